@@ -1,0 +1,66 @@
+# Shared build rules for every subsystem library, its tests and fuzz targets.
+
+set(BRINDLE_WARNINGS -Wall -Wextra)
+if(BRINDLE_WERROR)
+  list(APPEND BRINDLE_WARNINGS -Werror)
+endif()
+
+if(BRINDLE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# brindle_library(<name> [DEPS <targets>...] [PUBLIC_DEPS <targets>...])
+# One static library per subsystem folder; sources are every .cpp in the folder
+# (not in tests/), so parallel work on one subsystem never edits this list.
+function(brindle_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_DEPS;SUBDIRS" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(sub IN LISTS ARG_SUBDIRS)
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  if(NOT sources)
+    # A subsystem whose first sources have not landed yet.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_PUBLIC_DEPS})
+    return()
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${BRINDLE_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# brindle_tests(<library> [DEPS <targets>...] [DIR <folder>])
+# Every .cpp in the library's tests/ folder makes one GoogleTest binary.
+function(brindle_tests lib)
+  if(NOT BRINDLE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${lib}_tests ${sources})
+  target_compile_options(${lib}_tests PRIVATE ${BRINDLE_WARNINGS})
+  target_link_libraries(${lib}_tests PRIVATE ${lib} ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${lib}_tests DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "BRINDLE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+endfunction()
+
+# brindle_fuzz(<name> <source> <deps>...): a libFuzzer target when BRINDLE_FUZZ is on.
+function(brindle_fuzz name source)
+  if(NOT BRINDLE_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${source})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARGN})
+endfunction()

@@ -1,0 +1,23 @@
+#pragma once
+// Conversions between UTF-16 (the program's text) and UTF-8 (files, XML,
+// text rendering). Code points above U+FFFF travel as surrogate pairs.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Utils {
+
+// Strict decoding: nullopt for overlong forms, stray continuation bytes,
+// truncated sequences, encoded surrogates and values above U+10FFFF.
+std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes);
+
+// Lenient decoding for text that must load anyway: each malformed byte
+// becomes U+FFFD and decoding goes on.
+std::u16string DecodeUtf8(std::string_view bytes);
+
+// Unpaired surrogates are written as U+FFFD.
+std::string ToUtf8(std::u16string_view text);
+
+} // namespace Utils
