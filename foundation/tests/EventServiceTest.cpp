@@ -285,7 +285,8 @@ struct LateSenderOwner {
 
 TEST(EventService, ObjectsDestroyedAfterTheRegistryAreSafe)
 {
-    g_lateSender = new CSender;
+    if (!g_lateSender)
+        g_lateSender = new CSender;
     g_lateReceiver.Subscribe(g_lateSender);
     EXPECT_TRUE(g_lateReceiver.IsSubscribed(g_lateSender));
 }
