@@ -126,6 +126,21 @@ TEST_F(ContainerTest, CloningAContainerClonesItsChildren)
     EXPECT_EQ(copiedFrame->Item(0)->Parent(), copiedFrame);
 }
 
+TEST_F(ContainerTest, AChildThatOutlivesItsContainerHasNoParent)
+{
+    VbaTest::FakeBook book;
+    auto button = Make<Button>();
+    {
+        auto frame = Make<Frame>();
+        frame->SetBook(&book);
+        frame->Insert(button);
+        ASSERT_EQ(button->Link(), &book);
+    }
+    EXPECT_EQ(button->Parent(), nullptr);
+    EXPECT_EQ(button->Link(), nullptr);
+    EXPECT_EQ(button->RootContainer(), button.Get());
+}
+
 class MultiPageTest : public VbaTest::TrackingTest {
 protected:
     void SetUp() override

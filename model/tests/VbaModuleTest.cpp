@@ -198,4 +198,30 @@ TEST(ModuleOrder, SheetsThenBookThenFormsThenCodeModulesByName)
                                                                 u"Module2", u"Zeta", u"Class1"}));
 }
 
+TEST(ModuleOrder, AModuleOutlivingItsFormSortsAsUnowned)
+{
+    VbaTest::FakeBook book;
+    auto project = Make<Project>(&book);
+    auto module = Make<ObjectModule>();
+    module->SetName(u"UserForm1");
+    {
+        auto form = Make<Form>();
+        form->SetModule(module.Get());
+        project->Modules().Insert(module);
+        EXPECT_EQ(ModuleRank(*module), 2u);
+    }
+    EXPECT_EQ(module->Owner(), nullptr);
+    auto code = Make<CodeModule>();
+    code->SetName(u"Zeta");
+    project->Modules().Insert(code); // sorting visits the owners again
+    EXPECT_EQ(ModuleNames(*project), (std::vector<std::u16string>{u"Zeta", u"UserForm1"}));
+
+    Form form;
+    {
+        auto shortLived = Make<ObjectModule>();
+        form.SetModule(shortLived.Get());
+    }
+    EXPECT_EQ(form.Module(), nullptr);
+}
+
 } // namespace

@@ -130,6 +130,8 @@ protected:
     void Fire(EventService::EventId id);
 
 private:
+    friend class ControlContainer; // detaches its children when it dies
+
     char16_t m_accelerator = 0;
     bool m_autoSize = true;
     bool m_autoWordSelect = false;

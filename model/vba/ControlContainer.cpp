@@ -38,7 +38,14 @@ ControlContainer::ControlContainer(const ControlContainer& other)
     }
 }
 
-ControlContainer::~ControlContainer() = default;
+ControlContainer::~ControlContainer()
+{
+    // Children held elsewhere must not keep a pointer to a dead parent; no
+    // notices go out from a container being destroyed.
+    for (const Spreadsheet::SharedPtr<Control>& child : *this)
+        if (child && child->m_parent == this)
+            child->m_parent = nullptr;
+}
 
 const void* ControlContainer::Cast(std::uint32_t typeId) const
 {

@@ -120,6 +120,18 @@ void ObjectModule::Accept(Spreadsheet::Visitors::Vba::Module& visitor) const
     visitor.Visit(*this);
 }
 
+ObjectModule::~ObjectModule()
+{
+    if (m_owner && m_owner->m_module == this)
+        m_owner->m_module = nullptr;
+}
+
+ModuleOwner::~ModuleOwner()
+{
+    if (m_module && m_module->Owner() == this)
+        m_module->SetOwner(nullptr);
+}
+
 void ModuleOwner::Accept(Spreadsheet::Visitors::Vba::ModuleOwner& visitor)
 {
     visitor.Visit(*this);

@@ -140,6 +140,10 @@ public:
 
 class ObjectModule : public Module {
 public:
+    ObjectModule() = default;
+    // An owner that outlives the module forgets it.
+    ~ObjectModule() override;
+
     static unsigned TypeId() { return Spreadsheet::Cast::TypeIdOf<ObjectModule>(); }
     const void* Cast(unsigned typeId) const override { return typeId == TypeId() ? this : nullptr; }
     void* Cast(unsigned typeId) override { return typeId == TypeId() ? this : nullptr; }
@@ -158,7 +162,11 @@ private:
 // document module.
 class ModuleOwner {
 public:
-    virtual ~ModuleOwner() = default;
+    ModuleOwner() = default;
+    ModuleOwner(const ModuleOwner&) = delete;
+    ModuleOwner& operator=(const ModuleOwner&) = delete;
+    // A module that outlives its owner is left without one.
+    virtual ~ModuleOwner();
     virtual void Accept(Spreadsheet::Visitors::Vba::ModuleOwner& visitor);
     virtual void Accept(Spreadsheet::Visitors::Vba::ModuleOwner& visitor) const;
 
@@ -173,6 +181,7 @@ protected:
     void SetModuleQuietly(ObjectModule* module) { m_module = module; }
 
 private:
+    friend class ObjectModule;
     ObjectModule* m_module = nullptr;
 };
 
