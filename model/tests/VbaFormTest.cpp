@@ -47,6 +47,10 @@ TEST_F(FormTest, StartUpPositionMarksFormProjectAndBookOnlyWhenItChanges)
     EXPECT_TRUE(form->IsModified());
     EXPECT_TRUE(project->Changed());
     EXPECT_FALSE(book.calls.empty());
+
+    project->SetChanged(false);
+    form->SetCaption(u"Order");
+    EXPECT_TRUE(project->Changed());
 }
 
 TEST_F(FormTest, TheFormHearsControlsAddedAnywhereOnIt)

@@ -103,10 +103,30 @@ TEST_F(ProjectTest, RemovingModulesAndFormsIsAnnouncedAndMarksChanged)
 
     EXPECT_EQ(recorder.Ids(), (std::vector<EventService::EventId>{Modules_ModuleRemoved, Forms_FormRemoved}));
     EXPECT_TRUE(project->Changed());
-    // A module that left the project no longer marks it.
+    // What left the project no longer marks it, nor outlives it with a
+    // pointer to it.
     project->SetChanged(false);
     module->SetChanged(true);
+    form->SetStartUpPosition(3);
     EXPECT_FALSE(project->Changed());
+    EXPECT_EQ(form->Project(), nullptr);
+    EXPECT_EQ(module->Project(), nullptr);
+}
+
+TEST_F(ProjectTest, ModulesAndFormsOutlivingTheProjectForgetIt)
+{
+    auto module = Make<CodeModule>();
+    auto form = Make<Form>();
+    project->Modules().Insert(module);
+    project->Forms().Insert(form);
+    Spreadsheet::SharedPtr<Modules> modules(&project->Modules());
+    project = nullptr;
+    EXPECT_EQ(module->Project(), nullptr);
+    EXPECT_EQ(form->Project(), nullptr);
+    EXPECT_EQ(modules->Project(), nullptr);
+    form->SetStartUpPosition(2);
+    module->SetChanged(true);
+    modules->Insert(Make<CodeModule>());
 }
 
 TEST_F(ProjectTest, FindsAFormByClassNameIgnoringCase)

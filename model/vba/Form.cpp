@@ -133,6 +133,8 @@ void Form::SetStartUpPosition(std::int32_t position)
 
 void Form::OnCaptionChanged()
 {
+    // Every change of the form reaches its project.
+    MarkModified();
     Fire(Control_CaptionChanged);
 }
 

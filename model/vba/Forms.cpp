@@ -50,6 +50,9 @@ void Forms::OnRemoved(const Spreadsheet::SharedPtr<Form>& form, unsigned /*index
     Unsubscribe(&form->Sender());
     Events::FormRemoved event(m_project ? m_project->GetBook() : nullptr, form.Get());
     FireEvent(event);
+    // A form outside the project no longer marks it changed.
+    if (form->Project() == m_project)
+        form->SetProject(nullptr);
 }
 
 } // namespace Spreadsheet::Vba

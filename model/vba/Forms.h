@@ -26,6 +26,8 @@ public:
     // The first form whose class name equals the text ignoring case, or null.
     Form* FindByClassName(std::u16string_view className) const;
     Vba::Project* Project() const { return m_project; }
+    // Called by a project that goes while others still hold this collection.
+    void DetachProject() { m_project = nullptr; }
 
 protected:
     void OnInserted(const Spreadsheet::SharedPtr<Form>& form, unsigned index) override;

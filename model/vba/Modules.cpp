@@ -101,10 +101,11 @@ void Modules::OnRemoved(const Spreadsheet::SharedPtr<Module>& module, unsigned /
     if (!module)
         return;
     Unsubscribe(module.Get());
-    // A module outside the project no longer marks it changed.
-    module->SetProject(nullptr);
     Events::ModuleRemoved event(GetBook(), module.Get());
     FireEvent(event);
+    // A module outside the project no longer marks it changed.
+    if (module->Project() == m_project)
+        module->SetProject(nullptr);
 }
 
 void Modules::OnEventFired(const EventService::CEvent& event)

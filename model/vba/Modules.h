@@ -22,6 +22,8 @@ public:
     // Ties the module to this collection's project, then inserts it.
     unsigned Insert(Spreadsheet::SharedPtr<Module> module, unsigned position = Utils::Invalid<unsigned>) override;
     Vba::Project* Project() const { return m_project; }
+    // Called by a project that goes while others still hold this collection.
+    void DetachProject() { m_project = nullptr; }
 
     void OnEventFired(const EventService::CEvent& event) override;
 

@@ -38,6 +38,9 @@ Project::~Project()
     for (const Spreadsheet::SharedPtr<Form>& form : *m_forms)
         if (form)
             form->SetProject(nullptr);
+    m_modules->DetachProject();
+    m_forms->DetachProject();
+    m_references->DetachProject();
 }
 
 const Spreadsheet::Book* Project::GetBook() const

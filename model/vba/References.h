@@ -92,6 +92,8 @@ class ExternalReferences
 public:
     explicit ExternalReferences(Vba::Project* project) : m_project(project) {}
     Vba::Project* Project() const { return m_project; }
+    // Called by a project that goes while others still hold this collection.
+    void DetachProject() { m_project = nullptr; }
 
 private:
     Vba::Project* m_project;
