@@ -55,6 +55,20 @@ TEST_F(ContainerTest, MaxControlIdIsAtLeastOneAndSkipsNone)
     EXPECT_EQ(frame.MaxControlId(), 5u);
 }
 
+TEST_F(ContainerTest, InsertionAttachesSubscribesMarksAndAnnounces)
+{
+    auto frame = Make<Frame>();
+    frame->SetModified(false);
+    VbaTest::Recorder recorder;
+    recorder.Subscribe(&frame->Sender());
+    auto button = Make<Button>();
+    frame->Insert(button);
+    EXPECT_EQ(button->Parent(), frame.Get());
+    EXPECT_TRUE(frame->IsModified());
+    EXPECT_TRUE(frame->IsSubscribed(&button->Sender()));
+    EXPECT_EQ(recorder.log, (std::vector<VbaTest::Recorder::Entry>{{ControlContainer_ControlAdded, button.Get()}}));
+}
+
 TEST_F(ContainerTest, RemovalNoticesSeeTheParentBeforeAndNoneAfter)
 {
     auto frame = Make<Frame>();

@@ -1,6 +1,6 @@
 #pragma once
 // The base of every form-control model: kind, identifier, name, parent,
-// owning book, font, the common MS-OFORMS properties, the control events,
+// owning book, font, the properties common to form controls, the events,
 // the visitor entry points, cloning and the value interface.
 
 #include "foundation/CellReference.h"
