@@ -105,6 +105,9 @@ TEST_F(FormTest, ACloneSharesTheModuleAndCopiesTheDesignerProperties)
     form->SetCaption(u"Title");
     form->DesignerProperties().values[u"Caption"] = u"\"Title\"";
     form->Insert(Make<Button>());
+    auto frame = Make<Frame>();
+    frame->Insert(Make<Button>());
+    form->Insert(frame);
 
     auto copy = Spreadsheet::SharedPtr<Control>::Adopt(form->Clone());
     auto* clone = Spreadsheet::Cast::To<Form>(copy.Get());
@@ -113,7 +116,10 @@ TEST_F(FormTest, ACloneSharesTheModuleAndCopiesTheDesignerProperties)
     EXPECT_EQ(module->Owner(), form.Get());
     EXPECT_EQ(clone->ClassName(), u"UserForm1");
     EXPECT_EQ(clone->Caption(), u"Title");
-    EXPECT_EQ(clone->Count(), 1u);
+    ASSERT_EQ(clone->Count(), 2u);
+    auto* clonedFrame = Spreadsheet::Cast::To<Frame>(clone->Item(1).Get());
+    ASSERT_NE(clonedFrame, nullptr);
+    EXPECT_TRUE(clone->IsSubscribed(&clonedFrame->Item(0)->Sender()));
     clone->DesignerProperties().values[u"Caption"] = u"other";
     EXPECT_EQ(form->DesignerProperties().values[u"Caption"], u"\"Title\"");
 }

@@ -28,6 +28,11 @@ Form::Form(const Form& other)
     , m_designerProperties(Spreadsheet::SharedPtr<Designer::Properties>::Adopt(new Designer::Properties))
 {
     m_designerProperties->values = other.m_designerProperties->values;
+    // The cloned children were inserted while this was still a plain
+    // container: listen to the controls below them as well.
+    for (const Spreadsheet::SharedPtr<Control>& child : *this)
+        if (child)
+            SubscribeTree(*child);
     // The copy uses the same module without taking it over.
     SetModuleQuietly(other.Module());
 }
