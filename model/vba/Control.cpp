@@ -10,9 +10,8 @@ using namespace Spreadsheet::Vba::EventTypes;
 
 Control::Control(std::int32_t kind)
     : m_kind(kind)
-    , m_accessors(new Controls::Accessors::Properties)
+    , m_accessors(Spreadsheet::SharedPtr<Controls::Accessors::Properties>::Adopt(new Controls::Accessors::Properties))
 {
-    m_accessors->Release(); // the shared pointer holds the one reference
     Font* font = new Font;
     SetFont(font);
     font->Release();
@@ -35,13 +34,12 @@ Control::Control(const Control& other)
     , m_mousePointer(other.m_mousePointer)
     , m_name(other.m_name)
     , m_picture(other.m_picture)
-    , m_accessors(new Controls::Accessors::Properties)
+    , m_accessors(Spreadsheet::SharedPtr<Controls::Accessors::Properties>::Adopt(new Controls::Accessors::Properties))
     , m_runtimeLicKey(other.m_runtimeLicKey)
     , m_scrollBars(other.m_scrollBars)
     , m_selectionMargin(other.m_selectionMargin)
     , m_tag(other.m_tag)
 {
-    m_accessors->Release();
     Font* font = other.m_font ? new Font(*other.m_font) : new Font;
     SetFont(font);
     font->Release();

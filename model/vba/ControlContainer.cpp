@@ -32,9 +32,7 @@ ControlContainer::ControlContainer(const ControlContainer& other)
         const Spreadsheet::SharedPtr<Control> child = other.Item(i);
         if (!child)
             continue;
-        Spreadsheet::SharedPtr<Control> copy(child->Clone());
-        copy->Release(); // Clone hands over its own reference
-        Insert(copy, NoId);
+        Insert(Spreadsheet::SharedPtr<Control>::Adopt(child->Clone()), NoId);
     }
 }
 
