@@ -1,0 +1,227 @@
+// Modules and code lines: source text in and out, line numbering and events,
+// names, and the order of a project's modules.
+
+#include "model/vba/Form.h"
+#include "model/vba/Project.h"
+#include "VbaTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace Spreadsheet::Vba;
+using namespace Spreadsheet::Vba::EventTypes;
+using VbaTest::Make;
+
+namespace {
+
+std::vector<std::u16string> LineTexts(const Module& module)
+{
+    std::vector<std::u16string> texts;
+    for (const auto& line : module.Lines())
+        texts.push_back(line->Text());
+    return texts;
+}
+
+TEST(ModuleCode, SplitsAtCrLfAndGivesTheTextBack)
+{
+    struct Case {
+        std::u16string text;
+        std::vector<std::u16string> lines;
+    };
+    const Case cases[] = {
+        {u"a\r\nb", {u"a", u"b"}},
+        {u"a\r\nb\r\n", {u"a", u"b", u""}},
+        {u"", {u""}},
+        {u"a\nb\rc", {u"a\nb\rc"}}, // lone LF and CR are not line breaks
+        {u"\r\n\r\n", {u"", u"", u""}},
+    };
+    for (const Case& c : cases) {
+        auto module = Make<CodeModule>();
+        module->SetCode(c.text);
+        EXPECT_EQ(LineTexts(*module), c.lines);
+        EXPECT_EQ(module->Code(), c.text);
+        for (unsigned i = 0; i < module->Lines().Count(); ++i) {
+            EXPECT_EQ(module->Lines().Item(i)->Index(), i);
+            EXPECT_EQ(module->Lines().Item(i)->Module(), module.Get());
+        }
+    }
+}
+
+TEST(ModuleCode, TrailingEmptyLineIsBlankAndCodeOfNoLinesIsEmpty)
+{
+    auto module = Make<CodeModule>();
+    EXPECT_EQ(module->Code(), u"");
+    module->SetCode(u"a\r\n  ");
+    EXPECT_FALSE(module->Lines().Item(0)->Blank());
+    EXPECT_TRUE(module->Lines().Item(1)->Blank());
+}
+
+TEST(ModuleCode, SetCodeAppendsAndAnnouncesEachLine)
+{
+    auto module = Make<CodeModule>();
+    module->SetCode(u"a");
+    VbaTest::Recorder recorder;
+    recorder.Subscribe(module.Get());
+    module->SetCode(u"b\r\nc");
+    EXPECT_EQ(LineTexts(*module), (std::vector<std::u16string>{u"a", u"b", u"c"}));
+    EXPECT_EQ(recorder.CountOf(CodeLines_LineInserted), 2u);
+    EXPECT_FALSE(module->Changed());
+}
+
+TEST(ModuleCode, InsertingAtTheTopRenumbersTheLaterLines)
+{
+    auto module = Make<CodeModule>();
+    module->SetCode(u"a\r\nb\r\nc");
+    module->Lines().Insert(Make<CodeLine>(), 0);
+    for (unsigned i = 0; i < 4; ++i)
+        EXPECT_EQ(module->Lines().Item(i)->Index(), i);
+    module->Lines().RemoveAt(1);
+    EXPECT_EQ(module->Code(), u"\r\nb\r\nc");
+    EXPECT_EQ(module->Lines().Item(2)->Index(), 2u);
+}
+
+TEST(ModuleCode, ClearingFiresOneClearedEventBeforeTheLinesGo)
+{
+    auto module = Make<CodeModule>();
+    module->SetCode(u"a\r\nb");
+    struct Watch : VbaTest::Recorder {
+        const CodeLines* lines = nullptr;
+        unsigned countAtClear = 0;
+        void OnEventFired(const EventService::CEvent& event) override
+        {
+            Recorder::OnEventFired(event);
+            if (event.GetId() == CodeLines_Cleared)
+                countAtClear = lines->Count();
+        }
+    } watch;
+    watch.lines = &module->Lines();
+    watch.Subscribe(module.Get());
+    module->Lines().Clear();
+    EXPECT_EQ(watch.Ids(), std::vector<EventService::EventId>{CodeLines_Cleared});
+    EXPECT_EQ(watch.countAtClear, 2u);
+    EXPECT_EQ(module->Lines().Count(), 0u);
+}
+
+TEST(CodeLine, ACaseOnlyChangeIsStoredAndAnnounced)
+{
+    VbaTest::FakeBook book;
+    auto project = Make<Project>(&book);
+    auto module = Make<CodeModule>();
+    project->Modules().Insert(module);
+    module->SetCode(u"dim x");
+    project->SetChanged(false);
+    VbaTest::Recorder recorder;
+    recorder.Subscribe(module.Get());
+    CodeLine& line = *module->Lines().Item(0);
+
+    line.SetText(u"dim x");
+    EXPECT_TRUE(recorder.log.empty());
+
+    line.SetText(u"Dim x");
+    EXPECT_EQ(line.Text(), u"Dim x");
+    EXPECT_EQ(recorder.Ids(), std::vector<EventService::EventId>{CodeLine_TextChanged});
+    EXPECT_TRUE(module->Changed());
+    EXPECT_TRUE(project->Changed());
+}
+
+TEST(ModuleName, ACaseOnlyRenameIsDroppedAndARenameIsAnnounced)
+{
+    auto module = Make<CodeModule>();
+    module->SetName(u"Module1");
+    VbaTest::Recorder recorder;
+    recorder.Subscribe(module.Get());
+    module->SetName(u"MODULE1");
+    EXPECT_EQ(module->Name(), u"Module1");
+    EXPECT_TRUE(recorder.log.empty());
+    module->SetName(u"Helpers");
+    EXPECT_EQ(recorder.Ids(), std::vector<EventService::EventId>{Module_NameChanged});
+}
+
+// Stand-ins for the owners the workbook gives its document modules; the
+// rank visitor looks only at which visit it receives.
+class SheetOwner : public ModuleOwner {
+public:
+    void Accept(Spreadsheet::Visitors::Vba::ModuleOwner& visitor) const override
+    {
+        ModuleOwner::Accept(visitor);
+        visitor.Visit(*reinterpret_cast<const Spreadsheet::Sheet*>(this));
+    }
+};
+
+class BookOwner : public ModuleOwner {
+public:
+    void Accept(Spreadsheet::Visitors::Vba::ModuleOwner& visitor) const override
+    {
+        ModuleOwner::Accept(visitor);
+        visitor.Visit(*reinterpret_cast<const Spreadsheet::Book*>(this));
+    }
+};
+
+std::vector<std::u16string> ModuleNames(const Project& project)
+{
+    std::vector<std::u16string> names;
+    for (const auto& module : project.Modules())
+        names.push_back(module->Name());
+    return names;
+}
+
+TEST(ModuleOrder, SheetsThenBookThenFormsThenCodeModulesByName)
+{
+    VbaTest::FakeBook book;
+    auto project = Make<Project>(&book);
+    SheetOwner sheet;
+    BookOwner workbook;
+    auto form = Make<Form>();
+
+    auto add = [&](Spreadsheet::SharedPtr<Module> module, const char16_t* name) {
+        module->SetName(name);
+        project->Modules().Insert(module);
+    };
+    add(Make<CodeModule>(), u"Module2");
+    auto thisWorkbook = Make<ObjectModule>();
+    workbook.SetModule(thisWorkbook.Get());
+    add(thisWorkbook, u"ThisWorkbook");
+    auto sheet1 = Make<ObjectModule>();
+    sheet.SetModule(sheet1.Get());
+    add(sheet1, u"Sheet1");
+    auto userForm = Make<ObjectModule>();
+    form->SetModule(userForm.Get());
+    add(userForm, u"UserForm1");
+    add(Make<CodeModule>(), u"module1");
+    add(Make<ObjectModule>(), u"Class1");
+
+    EXPECT_EQ(ModuleNames(*project), (std::vector<std::u16string>{u"Sheet1", u"ThisWorkbook", u"UserForm1",
+                                                                u"module1", u"Module2", u"Class1"}));
+    EXPECT_TRUE(userForm->Private()); // a form's module is private
+
+    project->Modules().Item(3)->SetName(u"Zeta");
+    EXPECT_EQ(ModuleNames(*project), (std::vector<std::u16string>{u"Sheet1", u"ThisWorkbook", u"UserForm1",
+                                                                u"Module2", u"Zeta", u"Class1"}));
+}
+
+TEST(ModuleOrder, AModuleOutlivingItsFormSortsAsUnowned)
+{
+    VbaTest::FakeBook book;
+    auto project = Make<Project>(&book);
+    auto module = Make<ObjectModule>();
+    module->SetName(u"UserForm1");
+    {
+        auto form = Make<Form>();
+        form->SetModule(module.Get());
+        project->Modules().Insert(module);
+        EXPECT_EQ(ModuleRank(*module), 2u);
+    }
+    EXPECT_EQ(module->Owner(), nullptr);
+    auto code = Make<CodeModule>();
+    code->SetName(u"Zeta");
+    project->Modules().Insert(code); // sorting visits the owners again
+    EXPECT_EQ(ModuleNames(*project), (std::vector<std::u16string>{u"Zeta", u"UserForm1"}));
+
+    Form form;
+    {
+        auto shortLived = Make<ObjectModule>();
+        form.SetModule(shortLived.Get());
+    }
+    EXPECT_EQ(form.Module(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+#pragma once
+// The container kinds of user forms: the form surface (also each page of a
+// multi-page), the frame and the multi-page.
+
+#include "model/vba/ControlContainer.h"
+#include "model/vba/ControlParts.h"
+
+namespace Spreadsheet::Vba::Controls {
+
+// A form's surface, and each page of a multi-page (kind 7).
+class UserForm : public ControlContainer, public ControlWithCaption {
+public:
+    UserForm();
+    UserForm(const UserForm& other);
+
+    static unsigned TypeId() { return Spreadsheet::Cast::TypeIdOf<UserForm>(); }
+    const void* Cast(std::uint32_t typeId) const override;
+    void* Cast(std::uint32_t typeId) override;
+    void Accept(Spreadsheet::Visitors::Vba::Control& visitor) const override;
+    void Accept(Spreadsheet::Visitors::Vba::Control& visitor) override;
+    Control* Clone() const override;
+
+    const std::u16string& AccelForm() const { return m_accelForm; }
+    void SetAccelForm(const std::u16string& accelForm) { m_accelForm = accelForm; }
+
+protected:
+    void OnCaptionChanged() override;
+
+private:
+    std::u16string m_accelForm;
+    std::uint32_t m_values[2] = {0, 0}; // carried and copied; nothing reads them
+};
+
+// A captioned group box (kind 14).
+class Frame : public ControlContainer, public ControlWithAlignment, public ControlWithCaption {
+public:
+    Frame();
+    Frame(const Frame& other);
+
+    static unsigned TypeId() { return Spreadsheet::Cast::TypeIdOf<Frame>(); }
+    const void* Cast(std::uint32_t typeId) const override;
+    void* Cast(std::uint32_t typeId) override;
+    void Accept(Spreadsheet::Visitors::Vba::Control& visitor) const override;
+    void Accept(Spreadsheet::Visitors::Vba::Control& visitor) override;
+    Control* Clone() const override;
+
+    virtual void Notify();
+
+protected:
+    void OnCaptionChanged() override;
+
+private:
+    std::uint32_t m_value = 1; // carried and copied; nothing reads it
+};
+
+// The tab data shared by the multi-page and the tab strip.
+class TabStripData {
+public:
+    virtual ~TabStripData() = default;
+    virtual void SetSelectedIndex(std::uint32_t /*index*/) {}
+    virtual std::uint32_t SelectedIndex() const { return 0xFFFFFFFFu; }
+};
+
+// Pages (user forms) with tabs; one page is selected (kind 57).
+class MultiPage : public ControlContainer, public TabStripData {
+public:
+    MultiPage();
+    MultiPage(const MultiPage& other);
+
+    static unsigned TypeId() { return Spreadsheet::Cast::TypeIdOf<MultiPage>(); }
+    const void* Cast(std::uint32_t typeId) const override;
+    void* Cast(std::uint32_t typeId) override;
+    void Accept(Spreadsheet::Visitors::Vba::Control& visitor) const override;
+    void Accept(Spreadsheet::Visitors::Vba::Control& visitor) override;
+    Control* Clone() const override;
+    // The selected page's index as a number; a number selects that page.
+    void SetValue(const _st_variant& value) override;
+    _st_variant Value() const override;
+
+    // Ignored for an index at or above the number of pages.
+    void SetSelectedIndex(std::uint32_t index) override;
+    std::uint32_t SelectedIndex() const override { return m_selectedIndex; }
+
+    std::uint32_t FixedHeight() const { return m_fixedHeight; }
+    std::uint32_t FixedWidth() const { return m_fixedWidth; }
+    std::uint32_t TabOrientation() const { return m_tabOrientation; }
+    std::uint32_t TabStyle() const { return m_tabStyle; }
+    std::uint32_t TabStripID() const { return m_tabStripID; }
+    void SetFixedHeight(std::uint32_t value) { m_fixedHeight = value; }
+    void SetFixedWidth(std::uint32_t value) { m_fixedWidth = value; }
+    void SetTabOrientation(std::uint32_t value) { m_tabOrientation = value; }
+    void SetTabStyle(std::uint32_t value) { m_tabStyle = value; }
+    void SetTabStripID(std::uint32_t value) { m_tabStripID = value; }
+
+    void OnControlAdded(Control* control) override;
+    void OnControlRemoved(Control* control) override;
+    void OnEventFired(const EventService::CEvent& event) override;
+
+protected:
+    virtual void OnSelectedIndexChanged() {}
+
+private:
+    void KeepUsablePageSelected();
+
+    std::uint32_t m_fixedHeight = 0;
+    std::uint32_t m_fixedWidth = 0;
+    std::uint32_t m_tabOrientation = 0;
+    std::uint32_t m_tabStyle = 0;
+    std::uint32_t m_selectedIndex = 0xFFFFFFFFu;
+    std::uint8_t m_values[2] = {1, 1}; // carried and copied; nothing reads them
+    std::uint32_t m_tabStripID = 0xFFFFFFFFu;
+};
+
+} // namespace Spreadsheet::Vba::Controls

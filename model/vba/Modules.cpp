@@ -1,0 +1,117 @@
+#include "model/vba/Modules.h"
+
+#include "foundation/ObjectEvent.h"
+#include "model/vba/Project.h"
+#include "model/vba/TextCompare.h"
+#include "model/vba/VbaEvents.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace Spreadsheet::Vba {
+
+using namespace Spreadsheet::Vba::EventTypes;
+
+namespace Impl {
+
+// The rank of a document module's owner.
+class CObjectRank : public Spreadsheet::Visitors::Vba::ModuleOwner {
+public:
+    using Spreadsheet::Visitors::Vba::ModuleOwner::Visit;
+    void Visit(const Spreadsheet::Sheet&) override { rank = 0; }
+    void Visit(const Spreadsheet::Book&) override { rank = 1; }
+    void Visit(const Spreadsheet::Vba::Form&) override { rank = 2; }
+    unsigned rank = 4;
+};
+
+class CModuleRank : public Spreadsheet::Visitors::Vba::Module {
+public:
+    using Spreadsheet::Visitors::Vba::Module::Visit;
+    void Visit(const CodeModule&) override { rank = 3; }
+    void Visit(const ObjectModule& module) override
+    {
+        CObjectRank owner;
+        if (const Vba::ModuleOwner* o = module.Owner())
+            o->Accept(owner);
+        rank = owner.rank;
+    }
+    unsigned rank = 4;
+};
+
+} // namespace Impl
+
+unsigned ModuleRank(const Module& module)
+{
+    Impl::CModuleRank visitor;
+    module.Accept(visitor);
+    return visitor.rank;
+}
+
+const Spreadsheet::Book* Modules::GetBook() const
+{
+    return m_project ? static_cast<const Vba::Project*>(m_project)->GetBook() : nullptr;
+}
+
+Spreadsheet::Book* Modules::GetBook()
+{
+    return m_project ? m_project->GetBook() : nullptr;
+}
+
+unsigned Modules::Insert(Spreadsheet::SharedPtr<Module> module, unsigned position)
+{
+    if (module)
+        module->SetProject(m_project);
+    return ObjectCollection::Insert(std::move(module), position);
+}
+
+void Modules::Sort()
+{
+    struct Entry {
+        Module* module;
+        unsigned rank;
+    };
+    std::vector<Entry> order;
+    for (const Spreadsheet::SharedPtr<Module>& module : *this)
+        if (module)
+            order.push_back({module.Get(), ModuleRank(*module)});
+    std::stable_sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        return CompareNoCase(a.module->Name(), b.module->Name()) < 0;
+    });
+    // This collection has no move hooks, so the moves announce nothing.
+    for (unsigned i = 0; i < order.size(); ++i)
+        Move(order[i].module, i);
+}
+
+void Modules::OnInserted(const Spreadsheet::SharedPtr<Module>& inserted, unsigned /*index*/)
+{
+    // The argument names a place in the collection, which sorting reorders.
+    const Spreadsheet::SharedPtr<Module> module = inserted;
+    if (!module)
+        return;
+    Sort();
+    Subscribe(module.Get());
+    Spreadsheet::Object_Event<Module> event(module.Get(), Modules_ModuleAdded);
+    FireEvent(event);
+}
+
+void Modules::OnRemoved(const Spreadsheet::SharedPtr<Module>& module, unsigned /*index*/)
+{
+    if (!module)
+        return;
+    Unsubscribe(module.Get());
+    Events::ModuleRemoved event(GetBook(), module.Get());
+    FireEvent(event);
+    // A module outside the project no longer marks it changed.
+    if (module->Project() == m_project)
+        module->SetProject(nullptr);
+}
+
+void Modules::OnEventFired(const EventService::CEvent& event)
+{
+    if (event.GetId() == Module_NameChanged)
+        Sort();
+}
+
+} // namespace Spreadsheet::Vba

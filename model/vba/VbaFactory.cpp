@@ -1,0 +1,65 @@
+#include "model/vba/VbaFactory.h"
+
+#include "model/vba/Buttons.h"
+#include "model/vba/CodeLine.h"
+#include "model/vba/Containers.h"
+#include "model/vba/OtherControls.h"
+
+namespace Spreadsheet::Vba {
+
+namespace {
+
+ObjectFactory& PlainFactory()
+{
+    static ObjectFactory factory;
+    return factory;
+}
+
+ObjectFactory* g_installed = nullptr;
+
+} // namespace
+
+CodeLine* ObjectFactory::CreateCodeLine()
+{
+    return new CodeLine;
+}
+
+Control* ObjectFactory::CreateControl(std::int32_t kind)
+{
+    return CreatePlainControl(kind);
+}
+
+Control* CreatePlainControl(std::int32_t kind)
+{
+    using namespace Controls;
+    switch (kind) {
+    case 7: return new UserForm;
+    case 12: return new Image;
+    case 14: return new Frame;
+    case 16: return new SpinButton;
+    case 17: return new Button;
+    case 21: return new Label;
+    case 23: return new TextBox;
+    case 24: return new List;
+    case 25: return new ComboBox;
+    case 26: return new Checkbox;
+    case 27: return new OptionButton;
+    case 28: return new ToggleButton;
+    case 47: return new Scrollbar;
+    case 57: return new MultiPage;
+    case 0x8000: return new ActiveX;
+    default: return nullptr;
+    }
+}
+
+ObjectFactory& Factory()
+{
+    return g_installed ? *g_installed : PlainFactory();
+}
+
+void InstallFactory(ObjectFactory* factory)
+{
+    g_installed = factory;
+}
+
+} // namespace Spreadsheet::Vba
