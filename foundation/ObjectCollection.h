@@ -22,7 +22,10 @@ public:
     virtual unsigned Insert(P item, unsigned position = Utils::Invalid<unsigned>)
     {
         const unsigned index = Detail::InsertAt(m_items, std::move(item), position);
-        OnInserted(m_items[index], index);
+        // A held copy: a hook that reorders the collection must not change
+        // which item the later hooks see.
+        const P held = m_items[index];
+        OnInserted(held, index);
         return index;
     }
 

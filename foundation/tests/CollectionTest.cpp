@@ -202,3 +202,26 @@ TEST(NamedCollection, FindsTheFirstItemByName)
     EXPECT_EQ(bars.IndexOf(u"tools"), 2u);
     EXPECT_EQ(bars.IndexOf(u"none"), None);
 }
+
+namespace {
+
+// Moves every new item to the front before noting it, as a sorted list does.
+class Reordering : public Objects {
+protected:
+    void OnInserted(const SharedPtr<Entry>& item, unsigned index) override
+    {
+        Move(item.Get(), 0);
+        Objects::OnInserted(item, index);
+    }
+};
+
+} // namespace
+
+TEST(ObjectCollection, InsertHookSeesItsOwnItemAfterReordering)
+{
+    Reordering objects;
+    objects.Insert(MakeShared<Entry>("a"));
+    objects.Insert(MakeShared<Entry>("b"));
+    EXPECT_EQ(objects.log.back(), "inserted b 1");
+    EXPECT_EQ(Names(objects), "ba");
+}
