@@ -1,5 +1,6 @@
 #include "model/Columns.h"
 
+#include "foundation/Assert.h"
 #include "foundation/CollectionEvents.h"
 #include "model/AppSwitches.h"
 #include "model/BookServices.h"
@@ -75,9 +76,18 @@ void Columns::Fire(EventService::EventId type, unsigned first, unsigned count)
     m_sender.FireEvent(Events::CCollectionChange<Columns>(this, type, first, count));
 }
 
-void Columns::OnBeforeInsert(unsigned first, unsigned count) { Fire(EventTypes::Columns_BeforeInsert, first, count); }
+// Positions past the sheet are refused before anything moves.
+void Columns::OnBeforeInsert(unsigned first, unsigned count)
+{
+    Utils::Assert(first <= LastColumn && count <= LastColumn + 1u, u"InsertRange: Position outside the sheet");
+    Fire(EventTypes::Columns_BeforeInsert, first, count);
+}
 
-void Columns::OnBeforeRemove(unsigned first, unsigned count) { Fire(EventTypes::Columns_BeforeRemove, first, count); }
+void Columns::OnBeforeRemove(unsigned first, unsigned count)
+{
+    Utils::Assert(first <= LastColumn && count <= LastColumn + 1u, u"RemoveRange: Position outside the sheet");
+    Fire(EventTypes::Columns_BeforeRemove, first, count);
+}
 
 void Columns::OnEntryEmptied(Column* column)
 {

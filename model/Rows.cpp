@@ -1,5 +1,6 @@
 #include "model/Rows.h"
 
+#include "foundation/Assert.h"
 #include "foundation/CollectionEvents.h"
 #include "model/AppSwitches.h"
 #include "model/Datasheet.h"
@@ -60,9 +61,18 @@ void Rows::Fire(EventService::EventId type, unsigned first, unsigned count)
     m_sender.FireEvent(Events::CCollectionChange<Rows>(this, type, first, count));
 }
 
-void Rows::OnBeforeInsert(unsigned first, unsigned count) { Fire(EventTypes::Rows_BeforeInsert, first, count); }
+// Positions past the sheet are refused before anything moves.
+void Rows::OnBeforeInsert(unsigned first, unsigned count)
+{
+    Utils::Assert(first <= LastRow && count <= LastRow + 1u, u"InsertRange: Position outside the sheet");
+    Fire(EventTypes::Rows_BeforeInsert, first, count);
+}
 
-void Rows::OnBeforeRemove(unsigned first, unsigned count) { Fire(EventTypes::Rows_BeforeRemove, first, count); }
+void Rows::OnBeforeRemove(unsigned first, unsigned count)
+{
+    Utils::Assert(first <= LastRow && count <= LastRow + 1u, u"RemoveRange: Position outside the sheet");
+    Fire(EventTypes::Rows_BeforeRemove, first, count);
+}
 
 // The row's cells leave the grid before its storage index is handed out again.
 void Rows::OnEntryEmptied(Row* row)

@@ -155,3 +155,12 @@ TEST(Row, BookChecks)
     }
     sheet->Release();
 }
+
+TEST_F(RowsFixture, ChangesOutsideTheSheetAreRefused)
+{
+    Cell* cell = sheet->GetCell(3, 3, true);
+    EXPECT_THROW(sheet->GetRows().InsertRange(Datasheet::LastRow + 1, 1), CAssertException);
+    EXPECT_THROW(sheet->GetRows().RemoveRange(0, 0xFFFFFFFFu), CAssertException);
+    EXPECT_THROW(sheet->GetColumns().InsertRange(0, Datasheet::LastColumn + 2), CAssertException);
+    EXPECT_EQ(sheet->FindCell(3, 3), cell);
+}
