@@ -290,3 +290,20 @@ TEST(EventService, ObjectsDestroyedAfterTheRegistryAreSafe)
     g_lateReceiver.Subscribe(g_lateSender);
     EXPECT_TRUE(g_lateReceiver.IsSubscribed(g_lateSender));
 }
+
+TEST(EventService, ReceiverMixesIntoAWindowClass)
+{
+    struct Window {
+        explicit Window(std::string title) : title(std::move(title)) {}
+        std::string title;
+    };
+    struct Frame : CReceiverImpl<Window> {
+        using CReceiverImpl<Window>::CReceiverImpl;
+        void OnEventFired(const CEvent&) override { title += "*"; }
+    };
+    CSender book;
+    Frame frame("Book1");
+    frame.Subscribe(&book);
+    book.FireEvent(CEventSimple(Test_Changed));
+    EXPECT_EQ(frame.title, "Book1*");
+}
