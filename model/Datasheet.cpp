@@ -45,6 +45,18 @@ const void* Datasheet::Cast(unsigned typeId) const { return typeId == Cast::Type
 
 void* Datasheet::Cast(unsigned typeId) { return typeId == Cast::TypeIdOf<Datasheet>() ? this : nullptr; }
 
+void Datasheet::Accept(Visitors::Sheet& visitor)
+{
+    Sheet::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void Datasheet::Accept(Visitors::Sheet& visitor) const
+{
+    Sheet::Accept(visitor);
+    visitor.Visit(*this);
+}
+
 void Datasheet::MarkModified(bool modified)
 {
     Sheet::MarkModified(modified);

@@ -33,6 +33,8 @@ public:
 
     const void* Cast(unsigned typeId) const override;
     void* Cast(unsigned typeId) override;
+    void Accept(Visitors::Sheet& visitor) override;
+    void Accept(Visitors::Sheet& visitor) const override;
     // Cleared: also clears the modified mark of every row object.
     void MarkModified(bool modified) override;
     uint32_t SheetKind() const override { return DatasheetKind; }

@@ -5,6 +5,7 @@
 #include "foundation/EventReceiver.h"
 #include "foundation/EventSender.h"
 #include "foundation/Object.h"
+#include "model/SheetVisitor.h"
 
 #include <cstdint>
 #include <string>
@@ -25,6 +26,8 @@ public:
     void* Cast(unsigned /*typeId*/) override { return nullptr; }
     const Book* GetBook() const override;
     Book* GetBook() override;
+    virtual void Accept(Visitors::Sheet& visitor) { visitor.Visit(*this); }
+    virtual void Accept(Visitors::Sheet& visitor) const { visitor.Visit(*this); }
 
     virtual void OnActivation(bool activate) { FireActivation(activate); }
     // Makes the sheet the active sheet of its book's active window.

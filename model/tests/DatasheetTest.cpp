@@ -1,4 +1,5 @@
 #include "FakeBook.h"
+#include "foundation/CastVisitor.h"
 #include "foundation/EventReceiver.h"
 #include "model/AppSwitches.h"
 #include "model/Cell.h"
@@ -233,4 +234,23 @@ TEST_F(SheetFixture, FormatChangesWaitForScreenUpdating)
     EXPECT_EQ(log.ids, (std::vector<EventService::EventId>{EventTypes::Sheet_CellsChanged}));
     cell->SetIncrementalStyle(3);
     EXPECT_EQ(log.Count(EventTypes::Cell_FormatChanged), 1);
+}
+
+TEST_F(SheetFixture, AcceptVisitsTheSheetBeforeTheDatasheet)
+{
+    struct Order : Visitors::Sheet {
+        void Visit(Spreadsheet::Sheet&) override { seen += "sheet "; }
+        void Visit(Datasheet&) override { seen += "datasheet"; }
+        std::string seen;
+    } order;
+    sheet->Accept(order);
+    EXPECT_EQ(order.seen, "sheet datasheet");
+
+    Utils::CCastVisitor<Datasheet, Visitors::Sheet> asDatasheet;
+    sheet->Accept(asDatasheet);
+    EXPECT_EQ(asDatasheet.Result(), sheet);
+    Utils::CCastVisitor<const Datasheet, Visitors::Sheet> constOnly;
+    sheet->Accept(constOnly);
+    EXPECT_EQ(constOnly.Result(), nullptr) << "a mutable sheet makes mutable visits only";
+    EXPECT_EQ(Cast::To<Datasheet>(static_cast<Object*>(sheet)), sheet);
 }
