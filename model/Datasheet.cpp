@@ -217,6 +217,8 @@ void Datasheet::Unmerge(const _st_range& range)
 {
     // Looks cells up without creating rows, so unmerging never uses up row
     // objects or storage indexes.
+    if (!range.IsValid())
+        return;
     std::vector<int32_t> slots;
     ForEachCellIn(range.Intersection(m_usedRange.range), [&](const Cell& cell) {
         if (cell.IsMerged() && std::find(slots.begin(), slots.end(), cell.MergedIndex()) == slots.end())
