@@ -62,6 +62,8 @@ void Datasheet::MarkModified(bool modified)
     Sheet::MarkModified(modified);
     if (modified)
         return;
+    for (uint32_t i = 0; i < m_arrayFormulas->Count(); ++i)
+        m_arrayFormulas->Item(i)->Object::SetModified(false);
     unsigned number = 0;
     for (unsigned cursor = 0; m_rows->FindNext(cursor, number); cursor = number + 1) {
         m_rows->Item(number)->Object::SetModified(false);
