@@ -127,7 +127,7 @@ bool ParseDateSerial(std::u16string_view text, double& serial, uint16_t& format)
             digits = 0;
             continue;
         }
-        if (!IsDigit(text[i]) || ++digits > 4)
+        if (!IsDigit(text[i]) || count == 3 || ++digits > 4)
             return false;
         parts[count] = parts[count] * 10 + (text[i] - u'0');
     }
