@@ -32,6 +32,8 @@ uint32_t PowerOf(double base, double exponent, double& out)
 
 namespace {
 
+constexpr int64_t kMaxElements = 1 << 20;
+
 // One pair of the power operator; errors of the operands pass through.
 _st_variant PowerPair(const _st_variant& a, const _st_variant& b)
 {
@@ -79,6 +81,11 @@ uint8_t Power(CCallContext& c)
     CExtent rows, columns;
     GrowExtent(a, c, rows, columns);
     GrowExtent(b, c, rows, columns);
+    // Whole columns in array mode would ask for billions of elements.
+    if (int64_t{rows.last + 1} * (columns.last + 1) > kMaxElements) {
+        c.SetError(Spreadsheet::ErrorValue);
+        return 0;
+    }
     _st_variant out;
     _st_variant::Array& array = out.SetArray(static_cast<uint32_t>(rows.last + 1), static_cast<uint32_t>(columns.last + 1));
     for (int32_t r = 0; r <= rows.last && c.CanContinue(); ++r)

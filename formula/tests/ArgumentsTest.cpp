@@ -246,3 +246,29 @@ TEST_F(ArgumentsTest, PercentRangeAndUnion)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ArgumentsTest, MissingOptionalArgumentsKeepTheDefault)
+{
+    Arguments({2.0});
+    int32_t integer = 7;
+    uint32_t unsignedValue = 8;
+    EXPECT_TRUE(FunctionFactory::GetInteger(1, context, integer, true));
+    EXPECT_TRUE(FunctionFactory::GetUnsigned(1, context, unsignedValue, true));
+    EXPECT_EQ(integer, 7);
+    EXPECT_EQ(unsignedValue, 8u);
+    EXPECT_TRUE(result.IsEmpty());
+    EXPECT_FALSE(FunctionFactory::GetInteger(1, context, integer));
+    EXPECT_EQ(result.GetError(), Spreadsheet::ErrorValue);
+}
+
+TEST_F(ArgumentsTest, ElementWisePowerRefusesHugeExtents)
+{
+    context.arrayMode = 1;
+    Arguments({_st_variant(_st_ref::EntireColumns(0, 0, 3)), 2.0});
+    FunctionFactory::Operators::Power(context);
+    EXPECT_EQ(result.GetError(), Spreadsheet::ErrorValue);
+}
+
+} // namespace
