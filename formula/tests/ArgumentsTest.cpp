@@ -272,3 +272,24 @@ TEST_F(ArgumentsTest, ElementWisePowerRefusesHugeExtents)
 }
 
 } // namespace
+
+#include "formula/ValueList.h"
+
+namespace {
+
+TEST(ValueList, HoldsPointedAndCopiedValues)
+{
+    const _st_variant stored(3.0);
+    FunctionFactory::CValueList list;
+    list.Add(&stored);
+    for (int i = 0; i < 100; ++i)
+        list.AddCopy(_st_variant(static_cast<double>(i)));
+    EXPECT_EQ(list.Count(), 101u);
+    EXPECT_EQ(list.NumberAt(0), 3);
+    EXPECT_EQ(list.NumberAt(1), 0);
+    EXPECT_EQ(list.At(100).ToDouble(), 99);  // earlier copies did not move
+    EXPECT_TRUE(list.At(101).IsEmpty());
+    EXPECT_EQ(list.CopyAt(50).ToDouble(), 49);
+}
+
+} // namespace
