@@ -81,6 +81,43 @@ bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size)
     return file.Close();
 }
 
+int ReplaceFile(const std::string& path, const uint8_t* data, size_t size)
+{
+    std::string temp = path + ".XXXXXX";
+    FileDescriptor file(::mkstemp(temp.data()));
+    if (file.Get() < 0)
+        return errno;
+    struct stat info {};
+    mode_t mode = 0;
+    if (::stat(path.c_str(), &info) == 0) {
+        mode = info.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    int error = 0;
+    while (size > 0 && error == 0) {
+        const ssize_t count = ::write(file.Get(), data, size);
+        if (count < 0) {
+            if (errno != EINTR)
+                error = errno;
+            continue;
+        }
+        data += count;
+        size -= static_cast<size_t>(count);
+    }
+    if (error == 0 && (::fchmod(file.Get(), mode) != 0 || ::fsync(file.Get()) != 0))
+        error = errno;
+    if (!file.Close() && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(temp.c_str());
+    return error;
+}
+
 bool IsDirectory(const std::string& path)
 {
     struct stat info {};

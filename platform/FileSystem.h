@@ -15,6 +15,11 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
 // fails, including the final flush to the file system.
 bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size);
 
+// Writes the bytes to a new file beside the target, flushes it to disk and
+// renames it over the target, so readers see the old or the new file whole.
+// The target keeps its permissions. Returns 0, or the errno of the failure.
+int ReplaceFile(const std::string& path, const uint8_t* data, size_t size);
+
 bool IsDirectory(const std::string& path);
 
 // Creates one folder whose parent exists. True when it was created or a
