@@ -81,8 +81,14 @@ bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size)
     return file.Close();
 }
 
-int ReplaceFile(const std::string& path, const uint8_t* data, size_t size)
+int ReplaceFile(const std::string& givenPath, const uint8_t* data, size_t size)
 {
+    // Through a symbolic link, replace the file it points to, not the link.
+    std::string path = givenPath;
+    if (char* real = ::realpath(givenPath.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
     std::string temp = path + ".XXXXXX";
     FileDescriptor file(::mkstemp(temp.data()));
     if (file.Get() < 0)

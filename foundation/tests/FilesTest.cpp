@@ -57,6 +57,10 @@ TEST_F(FilesTest, FailuresReportFalseAndKeepTheBytes)
     EXPECT_FALSE(ReadFile(Path("pipe"), bytes));
 
     EXPECT_FALSE(WriteFile(Path("no/such/folder/file"), bytes));
+    // A write that fails after the file opened is reported too.
+    if (fs::exists("/dev/full")) {
+        EXPECT_FALSE(WriteFile(u"/dev/full", bytes));
+    }
     EXPECT_FALSE(WriteFile(Path(""), bytes));
 }
 

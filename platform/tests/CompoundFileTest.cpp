@@ -225,6 +225,23 @@ TEST_F(TempFolder, CommitWritesTheFileAndReplacesItWhole)
     EXPECT_EQ(FileCount(), 1u); // no temporary copy left behind
 }
 
+TEST_F(TempFolder, SaveKeepsPermissionsAndLinks)
+{
+    const std::string path = Path("book.xls");
+    MakeSample().SaveToFile(path);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(path, Path("link.xls"));
+
+    const CompoundFile file = CompoundFile::Open(Path("link.xls"), CompoundAccess::ReadWrite);
+    Put(file.Root(), u"Added", Pattern(3, 1));
+    file.Root().Commit();
+
+    EXPECT_TRUE(fs::is_symlink(Path("link.xls")));
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(CompoundFile::Open(path, CompoundAccess::Read).Root().HasElement(u"Added"));
+    EXPECT_EQ(FileCount(), 2u);
+}
+
 TEST_F(TempFolder, FailedSaveLeavesTheTargetAlone)
 {
     const CompoundFile file = MakeSample();
