@@ -13,7 +13,7 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-// Five bytes have no character in 1252; the Windows tables carry them as the
+// Five bytes have no character in 1252; the system tables carry them as the
 // C1 controls of the same value, so every byte survives a round trip.
 bool IsUnassigned1252(unsigned value)
 {

@@ -6,6 +6,7 @@
 
 #include "platform/CompoundTree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <utility>
