@@ -1,0 +1,35 @@
+#include "foundation/Files.h"
+
+#include "foundation/Utf.h"
+#include "platform/FileSystem.h"
+
+namespace Utils {
+
+bool ReadFile(std::u16string_view path, std::vector<uint8_t>& bytes)
+{
+    return Platform::ReadWholeFile(ToUtf8(path), bytes);
+}
+
+bool WriteFile(std::u16string_view path, const std::vector<uint8_t>& bytes)
+{
+    return Platform::WriteWholeFile(ToUtf8(path), bytes.data(), bytes.size());
+}
+
+bool CreateDirectories(std::u16string_view path)
+{
+    while (path.size() > 1 && path.back() == u'/')
+        path.remove_suffix(1);
+    if (path.empty())
+        return false;
+    const std::string folder = ToUtf8(path);
+    if (Platform::IsDirectory(folder))
+        return true;
+    const size_t slash = path.rfind(u'/');
+    if (slash != std::u16string_view::npos && slash > 0 && !CreateDirectories(path.substr(0, slash)))
+        return false;
+    return Platform::MakeDirectory(folder);
+}
+
+std::u16string GetTempFolder() { return DecodeUtf8(Platform::TempFolder()); }
+
+} // namespace Utils

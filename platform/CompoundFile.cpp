@@ -1,0 +1,267 @@
+#include "platform/CompoundFile.h"
+
+#include "platform/CodePage.h"
+#include "platform/CompoundTree.h"
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Platform {
+
+using CompoundDetail::Document;
+using CompoundDetail::Node;
+
+namespace {
+
+// The format keeps sizes in 32 bits.
+constexpr uint64_t kMaxStreamSize = 0xFFFFFFFF;
+
+std::string Utf8(std::u16string_view text) { return EncodeCodePage(text, kUtf8CodePage); }
+
+[[noreturn]] void Fail(CompoundErrorCode code, const std::string& message) { throw CompoundError(code, message); }
+
+void CheckNewName(std::u16string_view name)
+{
+    if (name.empty() || name.size() > 31 || name.find_first_of(u"/\\:!", 0, 5) != std::u16string_view::npos)
+        Fail(CompoundErrorCode::InvalidName, "'" + Utf8(name) + "' is not a valid element name");
+}
+
+std::shared_ptr<Node> FindChild(const Node& storage, std::u16string_view name)
+{
+    for (const auto& child : storage.children)
+        if (CompoundDetail::SameName(child->name, name))
+            return child;
+    return nullptr;
+}
+
+std::shared_ptr<Node> FindChild(const Node& storage, std::u16string_view name, bool isStorage)
+{
+    auto child = FindChild(storage, name);
+    if (!child || child->isStorage != isStorage)
+        Fail(CompoundErrorCode::NotFound,
+             std::string(isStorage ? "No storage" : "No stream") + " named '" + Utf8(name) + "'");
+    return child;
+}
+
+std::shared_ptr<Node> AddChild(Node& storage, std::u16string_view name, bool isStorage)
+{
+    CheckNewName(name);
+    if (FindChild(storage, name))
+        Fail(CompoundErrorCode::AlreadyExists, "An element named '" + Utf8(name) + "' exists already");
+    auto child = std::make_shared<Node>();
+    child->name = name;
+    child->isStorage = isStorage;
+    auto& children = storage.children;
+    const auto at = std::upper_bound(children.begin(), children.end(), child,
+                                     [](const auto& a, const auto& b) { return CompoundDetail::NameLess(a->name, b->name); });
+    children.insert(at, child);
+    return child;
+}
+
+void MarkRemoved(Node& node)
+{
+    node.removed = true;
+    for (const auto& child : node.children)
+        MarkRemoved(*child);
+}
+
+Node& LiveNode(Node& node)
+{
+    if (node.removed)
+        Fail(CompoundErrorCode::Removed, "'" + Utf8(node.name) + "' was destroyed");
+    return node;
+}
+
+Node& WritableNode(Node& node, bool writable, Document& document)
+{
+    LiveNode(node);
+    if (!writable)
+        Fail(CompoundErrorCode::AccessDenied, "'" + Utf8(node.name) + "' is open for reading only");
+    document.changed = true;
+    return node;
+}
+
+void CheckSize(uint64_t size)
+{
+    if (size > kMaxStreamSize)
+        Fail(CompoundErrorCode::TooLarge, "A stream cannot hold 4 GB or more");
+}
+
+} // namespace
+
+// ---- CompoundStream --------------------------------------------------------
+
+CompoundStream::CompoundStream(std::shared_ptr<Document> document, std::shared_ptr<Node> node, bool writable)
+    : m_document(std::move(document)), m_node(std::move(node)), m_writable(writable)
+{
+}
+
+Node& CompoundStream::Live() const { return LiveNode(*m_node); }
+Node& CompoundStream::Writable() const { return WritableNode(*m_node, m_writable, *m_document); }
+
+uint64_t CompoundStream::Size() const { return Live().bytes.size(); }
+
+void CompoundStream::Seek(uint64_t position)
+{
+    Live();
+    m_position = position;
+}
+
+size_t CompoundStream::Read(void* buffer, size_t count)
+{
+    const auto& bytes = Live().bytes;
+    if (m_position >= bytes.size())
+        return 0;
+    const size_t n = std::min<uint64_t>(count, bytes.size() - m_position);
+    std::memcpy(buffer, bytes.data() + m_position, n);
+    m_position += n;
+    return n;
+}
+
+void CompoundStream::Write(const void* data, size_t count)
+{
+    if (count == 0)
+        return;
+    if (m_position > kMaxStreamSize || count > kMaxStreamSize - m_position)
+        CheckSize(kMaxStreamSize + 1);
+    auto& bytes = Writable().bytes;
+    if (bytes.size() < m_position + count)
+        bytes.resize(m_position + count);
+    std::memcpy(bytes.data() + m_position, data, count);
+    m_position += count;
+}
+
+void CompoundStream::SetSize(uint64_t size)
+{
+    CheckSize(size);
+    Writable().bytes.resize(size);
+}
+
+void CompoundStream::Commit() { Live(); }
+
+// ---- CompoundStorage -------------------------------------------------------
+
+CompoundStorage::CompoundStorage(std::shared_ptr<Document> document, std::shared_ptr<Node> node, bool writable)
+    : m_document(std::move(document)), m_node(std::move(node)), m_writable(writable)
+{
+}
+
+Node& CompoundStorage::Live() const { return LiveNode(*m_node); }
+Node& CompoundStorage::Writable() const { return WritableNode(*m_node, m_writable, *m_document); }
+
+std::u16string CompoundStorage::Name() const { return m_node->name; }
+
+std::vector<CompoundElement> CompoundStorage::Elements() const
+{
+    std::vector<CompoundElement> elements;
+    for (const auto& child : Live().children)
+        elements.push_back({child->name, child->isStorage, child->isStorage ? 0 : child->bytes.size()});
+    return elements;
+}
+
+bool CompoundStorage::HasElement(std::u16string_view name) const { return FindChild(Live(), name) != nullptr; }
+
+CompoundStorage CompoundStorage::OpenStorage(std::u16string_view name, CompoundAccess access) const
+{
+    const bool write = access == CompoundAccess::ReadWrite;
+    if (write && !m_writable)
+        Fail(CompoundErrorCode::AccessDenied, "'" + Utf8(m_node->name) + "' is open for reading only");
+    return CompoundStorage(m_document, FindChild(Live(), name, true), write);
+}
+
+CompoundStream CompoundStorage::OpenStream(std::u16string_view name, CompoundAccess access) const
+{
+    const bool write = access == CompoundAccess::ReadWrite;
+    if (write && !m_writable)
+        Fail(CompoundErrorCode::AccessDenied, "'" + Utf8(m_node->name) + "' is open for reading only");
+    return CompoundStream(m_document, FindChild(Live(), name, false), write);
+}
+
+CompoundStorage CompoundStorage::CreateStorage(std::u16string_view name) const
+{
+    return CompoundStorage(m_document, AddChild(Writable(), name, true), true);
+}
+
+CompoundStream CompoundStorage::CreateStream(std::u16string_view name) const
+{
+    return CompoundStream(m_document, AddChild(Writable(), name, false), true);
+}
+
+void CompoundStorage::DestroyElement(std::u16string_view name) const
+{
+    auto& children = Writable().children;
+    const auto child = FindChild(*m_node, name);
+    if (!child)
+        Fail(CompoundErrorCode::NotFound, "No element named '" + Utf8(name) + "'");
+    MarkRemoved(*child);
+    children.erase(std::find(children.begin(), children.end(), child));
+}
+
+Clsid CompoundStorage::GetClsid() const { return Live().clsid; }
+
+void CompoundStorage::SetClsid(const Clsid& clsid) const { Writable().clsid = clsid; }
+
+void CompoundStorage::Commit() const
+{
+    Live();
+    Document& document = *m_document;
+    if (m_node != document.root || !m_writable || document.path.empty() || !document.changed)
+        return;
+    CompoundFile(m_document).SaveToFile(document.path);
+    document.changed = false;
+}
+
+// ---- CompoundFile ----------------------------------------------------------
+
+CompoundFile::CompoundFile(std::shared_ptr<Document> document) : m_document(std::move(document)) {}
+
+CompoundFile CompoundFile::Create()
+{
+    auto document = std::make_shared<Document>();
+    document->root = std::make_shared<Node>();
+    document->root->name = u"Root Entry";
+    document->root->isStorage = true;
+    document->writable = true;
+    return CompoundFile(std::move(document));
+}
+
+CompoundFile CompoundFile::CreateFile(const std::string& path)
+{
+    CompoundFile file = Create();
+    file.m_document->path = path;
+    file.m_document->changed = true; // the first Commit writes the file
+    return file;
+}
+
+CompoundFile CompoundFile::Open(const std::string& path, CompoundAccess access)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes))
+        Fail(CompoundErrorCode::FileError, "Cannot read '" + path + "'");
+    CompoundFile file = FromBytes(bytes.data(), bytes.size(), access);
+    file.m_document->path = path;
+    return file;
+}
+
+CompoundFile CompoundFile::FromBytes(const uint8_t* data, size_t size, CompoundAccess access)
+{
+    auto document = std::make_shared<Document>();
+    document->root = CompoundDetail::ReadCompoundBytes(data, size);
+    document->root->name = u"Root Entry";
+    document->writable = access == CompoundAccess::ReadWrite;
+    return CompoundFile(std::move(document));
+}
+
+CompoundStorage CompoundFile::Root() const { return CompoundStorage(m_document, m_document->root, m_document->writable); }
+
+std::vector<uint8_t> CompoundFile::SaveToBytes() const { return CompoundDetail::WriteCompoundBytes(*m_document->root); }
+
+void CompoundFile::SaveToFile(const std::string& path) const
+{
+    const std::vector<uint8_t> bytes = SaveToBytes();
+    if (const int error = ReplaceFile(path, bytes.data(), bytes.size()))
+        Fail(CompoundErrorCode::FileError, "Cannot write '" + path + "': " + std::strerror(error));
+}
+
+} // namespace Platform

@@ -1,0 +1,120 @@
+// Reading and writing the compound-file format through libgsf. The bytes
+// have passed CheckCompoundBytes before libgsf sees them.
+
+#include "platform/CodePage.h"
+#include "platform/CompoundTree.h"
+
+#include <algorithm>
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-input.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output.h>
+#include <gsf/gsf-utils.h>
+
+namespace Platform::CompoundDetail {
+namespace {
+
+void EnsureGsf()
+{
+    static const bool initialised = (gsf_init(), true);
+    (void)initialised;
+}
+
+struct ObjectUnref {
+    void operator()(void* object) const { g_object_unref(object); }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, ObjectUnref>;
+
+void InsertChild(Node& storage, std::shared_ptr<Node> child)
+{
+    auto& children = storage.children;
+    const auto at = std::upper_bound(children.begin(), children.end(), child,
+                                     [](const auto& a, const auto& b) { return NameLess(a->name, b->name); });
+    children.insert(at, std::move(child));
+}
+
+void ReadStorage(GsfInfile* infile, Node& storage)
+{
+    storage.isStorage = true;
+    gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(infile), storage.clsid.data());
+    const int count = gsf_infile_num_children(infile);
+    for (int i = 0; i < count; ++i) {
+        const char* name = gsf_infile_name_by_index(infile, i);
+        GObjectPtr<GsfInput> input(gsf_infile_child_by_index(infile, i));
+        if (!name || !input)
+            ThrowCorrupt("an element cannot be read");
+        auto child = std::make_shared<Node>();
+        child->name = DecodeCodePage(name, kUtf8CodePage);
+        GsfInfile* sub = GSF_IS_INFILE(input.get()) ? GSF_INFILE(input.get()) : nullptr;
+        if (sub && gsf_infile_num_children(sub) >= 0) {
+            ReadStorage(sub, *child);
+        } else {
+            const gsf_off_t size = gsf_input_size(input.get());
+            child->bytes.resize(static_cast<size_t>(size));
+            if (size > 0 && !gsf_input_read(input.get(), child->bytes.size(), child->bytes.data()))
+                ThrowCorrupt("a stream cannot be read");
+        }
+        InsertChild(storage, std::move(child));
+    }
+}
+
+void WriteChildren(GsfOutfile* outfile, const Node& storage)
+{
+    for (const auto& child : storage.children) {
+        const std::string name = EncodeCodePage(child->name, kUtf8CodePage);
+        GObjectPtr<GsfOutput> output(gsf_outfile_new_child(outfile, name.c_str(), child->isStorage));
+        if (!output)
+            throw CompoundError(CompoundErrorCode::FileError, "Cannot write the element '" + name + "'");
+        if (child->isStorage) {
+            gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(output.get()), child->clsid.data());
+            WriteChildren(GSF_OUTFILE(output.get()), *child);
+        } else if (!child->bytes.empty() && !gsf_output_write(output.get(), child->bytes.size(), child->bytes.data())) {
+            throw CompoundError(CompoundErrorCode::FileError, "Cannot write the stream '" + name + "'");
+        }
+        if (!gsf_output_close(output.get()))
+            throw CompoundError(CompoundErrorCode::FileError, "Cannot write the element '" + name + "'");
+    }
+}
+
+} // namespace
+
+std::shared_ptr<Node> ReadCompoundBytes(const uint8_t* data, size_t size)
+{
+    CheckCompoundBytes(data, size);
+    EnsureGsf();
+    GObjectPtr<GsfInput> input(gsf_input_memory_new(data, static_cast<gsf_off_t>(size), FALSE));
+    GError* error = nullptr;
+    GObjectPtr<GsfInfile> infile(gsf_infile_msole_new(input.get(), &error));
+    if (!infile) {
+        const std::string message = error ? error->message : "unknown format";
+        if (error)
+            g_error_free(error);
+        ThrowCorrupt(message);
+    }
+    auto root = std::make_shared<Node>();
+    ReadStorage(infile.get(), *root);
+    return root;
+}
+
+std::vector<uint8_t> WriteCompoundBytes(const Node& root)
+{
+    EnsureGsf();
+    GObjectPtr<GsfOutput> sink(gsf_output_memory_new());
+    {
+        GObjectPtr<GsfOutfile> outfile(gsf_outfile_msole_new(sink.get()));
+        gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(outfile.get()), root.clsid.data());
+        WriteChildren(outfile.get(), root);
+        if (!gsf_output_close(GSF_OUTPUT(outfile.get())))
+            throw CompoundError(CompoundErrorCode::FileError, "Cannot write the compound file");
+    }
+    const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.get()));
+    const auto size = static_cast<size_t>(gsf_output_size(sink.get()));
+    return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+} // namespace Platform::CompoundDetail

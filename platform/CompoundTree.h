@@ -1,0 +1,41 @@
+#pragma once
+// Inside the compound-file layer: the in-memory tree and the functions that
+// read and write it. Not for use outside platform/.
+
+#include "platform/CompoundFile.h"
+
+namespace Platform::CompoundDetail {
+
+struct Node {
+    std::u16string name;
+    bool isStorage = false;
+    Clsid clsid{};
+    std::vector<uint8_t> bytes;                  // a stream's contents
+    std::vector<std::shared_ptr<Node>> children; // a storage's, in directory order
+    bool removed = false;
+};
+
+struct Document {
+    std::shared_ptr<Node> root;
+    std::string path; // the file the root's Commit writes; "" for none
+    bool writable = false;
+    bool changed = false;
+};
+
+// Names: the directory orders them by length, then by their upper-cased
+// characters, and tells apart only names that differ beyond letter case.
+std::u16string UpperName(std::u16string_view name);
+bool NameLess(std::u16string_view a, std::u16string_view b);
+bool SameName(std::u16string_view a, std::u16string_view b);
+
+// Throws CompoundError(Corrupt) unless the bytes are a compound file whose
+// header, allocation tables, directory and chains are all consistent.
+void CheckCompoundBytes(const uint8_t* data, size_t size);
+
+// Checks the bytes, then reads the whole tree.
+std::shared_ptr<Node> ReadCompoundBytes(const uint8_t* data, size_t size);
+std::vector<uint8_t> WriteCompoundBytes(const Node& root);
+
+[[noreturn]] void ThrowCorrupt(const std::string& what);
+
+} // namespace Platform::CompoundDetail

@@ -1,0 +1,151 @@
+#include "platform/FileSystem.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform {
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return m_fd; }
+    // Closes now, reporting whether the close succeeded (it may report a
+    // failed delayed write).
+    bool Close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    // Non-blocking so that opening a pipe cannot wait for a writer.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.Get() < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+
+    std::vector<uint8_t> data;
+    data.reserve(static_cast<size_t>(info.st_size));
+    uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (count == 0)
+            break;
+        data.insert(data.end(), buffer, buffer + count);
+    }
+    bytes = std::move(data);
+    return true;
+}
+
+bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size)
+{
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (file.Get() < 0)
+        return false;
+    while (size > 0) {
+        const ssize_t count = ::write(file.Get(), data, size);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += count;
+        size -= static_cast<size_t>(count);
+    }
+    return file.Close();
+}
+
+int ReplaceFile(const std::string& givenPath, const uint8_t* data, size_t size)
+{
+    // Through a symbolic link, replace the file it points to, not the link.
+    std::string path = givenPath;
+    if (char* real = ::realpath(givenPath.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
+    std::string temp = path + ".XXXXXX";
+    FileDescriptor file(::mkstemp(temp.data()));
+    if (file.Get() < 0)
+        return errno;
+    struct stat info {};
+    mode_t mode = 0;
+    if (::stat(path.c_str(), &info) == 0) {
+        mode = info.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    int error = 0;
+    while (size > 0 && error == 0) {
+        const ssize_t count = ::write(file.Get(), data, size);
+        if (count < 0) {
+            if (errno != EINTR)
+                error = errno;
+            continue;
+        }
+        data += count;
+        size -= static_cast<size_t>(count);
+    }
+    if (error == 0 && (::fchmod(file.Get(), mode) != 0 || ::fsync(file.Get()) != 0))
+        error = errno;
+    if (!file.Close() && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(temp.c_str());
+    return error;
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool MakeDirectory(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return true;
+    return errno == EEXIST && IsDirectory(path);
+}
+
+std::string TempFolder()
+{
+    std::string folder = "/tmp";
+    const char* tmpdir = std::getenv("TMPDIR");
+    if (tmpdir && tmpdir[0] == '/' && IsDirectory(tmpdir))
+        folder = tmpdir;
+    if (folder.back() != '/')
+        folder.push_back('/');
+    return folder;
+}
+
+} // namespace Platform

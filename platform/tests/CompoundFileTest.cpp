@@ -1,0 +1,277 @@
+#include "platform/CompoundFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+using namespace Platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(seed + i * 31 + (i >> 8));
+    return bytes;
+}
+
+void Put(const CompoundStorage& storage, std::u16string_view name, const std::vector<uint8_t>& bytes)
+{
+    CompoundStream stream = storage.CreateStream(name);
+    stream.Write(bytes.data(), bytes.size());
+}
+
+std::vector<uint8_t> Get(const CompoundStorage& storage, std::u16string_view name)
+{
+    CompoundStream stream = storage.OpenStream(name, CompoundAccess::Read);
+    std::vector<uint8_t> bytes(stream.Size());
+    EXPECT_EQ(stream.Read(bytes.data(), bytes.size()), bytes.size());
+    return bytes;
+}
+
+const Clsid kBookClsid = {0x20, 0x08, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+const Clsid kFormClsid = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+// A book-like tree: big and short streams, an empty stream, an empty storage,
+// nested storages with class identifiers, names with control characters.
+CompoundFile MakeSample()
+{
+    CompoundFile file = CompoundFile::Create();
+    CompoundStorage root = file.Root();
+    root.SetClsid(kBookClsid);
+    Put(root, u"Workbook", Pattern(70000, 1));
+    Put(root, u"\x05SummaryInformation", Pattern(300, 2));
+    Put(root, u"Empty", {});
+    root.CreateStorage(u"Nothing");
+    CompoundStorage vba = root.CreateStorage(u"_VBA_PROJECT_CUR");
+    Put(vba, u"PROJECT", Pattern(4095, 3));
+    Put(vba, u"PROJECTwm", Pattern(4096, 4));
+    CompoundStorage inner = vba.CreateStorage(u"VBA");
+    Put(inner, u"dir", Pattern(1, 5));
+    Put(inner, u"Module\u00E91", Pattern(9000, 6));
+    CompoundStorage form = vba.CreateStorage(u"UserForm1");
+    form.SetClsid(kFormClsid);
+    Put(form, u"\x01" u"CompObj", Pattern(64, 7));
+    return file;
+}
+
+// Every storage and stream, with the sizes, bytes and class identifiers.
+void ExpectSameTree(const CompoundStorage& a, const CompoundStorage& b)
+{
+    EXPECT_EQ(a.GetClsid(), b.GetClsid());
+    const auto left = a.Elements();
+    const auto right = b.Elements();
+    ASSERT_EQ(left.size(), right.size());
+    for (size_t i = 0; i < left.size(); ++i) {
+        EXPECT_EQ(left[i].name, right[i].name);
+        ASSERT_EQ(left[i].isStorage, right[i].isStorage);
+        EXPECT_EQ(left[i].size, right[i].size);
+        if (left[i].isStorage)
+            ExpectSameTree(a.OpenStorage(left[i].name, CompoundAccess::Read), b.OpenStorage(right[i].name, CompoundAccess::Read));
+        else
+            EXPECT_EQ(Get(a, left[i].name), Get(b, right[i].name));
+    }
+}
+
+class TempFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = fs::temp_directory_path() / "brindle-compound-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+    std::string Path(const std::string& name) const { return (m_folder / name).string(); }
+    size_t FileCount() const { return std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()); }
+    fs::path m_folder;
+};
+
+} // namespace
+
+TEST(CompoundFile, TreeRoundTripsThroughBytes)
+{
+    const CompoundFile original = MakeSample();
+    const std::vector<uint8_t> bytes = original.SaveToBytes();
+    const CompoundFile copy = CompoundFile::FromBytes(bytes.data(), bytes.size(), CompoundAccess::Read);
+    ExpectSameTree(original.Root(), copy.Root());
+
+    const auto names = copy.Root().Elements();
+    ASSERT_EQ(names.size(), 5u);
+    // The directory's order: shorter names first, then by upper-cased name.
+    EXPECT_EQ(names[0].name, u"Empty");
+    EXPECT_EQ(names[1].name, u"Nothing");
+    EXPECT_EQ(names[2].name, u"Workbook");
+    EXPECT_EQ(copy.Root().OpenStorage(u"_VBA_PROJECT_CUR", CompoundAccess::Read)
+                  .OpenStorage(u"UserForm1", CompoundAccess::Read)
+                  .GetClsid(),
+              kFormClsid);
+
+    // Nothing changed: writing again gives the same streams.
+    const std::vector<uint8_t> again = copy.SaveToBytes();
+    ExpectSameTree(copy.Root(), CompoundFile::FromBytes(again.data(), again.size(), CompoundAccess::Read).Root());
+}
+
+TEST(CompoundFile, NamesAreFoundIgnoringCase)
+{
+    const CompoundFile file = MakeSample();
+    const CompoundStorage root = file.Root();
+    EXPECT_TRUE(root.HasElement(u"WORKBOOK"));
+    EXPECT_TRUE(root.HasElement(u"_vba_project_cur"));
+    EXPECT_FALSE(root.HasElement(u"Workbook2"));
+    EXPECT_EQ(Get(root, u"workBOOK"), Pattern(70000, 1));
+    CompoundStorage vba = root.OpenStorage(u"_Vba_Project_Cur", CompoundAccess::ReadWrite);
+    EXPECT_EQ(Get(vba.OpenStorage(u"vba", CompoundAccess::Read), u"MODULE\u00C91"), Pattern(9000, 6));
+
+    try {
+        vba.CreateStream(u"project");
+        FAIL() << "a name that differs only in case was taken";
+    } catch (const CompoundError& error) {
+        EXPECT_EQ(error.Code(), CompoundErrorCode::AlreadyExists);
+    }
+}
+
+TEST(CompoundFile, StreamIsTruncatedAndRewritten)
+{
+    CompoundFile file = MakeSample();
+    CompoundStream stream = file.Root().OpenStream(u"Workbook", CompoundAccess::ReadWrite);
+    stream.SetSize(10);
+    EXPECT_EQ(stream.Size(), 10u);
+    stream.Seek(5);
+    const uint8_t tail[] = {9, 9, 9, 9, 9, 9, 9, 9};
+    stream.Write(tail, sizeof tail);
+    EXPECT_EQ(stream.Position(), 13u);
+    stream.Seek(20); // writing past the end fills the gap with zeros
+    stream.Write(tail, 1);
+
+    std::vector<uint8_t> expected = Pattern(10, 1);
+    expected.resize(21);
+    std::fill(expected.begin() + 5, expected.begin() + 13, 9);
+    expected[20] = 9;
+
+    const std::vector<uint8_t> bytes = file.SaveToBytes();
+    const CompoundFile copy = CompoundFile::FromBytes(bytes.data(), bytes.size(), CompoundAccess::Read);
+    EXPECT_EQ(Get(copy.Root(), u"Workbook"), expected);
+    // The other streams are untouched.
+    EXPECT_EQ(Get(copy.Root(), u"\x05SummaryInformation"), Pattern(300, 2));
+
+    uint8_t buffer[4];
+    stream.Seek(100);
+    EXPECT_EQ(stream.Read(buffer, sizeof buffer), 0u);
+}
+
+TEST(CompoundFile, DestroyAndAccessRules)
+{
+    const std::vector<uint8_t> bytes = MakeSample().SaveToBytes();
+    const CompoundFile readOnly = CompoundFile::FromBytes(bytes.data(), bytes.size(), CompoundAccess::Read);
+    const auto expectCode = [](CompoundErrorCode code, auto&& action) {
+        try {
+            action();
+            ADD_FAILURE() << "no error";
+        } catch (const CompoundError& error) {
+            EXPECT_EQ(error.Code(), code) << error.what();
+        }
+    };
+    const CompoundStorage root = readOnly.Root();
+    expectCode(CompoundErrorCode::AccessDenied, [&] { root.CreateStream(u"New"); });
+    expectCode(CompoundErrorCode::AccessDenied, [&] { root.OpenStream(u"Workbook", CompoundAccess::ReadWrite); });
+    expectCode(CompoundErrorCode::AccessDenied, [&] {
+        const uint8_t b = 1;
+        root.OpenStream(u"Workbook", CompoundAccess::Read).Write(&b, 1);
+    });
+    expectCode(CompoundErrorCode::NotFound, [&] { root.OpenStream(u"Missing", CompoundAccess::Read); });
+    expectCode(CompoundErrorCode::NotFound, [&] { root.OpenStream(u"Nothing", CompoundAccess::Read); }); // a storage
+    expectCode(CompoundErrorCode::NotFound, [&] { root.OpenStorage(u"Workbook", CompoundAccess::Read); }); // a stream
+
+    const CompoundFile writable = CompoundFile::FromBytes(bytes.data(), bytes.size(), CompoundAccess::ReadWrite);
+    const CompoundStorage vba = writable.Root().OpenStorage(u"_VBA_PROJECT_CUR", CompoundAccess::ReadWrite);
+    const CompoundStream module = vba.OpenStorage(u"VBA", CompoundAccess::Read).OpenStream(u"dir", CompoundAccess::Read);
+    for (const char16_t* name : {u"", u"a/b", u"a\\b", u"a:b", u"a!b", u"12345678901234567890123456789012"})
+        expectCode(CompoundErrorCode::InvalidName, [&] { vba.CreateStorage(name); });
+    EXPECT_NO_THROW(vba.CreateStream(u"1234567890123456789012345678901")); // 31 characters
+
+    writable.Root().DestroyElement(u"_vba_project_cur");
+    EXPECT_FALSE(writable.Root().HasElement(u"_VBA_PROJECT_CUR"));
+    expectCode(CompoundErrorCode::Removed, [&] { module.Size(); });
+    expectCode(CompoundErrorCode::Removed, [&] { vba.Elements(); });
+    expectCode(CompoundErrorCode::NotFound, [&] { writable.Root().DestroyElement(u"_VBA_PROJECT_CUR"); });
+
+    const std::vector<uint8_t> saved = writable.SaveToBytes();
+    const auto left = CompoundFile::FromBytes(saved.data(), saved.size(), CompoundAccess::Read).Root().Elements();
+    EXPECT_EQ(left.size(), 4u);
+}
+
+TEST_F(TempFolder, CommitWritesTheFileAndReplacesItWhole)
+{
+    const std::string path = Path("book.xls");
+    const CompoundFile created = CompoundFile::CreateFile(path);
+    Put(created.Root(), u"Workbook", Pattern(5000, 8));
+    created.Root().Commit();
+    ASSERT_TRUE(fs::exists(path));
+
+    const CompoundFile opened = CompoundFile::Open(path, CompoundAccess::ReadWrite);
+    EXPECT_EQ(Get(opened.Root(), u"Workbook"), Pattern(5000, 8));
+    Put(opened.Root(), u"Second", Pattern(10, 9));
+    opened.Root().Commit();
+
+    const CompoundFile reread = CompoundFile::Open(path, CompoundAccess::Read);
+    EXPECT_EQ(Get(reread.Root(), u"Workbook"), Pattern(5000, 8));
+    EXPECT_EQ(Get(reread.Root(), u"Second"), Pattern(10, 9));
+    EXPECT_EQ(FileCount(), 1u); // no temporary copy left behind
+}
+
+TEST_F(TempFolder, SaveKeepsPermissionsAndLinks)
+{
+    const std::string path = Path("book.xls");
+    MakeSample().SaveToFile(path);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(path, Path("link.xls"));
+
+    const CompoundFile file = CompoundFile::Open(Path("link.xls"), CompoundAccess::ReadWrite);
+    Put(file.Root(), u"Added", Pattern(3, 1));
+    file.Root().Commit();
+
+    EXPECT_TRUE(fs::is_symlink(Path("link.xls")));
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(CompoundFile::Open(path, CompoundAccess::Read).Root().HasElement(u"Added"));
+    EXPECT_EQ(FileCount(), 2u);
+}
+
+TEST_F(TempFolder, FailedSaveLeavesTheTargetAlone)
+{
+    const CompoundFile file = MakeSample();
+    try {
+        file.SaveToFile(Path("missing/book.xls"));
+        FAIL() << "saved into a missing folder";
+    } catch (const CompoundError& error) {
+        EXPECT_EQ(error.Code(), CompoundErrorCode::FileError);
+    }
+
+    // A target that cannot be replaced (a folder with contents) stays as it
+    // was, and no temporary copy is left beside it.
+    fs::create_directories(m_folder / "taken" / "inner");
+    EXPECT_THROW(file.SaveToFile(Path("taken")), CompoundError);
+    EXPECT_TRUE(fs::is_directory(m_folder / "taken" / "inner"));
+    EXPECT_EQ(FileCount(), 1u);
+    EXPECT_NO_THROW(file.SaveToBytes()); // the document is still whole
+}
+
+TEST_F(TempFolder, UnreadableOrForeignFilesGiveClearErrors)
+{
+    const auto expectCode = [](CompoundErrorCode code, const std::string& path) {
+        try {
+            CompoundFile::Open(path, CompoundAccess::Read);
+            ADD_FAILURE() << "opened " << path;
+        } catch (const CompoundError& error) {
+            EXPECT_EQ(error.Code(), code) << error.what();
+        }
+    };
+    expectCode(CompoundErrorCode::FileError, Path("missing.xls"));
+    std::ofstream(Path("text.xls")) << "just some text, long enough to be more than nothing";
+    expectCode(CompoundErrorCode::Corrupt, Path("text.xls"));
+}
