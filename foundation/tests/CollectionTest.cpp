@@ -1,0 +1,204 @@
+#include "foundation/Collection.h"
+#include "foundation/CstSharedPtr.h"
+#include "foundation/NamedCollection.h"
+#include "foundation/Object.h"
+#include "foundation/ObjectCollection.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using Spreadsheet::MakeShared;
+using Spreadsheet::SharedPtr;
+
+namespace {
+
+constexpr unsigned None = Utils::Invalid<unsigned>;
+
+class Entry : public Spreadsheet::Object {
+public:
+    explicit Entry(std::string name, std::vector<std::string>* log = nullptr)
+        : name(std::move(name)), m_log(log)
+    {
+    }
+    ~Entry() override
+    {
+        if (m_log)
+            m_log->push_back("destroyed " + name);
+    }
+    std::string name;
+
+private:
+    std::vector<std::string>* m_log;
+};
+
+// Records every hook as "hook item index".
+template <class P>
+class Recording : public Spreadsheet::ObjectCollection<Entry, P> {
+public:
+    std::vector<std::string> log;
+    std::vector<std::string>* sink = &log;
+
+protected:
+    void Note(const char* hook, const P& item, unsigned index)
+    {
+        sink->push_back(std::string(hook) + " " + (item ? item->name : "-") + " " + std::to_string(index));
+    }
+    void OnInserted(const P& item, unsigned index) override { Note("inserted", item, index); }
+    void OnMoved(const P& item, unsigned index) override { Note("moved", item, index); }
+    void OnRemoved(const P& item, unsigned index) override { Note("removed", item, index); }
+    void OnBeforeMove(const P& item, unsigned index) override { Note("before-move", item, index); }
+    void OnBeforeRemove(const P& item, unsigned index) override { Note("before-remove", item, index); }
+};
+
+using Objects = Recording<SharedPtr<Entry>>;
+
+std::string Names(const Objects& objects)
+{
+    std::string names;
+    for (const auto& item : objects)
+        names += item ? item->name : "-";
+    return names;
+}
+
+} // namespace
+
+TEST(ObjectCollection, InsertionRule)
+{
+    Objects objects;
+    EXPECT_EQ(objects.Insert(MakeShared<Entry>("a"), None), 0u);
+    EXPECT_EQ(objects.Insert(MakeShared<Entry>("b")), 1u);
+    EXPECT_EQ(objects.Insert(MakeShared<Entry>("c"), 0), 0u);    // before an element
+    EXPECT_EQ(objects.Insert(MakeShared<Entry>("d"), 3), 3u);    // at the count: appends
+    EXPECT_EQ(objects.Insert(MakeShared<Entry>("e"), 6), 6u);    // past the end: grows
+    EXPECT_EQ(Names(objects), "cabd--e");
+    EXPECT_FALSE(objects.Item(4));
+    EXPECT_EQ(objects.Item(6)->name, "e");
+    EXPECT_FALSE(objects.Item(7));
+    EXPECT_EQ(objects.log.back(), "inserted e 6");
+    EXPECT_EQ(objects.log.size(), 5u);
+}
+
+TEST(ObjectCollection, InsertPastTheEndLeavesEmptyPlaces)
+{
+    Objects objects;
+    objects.Insert(MakeShared<Entry>("a"));
+    objects.Insert(MakeShared<Entry>("b"));
+    EXPECT_EQ(objects.Insert(MakeShared<Entry>("c"), 5), 5u);
+    EXPECT_EQ(objects.Count(), 6u);
+    EXPECT_EQ(Names(objects), "ab---c");
+}
+
+TEST(ObjectCollection, IndexOfFindsTheSameObject)
+{
+    Objects objects;
+    auto a = MakeShared<Entry>("a");
+    auto twin = MakeShared<Entry>("a");
+    objects.Insert(a);
+    objects.Insert(a);
+    EXPECT_EQ(objects.IndexOf(a.Get()), 0u);
+    EXPECT_EQ(objects.IndexOf(twin.Get()), None);
+}
+
+TEST(ObjectCollection, MoveFiresHooksAroundTheMove)
+{
+    Objects objects;
+    for (const char* name : {"a", "b", "c", "d"})
+        objects.Insert(MakeShared<Entry>(name));
+    auto b = objects.Item(1);
+    auto outside = MakeShared<Entry>("x");
+    objects.log.clear();
+
+    objects.Move(b.Get(), 1);       // its own index
+    objects.Move(b.Get(), 4);       // past the end
+    objects.Move(outside.Get(), 0); // not in the collection
+    EXPECT_TRUE(objects.log.empty());
+    EXPECT_EQ(Names(objects), "abcd");
+
+    objects.Move(b.Get(), 3);
+    EXPECT_EQ(Names(objects), "acdb");
+    objects.Move(b.Get(), 0);
+    EXPECT_EQ(Names(objects), "bacd");
+    EXPECT_EQ(objects.log, (std::vector<std::string>{"before-move b 3", "moved b 3", "before-move b 0", "moved b 0"}));
+    EXPECT_EQ(b->RefCount(), 2u);
+}
+
+TEST(ObjectCollection, RemoveAtDestroysTheLastHolderAfterTheHook)
+{
+    std::vector<std::string> log;
+    {
+        Recording<SharedPtr<Entry>> objects;
+        objects.Insert(SharedPtr<Entry>::Adopt(new Entry("a", &log)));
+        objects.Insert(SharedPtr<Entry>::Adopt(new Entry("b", &log)));
+        objects.sink = &log;
+        objects.RemoveAt(2); // out of range
+        EXPECT_TRUE(log.empty());
+        objects.RemoveAt(0);
+        EXPECT_EQ(log, (std::vector<std::string>{"before-remove a 0", "removed a 0", "destroyed a"}));
+        log.clear();
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"destroyed b"})); // the collection owns its elements
+}
+
+TEST(ObjectCollection, WorksWithCounterBlockPointers)
+{
+    Recording<CstSharedPtr<Entry>> objects;
+    CstSharedPtr<Entry> a(new Entry("a"));
+    EXPECT_EQ(objects.Insert(a, 2), 2u);
+    EXPECT_EQ(a.UseCount(), 2);
+    EXPECT_EQ(objects.IndexOf(a.Get()), 2u);
+    objects.Move(a.Get(), 0);
+    EXPECT_EQ(objects.IndexOf(a.Get()), 0u);
+    objects.RemoveAt(0);
+    EXPECT_EQ(a.UseCount(), 1);
+}
+
+namespace {
+
+class Values : public Spreadsheet::Collection<int> {
+public:
+    std::vector<std::string> log;
+
+protected:
+    void OnInserted(const int& item) override { log.push_back("+" + std::to_string(item)); }
+    void OnRemoved(const int& item) override { log.push_back("-" + std::to_string(item)); }
+};
+
+} // namespace
+
+TEST(Collection, InsertsByTheSameRuleAndReportsRemovals)
+{
+    Values values;
+    EXPECT_EQ(values.Insert(7, None), 0u);
+    EXPECT_EQ(values.Insert(9, 3), 3u);
+    EXPECT_EQ(values.Insert(8, 1), 1u);
+    EXPECT_EQ(std::vector<int>(values.begin(), values.end()), (std::vector<int>{7, 8, 0, 0, 9}));
+    values.RemoveAt(1);
+    values.RemoveAt(10);
+    values.Clear();
+    EXPECT_EQ(values.log, (std::vector<std::string>{"+7", "+9", "+8", "-8", "-7", "-0", "-0", "-9"}));
+    EXPECT_EQ(values.Count(), 0u);
+    EXPECT_THROW(values.Item(0), CAssertException);
+}
+
+namespace {
+
+class Bars : public Spreadsheet::NamedCollection<SharedPtr<Entry>> {
+protected:
+    bool HasName(const SharedPtr<Entry>& item, std::u16string_view name) const override
+    {
+        return item && std::u16string(item->name.begin(), item->name.end()) == name;
+    }
+};
+
+} // namespace
+
+TEST(NamedCollection, FindsTheFirstItemByName)
+{
+    Bars bars;
+    bars.Insert(MakeShared<Entry>("menu"), 1);
+    bars.Insert(MakeShared<Entry>("tools"));
+    EXPECT_EQ(bars.IndexOf(u"tools"), 2u);
+    EXPECT_EQ(bars.IndexOf(u"none"), None);
+}

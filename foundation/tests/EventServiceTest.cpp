@@ -1,0 +1,309 @@
+#include "foundation/EventReceiver.h"
+#include "foundation/EventRegistry.h"
+#include "foundation/EventSender.h"
+#include "foundation/EventType.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+using namespace EventService;
+
+namespace {
+
+inline const EventType Test_Changed;
+inline const EventType Test_Asked;
+
+// Appends its name to a shared log and runs an optional action when called.
+class Recorder : public CReceiver {
+public:
+    Recorder(std::string name, std::string& log) : m_name(std::move(name)), m_log(log) {}
+    void OnEventFired(const CEvent& event) override
+    {
+        m_log += m_name;
+        lastId = event.GetId();
+        if (action)
+            action();
+    }
+    std::function<void()> action;
+    EventId lastId = 0;
+
+private:
+    std::string m_name;
+    std::string& m_log;
+};
+
+std::string Fire(const CSender& sender, std::string& log)
+{
+    log.clear();
+    sender.FireEvent(CEventSimple(Test_Changed));
+    return log;
+}
+
+} // namespace
+
+TEST(EventService, SlotOrderAfterUnsubscribeAndResubscribe)
+{
+    // The new receiver fills the emptied middle slot, before or during delivery.
+    for (const bool duringDelivery : {false, true}) {
+        SCOPED_TRACE(duringDelivery);
+        std::string log;
+        CSender sender;
+        Recorder first("1", log), second("2", log), third("3", log), fourth("4", log);
+        for (Recorder* r : {&first, &second, &third})
+            r->Subscribe(&sender);
+        auto change = [&] {
+            second.Unsubscribe(&sender);
+            fourth.Subscribe(&sender);
+        };
+        if (duringDelivery)
+            first.action = [&] { change(); first.action = nullptr; };
+        else
+            change();
+        EXPECT_EQ(Fire(sender, log), "143");
+        EXPECT_EQ(Fire(sender, log), "143");
+        EXPECT_EQ(first.lastId, Test_Changed.Id());
+        EXPECT_FALSE(second.IsSubscribed(&sender));
+        EXPECT_TRUE(fourth.IsSubscribed(&sender));
+        EXPECT_EQ(CRegistry::Instance()->SlotCount(sender.Channel()), 3u);
+    }
+}
+
+TEST(EventService, UnsubscribingDuringDeliverySkipsThoseNotYetReached)
+{
+    std::string log;
+    CSender sender;
+    Recorder a("a", log), b("b", log), c("c", log);
+    for (Recorder* r : {&a, &b, &c})
+        r->Subscribe(&sender);
+    a.action = [&] { c.Unsubscribe(&sender); };
+    b.action = [&] { b.Unsubscribe(&sender); };
+    EXPECT_EQ(Fire(sender, log), "ab");
+    EXPECT_EQ(Fire(sender, log), "a");
+}
+
+TEST(EventService, SubscribingDuringDeliveryCallsOnlyLaterSlots)
+{
+    std::string log;
+    CSender sender;
+    Recorder a("a", log), b("b", log), late("L", log), early("E", log);
+    a.Subscribe(&sender);
+    b.Subscribe(&sender);
+    // No slot is empty: "late" is appended and reached in the same delivery.
+    a.action = [&] {
+        late.Subscribe(&sender);
+        a.action = nullptr;
+    };
+    EXPECT_EQ(Fire(sender, log), "abL");
+    // "early" fills slot 0, behind the receiver now firing: called only next time.
+    a.Unsubscribe(&sender);
+    late.action = [&] {
+        early.Subscribe(&sender);
+        late.action = nullptr;
+    };
+    EXPECT_EQ(Fire(sender, log), "bL");
+    EXPECT_EQ(Fire(sender, log), "EbL");
+}
+
+TEST(EventService, DestroyingSenderClearsSubscriptions)
+{
+    std::string log;
+    Recorder a("a", log), b("b", log);
+    auto sender = std::make_unique<CSender>();
+    const CSender* const address = sender.get();
+    const std::uint32_t closed = sender->Channel();
+    a.Subscribe(sender.get());
+    b.Subscribe(sender.get());
+    EXPECT_TRUE(a.IsSubscribed(address));
+    sender.reset();
+    EXPECT_EQ(a.SubscriptionCount(), 0u);
+    EXPECT_EQ(b.SubscriptionCount(), 0u);
+
+    // A new sender never reuses the closed channel, so old subscriptions cannot
+    // reappear on it.
+    CSender next;
+    EXPECT_GT(next.Channel(), closed);
+    EXPECT_EQ(Fire(next, log), "");
+}
+
+TEST(EventService, DestroyingSenderDuringDeliveryStopsIt)
+{
+    std::string log;
+    auto sender = std::make_unique<CSender>();
+    Recorder a("a", log), b("b", log);
+    a.Subscribe(sender.get());
+    b.Subscribe(sender.get());
+    a.action = [&] { sender.reset(); };
+    log.clear();
+    sender->FireEvent(CEventSimple(Test_Changed));
+    EXPECT_EQ(log, "a");
+    EXPECT_EQ(b.SubscriptionCount(), 0u);
+}
+
+TEST(EventService, DestroyedReceiverIsNotCalled)
+{
+    std::string log;
+    CSender one, two;
+    Recorder keep("k", log);
+    auto gone = std::make_unique<Recorder>("g", log);
+    for (const CSender* s : {&one, &two}) {
+        gone->Subscribe(s);
+        keep.Subscribe(s);
+    }
+    EXPECT_EQ(Fire(one, log), "gk");
+    gone.reset();
+    EXPECT_EQ(Fire(one, log), "k");
+    EXPECT_EQ(Fire(two, log), "k");
+
+    // Destroyed during delivery, before it is reached.
+    CSender three;
+    auto later = std::make_unique<Recorder>("l", log);
+    keep.Subscribe(&three);
+    later->Subscribe(&three);
+    keep.action = [&] { later.reset(); };
+    EXPECT_EQ(Fire(three, log), "k");
+}
+
+TEST(EventService, SubscribingTwiceDeliversOnceAndSlotsAreReused)
+{
+    std::string log;
+    CSender sender;
+    Recorder a("a", log);
+    a.Subscribe(&sender);
+    a.Subscribe(&sender);
+    EXPECT_EQ(Fire(sender, log), "a");
+
+    // Views coming and going on a long-lived sender do not grow its channel.
+    for (int i = 0; i < 100; ++i) {
+        Recorder view("v", log);
+        view.Subscribe(&sender);
+    }
+    EXPECT_EQ(CRegistry::Instance()->SlotCount(sender.Channel()), 2u);
+    EXPECT_EQ(Fire(sender, log), "a");
+
+    a.Unsubscribe(nullptr);
+    a.Unsubscribe(&sender);
+    a.Unsubscribe(&sender);
+    EXPECT_EQ(Fire(sender, log), "");
+}
+
+TEST(EventService, UnsubscribeAllLeavesEveryChannel)
+{
+    std::string log;
+    CSender one, two, three;
+    Recorder a("a", log);
+    for (const CSender* s : {&three, &one, &two})
+        a.Subscribe(s);
+    a.Unsubscribe(&one);
+    EXPECT_TRUE(a.IsSubscribed(&two));
+    a.UnsubscribeAll();
+    for (const CSender* s : {&one, &two, &three}) {
+        EXPECT_FALSE(a.IsSubscribed(s));
+        EXPECT_EQ(Fire(*s, log), "");
+    }
+}
+
+TEST(EventService, QueryIsAnsweredInTheEvent)
+{
+    struct Question : CEvent {
+        EventId GetId() const override { return Test_Asked; }
+        int answer = 0;
+    };
+    struct Answerer : CReceiver {
+        void OnEventFired(const CEvent&) override { ADD_FAILURE() << "query went to OnEventFired"; }
+        void OnEventQuery(CEvent& event) override
+        {
+            if (event.GetId() == Test_Asked)
+                static_cast<Question&>(event).answer += 20;
+        }
+    };
+    CSender sender;
+    Answerer a, b;
+    CReceiver silent; // the base handlers do nothing
+    a.Subscribe(&sender);
+    silent.Subscribe(&sender);
+    b.Subscribe(&sender);
+    Question question;
+    sender.FireQuery(question);
+    EXPECT_EQ(question.answer, 40);
+}
+
+TEST(EventService, ExceptionStopsDeliveryAndReachesFiringCode)
+{
+    std::string log;
+    CSender sender;
+    Recorder a("a", log), b("b", log);
+    a.Subscribe(&sender);
+    b.Subscribe(&sender);
+    a.action = [] { throw std::runtime_error("handler failed"); };
+    log.clear();
+    EXPECT_THROW(sender.FireEvent(CEventSimple(Test_Changed)), std::runtime_error);
+    EXPECT_EQ(log, "a");
+}
+
+TEST(EventService, CopiesGetTheirOwnChannelAndNoSubscriptions)
+{
+    std::string log;
+    CSender sender;
+    Recorder a("a", log);
+    a.Subscribe(&sender);
+
+    const CSender copy(sender);
+    EXPECT_NE(copy.Channel(), sender.Channel());
+    EXPECT_EQ(Fire(copy, log), "");
+
+    auto clone = std::make_unique<Recorder>(a);
+    EXPECT_FALSE(clone->IsSubscribed(&sender));
+    clone.reset(); // must leave the original's slot alone
+    EXPECT_EQ(Fire(sender, log), "a");
+}
+
+TEST(EventTypes, AreDistinctAndNonZero)
+{
+    EXPECT_NE(Test_Changed.Id(), 0u);
+    EXPECT_NE(Test_Asked.Id(), 0u);
+    EXPECT_NE(Test_Changed.Id(), Test_Asked.Id());
+    // A local declaration draws the next numbers, never an old one.
+    const EventType later;
+    EXPECT_GT(later.Id(), Test_Changed.Id());
+    EXPECT_GT(later.Id(), Test_Asked.Id());
+}
+
+// Globals whose destructors run after the registry's (it is created later, on
+// first use): they must not touch the destroyed registry. AddressSanitizer
+// reports it if they do.
+namespace {
+CReceiver g_lateReceiver;
+CSender* g_lateSender = nullptr;
+struct LateSenderOwner {
+    ~LateSenderOwner() { delete g_lateSender; }
+} g_lateSenderOwner;
+} // namespace
+
+TEST(EventService, ObjectsDestroyedAfterTheRegistryAreSafe)
+{
+    if (!g_lateSender)
+        g_lateSender = new CSender;
+    g_lateReceiver.Subscribe(g_lateSender);
+    EXPECT_TRUE(g_lateReceiver.IsSubscribed(g_lateSender));
+}
+
+TEST(EventService, ReceiverMixesIntoAWindowClass)
+{
+    struct Window {
+        explicit Window(std::string title) : title(std::move(title)) {}
+        std::string title;
+    };
+    struct Frame : CReceiverImpl<Window> {
+        using CReceiverImpl<Window>::CReceiverImpl;
+        void OnEventFired(const CEvent&) override { title += "*"; }
+    };
+    CSender book;
+    Frame frame("Book1");
+    frame.Subscribe(&book);
+    book.FireEvent(CEventSimple(Test_Changed));
+    EXPECT_EQ(frame.title, "Book1*");
+}
