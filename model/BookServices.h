@@ -1,0 +1,47 @@
+#pragma once
+// What sheets, rows, columns and cells ask of the book that owns them. The
+// book implements it; the model below the book reaches its book only through
+// this interface.
+
+#include <cstdint>
+#include <string>
+
+struct _st_ref;
+
+namespace Spreadsheet {
+
+class Book;
+class Cell;
+class Sheet;
+class Sheets;
+
+class BookServices {
+public:
+    virtual ~BookServices() = default;
+
+    // The book itself, for GetBook.
+    virtual Book* AsBook() = 0;
+    virtual const Book* AsBook() const = 0;
+    virtual Sheets& GetSheets() = 0;
+    // Set once the book has been opened.
+    virtual bool IsOpened() const = 0;
+    // Marks the book modified.
+    virtual void MarkModified() = 0;
+    // Makes the sheet the active sheet of the book's active window.
+    virtual void ActivateSheet(Sheet& sheet) = 0;
+    // A cell's value changed.
+    virtual void OnCellChanged(Cell& cell) = 0;
+    // Reference text, sheet-qualified unless bit 1 of the flags is set, A1
+    // style unless bit 2 is set.
+    virtual std::u16string ReferenceText(const _st_ref& reference, unsigned flags) const = 0;
+    // "=" and the formula of a cell that has one.
+    virtual std::u16string CellFormulaText(const Cell& cell) const = 0;
+    // The kind of the number format of a cell format record (1 for number
+    // formats); 0 for none or an unknown index.
+    virtual uint8_t StyleNumberFormatKind(uint16_t styleIndex) const = 0;
+    // Moves one reference onto or off a cell format record.
+    virtual void AddStyleReference(uint16_t styleIndex) = 0;
+    virtual void ReleaseStyleReference(uint16_t styleIndex) = 0;
+};
+
+} // namespace Spreadsheet

@@ -1,0 +1,216 @@
+#include "model/Cell.h"
+
+#include "foundation/NumberText.h"
+#include "model/BookServices.h"
+#include "model/Column.h"
+#include "model/Datasheet.h"
+#include "model/Row.h"
+
+namespace Spreadsheet {
+
+namespace {
+BookServices* OwnerOf(const Cell& cell)
+{
+    const Datasheet* sheet = cell.GetDatasheet();
+    return sheet ? sheet->Owner() : nullptr;
+}
+} // namespace
+
+Cell::Cell() = default;
+
+Cell::~Cell() { delete m_extra; }
+
+const Book* Cell::GetBook() const
+{
+    const BookServices* book = OwnerOf(*this);
+    return book ? book->AsBook() : nullptr;
+}
+
+Book* Cell::GetBook()
+{
+    BookServices* book = OwnerOf(*this);
+    return book ? book->AsBook() : nullptr;
+}
+
+void Cell::SetSharedFormula(uint16_t sharedFormulaIndex)
+{
+    if (sharedFormulaIndex == NoIndex) {
+        if (m_flags & UsesSharedFormula) {
+            m_flags &= static_cast<uint8_t>(~UsesSharedFormula);
+            m_formulaIndex = NoIndex;
+        }
+        return;
+    }
+    m_flags |= UsesSharedFormula;
+    m_formulaIndex = sharedFormulaIndex;
+}
+
+void Cell::OnModifiedNotice()
+{
+    if ((m_flags & Modified) && m_row)
+        m_row->Object::SetModified(true);
+}
+
+void Cell::DropRichText()
+{
+    if (m_extra)
+        m_extra->richText = nullptr;
+}
+
+// Numbers compare to the last bit and strings exactly, so that correcting
+// the letter case of a text is a change.
+bool Cell::SameValue(const _st_variant& a, const _st_variant& b)
+{
+    if (a.Type() != b.Type())
+        return false;
+    if (a.IsString())
+        return a.GetString() == b.GetString();
+    return a.IsExactlyEqual(b);
+}
+
+void Cell::SetValue(const _st_variant& value)
+{
+    // Numeric text typed under a number format is stored as its number.
+    const BookServices* book = OwnerOf(*this);
+    const bool asNumber = value.IsString() && book && m_styleIndex != NoIndex &&
+                          book->StyleNumberFormatKind(m_styleIndex) == 1 && Utils::IsNumber(value.GetString());
+    const _st_variant number = asNumber ? _st_variant(Utils::ParseNumber(value.GetString())) : _st_variant();
+    const _st_variant& stored = asNumber ? number : value;
+    if (SameValue(stored, m_value))
+        return;
+
+    const bool wasEmpty = m_value.IsEmpty();
+    const bool becomesEmpty = stored.IsEmpty();
+    if (m_column) {
+        if (wasEmpty)
+            ++m_column->m_nonEmptyCells;
+        else if (becomesEmpty)
+            --m_column->m_nonEmptyCells;
+    }
+    if (m_row) {
+        if (wasEmpty)
+            ++m_row->m_nonEmptyCells;
+        else if (becomesEmpty)
+            --m_row->m_nonEmptyCells;
+    }
+    m_value = stored;
+    DropRichText();
+    if (!HasFormula())
+        SetModified(true);
+    if (BookServices* owner = OwnerOf(*this))
+        owner->OnCellChanged(*this);
+}
+
+_st_address Cell::Address() const
+{
+    if (!m_row || !m_column)
+        return {};
+    const Datasheet* sheet = m_row->GetDatasheet();
+    return _st_address(sheet ? sheet->SheetIndex() : _st_address::NoSheet, _st_point(m_row->Index(), m_column->Index()));
+}
+
+int32_t Cell::RowIndex() const { return m_row ? m_row->Index() : -1; }
+
+int32_t Cell::ColumnIndex() const { return m_column ? m_column->Index() : -1; }
+
+Datasheet* Cell::GetDatasheet() const { return m_row ? m_row->GetDatasheet() : nullptr; }
+
+void Cell::SetStyle(uint16_t index, bool notify)
+{
+    if (index == m_styleIndex)
+        return;
+    BookServices* book = OwnerOf(*this);
+    if (book && m_styleIndex != NoIndex)
+        book->ReleaseStyleReference(m_styleIndex);
+    m_styleIndex = index;
+    if (book && index != NoIndex)
+        book->AddStyleReference(index);
+    SetModified(true);
+    if (notify) {
+        if (Datasheet* sheet = GetDatasheet())
+            sheet->NotifyCellChanged(*this);
+    }
+}
+
+void Cell::SetIncrementalStyle(uint16_t index)
+{
+    if (index == m_incrementalStyleIndex)
+        return;
+    m_incrementalStyleIndex = index;
+    if (Datasheet* sheet = GetDatasheet())
+        sheet->NotifyCellChanged(*this);
+}
+
+Cell::ExtraData& Cell::Extra()
+{
+    if (!m_extra)
+        m_extra = new ExtraData;
+    return *m_extra;
+}
+
+void Cell::SetModified(bool modified)
+{
+    if (modified == IsModified())
+        return;
+    m_flags = modified ? (m_flags | Modified) : (m_flags & static_cast<uint8_t>(~Modified));
+    OnModifiedNotice();
+}
+
+void Cell::SetArrayFormula(uint16_t arrayFormulaIndex)
+{
+    if (arrayFormulaIndex == NoIndex) {
+        m_flags &= static_cast<uint8_t>(~ArrayMember);
+        m_formulaIndex = NoIndex;
+    } else {
+        m_flags |= ArrayMember;
+        m_formulaIndex = arrayFormulaIndex;
+    }
+    OnArrayMembershipChanged();
+}
+
+_st_ref Cell::MergeArea() const
+{
+    if (!m_row || !m_column)
+        return {};
+    const Datasheet* sheet = m_row->GetDatasheet();
+    const uint16_t sheetIndex = sheet ? sheet->SheetIndex() : _st_address::NoSheet;
+    if (sheet && m_mergedIndex != -1) {
+        const _st_range* merged = sheet->MergedRange(m_mergedIndex);
+        if (merged && merged->IsValid())
+            return _st_ref(sheetIndex, *merged);
+    }
+    return _st_ref(sheetIndex, m_row->Index(), m_column->Index());
+}
+
+std::u16string Cell::FormulaText() const
+{
+    const BookServices* book = OwnerOf(*this);
+    return HasFormula() && book ? book->CellFormulaText(*this) : std::u16string();
+}
+
+void Cell::Detach()
+{
+    OnDetached();
+    if (!m_value.IsEmpty()) {
+        if (m_row)
+            --m_row->m_nonEmptyCells;
+        if (m_column)
+            --m_column->m_nonEmptyCells;
+        m_value.Clear();
+    }
+    if (m_styleIndex != NoIndex) {
+        if (BookServices* book = OwnerOf(*this))
+            book->ReleaseStyleReference(m_styleIndex);
+        m_styleIndex = NoIndex;
+    }
+    delete m_extra;
+    m_extra = nullptr;
+    m_flags = 0;
+    m_formulaIndex = NoIndex;
+    m_incrementalStyleIndex = NoIndex;
+    m_mergedIndex = -1;
+    m_row = nullptr;
+    m_column = nullptr;
+}
+
+} // namespace Spreadsheet

@@ -1,0 +1,131 @@
+#pragma once
+// The record of one cell: its value, formats, formula binding and a few flags.
+// Not a model object: no reference word, no sender. It knows its row and
+// column through their objects, so renumbering rows and columns changes what
+// it reports without touching it. The workbook layer derives its working cell
+// from this class and creates cells from pools.
+
+#include "foundation/CellReference.h"
+#include "foundation/SharedPtr.h"
+#include "foundation/Variant.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Spreadsheet {
+
+class Book;
+class Column;
+class Datasheet;
+class Object;
+class Row;
+
+class Cell {
+public:
+    enum Flags : uint8_t {
+        ArrayMember = 0x01,
+        Modified = 0x02,
+        HasComment = 0x04,
+        UsesSharedFormula = 0x10,
+    };
+    static constexpr uint16_t NoIndex = 0xFFFF;
+
+    // Rarely used data, created the first time either field is written.
+    struct ExtraData {
+        SharedPtr<Object> richText;
+        int32_t conditionalFormat = 0;
+    };
+
+    Cell();
+    virtual ~Cell();
+    Cell(const Cell&) = delete;
+    Cell& operator=(const Cell&) = delete;
+
+    // The book of the cell's datasheet; null for a detached cell.
+    virtual const Book* GetBook() const;
+    virtual Book* GetBook();
+    virtual const void* Cast(unsigned /*typeId*/) const { return nullptr; }
+    virtual void* Cast(unsigned /*typeId*/) { return nullptr; }
+    // A shared formula's index sets flag 0x10; NoIndex clears it.
+    virtual void SetSharedFormula(uint16_t sharedFormulaIndex);
+    virtual void SetFormula(const std::u16string& /*text*/) {}
+    virtual void SetLayerValue(int32_t /*value*/) {}
+    virtual int32_t LayerValue() const { return 0; }
+    virtual bool HasFormula() const { return false; }
+    virtual bool IsFormulaReady() const { return true; }
+    // Marks the row modified while the cell's modified flag is set.
+    virtual void OnModifiedNotice();
+    virtual void OnColumnMoved() {}
+    virtual void OnRowMoved() {}
+    virtual void OnArrayMembershipChanged() {}
+    virtual void DropRichText();
+    virtual void SetLayerLink(uint32_t /*link*/) {}
+    virtual uint32_t LayerLink() const { return 0xFFFFFFFF; }
+    // Stores the value (numeric text typed under a number format becomes a
+    // number) and tells the book; an equal value changes nothing.
+    virtual void SetValue(const _st_variant& value);
+    // The cell's row or column was removed: the workbook layer drops the
+    // compiled formula and its precedents here.
+    virtual void OnDetached() {}
+
+    const _st_variant& Value() const { return m_value; }
+    _st_address Address() const;
+    int32_t RowIndex() const;
+    int32_t ColumnIndex() const;
+    Row* GetRow() const { return m_row; }
+    Column* GetColumn() const { return m_column; }
+    Datasheet* GetDatasheet() const;
+
+    uint16_t StyleIndex() const { return m_styleIndex; }
+    // Moves one reference from the old format record to the new one.
+    void SetStyle(uint16_t index, bool notify);
+    uint16_t IncrementalStyleIndex() const { return m_incrementalStyleIndex; }
+    void SetIncrementalStyle(uint16_t index);
+    ExtraData& Extra();
+    bool HasExtra() const { return m_extra != nullptr; }
+
+    uint8_t GetFlags() const { return m_flags; }
+    bool IsModified() const { return (m_flags & Modified) != 0; }
+    void SetModified(bool modified);
+    uint16_t FormulaIndex() const { return m_formulaIndex; }
+    // Array-formula membership (flag 0x01 and the array formula's index).
+    void SetArrayFormula(uint16_t arrayFormulaIndex);
+    uint16_t SharedFormulaIndex() const { return (m_flags & UsesSharedFormula) ? m_formulaIndex : NoIndex; }
+
+    bool IsMerged() const { return m_mergedIndex != -1; }
+    int32_t MergedIndex() const { return m_mergedIndex; }
+    // The merged range the cell belongs to, else the cell itself; #REF! for a
+    // detached cell.
+    _st_ref MergeArea() const;
+    // "=" and the formula, or empty when the cell has none.
+    std::u16string FormulaText() const;
+
+private:
+    friend class Datasheet;
+
+    // Called by the grid.
+    void Attach(Row* row, Column* column)
+    {
+        m_row = row;
+        m_column = column;
+    }
+    // Clears everything and forgets the row and column.
+    void Detach();
+    void SetMergedIndex(int32_t index) { m_mergedIndex = index; }
+    static bool SameValue(const _st_variant& a, const _st_variant& b);
+
+    // Pointers first, then the value, then the narrow fields: no padding
+    // between fields.
+    Column* m_column = nullptr;
+    ExtraData* m_extra = nullptr;
+    Row* m_row = nullptr;
+    _st_variant m_value;
+    int32_t m_mergedIndex = -1;
+    uint16_t m_incrementalStyleIndex = NoIndex;
+    uint16_t m_formulaIndex = NoIndex;
+    uint16_t m_styleIndex = NoIndex;
+    uint8_t m_flags = 0;
+};
+
+} // namespace Spreadsheet

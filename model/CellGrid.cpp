@@ -1,0 +1,51 @@
+#include "model/CellGrid.h"
+
+namespace Spreadsheet {
+
+CellGrid::CellGrid() : m_top(std::make_unique<std::unique_ptr<MiddleBlock>[]>(kTopWidth * kTopHeight)) {}
+
+CellGrid::~CellGrid() = default;
+
+Cell* CellGrid::Find(int32_t row, int32_t column) const
+{
+    if (!InRange(row, column))
+        return nullptr;
+    const MiddleBlock* middle = m_top[TopIndex(row, column)].get();
+    if (!middle)
+        return nullptr;
+    const LeafBlock* leaf = middle->leaves[MiddleIndex(row, column)].get();
+    return leaf ? leaf->cells[LeafIndex(row, column)] : nullptr;
+}
+
+Cell*& CellGrid::Slot(int32_t row, int32_t column)
+{
+    std::unique_ptr<MiddleBlock>& middle = m_top[TopIndex(row, column)];
+    if (!middle) {
+        middle = std::make_unique<MiddleBlock>();
+        ++m_middleBlocks;
+    }
+    std::unique_ptr<LeafBlock>& leaf = middle->leaves[MiddleIndex(row, column)];
+    if (!leaf) {
+        leaf = std::make_unique<LeafBlock>();
+        ++m_leafBlocks;
+    }
+    return leaf->cells[LeafIndex(row, column)];
+}
+
+Cell* CellGrid::Take(int32_t row, int32_t column)
+{
+    if (!Find(row, column))
+        return nullptr;
+    Cell*& slot = Slot(row, column);
+    Cell* cell = slot;
+    slot = nullptr;
+    return cell;
+}
+
+size_t CellGrid::BlockBytes() const
+{
+    return sizeof(std::unique_ptr<MiddleBlock>) * kTopWidth * kTopHeight + m_middleBlocks * sizeof(MiddleBlock) +
+           m_leafBlocks * sizeof(LeafBlock);
+}
+
+} // namespace Spreadsheet

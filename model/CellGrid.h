@@ -1,0 +1,122 @@
+#pragma once
+// The sparse three-level table of a datasheet's cells, keyed by the storage
+// indexes of the cells' row and column objects, never by row and column
+// numbers: renumbering rows or columns leaves it untouched and a cell never
+// moves once placed. Blocks are created only where cells exist; the grid owns
+// its blocks, never the cells.
+
+#include <cstdint>
+#include <memory>
+
+namespace Spreadsheet {
+
+class Cell;
+
+class CellGrid {
+public:
+    static constexpr int32_t kRowCapacity = 1 << 20;    // row storage indexes 0 .. 1,048,575
+    static constexpr int32_t kColumnCapacity = 1 << 14; // column storage indexes 0 .. 16,383
+
+    CellGrid();
+    ~CellGrid();
+    CellGrid(const CellGrid&) = delete;
+    CellGrid& operator=(const CellGrid&) = delete;
+
+    static bool InRange(int32_t row, int32_t column)
+    {
+        return row >= 0 && row < kRowCapacity && column >= 0 && column < kColumnCapacity;
+    }
+
+    // The cell at the storage indexes, null when none (or out of range).
+    Cell* Find(int32_t row, int32_t column) const;
+    // The entry at the storage indexes, creating the blocks on the way; the
+    // indexes must be in range.
+    Cell*& Slot(int32_t row, int32_t column);
+    // Empties the entry and answers what it held.
+    Cell* Take(int32_t row, int32_t column);
+
+    // Calls f(cell, column storage index) for every cell of a row storage
+    // index, in ascending column storage order.
+    template <typename F>
+    void ForEachInRow(int32_t row, F&& f) const;
+    // Calls f(cell, row storage index) for every cell of a column storage
+    // index, in ascending row storage order.
+    template <typename F>
+    void ForEachInColumn(int32_t column, F&& f) const;
+
+    size_t LeafBlockCount() const { return m_leafBlocks; }
+    size_t MiddleBlockCount() const { return m_middleBlocks; }
+    // Bytes held by the blocks (not by the cells).
+    size_t BlockBytes() const;
+
+    // Shapes: entries per level, columns x rows.
+    static constexpr int32_t kTopWidth = 32, kTopHeight = 128;
+    static constexpr int32_t kMiddleWidth = 32, kMiddleHeight = 128;
+    static constexpr int32_t kLeafWidth = 16, kLeafHeight = 64;
+
+private:
+    struct LeafBlock {
+        Cell* cells[kLeafWidth * kLeafHeight] = {};
+    };
+    struct MiddleBlock {
+        std::unique_ptr<LeafBlock> leaves[kMiddleWidth * kMiddleHeight];
+    };
+
+    static int32_t TopIndex(int32_t r, int32_t c) { return kTopWidth * (r / (kLeafHeight * kMiddleHeight)) + c / (kLeafWidth * kMiddleWidth); }
+    static int32_t MiddleIndex(int32_t r, int32_t c) { return kMiddleWidth * ((r / kLeafHeight) % kMiddleHeight) + (c / kLeafWidth) % kMiddleWidth; }
+    static int32_t LeafIndex(int32_t r, int32_t c) { return kLeafWidth * (r % kLeafHeight) + c % kLeafWidth; }
+
+    std::unique_ptr<std::unique_ptr<MiddleBlock>[]> m_top;
+    size_t m_leafBlocks = 0;
+    size_t m_middleBlocks = 0;
+};
+
+template <typename F>
+void CellGrid::ForEachInRow(int32_t row, F&& f) const
+{
+    if (row < 0 || row >= kRowCapacity)
+        return;
+    const int32_t r0 = row / (kLeafHeight * kMiddleHeight);
+    const int32_t r1 = (row / kLeafHeight) % kMiddleHeight;
+    const int32_t r2 = row % kLeafHeight;
+    for (int32_t c0 = 0; c0 < kTopWidth; ++c0) {
+        const MiddleBlock* middle = m_top[kTopWidth * r0 + c0].get();
+        if (!middle)
+            continue;
+        for (int32_t c1 = 0; c1 < kMiddleWidth; ++c1) {
+            const LeafBlock* leaf = middle->leaves[kMiddleWidth * r1 + c1].get();
+            if (!leaf)
+                continue;
+            for (int32_t c2 = 0; c2 < kLeafWidth; ++c2) {
+                if (Cell* cell = leaf->cells[kLeafWidth * r2 + c2])
+                    f(cell, (c0 * kMiddleWidth + c1) * kLeafWidth + c2);
+            }
+        }
+    }
+}
+
+template <typename F>
+void CellGrid::ForEachInColumn(int32_t column, F&& f) const
+{
+    if (column < 0 || column >= kColumnCapacity)
+        return;
+    const int32_t c0 = column / (kLeafWidth * kMiddleWidth);
+    const int32_t c1 = (column / kLeafWidth) % kMiddleWidth;
+    const int32_t c2 = column % kLeafWidth;
+    for (int32_t r0 = 0; r0 < kTopHeight; ++r0) {
+        const MiddleBlock* middle = m_top[kTopWidth * r0 + c0].get();
+        if (!middle)
+            continue;
+        for (int32_t r1 = 0; r1 < kMiddleHeight; ++r1) {
+            const LeafBlock* leaf = middle->leaves[kMiddleWidth * r1 + c1].get();
+            if (!leaf)
+                continue;
+            for (int32_t r2 = 0; r2 < kLeafHeight; ++r2) {
+                if (Cell* cell = leaf->cells[kLeafWidth * r2 + c2])
+                    f(cell, (r0 * kMiddleHeight + r1) * kLeafHeight + r2);
+            }
+        }
+    }
+}
+
+} // namespace Spreadsheet

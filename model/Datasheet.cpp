@@ -1,0 +1,450 @@
+#include "model/Datasheet.h"
+
+#include "foundation/CollectionEvents.h"
+#include "foundation/ObjectEvent.h"
+#include "model/AppSwitches.h"
+#include "model/BookServices.h"
+#include "model/Cell.h"
+#include "model/Exception.h"
+#include "model/ModelEventTypes.h"
+
+namespace Spreadsheet {
+
+namespace {
+constexpr uint32_t kCellPoolChunk = 16384;
+constexpr uint32_t kNoSlot = 0xFFFFFFFF;
+} // namespace
+
+Datasheet::Datasheet(BookServices* book, uint32_t sheetIndex)
+    : Sheet(book, sheetIndex)
+    , m_arrayFormulas(SharedPtr<ArrayFormulas>::Adopt(new ArrayFormulas))
+    , m_columns(SharedPtr<Columns>::Adopt(new Columns(this, 667)))
+    , m_rows(SharedPtr<Rows>::Adopt(new Rows(this, 177)))
+{
+    m_merged.reserve(0x4000);
+    m_visibleRows = std::make_unique<VisibleItems<Row, Rows>>(m_rows.Get(), LastRow + 1);
+    m_visibleColumns = std::make_unique<VisibleItems<Column, Columns>>(m_columns.Get(), LastColumn + 1);
+    m_usedRange.sheet = SheetIndex();
+    SetStandardWidth(667);
+    SetStandardHeight(177);
+    Subscribe(&AppSwitches::Current().Sender());
+    Subscribe(&m_columns->Sender());
+    Subscribe(&m_rows->Sender());
+}
+
+Datasheet::~Datasheet()
+{
+    UnsubscribeAll();
+    // Row and column objects go before the cells that point at them; removing
+    // them here clears nothing, as the whole sheet goes.
+    m_rows = nullptr;
+    m_columns = nullptr;
+}
+
+const void* Datasheet::Cast(unsigned typeId) const { return typeId == Cast::TypeIdOf<Datasheet>() ? this : nullptr; }
+
+void* Datasheet::Cast(unsigned typeId) { return typeId == Cast::TypeIdOf<Datasheet>() ? this : nullptr; }
+
+void Datasheet::Accept(Visitors::Sheet& visitor)
+{
+    Sheet::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void Datasheet::Accept(Visitors::Sheet& visitor) const
+{
+    Sheet::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void Datasheet::MarkModified(bool modified)
+{
+    Sheet::MarkModified(modified);
+    if (modified)
+        return;
+    unsigned number = 0;
+    for (unsigned cursor = 0; m_rows->FindNext(cursor, number); cursor = number + 1) {
+        m_rows->Item(number)->Object::SetModified(false);
+        if (number == Rows::LastIndex)
+            break;
+    }
+}
+
+Cell* Datasheet::CreateCell(int32_t /*row*/, int32_t /*column*/)
+{
+    if (m_cellPool.empty() || m_cellPoolUsed == kCellPoolChunk) {
+        m_cellPool.push_back(std::make_unique<Cell[]>(kCellPoolChunk));
+        m_cellPoolUsed = 0;
+    }
+    return &m_cellPool.back()[m_cellPoolUsed++];
+}
+
+void Datasheet::OnChangeSelection() { m_sender.FireEvent(Object_Event<Sheet>(this, EventTypes::Sheet_SelectionChanged)); }
+
+Row* Datasheet::FindRow(int32_t row) const { return row >= 0 && row <= LastRow ? m_rows->Item(static_cast<unsigned>(row)) : nullptr; }
+
+Row* Datasheet::GetRow(int32_t row, bool create)
+{
+    if (!create || row < 0 || row > LastRow)
+        return FindRow(row);
+    return m_rows->GetOrCreate(static_cast<unsigned>(row));
+}
+
+Column* Datasheet::FindColumn(int32_t column) const
+{
+    return column >= 0 && column <= LastColumn ? m_columns->Item(static_cast<unsigned>(column)) : nullptr;
+}
+
+Column* Datasheet::GetColumn(int32_t column, bool create)
+{
+    if (!create || column < 0 || column > LastColumn)
+        return FindColumn(column);
+    return m_columns->GetOrCreate(static_cast<unsigned>(column));
+}
+
+Cell* Datasheet::FindCell(int32_t row, int32_t column) const { return FindCell(FindRow(row), column); }
+
+Cell* Datasheet::FindCell(const Row* row, int32_t column) const
+{
+    const Column* col = row ? FindColumn(column) : nullptr;
+    if (!col)
+        return nullptr;
+    return m_grid.Find(row->StorageIndex(), col->StorageIndex());
+}
+
+Cell* Datasheet::GetCell(int32_t row, int32_t column, bool create)
+{
+    if (!create)
+        return FindCell(row, column);
+    if (row < 0 || row > LastRow || column < 0 || column > LastColumn)
+        return nullptr;
+    Column* col = m_columns->GetOrCreate(static_cast<unsigned>(column));
+    Row* rowObject = m_rows->GetOrCreate(static_cast<unsigned>(row));
+    if (!col || !rowObject || !CellGrid::InRange(rowObject->StorageIndex(), col->StorageIndex()))
+        return nullptr;
+    Cell*& slot = m_grid.Slot(rowObject->StorageIndex(), col->StorageIndex());
+    if (slot)
+        return slot;
+    Cell* cell = CreateCell(row, column);
+    Utils::Assert(cell != nullptr, u"GetCell: No cell was created");
+    ++m_cellCount;
+    cell->Attach(rowObject, col);
+    slot = cell;
+    if (rowObject->m_lastUsedColumn < column)
+        rowObject->m_lastUsedColumn = column;
+    ExtendUsedRange(_st_range(_st_point(row, column)));
+    return cell;
+}
+
+void Datasheet::ExtendUsedRange(const _st_range& range)
+{
+    if (!m_usedRange.IsArea() || !m_usedRange.range.IsValid())
+        m_usedRange = _st_ref(SheetIndex(), range);
+    else
+        m_usedRange.range.Extend(range);
+}
+
+void Datasheet::SetStandardWidth(int32_t width)
+{
+    if (width == m_standardWidth)
+        return;
+    m_standardWidth = width;
+    m_columns->Widths().SetDefault(width);
+}
+
+void Datasheet::SetStandardHeight(int32_t height)
+{
+    if (height == m_standardHeight)
+        return;
+    m_standardHeight = height;
+    m_rows->Heights().SetDefault(height);
+}
+
+void Datasheet::Merge(const _st_range& range)
+{
+    if (!range.IsValid() || range.first.row < 0 || range.first.column < 0 || range.last.row > LastRow ||
+        range.last.column > LastColumn)
+        return;
+    Unmerge(range);
+
+    uint32_t slot = m_firstFreeMerged;
+    if (slot == kNoSlot) {
+        slot = static_cast<uint32_t>(m_merged.size());
+        m_merged.push_back(range);
+    } else {
+        m_merged[slot] = range;
+        m_firstFreeMerged = kNoSlot;
+        for (uint32_t i = slot + 1; i < m_merged.size(); ++i) {
+            if (m_merged[i] == _st_range()) {
+                m_firstFreeMerged = i;
+                break;
+            }
+        }
+    }
+
+    // Whole rows or whole columns do not make every row or column used.
+    _st_range used = range;
+    const bool allRows = range.first.row == 0 && range.last.row == LastRow;
+    const bool allColumns = range.first.column == 0 && range.last.column == LastColumn;
+    const bool usedValid = m_usedRange.range.IsValid();
+    if (allRows) {
+        used.first.row = usedValid ? m_usedRange.range.first.row : 0;
+        used.last.row = usedValid ? m_usedRange.range.last.row : 0;
+    }
+    if (allColumns) {
+        used.first.column = usedValid ? m_usedRange.range.first.column : 0;
+        used.last.column = usedValid ? m_usedRange.range.last.column : 0;
+    }
+    if (!(allRows && allColumns && !usedValid))
+        ExtendUsedRange(used);
+    MarkMerged(range, static_cast<int32_t>(slot));
+}
+
+void Datasheet::MarkMerged(const _st_range& range, int32_t slot)
+{
+    const _st_range area = range.Intersection(m_usedRange.range);
+    if (!area.IsValid())
+        return;
+    for (int32_t r = area.first.row; r <= area.last.row; ++r) {
+        for (int32_t c = area.first.column; c <= area.last.column; ++c) {
+            if (Cell* cell = GetCell(r, c, true))
+                cell->SetMergedIndex(slot);
+        }
+    }
+}
+
+void Datasheet::Unmerge(const _st_range& range)
+{
+    // Looks cells up without creating rows, so unmerging never uses up row
+    // objects or storage indexes.
+    std::vector<int32_t> slots;
+    ForEachCellIn(range.Intersection(m_usedRange.range), [&](const Cell& cell) {
+        if (cell.IsMerged() && std::find(slots.begin(), slots.end(), cell.MergedIndex()) == slots.end())
+            slots.push_back(cell.MergedIndex());
+    });
+    for (int32_t slot : slots)
+        Dissolve(slot);
+}
+
+void Datasheet::Dissolve(int32_t slot)
+{
+    if (slot < 0 || static_cast<size_t>(slot) >= m_merged.size())
+        return;
+    const _st_range range = m_merged[slot];
+    ForEachCellIn(range.Intersection(m_usedRange.range), [&](Cell& cell) {
+        if (cell.MergedIndex() == slot)
+            cell.SetMergedIndex(-1);
+    });
+    m_merged[slot] = _st_range();
+    if (m_firstFreeMerged == kNoSlot || m_firstFreeMerged > static_cast<uint32_t>(slot))
+        m_firstFreeMerged = static_cast<uint32_t>(slot);
+}
+
+const _st_range* Datasheet::MergedRange(int32_t slot) const
+{
+    return slot >= 0 && static_cast<size_t>(slot) < m_merged.size() ? &m_merged[slot] : nullptr;
+}
+
+std::vector<std::pair<int32_t, _st_range>> Datasheet::MergedRanges() const
+{
+    std::vector<std::pair<int32_t, _st_range>> ranges;
+    for (size_t i = 0; i < m_merged.size(); ++i) {
+        if (m_merged[i].IsValid())
+            ranges.emplace_back(static_cast<int32_t>(i), m_merged[i]);
+    }
+    return ranges;
+}
+
+void Datasheet::SetScrollArea(const _st_range& range)
+{
+    if (range == m_scrollArea)
+        return;
+    m_scrollArea = range;
+    m_sender.FireEvent(Object_Event<Sheet>(this, EventTypes::Sheet_ScrollAreaChanged));
+}
+
+void Datasheet::NotifyCellChanged(Cell& cell)
+{
+    if (AppSwitches::Current().ScreenUpdating())
+        m_sender.FireEvent(Object_Event<Cell>(&cell, EventTypes::Cell_FormatChanged));
+    else
+        m_pendingCellChanges = true;
+}
+
+void Datasheet::DropRowCells(Row& row)
+{
+    m_grid.ForEachInRow(row.StorageIndex(), [&](Cell* cell, int32_t column) {
+        m_grid.Take(row.StorageIndex(), column);
+        cell->Detach();
+    });
+}
+
+void Datasheet::DropColumnCells(Column& column)
+{
+    m_grid.ForEachInColumn(column.StorageIndex(), [&](Cell* cell, int32_t row) {
+        m_grid.Take(row, column.StorageIndex());
+        cell->Detach();
+    });
+}
+
+void Datasheet::CheckArrayFormulas(int32_t position, int32_t count, bool rows, bool removal) const
+{
+    const ArrayFormula* cut = m_arrayFormulas->CutBy(position, rows);
+    if (!cut && removal)
+        cut = m_arrayFormulas->CutByRemoval(position, count, rows);
+    if (!cut)
+        return;
+    const _st_ref reference(SheetIndex(), cut->Range());
+    const BookServices* book = Owner();
+    throw Exception(u"Can't change part of the array " +
+                    (book ? book->ReferenceText(reference, 0) : cut->Range().ToString()));
+}
+
+// A removal dissolves the merged ranges it cuts, before the rows or columns
+// are renumbered.
+void Datasheet::DissolveMergesCutBy(int32_t position, int32_t count, bool rows)
+{
+    const int64_t end = int64_t{position} + count - 1;
+    for (size_t slot = 0; slot < m_merged.size(); ++slot) {
+        const _st_range& r = m_merged[slot];
+        if (!r.IsValid())
+            continue;
+        const int32_t first = rows ? r.first.row : r.first.column;
+        const int32_t last = rows ? r.last.row : r.last.column;
+        if (end >= first && position <= last)
+            Dissolve(static_cast<int32_t>(slot));
+    }
+}
+
+void Datasheet::ShiftForInsert(int32_t position, int32_t count, bool rows)
+{
+    const int32_t limit = rows ? LastRow : LastColumn;
+    auto clip = [&](int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, limit)); };
+
+    if (m_usedRange.range.IsValid()) {
+        int32_t& first = rows ? m_usedRange.range.first.row : m_usedRange.range.first.column;
+        int32_t& last = rows ? m_usedRange.range.last.row : m_usedRange.range.last.column;
+        if (position < first)
+            first = position;
+        last = last < position ? clip(int64_t{position} + count) : clip(int64_t{last} + count);
+    }
+    if (rows)
+        m_visibleRows->Insert(position, count);
+    else
+        m_visibleColumns->Insert(position, count);
+    m_arrayFormulas->ShiftForInsert(position, count, rows);
+
+    for (size_t slot = 0; slot < m_merged.size(); ++slot) {
+        _st_range r = m_merged[slot];
+        if (!r.IsValid())
+            continue;
+        int32_t& first = rows ? r.first.row : r.first.column;
+        int32_t& last = rows ? r.last.row : r.last.column;
+        if (last < position)
+            continue;
+        const bool inside = first < position;
+        if (!inside)
+            first = static_cast<int32_t>(std::min<int64_t>(int64_t{first} + count, int64_t{limit} + 1));
+        last = clip(int64_t{last} + count);
+        if (first > limit) {
+            Dissolve(static_cast<int32_t>(slot));
+            continue;
+        }
+        m_merged[slot] = r;
+        if (inside) {
+            // The inserted rows or columns join the range they fall into.
+            _st_range added = r;
+            (rows ? added.first.row : added.first.column) = position;
+            (rows ? added.last.row : added.last.column) = clip(int64_t{position} + count - 1);
+            MarkMerged(added, static_cast<int32_t>(slot));
+        }
+    }
+    MarkModified(true);
+}
+
+void Datasheet::ShiftForRemove(int32_t position, int32_t count, bool rows)
+{
+    const int64_t end = int64_t{position} + count;
+    if (m_usedRange.range.IsValid()) {
+        int32_t& first = rows ? m_usedRange.range.first.row : m_usedRange.range.first.column;
+        int32_t& last = rows ? m_usedRange.range.last.row : m_usedRange.range.last.column;
+        if (end < first)
+            first -= count;
+        else if (position < first)
+            first = position;
+        if (end < last)
+            last -= count;
+        else if (position < last)
+            last = position;
+    }
+    if (rows)
+        m_visibleRows->Remove(position, count);
+    else
+        m_visibleColumns->Remove(position, count);
+    m_arrayFormulas->ShiftForRemove(position, count, rows);
+
+    for (auto& r : m_merged) {
+        if (!r.IsValid())
+            continue;
+        int32_t& first = rows ? r.first.row : r.first.column;
+        int32_t& last = rows ? r.last.row : r.last.column;
+        if (first >= end) {
+            first -= count;
+            last -= count;
+        }
+    }
+    MarkModified(true);
+}
+
+void Datasheet::OnEventFired(const EventService::CEvent& event)
+{
+    const EventService::EventId id = event.GetId();
+    using RowsChange = Events::CCollectionChange<Rows>;
+    using ColumnsChange = Events::CCollectionChange<Columns>;
+
+    if (id == EventTypes::Columns_WidthChanged || id == EventTypes::Rows_HeightChanged) {
+        m_sender.FireEvent(event);
+    } else if (id == EventTypes::Rows_HiddenChanged || id == EventTypes::Columns_HiddenChanged) {
+        const auto& change = static_cast<const Events::IntervalProperty<bool>&>(event);
+        MarkModified(true);
+        auto& map = id == EventTypes::Rows_HiddenChanged ? static_cast<VisibleItemsMap&>(*m_visibleRows)
+                                                         : static_cast<VisibleItemsMap&>(*m_visibleColumns);
+        map.SetHidden(static_cast<int32_t>(change.First()), static_cast<int32_t>(change.Last()), !change.Value());
+        m_sender.FireEvent(event);
+    } else if (id == EventTypes::Rows_BeforeInsert || id == EventTypes::Rows_BeforeRemove) {
+        const auto& change = static_cast<const RowsChange&>(event);
+        const bool removal = id == EventTypes::Rows_BeforeRemove;
+        CheckArrayFormulas(static_cast<int32_t>(change.Index()), static_cast<int32_t>(change.Count()), true, removal);
+        if (removal)
+            DissolveMergesCutBy(static_cast<int32_t>(change.Index()), static_cast<int32_t>(change.Count()), true);
+        m_sender.FireEvent(event);
+    } else if (id == EventTypes::Columns_BeforeInsert || id == EventTypes::Columns_BeforeRemove) {
+        const auto& change = static_cast<const ColumnsChange&>(event);
+        const bool removal = id == EventTypes::Columns_BeforeRemove;
+        CheckArrayFormulas(static_cast<int32_t>(change.Index()), static_cast<int32_t>(change.Count()), false, removal);
+        if (removal)
+            DissolveMergesCutBy(static_cast<int32_t>(change.Index()), static_cast<int32_t>(change.Count()), false);
+        m_sender.FireEvent(event);
+    } else if (id == EventTypes::Rows_Inserted || id == EventTypes::Rows_Removed) {
+        const auto& change = static_cast<const RowsChange&>(event);
+        if (id == EventTypes::Rows_Inserted)
+            ShiftForInsert(static_cast<int32_t>(change.Index()), static_cast<int32_t>(change.Count()), true);
+        else
+            ShiftForRemove(static_cast<int32_t>(change.Index()), static_cast<int32_t>(change.Count()), true);
+        m_sender.FireEvent(event);
+    } else if (id == EventTypes::Columns_Inserted || id == EventTypes::Columns_Removed) {
+        const auto& change = static_cast<const ColumnsChange&>(event);
+        if (id == EventTypes::Columns_Inserted)
+            ShiftForInsert(static_cast<int32_t>(change.Index()), static_cast<int32_t>(change.Count()), false);
+        else
+            ShiftForRemove(static_cast<int32_t>(change.Index()), static_cast<int32_t>(change.Count()), false);
+        m_sender.FireEvent(event);
+    } else if (id == EventTypes::Application_ScreenUpdatingChanged) {
+        if (m_pendingCellChanges && AppSwitches::Current().ScreenUpdating()) {
+            m_pendingCellChanges = false;
+            m_sender.FireEvent(Object_Event<Sheet>(this, EventTypes::Sheet_CellsChanged));
+        }
+    }
+}
+
+} // namespace Spreadsheet

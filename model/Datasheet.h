@@ -1,0 +1,171 @@
+#pragma once
+// The worksheet: a sheet that owns its cells, rows and columns, merged ranges
+// and array formulas. Cells are found through the grid by the storage indexes
+// of their row and column objects, so inserting and removing rows and columns
+// renumbers those objects and never moves a cell.
+
+#include "foundation/CellReference.h"
+#include "foundation/SharedPtr.h"
+#include "model/ArrayFormulas.h"
+#include "model/Cell.h"
+#include "model/CellGrid.h"
+#include "model/Columns.h"
+#include "model/Rows.h"
+#include "model/Sheet.h"
+#include "model/VisibleItems.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace Spreadsheet {
+
+
+class Datasheet : public Sheet {
+public:
+    static constexpr int32_t LastRow = 0xFFFFF;
+    static constexpr int32_t LastColumn = 0x3FFF;
+
+    Datasheet(BookServices* book, uint32_t sheetIndex);
+    ~Datasheet() override;
+
+    const void* Cast(unsigned typeId) const override;
+    void* Cast(unsigned typeId) override;
+    void Accept(Visitors::Sheet& visitor) override;
+    void Accept(Visitors::Sheet& visitor) const override;
+    // Cleared: also clears the modified mark of every row object.
+    void MarkModified(bool modified) override;
+    uint32_t SheetKind() const override { return DatasheetKind; }
+    virtual void OnSelectionChanged() { OnChangeSelection(); }
+    // A new, empty cell for the grid to place. The base keeps its cells in a
+    // pool of its own; the workbook layer supplies cells from its pools.
+    virtual Cell* CreateCell(int32_t row, int32_t column);
+    // Sends Sheet_SelectionChanged.
+    virtual void OnChangeSelection();
+
+    Row* FindRow(int32_t row) const;
+    Row* GetRow(int32_t row, bool create);
+    Column* FindColumn(int32_t column) const;
+    Column* GetColumn(int32_t column, bool create);
+    // Never creates anything.
+    Cell* FindCell(int32_t row, int32_t column) const;
+    Cell* FindCell(const Row* row, int32_t column) const;
+    // With create, makes the row, the column, the grid blocks and the cell as
+    // needed; null outside the sheet.
+    Cell* GetCell(int32_t row, int32_t column, bool create);
+
+    int32_t StandardWidth() const { return m_standardWidth; }
+    int32_t StandardHeight() const { return m_standardHeight; }
+    void SetStandardWidth(int32_t width);
+    void SetStandardHeight(int32_t height);
+
+    // Merging first dissolves the merged ranges the range meets.
+    void Merge(const _st_range& range);
+    void Unmerge(const _st_range& range);
+    // The range of a merged-range slot; null when the slot does not exist.
+    const _st_range* MergedRange(int32_t slot) const;
+    // The ranges in use, by slot.
+    std::vector<std::pair<int32_t, _st_range>> MergedRanges() const;
+
+    const _st_range& ScrollArea() const { return m_scrollArea; }
+    void SetScrollArea(const _st_range& range);
+    // A cell's format changed: announced at once, or once screen updating is
+    // back on.
+    void NotifyCellChanged(Cell& cell);
+    void OnEventFired(const EventService::CEvent& event) override;
+
+    Rows& GetRows() { return *m_rows; }
+    Columns& GetColumns() { return *m_columns; }
+    ArrayFormulas& GetArrayFormulas() { return *m_arrayFormulas; }
+    const _st_ref& UsedRange() const { return m_usedRange; }
+    uint32_t CellCount() const { return m_cellCount; }
+    const CellGrid& Grid() const { return m_grid; }
+    const VisibleItems<Row, Rows>& VisibleRows() const { return *m_visibleRows; }
+    const VisibleItems<Column, Columns>& VisibleColumns() const { return *m_visibleColumns; }
+
+    // Every cell in the grid, by row number and then column number.
+    template <typename F>
+    void ForEachCell(F&& f) const;
+
+    // Called by the row and column collections when an object is removed:
+    // its cells leave the grid and are cleared.
+    void DropRowCells(Row& row);
+    void DropColumnCells(Column& column);
+
+private:
+    void ExtendUsedRange(const _st_range& range);
+    // Calls f(cell) for the cells inside the range that exist.
+    template <typename F>
+    void ForEachCellIn(const _st_range& range, F&& f) const;
+    void Dissolve(int32_t slot);
+    void CheckArrayFormulas(int32_t position, int32_t count, bool rows, bool removal) const;
+    void DissolveMergesCutBy(int32_t position, int32_t count, bool rows);
+    void ShiftForInsert(int32_t position, int32_t count, bool rows);
+    void ShiftForRemove(int32_t position, int32_t count, bool rows);
+    void MarkMerged(const _st_range& range, int32_t slot);
+
+    SharedPtr<ArrayFormulas> m_arrayFormulas;
+    SharedPtr<Columns> m_columns;
+    uint32_t m_cellCount = 0;
+    CellGrid m_grid;
+    int32_t m_standardWidth = 0;
+    int32_t m_standardHeight = 0;
+    std::vector<_st_range> m_merged;
+    uint32_t m_firstFreeMerged = 0xFFFFFFFF;
+    SharedPtr<Rows> m_rows;
+    _st_range m_scrollArea;
+    _st_ref m_usedRange;
+    std::unique_ptr<VisibleItems<Column, Columns>> m_visibleColumns;
+    std::unique_ptr<VisibleItems<Row, Rows>> m_visibleRows;
+    bool m_pendingCellChanges = false;
+    std::vector<std::unique_ptr<Cell[]>> m_cellPool;
+    uint32_t m_cellPoolUsed = 0;
+};
+
+template <typename F>
+void Datasheet::ForEachCell(F&& f) const
+{
+    std::vector<std::pair<int32_t, Cell*>> line;
+    unsigned number = 0;
+    for (unsigned cursor = 0; m_rows->FindNext(cursor, number);) {
+        const Row* row = m_rows->Item(number);
+        line.clear();
+        m_grid.ForEachInRow(row->StorageIndex(), [&](Cell* cell, int32_t) { line.emplace_back(cell->ColumnIndex(), cell); });
+        std::sort(line.begin(), line.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& entry : line)
+            f(*entry.second);
+        if (number == Rows::LastIndex)
+            break;
+        cursor = number + 1;
+    }
+}
+
+template <typename F>
+void Datasheet::ForEachCellIn(const _st_range& range, F&& f) const
+{
+    if (!range.IsValid())
+        return;
+    const int32_t width = range.last.column - range.first.column + 1;
+    unsigned number = 0;
+    for (unsigned cursor = static_cast<unsigned>(std::max(range.first.row, 0));
+         m_rows->FindNext(cursor, number) && number <= static_cast<unsigned>(range.last.row);) {
+        const Row* row = m_rows->Item(number);
+        if (width <= 64) {
+            for (int32_t c = range.first.column; c <= range.last.column; ++c) {
+                if (Cell* cell = FindCell(row, c))
+                    f(*cell);
+            }
+        } else {
+            m_grid.ForEachInRow(row->StorageIndex(), [&](Cell* cell, int32_t) {
+                const int32_t c = cell->ColumnIndex();
+                if (c >= range.first.column && c <= range.last.column)
+                    f(*cell);
+            });
+        }
+        cursor = number + 1;
+    }
+}
+
+} // namespace Spreadsheet

@@ -1,0 +1,83 @@
+#include "model/Row.h"
+
+#include "foundation/Assert.h"
+#include "foundation/ObjectEvent.h"
+#include "model/BookServices.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/ModelEventTypes.h"
+
+namespace Spreadsheet {
+
+Row::Row(Datasheet* datasheet, int32_t number) : m_number(number), m_datasheet(datasheet) {}
+
+Row::~Row() = default;
+
+const Book* Row::GetBook() const
+{
+    Utils::Assert(m_datasheet != nullptr, u"Row::Book: Parent is NULL");
+    const BookServices* book = m_datasheet->Owner();
+    Utils::Assert(book != nullptr, u"Row::Book: Book object is NULL");
+    return book->AsBook();
+}
+
+Book* Row::GetBook()
+{
+    Utils::Assert(m_datasheet != nullptr, u"Row::Book: Parent is NULL");
+    BookServices* book = m_datasheet->Owner();
+    Utils::Assert(book != nullptr, u"Row::Book: Book object is NULL");
+    return book->AsBook();
+}
+
+void Row::OnModified()
+{
+    if (!m_datasheet)
+        return;
+    if (IsModified()) {
+        m_datasheet->MarkModified(true);
+        return;
+    }
+    m_datasheet->Grid().ForEachInRow(m_storageIndex, [](Cell* cell, int32_t) { cell->SetModified(false); });
+}
+
+Cell* Row::FindCell(int32_t column) const { return m_datasheet ? m_datasheet->FindCell(this, column) : nullptr; }
+
+Cell* Row::GetCell(int32_t column) { return m_datasheet ? m_datasheet->GetCell(m_number, column, true) : nullptr; }
+
+void Row::SetIndex(int32_t number)
+{
+    if (number == m_number)
+        return;
+    m_number = number;
+    if (m_datasheet)
+        m_datasheet->Grid().ForEachInRow(m_storageIndex, [](Cell* cell, int32_t) { cell->OnRowMoved(); });
+    Object::SetModified(true);
+    m_sender.FireEvent(Object_Event<Row>(this, EventTypes::Row_IndexChanged));
+}
+
+void Row::SetOutlineLevel(uint32_t level)
+{
+    if (level == m_outlineLevel)
+        return;
+    m_outlineLevel = level;
+    m_parent = nullptr;
+    if (level < 2 || !m_datasheet)
+        return;
+    // A row without an object is at level 0 and ends the walk.
+    for (int32_t number = m_number - 1; number >= 0; --number) {
+        Row* above = m_datasheet->FindRow(number);
+        const uint32_t aboveLevel = above ? above->m_outlineLevel : 0;
+        if (aboveLevel == level - 1) {
+            m_parent = above;
+            return;
+        }
+        if (aboveLevel == level) {
+            m_parent = above->m_parent;
+            return;
+        }
+        if (aboveLevel < level)
+            return;
+    }
+}
+
+} // namespace Spreadsheet

@@ -1,0 +1,72 @@
+#pragma once
+// A row that has something of its own (a cell, a format, an outline level).
+// Its number changes as rows are inserted and removed; its storage index,
+// which keys the cell grid, does not.
+
+#include "foundation/EventReceiver.h"
+#include "foundation/EventSender.h"
+#include "foundation/Object.h"
+
+#include <cstdint>
+
+namespace Spreadsheet {
+
+class Cell;
+class Datasheet;
+
+class Row : public Object, public EventService::CReceiver {
+public:
+    Row(Datasheet* datasheet, int32_t number);
+    ~Row() override;
+
+    const void* Cast(unsigned /*typeId*/) const override { return nullptr; }
+    void* Cast(unsigned /*typeId*/) override { return nullptr; }
+    // The datasheet's book; a row without datasheet or book fails its check.
+    const Book* GetBook() const override;
+    Book* GetBook() override;
+    // Set: marks the datasheet modified. Cleared: clears the modified flag of
+    // the row's cells.
+    void OnModified() override;
+    virtual void OnCellValueChanged(Cell& /*cell*/) {}
+
+    Cell* FindCell(int32_t column) const;
+    Cell* GetCell(int32_t column);
+
+    // Renumbers the row and tells its cells that they moved.
+    void SetIndex(int32_t number);
+    // Levels of 2 and more find their outline parent in the rows above.
+    void SetOutlineLevel(uint32_t level);
+
+    int32_t Index() const { return m_number; }
+    int32_t StorageIndex() const { return m_storageIndex; }
+    int32_t NonEmptyCells() const { return m_nonEmptyCells; }
+    int32_t LastUsedColumn() const { return m_lastUsedColumn; }
+    uint32_t OutlineLevel() const { return m_outlineLevel; }
+    Row* Parent() const { return m_parent; }
+    Datasheet* GetDatasheet() const { return m_datasheet; }
+    uint16_t StyleIndex() const { return m_styleIndex; }
+    uint16_t IncrementalStyleIndex() const { return m_incrementalStyleIndex; }
+    void SetStyleIndex(uint16_t index) { m_styleIndex = index; }
+    void SetIncrementalStyleIndex(uint16_t index) { m_incrementalStyleIndex = index; }
+
+    const EventService::CSender& Sender() const { return m_sender; }
+
+private:
+    friend class Cell;
+    friend class Datasheet;
+    friend class Rows;
+
+    EventService::CSender m_sender;
+    int32_t m_nonEmptyCells = 0;
+    int32_t m_storageIndex = -1;
+    uint16_t m_reserved = 0;
+    uint16_t m_incrementalStyleIndex = 0xFFFF;
+    int32_t m_number;
+    int32_t m_lastUsedColumn = -1;
+    uint32_t m_outlineLevel = 0;
+    Row* m_parent = nullptr;
+    Datasheet* m_datasheet;
+    uint16_t m_styleIndex = 0xFFFF;
+};
+
+} // namespace Spreadsheet

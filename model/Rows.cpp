@@ -1,0 +1,109 @@
+#include "model/Rows.h"
+
+#include "foundation/Assert.h"
+#include "foundation/CollectionEvents.h"
+#include "model/AppSwitches.h"
+#include "model/Datasheet.h"
+#include "model/ModelEventTypes.h"
+
+namespace Spreadsheet {
+
+Rows::Rows(Datasheet* datasheet, int32_t standardHeight)
+    : m_datasheet(datasheet)
+    , m_storage(CellGrid::kRowCapacity)
+    , m_heights(0, LastRow, standardHeight)
+    , m_hidden(0, LastRow, false)
+{
+    Subscribe(&AppSwitches::Current().Sender());
+}
+
+Rows::~Rows() = default;
+
+bool Rows::SetHeight(int32_t first, int32_t last, int32_t height)
+{
+    if (!m_heights.Set(first, last, height))
+        return false;
+    if (AppSwitches::Current().EnableEvents()) {
+        m_sender.FireEvent(Events::IntervalProperty<long>(EventTypes::Rows_HeightChanged, static_cast<uint32_t>(first),
+                                                          static_cast<uint32_t>(last), height));
+    } else {
+        m_pending = true;
+    }
+    return true;
+}
+
+bool Rows::SetHidden(int32_t first, int32_t last, bool hidden)
+{
+    if (!m_hidden.Set(first, last, hidden))
+        return false;
+    m_sender.FireEvent(Events::IntervalProperty<bool>(EventTypes::Rows_HiddenChanged, static_cast<uint32_t>(first),
+                                                      static_cast<uint32_t>(last), !hidden));
+    return true;
+}
+
+void Rows::OnEventFired(const EventService::CEvent& event)
+{
+    if (event.GetId() == EventTypes::Application_EnableEventsChanged && AppSwitches::Current().EnableEvents() && m_pending) {
+        m_pending = false;
+        m_sender.FireEvent(Events::IntervalProperty<long>(EventTypes::Rows_AllHeightsChanged, 0, 0xFFFFFFFF, 0));
+    }
+}
+
+Row* Rows::CreateItem(unsigned index)
+{
+    auto* row = new Row(m_datasheet, static_cast<int32_t>(index));
+    row->m_storageIndex = m_storage.Take();
+    return row;
+}
+
+void Rows::Fire(EventService::EventId type, unsigned first, unsigned count)
+{
+    m_sender.FireEvent(Events::CCollectionChange<Rows>(this, type, first, count));
+}
+
+// Positions past the sheet are refused before anything moves.
+void Rows::OnBeforeInsert(unsigned first, unsigned count)
+{
+    Utils::Assert(first <= LastRow && count <= LastRow + 1u, u"InsertRange: Position outside the sheet");
+    Fire(EventTypes::Rows_BeforeInsert, first, count);
+}
+
+void Rows::OnBeforeRemove(unsigned first, unsigned count)
+{
+    Utils::Assert(first <= LastRow && count <= LastRow + 1u, u"RemoveRange: Position outside the sheet");
+    Fire(EventTypes::Rows_BeforeRemove, first, count);
+}
+
+// The row's cells leave the grid before its storage index is handed out again.
+void Rows::OnEntryEmptied(Row* row)
+{
+    if (m_datasheet)
+        m_datasheet->DropRowCells(*row);
+    m_storage.Give(row->m_storageIndex);
+    row->m_storageIndex = -1;
+    SpreadObjectCollection<Row>::OnEntryEmptied(row);
+}
+
+void Rows::OnAfterInsert(unsigned first, unsigned count)
+{
+    // Rows pushed past the last row of the sheet are gone.
+    unsigned index = 0;
+    while (FindNext(LastRow + 1, index))
+        Set(index, nullptr, true);
+    m_heights.Insert(static_cast<int32_t>(first), static_cast<int32_t>(count));
+    m_hidden.Insert(static_cast<int32_t>(first), static_cast<int32_t>(count));
+    Fire(EventTypes::Rows_Inserted, first, count);
+}
+
+void Rows::OnListMoved(Row* row, unsigned newIndex) { row->SetIndex(static_cast<int32_t>(newIndex)); }
+
+void Rows::OnEntryMoved(Row* row, unsigned newIndex) { row->SetIndex(static_cast<int32_t>(newIndex)); }
+
+void Rows::OnAfterRemove(unsigned first, unsigned count)
+{
+    m_heights.Remove(static_cast<int32_t>(first), static_cast<int32_t>(count));
+    m_hidden.Remove(static_cast<int32_t>(first), static_cast<int32_t>(count));
+    Fire(EventTypes::Rows_Removed, first, count);
+}
+
+} // namespace Spreadsheet

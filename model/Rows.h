@@ -1,0 +1,59 @@
+#pragma once
+// A datasheet's row objects keyed by row number, with the heights and hidden
+// flags of all rows as run-length maps. Inserting and removing rows renumbers
+// the objects and shifts the maps; the cell grid is not touched.
+
+#include "foundation/EventReceiver.h"
+#include "foundation/EventSender.h"
+#include "foundation/Object.h"
+#include "foundation/SpreadObjectCollection.h"
+#include "model/IntervalValues.h"
+#include "model/Row.h"
+#include "model/StorageIndexes.h"
+
+namespace Spreadsheet {
+
+class Rows : public Object, public SpreadObjectCollection<Row>, public EventService::CReceiver {
+public:
+    static constexpr int32_t LastRow = 0xFFFFF;
+
+    Rows(Datasheet* datasheet, int32_t standardHeight);
+    ~Rows() override;
+
+    // Heights in thousandths of an inch. A change is announced with
+    // Rows_HeightChanged, or remembered while events are off.
+    bool SetHeight(int32_t first, int32_t last, int32_t height);
+    int32_t Height(int32_t row) const { return m_heights.Get(row); }
+    bool IsHidden(int32_t row) const { return m_hidden.Get(row); }
+    // Announced with Rows_HiddenChanged whatever the events switch.
+    bool SetHidden(int32_t first, int32_t last, bool hidden);
+
+    IntervalValues<int32_t>& Heights() { return m_heights; }
+    IntervalValues<bool>& Hidden() { return m_hidden; }
+    Datasheet* GetDatasheet() const { return m_datasheet; }
+    const EventService::CSender& Sender() const { return m_sender; }
+
+    void OnEventFired(const EventService::CEvent& event) override;
+
+protected:
+    Row* CreateItem(unsigned index) override;
+    void OnBeforeInsert(unsigned first, unsigned count) override;
+    void OnBeforeRemove(unsigned first, unsigned count) override;
+    void OnEntryEmptied(Row* row) override;
+    void OnAfterInsert(unsigned first, unsigned count) override;
+    void OnListMoved(Row* row, unsigned newIndex) override;
+    void OnEntryMoved(Row* row, unsigned newIndex) override;
+    void OnAfterRemove(unsigned first, unsigned count) override;
+
+private:
+    void Fire(EventService::EventId type, unsigned first, unsigned count);
+
+    EventService::CSender m_sender;
+    Datasheet* m_datasheet;
+    StorageIndexes m_storage;
+    IntervalValues<int32_t> m_heights;
+    IntervalValues<bool> m_hidden;
+    bool m_pending = false;
+};
+
+} // namespace Spreadsheet

@@ -1,0 +1,87 @@
+#include "model/Sheet.h"
+
+#include "foundation/Assert.h"
+#include "foundation/CharCase.h"
+#include "foundation/Invalid.h"
+#include "foundation/ObjectEvent.h"
+#include "model/BookServices.h"
+#include "model/ModelEventTypes.h"
+#include "model/Sheets.h"
+
+namespace Spreadsheet {
+
+namespace {
+std::u16string DefaultCodeName(uint32_t sheetIndex)
+{
+    std::u16string name = u"Sheet";
+    for (char c : std::to_string(sheetIndex))
+        name += static_cast<char16_t>(c);
+    return name;
+}
+} // namespace
+
+Sheet::Sheet(BookServices* book, uint32_t sheetIndex)
+    : m_book(book), m_codeName(DefaultCodeName(sheetIndex)), m_sheetIndex(sheetIndex)
+{
+}
+
+Sheet::~Sheet() = default;
+
+const Book* Sheet::GetBook() const { return m_book ? m_book->AsBook() : nullptr; }
+
+Book* Sheet::GetBook() { return m_book ? m_book->AsBook() : nullptr; }
+
+void Sheet::Activate()
+{
+    Utils::Assert(m_book && Index() != Utils::Invalid<uint32_t>,
+                  u"Attempt to activate sheet, which is not added to workbook");
+    m_book->ActivateSheet(*this);
+}
+
+void Sheet::MarkModified(bool modified)
+{
+    m_modified = modified ? 1 : 0;
+    if (modified && m_book)
+        m_book->MarkModified();
+}
+
+void Sheet::FireActivation(bool activate)
+{
+    m_sender.FireEvent(Object_Event<Sheet>(this, activate ? EventTypes::Sheet_Activate : EventTypes::Sheet_Deactivate));
+}
+
+void Sheet::SetName(const std::u16string& name)
+{
+    if (name.empty() || Utils::EqualsNoCase(name, m_name))
+        return;
+    m_name = name;
+    if (m_codeName.empty())
+        SetCodeName(name);
+    m_sender.FireEvent(Object_Event<Sheet>(this, EventTypes::Sheet_NameChanged));
+}
+
+void Sheet::SetCodeName(const std::u16string& codeName) { m_codeName = codeName; }
+
+uint32_t Sheet::Index() const { return m_book ? m_book->GetSheets().IndexOf(this) : Utils::Invalid<uint32_t>; }
+
+bool Sheet::SetVisibility(uint8_t visibility)
+{
+    if (visibility == m_visibility)
+        return false;
+    if (visibility != 0 && m_book && m_book->IsOpened()) {
+        const Sheets& sheets = m_book->GetSheets();
+        bool otherVisible = false;
+        for (uint32_t i = 0; i < sheets.Count() && !otherVisible; ++i) {
+            const Sheet* other = sheets.Item(i);
+            otherVisible = other != this && other->IsVisible();
+        }
+        if (!otherVisible)
+            return true;
+    }
+    m_visibility = visibility;
+    if (Index() != Utils::Invalid<uint32_t>)
+        m_sender.FireEvent(Object_Event<Sheet>(this, EventTypes::Sheet_VisibilityChanged));
+    return false;
+}
+
+} // namespace Spreadsheet

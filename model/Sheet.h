@@ -1,0 +1,73 @@
+#pragma once
+// The common base of a book's sheets: tab and code names, the sheet index that
+// references and cells carry, visibility and activation.
+
+#include "foundation/EventReceiver.h"
+#include "foundation/EventSender.h"
+#include "foundation/Object.h"
+#include "model/SheetVisitor.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Spreadsheet {
+
+class BookServices;
+
+class Sheet : public Object, public EventService::CReceiver {
+public:
+    static constexpr uint32_t DatasheetKind = 1002;
+
+    // The sheet index never changes; the code name starts as "Sheet<index>".
+    Sheet(BookServices* book, uint32_t sheetIndex);
+    ~Sheet() override;
+
+    const void* Cast(unsigned /*typeId*/) const override { return nullptr; }
+    void* Cast(unsigned /*typeId*/) override { return nullptr; }
+    const Book* GetBook() const override;
+    Book* GetBook() override;
+    virtual void Accept(Visitors::Sheet& visitor) { visitor.Visit(*this); }
+    virtual void Accept(Visitors::Sheet& visitor) const { visitor.Visit(*this); }
+
+    virtual void OnActivation(bool activate) { FireActivation(activate); }
+    // Makes the sheet the active sheet of its book's active window.
+    virtual void Activate();
+    // Set: marks the book modified too.
+    virtual void MarkModified(bool modified);
+    virtual uint32_t SheetKind() const { return 0; }
+    // Sends Sheet_Activate or Sheet_Deactivate.
+    virtual void FireActivation(bool activate);
+
+    BookServices* Owner() const { return m_book; }
+    bool Modified() const { return m_modified != 0; }
+    uint16_t SheetIndex() const { return static_cast<uint16_t>(m_sheetIndex); }
+    const std::u16string& Name() const { return m_name; }
+    const std::u16string& CodeName() const { return m_codeName; }
+    uint8_t Visibility() const { return m_visibility; }
+    bool IsVisible() const { return m_visibility == 0; }
+
+    // Ignores an empty text and a change of letter case alone; an empty code
+    // name takes the tab name too.
+    void SetName(const std::u16string& name);
+    void SetCodeName(const std::u16string& codeName);
+    // The tab position in the book, all ones when in none.
+    uint32_t Index() const;
+    // 0 shows the sheet, any other value hides it. Answers true when refused:
+    // the last visible sheet of an opened book stays visible.
+    bool SetVisibility(uint8_t visibility);
+
+    const EventService::CSender& Sender() const { return m_sender; }
+
+protected:
+    EventService::CSender m_sender;
+
+private:
+    BookServices* m_book;
+    uint8_t m_modified = 0;
+    std::u16string m_codeName;
+    uint32_t m_sheetIndex;
+    std::u16string m_name;
+    uint8_t m_visibility = 0;
+};
+
+} // namespace Spreadsheet

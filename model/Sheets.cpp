@@ -1,0 +1,86 @@
+#include "model/Sheets.h"
+
+#include "foundation/Assert.h"
+#include "foundation/CharCase.h"
+#include "foundation/Invalid.h"
+#include "foundation/ObjectEvent.h"
+#include "model/Exception.h"
+#include "model/ModelEventTypes.h"
+
+#include <algorithm>
+
+namespace Spreadsheet {
+
+Sheets::Sheets(BookServices* book) : m_book(book)
+{
+    m_byIndex.reserve(100);
+    m_tabOrder.reserve(100);
+}
+
+Sheets::~Sheets() = default;
+
+void Sheets::Add(Sheet* sheet)
+{
+    if (!sheet)
+        return;
+    const size_t index = sheet->SheetIndex();
+    if (m_byIndex.size() < index + 1)
+        m_byIndex.resize(index + 1);
+    Utils::Assert(!m_byIndex[index] || m_byIndex[index] == sheet, u"Add: Sheet index is taken");
+    if (IndexOf(sheet) == Utils::Invalid<uint32_t>)
+        m_tabOrder.push_back(sheet);
+    m_byIndex[index] = SharedPtr<Sheet>(sheet);
+    m_sender.FireEvent(Object_Event<Sheet>(sheet, EventTypes::Sheets_SheetAdded));
+}
+
+void Sheets::Remove(Sheet* sheet)
+{
+    const uint32_t position = IndexOf(sheet);
+    if (position == Utils::Invalid<uint32_t>)
+        return;
+    const bool otherVisible =
+        std::any_of(m_tabOrder.begin(), m_tabOrder.end(), [&](const Sheet* s) { return s != sheet && s->IsVisible(); });
+    if (!otherVisible)
+        throw Exception(u"Book must have at least one visible sheet");
+
+    const SharedPtr<Sheet> hold(sheet); // alive until every receiver has seen it go
+    m_sender.FireEvent(Object_Event<Sheet>(sheet, EventTypes::Sheets_SheetRemoved));
+    m_byIndex[sheet->SheetIndex()] = nullptr;
+    m_tabOrder.erase(m_tabOrder.begin() + position);
+    m_sender.FireEvent(Object_Event<Sheet>(sheet, EventTypes::Sheets_OrderChanged));
+}
+
+Sheet* Sheets::Item(uint16_t sheetIndex) const
+{
+    return sheetIndex < m_byIndex.size() ? m_byIndex[sheetIndex].Get() : nullptr;
+}
+
+Sheet* Sheets::Item(uint32_t position) const { return position < m_tabOrder.size() ? m_tabOrder[position] : nullptr; }
+
+Sheet* Sheets::Item(std::u16string_view name) const
+{
+    for (Sheet* sheet : m_tabOrder) {
+        if (Utils::EqualsNoCase(sheet->Name(), name))
+            return sheet;
+    }
+    return nullptr;
+}
+
+uint32_t Sheets::IndexOf(const Sheet* sheet) const
+{
+    auto it = std::find(m_tabOrder.begin(), m_tabOrder.end(), sheet);
+    return it == m_tabOrder.end() ? Utils::Invalid<uint32_t> : static_cast<uint32_t>(it - m_tabOrder.begin());
+}
+
+uint16_t Sheets::NextFreeIndex() const
+{
+    if (m_byIndex.size() < 2)
+        return 1;
+    for (size_t i = 1; i < m_byIndex.size(); ++i) {
+        if (!m_byIndex[i])
+            return static_cast<uint16_t>(i);
+    }
+    return static_cast<uint16_t>(m_byIndex.size());
+}
+
+} // namespace Spreadsheet

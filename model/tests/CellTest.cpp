@@ -1,0 +1,131 @@
+#include "FakeBook.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+
+#include <gtest/gtest.h>
+
+using namespace Spreadsheet;
+using Spreadsheet::Testing::FakeBook;
+
+namespace {
+
+constexpr uint16_t kNumberStyle = 7;  // a format of number kind
+constexpr uint16_t kGeneralStyle = 8; // the general format
+
+class CellFixture : public ::testing::Test {
+protected:
+    CellFixture() : sheet(new Datasheet(&book, 1))
+    {
+        book.sheets.Add(sheet);
+        sheet->Release();
+        book.formatKinds[kNumberStyle] = 1;
+        cell = sheet->GetCell(2, 3, true);
+    }
+
+    FakeBook book;
+    Datasheet* sheet;
+    Cell* cell;
+};
+
+} // namespace
+
+TEST_F(CellFixture, EqualValueChangesNothing)
+{
+    cell->SetValue(_st_variant(4.5));
+    ASSERT_EQ(book.changedCells.size(), 1u);
+    EXPECT_TRUE(cell->IsModified());
+    cell->SetValue(_st_variant(4.5));
+    cell->SetValue(_st_variant(u"abc"));
+    cell->SetValue(_st_variant(u"abc"));
+    EXPECT_EQ(book.changedCells.size(), 2u);
+    cell->SetValue(_st_variant(u"ABC")); // a change of case is a change
+    EXPECT_EQ(cell->Value().GetString(), u"ABC");
+    EXPECT_EQ(book.changedCells.size(), 3u);
+}
+
+TEST_F(CellFixture, CountsNonEmptyCellsOfRowAndColumn)
+{
+    const Row* row = cell->GetRow();
+    const Column* column = cell->GetColumn();
+    cell->SetValue(_st_variant(1.0));
+    EXPECT_EQ(row->NonEmptyCells(), 1);
+    EXPECT_EQ(column->NonEmptyCells(), 1);
+    cell->SetValue(_st_variant(u"x"));
+    EXPECT_EQ(row->NonEmptyCells(), 1);
+    cell->SetValue(_st_variant());
+    EXPECT_EQ(row->NonEmptyCells(), 0);
+    EXPECT_EQ(column->NonEmptyCells(), 0);
+}
+
+TEST_F(CellFixture, NumericTextUnderANumberFormat)
+{
+    struct Case {
+        uint16_t style;
+        const char16_t* text;
+        bool becomesNumber;
+        double number;
+    };
+    const Case cases[] = {
+        {kNumberStyle, u"1,234.5", true, 1234.5},
+        {kNumberStyle, u"-2.5e+3", true, -2500},
+        {kNumberStyle, u"1,23.5", false, 0},
+        {kNumberStyle, u"1e5", false, 0},
+        {kGeneralStyle, u"1,234.5", false, 0},
+        {Cell::NoIndex, u"12", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
+        cell->SetValue(_st_variant());
+        cell->SetStyle(c.style, false);
+        cell->SetValue(_st_variant(c.text));
+        if (c.becomesNumber) {
+            ASSERT_TRUE(cell->Value().IsNumber());
+            EXPECT_EQ(cell->Value().ToDouble(), c.number);
+        } else {
+            EXPECT_EQ(cell->Value().GetString(), c.text);
+        }
+    }
+
+    cell->SetStyle(kNumberStyle, false);
+    cell->SetValue(_st_variant(u"1,234.5"));
+    const size_t notices = book.changedCells.size();
+    cell->SetValue(_st_variant(1234.5));
+    cell->SetValue(_st_variant(u"1,234.5"));
+    EXPECT_EQ(book.changedCells.size(), notices) << "the same number, typed or given, is no change";
+}
+
+TEST_F(CellFixture, StyleMovesOneReference)
+{
+    cell->SetStyle(5, false);
+    cell->SetStyle(5, false);
+    EXPECT_EQ(book.styleReferences[5], 1);
+    cell->SetStyle(6, false);
+    EXPECT_EQ(book.styleReferences[5], 0);
+    EXPECT_EQ(book.styleReferences[6], 1);
+}
+
+TEST_F(CellFixture, FlagsAndFormulaIndexes)
+{
+    cell->SetSharedFormula(12);
+    EXPECT_EQ(cell->SharedFormulaIndex(), 12);
+    EXPECT_TRUE(cell->GetFlags() & Cell::UsesSharedFormula);
+    cell->SetSharedFormula(Cell::NoIndex);
+    EXPECT_EQ(cell->FormulaIndex(), Cell::NoIndex);
+    EXPECT_FALSE(cell->GetFlags() & Cell::UsesSharedFormula);
+    EXPECT_EQ(cell->FormulaText(), u"");
+
+    cell->Extra().conditionalFormat = 9;
+    EXPECT_TRUE(cell->HasExtra());
+}
+
+TEST(Cell, DetachedCellReportsNothing)
+{
+    Cell cell;
+    EXPECT_EQ(cell.Address(), _st_address());
+    EXPECT_EQ(cell.RowIndex(), -1);
+    EXPECT_EQ(cell.ColumnIndex(), -1);
+    EXPECT_EQ(cell.GetBook(), nullptr);
+    EXPECT_EQ(cell.MergeArea(), _st_ref());
+    cell.SetValue(_st_variant(3.0)); // no row, column or book to tell
+    EXPECT_EQ(cell.Value().ToDouble(), 3.0);
+}

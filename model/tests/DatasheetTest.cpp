@@ -1,0 +1,256 @@
+#include "FakeBook.h"
+#include "foundation/CastVisitor.h"
+#include "foundation/EventReceiver.h"
+#include "model/AppSwitches.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Exception.h"
+#include "model/ModelEventTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace Spreadsheet;
+using Spreadsheet::Testing::FakeBook;
+
+namespace {
+
+class EventLog : public EventService::CReceiver {
+public:
+    void OnEventFired(const EventService::CEvent& event) override { ids.push_back(event.GetId()); }
+    int Count(EventService::EventId id) const { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
+    std::vector<EventService::EventId> ids;
+};
+
+// A datasheet named "Data" with sheet index 1 in a stand-in book.
+class SheetFixture : public ::testing::Test {
+protected:
+    SheetFixture() : sheet(new Datasheet(&book, 1))
+    {
+        sheet->SetName(u"Data");
+        book.sheets.Add(sheet);
+        sheet->Release();
+    }
+
+    _st_range Range(int32_t r1, int32_t c1, int32_t r2, int32_t c2) { return _st_range({r1, c1}, {r2, c2}); }
+
+    FakeBook book;
+    Datasheet* sheet;
+};
+
+} // namespace
+
+TEST_F(SheetFixture, GetCellCreatesWhatItNeeds)
+{
+    EXPECT_EQ(sheet->FindCell(3, 4), nullptr);
+    EXPECT_EQ(sheet->GetCell(3, 4, false), nullptr);
+    EXPECT_EQ(sheet->FindRow(3), nullptr) << "a lookup creates nothing";
+    EXPECT_FALSE(sheet->UsedRange().range.IsValid());
+
+    Cell* cell = sheet->GetCell(3, 4, true);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(sheet->CellCount(), 1u);
+    EXPECT_EQ(sheet->GetCell(3, 4, true), cell);
+    EXPECT_EQ(sheet->CellCount(), 1u);
+    EXPECT_NE(sheet->FindRow(3), nullptr);
+    EXPECT_NE(sheet->FindColumn(4), nullptr);
+    EXPECT_EQ(sheet->Grid().LeafBlockCount(), 1u);
+    EXPECT_EQ(cell->Address(), _st_address(1, {3, 4}));
+    EXPECT_EQ(sheet->FindRow(3)->LastUsedColumn(), 4);
+    EXPECT_EQ(sheet->UsedRange(), _st_ref(1, Range(3, 4, 3, 4)));
+
+    sheet->GetCell(1, 7, true);
+    EXPECT_EQ(sheet->UsedRange().range, Range(1, 4, 3, 7));
+    EXPECT_EQ(sheet->GetCell(Datasheet::LastRow + 1, 0, true), nullptr);
+    EXPECT_EQ(sheet->GetCell(0, -1, true), nullptr);
+}
+
+TEST_F(SheetFixture, CellsFollowRowAndColumnInserts)
+{
+    Cell* cell = sheet->GetCell(10, 2, true);
+    cell->SetValue(_st_variant(5.0));
+    sheet->GetRows().InsertRange(4, 3);
+    sheet->GetColumns().InsertRange(0, 1);
+    EXPECT_EQ(sheet->FindCell(13, 3), cell);
+    EXPECT_EQ(sheet->FindCell(10, 2), nullptr);
+    EXPECT_EQ(cell->RowIndex(), 13);
+    EXPECT_EQ(cell->ColumnIndex(), 3);
+    EXPECT_EQ(sheet->UsedRange().range, Range(4, 0, 13, 3));
+
+    sheet->GetRows().RemoveRange(0, 2);
+    EXPECT_EQ(sheet->FindCell(11, 3), cell);
+}
+
+TEST_F(SheetFixture, RemovedRowsDetachAndClearTheirCells)
+{
+    Cell* gone = sheet->GetCell(5, 1, true);
+    Cell* kept = sheet->GetCell(6, 1, true);
+    gone->SetValue(_st_variant(u"text"));
+    kept->SetValue(_st_variant(2.0));
+    gone->SetStyle(3, false);
+    Column* column = sheet->FindColumn(1);
+    EXPECT_EQ(column->NonEmptyCells(), 2);
+
+    sheet->GetRows().RemoveRange(5, 1);
+    EXPECT_EQ(gone->GetRow(), nullptr);
+    EXPECT_EQ(gone->GetColumn(), nullptr);
+    EXPECT_TRUE(gone->Value().IsEmpty());
+    EXPECT_EQ(gone->StyleIndex(), Cell::NoIndex);
+    EXPECT_EQ(book.styleReferences[3], 0) << "the removed cell gave its format reference back";
+    EXPECT_EQ(column->NonEmptyCells(), 1);
+    EXPECT_EQ(sheet->FindCell(5, 1), kept);
+
+    sheet->GetColumns().RemoveRange(1, 1);
+    EXPECT_EQ(kept->GetRow(), nullptr);
+    EXPECT_EQ(sheet->FindRow(5)->NonEmptyCells(), 0);
+}
+
+TEST_F(SheetFixture, StorageIndexesAreReused)
+{
+    // More cycles than there are column storage indexes.
+    for (int i = 0; i < CellGrid::kColumnCapacity + 100; ++i) {
+        Cell* cell = sheet->GetCell(0, 5, true);
+        ASSERT_NE(cell, nullptr) << "cycle " << i;
+        sheet->GetColumns().RemoveRange(5, 1);
+    }
+    Cell* fresh = sheet->GetCell(2, 2, true);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(sheet->FindCell(2, 2), fresh);
+    EXPECT_EQ(sheet->FindCell(0, 5), nullptr) << "a reused storage index brings no old cell back";
+
+    sheet->GetCell(100, 0, true);
+    const unsigned before = sheet->Grid().LeafBlockCount();
+    sheet->Unmerge(Range(0, 0, 100, 3));
+    EXPECT_EQ(sheet->FindRow(50), nullptr) << "unmerging creates no rows";
+    EXPECT_EQ(sheet->Grid().LeafBlockCount(), before);
+}
+
+TEST_F(SheetFixture, ArrayFormulasRefuseBeingCut)
+{
+    sheet->GetArrayFormulas().Add(Range(2, 1, 4, 2)); // B3:C5
+    try {
+        sheet->GetRows().InsertRange(3, 1);
+        FAIL() << "inserting inside an array formula must be refused";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"Can't change part of the array Data!B3:C5");
+    }
+    EXPECT_THROW(sheet->GetRows().RemoveRange(1, 2), Exception) << "removing rows 2-3 cuts the top of the array";
+    EXPECT_THROW(sheet->GetColumns().InsertRange(2, 1), Exception);
+    EXPECT_EQ(sheet->GetArrayFormulas().Item(0)->Range(), Range(2, 1, 4, 2)) << "nothing changed";
+
+    sheet->GetRows().InsertRange(2, 2);
+    EXPECT_EQ(sheet->GetArrayFormulas().Item(0)->Range(), Range(4, 1, 6, 2));
+    sheet->GetRows().RemoveRange(0, 1);
+    EXPECT_EQ(sheet->GetArrayFormulas().Item(0)->Range(), Range(3, 1, 5, 2));
+}
+
+TEST_F(SheetFixture, MergeMarksCellsAndReusesSlots)
+{
+    sheet->GetCell(0, 0, true);
+    sheet->Merge(Range(1, 1, 2, 2)); // slot 0
+    sheet->Merge(Range(5, 5, 5, 6)); // slot 1
+    Cell* inside = sheet->FindCell(2, 2);
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(inside->MergedIndex(), 0);
+    EXPECT_EQ(inside->MergeArea().range, Range(1, 1, 2, 2));
+    EXPECT_EQ(sheet->FindCell(0, 0)->MergeArea().range, Range(0, 0, 0, 0));
+
+    // A range meeting the first one dissolves it whole and takes its slot.
+    sheet->Merge(Range(2, 2, 3, 3));
+    EXPECT_EQ(sheet->FindCell(1, 1)->MergedIndex(), -1);
+    EXPECT_EQ(inside->MergedIndex(), 0);
+    EXPECT_EQ(*sheet->MergedRange(0), Range(2, 2, 3, 3));
+    EXPECT_EQ(sheet->MergedRanges().size(), 2u);
+}
+
+TEST_F(SheetFixture, MergeOfWholeRowsOrColumnsKeepsTheUsedRange)
+{
+    sheet->GetCell(3, 3, true);
+    sheet->GetCell(4, 4, true);
+    sheet->Merge(_st_range::EntireColumns(1, 2));
+    EXPECT_EQ(sheet->UsedRange().range, Range(3, 1, 4, 4));
+    sheet->Merge(_st_range::EntireRows(8, 8));
+    EXPECT_EQ(sheet->UsedRange().range, Range(3, 1, 8, 4));
+}
+
+TEST_F(SheetFixture, MergedRangesFollowRowChanges)
+{
+    sheet->Merge(Range(2, 0, 3, 1)); // slot 0, A3:B4
+    sheet->Merge(Range(8, 0, 9, 0)); // slot 1, A9:A10
+    sheet->GetRows().InsertRange(0, 2);
+    EXPECT_EQ(*sheet->MergedRange(0), Range(4, 0, 5, 1));
+    EXPECT_EQ(*sheet->MergedRange(1), Range(10, 0, 11, 0));
+    EXPECT_EQ(sheet->FindCell(10, 0)->MergeArea().range, Range(10, 0, 11, 0));
+
+    // Inserting inside a merged range widens it.
+    sheet->GetRows().InsertRange(5, 1);
+    EXPECT_EQ(*sheet->MergedRange(0), Range(4, 0, 6, 1));
+    EXPECT_EQ(sheet->FindCell(5, 1)->MergedIndex(), 0);
+
+    // Removing a row of the first range dissolves it only.
+    sheet->GetRows().RemoveRange(5, 1);
+    EXPECT_FALSE(sheet->MergedRange(0)->IsValid());
+    EXPECT_EQ(sheet->FindCell(4, 0)->MergedIndex(), -1);
+    EXPECT_EQ(*sheet->MergedRange(1), Range(10, 0, 11, 0));
+    EXPECT_EQ(sheet->FindCell(11, 0)->MergedIndex(), 1);
+}
+
+TEST_F(SheetFixture, EnumeratesCellsByPosition)
+{
+    const std::pair<int32_t, int32_t> created[] = {{7, 1}, {2, 9}, {2, 3}, {7, 0}, {0, 600}};
+    for (auto [r, c] : created)
+        sheet->GetCell(r, c, true);
+    sheet->GetColumns().InsertRange(2, 1); // reorders numbers against storage order
+    std::vector<std::pair<int32_t, int32_t>> seen;
+    sheet->ForEachCell([&](const Cell& cell) { seen.push_back({cell.RowIndex(), cell.ColumnIndex()}); });
+    EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{{0, 601}, {2, 4}, {2, 10}, {7, 0}, {7, 1}}));
+}
+
+TEST_F(SheetFixture, VisibleRowsFollowHiddenRows)
+{
+    sheet->GetRows().SetHidden(2, 3, true);
+    EXPECT_EQ(sheet->VisibleRows().Position(4), 2);
+    EXPECT_EQ(sheet->VisibleRows().Position(10000), 9998);
+    sheet->GetRows().RemoveRange(2, 2);
+    EXPECT_EQ(sheet->VisibleRows().HiddenCount(), 0);
+    EXPECT_FALSE(sheet->GetRows().IsHidden(2));
+
+    sheet->GetColumns().SetHidden(40, 40, true); // beyond the used columns
+    EXPECT_EQ(sheet->VisibleColumns().Position(41), 40);
+}
+
+TEST_F(SheetFixture, FormatChangesWaitForScreenUpdating)
+{
+    auto& switches = PlainAppSwitches::Default();
+    Cell* cell = sheet->GetCell(0, 0, true);
+    EventLog log;
+    log.Subscribe(&sheet->Sender());
+    switches.SetScreenUpdating(false);
+    cell->SetIncrementalStyle(2);
+    cell->SetStyle(4, true);
+    EXPECT_TRUE(log.ids.empty());
+    switches.SetScreenUpdating(true);
+    EXPECT_EQ(log.ids, (std::vector<EventService::EventId>{EventTypes::Sheet_CellsChanged}));
+    cell->SetIncrementalStyle(3);
+    EXPECT_EQ(log.Count(EventTypes::Cell_FormatChanged), 1);
+}
+
+TEST_F(SheetFixture, AcceptVisitsTheSheetBeforeTheDatasheet)
+{
+    struct Order : Visitors::Sheet {
+        void Visit(Spreadsheet::Sheet&) override { seen += "sheet "; }
+        void Visit(Datasheet&) override { seen += "datasheet"; }
+        std::string seen;
+    } order;
+    sheet->Accept(order);
+    EXPECT_EQ(order.seen, "sheet datasheet");
+
+    Utils::CCastVisitor<Datasheet, Visitors::Sheet> asDatasheet;
+    sheet->Accept(asDatasheet);
+    EXPECT_EQ(asDatasheet.Result(), sheet);
+    Utils::CCastVisitor<const Datasheet, Visitors::Sheet> constOnly;
+    sheet->Accept(constOnly);
+    EXPECT_EQ(constOnly.Result(), nullptr) << "a mutable sheet makes mutable visits only";
+    EXPECT_EQ(Cast::To<Datasheet>(static_cast<Object*>(sheet)), sheet);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// A stand-in for the book: records what the model asks of it.
+
+#include "foundation/CellReference.h"
+#include "model/BookServices.h"
+#include "model/Sheets.h"
+
+#include <map>
+#include <vector>
+
+namespace Spreadsheet::Testing {
+
+class FakeBook : public BookServices {
+public:
+    FakeBook() : sheets(this) {}
+
+    Book* AsBook() override { return nullptr; }
+    const Book* AsBook() const override { return nullptr; }
+    Sheets& GetSheets() override { return sheets; }
+    bool IsOpened() const override { return opened; }
+    void MarkModified() override { ++modifiedMarks; }
+    void ActivateSheet(Sheet& sheet) override { activeSheet = &sheet; }
+    void OnCellChanged(Cell& cell) override { changedCells.push_back(&cell); }
+    std::u16string ReferenceText(const _st_ref& reference, unsigned flags) const override;
+    std::u16string CellFormulaText(const Cell&) const override { return u"=1"; }
+    uint8_t StyleNumberFormatKind(uint16_t styleIndex) const override
+    {
+        auto it = formatKinds.find(styleIndex);
+        return it == formatKinds.end() ? 0 : it->second;
+    }
+    void AddStyleReference(uint16_t styleIndex) override { ++styleReferences[styleIndex]; }
+    void ReleaseStyleReference(uint16_t styleIndex) override { --styleReferences[styleIndex]; }
+
+    Sheets sheets;
+    bool opened = false;
+    int modifiedMarks = 0;
+    Sheet* activeSheet = nullptr;
+    std::vector<Cell*> changedCells;
+    std::map<uint16_t, uint8_t> formatKinds;        // style index -> number-format kind
+    std::map<uint16_t, int> styleReferences;        // style index -> references taken
+};
+
+} // namespace Spreadsheet::Testing

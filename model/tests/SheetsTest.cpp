@@ -1,0 +1,136 @@
+#include "FakeBook.h"
+#include "foundation/Assert.h"
+#include "foundation/Invalid.h"
+#include "foundation/EventReceiver.h"
+#include "foundation/ObjectEvent.h"
+#include "model/Exception.h"
+#include "model/ModelEventTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace Spreadsheet;
+using Spreadsheet::Testing::FakeBook;
+
+namespace {
+
+// Counts the events of the senders it listens to, by identifier.
+class EventLog : public EventService::CReceiver {
+public:
+    void OnEventFired(const EventService::CEvent& event) override { ids.push_back(event.GetId()); }
+    int Count(EventService::EventId id) const { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
+    std::vector<EventService::EventId> ids;
+};
+
+// A book with sheets 1, 2 and 3 named One, Two and Three.
+class ThreeSheets : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char16_t* names[] = {u"One", u"Two", u"Three"};
+        for (uint16_t i = 1; i <= 3; ++i) {
+            auto* sheet = new Sheet(&book, i);
+            sheet->SetName(names[i - 1]);
+            book.sheets.Add(sheet);
+            sheet->Release(); // the collection keeps it
+        }
+    }
+    Sheet* At(uint16_t index) { return book.sheets.Item(index); }
+
+    FakeBook book;
+};
+
+} // namespace
+
+TEST(Sheet, NamesAndCodeNames)
+{
+    FakeBook book;
+    Sheet sheet(&book, 3);
+    EXPECT_EQ(sheet.CodeName(), u"Sheet3");
+    EXPECT_EQ(sheet.Name(), u"");
+
+    EventLog log;
+    log.Subscribe(&sheet.Sender());
+    sheet.SetName(u"Data");
+    sheet.SetName(u"DATA"); // a change of case alone is not stored
+    sheet.SetName(u"");
+    EXPECT_EQ(sheet.Name(), u"Data");
+    EXPECT_EQ(log.Count(EventTypes::Sheet_NameChanged), 1);
+    EXPECT_EQ(sheet.CodeName(), u"Sheet3");
+
+    sheet.SetCodeName(u"");
+    sheet.SetName(u"Report");
+    EXPECT_EQ(sheet.CodeName(), u"Report");
+}
+
+TEST_F(ThreeSheets, FindsByIndexPositionAndName)
+{
+    EXPECT_EQ(book.sheets.Item(u"two"), At(2));
+    EXPECT_EQ(book.sheets.Item(uint32_t{2}), At(3));
+    EXPECT_EQ(book.sheets.Item(uint32_t{3}), nullptr);
+    EXPECT_EQ(book.sheets.Item(u"Four"), nullptr);
+    EXPECT_EQ(At(3)->Index(), 2u);
+    EXPECT_EQ(book.sheets.NextFreeIndex(), 4);
+}
+
+TEST_F(ThreeSheets, RemovingASheetFreesItsIndex)
+{
+    Sheet* two = At(2);
+    two->AddRef();
+    EventLog log;
+    log.Subscribe(&book.sheets.Sender());
+    book.sheets.Remove(two);
+    EXPECT_EQ(log.ids, (std::vector<EventService::EventId>{EventTypes::Sheets_SheetRemoved, EventTypes::Sheets_OrderChanged}));
+    EXPECT_EQ(At(2), nullptr);
+    EXPECT_EQ(At(3)->Index(), 1u);
+    EXPECT_EQ(At(3)->SheetIndex(), 3);
+    EXPECT_EQ(two->Index(), Utils::Invalid<uint32_t>);
+    EXPECT_EQ(book.sheets.NextFreeIndex(), 2);
+    two->Release();
+}
+
+TEST_F(ThreeSheets, TheLastVisibleSheetStays)
+{
+    book.opened = true;
+    EXPECT_FALSE(At(1)->SetVisibility(2));
+    EXPECT_FALSE(At(2)->SetVisibility(2));
+    EXPECT_TRUE(At(3)->SetVisibility(2)) << "hiding the last visible sheet of an opened book is refused";
+    EXPECT_TRUE(At(3)->IsVisible());
+
+    book.sheets.Remove(At(1)); // hidden, while sheet 3 is visible
+    try {
+        book.sheets.Remove(At(3));
+        FAIL() << "removing the last visible sheet must throw";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"Book must have at least one visible sheet");
+    }
+    EXPECT_EQ(book.sheets.Count(), 2u);
+}
+
+TEST(Sheet, HidingBeforeTheBookIsOpened)
+{
+    FakeBook book;
+    auto* sheet = new Sheet(&book, 1);
+    book.sheets.Add(sheet);
+    sheet->Release();
+    EXPECT_FALSE(sheet->SetVisibility(1));
+    EXPECT_FALSE(sheet->IsVisible());
+}
+
+TEST(Sheet, ActivationNeedsABook)
+{
+    FakeBook book;
+    Sheet loose(&book, 7);
+    EXPECT_THROW(loose.Activate(), CAssertException);
+
+    auto* sheet = new Sheet(&book, 1);
+    book.sheets.Add(sheet);
+    sheet->Release();
+    EventLog log;
+    log.Subscribe(&sheet->Sender());
+    sheet->Activate();
+    sheet->OnActivation(false);
+    EXPECT_EQ(book.activeSheet, sheet);
+    EXPECT_EQ(log.ids, (std::vector<EventService::EventId>{EventTypes::Sheet_Deactivate}));
+}
