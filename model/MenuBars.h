@@ -34,13 +34,4 @@ protected:
     void OnRemoved(const SharedPtr<Bar>& bar) override { Unsubscribe(bar.Get()); }
 };
 
-// A mix-in of the application, books and windows: asked to update the state
-// of commands before menus show them.
-class Updater {
-public:
-    virtual ~Updater() = default;
-    virtual void UpdateAll() {}
-    virtual void UpdateControl(Control& /*control*/) {}
-};
-
 } // namespace Spreadsheet::Menu

@@ -10,10 +10,11 @@
 #include <map>
 #include <string>
 
+class _st_variant;
+
 namespace Spreadsheet {
 
 struct FormattedValue;
-struct _st_variant;
 
 class NumberFormats : public Object {
 public:
