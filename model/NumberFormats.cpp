@@ -35,12 +35,6 @@ const std::u16string& NumberFormats::Text(Id id) const
     return found == m_byId.end() ? empty : found->second;
 }
 
-NumberFormats::Id NumberFormats::Find(const std::u16string& text) const
-{
-    const auto found = m_byText.find(text);
-    return found == m_byText.end() ? None : found->second;
-}
-
 void NumberFormats::Clear() noexcept
 {
     m_byId.clear();

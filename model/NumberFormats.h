@@ -40,8 +40,6 @@ public:
     void Insert(Id id, const std::u16string& text);
     // The stored text, or an empty text.
     const std::u16string& Text(Id id) const;
-    // The identifier of exactly this text, or None.
-    Id Find(const std::u16string& text) const;
     void Clear() noexcept;
     std::size_t Count() const noexcept { return m_byId.size(); }
 

@@ -23,8 +23,6 @@ TEST(NumberFormatsTest, AddNumbersFromFirstCustomId)
     EXPECT_EQ(formats.Add(u"0.00"), 168);
     EXPECT_EQ(formats.Add(u"0.0"), 167);
     EXPECT_EQ(formats.Text(168), u"0.00");
-    EXPECT_EQ(formats.Find(u"0.00"), 168);
-    EXPECT_EQ(formats.Find(u"0.000"), NumberFormats::None);
     EXPECT_EQ(formats.added, (std::vector<NumberFormats::Id>{167, 168}));
     // Texts compare exactly.
     EXPECT_EQ(formats.Add(u"GENERAL"), 169);

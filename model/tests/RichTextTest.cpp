@@ -60,7 +60,7 @@ TEST(RichTextTest, StyleMaskAndDefault)
     EXPECT_TRUE(style.IsDefault());
 
     style.SetFontSize(11);
-    style.SetFontName(u"Calibri");
+    style.SetFontName(u"Body Face");
     style.SetFontColor(Color::FromRgb(0xFF));
     EXPECT_EQ(style.mask, Style::MaskSize | Style::MaskName | Style::MaskColor);
     EXPECT_FALSE(style.IsDefault());
@@ -84,7 +84,7 @@ TEST(RichTextTest, TreeOfRunsFontsAndFields)
     auto block = MakeShared<Block>();
     auto paragraph = MakeShared<P>();
     auto font = MakeShared<RichText::Font>();
-    font->name = u"Arial";
+    font->name = u"Title Face";
     font->GetStyle().SetFontSize(14);
     font->Insert(MakeShared<Div>(u"Total: "));
     auto field = MakeShared<Field>();

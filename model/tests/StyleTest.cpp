@@ -28,12 +28,13 @@ TEST(StyleTest, DefaultsAndMaskBits)
     EXPECT_EQ(s.align, 0x212u);
 
     s.SetRotation(45);
-    const Style afterFirst = s;
     EXPECT_EQ(s.mask, 0x320u);
-    s.mask &= ~0x200u; // show that the second call raises nothing
+    const Style afterFirst = s;
+    s.mask &= ~0x200u; // so that a second raise would show
     s.SetRotation(45);
     EXPECT_EQ(s.mask, 0x120u);
-    EXPECT_EQ(s.rot, 45);
+    s.mask |= 0x200u;
+    EXPECT_TRUE(s == afterFirst);
 
     Style t;
     t.SetRotation(0); // unchanged value: no bit
@@ -48,7 +49,6 @@ TEST(StyleTest, DefaultsAndMaskBits)
     EXPECT_EQ(t.protection, 0x03);
     t.SetLocked(false);
     EXPECT_EQ(t.protection, 0x02);
-    (void)afterFirst;
 }
 
 TEST(StyleTest, AlignmentPartsKeepOtherBits)
@@ -98,12 +98,12 @@ TEST(StyleTest, FindOrAddKeepsProtectionAndUsageCountsApart)
 TEST(StyleTest, FontEqualityAndAssignmentCoverEveryField)
 {
     Font a;
-    a.SetName(u"Arial");
+    a.SetName(u"Sans Face");
     a.height = 10;
     Font b = a;
     EXPECT_TRUE(a == b);
-    b.SetName(u"ARIAL"); // case alone is no change
-    EXPECT_EQ(b.Name(), u"Arial");
+    b.SetName(u"SANS FACE"); // case alone is no change
+    EXPECT_EQ(b.Name(), u"Sans Face");
 
     struct Case {
         const char* what;
