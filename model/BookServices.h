@@ -34,6 +34,9 @@ public:
     // Reference text, sheet-qualified unless bit 1 of the flags is set, A1
     // style unless bit 2 is set.
     virtual std::u16string ReferenceText(const _st_ref& reference, unsigned flags) const = 0;
+    // The reference a text names, read with no default sheet; #REF! when the
+    // text is not a reference.
+    virtual _st_ref ResolveReference(const std::u16string& text) const = 0;
     // "=" and the formula of a cell that has one.
     virtual std::u16string CellFormulaText(const Cell& cell) const = 0;
     // The kind of the number format of a cell format record (1 for number

@@ -62,6 +62,8 @@ void Datasheet::MarkModified(bool modified)
     Sheet::MarkModified(modified);
     if (modified)
         return;
+    for (uint32_t i = 0; i < m_arrayFormulas->Count(); ++i)
+        m_arrayFormulas->Item(i)->Object::SetModified(false);
     unsigned number = 0;
     for (unsigned cursor = 0; m_rows->FindNext(cursor, number); cursor = number + 1) {
         m_rows->Item(number)->Object::SetModified(false);
@@ -217,6 +219,8 @@ void Datasheet::Unmerge(const _st_range& range)
 {
     // Looks cells up without creating rows, so unmerging never uses up row
     // objects or storage indexes.
+    if (!range.IsValid())
+        return;
     std::vector<int32_t> slots;
     ForEachCellIn(range.Intersection(m_usedRange.range), [&](const Cell& cell) {
         if (cell.IsMerged() && std::find(slots.begin(), slots.end(), cell.MergedIndex()) == slots.end())

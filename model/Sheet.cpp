@@ -64,6 +64,16 @@ void Sheet::SetCodeName(const std::u16string& codeName) { m_codeName = codeName;
 
 uint32_t Sheet::Index() const { return m_book ? m_book->GetSheets().IndexOf(this) : Utils::Invalid<uint32_t>; }
 
+_st_ref Sheet::ResolveReference(const std::u16string& text) const
+{
+    if (!m_book)
+        return {};
+    _st_ref reference = m_book->ResolveReference(text);
+    if (reference.sheet == _st_ref::NoSheet)
+        reference.sheet = SheetIndex();
+    return reference;
+}
+
 bool Sheet::SetVisibility(uint8_t visibility)
 {
     if (visibility == m_visibility)

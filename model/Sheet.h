@@ -3,6 +3,7 @@
 // references and cells carry, visibility and activation.
 
 #include "foundation/EventReceiver.h"
+#include "foundation/CellReference.h"
 #include "foundation/EventSender.h"
 #include "foundation/Object.h"
 #include "model/SheetVisitor.h"
@@ -55,6 +56,9 @@ public:
     // 0 shows the sheet, any other value hides it. Answers true when refused:
     // the last visible sheet of an opened book stays visible.
     bool SetVisibility(uint8_t visibility);
+
+    // The reference a text names; a text that names no sheet means this one.
+    _st_ref ResolveReference(const std::u16string& text) const;
 
     const EventService::CSender& Sender() const { return m_sender; }
 

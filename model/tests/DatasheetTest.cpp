@@ -162,6 +162,12 @@ TEST_F(SheetFixture, MergeMarksCellsAndReusesSlots)
     EXPECT_EQ(inside->MergedIndex(), 0);
     EXPECT_EQ(*sheet->MergedRange(0), Range(2, 2, 3, 3));
     EXPECT_EQ(sheet->MergedRanges().size(), 2u);
+
+    sheet->Unmerge(_st_range()); // the invalid range meets nothing
+    EXPECT_EQ(sheet->MergedRanges().size(), 2u);
+    sheet->Unmerge(Range(0, 0, 9, 9));
+    EXPECT_TRUE(sheet->MergedRanges().empty());
+    EXPECT_EQ(inside->MergedIndex(), -1);
 }
 
 TEST_F(SheetFixture, MergeOfWholeRowsOrColumnsKeepsTheUsedRange)

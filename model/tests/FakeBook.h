@@ -6,6 +6,7 @@
 #include "model/Sheets.h"
 
 #include <map>
+#include <string>
 #include <vector>
 
 namespace Spreadsheet::Testing {
@@ -22,6 +23,17 @@ public:
     void ActivateSheet(Sheet& sheet) override { activeSheet = &sheet; }
     void OnCellChanged(Cell& cell) override { changedCells.push_back(&cell); }
     std::u16string ReferenceText(const _st_ref& reference, unsigned flags) const override;
+    _st_ref ResolveReference(const std::u16string& text) const override
+    {
+        std::string narrow(text.begin(), text.end());
+        const size_t bang = narrow.find('!');
+        _st_ref reference(_st_ref::NoSheet, _st_range::FromText(bang == std::string::npos ? narrow : narrow.substr(bang + 1)));
+        if (bang != std::string::npos) {
+            const Sheet* sheet = sheets.Item(std::u16string_view(text).substr(0, bang));
+            reference.sheet = sheet ? sheet->SheetIndex() : _st_ref::NoSheet;
+        }
+        return reference;
+    }
     std::u16string CellFormulaText(const Cell&) const override { return u"=1"; }
     uint8_t StyleNumberFormatKind(uint16_t styleIndex) const override
     {

@@ -134,3 +134,9 @@ TEST(Sheet, ActivationNeedsABook)
     EXPECT_EQ(book.activeSheet, sheet);
     EXPECT_EQ(log.ids, (std::vector<EventService::EventId>{EventTypes::Sheet_Deactivate}));
 }
+
+TEST_F(ThreeSheets, ResolvesReferencesOnItsOwnSheet)
+{
+    EXPECT_EQ(At(2)->ResolveReference(u"B3"), _st_ref(2, 2, 1));
+    EXPECT_EQ(At(2)->ResolveReference(u"Three!B3"), _st_ref(3, 2, 1));
+}
