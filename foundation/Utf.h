@@ -20,4 +20,7 @@ std::u16string DecodeUtf8(std::string_view bytes);
 // Unpaired surrogates are written as U+FFFD.
 std::string ToUtf8(std::u16string_view text);
 
+// The name the rest of the program knows the conversion by.
+inline std::string EncodeUtf8(std::u16string_view text) { return ToUtf8(text); }
+
 } // namespace Utils

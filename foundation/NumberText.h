@@ -1,0 +1,32 @@
+#pragma once
+// Plain number text: "-1,234.5", "12e+3". Reading and writing never depend
+// on the process locale, and readers look at exactly the span they are given.
+
+#include <string>
+#include <string_view>
+
+namespace Utils {
+
+// The number with twelve decimals, then trailing zeros and a trailing point
+// dropped: 2.5 -> "2.5", 3 -> "3", 0.1 + 0.2 -> "0.3". The default form is
+// UTF-16; FormatNumber<char> gives the 8-bit form.
+template <typename Char = char16_t>
+std::basic_string<Char> FormatNumber(double value);
+
+extern template std::string FormatNumber<char>(double);
+extern template std::u16string FormatNumber<char16_t>(double);
+
+// True for a plain number: an optional leading "-", digits with ","
+// thousands separators three digits apart, at most one "." where a separator
+// could stand, and at most one exponent "E"/"e" that is followed by a sign
+// and digits. The mantissa needs a digit, and after the first separator the
+// integer part must end where the next separator could stand.
+bool IsNumber(std::string_view text);
+bool IsNumber(std::u16string_view text);
+
+// The value of a text IsNumber accepts (separators skipped); 0 for any other
+// text. Beyond the double range the result is +-infinity or +-0.
+double ParseNumber(std::string_view text);
+double ParseNumber(std::u16string_view text);
+
+} // namespace Utils

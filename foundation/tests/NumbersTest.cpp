@@ -1,0 +1,47 @@
+#include "foundation/Numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace Utils;
+
+TEST(Numbers, ToleranceIsOneTenMillionth)
+{
+    EXPECT_TRUE(AreEqual(1.0, 1.0 + 5e-8));
+    EXPECT_TRUE(AreEqual(1.0 + 5e-8, 1.0));
+    EXPECT_FALSE(AreEqual(1.0, 1.0 + 2e-7));
+    EXPECT_FALSE(AreEqual(1.0 + 2e-7, 1.0));
+    EXPECT_TRUE(IsZero(9e-8));
+    EXPECT_TRUE(IsZero(-9e-8));
+    EXPECT_FALSE(IsZero(1e-7));
+    EXPECT_FALSE(IsZero(-1e-7));
+}
+
+TEST(Numbers, RoundToIntRoundsHalfAwayFromZeroForBothSigns)
+{
+    const struct {
+        double x;
+        int expected;
+    } cases[] = {
+        {0.7, 1}, {-0.7, -1}, {1.7, 2}, {-1.7, -2}, {2.5, 3}, {-2.5, -3},
+        {0.49, 0}, {-0.49, 0}, {0.5, 1}, {-0.5, -1}, {3.0, 3}, {-3.0, -3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(RoundToInt(c.x), c.expected);
+    }
+}
+
+TEST(Numbers, IntConversionsSaturateInsteadOfOverflowing)
+{
+    constexpr int top = std::numeric_limits<int>::max();
+    constexpr int bottom = std::numeric_limits<int>::min();
+    EXPECT_EQ(RoundToInt(1e300), top);
+    EXPECT_EQ(RoundToInt(-1e300), bottom);
+    EXPECT_EQ(RoundToInt(std::nan("")), 0);
+    EXPECT_EQ(TruncToInt(std::numeric_limits<double>::infinity()), top);
+    EXPECT_EQ(TruncToInt(-2.9), -2);
+    EXPECT_EQ(TruncToInt(2.9), 2);
+}
