@@ -42,8 +42,9 @@ double ConvertPrefix(std::string_view text, size_t& consumed)
 
 } // namespace
 
-double StringToDouble(std::string_view text)
+double StringToDouble(CStringRef ref)
 {
+    const std::string_view text = ref.View();
     if (text.empty())
         return 0;
     bool allDigits = true;

@@ -4,6 +4,8 @@
 // the formula lexer and the book readers.
 
 #include <cstdint>
+#include "foundation/StringRef.h"
+
 #include <string_view>
 
 struct _st_variant;
@@ -34,6 +36,6 @@ bool ParseTypedNumber(std::u16string_view text, double& value);
 
 // The number of a number text, reading exactly the given span whatever the
 // process locale; the longest number at its start, 0 when there is none.
-double StringToDouble(std::string_view text);
+double StringToDouble(CStringRef text);
 
 } // namespace Utils
