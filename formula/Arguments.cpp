@@ -18,8 +18,6 @@ constexpr int kMaxNameHops = 16;
 const CReferenceInfo kNameOffer{0xFFFF, 0, 0x100};
 const CReferenceInfo kCellOffer{0xFFFF, 0, 0};
 
-bool IsValidReference(const _st_variant& value) { return value.GetRef() != nullptr && value.GetRef()->IsValid(); }
-
 // The plain area a reference value stands for (names and table references
 // followed); false for anything else.
 bool AreaOf(CCallContext& c, const _st_variant& value, _st_ref& area)

@@ -2,6 +2,9 @@
 
 #include "formula/SerialDate.h"
 
+#include "foundation/CharCase.h"
+#include "foundation/Variant.h"
+
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -188,6 +191,35 @@ bool ParseTime(std::u16string_view text, double& value)
         return false;
     value = (fields[0] * 3600 + fields[1] * 60 + fields[2]) / 86400;
     return true;
+}
+
+bool ParseDate(_st_variant& value, std::u16string_view text, uint16_t& format)
+{
+    double serial;
+    uint16_t id;
+    if (!ParseDateSerial(text, serial, id))
+        return false;
+    value = _st_variant(serial, VariantType::Date);
+    format = id;
+    return true;
+}
+
+void ParseValue(_st_variant& value, std::u16string_view text, uint16_t& format)
+{
+    if (ParseDate(value, text, format))
+        return;
+    format = 0xFFFF;
+    double number;
+    if (text.empty())
+        value = _st_variant();
+    else if (ParseTypedNumber(text, number))
+        value = number;
+    else if (EqualsNoCase(text, u"TRUE"))
+        value = true;
+    else if (EqualsNoCase(text, u"FALSE"))
+        value = false;
+    else
+        value = text;
 }
 
 } // namespace Utils

@@ -89,16 +89,16 @@ TEST(SerialDate, TimesAndVbaIntervals)
 
 TEST(TextValue, NumberTextReadsExactlyItsSpan)
 {
-    EXPECT_EQ(Utils::StringToDouble("123"), 123);
-    EXPECT_EQ(Utils::StringToDouble(""), 0);
-    EXPECT_DOUBLE_EQ(Utils::StringToDouble("1.5E-3"), 0.0015);
-    EXPECT_EQ(Utils::StringToDouble(".5"), 0.5);
-    EXPECT_EQ(Utils::StringToDouble("<"), 0);
+    EXPECT_EQ(Utils::StringToDouble(std::string_view("123")), 123);
+    EXPECT_EQ(Utils::StringToDouble(std::string_view("")), 0);
+    EXPECT_DOUBLE_EQ(Utils::StringToDouble(std::string_view("1.5E-3")), 0.0015);
+    EXPECT_EQ(Utils::StringToDouble(std::string_view(".5")), 0.5);
+    EXPECT_EQ(Utils::StringToDouble(std::string_view("<")), 0);
     // Only the span counts, not what follows it in the buffer.
     const char buffer[] = "12345";
     EXPECT_EQ(Utils::StringToDouble(std::string_view(buffer, 2)), 12);
     EXPECT_EQ(Utils::StringToDouble(std::string_view("2.5e3", 3)), 2.5);
-    EXPECT_TRUE(std::isinf(Utils::StringToDouble("1e999")));
+    EXPECT_TRUE(std::isinf(Utils::StringToDouble(std::string_view("1e999"))));
 }
 
 TEST(TextValue, TypedNumbers)
@@ -180,6 +180,45 @@ TEST(TextValue, TimeText)
     EXPECT_FALSE(Utils::ParseTime(u"12:3a", value));
     EXPECT_FALSE(Utils::ParseTime(u"", value));
     EXPECT_EQ(value, -1);
+}
+
+} // namespace
+
+#include "foundation/Variant.h"
+
+namespace {
+
+TEST(TextValue, TypedTextBecomesAValueWithItsFormat)
+{
+    _st_variant value;
+    uint16_t format = 0;
+    Utils::ParseValue(value, u"3/15/2020", format);
+    EXPECT_EQ(value.Type(), VariantType::Date);
+    EXPECT_EQ(value.ToDouble(), Utils::DateToSerial(3, 2020, 15));
+    EXPECT_EQ(format, 0xFFFE);
+    Utils::ParseValue(value, u"15/3/2020", format);
+    EXPECT_EQ(format, 0xFFF6);
+    EXPECT_EQ(value.ToDouble(), Utils::DateToSerial(3, 2020, 15));
+    Utils::ParseValue(value, u"3/2020", format);
+    EXPECT_EQ(format, 0xFFFB);
+    EXPECT_EQ(value.ToDouble(), Utils::DateToSerial(3, 2020, 1));
+
+    Utils::ParseValue(value, u"50%", format);
+    EXPECT_EQ(value.Type(), VariantType::Number);
+    EXPECT_EQ(value.ToDouble(), 0.5);
+    EXPECT_EQ(format, 0xFFFF);
+    Utils::ParseValue(value, u"1-2", format);
+    EXPECT_EQ(value.Type(), VariantType::String);
+    EXPECT_EQ(value.GetString(), u"1-2");
+    Utils::ParseValue(value, u"true", format);
+    EXPECT_EQ(value.Type(), VariantType::Boolean);
+    EXPECT_TRUE(value.ToBool());
+    Utils::ParseValue(value, u"", format);
+    EXPECT_TRUE(value.IsEmpty());
+    // A failed date step leaves the value as it was.
+    value = 7.0;
+    EXPECT_FALSE(Utils::ParseDate(value, u"2/30/2020", format));
+    EXPECT_EQ(value.ToDouble(), 7);
 }
 
 } // namespace
