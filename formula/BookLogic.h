@@ -46,9 +46,8 @@ class IBookLogic : public FormulaParser::IParserBook, public FunctionFactory::IB
 public:
     // The stored cell at a position; null when the cell does not exist.
     virtual ICell* CellAt(uint16_t sheet, int32_t row, int32_t column) const = 0;
-    // Every stored cell with a formula inside the area (bounded by the
-    // sheet's used range).
-    virtual void ForEachFormulaIn(const _st_ref& area, const std::function<void(CFormula&)>& visit) const = 0;
+    // Every stored cell inside the area (bounded by the sheet's used range).
+    virtual void ForEachCellIn(const _st_ref& area, const std::function<void(ICell&)>& visit) const = 0;
     // Every defined name that has a formula: book-level names, then sheet names.
     virtual void ForEachNameFormula(const std::function<void(CFormula&)>& visit) const = 0;
 
