@@ -63,7 +63,8 @@ void CCalculationEngine::AddFormula(CFormula& formula)
     const bool checking = m_checkPending;
     m_checkPending = false;
     CCallContext context(*this);
-    RunFormula(formula, context);
+    uint32_t pending = 0;
+    CalculateFormula(context, formula, false, pending);
     m_checkPending = checking;
     MarkCalculated(formula, static_cast<uint16_t>(m_pass + 1));
 }

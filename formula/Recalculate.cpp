@@ -24,9 +24,7 @@ void CCalculationEngine::Recalculate(uint32_t lastRank)
         CFormula& formula = *m_formulas[m_cursor];
         if (formula.IsCalculatedIn(m_pass) || IsFiltered(formula))
             continue;
-        bool needed = full || formula.HasFlag(CFormula::Volatile) ||
-                      ((formula.pass & 1) != 0 && formula.HasFlag(CFormula::ValueChanged)) ||
-                      PrecedentsChanged(formula.staticPrecedents) || PrecedentsChanged(formula.dynamicPrecedents);
+        bool needed = full || formula.HasFlag(CFormula::Volatile) || PrecedentsChanged(formula.staticPrecedents) || PrecedentsChanged(formula.dynamicPrecedents);
         if (!needed) {
             // A precedent formula later in the order may still change in this
             // pass: calculating this one finds it pending and moves it first.
@@ -35,8 +33,11 @@ void CCalculationEngine::Recalculate(uint32_t lastRank)
                     needed = needed || (p.kind == CPrecedent::KindFormula && p.formula != &formula && !IsReady(*p.formula));
         }
         if (!needed) {
+            // A value that changed when the formula was added still counts
+            // as a change for the formulas after it in this pass.
+            if ((formula.pass & 1) == 0)
+                formula.state &= static_cast<uint16_t>(~CFormula::ValueChanged);
             MarkCalculated(formula, m_pass);
-            formula.state &= static_cast<uint16_t>(~CFormula::ValueChanged);
             continue;
         }
         uint32_t pending = 0;
@@ -138,8 +139,10 @@ void CCalculationEngine::SettleCycle(std::vector<uint32_t>& stack, size_t from)
         m_checkPending = checking;
     } else {
         if (Spreadsheet::Console* console = m_book.GetConsole()) {
-            const _st_origin origin = members.front()->Origin();
-            console->WriteLine(u"Circular reference: " + m_book.ReferenceText(_st_ref(origin), 1));
+            _st_ref cell(members.front()->Origin());
+            if (cell.IsArea())
+                cell.flags = _st_ref::KindArea;
+            console->WriteLine(u"Circular reference: " + m_book.ReferenceText(cell, 1));
         }
         for (CFormula* member : members) {
             if (member->Store(_st_variant(0.0))) {
