@@ -48,8 +48,7 @@ void CCalculationEngine::AddFormula(CFormula& formula)
     if (formula.PackedItems().length == 0 || formula.HasFlag(CFormula::OtherBook))
         return;
     if (!m_ordered) {
-        if (std::find(m_formulas.begin(), m_formulas.end(), &formula) == m_formulas.end())
-            m_formulas.push_back(&formula);
+        m_formulas.push_back(&formula);
         return;
     }
     if (formula.rank != Utils::Invalid<uint32_t>) {
