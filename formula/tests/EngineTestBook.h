@@ -63,6 +63,8 @@ class CTestBook : public CalculationEngine::IBookLogic {
 public:
     CTestBook();
     ~CTestBook() override;
+    CTestBook(const CTestBook&) = delete;
+    CTestBook& operator=(const CTestBook&) = delete;
 
     // Cell positions are 0-based; sheets are 0 ("Sheet1") and 1 ("Sheet2").
     void SetValue(uint16_t sheet, int32_t row, int32_t column, const _st_variant& value);
