@@ -97,6 +97,7 @@ public:
     void CollectPrecedents(CFormula& formula);
     CalculationEngine::CPrecedent ToPrecedent(const _st_ref& reference, CFormula& formula);
     bool PrecedentsChanged(const CalculationEngine::CPrecedentArray& precedents) const;
+    bool PrecedentChanged(const CalculationEngine::CPrecedent& precedent) const;
     bool MarkReferenceChanged(const _st_ref& reference);
     void MarkCellDependents(const _st_origin& origin);
     uint32_t ComputeLevel(CFormula& formula);
@@ -119,6 +120,7 @@ private:
 
     bool IsFiltered(const CFormula& formula) const;
     bool IsReady(const CFormula& formula) const;
+    bool NeedsCalculation(const CFormula& formula, const CalculationEngine::CPrecedentArray& precedents) const;
     void MarkCalculated(CFormula& formula, uint16_t pass);
     bool RunFormula(CFormula& formula, CCallContext& context);
     uint8_t ClassifyCondition(const _st_variant& value, CCallContext& context, int depth);

@@ -90,33 +90,31 @@ void CCalculationEngine::CollectPrecedents(CFormula& formula)
             formula.staticPrecedents.Insert(ToPrecedent(reference, formula));
 }
 
+bool CCalculationEngine::PrecedentChanged(const CPrecedent& p) const
+{
+    switch (p.kind) {
+    case CPrecedent::KindCell:
+        return p.cell->IsChangedMarked();
+    case CPrecedent::KindFormula: {
+        if (p.formula->rank != Utils::Invalid<uint32_t>)
+            return p.formula->HasFlag(CFormula::ValueChanged);
+        // A formula the engine does not hold: judged by its cell.
+        const _st_origin o = p.formula->Origin();
+        const CalculationEngine::ICell* cell = o.IsValid() ? m_book.CellAt(o.sheet, o.row, o.column) : nullptr;
+        return cell != nullptr && cell->IsChangedMarked();
+    }
+    case CPrecedent::KindRange:
+        return m_ranges.IsChanged(p.range);
+    default:
+        return false;
+    }
+}
+
 bool CCalculationEngine::PrecedentsChanged(const CPrecedentArray& precedents) const
 {
-    for (const CPrecedent& p : precedents) {
-        switch (p.kind) {
-        case CPrecedent::KindCell:
-            if (p.cell->IsChangedMarked())
-                return true;
-            break;
-        case CPrecedent::KindFormula:
-            if (p.formula->rank != Utils::Invalid<uint32_t>) {
-                if (p.formula->HasFlag(CFormula::ValueChanged))
-                    return true;
-            } else {
-                const _st_origin o = p.formula->Origin();
-                const CalculationEngine::ICell* cell = o.IsValid() ? m_book.CellAt(o.sheet, o.row, o.column) : nullptr;
-                if (cell != nullptr && cell->IsChangedMarked())
-                    return true;
-            }
-            break;
-        case CPrecedent::KindRange:
-            if (m_ranges.IsChanged(p.range))
-                return true;
-            break;
-        default:
-            break;
-        }
-    }
+    for (const CPrecedent& p : precedents)
+        if (PrecedentChanged(p))
+            return true;
     return false;
 }
 

@@ -14,6 +14,20 @@ enum : uint8_t { Unvisited = 0, OnStack = 1, Visited = 2 };
 
 } // namespace
 
+// A precedent changed, or a precedent formula later in the order is not yet
+// calculated in this pass and may still change: calculating the formula then
+// finds it pending and moves it first.
+bool CCalculationEngine::NeedsCalculation(const CFormula& formula, const CalculationEngine::CPrecedentArray& precedents) const
+{
+    for (const CPrecedent& p : precedents) {
+        if (PrecedentChanged(p))
+            return true;
+        if (p.kind == CPrecedent::KindFormula && p.formula != &formula && !IsReady(*p.formula))
+            return true;
+    }
+    return false;
+}
+
 void CCalculationEngine::Recalculate(uint32_t lastRank)
 {
     CCallContext context(*this);
@@ -24,14 +38,9 @@ void CCalculationEngine::Recalculate(uint32_t lastRank)
         CFormula& formula = *m_formulas[m_cursor];
         if (formula.IsCalculatedIn(m_pass) || IsFiltered(formula))
             continue;
-        bool needed = full || formula.HasFlag(CFormula::Volatile) || PrecedentsChanged(formula.staticPrecedents) || PrecedentsChanged(formula.dynamicPrecedents);
-        if (!needed) {
-            // A precedent formula later in the order may still change in this
-            // pass: calculating this one finds it pending and moves it first.
-            for (const auto* precedents : {&formula.staticPrecedents, &formula.dynamicPrecedents})
-                for (const CPrecedent& p : *precedents)
-                    needed = needed || (p.kind == CPrecedent::KindFormula && p.formula != &formula && !IsReady(*p.formula));
-        }
+        const bool needed = full || formula.HasFlag(CFormula::Volatile) ||
+                            NeedsCalculation(formula, formula.staticPrecedents) ||
+                            NeedsCalculation(formula, formula.dynamicPrecedents);
         if (!needed) {
             // A value that changed when the formula was added still counts
             // as a change for the formulas after it in this pass.
