@@ -236,12 +236,11 @@ void CCompiler::Compile(const _st_origin& origin, Utils::CStringRef text, CCompi
 
 void CCompiler::CompleteItems()
 {
-    std::vector<CTreeLink> links;
-    Utils::Assert(LinkTree(m_items.data(), m_count, links), u"Compile: Invalid item tree");
-    std::vector<bool> drop(m_count, false);
-    SetIfTargets(links, drop);
-    SetupItemFlags(links);
-    InsertShortCircuits(links, drop);
+    Utils::Assert(LinkTree(m_items.data(), m_count, m_links), u"Compile: Invalid item tree");
+    m_drop.assign(m_count, false);
+    SetIfTargets(m_links, m_drop);
+    SetupItemFlags(m_links);
+    InsertShortCircuits(m_links, m_drop);
 }
 
 // An IF call with its condition, branch and jump items gets their targets.
@@ -335,7 +334,8 @@ void CCompiler::InsertShortCircuits(const std::vector<CTreeLink>& links, const s
         return;
 
     // New index of every old item (and of the end).
-    std::vector<uint16_t> moved(m_count + 1u);
+    std::vector<uint16_t>& moved = m_moved;
+    moved.assign(m_count + 1u, 0);
     size_t next = 0;
     size_t k = 0;
     for (uint16_t i = 0; i < m_count; ++i) {
@@ -351,7 +351,8 @@ void CCompiler::InsertShortCircuits(const std::vector<CTreeLink>& links, const s
         throw COverflow();
     moved[m_count] = static_cast<uint16_t>(next);
 
-    std::vector<CItem> rebuilt;
+    std::vector<CItem>& rebuilt = m_rebuilt;
+    rebuilt.clear();
     rebuilt.reserve(next);
     k = 0;
     for (uint16_t i = 0; i < m_count; ++i) {

@@ -223,8 +223,9 @@ void CCalculationEngine::Rebuild()
         BuildInitialOrder();
     for (CFormula* formula : m_formulas)
         ComputeLevel(*formula);
-    std::stable_sort(m_formulas.begin(), m_formulas.end(),
-        [](const CFormula* a, const CFormula* b) { return a->level < b->level; });
+    const auto byLevel = [](const CFormula* a, const CFormula* b) { return a->level < b->level; };
+    if (!std::is_sorted(m_formulas.begin(), m_formulas.end(), byLevel))
+        std::stable_sort(m_formulas.begin(), m_formulas.end(), byLevel);
     Renumber();
     m_ordered = true;
     if (m_changed) {
