@@ -357,23 +357,33 @@ void CCompiler::InsertShortCircuits(const std::vector<CTreeLink>& links, const s
     k = 0;
     for (uint16_t i = 0; i < m_count; ++i) {
         if (!drop[i]) {
-            CItem item = m_items[i];
+            // Moved field by field: an item copy would copy its value.
+            CItem& item = rebuilt.emplace_back();
+            CItem& from = m_items[i];
+            item.kindAndFlags = from.kindAndFlags;
+            item.value = std::move(from.value);
+            item.id = from.id;
+            item.count = from.count;
             const uint8_t kind = item.Kind();
             if (kind == ItemIfJump || kind == ItemIfCondition || kind == ItemIfBranch)
                 item.id = moved[item.id];
-            rebuilt.push_back(std::move(item));
         }
         while (k < inserts.size() && inserts[k].after == i) {
-            CItem shortCircuit;
+            CItem& shortCircuit = rebuilt.emplace_back();
             shortCircuit.kindAndFlags = static_cast<uint8_t>(FlagNew | uint8_t{ItemZeroShortCircuit});
             shortCircuit.id = static_cast<uint16_t>(moved[inserts[k].call] + 1);
             shortCircuit.count = inserts[k].position;
-            rebuilt.push_back(std::move(shortCircuit));
             ++k;
         }
     }
     m_count = static_cast<uint16_t>(rebuilt.size());
-    std::move(rebuilt.begin(), rebuilt.end(), m_items.begin());
+    for (uint16_t i = 0; i < m_count; ++i) {
+        CItem& item = m_items[i];
+        item.kindAndFlags = rebuilt[i].kindAndFlags;
+        item.value = std::move(rebuilt[i].value);
+        item.id = rebuilt[i].id;
+        item.count = rebuilt[i].count;
+    }
 }
 
 void CCompiler::MakeRelative()
