@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace FunctionFactory {
@@ -133,6 +134,9 @@ private:
     // The formulas among the precedents, and those inside range precedents.
     void ForEachPrecedentFormula(const CFormula& formula, const std::function<void(CFormula&)>& visit) const;
     void Renumber();
+    bool NeedsAnotherRound() const;
+    void AdvancePass();
+    static constexpr int MaxExtraRounds = 4;
 
     std::shared_ptr<CalculationEngine::CDependencyIndex> m_index;
     CalculationEngine::IBookLogic& m_book;
@@ -154,5 +158,8 @@ private:
     std::vector<uint8_t> m_onStack;
 
     CalculationEngine::CRangeTable m_ranges;
+    // Ranges a formula's new value marked during the walk, with the cursor
+    // at that moment: formulas before it that read the range were passed.
+    std::unordered_map<uint32_t, uint32_t> m_lateMarks;
     std::vector<CalculationEngine::ICell*> m_changedCells;
 };

@@ -141,7 +141,13 @@ void CCalculationEngine::MarkCellDependents(const _st_origin& origin)
 {
     const _st_ref cell = origin.IsValid() ? _st_ref(origin.sheet, origin.row, origin.column)
                                           : _st_ref::MakeName(static_cast<uint16_t>(origin.column));
-    m_index->Find(cell, [&](uint32_t index) { m_ranges.MarkChanged(index); });
+    m_index->Find(cell, [&](uint32_t index) {
+        m_ranges.MarkChanged(index);
+        if (m_cursor != Utils::Invalid<uint32_t>) {
+            uint32_t& marker = m_lateMarks[index];
+            marker = std::max(marker, m_cursor);
+        }
+    });
 }
 
 void CCalculationEngine::ForEachPrecedentFormula(const CFormula& formula, const std::function<void(CFormula&)>& visit) const

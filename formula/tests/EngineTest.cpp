@@ -246,3 +246,24 @@ TEST(EngineTest, RemoveFormulaChecksItsRank)
     EXPECT_EQ(book.engine->Formulas().size(), 1u);
     EXPECT_EQ(book.FormulaAt(0, 1, 0)->rank, 0u);
 }
+
+TEST_F(EngineFixture, RangeReaderBeforeAChangingFormulaIsNotLeftStale)
+{
+    book.SetValue(0, 0, 2, 1.0);                                  // C1
+    ASSERT_TRUE(book.SetFormula(1, 0, 1, "=SUM(Sheet1!A1:A10)")); // Sheet2!B1, first in the order
+    book.engine->Calculate();
+    ASSERT_TRUE(book.SetFormula(0, 4, 0, "=C1*2"));  // A5, after it
+    book.engine->Calculate(0, 0);                    // the first sheet only: B1 keeps its value
+    EXPECT_EQ(Number(book, 0, 1, 1), 0);
+
+    // A5 changes after B1 was passed: B1 must still see it.
+    book.SetValue(0, 0, 2, 4.0);
+    book.engine->Calculate();
+    EXPECT_EQ(Number(book, 4, 0), 8);
+    EXPECT_EQ(Number(book, 0, 1, 1), 8);
+    // Learnt: the next change needs no resolving.
+    book.SetValue(0, 0, 2, 5.0);
+    book.engine->Calculate();
+    EXPECT_EQ(Number(book, 0, 1, 1), 10);
+    EXPECT_EQ(book.engine->ResolveCount(), 0u);
+}
