@@ -135,6 +135,8 @@ private:
     void ForEachPrecedentFormula(const CFormula& formula, const std::function<void(CFormula&)>& visit) const;
     void Renumber();
     bool NeedsAnotherRound() const;
+    // The text of a formula's cell for messages, with its sheet.
+    std::u16string CellText(const _st_origin& origin) const;
     void AdvancePass();
     static constexpr int MaxExtraRounds = 4;
 

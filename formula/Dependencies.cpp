@@ -15,8 +15,7 @@ void CCalculationEngine::CollectArguments(CFormula& formula, std::set<_st_ref>& 
 {
     const Packed::CArray packed = formula.PackedItems();
     if (packed.length == 0) {
-        std::u16string message = u"CollectArguments: Invalid formula object\nFormula: " +
-                                 m_book.ReferenceText(_st_ref(formula.Origin()), 1);
+        std::u16string message = u"CollectArguments: Invalid formula object\nFormula: " + CellText(formula.Origin());
         if (formula.IsArray())
             message += u"\n Array";
         else if (formula.IsShared())
@@ -55,6 +54,14 @@ void CCalculationEngine::CollectArguments(CFormula& formula, std::set<_st_ref>& 
         if (CalculationEngine::AdmitPrecedent(id, links[i].position, reference))
             references.insert(reference);
     }
+}
+
+std::u16string CCalculationEngine::CellText(const _st_origin& origin) const
+{
+    _st_ref cell(origin);
+    if (cell.IsArea())
+        cell.flags = _st_ref::KindArea;  // written as typed: A1, not $A$1
+    return m_book.ReferenceText(cell, 1);
 }
 
 CPrecedent CCalculationEngine::ToPrecedent(const _st_ref& reference, CFormula& formula)

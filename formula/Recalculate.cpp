@@ -148,10 +148,7 @@ void CCalculationEngine::SettleCycle(std::vector<uint32_t>& stack, size_t from)
         m_checkPending = checking;
     } else {
         if (Spreadsheet::Console* console = m_book.GetConsole()) {
-            _st_ref cell(members.front()->Origin());
-            if (cell.IsArea())
-                cell.flags = _st_ref::KindArea;
-            console->WriteLine(u"Circular reference: " + m_book.ReferenceText(cell, 1));
+            console->WriteLine(u"Circular reference: " + CellText(members.front()->Origin()));
         }
         for (CFormula* member : members) {
             if (member->Store(_st_variant(0.0))) {
