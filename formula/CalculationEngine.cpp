@@ -213,6 +213,12 @@ bool CCalculationEngine::NeedsAnotherRound() const
     return false;
 }
 
+bool CCalculationEngine::EvaluateOffset(CFormula& formula, int32_t rows, int32_t columns)
+{
+    const _st_origin origin = formula.Origin();
+    return EvaluateAt(formula, _st_ref(origin.sheet, origin.row + rows, origin.column + columns));
+}
+
 bool CCalculationEngine::Calculate(uint16_t options, uint16_t sheet)
 {
     m_busy = true;

@@ -91,6 +91,8 @@ public:
     void CalculateNow(CFormula& formula);
     // Evaluates the formula for one cell of its extent and stores the result.
     bool EvaluateAt(CFormula& formula, const _st_ref& cell);
+    // Evaluates a shared formula for the cell at an offset from its origin.
+    bool EvaluateOffset(CFormula& formula, int32_t rows, int32_t columns);
     bool Interpret(CFormula& formula, CalculationTree::CItem* items, uint16_t count, CCallContext& context);
 
     // Dependencies.

@@ -297,3 +297,14 @@ TEST_F(EngineFixture, RemoveFormulasDropsThoseInsideTheArea)
     for (uint32_t k = 0; k < 3; ++k)
         EXPECT_EQ(book.engine->Formulas()[k]->rank, k);
 }
+
+TEST_F(EngineFixture, EvaluatesAFormulaForAnotherCellOfItsExtent)
+{
+    book.SetValue(0, 0, 0, 1.0);  // A1
+    book.SetValue(0, 1, 0, 2.0);  // A2
+    ASSERT_TRUE(book.SetFormula(0, 0, 1, "=A1*10"));  // B1, relative to its cell
+    CFormula& formula = *book.FormulaAt(0, 0, 1);
+    EXPECT_TRUE(book.engine->EvaluateOffset(formula, 1, 0));  // as if in B2: A2*10
+    EXPECT_EQ(Number(book, 0, 1), 20);
+    EXPECT_FALSE(book.engine->EvaluateAt(formula, _st_ref(0, 1, 1)));
+}
