@@ -1,0 +1,332 @@
+#include "foundation/Assert.h"
+#include "foundation/Invalid.h"
+#include "foundation/Object.h"
+#include "foundation/Utf.h"
+#include "foundation/VariantArray.h"
+
+#include <new>
+
+// A string payload: its length, then the characters and a terminating zero,
+// in one allocation. Strings never change once built.
+struct _st_variant::StringBlock {
+    uint32_t length;
+
+    const char16_t* Text() const { return reinterpret_cast<const char16_t*>(this + 1); }
+    static const StringBlock* Make(std::u16string_view text);
+    static void Free(const StringBlock* block);
+
+    // The empty string is shared: blank cells allocate nothing.
+    struct Empty;
+    static const Empty kEmpty;
+};
+
+struct _st_variant::StringBlock::Empty {
+    StringBlock header;
+    char16_t terminator;
+};
+
+const _st_variant::StringBlock::Empty _st_variant::StringBlock::kEmpty = {{0}, u'\0'};
+
+const _st_variant::StringBlock* _st_variant::StringBlock::Make(std::u16string_view text)
+{
+    if (text.empty())
+        return &kEmpty.header;
+    Utils::Assert(text.size() < UINT32_MAX / sizeof(char16_t) - sizeof(StringBlock), u"Variant: String too long");
+    void* memory = ::operator new(sizeof(StringBlock) + (text.size() + 1) * sizeof(char16_t));
+    auto* block = new (memory) StringBlock{static_cast<uint32_t>(text.size())};
+    auto* chars = reinterpret_cast<char16_t*>(block + 1);
+    text.copy(chars, text.size());
+    chars[text.size()] = u'\0';
+    return block;
+}
+
+void _st_variant::StringBlock::Free(const StringBlock* block)
+{
+    if (block != &kEmpty.header)
+        ::operator delete(const_cast<StringBlock*>(block));
+}
+
+const _st_variant& _st_variant::Empty()
+{
+    static const _st_variant empty;
+    return empty;
+}
+
+_st_variant::_st_variant(double value, VariantType numberOrDate) : _st_variant(value)
+{
+    // Any other tag would read the double as a pointer.
+    Utils::Assert(numberOrDate == VariantType::Number || numberOrDate == VariantType::Date,
+                  u"Variant: Invalid number type");
+    m_type = numberOrDate;
+}
+
+_st_variant::_st_variant(std::u16string_view text) : m_type(VariantType::String)
+{
+    m_payload.string = StringBlock::Make(text);
+}
+
+_st_variant::_st_variant(const _st_ref& ref) : m_type(VariantType::Reference) { m_payload.ref = new _st_ref(ref); }
+
+_st_variant _st_variant::FromUtf8(std::string_view bytes) { return _st_variant(Utils::DecodeUtf8(bytes)); }
+
+_st_variant _st_variant::Error(uint32_t code) noexcept
+{
+    _st_variant v;
+    v.SetError(code);
+    return v;
+}
+
+_st_variant::_st_variant(const _st_variant& other) { CopyFrom(other.Target()); }
+
+void _st_variant::Clear() noexcept
+{
+    switch (m_type) {
+    case VariantType::String:
+        StringBlock::Free(m_payload.string);
+        break;
+    case VariantType::Reference:
+        delete m_payload.ref;
+        break;
+    case VariantType::Array:
+        delete m_payload.array;
+        break;
+    case VariantType::Object:
+        if (m_payload.object)
+            m_payload.object->Release();
+        break;
+    default:
+        break;
+    }
+    m_type = VariantType::Empty;
+    m_payload.number = 0;
+}
+
+// Builds a copy of the source's payload into this empty value. Inline values
+// allocate nothing.
+void _st_variant::CopyFrom(const _st_variant& source)
+{
+    switch (source.m_type) {
+    case VariantType::String:
+        m_payload.string = StringBlock::Make({source.m_payload.string->Text(), source.m_payload.string->length});
+        break;
+    case VariantType::Reference:
+        m_payload.ref = new _st_ref(*source.m_payload.ref);
+        break;
+    case VariantType::Array:
+        m_payload.array = new Array(*source.m_payload.array);
+        break;
+    case VariantType::Object:
+        m_payload.object = source.m_payload.object;
+        if (m_payload.object)
+            m_payload.object->AddRef();
+        break;
+    default:
+        m_payload = source.m_payload;
+        break;
+    }
+    m_type = source.m_type;
+}
+
+void _st_variant::TakeFrom(_st_variant& source) noexcept
+{
+    Clear();
+    m_type = source.m_type;
+    m_payload = source.m_payload;
+    source.m_type = VariantType::Empty;
+    source.m_payload.number = 0;
+}
+
+_st_variant& _st_variant::operator=(const _st_variant& other)
+{
+    const _st_variant& source = other.Target();
+    _st_variant& target = Target();
+    if (&source == &target)
+        return *this;
+    if (target.m_type == VariantType::Reference && source.m_type == VariantType::Reference) {
+        *target.m_payload.ref = *source.m_payload.ref;
+        return *this;
+    }
+    // The copy is made before the old payload goes: the source may live
+    // inside it (an element of this value's own array).
+    _st_variant copy;
+    copy.CopyFrom(source);
+    target.TakeFrom(copy);
+    return *this;
+}
+
+_st_variant& _st_variant::operator=(_st_variant&& other)
+{
+    if (other.IsAlias() || IsAlias())
+        return *this = static_cast<const _st_variant&>(other);
+    if (&other != this) {
+        _st_variant taken(std::move(other));
+        TakeFrom(taken);
+    }
+    return *this;
+}
+
+_st_variant& _st_variant::operator=(double value)
+{
+    _st_variant& target = Target();
+    if (target.m_type != VariantType::Number)
+        target.Clear();
+    target.m_type = VariantType::Number;
+    target.m_payload.number = value;
+    return *this;
+}
+
+_st_variant& _st_variant::operator=(bool value)
+{
+    _st_variant& target = Target();
+    target.Clear();
+    target.m_type = VariantType::Boolean;
+    target.m_payload.boolean = value;
+    return *this;
+}
+
+_st_variant& _st_variant::operator=(Spreadsheet::ErrorCode code)
+{
+    Target().SetError(code);
+    return *this;
+}
+
+_st_variant& _st_variant::operator=(std::u16string_view text)
+{
+    // The text may be this value's own string.
+    const StringBlock* block = StringBlock::Make(text);
+    _st_variant& target = Target();
+    target.Clear();
+    target.m_type = VariantType::String;
+    target.m_payload.string = block;
+    return *this;
+}
+
+_st_variant& _st_variant::operator=(const _st_ref& ref)
+{
+    _st_variant& target = Target();
+    if (target.m_type == VariantType::Reference) {
+        *target.m_payload.ref = ref;
+        return *this;
+    }
+    _st_ref* copy = new _st_ref(ref);
+    target.Clear();
+    target.m_type = VariantType::Reference;
+    target.m_payload.ref = copy;
+    return *this;
+}
+
+void _st_variant::SetError(uint32_t code) noexcept
+{
+    Clear();
+    m_type = VariantType::Error;
+    m_payload.error = code;
+}
+
+void _st_variant::SetObject(Spreadsheet::Object* object, bool addRef)
+{
+    if (object && addRef)
+        object->AddRef();
+    Clear();
+    m_type = VariantType::Object;
+    m_payload.object = object;
+}
+
+_st_variant::Array& _st_variant::SetArray(uint32_t rows, uint32_t columns)
+{
+    Utils::Assert(rows <= INT32_MAX && columns <= INT32_MAX, u"SetArray: Invalid size");
+    auto* array = new Array;
+    array->lastRow = static_cast<int32_t>(rows) - 1;
+    array->lastColumn = static_cast<int32_t>(columns) - 1;
+    try {
+        array->elements.resize(static_cast<size_t>(rows) * columns);
+    } catch (...) {
+        delete array;
+        throw;
+    }
+    Clear();
+    m_type = VariantType::Array;
+    m_payload.array = array;
+    return *array;
+}
+
+void _st_variant::SetIndirect(_st_variant& target)
+{
+    _st_variant& final = target.Target();
+    Utils::Assert(&final != this, u"SetIndirect: A value cannot stand for itself");
+    Clear();
+    m_type = VariantType::Alias;
+    m_payload.alias = &final;
+}
+
+bool _st_variant::IsBlank() const noexcept
+{
+    const _st_variant& v = Target();
+    switch (v.m_type) {
+    case VariantType::Empty:
+        return true;
+    case VariantType::Number:
+        return v.m_payload.number == 0;
+    case VariantType::String:
+        return v.m_payload.string->length == 0;
+    default:
+        return false;
+    }
+}
+
+std::u16string_view _st_variant::GetString() const noexcept
+{
+    const _st_variant& v = Target();
+    if (v.m_type != VariantType::String)
+        return {StringBlock::kEmpty.header.Text(), size_t{0}};
+    return {v.m_payload.string->Text(), v.m_payload.string->length};
+}
+
+const _st_ref* _st_variant::GetRef() const noexcept
+{
+    const _st_variant& v = Target();
+    return v.m_type == VariantType::Reference ? v.m_payload.ref : nullptr;
+}
+
+_st_ref* _st_variant::GetRef() noexcept
+{
+    _st_variant& v = Target();
+    return v.m_type == VariantType::Reference ? v.m_payload.ref : nullptr;
+}
+
+const _st_variant::Array* _st_variant::GetArray() const noexcept
+{
+    const _st_variant& v = Target();
+    return v.m_type == VariantType::Array ? v.m_payload.array : nullptr;
+}
+
+_st_variant::Array* _st_variant::GetArray() noexcept
+{
+    _st_variant& v = Target();
+    return v.m_type == VariantType::Array ? v.m_payload.array : nullptr;
+}
+
+uint32_t _st_variant::GetError() const noexcept
+{
+    const _st_variant& v = Target();
+    return v.m_type == VariantType::Error ? v.m_payload.error : Utils::Invalid<uint32_t>;
+}
+
+Spreadsheet::Object* _st_variant::GetObject() const noexcept
+{
+    const _st_variant& v = Target();
+    return v.m_type == VariantType::Object ? v.m_payload.object : nullptr;
+}
+
+_st_variant& _st_variant::Array::At(int32_t row, int32_t column)
+{
+    return const_cast<_st_variant&>(static_cast<const Array&>(*this).At(row, column));
+}
+
+const _st_variant& _st_variant::Array::At(int32_t row, int32_t column) const
+{
+    Utils::Assert(row >= firstRow && row <= lastRow && column >= firstColumn && column <= lastColumn,
+                  u"Array::At: Index out of range");
+    const size_t index = static_cast<size_t>(row - firstRow) * Columns() + static_cast<size_t>(column - firstColumn);
+    Utils::Assert(index < elements.size(), u"Array::At: Bounds do not match the elements");
+    return elements[index];
+}

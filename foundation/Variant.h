@@ -1,0 +1,171 @@
+#pragma once
+// The one value type of cells, formula operands and results, defined names,
+// controls and VBA: a tag and a typed payload. Numbers, dates, Booleans,
+// errors and empty values live inline and copy without allocating; strings,
+// references and arrays are owned on the heap and copied deeply. An alias
+// stands for another value: reads and typed writes pass through to it.
+
+#include "foundation/CellReference.h"
+#include "foundation/ErrorCode.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace Spreadsheet {
+class Object;
+}
+
+enum class VariantType : uint8_t {
+    Number = 1,
+    String = 2,
+    Boolean = 3,
+    Date = 4,  // a serial date and time, held as a double
+    Reference = 5,
+    Array = 6,
+    Error = 7,
+    Empty = 8,
+    Object = 9,
+    Alias = 10,
+};
+
+class _st_variant {
+public:
+    struct Array;  // foundation/VariantArray.h
+
+    _st_variant() noexcept { m_payload.number = 0; }
+    // A process-wide empty value.
+    static const _st_variant& Empty();
+
+    _st_variant(double value) noexcept : m_type(VariantType::Number) { m_payload.number = value; }
+    // A double held as a number or as a date.
+    _st_variant(double value, VariantType numberOrDate);
+    _st_variant(int32_t value) noexcept : _st_variant(static_cast<double>(value)) {}
+    _st_variant(uint32_t value) noexcept : _st_variant(static_cast<double>(value)) {}
+    _st_variant(uint8_t value) noexcept : _st_variant(static_cast<double>(value)) {}
+    _st_variant(bool value) noexcept : m_type(VariantType::Boolean) { m_payload.boolean = value; }
+    _st_variant(Spreadsheet::ErrorCode code) noexcept : m_type(VariantType::Error) { m_payload.error = code; }
+    _st_variant(std::u16string_view text);
+    _st_variant(const char16_t* text) : _st_variant(std::u16string_view(text)) {}
+    _st_variant(const std::u16string& text) : _st_variant(std::u16string_view(text)) {}
+    _st_variant(const _st_ref& ref);
+    // A one-cell area reference.
+    explicit _st_variant(const _st_address& address) : _st_variant(_st_ref(address)) {}
+    // Narrow text has its own constructor (FromUtf8), and no pointer may
+    // quietly become a Boolean.
+    _st_variant(const char*) = delete;
+    _st_variant(const void*) = delete;
+
+    static _st_variant FromUtf8(std::string_view bytes);
+    static _st_variant Error(uint32_t code) noexcept;
+
+    // A copy of an alias is a copy of the value it stands for.
+    _st_variant(const _st_variant& other);
+    // Moving relocates the payload as it is: a moved alias stays an alias.
+    _st_variant(_st_variant&& other) noexcept : m_type(other.m_type), m_payload(other.m_payload)
+    {
+        other.m_type = VariantType::Empty;
+    }
+    ~_st_variant() { Clear(); }
+
+    // Deep copy. From an alias the target's value is copied; into an alias
+    // the value goes to its target.
+    _st_variant& operator=(const _st_variant& other);
+    _st_variant& operator=(_st_variant&& other);
+
+    // Typed assignments go through an alias to its target.
+    _st_variant& operator=(double value);
+    _st_variant& operator=(int32_t value) { return *this = static_cast<double>(value); }
+    _st_variant& operator=(uint32_t value) { return *this = static_cast<double>(value); }
+    _st_variant& operator=(uint8_t value) { return *this = static_cast<double>(value); }
+    _st_variant& operator=(bool value);
+    _st_variant& operator=(Spreadsheet::ErrorCode code);
+    _st_variant& operator=(std::u16string_view text);
+    _st_variant& operator=(const char16_t* text) { return *this = std::u16string_view(text); }
+    _st_variant& operator=(const std::u16string& text) { return *this = std::u16string_view(text); }
+    _st_variant& operator=(const _st_ref& ref);
+    _st_variant& operator=(const char*) = delete;
+    _st_variant& operator=(const void*) = delete;
+
+    // These act on this value itself: an alias loses its link first.
+    void SetError(uint32_t code) noexcept;
+    // The value holds one reference of the object: AddRef is called when
+    // asked, otherwise the caller hands over a reference it holds.
+    void SetObject(Spreadsheet::Object* object, bool addRef);
+    // rows x columns empty elements over rows 0..rows-1, columns 0..columns-1.
+    Array& SetArray(uint32_t rows, uint32_t columns);
+    // Makes this value stand for the target (for the target's own target when
+    // the target is an alias). The target must outlive this value.
+    void SetIndirect(_st_variant& target);
+    // Frees the payload and leaves an empty value; an alias only drops its link.
+    void Clear() noexcept;
+
+    // Reading follows an alias; Type is never Alias.
+    VariantType Type() const noexcept { return Target().m_type; }
+    bool IsAlias() const noexcept { return m_type == VariantType::Alias; }
+    // A number or a date.
+    bool IsNumber() const noexcept { return Type() == VariantType::Number || Type() == VariantType::Date; }
+    bool IsString() const noexcept { return Type() == VariantType::String; }
+    bool IsEmpty() const noexcept { return Type() == VariantType::Empty; }
+    bool IsError() const noexcept { return Type() == VariantType::Error; }
+    // Empty, the number 0 or the empty string.
+    bool IsBlank() const noexcept;
+
+    // Numbers and dates; the number a string starts with (0 when none);
+    // TRUE 1; anything else 0.
+    double ToDouble() const noexcept;
+    // A Boolean; a number (not a date) other than 0; the string "true" in any
+    // case; anything else false.
+    bool ToBool() const noexcept;
+    // The text of a string value (zero-terminated), empty for other values.
+    // Valid until the value changes.
+    std::u16string_view GetString() const noexcept;
+    // The typed payloads; null, or Invalid for the error code, when the value
+    // holds something else.
+    const _st_ref* GetRef() const noexcept;
+    _st_ref* GetRef() noexcept;
+    const Array* GetArray() const noexcept;
+    Array* GetArray() noexcept;
+    uint32_t GetError() const noexcept;
+    Spreadsheet::Object* GetObject() const noexcept;
+
+    // Numbers as "%.12f" without trailing zeros, strings as they are, TRUE,
+    // FALSE, references in A1 (or R1C1) style, arrays as {1,"a";2,"b"},
+    // errors as their text; empty and objects give "".
+    std::u16string ToString() const;
+    void AppendTo(std::u16string& out, bool r1c1 = false) const;
+
+    // Different types are never equal; numbers and dates within 1e-7; strings
+    // ignoring case; arrays element by element; objects are never equal.
+    friend bool operator==(const _st_variant& a, const _st_variant& b);
+    // Types in tag order first; then numbers, strings ignoring case, FALSE
+    // before TRUE; other types are not ordered.
+    friend bool operator<(const _st_variant& a, const _st_variant& b);
+    friend bool operator<=(const _st_variant& a, const _st_variant& b) { return a < b || a == b; }
+    // As == but numbers and dates must be equal to the last bit.
+    bool IsExactlyEqual(const _st_variant& other) const;
+    // The loose test that tells whether a cell really changed: equal values,
+    // 0 against FALSE, or blank against empty.
+    bool IsEquivalent(const _st_variant& other) const;
+
+private:
+    struct StringBlock;
+    union Payload {
+        double number;
+        bool boolean;
+        uint32_t error;
+        const StringBlock* string;
+        _st_ref* ref;
+        Array* array;
+        Spreadsheet::Object* object;
+        _st_variant* alias;
+    };
+
+    const _st_variant& Target() const noexcept { return m_type == VariantType::Alias ? *m_payload.alias : *this; }
+    _st_variant& Target() noexcept { return m_type == VariantType::Alias ? *m_payload.alias : *this; }
+    void CopyFrom(const _st_variant& source);
+    void TakeFrom(_st_variant& source) noexcept;
+
+    VariantType m_type = VariantType::Empty;
+    Payload m_payload;
+};

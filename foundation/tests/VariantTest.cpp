@@ -1,0 +1,261 @@
+#include "foundation/Assert.h"
+#include "foundation/Object.h"
+#include "foundation/VariantArray.h"
+
+#include <gtest/gtest.h>
+
+using Spreadsheet::ErrorCode;
+
+namespace {
+
+std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+_st_variant Date(double serial) { return _st_variant(serial, VariantType::Date); }
+
+} // namespace
+
+TEST(Variant, InlineValuesStaySmall)
+{
+    static_assert(sizeof(_st_variant) == 16);
+    EXPECT_EQ(_st_variant().Type(), VariantType::Empty);
+    EXPECT_EQ(_st_variant(1.5).Type(), VariantType::Number);
+    EXPECT_EQ(_st_variant(int32_t{-3}).ToDouble(), -3);
+    EXPECT_EQ(_st_variant(uint32_t{4000000000u}).ToDouble(), 4e9);
+    EXPECT_EQ(_st_variant(uint8_t{7}).Type(), VariantType::Number);
+    EXPECT_EQ(_st_variant(true).Type(), VariantType::Boolean);
+    EXPECT_EQ(_st_variant(Spreadsheet::ErrorNA).GetError(), 42u);
+    EXPECT_EQ(Date(45000).Type(), VariantType::Date);
+    EXPECT_THROW(_st_variant(1.0, VariantType::String), CAssertException);
+    EXPECT_EQ(_st_variant::FromUtf8("\xC3\xA9t\xC3\xA9").GetString(), u"\u00e9t\u00e9");
+    EXPECT_EQ(_st_variant::Empty().Type(), VariantType::Empty);
+}
+
+TEST(Variant, ErrorCodesAndTexts)
+{
+    const std::pair<uint32_t, const char*> errors[] = {
+        {0, "#NULL!"}, {7, "#DIV/0!"}, {15, "#VALUE!"}, {23, "#REF!"},
+        {29, "#NAME?"}, {36, "#NUM!"}, {42, "#N/A"},    {43, "#DATA!"},
+    };
+    for (auto [code, text] : errors) {
+        EXPECT_EQ(Narrow(_st_variant::Error(code).ToString()), text);
+        if (code != 43) {
+            EXPECT_EQ(Spreadsheet::ParseErrorLiteral(text), code) << text;
+            std::u16string lower(Spreadsheet::ErrorTextLower(code));
+            EXPECT_EQ(Spreadsheet::ParseErrorLiteral(Narrow(lower)), code);
+        }
+    }
+    EXPECT_EQ(Spreadsheet::ErrorTextLower(43), u"");
+    EXPECT_EQ(Spreadsheet::ErrorText(99), u"");
+    EXPECT_EQ(Spreadsheet::ParseErrorLiteral("#Name!"), 29u);
+    EXPECT_EQ(Spreadsheet::ParseErrorLiteral("#oops"), 15u);
+    EXPECT_EQ(_st_variant::Error(99).ToString(), u"");
+}
+
+TEST(Variant, EqualityAndOrder)
+{
+    EXPECT_EQ(_st_variant(1.0), _st_variant(1 + 5e-8));
+    EXPECT_NE(_st_variant(1.0), _st_variant(1 + 2e-7));
+    EXPECT_FALSE(_st_variant(1.0).IsExactlyEqual(1 + 5e-8));
+    EXPECT_TRUE(Date(2).IsExactlyEqual(Date(2)));
+    EXPECT_NE(Date(2), _st_variant(2.0));
+    EXPECT_EQ(_st_variant(u"abc"), _st_variant(u"ABC"));
+    EXPECT_EQ(_st_variant(u"\u00e9t\u00e9"), _st_variant(u"\u00c9T\u00c9"));
+    EXPECT_LT(_st_variant(u"abc"), _st_variant(u"ABD"));
+    EXPECT_LT(_st_variant(u"_"), _st_variant(u"a"));  // compared in small letters
+    EXPECT_LT(_st_variant(1e9), _st_variant(u""));
+    EXPECT_LT(_st_variant(false), _st_variant(true));
+    EXPECT_FALSE(_st_variant(true) < _st_variant(false));
+    EXPECT_NE(_st_variant(1.0), _st_variant(u"1"));
+    EXPECT_LE(_st_variant(2.0), _st_variant(2.0));
+    EXPECT_EQ(_st_variant(), _st_variant());
+    EXPECT_EQ(_st_variant(Spreadsheet::ErrorDiv0), _st_variant::Error(7));
+    EXPECT_EQ(_st_variant(_st_ref(0, 1, 1)), _st_variant(_st_address(0, {1, 1})));
+    EXPECT_FALSE(_st_variant(_st_ref(0, 1, 1)) < _st_variant(_st_ref(0, 2, 2)));
+}
+
+TEST(Variant, EquivalenceDecidesWhetherACellChanged)
+{
+    const _st_variant empty;
+    EXPECT_TRUE(empty.IsEquivalent(0.0));
+    EXPECT_TRUE(empty.IsEquivalent(u""));
+    EXPECT_TRUE(_st_variant(u"").IsEquivalent(empty));
+    EXPECT_FALSE(empty.IsEquivalent(false));
+    EXPECT_TRUE(_st_variant(0.0).IsEquivalent(false));
+    EXPECT_TRUE(_st_variant(false).IsEquivalent(0.0));
+    EXPECT_FALSE(_st_variant(1.0).IsEquivalent(true));
+    EXPECT_FALSE(_st_variant(0.0).IsEquivalent(u""));
+    EXPECT_FALSE(Date(0).IsBlank());
+}
+
+TEST(Variant, Conversions)
+{
+    struct Case {
+        _st_variant value;
+        double number;
+        bool truth;
+    };
+    const Case cases[] = {
+        {_st_variant(u"12.5"), 12.5, false},
+        {_st_variant(u"  -3e2xyz"), -300, false},
+        {_st_variant(u"+.5"), 0.5, false},
+        {_st_variant(u"abc"), 0, false},
+        {_st_variant(u"TRUE"), 0, true},
+        {_st_variant(u"tRuE"), 0, true},
+        {Date(45000.25), 45000.25, false},
+        {_st_variant(true), 1, true},
+        {_st_variant(false), 0, false},
+        {_st_variant(-2.0), -2, true},
+        {_st_variant(), 0, false},
+        {_st_variant(Spreadsheet::ErrorValue), 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.value.ToDouble(), c.number) << Narrow(c.value.ToString());
+        EXPECT_EQ(c.value.ToBool(), c.truth) << Narrow(c.value.ToString());
+    }
+}
+
+TEST(Variant, Text)
+{
+    const std::pair<_st_variant, const char*> cases[] = {
+        {_st_variant(1.5), "1.5"},
+        {_st_variant(2.0), "2"},
+        {_st_variant(0.1), "0.1"},
+        {_st_variant(-0.0), "-0"},
+        {Date(45000), "45000"},
+        {_st_variant(true), "TRUE"},
+        {_st_variant(false), "FALSE"},
+        {_st_variant(u"a\"b"), "a\"b"},
+        {_st_variant(_st_ref(0, 2, 1)), "$B$3"},
+        {_st_variant(), ""},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(Narrow(value.ToString()), text);
+    std::u16string r1c1;
+    _st_variant(_st_ref(0, 2, 1)).AppendTo(r1c1, true);
+    EXPECT_EQ(r1c1, u"R3C2");
+    // Very large numbers are written whole.
+    EXPECT_EQ(_st_variant(1e300).ToString().size(), 301u);
+}
+
+TEST(Variant, Arrays)
+{
+    _st_variant row;
+    _st_variant::Array& a = row.SetArray(1, 3);
+    a.At(0, 0) = 1.0;
+    a.At(0, 1) = u"a\"b";
+    a.At(0, 2) = true;
+    EXPECT_EQ(row.ToString(), u"{1,\"a\"\"b\",TRUE}");
+    EXPECT_THROW(a.At(1, 0), CAssertException);
+    EXPECT_THROW(a.At(0, -1), CAssertException);
+
+    _st_variant column;
+    _st_variant::Array& c = column.SetArray(2, 1);
+    c.At(0, 0) = 1.0;
+    c.At(1, 0) = 2.0;
+    EXPECT_EQ(column.ToString(), u"{1;2}");
+    EXPECT_NE(row, column);
+
+    // A copy is independent of its source.
+    _st_variant copy = row;
+    EXPECT_EQ(copy, row);
+    copy.GetArray()->At(0, 0) = 5.0;
+    EXPECT_EQ(row.GetArray()->At(0, 0), _st_variant(1.0));
+    EXPECT_NE(copy, row);
+
+    // Taking one of its own elements frees the array only after the copy.
+    row = row.GetArray()->At(0, 1);
+    EXPECT_EQ(row.GetString(), u"a\"b");
+    _st_variant empty;
+    empty.SetArray(0, 0);
+    EXPECT_EQ(empty.ToString(), u"{}");
+}
+
+TEST(Variant, AliasReadsAndWritesThrough)
+{
+    _st_variant target(1.0);
+    _st_variant alias;
+    alias.SetIndirect(target);
+    _st_variant second;
+    second.SetIndirect(alias);  // stands for the target, not for the alias
+
+    alias = 5.0;
+    EXPECT_EQ(target, _st_variant(5.0));
+    second = u"text";
+    EXPECT_EQ(target.GetString(), u"text");
+    EXPECT_EQ(alias.Type(), VariantType::String);
+    EXPECT_TRUE(alias.IsAlias());
+
+    // Copies of an alias are copies of the value.
+    _st_variant copy = alias;
+    EXPECT_FALSE(copy.IsAlias());
+    EXPECT_EQ(copy, target);
+    alias = _st_variant(7.0);
+    EXPECT_EQ(target.ToDouble(), 7);
+    alias = std::move(copy);
+    EXPECT_EQ(target.GetString(), u"text");
+
+    alias.Clear();
+    EXPECT_FALSE(alias.IsAlias());
+    EXPECT_TRUE(alias.IsEmpty());
+    EXPECT_EQ(target.GetString(), u"text");
+
+    _st_variant self;
+    EXPECT_THROW(self.SetIndirect(self), CAssertException);
+    second.SetIndirect(target);
+    EXPECT_THROW(target.SetIndirect(second), CAssertException);
+}
+
+TEST(Variant, ReassignmentKeepsOwnershipStraight)
+{
+    _st_variant v(u"long enough to be on the heap");
+    v = v.GetString().substr(5);  // from its own buffer
+    EXPECT_EQ(v.GetString(), u"enough to be on the heap");
+    v = _st_ref(0, 1, 1);
+    _st_ref* record = v.GetRef();
+    v = _st_ref(0, 2, 2);
+    EXPECT_EQ(v.GetRef(), record);  // copied in place
+    EXPECT_EQ(*v.GetRef(), _st_ref(0, 2, 2));
+    v = Spreadsheet::ErrorRef;
+    EXPECT_EQ(v.GetRef(), nullptr);
+    EXPECT_EQ(v.GetError(), 23u);
+    v = _st_variant(u"");
+    EXPECT_EQ(v.GetString().data()[0], u'\0');
+    EXPECT_TRUE(v.IsBlank());
+    _st_variant moved = std::move(v);
+    EXPECT_TRUE(v.IsEmpty());
+    EXPECT_TRUE(moved.IsString());
+}
+
+namespace {
+
+class Counted : public Spreadsheet::Object {
+public:
+    explicit Counted(int& destroyed) : m_destroyed(destroyed) {}
+    ~Counted() override { ++m_destroyed; }
+
+private:
+    int& m_destroyed;
+};
+
+} // namespace
+
+TEST(Variant, ObjectsHoldOneReference)
+{
+    int destroyed = 0;
+    auto* object = new Counted(destroyed);  // count 1, ours
+    {
+        _st_variant v;
+        v.SetObject(object, true);
+        EXPECT_EQ(object->RefCount(), 2u);
+        _st_variant copy = v;
+        EXPECT_EQ(object->RefCount(), 3u);
+        EXPECT_NE(copy, v);  // objects are never equal
+        EXPECT_EQ(copy.GetObject(), object);
+        EXPECT_EQ(copy.ToString(), u"");
+    }
+    EXPECT_EQ(object->RefCount(), 1u);
+    _st_variant owner;
+    owner.SetObject(object, false);  // hands our reference over
+    owner = 1.0;
+    EXPECT_EQ(destroyed, 1);
+}
