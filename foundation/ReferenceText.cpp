@@ -1,5 +1,5 @@
-// A1 and R1C1 text of ranges and references. Written into a caller's string
-// so that formula text and cell lists are built without temporaries.
+// A1 and R1C1 text of ranges and references. Each text is put together in a
+// small stack buffer and appended to the caller's string in one step.
 
 #include "foundation/CellReference.h"
 
@@ -7,7 +7,35 @@ namespace {
 
 constexpr std::u16string_view RefError = u"#REF!";
 
-void AppendInt(std::u16string& out, int64_t value)
+// The longest text is an R1C1 area of four relative parts with offsets of
+// eleven characters each: "R[-2147483648]C[-2147483648]:" twice, 57
+// characters; A1 text with unresolved negative columns is shorter still.
+class Writer {
+public:
+    Writer& operator+=(char16_t c)
+    {
+        m_text[m_size++] = c;
+        return *this;
+    }
+    Writer& operator+=(std::u16string_view s)
+    {
+        for (char16_t c : s)
+            m_text[m_size++] = c;
+        return *this;
+    }
+    void append(const char16_t* first, const char16_t* last)
+    {
+        while (first != last)
+            m_text[m_size++] = *first++;
+    }
+    std::u16string_view View() const { return {m_text, m_size}; }
+
+private:
+    char16_t m_text[64];
+    size_t m_size = 0;
+};
+
+void AppendInt(Writer& out, int64_t value)
 {
     char16_t digits[24];
     char16_t* end = digits + sizeof(digits) / sizeof(digits[0]);
@@ -24,9 +52,9 @@ void AppendInt(std::u16string& out, int64_t value)
 }
 
 // Row and column numbers are written 1-based.
-void AppendOneBased(std::u16string& out, int32_t row) { AppendInt(out, int64_t{row} + 1); }
+void AppendOneBased(Writer& out, int32_t row) { AppendInt(out, int64_t{row} + 1); }
 
-void AppendDollar(std::u16string& out, bool absolute)
+void AppendDollar(Writer& out, bool absolute)
 {
     if (absolute)
         out += u'$';
@@ -34,7 +62,7 @@ void AppendDollar(std::u16string& out, bool absolute)
 
 // R1C1 part of a reference: "R5" when absolute, "R[-2]" (the stored offset)
 // when relative.
-void AppendR1C1Part(std::u16string& out, char16_t letter, int32_t value, bool absolute)
+void AppendR1C1Part(Writer& out, char16_t letter, int32_t value, bool absolute)
 {
     out += letter;
     if (absolute) {
@@ -46,17 +74,7 @@ void AppendR1C1Part(std::u16string& out, char16_t letter, int32_t value, bool ab
     }
 }
 
-void AppendA1Cell(std::u16string& out, _st_point p, bool columnAbsolute, bool rowAbsolute)
-{
-    AppendDollar(out, columnAbsolute);
-    _st_range::AppendColumnName(out, p.column);
-    AppendDollar(out, rowAbsolute);
-    AppendOneBased(out, p.row);
-}
-
-} // namespace
-
-void _st_range::AppendColumnName(std::u16string& out, int32_t column)
+void AppendColumn(Writer& out, int32_t column)
 {
     if (column < 0) {
         // Only the A1 text of a relative column that was never resolved.
@@ -73,20 +91,23 @@ void _st_range::AppendColumnName(std::u16string& out, int32_t column)
     out.append(p, end);
 }
 
-std::u16string _st_range::ColumnName(int32_t column)
+void AppendA1Cell(Writer& out, _st_point p, bool columnAbsolute, bool rowAbsolute)
 {
-    std::u16string out;
-    AppendColumnName(out, column);
-    return out;
+    AppendDollar(out, columnAbsolute);
+    AppendColumn(out, p.column);
+    AppendDollar(out, rowAbsolute);
+    AppendOneBased(out, p.row);
 }
 
-void _st_range::AppendTo(std::u16string& out, bool r1c1) const
+void WriteRange(Writer& out, const _st_range& range, bool r1c1)
 {
-    if (IsNone()) {
+    const _st_point first = range.first;
+    const _st_point last = range.last;
+    if (range.IsNone()) {
         out += RefError;
         return;
     }
-    if (IsEntireRow()) {
+    if (range.IsEntireRow()) {
         if (r1c1) {
             out += u'R';
             AppendOneBased(out, first.row);
@@ -101,7 +122,7 @@ void _st_range::AppendTo(std::u16string& out, bool r1c1) const
         }
         return;
     }
-    if (IsEntireColumn()) {
+    if (range.IsEntireColumn()) {
         if (r1c1) {
             out += u'C';
             AppendOneBased(out, first.column);
@@ -110,9 +131,9 @@ void _st_range::AppendTo(std::u16string& out, bool r1c1) const
                 AppendOneBased(out, last.column);
             }
         } else {
-            AppendColumnName(out, first.column);
+            AppendColumn(out, first.column);
             out += u':';
-            AppendColumnName(out, last.column);
+            AppendColumn(out, last.column);
         }
         return;
     }
@@ -123,7 +144,7 @@ void _st_range::AppendTo(std::u16string& out, bool r1c1) const
             out += u'C';
             AppendOneBased(out, p.column);
         } else {
-            AppendColumnName(out, p.column);
+            AppendColumn(out, p.column);
             AppendOneBased(out, p.row);
         }
     };
@@ -134,72 +155,102 @@ void _st_range::AppendTo(std::u16string& out, bool r1c1) const
     }
 }
 
-std::u16string _st_range::ToString(bool r1c1) const
+void WriteRef(Writer& out, const _st_ref& ref, bool r1c1)
 {
-    std::u16string out;
-    AppendTo(out, r1c1);
-    return out;
-}
-
-void _st_ref::AppendTo(std::u16string& out, bool r1c1) const
-{
-    const uint8_t kind = Kind();
-    if (kind == KindNone || (kind == KindArea && !range.IsValid())) {
+    const uint8_t kind = ref.Kind();
+    if (kind == _st_ref::KindNone || (kind == _st_ref::KindArea && !ref.range.IsValid())) {
         out += RefError;
         return;
     }
-    if (kind == KindName) {
+    if (kind == _st_ref::KindName) {
         out += u"NAME[";
-        AppendInt(out, sheet);
+        AppendInt(out, ref.sheet);
         out += u']';
         return;
     }
-    const _st_point a = range.first;
-    const _st_point b = range.last;
+    const _st_point a = ref.range.first;
+    const _st_point b = ref.range.last;
     if (r1c1) {
-        if (range.IsEntireRow()) {
-            AppendR1C1Part(out, u'R', a.row, IsFirstRowAbsolute());
+        if (ref.range.IsEntireRow()) {
+            AppendR1C1Part(out, u'R', a.row, ref.IsFirstRowAbsolute());
             out += u':';
-            AppendR1C1Part(out, u'R', b.row, IsLastRowAbsolute());
-        } else if (range.IsEntireColumn()) {
-            AppendR1C1Part(out, u'C', a.column, IsFirstColumnAbsolute());
+            AppendR1C1Part(out, u'R', b.row, ref.IsLastRowAbsolute());
+        } else if (ref.range.IsEntireColumn()) {
+            AppendR1C1Part(out, u'C', a.column, ref.IsFirstColumnAbsolute());
             out += u':';
-            AppendR1C1Part(out, u'C', b.column, IsLastColumnAbsolute());
+            AppendR1C1Part(out, u'C', b.column, ref.IsLastColumnAbsolute());
         } else {
-            AppendR1C1Part(out, u'R', a.row, IsFirstRowAbsolute());
-            AppendR1C1Part(out, u'C', a.column, IsFirstColumnAbsolute());
+            AppendR1C1Part(out, u'R', a.row, ref.IsFirstRowAbsolute());
+            AppendR1C1Part(out, u'C', a.column, ref.IsFirstColumnAbsolute());
             if (a != b) {
                 out += u':';
-                AppendR1C1Part(out, u'R', b.row, IsLastRowAbsolute());
-                AppendR1C1Part(out, u'C', b.column, IsLastColumnAbsolute());
+                AppendR1C1Part(out, u'R', b.row, ref.IsLastRowAbsolute());
+                AppendR1C1Part(out, u'C', b.column, ref.IsLastColumnAbsolute());
             }
         }
         return;
     }
-    if (range.IsEntireRow()) {
-        AppendDollar(out, IsFirstRowAbsolute());
+    if (ref.range.IsEntireRow()) {
+        AppendDollar(out, ref.IsFirstRowAbsolute());
         AppendOneBased(out, a.row);
         out += u':';
-        AppendDollar(out, IsLastRowAbsolute());
+        AppendDollar(out, ref.IsLastRowAbsolute());
         AppendOneBased(out, b.row);
-    } else if (range.IsEntireColumn()) {
-        AppendDollar(out, IsFirstColumnAbsolute());
-        _st_range::AppendColumnName(out, a.column);
+    } else if (ref.range.IsEntireColumn()) {
+        AppendDollar(out, ref.IsFirstColumnAbsolute());
+        AppendColumn(out, a.column);
         out += u':';
-        AppendDollar(out, IsLastColumnAbsolute());
-        _st_range::AppendColumnName(out, b.column);
+        AppendDollar(out, ref.IsLastColumnAbsolute());
+        AppendColumn(out, b.column);
     } else {
-        AppendA1Cell(out, a, IsFirstColumnAbsolute(), IsFirstRowAbsolute());
+        AppendA1Cell(out, a, ref.IsFirstColumnAbsolute(), ref.IsFirstRowAbsolute());
         if (a != b) {
             out += u':';
-            AppendA1Cell(out, b, IsLastColumnAbsolute(), IsLastRowAbsolute());
+            AppendA1Cell(out, b, ref.IsLastColumnAbsolute(), ref.IsLastRowAbsolute());
         }
     }
 }
 
-std::u16string _st_ref::ToString(bool r1c1) const
+} // namespace
+
+void _st_range::AppendColumnName(std::u16string& out, int32_t column)
+{
+    Writer w;
+    AppendColumn(w, column);
+    out += w.View();
+}
+
+std::u16string _st_range::ColumnName(int32_t column)
 {
     std::u16string out;
-    AppendTo(out, r1c1);
+    AppendColumnName(out, column);
     return out;
+}
+
+void _st_range::AppendTo(std::u16string& out, bool r1c1) const
+{
+    Writer w;
+    WriteRange(w, *this, r1c1);
+    out += w.View();
+}
+
+std::u16string _st_range::ToString(bool r1c1) const
+{
+    Writer w;
+    WriteRange(w, *this, r1c1);
+    return std::u16string(w.View());
+}
+
+void _st_ref::AppendTo(std::u16string& out, bool r1c1) const
+{
+    Writer w;
+    WriteRef(w, *this, r1c1);
+    out += w.View();
+}
+
+std::u16string _st_ref::ToString(bool r1c1) const
+{
+    Writer w;
+    WriteRef(w, *this, r1c1);
+    return std::u16string(w.View());
 }

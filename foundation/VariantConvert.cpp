@@ -20,7 +20,7 @@ double LeadingNumber(std::u16string_view text)
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
         negative = text[i++] == u'-';
-    for (; i < text.size() && text[i] > u' ' && text[i] < 0x7F && ascii.size() < 512; ++i)
+    for (; i < text.size() && text[i] > u' ' && text[i] < 0x7F; ++i)
         ascii += static_cast<char>(text[i]);
     double value = 0;
     const auto result = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);

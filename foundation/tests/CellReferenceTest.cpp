@@ -276,3 +276,26 @@ TEST(CellReference, SheetNamesQuotedWhenNeeded)
         EXPECT_EQ(out, printed) << Narrow(name);
     }
 }
+
+TEST(CellReference, RangeFromTextSurvivesArbitraryText)
+{
+    // Deterministic random texts over the characters that matter: the result
+    // is the invalid range or lies on the sheet.
+    const char alphabet[] = "ABXFDZaz0123456789$:-\0 ";
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int n = 0; n < 5000; ++n) {
+        std::string text(next() % 16, ' ');
+        for (char& c : text)
+            c = alphabet[next() % (sizeof(alphabet) - 1)];
+        const _st_range r = _st_range::FromText(text);
+        if (r.IsNone())
+            continue;
+        for (_st_point p : {r.first, r.last}) {
+            EXPECT_GE(p.row, -1) << text;
+            EXPECT_LE(p.row, _st_range::LastRow) << text;
+            EXPECT_GE(p.column, -1) << text;
+            EXPECT_LE(p.column, _st_range::LastColumn) << text;
+        }
+    }
+}
