@@ -55,7 +55,7 @@ uint16_t NameFlags(std::string_view name)
             return FlagReferenceResult;
     if (EqualsNoCase(name, "subtotal"))
         return FlagSubtotal;
-    for (const char* n : {"rand", "now", "today"})
+    for (const char* n : {"rand", "randbetween", "now", "today"})
         if (EqualsNoCase(name, n))
             return FlagVolatile;
     return 0;

@@ -240,7 +240,7 @@ TEST_F(ArgumentsTest, PercentRangeAndUnion)
     // An identifier without a handler leaves the result alone.
     Arguments({1.0});
     result = 42.0;
-    registry.CallById(FnIf, context);
+    registry.CallById(registry.Register("NOHANDLER", nullptr), context);
     registry.CallById(0xFFFF, context);
     EXPECT_EQ(result.ToDouble(), 42);
 }

@@ -100,6 +100,7 @@ TEST(CompilerTest, FormulaFlagsAndUnknownNames)
 {
     CTestBook book;
     EXPECT_EQ(Compile(book, "=NOW()").flags, FormulaCompiler::FlagVolatile);
+    EXPECT_EQ(Compile(book, "=RANDBETWEEN(1,6)").flags, FormulaCompiler::FlagVolatile);
     EXPECT_EQ(Compile(book, "=1+2").flags, 0);
     EXPECT_EQ(Compile(book, "=A1:B2").flags, 0);
     EXPECT_EQ(Compile(book, "=SUM(A1:A3)").flags, 0);
