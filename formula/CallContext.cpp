@@ -1,0 +1,23 @@
+#include "formula/CallContext.h"
+
+namespace FunctionFactory {
+
+_st_variant CCallContext::ReferenceValue(const _st_ref& reference)
+{
+    if (reference.IsName())
+        return book != nullptr ? book->NameValue(reference.sheet) : _st_variant();
+    _st_ref area = reference;
+    if (reference.IsTable())
+        area = book != nullptr ? book->ResolveReference(reference, home) : _st_ref();
+    if (!area.IsArea() || !area.IsValid())
+        return {};
+    return CellValueAt(area.GetFirstCell());
+}
+
+_st_variant CCallContext::CellValueAt(const _st_address& address)
+{
+    const _st_variant* value = book != nullptr ? book->CellValueAt(address) : nullptr;
+    return value != nullptr ? *value : _st_variant();
+}
+
+} // namespace FunctionFactory

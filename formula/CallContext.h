@@ -1,0 +1,69 @@
+#pragma once
+// The one object a worksheet function or operator receives: its arguments,
+// the formula's home, the values behind references, and the place its
+// result goes. The calculation engine derives its own context from this one
+// to learn precedents and collect the references a formula uses.
+
+#include "foundation/CellReference.h"
+#include "foundation/Variant.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace FunctionFactory {
+
+// What argument access needs of the book; the workbook layer implements it.
+class IBookValues {
+public:
+    virtual ~IBookValues() = default;
+    // The stored value of the cell at an address; null when no cell is there.
+    virtual const _st_variant* CellValueAt(const _st_address& address) const = 0;
+    // The value a defined name stands for, following names that only name another.
+    virtual _st_variant NameValue(uint16_t nameIndex) const = 0;
+    // A defined name or table reference as the plain area it stands for,
+    // relative to the home reference; #REF! when it cannot be resolved.
+    virtual _st_ref ResolveReference(const _st_ref& ref, const _st_ref& home) const = 0;
+};
+
+// Why a reference is offered to the precedent rule.
+struct CReferenceInfo {
+    uint16_t functionId = 0xFFFF;
+    uint16_t position = 0;
+    uint16_t flags = 0;
+};
+
+class CCallContext {
+public:
+    explicit CCallContext(const IBookValues* book = nullptr) : book(book) {}
+    virtual ~CCallContext() = default;
+    CCallContext(const CCallContext&) = delete;
+    CCallContext& operator=(const CCallContext&) = delete;
+
+    // Records a reference the formula used.
+    virtual void AddReference(const _st_ref& /*reference*/, const CReferenceInfo& /*info*/) {}
+    // Offers a reference to the precedent rule.
+    virtual void OfferReference(const _st_ref& /*reference*/, const CReferenceInfo& /*info*/) {}
+    // A name's value, or the value of the first cell of the area a reference
+    // stands for; empty when there is none.
+    virtual _st_variant ReferenceValue(const _st_ref& reference);
+    // The stored value of a cell, empty when none. The engine overrides this
+    // to notice precedents not yet calculated.
+    virtual _st_variant CellValueAt(const _st_address& address);
+    // False when the calculation must stop for a pending precedent.
+    virtual bool CanContinue() { return true; }
+    virtual void Prepared() {}
+
+    uint16_t ArgumentCount() const { return static_cast<uint16_t>(arguments.size()); }
+    // Sets an error as the result (through an alias to its target).
+    void SetError(uint32_t code) { *result = static_cast<Spreadsheet::ErrorCode>(code); }
+    bool ResultIsError() const { return result->IsError(); }
+
+    uint8_t arrayMode = 0;  // element by element instead of implicit intersection
+    _st_ref home;            // the formula's origin; a name reference for a name's formula
+    _st_point currentCell;   // the cell of an array formula's extent being evaluated
+    const IBookValues* book;
+    std::vector<_st_variant*> arguments;
+    _st_variant* result = nullptr;
+};
+
+} // namespace FunctionFactory

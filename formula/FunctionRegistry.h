@@ -1,0 +1,60 @@
+#pragma once
+// Worksheet functions and operators by name and by 16-bit identifier. The
+// identifiers are stored in packed formulas, so each name keeps its number.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace FunctionFactory {
+
+class CCallContext;
+
+// Reads its arguments from the context and writes its result there; the
+// returned byte is ignored by callers.
+using Handler = uint8_t (*)(CCallContext& context);
+
+// Bands of one hundred identifiers by family.
+enum FunctionId : uint16_t {
+    OpPlus = 1, OpMinus, OpMultiply, OpDivide, OpPower, OpPercent, OpRange, OpConcat,
+    OpEqual, OpNotEqual, OpLess, OpLessEqual, OpGreater, OpGreaterEqual, OpIntersect, OpUnion,
+    FnIf = 600,
+    FnSumProduct = 240,
+};
+
+class CRegistry {
+public:
+    // Registers every built-in name with its fixed identifier.
+    CRegistry();
+    CRegistry(const CRegistry&) = delete;
+    CRegistry& operator=(const CRegistry&) = delete;
+
+    // With id 0xFFFF the identifier is the next free slot of the handler table.
+    // Returns the identifier used.
+    uint16_t Register(std::string_view name, Handler handler, uint16_t id = 0xFFFF);
+
+    // Ignores letter case; 0xFFFF for an unknown name.
+    uint16_t FindFunctionID(std::string_view name) const;
+    // The name registered last for the identifier; empty when none.
+    std::string_view NameById(uint16_t id) const;
+    bool HasHandler(uint16_t id) const;
+    // Does nothing for an identifier without a handler.
+    void CallById(uint16_t id, CCallContext& context) const;
+
+private:
+    struct NoCaseLess {
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+
+    void RegisterAll();
+
+    std::deque<std::string> m_names;  // stable storage for the views below
+    std::map<std::string_view, uint16_t, NoCaseLess> m_ids;
+    std::map<uint16_t, std::string_view> m_namesById;
+    std::vector<Handler> m_handlers;
+};
+
+} // namespace FunctionFactory

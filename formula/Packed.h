@@ -1,0 +1,64 @@
+#pragma once
+// The packed byte form of compiled formulas. It is stored in book files, so
+// it is written byte by byte, little-endian, never by copying structures.
+// Items follow one another with no header, count or terminator.
+
+#include "formula/CalcItem.h"
+
+#include "foundation/CellReference.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace FunctionFactory {
+class CRegistry;
+}
+namespace Spreadsheet {
+class Console;
+}
+
+namespace Packed {
+
+struct CArray {
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+};
+
+} // namespace Packed
+
+namespace CalculationTree {
+
+// Appends the packed items to out. False, with out left as it was, when a
+// value has no packed form: a string above MaxStringLength units, or an
+// array that is not a 0-based table of at most 256 x 256 numbers, strings,
+// Booleans and errors.
+bool Pack(const CItem* items, size_t count, const _st_ref& home, std::vector<uint8_t>& out);
+
+// What unpacking checks identifiers against; each part may be absent.
+struct CUnpackChecks {
+    const FunctionFactory::CRegistry* registry = nullptr;  // call identifiers must name a function
+    uint32_t userFunctionCount = 0xFFFFFFFF;                // bound of user-call identifiers
+    Spreadsheet::Console* console = nullptr;                // where damage is reported
+};
+
+struct CUnpacked {
+    CItem* items = nullptr;
+    uint16_t count = 0;
+    bool valid = false;
+};
+
+// Unpacks into the one item table of the program, so the result holds only
+// until the next unpacking. Damaged bytes (a length, count, target or
+// identifier that does not fit) give a single operand holding #VALUE!,
+// valid false, and a console line when a console is given.
+CUnpacked Unpack(const Packed::CArray& packed, const _st_origin& origin, const CUnpackChecks& checks = {});
+
+// Makes the area references of operands (and short-circuit items) absolute
+// against the origin.
+void ResolveRelativeReferences(CItem* items, size_t count, const _st_origin& origin);
+
+// Moves the relative parts of a reference; false when all four parts are
+// absolute.
+bool OffsetReference(_st_ref& ref, int32_t rows, int32_t columns);
+
+} // namespace CalculationTree

@@ -1,0 +1,49 @@
+#include "formula/FunctionRegistry.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using FunctionFactory::CRegistry;
+
+TEST(FunctionRegistry, NamesHaveTheirFixedIdentifiers)
+{
+    CRegistry registry;
+    const std::pair<const char*, uint16_t> cases[] = {
+        {"sUm", 237},      {"SUM", 237},          {"+", 1},           {",", 16},      {" ", 15},
+        {">=", 14},        {"CELL", 100},         {"HYPERLINK", 115}, {"MMULT", 247}, {"_xlfn.STDEV.S", 320},
+        {"STDEV.S", 320},  {"ceiling.math", 204}, {"FREQUENCY", 342}, {"DAYS", 416},  {"HEX2DEC", 521},
+        {"IF", 600},       {"_xlfn.xor", 608},    {"EFFECT", 719},    {"TYPE", 807},  {"DAVERAGE", 900},
+        {"N", 901},        {"NA", 902},           {"_xludf.NA", 903}, {"SU", 0xFFFF}, {"SUMM", 0xFFFF},
+        {"", 0xFFFF},
+    };
+    for (const auto& [name, id] : cases)
+        EXPECT_EQ(registry.FindFunctionID(name), id) << name;
+}
+
+TEST(FunctionRegistry, SharedIdentifiersNameTheLastRegistration)
+{
+    CRegistry registry;
+    const std::pair<uint16_t, const char*> cases[] = {
+        {204, "CEILING"},       {212, "FLOOR"},          {319, "STDEV.P"},         {320, "STDEV.S"},
+        {322, "_xlfn.VAR.P"},   {323, "_xlfn.VAR.S"},    {327, "_xlfn.MODE.SNGL"}, {328, "_xlfn.MODE.MULT"},
+        {416, "_xlfn.DAYS"},    {607, "IFNA"},           {608, "_xlfn.XOR"},       {804, "ISNA"},
+        {237, "SUM"},           {999, ""},               {0, ""},
+    };
+    for (const auto& [id, name] : cases)
+        EXPECT_EQ(registry.NameById(id), name) << id;
+}
+
+TEST(FunctionRegistry, RegisterTakesTheNextFreeIdentifier)
+{
+    CRegistry registry;
+    EXPECT_EQ(registry.Register("MYFUNC", nullptr), 904);
+    EXPECT_EQ(registry.FindFunctionID("myfunc"), 904);
+    EXPECT_EQ(registry.Register("MYFUNC", nullptr, 950), 950);
+    EXPECT_EQ(registry.FindFunctionID("MYFUNC"), 950);
+    EXPECT_EQ(registry.NameById(950), "MYFUNC");
+    EXPECT_FALSE(registry.HasHandler(950));
+    EXPECT_FALSE(registry.HasHandler(0xFFFF));
+}
+
+} // namespace
