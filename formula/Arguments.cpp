@@ -195,20 +195,30 @@ bool GetNumber(uint32_t i, CCallContext& c, double& out, bool optional)
     return false;
 }
 
+namespace {
+
+bool IsPresent(uint32_t i, const CCallContext& c) { return i < c.arguments.size() && c.arguments[i] != nullptr; }
+
+} // namespace
+
+// A missing optional argument succeeds and leaves out as the caller's default.
 bool GetInteger(uint32_t i, CCallContext& c, int32_t& out, bool optional)
 {
     double number = 0;
-    if (!GetNumber(i, c, number, optional) || i >= c.arguments.size())
+    if (!GetNumber(i, c, number, optional))
         return false;
-    out = Utils::TruncToInt(number);
+    if (IsPresent(i, c))
+        out = Utils::TruncToInt(number);
     return true;
 }
 
 bool GetUnsigned(uint32_t i, CCallContext& c, uint32_t& out, bool optional)
 {
     double number = 0;
-    if (!GetNumber(i, c, number, optional) || i >= c.arguments.size())
+    if (!GetNumber(i, c, number, optional))
         return false;
+    if (!IsPresent(i, c))
+        return true;
     // Saturating: a negative, huge or NaN number must not reach a plain cast.
     if (!(number > 0))
         out = 0;
@@ -221,7 +231,7 @@ bool GetUnsigned(uint32_t i, CCallContext& c, uint32_t& out, bool optional)
 
 bool GetShort(CCallContext& c, int16_t& out, bool optional)
 {
-    int32_t number = 0;
+    int32_t number = out;
     if (!GetInteger(0, c, number, optional))
         return false;
     out = static_cast<int16_t>(number < -32768 ? -32768 : number > 32767 ? 32767 : number);

@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-struct _st_variant;
+class _st_variant;
 
 namespace Utils {
 

@@ -1,0 +1,148 @@
+// Randomised bad input for the parser and for unpacking: seeds plus a few
+// thousand deterministic mutations. Nothing may crash, hang or read past a
+// buffer (the sanitizers watch), and every refusal must be reported.
+
+#include "formula/EnumCommands.h"
+#include "formula/FunctionRegistry.h"
+#include "formula/Packed.h"
+#include "formula/Parser.h"
+#include "TestBook.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+class CMutator {
+public:
+    explicit CMutator(uint32_t seed) : m_random(seed) {}
+
+    template <typename Bytes>
+    Bytes Mutate(Bytes data, const std::vector<Bytes>& pool)
+    {
+        const int steps = 1 + Below(4);
+        for (int s = 0; s < steps; ++s) {
+            switch (Below(5)) {
+            case 0:
+                if (!data.empty())
+                    data[Below(data.size())] = static_cast<typename Bytes::value_type>(Below(256));
+                break;
+            case 1: data.insert(data.begin() + Below(data.size() + 1), static_cast<typename Bytes::value_type>(Interesting())); break;
+            case 2:
+                if (!data.empty())
+                    data.erase(data.begin() + Below(data.size()));
+                break;
+            case 3: data.resize(Below(data.size() + 1)); break;
+            default: {
+                const Bytes& other = pool[Below(pool.size())];
+                const size_t from = Below(other.size() + 1);
+                data.insert(data.begin() + Below(data.size() + 1), other.begin() + from, other.end());
+            }
+            }
+        }
+        return data;
+    }
+
+private:
+    size_t Below(size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(m_random); }
+    int Interesting()
+    {
+        static const char kChars[] = "()+-*/^&%=<>,;:{}\"'![]#$. 0123456789AEaeSUMIF\x80\xFF";
+        return static_cast<unsigned char>(kChars[Below(sizeof kChars - 1)]);
+    }
+    std::mt19937 m_random;
+};
+
+class CCountingParser : public FormulaParser::CParser {
+public:
+    using CParser::CParser;
+    uint64_t hooks = 0;
+
+protected:
+    void Constant(const FormulaParser::CLexem&, const _st_variant&) override { ++hooks; }
+    void Reference(const FormulaParser::CLexem&, const _st_ref&) override { ++hooks; }
+    void Function(const FormulaParser::CLexem&, uint16_t) override { ++hooks; }
+    void BinaryOperator(const FormulaParser::CLexem&, uint16_t) override { ++hooks; }
+};
+
+TEST(Fuzz, ParserSurvivesMutatedFormulas)
+{
+    const std::vector<std::string> seeds = {
+        "=1+2*3-4/5^6&\"x\"",     "=SUM(A1:B2,,3)",         "=IF(A1>=2,\"a\"\"b\",#N/A)",
+        "={1,2;-3,\"x\"}",        "='My Sheet'!A1:B2*50%",  "=Table1[[#This Row],[Col]]+R[1]C[-2]",
+        "=(A1,B1) MyName",        "=-(--1)%%",              "=F(G(H(1,2),),#DIV/0!,1.5E-3,.5)",
+    };
+    CMutator mutator(20261212);
+    size_t accepted = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const std::string text = mutator.Mutate(seeds[static_cast<size_t>(i) % seeds.size()], seeds);
+        FormulaTest::CTestBook book;
+        CCountingParser parser(&book);
+        const bool ok = parser.ProcessFormula(Utils::CStringRef(text), _st_origin(0, 1, 1));
+        accepted += ok;
+        const bool blank = text.empty() || text == "=" || text[text[0] == '=' ? 1 : 0] == '\0';
+        if (!ok && !blank) {
+            EXPECT_EQ(book.console.Text().substr(0, 9), u"Formula: ") << text;
+        }
+    }
+    EXPECT_GT(accepted, 100u);  // the mutations still reach the deep paths
+}
+
+TEST(Fuzz, UnpackingSurvivesMutatedBytes)
+{
+    using namespace CalculationTree;
+    FunctionFactory::CRegistry registry;
+    const _st_origin home(0, 4, 2);
+    // Seeds: packed forms of a few compiled formulas.
+    auto item = [](uint8_t kind, _st_variant value, uint16_t id = 0, uint16_t count = 0) {
+        CItem i;
+        i.kindAndFlags = static_cast<uint8_t>(kind | FlagNew);
+        i.value = std::move(value);
+        i.id = id;
+        i.count = count;
+        return i;
+    };
+    _st_variant array;
+    array.SetArray(1, 2);
+    const std::vector<std::vector<CItem>> formulas = {
+        {item(ItemOperand, 5.0), item(ItemOperand, -300.0), item(ItemCall, {}, 1, 2)},
+        {item(ItemOperand, _st_ref(0, 1, 1)), item(ItemIfCondition, {}, 5), item(ItemIfBranch, {}, 4),
+         item(ItemOperand, u"x"), item(ItemIfJump, {}, 5), item(ItemCall, {}, 600, 2)},
+        {item(ItemOperand, _st_ref(2, 0, 9, 0, 3)), item(ItemOperand, _st_ref::MakeName(4)),
+         item(ItemEmptyArgument, {}), item(ItemUserCall, {}, 0, 3)},
+        {item(ItemOperand, 2.5), item(ItemZeroShortCircuit, {}, 3, 0), item(ItemOperand, true), item(ItemCall, {}, 3, 2)},
+    };
+    std::vector<std::vector<uint8_t>> seeds;
+    for (const auto& formula : formulas) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(Pack(formula.data(), formula.size(), _st_ref(home), bytes));
+        seeds.push_back(bytes);
+    }
+    struct CWalker : EnumCommands::CVisitor {
+        size_t visits = 0;
+        void VisitOperand(uint16_t, const CItem&, const CItem*, uint16_t) override { ++visits; }
+    };
+    CMutator mutator(7);
+    size_t valid = 0;
+    for (int i = 0; i < 6000; ++i) {
+        std::vector<uint8_t> bytes = mutator.Mutate(seeds[static_cast<size_t>(i) % seeds.size()], seeds);
+        Spreadsheet::Console console;
+        const CUnpacked unpacked = Unpack({bytes.data(), static_cast<uint32_t>(bytes.size())}, home,
+                                          {&registry, 1, &console});
+        if (!unpacked.valid) {
+            EXPECT_EQ(unpacked.count, 1);
+            EXPECT_FALSE(console.Text().empty());
+            continue;
+        }
+        ++valid;
+        ResolveRelativeReferences(unpacked.items, unpacked.count, home);
+        CWalker walker;
+        EnumCommands::Enumerate(unpacked.items, unpacked.count, walker);
+        std::vector<uint8_t> again;
+        Pack(unpacked.items, unpacked.count, _st_ref(home), again);
+    }
+    EXPECT_GT(valid, 50u);
+}
+
+} // namespace
