@@ -5,13 +5,19 @@
 #include "formula/Arguments.h"
 #include "formula/functions/Functions2.h"
 #include "formula/functions/HandlerResult.h"
-#include "formula/functions/NumberList.h"
+#include "formula/functions/ArgumentLists.h"
+#include "formula/functions/Criteria.h"
+#include "formula/functions/Gather.h"
+#include "formula/functions/Handlers.h"
 
 #include <cmath>
 
 namespace FunctionFactory {
 
 namespace {
+
+// Gathering tag of the shared helpers, which serve several functions.
+constexpr uint16_t kAnyFunction = 0xFFFF;
 
 using Spreadsheet::ErrorValue;
 
@@ -35,7 +41,7 @@ int32_t FieldColumn(CCallContext& c, const _st_ref& database, const _st_variant&
 
 struct CCondition {
     int32_t column;  // in the database
-    Interim::CCriteria criteria;
+    CCriteria criteria;
 };
 
 uint8_t DAverage(CCallContext& c)
@@ -54,7 +60,7 @@ uint8_t DAverage(CCallContext& c)
     }
     const int32_t k = FieldColumn(c, database, field);
     if (k < 0)
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
 
     const _st_range& d = database.range;
     const _st_range& cr = criteria.range;
@@ -75,7 +81,7 @@ uint8_t DAverage(CCallContext& c)
                 const _st_variant cell = c.CellValueAt({criteria.sheet, {i, j}});
                 if (column < 0 || cell.IsEmpty())
                     continue;
-                row.push_back({column, cell.IsString() ? Interim::CCriteria(cell.GetString()) : Interim::CCriteria(cell)});
+                row.push_back({column, cell.IsString() ? CCriteria::FromText(cell.GetString()) : CCriteria::FromValue(cell)});
             }
             alternatives.push_back(std::move(row));
         }
@@ -102,15 +108,15 @@ uint8_t DAverage(CCallContext& c)
         if (value.IsNumber())
             sum += value.ToDouble(), ++count;
     }
-    return count == 0 ? Fail(c, Spreadsheet::ErrorDiv0) : SetNumber(c, sum / count);
+    return count == 0 ? ErrorResult(c, Spreadsheet::ErrorDiv0) : SetNumber(c, sum / count);
 }
 
-const CFunctionRow kRows[] = {
-    {"DAVERAGE", 900, DAverage},
+const CFunctionEntry kFunctions[] = {
+    {900, DAverage, {"DAVERAGE"}},
 };
 
 } // namespace
 
-void RegisterDatabaseFunctions(CRegistry& registry) { BindRows(registry, kRows); }
+std::span<const CFunctionEntry> DatabaseFunctions() { return kFunctions; }
 
 } // namespace FunctionFactory

@@ -6,7 +6,10 @@
 #include "formula/functions/FinancialRoutines.h"
 #include "formula/functions/Functions2.h"
 #include "formula/functions/HandlerResult.h"
-#include "formula/functions/NumberList.h"
+#include "formula/functions/ArgumentLists.h"
+#include "formula/functions/Criteria.h"
+#include "formula/functions/Gather.h"
+#include "formula/functions/Handlers.h"
 
 #include "foundation/CharCase.h"
 
@@ -16,6 +19,9 @@
 namespace FunctionFactory {
 
 namespace {
+
+// Gathering tag of the shared helpers, which serve several functions.
+constexpr uint16_t kAnyFunction = 0xFFFF;
 
 using Spreadsheet::ErrorNum;
 using Spreadsheet::ErrorValue;
@@ -64,23 +70,23 @@ uint8_t Date(CCallContext& c)
     if (year >= 0 && year < 1900)
         year += 1900;
     if (year < 0 || year > 9999)
-        return Fail(c, ErrorNum);
+        return ErrorResult(c, ErrorNum);
     const double serial = Utils::DateToSerial(month, year, day);
     if (!InCalendar(serial))
-        return Fail(c, ErrorNum);
+        return ErrorResult(c, ErrorNum);
     return SetNumber(c, serial);
 }
 
 uint8_t DateDif(CCallContext& c)
 {
     if (c.ArgumentCount() != 3)
-        return Fail(c, Spreadsheet::ErrorNA);
+        return ErrorResult(c, Spreadsheet::ErrorNA);
     int32_t s, e;
     std::u16string unit;
     if (!GetInteger(0, c, s) || !GetInteger(1, c, e) || !GetText(2, c, unit))
         return 0;
     if (s < 0 || e < 0 || e < s)
-        return Fail(c, ErrorNum);
+        return ErrorResult(c, ErrorNum);
     unit = Utils::ToUpper(unit);
     const CDate a = Split(s), b = Split(e);
     const bool dayBefore = b.day < a.day;
@@ -106,7 +112,7 @@ uint8_t DateDif(CCallContext& c)
             anniversary = Utils::DateToSerial(a.month, b.year - 1, a.day);
         return SetNumber(c, e - anniversary);
     }
-    return Fail(c, ErrorNum);
+    return ErrorResult(c, ErrorNum);
 }
 
 uint8_t Day(CCallContext& c)
@@ -121,10 +127,10 @@ uint8_t Month(CCallContext& c)
     if (c.ResultIsError())
         return 0;
     if (c.ArgumentCount() < 1 || !(value.IsNumber() || value.IsEmpty()))
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     const double serial = value.ToDouble();
     if (!InCalendar(serial))
-        return Fail(c, ErrorNum);
+        return ErrorResult(c, ErrorNum);
     return SetNumber(c, Split(serial).month);
 }
 
@@ -149,7 +155,7 @@ uint8_t Days360(CCallContext& c)
     if (!GetNumber(0, c, start) || !GetNumber(1, c, end) || !GetBoolean(2, c, european, true))
         return 0;
     if (!InCalendar(start) || !InCalendar(end))
-        return Fail(c, ErrorNum);
+        return ErrorResult(c, ErrorNum);
     CDate a = Split(start), b = Split(end);
     if (a.day == 31)
         a.day = 30;
@@ -171,9 +177,9 @@ uint8_t MonthsLater(CCallContext& c, bool monthEnd)
     if (!GetInteger(0, c, start) || !GetInteger(1, c, months))
         return 0;
     if (!InCalendar(start))
-        return Fail(c, ErrorNum);
+        return ErrorResult(c, ErrorNum);
     const double serial = monthEnd ? Utils::EndOfMonthAfter(start, months) : Utils::AddMonths(start, months);
-    return InCalendar(serial) ? SetNumber(c, serial) : Fail(c, ErrorNum);
+    return InCalendar(serial) ? SetNumber(c, serial) : ErrorResult(c, ErrorNum);
 }
 
 uint8_t EDate(CCallContext& c) { return MonthsLater(c, false); }
@@ -203,7 +209,7 @@ uint8_t Time(CCallContext& c)
         return 0;
     const double seconds = hour * 3600.0 + minute * 60.0 + second;
     if (seconds < 0)
-        return Fail(c, ErrorNum);
+        return ErrorResult(c, ErrorNum);
     // A time is a time of day: whole days wrap away.
     return SetNumber(c, std::fmod(seconds, 86400.0) / 86400.0);
 }
@@ -212,7 +218,7 @@ uint8_t Weekday(CCallContext& c)
 {
     double serial;
     int32_t type = 1;
-    if (!GetSerial(0, c, serial) || !GetOptionalInteger(1, c, type))
+    if (!GetSerial(0, c, serial) || !OptionalInteger(1, c, type))
         return 0;
     const int w = WeekdayOf(serial);
     switch (type) {
@@ -221,7 +227,7 @@ uint8_t Weekday(CCallContext& c)
     case 3: return SetNumber(c, (w + 6) % 7);
     default:
         if (type < 11 || type > 17)
-            return Fail(c, ErrorNum);
+            return ErrorResult(c, ErrorNum);
         // 11 counts from Monday, 12 from Tuesday ... 17 from Sunday.
         return SetNumber(c, (w - (type - 10) % 7 + 7) % 7 + 1);
     }
@@ -242,7 +248,7 @@ uint8_t WeekNum(CCallContext& c)
 {
     double serial;
     int32_t type = 1;
-    if (!GetSerial(0, c, serial) || !GetOptionalInteger(1, c, type))
+    if (!GetSerial(0, c, serial) || !OptionalInteger(1, c, type))
         return 0;
     int start;  // the weekday a week starts on, 0 Sunday
     switch (type) {
@@ -256,7 +262,7 @@ uint8_t WeekNum(CCallContext& c)
     case 15:
     case 16: start = type - 10; break;
     case 21: return SetNumber(c, IsoWeek(serial));
-    default: return Fail(c, ErrorNum);
+    default: return ErrorResult(c, ErrorNum);
     }
     const double day = std::floor(serial);
     const double firstDay = Utils::DateToSerial(1, Split(day).year, 1);
@@ -270,53 +276,53 @@ uint8_t Workday(CCallContext& c)
     if (!GetInteger(0, c, start) || !GetInteger(1, c, days))
         return 0;
     if (!InCalendar(start))
-        return Fail(c, ErrorNum);
+        return ErrorResult(c, ErrorNum);
     std::set<int> holidays;
     if (c.ArgumentCount() > 2) {
         std::vector<double> list;
-        if (!Interim::CollectNumbers(ArgumentAt(c, 2), c, list))
+        if (!NumbersOf(c, 2, kAnyFunction, list))
             return 0;
         for (double h : list)
             holidays.insert(static_cast<int>(std::trunc(h)));
     }
     const std::optional<int> serial = Finance::WorkdayAfter(days, start, holidays);
-    return serial ? SetNumber(c, *serial) : Fail(c, ErrorNum);
+    return serial ? SetNumber(c, *serial) : ErrorResult(c, ErrorNum);
 }
 
 uint8_t YearFrac(CCallContext& c)
 {
     int32_t start, end, basis = 0;
-    if (!GetInteger(0, c, start) || !GetInteger(1, c, end) || !GetOptionalInteger(2, c, basis))
+    if (!GetInteger(0, c, start) || !GetInteger(1, c, end) || !OptionalInteger(2, c, basis))
         return 0;
     if (!Finance::IsBasis(basis) || !InCalendar(start) || !InCalendar(end))
-        return Fail(c, ErrorNum);
+        return ErrorResult(c, ErrorNum);
     return SetNumber(c, Finance::YearFraction(start, end, basis));
 }
 
-const CFunctionRow kRows[] = {
-    {"DATE", 400, Date},
-    {"DATEDIF", 401, DateDif},
-    {"DAY", 402, Day},
-    {"DAYS360", 403, Days360},
-    {"EDATE", 404, EDate},
-    {"EOMONTH", 405, EOMonth},
-    {"HOUR", 406, Hour},
-    {"MINUTE", 407, Minute},
-    {"MONTH", 408, Month},
-    {"NOW", 409, Now},
-    {"SECOND", 410, Second},
-    {"TIME", 411, Time},
-    {"TODAY", 412, Today},
-    {"WEEKDAY", 413, Weekday},
-    {"YEAR", 414, Year},
-    {"WEEKNUM", 415, WeekNum},
-    {"_xlfn.DAYS", 416, Days},
-    {"WORKDAY", 713, Workday},
-    {"YEARFRAC", 716, YearFrac},
+const CFunctionEntry kFunctions[] = {
+    {400, Date, {"DATE"}},
+    {401, DateDif, {"DATEDIF"}},
+    {402, Day, {"DAY"}},
+    {403, Days360, {"DAYS360"}},
+    {404, EDate, {"EDATE"}},
+    {405, EOMonth, {"EOMONTH"}},
+    {406, Hour, {"HOUR"}},
+    {407, Minute, {"MINUTE"}},
+    {408, Month, {"MONTH"}},
+    {409, Now, {"NOW"}},
+    {410, Second, {"SECOND"}},
+    {411, Time, {"TIME"}},
+    {412, Today, {"TODAY"}},
+    {413, Weekday, {"WEEKDAY"}},
+    {414, Year, {"YEAR"}},
+    {415, WeekNum, {"WEEKNUM"}},
+    {416, Days, {"DAYS", "_xlfn.DAYS"}},
+    {713, Workday, {"WORKDAY"}},
+    {716, YearFrac, {"YEARFRAC"}},
 };
 
 } // namespace
 
-void RegisterDateFunctions(CRegistry& registry) { BindRows(registry, kRows); }
+std::span<const CFunctionEntry> DateFunctions() { return kFunctions; }
 
 } // namespace FunctionFactory

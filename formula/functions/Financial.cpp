@@ -6,7 +6,10 @@
 #include "formula/functions/FinancialRoutines.h"
 #include "formula/functions/Functions2.h"
 #include "formula/functions/HandlerResult.h"
-#include "formula/functions/NumberList.h"
+#include "formula/functions/ArgumentLists.h"
+#include "formula/functions/Criteria.h"
+#include "formula/functions/Gather.h"
+#include "formula/functions/Handlers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +18,9 @@
 namespace FunctionFactory {
 
 namespace {
+
+// Gathering tag of the shared helpers, which serve several functions.
+constexpr uint16_t kAnyFunction = 0xFFFF;
 
 using Spreadsheet::ErrorNum;
 using Spreadsheet::ErrorValue;
@@ -30,7 +36,7 @@ bool GetBond(CCallContext& c, uint32_t frequencyAt, CBond& bond)
 {
     int32_t settlement, maturity, frequency, basis = 0;
     if (!GetInteger(0, c, settlement) || !GetInteger(1, c, maturity) || !GetInteger(frequencyAt, c, frequency) ||
-        !GetOptionalInteger(frequencyAt + 1, c, basis))
+        !OptionalInteger(frequencyAt + 1, c, basis))
         return false;
     if (settlement < 0 || settlement >= maturity || !Finance::IsFrequency(frequency) || !Finance::IsBasis(basis)) {
         c.SetError(ErrorNum);
@@ -115,7 +121,7 @@ uint8_t PriceFn(CCallContext& c)
     if (!GetNumber(2, c, rate) || !GetNumber(3, c, yield) || !GetNumber(4, c, redemption) || !GetBond(c, 5, b))
         return 0;
     if (rate < 0 || yield < 0 || redemption <= 0)
-        return Fail(c, ErrorNum);
+        return ErrorResult(c, ErrorNum);
     return SetNumber(c, Finance::Price(b.maturity, b.settlement, b.frequency, b.basis, rate, yield, redemption));
 }
 
@@ -126,10 +132,10 @@ uint8_t YieldFn(CCallContext& c)
     if (!GetNumber(2, c, rate) || !GetNumber(3, c, price) || !GetNumber(4, c, redemption) || !GetBond(c, 5, b))
         return 0;
     if (rate < 0 || price <= 0 || redemption <= 0)
-        return Fail(c, ErrorNum);
+        return ErrorResult(c, ErrorNum);
     const std::optional<double> y =
         Finance::Yield(b.maturity, b.settlement, b.frequency, b.basis, rate, price, redemption);
-    return y ? SetNumber(c, *y) : Fail(c, ErrorNum);
+    return y ? SetNumber(c, *y) : ErrorResult(c, ErrorNum);
 }
 
 bool HasBothSigns(const std::vector<double>& values)
@@ -142,14 +148,14 @@ uint8_t Irr(CCallContext& c)
 {
     double guess = 0.1;
     if (c.ArgumentCount() < 1)
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     if (!GetNumber(1, c, guess, true))
         return 0;
     std::vector<double> flows;
-    if (!Interim::CollectNumbers(ArgumentAt(c, 0), c, flows))
+    if (!NumbersOf(c, 0, kAnyFunction, flows))
         return 0;
     if (!HasBothSigns(flows))
-        return Fail(c, ErrorNum);
+        return ErrorResult(c, ErrorNum);
     double x = guess == -1 ? 0 : guess;
     // Newton's method; a rate that does not settle is no answer.
     for (int iteration = 0; iteration < 50; ++iteration) {
@@ -159,28 +165,28 @@ uint8_t Irr(CCallContext& c)
             d -= static_cast<double>(i) * flows[i] / std::pow(1 + x, static_cast<double>(i) + 1);
         }
         if (d == 0 || !std::isfinite(f) || !std::isfinite(d))
-            return Fail(c, ErrorNum);
+            return ErrorResult(c, ErrorNum);
         const double next = x - f / d;
         if (!std::isfinite(next) || next <= -1)
-            return Fail(c, ErrorNum);
+            return ErrorResult(c, ErrorNum);
         const double step = std::fabs(next - x);
         x = next;
         if (step <= 1e-10)
             return SetNumber(c, guess == 0 && std::fabs(x) < 1e-7 ? 0 : x);
     }
-    return Fail(c, ErrorNum);
+    return ErrorResult(c, ErrorNum);
 }
 
 uint8_t Npv(CCallContext& c)
 {
     double rate;
     if (c.ArgumentCount() < 2)
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     if (!GetNumber(0, c, rate))
         return 0;
     std::vector<double> values;
     for (uint32_t i = 1; i < c.ArgumentCount(); ++i)
-        if (!Interim::CollectNumbers(ArgumentAt(c, i), c, values))
+        if (!NumbersOf(c, i, kAnyFunction, values))
             return 0;
     double sum = 0;
     for (size_t k = 0; k < values.size(); ++k)
@@ -198,7 +204,7 @@ bool GetAnnuity(CCallContext& c, double& rate, double& periods, double& third, d
         return false;
     }
     if (!GetNumber(0, c, rate) || !GetNumber(1, c, periods) || !GetNumber(2, c, third) ||
-        !GetNumber(3, c, fourth, true) || !GetOptionalInteger(4, c, type))
+        !GetNumber(3, c, fourth, true) || !OptionalInteger(4, c, type))
         return false;
     atStart = type != 0;
     return true;
@@ -211,7 +217,7 @@ uint8_t Pmt(CCallContext& c)
     if (!GetAnnuity(c, rate, periods, present, future, atStart))
         return 0;
     if (periods == 0)
-        return Fail(c, ErrorNum);
+        return ErrorResult(c, ErrorNum);
     if (rate == 0)
         return SetNumber(c, -(present + future) / periods);
     const double a = std::pow(1 + rate, periods);
@@ -244,31 +250,31 @@ uint8_t Xirr(CCallContext& c)
 {
     double guess = 0.1;
     if (c.ArgumentCount() < 2)
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     if (!GetNumber(2, c, guess, true))
         return 0;
     std::vector<double> values, dates;
-    if (!Interim::CollectNumbers(ArgumentAt(c, 0), c, values) || !Interim::CollectNumbers(ArgumentAt(c, 1), c, dates))
+    if (!NumbersOf(c, 0, kAnyFunction, values) || !NumbersOf(c, 1, kAnyFunction, dates))
         return 0;
     for (double& d : dates)
         d = std::trunc(d);
     const std::optional<double> rate = Finance::DatedRate(values, dates, guess);
-    return rate ? SetNumber(c, *rate) : Fail(c, ErrorNum);
+    return rate ? SetNumber(c, *rate) : ErrorResult(c, ErrorNum);
 }
 
 uint8_t Xnpv(CCallContext& c)
 {
     double rate;
     if (c.ArgumentCount() != 3)
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     if (!GetNumber(0, c, rate))
         return 0;
     std::vector<double> values;
     std::vector<_st_variant> dates;
-    if (!Interim::CollectNumbers(ArgumentAt(c, 1), c, values) || !Interim::CollectValues(ArgumentAt(c, 2), c, dates))
+    if (!NumbersOf(c, 1, kAnyFunction, values) || !ValuesOf(c, 2, kAnyFunction, dates))
         return 0;
     if (values.empty() || values.size() != dates.size())
-        return Fail(c, ErrorNum);
+        return ErrorResult(c, ErrorNum);
     const double first = std::trunc(dates[0].ToDouble());
     double sum = values[0];
     for (size_t i = 1; i < values.size(); ++i)
@@ -283,33 +289,33 @@ uint8_t Effect(CCallContext& c)
     if (!GetNumber(0, c, rate) || !GetInteger(1, c, periods))
         return 0;
     if (rate <= 0 || periods < 1)
-        return Fail(c, ErrorNum);
+        return ErrorResult(c, ErrorNum);
     return SetNumber(c, std::pow(1 + rate / periods, periods) - 1);
 }
 
-const CFunctionRow kRows[] = {
-    {"COUPDAYS", 700, CoupDays},
-    {"COUPDAYBS", 701, CoupDayBs},
-    {"COUPDAYSNC", 702, CoupDaysNc},
-    {"COUPNUM", 703, CoupNum},
-    {"COUPNCD", 704, CoupNcd},
-    {"COUPPCD", 705, CoupPcd},
-    {"DURATION", 706, DurationFn},
-    {"IRR", 707, Irr},
-    {"MDURATION", 708, MDuration},
-    {"NPV", 709, Npv},
-    {"PMT", 710, Pmt},
-    {"PRICE", 711, PriceFn},
-    {"PV", 712, Pv},
-    {"XIRR", 714, Xirr},
-    {"XNPV", 715, Xnpv},
-    {"YIELD", 717, YieldFn},
-    {"FV", 718, Fv},
-    {"EFFECT", 719, Effect},
+const CFunctionEntry kFunctions[] = {
+    {700, CoupDays, {"COUPDAYS"}},
+    {701, CoupDayBs, {"COUPDAYBS"}},
+    {702, CoupDaysNc, {"COUPDAYSNC"}},
+    {703, CoupNum, {"COUPNUM"}},
+    {704, CoupNcd, {"COUPNCD"}},
+    {705, CoupPcd, {"COUPPCD"}},
+    {706, DurationFn, {"DURATION"}},
+    {707, Irr, {"IRR"}},
+    {708, MDuration, {"MDURATION"}},
+    {709, Npv, {"NPV"}},
+    {710, Pmt, {"PMT"}},
+    {711, PriceFn, {"PRICE"}},
+    {712, Pv, {"PV"}},
+    {714, Xirr, {"XIRR"}},
+    {715, Xnpv, {"XNPV"}},
+    {717, YieldFn, {"YIELD"}},
+    {718, Fv, {"FV"}},
+    {719, Effect, {"EFFECT"}},
 };
 
 } // namespace
 
-void RegisterFinancialFunctions(CRegistry& registry) { BindRows(registry, kRows); }
+std::span<const CFunctionEntry> FinancialFunctions() { return kFunctions; }
 
 } // namespace FunctionFactory

@@ -1,41 +1,19 @@
 #pragma once
-// Binding of the lookup, statistical, date, financial and database function
-// families to the registry. Each family keeps one table row per function:
-// the name it is written back with, its identifier and its handler.
+// The lookup, statistical, date, financial and database function families,
+// one table row per function (identifier, handler, names in registration
+// order).
 
-#include "formula/FunctionRegistry.h"
-
-#include <cstddef>
-#include <cstdint>
+#include "formula/functions/FunctionTable.h"
 
 namespace FunctionFactory {
 
-struct CFunctionRow {
-    const char* name;
-    uint16_t id;
-    Handler handler;
-};
+std::span<const CFunctionEntry> LookupFunctions();
+std::span<const CFunctionEntry> StatisticalFunctions();
+std::span<const CFunctionEntry> DateFunctions();
+std::span<const CFunctionEntry> FinancialFunctions();
+std::span<const CFunctionEntry> DatabaseFunctions();
 
-template <size_t N>
-void BindRows(CRegistry& registry, const CFunctionRow (&rows)[N])
-{
-    for (const CFunctionRow& row : rows)
-        registry.Register(row.name, row.handler, row.id);
-}
-
-void RegisterLookupFunctions(CRegistry& registry);
-void RegisterStatisticalFunctions(CRegistry& registry);
-void RegisterDateFunctions(CRegistry& registry);
-void RegisterFinancialFunctions(CRegistry& registry);
-void RegisterDatabaseFunctions(CRegistry& registry);
-
-inline void RegisterFunctions2(CRegistry& registry)
-{
-    RegisterLookupFunctions(registry);
-    RegisterStatisticalFunctions(registry);
-    RegisterDateFunctions(registry);
-    RegisterFinancialFunctions(registry);
-    RegisterDatabaseFunctions(registry);
-}
+// Binds the handlers of these families to their names and identifiers.
+void BindFunctions2(CRegistry& registry);
 
 } // namespace FunctionFactory

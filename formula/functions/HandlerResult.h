@@ -1,8 +1,9 @@
 #pragma once
-// Writing a handler's numeric result: a number that is not finite (an
-// overflow or a division by zero inside a formula) becomes #NUM!.
+// Writing a handler's result: a number that is not finite (an overflow or a
+// division by zero inside a formula) becomes #NUM!; an error is written
+// unless an earlier one stands.
 
-#include "formula/Arguments.h"
+#include "formula/CallContext.h"
 
 #include <cmath>
 
@@ -17,15 +18,10 @@ inline uint8_t SetNumber(CCallContext& c, double value)
     return 0;
 }
 
-// An optional integer argument: a missing one keeps the default.
-inline bool GetOptionalInteger(uint32_t i, CCallContext& c, int32_t& out)
+inline uint8_t ErrorResult(CCallContext& c, Spreadsheet::ErrorCode code)
 {
-    return i >= c.ArgumentCount() || GetInteger(i, c, out, true);
-}
-
-inline uint8_t Fail(CCallContext& c, Spreadsheet::ErrorCode code)
-{
-    c.SetError(code);
+    if (!c.ResultIsError())
+        c.SetError(code);
     return 0;
 }
 

@@ -7,7 +7,10 @@
 #include "formula/ParserBook.h"
 #include "formula/functions/Functions2.h"
 #include "formula/functions/HandlerResult.h"
-#include "formula/functions/NumberList.h"
+#include "formula/functions/ArgumentLists.h"
+#include "formula/functions/Criteria.h"
+#include "formula/functions/Gather.h"
+#include "formula/functions/Handlers.h"
 
 #include "foundation/CharCase.h"
 #include "foundation/StringRef.h"
@@ -19,6 +22,9 @@
 namespace FunctionFactory {
 
 namespace {
+
+// Gathering tag of the shared helpers, which serve several functions.
+constexpr uint16_t kAnyFunction = 0xFFFF;
 
 using Spreadsheet::ErrorNA;
 using Spreadsheet::ErrorRef;
@@ -52,7 +58,7 @@ uint8_t Cell(CCallContext& c)
 {
     std::u16string info;
     if (c.ArgumentCount() < 2)
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     if (!GetText(0, c, info))
         return 0;
     _st_ref ref;
@@ -75,12 +81,12 @@ uint8_t Choose(CCallContext& c)
 {
     double index;
     if (c.ArgumentCount() < 2)
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     if (!GetNumber(0, c, index))
         return 0;
     const double k = std::trunc(index);
     if (k < 1 || k > c.ArgumentCount() - 1)
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     *c.result = ArgumentAt(c, static_cast<uint32_t>(k));
     return 0;
 }
@@ -94,7 +100,7 @@ uint8_t Position(CCallContext& c, bool row)
         return 0;
     }
     _st_ref ref;
-    if (!Interim::AreaOf(argument, c, ref))
+    if (!ArgumentArea(c, argument, kAnyFunction, 0, ref))
         ref = c.home;
     const _st_range& r = ref.range;
     const int32_t first = row ? r.first.row : r.first.column;
@@ -117,13 +123,13 @@ uint8_t Extent(CCallContext& c, bool rows)
 {
     const _st_variant& argument = ArgumentAt(c, 0);
     if (c.ArgumentCount() < 1)
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     if (argument.IsError()) {
         *c.result = argument;
         return 0;
     }
     _st_ref ref;
-    if (Interim::AreaOf(argument, c, ref))
+    if (ArgumentArea(c, argument, rows ? 112 : 103, 0, ref))
         return SetNumber(c, rows ? Rows(ref.range) : Columns(ref.range));
     if (const _st_variant::Array* array = argument.GetArray())
         return SetNumber(c, rows ? array->Rows() : array->Columns());
@@ -142,7 +148,7 @@ uint8_t IndexArray(CCallContext& c, const _st_variant::Array& array, int32_t row
     else if (width == 1 && !columnGiven)
         column = 1;
     if (row < 0 || column < 0 || row > height || column > width)
-        return Fail(c, ErrorRef);
+        return ErrorResult(c, ErrorRef);
     const int32_t r0 = row == 0 ? 0 : row - 1, r1 = row == 0 ? height - 1 : row - 1;
     const int32_t c0 = column == 0 ? 0 : column - 1, c1 = column == 0 ? width - 1 : column - 1;
     if (r0 == r1 && c0 == c1) {
@@ -161,25 +167,25 @@ uint8_t IndexArray(CCallContext& c, const _st_variant::Array& array, int32_t row
 uint8_t Index(CCallContext& c)
 {
     if (c.ArgumentCount() < 2)
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     int32_t row = 0, column = 0;
     const bool columnGiven = c.ArgumentCount() > 2;
-    if (!GetInteger(1, c, row) || !GetOptionalInteger(2, c, column))
+    if (!GetInteger(1, c, row) || !OptionalInteger(2, c, column))
         return 0;
     // Positions before the first row or column lie outside the area.
     if (row < 0 || column < 0)
-        return Fail(c, ErrorRef);
+        return ErrorResult(c, ErrorRef);
     const _st_variant& argument = ArgumentAt(c, 0);
     if (argument.IsError()) {
         *c.result = argument;
         return 0;
     }
     _st_ref area;
-    if (!Interim::AreaOf(argument, c, area)) {
+    if (!ArgumentArea(c, argument, 104, 0, area)) {
         if (const _st_variant::Array* array = argument.GetArray())
             return IndexArray(c, *array, row, column, columnGiven);
         if (argument.GetRef() != nullptr)
-            return Fail(c, ErrorRef);
+            return ErrorResult(c, ErrorRef);
         // A single value is a one-element array.
         _st_variant single;
         single.SetArray(1, 1).At(0, 0) = argument;
@@ -195,7 +201,7 @@ uint8_t Index(CCallContext& c)
             column = 1;
     }
     if (row > Rows(r) || column > Columns(r))
-        return Fail(c, ErrorRef);
+        return ErrorResult(c, ErrorRef);
     _st_ref result = area;
     if (row > 0)
         result.range.first.row = result.range.last.row = r.first.row + row - 1;
@@ -211,13 +217,13 @@ uint8_t Indirect(CCallContext& c)
     std::u16string text;
     const _st_variant value = GetValue(0, c);
     if (c.ArgumentCount() < 1 || !value.IsString())
-        return Fail(c, ErrorRef);
+        return ErrorResult(c, ErrorRef);
     text = value.GetString();
     // Reading reference text is the book's; the workbook layer's book
     // offers it beside the cell values.
     const auto* book = dynamic_cast<const FormulaParser::IParserBook*>(c.book);
     if (book == nullptr)
-        return Fail(c, ErrorRef);
+        return ErrorResult(c, ErrorRef);
     const std::string utf8 = Utils::ToUtf8(text);
     _st_ref ref = book->ReferenceFromText(Utils::CStringRef(utf8));
     if (!ref.IsValid())
@@ -225,7 +231,7 @@ uint8_t Indirect(CCallContext& c)
     if (ref.IsArea() && ref.sheet == _st_ref::NoSheet)
         ref.sheet = c.home.sheet;
     if (!ref.IsArea() || !ref.IsValid())
-        return Fail(c, ErrorRef);
+        return ErrorResult(c, ErrorRef);
     OfferResult(c, ref, 105);
     *c.result = ref;
     return 0;
@@ -234,7 +240,7 @@ uint8_t Indirect(CCallContext& c)
 uint8_t Offset(CCallContext& c)
 {
     if (c.ArgumentCount() < 3)
-        return Fail(c, ErrorRef);
+        return ErrorResult(c, ErrorRef);
     _st_ref ref;
     if (!GetReference(0, c, ref)) {
         if (!c.ResultIsError())
@@ -242,22 +248,22 @@ uint8_t Offset(CCallContext& c)
         return 0;
     }
     if (!ref.IsArea() || !ref.IsValid())
-        return Fail(c, ErrorRef);
+        return ErrorResult(c, ErrorRef);
     int32_t dr = 0, dc = 0;
     // Without height and width the result keeps the reference's size.
     int32_t height = Rows(ref.range), width = Columns(ref.range);
-    if (!GetOptionalInteger(1, c, dr) || !GetOptionalInteger(2, c, dc))
+    if (!OptionalInteger(1, c, dr) || !OptionalInteger(2, c, dc))
         return 0;
     if (c.ArgumentCount() > 3 && !ArgumentAt(c, 3).IsEmpty() && !GetInteger(3, c, height))
         return 0;
     if (c.ArgumentCount() > 4 && !ArgumentAt(c, 4).IsEmpty() && !GetInteger(4, c, width))
         return 0;
     if (height < 1 || width < 1)
-        return Fail(c, ErrorRef);
+        return ErrorResult(c, ErrorRef);
     const int64_t top = int64_t{ref.range.first.row} + dr, left = int64_t{ref.range.first.column} + dc;
     const int64_t bottom = top + height - 1, right = left + width - 1;
     if (!InSheet(top, left) || !InSheet(bottom, right))
-        return Fail(c, ErrorRef);
+        return ErrorResult(c, ErrorRef);
     ref.SetRange({{static_cast<int32_t>(top), static_cast<int32_t>(left)},
                   {static_cast<int32_t>(bottom), static_cast<int32_t>(right)}});
     OfferResult(c, ref, 109);
@@ -271,11 +277,11 @@ bool OrderedSearch(const std::vector<_st_variant>& keys, const _st_variant& v, s
 {
     bool found = false;
     for (size_t k = 0; k < keys.size(); ++k) {
-        if (Interim::ValuesEqual(keys[k], v)) {
+        if (ValuesEqual(keys[k], v)) {
             hit = k;
             return true;
         }
-        if (!Interim::ValueLess(keys[k], v))
+        if (!ValueLess(keys[k], v))
             break;
         hit = k;
         found = true;
@@ -294,14 +300,14 @@ uint8_t Lookup(CCallContext& c)
     }
     std::vector<_st_variant> keys, results;
     if (c.ArgumentCount() == 3) {
-        if (!Interim::CollectValues(ArgumentAt(c, 1), c, keys) || !Interim::CollectValues(ArgumentAt(c, 2), c, results))
+        if (!ValuesOf(c, 1, kAnyFunction, keys) || !ValuesOf(c, 2, kAnyFunction, results))
             return 0;
         keys.resize(std::min(keys.size(), results.size()));
     } else {
         _st_ref area;
         const _st_variant& table = ArgumentAt(c, 1);
         const _st_ref* ref = table.GetRef();
-        if (ref == nullptr || !ref->IsArea() || !Interim::AreaOf(table, c, area))
+        if (ref == nullptr || !ref->IsArea() || !ArgumentArea(c, table, 107, 1, area))
             return NotFound(c);
         const _st_range& r = area.range;
         const bool alongRow = Rows(r) < Columns(r);
@@ -331,14 +337,16 @@ uint8_t Match(CCallContext& c)
         return 0;
     }
     int32_t type = 1;
-    if (!GetOptionalInteger(2, c, type))
+    if (!OptionalInteger(2, c, type))
         return 0;
     type = type > 0 ? 1 : type < 0 ? -1 : 0;
     // Every position counts, empty ones included, row by row.
     std::vector<_st_variant> values;
     const _st_variant& lookup = ArgumentAt(c, 1);
     _st_ref area;
-    if (Interim::AreaOf(lookup, c, area)) {
+    if (ArgumentArea(c, lookup, 108, 1, area)) {
+        if (!ClipToUsed(c, area))
+            return NotFound(c);
         const _st_range& r = area.range;
         for (int32_t row = r.first.row; row <= r.last.row; ++row)
             for (int32_t column = r.first.column; column <= r.last.column; ++column)
@@ -346,7 +354,7 @@ uint8_t Match(CCallContext& c)
     } else if (lookup.IsError()) {
         *c.result = lookup;
         return 0;
-    } else if (!Interim::CollectValues(lookup, c, values)) {
+    } else if (!ValuesOf(c, 1, 108, values)) {
         return 0;
     }
     auto kind = [](const _st_variant& x) { return x.IsNumber() ? VariantType::Number : x.Type(); };
@@ -378,7 +386,7 @@ uint8_t TableLookup(CCallContext& c, bool vertical)
         return NotFound(c);
     bool approximate = true;
     if (c.ArgumentCount() > 3 && !GetBoolean(3, c, approximate))
-        return c.ResultIsError() ? 0 : Fail(c, ErrorValue);
+        return c.ResultIsError() ? 0 : ErrorResult(c, ErrorValue);
     const _st_variant v = GetValue(0, c);
     if (v.IsError()) {
         *c.result = v;
@@ -395,10 +403,10 @@ uint8_t TableLookup(CCallContext& c, bool vertical)
         return 0;
     }
     _st_ref area;
-    if (!Interim::AreaOf(table, c, area))
+    if (!ArgumentArea(c, table, id, 1, area))
         return vertical && table.GetRef() != nullptr && table.GetRef()->IsArea() &&
                        table.GetRef()->sheet == _st_ref::NoSheet
-                   ? Fail(c, ErrorRef)
+                   ? ErrorResult(c, ErrorRef)
                    : NotFound(c);
     double indexNumber;
     if (!GetNumber(2, c, indexNumber))
@@ -407,9 +415,9 @@ uint8_t TableLookup(CCallContext& c, bool vertical)
     const _st_range& r = area.range;
     const int32_t across = vertical ? Columns(r) : Rows(r);
     if (index < 1)
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     if (index > across)
-        return Fail(c, ErrorRef);
+        return ErrorResult(c, ErrorRef);
     const int32_t first = vertical ? r.first.row : r.first.column;
     const int32_t last = vertical ? r.last.row : r.last.column;
     auto key = [&](int32_t k) {
@@ -421,27 +429,27 @@ uint8_t TableLookup(CCallContext& c, bool vertical)
     if (!approximate) {
         // An exact match needs no order: the first equal key wins.
         for (int32_t k = first; k <= last && !found; ++k)
-            if (Interim::ValuesEqual(key(k), v))
+            if (ValuesEqual(key(k), v))
                 hit = k, found = true;
     } else {
         // Bisection over keys sorted ascending: the last key not above v.
         int32_t lo = first, hi = last;
         if (lo == hi) {
             const _st_variant x = key(lo);
-            found = Interim::ValuesEqual(x, v) || Interim::ValueLess(x, v);
+            found = ValuesEqual(x, v) || ValueLess(x, v);
         }
         while (lo != hi && !found) {
             if (hi == lo + 1) {
                 const _st_variant a = key(lo), b = key(hi);
-                if (Interim::ValuesEqual(b, v) || Interim::ValueLess(b, v))
+                if (ValuesEqual(b, v) || ValueLess(b, v))
                     hit = hi, found = true;
-                else if (Interim::ValuesEqual(a, v) || Interim::ValueLess(a, v))
+                else if (ValuesEqual(a, v) || ValueLess(a, v))
                     hit = lo, found = true;
                 break;
             }
             const int32_t mid = lo + (hi - lo) / 2;
             const _st_variant m = key(mid);
-            if (Interim::ValuesEqual(m, v) || Interim::ValueLess(m, v))
+            if (ValuesEqual(m, v) || ValueLess(m, v))
                 lo = mid;
             else
                 hi = mid;
@@ -466,10 +474,10 @@ uint8_t HLookup(CCallContext& c) { return TableLookup(c, false); }
 uint8_t Transpose(CCallContext& c)
 {
     if (c.ArgumentCount() < 1)
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     const _st_variant& argument = ArgumentAt(c, 0);
     _st_ref area;
-    if (Interim::AreaOf(argument, c, area) && !area.range.IsSingleCell()) {
+    if (ArgumentArea(c, argument, 113, 0, area) && !area.range.IsSingleCell()) {
         const _st_range& r = area.range;
         _st_variant out;
         _st_variant::Array& array = out.SetArray(static_cast<uint32_t>(Columns(r)), static_cast<uint32_t>(Rows(r)));
@@ -506,11 +514,11 @@ uint8_t Address(CCallContext& c)
     int32_t row, column, kind = 1;
     bool a1 = true;
     std::u16string sheet;
-    if (!GetInteger(0, c, row) || !GetInteger(1, c, column) || !GetOptionalInteger(2, c, kind) ||
+    if (!GetInteger(0, c, row) || !GetInteger(1, c, column) || !OptionalInteger(2, c, kind) ||
         !GetBoolean(3, c, a1, true) || !GetText(4, c, sheet, true))
         return 0;
     if (!InSheet(int64_t{row} - 1, int64_t{column} - 1))
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     _st_ref ref(_st_ref::NoSheet, row - 1, column - 1);
     ref.SetFirstColumnAbsolute(kind == 1 || kind == 3);
     ref.SetLastColumnAbsolute(kind == 1 || kind == 3);
@@ -531,27 +539,27 @@ uint8_t Address(CCallContext& c)
     return 0;
 }
 
-const CFunctionRow kRows[] = {
-    {"CELL", 100, Cell},
-    {"CHOOSE", 101, Choose},
-    {"COLUMN", 102, Column},
-    {"COLUMNS", 103, ColumnsFn},
-    {"INDEX", 104, Index},
-    {"INDIRECT", 105, Indirect},
-    {"HLOOKUP", 106, HLookup},
-    {"LOOKUP", 107, Lookup},
-    {"MATCH", 108, Match},
-    {"OFFSET", 109, Offset},
-    {"ROW", 111, Row},
-    {"ROWS", 112, RowsFn},
-    {"TRANSPOSE", 113, Transpose},
-    {"VLOOKUP", 114, VLookup},
-    {"HYPERLINK", 115, Hyperlink},
-    {"ADDRESS", 800, Address},
+const CFunctionEntry kFunctions[] = {
+    {100, Cell, {"CELL"}},
+    {101, Choose, {"CHOOSE"}},
+    {102, Column, {"COLUMN"}},
+    {103, ColumnsFn, {"COLUMNS"}},
+    {104, Index, {"INDEX"}},
+    {105, Indirect, {"INDIRECT"}},
+    {106, HLookup, {"HLOOKUP"}},
+    {107, Lookup, {"LOOKUP"}},
+    {108, Match, {"MATCH"}},
+    {109, Offset, {"OFFSET"}},
+    {111, Row, {"ROW"}},
+    {112, RowsFn, {"ROWS"}},
+    {113, Transpose, {"TRANSPOSE"}},
+    {114, VLookup, {"VLOOKUP"}},
+    {115, Hyperlink, {"HYPERLINK"}},
+    {800, Address, {"ADDRESS"}},
 };
 
 } // namespace
 
-void RegisterLookupFunctions(CRegistry& registry) { BindRows(registry, kRows); }
+std::span<const CFunctionEntry> LookupFunctions() { return kFunctions; }
 
 } // namespace FunctionFactory

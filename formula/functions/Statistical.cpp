@@ -5,7 +5,10 @@
 #include "formula/Arguments.h"
 #include "formula/functions/Functions2.h"
 #include "formula/functions/HandlerResult.h"
-#include "formula/functions/NumberList.h"
+#include "formula/functions/ArgumentLists.h"
+#include "formula/functions/Criteria.h"
+#include "formula/functions/Gather.h"
+#include "formula/functions/Handlers.h"
 
 #include "foundation/VariantArray.h"
 
@@ -16,6 +19,9 @@
 namespace FunctionFactory {
 
 namespace {
+
+// Gathering tag of the shared helpers, which serve several functions.
+constexpr uint16_t kAnyFunction = 0xFFFF;
 
 using Spreadsheet::ErrorDiv0;
 using Spreadsheet::ErrorNA;
@@ -28,7 +34,7 @@ constexpr double kPi = 3.14159265358979323846;
 bool AllNumbers(CCallContext& c, std::vector<double>& out, uint32_t from = 0)
 {
     for (uint32_t i = from; i < c.ArgumentCount(); ++i)
-        if (!Interim::CollectNumbers(ArgumentAt(c, i), c, out))
+        if (!NumbersOf(c, i, kAnyFunction, out))
             return false;
     return true;
 }
@@ -38,7 +44,7 @@ bool AllNumbers(CCallContext& c, std::vector<double>& out, uint32_t from = 0)
 bool VisitNumbers(CCallContext& c, std::vector<double>& out)
 {
     for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
-        const bool go = Interim::VisitValues(ArgumentAt(c, i), c, [&](const _st_variant& v) {
+        const bool go = VisitArgument(c, i, kAnyFunction, [&](const _st_variant& v, EValueOrigin) {
             if (v.IsNumber())
                 out.push_back(v.ToDouble());
             return true;
@@ -55,7 +61,7 @@ uint8_t Average(CCallContext& c)
     if (!AllNumbers(c, numbers))
         return 0;
     if (numbers.empty())
-        return Fail(c, ErrorDiv0);
+        return ErrorResult(c, ErrorDiv0);
     double sum = 0;
     for (double v : numbers)
         sum += v;
@@ -67,7 +73,7 @@ uint8_t AverageA(CCallContext& c)
     double sum = 0;
     uint32_t count = 0;
     for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
-        const bool go = Interim::VisitValues(ArgumentAt(c, i), c, [&](const _st_variant& v) {
+        const bool go = VisitArgument(c, i, kAnyFunction, [&](const _st_variant& v, EValueOrigin) {
             if (v.IsNumber() || v.Type() == VariantType::Boolean)
                 sum += v.ToDouble(), ++count;
             else if (v.IsString())
@@ -77,22 +83,19 @@ uint8_t AverageA(CCallContext& c)
         if (!go || c.ResultIsError())
             return 0;
     }
-    return count == 0 ? Fail(c, ErrorDiv0) : SetNumber(c, sum / count);
+    return count == 0 ? ErrorResult(c, ErrorDiv0) : SetNumber(c, sum / count);
 }
 
 // A criteria argument: text through the criteria syntax, other values by
 // equality.
-bool GetCriteria(uint32_t i, CCallContext& c, std::vector<Interim::CCriteria>& out)
+bool GetCriteria(uint32_t i, CCallContext& c, std::vector<CCriteria>& out)
 {
     const _st_variant value = GetValue(i, c);
     if (value.IsError()) {
         *c.result = value;
         return false;
     }
-    if (value.IsString())
-        out.emplace_back(value.GetString());
-    else
-        out.emplace_back(value);
+    out.push_back(value.IsString() ? CCriteria::FromText(value.GetString()) : CCriteria::FromValue(value));
     return true;
 }
 
@@ -100,7 +103,7 @@ bool GetCriteria(uint32_t i, CCallContext& c, std::vector<Interim::CCriteria>& o
 // accepts its range's value; the lists pair by position.
 struct CPairedRanges {
     std::vector<std::vector<_st_variant>> ranges;
-    std::vector<Interim::CCriteria> criteria;
+    std::vector<CCriteria> criteria;
 };
 
 bool GetPairs(CCallContext& c, uint32_t from, CPairedRanges& pairs)
@@ -109,7 +112,7 @@ bool GetPairs(CCallContext& c, uint32_t from, CPairedRanges& pairs)
         if (!GetCriteria(i + 1, c, pairs.criteria))
             return false;
         pairs.ranges.emplace_back();
-        if (!Interim::CollectValues(ArgumentAt(c, i), c, pairs.ranges.back()))
+        if (!ValuesOf(c, i, kAnyFunction, pairs.ranges.back()))
             return false;
     }
     return true;
@@ -133,12 +136,12 @@ size_t ShortestLength(const CPairedRanges& pairs, size_t limit)
 uint8_t AverageIf(CCallContext& c)
 {
     if (c.ArgumentCount() < 2 || c.ArgumentCount() > 3)
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     CPairedRanges pairs;
     if (!GetPairs(c, 0, pairs))
         return 0;
     std::vector<_st_variant> averaged;
-    if (!Interim::CollectValues(ArgumentAt(c, c.ArgumentCount() == 3 ? 2 : 0), c, averaged))
+    if (!ValuesOf(c, c.ArgumentCount() == 3 ? 2 : 0, kAnyFunction, averaged))
         return 0;
     double sum = 0;
     uint32_t count = 0;
@@ -146,16 +149,16 @@ uint8_t AverageIf(CCallContext& c)
     for (size_t k = 0; k < n; ++k)
         if (averaged[k].IsNumber() && AllMatch(pairs, k))
             sum += averaged[k].ToDouble(), ++count;
-    return count == 0 ? Fail(c, ErrorDiv0) : SetNumber(c, sum / count);
+    return count == 0 ? ErrorResult(c, ErrorDiv0) : SetNumber(c, sum / count);
 }
 
 uint8_t AverageIfs(CCallContext& c)
 {
     if (c.ArgumentCount() < 3 || c.ArgumentCount() % 2 == 0)
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     CPairedRanges pairs;
     std::vector<_st_variant> averaged;
-    if (!GetPairs(c, 1, pairs) || !Interim::CollectValues(ArgumentAt(c, 0), c, averaged))
+    if (!GetPairs(c, 1, pairs) || !ValuesOf(c, 0, kAnyFunction, averaged))
         return 0;
     double sum = 0;
     uint32_t count = 0;
@@ -163,14 +166,14 @@ uint8_t AverageIfs(CCallContext& c)
     for (size_t k = 0; k < n; ++k)
         if (averaged[k].IsNumber() && AllMatch(pairs, k))
             sum += averaged[k].ToDouble(), ++count;
-    return count == 0 ? Fail(c, ErrorDiv0) : SetNumber(c, sum / count);
+    return count == 0 ? ErrorResult(c, ErrorDiv0) : SetNumber(c, sum / count);
 }
 
 uint8_t CountBy(CCallContext& c, bool anyValue)
 {
     uint32_t count = 0;
     for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
-        const bool go = Interim::VisitValues(ArgumentAt(c, i), c, [&](const _st_variant& v) {
+        const bool go = VisitArgument(c, i, kAnyFunction, [&](const _st_variant& v, EValueOrigin) {
             if (anyValue ? !(v.IsEmpty() || (v.IsString() && v.GetString().empty())) : v.IsNumber())
                 ++count;
             return true;
@@ -188,8 +191,8 @@ uint8_t CountA(CCallContext& c) { return CountBy(c, true); }
 uint8_t CountBlank(CCallContext& c)
 {
     _st_ref area;
-    if (!Interim::AreaOf(ArgumentAt(c, 0), c, area))
-        return Fail(c, ErrorValue);
+    if (!ArgumentArea(c, ArgumentAt(c, 0), 306, 0, area))
+        return ErrorResult(c, ErrorValue);
     const _st_range& r = area.range;
     double blank = 0;
     for (int32_t row = r.first.row; row <= r.last.row; ++row)
@@ -204,12 +207,12 @@ uint8_t CountBlank(CCallContext& c)
 uint8_t CountIf(CCallContext& c)
 {
     if (c.ArgumentCount() != 2)
-        return Fail(c, ErrorValue);
-    std::vector<Interim::CCriteria> criteria;
+        return ErrorResult(c, ErrorValue);
+    std::vector<CCriteria> criteria;
     if (!GetCriteria(1, c, criteria))
         return 0;
     uint32_t count = 0;
-    Interim::VisitValues(ArgumentAt(c, 0), c, [&](const _st_variant& v) {
+    VisitArgument(c, 0, kAnyFunction, [&](const _st_variant& v, EValueOrigin) {
         if (criteria.front().Matches(v))
             ++count;
         return true;
@@ -220,7 +223,7 @@ uint8_t CountIf(CCallContext& c)
 uint8_t CountIfs(CCallContext& c)
 {
     if (c.ArgumentCount() == 0 || c.ArgumentCount() % 2 != 0)
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     CPairedRanges pairs;
     if (!GetPairs(c, 0, pairs))
         return 0;
@@ -235,7 +238,7 @@ uint8_t CountIfs(CCallContext& c)
 // Known y and known x gathered separately and paired by position.
 bool GetPairedLists(CCallContext& c, uint32_t yAt, std::vector<double>& y, std::vector<double>& x)
 {
-    if (!Interim::CollectNumbers(ArgumentAt(c, yAt), c, y) || !Interim::CollectNumbers(ArgumentAt(c, yAt + 1), c, x))
+    if (!NumbersOf(c, yAt, kAnyFunction, y) || !NumbersOf(c, yAt + 1, kAnyFunction, x))
         return false;
     if (y.size() != x.size() || y.empty()) {
         c.SetError(ErrorNA);
@@ -270,7 +273,7 @@ uint8_t LineFunction(CCallContext& c, int part)
 {
     const uint32_t yAt = part == 2 ? 1 : 0;
     if (c.ArgumentCount() != yAt + 2)
-        return Fail(c, ErrorNA);
+        return ErrorResult(c, ErrorNA);
     double x0 = 0;
     if (part == 2 && !GetNumber(0, c, x0))
         return 0;
@@ -279,7 +282,7 @@ uint8_t LineFunction(CCallContext& c, int part)
         return 0;
     CFit fit;
     if (!FitLine(y, x, fit))
-        return Fail(c, ErrorDiv0);
+        return ErrorResult(c, ErrorDiv0);
     return SetNumber(c, part == 0 ? fit.intercept : part == 1 ? fit.slope : fit.intercept + fit.slope * x0);
 }
 
@@ -290,14 +293,14 @@ uint8_t Slope(CCallContext& c) { return LineFunction(c, 1); }
 uint8_t OrderStatistic(CCallContext& c, bool largest)
 {
     if (c.ArgumentCount() != 2)
-        return Fail(c, ErrorNA);
+        return ErrorResult(c, ErrorNA);
     double k;
     std::vector<double> numbers;
-    if (!GetNumber(1, c, k) || !Interim::CollectNumbers(ArgumentAt(c, 0), c, numbers))
+    if (!GetNumber(1, c, k) || !NumbersOf(c, 0, kAnyFunction, numbers))
         return 0;
     k = std::ceil(k);
     if (k < 1 || k > static_cast<double>(numbers.size()))
-        return Fail(c, ErrorNum);
+        return ErrorResult(c, ErrorNum);
     std::sort(numbers.begin(), numbers.end());
     const size_t at = static_cast<size_t>(k) - 1;
     return SetNumber(c, largest ? numbers[numbers.size() - 1 - at] : numbers[at]);
@@ -312,7 +315,7 @@ uint8_t Median(CCallContext& c)
     if (!AllNumbers(c, numbers))
         return 0;
     if (numbers.empty())
-        return Fail(c, ErrorNum);
+        return ErrorResult(c, ErrorNum);
     std::sort(numbers.begin(), numbers.end());
     const size_t n = numbers.size();
     return SetNumber(c, n % 2 ? numbers[n / 2] : (numbers[n / 2 - 1] + numbers[n / 2]) / 2);
@@ -335,25 +338,25 @@ double LogGamma(double x)
 uint8_t GammaLn(CCallContext& c)
 {
     if (c.ArgumentCount() != 1)
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     const _st_variant v = GetValue(0, c);
     if (c.ResultIsError())
         return 0;
     if (!v.IsNumber())
-        return Fail(c, ErrorValue);
-    return v.ToDouble() <= 0 ? Fail(c, ErrorNum) : SetNumber(c, LogGamma(v.ToDouble()));
+        return ErrorResult(c, ErrorValue);
+    return v.ToDouble() <= 0 ? ErrorResult(c, ErrorNum) : SetNumber(c, LogGamma(v.ToDouble()));
 }
 
 uint8_t Percentile(CCallContext& c)
 {
     if (c.ArgumentCount() != 2)
-        return Fail(c, ErrorNA);
+        return ErrorResult(c, ErrorNA);
     double k;
     std::vector<double> v;
-    if (!GetNumber(1, c, k) || !Interim::CollectNumbers(ArgumentAt(c, 0), c, v))
+    if (!GetNumber(1, c, k) || !NumbersOf(c, 0, kAnyFunction, v))
         return 0;
     if (v.empty() || k < 0 || k > 1)
-        return Fail(c, ErrorNum);
+        return ErrorResult(c, ErrorNum);
     std::sort(v.begin(), v.end());
     const double rank = k * static_cast<double>(v.size() - 1);
     const size_t below = static_cast<size_t>(std::floor(rank));
@@ -373,18 +376,18 @@ double TruncateDigits(double value, int digits)
 uint8_t PercentRank(CCallContext& c)
 {
     if (c.ArgumentCount() < 2)
-        return Fail(c, ErrorNA);
+        return ErrorResult(c, ErrorNA);
     double x;
     int32_t digits = 3;
     std::vector<double> v;
-    if (!GetNumber(1, c, x) || !GetOptionalInteger(2, c, digits) || !Interim::CollectNumbers(ArgumentAt(c, 0), c, v))
+    if (!GetNumber(1, c, x) || !OptionalInteger(2, c, digits) || !NumbersOf(c, 0, kAnyFunction, v))
         return 0;
     if (digits < 1)
-        return Fail(c, ErrorNum);
+        return ErrorResult(c, ErrorNum);
     std::sort(v.begin(), v.end());
     // Outside its data a value has no rank.
     if (v.empty() || x < v.front() || x > v.back())
-        return Fail(c, ErrorNA);
+        return ErrorResult(c, ErrorNA);
     if (v.size() == 1)
         return SetNumber(c, 1);
     const double n1 = static_cast<double>(v.size() - 1);
@@ -405,7 +408,7 @@ uint8_t Spread(CCallContext& c, bool sample, bool root)
     if (!VisitNumbers(c, v))
         return 0;
     if (v.size() < (sample ? 2u : 1u))
-        return Fail(c, ErrorDiv0);
+        return ErrorResult(c, ErrorDiv0);
     double mean = 0;
     for (double x : v)
         mean += x;
@@ -520,11 +523,11 @@ uint8_t NormDist(CCallContext& c)
     double v[3];
     bool cumulative = false;
     if (c.ArgumentCount() != 4)
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     if (!GetNumbers(c, 3, v) || !GetBoolean(3, c, cumulative))
-        return c.ResultIsError() ? 0 : Fail(c, ErrorValue);
+        return c.ResultIsError() ? 0 : ErrorResult(c, ErrorValue);
     if (v[2] <= 0)
-        return Fail(c, ErrorNum);
+        return ErrorResult(c, ErrorNum);
     const double z = (v[0] - v[1]) / v[2];
     return SetNumber(c, cumulative ? Phi(z) : Density(z) / v[2]);
 }
@@ -533,11 +536,11 @@ uint8_t NormInv(CCallContext& c)
 {
     double v[3];
     if (c.ArgumentCount() != 3)
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     if (!GetNumbers(c, 3, v))
         return 0;
     if (v[0] <= 0 || v[0] >= 1 || v[2] <= 0)
-        return Fail(c, ErrorNum);
+        return ErrorResult(c, ErrorNum);
     return SetNumber(c, InvPhi(v[0]) * v[2] + v[1]);
 }
 
@@ -545,7 +548,7 @@ uint8_t NormSDist(CCallContext& c)
 {
     double z;
     if (c.ArgumentCount() != 1)
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     return GetNumber(0, c, z) ? SetNumber(c, Phi(z)) : 0;
 }
 
@@ -554,9 +557,9 @@ uint8_t NormSDistCumulative(CCallContext& c)
     double z;
     bool cumulative = false;
     if (c.ArgumentCount() != 2)
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     if (!GetNumber(0, c, z) || !GetBoolean(1, c, cumulative))
-        return c.ResultIsError() ? 0 : Fail(c, ErrorValue);
+        return c.ResultIsError() ? 0 : ErrorResult(c, ErrorValue);
     return SetNumber(c, cumulative ? Phi(z) : Density(z));
 }
 
@@ -564,10 +567,10 @@ uint8_t NormSInv(CCallContext& c)
 {
     double p;
     if (c.ArgumentCount() != 1)
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     if (!GetNumber(0, c, p))
         return 0;
-    return p <= 0 || p >= 1 ? Fail(c, ErrorNum) : SetNumber(c, InvPhi(p));
+    return p <= 0 || p >= 1 ? ErrorResult(c, ErrorNum) : SetNumber(c, InvPhi(p));
 }
 
 // LOGNORMDIST is always cumulative; LOGNORM.DIST reads its fourth argument.
@@ -576,13 +579,13 @@ uint8_t LogNormal(CCallContext& c, bool readsCumulative)
     double v[3];
     bool cumulative = true;
     if (c.ArgumentCount() < (readsCumulative ? 4 : 3))
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     if (!GetNumbers(c, 3, v))
         return 0;
     if (readsCumulative && !GetBoolean(3, c, cumulative))
-        return c.ResultIsError() ? 0 : Fail(c, ErrorValue);
+        return c.ResultIsError() ? 0 : ErrorResult(c, ErrorValue);
     if (v[0] <= 0 || v[2] <= 0)
-        return Fail(c, ErrorNum);
+        return ErrorResult(c, ErrorNum);
     const double z = (std::log(v[0]) - v[1]) / v[2];
     return SetNumber(c, cumulative ? Phi(z) : Density(z) / (v[0] * v[2]));
 }
@@ -594,11 +597,11 @@ uint8_t LogInv(CCallContext& c)
 {
     double v[3];
     if (c.ArgumentCount() < 3)
-        return Fail(c, ErrorValue);
+        return ErrorResult(c, ErrorValue);
     if (!GetNumbers(c, 3, v))
         return 0;
     if (v[0] <= 0 || v[0] >= 1 || v[2] <= 0)
-        return Fail(c, ErrorNum);
+        return ErrorResult(c, ErrorNum);
     return SetNumber(c, std::exp(InvPhi(v[0]) * v[2] + v[1]));
 }
 
@@ -607,17 +610,17 @@ uint8_t Standardize(CCallContext& c)
     double v[3];
     if (!GetNumbers(c, 3, v))
         return 0;
-    return v[2] <= 0 ? Fail(c, ErrorNum) : SetNumber(c, (v[0] - v[1]) / v[2]);
+    return v[2] <= 0 ? ErrorResult(c, ErrorNum) : SetNumber(c, (v[0] - v[1]) / v[2]);
 }
 
 uint8_t Frequency(CCallContext& c)
 {
     if (c.ArgumentCount() != 2)
-        return Fail(c, ErrorNA);
+        return ErrorResult(c, ErrorNA);
     std::vector<double> data, bins;
     for (uint32_t i = 0; i < 2; ++i) {
         std::vector<double>& out = i == 0 ? data : bins;
-        const bool go = Interim::VisitValues(ArgumentAt(c, i), c, [&](const _st_variant& v) {
+        const bool go = VisitArgument(c, i, kAnyFunction, [&](const _st_variant& v, EValueOrigin) {
             if (v.IsNumber())
                 out.push_back(v.ToDouble());
             return true;
@@ -644,19 +647,19 @@ uint8_t Frequency(CCallContext& c)
 uint8_t Rank(CCallContext& c)
 {
     if (c.ArgumentCount() < 2)
-        return Fail(c, ErrorNA);
+        return ErrorResult(c, ErrorNA);
     double x;
     int32_t order = 0;
     std::vector<double> v;
-    if (!GetNumber(0, c, x) || !GetOptionalInteger(2, c, order) || !Interim::CollectNumbers(ArgumentAt(c, 1), c, v))
+    if (!GetNumber(0, c, x) || !OptionalInteger(2, c, order) || !NumbersOf(c, 1, kAnyFunction, v))
         return 0;
     std::sort(v.begin(), v.end());
     if (order != 0) {
         const auto at = std::find(v.begin(), v.end(), x);
-        return at == v.end() ? Fail(c, ErrorNA) : SetNumber(c, static_cast<double>(at - v.begin()) + 1);
+        return at == v.end() ? ErrorResult(c, ErrorNA) : SetNumber(c, static_cast<double>(at - v.begin()) + 1);
     }
     const auto at = std::find(v.rbegin(), v.rend(), x);
-    return at == v.rend() ? Fail(c, ErrorNA) : SetNumber(c, static_cast<double>(at - v.rbegin()) + 1);
+    return at == v.rend() ? ErrorResult(c, ErrorNA) : SetNumber(c, static_cast<double>(at - v.rbegin()) + 1);
 }
 
 // A grid of values from an array or an area, with its shape.
@@ -669,7 +672,7 @@ struct CGrid {
 bool GetGrid(CCallContext& c, const _st_variant& argument, CGrid& grid)
 {
     _st_ref area;
-    if (Interim::AreaOf(argument, c, area)) {
+    if (ArgumentArea(c, argument, kAnyFunction, 0, area)) {
         const _st_range& r = area.range;
         grid.rows = static_cast<uint32_t>(r.last.row - r.first.row + 1);
         grid.columns = static_cast<uint32_t>(r.last.column - r.first.column + 1);
@@ -822,7 +825,7 @@ uint8_t Linest(CCallContext& c)
         return 0;
     CSolution s;
     if (!Solve(reg, constant, s))
-        return Fail(c, ErrorNA);
+        return ErrorResult(c, ErrorNA);
     const size_t k = reg.variables, columns = k + 1;
     _st_variant out;
     _st_variant::Array& array = out.SetArray(stats ? 5 : 1, static_cast<uint32_t>(columns));
@@ -866,12 +869,12 @@ uint8_t Trend(CCallContext& c)
         return 0;
     CSolution s;
     if (!Solve(reg, constant, s))
-        return Fail(c, ErrorNA);
+        return ErrorResult(c, ErrorNA);
     CGrid fresh;
     std::vector<std::vector<double>> points;
     if (c.ArgumentCount() > 2 && !ArgumentAt(c, 2).IsEmpty()) {
         if (!GetGrid(c, ArgumentAt(c, 2), fresh) || fresh.values.size() % reg.variables != 0)
-            return Fail(c, Spreadsheet::ErrorRef);
+            return ErrorResult(c, Spreadsheet::ErrorRef);
         const size_t count = fresh.values.size() / reg.variables;
         for (size_t i = 0; i < count; ++i) {
             std::vector<double> x;
@@ -892,57 +895,55 @@ uint8_t Trend(CCallContext& c)
     return 0;
 }
 
-// Names sharing an identifier are bound through the name the registry
-// writes formulas back with.
-const CFunctionRow kRows[] = {
-    {"AVERAGE", 300, Average},
-    {"AVERAGEA", 301, AverageA},
-    {"AVERAGEIF", 302, AverageIf},
-    {"AVERAGEIFS", 303, AverageIfs},
-    {"COUNT", 304, Count},
-    {"COUNTA", 305, CountA},
-    {"COUNTBLANK", 306, CountBlank},
-    {"COUNTIF", 307, CountIf},
-    {"COUNTIFS", 308, CountIfs},
-    {"FORECAST", 309, Forecast},
-    {"LARGE", 310, Large},
-    {"MEDIAN", 311, Median},
-    {"SMALL", 312, Small},
-    {"INTERCEPT", 313, Intercept},
-    {"SLOPE", 314, Slope},
-    {"GAMMALN", 315, GammaLn},
-    {"PERCENTILE", 316, Percentile},
-    {"PERCENTRANK", 317, PercentRank},
-    {"STDEV", 318, StDev},
-    {"STDEV.P", 319, StDevP},
-    {"STDEV.S", 320, StDev},
-    {"VAR", 321, Var},
-    {"_xlfn.VAR.P", 322, VarP},
-    {"_xlfn.VAR.S", 323, Var},
-    {"LINEST", 324, Linest},
-    {"TREND", 325, Trend},
-    {"MODE", 326, Mode},
-    {"_xlfn.MODE.SNGL", 327, Mode},
-    {"_xlfn.MODE.MULT", 328, ModeMult},
-    {"_xlfn.NORM.DIST", 329, NormDist},
-    {"NORMDIST", 330, NormDist},
-    {"_xlfn.NORM.INV", 331, NormInv},
-    {"NORMINV", 332, NormInv},
-    {"_xlfn.NORM.S.DIST", 333, NormSDistCumulative},
-    {"NORMSDIST", 334, NormSDist},
-    {"_xlfn.NORM.S.INV", 335, NormSInv},
-    {"NORMSINV", 336, NormSInv},
-    {"LOGINV", 337, LogInv},
-    {"_xlfn.LOGNORM.DIST", 338, LogNormDistCumulative},
-    {"LOGNORMDIST", 339, LogNormDist},
-    {"_xlfn.LOGNORM.INV", 340, LogInv},
-    {"STANDARDIZE", 341, Standardize},
-    {"FREQUENCY", 342, Frequency},
-    {"RANK", 110, Rank},
+const CFunctionEntry kFunctions[] = {
+    {300, Average, {"AVERAGE"}},
+    {301, AverageA, {"AVERAGEA"}},
+    {302, AverageIf, {"AVERAGEIF"}},
+    {303, AverageIfs, {"AVERAGEIFS"}},
+    {304, Count, {"COUNT"}},
+    {305, CountA, {"COUNTA"}},
+    {306, CountBlank, {"COUNTBLANK"}},
+    {307, CountIf, {"COUNTIF"}},
+    {308, CountIfs, {"COUNTIFS"}},
+    {309, Forecast, {"FORECAST"}},
+    {310, Large, {"LARGE"}},
+    {311, Median, {"MEDIAN"}},
+    {312, Small, {"SMALL"}},
+    {313, Intercept, {"INTERCEPT"}},
+    {314, Slope, {"SLOPE"}},
+    {315, GammaLn, {"GAMMALN"}},
+    {316, Percentile, {"PERCENTILE"}},
+    {317, PercentRank, {"PERCENTRANK"}},
+    {318, StDev, {"STDEV"}},
+    {319, StDevP, {"_xlfn.STDEV.P", "STDEV.P"}},
+    {320, StDev, {"_xlfn.STDEV.S", "STDEV.S"}},
+    {321, Var, {"VAR"}},
+    {322, VarP, {"VAR.P", "_xlfn.VAR.P"}},
+    {323, Var, {"VAR.S", "_xlfn.VAR.S"}},
+    {324, Linest, {"LINEST"}},
+    {325, Trend, {"TREND"}},
+    {326, Mode, {"MODE"}},
+    {327, Mode, {"MODE.SNGL", "_xlfn.MODE.SNGL"}},
+    {328, ModeMult, {"MODE.MULT", "_xlfn.MODE.MULT"}},
+    {329, NormDist, {"_xlfn.NORM.DIST"}},
+    {330, NormDist, {"NORMDIST"}},
+    {331, NormInv, {"_xlfn.NORM.INV"}},
+    {332, NormInv, {"NORMINV"}},
+    {333, NormSDistCumulative, {"_xlfn.NORM.S.DIST"}},
+    {334, NormSDist, {"NORMSDIST"}},
+    {335, NormSInv, {"_xlfn.NORM.S.INV"}},
+    {336, NormSInv, {"NORMSINV"}},
+    {337, LogInv, {"LOGINV"}},
+    {338, LogNormDistCumulative, {"_xlfn.LOGNORM.DIST"}},
+    {339, LogNormDist, {"LOGNORMDIST"}},
+    {340, LogInv, {"_xlfn.LOGNORM.INV"}},
+    {341, Standardize, {"STANDARDIZE"}},
+    {342, Frequency, {"FREQUENCY"}},
+    {110, Rank, {"RANK"}},
 };
 
 } // namespace
 
-void RegisterStatisticalFunctions(CRegistry& registry) { BindRows(registry, kRows); }
+std::span<const CFunctionEntry> StatisticalFunctions() { return kFunctions; }
 
 } // namespace FunctionFactory

@@ -8,13 +8,15 @@
 #include "formula/FunctionRegistry.h"
 #include "formula/Parser.h"
 #include "formula/ParserBook.h"
+#include "formula/functions/FunctionTable.h"
 #include "formula/functions/Functions2.h"
-#include "formula/functions/NumberList.h"
+#include "formula/functions/SheetCells.h"
 
 #include "foundation/CharCase.h"
 #include "foundation/StringRef.h"
 #include "foundation/Utf.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <string>
@@ -22,7 +24,9 @@
 
 namespace Functions2Test {
 
-class CBook : public FunctionFactory::IBookValues, public FormulaParser::IParserBook {
+class CBook : public FunctionFactory::IBookValues,
+              public FunctionFactory::ISheetCells,
+              public FormulaParser::IParserBook {
 public:
     void Set(int32_t row, int32_t column, const _st_variant& value) { m_cells[{row, column}] = value; }
     void Set(std::string_view a1, const _st_variant& value)
@@ -41,6 +45,27 @@ public:
     }
     _st_variant NameValue(uint16_t) const override { return _st_variant(Spreadsheet::ErrorName); }
     _st_ref ResolveReference(const _st_ref&, const _st_ref&) const override { return _st_ref(); }
+
+    _st_range UsedRange(uint16_t sheet) const override
+    {
+        _st_range used;
+        if (sheet != 0 || m_cells.empty()) {
+            used.first = {1, 1};  // invalid: nothing stored
+            used.last = {0, 0};
+            return used;
+        }
+        used = _st_range(_st_point(m_cells.begin()->first.first, m_cells.begin()->first.second));
+        for (const auto& entry : m_cells) {
+            const auto [row, column] = entry.first;
+            used.first.row = std::min(used.first.row, row), used.last.row = std::max(used.last.row, row);
+            used.first.column = std::min(used.first.column, column);
+            used.last.column = std::max(used.last.column, column);
+        }
+        return used;
+    }
+    bool IsRowHidden(uint16_t, int32_t) const override { return false; }
+    bool IsColumnHidden(uint16_t, int32_t) const override { return false; }
+    bool CallsSubtotal(const _st_address&) const override { return false; }
 
     _st_ref ReferenceFromText(Utils::CStringRef text, uint16_t defaultSheet) const override
     {
@@ -115,7 +140,10 @@ public:
 // pushed, calls and signs work on the stack.
 class CEvaluator : private FormulaParser::CParser {
 public:
-    explicit CEvaluator(CBook& book) : CParser(&book), m_book(book) { FunctionFactory::RegisterFunctions2(m_registry); }
+    explicit CEvaluator(CBook& book) : CParser(&book), m_book(book) {
+        FunctionFactory::BindWorksheetFunctions(m_registry);
+        FunctionFactory::BindFunctions2(m_registry);
+    }
 
     FunctionFactory::CRegistry& Registry() { return m_registry; }
 
@@ -195,19 +223,7 @@ private:
         c.arrayMode = m_arrayMode;
         for (_st_variant& a : args)
             c.arguments.push_back(&a);
-        if (name.text == "TRUE" || name.text == "FALSE") {
-            result = name.text == "TRUE";
-        } else if (name.text == "SUM" && !m_registry.HasHandler(id)) {
-            // Enough of SUM to read the areas the reference functions return.
-            std::vector<double> numbers;
-            for (const _st_variant& a : args)
-                FunctionFactory::Interim::CollectNumbers(a, c, numbers);
-            double sum = 0;
-            for (double x : numbers)
-                sum += x;
-            result = sum;
-        }
-        else if (m_registry.HasHandler(id))
+        if (m_registry.HasHandler(id))
             m_registry.CallById(id, c);
         else
             result = Spreadsheet::ErrorName;
