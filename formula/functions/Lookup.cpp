@@ -7,6 +7,7 @@
 #include "formula/ParserBook.h"
 #include "formula/functions/Functions2.h"
 #include "formula/functions/HandlerResult.h"
+#include "formula/functions/LookupIndex.h"
 #include "formula/functions/ArgumentLists.h"
 #include "formula/functions/Criteria.h"
 #include "formula/functions/Gather.h"
@@ -418,8 +419,16 @@ uint8_t TableLookup(CCallContext& c, bool vertical)
         return ErrorResult(c, ErrorValue);
     if (index > across)
         return ErrorResult(c, ErrorRef);
-    const int32_t first = vertical ? r.first.row : r.first.column;
-    const int32_t last = vertical ? r.last.row : r.last.column;
+    // Only the rows (columns) of the sheet's used range are searched.
+    _st_ref used = area;
+    if (!ClipToUsed(c, used))
+        return NotFound(c);
+    const int32_t first = vertical ? used.range.first.row : used.range.first.column;
+    const int32_t last = vertical ? used.range.last.row : used.range.last.column;
+    const CKeyLine line{area.sheet, vertical ? r.first.column : r.first.row, first, last, vertical};
+    if (vertical ? r.first.column < used.range.first.column || r.first.column > used.range.last.column
+                 : r.first.row < used.range.first.row || r.first.row > used.range.last.row)
+        return NotFound(c);
     auto key = [&](int32_t k) {
         return c.CellValueAt(vertical ? _st_address(area.sheet, {k, r.first.column})
                                       : _st_address(area.sheet, {r.first.row, k}));
@@ -428,9 +437,7 @@ uint8_t TableLookup(CCallContext& c, bool vertical)
     int32_t hit = first;
     if (!approximate) {
         // An exact match needs no order: the first equal key wins.
-        for (int32_t k = first; k <= last && !found; ++k)
-            if (ValuesEqual(key(k), v))
-                hit = k, found = true;
+        found = FindExact(c, line, v, hit);
     } else {
         // Bisection over keys sorted ascending: the last key not above v.
         int32_t lo = first, hi = last;
@@ -457,6 +464,8 @@ uint8_t TableLookup(CCallContext& c, bool vertical)
         if (found && lo == hi)
             hit = lo;
     }
+    if (!c.CanContinue())
+        return 0;
     if (!found)
         return NotFound(c);
     const int32_t offset = static_cast<int32_t>(index) - 1;

@@ -120,6 +120,31 @@ TEST_F(Functions2Acceptance, ExactLookupsNeedNoOrder)
         Check(e);
 }
 
+// Exact lookups into a long key column use an index that a change of the
+// book's stamp throws away; equal numbers within 1e-7 and texts in any case
+// still match, and the first equal key still wins.
+TEST_F(Functions2Acceptance, ExactLookupIndexFollowsChanges)
+{
+    for (int32_t row = 0; row < 40; ++row) {
+        book.Set(20 + row, 0, static_cast<double>((row * 7) % 40 + 1));
+        book.Set(20 + row, 1, static_cast<double>(row));
+    }
+    book.Set("A61", u"Key"), book.Set("B61", 99.0);
+    book.Set("A62", 8.0), book.Set("B62", 100.0);  // a later duplicate of 8
+    const std::string table = "A21:B62";
+    for (int32_t row = 0; row < 40; ++row) {
+        const int32_t key = (row * 7) % 40 + 1;
+        ASSERT_EQ(evaluator.Evaluate("=VLOOKUP(" + std::to_string(key) + "," + table + ",2,FALSE)").ToDouble(), row);
+    }
+    EXPECT_EQ(evaluator.Evaluate("=VLOOKUP(8.00000004," + table + ",2,FALSE)").ToDouble(), 1);
+    EXPECT_EQ(evaluator.Evaluate("=VLOOKUP(\"KEY\"," + table + ",2,FALSE)").ToDouble(), 99);
+    EXPECT_TRUE(evaluator.Evaluate("=VLOOKUP(41," + table + ",2,FALSE)").IsError());
+    // A changed key is found at once, and the old key no longer is.
+    book.Set("A21", 41.0);
+    EXPECT_EQ(evaluator.Evaluate("=VLOOKUP(41," + table + ",2,FALSE)").ToDouble(), 0);
+    EXPECT_TRUE(evaluator.Evaluate("=VLOOKUP(1," + table + ",2,FALSE)").IsError());
+}
+
 TEST_F(Functions2Acceptance, Statistics)
 {
     for (const CExpect& e : {

@@ -10,6 +10,7 @@
 #include "formula/ParserBook.h"
 #include "formula/functions/FunctionTable.h"
 #include "formula/functions/Functions2.h"
+#include "formula/functions/LookupIndex.h"
 #include "formula/functions/SheetCells.h"
 
 #include "foundation/CharCase.h"
@@ -26,9 +27,15 @@ namespace Functions2Test {
 
 class CBook : public FunctionFactory::IBookValues,
               public FunctionFactory::ISheetCells,
+              public FunctionFactory::ILookupStamp,
               public FormulaParser::IParserBook {
 public:
-    void Set(int32_t row, int32_t column, const _st_variant& value) { m_cells[{row, column}] = value; }
+    void Set(int32_t row, int32_t column, const _st_variant& value)
+    {
+        m_cells[{row, column}] = value;
+        ++m_stamp;
+    }
+    uint64_t LookupStamp() const override { return m_stamp; }
     void Set(std::string_view a1, const _st_variant& value)
     {
         const _st_ref ref = ReferenceFromText(Utils::CStringRef(a1));
@@ -123,6 +130,7 @@ private:
     }
 
     std::map<std::pair<int32_t, int32_t>, _st_variant> m_cells;
+    uint64_t m_stamp = 1;
 };
 
 // A call context over the test book.
