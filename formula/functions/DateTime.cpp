@@ -8,6 +8,7 @@
 #include "formula/functions/HandlerResult.h"
 #include "formula/functions/ArgumentLists.h"
 #include "formula/functions/Criteria.h"
+#include "formula/functions/Elementwise.h"
 #include "formula/functions/Gather.h"
 #include "formula/functions/Handlers.h"
 
@@ -121,17 +122,31 @@ uint8_t Day(CCallContext& c)
     return GetSerial(0, c, serial) ? SetNumber(c, Split(serial).day) : 0;
 }
 
+// The month of one value; elementwise in array mode.
+_st_variant MonthOf(const _st_variant& value)
+{
+    if (value.IsError())
+        return value;
+    if (!(value.IsNumber() || value.IsEmpty()))
+        return _st_variant(ErrorValue);
+    if (!InCalendar(value.ToDouble()))
+        return _st_variant(ErrorNum);
+    return _st_variant(static_cast<double>(Split(value.ToDouble()).month));
+}
+
 uint8_t Month(CCallContext& c)
 {
+    if (c.ArgumentCount() < 1)
+        return ErrorResult(c, ErrorValue);
+    if (ElementwiseApplies(c, 1)) {
+        EvaluateArgumentsElementwise(c, 1, [](const _st_variant* e) { return MonthOf(e[0]); });
+        return 0;
+    }
     const _st_variant value = GetValue(0, c);
     if (c.ResultIsError())
         return 0;
-    if (c.ArgumentCount() < 1 || !(value.IsNumber() || value.IsEmpty()))
-        return ErrorResult(c, ErrorValue);
-    const double serial = value.ToDouble();
-    if (!InCalendar(serial))
-        return ErrorResult(c, ErrorNum);
-    return SetNumber(c, Split(serial).month);
+    *c.result = MonthOf(value);
+    return 0;
 }
 
 uint8_t Year(CCallContext& c)

@@ -7,6 +7,7 @@
 #include "formula/functions/HandlerResult.h"
 #include "formula/functions/ArgumentLists.h"
 #include "formula/functions/Criteria.h"
+#include "formula/functions/Elementwise.h"
 #include "formula/functions/Gather.h"
 #include "formula/functions/Handlers.h"
 
@@ -335,16 +336,30 @@ double LogGamma(double x)
     return -t + std::log(2.5066282746310007 * s / x);
 }
 
+_st_variant GammaLnOf(const _st_variant& value)
+{
+    if (value.IsError())
+        return value;
+    if (!value.IsNumber())
+        return _st_variant(ErrorValue);
+    if (value.ToDouble() <= 0)
+        return _st_variant(ErrorNum);
+    return _st_variant(LogGamma(value.ToDouble()));
+}
+
 uint8_t GammaLn(CCallContext& c)
 {
     if (c.ArgumentCount() != 1)
         return ErrorResult(c, ErrorValue);
+    if (ElementwiseApplies(c, 1)) {
+        EvaluateArgumentsElementwise(c, 1, [](const _st_variant* e) { return GammaLnOf(e[0]); });
+        return 0;
+    }
     const _st_variant v = GetValue(0, c);
     if (c.ResultIsError())
         return 0;
-    if (!v.IsNumber())
-        return ErrorResult(c, ErrorValue);
-    return v.ToDouble() <= 0 ? ErrorResult(c, ErrorNum) : SetNumber(c, LogGamma(v.ToDouble()));
+    *c.result = GammaLnOf(v);
+    return 0;
 }
 
 uint8_t Percentile(CCallContext& c)

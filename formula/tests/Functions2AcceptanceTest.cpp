@@ -194,6 +194,22 @@ TEST_F(Functions2Acceptance, DatesAndTimes)
 
 // Weekdays are arithmetic: from March 1900 on they follow the calendar, and
 // before it they count from 1 January 1900 as a Sunday.
+TEST_F(Functions2Acceptance, MonthAndGammaLnWorkElementByElementInArrayMode)
+{
+    const _st_variant months = evaluator.Evaluate("=MONTH({31,60;61,\"x\"})", 200, 26, true);
+    ASSERT_NE(months.GetArray(), nullptr);
+    const auto& m = months.GetArray()->elements;
+    ASSERT_EQ(m.size(), 4u);
+    EXPECT_EQ(m[0].ToDouble(), 1);
+    EXPECT_EQ(m[1].ToDouble(), 2);
+    EXPECT_EQ(m[2].ToDouble(), 3);
+    EXPECT_TRUE(m[3].IsError());
+    const _st_variant logs = evaluator.Evaluate("=GAMMALN({1,0})", 200, 26, true);
+    ASSERT_NE(logs.GetArray(), nullptr);
+    EXPECT_NEAR(logs.GetArray()->elements[0].ToDouble(), 0, 1e-9);
+    EXPECT_TRUE(logs.GetArray()->elements[1].IsError());
+}
+
 TEST_F(Functions2Acceptance, WeekdaysOfEveryDate)
 {
     using namespace std::chrono;
