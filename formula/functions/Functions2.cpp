@@ -5,7 +5,8 @@ namespace FunctionFactory {
 void BindFunctions2(CRegistry& registry)
 {
     for (const auto family :
-         {LookupFunctions(), StatisticalFunctions(), DateFunctions(), FinancialFunctions(), DatabaseFunctions()})
+         {LookupFunctions(), StatisticalFunctions(), DistributionFunctions(), RegressionFunctions(), DateFunctions(),
+          FinancialFunctions(), DatabaseFunctions()})
         for (const CFunctionEntry& entry : family)
             for (const char* name : entry.names)
                 if (name != nullptr)

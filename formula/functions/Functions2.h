@@ -9,6 +9,8 @@ namespace FunctionFactory {
 
 std::span<const CFunctionEntry> LookupFunctions();
 std::span<const CFunctionEntry> StatisticalFunctions();
+std::span<const CFunctionEntry> DistributionFunctions();
+std::span<const CFunctionEntry> RegressionFunctions();
 std::span<const CFunctionEntry> DateFunctions();
 std::span<const CFunctionEntry> FinancialFunctions();
 std::span<const CFunctionEntry> DatabaseFunctions();
