@@ -10,6 +10,7 @@
 #include "formula/functions/Gather.h"
 #include "formula/functions/Handlers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace FunctionFactory {
@@ -62,12 +63,22 @@ uint8_t DAverage(CCallContext& c)
     if (k < 0)
         return ErrorResult(c, ErrorValue);
 
+    // Criteria and records beyond the used range hold nothing.
+    _st_ref usedCriteria = criteria, usedDatabase = database;
+    _st_range cr = criteria.range;
+    if (ClipToUsed(c, usedCriteria)) {
+        cr.last.row = std::min(cr.last.row, usedCriteria.range.last.row);
+        cr.last.column = std::min(cr.last.column, usedCriteria.range.last.column);
+    } else {
+        cr.last.row = cr.first.row;  // the header row only
+    }
+    if (ClipToUsed(c, usedDatabase))
+        database.range.last.row = std::min(database.range.last.row, usedDatabase.range.last.row);
     const _st_range& d = database.range;
-    const _st_range& cr = criteria.range;
     // Each criteria row below the header is one alternative.
     std::vector<std::vector<CCondition>> alternatives;
     bool anyField = false;
-    const bool everyRecord = criteria.sheet == database.sheet && cr == d;
+    const bool everyRecord = criteria.sheet == database.sheet && criteria.range == database.range;
     if (!everyRecord) {
         std::vector<int32_t> columns;
         for (int32_t j = cr.first.column; j <= cr.last.column; ++j) {

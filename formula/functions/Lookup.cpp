@@ -39,6 +39,14 @@ void OfferResult(CCallContext& c, const _st_ref& ref, uint16_t functionId)
     c.OfferReference(ref, {functionId, 0, kDynamicPrecedent});
 }
 
+// Arrays built from areas stay below this many elements.
+constexpr uint64_t kMaxElements = uint64_t{1} << 24;
+
+bool TooLarge(const _st_range& r)
+{
+    return uint64_t(r.last.row - r.first.row + 1) * uint64_t(r.last.column - r.first.column + 1) > kMaxElements;
+}
+
 int32_t Rows(const _st_range& r) { return r.last.row - r.first.row + 1; }
 int32_t Columns(const _st_range& r) { return r.last.column - r.first.column + 1; }
 
@@ -106,6 +114,8 @@ uint8_t Position(CCallContext& c, bool row)
     const _st_range& r = ref.range;
     const int32_t first = row ? r.first.row : r.first.column;
     if (c.arrayMode && (row ? Rows(r) : Columns(r)) > 1) {
+        if (TooLarge(r))
+            return ErrorResult(c, Spreadsheet::ErrorNum);
         _st_variant::Array& array = c.result->SetArray(static_cast<uint32_t>(Rows(r)), static_cast<uint32_t>(Columns(r)));
         for (int32_t i = 0; i < Rows(r); ++i)
             for (int32_t j = 0; j < Columns(r); ++j)
@@ -488,6 +498,8 @@ uint8_t Transpose(CCallContext& c)
     _st_ref area;
     if (ArgumentArea(c, argument, 113, 0, area) && !area.range.IsSingleCell()) {
         const _st_range& r = area.range;
+        if (TooLarge(r))
+            return ErrorResult(c, Spreadsheet::ErrorNum);
         _st_variant out;
         _st_variant::Array& array = out.SetArray(static_cast<uint32_t>(Columns(r)), static_cast<uint32_t>(Rows(r)));
         for (int32_t i = 0; i < Rows(r); ++i)

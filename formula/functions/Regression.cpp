@@ -23,6 +23,11 @@ using Spreadsheet::ErrorValue;
 
 // Gathering tag of the shared helpers.
 constexpr uint16_t kAnyFunction = 0xFFFF;
+// Known values read from one area at most, and variables at most: the
+// normal equations grow with the square of the variables and their
+// inversion with the cube.
+constexpr uint64_t kMaxValues = uint64_t{1} << 22;
+constexpr size_t kMaxVariables = 64;
 
 // A grid of values from an array or an area, with its shape.
 struct CGrid {
@@ -36,6 +41,8 @@ bool GetGrid(CCallContext& c, const _st_variant& argument, CGrid& grid)
     _st_ref area;
     if (ArgumentArea(c, argument, kAnyFunction, 0, area)) {
         const _st_range& r = area.range;
+        if (uint64_t(r.last.row - r.first.row + 1) * uint64_t(r.last.column - r.first.column + 1) > kMaxValues)
+            return false;
         grid.rows = static_cast<uint32_t>(r.last.row - r.first.row + 1);
         grid.columns = static_cast<uint32_t>(r.last.column - r.first.column + 1);
         for (int32_t row = r.first.row; row <= r.last.row; ++row)
@@ -88,6 +95,10 @@ bool GetObservations(CCallContext& c, CRegression& reg)
         return false;
     }
     reg.variables = xs.values.size() / n;
+    if (reg.variables > kMaxVariables) {
+        c.SetError(ErrorValue);
+        return false;
+    }
     for (size_t i = 0; i < n; ++i) {
         std::vector<double> row;
         for (size_t j = 0; j < reg.variables; ++j) {

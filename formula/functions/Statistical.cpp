@@ -192,13 +192,17 @@ uint8_t CountBlank(CCallContext& c)
     _st_ref area;
     if (!ArgumentArea(c, ArgumentAt(c, 0), 306, 0, area))
         return ErrorResult(c, ErrorValue);
+    const _st_range& whole = area.range;
+    double blank = double(whole.last.row - whole.first.row + 1) * double(whole.last.column - whole.first.column + 1);
+    // Beyond the used range every cell is blank.
+    if (!ClipToUsed(c, area))
+        return SetNumber(c, blank);
     const _st_range& r = area.range;
-    double blank = 0;
     for (int32_t row = r.first.row; row <= r.last.row; ++row)
         for (int32_t column = r.first.column; column <= r.last.column; ++column) {
             const _st_variant v = c.CellValueAt({area.sheet, {row, column}});
-            if (v.IsEmpty() || (v.IsString() && v.GetString().empty()))
-                ++blank;
+            if (!(v.IsEmpty() || (v.IsString() && v.GetString().empty())))
+                --blank;
         }
     return SetNumber(c, blank);
 }

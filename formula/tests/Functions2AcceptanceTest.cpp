@@ -162,6 +162,10 @@ TEST_F(Functions2Acceptance, Statistics)
              {"=SLOPE({1,2},{3,3})", Error(Spreadsheet::ErrorDiv0)},
              {"=INTERCEPT({4},{1})", Error(Spreadsheet::ErrorDiv0)},
              {"=COUNTBLANK(J1:K6)", 2.0},
+             // Whole-sheet areas are counted, not walked, beyond the used range.
+             {"=COUNTBLANK(Z1:Z1048576)", 1048576.0},
+             {"=ROWS(TRANSPOSE(A1:XFD1048576))", Error(Spreadsheet::ErrorNum)},
+             {"=INDEX(LINEST(A1:A1048576,A1:XFD1048576),1,1)", Error(Spreadsheet::ErrorRef)},
          })
         Check(e);
     const _st_variant bins = evaluator.Evaluate("=FREQUENCY({1,2,2,5},{2,1})");
