@@ -102,33 +102,6 @@ uint8_t SumSq(CCallContext& c)
     return 0;
 }
 
-// The offsets, relative to the area's first cell, that hold stored cells;
-// everything when the book cannot tell.
-struct COffsets {
-    int32_t firstRow = 0, lastRow = -1, firstColumn = 0, lastColumn = -1;
-
-    void Add(const COffsets& o)
-    {
-        if (o.lastRow < o.firstRow || o.lastColumn < o.firstColumn)
-            return;
-        if (lastRow < firstRow || lastColumn < firstColumn) {
-            *this = o;
-            return;
-        }
-        firstRow = std::min(firstRow, o.firstRow), lastRow = std::max(lastRow, o.lastRow);
-        firstColumn = std::min(firstColumn, o.firstColumn), lastColumn = std::max(lastColumn, o.lastColumn);
-    }
-};
-
-COffsets UsedOffsets(CCallContext& c, const _st_ref& area)
-{
-    _st_ref used = area;
-    if (!ClipToUsed(c, used))
-        return {};
-    return {used.range.first.row - area.range.first.row, used.range.last.row - area.range.first.row,
-            used.range.first.column - area.range.first.column, used.range.last.column - area.range.first.column};
-}
-
 _st_variant CellAtOffset(CCallContext& c, const _st_ref& area, int32_t row, int32_t column)
 {
     return c.CellValueAt({area.sheet, {area.range.first.row + row, area.range.first.column + column}});
@@ -180,20 +153,15 @@ uint8_t SumIf(CCallContext& c)
                            sumRange.range.first.column + Width(range) - 1};
     c.OfferReference(range, {IdSumIf, 0, 1});
     c.OfferReference(sumRange, {IdSumIf, 2, 1});
-    COffsets box = UsedOffsets(c, range);
-    if (criteria.Matches(_st_variant::Empty()))
-        box.Add(UsedOffsets(c, sumRange));  // blank criteria cells beside stored sum cells
+    // Only stored sum cells can add anything.
     double sum = 0;
-    for (int32_t row = box.firstRow; row <= box.lastRow; ++row) {
-        for (int32_t column = box.firstColumn; column <= box.lastColumn; ++column) {
-            if (!criteria.Matches(CellAtOffset(c, range, row, column)))
-                continue;
-            if (!AddSumCell(c, CellAtOffset(c, sumRange, row, column), sum))
-                return 0;
-        }
-        if (!c.CanContinue())
-            return 0;
-    }
+    const _st_point origin = sumRange.range.first;
+    if (!ForEachPosition(c, sumRange, [&](int32_t row, int32_t column) {
+            if (!criteria.Matches(CellAtOffset(c, range, row - origin.row, column - origin.column)))
+                return true;
+            return AddSumCell(c, c.CellValueAt({sumRange.sheet, {row, column}}), sum) && c.CanContinue();
+        }))
+        return 0;
     *c.result = NumberResult(sum);
     return 0;
 }
@@ -211,7 +179,6 @@ uint8_t SumIfs(CCallContext& c)
         return Fail(c, Error::ErrorValue), 0;
     std::vector<_st_ref> ranges;
     std::vector<CCriteria> criteria;
-    COffsets box = UsedOffsets(c, sumRange);
     for (uint32_t i = 1; i + 1 < c.ArgumentCount(); i += 2) {
         _st_ref range;
         if (!GetReference(i, c, range))
@@ -229,17 +196,14 @@ uint8_t SumIfs(CCallContext& c)
     }
     c.OfferReference(sumRange, {IdSumIfs, 0, 1});
     double sum = 0;
-    for (int32_t row = box.firstRow; row <= box.lastRow; ++row) {
-        for (int32_t column = box.firstColumn; column <= box.lastColumn; ++column) {
-            bool all = true;
-            for (size_t k = 0; k < ranges.size() && all; ++k)
-                all = criteria[k].Matches(CellAtOffset(c, ranges[k], row, column));
-            if (all && !AddSumCell(c, CellAtOffset(c, sumRange, row, column), sum))
-                return 0;
-        }
-        if (!c.CanContinue())
-            return 0;
-    }
+    const _st_point origin = sumRange.range.first;
+    if (!ForEachPosition(c, sumRange, [&](int32_t row, int32_t column) {
+            for (size_t k = 0; k < ranges.size(); ++k)
+                if (!criteria[k].Matches(CellAtOffset(c, ranges[k], row - origin.row, column - origin.column)))
+                    return true;
+            return AddSumCell(c, c.CellValueAt({sumRange.sheet, {row, column}}), sum) && c.CanContinue();
+        }))
+        return 0;
     *c.result = NumberResult(sum);
     return 0;
 }
@@ -295,7 +259,6 @@ uint8_t SumProduct(CCallContext& c)
     if (!ArgumentCountIn(c, 1, 255))
         return 0;
     std::vector<CGrid> grids(c.ArgumentCount());
-    COffsets box;
     bool allAreas = true;
     for (uint32_t i = 0; i < grids.size(); ++i) {
         if (!ReadGrid(c, i, IdSumProduct, grids[i]))
@@ -305,25 +268,38 @@ uint8_t SumProduct(CCallContext& c)
             return 0;
         }
         allAreas = allAreas && grids[i].isArea;
-        if (grids[i].isArea)
-            box.Add(UsedOffsets(c, grids[i].area));
     }
-    if (!allAreas)
-        box = {0, grids[0].rows - 1, 0, grids[0].columns - 1};
-    double sum = 0;
-    for (int32_t row = box.firstRow; row <= box.lastRow; ++row) {
-        for (int32_t column = box.firstColumn; column <= box.lastColumn; ++column) {
-            double product = 1;
-            for (const CGrid& grid : grids) {
-                const _st_variant value = grid.At(c, row, column);
-                if (value.IsError()) {
-                    *c.result = value;
-                    return 0;
-                }
-                product *= value.IsNumber() ? value.ToDouble() : 0;
-            }
-            sum += product;
+    // Over areas only the positions where some area stores a cell matter.
+    std::vector<_st_point> offsets;
+    if (allAreas) {
+        for (const CGrid& grid : grids) {
+            const _st_point origin = grid.area.range.first;
+            ForEachPosition(c, grid.area, [&](int32_t row, int32_t column) {
+                offsets.push_back({row - origin.row, column - origin.column});
+                return true;
+            });
         }
+        std::sort(offsets.begin(), offsets.end(), [](const _st_point& a, const _st_point& b) {
+            return a.row != b.row ? a.row < b.row : a.column < b.column;
+        });
+        offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    } else {
+        for (int32_t row = 0; row < grids[0].rows; ++row)
+            for (int32_t column = 0; column < grids[0].columns; ++column)
+                offsets.push_back({row, column});
+    }
+    double sum = 0;
+    for (const _st_point& at : offsets) {
+        double product = 1;
+        for (const CGrid& grid : grids) {
+            const _st_variant value = grid.At(c, at.row, at.column);
+            if (value.IsError()) {
+                *c.result = value;
+                return 0;
+            }
+            product *= value.IsNumber() ? value.ToDouble() : 0;
+        }
+        sum += product;
         if (!c.CanContinue())
             return 0;
     }

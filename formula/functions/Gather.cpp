@@ -1,6 +1,7 @@
 #include "formula/functions/Gather.h"
 
 #include "formula/Arguments.h"
+#include "formula/BookLogic.h"
 #include "formula/functions/SheetCells.h"
 
 #include "foundation/VariantArray.h"
@@ -14,32 +15,23 @@ namespace {
 // Names defined through names are followed this far.
 constexpr int kMaxNameHops = 16;
 
-bool WalkArea(CCallContext& c, _st_ref area, ValueFilter filter)
+bool WalkArea(CCallContext& c, const _st_ref& area, ValueFilter filter)
 {
-    if (!ClipToUsed(c, area))
-        return true;
     const auto* sheetCells = dynamic_cast<const ISheetCells*>(c.book);
     const auto* subtotal = dynamic_cast<const CSubtotalContext*>(&c);
     const bool skipHidden = subtotal != nullptr && subtotal->skipHidden && sheetCells != nullptr;
     const bool skipSubtotals = subtotal != nullptr && sheetCells != nullptr;
-    const _st_range& r = area.range;
-    for (int32_t row = r.first.row; row <= r.last.row; ++row) {
-        if (skipHidden && sheetCells->IsRowHidden(area.sheet, row))
-            continue;
-        for (int32_t column = r.first.column; column <= r.last.column; ++column) {
-            if (skipHidden && sheetCells->IsColumnHidden(area.sheet, column))
-                continue;
-            const _st_address cell{area.sheet, {row, column}};
-            if (skipSubtotals && sheetCells->CallsSubtotal(cell))
-                continue;
-            const _st_variant value = c.CellValueAt(cell);
-            if (value.IsEmpty())
-                continue;
-            if (!filter(value, EValueOrigin::Cell) || !c.CanContinue())
-                return false;
-        }
-    }
-    return true;
+    return ForEachPosition(c, area, [&](int32_t row, int32_t column) {
+        if (skipHidden && (sheetCells->IsRowHidden(area.sheet, row) || sheetCells->IsColumnHidden(area.sheet, column)))
+            return true;
+        const _st_address cell{area.sheet, {row, column}};
+        if (skipSubtotals && sheetCells->CallsSubtotal(cell))
+            return true;
+        const _st_variant value = c.CellValueAt(cell);
+        if (value.IsEmpty())
+            return true;
+        return filter(value, EValueOrigin::Cell) && c.CanContinue();
+    });
 }
 
 } // namespace
@@ -93,20 +85,52 @@ bool ArgumentArea(CCallContext& c, const _st_variant& argument, uint16_t functio
     return false;
 }
 
-bool ClipToUsed(CCallContext& c, _st_ref& area)
+namespace {
+
+// Areas up to this many positions are walked position by position; larger
+// ones through their stored cells, so that a reference to most of a sheet
+// does not walk billions of empty positions.
+constexpr uint64_t kPlainWalk = uint64_t{1} << 16;
+
+uint64_t Positions(const _st_range& r)
 {
-    const auto* sheetCells = dynamic_cast<const ISheetCells*>(c.book);
-    if (sheetCells == nullptr)
+    return uint64_t(r.last.row - r.first.row + 1) * uint64_t(r.last.column - r.first.column + 1);
+}
+
+} // namespace
+
+bool ForEachPosition(CCallContext& c, const _st_ref& area, CFunctionRef<bool(int32_t row, int32_t column)> visit)
+{
+    _st_range r = area.range;
+    if (const auto* sheetCells = dynamic_cast<const ISheetCells*>(c.book)) {
+        const _st_range used = sheetCells->UsedRange(area.sheet);
+        if (!used.IsValid())
+            return true;
+        r.first.row = std::max(r.first.row, used.first.row);
+        r.first.column = std::max(r.first.column, used.first.column);
+        r.last.row = std::min(r.last.row, used.last.row);
+        r.last.column = std::min(r.last.column, used.last.column);
+        if (r.first.row > r.last.row || r.first.column > r.last.column)
+            return true;
+    }
+    const auto* bookLogic = dynamic_cast<const CalculationEngine::IBookLogic*>(c.book);
+    if (Positions(r) > kPlainWalk && bookLogic != nullptr) {
+        std::vector<_st_point> stored;
+        bookLogic->ForEachCellIn(_st_ref(area.sheet, r),
+                                 [&](CalculationEngine::ICell& cell) { stored.push_back(cell.Address().point); });
+        std::sort(stored.begin(), stored.end(), [](const _st_point& a, const _st_point& b) {
+            return a.row != b.row ? a.row < b.row : a.column < b.column;
+        });
+        for (const _st_point& p : stored)
+            if (!visit(p.row, p.column))
+                return false;
         return true;
-    const _st_range used = sheetCells->UsedRange(area.sheet);
-    if (!used.IsValid())
-        return false;
-    _st_range& r = area.range;
-    r.first.row = std::max(r.first.row, used.first.row);
-    r.first.column = std::max(r.first.column, used.first.column);
-    r.last.row = std::min(r.last.row, used.last.row);
-    r.last.column = std::min(r.last.column, used.last.column);
-    return r.first.row <= r.last.row && r.first.column <= r.last.column;
+    }
+    for (int32_t row = r.first.row; row <= r.last.row; ++row)
+        for (int32_t column = r.first.column; column <= r.last.column; ++column)
+            if (!visit(row, column))
+                return false;
+    return true;
 }
 
 bool VisitArgument(CCallContext& c, uint32_t index, uint16_t functionId, ValueFilter filter)

@@ -38,9 +38,10 @@ private:
 // followed, the name's area offered with the tag); false when it is none.
 bool ArgumentArea(CCallContext& c, const _st_variant& argument, uint16_t functionId, uint8_t index, _st_ref& area);
 
-// The rows of an area worth reading: clipped to the sheet's used range when
-// the book tells it. False when nothing is left.
-bool ClipToUsed(CCallContext& c, _st_ref& area);
+// The positions of an area worth reading, row by row: inside the sheet's
+// used range when the book tells it, and only the stored cells of an area
+// too large to walk position by position. Returns false when visit did.
+bool ForEachPosition(CCallContext& c, const _st_ref& area, CFunctionRef<bool(int32_t row, int32_t column)> visit);
 
 // Offers every value the argument holds: the non-empty cells of an area row
 // by row (hidden rows and columns and SUBTOTAL cells passed over inside

@@ -232,7 +232,8 @@ uint8_t Mod(CCallContext& c)
         return 0;
     }
     double r = x - d * std::floor(ToSignificant15(x / d));
-    if (std::fabs(r) >= std::fabs(d))  // the quotient was one too small after rounding
+    // A remainder of a whole divisor or a rounding residue is none.
+    if (std::fabs(r) >= std::fabs(d) || std::fabs(r) <= std::fabs(d) * 1e-12)
         r = 0;
     Write(c, r);
     return 0;

@@ -3,6 +3,9 @@
 
 #include "FunctionTestSupport.h"
 
+#include "formula/functions/FunctionTable.h"
+#include "formula/tests/EngineTestBook.h"
+
 #include "foundation/ErrorCode.h"
 #include "foundation/Utf.h"
 
@@ -134,6 +137,65 @@ TEST(FunctionReference, EveryCaseMatchesTheReferenceEngine)
                 << c.formula << ": the reference now agrees; drop the exception";
             expected = own->second.first;
         }
+        EXPECT_TRUE(SameDescription(expected, actual)) << c.formula << "\n  expected " << expected << "\n  actual   " << actual;
+    }
+}
+
+} // namespace
+
+// The same cases through the compiler and the calculation engine.
+namespace {
+
+// Where the stand-in book cannot tell what SUBTOTAL's walk needs.
+const std::map<std::string, std::pair<std::string, const char*>> kEngineResults = {
+    {"=SUBTOTAL(9,E20:E24)", {"n:18", "the stand-in book marks no SUBTOTAL cells"}},
+    {"=SUBTOTAL(109,E20:E24)", {"n:18", "the stand-in book hides no rows"}},
+    {"=SUBTOTAL(1,E20:E24)", {"n:3.6", "the stand-in book marks no SUBTOTAL cells"}},
+    {"=SUBTOTAL(2,E20:E24)", {"n:5", "the stand-in book marks no SUBTOTAL cells"}},
+    {"=SUBTOTAL(3,E20:E24)", {"n:5", "the stand-in book marks no SUBTOTAL cells"}},
+    {"=SUBTOTAL(5,E20:E24)", {"n:1", "the stand-in book marks no SUBTOTAL cells"}},
+    {"=SUBTOTAL(6,E20:E24)", {"n:192", "the stand-in book marks no SUBTOTAL cells"}},
+    {"=SUBTOTAL(9,E20:E24,F1:F3)", {"n:24", "the stand-in book marks no SUBTOTAL cells"}},
+    {"=SUBTOTAL(7,E20:E24)", {"n:2.70185121722126", "the stand-in book marks no SUBTOTAL cells"}},
+    {"=SUBTOTAL(8,E20:E24)", {"n:2.41660919471891", "the stand-in book marks no SUBTOTAL cells"}},
+    {"=SUBTOTAL(10,E20:E24)", {"n:7.3", "the stand-in book marks no SUBTOTAL cells"}},
+    {"=SUBTOTAL(11,E20:E24)", {"n:5.84", "the stand-in book marks no SUBTOTAL cells"}},
+};
+
+int32_t Row(const std::string& cell) { return std::atoi(cell.c_str() + 1) - 1; }
+int32_t Column(const std::string& cell) { return cell[0] - 'A'; }
+
+TEST(FunctionReference, ScalarCasesThroughTheEngine)
+{
+    const char* dir = std::getenv("BRINDLE_TEST_DATA");
+    std::ifstream in(std::string(dir ? dir : "formula/tests/data") + "/functions_reference.tsv");
+    EngineTest::CTestBook book;
+    FunctionFactory::BindWorksheetFunctions(book.registry);
+    book.loading = true;
+    std::vector<CCase> cases;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> parts = SplitTabs(line);
+        if (parts.size() >= 4 && parts[0] == "cell")
+            book.SetValue(0, Row(parts[1]), Column(parts[1]), CellValue(parts[2], parts[3]));
+        else if (parts.size() >= 3 && parts[0] == "case" && parts[2][0] != 'a')
+            cases.push_back({parts[1], parts[2] + ":" + (parts.size() > 3 ? parts[3] : "")});
+    }
+    ASSERT_GT(cases.size(), 300u);
+    const int32_t column = 25;  // Z, beside the data
+    for (size_t i = 0; i < cases.size(); ++i)
+        ASSERT_TRUE(book.SetFormula(0, static_cast<int32_t>(i), column, cases[i].formula)) << cases[i].formula;
+    book.loading = false;
+    book.engine->Rebuild();
+    book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const CCase& c = cases[i];
+        std::string expected = c.expected;
+        if (auto own = kOwnResults.find(c.formula); own != kOwnResults.end())
+            expected = own->second.first;
+        if (auto engine = kEngineResults.find(c.formula); engine != kEngineResults.end())
+            expected = engine->second.first;
+        const std::string actual = FunctionTest::Describe(book.Value(0, static_cast<int32_t>(i), column));
         EXPECT_TRUE(SameDescription(expected, actual)) << c.formula << "\n  expected " << expected << "\n  actual   " << actual;
     }
 }

@@ -7,6 +7,7 @@
 #include "formula/Arguments.h"
 #include "formula/functions/Criteria.h"
 #include "formula/functions/FunctionTable.h"
+#include "formula/tests/EngineTestBook.h"
 
 #include "foundation/VariantArray.h"
 
@@ -196,6 +197,31 @@ TEST(FunctionRules, EveryHandlerWritesAResult)
             }
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A book that cannot name its used range is walked over its stored cells,
+// so references to most of a sheet finish at once.
+TEST(FunctionRules, HugeAreasAreBoundedByTheStoredCells)
+{
+    EngineTest::CTestBook book;
+    FunctionFactory::BindWorksheetFunctions(book.registry);
+    book.loading = true;
+    book.SetValue(0, 0, 0, 1.0);
+    book.SetValue(0, 999999, 16383, 2.0);
+    book.SetValue(0, 5, 7, u"x");
+    ASSERT_TRUE(book.SetFormula(0, 1000000, 0, "=SUM(A1:XFD1000000)"));
+    ASSERT_TRUE(book.SetFormula(0, 1000000, 1, "=SUMPRODUCT(A1:XFD1000000,A1:XFD1000000)"));
+    ASSERT_TRUE(book.SetFormula(0, 1000000, 2, "=SUMIF(A1:XFD1000000,\">0\")"));
+    book.loading = false;
+    book.engine->Rebuild();
+    book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+    EXPECT_EQ(Describe(book.Value(0, 1000000, 0)), "n:3");
+    EXPECT_EQ(Describe(book.Value(0, 1000000, 1)), "n:5");
+    EXPECT_EQ(Describe(book.Value(0, 1000000, 2)), "n:3");
 }
 
 } // namespace

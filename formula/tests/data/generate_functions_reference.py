@@ -70,7 +70,8 @@ CASES = [
     '=MAX(1,5,3)', '=MAX(A1:A10)', '=MAX(C1:C7)', '=MAX(A6:A6)', '=MAX(A6,-5)', '=MAX("3",2)',
     '=MAX("x",2)', '=MAX(TRUE,0)', '=MAX({1,"9",5})', '=MIN(4,2,8)', '=MIN(A1:A10)', '=MIN(C1:C7)',
     '=MIN(#N/A,1)',
-    '=MOD(-3,2)', '=MOD(3,-2)', '=MOD(3,0)', '=MOD(5.5,2)', '=MOD(6,3)',
+    '=MOD(-3,2)', '=MOD(3,-2)', '=MOD(3,0)', '=MOD(5.5,2)', '=MOD(6,3)', '=MOD(-10,3)', '=MOD(2.5,-1)',
+    '=MOD(0.3,0.1)', '=CEILING(0.3,0.1)', '=FLOOR(0.3,0.1)', '=ROUND(-0.5,0)', '=ROUNDUP(1E-300,2)',
     '=MROUND(10,3)', '=MROUND(-10,-3)', '=MROUND(10,-3)', '=MROUND(5,0)', '=MROUND(7.5,5)',
     '=ODD(1.5)', '=ODD(0)', '=ODD(-2)', '=ODD(3)', '=PI()',
     '=POWER(2,3)', '=POWER(0,0)', '=POWER(0,-1)', '=POWER(-8,1/3)', '=POWER(4,0.5)',
@@ -107,6 +108,7 @@ CASES = [
     '=SUMIF(C1:C7,">0",B1:B7)', '=SUMIF(A1:A10,">=10",B1:B1)',
     '=SUMIFS(B1:B10,A1:A10,">=10",A1:A10,"<11")', '=SUMIFS(B1:B10,A1:A10,"a*")',
     '=SUMIFS(B1:B10,A1:A10,"<>abc",B1:B10,">8")', '=SUMIFS(B1:B10,A1:A10,10)',
+    '=SUMIFS(B1:B10,A1:A9,">0")', '=SUMIFS(B1:B10,A1:A10,"")', '=SUMIFS(B1:B10,A1:A10,"<>",D1:D10,"")',
     # logical and information
     '=IF(1,2,3)', '=IF(0,2)', '=IF(#N/A,1,2)', '=IF(FALSE,1,"x")', ('=IF({TRUE,FALSE},1,2)', 1, 2),
     '=IFERROR(#DIV/0!,"x")', '=IFERROR(5,"x")', '=IFNA(#DIV/0!,"x")', '=IFNA(#N/A,"x")', '=IFNA(3,"x")',
