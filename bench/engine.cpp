@@ -43,6 +43,25 @@ void ChangedCell(benchmark::State& state, Builder build)
     benchmark::DoNotOptimize(book.Value(0, WorkloadRows - 1, 0));
 }
 
+// Every formula of a built and ordered book calculated again.
+void FullRecalculation(benchmark::State& state, Builder build)
+{
+    CTestBook book;
+    build(book, WorkloadRows);
+    OpenAndCalculate(book);
+    for (auto _ : state)
+        book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+    benchmark::DoNotOptimize(book.Value(0, WorkloadRows - 1, 0));
+}
+
+void BM_ChainFullRecalculation(benchmark::State& state)
+{
+    FullRecalculation(state, BuildChain);
+}
+void BM_GridFullRecalculation(benchmark::State& state)
+{
+    FullRecalculation(state, BuildGrid);
+}
 void BM_ChainBuildAndCalculate(benchmark::State& state)
 {
     BuildAndCalculate(state, BuildChain);
@@ -63,6 +82,8 @@ void BM_GridChangedCell(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ChainBuildAndCalculate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChainFullRecalculation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChainChangedCell)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridBuildAndCalculate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridFullRecalculation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridChangedCell)->Unit(benchmark::kMillisecond);

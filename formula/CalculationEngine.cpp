@@ -186,22 +186,55 @@ bool CCalculationEngine::EvaluateAt(CFormula& formula, const _st_ref& cell)
     return changed;
 }
 
+void CCalculationEngine::AdvancePass()
+{
+    m_pass = static_cast<uint16_t>(m_pass + 2);
+    if (m_pass == 0) {
+        // The pass number wrapped: no old pass may pass for the new one.
+        m_pass = 2;
+        for (CFormula* formula : m_formulas)
+            formula->pass = 0xFFFF;
+    }
+}
+
+bool CCalculationEngine::NeedsAnotherRound() const
+{
+    if (m_lateMarks.empty())
+        return false;
+    for (const CFormula* formula : m_formulas)
+        for (const auto* precedents : {&formula->staticPrecedents, &formula->dynamicPrecedents})
+            for (const CPrecedent& p : *precedents) {
+                if (p.kind != CPrecedent::KindRange)
+                    continue;
+                const auto found = m_lateMarks.find(p.range);
+                if (found != m_lateMarks.end() && formula->rank < found->second)
+                    return true;
+            }
+    return false;
+}
+
 bool CCalculationEngine::Calculate(uint16_t options, uint16_t sheet)
 {
     m_busy = true;
     m_changed = false;
     m_resolveCount = 0;
     if (!m_formulas.empty()) {
-        m_pass = static_cast<uint16_t>(m_pass + 2);
-        if (m_pass == 0) {
-            // The pass number wrapped: no old pass may pass for the new one.
-            m_pass = 2;
-            for (CFormula* formula : m_formulas)
-                formula->pass = 0xFFFF;
-        }
+        AdvancePass();
         m_options = options;
         m_sheetFilter = sheet;
         Recalculate(static_cast<uint32_t>(m_formulas.size() - 1));
+        // A formula that changed a range read by a formula already passed:
+        // one more pass with the marks kept recalculates that reader, and
+        // finding the changed formula pending moves it in front.
+        for (int round = 0; round < MaxExtraRounds; ++round) {
+            const bool again = NeedsAnotherRound();
+            m_lateMarks.clear();
+            if (!again)
+                break;
+            AdvancePass();
+            Recalculate(static_cast<uint32_t>(m_formulas.size() - 1));
+        }
+        m_lateMarks.clear();
         m_options = 0;
         m_sheetFilter = Utils::Invalid<uint16_t>;
     }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace FunctionFactory {
@@ -97,6 +98,7 @@ public:
     void CollectPrecedents(CFormula& formula);
     CalculationEngine::CPrecedent ToPrecedent(const _st_ref& reference, CFormula& formula);
     bool PrecedentsChanged(const CalculationEngine::CPrecedentArray& precedents) const;
+    bool PrecedentChanged(const CalculationEngine::CPrecedent& precedent) const;
     bool MarkReferenceChanged(const _st_ref& reference);
     void MarkCellDependents(const _st_origin& origin);
     uint32_t ComputeLevel(CFormula& formula);
@@ -119,6 +121,7 @@ private:
 
     bool IsFiltered(const CFormula& formula) const;
     bool IsReady(const CFormula& formula) const;
+    bool NeedsCalculation(const CFormula& formula, const CalculationEngine::CPrecedentArray& precedents) const;
     void MarkCalculated(CFormula& formula, uint16_t pass);
     bool RunFormula(CFormula& formula, CCallContext& context);
     uint8_t ClassifyCondition(const _st_variant& value, CCallContext& context, int depth);
@@ -131,6 +134,11 @@ private:
     // The formulas among the precedents, and those inside range precedents.
     void ForEachPrecedentFormula(const CFormula& formula, const std::function<void(CFormula&)>& visit) const;
     void Renumber();
+    bool NeedsAnotherRound() const;
+    // The text of a formula's cell for messages, with its sheet.
+    std::u16string CellText(const _st_origin& origin) const;
+    void AdvancePass();
+    static constexpr int MaxExtraRounds = 4;
 
     std::shared_ptr<CalculationEngine::CDependencyIndex> m_index;
     CalculationEngine::IBookLogic& m_book;
@@ -152,5 +160,8 @@ private:
     std::vector<uint8_t> m_onStack;
 
     CalculationEngine::CRangeTable m_ranges;
+    // Ranges a formula's new value marked during the walk, with the cursor
+    // at that moment: formulas before it that read the range were passed.
+    std::unordered_map<uint32_t, uint32_t> m_lateMarks;
     std::vector<CalculationEngine::ICell*> m_changedCells;
 };

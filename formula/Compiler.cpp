@@ -236,12 +236,11 @@ void CCompiler::Compile(const _st_origin& origin, Utils::CStringRef text, CCompi
 
 void CCompiler::CompleteItems()
 {
-    std::vector<CTreeLink> links;
-    Utils::Assert(LinkTree(m_items.data(), m_count, links), u"Compile: Invalid item tree");
-    std::vector<bool> drop(m_count, false);
-    SetIfTargets(links, drop);
-    SetupItemFlags(links);
-    InsertShortCircuits(links, drop);
+    Utils::Assert(LinkTree(m_items.data(), m_count, m_links), u"Compile: Invalid item tree");
+    m_drop.assign(m_count, false);
+    SetIfTargets(m_links, m_drop);
+    SetupItemFlags(m_links);
+    InsertShortCircuits(m_links, m_drop);
 }
 
 // An IF call with its condition, branch and jump items gets their targets.
@@ -335,7 +334,8 @@ void CCompiler::InsertShortCircuits(const std::vector<CTreeLink>& links, const s
         return;
 
     // New index of every old item (and of the end).
-    std::vector<uint16_t> moved(m_count + 1u);
+    std::vector<uint16_t>& moved = m_moved;
+    moved.assign(m_count + 1u, 0);
     size_t next = 0;
     size_t k = 0;
     for (uint16_t i = 0; i < m_count; ++i) {
@@ -351,28 +351,39 @@ void CCompiler::InsertShortCircuits(const std::vector<CTreeLink>& links, const s
         throw COverflow();
     moved[m_count] = static_cast<uint16_t>(next);
 
-    std::vector<CItem> rebuilt;
+    std::vector<CItem>& rebuilt = m_rebuilt;
+    rebuilt.clear();
     rebuilt.reserve(next);
     k = 0;
     for (uint16_t i = 0; i < m_count; ++i) {
         if (!drop[i]) {
-            CItem item = m_items[i];
+            // Moved field by field: an item copy would copy its value.
+            CItem& item = rebuilt.emplace_back();
+            CItem& from = m_items[i];
+            item.kindAndFlags = from.kindAndFlags;
+            item.value = std::move(from.value);
+            item.id = from.id;
+            item.count = from.count;
             const uint8_t kind = item.Kind();
             if (kind == ItemIfJump || kind == ItemIfCondition || kind == ItemIfBranch)
                 item.id = moved[item.id];
-            rebuilt.push_back(std::move(item));
         }
         while (k < inserts.size() && inserts[k].after == i) {
-            CItem shortCircuit;
+            CItem& shortCircuit = rebuilt.emplace_back();
             shortCircuit.kindAndFlags = static_cast<uint8_t>(FlagNew | uint8_t{ItemZeroShortCircuit});
             shortCircuit.id = static_cast<uint16_t>(moved[inserts[k].call] + 1);
             shortCircuit.count = inserts[k].position;
-            rebuilt.push_back(std::move(shortCircuit));
             ++k;
         }
     }
     m_count = static_cast<uint16_t>(rebuilt.size());
-    std::move(rebuilt.begin(), rebuilt.end(), m_items.begin());
+    for (uint16_t i = 0; i < m_count; ++i) {
+        CItem& item = m_items[i];
+        item.kindAndFlags = rebuilt[i].kindAndFlags;
+        item.value = std::move(rebuilt[i].value);
+        item.id = rebuilt[i].id;
+        item.count = rebuilt[i].count;
+    }
 }
 
 void CCompiler::MakeRelative()

@@ -87,6 +87,11 @@ private:
     const FunctionFactory::CRegistry* m_registry = nullptr;
     uint16_t m_flags = 0;
     _st_ref m_home;
+    // Scratch space of the completing passes, kept between formulas.
+    std::vector<CalculationTree::CTreeLink> m_links;
+    std::vector<bool> m_drop;
+    std::vector<uint16_t> m_moved;
+    std::vector<CalculationTree::CItem> m_rebuilt;
 };
 
 // The text of a compiled formula without the leading "="; false when the

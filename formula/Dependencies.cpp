@@ -15,8 +15,7 @@ void CCalculationEngine::CollectArguments(CFormula& formula, std::set<_st_ref>& 
 {
     const Packed::CArray packed = formula.PackedItems();
     if (packed.length == 0) {
-        std::u16string message = u"CollectArguments: Invalid formula object\nFormula: " +
-                                 m_book.ReferenceText(_st_ref(formula.Origin()), 1);
+        std::u16string message = u"CollectArguments: Invalid formula object\nFormula: " + CellText(formula.Origin());
         if (formula.IsArray())
             message += u"\n Array";
         else if (formula.IsShared())
@@ -57,6 +56,14 @@ void CCalculationEngine::CollectArguments(CFormula& formula, std::set<_st_ref>& 
     }
 }
 
+std::u16string CCalculationEngine::CellText(const _st_origin& origin) const
+{
+    _st_ref cell(origin);
+    if (cell.IsArea())
+        cell.flags = _st_ref::KindArea;  // written as typed: A1, not $A$1
+    return m_book.ReferenceText(cell, 1);
+}
+
 CPrecedent CCalculationEngine::ToPrecedent(const _st_ref& reference, CFormula& formula)
 {
     if (reference.IsName()) {
@@ -90,33 +97,31 @@ void CCalculationEngine::CollectPrecedents(CFormula& formula)
             formula.staticPrecedents.Insert(ToPrecedent(reference, formula));
 }
 
+bool CCalculationEngine::PrecedentChanged(const CPrecedent& p) const
+{
+    switch (p.kind) {
+    case CPrecedent::KindCell:
+        return p.cell->IsChangedMarked();
+    case CPrecedent::KindFormula: {
+        if (p.formula->rank != Utils::Invalid<uint32_t>)
+            return p.formula->HasFlag(CFormula::ValueChanged);
+        // A formula the engine does not hold: judged by its cell.
+        const _st_origin o = p.formula->Origin();
+        const CalculationEngine::ICell* cell = o.IsValid() ? m_book.CellAt(o.sheet, o.row, o.column) : nullptr;
+        return cell != nullptr && cell->IsChangedMarked();
+    }
+    case CPrecedent::KindRange:
+        return m_ranges.IsChanged(p.range);
+    default:
+        return false;
+    }
+}
+
 bool CCalculationEngine::PrecedentsChanged(const CPrecedentArray& precedents) const
 {
-    for (const CPrecedent& p : precedents) {
-        switch (p.kind) {
-        case CPrecedent::KindCell:
-            if (p.cell->IsChangedMarked())
-                return true;
-            break;
-        case CPrecedent::KindFormula:
-            if (p.formula->rank != Utils::Invalid<uint32_t>) {
-                if (p.formula->HasFlag(CFormula::ValueChanged))
-                    return true;
-            } else {
-                const _st_origin o = p.formula->Origin();
-                const CalculationEngine::ICell* cell = o.IsValid() ? m_book.CellAt(o.sheet, o.row, o.column) : nullptr;
-                if (cell != nullptr && cell->IsChangedMarked())
-                    return true;
-            }
-            break;
-        case CPrecedent::KindRange:
-            if (m_ranges.IsChanged(p.range))
-                return true;
-            break;
-        default:
-            break;
-        }
-    }
+    for (const CPrecedent& p : precedents)
+        if (PrecedentChanged(p))
+            return true;
     return false;
 }
 
@@ -143,7 +148,13 @@ void CCalculationEngine::MarkCellDependents(const _st_origin& origin)
 {
     const _st_ref cell = origin.IsValid() ? _st_ref(origin.sheet, origin.row, origin.column)
                                           : _st_ref::MakeName(static_cast<uint16_t>(origin.column));
-    m_index->Find(cell, [&](uint32_t index) { m_ranges.MarkChanged(index); });
+    m_index->Find(cell, [&](uint32_t index) {
+        m_ranges.MarkChanged(index);
+        if (m_cursor != Utils::Invalid<uint32_t>) {
+            uint32_t& marker = m_lateMarks[index];
+            marker = std::max(marker, m_cursor);
+        }
+    });
 }
 
 void CCalculationEngine::ForEachPrecedentFormula(const CFormula& formula, const std::function<void(CFormula&)>& visit) const

@@ -14,6 +14,20 @@ enum : uint8_t { Unvisited = 0, OnStack = 1, Visited = 2 };
 
 } // namespace
 
+// A precedent changed, or a precedent formula later in the order is not yet
+// calculated in this pass and may still change: calculating the formula then
+// finds it pending and moves it first.
+bool CCalculationEngine::NeedsCalculation(const CFormula& formula, const CalculationEngine::CPrecedentArray& precedents) const
+{
+    for (const CPrecedent& p : precedents) {
+        if (PrecedentChanged(p))
+            return true;
+        if (p.kind == CPrecedent::KindFormula && p.formula != &formula && !IsReady(*p.formula))
+            return true;
+    }
+    return false;
+}
+
 void CCalculationEngine::Recalculate(uint32_t lastRank)
 {
     CCallContext context(*this);
@@ -24,14 +38,9 @@ void CCalculationEngine::Recalculate(uint32_t lastRank)
         CFormula& formula = *m_formulas[m_cursor];
         if (formula.IsCalculatedIn(m_pass) || IsFiltered(formula))
             continue;
-        bool needed = full || formula.HasFlag(CFormula::Volatile) || PrecedentsChanged(formula.staticPrecedents) || PrecedentsChanged(formula.dynamicPrecedents);
-        if (!needed) {
-            // A precedent formula later in the order may still change in this
-            // pass: calculating this one finds it pending and moves it first.
-            for (const auto* precedents : {&formula.staticPrecedents, &formula.dynamicPrecedents})
-                for (const CPrecedent& p : *precedents)
-                    needed = needed || (p.kind == CPrecedent::KindFormula && p.formula != &formula && !IsReady(*p.formula));
-        }
+        const bool needed = full || formula.HasFlag(CFormula::Volatile) ||
+                            NeedsCalculation(formula, formula.staticPrecedents) ||
+                            NeedsCalculation(formula, formula.dynamicPrecedents);
         if (!needed) {
             // A value that changed when the formula was added still counts
             // as a change for the formulas after it in this pass.
@@ -139,10 +148,7 @@ void CCalculationEngine::SettleCycle(std::vector<uint32_t>& stack, size_t from)
         m_checkPending = checking;
     } else {
         if (Spreadsheet::Console* console = m_book.GetConsole()) {
-            _st_ref cell(members.front()->Origin());
-            if (cell.IsArea())
-                cell.flags = _st_ref::KindArea;
-            console->WriteLine(u"Circular reference: " + m_book.ReferenceText(cell, 1));
+            console->WriteLine(u"Circular reference: " + CellText(members.front()->Origin()));
         }
         for (CFormula* member : members) {
             if (member->Store(_st_variant(0.0))) {
@@ -214,8 +220,9 @@ void CCalculationEngine::Rebuild()
         BuildInitialOrder();
     for (CFormula* formula : m_formulas)
         ComputeLevel(*formula);
-    std::stable_sort(m_formulas.begin(), m_formulas.end(),
-        [](const CFormula* a, const CFormula* b) { return a->level < b->level; });
+    const auto byLevel = [](const CFormula* a, const CFormula* b) { return a->level < b->level; };
+    if (!std::is_sorted(m_formulas.begin(), m_formulas.end(), byLevel))
+        std::stable_sort(m_formulas.begin(), m_formulas.end(), byLevel);
     Renumber();
     m_ordered = true;
     if (m_changed) {

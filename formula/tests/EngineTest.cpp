@@ -246,3 +246,54 @@ TEST(EngineTest, RemoveFormulaChecksItsRank)
     EXPECT_EQ(book.engine->Formulas().size(), 1u);
     EXPECT_EQ(book.FormulaAt(0, 1, 0)->rank, 0u);
 }
+
+TEST_F(EngineFixture, RangeReaderBeforeAChangingFormulaIsNotLeftStale)
+{
+    book.SetValue(0, 0, 2, 1.0);                                  // C1
+    ASSERT_TRUE(book.SetFormula(1, 0, 1, "=SUM(Sheet1!A1:A10)")); // Sheet2!B1, first in the order
+    book.engine->Calculate();
+    ASSERT_TRUE(book.SetFormula(0, 4, 0, "=C1*2"));  // A5, after it
+    book.engine->Calculate(0, 0);                    // the first sheet only: B1 keeps its value
+    EXPECT_EQ(Number(book, 0, 1, 1), 0);
+
+    // A5 changes after B1 was passed: B1 must still see it.
+    book.SetValue(0, 0, 2, 4.0);
+    book.engine->Calculate();
+    EXPECT_EQ(Number(book, 4, 0), 8);
+    EXPECT_EQ(Number(book, 0, 1, 1), 8);
+    // Learnt: the next change needs no resolving.
+    book.SetValue(0, 0, 2, 5.0);
+    book.engine->Calculate();
+    EXPECT_EQ(Number(book, 0, 1, 1), 10);
+    EXPECT_EQ(book.engine->ResolveCount(), 0u);
+}
+
+TEST(EngineTest, FormulasWithoutItemsAreRefused)
+{
+    CTestBook book;
+    book.engine->Rebuild();
+    EngineTest::CTestFormula empty;
+    empty.origin = {0, 2, 1};
+    _st_variant slot;
+    empty.slot = &slot;
+    book.engine->AddFormula(empty);  // ignored: nothing to calculate
+    EXPECT_TRUE(book.engine->Formulas().empty());
+    try {
+        book.engine->CollectPrecedents(empty);
+        FAIL() << "no assertion";
+    } catch (const CAssertException& e) {
+        EXPECT_EQ(Utils::ToUtf8(e.Message()), "CollectArguments: Invalid formula object\nFormula: Sheet1!B3");
+    }
+}
+
+TEST_F(EngineFixture, RemoveFormulasDropsThoseInsideTheArea)
+{
+    for (int32_t row = 0; row < 4; ++row)
+        ASSERT_TRUE(book.SetFormula(0, row, 0, "=" + std::to_string(row)));
+    ASSERT_TRUE(book.SetFormula(1, 1, 0, "=9"));
+    book.engine->RemoveFormulas(_st_ref(0, 1, 2, 0, 0));  // A2:A3 of the first sheet
+    ASSERT_EQ(book.engine->Formulas().size(), 3u);
+    EXPECT_EQ(book.FormulaAt(0, 1, 0)->rank, Utils::Invalid<uint32_t>);
+    for (uint32_t k = 0; k < 3; ++k)
+        EXPECT_EQ(book.engine->Formulas()[k]->rank, k);
+}

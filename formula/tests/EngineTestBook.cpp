@@ -164,12 +164,27 @@ CTestBook::~CTestBook()
     engine.reset();
 }
 
+CTestCell** CTestBook::DenseSlot(uint16_t sheet, int32_t row, int32_t column) const
+{
+    if (sheet > 1 || row < 0 || row >= DenseRows || column < 0 || column >= DenseColumns)
+        return nullptr;
+    if (m_dense.size() <= sheet)
+        m_dense.resize(sheet + 1u);
+    std::vector<CTestCell*>& cells = m_dense[sheet];
+    const size_t at = size_t(row) * DenseColumns + size_t(column);
+    if (cells.size() <= at)
+        cells.resize(std::max(at + 1, cells.size() * 2), nullptr);
+    return &cells[at];
+}
+
 CTestCell& CTestBook::CellFor(uint16_t sheet, int32_t row, int32_t column)
 {
-    auto& cell = m_cells[Key(sheet, row, column)];
-    if (!cell) {
-        cell = std::make_unique<CTestCell>();
+    CTestCell** slot = DenseSlot(sheet, row, column);
+    CTestCell*& cell = slot != nullptr ? *slot : m_cells[Key(sheet, row, column)];
+    if (cell == nullptr) {
+        cell = &m_storage.emplace_back();
         cell->address = {sheet, {row, column}};
+        ++m_cellCount;
     }
     return *cell;
 }
@@ -240,8 +255,8 @@ _st_variant CTestBook::Value(uint16_t sheet, int32_t row, int32_t column) const
 
 CTestFormula* CTestBook::FormulaAt(uint16_t sheet, int32_t row, int32_t column) const
 {
-    const auto found = m_cells.find(Key(sheet, row, column));
-    return found == m_cells.end() ? nullptr : static_cast<CTestFormula*>(found->second->formula);
+    const CalculationEngine::ICell* cell = CellAt(sheet, row, column);
+    return cell == nullptr ? nullptr : static_cast<CTestFormula*>(cell->Formula());
 }
 
 std::u16string CTestBook::FormulaText(uint16_t sheet, int32_t row, int32_t column) const
@@ -299,8 +314,8 @@ _st_ref CTestBook::ReferenceFromText(Utils::CStringRef text) const
 
 const _st_variant* CTestBook::CellValueAt(const _st_address& address) const
 {
-    const auto found = m_cells.find(Key(address.sheet, address.point.row, address.point.column));
-    return found == m_cells.end() ? nullptr : &found->second->value;
+    const CalculationEngine::ICell* cell = CellAt(address.sheet, address.point.row, address.point.column);
+    return cell == nullptr ? nullptr : &cell->Value();
 }
 
 _st_variant CTestBook::NameValue(uint16_t nameIndex) const
@@ -319,24 +334,28 @@ _st_ref CTestBook::ResolveReference(const _st_ref& ref, const _st_ref&) const
 
 CalculationEngine::ICell* CTestBook::CellAt(uint16_t sheet, int32_t row, int32_t column) const
 {
+    if (sheet <= 1 && row >= 0 && row < DenseRows && column >= 0 && column < DenseColumns) {
+        const size_t at = size_t(row) * DenseColumns + size_t(column);
+        return sheet < m_dense.size() && at < m_dense[sheet].size() ? m_dense[sheet][at] : nullptr;
+    }
     const auto found = m_cells.find(Key(sheet, row, column));
-    return found == m_cells.end() ? nullptr : found->second.get();
+    return found == m_cells.end() ? nullptr : found->second;
 }
 
 void CTestBook::ForEachCellIn(const _st_ref& area, const std::function<void(CalculationEngine::ICell&)>& visit) const
 {
     const _st_range& r = area.range;
     const uint64_t cells = uint64_t(r.last.row - r.first.row + 1) * uint64_t(r.last.column - r.first.column + 1);
-    if (cells <= m_cells.size()) {
+    if (cells <= m_cellCount) {
         for (int32_t row = r.first.row; row <= r.last.row; ++row)
             for (int32_t column = r.first.column; column <= r.last.column; ++column)
                 if (CalculationEngine::ICell* cell = CellAt(area.sheet, row, column))
                     visit(*cell);
         return;
     }
-    for (const auto& [key, cell] : m_cells)
-        if (cell->address.sheet == area.sheet && r.Contains(cell->address.point))
-            visit(*cell);
+    for (CTestCell& cell : const_cast<std::deque<CTestCell>&>(m_storage))
+        if (cell.address.sheet == area.sheet && r.Contains(cell.address.point))
+            visit(cell);
 }
 
 void CTestBook::ForEachNameFormula(const std::function<void(CFormula&)>& visit) const

@@ -13,6 +13,7 @@
 #include "foundation/Console.h"
 #include "foundation/Variant.h"
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -119,7 +120,16 @@ private:
     CTestCell& CellFor(uint16_t sheet, int32_t row, int32_t column);
     std::unique_ptr<CTestFormula> Compile(const _st_origin& origin, const std::string& text, bool makeRelative);
 
-    std::unordered_map<uint64_t, std::unique_ptr<CTestCell>> m_cells;
+    // The first columns of the first rows are held densely, as a grid would;
+    // other positions in a map.
+    static constexpr int32_t DenseColumns = 8;
+    static constexpr int32_t DenseRows = 1 << 18;
+    CTestCell** DenseSlot(uint16_t sheet, int32_t row, int32_t column) const;
+
+    std::deque<CTestCell> m_storage;
+    mutable std::vector<std::vector<CTestCell*>> m_dense;  // per sheet
+    std::unordered_map<uint64_t, CTestCell*> m_cells;
+    size_t m_cellCount = 0;
     std::vector<std::unique_ptr<CTestFormula>> m_formulas;
 };
 
