@@ -2,6 +2,9 @@
 
 #include "formula/Arguments.h"
 #include "formula/functions/Gather.h"
+#include "formula/functions/SheetCells.h"
+
+#include <algorithm>
 
 namespace FunctionFactory {
 
@@ -28,13 +31,20 @@ bool ValuesOf(CCallContext& c, uint32_t index, uint16_t functionId, std::vector<
     return !c.ResultIsError() && c.CanContinue();
 }
 
-bool UsedArea(CCallContext& c, uint32_t index, uint16_t functionId, _st_ref& area)
+bool ClipToUsedRange(CCallContext& c, _st_ref& area)
 {
-    if (!ArgumentArea(c, ArgumentAt(c, index), functionId, static_cast<uint8_t>(index), area))
+    const auto* sheetCells = dynamic_cast<const ISheetCells*>(c.book);
+    if (sheetCells == nullptr)
+        return true;
+    const _st_range used = sheetCells->UsedRange(area.sheet);
+    if (!used.IsValid())
         return false;
-    if (!ClipToUsed(c, area))
-        area.range.last.row = area.range.first.row - 1;
-    return true;
+    _st_range& r = area.range;
+    r.first.row = std::max(r.first.row, used.first.row);
+    r.first.column = std::max(r.first.column, used.first.column);
+    r.last.row = std::min(r.last.row, used.last.row);
+    r.last.column = std::min(r.last.column, used.last.column);
+    return r.first.row <= r.last.row && r.first.column <= r.last.column;
 }
 
 } // namespace FunctionFactory

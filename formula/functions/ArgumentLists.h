@@ -16,8 +16,8 @@ namespace FunctionFactory {
 bool NumbersOf(CCallContext& c, uint32_t index, uint16_t functionId, std::vector<double>& out);
 bool ValuesOf(CCallContext& c, uint32_t index, uint16_t functionId, std::vector<_st_variant>& out);
 
-// The area an argument stands for, clipped to its sheet's used range; false
-// when it is no area. An area with nothing used comes back with no rows.
-bool UsedArea(CCallContext& c, uint32_t index, uint16_t functionId, _st_ref& area);
+// An area cut to its sheet's used range when the book tells it; false when
+// nothing of it is used.
+bool ClipToUsedRange(CCallContext& c, _st_ref& area);
 
 } // namespace FunctionFactory

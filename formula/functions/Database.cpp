@@ -66,13 +66,13 @@ uint8_t DAverage(CCallContext& c)
     // Criteria and records beyond the used range hold nothing.
     _st_ref usedCriteria = criteria, usedDatabase = database;
     _st_range cr = criteria.range;
-    if (ClipToUsed(c, usedCriteria)) {
+    if (ClipToUsedRange(c, usedCriteria)) {
         cr.last.row = std::min(cr.last.row, usedCriteria.range.last.row);
         cr.last.column = std::min(cr.last.column, usedCriteria.range.last.column);
     } else {
         cr.last.row = cr.first.row;  // the header row only
     }
-    if (ClipToUsed(c, usedDatabase))
+    if (ClipToUsedRange(c, usedDatabase))
         database.range.last.row = std::min(database.range.last.row, usedDatabase.range.last.row);
     const _st_range& d = database.range;
     // Each criteria row below the header is one alternative.

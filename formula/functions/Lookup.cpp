@@ -356,7 +356,7 @@ uint8_t Match(CCallContext& c)
     const _st_variant& lookup = ArgumentAt(c, 1);
     _st_ref area;
     if (ArgumentArea(c, lookup, 108, 1, area)) {
-        if (!ClipToUsed(c, area))
+        if (!ClipToUsedRange(c, area))
             return NotFound(c);
         const _st_range& r = area.range;
         for (int32_t row = r.first.row; row <= r.last.row; ++row)
@@ -431,7 +431,7 @@ uint8_t TableLookup(CCallContext& c, bool vertical)
         return ErrorResult(c, ErrorRef);
     // Only the rows (columns) of the sheet's used range are searched.
     _st_ref used = area;
-    if (!ClipToUsed(c, used))
+    if (!ClipToUsedRange(c, used))
         return NotFound(c);
     const int32_t first = vertical ? used.range.first.row : used.range.first.column;
     const int32_t last = vertical ? used.range.last.row : used.range.last.column;

@@ -195,7 +195,7 @@ uint8_t CountBlank(CCallContext& c)
     const _st_range& whole = area.range;
     double blank = double(whole.last.row - whole.first.row + 1) * double(whole.last.column - whole.first.column + 1);
     // Beyond the used range every cell is blank.
-    if (!ClipToUsed(c, area))
+    if (!ClipToUsedRange(c, area))
         return SetNumber(c, blank);
     const _st_range& r = area.range;
     for (int32_t row = r.first.row; row <= r.last.row; ++row)
