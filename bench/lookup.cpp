@@ -5,7 +5,7 @@
 // with the lookup stamp that lets exact lookups keep their index.
 
 #include "formula/functions/FunctionTable.h"
-#include "formula/functions/Functions2.h"
+#include "formula/functions/FunctionTable.h"
 #include "formula/functions/LookupIndex.h"
 #include "formula/tests/Workloads.h"
 
@@ -27,7 +27,6 @@ constexpr int32_t kApproximateLookups = 10000;
 // Every edit and every calculation pass moves the stamp.
 class CLookupBook : public CTestBook, public FunctionFactory::ILookupStamp {
 public:
-    CLookupBook() { FunctionFactory::BindFunctions2(registry); }
     uint64_t LookupStamp() const override { return m_stamp; }
     void Edit(int32_t row, int32_t column, const _st_variant& value)
     {

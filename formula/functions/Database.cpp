@@ -3,7 +3,7 @@
 // are alternatives.
 
 #include "formula/Arguments.h"
-#include "formula/functions/Functions2.h"
+#include "formula/functions/FunctionTable.h"
 #include "formula/functions/HandlerResult.h"
 #include "formula/functions/ArgumentLists.h"
 #include "formula/functions/Criteria.h"

@@ -4,8 +4,10 @@ namespace FunctionFactory {
 
 void BindWorksheetFunctions(CRegistry& registry)
 {
-    for (const auto family : {OperatorFunctions(), MathFunctions(), AggregateFunctions(), LogicalFunctions(),
-                              InformationFunctions(), TextFunctions()})
+    for (const auto family :
+         {OperatorFunctions(), MathFunctions(), AggregateFunctions(), LogicalFunctions(), InformationFunctions(),
+          TextFunctions(), LookupFunctions(), StatisticalFunctions(), DistributionFunctions(), RegressionFunctions(),
+          DateFunctions(), FinancialFunctions(), DatabaseFunctions()})
         for (const CFunctionEntry& entry : family)
             for (const char* name : entry.names)
                 if (name != nullptr)

@@ -24,8 +24,16 @@ std::span<const CFunctionEntry> AggregateFunctions();
 std::span<const CFunctionEntry> LogicalFunctions();
 std::span<const CFunctionEntry> InformationFunctions();
 std::span<const CFunctionEntry> TextFunctions();
+std::span<const CFunctionEntry> LookupFunctions();
+std::span<const CFunctionEntry> StatisticalFunctions();
+std::span<const CFunctionEntry> DistributionFunctions();
+std::span<const CFunctionEntry> RegressionFunctions();
+std::span<const CFunctionEntry> DateFunctions();
+std::span<const CFunctionEntry> FinancialFunctions();
+std::span<const CFunctionEntry> DatabaseFunctions();
 
-// Binds the handlers of every family to their names and identifiers.
+// Binds the handlers of every family to their names and identifiers; every
+// registry does this when it is built.
 void BindWorksheetFunctions(CRegistry& registry);
 
 } // namespace FunctionFactory

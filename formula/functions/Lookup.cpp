@@ -5,7 +5,7 @@
 
 #include "formula/Arguments.h"
 #include "formula/ParserBook.h"
-#include "formula/functions/Functions2.h"
+#include "formula/functions/FunctionTable.h"
 #include "formula/functions/HandlerResult.h"
 #include "formula/functions/LookupIndex.h"
 #include "formula/functions/ArgumentLists.h"

@@ -4,7 +4,7 @@
 #include "formula/Arguments.h"
 #include "formula/functions/ArgumentLists.h"
 #include "formula/functions/Elementwise.h"
-#include "formula/functions/Functions2.h"
+#include "formula/functions/FunctionTable.h"
 #include "formula/functions/Gather.h"
 #include "formula/functions/HandlerResult.h"
 

@@ -9,7 +9,7 @@
 #include "formula/Parser.h"
 #include "formula/ParserBook.h"
 #include "formula/functions/FunctionTable.h"
-#include "formula/functions/Functions2.h"
+#include "formula/functions/FunctionTable.h"
 #include "formula/functions/LookupIndex.h"
 #include "formula/functions/SheetCells.h"
 
@@ -150,7 +150,6 @@ class CEvaluator : private FormulaParser::CParser {
 public:
     explicit CEvaluator(CBook& book) : CParser(&book), m_book(book) {
         FunctionFactory::BindWorksheetFunctions(m_registry);
-        FunctionFactory::BindFunctions2(m_registry);
     }
 
     FunctionFactory::CRegistry& Registry() { return m_registry; }

@@ -4,7 +4,7 @@
 
 #include "formula/tests/EngineTestBook.h"
 
-#include "formula/functions/Functions2.h"
+#include "formula/functions/FunctionTable.h"
 #include "formula/functions/LookupIndex.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@ namespace {
 
 class CStampedBook : public EngineTest::CTestBook, public FunctionFactory::ILookupStamp {
 public:
-    CStampedBook() { FunctionFactory::BindFunctions2(registry); }
     uint64_t LookupStamp() const override { return stamp; }
     uint64_t stamp = 1;
 };
