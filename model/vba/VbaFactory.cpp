@@ -4,6 +4,8 @@
 #include "model/vba/CodeLine.h"
 #include "model/vba/Containers.h"
 #include "model/vba/OtherControls.h"
+#include "model/vba/SheetTabs.h"
+#include "model/vba/TabStrip.h"
 
 namespace Spreadsheet::Vba {
 
@@ -38,6 +40,7 @@ Control* CreatePlainControl(std::int32_t kind)
     case 14: return new Frame;
     case 16: return new SpinButton;
     case 17: return new Button;
+    case 18: return new TabStrip;
     case 21: return new Label;
     case 23: return new TextBox;
     case 24: return new List;
@@ -47,6 +50,10 @@ Control* CreatePlainControl(std::int32_t kind)
     case 28: return new ToggleButton;
     case 47: return new Scrollbar;
     case 57: return new MultiPage;
+    case 1003: return new SheetTab;
+    case 1004: return new VbProjectTab;
+    case 1005: return new Splitter;
+    case 1007: return new Header;
     case 0x8000: return new ActiveX;
     default: return nullptr;
     }
