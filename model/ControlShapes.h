@@ -119,10 +119,11 @@ public:
     // Only a number, truncated, sets the position.
     void SetValue(const _st_variant& value) override;
     _st_variant Value() const override;
-    // Sends Scrollbar_ValueChanged.
+
+protected:
+    // Sends Scrollbar_ValueChanged (property changes send
+    // SpinButton_PropertyChanged).
     void OnValueNotify() override;
-    // Sends SpinButton_PropertyChanged.
-    virtual void OnPropertyChanged() {}
 };
 
 // A drop-down list on a sheet; its value is the selected position from 1.

@@ -177,3 +177,15 @@ TEST(ShapeControls, ScrollBarTakesAnyValueAsNumber)
     EXPECT_NE(Cast::To<Vba::Controls::ImageImpl>(&picture), nullptr);
     picture.Click();
 }
+
+TEST(ShapeControls, SpinnerAnnouncesValueAndProperties)
+{
+    Shapes::Spin spin;
+    ShapeEventLog log;
+    log.Subscribe(&spin.Sender());
+    spin.SetValue(3.0);
+    spin.SetMax(10);
+    EXPECT_EQ(log.Count(Vba::EventTypes::Scrollbar_ValueChanged), 1);
+    EXPECT_EQ(log.Count(Vba::EventTypes::SpinButton_PropertyChanged), 1);
+    EXPECT_EQ(log.Count(Shape_ValueChanged), 1);
+}

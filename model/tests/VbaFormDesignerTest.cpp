@@ -126,3 +126,26 @@ TEST(VbaFormDesigner, SmallDesignerKeepsItsSplitters)
     EXPECT_EQ(view.VerticalSplitter()->SplitPosition(), 500 + 2000 / 3);
     EXPECT_EQ(view.HorizontalSplitter()->SplitPosition(), 600);
 }
+
+TEST(VbaFormDesigner, SelectingAControlOnAPageShowsThatPage)
+{
+    auto form = MakeShared<Form>();
+    auto pages = MakeShared<MultiPage>();
+    auto first = MakeShared<UserForm>();
+    auto second = MakeShared<UserForm>();
+    auto box = MakeShared<Checkbox>();
+    second->Insert(box);
+    pages->Insert(first);
+    pages->Insert(second);
+    form->Insert(pages);
+    pages->SetSelectedIndex(0);
+    FormView view;
+    view.SetForm(form.Get());
+
+    TreeItem* pageItem = view.FindItem(second.Get());
+    ASSERT_NE(pageItem, nullptr);
+    EXPECT_EQ(ItemText(*pageItem), u" [Page]");
+    view.GetTree()->SetSelectedItem(view.FindItem(box.Get()));
+    EXPECT_EQ(pages->SelectedIndex(), 1u);
+    EXPECT_EQ(view.Editor()->SelectedControl(), box.Get());
+}
