@@ -1,5 +1,6 @@
 #include "foundation/Assert.h"
 #include "foundation/EventReceiver.h"
+#include "model/vba/LayoutDefaults.h"
 #include "model/vba/Tree.h"
 
 #include <gtest/gtest.h>
@@ -151,4 +152,27 @@ TEST(VbaTree, ColumnChecksAndCopies)
     ASSERT_EQ(copied.Items().Count(), 1u);
     EXPECT_EQ(copied.Items().Item(0)->Value(0).ToString(), u"root");
     EXPECT_EQ(copied.Items().Item(0)->Children().Count(), 0u) << "copies start without children";
+}
+
+TEST(VbaTree, LayoutPlacesHeaderAndBarsInsideTheBorder)
+{
+    Tree tree;
+    ASSERT_NE(tree.GetHeader(), nullptr);
+    ASSERT_NE(tree.VerticalScrollbar(), nullptr);
+    ASSERT_NE(tree.HorizontalScrollbar(), nullptr);
+    EXPECT_FALSE(tree.HorizontalScrollbar()->Visible());
+
+    tree.GetColumns()->SetDisplayHeader(true);
+    tree.SetSize(3000, 2000);
+    const int bar = Spreadsheet::Defaults::ControlHeight();
+    const int border = Spreadsheet::Defaults::LineWidth();
+    const auto vertical = tree.VerticalScrollbar();
+    EXPECT_EQ(vertical->Left(), 3000 - border - bar);
+    EXPECT_EQ(vertical->Top(), border + bar * 4 / 3);
+    EXPECT_EQ(tree.GetHeader()->Width(), 3000 - 2 * border - bar);
+
+    tree.HorizontalScrollbar()->SetVisible(true);
+    const auto horizontal = tree.HorizontalScrollbar();
+    EXPECT_EQ(horizontal->Top(), 2000 - border - bar) << "showing a bar lays the tree out again";
+    EXPECT_EQ(horizontal->Width(), 3000 - 2 * border - bar);
 }
