@@ -6,6 +6,7 @@
 #include "foundation/ObjectEvent.h"
 #include "model/BookServices.h"
 #include "model/ModelEventTypes.h"
+#include "model/ShapeList.h"
 #include "model/Sheets.h"
 
 namespace Spreadsheet {
@@ -21,7 +22,8 @@ std::u16string DefaultCodeName(uint32_t sheetIndex)
 } // namespace
 
 Sheet::Sheet(BookServices* book, uint32_t sheetIndex)
-    : m_book(book), m_codeName(DefaultCodeName(sheetIndex)), m_sheetIndex(sheetIndex)
+    : m_book(book), m_codeName(DefaultCodeName(sheetIndex)), m_sheetIndex(sheetIndex),
+      m_shapes(MakeShared<ShapeList>(this, nullptr))
 {
 }
 
@@ -43,6 +45,12 @@ void Sheet::MarkModified(bool modified)
     m_modified = modified ? 1 : 0;
     if (modified && m_book)
         m_book->MarkModified();
+    if (!modified) {
+        for (const auto& shape : *m_shapes) {
+            if (shape)
+                shape->SetModified(false);
+        }
+    }
 }
 
 void Sheet::FireActivation(bool activate)

@@ -6,6 +6,7 @@
 #include "foundation/CellReference.h"
 #include "foundation/EventSender.h"
 #include "foundation/Object.h"
+#include "foundation/SharedPtr.h"
 #include "model/SheetVisitor.h"
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 namespace Spreadsheet {
 
 class BookServices;
+class ShapeList;
 
 class Sheet : public Object, public EventService::CReceiver {
 public:
@@ -33,7 +35,7 @@ public:
     virtual void OnActivation(bool activate) { FireActivation(activate); }
     // Makes the sheet the active sheet of its book's active window.
     virtual void Activate();
-    // Set: marks the book modified too.
+    // Set: marks the book modified too. Cleared: clears the shapes' marks.
     virtual void MarkModified(bool modified);
     virtual uint32_t SheetKind() const { return 0; }
     // Sends Sheet_Activate or Sheet_Deactivate.
@@ -61,6 +63,8 @@ public:
     _st_ref ResolveReference(const std::u16string& text) const;
 
     const EventService::CSender& Sender() const { return m_sender; }
+    // The shapes drawn over the sheet, in drawing order.
+    ShapeList& GetShapes() const { return *m_shapes; }
 
 protected:
     EventService::CSender m_sender;
@@ -72,6 +76,8 @@ private:
     uint32_t m_sheetIndex;
     std::u16string m_name;
     uint8_t m_visibility = 0;
+    // Last: its shapes let go of the sheet's channel before it closes.
+    SharedPtr<ShapeList> m_shapes;
 };
 
 } // namespace Spreadsheet
