@@ -1,0 +1,47 @@
+#include "model/Border.h"
+
+namespace Spreadsheet {
+
+namespace {
+
+bool SameEdge(const Border::Edge& a, const Border::Edge& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return a == b || *a == *b;
+}
+
+bool DrawsLine(const Border::Edge& e) { return e && e->Style() != BorderElement::None; }
+
+} // namespace
+
+BorderElement::BorderElement() { m_color.Clr = ColorRefFromHex(0xF0F0F0); }
+
+std::int32_t BorderElement::FromXlsLineStyle(std::int32_t xlsStyle) noexcept
+{
+    switch (xlsStyle) {
+    case 1: return Thin;
+    case 2: return Medium;
+    case 5: return Thick;
+    case 6: return Double;
+    default: return None;
+    }
+}
+
+Border::Border(std::int32_t style, const Color& color)
+    : m_bottom(MakeShared<BorderElement>(style, color)), m_left(m_bottom), m_top(m_bottom), m_right(m_bottom)
+{
+}
+
+bool Border::IsEmpty() const noexcept
+{
+    return !DrawsLine(m_bottom) && !DrawsLine(m_left) && !DrawsLine(m_top) && !DrawsLine(m_right);
+}
+
+bool operator==(const Border& a, const Border& b)
+{
+    return SameEdge(a.m_bottom, b.m_bottom) && SameEdge(a.m_left, b.m_left) && SameEdge(a.m_top, b.m_top) &&
+           SameEdge(a.m_right, b.m_right);
+}
+
+} // namespace Spreadsheet

@@ -1,0 +1,41 @@
+#pragma once
+// A cell fill: a pattern with a background and a foreground colour.
+
+#include "foundation/Object.h"
+#include "model/Color.h"
+
+#include <cstdint>
+
+namespace Spreadsheet {
+
+class Fill : public Object {
+public:
+    enum Pattern : std::int32_t { PatternNone = 0, PatternSolid = 1 };
+
+    // Solid white.
+    Fill();
+    // Solid, both colours the same.
+    explicit Fill(const Color& color) : m_background(color), m_foreground(color) {}
+    // An automatic background takes the foreground colour.
+    Fill(std::int32_t pattern, const Color& background, const Color& foreground);
+
+    static unsigned TypeId() noexcept { return Cast::TypeIdOf<Fill>(); }
+    const void* Cast(unsigned typeId) const override { return typeId == TypeId() ? this : nullptr; }
+    void* Cast(unsigned typeId) override { return typeId == TypeId() ? this : nullptr; }
+
+    std::int32_t GetPattern() const noexcept { return m_pattern; }
+    const Color& Background() const noexcept { return m_background; }
+    const Color& Foreground() const noexcept { return m_foreground; }
+
+    friend bool operator==(const Fill& a, const Fill& b)
+    {
+        return a.m_pattern == b.m_pattern && a.m_background == b.m_background && a.m_foreground == b.m_foreground;
+    }
+
+private:
+    std::int32_t m_pattern = PatternSolid;
+    Color m_background;
+    Color m_foreground;
+};
+
+} // namespace Spreadsheet

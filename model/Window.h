@@ -1,0 +1,92 @@
+#pragma once
+// A window onto a book: the active sheet, the sheets selected together, the
+// display flags and state, and one view per sheet it has shown.
+
+#include "foundation/EventReceiver.h"
+#include "foundation/EventSender.h"
+#include "foundation/Object.h"
+#include "foundation/SharedPtr.h"
+#include "model/MenuUpdater.h"
+#include "model/View.h"
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+namespace Spreadsheet {
+
+class Sheet;
+class WindowServices;
+
+class Window : public Object, public EventService::CReceiver, public Menu::Updater, public EventService::CSender {
+public:
+    enum State : std::int32_t { StateNormal = -4143, StateMinimized = -4140, StateMaximized = -4137 };
+
+    // Listens to the book and to its sheets.
+    explicit Window(WindowServices* book);
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    ~Window() override;
+
+    static unsigned TypeId() noexcept { return Cast::TypeIdOf<Window>(); }
+    const void* Cast(unsigned) const override { return nullptr; }
+    void* Cast(unsigned) override { return nullptr; }
+    const Book* GetBook() const override;
+    Book* GetBook() override;
+
+    // Makes this the book's active window and the book the active book.
+    virtual void Activate();
+    // Asks the book's close questions when this is its last window.
+    virtual void Close();
+    // A window on the same book with copies of this one's views and flags.
+    virtual SharedPtr<Window> NewWindow();
+    virtual void OnActivate(bool active);
+    // The view of the sheet, made on first request.
+    virtual Spreadsheet::View* View(const Sheet* sheet);
+
+    // The first visible sheet in tab order becomes active when none is.
+    Sheet* ActiveSheet();
+    void ActiveSheet(Sheet* sheet);
+    // Sheet indexes, kept in ascending order; empty means the active sheet only.
+    void SetSelectedSheets(std::span<const std::uint16_t> sheetIndexes);
+    const std::vector<std::uint16_t>& SelectedSheets() const noexcept { return m_selected; }
+    bool IsSelected(std::uint16_t sheetIndex) const;
+
+    void SetDisplayHorizontalScrollBar(bool on);
+    void SetDisplayWorkbookTabs(bool on);
+    void SetDisplayVerticalScrollBar(bool on);
+    void SetWindowState(std::int32_t state);
+    void SetVisible(bool on);
+    bool DisplayHorizontalScrollBar() const noexcept { return m_hScroll; }
+    bool DisplayWorkbookTabs() const noexcept { return m_displayTabs; }
+    bool DisplayVerticalScrollBar() const noexcept { return m_vScroll; }
+    std::int32_t WindowState() const noexcept { return m_state; }
+    bool Visible() const noexcept { return m_visible; }
+    std::int32_t TabSplit() const noexcept { return m_tabSplit; }
+    void SetTabSplit(std::int32_t split) noexcept { m_tabSplit = split; }
+
+    WindowServices* Services() const noexcept { return m_book; }
+    const std::map<std::uint16_t, SharedPtr<Spreadsheet::View>>& Views() const noexcept { return m_views; }
+
+    void OnEventFired(const EventService::CEvent& event) override;
+
+private:
+    void FireSimple(EventService::EventId id);
+    void SetFlag(bool& flag, bool on, EventService::EventId id);
+    void OnSheetHidden(Sheet& sheet);
+    void OnSheetRemoving(Sheet& sheet);
+
+    Sheet* m_activeSheet = nullptr;
+    bool m_hScroll = true;
+    bool m_displayTabs = true;
+    bool m_vScroll = true;
+    WindowServices* m_book; // not counted: the book owns its windows
+    std::vector<std::uint16_t> m_selected;
+    std::int32_t m_tabSplit = -1;
+    std::int32_t m_state = StateNormal;
+    std::map<std::uint16_t, SharedPtr<Spreadsheet::View>> m_views;
+    bool m_visible = true;
+};
+
+} // namespace Spreadsheet
