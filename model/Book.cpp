@@ -18,9 +18,11 @@
 #include "model/ModelEventTypes.h"
 #include "model/Names.h"
 #include "model/NumberFormats.h"
+#include "model/PaneLayout.h"
 #include "model/Sheets.h"
 #include "model/Style.h"
 #include "model/Theme.h"
+#include "model/View.h"
 #include "model/Window.h"
 #include "model/Windows.h"
 #include "model/vba/Project.h"
@@ -591,6 +593,12 @@ void Book::OnEventFired(const EventService::CEvent& event)
         FireSimple(EventTypes::Book_StructureChanged);
     } else if (id == EventTypes::CalculationProperties_Changed) {
         OnCalculationPropertiesChanged();
+    } else if (id == EventTypes::Layout_SelectionChanged) {
+        const auto* pane = Cast::To<PaneLayout>(static_cast<const Object_Event<Object>&>(event).Sender());
+        const View* view = pane ? pane->OwnerView() : nullptr;
+        if (view && m_activeWindow && view->GetWindow() == m_activeWindow)
+            if (auto* datasheet = Cast::To<Datasheet>(view->GetSheet()))
+                datasheet->OnSelectionChanged();
     } else if (id == EventTypes::Application_EnableEventsChanged) {
         if (AppSwitches::Current().EnableEvents())
             AnnounceRecordedChanges();
