@@ -16,6 +16,7 @@
 #include "model/vba/Form.h"
 #include "model/vba/Module.h"
 #include "model/vba/Project.h"
+#include "model/vba/SheetViews.h"
 
 namespace Spreadsheet {
 
@@ -42,10 +43,10 @@ Column* Factory::CreateColumn(Datasheet* owner, std::int32_t number) { return ne
 
 SharedFormula* Factory::CreateSharedFormula() { return new SharedFormula; }
 
-// Chart views and worksheet pane layouts arrive with their models.
+// Chart views arrive with the chart model.
 SharedPtr<View> Factory::CreateChartView() { return nullptr; }
 
-SharedPtr<Object> Factory::CreateDatasheetLayout() { return nullptr; }
+SharedPtr<Object> Factory::CreateDatasheetLayout() { return MakeShared<Vba::Controls::DatasheetLayout>(); }
 
 SharedPtr<View> Factory::CreateDataView() { return MakeShared<DataView>(this); }
 
