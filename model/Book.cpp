@@ -198,7 +198,7 @@ std::u16string Book::ReferenceText(const _st_ref& reference, unsigned flags) con
             text = QuotedSheetName(sheet->Name()) + u"!";
     }
     if (reference.IsArea() && valid)
-        text += reference.ToString(r1c1);
+        text += reference.range.ToString(r1c1);
     else if (!valid)
         text += u"#REF!";
     return text;

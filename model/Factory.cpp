@@ -3,6 +3,7 @@
 #include "foundation/Assert.h"
 #include "model/ArrayFormulas.h"
 #include "model/Book.h"
+#include "model/Comment.h"
 #include "model/ControlShapes.h"
 #include "model/DataView.h"
 #include "model/Datasheet.h"
@@ -51,6 +52,10 @@ SharedPtr<Object> Factory::CreateDatasheetLayout() { return MakeShared<Vba::Cont
 SharedPtr<View> Factory::CreateDataView() { return MakeShared<DataView>(this); }
 
 SharedPtr<Window> Factory::CreateWindow(WindowServices& book) { return MakeShared<Window>(&book); }
+
+Comment* Factory::CreateComment() { return new Comment; }
+
+Shapes::Hyperlink* Factory::CreateShapeHyperlink() { return new Shapes::Hyperlink; }
 
 Shapes::Shape* Factory::CreateShape(std::int32_t kind)
 {

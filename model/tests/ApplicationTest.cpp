@@ -85,6 +85,10 @@ TEST_F(AppFixture, RemovingTheActiveBookActivatesTheFirstOther)
     app->RemoveBook(first);
     EXPECT_EQ(app->ActiveBook(), nullptr);
     EXPECT_EQ(app->GetBooks().Count(), 0u);
+
+    Book* inactive = app->AddBook();
+    app->RemoveBook(inactive);
+    EXPECT_EQ(app->GetBooks().Count(), 0u) << "a closing book leaves even when none is active";
 }
 
 // A book whose load from a path records the path and succeeds for one file.

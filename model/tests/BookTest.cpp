@@ -218,10 +218,13 @@ TEST_F(BookFixture, ReferenceTextQuotesSheetNamesWhenNeeded)
 {
     Datasheet* plain = AddSheet(u"Data_1");
     Datasheet* spaced = AddSheet(u"My Data");
-    EXPECT_EQ(book->ReferenceText(_st_ref(plain->SheetIndex(), 0, 1, 0, 1), 0), u"Data_1!$A$1:$B$2");
-    EXPECT_EQ(book->ReferenceText(_st_ref(spaced->SheetIndex(), 2, 3), 0), u"'My Data'!$D$3");
-    EXPECT_EQ(book->ReferenceText(_st_ref(spaced->SheetIndex(), 2, 3), 1), u"$D$3");
+    EXPECT_EQ(book->ReferenceText(_st_ref(plain->SheetIndex(), 0, 1, 0, 1), 0), u"Data_1!A1:B2");
+    EXPECT_EQ(book->ReferenceText(_st_ref(spaced->SheetIndex(), 2, 3), 0), u"'My Data'!D3");
+    EXPECT_EQ(book->ReferenceText(_st_ref(spaced->SheetIndex(), 2, 3), 1), u"D3");
     EXPECT_EQ(book->ReferenceText(_st_ref(), 1), u"#REF!");
+    EXPECT_EQ(book->ReferenceText(_st_ref(), 0), u"#REF!");
+    Datasheet* quoted = AddSheet(u"Bob's");
+    EXPECT_EQ(book->ReferenceText(_st_ref(quoted->SheetIndex(), 0, 0), 2), u"'Bob''s'!R1C1") << "R1C1 on request";
 }
 
 TEST_F(BookFixture, NameChangesAreAnnouncedOnce)
