@@ -10,6 +10,7 @@
 #include "model/Exception.h"
 #include "model/Expressions.h"
 #include "model/Factory.h"
+#include "model/FormattedValue.h"
 #include "model/Fill.h"
 #include "model/Font.h"
 #include "model/IncrementalStyle.h"
@@ -182,6 +183,16 @@ void Book::AddDocumentModule(Vba::ModuleOwner& owner, const std::u16string& name
     for (const auto& [key, value] : attributes)
         module->Attributes().Insert(MakeShared<Vba::ModuleAttribute>(key, value));
     owner.SetModule(module.Get());
+}
+
+void Book::FormatValue(FormattedValue& result, std::uint16_t, const _st_variant& value) const
+{
+    result = FormattedValue(value.ToString());
+}
+
+void Book::FormatValue(std::u16string& result, std::uint16_t, const _st_variant& value) const
+{
+    result = value.ToString();
 }
 
 std::vector<_st_range> Book::ParseRanges(const std::u16string&) const { return {}; }

@@ -16,6 +16,7 @@
 #include "foundation/Object.h"
 #include "foundation/ObjectCollection.h"
 #include "foundation/SharedPtr.h"
+#include "foundation/Variant.h"
 #include "model/BookEvents.h"
 #include "model/BookServices.h"
 #include "model/MenuUpdater.h"
@@ -39,6 +40,7 @@ class Expressions;
 class Fill;
 class Font;
 class Formula;
+struct FormattedValue;
 class IncrementalStyle;
 class Names;
 class NumberFormats;
@@ -107,6 +109,9 @@ public:
     void Accept(Visitors::Vba::ModuleOwner& visitor) const override;
 
     // ---- Virtual operations; "hook" means the base does nothing.
+    // The value's plain text; the number-format layer applies the format.
+    virtual void FormatValue(FormattedValue& result, std::uint16_t numberFormat, const _st_variant& value) const;
+    virtual void FormatValue(std::u16string& result, std::uint16_t numberFormat, const _st_variant& value) const;
     // Each range's text joined by single spaces; empty in the base.
     virtual std::vector<_st_range> ParseRanges(const std::u16string& text) const;
     // Sheet-qualified unless bit 1 of the flags is set; R1C1 when bit 2 is.
