@@ -195,6 +195,10 @@ void Book::FormatValue(std::u16string& result, std::uint16_t, const _st_variant&
     result = value.ToString();
 }
 
+_st_ref Book::ReferenceFromText(const Utils::CStringRef&, std::uint16_t) const { return {}; }
+
+_st_ref Book::ReferenceFromText(const Utils::CStringRef&) const { return {}; }
+
 std::vector<_st_range> Book::ParseRanges(const std::u16string&) const { return {}; }
 
 std::u16string Book::ReferenceText(const _st_ref& reference, unsigned flags) const
