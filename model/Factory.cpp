@@ -1,6 +1,7 @@
 #include "model/Factory.h"
 
 #include "foundation/Assert.h"
+#include "model/Application.h"
 #include "model/ArrayFormulas.h"
 #include "model/Book.h"
 #include "model/Comment.h"
@@ -20,6 +21,14 @@
 #include "model/vba/SheetViews.h"
 
 namespace Spreadsheet {
+
+Factory& Factory::Current()
+{
+    if (Application* application = Application::Existing())
+        return application->GetFactory();
+    static Factory plain;
+    return plain;
+}
 
 Book* Factory::CreateBook() { return new Book; }
 

@@ -59,6 +59,10 @@ public:
     const void* Cast(unsigned) const override { return nullptr; }
     void* Cast(unsigned) override { return nullptr; }
 
+    // The registered application's factory; a plain one while no application
+    // exists, so that parts of the model can be made on their own.
+    static Factory& Current();
+
     virtual Book* CreateBook();
     virtual ArrayFormula* CreateArrayFormula(const _st_ref& range);
     virtual Books* CreateBooks();

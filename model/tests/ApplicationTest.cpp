@@ -228,3 +228,35 @@ TEST_F(AppFixture, StorageLookupByExtension)
 }
 
 } // namespace
+
+namespace {
+
+class CountingFactory : public Factory {
+public:
+    Row* CreateRow(Datasheet* datasheet, std::int32_t number) override
+    {
+        ++rows;
+        return Factory::CreateRow(datasheet, number);
+    }
+    Column* CreateColumn(Datasheet* owner, std::int32_t number) override
+    {
+        ++columns;
+        return Factory::CreateColumn(owner, number);
+    }
+    int rows = 0;
+    int columns = 0;
+};
+
+TEST_F(AppFixture, RowsAndColumnsComeFromTheInstalledFactory)
+{
+    auto factory = MakeShared<CountingFactory>();
+    app->SetFactory(factory);
+    EXPECT_EQ(&Factory::Current(), factory.Get());
+    Book* book = app->AddBook();
+    auto* sheet = static_cast<Datasheet*>(book->GetSheets().Item(0u));
+    sheet->GetCell(3, 2, true);
+    EXPECT_EQ(factory->rows, 1);
+    EXPECT_EQ(factory->columns, 1);
+}
+
+} // namespace
