@@ -1,5 +1,6 @@
 #include "foundation/EventReceiver.h"
 #include "model/vba/BarControls.h"
+#include "model/Application.h"
 #include "model/RichText.h"
 #include "model/vba/VbaEvents.h"
 
@@ -20,12 +21,10 @@ struct Ids : EventService::CReceiver {
     std::vector<EventService::EventId> ids;
 };
 
-class RecordingHyperlink : public Hyperlink {
+class FollowingApplication : public Application {
 public:
+    void FollowHyperlink(const std::u16string& address) override { followed.push_back(address); }
     std::vector<std::u16string> followed;
-
-protected:
-    void FollowAddress(const std::u16string& address) override { followed.push_back(address); }
 };
 
 } // namespace
@@ -67,17 +66,20 @@ TEST(VbaBarControlsTest, ColourPickerTextIgnoresLetterCase)
 
 TEST(VbaBarControlsTest, HyperlinkClickFollowsOnlyAnAddress)
 {
-    RecordingHyperlink link;
+    auto app = MakeShared<FollowingApplication>();
+    Application::SetInstance(app.Get());
+    Hyperlink link;
     EXPECT_EQ(link.ForeColor(), 0xE58103u);
     EXPECT_TRUE(link.GetFont()->Underline());
     Ids log;
     log.Subscribe(&link.Sender());
     link.Click();
-    EXPECT_TRUE(link.followed.empty());
+    EXPECT_TRUE(app->followed.empty());
     link.SetAddress(u"http://example.invalid/");
     link.Click();
-    EXPECT_EQ(link.followed.size(), 1u);
+    EXPECT_EQ(app->followed, std::vector<std::u16string>{u"http://example.invalid/"});
     EXPECT_EQ(log.Count(Ev::Hyperlink_Click), 2);
+    Application::SetInstance(nullptr);
 }
 
 TEST(VbaBarControlsTest, DropButtonCaptionFollowsItsSelection)

@@ -1,4 +1,5 @@
 #include "foundation/EventReceiver.h"
+#include "model/Application.h"
 #include "model/DataView.h"
 #include "model/vba/SheetViews.h"
 
@@ -19,9 +20,16 @@ struct Ids : EventService::CReceiver {
     std::vector<EventService::EventId> ids;
 };
 
+// Sheet views listen to the application, which the first one makes; each
+// test drops it again so that other tests see the plain switches.
+class VbaSheetViewsTest : public ::testing::Test {
+protected:
+    void TearDown() override { Application::SetInstance(nullptr); }
+};
+
 } // namespace
 
-TEST(VbaSheetViewsTest, NewDatasheetViewShowsA1WithDefaults)
+TEST_F(VbaSheetViewsTest, NewDatasheetViewShowsA1WithDefaults)
 {
     DatasheetView view;
     EXPECT_EQ(view.Kind(), 1002);
@@ -44,7 +52,7 @@ TEST(VbaSheetViewsTest, NewDatasheetViewShowsA1WithDefaults)
     EXPECT_NE(Cast::To<DatasheetPane>(static_cast<Object*>(layout)), nullptr);
 }
 
-TEST(VbaSheetViewsTest, ViewModelSettingsReachTheView)
+TEST_F(VbaSheetViewsTest, ViewModelSettingsReachTheView)
 {
     DatasheetView view;
     auto model = MakeShared<DataView>(nullptr);
@@ -65,7 +73,7 @@ TEST(VbaSheetViewsTest, ViewModelSettingsReachTheView)
     EXPECT_EQ(log.Count(Ev::SheetView_ViewModelChanged), 1);
 }
 
-TEST(VbaSheetViewsTest, LayoutsFireOnlyOnChange)
+TEST_F(VbaSheetViewsTest, LayoutsFireOnlyOnChange)
 {
     DatasheetLayout layout;
     Ids log;
@@ -91,7 +99,7 @@ TEST(VbaSheetViewsTest, LayoutsFireOnlyOnChange)
     EXPECT_TRUE(a.Equals(b));
 }
 
-TEST(VbaSheetViewsTest, SettingALayoutAttachesIt)
+TEST_F(VbaSheetViewsTest, SettingALayoutAttachesIt)
 {
     ChartsheetView view;
     auto layout = MakeShared<ChartsheetLayout>();

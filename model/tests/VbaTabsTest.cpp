@@ -1,5 +1,7 @@
 #include "FakeBook.h"
 #include "foundation/EventReceiver.h"
+#include "foundation/ObjectEvent.h"
+#include "model/BookEvents.h"
 #include "model/DataView.h"
 #include "model/Datasheet.h"
 #include "model/ViewFactory.h"
@@ -95,6 +97,7 @@ TEST(VbaTabsTest, HiddenSheetsGetNoTabAndTabsFollowTheActiveSheet)
     EXPECT_EQ(book.GetWindow().ActiveSheet(), book.Named(u"Sheet1"));
 
     book.Named(u"Sheet2")->SetVisibility(0);
+    book.FireEvent(Spreadsheet::Event(EventTypes::Book_StructureChanged));
     EXPECT_EQ(TabTexts(strip), (std::vector<std::u16string>{u"Sheet1", u"Sheet2", u"Sheet3"}));
 }
 
