@@ -114,3 +114,45 @@ TEST_F(VbaSheetViewsTest, SettingALayoutAttachesIt)
     view.SetLayout(layout.Get());
     EXPECT_EQ(fromView.Count(Ev::SheetView_LayoutChanged), 1);
 }
+
+#include "model/ViewFactory.h"
+#include "model/Window.h"
+
+namespace {
+
+class LayoutFactory : public ViewFactory {
+public:
+    SharedPtr<Window> CreateWindow(WindowServices&) override { return nullptr; }
+    SharedPtr<View> CreateDataView() override { return nullptr; }
+    SharedPtr<View> CreateChartView() override { return nullptr; }
+    SharedPtr<Object> CreateDatasheetLayout() override { return MakeShared<DatasheetLayout>(); }
+};
+
+} // namespace
+
+TEST_F(VbaSheetViewsTest, FreezingPanesMovesTheLayoutsOfTheView)
+{
+    LayoutFactory factory;
+    DataView model(&factory);
+    model.SetFrozenRows(5);
+    model.SetFrozenColumns(2);
+    for (unsigned position = 0; position < View::PaneCount; ++position) {
+        auto* layout = Cast::To<DatasheetLayout>(model.Pane(static_cast<View::PanePosition>(position)).Get());
+        ASSERT_NE(layout, nullptr);
+        EXPECT_EQ(layout->TopRow(), 5);
+        EXPECT_EQ(layout->LeftColumn(), 2);
+        EXPECT_EQ(layout->OwnerView(), &model);
+    }
+
+    // The view passes on the selection of the pane a sheet view shows.
+    DatasheetView view;
+    auto* pane = Cast::To<DatasheetLayout>(model.Pane(View::LeftBottom).Get());
+    view.SetViewModel(&model);
+    view.SetLayout(pane);
+    Ids log;
+    log.Subscribe(&model);
+    RangeList selection;
+    selection.ranges.push_back(_st_range(_st_point(1, 1)));
+    pane->SetSelection(selection);
+    EXPECT_EQ(log.Count(EventTypes::Layout_SelectionChanged), 1);
+}
