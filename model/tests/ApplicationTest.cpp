@@ -166,7 +166,7 @@ TEST_F(AppFixture, FactoryKindCodes)
     }
     for (int kind : {2, 7, 10, 15, 23, -1})
         EXPECT_EQ(factory.CreateShape(kind), nullptr) << kind;
-    for (int kind : {0, 1, 3, 5, 8, 16, 18, 19, 21, 22}) {
+    for (int kind : {0, 1, 3, 4, 5, 8, 9, 16, 17, 18, 19, 20, 21, 22}) {
         const auto shape = SharedPtr<Shapes::Shape>::Adopt(factory.CreateShape(kind));
         ASSERT_NE(shape, nullptr) << kind;
         EXPECT_EQ(shape->Kind(), kind);
