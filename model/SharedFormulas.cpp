@@ -83,18 +83,23 @@ void SharedFormulas::CutBackAt(std::int32_t position, bool rows)
 void SharedFormulas::Shift(std::int32_t position, std::int32_t count, bool rows)
 {
     const int32_t limit = rows ? Datasheet::LastRow : Datasheet::LastColumn;
+    const int64_t removedEnd = int64_t{position} - count; // one past a removed span
     for (auto& item : m_items) {
         _st_range r = item->m_range;
         if (!r.IsValid() || Last(r, rows) < position)
             continue;
         if (First(r, rows) == 0 && Last(r, rows) == limit)
             continue;
-        auto move = [&](int32_t& end) {
-            if (end >= position)
-                end = static_cast<int32_t>(std::clamp<int64_t>(int64_t{end} + count, position, limit));
-        };
-        move(First(r, rows));
-        move(Last(r, rows));
+        if (count >= 0) {
+            First(r, rows) = static_cast<int32_t>(std::min<int64_t>(int64_t{First(r, rows)} + count, limit));
+            Last(r, rows) = static_cast<int32_t>(std::min<int64_t>(int64_t{Last(r, rows)} + count, limit));
+        } else if (Last(r, rows) < removedEnd) {
+            r = _st_range(); // every row or column of it was removed
+        } else {
+            // Ends inside the removed span close up on the position.
+            First(r, rows) = First(r, rows) >= removedEnd ? First(r, rows) + count : position;
+            Last(r, rows) += count;
+        }
         item->SetRange(r);
     }
 }

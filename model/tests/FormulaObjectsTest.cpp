@@ -75,6 +75,14 @@ TEST_F(FormulaFixture, SharedFormulaBindsItsCellsAndIsCutBack)
     sheet->GetRows().InsertRange(0, 2);
     EXPECT_EQ(formula->Range(), _st_range({4, 0}, {5, 0}));
     EXPECT_EQ(sheet->FindCell(4, 0)->SharedFormulaIndex(), 0);
+
+    sheet->GetRows().RemoveRange(0, 1);
+    EXPECT_EQ(formula->Range(), _st_range({3, 0}, {4, 0})) << "moves up with its rows";
+    sheet->GetRows().RemoveRange(2, 2); // its first row and the one before it
+    EXPECT_EQ(formula->Range(), _st_range({2, 0}, {2, 0}));
+    EXPECT_EQ(sheet->FindCell(2, 0)->SharedFormulaIndex(), 0);
+    sheet->GetRows().RemoveRange(2, 1);
+    EXPECT_FALSE(formula->Range().IsValid()) << "all its rows are gone";
 }
 
 class CountingExpression : public Expression {
