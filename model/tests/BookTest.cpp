@@ -316,3 +316,59 @@ TEST_F(BookFixture, UnknownFunctionNamesGetStableIndexes)
 }
 
 } // namespace
+
+namespace {
+
+class CalculatingBook : public RecordingBook {
+public:
+    void Calculate(bool full, std::uint16_t sheet) override
+    {
+        calculations.push_back({full, sheet});
+        Book::Calculate(full, sheet);
+    }
+    void RunOpenProcedure() override { openRunAfterCalculation = !calculations.empty(); }
+    bool OnLoaded() override { return Book::OnLoaded() && loadAccepted; }
+    std::vector<std::pair<bool, std::uint16_t>> calculations;
+    bool openRunAfterCalculation = false;
+    bool loadAccepted = true;
+};
+
+TEST_F(BookFixture, LoadingGivesAWindowAndOpeningCalculatesWhenAsked)
+{
+    auto loaded = SharedPtr<CalculatingBook>::Adopt(new CalculatingBook);
+    app->GetBooks().Insert(loaded);
+    loaded->SetModified(true, false);
+    loaded->GetCalculationProperties().fullCalcOnLoad = 1;
+    loaded->Load();
+    ASSERT_EQ(loaded->GetWindows().Count(), 1u);
+    EXPECT_FALSE(loaded->IsModified()) << "a finished load is not a change";
+
+    EventLog log;
+    log.Subscribe(loaded.Get());
+    loaded->Open();
+    EXPECT_TRUE(loaded->IsOpened());
+    EXPECT_EQ(log.Count(EventTypes::Book_Open), 1);
+    ASSERT_EQ(loaded->calculations.size(), 1u);
+    EXPECT_TRUE(loaded->calculations[0].first);
+    EXPECT_TRUE(loaded->openRunAfterCalculation);
+    EXPECT_EQ(app->ActiveBook(), loaded.Get());
+
+    auto manual = SharedPtr<CalculatingBook>::Adopt(new CalculatingBook);
+    manual->GetCalculationProperties().fullCalcOnLoad = 1;
+    manual->GetCalculationProperties().SetCalculation(CalculationProperties::Manual);
+    manual->Load();
+    manual->Open();
+    EXPECT_TRUE(manual->calculations.empty()) << "manual calculation waits";
+}
+
+TEST_F(BookFixture, ARefusedLoadDropsTheBook)
+{
+    auto refused = SharedPtr<CalculatingBook>::Adopt(new CalculatingBook);
+    refused->loadAccepted = false;
+    app->GetBooks().Insert(refused);
+    refused->Load();
+    EXPECT_EQ(refused->GetWindows().Count(), 0u);
+    EXPECT_EQ(app->GetBooks().Count(), 0u);
+}
+
+} // namespace
