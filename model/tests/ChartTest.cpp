@@ -1,0 +1,161 @@
+#include "FakeBook.h"
+#include "foundation/Assert.h"
+#include "foundation/EventReceiver.h"
+#include "model/ChartArea.h"
+#include "model/ChartEvents.h"
+#include "model/Chartsheet.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace Spreadsheet;
+using namespace Spreadsheet::Charts;
+
+namespace {
+
+class EventLog : public EventService::CReceiver {
+public:
+    void OnEventFired(const EventService::CEvent& event) override { ids.push_back(event.GetId()); }
+    int Count(EventService::EventId id) const { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
+    std::vector<EventService::EventId> ids;
+};
+
+TEST(ChartTest, NewChart)
+{
+    Area area(nullptr);
+    EXPECT_TRUE(area.GetPlot().Empty());
+    EXPECT_EQ(area.GetPlot().GetArea(), &area);
+    EXPECT_EQ(area.GetLegend().GetArea(), &area);
+    EXPECT_EQ(area.GetTitle().GetArea(), &area);
+    EXPECT_FALSE(area.GetView3D());
+    EXPECT_FALSE(area.roundedCorners);
+    const RichText::Style& title = area.ChartStyle().TitleText().Font();
+    EXPECT_EQ(title.fontName, u"Calibri");
+    EXPECT_EQ(title.fontSize, 18);
+    EXPECT_TRUE(title.fontBold);
+    const RichText::Style& body = area.ChartStyle().BodyText().Font();
+    EXPECT_EQ(body.fontSize, 9);
+    EXPECT_FALSE(body.fontBold);
+    EXPECT_EQ(area.GetPlot().LayoutMode(), LayoutItem::LayoutAutomatic);
+}
+
+TEST(ChartTest, ChartsheetKind)
+{
+    Testing::FakeBook book;
+    Chartsheet sheet(&book, 1);
+    EXPECT_EQ(sheet.SheetKind(), 1001u);
+    EXPECT_EQ(Cast::To<Chartsheet>(static_cast<Sheet*>(&sheet)), &sheet);
+}
+
+TEST(ChartTest, GroupDefaultsAndVisitOrder)
+{
+    Bar bar;
+    EXPECT_EQ(bar.gapWidth, 150);
+    EXPECT_EQ(bar.overlap, 0);
+    EXPECT_TRUE(bar.horizontal);
+    EXPECT_EQ(Scatter().scatterStyle, 1);
+    View3D view;
+    EXPECT_EQ(view.depthPercent + view.heightPercent + view.perspective, 300);
+    EXPECT_EQ(view.rotX, 90);
+    EXPECT_EQ(view.rotY, 90);
+
+    struct Order : Visitors::Chart {
+        std::string seen;
+        void Visit(const Charts::Chart&) override { seen += "chart "; }
+        void Visit(const Chart1D&) override { seen += "1d "; }
+        void Visit(const Chart2D&) override { seen += "2d "; }
+        void Visit(const Pie&) override { seen += "pie "; }
+        void Visit(const Pie3D&) override { seen += "pie3d"; }
+        void Visit(const Bar&) override { seen += "bar"; }
+    } order;
+    static_cast<const Chart&>(Pie3D()).Accept(order);
+    EXPECT_EQ(order.seen, "chart 1d pie pie3d");
+    order.seen.clear();
+    static_cast<const Chart&>(bar).Accept(order);
+    EXPECT_EQ(order.seen, "chart 2d bar");
+}
+
+TEST(ChartTest, AxisLookupFallsBackToTheOtherList)
+{
+    Area area(nullptr);
+    Plot& plot = area.GetPlot();
+    auto category = MakeShared<AxisCat>();
+    category->id = 7;
+    auto value = MakeShared<AxisVal>();
+    value->id = 8;
+    plot.CategoryAxes().Insert(category);
+    plot.ValueAxes().Insert(value);
+    EXPECT_EQ(category->Owner(), &plot);
+    auto line = MakeShared<Line>();
+    line->SetValueAxis(7); // found only among the category axes
+    EXPECT_EQ(line->ValueAxis(), nullptr); // no plot yet
+    plot.Insert(line);
+    EXPECT_EQ(line->GetPlot(), &plot);
+    line->SetValueAxis(7);
+    EXPECT_EQ(line->ValueAxis(), category.Get());
+    line->SetCategoryAxis(8);
+    EXPECT_EQ(line->CategoryAxis(), value.Get());
+    line->SetValueAxis(99);
+    EXPECT_EQ(line->ValueAxis(), nullptr);
+}
+
+TEST(ChartTest, RebuildSendsOneChangePerChart)
+{
+    struct CountingBar : Bar {
+        int rebuilds = 0;
+        void RebuildData() override { ++rebuilds; }
+    };
+    Area area(nullptr);
+    auto bar = MakeShared<CountingBar>();
+    area.GetPlot().Insert(bar);
+    auto value = MakeShared<AxisVal>();
+    area.GetPlot().ValueAxes().Insert(value);
+    value->Scaling().SetMax(50.0);
+    EventLog log;
+    log.Subscribe(&area);
+    EventLog axisLog;
+    axisLog.Subscribe(value.Get());
+    area.Rebuild();
+    EXPECT_EQ(log.Count(EventTypes::ChartArea_Changed), 1);
+    EXPECT_EQ(bar->rebuilds, 1);
+    EXPECT_TRUE(value->HasMaximum());
+    EXPECT_EQ(value->Maximum(), 50.0);
+    EXPECT_FALSE(value->HasMinimum());
+    EXPECT_GE(axisLog.Count(EventTypes::Axis_Changed), 1);
+
+    value->Scaling().SetMax(std::nullopt);
+    area.Rebuild();
+    EXPECT_FALSE(value->HasMaximum());
+    EXPECT_EQ(log.Count(EventTypes::ChartArea_Changed), 2);
+}
+
+TEST(ChartTest, TitleAndLayout)
+{
+    Area area(nullptr);
+    EventLog log;
+    log.Subscribe(&area.GetTitle());
+    area.GetTitle().SetText(MakeShared<RichText::Text>());
+    EXPECT_EQ(log.Count(EventTypes::Title_TextChanged), 1);
+    ManualLayout layout;
+    EXPECT_EQ(layout, ManualLayout());
+    layout.left = 0.25;
+    EXPECT_NE(layout, ManualLayout());
+    area.GetLegend().SetManualLayout(layout);
+    EXPECT_EQ(area.GetLegend().LayoutMode(), LayoutItem::LayoutManual);
+    EXPECT_EQ(area.GetLegend().Layout().left, 0.25);
+}
+
+TEST(ChartTest, ReplacedPlotForgetsTheArea)
+{
+    auto area = MakeShared<Area>(nullptr);
+    SharedPtr<Plot> old(&area->GetPlot());
+    area->SetPlot(MakeShared<Plot>());
+    EXPECT_EQ(old->GetArea(), nullptr);
+    SharedPtr<Plot> current(&area->GetPlot());
+    area = nullptr;
+    EXPECT_EQ(current->GetArea(), nullptr);
+    EXPECT_EQ(current->GetBook(), nullptr);
+}
+
+} // namespace
