@@ -1,5 +1,11 @@
 #include "model/ArrayFormulas.h"
 
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/BookEvents.h"
+#include "model/Datasheet.h"
+#include "model/Factory.h"
+
 namespace Spreadsheet {
 
 namespace {
@@ -7,13 +13,102 @@ int32_t& First(_st_range& r, bool rows) { return rows ? r.first.row : r.first.co
 int32_t& Last(_st_range& r, bool rows) { return rows ? r.last.row : r.last.column; }
 int32_t First(const _st_range& r, bool rows) { return rows ? r.first.row : r.first.column; }
 int32_t Last(const _st_range& r, bool rows) { return rows ? r.last.row : r.last.column; }
+bool SpansAll(const _st_range& r, bool rows)
+{
+    return rows ? (r.first.row == 0 && r.last.row == Datasheet::LastRow)
+                : (r.first.column == 0 && r.last.column == Datasheet::LastColumn);
+}
 } // namespace
 
-uint16_t ArrayFormulas::Add(const _st_range& range)
+const Book* ArrayFormula::GetBook() const { return m_datasheet ? m_datasheet->GetBook() : nullptr; }
+
+Book* ArrayFormula::GetBook() { return m_datasheet ? m_datasheet->GetBook() : nullptr; }
+
+void ArrayFormula::BindCells(std::uint16_t index)
 {
-    auto* formula = new ArrayFormula(range);
-    m_items.push_back(SharedPtr<ArrayFormula>::Adopt(formula));
-    return static_cast<uint16_t>(m_items.size() - 1);
+    const _st_range& r = m_range.range;
+    if (!m_datasheet || !r.IsValid())
+        return;
+    for (int32_t row = r.first.row; row <= r.last.row; ++row) {
+        for (int32_t column = r.first.column; column <= r.last.column; ++column) {
+            Cell* cell = index == NoIndex ? m_datasheet->FindCell(row, column) : m_datasheet->GetCell(row, column, true);
+            if (cell)
+                cell->SetArrayFormula(index);
+        }
+    }
+}
+
+void ArrayFormula::SetIndex(std::uint16_t index)
+{
+    if (m_datasheet && m_index != NoIndex)
+        BindCells(NoIndex);
+    m_index = index;
+    if (m_datasheet && index != NoIndex)
+        BindCells(index);
+}
+
+void ArrayFormula::Attach(Datasheet* datasheet)
+{
+    if (m_datasheet == datasheet)
+        return;
+    if (m_datasheet)
+        Unsubscribe(&m_datasheet->Sender());
+    m_datasheet = datasheet;
+    if (datasheet) {
+        Subscribe(&datasheet->Sender());
+        m_range.sheet = datasheet->SheetIndex();
+    }
+}
+
+void ArrayFormula::MoveTo(const _st_range& range)
+{
+    m_range.range = range;
+    OnRangeMoved();
+}
+
+std::u16string ArrayFormula::FormulaText() const
+{
+    const Book* book = GetBook();
+    return book ? book->ArrayFormulaText(*this) : std::u16string();
+}
+
+ArrayFormulas::~ArrayFormulas()
+{
+    for (auto& item : m_items)
+        item->m_datasheet = nullptr;
+}
+
+std::uint16_t ArrayFormulas::Add(SharedPtr<ArrayFormula> formula)
+{
+    const auto index = static_cast<std::uint16_t>(m_items.size());
+    formula->SetIndex(index);
+    m_items.push_back(formula);
+    formula->Attach(m_datasheet);
+    if (!formula->Reference().IsRefError())
+        formula->BindCells(index);
+    return index;
+}
+
+std::uint16_t ArrayFormulas::Add(const _st_range& range)
+{
+    const _st_ref reference(m_datasheet ? m_datasheet->SheetIndex() : _st_ref::NoSheet, range);
+    return Add(SharedPtr<ArrayFormula>::Adopt(Application::Instance().GetFactory().CreateArrayFormula(reference)));
+}
+
+void ArrayFormulas::Remove(ArrayFormula* formula)
+{
+    std::size_t position = 0;
+    while (position < m_items.size() && m_items[position].Get() != formula)
+        ++position;
+    if (position == m_items.size())
+        return;
+    const SharedPtr<ArrayFormula> held = m_items[position];
+    FireEvent(Object_Event<ArrayFormula>(formula, EventTypes::ArrayFormulas_Removed));
+    formula->SetIndex(ArrayFormula::NoIndex);
+    m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(position));
+    for (std::size_t i = position; i < m_items.size(); ++i)
+        m_items[i]->SetIndex(static_cast<std::uint16_t>(i));
+    formula->Attach(nullptr);
 }
 
 ArrayFormula* ArrayFormulas::CutBy(int32_t position, bool rows) const
@@ -41,13 +136,15 @@ ArrayFormula* ArrayFormulas::CutByRemoval(int32_t position, int32_t count, bool 
 
 void ArrayFormulas::ShiftForInsert(int32_t position, int32_t count, bool rows)
 {
+    const int32_t limit = rows ? Datasheet::LastRow : Datasheet::LastColumn;
     for (auto& item : m_items) {
         _st_range r = item->Range();
-        if (!r.IsValid() || First(r, rows) < position)
+        if (!r.IsValid() || Last(r, rows) < position || SpansAll(r, rows))
             continue;
-        First(r, rows) += count;
-        Last(r, rows) += count;
-        item->SetRange(r);
+        if (First(r, rows) >= position)
+            First(r, rows) = static_cast<int32_t>(std::min<int64_t>(int64_t{First(r, rows)} + count, limit));
+        Last(r, rows) = static_cast<int32_t>(std::min<int64_t>(int64_t{Last(r, rows)} + count, limit));
+        item->MoveTo(r);
     }
 }
 
@@ -56,14 +153,14 @@ void ArrayFormulas::ShiftForRemove(int32_t position, int32_t count, bool rows)
     const int64_t end = int64_t{position} + count;
     for (auto& item : m_items) {
         _st_range r = item->Range();
-        if (!r.IsValid() || Last(r, rows) < position)
+        if (!r.IsValid() || Last(r, rows) < position || SpansAll(r, rows))
             continue;
         if (First(r, rows) >= end) {
             First(r, rows) -= count;
             Last(r, rows) -= count;
-            item->SetRange(r);
+            item->MoveTo(r);
         } else {
-            item->SetRange(_st_range()); // removed with its rows or columns
+            item->MoveTo(_st_range()); // removed with its rows or columns
         }
     }
 }

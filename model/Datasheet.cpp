@@ -17,7 +17,8 @@ constexpr uint32_t kNoSlot = 0xFFFFFFFF;
 
 Datasheet::Datasheet(BookServices* book, uint32_t sheetIndex)
     : Sheet(book, sheetIndex)
-    , m_arrayFormulas(SharedPtr<ArrayFormulas>::Adopt(new ArrayFormulas))
+    , m_arrayFormulas(SharedPtr<ArrayFormulas>::Adopt(new ArrayFormulas(this)))
+    , m_sharedFormulas(SharedPtr<SharedFormulas>::Adopt(new SharedFormulas(this)))
     , m_columns(SharedPtr<Columns>::Adopt(new Columns(this, 667)))
     , m_rows(SharedPtr<Rows>::Adopt(new Rows(this, 177)))
 {
@@ -337,6 +338,7 @@ void Datasheet::ShiftForInsert(int32_t position, int32_t count, bool rows)
     else
         m_visibleColumns->Insert(position, count);
     m_arrayFormulas->ShiftForInsert(position, count, rows);
+    m_sharedFormulas->Shift(position, count, rows);
 
     for (size_t slot = 0; slot < m_merged.size(); ++slot) {
         _st_range r = m_merged[slot];
@@ -386,6 +388,7 @@ void Datasheet::ShiftForRemove(int32_t position, int32_t count, bool rows)
     else
         m_visibleColumns->Remove(position, count);
     m_arrayFormulas->ShiftForRemove(position, count, rows);
+    m_sharedFormulas->Shift(position, -count, rows);
 
     for (auto& r : m_merged) {
         if (!r.IsValid())
@@ -419,6 +422,7 @@ void Datasheet::OnEventFired(const EventService::CEvent& event)
         const auto& change = static_cast<const RowsChange&>(event);
         const bool removal = id == EventTypes::Rows_BeforeRemove;
         CheckArrayFormulas(static_cast<int32_t>(change.Index()), static_cast<int32_t>(change.Count()), true, removal);
+        m_sharedFormulas->CutBackAt(static_cast<int32_t>(change.Index()), true);
         if (removal)
             DissolveMergesCutBy(static_cast<int32_t>(change.Index()), static_cast<int32_t>(change.Count()), true);
         m_sender.FireEvent(event);
@@ -426,6 +430,7 @@ void Datasheet::OnEventFired(const EventService::CEvent& event)
         const auto& change = static_cast<const ColumnsChange&>(event);
         const bool removal = id == EventTypes::Columns_BeforeRemove;
         CheckArrayFormulas(static_cast<int32_t>(change.Index()), static_cast<int32_t>(change.Count()), false, removal);
+        m_sharedFormulas->CutBackAt(static_cast<int32_t>(change.Index()), false);
         if (removal)
             DissolveMergesCutBy(static_cast<int32_t>(change.Index()), static_cast<int32_t>(change.Count()), false);
         m_sender.FireEvent(event);

@@ -11,6 +11,7 @@
 #include "model/CellGrid.h"
 #include "model/Columns.h"
 #include "model/Rows.h"
+#include "model/SharedFormulas.h"
 #include "model/Sheet.h"
 #include "model/VisibleItems.h"
 
@@ -79,6 +80,7 @@ public:
     Rows& GetRows() { return *m_rows; }
     Columns& GetColumns() { return *m_columns; }
     ArrayFormulas& GetArrayFormulas() { return *m_arrayFormulas; }
+    SharedFormulas& GetSharedFormulas() { return *m_sharedFormulas; }
     const _st_ref& UsedRange() const { return m_usedRange; }
     uint32_t CellCount() const { return m_cellCount; }
     const CellGrid& Grid() const { return m_grid; }
@@ -107,6 +109,7 @@ private:
     void MarkMerged(const _st_range& range, int32_t slot);
 
     SharedPtr<ArrayFormulas> m_arrayFormulas;
+    SharedPtr<SharedFormulas> m_sharedFormulas;
     SharedPtr<Columns> m_columns;
     uint32_t m_cellCount = 0;
     CellGrid m_grid;

@@ -21,7 +21,8 @@ std::u16string DefaultCodeName(uint32_t sheetIndex)
 } // namespace
 
 Sheet::Sheet(BookServices* book, uint32_t sheetIndex)
-    : m_book(book), m_codeName(DefaultCodeName(sheetIndex)), m_sheetIndex(sheetIndex)
+    : m_book(book), m_codeName(DefaultCodeName(sheetIndex)), m_sheetIndex(sheetIndex),
+      m_names(SharedPtr<Names>::Adopt(new Names(book, sheetIndex)))
 {
 }
 
@@ -92,6 +93,22 @@ bool Sheet::SetVisibility(uint8_t visibility)
     if (Index() != Utils::Invalid<uint32_t>)
         m_sender.FireEvent(Object_Event<Sheet>(this, EventTypes::Sheet_VisibilityChanged));
     return false;
+}
+
+} // namespace Spreadsheet
+
+namespace Spreadsheet {
+
+void Sheet::Accept(Visitors::Vba::ModuleOwner& visitor)
+{
+    ModuleOwner::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void Sheet::Accept(Visitors::Vba::ModuleOwner& visitor) const
+{
+    ModuleOwner::Accept(visitor);
+    visitor.Visit(*this);
 }
 
 } // namespace Spreadsheet

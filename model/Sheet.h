@@ -6,7 +6,10 @@
 #include "foundation/CellReference.h"
 #include "foundation/EventSender.h"
 #include "foundation/Object.h"
+#include "foundation/SharedPtr.h"
+#include "model/Names.h"
 #include "model/SheetVisitor.h"
+#include "model/vba/Module.h"
 
 #include <cstdint>
 #include <string>
@@ -15,7 +18,7 @@ namespace Spreadsheet {
 
 class BookServices;
 
-class Sheet : public Object, public EventService::CReceiver {
+class Sheet : public Object, public EventService::CReceiver, public Vba::ModuleOwner {
 public:
     static constexpr uint32_t DatasheetKind = 1002;
 
@@ -29,6 +32,9 @@ public:
     Book* GetBook() override;
     virtual void Accept(Visitors::Sheet& visitor) { visitor.Visit(*this); }
     virtual void Accept(Visitors::Sheet& visitor) const { visitor.Visit(*this); }
+    // As the owner of its document module.
+    void Accept(Visitors::Vba::ModuleOwner& visitor) override;
+    void Accept(Visitors::Vba::ModuleOwner& visitor) const override;
 
     virtual void OnActivation(bool activate) { FireActivation(activate); }
     // Makes the sheet the active sheet of its book's active window.
@@ -61,6 +67,8 @@ public:
     _st_ref ResolveReference(const std::u16string& text) const;
 
     const EventService::CSender& Sender() const { return m_sender; }
+    // The names local to the sheet.
+    Names& GetNames() const { return *m_names; }
 
 protected:
     EventService::CSender m_sender;
@@ -72,6 +80,7 @@ private:
     uint32_t m_sheetIndex;
     std::u16string m_name;
     uint8_t m_visibility = 0;
+    SharedPtr<Names> m_names;
 };
 
 } // namespace Spreadsheet

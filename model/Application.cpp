@@ -1,0 +1,311 @@
+#include "model/Application.h"
+
+#include "foundation/CharCase.h"
+#include "foundation/Invalid.h"
+#include "foundation/ObjectEvent.h"
+#include "foundation/Utf.h"
+#include "model/Book.h"
+#include "model/Datasheet.h"
+#include "model/Factory.h"
+#include "model/MenuBars.h"
+#include "model/MenuCommands.h"
+#include "model/MenuControl.h"
+#include "model/MenuEvents.h"
+#include "model/ModelEventTypes.h"
+#include "model/Sheets.h"
+#include "model/Storage.h"
+#include "model/Window.h"
+#include "model/Windows.h"
+#include "model/vba/VbaFactory.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace Spreadsheet {
+
+namespace {
+SharedPtr<Application>& Registered()
+{
+    static SharedPtr<Application> instance;
+    return instance;
+}
+
+std::filesystem::path ToPath(const std::u16string& path) { return std::filesystem::path(Utils::ToUtf8(path)); }
+} // namespace
+
+Application::Application() : m_storages(MakeShared<Storages>())
+{
+    SetFactory(MakeShared<Factory>());
+}
+
+Application::~Application()
+{
+    UnsubscribeAll();
+    m_activeBook = nullptr;
+    m_books = nullptr;
+}
+
+Application& Application::Instance()
+{
+    if (!Registered())
+        SetInstance(SharedPtr<Application>::Adopt(new Application).Get());
+    return *Registered();
+}
+
+void Application::SetInstance(Application* application)
+{
+    SharedPtr<Application>& registered = Registered();
+    if (registered.Get() == application)
+        return;
+    AppSwitches::Install(application);
+    if (application)
+        Vba::InstallFactory(application->m_factory.Get());
+    else
+        Vba::InstallFactory(nullptr);
+    registered = SharedPtr<Application>(application);
+}
+
+void Application::SetFactory(SharedPtr<Factory> factory)
+{
+    if (factory.Get() != m_factory.Get())
+        m_factory = std::move(factory);
+    if (Registered().Get() == this)
+        Vba::InstallFactory(m_factory.Get());
+    m_books = SharedPtr<Books>::Adopt(m_factory->CreateBooks());
+    SharedPtr<Menu::Bars> bars = m_factory->CreateBars();
+    Subscribe(bars.Get());
+    if (m_commandBars && m_commandBars.Get() != bars.Get())
+        Unsubscribe(m_commandBars.Get());
+    m_commandBars = std::move(bars);
+}
+
+void Application::SetScreenUpdating(bool on)
+{
+    if (on == m_screenUpdating)
+        return;
+    m_screenUpdating = on;
+    FireEvent(Event(EventTypes::Application_ScreenUpdatingChanged));
+}
+
+void Application::SetEnableEvents(bool on)
+{
+    if (on == m_enableEvents)
+        return;
+    m_enableEvents = on;
+    FireEvent(Event(EventTypes::Application_EnableEventsChanged));
+}
+
+std::u16string Application::Caption() const
+{
+    if (!m_activeBook)
+        return m_caption;
+    return m_activeBook->Name();
+}
+
+bool Application::IsVisible() const
+{
+    for (const SharedPtr<Book>& book : *m_books)
+        if (book)
+            for (const SharedPtr<Window>& window : book->GetWindows())
+                if (window && window->Visible())
+                    return true;
+    return false;
+}
+
+void Application::SetVisible(bool on)
+{
+    for (const SharedPtr<Book>& book : *m_books)
+        if (book)
+            for (const SharedPtr<Window>& window : book->GetWindows())
+                if (window)
+                    window->SetVisible(on);
+}
+
+Window* Application::ActiveWindow() const { return m_activeBook ? m_activeBook->ActiveWindow() : nullptr; }
+
+void Application::SetActiveBook(Book* book)
+{
+    if (book == m_activeBook)
+        return;
+    if (Book* old = m_activeBook)
+        old->OnActivation(false);
+    m_activeBook = book;
+    if (book)
+        book->OnActivation(true);
+}
+
+void Application::RemoveBook(Book* book)
+{
+    const SharedPtr<Book> hold(book);
+    if (book == m_activeBook) {
+        book->OnActivation(false);
+        m_activeBook = nullptr;
+    }
+    // A closing book leaves the collection even when no book is active.
+    const unsigned index = m_books->IndexOf(book);
+    if (index != Utils::Invalid<unsigned>)
+        m_books->RemoveAt(index);
+    if (m_activeBook)
+        return;
+    for (const SharedPtr<Book>& other : *m_books) {
+        if (other && other.Get() != book) {
+            SetActiveBook(other.Get());
+            return;
+        }
+    }
+}
+
+int Application::MsgBox(const std::u16string& prompt, int flags, const std::u16string& title)
+{
+    return ShowMsgBox(prompt, flags, title);
+}
+
+Book* Application::AddBook()
+{
+    auto book = SharedPtr<Book>::Adopt(m_factory->CreateBook());
+    for (unsigned n = 1;; ++n) {
+        const std::u16string name = u"Book" + Utils::DecodeUtf8(std::to_string(n));
+        bool taken = false;
+        for (const SharedPtr<Book>& open : *m_books)
+            if (open && Utils::EqualsNoCase(open->Name(), name))
+                taken = true;
+        if (!taken) {
+            book->SetName(name);
+            break;
+        }
+    }
+    Sheets& sheets = book->GetSheets();
+    auto sheet = SharedPtr<Datasheet>::Adopt(m_factory->CreateDatasheet(book.Get(), sheets.NextFreeIndex()));
+    sheet->SetName(u"Sheet1");
+    sheets.Add(sheet.Get());
+    m_books->Insert(book);
+    return book.Get();
+}
+
+Book* Application::OpenBook(const std::u16string& path)
+{
+    const std::u16string canonical = CanonicalPath(path);
+    for (const SharedPtr<Book>& open : *m_books)
+        if (open && !open->FullPath().empty() && CanonicalPath(open->FullPath()) == canonical)
+            return open.Get();
+    auto book = SharedPtr<Book>::Adopt(m_factory->CreateBook());
+    m_books->Insert(book);
+    if (book->LoadFromPath(path))
+        return book.Get();
+    const unsigned index = m_books->IndexOf(book.Get());
+    if (index != Utils::Invalid<unsigned>)
+        m_books->RemoveAt(index);
+    return nullptr;
+}
+
+void Application::OpenBook(Stream& stream, const std::u16string& formatName, const std::u16string& fileName)
+{
+    auto book = SharedPtr<Book>::Adopt(m_factory->CreateBook());
+    m_books->Insert(book);
+    if (book->LoadFromStream(stream, formatName, fileName))
+        return;
+    const unsigned index = m_books->IndexOf(book.Get());
+    if (index != Utils::Invalid<unsigned>)
+        m_books->RemoveAt(index);
+}
+
+_st_variant Application::GetOpenFilename(const std::u16string&, unsigned, const std::u16string&,
+                                         const std::u16string&, bool)
+{
+    return {};
+}
+
+_st_variant Application::GetSaveAsFilename(const std::u16string&, const std::u16string&, unsigned,
+                                           const std::u16string&, const std::u16string&)
+{
+    return {};
+}
+
+std::u16string Application::InputBox(const std::u16string&, const std::u16string&, const std::u16string&, int, int)
+{
+    return {};
+}
+
+int Application::ShowMsgBox(const std::u16string&, int, const std::u16string&) { return 0; }
+
+void Application::UpdateControl(Menu::Control& control)
+{
+    FireEvent(Object_Event<Menu::Control>(&control, EventTypes::MenuControl_Update));
+    if (m_activeBook)
+        m_activeBook->UpdateControl(control);
+}
+
+void Application::OnEventFired(const EventService::CEvent& event)
+{
+    if (event.GetId() != EventTypes::MenuControl_Execute)
+        return;
+    if (const Menu::Control* control = static_cast<const Object_Event<Menu::Control>&>(event).Sender())
+        RunCommand(control->Tag());
+}
+
+void Application::RunCommand(const std::u16string& command)
+{
+    namespace C = Menu::Commands;
+    auto is = [&](std::u16string_view name) { return Utils::EqualsNoCase(command, name); };
+    Book* book = m_activeBook;
+    if (is(C::ViewNewWindow)) {
+        if (Window* window = ActiveWindow())
+            window->NewWindow();
+    } else if (is(C::FilePrint) || is(C::FilePrintPreview)) {
+        // the frame handles these
+    } else if (is(C::FileOpen)) {
+        const _st_variant chosen =
+            GetOpenFilename(m_storages->FileFilter(true, u""), Utils::Invalid<unsigned>, u"", u"", false);
+        if (chosen.IsString())
+            if (Book* opened = OpenBook(std::u16string(chosen.GetString())))
+                opened->Activate();
+    } else if (is(C::FileSave)) {
+        if (book)
+            book->SaveCommand();
+    } else if (is(C::FileSaveAs)) {
+        if (!book)
+            return;
+        const _st_variant chosen = GetSaveAsFilename(book->Name(), m_storages->FileFilter(false, u""),
+                                                     Utils::Invalid<unsigned>, u"", u"");
+        if (chosen.IsString())
+            book->SaveAs(std::u16string(chosen.GetString()));
+    } else if (is(C::FileExport)) {
+        if (book)
+            book->ExportData(book->FullPath());
+    } else if (is(C::FileExportAs)) {
+        if (book)
+            book->ExportData(u"");
+    } else if (is(C::FileImport)) {
+        if (book)
+            book->Import(u"");
+    } else if (is(C::ToolsCalculate)) {
+        if (book)
+            book->Calculate(true, Book::NoSheet);
+    }
+}
+
+std::u16string CanonicalPath(const std::u16string& path)
+{
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(ToPath(path), error);
+    return error ? path : Utils::DecodeUtf8(resolved.string());
+}
+
+bool IsRunningExecutable(const std::u16string& path)
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", error);
+    if (error)
+        return false;
+    std::error_code other;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(ToPath(path), other);
+    if (other)
+        return false;
+    if (target == self)
+        return true;
+    // A hard link or bind mount names the same file under another path.
+    return std::filesystem::equivalent(target, self, other) && !other;
+}
+
+} // namespace Spreadsheet

@@ -1,0 +1,138 @@
+#pragma once
+// The one application object of the process: the open books, the object
+// factory, the storage registry, the command bars and the process-wide
+// switches. Operations that need a user interface or the operating system
+// have empty bodies here; the application shell's layers supply them.
+
+#include "foundation/EventReceiver.h"
+#include "foundation/EventSender.h"
+#include "foundation/Object.h"
+#include "foundation/SharedPtr.h"
+#include "foundation/Variant.h"
+#include "model/AppSwitches.h"
+#include "model/MenuUpdater.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Spreadsheet {
+
+class Book;
+class Books;
+class Factory;
+class Storages;
+class Stream;
+class Window;
+
+namespace Menu {
+class Bars;
+}
+
+class Application : public Object,
+                    public EventService::CSender,
+                    public EventService::CReceiver,
+                    public Menu::Updater,
+                    public AppSwitches {
+public:
+    // Message-box answers.
+    static constexpr int AnswerCancel = 2;
+    static constexpr int AnswerYes = 6;
+    static constexpr int AnswerNo = 7;
+
+    Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+    ~Application() override;
+
+    // The registered application; a plain one is made and registered on first
+    // use. The caller gets no reference of its own.
+    static Application& Instance();
+    // Replaces the registered application (null at exit) and installs its
+    // switches for the model.
+    static void SetInstance(Application* application);
+
+    void SetFactory(SharedPtr<Factory> factory);
+    Factory& GetFactory() const { return *m_factory; }
+    Books& GetBooks() const { return *m_books; }
+    Menu::Bars& GetCommandBars() const { return *m_commandBars; }
+    Storages& GetStorages() const { return *m_storages; }
+
+    // Switches: a changed value is announced on the application's sender.
+    bool ScreenUpdating() const override { return m_screenUpdating; }
+    bool EnableEvents() const override { return m_enableEvents; }
+    const EventService::CSender& Sender() const override { return *this; }
+    void SetScreenUpdating(bool on);
+    void SetEnableEvents(bool on);
+    bool ChangeTracking() const noexcept { return Object::ChangeTracking(); }
+    void SetChangeTracking(bool on) noexcept { Object::SetChangeTracking(on); }
+
+    // The active book's title, else its name; the application's caption
+    // when no book is active.
+    std::u16string Caption() const;
+    void SetCaption(const std::u16string& caption) { m_caption = caption; }
+    bool IsVisible() const;
+    void SetVisible(bool on);
+    Window* ActiveWindow() const;
+    Book* ActiveBook() const noexcept { return m_activeBook; }
+    void SetActiveBook(Book* book);
+    // Called by a closing book.
+    void RemoveBook(Book* book);
+    int MsgBox(const std::u16string& prompt, int flags, const std::u16string& title = {});
+
+    // Virtual operations; the shell's layers give them their meaning.
+    virtual std::uint8_t CodePage() const { return 0; }
+    virtual void DoEvents() {}
+    virtual void PrintOut() {}
+    // A new book named Book<N> with one worksheet "Sheet1", appended to the
+    // books; not activated and without a window.
+    virtual Book* AddBook();
+    // The open book with the same canonical path, else a newly loaded one;
+    // null when loading fails.
+    virtual Book* OpenBook(const std::u16string& path);
+    virtual void OpenBook(Stream& stream, const std::u16string& formatName, const std::u16string& fileName);
+    virtual std::u16string UserName() const { return {}; }
+    virtual _st_variant GetOpenFilename(const std::u16string& filter, unsigned filterIndex, const std::u16string& title,
+                                        const std::u16string& buttonText, bool multiSelect);
+    virtual _st_variant GetSaveAsFilename(const std::u16string& initialName, const std::u16string& filter,
+                                          unsigned filterIndex, const std::u16string& title,
+                                          const std::u16string& buttonText);
+    virtual std::u16string InputBox(const std::u16string& prompt, const std::u16string& title,
+                                    const std::u16string& defaultText, int left, int top);
+    // The pressed button; the base shows nothing and answers 0.
+    virtual int ShowMsgBox(const std::u16string& prompt, int flags, const std::u16string& title);
+    virtual void FollowHyperlink(const std::u16string& /*address*/) {}
+    virtual void OnTime(double /*earliest*/, const std::u16string& /*procedure*/) {}
+    virtual void ExecuteCommand(const std::u16string& /*command*/) {}
+    virtual void Run(const std::u16string& /*procedure*/) {}
+
+    // Sends MenuControl_Update, then asks the active book.
+    void UpdateControl(Menu::Control& control) override;
+    // The built-in commands.
+    void OnEventFired(const EventService::CEvent& event) override;
+
+    bool askToUpdateLinks = true;
+    std::int32_t cursor = -4143;
+    bool displayAlerts = true;
+    bool displayFormulaBar = true;
+    void* mainWindow = nullptr;
+
+private:
+    void RunCommand(const std::u16string& command);
+
+    std::u16string m_caption;
+    SharedPtr<Books> m_books;
+    SharedPtr<Menu::Bars> m_commandBars;
+    SharedPtr<Factory> m_factory;
+    bool m_screenUpdating = true;
+    bool m_enableEvents = true;
+    SharedPtr<Storages> m_storages;
+    Book* m_activeBook = nullptr;
+};
+
+// Whether the path names the running program's own file (compared after
+// resolving links and dots).
+bool IsRunningExecutable(const std::u16string& path);
+// The path with links and dots resolved as far as it exists, else unchanged.
+std::u16string CanonicalPath(const std::u16string& path);
+
+} // namespace Spreadsheet

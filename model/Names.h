@@ -1,0 +1,111 @@
+#pragma once
+// Defined names: a text name for a formula or a constant. A Names collection
+// holds the names of one scope (the book's, or one sheet's), keyed by the
+// 16-bit identifier that name references in formulas carry.
+
+#include "foundation/EventSender.h"
+#include "foundation/Object.h"
+#include "foundation/SharedPtr.h"
+#include "foundation/Variant.h"
+#include "model/Formula.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace Utils {
+class CStringRef;
+}
+
+namespace Spreadsheet {
+
+class BookServices;
+class Names;
+
+class DefinedName : public Object, public Formula {
+public:
+    static constexpr std::uint16_t NoFormula = 0xFFFF;
+
+    explicit DefinedName(std::uint16_t identifier) : m_identifier(identifier) {}
+
+    const void* Cast(unsigned) const override { return nullptr; }
+    void* Cast(unsigned) override { return nullptr; }
+    const Book* GetBook() const override;
+    Book* GetBook() override;
+
+    // Formula-holder hooks of the workbook layer; the model's do nothing.
+    virtual void SetFormula(const std::u16string& /*text*/) {}
+    virtual void SetFormula(const Utils::CStringRef& /*narrowText*/) {}
+    virtual void SetFormula(const Formula& /*other*/) {}
+    virtual void SetFormula(CompiledItems /*items*/) {}
+    virtual CompiledItems Items() const { return {}; }
+    virtual void SetLayerValue16(std::uint16_t /*value*/) {}
+    virtual std::uint16_t LayerValue16() const { return 0; }
+    virtual void OnLayerHook() {}
+    virtual void SetLayerValue32(std::uint32_t /*value*/) {}
+    virtual std::uint32_t LayerValue32() const { return 0xFFFFFFFFu; }
+
+    std::uint16_t Identifier() const noexcept { return m_identifier; }
+    std::uint16_t FormulaIndex() const noexcept { return m_formulaIndex; }
+    void SetFormulaIndex(std::uint16_t index) noexcept { m_formulaIndex = index; }
+    const std::u16string& Name() const noexcept { return m_name; }
+    void SetName(const std::u16string& name) { m_name = name; }
+    const _st_variant& Value() const noexcept { return m_value; }
+    // Stores the constant only when it differs; announces nothing.
+    void SetValue(const _st_variant& value);
+    Names* Owner() const noexcept { return m_owner; }
+
+private:
+    friend class Names;
+
+    std::uint16_t m_layerField1 = 0;
+    std::uint16_t m_formulaIndex = NoFormula;
+    std::uint16_t m_layerField2 = 0;
+    std::uint16_t m_identifier;
+    std::uint32_t m_layerField3 = 0;
+    std::u16string m_name;
+    std::uint32_t m_layerField4 = 0;
+    Names* m_owner = nullptr;
+    std::uint16_t m_layerField5 = 0;
+    _st_variant m_value;
+    std::uint16_t m_layerField6 = 0;
+};
+
+class Names : public Object, public EventService::CSender {
+public:
+    static constexpr std::uint32_t BookScope = 0xFFFFFFFFu;
+
+    Names(BookServices* book, std::uint32_t sheetIndex) : m_book(book), m_sheetIndex(sheetIndex) {}
+    Names(const Names&) = delete;
+    Names& operator=(const Names&) = delete;
+    ~Names() override;
+
+    const void* Cast(unsigned) const override { return nullptr; }
+    void* Cast(unsigned) override { return nullptr; }
+    const Book* GetBook() const override;
+    Book* GetBook() override;
+
+    DefinedName* ItemById(std::uint16_t identifier) const;
+    // The first name in identifier order whose text equals the text ignoring
+    // case; null when none.
+    DefinedName* Find(std::u16string_view text) const;
+    // Stores the name under its identifier, replacing what was there, and
+    // sends Names_NameAdded.
+    void Add(SharedPtr<DefinedName> name);
+    // Sends Names_NameRemoved while the name is still alive.
+    void Remove(std::uint16_t identifier);
+    // Clears the modified state of every name.
+    void ClearModified();
+
+    std::uint32_t SheetIndex() const noexcept { return m_sheetIndex; }
+    std::size_t Count() const noexcept { return m_names.size(); }
+    const std::map<std::uint16_t, SharedPtr<DefinedName>>& Items() const noexcept { return m_names; }
+
+private:
+    BookServices* m_book;
+    std::map<std::uint16_t, SharedPtr<DefinedName>> m_names;
+    std::uint32_t m_sheetIndex;
+};
+
+} // namespace Spreadsheet

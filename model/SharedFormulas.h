@@ -1,0 +1,88 @@
+#pragma once
+// Shared formulas: one formula text used by a run of cells. Each cell of the
+// range carries flag 0x10 and the shared formula's index.
+
+#include "foundation/CellRange.h"
+#include "foundation/Object.h"
+#include "foundation/SharedPtr.h"
+#include "model/Formula.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Utils {
+class CStringRef;
+}
+
+namespace Spreadsheet {
+
+class Datasheet;
+
+class SharedFormula : public Object, public Formula {
+public:
+    static constexpr std::uint16_t NoIndex = 0xFFFF;
+
+    const void* Cast(unsigned) const override { return nullptr; }
+    void* Cast(unsigned) override { return nullptr; }
+    const Book* GetBook() const override;
+    Book* GetBook() override;
+
+    // Hooks of the workbook layer; the model's do nothing.
+    virtual void SetFormula(const std::u16string& /*text*/) {}
+    virtual void SetFormula(const Utils::CStringRef& /*narrowText*/) {}
+    virtual void SetFormula(const Formula& /*other*/) {}
+    virtual void SetFormula(CompiledItems /*items*/) {}
+    virtual CompiledItems Items() const { return {}; }
+    virtual void SetLayerValue16(std::uint16_t /*value*/) {}
+    virtual std::uint16_t LayerValue16() const { return 0; }
+    virtual void OnRangeChanged() {}
+    virtual void OnBeforeBinding() {}
+
+    Datasheet* GetDatasheet() const noexcept { return m_datasheet; }
+    std::uint16_t Index() const noexcept { return m_index; }
+    std::uint16_t FormulaIndex() const noexcept { return m_formulaIndex; }
+    // Each binds the cells when the formula is attached with a valid range and
+    // a formula index; an unchanged value does nothing.
+    void SetIndex(std::uint16_t formulaIndex);
+    void SetRange(const _st_range& range);
+    const _st_range& Range() const noexcept { return m_range; }
+
+private:
+    friend class SharedFormulas;
+    bool CanBind() const { return m_datasheet && m_range.IsValid() && m_formulaIndex != NoIndex; }
+    void BindCells();
+
+    Datasheet* m_datasheet = nullptr;
+    std::uint16_t m_index = NoIndex;
+    std::uint16_t m_formulaIndex = NoIndex;
+    _st_range m_range;
+};
+
+class SharedFormulas : public Object {
+public:
+    explicit SharedFormulas(Datasheet* datasheet) : m_datasheet(datasheet) {}
+    SharedFormulas(const SharedFormulas&) = delete;
+    SharedFormulas& operator=(const SharedFormulas&) = delete;
+    ~SharedFormulas() override;
+
+    const void* Cast(unsigned) const override { return nullptr; }
+    void* Cast(unsigned) override { return nullptr; }
+
+    std::uint16_t Add(SharedPtr<SharedFormula> formula);
+    SharedFormula* Item(std::uint32_t index) const { return index < m_items.size() ? m_items[index].Get() : nullptr; }
+    std::uint32_t Count() const { return static_cast<std::uint32_t>(m_items.size()); }
+
+    // Before a change at position: a range the position cuts ends just
+    // before it, and the cells it left lose the shared formula.
+    void CutBackAt(std::int32_t position, bool rows);
+    // After the change: ranges reaching the position move by count (negative
+    // for a removal).
+    void Shift(std::int32_t position, std::int32_t count, bool rows);
+
+private:
+    Datasheet* m_datasheet;
+    std::vector<SharedPtr<SharedFormula>> m_items;
+};
+
+} // namespace Spreadsheet

@@ -1,0 +1,220 @@
+#include "BookTestSupport.h"
+#include "foundation/Assert.h"
+#include "foundation/Utf.h"
+#include "model/Datasheet.h"
+#include "model/Factory.h"
+#include "model/MenuBars.h"
+#include "model/MenuCommands.h"
+#include "model/MenuControl.h"
+#include "model/MenuEvents.h"
+#include "model/ModelEventTypes.h"
+#include "model/Sheets.h"
+#include "model/Storage.h"
+#include "model/vba/Control.h"
+#include "model/vba/VbaFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+using namespace Spreadsheet;
+using namespace Spreadsheet::Testing;
+
+namespace {
+
+class AppFixture : public ::testing::Test, public ApplicationFixture {};
+
+TEST(ApplicationInstance, FirstUseMakesAPlainApplication)
+{
+    Application& app = Application::Instance();
+    EXPECT_TRUE(app.ScreenUpdating());
+    EXPECT_TRUE(app.EnableEvents());
+    EXPECT_TRUE(app.displayAlerts);
+    EXPECT_TRUE(app.displayFormulaBar);
+    EXPECT_TRUE(app.askToUpdateLinks);
+    EXPECT_EQ(app.cursor, -4143);
+    EXPECT_EQ(app.GetBooks().Count(), 0u);
+    EXPECT_EQ(app.ActiveBook(), nullptr);
+    EXPECT_EQ(&AppSwitches::Current(), static_cast<AppSwitches*>(&app)) << "the model reads the application's switches";
+    EXPECT_EQ(&Vba::Factory(), static_cast<Vba::ObjectFactory*>(&app.GetFactory()));
+    Application::SetInstance(nullptr);
+    EXPECT_EQ(&AppSwitches::Current(), static_cast<AppSwitches*>(&PlainAppSwitches::Default()));
+}
+
+TEST_F(AppFixture, SwitchesAnnounceOnlyChanges)
+{
+    EventLog log;
+    log.Subscribe(app);
+    app->SetScreenUpdating(true);
+    app->SetScreenUpdating(false);
+    app->SetScreenUpdating(false);
+    app->SetEnableEvents(false);
+    EXPECT_EQ(log.Count(EventTypes::Application_ScreenUpdatingChanged), 1);
+    EXPECT_EQ(log.Count(EventTypes::Application_EnableEventsChanged), 1);
+}
+
+TEST_F(AppFixture, NewBooksTakeTheFirstFreeNumber)
+{
+    Book* book1 = app->AddBook();
+    Book* book2 = app->AddBook();
+    EXPECT_EQ(book1->Name(), u"Book1");
+    EXPECT_EQ(book2->Name(), u"Book2");
+    EXPECT_EQ(app->AddBook()->Name(), u"Book3");
+    ASSERT_EQ(book1->GetSheets().Count(), 1u);
+    EXPECT_EQ(book1->GetSheets().Item(0u)->Name(), u"Sheet1");
+    EXPECT_EQ(app->ActiveBook(), nullptr) << "a new book is not activated";
+
+    app->answer = Application::AnswerNo;
+    ASSERT_TRUE(book1->Close());
+    EXPECT_EQ(app->GetBooks().Count(), 2u);
+    EXPECT_EQ(app->AddBook()->Name(), u"Book1");
+}
+
+TEST_F(AppFixture, RemovingTheActiveBookActivatesTheFirstOther)
+{
+    Book* first = app->AddBook();
+    Book* second = app->AddBook();
+    second->Activate();
+    EXPECT_EQ(app->Caption(), u"Book2");
+    app->RemoveBook(second);
+    EXPECT_EQ(app->ActiveBook(), first);
+    app->RemoveBook(first);
+    EXPECT_EQ(app->ActiveBook(), nullptr);
+    EXPECT_EQ(app->GetBooks().Count(), 0u);
+}
+
+// A book whose load from a path records the path and succeeds for one file.
+class LoadingBook : public Book {
+public:
+    bool LoadFromPath(const std::u16string& path) override
+    {
+        SetFullPath(path);
+        return path.ends_with(u"good.xml");
+    }
+};
+
+class LoadingFactory : public Factory {
+public:
+    Book* CreateBook() override
+    {
+        ++made;
+        return new LoadingBook;
+    }
+    int made = 0;
+};
+
+TEST_F(AppFixture, OpeningAnOpenBookComparesCanonicalPaths)
+{
+    auto factory = MakeShared<LoadingFactory>();
+    app->SetFactory(factory);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "brindle-open-test";
+    std::filesystem::create_directories(dir / "sub");
+    std::ofstream(dir / "good.xml") << "x";
+
+    const std::u16string direct = Utils::DecodeUtf8((dir / "good.xml").string());
+    const std::u16string roundabout = Utils::DecodeUtf8((dir / "sub" / ".." / "good.xml").string());
+    Book* book = app->OpenBook(direct);
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(app->OpenBook(roundabout), book) << "the same file by another spelling";
+    EXPECT_EQ(factory->made, 1);
+
+    const std::u16string upper = Utils::DecodeUtf8((dir / "GOOD.xml").string());
+    EXPECT_EQ(app->OpenBook(upper), nullptr) << "letter case names another file";
+    EXPECT_EQ(factory->made, 2);
+    EXPECT_EQ(app->GetBooks().Count(), 1u) << "a failed load leaves the books as they were";
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(AppFixture, BuiltInCommandsNeedAnActiveBook)
+{
+    Menu::Command control;
+    control.SetTag(Menu::Commands::FileSaveAs);
+    app->GetCommandBars().FireEvent(Object_Event<Menu::Control>(&control, EventTypes::MenuControl_Execute));
+    SUCCEED() << "SaveAs without an active book does nothing";
+
+    auto book = SharedPtr<RecordingBook>::Adopt(new RecordingBook);
+    app->GetBooks().Insert(book);
+    book->Activate();
+    control.SetTag(u"QVRCMD.FILE.SAVE");
+    app->GetCommandBars().FireEvent(Object_Event<Menu::Control>(&control, EventTypes::MenuControl_Execute));
+    EXPECT_EQ(book->saves, 1) << "command names compare ignoring case";
+
+    control.SetTag(Menu::Commands::FileExport);
+    book->SetFullPath(CanonicalPath(u"/proc/self/exe"));
+    app->GetCommandBars().FireEvent(Object_Event<Menu::Control>(&control, EventTypes::MenuControl_Execute));
+    ASSERT_EQ(book->exportPaths.size(), 1u);
+    EXPECT_EQ(book->exportPaths[0], u"") << "exporting the packed book's data asks for a path";
+}
+
+TEST_F(AppFixture, FactoryKindCodes)
+{
+    Factory& factory = app->GetFactory();
+    for (int kind : {0, 6, 99})
+        EXPECT_EQ(factory.CreateMenuControl(kind), nullptr) << kind;
+    for (int kind = 1; kind <= 5; ++kind) {
+        const SharedPtr<Menu::Control> control = factory.CreateMenuControl(kind);
+        ASSERT_NE(control, nullptr) << kind;
+        EXPECT_EQ(control->GetKind(), kind);
+    }
+    for (int kind : {2, 7, 10, 15, 23, -1})
+        EXPECT_EQ(factory.CreateShape(kind), nullptr) << kind;
+    try {
+        factory.CreateValidationRule(4);
+        FAIL() << "kind 4 is not a validation rule";
+    } catch (const CAssertException& e) {
+        EXPECT_EQ(e.Message(), u"This type of Data Validation Rules is not supported");
+    }
+    EXPECT_THROW(factory.CreateValidationRule(0), CAssertException);
+    std::unique_ptr<Vba::Control, void (*)(Vba::Control*)> label(Vba::Factory().CreateControl(21),
+                                                                 [](Vba::Control* c) { c->Release(); });
+    EXPECT_NE(label, nullptr) << "form controls come from the installed factory";
+    EXPECT_EQ(Vba::Factory().CreateControl(2), nullptr);
+}
+
+class VisibleStorage : public Storage {};
+
+TEST(Storages, FileFilterText)
+{
+    Storages registry;
+    auto hidden = [](bool never, bool unlessAll) {
+        auto storage = MakeShared<VisibleStorage>();
+        storage->hidden = never;
+        storage->hiddenUnlessAll = unlessAll;
+        return storage;
+    };
+    EXPECT_EQ(registry.FileFilter(true, u""), u"All supported formats ()|||");
+
+    registry.Add(u".xls", u"Microsoft Excel 2003 Workbook", hidden(true, true));
+    registry.Add(u".xml", u"Velmora XML Spreadsheet", hidden(false, false));
+    EXPECT_EQ(registry.FileFilter(false, u""), u"Velmora XML Spreadsheet (*.xml)|*.xml||");
+    EXPECT_EQ(registry.FileFilter(true, u""), u"Velmora XML Spreadsheet (*.xml)|*.xml||");
+    EXPECT_EQ(registry.FileFilter(false, u".XML"), u"Velmora XML Spreadsheet (*.xml)|*.xml||");
+
+    Storages two;
+    two.Add(u".a", u"Format A", hidden(false, false));
+    two.Add(u".b", u"Format B", hidden(false, true));
+    EXPECT_EQ(two.FileFilter(true, u""), u"All supported formats (*.a;*.b)|*.a;*.b|Format A (*.a)|*.a|Format B (*.b)|*.b||");
+    EXPECT_EQ(two.FileFilter(false, u""), u"Format A (*.a)|*.a||") << "hidden unless all";
+    EXPECT_EQ(two.FileFilter(false, u".c"), u"All supported formats ()|||");
+}
+
+TEST_F(AppFixture, StorageLookupByExtension)
+{
+    Storages registry;
+    auto first = MakeShared<VisibleStorage>();
+    auto second = MakeShared<VisibleStorage>();
+    registry.Add(u".xml", u"One", first);
+    registry.Add(u".XML", u"Two", second);
+    EXPECT_EQ(registry.Find(u".Xml"), first.Get()) << "the first entry wins";
+    EXPECT_EQ(registry.FindForPath(u"/home/u/data.v2/Book.XML"), first.Get());
+    EXPECT_EQ(registry.FindForPath(u"/home/u/data.xml/Book"), nullptr);
+    EXPECT_EQ(registry.IndexOf(u".xlsx"), Storages::None);
+
+    auto book = SharedPtr<Book>::Adopt(new Book);
+    EXPECT_FALSE(first->LoadData(u"/tmp/x.xml", *book)) << "a format that does not load data says so";
+}
+
+} // namespace

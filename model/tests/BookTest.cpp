@@ -1,0 +1,276 @@
+#include "BookTestSupport.h"
+#include "model/ArrayFormulas.h"
+#include "model/BookEvents.h"
+#include "model/Datasheet.h"
+#include "model/Factory.h"
+#include "model/ModelEventTypes.h"
+#include "model/Names.h"
+#include "model/Sheets.h"
+#include "model/Windows.h"
+#include "model/vba/Project.h"
+
+#include <gtest/gtest.h>
+
+using namespace Spreadsheet;
+using namespace Spreadsheet::Testing;
+
+namespace {
+
+class BookFixture : public ::testing::Test, public ApplicationFixture {
+protected:
+    BookFixture() : book(SharedPtr<RecordingBook>::Adopt(new RecordingBook)) { book->SetName(u"Report.xml"); }
+
+    Datasheet* AddSheet(const std::u16string& name, bool clearCodeName = false)
+    {
+        Sheets& sheets = book->GetSheets();
+        auto sheet = SharedPtr<Datasheet>::Adopt(app->GetFactory().CreateDatasheet(book.Get(), sheets.NextFreeIndex()));
+        sheet->SetName(name);
+        if (clearCodeName)
+            sheet->SetCodeName(u"");
+        sheets.Add(sheet.Get());
+        return sheet.Get();
+    }
+
+    void Set(Datasheet* sheet, int32_t row, int32_t column, double value)
+    {
+        sheet->GetCell(row, column, true)->SetValue(_st_variant(value));
+    }
+
+    SharedPtr<RecordingBook> book;
+};
+
+TEST_F(BookFixture, NewBookHasTheWorkbookModuleWithItsAttributesInOrder)
+{
+    const Vba::Modules& modules = book->GetProject().Modules();
+    ASSERT_EQ(modules.Count(), 1u);
+    const SharedPtr<Vba::Module> module = modules.Item(0);
+    EXPECT_EQ(module->Name(), u"ThisWorkbook");
+    EXPECT_EQ(book->Module(), module.Get());
+
+    const std::vector<std::pair<std::u16string, std::u16string>> expected = {
+        {u"VB_Name", u"\"ThisWorkbook\""},
+        {u"VB_Base", u"\"0{00020819-0000-0000-C000-000000000046}\""},
+        {u"VB_GlobalNameSpace", u"False"},
+        {u"VB_Creatable", u"False"},
+        {u"VB_PredeclaredId", u"True"},
+        {u"VB_Exposed", u"True"},
+        {u"VB_TemplateDerived", u"False"},
+        {u"VB_Customizable", u"True"},
+    };
+    ASSERT_EQ(module->Attributes().Count(), expected.size());
+    for (unsigned i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(module->Attributes().Item(i)->Name(), expected[i].first);
+        EXPECT_EQ(module->Attributes().Item(i)->Value(), expected[i].second);
+    }
+    EXPECT_FALSE(book->IsModified());
+}
+
+TEST_F(BookFixture, SheetModulesFollowTheSheets)
+{
+    Datasheet* sheet = AddSheet(u"Data", true);
+    Datasheet* other = AddSheet(u"Other");
+    Vba::ObjectModule* module = sheet->Module();
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->Name(), u"Data");
+    EXPECT_EQ(other->Module()->Name(), other->CodeName());
+    EXPECT_EQ(module->Attributes().Item(1)->Value(), u"\"0{00020820-0000-0000-C000-000000000046}\"");
+    EXPECT_EQ(book->GetProject().Modules().Count(), 3u);
+
+    book->GetSheets().Remove(sheet);
+    EXPECT_EQ(book->GetProject().Modules().Count(), 2u);
+    EXPECT_EQ(book->GetProject().Modules().IndexOf(module), Utils::Invalid<unsigned>);
+}
+
+TEST_F(BookFixture, ChangesWhileEventsAreOffGatherIntoOneRange)
+{
+    Datasheet* sheet = AddSheet(u"Data");
+    book->Load();
+    book->Open();
+    EventLog log;
+    log.Subscribe(book.Get());
+
+    app->SetEnableEvents(false);
+    Set(sheet, 0, 0, 1); // A1
+    Set(sheet, 0, 1, 2); // B1
+    Set(sheet, 1, 0, 3); // A2
+    Set(sheet, 1, 1, 4); // B2
+    EXPECT_EQ(log.Count(EventTypes::Cell_ValueChanged), 0);
+
+    std::vector<_st_range> valid;
+    for (const ChangedRanges& list : book->RecordedChanges())
+        for (const _st_range& range : list.ranges)
+            if (range.IsValid()) {
+                EXPECT_EQ(list.sheet, sheet->SheetIndex());
+                valid.push_back(range);
+            }
+    ASSERT_EQ(valid.size(), 1u);
+    EXPECT_EQ(valid[0], _st_range({0, 0}, {1, 1}));
+
+    app->SetEnableEvents(true);
+    EXPECT_EQ(log.Count(EventTypes::Book_RangeChanged), 1);
+    EXPECT_TRUE(book->RecordedChanges().empty());
+
+    Set(sheet, 5, 5, 1);
+    EXPECT_EQ(log.Count(EventTypes::Cell_ValueChanged), 1) << "with events on every change is announced";
+}
+
+TEST_F(BookFixture, AnUnopenedBookRecordsNothing)
+{
+    Datasheet* sheet = AddSheet(u"Data");
+    EventLog log;
+    log.Subscribe(book.Get());
+    Set(sheet, 0, 0, 1);
+    app->SetEnableEvents(false);
+    Set(sheet, 0, 1, 1);
+    app->SetEnableEvents(true);
+    EXPECT_TRUE(book->RecordedChanges().empty());
+    EXPECT_EQ(log.Count(EventTypes::Cell_ValueChanged), 0);
+    EXPECT_EQ(log.Count(EventTypes::Book_RangeChanged), 0);
+}
+
+TEST_F(BookFixture, AskSaveQuestionAndAnswers)
+{
+    EXPECT_TRUE(book->AskSave());
+    EXPECT_TRUE(app->prompts.empty()) << "an unmodified book asks nothing";
+
+    book->SetModified(true, false);
+    app->answer = Application::AnswerCancel;
+    EXPECT_FALSE(book->AskSave());
+    EXPECT_TRUE(book->IsModified());
+    ASSERT_EQ(app->prompts.size(), 1u);
+    EXPECT_EQ(app->prompts[0], u"File 'Report.xml' was changed. Do you want to save the changes?");
+    EXPECT_EQ(app->lastFlags, 35);
+    EXPECT_EQ(app->lastTitle, u"");
+
+    app->answer = Application::AnswerNo;
+    EXPECT_TRUE(book->AskSave());
+    EXPECT_FALSE(book->IsModified());
+    EXPECT_EQ(book->saves, 0);
+
+    book->SetModified(true, false);
+    app->answer = Application::AnswerYes;
+    EXPECT_TRUE(book->AskSave());
+    EXPECT_EQ(book->saves, 1);
+    EXPECT_FALSE(book->IsModified());
+}
+
+TEST_F(BookFixture, AFailedSaveKeepsTheBookOpenAndModified)
+{
+    app->GetBooks().Insert(book);
+    book->SetModified(true, false);
+    book->saveWorks = false;
+    app->answer = Application::AnswerYes;
+
+    EXPECT_FALSE(book->AskSave());
+    EXPECT_TRUE(book->IsModified());
+    EXPECT_FALSE(book->Close());
+    EXPECT_EQ(app->GetBooks().Count(), 1u) << "the book stays open";
+    EXPECT_TRUE(book->IsModified());
+
+    book->saveWorks = true;
+    EXPECT_TRUE(book->Close());
+    EXPECT_EQ(app->GetBooks().Count(), 0u);
+}
+
+TEST_F(BookFixture, ClosingTheLastWindowClosesTheBook)
+{
+    app->GetBooks().Insert(book);
+    book->Load();
+    book->Open();
+    EXPECT_EQ(app->ActiveBook(), book.Get());
+    ASSERT_EQ(book->GetWindows().Count(), 1u);
+    book->GetWindows().Item(0)->Close();
+    EXPECT_EQ(book->GetWindows().Count(), 0u);
+    EXPECT_EQ(app->GetBooks().Count(), 0u);
+    EXPECT_EQ(app->ActiveBook(), nullptr);
+}
+
+TEST_F(BookFixture, ArrayFormulaBindsItsCellsAndMovesWithRows)
+{
+    Datasheet* sheet = AddSheet(u"Data");
+    ArrayFormulas& formulas = sheet->GetArrayFormulas();
+    formulas.Add(_st_range({0, 0}, {1, 1}));                                            // A1:B2
+    formulas.Add(_st_range({6, 0}, {8, 0}));                                            // A7:A9
+    for (int32_t r = 0; r <= 1; ++r)
+        for (int32_t c = 0; c <= 1; ++c) {
+            const Cell* cell = sheet->FindCell(r, c);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->GetFlags() & Cell::ArrayMember, Cell::ArrayMember);
+            EXPECT_EQ(cell->FormulaIndex(), 0);
+        }
+
+    sheet->GetRows().InsertRange(4, 2); // two rows at row 5
+    EXPECT_EQ(formulas.Item(0)->Range(), _st_range({0, 0}, {1, 1}));
+    EXPECT_EQ(formulas.Item(1)->Range(), _st_range({8, 0}, {10, 0}));
+    EXPECT_EQ(sheet->FindCell(8, 0)->FormulaIndex(), 1) << "the member cells moved with their rows";
+
+    formulas.Remove(formulas.Item(0));
+    ASSERT_EQ(formulas.Count(), 1u);
+    EXPECT_EQ(formulas.Item(0)->Index(), 0);
+    EXPECT_EQ(sheet->FindCell(9, 0)->FormulaIndex(), 0);
+    EXPECT_EQ(sheet->FindCell(0, 0)->GetFlags() & Cell::ArrayMember, 0) << "the removed formula's cells are free";
+}
+
+TEST_F(BookFixture, ReferenceTextQuotesSheetNamesWhenNeeded)
+{
+    Datasheet* plain = AddSheet(u"Data_1");
+    Datasheet* spaced = AddSheet(u"My Data");
+    EXPECT_EQ(book->ReferenceText(_st_ref(plain->SheetIndex(), 0, 1, 0, 1), 0), u"Data_1!$A$1:$B$2");
+    EXPECT_EQ(book->ReferenceText(_st_ref(spaced->SheetIndex(), 2, 3), 0), u"'My Data'!$D$3");
+    EXPECT_EQ(book->ReferenceText(_st_ref(spaced->SheetIndex(), 2, 3), 1), u"$D$3");
+    EXPECT_EQ(book->ReferenceText(_st_ref(), 1), u"#REF!");
+}
+
+TEST_F(BookFixture, NameChangesAreAnnouncedOnce)
+{
+    EventLog log;
+    log.Subscribe(book.Get());
+    book->SetName(u"Other");
+    book->SetName(u"OTHER");
+    EXPECT_EQ(log.Count(EventTypes::Book_NameChanged), 1);
+    EXPECT_EQ(book->Name(), u"Other");
+    book->SetTitle(u"Shown");
+    EXPECT_EQ(book->Name(), u"Shown");
+}
+
+TEST_F(BookFixture, NameIdentifiersNeverWrapOntoExistingNames)
+{
+    Names& names = book->GetNames();
+    auto add = [&](std::uint16_t id) {
+        names.Add(SharedPtr<DefinedName>::Adopt(app->GetFactory().CreateDefinedName(id)));
+    };
+    add(1);
+    add(7);
+    EXPECT_EQ(book->HighestNameId(), 7u);
+    EXPECT_EQ(book->NewNameId(), 8);
+
+    add(Book::LastNameId);
+    const std::uint16_t next = book->NewNameId();
+    EXPECT_EQ(next, 2) << "past the top the lowest free identifier is used";
+    EXPECT_EQ(names.ItemById(next), nullptr);
+
+    Datasheet* sheet = AddSheet(u"Data");
+    sheet->GetNames().Add(SharedPtr<DefinedName>::Adopt(app->GetFactory().CreateDefinedName(2)));
+    EXPECT_EQ(book->NewNameId(), 3) << "sheet-local names count too";
+}
+
+TEST_F(BookFixture, SerialIsTwelveRandomBytes)
+{
+    auto other = SharedPtr<Book>::Adopt(new Book);
+    EXPECT_EQ(book->Serial().size(), Book::SerialSize);
+    EXPECT_EQ(other->Serial().size(), Book::SerialSize);
+    EXPECT_NE(book->Serial(), other->Serial());
+}
+
+TEST_F(BookFixture, DataIsNeverSavedOverTheProgramItself)
+{
+    const std::u16string self = CanonicalPath(u"/proc/self/exe");
+    book->SetFullPath(self);
+    book->ExportData(book->FullPath());
+    book->ExportData(u"/tmp/brindle-data.xml");
+    ASSERT_EQ(book->exportPaths.size(), 2u);
+    EXPECT_EQ(book->exportPaths[0], u"") << "the packed book asks for a path";
+    EXPECT_EQ(book->exportPaths[1], u"/tmp/brindle-data.xml");
+}
+
+} // namespace

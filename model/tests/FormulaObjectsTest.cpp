@@ -1,0 +1,135 @@
+#include "BookTestSupport.h"
+#include "model/BookEvents.h"
+#include "model/Datasheet.h"
+#include "model/Expressions.h"
+#include "model/Factory.h"
+#include "model/Names.h"
+#include "model/SharedFormulas.h"
+#include "model/Sheets.h"
+
+#include <gtest/gtest.h>
+
+using namespace Spreadsheet;
+using namespace Spreadsheet::Testing;
+
+namespace {
+
+class FormulaFixture : public ::testing::Test, public ApplicationFixture {
+protected:
+    FormulaFixture() : book(SharedPtr<Book>::Adopt(new Book))
+    {
+        auto created = SharedPtr<Datasheet>::Adopt(app->GetFactory().CreateDatasheet(book.Get(), 1));
+        created->SetName(u"Data");
+        book->GetSheets().Add(created.Get());
+        sheet = created.Get();
+    }
+
+    SharedPtr<DefinedName> Name(std::uint16_t id, const std::u16string& text)
+    {
+        auto name = SharedPtr<DefinedName>::Adopt(app->GetFactory().CreateDefinedName(id));
+        name->SetName(text);
+        return name;
+    }
+
+    SharedPtr<Book> book;
+    Datasheet* sheet = nullptr;
+};
+
+TEST_F(FormulaFixture, NamesAreFoundByIdentifierAndByTextIgnoringCase)
+{
+    Names& names = book->GetNames();
+    EventLog log;
+    log.Subscribe(&names);
+    names.Add(Name(5, u"Total"));
+    names.Add(Name(3, u"TOTAL"));
+    EXPECT_EQ(names.Find(u"total")->Identifier(), 3) << "the lower identifier wins";
+    EXPECT_EQ(names.Find(u"Missing"), nullptr);
+    EXPECT_EQ(names.ItemById(5)->Owner(), &names);
+    EXPECT_EQ(names.ItemById(5)->GetBook(), book.Get());
+
+    names.Add(Name(5, u"Replacement"));
+    EXPECT_EQ(names.ItemById(5)->Name(), u"Replacement");
+    EXPECT_EQ(names.Count(), 2u);
+    EXPECT_EQ(log.Count(EventTypes::Names_NameAdded), 3);
+
+    EXPECT_EQ(names.SheetIndex(), Names::BookScope);
+    EXPECT_EQ(sheet->GetNames().SheetIndex(), sheet->SheetIndex());
+    sheet->GetNames().Add(Name(9, u"Local"));
+    EXPECT_EQ(book->HighestNameId(), 9u) << "the book hears of sheet-local names too";
+}
+
+TEST_F(FormulaFixture, SharedFormulaBindsItsCellsAndIsCutBack)
+{
+    auto formula = SharedPtr<SharedFormula>::Adopt(app->GetFactory().CreateSharedFormula());
+    formula->SetRange(_st_range({2, 0}, {5, 0})); // A3:A6
+    formula->SetIndex(0);
+    EXPECT_EQ(sheet->GetSharedFormulas().Add(formula), 0);
+    for (int32_t row = 2; row <= 5; ++row)
+        EXPECT_EQ(sheet->FindCell(row, 0)->SharedFormulaIndex(), 0) << row;
+
+    sheet->GetRows().InsertRange(4, 1); // inside the range: it ends before the new row
+    EXPECT_EQ(formula->Range(), _st_range({2, 0}, {3, 0}));
+    EXPECT_EQ(sheet->FindCell(3, 0)->SharedFormulaIndex(), 0);
+    EXPECT_EQ(sheet->FindCell(6, 0)->SharedFormulaIndex(), Cell::NoIndex) << "cells left out lose the formula";
+
+    sheet->GetRows().InsertRange(0, 2);
+    EXPECT_EQ(formula->Range(), _st_range({4, 0}, {5, 0}));
+    EXPECT_EQ(sheet->FindCell(4, 0)->SharedFormulaIndex(), 0);
+}
+
+class CountingExpression : public Expression {
+public:
+    void DropCompiled() override { droppedBeforeEvent = eventsSeen == 0; ++drops; }
+    int drops = 0;
+    int eventsSeen = 0;
+    bool droppedBeforeEvent = false;
+};
+
+class ExpressionFactory : public Factory {
+public:
+    Expression* CreateExpression() override { return new CountingExpression; }
+};
+
+TEST_F(FormulaFixture, ExpressionsAnnounceOnlyChanges)
+{
+    app->SetFactory(MakeShared<ExpressionFactory>());
+    auto fresh = SharedPtr<Book>::Adopt(new Book);
+    Expressions& expressions = fresh->GetExpressions();
+    EXPECT_EQ(expressions.Add(), 0);
+    EXPECT_EQ(expressions.Add(), 1);
+    auto* expression = static_cast<CountingExpression*>(expressions.Item(1).Get());
+    EXPECT_EQ(expression->Index(), 1);
+    EXPECT_EQ(expression->Owner(), fresh.Get());
+
+    struct Log : EventLog {
+        CountingExpression* watched = nullptr;
+        void OnEventFired(const EventService::CEvent& event) override
+        {
+            ++watched->eventsSeen;
+            EventLog::OnEventFired(event);
+        }
+    } log;
+    log.watched = expression;
+    log.Subscribe(expression);
+    expression->SetFormula(u"=A1");
+    expression->SetFormula(u"=A1");
+    EXPECT_EQ(log.Count(EventTypes::Expression_FormulaChanged), 1);
+    EXPECT_EQ(expression->drops, 1);
+    EXPECT_TRUE(expression->droppedBeforeEvent);
+    expression->SetValue(_st_variant(2.0));
+    expression->SetValue(_st_variant(2.0));
+    EXPECT_EQ(log.Count(EventTypes::Expression_ValueChanged), 1);
+}
+
+TEST_F(FormulaFixture, CalculationModeChangesAreAnnounced)
+{
+    EventLog log;
+    CalculationProperties& properties = book->GetCalculationProperties();
+    log.Subscribe(&properties);
+    EXPECT_EQ(properties.Calculation(), CalculationProperties::Automatic);
+    properties.SetCalculation(CalculationProperties::Automatic);
+    properties.SetCalculation(CalculationProperties::Manual);
+    EXPECT_EQ(log.Count(EventTypes::CalculationProperties_Changed), 1);
+}
+
+} // namespace
