@@ -1,6 +1,8 @@
 #include "model/ChartArea.h"
 
 #include "foundation/ObjectEvent.h"
+#include "model/Book.h"
+#include "model/BookEvents.h"
 #include "model/ChartEvents.h"
 
 namespace Spreadsheet::Charts {
@@ -27,6 +29,8 @@ Area::Area(Book* book)
     SetFont(m_style->TitleText(), 18, true);
     SetPlot(MakeShared<Plot>());
     Subscribe(m_title.Get());
+    if (m_book)
+        Subscribe(static_cast<const EventService::CSender*>(m_book));
 }
 
 Area::~Area()
@@ -50,6 +54,12 @@ void Area::Rebuild()
 {
     m_plot->Rebuild();
     FireEvent(Object_Event<Area>(this, EventTypes::ChartArea_Changed));
+}
+
+void Area::OnEventFired(const EventService::CEvent& event)
+{
+    if (event.GetId() == EventTypes::Book_Open || event.GetId() == EventTypes::Book_Calculate)
+        Rebuild();
 }
 
 } // namespace Spreadsheet::Charts

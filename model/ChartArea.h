@@ -49,6 +49,8 @@ public:
     Book* GetBook() override { return m_book; }
     // The plot rebuilds, then ChartArea_Changed is sent.
     virtual void Rebuild();
+    // Rebuilds when the book opens or has been recalculated.
+    void OnEventFired(const EventService::CEvent& event) override;
 
     Style::Style& ChartStyle() const noexcept { return *m_style; }
     Legend& GetLegend() const noexcept { return *m_legend; }

@@ -2,6 +2,7 @@
 
 #include "foundation/ObjectEvent.h"
 #include "model/ChartArea.h"
+#include "model/Book.h"
 #include "model/ChartEvents.h"
 
 namespace Spreadsheet::Charts {
@@ -58,6 +59,8 @@ void Plot::OnInserted(const SharedPtr<Chart>& group, unsigned /*index*/)
     if (!group)
         return;
     group->SetPlot(this);
+    if (Book* book = GetBook())
+        group->Subscribe(static_cast<const EventService::CSender*>(book));
     group->BindSeries();
     Subscribe(group.Get());
 }

@@ -51,9 +51,15 @@ public:
     std::int32_t priority = 0;
     std::uint8_t stopIfTrue = 0;
 
+    // The expressions the rule holds (null slots included).
+    virtual std::vector<Expression*> Formulas() const { return {}; }
+
 protected:
     // Stores the expression in slot and moves the subscription to it.
     void ReplaceFormula(Expression*& slot, Expression* formula);
+
+private:
+    bool UsesFormula(const Expression* formula) const;
 };
 
 // Adds each kind's own visit after its base's.
@@ -104,6 +110,7 @@ public:
     Expression* Formula2() const noexcept { return m_formula2; }
     void SetFormula1(Expression* formula) { ReplaceFormula(m_formula1, formula); }
     void SetFormula2(Expression* formula) { ReplaceFormula(m_formula2, formula); }
+    std::vector<Expression*> Formulas() const override { return {m_formula1, m_formula2}; }
 
     std::int32_t op = -1;
 
@@ -140,6 +147,7 @@ class FormulaKind : public Kind<Derived, Rule> {
 public:
     Expression* GetFormula() const noexcept { return m_formula; }
     void SetFormula(Expression* formula) { this->ReplaceFormula(m_formula, formula); }
+    std::vector<Expression*> Formulas() const override { return {m_formula}; }
 
 private:
     Expression* m_formula = nullptr;

@@ -1,3 +1,4 @@
+#include "BookTestSupport.h"
 #include "FakeBook.h"
 #include "foundation/Assert.h"
 #include "foundation/EventReceiver.h"
@@ -14,12 +15,7 @@ using namespace Spreadsheet::Charts;
 
 namespace {
 
-class EventLog : public EventService::CReceiver {
-public:
-    void OnEventFired(const EventService::CEvent& event) override { ids.push_back(event.GetId()); }
-    int Count(EventService::EventId id) const { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
-    std::vector<EventService::EventId> ids;
-};
+using Testing::EventLog;
 
 TEST(ChartTest, NewChart)
 {
@@ -128,6 +124,27 @@ TEST(ChartTest, RebuildSendsOneChangePerChart)
     area.Rebuild();
     EXPECT_FALSE(value->HasMaximum());
     EXPECT_EQ(log.Count(EventTypes::ChartArea_Changed), 2);
+}
+
+TEST(ChartTest, EachRecalculationRebuildsEachChartOnce)
+{
+    Testing::ApplicationFixture fixture;
+    Book* book = fixture.app->AddBook();
+    auto first = MakeShared<Area>(book);
+    auto second = MakeShared<Area>(book);
+    EXPECT_EQ(first->GetBook(), book);
+    EXPECT_EQ(first->GetPlot().GetBook(), book);
+    auto line = MakeShared<Line>();
+    first->GetPlot().Insert(line);
+    EXPECT_TRUE(line->IsSubscribed(book));
+    EventLog firstLog, secondLog;
+    firstLog.Subscribe(first.Get());
+    secondLog.Subscribe(second.Get());
+    book->FireEvent(Event(EventTypes::Book_Calculate));
+    EXPECT_EQ(firstLog.Count(EventTypes::ChartArea_Changed), 1);
+    EXPECT_EQ(secondLog.Count(EventTypes::ChartArea_Changed), 1);
+    book->FireEvent(Event(EventTypes::Book_Changed));
+    EXPECT_EQ(firstLog.Count(EventTypes::ChartArea_Changed), 1);
 }
 
 TEST(ChartTest, TitleAndLayout)

@@ -2,6 +2,7 @@
 #include "foundation/ObjectEvent.h"
 #include "model/ConditionalFormatEvents.h"
 #include "model/ConditionalFormatItems.h"
+#include "model/Expressions.h"
 #include "model/Sheet.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,32 @@ TEST(ConditionalFormatTest, ItemsSetTheOwnerOnlyWhenItChanges)
     EXPECT_EQ(second->changes, 0);
     EXPECT_EQ(items.Item(0), second);
     EXPECT_EQ(Item().GetBook(), nullptr);
+}
+
+TEST(ConditionalFormatTest, RulesListenToTheirExpressions)
+{
+    auto first = MakeShared<Expression>();
+    auto second = MakeShared<Expression>();
+    Rules::ContainsText text;
+    text.SetFormula(first.Get());
+    EXPECT_TRUE(text.IsSubscribed(first.Get()));
+    text.SetFormula(first.Get());
+    EXPECT_EQ(text.SubscriptionCount(), 1u);
+    text.SetFormula(second.Get());
+    EXPECT_FALSE(text.IsSubscribed(first.Get()));
+    EXPECT_TRUE(text.IsSubscribed(second.Get()));
+    text.SetFormula(nullptr);
+    EXPECT_EQ(text.SubscriptionCount(), 0u);
+
+    // One expression in both slots stays listened to while a slot names it.
+    Rules::CellIs between;
+    between.SetFormula1(first.Get());
+    between.SetFormula2(first.Get());
+    between.SetFormula1(second.Get());
+    EXPECT_TRUE(between.IsSubscribed(first.Get()));
+    between.SetFormula2(nullptr);
+    EXPECT_FALSE(between.IsSubscribed(first.Get()));
+    EXPECT_TRUE(between.IsSubscribed(second.Get()));
 }
 
 } // namespace
