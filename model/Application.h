@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Spreadsheet {
 
@@ -27,6 +28,25 @@ class Window;
 namespace Menu {
 class Bars;
 }
+namespace Print::Source {
+class Item;
+}
+namespace Vba {
+class Error;
+}
+
+// What a VBA PrintOut call collected.
+struct PrintOptions {
+    std::int32_t from = 0;
+    std::int32_t to = 0;
+    std::int32_t copies = 1;
+    bool preview = false;
+    std::u16string activePrinter;
+    bool printToFile = false;
+    bool collate = true;
+    std::u16string fileName;
+    bool ignorePrintAreas = false;
+};
 
 class Application : public Object,
                     public EventService::CSender,
@@ -82,7 +102,7 @@ public:
     // Virtual operations; the shell's layers give them their meaning.
     virtual std::uint8_t CodePage() const { return 0; }
     virtual void DoEvents() {}
-    virtual void PrintOut() {}
+    virtual void PrintOut(const Print::Source::Item& /*source*/, const PrintOptions& /*options*/) {}
     // A new book named Book<N> with one worksheet "Sheet1", appended to the
     // books; not activated and without a window.
     virtual Book* AddBook();
@@ -101,9 +121,17 @@ public:
     // The pressed button; the base shows nothing and answers 0.
     virtual int ShowMsgBox(const std::u16string& prompt, int flags, const std::u16string& title);
     virtual void FollowHyperlink(const std::u16string& /*address*/) {}
-    virtual void OnTime(double /*earliest*/, const std::u16string& /*procedure*/) {}
+    virtual void OnTime(double /*earliest*/, const std::u16string& /*procedure*/,
+                        const std::vector<_st_variant>& /*arguments*/)
+    {
+    }
     virtual void ExecuteCommand(const std::u16string& /*command*/) {}
-    virtual void Run(const std::u16string& /*procedure*/) {}
+    virtual void ReportError(const Vba::Error& /*error*/) {}
+    // Runs a procedure of the active book.
+    virtual void Run(const std::u16string& /*procedure*/, const std::vector<_st_variant>& /*arguments*/,
+                     bool /*restoreScreenUpdating*/)
+    {
+    }
 
     // Sends MenuControl_Update, then asks the active book.
     void UpdateControl(Menu::Control& control) override;

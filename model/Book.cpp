@@ -10,6 +10,7 @@
 #include "model/Exception.h"
 #include "model/Expressions.h"
 #include "model/Factory.h"
+#include "model/FormattedValue.h"
 #include "model/Fill.h"
 #include "model/Font.h"
 #include "model/IncrementalStyle.h"
@@ -184,6 +185,20 @@ void Book::AddDocumentModule(Vba::ModuleOwner& owner, const std::u16string& name
     owner.SetModule(module.Get());
 }
 
+void Book::FormatValue(FormattedValue& result, std::uint16_t, const _st_variant& value) const
+{
+    result = FormattedValue(value.ToString());
+}
+
+void Book::FormatValue(std::u16string& result, std::uint16_t, const _st_variant& value) const
+{
+    result = value.ToString();
+}
+
+_st_ref Book::ReferenceFromText(const Utils::CStringRef&, std::uint16_t) const { return {}; }
+
+_st_ref Book::ReferenceFromText(const Utils::CStringRef&) const { return {}; }
+
 std::vector<_st_range> Book::ParseRanges(const std::u16string&) const { return {}; }
 
 std::u16string Book::ReferenceText(const _st_ref& reference, unsigned flags) const
@@ -198,7 +213,7 @@ std::u16string Book::ReferenceText(const _st_ref& reference, unsigned flags) con
             text = QuotedSheetName(sheet->Name()) + u"!";
     }
     if (reference.IsArea() && valid)
-        text += reference.ToString(r1c1);
+        text += reference.range.ToString(r1c1);
     else if (!valid)
         text += u"#REF!";
     return text;

@@ -16,6 +16,7 @@
 #include "foundation/Object.h"
 #include "foundation/ObjectCollection.h"
 #include "foundation/SharedPtr.h"
+#include "foundation/Variant.h"
 #include "model/BookEvents.h"
 #include "model/BookServices.h"
 #include "model/MenuUpdater.h"
@@ -39,6 +40,7 @@ class Expressions;
 class Fill;
 class Font;
 class Formula;
+struct FormattedValue;
 class IncrementalStyle;
 class Names;
 class NumberFormats;
@@ -51,6 +53,11 @@ class Windows;
 namespace Theme {
 class Theme;
 }
+} // namespace Spreadsheet
+namespace Utils {
+class CStringRef;
+}
+namespace Spreadsheet {
 namespace Vba {
 class Project;
 }
@@ -107,7 +114,15 @@ public:
     void Accept(Visitors::Vba::ModuleOwner& visitor) const override;
 
     // ---- Virtual operations; "hook" means the base does nothing.
-    // Each range's text joined by single spaces; empty in the base.
+    // The value's plain text; the number-format layer applies the format.
+    virtual void FormatValue(FormattedValue& result, std::uint16_t numberFormat, const _st_variant& value) const;
+    virtual void FormatValue(std::u16string& result, std::uint16_t numberFormat, const _st_variant& value) const;
+    // A reference text read with a default sheet, and read on its own: the
+    // #REF! reference in the base; the logic layer reads them.
+    virtual _st_ref ReferenceFromText(const Utils::CStringRef& text, std::uint16_t defaultSheet) const;
+    virtual _st_ref ReferenceFromText(const Utils::CStringRef& text) const;
+    virtual void OnParse(const std::u16string& /*text*/) {}
+    // The ranges a text lists; none in the base.
     virtual std::vector<_st_range> ParseRanges(const std::u16string& text) const;
     // Sheet-qualified unless bit 1 of the flags is set; R1C1 when bit 2 is.
     std::u16string ReferenceText(const _st_ref& reference, unsigned flags) const override;

@@ -1,5 +1,7 @@
 #include "model/Datasheet.h"
 
+#include "model/Comment.h"
+
 #include "foundation/CollectionEvents.h"
 #include "foundation/ObjectEvent.h"
 #include "model/AppSwitches.h"

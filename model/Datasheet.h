@@ -16,6 +16,7 @@
 #include "model/VisibleItems.h"
 
 #include <algorithm>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -23,6 +24,7 @@
 
 namespace Spreadsheet {
 
+class Comment;
 
 class Datasheet : public Sheet {
 public:
@@ -77,6 +79,12 @@ public:
     void NotifyCellChanged(Cell& cell);
     void OnEventFired(const EventService::CEvent& event) override;
 
+    // Binds a comment to its cell and to the note shape at that cell, which
+    // then shows the comment's text and hides until the mouse rests there.
+    void AttachComment(Cell& cell, const SharedPtr<Comment>& comment);
+    // The comment of a cell; null when it has none.
+    Comment* FindComment(const Cell& cell) const;
+
     Rows& GetRows() { return *m_rows; }
     Columns& GetColumns() { return *m_columns; }
     ArrayFormulas& GetArrayFormulas() { return *m_arrayFormulas; }
@@ -124,6 +132,7 @@ private:
     std::unique_ptr<VisibleItems<Row, Rows>> m_visibleRows;
     bool m_pendingCellChanges = false;
     std::vector<std::unique_ptr<Cell[]>> m_cellPool;
+    std::map<const Cell*, SharedPtr<Comment>> m_comments;
     uint32_t m_cellPoolUsed = 0;
 };
 

@@ -3,16 +3,21 @@
 #include "foundation/Assert.h"
 #include "model/ArrayFormulas.h"
 #include "model/Book.h"
+#include "model/Comment.h"
+#include "model/ControlShapes.h"
 #include "model/DataView.h"
 #include "model/Datasheet.h"
 #include "model/Expressions.h"
 #include "model/Names.h"
+#include "model/Shape.h"
+#include "model/ShapeList.h"
 #include "model/SharedFormulas.h"
 #include "model/Theme.h"
 #include "model/Window.h"
 #include "model/vba/Form.h"
 #include "model/vba/Module.h"
 #include "model/vba/Project.h"
+#include "model/vba/SheetViews.h"
 
 namespace Spreadsheet {
 
@@ -39,19 +44,37 @@ Column* Factory::CreateColumn(Datasheet* owner, std::int32_t number) { return ne
 
 SharedFormula* Factory::CreateSharedFormula() { return new SharedFormula; }
 
-// Chart views and worksheet pane layouts arrive with their models.
+// Chart views arrive with the chart model.
 SharedPtr<View> Factory::CreateChartView() { return nullptr; }
 
-SharedPtr<Object> Factory::CreateDatasheetLayout() { return nullptr; }
+SharedPtr<Object> Factory::CreateDatasheetLayout() { return MakeShared<Vba::Controls::DatasheetLayout>(); }
 
 SharedPtr<View> Factory::CreateDataView() { return MakeShared<DataView>(this); }
 
 SharedPtr<Window> Factory::CreateWindow(WindowServices& book) { return MakeShared<Window>(&book); }
 
-Shapes::Shape* Factory::CreateShape(std::int32_t /*kind*/)
+Comment* Factory::CreateComment() { return new Comment; }
+
+Shapes::Hyperlink* Factory::CreateShapeHyperlink() { return new Shapes::Hyperlink; }
+
+Shapes::Shape* Factory::CreateShape(std::int32_t kind)
 {
-    // No shape kind has its model class yet.
-    return nullptr;
+    using namespace Shapes;
+    switch (kind) {
+    case Unknown::KindCode: return new Unknown;
+    case Button::KindCode: return new Button;
+    case Checkbox::KindCode: return new Checkbox;
+    case Connector::KindCode: return new Connector;
+    case Frame::KindCode: return new Frame;
+    case Group::KindCode: return new Group;
+    case Note::KindCode: return new Note;
+    case RadioButton::KindCode: return new RadioButton;
+    case Spin::KindCode: return new Spin;
+    case Text::TextBoxKind: return new Text;
+    // Combo boxes (4), data selections (6), images (9), lists (17) and
+    // scroll bars (20) come with their model classes.
+    default: return nullptr;
+    }
 }
 
 Theme::Theme* Factory::CreateTheme() { return new Theme::Theme; }

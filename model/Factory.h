@@ -7,10 +7,10 @@
 //
 // Still to come, with their model classes: chart sheets, the clipboard,
 // custom icons, OLE objects, chart views, conditional-format items and rules,
-// comments, hyperlinks, sort settings, tables with their columns, filters and
+// cell hyperlinks, sort settings, tables with their columns, filters and
 // styles, chart areas, groups, axes, data sets, plots and series, and tree
-// items. Shapes and validation rules are chosen by kind already; their
-// products follow with the shape and validation models.
+// items; the shape kinds 4, 6, 9, 17 and 20 and the validation rules of kinds
+// 1 to 3 give null until their model classes exist.
 
 #include "foundation/CellReference.h"
 #include "foundation/Object.h"
@@ -25,6 +25,7 @@ namespace Spreadsheet {
 
 class ArrayFormula;
 class Book;
+class Comment;
 class Books;
 class BookServices;
 class Column;
@@ -36,8 +37,9 @@ class Row;
 class SharedFormula;
 
 namespace Shapes {
+class Hyperlink;
 class Shape;
-}
+} // namespace Shapes
 namespace Theme {
 class Theme;
 }
@@ -72,10 +74,12 @@ public:
     SharedPtr<View> CreateDataView() override;
     SharedPtr<Window> CreateWindow(WindowServices& book) override;
     SharedPtr<Object> CreateDatasheetLayout() override;
+    virtual Comment* CreateComment();
+    virtual Shapes::Hyperlink* CreateShapeHyperlink();
     // Command bars: the model's ControlFactory operations (CreateBars,
     // CreateBar, CreateMenuControl by kind 1 to 5, CreateControls).
     // Shapes by kind: 0, 1, 3 to 6, 8, 9 and 16 to 22 are shape kinds; every
-    // other kind gives null.
+    // other kind gives null. The kind is stored in the shape.
     virtual Shapes::Shape* CreateShape(std::int32_t kind);
     virtual Theme::Theme* CreateTheme();
     // Kinds 1 (date), 2 (list) and 3 (number); any other kind throws.

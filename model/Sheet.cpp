@@ -6,6 +6,7 @@
 #include "foundation/ObjectEvent.h"
 #include "model/BookServices.h"
 #include "model/ModelEventTypes.h"
+#include "model/ShapeList.h"
 #include "model/Sheets.h"
 
 namespace Spreadsheet {
@@ -22,7 +23,7 @@ std::u16string DefaultCodeName(uint32_t sheetIndex)
 
 Sheet::Sheet(BookServices* book, uint32_t sheetIndex)
     : m_book(book), m_codeName(DefaultCodeName(sheetIndex)), m_sheetIndex(sheetIndex),
-      m_names(SharedPtr<Names>::Adopt(new Names(book, sheetIndex)))
+      m_names(SharedPtr<Names>::Adopt(new Names(book, sheetIndex))), m_shapes(MakeShared<ShapeList>(this, nullptr))
 {
 }
 
@@ -44,6 +45,12 @@ void Sheet::MarkModified(bool modified)
     m_modified = modified ? 1 : 0;
     if (modified && m_book)
         m_book->MarkModified();
+    if (!modified) {
+        for (const auto& shape : *m_shapes) {
+            if (shape)
+                shape->SetModified(false);
+        }
+    }
 }
 
 void Sheet::FireActivation(bool activate)

@@ -17,6 +17,7 @@
 namespace Spreadsheet {
 
 class BookServices;
+class ShapeList;
 
 class Sheet : public Object, public EventService::CReceiver, public Vba::ModuleOwner {
 public:
@@ -39,7 +40,7 @@ public:
     virtual void OnActivation(bool activate) { FireActivation(activate); }
     // Makes the sheet the active sheet of its book's active window.
     virtual void Activate();
-    // Set: marks the book modified too.
+    // Set: marks the book modified too. Cleared: clears the shapes' marks.
     virtual void MarkModified(bool modified);
     virtual uint32_t SheetKind() const { return 0; }
     // Sends Sheet_Activate or Sheet_Deactivate.
@@ -69,6 +70,8 @@ public:
     const EventService::CSender& Sender() const { return m_sender; }
     // The names local to the sheet.
     Names& GetNames() const { return *m_names; }
+    // The shapes drawn over the sheet, in drawing order.
+    ShapeList& GetShapes() const { return *m_shapes; }
 
 protected:
     EventService::CSender m_sender;
@@ -81,6 +84,8 @@ private:
     std::u16string m_name;
     uint8_t m_visibility = 0;
     SharedPtr<Names> m_names;
+    // Last: its shapes let go of the sheet's channel before it closes.
+    SharedPtr<ShapeList> m_shapes;
 };
 
 } // namespace Spreadsheet

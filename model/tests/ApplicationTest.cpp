@@ -9,6 +9,7 @@
 #include "model/MenuEvents.h"
 #include "model/ModelEventTypes.h"
 #include "model/Sheets.h"
+#include "model/Shape.h"
 #include "model/Storage.h"
 #include "model/vba/Control.h"
 #include "model/vba/VbaFactory.h"
@@ -84,6 +85,10 @@ TEST_F(AppFixture, RemovingTheActiveBookActivatesTheFirstOther)
     app->RemoveBook(first);
     EXPECT_EQ(app->ActiveBook(), nullptr);
     EXPECT_EQ(app->GetBooks().Count(), 0u);
+
+    Book* inactive = app->AddBook();
+    app->RemoveBook(inactive);
+    EXPECT_EQ(app->GetBooks().Count(), 0u) << "a closing book leaves even when none is active";
 }
 
 // A book whose load from a path records the path and succeeds for one file.
@@ -161,6 +166,11 @@ TEST_F(AppFixture, FactoryKindCodes)
     }
     for (int kind : {2, 7, 10, 15, 23, -1})
         EXPECT_EQ(factory.CreateShape(kind), nullptr) << kind;
+    for (int kind : {0, 1, 3, 5, 8, 16, 18, 19, 21, 22}) {
+        const auto shape = SharedPtr<Shapes::Shape>::Adopt(factory.CreateShape(kind));
+        ASSERT_NE(shape, nullptr) << kind;
+        EXPECT_EQ(shape->Kind(), kind);
+    }
     try {
         factory.CreateValidationRule(4);
         FAIL() << "kind 4 is not a validation rule";

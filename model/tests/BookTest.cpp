@@ -3,6 +3,8 @@
 #include "model/BookEvents.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
+#include "model/MenuCommands.h"
+#include "model/MenuControl.h"
 #include "model/ModelEventTypes.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
@@ -179,6 +181,7 @@ TEST_F(BookFixture, ClosingTheLastWindowClosesTheBook)
     book->Open();
     EXPECT_EQ(app->ActiveBook(), book.Get());
     ASSERT_EQ(book->GetWindows().Count(), 1u);
+    EXPECT_EQ(book->ActiveWindow(), book->GetWindows().Item(0).Get());
     book->GetWindows().Item(0)->Close();
     EXPECT_EQ(book->GetWindows().Count(), 0u);
     EXPECT_EQ(app->GetBooks().Count(), 0u);
@@ -215,10 +218,13 @@ TEST_F(BookFixture, ReferenceTextQuotesSheetNamesWhenNeeded)
 {
     Datasheet* plain = AddSheet(u"Data_1");
     Datasheet* spaced = AddSheet(u"My Data");
-    EXPECT_EQ(book->ReferenceText(_st_ref(plain->SheetIndex(), 0, 1, 0, 1), 0), u"Data_1!$A$1:$B$2");
-    EXPECT_EQ(book->ReferenceText(_st_ref(spaced->SheetIndex(), 2, 3), 0), u"'My Data'!$D$3");
-    EXPECT_EQ(book->ReferenceText(_st_ref(spaced->SheetIndex(), 2, 3), 1), u"$D$3");
+    EXPECT_EQ(book->ReferenceText(_st_ref(plain->SheetIndex(), 0, 1, 0, 1), 0), u"Data_1!A1:B2");
+    EXPECT_EQ(book->ReferenceText(_st_ref(spaced->SheetIndex(), 2, 3), 0), u"'My Data'!D3");
+    EXPECT_EQ(book->ReferenceText(_st_ref(spaced->SheetIndex(), 2, 3), 1), u"D3");
     EXPECT_EQ(book->ReferenceText(_st_ref(), 1), u"#REF!");
+    EXPECT_EQ(book->ReferenceText(_st_ref(), 0), u"#REF!");
+    Datasheet* quoted = AddSheet(u"Bob's");
+    EXPECT_EQ(book->ReferenceText(_st_ref(quoted->SheetIndex(), 0, 0), 2), u"'Bob''s'!R1C1") << "R1C1 on request";
 }
 
 TEST_F(BookFixture, NameChangesAreAnnouncedOnce)
@@ -271,6 +277,42 @@ TEST_F(BookFixture, DataIsNeverSavedOverTheProgramItself)
     ASSERT_EQ(book->exportPaths.size(), 2u);
     EXPECT_EQ(book->exportPaths[0], u"") << "the packed book asks for a path";
     EXPECT_EQ(book->exportPaths[1], u"/tmp/brindle-data.xml");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BookFixture, ExportCommandsAreEnabledByTheBook)
+{
+    Menu::Command exportCommand;
+    exportCommand.SetTag(Menu::Commands::FileExport);
+    Menu::Command exportAs;
+    exportAs.SetTag(Menu::Commands::FileExportAs);
+
+    book->UpdateControl(exportCommand);
+    book->UpdateControl(exportAs);
+    EXPECT_FALSE(exportCommand.Enabled());
+    EXPECT_FALSE(exportAs.Enabled());
+
+    book->SetModified(true, false);
+    book->UpdateControl(exportCommand);
+    book->UpdateControl(exportAs);
+    EXPECT_FALSE(exportCommand.Enabled()) << "no path to export to yet";
+    EXPECT_TRUE(exportAs.Enabled());
+    book->SetFullPath(u"/tmp/data/figures.xml");
+    book->UpdateControl(exportCommand);
+    EXPECT_TRUE(exportCommand.Enabled());
+    EXPECT_EQ(book->Name(), u"figures.xml");
+}
+
+TEST_F(BookFixture, UnknownFunctionNamesGetStableIndexes)
+{
+    EXPECT_EQ(book->RegisterFunctionName(u"MYFUNC"), 0);
+    EXPECT_EQ(book->RegisterFunctionName(u"OTHER"), 1);
+    EXPECT_EQ(book->RegisterFunctionName(u"MYFUNC"), 0);
+    EXPECT_EQ(book->FunctionName(1), u"OTHER");
+    EXPECT_EQ(book->FunctionName(7), u"");
 }
 
 } // namespace

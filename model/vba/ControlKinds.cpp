@@ -82,7 +82,11 @@ const void* List::Cast(unsigned typeId) const
 {
     if (typeId == TypeId())
         return this;
-    return Control::Cast(typeId);
+    if (typeId == ListData::TypeId())
+        return static_cast<const ListData*>(this);
+    if (typeId == ControlWithColumns::TypeId())
+        return static_cast<const ControlWithColumns*>(this);
+    return ListImpl<Control>::Cast(typeId);
 }
 
 void* List::Cast(unsigned typeId)
@@ -113,7 +117,7 @@ const void* ComboBox::Cast(unsigned typeId) const
 {
     if (typeId == TypeId())
         return this;
-    return Control::Cast(typeId);
+    return ComboBoxImpl<Control>::Cast(typeId);
 }
 
 void* ComboBox::Cast(unsigned typeId)
@@ -206,6 +210,8 @@ const void* Image::Cast(unsigned typeId) const
 {
     if (typeId == TypeId())
         return this;
+    if (typeId == ImageImpl::TypeId())
+        return static_cast<const ImageImpl*>(this);
     return Control::Cast(typeId);
 }
 

@@ -1,0 +1,238 @@
+#include "model/ControlShapes.h"
+
+#include "model/vba/VbaEvents.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Spreadsheet::Shapes {
+
+Button::Button(std::int32_t kind) : Shape(kind == Shape::None ? KindCode : kind)
+{
+    if (Kind() == KindCode)
+        SetBorderStyle(1);
+}
+
+const void* Button::Cast(unsigned typeId) const
+{
+    if (typeId == TypeId())
+        return this;
+    if (typeId == CButtonImpl::TypeId())
+        return static_cast<const CButtonImpl*>(this);
+    return Shape::Cast(typeId);
+}
+
+void* Button::Cast(unsigned typeId)
+{
+    if (typeId == TypeId())
+        return this;
+    if (typeId == CButtonImpl::TypeId())
+        return static_cast<CButtonImpl*>(this);
+    return Shape::Cast(typeId);
+}
+
+void Button::Accept(Visitors::Shape& visitor) const
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void Button::Accept(Visitors::Shape& visitor)
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void Button::Click()
+{
+    Fire(EventTypes::Shape_Click);
+}
+
+void Checkbox::Accept(Visitors::Shape& visitor) const
+{
+    Button::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void Checkbox::Accept(Visitors::Shape& visitor)
+{
+    Button::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void Checkbox::Click()
+{
+    SetChecked(m_checked == Checked ? Unchecked : Checked);
+    Fire(EventTypes::Shape_Click);
+}
+
+void Checkbox::SetValue(const _st_variant& value)
+{
+    SetChecked(value.ToBool() ? Checked : Unchecked);
+}
+
+_st_variant Checkbox::Value() const
+{
+    return _st_variant(m_checked == Checked);
+}
+
+void Checkbox::SetChecked(std::uint8_t state)
+{
+    if (state == m_checked)
+        return;
+    m_checked = state;
+    Fire(EventTypes::Shape_CheckedChanged);
+    OnValueChanged();
+}
+
+RadioButton::RadioButton() : Button(KindCode), m_members{this} {}
+
+RadioButton::~RadioButton()
+{
+    // The group must not keep a pointer to a button that is gone.
+    if (m_leader) {
+        auto& list = m_leader->m_members;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    for (RadioButton* member : m_members) {
+        if (member != this && member->m_leader == this)
+            member->m_leader = nullptr;
+    }
+}
+
+void RadioButton::Accept(Visitors::Shape& visitor) const
+{
+    Button::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void RadioButton::Accept(Visitors::Shape& visitor)
+{
+    Button::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void RadioButton::Click()
+{
+    SetChecked(true);
+    Fire(EventTypes::Shape_Click);
+}
+
+_st_variant RadioButton::Value() const
+{
+    if (m_leader)
+        return m_leader->Value();
+    for (std::size_t i = 0; i < m_members.size(); ++i) {
+        if (m_members[i]->m_checked)
+            return _st_variant(static_cast<double>(i + 1));
+    }
+    return _st_variant(static_cast<double>(m_members.size() + 1));
+}
+
+void RadioButton::SetValue(const _st_variant& value)
+{
+    const double position = std::trunc(value.ToDouble());
+    if (!(position >= 1) || position > static_cast<double>(m_members.size()))
+        return;
+    RadioButton* member = m_members[static_cast<std::size_t>(position) - 1];
+    if (!member->m_checked)
+        member->SetChecked(true);
+}
+
+void RadioButton::SetChecked(bool on)
+{
+    if (on == m_checked)
+        return;
+    m_checked = on;
+    if (on) {
+        RadioButton* leader = m_leader ? m_leader : this;
+        // A copy: the handlers of the events below may change the group.
+        const std::vector<RadioButton*> members = leader->m_members;
+        for (RadioButton* member : members) {
+            if (member != this)
+                member->SetChecked(false);
+        }
+    }
+    Fire(EventTypes::Shape_OptionChanged);
+    OnValueChanged();
+}
+
+void RadioButton::AddGroupMember(RadioButton* button)
+{
+    if (!button || button == this || std::find(m_members.begin(), m_members.end(), button) != m_members.end())
+        return;
+    m_members.push_back(button);
+    button->m_leader = this;
+}
+
+DropDownButton::DropDownButton(std::int32_t kind) : Button(kind)
+{
+    SetBorderStyle(1);
+}
+
+void DropDownButton::Accept(Visitors::Shape& visitor) const
+{
+    Button::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void DropDownButton::Accept(Visitors::Shape& visitor)
+{
+    Button::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+Frame::Frame() : Shape(KindCode)
+{
+    SetBorderStyle(1);
+}
+
+void Frame::Accept(Visitors::Shape& visitor) const
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void Frame::Accept(Visitors::Shape& visitor)
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+Spin::Spin() : SpinButtonImpl<Shape>(KindCode)
+{
+    SetBorderStyle(1);
+}
+
+void Spin::Accept(Visitors::Shape& visitor) const
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void Spin::Accept(Visitors::Shape& visitor)
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void Spin::SetValue(const _st_variant& value)
+{
+    if (!value.IsNumber())
+        return;
+    const double number = std::trunc(value.ToDouble());
+    if (number >= 0 && number <= 4294967295.0)
+        SetSpinValue(static_cast<std::uint32_t>(number));
+}
+
+_st_variant Spin::Value() const
+{
+    return _st_variant(static_cast<double>(SpinValue()));
+}
+
+void Spin::OnValueNotify()
+{
+    Sender().FireEvent(Vba::Events::BaseData(Vba::EventTypes::Scrollbar_ValueChanged, this));
+}
+
+} // namespace Spreadsheet::Shapes

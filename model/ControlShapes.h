@@ -1,0 +1,126 @@
+#pragma once
+// Form controls placed directly on a sheet: shapes that also carry the
+// behaviour part of the matching user-form control, with a value that VBA
+// and the linked cell see.
+
+#include "model/Shape.h"
+#include "model/vba/ControlParts.h"
+#include "model/vba/OtherControls.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Spreadsheet::Shapes {
+
+class Button : public Shape, public Vba::Controls::CButtonImpl {
+public:
+    static constexpr std::int32_t KindCode = 1;
+    // The none kind (all ones) becomes a plain button.
+    explicit Button(std::int32_t kind = KindCode);
+    static unsigned TypeId() { return Cast::TypeIdOf<Button>(); }
+    const void* Cast(unsigned typeId) const override;
+    void* Cast(unsigned typeId) override;
+    void Accept(Visitors::Shape& visitor) const override;
+    void Accept(Visitors::Shape& visitor) override;
+    // Sends Shape_Click.
+    void Click() override;
+};
+
+class Checkbox : public Button {
+public:
+    static constexpr std::int32_t KindCode = 3;
+    enum State : std::uint8_t { Unchecked = 0, Checked = 1, Mixed = 2 };
+    Checkbox() : Button(KindCode) {}
+    static unsigned TypeId() { return Cast::TypeIdOf<Checkbox>(); }
+    const void* Cast(unsigned typeId) const override { return typeId == TypeId() ? this : Button::Cast(typeId); }
+    void* Cast(unsigned typeId) override { return typeId == TypeId() ? this : Button::Cast(typeId); }
+    void Accept(Visitors::Shape& visitor) const override;
+    void Accept(Visitors::Shape& visitor) override;
+    // A checked box unchecks; an unchecked or mixed one checks.
+    void Click() override;
+    void SetValue(const _st_variant& value) override;
+    _st_variant Value() const override;
+
+    std::uint8_t CheckedState() const { return m_checked; }
+    // Sends Shape_CheckedChanged, then Shape_ValueChanged.
+    void SetChecked(std::uint8_t state);
+
+private:
+    std::uint8_t m_checked = Unchecked;
+};
+
+// The first option button of a group leads it and lists the members, itself
+// first; the others point to their leader.
+class RadioButton : public Button {
+public:
+    static constexpr std::int32_t KindCode = 19;
+    RadioButton();
+    ~RadioButton() override;
+    static unsigned TypeId() { return Cast::TypeIdOf<RadioButton>(); }
+    const void* Cast(unsigned typeId) const override { return typeId == TypeId() ? this : Button::Cast(typeId); }
+    void* Cast(unsigned typeId) override { return typeId == TypeId() ? this : Button::Cast(typeId); }
+    void Accept(Visitors::Shape& visitor) const override;
+    void Accept(Visitors::Shape& visitor) override;
+    void Click() override;
+    // The position (from 1) of the group's checked button; the member count
+    // plus 1 when none is checked.
+    _st_variant Value() const override;
+    // Switches on the member at the position (from 1) of the own list.
+    void SetValue(const _st_variant& value) override;
+
+    bool IsChecked() const { return m_checked; }
+    // Switching on switches the group's other buttons off.
+    void SetChecked(bool on);
+    RadioButton* Leader() const { return m_leader; }
+    const std::vector<RadioButton*>& Members() const { return m_members; }
+    // Called on the leader.
+    void AddGroupMember(RadioButton* button);
+
+private:
+    bool m_checked = false;
+    RadioButton* m_leader = nullptr;          // not counted
+    std::vector<RadioButton*> m_members;      // not counted
+};
+
+// The base of the table filter buttons.
+class DropDownButton : public Button {
+public:
+    explicit DropDownButton(std::int32_t kind);
+    static unsigned TypeId() { return Cast::TypeIdOf<DropDownButton>(); }
+    const void* Cast(unsigned typeId) const override { return typeId == TypeId() ? this : Button::Cast(typeId); }
+    void* Cast(unsigned typeId) override { return typeId == TypeId() ? this : Button::Cast(typeId); }
+    void Accept(Visitors::Shape& visitor) const override;
+    void Accept(Visitors::Shape& visitor) override;
+};
+
+// A group box.
+class Frame : public Shape {
+public:
+    static constexpr std::int32_t KindCode = 8;
+    Frame();
+    static unsigned TypeId() { return Cast::TypeIdOf<Frame>(); }
+    const void* Cast(unsigned typeId) const override { return typeId == TypeId() ? this : Shape::Cast(typeId); }
+    void* Cast(unsigned typeId) override { return typeId == TypeId() ? this : Shape::Cast(typeId); }
+    void Accept(Visitors::Shape& visitor) const override;
+    void Accept(Visitors::Shape& visitor) override;
+};
+
+class Spin : public Vba::Controls::SpinButtonImpl<Shape> {
+public:
+    static constexpr std::int32_t KindCode = 21;
+    Spin();
+    static unsigned TypeId() { return Cast::TypeIdOf<Spin>(); }
+    const void* Cast(unsigned typeId) const override { return typeId == TypeId() ? this : Shape::Cast(typeId); }
+    void* Cast(unsigned typeId) override { return typeId == TypeId() ? this : Shape::Cast(typeId); }
+    void Accept(Visitors::Shape& visitor) const override;
+    void Accept(Visitors::Shape& visitor) override;
+    // Only a number, truncated, sets the position.
+    void SetValue(const _st_variant& value) override;
+    _st_variant Value() const override;
+    // Sends Scrollbar_ValueChanged.
+    void OnValueNotify() override;
+    // Sends SpinButton_PropertyChanged.
+    virtual void OnPropertyChanged() {}
+};
+
+} // namespace Spreadsheet::Shapes

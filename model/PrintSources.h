@@ -1,0 +1,94 @@
+#pragma once
+// What a print request prints: one sheet, a set of sheets or a whole book.
+
+#include "foundation/Object.h"
+
+#include <vector>
+
+namespace Spreadsheet {
+class Sheet;
+class Book;
+} // namespace Spreadsheet
+
+namespace Spreadsheet::Print::Source {
+class Item;
+class Sheets;
+class Sheet;
+class Book;
+} // namespace Spreadsheet::Print::Source
+
+namespace Spreadsheet::Visitors::Print {
+
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual void Visit(Spreadsheet::Print::Source::Sheets&) {}
+    virtual void Visit(Spreadsheet::Print::Source::Sheet&) {}
+    virtual void Visit(Spreadsheet::Print::Source::Book&) {}
+    virtual void Visit(Spreadsheet::Print::Source::Item&) {}
+    virtual void Visit(const Spreadsheet::Print::Source::Sheets&) {}
+    virtual void Visit(const Spreadsheet::Print::Source::Sheet&) {}
+    virtual void Visit(const Spreadsheet::Print::Source::Book&) {}
+    virtual void Visit(const Spreadsheet::Print::Source::Item&) {}
+};
+
+} // namespace Spreadsheet::Visitors::Print
+
+namespace Spreadsheet::Print::Source {
+
+class Item : public Spreadsheet::Object {
+public:
+    const void* Cast(unsigned) const override { return nullptr; }
+    void* Cast(unsigned) override { return nullptr; }
+    virtual void Accept(Spreadsheet::Visitors::Print::Source& visitor) { visitor.Visit(*this); }
+    virtual void Accept(Spreadsheet::Visitors::Print::Source& visitor) const { visitor.Visit(*this); }
+};
+
+class Sheet : public Item {
+public:
+    explicit Sheet(Spreadsheet::Sheet* sheet) : sheet(sheet) {}
+    void Accept(Spreadsheet::Visitors::Print::Source& visitor) override
+    {
+        Item::Accept(visitor);
+        visitor.Visit(*this);
+    }
+    void Accept(Spreadsheet::Visitors::Print::Source& visitor) const override
+    {
+        Item::Accept(visitor);
+        visitor.Visit(*this);
+    }
+    Spreadsheet::Sheet* sheet; // not counted
+};
+
+class Sheets : public Item {
+public:
+    void Accept(Spreadsheet::Visitors::Print::Source& visitor) override
+    {
+        Item::Accept(visitor);
+        visitor.Visit(*this);
+    }
+    void Accept(Spreadsheet::Visitors::Print::Source& visitor) const override
+    {
+        Item::Accept(visitor);
+        visitor.Visit(*this);
+    }
+    std::vector<Spreadsheet::Sheet*> sheets; // not counted
+};
+
+class Book : public Item {
+public:
+    explicit Book(Spreadsheet::Book* book) : book(book) {}
+    void Accept(Spreadsheet::Visitors::Print::Source& visitor) override
+    {
+        Item::Accept(visitor);
+        visitor.Visit(*this);
+    }
+    void Accept(Spreadsheet::Visitors::Print::Source& visitor) const override
+    {
+        Item::Accept(visitor);
+        visitor.Visit(*this);
+    }
+    Spreadsheet::Book* book; // not counted
+};
+
+} // namespace Spreadsheet::Print::Source

@@ -1,0 +1,225 @@
+#include "model/Shape.h"
+
+#include "model/Sheet.h"
+
+namespace Spreadsheet::Shapes {
+
+Shape::Shape(std::int32_t kind)
+    : m_adjustValues(MakeShared<AdjustValueList>()), m_effects(MakeShared<Effects::List>(this)),
+      m_style(MakeShared<Style::Style>()), m_text(MakeShared<RichText::Text>()), m_kind(kind)
+{
+    Subscribe(m_style.Get());
+}
+
+Shape::~Shape() = default;
+
+const void* Shape::Cast(unsigned typeId) const
+{
+    return typeId == TypeId() ? this : ControlData::Cast(typeId);
+}
+
+void* Shape::Cast(unsigned typeId)
+{
+    return typeId == TypeId() ? this : ControlData::Cast(typeId);
+}
+
+const Book* Shape::GetBook() const
+{
+    return m_owner ? static_cast<const Sheet*>(m_owner)->GetBook() : nullptr;
+}
+
+Book* Shape::GetBook()
+{
+    return m_owner ? m_owner->GetBook() : nullptr;
+}
+
+void Shape::OnModified()
+{
+    if (IsModified() && m_owner)
+        m_owner->MarkModified(true);
+}
+
+void Shape::Accept(Visitors::Shape& visitor) const
+{
+    visitor.Visit(*this);
+}
+
+void Shape::Accept(Visitors::Shape& visitor)
+{
+    visitor.Visit(*this);
+}
+
+void Shape::Click()
+{
+    if (m_hyperlink)
+        m_hyperlink->Follow();
+}
+
+void Shape::SetOwner(Sheet* sheet)
+{
+    if (sheet == m_owner)
+        return;
+    OnOwnerDetaching();
+    if (m_owner)
+        Unsubscribe(&m_owner->Sender());
+    m_owner = sheet;
+    if (m_owner)
+        Subscribe(&m_owner->Sender());
+    OnOwnerAttached();
+}
+
+void Shape::SetValue(const _st_variant& /*value*/) {}
+
+_st_variant Shape::Value() const
+{
+    return _st_variant();
+}
+
+void Shape::SetAnchor(const SharedPtr<Anchors::Anchor>& anchor)
+{
+    if (m_anchor == anchor)
+        return;
+    m_anchor = anchor;
+    Fire(EventTypes::Shape_AnchorChanged);
+}
+
+void Shape::SetFilled(bool filled)
+{
+    if (m_filled == filled)
+        return;
+    m_filled = filled;
+    OnFilledChanged();
+}
+
+void Shape::SetStroked(bool stroked)
+{
+    if (m_stroked == stroked)
+        return;
+    m_stroked = stroked;
+    OnStrokedChanged();
+}
+
+void Shape::SetHyperlink(const SharedPtr<Hyperlink>& hyperlink)
+{
+    m_hyperlink = hyperlink;
+    if (m_hyperlink)
+        m_hyperlink->SetShape(this);
+}
+
+void Shape::SetText(const std::u16string& text)
+{
+    auto block = MakeShared<RichText::Block>();
+    block->Insert(MakeShared<RichText::Div>(text));
+    auto rich = MakeShared<RichText::Text>();
+    rich->Insert(block);
+    m_text = rich;
+    OnTextChanged();
+}
+
+void Shape::SetRichText(const SharedPtr<RichText::Text>& text)
+{
+    Utils::Assert(text.Get() != nullptr, u"SetRichText: Invalid text");
+    m_text = text;
+    OnTextChanged();
+}
+
+_st_ref Shape::CellReference(const std::u16string& text) const
+{
+    if (!m_owner || !m_owner->Owner())
+        return _st_ref();
+    return m_owner->ResolveReference(text);
+}
+
+void Shape::OnEventFired(const EventService::CEvent& event)
+{
+    if (event.GetId() == EventTypes::ShapeStyle_Changed) {
+        SetModified(true);
+        return;
+    }
+    ControlData::OnEventFired(event);
+}
+
+void Shape::Fire(EventService::EventId id)
+{
+    Sender().FireEvent(Event(id, this));
+}
+
+void Shape::OnVisibleChanged()
+{
+    Fire(EventTypes::Shape_VisibleChanged);
+}
+
+void Shape::OnSizeChanged()
+{
+    Fire(EventTypes::Shape_SizeChanged);
+}
+
+void Shape::OnTextChanged()
+{
+    Fire(EventTypes::Shape_TextChanged);
+}
+
+void Shape::OnValueChanged()
+{
+    Fire(EventTypes::Shape_ValueChanged);
+}
+
+void Unknown::Accept(Visitors::Shape& visitor) const
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void Unknown::Accept(Visitors::Shape& visitor)
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void Connector::Accept(Visitors::Shape& visitor) const
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void Connector::Accept(Visitors::Shape& visitor)
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+Text::Text(std::int32_t kind) : Clickable<Shape>(kind)
+{
+    GetStyle().SetGeometry(TextGeometry);
+}
+
+void Text::Accept(Visitors::Shape& visitor) const
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void Text::Accept(Visitors::Shape& visitor)
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+Note::Note() : Text(KindCode)
+{
+    GetStyle().SetFill(MakeShared<Style::FillSolid>(Color(Color::System, WindowColor)));
+}
+
+void Note::Accept(Visitors::Shape& visitor) const
+{
+    Text::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void Note::Accept(Visitors::Shape& visitor)
+{
+    Text::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+} // namespace Spreadsheet::Shapes

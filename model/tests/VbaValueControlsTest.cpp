@@ -1,0 +1,118 @@
+#include "foundation/EventReceiver.h"
+#include "model/vba/ListEvents.h"
+#include "model/vba/OtherControls.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+using namespace Spreadsheet;
+using namespace Spreadsheet::Vba::Controls;
+namespace Ev = Spreadsheet::Vba::EventTypes;
+
+namespace {
+
+struct Ids : EventService::CReceiver {
+    void OnEventFired(const EventService::CEvent& event) override { ids.push_back(event.GetId()); }
+    int Count(EventService::EventId id) const { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
+    std::vector<EventService::EventId> ids;
+};
+
+} // namespace
+
+TEST(VbaValueControlsTest, ScrollBarClampsIntoItsRange)
+{
+    Scrollbar bar;
+    bar.SetMin(10);
+    bar.SetMax(20);
+    Ids log;
+    log.Subscribe(&bar.Sender());
+    bar.SetScrollValue(5);
+    EXPECT_EQ(bar.ScrollValue(), 10u);
+    // Equality is tested before clamping.
+    bar.SetScrollValue(5);
+    EXPECT_EQ(log.Count(Ev::Scrollbar_ValueChanged), 2);
+    bar.SetScrollValue(10);
+    EXPECT_EQ(log.Count(Ev::Scrollbar_ValueChanged), 2);
+    bar.SetScrollValue(25);
+    EXPECT_EQ(bar.ScrollValue(), 20u);
+    bar.SetValue(_st_variant(-1.0));
+    EXPECT_EQ(bar.ScrollValue(), 20u);
+
+    bar.SetLocked(true);
+    bar.SetScrollValue(15);
+    EXPECT_EQ(bar.ScrollValue(), 20u);
+}
+
+TEST(VbaValueControlsTest, ScrollBarMaxPullsTheValueDownUnlessDisabled)
+{
+    Scrollbar bar;
+    bar.SetScrollValue(8);
+    Ids log;
+    log.Subscribe(&bar.Sender());
+    bar.SetMax(5);
+    EXPECT_EQ(bar.ScrollValue(), 5u);
+    EXPECT_EQ(log.Count(Ev::Scrollbar_ValueChanged), 1);
+    EXPECT_EQ(log.Count(Ev::Scrollbar_PropertyChanged), 0);
+    bar.SetMin(10);
+    EXPECT_EQ(bar.ScrollValue(), 5u);
+
+    Scrollbar disabled;
+    disabled.SetScrollValue(8);
+    disabled.SetEnabled(false);
+    Ids quiet;
+    quiet.Subscribe(&disabled.Sender());
+    disabled.SetMax(5);
+    EXPECT_EQ(disabled.ScrollValue(), 8u);
+    EXPECT_EQ(quiet.Count(Ev::Scrollbar_ValueChanged), 0);
+    EXPECT_EQ(quiet.Count(Ev::Scrollbar_PropertyChanged), 0);
+}
+
+TEST(VbaValueControlsTest, SpinButtonIgnoresOutOfRangeAndSnapsToSmallChange)
+{
+    SpinButton spin;
+    spin.SetSmallChange(5);
+    spin.SetSpinValue(13);
+    EXPECT_EQ(spin.SpinValue(), 10u);
+    spin.SetSpinValue(40000);
+    EXPECT_EQ(spin.SpinValue(), 10u);
+    spin.SetValue(_st_variant(-1.0));
+    EXPECT_EQ(spin.SpinValue(), 10u);
+
+    Ids log;
+    log.Subscribe(&spin.Sender());
+    spin.SetSmallChange(4);
+    EXPECT_EQ(spin.SpinValue(), 8u);
+    ASSERT_EQ(log.ids.size(), 2u);
+    EXPECT_EQ(log.ids[0], Ev::Scrollbar_ValueChanged);
+    EXPECT_EQ(log.ids[1], Ev::SpinButton_PropertyChanged);
+
+    SpinButton plain;
+    plain.SetSpinValue(13);
+    EXPECT_EQ(plain.SpinValue(), 13u);
+}
+
+TEST(VbaValueControlsTest, ImagesAndActiveXCopyTheirData)
+{
+    Image image;
+    image.SetPictureData({1, 2, 3});
+    image.SetSizeMode(3);
+    image.SetPictureValue(0, 9);
+    auto copy = SharedPtr<Vba::Control>::Adopt(image.Clone());
+    auto* copied = static_cast<Image*>(copy->Cast(Image::TypeId()));
+    EXPECT_EQ(copied->PictureData(), image.PictureData());
+    EXPECT_EQ(copied->SizeMode(), 1);
+    EXPECT_EQ(copied->PictureValue(0), 0u);
+
+    ActiveX control;
+    EXPECT_EQ(control.Kind(), 0x8000);
+    EXPECT_EQ(control.ClassInfo().bindDispId, -1);
+    EXPECT_EQ(control.ClassInfo().defaultInterfaceId, DispatchInterfaceId);
+    ActiveXClassInfo info;
+    info.methodCount = 2;
+    control.SetClassInfo(info);
+    auto activeCopy = SharedPtr<Vba::Control>::Adopt(control.Clone());
+    EXPECT_TRUE(static_cast<ActiveX*>(activeCopy->Cast(ActiveX::TypeId()))->ClassInfo() == info);
+    EXPECT_FALSE(info == ActiveXClassInfo());
+}

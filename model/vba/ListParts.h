@@ -1,0 +1,121 @@
+#pragma once
+// The parts that make a control a list: its columns with their header, its
+// rows and selection modes, and the list-box behaviour over a control.
+
+#include "model/vba/ColumnHeader.h"
+#include "model/vba/ListModel.h"
+#include "model/vba/ScrollControls.h"
+
+#include <string>
+
+namespace Spreadsheet::Vba::Controls {
+
+class ControlWithColumns {
+public:
+    // A header from the factory and new empty columns.
+    ControlWithColumns();
+    // A new header, and a copy of the source's columns when it has any.
+    ControlWithColumns(const ControlWithColumns& other);
+    virtual ~ControlWithColumns();
+    static unsigned TypeId() { return Spreadsheet::Cast::TypeIdOf<ControlWithColumns>(); }
+
+    virtual void OnColumnsChanged() {}
+    virtual void OnHeaderChanged() {}
+
+    Columns* GetColumns() const { return m_columns.Get(); }
+    Header* GetHeader() const { return m_header.Get(); }
+    // Also hands the columns to the header.
+    void SetColumns(Columns* columns);
+    void SetHeader(Header* header);
+
+private:
+    Spreadsheet::SharedPtr<Columns> m_columns;
+    Spreadsheet::SharedPtr<Header> m_header;
+};
+
+class ListData : public ControlWithColumns {
+public:
+    ListData();
+    // Copies the settings and the rows.
+    ListData(const ListData& other);
+    static unsigned TypeId() { return Spreadsheet::Cast::TypeIdOf<ListData>(); }
+
+    // Hooks of the list views.
+    virtual void OnRowsChanged() {}
+
+    ListItems* Rows() const { return m_rows.Get(); }
+    // New empty rows.
+    void CreateRows();
+    // Shares rows with another control (a combo box and its drop-down list).
+    void SetRows(ListItems* rows);
+
+    std::uint8_t MatchEntry() const { return m_matchEntry; }
+    std::uint8_t ListStyle() const { return m_listStyle; }
+    // 0: one selected row (ListIndex); else each row carries its own mark.
+    std::uint8_t MultiSelect() const { return m_multiSelect; }
+    bool PreserveHeight() const { return m_preserveHeight; }
+    void SetMatchEntry(std::uint8_t value) { m_matchEntry = value; }
+    void SetListStyle(std::uint8_t value) { m_listStyle = value; }
+    void SetMultiSelect(std::uint8_t value) { m_multiSelect = value; }
+    void SetPreserveHeight(bool value) { m_preserveHeight = value; }
+
+private:
+    std::uint8_t m_matchEntry = 0;
+    std::uint8_t m_listStyle = 0;
+    std::uint8_t m_multiSelect = 0;
+    bool m_preserveHeight = false;
+    Spreadsheet::SharedPtr<ListItems> m_rows;
+    std::uint8_t m_value = 0;          // carried and copied; nothing reads it
+    std::u16string m_separator = u","; // carried and copied; nothing reads it
+};
+
+// The list-box behaviour: the selection is the control's value.
+template <class T>
+class ListImpl : public ControlWithScrollbars<T>, public ListData {
+public:
+    using ControlWithScrollbars<T>::ControlWithScrollbars;
+    ListImpl(const ListImpl& other) = default;
+
+    // Selects the first row whose bound-column value equals the value.
+    void SetValue(const _st_variant& value) override
+    {
+        ListItems* rows = Rows();
+        if (!rows)
+            return;
+        const std::uint32_t column = Columns::ColumnIndex(GetColumns() ? GetColumns()->BoundColumn() : 1);
+        std::uint32_t found = ListItems::None;
+        for (std::uint32_t i = 0; i < rows->Count(); ++i)
+            if (rows->Item(i)->Value(column) == value) {
+                found = i;
+                break;
+            }
+        rows->SetListIndex(found);
+    }
+    // The selected row's bound-column value; empty with nothing selected.
+    _st_variant Value() const override
+    {
+        const ListItem* row = Rows() ? Rows()->SelectedItem() : nullptr;
+        if (!row)
+            return _st_variant();
+        return row->Value(Columns::ColumnIndex(GetColumns() ? GetColumns()->BoundColumn() : 1));
+    }
+
+    void OnEventFired(const EventService::CEvent& event) override
+    {
+        ControlWithScrollbars<T>::OnEventFired(event);
+        if (event.GetId() == EventTypes::ListItems_ListIndexChanged) {
+            this->OnValueChanged();
+            OnSelectionChanged();
+        }
+    }
+
+protected:
+    virtual void OnSelectionChanged() {}
+    void OnRowsChanged() override
+    {
+        if (Rows())
+            this->Subscribe(&Rows()->Sender());
+    }
+};
+
+} // namespace Spreadsheet::Vba::Controls
