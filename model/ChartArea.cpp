@@ -7,7 +7,12 @@
 
 namespace Spreadsheet::Charts {
 
+namespace Style {
+Element::Element() : m_font(MakeShared<RichText::Style>()), m_shapeStyle(MakeShared<Shapes::Style::Style>()) {}
+} // namespace Style
+
 namespace {
+
 void SetFont(Style::Element& element, std::int32_t size, bool bold)
 {
     RichText::Style& font = element.Font();
@@ -16,15 +21,33 @@ void SetFont(Style::Element& element, std::int32_t size, bool bold)
     font.fontBold = bold;
     font.mask |= RichText::Style::MaskBold;
 }
+
+// Solid fill in theme colour 12, a line of width 11 in theme colour 14
+// darkened to 15% and lifted by 85%.
+void SetAreaLook(Style::Element& element)
+{
+    Shapes::Style::Style& style = element.ShapeStyle();
+    style.SetFill(MakeShared<Shapes::Style::FillSolid>(Color(Color::ThemeColor, 12)));
+    auto line = MakeShared<Shapes::Style::Line>();
+    Color lineColor(Color::ThemeColor, 14);
+    lineColor.LumMod = 15000;
+    lineColor.LumOff = 85000;
+    line->SetColor(lineColor);
+    line->width = 11;
+    style.SetLine(line);
+}
+
 } // namespace
 
 Area::Area(Book* book)
-    : m_book(book),
+    : Shape(KindCode),
+      m_book(book),
       m_style(MakeShared<Style::Style>()),
       m_legend(MakeShared<Legend>(this)),
       m_textProps(MakeShared<RichText::Text>()),
       m_title(MakeShared<Title>(this))
 {
+    SetAreaLook(m_style->ChartArea());
     SetFont(m_style->BodyText(), 9, false);
     SetFont(m_style->TitleText(), 18, true);
     SetPlot(MakeShared<Plot>());
@@ -37,6 +60,18 @@ Area::~Area()
 {
     if (m_plot)
         m_plot->SetArea(nullptr);
+}
+
+void Area::Accept(Visitors::Shape& visitor) const
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void Area::Accept(Visitors::Shape& visitor)
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
 }
 
 void Area::SetPlot(SharedPtr<Plot> plot)
@@ -53,11 +88,12 @@ void Area::SetPlot(SharedPtr<Plot> plot)
 void Area::Rebuild()
 {
     m_plot->Rebuild();
-    FireEvent(Object_Event<Area>(this, EventTypes::ChartArea_Changed));
+    Sender().FireEvent(Object_Event<Area>(this, EventTypes::ChartArea_Changed));
 }
 
 void Area::OnEventFired(const EventService::CEvent& event)
 {
+    Shape::OnEventFired(event);
     if (event.GetId() == EventTypes::Book_Open || event.GetId() == EventTypes::Book_Calculate)
         Rebuild();
 }

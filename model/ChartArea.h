@@ -1,13 +1,12 @@
 #pragma once
-// A chart: its plot, legend, title, 3-D view and chart style.
+// A chart: a shape of kind 2 that owns its plot, legend, title, 3-D view and
+// chart style.
 
-#include "foundation/EventReceiver.h"
-#include "foundation/EventSender.h"
-#include "foundation/Object.h"
 #include "foundation/SharedPtr.h"
 #include "model/ChartPlot.h"
 #include "model/RichText.h"
 #include "model/RichTextStyle.h"
+#include "model/Shape.h"
 
 namespace Spreadsheet::Charts {
 
@@ -16,11 +15,13 @@ namespace Style {
 // The font and shape style of one part of the chart.
 class Element : public Spreadsheet::Object {
 public:
-    Element() : m_font(MakeShared<RichText::Style>()) {}
+    Element();
     RichText::Style& Font() const noexcept { return *m_font; }
+    Shapes::Style::Style& ShapeStyle() const noexcept { return *m_shapeStyle; }
 
 private:
     SharedPtr<RichText::Style> m_font;
+    SharedPtr<Shapes::Style::Style> m_shapeStyle;
 };
 
 class Style : public Spreadsheet::Object {
@@ -38,19 +39,28 @@ private:
 
 } // namespace Style
 
-class Area : public Spreadsheet::Object, public EventService::CReceiver, public EventService::CSender {
+class Area : public Shapes::Shape {
 public:
-    static constexpr std::int32_t ShapeKind = 2;
+    static constexpr std::int32_t KindCode = 2;
 
     explicit Area(Book* book);
     ~Area() override;
 
+    static unsigned TypeId() { return Cast::TypeIdOf<Area>(); }
+    const void* Cast(unsigned typeId) const override { return typeId == TypeId() ? this : Shape::Cast(typeId); }
+    void* Cast(unsigned typeId) override { return typeId == TypeId() ? this : Shape::Cast(typeId); }
+    // The book given at construction, not the owner sheet's.
     const Book* GetBook() const override { return m_book; }
     Book* GetBook() override { return m_book; }
-    // The plot rebuilds, then ChartArea_Changed is sent.
-    virtual void Rebuild();
-    // Rebuilds when the book opens or has been recalculated.
+    void Accept(Visitors::Shape& visitor) const override;
+    void Accept(Visitors::Shape& visitor) override;
+    // Rebuilds when the book opens or has been recalculated, after the
+    // shape's own handling.
     void OnEventFired(const EventService::CEvent& event) override;
+
+    // The plot rebuilds, then ChartArea_Changed is sent on the shape's
+    // channel.
+    virtual void Rebuild();
 
     Style::Style& ChartStyle() const noexcept { return *m_style; }
     Legend& GetLegend() const noexcept { return *m_legend; }

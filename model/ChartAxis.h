@@ -88,6 +88,7 @@ public:
     std::uint8_t crossBetween = 1;
     bool deleted = false;
     std::int32_t id = -1;
+    SharedPtr<Shapes::Style::Style> majorGridLines; // null: none
     std::uint8_t majorTickMark = 0;
     std::uint8_t minorTickMark = 0;
     bool sourceLinked = false;

@@ -5,6 +5,8 @@
 #include "foundation/EventReceiver.h"
 #include "foundation/EventSender.h"
 #include "foundation/Object.h"
+#include "foundation/SharedPtr.h"
+#include "model/ShapeStyle.h"
 
 #include <cstdint>
 
@@ -27,6 +29,8 @@ struct ManualLayout {
 
 class LayoutItem : public Spreadsheet::Object, public EventService::CReceiver, public EventService::CSender {
 public:
+    LayoutItem() : m_shapeStyle(MakeShared<Shapes::Style::Style>()) {}
+
     static constexpr std::int32_t LayoutAutomatic = 0;
     static constexpr std::int32_t LayoutManual = 5;
 
@@ -40,10 +44,13 @@ public:
     }
 
     bool overlay = false;
+    // Geometry 12, the default.
+    Shapes::Style::Style& ShapeStyle() const noexcept { return *m_shapeStyle; }
 
 private:
     std::int32_t m_layoutMode = LayoutAutomatic;
     ManualLayout m_layout;
+    SharedPtr<Shapes::Style::Style> m_shapeStyle;
 };
 
 } // namespace Spreadsheet::Charts

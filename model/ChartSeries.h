@@ -8,6 +8,7 @@
 #include "foundation/SharedPtr.h"
 #include "model/ChartDataSet.h"
 #include "model/RichText.h"
+#include "model/ShapeStyle.h"
 
 #include <cstdint>
 #include <string>
@@ -24,7 +25,13 @@ struct NumberFormat {
 
 class DataPoint : public Spreadsheet::Object {
 public:
+    DataPoint() : m_style(MakeShared<Shapes::Style::Style>()) {}
+    Shapes::Style::Style& GetStyle() const noexcept { return *m_style; }
+
     std::int32_t explosion = 0;
+
+private:
+    SharedPtr<Shapes::Style::Style> m_style;
 };
 
 // Entry n formats point n; points without a format of their own are null.
@@ -33,7 +40,8 @@ class DataPoints : public ObjectCollection<DataPoint>, public Spreadsheet::Objec
 namespace DataLabels {
 class Labels : public Spreadsheet::Object {
 public:
-    Labels() : m_textProps(MakeShared<RichText::Text>()) {}
+    Labels() : m_style(MakeShared<Shapes::Style::Style>()), m_textProps(MakeShared<RichText::Text>()) {}
+    Shapes::Style::Style& GetStyle() const noexcept { return *m_style; }
 
     void SetRange(const std::u16string& text) { range = text; }
     void SetSeparator(const std::u16string& text) { separator = text; }
@@ -46,6 +54,7 @@ public:
     std::u16string separator = u"\n";
 
 private:
+    SharedPtr<Shapes::Style::Style> m_style;
     SharedPtr<RichText::Text> m_textProps;
 };
 } // namespace DataLabels
@@ -53,6 +62,7 @@ private:
 class Marker : public Spreadsheet::Object {
 public:
     std::int32_t size = 0;
+    SharedPtr<Shapes::Style::Style> style; // null: the series' own
     std::int32_t symbol = 0;
 };
 
@@ -88,6 +98,7 @@ public:
     void SetMarker(SharedPtr<Charts::Marker> marker) { m_marker = std::move(marker); }
 
     std::int32_t index = None;
+    SharedPtr<Shapes::Style::Style> style; // null: automatic
     std::int32_t order = None;
     std::int32_t explosion = 0;
 

@@ -109,7 +109,7 @@ TEST(ChartTest, RebuildSendsOneChangePerChart)
     area.GetPlot().ValueAxes().Insert(value);
     value->Scaling().SetMax(50.0);
     EventLog log;
-    log.Subscribe(&area);
+    log.Subscribe(&area.Sender());
     EventLog axisLog;
     axisLog.Subscribe(value.Get());
     area.Rebuild();
@@ -138,8 +138,8 @@ TEST(ChartTest, EachRecalculationRebuildsEachChartOnce)
     first->GetPlot().Insert(line);
     EXPECT_TRUE(line->IsSubscribed(book));
     EventLog firstLog, secondLog;
-    firstLog.Subscribe(first.Get());
-    secondLog.Subscribe(second.Get());
+    firstLog.Subscribe(&first->Sender());
+    secondLog.Subscribe(&second->Sender());
     book->FireEvent(Event(EventTypes::Book_Calculate));
     EXPECT_EQ(firstLog.Count(EventTypes::ChartArea_Changed), 1);
     EXPECT_EQ(secondLog.Count(EventTypes::ChartArea_Changed), 1);
@@ -173,6 +173,37 @@ TEST(ChartTest, ReplacedPlotForgetsTheArea)
     area = nullptr;
     EXPECT_EQ(current->GetArea(), nullptr);
     EXPECT_EQ(current->GetBook(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ChartTest, AreaIsAShapeOfKindTwo)
+{
+    Area area(nullptr);
+    EXPECT_EQ(area.Kind(), 2);
+    Shapes::Shape* shape = &area;
+    EXPECT_EQ(Cast::To<Area>(shape), &area);
+    EXPECT_EQ(Cast::To<Shapes::Shape>(shape), shape);
+    struct Seen : Visitors::Shape {
+        std::string order;
+        void Visit(const Shapes::Shape&) override { order += "shape "; }
+        void Visit(const Area&) override { order += "area"; }
+    } seen;
+    static_cast<const Shapes::Shape&>(area).Accept(seen);
+    EXPECT_EQ(seen.order, "shape area");
+
+    const Shapes::Style::Style& look = area.ChartStyle().ChartArea().ShapeStyle();
+    const auto* fill = dynamic_cast<const Shapes::Style::FillSolid*>(look.GetFill());
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->color, Color(Color::ThemeColor, 12));
+    ASSERT_NE(look.GetLine(), nullptr);
+    EXPECT_EQ(look.GetLine()->width, 11);
+    EXPECT_EQ(look.GetLine()->GetColor().Val, 14u);
+    EXPECT_EQ(look.GetLine()->GetColor().LumMod, 15000);
+    EXPECT_EQ(look.GetLine()->GetColor().LumOff, 85000);
+    EXPECT_EQ(area.GetPlot().ShapeStyle().Geometry(), 12);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "foundation/EventReceiver.h"
 #include "model/Table.h"
+#include "model/TableFilterButton.h"
 #include "model/TableEvents.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,27 @@ TEST(TableTest, StyleNameAndElements)
     EXPECT_EQ(style.Element(3), second);
     style.ClearElements();
     EXPECT_FALSE(style.Element(3));
+}
+
+} // namespace
+
+namespace {
+
+TEST(TableTest, FilterButtonIsADropDownButton)
+{
+    FilterButton button(4097);
+    EXPECT_EQ(button.Kind(), 4097);
+    EXPECT_EQ(button.value1, 0xFFFFFFFFu);
+    EXPECT_EQ(button.value2, 0u);
+    Shapes::Shape* shape = &button;
+    EXPECT_EQ(Cast::To<Shapes::DropDownButton>(shape), &button);
+    struct Seen : Visitors::Shape {
+        std::string order;
+        void Visit(const Shapes::DropDownButton&) override { order += "dropdown "; }
+        void Visit(const FilterButton&) override { order += "filter"; }
+    } seen;
+    static_cast<const Shapes::Shape&>(button).Accept(seen);
+    EXPECT_EQ(seen.order, "dropdown filter");
 }
 
 } // namespace
