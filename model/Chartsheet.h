@@ -6,6 +6,10 @@
 
 namespace Spreadsheet {
 
+namespace Charts {
+class Area;
+}
+
 class Chartsheet : public Sheet {
 public:
     static constexpr uint32_t ChartsheetKind = 1001;
@@ -28,6 +32,9 @@ public:
         visitor.Visit(*this);
     }
     uint32_t SheetKind() const override { return ChartsheetKind; }
+
+    // The chart area in the sheet's shape list; null while it has none.
+    Charts::Area* Chart() const;
 };
 
 } // namespace Spreadsheet

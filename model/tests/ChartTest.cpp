@@ -5,6 +5,9 @@
 #include "model/ChartArea.h"
 #include "model/ChartEvents.h"
 #include "model/Chartsheet.h"
+#include "model/ChartView.h"
+#include "model/ShapeList.h"
+#include "model/vba/SheetViews.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +207,29 @@ TEST(ChartTest, AreaIsAShapeOfKindTwo)
     EXPECT_EQ(look.GetLine()->GetColor().LumMod, 15000);
     EXPECT_EQ(look.GetLine()->GetColor().LumOff, 85000);
     EXPECT_EQ(area.GetPlot().ShapeStyle().Geometry(), 12);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ChartTest, ChartsheetFindsItsChartAndViewHasChartPanes)
+{
+    Testing::FakeBook book;
+    Chartsheet sheet(&book, 1);
+    EXPECT_EQ(sheet.Chart(), nullptr);
+    auto area = MakeShared<Area>(nullptr);
+    sheet.GetShapes().Add(area);
+    EXPECT_EQ(sheet.Chart(), area.Get());
+
+    ChartView view;
+    view.SetZoom(1.5);
+    for (auto position : {View::LeftTop, View::LeftBottom, View::RightTop, View::RightBottom})
+        EXPECT_NE(Cast::To<Vba::Controls::ChartsheetLayout>(view.Pane(position).Get()), nullptr);
+    SharedPtr<View> copy = view.Clone();
+    EXPECT_EQ(copy->Zoom(), 1.5);
+    EXPECT_NE(copy->Pane(View::LeftTop), view.Pane(View::LeftTop));
+    EXPECT_NE(Cast::To<ChartView>(copy.Get()), nullptr);
 }
 
 } // namespace
