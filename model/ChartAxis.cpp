@@ -172,6 +172,19 @@ Axis* AxisArray::Find(std::int32_t id) const
     return nullptr;
 }
 
+AxisArray::~AxisArray()
+{
+    for (const SharedPtr<Axis>& axis : *this)
+        if (axis && axis->Owner() == m_owner)
+            axis->SetOwner(nullptr);
+}
+
+void AxisArray::OnRemoved(const SharedPtr<Axis>& axis, unsigned /*index*/)
+{
+    if (axis && axis->Owner() == m_owner && IndexOf(axis.Get()) == Utils::Invalid<unsigned>)
+        axis->SetOwner(nullptr);
+}
+
 void AxisArray::OnInserted(const SharedPtr<Axis>& axis, unsigned /*index*/)
 {
     if (axis)

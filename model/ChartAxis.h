@@ -202,12 +202,17 @@ private:
 class AxisArray : public ObjectCollection<Axis>, public Spreadsheet::Object {
 public:
     explicit AxisArray(Plot* owner = nullptr) : m_owner(owner) {}
+    AxisArray(const AxisArray&) = delete;
+    AxisArray& operator=(const AxisArray&) = delete;
+    // Axes that outlive the array forget their plot.
+    ~AxisArray() override;
     Plot* Owner() const noexcept { return m_owner; }
     // The first axis with the identifier, or null.
     Axis* Find(std::int32_t id) const;
 
 protected:
     void OnInserted(const SharedPtr<Axis>& axis, unsigned index) override;
+    void OnRemoved(const SharedPtr<Axis>& axis, unsigned index) override;
 
 private:
     Plot* m_owner;

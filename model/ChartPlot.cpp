@@ -9,6 +9,29 @@ namespace Spreadsheet::Charts {
 
 Plot::Plot() : m_catAxes(MakeShared<AxisArray>(this)), m_valAxes(MakeShared<AxisArray>(this)) {}
 
+Plot::~Plot()
+{
+    for (const SharedPtr<Chart>& group : *this)
+        if (group && group->GetPlot() == this)
+            Detach(*group);
+}
+
+void Plot::Detach(Chart& group)
+{
+    if (Book* book = GetBook())
+        group.Unsubscribe(static_cast<const EventService::CSender*>(book));
+    group.SetPlot(nullptr);
+}
+
+void Plot::OnRemoved(const SharedPtr<Chart>& group, unsigned /*index*/)
+{
+    if (!group || IndexOf(group.Get()) != Utils::Invalid<unsigned>)
+        return;
+    Unsubscribe(group.Get());
+    if (group->GetPlot() == this)
+        Detach(*group);
+}
+
 const Book* Plot::GetBook() const
 {
     return m_area ? static_cast<const Area*>(m_area)->GetBook() : nullptr;

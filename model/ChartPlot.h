@@ -18,6 +18,10 @@ class Area;
 class Plot : public LayoutItem, public ObjectCollection<Chart> {
 public:
     Plot();
+    Plot(const Plot&) = delete;
+    Plot& operator=(const Plot&) = delete;
+    // Groups that outlive the plot forget it.
+    ~Plot() override;
 
     const Book* GetBook() const override;
     Book* GetBook() override;
@@ -35,8 +39,12 @@ public:
 
 protected:
     void OnInserted(const SharedPtr<Chart>& group, unsigned index) override;
+    // The group forgets the plot and the book.
+    void OnRemoved(const SharedPtr<Chart>& group, unsigned index) override;
 
 private:
+    void Detach(Chart& group);
+
     Area* m_area = nullptr;
     SharedPtr<AxisArray> m_catAxes;
     SharedPtr<AxisArray> m_valAxes;

@@ -8,6 +8,21 @@ namespace Spreadsheet::Charts {
 
 Serie::Serie() : m_name(MakeShared<RichText::Text>()), m_points(MakeShared<DataPoints>()) {}
 
+Serie::~Serie()
+{
+    for (const SharedPtr<DataSet>* data : {&m_categories, &m_values})
+        if (*data && (*data)->GetSerie() == this)
+            (*data)->SetSerie(nullptr);
+}
+
+void Serie::DetachGroup(const Chart* group)
+{
+    if (m_group != group)
+        return;
+    Unsubscribe(m_group);
+    m_group = nullptr;
+}
+
 const Book* Serie::GetBook() const
 {
     return m_group ? static_cast<const Chart*>(m_group)->GetBook() : nullptr;
@@ -54,6 +69,13 @@ void Serie::SetName(SharedPtr<RichText::Text> name)
     m_name = name ? std::move(name) : MakeShared<RichText::Text>();
     OnNameChanged();
     FireEvent(Object_Event<Serie>(this, EventTypes::Serie_NameChanged));
+}
+
+Series::~Series()
+{
+    for (const SharedPtr<Serie>& serie : *this)
+        if (serie)
+            serie->DetachGroup(m_owner);
 }
 
 void Series::OnInserted(const SharedPtr<Serie>& serie, unsigned /*index*/)

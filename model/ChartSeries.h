@@ -71,6 +71,10 @@ public:
     static constexpr std::int32_t None = -1;
 
     Serie();
+    Serie(const Serie&) = delete;
+    Serie& operator=(const Serie&) = delete;
+    // Data sets that outlive the series forget it.
+    ~Serie() override;
 
     const Book* GetBook() const override;
     Book* GetBook() override;
@@ -84,6 +88,8 @@ public:
     Chart* GetGroup() const noexcept { return m_group; }
     // Moves the subscription from the old group to the new one.
     void SetGroup(Chart* group);
+    // Forgets the group without the data hooks.
+    void DetachGroup(const Chart* group);
     RichText::Text& Name() const noexcept { return *m_name; }
     // Replaces the name, calls the name hook and sends Serie_NameChanged.
     void SetName(SharedPtr<RichText::Text> name);
@@ -117,6 +123,10 @@ private:
 class Series : public ObjectCollection<Serie>, public Spreadsheet::Object, public EventService::CSender {
 public:
     explicit Series(Chart* owner = nullptr) : m_owner(owner) {}
+    Series(const Series&) = delete;
+    Series& operator=(const Series&) = delete;
+    // Series that outlive the collection forget their group.
+    ~Series() override;
     Chart* Owner() const noexcept { return m_owner; }
 
 protected:

@@ -186,3 +186,33 @@ TEST(ChartDataTest, DataChangeAnnouncedOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ChartDataTest, PartsOutlivingTheirOwnersForgetThem)
+{
+    auto axis = MakeShared<AxisVal>();
+    auto group = MakeShared<Line>();
+    auto serie = MakeShared<Serie>();
+    auto values = MakeShared<DataSetLit>();
+    serie->SetValues(values);
+    {
+        Plot plot;
+        plot.ValueAxes().Insert(axis);
+        group->GetSeries().Insert(serie);
+        plot.Insert(group);
+        EXPECT_EQ(values->GetSerie(), serie.Get());
+        plot.ValueAxes().RemoveAt(0);
+        EXPECT_EQ(axis->Owner(), nullptr);
+        plot.ValueAxes().Insert(axis);
+    }
+    EXPECT_EQ(axis->Owner(), nullptr);
+    EXPECT_EQ(group->GetPlot(), nullptr);
+    group = nullptr;
+    EXPECT_EQ(serie->GetGroup(), nullptr);
+    EXPECT_EQ(serie->GetBook(), nullptr);
+    serie = nullptr;
+    EXPECT_EQ(values->GetSerie(), nullptr);
+}
+
+} // namespace
