@@ -53,6 +53,8 @@ Application& Application::Instance()
     return *Registered();
 }
 
+Application* Application::Existing() { return Registered().Get(); }
+
 void Application::SetInstance(Application* application)
 {
     SharedPtr<Application>& registered = Registered();

@@ -70,6 +70,8 @@ public:
     // Replaces the registered application (null at exit) and installs its
     // switches for the model.
     static void SetInstance(Application* application);
+    // The registered application, or null; never makes one.
+    static Application* Existing();
 
     void SetFactory(SharedPtr<Factory> factory);
     Factory& GetFactory() const { return *m_factory; }

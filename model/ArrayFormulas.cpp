@@ -1,6 +1,5 @@
 #include "model/ArrayFormulas.h"
 
-#include "model/Application.h"
 #include "model/Book.h"
 #include "model/BookEvents.h"
 #include "model/Datasheet.h"
@@ -92,7 +91,7 @@ std::uint16_t ArrayFormulas::Add(SharedPtr<ArrayFormula> formula)
 std::uint16_t ArrayFormulas::Add(const _st_range& range)
 {
     const _st_ref reference(m_datasheet ? m_datasheet->SheetIndex() : _st_ref::NoSheet, range);
-    return Add(SharedPtr<ArrayFormula>::Adopt(Application::Instance().GetFactory().CreateArrayFormula(reference)));
+    return Add(SharedPtr<ArrayFormula>::Adopt(Factory::Current().CreateArrayFormula(reference)));
 }
 
 void ArrayFormulas::Remove(ArrayFormula* formula)

@@ -5,6 +5,7 @@
 #include "model/AppSwitches.h"
 #include "model/BookServices.h"
 #include "model/Datasheet.h"
+#include "model/Factory.h"
 #include "model/ModelEventTypes.h"
 
 namespace Spreadsheet {
@@ -66,7 +67,7 @@ void Columns::OnEventFired(const EventService::CEvent& event)
 
 Column* Columns::CreateItem(unsigned index)
 {
-    auto* column = new Column(m_datasheet, static_cast<int32_t>(index));
+    Column* column = Factory::Current().CreateColumn(m_datasheet, static_cast<int32_t>(index));
     column->m_storageIndex = m_storage.Take();
     return column;
 }

@@ -1,5 +1,7 @@
 #include "model/ControlShapes.h"
 
+#include "foundation/Invalid.h"
+#include "model/vba/ListEvents.h"
 #include "model/vba/VbaEvents.h"
 
 #include <algorithm>
@@ -233,6 +235,171 @@ _st_variant Spin::Value() const
 void Spin::OnValueNotify()
 {
     Sender().FireEvent(Vba::Events::BaseData(Vba::EventTypes::Scrollbar_ValueChanged, this));
+}
+
+} // namespace Spreadsheet::Shapes
+
+namespace Spreadsheet::Shapes {
+
+namespace {
+
+// The truncated number of a value, or none for anything that is not a
+// number within the range of positions.
+std::uint32_t Position(const _st_variant& value)
+{
+    if (!value.IsNumber())
+        return Utils::Invalid<std::uint32_t>;
+    const double number = std::trunc(value.ToDouble());
+    if (!(number >= 0) || number >= 4294967295.0)
+        return Utils::Invalid<std::uint32_t>;
+    return static_cast<std::uint32_t>(number);
+}
+
+} // namespace
+
+ComboBox::ComboBox() : Shape(KindCode), m_rows(MakeShared<Vba::Controls::ListItems>())
+{
+    SetBorderStyle(1);
+    SetDisplayStyle(7);
+    Subscribe(&m_rows->Sender());
+}
+
+void ComboBox::Accept(Visitors::Shape& visitor) const
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void ComboBox::Accept(Visitors::Shape& visitor)
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+_st_variant ComboBox::Value() const
+{
+    const std::uint32_t index = m_rows->ListIndex();
+    return _st_variant(index < m_rows->Count() ? static_cast<double>(index) + 1 : 0.0);
+}
+
+void ComboBox::SetValue(const _st_variant& value)
+{
+    const std::uint32_t n = Position(value);
+    if (n >= 1 && n <= m_rows->Count())
+        m_rows->SetListIndex(n - 1);
+}
+
+void ComboBox::OnEventFired(const EventService::CEvent& event)
+{
+    Shape::OnEventFired(event);
+    if (event.GetId() == Vba::EventTypes::ListItems_ListIndexChanged)
+        OnValueChanged();
+}
+
+ListControl::ListControl() : ListImpl<Shape>(KindCode)
+{
+    SetBorderStyle(1);
+    if (Rows())
+        Subscribe(&Rows()->Sender());
+}
+
+const void* ListControl::Cast(unsigned typeId) const
+{
+    if (typeId == TypeId())
+        return this;
+    if (typeId == Vba::Controls::ListData::TypeId())
+        return static_cast<const Vba::Controls::ListData*>(this);
+    return ListImpl<Shape>::Cast(typeId);
+}
+
+void* ListControl::Cast(unsigned typeId)
+{
+    return const_cast<void*>(static_cast<const ListControl*>(this)->Cast(typeId));
+}
+
+void ListControl::Accept(Visitors::Shape& visitor) const
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void ListControl::Accept(Visitors::Shape& visitor)
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+_st_variant ListControl::Value() const
+{
+    const auto* rows = Rows();
+    if (!rows || rows->ListIndex() >= rows->Count())
+        return _st_variant();
+    return _st_variant(static_cast<double>(rows->ListIndex()) + 1);
+}
+
+void ListControl::SetValue(const _st_variant& value)
+{
+    auto* rows = Rows();
+    if (!rows)
+        return;
+    if (value.IsEmpty()) {
+        rows->SetListIndex(Vba::Controls::ListItems::None);
+        return;
+    }
+    const std::uint32_t n = Position(value);
+    if (n == Utils::Invalid<std::uint32_t> || n > rows->Count())
+        return;
+    rows->SetListIndex(n == 0 ? Vba::Controls::ListItems::None : n - 1);
+}
+
+void Scroll::Accept(Visitors::Shape& visitor) const
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void Scroll::Accept(Visitors::Shape& visitor)
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void Scroll::SetValue(const _st_variant& value)
+{
+    const double number = std::trunc(value.ToDouble());
+    if (number >= 0 && number <= 4294967295.0)
+        SetScrollValue(static_cast<std::uint32_t>(number));
+}
+
+_st_variant Scroll::Value() const
+{
+    return _st_variant(static_cast<double>(ScrollValue()));
+}
+
+const void* Image::Cast(unsigned typeId) const
+{
+    if (typeId == TypeId())
+        return this;
+    if (typeId == ImageImpl::TypeId())
+        return static_cast<const ImageImpl*>(this);
+    return Shape::Cast(typeId);
+}
+
+void* Image::Cast(unsigned typeId)
+{
+    return const_cast<void*>(static_cast<const Image*>(this)->Cast(typeId));
+}
+
+void Image::Accept(Visitors::Shape& visitor) const
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void Image::Accept(Visitors::Shape& visitor)
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
 }
 
 } // namespace Spreadsheet::Shapes

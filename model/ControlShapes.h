@@ -5,7 +5,9 @@
 
 #include "model/Shape.h"
 #include "model/vba/ControlParts.h"
+#include "model/vba/ListParts.h"
 #include "model/vba/OtherControls.h"
+#include "model/vba/ScrollControls.h"
 
 #include <cstdint>
 #include <vector>
@@ -117,10 +119,79 @@ public:
     // Only a number, truncated, sets the position.
     void SetValue(const _st_variant& value) override;
     _st_variant Value() const override;
-    // Sends Scrollbar_ValueChanged.
+
+protected:
+    // Sends Scrollbar_ValueChanged (property changes send
+    // SpinButton_PropertyChanged).
     void OnValueNotify() override;
-    // Sends SpinButton_PropertyChanged.
-    virtual void OnPropertyChanged() {}
+};
+
+// A drop-down list on a sheet; its value is the selected position from 1.
+class ComboBox : public Shape {
+public:
+    static constexpr std::int32_t KindCode = 4;
+    ComboBox();
+    static unsigned TypeId() { return Cast::TypeIdOf<ComboBox>(); }
+    const void* Cast(unsigned typeId) const override { return typeId == TypeId() ? this : Shape::Cast(typeId); }
+    void* Cast(unsigned typeId) override { return typeId == TypeId() ? this : Shape::Cast(typeId); }
+    void Accept(Visitors::Shape& visitor) const override;
+    void Accept(Visitors::Shape& visitor) override;
+    // The selected position plus 1; 0 with nothing selected.
+    _st_variant Value() const override;
+    // Only a number: n selects position n - 1 when 1 <= n <= the row count.
+    void SetValue(const _st_variant& value) override;
+    void OnEventFired(const EventService::CEvent& event) override;
+
+    Vba::Controls::ListItems& Rows() const { return *m_rows; }
+
+private:
+    SharedPtr<Vba::Controls::ListItems> m_rows;
+};
+
+// A list box on a sheet.
+class ListControl : public Vba::Controls::ListImpl<Shape> {
+public:
+    static constexpr std::int32_t KindCode = 17;
+    ListControl();
+    static unsigned TypeId() { return Cast::TypeIdOf<ListControl>(); }
+    const void* Cast(unsigned typeId) const override;
+    void* Cast(unsigned typeId) override;
+    void Accept(Visitors::Shape& visitor) const override;
+    void Accept(Visitors::Shape& visitor) override;
+    // The selected position plus 1; empty with nothing selected.
+    _st_variant Value() const override;
+    // A number n selects position n - 1 (0 clears); the empty value clears.
+    void SetValue(const _st_variant& value) override;
+};
+
+class Scroll : public Vba::Controls::ScrollbarImpl<Shape> {
+public:
+    static constexpr std::int32_t KindCode = 20;
+    Scroll() : ScrollbarImpl<Shape>(KindCode) {}
+    static unsigned TypeId() { return Cast::TypeIdOf<Scroll>(); }
+    const void* Cast(unsigned typeId) const override { return typeId == TypeId() ? this : Shape::Cast(typeId); }
+    void* Cast(unsigned typeId) override { return typeId == TypeId() ? this : Shape::Cast(typeId); }
+    void Accept(Visitors::Shape& visitor) const override;
+    void Accept(Visitors::Shape& visitor) override;
+    // Any value as a number, truncated, sets the position.
+    void SetValue(const _st_variant& value) override;
+    _st_variant Value() const override;
+
+protected:
+    // Sends Shape_Scroll.
+    void OnValueNotify() override { Fire(EventTypes::Shape_Scroll); }
+};
+
+// A picture on a sheet.
+class Image : public Clickable<Shape>, public Vba::Controls::ImageImpl {
+public:
+    static constexpr std::int32_t KindCode = 9;
+    Image() : Clickable<Shape>(KindCode) {}
+    static unsigned TypeId() { return Cast::TypeIdOf<Image>(); }
+    const void* Cast(unsigned typeId) const override;
+    void* Cast(unsigned typeId) override;
+    void Accept(Visitors::Shape& visitor) const override;
+    void Accept(Visitors::Shape& visitor) override;
 };
 
 } // namespace Spreadsheet::Shapes

@@ -1,6 +1,5 @@
 #include "model/Expressions.h"
 
-#include "model/Application.h"
 #include "model/BookEvents.h"
 #include "model/Factory.h"
 
@@ -27,7 +26,7 @@ void Expression::SetValue(const _st_variant& value)
 
 std::int32_t Expressions::Add()
 {
-    auto expression = SharedPtr<Expression>::Adopt(Application::Instance().GetFactory().CreateExpression());
+    auto expression = SharedPtr<Expression>::Adopt(Factory::Current().CreateExpression());
     const auto index = static_cast<std::int32_t>(Insert(expression));
     expression->m_index = index;
     expression->OnAdded();

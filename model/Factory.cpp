@@ -1,6 +1,7 @@
 #include "model/Factory.h"
 
 #include "foundation/Assert.h"
+#include "model/Application.h"
 #include "model/ArrayFormulas.h"
 #include "model/Book.h"
 #include "model/Comment.h"
@@ -18,8 +19,17 @@
 #include "model/vba/Module.h"
 #include "model/vba/Project.h"
 #include "model/vba/SheetViews.h"
+#include "model/vba/Tree.h"
 
 namespace Spreadsheet {
+
+Factory& Factory::Current()
+{
+    if (Application* application = Application::Existing())
+        return application->GetFactory();
+    static Factory plain;
+    return plain;
+}
 
 Book* Factory::CreateBook() { return new Book; }
 
@@ -64,15 +74,18 @@ Shapes::Shape* Factory::CreateShape(std::int32_t kind)
     case Unknown::KindCode: return new Unknown;
     case Button::KindCode: return new Button;
     case Checkbox::KindCode: return new Checkbox;
+    case ComboBox::KindCode: return new ComboBox;
     case Connector::KindCode: return new Connector;
     case Frame::KindCode: return new Frame;
+    case Image::KindCode: return new Image;
     case Group::KindCode: return new Group;
+    case ListControl::KindCode: return new ListControl;
     case Note::KindCode: return new Note;
     case RadioButton::KindCode: return new RadioButton;
+    case Scroll::KindCode: return new Scroll;
     case Spin::KindCode: return new Spin;
     case Text::TextBoxKind: return new Text;
-    // Combo boxes (4), data selections (6), images (9), lists (17) and
-    // scroll bars (20) come with their model classes.
+    // Data selections (6) come with their model class.
     default: return nullptr;
     }
 }
@@ -84,6 +97,11 @@ Validation::Rule* Factory::CreateValidationRule(std::int32_t kind)
     Utils::Assert(kind >= 1 && kind <= 3, u"This type of Data Validation Rules is not supported");
     // The date, list and number rules arrive with the validation model.
     return nullptr;
+}
+
+Vba::Controls::TreeItem* Factory::CreateTreeItem(Vba::Controls::TreeItem* parent)
+{
+    return new Vba::Controls::TreeItem(parent);
 }
 
 Vba::Form* Factory::CreateForm() { return new Vba::Form; }

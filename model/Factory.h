@@ -8,9 +8,9 @@
 // Still to come, with their model classes: chart sheets, the clipboard,
 // custom icons, OLE objects, chart views, conditional-format items and rules,
 // cell hyperlinks, sort settings, tables with their columns, filters and
-// styles, chart areas, groups, axes, data sets, plots and series, and tree
-// items; the shape kinds 4, 6, 9, 17 and 20 and the validation rules of kinds
-// 1 to 3 give null until their model classes exist.
+// styles, chart areas, groups, axes, data sets, plots and series; the shape
+// kind 6 and the validation rules of kinds 1 to 3 give null until their model
+// classes exist.
 
 #include "foundation/CellReference.h"
 #include "foundation/Object.h"
@@ -52,12 +52,19 @@ class Form;
 class ObjectModule;
 class Project;
 class BookLink;
+namespace Controls {
+class TreeItem;
+}
 } // namespace Vba
 
 class Factory : public Object, public Vba::ObjectFactory, public Menu::ControlFactory, public ViewFactory {
 public:
     const void* Cast(unsigned) const override { return nullptr; }
     void* Cast(unsigned) override { return nullptr; }
+
+    // The registered application's factory; a plain one while no application
+    // exists, so that parts of the model can be made on their own.
+    static Factory& Current();
 
     virtual Book* CreateBook();
     virtual ArrayFormula* CreateArrayFormula(const _st_ref& range);
@@ -89,6 +96,8 @@ public:
     virtual Vba::Project* CreateProject(Vba::BookLink* book);
     virtual Vba::CodeModule* CreateCodeModule();
     virtual Vba::ObjectModule* CreateObjectModule();
+    // parent may be null.
+    virtual Vba::Controls::TreeItem* CreateTreeItem(Vba::Controls::TreeItem* parent);
 };
 
 } // namespace Spreadsheet

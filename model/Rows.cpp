@@ -4,6 +4,7 @@
 #include "foundation/CollectionEvents.h"
 #include "model/AppSwitches.h"
 #include "model/Datasheet.h"
+#include "model/Factory.h"
 #include "model/ModelEventTypes.h"
 
 namespace Spreadsheet {
@@ -51,7 +52,7 @@ void Rows::OnEventFired(const EventService::CEvent& event)
 
 Row* Rows::CreateItem(unsigned index)
 {
-    auto* row = new Row(m_datasheet, static_cast<int32_t>(index));
+    Row* row = Factory::Current().CreateRow(m_datasheet, static_cast<int32_t>(index));
     row->m_storageIndex = m_storage.Take();
     return row;
 }

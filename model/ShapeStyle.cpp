@@ -96,11 +96,6 @@ std::int32_t LineWidth(std::int32_t weight)
     return Utils::PixelsToHiEnglishX(pixels) + 1;
 }
 
-std::int32_t ControlHeight()
-{
-    return Utils::PixelsToHiEnglishY(18);
-}
-
 std::int32_t SmallControlSize()
 {
     return Utils::PixelsToHiEnglishY(16);

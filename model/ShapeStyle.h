@@ -9,6 +9,7 @@
 #include "foundation/Object.h"
 #include "foundation/SharedPtr.h"
 #include "model/Color.h"
+#include "model/vba/LayoutDefaults.h"
 
 #include <cstdint>
 #include <string>
@@ -231,8 +232,6 @@ namespace Spreadsheet::Defaults {
 
 // The drawn width of a border weight, in thousandths of an inch plus one.
 std::int32_t LineWidth(std::int32_t weight);
-// 18 pixels in thousandths of an inch.
-std::int32_t ControlHeight();
 // 16 pixels in thousandths of an inch.
 std::int32_t SmallControlSize();
 

@@ -166,7 +166,7 @@ TEST_F(AppFixture, FactoryKindCodes)
     }
     for (int kind : {2, 7, 10, 15, 23, -1})
         EXPECT_EQ(factory.CreateShape(kind), nullptr) << kind;
-    for (int kind : {0, 1, 3, 5, 8, 16, 18, 19, 21, 22}) {
+    for (int kind : {0, 1, 3, 4, 5, 8, 9, 16, 17, 18, 19, 20, 21, 22}) {
         const auto shape = SharedPtr<Shapes::Shape>::Adopt(factory.CreateShape(kind));
         ASSERT_NE(shape, nullptr) << kind;
         EXPECT_EQ(shape->Kind(), kind);
@@ -225,6 +225,38 @@ TEST_F(AppFixture, StorageLookupByExtension)
 
     auto book = SharedPtr<Book>::Adopt(new Book);
     EXPECT_FALSE(first->LoadData(u"/tmp/x.xml", *book)) << "a format that does not load data says so";
+}
+
+} // namespace
+
+namespace {
+
+class CountingFactory : public Factory {
+public:
+    Row* CreateRow(Datasheet* datasheet, std::int32_t number) override
+    {
+        ++rows;
+        return Factory::CreateRow(datasheet, number);
+    }
+    Column* CreateColumn(Datasheet* owner, std::int32_t number) override
+    {
+        ++columns;
+        return Factory::CreateColumn(owner, number);
+    }
+    int rows = 0;
+    int columns = 0;
+};
+
+TEST_F(AppFixture, RowsAndColumnsComeFromTheInstalledFactory)
+{
+    auto factory = MakeShared<CountingFactory>();
+    app->SetFactory(factory);
+    EXPECT_EQ(&Factory::Current(), factory.Get());
+    Book* book = app->AddBook();
+    auto* sheet = static_cast<Datasheet*>(book->GetSheets().Item(0u));
+    sheet->GetCell(3, 2, true);
+    EXPECT_EQ(factory->rows, 1);
+    EXPECT_EQ(factory->columns, 1);
 }
 
 } // namespace

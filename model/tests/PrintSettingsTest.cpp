@@ -51,3 +51,32 @@ TEST(PrintSettingsTest, PagesTextOfARequest)
     EXPECT_EQ(Print::Options::PagesText(2, true, 0, false), u"2-");
     EXPECT_EQ(Print::Options::PagesText(0, false, 5, true), u"");
 }
+
+#include "model/PrintHeaders.h"
+#include "model/PrintSources.h"
+
+#include "foundation/CastVisitor.h"
+
+TEST(PrintSettingsTest, HeadersAreEmptyWhenEverySectionIs)
+{
+    SheetHeaders headers;
+    EXPECT_TRUE(headers.IsEmpty());
+    headers.oddHeader = MakeShared<Print::Header::Header>();
+    EXPECT_TRUE(headers.IsEmpty());
+    headers.oddHeader->Centre().Insert(MakeShared<Print::Header::Text>(u"Page"));
+    EXPECT_FALSE(headers.IsEmpty());
+
+    // Each item visits only its own kind.
+    Utils::CCastVisitor<Print::Header::Text, Visitors::Print::HeaderItem> cast;
+    headers.oddHeader->Centre().Item(0)->Accept(cast);
+    ASSERT_NE(cast.Result(), nullptr);
+    EXPECT_EQ(cast.Result()->text, u"Page");
+    Utils::CCastVisitor<Print::Header::Item, Visitors::Print::HeaderItem> asBase;
+    headers.oddHeader->Centre().Item(0)->Accept(asBase);
+    EXPECT_EQ(asBase.Result(), nullptr);
+
+    Print::Source::Book book(nullptr);
+    Utils::CCastVisitor<Print::Source::Book, Visitors::Print::Source> source;
+    book.Accept(source);
+    EXPECT_EQ(source.Result(), &book);
+}

@@ -105,3 +105,87 @@ TEST(ShapeControls, ButtonsAndSpinnerConstruction)
     spin.SetValue(7.8);
     EXPECT_EQ(spin.Value().ToDouble(), 7.0);
 }
+
+namespace {
+
+template <class Items>
+void AddRows(Items& rows, int count)
+{
+    for (int i = 0; i < count; ++i)
+        rows.Insert(MakeShared<Vba::Controls::ListItem>(_st_variant(static_cast<double>(10 * (i + 1)))));
+}
+
+} // namespace
+
+TEST(ShapeControls, ComboSelectsByNumberOnly)
+{
+    Shapes::ComboBox combo;
+    EXPECT_EQ(combo.BorderStyle(), 1);
+    EXPECT_EQ(combo.DisplayStyle(), 7);
+    AddRows(combo.Rows(), 3);
+    EXPECT_EQ(combo.Value().ToDouble(), 0.0) << "nothing selected";
+    ShapeEventLog log;
+    log.Subscribe(&combo.Sender());
+
+    combo.SetValue(_st_variant(u"2"));
+    EXPECT_EQ(combo.Rows().ListIndex(), Vba::Controls::ListItems::None) << "text is ignored";
+    combo.SetValue(2.7);
+    EXPECT_EQ(combo.Rows().ListIndex(), 1u);
+    EXPECT_EQ(combo.Value().ToDouble(), 2.0);
+    EXPECT_EQ(log.Count(Shape_ValueChanged), 1);
+    for (double outside : {0.0, 4.0, -1.0})
+        combo.SetValue(outside);
+    EXPECT_EQ(combo.Rows().ListIndex(), 1u);
+}
+
+TEST(ShapeControls, ListBoxValueIsThePosition)
+{
+    Shapes::ListControl list;
+    ASSERT_NE(list.Rows(), nullptr);
+    AddRows(*list.Rows(), 3);
+    EXPECT_TRUE(list.Value().IsEmpty());
+    ShapeEventLog log;
+    log.Subscribe(&list.Sender());
+    list.SetValue(3.0);
+    EXPECT_EQ(list.Value().ToDouble(), 3.0);
+    EXPECT_EQ(log.Count(Shape_ValueChanged), 1);
+    list.SetValue(4.0);
+    EXPECT_EQ(list.Value().ToDouble(), 3.0) << "past the last row: unchanged";
+    list.SetValue(_st_variant());
+    EXPECT_TRUE(list.Value().IsEmpty());
+    list.SetValue(1.0);
+    list.SetValue(0.0);
+    EXPECT_TRUE(list.Value().IsEmpty()) << "0 clears";
+}
+
+TEST(ShapeControls, ScrollBarTakesAnyValueAsNumber)
+{
+    Shapes::Scroll bar;
+    EXPECT_EQ(bar.Max(), 32767u);
+    EXPECT_EQ(bar.LargeChange(), 1);
+    EXPECT_TRUE(bar.ProportionalThumb());
+    ShapeEventLog log;
+    log.Subscribe(&bar.Sender());
+    bar.SetValue(_st_variant(u"12"));
+    EXPECT_EQ(bar.Value().ToDouble(), 12.0);
+    bar.SetValue(40000.0);
+    EXPECT_EQ(bar.Value().ToDouble(), 32767.0);
+    EXPECT_EQ(log.Count(Shape_Scroll), 2);
+    EXPECT_EQ(log.Count(Shape_ValueChanged), 2);
+
+    Shapes::Image picture;
+    EXPECT_NE(Cast::To<Vba::Controls::ImageImpl>(&picture), nullptr);
+    picture.Click();
+}
+
+TEST(ShapeControls, SpinnerAnnouncesValueAndProperties)
+{
+    Shapes::Spin spin;
+    ShapeEventLog log;
+    log.Subscribe(&spin.Sender());
+    spin.SetValue(3.0);
+    spin.SetMax(10);
+    EXPECT_EQ(log.Count(Vba::EventTypes::Scrollbar_ValueChanged), 1);
+    EXPECT_EQ(log.Count(Vba::EventTypes::SpinButton_PropertyChanged), 1);
+    EXPECT_EQ(log.Count(Shape_ValueChanged), 1);
+}

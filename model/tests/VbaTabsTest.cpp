@@ -1,5 +1,7 @@
 #include "FakeBook.h"
 #include "foundation/EventReceiver.h"
+#include "foundation/ObjectEvent.h"
+#include "model/BookEvents.h"
 #include "model/DataView.h"
 #include "model/Datasheet.h"
 #include "model/ViewFactory.h"
@@ -95,6 +97,7 @@ TEST(VbaTabsTest, HiddenSheetsGetNoTabAndTabsFollowTheActiveSheet)
     EXPECT_EQ(book.GetWindow().ActiveSheet(), book.Named(u"Sheet1"));
 
     book.Named(u"Sheet2")->SetVisibility(0);
+    book.FireEvent(Spreadsheet::Event(EventTypes::Book_StructureChanged));
     EXPECT_EQ(TabTexts(strip), (std::vector<std::u16string>{u"Sheet1", u"Sheet2", u"Sheet3"}));
 }
 
@@ -189,4 +192,39 @@ TEST(VbaTabsTest, TabStripRowsFollowItsTabs)
     auto* copied = static_cast<TabStrip*>(copy->Cast(TabStrip::TypeId()));
     EXPECT_EQ(copied->Rows()->Count(), 1u);
     EXPECT_EQ(copied->GetTabs().Count(), 0u);
+}
+
+#include "VbaTestSupport.h"
+#include "model/vba/Form.h"
+#include "model/vba/Project.h"
+
+TEST(VbaTabsTest, ProjectTabsShowAFormAsDesignerAndCode)
+{
+    Testing::FakeBook sheets;
+    auto sheet = SharedPtr<Datasheet>::Adopt(new Datasheet(&sheets, 1));
+    VbaTest::FakeBook book;
+    auto project = VbaTest::Make<Vba::Project>(&book);
+    auto form = VbaTest::Make<Vba::Form>();
+    form->SetClassName(u"Picker");
+
+    auto add = [&](SharedPtr<Vba::Module> module, const char16_t* name, Vba::ModuleOwner* owner) {
+        module->SetName(name);
+        if (owner)
+            owner->SetModule(static_cast<Vba::ObjectModule*>(module->Cast(Vba::ObjectModule::TypeId())));
+        project->Modules().Insert(module);
+    };
+    add(VbaTest::Make<Vba::CodeModule>(), u"Module1", nullptr);
+    add(VbaTest::Make<Vba::ObjectModule>(), u"PickerForm", form.Get());
+    add(VbaTest::Make<Vba::ObjectModule>(), u"Sheet1", sheet.Get());
+
+    VbProjectTab strip;
+    strip.SetProject(project.Get());
+    std::vector<std::u16string> texts;
+    for (const auto& tab : strip.GetTabs())
+        texts.push_back(tab->Text());
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"[S]Sheet1", u"[FC]Picker", u"[F]PickerForm", u"Module1"}));
+    EXPECT_EQ(strip.SelectedIndex(), 0u);
+
+    project->Modules().RemoveAt(project->Modules().Count() - 1);
+    EXPECT_EQ(strip.GetTabs().Count(), 3u);
 }

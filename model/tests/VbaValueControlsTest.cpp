@@ -116,3 +116,25 @@ TEST(VbaValueControlsTest, ImagesAndActiveXCopyTheirData)
     EXPECT_TRUE(static_cast<ActiveX*>(activeCopy->Cast(ActiveX::TypeId()))->ClassInfo() == info);
     EXPECT_FALSE(info == ActiveXClassInfo());
 }
+
+TEST(VbaValueControlsTest, ScrollableControlsKeepTheirBarsInStep)
+{
+    List list;
+    auto vertical = list.VerticalScrollbar();
+    ASSERT_TRUE(vertical);
+    EXPECT_TRUE(vertical->Enabled());
+    list.SetVisible(false);
+    EXPECT_FALSE(vertical->Enabled());
+    EXPECT_FALSE(list.HorizontalScrollbar()->Enabled());
+
+    Ids log;
+    log.Subscribe(&list.Sender());
+    auto replacement = MakeShared<Scrollbar>();
+    list.SetVerticalScrollbar(replacement.Get());
+    ASSERT_EQ(log.ids.size(), 2u);
+    EXPECT_EQ(log.ids[0], Ev::ControlWithScrollbars_VerticalDetached);
+    EXPECT_EQ(log.ids[1], Ev::ControlWithScrollbars_VerticalAttached);
+    EXPECT_FALSE(replacement->Enabled()) << "the list is hidden";
+    list.SetVerticalScrollbar(replacement.Get());
+    EXPECT_EQ(log.ids.size(), 2u);
+}

@@ -2,6 +2,7 @@
 
 #include "foundation/CharCase.h"
 #include "foundation/UserInterfaceDefaults.h"
+#include "model/Application.h"
 #include "model/PrintSettings.h"
 #include "model/PrintSources.h"
 #include "model/RichText.h"
@@ -385,7 +386,7 @@ void Hyperlink::Click()
 {
     Fire(Hyperlink_Click);
     if (!Address().empty())
-        FollowAddress(Address());
+        Spreadsheet::Application::Instance().FollowHyperlink(Address());
 }
 
 // --- Slider ---

@@ -263,12 +263,9 @@ public:
     void Accept(Spreadsheet::Visitors::Vba::Control& visitor) override;
     Control* Clone() const override;
 
-    // Fires Hyperlink_Click, then follows a non-empty address.
+    // Fires Hyperlink_Click, then has the application follow a non-empty
+    // address.
     void Click() override;
-
-protected:
-    // The application follows the address; nothing in the model.
-    virtual void FollowAddress(const std::u16string& /*address*/) {}
 };
 
 class Slider : public ScrollbarImpl<Control> {

@@ -119,7 +119,8 @@ void ComboBoxImpl<T>::SetFlag(std::uint8_t flag)
 template <class T>
 void ComboBoxImpl<T>::SetRows(ListItems* rows)
 {
-    if (rows == m_rows.Get())
+    // A combo always has rows: its value and text are read from them.
+    if (!rows || rows == m_rows.Get())
         return;
     if (m_rows)
         this->Unsubscribe(&m_rows->Sender());
@@ -133,6 +134,8 @@ void ComboBoxImpl<T>::SetRows(ListItems* rows)
 template <class T>
 void ComboBoxImpl<T>::SetColumns(Columns* columns)
 {
+    if (!columns)
+        return;
     m_columns = Spreadsheet::SharedPtr<Columns>(columns);
     if (m_dropList)
         m_dropList->SetColumns(columns);

@@ -49,6 +49,7 @@ public:
 
     ListItems* Rows() const { return m_rows.Get(); }
     Columns* GetColumns() const { return m_columns.Get(); }
+    // Null is ignored.
     void SetRows(ListItems* rows);
     void SetColumns(Columns* columns);
     void SetDropList(List* list);

@@ -52,7 +52,7 @@ void ListItem::SetValue(std::uint32_t column, const _st_variant& value)
 {
     if (column >= m_values.size())
         m_values.resize(static_cast<std::size_t>(column) + 1);
-    if (m_values[column] == value && m_values[column].Type() == value.Type())
+    if (m_values[column] == value)
         return;
     m_values[column] = value;
     Fire(ListItem_ValueChanged);

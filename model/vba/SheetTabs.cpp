@@ -1,6 +1,8 @@
 #include "model/vba/SheetTabs.h"
 
 #include "foundation/CastVisitor.h"
+#include "model/Book.h"
+#include "model/BookEvents.h"
 #include "model/ModelEventTypes.h"
 #include "model/Sheet.h"
 #include "model/Sheets.h"
@@ -142,7 +144,6 @@ void SheetTab::Listen(bool on)
     const EventService::CSender* senders[] = {
         m_window,
         m_window->Services() ? m_window->Services()->BookSender() : nullptr,
-        m_window->Services() ? m_window->Services()->SheetsSender() : nullptr,
     };
     for (const auto* sender : senders)
         if (sender)
@@ -185,10 +186,6 @@ void SheetTab::Rebuild()
     std::uint32_t count = 0;
     for (std::uint32_t position = 0; position < sheets.Count(); ++position) {
         Spreadsheet::Sheet* sheet = sheets.Item(position);
-        if (!sheet)
-            continue;
-        // Visibility changes come from the sheets themselves.
-        Subscribe(&sheet->Sender());
         if (!ShowsSheet(sheet))
             continue;
         auto tab = Spreadsheet::SharedPtr<Tab>::Adopt(MakeTab(sheet));
@@ -225,9 +222,7 @@ void SheetTab::OnEventFired(const EventService::CEvent& event)
     } else if (id == ModelEvents::Window_Close) {
         Listen(false);
         m_window = nullptr;
-    } else if (id == ModelEvents::Window_SelectedSheetsChanged || id == ModelEvents::Sheets_SheetAdded ||
-               id == ModelEvents::Sheets_SheetRemoved || id == ModelEvents::Sheets_OrderChanged ||
-               id == ModelEvents::Sheet_VisibilityChanged || id == ModelEvents::Sheet_NameChanged) {
+    } else if (id == ModelEvents::Book_StructureChanged || id == ModelEvents::Window_SelectedSheetsChanged) {
         Rebuild();
     }
 }
@@ -260,9 +255,11 @@ void VbProjectTab::Listen(bool on)
 {
     if (!m_project)
         return;
-    const EventService::CSender* senders[] = {m_project, &m_project->Modules()};
+    const Spreadsheet::Book* book = static_cast<const Vba::Project*>(m_project)->GetBook();
+    const EventService::CSender* senders[] = {m_project, &m_project->Modules(), book};
     for (const auto* sender : senders)
-        on ? Subscribe(sender) : Unsubscribe(sender);
+        if (sender)
+            on ? Subscribe(sender) : Unsubscribe(sender);
 }
 
 void VbProjectTab::SetProject(Vba::Project* project)
@@ -297,8 +294,13 @@ void VbProjectTab::OnEventFired(const EventService::CEvent& event)
 {
     TabStrip::OnEventFired(event);
     const auto id = event.GetId();
-    if (id == VbaEvents::Modules_ModuleAdded || id == VbaEvents::Modules_ModuleRemoved)
+    if (id == ModelEvents::Book_BeforeClose) {
+        Listen(false);
+        m_project = nullptr;
+    } else if (id == ModelEvents::Book_StructureChanged || id == VbaEvents::Modules_ModuleAdded ||
+               id == VbaEvents::Modules_ModuleRemoved) {
         Rebuild();
+    }
 }
 
 // --- Splitter ---

@@ -1,6 +1,8 @@
 #include "model/vba/SheetViews.h"
 
 #include "foundation/ObjectEvent.h"
+#include "model/Application.h"
+#include "model/Book.h"
 #include "model/DataView.h"
 #include "model/Datasheet.h"
 #include "model/ModelEventTypes.h"
@@ -172,6 +174,7 @@ void ChartsheetLayout::Accept(Spreadsheet::Visitors::Vba::Layout& visitor) const
 SheetView::SheetView(std::int32_t kind)
     : ControlWithScrollbars<Vba::ControlContainer>(kind)
 {
+    Subscribe(&Spreadsheet::Application::Instance().Sender());
 }
 
 SheetView::SheetView(const SheetView& other)
@@ -180,6 +183,7 @@ SheetView::SheetView(const SheetView& other)
     , m_viewModel(other.m_viewModel)
     , m_zoom(other.m_zoom)
 {
+    Subscribe(&Spreadsheet::Application::Instance().Sender());
 }
 
 SheetView::~SheetView() = default;
@@ -234,11 +238,15 @@ void SheetView::SetSheet(Spreadsheet::Sheet* sheet)
     if (sheet == m_sheet)
         return;
     Spreadsheet::Sheet* previous = m_sheet;
-    if (previous)
+    if (previous) {
         Unsubscribe(&previous->Sender());
+        Unsubscribe(previous->GetBook());
+    }
     m_sheet = sheet;
-    if (m_sheet)
+    if (m_sheet) {
         Subscribe(&m_sheet->Sender());
+        Subscribe(m_sheet->GetBook());
+    }
     OnSheetChanged();
     Events::SheetCtrl_ChangeSheet event(this, previous);
     Sender().FireEvent(event);
@@ -306,7 +314,9 @@ void SheetView::OnEventFired(const EventService::CEvent& event)
 {
     ControlWithScrollbars<Vba::ControlContainer>::OnEventFired(event);
     const auto id = event.GetId();
-    if (id == ModelEvents::View_Changed)
+    if (id == ModelEvents::Application_ScreenUpdatingChanged)
+        OnScreenUpdatingChanged(Spreadsheet::Application::Instance().ScreenUpdating());
+    else if (id == ModelEvents::View_Changed)
         UpdateFromViewModel();
     else if (id == ModelEvents::View_ZoomChanged && m_viewModel)
         SetZoom(m_viewModel->Zoom());
