@@ -318,8 +318,8 @@ bool GetReference(uint32_t i, CCallContext& c, _st_ref& out, bool optional)
         return false;
     }
     const _st_ref* ref = argument.GetRef();
-    if (ref == nullptr)
-        return optional;
+    if (ref == nullptr) // a value where a reference is required is an error, not an empty result
+        return Missing(c, optional);
     if (ref->IsName()) {
         const _st_variant value = RequireReference(argument, c, {});
         if (value.GetRef() == nullptr || value.GetRef()->IsName()) {

@@ -1,5 +1,7 @@
 #include "formula/FunctionRegistry.h"
 
+#include "formula/functions/FunctionTable.h"
+
 #include "formula/Operators.h"
 
 namespace FunctionFactory {
@@ -259,6 +261,7 @@ void CRegistry::RegisterAll()
 {
     for (const CEntry& entry : kBuiltIns)
         Register(entry.name, entry.handler, entry.id);
+    BindWorksheetFunctions(*this);
 }
 
 uint16_t CRegistry::Register(std::string_view name, Handler handler, uint16_t id)

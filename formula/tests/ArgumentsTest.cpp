@@ -159,7 +159,12 @@ TEST_F(ArgumentsTest, ReferencesShapesAndElements)
     EXPECT_EQ(ref.flags & _st_ref::AllAbsolute, _st_ref::AllAbsolute);
     ASSERT_TRUE(GetReference(1, context, ref));
     EXPECT_EQ(ref.range, Area(0, 0, 2, 0).range);
+    result = _st_variant();
     EXPECT_FALSE(GetReference(2, context, ref));
+    EXPECT_EQ(result.GetError(), Spreadsheet::ErrorValue); // a number where a reference is required
+    result = _st_variant();
+    EXPECT_TRUE(GetReference(2, context, ref, true));
+    EXPECT_TRUE(result.IsEmpty());
 
     EXPECT_TRUE(IsMultiCell(context, storage[1]));
     EXPECT_FALSE(IsMultiCell(context, _st_variant(Area(1, 1, 1, 1))));
@@ -240,7 +245,7 @@ TEST_F(ArgumentsTest, PercentRangeAndUnion)
     // An identifier without a handler leaves the result alone.
     Arguments({1.0});
     result = 42.0;
-    registry.CallById(FnIf, context);
+    registry.CallById(registry.Register("NOHANDLER", nullptr), context);
     registry.CallById(0xFFFF, context);
     EXPECT_EQ(result.ToDouble(), 42);
 }

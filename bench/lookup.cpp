@@ -1,0 +1,112 @@
+// The lookup workloads beside the side-by-side measuring tool: 10,000 exact
+// VLOOKUPs into an unsorted 10,000-row table (build and full calculation,
+// then one changed result cell), and approximate VLOOKUPs into a sorted
+// 100,000-row table. The book is the engine tests' stand-in workbook layer
+// with the lookup stamp that lets exact lookups keep their index.
+
+#include "formula/functions/FunctionTable.h"
+#include "formula/functions/FunctionTable.h"
+#include "formula/functions/LookupIndex.h"
+#include "formula/tests/Workloads.h"
+
+#include "foundation/Variant.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+using namespace EngineTest;
+
+namespace {
+
+constexpr int32_t kTableRows = 10000;
+constexpr int32_t kSortedRows = 100000;
+constexpr int32_t kApproximateLookups = 10000;
+
+// Every edit and every calculation pass moves the stamp.
+class CLookupBook : public CTestBook, public FunctionFactory::ILookupStamp {
+public:
+    uint64_t LookupStamp() const override { return m_stamp; }
+    void Edit(int32_t row, int32_t column, const _st_variant& value)
+    {
+        SetValue(0, row, column, value);
+        ++m_stamp;
+    }
+    void Open()
+    {
+        ++m_stamp;
+        OpenAndCalculate(*this);
+    }
+    void Recalculate()
+    {
+        ++m_stamp;
+        engine->Calculate();
+    }
+
+private:
+    uint64_t m_stamp = 1;
+};
+
+// A = (n*7919) mod 10007, B = n; C = VLOOKUP((n*31) mod 10007, A$1:B$10000, 2, FALSE).
+void BuildExact(CLookupBook& book)
+{
+    book.loading = true;
+    for (int32_t n = 1; n <= kTableRows; ++n) {
+        book.SetValue(0, n - 1, 0, double((int64_t{n} * 7919) % 10007));
+        book.SetValue(0, n - 1, 1, double(n));
+        book.SetFormula(0, n - 1, 2,
+                        "=VLOOKUP(" + std::to_string((int64_t{n} * 31) % 10007) + ",A$1:B$10000,2,FALSE)");
+    }
+    book.loading = false;
+}
+
+// A = 2n, B = n; D = VLOOKUP(odd numbers spread over the keys, A$1:B$100000, 2).
+void BuildSorted(CLookupBook& book)
+{
+    book.loading = true;
+    for (int32_t n = 1; n <= kSortedRows; ++n) {
+        book.SetValue(0, n - 1, 0, double(2 * n));
+        book.SetValue(0, n - 1, 1, double(n));
+    }
+    for (int32_t n = 1; n <= kApproximateLookups; ++n)
+        book.SetFormula(0, n - 1, 3,
+                        "=VLOOKUP(" + std::to_string((int64_t{n} * 19997) % (2 * kSortedRows) + 1) +
+                            ",A$1:B$100000,2)");
+    book.loading = false;
+}
+
+template <void (*Build)(CLookupBook&)>
+void BM_BuildAndCalculate(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto book = std::make_unique<CLookupBook>();
+        Build(*book);
+        book->Open();
+        benchmark::DoNotOptimize(book->Value(0, 0, 2));
+        state.PauseTiming();
+        book.reset();
+        FunctionFactory::ClearLookupIndexes();
+        state.ResumeTiming();
+    }
+}
+
+void BM_ExactChangedCell(benchmark::State& state)
+{
+    CLookupBook book;
+    BuildExact(book);
+    book.Open();
+    double value = 6;
+    for (auto _ : state) {
+        value += 1;
+        book.Edit(5, 1, value);  // B6
+        book.Recalculate();
+    }
+    benchmark::DoNotOptimize(book.Value(0, 0, 2));
+}
+
+} // namespace
+
+BENCHMARK(BM_BuildAndCalculate<BuildExact>)->Name("BM_VlookupExactBuildAndCalculate")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExactChangedCell)->Name("BM_VlookupExactChangedCell")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAndCalculate<BuildSorted>)->Name("BM_VlookupSortedBuildAndCalculate")->Unit(benchmark::kMillisecond);

@@ -1,0 +1,75 @@
+#pragma once
+// What the formula engine needs of the workbook logic layer: cells and their
+// values, defined names, the reference resolver, the table of function names
+// the registry does not know, reference texts, and the book's calculation
+// settings. The workbook layer implements it over its book.
+
+#include "formula/CallContext.h"
+#include "formula/ParserBook.h"
+
+#include "foundation/CellReference.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+class CFormula;
+class _st_variant;
+
+namespace CalculationEngine {
+
+// A stored cell of the grid, as the engine reads it.
+class ICell {
+public:
+    virtual const _st_variant& Value() const = 0;
+    // Its own formula, or the shared formula it belongs to; null when none.
+    virtual CFormula* Formula() const = 0;
+    virtual _st_address Address() const = 0;
+    // The changed mark that lives for one calculation.
+    virtual bool IsChangedMarked() const = 0;
+    virtual void SetChangedMark(bool on) = 0;
+
+protected:
+    ~ICell() = default;
+};
+
+struct CIterationSettings {
+    bool enabled = false;
+    uint32_t maxCount = 100;
+    double maxChange = 0.001;
+};
+
+// Cell values, name values and the resolving of names and tables come with
+// the call context's book interface.
+class IBookLogic : public FormulaParser::IParserBook, public FunctionFactory::IBookValues {
+public:
+    // The stored cell at a position; null when the cell does not exist.
+    virtual ICell* CellAt(uint16_t sheet, int32_t row, int32_t column) const = 0;
+    // Every stored cell inside the area (bounded by the sheet's used range).
+    virtual void ForEachCellIn(const _st_ref& area, const std::function<void(ICell&)>& visit) const = 0;
+    // Every defined name that has a formula: book-level names, then sheet names.
+    virtual void ForEachNameFormula(const std::function<void(CFormula&)>& visit) const = 0;
+
+    // The formula of a defined name; null when the name has none.
+    virtual CFormula* NameFormula(uint16_t nameIndex) const = 0;
+    // The sheet a defined name belongs to; 0xFFFF for a book-level name.
+    virtual uint16_t NameSheet(uint16_t nameIndex) const = 0;
+    // Creates a defined name holding #NAME? for an unknown identifier and
+    // returns its index; an identifier already defined gives its name.
+    virtual uint16_t DefineUnknownName(std::u16string_view text) = 0;
+
+    // Mode 1 names the sheet, mode 2 leaves it out.
+    virtual std::u16string ReferenceText(const _st_ref& reference, int mode) const = 0;
+
+    // The table of function names the registry does not know.
+    virtual uint16_t RegisterFunctionName(std::string_view name) = 0;
+    virtual std::string FunctionName(uint16_t index) const = 0;
+
+    virtual CIterationSettings Iteration() const { return {}; }
+
+protected:
+    ~IBookLogic() = default;
+};
+
+} // namespace CalculationEngine

@@ -1,0 +1,258 @@
+#include "formula/CalculationEngine.h"
+
+#include "formula/Packed.h"
+
+#include "foundation/Assert.h"
+#include "foundation/Console.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace CalculationTree;
+using CalculationEngine::CPrecedent;
+
+CCalculationEngine::CCalculationEngine(CalculationEngine::IBookLogic& book)
+    : m_index(std::make_shared<CalculationEngine::CDependencyIndex>()), m_book(book)
+{
+    m_stack.reserve(50);
+    m_ifStack.reserve(20);
+}
+
+CCalculationEngine::~CCalculationEngine() = default;
+
+void CCalculationEngine::CallUserFunction(const CItem&, FunctionFactory::CCallContext& context)
+{
+    *context.result = Spreadsheet::ErrorName;
+}
+
+bool CCalculationEngine::IsFiltered(const CFormula& formula) const
+{
+    return m_sheetFilter != Utils::Invalid<uint16_t> && formula.Origin().sheet != m_sheetFilter;
+}
+
+bool CCalculationEngine::IsReady(const CFormula& formula) const
+{
+    if (formula.rank == Utils::Invalid<uint32_t> || !m_checkPending || m_pass == 0 || IsFiltered(formula))
+        return true;
+    return formula.IsCalculatedIn(m_pass);
+}
+
+void CCalculationEngine::MarkCalculated(CFormula& formula, uint16_t pass)
+{
+    formula.state = static_cast<uint16_t>((formula.state & ~CFormula::StateMask) | CFormula::StateCalculated);
+    formula.pass = pass;
+}
+
+void CCalculationEngine::AddFormula(CFormula& formula)
+{
+    if (formula.PackedItems().length == 0 || formula.HasFlag(CFormula::OtherBook))
+        return;
+    if (!m_ordered) {
+        m_formulas.push_back(&formula);
+        return;
+    }
+    if (formula.rank != Utils::Invalid<uint32_t>) {
+        formula.dynamicPrecedents.Clear();
+    } else {
+        formula.rank = static_cast<uint32_t>(m_formulas.size());
+        m_formulas.push_back(&formula);
+    }
+    CollectPrecedents(formula);
+    formula.state &= static_cast<uint16_t>(~CFormula::StateMask);
+    const bool checking = m_checkPending;
+    m_checkPending = false;
+    CCallContext context(*this);
+    uint32_t pending = 0;
+    CalculateFormula(context, formula, false, pending);
+    m_checkPending = checking;
+    MarkCalculated(formula, static_cast<uint16_t>(m_pass + 1));
+}
+
+void CCalculationEngine::RemoveFormula(CFormula& formula)
+{
+    uint32_t rank = formula.rank;
+    if (rank == Utils::Invalid<uint32_t>) {
+        const auto it = std::find(m_formulas.begin(), m_formulas.end(), &formula);
+        if (it == m_formulas.end())
+            return;
+        rank = static_cast<uint32_t>(it - m_formulas.begin());
+    } else {
+        Utils::Assert(rank < m_formulas.size(), u"RemoveFormula: Invalid formula rank");
+        Utils::Assert(m_formulas[rank] == &formula, u"RemoveFormula: Wrong formula rank");
+    }
+    m_formulas.erase(m_formulas.begin() + rank);
+    for (size_t k = rank; k < m_formulas.size(); ++k)
+        if (m_formulas[k]->rank != Utils::Invalid<uint32_t>)
+            m_formulas[k]->rank = static_cast<uint32_t>(k);
+    formula.rank = Utils::Invalid<uint32_t>;
+    formula.dynamicPrecedents.Clear();
+}
+
+void CCalculationEngine::RemoveFormulas(const _st_ref& area)
+{
+    size_t kept = 0;
+    for (CFormula* formula : m_formulas) {
+        Utils::Assert(formula != nullptr, u"RemoveFormulas: Formula is NULL");
+        const _st_origin o = formula->Origin();
+        if (o.IsValid() && o.sheet == area.sheet && area.range.Contains(_st_point(o.row, o.column))) {
+            formula->rank = Utils::Invalid<uint32_t>;
+            formula->dynamicPrecedents.Clear();
+            continue;
+        }
+        if (formula->rank != Utils::Invalid<uint32_t>)
+            formula->rank = static_cast<uint32_t>(kept);
+        m_formulas[kept++] = formula;
+    }
+    m_formulas.resize(kept);
+}
+
+bool CCalculationEngine::RunFormula(CFormula& formula, CCallContext& context)
+{
+    const _st_origin origin = formula.Origin();
+    const CUnpacked unpacked = Unpack(formula.PackedItems(), origin);
+    ResolveRelativeReferences(unpacked.items, unpacked.count, origin);
+    return Interpret(formula, unpacked.items, unpacked.count, context);
+}
+
+bool CCalculationEngine::CalculateFormula(CCallContext& context, CFormula& formula, bool resolving, uint32_t& pending)
+{
+    pending = Utils::Invalid<uint32_t>;
+    if (IsFiltered(formula))
+        return false;
+    context.Prepare(formula);
+    context.resolving = resolving;
+    const bool forced = (formula.pass & 1) != 0 && formula.HasFlag(CFormula::ValueChanged);
+    formula.state &= static_cast<uint16_t>(~CFormula::StateMask);
+    bool changed = RunFormula(formula, context);
+    if (context.pendingRank != Utils::Invalid<uint32_t>) {
+        pending = context.pendingRank;
+        return false;
+    }
+    changed = changed || forced;
+    if (changed)
+        formula.state |= CFormula::ValueChanged;
+    else if (m_pass != 0)
+        formula.state &= static_cast<uint16_t>(~CFormula::ValueChanged);
+    MarkCalculated(formula, m_pass);
+    if (formula.HasFlag(CFormula::ReferenceResult)) {
+        formula.dynamicPrecedents.Clear();
+        for (const _st_ref& reference : context.collected) {
+            if (reference.IsRefError())
+                continue;
+            const CPrecedent p = ToPrecedent(reference, formula);
+            if (!formula.staticPrecedents.Contains(p))
+                formula.dynamicPrecedents.Insert(p);
+        }
+    }
+    if (context.collectionOverflow)
+        formula.state |= CFormula::Volatile;
+    if (changed) {
+        m_changed = true;
+        MarkCellDependents(formula.Origin());
+    }
+    return true;
+}
+
+void CCalculationEngine::CalculateNow(CFormula& formula)
+{
+    CollectPrecedents(formula);
+    if (formula.HasFlag(CFormula::ReferenceResult)) {
+        const uint16_t pass = m_pass;
+        const bool checking = m_checkPending;
+        m_pass = 0;
+        m_checkPending = false;
+        CCallContext context(*this);
+        uint32_t pending = 0;
+        CalculateFormula(context, formula, false, pending);
+        m_pass = pass;
+        m_checkPending = checking;
+    }
+    MarkCalculated(formula, 0);
+}
+
+bool CCalculationEngine::EvaluateAt(CFormula& formula, const _st_ref& cell)
+{
+    CCallContext context(*this);
+    context.Prepare(formula);
+    context.home = cell;
+    context.currentCell = cell.range.first;
+    const _st_origin origin(cell);
+    const CUnpacked unpacked = Unpack(formula.PackedItems(), origin);
+    ResolveRelativeReferences(unpacked.items, unpacked.count, origin);
+    const bool checking = m_checkPending;
+    m_checkPending = false;
+    const bool changed = Interpret(formula, unpacked.items, unpacked.count, context);
+    m_checkPending = checking;
+    return changed;
+}
+
+void CCalculationEngine::AdvancePass()
+{
+    m_pass = static_cast<uint16_t>(m_pass + 2);
+    if (m_pass == 0) {
+        // The pass number wrapped: no old pass may pass for the new one.
+        m_pass = 2;
+        for (CFormula* formula : m_formulas)
+            formula->pass = 0xFFFF;
+    }
+}
+
+bool CCalculationEngine::NeedsAnotherRound() const
+{
+    if (m_lateMarks.empty())
+        return false;
+    for (const CFormula* formula : m_formulas)
+        for (const auto* precedents : {&formula->staticPrecedents, &formula->dynamicPrecedents})
+            for (const CPrecedent& p : *precedents) {
+                if (p.kind != CPrecedent::KindRange)
+                    continue;
+                const auto found = m_lateMarks.find(p.range);
+                if (found != m_lateMarks.end() && formula->rank < found->second)
+                    return true;
+            }
+    return false;
+}
+
+bool CCalculationEngine::EvaluateOffset(CFormula& formula, int32_t rows, int32_t columns)
+{
+    const _st_origin origin = formula.Origin();
+    return EvaluateAt(formula, _st_ref(origin.sheet, origin.row + rows, origin.column + columns));
+}
+
+bool CCalculationEngine::Calculate(uint16_t options, uint16_t sheet)
+{
+    m_busy = true;
+    m_changed = false;
+    m_resolveCount = 0;
+    if (!m_formulas.empty()) {
+        AdvancePass();
+        m_options = options;
+        m_sheetFilter = sheet;
+        Recalculate(static_cast<uint32_t>(m_formulas.size() - 1));
+        // A formula that changed a range read by a formula already passed:
+        // one more pass with the marks kept recalculates that reader, and
+        // finding the changed formula pending moves it in front.
+        for (int round = 0; round < MaxExtraRounds; ++round) {
+            const bool again = NeedsAnotherRound();
+            m_lateMarks.clear();
+            if (!again)
+                break;
+            AdvancePass();
+            Recalculate(static_cast<uint32_t>(m_formulas.size() - 1));
+        }
+        m_lateMarks.clear();
+        m_options = 0;
+        m_sheetFilter = Utils::Invalid<uint16_t>;
+    }
+    ResetChanges();
+    m_busy = false;
+    return m_changed;
+}
+
+void CCalculationEngine::ResetChanges()
+{
+    for (CalculationEngine::ICell* cell : m_changedCells)
+        cell->SetChangedMark(false);
+    m_changedCells.clear();
+    m_ranges.ResetChanges();
+}

@@ -1,0 +1,169 @@
+#pragma once
+// Evaluates the compiled formulas of one book. The formulas sit in one vector
+// whose order is the calculation order; whenever a formula needs a precedent
+// not yet calculated in the current pass, the precedent is calculated first
+// and moved in front of it, so the vector learns a precedents-first order.
+
+#include "formula/BookLogic.h"
+#include "formula/CalcItem.h"
+#include "formula/CallContext.h"
+#include "formula/DependencyIndex.h"
+#include "formula/Formula.h"
+#include "formula/RangeTable.h"
+
+#include "foundation/Invalid.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+namespace FunctionFactory {
+class CRegistry;
+}
+
+class CCalculationEngine {
+public:
+    enum : uint16_t { OptionFullRecalculation = 0x40 };
+    static constexpr uint32_t MaxCollectedReferences = 1000;
+
+    // The engine's call context: notices precedents that are not calculated
+    // in the current pass and collects the references a formula used.
+    class CCallContext : public FunctionFactory::CCallContext {
+    public:
+        explicit CCallContext(CCalculationEngine& engine);
+
+        void Prepare(CFormula& formula);
+
+        void AddReference(const _st_ref& reference, const FunctionFactory::CReferenceInfo& info) override;
+        void OfferReference(const _st_ref& reference, const FunctionFactory::CReferenceInfo& info) override;
+        _st_variant ReferenceValue(const _st_ref& reference) override;
+        _st_variant CellValueAt(const _st_address& address) override;
+        bool CanContinue() override { return pendingRank == Utils::Invalid<uint32_t>; }
+
+        // Marks the formula pending when it is not calculated in this pass.
+        bool CheckReady(CFormula* formula);
+
+        std::vector<_st_ref> collected;
+        bool collectionOverflow = false;  // more references than the bound
+        CFormula* formula = nullptr;
+        _st_ref extent;
+        bool resolving = false;
+        bool dynamic = false;
+        bool dereference = true;
+        uint32_t pendingRank = Utils::Invalid<uint32_t>;
+
+    private:
+        CCalculationEngine& m_engine;
+    };
+
+    explicit CCalculationEngine(CalculationEngine::IBookLogic& book);
+    virtual ~CCalculationEngine();
+    CCalculationEngine(const CCalculationEngine&) = delete;
+    CCalculationEngine& operator=(const CCalculationEngine&) = delete;
+
+    // A call of a function the registry does not know; the workbook layer
+    // runs its user function. This one answers #NAME?.
+    virtual void CallUserFunction(const CalculationTree::CItem& call, FunctionFactory::CCallContext& context);
+
+    void SetRegistry(const FunctionFactory::CRegistry* registry) { m_registry = registry; }
+    CalculationEngine::IBookLogic& Book() const { return m_book; }
+
+    void AddFormula(CFormula& formula);
+    void RemoveFormula(CFormula& formula);
+    // Drops every formula whose origin lies inside the area.
+    void RemoveFormulas(const _st_ref& area);
+
+    // Builds precedents and the calculation order from scratch.
+    void Rebuild();
+    // One recalculation as the workbook layer runs it: a new pass with the
+    // options and sheet filter, the walk over every formula, then the change
+    // marks are reset. True when a formula value changed.
+    bool Calculate(uint16_t options = 0, uint16_t sheet = Utils::Invalid<uint16_t>);
+    void Recalculate(uint32_t lastRank);
+    void ResetChanges();
+
+    // False with pending set when a precedent must be calculated first, false
+    // without pending when the formula lies outside the sheet filter.
+    bool CalculateFormula(CCallContext& context, CFormula& formula, bool resolving, uint32_t& pending);
+    void CalculateNow(CFormula& formula);
+    // Evaluates the formula for one cell of its extent and stores the result.
+    bool EvaluateAt(CFormula& formula, const _st_ref& cell);
+    // Evaluates a shared formula for the cell at an offset from its origin.
+    bool EvaluateOffset(CFormula& formula, int32_t rows, int32_t columns);
+    bool Interpret(CFormula& formula, CalculationTree::CItem* items, uint16_t count, CCallContext& context);
+
+    // Dependencies.
+    void CollectArguments(CFormula& formula, std::set<_st_ref>& references, bool skipIfBranches);
+    void CollectPrecedents(CFormula& formula);
+    CalculationEngine::CPrecedent ToPrecedent(const _st_ref& reference, CFormula& formula);
+    bool PrecedentsChanged(const CalculationEngine::CPrecedentArray& precedents) const;
+    bool PrecedentChanged(const CalculationEngine::CPrecedent& precedent) const;
+    bool MarkReferenceChanged(const _st_ref& reference);
+    void MarkCellDependents(const _st_origin& origin);
+    uint32_t ComputeLevel(CFormula& formula);
+
+    const std::vector<CFormula*>& Formulas() const { return m_formulas; }
+    uint16_t Pass() const { return m_pass; }
+    bool IsOrdered() const { return m_ordered; }
+    bool IsBusy() const { return m_busy; }
+    bool HasChanged() const { return m_changed; }
+    // How many times the last Calculate had to resolve pending precedents.
+    uint32_t ResolveCount() const { return m_resolveCount; }
+    const CalculationEngine::CRangeTable& Ranges() const { return m_ranges; }
+
+private:
+    struct IfEntry {
+        uint8_t flags;
+        uint16_t call;
+    };
+    enum : uint8_t { IfError = 0x01, IfUsable = 0x02, IfFalse = 0x04 };
+
+    bool IsFiltered(const CFormula& formula) const;
+    bool IsReady(const CFormula& formula) const;
+    bool NeedsCalculation(const CFormula& formula, const CalculationEngine::CPrecedentArray& precedents) const;
+    void MarkCalculated(CFormula& formula, uint16_t pass);
+    bool RunFormula(CFormula& formula, CCallContext& context);
+    uint8_t ClassifyCondition(const _st_variant& value, CCallContext& context, int depth);
+    void Offer(CCallContext& context, const CalculationTree::CItem& item, uint16_t id, uint16_t position, uint16_t flags);
+    const _st_variant& Top() const;
+    void ResolvePending(CCallContext& context, uint32_t& cursor, uint32_t firstPending);
+    void SettleCycle(std::vector<uint32_t>& stack, size_t from);
+    void Reorder(uint32_t& cursor, const std::vector<uint32_t>& visited);
+    void BuildInitialOrder();
+    // The formulas among the precedents, and those inside range precedents.
+    void ForEachPrecedentFormula(const CFormula& formula, const std::function<void(CFormula&)>& visit) const;
+    void Renumber();
+    bool NeedsAnotherRound() const;
+    // The text of a formula's cell for messages, with its sheet.
+    std::u16string CellText(const _st_origin& origin) const;
+    void AdvancePass();
+    static constexpr int MaxExtraRounds = 4;
+
+    std::shared_ptr<CalculationEngine::CDependencyIndex> m_index;
+    CalculationEngine::IBookLogic& m_book;
+    const FunctionFactory::CRegistry* m_registry = nullptr;
+    std::vector<CFormula*> m_formulas;
+    uint16_t m_pass = 0;
+    bool m_ordered = false;
+    bool m_busy = false;
+    uint16_t m_options = 0;
+    uint16_t m_sheetFilter = Utils::Invalid<uint16_t>;
+    bool m_changed = false;
+    // Whether reads check that the formula read is calculated in this pass.
+    bool m_checkPending = false;
+    uint32_t m_cursor = Utils::Invalid<uint32_t>;
+    uint32_t m_resolveCount = 0;
+
+    std::vector<CalculationTree::CItem*> m_stack;
+    std::vector<IfEntry> m_ifStack;
+    std::vector<uint8_t> m_onStack;
+
+    CalculationEngine::CRangeTable m_ranges;
+    // Ranges a formula's new value marked during the walk, with the cursor
+    // at that moment: formulas before it that read the range were passed.
+    std::unordered_map<uint32_t, uint32_t> m_lateMarks;
+    std::vector<CalculationEngine::ICell*> m_changedCells;
+};

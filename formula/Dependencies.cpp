@@ -1,0 +1,191 @@
+#include "formula/CalculationEngine.h"
+
+#include "formula/FunctionRegistry.h"
+#include "formula/Packed.h"
+#include "formula/PostfixTree.h"
+#include "formula/PrecedentRule.h"
+
+#include "foundation/Assert.h"
+
+using namespace CalculationTree;
+using CalculationEngine::CPrecedent;
+using CalculationEngine::CPrecedentArray;
+
+void CCalculationEngine::CollectArguments(CFormula& formula, std::set<_st_ref>& references, bool skipIfBranches)
+{
+    const Packed::CArray packed = formula.PackedItems();
+    if (packed.length == 0) {
+        std::u16string message = u"CollectArguments: Invalid formula object\nFormula: " + CellText(formula.Origin());
+        if (formula.IsArray())
+            message += u"\n Array";
+        else if (formula.IsShared())
+            message += u"\n Shared";
+        throw CAssertException(message);
+    }
+    const _st_origin origin = formula.Origin();
+    const CUnpacked unpacked = Unpack(packed, origin);
+    ResolveRelativeReferences(unpacked.items, unpacked.count, origin);
+    const CItem* items = unpacked.items;
+    const uint16_t count = unpacked.count;
+    if (formula.ResultMayStayReference() && count == 1 && items[0].Kind() == ItemOperand)
+        return;
+    std::vector<CTreeLink> links;
+    LinkTree(items, count, links);
+    for (uint16_t i = 0; i < count; ++i) {
+        if (items[i].Kind() != ItemOperand)
+            continue;
+        const _st_ref* ref = items[i].value.GetRef();
+        if (ref == nullptr)
+            continue;
+        if (skipIfBranches) {
+            bool inBranch = false;
+            for (uint16_t node = i; !inBranch && links[node].parent != CTreeLink::NoParent; node = links[node].parent) {
+                const CItem& parent = items[links[node].parent];
+                inBranch = parent.Kind() == ItemCall && parent.id == FunctionFactory::FnIf &&
+                           (links[node].position == 1 || links[node].position == 2);
+            }
+            if (inBranch)
+                continue;
+        }
+        _st_ref reference = ref->IsTable() ? m_book.ResolveReference(*ref, formula.Extent()) : *ref;
+        const uint16_t parent = links[i].parent;
+        const uint16_t id = parent != CTreeLink::NoParent && items[parent].Kind() == ItemCall
+            ? items[parent].id : Utils::Invalid<uint16_t>;
+        if (CalculationEngine::AdmitPrecedent(id, links[i].position, reference))
+            references.insert(reference);
+    }
+}
+
+std::u16string CCalculationEngine::CellText(const _st_origin& origin) const
+{
+    _st_ref cell(origin);
+    if (cell.IsArea())
+        cell.flags = _st_ref::KindArea;  // written as typed: A1, not $A$1
+    return m_book.ReferenceText(cell, 1);
+}
+
+CPrecedent CCalculationEngine::ToPrecedent(const _st_ref& reference, CFormula& formula)
+{
+    if (reference.IsName()) {
+        if (CFormula* named = m_book.NameFormula(reference.sheet))
+            return CPrecedent::Formula(*named);
+    } else if (reference.IsTable()) {
+        const _st_ref area = m_book.ResolveReference(reference, formula.Extent());
+        if (!area.IsTable())
+            return ToPrecedent(area, formula);
+    } else if (reference.IsSingleCell()) {
+        const _st_address a = reference.GetFirstCell();
+        if (CalculationEngine::ICell* cell = m_book.CellAt(a.sheet, a.point.row, a.point.column)) {
+            if (CFormula* owner = cell->Formula())
+                return CPrecedent::Formula(*owner);
+            return CPrecedent::Cell(*cell);
+        }
+    }
+    const auto [index, added] = m_ranges.Add(reference);
+    if (added)
+        m_index->Register(reference, index);
+    return CPrecedent::Range(index);
+}
+
+void CCalculationEngine::CollectPrecedents(CFormula& formula)
+{
+    formula.staticPrecedents.Clear();
+    std::set<_st_ref> references;
+    CollectArguments(formula, references, true);
+    for (const _st_ref& reference : references)
+        if (!reference.IsRefError())
+            formula.staticPrecedents.Insert(ToPrecedent(reference, formula));
+}
+
+bool CCalculationEngine::PrecedentChanged(const CPrecedent& p) const
+{
+    switch (p.kind) {
+    case CPrecedent::KindCell:
+        return p.cell->IsChangedMarked();
+    case CPrecedent::KindFormula: {
+        if (p.formula->rank != Utils::Invalid<uint32_t>)
+            return p.formula->HasFlag(CFormula::ValueChanged);
+        // A formula the engine does not hold: judged by its cell.
+        const _st_origin o = p.formula->Origin();
+        const CalculationEngine::ICell* cell = o.IsValid() ? m_book.CellAt(o.sheet, o.row, o.column) : nullptr;
+        return cell != nullptr && cell->IsChangedMarked();
+    }
+    case CPrecedent::KindRange:
+        return m_ranges.IsChanged(p.range);
+    default:
+        return false;
+    }
+}
+
+bool CCalculationEngine::PrecedentsChanged(const CPrecedentArray& precedents) const
+{
+    for (const CPrecedent& p : precedents)
+        if (PrecedentChanged(p))
+            return true;
+    return false;
+}
+
+bool CCalculationEngine::MarkReferenceChanged(const _st_ref& reference)
+{
+    bool marked = false;
+    m_index->Find(reference, [&](uint32_t index) {
+        m_ranges.MarkChanged(index);
+        marked = true;
+    });
+    if (!reference.IsArea() || !reference.range.IsValid())
+        return marked;
+    m_book.ForEachCellIn(reference, [&](CalculationEngine::ICell& cell) {
+        if (!cell.IsChangedMarked()) {
+            cell.SetChangedMark(true);
+            m_changedCells.push_back(&cell);
+            marked = true;
+        }
+    });
+    return marked;
+}
+
+void CCalculationEngine::MarkCellDependents(const _st_origin& origin)
+{
+    const _st_ref cell = origin.IsValid() ? _st_ref(origin.sheet, origin.row, origin.column)
+                                          : _st_ref::MakeName(static_cast<uint16_t>(origin.column));
+    m_index->Find(cell, [&](uint32_t index) {
+        m_ranges.MarkChanged(index);
+        if (m_cursor != Utils::Invalid<uint32_t>) {
+            uint32_t& marker = m_lateMarks[index];
+            marker = std::max(marker, m_cursor);
+        }
+    });
+}
+
+void CCalculationEngine::ForEachPrecedentFormula(const CFormula& formula, const std::function<void(CFormula&)>& visit) const
+{
+    for (const CPrecedentArray* array : {&formula.staticPrecedents, &formula.dynamicPrecedents})
+        for (const CPrecedent& p : *array) {
+            if (p.kind == CPrecedent::KindFormula) {
+                visit(*p.formula);
+            } else if (p.kind == CPrecedent::KindRange) {
+                const _st_ref& range = m_ranges.At(p.range);
+                if (range.IsName()) {
+                    if (CFormula* named = m_book.NameFormula(range.sheet))
+                        visit(*named);
+                } else {
+                    m_book.ForEachCellIn(range, [&](CalculationEngine::ICell& cell) {
+                        if (CFormula* inside = cell.Formula())
+                            visit(*inside);
+                    });
+                }
+            }
+        }
+}
+
+uint32_t CCalculationEngine::ComputeLevel(CFormula& formula)
+{
+    uint32_t level = 0;
+    ForEachPrecedentFormula(formula, [&](CFormula& precedent) {
+        if (&precedent != &formula && precedent.rank != Utils::Invalid<uint32_t> && precedent.rank < formula.rank &&
+            precedent.level != Utils::Invalid<uint32_t>)
+            level = std::max(level, precedent.level + 1);
+    });
+    formula.level = level;
+    return level;
+}

@@ -1,0 +1,117 @@
+#include "formula/CalculationEngine.h"
+
+#include "formula/PrecedentRule.h"
+
+namespace {
+
+// One area that with the other makes a rectangle: same rows and adjoining
+// columns, or same columns and adjoining rows.
+bool Adjoins(const _st_ref& a, const _st_ref& b)
+{
+    if (!a.IsArea() || !b.IsArea() || a.sheet != b.sheet || a.book != b.book)
+        return false;
+    const _st_range& x = a.range;
+    const _st_range& y = b.range;
+    if (x.first.row == y.first.row && x.last.row == y.last.row)
+        return y.last.column + 1 == x.first.column || x.last.column + 1 == y.first.column;
+    if (x.first.column == y.first.column && x.last.column == y.last.column)
+        return y.last.row + 1 == x.first.row || x.last.row + 1 == y.first.row;
+    return false;
+}
+
+bool Covers(const _st_ref& outer, const _st_ref& inner)
+{
+    if (outer == inner)
+        return true;
+    return outer.IsArea() && inner.IsArea() && outer.book == inner.book && outer.Contains(inner);
+}
+
+} // namespace
+
+CCalculationEngine::CCallContext::CCallContext(CCalculationEngine& engine)
+    : FunctionFactory::CCallContext(&engine.m_book), m_engine(engine)
+{
+}
+
+void CCalculationEngine::CCallContext::Prepare(CFormula& f)
+{
+    collected.clear();
+    collectionOverflow = false;
+    formula = &f;
+    pendingRank = Utils::Invalid<uint32_t>;
+    dynamic = f.HasFlag(CFormula::ReferenceResult);
+    extent = f.Extent();
+    arrayMode = f.IsArray() ? 1 : 0;
+    home = _st_ref(f.Origin());
+    Prepared();
+}
+
+void CCalculationEngine::CCallContext::AddReference(const _st_ref& reference, const FunctionFactory::CReferenceInfo&)
+{
+    if (!reference.IsValid())
+        return;
+    for (const _st_ref& entry : collected)
+        if (Covers(entry, reference))
+            return;
+    for (size_t i = 0; i < collected.size(); ++i) {
+        _st_ref& entry = collected[i];
+        if (entry.IsRefError())
+            continue;
+        if (Covers(reference, entry) || Adjoins(entry, reference)) {
+            entry.Extend(reference);
+            // The grown entry may now cover or adjoin earlier ones.
+            for (size_t j = 0; j < collected.size(); ++j) {
+                if (j == i || collected[j].IsRefError())
+                    continue;
+                if (Covers(entry, collected[j]))
+                    collected[j] = _st_ref();
+                else if (j < i && Adjoins(collected[j], entry)) {
+                    collected[j].Extend(entry);
+                    entry = _st_ref();
+                    break;
+                }
+            }
+            return;
+        }
+    }
+    if (collected.size() >= MaxCollectedReferences) {
+        // Too many to follow: the formula recalculates on every pass instead.
+        collectionOverflow = true;
+        return;
+    }
+    collected.push_back(reference);
+}
+
+void CCalculationEngine::CCallContext::OfferReference(const _st_ref& reference, const FunctionFactory::CReferenceInfo& info)
+{
+    _st_ref copy = reference;
+    if (CalculationEngine::AdmitPrecedent(info.functionId, info.position, copy))
+        AddReference(copy, info);
+}
+
+bool CCalculationEngine::CCallContext::CheckReady(CFormula* f)
+{
+    if (f == nullptr || m_engine.IsReady(*f))
+        return true;
+    pendingRank = f->rank;
+    if (result != nullptr)
+        *result = Spreadsheet::ErrorNA;
+    return false;
+}
+
+_st_variant CCalculationEngine::CCallContext::ReferenceValue(const _st_ref& reference)
+{
+    if (reference.IsName() && formula != nullptr)
+        CheckReady(m_engine.m_book.NameFormula(reference.sheet));
+    return FunctionFactory::CCallContext::ReferenceValue(reference);
+}
+
+_st_variant CCalculationEngine::CCallContext::CellValueAt(const _st_address& address)
+{
+    const CalculationEngine::ICell* cell = m_engine.m_book.CellAt(address.sheet, address.point.row, address.point.column);
+    if (cell == nullptr)
+        return {};
+    if (formula != nullptr)
+        CheckReady(cell->Formula());
+    return cell->Value();
+}

@@ -1,0 +1,63 @@
+#pragma once
+// A formula-bearing object as the calculation engine sees it: a cell formula,
+// a defined name, an array or shared formula, a condition or an expression.
+// The workbook layer implements the value and item operations; the engine
+// keeps its bookkeeping in the fields.
+
+#include "formula/Packed.h"
+#include "formula/PrecedentArray.h"
+
+#include "foundation/CellReference.h"
+#include "foundation/Invalid.h"
+
+#include <cstdint>
+
+class _st_variant;
+
+class CFormula {
+public:
+    // The state word: the calculation state in the low four bits, then the
+    // compiler's formula flags.
+    enum : uint16_t {
+        StateMask = 0x0F,
+        StateCalculated = 1,
+        ValueChanged = 0x10,
+        ReferenceResult = 0x20,  // result may be a reference, or extent known only at run time
+        OtherBook = 0x40,        // refers to another book: never calculated here
+        Subtotal = 0x80,
+        Volatile = 0x100,
+        CompilerFlags = 0x1E0,
+    };
+
+    static unsigned TypeId() noexcept;
+
+    CFormula() = default;
+    virtual ~CFormula() = default;
+    CFormula(const CFormula&) = delete;
+    CFormula& operator=(const CFormula&) = delete;
+
+    virtual Packed::CArray PackedItems() const = 0;
+    virtual bool IsArray() const { return false; }
+    // A defined name or expression whose value is a reference.
+    virtual bool ResultMayStayReference() const { return false; }
+    virtual bool IsShared() const { return false; }
+    virtual _st_origin Origin() const = 0;
+    // The cells the formula stands for; a shared formula gives its whole range.
+    virtual _st_ref Extent() const { return _st_ref(Origin()); }
+    virtual _st_variant CurrentValue() const = 0;
+    // Stores a newly calculated value; true when the stored value changed.
+    virtual bool Store(const _st_variant& value) = 0;
+
+    bool IsCalculatedIn(uint16_t currentPass) const
+    {
+        return (state & StateMask) == StateCalculated && pass == currentPass;
+    }
+    bool HasFlag(uint16_t flag) const { return (state & flag) != 0; }
+
+    uint16_t state = StateCalculated;
+    uint32_t rank = Utils::Invalid<uint32_t>;
+    uint16_t pass = 0;
+    CalculationEngine::CPrecedentArray staticPrecedents;
+    CalculationEngine::CPrecedentArray dynamicPrecedents;
+    uint32_t level = Utils::Invalid<uint32_t>;
+};

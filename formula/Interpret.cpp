@@ -1,0 +1,287 @@
+#include "formula/CalculationEngine.h"
+
+#include "formula/Arguments.h"
+#include "formula/FunctionRegistry.h"
+#include "formula/PrecedentRule.h"
+#include "formula/TruthRule.h"
+
+#include "foundation/VariantArray.h"
+
+using namespace CalculationTree;
+
+namespace {
+
+constexpr uint16_t IdIf = FunctionFactory::FnIf;
+constexpr uint16_t IdSumProduct = FunctionFactory::FnSumProduct;
+// A multi-cell condition larger than this is left to the IF handler.
+constexpr uint64_t MaxConditionCells = 65536;
+
+uint8_t FlagsOf(CalculationEngine::Truth truth)
+{
+    switch (truth) {
+    case CalculationEngine::Truth::False:
+        return 0x02 | 0x04;
+    case CalculationEngine::Truth::True:
+        return 0x02;
+    default:
+        return 0x02 | 0x01;
+    }
+}
+
+// The flags shared by every element, or 0 (not usable) when they differ.
+uint8_t Agree(uint8_t common, uint8_t next, bool first)
+{
+    return first || common == next ? next : 0;
+}
+
+} // namespace
+
+const _st_variant& CCalculationEngine::Top() const
+{
+    return m_stack.empty() ? _st_variant::Empty() : m_stack.back()->value;
+}
+
+// Classifies an IF condition: usable (0x02) when one truth holds for it,
+// with 0x01 for an error and 0x04 for false.
+uint8_t CCalculationEngine::ClassifyCondition(const _st_variant& value, CCallContext& context, int depth)
+{
+    uint32_t error = 0;
+    if (const _st_variant::Array* array = value.GetArray()) {
+        uint8_t common = 0;
+        for (size_t k = 0; k < array->elements.size(); ++k) {
+            common = Agree(common, FlagsOf(CalculationEngine::TruthOf(array->elements[k], error)), k == 0);
+            if (common == 0)
+                return 0;
+        }
+        return array->elements.empty() ? FlagsOf(CalculationEngine::Truth::False) : common;
+    }
+    const _st_ref* ref = value.GetRef();
+    if (ref == nullptr)
+        return FlagsOf(CalculationEngine::TruthOf(value, error));
+    if (ref->IsName()) {
+        if (depth > 16)
+            return 0;
+        return ClassifyCondition(context.ReferenceValue(*ref), context, depth + 1);
+    }
+    _st_ref area = *ref;
+    if (area.IsTable())
+        area = m_book.ResolveReference(area, context.home);
+    if (!area.IsArea() || !area.IsValid())
+        return FlagsOf(CalculationEngine::TruthOf(_st_variant(Spreadsheet::ErrorRef), error));
+    const _st_range& r = area.range;
+    const uint64_t cells = uint64_t(r.last.row - r.first.row + 1) * uint64_t(r.last.column - r.first.column + 1);
+    if (cells > MaxConditionCells)
+        return 0;
+    uint8_t common = 0;
+    bool first = true;
+    for (int32_t row = r.first.row; row <= r.last.row; ++row)
+        for (int32_t column = r.first.column; column <= r.last.column; ++column) {
+            const _st_variant cell = context.CellValueAt({area.sheet, {row, column}});
+            common = Agree(common, FlagsOf(CalculationEngine::TruthOf(cell, error)), first);
+            first = false;
+            if (common == 0)
+                return 0;
+        }
+    return common;
+}
+
+void CCalculationEngine::Offer(CCallContext& context, const CItem& item, uint16_t id, uint16_t position, uint16_t flags)
+{
+    if (item.Kind() != ItemOperand)
+        return;
+    const _st_ref* ref = item.value.GetRef();
+    if (ref == nullptr)
+        return;
+    _st_ref copy = *ref;
+    if (CalculationEngine::AdmitPrecedent(id, position, copy))
+        context.AddReference(copy, {Utils::Invalid<uint16_t>, Utils::Invalid<uint16_t>, flags});
+}
+
+bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t count, CCallContext& context)
+{
+    m_stack.clear();
+    m_ifStack.clear();
+    context.arrayMode = formula.IsArray() ? 1 : 0;
+    uint32_t ifDepth = 0;
+    _st_variant scratch;
+    _st_variant missing;
+    bool damaged = false;
+
+    auto pop = [this]() -> CItem* {
+        if (m_stack.empty())
+            return nullptr;
+        CItem* top = m_stack.back();
+        m_stack.pop_back();
+        return top;
+    };
+    // Jumps only forward and never past the end, whatever the items hold.
+    auto jump = [&](uint16_t& i, uint16_t target) {
+        if (target <= i || target > count) {
+            damaged = true;
+            i = count;
+        } else {
+            i = target;
+        }
+    };
+
+    uint16_t i = 0;
+    while (i < count) {
+        CItem& item = items[i];
+        bool jumped = false;
+        switch (item.Kind()) {
+        case ItemOperand:
+        case ItemEmptyArgument:
+            m_stack.push_back(&item);
+            break;
+        case ItemIfCondition: {
+            const uint8_t flags = ClassifyCondition(Top(), context, 0);
+            m_ifStack.push_back({flags, item.id});
+            if (flags & IfUsable) {
+                ++ifDepth;
+                if (flags & IfError) {
+                    jump(i, item.id);
+                    jumped = true;
+                }
+            }
+            break;
+        }
+        case ItemIfBranch: {
+            const uint8_t flags = m_ifStack.empty() ? 0 : m_ifStack.back().flags;
+            if ((flags & IfUsable) && (flags & IfFalse)) {
+                pop();
+                if (item.Flags() & FlagPushFalse)
+                    m_stack.push_back(&item);
+                jump(i, item.id);
+                jumped = true;
+            } else if (flags & IfUsable) {
+                pop();
+            }
+            break;
+        }
+        case ItemIfJump:
+            if (!m_ifStack.empty() && (m_ifStack.back().flags & IfUsable)) {
+                jump(i, item.id);
+                jumped = true;
+            }
+            break;
+        case ItemCall:
+        case ItemUserCall: {
+            const uint16_t id = item.id;
+            const bool isIf = item.Kind() == ItemCall && id == IdIf;
+            const bool shortIf = isIf && !m_ifStack.empty() && m_ifStack.back().call == i;
+            if (shortIf && (m_ifStack.back().flags & IfUsable)) {
+                // The branch taken is already on the stack: it is the result.
+                CItem* top = pop();
+                if (top != nullptr)
+                    Offer(context, *top, IdIf, CalculationEngine::IfResultPosition, 0x100);
+                if (m_ifStack.back().flags & IfError) {
+                    // The condition itself stands on the stack: its error, or
+                    // #VALUE! for text that is no truth value.
+                    context.result = &scratch;
+                    scratch.Clear();
+                    const _st_variant condition = top != nullptr
+                        ? FunctionFactory::Dereference(top->value, context, true) : _st_variant();
+                    item.value = condition.IsError() ? condition
+                        : scratch.IsError()          ? scratch
+                                                     : _st_variant(Spreadsheet::ErrorValue);
+                } else {
+                    item.value = top != nullptr ? top->value : _st_variant();
+                }
+                m_stack.push_back(&item);
+                --ifDepth;
+                m_ifStack.pop_back();
+                break;
+            }
+            const uint8_t savedMode = context.arrayMode;
+            // Every call writes its own result; nothing is kept from an
+            // earlier calculation.
+            item.value.Clear();
+            if (item.Kind() == ItemCall && id == IdSumProduct)
+                context.arrayMode = 1;
+            const uint16_t n = item.count;
+            context.arguments.assign(n, nullptr);
+            for (uint16_t p = n; p-- > 0;) {
+                CItem* argument = pop();
+                if (argument == nullptr) {
+                    missing.Clear();
+                    context.arguments[p] = &missing;
+                    damaged = true;
+                    continue;
+                }
+                context.arguments[p] = &argument->value;
+                if (ifDepth > 0)
+                    Offer(context, *argument, item.Kind() == ItemCall ? id : Utils::Invalid<uint16_t>, p, 0);
+            }
+            context.result = &item.value;
+            if (item.Kind() == ItemUserCall)
+                CallUserFunction(item, context);
+            else if (m_registry != nullptr && m_registry->HasHandler(id))
+                m_registry->CallById(id, context);
+            else
+                item.value = Spreadsheet::ErrorName;
+            context.arrayMode = savedMode;
+            m_stack.push_back(&item);
+            if (shortIf)
+                m_ifStack.pop_back();
+            break;
+        }
+        case ItemZeroShortCircuit: {
+            if (context.resolving || item.id == 0 || item.id > count)
+                break;
+            const CItem& call = items[item.id - 1];
+            const uint16_t position = item.count;
+            if (!call.IsCall() || m_stack.size() < size_t(position) + 1)
+                break;
+            context.result = &scratch;
+            scratch.Clear();
+            const _st_variant top = FunctionFactory::Dereference(Top(), context, false);
+            if (!context.CanContinue())
+                break;
+            if (top.Type() != VariantType::Number || top.ToDouble() != 0)
+                break;
+            if (call.id == FunctionFactory::OpMultiply) {
+                // Only once every operand is known and none is an error or
+                // text: then the product is 0 anyway.
+                if (position + 1u != call.count)
+                    break;
+                bool plain = true;
+                for (size_t k = m_stack.size() - position - 1; plain && k < m_stack.size() - 1; ++k) {
+                    const _st_variant v = FunctionFactory::Dereference(m_stack[k]->value, context, false);
+                    plain = v.IsNumber() || v.Type() == VariantType::Boolean || v.IsEmpty();
+                }
+                if (!plain || scratch.IsError() || !context.CanContinue())
+                    break;
+            }
+            if (position == 0) {
+                jump(i, item.id);
+                jumped = true;
+                break;
+            }
+            item.value = top;
+            m_stack.resize(m_stack.size() - position - 1);
+            m_stack.push_back(&item);
+            jump(i, item.id);
+            jumped = true;
+            break;
+        }
+        default:
+            break;
+        }
+        if (!context.CanContinue())
+            return false;
+        if (!jumped)
+            ++i;
+    }
+
+    _st_variant result = damaged ? _st_variant(Spreadsheet::ErrorValue) : Top();
+    if (!damaged && !formula.ResultMayStayReference() && !formula.IsArray() && context.dereference &&
+        (result.GetRef() != nullptr || result.GetArray() != nullptr)) {
+        context.result = &scratch;
+        scratch.Clear();
+        _st_variant single = FunctionFactory::Dereference(result, context, true);
+        if (!context.CanContinue())
+            return false;
+        result = scratch.IsError() ? scratch : single;
+    }
+    return formula.Store(result);
+}

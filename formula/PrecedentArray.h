@@ -1,0 +1,64 @@
+#pragma once
+// The precedents of one formula: what it reads, kept as a small sorted array
+// without duplicates that grows in steps instead of a node-based set.
+
+#include <cstdint>
+#include <memory>
+
+class CFormula;
+
+namespace CalculationEngine {
+
+class ICell;
+
+struct CPrecedent {
+    enum : uint8_t { KindCell = 1, KindFormula = 2, KindRange = 3 };
+
+    uint8_t kind = 0;
+    // The sort key: cells and formulas by sheet, row, column (or name index),
+    // ranges by their index in the range table (in column).
+    uint16_t sheet = 0;
+    int32_t row = 0;
+    int32_t column = 0;
+    union {
+        ICell* cell;
+        CFormula* formula;
+        uint32_t range;
+    };
+
+    CPrecedent() : cell(nullptr) {}
+    static CPrecedent Cell(ICell& cell);
+    static CPrecedent Formula(CFormula& formula);
+    static CPrecedent Range(uint32_t index);
+
+    friend bool operator<(const CPrecedent& a, const CPrecedent& b);
+    friend bool operator==(const CPrecedent& a, const CPrecedent& b);
+};
+
+class CPrecedentArray {
+public:
+    CPrecedentArray() = default;
+    CPrecedentArray(const CPrecedentArray&) = delete;
+    CPrecedentArray& operator=(const CPrecedentArray&) = delete;
+
+    // False when the element is already held.
+    bool Insert(const CPrecedent& element);
+    bool Contains(const CPrecedent& element) const;
+    void Clear() { m_count = 0; }
+
+    uint16_t Count() const { return m_count; }
+    uint16_t Capacity() const { return m_capacity; }
+    bool IsEmpty() const { return m_count == 0; }
+    const CPrecedent* begin() const { return m_elements.get(); }
+    const CPrecedent* end() const { return m_elements.get() + m_count; }
+
+    // The capacity after one step of growth from the given capacity.
+    static uint16_t Grown(uint16_t capacity);
+
+private:
+    uint16_t m_count = 0;
+    uint16_t m_capacity = 0;
+    std::unique_ptr<CPrecedent[]> m_elements;
+};
+
+} // namespace CalculationEngine

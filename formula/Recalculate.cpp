@@ -1,0 +1,294 @@
+#include "formula/CalculationEngine.h"
+
+#include "foundation/Console.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using CalculationEngine::CPrecedent;
+
+namespace {
+
+enum : uint8_t { Unvisited = 0, OnStack = 1, Visited = 2 };
+
+} // namespace
+
+// A precedent changed, or a precedent formula later in the order is not yet
+// calculated in this pass and may still change: calculating the formula then
+// finds it pending and moves it first.
+bool CCalculationEngine::NeedsCalculation(const CFormula& formula, const CalculationEngine::CPrecedentArray& precedents) const
+{
+    for (const CPrecedent& p : precedents) {
+        if (PrecedentChanged(p))
+            return true;
+        if (p.kind == CPrecedent::KindFormula && p.formula != &formula && !IsReady(*p.formula))
+            return true;
+    }
+    return false;
+}
+
+void CCalculationEngine::Recalculate(uint32_t lastRank)
+{
+    CCallContext context(*this);
+    m_checkPending = true;
+    m_onStack.assign(m_formulas.size(), Unvisited);
+    const bool full = (m_options & OptionFullRecalculation) != 0;
+    for (m_cursor = 0; m_cursor <= lastRank && m_cursor < m_formulas.size(); ++m_cursor) {
+        CFormula& formula = *m_formulas[m_cursor];
+        if (formula.IsCalculatedIn(m_pass) || IsFiltered(formula))
+            continue;
+        const bool needed = full || formula.HasFlag(CFormula::Volatile) ||
+                            NeedsCalculation(formula, formula.staticPrecedents) ||
+                            NeedsCalculation(formula, formula.dynamicPrecedents);
+        if (!needed) {
+            // A value that changed when the formula was added still counts
+            // as a change for the formulas after it in this pass.
+            if ((formula.pass & 1) == 0)
+                formula.state &= static_cast<uint16_t>(~CFormula::ValueChanged);
+            MarkCalculated(formula, m_pass);
+            continue;
+        }
+        uint32_t pending = 0;
+        if (CalculateFormula(context, formula, false, pending) || pending == Utils::Invalid<uint32_t>)
+            continue;
+        ResolvePending(context, m_cursor, pending);
+    }
+    m_cursor = Utils::Invalid<uint32_t>;
+    m_checkPending = false;
+}
+
+// Calculates the pending formula and what it needs, depth first with an
+// explicit stack, then moves them in front of the formula at the cursor. A
+// formula met again while it is on the stack closes a cycle.
+void CCalculationEngine::ResolvePending(CCallContext& context, uint32_t& cursor, uint32_t firstPending)
+{
+    ++m_resolveCount;
+    const uint32_t home = cursor;
+    std::vector<uint32_t> stack{home};
+    std::vector<uint32_t> visited;
+    m_onStack[home] = OnStack;
+    auto push = [&](uint32_t rank) -> bool {
+        if (m_onStack[rank] == OnStack) {
+            SettleCycle(stack, static_cast<size_t>(std::find(stack.begin(), stack.end(), rank) - stack.begin()));
+            return false;
+        }
+        m_onStack[rank] = OnStack;
+        stack.push_back(rank);
+        visited.push_back(rank);
+        return true;
+    };
+    push(firstPending);
+    while (!stack.empty() && !(stack.size() == 1 && stack[0] == home)) {
+        CFormula& formula = *m_formulas[stack.back()];
+        bool pushed = false;
+        bool cycle = false;
+        for (const CPrecedent& p : formula.staticPrecedents) {
+            if (p.kind != CPrecedent::KindFormula || p.formula == &formula || IsReady(*p.formula))
+                continue;
+            if (m_onStack[p.formula->rank] == OnStack) {
+                push(p.formula->rank);
+                cycle = true;
+                break;
+            }
+            pushed = push(p.formula->rank) || pushed;
+        }
+        if (cycle || pushed)
+            continue;
+        uint32_t pending = 0;
+        if (!CalculateFormula(context, formula, true, pending) && pending != Utils::Invalid<uint32_t>) {
+            push(pending);
+            continue;
+        }
+        // Done: its level counts the formulas calculated before it here.
+        uint32_t level = 0;
+        ForEachPrecedentFormula(formula, [&](CFormula& precedent) {
+            if (&precedent != &formula && precedent.rank != Utils::Invalid<uint32_t> &&
+                precedent.rank < m_onStack.size() && m_onStack[precedent.rank] == Visited)
+                level = std::max(level, precedent.level + 1);
+        });
+        formula.level = level;
+        m_onStack[stack.back()] = Visited;
+        stack.pop_back();
+    }
+    m_onStack[home] = Unvisited;
+    for (uint32_t rank : visited)
+        m_onStack[rank] = Unvisited;
+    Reorder(cursor, visited);
+}
+
+// The formulas stack[from..] need one another. With iteration on they are
+// calculated in turn until the values settle or the count runs out;
+// otherwise each gets 0 and one console line names the cell.
+void CCalculationEngine::SettleCycle(std::vector<uint32_t>& stack, size_t from)
+{
+    const CalculationEngine::CIterationSettings iteration = m_book.Iteration();
+    std::vector<CFormula*> members;
+    for (size_t k = from; k < stack.size(); ++k)
+        members.push_back(m_formulas[stack[k]]);
+    if (iteration.enabled) {
+        const bool checking = m_checkPending;
+        m_checkPending = false;
+        CCallContext context(*this);
+        for (uint32_t round = 0; round < iteration.maxCount; ++round) {
+            double largest = 0;
+            for (CFormula* member : members) {
+                const _st_variant before = member->CurrentValue();
+                uint32_t pending = 0;
+                CalculateFormula(context, *member, true, pending);
+                const _st_variant after = member->CurrentValue();
+                if (before.IsNumber() && after.IsNumber())
+                    largest = std::max(largest, std::fabs(after.ToDouble() - before.ToDouble()));
+                else if (!before.IsExactlyEqual(after))
+                    largest = std::numeric_limits<double>::infinity();
+            }
+            if (largest < iteration.maxChange)
+                break;
+        }
+        m_checkPending = checking;
+    } else {
+        if (Spreadsheet::Console* console = m_book.GetConsole()) {
+            console->WriteLine(u"Circular reference: " + CellText(members.front()->Origin()));
+        }
+        for (CFormula* member : members) {
+            if (member->Store(_st_variant(0.0))) {
+                member->state |= CFormula::ValueChanged;
+                m_changed = true;
+                MarkCellDependents(member->Origin());
+            }
+        }
+    }
+    for (size_t k = from; k < stack.size(); ++k) {
+        MarkCalculated(*m_formulas[stack[k]], m_pass);
+        m_onStack[stack[k]] = Visited;
+    }
+    stack.resize(from);
+}
+
+// Moves the formulas calculated while resolving (their ranks in visit order)
+// to the cursor, ordered by level, and shifts the rest of the span behind
+// them; the cursor ends on the last one moved.
+void CCalculationEngine::Reorder(uint32_t& cursor, const std::vector<uint32_t>& visited)
+{
+    if (visited.empty())
+        return;
+    const uint32_t highest = *std::max_element(visited.begin(), visited.end());
+    if (highest <= cursor)
+        return;
+    std::vector<CFormula*> taken;
+    taken.reserve(visited.size());
+    // Later visits were needed by earlier ones: they come first.
+    for (auto it = visited.rbegin(); it != visited.rend(); ++it)
+        if (*it > cursor)
+            taken.push_back(m_formulas[*it]);
+    std::vector<uint8_t> isTaken(highest - cursor + 1, 0);
+    for (CFormula* formula : taken)
+        isTaken[formula->rank - cursor] = 1;
+    std::vector<CFormula*> rest;
+    for (uint32_t r = cursor; r <= highest; ++r)
+        if (!isTaken[r - cursor])
+            rest.push_back(m_formulas[r]);
+    std::stable_sort(taken.begin(), taken.end(), [](const CFormula* a, const CFormula* b) { return a->level < b->level; });
+    uint32_t r = cursor;
+    for (CFormula* formula : taken) {
+        m_formulas[r] = formula;
+        formula->rank = r++;
+    }
+    for (CFormula* formula : rest) {
+        m_formulas[r] = formula;
+        formula->rank = r++;
+    }
+    cursor = static_cast<uint32_t>(cursor + taken.size() - 1);
+}
+
+void CCalculationEngine::Rebuild()
+{
+    m_busy = true;
+    m_checkPending = false;
+    CCallContext context(*this);
+    uint32_t pending = 0;
+    m_book.ForEachNameFormula([&](CFormula& formula) { CalculateFormula(context, formula, false, pending); });
+    for (uint32_t k = 0; k < m_formulas.size(); ++k)
+        m_formulas[k]->rank = k;
+    for (CFormula* formula : m_formulas) {
+        CollectPrecedents(*formula);
+        if (formula->HasFlag(CFormula::ReferenceResult))
+            CalculateFormula(context, *formula, false, pending);
+        MarkCalculated(*formula, m_pass);
+    }
+    if (!m_ordered)
+        BuildInitialOrder();
+    for (CFormula* formula : m_formulas)
+        ComputeLevel(*formula);
+    const auto byLevel = [](const CFormula* a, const CFormula* b) { return a->level < b->level; };
+    if (!std::is_sorted(m_formulas.begin(), m_formulas.end(), byLevel))
+        std::stable_sort(m_formulas.begin(), m_formulas.end(), byLevel);
+    Renumber();
+    m_ordered = true;
+    if (m_changed) {
+        for (CFormula* formula : m_formulas) {
+            if (formula->HasFlag(CFormula::Volatile) || PrecedentsChanged(formula->staticPrecedents) ||
+                PrecedentsChanged(formula->dynamicPrecedents))
+                CalculateFormula(context, *formula, false, pending);
+            MarkCalculated(*formula, m_pass);
+        }
+        m_changed = false;
+    }
+    m_busy = false;
+}
+
+void CCalculationEngine::Renumber()
+{
+    for (uint32_t k = 0; k < m_formulas.size(); ++k)
+        m_formulas[k]->rank = k;
+}
+
+// Orders the formulas so that each comes after the formulas it needs: a
+// depth-first walk with an explicit stack, numbering each formula once
+// everything it needs is numbered.
+void CCalculationEngine::BuildInitialOrder()
+{
+    const size_t n = m_formulas.size();
+    std::vector<uint8_t> state(n, Unvisited);
+    std::vector<CFormula*> order;
+    order.reserve(n);
+    std::vector<uint32_t> needs;
+    struct Frame {
+        uint32_t rank;
+        size_t begin;
+        size_t next;
+        size_t end;
+    };
+    std::vector<Frame> frames;
+    auto enter = [&](uint32_t rank) {
+        state[rank] = OnStack;
+        const size_t begin = needs.size();
+        ForEachPrecedentFormula(*m_formulas[rank], [&](CFormula& precedent) {
+            if (precedent.rank < n && m_formulas[precedent.rank] == &precedent && precedent.rank != rank)
+                needs.push_back(precedent.rank);
+        });
+        frames.push_back({rank, begin, begin, needs.size()});
+    };
+    for (uint32_t root = 0; root < n; ++root) {
+        if (state[root] != Unvisited)
+            continue;
+        enter(root);
+        while (!frames.empty()) {
+            Frame& top = frames.back();
+            if (top.next < top.end) {
+                const uint32_t next = needs[top.next++];
+                if (state[next] == Unvisited)
+                    enter(next);
+                continue;
+            }
+            state[top.rank] = Visited;
+            order.push_back(m_formulas[top.rank]);
+            needs.resize(top.begin);
+            frames.pop_back();
+        }
+    }
+    m_formulas = std::move(order);
+    Renumber();
+    for (CFormula* formula : m_formulas)
+        formula->level = Utils::Invalid<uint32_t>;
+}

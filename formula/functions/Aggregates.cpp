@@ -1,0 +1,451 @@
+// Sums, products and extremes over references, arrays and single values,
+// the conditional sums, SUMPRODUCT, SUBTOTAL and MMULT. An error anywhere
+// in the values summed (a cell, an array element or an argument) is the
+// result, as a total that quietly left it out would be wrong.
+
+#include "formula/Arguments.h"
+#include "formula/functions/Criteria.h"
+#include "formula/functions/FunctionTable.h"
+#include "formula/functions/Gather.h"
+#include "formula/functions/Handlers.h"
+#include "formula/functions/NumberRules.h"
+#include "formula/functions/SheetCells.h"
+
+#include "foundation/VariantArray.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace FunctionFactory {
+
+namespace {
+
+using Error = Spreadsheet::ErrorCode;
+
+enum FunctionIds : uint16_t {
+    IdMax = 219, IdMin = 221, IdProduct = 228, IdSum = 237, IdSumIf = 238, IdSumIfs = 239,
+    IdSumProduct = 240, IdSumSq = 241, IdSubtotal = 244, IdMMult = 247,
+};
+
+// Visits the numbers of every argument: numbers from cells, array elements
+// and direct arguments; text, Booleans and empty values are passed over;
+// an error ends the visit as the result.
+bool VisitNumbers(CCallContext& c, uint16_t id, CFunctionRef<void(double)> take)
+{
+    for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
+        bool failed = false;
+        VisitArgument(c, i, id, [&](const _st_variant& value, EValueOrigin) {
+            if (value.IsError()) {
+                *c.result = value;
+                failed = true;
+                return false;
+            }
+            if (value.IsNumber())
+                take(value.ToDouble());
+            return true;
+        });
+        if (failed || c.ResultIsError() || !c.CanContinue())
+            return false;
+    }
+    return true;
+}
+
+uint8_t Sum(CCallContext& c)
+{
+    double sum = 0;
+    if (VisitNumbers(c, IdSum, [&](double x) { sum += x; }))
+        *c.result = NumberResult(sum);
+    return 0;
+}
+
+uint8_t Extreme(CCallContext& c, uint16_t id, bool largest)
+{
+    if (!ArgumentCountIn(c, 1, 255))
+        return 0;
+    bool found = false;
+    double best = 0;
+    if (!VisitNumbers(c, id, [&](double x) {
+            if (!found || (largest ? x > best : x < best))
+                best = x;
+            found = true;
+        }))
+        return 0;
+    *c.result = best;
+    return 0;
+}
+
+uint8_t Max(CCallContext& c) { return Extreme(c, IdMax, true); }
+uint8_t Min(CCallContext& c) { return Extreme(c, IdMin, false); }
+
+uint8_t Product(CCallContext& c)
+{
+    std::vector<double> numbers;
+    if (!CollectNumbers(c, IdProduct, numbers))
+        return 0;
+    double product = numbers.empty() ? 0 : 1;
+    for (double x : numbers)
+        product *= x;
+    *c.result = NumberResult(product);
+    return 0;
+}
+
+uint8_t SumSq(CCallContext& c)
+{
+    std::vector<double> numbers;
+    if (!CollectNumbers(c, IdSumSq, numbers))
+        return 0;
+    double sum = 0;
+    for (double x : numbers)
+        sum += x * x;
+    *c.result = NumberResult(sum);
+    return 0;
+}
+
+_st_variant CellAtOffset(CCallContext& c, const _st_ref& area, int32_t row, int32_t column)
+{
+    return c.CellValueAt({area.sheet, {area.range.first.row + row, area.range.first.column + column}});
+}
+
+int32_t Height(const _st_ref& area) { return area.range.last.row - area.range.first.row + 1; }
+int32_t Width(const _st_ref& area) { return area.range.last.column - area.range.first.column + 1; }
+
+// A criteria argument read once for the whole call.
+bool ReadCriteria(CCallContext& c, uint32_t i, CCriteria& criteria)
+{
+    const _st_variant value = GetValue(i, c);
+    if (c.ResultIsError())
+        return false;
+    criteria = value.IsString() ? CCriteria::FromText(value.GetString()) : CCriteria::FromValue(value);
+    return true;
+}
+
+// Adds the sum cell when it holds a number; an error there is the result.
+bool AddSumCell(CCallContext& c, const _st_variant& value, double& sum)
+{
+    if (value.IsError()) {
+        *c.result = value;
+        return false;
+    }
+    if (value.IsNumber())
+        sum += value.ToDouble();
+    return true;
+}
+
+// SUMIF(range, criteria, [sum range]): the sum range is read from its
+// top-left cell with the shape of the criteria range.
+uint8_t SumIf(CCallContext& c)
+{
+    _st_ref range, sumRange;
+    if (!ArgumentCountIn(c, 2, 3))
+        return 0;
+    if (!GetReference(0, c, range))
+        return Fail(c, Error::ErrorValue), 0;
+    CCriteria criteria;
+    if (!ReadCriteria(c, 1, criteria))
+        return 0;
+    if (c.ArgumentCount() < 3 || !GetReference(2, c, sumRange) || c.ResultIsError()) {
+        if (c.ResultIsError())
+            return 0;
+        sumRange = range;
+    }
+    sumRange.range.last = {sumRange.range.first.row + Height(range) - 1,
+                           sumRange.range.first.column + Width(range) - 1};
+    c.OfferReference(range, {IdSumIf, 0, 1});
+    c.OfferReference(sumRange, {IdSumIf, 2, 1});
+    // Only stored sum cells can add anything.
+    double sum = 0;
+    const _st_point origin = sumRange.range.first;
+    if (!ForEachPosition(c, sumRange, [&](int32_t row, int32_t column) {
+            if (!criteria.Matches(CellAtOffset(c, range, row - origin.row, column - origin.column)))
+                return true;
+            return AddSumCell(c, c.CellValueAt({sumRange.sheet, {row, column}}), sum) && c.CanContinue();
+        }))
+        return 0;
+    *c.result = NumberResult(sum);
+    return 0;
+}
+
+// SUMIFS(sum range, range1, criteria1, ...): every range has the sum
+// range's shape, and a cell is summed when all criteria hold at its place.
+uint8_t SumIfs(CCallContext& c)
+{
+    _st_ref sumRange;
+    if (c.ArgumentCount() < 3 || c.ArgumentCount() % 2 == 0) {
+        c.SetError(Error::ErrorValue);
+        return 0;
+    }
+    if (!GetReference(0, c, sumRange))
+        return Fail(c, Error::ErrorValue), 0;
+    std::vector<_st_ref> ranges;
+    std::vector<CCriteria> criteria;
+    for (uint32_t i = 1; i + 1 < c.ArgumentCount(); i += 2) {
+        _st_ref range;
+        if (!GetReference(i, c, range))
+            return Fail(c, Error::ErrorValue), 0;
+        if (Height(range) != Height(sumRange) || Width(range) != Width(sumRange)) {
+            c.SetError(Error::ErrorValue);
+            return 0;
+        }
+        CCriteria one;
+        if (!ReadCriteria(c, i + 1, one))
+            return 0;
+        ranges.push_back(range);
+        criteria.push_back(one);
+        c.OfferReference(range, {IdSumIfs, static_cast<uint16_t>(i), 1});
+    }
+    c.OfferReference(sumRange, {IdSumIfs, 0, 1});
+    double sum = 0;
+    const _st_point origin = sumRange.range.first;
+    if (!ForEachPosition(c, sumRange, [&](int32_t row, int32_t column) {
+            for (size_t k = 0; k < ranges.size(); ++k)
+                if (!criteria[k].Matches(CellAtOffset(c, ranges[k], row - origin.row, column - origin.column)))
+                    return true;
+            return AddSumCell(c, c.CellValueAt({sumRange.sheet, {row, column}}), sum) && c.CanContinue();
+        }))
+        return 0;
+    *c.result = NumberResult(sum);
+    return 0;
+}
+
+// One argument of SUMPRODUCT or MMULT as a grid of values.
+struct CGrid {
+    const _st_variant* value = nullptr;
+    const _st_variant::Array* array = nullptr;
+    _st_ref area;
+    bool isArea = false;
+    int32_t rows = 1, columns = 1;
+
+    _st_variant At(CCallContext& c, int32_t row, int32_t column) const
+    {
+        if (array != nullptr)
+            return array->elements[static_cast<size_t>(row) * array->Columns() + static_cast<size_t>(column)];
+        if (isArea)
+            return CellAtOffset(c, area, row, column);
+        return *value;
+    }
+};
+
+bool ReadGrid(CCallContext& c, uint32_t i, uint16_t id, CGrid& grid)
+{
+    const _st_variant& argument = ArgumentAt(c, i);
+    grid.value = &argument;
+    if ((grid.array = argument.GetArray()) != nullptr) {
+        grid.rows = static_cast<int32_t>(grid.array->Rows());
+        grid.columns = static_cast<int32_t>(grid.array->Columns());
+        return true;
+    }
+    if (argument.GetRef() != nullptr) {
+        if (!ArgumentArea(c, argument, id, static_cast<uint8_t>(i), grid.area)) {
+            Fail(c, Error::ErrorRef);
+            return false;
+        }
+        grid.isArea = true;
+        grid.rows = Height(grid.area);
+        grid.columns = Width(grid.area);
+        c.OfferReference(grid.area, {id, static_cast<uint16_t>(i), 1});
+        return true;
+    }
+    if (argument.IsError()) {
+        *c.result = argument;
+        return false;
+    }
+    return true;
+}
+
+// Elements that are not numbers count as 0; an error is the result.
+uint8_t SumProduct(CCallContext& c)
+{
+    if (!ArgumentCountIn(c, 1, 255))
+        return 0;
+    std::vector<CGrid> grids(c.ArgumentCount());
+    bool allAreas = true;
+    for (uint32_t i = 0; i < grids.size(); ++i) {
+        if (!ReadGrid(c, i, IdSumProduct, grids[i]))
+            return 0;
+        if (grids[i].rows != grids[0].rows || grids[i].columns != grids[0].columns) {
+            c.SetError(Error::ErrorValue);
+            return 0;
+        }
+        allAreas = allAreas && grids[i].isArea;
+    }
+    // Over areas only the positions where some area stores a cell matter.
+    std::vector<_st_point> offsets;
+    if (allAreas) {
+        for (const CGrid& grid : grids) {
+            const _st_point origin = grid.area.range.first;
+            ForEachPosition(c, grid.area, [&](int32_t row, int32_t column) {
+                offsets.push_back({row - origin.row, column - origin.column});
+                return true;
+            });
+        }
+        std::sort(offsets.begin(), offsets.end(), [](const _st_point& a, const _st_point& b) {
+            return a.row != b.row ? a.row < b.row : a.column < b.column;
+        });
+        offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    } else {
+        for (int32_t row = 0; row < grids[0].rows; ++row)
+            for (int32_t column = 0; column < grids[0].columns; ++column)
+                offsets.push_back({row, column});
+    }
+    double sum = 0;
+    for (const _st_point& at : offsets) {
+        double product = 1;
+        for (const CGrid& grid : grids) {
+            const _st_variant value = grid.At(c, at.row, at.column);
+            if (value.IsError()) {
+                *c.result = value;
+                return 0;
+            }
+            product *= value.IsNumber() ? value.ToDouble() : 0;
+        }
+        sum += product;
+        if (!c.CanContinue())
+            return 0;
+    }
+    *c.result = NumberResult(sum);
+    return 0;
+}
+
+uint8_t MMult(CCallContext& c)
+{
+    CGrid a, b;
+    if (!ArgumentCountIn(c, 2, 2) || !ReadGrid(c, 0, IdMMult, a) || !ReadGrid(c, 1, IdMMult, b))
+        return 0;
+    if (a.columns != b.rows || uint64_t(a.rows) * uint64_t(b.columns) > (uint64_t{1} << 24)) {
+        c.SetError(Error::ErrorValue);
+        return 0;
+    }
+    auto number = [&](const CGrid& grid, int32_t row, int32_t column, double& out) {
+        const _st_variant value = grid.At(c, row, column);
+        if (value.IsNumber()) {
+            out = value.ToDouble();
+            return true;
+        }
+        *c.result = value.IsError() ? value : _st_variant::Error(Error::ErrorValue);
+        return false;
+    };
+    _st_variant out;
+    _st_variant::Array& product = out.SetArray(static_cast<uint32_t>(a.rows), static_cast<uint32_t>(b.columns));
+    for (int32_t i = 0; i < a.rows; ++i) {
+        for (int32_t j = 0; j < b.columns; ++j) {
+            double sum = 0;
+            for (int32_t k = 0; k < a.columns; ++k) {
+                double x = 0, y = 0;
+                if (!number(a, i, k, x) || !number(b, k, j, y))
+                    return 0;
+                sum += x * y;
+            }
+            product.At(i, j) = sum;
+        }
+    }
+    if (a.rows == 1 && b.columns == 1)
+        *c.result = product.At(0, 0);
+    else
+        *c.result = std::move(out);
+    return 0;
+}
+
+// SUBTOTAL's aggregates over the values its walk admits.
+uint8_t Subtotal(CCallContext& c)
+{
+    int16_t function = 0;
+    if (!ArgumentCountIn(c, 2, 255) || !GetShort(c, function))
+        return 0;
+    const bool skipHidden = function > 100;
+    if (skipHidden)
+        function = static_cast<int16_t>(function - 100);
+    if (function < 1 || function > 11) {
+        c.SetError(Error::ErrorValue);
+        return 0;
+    }
+    CSubtotalContext inner(c, skipHidden);
+    inner.arguments.assign(c.arguments.begin() + 1, c.arguments.end());
+    std::vector<double> numbers;
+    size_t nonEmpty = 0;
+    for (uint32_t i = 0; i < inner.ArgumentCount(); ++i) {
+        bool failed = false;
+        VisitArgument(inner, i, IdSubtotal, [&](const _st_variant& value, EValueOrigin) {
+            if (value.IsEmpty())
+                return true;
+            ++nonEmpty;
+            if (value.IsError() && function != 2 && function != 3) {
+                *c.result = value;
+                failed = true;
+                return false;
+            }
+            if (value.IsNumber())
+                numbers.push_back(value.ToDouble());
+            return true;
+        });
+        if (failed || c.ResultIsError() || !c.CanContinue())
+            return 0;
+    }
+    const double n = static_cast<double>(numbers.size());
+    double sum = 0;
+    for (double x : numbers)
+        sum += x;
+    auto deviations = [&]() {
+        double squares = 0;
+        for (double x : numbers)
+            squares += (x - sum / n) * (x - sum / n);
+        return squares;
+    };
+    switch (function) {
+    case 1: *c.result = n == 0 ? _st_variant::Error(Error::ErrorDiv0) : _st_variant(sum / n); break;
+    case 2: *c.result = n; break;
+    case 3: *c.result = static_cast<double>(nonEmpty); break;
+    case 4: *c.result = numbers.empty() ? 0.0 : *std::max_element(numbers.begin(), numbers.end()); break;
+    case 5: *c.result = numbers.empty() ? 0.0 : *std::min_element(numbers.begin(), numbers.end()); break;
+    case 6: {
+        double product = numbers.empty() ? 0 : 1;
+        for (double x : numbers)
+            product *= x;
+        *c.result = NumberResult(product);
+        break;
+    }
+    case 7:
+    case 10: {
+        if (n < 2) {
+            c.SetError(Error::ErrorDiv0);
+            break;
+        }
+        const double variance = deviations() / (n - 1);
+        *c.result = function == 7 ? std::sqrt(variance) : variance;
+        break;
+    }
+    case 8:
+    case 11: {
+        if (n < 1) {
+            c.SetError(Error::ErrorDiv0);
+            break;
+        }
+        const double variance = deviations() / n;
+        *c.result = function == 8 ? std::sqrt(variance) : variance;
+        break;
+    }
+    default: *c.result = NumberResult(sum); break;
+    }
+    return 0;
+}
+
+const CFunctionEntry kAggregates[] = {
+    {219, Max, {"MAX"}},
+    {220, Max, {"MAXA"}},
+    {221, Min, {"MIN"}},
+    {222, Min, {"MINA"}},
+    {228, Product, {"PRODUCT"}},
+    {237, Sum, {"SUM"}},
+    {238, SumIf, {"SUMIF"}},
+    {239, SumIfs, {"SUMIFS"}},
+    {240, SumProduct, {"SUMPRODUCT"}},
+    {241, SumSq, {"SUMSQ"}},
+    {244, Subtotal, {"SUBTOTAL"}},
+    {247, MMult, {"MMULT"}},
+};
+
+} // namespace
+
+std::span<const CFunctionEntry> AggregateFunctions() { return kAggregates; }
+
+} // namespace FunctionFactory

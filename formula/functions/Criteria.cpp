@@ -1,0 +1,268 @@
+#include "formula/functions/Criteria.h"
+
+#include "formula/Arguments.h"
+#include "formula/TextValue.h"
+
+#include "foundation/CharCase.h"
+#include "foundation/Numbers.h"
+
+#include <cmath>
+#include <vector>
+
+namespace FunctionFactory {
+
+namespace {
+
+bool HasWildcards(std::u16string_view text)
+{
+    return text.find_first_of(u"*?~") != std::u16string_view::npos;
+}
+
+// The pattern with its escapes removed, for patterns that only escape.
+std::u16string Unescape(std::u16string_view pattern)
+{
+    std::u16string out;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == u'~' && i + 1 < pattern.size())
+            ++i;
+        out += pattern[i];
+    }
+    return out;
+}
+
+// Matches the pattern against the text from its start; with anchored the
+// whole text must be used, otherwise a prefix is enough.
+bool MatchAt(std::u16string_view text, std::u16string_view pattern, bool anchored)
+{
+    size_t t = 0, p = 0;
+    size_t starP = std::u16string_view::npos, starT = 0;
+    for (;;) {
+        if (p < pattern.size()) {
+            const char16_t pc = pattern[p];
+            if (pc == u'*') {
+                starP = p++;
+                starT = t;
+                continue;
+            }
+            if (t < text.size()) {
+                bool literal = false;
+                char16_t want = pc;
+                if (pc == u'~' && p + 1 < pattern.size()) {
+                    want = pattern[p + 1];
+                    literal = true;
+                }
+                if ((!literal && pc == u'?') || text[t] == want) {
+                    p += literal ? 2 : 1;
+                    ++t;
+                    continue;
+                }
+            }
+        } else if (!anchored || t == text.size()) {
+            return true;
+        }
+        if (starP == std::u16string_view::npos)
+            return false;
+        p = starP + 1;
+        t = ++starT;
+        if (t > text.size())
+            return false;
+    }
+}
+
+int CompareTextNoCase(std::u16string_view a, std::u16string_view b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t x = Utils::ToLower(a[i]), y = Utils::ToLower(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// A text cell that reads as a number matches a numeric operand by equality.
+bool TextAsNumber(std::u16string_view text, double& number)
+{
+    return Utils::ParseTypedNumber(text, number);
+}
+
+} // namespace
+
+bool WildcardMatch(std::u16string_view text, std::u16string_view pattern) { return MatchAt(text, pattern, true); }
+
+size_t WildcardFind(std::u16string_view text, std::u16string_view pattern, size_t start)
+{
+    for (size_t i = start; i <= text.size(); ++i)
+        if (MatchAt(text.substr(i), pattern, false))
+            return i;
+    return std::u16string_view::npos;
+}
+
+CCriteria CCriteria::FromText(std::u16string_view text)
+{
+    CCriteria criteria;
+    static const struct {
+        std::u16string_view prefix;
+        EOperator op;
+    } kPrefixes[] = {{u"<>", NotEqual}, {u"<=", LessEqual}, {u">=", GreaterEqual},
+                     {u"=", Equal},     {u"<", Less},       {u">", Greater}};
+    std::u16string_view rest = text;
+    for (const auto& entry : kPrefixes) {
+        if (rest.substr(0, entry.prefix.size()) == entry.prefix) {
+            criteria.m_operator = entry.op;
+            rest.remove_prefix(entry.prefix.size());
+            break;
+        }
+    }
+    if (!rest.empty()) {
+        uint16_t format = 0xFFFF;
+        Utils::ParseValue(criteria.m_operand, rest, format);
+        if (criteria.m_operand.IsString() && rest.front() == u'#') {
+            const std::string narrow(rest.begin(), rest.end());
+            const uint32_t error = Spreadsheet::ParseErrorLiteral(narrow);
+            if (error != Spreadsheet::ErrorValue || Utils::EqualsNoCase(rest, u"#VALUE!"))
+                criteria.m_operand = _st_variant::Error(error);
+        }
+    }
+    if (criteria.m_operand.IsString()) {
+        criteria.m_pattern = Utils::ToLower(criteria.m_operand.GetString());
+        criteria.m_wildcards = HasWildcards(criteria.m_pattern);
+    }
+    return criteria;
+}
+
+CCriteria CCriteria::FromValue(const _st_variant& value)
+{
+    if (value.IsString())
+        return FromText(value.GetString());
+    CCriteria criteria;
+    if (value.IsNumber() || value.Type() == VariantType::Boolean || value.IsError())
+        criteria.m_operand = value;
+    return criteria;
+}
+
+bool CCriteria::Equals(const _st_variant& value) const
+{
+    switch (m_operand.Type()) {
+    case VariantType::Empty: return value.IsEmpty() || (value.IsString() && value.GetString().empty());
+    case VariantType::Number:
+    case VariantType::Date: {
+        double number = 0;
+        if (value.IsNumber())
+            return Utils::AreEqual(value.ToDouble(), m_operand.ToDouble());
+        return m_operator == Equal && value.IsString() && TextAsNumber(value.GetString(), number) &&
+               Utils::AreEqual(number, m_operand.ToDouble());
+    }
+    case VariantType::Boolean: return value.Type() == VariantType::Boolean && value.ToBool() == m_operand.ToBool();
+    case VariantType::Error: return value.IsError() && value.GetError() == m_operand.GetError();
+    case VariantType::String: {
+        if (!value.IsString())
+            return false;
+        if (m_wildcards)
+            return WildcardMatch(Utils::ToLower(value.GetString()), m_pattern);
+        return CompareTextNoCase(value.GetString(), m_pattern) == 0;
+    }
+    default: return false;
+    }
+}
+
+bool CCriteria::Orders(const _st_variant& value, bool& less, bool& equal) const
+{
+    switch (m_operand.Type()) {
+    case VariantType::Number:
+    case VariantType::Date: {
+        if (!value.IsNumber())
+            return false;
+        const double a = value.ToDouble(), b = m_operand.ToDouble();
+        equal = Utils::AreEqual(a, b);
+        less = !equal && a < b;
+        return true;
+    }
+    case VariantType::Boolean:
+        if (value.Type() != VariantType::Boolean)
+            return false;
+        equal = value.ToBool() == m_operand.ToBool();
+        less = !value.ToBool() && m_operand.ToBool();
+        return true;
+    case VariantType::String: {
+        if (!value.IsString())
+            return false;
+        const int order = CompareTextNoCase(value.GetString(), Unescape(m_pattern));
+        equal = order == 0;
+        less = order < 0;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool CCriteria::Matches(const _st_variant& value) const
+{
+    if (value.IsError() && !m_operand.IsError())
+        return false;
+    switch (m_operator) {
+    case Equal: return Equals(value);
+    case NotEqual:
+        if (m_operand.IsEmpty())
+            return !(value.IsEmpty() || (value.IsString() && value.GetString().empty()));
+        return !Equals(value);
+    default: break;
+    }
+    bool less = false, equal = false;
+    if (!Orders(value, less, equal))
+        return false;
+    switch (m_operator) {
+    case Less: return less;
+    case LessEqual: return less || equal;
+    case Greater: return !less && !equal;
+    case GreaterEqual: return !less;
+    default: return false;
+    }
+}
+
+bool ValuesEqual(const _st_variant& a, const _st_variant& b)
+{
+    if (a.IsError() || b.IsError())
+        return false;
+    if (a == b)
+        return true;
+    if (a.IsEmpty() || b.IsEmpty())
+        return a.IsBlank() && b.IsBlank();
+    if (a.IsNumber() && b.IsNumber())
+        return std::fabs(a.ToDouble() - b.ToDouble()) < Utils::kTolerance;
+    const bool aFalse = a.Type() == VariantType::Boolean && !a.ToBool();
+    const bool bFalse = b.Type() == VariantType::Boolean && !b.ToBool();
+    return (aFalse && b.IsNumber() && b.ToDouble() == 0) || (bFalse && a.IsNumber() && a.ToDouble() == 0);
+}
+
+namespace {
+
+double NumberLike(const _st_variant& v) { return v.Type() == VariantType::Boolean ? (v.ToBool() ? 1 : 0) : v.ToDouble(); }
+
+// -1 less, 1 greater, 0 equal or not ordered.
+int Order(const _st_variant& a, const _st_variant& b)
+{
+    if (a.IsError() || b.IsError())
+        return 0;
+    if (a.IsString() && b.IsString())
+        return CompareTextNoCase(a.GetString(), b.GetString());
+    if (IsNumberLike(a) && IsNumberLike(b)) {
+        const double x = NumberLike(a), y = NumberLike(b);
+        if (std::fabs(x - y) < Utils::kTolerance)
+            return 0;
+        return x < y ? -1 : 1;
+    }
+    if (b.IsString() && (a.IsEmpty() || a.IsNumber()))
+        return -1;
+    if (a.IsString() && (b.IsEmpty() || b.IsNumber()))
+        return 1;
+    return 0;
+}
+
+} // namespace
+
+bool ValueLess(const _st_variant& a, const _st_variant& b) { return Order(a, b) < 0; }
+
+bool ValueGreater(const _st_variant& a, const _st_variant& b) { return Order(a, b) > 0; }
+
+} // namespace FunctionFactory

@@ -1,0 +1,52 @@
+#pragma once
+// The criteria of the conditional functions (SUMIF, SUMIFS, COUNTIF, ...):
+// a comparison prefix and an operand, read once per call and matched
+// against many cells. Text operands may hold the wildcards '*' and '?',
+// with '~' taking the next character literally.
+
+#include "foundation/Variant.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace FunctionFactory {
+
+class CCriteria {
+public:
+    enum EOperator : uint8_t { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
+
+    // From the text of a criteria argument or cell.
+    static CCriteria FromText(std::u16string_view text);
+    // From a criteria argument that is not text: equality with the value.
+    static CCriteria FromValue(const _st_variant& value);
+
+    // Whether a cell value meets the criteria; errors never do.
+    bool Matches(const _st_variant& value) const;
+
+private:
+    bool Equals(const _st_variant& value) const;
+    bool Orders(const _st_variant& value, bool& less, bool& equal) const;
+
+    EOperator m_operator = Equal;
+    _st_variant m_operand;  // empty, number, Boolean, text or error
+    std::u16string m_pattern;  // the operand text in lower case
+    bool m_wildcards = false;
+};
+
+// Whether text matches a pattern of '*' (any run), '?' (any one unit) and
+// '~' escapes, ignoring letter case. Both are given in lower case.
+bool WildcardMatch(std::u16string_view text, std::u16string_view pattern);
+// The first position at or after start where the pattern matches a part of
+// the text (lower case, as above), or npos.
+size_t WildcardFind(std::u16string_view text, std::u16string_view pattern, size_t start);
+
+// The value comparisons of the lookup functions: an error in either operand
+// is not equal, less or greater; texts ignore case; numbers within 1e-7 are
+// equal; 0 equals FALSE; the empty value equals every blank value; numbers
+// rank below texts.
+bool ValuesEqual(const _st_variant& a, const _st_variant& b);
+bool ValueLess(const _st_variant& a, const _st_variant& b);
+bool ValueGreater(const _st_variant& a, const _st_variant& b);
+
+} // namespace FunctionFactory

@@ -1,0 +1,188 @@
+#include "formula/functions/Gather.h"
+
+#include "formula/Arguments.h"
+#include "formula/BookLogic.h"
+#include "formula/functions/SheetCells.h"
+
+#include "foundation/VariantArray.h"
+
+#include <algorithm>
+
+namespace FunctionFactory {
+
+namespace {
+
+// Names defined through names are followed this far.
+constexpr int kMaxNameHops = 16;
+
+bool WalkArea(CCallContext& c, const _st_ref& area, ValueFilter filter)
+{
+    const auto* sheetCells = dynamic_cast<const ISheetCells*>(c.book);
+    const auto* subtotal = dynamic_cast<const CSubtotalContext*>(&c);
+    const bool skipHidden = subtotal != nullptr && subtotal->skipHidden && sheetCells != nullptr;
+    const bool skipSubtotals = subtotal != nullptr && sheetCells != nullptr;
+    return ForEachPosition(c, area, [&](int32_t row, int32_t column) {
+        if (skipHidden && (sheetCells->IsRowHidden(area.sheet, row) || sheetCells->IsColumnHidden(area.sheet, column)))
+            return true;
+        const _st_address cell{area.sheet, {row, column}};
+        if (skipSubtotals && sheetCells->CallsSubtotal(cell))
+            return true;
+        const _st_variant value = c.CellValueAt(cell);
+        if (value.IsEmpty())
+            return true;
+        return filter(value, EValueOrigin::Cell) && c.CanContinue();
+    });
+}
+
+} // namespace
+
+CSubtotalContext::CSubtotalContext(CCallContext& outer, bool skipHidden_)
+    : CCallContext(outer.book), skipHidden(skipHidden_), m_outer(outer)
+{
+    arrayMode = outer.arrayMode;
+    home = outer.home;
+    currentCell = outer.currentCell;
+    result = outer.result;
+}
+
+void CSubtotalContext::AddReference(const _st_ref& reference, const CReferenceInfo& info)
+{
+    m_outer.AddReference(reference, info);
+}
+
+void CSubtotalContext::OfferReference(const _st_ref& reference, const CReferenceInfo& info)
+{
+    m_outer.OfferReference(reference, info);
+}
+
+_st_variant CSubtotalContext::ReferenceValue(const _st_ref& reference) { return m_outer.ReferenceValue(reference); }
+
+_st_variant CSubtotalContext::CellValueAt(const _st_address& address) { return m_outer.CellValueAt(address); }
+
+bool CSubtotalContext::CanContinue() { return m_outer.CanContinue(); }
+
+bool ArgumentArea(CCallContext& c, const _st_variant& argument, uint16_t functionId, uint8_t index, _st_ref& area)
+{
+    _st_variant current = argument;
+    for (int hop = 0; hop < kMaxNameHops; ++hop) {
+        const _st_ref* ref = current.GetRef();
+        if (ref == nullptr)
+            return false;
+        if (ref->IsArea()) {
+            area = *ref;
+            return ref->IsValid();
+        }
+        if (ref->IsTable()) {
+            area = c.book != nullptr ? c.book->ResolveReference(*ref, c.home) : _st_ref();
+            return area.IsArea() && area.IsValid();
+        }
+        if (!ref->IsName())
+            return false;
+        current = c.ReferenceValue(*ref);
+        if (const _st_ref* named = current.GetRef(); named != nullptr && named->IsArea())
+            c.OfferReference(*named, {functionId, index, 1});
+    }
+    return false;
+}
+
+namespace {
+
+// Areas up to this many positions are walked position by position; larger
+// ones through their stored cells, so that a reference to most of a sheet
+// does not walk billions of empty positions.
+constexpr uint64_t kPlainWalk = uint64_t{1} << 16;
+
+uint64_t Positions(const _st_range& r)
+{
+    return uint64_t(r.last.row - r.first.row + 1) * uint64_t(r.last.column - r.first.column + 1);
+}
+
+} // namespace
+
+bool ForEachPosition(CCallContext& c, const _st_ref& area, CFunctionRef<bool(int32_t row, int32_t column)> visit)
+{
+    _st_range r = area.range;
+    if (const auto* sheetCells = dynamic_cast<const ISheetCells*>(c.book)) {
+        const _st_range used = sheetCells->UsedRange(area.sheet);
+        if (!used.IsValid())
+            return true;
+        r.first.row = std::max(r.first.row, used.first.row);
+        r.first.column = std::max(r.first.column, used.first.column);
+        r.last.row = std::min(r.last.row, used.last.row);
+        r.last.column = std::min(r.last.column, used.last.column);
+        if (r.first.row > r.last.row || r.first.column > r.last.column)
+            return true;
+    }
+    const auto* bookLogic = dynamic_cast<const CalculationEngine::IBookLogic*>(c.book);
+    if (Positions(r) > kPlainWalk && bookLogic != nullptr) {
+        std::vector<_st_point> stored;
+        bookLogic->ForEachCellIn(_st_ref(area.sheet, r),
+                                 [&](CalculationEngine::ICell& cell) { stored.push_back(cell.Address().point); });
+        std::sort(stored.begin(), stored.end(), [](const _st_point& a, const _st_point& b) {
+            return a.row != b.row ? a.row < b.row : a.column < b.column;
+        });
+        for (const _st_point& p : stored)
+            if (!visit(p.row, p.column))
+                return false;
+        return true;
+    }
+    for (int32_t row = r.first.row; row <= r.last.row; ++row)
+        for (int32_t column = r.first.column; column <= r.last.column; ++column)
+            if (!visit(row, column))
+                return false;
+    return true;
+}
+
+bool VisitArgument(CCallContext& c, uint32_t index, uint16_t functionId, ValueFilter filter)
+{
+    const _st_variant& argument = ArgumentAt(c, index);
+    if (const _st_ref* ref = argument.GetRef()) {
+        _st_ref area;
+        if (!ArgumentArea(c, argument, functionId, static_cast<uint8_t>(index), area)) {
+            // A name that stands for a value, not an area, is that value.
+            if (ref->IsName()) {
+                const _st_variant value = Dereference(argument, c, false);
+                if (c.ResultIsError())
+                    return false;
+                if (value.GetRef() == nullptr && value.GetArray() == nullptr)
+                    return value.IsError() ? (*c.result = value, false) : filter(value, EValueOrigin::Direct);
+            }
+            c.SetError(Spreadsheet::ErrorRef);
+            return false;
+        }
+        return WalkArea(c, area, filter);
+    }
+    if (const _st_variant::Array* array = argument.GetArray()) {
+        for (const _st_variant& element : array->elements)
+            if (!filter(element, EValueOrigin::Element))
+                return false;
+        return true;
+    }
+    if (argument.IsError()) {
+        *c.result = argument;
+        return false;
+    }
+    return filter(argument, EValueOrigin::Direct);
+}
+
+bool CollectNumbers(CCallContext& c, uint16_t functionId, std::vector<double>& numbers)
+{
+    for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
+        bool failed = false;
+        VisitArgument(c, i, functionId, [&](const _st_variant& value, EValueOrigin) {
+            if (value.IsError()) {
+                *c.result = value;
+                failed = true;
+                return false;
+            }
+            if (value.IsNumber())
+                numbers.push_back(value.ToDouble());
+            return true;
+        });
+        if (failed || c.ResultIsError() || !c.CanContinue())
+            return false;
+    }
+    return true;
+}
+
+} // namespace FunctionFactory

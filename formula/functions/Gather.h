@@ -1,0 +1,58 @@
+#pragma once
+// Gathering values from arguments that are references, arrays or single
+// values: the argument visit with its cell walk, and the number collector.
+
+#include "formula/CallContext.h"
+#include "formula/functions/FunctionRef.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace FunctionFactory {
+
+// Where a visited value came from; filters treat direct arguments apart.
+enum class EValueOrigin : uint8_t { Direct, Cell, Element };
+
+// Returns false to end the visit of the argument.
+using ValueFilter = CFunctionRef<bool(const _st_variant& value, EValueOrigin origin)>;
+
+// The context SUBTOTAL runs its aggregate in: the caller's context with the
+// walk flags set and the arguments after the function number.
+class CSubtotalContext : public CCallContext {
+public:
+    CSubtotalContext(CCallContext& outer, bool skipHidden);
+
+    void AddReference(const _st_ref& reference, const CReferenceInfo& info) override;
+    void OfferReference(const _st_ref& reference, const CReferenceInfo& info) override;
+    _st_variant ReferenceValue(const _st_ref& reference) override;
+    _st_variant CellValueAt(const _st_address& address) override;
+    bool CanContinue() override;
+
+    bool skipHidden;
+
+private:
+    CCallContext& m_outer;
+};
+
+// The plain area an argument stands for (names and table references
+// followed, the name's area offered with the tag); false when it is none.
+bool ArgumentArea(CCallContext& c, const _st_variant& argument, uint16_t functionId, uint8_t index, _st_ref& area);
+
+// The positions of an area worth reading, row by row: inside the sheet's
+// used range when the book tells it, and only the stored cells of an area
+// too large to walk position by position. Returns false when visit did.
+bool ForEachPosition(CCallContext& c, const _st_ref& area, CFunctionRef<bool(int32_t row, int32_t column)> visit);
+
+// Offers every value the argument holds: the non-empty cells of an area row
+// by row (hidden rows and columns and SUBTOTAL cells passed over inside
+// SUBTOTAL), array elements row by row, or the value itself. An error given
+// directly becomes the result and ends the visit with false. Returns false
+// when the filter stopped the visit or the calculation must stop.
+bool VisitArgument(CCallContext& c, uint32_t index, uint16_t functionId, ValueFilter filter);
+
+// The numbers of every argument: number and date cells and elements and
+// direct numbers; text, Booleans and empty values are dropped. An error,
+// wherever it stands, becomes the result and gives false.
+bool CollectNumbers(CCallContext& c, uint16_t functionId, std::vector<double>& numbers);
+
+} // namespace FunctionFactory

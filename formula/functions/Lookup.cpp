@@ -1,0 +1,586 @@
+// Lookup and reference functions: searching tables and lists, building and
+// moving references, reading a reference's shape, choosing among arguments.
+// Functions that find a cell return a reference to it; the interpreter reads
+// its value where a value is needed.
+
+#include "formula/Arguments.h"
+#include "formula/ParserBook.h"
+#include "formula/functions/FunctionTable.h"
+#include "formula/functions/HandlerResult.h"
+#include "formula/functions/LookupIndex.h"
+#include "formula/functions/ArgumentLists.h"
+#include "formula/functions/Criteria.h"
+#include "formula/functions/Gather.h"
+#include "formula/functions/Handlers.h"
+
+#include "foundation/CharCase.h"
+#include "foundation/StringRef.h"
+#include "foundation/Utf.h"
+#include "foundation/VariantArray.h"
+
+#include <cmath>
+
+namespace FunctionFactory {
+
+namespace {
+
+// Gathering tag of the shared helpers, which serve several functions.
+constexpr uint16_t kAnyFunction = 0xFFFF;
+
+using Spreadsheet::ErrorNA;
+using Spreadsheet::ErrorRef;
+using Spreadsheet::ErrorValue;
+
+// Dynamic precedents are offered with the function's identifier.
+constexpr uint16_t kDynamicPrecedent = 511;
+
+void OfferResult(CCallContext& c, const _st_ref& ref, uint16_t functionId)
+{
+    c.OfferReference(ref, {functionId, 0, kDynamicPrecedent});
+}
+
+// Arrays built from areas stay below this many elements.
+constexpr uint64_t kMaxElements = uint64_t{1} << 24;
+
+bool TooLarge(const _st_range& r)
+{
+    return uint64_t(r.last.row - r.first.row + 1) * uint64_t(r.last.column - r.first.column + 1) > kMaxElements;
+}
+
+int32_t Rows(const _st_range& r) { return r.last.row - r.first.row + 1; }
+int32_t Columns(const _st_range& r) { return r.last.column - r.first.column + 1; }
+
+bool InSheet(int64_t row, int64_t column)
+{
+    return row >= 0 && row <= _st_range::LastRow && column >= 0 && column <= _st_range::LastColumn;
+}
+
+// A lookup that found nothing, unless an accessor already set an error.
+uint8_t NotFound(CCallContext& c)
+{
+    if (!c.ResultIsError())
+        c.SetError(ErrorNA);
+    return 0;
+}
+
+uint8_t Cell(CCallContext& c)
+{
+    std::u16string info;
+    if (c.ArgumentCount() < 2)
+        return ErrorResult(c, ErrorValue);
+    if (!GetText(0, c, info))
+        return 0;
+    _st_ref ref;
+    if (!GetReference(1, c, ref) || !ref.IsArea())
+        return 0;
+    info = Utils::ToUpper(info);
+    if (info == u"ADDRESS") {
+        _st_ref cell(ref.sheet, ref.range.first.row, ref.range.first.column);
+        *c.result = cell.ToString();
+    } else if (info == u"TYPE") {
+        const _st_variant value = c.CellValueAt(ref.GetFirstCell());
+        *c.result = value.IsEmpty() ? u"b" : value.IsString() ? u"l" : u"v";
+    } else {
+        *c.result = u"";
+    }
+    return 0;
+}
+
+uint8_t Choose(CCallContext& c)
+{
+    double index;
+    if (c.ArgumentCount() < 2)
+        return ErrorResult(c, ErrorValue);
+    if (!GetNumber(0, c, index))
+        return 0;
+    const double k = std::trunc(index);
+    if (k < 1 || k > c.ArgumentCount() - 1)
+        return ErrorResult(c, ErrorValue);
+    *c.result = ArgumentAt(c, static_cast<uint32_t>(k));
+    return 0;
+}
+
+// ROW and COLUMN: the reference, or the formula's own cell.
+uint8_t Position(CCallContext& c, bool row)
+{
+    const _st_variant& argument = ArgumentAt(c, 0);
+    if (argument.IsError()) {
+        *c.result = argument;
+        return 0;
+    }
+    _st_ref ref;
+    if (!ArgumentArea(c, argument, kAnyFunction, 0, ref))
+        ref = c.home;
+    const _st_range& r = ref.range;
+    const int32_t first = row ? r.first.row : r.first.column;
+    if (c.arrayMode && (row ? Rows(r) : Columns(r)) > 1) {
+        if (TooLarge(r))
+            return ErrorResult(c, Spreadsheet::ErrorNum);
+        _st_variant::Array& array = c.result->SetArray(static_cast<uint32_t>(Rows(r)), static_cast<uint32_t>(Columns(r)));
+        for (int32_t i = 0; i < Rows(r); ++i)
+            for (int32_t j = 0; j < Columns(r); ++j)
+                array.At(i, j) = static_cast<double>((row ? i : j) + first + 1);
+        return 0;
+    }
+    return SetNumber(c, first + 1);
+}
+
+uint8_t Row(CCallContext& c) { return Position(c, true); }
+uint8_t Column(CCallContext& c) { return Position(c, false); }
+
+// ROWS and COLUMNS: the extent of a reference or an array; any other value
+// is one cell.
+uint8_t Extent(CCallContext& c, bool rows)
+{
+    const _st_variant& argument = ArgumentAt(c, 0);
+    if (c.ArgumentCount() < 1)
+        return ErrorResult(c, ErrorValue);
+    if (argument.IsError()) {
+        *c.result = argument;
+        return 0;
+    }
+    _st_ref ref;
+    if (ArgumentArea(c, argument, rows ? 112 : 103, 0, ref))
+        return SetNumber(c, rows ? Rows(ref.range) : Columns(ref.range));
+    if (const _st_variant::Array* array = argument.GetArray())
+        return SetNumber(c, rows ? array->Rows() : array->Columns());
+    return SetNumber(c, 1);
+}
+
+uint8_t RowsFn(CCallContext& c) { return Extent(c, true); }
+uint8_t ColumnsFn(CCallContext& c) { return Extent(c, false); }
+
+// INDEX of an array: row or column 0 takes all of them.
+uint8_t IndexArray(CCallContext& c, const _st_variant::Array& array, int32_t row, int32_t column, bool columnGiven)
+{
+    const int32_t height = static_cast<int32_t>(array.Rows()), width = static_cast<int32_t>(array.Columns());
+    if (height == 1 && !columnGiven)
+        column = row, row = 1;
+    else if (width == 1 && !columnGiven)
+        column = 1;
+    if (row < 0 || column < 0 || row > height || column > width)
+        return ErrorResult(c, ErrorRef);
+    const int32_t r0 = row == 0 ? 0 : row - 1, r1 = row == 0 ? height - 1 : row - 1;
+    const int32_t c0 = column == 0 ? 0 : column - 1, c1 = column == 0 ? width - 1 : column - 1;
+    if (r0 == r1 && c0 == c1) {
+        *c.result = array.elements[static_cast<size_t>(r0) * width + c0];
+        return 0;
+    }
+    _st_variant part;
+    _st_variant::Array& out = part.SetArray(static_cast<uint32_t>(r1 - r0 + 1), static_cast<uint32_t>(c1 - c0 + 1));
+    for (int32_t i = r0; i <= r1; ++i)
+        for (int32_t j = c0; j <= c1; ++j)
+            out.At(i - r0, j - c0) = array.elements[static_cast<size_t>(i) * width + j];
+    *c.result = part;
+    return 0;
+}
+
+uint8_t Index(CCallContext& c)
+{
+    if (c.ArgumentCount() < 2)
+        return ErrorResult(c, ErrorValue);
+    int32_t row = 0, column = 0;
+    const bool columnGiven = c.ArgumentCount() > 2;
+    if (!GetInteger(1, c, row) || !OptionalInteger(2, c, column))
+        return 0;
+    // Positions before the first row or column lie outside the area.
+    if (row < 0 || column < 0)
+        return ErrorResult(c, ErrorRef);
+    const _st_variant& argument = ArgumentAt(c, 0);
+    if (argument.IsError()) {
+        *c.result = argument;
+        return 0;
+    }
+    _st_ref area;
+    if (!ArgumentArea(c, argument, 104, 0, area)) {
+        if (const _st_variant::Array* array = argument.GetArray())
+            return IndexArray(c, *array, row, column, columnGiven);
+        if (argument.GetRef() != nullptr)
+            return ErrorResult(c, ErrorRef);
+        // A single value is a one-element array.
+        _st_variant single;
+        single.SetArray(1, 1).At(0, 0) = argument;
+        return IndexArray(c, *single.GetArray(), row, column, columnGiven);
+    }
+    const _st_range& r = area.range;
+    if (!columnGiven) {
+        // One index into a single row or column picks along it; into a
+        // larger area it picks a row.
+        if (Rows(r) == 1 && Columns(r) > 1)
+            column = row, row = 1;
+        else if (Columns(r) == 1)
+            column = 1;
+    }
+    if (row > Rows(r) || column > Columns(r))
+        return ErrorResult(c, ErrorRef);
+    _st_ref result = area;
+    if (row > 0)
+        result.range.first.row = result.range.last.row = r.first.row + row - 1;
+    if (column > 0)
+        result.range.first.column = result.range.last.column = r.first.column + column - 1;
+    OfferResult(c, result, 104);
+    *c.result = result;
+    return 0;
+}
+
+uint8_t Indirect(CCallContext& c)
+{
+    std::u16string text;
+    const _st_variant value = GetValue(0, c);
+    if (c.ArgumentCount() < 1 || !value.IsString())
+        return ErrorResult(c, ErrorRef);
+    text = value.GetString();
+    // Reading reference text is the book's; the workbook layer's book
+    // offers it beside the cell values.
+    const auto* book = dynamic_cast<const FormulaParser::IParserBook*>(c.book);
+    if (book == nullptr)
+        return ErrorResult(c, ErrorRef);
+    const std::string utf8 = Utils::ToUtf8(text);
+    _st_ref ref = book->ReferenceFromText(Utils::CStringRef(utf8));
+    if (!ref.IsValid())
+        ref = book->ReferenceFromText(Utils::CStringRef(utf8), c.home.sheet);
+    if (ref.IsArea() && ref.sheet == _st_ref::NoSheet)
+        ref.sheet = c.home.sheet;
+    if (!ref.IsArea() || !ref.IsValid())
+        return ErrorResult(c, ErrorRef);
+    OfferResult(c, ref, 105);
+    *c.result = ref;
+    return 0;
+}
+
+uint8_t Offset(CCallContext& c)
+{
+    if (c.ArgumentCount() < 3)
+        return ErrorResult(c, ErrorRef);
+    _st_ref ref;
+    if (!GetReference(0, c, ref)) {
+        if (!c.ResultIsError())
+            c.SetError(ErrorRef);
+        return 0;
+    }
+    if (!ref.IsArea() || !ref.IsValid())
+        return ErrorResult(c, ErrorRef);
+    int32_t dr = 0, dc = 0;
+    // Without height and width the result keeps the reference's size.
+    int32_t height = Rows(ref.range), width = Columns(ref.range);
+    if (!OptionalInteger(1, c, dr) || !OptionalInteger(2, c, dc))
+        return 0;
+    if (c.ArgumentCount() > 3 && !ArgumentAt(c, 3).IsEmpty() && !GetInteger(3, c, height))
+        return 0;
+    if (c.ArgumentCount() > 4 && !ArgumentAt(c, 4).IsEmpty() && !GetInteger(4, c, width))
+        return 0;
+    if (height < 1 || width < 1)
+        return ErrorResult(c, ErrorRef);
+    const int64_t top = int64_t{ref.range.first.row} + dr, left = int64_t{ref.range.first.column} + dc;
+    const int64_t bottom = top + height - 1, right = left + width - 1;
+    if (!InSheet(top, left) || !InSheet(bottom, right))
+        return ErrorResult(c, ErrorRef);
+    ref.SetRange({{static_cast<int32_t>(top), static_cast<int32_t>(left)},
+                  {static_cast<int32_t>(bottom), static_cast<int32_t>(right)}});
+    OfferResult(c, ref, 109);
+    *c.result = ref;
+    return 0;
+}
+
+// The search of LOOKUP: the first equal value, else the last one below the
+// value before the first one above it.
+bool OrderedSearch(const std::vector<_st_variant>& keys, const _st_variant& v, size_t& hit)
+{
+    bool found = false;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (ValuesEqual(keys[k], v)) {
+            hit = k;
+            return true;
+        }
+        if (!ValueLess(keys[k], v))
+            break;
+        hit = k;
+        found = true;
+    }
+    return found;
+}
+
+uint8_t Lookup(CCallContext& c)
+{
+    if (c.ArgumentCount() < 2 || c.ArgumentCount() > 3)
+        return NotFound(c);
+    const _st_variant v = GetValue(0, c);
+    if (v.IsError()) {
+        *c.result = v;
+        return 0;
+    }
+    std::vector<_st_variant> keys, results;
+    if (c.ArgumentCount() == 3) {
+        if (!ValuesOf(c, 1, kAnyFunction, keys) || !ValuesOf(c, 2, kAnyFunction, results))
+            return 0;
+        keys.resize(std::min(keys.size(), results.size()));
+    } else {
+        _st_ref area;
+        const _st_variant& table = ArgumentAt(c, 1);
+        const _st_ref* ref = table.GetRef();
+        if (ref == nullptr || !ref->IsArea() || !ArgumentArea(c, table, 107, 1, area))
+            return NotFound(c);
+        const _st_range& r = area.range;
+        const bool alongRow = Rows(r) < Columns(r);
+        const int32_t n = alongRow ? Columns(r) : Rows(r);
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t row = alongRow ? r.first.row : r.first.row + k;
+            const int32_t column = alongRow ? r.first.column + k : r.first.column;
+            keys.push_back(c.CellValueAt({area.sheet, {row, column}}));
+            results.push_back(c.CellValueAt(
+                {area.sheet, alongRow ? _st_point(r.last.row, column) : _st_point(row, r.last.column)}));
+        }
+    }
+    size_t hit = 0;
+    if (!OrderedSearch(keys, v, hit))
+        return NotFound(c);
+    *c.result = results[hit];
+    return 0;
+}
+
+uint8_t Match(CCallContext& c)
+{
+    if (c.ArgumentCount() < 2)
+        return NotFound(c);
+    const _st_variant v = GetValue(0, c);
+    if (v.IsError()) {
+        *c.result = v;
+        return 0;
+    }
+    int32_t type = 1;
+    if (!OptionalInteger(2, c, type))
+        return 0;
+    type = type > 0 ? 1 : type < 0 ? -1 : 0;
+    // Every position counts, empty ones included, row by row.
+    std::vector<_st_variant> values;
+    const _st_variant& lookup = ArgumentAt(c, 1);
+    _st_ref area;
+    if (ArgumentArea(c, lookup, 108, 1, area)) {
+        if (!ClipToUsedRange(c, area))
+            return NotFound(c);
+        const _st_range& r = area.range;
+        for (int32_t row = r.first.row; row <= r.last.row; ++row)
+            for (int32_t column = r.first.column; column <= r.last.column; ++column)
+                values.push_back(c.CellValueAt({area.sheet, {row, column}}));
+    } else if (lookup.IsError()) {
+        *c.result = lookup;
+        return 0;
+    } else if (!ValuesOf(c, 1, 108, values)) {
+        return 0;
+    }
+    auto kind = [](const _st_variant& x) { return x.IsNumber() ? VariantType::Number : x.Type(); };
+    bool found = false;
+    size_t position = 0;
+    for (size_t k = 0; k < values.size(); ++k) {
+        const _st_variant& x = values[k];
+        if (kind(x) != kind(v))
+            continue;
+        if (x == v) {
+            position = k, found = true;
+            break;
+        }
+        if (type == 0)
+            continue;
+        if (type == 1 ? x < v : v < x)
+            position = k, found = true;
+        else
+            break;
+    }
+    return found ? SetNumber(c, static_cast<double>(position) + 1) : NotFound(c);
+}
+
+// VLOOKUP (by rows) and HLOOKUP (by columns).
+uint8_t TableLookup(CCallContext& c, bool vertical)
+{
+    const uint16_t id = vertical ? 114 : 106;
+    if (c.ArgumentCount() < 3)
+        return NotFound(c);
+    bool approximate = true;
+    if (c.ArgumentCount() > 3 && !GetBoolean(3, c, approximate))
+        return c.ResultIsError() ? 0 : ErrorResult(c, ErrorValue);
+    const _st_variant v = GetValue(0, c);
+    if (v.IsError()) {
+        *c.result = v;
+        return 0;
+    }
+    const _st_variant table = RequireReference(ArgumentAt(c, 1), c, {id, 1, 1});
+    if (c.ResultIsError())
+        return 0;
+    if (table.IsError()) {
+        if (vertical)
+            *c.result = table;
+        else
+            c.SetError(ErrorNA);
+        return 0;
+    }
+    _st_ref area;
+    if (!ArgumentArea(c, table, id, 1, area))
+        return vertical && table.GetRef() != nullptr && table.GetRef()->IsArea() &&
+                       table.GetRef()->sheet == _st_ref::NoSheet
+                   ? ErrorResult(c, ErrorRef)
+                   : NotFound(c);
+    double indexNumber;
+    if (!GetNumber(2, c, indexNumber))
+        return 0;
+    const double index = std::trunc(indexNumber);
+    const _st_range& r = area.range;
+    const int32_t across = vertical ? Columns(r) : Rows(r);
+    if (index < 1)
+        return ErrorResult(c, ErrorValue);
+    if (index > across)
+        return ErrorResult(c, ErrorRef);
+    // Only the rows (columns) of the sheet's used range are searched.
+    _st_ref used = area;
+    if (!ClipToUsedRange(c, used))
+        return NotFound(c);
+    const int32_t first = vertical ? used.range.first.row : used.range.first.column;
+    const int32_t last = vertical ? used.range.last.row : used.range.last.column;
+    const CKeyLine line{area.sheet, vertical ? r.first.column : r.first.row, first, last, vertical};
+    if (vertical ? r.first.column < used.range.first.column || r.first.column > used.range.last.column
+                 : r.first.row < used.range.first.row || r.first.row > used.range.last.row)
+        return NotFound(c);
+    auto key = [&](int32_t k) {
+        return c.CellValueAt(vertical ? _st_address(area.sheet, {k, r.first.column})
+                                      : _st_address(area.sheet, {r.first.row, k}));
+    };
+    bool found = false;
+    int32_t hit = first;
+    if (!approximate) {
+        // An exact match needs no order: the first equal key wins.
+        found = FindExact(c, line, v, hit);
+    } else {
+        // Bisection over keys sorted ascending: the last key not above v.
+        int32_t lo = first, hi = last;
+        if (lo == hi) {
+            const _st_variant x = key(lo);
+            found = ValuesEqual(x, v) || ValueLess(x, v);
+        }
+        while (lo != hi && !found) {
+            if (hi == lo + 1) {
+                const _st_variant a = key(lo), b = key(hi);
+                if (ValuesEqual(b, v) || ValueLess(b, v))
+                    hit = hi, found = true;
+                else if (ValuesEqual(a, v) || ValueLess(a, v))
+                    hit = lo, found = true;
+                break;
+            }
+            const int32_t mid = lo + (hi - lo) / 2;
+            const _st_variant m = key(mid);
+            if (ValuesEqual(m, v) || ValueLess(m, v))
+                lo = mid;
+            else
+                hi = mid;
+        }
+        if (found && lo == hi)
+            hit = lo;
+    }
+    if (!c.CanContinue())
+        return 0;
+    if (!found)
+        return NotFound(c);
+    const int32_t offset = static_cast<int32_t>(index) - 1;
+    const _st_ref result = vertical ? _st_ref(area.sheet, hit, r.first.column + offset)
+                                    : _st_ref(area.sheet, r.first.row + offset, hit);
+    if (vertical)
+        OfferResult(c, result, id);
+    *c.result = result;
+    return 0;
+}
+
+uint8_t VLookup(CCallContext& c) { return TableLookup(c, true); }
+uint8_t HLookup(CCallContext& c) { return TableLookup(c, false); }
+
+uint8_t Transpose(CCallContext& c)
+{
+    if (c.ArgumentCount() < 1)
+        return ErrorResult(c, ErrorValue);
+    const _st_variant& argument = ArgumentAt(c, 0);
+    _st_ref area;
+    if (ArgumentArea(c, argument, 113, 0, area) && !area.range.IsSingleCell()) {
+        const _st_range& r = area.range;
+        if (TooLarge(r))
+            return ErrorResult(c, Spreadsheet::ErrorNum);
+        _st_variant out;
+        _st_variant::Array& array = out.SetArray(static_cast<uint32_t>(Columns(r)), static_cast<uint32_t>(Rows(r)));
+        for (int32_t i = 0; i < Rows(r); ++i)
+            for (int32_t j = 0; j < Columns(r); ++j)
+                array.At(j, i) = c.CellValueAt({area.sheet, {r.first.row + i, r.first.column + j}});
+        *c.result = out;
+        return 0;
+    }
+    if (const _st_variant::Array* source = argument.GetArray()) {
+        _st_variant out;
+        _st_variant::Array& array = out.SetArray(source->Columns(), source->Rows());
+        for (uint32_t i = 0; i < source->Rows(); ++i)
+            for (uint32_t j = 0; j < source->Columns(); ++j)
+                array.elements[static_cast<size_t>(j) * source->Rows() + i] =
+                    source->elements[static_cast<size_t>(i) * source->Columns() + j];
+        *c.result = out;
+        return 0;
+    }
+    *c.result = argument;
+    return 0;
+}
+
+uint8_t Hyperlink(CCallContext& c)
+{
+    std::u16string link;
+    if (GetText(0, c, link))
+        *c.result = link;
+    return 0;
+}
+
+uint8_t Address(CCallContext& c)
+{
+    int32_t row, column, kind = 1;
+    bool a1 = true;
+    std::u16string sheet;
+    if (!GetInteger(0, c, row) || !GetInteger(1, c, column) || !OptionalInteger(2, c, kind) ||
+        !GetBoolean(3, c, a1, true) || !GetText(4, c, sheet, true))
+        return 0;
+    if (!InSheet(int64_t{row} - 1, int64_t{column} - 1))
+        return ErrorResult(c, ErrorValue);
+    _st_ref ref(_st_ref::NoSheet, row - 1, column - 1);
+    ref.SetFirstColumnAbsolute(kind == 1 || kind == 3);
+    ref.SetLastColumnAbsolute(kind == 1 || kind == 3);
+    ref.SetFirstRowAbsolute(kind == 1 || kind == 2);
+    ref.SetLastRowAbsolute(kind == 1 || kind == 2);
+    std::u16string text;
+    if (!sheet.empty()) {
+        // The sheet part is always quoted; a leading [book] stays outside.
+        const size_t close = sheet.find(u']');
+        if (sheet.front() == u'[' && close != std::u16string::npos)
+            text = sheet.substr(0, close + 1) + u"'" + sheet.substr(close + 1) + u"'!";
+        else if (sheet.front() == u'[')
+            text = u"!";
+        else
+            text = u"'" + sheet + u"'!";
+    }
+    *c.result = text + ref.ToString();
+    return 0;
+}
+
+const CFunctionEntry kFunctions[] = {
+    {100, Cell, {"CELL"}},
+    {101, Choose, {"CHOOSE"}},
+    {102, Column, {"COLUMN"}},
+    {103, ColumnsFn, {"COLUMNS"}},
+    {104, Index, {"INDEX"}},
+    {105, Indirect, {"INDIRECT"}},
+    {106, HLookup, {"HLOOKUP"}},
+    {107, Lookup, {"LOOKUP"}},
+    {108, Match, {"MATCH"}},
+    {109, Offset, {"OFFSET"}},
+    {111, Row, {"ROW"}},
+    {112, RowsFn, {"ROWS"}},
+    {113, Transpose, {"TRANSPOSE"}},
+    {114, VLookup, {"VLOOKUP"}},
+    {115, Hyperlink, {"HYPERLINK"}},
+    {800, Address, {"ADDRESS"}},
+};
+
+} // namespace
+
+std::span<const CFunctionEntry> LookupFunctions() { return kFunctions; }
+
+} // namespace FunctionFactory

@@ -1,0 +1,40 @@
+#pragma once
+// Exact matches in a table's key column (or key row). When the book tells,
+// through ILookupStamp, when values may have changed, the first search of a
+// key line builds a hash index of it that later searches of the same line
+// reuse until the stamp moves.
+
+#include "formula/CallContext.h"
+
+#include <cstdint>
+
+namespace FunctionFactory {
+
+// Offered by a book beside its cell values. The stamp must change whenever
+// a value that a formula can read may have changed: a cell edit, and each
+// new calculation pass (within a pass a formula's value is final once it
+// was calculated; reading one not yet calculated stops the function).
+class ILookupStamp {
+public:
+    virtual ~ILookupStamp() = default;
+    virtual uint64_t LookupStamp() const = 0;
+};
+
+// The keys of a table: cells (fixed, first..last) down a column when
+// vertical, else across a row.
+struct CKeyLine {
+    uint16_t sheet = 0;
+    int32_t fixed = 0;  // the column (vertical) or the row of the keys
+    int32_t first = 0;
+    int32_t last = -1;
+    bool vertical = true;
+};
+
+// The first position whose key equals the value by the lookup comparison;
+// false when none does or the calculation must stop for a pending cell.
+bool FindExact(CCallContext& c, const CKeyLine& line, const _st_variant& value, int32_t& hit);
+
+// Forgets every index (for tests and benchmarks).
+void ClearLookupIndexes();
+
+} // namespace FunctionFactory

@@ -1,0 +1,532 @@
+// Statistical functions: averages, counts, conditional counts and averages,
+// order statistics, spread, frequency and ranks.
+
+#include "formula/Arguments.h"
+#include "formula/functions/FunctionTable.h"
+#include "formula/functions/HandlerResult.h"
+#include "formula/functions/ArgumentLists.h"
+#include "formula/functions/Criteria.h"
+#include "formula/functions/Elementwise.h"
+#include "formula/functions/Gather.h"
+#include "formula/functions/Handlers.h"
+
+#include "foundation/VariantArray.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace FunctionFactory {
+
+namespace {
+
+// Gathering tag of the shared helpers, which serve several functions.
+constexpr uint16_t kAnyFunction = 0xFFFF;
+
+using Spreadsheet::ErrorDiv0;
+using Spreadsheet::ErrorNA;
+using Spreadsheet::ErrorNum;
+using Spreadsheet::ErrorValue;
+
+
+// The numbers of every argument from the given one on.
+bool AllNumbers(CCallContext& c, std::vector<double>& out, uint32_t from = 0)
+{
+    for (uint32_t i = from; i < c.ArgumentCount(); ++i)
+        if (!NumbersOf(c, i, kAnyFunction, out))
+            return false;
+    return true;
+}
+
+// Numbers and dates of every argument by an argument visit: an error given
+// directly ends the function with it.
+bool VisitNumbers(CCallContext& c, std::vector<double>& out)
+{
+    for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
+        const bool go = VisitArgument(c, i, kAnyFunction, [&](const _st_variant& v, EValueOrigin) {
+            if (v.IsNumber())
+                out.push_back(v.ToDouble());
+            return true;
+        });
+        if (!go || c.ResultIsError())
+            return false;
+    }
+    return true;
+}
+
+uint8_t Average(CCallContext& c)
+{
+    std::vector<double> numbers;
+    if (!AllNumbers(c, numbers))
+        return 0;
+    if (numbers.empty())
+        return ErrorResult(c, ErrorDiv0);
+    double sum = 0;
+    for (double v : numbers)
+        sum += v;
+    return SetNumber(c, sum / static_cast<double>(numbers.size()));
+}
+
+uint8_t AverageA(CCallContext& c)
+{
+    double sum = 0;
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
+        const bool go = VisitArgument(c, i, kAnyFunction, [&](const _st_variant& v, EValueOrigin) {
+            if (v.IsNumber() || v.Type() == VariantType::Boolean)
+                sum += v.ToDouble(), ++count;
+            else if (v.IsString())
+                ++count;
+            return true;
+        });
+        if (!go || c.ResultIsError())
+            return 0;
+    }
+    return count == 0 ? ErrorResult(c, ErrorDiv0) : SetNumber(c, sum / count);
+}
+
+// A criteria argument: text through the criteria syntax, other values by
+// equality.
+bool GetCriteria(uint32_t i, CCallContext& c, std::vector<CCriteria>& out)
+{
+    const _st_variant value = GetValue(i, c);
+    if (value.IsError()) {
+        *c.result = value;
+        return false;
+    }
+    out.push_back(value.IsString() ? CCriteria::FromText(value.GetString()) : CCriteria::FromValue(value));
+    return true;
+}
+
+// Sum and count of the average values at the positions where every criteria
+// accepts its range's value; the lists pair by position.
+struct CPairedRanges {
+    std::vector<std::vector<_st_variant>> ranges;
+    std::vector<CCriteria> criteria;
+};
+
+bool GetPairs(CCallContext& c, uint32_t from, CPairedRanges& pairs)
+{
+    for (uint32_t i = from; i + 1 < c.ArgumentCount(); i += 2) {
+        if (!GetCriteria(i + 1, c, pairs.criteria))
+            return false;
+        pairs.ranges.emplace_back();
+        if (!ValuesOf(c, i, kAnyFunction, pairs.ranges.back()))
+            return false;
+    }
+    return true;
+}
+
+bool AllMatch(const CPairedRanges& pairs, size_t k)
+{
+    for (size_t r = 0; r < pairs.ranges.size(); ++r)
+        if (!pairs.criteria[r].Matches(pairs.ranges[r][k]))
+            return false;
+    return true;
+}
+
+size_t ShortestLength(const CPairedRanges& pairs, size_t limit)
+{
+    for (const auto& range : pairs.ranges)
+        limit = std::min(limit, range.size());
+    return limit;
+}
+
+uint8_t AverageIf(CCallContext& c)
+{
+    if (c.ArgumentCount() < 2 || c.ArgumentCount() > 3)
+        return ErrorResult(c, ErrorValue);
+    CPairedRanges pairs;
+    if (!GetPairs(c, 0, pairs))
+        return 0;
+    std::vector<_st_variant> averaged;
+    if (!ValuesOf(c, c.ArgumentCount() == 3 ? 2 : 0, kAnyFunction, averaged))
+        return 0;
+    double sum = 0;
+    uint32_t count = 0;
+    const size_t n = ShortestLength(pairs, averaged.size());
+    for (size_t k = 0; k < n; ++k)
+        if (averaged[k].IsNumber() && AllMatch(pairs, k))
+            sum += averaged[k].ToDouble(), ++count;
+    return count == 0 ? ErrorResult(c, ErrorDiv0) : SetNumber(c, sum / count);
+}
+
+uint8_t AverageIfs(CCallContext& c)
+{
+    if (c.ArgumentCount() < 3 || c.ArgumentCount() % 2 == 0)
+        return ErrorResult(c, ErrorValue);
+    CPairedRanges pairs;
+    std::vector<_st_variant> averaged;
+    if (!GetPairs(c, 1, pairs) || !ValuesOf(c, 0, kAnyFunction, averaged))
+        return 0;
+    double sum = 0;
+    uint32_t count = 0;
+    const size_t n = ShortestLength(pairs, averaged.size());
+    for (size_t k = 0; k < n; ++k)
+        if (averaged[k].IsNumber() && AllMatch(pairs, k))
+            sum += averaged[k].ToDouble(), ++count;
+    return count == 0 ? ErrorResult(c, ErrorDiv0) : SetNumber(c, sum / count);
+}
+
+uint8_t CountBy(CCallContext& c, bool anyValue)
+{
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
+        const bool go = VisitArgument(c, i, kAnyFunction, [&](const _st_variant& v, EValueOrigin) {
+            if (anyValue ? !(v.IsEmpty() || (v.IsString() && v.GetString().empty())) : v.IsNumber())
+                ++count;
+            return true;
+        });
+        if (!go || c.ResultIsError())
+            return 0;
+    }
+    return SetNumber(c, count);
+}
+
+uint8_t Count(CCallContext& c) { return CountBy(c, false); }
+uint8_t CountA(CCallContext& c) { return CountBy(c, true); }
+
+// Cells that hold nothing or the empty text; text counts as not blank.
+uint8_t CountBlank(CCallContext& c)
+{
+    _st_ref area;
+    if (!ArgumentArea(c, ArgumentAt(c, 0), 306, 0, area))
+        return ErrorResult(c, ErrorValue);
+    const _st_range& whole = area.range;
+    double blank = double(whole.last.row - whole.first.row + 1) * double(whole.last.column - whole.first.column + 1);
+    // Beyond the used range every cell is blank.
+    if (!ClipToUsedRange(c, area))
+        return SetNumber(c, blank);
+    const _st_range& r = area.range;
+    for (int32_t row = r.first.row; row <= r.last.row; ++row)
+        for (int32_t column = r.first.column; column <= r.last.column; ++column) {
+            const _st_variant v = c.CellValueAt({area.sheet, {row, column}});
+            if (!(v.IsEmpty() || (v.IsString() && v.GetString().empty())))
+                --blank;
+        }
+    return SetNumber(c, blank);
+}
+
+uint8_t CountIf(CCallContext& c)
+{
+    if (c.ArgumentCount() != 2)
+        return ErrorResult(c, ErrorValue);
+    std::vector<CCriteria> criteria;
+    if (!GetCriteria(1, c, criteria))
+        return 0;
+    uint32_t count = 0;
+    VisitArgument(c, 0, kAnyFunction, [&](const _st_variant& v, EValueOrigin) {
+        if (criteria.front().Matches(v))
+            ++count;
+        return true;
+    });
+    return c.ResultIsError() ? 0 : SetNumber(c, count);
+}
+
+uint8_t CountIfs(CCallContext& c)
+{
+    if (c.ArgumentCount() == 0 || c.ArgumentCount() % 2 != 0)
+        return ErrorResult(c, ErrorValue);
+    CPairedRanges pairs;
+    if (!GetPairs(c, 0, pairs))
+        return 0;
+    uint32_t count = 0;
+    const size_t n = ShortestLength(pairs, SIZE_MAX);
+    for (size_t k = 0; k < n; ++k)
+        if (AllMatch(pairs, k))
+            ++count;
+    return SetNumber(c, count);
+}
+
+// Known y and known x gathered separately and paired by position.
+bool GetPairedLists(CCallContext& c, uint32_t yAt, std::vector<double>& y, std::vector<double>& x)
+{
+    if (!NumbersOf(c, yAt, kAnyFunction, y) || !NumbersOf(c, yAt + 1, kAnyFunction, x))
+        return false;
+    if (y.size() != x.size() || y.empty()) {
+        c.SetError(ErrorNA);
+        return false;
+    }
+    return true;
+}
+
+struct CFit {
+    double slope = 0, intercept = 0;
+};
+
+// Least squares through the means; false without spread in x.
+bool FitLine(const std::vector<double>& y, const std::vector<double>& x, CFit& fit)
+{
+    const double n = static_cast<double>(x.size());
+    double mx = 0, my = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        mx += x[i], my += y[i];
+    mx /= n, my /= n;
+    double sxy = 0, sxx = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        sxy += (x[i] - mx) * (y[i] - my), sxx += (x[i] - mx) * (x[i] - mx);
+    if (sxx == 0)
+        return false;
+    fit.slope = sxy / sxx;
+    fit.intercept = my - fit.slope * mx;
+    return true;
+}
+
+uint8_t LineFunction(CCallContext& c, int part)
+{
+    const uint32_t yAt = part == 2 ? 1 : 0;
+    if (c.ArgumentCount() != yAt + 2)
+        return ErrorResult(c, ErrorNA);
+    double x0 = 0;
+    if (part == 2 && !GetNumber(0, c, x0))
+        return 0;
+    std::vector<double> y, x;
+    if (!GetPairedLists(c, yAt, y, x))
+        return 0;
+    CFit fit;
+    if (!FitLine(y, x, fit))
+        return ErrorResult(c, ErrorDiv0);
+    return SetNumber(c, part == 0 ? fit.intercept : part == 1 ? fit.slope : fit.intercept + fit.slope * x0);
+}
+
+uint8_t Forecast(CCallContext& c) { return LineFunction(c, 2); }
+uint8_t Intercept(CCallContext& c) { return LineFunction(c, 0); }
+uint8_t Slope(CCallContext& c) { return LineFunction(c, 1); }
+
+uint8_t OrderStatistic(CCallContext& c, bool largest)
+{
+    if (c.ArgumentCount() != 2)
+        return ErrorResult(c, ErrorNA);
+    double k;
+    std::vector<double> numbers;
+    if (!GetNumber(1, c, k) || !NumbersOf(c, 0, kAnyFunction, numbers))
+        return 0;
+    k = std::ceil(k);
+    if (k < 1 || k > static_cast<double>(numbers.size()))
+        return ErrorResult(c, ErrorNum);
+    std::sort(numbers.begin(), numbers.end());
+    const size_t at = static_cast<size_t>(k) - 1;
+    return SetNumber(c, largest ? numbers[numbers.size() - 1 - at] : numbers[at]);
+}
+
+uint8_t Large(CCallContext& c) { return OrderStatistic(c, true); }
+uint8_t Small(CCallContext& c) { return OrderStatistic(c, false); }
+
+uint8_t Median(CCallContext& c)
+{
+    std::vector<double> numbers;
+    if (!AllNumbers(c, numbers))
+        return 0;
+    if (numbers.empty())
+        return ErrorResult(c, ErrorNum);
+    std::sort(numbers.begin(), numbers.end());
+    const size_t n = numbers.size();
+    return SetNumber(c, n % 2 ? numbers[n / 2] : (numbers[n / 2 - 1] + numbers[n / 2]) / 2);
+}
+
+uint8_t Percentile(CCallContext& c)
+{
+    if (c.ArgumentCount() != 2)
+        return ErrorResult(c, ErrorNA);
+    double k;
+    std::vector<double> v;
+    if (!GetNumber(1, c, k) || !NumbersOf(c, 0, kAnyFunction, v))
+        return 0;
+    if (v.empty() || k < 0 || k > 1)
+        return ErrorResult(c, ErrorNum);
+    std::sort(v.begin(), v.end());
+    const double rank = k * static_cast<double>(v.size() - 1);
+    const size_t below = static_cast<size_t>(std::floor(rank));
+    if (below + 1 >= v.size())
+        return SetNumber(c, v.back());
+    return SetNumber(c, v[below] + (rank - static_cast<double>(below)) * (v[below + 1] - v[below]));
+}
+
+// Truncation to a number of decimals, forgiving the last bits of a quotient
+// such as 0.49999999999999994 for one half.
+double TruncateDigits(double value, int digits)
+{
+    const double scale = std::pow(10.0, digits);
+    return std::trunc(value * scale * (1 + 1e-12)) / scale;
+}
+
+uint8_t PercentRank(CCallContext& c)
+{
+    if (c.ArgumentCount() < 2)
+        return ErrorResult(c, ErrorNA);
+    double x;
+    int32_t digits = 3;
+    std::vector<double> v;
+    if (!GetNumber(1, c, x) || !OptionalInteger(2, c, digits) || !NumbersOf(c, 0, kAnyFunction, v))
+        return 0;
+    if (digits < 1)
+        return ErrorResult(c, ErrorNum);
+    std::sort(v.begin(), v.end());
+    // Outside its data a value has no rank.
+    if (v.empty() || x < v.front() || x > v.back())
+        return ErrorResult(c, ErrorNA);
+    if (v.size() == 1)
+        return SetNumber(c, 1);
+    const double n1 = static_cast<double>(v.size() - 1);
+    auto rank = [&](double value) {
+        return static_cast<double>(std::lower_bound(v.begin(), v.end(), value) - v.begin()) / n1;
+    };
+    const auto at = std::lower_bound(v.begin(), v.end(), x);
+    if (*at == x)
+        return SetNumber(c, TruncateDigits(rank(x), digits));
+    const double hi = *at, lo = *(at - 1);
+    return SetNumber(c, TruncateDigits((x - lo) / (hi - lo) * (rank(hi) - rank(lo)) + rank(lo), digits));
+}
+
+// Variance of the numbers of every argument; sample forms need two numbers.
+uint8_t Spread(CCallContext& c, bool sample, bool root)
+{
+    std::vector<double> v;
+    if (!VisitNumbers(c, v))
+        return 0;
+    if (v.size() < (sample ? 2u : 1u))
+        return ErrorResult(c, ErrorDiv0);
+    double mean = 0;
+    for (double x : v)
+        mean += x;
+    mean /= static_cast<double>(v.size());
+    double squares = 0;
+    for (double x : v)
+        squares += (x - mean) * (x - mean);
+    const double variance = squares / static_cast<double>(sample ? v.size() - 1 : v.size());
+    return SetNumber(c, root ? std::sqrt(variance) : variance);
+}
+
+uint8_t StDev(CCallContext& c) { return Spread(c, true, true); }
+uint8_t StDevP(CCallContext& c) { return Spread(c, false, true); }
+uint8_t Var(CCallContext& c) { return Spread(c, true, false); }
+uint8_t VarP(CCallContext& c) { return Spread(c, false, false); }
+
+// The numbers sharing the highest count above one, in order of first
+// appearance.
+bool Modes(CCallContext& c, std::vector<double>& modes)
+{
+    std::vector<double> v;
+    if (!VisitNumbers(c, v))
+        return false;
+    std::map<double, uint32_t> counts;
+    uint32_t best = 1;
+    for (double x : v)
+        best = std::max(best, ++counts[x]);
+    std::map<double, bool> listed;
+    for (double x : v)
+        if (counts[x] == best && best > 1 && !listed[x])
+            modes.push_back(x), listed[x] = true;
+    if (modes.empty()) {
+        c.SetError(ErrorNA);
+        return false;
+    }
+    return true;
+}
+
+uint8_t Mode(CCallContext& c)
+{
+    std::vector<double> modes;
+    return Modes(c, modes) ? SetNumber(c, modes.front()) : 0;
+}
+
+uint8_t ModeMult(CCallContext& c)
+{
+    std::vector<double> modes;
+    if (!Modes(c, modes))
+        return 0;
+    if (modes.size() == 1)
+        return SetNumber(c, modes.front());
+    _st_variant out;
+    _st_variant::Array& array = out.SetArray(static_cast<uint32_t>(modes.size()), 1);
+    for (size_t i = 0; i < modes.size(); ++i)
+        array.elements[i] = modes[i];
+    *c.result = out;
+    return 0;
+}
+
+uint8_t Frequency(CCallContext& c)
+{
+    if (c.ArgumentCount() != 2)
+        return ErrorResult(c, ErrorNA);
+    std::vector<double> data, bins;
+    for (uint32_t i = 0; i < 2; ++i) {
+        std::vector<double>& out = i == 0 ? data : bins;
+        const bool go = VisitArgument(c, i, kAnyFunction, [&](const _st_variant& v, EValueOrigin) {
+            if (v.IsNumber())
+                out.push_back(v.ToDouble());
+            return true;
+        });
+        if (!go || c.ResultIsError())
+            return 0;
+    }
+    std::sort(bins.begin(), bins.end());
+    bins.erase(std::unique(bins.begin(), bins.end()), bins.end());
+    std::vector<double> counts(bins.size() + 1, 0);
+    for (double x : data)
+        ++counts[static_cast<size_t>(std::lower_bound(bins.begin(), bins.end(), x) - bins.begin())];
+    if (bins.empty())
+        return SetNumber(c, counts.front());
+    // One row per bin, as the counts sit beside a column of bins.
+    _st_variant out;
+    _st_variant::Array& array = out.SetArray(static_cast<uint32_t>(counts.size()), 1);
+    for (size_t i = 0; i < counts.size(); ++i)
+        array.elements[i] = counts[i];
+    *c.result = out;
+    return 0;
+}
+
+uint8_t Rank(CCallContext& c)
+{
+    if (c.ArgumentCount() < 2)
+        return ErrorResult(c, ErrorNA);
+    double x;
+    int32_t order = 0;
+    std::vector<double> v;
+    if (!GetNumber(0, c, x) || !OptionalInteger(2, c, order) || !NumbersOf(c, 1, kAnyFunction, v))
+        return 0;
+    std::sort(v.begin(), v.end());
+    if (order != 0) {
+        const auto at = std::find(v.begin(), v.end(), x);
+        return at == v.end() ? ErrorResult(c, ErrorNA) : SetNumber(c, static_cast<double>(at - v.begin()) + 1);
+    }
+    const auto at = std::find(v.rbegin(), v.rend(), x);
+    return at == v.rend() ? ErrorResult(c, ErrorNA) : SetNumber(c, static_cast<double>(at - v.rbegin()) + 1);
+}
+
+const CFunctionEntry kFunctions[] = {
+    {300, Average, {"AVERAGE"}},
+    {301, AverageA, {"AVERAGEA"}},
+    {302, AverageIf, {"AVERAGEIF"}},
+    {303, AverageIfs, {"AVERAGEIFS"}},
+    {304, Count, {"COUNT"}},
+    {305, CountA, {"COUNTA"}},
+    {306, CountBlank, {"COUNTBLANK"}},
+    {307, CountIf, {"COUNTIF"}},
+    {308, CountIfs, {"COUNTIFS"}},
+    {309, Forecast, {"FORECAST"}},
+    {310, Large, {"LARGE"}},
+    {311, Median, {"MEDIAN"}},
+    {312, Small, {"SMALL"}},
+    {313, Intercept, {"INTERCEPT"}},
+    {314, Slope, {"SLOPE"}},
+    {316, Percentile, {"PERCENTILE"}},
+    {317, PercentRank, {"PERCENTRANK"}},
+    {318, StDev, {"STDEV"}},
+    {319, StDevP, {"_xlfn.STDEV.P", "STDEV.P"}},
+    {320, StDev, {"_xlfn.STDEV.S", "STDEV.S"}},
+    {321, Var, {"VAR"}},
+    {322, VarP, {"VAR.P", "_xlfn.VAR.P"}},
+    {323, Var, {"VAR.S", "_xlfn.VAR.S"}},
+    {326, Mode, {"MODE"}},
+    {327, Mode, {"MODE.SNGL", "_xlfn.MODE.SNGL"}},
+    {328, ModeMult, {"MODE.MULT", "_xlfn.MODE.MULT"}},
+    {342, Frequency, {"FREQUENCY"}},
+    {110, Rank, {"RANK"}},
+};
+
+} // namespace
+
+std::span<const CFunctionEntry> StatisticalFunctions() { return kFunctions; }
+
+} // namespace FunctionFactory

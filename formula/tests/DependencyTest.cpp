@@ -1,0 +1,124 @@
+#include "formula/tests/EngineTestBook.h"
+
+#include "formula/DependencyIndex.h"
+#include "formula/PrecedentArray.h"
+
+#include "foundation/Variant.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using EngineTest::CTestBook;
+
+namespace {
+
+std::set<uint32_t> Found(const CalculationEngine::CDependencyIndex& index, const _st_ref& ref)
+{
+    std::set<uint32_t> found;
+    index.Find(ref, [&](uint32_t n) { found.insert(n); });
+    return found;
+}
+
+std::set<std::u16string> RangeTexts(const CTestBook& book)
+{
+    std::set<std::u16string> texts;
+    for (uint32_t i = 0; i < book.engine->Ranges().Size(); ++i)
+        texts.insert(book.engine->Ranges().At(i).ToString());
+    return texts;
+}
+
+} // namespace
+
+TEST(DependencyTest, IndexFindsTheRangesHoldingACell)
+{
+    CalculationEngine::CDependencyIndex index;
+    index.Register(_st_ref(0, 0, 9, 0, 2), 0);             // A1:C10
+    index.Register(_st_ref(0, 5, 123456, 1, 1), 1);        // B6:B123457
+    index.Register(_st_ref::EntireColumns(0, 3, 4), 2);    // D:E
+    index.Register(_st_ref(1, 0, 9, 0, 2), 3);             // on the second sheet
+    index.Register(_st_ref::MakeName(7), 4);
+    index.Register(_st_ref(0, -1, 3, 0, 0), 5);            // negative: not registered
+
+    EXPECT_EQ(Found(index, _st_ref(0, 4, 1)), (std::set<uint32_t>{0}));
+    EXPECT_EQ(Found(index, _st_ref(0, 9, 1)), (std::set<uint32_t>{0, 1}));
+    EXPECT_EQ(Found(index, _st_ref(0, 100000, 1)), (std::set<uint32_t>{1}));
+    EXPECT_EQ(Found(index, _st_ref(0, 123457, 1)), (std::set<uint32_t>{}));
+    EXPECT_EQ(Found(index, _st_ref(0, 1048575, 4)), (std::set<uint32_t>{2}));
+    EXPECT_EQ(Found(index, _st_ref(0, 10, 0)), (std::set<uint32_t>{}));
+    EXPECT_EQ(Found(index, _st_ref(1, 0, 0)), (std::set<uint32_t>{3}));
+    EXPECT_EQ(Found(index, _st_ref::MakeName(7)), (std::set<uint32_t>{4}));
+    EXPECT_EQ(Found(index, _st_ref(0, 0, 0)), (std::set<uint32_t>{0}));
+    // Areas: everything that overlaps.
+    EXPECT_EQ(Found(index, _st_ref(0, 8, 20, 2, 3)), (std::set<uint32_t>{0, 2}));
+}
+
+TEST(DependencyTest, PrecedentArrayStaysSortedAndGrowsInSteps)
+{
+    CalculationEngine::CPrecedentArray array;
+    std::vector<uint16_t> capacities;
+    for (uint32_t i = 0; i < 12; ++i) {
+        EXPECT_TRUE(array.Insert(CalculationEngine::CPrecedent::Range(11 - i)));
+        capacities.push_back(array.Capacity());
+    }
+    EXPECT_FALSE(array.Insert(CalculationEngine::CPrecedent::Range(3)));
+    EXPECT_EQ(capacities[9], 10);
+    EXPECT_EQ(capacities[10], 15);  // the eleventh element
+    uint32_t expected = 0;
+    for (const auto& p : array)
+        EXPECT_EQ(p.range, expected++);
+    const std::vector<std::pair<uint16_t, uint16_t>> steps = {{9, 10}, {19, 24}, {20, 30}, {50, 100}, {100, 200}};
+    for (const auto& [from, to] : steps)
+        EXPECT_EQ(CalculationEngine::CPrecedentArray::Grown(from), to);
+}
+
+TEST(DependencyTest, LookupTablesCountOnlyByTheirKeyColumn)
+{
+    CTestBook book;
+    book.registry.Register("VLOOKUP", [](FunctionFactory::CCallContext& c) -> uint8_t {
+        *c.result = 1.0;
+        return 0;
+    }, 114);
+    book.engine->Rebuild();
+    for (int32_t row = 0; row < 10; ++row)
+        for (int32_t column = 0; column < 3; ++column)
+            book.SetValue(0, row, column, double(row * 3 + column));
+    ASSERT_TRUE(book.SetFormula(0, 0, 4, "=VLOOKUP(1,A1:C10,2)"));
+    ASSERT_TRUE(book.SetFormula(0, 1, 4, "=ROWS(A1:A10)+COLUMNS(B1:B2)"));
+    book.engine->Calculate();
+    EXPECT_EQ(RangeTexts(book), (std::set<std::u16string>{u"A1:A10"}));
+
+    auto& lookup = *book.FormulaAt(0, 0, 4);
+    const uint32_t before = lookup.evaluations;
+    book.SetValue(0, 4, 2, 99.0);  // C5: not the key column
+    book.SetValue(0, 40, 8, 1.0);  // I41: unrelated
+    book.engine->Calculate();
+    EXPECT_EQ(lookup.evaluations, before);
+    EXPECT_EQ(book.FormulaAt(0, 1, 4)->evaluations, 1u);
+    book.SetValue(0, 4, 0, 99.0);  // A5: the key column
+    book.engine->Calculate();
+    EXPECT_EQ(lookup.evaluations, before + 1);
+}
+
+TEST(DependencyTest, IfBranchesAreDynamicPrecedents)
+{
+    CTestBook book;
+    book.engine->Rebuild();
+    book.SetValue(0, 0, 0, true);  // A1
+    book.SetValue(0, 0, 1, 10.0);  // B1
+    book.SetValue(0, 0, 2, 20.0);  // C1
+    ASSERT_TRUE(book.SetFormula(0, 1, 0, "=IF(A1,B1,C1)"));
+    CFormula& formula = *book.FormulaAt(0, 1, 0);
+    EXPECT_EQ(formula.staticPrecedents.Count(), 1u);  // A1 only
+    book.engine->Calculate();
+    EXPECT_EQ(book.Value(0, 1, 0).ToDouble(), 10);
+    ASSERT_EQ(formula.dynamicPrecedents.Count(), 1u);
+    EXPECT_EQ(formula.dynamicPrecedents.begin()->column, 1);  // B1
+    book.SetValue(0, 0, 1, 11.0);
+    book.engine->Calculate();
+    EXPECT_EQ(book.Value(0, 1, 0).ToDouble(), 11);
+    const uint32_t before = static_cast<EngineTest::CTestFormula&>(formula).evaluations;
+    book.SetValue(0, 0, 2, 21.0);  // the branch not taken
+    book.engine->Calculate();
+    EXPECT_EQ(static_cast<EngineTest::CTestFormula&>(formula).evaluations, before);
+}
