@@ -1,5 +1,7 @@
 #include "model/ValidationRule.h"
 
+#include "foundation/Assert.h"
+
 namespace Spreadsheet::Validation {
 
 void Rule::SetErrorMessage(const ErrorMessage& message)
@@ -64,6 +66,21 @@ void RuleList::Accept(Visitors::Validation::Rule& visitor)
 {
     Rule::Accept(visitor);
     visitor.Visit(*this);
+}
+
+Rule* NewRule(std::int32_t kind)
+{
+    switch (kind) {
+    case Rule::KindDate:
+        return new RuleDate;
+    case Rule::KindList:
+        return new RuleList;
+    case Rule::KindNumber:
+        return new RuleNumber;
+    default:
+        Utils::Assert(false, u"This type of Data Validation Rules is not supported");
+        return nullptr;
+    }
 }
 
 } // namespace Spreadsheet::Validation

@@ -139,5 +139,9 @@ private:
     Collection<_st_variant> m_values;
 };
 
+// A new rule of kind 1 (date), 2 (list) or 3 (number) with its creation
+// reference; any other kind throws CAssertException.
+Rule* NewRule(std::int32_t kind);
+
 } // namespace Validation
 } // namespace Spreadsheet

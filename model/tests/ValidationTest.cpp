@@ -1,3 +1,4 @@
+#include "foundation/Assert.h"
 #include "foundation/CellRange.h"
 #include "model/ValidationRules.h"
 
@@ -122,6 +123,23 @@ TEST(ValidationTest, MessagesAndVisitOrder)
     order.seen.clear();
     static_cast<const RuleList&>(RuleList()).Accept(order);
     EXPECT_EQ(order.seen, "rule list");
+}
+
+TEST(ValidationTest, RulesByKind)
+{
+    for (int32_t kind : {1, 2, 3}) {
+        auto rule = SharedPtr<Rule>::Adopt(NewRule(kind));
+        EXPECT_EQ(rule->Kind(), kind);
+        EXPECT_EQ(rule->RefCount(), 1u);
+    }
+    for (int32_t kind : {0, 4, -1}) {
+        try {
+            NewRule(kind);
+            FAIL() << kind;
+        } catch (const CAssertException& error) {
+            EXPECT_EQ(error.Message(), u"This type of Data Validation Rules is not supported");
+        }
+    }
 }
 
 } // namespace
