@@ -9,11 +9,7 @@ namespace Spreadsheet {
 
 _st_ref Clipboard::EmptyReference()
 {
-    _st_ref empty;
-    empty.flags = _st_ref::KindNone;
-    empty.sheet = 0;
-    empty.range = _st_range();
-    return empty;
+    return _st_ref(); // kind none, no sheet, no range
 }
 
 void Clipboard::SetSource(Book* book, const _st_ref& reference)
