@@ -137,9 +137,9 @@ TEST(HyperlinkLauncherTest, ProgramsAndOtherSchemesAreRefused)
     const char16_t* refused[] = {
         u"/usr/bin/evil.sh",          u"file:///tmp/x.desktop", u"/tmp/Setup.EXE",
         u"javascript:alert(1)",       u"smb://host/share",      u"ftp://host/file",
-        u"C:\\Windows\\calc.exe",     u"\\\\server\\share\\a",  u"relative.pdf",
+        u"C:\\Tools\\run.exe",         u"\\\\server\\share\\a",  u"relative.pdf",
         u"file://otherhost/etc/x",    u"file:///tmp/a%00b",     u"http://a\nb",
-        u"",                          u"vbscript:run",          u"ms-excel:ofe|u|x",
+        u"",                          u"vbscript:run",          u"data:text/html,x",
     };
     for (const char16_t* address : refused) {
         RecordingOpener opener;
