@@ -1,0 +1,68 @@
+#include "model/ChartDataSet.h"
+
+#include "foundation/Assert.h"
+#include "foundation/CharCase.h"
+
+namespace Spreadsheet::Charts {
+
+void DataSetRef::Accept(Visitors::Charts::DataSet& visitor) const
+{
+    DataSet::Accept(visitor);
+    visitor.Visit(*this);
+}
+void DataSetRef::Accept(Visitors::Charts::DataSet& visitor)
+{
+    DataSet::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+_st_variant DataSetRef::Point(unsigned index) const
+{
+    Utils::Assert(index < m_values.size(), u"Invalid index of point in the Chart Serie");
+    return m_values[index];
+}
+
+void DataSetRef::SetReference(const std::u16string& reference)
+{
+    if (Utils::EqualsNoCase(reference, m_reference))
+        return;
+    m_reference = reference;
+    OnReferenceChanged();
+}
+
+void DataSetLit::Accept(Visitors::Charts::DataSet& visitor) const
+{
+    DataSet::Accept(visitor);
+    visitor.Visit(*this);
+}
+void DataSetLit::Accept(Visitors::Charts::DataSet& visitor)
+{
+    DataSet::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+_st_variant DataSetLit::Point(unsigned index) const
+{
+    Utils::Assert(index < m_values.Count(), u"Invalid index of point in the Chart Serie");
+    return m_values.Item(index);
+}
+
+const Category2D& Data2D::CategoryAt(unsigned index) const
+{
+    static const Category2D empty;
+    if (index >= m_categories.Count())
+        return empty;
+    const auto found = m_records.find(m_categories.Item(index));
+    return found == m_records.end() ? empty : found->second;
+}
+
+Category2D& Data2D::Category(const _st_variant& value)
+{
+    const auto found = m_records.find(value);
+    if (found != m_records.end())
+        return found->second;
+    m_categories.Insert(value);
+    return m_records[value];
+}
+
+} // namespace Spreadsheet::Charts

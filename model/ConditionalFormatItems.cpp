@@ -1,0 +1,72 @@
+#include "model/ConditionalFormatItems.h"
+
+#include "foundation/ObjectEvent.h"
+#include "model/ConditionalFormatEvents.h"
+#include "model/Sheet.h"
+
+#include <algorithm>
+
+namespace Spreadsheet::ConditionalFormatting {
+
+namespace Rules {
+
+void Rules::Add(SharedPtr<Rule> rule)
+{
+    Utils::Assert(static_cast<bool>(rule), u"Rules::Add: no rule");
+    Rule* added = rule.Get();
+    Insert(std::move(rule));
+    // Sorting a copy and putting it back fires no hooks.
+    std::vector<SharedPtr<Rule>> sorted(begin(), end());
+    std::stable_sort(sorted.begin(), sorted.end(), [](const SharedPtr<Rule>& a, const SharedPtr<Rule>& b) {
+        return static_cast<std::uint32_t>(a->priority) > static_cast<std::uint32_t>(b->priority);
+    });
+    for (unsigned i = 0; i < sorted.size(); ++i)
+        Item(i) = sorted[i];
+    Subscribe(added);
+}
+
+void Rules::OnEventFired(const EventService::CEvent& event)
+{
+    FireEvent(event);
+}
+
+void Rules::OnInserted(const SharedPtr<Rule>& rule)
+{
+    FireEvent(Object_Event<Rule>(rule.Get(), EventTypes::Rule_Added));
+}
+
+void Rules::OnRemoved(const SharedPtr<Rule>& rule)
+{
+    if (std::find(begin(), end(), rule) == end())
+        Unsubscribe(rule.Get());
+    FireEvent(Object_Event<Rule>(rule.Get(), EventTypes::Rule_Removed));
+}
+
+} // namespace Rules
+
+Item::Item() : m_rules(MakeShared<Rules::Rules>())
+{
+    Subscribe(m_rules.Get());
+}
+
+const Book* Item::GetBook() const
+{
+    return m_owner ? static_cast<const Sheet*>(m_owner)->GetBook() : nullptr;
+}
+
+Book* Item::GetBook()
+{
+    return m_owner ? m_owner->GetBook() : nullptr;
+}
+
+void Items::Add(SharedPtr<ConditionalFormatting::Item> item, unsigned position)
+{
+    Utils::Assert(static_cast<bool>(item), u"Items::Add: no item");
+    if (item->Owner() != m_sheet) {
+        item->SetOwner(m_sheet);
+        item->OnOwnerChanged();
+    }
+    Insert(std::move(item), position);
+}
+
+} // namespace Spreadsheet::ConditionalFormatting

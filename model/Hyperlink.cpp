@@ -1,0 +1,42 @@
+#include "model/Hyperlink.h"
+
+#include "foundation/Assert.h"
+#include "model/Cell.h"
+
+namespace Spreadsheet {
+
+void HyperlinkData::Follow(HyperlinkServices& services)
+{
+    if (kind == KindPlace) {
+        const _st_ref target = services.ResolveReference(address);
+        if (!target.IsRefError())
+            services.Select(target);
+    } else if (kind == KindAddress && !address.empty()) {
+        services.FollowHyperlink(address);
+    }
+}
+
+const Book* Hyperlink::GetBook() const
+{
+    return m_cell ? static_cast<const Cell*>(m_cell)->GetBook() : nullptr;
+}
+
+Book* Hyperlink::GetBook()
+{
+    return m_cell ? m_cell->GetBook() : nullptr;
+}
+
+void Hyperlinks::Add(SharedPtr<Hyperlink> hyperlink)
+{
+    Utils::Assert(hyperlink && hyperlink->GetCell(), u"Hyperlinks::Add invalid link object");
+    const Cell* cell = hyperlink->GetCell();
+    m_links[cell] = std::move(hyperlink);
+}
+
+SharedPtr<Hyperlink> Hyperlinks::Item(const Cell* cell) const
+{
+    const auto found = m_links.find(cell);
+    return found == m_links.end() ? SharedPtr<Hyperlink>() : found->second;
+}
+
+} // namespace Spreadsheet

@@ -1,0 +1,68 @@
+#include "model/Table.h"
+
+#include "foundation/Assert.h"
+#include "foundation/ObjectEvent.h"
+#include "model/Datasheet.h"
+#include "model/TableEvents.h"
+
+namespace Spreadsheet::Tables {
+
+void Filter::SetCriteria(SharedPtr<Criteria> criteria)
+{
+    if (criteria != m_criteria)
+        m_criteria = std::move(criteria);
+    FireEvent(Object_Event<Filter>(this, EventTypes::Filter_Changed));
+}
+
+Column::Column() : m_filter(MakeShared<Filter>()), m_styleSet(MakeShared<StyleSet>())
+{
+    Subscribe(m_filter.Get());
+}
+
+void Columns::Add(SharedPtr<Column> column)
+{
+    Column* added = column.Get();
+    Insert(std::move(column));
+    FireEvent(Object_Event<Column>(added, EventTypes::TableColumn_Added));
+}
+
+Table::Table()
+    : m_columns(MakeShared<Columns>()), m_style(MakeShared<Style>()), m_styleSet(MakeShared<StyleSet>())
+{
+    Subscribe(m_columns.Get());
+}
+
+const Book* Table::GetBook() const
+{
+    return m_owner ? static_cast<const Datasheet*>(m_owner)->GetBook() : nullptr;
+}
+
+Book* Table::GetBook()
+{
+    return m_owner ? m_owner->GetBook() : nullptr;
+}
+
+void Table::SetName(const std::u16string& name)
+{
+    if (name == m_name)
+        return;
+    m_name = name;
+    FireEvent(Object_Event<Table>(this, EventTypes::Table_NameChanged));
+}
+
+void Table::OnEventFired(const EventService::CEvent& event)
+{
+    if (event.GetId() == EventTypes::TableColumn_Added) {
+        Column* column = static_cast<const Object_Event<Column>&>(event).Sender();
+        Utils::Assert(column != nullptr, u"OnEventFired: Invalid column added");
+        if (column->GetTable() != this) {
+            column->SetTable(this);
+            column->OnTableChanged();
+        }
+        Subscribe(column);
+    } else if (event.GetId() == EventTypes::Filter_Changed) {
+        OnFilterChanged();
+    }
+}
+
+} // namespace Spreadsheet::Tables

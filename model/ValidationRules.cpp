@@ -1,0 +1,40 @@
+#include "model/ValidationRules.h"
+
+namespace Spreadsheet::Validation {
+
+void Rules::Add(SharedPtr<Rule> rule)
+{
+    Utils::Assert(static_cast<bool>(rule), u"Rules::Add: no rule");
+    Rule& added = *rule;
+    Insert(std::move(rule));
+    added.SetOwner(m_owner);
+    Register(added);
+}
+
+Rule* Rules::Find(const _st_address& cell) const
+{
+    return m_index.Find(cell.sheet, cell.point);
+}
+
+void Rules::Reindex(Rule& rule)
+{
+    m_index.Remove(&rule);
+    Register(rule);
+}
+
+void Rules::OnRemoved(const SharedPtr<Rule>& rule)
+{
+    // Only when the rule is not listed a second time.
+    for (const SharedPtr<Rule>& held : *this)
+        if (held == rule)
+            return;
+    m_index.Remove(rule.Get());
+}
+
+void Rules::Register(Rule& rule)
+{
+    for (const _st_range& range : rule.Ranges())
+        m_index.Add(rule.SheetIndex(), range, &rule);
+}
+
+} // namespace Spreadsheet::Validation

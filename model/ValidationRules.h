@@ -1,0 +1,37 @@
+#pragma once
+// A worksheet's data-validation rules, in the order they were added, with the
+// index that finds the rule covering a cell.
+
+#include "foundation/CellReference.h"
+#include "foundation/Collection.h"
+#include "foundation/Object.h"
+#include "foundation/SharedPtr.h"
+#include "model/ValidationAreaIndex.h"
+#include "model/ValidationRule.h"
+
+namespace Spreadsheet::Validation {
+
+class Rules : public Collection<SharedPtr<Rule>>, public Spreadsheet::Object {
+public:
+    explicit Rules(Datasheet* owner) : m_owner(owner) {}
+
+    // Appends the rule, makes the sheet its owner and registers it under each
+    // of its ranges; where its ranges meet those of earlier rules, it wins.
+    void Add(SharedPtr<Rule> rule);
+    // The rule covering the cell, or null.
+    Rule* Find(const _st_address& cell) const;
+    // Registers the rule's ranges again after they changed.
+    void Reindex(Rule& rule);
+    Datasheet* Owner() const noexcept { return m_owner; }
+
+protected:
+    void OnRemoved(const SharedPtr<Rule>& rule) override;
+
+private:
+    void Register(Rule& rule);
+
+    Datasheet* m_owner;
+    AreaIndex m_index;
+};
+
+} // namespace Spreadsheet::Validation

@@ -1,0 +1,145 @@
+#include "foundation/Assert.h"
+#include "foundation/CellRange.h"
+#include "model/ValidationRules.h"
+
+#include <gtest/gtest.h>
+
+using namespace Spreadsheet;
+using namespace Spreadsheet::Validation;
+
+namespace {
+
+SharedPtr<Rule> RuleOver(std::initializer_list<const char*> ranges, uint16_t sheet = 1)
+{
+    auto rule = MakeShared<RuleNumber>();
+    std::vector<_st_range> list;
+    for (const char* text : ranges)
+        list.push_back(_st_range::FromText(text));
+    rule->SetRanges(list);
+    rule->SetSheetIndex(sheet);
+    return rule;
+}
+
+Rule* FindAt(const Rules& rules, const char* cell, uint16_t sheet = 1)
+{
+    return rules.Find(_st_address{sheet, _st_range::FromText(cell).first});
+}
+
+TEST(ValidationTest, NewRuleDefaults)
+{
+    RuleList rule;
+    EXPECT_TRUE(rule.AllowBlank());
+    EXPECT_EQ(rule.Kind(), Rule::KindList);
+    EXPECT_EQ(rule.Message().enabled, 0);
+    EXPECT_EQ(rule.GetPrompt().enabled, 0);
+    EXPECT_EQ(rule.Message().text, u"The value you entered is not valid");
+    EXPECT_EQ(rule.Validate(_st_variant(5.0)), Rule::Accepted);
+}
+
+TEST(ValidationTest, InnerRuleWinsOnlyInsideItsArea)
+{
+    Rules rules(nullptr);
+    auto outer = RuleOver({"B2:D5"});
+    auto inner = RuleOver({"C3:C4"});
+    rules.Add(outer);
+    EXPECT_EQ(FindAt(rules, "C3"), outer.Get());
+    EXPECT_EQ(FindAt(rules, "E5"), nullptr);
+    rules.Add(inner);
+    EXPECT_EQ(FindAt(rules, "C3"), inner.Get());
+    EXPECT_EQ(FindAt(rules, "C4"), inner.Get());
+    // The containment ordering would have lost the outer rule here.
+    for (const char* cell : {"B2", "D5", "C2", "C5", "B3", "D4"})
+        EXPECT_EQ(FindAt(rules, cell), outer.Get()) << cell;
+    for (const char* cell : {"E5", "A1", "B6", "E2"})
+        EXPECT_EQ(FindAt(rules, cell), nullptr) << cell;
+}
+
+TEST(ValidationTest, OverlappingAndSeparateAreas)
+{
+    Rules rules(nullptr);
+    auto first = RuleOver({"A1:C3", "A10:A12"});
+    auto second = RuleOver({"B2:E5"});
+    auto column = RuleOver({"H:H"});
+    auto otherSheet = RuleOver({"A1:Z100"}, 2);
+    rules.Add(first);
+    rules.Add(second);
+    rules.Add(column);
+    rules.Add(otherSheet);
+    EXPECT_EQ(FindAt(rules, "A1"), first.Get());
+    EXPECT_EQ(FindAt(rules, "C3"), second.Get());
+    EXPECT_EQ(FindAt(rules, "E5"), second.Get());
+    EXPECT_EQ(FindAt(rules, "A11"), first.Get());
+    EXPECT_EQ(FindAt(rules, "H1"), column.Get());
+    EXPECT_EQ(FindAt(rules, "H1048576"), column.Get());
+    EXPECT_EQ(FindAt(rules, "A1", 2), otherSheet.Get());
+    EXPECT_EQ(FindAt(rules, "A1", 3), nullptr);
+    EXPECT_EQ(first->Owner(), nullptr);
+}
+
+TEST(ValidationTest, RemovedRuleIsNoLongerFound)
+{
+    Rules rules(nullptr);
+    auto outer = RuleOver({"A1:D200"});
+    auto inner = RuleOver({"B100:B150"});
+    rules.Add(outer);
+    rules.Add(inner);
+    rules.RemoveAt(1);
+    EXPECT_EQ(FindAt(rules, "B120"), outer.Get());
+    rules.Clear();
+    EXPECT_EQ(FindAt(rules, "A1"), nullptr);
+}
+
+TEST(ValidationTest, ReindexFollowsChangedRanges)
+{
+    Rules rules(nullptr);
+    auto rule = RuleOver({"A1"});
+    rules.Add(rule);
+    rule->SetRanges({_st_range::FromText("F6:F7")});
+    rules.Reindex(*rule);
+    EXPECT_EQ(FindAt(rules, "A1"), nullptr);
+    EXPECT_EQ(FindAt(rules, "F7"), rule.Get());
+}
+
+TEST(ValidationTest, MessagesAndVisitOrder)
+{
+    RuleDate rule;
+    ErrorMessage message;
+    message.enabled = 1;
+    message.SetTitle(u"Stop");
+    message.SetText(u"No");
+    rule.SetErrorMessage(message);
+    EXPECT_EQ(rule.Message().title, u"Stop");
+    EXPECT_EQ(rule.Message().text, u"No");
+
+    struct Order : Visitors::Validation::Rule {
+        std::string seen;
+        void Visit(const Validation::Rule&) override { seen += "rule "; }
+        void Visit(const RuleRange&) override { seen += "range "; }
+        void Visit(const RuleDate&) override { seen += "date"; }
+        void Visit(const RuleList&) override { seen += "list"; }
+    } order;
+    static_cast<const RuleDate&>(rule).Accept(order);
+    EXPECT_EQ(order.seen, "rule range date");
+    order.seen.clear();
+    static_cast<const RuleList&>(RuleList()).Accept(order);
+    EXPECT_EQ(order.seen, "rule list");
+}
+
+TEST(ValidationTest, RulesByKind)
+{
+    for (int32_t kind : {1, 2, 3}) {
+        auto rule = SharedPtr<Rule>::Adopt(NewRule(kind));
+        EXPECT_EQ(rule->Kind(), kind);
+        EXPECT_EQ(rule->RefCount(), 1u);
+    }
+    for (int32_t kind : {0, 4, -1}) {
+        try {
+            NewRule(kind);
+            FAIL() << kind;
+        } catch (const CAssertException& error) {
+            EXPECT_EQ(error.Message(), u"This type of Data Validation Rules is not supported");
+        }
+    }
+}
+
+} // namespace
