@@ -1,3 +1,4 @@
+#include "EventIdLog.h"
 #include "foundation/EventReceiver.h"
 #include "model/vba/BarControls.h"
 #include "model/Application.h"
@@ -14,12 +15,6 @@ using namespace Spreadsheet::Vba::Controls;
 namespace Ev = Spreadsheet::Vba::EventTypes;
 
 namespace {
-
-struct Ids : EventService::CReceiver {
-    void OnEventFired(const EventService::CEvent& event) override { ids.push_back(event.GetId()); }
-    int Count(EventService::EventId id) const { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
-    std::vector<EventService::EventId> ids;
-};
 
 class FollowingApplication : public Application {
 public:

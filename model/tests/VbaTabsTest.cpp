@@ -1,3 +1,4 @@
+#include "EventIdLog.h"
 #include "FakeBook.h"
 #include "foundation/EventReceiver.h"
 #include "foundation/ObjectEvent.h"
@@ -22,12 +23,6 @@ using namespace Spreadsheet::Vba::Controls;
 namespace Ev = Spreadsheet::Vba::EventTypes;
 
 namespace {
-
-struct Ids : EventService::CReceiver {
-    void OnEventFired(const EventService::CEvent& event) override { ids.push_back(event.GetId()); }
-    int Count(EventService::EventId id) const { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
-    std::vector<EventService::EventId> ids;
-};
 
 // A book with named worksheets and one window.
 class TabBook : public Testing::FakeBook, public WindowServices, public ViewFactory, public EventService::CSender {
