@@ -5,6 +5,8 @@
 #include "foundation/ObjectEvent.h"
 #include "foundation/Utf.h"
 #include "model/Book.h"
+#include "model/ClipboardModel.h"
+#include "model/CustomIcons.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
 #include "model/MenuBars.h"
@@ -34,9 +36,13 @@ SharedPtr<Application>& Registered()
 std::filesystem::path ToPath(const std::u16string& path) { return std::filesystem::path(Utils::ToUtf8(path)); }
 } // namespace
 
-Application::Application() : m_storages(MakeShared<Storages>())
+Application::Application()
+    : m_storages(MakeShared<Storages>())
+    , m_linkOpener(std::make_unique<DesktopLinkOpener>())
+    , m_linkQuestion(std::make_unique<DeclineLocalFiles>())
 {
     SetFactory(MakeShared<Factory>());
+    m_customIcons = SharedPtr<CustomIcons>::Adopt(m_factory->CreateCustomIcons());
 }
 
 Application::~Application()
@@ -75,11 +81,35 @@ void Application::SetFactory(SharedPtr<Factory> factory)
     if (Registered().Get() == this)
         Vba::InstallFactory(m_factory.Get());
     m_books = SharedPtr<Books>::Adopt(m_factory->CreateBooks());
+    m_clipboard = SharedPtr<Clipboard>::Adopt(m_factory->CreateClipboard());
+    m_customIcons = SharedPtr<CustomIcons>::Adopt(m_factory->CreateCustomIcons());
     SharedPtr<Menu::Bars> bars = m_factory->CreateBars();
     Subscribe(bars.Get());
     if (m_commandBars && m_commandBars.Get() != bars.Get())
         Unsubscribe(m_commandBars.Get());
     m_commandBars = std::move(bars);
+}
+
+void Application::FollowHyperlink(const std::u16string& address)
+{
+    std::u16string folder;
+    if (m_activeBook) {
+        const std::u16string& path = m_activeBook->FullPath();
+        const std::size_t slash = path.rfind(u'/');
+        if (!path.empty() && path[0] == u'/' && slash != std::u16string::npos)
+            folder = path.substr(0, slash + 1);
+    }
+    LaunchAddress(address, *m_linkOpener, *m_linkQuestion, folder);
+}
+
+void Application::SetLinkOpener(std::unique_ptr<LinkOpener> opener)
+{
+    m_linkOpener = opener ? std::move(opener) : std::make_unique<DesktopLinkOpener>();
+}
+
+void Application::SetLinkQuestion(std::unique_ptr<LinkQuestion> question)
+{
+    m_linkQuestion = question ? std::move(question) : std::make_unique<DeclineLocalFiles>();
 }
 
 void Application::SetScreenUpdating(bool on)

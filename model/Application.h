@@ -10,9 +10,11 @@
 #include "foundation/SharedPtr.h"
 #include "foundation/Variant.h"
 #include "model/AppSwitches.h"
+#include "model/HyperlinkLauncher.h"
 #include "model/MenuUpdater.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@ namespace Spreadsheet {
 
 class Book;
 class Books;
+class Clipboard;
+class CustomIcons;
 class Factory;
 class Storages;
 class Stream;
@@ -28,24 +32,21 @@ class Window;
 namespace Menu {
 class Bars;
 }
-namespace Print::Source {
+namespace Print {
+class Options;
+namespace Source {
 class Item;
 }
+} // namespace Print
 namespace Vba {
 class Error;
 }
 
-// What a VBA PrintOut call collected.
-struct PrintOptions {
-    std::int32_t from = 0;
-    std::int32_t to = 0;
-    std::int32_t copies = 1;
-    bool preview = false;
-    std::u16string activePrinter;
-    bool printToFile = false;
-    bool collate = true;
-    std::u16string fileName;
-    bool ignorePrintAreas = false;
+// Answers no to every local document: the safe choice where nobody can be
+// asked. The shell installs its dialog in its place.
+class DeclineLocalFiles : public LinkQuestion {
+public:
+    bool AllowOpenFile(const std::u16string& /*path*/) override { return false; }
 };
 
 class Application : public Object,
@@ -77,6 +78,8 @@ public:
     Factory& GetFactory() const { return *m_factory; }
     Books& GetBooks() const { return *m_books; }
     Menu::Bars& GetCommandBars() const { return *m_commandBars; }
+    Clipboard& GetClipboard() const { return *m_clipboard; }
+    CustomIcons& GetCustomIcons() const { return *m_customIcons; }
     Storages& GetStorages() const { return *m_storages; }
 
     // Switches: a changed value is announced on the application's sender.
@@ -104,7 +107,7 @@ public:
     // Virtual operations; the shell's layers give them their meaning.
     virtual std::uint8_t CodePage() const { return 0; }
     virtual void DoEvents() {}
-    virtual void PrintOut(const Print::Source::Item& /*source*/, const PrintOptions& /*options*/) {}
+    virtual void PrintOut(const Print::Source::Item& /*source*/, const Print::Options& /*options*/) {}
     // A new book named Book<N> with one worksheet "Sheet1", appended to the
     // books; not activated and without a window.
     virtual Book* AddBook();
@@ -122,7 +125,14 @@ public:
                                     const std::u16string& defaultText, int left, int top);
     // The pressed button; the base shows nothing and answers 0.
     virtual int ShowMsgBox(const std::u16string& prompt, int flags, const std::u16string& title);
-    virtual void FollowHyperlink(const std::u16string& /*address*/) {}
+    // Web and mail addresses go to the desktop's handler; a local document
+    // (relative ones from the active book's folder) only when the question
+    // allows it; anything else is refused.
+    virtual void FollowHyperlink(const std::u16string& address);
+    // The opener and the question FollowHyperlink uses; null restores the
+    // desktop opener, or the question that declines every local document.
+    void SetLinkOpener(std::unique_ptr<LinkOpener> opener);
+    void SetLinkQuestion(std::unique_ptr<LinkQuestion> question);
     virtual void OnTime(double /*earliest*/, const std::u16string& /*procedure*/,
                         const std::vector<_st_variant>& /*arguments*/)
     {
@@ -153,10 +163,14 @@ private:
     SharedPtr<Books> m_books;
     SharedPtr<Menu::Bars> m_commandBars;
     SharedPtr<Factory> m_factory;
+    SharedPtr<Clipboard> m_clipboard;
+    SharedPtr<CustomIcons> m_customIcons;
     bool m_screenUpdating = true;
     bool m_enableEvents = true;
     SharedPtr<Storages> m_storages;
     Book* m_activeBook = nullptr;
+    std::unique_ptr<LinkOpener> m_linkOpener;
+    std::unique_ptr<LinkQuestion> m_linkQuestion;
 };
 
 // Whether the path names the running program's own file (compared after

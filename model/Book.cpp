@@ -11,6 +11,7 @@
 #include "model/Expressions.h"
 #include "model/Factory.h"
 #include "model/FormattedValue.h"
+#include "model/HyperlinkExternalLinks.h"
 #include "model/Fill.h"
 #include "model/Font.h"
 #include "model/IncrementalStyle.h"
@@ -20,6 +21,7 @@
 #include "model/Names.h"
 #include "model/NumberFormats.h"
 #include "model/PaneLayout.h"
+#include "model/PrintSources.h"
 #include "model/Sheets.h"
 #include "model/Style.h"
 #include "model/Theme.h"
@@ -128,6 +130,7 @@ Book::Book()
     m_sheets = SharedPtr<Sheets>::Adopt(new Sheets(this));
     m_windows = MakeShared<Windows>();
     m_expressions = SharedPtr<Expressions>::Adopt(new Expressions(this));
+    m_externalLinks = MakeShared<ExternalLinks::Links>(this);
     m_names = SharedPtr<Names>::Adopt(new Names(this, Names::BookScope));
     SetNumberFormats(MakeShared<NumberFormats>());
     Application& application = Application::Instance();
@@ -205,7 +208,7 @@ std::u16string Book::ReferenceText(const _st_ref& reference, unsigned flags) con
 {
     const bool r1c1 = (flags & 2) != 0;
     if (reference.book != _st_ref::ThisBook)
-        return u"#REF!"; // external links are not held yet
+        return ExternalReferenceText(reference, r1c1);
     std::u16string text;
     const bool valid = reference.IsValid();
     if (!(flags & 1) && (reference.IsArea() || !valid)) {
@@ -216,6 +219,27 @@ std::u16string Book::ReferenceText(const _st_ref& reference, unsigned flags) con
         text += reference.range.ToString(r1c1);
     else if (!valid)
         text += u"#REF!";
+    return text;
+}
+
+void Book::PrintOut(const Print::Options& options)
+{
+    Application::Instance().PrintOut(Print::Source::Book(this), options);
+}
+
+std::u16string Book::ExternalReferenceText(const _st_ref& reference, bool r1c1) const
+{
+    const auto* source = reference.IsValid() && reference.book < m_externalLinks->Count()
+                             ? dynamic_cast<const ExternalLinks::Book*>(m_externalLinks->Item(reference.book).Get())
+                             : nullptr;
+    if (!source)
+        return u"#REF!";
+    std::u16string text = ExternalLinks::Links::ReferencePrefix(reference.book);
+    if (reference.IsArea()) {
+        if (reference.sheet < source->sheetNames.size())
+            text += QuotedSheetName(source->sheetNames[reference.sheet]) + u"!";
+        text += reference.range.ToString(r1c1);
+    }
     return text;
 }
 
@@ -606,6 +630,8 @@ void Book::OnEventFired(const EventService::CEvent& event)
                id == Modules_ModuleAdded || id == Modules_ModuleRemoved || id == Forms_FormAdded ||
                id == Forms_FormRemoved) {
         FireSimple(EventTypes::Book_StructureChanged);
+    } else if (id == EventTypes::Sheet_PageSettingsChanged) {
+        FireEvent(event);
     } else if (id == EventTypes::CalculationProperties_Changed) {
         OnCalculationPropertiesChanged();
     } else if (id == EventTypes::Layout_SelectionChanged) {

@@ -53,6 +53,12 @@ class Windows;
 namespace Theme {
 class Theme;
 }
+namespace ExternalLinks {
+class Links;
+}
+namespace Print {
+class Options;
+}
 } // namespace Spreadsheet
 namespace Utils {
 class CStringRef;
@@ -125,6 +131,8 @@ public:
     // The ranges a text lists; none in the base.
     virtual std::vector<_st_range> ParseRanges(const std::u16string& text) const;
     // Sheet-qualified unless bit 1 of the flags is set; R1C1 when bit 2 is.
+    // A reference into another book starts with "[n]", its link's position
+    // counted from 1.
     std::u16string ReferenceText(const _st_ref& reference, unsigned flags) const override;
     virtual void OnCalculationModeChanged() {}
     // Hands every recorded changed range to the changed-range hook.
@@ -203,6 +211,8 @@ public:
     // Saves the user's data to the path; the program's own file is never a
     // target, so that path makes the layer ask for another.
     bool ExportData(const std::u16string& path);
+    // Hands the whole book and the options to the application's PrintOut.
+    void PrintOut(const Print::Options& options);
 
     // ---- Windows.
     Window* ActiveWindow() const;
@@ -215,6 +225,8 @@ public:
     const Sheets& GetSheets() const { return *m_sheets; }
     Names& GetNames() { return *m_names; }
     Expressions& GetExpressions() { return *m_expressions; }
+    // The other books and add-ins that references of this book point into.
+    ExternalLinks::Links& GetExternalLinks() const { return *m_externalLinks; }
     NumberFormats& GetNumberFormats() { return *m_numberFormats; }
     void SetNumberFormats(SharedPtr<NumberFormats> formats);
     Theme::Theme* GetTheme() const { return m_theme.Get(); }
@@ -257,7 +269,10 @@ public:
     ViewFactory& GetViewFactory() override;
     const EventService::CSender* BookSender() const override { return this; }
     const EventService::CSender* SheetsSender() const override;
-    bool IsBeforeSaveEvent(const EventService::CEvent& /*event*/) const override { return false; }
+    bool IsBeforeSaveEvent(const EventService::CEvent& event) const override
+    {
+        return event.GetId() == EventTypes::Book_BeforeSave;
+    }
     Book* LinkedBook() override { return this; }
     _st_ref ResolveReference(std::u16string_view text) const override;
     std::uint16_t CodePage() const override;
@@ -272,6 +287,7 @@ private:
     void AddDocumentModule(Vba::ModuleOwner& owner, const std::u16string& name, std::u16string_view classId);
     void RecordChange(std::uint16_t sheet, const _st_range& range);
     void AnnounceRecordedChanges();
+    std::u16string ExternalReferenceText(const _st_ref& reference, bool r1c1) const;
     void FireSimple(EventService::EventId id);
 
     std::u16string m_name;
@@ -292,6 +308,7 @@ private:
     SharedPtr<Names> m_names;
     std::uint32_t m_highestNameId = 0;
     SharedPtr<Expressions> m_expressions;
+    SharedPtr<ExternalLinks::Links> m_externalLinks;
     SharedPtr<NumberFormats> m_numberFormats;
     SharedPtr<Theme::Theme> m_theme;
     SharedPtr<Vba::Project> m_project;

@@ -24,6 +24,12 @@ inline const EventService::EventType Book_Open;
 inline const EventService::EventType Book_BeforeClose;
 inline const EventService::EventType Book_Close;
 inline const EventService::EventType Book_Import;
+// Sent by the load and save layer just before the book is written.
+inline const EventService::EventType Book_BeforeSave;
+// Sent by the workbook logic layer after it recalculated the book.
+inline const EventService::EventType Book_Calculate;
+// Sent by the workbook logic layer when a set of changes is complete.
+inline const EventService::EventType Book_TransactionCompleted;
 inline const EventService::EventType CalculationProperties_Changed;
 // Object_Event<DefinedName>.
 inline const EventService::EventType Names_NameAdded;

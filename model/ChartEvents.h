@@ -17,8 +17,4 @@ inline const EventService::EventType AxisScaling_OrientationChanged;
 inline const EventService::EventType Series_SerieAdded;
 inline const EventService::EventType Serie_NameChanged;
 
-// Sent on the book's channel after the workbook layer recalculated it. Its
-// place is with the book's own events; it stands here until they carry it.
-inline const EventService::EventType Book_Calculate;
-
 } // namespace Spreadsheet::EventTypes

@@ -5,9 +5,17 @@
 #include "foundation/CollectionEvents.h"
 #include "foundation/ObjectEvent.h"
 #include "model/AppSwitches.h"
+#include "model/BookEvents.h"
 #include "model/BookServices.h"
 #include "model/Cell.h"
+#include "model/ConditionalFormatItems.h"
 #include "model/Exception.h"
+#include "model/Factory.h"
+#include "model/Hyperlink.h"
+#include "model/ProtectionOptions.h"
+#include "model/SortSettings.h"
+#include "model/Table.h"
+#include "model/ValidationRules.h"
 #include "model/ModelEventTypes.h"
 
 namespace Spreadsheet {
@@ -22,8 +30,14 @@ Datasheet::Datasheet(BookServices* book, uint32_t sheetIndex)
     , m_arrayFormulas(SharedPtr<ArrayFormulas>::Adopt(new ArrayFormulas(this)))
     , m_sharedFormulas(SharedPtr<SharedFormulas>::Adopt(new SharedFormulas(this)))
     , m_columns(SharedPtr<Columns>::Adopt(new Columns(this, 667)))
+    , m_conditionalFormats(MakeShared<ConditionalFormatting::Items>(this))
+    , m_hyperlinks(MakeShared<Hyperlinks>())
+    , m_validationRules(MakeShared<Validation::Rules>(this))
+    , m_sort(SharedPtr<Sort::Sort>::Adopt(Factory::Current().CreateSort(this)))
+    , m_tables(MakeShared<Tables::TableObjects>(this))
     , m_rows(SharedPtr<Rows>::Adopt(new Rows(this, 177)))
 {
+    SetProtection(MakeShared<Protection::OptionsDatasheet>());
     m_merged.reserve(0x4000);
     m_visibleRows = std::make_unique<VisibleItems<Row, Rows>>(m_rows.Get(), LastRow + 1);
     m_visibleColumns = std::make_unique<VisibleItems<Column, Columns>>(m_columns.Get(), LastColumn + 1);
@@ -33,6 +47,8 @@ Datasheet::Datasheet(BookServices* book, uint32_t sheetIndex)
     Subscribe(&AppSwitches::Current().Sender());
     Subscribe(&m_columns->Sender());
     Subscribe(&m_rows->Sender());
+    Subscribe(m_arrayFormulas.Get());
+    Subscribe(m_tables.Get());
 }
 
 Datasheet::~Datasheet()
@@ -455,6 +471,10 @@ void Datasheet::OnEventFired(const EventService::CEvent& event)
             m_pendingCellChanges = false;
             m_sender.FireEvent(Object_Event<Sheet>(this, EventTypes::Sheet_CellsChanged));
         }
+    } else if (id == EventTypes::ArrayFormulas_Removed) {
+        m_sender.FireEvent(event);
+    } else {
+        Sheet::OnEventFired(event);
     }
 }
 

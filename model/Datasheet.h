@@ -1,6 +1,7 @@
 #pragma once
-// The worksheet: a sheet that owns its cells, rows and columns, merged ranges
-// and array formulas. Cells are found through the grid by the storage indexes
+// The worksheet: a sheet that owns its cells, rows and columns, merged ranges,
+// array and shared formulas, and its conditional formats, validation rules,
+// hyperlinks, tables and sort settings. Cells are found through the grid by the storage indexes
 // of their row and column objects, so inserting and removing rows and columns
 // renumbers those objects and never moves a cell.
 
@@ -25,6 +26,19 @@
 namespace Spreadsheet {
 
 class Comment;
+class Hyperlinks;
+namespace ConditionalFormatting {
+class Items;
+}
+namespace Sort {
+class Sort;
+}
+namespace Tables {
+class TableObjects;
+}
+namespace Validation {
+class Rules;
+}
 
 class Datasheet : public Sheet {
 public:
@@ -88,6 +102,11 @@ public:
     Rows& GetRows() { return *m_rows; }
     Columns& GetColumns() { return *m_columns; }
     ArrayFormulas& GetArrayFormulas() { return *m_arrayFormulas; }
+    ConditionalFormatting::Items& GetConditionalFormats() const { return *m_conditionalFormats; }
+    Hyperlinks& GetHyperlinks() const { return *m_hyperlinks; }
+    Validation::Rules& GetValidationRules() const { return *m_validationRules; }
+    Sort::Sort& GetSort() const { return *m_sort; }
+    Tables::TableObjects& GetTables() const { return *m_tables; }
     SharedFormulas& GetSharedFormulas() { return *m_sharedFormulas; }
     const _st_ref& UsedRange() const { return m_usedRange; }
     uint32_t CellCount() const { return m_cellCount; }
@@ -119,6 +138,11 @@ private:
     SharedPtr<ArrayFormulas> m_arrayFormulas;
     SharedPtr<SharedFormulas> m_sharedFormulas;
     SharedPtr<Columns> m_columns;
+    SharedPtr<ConditionalFormatting::Items> m_conditionalFormats;
+    SharedPtr<Hyperlinks> m_hyperlinks;
+    SharedPtr<Validation::Rules> m_validationRules;
+    SharedPtr<Sort::Sort> m_sort;
+    SharedPtr<Tables::TableObjects> m_tables;
     uint32_t m_cellCount = 0;
     CellGrid m_grid;
     int32_t m_standardWidth = 0;

@@ -22,6 +22,8 @@ inline const EventService::EventType Sheet_VisibilityChanged;
 inline const EventService::EventType Sheet_SelectionChanged;
 inline const EventService::EventType Sheet_ScrollAreaChanged;
 inline const EventService::EventType Sheet_CellsChanged;
+inline const EventService::EventType Sheet_PageSettingsChanged;
+inline const EventService::EventType Sheet_ProtectionChanged;
 inline const EventService::EventType Sheets_SheetAdded;
 inline const EventService::EventType Sheets_SheetRemoved;
 inline const EventService::EventType Sheets_OrderChanged;

@@ -5,7 +5,14 @@
 #include "foundation/Invalid.h"
 #include "foundation/ObjectEvent.h"
 #include "model/BookServices.h"
+#include "model/Application.h"
 #include "model/ModelEventTypes.h"
+#include "model/OleObject.h"
+#include "model/PrintHeaders.h"
+#include "model/PrintSources.h"
+#include "model/ProtectionEvents.h"
+#include "model/ProtectionOptions.h"
+#include "model/ShapeEvents.h"
 #include "model/ShapeList.h"
 #include "model/Sheets.h"
 
@@ -22,9 +29,19 @@ std::u16string DefaultCodeName(uint32_t sheetIndex)
 } // namespace
 
 Sheet::Sheet(BookServices* book, uint32_t sheetIndex)
-    : m_book(book), m_codeName(DefaultCodeName(sheetIndex)), m_sheetIndex(sheetIndex),
-      m_names(SharedPtr<Names>::Adopt(new Names(book, sheetIndex))), m_shapes(MakeShared<ShapeList>(this, nullptr))
+    : m_book(book)
+    , m_codeName(DefaultCodeName(sheetIndex))
+    , m_headers(MakeShared<SheetHeaders>())
+    , m_sheetIndex(sheetIndex)
+    , m_names(SharedPtr<Names>::Adopt(new Names(book, sheetIndex)))
+    , m_oleObjects(MakeShared<OleObjects>(this))
+    , m_pageSetup(MakeShared<PageSetup>())
+    , m_protection(MakeShared<Protection::Options>())
+    , m_shapes(MakeShared<ShapeList>(this, nullptr))
 {
+    Subscribe(m_pageSetup.Get());
+    Subscribe(m_shapes.Get());
+    Subscribe(m_protection.Get());
 }
 
 Sheet::~Sheet() = default;
@@ -66,6 +83,37 @@ void Sheet::SetName(const std::u16string& name)
     if (m_codeName.empty())
         SetCodeName(name);
     m_sender.FireEvent(Object_Event<Sheet>(this, EventTypes::Sheet_NameChanged));
+}
+
+void Sheet::SetPageSettings(const Print::PageSettings& settings)
+{
+    m_pageSettings = settings;
+    m_sender.FireEvent(Object_Event<Sheet>(this, EventTypes::Sheet_PageSettingsChanged));
+}
+
+void Sheet::SetProtection(SharedPtr<Protection::Options> options)
+{
+    Utils::Assert(options != nullptr, u"SetProtection: Invalid options pointer");
+    Unsubscribe(m_protection.Get());
+    m_protection = std::move(options);
+    Subscribe(m_protection.Get());
+    m_sender.FireEvent(Object_Event<Sheet>(this, EventTypes::Sheet_ProtectionChanged));
+}
+
+void Sheet::PrintOut(const Print::Options& options)
+{
+    Application::Instance().PrintOut(Print::Source::Sheet(this), options);
+}
+
+void Sheet::OnEventFired(const EventService::CEvent& event)
+{
+    using namespace Shapes::EventTypes;
+    const EventService::EventId id = event.GetId();
+    if (id == EventTypes::Protection_Changed || id == EventTypes::Protection_PasswordChanged)
+        m_sender.FireEvent(Object_Event<Sheet>(this, EventTypes::Sheet_ProtectionChanged));
+    else if (id == EventTypes::PageSetup_Changed || id == ShapeList_ShapeAdded || id == ShapeList_ShapeRemoved ||
+             id == ShapeList_OrderChanged || id == Shape_VisibleChanged)
+        m_sender.FireEvent(event);
 }
 
 void Sheet::SetCodeName(const std::u16string& codeName) { m_codeName = codeName; }

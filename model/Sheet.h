@@ -1,13 +1,16 @@
 #pragma once
 // The common base of a book's sheets: tab and code names, the sheet index that
-// references and cells carry, visibility and activation.
+// references and cells carry, visibility and activation, and what every sheet
+// carries for printing, protection, OLE objects and shapes.
 
 #include "foundation/EventReceiver.h"
 #include "foundation/CellReference.h"
 #include "foundation/EventSender.h"
 #include "foundation/Object.h"
 #include "foundation/SharedPtr.h"
+#include "model/Color.h"
 #include "model/Names.h"
+#include "model/PrintSettings.h"
 #include "model/SheetVisitor.h"
 #include "model/vba/Module.h"
 
@@ -17,7 +20,15 @@
 namespace Spreadsheet {
 
 class BookServices;
+class OleObjects;
 class ShapeList;
+class SheetHeaders;
+namespace Protection {
+class Options;
+}
+namespace Print {
+class Options;
+}
 
 class Sheet : public Object, public EventService::CReceiver, public Vba::ModuleOwner {
 public:
@@ -72,6 +83,23 @@ public:
     Names& GetNames() const { return *m_names; }
     // The shapes drawn over the sheet, in drawing order.
     ShapeList& GetShapes() const { return *m_shapes; }
+    OleObjects& GetOleObjects() const { return *m_oleObjects; }
+    SheetHeaders& GetHeaders() const { return *m_headers; }
+    PageSetup& GetPageSetup() const { return *m_pageSetup; }
+    const Print::PageSettings& GetPageSettings() const { return m_pageSettings; }
+    // Copies the record and sends Sheet_PageSettingsChanged.
+    void SetPageSettings(const Print::PageSettings& settings);
+    Protection::Options& GetProtection() const { return *m_protection; }
+    // Replaces the options and sends Sheet_ProtectionChanged.
+    void SetProtection(SharedPtr<Protection::Options> options);
+    const Color& TabColor() const { return m_tabColor; }
+    void SetTabColor(const Color& color) { m_tabColor = color; }
+    // Hands the sheet and the options to the application's PrintOut.
+    void PrintOut(const Print::Options& options);
+
+    // Protection changes become Sheet_ProtectionChanged; page-setup and
+    // shape-list changes are passed on.
+    void OnEventFired(const EventService::CEvent& event) override;
 
 protected:
     EventService::CSender m_sender;
@@ -80,10 +108,16 @@ private:
     BookServices* m_book;
     uint8_t m_modified = 0;
     std::u16string m_codeName;
+    SharedPtr<SheetHeaders> m_headers;
     uint32_t m_sheetIndex;
     std::u16string m_name;
     uint8_t m_visibility = 0;
     SharedPtr<Names> m_names;
+    SharedPtr<OleObjects> m_oleObjects;
+    Print::PageSettings m_pageSettings;
+    SharedPtr<PageSetup> m_pageSetup;
+    SharedPtr<Protection::Options> m_protection;
+    Color m_tabColor;
     // Last: its shapes let go of the sheet's channel before it closes.
     SharedPtr<ShapeList> m_shapes;
 };

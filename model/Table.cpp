@@ -3,6 +3,7 @@
 #include "foundation/Assert.h"
 #include "foundation/ObjectEvent.h"
 #include "model/Datasheet.h"
+#include "model/Factory.h"
 #include "model/TableEvents.h"
 
 namespace Spreadsheet::Tables {
@@ -14,7 +15,8 @@ void Filter::SetCriteria(SharedPtr<Criteria> criteria)
     FireEvent(Object_Event<Filter>(this, EventTypes::Filter_Changed));
 }
 
-Column::Column() : m_filter(MakeShared<Filter>()), m_styleSet(MakeShared<StyleSet>())
+Column::Column()
+    : m_filter(SharedPtr<Filter>::Adopt(Factory::Current().CreateFilter())), m_styleSet(MakeShared<StyleSet>())
 {
     Subscribe(m_filter.Get());
 }
@@ -27,7 +29,7 @@ void Columns::Add(SharedPtr<Column> column)
 }
 
 Table::Table()
-    : m_columns(MakeShared<Columns>()), m_style(MakeShared<Style>()), m_styleSet(MakeShared<StyleSet>())
+    : m_columns(MakeShared<Columns>()), m_style(SharedPtr<Style>::Adopt(Factory::Current().CreateTableStyle(this))), m_styleSet(MakeShared<StyleSet>())
 {
     Subscribe(m_columns.Get());
 }

@@ -161,6 +161,12 @@ void Window::Close()
         m_book->RemoveWindow(this);
 }
 
+void Window::PrintOut(const Print::Options& options)
+{
+    if (Sheet* sheet = ActiveSheet())
+        sheet->PrintOut(options);
+}
+
 SharedPtr<Window> Window::NewWindow()
 {
     Utils::Assert(m_book != nullptr, u"NewWindow: Parent is nullptr");

@@ -18,6 +18,9 @@ namespace Spreadsheet {
 
 class Sheet;
 class WindowServices;
+namespace Print {
+class Options;
+}
 
 class Window : public Object, public EventService::CReceiver, public Menu::Updater, public EventService::CSender {
 public:
@@ -42,6 +45,8 @@ public:
     // A window on the same book with copies of this one's views and flags.
     virtual SharedPtr<Window> NewWindow();
     virtual void OnActivate(bool active);
+    // Prints the active sheet; nothing without one.
+    virtual void PrintOut(const Print::Options& options);
     // The view of the sheet, made on first request.
     virtual Spreadsheet::View* View(const Sheet* sheet);
 

@@ -1,6 +1,8 @@
 #include "BookTestSupport.h"
 #include "foundation/Assert.h"
 #include "foundation/Utf.h"
+#include "model/ClipboardModel.h"
+#include "model/CustomIcons.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
 #include "model/MenuBars.h"
@@ -257,6 +259,78 @@ TEST_F(AppFixture, RowsAndColumnsComeFromTheInstalledFactory)
     sheet->GetCell(3, 2, true);
     EXPECT_EQ(factory->rows, 1);
     EXPECT_EQ(factory->columns, 1);
+}
+
+class PartsFactory : public Factory {
+public:
+    Clipboard* CreateClipboard() override
+    {
+        ++clipboards;
+        return Factory::CreateClipboard();
+    }
+    CustomIcons* CreateCustomIcons() override
+    {
+        ++icons;
+        return Factory::CreateCustomIcons();
+    }
+    int clipboards = 0;
+    int icons = 0;
+};
+
+TEST_F(AppFixture, TheFactoryRebuildsTheClipboardAndIcons)
+{
+    app->GetCustomIcons().Add(u"LOGO", nullptr);
+    auto factory = MakeShared<PartsFactory>();
+    app->SetFactory(factory);
+    EXPECT_EQ(factory->clipboards, 1);
+    EXPECT_EQ(factory->icons, 1);
+    EXPECT_EQ(app->GetCustomIcons().Find(u"LOGO"), CustomIcons::None) << "the icons were made anew";
+    EXPECT_FALSE(app->GetClipboard().HasSource());
+}
+
+class RecordingOpener : public LinkOpener {
+public:
+    bool OpenUri(const std::string& uri) override
+    {
+        opened.push_back(uri);
+        return true;
+    }
+    bool OpenFile(const std::string& path) override
+    {
+        opened.push_back(path);
+        return true;
+    }
+    std::vector<std::string>& opened;
+    explicit RecordingOpener(std::vector<std::string>& log) : opened(log) {}
+};
+
+class AllowingQuestion : public LinkQuestion {
+public:
+    bool AllowOpenFile(const std::u16string&) override { return true; }
+};
+
+TEST_F(AppFixture, FollowingAHyperlink)
+{
+    std::vector<std::string> opened;
+    app->SetLinkOpener(std::make_unique<RecordingOpener>(opened));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "brindle-follow";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "notes.txt") << "x";
+    Book* book = app->AddBook();
+    book->SetFullPath(Utils::DecodeUtf8((folder / "Report.xml").string()));
+    app->SetActiveBook(book);
+
+    app->FollowHyperlink(u"https://example.org/a");
+    app->FollowHyperlink(u"notes.txt");
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/a"})) << "local files are declined by default";
+
+    app->SetLinkQuestion(std::make_unique<AllowingQuestion>());
+    app->FollowHyperlink(u"notes.txt");
+    app->FollowHyperlink(u"run.sh");
+    app->FollowHyperlink(u"javascript:alert(1)");
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], (folder / "notes.txt").string()) << "relative to the active book's folder";
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 #include "model/BookEvents.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
+#include "model/HyperlinkExternalLinks.h"
+#include "model/Window.h"
+#include "model/WindowEvents.h"
+#include "model/vba/SheetViews.h"
 #include "model/MenuCommands.h"
 #include "model/MenuControl.h"
 #include "model/ModelEventTypes.h"
@@ -225,6 +229,78 @@ TEST_F(BookFixture, ReferenceTextQuotesSheetNamesWhenNeeded)
     EXPECT_EQ(book->ReferenceText(_st_ref(), 0), u"#REF!");
     Datasheet* quoted = AddSheet(u"Bob's");
     EXPECT_EQ(book->ReferenceText(_st_ref(quoted->SheetIndex(), 0, 0), 2), u"'Bob''s'!R1C1") << "R1C1 on request";
+}
+
+TEST_F(BookFixture, ExternalReferencesCarryTheirLinkNumber)
+{
+    auto other = MakeShared<ExternalLinks::Book>();
+    other->sheetNames = {u"Prices", u"Old Data"};
+    ExternalLinks::Links& links = book->GetExternalLinks();
+    links.Insert(MakeShared<ExternalLinks::Addin>());
+    links.Insert(other);
+    EXPECT_EQ(other->Owner(), book.Get());
+
+    _st_ref area(1, 0, 1, 0, 1);
+    area.book = 1;
+    EXPECT_EQ(book->ReferenceText(area, 0), u"[2]'Old Data'!A1:B2");
+    area.sheet = 0;
+    EXPECT_EQ(book->ReferenceText(area, 2), u"[2]Prices!R1C1:R2C2");
+    area.sheet = 7;
+    EXPECT_EQ(book->ReferenceText(area, 0), u"[2]A1:B2") << "a sheet the link does not know is left out";
+    area.book = 0;
+    EXPECT_EQ(book->ReferenceText(area, 0), u"#REF!") << "an add-in is not a book";
+    area.book = 5;
+    EXPECT_EQ(book->ReferenceText(area, 0), u"#REF!") << "no link at that position";
+    _st_ref broken;
+    broken.book = 1;
+    EXPECT_EQ(book->ReferenceText(broken, 0), u"#REF!");
+}
+
+TEST_F(BookFixture, SelectionChangesReachTheSheetOfTheActiveWindowOnly)
+{
+    Datasheet* first = AddSheet(u"First");
+    Datasheet* second = AddSheet(u"Second");
+    book->Load();
+    Window* active = book->ActiveWindow();
+    ASSERT_NE(active, nullptr);
+    SharedPtr<Window> other = active->NewWindow(); // which becomes the active one
+    book->SetActiveWindow(active);
+    ASSERT_EQ(active->ActiveSheet(), first);
+    ASSERT_EQ(other->ActiveSheet(), first);
+    EventLog firstLog, secondLog;
+    firstLog.Subscribe(&first->Sender());
+    secondLog.Subscribe(&second->Sender());
+
+    // A sheet view shows the bottom-left pane of a window's view of a sheet.
+    auto select = [](Window& window, Sheet* sheet, int row) {
+        View* view = window.View(sheet);
+        auto* pane = Cast::To<Vba::Controls::DatasheetLayout>(view->Pane(View::LeftBottom).Get());
+        Vba::Controls::DatasheetView control;
+        control.SetViewModel(view);
+        control.SetLayout(pane);
+        Vba::Controls::RangeList selection;
+        selection.ranges.push_back(_st_range(_st_point(row, 1)));
+        pane->SetSelection(selection);
+    };
+    select(*active, first, 2);
+    EXPECT_EQ(firstLog.Count(EventTypes::Sheet_SelectionChanged), 1);
+    select(*other, first, 3);
+    EXPECT_EQ(firstLog.Count(EventTypes::Sheet_SelectionChanged), 1) << "a window that is not active is ignored";
+    select(*active, second, 4);
+    EXPECT_EQ(secondLog.Count(EventTypes::Sheet_SelectionChanged), 0) << "only the window's active sheet";
+    book->SetActiveWindow(other.Get());
+    select(*other, first, 5);
+    EXPECT_EQ(firstLog.Count(EventTypes::Sheet_SelectionChanged), 2);
+}
+
+TEST_F(BookFixture, WindowsHearTheBooksBeforeSave)
+{
+    book->Load();
+    EventLog log;
+    log.Subscribe(book->ActiveWindow());
+    book->FireEvent(Event(EventTypes::Book_BeforeSave));
+    book->FireEvent(Event(EventTypes::Book_Calculate));
+    EXPECT_EQ(log.Count(EventTypes::Window_BookBeforeSave), 1);
 }
 
 TEST_F(BookFixture, NameChangesAreAnnouncedOnce)
