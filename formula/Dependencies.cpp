@@ -130,6 +130,7 @@ bool CCalculationEngine::MarkReferenceChanged(const _st_ref& reference)
     bool marked = false;
     m_index->Find(reference, [&](uint32_t index) {
         m_ranges.MarkChanged(index);
+        QueueRangeDependents(index);
         marked = true;
     });
     if (!reference.IsArea() || !reference.range.IsValid())
@@ -138,6 +139,11 @@ bool CCalculationEngine::MarkReferenceChanged(const _st_ref& reference)
         if (!cell.IsChangedMarked()) {
             cell.SetChangedMark(true);
             m_changedCells.push_back(&cell);
+            if (m_walkingMarked) {
+                QueueDependentsOf(&cell);
+                if (CFormula* own = cell.Formula())
+                    QueueDependentsOf(own);
+            }
             marked = true;
         }
     });
@@ -150,14 +156,54 @@ void CCalculationEngine::MarkCellDependents(const _st_origin& origin)
                                           : _st_ref::MakeName(static_cast<uint16_t>(origin.column));
     m_index->Find(cell, [&](uint32_t index) {
         m_ranges.MarkChanged(index);
-        if (m_cursor != Utils::Invalid<uint32_t>) {
+        QueueRangeDependents(index);
+        // The marked walk queues the readers before the cursor instead.
+        if (m_cursor != Utils::Invalid<uint32_t> && !m_walkingMarked) {
             uint32_t& marker = m_lateMarks[index];
             marker = std::max(marker, m_cursor);
         }
     });
 }
 
-void CCalculationEngine::ForEachPrecedentFormula(const CFormula& formula, const std::function<void(CFormula&)>& visit) const
+void CCalculationEngine::RebuildPositions()
+{
+    m_positions.Clear();
+    for (CFormula* formula : m_formulas)
+        if (formula->rank != Utils::Invalid<uint32_t>)
+            m_positions.Add(*formula);
+    m_positionsBuilt = true;
+}
+
+// Only formula cells can be precedents in the order: the position index
+// finds them without walking every cell of a large range. Each candidate is
+// confirmed against its cell, which also skips stale entries unread.
+void CCalculationEngine::ForEachFormulaIn(const _st_ref& area, const std::function<void(CFormula&)>& visit)
+{
+    if (!area.IsArea() || !area.range.IsValid()) {
+        m_book.ForEachCellIn(area, [&](CalculationEngine::ICell& cell) {
+            if (CFormula* inside = cell.Formula())
+                visit(*inside);
+        });
+        return;
+    }
+    if (!m_positionsBuilt)
+        RebuildPositions();
+    m_positions.ForEachIn(
+        area,
+        [&](int32_t row, int32_t column, CFormula* candidate) {
+            const CalculationEngine::ICell* cell = m_book.CellAt(area.sheet, row, column);
+            if (cell != nullptr && cell->Formula() == candidate)
+                visit(*candidate);
+        },
+        [&](CFormula* candidate, const _st_ref& overlap) {
+            m_book.ForEachCellIn(overlap, [&](CalculationEngine::ICell& cell) {
+                if (cell.Formula() == candidate)
+                    visit(*candidate);
+            });
+        });
+}
+
+void CCalculationEngine::ForEachPrecedentFormula(const CFormula& formula, const std::function<void(CFormula&)>& visit)
 {
     for (const CPrecedentArray* array : {&formula.staticPrecedents, &formula.dynamicPrecedents})
         for (const CPrecedent& p : *array) {
@@ -169,10 +215,7 @@ void CCalculationEngine::ForEachPrecedentFormula(const CFormula& formula, const 
                     if (CFormula* named = m_book.NameFormula(range.sheet))
                         visit(*named);
                 } else {
-                    m_book.ForEachCellIn(range, [&](CalculationEngine::ICell& cell) {
-                        if (CFormula* inside = cell.Formula())
-                            visit(*inside);
-                    });
+                    ForEachFormulaIn(range, visit);
                 }
             }
         }

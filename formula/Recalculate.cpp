@@ -154,6 +154,7 @@ void CCalculationEngine::SettleCycle(std::vector<uint32_t>& stack, size_t from)
             if (member->Store(_st_variant(0.0))) {
                 member->state |= CFormula::ValueChanged;
                 m_changed = true;
+                NoteValueChanged(*member);
                 MarkCellDependents(member->Origin());
             }
         }
@@ -188,6 +189,14 @@ void CCalculationEngine::Reorder(uint32_t& cursor, const std::vector<uint32_t>& 
     for (uint32_t r = cursor; r <= highest; ++r)
         if (!isTaken[r - cursor])
             rest.push_back(m_formulas[r]);
+    // The queued marks of the marked walk follow their formulas.
+    std::vector<CFormula*> queued;
+    if (m_walkingMarked)
+        for (uint32_t r = cursor; r <= highest; ++r)
+            if (m_queued[r]) {
+                m_queued[r] = 0;
+                queued.push_back(m_formulas[r]);
+            }
     std::stable_sort(taken.begin(), taken.end(), [](const CFormula* a, const CFormula* b) { return a->level < b->level; });
     uint32_t r = cursor;
     for (CFormula* formula : taken) {
@@ -198,6 +207,8 @@ void CCalculationEngine::Reorder(uint32_t& cursor, const std::vector<uint32_t>& 
         m_formulas[r] = formula;
         formula->rank = r++;
     }
+    for (CFormula* formula : queued)
+        m_queued[formula->rank] = 1;
     cursor = static_cast<uint32_t>(cursor + taken.size() - 1);
 }
 
@@ -210,6 +221,8 @@ void CCalculationEngine::Rebuild()
     m_book.ForEachNameFormula([&](CFormula& formula) { CalculateFormula(context, formula, false, pending); });
     for (uint32_t k = 0; k < m_formulas.size(); ++k)
         m_formulas[k]->rank = k;
+    m_positionsBuilt = false;
+    InvalidateDependents();
     for (CFormula* formula : m_formulas) {
         CollectPrecedents(*formula);
         if (formula->HasFlag(CFormula::ReferenceResult))
