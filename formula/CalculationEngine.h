@@ -148,7 +148,8 @@ private:
     void BuildDependents();
     void InvalidateDependents();
     void Queue(CFormula& formula);
-    void QueueDependentsOf(const void* precedent);
+    void QueueDependentsOf(const CalculationEngine::ICell& cell);
+    void QueueDependentsOf(const CFormula& formula);
     void QueueRangeDependents(uint32_t range);
     void NoteValueChanged(CFormula& formula);
     void NoteDynamicPrecedents(CFormula& formula);

@@ -140,9 +140,9 @@ bool CCalculationEngine::MarkReferenceChanged(const _st_ref& reference)
             cell.SetChangedMark(true);
             m_changedCells.push_back(&cell);
             if (m_walkingMarked) {
-                QueueDependentsOf(&cell);
+                QueueDependentsOf(cell);
                 if (CFormula* own = cell.Formula())
-                    QueueDependentsOf(own);
+                    QueueDependentsOf(*own);
             }
             marked = true;
         }

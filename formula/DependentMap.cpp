@@ -1,5 +1,7 @@
 #include "formula/DependentMap.h"
 
+#include "formula/Formula.h"
+
 namespace CalculationEngine {
 
 void CDependentMap::Clear()
@@ -39,10 +41,29 @@ std::vector<CFormula*>& CDependentMap::At(const void* key)
     Slot& slot = m_slots[SlotOf(key)];
     if (slot.key == nullptr) {
         slot.key = key;
-        slot.list = static_cast<uint32_t>(m_lists.size());
-        m_lists.emplace_back();
+        slot.list = NewList(key);
     }
-    return m_lists[slot.list];
+    return m_lists[slot.list].formulas;
+}
+
+uint32_t CDependentMap::NewList(const void* owner)
+{
+    m_lists.push_back({owner, {}});
+    return static_cast<uint32_t>(m_lists.size() - 1);
+}
+
+std::vector<CFormula*>& CDependentMap::At(CFormula& formula)
+{
+    if (formula.dependentList >= m_lists.size() || m_lists[formula.dependentList].owner != &formula)
+        formula.dependentList = NewList(&formula);
+    return m_lists[formula.dependentList].formulas;
+}
+
+const std::vector<CFormula*>* CDependentMap::Find(const CFormula& formula) const
+{
+    if (formula.dependentList >= m_lists.size() || m_lists[formula.dependentList].owner != &formula)
+        return nullptr;
+    return &m_lists[formula.dependentList].formulas;
 }
 
 const std::vector<CFormula*>* CDependentMap::Find(const void* key) const
@@ -50,7 +71,7 @@ const std::vector<CFormula*>* CDependentMap::Find(const void* key) const
     if (m_slots.empty() || key == nullptr)
         return nullptr;
     const Slot& slot = m_slots[SlotOf(key)];
-    return slot.key == nullptr ? nullptr : &m_lists[slot.list];
+    return slot.key == nullptr ? nullptr : &m_lists[slot.list].formulas;
 }
 
 } // namespace CalculationEngine

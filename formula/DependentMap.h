@@ -18,6 +18,10 @@ public:
     std::vector<CFormula*>& At(const void* key);
     // The list for the key; null when missing.
     const std::vector<CFormula*>* Find(const void* key) const;
+    // A formula finds its list through its own slot field, checked against
+    // the list's owner (the field may be left from an earlier map).
+    std::vector<CFormula*>& At(CFormula& formula);
+    const std::vector<CFormula*>* Find(const CFormula& formula) const;
 
 private:
     struct Slot {
@@ -29,7 +33,13 @@ private:
 
     std::vector<Slot> m_slots;
     int m_shift = 64;  // the top bits of the hash pick the slot
-    std::vector<std::vector<CFormula*>> m_lists;
+    struct List {
+        const void* owner;
+        std::vector<CFormula*> formulas;
+    };
+    uint32_t NewList(const void* owner);
+
+    std::vector<List> m_lists;
 };
 
 } // namespace CalculationEngine

@@ -53,7 +53,7 @@ void CCalculationEngine::BuildDependents()
             } else if (p.kind == CPrecedent::KindCell) {
                 m_dependents.At(p.cell).push_back(formula);
             } else if (p.kind == CPrecedent::KindFormula) {
-                m_dependents.At(p.formula).push_back(formula);
+                m_dependents.At(*p.formula).push_back(formula);
             } else {
                 continue;
             }
@@ -79,7 +79,7 @@ void CCalculationEngine::NoteDynamicPrecedents(CFormula& formula)
         } else if (p.kind == CPrecedent::KindCell) {
             list = &m_dependents.At(p.cell);
         } else if (p.kind == CPrecedent::KindFormula) {
-            list = &m_dependents.At(p.formula);
+            list = &m_dependents.At(*p.formula);
         } else {
             continue;
         }
@@ -101,7 +101,7 @@ void CCalculationEngine::NoteValueChanged(CFormula& formula)
         InvalidateDependents();  // a long run of filtered walks: settle with a full one
     m_changedFormulas.push_back(&formula);
     if (m_walkingMarked)
-        QueueDependentsOf(&formula);
+        QueueDependentsOf(formula);
 }
 
 void CCalculationEngine::Queue(CFormula& formula)
@@ -114,9 +114,16 @@ void CCalculationEngine::Queue(CFormula& formula)
     std::push_heap(m_queue.begin(), m_queue.end(), LaterRank);
 }
 
-void CCalculationEngine::QueueDependentsOf(const void* precedent)
+void CCalculationEngine::QueueDependentsOf(const CalculationEngine::ICell& cell)
 {
-    if (const std::vector<CFormula*>* dependents = m_dependents.Find(precedent))
+    if (const std::vector<CFormula*>* dependents = m_dependents.Find(&cell))
+        for (CFormula* dependent : *dependents)
+            Queue(*dependent);
+}
+
+void CCalculationEngine::QueueDependentsOf(const CFormula& formula)
+{
+    if (const std::vector<CFormula*>* dependents = m_dependents.Find(formula))
         for (CFormula* dependent : *dependents)
             Queue(*dependent);
 }
@@ -149,9 +156,9 @@ void CCalculationEngine::RecalculateMarked()
     for (CFormula* formula : m_volatile)
         Queue(*formula);
     for (CalculationEngine::ICell* cell : m_changedCells) {
-        QueueDependentsOf(cell);
+        QueueDependentsOf(*cell);
         if (CFormula* own = cell->Formula())
-            QueueDependentsOf(own);  // a formula the engine does not hold is judged by its cell
+            QueueDependentsOf(*own);  // a formula the engine does not hold is judged by its cell
     }
     for (uint32_t range : m_ranges.Marked())
         QueueRangeDependents(range);
