@@ -141,6 +141,7 @@ private:
     void ForEachFormulaIn(const _st_ref& area, const std::function<void(CFormula&)>& visit);
     void RebuildPositions();
     void Renumber();
+    static void SortByLevel(std::vector<CFormula*>& formulas);
     // The walk over the marked formulas only, in rank order; see
     // RecalculateMarked.cpp.
     bool CanWalkMarked() const;

@@ -233,9 +233,7 @@ void CCalculationEngine::Rebuild()
         BuildInitialOrder();
     for (CFormula* formula : m_formulas)
         ComputeLevel(*formula);
-    const auto byLevel = [](const CFormula* a, const CFormula* b) { return a->level < b->level; };
-    if (!std::is_sorted(m_formulas.begin(), m_formulas.end(), byLevel))
-        std::stable_sort(m_formulas.begin(), m_formulas.end(), byLevel);
+    SortByLevel(m_formulas);
     Renumber();
     m_ordered = true;
     if (m_changed) {
@@ -248,6 +246,31 @@ void CCalculationEngine::Rebuild()
         m_changed = false;
     }
     m_busy = false;
+}
+
+// Stable, by level ascending. Levels are small numbers (at most the number
+// of formulas), so a counting sort does it in linear time.
+void CCalculationEngine::SortByLevel(std::vector<CFormula*>& formulas)
+{
+    const auto byLevel = [](const CFormula* a, const CFormula* b) { return a->level < b->level; };
+    if (std::is_sorted(formulas.begin(), formulas.end(), byLevel))
+        return;
+    uint32_t highest = 0;
+    for (const CFormula* formula : formulas)
+        highest = std::max(highest, formula->level);
+    if (highest >= formulas.size()) {
+        std::stable_sort(formulas.begin(), formulas.end(), byLevel);
+        return;
+    }
+    std::vector<uint32_t> start(size_t{highest} + 2, 0);
+    for (const CFormula* formula : formulas)
+        ++start[formula->level + 1];
+    for (size_t k = 1; k < start.size(); ++k)
+        start[k] += start[k - 1];
+    std::vector<CFormula*> sorted(formulas.size());
+    for (CFormula* formula : formulas)
+        sorted[start[formula->level]++] = formula;
+    formulas = std::move(sorted);
 }
 
 void CCalculationEngine::Renumber()
