@@ -11,6 +11,7 @@
 #include "formula/DependentMap.h"
 #include "formula/Formula.h"
 #include "formula/FormulaPositions.h"
+#include "formula/PostfixTree.h"
 #include "formula/RangeTable.h"
 
 #include "foundation/Invalid.h"
@@ -99,6 +100,7 @@ public:
 
     // Dependencies.
     void CollectArguments(CFormula& formula, std::set<_st_ref>& references, bool skipIfBranches);
+    void CollectArguments(CFormula& formula, std::vector<_st_ref>& references, bool skipIfBranches);
     void CollectPrecedents(CFormula& formula);
     CalculationEngine::CPrecedent ToPrecedent(const _st_ref& reference, CFormula& formula);
     bool PrecedentsChanged(const CalculationEngine::CPrecedentArray& precedents) const;
@@ -187,6 +189,9 @@ private:
     // at that moment: formulas before it that read the range were passed.
     std::unordered_map<uint32_t, uint32_t> m_lateMarks;
     std::vector<CalculationEngine::ICell*> m_changedCells;
+    // Scratch storage of CollectPrecedents, kept to spare allocations.
+    std::vector<_st_ref> m_collecting;
+    std::vector<CalculationTree::CTreeLink> m_links;
 
     // Who depends on what, for the walk over marked formulas: formulas by
     // the cell or formula they read, and by range index. Entries may be

@@ -7,12 +7,24 @@
 
 #include "foundation/Assert.h"
 
+#include <algorithm>
+
 using namespace CalculationTree;
 using CalculationEngine::CPrecedent;
 using CalculationEngine::CPrecedentArray;
 
 void CCalculationEngine::CollectArguments(CFormula& formula, std::set<_st_ref>& references, bool skipIfBranches)
 {
+    std::vector<_st_ref> collected;
+    CollectArguments(formula, collected, skipIfBranches);
+    references.insert(collected.begin(), collected.end());
+}
+
+// As above into a vector, sorted and without duplicates: no node per
+// reference, and the vector's storage is reused from formula to formula.
+void CCalculationEngine::CollectArguments(CFormula& formula, std::vector<_st_ref>& references, bool skipIfBranches)
+{
+    references.clear();
     const Packed::CArray packed = formula.PackedItems();
     if (packed.length == 0) {
         std::u16string message = u"CollectArguments: Invalid formula object\nFormula: " + CellText(formula.Origin());
@@ -29,7 +41,7 @@ void CCalculationEngine::CollectArguments(CFormula& formula, std::set<_st_ref>& 
     const uint16_t count = unpacked.count;
     if (formula.ResultMayStayReference() && count == 1 && items[0].Kind() == ItemOperand)
         return;
-    std::vector<CTreeLink> links;
+    std::vector<CTreeLink>& links = m_links;
     LinkTree(items, count, links);
     for (uint16_t i = 0; i < count; ++i) {
         if (items[i].Kind() != ItemOperand)
@@ -52,8 +64,12 @@ void CCalculationEngine::CollectArguments(CFormula& formula, std::set<_st_ref>& 
         const uint16_t id = parent != CTreeLink::NoParent && items[parent].Kind() == ItemCall
             ? items[parent].id : Utils::Invalid<uint16_t>;
         if (CalculationEngine::AdmitPrecedent(id, links[i].position, reference))
-            references.insert(reference);
+            references.push_back(reference);
     }
+    std::sort(references.begin(), references.end());
+    // Duplicates as an ordered set sees them: neither before the other.
+    const auto same = [](const _st_ref& a, const _st_ref& b) { return !(a < b) && !(b < a); };
+    references.erase(std::unique(references.begin(), references.end(), same), references.end());
 }
 
 std::u16string CCalculationEngine::CellText(const _st_origin& origin) const
@@ -90,7 +106,7 @@ CPrecedent CCalculationEngine::ToPrecedent(const _st_ref& reference, CFormula& f
 void CCalculationEngine::CollectPrecedents(CFormula& formula)
 {
     formula.staticPrecedents.Clear();
-    std::set<_st_ref> references;
+    std::vector<_st_ref>& references = m_collecting;
     CollectArguments(formula, references, true);
     for (const _st_ref& reference : references)
         if (!reference.IsRefError())
