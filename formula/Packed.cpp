@@ -420,8 +420,10 @@ CItem g_items[MaxItems];
 
 bool Pack(const CItem* items, size_t count, const _st_ref& home, std::vector<uint8_t>& out)
 {
-    std::vector<uint8_t> bytes;
-    CEmitter emit(bytes);
+    // Written straight into out (the compiler reuses its buffer); a failure
+    // takes the partial bytes back off.
+    const size_t start = out.size();
+    CEmitter emit(out);
     CValueWriter values(emit, home);
     for (size_t i = 0; i < count; ++i) {
         const CItem& item = items[i];
@@ -430,8 +432,10 @@ bool Pack(const CItem* items, size_t count, const _st_ref& home, std::vector<uin
         case ItemOperand:
         case ItemSpaceBefore:
         case ItemSpaceAfter:
-            if (!values.Value(item.value, false))
+            if (!values.Value(item.value, false)) {
+                out.resize(start);
                 return false;
+            }
             break;
         case ItemCall:
         case ItemZeroShortCircuit:
@@ -444,10 +448,11 @@ bool Pack(const CItem* items, size_t count, const _st_ref& home, std::vector<uin
         case ItemIfBranch: emit.U16(item.id); break;
         case ItemNone:
         case ItemEmptyArgument: break;
-        default: return false;
+        default:
+            out.resize(start);
+            return false;
         }
     }
-    out.insert(out.end(), bytes.begin(), bytes.end());
     return true;
 }
 
