@@ -138,7 +138,20 @@ private:
     void Reorder(uint32_t& cursor, const std::vector<uint32_t>& visited);
     void BuildInitialOrder();
     // The formulas among the precedents, and those inside range precedents.
-    void ForEachPrecedentFormula(const CFormula& formula, const std::function<void(CFormula&)>& visit);
+    // A template: it runs for every formula when the order is built.
+    template <class Visit>
+    void ForEachPrecedentFormula(const CFormula& formula, Visit&& visit)
+    {
+        for (const CalculationEngine::CPrecedentArray* array : {&formula.staticPrecedents, &formula.dynamicPrecedents})
+            for (const CalculationEngine::CPrecedent& p : *array) {
+                if (p.kind == CalculationEngine::CPrecedent::KindFormula)
+                    visit(*p.formula);
+                else if (p.kind == CalculationEngine::CPrecedent::KindRange)
+                    ForEachFormulaInRange(p.range, visit);
+            }
+    }
+    // The name's formula, or the held formulas inside the area.
+    void ForEachFormulaInRange(uint32_t range, const std::function<void(CFormula&)>& visit);
     // The held formulas of the cells inside an area.
     void ForEachFormulaIn(const _st_ref& area, const std::function<void(CFormula&)>& visit);
     void RebuildPositions();

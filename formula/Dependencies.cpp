@@ -108,6 +108,7 @@ void CCalculationEngine::CollectPrecedents(CFormula& formula)
     formula.staticPrecedents.Clear();
     std::vector<_st_ref>& references = m_collecting;
     CollectArguments(formula, references, true);
+    formula.staticPrecedents.Reserve(static_cast<uint16_t>(std::min<size_t>(references.size(), 0xFFFF)));
     for (const _st_ref& reference : references)
         if (!reference.IsRefError())
             formula.staticPrecedents.Insert(ToPrecedent(reference, formula));
@@ -219,22 +220,15 @@ void CCalculationEngine::ForEachFormulaIn(const _st_ref& area, const std::functi
         });
 }
 
-void CCalculationEngine::ForEachPrecedentFormula(const CFormula& formula, const std::function<void(CFormula&)>& visit)
+void CCalculationEngine::ForEachFormulaInRange(uint32_t index, const std::function<void(CFormula&)>& visit)
 {
-    for (const CPrecedentArray* array : {&formula.staticPrecedents, &formula.dynamicPrecedents})
-        for (const CPrecedent& p : *array) {
-            if (p.kind == CPrecedent::KindFormula) {
-                visit(*p.formula);
-            } else if (p.kind == CPrecedent::KindRange) {
-                const _st_ref& range = m_ranges.At(p.range);
-                if (range.IsName()) {
-                    if (CFormula* named = m_book.NameFormula(range.sheet))
-                        visit(*named);
-                } else {
-                    ForEachFormulaIn(range, visit);
-                }
-            }
-        }
+    const _st_ref& range = m_ranges.At(index);
+    if (range.IsName()) {
+        if (CFormula* named = m_book.NameFormula(range.sheet))
+            visit(*named);
+    } else {
+        ForEachFormulaIn(range, visit);
+    }
 }
 
 uint32_t CCalculationEngine::ComputeLevel(CFormula& formula)
