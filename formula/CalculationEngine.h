@@ -210,13 +210,15 @@ private:
     // the cell or formula they read, and by range index. Entries may be
     // stale or repeated (a dynamic precedent dropped later): a queued
     // formula still checks its precedents before it is calculated.
-    // Invalid: a full walk must first settle every formula's changed bit;
-    // Stale: the maps must be built again; Valid: the maps are complete.
+    //   Invalid: a full walk must first settle every formula's changed bit;
+    //   Stale: the maps must be built again; Valid: the maps are complete.
     enum class Dependents : uint8_t { Invalid, Stale, Valid };
     Dependents m_dependentsState = Dependents::Invalid;
     CalculationEngine::CDependentMap m_dependents;
     std::vector<std::vector<CFormula*>> m_rangeDependents;
     std::vector<CFormula*> m_volatile;
+    // Entries at the last build, and entries appended since: too many
+    // appended (dynamic precedents churning) asks for a fresh build.
     size_t m_dependentCount = 0;
     size_t m_dependentsAdded = 0;
     // Formulas whose changed bit was set by a walk: cleared at the start of
