@@ -34,7 +34,11 @@ bool CCalculationEngine::IsReady(const CFormula& formula) const
 {
     if (formula.rank == Utils::Invalid<uint32_t> || !m_checkPending || m_pass == 0 || IsFiltered(formula))
         return true;
-    return formula.IsCalculatedIn(m_pass);
+    if (formula.IsCalculatedIn(m_pass))
+        return true;
+    // The marked walk passes over unmarked formulas: those before the
+    // cursor are as good as calculated.
+    return m_walkingMarked && formula.rank < m_cursor && formula.rank < m_queued.size() && !m_queued[formula.rank];
 }
 
 void CCalculationEngine::MarkCalculated(CFormula& formula, uint16_t pass)
@@ -47,6 +51,7 @@ void CCalculationEngine::AddFormula(CFormula& formula)
 {
     if (formula.PackedItems().length == 0 || formula.HasFlag(CFormula::OtherBook))
         return;
+    InvalidateDependents();
     if (!m_ordered) {
         m_formulas.push_back(&formula);
         return;
@@ -56,6 +61,8 @@ void CCalculationEngine::AddFormula(CFormula& formula)
     } else {
         formula.rank = static_cast<uint32_t>(m_formulas.size());
         m_formulas.push_back(&formula);
+        if (m_positionsBuilt)
+            m_positions.Add(formula);
     }
     CollectPrecedents(formula);
     formula.state &= static_cast<uint16_t>(~CFormula::StateMask);
@@ -80,6 +87,9 @@ void CCalculationEngine::RemoveFormula(CFormula& formula)
         Utils::Assert(rank < m_formulas.size(), u"RemoveFormula: Invalid formula rank");
         Utils::Assert(m_formulas[rank] == &formula, u"RemoveFormula: Wrong formula rank");
     }
+    if (m_positionsBuilt)
+        m_positions.Remove(formula);
+    InvalidateDependents();
     m_formulas.erase(m_formulas.begin() + rank);
     for (size_t k = rank; k < m_formulas.size(); ++k)
         if (m_formulas[k]->rank != Utils::Invalid<uint32_t>)
@@ -90,11 +100,14 @@ void CCalculationEngine::RemoveFormula(CFormula& formula)
 
 void CCalculationEngine::RemoveFormulas(const _st_ref& area)
 {
+    InvalidateDependents();
     size_t kept = 0;
     for (CFormula* formula : m_formulas) {
         Utils::Assert(formula != nullptr, u"RemoveFormulas: Formula is NULL");
         const _st_origin o = formula->Origin();
         if (o.IsValid() && o.sheet == area.sheet && area.range.Contains(_st_point(o.row, o.column))) {
+            if (m_positionsBuilt)
+                m_positions.Remove(*formula);
             formula->rank = Utils::Invalid<uint32_t>;
             formula->dynamicPrecedents.Clear();
             continue;
@@ -146,8 +159,11 @@ bool CCalculationEngine::CalculateFormula(CCallContext& context, CFormula& formu
     }
     if (context.collectionOverflow)
         formula.state |= CFormula::Volatile;
+    if (formula.HasFlag(CFormula::ReferenceResult) || context.collectionOverflow)
+        NoteDynamicPrecedents(formula);
     if (changed) {
         m_changed = true;
+        NoteValueChanged(formula);
         MarkCellDependents(formula.Origin());
     }
     return true;
@@ -194,6 +210,7 @@ void CCalculationEngine::AdvancePass()
         m_pass = 2;
         for (CFormula* formula : m_formulas)
             formula->pass = 0xFFFF;
+        InvalidateDependents();
     }
 }
 
@@ -228,7 +245,17 @@ bool CCalculationEngine::Calculate(uint16_t options, uint16_t sheet)
         AdvancePass();
         m_options = options;
         m_sheetFilter = sheet;
-        Recalculate(static_cast<uint32_t>(m_formulas.size() - 1));
+        if (CanWalkMarked()) {
+            RecalculateMarked();
+        } else {
+            // An unfiltered full walk settles every changed bit.
+            const bool settles = m_ordered && m_sheetFilter == Utils::Invalid<uint16_t>;
+            if (settles)
+                m_changedFormulas.clear();
+            Recalculate(static_cast<uint32_t>(m_formulas.size() - 1));
+            if (settles && m_dependentsState == Dependents::Invalid)
+                m_dependentsState = Dependents::Stale;
+        }
         // A formula that changed a range read by a formula already passed:
         // one more pass with the marks kept recalculates that reader, and
         // finding the changed formula pending moves it in front.

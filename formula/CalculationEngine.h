@@ -8,7 +8,10 @@
 #include "formula/CalcItem.h"
 #include "formula/CallContext.h"
 #include "formula/DependencyIndex.h"
+#include "formula/DependentMap.h"
 #include "formula/Formula.h"
+#include "formula/FormulaPositions.h"
+#include "formula/PostfixTree.h"
 #include "formula/RangeTable.h"
 
 #include "foundation/Invalid.h"
@@ -97,6 +100,7 @@ public:
 
     // Dependencies.
     void CollectArguments(CFormula& formula, std::set<_st_ref>& references, bool skipIfBranches);
+    void CollectArguments(CFormula& formula, std::vector<_st_ref>& references, bool skipIfBranches);
     void CollectPrecedents(CFormula& formula);
     CalculationEngine::CPrecedent ToPrecedent(const _st_ref& reference, CFormula& formula);
     bool PrecedentsChanged(const CalculationEngine::CPrecedentArray& precedents) const;
@@ -134,8 +138,37 @@ private:
     void Reorder(uint32_t& cursor, const std::vector<uint32_t>& visited);
     void BuildInitialOrder();
     // The formulas among the precedents, and those inside range precedents.
-    void ForEachPrecedentFormula(const CFormula& formula, const std::function<void(CFormula&)>& visit) const;
+    // A template: it runs for every formula when the order is built.
+    template <class Visit>
+    void ForEachPrecedentFormula(const CFormula& formula, Visit&& visit)
+    {
+        for (const CalculationEngine::CPrecedentArray* array : {&formula.staticPrecedents, &formula.dynamicPrecedents})
+            for (const CalculationEngine::CPrecedent& p : *array) {
+                if (p.kind == CalculationEngine::CPrecedent::KindFormula)
+                    visit(*p.formula);
+                else if (p.kind == CalculationEngine::CPrecedent::KindRange)
+                    ForEachFormulaInRange(p.range, visit);
+            }
+    }
+    // The name's formula, or the held formulas inside the area.
+    void ForEachFormulaInRange(uint32_t range, const std::function<void(CFormula&)>& visit);
+    // The held formulas of the cells inside an area.
+    void ForEachFormulaIn(const _st_ref& area, const std::function<void(CFormula&)>& visit);
+    void RebuildPositions();
     void Renumber();
+    static void SortByLevel(std::vector<CFormula*>& formulas);
+    // The walk over the marked formulas only, in rank order; see
+    // RecalculateMarked.cpp.
+    bool CanWalkMarked() const;
+    void RecalculateMarked();
+    void BuildDependents();
+    void InvalidateDependents();
+    void Queue(CFormula& formula);
+    void QueueDependentsOf(const CalculationEngine::ICell& cell);
+    void QueueDependentsOf(const CFormula& formula);
+    void QueueRangeDependents(uint32_t range);
+    void NoteValueChanged(CFormula& formula);
+    void NoteDynamicPrecedents(CFormula& formula);
     bool NeedsAnotherRound() const;
     // The text of a formula's cell for messages, with its sheet.
     std::u16string CellText(const _st_origin& origin) const;
@@ -162,8 +195,38 @@ private:
     std::vector<uint8_t> m_onStack;
 
     CalculationEngine::CRangeTable m_ranges;
+    // Positions of the held formulas; built on first use after a rebuild.
+    CalculationEngine::CFormulaPositions m_positions;
+    bool m_positionsBuilt = false;
     // Ranges a formula's new value marked during the walk, with the cursor
     // at that moment: formulas before it that read the range were passed.
     std::unordered_map<uint32_t, uint32_t> m_lateMarks;
     std::vector<CalculationEngine::ICell*> m_changedCells;
+    // Scratch storage of CollectPrecedents, kept to spare allocations.
+    std::vector<_st_ref> m_collecting;
+    std::vector<CalculationTree::CTreeLink> m_links;
+
+    // Who depends on what, for the walk over marked formulas: formulas by
+    // the cell or formula they read, and by range index. Entries may be
+    // stale or repeated (a dynamic precedent dropped later): a queued
+    // formula still checks its precedents before it is calculated.
+    //   Invalid: a full walk must first settle every formula's changed bit;
+    //   Stale: the maps must be built again; Valid: the maps are complete.
+    enum class Dependents : uint8_t { Invalid, Stale, Valid };
+    Dependents m_dependentsState = Dependents::Invalid;
+    CalculationEngine::CDependentMap m_dependents;
+    std::vector<std::vector<CFormula*>> m_rangeDependents;
+    std::vector<CFormula*> m_volatile;
+    // Entries at the last build, and entries appended since: too many
+    // appended (dynamic precedents churning) asks for a fresh build.
+    size_t m_dependentCount = 0;
+    size_t m_dependentsAdded = 0;
+    // Formulas whose changed bit was set by a walk: cleared at the start of
+    // the next marked walk, as a full walk clears them when it passes.
+    std::vector<CFormula*> m_changedFormulas;
+    // The marked walk: a min-heap of queued formulas by rank, and the
+    // queued mark by rank.
+    bool m_walkingMarked = false;
+    std::vector<CFormula*> m_queue;
+    std::vector<uint8_t> m_queued;
 };

@@ -7,12 +7,24 @@
 
 #include "foundation/Assert.h"
 
+#include <algorithm>
+
 using namespace CalculationTree;
 using CalculationEngine::CPrecedent;
 using CalculationEngine::CPrecedentArray;
 
 void CCalculationEngine::CollectArguments(CFormula& formula, std::set<_st_ref>& references, bool skipIfBranches)
 {
+    std::vector<_st_ref> collected;
+    CollectArguments(formula, collected, skipIfBranches);
+    references.insert(collected.begin(), collected.end());
+}
+
+// As above into a vector, sorted and without duplicates: no node per
+// reference, and the vector's storage is reused from formula to formula.
+void CCalculationEngine::CollectArguments(CFormula& formula, std::vector<_st_ref>& references, bool skipIfBranches)
+{
+    references.clear();
     const Packed::CArray packed = formula.PackedItems();
     if (packed.length == 0) {
         std::u16string message = u"CollectArguments: Invalid formula object\nFormula: " + CellText(formula.Origin());
@@ -29,7 +41,7 @@ void CCalculationEngine::CollectArguments(CFormula& formula, std::set<_st_ref>& 
     const uint16_t count = unpacked.count;
     if (formula.ResultMayStayReference() && count == 1 && items[0].Kind() == ItemOperand)
         return;
-    std::vector<CTreeLink> links;
+    std::vector<CTreeLink>& links = m_links;
     LinkTree(items, count, links);
     for (uint16_t i = 0; i < count; ++i) {
         if (items[i].Kind() != ItemOperand)
@@ -52,8 +64,12 @@ void CCalculationEngine::CollectArguments(CFormula& formula, std::set<_st_ref>& 
         const uint16_t id = parent != CTreeLink::NoParent && items[parent].Kind() == ItemCall
             ? items[parent].id : Utils::Invalid<uint16_t>;
         if (CalculationEngine::AdmitPrecedent(id, links[i].position, reference))
-            references.insert(reference);
+            references.push_back(reference);
     }
+    std::sort(references.begin(), references.end());
+    // Duplicates as an ordered set sees them: neither before the other.
+    const auto same = [](const _st_ref& a, const _st_ref& b) { return !(a < b) && !(b < a); };
+    references.erase(std::unique(references.begin(), references.end(), same), references.end());
 }
 
 std::u16string CCalculationEngine::CellText(const _st_origin& origin) const
@@ -90,8 +106,9 @@ CPrecedent CCalculationEngine::ToPrecedent(const _st_ref& reference, CFormula& f
 void CCalculationEngine::CollectPrecedents(CFormula& formula)
 {
     formula.staticPrecedents.Clear();
-    std::set<_st_ref> references;
+    std::vector<_st_ref>& references = m_collecting;
     CollectArguments(formula, references, true);
+    formula.staticPrecedents.Reserve(static_cast<uint16_t>(std::min<size_t>(references.size(), 0xFFFF)));
     for (const _st_ref& reference : references)
         if (!reference.IsRefError())
             formula.staticPrecedents.Insert(ToPrecedent(reference, formula));
@@ -130,6 +147,7 @@ bool CCalculationEngine::MarkReferenceChanged(const _st_ref& reference)
     bool marked = false;
     m_index->Find(reference, [&](uint32_t index) {
         m_ranges.MarkChanged(index);
+        QueueRangeDependents(index);
         marked = true;
     });
     if (!reference.IsArea() || !reference.range.IsValid())
@@ -138,6 +156,11 @@ bool CCalculationEngine::MarkReferenceChanged(const _st_ref& reference)
         if (!cell.IsChangedMarked()) {
             cell.SetChangedMark(true);
             m_changedCells.push_back(&cell);
+            if (m_walkingMarked) {
+                QueueDependentsOf(cell);
+                if (CFormula* own = cell.Formula())
+                    QueueDependentsOf(*own);
+            }
             marked = true;
         }
     });
@@ -150,32 +173,62 @@ void CCalculationEngine::MarkCellDependents(const _st_origin& origin)
                                           : _st_ref::MakeName(static_cast<uint16_t>(origin.column));
     m_index->Find(cell, [&](uint32_t index) {
         m_ranges.MarkChanged(index);
-        if (m_cursor != Utils::Invalid<uint32_t>) {
+        QueueRangeDependents(index);
+        // The marked walk queues the readers before the cursor instead.
+        if (m_cursor != Utils::Invalid<uint32_t> && !m_walkingMarked) {
             uint32_t& marker = m_lateMarks[index];
             marker = std::max(marker, m_cursor);
         }
     });
 }
 
-void CCalculationEngine::ForEachPrecedentFormula(const CFormula& formula, const std::function<void(CFormula&)>& visit) const
+void CCalculationEngine::RebuildPositions()
 {
-    for (const CPrecedentArray* array : {&formula.staticPrecedents, &formula.dynamicPrecedents})
-        for (const CPrecedent& p : *array) {
-            if (p.kind == CPrecedent::KindFormula) {
-                visit(*p.formula);
-            } else if (p.kind == CPrecedent::KindRange) {
-                const _st_ref& range = m_ranges.At(p.range);
-                if (range.IsName()) {
-                    if (CFormula* named = m_book.NameFormula(range.sheet))
-                        visit(*named);
-                } else {
-                    m_book.ForEachCellIn(range, [&](CalculationEngine::ICell& cell) {
-                        if (CFormula* inside = cell.Formula())
-                            visit(*inside);
-                    });
-                }
-            }
-        }
+    m_positions.Clear();
+    for (CFormula* formula : m_formulas)
+        if (formula->rank != Utils::Invalid<uint32_t>)
+            m_positions.Add(*formula);
+    m_positionsBuilt = true;
+}
+
+// Only formula cells can be precedents in the order: the position index
+// finds them without walking every cell of a large range. Each candidate is
+// confirmed against its cell, which also skips stale entries unread.
+void CCalculationEngine::ForEachFormulaIn(const _st_ref& area, const std::function<void(CFormula&)>& visit)
+{
+    if (!area.IsArea() || !area.range.IsValid()) {
+        m_book.ForEachCellIn(area, [&](CalculationEngine::ICell& cell) {
+            if (CFormula* inside = cell.Formula())
+                visit(*inside);
+        });
+        return;
+    }
+    if (!m_positionsBuilt)
+        RebuildPositions();
+    m_positions.ForEachIn(
+        area,
+        [&](int32_t row, int32_t column, CFormula* candidate) {
+            const CalculationEngine::ICell* cell = m_book.CellAt(area.sheet, row, column);
+            if (cell != nullptr && cell->Formula() == candidate)
+                visit(*candidate);
+        },
+        [&](CFormula* candidate, const _st_ref& overlap) {
+            m_book.ForEachCellIn(overlap, [&](CalculationEngine::ICell& cell) {
+                if (cell.Formula() == candidate)
+                    visit(*candidate);
+            });
+        });
+}
+
+void CCalculationEngine::ForEachFormulaInRange(uint32_t index, const std::function<void(CFormula&)>& visit)
+{
+    const _st_ref& range = m_ranges.At(index);
+    if (range.IsName()) {
+        if (CFormula* named = m_book.NameFormula(range.sheet))
+            visit(*named);
+    } else {
+        ForEachFormulaIn(range, visit);
+    }
 }
 
 uint32_t CCalculationEngine::ComputeLevel(CFormula& formula)

@@ -60,4 +60,6 @@ public:
     CalculationEngine::CPrecedentArray staticPrecedents;
     CalculationEngine::CPrecedentArray dynamicPrecedents;
     uint32_t level = Utils::Invalid<uint32_t>;
+    // Engine bookkeeping: where the formulas reading this one are listed.
+    uint32_t dependentList = Utils::Invalid<uint32_t>;
 };

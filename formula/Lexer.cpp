@@ -11,7 +11,18 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool IsNameDelimiter(char c) { return c != '\0' && std::strchr(" \n\r\t+-*/(){},;=&<>^:[%", c) != nullptr; }
+// Checked for every character of a name: a switch, not a search of a string.
+bool IsNameDelimiter(char c)
+{
+    switch (c) {
+    case ' ': case '\n': case '\r': case '\t': case '+': case '-': case '*': case '/': case '(': case ')':
+    case '{': case '}': case ',': case ';': case '=': case '&': case '<': case '>': case '^': case ':':
+    case '[': case '%':
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {

@@ -226,9 +226,22 @@ public:
         return v;
     }
 
-    _st_variant Value(bool nested)
+    _st_variant Value(bool nested) { return ValueAfter(Byte(), nested); }
+
+    // Reads a value into a place that may already hold a reference: a
+    // reference is then written over the old one instead of allocating anew.
+    void ValueInto(_st_variant& target)
     {
         const uint8_t header = Byte();
+        if ((header & 0x0F) == 5)
+            target = Reference(header);
+        else
+            target = ValueAfter(header, false);
+    }
+
+private:
+    _st_variant ValueAfter(uint8_t header, bool nested)
+    {
         switch (header & 0x0F) {
         case 1: return Number(header);
         case 2: {
@@ -267,7 +280,6 @@ public:
         }
     }
 
-private:
     _st_variant Number(uint8_t header)
     {
         double magnitude;
@@ -408,8 +420,10 @@ CItem g_items[MaxItems];
 
 bool Pack(const CItem* items, size_t count, const _st_ref& home, std::vector<uint8_t>& out)
 {
-    std::vector<uint8_t> bytes;
-    CEmitter emit(bytes);
+    // Written straight into out (the compiler reuses its buffer); a failure
+    // takes the partial bytes back off.
+    const size_t start = out.size();
+    CEmitter emit(out);
     CValueWriter values(emit, home);
     for (size_t i = 0; i < count; ++i) {
         const CItem& item = items[i];
@@ -418,8 +432,10 @@ bool Pack(const CItem* items, size_t count, const _st_ref& home, std::vector<uin
         case ItemOperand:
         case ItemSpaceBefore:
         case ItemSpaceAfter:
-            if (!values.Value(item.value, false))
+            if (!values.Value(item.value, false)) {
+                out.resize(start);
                 return false;
+            }
             break;
         case ItemCall:
         case ItemZeroShortCircuit:
@@ -432,10 +448,11 @@ bool Pack(const CItem* items, size_t count, const _st_ref& home, std::vector<uin
         case ItemIfBranch: emit.U16(item.id); break;
         case ItemNone:
         case ItemEmptyArgument: break;
-        default: return false;
+        default:
+            out.resize(start);
+            return false;
         }
     }
-    out.insert(out.end(), bytes.begin(), bytes.end());
     return true;
 }
 
@@ -451,13 +468,22 @@ CUnpacked Unpack(const Packed::CArray& packed, const _st_origin& origin, const C
             if (count == MaxItems)
                 throw CDamaged{u"more items than a formula holds"};
             CItem& item = g_items[count];
-            item = CItem();
+            // The value is kept until overwritten: a reference operand then
+            // reuses the storage of the one unpacked here before.
+            item.id = 0;
+            item.count = 0;
             const uint8_t header = reader.Byte();
             const uint8_t kind = header & 0x0F;
-            item.kindAndFlags = kind;
-            item.SetFlags(header & 0xF0);
+            if (kind == ItemOperand) {
+                // Its value is read next: the flags alone, keeping the storage.
+                item.kindAndFlags = header;
+            } else {
+                item.kindAndFlags = kind;
+                item.value.Clear();
+                item.SetFlags(header & 0xF0);
+            }
             switch (kind) {
-            case ItemOperand: item.value = reader.Value(false); break;
+            case ItemOperand: reader.ValueInto(item.value); break;
             case ItemSpaceBefore:
             case ItemSpaceAfter:
                 item.value = reader.Value(false);

@@ -80,6 +80,16 @@ bool CPrecedentArray::Contains(const CPrecedent& element) const
     return std::binary_search(begin(), end(), element);
 }
 
+void CPrecedentArray::Reserve(uint16_t capacity)
+{
+    if (capacity <= m_capacity)
+        return;
+    auto grown = std::make_unique<CPrecedent[]>(capacity);
+    std::copy(m_elements.get(), m_elements.get() + m_count, grown.get());
+    m_elements = std::move(grown);
+    m_capacity = capacity;
+}
+
 bool CPrecedentArray::Insert(const CPrecedent& element)
 {
     CPrecedent* first = m_elements.get();

@@ -45,6 +45,9 @@ public:
     bool Insert(const CPrecedent& element);
     bool Contains(const CPrecedent& element) const;
     void Clear() { m_count = 0; }
+    // Room for at least this many elements at once, where the caller knows
+    // the count: spares the step-by-step growth of inserting one by one.
+    void Reserve(uint16_t capacity);
 
     uint16_t Count() const { return m_count; }
     uint16_t Capacity() const { return m_capacity; }

@@ -20,6 +20,8 @@ public:
     bool IsChanged(uint32_t index) const { return m_changes[index] != 0; }
     void MarkChanged(uint32_t index);
     void ResetChanges();
+    // The indexes marked since the last reset.
+    const std::vector<uint32_t>& Marked() const { return m_marked; }
 
 private:
     std::vector<_st_ref> m_references;

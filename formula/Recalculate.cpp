@@ -154,6 +154,7 @@ void CCalculationEngine::SettleCycle(std::vector<uint32_t>& stack, size_t from)
             if (member->Store(_st_variant(0.0))) {
                 member->state |= CFormula::ValueChanged;
                 m_changed = true;
+                NoteValueChanged(*member);
                 MarkCellDependents(member->Origin());
             }
         }
@@ -188,6 +189,14 @@ void CCalculationEngine::Reorder(uint32_t& cursor, const std::vector<uint32_t>& 
     for (uint32_t r = cursor; r <= highest; ++r)
         if (!isTaken[r - cursor])
             rest.push_back(m_formulas[r]);
+    // The queued marks of the marked walk follow their formulas.
+    std::vector<CFormula*> queued;
+    if (m_walkingMarked)
+        for (uint32_t r = cursor; r <= highest; ++r)
+            if (m_queued[r]) {
+                m_queued[r] = 0;
+                queued.push_back(m_formulas[r]);
+            }
     std::stable_sort(taken.begin(), taken.end(), [](const CFormula* a, const CFormula* b) { return a->level < b->level; });
     uint32_t r = cursor;
     for (CFormula* formula : taken) {
@@ -198,6 +207,8 @@ void CCalculationEngine::Reorder(uint32_t& cursor, const std::vector<uint32_t>& 
         m_formulas[r] = formula;
         formula->rank = r++;
     }
+    for (CFormula* formula : queued)
+        m_queued[formula->rank] = 1;
     cursor = static_cast<uint32_t>(cursor + taken.size() - 1);
 }
 
@@ -210,6 +221,8 @@ void CCalculationEngine::Rebuild()
     m_book.ForEachNameFormula([&](CFormula& formula) { CalculateFormula(context, formula, false, pending); });
     for (uint32_t k = 0; k < m_formulas.size(); ++k)
         m_formulas[k]->rank = k;
+    m_positionsBuilt = false;
+    InvalidateDependents();
     for (CFormula* formula : m_formulas) {
         CollectPrecedents(*formula);
         if (formula->HasFlag(CFormula::ReferenceResult))
@@ -220,9 +233,7 @@ void CCalculationEngine::Rebuild()
         BuildInitialOrder();
     for (CFormula* formula : m_formulas)
         ComputeLevel(*formula);
-    const auto byLevel = [](const CFormula* a, const CFormula* b) { return a->level < b->level; };
-    if (!std::is_sorted(m_formulas.begin(), m_formulas.end(), byLevel))
-        std::stable_sort(m_formulas.begin(), m_formulas.end(), byLevel);
+    SortByLevel(m_formulas);
     Renumber();
     m_ordered = true;
     if (m_changed) {
@@ -235,6 +246,31 @@ void CCalculationEngine::Rebuild()
         m_changed = false;
     }
     m_busy = false;
+}
+
+// Stable, by level ascending. Levels are small numbers (at most the number
+// of formulas), so a counting sort does it in linear time.
+void CCalculationEngine::SortByLevel(std::vector<CFormula*>& formulas)
+{
+    const auto byLevel = [](const CFormula* a, const CFormula* b) { return a->level < b->level; };
+    if (std::is_sorted(formulas.begin(), formulas.end(), byLevel))
+        return;
+    uint32_t highest = 0;
+    for (const CFormula* formula : formulas)
+        highest = std::max(highest, formula->level);
+    if (highest >= formulas.size()) {
+        std::stable_sort(formulas.begin(), formulas.end(), byLevel);
+        return;
+    }
+    std::vector<uint32_t> start(size_t{highest} + 2, 0);
+    for (const CFormula* formula : formulas)
+        ++start[formula->level + 1];
+    for (size_t k = 1; k < start.size(); ++k)
+        start[k] += start[k - 1];
+    std::vector<CFormula*> sorted(formulas.size());
+    for (CFormula* formula : formulas)
+        sorted[start[formula->level]++] = formula;
+    formulas = std::move(sorted);
 }
 
 void CCalculationEngine::Renumber()

@@ -1,0 +1,69 @@
+#pragma once
+// Where the engine's formulas stand on their sheets, so that the formulas
+// inside a range precedent are found without visiting every cell of it.
+// Entries are candidates only: the caller confirms each against the cell.
+
+#include "foundation/CellReference.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class CFormula;
+
+namespace CalculationEngine {
+
+class CFormulaPositions {
+public:
+    // Formulas standing for one cell are kept by column and row; those with
+    // a larger extent (array and shared formulas) in a short list per sheet.
+    void Add(CFormula& formula);
+    void Remove(CFormula& formula);
+    void Clear() { m_sheets.clear(); }
+
+    // Calls visit(row, column, formula) for every cell formula inside the
+    // area, and visitWide(formula, overlap) for every wider formula
+    // overlapping it. An entry may be stale (its formula moved or gone):
+    // compare the pointer with the cell's formula before using it.
+    template <class Visit, class VisitWide>
+    void ForEachIn(const _st_ref& area, Visit&& visit, VisitWide&& visitWide) const
+    {
+        if (area.sheet >= m_sheets.size())
+            return;
+        const SheetPositions& sheet = m_sheets[area.sheet];
+        const _st_range& r = area.range;
+        for (auto column = sheet.columns.lower_bound(r.first.column);
+             column != sheet.columns.end() && column->first <= r.last.column; ++column) {
+            const std::vector<Entry>& rows = column->second;
+            for (auto it = LowerBound(rows, r.first.row); it != rows.end() && it->row <= r.last.row; ++it)
+                visit(it->row, column->first, it->formula);
+        }
+        for (const Wide& wide : sheet.wide) {
+            if (!wide.extent.IsArea() || !area.Overlaps(wide.extent))
+                continue;
+            _st_ref overlap = area;
+            overlap.Intersect(wide.extent);
+            visitWide(wide.formula, overlap);
+        }
+    }
+
+private:
+    struct Entry {
+        int32_t row;
+        CFormula* formula;
+    };
+    struct Wide {
+        _st_ref extent;
+        CFormula* formula;
+    };
+    struct SheetPositions {
+        std::map<int32_t, std::vector<Entry>> columns;
+        std::vector<Wide> wide;
+    };
+
+    static std::vector<Entry>::const_iterator LowerBound(const std::vector<Entry>& rows, int32_t row);
+
+    std::vector<SheetPositions> m_sheets;
+};
+
+} // namespace CalculationEngine

@@ -1,0 +1,193 @@
+// Recalculation after a change that visits only the formulas marked by it:
+// the formulas reading a changed cell, range or formula are queued by rank
+// and taken in rank order, so that the cost follows the dependents rather
+// than the size of the book. Each queued formula still decides, as in the
+// full walk, whether it needs calculating.
+
+#include "formula/CalculationEngine.h"
+
+#include <algorithm>
+
+using CalculationEngine::CPrecedent;
+
+namespace {
+
+enum : uint8_t { Unvisited = 0 };
+
+bool LaterRank(const CFormula* a, const CFormula* b)
+{
+    return a->rank > b->rank;
+}
+
+} // namespace
+
+bool CCalculationEngine::CanWalkMarked() const
+{
+    return m_ordered && m_dependentsState != Dependents::Invalid && (m_options & OptionFullRecalculation) == 0 &&
+           m_sheetFilter == Utils::Invalid<uint16_t>;
+}
+
+void CCalculationEngine::InvalidateDependents()
+{
+    m_dependentsState = Dependents::Invalid;
+    m_changedFormulas.clear();
+}
+
+void CCalculationEngine::BuildDependents()
+{
+    m_dependents.Clear();
+    m_rangeDependents.clear();
+    m_volatile.clear();
+    m_dependentCount = 0;
+    m_dependentsAdded = 0;
+    m_dependentsState = Dependents::Valid;
+    for (CFormula* formula : m_formulas) {
+        if (formula->HasFlag(CFormula::Volatile))
+            m_volatile.push_back(formula);
+        NoteDynamicPrecedents(*formula);
+        for (const CPrecedent& p : formula->staticPrecedents) {
+            if (p.kind == CPrecedent::KindRange) {
+                if (p.range >= m_rangeDependents.size())
+                    m_rangeDependents.resize(p.range + 1u);
+                m_rangeDependents[p.range].push_back(formula);
+            } else if (p.kind == CPrecedent::KindCell) {
+                m_dependents.At(p.cell).push_back(formula);
+            } else if (p.kind == CPrecedent::KindFormula) {
+                m_dependents.At(*p.formula).push_back(formula);
+            } else {
+                continue;
+            }
+            ++m_dependentsAdded;
+        }
+    }
+    m_dependentCount = m_dependentsAdded;
+    m_dependentsAdded = 0;
+}
+
+// The dynamic precedents a calculation just learnt: their formulas join the
+// dependents. Old entries stay until the maps are built again.
+void CCalculationEngine::NoteDynamicPrecedents(CFormula& formula)
+{
+    if (m_dependentsState != Dependents::Valid)
+        return;
+    for (const CPrecedent& p : formula.dynamicPrecedents) {
+        std::vector<CFormula*>* list = nullptr;
+        if (p.kind == CPrecedent::KindRange) {
+            if (p.range >= m_rangeDependents.size())
+                m_rangeDependents.resize(p.range + 1u);
+            list = &m_rangeDependents[p.range];
+        } else if (p.kind == CPrecedent::KindCell) {
+            list = &m_dependents.At(p.cell);
+        } else if (p.kind == CPrecedent::KindFormula) {
+            list = &m_dependents.At(*p.formula);
+        } else {
+            continue;
+        }
+        if (list->empty() || list->back() != &formula) {
+            list->push_back(&formula);
+            ++m_dependentsAdded;
+        }
+    }
+    if (formula.HasFlag(CFormula::Volatile) && (m_volatile.empty() || m_volatile.back() != &formula))
+        m_volatile.push_back(&formula);
+    // Many repeated or stale entries: build the maps afresh next time.
+    if (m_dependentCount != 0 && m_dependentsAdded > m_dependentCount + 1024)
+        m_dependentsState = Dependents::Stale;
+}
+
+void CCalculationEngine::NoteValueChanged(CFormula& formula)
+{
+    if (m_changedFormulas.size() > m_formulas.size() + 1024)
+        InvalidateDependents();  // a long run of filtered walks: settle with a full one
+    m_changedFormulas.push_back(&formula);
+    if (m_walkingMarked)
+        QueueDependentsOf(formula);
+}
+
+void CCalculationEngine::Queue(CFormula& formula)
+{
+    const uint32_t rank = formula.rank;
+    if (rank >= m_queued.size() || m_formulas[rank] != &formula || m_queued[rank])
+        return;
+    m_queued[rank] = 1;
+    m_queue.push_back(&formula);
+    std::push_heap(m_queue.begin(), m_queue.end(), LaterRank);
+}
+
+void CCalculationEngine::QueueDependentsOf(const CalculationEngine::ICell& cell)
+{
+    if (const std::vector<CFormula*>* dependents = m_dependents.Find(&cell))
+        for (CFormula* dependent : *dependents)
+            Queue(*dependent);
+}
+
+void CCalculationEngine::QueueDependentsOf(const CFormula& formula)
+{
+    if (const std::vector<CFormula*>* dependents = m_dependents.Find(formula))
+        for (CFormula* dependent : *dependents)
+            Queue(*dependent);
+}
+
+void CCalculationEngine::QueueRangeDependents(uint32_t range)
+{
+    if (!m_walkingMarked || range >= m_rangeDependents.size())
+        return;
+    for (CFormula* dependent : m_rangeDependents[range])
+        Queue(*dependent);
+}
+
+void CCalculationEngine::RecalculateMarked()
+{
+    if (m_dependentsState == Dependents::Stale)
+        BuildDependents();
+    CCallContext context(*this);
+    m_checkPending = true;
+    m_onStack.assign(m_formulas.size(), Unvisited);
+    m_queued.assign(m_formulas.size(), 0);
+    m_queue.clear();
+    // Changed bits left by the last walk: the full walk clears them as it
+    // passes formulas that need no calculation.
+    for (CFormula* formula : m_changedFormulas)
+        if ((formula->pass & 1) == 0)
+            formula->state &= static_cast<uint16_t>(~CFormula::ValueChanged);
+    m_changedFormulas.clear();
+    m_walkingMarked = true;
+    m_cursor = 0;
+    for (CFormula* formula : m_volatile)
+        Queue(*formula);
+    for (CalculationEngine::ICell* cell : m_changedCells) {
+        QueueDependentsOf(*cell);
+        if (CFormula* own = cell->Formula())
+            QueueDependentsOf(*own);  // a formula the engine does not hold is judged by its cell
+    }
+    for (uint32_t range : m_ranges.Marked())
+        QueueRangeDependents(range);
+    while (!m_queue.empty()) {
+        std::pop_heap(m_queue.begin(), m_queue.end(), LaterRank);
+        CFormula& formula = *m_queue.back();
+        m_queue.pop_back();
+        m_queued[formula.rank] = 0;
+        m_cursor = formula.rank;
+        if (formula.IsCalculatedIn(m_pass))
+            continue;
+        const bool needed = formula.HasFlag(CFormula::Volatile) || NeedsCalculation(formula, formula.staticPrecedents) ||
+                            NeedsCalculation(formula, formula.dynamicPrecedents);
+        if (!needed) {
+            if ((formula.pass & 1) == 0)
+                formula.state &= static_cast<uint16_t>(~CFormula::ValueChanged);
+            MarkCalculated(formula, m_pass);
+            continue;
+        }
+        uint32_t pending = 0;
+        if (CalculateFormula(context, formula, false, pending) || pending == Utils::Invalid<uint32_t>)
+            continue;
+        // The precedents resolved now stand before the formula; ranks in
+        // between moved, so the queue is ordered again.
+        ResolvePending(context, m_cursor, pending);
+        Queue(formula);
+        std::make_heap(m_queue.begin(), m_queue.end(), LaterRank);
+    }
+    m_walkingMarked = false;
+    m_cursor = Utils::Invalid<uint32_t>;
+    m_checkPending = false;
+}

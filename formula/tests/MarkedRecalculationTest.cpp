@@ -1,0 +1,146 @@
+// Recalculation after a change visits only the formulas the change marks:
+// every value must still match a full recalculation, and formulas the change
+// does not reach must not be evaluated.
+
+#include "formula/tests/EngineTestBook.h"
+
+#include "foundation/Utf.h"
+#include "foundation/Variant.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using EngineTest::CTestBook;
+
+namespace {
+
+struct Cell {
+    int32_t row;
+    int32_t column;
+};
+
+// A1:A4 constants, and formulas reading them through every kind of
+// precedent: a cell, a formula, a range, a cell that does not exist yet, IF
+// branches and references built at run time.
+const std::vector<std::pair<Cell, std::string>> Formulas = {
+    {{0, 1}, "=A1*2"},                  // B1: a cell
+    {{1, 1}, "=B1+1"},                  // B2: a formula
+    {{2, 1}, "=SUM(A1:A4)"},            // B3: a range
+    {{3, 1}, "=A6+1"},                  // B4: a cell created later
+    {{4, 1}, "=IF(A2,B2,B3)"},          // B5: dynamic, through IF
+    {{5, 1}, "=SUM(INDIRECT(\"A\"&A3))"},  // B6: dynamic, by text
+    {{6, 1}, "=SUM(OFFSET(A1,A4,0,2,1))"}, // B7: dynamic area
+    {{7, 1}, "=SUM(B1:B3)+C9"},         // B8: a range of formulas; C9 added later
+    {{8, 1}, "=A9*3"},                  // B9: reads nothing that changes
+};
+
+std::vector<std::u16string> Values(const CTestBook& book)
+{
+    std::vector<std::u16string> values;
+    for (const auto& [cell, text] : Formulas)
+        values.push_back(book.Value(0, cell.row, cell.column).ToString());
+    values.push_back(book.Value(0, 8, 2).ToString());
+    return values;
+}
+
+class MarkedRecalculation : public ::testing::Test {
+protected:
+    MarkedRecalculation()
+    {
+        book.loading = true;
+        for (int32_t row = 0; row < 4; ++row)
+            book.SetValue(0, row, 0, double(row + 1));
+        book.SetValue(0, 8, 0, 7.0);
+        for (const auto& [cell, text] : Formulas)
+            book.SetFormula(0, cell.row, cell.column, text);
+        book.loading = false;
+        book.engine->Rebuild();
+        book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+    }
+
+    // The change's own recalculation must leave what a full one gives.
+    void ExpectSameAsFull(const std::string& step)
+    {
+        book.engine->Calculate();
+        const std::vector<std::u16string> marked = Values(book);
+        book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+        const std::vector<std::u16string> full = Values(book);
+        for (size_t k = 0; k < full.size(); ++k)
+            EXPECT_EQ(Utils::ToUtf8(marked[k]), Utils::ToUtf8(full[k])) << step << ", formula " << k;
+    }
+
+    CTestBook book;
+};
+
+} // namespace
+
+TEST_F(MarkedRecalculation, EveryKindOfPrecedentFollowsAChange)
+{
+    struct Step {
+        const char* what;
+        int32_t row;
+        int32_t column;
+        double value;
+        const char* formula;
+    };
+    const std::vector<Step> steps = {
+        {"A1 changed", 0, 0, 10, nullptr},
+        {"A2 made false", 1, 0, 0, nullptr},
+        {"A2 made true", 1, 0, 1, nullptr},
+        {"A3 names another row", 2, 0, 2, nullptr},
+        {"the row INDIRECT reads changed", 1, 0, 5, nullptr},
+        {"A4 moves the OFFSET area", 3, 0, 2, nullptr},
+        {"a cell inside the OFFSET area", 2, 0, 4, nullptr},
+        {"A6 created", 5, 0, 100, nullptr},
+        {"A6 changed", 5, 0, 200, nullptr},
+        {"C9 added", 8, 2, 0, "=A1+A6"},
+        {"A1 after the formula was added", 0, 0, 3, nullptr},
+        {"A6 after the formula was added", 5, 0, 1, nullptr},
+        {"B2 replaced by a value", 1, 1, 50, nullptr},
+        {"A1 after a formula was removed", 0, 0, 4, nullptr},
+        {"B2 a formula again", 1, 1, 0, "=A1-1"},
+        {"A1 once more", 0, 0, 8, nullptr},
+    };
+    for (const Step& step : steps) {
+        if (step.formula != nullptr)
+            ASSERT_TRUE(book.SetFormula(0, step.row, step.column, step.formula)) << step.what;
+        else
+            book.SetValue(0, step.row, step.column, step.value);
+        ExpectSameAsFull(step.what);
+    }
+    EXPECT_EQ(book.Value(0, 7, 1).ToDouble(), 16 + 7 + (8 + 5 + 4 + 2) + (8 + 1));  // B8
+}
+
+TEST_F(MarkedRecalculation, EvaluatesOnlyTheDependents)
+{
+    book.engine->Calculate();  // settles the dependents after the full calculation
+    const uint32_t unrelated = book.FormulaAt(0, 8, 1)->evaluations;
+    const uint32_t offsetReader = book.FormulaAt(0, 6, 1)->evaluations;
+    const uint32_t reader = book.FormulaAt(0, 0, 1)->evaluations;
+    book.SetValue(0, 0, 0, 11.0);
+    book.engine->Calculate();
+    EXPECT_EQ(book.Value(0, 1, 1).ToDouble(), 23);
+    EXPECT_EQ(book.FormulaAt(0, 0, 1)->evaluations, reader + 1);
+    EXPECT_EQ(book.FormulaAt(0, 8, 1)->evaluations, unrelated);
+    EXPECT_EQ(book.FormulaAt(0, 6, 1)->evaluations, offsetReader);  // its area is A5:A6
+    book.engine->Calculate();
+    EXPECT_EQ(book.FormulaAt(0, 0, 1)->evaluations, reader + 1);  // nothing changed since
+}
+
+TEST_F(MarkedRecalculation, ReaderBeforeItsPrecedentInTheOrder)
+{
+    // Added after the book is open: the reader stands before what it reads
+    // until a calculation finds it pending.
+    ASSERT_TRUE(book.SetFormula(0, 0, 4, "=SUM(F1:F3)+G1"));  // E1
+    ASSERT_TRUE(book.SetFormula(0, 1, 5, "=A1*100"));         // F2
+    ASSERT_TRUE(book.SetFormula(0, 0, 6, "=F2+1"));           // G1
+    book.engine->Calculate();
+    book.engine->Calculate();
+    for (double value : {2.0, 3.0}) {
+        book.SetValue(0, 0, 0, value);
+        book.engine->Calculate();
+        EXPECT_EQ(book.Value(0, 0, 4).ToDouble(), 2 * value * 100 + 1);
+    }
+}
