@@ -12,6 +12,7 @@
 #include "model/Factory.h"
 #include "model/FormattedValue.h"
 #include "model/HyperlinkExternalLinks.h"
+#include "model/HyperlinkFollowing.h"
 #include "model/Fill.h"
 #include "model/Font.h"
 #include "model/IncrementalStyle.h"
@@ -404,6 +405,12 @@ bool Book::ExportData(const std::u16string& path)
     if (!path.empty() && IsRunningExecutable(path))
         return Export(std::u16string());
     return Export(path);
+}
+
+void Book::FollowHyperlink(HyperlinkData& link)
+{
+    BookHyperlinkServices services(*this);
+    link.Follow(services);
 }
 
 Window* Book::ActiveWindow() const

@@ -47,6 +47,7 @@ class NumberFormats;
 class ReadableStream;
 class Stream;
 class Style;
+class HyperlinkData;
 class Window;
 class Windows;
 
@@ -216,6 +217,9 @@ public:
 
     // ---- Windows.
     Window* ActiveWindow() const;
+    // A place link selects in the active window; an address goes to the
+    // application.
+    void FollowHyperlink(HyperlinkData& link);
     void SetActiveWindow(Window* window) override;
     void RemoveWindow(Window* window) override;
     Windows& GetWindows() override { return *m_windows; }

@@ -1,8 +1,11 @@
 #include "model/ControlShapes.h"
 
 #include "foundation/Invalid.h"
+#include "model/vba/LayoutDefaults.h"
 #include "model/vba/ListEvents.h"
+#include "model/vba/OtherControls.h"
 #include "model/vba/VbaEvents.h"
+#include "model/vba/VbaFactory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -257,11 +260,10 @@ std::uint32_t Position(const _st_variant& value)
 
 } // namespace
 
-ComboBox::ComboBox() : Shape(KindCode), m_rows(MakeShared<Vba::Controls::ListItems>())
+ComboBox::ComboBox() : ComboBoxImpl<Shape>(KindCode)
 {
     SetBorderStyle(1);
     SetDisplayStyle(7);
-    Subscribe(&m_rows->Sender());
 }
 
 void ComboBox::Accept(Visitors::Shape& visitor) const
@@ -278,22 +280,73 @@ void ComboBox::Accept(Visitors::Shape& visitor)
 
 _st_variant ComboBox::Value() const
 {
-    const std::uint32_t index = m_rows->ListIndex();
-    return _st_variant(index < m_rows->Count() ? static_cast<double>(index) + 1 : 0.0);
+    if (ActiveX())
+        return ComboBoxImpl::Value();
+    const std::uint32_t index = Rows()->ListIndex();
+    return _st_variant(index < Rows()->Count() ? static_cast<double>(index) + 1 : 0.0);
 }
 
 void ComboBox::SetValue(const _st_variant& value)
 {
+    if (ActiveX()) {
+        ComboBoxImpl::SetValue(value);
+        return;
+    }
     const std::uint32_t n = Position(value);
-    if (n >= 1 && n <= m_rows->Count())
-        m_rows->SetListIndex(n - 1);
+    if (n >= 1 && n <= Rows()->Count())
+        Rows()->SetListIndex(n - 1);
 }
 
-void ComboBox::OnEventFired(const EventService::CEvent& event)
+void ComboBox::OnDisplayStyleChanged()
 {
-    Shape::OnEventFired(event);
-    if (event.GetId() == Vba::EventTypes::ListItems_ListIndexChanged)
-        OnValueChanged();
+    if (!DropList())
+        return;
+    auto edit = SharedPtr<Vba::Control>::Adopt(Vba::Factory().CreateControl(DisplayStyle() == 7 ? 21 : 23));
+    if (edit)
+        SetEditPart(edit.Get());
+}
+
+void ComboBox::OnSetTextBox()
+{
+    ComboBoxImpl::OnSetTextBox();
+    LayoutDropList();
+}
+
+void ComboBox::OnSizeChanged()
+{
+    ComboBoxImpl::OnSizeChanged();
+    LayoutDropList();
+}
+
+void ComboBox::OnPositionChanged()
+{
+    ComboBoxImpl::OnPositionChanged();
+    LayoutDropList();
+}
+
+void ComboBox::LayoutDropList()
+{
+    if (Vba::Controls::List* list = DropList()) {
+        const int b = Defaults::LineWidth();
+        list->SetPosition(Left() + b, Top() + b);
+    }
+}
+
+DataSelection::DataSelection() : ComboBoxImpl<Shape>(KindCode)
+{
+    SetBorderStyle(1);
+}
+
+void DataSelection::Accept(Visitors::Shape& visitor) const
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void DataSelection::Accept(Visitors::Shape& visitor)
+{
+    Shape::Accept(visitor);
+    visitor.Visit(*this);
 }
 
 ListControl::ListControl() : ListImpl<Shape>(KindCode)

@@ -4,6 +4,7 @@
 // and the linked cell see.
 
 #include "model/Shape.h"
+#include "model/vba/ComboBoxImpl.h"
 #include "model/vba/ControlParts.h"
 #include "model/vba/ListParts.h"
 #include "model/vba/OtherControls.h"
@@ -11,6 +12,8 @@
 
 #include <cstdint>
 #include <vector>
+
+extern template class Spreadsheet::Vba::Controls::ComboBoxImpl<Spreadsheet::Shapes::Shape>;
 
 namespace Spreadsheet::Shapes {
 
@@ -126,26 +129,51 @@ protected:
     void OnValueNotify() override;
 };
 
-// A drop-down list on a sheet; its value is the selected position from 1.
-class ComboBox : public Shape {
+// A drop-down list on a sheet. Unless it is an ActiveX control its value is
+// the selected position from 1.
+class ComboBox : public Vba::Controls::ComboBoxImpl<Shape> {
 public:
     static constexpr std::int32_t KindCode = 4;
     ComboBox();
     static unsigned TypeId() { return Cast::TypeIdOf<ComboBox>(); }
-    const void* Cast(unsigned typeId) const override { return typeId == TypeId() ? this : Shape::Cast(typeId); }
-    void* Cast(unsigned typeId) override { return typeId == TypeId() ? this : Shape::Cast(typeId); }
+    const void* Cast(unsigned typeId) const override { return typeId == TypeId() ? this : ComboBoxImpl::Cast(typeId); }
+    void* Cast(unsigned typeId) override { return typeId == TypeId() ? this : ComboBoxImpl::Cast(typeId); }
     void Accept(Visitors::Shape& visitor) const override;
     void Accept(Visitors::Shape& visitor) override;
     // The selected position plus 1; 0 with nothing selected.
     _st_variant Value() const override;
     // Only a number: n selects position n - 1 when 1 <= n <= the row count.
     void SetValue(const _st_variant& value) override;
-    void OnEventFired(const EventService::CEvent& event) override;
 
-    Vba::Controls::ListItems& Rows() const { return *m_rows; }
+protected:
+    // A label edit part for a drop-down list only, a text box otherwise.
+    void OnDisplayStyleChanged() override;
+    void OnSetTextBox() override;
+    void OnSizeChanged() override;
+    void OnPositionChanged() override;
 
 private:
-    SharedPtr<Vba::Controls::ListItems> m_rows;
+    // The drop list opens a thin line across and down from the shape.
+    void LayoutDropList();
+};
+
+// The drop-down list that picks a cell's value from its allowed values.
+class DataSelection : public Vba::Controls::ComboBoxImpl<Shape> {
+public:
+    static constexpr std::int32_t KindCode = 6;
+    DataSelection();
+    static unsigned TypeId() { return Cast::TypeIdOf<DataSelection>(); }
+    const void* Cast(unsigned typeId) const override { return typeId == TypeId() ? this : ComboBoxImpl::Cast(typeId); }
+    void* Cast(unsigned typeId) override { return typeId == TypeId() ? this : ComboBoxImpl::Cast(typeId); }
+    void Accept(Visitors::Shape& visitor) const override;
+    void Accept(Visitors::Shape& visitor) override;
+
+    // Stored and copied as the file gives it.
+    std::int32_t Option() const { return m_option; }
+    void SetOption(std::int32_t option) { m_option = option; }
+
+private:
+    std::int32_t m_option = 0;
 };
 
 // A list box on a sheet.

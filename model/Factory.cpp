@@ -123,6 +123,7 @@ Shapes::Shape* Factory::CreateShape(std::int32_t kind)
     case Checkbox::KindCode: return new Checkbox;
     case ComboBox::KindCode: return new ComboBox;
     case Connector::KindCode: return new Connector;
+    case DataSelection::KindCode: return new DataSelection;
     case Frame::KindCode: return new Frame;
     case Image::KindCode: return new Image;
     case Group::KindCode: return new Group;
@@ -132,7 +133,6 @@ Shapes::Shape* Factory::CreateShape(std::int32_t kind)
     case Scroll::KindCode: return new Scroll;
     case Spin::KindCode: return new Spin;
     case Text::TextBoxKind: return new Text;
-    // Data selections (6) come with their model class.
     default: return nullptr;
     }
 }

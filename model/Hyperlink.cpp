@@ -1,6 +1,7 @@
 #include "model/Hyperlink.h"
 
 #include "foundation/Assert.h"
+#include "model/Book.h"
 #include "model/Cell.h"
 
 namespace Spreadsheet {
@@ -14,6 +15,12 @@ void HyperlinkData::Follow(HyperlinkServices& services)
     } else if (kind == KindAddress && !address.empty()) {
         services.FollowHyperlink(address);
     }
+}
+
+void HyperlinkData::FollowInBook()
+{
+    if (Book* book = GetBook())
+        book->FollowHyperlink(*this);
 }
 
 const Book* Hyperlink::GetBook() const

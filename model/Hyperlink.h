@@ -37,6 +37,8 @@ public:
     // A place is resolved and selected; an outside address goes to the
     // application; anything else does nothing.
     virtual void Follow(HyperlinkServices& services);
+    // Follows the link through its owning book; nothing without one.
+    void FollowInBook();
 
     std::int32_t kind = KindNone;
     std::u16string address;

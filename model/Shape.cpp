@@ -23,6 +23,16 @@ void* Shape::Cast(unsigned typeId)
     return typeId == TypeId() ? this : ControlData::Cast(typeId);
 }
 
+const Book* Hyperlink::GetBook() const
+{
+    return m_shape ? static_cast<const Shape*>(m_shape)->GetBook() : nullptr;
+}
+
+Book* Hyperlink::GetBook()
+{
+    return m_shape ? m_shape->GetBook() : nullptr;
+}
+
 const Book* Shape::GetBook() const
 {
     return m_owner ? static_cast<const Sheet*>(m_owner)->GetBook() : nullptr;
@@ -52,7 +62,7 @@ void Shape::Accept(Visitors::Shape& visitor)
 void Shape::Click()
 {
     if (m_hyperlink)
-        m_hyperlink->Follow();
+        m_hyperlink->FollowInBook();
 }
 
 void Shape::SetOwner(Sheet* sheet)

@@ -7,6 +7,7 @@
 #include "foundation/SharedPtr.h"
 #include "foundation/Variant.h"
 #include "model/Anchors.h"
+#include "model/Hyperlink.h"
 #include "model/RichText.h"
 #include "model/ShapeEvents.h"
 #include "model/ShapeGeometry.h"
@@ -26,13 +27,14 @@ namespace Spreadsheet::Shapes {
 class Group;
 class Shape;
 
-// A shape's hyperlink; it knows the shape that holds it.
-class Hyperlink : public Spreadsheet::Object {
+// A shape's hyperlink; it knows the shape that holds it, and through it
+// the book it is followed in.
+class Hyperlink : public Spreadsheet::HyperlinkData {
 public:
     Shape* GetShape() const { return m_shape; }
     void SetShape(Shape* shape) { m_shape = shape; }
-    // Goes to the link's target; the application layer supplies the way.
-    virtual void Follow() {}
+    const Book* GetBook() const override;
+    Book* GetBook() override;
 
 private:
     Shape* m_shape = nullptr;

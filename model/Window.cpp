@@ -82,6 +82,14 @@ Book* Window::GetBook() { return m_book ? m_book->AsBook() : nullptr; }
 
 void Window::FireSimple(EventService::EventId id) { FireEvent(Object_Event<Window>(this, id)); }
 
+void Window::SetSelection(const _st_ref& reference)
+{
+    if (reference == m_selection)
+        return;
+    m_selection = reference;
+    FireSimple(EventTypes::Window_SelectionChanged);
+}
+
 Sheet* Window::ActiveSheet()
 {
     if (m_activeSheet)

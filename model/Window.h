@@ -2,6 +2,7 @@
 // A window onto a book: the active sheet, the sheets selected together, the
 // display flags and state, and one view per sheet it has shown.
 
+#include "foundation/CellReference.h"
 #include "foundation/EventReceiver.h"
 #include "foundation/EventSender.h"
 #include "foundation/Object.h"
@@ -58,6 +59,11 @@ public:
     const std::vector<std::uint16_t>& SelectedSheets() const noexcept { return m_selected; }
     bool IsSelected(std::uint16_t sheetIndex) const;
 
+    // The cells selected on the active sheet; the sheet view shows them.
+    const _st_ref& Selection() const noexcept { return m_selection; }
+    // Fires Window_SelectionChanged when the reference differs.
+    void SetSelection(const _st_ref& reference);
+
     void SetDisplayHorizontalScrollBar(bool on);
     void SetDisplayWorkbookTabs(bool on);
     void SetDisplayVerticalScrollBar(bool on);
@@ -88,6 +94,7 @@ private:
     bool m_vScroll = true;
     WindowServices* m_book; // not counted: the book owns its windows
     std::vector<std::uint16_t> m_selected;
+    _st_ref m_selection;
     std::int32_t m_tabSplit = -1;
     std::int32_t m_state = StateNormal;
     std::map<std::uint16_t, SharedPtr<Spreadsheet::View>> m_views;

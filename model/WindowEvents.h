@@ -26,6 +26,7 @@ inline const EventService::EventType Window_HScrollChanged;
 inline const EventService::EventType Window_TabsChanged;
 inline const EventService::EventType Window_VScrollChanged;
 inline const EventService::EventType Window_BookBeforeSave;
+inline const EventService::EventType Window_SelectionChanged;
 // Object_Event<View>.
 inline const EventService::EventType View_Changed;
 inline const EventService::EventType View_ZoomChanged;

@@ -122,20 +122,20 @@ TEST(ShapeControls, ComboSelectsByNumberOnly)
     Shapes::ComboBox combo;
     EXPECT_EQ(combo.BorderStyle(), 1);
     EXPECT_EQ(combo.DisplayStyle(), 7);
-    AddRows(combo.Rows(), 3);
+    AddRows(*combo.Rows(), 3);
     EXPECT_EQ(combo.Value().ToDouble(), 0.0) << "nothing selected";
     ShapeEventLog log;
     log.Subscribe(&combo.Sender());
 
     combo.SetValue(_st_variant(u"2"));
-    EXPECT_EQ(combo.Rows().ListIndex(), Vba::Controls::ListItems::None) << "text is ignored";
+    EXPECT_EQ(combo.Rows()->ListIndex(), Vba::Controls::ListItems::None) << "text is ignored";
     combo.SetValue(2.7);
-    EXPECT_EQ(combo.Rows().ListIndex(), 1u);
+    EXPECT_EQ(combo.Rows()->ListIndex(), 1u);
     EXPECT_EQ(combo.Value().ToDouble(), 2.0);
     EXPECT_EQ(log.Count(Shape_ValueChanged), 1);
     for (double outside : {0.0, 4.0, -1.0})
         combo.SetValue(outside);
-    EXPECT_EQ(combo.Rows().ListIndex(), 1u);
+    EXPECT_EQ(combo.Rows()->ListIndex(), 1u);
 }
 
 TEST(ShapeControls, ListBoxValueIsThePosition)

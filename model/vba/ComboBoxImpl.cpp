@@ -1,6 +1,7 @@
 #include "model/vba/ComboBoxImpl.h"
 
 #include "foundation/CharCase.h"
+#include "model/Shape.h"
 #include "model/vba/Buttons.h"
 #include "model/vba/ControlText.h"
 #include "model/vba/LayoutDefaults.h"
@@ -64,6 +65,7 @@ ComboBoxImpl<T>::ComboBoxImpl(std::int32_t kind)
 
 template <class T>
 ComboBoxImpl<T>::ComboBoxImpl(const ComboBoxImpl& other)
+    requires(!std::is_same_v<T, Spreadsheet::Shapes::Shape>)
     : T(other)
     , IComboBoxImpl()
     , m_flag(other.m_flag)
@@ -257,5 +259,6 @@ void ComboBoxImpl<T>::OnEventFired(const EventService::CEvent& event)
 
 template class ComboBoxImpl<Control>;
 template class ComboBoxImpl<Button>;
+template class ComboBoxImpl<Spreadsheet::Shapes::Shape>;
 
 } // namespace Spreadsheet::Vba::Controls

@@ -7,6 +7,11 @@
 #include "model/vba/ListModel.h"
 
 #include <string>
+#include <type_traits>
+
+namespace Spreadsheet::Shapes {
+class Shape;
+}
 
 namespace Spreadsheet::Vba::Controls {
 
@@ -27,7 +32,7 @@ protected:
     ~IComboBoxImpl() = default;
 };
 
-// T is Control or Button.
+// T is Control, Button or the sheet's Shape (which is not copied).
 template <class T>
 class ComboBoxImpl : public T, public IComboBoxImpl {
 public:
@@ -35,7 +40,8 @@ public:
     // the factory.
     explicit ComboBoxImpl(std::int32_t kind);
     // Copies the rows and columns and clones the list and the edit part.
-    ComboBoxImpl(const ComboBoxImpl& other);
+    ComboBoxImpl(const ComboBoxImpl& other)
+        requires(!std::is_same_v<T, Spreadsheet::Shapes::Shape>);
     ~ComboBoxImpl() override;
 
     const void* Cast(std::uint32_t typeId) const override;
