@@ -1,5 +1,6 @@
 #include "model/vba/Buttons.h"
 
+#include "model/vba/AssignIfChanged.h"
 #include "model/vba/ControlContainer.h"
 #include "model/vba/VbaEvents.h"
 
@@ -15,15 +16,6 @@ constexpr std::int32_t CommandButtonKind = 17;
 constexpr std::int32_t ToggleButtonKind = 28;
 constexpr std::int32_t CheckboxKind = 26;
 constexpr std::int32_t OptionButtonKind = 27;
-
-template <typename T>
-bool Assign(T& field, const T& value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
 
 } // namespace
 
@@ -93,9 +85,9 @@ void Button::OnClick()
     Fire(Control_Click);
 }
 
-void Button::SetDefault(bool isDefault) { if (Assign(m_default, isDefault)) MarkModified(); }
-void Button::SetCancel(bool cancel) { if (Assign(m_cancel, cancel)) MarkModified(); }
-void Button::SetPicturePosition(std::uint32_t position) { if (Assign(m_picturePosition, position)) MarkModified(); }
+void Button::SetDefault(bool isDefault) { if (AssignIfChanged(m_default, isDefault)) MarkModified(); }
+void Button::SetCancel(bool cancel) { if (AssignIfChanged(m_cancel, cancel)) MarkModified(); }
+void Button::SetPicturePosition(std::uint32_t position) { if (AssignIfChanged(m_picturePosition, position)) MarkModified(); }
 
 void Button::OnCaptionChanged()
 {
@@ -223,7 +215,7 @@ void Checkbox::SetState(std::uint8_t value)
 {
     if (value > Mixed)
         value = Checked;
-    if (!Assign(m_value, value))
+    if (!AssignIfChanged(m_value, value))
         return;
     // A bound cell follows the box before anyone hears of the change.
     OnValueChanged();
@@ -236,8 +228,8 @@ void Checkbox::OnClick()
     Fire(Control_Click);
 }
 
-void Checkbox::SetMultiSelect(std::uint8_t multiSelect) { if (Assign(m_multiSelect, multiSelect)) MarkModified(); }
-void Checkbox::SetGroupName(const std::u16string& name) { if (Assign(m_groupName, name)) MarkModified(); }
+void Checkbox::SetMultiSelect(std::uint8_t multiSelect) { if (AssignIfChanged(m_multiSelect, multiSelect)) MarkModified(); }
+void Checkbox::SetGroupName(const std::u16string& name) { if (AssignIfChanged(m_groupName, name)) MarkModified(); }
 
 // --- OptionButton ---
 
@@ -276,7 +268,7 @@ _st_variant OptionButton::Value() const
 
 void OptionButton::SetChecked(bool checked)
 {
-    if (!Assign(m_value, checked))
+    if (!AssignIfChanged(m_value, checked))
         return;
     if (checked) {
         if (ControlContainer* parent = Parent()) {
@@ -300,7 +292,7 @@ void OptionButton::OnClick()
     SetChecked(!m_value);
 }
 
-void OptionButton::SetMultiSelect(std::uint8_t multiSelect) { if (Assign(m_multiSelect, multiSelect)) MarkModified(); }
-void OptionButton::SetGroupName(const std::u16string& name) { if (Assign(m_groupName, name)) MarkModified(); }
+void OptionButton::SetMultiSelect(std::uint8_t multiSelect) { if (AssignIfChanged(m_multiSelect, multiSelect)) MarkModified(); }
+void OptionButton::SetGroupName(const std::u16string& name) { if (AssignIfChanged(m_groupName, name)) MarkModified(); }
 
 } // namespace Spreadsheet::Vba::Controls
