@@ -170,12 +170,23 @@ void ToggleButton::OnPushedChanged()
     Button::OnPushedChanged();
 }
 
+// --- ChoiceButton ---
+
+ChoiceButton::ChoiceButton(std::int32_t kind, std::uint8_t alignment)
+    : Button(kind)
+    , m_alignment(alignment)
+{
+    SetIntegralHeight(true);
+}
+
+void ChoiceButton::SetMultiSelect(std::uint8_t multiSelect) { if (AssignIfChanged(m_multiSelect, multiSelect)) MarkModified(); }
+void ChoiceButton::SetGroupName(const std::u16string& name) { if (AssignIfChanged(m_groupName, name)) MarkModified(); }
+
 // --- Checkbox ---
 
 Checkbox::Checkbox()
-    : Button(CheckboxKind)
+    : ChoiceButton(CheckboxKind, 1)
 {
-    SetIntegralHeight(true);
 }
 
 void Checkbox::Accept(Spreadsheet::Visitors::Vba::Control& visitor) const
@@ -228,15 +239,11 @@ void Checkbox::OnClick()
     Fire(Control_Click);
 }
 
-void Checkbox::SetMultiSelect(std::uint8_t multiSelect) { if (AssignIfChanged(m_multiSelect, multiSelect)) MarkModified(); }
-void Checkbox::SetGroupName(const std::u16string& name) { if (AssignIfChanged(m_groupName, name)) MarkModified(); }
-
 // --- OptionButton ---
 
 OptionButton::OptionButton()
-    : Button(OptionButtonKind)
+    : ChoiceButton(OptionButtonKind, 0)
 {
-    SetIntegralHeight(true);
 }
 
 void OptionButton::Accept(Spreadsheet::Visitors::Vba::Control& visitor) const
@@ -291,8 +298,5 @@ void OptionButton::OnClick()
 {
     SetChecked(!m_value);
 }
-
-void OptionButton::SetMultiSelect(std::uint8_t multiSelect) { if (AssignIfChanged(m_multiSelect, multiSelect)) MarkModified(); }
-void OptionButton::SetGroupName(const std::u16string& name) { if (AssignIfChanged(m_groupName, name)) MarkModified(); }
 
 } // namespace Spreadsheet::Vba::Controls
