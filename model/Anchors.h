@@ -42,18 +42,24 @@ public:
     virtual void Accept(Visitors::Anchors::Anchor& visitor) = 0;
 };
 
+// The casts and visits of one kind of anchor.
+template <class Kind>
+class AnchorOf : public Anchor {
+public:
+    static unsigned TypeId() { return Cast::TypeIdOf<Kind>(); }
+    const void* Cast(unsigned id) const override { return id == TypeId() ? static_cast<const Kind*>(this) : nullptr; }
+    void* Cast(unsigned id) override { return id == TypeId() ? static_cast<Kind*>(this) : nullptr; }
+    void Accept(Visitors::Anchors::Anchor& visitor) const override { visitor.Visit(static_cast<const Kind&>(*this)); }
+    void Accept(Visitors::Anchors::Anchor& visitor) override { visitor.Visit(static_cast<Kind&>(*this)); }
+};
+
 // Offsets and sizes in thousandths of an inch; cell numbers from 0.
-class OneCell : public Anchor {
+class OneCell : public AnchorOf<OneCell> {
 public:
     OneCell(std::int32_t top, std::int32_t topOffset, std::int32_t left, std::int32_t leftOffset)
         : left(left), leftOffset(leftOffset), top(top), topOffset(topOffset)
     {
     }
-    static unsigned TypeId() { return Cast::TypeIdOf<OneCell>(); }
-    const void* Cast(unsigned typeId) const override { return typeId == TypeId() ? this : nullptr; }
-    void* Cast(unsigned typeId) override { return typeId == TypeId() ? this : nullptr; }
-    void Accept(Visitors::Anchors::Anchor& visitor) const override { visitor.Visit(*this); }
-    void Accept(Visitors::Anchors::Anchor& visitor) override { visitor.Visit(*this); }
 
     std::int32_t left;
     std::int32_t leftOffset;
@@ -61,7 +67,7 @@ public:
     std::int32_t topOffset;
 };
 
-class TwoCells : public Anchor {
+class TwoCells : public AnchorOf<TwoCells> {
 public:
     TwoCells(std::int32_t top, std::int32_t topOffset, std::int32_t left, std::int32_t leftOffset,
              std::int32_t bottom, std::int32_t bottomOffset, std::int32_t right, std::int32_t rightOffset)
@@ -69,11 +75,6 @@ public:
           rightOffset(rightOffset), bottom(bottom), bottomOffset(bottomOffset)
     {
     }
-    static unsigned TypeId() { return Cast::TypeIdOf<TwoCells>(); }
-    const void* Cast(unsigned typeId) const override { return typeId == TypeId() ? this : nullptr; }
-    void* Cast(unsigned typeId) override { return typeId == TypeId() ? this : nullptr; }
-    void Accept(Visitors::Anchors::Anchor& visitor) const override { visitor.Visit(*this); }
-    void Accept(Visitors::Anchors::Anchor& visitor) override { visitor.Visit(*this); }
 
     std::int32_t left;
     std::int32_t leftOffset;
@@ -85,17 +86,12 @@ public:
     std::int32_t bottomOffset;
 };
 
-class Absolute : public Anchor {
+class Absolute : public AnchorOf<Absolute> {
 public:
     Absolute(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
         : x(x), y(y), width(width), height(height)
     {
     }
-    static unsigned TypeId() { return Cast::TypeIdOf<Absolute>(); }
-    const void* Cast(unsigned typeId) const override { return typeId == TypeId() ? this : nullptr; }
-    void* Cast(unsigned typeId) override { return typeId == TypeId() ? this : nullptr; }
-    void Accept(Visitors::Anchors::Anchor& visitor) const override { visitor.Visit(*this); }
-    void Accept(Visitors::Anchors::Anchor& visitor) override { visitor.Visit(*this); }
 
     std::int32_t x;
     std::int32_t y;

@@ -14,15 +14,11 @@
 #include <string>
 #include <vector>
 
-namespace Utils {
-class CStringRef;
-}
-
 namespace Spreadsheet {
 
 class Datasheet;
 
-class ArrayFormula : public Object, public Formula, public EventService::CReceiver {
+class ArrayFormula : public Object, public FormulaHolder, public EventService::CReceiver {
 public:
     static constexpr std::uint16_t NoIndex = 0xFFFF;
 
@@ -34,15 +30,8 @@ public:
     const Book* GetBook() const override;
     Book* GetBook() override;
 
-    // Hooks of the workbook layer; the model's do nothing.
+    // Further hooks of the workbook layer; the model's do nothing.
     virtual void OnRangeMoved() {}
-    virtual void SetFormula(const std::u16string& /*text*/) {}
-    virtual void SetFormula(const Utils::CStringRef& /*narrowText*/) {}
-    virtual void SetFormula(const Formula& /*other*/) {}
-    virtual void SetFormula(CompiledItems /*items*/) {}
-    virtual CompiledItems Items() const { return {}; }
-    virtual void SetLayerValue16(std::uint16_t /*value*/) {}
-    virtual std::uint16_t LayerValue16() const { return 0; }
     virtual void SetLayerValue32(std::uint32_t /*value*/) {}
     virtual std::uint32_t LayerValue32() const { return 0xFFFFFFFFu; }
 

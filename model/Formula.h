@@ -4,9 +4,14 @@
 // the items, so it only names their type.
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 namespace CalculationTree {
 class CItem;
+}
+namespace Utils {
+class CStringRef;
 }
 
 namespace Spreadsheet {
@@ -21,6 +26,19 @@ struct CompiledItems {
 class Formula {
 public:
     virtual ~Formula() = default;
+};
+
+// The hooks every formula the model keeps (names, shared and array formulas)
+// offers the workbook layer; the model's do nothing.
+class FormulaHolder : public Formula {
+public:
+    virtual void SetFormula(const std::u16string& /*text*/) {}
+    virtual void SetFormula(const Utils::CStringRef& /*narrowText*/) {}
+    virtual void SetFormula(const Formula& /*other*/) {}
+    virtual void SetFormula(CompiledItems /*items*/) {}
+    virtual CompiledItems Items() const { return {}; }
+    virtual void SetLayerValue16(std::uint16_t /*value*/) {}
+    virtual std::uint16_t LayerValue16() const { return 0; }
 };
 
 } // namespace Spreadsheet

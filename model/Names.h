@@ -14,16 +14,12 @@
 #include <string>
 #include <string_view>
 
-namespace Utils {
-class CStringRef;
-}
-
 namespace Spreadsheet {
 
 class BookServices;
 class Names;
 
-class DefinedName : public Object, public Formula {
+class DefinedName : public Object, public FormulaHolder {
 public:
     static constexpr std::uint16_t NoFormula = 0xFFFF;
 
@@ -34,14 +30,7 @@ public:
     const Book* GetBook() const override;
     Book* GetBook() override;
 
-    // Formula-holder hooks of the workbook layer; the model's do nothing.
-    virtual void SetFormula(const std::u16string& /*text*/) {}
-    virtual void SetFormula(const Utils::CStringRef& /*narrowText*/) {}
-    virtual void SetFormula(const Formula& /*other*/) {}
-    virtual void SetFormula(CompiledItems /*items*/) {}
-    virtual CompiledItems Items() const { return {}; }
-    virtual void SetLayerValue16(std::uint16_t /*value*/) {}
-    virtual std::uint16_t LayerValue16() const { return 0; }
+    // Further hooks of the workbook layer; the model's do nothing.
     virtual void OnLayerHook() {}
     virtual void SetLayerValue32(std::uint32_t /*value*/) {}
     virtual std::uint32_t LayerValue32() const { return 0xFFFFFFFFu; }

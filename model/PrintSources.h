@@ -44,50 +44,36 @@ public:
     virtual void Accept(Spreadsheet::Visitors::Print::Source& visitor) const { visitor.Visit(*this); }
 };
 
-class Sheet : public Item {
+// A kind of item is visited as an item first, then as itself.
+template <class Kind>
+class ItemOf : public Item {
 public:
-    explicit Sheet(Spreadsheet::Sheet* sheet) : sheet(sheet) {}
     void Accept(Spreadsheet::Visitors::Print::Source& visitor) override
     {
         Item::Accept(visitor);
-        visitor.Visit(*this);
+        visitor.Visit(static_cast<Kind&>(*this));
     }
     void Accept(Spreadsheet::Visitors::Print::Source& visitor) const override
     {
         Item::Accept(visitor);
-        visitor.Visit(*this);
+        visitor.Visit(static_cast<const Kind&>(*this));
     }
+};
+
+class Sheet : public ItemOf<Sheet> {
+public:
+    explicit Sheet(Spreadsheet::Sheet* sheet) : sheet(sheet) {}
     Spreadsheet::Sheet* sheet; // not counted
 };
 
-class Sheets : public Item {
+class Sheets : public ItemOf<Sheets> {
 public:
-    void Accept(Spreadsheet::Visitors::Print::Source& visitor) override
-    {
-        Item::Accept(visitor);
-        visitor.Visit(*this);
-    }
-    void Accept(Spreadsheet::Visitors::Print::Source& visitor) const override
-    {
-        Item::Accept(visitor);
-        visitor.Visit(*this);
-    }
     std::vector<Spreadsheet::Sheet*> sheets; // not counted
 };
 
-class Book : public Item {
+class Book : public ItemOf<Book> {
 public:
     explicit Book(Spreadsheet::Book* book) : book(book) {}
-    void Accept(Spreadsheet::Visitors::Print::Source& visitor) override
-    {
-        Item::Accept(visitor);
-        visitor.Visit(*this);
-    }
-    void Accept(Spreadsheet::Visitors::Print::Source& visitor) const override
-    {
-        Item::Accept(visitor);
-        visitor.Visit(*this);
-    }
     Spreadsheet::Book* book; // not counted
 };
 

@@ -11,15 +11,11 @@
 #include <string>
 #include <vector>
 
-namespace Utils {
-class CStringRef;
-}
-
 namespace Spreadsheet {
 
 class Datasheet;
 
-class SharedFormula : public Object, public Formula {
+class SharedFormula : public Object, public FormulaHolder {
 public:
     static constexpr std::uint16_t NoIndex = 0xFFFF;
 
@@ -28,14 +24,7 @@ public:
     const Book* GetBook() const override;
     Book* GetBook() override;
 
-    // Hooks of the workbook layer; the model's do nothing.
-    virtual void SetFormula(const std::u16string& /*text*/) {}
-    virtual void SetFormula(const Utils::CStringRef& /*narrowText*/) {}
-    virtual void SetFormula(const Formula& /*other*/) {}
-    virtual void SetFormula(CompiledItems /*items*/) {}
-    virtual CompiledItems Items() const { return {}; }
-    virtual void SetLayerValue16(std::uint16_t /*value*/) {}
-    virtual std::uint16_t LayerValue16() const { return 0; }
+    // Further hooks of the workbook layer; the model's do nothing.
     virtual void OnRangeChanged() {}
     virtual void OnBeforeBinding() {}
 

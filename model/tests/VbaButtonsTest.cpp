@@ -175,4 +175,27 @@ TEST_F(ButtonsTest, CommandButtonsHaveABorderAndCheckBoxesAnIntegralHeight)
     EXPECT_EQ(Button().PicturePosition(), 0x00070001u);
 }
 
+TEST_F(ButtonsTest, CheckBoxesAndOptionButtonsKeepTheirOwnAlignmentAndCopyTheirGroup)
+{
+    EXPECT_EQ(Checkbox().Alignment(), 1);
+    EXPECT_EQ(OptionButton().Alignment(), 0);
+
+    OptionButton option;
+    option.SetModified(false);
+    option.SetGroupName(u"Sizes");
+    option.SetMultiSelect(2);
+    option.LoadAlignment(1);
+    EXPECT_TRUE(option.IsModified());
+    const OptionButton copy(option);
+    EXPECT_EQ(copy.GroupName(), u"Sizes");
+    EXPECT_EQ(copy.MultiSelect(), 2);
+    EXPECT_EQ(copy.Alignment(), 1);
+
+    Checkbox box;
+    box.SetModified(false);
+    box.SetGroupName(u"");
+    box.SetMultiSelect(0);
+    EXPECT_FALSE(box.IsModified());
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "model/vba/Buttons.h"
 
+#include "model/vba/AssignIfChanged.h"
 #include "model/vba/ControlContainer.h"
 #include "model/vba/VbaEvents.h"
 
@@ -15,15 +16,6 @@ constexpr std::int32_t CommandButtonKind = 17;
 constexpr std::int32_t ToggleButtonKind = 28;
 constexpr std::int32_t CheckboxKind = 26;
 constexpr std::int32_t OptionButtonKind = 27;
-
-template <typename T>
-bool Assign(T& field, const T& value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
 
 } // namespace
 
@@ -93,9 +85,9 @@ void Button::OnClick()
     Fire(Control_Click);
 }
 
-void Button::SetDefault(bool isDefault) { if (Assign(m_default, isDefault)) MarkModified(); }
-void Button::SetCancel(bool cancel) { if (Assign(m_cancel, cancel)) MarkModified(); }
-void Button::SetPicturePosition(std::uint32_t position) { if (Assign(m_picturePosition, position)) MarkModified(); }
+void Button::SetDefault(bool isDefault) { if (AssignIfChanged(m_default, isDefault)) MarkModified(); }
+void Button::SetCancel(bool cancel) { if (AssignIfChanged(m_cancel, cancel)) MarkModified(); }
+void Button::SetPicturePosition(std::uint32_t position) { if (AssignIfChanged(m_picturePosition, position)) MarkModified(); }
 
 void Button::OnCaptionChanged()
 {
@@ -178,12 +170,23 @@ void ToggleButton::OnPushedChanged()
     Button::OnPushedChanged();
 }
 
+// --- ChoiceButton ---
+
+ChoiceButton::ChoiceButton(std::int32_t kind, std::uint8_t alignment)
+    : Button(kind)
+    , m_alignment(alignment)
+{
+    SetIntegralHeight(true);
+}
+
+void ChoiceButton::SetMultiSelect(std::uint8_t multiSelect) { if (AssignIfChanged(m_multiSelect, multiSelect)) MarkModified(); }
+void ChoiceButton::SetGroupName(const std::u16string& name) { if (AssignIfChanged(m_groupName, name)) MarkModified(); }
+
 // --- Checkbox ---
 
 Checkbox::Checkbox()
-    : Button(CheckboxKind)
+    : ChoiceButton(CheckboxKind, 1)
 {
-    SetIntegralHeight(true);
 }
 
 void Checkbox::Accept(Spreadsheet::Visitors::Vba::Control& visitor) const
@@ -223,7 +226,7 @@ void Checkbox::SetState(std::uint8_t value)
 {
     if (value > Mixed)
         value = Checked;
-    if (!Assign(m_value, value))
+    if (!AssignIfChanged(m_value, value))
         return;
     // A bound cell follows the box before anyone hears of the change.
     OnValueChanged();
@@ -236,15 +239,11 @@ void Checkbox::OnClick()
     Fire(Control_Click);
 }
 
-void Checkbox::SetMultiSelect(std::uint8_t multiSelect) { if (Assign(m_multiSelect, multiSelect)) MarkModified(); }
-void Checkbox::SetGroupName(const std::u16string& name) { if (Assign(m_groupName, name)) MarkModified(); }
-
 // --- OptionButton ---
 
 OptionButton::OptionButton()
-    : Button(OptionButtonKind)
+    : ChoiceButton(OptionButtonKind, 0)
 {
-    SetIntegralHeight(true);
 }
 
 void OptionButton::Accept(Spreadsheet::Visitors::Vba::Control& visitor) const
@@ -276,7 +275,7 @@ _st_variant OptionButton::Value() const
 
 void OptionButton::SetChecked(bool checked)
 {
-    if (!Assign(m_value, checked))
+    if (!AssignIfChanged(m_value, checked))
         return;
     if (checked) {
         if (ControlContainer* parent = Parent()) {
@@ -299,8 +298,5 @@ void OptionButton::OnClick()
 {
     SetChecked(!m_value);
 }
-
-void OptionButton::SetMultiSelect(std::uint8_t multiSelect) { if (Assign(m_multiSelect, multiSelect)) MarkModified(); }
-void OptionButton::SetGroupName(const std::u16string& name) { if (Assign(m_groupName, name)) MarkModified(); }
 
 } // namespace Spreadsheet::Vba::Controls

@@ -67,9 +67,27 @@ protected:
     void OnPushedChanged() override;
 };
 
-// Check boxes and option buttons have no type identifier of their own: they
-// cast as buttons and are told apart by Kind.
-class Checkbox : public Button {
+// What check boxes and option buttons share. Neither has a type identifier of
+// its own: they cast as buttons and are told apart by Kind.
+class ChoiceButton : public Button {
+public:
+    std::uint8_t MultiSelect() const { return m_multiSelect; }
+    std::uint8_t Alignment() const { return m_alignment; }
+    const std::u16string& GroupName() const { return m_groupName; }
+    void SetMultiSelect(std::uint8_t multiSelect);
+    void SetGroupName(const std::u16string& name);
+    void LoadAlignment(std::uint8_t alignment) { m_alignment = alignment; }
+
+protected:
+    ChoiceButton(std::int32_t kind, std::uint8_t alignment);
+
+private:
+    std::uint8_t m_multiSelect = 0;
+    std::uint8_t m_alignment;
+    std::u16string m_groupName;
+};
+
+class Checkbox : public ChoiceButton {
 public:
     enum State : std::uint8_t { Unchecked = 0, Checked = 1, Mixed = 2 };
 
@@ -87,22 +105,13 @@ public:
     std::uint8_t State() const { return m_value; }
     // Values beyond the three states count as checked.
     void SetState(std::uint8_t value);
-    std::uint8_t MultiSelect() const { return m_multiSelect; }
-    std::uint8_t Alignment() const { return m_alignment; }
-    const std::u16string& GroupName() const { return m_groupName; }
-    void SetMultiSelect(std::uint8_t multiSelect);
-    void SetGroupName(const std::u16string& name);
-    void LoadAlignment(std::uint8_t alignment) { m_alignment = alignment; }
 
 private:
     std::uint8_t m_value = Unchecked;
-    std::uint8_t m_multiSelect = 0;
-    std::uint8_t m_alignment = 1;
-    std::u16string m_groupName;
 };
 
 // All option buttons of one container form one group.
-class OptionButton : public Button {
+class OptionButton : public ChoiceButton {
 public:
     OptionButton();
     OptionButton(const OptionButton& other) = default;
@@ -117,18 +126,9 @@ public:
     bool Checked() const { return m_value; }
     // Choosing a button clears the others of its container first.
     void SetChecked(bool checked);
-    std::uint8_t MultiSelect() const { return m_multiSelect; }
-    std::uint8_t Alignment() const { return m_alignment; }
-    const std::u16string& GroupName() const { return m_groupName; }
-    void SetMultiSelect(std::uint8_t multiSelect);
-    void SetGroupName(const std::u16string& name);
-    void LoadAlignment(std::uint8_t alignment) { m_alignment = alignment; }
 
 private:
     bool m_value = false;
-    std::uint8_t m_alignment = 0;
-    std::uint8_t m_multiSelect = 0;
-    std::u16string m_groupName;
 };
 
 } // namespace Spreadsheet::Vba::Controls

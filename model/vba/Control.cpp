@@ -1,5 +1,6 @@
 #include "model/vba/Control.h"
 
+#include "model/vba/AssignIfChanged.h"
 #include "model/vba/BookLink.h"
 #include "model/vba/ControlContainer.h"
 #include "model/vba/VbaEvents.h"
@@ -106,34 +107,21 @@ void Control::OnForeColorChanged() { Fire(Control_ForeColorChanged); }
 void Control::OnPositionChanged() { Fire(Control_PositionChanged); }
 void Control::OnSizeChanged() { Fire(Control_SizeChanged); }
 
-namespace {
-
-template <typename T>
-bool Assign(T& field, const T& value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
-} // namespace
-
-void Control::SetAccelerator(char16_t accelerator) { if (Assign(m_accelerator, accelerator)) MarkModified(); }
-void Control::SetAutoSize(bool autoSize) { if (Assign(m_autoSize, autoSize)) MarkModified(); }
-void Control::SetAutoWordSelect(bool autoWordSelect) { if (Assign(m_autoWordSelect, autoWordSelect)) MarkModified(); }
-void Control::SetFitToParent(bool fitToParent) { if (Assign(m_fitToParent, fitToParent)) MarkModified(); }
-void Control::SetGroupID(std::uint16_t groupID) { if (Assign(m_groupID, groupID)) MarkModified(); }
-void Control::SetHelpContextID(std::uint32_t helpContextID) { if (Assign(m_helpContextID, helpContextID)) MarkModified(); }
-void Control::SetHideSelection(bool hideSelection) { if (Assign(m_hideSelection, hideSelection)) MarkModified(); }
-void Control::SetIntegralHeight(bool integralHeight) { if (Assign(m_integralHeight, integralHeight)) MarkModified(); }
-void Control::SetIMEMode(std::uint8_t mode) { if (Assign(m_imeMode, mode)) MarkModified(); }
-void Control::SetMousePointer(std::uint8_t pointer) { if (Assign(m_mousePointer, pointer)) MarkModified(); }
-void Control::SetName(const std::u16string& name) { if (Assign(m_name, name)) MarkModified(); }
-void Control::SetRuntimeLicKey(const std::u16string& key) { if (Assign(m_runtimeLicKey, key)) MarkModified(); }
-void Control::SetScrollBars(std::uint8_t scrollBars) { if (Assign(m_scrollBars, scrollBars)) MarkModified(); }
-void Control::SetSelectionMargin(bool selectionMargin) { if (Assign(m_selectionMargin, selectionMargin)) MarkModified(); }
-void Control::SetTag(const std::u16string& tag) { if (Assign(m_tag, tag)) MarkModified(); }
+void Control::SetAccelerator(char16_t accelerator) { if (AssignIfChanged(m_accelerator, accelerator)) MarkModified(); }
+void Control::SetAutoSize(bool autoSize) { if (AssignIfChanged(m_autoSize, autoSize)) MarkModified(); }
+void Control::SetAutoWordSelect(bool autoWordSelect) { if (AssignIfChanged(m_autoWordSelect, autoWordSelect)) MarkModified(); }
+void Control::SetFitToParent(bool fitToParent) { if (AssignIfChanged(m_fitToParent, fitToParent)) MarkModified(); }
+void Control::SetGroupID(std::uint16_t groupID) { if (AssignIfChanged(m_groupID, groupID)) MarkModified(); }
+void Control::SetHelpContextID(std::uint32_t helpContextID) { if (AssignIfChanged(m_helpContextID, helpContextID)) MarkModified(); }
+void Control::SetHideSelection(bool hideSelection) { if (AssignIfChanged(m_hideSelection, hideSelection)) MarkModified(); }
+void Control::SetIntegralHeight(bool integralHeight) { if (AssignIfChanged(m_integralHeight, integralHeight)) MarkModified(); }
+void Control::SetIMEMode(std::uint8_t mode) { if (AssignIfChanged(m_imeMode, mode)) MarkModified(); }
+void Control::SetMousePointer(std::uint8_t pointer) { if (AssignIfChanged(m_mousePointer, pointer)) MarkModified(); }
+void Control::SetName(const std::u16string& name) { if (AssignIfChanged(m_name, name)) MarkModified(); }
+void Control::SetRuntimeLicKey(const std::u16string& key) { if (AssignIfChanged(m_runtimeLicKey, key)) MarkModified(); }
+void Control::SetScrollBars(std::uint8_t scrollBars) { if (AssignIfChanged(m_scrollBars, scrollBars)) MarkModified(); }
+void Control::SetSelectionMargin(bool selectionMargin) { if (AssignIfChanged(m_selectionMargin, selectionMargin)) MarkModified(); }
+void Control::SetTag(const std::u16string& tag) { if (AssignIfChanged(m_tag, tag)) MarkModified(); }
 
 void Control::SetMouseIcon(std::vector<std::uint8_t> data)
 {

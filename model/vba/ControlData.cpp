@@ -1,5 +1,6 @@
 #include "model/vba/ControlData.h"
 
+#include "model/vba/AssignIfChanged.h"
 #include "model/vba/TextCompare.h"
 #include "model/vba/VbaEvents.h"
 
@@ -59,19 +60,6 @@ bool ControlData::StoreColor(std::uint32_t& field, std::uint32_t color, std::uin
     return true;
 }
 
-namespace {
-
-template <typename T>
-bool Assign(T& field, T value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
-} // namespace
-
 void ControlData::SetBackColor(std::uint32_t color)
 {
     if (!StoreColor(m_backColor, color, SetMask_BackColor))
@@ -82,7 +70,7 @@ void ControlData::SetBackColor(std::uint32_t color)
 
 void ControlData::SetBackStyle(std::uint8_t style)
 {
-    if (!Assign(m_backStyle, style))
+    if (!AssignIfChanged(m_backStyle, style))
         return;
     m_setMask |= SetMask_BackStyle;
     OnBackStyleChanged();
@@ -97,7 +85,7 @@ void ControlData::SetBorderColor(std::uint32_t color)
 
 void ControlData::SetBorderStyle(std::uint8_t style)
 {
-    if (!Assign(m_borderStyle, style))
+    if (!AssignIfChanged(m_borderStyle, style))
         return;
     m_setMask |= SetMask_BorderStyle;
     OnBorderStyleChanged();
@@ -115,7 +103,7 @@ void ControlData::SetControlSource(const std::u16string& source)
 
 void ControlData::SetDisplayStyle(std::uint8_t style)
 {
-    if (!Assign(m_displayStyle, style))
+    if (!AssignIfChanged(m_displayStyle, style))
         return;
     m_setMask |= SetMask_DisplayStyle;
     OnDisplayStyleChanged();
@@ -124,7 +112,7 @@ void ControlData::SetDisplayStyle(std::uint8_t style)
 
 void ControlData::SetEnabled(bool enabled)
 {
-    if (!Assign(m_enabled, enabled))
+    if (!AssignIfChanged(m_enabled, enabled))
         return;
     m_setMask |= SetMask_Enabled;
     OnEnabledChanged();
@@ -141,7 +129,7 @@ void ControlData::SetForeColor(std::uint32_t color)
 
 void ControlData::SetHeight(std::int32_t height)
 {
-    if (!Assign(m_height, height))
+    if (!AssignIfChanged(m_height, height))
         return;
     OnSizeChanged();
     MarkModified();
@@ -149,7 +137,7 @@ void ControlData::SetHeight(std::int32_t height)
 
 void ControlData::SetLeft(std::int32_t left)
 {
-    if (!Assign(m_left, left))
+    if (!AssignIfChanged(m_left, left))
         return;
     OnPositionChanged();
     MarkModified();
@@ -157,7 +145,7 @@ void ControlData::SetLeft(std::int32_t left)
 
 void ControlData::SetLocked(bool locked)
 {
-    if (!Assign(m_locked, locked))
+    if (!AssignIfChanged(m_locked, locked))
         return;
     m_setMask |= SetMask_Locked;
     MarkModified();
@@ -174,7 +162,7 @@ void ControlData::SetRowSource(const std::u16string& source)
 
 void ControlData::SetSpecialEffect(std::uint8_t effect)
 {
-    if (!Assign(m_specialEffect, effect))
+    if (!AssignIfChanged(m_specialEffect, effect))
         return;
     m_setMask |= SetMask_SpecialEffect;
     MarkModified();
@@ -182,19 +170,19 @@ void ControlData::SetSpecialEffect(std::uint8_t effect)
 
 void ControlData::SetTabIndex(std::uint32_t index)
 {
-    if (Assign(m_tabIndex, index))
+    if (AssignIfChanged(m_tabIndex, index))
         MarkModified();
 }
 
 void ControlData::SetTabStop(bool tabStop)
 {
-    if (Assign(m_tabStop, tabStop))
+    if (AssignIfChanged(m_tabStop, tabStop))
         MarkModified();
 }
 
 void ControlData::SetTop(std::int32_t top)
 {
-    if (!Assign(m_top, top))
+    if (!AssignIfChanged(m_top, top))
         return;
     OnPositionChanged();
     MarkModified();
@@ -202,7 +190,7 @@ void ControlData::SetTop(std::int32_t top)
 
 void ControlData::SetWidth(std::int32_t width)
 {
-    if (!Assign(m_width, width))
+    if (!AssignIfChanged(m_width, width))
         return;
     OnSizeChanged();
     MarkModified();
@@ -210,7 +198,7 @@ void ControlData::SetWidth(std::int32_t width)
 
 void ControlData::SetWordWrap(bool wordWrap)
 {
-    if (Assign(m_wordWrap, wordWrap))
+    if (AssignIfChanged(m_wordWrap, wordWrap))
         MarkModified();
 }
 
@@ -227,7 +215,7 @@ void ControlData::SetControlTipText(const std::u16string& text)
 
 void ControlData::SetVisible(bool visible)
 {
-    if (!Assign(m_visible, visible))
+    if (!AssignIfChanged(m_visible, visible))
         return;
     m_setMask |= SetMask_Visible;
     OnVisibleChanged();

@@ -2,6 +2,7 @@
 
 #include "foundation/ObjectEvent.h"
 
+#include "model/vba/AssignIfChanged.h"
 #include "model/vba/TextCompare.h"
 #include "model/vba/VbaEvents.h"
 
@@ -38,24 +39,13 @@ void Font::SetName(const std::u16string& name)
     Changed();
 }
 
-namespace {
-template <typename T>
-bool Assign(T& field, T value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-} // namespace
-
-void Font::SetWeight(std::uint16_t weight) { if (Assign(m_weight, weight)) Changed(); }
-void Font::SetHeight(std::int32_t height) { if (Assign(m_height, height)) Changed(); }
-void Font::SetItalic(bool italic) { if (Assign(m_italic, italic)) Changed(); }
-void Font::SetUnderline(bool underline) { if (Assign(m_underline, underline)) Changed(); }
-void Font::SetStrikethrough(bool strikethrough) { if (Assign(m_strikethrough, strikethrough)) Changed(); }
-void Font::SetCharSet(std::uint16_t charSet) { if (Assign(m_charSet, charSet)) Changed(); }
-void Font::SetPitchAndFamily(std::uint8_t pitchAndFamily) { if (Assign(m_pitchAndFamily, pitchAndFamily)) Changed(); }
+void Font::SetWeight(std::uint16_t weight) { if (AssignIfChanged(m_weight, weight)) Changed(); }
+void Font::SetHeight(std::int32_t height) { if (AssignIfChanged(m_height, height)) Changed(); }
+void Font::SetItalic(bool italic) { if (AssignIfChanged(m_italic, italic)) Changed(); }
+void Font::SetUnderline(bool underline) { if (AssignIfChanged(m_underline, underline)) Changed(); }
+void Font::SetStrikethrough(bool strikethrough) { if (AssignIfChanged(m_strikethrough, strikethrough)) Changed(); }
+void Font::SetCharSet(std::uint16_t charSet) { if (AssignIfChanged(m_charSet, charSet)) Changed(); }
+void Font::SetPitchAndFamily(std::uint8_t pitchAndFamily) { if (AssignIfChanged(m_pitchAndFamily, pitchAndFamily)) Changed(); }
 
 bool Font::operator==(const Font& other) const
 {

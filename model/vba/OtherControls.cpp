@@ -1,5 +1,6 @@
 #include "model/vba/OtherControls.h"
 
+#include "model/vba/AssignIfChanged.h"
 #include "model/vba/ControlText.h"
 #include "model/vba/LayoutDefaults.h"
 #include "model/vba/VbaEvents.h"
@@ -322,23 +323,12 @@ void ComboBox::OnVisibleChanged()
         edit->SetEnabled(Enabled());
 }
 
-namespace {
-template <typename T>
-bool Assign(T& field, T value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-} // namespace
-
-void ComboBox::SetMaxLength(std::uint32_t value) { if (Assign(m_maxLength, value)) MarkModified(); }
-void ComboBox::SetListWidth(std::uint32_t value) { if (Assign(m_listWidth, value)) MarkModified(); }
-void ComboBox::SetMatchEntry(std::uint8_t value) { if (Assign(m_matchEntry, value)) MarkModified(); }
-void ComboBox::SetListStyle(std::uint8_t value) { if (Assign(m_listStyle, value)) MarkModified(); }
-void ComboBox::SetShowDropButtonWhen(std::uint8_t value) { if (Assign(m_showDropButtonWhen, value)) MarkModified(); }
-void ComboBox::SetDropButtonStyle(std::uint8_t value) { if (Assign(m_dropButtonStyle, value)) MarkModified(); }
+void ComboBox::SetMaxLength(std::uint32_t value) { if (AssignIfChanged(m_maxLength, value)) MarkModified(); }
+void ComboBox::SetListWidth(std::uint32_t value) { if (AssignIfChanged(m_listWidth, value)) MarkModified(); }
+void ComboBox::SetMatchEntry(std::uint8_t value) { if (AssignIfChanged(m_matchEntry, value)) MarkModified(); }
+void ComboBox::SetListStyle(std::uint8_t value) { if (AssignIfChanged(m_listStyle, value)) MarkModified(); }
+void ComboBox::SetShowDropButtonWhen(std::uint8_t value) { if (AssignIfChanged(m_showDropButtonWhen, value)) MarkModified(); }
+void ComboBox::SetDropButtonStyle(std::uint8_t value) { if (AssignIfChanged(m_dropButtonStyle, value)) MarkModified(); }
 
 // --- SpinButton ---
 

@@ -4,6 +4,7 @@
 // unsigned throughout: -1 counts as 4294967295.
 
 #include "foundation/SharedPtr.h"
+#include "model/vba/AssignIfChanged.h"
 #include "model/vba/Control.h"
 #include "model/vba/ListEvents.h"
 #include "model/vba/VbaEvents.h"
@@ -41,13 +42,7 @@ public:
         this->OnValueChanged();
         OnValueNotify();
     }
-    void SetMin(std::uint32_t value)
-    {
-        if (value == m_min)
-            return;
-        m_min = value;
-        OnPropertyChanged();
-    }
+    void SetMin(std::uint32_t value) { Store(m_min, value); }
     void SetMax(std::uint32_t value)
     {
         if (value == m_max)
@@ -75,10 +70,8 @@ private:
     template <class V>
     void Store(V& field, V value)
     {
-        if (field == value)
-            return;
-        field = value;
-        OnPropertyChanged();
+        if (AssignIfChanged(field, value))
+            OnPropertyChanged();
     }
 
     std::uint32_t m_min = 0;
@@ -139,10 +132,8 @@ private:
     template <class V>
     void Store(V& field, V value)
     {
-        if (field == value)
-            return;
-        field = value;
-        OnPropertyChanged();
+        if (AssignIfChanged(field, value))
+            OnPropertyChanged();
     }
 
     std::uint32_t m_min = 0;
