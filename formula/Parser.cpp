@@ -8,7 +8,6 @@
 #include "foundation/Console.h"
 #include "foundation/VariantArray.h"
 
-#include <cstring>
 
 namespace FormulaParser {
 
@@ -18,6 +17,15 @@ constexpr uint32_t kNoLexem = 0xFFFFFFFF;
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Asked for every operator of a run: a plain loop, not a library search.
+bool IsOneOf(const char* set, char c)
+{
+    for (; *set != '\0'; ++set)
+        if (*set == c)
+            return true;
+    return false;
+}
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
@@ -216,7 +224,7 @@ void CParser::FoldedRun(const char* operators, Term term, bool argumentMode)
     CLexem run;
     uint16_t count = 0;
     while (HasCurrent() && Current().kind == LexOperator && Current().text.size() == 1 &&
-           std::strchr(operators, Current().text[0]) != nullptr) {
+           IsOneOf(operators, Current().text[0])) {
         const CLexem op = Current();
         if (count != 0 && op.text[0] != run.text[0]) {
             BinaryOperator(run, count);
