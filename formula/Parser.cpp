@@ -434,9 +434,10 @@ void CParser::IdentifierOperand()
     const CLexem first = Current();
     CLexem operand = first;
     const uint32_t colon = m_current + 1, second = m_current + 2, after = m_current + 3;
-    if (IsCellLike(first.text) && second < m_lexems.size() && m_lexems[colon].kind == LexPunctuation &&
-        m_lexems[colon].Is(':') && m_lexems[second].kind == LexIdentifier && IsCellLike(m_lexems[second].text) &&
-        !(after < m_lexems.size() && m_lexems[after].Is('('))) {
+    // The cheap lexem checks first: most identifiers have no ':' after them.
+    if (second < m_lexems.size() && m_lexems[colon].kind == LexPunctuation && m_lexems[colon].Is(':') &&
+        m_lexems[second].kind == LexIdentifier && !(after < m_lexems.size() && m_lexems[after].Is('(')) &&
+        IsCellLike(first.text) && IsCellLike(m_lexems[second].text)) {
         const std::string_view last = m_lexems[second].text;
         operand.text = std::string_view(first.text.data(), static_cast<size_t>(last.data() + last.size() - first.text.data()));
         m_current = second;
