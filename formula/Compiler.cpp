@@ -357,11 +357,15 @@ void CCompiler::InsertShortCircuits(const std::vector<CTreeLink>& links, const s
         if (kind == ItemIfJump || kind == ItemIfCondition || kind == ItemIfBranch)
             item.id = moved[item.id];
     };
-    // Values are swapped, never copied or freed: the slots keep their storage
+    // Values are moved, never copied; a reference's storage in the target
+    // slot is swapped back rather than freed, so the slots keep their storage
     // from formula to formula.
     const auto moveItem = [](CItem& to, CItem& from) {
         to.kindAndFlags = from.kindAndFlags;
-        std::swap(to.value, from.value);
+        if (to.value.GetRef() != nullptr)
+            std::swap(to.value, from.value);
+        else
+            to.value = std::move(from.value);
         to.id = from.id;
         to.count = from.count;
     };
