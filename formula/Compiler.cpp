@@ -11,6 +11,7 @@
 #include "foundation/Utf.h"
 
 #include <optional>
+#include <utility>
 
 namespace FormulaCompiler {
 
@@ -81,8 +82,13 @@ CItem& CCompiler::NewItem(uint8_t kind)
     if (m_count >= MaxItems)
         throw COverflow();
     CItem& item = m_items[m_count++];
-    item = CItem();
+    // Every caller sets an operand's value at once: its old storage is kept,
+    // so that a reference reuses it rather than being allocated again.
+    if (kind != ItemOperand)
+        item.value.Clear();
     item.kindAndFlags = static_cast<uint8_t>(uint8_t{FlagNew} | kind);
+    item.id = 0;
+    item.count = 0;
     return item;
 }
 
@@ -310,80 +316,89 @@ void CCompiler::SetupItemFlags(const std::vector<CTreeLink>& links)
 // errors, which a short-circuit would hide.
 void CCompiler::InsertShortCircuits(const std::vector<CTreeLink>& links, const std::vector<bool>& drop)
 {
-    // insertAfter[i]: the short-circuit to put after item i, as (call, position).
-    struct Insert {
-        uint16_t after;
-        uint16_t call;
-        uint16_t position;
-    };
-    std::vector<Insert> inserts;
+    // New index of every old item (and of the end). An item has at most one
+    // parent, so at most one short-circuit follows it: the gap between its
+    // new index and the next one's tells whether it gets one.
+    std::vector<uint16_t>& moved = m_moved;
+    moved.assign(m_count + 1u, 0);
+    size_t next = 0;
+    bool anyInsert = false;
+    bool anyDrop = false;
     for (uint16_t i = 0; i < m_count; ++i) {
+        moved[i] = static_cast<uint16_t>(next);
+        if (drop[i])
+            anyDrop = true;
+        else
+            ++next;
         const uint16_t parent = links[i].parent;
         if (parent == CTreeLink::NoParent)
             continue;
         const CItem& call = m_items[parent];
-        if (call.Kind() != ItemCall)
-            continue;
-        if (call.id == FunctionId::OpMultiply || call.id == IdAbs || call.id == IdSqrt)
-            inserts.push_back({i, parent, links[i].position});
-    }
-    bool anyDrop = false;
-    for (uint16_t i = 0; i < m_count; ++i)
-        anyDrop = anyDrop || drop[i];
-    if (inserts.empty() && !anyDrop)
-        return;
-
-    // New index of every old item (and of the end).
-    std::vector<uint16_t>& moved = m_moved;
-    moved.assign(m_count + 1u, 0);
-    size_t next = 0;
-    size_t k = 0;
-    for (uint16_t i = 0; i < m_count; ++i) {
-        moved[i] = static_cast<uint16_t>(next);
-        if (!drop[i])
+        if (call.Kind() == ItemCall && (call.id == FunctionId::OpMultiply || call.id == IdAbs || call.id == IdSqrt)) {
+            anyInsert = true;
             ++next;
-        while (k < inserts.size() && inserts[k].after == i) {
-            ++next;
-            ++k;
         }
     }
+    if (!anyInsert && !anyDrop)
+        return;
     if (next > MaxItems)
         throw COverflow();
     moved[m_count] = static_cast<uint16_t>(next);
 
+    const auto hasShortCircuit = [&](uint16_t i) { return moved[i + 1] - moved[i] - (drop[i] ? 0 : 1) == 1; };
+    const auto setShortCircuit = [&](CItem& item, uint16_t after) {
+        item.value.Clear();
+        item.kindAndFlags = static_cast<uint8_t>(FlagNew | uint8_t{ItemZeroShortCircuit});
+        item.id = static_cast<uint16_t>(moved[links[after].parent] + 1);
+        item.count = links[after].position;
+    };
+    const auto retarget = [&](CItem& item) {
+        const uint8_t kind = item.Kind();
+        if (kind == ItemIfJump || kind == ItemIfCondition || kind == ItemIfBranch)
+            item.id = moved[item.id];
+    };
+    // Values are moved, never copied; a reference's storage in the target
+    // slot is swapped back rather than freed, so the slots keep their storage
+    // from formula to formula.
+    const auto moveItem = [](CItem& to, CItem& from) {
+        to.kindAndFlags = from.kindAndFlags;
+        if (to.value.GetRef() != nullptr)
+            std::swap(to.value, from.value);
+        else
+            to.value = std::move(from.value);
+        to.id = from.id;
+        to.count = from.count;
+    };
+
+    if (!anyDrop) {
+        // Items only move up: done in place from the end, every target slot
+        // already vacated.
+        for (uint16_t i = m_count; i-- > 0;) {
+            const uint16_t to = moved[i];
+            if (hasShortCircuit(i))
+                setShortCircuit(m_items[to + 1u], i);
+            if (to != i)
+                moveItem(m_items[to], m_items[i]);
+            retarget(m_items[to]);
+        }
+        m_count = static_cast<uint16_t>(next);
+        return;
+    }
+
     std::vector<CItem>& rebuilt = m_rebuilt;
-    rebuilt.clear();
-    rebuilt.reserve(next);
-    k = 0;
+    rebuilt.resize(next);
     for (uint16_t i = 0; i < m_count; ++i) {
+        const uint16_t to = moved[i];
         if (!drop[i]) {
-            // Moved field by field: an item copy would copy its value.
-            CItem& item = rebuilt.emplace_back();
-            CItem& from = m_items[i];
-            item.kindAndFlags = from.kindAndFlags;
-            item.value = std::move(from.value);
-            item.id = from.id;
-            item.count = from.count;
-            const uint8_t kind = item.Kind();
-            if (kind == ItemIfJump || kind == ItemIfCondition || kind == ItemIfBranch)
-                item.id = moved[item.id];
+            moveItem(rebuilt[to], m_items[i]);
+            retarget(rebuilt[to]);
         }
-        while (k < inserts.size() && inserts[k].after == i) {
-            CItem& shortCircuit = rebuilt.emplace_back();
-            shortCircuit.kindAndFlags = static_cast<uint8_t>(FlagNew | uint8_t{ItemZeroShortCircuit});
-            shortCircuit.id = static_cast<uint16_t>(moved[inserts[k].call] + 1);
-            shortCircuit.count = inserts[k].position;
-            ++k;
-        }
+        if (hasShortCircuit(i))
+            setShortCircuit(rebuilt[to + (drop[i] ? 0u : 1u)], i);
     }
-    m_count = static_cast<uint16_t>(rebuilt.size());
-    for (uint16_t i = 0; i < m_count; ++i) {
-        CItem& item = m_items[i];
-        item.kindAndFlags = rebuilt[i].kindAndFlags;
-        item.value = std::move(rebuilt[i].value);
-        item.id = rebuilt[i].id;
-        item.count = rebuilt[i].count;
-    }
+    m_count = static_cast<uint16_t>(next);
+    for (uint16_t i = 0; i < m_count; ++i)
+        moveItem(m_items[i], rebuilt[i]);
 }
 
 void CCompiler::MakeRelative()

@@ -253,6 +253,7 @@ bool CRegistry::NoCaseLess::operator()(std::string_view a, std::string_view b) c
 
 CRegistry::CRegistry()
 {
+    m_oneCharacterIds.fill(0xFFFF);
     m_handlers.reserve(1000);
     RegisterAll();
 }
@@ -270,6 +271,8 @@ uint16_t CRegistry::Register(std::string_view name, Handler handler, uint16_t id
         id = static_cast<uint16_t>(m_handlers.size());
     const std::string_view stored = m_names.emplace_back(name);
     m_ids.insert_or_assign(stored, id);
+    if (name.size() == 1)
+        m_oneCharacterIds[static_cast<unsigned char>(Upper(name[0]))] = id;
     m_namesById[id] = stored;
     if (m_handlers.size() <= id)
         m_handlers.resize(size_t{id} + 1, nullptr);
@@ -279,6 +282,8 @@ uint16_t CRegistry::Register(std::string_view name, Handler handler, uint16_t id
 
 uint16_t CRegistry::FindFunctionID(std::string_view name) const
 {
+    if (name.size() == 1)
+        return m_oneCharacterIds[static_cast<unsigned char>(Upper(name[0]))];
     auto found = m_ids.find(name);
     return found == m_ids.end() ? uint16_t{0xFFFF} : found->second;
 }

@@ -2,6 +2,7 @@
 // Worksheet functions and operators by name and by 16-bit identifier. The
 // identifiers are stored in packed formulas, so each name keeps its number.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -55,6 +56,9 @@ private:
     std::map<std::string_view, uint16_t, NoCaseLess> m_ids;
     std::map<uint16_t, std::string_view> m_namesById;
     std::vector<Handler> m_handlers;
+    // The operators are one-character names, looked up for every operator of
+    // every formula compiled: held by (upper-case) character as well.
+    std::array<uint16_t, 256> m_oneCharacterIds;
 };
 
 } // namespace FunctionFactory

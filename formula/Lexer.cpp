@@ -1,7 +1,5 @@
 #include "formula/Lexer.h"
 
-#include <cstring>
-
 namespace FormulaParser {
 
 namespace {
@@ -18,6 +16,27 @@ bool IsNameDelimiter(char c)
     case ' ': case '\n': case '\r': case '\t': case '+': case '-': case '*': case '/': case '(': case ')':
     case '{': case '}': case ',': case ';': case '=': case '&': case '<': case '>': case '^': case ':':
     case '[': case '%':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Checked for every lexem, so switches as well.
+bool IsOperatorCharacter(char c)
+{
+    switch (c) {
+    case '%': case '&': case '*': case '+': case '-': case '/': case '<': case '=': case '>': case '^':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsPunctuation(char c)
+{
+    switch (c) {
+    case '(': case ')': case ',': case '.': case ':': case ';': case '{': case '}':
         return true;
     default:
         return false;
@@ -66,7 +85,7 @@ private:
             return ScanString();
         if (c == '#')
             return ScanError();
-        if (std::strchr("%&*+-/<=>^", c) != nullptr) {
+        if (IsOperatorCharacter(c)) {
             const char n = At(m_pos + 1);
             if ((c == '>' && n == '=') || (c == '<' && (n == '=' || n == '>'))) {
                 m_pos += 2;
@@ -77,7 +96,7 @@ private:
         }
         if (IsDigit(c) || (c == '.' && IsDigit(At(m_pos + 1))))
             return ScanNumber();
-        if (std::strchr("(),.:;{}", c) != nullptr) {
+        if (IsPunctuation(c)) {
             ++m_pos;
             return LexPunctuation;
         }

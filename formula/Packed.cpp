@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace CalculationTree {
 
@@ -184,6 +185,16 @@ struct CDamaged {
     const char16_t* what;
 };
 
+// Empties the value; a reference's storage goes to the spare when that is
+// free, to be taken back by the next reference read into the same place.
+void ParkReference(_st_variant& value, _st_variant& spare)
+{
+    if (!value.IsAlias() && value.GetRef() != nullptr && !spare.IsAlias() && spare.IsEmpty())
+        std::swap(value, spare);
+    else
+        value.Clear();
+}
+
 class CReader {
 public:
     CReader(const Packed::CArray& packed, const _st_ref& home) : m_packed(packed), m_home(home) {}
@@ -230,13 +241,22 @@ public:
 
     // Reads a value into a place that may already hold a reference: a
     // reference is then written over the old one instead of allocating anew.
-    void ValueInto(_st_variant& target)
+    // The spare keeps the storage of a reference the place gave up for
+    // another value, so that formulas of differing shapes do not allocate
+    // and free it by turns.
+    void ValueInto(_st_variant& target, _st_variant& spare)
     {
         const uint8_t header = Byte();
-        if ((header & 0x0F) == 5)
+        if ((header & 0x0F) == 5) {
+            if (target.GetRef() == nullptr && spare.GetRef() != nullptr) {
+                std::swap(target, spare);
+                spare.Clear();
+            }
             target = Reference(header);
-        else
+        } else {
+            ParkReference(target, spare);
             target = ValueAfter(header, false);
+        }
     }
 
 private:
@@ -415,6 +435,9 @@ void CheckStructure(const CItem* items, uint16_t count)
 }
 
 CItem g_items[MaxItems];
+// Beside each item: the storage of a reference it held before (see
+// ParkReference).
+_st_variant g_spares[MaxItems];
 
 } // namespace
 
@@ -479,11 +502,11 @@ CUnpacked Unpack(const Packed::CArray& packed, const _st_origin& origin, const C
                 item.kindAndFlags = header;
             } else {
                 item.kindAndFlags = kind;
-                item.value.Clear();
+                ParkReference(item.value, g_spares[count]);
                 item.SetFlags(header & 0xF0);
             }
             switch (kind) {
-            case ItemOperand: reader.ValueInto(item.value); break;
+            case ItemOperand: reader.ValueInto(item.value, g_spares[count]); break;
             case ItemSpaceBefore:
             case ItemSpaceAfter:
                 item.value = reader.Value(false);
@@ -503,7 +526,7 @@ CUnpacked Unpack(const Packed::CArray& packed, const _st_origin& origin, const C
             case ItemIfJump:
             case ItemIfCondition:
             case ItemIfBranch: item.id = reader.U16(); break;
-            case ItemEmptyArgument: item.value.Clear(); break;
+            case ItemEmptyArgument: ParkReference(item.value, g_spares[count]); break;
             default: throw CDamaged{u"unknown item kind"};
             }
             ++count;

@@ -8,7 +8,6 @@
 #include "foundation/Console.h"
 #include "foundation/VariantArray.h"
 
-#include <cstring>
 
 namespace FormulaParser {
 
@@ -18,6 +17,15 @@ constexpr uint32_t kNoLexem = 0xFFFFFFFF;
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Asked for every operator of a run: a plain loop, not a library search.
+bool IsOneOf(const char* set, char c)
+{
+    for (; *set != '\0'; ++set)
+        if (*set == c)
+            return true;
+    return false;
+}
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
@@ -216,7 +224,7 @@ void CParser::FoldedRun(const char* operators, Term term, bool argumentMode)
     CLexem run;
     uint16_t count = 0;
     while (HasCurrent() && Current().kind == LexOperator && Current().text.size() == 1 &&
-           std::strchr(operators, Current().text[0]) != nullptr) {
+           IsOneOf(operators, Current().text[0])) {
         const CLexem op = Current();
         if (count != 0 && op.text[0] != run.text[0]) {
             BinaryOperator(run, count);
@@ -426,9 +434,10 @@ void CParser::IdentifierOperand()
     const CLexem first = Current();
     CLexem operand = first;
     const uint32_t colon = m_current + 1, second = m_current + 2, after = m_current + 3;
-    if (IsCellLike(first.text) && second < m_lexems.size() && m_lexems[colon].kind == LexPunctuation &&
-        m_lexems[colon].Is(':') && m_lexems[second].kind == LexIdentifier && IsCellLike(m_lexems[second].text) &&
-        !(after < m_lexems.size() && m_lexems[after].Is('('))) {
+    // The cheap lexem checks first: most identifiers have no ':' after them.
+    if (second < m_lexems.size() && m_lexems[colon].kind == LexPunctuation && m_lexems[colon].Is(':') &&
+        m_lexems[second].kind == LexIdentifier && !(after < m_lexems.size() && m_lexems[after].Is('(')) &&
+        IsCellLike(first.text) && IsCellLike(m_lexems[second].text)) {
         const std::string_view last = m_lexems[second].text;
         operand.text = std::string_view(first.text.data(), static_cast<size_t>(last.data() + last.size() - first.text.data()));
         m_current = second;

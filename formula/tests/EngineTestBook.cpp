@@ -126,11 +126,8 @@ bool ReadCell(std::string_view text, _st_point& cell, bool& columnAbsolute, bool
         ++i;
     if (i == digits || i != text.size())
         return false;
-    std::string plain;
-    for (char ch : text)
-        if (ch != '$')
-            plain += ch;
-    const _st_range range = _st_range::FromText(plain);
+    // The range reader takes the '$' marks itself.
+    const _st_range range = _st_range::FromText(text);
     if (!range.IsValid())
         return false;
     cell = range.first;
