@@ -10,6 +10,28 @@ if(BRINDLE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Unity builds compile a target's sources in batches, which cuts the cost of
+# the shared headers every file includes; the batch stays small so touching
+# one file rebuilds only its batch. Precompiled headers do the same for the
+# standard library and GoogleTest.
+option(BRINDLE_UNITY "Compile targets in unity batches" OFF)
+set(BRINDLE_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+option(BRINDLE_PCH "Precompile the common standard and GoogleTest headers" OFF)
+
+function(brindle_speed_up target)
+  if(BRINDLE_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRINDLE_UNITY_BATCH})
+    # A unity batch includes its sources, so test fixtures in anonymous
+    # namespaces would warn as if they were declared in a header.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+  if(BRINDLE_PCH)
+    target_precompile_headers(${target} PRIVATE
+      <algorithm> <cstdint> <cstring> <functional> <map> <memory> <string> <string_view>
+      <unordered_map> <utility> <vector> ${ARGN})
+  endif()
+endfunction()
+
 # brindle_library(<name> [DEPS <targets>...] [PUBLIC_DEPS <targets>...])
 # One static library per subsystem folder; sources are every .cpp in the folder
 # (not in tests/), so parallel work on one subsystem never edits this list.
@@ -31,6 +53,7 @@ function(brindle_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${BRINDLE_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
+  brindle_speed_up(${name})
 endfunction()
 
 # brindle_tests(<library> [DEPS <targets>...] [DIR <folder>])
@@ -50,6 +73,7 @@ function(brindle_tests lib)
   add_executable(${lib}_tests ${sources})
   target_compile_options(${lib}_tests PRIVATE ${BRINDLE_WARNINGS})
   target_link_libraries(${lib}_tests PRIVATE ${lib} ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  brindle_speed_up(${lib}_tests <gtest/gtest.h>)
   gtest_discover_tests(${lib}_tests DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "BRINDLE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
 endfunction()

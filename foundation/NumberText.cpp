@@ -8,7 +8,7 @@
 namespace Utils {
 namespace {
 
-constexpr size_t kNone = std::string_view::npos;
+constexpr size_t kNoPosition = std::string_view::npos;
 
 template <typename Char>
 bool IsDigit(Char c) { return c >= '0' && c <= '9'; }
@@ -18,11 +18,11 @@ bool IsNumberText(std::basic_string_view<Char> text)
 {
     const size_t n = text.size();
     size_t i = (n > 0 && text[0] == '-') ? 1 : 0;
-    size_t lastSeparator = kNone;
+    size_t lastSeparator = kNoPosition;
     bool point = false;
     bool digit = false;
     // Where a separator, the point or the end of the integer part may stand.
-    const auto groupEnds = [&](size_t pos) { return lastSeparator == kNone || pos == lastSeparator + 4; };
+    const auto groupEnds = [&](size_t pos) { return lastSeparator == kNoPosition || pos == lastSeparator + 4; };
     for (; i < n; ++i) {
         const Char c = text[i];
         if (IsDigit(c)) {
@@ -61,9 +61,9 @@ double OutOfRange(std::string_view number)
 {
     const bool negative = !number.empty() && number[0] == '-';
     const size_t expAt = number.find_first_of("Ee");
-    const std::string_view mantissa = number.substr(negative ? 1 : 0, expAt == kNone ? kNone : expAt - (negative ? 1 : 0));
+    const std::string_view mantissa = number.substr(negative ? 1 : 0, expAt == kNoPosition ? kNoPosition : expAt - (negative ? 1 : 0));
     const size_t pointAt = mantissa.find('.');
-    const long long intDigits = static_cast<long long>(pointAt == kNone ? mantissa.size() : pointAt);
+    const long long intDigits = static_cast<long long>(pointAt == kNoPosition ? mantissa.size() : pointAt);
     long long digitIndex = 0, firstSignificant = -1;
     for (char c : mantissa) {
         if (c == '.')
@@ -75,7 +75,7 @@ double OutOfRange(std::string_view number)
         ++digitIndex;
     }
     long long exponent = 0;
-    if (expAt != kNone) {
+    if (expAt != kNoPosition) {
         for (char c : number.substr(expAt + 2))
             exponent = std::min(exponent * 10 + (c - '0'), 1000000LL);
         if (number[expAt + 1] == '-')
@@ -112,7 +112,7 @@ std::basic_string<Char> FormatNumber(double value)
     char buffer[400];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 12);
     std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
-    if (text.find('.') != kNone) {
+    if (text.find('.') != kNoPosition) {
         while (text.back() == '0')
             text.remove_suffix(1);
         if (text.back() == '.')

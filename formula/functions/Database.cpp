@@ -17,8 +17,6 @@ namespace FunctionFactory {
 
 namespace {
 
-// Gathering tag of the shared helpers, which serve several functions.
-constexpr uint16_t kAnyFunction = 0xFFFF;
 
 using Spreadsheet::ErrorValue;
 
@@ -122,12 +120,12 @@ uint8_t DAverage(CCallContext& c)
     return count == 0 ? ErrorResult(c, Spreadsheet::ErrorDiv0) : SetNumber(c, sum / count);
 }
 
-const CFunctionEntry kFunctions[] = {
+const CFunctionEntry kDatabaseFunctions[] = {
     {900, DAverage, {"DAVERAGE"}},
 };
 
 } // namespace
 
-std::span<const CFunctionEntry> DatabaseFunctions() { return kFunctions; }
+std::span<const CFunctionEntry> DatabaseFunctions() { return kDatabaseFunctions; }
 
 } // namespace FunctionFactory

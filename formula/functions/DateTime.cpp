@@ -21,8 +21,6 @@ namespace FunctionFactory {
 
 namespace {
 
-// Gathering tag of the shared helpers, which serve several functions.
-constexpr uint16_t kAnyFunction = 0xFFFF;
 
 using Spreadsheet::ErrorNum;
 using Spreadsheet::ErrorValue;
@@ -314,7 +312,7 @@ uint8_t YearFrac(CCallContext& c)
     return SetNumber(c, Finance::YearFraction(start, end, basis));
 }
 
-const CFunctionEntry kFunctions[] = {
+const CFunctionEntry kDateFunctions[] = {
     {400, Date, {"DATE"}},
     {401, DateDif, {"DATEDIF"}},
     {402, Day, {"DAY"}},
@@ -338,6 +336,6 @@ const CFunctionEntry kFunctions[] = {
 
 } // namespace
 
-std::span<const CFunctionEntry> DateFunctions() { return kFunctions; }
+std::span<const CFunctionEntry> DateFunctions() { return kDateFunctions; }
 
 } // namespace FunctionFactory

@@ -207,7 +207,7 @@ uint8_t Standardize(CCallContext& c)
         return 0;
     return v[2] <= 0 ? ErrorResult(c, ErrorNum) : SetNumber(c, (v[0] - v[1]) / v[2]);
 }
-const CFunctionEntry kFunctions[] = {
+const CFunctionEntry kDistributionFunctions[] = {
     {315, GammaLn, {"GAMMALN"}},
     {329, NormDist, {"_xlfn.NORM.DIST"}},
     {330, NormDist, {"NORMDIST"}},
@@ -226,6 +226,6 @@ const CFunctionEntry kFunctions[] = {
 
 } // namespace
 
-std::span<const CFunctionEntry> DistributionFunctions() { return kFunctions; }
+std::span<const CFunctionEntry> DistributionFunctions() { return kDistributionFunctions; }
 
 } // namespace FunctionFactory

@@ -19,8 +19,6 @@ namespace FunctionFactory {
 
 namespace {
 
-// Gathering tag of the shared helpers, which serve several functions.
-constexpr uint16_t kAnyFunction = 0xFFFF;
 
 using Spreadsheet::ErrorNum;
 using Spreadsheet::ErrorValue;
@@ -293,7 +291,7 @@ uint8_t Effect(CCallContext& c)
     return SetNumber(c, std::pow(1 + rate / periods, periods) - 1);
 }
 
-const CFunctionEntry kFunctions[] = {
+const CFunctionEntry kFinancialFunctions[] = {
     {700, CoupDays, {"COUPDAYS"}},
     {701, CoupDayBs, {"COUPDAYBS"}},
     {702, CoupDaysNc, {"COUPDAYSNC"}},
@@ -316,6 +314,6 @@ const CFunctionEntry kFunctions[] = {
 
 } // namespace
 
-std::span<const CFunctionEntry> FinancialFunctions() { return kFunctions; }
+std::span<const CFunctionEntry> FinancialFunctions() { return kFinancialFunctions; }
 
 } // namespace FunctionFactory

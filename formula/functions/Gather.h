@@ -34,6 +34,9 @@ private:
     CCallContext& m_outer;
 };
 
+// Gathering tag of the shared helpers, which serve several functions.
+inline constexpr uint16_t kAnyFunction = 0xFFFF;
+
 // The plain area an argument stands for (names and table references
 // followed, the name's area offered with the tag); false when it is none.
 bool ArgumentArea(CCallContext& c, const _st_variant& argument, uint16_t functionId, uint8_t index, _st_ref& area);

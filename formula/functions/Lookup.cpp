@@ -24,8 +24,6 @@ namespace FunctionFactory {
 
 namespace {
 
-// Gathering tag of the shared helpers, which serve several functions.
-constexpr uint16_t kAnyFunction = 0xFFFF;
 
 using Spreadsheet::ErrorNA;
 using Spreadsheet::ErrorRef;
@@ -560,7 +558,7 @@ uint8_t Address(CCallContext& c)
     return 0;
 }
 
-const CFunctionEntry kFunctions[] = {
+const CFunctionEntry kLookupFunctions[] = {
     {100, Cell, {"CELL"}},
     {101, Choose, {"CHOOSE"}},
     {102, Column, {"COLUMN"}},
@@ -581,6 +579,6 @@ const CFunctionEntry kFunctions[] = {
 
 } // namespace
 
-std::span<const CFunctionEntry> LookupFunctions() { return kFunctions; }
+std::span<const CFunctionEntry> LookupFunctions() { return kLookupFunctions; }
 
 } // namespace FunctionFactory

@@ -21,8 +21,6 @@ using Spreadsheet::ErrorNA;
 using Spreadsheet::ErrorNum;
 using Spreadsheet::ErrorValue;
 
-// Gathering tag of the shared helpers.
-constexpr uint16_t kAnyFunction = 0xFFFF;
 // Known values read from one area at most, and variables at most: the
 // normal equations grow with the square of the variables and their
 // inversion with the cube.
@@ -267,13 +265,13 @@ uint8_t Trend(CCallContext& c)
     *c.result = out;
     return 0;
 }
-const CFunctionEntry kFunctions[] = {
+const CFunctionEntry kRegressionFunctions[] = {
     {324, Linest, {"LINEST"}},
     {325, Trend, {"TREND"}},
 };
 
 } // namespace
 
-std::span<const CFunctionEntry> RegressionFunctions() { return kFunctions; }
+std::span<const CFunctionEntry> RegressionFunctions() { return kRegressionFunctions; }
 
 } // namespace FunctionFactory

@@ -20,8 +20,6 @@ namespace FunctionFactory {
 
 namespace {
 
-// Gathering tag of the shared helpers, which serve several functions.
-constexpr uint16_t kAnyFunction = 0xFFFF;
 
 using Spreadsheet::ErrorDiv0;
 using Spreadsheet::ErrorNA;
@@ -494,7 +492,7 @@ uint8_t Rank(CCallContext& c)
     return at == v.rend() ? ErrorResult(c, ErrorNA) : SetNumber(c, static_cast<double>(at - v.rbegin()) + 1);
 }
 
-const CFunctionEntry kFunctions[] = {
+const CFunctionEntry kStatisticalFunctions[] = {
     {300, Average, {"AVERAGE"}},
     {301, AverageA, {"AVERAGEA"}},
     {302, AverageIf, {"AVERAGEIF"}},
@@ -527,6 +525,6 @@ const CFunctionEntry kFunctions[] = {
 
 } // namespace
 
-std::span<const CFunctionEntry> StatisticalFunctions() { return kFunctions; }
+std::span<const CFunctionEntry> StatisticalFunctions() { return kStatisticalFunctions; }
 
 } // namespace FunctionFactory

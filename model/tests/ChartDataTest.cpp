@@ -12,7 +12,7 @@ using namespace Spreadsheet::Charts;
 
 namespace {
 
-class EventLog : public EventService::CReceiver {
+class ChartDataEventLog : public EventService::CReceiver {
 public:
     void OnEventFired(const EventService::CEvent& event) override { ids.push_back(event.GetId()); }
     int Count(EventService::EventId id) const { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
@@ -90,7 +90,7 @@ TEST(ChartDataTest, DateAxisUnits)
 TEST(ChartDataTest, MaximumAnnouncedOnlyInAPlot)
 {
     AxisVal axis;
-    EventLog log;
+    ChartDataEventLog log;
     log.Subscribe(&axis);
     axis.SetMaximum(10.0);
     EXPECT_TRUE(log.ids.empty()); // no plot
@@ -135,7 +135,7 @@ TEST(ChartDataTest, SeriesJoinTheirGroupAndBindData)
     auto serie = MakeShared<Serie>();
     auto values = MakeShared<CountingData>();
     serie->SetValues(values);
-    EventLog log;
+    ChartDataEventLog log;
     log.Subscribe(&line->GetSeries());
     line->GetSeries().Insert(serie);
     EXPECT_EQ(serie->GetGroup(), line.Get());
@@ -148,7 +148,7 @@ TEST(ChartDataTest, SeriesJoinTheirGroupAndBindData)
     line->BindSeries(); // already its own
     EXPECT_EQ(values->bound, 1);
 
-    EventLog serieLog;
+    ChartDataEventLog serieLog;
     serieLog.Subscribe(serie.Get());
     serie->SetName(MakeShared<RichText::Text>());
     EXPECT_EQ(serieLog.Count(EventTypes::Serie_NameChanged), 1);
@@ -177,7 +177,7 @@ TEST(ChartDataTest, PointsLabelsAndMarkers)
 TEST(ChartDataTest, DataChangeAnnouncedOnce)
 {
     Bar bar;
-    EventLog log;
+    ChartDataEventLog log;
     log.Subscribe(&bar);
     auto data = MakeShared<Data2D>();
     bar.SetData(data);

@@ -12,7 +12,7 @@ using namespace Spreadsheet::ConditionalFormatting;
 
 namespace {
 
-class EventLog : public EventService::CReceiver {
+class ConditionalFormatEventLog : public EventService::CReceiver {
 public:
     void OnEventFired(const EventService::CEvent& event) override { ids.push_back(event.GetId()); }
     std::vector<EventService::EventId> ids;
@@ -36,7 +36,7 @@ std::vector<int32_t> Priorities(const Rules::Rules& rules)
 TEST(ConditionalFormatTest, RulesSortByPriorityOnEveryAdd)
 {
     Rules::Rules rules;
-    EventLog log;
+    ConditionalFormatEventLog log;
     log.Subscribe(&rules);
     for (int32_t p : {1, 3, 2})
         rules.Add(WithPriority(p));
@@ -52,7 +52,7 @@ TEST(ConditionalFormatTest, RuleEventsPassThroughTheList)
     Rules::Rules rules;
     auto rule = WithPriority(1);
     rules.Add(rule);
-    EventLog log;
+    ConditionalFormatEventLog log;
     log.Subscribe(&rules);
     const Event changed(EventTypes::Rule_Added);
     rule->FireEvent(changed);

@@ -16,7 +16,7 @@ using Spreadsheet::Testing::FakeBook;
 
 namespace {
 
-class EventLog : public EventService::CReceiver {
+class DatasheetEventLog : public EventService::CReceiver {
 public:
     void OnEventFired(const EventService::CEvent& event) override { ids.push_back(event.GetId()); }
     int Count(EventService::EventId id) const { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
@@ -230,7 +230,7 @@ TEST_F(SheetFixture, FormatChangesWaitForScreenUpdating)
 {
     auto& switches = PlainAppSwitches::Default();
     Cell* cell = sheet->GetCell(0, 0, true);
-    EventLog log;
+    DatasheetEventLog log;
     log.Subscribe(&sheet->Sender());
     switches.SetScreenUpdating(false);
     cell->SetIncrementalStyle(2);

@@ -10,7 +10,7 @@ using namespace Spreadsheet::Protection;
 
 namespace {
 
-class EventLog : public EventService::CReceiver {
+class ProtectionEventLog : public EventService::CReceiver {
 public:
     void OnEventFired(const EventService::CEvent& event) override { ids.push_back(event.GetId()); }
     std::vector<EventService::EventId> ids;
@@ -22,7 +22,7 @@ TEST(ProtectionTest, NewOptions)
     OptionsDatasheet sheet;
     EXPECT_EQ(sheet.Flags(), 0x0Bu);
     EXPECT_EQ(sheet.PasswordHash(), 0);
-    EventLog log;
+    ProtectionEventLog log;
     log.Subscribe(&sheet);
     sheet.SetFlag(0x0B, true);
     EXPECT_TRUE(log.ids.empty());
@@ -31,7 +31,7 @@ TEST(ProtectionTest, NewOptions)
 TEST(ProtectionTest, SetFlagChangesAllBitsWhenStateDiffers)
 {
     OptionsDatasheet options;
-    EventLog log;
+    ProtectionEventLog log;
     log.Subscribe(&options);
     options.SetFlag(UserInterfaceOnly, true);
     options.SetFlag(0x30, false); // 0x10 is set, so the pair counts as on
@@ -45,7 +45,7 @@ TEST(ProtectionTest, SetFlagChangesAllBitsWhenStateDiffers)
 TEST(ProtectionTest, PasswordAndVisit)
 {
     OptionsDatasheet options;
-    EventLog log;
+    ProtectionEventLog log;
     log.Subscribe(&options);
     options.SetPasswordHash(0xCC3D);
     options.SetPasswordHash(0xCC3D);

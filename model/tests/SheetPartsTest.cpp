@@ -127,29 +127,29 @@ TEST_F(SheetParts, PageSettingsReachTheBook)
     settings.orientation = 2;
     sheet->SetPageSettings(settings);
     EXPECT_EQ(sheet->GetPageSettings().orientation, 2);
-    EXPECT_EQ(sheetLog.Count(EventTypes::Sheet_PageSettingsChanged), 1);
-    EXPECT_EQ(bookLog.Count(EventTypes::Sheet_PageSettingsChanged), 1) << "the book passes it on";
+    EXPECT_EQ(sheetLog.Count(Spreadsheet::EventTypes::Sheet_PageSettingsChanged), 1);
+    EXPECT_EQ(bookLog.Count(Spreadsheet::EventTypes::Sheet_PageSettingsChanged), 1) << "the book passes it on";
 
     sheet->GetPageSetup().SetFitToPage(true);
     sheet->GetPageSetup().SetFitToPage(true);
-    EXPECT_EQ(sheetLog.Count(EventTypes::PageSetup_Changed), 1);
+    EXPECT_EQ(sheetLog.Count(Spreadsheet::EventTypes::PageSetup_Changed), 1);
 }
 
 TEST_F(SheetParts, ProtectionChangesAreTheSheets)
 {
     sheet->GetProtection().SetFlag(Protection::Sorting, true);
     sheet->GetProtection().SetPasswordHash(0x1234);
-    EXPECT_EQ(sheetLog.Count(EventTypes::Sheet_ProtectionChanged), 2);
+    EXPECT_EQ(sheetLog.Count(Spreadsheet::EventTypes::Sheet_ProtectionChanged), 2);
 
     auto replacement = MakeShared<Protection::Options>();
     auto old = SharedPtr<Protection::Options>(&sheet->GetProtection());
     sheet->SetProtection(replacement);
     EXPECT_EQ(&sheet->GetProtection(), replacement.Get());
-    EXPECT_EQ(sheetLog.Count(EventTypes::Sheet_ProtectionChanged), 3);
+    EXPECT_EQ(sheetLog.Count(Spreadsheet::EventTypes::Sheet_ProtectionChanged), 3);
     old->SetPasswordHash(0x4321);
-    EXPECT_EQ(sheetLog.Count(EventTypes::Sheet_ProtectionChanged), 3) << "the replaced options are no longer heard";
+    EXPECT_EQ(sheetLog.Count(Spreadsheet::EventTypes::Sheet_ProtectionChanged), 3) << "the replaced options are no longer heard";
     replacement->SetPasswordHash(0x4321);
-    EXPECT_EQ(sheetLog.Count(EventTypes::Sheet_ProtectionChanged), 4);
+    EXPECT_EQ(sheetLog.Count(Spreadsheet::EventTypes::Sheet_ProtectionChanged), 4);
 }
 
 TEST_F(SheetParts, ShapeListChangesArePassedOn)

@@ -16,7 +16,7 @@ using Spreadsheet::Testing::FakeBook;
 namespace {
 
 // Counts the events of the senders it listens to, by identifier.
-class EventLog : public EventService::CReceiver {
+class SheetsEventLog : public EventService::CReceiver {
 public:
     void OnEventFired(const EventService::CEvent& event) override { ids.push_back(event.GetId()); }
     int Count(EventService::EventId id) const { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
@@ -50,13 +50,13 @@ TEST(Sheet, NamesAndCodeNames)
     EXPECT_EQ(sheet.CodeName(), u"Sheet3");
     EXPECT_EQ(sheet.Name(), u"");
 
-    EventLog log;
+    SheetsEventLog log;
     log.Subscribe(&sheet.Sender());
     sheet.SetName(u"Data");
     sheet.SetName(u"DATA"); // a change of case alone is not stored
     sheet.SetName(u"");
     EXPECT_EQ(sheet.Name(), u"Data");
-    EXPECT_EQ(log.Count(EventTypes::Sheet_NameChanged), 1);
+    EXPECT_EQ(log.Count(Spreadsheet::EventTypes::Sheet_NameChanged), 1);
     EXPECT_EQ(sheet.CodeName(), u"Sheet3");
 
     sheet.SetCodeName(u"");
@@ -78,10 +78,10 @@ TEST_F(ThreeSheets, RemovingASheetFreesItsIndex)
 {
     Sheet* two = At(2);
     two->AddRef();
-    EventLog log;
+    SheetsEventLog log;
     log.Subscribe(&book.sheets.Sender());
     book.sheets.Remove(two);
-    EXPECT_EQ(log.ids, (std::vector<EventService::EventId>{EventTypes::Sheets_SheetRemoved, EventTypes::Sheets_OrderChanged}));
+    EXPECT_EQ(log.ids, (std::vector<EventService::EventId>{Spreadsheet::EventTypes::Sheets_SheetRemoved, Spreadsheet::EventTypes::Sheets_OrderChanged}));
     EXPECT_EQ(At(2), nullptr);
     EXPECT_EQ(At(3)->Index(), 1u);
     EXPECT_EQ(At(3)->SheetIndex(), 3);
@@ -127,12 +127,12 @@ TEST(Sheet, ActivationNeedsABook)
     auto* sheet = new Sheet(&book, 1);
     book.sheets.Add(sheet);
     sheet->Release();
-    EventLog log;
+    SheetsEventLog log;
     log.Subscribe(&sheet->Sender());
     sheet->Activate();
     sheet->OnActivation(false);
     EXPECT_EQ(book.activeSheet, sheet);
-    EXPECT_EQ(log.ids, (std::vector<EventService::EventId>{EventTypes::Sheet_Deactivate}));
+    EXPECT_EQ(log.ids, (std::vector<EventService::EventId>{Spreadsheet::EventTypes::Sheet_Deactivate}));
 }
 
 TEST_F(ThreeSheets, ResolvesReferencesOnItsOwnSheet)

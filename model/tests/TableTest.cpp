@@ -10,7 +10,7 @@ using namespace Spreadsheet::Tables;
 
 namespace {
 
-class EventLog : public EventService::CReceiver {
+class TableEventLog : public EventService::CReceiver {
 public:
     void OnEventFired(const EventService::CEvent& event) override { ids.push_back(event.GetId()); }
     std::vector<EventService::EventId> ids;
@@ -69,7 +69,7 @@ TEST(TableTest, AddedColumnsJoinTheTableOnce)
 TEST(TableTest, NameEventsOnlyOnChange)
 {
     Table table;
-    EventLog log;
+    TableEventLog log;
     log.Subscribe(&table);
     table.SetName(u"Sales");
     table.SetName(u"Sales");
@@ -80,7 +80,7 @@ TEST(TableTest, NameEventsOnlyOnChange)
 
 TEST(TableTest, StyleNameAndElements)
 {
-    struct CountingStyle : Style {
+    struct CountingStyle : Tables::Style {
         int renames = 0;
         void OnNameChanged() override { ++renames; }
     } style;

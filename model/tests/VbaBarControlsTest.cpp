@@ -63,7 +63,7 @@ TEST(VbaBarControlsTest, HyperlinkClickFollowsOnlyAnAddress)
 {
     auto app = MakeShared<FollowingApplication>();
     Application::SetInstance(app.Get());
-    Hyperlink link;
+    Spreadsheet::Vba::Controls::Hyperlink link;
     EXPECT_EQ(link.ForeColor(), 0xE58103u);
     EXPECT_TRUE(link.GetFont()->Underline());
     Ids log;

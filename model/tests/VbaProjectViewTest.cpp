@@ -11,7 +11,7 @@ using namespace Spreadsheet::Vba::Controls;
 
 namespace {
 
-Scrollbar* Bar(const SharedPtr<Control>& control)
+Scrollbar* ProjectViewBar(const SharedPtr<Control>& control)
 {
     return static_cast<Scrollbar*>(control->Cast(Scrollbar::TypeId()));
 }
@@ -19,7 +19,7 @@ Scrollbar* Bar(const SharedPtr<Control>& control)
 SharedPtr<Control> NewBar(bool vertical)
 {
     auto bar = SharedPtr<Control>::Adopt(new Scrollbar);
-    Bar(bar)->SetVertical(vertical);
+    ProjectViewBar(bar)->SetVertical(vertical);
     return bar;
 }
 
@@ -41,8 +41,8 @@ TEST(VbaProjectView, ScrollRangesFollowTheModule)
         module->Lines().Insert(line);
     }
     view.SetModule(module.Get());
-    Scrollbar* vertical = Bar(view.VerticalScrollbar());
-    Scrollbar* horizontal = Bar(view.HorizontalScrollbar());
+    Scrollbar* vertical = ProjectViewBar(view.VerticalScrollbar());
+    Scrollbar* horizontal = ProjectViewBar(view.HorizontalScrollbar());
     EXPECT_TRUE(vertical->Enabled());
     EXPECT_EQ(vertical->Max(), 9u);
     EXPECT_EQ(horizontal->Max(), 79u);

@@ -141,7 +141,7 @@ public:
     bool closed = false;
 };
 
-struct Log : EventService::CReceiver {
+struct WindowEventLog : EventService::CReceiver {
     void OnEventFired(const EventService::CEvent& event) override
     {
         ids.push_back(event.GetId());
@@ -165,7 +165,7 @@ TEST(WindowTest, ActiveSheetSkipsHiddenSheetsAndFiresOnChangeOnly)
     WindowBook book(3);
     book.At(1)->SetVisibility(1);
     Window& window = book.AddWindow();
-    Log log;
+    WindowEventLog log;
     log.Subscribe(&window);
 
     EXPECT_EQ(window.ActiveSheet(), book.At(2));
@@ -211,7 +211,7 @@ TEST(WindowTest, SelectedSheets)
     WindowBook book(6);
     Window& window = book.AddWindow();
     window.ActiveSheet(book.At(1));
-    Log log;
+    WindowEventLog log;
     log.Subscribe(&window);
 
     const std::uint16_t selection[] = {5, 3};
@@ -234,7 +234,7 @@ TEST(WindowTest, CloseAsksOnlyForTheLastWindow)
     WindowBook book(1);
     Window& first = book.AddWindow();
     book.AddWindow();
-    Log log;
+    WindowEventLog log;
     log.Subscribe(&first);
     first.Close();
     EXPECT_EQ(book.beforeCloseAsked + book.saveAsked, 0);
@@ -260,7 +260,7 @@ TEST(WindowTest, FlagsAndStateFireOnChange)
 {
     WindowBook book(1);
     Window& window = book.AddWindow();
-    Log log;
+    WindowEventLog log;
     log.Subscribe(&window);
     window.SetDisplayHorizontalScrollBar(true);
     window.SetDisplayHorizontalScrollBar(false);
@@ -298,7 +298,7 @@ TEST(WindowTest, ActivateAndNewWindowCopyViews)
     old.SetDisplayWorkbookTabs(false);
     old.SetVisible(false);
 
-    Log log;
+    WindowEventLog log;
     log.Subscribe(&old);
     SharedPtr<Window> copy = old.NewWindow();
     EXPECT_EQ(book.windows.Count(), 2u);
@@ -334,9 +334,9 @@ TEST(WindowTest, FrozenRowsMovePanesBeforeThem)
     EXPECT_EQ(view.ActivePane().Get(), view.Pane(View::LeftBottom).Get());
     PaneAt(view, View::RightBottom).top = 5;
 
-    Log viewLog;
+    WindowEventLog viewLog;
     viewLog.Subscribe(&view);
-    Log paneLog;
+    WindowEventLog paneLog;
     for (unsigned i = 0; i < View::PaneCount; ++i)
         paneLog.Subscribe(&PaneAt(view, static_cast<View::PanePosition>(i)));
 
@@ -375,7 +375,7 @@ TEST(WindowTest, PaneReplacementAndSelectionForwarding)
     window.ActiveSheet(book.At(1));
     View* view = window.View(book.At(1));
     View* other = window.View(book.At(2));
-    Log log;
+    WindowEventLog log;
     log.Subscribe(&window);
 
     FakePane& lb = PaneAt(*view, View::LeftBottom);
