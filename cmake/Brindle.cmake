@@ -17,6 +17,9 @@ endif()
 option(BRINDLE_UNITY "Compile targets in unity batches" OFF)
 set(BRINDLE_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 option(BRINDLE_PCH "Precompile the common standard and GoogleTest headers" OFF)
+# Test code runs briefly but is expensive to optimise (assertion macros under
+# the sanitizers); the libraries it calls keep the build's optimisation.
+option(BRINDLE_TESTS_O0 "Compile the test binaries' own code without optimisation" OFF)
 
 function(brindle_speed_up target)
   if(BRINDLE_UNITY)
@@ -73,6 +76,9 @@ function(brindle_tests lib)
   add_executable(${lib}_tests ${sources})
   target_compile_options(${lib}_tests PRIVATE ${BRINDLE_WARNINGS})
   target_link_libraries(${lib}_tests PRIVATE ${lib} ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  if(BRINDLE_TESTS_O0)
+    target_compile_options(${lib}_tests PRIVATE -O0)
+  endif()
   brindle_speed_up(${lib}_tests <gtest/gtest.h>)
   gtest_discover_tests(${lib}_tests DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "BRINDLE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")

@@ -13,7 +13,7 @@ jobs=$(nproc)
 
 # -O1 without debug information keeps the sanitizer build quick to compile
 # (stack traces still name functions); unity batches and precompiled headers
-# cut the cost of the shared headers. Benchmarks build in scripts/bench.sh.
+# cut the cost of the shared headers; test code itself is not optimised. Benchmarks build in scripts/bench.sh.
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -21,7 +21,7 @@ if command -v ccache >/dev/null; then
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
   -DBRINDLE_SANITIZE=ON -DBRINDLE_WERROR=$werror -DBRINDLE_TESTS=ON -DBRINDLE_BENCH=OFF \
-  -DBRINDLE_UNITY=ON -DBRINDLE_PCH=ON "${launcher[@]}"
+  -DBRINDLE_UNITY=ON -DBRINDLE_PCH=ON -DBRINDLE_TESTS_O0=ON "${launcher[@]}"
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
