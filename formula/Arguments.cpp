@@ -1,5 +1,7 @@
 #include "formula/Arguments.h"
 
+#include "formula/NumberReader.h"
+
 #include "foundation/NumberText.h"
 #include "foundation/Numbers.h"
 #include "foundation/VariantArray.h"
@@ -168,15 +170,8 @@ bool ToNumber(const _st_variant& value, CCallContext& c, double& out)
         return array->elements.size() == 1 && ToNumber(array->elements.front(), c, out);
     }
     case VariantType::String: {
-        const std::u16string_view text = value.GetString();
-        if (text.empty()) {
-            out = 0;
-            return true;
-        }
-        if (!Utils::IsNumber(text))
-            return false;
-        out = Utils::ParseNumber(text);
-        return true;
+        // Text reads as a number, a date or a time; the empty text is no number.
+        return Utils::ReadNumberText(value.GetString(), out);
     }
     default: return false;
     }

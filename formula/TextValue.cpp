@@ -1,5 +1,6 @@
 #include "formula/TextValue.h"
 
+#include "formula/NumberReader.h"
 #include "formula/SerialDate.h"
 
 #include "foundation/CharCase.h"
@@ -50,14 +51,11 @@ double StringToDouble(CStringRef ref)
     const std::string_view text = ref.View();
     if (text.empty())
         return 0;
-    bool allDigits = true;
-    for (char c : text)
-        allDigits = allDigits && c >= '0' && c <= '9';
-    if (allDigits) {
-        double value = 0;
-        for (char c : text)
-            value = value * 10 + (c - '0');
-        return value;
+    double value = 0;
+    switch (ReadDecimal(text, value)) {
+    case ENumberRead::Number: return value;
+    case ENumberRead::OutOfRange: return std::numeric_limits<double>::infinity();
+    default: break;
     }
     size_t start = 0;
     while (start < text.size() && (text[start] == ' ' || text[start] == '\t'))
@@ -109,10 +107,12 @@ bool ParseTypedNumber(std::u16string_view text, double& value)
         return false;
     // The conversion must take the whole text: "1E" or "1E2E3" stay text
     // rather than becoming a number that ignores part of what was typed.
-    size_t consumed = 0;
-    const double number = ConvertPrefix(narrow, consumed);
-    if (consumed != narrow.size())
+    const bool negative = !narrow.empty() && narrow[0] == '-';
+    double number = 0;
+    if (ReadDecimal(std::string_view(narrow).substr(negative ? 1 : 0), number) != ENumberRead::Number)
         return false;
+    if (negative)
+        number = -number;
     value = percent ? number / 100 : number;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "formula/functions/Criteria.h"
 
 #include "formula/Arguments.h"
+#include "formula/NumberReader.h"
 #include "formula/TextValue.h"
 
 #include "foundation/CharCase.h"
@@ -83,7 +84,7 @@ int CompareTextNoCase(std::u16string_view a, std::u16string_view b)
 // A text cell that reads as a number matches a numeric operand by equality.
 bool TextAsNumber(std::u16string_view text, double& number)
 {
-    return Utils::ParseTypedNumber(text, number);
+    return Utils::ReadNumberText(text, number);
 }
 
 } // namespace
@@ -115,8 +116,14 @@ CCriteria CCriteria::FromText(std::u16string_view text)
         }
     }
     if (!rest.empty()) {
+        // The operand reads as a number as text operands do everywhere
+        // ("> 3", ">2024-01-01"); otherwise as a typed value.
+        double number = 0;
         uint16_t format = 0xFFFF;
-        Utils::ParseValue(criteria.m_operand, rest, format);
+        if (Utils::ReadNumberText(rest, number))
+            criteria.m_operand = number;
+        else
+            Utils::ParseValue(criteria.m_operand, rest, format);
         if (criteria.m_operand.IsString() && rest.front() == u'#') {
             const std::string narrow(rest.begin(), rest.end());
             const uint32_t error = Spreadsheet::ParseErrorLiteral(narrow);

@@ -173,7 +173,7 @@ TEST(FunctionRules, EveryHandlerWritesAResult)
     const _st_variant samples[] = {_st_variant(), _st_variant(0.0), _st_variant(-1.5), _st_variant(u"x"),
                                    _st_variant(u""), _st_variant(true), _st_variant::Error(Spreadsheet::ErrorNA),
                                    _st_variant(_st_ref(0, 0, 0, 0, 1))};
-    for (const auto family : {FunctionFactory::OperatorFunctions(), FunctionFactory::MathFunctions(),
+    for (const auto family : {FunctionFactory::OperatorFunctions(), FunctionFactory::ComparisonFunctions(), FunctionFactory::MathFunctions(),
                               FunctionFactory::AggregateFunctions(), FunctionFactory::LogicalFunctions(),
                               FunctionFactory::InformationFunctions(), FunctionFactory::TextFunctions()}) {
         for (const auto& entry : family) {
