@@ -1,6 +1,7 @@
 #include "formula/Arguments.h"
 
 #include "formula/NumberReader.h"
+#include "formula/ValueText.h"
 
 #include "foundation/NumberText.h"
 #include "foundation/Numbers.h"
@@ -243,7 +244,7 @@ bool GetText(uint32_t i, CCallContext& c, std::u16string& text, bool optional)
     case VariantType::String: text = value.GetString(); return true;
     case VariantType::Number:
     case VariantType::Date:
-    case VariantType::Boolean: text = value.ToString(); return true;
+    case VariantType::Boolean: text = Utils::ValueToText(value); return true;
     case VariantType::Empty: return true;
     case VariantType::Error: *c.result = value; return optional;
     default: return optional;

@@ -1,6 +1,7 @@
 // IF, IFERROR, IFNA, AND, OR, XOR, NOT, TRUE and FALSE.
 
 #include "formula/Arguments.h"
+#include "formula/TruthRule.h"
 #include "formula/functions/Elementwise.h"
 #include "formula/functions/FunctionTable.h"
 #include "formula/functions/Gather.h"
@@ -18,11 +19,12 @@ enum FunctionIds : uint16_t { IdAnd = 602, IdOr = 603, IdXor = 608 };
 // conditions it can classify itself).
 _st_variant Choose(const _st_variant& condition, const _st_variant& whenTrue, const _st_variant* whenFalse)
 {
-    if (condition.IsError())
-        return condition;
-    if (condition.ToBool())
-        return whenTrue;
-    return whenFalse != nullptr ? *whenFalse : _st_variant(false);
+    uint32_t error = 0;
+    switch (CalculationEngine::TruthOf(condition, error)) {
+    case CalculationEngine::Truth::Error: return _st_variant::Error(error);
+    case CalculationEngine::Truth::True: return whenTrue;
+    default: return whenFalse != nullptr ? *whenFalse : _st_variant(false);
+    }
 }
 
 uint8_t If(CCallContext& c)

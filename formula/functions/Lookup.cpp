@@ -34,9 +34,11 @@ using Spreadsheet::ErrorValue;
 // Dynamic precedents are offered with the function's identifier.
 constexpr uint16_t kDynamicPrecedent = 511;
 
+// The position is none of the arguments': the precedent rule passes over
+// the first argument of INDEX and OFFSET, not the area they give.
 void OfferResult(CCallContext& c, const _st_ref& ref, uint16_t functionId)
 {
-    c.OfferReference(ref, {functionId, 0, kDynamicPrecedent});
+    c.OfferReference(ref, {functionId, 0xFFFF, kDynamicPrecedent});
 }
 
 // Arrays built from areas stay below this many elements.

@@ -3,6 +3,7 @@
 #include "formula/Arguments.h"
 #include "formula/NumberReader.h"
 #include "formula/TextValue.h"
+#include "formula/ValueText.h"
 #include "formula/functions/Criteria.h"
 #include "formula/functions/FunctionTable.h"
 #include "formula/functions/Gather.h"
@@ -81,7 +82,7 @@ uint8_t Concatenate(CCallContext& c)
             if (value.IsString())
                 joined += value.GetString();
             else if (!value.IsEmpty())
-                value.AppendTo(joined);
+                Utils::AppendValueText(value, joined);
             if (joined.size() > kMaxTextLength) {
                 c.SetError(Error::ErrorValue);
                 failed = true;
@@ -263,7 +264,7 @@ uint8_t Text(CCallContext& c)
         if (value.IsString())
             *c.result = value;
         else
-            *c.result = value.ToString();
+            *c.result = Utils::ValueToText(value);
         return 0;
     }
     std::u16string out;

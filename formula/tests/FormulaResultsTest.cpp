@@ -1,0 +1,181 @@
+// Everyday formulas through the compiler, the calculation engine and the
+// real registry, on a small sheet: comparisons, coercion of text, numbers
+// as text, errors passing on, blank against empty text, lookups and arrays.
+// The expected values are those two independent spreadsheet engines agree on.
+
+#include "FunctionTestSupport.h"
+
+#include "formula/tests/EngineTestBook.h"
+
+#include "foundation/ErrorCode.h"
+#include "foundation/VariantArray.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CResultCase {
+    const char* formula;
+    const char* expected;  // as FunctionTest::Describe writes it
+};
+
+// The sheet the cases read (0-based row, column):
+//   A1:A6  1, 5, "abc", TRUE, (blank), #DIV/0!
+//   B1:B6  2, 4, 6, 8, 10, 12
+//   C1:C4  "", "x", (blank), 0
+//   D1:D4  "apple", "banana", "apricot", "a*c"  with E1:E4  1, 2, 3, 4
+//   F1:F3  "3", " 12 ", "2024-01-31" (numbers as text)
+class FormulaResultsBook {
+public:
+    FormulaResultsBook()
+    {
+        auto set = [&](int32_t row, int32_t column, const _st_variant& v) { book.SetValue(0, row, column, v); };
+        book.loading = true;
+        const _st_variant a[] = {1.0, 5.0, u"abc", true, _st_variant(), _st_variant::Error(Spreadsheet::ErrorDiv0)};
+        for (int32_t r = 0; r < 6; ++r) {
+            if (!a[r].IsEmpty())
+                set(r, 0, a[r]);
+            set(r, 1, 2.0 * (r + 1));
+        }
+        set(0, 2, u"");
+        set(1, 2, u"x");
+        set(3, 2, 0.0);
+        const char16_t* fruit[] = {u"apple", u"banana", u"apricot", u"a*c"};
+        for (int32_t r = 0; r < 4; ++r) {
+            set(r, 3, fruit[r]);
+            set(r, 4, r + 1.0);
+        }
+        set(0, 5, u"3");
+        set(1, 5, u" 12 ");
+        set(2, 5, u"2024-01-31");
+    }
+
+    // Enters every case in column Z, calculates, and checks each result.
+    void Check(const std::vector<CResultCase>& cases)
+    {
+        const int32_t column = 25;
+        for (size_t i = 0; i < cases.size(); ++i)
+            ASSERT_TRUE(book.SetFormula(0, static_cast<int32_t>(i) + 100, column, cases[i].formula)) << cases[i].formula;
+        book.loading = false;
+        book.engine->Rebuild();
+        book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+        for (size_t i = 0; i < cases.size(); ++i) {
+            _st_variant value = book.Value(0, static_cast<int32_t>(i) + 100, column);
+            if (const _st_variant::Array* array = value.GetArray(); array != nullptr && std::string(cases[i].expected)[0] != 'a')
+                value = array->elements.front();
+            const std::string actual = FunctionTest::Describe(value);
+            EXPECT_TRUE(Same(cases[i].expected, actual))
+                << cases[i].formula << "\n  expected " << cases[i].expected << "\n  actual   " << actual;
+        }
+    }
+
+    EngineTest::CTestBook book;
+
+private:
+    static bool Same(const std::string& expected, const std::string& actual)
+    {
+        if (expected == actual)
+            return true;
+        if (expected.rfind("n:", 0) != 0 || actual.rfind("n:", 0) != 0)
+            return false;
+        const double x = std::strtod(expected.c_str() + 2, nullptr), y = std::strtod(actual.c_str() + 2, nullptr);
+        return std::fabs(x - y) <= 1e-12 * std::max(1.0, std::fabs(x));
+    }
+};
+
+TEST(FormulaResults, ComparisonOperators)
+{
+    FormulaResultsBook book;
+    book.Check({
+        {"=A1>3", "b:FALSE"},
+        {"=A2>3", "b:TRUE"},
+        {"=IF(A2>3,1,2)", "n:1"},
+        {"=0.1+0.2=0.3", "b:TRUE"},
+        {"=1E-9=2E-9", "b:FALSE"},
+        {"=\"a\"<\"B\"", "b:TRUE"},
+        {"=\"a\"=\"A\"", "b:TRUE"},
+        {"=TRUE>FALSE", "b:TRUE"},
+        {"=0=FALSE", "b:FALSE"},
+        {"=1<\"a\"", "b:TRUE"},
+        {"=\"z\"<TRUE", "b:TRUE"},
+        {"=99>\"1\"", "b:FALSE"},
+        {"=A5=0", "b:TRUE"},
+        {"=A5=\"\"", "b:TRUE"},
+        {"=A5=FALSE", "b:TRUE"},
+        {"=A5<1", "b:TRUE"},
+        {"=C1=A5", "b:TRUE"},
+        {"=A6=1", "e:#DIV/0!"},
+        {"=1<>#N/A", "e:#N/A"},
+        {"=2>=2", "b:TRUE"},
+        {"=2<=1", "b:FALSE"},
+        {"=\"abc\"<>\"ABC\"", "b:FALSE"},
+        {"=SUMPRODUCT(--(B1:B6>5))", "n:4"},
+        {"{={1,5,9}>4}", "a1x3:b:FALSE|b:TRUE|b:TRUE"},
+        {"=SUMPRODUCT((B1:B6>5)*(A1:A6<>\"abc\"))", "e:#DIV/0!"},
+        {"=SUMPRODUCT((B1:B4>5)*(A1:A4<>\"abc\"))", "n:1"},
+        {"=SUM((B1:B6>5)*1)", "e:#VALUE!"},
+        {"{=SUM((B1:B6>5)*1)}", "n:4"},
+    });
+}
+
+TEST(FormulaResults, TextReadsAsNumbersDatesAndTimes)
+{
+    FormulaResultsBook book;
+    book.Check({
+        {"=\"2024-01-31\"+0", "n:45322"},
+        {"=F3+0", "n:45322"},
+        {"=\"1/31/2024\"+0", "n:45322"},
+        {"=\"31-Jan-2024\"+0", "n:45322"},
+        {"=HOUR(\"14:30\")", "n:14"},
+        {"=\"2:30 PM\"*24", "n:14.5"},
+        {"=\"2024-01-31 12:00\"+0", "n:45322.5"},
+        {"=VALUE(\"$1,000\")", "n:1000"},
+        {"=VALUE(\"(100)\")", "n:-100"},
+        {"=VALUE(\"1 1/2\")", "n:1.5"},
+        {"=VALUE(\"50%\")", "n:0.5"},
+        {"=VALUE(\" 1.5e3 \")", "n:1500"},
+        {"=VALUE(\"1,23\")", "e:#VALUE!"},
+        {"=VALUE(\"12abc\")", "e:#VALUE!"},
+        {"=\" 12 \"+0", "n:12"},
+        {"=F2*2", "n:24"},
+        {"=\"\"+1", "e:#VALUE!"},
+        {"=C1+1", "e:#VALUE!"},
+        {"=\"abc\"+1", "e:#VALUE!"},
+        {"=\"TRUE\"+0", "e:#VALUE!"},
+        {"=\"1E999\"+0", "e:#VALUE!"},
+        {"=COUNTIF(B1:B6,\"> 3\")", "n:5"},
+        {"=COUNTIF(B1:B6,\">=1E1\")", "n:2"},
+        {"=COUNTIF(F1:F3,\">2024-01-01\")", "n:0"},
+        {"=123456789012345678", "n:123456789012345680"},
+        {"=1E999", "e:#NUM!"},
+        {"=SUM({1E999,1})", "e:#NUM!"},
+        {"=IF(\"yes\",1,2)", "e:#VALUE!"},
+        {"=IF(\"true\",1,2)", "n:1"},
+    });
+}
+
+TEST(FormulaResults, NumbersAsText)
+{
+    FormulaResultsBook book;
+    book.Check({
+        {"=1234567.891&\"\"", "s:1234567.891"},
+        {"=1/3&\"\"", "s:0.333333333333333"},
+        {"=2/3&\"\"", "s:0.666666666666667"},
+        {"=1E-300&\"\"", "s:1E-300"},
+        {"=1E+20&\"\"", "s:1E+20"},
+        {"=123456789012345&\"\"", "s:123456789012345"},
+        {"=1234567890123456&\"\"", "s:1.23456789012346E+15"},
+        {"=0.0001&\"\"", "s:0.0001"},
+        {"=-0&\"\"", "s:0"},
+        {"=(0.1+0.2)&\"\"", "s:0.3"},
+        {"=LEN(1/3)", "n:17"},
+        {"=CONCATENATE(1/4,\"x\")", "s:0.25x"},
+    });
+}
+
+} // namespace
