@@ -10,11 +10,13 @@ namespace FunctionFactory {
 
 bool NumbersOf(CCallContext& c, uint32_t index, uint16_t functionId, std::vector<double>& out)
 {
-    // An error inside a range or an array is passed over, not propagated.
-    const _st_variant& argument = ArgumentAt(c, index);
-    if (argument.IsError())
-        return true;
+    // An error anywhere, given directly or inside a range or an array, is
+    // the function's result, as it is for SUM.
     VisitArgument(c, index, functionId, [&](const _st_variant& value, EValueOrigin) {
+        if (value.IsError()) {
+            *c.result = value;
+            return false;
+        }
         if (value.IsNumber())
             out.push_back(value.ToDouble());
         return true;

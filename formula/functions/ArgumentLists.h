@@ -1,8 +1,8 @@
 #pragma once
 // One argument's values as lists, over the argument visit: the numbers
-// (number and date cells, elements and direct values; everything else,
-// errors included, dropped) and all values (non-empty cells, every element,
-// the direct value).
+// (number and date cells, elements and direct values; text, Booleans and
+// empty values dropped; an error becomes the result) and all values
+// (non-empty cells, every element, the direct value).
 
 #include "formula/CallContext.h"
 
@@ -11,7 +11,7 @@
 
 namespace FunctionFactory {
 
-// False when the argument is an invalid reference or a direct error (now
+// False when the argument is an invalid reference or holds an error (now
 // the result), or the calculation must stop.
 bool NumbersOf(CCallContext& c, uint32_t index, uint16_t functionId, std::vector<double>& out);
 bool ValuesOf(CCallContext& c, uint32_t index, uint16_t functionId, std::vector<_st_variant>& out);

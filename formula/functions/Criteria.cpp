@@ -131,6 +131,9 @@ CCriteria CCriteria::FromText(std::u16string_view text)
                 criteria.m_operand = _st_variant::Error(error);
         }
     }
+    // "=" alone meets blank cells only; the empty criteria text meets the
+    // empty text as well.
+    criteria.m_blankOnly = rest.empty() && criteria.m_operator == Equal && !text.empty();
     if (criteria.m_operand.IsString()) {
         criteria.m_pattern = Utils::ToLower(criteria.m_operand.GetString());
         criteria.m_wildcards = HasWildcards(criteria.m_pattern);
@@ -151,7 +154,7 @@ CCriteria CCriteria::FromValue(const _st_variant& value)
 bool CCriteria::Equals(const _st_variant& value) const
 {
     switch (m_operand.Type()) {
-    case VariantType::Empty: return value.IsEmpty() || (value.IsString() && value.GetString().empty());
+    case VariantType::Empty: return value.IsEmpty() || (!m_blankOnly && value.IsString() && value.GetString().empty());
     case VariantType::Number:
     case VariantType::Date: {
         double number = 0;
@@ -211,7 +214,7 @@ bool CCriteria::Matches(const _st_variant& value) const
     case Equal: return Equals(value);
     case NotEqual:
         if (m_operand.IsEmpty())
-            return !(value.IsEmpty() || (value.IsString() && value.GetString().empty()));
+            return !value.IsEmpty();  // "<>": any value, the empty text included
         return !Equals(value);
     default: break;
     }

@@ -87,7 +87,7 @@ uint8_t Combine(CCallContext& c, uint16_t id)
     bool found = false;
     bool state = id == IdAnd;
     for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
-        bool failed = false, decided = false;
+        bool failed = false;
         VisitArgument(c, i, id, [&](const _st_variant& value, EValueOrigin) {
             if (value.IsError()) {
                 *c.result = value;
@@ -98,18 +98,17 @@ uint8_t Combine(CCallContext& c, uint16_t id)
                 return true;
             const bool b = value.Type() == VariantType::Boolean ? value.ToBool() : value.ToDouble() != 0;
             found = true;
+            // Every value is read: an error after the deciding one is still the result.
             if (id == IdAnd && !b)
-                state = false, decided = true;
+                state = false;
             else if (id == IdOr && b)
-                state = true, decided = true;
+                state = true;
             else if (id == IdXor)
                 state = state != b;
-            return !decided;
+            return true;
         });
         if (failed || c.ResultIsError() || !c.CanContinue())
             return 0;
-        if (decided)
-            break;
     }
     if (!found) {
         c.SetError(Error::ErrorValue);
@@ -125,14 +124,18 @@ uint8_t Xor(CCallContext& c) { return Combine(c, IdXor); }
 
 uint8_t Not(CCallContext& c)
 {
-    bool b = false;
     if (!ArgumentCountIn(c, 1, 1))
         return 0;
-    if (!GetBoolean(0, c, b) || c.ResultIsError()) {
-        Fail(c, Error::ErrorValue);
+    // A blank is FALSE, as IF reads it.
+    const _st_variant value = GetValue(0, c);
+    if (c.ResultIsError())
         return 0;
-    }
-    *c.result = !b;
+    uint32_t error = 0;
+    const CalculationEngine::Truth truth = CalculationEngine::TruthOf(value, error);
+    if (truth == CalculationEngine::Truth::Error)
+        c.SetError(error);
+    else
+        *c.result = truth == CalculationEngine::Truth::False;
     return 0;
 }
 

@@ -36,6 +36,21 @@ constexpr uint16_t kDynamicPrecedent = 511;
 
 // The position is none of the arguments': the precedent rule passes over
 // the first argument of INDEX and OFFSET, not the area they give.
+// An exact search for a text holding '*', '?' or '~' matches by pattern;
+// the lowered pattern is returned in pattern.
+bool WildcardKey(const _st_variant& key, std::u16string& pattern)
+{
+    if (!key.IsString() || key.GetString().find_first_of(u"*?~") == std::u16string_view::npos)
+        return false;
+    pattern = Utils::ToLower(key.GetString());
+    return true;
+}
+
+bool MatchesPattern(const _st_variant& value, const std::u16string& pattern)
+{
+    return value.IsString() && WildcardMatch(Utils::ToLower(value.GetString()), pattern);
+}
+
 void OfferResult(CCallContext& c, const _st_ref& ref, uint16_t functionId)
 {
     c.OfferReference(ref, {functionId, 0xFFFF, kDynamicPrecedent});
@@ -373,6 +388,13 @@ uint8_t Match(CCallContext& c)
     auto kind = [](const _st_variant& x) { return x.IsNumber() ? VariantType::Number : x.Type(); };
     bool found = false;
     size_t position = 0;
+    std::u16string pattern;
+    if (type == 0 && WildcardKey(v, pattern)) {
+        for (size_t k = 0; k < values.size() && !found; ++k)
+            if (MatchesPattern(values[k], pattern))
+                position = k, found = true;
+        return found ? SetNumber(c, static_cast<double>(position) + 1) : NotFound(c);
+    }
     for (size_t k = 0; k < values.size(); ++k) {
         const _st_variant& x = values[k];
         if (kind(x) != kind(v))
@@ -398,7 +420,10 @@ uint8_t TableLookup(CCallContext& c, bool vertical)
     if (c.ArgumentCount() < 3)
         return NotFound(c);
     bool approximate = true;
-    if (c.ArgumentCount() > 3 && !GetBoolean(3, c, approximate))
+    // An empty range_lookup argument (or a blank cell) reads as FALSE.
+    if (c.ArgumentCount() > 3 && Dereference(ArgumentAt(c, 3), c, true).IsEmpty() && !c.ResultIsError())
+        approximate = false;
+    else if (c.ArgumentCount() > 3 && !GetBoolean(3, c, approximate))
         return c.ResultIsError() ? 0 : ErrorResult(c, ErrorValue);
     const _st_variant v = GetValue(0, c);
     if (v.IsError()) {
@@ -447,7 +472,12 @@ uint8_t TableLookup(CCallContext& c, bool vertical)
     };
     bool found = false;
     int32_t hit = first;
-    if (!approximate) {
+    std::u16string pattern;
+    if (!approximate && WildcardKey(v, pattern)) {
+        for (int32_t k = first; k <= last && !found && c.CanContinue(); ++k)
+            if (MatchesPattern(key(k), pattern))
+                hit = k, found = true;
+    } else if (!approximate) {
         // An exact match needs no order: the first equal key wins.
         found = FindExact(c, line, v, hit);
     } else {

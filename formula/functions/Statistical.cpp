@@ -38,12 +38,16 @@ bool AllNumbers(CCallContext& c, std::vector<double>& out, uint32_t from = 0)
     return true;
 }
 
-// Numbers and dates of every argument by an argument visit: an error given
-// directly ends the function with it.
+// Numbers and dates of every argument by an argument visit: an error,
+// given directly or inside a range, ends the function with it.
 bool VisitNumbers(CCallContext& c, std::vector<double>& out)
 {
     for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
         const bool go = VisitArgument(c, i, kAnyFunction, [&](const _st_variant& v, EValueOrigin) {
+            if (v.IsError()) {
+                *c.result = v;
+                return false;
+            }
             if (v.IsNumber())
                 out.push_back(v.ToDouble());
             return true;
@@ -73,6 +77,10 @@ uint8_t AverageA(CCallContext& c)
     uint32_t count = 0;
     for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
         const bool go = VisitArgument(c, i, kAnyFunction, [&](const _st_variant& v, EValueOrigin) {
+            if (v.IsError()) {
+                *c.result = v;
+                return false;
+            }
             if (v.IsNumber() || v.Type() == VariantType::Boolean)
                 sum += v.ToDouble(), ++count;
             else if (v.IsString())
@@ -173,7 +181,8 @@ uint8_t CountBy(CCallContext& c, bool anyValue)
     uint32_t count = 0;
     for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
         const bool go = VisitArgument(c, i, kAnyFunction, [&](const _st_variant& v, EValueOrigin) {
-            if (anyValue ? !(v.IsEmpty() || (v.IsString() && v.GetString().empty())) : v.IsNumber())
+            // COUNTA counts the empty text a formula gives; only blanks are passed over.
+            if (anyValue ? !v.IsEmpty() : v.IsNumber())
                 ++count;
             return true;
         });
@@ -214,13 +223,23 @@ uint8_t CountIf(CCallContext& c)
     std::vector<CCriteria> criteria;
     if (!GetCriteria(1, c, criteria))
         return 0;
-    uint32_t count = 0;
-    VisitArgument(c, 0, kAnyFunction, [&](const _st_variant& v, EValueOrigin) {
+    double count = 0, cells = 0;
+    VisitArgument(c, 0, kAnyFunction, [&](const _st_variant& v, EValueOrigin origin) {
         if (criteria.front().Matches(v))
             ++count;
+        cells += origin == EValueOrigin::Cell;
         return true;
     });
-    return c.ResultIsError() ? 0 : SetNumber(c, count);
+    if (c.ResultIsError())
+        return 0;
+    // The walk passes over blank cells: a criterion a blank meets ("",
+    // "<>x") counts them as well.
+    _st_ref area;
+    if (criteria.front().Matches(_st_variant()) && ArgumentArea(c, ArgumentAt(c, 0), 307, 0, area)) {
+        const _st_range& r = area.range;
+        count += double(r.last.row - r.first.row + 1) * double(r.last.column - r.first.column + 1) - cells;
+    }
+    return SetNumber(c, count);
 }
 
 uint8_t CountIfs(CCallContext& c)

@@ -178,4 +178,84 @@ TEST(FormulaResults, NumbersAsText)
     });
 }
 
+TEST(FormulaResults, ErrorsPassOnThroughNumberLists)
+{
+    FormulaResultsBook book;
+    // A1:A6 holds #DIV/0! in A6.
+    book.Check({
+        {"=AVERAGE(1/0,2)", "e:#DIV/0!"},
+        {"=AVERAGE(A1:A6)", "e:#DIV/0!"},
+        {"=AVERAGE(A1:A5)", "n:3"},
+        {"=MEDIAN(A1:A6)", "e:#DIV/0!"},
+        {"=STDEV(A1:A6)", "e:#DIV/0!"},
+        {"=VAR(A1:A6)", "e:#DIV/0!"},
+        {"=SMALL(A1:A6,1)", "e:#DIV/0!"},
+        {"=LARGE(A1:A6,1)", "e:#DIV/0!"},
+        {"=PERCENTILE(A1:A6,0.5)", "e:#DIV/0!"},
+        {"=RANK(1,A1:A6)", "e:#DIV/0!"},
+        {"=MODE(A1:A6,1)", "e:#DIV/0!"},
+        {"=NPV(0.1,A1:A6)", "e:#DIV/0!"},
+        {"=AVERAGEA(A1:A6)", "e:#DIV/0!"},
+        {"=OR(A1:A6)", "e:#DIV/0!"},
+        {"=AND(A1:A6)", "e:#DIV/0!"},
+        {"=OR(TRUE,#N/A)", "e:#N/A"},
+        {"=FORECAST(1,A1:A6,B1:B6)", "e:#DIV/0!"},
+        {"=MEDIAN({1,2,#N/A})", "e:#N/A"},
+    });
+}
+
+TEST(FormulaResults, BlankAgainstEmptyText)
+{
+    FormulaResultsBook book;
+    // C1:C4 holds "", "x", a blank and 0.
+    book.Check({
+        {"=COUNTA(C1:C4)", "n:3"},
+        {"=COUNTIF(C1:C4,\"\")", "n:2"},
+        {"=COUNTIF(C1:C4,\"<>x\")", "n:3"},
+        {"=COUNTIF(A1:B6,\"\")", "n:1"},
+        {"=SUMIF(C1:C4,\"=\",B1:B4)", "n:6"},
+        {"=SUMIF(C1:C4,\"<>\",B1:B4)", "n:14"},
+        {"=SUMIF(C1:C4,\"\",B1:B4)", "n:8"},
+        {"=NOT(A5)", "b:TRUE"},
+        {"=NOT(\"x\")", "e:#VALUE!"},
+        {"=INDEX(B1:B12,8)", "n:0"},
+        {"=IF(TRUE,)", "n:0"},
+        {"=A5", "n:0"},
+    });
+}
+
+TEST(FormulaResults, ExactLookupsTakeWildcards)
+{
+    FormulaResultsBook book;
+    // D1:D4 "apple", "banana", "apricot", "a*c" beside 1 to 4.
+    book.Check({
+        {"=VLOOKUP(\"ap*\",D1:E4,2,FALSE)", "n:1"},
+        {"=VLOOKUP(\"b?nana\",D1:E4,2,FALSE)", "n:2"},
+        {"=VLOOKUP(\"a~*c\",D1:E4,2,FALSE)", "n:4"},
+        {"=VLOOKUP(\"*x*\",D1:E4,2,FALSE)", "e:#N/A"},
+        {"=VLOOKUP(\"apricot\",D1:E4,2,)", "n:3"},
+        {"=VLOOKUP(\"apricot\",D1:E4,2,A5)", "n:3"},
+        {"=HLOOKUP(\"x*\",C2:C4,1,FALSE)", "s:x"},
+        {"=MATCH(\"*cot\",D1:D4,0)", "n:3"},
+        {"=MATCH(\"B*\",D1:D4,0)", "n:2"},
+        {"=MATCH(\"a?c\",D1:D4,0)", "n:4"},
+    });
+}
+
+TEST(FormulaResults, ArraysInsideSumproductAndArrayFormulas)
+{
+    FormulaResultsBook book;
+    book.Check({
+        {"=SUMPRODUCT(B1:B5*2)", "n:60"},
+        {"=SUMPRODUCT(--(B1:B6>5))", "n:4"},
+        {"=SUMPRODUCT((B1:B4>5)*(A1:A4<>\"abc\"))", "n:1"},
+        {"=SUMPRODUCT((B1:B6>5)*(A1:A6<>\"abc\"))", "e:#DIV/0!"},
+        {"=SUMPRODUCT(LEN(D1:D4))", "n:22"},
+        {"=SUM(ROW(A1:A4))", "n:10"},
+        {"{=SUM(LEN({\"a\",\"bb\"}))}", "n:3"},
+        {"{=SUM(ABS({-1,2,-3}))}", "n:6"},
+        {"{=SUM(IF(B1:B6>5,B1:B6))}", "n:36"},
+    });
+}
+
 } // namespace
