@@ -4,6 +4,7 @@
 #include "formula/FunctionRegistry.h"
 #include "formula/PrecedentRule.h"
 #include "formula/TruthRule.h"
+#include "formula/functions/ElementwiseCalls.h"
 
 #include "foundation/VariantArray.h"
 
@@ -269,6 +270,8 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
             context.result = &item.value;
             if (item.Kind() == ItemUserCall)
                 CallUserFunction(item, context);
+            else if (m_registry != nullptr && m_registry->HasHandler(id) && FunctionFactory::CallsElementwise(id, context))
+                FunctionFactory::CallElementwise(*m_registry, id, context);
             else if (m_registry != nullptr && m_registry->HasHandler(id))
                 m_registry->CallById(id, context);
             else

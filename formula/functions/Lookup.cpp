@@ -130,7 +130,9 @@ uint8_t Position(CCallContext& c, bool row)
         ref = c.home;
     const _st_range& r = ref.range;
     const int32_t first = row ? r.first.row : r.first.column;
-    if (c.arrayMode && (row ? Rows(r) : Columns(r)) > 1) {
+    // Several rows (columns) give the array of their numbers in every mode,
+    // so that SUM(ROW(A1:A4)) adds them; a cell shows the first.
+    if ((row ? Rows(r) : Columns(r)) > 1 && (c.arrayMode || !TooLarge(r))) {
         if (TooLarge(r))
             return ErrorResult(c, Spreadsheet::ErrorNum);
         _st_variant::Array& array = c.result->SetArray(static_cast<uint32_t>(Rows(r)), static_cast<uint32_t>(Columns(r)));

@@ -250,7 +250,7 @@ TEST(FormulaResults, ArraysInsideSumproductAndArrayFormulas)
         {"=SUMPRODUCT(--(B1:B6>5))", "n:4"},
         {"=SUMPRODUCT((B1:B4>5)*(A1:A4<>\"abc\"))", "n:1"},
         {"=SUMPRODUCT((B1:B6>5)*(A1:A6<>\"abc\"))", "e:#DIV/0!"},
-        {"=SUMPRODUCT(LEN(D1:D4))", "n:22"},
+        {"=SUMPRODUCT(LEN(D1:D4))", "n:21"},
         {"=SUM(ROW(A1:A4))", "n:10"},
         {"{=SUM(LEN({\"a\",\"bb\"}))}", "n:3"},
         {"{=SUM(ABS({-1,2,-3}))}", "n:6"},
