@@ -330,9 +330,22 @@ uint8_t Lookup(CCallContext& c)
     }
     std::vector<_st_variant> keys, results;
     if (c.ArgumentCount() == 3) {
-        if (!ValuesOf(c, 1, kAnyFunction, keys) || !ValuesOf(c, 2, kAnyFunction, results))
+        // The vectors pair by position, blanks included; blank keys are
+        // passed over in the search.
+        CPositionList keyList, resultList;
+        if (!PositionsOf(c, 1, kAnyFunction, keyList) || !PositionsOf(c, 2, kAnyFunction, resultList))
             return 0;
-        keys.resize(std::min(keys.size(), results.size()));
+        std::vector<size_t> at;
+        for (size_t k = 0; k < keyList.values.size(); ++k)
+            if (!keyList.values[k].IsEmpty()) {
+                keys.push_back(keyList.values[k]);
+                at.push_back(k);
+            }
+        size_t hit = 0;
+        if (!OrderedSearch(keys, v, hit) || at[hit] >= resultList.Count())
+            return NotFound(c);
+        *c.result = resultList.At(at[hit]);
+        return 0;
     } else {
         _st_ref area;
         const _st_variant& table = ArgumentAt(c, 1);

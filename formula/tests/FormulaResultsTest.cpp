@@ -258,4 +258,28 @@ TEST(FormulaResults, ArraysInsideSumproductAndArrayFormulas)
     });
 }
 
+TEST(FormulaResults, RangesPairByPosition)
+{
+    FormulaResultsBook book;
+    book.Check({
+        {"=AVERAGEIF(C1:C4,\"<>x\",B1:B4)", "n:5.333333333333333"},
+        {"=AVERAGEIFS(B1:B4,C1:C4,\"<>x\")", "n:5.333333333333333"},
+        {"=AVERAGEIFS(B1:B4,C1:C3,\"<>x\")", "e:#VALUE!"},
+        {"=COUNTIFS(C1:C4,\"\",B1:B4,\">2\")", "n:1"},
+        {"=COUNTIFS(C1:C4,\"\",B1:B3,\">2\")", "e:#VALUE!"},
+        {"=COUNTIFS(A1:A10,\"\")", "n:5"},
+        {"=LOOKUP(3,E1:E4,D1:D4)", "s:apricot"},
+        {"=LOOKUP(2.5,C3:C6,B3:B6)", "n:8"},
+        {"=SLOPE(B1:B5,A1:A5)", "n:0.5"},
+        {"=INTERCEPT(B1:B5,A1:A5)", "n:1.5"},
+        {"=FORECAST(3,B1:B5,A1:A5)", "n:3"},
+        {"=XNPV(0.1,{-100,110},{43831,44197})", "n:-0.0261089690438794"},
+        // Kept on purpose: the average range takes the criteria range's
+        // shape from its top-left cell, as SUMIF's sum range does.
+        {"=AVERAGEIF(C1:C4,\"\",B1)", "n:4"},
+        // Lists of different sizes do not pair.
+        {"=SLOPE(B1:B4,A1:A5)", "e:#N/A"},
+    });
+}
+
 } // namespace
