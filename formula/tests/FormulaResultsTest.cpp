@@ -282,4 +282,35 @@ TEST(FormulaResults, RangesPairByPosition)
     });
 }
 
+TEST(FormulaResults, FunctionNamesAndRules)
+{
+    FormulaResultsBook book;
+    book.Check({
+        {"=NORM.DIST(1,0,1,TRUE)", "n:0.841344746068543"},
+        {"=NORM.INV(0.5,3,2)", "n:3"},
+        {"=NORM.S.DIST(0,TRUE)", "n:0.5"},
+        {"=NORM.S.INV(0.5)", "n:0"},
+        {"=LOGNORM.DIST(1,0,1,TRUE)", "n:0.5"},
+        {"=LOGNORM.INV(0.5,0,1)", "n:1"},
+        {"=CEILING.MATH(2.5,-2)", "n:4"},
+        {"=CEILING.MATH(-2.5,2)", "n:-2"},
+        {"=CEILING.MATH(-2.5,2,1)", "n:-4"},
+        {"=CEILING(2.5,-2)", "e:#NUM!"},
+        {"=FLOOR.MATH(-2.5,1,1)", "n:-2"},
+        {"=FLOOR.MATH(-2.5)", "n:-3"},
+        {"=FLOOR.MATH(2.5,-2)", "n:2"},
+        {"=DAYS360(DATE(2024,2,29),DATE(2024,3,31))", "n:30"},
+        {"=DAYS360(DATE(2024,2,29),DATE(2024,3,31),TRUE)", "n:31"},
+        {"=HOUR(0.99999999)", "n:23"},
+        {"=MINUTE(0.99999999)", "n:59"},
+        {"=SECOND(0.99999999)", "n:59"},
+        {"=HOUR(0.75)", "n:18"},
+        {"=MAXA(A3:A4)", "n:1"},
+        {"=MINA(A3:A4)", "n:0"},
+        {"=MAX(A3:A4)", "n:0"},
+        {"=FIXED(1234.567,,TRUE)", "s:1234.57"},
+        {"=FIXED(1234.567,1)", "s:1,234.6"},
+    });
+}
+
 } // namespace
