@@ -242,6 +242,67 @@ uint8_t Index(CCallContext& c)
     return 0;
 }
 
+// One R1C1 part "R3C1", "R[-1]C[2]", "RC": absolute numbers or offsets
+// from the home cell; false for anything else.
+bool ReadR1C1Part(std::u16string_view text, const _st_point& home, _st_point& out)
+{
+    size_t i = 0;
+    auto axis = [&](char16_t letter, int32_t base, int32_t& value) {
+        if (i >= text.size() || (text[i] != letter && text[i] != letter + (u'a' - u'A')))
+            return false;
+        ++i;
+        const bool relative = i < text.size() && text[i] == u'[';
+        if (relative)
+            ++i;
+        const bool negative = relative && i < text.size() && text[i] == u'-';
+        if (negative)
+            ++i;
+        int64_t n = 0;
+        const size_t start = i;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9' && n < 10000000)
+            n = n * 10 + (text[i++] - u'0');
+        if (relative) {
+            if (i == start || i >= text.size() || text[i] != u']')
+                return false;
+            ++i;
+            value = base + static_cast<int32_t>(negative ? -n : n);
+        } else {
+            // "R" alone is the home row; "R0" is no row.
+            if (i > start && n == 0)
+                return false;
+            value = i == start ? base : static_cast<int32_t>(n - 1);
+        }
+        return true;
+    };
+    return axis(u'R', home.row, out.row) && axis(u'C', home.column, out.column) && i == text.size();
+}
+
+_st_ref ReadR1C1(const FormulaParser::IParserBook& book, std::u16string_view text, const _st_ref& home)
+{
+    uint16_t sheet = home.sheet;
+    const size_t bang = text.rfind(u'!');
+    if (bang != std::u16string_view::npos) {
+        const std::string prefix = Utils::ToUtf8(text.substr(0, bang + 1)) + "A1";
+        const _st_ref named = book.ReferenceFromText(Utils::CStringRef(prefix));
+        if (!named.IsValid() || !named.IsArea())
+            return {};
+        sheet = named.sheet;
+        text.remove_prefix(bang + 1);
+    }
+    const size_t colon = text.find(u':');
+    _st_point first, last;
+    const _st_point origin = home.range.first;
+    if (!ReadR1C1Part(text.substr(0, colon), origin, first))
+        return {};
+    last = first;
+    if (colon != std::u16string_view::npos && !ReadR1C1Part(text.substr(colon + 1), origin, last))
+        return {};
+    if (!InSheet(first.row, first.column) || !InSheet(last.row, last.column))
+        return {};
+    return _st_ref(sheet, std::min(first.row, last.row), std::max(first.row, last.row), std::min(first.column, last.column),
+                   std::max(first.column, last.column));
+}
+
 uint8_t Indirect(CCallContext& c)
 {
     std::u16string text;
@@ -254,6 +315,17 @@ uint8_t Indirect(CCallContext& c)
     const auto* book = dynamic_cast<const FormulaParser::IParserBook*>(c.book);
     if (book == nullptr)
         return ErrorResult(c, ErrorRef);
+    bool a1 = true;
+    if (c.ArgumentCount() > 1 && !GetBoolean(1, c, a1, true))
+        return c.ResultIsError() ? 0 : ErrorResult(c, ErrorRef);
+    if (!a1) {
+        const _st_ref ref = ReadR1C1(*book, text, c.home);
+        if (!ref.IsValid())
+            return ErrorResult(c, ErrorRef);
+        OfferResult(c, ref, 105);
+        *c.result = ref;
+        return 0;
+    }
     const std::string utf8 = Utils::ToUtf8(text);
     _st_ref ref = book->ReferenceFromText(Utils::CStringRef(utf8));
     if (!ref.IsValid())
@@ -602,6 +674,16 @@ uint8_t Address(CCallContext& c)
             text = u"!";
         else
             text = u"'" + sheet + u"'!";
+    }
+    if (!a1) {
+        // R1C1 text: an absolute part by its number, a relative one as the
+        // offset in brackets.
+        const bool absRow = kind == 1 || kind == 2, absColumn = kind == 1 || kind == 3;
+        const std::string r = absRow ? std::to_string(row) : "[" + std::to_string(row) + "]";
+        const std::string k = absColumn ? std::to_string(column) : "[" + std::to_string(column) + "]";
+        const std::string part = "R" + r + "C" + k;
+        *c.result = text + std::u16string(part.begin(), part.end());
+        return 0;
     }
     *c.result = text + ref.ToString();
     return 0;

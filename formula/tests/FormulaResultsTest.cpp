@@ -313,4 +313,23 @@ TEST(FormulaResults, FunctionNamesAndRules)
     });
 }
 
+TEST(FormulaResults, R1C1TextInIndirectAndAddress)
+{
+    FormulaResultsBook book;
+    book.Check({
+        {"=INDIRECT(\"R3C1\",FALSE)", "s:abc"},
+        {"=INDIRECT(\"r2c2\",FALSE)", "n:4"},
+        {"=SUM(INDIRECT(\"R1C2:R3C2\",FALSE))", "n:12"},
+        {"=SUM(INDIRECT(\"Sheet1!R1C2:R2C2\",FALSE))", "n:6"},
+        {"=INDIRECT(\"R0C1\",FALSE)", "e:#REF!"},
+        {"=INDIRECT(\"A1\",FALSE)", "e:#REF!"},
+        {"=INDIRECT(\"R3C1X\",FALSE)", "e:#REF!"},
+        {"=INDIRECT(\"A2\")", "n:5"},
+        {"=ADDRESS(2,3,1,FALSE)", "s:R2C3"},
+        {"=ADDRESS(2,3,4,FALSE)", "s:R[2]C[3]"},
+        {"=ADDRESS(2,3,2,FALSE)", "s:R2C[3]"},
+        {"=ADDRESS(2,3)", "s:$C$2"},
+    });
+}
+
 } // namespace
