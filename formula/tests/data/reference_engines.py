@@ -221,8 +221,13 @@ def merge_case(formula, gnumeric, libre, choices):
     (engine, reason)); without a choice gnumeric's stands, marked so."""
     if libre is None or all(same(g, l) for g, l in zip(gnumeric, libre)):
         return gnumeric, []
-    notes = ["gnumeric=" + "|".join("%s:%s" % g for g in gnumeric),
-             "libreoffice=" + "|".join("%s:%s" % l for l in libre)]
+    def shown(element):
+        # Control characters would break the lines of the fixture.
+        text = "".join(ch if ch >= " " else "\\x%02x" % ord(ch) for ch in element[1])
+        return "%s:%s" % (element[0], text)
+
+    notes = ["gnumeric=" + "|".join(shown(g) for g in gnumeric),
+             "libreoffice=" + "|".join(shown(l) for l in libre)]
     engine, reason = choices.get(formula, ("gnumeric", "not reviewed"))
     notes.append("choice=%s: %s" % (engine, reason))
     return (libre if engine == "libreoffice" else gnumeric), notes
