@@ -1,5 +1,8 @@
 #include "formula/Arguments.h"
 
+#include "formula/NumberReader.h"
+#include "formula/ValueText.h"
+
 #include "foundation/NumberText.h"
 #include "foundation/Numbers.h"
 #include "foundation/VariantArray.h"
@@ -168,15 +171,8 @@ bool ToNumber(const _st_variant& value, CCallContext& c, double& out)
         return array->elements.size() == 1 && ToNumber(array->elements.front(), c, out);
     }
     case VariantType::String: {
-        const std::u16string_view text = value.GetString();
-        if (text.empty()) {
-            out = 0;
-            return true;
-        }
-        if (!Utils::IsNumber(text))
-            return false;
-        out = Utils::ParseNumber(text);
-        return true;
+        // Text reads as a number, a date or a time; the empty text is no number.
+        return Utils::ReadNumberText(value.GetString(), out);
     }
     default: return false;
     }
@@ -248,7 +244,7 @@ bool GetText(uint32_t i, CCallContext& c, std::u16string& text, bool optional)
     case VariantType::String: text = value.GetString(); return true;
     case VariantType::Number:
     case VariantType::Date:
-    case VariantType::Boolean: text = value.ToString(); return true;
+    case VariantType::Boolean: text = Utils::ValueToText(value); return true;
     case VariantType::Empty: return true;
     case VariantType::Error: *c.result = value; return optional;
     default: return optional;

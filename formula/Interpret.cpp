@@ -4,8 +4,12 @@
 #include "formula/FunctionRegistry.h"
 #include "formula/PrecedentRule.h"
 #include "formula/TruthRule.h"
+#include "formula/functions/ElementwiseCalls.h"
 
 #include "foundation/VariantArray.h"
+
+#include <algorithm>
+#include <vector>
 
 using namespace CalculationTree;
 
@@ -32,6 +36,56 @@ uint8_t FlagsOf(CalculationEngine::Truth truth)
 uint8_t Agree(uint8_t common, uint8_t next, bool first)
 {
     return first || common == next ? next : 0;
+}
+
+struct CArraySpan {
+    uint16_t first;  // the first item of SUMPRODUCT's arguments
+    uint16_t call;   // the SUMPRODUCT call item
+};
+
+// The stretches of items that compute SUMPRODUCT's arguments, which are
+// evaluated as arrays. Empty when the formula calls no SUMPRODUCT or its
+// items do not nest as expected.
+std::vector<CArraySpan> SumProductSpans(const CItem* items, uint16_t count)
+{
+    std::vector<CArraySpan> spans;
+    bool any = false;
+    for (uint16_t i = 0; i < count && !any; ++i)
+        any = items[i].Kind() == ItemCall && items[i].id == IdSumProduct;
+    if (!any)
+        return spans;
+    std::vector<uint16_t> starts;  // where each value on the stack began
+    for (uint16_t i = 0; i < count; ++i) {
+        const CItem& item = items[i];
+        switch (item.Kind()) {
+        case ItemOperand:
+        case ItemEmptyArgument: starts.push_back(i); break;
+        case ItemCall:
+        case ItemUserCall: {
+            if (starts.size() < item.count)
+                return {};
+            uint16_t first = i;
+            for (uint16_t k = 0; k < item.count; ++k) {
+                first = std::min(first, starts.back());
+                starts.pop_back();
+            }
+            if (item.Kind() == ItemCall && item.id == IdSumProduct && first < i)
+                spans.push_back({first, i});
+            starts.push_back(first);
+            break;
+        }
+        default: break;
+        }
+    }
+    return spans;
+}
+
+bool InArraySpan(const std::vector<CArraySpan>& spans, uint16_t i)
+{
+    for (const CArraySpan& span : spans)
+        if (i >= span.first && i < span.call)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -102,6 +156,7 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
     m_stack.clear();
     m_ifStack.clear();
     context.arrayMode = formula.IsArray() ? 1 : 0;
+    const std::vector<CArraySpan> arraySpans = SumProductSpans(items, count);
     uint32_t ifDepth = 0;
     _st_variant scratch;
     _st_variant missing;
@@ -196,7 +251,7 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
             // Every call writes its own result; nothing is kept from an
             // earlier calculation.
             item.value.Clear();
-            if (item.Kind() == ItemCall && id == IdSumProduct)
+            if ((item.Kind() == ItemCall && id == IdSumProduct) || (!arraySpans.empty() && InArraySpan(arraySpans, i)))
                 context.arrayMode = 1;
             const uint16_t n = item.count;
             context.arguments.assign(n, nullptr);
@@ -215,6 +270,8 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
             context.result = &item.value;
             if (item.Kind() == ItemUserCall)
                 CallUserFunction(item, context);
+            else if (m_registry != nullptr && m_registry->HasHandler(id) && FunctionFactory::CallsElementwise(id, context))
+                FunctionFactory::CallElementwise(*m_registry, id, context);
             else if (m_registry != nullptr && m_registry->HasHandler(id))
                 m_registry->CallById(id, context);
             else
@@ -283,5 +340,9 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
             return false;
         result = scratch.IsError() ? scratch : single;
     }
+    // A cell shows 0 where its formula gives nothing: a reference to an
+    // empty cell, an IF branch left empty.
+    if (!damaged && result.IsEmpty() && !formula.ResultMayStayReference())
+        result = 0.0;
     return formula.Store(result);
 }

@@ -8,6 +8,8 @@
 #include "foundation/Console.h"
 #include "foundation/VariantArray.h"
 
+#include <cmath>
+
 
 namespace FormulaParser {
 
@@ -379,7 +381,11 @@ _st_variant CParser::ConstantValue(const CLexem& lexem) const
             throw CException();  // the string has no closing quote
         return _st_variant(*text);
     }
-    case LexNumber: return _st_variant(Utils::StringToDouble(Utils::CStringRef(lexem.text)));
+    case LexNumber: {
+        // A literal beyond the double range is #NUM!, never an infinity.
+        const double number = Utils::StringToDouble(Utils::CStringRef(lexem.text));
+        return std::isfinite(number) ? _st_variant(number) : ErrorValue(Spreadsheet::ErrorNum);
+    }
     default: throw CException();
     }
 }
@@ -463,6 +469,8 @@ _st_variant CParser::ArrayElement()
             throw CException();
         Advance();
         const double number = Utils::StringToDouble(Utils::CStringRef(Current().text));
+        if (!std::isfinite(number))
+            return ErrorValue(Spreadsheet::ErrorNum);
         return _st_variant(lexem.Is('-') ? -number : number);
     }
     switch (lexem.kind) {

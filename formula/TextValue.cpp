@@ -1,5 +1,6 @@
 #include "formula/TextValue.h"
 
+#include "formula/NumberReader.h"
 #include "formula/SerialDate.h"
 
 #include "foundation/CharCase.h"
@@ -50,14 +51,11 @@ double StringToDouble(CStringRef ref)
     const std::string_view text = ref.View();
     if (text.empty())
         return 0;
-    bool allDigits = true;
-    for (char c : text)
-        allDigits = allDigits && c >= '0' && c <= '9';
-    if (allDigits) {
-        double value = 0;
-        for (char c : text)
-            value = value * 10 + (c - '0');
-        return value;
+    double value = 0;
+    switch (ReadDecimal(text, value)) {
+    case ENumberRead::Number: return value;
+    case ENumberRead::OutOfRange: return std::numeric_limits<double>::infinity();
+    default: break;
     }
     size_t start = 0;
     while (start < text.size() && (text[start] == ' ' || text[start] == '\t'))
@@ -109,10 +107,12 @@ bool ParseTypedNumber(std::u16string_view text, double& value)
         return false;
     // The conversion must take the whole text: "1E" or "1E2E3" stay text
     // rather than becoming a number that ignores part of what was typed.
-    size_t consumed = 0;
-    const double number = ConvertPrefix(narrow, consumed);
-    if (consumed != narrow.size())
+    const bool negative = !narrow.empty() && narrow[0] == '-';
+    double number = 0;
+    if (ReadDecimal(std::string_view(narrow).substr(negative ? 1 : 0), number) != ENumberRead::Number)
         return false;
+    if (negative)
+        number = -number;
     value = percent ? number / 100 : number;
     return true;
 }
@@ -140,25 +140,23 @@ bool ParseDateSerial(std::u16string_view text, double& serial, uint16_t& format)
     const int a = parts[0], b = parts[1];
     int month, day, year;
     uint16_t id;
+    // One order for two and three parts: month first, unless the first part
+    // cannot be a month. Two-digit years 00-29 are 2000-2029, 30-99 1930-1999.
     if (count == 3) {
-        year = parts[2] < 100 ? parts[2] + 1900 : parts[2];
+        year = ExpandTwoDigitYear(parts[2]);
         month = a, day = b, id = DateMonthDayYear;
         if (a > 12)
             month = b, day = a, id = DateSwappedParts;
+    } else if (b > 31 && a <= 12) {
+        year = ExpandTwoDigitYear(b);
+        month = a, day = 1, id = DateMonthYear;
     } else {
+        std::time_t now = std::time(nullptr);
+        std::tm local{};
+        year = localtime_r(&now, &local) != nullptr ? local.tm_year + 1900 : 1900;
+        month = a, day = b, id = DateDayMonth;
         if (a > 12)
-            return false;  // neither a month nor a day-month pair
-        if (b > 31) {
-            year = b < 100 ? b + 1900 : b;
-            month = a, day = 1, id = DateMonthYear;
-        } else {
-            std::time_t now = std::time(nullptr);
-            std::tm local{};
-            year = localtime_r(&now, &local) != nullptr ? local.tm_year + 1900 : 1900;
-            day = a, month = b, id = DateDayMonth;
-            if (b > 12)
-                month = a, day = b, id = DateSwappedParts;
-        }
+            month = b, day = a, id = DateSwappedParts;
     }
     // A day or month the calendar does not have is not a date: 2/30/2020
     // stays text instead of rolling over into March.

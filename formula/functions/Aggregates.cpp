@@ -4,6 +4,7 @@
 // result, as a total that quietly left it out would be wrong.
 
 #include "formula/Arguments.h"
+#include "formula/NumberReader.h"
 #include "formula/functions/Criteria.h"
 #include "formula/functions/FunctionTable.h"
 #include "formula/functions/Gather.h"
@@ -77,6 +78,46 @@ uint8_t Extreme(CCallContext& c, uint16_t id, bool largest)
 
 uint8_t Max(CCallContext& c) { return Extreme(c, IdMax, true); }
 uint8_t Min(CCallContext& c) { return Extreme(c, IdMin, false); }
+
+// MAXA and MINA: Booleans count as 1 and 0 and text in cells as 0.
+uint8_t ExtremeA(CCallContext& c, uint16_t id, bool largest)
+{
+    if (!ArgumentCountIn(c, 1, 255))
+        return 0;
+    bool found = false;
+    double best = 0;
+    for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
+        bool failed = false;
+        VisitArgument(c, i, id, [&](const _st_variant& value, EValueOrigin origin) {
+            double x = 0;
+            if (value.IsError()) {
+                *c.result = value;
+                failed = true;
+                return false;
+            }
+            if (value.IsNumber() || value.Type() == VariantType::Boolean)
+                x = value.ToDouble();
+            else if (value.IsString() && origin == EValueOrigin::Direct && !Utils::ReadNumberText(value.GetString(), x)) {
+                c.SetError(Error::ErrorValue);
+                failed = true;
+                return false;
+            } else if (!value.IsString()) {
+                return true;
+            }
+            if (!found || (largest ? x > best : x < best))
+                best = x;
+            found = true;
+            return true;
+        });
+        if (failed || c.ResultIsError() || !c.CanContinue())
+            return 0;
+    }
+    *c.result = best;
+    return 0;
+}
+
+uint8_t MaxA(CCallContext& c) { return ExtremeA(c, 220, true); }
+uint8_t MinA(CCallContext& c) { return ExtremeA(c, 222, false); }
 
 uint8_t Product(CCallContext& c)
 {
@@ -431,9 +472,9 @@ uint8_t Subtotal(CCallContext& c)
 
 const CFunctionEntry kAggregates[] = {
     {219, Max, {"MAX"}},
-    {220, Max, {"MAXA"}},
+    {220, MaxA, {"MAXA"}},
     {221, Min, {"MIN"}},
-    {222, Min, {"MINA"}},
+    {222, MinA, {"MINA"}},
     {228, Product, {"PRODUCT"}},
     {237, Sum, {"SUM"}},
     {238, SumIf, {"SUMIF"}},

@@ -4,17 +4,21 @@
 #include "formula/functions/Gather.h"
 #include "formula/functions/SheetCells.h"
 
+#include "foundation/VariantArray.h"
+
 #include <algorithm>
 
 namespace FunctionFactory {
 
 bool NumbersOf(CCallContext& c, uint32_t index, uint16_t functionId, std::vector<double>& out)
 {
-    // An error inside a range or an array is passed over, not propagated.
-    const _st_variant& argument = ArgumentAt(c, index);
-    if (argument.IsError())
-        return true;
+    // An error anywhere, given directly or inside a range or an array, is
+    // the function's result, as it is for SUM.
     VisitArgument(c, index, functionId, [&](const _st_variant& value, EValueOrigin) {
+        if (value.IsError()) {
+            *c.result = value;
+            return false;
+        }
         if (value.IsNumber())
             out.push_back(value.ToDouble());
         return true;
@@ -29,6 +33,81 @@ bool ValuesOf(CCallContext& c, uint32_t index, uint16_t functionId, std::vector<
         return true;
     });
     return !c.ResultIsError() && c.CanContinue();
+}
+
+const _st_variant& CPositionList::At(uint64_t k) const
+{
+    return k < values.size() ? values[k] : _st_variant::Empty();
+}
+
+bool PositionsOfArea(CCallContext& c, const _st_ref& area, CPositionList& out)
+{
+    const _st_range& r = area.range;
+    out.rows = static_cast<uint64_t>(r.last.row - r.first.row + 1);
+    out.columns = static_cast<uint64_t>(r.last.column - r.first.column + 1);
+    int32_t lastRow = r.last.row;
+    if (const auto* sheetCells = dynamic_cast<const ISheetCells*>(c.book)) {
+        const _st_range used = sheetCells->UsedRange(area.sheet);
+        lastRow = used.IsValid() ? std::min(lastRow, used.last.row) : r.first.row - 1;
+    }
+    // A position list of a sheet-wide area would not fit in memory.
+    if (lastRow >= r.first.row && uint64_t(lastRow - r.first.row + 1) * out.columns > (uint64_t{1} << 24)) {
+        c.SetError(Spreadsheet::ErrorNum);
+        return false;
+    }
+    for (int32_t row = r.first.row; row <= lastRow && c.CanContinue(); ++row)
+        for (int32_t column = r.first.column; column <= r.last.column; ++column)
+            out.values.push_back(c.CellValueAt({area.sheet, {row, column}}));
+    return !c.ResultIsError() && c.CanContinue();
+}
+
+bool PositionsOf(CCallContext& c, uint32_t index, uint16_t functionId, CPositionList& out)
+{
+    const _st_variant& argument = ArgumentAt(c, index);
+    if (argument.GetRef() != nullptr) {
+        _st_ref area;
+        if (!ArgumentArea(c, argument, functionId, static_cast<uint8_t>(index), area)) {
+            c.SetError(Spreadsheet::ErrorRef);
+            return false;
+        }
+        return PositionsOfArea(c, area, out);
+    }
+    if (const _st_variant::Array* array = argument.GetArray()) {
+        out.rows = array->Rows();
+        out.columns = array->Columns();
+        out.values = array->elements;
+        return true;
+    }
+    if (argument.IsError()) {
+        *c.result = argument;
+        return false;
+    }
+    out.values.push_back(argument);
+    return true;
+}
+
+bool PairedNumbersOf(CCallContext& c, uint32_t first, uint32_t second, std::vector<double>& a, std::vector<double>& b,
+                     uint32_t mismatchError)
+{
+    CPositionList as, bs;
+    if (!PositionsOf(c, first, 0xFFFF, as) || !PositionsOf(c, second, 0xFFFF, bs))
+        return false;
+    if (as.Count() != bs.Count()) {
+        c.SetError(mismatchError);
+        return false;
+    }
+    const uint64_t n = std::max(as.values.size(), bs.values.size());
+    for (uint64_t k = 0; k < n; ++k) {
+        const _st_variant& x = as.At(k);
+        const _st_variant& y = bs.At(k);
+        if (x.IsError() || y.IsError()) {
+            *c.result = x.IsError() ? x : y;
+            return false;
+        }
+        if (x.IsNumber() && y.IsNumber())
+            a.push_back(x.ToDouble()), b.push_back(y.ToDouble());
+    }
+    return true;
 }
 
 bool ClipToUsedRange(CCallContext& c, _st_ref& area)

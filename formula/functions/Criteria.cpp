@@ -1,6 +1,7 @@
 #include "formula/functions/Criteria.h"
 
 #include "formula/Arguments.h"
+#include "formula/NumberReader.h"
 #include "formula/TextValue.h"
 
 #include "foundation/CharCase.h"
@@ -83,7 +84,7 @@ int CompareTextNoCase(std::u16string_view a, std::u16string_view b)
 // A text cell that reads as a number matches a numeric operand by equality.
 bool TextAsNumber(std::u16string_view text, double& number)
 {
-    return Utils::ParseTypedNumber(text, number);
+    return Utils::ReadNumberText(text, number);
 }
 
 } // namespace
@@ -115,8 +116,14 @@ CCriteria CCriteria::FromText(std::u16string_view text)
         }
     }
     if (!rest.empty()) {
+        // The operand reads as a number as text operands do everywhere
+        // ("> 3", ">2024-01-01"); otherwise as a typed value.
+        double number = 0;
         uint16_t format = 0xFFFF;
-        Utils::ParseValue(criteria.m_operand, rest, format);
+        if (Utils::ReadNumberText(rest, number))
+            criteria.m_operand = number;
+        else
+            Utils::ParseValue(criteria.m_operand, rest, format);
         if (criteria.m_operand.IsString() && rest.front() == u'#') {
             const std::string narrow(rest.begin(), rest.end());
             const uint32_t error = Spreadsheet::ParseErrorLiteral(narrow);
@@ -124,6 +131,9 @@ CCriteria CCriteria::FromText(std::u16string_view text)
                 criteria.m_operand = _st_variant::Error(error);
         }
     }
+    // "=" alone meets blank cells only; the empty criteria text meets the
+    // empty text as well.
+    criteria.m_blankOnly = rest.empty() && criteria.m_operator == Equal && !text.empty();
     if (criteria.m_operand.IsString()) {
         criteria.m_pattern = Utils::ToLower(criteria.m_operand.GetString());
         criteria.m_wildcards = HasWildcards(criteria.m_pattern);
@@ -144,7 +154,7 @@ CCriteria CCriteria::FromValue(const _st_variant& value)
 bool CCriteria::Equals(const _st_variant& value) const
 {
     switch (m_operand.Type()) {
-    case VariantType::Empty: return value.IsEmpty() || (value.IsString() && value.GetString().empty());
+    case VariantType::Empty: return value.IsEmpty() || (!m_blankOnly && value.IsString() && value.GetString().empty());
     case VariantType::Number:
     case VariantType::Date: {
         double number = 0;
@@ -204,7 +214,7 @@ bool CCriteria::Matches(const _st_variant& value) const
     case Equal: return Equals(value);
     case NotEqual:
         if (m_operand.IsEmpty())
-            return !(value.IsEmpty() || (value.IsString() && value.GetString().empty()));
+            return !value.IsEmpty();  // "<>": any value, the empty text included
         return !Equals(value);
     default: break;
     }

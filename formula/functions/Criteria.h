@@ -32,6 +32,7 @@ private:
     _st_variant m_operand;  // empty, number, Boolean, text or error
     std::u16string m_pattern;  // the operand text in lower case
     bool m_wildcards = false;
+    bool m_blankOnly = false;  // "=": blanks, not the empty text
 };
 
 // Whether text matches a pattern of '*' (any run), '?' (any one unit) and

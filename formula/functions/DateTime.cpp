@@ -14,6 +14,7 @@
 
 #include "foundation/CharCase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -170,7 +171,9 @@ uint8_t Days360(CCallContext& c)
     if (!InCalendar(start) || !InCalendar(end))
         return ErrorResult(c, ErrorNum);
     CDate a = Split(start), b = Split(end);
-    if (a.day == 31)
+    // US method: a start on the last day of its month (February included)
+    // counts as the 30th, as YEARFRAC's basis 0 takes it.
+    if (a.day == 31 || (!european && a.month == 2 && a.day == Utils::DaysInMonth(2, a.year, false)))
         a.day = 30;
     if (b.day == 31) {
         if (!european && a.day < 30) {
@@ -203,8 +206,11 @@ uint8_t TimePart(CCallContext& c, int part)
     double serial;
     if (!GetSerial(0, c, serial))
         return 0;
-    int parts[3];
-    Utils::SerialToTime(serial, parts[0], parts[1], parts[2]);
+    // The time of day to the nearest second; a time a fraction of a second
+    // before midnight stays 23:59:59 rather than showing hour 24.
+    const double fraction = serial - std::floor(serial);
+    const double seconds = std::min(std::round(fraction * 86400), 86399.0);
+    const double parts[3] = {std::floor(seconds / 3600), std::floor(std::fmod(seconds, 3600) / 60), std::fmod(seconds, 60)};
     return SetNumber(c, parts[part]);
 }
 

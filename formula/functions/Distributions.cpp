@@ -63,27 +63,15 @@ uint8_t GammaLn(CCallContext& c)
     return 0;
 }
 
-// The cumulative standard normal distribution by a Chebyshev fit of the
-// complementary error function (absolute error below 1.2e-7).
-double Phi(double x)
-{
-    const double z = x / std::sqrt(2.0), a = std::fabs(z), t = 1 / (1 + 0.5 * a);
-    const double e =
-        t * std::exp(-a * a - 1.26551223 +
-                     t * (1.00002368 +
-                          t * (0.37409196 +
-                               t * (0.09678418 +
-                                    t * (-0.18628806 +
-                                         t * (0.27886807 +
-                                              t * (-1.13520398 + t * (1.48851587 + t * (-0.82215223 + t * 0.17087277)))))))));
-    return z >= 0 ? 1 - e / 2 : 1 - (2 - e) / 2;
-}
+// The cumulative standard normal distribution, to full double precision
+// through the complementary error function.
+double Phi(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
 
 double Density(double z) { return std::exp(-z * z / 2) / std::sqrt(2 * kPi); }
 
 // The inverse of Phi by a rational approximation (relative error below
 // 1.2e-9); p must lie in (0, 1).
-double InvPhi(double p)
+double InvPhiEstimate(double p)
 {
     static constexpr double a[] = {-39.69683028665376, 220.9460984245205, -275.9285104469687,
                                    138.357751867269,   -30.66479806614716, 2.506628277459239};
@@ -103,6 +91,15 @@ double InvPhi(double p)
     const double q = p - 0.5, r = q * q;
     return (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) * q /
            (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1);
+}
+
+// The estimate refined by one Halley step to full precision.
+double InvPhi(double p)
+{
+    const double x = InvPhiEstimate(p);
+    const double e = Phi(x) - p;
+    const double u = e * std::sqrt(2 * kPi) * std::exp(x * x / 2);
+    return x - u / (1 + x * u / 2);
 }
 
 bool GetNumbers(CCallContext& c, uint32_t count, double* out)
@@ -209,18 +206,18 @@ uint8_t Standardize(CCallContext& c)
 }
 const CFunctionEntry kDistributionFunctions[] = {
     {315, GammaLn, {"GAMMALN"}},
-    {329, NormDist, {"_xlfn.NORM.DIST"}},
+    {329, NormDist, {"NORM.DIST", "_xlfn.NORM.DIST"}},
     {330, NormDist, {"NORMDIST"}},
-    {331, NormInv, {"_xlfn.NORM.INV"}},
+    {331, NormInv, {"NORM.INV", "_xlfn.NORM.INV"}},
     {332, NormInv, {"NORMINV"}},
-    {333, NormSDistCumulative, {"_xlfn.NORM.S.DIST"}},
+    {333, NormSDistCumulative, {"NORM.S.DIST", "_xlfn.NORM.S.DIST"}},
     {334, NormSDist, {"NORMSDIST"}},
-    {335, NormSInv, {"_xlfn.NORM.S.INV"}},
+    {335, NormSInv, {"NORM.S.INV", "_xlfn.NORM.S.INV"}},
     {336, NormSInv, {"NORMSINV"}},
     {337, LogInv, {"LOGINV"}},
-    {338, LogNormDistCumulative, {"_xlfn.LOGNORM.DIST"}},
+    {338, LogNormDistCumulative, {"LOGNORM.DIST", "_xlfn.LOGNORM.DIST"}},
     {339, LogNormDist, {"LOGNORMDIST"}},
-    {340, LogInv, {"_xlfn.LOGNORM.INV"}},
+    {340, LogInv, {"LOGNORM.INV", "_xlfn.LOGNORM.INV"}},
     {341, Standardize, {"STANDARDIZE"}},
 };
 

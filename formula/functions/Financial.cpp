@@ -252,7 +252,7 @@ uint8_t Xirr(CCallContext& c)
     if (!GetNumber(2, c, guess, true))
         return 0;
     std::vector<double> values, dates;
-    if (!NumbersOf(c, 0, kAnyFunction, values) || !NumbersOf(c, 1, kAnyFunction, dates))
+    if (!PairedNumbersOf(c, 0, 1, values, dates, ErrorNum))
         return 0;
     for (double& d : dates)
         d = std::trunc(d);
@@ -267,16 +267,15 @@ uint8_t Xnpv(CCallContext& c)
         return ErrorResult(c, ErrorValue);
     if (!GetNumber(0, c, rate))
         return 0;
-    std::vector<double> values;
-    std::vector<_st_variant> dates;
-    if (!NumbersOf(c, 1, kAnyFunction, values) || !ValuesOf(c, 2, kAnyFunction, dates))
+    std::vector<double> values, dates;
+    if (!PairedNumbersOf(c, 1, 2, values, dates, ErrorNum))
         return 0;
-    if (values.empty() || values.size() != dates.size())
+    if (values.empty())
         return ErrorResult(c, ErrorNum);
-    const double first = std::trunc(dates[0].ToDouble());
+    const double first = std::trunc(dates[0]);
     double sum = values[0];
     for (size_t i = 1; i < values.size(); ++i)
-        sum += values[i] / std::pow(1 + rate, (std::trunc(dates[i].ToDouble()) - first) / 365);
+        sum += values[i] / std::pow(1 + rate, (std::trunc(dates[i]) - first) / 365);
     return SetNumber(c, sum);
 }
 

@@ -5,7 +5,7 @@ namespace FunctionFactory {
 void BindWorksheetFunctions(CRegistry& registry)
 {
     for (const auto family :
-         {OperatorFunctions(), MathFunctions(), AggregateFunctions(), LogicalFunctions(), InformationFunctions(),
+         {OperatorFunctions(), ComparisonFunctions(), MathFunctions(), AggregateFunctions(), LogicalFunctions(), InformationFunctions(),
           TextFunctions(), LookupFunctions(), StatisticalFunctions(), DistributionFunctions(), RegressionFunctions(),
           DateFunctions(), FinancialFunctions(), DatabaseFunctions()})
         for (const CFunctionEntry& entry : family)

@@ -19,6 +19,7 @@ struct CFunctionEntry {
 };
 
 std::span<const CFunctionEntry> OperatorFunctions();
+std::span<const CFunctionEntry> ComparisonFunctions();
 std::span<const CFunctionEntry> MathFunctions();
 std::span<const CFunctionEntry> AggregateFunctions();
 std::span<const CFunctionEntry> LogicalFunctions();

@@ -1,6 +1,7 @@
 // IF, IFERROR, IFNA, AND, OR, XOR, NOT, TRUE and FALSE.
 
 #include "formula/Arguments.h"
+#include "formula/TruthRule.h"
 #include "formula/functions/Elementwise.h"
 #include "formula/functions/FunctionTable.h"
 #include "formula/functions/Gather.h"
@@ -18,11 +19,12 @@ enum FunctionIds : uint16_t { IdAnd = 602, IdOr = 603, IdXor = 608 };
 // conditions it can classify itself).
 _st_variant Choose(const _st_variant& condition, const _st_variant& whenTrue, const _st_variant* whenFalse)
 {
-    if (condition.IsError())
-        return condition;
-    if (condition.ToBool())
-        return whenTrue;
-    return whenFalse != nullptr ? *whenFalse : _st_variant(false);
+    uint32_t error = 0;
+    switch (CalculationEngine::TruthOf(condition, error)) {
+    case CalculationEngine::Truth::Error: return _st_variant::Error(error);
+    case CalculationEngine::Truth::True: return whenTrue;
+    default: return whenFalse != nullptr ? *whenFalse : _st_variant(false);
+    }
 }
 
 uint8_t If(CCallContext& c)
@@ -85,7 +87,7 @@ uint8_t Combine(CCallContext& c, uint16_t id)
     bool found = false;
     bool state = id == IdAnd;
     for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
-        bool failed = false, decided = false;
+        bool failed = false;
         VisitArgument(c, i, id, [&](const _st_variant& value, EValueOrigin) {
             if (value.IsError()) {
                 *c.result = value;
@@ -96,18 +98,17 @@ uint8_t Combine(CCallContext& c, uint16_t id)
                 return true;
             const bool b = value.Type() == VariantType::Boolean ? value.ToBool() : value.ToDouble() != 0;
             found = true;
+            // Every value is read: an error after the deciding one is still the result.
             if (id == IdAnd && !b)
-                state = false, decided = true;
+                state = false;
             else if (id == IdOr && b)
-                state = true, decided = true;
+                state = true;
             else if (id == IdXor)
                 state = state != b;
-            return !decided;
+            return true;
         });
         if (failed || c.ResultIsError() || !c.CanContinue())
             return 0;
-        if (decided)
-            break;
     }
     if (!found) {
         c.SetError(Error::ErrorValue);
@@ -123,14 +124,18 @@ uint8_t Xor(CCallContext& c) { return Combine(c, IdXor); }
 
 uint8_t Not(CCallContext& c)
 {
-    bool b = false;
     if (!ArgumentCountIn(c, 1, 1))
         return 0;
-    if (!GetBoolean(0, c, b) || c.ResultIsError()) {
-        Fail(c, Error::ErrorValue);
+    // A blank is FALSE, as IF reads it.
+    const _st_variant value = GetValue(0, c);
+    if (c.ResultIsError())
         return 0;
-    }
-    *c.result = !b;
+    uint32_t error = 0;
+    const CalculationEngine::Truth truth = CalculationEngine::TruthOf(value, error);
+    if (truth == CalculationEngine::Truth::Error)
+        c.SetError(error);
+    else
+        *c.result = truth == CalculationEngine::Truth::False;
     return 0;
 }
 

@@ -32,9 +32,26 @@ using Spreadsheet::ErrorValue;
 // Dynamic precedents are offered with the function's identifier.
 constexpr uint16_t kDynamicPrecedent = 511;
 
+// The position is none of the arguments': the precedent rule passes over
+// the first argument of INDEX and OFFSET, not the area they give.
+// An exact search for a text holding '*', '?' or '~' matches by pattern;
+// the lowered pattern is returned in pattern.
+bool WildcardKey(const _st_variant& key, std::u16string& pattern)
+{
+    if (!key.IsString() || key.GetString().find_first_of(u"*?~") == std::u16string_view::npos)
+        return false;
+    pattern = Utils::ToLower(key.GetString());
+    return true;
+}
+
+bool MatchesPattern(const _st_variant& value, const std::u16string& pattern)
+{
+    return value.IsString() && WildcardMatch(Utils::ToLower(value.GetString()), pattern);
+}
+
 void OfferResult(CCallContext& c, const _st_ref& ref, uint16_t functionId)
 {
-    c.OfferReference(ref, {functionId, 0, kDynamicPrecedent});
+    c.OfferReference(ref, {functionId, 0xFFFF, kDynamicPrecedent});
 }
 
 // Arrays built from areas stay below this many elements.
@@ -111,7 +128,9 @@ uint8_t Position(CCallContext& c, bool row)
         ref = c.home;
     const _st_range& r = ref.range;
     const int32_t first = row ? r.first.row : r.first.column;
-    if (c.arrayMode && (row ? Rows(r) : Columns(r)) > 1) {
+    // Several rows (columns) give the array of their numbers in every mode,
+    // so that SUM(ROW(A1:A4)) adds them; a cell shows the first.
+    if ((row ? Rows(r) : Columns(r)) > 1 && (c.arrayMode || !TooLarge(r))) {
         if (TooLarge(r))
             return ErrorResult(c, Spreadsheet::ErrorNum);
         _st_variant::Array& array = c.result->SetArray(static_cast<uint32_t>(Rows(r)), static_cast<uint32_t>(Columns(r)));
@@ -221,6 +240,67 @@ uint8_t Index(CCallContext& c)
     return 0;
 }
 
+// One R1C1 part "R3C1", "R[-1]C[2]", "RC": absolute numbers or offsets
+// from the home cell; false for anything else.
+bool ReadR1C1Part(std::u16string_view text, const _st_point& home, _st_point& out)
+{
+    size_t i = 0;
+    auto axis = [&](char16_t letter, int32_t base, int32_t& value) {
+        if (i >= text.size() || (text[i] != letter && text[i] != letter + (u'a' - u'A')))
+            return false;
+        ++i;
+        const bool relative = i < text.size() && text[i] == u'[';
+        if (relative)
+            ++i;
+        const bool negative = relative && i < text.size() && text[i] == u'-';
+        if (negative)
+            ++i;
+        int64_t n = 0;
+        const size_t start = i;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9' && n < 10000000)
+            n = n * 10 + (text[i++] - u'0');
+        if (relative) {
+            if (i == start || i >= text.size() || text[i] != u']')
+                return false;
+            ++i;
+            value = base + static_cast<int32_t>(negative ? -n : n);
+        } else {
+            // "R" alone is the home row; "R0" is no row.
+            if (i > start && n == 0)
+                return false;
+            value = i == start ? base : static_cast<int32_t>(n - 1);
+        }
+        return true;
+    };
+    return axis(u'R', home.row, out.row) && axis(u'C', home.column, out.column) && i == text.size();
+}
+
+_st_ref ReadR1C1(const FormulaParser::IParserBook& book, std::u16string_view text, const _st_ref& home)
+{
+    uint16_t sheet = home.sheet;
+    const size_t bang = text.rfind(u'!');
+    if (bang != std::u16string_view::npos) {
+        const std::string prefix = Utils::ToUtf8(text.substr(0, bang + 1)) + "A1";
+        const _st_ref named = book.ReferenceFromText(Utils::CStringRef(prefix));
+        if (!named.IsValid() || !named.IsArea())
+            return {};
+        sheet = named.sheet;
+        text.remove_prefix(bang + 1);
+    }
+    const size_t colon = text.find(u':');
+    _st_point first, last;
+    const _st_point origin = home.range.first;
+    if (!ReadR1C1Part(text.substr(0, colon), origin, first))
+        return {};
+    last = first;
+    if (colon != std::u16string_view::npos && !ReadR1C1Part(text.substr(colon + 1), origin, last))
+        return {};
+    if (!InSheet(first.row, first.column) || !InSheet(last.row, last.column))
+        return {};
+    return _st_ref(sheet, std::min(first.row, last.row), std::max(first.row, last.row), std::min(first.column, last.column),
+                   std::max(first.column, last.column));
+}
+
 uint8_t Indirect(CCallContext& c)
 {
     std::u16string text;
@@ -233,6 +313,17 @@ uint8_t Indirect(CCallContext& c)
     const auto* book = dynamic_cast<const FormulaParser::IParserBook*>(c.book);
     if (book == nullptr)
         return ErrorResult(c, ErrorRef);
+    bool a1 = true;
+    if (c.ArgumentCount() > 1 && !GetBoolean(1, c, a1, true))
+        return c.ResultIsError() ? 0 : ErrorResult(c, ErrorRef);
+    if (!a1) {
+        const _st_ref ref = ReadR1C1(*book, text, c.home);
+        if (!ref.IsValid())
+            return ErrorResult(c, ErrorRef);
+        OfferResult(c, ref, 105);
+        *c.result = ref;
+        return 0;
+    }
     const std::string utf8 = Utils::ToUtf8(text);
     _st_ref ref = book->ReferenceFromText(Utils::CStringRef(utf8));
     if (!ref.IsValid())
@@ -309,9 +400,22 @@ uint8_t Lookup(CCallContext& c)
     }
     std::vector<_st_variant> keys, results;
     if (c.ArgumentCount() == 3) {
-        if (!ValuesOf(c, 1, kAnyFunction, keys) || !ValuesOf(c, 2, kAnyFunction, results))
+        // The vectors pair by position, blanks included; blank keys are
+        // passed over in the search.
+        CPositionList keyList, resultList;
+        if (!PositionsOf(c, 1, kAnyFunction, keyList) || !PositionsOf(c, 2, kAnyFunction, resultList))
             return 0;
-        keys.resize(std::min(keys.size(), results.size()));
+        std::vector<size_t> at;
+        for (size_t k = 0; k < keyList.values.size(); ++k)
+            if (!keyList.values[k].IsEmpty()) {
+                keys.push_back(keyList.values[k]);
+                at.push_back(k);
+            }
+        size_t hit = 0;
+        if (!OrderedSearch(keys, v, hit) || at[hit] >= resultList.Count())
+            return NotFound(c);
+        *c.result = resultList.At(at[hit]);
+        return 0;
     } else {
         _st_ref area;
         const _st_variant& table = ArgumentAt(c, 1);
@@ -369,6 +473,13 @@ uint8_t Match(CCallContext& c)
     auto kind = [](const _st_variant& x) { return x.IsNumber() ? VariantType::Number : x.Type(); };
     bool found = false;
     size_t position = 0;
+    std::u16string pattern;
+    if (type == 0 && WildcardKey(v, pattern)) {
+        for (size_t k = 0; k < values.size() && !found; ++k)
+            if (MatchesPattern(values[k], pattern))
+                position = k, found = true;
+        return found ? SetNumber(c, static_cast<double>(position) + 1) : NotFound(c);
+    }
     for (size_t k = 0; k < values.size(); ++k) {
         const _st_variant& x = values[k];
         if (kind(x) != kind(v))
@@ -394,7 +505,10 @@ uint8_t TableLookup(CCallContext& c, bool vertical)
     if (c.ArgumentCount() < 3)
         return NotFound(c);
     bool approximate = true;
-    if (c.ArgumentCount() > 3 && !GetBoolean(3, c, approximate))
+    // An empty range_lookup argument (or a blank cell) reads as FALSE.
+    if (c.ArgumentCount() > 3 && Dereference(ArgumentAt(c, 3), c, true).IsEmpty() && !c.ResultIsError())
+        approximate = false;
+    else if (c.ArgumentCount() > 3 && !GetBoolean(3, c, approximate))
         return c.ResultIsError() ? 0 : ErrorResult(c, ErrorValue);
     const _st_variant v = GetValue(0, c);
     if (v.IsError()) {
@@ -443,7 +557,12 @@ uint8_t TableLookup(CCallContext& c, bool vertical)
     };
     bool found = false;
     int32_t hit = first;
-    if (!approximate) {
+    std::u16string pattern;
+    if (!approximate && WildcardKey(v, pattern)) {
+        for (int32_t k = first; k <= last && !found && c.CanContinue(); ++k)
+            if (MatchesPattern(key(k), pattern))
+                hit = k, found = true;
+    } else if (!approximate) {
         // An exact match needs no order: the first equal key wins.
         found = FindExact(c, line, v, hit);
     } else {
@@ -553,6 +672,16 @@ uint8_t Address(CCallContext& c)
             text = u"!";
         else
             text = u"'" + sheet + u"'!";
+    }
+    if (!a1) {
+        // R1C1 text: an absolute part by its number, a relative one as the
+        // offset in brackets.
+        const bool absRow = kind == 1 || kind == 2, absColumn = kind == 1 || kind == 3;
+        const std::string r = absRow ? std::to_string(row) : "[" + std::to_string(row) + "]";
+        const std::string k = absColumn ? std::to_string(column) : "[" + std::to_string(column) + "]";
+        const std::string part = "R" + r + "C" + k;
+        *c.result = text + std::u16string(part.begin(), part.end());
+        return 0;
     }
     *c.result = text + ref.ToString();
     return 0;

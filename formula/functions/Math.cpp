@@ -144,6 +144,37 @@ uint8_t Multiple(CCallContext& c, bool up)
 uint8_t Ceiling(CCallContext& c) { return Multiple(c, true); }
 uint8_t Floor(CCallContext& c) { return Multiple(c, false); }
 
+// CEILING.MATH and FLOOR.MATH: the sign of the significance does not count;
+// up is toward +infinity (down toward -infinity), and a mode other than 0
+// turns negative numbers the other way (away from zero for CEILING.MATH,
+// toward zero for FLOOR.MATH).
+uint8_t MultipleMath(CCallContext& c, bool up)
+{
+    double x = 0, s = 1;
+    int32_t mode = 0;
+    if (!ArgumentCountIn(c, 1, 3) || !GetNumber(0, c, x) || !GetNumber(1, c, s, true) ||
+        !OptionalInteger(2, c, mode))
+        return 0;
+    const double b = std::fabs(s);
+    if (b == 0 || x == 0) {
+        *c.result = 0.0;
+        return 0;
+    }
+    double q = ToSignificant15(x / b);
+    const bool whole = q == std::floor(q);
+    if (!whole) {
+        bool towardPlus = up;
+        if (x < 0 && mode != 0)
+            towardPlus = !up;
+        q = towardPlus ? std::ceil(q) : std::floor(q);
+    }
+    Write(c, q * b);
+    return 0;
+}
+
+uint8_t CeilingMath(CCallContext& c) { return MultipleMath(c, true); }
+uint8_t FloorMath(CCallContext& c) { return MultipleMath(c, false); }
+
 // EVEN and ODD round away from zero to the next even or odd integer.
 uint8_t Parity(CCallContext& c, bool even)
 {
@@ -280,7 +311,9 @@ uint8_t Fixed(CCallContext& c)
     double x = 0;
     int32_t digits = 2;
     bool noCommas = false;
-    if (!ArgumentCountIn(c, 1, 3) || !GetNumber(0, c, x) || !OptionalInteger(1, c, digits) ||
+    // An empty decimals argument keeps the default of 2.
+    const bool decimalsGiven = c.ArgumentCount() > 1 && !ArgumentAt(c, 1).IsEmpty();
+    if (!ArgumentCountIn(c, 1, 3) || !GetNumber(0, c, x) || (decimalsGiven && !OptionalInteger(1, c, digits)) ||
         !GetBoolean(2, c, noCommas, true))
         return 0;
     if (digits > 127) {
@@ -343,7 +376,8 @@ const CFunctionEntry kMath[] = {
     {201, Acos, {"ACOS"}},
     {202, Asin, {"ASIN"}},
     {203, Atan, {"ATAN"}},
-    {204, Ceiling, {"CEILING.MATH", "_xlfn.CEILING.MATH", "CEILING"}},
+    {204, Ceiling, {"CEILING"}},
+    {248, CeilingMath, {"CEILING.MATH", "_xlfn.CEILING.MATH"}},
     {205, Combin, {"COMBIN"}},
     {206, Cos, {"COS"}},
     {207, Degrees, {"DEGREES"}},
@@ -351,7 +385,8 @@ const CFunctionEntry kMath[] = {
     {209, Exp, {"EXP"}},
     {210, Fact, {"FACT"}},
     {211, Fixed, {"FIXED"}},
-    {212, Floor, {"FLOOR.MATH", "_xlfn.FLOOR.MATH", "FLOOR"}},
+    {212, Floor, {"FLOOR"}},
+    {249, FloorMath, {"FLOOR.MATH", "_xlfn.FLOOR.MATH"}},
     {213, Int, {"INT"}},
     {214, IsEven, {"ISEVEN"}},
     {215, IsOdd, {"ISODD"}},

@@ -1,5 +1,6 @@
 #include "formula/functions/NumberRules.h"
 
+#include "formula/NumberReader.h"
 #include "formula/TextValue.h"
 
 #include <cmath>
@@ -56,11 +57,7 @@ bool ElementNumber(const _st_variant& element, double& out, _st_variant& error)
     case VariantType::Empty: out = 0; return true;
     case VariantType::Error: error = element; return false;
     case VariantType::String:
-        if (element.GetString().empty()) {
-            out = 0;
-            return true;
-        }
-        if (Utils::ParseTypedNumber(element.GetString(), out))
+        if (Utils::ReadNumberText(element.GetString(), out))
             return true;
         [[fallthrough]];
     default: error = _st_variant::Error(Spreadsheet::ErrorValue); return false;

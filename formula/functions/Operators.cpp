@@ -4,6 +4,7 @@
 // in its own place; the other elements keep their results.
 
 #include "formula/Arguments.h"
+#include "formula/ValueText.h"
 #include "formula/functions/Elementwise.h"
 #include "formula/functions/FunctionTable.h"
 #include "formula/functions/Handlers.h"
@@ -158,7 +159,7 @@ bool ElementText(const _st_variant& element, std::u16string& out, _st_variant& e
     if (element.IsString())
         out += element.GetString();
     else if (!element.IsEmpty())
-        element.AppendTo(out);
+        Utils::AppendValueText(element, out);
     return true;
 }
 

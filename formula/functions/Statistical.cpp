@@ -36,12 +36,16 @@ bool AllNumbers(CCallContext& c, std::vector<double>& out, uint32_t from = 0)
     return true;
 }
 
-// Numbers and dates of every argument by an argument visit: an error given
-// directly ends the function with it.
+// Numbers and dates of every argument by an argument visit: an error,
+// given directly or inside a range, ends the function with it.
 bool VisitNumbers(CCallContext& c, std::vector<double>& out)
 {
     for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
         const bool go = VisitArgument(c, i, kAnyFunction, [&](const _st_variant& v, EValueOrigin) {
+            if (v.IsError()) {
+                *c.result = v;
+                return false;
+            }
             if (v.IsNumber())
                 out.push_back(v.ToDouble());
             return true;
@@ -71,6 +75,10 @@ uint8_t AverageA(CCallContext& c)
     uint32_t count = 0;
     for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
         const bool go = VisitArgument(c, i, kAnyFunction, [&](const _st_variant& v, EValueOrigin) {
+            if (v.IsError()) {
+                *c.result = v;
+                return false;
+            }
             if (v.IsNumber() || v.Type() == VariantType::Boolean)
                 sum += v.ToDouble(), ++count;
             else if (v.IsString())
@@ -96,10 +104,10 @@ bool GetCriteria(uint32_t i, CCallContext& c, std::vector<CCriteria>& out)
     return true;
 }
 
-// Sum and count of the average values at the positions where every criteria
-// accepts its range's value; the lists pair by position.
+// The criteria ranges of the conditional functions, paired position by
+// position; ranges of different shapes give #VALUE!.
 struct CPairedRanges {
-    std::vector<std::vector<_st_variant>> ranges;
+    std::vector<CPositionList> ranges;
     std::vector<CCriteria> criteria;
 };
 
@@ -109,27 +117,54 @@ bool GetPairs(CCallContext& c, uint32_t from, CPairedRanges& pairs)
         if (!GetCriteria(i + 1, c, pairs.criteria))
             return false;
         pairs.ranges.emplace_back();
-        if (!ValuesOf(c, i, kAnyFunction, pairs.ranges.back()))
+        if (!PositionsOf(c, i, kAnyFunction, pairs.ranges.back()))
             return false;
+        if (!pairs.ranges.back().SameShape(pairs.ranges.front())) {
+            c.SetError(ErrorValue);
+            return false;
+        }
     }
     return true;
 }
 
-bool AllMatch(const CPairedRanges& pairs, size_t k)
+bool AllMatch(const CPairedRanges& pairs, uint64_t k)
 {
     for (size_t r = 0; r < pairs.ranges.size(); ++r)
-        if (!pairs.criteria[r].Matches(pairs.ranges[r][k]))
+        if (!pairs.criteria[r].Matches(pairs.ranges[r].At(k)))
             return false;
     return true;
 }
 
-size_t ShortestLength(const CPairedRanges& pairs, size_t limit)
+// The positions worth visiting: past the longest list every range is blank.
+uint64_t StoredLength(const CPairedRanges& pairs, const CPositionList* other = nullptr)
 {
+    size_t n = other != nullptr ? other->values.size() : 0;
     for (const auto& range : pairs.ranges)
-        limit = std::min(limit, range.size());
-    return limit;
+        n = std::max(n, range.values.size());
+    return n;
 }
 
+uint8_t AveragePaired(CCallContext& c, const CPairedRanges& pairs, const CPositionList& averaged)
+{
+    double sum = 0;
+    uint32_t count = 0;
+    const uint64_t n = std::min<uint64_t>(StoredLength(pairs, &averaged), averaged.Count());
+    for (uint64_t k = 0; k < n; ++k) {
+        const _st_variant& v = averaged.At(k);
+        if (!AllMatch(pairs, k))
+            continue;
+        if (v.IsError()) {
+            *c.result = v;
+            return 0;
+        }
+        if (v.IsNumber())
+            sum += v.ToDouble(), ++count;
+    }
+    return count == 0 ? ErrorResult(c, ErrorDiv0) : SetNumber(c, sum / count);
+}
+
+// AVERAGEIF(range, criteria, [average range]): the average range is read
+// from its top-left cell with the shape of the criteria range.
 uint8_t AverageIf(CCallContext& c)
 {
     if (c.ArgumentCount() < 2 || c.ArgumentCount() > 3)
@@ -137,16 +172,21 @@ uint8_t AverageIf(CCallContext& c)
     CPairedRanges pairs;
     if (!GetPairs(c, 0, pairs))
         return 0;
-    std::vector<_st_variant> averaged;
-    if (!ValuesOf(c, c.ArgumentCount() == 3 ? 2 : 0, kAnyFunction, averaged))
+    CPositionList averaged;
+    _st_ref area;
+    if (c.ArgumentCount() < 3) {
+        averaged = pairs.ranges.front();
+    } else if (ArgumentArea(c, ArgumentAt(c, 2), 302, 2, area)) {
+        area.range.last = {area.range.first.row + static_cast<int32_t>(pairs.ranges.front().rows) - 1,
+                           area.range.first.column + static_cast<int32_t>(pairs.ranges.front().columns) - 1};
+        if (!PositionsOfArea(c, area, averaged))
+            return 0;
+    } else if (!PositionsOf(c, 2, kAnyFunction, averaged)) {
         return 0;
-    double sum = 0;
-    uint32_t count = 0;
-    const size_t n = ShortestLength(pairs, averaged.size());
-    for (size_t k = 0; k < n; ++k)
-        if (averaged[k].IsNumber() && AllMatch(pairs, k))
-            sum += averaged[k].ToDouble(), ++count;
-    return count == 0 ? ErrorResult(c, ErrorDiv0) : SetNumber(c, sum / count);
+    } else if (!averaged.SameShape(pairs.ranges.front())) {
+        return ErrorResult(c, ErrorValue);
+    }
+    return AveragePaired(c, pairs, averaged);
 }
 
 uint8_t AverageIfs(CCallContext& c)
@@ -154,16 +194,12 @@ uint8_t AverageIfs(CCallContext& c)
     if (c.ArgumentCount() < 3 || c.ArgumentCount() % 2 == 0)
         return ErrorResult(c, ErrorValue);
     CPairedRanges pairs;
-    std::vector<_st_variant> averaged;
-    if (!GetPairs(c, 1, pairs) || !ValuesOf(c, 0, kAnyFunction, averaged))
+    CPositionList averaged;
+    if (!PositionsOf(c, 0, kAnyFunction, averaged) || !GetPairs(c, 1, pairs))
         return 0;
-    double sum = 0;
-    uint32_t count = 0;
-    const size_t n = ShortestLength(pairs, averaged.size());
-    for (size_t k = 0; k < n; ++k)
-        if (averaged[k].IsNumber() && AllMatch(pairs, k))
-            sum += averaged[k].ToDouble(), ++count;
-    return count == 0 ? ErrorResult(c, ErrorDiv0) : SetNumber(c, sum / count);
+    if (!averaged.SameShape(pairs.ranges.front()))
+        return ErrorResult(c, ErrorValue);
+    return AveragePaired(c, pairs, averaged);
 }
 
 uint8_t CountBy(CCallContext& c, bool anyValue)
@@ -171,7 +207,8 @@ uint8_t CountBy(CCallContext& c, bool anyValue)
     uint32_t count = 0;
     for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
         const bool go = VisitArgument(c, i, kAnyFunction, [&](const _st_variant& v, EValueOrigin) {
-            if (anyValue ? !(v.IsEmpty() || (v.IsString() && v.GetString().empty())) : v.IsNumber())
+            // COUNTA counts the empty text a formula gives; only blanks are passed over.
+            if (anyValue ? !v.IsEmpty() : v.IsNumber())
                 ++count;
             return true;
         });
@@ -212,13 +249,23 @@ uint8_t CountIf(CCallContext& c)
     std::vector<CCriteria> criteria;
     if (!GetCriteria(1, c, criteria))
         return 0;
-    uint32_t count = 0;
-    VisitArgument(c, 0, kAnyFunction, [&](const _st_variant& v, EValueOrigin) {
+    double count = 0, cells = 0;
+    VisitArgument(c, 0, kAnyFunction, [&](const _st_variant& v, EValueOrigin origin) {
         if (criteria.front().Matches(v))
             ++count;
+        cells += origin == EValueOrigin::Cell;
         return true;
     });
-    return c.ResultIsError() ? 0 : SetNumber(c, count);
+    if (c.ResultIsError())
+        return 0;
+    // The walk passes over blank cells: a criterion a blank meets ("",
+    // "<>x") counts them as well.
+    _st_ref area;
+    if (criteria.front().Matches(_st_variant()) && ArgumentArea(c, ArgumentAt(c, 0), 307, 0, area)) {
+        const _st_range& r = area.range;
+        count += double(r.last.row - r.first.row + 1) * double(r.last.column - r.first.column + 1) - cells;
+    }
+    return SetNumber(c, count);
 }
 
 uint8_t CountIfs(CCallContext& c)
@@ -228,20 +275,25 @@ uint8_t CountIfs(CCallContext& c)
     CPairedRanges pairs;
     if (!GetPairs(c, 0, pairs))
         return 0;
-    uint32_t count = 0;
-    const size_t n = ShortestLength(pairs, SIZE_MAX);
-    for (size_t k = 0; k < n; ++k)
+    double count = 0;
+    const uint64_t n = StoredLength(pairs);
+    for (uint64_t k = 0; k < n; ++k)
         if (AllMatch(pairs, k))
             ++count;
+    // Past the stored rows every position is blank.
+    const uint64_t total = pairs.ranges.front().Count();
+    if (total > n && AllMatch(pairs, total))
+        count += static_cast<double>(total - n);
     return SetNumber(c, count);
 }
 
 // Known y and known x gathered separately and paired by position.
 bool GetPairedLists(CCallContext& c, uint32_t yAt, std::vector<double>& y, std::vector<double>& x)
 {
-    if (!NumbersOf(c, yAt, kAnyFunction, y) || !NumbersOf(c, yAt + 1, kAnyFunction, x))
+    // By position: a pair counts when both are numbers.
+    if (!PairedNumbersOf(c, yAt, yAt + 1, y, x, ErrorNA))
         return false;
-    if (y.size() != x.size() || y.empty()) {
+    if (y.empty()) {
         c.SetError(ErrorNA);
         return false;
     }

@@ -1,7 +1,9 @@
 // Text functions. Lengths and positions count UTF-16 units, 1-based.
 
 #include "formula/Arguments.h"
+#include "formula/NumberReader.h"
 #include "formula/TextValue.h"
+#include "formula/ValueText.h"
 #include "formula/functions/Criteria.h"
 #include "formula/functions/FunctionTable.h"
 #include "formula/functions/Gather.h"
@@ -80,7 +82,7 @@ uint8_t Concatenate(CCallContext& c)
             if (value.IsString())
                 joined += value.GetString();
             else if (!value.IsEmpty())
-                value.AppendTo(joined);
+                Utils::AppendValueText(value, joined);
             if (joined.size() > kMaxTextLength) {
                 c.SetError(Error::ErrorValue);
                 failed = true;
@@ -257,14 +259,14 @@ uint8_t Text(CCallContext& c)
     std::u16string format;
     if (c.ResultIsError() || !RequireText(1, c, format))
         return 0;
-    if (!value.IsNumber() && !(value.IsString() && Utils::IsNumber(value.GetString()))) {
+    double number = value.IsNumber() ? value.ToDouble() : 0;
+    if (!value.IsNumber() && !(value.IsString() && Utils::ReadNumberText(value.GetString(), number))) {
         if (value.IsString())
             *c.result = value;
         else
-            *c.result = value.ToString();
+            *c.result = Utils::ValueToText(value);
         return 0;
     }
-    const double number = value.IsNumber() ? value.ToDouble() : Utils::ParseNumber(value.GetString());
     std::u16string out;
     if (!FormatNumberText(number, format, out)) {
         c.SetError(Error::ErrorValue);
@@ -296,44 +298,6 @@ uint8_t Trim(CCallContext& c)
     return 0;
 }
 
-// A whole text of sign, digits, point and exponent in either letter case.
-bool WholeDecimal(std::u16string_view text, double& out)
-{
-    std::string narrow;
-    size_t i = 0, digits = 0;
-    auto take = [&](auto accept) {
-        while (i < text.size() && accept(text[i]))
-            narrow += static_cast<char>(text[i++]);
-    };
-    auto isDigit = [&](char16_t ch) {
-        const bool digit = ch >= u'0' && ch <= u'9';
-        digits += digit;
-        return digit;
-    };
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        narrow += static_cast<char>(text[i++]);
-    take(isDigit);
-    if (i < text.size() && text[i] == u'.') {
-        narrow += '.', ++i;
-        take(isDigit);
-    }
-    if (digits == 0)
-        return false;
-    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
-        narrow += 'e', ++i;
-        if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-            narrow += static_cast<char>(text[i++]);
-        digits = 0;
-        take(isDigit);
-        if (digits == 0)
-            return false;
-    }
-    if (i != text.size())
-        return false;
-    out = std::strtod(narrow.c_str(), nullptr);
-    return std::isfinite(out);
-}
-
 // The number a whole text stands for: plain numbers (with thousands
 // separators), percentages, dates and times. Anything else is #VALUE!.
 uint8_t Value(CCallContext& c)
@@ -355,25 +319,9 @@ uint8_t Value(CCallContext& c)
         c.SetError(Error::ErrorValue);
         return 0;
     }
-    std::u16string_view text = value.GetString();
-    while (!text.empty() && text.front() == u' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == u' ')
-        text.remove_suffix(1);
     double number = 0;
-    if (Utils::IsNumber(text)) {
-        *c.result = Utils::ParseNumber(text);
-        return 0;
-    }
-    if (WholeDecimal(text, number)) {
+    if (Utils::ReadNumberText(value.GetString(), number))
         *c.result = number;
-        return 0;
-    }
-    _st_variant parsed;
-    uint16_t format = 0xFFFF;
-    Utils::ParseValue(parsed, text, format);
-    if (!text.empty() && parsed.IsNumber())
-        *c.result = parsed.ToDouble();
     else
         c.SetError(Error::ErrorValue);
     return 0;

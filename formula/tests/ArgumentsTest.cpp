@@ -84,15 +84,19 @@ TEST_F(ArgumentsTest, NumbersFromEveryKindOfArgument)
 {
     At(1, 1);
     Arguments({u"12", u"", u"abc", true, _st_variant(Area(0, 2, 0, 2)), _st_variant(Area(0, 0, 2, 0))});
-    const std::pair<uint32_t, double> good[] = {{0, 12}, {1, 0}, {3, 1}, {4, 7}, {5, 20}};
+    const std::pair<uint32_t, double> good[] = {{0, 12}, {3, 1}, {4, 7}, {5, 20}};
     for (const auto& [i, expected] : good) {
         double out = -1;
         EXPECT_TRUE(GetNumber(i, context, out)) << i;
         EXPECT_EQ(out, expected) << i;
     }
     double out = 0;
-    EXPECT_FALSE(GetNumber(2, context, out));
-    EXPECT_EQ(result.GetError(), Spreadsheet::ErrorValue);
+    // Neither the empty text nor other text is a number.
+    for (uint32_t i : {1u, 2u}) {
+        result.Clear();
+        EXPECT_FALSE(GetNumber(i, context, out)) << i;
+        EXPECT_EQ(result.GetError(), Spreadsheet::ErrorValue) << i;
+    }
 
     Arguments({1.0});
     EXPECT_TRUE(GetNumber(3, context, out, true));

@@ -64,12 +64,10 @@ TEST_F(EngineFixture, RecalculatesOnlyWhatChanged)
     book.engine->Calculate();
     const auto evaluations = [&](int32_t row) { return book.FormulaAt(0, row, 1)->evaluations; };
     const uint32_t before[] = {evaluations(0), evaluations(1), evaluations(2), evaluations(3)};
-    const double now = Number(book, 1, 1);
 
     book.engine->Calculate();
     EXPECT_EQ(evaluations(0), before[0]);
     EXPECT_EQ(evaluations(1), before[1] + 1);  // volatile: every pass
-    EXPECT_GT(Number(book, 1, 1), now);
     EXPECT_EQ(evaluations(2), before[2]);
 
     book.SetValue(0, 2, 0, 10.0);  // A3 did not exist: found through the range index

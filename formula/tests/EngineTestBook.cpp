@@ -12,101 +12,6 @@ namespace EngineTest {
 
 namespace {
 
-using FunctionFactory::CCallContext;
-
-uint8_t Arithmetic(CCallContext& c, double (*op)(double, double), bool divide)
-{
-    double total = 0;
-    if (!FunctionFactory::GetNumber(0, c, total))
-        return 0;
-    if (c.ArgumentCount() == 1 && op != nullptr) {
-        *c.result = op(0, total);
-        return 0;
-    }
-    for (uint32_t i = 1; i < c.ArgumentCount(); ++i) {
-        double next = 0;
-        if (!FunctionFactory::GetNumber(i, c, next))
-            return 0;
-        if (divide && next == 0) {
-            c.SetError(Spreadsheet::ErrorDiv0);
-            return 0;
-        }
-        total = op(total, next);
-    }
-    *c.result = total;
-    return 0;
-}
-
-uint8_t Plus(CCallContext& c)
-{
-    return Arithmetic(c, [](double a, double b) { return a + b; }, false);
-}
-uint8_t Minus(CCallContext& c)
-{
-    return Arithmetic(c, [](double a, double b) { return a - b; }, false);
-}
-uint8_t Multiply(CCallContext& c)
-{
-    return Arithmetic(c, [](double a, double b) { return a * b; }, false);
-}
-uint8_t Divide(CCallContext& c)
-{
-    return Arithmetic(c, [](double a, double b) { return a / b; }, true);
-}
-
-uint8_t If(CCallContext& c)
-{
-    const _st_variant condition = FunctionFactory::GetValue(0, c);
-    uint32_t error = 0;
-    const CalculationEngine::Truth truth = CalculationEngine::TruthOf(condition, error);
-    if (truth == CalculationEngine::Truth::Error) {
-        c.SetError(error);
-        return 0;
-    }
-    const uint32_t branch = truth == CalculationEngine::Truth::True ? 1 : 2;
-    if (branch < c.ArgumentCount())
-        *c.result = FunctionFactory::ArgumentAt(c, branch);
-    else
-        *c.result = truth == CalculationEngine::Truth::True;
-    return 0;
-}
-
-uint8_t Now(CCallContext& c)
-{
-    static double tick = 0;
-    *c.result = ++tick;
-    return 0;
-}
-
-uint8_t Sum(CCallContext& c)
-{
-    double total = 0;
-    for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
-        const _st_variant& argument = FunctionFactory::ArgumentAt(c, i);
-        const _st_ref* ref = argument.GetRef();
-        if (ref != nullptr && ref->IsArea()) {
-            c.OfferReference(*ref, {237, static_cast<uint16_t>(i), 0});
-            for (int32_t row = ref->range.first.row; row <= ref->range.last.row; ++row)
-                for (int32_t column = ref->range.first.column; column <= ref->range.last.column; ++column) {
-                    const _st_variant value = c.CellValueAt({ref->sheet, {row, column}});
-                    if (value.IsError()) {
-                        *c.result = value;
-                        return 0;
-                    }
-                    if (value.IsNumber())
-                        total += value.ToDouble();
-                }
-            continue;
-        }
-        double number = 0;
-        if (!FunctionFactory::GetNumber(i, c, number))
-            return 0;
-        total += number;
-    }
-    *c.result = total;
-    return 0;
-}
-
 bool ReadCell(std::string_view text, _st_point& cell, bool& columnAbsolute, bool& rowAbsolute)
 {
     size_t i = 0;
@@ -136,20 +41,8 @@ bool ReadCell(std::string_view text, _st_point& cell, bool& columnAbsolute, bool
 
 } // namespace
 
-void RegisterTestHandlers(FunctionFactory::CRegistry& registry)
-{
-    registry.Register("+", Plus, 1);
-    registry.Register("-", Minus, 2);
-    registry.Register("*", Multiply, 3);
-    registry.Register("/", Divide, 4);
-    registry.Register("IF", If, 600);
-    registry.Register("NOW", Now, 409);
-    registry.Register("SUM", Sum, 237);
-}
-
 CTestBook::CTestBook()
 {
-    RegisterTestHandlers(registry);
     compiler = std::make_unique<FormulaCompiler::CCompiler>(*this);
     compiler->SetRegistry(&registry);
     engine = std::make_unique<CCalculationEngine>(*this);
@@ -213,9 +106,12 @@ std::unique_ptr<CTestFormula> CTestBook::Compile(const _st_origin& origin, const
 
 bool CTestBook::SetFormula(uint16_t sheet, int32_t row, int32_t column, const std::string& text)
 {
-    auto formula = Compile({sheet, row, column}, text, true);
+    // "{=...}" is a one-cell array formula.
+    const bool array = text.size() > 3 && text.front() == '{' && text.back() == '}';
+    auto formula = Compile({sheet, row, column}, array ? text.substr(1, text.size() - 2) : text, true);
     if (!formula)
         return false;
+    formula->array = array;
     CTestCell& cell = CellFor(sheet, row, column);
     if (cell.formula != nullptr)
         engine->RemoveFormula(*cell.formula);

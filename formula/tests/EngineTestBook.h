@@ -2,7 +2,7 @@
 // A stand-in for the workbook logic layer in the engine tests and
 // benchmarks: a sparse grid of cells on a few sheets, defined names, the
 // table of unknown function names, a console, and one compiler, registry and
-// engine. Only the handlers the tests need are registered.
+// engine. The registry is the real one, with every worksheet function.
 
 #include "formula/BookLogic.h"
 #include "formula/CalculationEngine.h"
@@ -43,6 +43,7 @@ public:
     {
         return {bytes.data(), static_cast<uint32_t>(bytes.size())};
     }
+    bool IsArray() const override { return array; }
     _st_origin Origin() const override { return origin; }
     _st_variant CurrentValue() const override { return *slot; }
     bool Store(const _st_variant& value) override
@@ -58,6 +59,7 @@ public:
     _st_origin origin;
     _st_variant* slot = nullptr;
     uint32_t evaluations = 0;
+    bool array = false;  // entered as "{=...}"
 };
 
 class CTestBook : public CalculationEngine::IBookLogic {
@@ -69,7 +71,7 @@ public:
 
     // Cell positions are 0-based; sheets are 0 ("Sheet1") and 1 ("Sheet2").
     void SetValue(uint16_t sheet, int32_t row, int32_t column, const _st_variant& value);
-    // False when the text does not compile.
+    // False when the text does not compile. "{=...}" enters a one-cell array formula.
     bool SetFormula(uint16_t sheet, int32_t row, int32_t column, const std::string& text);
     // A formula for a defined name ("=..."), created when new.
     bool SetNameFormula(const std::u16string& name, const std::string& text);
@@ -132,8 +134,5 @@ private:
     size_t m_cellCount = 0;
     std::vector<std::unique_ptr<CTestFormula>> m_formulas;
 };
-
-// Registers "+", "-", "*", "/", IF, NOW and SUM with plain handlers.
-void RegisterTestHandlers(FunctionFactory::CRegistry& registry);
 
 } // namespace EngineTest

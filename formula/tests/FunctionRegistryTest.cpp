@@ -12,7 +12,7 @@ TEST(FunctionRegistry, NamesHaveTheirFixedIdentifiers)
     const std::pair<const char*, uint16_t> cases[] = {
         {"sUm", 237},      {"SUM", 237},          {"+", 1},           {",", 16},      {" ", 15},
         {">=", 14},        {"CELL", 100},         {"HYPERLINK", 115}, {"MMULT", 247}, {"_xlfn.STDEV.S", 320},
-        {"STDEV.S", 320},  {"ceiling.math", 204}, {"FREQUENCY", 342}, {"DAYS", 416},  {"HEX2DEC", 521},
+        {"STDEV.S", 320},  {"ceiling.math", 248}, {"FREQUENCY", 342}, {"DAYS", 416},  {"HEX2DEC", 521},
         {"IF", 600},       {"_xlfn.xor", 608},    {"EFFECT", 719},    {"TYPE", 807},  {"DAVERAGE", 900},
         {"N", 901},        {"NA", 902},           {"_xludf.NA", 903}, {"SU", 0xFFFF}, {"SUMM", 0xFFFF},
         {"", 0xFFFF},

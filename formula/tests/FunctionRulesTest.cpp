@@ -94,7 +94,7 @@ TEST(FunctionRules, ElementwiseShapesFollowTheLargestOperand)
     book.Set("B1", u"x");
     book.Set("C2", true);
     EXPECT_EQ(Describe(Evaluate(book, "=ISNUMBER(A1:C2)", true)), "a2x3:b:TRUE|b:FALSE|b:FALSE|b:FALSE|b:FALSE|b:FALSE");
-    EXPECT_EQ(Describe(Evaluate(book, "=IF(A1:C2,{1;2;3},0)", true)), "a3x3:n:1|n:0|n:0|n:0|n:0|n:2|e:#N/A|e:#N/A|e:#N/A");
+    EXPECT_EQ(Describe(Evaluate(book, "=IF(A1:C2,{1;2;3},0)", true)), "a3x3:n:1|e:#VALUE!|n:0|n:0|n:0|n:2|e:#N/A|e:#N/A|e:#N/A");
     EXPECT_EQ(Describe(Evaluate(book, "=SQRT({4,-1,\"a\"})", true)), "a1x3:n:2|e:#NUM!|e:#VALUE!");
     EXPECT_EQ(Describe(Evaluate(book, "={1,2,3}/{1,0,1}", true)), "a1x3:n:1|e:#DIV/0!|n:3");
     // Outside array mode a multi-cell reference meets the home cell's row.
@@ -173,7 +173,7 @@ TEST(FunctionRules, EveryHandlerWritesAResult)
     const _st_variant samples[] = {_st_variant(), _st_variant(0.0), _st_variant(-1.5), _st_variant(u"x"),
                                    _st_variant(u""), _st_variant(true), _st_variant::Error(Spreadsheet::ErrorNA),
                                    _st_variant(_st_ref(0, 0, 0, 0, 1))};
-    for (const auto family : {FunctionFactory::OperatorFunctions(), FunctionFactory::MathFunctions(),
+    for (const auto family : {FunctionFactory::OperatorFunctions(), FunctionFactory::ComparisonFunctions(), FunctionFactory::MathFunctions(),
                               FunctionFactory::AggregateFunctions(), FunctionFactory::LogicalFunctions(),
                               FunctionFactory::InformationFunctions(), FunctionFactory::TextFunctions()}) {
         for (const auto& entry : family) {

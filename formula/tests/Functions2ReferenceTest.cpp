@@ -28,7 +28,6 @@ struct CDeparture {
 };
 
 const CDeparture kDepartures[] = {
-    {"=VLOOKUP(3,D1:E5,0)", "e:#VALUE!", "same as the reference"},
     {"=MATCH(6,G1:I3,0)", "n:6", "a two-dimensional range is searched row by row"},
     {"=SUM(INDEX(G1:I3,0,2))", "n:15", "row 0 selects the whole column"},
     {"=ROWS(INDEX(G1:I3,0,2))", "n:3", "row 0 selects the whole column"},
@@ -143,8 +142,15 @@ TEST(Functions2Reference, MatchesTheIndependentEngine)
         for (const CDeparture& d : kDepartures)
             if (formula == d.formula) {
                 const std::string e = d.expected;
-                kind = e.substr(0, e.find(':'));
-                text = e.substr(e.find(':') + 1);
+                const std::string ownKind = e.substr(0, e.find(':')), ownText = e.substr(e.find(':') + 1);
+                // A departure stays only while the reference answers otherwise.
+                const bool agrees = ownKind == kind &&
+                    (kind == "n" ? std::fabs(std::strtod(ownText.c_str(), nullptr) - std::strtod(text.c_str(), nullptr)) <=
+                                       1e-9 * std::max(1.0, std::fabs(std::strtod(text.c_str(), nullptr)))
+                                 : ownText == text);
+                EXPECT_FALSE(agrees) << formula << ": the reference now agrees; drop the departure (" << d.reason << ")";
+                kind = ownKind;
+                text = ownText;
             }
         const _st_variant actual = evaluator.Evaluate(formula, 200 + cases);
         if (kind[0] != 'a') {

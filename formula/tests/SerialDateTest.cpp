@@ -136,9 +136,9 @@ TEST(TextValue, DateTextGivesSerialAndFormat)
         {u"15/3/2020", true, Utils::DateToSerial(3, 2020, 15), 0xFFF6},
         {u"3/2020", true, Utils::DateToSerial(3, 2020, 1), 0xFFFB},
         {u"3/99", true, Utils::DateToSerial(3, 1999, 1), 0xFFFB},
-        {u"1/2/20", true, Utils::DateToSerial(1, 1920, 2), 0xFFFE},
+        {u"1/2/20", true, Utils::DateToSerial(1, 2020, 2), 0xFFFE},
+        {u"1/2/30", true, Utils::DateToSerial(1, 1930, 2), 0xFFFE},
         {u"2/30/2020", false, 0, 0},
-        {u"13/5", false, 0, 0},
         {u"/3/2020", false, 0, 0},
         {u"1/2/3/4", false, 0, 0},
         {u"3/", false, 0, 0},
@@ -158,15 +158,21 @@ TEST(TextValue, DateTextGivesSerialAndFormat)
     }
     double serial;
     uint16_t format;
+    // Two parts are read in the order of three: month first, unless the
+    // first part cannot be a month.
     ASSERT_TRUE(Utils::ParseDateSerial(u"5/3", serial, format));
     EXPECT_EQ(format, 0xFFF9);
     int y, m, d;
     Utils::SerialToDate(serial, y, m, d);
-    EXPECT_EQ(m * 100 + d, 305);
+    EXPECT_EQ(m * 100 + d, 503);
     ASSERT_TRUE(Utils::ParseDateSerial(u"5/20", serial, format));
-    EXPECT_EQ(format, 0xFFF6);
+    EXPECT_EQ(format, 0xFFF9);
     Utils::SerialToDate(serial, y, m, d);
     EXPECT_EQ(m * 100 + d, 520);
+    ASSERT_TRUE(Utils::ParseDateSerial(u"13/5", serial, format));
+    EXPECT_EQ(format, 0xFFF6);
+    Utils::SerialToDate(serial, y, m, d);
+    EXPECT_EQ(m * 100 + d, 513);
 }
 
 TEST(TextValue, TimeText)

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Computes the expected results of the lookup, statistical, date, financial
-and database function cases with an independent engine (gnumeric's
-ssconvert --recalc) and writes them to functions2_reference.tsv beside this
-script.
+and database function cases with two independent engines (gnumeric's
+ssconvert --recalc and LibreOffice, see reference_engines.py) and writes
+them to functions2_reference.tsv beside this script.
 
-Run by hand when the case list changes (apt-get install gnumeric first);
-the tests only read the generated file.
+Run by hand when the case list changes (apt-get install gnumeric first;
+LibreOffice is installed on first use); the tests only read the generated
+file. Where the engines disagree, a case line carries both answers and the
+choice with its reason (CHOICES below).
 
 Output lines, tab separated:
   cell  <A1>  <kind>  <value>            a data cell of the sheet "Data"
@@ -13,12 +15,10 @@ Output lines, tab separated:
 kind: n number, s text, b Boolean, e error, z empty; an array result is
 kind a<R>x<C> with the elements joined by '|' as kind:value.
 """
-import csv
 import os
-import subprocess
 import sys
-import tempfile
-from xml.sax.saxutils import escape
+
+import reference_engines
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -185,6 +185,10 @@ CASES = [
 
 
 # Names the reference engine knows only in their older form.
+# Where the two engines disagree: the engine whose answer the fixture takes,
+# and why. The tests list separately where we answer otherwise than both.
+CHOICES = {}
+
 ENGINE_NAMES = [
     ("NORM.S.DIST(1,TRUE)", "NORMSDIST(1)"), ("NORM.S.DIST(1,FALSE)", "NORMDIST(1,0,1,FALSE)"),
     ("STDEV.P(", "STDEVP("), ("STDEV.S(", "STDEV("), ("VAR.P(", "VARP("), ("VAR.S(", "VAR("),
@@ -199,110 +203,26 @@ def engine_form(formula):
     return formula
 
 
-def cell_xml(row, col, kind, value, formula=None):
-    if formula is not None:
-        return '<gnm:Cell Row="%d" Col="%d">%s</gnm:Cell>' % (row, col, escape(formula))
-    vt = {"n": 40, "s": 60, "b": 20}[kind]
-    return '<gnm:Cell Row="%d" Col="%d" ValueType="%d">%s</gnm:Cell>' % (row, col, vt, escape(value))
-
-
-def split_cell(a1):
-    letters = "".join(ch for ch in a1 if ch.isalpha())
-    col = 0
-    for ch in letters:
-        col = col * 26 + ord(ch) - 64
-    return int(a1[len(letters):]) - 1, col - 1
-
-
-def case_formulas():
-    """Each case as one or more cells: arrays are read through INDEX."""
+def engine_formulas():
+    """Each case as one or more engine cells: arrays are read through INDEX."""
     out = []
     for case in CASES:
         if isinstance(case, tuple):
             formula, rows, cols = case
             for r in range(1, rows + 1):
                 for c in range(1, cols + 1):
-                    out.append((formula, "=INDEX(%s,%d,%d)" % (engine_form(formula)[1:], r, c)))
+                    out.append("=INDEX(%s,%d,%d)" % (engine_form(formula)[1:], r, c))
         else:
-            out.append((case, engine_form(case)))
+            out.append(engine_form(case))
     return out
 
 
-# The cases sit from column AA of the data sheet on, each beside TYPE and
-# ISBLANK of itself, away from the data.
-CASE_COL = 26
-
-
-def build_book(path):
-    cells = []
-    for entry in DATA:
-        row, col = split_cell(entry[0])
-        cells.append(cell_xml(row, col, entry[1], entry[2]))
-    formulas = case_formulas()
-    for i, (_, cell) in enumerate(formulas):
-        cells.append(cell_xml(i, CASE_COL, None, None, cell))
-        cells.append(cell_xml(i, CASE_COL + 1, None, None, "=TYPE(AA%d)" % (i + 1)))
-        cells.append(cell_xml(i, CASE_COL + 2, None, None, "=ISBLANK(AA%d)" % (i + 1)))
-    xml = ('<?xml version="1.0" encoding="UTF-8"?>\n'
-           '<gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd">'
-           '<gnm:SheetNameIndex><gnm:SheetName>Data</gnm:SheetName></gnm:SheetNameIndex>'
-           '<gnm:Sheets><gnm:Sheet><gnm:Name>Data</gnm:Name><gnm:MaxCol>%d</gnm:MaxCol>'
-           '<gnm:MaxRow>%d</gnm:MaxRow><gnm:Cells>%s</gnm:Cells>'
-           '</gnm:Sheet></gnm:Sheets></gnm:Workbook>\n') % (CASE_COL + 3, len(formulas) + 30,
-                                                             "".join(cells))
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(xml)
-    return formulas
-
-
-def read_rows(path):
-    with open(path, encoding="utf-8", newline="") as f:
-        return list(csv.reader(f, delimiter=";"))
-
-
-def typed(text, type_code, blank):
-    if blank == "TRUE":
-        return "z", ""
-    if type_code == "1":
-        return "n", text
-    if type_code == "4":
-        return "b", text
-    if type_code == "16":
-        return "e", text
-    return "s", text
-
-
 def main():
-    with tempfile.TemporaryDirectory() as tmp:
-        book = os.path.join(tmp, "cases.xml")
-        formulas = build_book(book)
-        out_path = os.path.join(tmp, "cases.txt")
-        # Raw numbers keep every digit for the tolerance checks.
-        subprocess.run(["ssconvert", "--recalc", "-T", "Gnumeric_stf:stf_assistant",
-                        "-O", "sheet=Data format=raw separator=;", book, out_path],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        rows = read_rows(out_path)
-
-    results = []
-    for i, (formula, _) in enumerate(formulas):
-        row = rows[i] if i < len(rows) else []
-        row += [""] * (CASE_COL + 3 - len(row))
-        results.append((formula, typed(row[CASE_COL], row[CASE_COL + 1], row[CASE_COL + 2])))
-
-    lines = ["# Generated by generate_functions2_reference.py with gnumeric's ssconvert; do not edit."]
+    results, both = reference_engines.run(DATA, engine_formulas())
+    lines = [reference_engines.header("generate_functions2_reference.py", both)]
     for entry in DATA:
         lines.append("\t".join(["cell", entry[0], entry[1], entry[2]]))
-    i = 0
-    for case in CASES:
-        if isinstance(case, tuple):
-            formula, nr, nc = case
-            parts = ["%s:%s" % results[i + k][1] for k in range(nr * nc)]
-            lines.append("\t".join(["case", formula, "a%dx%d" % (nr, nc), "|".join(parts)]))
-            i += nr * nc
-        else:
-            kind, value = results[i][1]
-            lines.append("\t".join(["case", case, kind, value]))
-            i += 1
+    lines += reference_engines.case_lines(CASES, None, results, CHOICES)
     with open(os.path.join(HERE, "functions2_reference.tsv"), "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
     return 0

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Computes the expected results of the worksheet-function cases with an
-independent engine (gnumeric's ssconvert --recalc) and writes them to
-functions_reference.tsv beside this script.
+"""Computes the expected results of the worksheet-function cases with two
+independent engines (gnumeric's ssconvert --recalc and LibreOffice, see
+reference_engines.py) and writes them to functions_reference.tsv beside
+this script.
 
-Run by hand when the case list changes (apt-get install gnumeric first);
-the tests only read the generated file.
+Run by hand when the case list changes (apt-get install gnumeric first;
+LibreOffice is installed on first use); the tests only read the generated
+file. Where the engines disagree, a case line carries both answers and the
+choice with its reason (CHOICES below).
 
 Output lines, tab separated:
   cell  <A1>  <kind>  <value>  <flags>   a data cell of the sheet "Data"
@@ -14,10 +17,9 @@ kind: n number, s text, b Boolean, e error, z empty; an array result is
 kind a<R>x<C> with the elements joined by '|' as kind:value.
 """
 import os
-import subprocess
 import sys
-import tempfile
-from xml.sax.saxutils import escape
+
+import reference_engines
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -44,6 +46,12 @@ DATA = [
     ("H1", "b", "TRUE"), ("H2", "s", "x"), ("H3", "n", "1"),
 ]
 HIDDEN_ROWS = [23]
+
+# Where the two engines disagree: the engine whose answer the fixture takes,
+# and why. The tests list separately where we answer otherwise than both.
+CHOICES = {
+    '=SUBTOTAL(109,E20:E24)': ("gnumeric", "hidden rows reach only the gnumeric book"),
+}
 
 # Formulas evaluated on the sheet "Data" (cell references are to it).
 # An entry (formula, rows, columns) has an array result of that size.
@@ -153,108 +161,29 @@ CASES = [
 ]
 
 
-def cell_xml(row, col, kind, value, formula=None):
-    if formula is not None:
-        return '<gnm:Cell Row="%d" Col="%d">%s</gnm:Cell>' % (row, col, escape(formula))
-    vt = {"n": 40, "s": 60, "b": 20}[kind]
-    return '<gnm:Cell Row="%d" Col="%d" ValueType="%d">%s</gnm:Cell>' % (row, col, vt, escape(value))
-
-
-def split_cell(a1):
-    letters = "".join(ch for ch in a1 if ch.isalpha())
-    col = 0
-    for ch in letters:
-        col = col * 26 + ord(ch) - 64
-    return int(a1[len(letters):]) - 1, col - 1
-
-
-def case_formulas():
-    """Each case as one or more cells: arrays are read through INDEX."""
+def engine_formulas():
+    """Each case as one or more engine cells: arrays are read through INDEX."""
     out = []
     for case in CASES:
         if isinstance(case, tuple):
             formula, rows, cols = case
             for r in range(1, rows + 1):
                 for c in range(1, cols + 1):
-                    out.append((formula, "=INDEX(%s,%d,%d)" % (formula[1:], r, c)))
+                    out.append("=INDEX(%s,%d,%d)" % (formula[1:], r, c))
         else:
-            out.append((case, case))
+            out.append(case)
     return out
 
 
-def build_book(path):
-    cells = []
-    for entry in DATA:
-        row, col = split_cell(entry[0])
-        cells.append(cell_xml(row, col, entry[1], entry[2], entry[3] if len(entry) > 3 else None))
-    # The cases sit in column Z of the data sheet, each beside =TYPE() of itself.
-    formulas = case_formulas()
-    for i, (_, cell) in enumerate(formulas):
-        cells.append(cell_xml(i, 25, None, None, cell))
-        cells.append(cell_xml(i, 26, None, None, "=TYPE(Z%d)" % (i + 1)))
-        cells.append(cell_xml(i, 27, None, None, "=ISBLANK(Z%d)" % (i + 1)))
-    rows = "".join('<gnm:RowInfo No="%d" Unit="12.8" Hidden="1"/>' % (r - 1) for r in HIDDEN_ROWS)
-    xml = ('<?xml version="1.0" encoding="UTF-8"?>\n'
-           '<gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd">'
-           '<gnm:SheetNameIndex><gnm:SheetName>Data</gnm:SheetName></gnm:SheetNameIndex>'
-           '<gnm:Sheets><gnm:Sheet><gnm:Name>Data</gnm:Name><gnm:MaxCol>28</gnm:MaxCol>'
-           '<gnm:MaxRow>%d</gnm:MaxRow><gnm:Rows>%s</gnm:Rows><gnm:Cells>%s</gnm:Cells>'
-           '</gnm:Sheet></gnm:Sheets></gnm:Workbook>\n') % (len(formulas) + 30, rows, "".join(cells))
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(xml)
-    return formulas
-
-
-def read_csv(path):
-    import csv
-    with open(path, encoding="utf-8", newline="") as f:
-        return list(csv.reader(f))
-
-
-def typed(text, type_code, blank):
-    if blank == "TRUE":
-        return "z", ""
-    if type_code == "1":
-        return "n", text
-    if type_code == "4":
-        return "b", text
-    if type_code == "16":
-        return "e", text
-    return "s", text
-
-
 def main():
-    with tempfile.TemporaryDirectory() as tmp:
-        book = os.path.join(tmp, "cases.gnumeric")
-        formulas = build_book(book)
-        csv_path = os.path.join(tmp, "cases.csv")
-        subprocess.run(["ssconvert", "--recalc", book, csv_path], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        rows = read_csv(csv_path)
-
-    results = []
-    for i, (formula, _) in enumerate(formulas):
-        row = rows[i] if i < len(rows) else []
-        row += [""] * (28 - len(row))
-        results.append((formula, typed(row[25], row[26], row[27])))
-
-    lines = ["# Generated by generate_functions_reference.py with gnumeric's ssconvert; do not edit."]
+    results, both = reference_engines.run(DATA, engine_formulas(), HIDDEN_ROWS)
+    lines = [reference_engines.header("generate_functions_reference.py", both)]
     for entry in DATA:
         lines.append("\t".join(["cell", entry[0], entry[1], entry[2],
                                 "subtotal" if len(entry) > 3 and "SUBTOTAL" in entry[3] else ""]))
     for r in HIDDEN_ROWS:
         lines.append("hidden\t%d" % r)
-    i = 0
-    for case in CASES:
-        if isinstance(case, tuple):
-            formula, nr, nc = case
-            parts = ["%s:%s" % results[i + k][1] for k in range(nr * nc)]
-            lines.append("\t".join(["case", formula, "a%dx%d" % (nr, nc), "|".join(parts)]))
-            i += nr * nc
-        else:
-            kind, value = results[i][1]
-            lines.append("\t".join(["case", case, kind, value]))
-            i += 1
+    lines += reference_engines.case_lines(CASES, None, results, CHOICES)
     with open(os.path.join(HERE, "functions_reference.tsv"), "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
     return 0

@@ -1,0 +1,411 @@
+// Everyday formulas through the compiler, the calculation engine and the
+// real registry, on a small sheet: comparisons, coercion of text, numbers
+// as text, errors passing on, blank against empty text, lookups and arrays.
+// The expected values are those two independent spreadsheet engines agree on.
+
+#include "FunctionTestSupport.h"
+
+#include "formula/tests/EngineTestBook.h"
+
+#include "foundation/ErrorCode.h"
+#include "foundation/VariantArray.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CResultCase {
+    const char* formula;
+    const char* expected;  // as FunctionTest::Describe writes it
+};
+
+// The sheet the cases read (0-based row, column):
+//   A1:A6  1, 5, "abc", TRUE, (blank), #DIV/0!
+//   B1:B6  2, 4, 6, 8, 10, 12
+//   C1:C4  "", "x", (blank), 0
+//   D1:D4  "apple", "banana", "apricot", "a*c"  with E1:E4  1, 2, 3, 4
+//   F1:F3  "3", " 12 ", "2024-01-31" (numbers as text)
+class FormulaResultsBook {
+public:
+    FormulaResultsBook()
+    {
+        auto set = [&](int32_t row, int32_t column, const _st_variant& v) { book.SetValue(0, row, column, v); };
+        book.loading = true;
+        const _st_variant a[] = {1.0, 5.0, u"abc", true, _st_variant(), _st_variant::Error(Spreadsheet::ErrorDiv0)};
+        for (int32_t r = 0; r < 6; ++r) {
+            if (!a[r].IsEmpty())
+                set(r, 0, a[r]);
+            set(r, 1, 2.0 * (r + 1));
+        }
+        set(0, 2, u"");
+        set(1, 2, u"x");
+        set(3, 2, 0.0);
+        const char16_t* fruit[] = {u"apple", u"banana", u"apricot", u"a*c"};
+        for (int32_t r = 0; r < 4; ++r) {
+            set(r, 3, fruit[r]);
+            set(r, 4, r + 1.0);
+        }
+        set(0, 5, u"3");
+        set(1, 5, u" 12 ");
+        set(2, 5, u"2024-01-31");
+    }
+
+    // Enters every case in column Z, calculates, and checks each result.
+    void Check(const std::vector<CResultCase>& cases)
+    {
+        const int32_t column = 25;
+        for (size_t i = 0; i < cases.size(); ++i)
+            ASSERT_TRUE(book.SetFormula(0, static_cast<int32_t>(i) + 100, column, cases[i].formula)) << cases[i].formula;
+        book.loading = false;
+        book.engine->Rebuild();
+        book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+        for (size_t i = 0; i < cases.size(); ++i) {
+            _st_variant value = book.Value(0, static_cast<int32_t>(i) + 100, column);
+            if (const _st_variant::Array* array = value.GetArray(); array != nullptr && std::string(cases[i].expected)[0] != 'a')
+                value = array->elements.front();
+            const std::string actual = FunctionTest::Describe(value);
+            EXPECT_TRUE(Same(cases[i].expected, actual))
+                << cases[i].formula << "\n  expected " << cases[i].expected << "\n  actual   " << actual;
+        }
+    }
+
+    EngineTest::CTestBook book;
+
+    // Numbers to 12 digits; the reference engine that keeps Booleans as 1
+    // and 0 and names argument errors "Err:5xx" agrees in those forms.
+    static bool Same(const std::string& expected, const std::string& actual)
+    {
+        if (expected == actual)
+            return true;
+        if (expected.rfind("e:Err:5", 0) == 0)
+            return actual == "e:#NUM!" || actual == "e:#VALUE!";
+        if (expected.rfind("n:", 0) != 0 || actual.rfind("n:", 0) != 0)
+            return false;
+        const double x = std::strtod(expected.c_str() + 2, nullptr), y = std::strtod(actual.c_str() + 2, nullptr);
+        return std::fabs(x - y) <= 1e-12 * std::max(1.0, std::fabs(x));
+    }
+};
+
+const std::vector<CResultCase> kComparisonOperators = {
+    {"=A1>3", "b:FALSE"},
+    {"=A2>3", "b:TRUE"},
+    {"=IF(A2>3,1,2)", "n:1"},
+    {"=0.1+0.2=0.3", "b:TRUE"},
+    {"=1E-9=2E-9", "b:FALSE"},
+    {"=\"a\"<\"B\"", "b:TRUE"},
+    {"=\"a\"=\"A\"", "b:TRUE"},
+    {"=TRUE>FALSE", "b:TRUE"},
+    {"=0=FALSE", "b:FALSE"},
+    {"=1<\"a\"", "b:TRUE"},
+    {"=\"z\"<TRUE", "b:TRUE"},
+    {"=99>\"1\"", "b:FALSE"},
+    {"=A5=0", "b:TRUE"},
+    {"=A5=\"\"", "b:TRUE"},
+    {"=A5=FALSE", "b:TRUE"},
+    {"=A5<1", "b:TRUE"},
+    {"=C1=A5", "b:TRUE"},
+    {"=A6=1", "e:#DIV/0!"},
+    {"=1<>#N/A", "e:#N/A"},
+    {"=2>=2", "b:TRUE"},
+    {"=2<=1", "b:FALSE"},
+    {"=\"abc\"<>\"ABC\"", "b:FALSE"},
+    {"=SUMPRODUCT(--(B1:B6>5))", "n:4"},
+    {"{={1,5,9}>4}", "a1x3:b:FALSE|b:TRUE|b:TRUE"},
+    {"=SUMPRODUCT((B1:B6>5)*(A1:A6<>\"abc\"))", "e:#DIV/0!"},
+    {"=SUMPRODUCT((B1:B4>5)*(A1:A4<>\"abc\"))", "n:1"},
+    {"=SUM((B1:B6>5)*1)", "e:#VALUE!"},
+    {"{=SUM((B1:B6>5)*1)}", "n:4"},
+};
+
+TEST(FormulaResults, ComparisonOperators)
+{
+    FormulaResultsBook book;
+    book.Check(kComparisonOperators);
+}
+
+const std::vector<CResultCase> kTextReadsAsNumbersDatesAndTimes = {
+    {"=\"2024-01-31\"+0", "n:45322"},
+    {"=F3+0", "n:45322"},
+    {"=\"1/31/2024\"+0", "n:45322"},
+    {"=\"31-Jan-2024\"+0", "n:45322"},
+    {"=HOUR(\"14:30\")", "n:14"},
+    {"=\"2:30 PM\"*24", "n:14.5"},
+    {"=\"2024-01-31 12:00\"+0", "n:45322.5"},
+    {"=VALUE(\"$1,000\")", "n:1000"},
+    {"=VALUE(\"(100)\")", "n:-100"},
+    {"=VALUE(\"1 1/2\")", "n:1.5"},
+    {"=VALUE(\"50%\")", "n:0.5"},
+    {"=VALUE(\" 1.5e3 \")", "n:1500"},
+    {"=VALUE(\"1,23\")", "e:#VALUE!"},
+    {"=VALUE(\"12abc\")", "e:#VALUE!"},
+    {"=\" 12 \"+0", "n:12"},
+    {"=F2*2", "n:24"},
+    {"=\"\"+1", "e:#VALUE!"},
+    {"=C1+1", "e:#VALUE!"},
+    {"=\"abc\"+1", "e:#VALUE!"},
+    {"=\"TRUE\"+0", "e:#VALUE!"},
+    {"=\"1E999\"+0", "e:#VALUE!"},
+    {"=COUNTIF(B1:B6,\"> 3\")", "n:5"},
+    {"=COUNTIF(B1:B6,\">=1E1\")", "n:2"},
+    {"=COUNTIF(F1:F3,\">2024-01-01\")", "n:0"},
+    {"=123456789012345678", "n:123456789012345680"},
+    {"=1E999", "e:#NUM!"},
+    {"=SUM({1E999,1})", "e:#NUM!"},
+    {"=IF(\"yes\",1,2)", "e:#VALUE!"},
+    {"=IF(\"true\",1,2)", "n:1"},
+};
+
+TEST(FormulaResults, TextReadsAsNumbersDatesAndTimes)
+{
+    FormulaResultsBook book;
+    book.Check(kTextReadsAsNumbersDatesAndTimes);
+}
+
+const std::vector<CResultCase> kNumbersAsText = {
+    {"=1234567.891&\"\"", "s:1234567.891"},
+    {"=1/3&\"\"", "s:0.333333333333333"},
+    {"=2/3&\"\"", "s:0.666666666666667"},
+    {"=1E-300&\"\"", "s:1E-300"},
+    {"=1E+20&\"\"", "s:1E+20"},
+    {"=123456789012345&\"\"", "s:123456789012345"},
+    {"=1234567890123456&\"\"", "s:1.23456789012346E+15"},
+    {"=0.0001&\"\"", "s:0.0001"},
+    {"=-0&\"\"", "s:0"},
+    {"=(0.1+0.2)&\"\"", "s:0.3"},
+    {"=LEN(1/3)", "n:17"},
+    {"=CONCATENATE(1/4,\"x\")", "s:0.25x"},
+};
+
+TEST(FormulaResults, NumbersAsText)
+{
+    FormulaResultsBook book;
+    book.Check(kNumbersAsText);
+}
+
+// A1:A6 holds #DIV/0! in A6.
+const std::vector<CResultCase> kErrorsPassOnThroughNumberLists = {
+    {"=AVERAGE(1/0,2)", "e:#DIV/0!"},
+    {"=AVERAGE(A1:A6)", "e:#DIV/0!"},
+    {"=AVERAGE(A1:A5)", "n:3"},
+    {"=MEDIAN(A1:A6)", "e:#DIV/0!"},
+    {"=STDEV(A1:A6)", "e:#DIV/0!"},
+    {"=VAR(A1:A6)", "e:#DIV/0!"},
+    {"=SMALL(A1:A6,1)", "e:#DIV/0!"},
+    {"=LARGE(A1:A6,1)", "e:#DIV/0!"},
+    {"=PERCENTILE(A1:A6,0.5)", "e:#DIV/0!"},
+    {"=RANK(1,A1:A6)", "e:#DIV/0!"},
+    {"=MODE(A1:A6,1)", "e:#DIV/0!"},
+    {"=NPV(0.1,A1:A6)", "e:#DIV/0!"},
+    {"=AVERAGEA(A1:A6)", "e:#DIV/0!"},
+    {"=OR(A1:A6)", "e:#DIV/0!"},
+    {"=AND(A1:A6)", "e:#DIV/0!"},
+    {"=OR(TRUE,#N/A)", "e:#N/A"},
+    {"=FORECAST(1,A1:A6,B1:B6)", "e:#DIV/0!"},
+    {"=MEDIAN({1,2,#N/A})", "e:#N/A"},
+};
+
+TEST(FormulaResults, ErrorsPassOnThroughNumberLists)
+{
+    FormulaResultsBook book;
+    book.Check(kErrorsPassOnThroughNumberLists);
+}
+
+// C1:C4 holds "", "x", a blank and 0.
+const std::vector<CResultCase> kBlankAgainstEmptyText = {
+    {"=COUNTA(C1:C4)", "n:3"},
+    {"=COUNTIF(C1:C4,\"\")", "n:2"},
+    {"=COUNTIF(C1:C4,\"<>x\")", "n:3"},
+    {"=COUNTIF(A1:B6,\"\")", "n:1"},
+    {"=SUMIF(C1:C4,\"=\",B1:B4)", "n:6"},
+    {"=SUMIF(C1:C4,\"<>\",B1:B4)", "n:14"},
+    {"=SUMIF(C1:C4,\"\",B1:B4)", "n:8"},
+    {"=NOT(A5)", "b:TRUE"},
+    {"=NOT(\"x\")", "e:#VALUE!"},
+    {"=INDEX(B1:B12,8)", "n:0"},
+    {"=IF(TRUE,)", "n:0"},
+    {"=A5", "n:0"},
+};
+
+TEST(FormulaResults, BlankAgainstEmptyText)
+{
+    FormulaResultsBook book;
+    book.Check(kBlankAgainstEmptyText);
+}
+
+// D1:D4 "apple", "banana", "apricot", "a*c" beside 1 to 4.
+const std::vector<CResultCase> kExactLookupsTakeWildcards = {
+    {"=VLOOKUP(\"ap*\",D1:E4,2,FALSE)", "n:1"},
+    {"=VLOOKUP(\"b?nana\",D1:E4,2,FALSE)", "n:2"},
+    {"=VLOOKUP(\"a~*c\",D1:E4,2,FALSE)", "n:4"},
+    {"=VLOOKUP(\"*x*\",D1:E4,2,FALSE)", "e:#N/A"},
+    {"=VLOOKUP(\"apricot\",D1:E4,2,)", "n:3"},
+    {"=VLOOKUP(\"apricot\",D1:E4,2,A5)", "n:3"},
+    {"=HLOOKUP(\"x*\",C2:C4,1,FALSE)", "s:x"},
+    {"=MATCH(\"*cot\",D1:D4,0)", "n:3"},
+    {"=MATCH(\"B*\",D1:D4,0)", "n:2"},
+    {"=MATCH(\"a?c\",D1:D4,0)", "n:4"},
+};
+
+TEST(FormulaResults, ExactLookupsTakeWildcards)
+{
+    FormulaResultsBook book;
+    book.Check(kExactLookupsTakeWildcards);
+}
+
+const std::vector<CResultCase> kArraysInsideSumproductAndArrayFormulas = {
+    {"=SUMPRODUCT(B1:B5*2)", "n:60"},
+    {"=SUMPRODUCT(--(B1:B6>5))", "n:4"},
+    {"=SUMPRODUCT((B1:B4>5)*(A1:A4<>\"abc\"))", "n:1"},
+    {"=SUMPRODUCT((B1:B6>5)*(A1:A6<>\"abc\"))", "e:#DIV/0!"},
+    {"=SUMPRODUCT(LEN(D1:D4))", "n:21"},
+    {"=SUM(ROW(A1:A4))", "n:10"},
+    {"{=SUM(LEN({\"a\",\"bb\"}))}", "n:3"},
+    {"{=SUM(ABS({-1,2,-3}))}", "n:6"},
+    {"{=SUM(IF(B1:B6>5,B1:B6))}", "n:36"},
+};
+
+TEST(FormulaResults, ArraysInsideSumproductAndArrayFormulas)
+{
+    FormulaResultsBook book;
+    book.Check(kArraysInsideSumproductAndArrayFormulas);
+}
+
+const std::vector<CResultCase> kRangesPairByPosition = {
+    {"=AVERAGEIF(C1:C4,\"<>x\",B1:B4)", "n:5.333333333333333"},
+    {"=AVERAGEIFS(B1:B4,C1:C4,\"<>x\")", "n:5.333333333333333"},
+    {"=AVERAGEIFS(B1:B4,C1:C3,\"<>x\")", "e:#VALUE!"},
+    {"=COUNTIFS(C1:C4,\"\",B1:B4,\">2\")", "n:1"},
+    {"=COUNTIFS(C1:C4,\"\",B1:B3,\">2\")", "e:#VALUE!"},
+    {"=COUNTIFS(A1:A10,\"\")", "n:5"},
+    {"=LOOKUP(3,E1:E4,D1:D4)", "s:apricot"},
+    {"=LOOKUP(2.5,C3:C6,B3:B6)", "n:8"},
+    {"=SLOPE(B1:B5,A1:A5)", "n:0.5"},
+    {"=INTERCEPT(B1:B5,A1:A5)", "n:1.5"},
+    {"=FORECAST(3,B1:B5,A1:A5)", "n:3"},
+    {"=XNPV(0.1,{-100,110},{43831,44197})", "n:-0.0261089690438794"},
+    // Kept on purpose: the average range takes the criteria range's
+    // shape from its top-left cell, as SUMIF's sum range does.
+    {"=AVERAGEIF(C1:C4,\"\",B1)", "n:4"},
+    // Lists of different sizes do not pair.
+    {"=SLOPE(B1:B4,A1:A5)", "e:#N/A"},
+};
+
+TEST(FormulaResults, RangesPairByPosition)
+{
+    FormulaResultsBook book;
+    book.Check(kRangesPairByPosition);
+}
+
+const std::vector<CResultCase> kFunctionNamesAndRules = {
+    {"=NORM.DIST(1,0,1,TRUE)", "n:0.841344746068543"},
+    {"=NORM.INV(0.5,3,2)", "n:3"},
+    {"=NORM.S.DIST(0,TRUE)", "n:0.5"},
+    {"=NORM.S.INV(0.5)", "n:0"},
+    {"=LOGNORM.DIST(1,0,1,TRUE)", "n:0.5"},
+    {"=LOGNORM.INV(0.5,0,1)", "n:1"},
+    {"=CEILING.MATH(2.5,-2)", "n:4"},
+    {"=CEILING.MATH(-2.5,2)", "n:-2"},
+    {"=CEILING.MATH(-2.5,2,1)", "n:-4"},
+    {"=CEILING(2.5,-2)", "e:#NUM!"},
+    {"=FLOOR.MATH(-2.5,1,1)", "n:-2"},
+    {"=FLOOR.MATH(-2.5)", "n:-3"},
+    {"=FLOOR.MATH(2.5,-2)", "n:2"},
+    {"=DAYS360(DATE(2024,2,29),DATE(2024,3,31))", "n:30"},
+    {"=DAYS360(DATE(2024,2,29),DATE(2024,3,31),TRUE)", "n:31"},
+    {"=HOUR(0.99999999)", "n:23"},
+    {"=MINUTE(0.99999999)", "n:59"},
+    {"=SECOND(0.99999999)", "n:59"},
+    {"=HOUR(0.75)", "n:18"},
+    {"=MAXA(A3:A4)", "n:1"},
+    {"=MINA(A3:A4)", "n:0"},
+    {"=MAX(A3:A4)", "n:0"},
+    {"=FIXED(1234.567,,TRUE)", "s:1234.57"},
+    {"=FIXED(1234.567,1)", "s:1,234.6"},
+};
+
+TEST(FormulaResults, FunctionNamesAndRules)
+{
+    FormulaResultsBook book;
+    book.Check(kFunctionNamesAndRules);
+}
+
+const std::vector<CResultCase> kR1C1TextInIndirectAndAddress = {
+    {"=INDIRECT(\"R3C1\",FALSE)", "s:abc"},
+    {"=INDIRECT(\"r2c2\",FALSE)", "n:4"},
+    {"=SUM(INDIRECT(\"R1C2:R3C2\",FALSE))", "n:12"},
+    {"=SUM(INDIRECT(\"Sheet1!R1C2:R2C2\",FALSE))", "n:6"},
+    {"=INDIRECT(\"R0C1\",FALSE)", "e:#REF!"},
+    {"=INDIRECT(\"A1\",FALSE)", "e:#REF!"},
+    {"=INDIRECT(\"R3C1X\",FALSE)", "e:#REF!"},
+    {"=INDIRECT(\"A2\")", "n:5"},
+    {"=ADDRESS(2,3,1,FALSE)", "s:R2C3"},
+    {"=ADDRESS(2,3,4,FALSE)", "s:R[2]C[3]"},
+    {"=ADDRESS(2,3,2,FALSE)", "s:R2C[3]"},
+    {"=ADDRESS(2,3)", "s:$C$2"},
+};
+
+TEST(FormulaResults, R1C1TextInIndirectAndAddress)
+{
+    FormulaResultsBook book;
+    book.Check(kR1C1TextInIndirectAndAddress);
+}
+
+// Where we answer otherwise than the reference fixture, and why. A departure
+// fails as soon as the reference comes to agree with us.
+const std::map<std::string, const char*> kDepartures = {
+    {"=\"TRUE\"+0", "TRUE is a Boolean word, not number text; IF reads it, arithmetic does not"},
+    {"=1234567890123456&\"\"", "numbers become text with at most 15 significant digits"},
+    {"=1E+20&\"\"", "the E form writes the exponent with at least two digits, not three"},
+    {"=SLOPE(B1:B4,A1:A5)", "lists of different sizes do not pair: #N/A, as for every pairing function"},
+    {"=SUM(INDIRECT(\"Sheet1!R1C2:R2C2\",FALSE))", "the reference book's sheet is named Data"},
+    {"=SECOND(0.99999999)", "a time just before midnight is still 23:59:59"},
+    {"=\"1E999\"+0", "text beyond the double range reads as no number"},
+};
+
+TEST(FormulaResults, EveryCaseAgreesWithTheReferenceEngines)
+{
+    const char* dir = std::getenv("BRINDLE_TEST_DATA");
+    std::ifstream in(std::string(dir ? dir : "formula/tests/data") + "/formula_results_reference.tsv");
+    ASSERT_TRUE(in.good()) << "the reference fixture was not found";
+    std::map<std::string, std::string> reference;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> parts;
+        std::stringstream stream(line);
+        std::string part;
+        while (std::getline(stream, part, '\t'))
+            parts.push_back(part);
+        if (parts.size() >= 3 && parts[0] == "case")
+            reference[parts[1]] = parts[2] + ":" + (parts.size() > 3 ? parts[3] : "");
+    }
+    size_t checked = 0;
+    for (const auto* table : {&kComparisonOperators, &kTextReadsAsNumbersDatesAndTimes, &kNumbersAsText,
+                              &kErrorsPassOnThroughNumberLists, &kBlankAgainstEmptyText, &kExactLookupsTakeWildcards,
+                              &kArraysInsideSumproductAndArrayFormulas, &kRangesPairByPosition, &kFunctionNamesAndRules,
+                              &kR1C1TextInIndirectAndAddress}) {
+        for (const CResultCase& c : *table) {
+            auto found = reference.find(c.formula);
+            if (found == reference.end()) {
+                EXPECT_EQ(c.formula[0], '{') << c.formula << ": not in the reference fixture; regenerate it";
+                continue;
+            }
+            ++checked;
+            const bool agrees = FormulaResultsBook::Same(found->second, c.expected);
+            if (kDepartures.count(c.formula) != 0)
+                EXPECT_FALSE(agrees) << c.formula << ": the reference now agrees; drop the departure";
+            else
+                EXPECT_TRUE(agrees) << c.formula << "\n  reference " << found->second << "\n  ours      " << c.expected;
+        }
+    }
+    EXPECT_GT(checked, 100u);
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""Computes the everyday-formula cases of FormulaResultsTest.cpp with two
+independent engines (gnumeric's ssconvert --recalc and LibreOffice, see
+reference_engines.py) and writes formula_results_reference.tsv beside this
+script. The cases are read from the tables of the test, so that the test
+and the fixture list the same formulas; one-cell array formulas ("{=...}")
+are left to the test.
+
+Run by hand when the cases change (apt-get install gnumeric first;
+LibreOffice is installed on first use); the tests only read the generated
+file. Where the engines disagree, a case line carries both answers and the
+choice with its reason (CHOICES below).
+"""
+import os
+import re
+import sys
+
+import reference_engines
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# The sheet of FormulaResultsBook.
+DATA = [
+    ("A1", "n", "1"), ("A2", "n", "5"), ("A3", "s", "abc"), ("A4", "b", "TRUE"),
+    ("A6", "e", "#DIV/0!", "=1/0"),
+    ("B1", "n", "2"), ("B2", "n", "4"), ("B3", "n", "6"), ("B4", "n", "8"), ("B5", "n", "10"), ("B6", "n", "12"),
+    ("C1", "s", "", '=""'), ("C2", "s", "x"), ("C4", "n", "0"),
+    ("D1", "s", "apple"), ("D2", "s", "banana"), ("D3", "s", "apricot"), ("D4", "s", "a*c"),
+    ("E1", "n", "1"), ("E2", "n", "2"), ("E3", "n", "3"), ("E4", "n", "4"),
+    ("F1", "s", "3"), ("F2", "s", " 12 "), ("F3", "s", "2024-01-31"),
+]
+
+# Where the two engines disagree: the engine whose answer the fixture takes,
+# and why. The test lists separately where we answer otherwise than both.
+LO = "libreoffice"
+GN = "gnumeric"
+CASE_BY_DEFAULT = "the other engine's new book compares texts with case by its default option"
+LO_NAMES = "gnumeric does not know the name"
+CHOICES = {
+    '="a"="A"': (GN, CASE_BY_DEFAULT),
+    '="abc"<>"ABC"': (GN, CASE_BY_DEFAULT),
+    '=0=FALSE': (GN, "values of different kinds are never equal"),
+    '="z"<TRUE': (GN, "Booleans rank above texts"),
+    '=1E999': (LO, "a number beyond the double range is no number"),
+    '=SUM({1E999,1})': (LO, "a number beyond the double range is no number"),
+    '=IF("yes",1,2)': (LO, "text other than TRUE and FALSE is no truth value"),
+    '=1/3&""': (LO, "numbers become text with 15 significant digits"),
+    '=2/3&""': (LO, "numbers become text with 15 significant digits"),
+    '=1E-300&""': (LO, "numbers become text with 15 significant digits"),
+    '=1E+20&""': (LO, "numbers become text with 15 significant digits"),
+    '=LEN(1/3)': (LO, "numbers become text with 15 significant digits"),
+    '=MEDIAN({1,2,#N/A})': (GN, "the error is named"),
+    '=INDEX(B1:B12,8)': (GN, "a reference to an empty cell shows 0"),
+    '=IF(TRUE,)': (GN, "an empty result shows 0"),
+    '=A5': (GN, "a reference to an empty cell shows 0"),
+    '=VLOOKUP("apricot",D1:E4,2,)': (LO, "an empty range_lookup reads as FALSE"),
+    '=VLOOKUP("apricot",D1:E4,2,A5)': (LO, "a blank range_lookup reads as FALSE"),
+    '=SUMPRODUCT(LEN(D1:D4))': (LO, "SUMPRODUCT evaluates its arguments as arrays"),
+    '=AVERAGEIF(C1:C4,"",B1)': (LO, "the average range takes the criteria range's shape"),
+    '=NORM.DIST(1,0,1,TRUE)': (LO, LO_NAMES), '=NORM.INV(0.5,3,2)': (LO, LO_NAMES),
+    '=NORM.S.DIST(0,TRUE)': (LO, LO_NAMES), '=NORM.S.INV(0.5)': (LO, LO_NAMES),
+    '=LOGNORM.DIST(1,0,1,TRUE)': (LO, LO_NAMES), '=LOGNORM.INV(0.5,0,1)': (LO, LO_NAMES),
+    '=CEILING.MATH(2.5,-2)': (LO, LO_NAMES), '=CEILING.MATH(-2.5,2)': (LO, LO_NAMES),
+    '=CEILING.MATH(-2.5,2,1)': (LO, LO_NAMES), '=FLOOR.MATH(-2.5,1,1)': (LO, LO_NAMES),
+    '=FLOOR.MATH(-2.5)': (LO, LO_NAMES), '=FLOOR.MATH(2.5,-2)': (LO, LO_NAMES),
+    '=DAYS360(DATE(2024,2,29),DATE(2024,3,31))': (LO, "the US method counts the last day of February as the 30th"),
+    '=HOUR(0.99999999)': (LO, "a time just before midnight is still 23:59:59"),
+    '=MINUTE(0.99999999)': (LO, "a time just before midnight is still 23:59:59"),
+    '=MAXA(A3:A4)': (GN, "MAXA counts TRUE as 1"),
+}
+
+
+def test_cases():
+    source = os.path.join(HERE, "..", "FormulaResultsTest.cpp")
+    with open(source, encoding="utf-8") as f:
+        text = f.read()
+    cases = []
+    for literal in re.findall(r'\{"((?:[^"\\]|\\.)*)", "(?:[^"\\]|\\.)*"\}', text):
+        formula = literal.replace('\\"', '"').replace("\\\\", "\\")
+        if formula.startswith("=") and formula not in cases:
+            cases.append(formula)
+    return cases
+
+
+def main():
+    cases = test_cases()
+    results, both = reference_engines.run(DATA, cases)
+    lines = [reference_engines.header("generate_formula_results_reference.py", both)]
+    lines += reference_engines.case_lines(cases, None, results, CHOICES)
+    with open(os.path.join(HERE, "formula_results_reference.tsv"), "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
