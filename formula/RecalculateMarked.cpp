@@ -12,7 +12,7 @@ using CalculationEngine::CPrecedent;
 
 namespace {
 
-enum : uint8_t { Unvisited = 0 };
+enum : uint8_t { NotYetOnStack = 0 };
 
 bool LaterRank(const CFormula* a, const CFormula* b)
 {
@@ -142,7 +142,7 @@ void CCalculationEngine::RecalculateMarked()
         BuildDependents();
     CCallContext context(*this);
     m_checkPending = true;
-    m_onStack.assign(m_formulas.size(), Unvisited);
+    m_onStack.assign(m_formulas.size(), NotYetOnStack);
     m_queued.assign(m_formulas.size(), 0);
     m_queue.clear();
     // Changed bits left by the last walk: the full walk clears them as it

@@ -104,7 +104,7 @@ double ToleranceFor(const std::string& formula)
     return 1e-9;
 }
 
-std::string Describe(const _st_variant& v)
+std::string DescribeForReference(const _st_variant& v)
 {
     return Utils::ToUtf8(v.IsError() ? std::u16string(Spreadsheet::ErrorText(v.GetError())) : v.ToString());
 }
@@ -117,7 +117,7 @@ void ExpectSame(const std::string& formula, const _st_variant& actual, const _st
         return;
     }
     EXPECT_TRUE(actual.IsExactlyEqual(expected) || (actual.IsEmpty() && expected.IsEmpty()))
-        << formula << ": " << Describe(actual) << " expected " << Describe(expected);
+        << formula << ": " << DescribeForReference(actual) << " expected " << DescribeForReference(expected);
 }
 
 TEST(Functions2Reference, MatchesTheIndependentEngine)
@@ -160,7 +160,7 @@ TEST(Functions2Reference, MatchesTheIndependentEngine)
         }
         const std::vector<std::string> elements = SplitOn(text, '|');
         const _st_variant::Array* array = actual.GetArray();
-        ASSERT_NE(array, nullptr) << formula << ": " << Describe(actual);
+        ASSERT_NE(array, nullptr) << formula << ": " << DescribeForReference(actual);
         ASSERT_EQ(array->elements.size(), elements.size()) << formula;
         for (size_t i = 0; i < elements.size(); ++i) {
             const size_t colon = elements[i].find(':');

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-using EngineTest::CTestBook;
 
 namespace {
 
@@ -36,7 +35,7 @@ const std::vector<std::pair<Cell, std::string>> Formulas = {
     {{8, 1}, "=A9*3"},                  // B9: reads nothing that changes
 };
 
-std::vector<std::u16string> Values(const CTestBook& book)
+std::vector<std::u16string> Values(const EngineTest::CTestBook& book)
 {
     std::vector<std::u16string> values;
     for (const auto& [cell, text] : Formulas)
@@ -71,7 +70,7 @@ protected:
             EXPECT_EQ(Utils::ToUtf8(marked[k]), Utils::ToUtf8(full[k])) << step << ", formula " << k;
     }
 
-    CTestBook book;
+    EngineTest::CTestBook book;
 };
 
 } // namespace
