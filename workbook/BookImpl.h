@@ -28,6 +28,7 @@ namespace Spreadsheet {
 class ArrayFormula;
 class Book;
 class Cell;
+class Condition;
 class DefinedName;
 class Sheet;
 } // namespace Spreadsheet
@@ -83,6 +84,20 @@ public:
     // "=" and the cell's formula; empty for a cell without one.
     std::u16string CellFormulaTextOf(const Spreadsheet::Cell& cell) const;
     std::u16string ArrayFormulaTextOf(const Spreadsheet::ArrayFormula& formula) const;
+
+    // ---- Compiling and evaluating for the formula owners.
+    // The identifier of the text compiled at the origin, or 0xFFFF when it
+    // does not compile (the compiler's console line is the report); flags
+    // receives the compiler's formula flags. Throws Spreadsheet::Exception
+    // when the table of compiled formulas is full.
+    std::uint16_t CompileFormula(const _st_origin& origin, std::u16string_view text, bool makeRelative,
+                                 std::uint16_t& flags);
+    // Evaluates the formula once with its relative references read from the
+    // origin and moved by the offset; the result goes through its Store.
+    void EvaluateFormulaAt(CFormula& formula, const _st_origin& origin, _st_point offset);
+    // Whether the value meets the condition's criterion (a comparison prefix
+    // and a formula); a criterion that does not compile meets none.
+    bool EvaluateCondition(Spreadsheet::Condition& condition, const _st_variant& value);
 
     // ---- The parts of the open sequence that are this layer's.
     // VBA compile and initialisation, the report of unknown functions, the

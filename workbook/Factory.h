@@ -20,6 +20,12 @@ using CLayeredBook = Serialization::CBook<FormatProcessor::CBook<CBook<Spreadshe
 class CFactory : public Spreadsheet::Factory {
 public:
     Spreadsheet::Book* CreateBook() override;
+    Spreadsheet::Datasheet* CreateDatasheet(Spreadsheet::BookServices* book, std::uint32_t sheetNumber) override;
+    Spreadsheet::ArrayFormula* CreateArrayFormula(const _st_ref& range) override;
+    Spreadsheet::SharedFormula* CreateSharedFormula() override;
+    Spreadsheet::DefinedName* CreateDefinedName(std::uint16_t identifier) override;
+    Spreadsheet::Condition* CreateCondition() override;
+    Spreadsheet::Expression* CreateExpression() override;
 };
 
 } // namespace WbLib

@@ -9,6 +9,7 @@
 #include "workbook/VbaEngine.h"
 
 #include "foundation/Stream.h"
+#include "foundation/Utf.h"
 #include "model/Application.h"
 #include "model/Book.h"
 
