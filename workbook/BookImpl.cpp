@@ -177,8 +177,9 @@ _st_ref CBookImpl::ReferenceFromText(Utils::CStringRef text, uint16_t defaultShe
         return {};
     _st_ref defaultReference(defaultSheet, _st_range(_st_point(0, 0)));
     // The compiler keeps a name as its name, so the formula follows the
-    // name's later changes.
-    return m_parser->Parse(text.ToWide(), defaultReference, false);
+    // name's later changes; a word of letters alone is a name there, never a
+    // cell of row 1.
+    return m_parser->Parse(text.ToWide(), defaultReference, CReferenceParser::WholeCells);
 }
 
 _st_ref CBookImpl::ReferenceFromText(Utils::CStringRef text) const

@@ -128,23 +128,25 @@ void CCell::SetFormula(const std::u16string& text)
             message += u": " + book->ReferenceText(array->Reference(), 0);
         throw Spreadsheet::Exception(message);
     }
+    CBookImpl* impl = CBookImpl::Of(GetBook());
+    // Compiled first: a text the table cannot take leaves the cell as it was.
+    uint16_t identifier = CPackedFormulaTable::NoFormula;
+    uint16_t flags = 0;
+    if (impl && !text.empty())
+        identifier = impl->CompileFormula(FormulaObjectOnDemand().Origin(), text, true, flags);
     if (GetFlags() & UsesSharedFormula)
         SetSharedFormula(NoIndex);
-    if (CBookImpl* impl = CBookImpl::Of(GetBook())) {
+    if (impl) {
         if (had) {
             if (m_formula)
                 impl->Engine().RemoveFormula(*m_formula);
             SetOwnFormulaIndex(NoIndex);
         }
-        if (!text.empty()) {
+        if (identifier != CPackedFormulaTable::NoFormula) {
             CFormulaImpl& formula = FormulaObjectOnDemand();
-            uint16_t flags = 0;
-            const uint16_t identifier = impl->CompileFormula(formula.Origin(), text, true, flags);
-            if (identifier != CPackedFormulaTable::NoFormula) {
-                SetOwnFormulaIndex(identifier);
-                formula.state = static_cast<uint16_t>((formula.state & CFormula::StateMask) | flags);
-                impl->Engine().AddFormula(formula);
-            }
+            SetOwnFormulaIndex(identifier);
+            formula.state = static_cast<uint16_t>((formula.state & CFormula::StateMask) | flags);
+            impl->Engine().AddFormula(formula);
         }
     }
     SetModified(true);

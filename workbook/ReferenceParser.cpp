@@ -1,5 +1,7 @@
 #include "workbook/ReferenceParser.h"
 
+#include "workbook/FormulaOwners.h"
+
 #include "foundation/CharCase.h"
 #include "foundation/ObjectEvent.h"
 #include "model/Book.h"
@@ -41,6 +43,8 @@ struct CellPart {
     int32_t row = 0;
     bool columnAbsolute = false;
     bool rowAbsolute = false;
+    bool hasLetters = false;
+    bool hasDigits = false;
 };
 
 // False when the word is not a cell part (a number past the sheet, digits
@@ -63,6 +67,7 @@ bool ReadCellPart(std::u16string_view word, CellPart& part)
                 return false;
             if (dollar)
                 part.columnAbsolute = true;
+            part.hasLetters = true;
             part.column = part.column * 26 + (upper ? c - u'A' : c - u'a') + 1;
             if (part.column > MaxColumnNumber)
                 return false;
@@ -70,6 +75,7 @@ bool ReadCellPart(std::u16string_view word, CellPart& part)
             if (!digitsBegun && dollar)
                 part.rowAbsolute = true;
             digitsBegun = true;
+            part.hasDigits = true;
             part.row = part.row * 10 + (c - u'0');
             if (part.row > MaxRowNumber)
                 return false;
@@ -175,7 +181,7 @@ std::vector<CReferenceParser::Token> CReferenceParser::Tokenize(std::u16string_v
     return tokens;
 }
 
-_st_ref CReferenceParser::Parse(std::u16string_view text, const _st_ref& defaultReference, bool followNames) const
+_st_ref CReferenceParser::Parse(std::u16string_view text, const _st_ref& defaultReference, unsigned options) const
 {
     m_lastError.clear();
     const std::vector<Token> tokens = Tokenize(text);
@@ -211,11 +217,17 @@ _st_ref CReferenceParser::Parse(std::u16string_view text, const _st_ref& default
             return reference_parser_detail::RefErrorArea(working.sheet);
         if (token->kind != Token::Word)
             return {};
-        if (std::optional<_st_ref> name = ReadName(token->text, working, followNames))
-            return *name;
+        if (std::optional<_st_ref> name = ReadName(token->text, working, (options & FollowNames) != 0)) {
+            // A name the compiler made up for an unknown word does not hide
+            // the columns of "K:K".
+            const auto* placeholder = dynamic_cast<const CName<Spreadsheet::DefinedName>*>(
+                name->IsName() ? m_book.GetNames().ItemById(name->sheet) : nullptr);
+            if (!(placeholder && placeholder->IsPlaceholder() && cursor.Is(Token::Colon, 1)))
+                return *name;
+        }
         if (std::optional<_st_ref> table = ReadStructured(cursor))
             return *table;
-        return ReadArea(cursor, working);
+        return ReadArea(cursor, working, (options & WholeCells) != 0);
     } catch (const CException& error) {
         m_lastError = error.Message();
         return {};
@@ -371,7 +383,7 @@ std::optional<_st_ref> CReferenceParser::ReadStructured(Cursor& cursor) const
     return _st_ref::MakeTable(table->id, column, bits);
 }
 
-_st_ref CReferenceParser::ReadArea(Cursor& cursor, _st_ref working) const
+_st_ref CReferenceParser::ReadArea(Cursor& cursor, _st_ref working, bool wholeCells) const
 {
     working.flags = _st_ref::KindArea;
     const Token* token = cursor.Peek();
@@ -388,8 +400,11 @@ _st_ref CReferenceParser::ReadArea(Cursor& cursor, _st_ref working) const
     working.SetLastColumnAbsolute(first.columnAbsolute);
     working.SetLastRowAbsolute(first.rowAbsolute);
     ++cursor.at;
-    if (cursor.AtEnd())
+    if (cursor.AtEnd()) {
+        if (wholeCells && !(first.hasLetters && first.hasDigits))
+            throw CException(u"Cell address expected");
         return working;
+    }
     if (!cursor.Is(Token::Colon))
         throw CException(u"':' expected");
     ++cursor.at;

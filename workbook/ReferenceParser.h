@@ -57,10 +57,17 @@ public:
 
     static std::vector<Token> Tokenize(std::u16string_view text);
 
+    enum Options : unsigned {
+        // A defined name holding a reference gives that reference; otherwise
+        // a name gives its name reference.
+        FollowNames = 1,
+        // A single cell needs its column letters and its row digits ("B"
+        // alone is no cell), as in formula text, where such a word is a name.
+        WholeCells = 2,
+    };
+
     // The sheet of the default reference is the sheet of unqualified text.
-    // With followNames a defined name holding a reference gives that
-    // reference; otherwise a name always gives its name reference.
-    _st_ref Parse(std::u16string_view text, const _st_ref& defaultReference, bool followNames = true) const;
+    _st_ref Parse(std::u16string_view text, const _st_ref& defaultReference, unsigned options = FollowNames) const;
     // Book scope first, then the sheet's; a name reference or none.
     _st_ref FindName(std::u16string_view text, std::uint16_t sheet) const;
     // The message of the failure that made the last Parse answer none.
@@ -78,7 +85,7 @@ private:
     std::optional<_st_ref> ReadExternal(Cursor& cursor, _st_ref working) const;
     std::optional<_st_ref> ReadName(std::u16string_view word, const _st_ref& working, bool followNames) const;
     std::optional<_st_ref> ReadStructured(Cursor& cursor) const;
-    _st_ref ReadArea(Cursor& cursor, _st_ref working) const;
+    _st_ref ReadArea(Cursor& cursor, _st_ref working, bool wholeCells = false) const;
 
     void AddSheet(Spreadsheet::Sheet& sheet);
     void RemoveSheet(const Spreadsheet::Sheet& sheet);

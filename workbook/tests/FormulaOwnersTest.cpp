@@ -214,6 +214,15 @@ TEST_F(FormulaOwners, AnUnknownIdentifierGetsAPlaceholderName)
     // The same identifier again finds the same name.
     CellAt(1, 0).SetFormula(u"=Missing*2");
     EXPECT_EQ(book->GetNames().Count(), 1u);
+
+    // A word of letters that could be read as a column is a name in a
+    // formula, not a cell of row 1.
+    CellAt(0, 10).SetValue(5.0); // K1
+    CellAt(2, 0).SetFormula(u"=K*2");
+    EXPECT_NE(book->GetNames().Find(u"K"), nullptr);
+    EXPECT_EQ(ValueAt(2, 0), _st_variant(Spreadsheet::ErrorName));
+    CellAt(3, 0).SetFormula(u"=SUM(K:K)");
+    EXPECT_EQ(ValueAt(3, 0), _st_variant(5.0));
 }
 
 TEST_F(FormulaOwners, ExpressionsEvaluateAtAPosition)
