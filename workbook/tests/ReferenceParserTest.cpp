@@ -203,4 +203,34 @@ TEST_F(ReferenceParsing, TheMapsFollowTheBook)
     EXPECT_EQ(Parse(u"Sales"), _st_ref::MakeTable(8, _st_point::None, Parser::ItemAll));
 }
 
+// Arbitrary text built from the characters the reader cares about gives a
+// reference or none, and whatever it gives can be written back.
+TEST_F(ReferenceParsing, ArbitraryTextNeverFails)
+{
+    AddTable(sheet1, u"Table1", 3);
+    AddName(book->GetNames(), 1, u"Rate");
+    auto link = Spreadsheet::MakeShared<Spreadsheet::ExternalLinks::Book>();
+    link->sheetNames = {u"Ext"};
+    book->GetExternalLinks().Insert(link);
+    const std::u16string_view alphabet = u"[]!,:'#$ @AaBbCcZzXFD0123456789TableColRateExtSheet1#REF!#Headers";
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string text;
+        const std::uint32_t length = next() % 24;
+        for (std::uint32_t i = 0; i < length; ++i)
+            text += alphabet[next() % alphabet.size()];
+        const _st_ref ref = Parse(text);
+        impl.ReferenceTextOf(ref, 0);
+        impl.ReferenceText(ref, 1);
+        std::vector<_st_ref> list;
+        impl.ParseReferenceList(text, list, 0);
+        const std::string utf8 = Utils::ToUtf8(text);
+        impl.ReferenceFromText(Utils::CStringRef(utf8), 0);
+    }
+}
+
 } // namespace WorkbookTest
