@@ -10,15 +10,80 @@
 
 #include "foundation/Assert.h"
 #include "foundation/Cast.h"
+#include "foundation/EventReceiver.h"
+#include "foundation/ObjectEvent.h"
 #include "foundation/SheetName.h"
 #include "foundation/Utf.h"
 #include "model/Application.h"
+#include "model/ArrayFormulas.h"
 #include "model/Book.h"
+#include "model/BookEvents.h"
+#include "model/Datasheet.h"
+#include "model/ModelEventTypes.h"
+#include "model/Names.h"
+#include "model/Sheets.h"
 #include "model/vba/Module.h"
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
 
 namespace WbLib {
+
+// Takes formulas out of the engine before their owners go: the formulas of
+// a removed sheet, a removed defined name or a removed array formula.
+class CBookImpl::CFormulaWatcher : public EventService::CReceiver {
+public:
+    CFormulaWatcher(Spreadsheet::Book& book, CEngine& engine) : m_engine(engine)
+    {
+        Subscribe(&book.GetSheets().Sender());
+        Subscribe(&book.GetNames());
+        Spreadsheet::Sheets& sheets = book.GetSheets();
+        for (uint32_t i = 0; i < sheets.Count(); ++i)
+            Watch(*sheets.Item(i));
+    }
+    ~CFormulaWatcher() override { UnsubscribeAll(); }
+
+    void OnEventFired(const EventService::CEvent& event) override
+    {
+        namespace Types = Spreadsheet::EventTypes;
+        const EventService::EventId id = event.GetId();
+        if (id == Types::Sheets_SheetAdded) {
+            if (auto* sheet = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Sheet>&>(event).Sender())
+                Watch(*sheet);
+        } else if (id == Types::Sheets_SheetRemoved) {
+            if (auto* sheet = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Sheet>&>(event).Sender())
+                Forget(*sheet);
+        } else if (id == Types::Names_NameRemoved) {
+            if (auto* name = static_cast<const Spreadsheet::Object_Event<Spreadsheet::DefinedName>&>(event).Sender())
+                if (auto* formula = dynamic_cast<CFormula*>(name))
+                    m_engine.RemoveFormula(*formula);
+        } else if (id == Types::ArrayFormulas_Removed) {
+            if (auto* array = static_cast<const Spreadsheet::Object_Event<Spreadsheet::ArrayFormula>&>(event).Sender())
+                if (auto* formula = dynamic_cast<CFormula*>(array))
+                    m_engine.RemoveFormula(*formula);
+        }
+    }
+
+private:
+    void Watch(Spreadsheet::Sheet& sheet)
+    {
+        Subscribe(&sheet.GetNames());
+        if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(&sheet))
+            Subscribe(&datasheet->GetArrayFormulas());
+    }
+    void Forget(Spreadsheet::Sheet& sheet)
+    {
+        Unsubscribe(&sheet.GetNames());
+        for (const auto& [id, name] : sheet.GetNames().Items())
+            if (auto* formula = dynamic_cast<CFormula*>(name.Get()))
+                m_engine.RemoveFormula(*formula);
+        if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(&sheet)) {
+            Unsubscribe(&datasheet->GetArrayFormulas());
+            m_engine.RemoveFormulas(_st_ref(sheet.SheetIndex(), _st_range({0, 0}, {_st_range::LastRow, _st_range::LastColumn})));
+        }
+    }
+
+    CEngine& m_engine;
+};
 
 unsigned CBookImpl::TypeId() noexcept { return Spreadsheet::Cast::TypeIdOf<CBookImpl>(); }
 
@@ -31,10 +96,12 @@ CBookImpl::CBookImpl(Spreadsheet::Book& book)
     m_engine = std::make_unique<CEngine>(*this);
     BindEngine();
     m_compiler->SetRegistry(m_registry.get());
+    m_watcher = std::make_unique<CFormulaWatcher>(book, *m_engine);
 }
 
 CBookImpl::~CBookImpl()
 {
+    m_watcher.reset();
     m_parser.reset();
     m_engine.reset();
 }

@@ -126,6 +126,8 @@ public:
     Spreadsheet::DefinedName* NameById(std::uint16_t identifier) const;
 
 private:
+    class CFormulaWatcher;
+
     void CompileModules();
     void ReportUnknownFunctions();
 
@@ -134,6 +136,7 @@ private:
     std::unique_ptr<FormulaCompiler::CCompiler> m_compiler;
     std::unique_ptr<CEngine> m_engine;
     std::unique_ptr<CReferenceParser> m_parser;
+    std::unique_ptr<CFormulaWatcher> m_watcher;
 };
 
 // The pieces of a reference list: a text in brackets is taken without them;

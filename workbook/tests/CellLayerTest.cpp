@@ -7,6 +7,8 @@
 #include "model/Datasheet.h"
 #include "model/Exception.h"
 #include "model/Factory.h"
+#include "model/Names.h"
+#include "model/Sheets.h"
 
 namespace WorkbookTest {
 
@@ -161,6 +163,37 @@ TEST_F(CellLayer, EditTextOfAValueReadsBackAsTheSameValue)
         cell.SetValue(c.value);
         EXPECT_EQ(impl.CellEditText(cell), c.text) << Utils::ToUtf8(c.text);
     }
+}
+
+// Formulas leave the engine with their owners, so calculating afterwards
+// reads nothing that is gone.
+TEST_F(CellLayer, RemovedOwnersLeaveTheEngine)
+{
+    At(sheet2, 0, 0).SetFormula(u"=Sheet1!A1+1");
+    const std::uint16_t index = sheet2.GetArrayFormulas().Add(_st_range({2, 0}, {3, 0}));
+    sheet2.GetArrayFormulas().Item(index)->SetFormula(u"=1");
+    auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+        app->GetFactory().CreateDefinedName(book->NewNameId()));
+    name->SetName(u"Local");
+    sheet2.GetNames().Add(name);
+    name->SetFormula(u"=2");
+    auto bookName = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+        app->GetFactory().CreateDefinedName(book->NewNameId()));
+    bookName->SetName(u"Global");
+    book->GetNames().Add(bookName);
+    bookName->SetFormula(u"=3");
+    At(sheet1, 0, 1).SetFormula(u"=4");
+    ASSERT_EQ(impl.Engine().Formulas().size(), 5u);
+
+    sheet2.GetArrayFormulas().Remove(sheet2.GetArrayFormulas().Item(index));
+    book->GetNames().Remove(bookName->Identifier());
+    bookName = nullptr;
+    EXPECT_EQ(impl.Engine().Formulas().size(), 3u);
+    name = nullptr;
+    book->GetSheets().Remove(&sheet2);
+    EXPECT_EQ(impl.Engine().Formulas().size(), 1u);
+    Calculate();
+    EXPECT_EQ(At(sheet1, 0, 1).Value(), _st_variant(4.0));
 }
 
 } // namespace WorkbookTest
