@@ -12,8 +12,6 @@
 
 namespace WorkbookTest {
 
-namespace {
-
 class CellLayer : public CWorkbookFixture {
 protected:
     CellLayer()
@@ -34,7 +32,6 @@ protected:
     WbLib::CBookImpl& impl;
 };
 
-} // namespace
 
 TEST_F(CellLayer, AFormulaReadsAnotherSheetOfARealBook)
 {

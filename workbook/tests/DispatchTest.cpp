@@ -9,8 +9,6 @@
 
 namespace WorkbookTest {
 
-namespace {
-
 using Spreadsheet::CalculationProperties;
 
 // Counts book events and notes the switches when the book opens.
@@ -65,7 +63,6 @@ protected:
     CBookEventLog log;
 };
 
-} // namespace
 
 TEST_F(BookDispatch, StorageIsFoundByFormatNameOrPathExtensionIgnoringCase)
 {

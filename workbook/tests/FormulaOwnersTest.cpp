@@ -16,8 +16,6 @@
 
 namespace WorkbookTest {
 
-namespace {
-
 using WbLib::CPackedFormulaTable;
 
 class FormulaOwners : public CWorkbookFixture {
@@ -61,7 +59,6 @@ protected:
     WbLib::CBookImpl& impl;
 };
 
-} // namespace
 
 TEST(PackedFormulaTable, EqualBytesShareOneIdentifier)
 {

@@ -9,8 +9,6 @@
 
 namespace WorkbookTest {
 
-namespace {
-
 class CSwitchEventCounter : public EventService::CReceiver {
 public:
     void OnEventFired(const EventService::CEvent& event) override
@@ -32,7 +30,6 @@ using Spreadsheet::CalculationProperties;
 
 class ScopeGuards : public CWorkbookFixture {};
 
-} // namespace
 
 TEST_F(ScopeGuards, NestedScreenUpdatingGuardsRestoreTheOutermostSavedValue)
 {

@@ -13,8 +13,6 @@
 
 namespace WorkbookTest {
 
-namespace {
-
 class LayeredBook : public CWorkbookFixture {
 protected:
     void AddModule(const std::u16string& name)
@@ -33,7 +31,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST_F(LayeredBook, CastReachesTheWorkbookPart)
 {

@@ -12,8 +12,6 @@
 
 namespace WorkbookTest {
 
-namespace {
-
 using Parser = WbLib::CReferenceParser;
 
 class ReferenceParsing : public CWorkbookFixture {
@@ -67,7 +65,6 @@ protected:
     WbLib::CBookImpl& impl;
 };
 
-} // namespace
 
 TEST(ReferenceTokens, QuotesBracketsAndTheErrorLiteral)
 {
