@@ -240,7 +240,9 @@ std::optional<_st_ref> CReferenceParser::ReadName(std::u16string_view word, cons
     auto found = m_names.find({key, working.sheet});
     if (found == m_names.end() && working.sheet != _st_ref::NoSheet)
         found = m_names.find({key, _st_ref::NoSheet});
-    if (found == m_names.end())
+    // A name renamed since it was filed (renaming announces nothing) is not
+    // the name asked for.
+    if (found == m_names.end() || !Utils::EqualsNoCase(found->second->Name(), word))
         return std::nullopt;
     const Spreadsheet::DefinedName& name = *found->second;
     if (followNames)
