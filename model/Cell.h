@@ -101,6 +101,11 @@ public:
     // "=" and the formula, or empty when the cell has none.
     std::u16string FormulaText() const;
 
+protected:
+    // For the workbook layer: the identifier of the cell's own compiled
+    // formula (flag 0x10 and 0x01 clear), or NoIndex.
+    void SetOwnFormulaIndex(uint16_t index) { m_formulaIndex = index; }
+
 private:
     friend class Datasheet;
 

@@ -1,0 +1,119 @@
+#pragma once
+// The workbook-logic layer of the book type: a template over the layer below
+// it (the VBA layer in the running program, the model's book in tests), so
+// that the stack is put together by the factory. It answers the book's
+// reference, formula-text, calculation and open-sequence operations through
+// its CBookImpl part.
+
+#include "workbook/BookImpl.h"
+#include "workbook/Engine.h"
+#include "workbook/VbaEngine.h"
+
+#include "formula/Formula.h"
+
+#include "foundation/StringRef.h"
+#include "model/Formula.h"
+#include "model/Book.h"
+
+#include <string>
+#include <vector>
+
+namespace WbLib {
+
+template <class T>
+class CBook : public T, public CBookImpl {
+public:
+    CBook() : T(), CBookImpl(static_cast<Spreadsheet::Book&>(*this)) {}
+
+    const void* Cast(unsigned typeId) const override
+    {
+        return typeId == CBookImpl::TypeId() ? static_cast<const CBookImpl*>(this) : T::Cast(typeId);
+    }
+    void* Cast(unsigned typeId) override
+    {
+        return typeId == CBookImpl::TypeId() ? static_cast<CBookImpl*>(this) : T::Cast(typeId);
+    }
+
+    // Set once the book has opened; from then on changed ranges recalculate
+    // what depends on them.
+    bool IsReady() const noexcept { return m_ready; }
+
+    // ---- References.
+    _st_ref ReferenceFromText(const Utils::CStringRef& text, std::uint16_t defaultSheet) const override
+    {
+        return ParseReference(text.ToWide(), defaultSheet);
+    }
+    _st_ref ReferenceFromText(const Utils::CStringRef& text) const override
+    {
+        return ParseReference(text.ToWide(), Spreadsheet::Book::NoSheet);
+    }
+    std::vector<_st_range> ParseRanges(const std::u16string& text) const override
+    {
+        return ParseAreas(text, Spreadsheet::Book::NoSheet);
+    }
+    _st_ref ResolveReference(const std::u16string& text) const override
+    {
+        return ParseReference(text, Spreadsheet::Book::NoSheet);
+    }
+    _st_ref ResolveReference(std::u16string_view text) const override
+    {
+        return ParseReference(text, Spreadsheet::Book::NoSheet);
+    }
+    std::u16string ReferenceText(const _st_ref& reference, unsigned flags) const override
+    {
+        return ReferenceTextOf(reference, flags);
+    }
+
+    // ---- Formula texts.
+    std::u16string FormulaText(const Spreadsheet::Formula& formula) const override
+    {
+        const auto* compiled = dynamic_cast<const CFormula*>(&formula);
+        return compiled ? FormulaTextOf(*compiled) : std::u16string();
+    }
+    std::u16string NameFormulaText(const Spreadsheet::DefinedName& name) const override
+    {
+        return CBookImpl::NameFormulaText(name);
+    }
+    std::u16string CellFormulaText(const Spreadsheet::Cell& cell) const override { return CellFormulaTextOf(cell); }
+    std::u16string ArrayFormulaText(const Spreadsheet::ArrayFormula& formula) const override
+    {
+        return ArrayFormulaTextOf(formula);
+    }
+
+    // ---- Calculation: the model's pass over changed ranges, then the engine.
+    void Calculate(bool full, std::uint16_t sheet) override
+    {
+        T::Calculate(full, sheet);
+        Engine().Calculate(full ? CCalculationEngine::OptionFullRecalculation : 0, sheet);
+    }
+
+    // ---- The open sequence.
+    void OnImported() override
+    {
+        T::OnImported();
+        Engine().Rebuild();
+        RefreshConditionalFormats();
+    }
+    void ActivateIfNoneActive() override
+    {
+        CompleteLoad();
+        T::ActivateIfNoneActive();
+    }
+    void OnOpened() override
+    {
+        T::OnOpened();
+        if (this->IsModified())
+            RefreshConditionalFormats();
+        m_ready = true;
+    }
+    void RunOpenProcedure() override
+    {
+        if (IVbaEngine* vba = VbaEngine(); vba && vba->EventsEnabled())
+            vba->RunMacro(u"Workbook_Open", *this);
+    }
+
+private:
+    bool m_ready = false;
+};
+
+} // namespace WbLib

@@ -1,0 +1,342 @@
+#include "workbook/BookImpl.h"
+
+#include "workbook/Cell.h"
+#include "workbook/Engine.h"
+#include "workbook/FormulaOwners.h"
+#include "workbook/PackedFormulaTable.h"
+#include "workbook/ReferenceParser.h"
+
+#include "formula/Compiler.h"
+#include "formula/FunctionRegistry.h"
+#include "formula/TextValue.h"
+
+#include "foundation/Cast.h"
+#include "foundation/Utf.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/Factory.h"
+#include "model/Names.h"
+#include "model/Sheets.h"
+#include "model/Style.h"
+#include "model/Table.h"
+
+#include <charconv>
+
+namespace WbLib {
+
+namespace book_cells_detail {
+
+Spreadsheet::Datasheet* DatasheetAt(const Spreadsheet::Book& book, uint16_t sheet)
+{
+    Spreadsheet::Sheet* found = book.GetSheets().Item(sheet);
+    return found ? static_cast<Spreadsheet::Datasheet*>(found->Cast(Spreadsheet::Cast::TypeIdOf<Spreadsheet::Datasheet>()))
+                 : nullptr;
+}
+
+CCell* AsWorkbookCell(Spreadsheet::Cell* cell)
+{
+    return cell ? static_cast<CCell*>(cell->Cast(CCell::TypeId())) : nullptr;
+}
+
+// The shortest text that reads back as exactly the number.
+std::u16string ExactNumberText(double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::u16string text;
+    for (const char* c = buffer; c != result.ptr; ++c)
+        text += *c == 'e' ? u'E' : static_cast<char16_t>(*c);
+    return text;
+}
+
+} // namespace book_cells_detail
+
+// ---- Compiling and evaluating.
+
+std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string_view text, bool makeRelative,
+                                        std::uint16_t& flags)
+{
+    const std::string utf8 = Utils::ToUtf8(text);
+    FormulaCompiler::CCompiled out;
+    m_compiler->Compile(origin, Utils::CStringRef(utf8), out, makeRelative);
+    if (out.length == 0)
+        return CPackedFormulaTable::NoFormula;
+    flags = static_cast<std::uint16_t>(out.flags & CFormula::CompilerFlags);
+    return CPackedFormulaTable::Instance().Intern(out.data, out.length);
+}
+
+void CBookImpl::EvaluateFormulaAt(CFormula& formula, const _st_origin& origin, _st_point offset)
+{
+    const Packed::CArray packed = formula.PackedItems();
+    if (packed.length == 0)
+        return;
+    const CalculationTree::CUnpacked unpacked = CalculationTree::Unpack(packed, origin);
+    CalculationTree::ResolveRelativeReferences(unpacked.items, unpacked.count, origin);
+    if (offset.row != 0 || offset.column != 0)
+        for (uint16_t i = 0; i < unpacked.count; ++i)
+            if (_st_ref* ref = unpacked.items[i].value.GetRef())
+                CalculationTree::OffsetReference(*ref, offset.row, offset.column);
+    CCalculationEngine::CCallContext context(*m_engine);
+    context.Prepare(formula);
+    if (origin.IsValid()) {
+        context.home = _st_ref(origin);
+        context.currentCell = _st_point(origin.row, origin.column);
+    }
+    m_engine->Interpret(formula, unpacked.items, unpacked.count, context);
+}
+
+bool CBookImpl::EvaluateCondition(Spreadsheet::Condition& condition, const _st_variant& value)
+{
+    auto* compiled = dynamic_cast<CConditionImpl*>(&condition);
+    if (!compiled)
+        return false;
+    if (compiled->formulaIndex == CPackedFormulaTable::NoFormula && !condition.formula.empty()) {
+        std::u16string_view text = condition.formula;
+        static constexpr std::pair<std::u16string_view, std::uint8_t> prefixes[] = {
+            {u"<>", CConditionImpl::NotEqual}, {u"<=", CConditionImpl::LessEqual}, {u">=", CConditionImpl::GreaterEqual},
+            {u"=", CConditionImpl::Equal},     {u"<", CConditionImpl::Less},       {u">", CConditionImpl::Greater},
+        };
+        std::uint8_t code = CConditionImpl::None;
+        for (const auto& [prefix, comparison] : prefixes)
+            if (text.starts_with(prefix)) {
+                code = comparison;
+                text.remove_prefix(prefix.size());
+                break;
+            }
+        std::uint16_t flags = 0;
+        const std::uint16_t identifier = CompileFormula({}, u"=" + std::u16string(text), true, flags);
+        compiled->formulaIndex = identifier;
+        compiled->comparison = identifier == CPackedFormulaTable::NoFormula ? static_cast<std::uint8_t>(CConditionImpl::None) : code;
+        compiled->state = static_cast<std::uint16_t>((compiled->state & CFormula::StateMask) | flags);
+    }
+    if (compiled->formulaIndex == CPackedFormulaTable::NoFormula)
+        return false;
+    EvaluateFormulaAt(*compiled, {}, _st_point(0, 0));
+    const _st_variant& result = compiled->result;
+    switch (compiled->comparison) {
+    case CConditionImpl::Equal: return value == result;
+    case CConditionImpl::NotEqual: return !(value == result);
+    case CConditionImpl::Less: return value < result;
+    case CConditionImpl::LessEqual: return value <= result;
+    case CConditionImpl::Greater: return result < value;
+    case CConditionImpl::GreaterEqual: return result <= value;
+    default: return result.Type() == VariantType::Boolean && result.ToBool();
+    }
+}
+
+// ---- Cells.
+
+const _st_variant* CBookImpl::CellValueAt(const _st_address& address) const
+{
+    Spreadsheet::Datasheet* sheet = book_cells_detail::DatasheetAt(m_book, address.sheet);
+    const Spreadsheet::Cell* cell = sheet ? sheet->FindCell(address.point.row, address.point.column) : nullptr;
+    return cell ? &cell->Value() : nullptr;
+}
+
+CalculationEngine::ICell* CBookImpl::CellAt(uint16_t sheet, int32_t row, int32_t column) const
+{
+    Spreadsheet::Datasheet* datasheet = book_cells_detail::DatasheetAt(m_book, sheet);
+    return datasheet ? book_cells_detail::AsWorkbookCell(datasheet->FindCell(row, column)) : nullptr;
+}
+
+void CBookImpl::ForEachCellIn(const _st_ref& area, const std::function<void(CalculationEngine::ICell&)>& visit) const
+{
+    Spreadsheet::Datasheet* sheet = book_cells_detail::DatasheetAt(m_book, area.sheet);
+    if (!sheet || !area.IsArea())
+        return;
+    const _st_range range = area.range.Intersection(sheet->UsedRange().range);
+    if (!range.IsValid() || !sheet->UsedRange().range.IsValid())
+        return;
+    for (int32_t row = range.first.row; row <= range.last.row; ++row) {
+        const Spreadsheet::Row* rowObject = sheet->FindRow(row);
+        if (!rowObject)
+            continue;
+        for (int32_t column = range.first.column; column <= range.last.column; ++column)
+            if (CCell* cell = book_cells_detail::AsWorkbookCell(sheet->FindCell(rowObject, column)))
+                visit(*cell);
+    }
+}
+
+// ---- Defined names.
+
+Spreadsheet::DefinedName* CBookImpl::NameById(std::uint16_t identifier) const
+{
+    if (Spreadsheet::DefinedName* name = m_book.GetNames().ItemById(identifier))
+        return name;
+    const Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    for (uint32_t i = 0; i < sheets.Count(); ++i)
+        if (Spreadsheet::DefinedName* name = sheets.Item(i)->GetNames().ItemById(identifier))
+            return name;
+    return nullptr;
+}
+
+_st_variant CBookImpl::NameValue(uint16_t nameIndex) const
+{
+    // A name may only name another; a chain that loops gives #NAME?.
+    for (int depth = 0; depth < 32; ++depth) {
+        const Spreadsheet::DefinedName* name = NameById(nameIndex);
+        if (!name)
+            break;
+        const _st_ref* ref = name->Value().GetRef();
+        if (!ref || !ref->IsName())
+            return name->Value();
+        nameIndex = ref->sheet;
+    }
+    return Spreadsheet::ErrorName;
+}
+
+CFormula* CBookImpl::NameFormula(uint16_t nameIndex) const
+{
+    auto* name = dynamic_cast<CName<Spreadsheet::DefinedName>*>(NameById(nameIndex));
+    return name && name->FormulaIndex() != Spreadsheet::DefinedName::NoFormula ? name : nullptr;
+}
+
+uint16_t CBookImpl::NameSheet(uint16_t nameIndex) const
+{
+    if (m_book.GetNames().ItemById(nameIndex))
+        return _st_ref::NoSheet;
+    const Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    for (uint32_t i = 0; i < sheets.Count(); ++i)
+        if (sheets.Item(i)->GetNames().ItemById(nameIndex))
+            return sheets.Item(i)->SheetIndex();
+    return _st_ref::NoSheet;
+}
+
+void CBookImpl::ForEachNameFormula(const std::function<void(CFormula&)>& visit) const
+{
+    auto visitAll = [&](const Spreadsheet::Names& names) {
+        for (const auto& [id, name] : names.Items())
+            if (CFormula* formula = NameFormula(id))
+                visit(*formula);
+    };
+    visitAll(m_book.GetNames());
+    const Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    for (uint32_t i = 0; i < sheets.Count(); ++i)
+        visitAll(sheets.Item(i)->GetNames());
+}
+
+uint16_t CBookImpl::DefineUnknownName(std::u16string_view text)
+{
+    if (const Spreadsheet::DefinedName* existing = m_book.GetNames().Find(text))
+        return existing->Identifier();
+    const std::uint16_t identifier = m_book.NewNameId();
+    auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+        Spreadsheet::Application::Instance().GetFactory().CreateDefinedName(identifier));
+    name->SetName(std::u16string(text));
+    name->SetValue(Spreadsheet::ErrorName);
+    if (auto* layered = dynamic_cast<CName<Spreadsheet::DefinedName>*>(name.Get())) {
+        layered->SetPlaceholder(true);
+        layered->MarkPlaceholder();
+    }
+    m_book.GetNames().Add(name);
+    return identifier;
+}
+
+_st_ref CBookImpl::ResolveReference(const _st_ref& ref, const _st_ref& home) const
+{
+    if (ref.IsArea())
+        return ref;
+    if (ref.IsName()) {
+        const _st_variant value = NameValue(ref.sheet);
+        const _st_ref* target = value.GetRef();
+        return target && target->IsArea() ? *target : _st_ref();
+    }
+    if (!ref.IsTable())
+        return {};
+    const Spreadsheet::Tables::Table* table = m_parser->TableById(ref.sheet);
+    const Spreadsheet::Datasheet* sheet = table ? table->Owner() : nullptr;
+    if (!sheet)
+        return {};
+    const _st_range whole = _st_range::FromText(Utils::ToUtf8(table->Range()));
+    if (!whole.IsValid())
+        return {};
+    const uint8_t bits = static_cast<uint8_t>(ref.range.last.row);
+    const int32_t headerLast = whole.first.row + std::max(table->headerRowCount, 0) - 1;
+    const int32_t totalsFirst = whole.last.row - std::max(table->totalsRowCount, 0) + 1;
+    _st_range area = whole;
+    if (bits & CReferenceParser::ItemColumn) {
+        area.first.column = area.last.column = whole.first.column + ref.range.first.row;
+        if (area.first.column > whole.last.column)
+            return {};
+    }
+    if (!(bits & CReferenceParser::ItemAll)) {
+        int32_t first = INT32_MAX;
+        int32_t last = -1;
+        auto take = [&](int32_t from, int32_t to) {
+            if (from > to)
+                return;
+            first = std::min(first, from);
+            last = std::max(last, to);
+        };
+        const bool anyRowItem =
+            bits & (CReferenceParser::ItemHeaders | CReferenceParser::ItemData | CReferenceParser::ItemTotals);
+        if (bits & CReferenceParser::ItemThisRow) {
+            take(home.range.first.row, home.range.first.row);
+        } else {
+            if (bits & CReferenceParser::ItemHeaders)
+                take(whole.first.row, headerLast);
+            if ((bits & CReferenceParser::ItemData) || !anyRowItem)
+                take(headerLast + 1, totalsFirst - 1);
+            if (bits & CReferenceParser::ItemTotals)
+                take(totalsFirst, whole.last.row);
+        }
+        if (last < 0)
+            return {};
+        area.first.row = first;
+        area.last.row = last;
+    }
+    return _st_ref(sheet->SheetIndex(), area);
+}
+
+// ---- Texts.
+
+std::u16string CBookImpl::CellFormulaTextOf(const Spreadsheet::Cell& cell) const
+{
+    if (cell.GetFlags() & Spreadsheet::Cell::ArrayMember) {
+        Spreadsheet::Datasheet* sheet = cell.GetDatasheet();
+        const Spreadsheet::ArrayFormula* array = sheet ? sheet->GetArrayFormulas().Item(cell.FormulaIndex()) : nullptr;
+        return array ? ArrayFormulaTextOf(*array) : std::u16string();
+    }
+    const auto* formula = static_cast<const CFormula*>(cell.Cast(CFormula::TypeId()));
+    return formula && cell.FormulaIndex() != Spreadsheet::Cell::NoIndex ? FormulaTextOf(*formula) : std::u16string();
+}
+
+std::u16string CBookImpl::ArrayFormulaTextOf(const Spreadsheet::ArrayFormula& formula) const
+{
+    const auto* compiled = dynamic_cast<const CFormula*>(&formula);
+    return compiled ? FormulaTextOf(*compiled) : std::u16string();
+}
+
+std::u16string CBookImpl::NameFormulaText(const Spreadsheet::DefinedName& name) const
+{
+    const auto* compiled = dynamic_cast<const CFormula*>(&name);
+    return compiled && name.FormulaIndex() != Spreadsheet::DefinedName::NoFormula ? FormulaTextOf(*compiled)
+                                                                                 : std::u16string();
+}
+
+std::u16string CBookImpl::CellEditText(const Spreadsheet::Cell& cell) const
+{
+    if (cell.GetFlags() & Spreadsheet::Cell::ArrayMember) {
+        const std::u16string text = CellFormulaTextOf(cell);
+        return text.empty() ? text : u"{" + text + u"}";
+    }
+    if (cell.HasFormula())
+        return CellFormulaTextOf(cell);
+    const Spreadsheet::Style* style = m_book.Styles().Item(cell.StyleIndex());
+    const std::uint16_t numberFormat = style ? style->numFmt : 0;
+    std::u16string text;
+    m_book.FormatValue(text, numberFormat == Spreadsheet::Style::None ? 0 : numberFormat, cell.Value());
+    // Confirming the edit unchanged must not change the value: a number whose
+    // shown text reads back as another number is edited in its exact form.
+    if (cell.Value().IsNumber()) {
+        _st_variant readBack;
+        std::uint16_t format = 0xFFFF;
+        Utils::ParseValue(readBack, text, format);
+        const double number = cell.Value().ToDouble();
+        if (!readBack.IsNumber() || readBack.ToDouble() != number)
+            return book_cells_detail::ExactNumberText(number);
+    }
+    return text;
+}
+
+} // namespace WbLib

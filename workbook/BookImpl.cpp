@@ -1,0 +1,276 @@
+#include "workbook/BookImpl.h"
+
+#include "workbook/Engine.h"
+#include "workbook/Guards.h"
+#include "workbook/ReferenceParser.h"
+#include "workbook/VbaEngine.h"
+
+#include "formula/Compiler.h"
+#include "formula/FunctionRegistry.h"
+
+#include "foundation/Assert.h"
+#include "foundation/Cast.h"
+#include "foundation/EventReceiver.h"
+#include "foundation/ObjectEvent.h"
+#include "foundation/SheetName.h"
+#include "foundation/Utf.h"
+#include "model/Application.h"
+#include "model/ArrayFormulas.h"
+#include "model/Book.h"
+#include "model/BookEvents.h"
+#include "model/Datasheet.h"
+#include "model/ModelEventTypes.h"
+#include "model/Names.h"
+#include "model/Sheets.h"
+#include "model/vba/Module.h"
+#include "model/vba/Modules.h"
+#include "model/vba/Project.h"
+
+namespace WbLib {
+
+// Takes formulas out of the engine before their owners go: the formulas of
+// a removed sheet, a removed defined name or a removed array formula.
+class CBookImpl::CFormulaWatcher : public EventService::CReceiver {
+public:
+    CFormulaWatcher(Spreadsheet::Book& book, CEngine& engine) : m_engine(engine)
+    {
+        Subscribe(&book.GetSheets().Sender());
+        Subscribe(&book.GetNames());
+        Spreadsheet::Sheets& sheets = book.GetSheets();
+        for (uint32_t i = 0; i < sheets.Count(); ++i)
+            Watch(*sheets.Item(i));
+    }
+    ~CFormulaWatcher() override { UnsubscribeAll(); }
+
+    void OnEventFired(const EventService::CEvent& event) override
+    {
+        namespace Types = Spreadsheet::EventTypes;
+        const EventService::EventId id = event.GetId();
+        if (id == Types::Sheets_SheetAdded) {
+            if (auto* sheet = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Sheet>&>(event).Sender())
+                Watch(*sheet);
+        } else if (id == Types::Sheets_SheetRemoved) {
+            if (auto* sheet = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Sheet>&>(event).Sender())
+                Forget(*sheet);
+        } else if (id == Types::Names_NameRemoved) {
+            if (auto* name = static_cast<const Spreadsheet::Object_Event<Spreadsheet::DefinedName>&>(event).Sender())
+                if (auto* formula = dynamic_cast<CFormula*>(name))
+                    m_engine.RemoveFormula(*formula);
+        } else if (id == Types::ArrayFormulas_Removed) {
+            if (auto* array = static_cast<const Spreadsheet::Object_Event<Spreadsheet::ArrayFormula>&>(event).Sender())
+                if (auto* formula = dynamic_cast<CFormula*>(array))
+                    m_engine.RemoveFormula(*formula);
+        }
+    }
+
+private:
+    void Watch(Spreadsheet::Sheet& sheet)
+    {
+        Subscribe(&sheet.GetNames());
+        if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(&sheet))
+            Subscribe(&datasheet->GetArrayFormulas());
+    }
+    void Forget(Spreadsheet::Sheet& sheet)
+    {
+        Unsubscribe(&sheet.GetNames());
+        for (const auto& [id, name] : sheet.GetNames().Items())
+            if (auto* formula = dynamic_cast<CFormula*>(name.Get()))
+                m_engine.RemoveFormula(*formula);
+        if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(&sheet)) {
+            Unsubscribe(&datasheet->GetArrayFormulas());
+            m_engine.RemoveFormulas(_st_ref(sheet.SheetIndex(), _st_range({0, 0}, {_st_range::LastRow, _st_range::LastColumn})));
+        }
+    }
+
+    CEngine& m_engine;
+};
+
+unsigned CBookImpl::TypeId() noexcept { return Spreadsheet::Cast::TypeIdOf<CBookImpl>(); }
+
+CBookImpl::CBookImpl(Spreadsheet::Book& book)
+    : m_book(book)
+    , m_registry(std::make_unique<FunctionFactory::CRegistry>())
+{
+    m_parser = std::make_unique<CReferenceParser>(book);
+    m_compiler = std::make_unique<FormulaCompiler::CCompiler>(*this);
+    m_engine = std::make_unique<CEngine>(*this);
+    BindEngine();
+    m_compiler->SetRegistry(m_registry.get());
+    m_watcher = std::make_unique<CFormulaWatcher>(book, *m_engine);
+}
+
+CBookImpl::~CBookImpl()
+{
+    m_watcher.reset();
+    m_parser.reset();
+    m_engine.reset();
+}
+
+CBookImpl* CBookImpl::Of(Spreadsheet::Book* book)
+{
+    return book ? static_cast<CBookImpl*>(book->Cast(TypeId())) : nullptr;
+}
+
+const CBookImpl* CBookImpl::Of(const Spreadsheet::Book* book)
+{
+    return book ? static_cast<const CBookImpl*>(book->Cast(TypeId())) : nullptr;
+}
+
+void CBookImpl::BindEngine() { m_engine->SetRegistry(m_registry.get()); }
+
+void CBookImpl::RangeChanged(const _st_ref& /*reference*/) {}
+
+void CBookImpl::RefreshConditionalFormats()
+{
+    const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
+}
+
+// ---- Reference operations.
+
+_st_ref CBookImpl::ParseReference(std::u16string_view text, std::uint16_t sheet) const
+{
+    if (text.empty())
+        return {};
+    _st_ref defaultReference(sheet, _st_range(_st_point(0, 0)));
+    return m_parser->Parse(text, defaultReference);
+}
+
+_st_ref CBookImpl::FindName(std::u16string_view text, std::uint16_t sheet) const
+{
+    return m_parser->FindName(text, sheet);
+}
+
+void CBookImpl::ParseReferenceList(std::u16string_view text, std::vector<_st_ref>& result, std::uint16_t sheet) const
+{
+    for (const std::u16string& piece : SplitReferenceList(text))
+        result.push_back(ParseReference(piece, sheet));
+}
+
+std::vector<_st_range> CBookImpl::ParseAreas(std::u16string_view text, std::uint16_t sheet) const
+{
+    std::vector<_st_range> areas;
+    for (const std::u16string& piece : SplitReferenceList(text))
+        areas.push_back(ParseReference(piece, sheet).range);
+    return areas;
+}
+
+std::vector<std::u16string> SplitReferenceList(std::u16string_view text)
+{
+    std::vector<std::u16string> pieces;
+    if (text.empty())
+        return pieces;
+    if (text.size() >= 2 && text.front() == u'(' && text.back() == u')')
+        text = text.substr(1, text.size() - 2);
+    auto add = [&](std::u16string_view piece) {
+        const std::size_t first = piece.find_first_not_of(u' ');
+        const std::size_t last = piece.find_last_not_of(u' ');
+        pieces.emplace_back(first == std::u16string_view::npos ? std::u16string_view() : piece.substr(first, last - first + 1));
+    };
+    if (text.find(u',') != std::u16string_view::npos) {
+        std::size_t start = 0;
+        for (std::size_t comma; (comma = text.find(u',', start)) != std::u16string_view::npos; start = comma + 1)
+            add(text.substr(start, comma - start));
+        add(text.substr(start));
+        return pieces;
+    }
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\'') {
+            const std::size_t close = text.find(u'\'', i + 1);
+            if (close == std::u16string_view::npos)
+                break;
+            i = close;
+        } else if (text[i] == u' ') {
+            if (i > start)
+                add(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (start < text.size())
+        add(text.substr(start));
+    return pieces;
+}
+
+// ---- The open sequence.
+
+void CBookImpl::CompleteLoad()
+{
+    IVbaEngine* vba = VbaEngine();
+    if (vba && vba->Enabled()) {
+        CompileModules();
+        ReportUnknownFunctions();
+    }
+    m_engine->Rebuild();
+    RefreshConditionalFormats();
+}
+
+void CBookImpl::CompileModules()
+{
+    IVbaEngine& vba = *VbaEngine();
+    Spreadsheet::Vba::Modules& modules = m_book.GetProject().Modules();
+    for (unsigned i = 0; i < modules.Count(); ++i) {
+        const Spreadsheet::SharedPtr<Spreadsheet::Vba::Module> module = modules.Item(i);
+        if (!module || !vba.HasExecutablePart(*module))
+            continue;
+        try {
+            const SpreadsheetExtractors::CConsolePrefix prefix(m_book, u"VBA> ");
+            vba.CompileModule(module->Code(), *module, m_book);
+        } catch (const CAssertException& failure) {
+            Spreadsheet::Application::Instance().MsgBox(failure.Message(), 0, u"");
+        }
+    }
+    for (unsigned i = 0; i < modules.Count(); ++i)
+        if (const Spreadsheet::SharedPtr<Spreadsheet::Vba::Module> module = modules.Item(i))
+            vba.InitializeModule(*module, m_book);
+}
+
+void CBookImpl::ReportUnknownFunctions()
+{
+    const SpreadsheetExtractors::CConsolePrefix prefix(m_book, u"FC> ");
+    for (std::uint16_t index = 0; index < 0xFFFF; ++index) {
+        const std::u16string& name = m_book.FunctionName(index);
+        if (name.empty())
+            break;
+        if (!m_engine->HasUserFunction(index))
+            m_book.GetConsole().WriteLine(u" Unknown function '" + name + u"'");
+    }
+}
+
+// ---- IBookLogic.
+
+_st_ref CBookImpl::ReferenceFromText(Utils::CStringRef text, uint16_t defaultSheet) const
+{
+    if (text.IsEmpty())
+        return {};
+    _st_ref defaultReference(defaultSheet, _st_range(_st_point(0, 0)));
+    // The compiler keeps a name as its name, so the formula follows the
+    // name's later changes; a word of letters alone is a name there, never a
+    // cell of row 1.
+    return m_parser->Parse(text.ToWide(), defaultReference, CReferenceParser::WholeCells);
+}
+
+_st_ref CBookImpl::ReferenceFromText(Utils::CStringRef text) const
+{
+    return ReferenceFromText(text, _st_ref::NoSheet);
+}
+
+Spreadsheet::Console* CBookImpl::GetConsole() const { return &m_book.GetConsole(); }
+
+uint16_t CBookImpl::RegisterFunctionName(std::string_view name)
+{
+    return m_book.RegisterFunctionName(Utils::DecodeUtf8(name));
+}
+
+std::string CBookImpl::FunctionName(uint16_t index) const { return Utils::ToUtf8(m_book.FunctionName(index)); }
+
+CalculationEngine::CIterationSettings CBookImpl::Iteration() const
+{
+    const Spreadsheet::CalculationProperties& properties = m_book.GetCalculationProperties();
+    CalculationEngine::CIterationSettings settings;
+    settings.enabled = properties.iterate != 0;
+    settings.maxCount = properties.iterateCount;
+    settings.maxChange = properties.iterateDelta;
+    return settings;
+}
+
+} // namespace WbLib

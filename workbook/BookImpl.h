@@ -1,0 +1,148 @@
+#pragma once
+// The workbook-logic part of every book, reached through the book's Cast: the
+// book's formula compiler, calculation engine, worksheet-function registry
+// and reference parser, and the engine's view of the book (cells, defined
+// names, reference texts, the table of unknown function names). The layered
+// book derives from it beside the model's book.
+
+#include "formula/BookLogic.h"
+
+#include "foundation/CellReference.h"
+#include "foundation/Variant.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CFormula;
+
+namespace FormulaCompiler {
+class CCompiler;
+}
+namespace FunctionFactory {
+class CRegistry;
+}
+namespace Spreadsheet {
+class ArrayFormula;
+class Book;
+class Cell;
+class Condition;
+class DefinedName;
+class Sheet;
+} // namespace Spreadsheet
+
+namespace WbLib {
+
+class CEngine;
+class CReferenceParser;
+
+class CBookImpl : public CalculationEngine::IBookLogic {
+public:
+    static unsigned TypeId() noexcept;
+
+    // The book must outlive this part.
+    explicit CBookImpl(Spreadsheet::Book& book);
+    ~CBookImpl() override;
+    CBookImpl(const CBookImpl&) = delete;
+    CBookImpl& operator=(const CBookImpl&) = delete;
+
+    // The workbook-logic part of a book; null for a book without one.
+    static CBookImpl* Of(Spreadsheet::Book* book);
+    static const CBookImpl* Of(const Spreadsheet::Book* book);
+
+    // Gives the engine its book and its function registry.
+    virtual void BindEngine();
+    // Re-applies the conditional formats that a changed range meets, unless
+    // the engine is calculating. Conditional formats join with their engine.
+    virtual void RangeChanged(const _st_ref& reference);
+    // Re-applies every conditional format of every worksheet.
+    virtual void RefreshConditionalFormats();
+
+    Spreadsheet::Book& OwnerBook() const noexcept { return m_book; }
+    FormulaCompiler::CCompiler& Compiler() const { return *m_compiler; }
+    CEngine& Engine() const { return *m_engine; }
+    const FunctionFactory::CRegistry& Registry() const { return *m_registry; }
+    CReferenceParser& ReferenceParser() const { return *m_parser; }
+
+    // ---- Reference operations of the book.
+    // The none reference for an empty text.
+    _st_ref ParseReference(std::u16string_view text, std::uint16_t sheet) const;
+    _st_ref FindName(std::u16string_view text, std::uint16_t sheet) const;
+    void ParseReferenceList(std::u16string_view text, std::vector<_st_ref>& result, std::uint16_t sheet) const;
+    std::vector<_st_range> ParseAreas(std::u16string_view text, std::uint16_t sheet) const;
+    // Names, expressions and table references; other kinds as the model
+    // writes them. Model flags: bit 1 leaves the sheet out.
+    std::u16string ReferenceTextOf(const _st_ref& reference, unsigned flags) const;
+
+    // ---- Formula texts.
+    // "=" and the formula's text; empty when it has none.
+    std::u16string FormulaTextOf(const CFormula& formula) const;
+    std::u16string CellEditText(const Spreadsheet::Cell& cell) const;
+    std::u16string NameFormulaText(const Spreadsheet::DefinedName& name) const;
+    // "=" and the cell's formula; empty for a cell without one.
+    std::u16string CellFormulaTextOf(const Spreadsheet::Cell& cell) const;
+    std::u16string ArrayFormulaTextOf(const Spreadsheet::ArrayFormula& formula) const;
+
+    // ---- Compiling and evaluating for the formula owners.
+    // The identifier of the text compiled at the origin, or 0xFFFF when it
+    // does not compile (the compiler's console line is the report); flags
+    // receives the compiler's formula flags. Throws Spreadsheet::Exception
+    // when the table of compiled formulas is full.
+    std::uint16_t CompileFormula(const _st_origin& origin, std::u16string_view text, bool makeRelative,
+                                 std::uint16_t& flags);
+    // Evaluates the formula once with its relative references read from the
+    // origin and moved by the offset; the result goes through its Store.
+    void EvaluateFormulaAt(CFormula& formula, const _st_origin& origin, _st_point offset);
+    // Whether the value meets the condition's criterion (a comparison prefix
+    // and a formula); a criterion that does not compile meets none.
+    bool EvaluateCondition(Spreadsheet::Condition& condition, const _st_variant& value);
+
+    // ---- The parts of the open sequence that are this layer's.
+    // VBA compile and initialisation, the report of unknown functions, the
+    // dependency order and the conditional formats.
+    void CompleteLoad();
+
+    // ---- IBookLogic.
+    _st_ref ReferenceFromText(Utils::CStringRef text, uint16_t defaultSheet) const override;
+    _st_ref ReferenceFromText(Utils::CStringRef text) const override;
+    Spreadsheet::Console* GetConsole() const override;
+    const _st_variant* CellValueAt(const _st_address& address) const override;
+    _st_variant NameValue(uint16_t nameIndex) const override;
+    _st_ref ResolveReference(const _st_ref& ref, const _st_ref& home) const override;
+    CalculationEngine::ICell* CellAt(uint16_t sheet, int32_t row, int32_t column) const override;
+    void ForEachCellIn(const _st_ref& area, const std::function<void(CalculationEngine::ICell&)>& visit) const override;
+    void ForEachNameFormula(const std::function<void(CFormula&)>& visit) const override;
+    CFormula* NameFormula(uint16_t nameIndex) const override;
+    uint16_t NameSheet(uint16_t nameIndex) const override;
+    uint16_t DefineUnknownName(std::u16string_view text) override;
+    std::u16string ReferenceText(const _st_ref& reference, int mode) const override;
+    uint16_t RegisterFunctionName(std::string_view name) override;
+    std::string FunctionName(uint16_t index) const override;
+    CalculationEngine::CIterationSettings Iteration() const override;
+
+    // The defined name with the identifier, at book scope or on any sheet.
+    Spreadsheet::DefinedName* NameById(std::uint16_t identifier) const;
+
+private:
+    class CFormulaWatcher;
+
+    void CompileModules();
+    void ReportUnknownFunctions();
+
+    Spreadsheet::Book& m_book;
+    std::unique_ptr<FunctionFactory::CRegistry> m_registry;
+    std::unique_ptr<FormulaCompiler::CCompiler> m_compiler;
+    std::unique_ptr<CEngine> m_engine;
+    std::unique_ptr<CReferenceParser> m_parser;
+    std::unique_ptr<CFormulaWatcher> m_watcher;
+};
+
+// The pieces of a reference list: a text in brackets is taken without them;
+// with a comma the pieces are the texts between commas (empty ones kept),
+// else the texts between spaces outside quotes (empty ones skipped); each
+// piece is trimmed of spaces.
+std::vector<std::u16string> SplitReferenceList(std::u16string_view text);
+
+} // namespace WbLib

@@ -1,0 +1,227 @@
+#include "workbook/Cell.h"
+
+#include "workbook/BookImpl.h"
+#include "workbook/Engine.h"
+#include "workbook/FormulaOwners.h"
+#include "workbook/PackedFormulaTable.h"
+#include "workbook/Serialization.h"
+
+#include "foundation/Cast.h"
+#include "model/ArrayFormulas.h"
+#include "model/Book.h"
+#include "model/Exception.h"
+#include "model/SharedFormulas.h"
+
+namespace WbLib {
+
+namespace cell_layer_detail {
+
+Spreadsheet::SharedFormula* SharedFormulaAt(const Spreadsheet::Cell& cell, uint16_t index)
+{
+    Spreadsheet::Datasheet* sheet = cell.GetDatasheet();
+    return sheet && index != Spreadsheet::Cell::NoIndex ? sheet->GetSharedFormulas().Item(index) : nullptr;
+}
+
+Spreadsheet::ArrayFormula* ArrayFormulaOf(const Spreadsheet::Cell& cell)
+{
+    Spreadsheet::Datasheet* sheet = cell.GetDatasheet();
+    if (!sheet || !(cell.GetFlags() & Spreadsheet::Cell::ArrayMember))
+        return nullptr;
+    return sheet->GetArrayFormulas().Item(cell.FormulaIndex());
+}
+
+} // namespace cell_layer_detail
+
+// ---- CFormulaImpl.
+
+unsigned CFormulaImpl::TypeId() noexcept { return Spreadsheet::Cast::TypeIdOf<CFormulaImpl>(); }
+
+CFormulaImpl::CFormulaImpl(CCell& cell) : m_cell(cell) { UpdateOrigin(); }
+
+void CFormulaImpl::UpdateOrigin()
+{
+    const _st_address address = m_cell.Spreadsheet::Cell::Address();
+    m_origin = _st_origin(address.sheet, address.point.row, address.point.column);
+}
+
+Packed::CArray CFormulaImpl::PackedItems() const
+{
+    const uint8_t flags = m_cell.GetFlags();
+    if (flags & Spreadsheet::Cell::UsesSharedFormula) {
+        const Spreadsheet::SharedFormula* shared = cell_layer_detail::SharedFormulaAt(m_cell, m_cell.FormulaIndex());
+        return shared ? CPackedFormulaTable::Instance().Lookup(shared->FormulaIndex()) : Packed::CArray{};
+    }
+    if (flags & Spreadsheet::Cell::ArrayMember)
+        return {};
+    return CPackedFormulaTable::Instance().Lookup(m_cell.FormulaIndex());
+}
+
+bool CFormulaImpl::IsShared() const { return (m_cell.GetFlags() & Spreadsheet::Cell::UsesSharedFormula) != 0; }
+
+_st_variant CFormulaImpl::CurrentValue() const { return m_cell.Spreadsheet::Cell::Value(); }
+
+bool CFormulaImpl::Store(const _st_variant& value)
+{
+    if (SameFormulaValue(value, m_cell.Spreadsheet::Cell::Value()))
+        return false;
+    m_cell.SetValue(value);
+    return true;
+}
+
+// ---- CCell.
+
+unsigned CCell::TypeId() noexcept { return Spreadsheet::Cast::TypeIdOf<CCell>(); }
+
+CCell::CCell() = default;
+
+CCell::~CCell() = default;
+
+const void* CCell::Cast(unsigned typeId) const
+{
+    if (typeId == TypeId())
+        return this;
+    if (typeId == CFormula::TypeId())
+        return static_cast<const CFormula*>(m_formula.get());
+    if (typeId == CFormulaImpl::TypeId())
+        return m_formula.get();
+    return nullptr;
+}
+
+void* CCell::Cast(unsigned typeId)
+{
+    return const_cast<void*>(static_cast<const CCell*>(this)->Cast(typeId));
+}
+
+CFormulaImpl& CCell::FormulaObjectOnDemand()
+{
+    if (!m_formula)
+        m_formula = std::make_unique<CFormulaImpl>(*this);
+    return *m_formula;
+}
+
+void CCell::Rejoin(CFormula& formula)
+{
+    if (CBookImpl* impl = CBookImpl::Of(GetBook())) {
+        impl->Engine().RemoveFormula(formula);
+        impl->Engine().AddFormula(formula);
+    }
+}
+
+bool CCell::HasFormula() const { return FormulaIndex() != NoIndex || (GetFlags() & ArrayMember); }
+
+bool CCell::UsesSubtotal() const { return m_formula && m_formula->HasFlag(CFormula::Subtotal); }
+
+CFormula* CCell::Formula() const
+{
+    if (GetFlags() & ArrayMember)
+        return dynamic_cast<CFormula*>(cell_layer_detail::ArrayFormulaOf(*this));
+    return m_formula && FormulaIndex() != NoIndex ? m_formula.get() : nullptr;
+}
+
+void CCell::SetFormula(const std::u16string& text)
+{
+    const bool had = HasFormula();
+    if (had && (GetFlags() & ArrayMember)) {
+        std::u16string message = u"Can't change part of the array";
+        const Spreadsheet::Book* book = GetBook();
+        if (const Spreadsheet::ArrayFormula* array = cell_layer_detail::ArrayFormulaOf(*this); array && book)
+            message += u": " + book->ReferenceText(array->Reference(), 0);
+        throw Spreadsheet::Exception(message);
+    }
+    CBookImpl* impl = CBookImpl::Of(GetBook());
+    // Compiled first: a text the table cannot take leaves the cell as it was.
+    uint16_t identifier = CPackedFormulaTable::NoFormula;
+    uint16_t flags = 0;
+    if (impl && !text.empty())
+        identifier = impl->CompileFormula(FormulaObjectOnDemand().Origin(), text, true, flags);
+    if (GetFlags() & UsesSharedFormula)
+        SetSharedFormula(NoIndex);
+    if (impl) {
+        if (had) {
+            if (m_formula)
+                impl->Engine().RemoveFormula(*m_formula);
+            SetOwnFormulaIndex(NoIndex);
+        }
+        if (identifier != CPackedFormulaTable::NoFormula) {
+            CFormulaImpl& formula = FormulaObjectOnDemand();
+            SetOwnFormulaIndex(identifier);
+            formula.state = static_cast<uint16_t>((formula.state & CFormula::StateMask) | flags);
+            impl->Engine().AddFormula(formula);
+        }
+    }
+    SetModified(true);
+}
+
+void CCell::SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length)
+{
+    CBookImpl* impl = CBookImpl::Of(GetBook());
+    if (!impl)
+        return;
+    uint16_t identifier = CPackedFormulaTable::NoFormula;
+    try {
+        identifier = CPackedFormulaTable::Instance().Intern(bytes, length);
+    } catch (const Spreadsheet::Exception& full) {
+        throw Serialization::CException(full.Message());
+    }
+    if (HasFormula() && m_formula)
+        impl->Engine().RemoveFormula(*m_formula);
+    if (GetFlags() & UsesSharedFormula)
+        Spreadsheet::Cell::SetSharedFormula(NoIndex);
+    SetOwnFormulaIndex(identifier);
+    impl->Engine().AddFormula(FormulaObjectOnDemand());
+}
+
+Packed::CArray CCell::PackedFormula() const { return m_formula ? m_formula->PackedItems() : Packed::CArray{}; }
+
+void CCell::SetSharedFormula(uint16_t sharedFormulaIndex)
+{
+    const uint16_t current = SharedFormulaIndex();
+    if (sharedFormulaIndex == current)
+        return;
+    CBookImpl* impl = CBookImpl::Of(GetBook());
+    if (!impl) {
+        Spreadsheet::Cell::SetSharedFormula(sharedFormulaIndex);
+        return;
+    }
+    const bool had = HasFormula();
+    const Spreadsheet::SharedFormula* previous = cell_layer_detail::SharedFormulaAt(*this, current);
+    CFormulaImpl& formula = FormulaObjectOnDemand();
+    if (sharedFormulaIndex != NoIndex) {
+        Spreadsheet::Cell::SetSharedFormula(sharedFormulaIndex);
+        const auto* shared = dynamic_cast<const CFormula*>(cell_layer_detail::SharedFormulaAt(*this, sharedFormulaIndex));
+        const uint16_t flags = shared ? static_cast<uint16_t>(shared->state & CFormula::CompilerFlags) : 0;
+        formula.state = static_cast<uint16_t>((formula.state & CFormula::StateMask) | flags);
+    } else {
+        Spreadsheet::Cell::SetSharedFormula(NoIndex);
+        if (previous)
+            SetOwnFormulaIndex(previous->FormulaIndex());
+    }
+    if (!had)
+        impl->Engine().AddFormula(formula);
+    else
+        Rejoin(formula);
+}
+
+void CCell::SetFormulaFlags(std::uint16_t flags) { FormulaObjectOnDemand().state = flags; }
+
+std::uint16_t CCell::FormulaFlags() const { return m_formula ? m_formula->state : 0; }
+
+void CCell::SetCalcRank(std::uint32_t rank) { FormulaObjectOnDemand().rank = rank; }
+
+std::uint32_t CCell::CalcRank() const { return m_formula ? m_formula->rank : Utils::Invalid<std::uint32_t>; }
+
+void CCell::UpdateOrigin()
+{
+    if (m_formula)
+        m_formula->UpdateOrigin();
+}
+
+void CCell::OnDetached()
+{
+    if (!m_formula)
+        return;
+    if (CBookImpl* impl = CBookImpl::Of(GetBook()))
+        impl->Engine().RemoveFormula(*m_formula);
+}
+
+} // namespace WbLib

@@ -1,0 +1,128 @@
+#pragma once
+// The cell of the running program: the model's cell with a formula attached.
+// Its formula object, made the first time the cell gets a formula, a
+// shared-formula link, a flag word or a rank, is how the calculation engine
+// sees the cell's formula. Cells come from the pools of the datasheet layer.
+
+#include "formula/BookLogic.h"
+#include "formula/Formula.h"
+
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace WbLib {
+
+class CCell;
+
+class CFormulaImpl : public CFormula {
+public:
+    explicit CFormulaImpl(CCell& cell);
+
+    static unsigned TypeId() noexcept;
+
+    // A shared-formula member's shared formula, else the cell's own entry of
+    // the packed-formula table (none for an array-formula member).
+    Packed::CArray PackedItems() const override;
+    bool IsShared() const override;
+    _st_origin Origin() const override { return m_origin; }
+    _st_variant CurrentValue() const override;
+    bool Store(const _st_variant& value) override;
+
+    CCell& Cell() const noexcept { return m_cell; }
+    // The cell moved: its formula is read from its new place.
+    void UpdateOrigin();
+
+private:
+    CCell& m_cell;
+    _st_origin m_origin;
+};
+
+class CCell : public Spreadsheet::Cell, public CalculationEngine::ICell {
+public:
+    static unsigned TypeId() noexcept;
+
+    CCell();
+    ~CCell() override;
+
+    // CFormula and CFormulaImpl give the formula object (null when none);
+    // CCell the cell itself.
+    const void* Cast(unsigned typeId) const override;
+    void* Cast(unsigned typeId) override;
+
+    // Links the cell to the shared formula of its datasheet at the index, or
+    // unlinks it (NoIndex): the cell then keeps the shared formula's compiled
+    // formula as its own.
+    void SetSharedFormula(uint16_t sharedFormulaIndex) override;
+    // Compiles and attaches a formula; empty text removes the formula and
+    // keeps the value. Throws Spreadsheet::Exception on a member of an array
+    // formula, leaving the cell unchanged.
+    void SetFormula(const std::u16string& text) override;
+    // Attaches a compiled formula as the book file holds it.
+    void SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length);
+    Packed::CArray PackedFormula() const;
+    bool HasFormula() const override;
+    bool UsesSubtotal() const;
+
+    void SetFormulaFlags(std::uint16_t flags);
+    std::uint16_t FormulaFlags() const;
+    void SetCalcRank(std::uint32_t rank);
+    std::uint32_t CalcRank() const;
+    // The model's layer hooks: the flag word and the rank.
+    void SetLayerValue(int32_t value) override { SetFormulaFlags(static_cast<std::uint16_t>(value)); }
+    int32_t LayerValue() const override { return FormulaFlags(); }
+    void SetLayerLink(uint32_t link) override { SetCalcRank(link); }
+    uint32_t LayerLink() const override { return CalcRank(); }
+
+    void OnColumnMoved() override { UpdateOrigin(); }
+    void OnRowMoved() override { UpdateOrigin(); }
+    void UpdateOrigin();
+    // The cell's row or column went: its formula leaves the engine.
+    void OnDetached() override;
+
+    CFormulaImpl* FormulaObject() const noexcept { return m_formula.get(); }
+
+    // ICell.
+    const _st_variant& Value() const override { return Spreadsheet::Cell::Value(); }
+    CFormula* Formula() const override;
+    _st_address Address() const override { return Spreadsheet::Cell::Address(); }
+    bool IsChangedMarked() const override { return m_changedMark; }
+    void SetChangedMark(bool on) override { m_changedMark = on; }
+
+private:
+    CFormulaImpl& FormulaObjectOnDemand();
+    // Makes the formula read its compiled items afresh.
+    void Rejoin(CFormula& formula);
+
+    std::unique_ptr<CFormulaImpl> m_formula;
+    bool m_changedMark = false;
+};
+
+// The datasheet layer: cells are made from pools of workbook cells.
+template <class T>
+class CDatasheet : public T {
+public:
+    using T::T;
+    ~CDatasheet() override = default;
+
+    Spreadsheet::Cell* CreateCell(int32_t /*row*/, int32_t /*column*/) override
+    {
+        if (m_pools.empty() || m_used == PoolSize) {
+            m_pools.push_back(std::make_unique<CCell[]>(PoolSize));
+            m_used = 0;
+        }
+        return &m_pools.back()[m_used++];
+    }
+
+private:
+    // Cells are never freed one by one; a pool holds this many.
+    static constexpr std::uint32_t PoolSize = 4096;
+    std::vector<std::unique_ptr<CCell[]>> m_pools;
+    std::uint32_t m_used = 0;
+};
+
+} // namespace WbLib

@@ -1,0 +1,31 @@
+#include "workbook/Factory.h"
+
+#include "workbook/Cell.h"
+#include "workbook/FormulaOwners.h"
+
+namespace WbLib {
+
+Spreadsheet::Book* CFactory::CreateBook() { return new CLayeredBook; }
+
+Spreadsheet::Datasheet* CFactory::CreateDatasheet(Spreadsheet::BookServices* book, std::uint32_t sheetNumber)
+{
+    return new CDatasheet<Spreadsheet::Datasheet>(book, sheetNumber);
+}
+
+Spreadsheet::ArrayFormula* CFactory::CreateArrayFormula(const _st_ref& range)
+{
+    return new CArrayFormula<Spreadsheet::ArrayFormula>(range);
+}
+
+Spreadsheet::SharedFormula* CFactory::CreateSharedFormula() { return new CSharedFormula<Spreadsheet::SharedFormula>; }
+
+Spreadsheet::DefinedName* CFactory::CreateDefinedName(std::uint16_t identifier)
+{
+    return new CName<Spreadsheet::DefinedName>(identifier);
+}
+
+Spreadsheet::Condition* CFactory::CreateCondition() { return new CCondition<Spreadsheet::Condition>; }
+
+Spreadsheet::Expression* CFactory::CreateExpression() { return new CExpression<Spreadsheet::Expression>; }
+
+} // namespace WbLib

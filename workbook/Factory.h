@@ -1,0 +1,31 @@
+#pragma once
+// The factory of the workbook logic: books come with their logic, format and
+// load-and-save layers, and the model objects that carry formulas (cells
+// through their datasheets, defined names, array and shared formulas,
+// expressions and conditions) with their formula layers. The application
+// shell's factory derives from this one.
+
+#include "workbook/Book.h"
+#include "workbook/FormatBook.h"
+#include "workbook/Serialization.h"
+
+#include "model/Factory.h"
+
+namespace WbLib {
+
+// The book as the workbook logic builds it; the VBA layer slots in below
+// CBook once it exists.
+using CLayeredBook = Serialization::CBook<FormatProcessor::CBook<CBook<Spreadsheet::Book>>>;
+
+class CFactory : public Spreadsheet::Factory {
+public:
+    Spreadsheet::Book* CreateBook() override;
+    Spreadsheet::Datasheet* CreateDatasheet(Spreadsheet::BookServices* book, std::uint32_t sheetNumber) override;
+    Spreadsheet::ArrayFormula* CreateArrayFormula(const _st_ref& range) override;
+    Spreadsheet::SharedFormula* CreateSharedFormula() override;
+    Spreadsheet::DefinedName* CreateDefinedName(std::uint16_t identifier) override;
+    Spreadsheet::Condition* CreateCondition() override;
+    Spreadsheet::Expression* CreateExpression() override;
+};
+
+} // namespace WbLib

@@ -1,0 +1,287 @@
+#include "workbook/FormulaOwners.h"
+
+#include "workbook/BookImpl.h"
+#include "workbook/Engine.h"
+#include "workbook/PackedFormulaTable.h"
+#include "workbook/Serialization.h"
+
+#include "foundation/VariantArray.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Exception.h"
+#include "model/Sheets.h"
+
+namespace WbLib {
+
+bool SameFormulaValue(const _st_variant& a, const _st_variant& b)
+{
+    if (a.Type() != b.Type())
+        return false;
+    if (a.IsString())
+        return a.GetString() == b.GetString();
+    return a.IsExactlyEqual(b);
+}
+
+namespace formula_owner_detail {
+
+// Interns bytes read from a book file; a full table fails the load.
+std::uint16_t InternLoaded(const std::uint8_t* bytes, std::uint32_t length)
+{
+    try {
+        return CPackedFormulaTable::Instance().Intern(bytes, length);
+    } catch (const Spreadsheet::Exception& full) {
+        throw Serialization::CException(full.Message());
+    }
+}
+
+} // namespace formula_owner_detail
+
+// ---- Defined names.
+
+CName<Spreadsheet::DefinedName>::CName(std::uint16_t identifier)
+    : Spreadsheet::DefinedName(identifier), m_origin(_st_origin::NoSheet, _st_point::None, identifier)
+{
+}
+
+Packed::CArray CName<Spreadsheet::DefinedName>::PackedItems() const
+{
+    return CPackedFormulaTable::Instance().Lookup(FormulaIndex());
+}
+
+bool CName<Spreadsheet::DefinedName>::Store(const _st_variant& value)
+{
+    if (SameFormulaValue(value, Value()))
+        return false;
+    SetValue(value);
+    return true;
+}
+
+void CName<Spreadsheet::DefinedName>::SetFormula(const std::u16string& text)
+{
+    CBookImpl* impl = CBookImpl::Of(GetBook());
+    if (!impl)
+        return;
+    if (!text.empty()) {
+        uint16_t flags = 0;
+        const uint16_t identifier = impl->CompileFormula(m_origin, text, false, flags);
+        if (identifier != CPackedFormulaTable::NoFormula) {
+            impl->Engine().RemoveFormula(*this);
+            SetFormulaIndex(identifier);
+            state = static_cast<uint16_t>((state & StateMask) | flags);
+            impl->Engine().AddFormula(*this);
+        }
+    } else {
+        impl->Engine().RemoveFormula(*this);
+        SetFormulaIndex(NoFormula);
+    }
+    SetModified(true);
+}
+
+void CName<Spreadsheet::DefinedName>::SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length)
+{
+    CBookImpl* impl = CBookImpl::Of(GetBook());
+    if (!impl)
+        return;
+    const uint16_t identifier = formula_owner_detail::InternLoaded(bytes, length);
+    impl->Engine().RemoveFormula(*this);
+    SetFormulaIndex(identifier);
+    impl->Engine().AddFormula(*this);
+}
+
+void CName<Spreadsheet::DefinedName>::MarkPlaceholder()
+{
+    if (m_placeholder)
+        state = 0x200;
+}
+
+// ---- Array formulas.
+
+Packed::CArray CArrayFormula<Spreadsheet::ArrayFormula>::PackedItems() const
+{
+    return CPackedFormulaTable::Instance().Lookup(FormulaIndex());
+}
+
+_st_origin CArrayFormula<Spreadsheet::ArrayFormula>::Origin() const
+{
+    const _st_ref& range = Reference();
+    return _st_origin(range.sheet, range.range.first.row, range.range.first.column);
+}
+
+void CArrayFormula<Spreadsheet::ArrayFormula>::SetFormula(const std::u16string& text)
+{
+    if (CBookImpl* impl = CBookImpl::Of(GetBook())) {
+        if (!text.empty()) {
+            uint16_t flags = 0;
+            const uint16_t identifier = impl->CompileFormula(Origin(), text, true, flags);
+            if (identifier != CPackedFormulaTable::NoFormula) {
+                impl->Engine().RemoveFormula(*this);
+                SetFormulaIndex(identifier);
+                state = static_cast<uint16_t>((state & StateMask) | flags);
+                impl->Engine().AddFormula(*this);
+            }
+        } else {
+            impl->Engine().RemoveFormula(*this);
+            SetFormulaIndex(NoIndex);
+        }
+    }
+    SetModified(true);
+}
+
+void CArrayFormula<Spreadsheet::ArrayFormula>::SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length)
+{
+    CBookImpl* impl = CBookImpl::Of(GetBook());
+    if (!impl)
+        return;
+    const uint16_t identifier = formula_owner_detail::InternLoaded(bytes, length);
+    impl->Engine().RemoveFormula(*this);
+    SetFormulaIndex(identifier);
+    impl->Engine().AddFormula(*this);
+}
+
+bool CArrayFormula<Spreadsheet::ArrayFormula>::StoreAt(int32_t row, int32_t column, const _st_variant& value)
+{
+    Spreadsheet::Datasheet* sheet = GetDatasheet();
+    Spreadsheet::Cell* cell = sheet ? sheet->GetCell(row, column, true) : nullptr;
+    if (!cell || SameFormulaValue(value, cell->Value()))
+        return false;
+    cell->SetValue(value);
+    if (CBookImpl* impl = CBookImpl::Of(GetBook()))
+        impl->Engine().MarkReferenceChanged(_st_ref(sheet->SheetIndex(), row, column));
+    return true;
+}
+
+bool CArrayFormula<Spreadsheet::ArrayFormula>::Store(const _st_variant& value)
+{
+    const _st_range& range = Range();
+    CBookImpl* impl = CBookImpl::Of(GetBook());
+    if (!impl || !range.IsValid())
+        return false;
+    if (const _st_ref* ref = value.GetRef()) {
+        if (ref->IsName()) {
+            const _st_variant named = impl->NameValue(ref->sheet);
+            return named.GetRef() && named.GetRef()->IsName() ? false : Store(named);
+        }
+        if (ref->IsArea() && ref->range.IsValid()) {
+            const Spreadsheet::Sheet* source = impl->OwnerBook().GetSheets().Item(ref->sheet);
+            const auto* sourceSheet = dynamic_cast<const Spreadsheet::Datasheet*>(source);
+            const _st_range& from = ref->range;
+            const bool manyRows = from.last.row > from.first.row;
+            const bool manyColumns = from.last.column > from.first.column;
+            bool changed = false;
+            for (int32_t row = range.first.row; row <= range.last.row; ++row)
+                for (int32_t column = range.first.column; column <= range.last.column; ++column) {
+                    const int32_t sourceRow = from.first.row + (manyRows ? row - range.first.row : 0);
+                    const int32_t sourceColumn = from.first.column + (manyColumns ? column - range.first.column : 0);
+                    const Spreadsheet::Cell* cell = sourceSheet ? sourceSheet->FindCell(sourceRow, sourceColumn) : nullptr;
+                    if (cell)
+                        changed |= StoreAt(row, column, cell->Value());
+                }
+            return changed;
+        }
+    }
+    const _st_variant::Array* array = value.GetArray();
+    // A one-element array is a single value.
+    if (array && array->Rows() == 1 && array->Columns() == 1 && !array->elements.empty()) {
+        const _st_variant single = array->elements.front();
+        return Store(single);
+    }
+    const bool rectangular = range.last.row > range.first.row && range.last.column > range.first.column;
+    const bool twoDimensional = array && array->Rows() > 1 && array->Columns() > 1;
+    const _st_variant missing(Spreadsheet::ErrorNA);
+    bool changed = false;
+    std::size_t k = 0;
+    for (int32_t row = range.first.row; row <= range.last.row; ++row)
+        for (int32_t column = range.first.column; column <= range.last.column; ++column, ++k) {
+            const _st_variant* element = &value;
+            if (array) {
+                const uint32_t r = static_cast<uint32_t>(row - range.first.row);
+                const uint32_t c = static_cast<uint32_t>(column - range.first.column);
+                if (rectangular && twoDimensional)
+                    element = r < array->Rows() && c < array->Columns()
+                                  ? &array->elements[std::size_t(r) * array->Columns() + c]
+                                  : &missing;
+                else
+                    element = k < array->elements.size() ? &array->elements[k] : &missing;
+            }
+            changed |= StoreAt(row, column, *element);
+        }
+    return changed;
+}
+
+// ---- Shared formulas.
+
+Packed::CArray CSharedFormula<Spreadsheet::SharedFormula>::PackedItems() const
+{
+    return CPackedFormulaTable::Instance().Lookup(FormulaIndex());
+}
+
+_st_origin CSharedFormula<Spreadsheet::SharedFormula>::Origin() const
+{
+    const Spreadsheet::Datasheet* sheet = GetDatasheet();
+    return _st_origin(sheet ? sheet->SheetIndex() : _st_origin::NoSheet, Range().first.row, Range().first.column);
+}
+
+_st_ref CSharedFormula<Spreadsheet::SharedFormula>::Extent() const
+{
+    const Spreadsheet::Datasheet* sheet = GetDatasheet();
+    return _st_ref(sheet ? sheet->SheetIndex() : _st_ref::NoSheet, Range());
+}
+
+void CSharedFormula<Spreadsheet::SharedFormula>::SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length)
+{
+    if (CBookImpl::Of(GetBook()))
+        SetIndex(formula_owner_detail::InternLoaded(bytes, length));
+    SetModified(true);
+}
+
+// ---- Expressions.
+
+Packed::CArray CExpression<Spreadsheet::Expression>::PackedItems() const
+{
+    return CPackedFormulaTable::Instance().Lookup(FormulaIndex());
+}
+
+bool CExpression<Spreadsheet::Expression>::Store(const _st_variant& value)
+{
+    if (SameFormulaValue(value, Value()))
+        return false;
+    SetValue(value);
+    return true;
+}
+
+void CExpression<Spreadsheet::Expression>::Compile()
+{
+    CBookImpl* impl = CBookImpl::Of(Owner());
+    if (!impl || FormulaText().empty())
+        return;
+    uint16_t flags = 0;
+    const uint16_t identifier = impl->CompileFormula(Origin(), FormulaText(), true, flags);
+    if (identifier == CPackedFormulaTable::NoFormula)
+        return;
+    SetFormulaIndex(identifier);
+    state = static_cast<uint16_t>((state & StateMask) | flags);
+}
+
+_st_variant CExpression<Spreadsheet::Expression>::Evaluate(const _st_address& position, _st_point offset, std::uint32_t)
+{
+    CBookImpl* impl = CBookImpl::Of(Owner());
+    if (FormulaIndex() == NoFormula || !impl)
+        return Value();
+    impl->EvaluateFormulaAt(*this, _st_origin(position.sheet, position.point.row, position.point.column), offset);
+    return Value();
+}
+
+// ---- Conditions.
+
+Packed::CArray CConditionImpl::PackedItems() const { return CPackedFormulaTable::Instance().Lookup(formulaIndex); }
+
+bool CConditionImpl::Store(const _st_variant& value)
+{
+    if (SameFormulaValue(value, result))
+        return false;
+    result = value;
+    return true;
+}
+
+} // namespace WbLib

@@ -1,0 +1,161 @@
+#pragma once
+// The formula layers of the model objects that carry a compiled formula
+// besides cells: defined names, array formulas, shared formulas, expressions
+// (the formulas of conditional formats and validation rules) and conditions
+// (comparison criteria). Each is also a CFormula, through which the engine
+// evaluates it and stores its result; each keeps only the identifier of its
+// compiled formula in the packed-formula table.
+
+#include "formula/Formula.h"
+
+#include "model/ArrayFormulas.h"
+#include "model/Expressions.h"
+#include "model/Names.h"
+#include "model/SharedFormulas.h"
+
+#include <cstdint>
+#include <string>
+
+namespace WbLib {
+
+// Whether a newly calculated value is the one already stored: same type and,
+// for numbers, the same to the last bit and, for strings, the same letters.
+bool SameFormulaValue(const _st_variant& a, const _st_variant& b);
+
+template <class T>
+class CName;
+
+template <>
+class CName<Spreadsheet::DefinedName> : public Spreadsheet::DefinedName, public CFormula {
+public:
+    explicit CName(std::uint16_t identifier);
+
+    // Compiles the text (names keep their references as written) and joins
+    // the engine; empty text leaves the engine and clears the identifier.
+    void SetFormula(const std::u16string& text) override;
+    // A compiled formula as the book file holds it.
+    void SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length);
+    void SetLayerValue16(std::uint16_t flags) override { state = flags; }
+    std::uint16_t LayerValue16() const override { return state; }
+    void SetLayerValue32(std::uint32_t value) override { rank = value; }
+    std::uint32_t LayerValue32() const override { return rank; }
+
+    // The compiler made this name for an identifier it did not know.
+    void MarkPlaceholder();
+    bool IsPlaceholder() const noexcept { return m_placeholder; }
+    void SetPlaceholder(bool on) noexcept { m_placeholder = on; }
+
+    Packed::CArray PackedItems() const override;
+    bool ResultMayStayReference() const override { return true; }
+    _st_origin Origin() const override { return m_origin; }
+    _st_variant CurrentValue() const override { return Value(); }
+    bool Store(const _st_variant& value) override;
+
+private:
+    _st_origin m_origin;
+    bool m_placeholder = false;
+};
+
+template <class T>
+class CArrayFormula;
+
+template <>
+class CArrayFormula<Spreadsheet::ArrayFormula> : public Spreadsheet::ArrayFormula, public CFormula {
+public:
+    explicit CArrayFormula(const _st_ref& range) : Spreadsheet::ArrayFormula(range) {}
+
+    void SetFormula(const std::u16string& text) override;
+    void SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length);
+    void SetLayerValue16(std::uint16_t flags) override { state = flags; }
+    std::uint16_t LayerValue16() const override { return state; }
+    void SetLayerValue32(std::uint32_t value) override { rank = value; }
+    std::uint32_t LayerValue32() const override { return rank; }
+
+    Packed::CArray PackedItems() const override;
+    bool IsArray() const override { return true; }
+    // The top-left cell of the range.
+    _st_origin Origin() const override;
+    _st_ref Extent() const override { return Reference(); }
+    _st_variant CurrentValue() const override { return {}; }
+    // Spreads the result over the cells of the range.
+    bool Store(const _st_variant& value) override;
+
+private:
+    bool StoreAt(int32_t row, int32_t column, const _st_variant& value);
+};
+
+template <class T>
+class CSharedFormula;
+
+template <>
+class CSharedFormula<Spreadsheet::SharedFormula> : public Spreadsheet::SharedFormula, public CFormula {
+public:
+    // The member cells join the engine, not the shared formula itself.
+    void SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length);
+    void SetLayerValue16(std::uint16_t flags) override { state = flags; }
+    std::uint16_t LayerValue16() const override { return state; }
+
+    Packed::CArray PackedItems() const override;
+    bool IsShared() const override { return true; }
+    _st_origin Origin() const override;
+    _st_ref Extent() const override;
+    _st_variant CurrentValue() const override { return {}; }
+    // Each member cell stores its own value.
+    bool Store(const _st_variant&) override { return false; }
+};
+
+template <class T>
+class CExpression;
+
+template <>
+class CExpression<Spreadsheet::Expression> : public Spreadsheet::Expression, public CFormula {
+public:
+    // The sheet the expression's references belong to; none by default.
+    std::uint16_t Sheet() const noexcept { return m_sheet; }
+    void SetSheet(std::uint16_t sheet) noexcept { m_sheet = sheet; }
+
+    // Compiles the formula text at the first cell of the expression's sheet;
+    // expressions are evaluated on demand, never by the engine's passes.
+    virtual void Compile();
+    // The value after evaluating the formula with its relative references
+    // read from the position, moved by the offset.
+    virtual _st_variant Evaluate(const _st_address& position, _st_point offset, std::uint32_t flags);
+    void DropCompiled() override { SetFormulaIndex(NoFormula); }
+
+    Packed::CArray PackedItems() const override;
+    bool ResultMayStayReference() const override { return true; }
+    _st_origin Origin() const override { return _st_origin(m_sheet, 0, 0); }
+    _st_variant CurrentValue() const override { return Value(); }
+    bool Store(const _st_variant& value) override;
+
+private:
+    std::uint16_t m_sheet = 0xFFFF;
+};
+
+// The compiled part of a condition: the formula, the comparison it makes
+// and the formula's last result.
+class CConditionImpl : public CFormula {
+public:
+    enum Comparison : std::uint8_t { None, Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
+
+    Packed::CArray PackedItems() const override;
+    _st_origin Origin() const override { return {}; }
+    _st_variant CurrentValue() const override { return result; }
+    bool Store(const _st_variant& value) override;
+
+    std::uint16_t formulaIndex = 0xFFFF;
+    std::uint8_t comparison = None;
+    _st_variant result;
+};
+
+template <class T>
+class CCondition;
+
+template <>
+class CCondition<Spreadsheet::Condition> : public Spreadsheet::Condition, public CConditionImpl {
+public:
+    // Forgets the comparison but keeps the compiled formula.
+    void ClearComparison() noexcept { comparison = None; }
+};
+
+} // namespace WbLib

@@ -1,0 +1,44 @@
+#include "workbook/Guards.h"
+
+#include "model/Application.h"
+#include "model/Book.h"
+
+namespace SpreadsheetExtractors {
+
+using Spreadsheet::Application;
+
+CScreenUpdatingLock::CScreenUpdatingLock(bool value) : m_saved(Application::Instance().ScreenUpdating())
+{
+    Application::Instance().SetScreenUpdating(value);
+}
+
+CScreenUpdatingLock::~CScreenUpdatingLock() { Application::Instance().SetScreenUpdating(m_saved); }
+
+CEnableEventsLock::CEnableEventsLock() : m_saved(Application::Instance().EnableEvents())
+{
+    Application::Instance().SetEnableEvents(false);
+}
+
+CEnableEventsLock::~CEnableEventsLock() { Application::Instance().SetEnableEvents(m_saved); }
+
+CCalculationLock::CCalculationLock(Spreadsheet::Book* book) : m_book(book)
+{
+    if (!m_book)
+        return;
+    Spreadsheet::CalculationProperties& calculation = m_book->GetCalculationProperties();
+    m_saved = calculation.Calculation();
+    calculation.SetCalculation(Spreadsheet::CalculationProperties::Manual);
+}
+
+CCalculationLock::~CCalculationLock()
+{
+    if (m_book)
+        m_book->GetCalculationProperties().SetCalculation(m_saved);
+}
+
+CConsolePrefix::CConsolePrefix(Spreadsheet::Book& book, std::u16string prefix)
+    : m_prefix(book.GetConsole(), std::move(prefix))
+{
+}
+
+} // namespace SpreadsheetExtractors

@@ -1,0 +1,540 @@
+#include "workbook/ReferenceParser.h"
+
+#include "workbook/FormulaOwners.h"
+
+#include "foundation/CharCase.h"
+#include "foundation/ObjectEvent.h"
+#include "model/Book.h"
+#include "model/BookEvents.h"
+#include "model/Datasheet.h"
+#include "model/HyperlinkExternalLinks.h"
+#include "model/ModelEventTypes.h"
+#include "model/Names.h"
+#include "model/Sheets.h"
+#include "model/Table.h"
+
+namespace WbLib {
+
+namespace reference_parser_detail {
+
+using Token = CReferenceParser::Token;
+using Error = CReferenceParser::CException;
+
+constexpr int32_t MaxColumnNumber = 0x4000;
+constexpr int32_t MaxRowNumber = 0x100000;
+
+bool IsDelimiter(char16_t c) { return c == u'[' || c == u']' || c == u'!' || c == u',' || c == u':' || c == u'\''; }
+
+Token::Kind PunctuationKind(char16_t c)
+{
+    switch (c) {
+    case u'!': return Token::Bang;
+    case u'[': return Token::Open;
+    case u']': return Token::Close;
+    case u',': return Token::Comma;
+    default: return Token::Colon;
+    }
+}
+
+// One side of an area: the column and row numbers as typed (0 when missing)
+// and their "$" marks.
+struct CellPart {
+    int32_t column = 0;
+    int32_t row = 0;
+    bool columnAbsolute = false;
+    bool rowAbsolute = false;
+    bool hasLetters = false;
+    bool hasDigits = false;
+};
+
+// False when the word is not a cell part (a number past the sheet, digits
+// before letters, nothing but "$"); a character that belongs in no cell part
+// throws.
+bool ReadCellPart(std::u16string_view word, CellPart& part)
+{
+    bool dollar = false;
+    bool anything = false;
+    bool digitsBegun = false;
+    for (char16_t c : word) {
+        if (c == u'$') {
+            dollar = true;
+            continue;
+        }
+        const bool upper = c >= u'A' && c <= u'Z';
+        const bool lower = c >= u'a' && c <= u'z';
+        if (upper || lower) {
+            if (digitsBegun)
+                return false;
+            if (dollar)
+                part.columnAbsolute = true;
+            part.hasLetters = true;
+            part.column = part.column * 26 + (upper ? c - u'A' : c - u'a') + 1;
+            if (part.column > MaxColumnNumber)
+                return false;
+        } else if (c >= u'0' && c <= u'9') {
+            if (!digitsBegun && dollar)
+                part.rowAbsolute = true;
+            digitsBegun = true;
+            part.hasDigits = true;
+            part.row = part.row * 10 + (c - u'0');
+            if (part.row > MaxRowNumber)
+                return false;
+        } else {
+            throw Error(u"Invalid character");
+        }
+        dollar = false;
+        anything = true;
+    }
+    // Row 0 ("A0") names no row.
+    return anything && !(digitsBegun && part.row == 0);
+}
+
+_st_ref RefErrorArea(uint16_t sheet)
+{
+    _st_ref ref;
+    ref.flags = _st_ref::KindArea;
+    ref.sheet = sheet;
+    return ref;
+}
+
+std::u16string Upper(std::u16string_view text) { return Utils::ToUpper(text); }
+
+} // namespace reference_parser_detail
+
+
+struct CReferenceParser::Cursor {
+    const std::vector<Token>& tokens;
+    std::size_t at = 0;
+
+    bool AtEnd() const { return at >= tokens.size(); }
+    const Token* Peek(std::size_t ahead = 0) const { return at + ahead < tokens.size() ? &tokens[at + ahead] : nullptr; }
+    bool Is(Token::Kind kind, std::size_t ahead = 0) const
+    {
+        const Token* token = Peek(ahead);
+        return token && token->kind == kind;
+    }
+    // A sheet-name token, or a word followed by "!".
+    bool AtSheetQualifier() const { return Is(Token::SheetName) || (Is(Token::Word) && Is(Token::Bang, 1)); }
+};
+
+CReferenceParser::CReferenceParser(Spreadsheet::Book& book) : m_book(book)
+{
+    Subscribe(&book.GetNames());
+    Subscribe(&book.GetSheets().Sender());
+    // What the book holds already is known from the start, so a parser made
+    // for a filled book finds its sheets and names too.
+    for (const auto& [id, name] : book.GetNames().Items())
+        AddName(*name);
+    Spreadsheet::Sheets& sheets = book.GetSheets();
+    for (uint32_t i = 0; i < sheets.Count(); ++i)
+        AddSheet(*sheets.Item(i));
+}
+
+CReferenceParser::~CReferenceParser() { UnsubscribeAll(); }
+
+std::vector<CReferenceParser::Token> CReferenceParser::Tokenize(std::u16string_view text)
+{
+    std::vector<Token> tokens;
+    const std::size_t n = text.size();
+    std::size_t start = 0;
+    auto word = [&](std::size_t end) {
+        if (end > start)
+            tokens.push_back({text.substr(start, end - start), Token::Word});
+    };
+    for (std::size_t i = 0; i < n;) {
+        const char16_t c = text[i];
+        if (c == u'#' && Utils::EqualsNoCase(text.substr(i), u"#ref!")) {
+            word(i);
+            tokens.push_back({text.substr(i), Token::RefError});
+            return tokens;
+        }
+        if (!reference_parser_detail::IsDelimiter(c)) {
+            ++i;
+            continue;
+        }
+        word(i);
+        if (c != u'\'') {
+            tokens.push_back({text.substr(i, 1), reference_parser_detail::PunctuationKind(c)});
+            start = ++i;
+            continue;
+        }
+        std::size_t from = i + 1;
+        if (from < n && text[from] == u'[') {
+            // '[1]Sheet'!A1: the bracketed book part comes first.
+            tokens.push_back({text.substr(from, 1), Token::Open});
+            std::size_t close = text.find(u']', from + 1);
+            if (close == std::u16string_view::npos)
+                close = n;
+            if (close > from + 1)
+                tokens.push_back({text.substr(from + 1, close - from - 1), Token::Word});
+            if (close < n)
+                tokens.push_back({text.substr(close, 1), Token::Close});
+            from = std::min(close + 1, n);
+        }
+        std::size_t quote = text.find(u'\'', from);
+        if (quote == std::u16string_view::npos)
+            quote = n;
+        tokens.push_back({text.substr(from, quote - from), Token::SheetName});
+        start = i = std::min(quote + 1, n);
+    }
+    word(n);
+    return tokens;
+}
+
+_st_ref CReferenceParser::Parse(std::u16string_view text, const _st_ref& defaultReference, unsigned options) const
+{
+    m_lastError.clear();
+    const std::vector<Token> tokens = Tokenize(text);
+    if (tokens.empty())
+        return {};
+    Cursor cursor{tokens};
+    _st_ref working;
+    working.sheet = defaultReference.sheet;
+    try {
+        if (cursor.Is(Token::Open)) {
+            if (std::optional<_st_ref> external = ReadExternal(cursor, working))
+                return *external;
+            // A book named by its file: skipped with the token after it.
+            while (!cursor.AtEnd() && !cursor.Is(Token::Close))
+                ++cursor.at;
+            cursor.at += 2;
+        }
+        if (cursor.AtSheetQualifier()) {
+            const Token& sheet = *cursor.Peek();
+            ++cursor.at;
+            if (!cursor.Is(Token::Bang))
+                throw CException(u"'!' expected after sheet name");
+            ++cursor.at;
+            const auto found = m_sheets.find(reference_parser_detail::Upper(sheet.text));
+            if (found == m_sheets.end() || cursor.AtEnd())
+                return reference_parser_detail::RefErrorArea(found == m_sheets.end() ? _st_ref::NoSheet : found->second);
+            working.sheet = found->second;
+        }
+        const Token* token = cursor.Peek();
+        if (!token)
+            return {};
+        if (token->kind == Token::RefError)
+            return reference_parser_detail::RefErrorArea(working.sheet);
+        if (token->kind != Token::Word)
+            return {};
+        if (std::optional<_st_ref> name = ReadName(token->text, working, (options & FollowNames) != 0)) {
+            // A name the compiler made up for an unknown word does not hide
+            // the columns of "K:K".
+            const auto* placeholder = dynamic_cast<const CName<Spreadsheet::DefinedName>*>(
+                name->IsName() ? m_book.GetNames().ItemById(name->sheet) : nullptr);
+            if (!(placeholder && placeholder->IsPlaceholder() && cursor.Is(Token::Colon, 1)))
+                return *name;
+        }
+        if (std::optional<_st_ref> table = ReadStructured(cursor))
+            return *table;
+        return ReadArea(cursor, working, (options & WholeCells) != 0);
+    } catch (const CException& error) {
+        m_lastError = error.Message();
+        return {};
+    }
+}
+
+std::optional<_st_ref> CReferenceParser::ReadName(std::u16string_view word, const _st_ref& working, bool followNames) const
+{
+    const std::u16string key = reference_parser_detail::Upper(word);
+    auto found = m_names.find({key, working.sheet});
+    if (found == m_names.end() && working.sheet != _st_ref::NoSheet)
+        found = m_names.find({key, _st_ref::NoSheet});
+    // A name renamed since it was filed (renaming announces nothing) is not
+    // the name asked for.
+    if (found == m_names.end() || !Utils::EqualsNoCase(found->second->Name(), word))
+        return std::nullopt;
+    const Spreadsheet::DefinedName& name = *found->second;
+    if (followNames)
+        if (const _st_ref* value = name.Value().GetRef())
+            return *value;
+    return _st_ref::MakeName(name.Identifier());
+}
+
+_st_ref CReferenceParser::FindName(std::u16string_view text, std::uint16_t sheet) const
+{
+    const std::u16string key = reference_parser_detail::Upper(text);
+    auto found = m_names.find({key, _st_ref::NoSheet});
+    if (found == m_names.end() && sheet != _st_ref::NoSheet)
+        found = m_names.find({key, sheet});
+    if (found == m_names.end())
+        return {};
+    return _st_ref::MakeName(found->second->Identifier());
+}
+
+std::optional<_st_ref> CReferenceParser::ReadExternal(Cursor& cursor, _st_ref working) const
+{
+    const Token* number = cursor.Peek(1);
+    if (!number)
+        throw CException(u"Workbook name expected");
+    uint32_t n = 0;
+    std::size_t digits = 0;
+    for (char16_t c : number->text) {
+        if (c < u'0' || c > u'9')
+            break;
+        n = std::min<uint32_t>(n * 10 + (c - u'0'), 0x10000);
+        ++digits;
+    }
+    if (digits == 0 || n == 0)
+        return std::nullopt;
+    Spreadsheet::ExternalLinks::Links& links = m_book.GetExternalLinks();
+    if (n > links.Count())
+        throw CException(u"Invalid index of the External Link");
+    working.book = static_cast<uint8_t>(n - 1);
+    cursor.at += 2;
+    if (cursor.AtEnd())
+        throw CException(u"']' after workbook name expected");
+    if (!cursor.Is(Token::Close))
+        throw CException(u"']' not found after workbook name");
+    ++cursor.at;
+    if (cursor.AtEnd())
+        throw CException(u"Only workbook name provided");
+    if (!cursor.AtSheetQualifier())
+        return working;
+    const std::u16string_view sheetName = cursor.Peek()->text;
+    const auto* link = dynamic_cast<const Spreadsheet::ExternalLinks::Book*>(links.Item(n - 1).Get());
+    std::size_t position = 0;
+    if (link)
+        while (position < link->sheetNames.size() && !Utils::EqualsNoCase(link->sheetNames[position], sheetName))
+            ++position;
+    if (!link || position == link->sheetNames.size())
+        throw CException(u"Unknown external sheet");
+    working.sheet = static_cast<uint16_t>(position);
+    ++cursor.at;
+    if (!cursor.Is(Token::Bang))
+        throw CException(u"'!' expected after sheet name");
+    ++cursor.at;
+    if (cursor.AtEnd())
+        throw CException(u"Only name of the external sheet provided");
+    try {
+        return ReadArea(cursor, working);
+    } catch (const CException&) {
+        throw CException(u"Can't parse external address");
+    }
+}
+
+std::optional<_st_ref> CReferenceParser::ReadStructured(Cursor& cursor) const
+{
+    const Spreadsheet::Tables::Table* table = TableByName(cursor.Peek()->text);
+    if (!table)
+        return std::nullopt;
+    auto columnIndex = [&](std::u16string_view name) -> int32_t {
+        const auto& columns = table->GetColumns();
+        for (unsigned i = 0; i < columns.Count(); ++i)
+            if (Utils::EqualsNoCase(columns.Item(i)->name, name))
+                return static_cast<int32_t>(i);
+        return -1;
+    };
+    ++cursor.at;
+    if (cursor.AtEnd())
+        return _st_ref::MakeTable(table->id, _st_point::None, ItemAll);
+    if (!cursor.Is(Token::Open))
+        throw CException(u"']' expected after structured reference");
+    ++cursor.at;
+    const Token* token = cursor.Peek();
+    if (!token)
+        throw CException(u"Table modificator expected");
+    if (token->kind == Token::Word) {
+        const int32_t column = columnIndex(token->text);
+        if (column < 0)
+            return std::nullopt;
+        return _st_ref::MakeTable(table->id, column, ItemColumn);
+    }
+    if (token->kind == Token::Close)
+        return _st_ref::MakeTable(table->id, _st_point::None, ItemAll);
+    if (token->kind != Token::Open)
+        return std::nullopt;
+    uint8_t bits = 0;
+    int32_t column = _st_point::None;
+    for (;;) {
+        if (!cursor.Is(Token::Open))
+            throw CException(u"']' expected after structured reference");
+        ++cursor.at;
+        const Token* item = cursor.Peek();
+        if (item && item->kind == Token::Word) {
+            const std::u16string_view text = item->text;
+            if (Utils::EqualsNoCase(text, u"#All"))
+                bits |= ItemAll;
+            else if (Utils::EqualsNoCase(text, u"#Data"))
+                bits |= ItemData;
+            else if (Utils::EqualsNoCase(text, u"#Headers"))
+                bits |= ItemHeaders;
+            else if (Utils::EqualsNoCase(text, u"#Totals"))
+                bits |= ItemTotals;
+            else if (Utils::EqualsNoCase(text, u"#This Row") || text == u"@")
+                bits |= ItemThisRow;
+            else if (const int32_t found = columnIndex(text); found >= 0) {
+                column = found;
+                bits |= ItemColumn;
+            }
+            ++cursor.at;
+        }
+        if (!cursor.Is(Token::Close))
+            throw CException(u"']' expected after structured reference");
+        ++cursor.at;
+        if (cursor.Is(Token::Comma)) {
+            ++cursor.at;
+            continue;
+        }
+        if (cursor.Is(Token::Close))
+            break;
+        throw CException(u"']]' expected after structured reference");
+    }
+    if (bits == 0)
+        return std::nullopt;
+    return _st_ref::MakeTable(table->id, column, bits);
+}
+
+_st_ref CReferenceParser::ReadArea(Cursor& cursor, _st_ref working, bool wholeCells) const
+{
+    working.flags = _st_ref::KindArea;
+    const Token* token = cursor.Peek();
+    reference_parser_detail::CellPart first;
+    if (token && token->kind == Token::RefError)
+        return reference_parser_detail::RefErrorArea(working.sheet);
+    if (!token || token->kind != Token::Word || !reference_parser_detail::ReadCellPart(token->text, first))
+        throw CException(u"Cell address expected");
+    const int32_t firstColumn = first.column == 0 ? 0 : first.column - 1;
+    const int32_t firstRow = first.row == 0 ? 0 : first.row - 1;
+    working.range = _st_range(_st_point(firstRow, firstColumn));
+    working.SetFirstColumnAbsolute(first.columnAbsolute);
+    working.SetFirstRowAbsolute(first.rowAbsolute);
+    working.SetLastColumnAbsolute(first.columnAbsolute);
+    working.SetLastRowAbsolute(first.rowAbsolute);
+    ++cursor.at;
+    if (cursor.AtEnd()) {
+        if (wholeCells && !(first.hasLetters && first.hasDigits))
+            throw CException(u"Cell address expected");
+        return working;
+    }
+    if (!cursor.Is(Token::Colon))
+        throw CException(u"':' expected");
+    ++cursor.at;
+    if (cursor.AtEnd())
+        throw CException(u"Right part of reference expected");
+    if (cursor.AtSheetQualifier()) {
+        const auto found = m_sheets.find(reference_parser_detail::Upper(cursor.Peek()->text));
+        if (found == m_sheets.end())
+            throw CException(u"Unknown sheet in the 3D reference");
+        if (found->second != working.sheet)
+            throw CException(u"3D references are not supported");
+        ++cursor.at;
+        if (!cursor.Is(Token::Bang))
+            throw CException(u"! after worksheet name expected");
+        ++cursor.at;
+        if (cursor.AtEnd())
+            throw CException(u"Invalid 3D reference - only worksheet is present");
+    } else if (cursor.Is(Token::SheetName)) {
+        throw CException(u"! after worksheet name expected");
+    }
+    token = cursor.Peek();
+    if (token->kind == Token::RefError)
+        return reference_parser_detail::RefErrorArea(working.sheet);
+    reference_parser_detail::CellPart second;
+    if (token->kind != Token::Word || !reference_parser_detail::ReadCellPart(token->text, second))
+        throw CException(u"Right part of reference is not valid");
+    ++cursor.at;
+    const int32_t column = second.column == 0 ? _st_range::LastColumn : second.column - 1;
+    const int32_t row = second.row == 0 ? _st_range::LastRow : second.row - 1;
+    _st_range& range = working.range;
+    if (row < range.first.row) {
+        range.last.row = range.first.row;
+        range.first.row = row;
+    } else {
+        range.last.row = row;
+    }
+    if (column < range.first.column) {
+        range.last.column = range.first.column;
+        range.first.column = column;
+    } else {
+        range.last.column = column;
+    }
+    working.SetLastColumnAbsolute(second.columnAbsolute);
+    working.SetLastRowAbsolute(second.rowAbsolute);
+    return working;
+}
+
+Spreadsheet::Tables::Table* CReferenceParser::TableById(std::uint16_t id) const
+{
+    Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    for (uint32_t i = 0; i < sheets.Count(); ++i)
+        if (const auto* datasheet = dynamic_cast<const Spreadsheet::Datasheet*>(sheets.Item(i)))
+            for (const auto& table : datasheet->GetTables())
+                if (table && table->id == id)
+                    return table.Get();
+    return nullptr;
+}
+
+Spreadsheet::Tables::Table* CReferenceParser::TableByName(std::u16string_view name) const
+{
+    if (name.empty())
+        return nullptr;
+    Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    for (uint32_t i = 0; i < sheets.Count(); ++i)
+        if (const auto* datasheet = dynamic_cast<const Spreadsheet::Datasheet*>(sheets.Item(i)))
+            for (const auto& table : datasheet->GetTables())
+                if (table && Utils::EqualsNoCase(table->Name(), name))
+                    return table.Get();
+    return nullptr;
+}
+
+void CReferenceParser::AddSheet(Spreadsheet::Sheet& sheet)
+{
+    if (!sheet.Name().empty())
+        m_sheets[reference_parser_detail::Upper(sheet.Name())] = sheet.SheetIndex();
+    Subscribe(&sheet.Sender());
+    Subscribe(&sheet.GetNames());
+    for (const auto& [id, name] : sheet.GetNames().Items())
+        AddName(*name);
+}
+
+void CReferenceParser::RemoveSheet(const Spreadsheet::Sheet& sheet)
+{
+    std::erase_if(m_sheets, [&](const auto& entry) { return entry.second == sheet.SheetIndex(); });
+    Unsubscribe(&sheet.GetNames());
+    Unsubscribe(&sheet.Sender());
+    for (const auto& [id, name] : sheet.GetNames().Items())
+        RemoveName(*name);
+}
+
+void CReferenceParser::AddName(Spreadsheet::DefinedName& name)
+{
+    const Spreadsheet::Names* owner = name.Owner();
+    const uint16_t scope = owner && owner->SheetIndex() != Spreadsheet::Names::BookScope
+                               ? static_cast<uint16_t>(owner->SheetIndex())
+                               : _st_ref::NoSheet;
+    RemoveName(name);
+    m_names[{reference_parser_detail::Upper(name.Name()), scope}] = &name;
+}
+
+void CReferenceParser::RemoveName(const Spreadsheet::DefinedName& name)
+{
+    std::erase_if(m_names, [&](const auto& entry) { return entry.second == &name; });
+}
+
+void CReferenceParser::OnEventFired(const EventService::CEvent& event)
+{
+    namespace Types = Spreadsheet::EventTypes;
+    const EventService::EventId id = event.GetId();
+    if (id == Types::Sheets_SheetAdded) {
+        if (auto* sheet = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Sheet>&>(event).Sender())
+            AddSheet(*sheet);
+    } else if (id == Types::Sheets_SheetRemoved) {
+        if (auto* sheet = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Sheet>&>(event).Sender())
+            RemoveSheet(*sheet);
+    } else if (id == Types::Sheet_NameChanged) {
+        if (auto* sheet = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Sheet>&>(event).Sender()) {
+            std::erase_if(m_sheets, [&](const auto& entry) { return entry.second == sheet->SheetIndex(); });
+            if (!sheet->Name().empty())
+                m_sheets[reference_parser_detail::Upper(sheet->Name())] = sheet->SheetIndex();
+        }
+    } else if (id == Types::Names_NameAdded) {
+        if (auto* name = static_cast<const Spreadsheet::Object_Event<Spreadsheet::DefinedName>&>(event).Sender())
+            AddName(*name);
+    } else if (id == Types::Names_NameRemoved) {
+        if (auto* name = static_cast<const Spreadsheet::Object_Event<Spreadsheet::DefinedName>&>(event).Sender())
+            RemoveName(*name);
+    }
+}
+
+} // namespace WbLib

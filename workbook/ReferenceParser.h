@@ -1,0 +1,101 @@
+#pragma once
+// Reads reference text typed by users or passed from VBA into references: a
+// sheet-qualified area with absolute parts, a defined name, a structured
+// reference into a table, or an area on a sheet of an external link given by
+// its position in brackets. It keeps the sheets and the defined names of its
+// book by name, following the book's events; tables are looked up in the
+// sheets' table lists, which announce no additions.
+
+#include "foundation/CellReference.h"
+#include "foundation/EventReceiver.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Spreadsheet {
+class Book;
+class DefinedName;
+class Sheet;
+namespace Tables {
+class Table;
+}
+} // namespace Spreadsheet
+
+namespace WbLib {
+
+class CReferenceParser : public EventService::CReceiver {
+public:
+    // The parser's own failure; Parse catches it and answers the none
+    // reference.
+    class CException {
+    public:
+        explicit CException(std::u16string message) : m_message(std::move(message)) {}
+        const std::u16string& Message() const noexcept { return m_message; }
+
+    private:
+        std::u16string m_message;
+    };
+
+    struct Token {
+        enum Kind : std::uint8_t { Word = 1, SheetName, Bang, Open, Close, Comma, Colon, RefError };
+        std::u16string_view text;
+        Kind kind;
+    };
+
+    // Table special-item bits of a table reference's last-row field.
+    enum : std::uint8_t { ItemAll = 1, ItemColumn = 2, ItemData = 4, ItemHeaders = 8, ItemThisRow = 0x10, ItemTotals = 0x20 };
+
+    explicit CReferenceParser(Spreadsheet::Book& book);
+    ~CReferenceParser() override;
+    CReferenceParser(const CReferenceParser&) = delete;
+    CReferenceParser& operator=(const CReferenceParser&) = delete;
+
+    static std::vector<Token> Tokenize(std::u16string_view text);
+
+    enum Options : unsigned {
+        // A defined name holding a reference gives that reference; otherwise
+        // a name gives its name reference.
+        FollowNames = 1,
+        // A single cell needs its column letters and its row digits ("B"
+        // alone is no cell), as in formula text, where such a word is a name.
+        WholeCells = 2,
+    };
+
+    // The sheet of the default reference is the sheet of unqualified text.
+    _st_ref Parse(std::u16string_view text, const _st_ref& defaultReference, unsigned options = FollowNames) const;
+    // Book scope first, then the sheet's; a name reference or none.
+    _st_ref FindName(std::u16string_view text, std::uint16_t sheet) const;
+    // The message of the failure that made the last Parse answer none.
+    const std::u16string& LastError() const noexcept { return m_lastError; }
+
+    Spreadsheet::Tables::Table* TableById(std::uint16_t id) const;
+    Spreadsheet::Tables::Table* TableByName(std::u16string_view name) const;
+
+    void OnEventFired(const EventService::CEvent& event) override;
+
+private:
+    using Key = std::pair<std::u16string, std::uint16_t>; // upper-case text, scope sheet
+
+    struct Cursor;
+    std::optional<_st_ref> ReadExternal(Cursor& cursor, _st_ref working) const;
+    std::optional<_st_ref> ReadName(std::u16string_view word, const _st_ref& working, bool followNames) const;
+    std::optional<_st_ref> ReadStructured(Cursor& cursor) const;
+    _st_ref ReadArea(Cursor& cursor, _st_ref working, bool wholeCells = false) const;
+
+    void AddSheet(Spreadsheet::Sheet& sheet);
+    void RemoveSheet(const Spreadsheet::Sheet& sheet);
+    void AddName(Spreadsheet::DefinedName& name);
+    void RemoveName(const Spreadsheet::DefinedName& name);
+
+    Spreadsheet::Book& m_book;
+    std::map<std::u16string, std::uint16_t> m_sheets;
+    std::map<Key, Spreadsheet::DefinedName*> m_names;
+    mutable std::u16string m_lastError;
+};
+
+} // namespace WbLib

@@ -1,0 +1,232 @@
+#include "workbook/Serialization.h"
+
+#include "workbook/Guards.h"
+
+#include "foundation/Assert.h"
+#include "foundation/ObjectEvent.h"
+#include "foundation/Stream.h"
+#include "foundation/Utf.h"
+#include "model/Application.h"
+#include "model/BookEvents.h"
+#include "model/Exception.h"
+
+#include <optional>
+
+namespace Serialization {
+
+CException::CException(std::u16string message) : m_message(std::move(message)), m_utf8(Utils::ToUtf8(m_message)) {}
+
+namespace serialization_detail {
+
+using Spreadsheet::Application;
+
+void Report(const std::u16string& message) { Application::Instance().MsgBox(message, 0, u""); }
+
+Spreadsheet::Storages& Registry() { return Application::Instance().GetStorages(); }
+
+bool IsLoadOnly(const Spreadsheet::Storage& storage) { return storage.hiddenUnlessAll; }
+
+void FireBeforeSave(Spreadsheet::Book& book)
+{
+    book.FireEvent(Spreadsheet::Object_Event<Spreadsheet::Book>(&book, Spreadsheet::EventTypes::Book_BeforeSave));
+}
+
+// A string result of a file dialog; empty when the user cancelled.
+std::u16string DialogPath(const _st_variant& result) { return result.IsString() ? std::u16string(result.GetString()) : std::u16string(); }
+
+// The file name without folder and extension.
+std::u16string FileTitle(const std::u16string& path)
+{
+    const std::size_t slash = path.find_last_of(u'/');
+    std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
+    const std::u16string extension = Spreadsheet::PathExtension(name);
+    name.resize(name.size() - extension.size());
+    return name;
+}
+
+} // namespace serialization_detail
+
+void CDispatch::SetSourcePath(Spreadsheet::Book& book, const std::u16string& path)
+{
+    book.SetFullPath(path);
+    book.SetName(serialization_detail::FileTitle(path));
+}
+
+bool CDispatch::Load(Spreadsheet::Book& book, const std::u16string& path)
+{
+    Spreadsheet::Storage* storage = serialization_detail::Registry().FindForPath(path);
+    if (!storage)
+        return false;
+    const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
+    std::optional<SpreadsheetExtractors::CEnableEventsLock> events(std::in_place);
+    try {
+        storage->Load(path, book);
+        events.reset(); // the open sequence runs with events on
+        book.Load();
+        book.BuildBuiltinCellStyles();
+        // A bare file name names the book as it stands.
+        if (path.find(u'/') == std::u16string::npos)
+            book.SetName(path);
+        else
+            SetSourcePath(book, path);
+        book.Open();
+        return true;
+    } catch (const CException& failure) {
+        serialization_detail::Report(failure.Message());
+    } catch (const CAssertException& failure) {
+        serialization_detail::Report(failure.Message());
+    }
+    return false;
+}
+
+bool CDispatch::Load(Spreadsheet::Book& book, Spreadsheet::Stream& stream, const std::u16string& format,
+                     const std::u16string& name)
+{
+    Spreadsheet::Storage* storage = serialization_detail::Registry().Find(format);
+    auto* readable = static_cast<Spreadsheet::ReadableStream*>(stream.Cast(Spreadsheet::ReadableStream::TypeId()));
+    if (!storage || !readable)
+        return false;
+    try {
+        {
+            const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
+            const SpreadsheetExtractors::CEnableEventsLock events;
+            // Ends first: the book keeps the mode it had before, not one the
+            // stored book asked for.
+            const SpreadsheetExtractors::CCalculationLock calculation(&book);
+            storage->LoadFromStream(*readable, book);
+        }
+        book.Load();
+        book.BuildBuiltinCellStyles();
+        book.SetName(name);
+        book.Open();
+        return true;
+    } catch (const CException& failure) {
+        serialization_detail::Report(failure.Message());
+    }
+    return false;
+}
+
+bool CDispatch::Import(Spreadsheet::Book& book, const std::u16string& requested)
+{
+    Spreadsheet::Application& application = Spreadsheet::Application::Instance();
+    Spreadsheet::Storages& storages = serialization_detail::Registry();
+    std::u16string path = requested;
+    if (path.empty())
+        path = serialization_detail::DialogPath(
+            application.GetOpenFilename(storages.FileFilter(false, u".xml"), 1, u"", u"", false));
+    if (path.empty())
+        return false;
+    Spreadsheet::Storage* storage = storages.FindForPath(path);
+    if (!storage) {
+        serialization_detail::Report(u"Can't import file from this format:'" + path + u"'");
+        return false;
+    }
+    try {
+        const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
+        const SpreadsheetExtractors::CEnableEventsLock events;
+        const SpreadsheetExtractors::CCalculationLock calculation(&book);
+        const bool wasModified = book.IsModified();
+        storage->LoadData(path, book);
+        SetSourcePath(book, path);
+        if (!wasModified)
+            book.SetModified(false, false);
+        book.OnImported();
+        return true;
+    } catch (const CException& failure) {
+        serialization_detail::Report(failure.Message());
+    }
+    return false;
+}
+
+bool CDispatch::Export(Spreadsheet::Book& book, const std::u16string& requested)
+{
+    if (!book.IsModified())
+        return false;
+    Spreadsheet::Application& application = Spreadsheet::Application::Instance();
+    Spreadsheet::Storages& storages = serialization_detail::Registry();
+    std::u16string path = requested;
+    if (path.empty())
+        path = serialization_detail::DialogPath(
+            application.GetSaveAsFilename(book.Name(), storages.FileFilter(false, u".xml"), 1, u"", u""));
+    if (path.empty())
+        return false;
+    Spreadsheet::Storage* storage = storages.FindForPath(path);
+    const std::u16string refusal = u"Can't export file to this format:'" + path + u"'";
+    if (!storage) {
+        serialization_detail::Report(refusal);
+        return false;
+    }
+    try {
+        serialization_detail::FireBeforeSave(book);
+        // A format that is only read must not report a save it never made.
+        if (serialization_detail::IsLoadOnly(*storage)) {
+            serialization_detail::Report(refusal);
+            return false;
+        }
+        storage->SaveData(path, book);
+        book.SetModified(false, false);
+        SetSourcePath(book, path);
+        return true;
+    } catch (const CException& failure) {
+        serialization_detail::Report(failure.Message());
+    }
+    return false;
+}
+
+bool CDispatch::SaveAs(Spreadsheet::Book& book, const std::u16string& requested)
+{
+    Spreadsheet::Application& application = Spreadsheet::Application::Instance();
+    Spreadsheet::Storages& storages = serialization_detail::Registry();
+    std::u16string path = requested;
+    if (path.empty()) {
+        std::u16string filter;
+        const std::u16string extension = Spreadsheet::PathExtension(book.FullPath());
+        const unsigned entry = book.FullPath().empty() || extension.empty() ? Spreadsheet::Storages::None
+                                                                             : storages.IndexOf(extension);
+        if (entry != Spreadsheet::Storages::None) {
+            const auto& found = storages.Entries()[entry];
+            filter = found.description + u" (*" + found.extension + u")|*" + found.extension + u"||";
+        } else {
+            filter = storages.FileFilter(false, u"");
+        }
+        if (!filter.empty())
+            path = serialization_detail::DialogPath(application.GetSaveAsFilename(book.Name(), filter, 1, u"", u""));
+    }
+    if (path.empty())
+        return false;
+    Spreadsheet::Storage* storage = storages.FindForPath(path);
+    const std::u16string refusal = u"Can't save file in this format:'" + path + u"'";
+    if (!storage) {
+        serialization_detail::Report(refusal);
+        return false;
+    }
+    try {
+        serialization_detail::FireBeforeSave(book);
+        book.OnHook();
+        if (serialization_detail::IsLoadOnly(*storage)) {
+            serialization_detail::Report(refusal);
+            return false;
+        }
+        storage->Save(path, book);
+        book.SetModified(false, true);
+        SetSourcePath(book, path);
+        return true;
+    } catch (const CException& failure) {
+        serialization_detail::Report(failure.Message());
+    } catch (const Spreadsheet::Exception& failure) {
+        serialization_detail::Report(failure.Message());
+    }
+    return false;
+}
+
+bool CDispatch::Save(Spreadsheet::Book& book)
+{
+    if (!book.FullPath().empty())
+        return SaveAs(book, book.FullPath());
+    Spreadsheet::Application& application = Spreadsheet::Application::Instance();
+    const std::u16string path = serialization_detail::DialogPath(application.GetSaveAsFilename(
+        book.Name(), serialization_detail::Registry().FileFilter(false, u""), 1, u"", u""));
+    return !path.empty() && SaveAs(book, path);
+}
+
+} // namespace Serialization

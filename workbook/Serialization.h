@@ -1,0 +1,71 @@
+#pragma once
+// The load-and-save layer of the book type: the book's load, save, import
+// and export operations call the storage registered for the path's
+// extension or the given format name, with screen updating, events and (for
+// stream loads and imports) automatic calculation switched off around the
+// storage's work. A storage's failure is shown in the application's message
+// box. A loaded book then runs its open sequence.
+
+#include "foundation/Object.h"
+#include "model/Book.h"
+#include "model/Storage.h"
+
+#include <exception>
+#include <string>
+
+namespace Serialization {
+
+// A storage's failure to read or write; its text is shown to the user.
+class CException : public std::exception {
+public:
+    explicit CException(std::u16string message);
+    const std::u16string& Message() const noexcept { return m_message; }
+    const char* what() const noexcept override { return m_utf8.c_str(); }
+
+private:
+    std::u16string m_message;
+    std::string m_utf8;
+};
+
+// The base of the program's storages. A load-only storage is listed in the
+// file dialogs only when all formats are asked for, and saving never writes
+// through it.
+class CStorage : public Spreadsheet::Storage {
+public:
+    bool LoadOnly() const noexcept { return hiddenUnlessAll; }
+    void SetLoadOnly(bool on) noexcept { hiddenUnlessAll = on; }
+    void SetHidden(bool on) noexcept { hidden = on; }
+};
+
+// The six operations over any book; the layer below forwards to them.
+class CDispatch {
+public:
+    static bool Load(Spreadsheet::Book& book, const std::u16string& path);
+    static bool Load(Spreadsheet::Book& book, Spreadsheet::Stream& stream, const std::u16string& format,
+                     const std::u16string& name);
+    static bool Save(Spreadsheet::Book& book);
+    static bool SaveAs(Spreadsheet::Book& book, const std::u16string& path);
+    static bool Import(Spreadsheet::Book& book, const std::u16string& path);
+    static bool Export(Spreadsheet::Book& book, const std::u16string& path);
+    // Records the path the book came from or went to, and names the book
+    // after the file without folder and extension.
+    static void SetSourcePath(Spreadsheet::Book& book, const std::u16string& path);
+};
+
+template <class T>
+class CBook : public T {
+public:
+    CBook() = default;
+
+    bool LoadFromPath(const std::u16string& path) override { return CDispatch::Load(*this, path); }
+    bool LoadFromStream(Spreadsheet::Stream& stream, const std::u16string& format, const std::u16string& name) override
+    {
+        return CDispatch::Load(*this, stream, format, name);
+    }
+    bool Save() override { return CDispatch::Save(*this); }
+    bool SaveAs(const std::u16string& path) override { return CDispatch::SaveAs(*this, path); }
+    bool Import(const std::u16string& path) override { return CDispatch::Import(*this, path); }
+    bool Export(const std::u16string& path) override { return CDispatch::Export(*this, path); }
+};
+
+} // namespace Serialization

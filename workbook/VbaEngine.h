@@ -1,0 +1,52 @@
+#pragma once
+// What the workbook logic asks of the VBA engine: whether it runs at all and
+// whether it answers events, compiling and initialising the modules of a
+// book's project when the book opens, finding a procedure by name for a
+// formula's unknown function, and running a procedure by name. The VBA
+// library installs its engine; without one the book behaves as with an
+// engine that is switched off.
+
+#include "foundation/Variant.h"
+
+#include <string>
+#include <vector>
+
+namespace Spreadsheet {
+class Book;
+namespace Vba {
+class Module;
+}
+} // namespace Spreadsheet
+
+namespace WbLib {
+
+class IVbaEngine {
+public:
+    virtual ~IVbaEngine() = default;
+
+    virtual bool Enabled() const = 0;
+    virtual bool EventsEnabled() const = 0;
+    // Whether the module has code to compile (forms and empty document
+    // modules have none).
+    virtual bool HasExecutablePart(const Spreadsheet::Vba::Module& module) const = 0;
+    // Compiles the module's source text for the book; an internal check
+    // failure is thrown as CAssertException.
+    virtual void CompileModule(const std::u16string& source, Spreadsheet::Vba::Module& module,
+                               Spreadsheet::Book& book) = 0;
+    // Runs the module's initialisation; a run-time error is written to the
+    // book's console by the engine.
+    virtual void InitializeModule(Spreadsheet::Vba::Module& module, Spreadsheet::Book& book) = 0;
+    // Whether the book's project has a procedure of that name.
+    virtual bool HasProcedure(const std::u16string& name, const Spreadsheet::Book& book) const = 0;
+    // Runs a procedure by name; does nothing while the engine is disabled.
+    virtual void RunMacro(const std::u16string& name, Spreadsheet::Book& book) = 0;
+    // Runs a function procedure for a formula; false when there is none.
+    virtual bool CallFunction(const std::u16string& name, Spreadsheet::Book& book,
+                              const std::vector<_st_variant>& arguments, _st_variant& result) = 0;
+};
+
+// The installed engine, or null. The engine is not owned.
+IVbaEngine* VbaEngine();
+void InstallVbaEngine(IVbaEngine* engine);
+
+} // namespace WbLib

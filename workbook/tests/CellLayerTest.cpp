@@ -1,0 +1,196 @@
+#include "workbook/BookImpl.h"
+#include "workbook/Cell.h"
+#include "workbook/FormulaOwners.h"
+
+#include "workbook/tests/WorkbookTestSupport.h"
+
+#include "model/Datasheet.h"
+#include "model/Exception.h"
+#include "model/Factory.h"
+#include "model/Names.h"
+#include "model/Sheets.h"
+
+namespace WorkbookTest {
+
+class CellLayer : public CWorkbookFixture {
+protected:
+    CellLayer()
+        : sheet1(static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Sheet1")))
+        , sheet2(static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Sheet2")))
+        , impl(*WbLib::CBookImpl::Of(book.Get()))
+    {
+    }
+
+    static WbLib::CCell& At(Spreadsheet::Datasheet& sheet, int32_t row, int32_t column)
+    {
+        return *static_cast<WbLib::CCell*>(sheet.GetCell(row, column, true)->Cast(WbLib::CCell::TypeId()));
+    }
+    void Calculate() { book->Calculate(true, Spreadsheet::Book::NoSheet); }
+
+    Spreadsheet::Datasheet& sheet1;
+    Spreadsheet::Datasheet& sheet2;
+    WbLib::CBookImpl& impl;
+};
+
+
+TEST_F(CellLayer, AFormulaReadsAnotherSheetOfARealBook)
+{
+    At(sheet2, 2, 1).SetValue(21.0); // Sheet2!B3
+    WbLib::CCell& cell = At(sheet1, 0, 0);
+    cell.SetFormula(u"=Sheet2!B3*2");
+    ASSERT_TRUE(cell.HasFormula());
+    Calculate();
+    EXPECT_EQ(cell.Value(), _st_variant(42.0));
+    EXPECT_EQ(impl.CellEditText(cell), u"=Sheet2!B3*2");
+
+    At(sheet2, 2, 1).SetValue(50.0);
+    Calculate();
+    EXPECT_EQ(cell.Value(), _st_variant(100.0));
+}
+
+TEST_F(CellLayer, EmptyTextRemovesTheFormulaAndKeepsTheValue)
+{
+    WbLib::CCell& cell = At(sheet1, 0, 0);
+    cell.SetFormula(u"=6*7");
+    Calculate();
+    ASSERT_EQ(cell.Value(), _st_variant(42.0));
+    const CFormula* formula = cell.FormulaObject();
+    cell.SetFormula(u"");
+    EXPECT_FALSE(cell.HasFormula());
+    EXPECT_EQ(cell.FormulaIndex(), Spreadsheet::Cell::NoIndex);
+    EXPECT_EQ(cell.Value(), _st_variant(42.0));
+    const auto& formulas = impl.Engine().Formulas();
+    EXPECT_EQ(std::count(formulas.begin(), formulas.end(), formula), 0);
+    EXPECT_TRUE(cell.IsModified());
+}
+
+TEST_F(CellLayer, TextThatDoesNotCompileLeavesNoFormula)
+{
+    WbLib::CCell& cell = At(sheet1, 0, 0);
+    cell.SetFormula(u"=1+1");
+    cell.SetFormula(u"=SUM(");
+    EXPECT_FALSE(cell.HasFormula());
+    EXPECT_NE(book->GetConsole().Text().find(u"Formula: =SUM("), std::u16string::npos);
+}
+
+TEST_F(CellLayer, MembersOfAnArrayFormulaRefuseEdits)
+{
+    const std::uint16_t index = sheet1.GetArrayFormulas().Add(_st_range({0, 0}, {2, 0}));
+    Spreadsheet::ArrayFormula& array = *sheet1.GetArrayFormulas().Item(index);
+    array.SetFormula(u"=SUM(B1:B3)");
+    WbLib::CCell& member = At(sheet1, 1, 0);
+    member.SetValue(5.0);
+    const std::uint16_t before = member.FormulaIndex();
+    EXPECT_TRUE(member.HasFormula());
+    try {
+        member.SetFormula(u"=1");
+        FAIL() << "a member of an array formula took a formula";
+    } catch (const Spreadsheet::Exception& refusal) {
+        EXPECT_EQ(refusal.Message(), u"Can't change part of the array: Sheet1!A1:A3");
+    }
+    EXPECT_EQ(member.FormulaIndex(), before);
+    EXPECT_EQ(member.Value(), _st_variant(5.0));
+    EXPECT_EQ(impl.CellEditText(member), u"{=SUM(B1:B3)}");
+}
+
+TEST_F(CellLayer, AFormulaOnOneMemberOfASharedFormulaMakesItIndependent)
+{
+    for (int32_t row = 0; row < 3; ++row)
+        At(sheet1, row, 1).SetValue(double(row + 1));
+    // The compiled form of "=B1*2" at A1, as a book file would hand it over.
+    WbLib::CCell& model = At(sheet1, 5, 5);
+    model.SetFormula(u"=G6*2");
+    const Packed::CArray packed = model.PackedFormula();
+    const std::vector<std::uint8_t> bytes(packed.data, packed.data + packed.length);
+    model.SetFormula(u"");
+
+    auto shared = Spreadsheet::SharedPtr<Spreadsheet::SharedFormula>::Adopt(app->GetFactory().CreateSharedFormula());
+    sheet1.GetSharedFormulas().Add(shared);
+    shared->SetRange(_st_range({0, 0}, {2, 0}));
+    dynamic_cast<WbLib::CSharedFormula<Spreadsheet::SharedFormula>&>(*shared).SetPackedFormula(bytes.data(),
+                                                                                               uint32_t(bytes.size()));
+    Calculate();
+    for (int32_t row = 0; row < 3; ++row) {
+        EXPECT_TRUE(At(sheet1, row, 0).HasFormula());
+        EXPECT_EQ(At(sheet1, row, 0).Value(), _st_variant(double(2 * (row + 1))));
+    }
+    EXPECT_EQ(impl.CellEditText(At(sheet1, 2, 0)), u"=B3*2");
+
+    At(sheet1, 1, 0).SetFormula(u"=B2*10");
+    Calculate();
+    EXPECT_FALSE(At(sheet1, 1, 0).GetFlags() & Spreadsheet::Cell::UsesSharedFormula);
+    EXPECT_EQ(At(sheet1, 1, 0).Value(), _st_variant(20.0));
+    EXPECT_TRUE(At(sheet1, 2, 0).GetFlags() & Spreadsheet::Cell::UsesSharedFormula);
+    EXPECT_EQ(At(sheet1, 2, 0).Value(), _st_variant(6.0));
+
+    // Unlinked, a member keeps the shared formula as its own.
+    At(sheet1, 0, 0).SetSharedFormula(Spreadsheet::Cell::NoIndex);
+    EXPECT_TRUE(At(sheet1, 0, 0).HasFormula());
+    EXPECT_EQ(impl.CellEditText(At(sheet1, 0, 0)), u"=B1*2");
+}
+
+TEST_F(CellLayer, PackedFormulasAttachWithoutCompiling)
+{
+    WbLib::CCell& source = At(sheet1, 0, 0);
+    source.SetFormula(u"=B1+1");
+    const Packed::CArray packed = source.PackedFormula();
+    WbLib::CCell& target = At(sheet1, 3, 0);
+    target.SetPackedFormula(packed.data, packed.length);
+    At(sheet1, 3, 1).SetValue(4.0);
+    Calculate();
+    EXPECT_EQ(target.Value(), _st_variant(5.0));
+    EXPECT_EQ(target.FormulaIndex(), source.FormulaIndex());
+}
+
+TEST_F(CellLayer, EditTextOfAValueReadsBackAsTheSameValue)
+{
+    const struct {
+        _st_variant value;
+        std::u16string_view text;
+    } cases[] = {
+        {1e-13, u"1E-13"},
+        {1.23456789012345, u"1.23456789012345"},
+        {0.5, u"0.5"},
+        {42.0, u"42"},
+        {u"text", u"text"},
+        {_st_variant(), u""},
+    };
+    for (const auto& c : cases) {
+        WbLib::CCell& cell = At(sheet1, 0, 0);
+        cell.SetValue(c.value);
+        EXPECT_EQ(impl.CellEditText(cell), c.text) << Utils::ToUtf8(c.text);
+    }
+}
+
+// Formulas leave the engine with their owners, so calculating afterwards
+// reads nothing that is gone.
+TEST_F(CellLayer, RemovedOwnersLeaveTheEngine)
+{
+    At(sheet2, 0, 0).SetFormula(u"=Sheet1!A1+1");
+    const std::uint16_t index = sheet2.GetArrayFormulas().Add(_st_range({2, 0}, {3, 0}));
+    sheet2.GetArrayFormulas().Item(index)->SetFormula(u"=1");
+    auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+        app->GetFactory().CreateDefinedName(book->NewNameId()));
+    name->SetName(u"Local");
+    sheet2.GetNames().Add(name);
+    name->SetFormula(u"=2");
+    auto bookName = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+        app->GetFactory().CreateDefinedName(book->NewNameId()));
+    bookName->SetName(u"Global");
+    book->GetNames().Add(bookName);
+    bookName->SetFormula(u"=3");
+    At(sheet1, 0, 1).SetFormula(u"=4");
+    ASSERT_EQ(impl.Engine().Formulas().size(), 5u);
+
+    sheet2.GetArrayFormulas().Remove(sheet2.GetArrayFormulas().Item(index));
+    book->GetNames().Remove(bookName->Identifier());
+    bookName = nullptr;
+    EXPECT_EQ(impl.Engine().Formulas().size(), 3u);
+    name = nullptr;
+    book->GetSheets().Remove(&sheet2);
+    EXPECT_EQ(impl.Engine().Formulas().size(), 1u);
+    Calculate();
+    EXPECT_EQ(At(sheet1, 0, 1).Value(), _st_variant(4.0));
+}
+
+} // namespace WorkbookTest
