@@ -168,3 +168,13 @@ IntSize FixedMetricExtent(int fontHeight, std::size_t units)
 }
 
 } // namespace Platform
+
+#if defined(__SANITIZE_ADDRESS__)
+// Pango hands fontconfig's pattern sorting to a worker thread of its own,
+// which may still hold patterns when the process ends; those are the
+// library's, not ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
