@@ -356,3 +356,27 @@ IntPoint Canvas::SetWindowOrg(IntPoint origin)
 IntPoint Canvas::GetWindowOrg() const { return m_impl->windowOrg; }
 
 } // namespace Platform
+
+namespace Platform {
+
+void Canvas::DrawPicture(const std::shared_ptr<const Picture>& picture, const PictureBox& box,
+                         const std::optional<PictureBox>& source)
+{
+    if (m_impl->log) {
+        m_impl->log->push_back([=](Canvas& c) { c.DrawPicture(picture, box, source); });
+        return;
+    }
+    if (!picture)
+        return;
+    cairo_t* cr = m_impl->cr;
+    cairo_save(cr);
+    cairo_translate(cr, box.x, box.y);
+    if (m_impl->units == CanvasUnits::HiEnglish)
+        cairo_scale(cr, 1, -1); // the box grows downwards on paper too
+    PaintPicture(cr, *picture, 0, 0, box.width, box.height,
+                 source ? std::optional<PictureArea>(PictureArea{source->x, source->y, source->width, source->height})
+                        : std::nullopt);
+    cairo_restore(cr);
+}
+
+} // namespace Platform

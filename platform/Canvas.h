@@ -12,12 +12,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace Platform {
 
 class Font;
 class ImageSurface;
+class Picture;
 
 struct IntPoint {
     int x = 0;
@@ -92,6 +94,16 @@ public:
     // or in a colour.
     void InvertDottedFrame(const IntRect& rect);
     void DottedFrame(const IntRect& rect, std::uint32_t colorref);
+
+    // The picture scaled into the box whose top-left corner (as the device
+    // shows it) is x, y, width and height growing right and down on the
+    // device, in the canvas's units; from the source rectangle in the
+    // picture's pixels, or all of it.
+    struct PictureBox {
+        double x = 0, y = 0, width = 0, height = 0;
+    };
+    void DrawPicture(const std::shared_ptr<const Picture>& picture, const PictureBox& box,
+                     const std::optional<PictureBox>& source = std::nullopt);
 
     // Text with its cell's top-left corner at the point, in the selected
     // font, text colour and background mode.

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Platform {
@@ -59,6 +60,15 @@ void SetCairoColor(cairo_t* cr, std::uint32_t colorref, double alpha = 1.0);
 void SetCairoArgb(cairo_t* cr, std::uint32_t argb);
 // A repeating 8 x 8 mask of the hatch, for use in device space.
 cairo_pattern_t* HatchPattern(Hatch hatch);
+
+class Picture;
+struct PictureArea {
+    double x, y, width, height;
+};
+// Paints the picture (the source area of it, in its pixels, or all of it)
+// into the box of the current user space.
+void PaintPicture(cairo_t* cr, const Picture& picture, double x, double y, double width, double height,
+                  const std::optional<PictureArea>& source);
 
 struct ImageSurface::Impl {
     cairo_surface_t* surface = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/VectorPainter.h"
 
 #include "platform/CanvasImpl.h"
+#include "platform/Picture.h"
 
 namespace Platform {
 
@@ -75,6 +76,21 @@ void VectorPainter::FillHatch(const RectF& rect, Hatch hatch, std::uint32_t fore
     cairo_mask(impl.cr, mask);
     cairo_pattern_destroy(mask);
     cairo_restore(impl.cr);
+}
+
+void VectorPainter::DrawPicture(const std::shared_ptr<const Picture>& picture, const RectF& dest,
+                                const std::optional<RectF>& source)
+{
+    Canvas::Impl& impl = m_canvas.Internals();
+    if (impl.log) {
+        impl.log->push_back([=](Canvas& c) { VectorPainter(c).DrawPicture(picture, dest, source); });
+        return;
+    }
+    if (!picture)
+        return;
+    PaintPicture(impl.cr, *picture, dest.x, dest.y, dest.width, dest.height,
+                 source ? std::optional<PictureArea>(PictureArea{source->x, source->y, source->width, source->height})
+                        : std::nullopt);
 }
 
 } // namespace Platform

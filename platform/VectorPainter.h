@@ -6,8 +6,12 @@
 #include "platform/Canvas.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 namespace Platform {
+
+class Picture;
 
 struct RectF {
     double x = 0;
@@ -27,6 +31,11 @@ public:
     void FillRectangle(const RectF& rect, std::uint32_t argb);
     void StrokeRectangle(const RectF& rect, double width, std::uint32_t argb);
     void FillHatch(const RectF& rect, Hatch hatch, std::uint32_t foreground, std::uint32_t background);
+
+    // The picture into dest, from the source rectangle in the picture's
+    // pixels or all of it.
+    void DrawPicture(const std::shared_ptr<const Picture>& picture, const RectF& dest,
+                     const std::optional<RectF>& source = std::nullopt);
 
 private:
     Canvas& m_canvas;
