@@ -1,10 +1,12 @@
 #include "drawing/DeviceContext.h"
 
 #include "drawing/DrawingHelpers.h"
+#include "drawing/Image.h"
 #include "foundation/Units.h"
 #include "platform/Canvas.h"
 #include "platform/CodePage.h"
 #include "platform/Font.h"
+#include "platform/Picture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,6 +178,58 @@ void CDeviceContext::DrawFocusRect(const CRect& rect, std::uint32_t colour)
         m_canvas->InvertDottedFrame(r);
     else
         m_canvas->DottedFrame(r, colour & 0xFFFFFF);
+}
+
+void CDeviceContext::DrawImage(const Spreadsheet::SharedPtr<Image::CContext>& image, const CRect& rect)
+{
+    Image::CPainter::Instance().Paint(*this, image.Get(), rect);
+}
+
+void CDeviceContext::DrawPicture(const CRect& rect, std::span<const std::uint8_t> bytes, int fitMode,
+                                 const Image::Crop& crop)
+{
+    if (!m_canvas)
+        return;
+    PictureHolder holder; // decoded again on every call
+    DrawPictureBytes(holder, *m_canvas, ConvertRectExact(Moved(rect)), bytes, fitMode, crop);
+}
+
+void CDeviceContext::DrawIcon(const CRect& rect, std::uint32_t imageId, std::uint32_t flags)
+{
+    if (!m_canvas)
+        return;
+    const Image::IconEntry& entry = Image::CRegistry::Instance().Lookup(imageId);
+    if (!entry.icon)
+        return;
+    const CRect r = ConvertRectExact(Moved(rect));
+    // The icon's extent on this canvas; y grows downwards in pixels, upwards
+    // on a canvas in thousandths of an inch.
+    const int cx = m_deviceUnits ? Utils::PixelsToHiEnglishX(entry.width) : entry.width;
+    const int cy = m_deviceUnits ? Utils::PixelsToHiEnglishY(entry.height) : entry.height;
+    const int down = m_deviceUnits ? -1 : 1;
+    int x = r.left, y = r.top;
+    if (flags & 2)
+        x = r.left + (r.right - r.left - cx) / 2;
+    else if (flags & 4)
+        x = r.right - cx;
+    if (flags & 0x20)
+        y = r.top + down * ((down * (r.bottom - r.top) - cy) / 2);
+    else if (flags & 0x40)
+        y = r.bottom - down * cy;
+    m_canvas->DrawPicture(entry.icon, {double(x), double(y), double(cx), double(cy)});
+}
+
+void CDeviceContext::DrawIcon(CPoint point, std::uint32_t imageId)
+{
+    if (!m_canvas)
+        return;
+    const Image::IconEntry& entry = Image::CRegistry::Instance().Lookup(imageId);
+    if (!entry.icon)
+        return;
+    const CPoint at = ConvertPoint(Moved(point));
+    const int cx = m_deviceUnits ? Utils::PixelsToHiEnglishX(entry.width) : entry.width;
+    const int cy = m_deviceUnits ? Utils::PixelsToHiEnglishY(entry.height) : entry.height;
+    m_canvas->DrawPicture(entry.icon, {double(at.x), double(at.y), double(cx), double(cy)});
 }
 
 bool CDeviceContext::TextOut(int x, int y, const char* chars, int length)

@@ -11,8 +11,11 @@
 
 #include "foundation/Geometry.h"
 
+#include "foundation/SharedPtr.h"
+
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 
 namespace Platform {
@@ -22,6 +25,11 @@ class Font;
 } // namespace Platform
 
 namespace DrawingLib {
+
+namespace Image {
+class CContext;
+struct Crop;
+} // namespace Image
 
 // A colour as 0xAARRGGBB, alpha = 255 - transparency.
 std::uint32_t ToArgb(std::uint32_t colour);
@@ -48,12 +56,26 @@ public:
     // Colour 0 inverts a dotted outline (twice restores the picture);
     // another colour draws the dotted outline in it.
     virtual void DrawFocusRect(const CRect& rect, std::uint32_t colour) = 0;
+    // A picture context through the registered image painter.
+    virtual void DrawImage(const Spreadsheet::SharedPtr<Image::CContext>& image, const CRect& rect) = 0;
+    // Encoded picture bytes, decoded for this call; the placeholder when
+    // there are none or they cannot be decoded. Fit modes: 0 own size,
+    // 1 stretched, 3 fitted without enlarging.
+    virtual void DrawPicture(const CRect& rect, std::span<const std::uint8_t> bytes, int fitMode,
+                             const Image::Crop& crop) = 0;
 
     // Length 0 means up to the terminating zero. Narrow text is in code
     // page 1252.
     virtual bool TextOut(int x, int y, const char* chars, int length) = 0;
     virtual bool TextOut(int x, int y, const char16_t* chars, int length) = 0;
     virtual bool TextOut(int x, int y, const std::u16string& text) = 0;
+
+    // A built-in icon at its own pixel size, placed in the rectangle by the
+    // flags (2 centre, 4 right; 0x20 middle, 0x40 bottom; else left, top);
+    // nothing for an id without an icon.
+    virtual void DrawIcon(const CRect& rect, std::uint32_t imageId, std::uint32_t flags) = 0;
+    // The icon's top-left corner at the point.
+    virtual void DrawIcon(CPoint point, std::uint32_t imageId) = 0;
 
     virtual CPoint GetOrigin() = 0;
     virtual void SetOrigin(CPoint origin) = 0;
@@ -95,9 +117,14 @@ public:
     void FillRectDarkUpwardDiagonal(const CRect& rect, std::uint32_t colour) override;
     void FillRectBackwardDiagonal(const CRect& rect, std::uint32_t colour) override;
     void DrawFocusRect(const CRect& rect, std::uint32_t colour) override;
+    void DrawImage(const Spreadsheet::SharedPtr<Image::CContext>& image, const CRect& rect) override;
+    void DrawPicture(const CRect& rect, std::span<const std::uint8_t> bytes, int fitMode,
+                     const Image::Crop& crop) override;
     bool TextOut(int x, int y, const char* chars, int length) override;
     bool TextOut(int x, int y, const char16_t* chars, int length) override;
     bool TextOut(int x, int y, const std::u16string& text) override;
+    void DrawIcon(const CRect& rect, std::uint32_t imageId, std::uint32_t flags) override;
+    void DrawIcon(CPoint point, std::uint32_t imageId) override;
     CPoint GetOrigin() override;
     void SetOrigin(CPoint origin) override;
     CPoint SetWindowOrg(CPoint origin) override;

@@ -10,6 +10,8 @@ class CScreenDefaults : public Spreadsheet::Defaults::UserInterface {
 public:
     int PixelsToHiEnglishX(int pixels) const override;
     int PixelsToHiEnglishY(int pixels) const override;
+    // 0 x 0 when the bytes cannot be decoded.
+    void PictureSize(std::span<const std::uint8_t> picture, int& width, int& height) const override;
 };
 
 // Registers CScreenDefaults as the process's user-interface defaults.

@@ -92,8 +92,21 @@ Picture::~Picture() = default;
 int Picture::Width() const { return cairo_image_surface_get_width(m_impl->surface); }
 int Picture::Height() const { return cairo_image_surface_get_height(m_impl->surface); }
 
+// Damaged pictures are expected input: the loaders' complaints about them
+// are not the program's faults and must never turn fatal.
+void QuietPictureLoaderWarnings()
+{
+    static const bool installed = [] {
+        g_log_set_handler("GdkPixbuf", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
+                          [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        return true;
+    }();
+    (void)installed;
+}
+
 std::shared_ptr<const Picture> Picture::Decode(std::span<const std::uint8_t> bytes)
 {
+    QuietPictureLoaderWarnings();
     const char* format = picture_detail::FormatOf(bytes);
     if (!format)
         return nullptr;

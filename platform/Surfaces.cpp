@@ -70,6 +70,21 @@ bool ImageSurface::WritePng(const std::string& path) const
     return cairo_surface_write_to_png(m_impl->surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
+std::vector<std::uint8_t> ImageSurface::PngBytes() const
+{
+    std::vector<std::uint8_t> bytes;
+    cairo_surface_flush(m_impl->surface);
+    cairo_surface_write_to_png_stream(
+        m_impl->surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+            out->insert(out->end(), data, data + length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &bytes);
+    return bytes;
+}
+
 std::optional<ImageSurface> ImageSurface::ReadPng(const std::string& path)
 {
     cairo_surface_t* read = cairo_image_surface_create_from_png(path.c_str());

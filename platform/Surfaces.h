@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Platform {
 
@@ -30,6 +31,8 @@ public:
     void Fill(std::uint32_t argb);
 
     bool WritePng(const std::string& path) const;
+    // The image encoded as PNG.
+    std::vector<std::uint8_t> PngBytes() const;
     // Nullopt when the file is missing or not a PNG.
     static std::optional<ImageSurface> ReadPng(const std::string& path);
 
