@@ -2,6 +2,7 @@
 #include "drawing/DeviceContext.h"
 #include "drawing/DrawingHelpers.h"
 #include "drawing/Image.h"
+#include "drawing/ScreenDefaults.h"
 
 #include "DrawingTestSupport.h"
 #include "model/Application.h"
@@ -410,4 +411,22 @@ TEST(ImageDecoding, DamagedInputDecodesOrIsRefusedNeverCrashes)
     }
     EXPECT_GT(decoded, 0);
     EXPECT_GT(refused, 0);
+}
+
+TEST(ImageScreenDefaults, PixelsAndPictureSizesGoThroughTheDisplay)
+{
+    DrawingLib::InstallScreenDefaults();
+    const auto& defaults = Spreadsheet::Defaults::UserInterface::Instance();
+    EXPECT_EQ(defaults.PixelsToHiEnglishX(96), 1000);
+    EXPECT_EQ(defaults.PixelsToHiEnglishY(48), 500);
+    int width = 0, height = 0;
+    const auto png = SolidPng(30, 12);
+    defaults.PictureSize(png, width, height);
+    EXPECT_EQ(width, 30);
+    EXPECT_EQ(height, 12);
+    const std::vector<std::uint8_t> garbage = {'B', 'M', 1, 2};
+    defaults.PictureSize(garbage, width, height);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    Spreadsheet::Defaults::UserInterface::SetInstance(nullptr);
 }
