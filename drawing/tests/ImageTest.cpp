@@ -63,7 +63,7 @@ Platform::IntRect InkBox(const Platform::ImageSurface& image)
     return box;
 }
 
-bool SameImage(const Platform::ImageSurface& a, const Platform::ImageSurface& b)
+bool SamePixels(const Platform::ImageSurface& a, const Platform::ImageSurface& b)
 {
     for (int y = 0; y < a.Height(); ++y)
         for (int x = 0; x < a.Width(); ++x)
@@ -161,16 +161,16 @@ TEST(ImageIcons, FlagsPlaceTheIconInTheRectangle)
         CDeviceContext dc(canvas.get(), 1.0);
         dc.DrawIcon({21, -21, 229, -229}, kCheck, c.flags);
         Platform::Canvas::ForImage(expected)->DrawPicture(icon, {double(c.x), double(c.y), 16, 16});
-        EXPECT_TRUE(SameImage(drawn, expected)) << std::hex << c.flags;
+        EXPECT_TRUE(SamePixels(drawn, expected)) << std::hex << c.flags;
     }
     Platform::ImageSurface drawn(30, 30), expected(30, 30);
     auto canvas = Platform::Canvas::ForImage(drawn);
     CDeviceContext dc(canvas.get(), 1.0);
     dc.DrawIcon(CPoint{31, -31}, kCheck); // (3, 3) px
     Platform::Canvas::ForImage(expected)->DrawPicture(icon, {3, 3, 16, 16});
-    EXPECT_TRUE(SameImage(drawn, expected));
+    EXPECT_TRUE(SamePixels(drawn, expected));
     dc.DrawIcon(CRect{0, 0, 200, -200}, 174, 0x22); // no icon: nothing
-    EXPECT_TRUE(SameImage(drawn, expected));
+    EXPECT_TRUE(SamePixels(drawn, expected));
 }
 
 TEST(ImagePictureContexts, ZoomStretchAlignmentAndCrop)
