@@ -36,19 +36,40 @@ PangoWeight WeightOf(int weight)
     return PangoWeight(std::clamp(weight, 100, 1000));
 }
 
-// The cell height (ascent plus descent) of the family at an em of 1000.
-double CellPerEm(PangoFontDescription* description)
+// The cell height (a line's logical height) of the family at an em size,
+// with metrics hinted as screen text is.
+int HintedCell(PangoFontDescription* description, double em)
 {
     PangoFontDescription* probe = pango_font_description_copy(description);
-    pango_font_description_set_absolute_size(probe, 1000.0 * PANGO_SCALE);
+    pango_font_description_set_absolute_size(probe, em * PANGO_SCALE);
     PangoContext* context = pango_font_map_create_context(CanvasFontMap());
-    PangoFontMetrics* metrics = pango_context_get_metrics(context, probe, nullptr);
-    const double cell = double(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) /
-                        PANGO_SCALE / 1000.0;
-    pango_font_metrics_unref(metrics);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    PangoLayout* layout = pango_layout_new(context);
+    pango_layout_set_font_description(layout, probe);
+    pango_layout_set_text(layout, "Hg", 2);
+    int width = 0, height = 0;
+    pango_layout_get_pixel_size(layout, &width, &height);
+    g_object_unref(layout);
     g_object_unref(context);
     pango_font_description_free(probe);
-    return cell > 0 ? cell : 1.0;
+    return height;
+}
+
+// The largest em whose cell is no taller than the height asked for, as a
+// cell height chooses a font.
+double EmForCell(PangoFontDescription* description, int cell)
+{
+    const double perEm = HintedCell(description, 1000) / 1000.0;
+    double em = std::max(1.0, std::round(cell / (perEm > 0 ? perEm : 1.0)));
+    for (int step = 0; step < 4 && em > 1 && HintedCell(description, em) > cell; ++step)
+        em -= 1;
+    for (int step = 0; step < 4 && HintedCell(description, em + 1) <= cell; ++step)
+        em += 1;
+    return em;
 }
 
 // The font map's caches go at exit, so that leak checks see only real leaks.
@@ -131,7 +152,7 @@ PangoFontDescription* SizedDescription(const Font& font)
         if (height < 0)
             impl.emPixels = -double(height);
         else if (height > 0)
-            impl.emPixels = std::max(1.0, std::round(height / font_detail::CellPerEm(impl.description)));
+            impl.emPixels = font_detail::EmForCell(impl.description, height);
         else
             impl.emPixels = font_detail::kDefaultEm;
         pango_font_description_set_absolute_size(impl.description, impl.emPixels * PANGO_SCALE);

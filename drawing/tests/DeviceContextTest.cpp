@@ -304,3 +304,33 @@ TEST(DeviceContextText, FixedMetricsGiveExactExtents)
     EXPECT_EQ(screen.canvas->TextExtent(u"abc"), (Platform::IntSize{18, 14}));
     Platform::UseFixedTextMetrics(false);
 }
+
+TEST(DeviceContextText, CellHeightsAndEscapement)
+{
+    PixelTarget screen(80, 80);
+    Platform::Canvas& canvas = *screen.canvas;
+    // A positive height is the cell height: ascent plus descent.
+    for (int cell : {14, 20, 33}) {
+        Platform::Font font({u"Arial", cell});
+        canvas.SelectFont(&font);
+        EXPECT_NEAR(canvas.TextExtent(u"Hg").cy, cell, 1) << cell;
+    }
+    // 90 degrees counter-clockwise: the line runs upwards from its origin.
+    Platform::FontSpec spec{u"Arial", -16};
+    spec.escapement = 900;
+    Platform::Font rotated(spec);
+    screen.dc.SelectFont(&rotated);
+    screen.dc.SetBkMode(Platform::kTransparentBackground);
+    screen.dc.TextOut(208, -729, u"HHHHH"); // origin (20, 70) px
+    screen.dc.SelectFont(nullptr);
+    int top = 80, bottom = 0, left = 80, right = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x)
+            if (Rgb(screen.image, x, y) != 0xFFFFFF) {
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                left = std::min(left, x), right = std::max(right, x);
+            }
+    EXPECT_GT(bottom - top, 2 * (right - left));
+    EXPECT_LE(bottom, 70);
+    EXPECT_GE(left, 20);
+}
