@@ -430,3 +430,27 @@ TEST(ImageScreenDefaults, PixelsAndPictureSizesGoThroughTheDisplay)
     EXPECT_EQ(height, 0);
     Spreadsheet::Defaults::UserInterface::SetInstance(nullptr);
 }
+
+TEST_F(CustomImagesFixture, PicturesAndIconsReplayFromARecording)
+{
+    const std::uint32_t id = Add(u"STRIPES", StripedPng(8, 20, {0xFF0000, 0x00FF00, 0x0000FF}));
+    const auto bytes = StripedPng(5, 10, {0x000000, 0xFF00FF});
+    auto draw = [&](CDeviceContext& dc) {
+        dc.DrawIcon(CRect{0, 0, 313, -313}, 5, 0x22);
+        dc.DrawIcon(CPoint{400, -50}, 35);
+        dc.DrawPicture({52, -417, 417, -625}, bytes, 1, {});
+        DrawingLib::DrawImageById(id, dc, {500, -300, 900, -700}, 0x22);
+    };
+    Platform::ImageSurface direct(100, 80), replayed(100, 80);
+    auto directCanvas = Platform::Canvas::ForImage(direct);
+    CDeviceContext directDc(directCanvas.get(), 1.0);
+    draw(directDc);
+    Platform::Recording recording;
+    {
+        CDeviceContext recordingDc(&recording.GetCanvas(), 1.0);
+        draw(recordingDc);
+    }
+    recording.ReplayOnto(*Platform::Canvas::ForImage(replayed));
+    EXPECT_GT(InkBox(direct).right, 0);
+    EXPECT_TRUE(SamePixels(direct, replayed));
+}
