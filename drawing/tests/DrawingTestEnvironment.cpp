@@ -1,0 +1,12 @@
+// Every drawing test measures and draws text with the program's own font
+// configuration; fontconfig reads the variable on first use, after this.
+#include <cstdlib>
+
+namespace drawing_test {
+
+const bool g_fontConfigurationPinned = [] {
+    setenv("FONTCONFIG_FILE", BRINDLE_FONTCONFIG_FILE, 1);
+    return true;
+}();
+
+} // namespace drawing_test

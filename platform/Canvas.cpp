@@ -1,0 +1,382 @@
+#include "platform/Canvas.h"
+
+#include "platform/CanvasImpl.h"
+#include "platform/Font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace Platform {
+namespace canvas_detail {
+
+// x0 < x1 and y0 < y1 in logical units, whichever way the canvas counts y.
+struct Span {
+    double x0, y0, x1, y1;
+};
+
+Span Normalised(const IntRect& r)
+{
+    return {double(std::min(r.left, r.right)), double(std::min(r.top, r.bottom)),
+            double(std::max(r.left, r.right)), double(std::max(r.top, r.bottom))};
+}
+
+// Hatch rows, bit 7 the leftmost pixel; our own 8 x 8 tables.
+constexpr unsigned char kBackwardDiagonal[8] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
+constexpr unsigned char kDarkUpwardDiagonal[8] = {0x33, 0x66, 0xCC, 0x99, 0x33, 0x66, 0xCC, 0x99};
+
+} // namespace canvas_detail
+
+cairo_pattern_t* HatchPattern(Hatch hatch)
+{
+    const unsigned char* rows = hatch == Hatch::BackwardDiagonal ? canvas_detail::kBackwardDiagonal : canvas_detail::kDarkUpwardDiagonal;
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, 8, 8);
+    cairo_surface_flush(mask);
+    unsigned char* data = cairo_image_surface_get_data(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            data[y * stride + x] = (rows[y] & (0x80 >> x)) ? 0xFF : 0;
+    cairo_surface_mark_dirty(mask);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask);
+    cairo_surface_destroy(mask);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    return pattern;
+}
+
+namespace canvas_detail {
+
+// The pixels of a one-pixel dotted outline, every other pixel on, each
+// pixel once (a pixel filled twice would undo an inversion).
+void AddDottedFramePath(cairo_t* cr, const Span& s)
+{
+    const int x0 = int(s.x0), y0 = int(s.y0), x1 = int(s.x1) - 1, y1 = int(s.y1) - 1;
+    if (x1 < x0 || y1 < y0)
+        return;
+    auto dot = [cr](int x, int y) {
+        if (((x + y) & 1) == 0)
+            cairo_rectangle(cr, x, y, 1, 1);
+    };
+    for (int x = x0; x <= x1; ++x) {
+        dot(x, y0);
+        if (y1 > y0)
+            dot(x, y1);
+    }
+    for (int y = y0 + 1; y < y1; ++y) {
+        dot(x0, y);
+        if (x1 > x0)
+            dot(x1, y);
+    }
+}
+
+std::vector<double> DashPattern(DashStyle dash, double w)
+{
+    switch (dash) {
+    case DashStyle::Dash: return {3 * w, w};
+    case DashStyle::Dot: return {w, w};
+    case DashStyle::DashDot: return {3 * w, w, w, w};
+    case DashStyle::DashDotDot: return {3 * w, w, w, w, w, w};
+    default: return {};
+    }
+}
+
+} // namespace canvas_detail
+
+void SetCairoColor(cairo_t* cr, std::uint32_t colorref, double alpha)
+{
+    cairo_set_source_rgba(cr, (colorref & 0xFF) / 255.0, ((colorref >> 8) & 0xFF) / 255.0,
+                          ((colorref >> 16) & 0xFF) / 255.0, alpha);
+}
+
+void SetCairoArgb(cairo_t* cr, std::uint32_t argb)
+{
+    cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+                          (argb >> 24) / 255.0);
+}
+
+Canvas::Impl::Impl(cairo_t* context, CanvasUnits canvasUnits, const cairo_matrix_t& baseMatrix)
+    : cr(context), units(canvasUnits), base(baseMatrix)
+{
+    cairo_set_matrix(cr, &base);
+    pango = pango_font_map_create_context(CanvasFontMap());
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    // Whole-pixel advances on screens; on paper the outlines' own widths.
+    const bool pixels = units == CanvasUnits::Pixels;
+    cairo_font_options_set_hint_metrics(options, pixels ? CAIRO_HINT_METRICS_ON : CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(pango, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(pango, pixels);
+    pango_cairo_update_context(cr, pango);
+    layout = pango_layout_new(pango);
+    defaultFont = std::make_unique<Font>(FontSpec{u"Sans", units == CanvasUnits::Pixels ? -12 : -125});
+    font = defaultFont.get();
+}
+
+Canvas::Impl::~Impl()
+{
+    if (layout)
+        g_object_unref(layout);
+    if (pango)
+        g_object_unref(pango);
+    if (cr)
+        cairo_destroy(cr);
+}
+
+void Canvas::Impl::ApplyMatrix()
+{
+    cairo_set_matrix(cr, &base);
+    cairo_translate(cr, -windowOrg.x, -windowOrg.y);
+}
+
+Canvas::Canvas(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) { m_impl->ApplyMatrix(); }
+Canvas::~Canvas() = default;
+
+CanvasUnits Canvas::Units() const { return m_impl->units; }
+int Canvas::UnitsPerInch() const { return m_impl->unitsPerInch; }
+double Canvas::DevicePerInch() const { return m_impl->devicePerInch; }
+
+void Canvas::FillRect(const IntRect& rect, std::uint32_t colorref, std::uint8_t alpha)
+{
+    if (m_impl->log) {
+        m_impl->log->push_back([=](Canvas& c) { c.FillRect(rect, colorref, alpha); });
+        return;
+    }
+    cairo_t* cr = m_impl->cr;
+    const canvas_detail::Span s = canvas_detail::Normalised(rect);
+    cairo_save(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    SetCairoColor(cr, colorref, alpha / 255.0);
+    cairo_rectangle(cr, s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void Canvas::FrameRect(const IntRect& rect, int width, std::uint32_t colorref)
+{
+    if (m_impl->log) {
+        m_impl->log->push_back([=](Canvas& c) { c.FrameRect(rect, width, colorref); });
+        return;
+    }
+    cairo_t* cr = m_impl->cr;
+    const canvas_detail::Span s = canvas_detail::Normalised(rect);
+    const double w = std::max(width, 1);
+    // In pixels the pen runs along the pixel rows just inside the right and
+    // bottom edges, centred on the pixel when its width is odd.
+    double inset = 0, outer = 0;
+    if (m_impl->units == CanvasUnits::Pixels) {
+        inset = (int(w) % 2) ? 0.5 : 0.0;
+        outer = (int(w) % 2) ? 0.5 : 1.0;
+    }
+    if (s.x1 - outer < s.x0 + inset || s.y1 - outer < s.y0 + inset)
+        return;
+    cairo_save(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    SetCairoColor(cr, colorref);
+    cairo_set_line_width(cr, w);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_rectangle(cr, s.x0 + inset, s.y0 + inset, (s.x1 - outer) - (s.x0 + inset), (s.y1 - outer) - (s.y0 + inset));
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+void Canvas::DrawLine(IntPoint a, IntPoint b, int width, std::uint32_t colorref, LineCap cap, DashStyle dash)
+{
+    if (m_impl->log) {
+        m_impl->log->push_back([=](Canvas& c) { c.DrawLine(a, b, width, colorref, cap, dash); });
+        return;
+    }
+    if (dash == DashStyle::Null || a == b)
+        return;
+    cairo_t* cr = m_impl->cr;
+    const double w = std::max(width, 1);
+    double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+    if (m_impl->units == CanvasUnits::Pixels && (int(w) % 2) == 1) {
+        // Odd widths centre on the pixel across the line's direction.
+        if (a.y == b.y) {
+            ay += 0.5;
+            by += 0.5;
+        } else if (a.x == b.x) {
+            ax += 0.5;
+            bx += 0.5;
+        } else {
+            ax += 0.5, ay += 0.5, bx += 0.5, by += 0.5;
+        }
+    }
+    if (cap == LineCap::Square) {
+        // Square caps, drawn as a longer flat line so that dashes keep their
+        // gaps.
+        const double length = std::hypot(bx - ax, by - ay);
+        const double ex = (bx - ax) / length * w / 2, ey = (by - ay) / length * w / 2;
+        ax -= ex, ay -= ey, bx += ex, by += ey;
+    }
+    cairo_save(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    SetCairoColor(cr, colorref);
+    cairo_set_line_width(cr, w);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    const std::vector<double> dashes = canvas_detail::DashPattern(dash, w);
+    if (!dashes.empty())
+        cairo_set_dash(cr, dashes.data(), int(dashes.size()), 0);
+    cairo_move_to(cr, ax, ay);
+    cairo_line_to(cr, bx, by);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+void Canvas::FillHatch(const IntRect& rect, Hatch hatch, std::uint32_t foreground, std::uint32_t background)
+{
+    if (m_impl->log) {
+        m_impl->log->push_back([=](Canvas& c) { c.FillHatch(rect, hatch, foreground, background); });
+        return;
+    }
+    cairo_t* cr = m_impl->cr;
+    const canvas_detail::Span s = canvas_detail::Normalised(rect);
+    cairo_save(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_rectangle(cr, s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0);
+    cairo_clip(cr);
+    if ((background >> 24) != 0) {
+        SetCairoArgb(cr, background);
+        cairo_paint(cr);
+    }
+    // The pattern's cells sit on the device's pixel grid.
+    cairo_identity_matrix(cr);
+    SetCairoArgb(cr, foreground);
+    cairo_pattern_t* mask = HatchPattern(hatch);
+    cairo_mask(cr, mask);
+    cairo_pattern_destroy(mask);
+    cairo_restore(cr);
+    m_impl->ApplyMatrix();
+}
+
+void Canvas::InvertDottedFrame(const IntRect& rect)
+{
+    if (m_impl->log) {
+        m_impl->log->push_back([=](Canvas& c) { c.InvertDottedFrame(rect); });
+        return;
+    }
+    cairo_t* cr = m_impl->cr;
+    if (m_impl->units != CanvasUnits::Pixels) {
+        // Paper cannot invert: a black dotted frame stands for it.
+        DottedFrame(rect, 0);
+        return;
+    }
+    cairo_save(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    canvas_detail::AddDottedFramePath(cr, canvas_detail::Normalised(rect));
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void Canvas::DottedFrame(const IntRect& rect, std::uint32_t colorref)
+{
+    if (m_impl->log) {
+        m_impl->log->push_back([=](Canvas& c) { c.DottedFrame(rect, colorref); });
+        return;
+    }
+    cairo_t* cr = m_impl->cr;
+    cairo_save(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    SetCairoColor(cr, colorref);
+    const canvas_detail::Span s = canvas_detail::Normalised(rect);
+    if (m_impl->units == CanvasUnits::Pixels) {
+        canvas_detail::AddDottedFramePath(cr, s);
+        cairo_fill(cr);
+    } else {
+        const double dots[] = {10.0, 10.0};
+        cairo_set_dash(cr, dots, 2, 0);
+        cairo_set_line_width(cr, 10);
+        cairo_rectangle(cr, s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0);
+        cairo_stroke(cr);
+    }
+    cairo_restore(cr);
+}
+
+CanvasObject* Canvas::SelectObject(CanvasObject* object)
+{
+    if (auto* font = dynamic_cast<Font*>(object))
+        return SelectFont(font);
+    return nullptr;
+}
+
+Font* Canvas::SelectFont(Font* font)
+{
+    if (!font)
+        return m_impl->font;
+    Font* previous = m_impl->font;
+    m_impl->font = font;
+    if (m_impl->log) {
+        // The replay needs a font of its own: the caller's may be gone by then.
+        auto copy = std::make_shared<Font>(font->Spec());
+        m_impl->log->push_back([copy](Canvas& c) { c.SelectFont(copy.get()); });
+    }
+    return previous;
+}
+
+Font* Canvas::SelectedFont() const { return m_impl->font; }
+
+std::uint32_t Canvas::SetTextColor(std::uint32_t colorref)
+{
+    if (m_impl->log)
+        m_impl->log->push_back([=](Canvas& c) { c.SetTextColor(colorref); });
+    return std::exchange(m_impl->textColor, colorref);
+}
+
+std::uint32_t Canvas::SetBkColor(std::uint32_t colorref)
+{
+    if (m_impl->log)
+        m_impl->log->push_back([=](Canvas& c) { c.SetBkColor(colorref); });
+    return std::exchange(m_impl->bkColor, colorref);
+}
+
+int Canvas::SetBkMode(int mode)
+{
+    if (m_impl->log)
+        m_impl->log->push_back([=](Canvas& c) { c.SetBkMode(mode); });
+    return std::exchange(m_impl->bkMode, mode);
+}
+
+IntPoint Canvas::SetWindowOrg(IntPoint origin)
+{
+    if (m_impl->log)
+        m_impl->log->push_back([=](Canvas& c) { c.SetWindowOrg(origin); });
+    const IntPoint previous = std::exchange(m_impl->windowOrg, origin);
+    m_impl->ApplyMatrix();
+    return previous;
+}
+
+IntPoint Canvas::GetWindowOrg() const { return m_impl->windowOrg; }
+
+} // namespace Platform
+
+namespace Platform {
+
+void Canvas::DrawPicture(const std::shared_ptr<const Picture>& picture, const PictureBox& box,
+                         const std::optional<PictureBox>& source)
+{
+    if (m_impl->log) {
+        m_impl->log->push_back([=](Canvas& c) { c.DrawPicture(picture, box, source); });
+        return;
+    }
+    if (!picture)
+        return;
+    cairo_t* cr = m_impl->cr;
+    cairo_save(cr);
+    cairo_translate(cr, box.x, box.y);
+    if (m_impl->units == CanvasUnits::HiEnglish)
+        cairo_scale(cr, 1, -1); // the box grows downwards on paper too
+    PaintPicture(cr, *picture, 0, 0, box.width, box.height,
+                 source ? std::optional<PictureArea>(PictureArea{source->x, source->y, source->width, source->height})
+                        : std::nullopt);
+    cairo_restore(cr);
+}
+
+} // namespace Platform

@@ -1,0 +1,78 @@
+#pragma once
+// Inside of canvases, fonts and surfaces: the Cairo and Pango objects.
+// Only platform/ includes this header.
+
+#include "platform/Canvas.h"
+#include "platform/Font.h"
+#include "platform/Surfaces.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Platform {
+
+// Operations a recording keeps, replayed in order onto another canvas.
+using CanvasLog = std::vector<std::function<void(Canvas&)>>;
+
+struct Canvas::Impl {
+    cairo_t* cr = nullptr;
+    CanvasUnits units = CanvasUnits::Pixels;
+    int unitsPerInch = 96;
+    double devicePerInch = 96;
+    cairo_matrix_t base{}; // logical units to device, before the window origin
+    IntPoint windowOrg;
+    std::unique_ptr<Font> defaultFont;
+    Font* font = nullptr;
+    std::uint32_t textColor = 0;
+    std::uint32_t bkColor = 0xFFFFFF;
+    int bkMode = kOpaqueBackground;
+    PangoContext* pango = nullptr;
+    PangoLayout* layout = nullptr;
+    CanvasLog* log = nullptr; // set on recording canvases: drawing goes there
+
+    Impl(cairo_t* context, CanvasUnits canvasUnits, const cairo_matrix_t& baseMatrix);
+    ~Impl();
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    // Restores the logical-unit matrix with the window origin applied.
+    void ApplyMatrix();
+};
+
+struct Font::Impl {
+    PangoFontDescription* description = nullptr;
+    PangoAttrList* attributes = nullptr;
+    double emPixels = 0; // resolved on first use: cell heights need the font's metrics
+    ~Impl();
+};
+
+// The process's font map, made on first use over the loaded configuration.
+PangoFontMap* CanvasFontMap();
+// The font's description sized for use, its em resolved.
+PangoFontDescription* SizedDescription(const Font& font);
+
+void SetCairoColor(cairo_t* cr, std::uint32_t colorref, double alpha = 1.0);
+void SetCairoArgb(cairo_t* cr, std::uint32_t argb);
+// A repeating 8 x 8 mask of the hatch, for use in device space.
+cairo_pattern_t* HatchPattern(Hatch hatch);
+
+class Picture;
+struct PictureArea {
+    double x, y, width, height;
+};
+// Paints the picture (the source area of it, in its pixels, or all of it)
+// into the box of the current user space.
+void PaintPicture(cairo_t* cr, const Picture& picture, double x, double y, double width, double height,
+                  const std::optional<PictureArea>& source);
+
+struct ImageSurface::Impl {
+    cairo_surface_t* surface = nullptr;
+    ~Impl();
+};
+
+} // namespace Platform

@@ -1,0 +1,201 @@
+#include "platform/Font.h"
+
+#include "platform/CanvasImpl.h"
+
+#include <fontconfig/fontconfig.h>
+#include <glib.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace Platform {
+namespace font_detail {
+
+FcConfig* g_configuration = nullptr;
+PangoFontMap* g_fontMap = nullptr;
+bool g_fixedMetrics = false;
+
+// Em size of height-0 fonts, in pixels.
+constexpr int kDefaultEm = 12;
+
+std::string FaceUtf8(const std::u16string& face)
+{
+    gchar* utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(face.data()), glong(face.size()), nullptr,
+                                  nullptr, nullptr);
+    std::string result = utf8 ? utf8 : "";
+    g_free(utf8);
+    return result;
+}
+
+PangoWeight WeightOf(int weight)
+{
+    if (weight <= 0)
+        return PANGO_WEIGHT_NORMAL;
+    return PangoWeight(std::clamp(weight, 100, 1000));
+}
+
+// The cell height (a line's logical height) of the family at an em size,
+// with metrics hinted as screen text is.
+int HintedCell(PangoFontDescription* description, double em)
+{
+    PangoFontDescription* probe = pango_font_description_copy(description);
+    pango_font_description_set_absolute_size(probe, em * PANGO_SCALE);
+    PangoContext* context = pango_font_map_create_context(CanvasFontMap());
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    PangoLayout* layout = pango_layout_new(context);
+    pango_layout_set_font_description(layout, probe);
+    pango_layout_set_text(layout, "Hg", 2);
+    int width = 0, height = 0;
+    pango_layout_get_pixel_size(layout, &width, &height);
+    g_object_unref(layout);
+    g_object_unref(context);
+    pango_font_description_free(probe);
+    return height;
+}
+
+// The largest em whose cell is no taller than the height asked for, as a
+// cell height chooses a font.
+double EmForCell(PangoFontDescription* description, int cell)
+{
+    const double perEm = HintedCell(description, 1000) / 1000.0;
+    double em = std::max(1.0, std::round(cell / (perEm > 0 ? perEm : 1.0)));
+    for (int step = 0; step < 4 && em > 1 && HintedCell(description, em) > cell; ++step)
+        em -= 1;
+    for (int step = 0; step < 4 && HintedCell(description, em + 1) <= cell; ++step)
+        em += 1;
+    return em;
+}
+
+// The font map's caches go at exit, so that leak checks see only real leaks.
+void ReleaseFontMap()
+{
+    if (g_fontMap) {
+        pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(g_fontMap));
+        g_object_unref(g_fontMap);
+        g_fontMap = nullptr;
+    }
+    if (g_configuration) {
+        FcConfigDestroy(g_configuration);
+        g_configuration = nullptr;
+    }
+}
+
+} // namespace font_detail
+
+PangoFontMap* CanvasFontMap()
+{
+    if (!font_detail::g_fontMap) {
+        std::atexit(font_detail::ReleaseFontMap);
+        font_detail::g_fontMap = pango_cairo_font_map_new();
+        if (font_detail::g_configuration)
+            pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(font_detail::g_fontMap), font_detail::g_configuration);
+    }
+    return font_detail::g_fontMap;
+}
+
+bool LoadFontConfiguration(const std::string& path)
+{
+    FcConfig* config = FcConfigCreate();
+    if (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(path.c_str()), FcTrue) ||
+        !FcConfigBuildFonts(config)) {
+        FcConfigDestroy(config);
+        return false;
+    }
+    if (font_detail::g_configuration)
+        FcConfigDestroy(font_detail::g_configuration);
+    font_detail::g_configuration = config;
+    if (font_detail::g_fontMap)
+        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(font_detail::g_fontMap), config);
+    return true;
+}
+
+Font::Impl::~Impl()
+{
+    if (description)
+        pango_font_description_free(description);
+    if (attributes)
+        pango_attr_list_unref(attributes);
+}
+
+Font::Font(FontSpec spec) : m_spec(std::move(spec)), m_impl(std::make_unique<Impl>())
+{
+    PangoFontDescription* d = pango_font_description_new();
+    const std::string family = font_detail::FaceUtf8(m_spec.face);
+    pango_font_description_set_family(d, family.empty() ? "Sans" : family.c_str());
+    pango_font_description_set_weight(d, font_detail::WeightOf(m_spec.weight));
+    pango_font_description_set_style(d, m_spec.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    m_impl->description = d;
+
+    PangoAttrList* attributes = pango_attr_list_new();
+    // Kerning and ligatures off: a string is as wide as its characters.
+    pango_attr_list_insert(attributes, pango_attr_font_features_new("kern 0, liga 0, clig 0, dlig 0, calt 0"));
+    if (m_spec.underline)
+        pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (m_spec.strikeOut)
+        pango_attr_list_insert(attributes, pango_attr_strikethrough_new(TRUE));
+    m_impl->attributes = attributes;
+}
+
+Font::~Font() = default;
+
+PangoFontDescription* SizedDescription(const Font& font)
+{
+    Font::Impl& impl = font.Internals();
+    if (impl.emPixels <= 0) {
+        const int height = font.Spec().height;
+        if (height < 0)
+            impl.emPixels = -double(height);
+        else if (height > 0)
+            impl.emPixels = font_detail::EmForCell(impl.description, height);
+        else
+            impl.emPixels = font_detail::kDefaultEm;
+        pango_font_description_set_absolute_size(impl.description, impl.emPixels * PANGO_SCALE);
+    }
+    return impl.description;
+}
+
+std::string Font::ResolvedFamily() const
+{
+    PangoContext* context = pango_font_map_create_context(CanvasFontMap());
+    PangoFont* loaded = pango_font_map_load_font(CanvasFontMap(), context, SizedDescription(*this));
+    std::string family;
+    if (loaded) {
+        PangoFontDescription* described = pango_font_describe(loaded);
+        if (const char* name = pango_font_description_get_family(described))
+            family = name;
+        pango_font_description_free(described);
+        g_object_unref(loaded);
+    }
+    g_object_unref(context);
+    return family;
+}
+
+void UseFixedTextMetrics(bool on) { font_detail::g_fixedMetrics = on; }
+bool FixedTextMetrics() { return font_detail::g_fixedMetrics; }
+
+IntSize FixedMetricExtent(int fontHeight, std::size_t units)
+{
+    const long em = fontHeight == 0 ? font_detail::kDefaultEm : std::labs(fontHeight);
+    // e/2 and e + e/4, rounded half up, in integers: (e + 1) / 2 and (5e + 2) / 4.
+    const long advance = (em + 1) / 2;
+    const long line = (5 * em + 2) / 4;
+    return {int(advance * long(units)), int(line)};
+}
+
+} // namespace Platform
+
+#if defined(__SANITIZE_ADDRESS__)
+// Pango hands fontconfig's pattern sorting to a worker thread of its own,
+// which may still hold patterns when the process ends; those are the
+// library's, not ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif

@@ -1,0 +1,77 @@
+#include "platform/GoldenImage.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+namespace Platform {
+namespace golden_detail {
+
+bool UpdateRequested()
+{
+    const char* update = std::getenv("BRINDLE_UPDATE_GOLDENS");
+    const char* ci = std::getenv("CI");
+    return update && std::string(update) == "1" && !(ci && *ci);
+}
+
+int ChannelDistance(std::uint32_t a, std::uint32_t b)
+{
+    int worst = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int d = std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+        worst = std::max(worst, d);
+    }
+    return worst;
+}
+
+} // namespace golden_detail
+
+std::string CompareWithGolden(const ImageSurface& image, const std::string& folder, const std::string& name,
+                              GoldenTolerance tolerance)
+{
+    const std::string reference = folder + "/" + name + ".png";
+    if (golden_detail::UpdateRequested()) {
+        if (!image.WritePng(reference))
+            return "cannot write the reference " + reference;
+        return {};
+    }
+    const std::string actualPath = std::filesystem::absolute(name + ".actual.png").string();
+    const std::string diffPath = std::filesystem::absolute(name + ".diff.png").string();
+    const std::optional<ImageSurface> expected = ImageSurface::ReadPng(reference);
+    std::ostringstream why;
+    if (!expected) {
+        image.WritePng(actualPath);
+        why << "no reference image " << reference << "; rendered: " << actualPath;
+        return why.str();
+    }
+    if (expected->Width() != image.Width() || expected->Height() != image.Height()) {
+        image.WritePng(actualPath);
+        why << name << ": size " << image.Width() << "x" << image.Height() << ", reference " << expected->Width()
+            << "x" << expected->Height() << "; rendered: " << actualPath;
+        return why.str();
+    }
+    ImageSurface diff(image.Width(), image.Height());
+    long differing = 0;
+    int worst = 0;
+    auto diffCanvas = Canvas::ForImage(diff);
+    for (int y = 0; y < image.Height(); ++y) {
+        for (int x = 0; x < image.Width(); ++x) {
+            const int d = golden_detail::ChannelDistance(image.Pixel(x, y), expected->Pixel(x, y));
+            worst = std::max(worst, d);
+            if (d > tolerance.channel) {
+                ++differing;
+                diffCanvas->FillRect({x, y, x + 1, y + 1}, 0x0000FF);
+            }
+        }
+    }
+    const long total = long(image.Width()) * image.Height();
+    if (differing == 0 || double(differing) <= tolerance.differingShare * double(total))
+        return {};
+    image.WritePng(actualPath);
+    diff.WritePng(diffPath);
+    why << name << ": " << differing << " of " << total << " pixels differ (largest channel difference " << worst
+        << "); rendered: " << actualPath << ", differences: " << diffPath;
+    return why.str();
+}
+
+} // namespace Platform

@@ -1,0 +1,26 @@
+#pragma once
+// Comparison of rendered images with small committed reference PNGs, for
+// the rendering tests of every layer. A difference within the tolerance
+// passes; otherwise "<name>.actual.png" and "<name>.diff.png" are written
+// to the working folder and the answer names them.
+//
+// With BRINDLE_UPDATE_GOLDENS=1 in the environment the references are
+// rewritten for review instead, except under CI (CI set), where they never
+// change.
+
+#include "platform/Surfaces.h"
+
+#include <string>
+
+namespace Platform {
+
+struct GoldenTolerance {
+    int channel = 0;           // largest difference allowed in any channel
+    double differingShare = 0; // share of pixels allowed beyond it, 0 to 1
+};
+
+// Empty when the image matches "<folder>/<name>.png", else why not.
+std::string CompareWithGolden(const ImageSurface& image, const std::string& folder, const std::string& name,
+                              GoldenTolerance tolerance = {});
+
+} // namespace Platform
