@@ -1,5 +1,7 @@
 #include "XmlTestSupport.h"
 
+#include "storage/xml/lib/ElementBase.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -272,6 +274,39 @@ TEST(XmlStreamReader, ReadsFromAFileAndNothingFromMissingSources)
         void OnChild(Utils::CStringRef) {}
     } top;
     EXPECT_THROW(XmlLib::Stream::Read::ReadDocument(nothing, top), CCharacterExpected);
+}
+
+// An element reader written as a class, with text of its own.
+class CRowReader : public XmlStorage::Load::Impl::CObject<xml_test::Parser> {
+public:
+    CRowReader(xml_test::Parser& parser, std::string& log) : CObject(parser), m_log(log) {}
+    void OnAttribute(Utils::CStringRef name, Utils::CStringRef value) override
+    {
+        if (name.EqualsNoCase("N"))
+            m_log += "n" + std::to_string(value.ToInt());
+    }
+    void OnChild(Utils::CStringRef name) override
+    {
+        if (!name.EqualsNoCase("row"))
+            return;  // left to the reader, which skips it
+        CRowReader child(m_parser, m_log);
+        m_parser.ReadElement(child);
+    }
+    void OnText(Utils::CStringRef text) { m_log += "[" + std::string(text.View()) + "]"; }
+
+private:
+    std::string& m_log;
+};
+
+TEST(XmlStreamReader, ElementReaderClassesReadAndLeaveChildren)
+{
+    xml_test::MemoryStream stream(R"(<?xml ?><row n="-1">t<other><row n="9"/></other><ROW N="2"/></row>)");
+    XmlLib::Stream::CWrapper source(&stream);
+    xml_test::Parser parser(source);
+    std::string log;
+    CRowReader top(parser, log);
+    XmlLib::Stream::Read::ReadDocument(parser, top);
+    EXPECT_EQ(log, "n-1[t]n2");
 }
 
 } // namespace
