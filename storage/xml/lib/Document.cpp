@@ -339,7 +339,9 @@ NodeState& CNode::Parsed()
         std::string decoded = DecodeText(text.substr(tag.end, end - tag.end));
         if (!preserve)
             std::erase_if(decoded, [](char c) { return c == '\n' || c == '\r' || c == '\t'; });
-        if (!decoded.empty())
+        // Spaces that only lay out the children are no value.
+        const bool layout = !preserve && decoded.find_first_not_of(' ') == std::string::npos;
+        if (!decoded.empty() && !layout)
             state.value = TextToValue(decoded);
     }
     state.parsed = true;
@@ -555,8 +557,12 @@ void CNode::Commit()
         if (old.empty) {
             document->ReplaceText(offset - 1, old.end, tag + "</" + name + ">");
         } else {
-            const size_t textEnd = std::min(document->m_text.find_first_of("<>", old.end), document->m_text.size());
-            document->ReplaceText(offset - 1, textEnd, tag);
+            const std::string_view text = document->m_text;
+            const size_t textEnd = std::min(text.find_first_of("<>", old.end), text.size());
+            // Layout whitespace before the first child stays when no value
+            // takes its place.
+            const bool layout = text.substr(old.end, textEnd - old.end).find_first_not_of(" \t\r\n") == std::string_view::npos;
+            document->ReplaceText(offset - 1, valueText.empty() && layout ? old.end : textEnd, tag);
         }
         return;
     }
