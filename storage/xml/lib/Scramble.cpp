@@ -1,7 +1,5 @@
 #include "storage/xml/lib/Scramble.h"
 
-#include "model/Book.h"
-
 #include <string>
 
 namespace XmlLib {
@@ -55,18 +53,6 @@ Utils::CStringRef Unscramble(Utils::CStringRef text, const uint8_t* key, size_t 
             p = 0;
     }
     return Utils::CStringRef(bytes);
-}
-
-const char* ScrambleFormula(const Spreadsheet::Book& book, const uint8_t* plain, size_t count)
-{
-    const std::vector<uint8_t>& serial = book.Serial();
-    return Scramble(plain, count, serial.data(), serial.size());
-}
-
-Utils::CStringRef UnscrambleFormula(const Spreadsheet::Book& book, Utils::CStringRef text)
-{
-    const std::vector<uint8_t>& serial = book.Serial();
-    return Unscramble(text, serial.data(), serial.size());
 }
 
 } // namespace XmlLib

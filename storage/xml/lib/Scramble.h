@@ -11,10 +11,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace Spreadsheet {
-class Book;
-}
-
 namespace XmlLib {
 
 // The value of one hexadecimal digit; upper- and lower-case letters count,
@@ -33,9 +29,5 @@ const char* Scramble(const uint8_t* plain, size_t count, const uint8_t* key, siz
 // The plain bytes of a scrambled text (half its length, rounded down), in a
 // buffer shared by all calls of this direction.
 Utils::CStringRef Unscramble(Utils::CStringRef text, const uint8_t* key, size_t keyLength);
-
-// With the book's serial bytes as they stand at the call.
-const char* ScrambleFormula(const Spreadsheet::Book& book, const uint8_t* plain, size_t count);
-Utils::CStringRef UnscrambleFormula(const Spreadsheet::Book& book, Utils::CStringRef text);
 
 } // namespace XmlLib

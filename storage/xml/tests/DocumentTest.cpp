@@ -5,7 +5,7 @@
 #include <limits>
 #include <random>
 
-namespace {
+namespace document_test {
 
 using namespace XmlLib::Parser;
 
@@ -218,4 +218,4 @@ TEST(XmlDocumentFuzz, SeededMutationsParseOrFailCleanly)
     EXPECT_GT(refused, 100u);
 }
 
-} // namespace
+} // namespace document_test

@@ -4,7 +4,7 @@
 
 #include <random>
 
-namespace {
+namespace reader_fuzz_test {
 
 const char* const kFuzzSeeds[] = {
     "\xEF\xBB\xBF<?xml  version=\"1.0\" encoding=\"UTF-8\"?><Book serial=\"0A1B2C\" docID=\"{x}\">"
@@ -48,4 +48,4 @@ TEST(XmlReaderFuzz, SeededMutationsReadOrThrowReaderExceptions)
     EXPECT_GT(thrown, 100u);
 }
 
-} // namespace
+} // namespace reader_fuzz_test

@@ -1,4 +1,4 @@
-#include "storage/xml/lib/Scramble.h"
+#include "storage/xml/lib/ScrambleFormula.h"
 
 #include "model/Book.h"
 
@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-namespace {
+namespace scramble_test {
 
 const uint8_t* Bytes(const std::string& text) { return reinterpret_cast<const uint8_t*>(text.data()); }
 
@@ -73,4 +73,4 @@ TEST(XmlScramble, FormulasUseTheBooksSerialAtTheCall)
     EXPECT_NE(std::string(XmlLib::UnscrambleFormula(book, Utils::CStringRef(text)).View()), plain);
 }
 
-} // namespace
+} // namespace scramble_test

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-namespace {
+namespace reader_test {
 
 using namespace XmlLib::Stream::Exceptions;
 using xml_test::ReadTrace;
@@ -309,4 +309,4 @@ TEST(XmlStreamReader, ElementReaderClassesReadAndLeaveChildren)
     EXPECT_EQ(log, "n-1[t]n2");
 }
 
-} // namespace
+} // namespace reader_test

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <random>
 
-namespace {
+namespace writer_test {
 
 using Writer = XmlLib::Stream::Write::CParser<XmlLib::Stream::Write::CFile>;
 
@@ -245,4 +245,4 @@ TEST(XmlStreamWriter, ElementWriterClassesUseTheTemplate)
               "<c r=\"3\" />");
 }
 
-} // namespace
+} // namespace writer_test

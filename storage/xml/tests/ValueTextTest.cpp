@@ -9,7 +9,7 @@
 #include <limits>
 #include <random>
 
-namespace {
+namespace value_text_test {
 
 using XmlLib::TextToVariant;
 
@@ -108,4 +108,4 @@ TEST(XmlValueText, SeededDoublesReadBackBitForBit)
     }
 }
 
-} // namespace
+} // namespace value_text_test
