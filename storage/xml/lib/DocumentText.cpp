@@ -60,11 +60,10 @@ size_t SkipValue(std::string_view text, size_t pos)
 StartTag ScanStartTag(std::string_view text, size_t afterLessThan)
 {
     StartTag tag;
-    if (afterLessThan >= text.size() || IsDocumentSpace(text[afterLessThan]) || text[afterLessThan] == '/' ||
-        text[afterLessThan] == '>' || text[afterLessThan] == '<')
+    tag.nameEnd = SkipName(text, afterLessThan);
+    if (tag.nameEnd == afterLessThan || text.substr(afterLessThan, tag.nameEnd - afterLessThan) == "?")
         throw CExceptionInvalidFormat("element name expected", afterLessThan);
     const bool declaration = text[afterLessThan] == '?';
-    tag.nameEnd = SkipName(text, afterLessThan);
     size_t pos = tag.nameEnd;
     for (;;) {
         pos = SkipSpaces(text, pos);
@@ -88,7 +87,10 @@ StartTag ScanStartTag(std::string_view text, size_t afterLessThan)
         }
         if (c == '<')
             throw CExceptionInvalidFormat("'>' expected", pos);
-        pos = SkipSpaces(text, SkipName(text, pos));
+        const size_t nameEnd = SkipName(text, pos);
+        if (nameEnd == pos)
+            throw CExceptionInvalidFormat("attribute name expected", pos);
+        pos = SkipSpaces(text, nameEnd);
         if (pos >= text.size() || text[pos] != '=')
             throw CExceptionInvalidFormat("'=' expected", pos);
         pos = SkipValue(text, SkipSpaces(text, pos + 1));

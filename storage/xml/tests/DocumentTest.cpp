@@ -53,6 +53,8 @@ TEST(XmlDocument, MalformedPartsReportTheirOffset)
         {"<xml><a b></a></xml>", 9},
         {"<xml><a b=\"1></a></xml>", 10},
         {"<xml><a/></xml> tail", 16},
+        {"<xml><=\"1\"/></xml>", 6},
+        {"<xml><a =\"1\"/></xml>", 8},
         {"<?xml version=\"1.0\"?><a></a x>", 28},
         {"<?xml version=\"1.0\"?><a><!-- c --></a>", 31},
     };
