@@ -76,9 +76,11 @@ double OutOfRange(std::string_view number)
     }
     long long exponent = 0;
     if (expAt != kNoPosition) {
-        for (char c : number.substr(expAt + 2))
+        // The exponent's sign is optional here: StringToDouble reads "1e5".
+        const bool signed_ = expAt + 1 < number.size() && (number[expAt + 1] == '+' || number[expAt + 1] == '-');
+        for (char c : number.substr(expAt + (signed_ ? 2 : 1)))
             exponent = std::min(exponent * 10 + (c - '0'), 1000000LL);
-        if (number[expAt + 1] == '-')
+        if (signed_ && number[expAt + 1] == '-')
             exponent = -exponent;
     }
     const bool overflow = firstSignificant >= 0 && intDigits - 1 - firstSignificant + exponent >= 0;
@@ -128,6 +130,19 @@ bool IsNumber(std::string_view text) { return IsNumberText(text); }
 bool IsNumber(std::u16string_view text) { return IsNumberText(text); }
 
 double ParseNumber(std::string_view text) { return ParseNumberText(text); }
+
+double StringToDouble(std::string_view text)
+{
+    if (!text.empty() && text[0] == '+')
+        text.remove_prefix(1);
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::invalid_argument)
+        return 0.0;
+    if (error == std::errc::result_out_of_range)
+        return OutOfRange(text.substr(0, static_cast<size_t>(end - text.data())));
+    return value;
+}
 double ParseNumber(std::u16string_view text) { return ParseNumberText(text); }
 
 } // namespace Utils

@@ -29,4 +29,11 @@ bool IsNumber(std::u16string_view text);
 double ParseNumber(std::string_view text);
 double ParseNumber(std::u16string_view text);
 
+// The double that a plain number text without separators denotes: an
+// optional sign, digits with an optional fraction and exponent ("1e5",
+// "-2.5E-3"), read without the locale and exactly (subnormals included).
+// Reading stops at the first byte that does not belong; a text without a
+// leading number gives 0; beyond the double range +-infinity, below it +-0.
+double StringToDouble(std::string_view text);
+
 } // namespace Utils

@@ -42,4 +42,33 @@ CStringRef CStringRef::Mid(int32_t offset, int32_t length) const
     return CStringRef(m_data + offset, length);
 }
 
+template <typename T>
+static T StringRefDigitsModulo(const char* data, int32_t length)
+{
+    // Unsigned arithmetic so that the wrap is defined for every width.
+    uint32_t value = 0;
+    for (int32_t i = 0; i < length; ++i)
+        value = static_cast<T>(value * 10u + static_cast<uint32_t>(static_cast<unsigned char>(data[i]) - '0'));
+    return static_cast<T>(value);
+}
+
+uint16_t CStringRef::ToUShort() const { return StringRefDigitsModulo<uint16_t>(m_data, m_length); }
+
+uint8_t CStringRef::ToUChar() const { return StringRefDigitsModulo<uint8_t>(m_data, m_length); }
+
+int32_t CStringRef::ToInt() const
+{
+    uint32_t value = 0;
+    bool negative = false;
+    for (int32_t i = 0; i < m_length; ++i) {
+        if (m_data[i] == '-')
+            negative = true;
+        else
+            value = value * 10u + static_cast<uint32_t>(static_cast<unsigned char>(m_data[i]) - '0');
+    }
+    return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+bool CStringRef::ToBool() const { return m_length > 0 && m_data[0] == '1'; }
+
 } // namespace Utils

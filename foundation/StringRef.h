@@ -32,6 +32,17 @@ public:
     // CAssertException.
     CStringRef Mid(int32_t offset, int32_t length) const;
 
+    // Attribute value conversions of the XML book format. They check nothing:
+    // every byte counts as a digit (byte - '0') in wrapping arithmetic, so
+    // "70000" gives 4464 as a 16-bit value. An empty view gives 0.
+    uint16_t ToUShort() const;
+    uint8_t ToUChar() const;
+    // A hyphen anywhere makes the result negative and adds nothing: "12-"
+    // gives -12.
+    int32_t ToInt() const;
+    // True exactly when the first byte is '1'; "true" gives false.
+    bool ToBool() const;
+
 private:
     const char* m_data = nullptr;
     int32_t m_length = 0;

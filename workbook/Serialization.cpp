@@ -14,7 +14,6 @@
 
 namespace Serialization {
 
-CException::CException(std::u16string message) : m_message(std::move(message)), m_utf8(Utils::ToUtf8(m_message)) {}
 
 namespace serialization_detail {
 

@@ -7,6 +7,7 @@
 // box. A loaded book then runs its open sequence.
 
 #include "foundation/Object.h"
+#include "foundation/SerializationError.h"
 #include "model/Book.h"
 #include "model/Storage.h"
 
@@ -14,18 +15,6 @@
 #include <string>
 
 namespace Serialization {
-
-// A storage's failure to read or write; its text is shown to the user.
-class CException : public std::exception {
-public:
-    explicit CException(std::u16string message);
-    const std::u16string& Message() const noexcept { return m_message; }
-    const char* what() const noexcept override { return m_utf8.c_str(); }
-
-private:
-    std::u16string m_message;
-    std::string m_utf8;
-};
 
 // The base of the program's storages. A load-only storage is listed in the
 // file dialogs only when all formats are asked for, and saving never writes

@@ -119,3 +119,19 @@ TEST(NumberText, IgnoresTheProcessLocale)
     std::setlocale(LC_NUMERIC, previousC.c_str());
     std::locale::global(previous);
 }
+
+TEST(NumberText, StringToDoubleReadsExactlyWithoutTheLocale)
+{
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"1e5", 1e5},      {"1e+5", 1e5},       {"-2.5E-3", -2.5e-3}, {"+4", 4},   {"12abc", 12},
+        {"", 0},           {"abc", 0},          {"5e-324", 5e-324},   {"1e999", HUGE_VAL},
+        {"-1e999", -HUGE_VAL}, {"1e-999", 0},   {"0.30000000000000004", 0.1 + 0.2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utils::StringToDouble(c.text), c.value) << c.text;
+    EXPECT_TRUE(std::signbit(Utils::StringToDouble("-0")));
+    EXPECT_TRUE(std::signbit(Utils::StringToDouble("-1e-999")));
+}

@@ -49,3 +49,31 @@ TEST(StringRef, MidChecksItsRange)
     EXPECT_THROW(CStringRef(nullptr, 3), CAssertException);
     EXPECT_THROW(CStringRef("x", -1), CAssertException);
 }
+
+TEST(StringRef, AttributeConversionsWrapAndCheckNothing)
+{
+    const struct {
+        const char* text;
+        uint16_t ushort;
+        uint8_t uchar;
+        int32_t integer;
+        bool boolean;
+    } cases[] = {
+        {"70000", 4464, 112, 70000, false},
+        {"300", 300, 44, 300, false},
+        {"12-", 117, 117, -12, true},
+        {"-7", 65513, 233, -7, false},
+        {"1", 1, 1, 1, true},
+        {"", 0, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        const CStringRef text(c.text);
+        EXPECT_EQ(text.ToUShort(), c.ushort) << c.text;
+        EXPECT_EQ(text.ToUChar(), c.uchar) << c.text;
+        EXPECT_EQ(text.ToInt(), c.integer) << c.text;
+        EXPECT_EQ(text.ToBool(), c.boolean) << c.text;
+    }
+    EXPECT_FALSE(CStringRef("true").ToBool());
+    // Past the 32-bit range the integer wraps instead of overflowing.
+    EXPECT_EQ(CStringRef("4294967297").ToInt(), 1);
+}

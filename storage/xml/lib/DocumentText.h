@@ -1,0 +1,90 @@
+#pragma once
+// The narrow-text steps of the XML document model: skipping names, spaces
+// and attribute values, scanning a start tag, and turning element and
+// attribute texts into values and back. All of them work on the document's
+// text by byte offsets and never read past its end.
+
+#include "foundation/Variant.h"
+
+#include <cstddef>
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace XmlLib {
+
+// The format error of the document model, with the byte offset in the
+// document's text where the structure broke.
+class CExceptionInvalidFormat : public std::exception {
+public:
+    CExceptionInvalidFormat(std::string description, size_t offset);
+    size_t Offset() const noexcept { return m_offset; }
+    const std::string& Description() const noexcept { return m_description; }
+    const char* what() const noexcept override { return m_text.c_str(); }
+
+private:
+    std::string m_description;
+    size_t m_offset;
+    std::string m_text;
+};
+
+namespace Parser {
+
+size_t SkipSpaces(std::string_view text, size_t pos);
+// A name (a leading "?" included) up to a space, "/", ">", "=", "<", "?" or
+// the end.
+size_t SkipName(std::string_view text, size_t pos);
+// A value in double or single quotes (past the closing quote; throws when
+// it is missing), or an unquoted run up to a space, "/", "=" or ">".
+size_t SkipValue(std::string_view text, size_t pos);
+
+// One start tag, scanned from the byte after its "<".
+struct StartTag {
+    size_t nameEnd = 0;
+    size_t attributesEnd = 0;  // at the "/", ">" or "?" that closes the tag
+    size_t end = 0;            // past the tag's last byte
+    bool empty = false;        // "<e ... />" or the declaration's "?>"
+};
+
+// Throws CExceptionInvalidFormat for a missing "=", a missing closing quote
+// or a tag cut off by the end of the text.
+StartTag ScanStartTag(std::string_view text, size_t afterLessThan);
+
+// Calls visit(name, rawValue) for each attribute of a scanned start tag.
+template <class Visit>
+void ForEachAttribute(std::string_view text, const StartTag& tag, Visit&& visit)
+{
+    size_t pos = tag.nameEnd;
+    for (;;) {
+        pos = SkipSpaces(text, pos);
+        if (pos >= tag.attributesEnd)
+            return;
+        const size_t nameEnd = SkipName(text, pos);
+        const std::string_view name = text.substr(pos, nameEnd - pos);
+        pos = SkipSpaces(text, nameEnd) + 1;  // past "=", which the scan checked
+        pos = SkipSpaces(text, pos);
+        const size_t valueEnd = SkipValue(text, pos);
+        std::string_view value = text.substr(pos, valueEnd - pos);
+        if (!value.empty() && (value.front() == '"' || value.front() == '\''))
+            value = value.substr(1, value.size() - 2);
+        visit(name, value);
+        pos = valueEnd;
+    }
+}
+
+// Decodes the entities of an element or attribute text ("&quot;", "&circ;",
+// "&tilde;", "&apos;", "&amp;", "&gt;", "&lt;") in one pass.
+std::string DecodeText(std::string_view text);
+
+// The value rule of the model: "007" and "1.50" stay strings, "true" and
+// "false" are Booleans, number texts ("1,234") numbers, the rest strings with
+// their "_xHHHH_" escapes replaced.
+_st_variant TextToValue(std::string_view text);
+
+// The text a value is written as, escaped for an attribute or element text:
+// Booleans "true"/"false", everything else by _st_variant::ToString.
+std::string ValueToText(const _st_variant& value);
+
+} // namespace Parser
+
+} // namespace XmlLib

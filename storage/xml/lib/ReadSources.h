@@ -1,0 +1,39 @@
+#pragma once
+// The two byte sources of the streaming reader: a C file and the program's
+// own readable stream. Both deliver nothing once their handle is missing.
+
+#include <cstddef>
+#include <cstdio>
+
+namespace Spreadsheet {
+class ReadableStream;
+class Stream;
+} // namespace Spreadsheet
+
+namespace XmlLib::Stream {
+
+namespace Read {
+
+// A C file opened "rb" by the caller, who also closes it; may be null.
+class CFile {
+public:
+    explicit CFile(std::FILE* file) noexcept : m_file(file) {}
+    size_t Read(void* buffer, size_t size);
+
+private:
+    std::FILE* m_file;
+};
+
+} // namespace Read
+
+// A stream found through its read part; a stream without one reads as empty.
+class CWrapper {
+public:
+    explicit CWrapper(Spreadsheet::Stream* stream) noexcept;
+    size_t Read(void* buffer, size_t size);
+
+private:
+    Spreadsheet::ReadableStream* m_readable;
+};
+
+} // namespace XmlLib::Stream

@@ -1,0 +1,223 @@
+#include "DocumentExercise.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+
+namespace document_test {
+
+using namespace XmlLib::Parser;
+
+const char* const kWorkbookPart =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+    "<workbook xmlns=\"urn:x\"><bookViews><view active=\"1\"/></bookViews>"
+    "<sheets><sheet name=\"A\" sheetId=\"1\"/><sheet name='B' sheetId=\"2\"/></sheets></workbook>";
+
+TEST(XmlDocument, DeclarationRootPathsChildrenAndParents)
+{
+    DocumentPtr document = Parse(kWorkbookPart);
+    NodePtr root = document->Root();
+    EXPECT_TRUE(root->IsDeclaration());
+    EXPECT_EQ(root->Name(), "?xml");
+    NodePtr sheets = root->FindPath("workbook\\sheets");
+    ASSERT_TRUE(sheets);
+    EXPECT_EQ(sheets->Name(), "sheets");
+    EXPECT_EQ(sheets->ChildCount(), 2);
+    EXPECT_EQ(sheets->Child("sheet")->AttributeText("name"), u"B");  // the last of two
+    EXPECT_EQ(sheets->Child(0)->AttributeText("name"), u"A");
+    EXPECT_EQ(sheets->Child(0)->Parent()->Name(), "sheets");
+    EXPECT_EQ(sheets->Parent()->Name(), "workbook");
+    EXPECT_TRUE(sheets->Parent()->Parent()->IsDeclaration());
+    EXPECT_FALSE(root->Parent());
+    EXPECT_FALSE(root->FindPath("workbook\\missing\\sheets"));
+    EXPECT_EQ(document->EntryName(3), "view");
+    EXPECT_EQ(document->EntryAttribute(6, "name"), "B");
+
+    DocumentPtr empty = CreateEmpty();
+    EXPECT_EQ(empty->Root()->Name(), "xml");
+    EXPECT_EQ(empty->Text(), "<xml />");
+    // Reading changes nothing.
+    EXPECT_EQ(document->Text(), kWorkbookPart);
+}
+
+TEST(XmlDocument, MalformedPartsReportTheirOffset)
+{
+    const struct {
+        const char* text;
+        size_t offset;
+    } cases[] = {
+        {"<root/>", 0},
+        {"<xml><a>text", 12},
+        {"<xml><a>x>y</a></xml>", 9},
+        {"<xml><a b></a></xml>", 9},
+        {"<xml><a b=\"1></a></xml>", 10},
+        {"<xml><a/></xml> tail", 16},
+        {"<xml><=\"1\"/></xml>", 6},
+        {"<xml><a =\"1\"/></xml>", 8},
+        {"<?xml version=\"1.0\"?><a></a x>", 28},
+        {"<?xml version=\"1.0\"?><a><!-- c --></a>", 31},
+    };
+    for (const auto& c : cases) {
+        try {
+            Parse(c.text);
+            ADD_FAILURE() << "parsed: " << c.text;
+        } catch (const XmlLib::CExceptionInvalidFormat& e) {
+            EXPECT_EQ(e.Offset(), c.offset) << c.text << ": " << e.what();
+        }
+    }
+}
+
+TEST(XmlDocument, EditsChangeOnlyWhatTheyTouch)
+{
+    const struct {
+        const char* before;
+        void (*edit)(const NodePtr& element);
+        const char* after;
+    } cases[] = {
+        {"<xml>\n <a x=\"1\"  y='2'>v</a>\n <b/>\n</xml>", [](const NodePtr& a) { a->SetAttribute("x", _st_variant(u"n&<")); },
+         "<xml>\n <a x=\"n&amp;&lt;\" y=\"2\">v</a>\n <b/>\n</xml>"},
+        {"<xml><a x=\"1\"/><b/></xml>", [](const NodePtr& a) { a->AppendChild("c"); }, "<xml><a x=\"1\"><c /></a><b/></xml>"},
+        {"<xml><a><c/>\n</a><b/></xml>", [](const NodePtr& a) { a->AppendChild("d"); }, "<xml><a><c/>\n<d /></a><b/></xml>"},
+        {"<xml><a><c><e/></c></a></xml>", [](const NodePtr& a) { a->AppendChild("d"); }, "<xml><a><c><e/></c><d /></a></xml>"},
+        {"<xml><a k=\"1\">value<c/> <d>t</d></a></xml>", [](const NodePtr& a) { a->RemoveChildren(); }, "<xml><a k=\"1\">value</a></xml>"},
+        {"<xml><a k=\"1\"> <c/> <d>t</d> </a></xml>", [](const NodePtr& a) { a->RemoveChildren(); }, "<xml><a k=\"1\" /></xml>"},
+        {"<xml><a><c/><d/></a></xml>", [](const NodePtr& a) { a->RemoveChild(0); }, "<xml><a><d/></a></xml>"},
+        {"<xml><a><c/></a></xml>", [](const NodePtr& a) { a->RemoveChild(a->Child("c")); }, "<xml><a /></xml>"},
+        {"<xml><a>old</a></xml>", [](const NodePtr& a) { a->SetValue(_st_variant(2.5)); }, "<xml><a>2.5</a></xml>"},
+        {"<xml><a>old</a></xml>", [](const NodePtr& a) { a->SetValue(_st_variant(u"OLD")); }, "<xml><a>OLD</a></xml>"},
+        {"<xml><a>old</a></xml>", [](const NodePtr& a) { a->SetValue(_st_variant()); }, "<xml><a /></xml>"},
+        {"<xml><a/></xml>", [](const NodePtr& a) { a->SetValue(_st_variant(true)); }, "<xml><a>true</a></xml>"},
+        {"<xml><a/></xml>", [](const NodePtr& a) { a->SetIntAttribute("n", 0, 0); }, "<xml><a/></xml>"},
+        {"<xml><a n=\"5\"/></xml>", [](const NodePtr& a) { a->SetIntAttribute("n", 0, 0); }, "<xml><a n=\"5\"/></xml>"},
+        {"<xml><a m=\"2\"/></xml>", [](const NodePtr& a) { a->SetIntAttribute("n", 1, 0); }, "<xml><a m=\"2\" n=\"1\" /></xml>"},
+        {"<xml><a/></xml>", [](const NodePtr& a) { a->CreatePath("b\\c"); }, "<xml><a><b><c /></b></a></xml>"},
+    };
+    for (const auto& c : cases) {
+        DocumentPtr document = Parse(c.before);
+        c.edit(document->Root()->Child(0));
+        EXPECT_EQ(document->Text(), c.after) << c.before;
+        EXPECT_NO_THROW(Parse(document->Text())) << c.after;
+    }
+    // Top-level elements under the declaration.
+    DocumentPtr part = Parse("<?xml version=\"1.0\"?><a/>");
+    part->Root()->AppendChild("b");
+    EXPECT_EQ(part->Text(), "<?xml version=\"1.0\"?><a/><b />");
+    part->Root()->SetAttribute("standalone", _st_variant(u"yes"));
+    EXPECT_EQ(part->Text(), "<?xml version=\"1.0\" standalone=\"yes\" ?><a/><b />");
+    part->Root()->RemoveChildren();
+    EXPECT_EQ(part->Text(), "<?xml version=\"1.0\" standalone=\"yes\" ?>");
+}
+
+TEST(XmlDocument, LiveNodesFollowInsertsAndRemovals)
+{
+    DocumentPtr document = Parse("<xml><a><x/></a><b k=\"1\"/><c/></xml>");
+    NodePtr root = document->Root();
+    NodePtr a = root->Child(0), b = root->Child(1), x = a->Child(0);
+    EXPECT_EQ(b->EntryIndex(), 3u);
+    a->AppendChild("y");
+    EXPECT_EQ(b->EntryIndex(), 4u);
+    EXPECT_EQ(b->AttributeText("k"), u"1");
+    // A second handle of the same element shares its state.
+    root->Child("b")->SetAttribute("k", _st_variant(u"2"));
+    EXPECT_EQ(b->AttributeText("k"), u"2");
+    root->RemoveChild(0);
+    EXPECT_FALSE(x->IsValid());
+    EXPECT_EQ(x->ChildCount(), 0);
+    x->SetAttribute("gone", _st_variant(1.0));  // no effect on the text
+    EXPECT_EQ(b->EntryIndex(), 1u);
+    b->SetIntAttribute("n", 3, 0);
+    b.Reset();
+    x.Reset();
+    a.Reset();
+    EXPECT_EQ(document->Text(), "<xml><b k=\"2\" n=\"3\" /><c/></xml>");
+    // A handle that outlives its document stays harmless.
+    NodePtr orphan = root->Child(1);
+    root.Reset();
+    document.Reset();
+    EXPECT_FALSE(orphan->IsValid());
+    EXPECT_EQ(orphan->Name(), "");
+    EXPECT_FALSE(orphan->AppendChild("z"));
+}
+
+TEST(XmlDocument, ValuesFollowTheModelsRule)
+{
+    DocumentPtr document = Parse(
+        "<xml><n>1,234</n><s>007</s><f>1.50</f><b>TRUE</b><cr>a_x000D_b_x000d_</cr><lf>a\n\tb</lf>"
+        "<p xml:space=\"preserve\">a\nb</p><e>&lt;&amp;lt;&apos;</e></xml>");
+    NodePtr root = document->Root();
+    EXPECT_EQ(root->Child("n")->GetValue().Type(), VariantType::Number);
+    EXPECT_EQ(root->Child("n")->GetValue().ToDouble(), 1234);
+    EXPECT_EQ(root->Child("s")->Value(), u"007");
+    EXPECT_EQ(root->Child("f")->GetValue().Type(), VariantType::String);
+    EXPECT_EQ(root->Child("b")->GetValue().Type(), VariantType::Boolean);
+    EXPECT_EQ(root->Child("cr")->Value(), u"a\rb\r");
+    EXPECT_EQ(root->Child("lf")->Value(), u"ab");
+    EXPECT_EQ(root->Child("p")->Value(), u"a\nb");
+    EXPECT_EQ(root->Child("e")->Value(), u"<&lt;'");
+    EXPECT_EQ(root->Child("missing"), nullptr);
+    EXPECT_EQ(root->Child("s")->Value(u"default"), u"007");
+
+    // A leading space asks for preserved space; the line break survives a
+    // save and a new parse.
+    root->Child("s")->SetValue(_st_variant(u" line\nbreak"));
+    const std::string text = document->Text();
+    EXPECT_NE(text.find("<s xml:space=\"preserve\"> line\nbreak</s>"), std::string::npos) << text;
+    EXPECT_EQ(Parse(text)->Root()->Child("s")->Value(), u" line\nbreak");
+}
+
+TEST(XmlDocument, IntegerAttributes)
+{
+    DocumentPtr document = Parse("<xml><a f=\"-2.7\" z=\"012\" t=\"true\" big=\"30000000000\" s=\"x\" g=\"2.9\"/></xml>");
+    NodePtr a = document->Root()->Child(0);
+    const struct {
+        const char* name;
+        int32_t expected;
+    } cases[] = {{"f", -2}, {"g", 2}, {"z", 99}, {"t", 99}, {"big", std::numeric_limits<int32_t>::min()}, {"s", 99}, {"none", 99}};
+    for (const auto& c : cases)
+        EXPECT_EQ(AttributeAsInt(a, c.name, 99), c.expected) << c.name;
+    EXPECT_EQ(AttributeAsInt(NodePtr(), "f", 7), 7);
+    EXPECT_EQ(AttributeAsInt(CstSharedPtr<CNode>(nullptr), "f", 7), 7);
+}
+
+const char* const kDocumentSeeds[] = {
+    kWorkbookPart,
+    "<xml><row r=\"1\"><c r=\"A1\" t=\"s\"><v>12</v></c><c r=\"B1\"><v>_x000D_ 1,234</v></c></row><row r=\"2\"/></xml>",
+    "<?xml version=\"1.0\"?><Types><Default Extension=\"xml\" ContentType=\"a/b\"/><Override PartName=\"/x\"/></Types>",
+};
+
+// Seeded mutations of package-like parts: each parses or throws the
+// model's format error, and every edit leaves a text that parses again.
+TEST(XmlDocumentFuzz, SeededMutationsParseOrFailCleanly)
+{
+    std::mt19937 random(5103);
+    const std::string tokens[] = {"<", ">", "/", "\"", "'", "=", "&", "<a>", "</a>", "<b/>", "?>", " ", "\n", "_x00"};
+    size_t parsed = 0, refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = kDocumentSeeds[random() % std::size(kDocumentSeeds)];
+        const int edits = static_cast<int>(random() % 4);
+        for (int e = 0; e < edits && !text.empty(); ++e) {
+            const size_t at = random() % text.size();
+            switch (random() % 5) {
+            case 0: text[at] = static_cast<char>(random()); break;
+            case 1: text.erase(at, 1 + random() % 6); break;
+            case 2: text.insert(at, tokens[random() % std::size(tokens)]); break;
+            case 3: text.insert(at, text.substr(random() % text.size(), random() % 30)); break;
+            default: text.resize(at); break;
+            }
+        }
+        std::string edited;
+        try {
+            edited = xml_test::ExerciseDocument(text, static_cast<unsigned>(random()));
+            ++parsed;
+        } catch (const XmlLib::CExceptionInvalidFormat&) {
+            ++refused;
+            continue;
+        }
+        EXPECT_NO_THROW(Parse(edited)) << text << "\n=> " << edited;
+    }
+    EXPECT_GT(parsed, 100u);
+    EXPECT_GT(refused, 100u);
+}
+
+} // namespace document_test
