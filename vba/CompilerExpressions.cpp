@@ -373,8 +373,12 @@ VBE::NodePtr CCompiler::ParseItem()
 void CCompiler::ParseArguments(VBE::CNode& call, bool parenthesized)
 {
     NestingGuard guard(*this);
+    // Without parentheses the list also ends at the Else of a one-line If.
+    const auto atListEnd = [&] {
+        return m_token.IsPunctuation(u')') || AtStatementEnd() || (!parenthesized && m_token.kind == Tokens::Else);
+    };
     for (;;) {
-        if (m_token.IsPunctuation(u')') || AtStatementEnd())
+        if (atListEnd())
             break;
         if (m_token.IsPunctuation(u',')) {
             call.AddChild(std::make_shared<CArgument>());
@@ -391,7 +395,7 @@ void CCompiler::ParseArguments(VBE::CNode& call, bool parenthesized)
         }
         if (argument)
             call.AddChild(std::move(argument));
-        if (m_token.IsPunctuation(u')') || AtStatementEnd())
+        if (atListEnd())
             break;
         Require(m_token.IsPunctuation(u','), Errors::ExpectedComma);
         NextToken();

@@ -127,7 +127,8 @@ bool CCompiler::ParseNameStatement(VBE::CNode& parent)
         return true;
     }
     if (m_token.kind != Tokens::Equals) {
-        RequireStatementEnd();
+        // A call; where the statement ends is checked by the enclosing
+        // block, which also knows the Else of a one-line If.
         parent.AddChild(std::move(reference));
         return true;
     }
@@ -431,6 +432,7 @@ void CCompiler::ParseReDim(VBE::CNode& parent)
         auto node = std::make_shared<CReDim>();
         node->optionBase = m_optionBase;
         std::vector<NodePtr> bounds = last->TakeChildren();
+        last->hasParentheses = false;
         node->AddChild(std::move(target));
         for (NodePtr& bound : bounds)
             node->AddChild(std::move(bound));

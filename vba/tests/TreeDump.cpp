@@ -120,7 +120,7 @@ std::string Dump(const VBE::CNode* node)
     if (VBE::NodeAs<CForEach>(node))
         return Tagged("foreach", node);
     if (const auto* loop = VBE::NodeAs<CDoLoop>(node))
-        return Tagged(loop->testAtTop ? (loop->until ? "do-until" : "do-while")
+        return Tagged(node->ChildCount() == 1 ? "do" : loop->testAtTop ? (loop->until ? "do-until" : "do-while")
                                       : (loop->until ? "loop-until" : "loop-while"),
                       node);
     if (VBE::NodeAs<CWith>(node))
