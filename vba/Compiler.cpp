@@ -344,7 +344,7 @@ void CCompiler::ParseModuleItem(std::int32_t& visibility)
 
 // ---- Declarations ----
 
-void CCompiler::ParseDim(VBE::CNode& parent, std::int32_t visibility)
+void CCompiler::ParseDim(VBE::CNode& parent, std::int32_t visibility, bool isStatic)
 {
     if (!m_token.IsNameLike() && m_token.kind != Tokens::WithEvents)
         NextToken();
@@ -366,6 +366,7 @@ void CCompiler::ParseDim(VBE::CNode& parent, std::int32_t visibility)
             node = std::make_shared<VBE::Nodes::CDimAsNew>(std::move(name), visibility, std::move(type));
         else
             node = std::make_shared<VBE::Nodes::CDim>(std::move(name), false, visibility, std::move(type));
+        static_cast<VBE::Nodes::CDim&>(*node).isStatic = isStatic;
         for (NodePtr& bound : bounds.TakeChildren())
             node->AddChild(std::move(bound));
         parent.AddChild(std::move(node));

@@ -68,7 +68,7 @@ private:
     // Module level and declarations.
     void ModuleLoop();
     void ParseModuleItem(std::int32_t& visibility);
-    void ParseDim(VBE::CNode& parent, std::int32_t visibility);
+    void ParseDim(VBE::CNode& parent, std::int32_t visibility, bool isStatic = false);
     void ParseBounds(VBE::CNode& node);
     void ParseAsType(VBE::TypeDescriptor& type);
     void ParseConst(VBE::CNode& parent, std::int32_t visibility);

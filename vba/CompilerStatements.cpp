@@ -78,7 +78,7 @@ bool CCompiler::ParseStatement(VBE::CNode& parent)
         return ParseNameStatement(parent);
     case Tokens::Dim:
     case Tokens::Static:
-        ParseDim(parent, 1);
+        ParseDim(parent, 1, m_token.kind == Tokens::Static);
         return true;
     case Tokens::Const:
         ParseConst(parent, 1);

@@ -4,8 +4,14 @@
 
 #include "vba/Nodes.h"
 
+#include "vba/Variables.h"
+
 #include <memory>
 #include <string>
+
+namespace Spreadsheet {
+class Book;
+}
 
 namespace VBE {
 
@@ -31,8 +37,17 @@ public:
     // Drops the compiled tree for a fresh compilation.
     void ResetRoot();
 
+    // The module's own variables (module scope), filled by linking.
+    CVariableContainer& Scope() { return *m_scope; }
+    const std::shared_ptr<CVariableContainer>& ScopePointer() const { return m_scope; }
+    // The book whose project holds the module (set by linking).
+    Spreadsheet::Book* Book() const { return m_book; }
+    void SetBook(Spreadsheet::Book* book) { m_book = book; }
+
 private:
     std::u16string m_name;
+    std::shared_ptr<CVariableContainer> m_scope = std::make_shared<CVariableContainer>();
+    Spreadsheet::Book* m_book = nullptr;
     std::shared_ptr<Nodes::CRoot> m_root;
 };
 

@@ -7,6 +7,8 @@
 
 namespace VBE {
 class CModuleImpl;
+class CVariableContainer;
+inline constexpr std::uint32_t InvalidIndex = 0xFFFFFFFFu;
 }
 
 namespace VBE::Nodes {
@@ -50,6 +52,8 @@ public:
     TypeDescriptor resultType;
     // 0 public, 1 private, 2 friend.
     std::int32_t visibility = 0;
+    // The procedure's variables, filled by linking.
+    std::shared_ptr<CVariableContainer> scope;
 };
 
 class CRegularFunction : public CNodeOf<CRegularFunction, CFunction> {
@@ -90,6 +94,10 @@ public:
     bool isConstant;
     std::int32_t visibility;
     TypeDescriptor type;
+    // Declared with Static: the variable keeps its value between calls.
+    bool isStatic = false;
+    // The variable in the procedure's scope (linking); invalid at module level.
+    std::uint32_t variableIndex = InvalidIndex;
 };
 
 class CDimAsNew : public CNodeOf<CDimAsNew, CDim> {
@@ -164,6 +172,12 @@ public:
     std::int32_t variable = 0;
     // Written with parentheses, even empty ones.
     bool hasParentheses = false;
+    // What linking found for the name: a variable of the procedure's scope
+    // or a procedure of the project.
+    std::uint32_t variableIndex = InvalidIndex;
+    CFunction* target = nullptr;
+    // An Enum member the name stands for.
+    const CNode* enumField = nullptr;
 };
 
 // A bracketed worksheet reference such as [a1] (lower case).
@@ -277,6 +291,7 @@ class CFor : public CNodeOf<CFor, CNode> {
 public:
     explicit CFor(std::u16string counter_) : CNodeOf(NodeKind::Block), counter(std::move(counter_)) {}
     std::u16string counter;
+    std::uint32_t counterIndex = InvalidIndex;
 };
 
 // For Each: element reference, collection reference, block.
