@@ -79,6 +79,7 @@ CEngineFixture::CEngineFixture(const std::vector<std::pair<std::string, std::str
     VBE::CEngine::SetInstance(std::make_shared<VBE::CEngine>());
     VBE::CEngine::Instance().SetHost(&host);
     book->SetName(u"Book1.xlsm");
+    application->GetBooks().Insert(book);
     std::vector<CTestModule*> added;
     for (const auto& [name, source] : modules) {
         auto* module = new CTestModule;
@@ -115,6 +116,15 @@ std::string CEngineFixture::Output() const
     for (const auto& report : application->reports)
         out += "! " + std::to_string(report.number) + " " + Utils::ToUtf8(report.message) + "\n";
     return out;
+}
+
+VBE::CModuleImpl* CEngineFixture::Module(const std::u16string& name) const
+{
+    const auto& modules = book->GetProject().Modules();
+    for (unsigned i = 0; i < modules.Count(); ++i)
+        if (modules.Item(i)->Name() == name)
+            return Spreadsheet::Cast::To<VBE::CModuleImpl>(modules.Item(i).Get());
+    return nullptr;
 }
 
 std::string CEngineFixture::Console() const { return Utils::ToUtf8(book->GetConsole().Text()); }

@@ -87,6 +87,8 @@ public:
 };
 
 // One book with the given modules (name, source), compiled then linked.
+using ModuleList = std::vector<std::pair<std::string, std::string>>;
+
 class CEngineFixture {
 public:
     explicit CEngineFixture(const std::vector<std::pair<std::string, std::string>>& modules);
@@ -99,6 +101,8 @@ public:
     std::string Output() const;
     std::string Console() const;
     VBE::CEngine& Engine() { return VBE::CEngine::Instance(); }
+    // The executable side of the module of that name, or null.
+    VBE::CModuleImpl* Module(const std::u16string& name) const;
 
     Spreadsheet::SharedPtr<CRecordingApplication> application;
     Spreadsheet::SharedPtr<Spreadsheet::Book> book;
