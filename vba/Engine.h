@@ -219,7 +219,7 @@ public:
 
     // Calls nested deeper than this raise "Out of stack space" (28); it keeps
     // the interpreter within the stack in every build.
-    static constexpr unsigned MaxCallDepth = 200;
+    static constexpr unsigned MaxCallDepth = 500;
     unsigned callDepth = 0;
 
 private:
