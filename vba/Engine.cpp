@@ -102,7 +102,7 @@ COnErrorStateSaver::~COnErrorStateSaver() { CEngine::Instance().OnErrorState() =
 
 // ---- Engine ----
 
-CEngine::CEngine() = default;
+CEngine::CEngine() { InstallConditionEvaluator(); }
 CEngine::~CEngine() = default;
 
 CEngine& CEngine::Instance()

@@ -157,6 +157,9 @@ CModuleImpl* ModuleOf(const CNode& node);
 // Prepares a compiled module of the book: global names, module variables
 // (sized and evaluated once) and every procedure's scope and names.
 void LinkModule(CModuleImpl& module, Spreadsheet::Book* book);
+// Makes the engine the evaluator of the compiler's "#If" conditions (done
+// when the first engine is made).
+void InstallConditionEvaluator();
 void Link(CModuleImpl& module, Nodes::CFunction& procedure);
 
 class CEngine {

@@ -2,6 +2,7 @@
 
 #include "vba/Interpreter.h"
 
+#include "foundation/Utf.h"
 #include "foundation/VariantArray.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,27 @@ TEST(VbaEngine, SheetCodeNameClashIsDeclaredOnce)
     } catch (const Spreadsheet::Vba::Error& error) {
         EXPECT_EQ(error.message, u"Variable 'SHEET1' is already declared");
         EXPECT_EQ(error.number, 95);
+    }
+}
+
+} // namespace VbaEngineTest
+
+namespace VbaEngineTest {
+
+TEST(VbaEngine, EvaluatesConditionalCompilation)
+{
+    VBE::CEngine::Instance();
+    const struct {
+        const char* condition;
+        bool taken;
+    } cases[] = {{"VBA7", true}, {"Mac", false}, {"Not Mac And Win32", true}, {"N + 1 = 3", true},
+                 {"Undefined", false}, {"1 / 0", false}, {"LEVEL > 1", true}};
+    for (const auto& c : cases) {
+        const std::string source = std::string("#Const N = 2\n#Const Level = 5\n#If ") + c.condition +
+                                   " Then\nSub A()\nEnd Sub\n#End If\n";
+        VBE::CModuleImpl module;
+        EXPECT_TRUE(VbCompiler::CompileModule(Utils::DecodeUtf8(source), module, nullptr).empty()) << c.condition;
+        EXPECT_EQ(module.Root().ChildCount() == 1, c.taken) << c.condition;
     }
 }
 
