@@ -40,6 +40,10 @@ public:
     // Declares the book's global names (APPLICATION, ERR, sheets, forms ...)
     // into a scope, each holding its object.
     virtual void DeclareGlobals(CModuleImpl& /*module*/, CVariableContainer& /*scope*/, Spreadsheet::Book* /*book*/) {}
+    // Declares the names a module's own object brings ("ME", a form's
+    // controls, a sheet's shapes), refusing one that is already declared
+    // (Declare with error-if-exists).
+    virtual void DeclareModuleObjects(CModuleImpl& /*module*/, CVariableContainer& /*scope*/) {}
     // A new object of a user form or class module of the book, a Collection
     // or a Shell.Application; null when the name is unknown.
     virtual Spreadsheet::SharedPtr<Spreadsheet::Object> CreateObject(const std::u16string& /*className*/,

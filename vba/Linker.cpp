@@ -193,6 +193,7 @@ void Link(CModuleImpl& module, Nodes::CFunction& procedure)
         result->perCall = true;
     }
     DeclareBodyVariables(procedure, scope);
+    CEngine::Instance().Host().DeclareModuleObjects(module, scope);
     for (const auto& parameter : procedure.parameters) {
         const std::uint32_t index = scope.Declare(parameter->name, u"");
         CVariable* variable = scope.Get(index);

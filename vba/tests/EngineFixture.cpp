@@ -60,6 +60,14 @@ void CTestHost::DeclareGlobals(VBE::CModuleImpl&, VBE::CVariableContainer& scope
         declare(name, out.Get());
 }
 
+void CTestHost::DeclareModuleObjects(VBE::CModuleImpl& module, VBE::CVariableContainer& scope)
+{
+    if (module.ModuleName() != formModule)
+        return;
+    for (const auto& name : controlNames)
+        scope.Get(scope.Declare(name, u"Object", true))->value.SetObject(out.Get(), true);
+}
+
 Spreadsheet::SharedPtr<Spreadsheet::Object> CTestHost::CreateObject(const std::u16string& className,
                                                                    Spreadsheet::Book*)
 {
@@ -69,7 +77,8 @@ Spreadsheet::SharedPtr<Spreadsheet::Object> CTestHost::CreateObject(const std::u
     return nullptr;
 }
 
-CEngineFixture::CEngineFixture(const std::vector<std::pair<std::string, std::string>>& modules)
+CEngineFixture::CEngineFixture(const std::vector<std::pair<std::string, std::string>>& modules,
+                               const std::function<void(CTestHost&)>& prepare)
     : application(Spreadsheet::SharedPtr<CRecordingApplication>::Adopt(new CRecordingApplication)),
       book(Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(new Spreadsheet::Book))
 {
@@ -78,6 +87,8 @@ CEngineFixture::CEngineFixture(const std::vector<std::pair<std::string, std::str
     host.err = Spreadsheet::SharedPtr<CErrObject>::Adopt(new CErrObject);
     VBE::CEngine::SetInstance(std::make_shared<VBE::CEngine>());
     VBE::CEngine::Instance().SetHost(&host);
+    if (prepare)
+        prepare(host);
     book->SetName(u"Book1.xlsm");
     application->GetBooks().Insert(book);
     std::vector<CTestModule*> added;

@@ -12,6 +12,7 @@
 #include "model/Book.h"
 #include "model/vba/Project.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,11 @@ public:
     void DeclareGlobals(VBE::CModuleImpl& module, VBE::CVariableContainer& scope, Spreadsheet::Book* book) override;
     Spreadsheet::SharedPtr<Spreadsheet::Object> CreateObject(const std::u16string& className,
                                                             Spreadsheet::Book* book) override;
+    void DeclareModuleObjects(VBE::CModuleImpl& module, VBE::CVariableContainer& scope) override;
     Spreadsheet::SharedPtr<COut> out;
+    // Control names declared for the module of that name, as a form's are.
+    std::u16string formModule;
+    std::vector<std::u16string> controlNames;
     Spreadsheet::SharedPtr<CErrObject> err;
     // Sheet code names declared as globals, and the class names it creates.
     std::vector<std::u16string> sheetNames;
@@ -91,7 +96,8 @@ using ModuleList = std::vector<std::pair<std::string, std::string>>;
 
 class CEngineFixture {
 public:
-    explicit CEngineFixture(const std::vector<std::pair<std::string, std::string>>& modules);
+    explicit CEngineFixture(const std::vector<std::pair<std::string, std::string>>& modules,
+                            const std::function<void(CTestHost&)>& prepare = {});
     ~CEngineFixture();
     CEngineFixture(const CEngineFixture&) = delete;
     CEngineFixture& operator=(const CEngineFixture&) = delete;

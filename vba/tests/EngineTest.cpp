@@ -162,19 +162,19 @@ TEST(VbaEngine, ModulesSeeEachOthersPublicVariablesAndProcedures)
     EXPECT_EQ(fixture.Output(), "4 Empty\n");
 }
 
-TEST(VbaEngine, SheetCodeNameClashIsDeclaredOnce)
+TEST(VbaEngine, FormControlNamedLikeASheetLeavesItsProcedureUnlinked)
 {
-    CEngineFixture fixture(VbaTest::ModuleList{{"Module1", "Sub Main()\nOut.Log 1\nEnd Sub\n"}});
-    VBE::CVariableContainer scope;
-    scope.Declare(u"Sheet1", u"Object");
-    fixture.Engine().OnErrorState() = VBE::COnErrorState();
-    try {
-        scope.Declare(u"SHEET1", u"Object", true);
-        FAIL() << "a second declaration must be refused";
-    } catch (const Spreadsheet::Vba::Error& error) {
-        EXPECT_EQ(error.message, u"Variable 'SHEET1' is already declared");
-        EXPECT_EQ(error.number, 95);
-    }
+    CEngineFixture fixture(
+        VbaTest::ModuleList{{"Module1", "Sub Main()\nOut.Log 1\nEnd Sub\n"},
+                            {"UserForm1", "Sub Show()\nOut.Log 2\nEnd Sub\n"}},
+        [](VbaTest::CTestHost& host) {
+            host.sheetNames = {u"Sheet1"};
+            host.formModule = u"UserForm1";
+            host.controlNames = {u"Sheet1"};
+        });
+    EXPECT_EQ(fixture.Console(), "VBA> Variable 'SHEET1' is already declared");
+    fixture.Run("Main");
+    EXPECT_EQ(fixture.Output(), "1\n");
 }
 
 } // namespace VbaEngineTest
