@@ -1,0 +1,395 @@
+#include "vba/Engine.h"
+
+#include "vba/Interpreter.h"
+
+#include "foundation/Assert.h"
+#include "foundation/CharCase.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/vba/Project.h"
+
+namespace VBE {
+
+namespace vba_engine_detail {
+std::shared_ptr<CEngine>& Registered()
+{
+    static std::shared_ptr<CEngine> engine;
+    return engine;
+}
+
+// A typed scalar starts from its type's empty value.
+_st_variant InitialValue(const CVariable& variable)
+{
+    switch (variable.typeCode) {
+    case TypeInteger:
+    case TypeLong:
+    case TypeShort:
+    case TypeByte:
+    case TypeDouble:
+    case TypeFloat:
+        return _st_variant(0.0);
+    case TypeString:
+        return _st_variant(u"");
+    case TypeBoolean:
+        return _st_variant(false);
+    default:
+        return variable.value;
+    }
+}
+} // namespace vba_engine_detail
+
+std::u16string NumberText(std::uint32_t number)
+{
+    const std::string digits = std::to_string(static_cast<std::int32_t>(number));
+    return std::u16string(digits.begin(), digits.end());
+}
+
+// ---- Call contexts ----
+
+CCallContext::CCallContext(const CCallContext& other) : scope(other.scope), book(other.book)
+{
+    locals.resize(other.locals.size());
+    for (std::size_t i = 0; i < other.locals.size(); ++i) {
+        if (other.locals[i].IsAlias())
+            locals[i].SetIndirect(const_cast<_st_variant&>(other.locals[i]));
+        else
+            locals[i] = other.locals[i];
+    }
+}
+
+void CCallContext::InitLocals(const std::shared_ptr<CVariableContainer>& newScope)
+{
+    scope = newScope;
+    locals.clear();
+    if (!scope)
+        return;
+    locals.resize(scope->Count());
+    for (std::uint32_t i = 0; i < scope->Count(); ++i) {
+        CVariable* variable = scope->Get(i);
+        if (variable->perCall)
+            locals[i] = variable->isConstant ? variable->value : vba_engine_detail::InitialValue(*variable);
+        else
+            locals[i].SetIndirect(variable->value);
+    }
+}
+
+_st_variant* CCallContext::Local(const std::u16string& upperName)
+{
+    if (!scope)
+        return nullptr;
+    const std::uint32_t index = scope->Find(upperName);
+    return index < locals.size() ? &locals[index] : nullptr;
+}
+
+CContextScope::CContextScope(CCallContext& context) : m_context(context)
+{
+    CEngine::Instance().PushContext(context);
+}
+
+CContextScope::~CContextScope() noexcept(false)
+{
+    CEngine& engine = CEngine::Instance();
+    const bool valid = engine.CurrentContext() == &m_context;
+    if (engine.CurrentContext())
+        engine.PopContext();
+    if (!valid && std::uncaught_exceptions() == 0)
+        throw CAssertException(u"Invalid current context object");
+}
+
+COnErrorStateSaver::COnErrorStateSaver() : m_saved(CEngine::Instance().OnErrorState()) {}
+
+COnErrorStateSaver::~COnErrorStateSaver() { CEngine::Instance().OnErrorState() = m_saved; }
+
+// ---- Engine ----
+
+CEngine::CEngine() { InstallConditionEvaluator(); }
+CEngine::~CEngine() = default;
+
+CEngine& CEngine::Instance()
+{
+    auto& engine = vba_engine_detail::Registered();
+    if (!engine)
+        engine = std::make_shared<CEngine>();
+    return *engine;
+}
+
+void CEngine::SetInstance(std::shared_ptr<CEngine> engine) { vba_engine_detail::Registered() = std::move(engine); }
+
+void CEngine::SetHost(CHost* host) { m_host = host ? host : &m_defaultHost; }
+
+Spreadsheet::SharedPtr<Spreadsheet::Object> CEngine::CreateObject(const std::u16string& className)
+{
+    CCallContext* context = CurrentContext();
+    return m_host->CreateObject(className, context ? context->book : nullptr);
+}
+
+CCallContext* CEngine::PopContext()
+{
+    Utils::Assert(!m_contexts.empty(), u"Context doesn't exist");
+    CCallContext* context = m_contexts.front();
+    m_contexts.pop_front();
+    return context;
+}
+
+void CEngine::PushFunction(Nodes::CFunction* function)
+{
+    if (function) {
+        m_functions.push_front(function);
+        return;
+    }
+    Utils::Assert(!m_functions.empty(), u"Call stack should not be empty");
+    m_functions.pop_front();
+}
+
+void CEngine::SetLastError(const Spreadsheet::Vba::Error* error)
+{
+    if (error)
+        m_lastError = std::make_shared<Spreadsheet::Vba::Error>(*error);
+    else
+        m_lastError.reset();
+}
+
+void CEngine::RaiseError(const std::u16string& message, const CNode* node, std::int32_t number)
+{
+    Spreadsheet::Vba::Error error;
+    for (Nodes::CFunction* function : m_functions)
+        error.callStack.push_back(function->name);
+    const CCallContext* context = CurrentContext();
+    const CNode* shown = node ? node : (context ? context->currentStatement : nullptr);
+    std::u16string text = shown ? Interpreter::Render(*shown) : std::u16string();
+    error.statement.push_back(text.empty() ? u"[Not available]" : text);
+    error.message = message;
+    error.number = number;
+    ThrowError(error);
+}
+
+void CEngine::ThrowError(const Spreadsheet::Vba::Error& error)
+{
+    SetLastError(&error);
+    if (m_onError.mode != 0)
+        throw error;
+    if (!m_onError.label.empty())
+        throw CExceptionGoTo{m_onError.label, true};
+}
+
+void CEngine::Step()
+{
+    if (m_stepBudget != 0 && ++m_steps > m_stepBudget)
+        throw CInterrupt();
+}
+
+void CEngine::Report(const Spreadsheet::Vba::Error& error) { Spreadsheet::Application::Instance().ReportError(error); }
+
+// ---- Running by name ----
+
+void CEngine::RunMacro(const std::u16string& name, Spreadsheet::Book* book, bool quiet)
+{
+    if (!enabled)
+        return;
+    CCallContext context(book);
+    RunMacroInContext(name, context, quiet);
+}
+
+void CEngine::RunMacroInContext(const std::u16string& name, CCallContext& context, bool quiet)
+{
+    if (!enabled)
+        return;
+    const COnErrorState saved = m_onError;
+    try {
+        COnErrorStateSaver saver;
+        if (Nodes::CFunction* procedure = FindProcedure(context.book, name)) {
+            Spreadsheet::Application& application = Spreadsheet::Application::Instance();
+            const bool screenUpdating = application.ScreenUpdating();
+            application.SetScreenUpdating(false);
+            struct Restore {
+                Spreadsheet::Application& application;
+                bool on;
+                ~Restore() { application.SetScreenUpdating(on); }
+            } restore{application, screenUpdating};
+            _st_variant result;
+            RunProcedure(*procedure, context, result);
+        } else if (!quiet) {
+            RaiseError(u"Macro '" + name + u"' not found.", nullptr, 95);
+        }
+    } catch (const Spreadsheet::Vba::Error& error) {
+        if (saved.mode != 0)
+            Report(error);
+    } catch (const CInterrupt&) {
+        Spreadsheet::Vba::Error error;
+        error.message = u"User interrupt occurred";
+        error.number = 18;
+        Report(error);
+    } catch (const Exceptions::CQuit&) {
+        Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
+        for (unsigned i = books.Count(); i > 0; --i)
+            if (auto book = books.Item(i - 1))
+                book->Close();
+    } catch (const CAssertException& failure) {
+        Spreadsheet::Application::Instance().MsgBox(failure.Message(), 0);
+    }
+}
+
+void CEngine::CallMacro(CCallContext& context, const std::u16string& name, const CArguments& arguments,
+                        _st_variant& result)
+{
+    Nodes::CFunction* procedure = FindProcedure(context.book, name);
+    if (!procedure)
+        return;
+    // As the outermost entry nothing may leave: errors are reported, Quit
+    // closes the books, internal failures are shown.
+    const COnErrorState saved = m_onError;
+    try {
+        COnErrorStateSaver saver;
+        CContextScope pushed(context);
+        CallProcedureWithArguments(*procedure, arguments, result, nullptr);
+    } catch (const Spreadsheet::Vba::Error& error) {
+        if (saved.mode != 0)
+            Report(error);
+    } catch (const CInterrupt&) {
+        Spreadsheet::Vba::Error error;
+        error.message = u"User interrupt occurred";
+        error.number = 18;
+        Report(error);
+    } catch (const Exceptions::CQuit&) {
+        Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
+        for (unsigned i = books.Count(); i > 0; --i)
+            if (auto book = books.Item(i - 1))
+                book->Close();
+    } catch (const CAssertException& failure) {
+        Spreadsheet::Application::Instance().MsgBox(failure.Message(), 0);
+    }
+}
+
+void CEngine::RunProcedure(Nodes::CFunction& procedure, CCallContext& context, _st_variant& result)
+{
+    context.InitLocals(procedure.scope);
+    Interpreter::RunCall(procedure, context, nullptr, result, true, false);
+}
+
+void CEngine::CallProcedureWithArguments(Nodes::CFunction& procedure, const CArguments& arguments,
+                                         _st_variant& result, CCallContext* context)
+{
+    CCallContext* current = context ? context : CurrentContext();
+    CCallContext callContext = current ? CCallContext(*current) : CCallContext(nullptr);
+    if (!context)
+        callContext.InitLocals(procedure.scope);
+    std::vector<Interpreter::Argument> values(arguments.Count());
+    for (std::size_t i = 0; i < arguments.Count(); ++i) {
+        if (const _st_variant* value = arguments.Value(i))
+            values[i].value = *value; // by position; a copy
+        else
+            values[i].omitted = true;
+    }
+    Interpreter::RunCall(procedure, callContext, &values, result, true, true);
+}
+
+void CEngine::CallProcedureWithValues(Nodes::CFunction& procedure, Spreadsheet::Book* book,
+                                      const std::vector<_st_variant>& values, _st_variant& result)
+{
+    CCallContext context(book);
+    context.InitLocals(procedure.scope);
+    std::vector<Interpreter::Argument> arguments(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        arguments[i].value = values[i];
+    Interpreter::RunCall(procedure, context, &arguments, result, false, true);
+}
+
+// ---- Finding procedures ----
+
+MacroName SplitMacroName(std::u16string_view text)
+{
+    MacroName name;
+    std::u16string_view rest = text;
+    if (const auto bang = text.find(u'!'); bang != std::u16string_view::npos) {
+        std::u16string_view book = text.substr(0, bang);
+        if (!book.empty() && book.front() == u'[')
+            book.remove_prefix(1);
+        if (!book.empty() && book.back() == u']')
+            book.remove_suffix(1);
+        name.book = book;
+        rest = text.substr(bang + 1);
+    }
+    if (const auto dot = rest.find(u'.'); dot != std::u16string_view::npos &&
+                                          Utils::EqualsNoCase(rest.substr(0, dot), u"_xludf"))
+        rest = rest.substr(dot + 1);
+    if (const auto dot = rest.find(u'.'); dot != std::u16string_view::npos) {
+        name.module = rest.substr(0, dot);
+        name.procedure = rest.substr(dot + 1);
+    } else {
+        name.procedure = rest;
+    }
+    return name;
+}
+
+Nodes::CFunction* FindProcedureInModule(std::u16string_view name, const CModuleImpl& module, unsigned kinds)
+{
+    if (name.empty())
+        return nullptr;
+    for (const auto& child : module.Root().Children()) {
+        auto* function = NodeAs<Nodes::CFunction>(child.get());
+        if (!function || !Utils::EqualsNoCase(function->name, name))
+            continue;
+        unsigned kind = KindRegular;
+        if (NodeAs<Nodes::CImportedFunction>(function))
+            kind = KindImported;
+        else if (NodeAs<Nodes::CPropertyGet>(function))
+            kind = KindPropertyGet;
+        else if (NodeAs<Nodes::CPropertyLet>(function))
+            kind = KindPropertyLet;
+        else if (NodeAs<Nodes::CPropertySet>(function))
+            kind = KindPropertySet;
+        if (kinds & kind)
+            return function;
+    }
+    return nullptr;
+}
+
+std::pair<Nodes::CFunction*, CModuleImpl*> FindProcedureInProject(std::u16string_view name,
+                                                                 const Spreadsheet::Vba::Project& project)
+{
+    const auto& modules = project.Modules();
+    for (unsigned i = 0; i < modules.Count(); ++i) {
+        auto module = modules.Item(i);
+        auto* impl = Spreadsheet::Cast::To<CModuleImpl>(module.Get());
+        if (!impl)
+            continue;
+        if (Nodes::CFunction* function = FindProcedureInModule(name, *impl, KindRegular | KindImported))
+            return {function, impl};
+    }
+    return {nullptr, nullptr};
+}
+
+Nodes::CFunction* CEngine::FindProcedure(Spreadsheet::Book* book, std::u16string_view qualifiedName) const
+{
+    const MacroName name = SplitMacroName(qualifiedName);
+    if (!name.book.empty() && name.book != u"0") {
+        book = nullptr;
+        const Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
+        for (unsigned i = 0; i < books.Count() && !book; ++i) {
+            auto candidate = books.Item(i);
+            if (!candidate)
+                continue;
+            const std::u16string& bookName = candidate->PlainName();
+            const auto dot = bookName.rfind(u'.');
+            if (Utils::EqualsNoCase(bookName, name.book) ||
+                (dot != std::u16string::npos && Utils::EqualsNoCase(bookName.substr(0, dot), name.book)))
+                book = candidate.Get();
+        }
+    }
+    if (!book)
+        return nullptr;
+    const Spreadsheet::Vba::Project& project = book->GetProject();
+    if (name.module.empty())
+        return FindProcedureInProject(name.procedure, project).first;
+    const auto& modules = project.Modules();
+    for (unsigned i = 0; i < modules.Count(); ++i) {
+        auto module = modules.Item(i);
+        if (!module || !Utils::EqualsNoCase(module->Name(), name.module))
+            continue;
+        auto* impl = Spreadsheet::Cast::To<CModuleImpl>(module.Get());
+        return impl ? FindProcedureInModule(name.procedure, *impl, KindRegular) : nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace VBE

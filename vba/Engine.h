@@ -1,0 +1,245 @@
+#pragma once
+// The VBA engine: the state of running code (call contexts, the procedures
+// being run, the On Error state, the last error) and the entries through
+// which the rest of the program runs VBA procedures.
+
+#include "vba/Arguments.h"
+#include "vba/ModuleImpl.h"
+#include "vba/Nodes.h"
+#include "vba/Variables.h"
+
+#include "foundation/Object.h"
+#include "foundation/SharedPtr.h"
+#include "model/vba/VbaError.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Spreadsheet {
+class Book;
+class Object;
+namespace Vba {
+class Project;
+}
+} // namespace Spreadsheet
+
+namespace VBE {
+
+std::u16string NumberText(std::uint32_t number);
+
+// What the object model gives the engine: the global names, the
+// application's VBA object and objects made by class name. The default host
+// knows none of them.
+class CHost {
+public:
+    virtual ~CHost() = default;
+    virtual Spreadsheet::Object* ApplicationObject() { return nullptr; }
+    // Declares the book's global names (APPLICATION, ERR, sheets, forms ...)
+    // into a scope, each holding its object.
+    virtual void DeclareGlobals(CModuleImpl& /*module*/, CVariableContainer& /*scope*/, Spreadsheet::Book* /*book*/) {}
+    // Declares the names a module's own object brings ("ME", a form's
+    // controls, a sheet's shapes), refusing one that is already declared
+    // (Declare with error-if-exists).
+    virtual void DeclareModuleObjects(CModuleImpl& /*module*/, CVariableContainer& /*scope*/) {}
+    // A new object of a user form or class module of the book, a Collection
+    // or a Shell.Application; null when the name is unknown.
+    virtual Spreadsheet::SharedPtr<Spreadsheet::Object> CreateObject(const std::u16string& /*className*/,
+                                                                     Spreadsheet::Book* /*book*/)
+    {
+        return nullptr;
+    }
+};
+
+struct COnErrorState {
+    // 1: no handler; 0 with a label: go to it; 0 without: resume next.
+    std::int32_t mode = 1;
+    std::u16string label;
+};
+
+// GoTo, Resume with a label, or an error under On Error GoTo.
+struct CExceptionGoTo {
+    std::u16string label;
+    bool fromError = false;
+};
+
+namespace Nodes {
+// Exit Do, For, Function, Property, Sub or While travelling to its block.
+struct CExitException {
+    std::uint8_t kind = 0;
+};
+} // namespace Nodes
+
+namespace Exceptions {
+// The Application object's Quit.
+struct CQuit {};
+} // namespace Exceptions
+
+// Resume or Resume Next inside a running error handler.
+struct CResumeException {
+    std::u16string label;
+};
+
+// Runaway code stopped by the step budget; no On Error catches it.
+struct CInterrupt {};
+
+class CCallContext {
+public:
+    explicit CCallContext(Spreadsheet::Book* book) : book(book) {}
+    // Same book and scope; each local stands for the source local's target
+    // when that is an alias, else is a copy.
+    CCallContext(const CCallContext& other);
+    CCallContext& operator=(const CCallContext&) = delete;
+    virtual ~CCallContext() = default;
+    // After the arguments are bound, before the body runs.
+    virtual void OnEnter() {}
+
+    // Locals mirror the scope: per-call variables start from a copy of the
+    // stored value (a typed scalar from its type's empty value), the others
+    // stand for the variable's own value.
+    void InitLocals(const std::shared_ptr<CVariableContainer>& scope);
+    _st_variant* Local(const std::u16string& upperName);
+
+    std::shared_ptr<CVariableContainer> scope;
+    std::vector<_st_variant> locals;
+    Spreadsheet::Book* book;
+    const CNode* currentStatement = nullptr;
+    // The objects of the enclosing With blocks, innermost last.
+    std::vector<_st_variant> withObjects;
+};
+
+// Pushes a context for its lifetime.
+class CContextScope {
+public:
+    explicit CContextScope(CCallContext& context);
+    ~CContextScope() noexcept(false);
+    CContextScope(const CContextScope&) = delete;
+    CContextScope& operator=(const CContextScope&) = delete;
+
+private:
+    CCallContext& m_context;
+};
+
+// Keeps the On Error state of the code around a call.
+class COnErrorStateSaver {
+public:
+    COnErrorStateSaver();
+    ~COnErrorStateSaver();
+    COnErrorStateSaver(const COnErrorStateSaver&) = delete;
+    COnErrorStateSaver& operator=(const COnErrorStateSaver&) = delete;
+
+private:
+    COnErrorState m_saved;
+};
+
+struct MacroName {
+    std::u16string book;
+    std::u16string module;
+    std::u16string procedure;
+};
+// "[Book1.xlsm]!Module1.Main" gives Book1.xlsm, Module1 and Main; a module
+// part "_xludf" is dropped.
+MacroName SplitMacroName(std::u16string_view text);
+
+// Procedure kinds for FindProcedureInModule.
+enum ProcedureKinds : unsigned {
+    KindImported = 1,
+    KindPropertyGet = 2,
+    KindPropertyLet = 4,
+    KindPropertySet = 8,
+    KindRegular = 16,
+};
+Nodes::CFunction* FindProcedureInModule(std::u16string_view name, const CModuleImpl& module, unsigned kinds);
+// The first regular or Declare'd procedure of that name in the project's
+// modules, with its module.
+std::pair<Nodes::CFunction*, CModuleImpl*> FindProcedureInProject(std::u16string_view name,
+                                                                 const Spreadsheet::Vba::Project& project);
+CModuleImpl* ModuleOf(const CNode& node);
+
+// Prepares a compiled module of the book: global names, module variables
+// (sized and evaluated once) and every procedure's scope and names.
+void LinkModule(CModuleImpl& module, Spreadsheet::Book* book);
+// Makes the engine the evaluator of the compiler's "#If" conditions (done
+// when the first engine is made).
+void InstallConditionEvaluator();
+void Link(CModuleImpl& module, Nodes::CFunction& procedure);
+
+class CEngine {
+public:
+    CEngine();
+    virtual ~CEngine();
+    CEngine(const CEngine&) = delete;
+    CEngine& operator=(const CEngine&) = delete;
+
+    // The registered engine; a plain one is made on first use.
+    static CEngine& Instance();
+    static void SetInstance(std::shared_ptr<CEngine> engine);
+
+    // A new object by class name (the host's), null when not known.
+    virtual Spreadsheet::SharedPtr<Spreadsheet::Object> CreateObject(const std::u16string& className);
+
+    CHost& Host() { return *m_host; }
+    // The host must outlive its registration; null restores the empty one.
+    void SetHost(CHost* host);
+
+    bool enabled = true;
+    bool eventsEnabled = true;
+
+    CCallContext* CurrentContext() const { return m_contexts.empty() ? nullptr : m_contexts.front(); }
+    void PushContext(CCallContext& context) { m_contexts.push_front(&context); }
+    CCallContext* PopContext();
+    // Null pops.
+    void PushFunction(Nodes::CFunction* function);
+    const std::list<Nodes::CFunction*>& Functions() const { return m_functions; }
+
+    COnErrorState& OnErrorState() { return m_onError; }
+    const std::shared_ptr<Spreadsheet::Vba::Error>& LastError() const { return m_lastError; }
+    void SetLastError(const Spreadsheet::Vba::Error* error);
+
+    // Builds the error (call stack, failing statement) and applies the On
+    // Error state: throws it, jumps to the handler, or returns (resume next).
+    void RaiseError(const std::u16string& message, const CNode* node, std::int32_t number);
+    void ThrowError(const Spreadsheet::Vba::Error& error);
+
+    // Runs by name in a new context of the book; quiet leaves an unknown
+    // name unreported.
+    void RunMacro(const std::u16string& name, Spreadsheet::Book* book, bool quiet = false);
+    void RunMacroInContext(const std::u16string& name, CCallContext& context, bool quiet = false);
+    // Runs by name with arguments bound by position and a result; as the
+    // outermost entry it lets nothing escape.
+    void CallMacro(CCallContext& context, const std::u16string& name, const CArguments& arguments,
+                   _st_variant& result);
+    Nodes::CFunction* FindProcedure(Spreadsheet::Book* book, std::u16string_view qualifiedName) const;
+
+    void RunProcedure(Nodes::CFunction& procedure, CCallContext& context, _st_variant& result);
+    void CallProcedureWithArguments(Nodes::CFunction& procedure, const CArguments& arguments, _st_variant& result,
+                                    CCallContext* context = nullptr);
+    void CallProcedureWithValues(Nodes::CFunction& procedure, Spreadsheet::Book* book,
+                                 const std::vector<_st_variant>& values, _st_variant& result);
+
+    // A test and host hook, off (0) by default: after this many loop passes,
+    // jumps and calls, running code stops with error 18.
+    void SetStepBudget(std::uint64_t steps) { m_stepBudget = steps; m_steps = 0; }
+    void Step();
+
+    // Calls nested deeper than this raise "Out of stack space" (28); it keeps
+    // the interpreter within the stack in every build.
+    static constexpr unsigned MaxCallDepth = 500;
+    unsigned callDepth = 0;
+
+private:
+    void Report(const Spreadsheet::Vba::Error& error);
+
+    CHost m_defaultHost;
+    CHost* m_host = &m_defaultHost;
+    std::list<CCallContext*> m_contexts;
+    std::list<Nodes::CFunction*> m_functions;
+    COnErrorState m_onError;
+    std::shared_ptr<Spreadsheet::Vba::Error> m_lastError;
+    std::uint64_t m_stepBudget = 0;
+    std::uint64_t m_steps = 0;
+};
+
+} // namespace VBE

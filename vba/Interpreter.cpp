@@ -1,0 +1,1018 @@
+#include "vba/Interpreter.h"
+
+#include "vba/VbObject.h"
+
+#include "foundation/Assert.h"
+#include "foundation/Invalid.h"
+#include "foundation/CharCase.h"
+#include "foundation/Like.h"
+#include "foundation/VariantArray.h"
+
+#include <cmath>
+#include <limits>
+
+namespace VBE::Interpreter {
+
+namespace vba_interpreter_detail {
+
+using namespace VBE::Nodes;
+
+// Arrays beyond this many elements raise "Out of memory" rather than
+// exhausting the process.
+constexpr double MaxArrayElements = 16.0 * 1024 * 1024;
+
+CEngine& Engine() { return CEngine::Instance(); }
+
+CCallContext& Context()
+{
+    CCallContext* context = Engine().CurrentContext();
+    Utils::Assert(context != nullptr, u"Interpreter: no call context");
+    return *context;
+}
+
+void Raise(const std::u16string& message, const CNode* node, std::int32_t number = 95)
+{
+    Engine().RaiseError(message, node, number);
+}
+
+// The number a value stands for in arithmetic; False when it has none.
+bool NumberOf(const _st_variant& value, double& number)
+{
+    switch (value.Type()) {
+    case VariantType::Empty: number = 0; return true;
+    case VariantType::Number:
+    case VariantType::Date: number = value.ToDouble(); return true;
+    case VariantType::Boolean: number = value.ToBool() ? -1 : 0; return true;
+    case VariantType::String: {
+        const std::u16string_view text = value.GetString();
+        std::string narrow;
+        for (char16_t c : text) {
+            if (c > 127)
+                return false;
+            narrow += static_cast<char>(c);
+        }
+        const auto first = narrow.find_first_not_of(' ');
+        if (first == std::string::npos)
+            return false;
+        char* end = nullptr;
+        number = std::strtod(narrow.c_str() + first, &end);
+        while (end && *end == ' ')
+            ++end;
+        return end && *end == 0 && end != narrow.c_str() + first;
+    }
+    default: return false;
+    }
+}
+
+double NumberOrRaise(const _st_variant& value, const CNode* node)
+{
+    double number = 0;
+    if (!NumberOf(value, number))
+        Raise(u"Type mismatch", node);
+    return number;
+}
+
+std::int64_t ToInteger(double value) { return static_cast<std::int64_t>(std::nearbyint(value)); }
+
+std::u16string TextOf(const _st_variant& value)
+{
+    if (value.Type() == VariantType::Boolean)
+        return value.ToBool() ? u"True" : u"False";
+    return value.ToString();
+}
+
+bool IsExitOf(const CExitException& exit, std::uint8_t kind) { return exit.kind == kind; }
+
+// ---- Values through names ----
+
+CVariable* VariableOf(const CCall& call)
+{
+    const CCallContext& context = Context();
+    return context.scope ? context.scope->Get(call.variableIndex) : nullptr;
+}
+
+_st_variant* LocalOf(const CCall& call)
+{
+    CCallContext& context = Context();
+    if (call.variableIndex == InvalidIndex || call.variableIndex >= context.locals.size())
+        return nullptr;
+    return &context.locals[call.variableIndex];
+}
+
+// The element of an array addressed by one or two indexes.
+_st_variant* ElementOf(_st_variant& arrayValue, const std::vector<_st_variant>& indexes, const CNode* node,
+                       const std::u16string& name, bool forWriting)
+{
+    _st_variant::Array* array = arrayValue.GetArray();
+    if (!array) {
+        Raise(u"Array expected", node);
+        return nullptr;
+    }
+    const double row = indexes.empty() ? 0 : NumberOrRaise(indexes[0], node);
+    const double column = indexes.size() > 1 ? NumberOrRaise(indexes[1], node) : array->firstColumn;
+    const std::int64_t r = ToInteger(row);
+    const std::int64_t c = ToInteger(column);
+    if (indexes.size() > 2 || r < array->firstRow || r > array->lastRow || c < array->firstColumn ||
+        c > array->lastColumn) {
+        const std::u16string where = NumberText(static_cast<std::uint32_t>(r)) + u", " +
+                                     NumberText(static_cast<std::uint32_t>(c));
+        if (forWriting)
+            Raise(u"Index out of bounds: " + name + u"( " + where + u")", node);
+        else
+            Raise(u"Index out of range:( " + where + u")", node, 51);
+        return nullptr;
+    }
+    return &array->At(static_cast<std::int32_t>(r), static_cast<std::int32_t>(c));
+}
+
+std::vector<_st_variant> EvaluateAll(const CNode& call)
+{
+    std::vector<_st_variant> values;
+    values.reserve(call.ChildCount());
+    for (const auto& child : call.Children())
+        values.push_back(child ? Evaluate(*child) : _st_variant());
+    return values;
+}
+
+// Evaluated arguments for a procedure: a variable or array element passes
+// an alias, so a ByRef parameter reaches the caller's storage.
+std::vector<Argument> ProcedureArguments(const CCall& call);
+
+// A member call or property read on an object value.
+_st_variant Member(const _st_variant& objectValue, const CCall& item)
+{
+    CVbObject* object = VbObjectOf(objectValue);
+    if (!object) {
+        Raise(u"Object expected", &item);
+        return {};
+    }
+    std::vector<_st_variant> values = EvaluateAll(item);
+    CArguments arguments;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto* named = NodeAs<CNamedArgument>(item.Child(i));
+        arguments.Add(&values[i], named ? &named->name : nullptr);
+    }
+    _st_variant result;
+    const std::u16string& name = item.name.empty() ? object->DefaultMember() : item.name;
+    if (values.empty() && !item.hasParentheses && object->GetProperty(name, result))
+        return result;
+    if (object->Invoke(name, arguments, result))
+        return result;
+    if (values.empty() && object->GetProperty(name, result))
+        return result;
+    Raise(u"Member '" + name + u"' not found.", &item);
+    return {};
+}
+
+// The value the first item of a name path stands for.
+_st_variant FirstItem(const CCall& call)
+{
+    if (call.enumField) {
+        // Members defined through each other must not recurse without end.
+        static unsigned depth = 0;
+        if (depth > 64) {
+            Raise(u"Out of stack space", &call, 28);
+            return {};
+        }
+        ++depth;
+        struct Leave {
+            ~Leave() { --depth; }
+        } leave;
+        return call.enumField->ChildCount() && call.enumField->Child(0) ? Evaluate(*call.enumField->Child(0))
+                                                                           : _st_variant();
+    }
+    if (call.target) {
+        std::vector<Argument> arguments = ProcedureArguments(call);
+        _st_variant result;
+        CallProcedure(*call.target, arguments, result, &call);
+        return result;
+    }
+    _st_variant* local = LocalOf(call);
+    if (!local) {
+        Raise(u"Variable '" + call.name + u"' not found.", &call);
+        return {};
+    }
+    if (call.ChildCount() == 0)
+        return *local;
+    if (local->GetArray()) {
+        _st_variant* element = ElementOf(*local, EvaluateAll(call), &call, call.name, false);
+        return element ? *element : _st_variant();
+    }
+    if (local->Type() == VariantType::Object)
+        return Member(*local, call);
+    Raise(u"Invalid assignment: Array or Object expected", &call);
+    return {};
+}
+
+// The value of the path's first `count` items.
+_st_variant EvaluatePath(const CObject& path, std::size_t count = Utils::Invalid<std::size_t>)
+{
+    _st_variant current;
+    for (std::size_t i = 0; i < path.ChildCount() && i < count; ++i) {
+        const CNode* node = path.Child(i);
+        const auto* item = NodeAs<CCall>(node);
+        if (!item) {
+            if (node)
+                current = Evaluate(*node);
+            continue;
+        }
+        if (i == 0 && !path.startsWithDot) {
+            current = FirstItem(*item);
+            continue;
+        }
+        if (i == 0) {
+            CCallContext& context = Context();
+            if (context.withObjects.empty()) {
+                Raise(u"Object expected", &path);
+                return {};
+            }
+            current = Member(context.withObjects.back(), *item);
+            continue;
+        }
+        if (item->name.empty() && current.GetArray()) {
+            _st_variant* element = ElementOf(current, EvaluateAll(*item), item, u"", false);
+            current = element ? _st_variant(*element) : _st_variant();
+            continue;
+        }
+        current = Member(current, *item);
+    }
+    return current;
+}
+
+std::vector<Argument> ProcedureArguments(const CCall& call)
+{
+    std::vector<Argument> arguments(call.ChildCount());
+    for (std::size_t i = 0; i < call.ChildCount(); ++i) {
+        const CNode* node = call.Child(i);
+        if (!node || (NodeAs<CArgument>(node) && !NodeAs<CNamedArgument>(node))) {
+            arguments[i].omitted = true;
+            continue;
+        }
+        // A plain variable or array element passes its storage.
+        const auto* path = NodeAs<CObject>(node);
+        if (path && path->ChildCount() == 1 && !path->startsWithDot) {
+            const auto* item = NodeAs<CCall>(path->Child(0));
+            if (item && !item->target && !item->enumField) {
+                if (_st_variant* local = LocalOf(*item)) {
+                    if (item->ChildCount() == 0) {
+                        arguments[i].value.SetIndirect(*local);
+                        continue;
+                    }
+                    if (local->GetArray()) {
+                        if (_st_variant* element = ElementOf(*local, EvaluateAll(*item), item, item->name, false))
+                            arguments[i].value.SetIndirect(*element);
+                        continue;
+                    }
+                }
+            }
+        }
+        arguments[i].value = Evaluate(*node);
+    }
+    return arguments;
+}
+
+// ---- Operators ----
+
+_st_variant Arithmetic(const std::u16string& op, const _st_variant& left, const _st_variant& right, const CNode& node)
+{
+    if (op == u"&")
+        return _st_variant(TextOf(left) + TextOf(right));
+    if (op == u"+" && left.IsString() && right.IsString())
+        return _st_variant(std::u16string(left.GetString()) + std::u16string(right.GetString()));
+    double a = 0;
+    double b = 0;
+    if (!NumberOf(left, a) || !NumberOf(right, b)) {
+        Raise(u"Type mismatch", &node);
+        return _st_variant(0.0);
+    }
+    if (op == u"+")
+        return _st_variant(a + b);
+    if (op == u"-")
+        return _st_variant(a - b);
+    if (op == u"*")
+        return _st_variant(a * b);
+    if (op == u"^")
+        return _st_variant(std::pow(a, b));
+    if (op == u"/") {
+        if (b == 0) {
+            Raise(u"Division by zero", &node);
+            return _st_variant(0.0);
+        }
+        return _st_variant(a / b);
+    }
+    const std::int64_t x = ToInteger(a);
+    const std::int64_t y = ToInteger(b);
+    if (y == 0) {
+        Raise(u"Division by zero", &node);
+        return _st_variant(0.0);
+    }
+    if (op == u"\\")
+        return _st_variant(static_cast<double>(x / y));
+    return _st_variant(static_cast<double>(x % y)); // Mod
+}
+
+_st_variant Compare(std::uint8_t code, const _st_variant& left, const _st_variant& right, const CNode& node)
+{
+    if (code == CompareIs)
+        return _st_variant(left.GetObject() == right.GetObject());
+    if (code == CompareLike)
+        return _st_variant(Utils::Like(TextOf(left), TextOf(right)));
+    int order = 0;
+    double a = 0;
+    double b = 0;
+    const bool textual = (left.IsString() || left.IsEmpty()) && (right.IsString() || right.IsEmpty()) &&
+                         !(left.IsEmpty() && right.IsEmpty());
+    if (textual) {
+        const std::u16string x(left.GetString());
+        const std::u16string y(right.GetString());
+        order = x < y ? -1 : (x == y ? 0 : 1);
+    } else if (NumberOf(left, a) && NumberOf(right, b)) {
+        order = a < b ? -1 : (a == b ? 0 : 1);
+    } else {
+        Raise(u"Type mismatch", &node);
+        return _st_variant(false);
+    }
+    switch (code) {
+    case CompareEqual: return _st_variant(order == 0);
+    case CompareNotEqual: return _st_variant(order != 0);
+    case CompareLess: return _st_variant(order < 0);
+    case CompareLessEqual: return _st_variant(order <= 0);
+    case CompareGreater: return _st_variant(order > 0);
+    default: return _st_variant(order >= 0);
+    }
+}
+
+_st_variant Logical(bool isAnd, const _st_variant& left, const _st_variant& right, const CNode& node)
+{
+    if (left.Type() == VariantType::Boolean && right.Type() == VariantType::Boolean)
+        return _st_variant(isAnd ? left.ToBool() && right.ToBool() : left.ToBool() || right.ToBool());
+    const std::int64_t a = ToInteger(NumberOrRaise(left, &node));
+    const std::int64_t b = ToInteger(NumberOrRaise(right, &node));
+    return _st_variant(static_cast<double>(isAnd ? (a & b) : (a | b)));
+}
+
+bool IsTrue(const _st_variant& value, const CNode& node)
+{
+    if (value.Type() == VariantType::Boolean)
+        return value.ToBool();
+    return NumberOrRaise(value, &node) != 0;
+}
+
+// ---- Stores ----
+
+// A typed variable keeps its type: the stored value is converted.
+_st_variant Converted(const _st_variant& value, std::int32_t typeCode, const CNode& node)
+{
+    switch (typeCode) {
+    case TypeInteger:
+    case TypeLong:
+    case TypeShort:
+    case TypeByte:
+        return _st_variant(static_cast<double>(ToInteger(NumberOrRaise(value, &node))));
+    case TypeDouble:
+    case TypeFloat:
+        return _st_variant(NumberOrRaise(value, &node));
+    case TypeString:
+        return _st_variant(TextOf(value));
+    case TypeBoolean:
+        return _st_variant(IsTrue(value, node));
+    default:
+        return value;
+    }
+}
+
+void Store(const CObject& target, const _st_variant& value, bool isSet, const CNode& node)
+{
+    if (target.ChildCount() == 0)
+        return;
+    const auto* last = NodeAs<CCall>(target.Child(target.ChildCount() - 1));
+    if (target.ChildCount() == 1 && !target.startsWithDot && last) {
+        _st_variant* local = LocalOf(*last);
+        if (!local) {
+            Raise(u"Variable '" + last->name + u"' not found.", &node);
+            return;
+        }
+        if (last->ChildCount() > 0) {
+            if (local->GetArray()) {
+                if (_st_variant* element = ElementOf(*local, EvaluateAll(*last), &node, last->name, true))
+                    *element = value;
+                return;
+            }
+            if (local->Type() == VariantType::Object) {
+                Raise(u"Object doesn't have default property", &node);
+                return;
+            }
+            Raise(u"Invalid assignment: Array or Object expected", &node);
+            return;
+        }
+        const CVariable* variable = VariableOf(*last);
+        if (variable && variable->isConstant) {
+            Raise(u"Type mismatch", &node);
+            return;
+        }
+        *local = isSet || !variable ? value : Converted(value, variable->typeCode, node);
+        return;
+    }
+    // obj.member = value: everything before the last item names the object.
+    _st_variant objectValue;
+    if (target.ChildCount() == 1) {
+        CCallContext& context = Context();
+        if (context.withObjects.empty()) {
+            Raise(u"Object expected", &node);
+            return;
+        }
+        objectValue = context.withObjects.back();
+    } else {
+        objectValue = EvaluatePath(target, target.ChildCount() - 1);
+    }
+    CVbObject* object = VbObjectOf(objectValue);
+    if (!object) {
+        Raise(u"Object expected", &node);
+        return;
+    }
+    if (last)
+        object->SetProperty(last->name, value);
+}
+
+// ---- Declarations ----
+
+void MakeArray(_st_variant& storage, std::int64_t l1, std::int64_t u1, std::int64_t l2, std::int64_t u2,
+               const CNode& node)
+{
+    if (u1 < l1 || u2 < l2) {
+        Raise(u"ReDim: Invalid Range (" + NumberText(static_cast<std::uint32_t>(l1)) + u" to " +
+                  NumberText(static_cast<std::uint32_t>(u1)) + u", " + NumberText(static_cast<std::uint32_t>(l2)) +
+                  u" to " + NumberText(static_cast<std::uint32_t>(u2)) + u")",
+              &node);
+        return;
+    }
+    if (static_cast<double>(u1 - l1 + 1) * static_cast<double>(u2 - l2 + 1) > MaxArrayElements) {
+        Raise(u"Out of memory", &node, 7);
+        return;
+    }
+    _st_variant fresh;
+    _st_variant::Array& array =
+        fresh.SetArray(static_cast<std::uint32_t>(u1 - l1 + 1), static_cast<std::uint32_t>(u2 - l2 + 1));
+    array.firstRow = static_cast<std::int32_t>(l1);
+    array.lastRow = static_cast<std::int32_t>(u1);
+    array.firstColumn = static_cast<std::int32_t>(l2);
+    array.lastColumn = static_cast<std::int32_t>(u2);
+    storage = static_cast<const _st_variant&>(fresh);
+}
+
+// Lower and upper bound of one bounds child.
+void BoundsOf(const CNode* bound, std::int64_t defaultLower, std::int64_t& lower, std::int64_t& upper)
+{
+    lower = defaultLower;
+    upper = defaultLower;
+    if (!bound)
+        return;
+    if (NodeAs<CTo>(bound)) {
+        Utils::Assert(bound->ChildCount() == 2, u"Invalid \"To\" statement");
+        lower = ToInteger(NumberOrRaise(Evaluate(*bound->Child(0)), bound));
+        upper = ToInteger(NumberOrRaise(Evaluate(*bound->Child(1)), bound));
+        return;
+    }
+    upper = ToInteger(NumberOrRaise(Evaluate(*bound), bound));
+}
+
+_st_variant* DimStorage(const CDim& dim)
+{
+    if (dim.variableIndex == InvalidIndex)
+        return &const_cast<CDim&>(dim).Value();
+    CCallContext& context = Context();
+    return dim.variableIndex < context.locals.size() ? &context.locals[dim.variableIndex] : nullptr;
+}
+
+void RunReDim(const CReDim& node)
+{
+    const auto* target = NodeAs<CObject>(node.Child(0));
+    Utils::Assert(target != nullptr, u"Invalid variable node");
+    if (node.ChildCount() < 2) {
+        Raise(u"ReDim: wrong number of arguments", &node);
+        return;
+    }
+    const auto* item = NodeAs<CCall>(target->Child(0));
+    _st_variant* storage = item ? LocalOf(*item) : nullptr;
+    if (!storage) {
+        Raise(u"Variable '" + (item ? item->name : std::u16string()) + u"' not found.", &node);
+        return;
+    }
+    std::int64_t l1, u1, l2 = node.optionBase, u2 = node.optionBase;
+    BoundsOf(node.Child(1), node.optionBase, l1, u1);
+    if (node.ChildCount() > 2)
+        BoundsOf(node.Child(2), node.optionBase, l2, u2);
+    const _st_variant old = *storage;
+    const std::u16string type = Utils::ToUpper(node.type.typeName);
+    _st_variant fill;
+    if (type == u"INTEGER" || type == u"LONG" || type == u"FLOAT" || type == u"DOUBLE")
+        fill = 0.0;
+    else if (type == u"BOOLEAN")
+        fill = false;
+    else if (type == u"STRING")
+        fill = u"";
+    _st_variant fresh;
+    MakeArray(fresh, l1, u1, l2, u2, node);
+    _st_variant::Array* array = fresh.GetArray();
+    if (!array)
+        return;
+    const _st_variant::Array* previous = old.GetArray();
+    for (std::int32_t r = array->firstRow; r <= array->lastRow; ++r)
+        for (std::int32_t c = array->firstColumn; c <= array->lastColumn; ++c) {
+            const bool inOld = previous && r >= previous->firstRow && r <= previous->lastRow &&
+                               c >= previous->firstColumn && c <= previous->lastColumn;
+            array->At(r, c) = inOld ? previous->At(r, c) : fill;
+        }
+    *storage = static_cast<const _st_variant&>(fresh);
+}
+
+// ---- Statements ----
+
+void RunBlock(const CNode& block, std::size_t from = 0)
+{
+    CCallContext& context = Context();
+    for (std::size_t i = from; i < block.ChildCount(); ++i) {
+        const CNode* child = block.Child(i);
+        Utils::Assert(child != nullptr, u"Child node is NULL");
+        const CNode* previous = context.currentStatement;
+        context.currentStatement = child;
+        Execute(*child);
+        context.currentStatement = previous;
+    }
+}
+
+void RunFor(const CFor& loop)
+{
+    _st_variant* counter = nullptr;
+    CCallContext& context = Context();
+    if (loop.counterIndex < context.locals.size())
+        counter = &context.locals[loop.counterIndex];
+    if (!counter) {
+        Raise(u"Variable '" + loop.counter + u"' not found.", &loop);
+        return;
+    }
+    const bool hasStep = loop.ChildCount() == 4;
+    const double start = NumberOrRaise(Evaluate(*loop.Child(0)), &loop);
+    const double end = NumberOrRaise(Evaluate(*loop.Child(1)), &loop);
+    const double step = hasStep ? NumberOrRaise(Evaluate(*loop.Child(2)), &loop) : 1.0;
+    const CNode& block = *loop.Child(hasStep ? 3 : 2);
+    *counter = start;
+    try {
+        for (;;) {
+            const double value = NumberOrRaise(*counter, &loop);
+            if (step >= 0 ? value > end : value < end)
+                break;
+            Engine().Step();
+            RunBlock(block);
+            *counter = NumberOrRaise(*counter, &loop) + step;
+        }
+    } catch (const CExitException& exit) {
+        if (!IsExitOf(exit, ExitFor))
+            throw;
+    }
+}
+
+void RunForEach(const CForEach& loop)
+{
+    const auto* element = NodeAs<CObject>(loop.Child(0));
+    const _st_variant collection = Evaluate(*loop.Child(1));
+    std::unique_ptr<Enumerator::CObject> enumerator;
+    if (CVbObject* object = VbObjectOf(collection))
+        enumerator = object->Enumerator();
+    const _st_variant::Array* array = collection.GetArray();
+    if (!enumerator && !array) {
+        Raise(u"Unable to create enumerator", &loop);
+        return;
+    }
+    try {
+        std::size_t index = 0;
+        for (;;) {
+            _st_variant value;
+            if (enumerator) {
+                if (!enumerator->Next(value))
+                    break;
+            } else {
+                if (index >= array->elements.size())
+                    break;
+                value = array->elements[index++];
+            }
+            Engine().Step();
+            if (element)
+                Store(*element, value, value.Type() == VariantType::Object, loop);
+            RunBlock(*loop.Child(2));
+        }
+    } catch (const CExitException& exit) {
+        if (!IsExitOf(exit, ExitFor))
+            throw;
+    }
+}
+
+void RunDoLoop(const CDoLoop& loop)
+{
+    const CNode* condition = loop.ChildCount() == 2 ? loop.Child(0) : nullptr;
+    const CNode& block = *loop.Child(loop.ChildCount() - 1);
+    const auto holds = [&] { return IsTrue(Evaluate(*condition), *condition) != loop.until; };
+    try {
+        for (;;) {
+            if (condition && loop.testAtTop && !holds())
+                break;
+            Engine().Step();
+            RunBlock(block);
+            if (condition && !loop.testAtTop && !holds())
+                break;
+        }
+    } catch (const CExitException& exit) {
+        if (!IsExitOf(exit, ExitDo))
+            throw;
+    }
+}
+
+void RunWhile(const CWhile& loop)
+{
+    try {
+        while (IsTrue(Evaluate(*loop.Child(0)), loop)) {
+            Engine().Step();
+            RunBlock(*loop.Child(1));
+        }
+    } catch (const CExitException& exit) {
+        if (!IsExitOf(exit, ExitWhile) && !IsExitOf(exit, ExitDo))
+            throw;
+    }
+}
+
+void RunSelect(const CSelectCase& select)
+{
+    const _st_variant selector = Evaluate(*select.Child(0));
+    std::size_t i = 1;
+    while (i < select.ChildCount()) {
+        const CNode* test = select.Child(i);
+        if (!NodeAs<CCase>(test) && !NodeAs<CCaseIs>(test)) {
+            RunBlock(*test); // Case Else
+            return;
+        }
+        bool matches = false;
+        if (const auto* caseIs = NodeAs<CCaseIs>(test)) {
+            matches = Compare(caseIs->code, selector, Evaluate(*test->Child(0)), *test).ToBool();
+        } else {
+            for (const auto& value : test->Children()) {
+                if (const auto* range = NodeAs<CTo>(value.get())) {
+                    matches = Compare(CompareGreaterEqual, selector, Evaluate(*range->Child(0)), *range).ToBool() &&
+                              Compare(CompareLessEqual, selector, Evaluate(*range->Child(1)), *range).ToBool();
+                } else {
+                    matches = Compare(CompareEqual, selector, Evaluate(*value), *value).ToBool();
+                }
+                if (matches)
+                    break;
+            }
+        }
+        if (matches) {
+            RunBlock(*select.Child(i + 1));
+            return;
+        }
+        i += 2;
+    }
+}
+
+} // namespace vba_interpreter_detail
+
+using namespace vba_interpreter_detail;
+
+void RunDim(const CDim& dim, _st_variant& storage)
+{
+    if (dim.isConstant) {
+        storage = dim.ChildCount() && dim.Child(0) ? Evaluate(*dim.Child(0)) : _st_variant();
+        return;
+    }
+    if (!dim.type.isArray || dim.ChildCount() == 0)
+        return;
+    std::int64_t l1, u1, l2 = 0, u2 = 0;
+    BoundsOf(dim.Child(0), 0, l1, u1);
+    if (dim.ChildCount() > 1)
+        BoundsOf(dim.Child(1), 0, l2, u2);
+    MakeArray(storage, l1, u1, l2, u2, dim);
+}
+
+void Execute(const CNode& statement)
+{
+    if (const auto* assign = NodeAs<CAssign>(&statement)) {
+        const auto* target = NodeAs<CObject>(assign->Child(0));
+        if (!target)
+            return;
+        _st_variant value;
+        if (assign->ChildCount() > 1 && assign->Child(1))
+            value = Evaluate(*assign->Child(1));
+        Store(*target, value, assign->isSet, statement);
+        return;
+    }
+    if (const auto* path = NodeAs<CObject>(&statement)) {
+        EvaluatePath(*path);
+        return;
+    }
+    if (NodeAs<CLabel>(&statement))
+        return;
+    if (NodeAs<CIf>(&statement)) {
+        if (IsTrue(Evaluate(*statement.Child(0)), statement))
+            RunBlock(*statement.Child(1));
+        else if (statement.ChildCount() > 2 && statement.Child(2)) {
+            if (NodeAs<CIf>(statement.Child(2)))
+                Execute(*statement.Child(2));
+            else
+                RunBlock(*statement.Child(2));
+        }
+        return;
+    }
+    if (const auto* loop = NodeAs<CFor>(&statement))
+        return RunFor(*loop);
+    if (const auto* loop = NodeAs<CForEach>(&statement))
+        return RunForEach(*loop);
+    if (const auto* loop = NodeAs<CDoLoop>(&statement))
+        return RunDoLoop(*loop);
+    if (const auto* loop = NodeAs<CWhile>(&statement))
+        return RunWhile(*loop);
+    if (const auto* select = NodeAs<CSelectCase>(&statement))
+        return RunSelect(*select);
+    if (NodeAs<CWith>(&statement)) {
+        CCallContext& context = Context();
+        context.withObjects.push_back(Evaluate(*statement.Child(0)));
+        struct Pop {
+            CCallContext& context;
+            ~Pop() { context.withObjects.pop_back(); }
+        } pop{context};
+        RunBlock(statement, 1);
+        return;
+    }
+    if (const auto* exit = NodeAs<CExit>(&statement))
+        throw CExitException{exit->kind};
+    if (const auto* onError = NodeAs<COnError>(&statement)) {
+        COnErrorState& state = Engine().OnErrorState();
+        state.mode = onError->mode == OnErrorGoToZero ? 1 : 0;
+        state.label = onError->mode == OnErrorGoToLabel ? onError->label : std::u16string();
+        Engine().SetLastError(nullptr);
+        return;
+    }
+    if (const auto* jump = NodeAs<CGoTo>(&statement))
+        throw CExceptionGoTo{jump->label, false};
+    if (const auto* resume = NodeAs<CResume>(&statement))
+        throw CResumeException{resume->label};
+    if (NodeAs<CError>(&statement)) {
+        const double number = NumberOrRaise(Evaluate(*statement.Child(0)), &statement);
+        Raise(u"", &statement, static_cast<std::int32_t>(number));
+        return;
+    }
+    if (const auto* asNew = NodeAs<CDimAsNew>(&statement)) {
+        Utils::Assert(asNew->ChildCount() == 0, u"DimAsNew: Invalid node structure");
+        _st_variant* storage = DimStorage(*asNew);
+        if (!storage) {
+            Raise(u"Variable '" + asNew->name + u"' not found.", &statement);
+            return;
+        }
+        if (auto object = Engine().CreateObject(asNew->type.typeName))
+            storage->SetObject(object.Get(), true);
+        return;
+    }
+    if (const auto* dim = NodeAs<CDim>(&statement)) {
+        if (_st_variant* storage = DimStorage(*dim))
+            RunDim(*dim, *storage);
+        return;
+    }
+    if (const auto* redim = NodeAs<CReDim>(&statement))
+        return RunReDim(*redim);
+    if (NodeAs<CFile>(&statement)) {
+        Raise(u"File statements are not available", &statement);
+        return;
+    }
+    RunBlock(statement);
+}
+
+_st_variant Evaluate(const CNode& expression)
+{
+    if (NodeAs<CValue>(&expression))
+        return expression.Value();
+    if (const auto* path = NodeAs<CObject>(&expression))
+        return EvaluatePath(*path);
+    if (const auto* op = NodeAs<CBinOpr>(&expression))
+        return Arithmetic(op->op, Evaluate(*expression.Child(0)), Evaluate(*expression.Child(1)), expression);
+    if (const auto* cmp = NodeAs<CCmp>(&expression))
+        return Compare(cmp->code, Evaluate(*expression.Child(0)), Evaluate(*expression.Child(1)), expression);
+    if (const auto* logical = NodeAs<CLogOpr>(&expression))
+        return Logical(logical->op == u"and", Evaluate(*expression.Child(0)), Evaluate(*expression.Child(1)),
+                       expression);
+    if (NodeAs<CNot>(&expression)) {
+        const _st_variant value = Evaluate(*expression.Child(0));
+        if (value.Type() == VariantType::Boolean)
+            return _st_variant(!value.ToBool());
+        return _st_variant(static_cast<double>(~ToInteger(NumberOrRaise(value, &expression))));
+    }
+    if (NodeAs<CUnOpr>(&expression))
+        return _st_variant(-NumberOrRaise(Evaluate(*expression.Child(0)), &expression));
+    if (NodeAs<CByVal>(&expression) || NodeAs<CByRef>(&expression) || NodeAs<CNamedArgument>(&expression))
+        return expression.ChildCount() && expression.Child(0) ? Evaluate(*expression.Child(0)) : _st_variant();
+    if (NodeAs<CNew>(&expression)) {
+        const auto* path = NodeAs<CObject>(expression.Child(0));
+        const auto* item = path && path->ChildCount() == 1 ? NodeAs<CCall>(path->Child(0)) : nullptr;
+        if (!item) {
+            Raise(u"Invalid Set as New statement. Expected Call.", &expression);
+            return {};
+        }
+        _st_variant result;
+        if (auto object = Engine().CreateObject(item->name))
+            result.SetObject(object.Get(), true);
+        else
+            Raise(u"Object '" + item->name + u"' was not created.", &expression);
+        return result;
+    }
+    if (NodeAs<CEvaluate>(&expression)) {
+        Raise(u"Evaluate: Invalid Worksheet", &expression);
+        return {};
+    }
+    return {};
+}
+
+void RunBody(CFunction& procedure)
+{
+    CEngine& engine = Engine();
+    CCallContext& context = Context();
+    engine.PushFunction(&procedure);
+    struct PopFunction {
+        CEngine& engine;
+        ~PopFunction() { engine.PushFunction(nullptr); }
+    } pop{engine};
+    const auto findLabel = [&](const std::u16string& label) {
+        Utils::Assert(!label.empty(), u"Label name is empty");
+        for (std::size_t i = 0; i < procedure.ChildCount(); ++i)
+            if (const auto* node = NodeAs<CLabel>(procedure.Child(i)))
+                if (Utils::EqualsNoCase(node->name, label))
+                    return i;
+        // A jump that cannot land is an error of its own, outside any
+        // handler, so a failing handler cannot loop.
+        Spreadsheet::Vba::Error error;
+        error.message = u"Label '" + label + u"' not found.";
+        error.number = 95;
+        for (CFunction* function : engine.Functions())
+            error.callStack.push_back(function->name);
+        engine.SetLastError(&error);
+        throw error;
+    };
+    std::size_t index = 0;
+    std::size_t failed = 0;
+    bool inHandler = false;
+    while (index < procedure.ChildCount()) {
+        const CNode* statement = procedure.Child(index);
+        Utils::Assert(statement != nullptr, u"Child node is NULL");
+        context.currentStatement = statement;
+        try {
+            try {
+                Execute(*statement);
+                ++index;
+            } catch (const Spreadsheet::Vba::Error& error) {
+                if (inHandler)
+                    throw; // an error inside a running handler leaves the procedure
+                failed = index;
+                engine.ThrowError(error);
+                ++index; // resume next: after the whole top-level statement
+            }
+        } catch (const CExceptionGoTo& jump) {
+            engine.Step();
+            // An error inside a running handler leaves the procedure, so a
+            // failing handler cannot loop.
+            if (jump.fromError && inHandler && engine.LastError())
+                throw Spreadsheet::Vba::Error(*engine.LastError());
+            if (jump.fromError)
+                failed = index;
+            const std::size_t target = findLabel(jump.label);
+            if (jump.fromError)
+                inHandler = true;
+            index = target + 1;
+        } catch (const CResumeException& resume) {
+            engine.Step();
+            inHandler = false;
+            index = resume.label.empty() ? failed + 1 : findLabel(resume.label) + 1;
+        } catch (const CExitException& exit) {
+            if (exit.kind == ExitFunction || exit.kind == ExitProperty || exit.kind == ExitSub)
+                break;
+            throw;
+        }
+    }
+}
+
+void RunCall(CFunction& procedure, CCallContext& context, std::vector<Argument>* arguments, _st_variant& result,
+             bool callOnEnter, bool resetOnError)
+{
+    CEngine& engine = Engine();
+    if (engine.callDepth >= CEngine::MaxCallDepth) {
+        engine.RaiseError(u"Out of stack space", nullptr, 28);
+        return;
+    }
+    ++engine.callDepth;
+    struct Depth {
+        CEngine& engine;
+        ~Depth() { --engine.callDepth; }
+    } depth{engine};
+    CContextScope pushed(context);
+    COnErrorStateSaver saver;
+    if (resetOnError)
+        engine.OnErrorState() = COnErrorState();
+    if (arguments) {
+        for (std::size_t i = 0; i < procedure.parameters.size(); ++i) {
+            const CArgument& parameter = *procedure.parameters[i];
+            _st_variant* local = context.Local(parameter.name);
+            if (!local)
+                continue;
+            if (i < arguments->size() && !(*arguments)[i].omitted) {
+                _st_variant& argument = (*arguments)[i].value;
+                if (!parameter.byVal && argument.IsAlias())
+                    local->SetIndirect(argument);
+                else
+                    *local = argument;
+            } else if (parameter.ChildCount() && parameter.Child(0)) {
+                *local = Evaluate(*parameter.Child(0));
+            }
+        }
+    }
+    engine.SetLastError(nullptr);
+    if (callOnEnter)
+        context.OnEnter();
+    RunBody(procedure);
+    if (!procedure.isSub)
+        if (_st_variant* value = context.Local(procedure.name))
+            result = *value;
+    engine.SetLastError(nullptr);
+}
+
+void CallProcedure(CFunction& procedure, std::vector<Argument>& arguments, _st_variant& result, const CNode*)
+{
+    if (NodeAs<CImportedFunction>(&procedure)) {
+        Raise(u"Procedure '" + procedure.name + u"' not found.", nullptr);
+        return;
+    }
+    CCallContext context(Context().book);
+    context.InitLocals(procedure.scope);
+    RunCall(procedure, context, &arguments, result, true, true);
+}
+
+std::u16string Render(const CNode& node)
+{
+    if (const auto* path = NodeAs<CObject>(&node)) {
+        std::u16string text = path->startsWithDot ? u"." : u"";
+        for (std::size_t i = 0; i < path->ChildCount(); ++i) {
+            const auto* item = NodeAs<CCall>(path->Child(i));
+            if (!item)
+                continue;
+            if (!item->name.empty()) {
+                if (i > 0)
+                    text += u'.';
+                text += item->name;
+            }
+            if (item->ChildCount()) {
+                text += u'(';
+                for (std::size_t a = 0; a < item->ChildCount(); ++a) {
+                    if (a)
+                        text += u", ";
+                    if (item->Child(a))
+                        text += Render(*item->Child(a));
+                }
+                text += u')';
+            }
+        }
+        return text;
+    }
+    if (const auto* assign = NodeAs<CAssign>(&node)) {
+        if (assign->ChildCount() < 2)
+            return assign->Child(0) ? Render(*assign->Child(0)) : std::u16string();
+        std::u16string text = assign->isSet ? u"Set " : u"";
+        text += Render(*assign->Child(0)) + u" = ";
+        if (const auto* creation = NodeAs<CNew>(assign->Child(1)))
+            return text + u" New " + (creation->Child(0) ? Render(*creation->Child(0)) : std::u16string());
+        return text + Render(*assign->Child(1));
+    }
+    if (const auto* op = NodeAs<CBinOpr>(&node))
+        return Render(*node.Child(0)) + u" " + (op->op == u"%" ? std::u16string(u" Mod ") : op->op) + u" " +
+               Render(*node.Child(1));
+    if (NodeAs<CCall>(&node) || NodeAs<CNew>(&node))
+        return node.Parent() ? Render(*node.Parent()) : std::u16string();
+    if (NodeAs<CNot>(&node))
+        return u"Not " + Render(*node.Child(0));
+    if (const auto* cmp = NodeAs<CCmp>(&node)) {
+        static const char16_t* const names[] = {u"", u"=", u"<>", u"<", u"<=", u">", u">=", u"Is", u"Like"};
+        return Render(*node.Child(0)) + u" " + (cmp->code <= 8 ? names[cmp->code] : u"") + u" " +
+               Render(*node.Child(1));
+    }
+    if (const auto* function = NodeAs<CFunction>(&node))
+        return function->name;
+    if (const auto* dim = NodeAs<CDim>(&node))
+        return NodeAs<CDimAsNew>(&node) ? u"Dim " + dim->name + u" As New " + dim->type.typeName : u"Dim " + dim->name;
+    if (NodeAs<CValue>(&node))
+        return node.Value().IsString() ? u"\"" + std::u16string(node.Value().GetString()) + u"\""
+                                       : TextOf(node.Value());
+    if (NodeAs<CWhile>(&node))
+        return u"While " + Render(*node.Child(0));
+    if (NodeAs<CUnOpr>(&node))
+        return u"-" + Render(*node.Child(0));
+    if (const auto* named = NodeAs<CNamedArgument>(&node))
+        return named->name + u":=" + (node.Child(0) ? Render(*node.Child(0)) : std::u16string());
+    if (NodeAs<CError>(&node))
+        return u"Error " + Render(*node.Child(0));
+    return {};
+}
+
+} // namespace VBE::Interpreter

@@ -1,0 +1,36 @@
+#pragma once
+// The tree-walking interpreter: statements run, expressions give values.
+// Intermediate values live on the running call's own stack, never in the
+// shared tree, so recursion and re-entry cannot disturb each other.
+
+#include "vba/Engine.h"
+
+namespace VBE::Interpreter {
+
+// Runs a procedure's body in the current context, with labels, On Error
+// jumps, Resume and Exit.
+void RunBody(Nodes::CFunction& procedure);
+void Execute(const CNode& statement);
+_st_variant Evaluate(const CNode& expression);
+
+// One evaluated argument of a call: omitted ones take the parameter's
+// default.
+struct Argument {
+    _st_variant value;
+    bool omitted = false;
+};
+// Calls a procedure with evaluated arguments in a new context of the
+// current book; the caller's On Error state is kept around it.
+void CallProcedure(Nodes::CFunction& procedure, std::vector<Argument>& arguments, _st_variant& result,
+                   const CNode* callNode);
+// Binds, runs and takes the result, in a context already set up.
+void RunCall(Nodes::CFunction& procedure, CCallContext& context, std::vector<Argument>* arguments,
+             _st_variant& result, bool callOnEnter, bool resetOnError);
+
+// The statement as source-like text, for error reports.
+std::u16string Render(const CNode& node);
+
+// Sizes an array storage from Dim bounds (a CTo or an upper bound each).
+void RunDim(const Nodes::CDim& dim, _st_variant& storage);
+
+} // namespace VBE::Interpreter

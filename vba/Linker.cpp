@@ -1,0 +1,242 @@
+// Linking: every procedure gets its scope of variables and every name its
+// meaning (a variable, a procedure, an Enum member).
+
+#include "vba/Engine.h"
+#include "vba/Interpreter.h"
+
+#include "foundation/CharCase.h"
+#include "model/Book.h"
+#include "model/vba/Project.h"
+
+#include <algorithm>
+
+namespace VBE {
+
+namespace vba_linker_detail {
+
+using namespace VBE::Nodes;
+
+void WriteToConsole(Spreadsheet::Book* book, const std::u16string& line)
+{
+    if (book)
+        book->GetConsole().WriteLine(line);
+}
+
+// Every module of the book's project that has an executable side, in
+// project order; the module itself when it belongs to no book.
+std::vector<CModuleImpl*> ModulesOf(CModuleImpl& module)
+{
+    std::vector<CModuleImpl*> modules;
+    if (Spreadsheet::Book* book = module.Book()) {
+        const auto& list = book->GetProject().Modules();
+        for (unsigned i = 0; i < list.Count(); ++i)
+            if (auto* impl = Spreadsheet::Cast::To<CModuleImpl>(list.Item(i).Get()))
+                modules.push_back(impl);
+    }
+    if (std::find(modules.begin(), modules.end(), &module) == modules.end())
+        modules.insert(modules.begin(), &module);
+    return modules;
+}
+
+// Module-level variables live in their declaration node's value; a scope
+// sees them as aliases.
+void DeclareModuleVariables(CModuleImpl& module, CVariableContainer& scope, bool publicOnly)
+{
+    for (const auto& child : module.Root().Children()) {
+        auto* dim = NodeAs<CDim>(child.get());
+        if (!dim || (publicOnly && dim->visibility != 0))
+            continue;
+        CVariable* variable = scope.Get(scope.Declare(dim->name, dim->type.typeName));
+        variable->value.SetIndirect(dim->Value());
+        variable->isConstant = dim->isConstant;
+    }
+}
+
+void DeclareGlobals(CModuleImpl& module, CVariableContainer& scope)
+{
+    CEngine::Instance().Host().DeclareGlobals(module, scope, module.Book());
+    for (CModuleImpl* other : ModulesOf(module))
+        if (other != &module)
+            DeclareModuleVariables(*other, scope, true);
+    DeclareModuleVariables(module, scope, false);
+}
+
+const CNode* FindEnumMember(CModuleImpl& module, const std::u16string& name)
+{
+    for (CModuleImpl* candidate : ModulesOf(module))
+        for (const auto& child : candidate->Root().Children()) {
+            const auto* enumeration = NodeAs<CEnum>(child.get());
+            if (!enumeration || (enumeration->visibility == 1 && candidate != &module))
+                continue;
+            for (const auto& field : enumeration->Children())
+                if (const auto* member = NodeAs<CEnumField>(field.get()); member && member->name == name)
+                    return member;
+        }
+    return nullptr;
+}
+
+CFunction* FindProcedureNear(CModuleImpl& module, const std::u16string& name)
+{
+    if (CFunction* local = FindProcedureInModule(name, module, KindRegular | KindImported))
+        return local;
+    if (Spreadsheet::Book* book = module.Book())
+        return FindProcedureInProject(name, book->GetProject()).first;
+    return nullptr;
+}
+
+// Gives the first item of each name path its meaning; the rest of the
+// path is resolved at run time on the objects it reaches.
+void LinkNames(CModuleImpl& module, CFunction* procedure, CVariableContainer& scope, const CNode& root)
+{
+    std::vector<const CNode*> pending{&root};
+    while (!pending.empty()) {
+        const CNode* node = pending.back();
+        pending.pop_back();
+        if (!node)
+            continue;
+        for (const auto& child : node->Children())
+            pending.push_back(child.get());
+        if (const auto* loop = NodeAs<CFor>(node)) {
+            auto& counter = const_cast<CFor&>(*loop);
+            counter.counterIndex = scope.Find(loop->counter);
+            if (counter.counterIndex == InvalidIndex && !module.optionExplicit) {
+                counter.counterIndex = scope.Declare(loop->counter, u"");
+                scope.Get(counter.counterIndex)->perCall = true;
+            }
+            continue;
+        }
+        const auto* path = NodeAs<CObject>(node);
+        if (!path || path->startsWithDot || path->ChildCount() == 0)
+            continue;
+        auto* item = const_cast<CCall*>(NodeAs<CCall>(path->Child(0)));
+        if (!item || item->name.empty())
+            continue;
+        const bool hasArguments = item->hasParentheses || item->ChildCount() > 0;
+        if (procedure && !procedure->isSub && hasArguments && item->name == procedure->name) {
+            item->target = procedure;
+            continue;
+        }
+        if (const std::uint32_t index = scope.Find(item->name); index != InvalidIndex) {
+            item->variableIndex = index;
+            continue;
+        }
+        if (CFunction* target = FindProcedureNear(module, item->name)) {
+            item->target = target;
+            continue;
+        }
+        if (const CNode* member = path->ChildCount() == 1 ? FindEnumMember(module, item->name) : nullptr) {
+            item->enumField = member;
+            continue;
+        }
+        if (!module.optionExplicit && !hasArguments) {
+            // An undeclared name is a variable of its own call.
+            item->variableIndex = scope.Declare(item->name, u"");
+            scope.Get(item->variableIndex)->perCall = procedure != nullptr;
+        }
+    }
+}
+
+void DeclareBodyVariables(CFunction& procedure, CVariableContainer& scope)
+{
+    std::vector<const CNode*> pending{&procedure};
+    while (!pending.empty()) {
+        const CNode* node = pending.back();
+        pending.pop_back();
+        if (!node)
+            continue;
+        for (const auto& child : node->Children())
+            pending.push_back(child.get());
+        if (const auto* dim = NodeAs<CDim>(node)) {
+            const std::uint32_t index = scope.Declare(dim->name, dim->type.typeName);
+            CVariable* variable = scope.Get(index);
+            variable->value.Clear();
+            variable->typeName = dim->type.isArray ? std::u16string() : dim->type.typeName;
+            variable->typeCode = dim->type.isArray ? TypeVariant : TypeCodeOf(dim->type.typeName);
+            variable->isConstant = dim->isConstant;
+            // Static variables keep their value between calls.
+            variable->perCall = !dim->isStatic;
+            const_cast<CDim*>(dim)->variableIndex = index;
+        } else if (const auto* redim = NodeAs<CReDim>(node)) {
+            const auto* path = NodeAs<CObject>(redim->Child(0));
+            const auto* item = path ? NodeAs<CCall>(path->Child(0)) : nullptr;
+            if (item && scope.Find(item->name) == InvalidIndex)
+                scope.Get(scope.Declare(item->name, u""))->perCall = true;
+        }
+    }
+}
+
+} // namespace vba_linker_detail
+
+using namespace vba_linker_detail;
+
+CModuleImpl* ModuleOf(const CNode& node)
+{
+    const CNode* current = &node;
+    while (current->Parent())
+        current = current->Parent();
+    const auto* root = NodeAs<Nodes::CRoot>(current);
+    return root ? root->Module() : nullptr;
+}
+
+void Link(CModuleImpl& module, Nodes::CFunction& procedure)
+{
+    if (!procedure.scope)
+        procedure.scope = std::make_shared<CVariableContainer>();
+    CVariableContainer& scope = *procedure.scope;
+    scope.Clear();
+    DeclareGlobals(module, scope);
+    if (!procedure.isSub) {
+        const std::uint32_t index = scope.Declare(procedure.name, procedure.resultType.typeName);
+        CVariable* result = scope.Get(index);
+        Utils::Assert(result != nullptr, u"Variable was not created");
+        result->value.Clear();
+        result->perCall = true;
+    }
+    DeclareBodyVariables(procedure, scope);
+    CEngine::Instance().Host().DeclareModuleObjects(module, scope);
+    for (const auto& parameter : procedure.parameters) {
+        const std::uint32_t index = scope.Declare(parameter->name, u"");
+        CVariable* variable = scope.Get(index);
+        Utils::Assert(variable != nullptr, u"Argument variable was not created");
+        variable->value.Clear();
+        variable->perCall = true;
+        LinkNames(module, &procedure, scope, *parameter);
+    }
+    LinkNames(module, &procedure, scope, procedure);
+}
+
+void LinkModule(CModuleImpl& module, Spreadsheet::Book* book)
+{
+    module.SetBook(book);
+    CVariableContainer& scope = module.Scope();
+    scope.Clear();
+    try {
+        DeclareGlobals(module, scope);
+    } catch (const Spreadsheet::Vba::Error& error) {
+        WriteToConsole(book, error.message);
+    }
+    CCallContext context(book);
+    context.InitLocals(module.ScopePointer());
+    CContextScope pushed(context);
+    COnErrorStateSaver saver;
+    CEngine::Instance().OnErrorState() = COnErrorState();
+    for (const auto& child : module.Root().Children()) {
+        try {
+            if (auto* dim = NodeAs<Nodes::CDim>(child.get())) {
+                LinkNames(module, nullptr, scope, *dim);
+                context.InitLocals(module.ScopePointer());
+                Interpreter::RunDim(*dim, dim->Value());
+                CEngine::Instance().SetLastError(nullptr);
+            } else if (NodeAs<Nodes::CEnum>(child.get())) {
+                LinkNames(module, nullptr, scope, *child);
+            } else if (auto* procedure = NodeAs<Nodes::CFunction>(child.get())) {
+                if (!NodeAs<Nodes::CImportedFunction>(procedure))
+                    Link(module, *procedure);
+            }
+        } catch (const Spreadsheet::Vba::Error& error) {
+            WriteToConsole(book, error.message);
+        }
+    }
+}
+
+} // namespace VBE

@@ -1,0 +1,26 @@
+#include "vba/ModuleImpl.h"
+
+namespace VBE {
+
+CModuleImpl::CModuleImpl() : m_root(std::make_shared<Nodes::CRoot>(this)) {}
+
+CModuleImpl::~CModuleImpl() = default;
+
+const void* CModuleImpl::Cast(unsigned typeId) const
+{
+    return typeId == Spreadsheet::Cast::TypeIdOf<CModuleImpl>() ? this : nullptr;
+}
+
+void* CModuleImpl::Cast(unsigned typeId)
+{
+    return typeId == Spreadsheet::Cast::TypeIdOf<CModuleImpl>() ? this : nullptr;
+}
+
+void CModuleImpl::ResetRoot()
+{
+    m_root = std::make_shared<Nodes::CRoot>(this);
+    optionBase = 0;
+    optionExplicit = false;
+}
+
+} // namespace VBE

@@ -1,0 +1,409 @@
+#pragma once
+// The node classes of the executable tree, with the fields the compiler
+// fills. Children are described per class; how each runs belongs to the
+// interpreter.
+
+#include "vba/Node.h"
+
+namespace VBE {
+class CModuleImpl;
+class CVariableContainer;
+inline constexpr std::uint32_t InvalidIndex = 0xFFFFFFFFu;
+}
+
+namespace VBE::Nodes {
+
+// A module's root: procedures, module-level declarations, ReDim, user types
+// and enumerations in source order.
+class CRoot : public CNodeOf<CRoot, CNode> {
+public:
+    explicit CRoot(CModuleImpl* module) : CNodeOf(NodeKind::Root), m_module(module) {}
+    CModuleImpl* Module() const { return m_module; }
+
+private:
+    CModuleImpl* m_module;
+};
+
+// A parameter: children hold an Optional parameter's default value.
+class CArgument : public CNodeOf<CArgument, CNode> {
+public:
+    CArgument() : CNodeOf(NodeKind::Argument) {}
+    bool byVal = false;
+    bool isOptional = false;
+    std::u16string name;
+    TypeDescriptor type;
+};
+
+// name:=value at a call; one child, the value.
+class CNamedArgument : public CNodeOf<CNamedArgument, CNode> {
+public:
+    explicit CNamedArgument(std::u16string name_) : CNodeOf(NodeKind::NamedArgument), name(std::move(name_)) {}
+    std::u16string name;
+};
+
+// A procedure; its children are the body's statements.
+class CFunction : public CNodeOf<CFunction, CNode> {
+public:
+    CFunction(std::u16string name_, bool isSub_, NodeKind kind = NodeKind::Procedure)
+        : CNodeOf(kind), isSub(isSub_), name(std::move(name_)) {}
+    std::vector<std::shared_ptr<CArgument>> parameters;
+    bool isSub;
+    std::u16string name;
+    TypeDescriptor resultType;
+    // 0 public, 1 private, 2 friend.
+    std::int32_t visibility = 0;
+    // The procedure's variables, filled by linking.
+    std::shared_ptr<CVariableContainer> scope;
+};
+
+class CRegularFunction : public CNodeOf<CRegularFunction, CFunction> {
+public:
+    using CNodeOf::CNodeOf;
+};
+class CPropertyGet : public CNodeOf<CPropertyGet, CFunction> {
+public:
+    using CNodeOf::CNodeOf;
+};
+class CPropertyLet : public CNodeOf<CPropertyLet, CFunction> {
+public:
+    using CNodeOf::CNodeOf;
+};
+class CPropertySet : public CNodeOf<CPropertySet, CFunction> {
+public:
+    using CNodeOf::CNodeOf;
+};
+
+// A Declare statement.
+class CImportedFunction : public CNodeOf<CImportedFunction, CFunction> {
+public:
+    CImportedFunction(std::u16string name_, bool isSub_)
+        : CNodeOf(std::move(name_), isSub_, NodeKind::ImportedFunction) {}
+    std::u16string library;
+    std::u16string alias;
+};
+
+// Dim, Static, Public, Private, Global and Const: children are the array
+// bounds, or a constant's value.
+class CDim : public CNodeOf<CDim, CNode> {
+public:
+    CDim(std::u16string name_, bool isConstant_, std::int32_t visibility_, TypeDescriptor type_,
+         NodeKind kind = NodeKind::Dim)
+        : CNodeOf(kind), name(std::move(name_)), isConstant(isConstant_), visibility(visibility_),
+          type(std::move(type_)) {}
+    std::u16string name;
+    bool isConstant;
+    std::int32_t visibility;
+    TypeDescriptor type;
+    // Declared with Static: the variable keeps its value between calls.
+    bool isStatic = false;
+    // The variable in the procedure's scope (linking); invalid at module level.
+    std::uint32_t variableIndex = InvalidIndex;
+};
+
+class CDimAsNew : public CNodeOf<CDimAsNew, CDim> {
+public:
+    CDimAsNew(std::u16string name_, std::int32_t visibility_, TypeDescriptor type_)
+        : CNodeOf(std::move(name_), false, visibility_, std::move(type_), NodeKind::DimAsNew) {}
+};
+
+// ReDim: the target reference, then the bound expressions.
+class CReDim : public CNodeOf<CReDim, CNode> {
+public:
+    CReDim() : CNodeOf(NodeKind::Block) {}
+    std::int32_t optionBase = 0;
+    TypeDescriptor type;
+};
+
+// A user type; its children are its elements.
+class CType : public CNodeOf<CType, CNode> {
+public:
+    explicit CType(std::u16string name_) : CNodeOf(NodeKind::TypeDeclaration), name(std::move(name_)) {}
+    std::u16string name;
+};
+
+// One element of a user type; children are its array bounds.
+class CTypeElement : public CNodeOf<CTypeElement, CNode> {
+public:
+    CTypeElement(std::u16string name_, std::u16string typeName_)
+        : CNodeOf(NodeKind::TypeElement), name(std::move(name_)), typeName(std::move(typeName_)) {}
+    std::u16string name;
+    std::u16string typeName;
+};
+
+// An enumeration; its children are its members.
+class CEnum : public CNodeOf<CEnum, CNode> {
+public:
+    CEnum(std::int32_t visibility_, std::u16string name_)
+        : CNodeOf(NodeKind::TypeDeclaration), visibility(visibility_), name(std::move(name_)) {}
+    std::int32_t visibility;
+    std::u16string name;
+};
+
+// One member of an enumeration; its child is the value.
+class CEnumField : public CNodeOf<CEnumField, CNode> {
+public:
+    explicit CEnumField(std::u16string name_) : CNodeOf(NodeKind::TypeDeclaration), name(std::move(name_)) {}
+    std::u16string name;
+};
+
+// Assignment: the target, then the value, a CNew, or nothing for "= Nothing".
+class CAssign : public CNodeOf<CAssign, CNode> {
+public:
+    explicit CAssign(bool isSet_) : CNodeOf(NodeKind::Assign), isSet(isSet_) {}
+    bool isSet;
+};
+
+// A name path a.b(c).d; its children are the items.
+class CObject : public CNodeOf<CObject, CNode> {
+public:
+    CObject() : CNodeOf(NodeKind::Object) {}
+    // Relative to the object of the enclosing With.
+    bool startsWithDot = false;
+};
+
+// One name with its arguments (children), or with an empty name an index or
+// call on the previous item's result. The link fields are the linker's.
+class CCall : public CNodeOf<CCall, CNode> {
+public:
+    explicit CCall(std::u16string name_) : CNodeOf(NodeKind::Call), name(std::move(name_)) {}
+    std::u16string name;
+    std::uint16_t builtin = 0xFFFF;
+    std::uint32_t procedure = 0xFFFFFFFFu;
+    std::int32_t variable = 0;
+    // Written with parentheses, even empty ones.
+    bool hasParentheses = false;
+    // What linking found for the name: a variable of the procedure's scope
+    // or a procedure of the project.
+    std::uint32_t variableIndex = InvalidIndex;
+    CFunction* target = nullptr;
+    // An Enum member the name stands for.
+    const CNode* enumField = nullptr;
+};
+
+// A bracketed worksheet reference such as [a1] (lower case).
+class CEvaluate : public CNodeOf<CEvaluate, CNode> {
+public:
+    explicit CEvaluate(std::u16string text_) : CNodeOf(NodeKind::Evaluate), text(std::move(text_)) {}
+    std::u16string text;
+};
+
+// A literal, Nothing or a named constant: the value is the node's value.
+class CValue : public CNodeOf<CValue, CNode> {
+public:
+    explicit CValue(const _st_variant& value) : CNodeOf(NodeKind::Value) { Value() = value; }
+};
+
+// + - * / \ ^ & and Mod (operator "%"): left, right.
+class CBinOpr : public CNodeOf<CBinOpr, CNode> {
+public:
+    explicit CBinOpr(std::u16string op_) : CNodeOf(NodeKind::BinaryOperator), op(std::move(op_)) {}
+    std::u16string op;
+};
+
+// Unary minus: the operand.
+class CUnOpr : public CNodeOf<CUnOpr, CNode> {
+public:
+    explicit CUnOpr(std::u16string op_) : CNodeOf(NodeKind::UnaryOperator), op(std::move(op_)) {}
+    std::u16string op;
+};
+
+// Comparison codes, shared by CCmp and CCaseIs.
+enum CompareCode : std::uint8_t {
+    CompareEqual = 1,
+    CompareNotEqual = 2,
+    CompareLess = 3,
+    CompareLessEqual = 4,
+    CompareGreater = 5,
+    CompareGreaterEqual = 6,
+    CompareIs = 7,
+    CompareLike = 8,
+};
+
+// A comparison, Is or Like: left, right.
+class CCmp : public CNodeOf<CCmp, CNode> {
+public:
+    explicit CCmp(std::uint8_t code_) : CNodeOf(NodeKind::Comparison), code(code_) {}
+    std::uint8_t code;
+};
+
+// And, Or ("and", "or"): left, right.
+class CLogOpr : public CNodeOf<CLogOpr, CNode> {
+public:
+    explicit CLogOpr(std::u16string op_) : CNodeOf(NodeKind::LogicalOperator), op(std::move(op_)) {}
+    std::u16string op;
+};
+
+class CNot : public CNodeOf<CNot, CNode> {
+public:
+    CNot() : CNodeOf(NodeKind::Not) {}
+};
+
+class CByRef : public CNodeOf<CByRef, CNode> {
+public:
+    CByRef() : CNodeOf(NodeKind::ByRef) {}
+};
+
+class CByVal : public CNodeOf<CByVal, CNode> {
+public:
+    CByVal() : CNodeOf(NodeKind::ByVal) {}
+};
+
+// New in Set x = New Class: its child is the class expression.
+class CNew : public CNodeOf<CNew, CNode> {
+public:
+    CNew() : CNodeOf(NodeKind::New) {}
+};
+
+// If: condition, then-block, then an else-block or a nested CIf for ElseIf.
+class CIf : public CNodeOf<CIf, CNode> {
+public:
+    CIf() : CNodeOf(NodeKind::Block) {}
+};
+
+// Select Case: the selector, then per Case a CCase or CCaseIs and its block
+// (Case Else: the block alone).
+class CSelectCase : public CNodeOf<CSelectCase, CNode> {
+public:
+    CSelectCase() : CNodeOf(NodeKind::SelectCase) {}
+};
+
+// The listed expressions of one Case.
+class CCase : public CNodeOf<CCase, CNode> {
+public:
+    CCase() : CNodeOf(NodeKind::Case) {}
+};
+
+// Case Is <op> expression.
+class CCaseIs : public CNodeOf<CCaseIs, CNode> {
+public:
+    explicit CCaseIs(std::uint8_t code_) : CNodeOf(NodeKind::Comparison), code(code_) {}
+    std::uint8_t code;
+};
+
+// a To b.
+class CTo : public CNodeOf<CTo, CNode> {
+public:
+    CTo() : CNodeOf(NodeKind::To) {}
+};
+
+// For: start, end, step (only when given), block.
+class CFor : public CNodeOf<CFor, CNode> {
+public:
+    explicit CFor(std::u16string counter_) : CNodeOf(NodeKind::Block), counter(std::move(counter_)) {}
+    std::u16string counter;
+    std::uint32_t counterIndex = InvalidIndex;
+};
+
+// For Each: element reference, collection reference, block.
+class CForEach : public CNodeOf<CForEach, CNode> {
+public:
+    CForEach() : CNodeOf(NodeKind::Block) {}
+};
+
+// Do ... Loop: the condition (when given), block.
+class CDoLoop : public CNodeOf<CDoLoop, CNode> {
+public:
+    CDoLoop() : CNodeOf(NodeKind::DoLoop) {}
+    bool testAtTop = false;
+    bool until = false;
+};
+
+// While ... Wend: condition, block.
+class CWhile : public CNodeOf<CWhile, CNode> {
+public:
+    CWhile() : CNodeOf(NodeKind::While) {}
+};
+
+// With: the object reference, then the body's statements.
+class CWith : public CNodeOf<CWith, CNode> {
+public:
+    CWith() : CNodeOf(NodeKind::With) {}
+    std::int32_t reserved = 0;
+};
+
+class CLabel : public CNodeOf<CLabel, CNode> {
+public:
+    explicit CLabel(std::u16string name_) : CNodeOf(NodeKind::Label), name(std::move(name_)) {}
+    std::u16string name;
+};
+
+class CGoTo : public CNodeOf<CGoTo, CNode> {
+public:
+    explicit CGoTo(std::u16string label_) : CNodeOf(NodeKind::GoTo), label(std::move(label_)) {}
+    std::u16string label;
+};
+
+enum ExitKind : std::uint8_t {
+    ExitDo = 1,
+    ExitFor = 2,
+    ExitFunction = 3,
+    ExitProperty = 4,
+    ExitSub = 5,
+    ExitWhile = 6,
+};
+
+class CExit : public CNodeOf<CExit, CNode> {
+public:
+    explicit CExit(std::uint8_t kind_) : CNodeOf(NodeKind::Exit), kind(kind_) {}
+    std::uint8_t kind;
+};
+
+enum OnErrorMode : std::int32_t {
+    OnErrorResumeNext = 1,
+    OnErrorGoToLabel = 2,
+    OnErrorGoToZero = 3,
+};
+
+class COnError : public CNodeOf<COnError, CNode> {
+public:
+    COnError(std::int32_t mode_, std::u16string label_)
+        : CNodeOf(NodeKind::OnError), mode(mode_), label(std::move(label_)) {}
+    std::int32_t mode;
+    std::u16string label;
+};
+
+// Resume, Resume Next (empty label) or Resume label.
+class CResume : public CNodeOf<CResume, CNode> {
+public:
+    explicit CResume(std::u16string label_) : CNodeOf(NodeKind::Resume), label(std::move(label_)) {}
+    std::u16string label;
+};
+
+// Error n: the number expression.
+class CError : public CNodeOf<CError, CNode> {
+public:
+    CError() : CNodeOf(NodeKind::Error) {}
+};
+
+// Base of the file statements: the file-number text as written (#1).
+class CFile : public CNodeOf<CFile, CNode> {
+public:
+    CFile() : CNodeOf(NodeKind::File) {}
+    void SetFileDescriptor(std::u16string text) { fileNumber = std::move(text); }
+    std::u16string fileNumber;
+};
+
+// Open path For mode [Access ...] [Shared | Lock ...] As #n [Len = n].
+class COpen : public CNodeOf<COpen, CFile> {
+public:
+    NodePtr path;
+    NodePtr mode;
+    NodePtr recordLength;
+    // 1 read, 2 write, 3 both; 0 when not given.
+    std::uint8_t access = 0;
+    std::uint8_t lock = 0;
+};
+
+class CClose : public CNodeOf<CClose, CFile> {};
+
+// The four statements with a file number and one expression operand.
+class CFileOperand : public CNodeOf<CFileOperand, CFile> {
+public:
+    NodePtr operand;
+};
+class CInput : public CNodeOf<CInput, CFileOperand> {};
+class CLine : public CNodeOf<CLine, CFileOperand> {};
+class CPrint : public CNodeOf<CPrint, CFileOperand> {};
+class CWrite : public CNodeOf<CWrite, CFileOperand> {};
+
+} // namespace VBE::Nodes

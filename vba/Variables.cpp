@@ -1,0 +1,71 @@
+#include "vba/Variables.h"
+
+#include "vba/Engine.h"
+#include "vba/Nodes.h"
+
+#include "foundation/CharCase.h"
+
+namespace VBE {
+
+std::int32_t TypeCodeOf(std::u16string_view typeName)
+{
+    static const struct {
+        const char16_t* name;
+        std::int32_t code;
+    } codes[] = {{u"BOOLEAN", TypeBoolean}, {u"BYTE", TypeByte},     {u"DATE", TypeDate},
+                 {u"DOUBLE", TypeDouble},   {u"FLOAT", TypeFloat},   {u"INTEGER", TypeInteger},
+                 {u"LONG", TypeLong},       {u"OBJECT", TypeObject}, {u"SHORT", TypeShort},
+                 {u"STRING", TypeString}};
+    for (const auto& entry : codes)
+        if (Utils::EqualsNoCase(typeName, entry.name))
+            return entry.code;
+    return TypeVariant;
+}
+
+std::uint32_t CVariableContainer::Declare(std::u16string_view name, std::u16string_view typeName, bool errorIfExists)
+{
+    std::u16string upper = Utils::ToUpper(name);
+    const auto found = m_index.find(upper);
+    if (found != m_index.end()) {
+        if (errorIfExists)
+            CEngine::Instance().RaiseError(u"Variable '" + upper + u"' is already declared", nullptr, 95);
+        return found->second;
+    }
+    auto variable = std::make_shared<CVariable>();
+    variable->name = upper;
+    variable->typeName = typeName;
+    variable->typeCode = TypeCodeOf(typeName);
+    const auto index = static_cast<std::uint32_t>(m_variables.size());
+    m_variables.push_back(std::move(variable));
+    m_index.emplace(std::move(upper), index);
+    return index;
+}
+
+std::uint32_t CVariableContainer::Find(const std::u16string& upperName) const
+{
+    const auto found = m_index.find(upperName);
+    return found == m_index.end() ? InvalidIndex : found->second;
+}
+
+CVariable* CVariableContainer::Get(std::uint32_t index) const
+{
+    if (index == InvalidIndex)
+        return nullptr;
+    if (index >= m_variables.size())
+        CEngine::Instance().RaiseError(u"Variable #" + NumberText(index) + u" is not defined", nullptr, 95);
+    return index < m_variables.size() ? m_variables[index].get() : nullptr;
+}
+
+CVariable* CVariableContainer::Get(const std::u16string& upperName) const
+{
+    const std::uint32_t index = Find(upperName);
+    return index == InvalidIndex ? nullptr : m_variables[index].get();
+}
+
+void CVariableContainer::Clear()
+{
+    m_index.clear();
+    m_variables.clear();
+}
+
+} // namespace VBE

@@ -1,0 +1,64 @@
+#pragma once
+// Variable scopes: one per module and one per procedure. Names are kept in
+// upper case; indexes never change while the scope lives.
+
+#include "foundation/Variant.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VBE {
+
+// Type codes from declared type names.
+enum TypeCode : std::int32_t {
+    TypeBoolean = 1,
+    TypeByte = 2,
+    TypeDate = 3,
+    TypeDouble = 4,
+    TypeFloat = 5,
+    TypeInteger = 6,
+    TypeLong = 7,
+    TypeObject = 8,
+    TypeShort = 9,
+    TypeString = 10,
+    TypeVariant = 11,
+};
+std::int32_t TypeCodeOf(std::u16string_view typeName);
+
+class CVariable {
+public:
+    virtual ~CVariable() = default;
+    std::u16string name;
+    std::u16string typeName;
+    std::int32_t typeCode = TypeVariant;
+    // The stored value: for shared variables the value every call sees, for
+    // per-call ones the template each call starts from.
+    _st_variant value;
+    bool isConstant = false;
+    bool perCall = false;
+};
+
+class CVariableContainer {
+public:
+    virtual ~CVariableContainer() = default;
+    // The index of the (upper-cased) name, declared when new; an existing
+    // name raises "Variable 'X' is already declared" when asked to.
+    std::uint32_t Declare(std::u16string_view name, std::u16string_view typeName, bool errorIfExists = false);
+    // The index of an upper-case name, or InvalidIndex.
+    std::uint32_t Find(const std::u16string& upperName) const;
+    // Null for the invalid index; an index past the end raises
+    // "Variable #n is not defined".
+    CVariable* Get(std::uint32_t index) const;
+    CVariable* Get(const std::u16string& upperName) const;
+    std::uint32_t Count() const { return static_cast<std::uint32_t>(m_variables.size()); }
+    void Clear();
+
+private:
+    std::map<std::u16string, std::uint32_t> m_index;
+    std::vector<std::shared_ptr<CVariable>> m_variables;
+};
+
+} // namespace VBE

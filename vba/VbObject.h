@@ -1,0 +1,56 @@
+#pragma once
+// The interface through which VBA code reaches every object: members by
+// name, a default member and a For Each enumerator.
+
+#include "vba/Arguments.h"
+
+#include "foundation/Object.h"
+
+#include <memory>
+#include <string>
+
+namespace VBE {
+
+namespace Enumerator {
+class CObject {
+public:
+    virtual ~CObject() = default;
+    // Writes the next element; false at the end.
+    virtual bool Next(_st_variant& element) = 0;
+    virtual void Reset() = 0;
+};
+} // namespace Enumerator
+
+class CVbObject {
+public:
+    virtual ~CVbObject() = default;
+    // Calls a member (a method, or a property with arguments); false when
+    // the object does not know the name.
+    virtual bool Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result) = 0;
+    // A new enumerator for For Each: by default Item(1..Count).
+    virtual std::unique_ptr<Enumerator::CObject> Enumerator();
+    // The default member's name, empty when none.
+    virtual std::u16string DefaultMember() const { return {}; }
+    virtual bool GetProperty(const std::u16string& name, _st_variant& result);
+    virtual bool SetProperty(const std::u16string& name, const _st_variant& value) = 0;
+};
+
+// The VBA part of a value's object, or null.
+CVbObject* VbObjectOf(const _st_variant& value);
+
+namespace Enumerator {
+// Walks Item(1) to Item(Count) of an object, Count read once.
+class CItem : public CObject {
+public:
+    explicit CItem(CVbObject& object);
+    bool Next(_st_variant& element) override;
+    void Reset() override { m_index = 0; }
+
+private:
+    CVbObject& m_object;
+    std::uint32_t m_count = 0;
+    std::uint32_t m_index = 0;
+};
+} // namespace Enumerator
+
+} // namespace VBE

@@ -1,0 +1,201 @@
+#include "EngineFixture.h"
+
+#include "vba/Interpreter.h"
+
+#include "foundation/Utf.h"
+#include "foundation/VariantArray.h"
+
+#include <gtest/gtest.h>
+
+namespace VbaEngineTest {
+
+using VbaTest::CEngineFixture;
+
+TEST(VbaEngine, RunByNameReportsUnknownMacrosUnlessQuiet)
+{
+    CEngineFixture fixture(VbaTest::ModuleList{{"Module1", "Sub Main()\nOut.Log 1\nEnd Sub\n"}});
+    fixture.Run("Nope", true);
+    EXPECT_EQ(fixture.Output(), "");
+    fixture.Run("Nope");
+    EXPECT_EQ(fixture.Output(), "! 95 Macro 'Nope' not found.\n");
+    fixture.Run("Module1.Main");
+    fixture.Run("[Book1.xlsm]!Main");
+    fixture.Run("0!Main");
+    fixture.Run("Book2.xlsm!Main");
+    EXPECT_EQ(fixture.Output(), "1\n1\n1\n! 95 Macro 'Nope' not found.\n! 95 Macro 'Book2.xlsm!Main' not found.\n");
+}
+
+TEST(VbaEngine, SplitMacroNames)
+{
+    const struct {
+        const char16_t* text;
+        const char16_t* book;
+        const char16_t* module;
+        const char16_t* procedure;
+    } cases[] = {
+        {u"[Book1.xlsm]!Module1.Main", u"Book1.xlsm", u"Module1", u"Main"},
+        {u"_xludf.MyFunc", u"", u"", u"MyFunc"},
+        {u"Sheet1.Worksheet_Activate", u"", u"Sheet1", u"Worksheet_Activate"},
+        {u"Book2.xlsm!Main", u"Book2.xlsm", u"", u"Main"},
+        {u"0!Main", u"0", u"", u"Main"},
+    };
+    for (const auto& c : cases) {
+        const VBE::MacroName name = VBE::SplitMacroName(c.text);
+        EXPECT_EQ(name.book, c.book);
+        EXPECT_EQ(name.module, c.module);
+        EXPECT_EQ(name.procedure, c.procedure);
+    }
+}
+
+TEST(VbaEngine, UnhandledErrorIsReportedOnceAndStateRestored)
+{
+    CEngineFixture fixture(VbaTest::ModuleList{{"Module1", "Sub Main()\nA\nEnd Sub\nSub A()\nOn Error Resume Next\nB\nEnd Sub\n"
+                                        "Sub B()\nOn Error GoTo 0\nC\nEnd Sub\nSub C()\nError 13\nEnd Sub\n"
+                                        "Sub Deep()\nB\nEnd Sub\n"}});
+    fixture.Run("Main");
+    EXPECT_EQ(fixture.Output(), "");
+    fixture.Run("Deep");
+    EXPECT_EQ(fixture.Output(), "! 13 \n");
+    ASSERT_EQ(fixture.application->reports.size(), 1u);
+    EXPECT_EQ(fixture.application->reports[0].callStack,
+              (std::vector<std::u16string>{u"C", u"B", u"DEEP"}));
+    EXPECT_EQ(fixture.application->reports[0].statement, (std::vector<std::u16string>{u"Error 13"}));
+    EXPECT_EQ(fixture.Engine().CurrentContext(), nullptr);
+    EXPECT_TRUE(fixture.Engine().Functions().empty());
+    EXPECT_EQ(fixture.Engine().OnErrorState().mode, 1);
+}
+
+TEST(VbaEngine, CallMacroBindsByPositionAndCatchesEverything)
+{
+    CEngineFixture fixture(VbaTest::ModuleList{{"Module1", "Function F(a, b)\nF = a & \"-\" & b\nEnd Function\n"
+                                        "Sub Bad()\nError 5\nEnd Sub\n"}});
+    _st_variant first(u"x");
+    _st_variant second(u"y");
+    const std::u16string b = u"b";
+    const std::u16string a = u"a";
+    VBE::CArguments arguments;
+    arguments.Add(&first, &b);
+    arguments.Add(&second, &a);
+    VBE::CCallContext context(fixture.book.Get());
+    _st_variant result;
+    fixture.Engine().CallMacro(context, u"F", arguments, result);
+    EXPECT_EQ(result.GetString(), u"x-y");
+    fixture.Engine().CallMacro(context, u"Bad", VBE::CArguments(), result);
+    EXPECT_EQ(fixture.Output(), "! 5 \n");
+    fixture.Engine().CallMacro(context, u"Missing", VBE::CArguments(), result);
+    EXPECT_EQ(fixture.Output(), "! 5 \n");
+}
+
+TEST(VbaEngine, ArgumentMappingByName)
+{
+    _st_variant file(u"a.xlsx");
+    _st_variant readOnly(true);
+    const std::u16string readOnlyName = u"ReadOnly";
+    const std::u16string unknown = u"Nope";
+    VBE::CArguments arguments;
+    arguments.Add(&file);
+    arguments.Add(&readOnly, &readOnlyName);
+    arguments.Add(&readOnly, &unknown);
+    std::vector<_st_variant*> slots;
+    arguments.MapByName({u"Filename", u"UpdateLinks", u"ReadOnly"}, slots);
+    EXPECT_EQ(slots, (std::vector<_st_variant*>{&file, nullptr, &readOnly}));
+    EXPECT_EQ(arguments.Value(3), nullptr);
+}
+
+TEST(VbaEngine, RunawayCodeStopsWithUserInterrupt)
+{
+    CEngineFixture fixture(VbaTest::ModuleList{{"Module1", "Sub Main()\nOn Error Resume Next\nTop:\nOut.Log 1\nGoTo Top\nEnd Sub\n"}});
+    fixture.Engine().SetStepBudget(50);
+    fixture.Run("Main");
+    EXPECT_EQ(fixture.host.out->lines.size(), 51u);
+    ASSERT_EQ(fixture.application->reports.size(), 1u);
+    EXPECT_EQ(fixture.application->reports[0].number, 18);
+    EXPECT_EQ(fixture.Engine().CurrentContext(), nullptr);
+}
+
+TEST(VbaEngine, ArraysFromDimAndReDim)
+{
+    CEngineFixture fixture(VbaTest::ModuleList{{"Module1", "Public a, b, c\nSub Main()\nDim x(3)\na = x\nDim y(1 To 3, 2)\nb = y\n"
+                                        "Static z\nReDim z(3)\nc = z\nEnd Sub\n"},
+                            {"Module2", "Option Base 1\nPublic d\nSub Main2()\nReDim w(3)\nd = w\nEnd Sub\n"}});
+    fixture.Run("Main");
+    fixture.Run("Main2");
+    EXPECT_EQ(fixture.Output(), "");
+    const auto bounds = [&](const char16_t* name) {
+        for (const auto& child : fixture.Module(name[0] == u'D' ? u"Module2" : u"Module1")->Root().Children())
+            if (const auto* dim = VBE::NodeAs<VBE::Nodes::CDim>(child.get()); dim && dim->name == name) {
+                const auto* array = dim->Value().GetArray();
+                if (!array)
+                    return std::string("none");
+                return std::to_string(array->firstRow) + ".." + std::to_string(array->lastRow) + "," +
+                       std::to_string(array->firstColumn) + ".." + std::to_string(array->lastColumn);
+            }
+        return std::string("missing");
+    };
+    EXPECT_EQ(bounds(u"A"), "0..3,0..0");
+    EXPECT_EQ(bounds(u"B"), "1..3,0..2");
+    EXPECT_EQ(bounds(u"C"), "0..3,0..0");
+    EXPECT_EQ(bounds(u"D"), "1..3,1..1");
+}
+
+TEST(VbaEngine, HugeArraysRaiseOutOfMemory)
+{
+    CEngineFixture fixture(VbaTest::ModuleList{{"Module1", "Sub Main()\nDim a(100000, 100000)\nEnd Sub\n"}});
+    fixture.Run("Main");
+    EXPECT_EQ(fixture.Output(), "! 7 Out of memory\n");
+}
+
+TEST(VbaEngine, NewAsksTheHostEvenWithAClassModuleNamedLikeIt)
+{
+    CEngineFixture fixture(VbaTest::ModuleList{{"Module1", "Sub Main()\nSet c = New collection\nOut.Log c Is Nothing\nEnd Sub\n"},
+                            {"Collection", "Public Items\n"}});
+    fixture.Run("Main");
+    EXPECT_EQ(fixture.Output(), "False\n");
+    EXPECT_EQ(fixture.host.createdClasses, (std::vector<std::u16string>{u"COLLECTION"}));
+}
+
+TEST(VbaEngine, ModulesSeeEachOthersPublicVariablesAndProcedures)
+{
+    CEngineFixture fixture(VbaTest::ModuleList{{"Module1", "Public Shared1\nPrivate Hidden\nSub Main()\nShared1 = 4\nHidden = 1\nShow\nEnd Sub\n"},
+                            {"Module2", "Sub Show()\nOut.Log Shared1, Hidden\nEnd Sub\n"}});
+    fixture.Run("Main");
+    EXPECT_EQ(fixture.Output(), "4 Empty\n");
+}
+
+TEST(VbaEngine, FormControlNamedLikeASheetLeavesItsProcedureUnlinked)
+{
+    CEngineFixture fixture(
+        VbaTest::ModuleList{{"Module1", "Sub Main()\nOut.Log 1\nEnd Sub\n"},
+                            {"UserForm1", "Sub Show()\nOut.Log 2\nEnd Sub\n"}},
+        [](VbaTest::CTestHost& host) {
+            host.sheetNames = {u"Sheet1"};
+            host.formModule = u"UserForm1";
+            host.controlNames = {u"Sheet1"};
+        });
+    EXPECT_EQ(fixture.Console(), "VBA> Variable 'SHEET1' is already declared");
+    fixture.Run("Main");
+    EXPECT_EQ(fixture.Output(), "1\n");
+}
+
+} // namespace VbaEngineTest
+
+namespace VbaEngineTest {
+
+TEST(VbaEngine, EvaluatesConditionalCompilation)
+{
+    VBE::CEngine::Instance();
+    const struct {
+        const char* condition;
+        bool taken;
+    } cases[] = {{"VBA7", true}, {"Mac", false}, {"Not Mac And Win32", true}, {"N + 1 = 3", true},
+                 {"Undefined", false}, {"1 / 0", false}, {"LEVEL > 1", true}};
+    for (const auto& c : cases) {
+        const std::string source = std::string("#Const N = 2\n#Const Level = 5\n#If ") + c.condition +
+                                   " Then\nSub A()\nEnd Sub\n#End If\n";
+        VBE::CModuleImpl module;
+        EXPECT_TRUE(VbCompiler::CompileModule(Utils::DecodeUtf8(source), module, nullptr).empty()) << c.condition;
+        EXPECT_EQ(module.Root().ChildCount() == 1, c.taken) << c.condition;
+    }
+}
+
+} // namespace VbaEngineTest
