@@ -27,6 +27,13 @@ void Datasheet::AttachComment(Cell& cell, const SharedPtr<Comment>& comment)
     }
 }
 
+void Datasheet::OnShapeRemoved(Shapes::Shape& shape)
+{
+    for (auto& [cell, comment] : m_comments)
+        if (comment->GetNote() == &shape)
+            comment->SetNote(nullptr);
+}
+
 Comment* Datasheet::FindComment(const Cell& cell) const
 {
     auto it = m_comments.find(&cell);

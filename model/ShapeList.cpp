@@ -2,6 +2,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/ObjectEvent.h"
+#include "model/Sheet.h"
 
 namespace Spreadsheet {
 
@@ -44,8 +45,11 @@ void ShapeList::OnRemoved(const SharedPtr<Shapes::Shape>& shape, unsigned /*inde
         // A shape already taken up by another list keeps its new place.
         if (shape->GetGroup() == m_group && IndexOf(shape.Get()) == Utils::Invalid<unsigned>) {
             shape->SetGroup(nullptr);
-            if (shape->Owner() == m_sheet)
+            if (shape->Owner() == m_sheet) {
+                if (m_sheet)
+                    m_sheet->OnShapeRemoved(*shape);
                 shape->SetOwner(nullptr);
+            }
         }
     }
     FireEvent(Object_Event<ShapeList>(this, ShapeList_ShapeRemoved));
