@@ -2,6 +2,7 @@
 #include "model/ArrayFormulas.h"
 #include "model/BookEvents.h"
 #include "model/Datasheet.h"
+#include "model/Exception.h"
 #include "model/Factory.h"
 #include "model/HyperlinkExternalLinks.h"
 #include "model/Window.h"
@@ -86,6 +87,25 @@ TEST_F(BookFixture, SheetModulesFollowTheSheets)
     book->GetSheets().Remove(sheet);
     EXPECT_EQ(book->GetProject().Modules().Count(), 2u);
     EXPECT_EQ(book->GetProject().Modules().IndexOf(module), Utils::Invalid<unsigned>);
+}
+
+TEST_F(BookFixture, CodeNameRenamesTheDocumentModule)
+{
+    Datasheet* sheet = AddSheet(u"Data");
+    Vba::ObjectModule* module = sheet->Module();
+    ASSERT_NE(module, nullptr);
+    sheet->SetCodeName(u"Sales");
+    EXPECT_EQ(sheet->CodeName(), u"Sales");
+    EXPECT_EQ(module->Name(), u"Sales");
+
+    // A name another module has is refused, and nothing changes.
+    for (const char16_t* taken : {u"ThisWorkbook", u"thisworkbook"}) {
+        EXPECT_THROW(sheet->SetCodeName(taken), Exception);
+        EXPECT_EQ(sheet->CodeName(), u"Sales");
+        EXPECT_EQ(module->Name(), u"Sales");
+    }
+    sheet->SetCodeName(u"");
+    EXPECT_EQ(module->Name(), u"Data") << "an empty code name gives the module the tab name";
 }
 
 TEST_F(BookFixture, ChangesWhileEventsAreOffGatherIntoOneRange)
