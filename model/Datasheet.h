@@ -94,8 +94,11 @@ public:
     void NotifyCellChanged(Cell& cell);
     void OnEventFired(const EventService::CEvent& event) override;
 
-    // A removed note leaves the comment that showed through it.
+    // Notes are indexed by their cell; a removed note also leaves the
+    // comment that showed through it.
+    void OnShapeAdded(Shapes::Shape& shape) override;
     void OnShapeRemoved(Shapes::Shape& shape) override;
+    void OnShapeCellChanged(Shapes::Shape& shape, int32_t oldRow, int32_t oldColumn) override;
     // Binds a comment to its cell and to the note shape at that cell, which
     // then shows the comment's text and hides until the mouse rests there.
     void AttachComment(Cell& cell, const SharedPtr<Comment>& comment);
@@ -164,6 +167,9 @@ private:
     bool m_pendingCellChanges = false;
     std::vector<std::unique_ptr<Cell[]>> m_cellPool;
     std::map<const Cell*, SharedPtr<Comment>> m_comments;
+    // Counted, so that an entry left behind by a note that moved to another
+    // sheet never points at freed memory; a lookup checks owner and cell.
+    std::map<std::pair<int32_t, int32_t>, SharedPtr<Shapes::Shape>> m_notesByCell;
     uint32_t m_cellPoolUsed = 0;
 };
 

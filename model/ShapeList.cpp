@@ -31,6 +31,8 @@ void ShapeList::Add(const SharedPtr<Shapes::Shape>& shape)
     shape->SetOwner(m_sheet);
     shape->SetGroup(m_group);
     Subscribe(&shape->Sender());
+    if (m_sheet && !m_group)
+        m_sheet->OnShapeAdded(*shape);
 }
 
 void ShapeList::OnInserted(const SharedPtr<Shapes::Shape>& /*shape*/, unsigned /*index*/)

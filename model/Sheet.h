@@ -57,8 +57,11 @@ public:
     // Set: marks the book modified too. Cleared: clears the shapes' marks.
     virtual void MarkModified(bool modified);
     virtual uint32_t SheetKind() const { return 0; }
-    // Called by the shape list when a shape of this sheet leaves it.
+    // Called by the shape list when a shape of this sheet joins or leaves it,
+    // and by a shape of this sheet whose cell changed.
+    virtual void OnShapeAdded(Shapes::Shape& /*shape*/) {}
     virtual void OnShapeRemoved(Shapes::Shape& /*shape*/) {}
+    virtual void OnShapeCellChanged(Shapes::Shape& /*shape*/, int32_t /*oldRow*/, int32_t /*oldColumn*/) {}
     // Sends Sheet_Activate or Sheet_Deactivate.
     virtual void FireActivation(bool activate);
 

@@ -201,4 +201,16 @@ TEST_F(ShapeSheetFixture, NotesAndCommentsFollowTheirCellAndGoWithIt)
     EXPECT_EQ(comment->GetNote(), nullptr);
     Cell* fresh = sheet->GetCell(6, 0, true);
     EXPECT_EQ(sheet->FindComment(*fresh), nullptr) << "a new cell in the old place has no comment";
+
+    // A note found by its cell where it stands now, and not where it stood.
+    auto moved = MakeShared<Shapes::Note>();
+    moved->SetCell(9, 3);
+    sheet->GetShapes().Add(moved);
+    sheet->GetRows().InsertRange(0, 1);
+    auto stale = MakeShared<Comment>();
+    sheet->AttachComment(*sheet->GetCell(9, 3, true), stale);
+    EXPECT_EQ(stale->GetNote(), nullptr);
+    auto current = MakeShared<Comment>();
+    sheet->AttachComment(*sheet->GetCell(10, 3, true), current);
+    EXPECT_EQ(current->GetNote(), moved.Get());
 }
