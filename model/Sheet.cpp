@@ -83,8 +83,14 @@ void Sheet::SetName(const std::u16string& name)
     if (name.empty() || Utils::EqualsNoCase(name, m_name))
         return;
     m_name = name;
-    if (m_codeName.empty())
-        SetCodeName(name);
+    if (m_codeName.empty()) {
+        // A tab name may be anything: when another module has it, the code
+        // name stays empty and the module keeps its name.
+        try {
+            SetCodeName(name);
+        } catch (const Exception&) {
+        }
+    }
     m_sender.FireEvent(Object_Event<Sheet>(this, EventTypes::Sheet_NameChanged));
 }
 

@@ -106,6 +106,9 @@ TEST_F(BookFixture, CodeNameRenamesTheDocumentModule)
     }
     sheet->SetCodeName(u"");
     EXPECT_EQ(module->Name(), u"Data") << "an empty code name gives the module the tab name";
+    sheet->SetName(u"ThisWorkbook");
+    EXPECT_EQ(sheet->Name(), u"ThisWorkbook") << "a tab name is never refused for the module's sake";
+    EXPECT_EQ(module->Name(), u"Data");
 }
 
 TEST_F(BookFixture, ChangesWhileEventsAreOffGatherIntoOneRange)
