@@ -39,8 +39,8 @@ _st_range _st_range::Intersection(const _st_range& other) const
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsRangeDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsRangeLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // One side of an A1 range text: [$]letters[$]digits, either part optional.
 // Anything else, or a coordinate beyond the sheet, makes the text unreadable.
@@ -51,7 +51,7 @@ bool ReadCellPart(std::string_view part, _st_point& cell)
         ++i;
     int32_t column = 0;
     size_t letters = 0;
-    for (; i < part.size() && IsLetter(part[i]); ++i, ++letters) {
+    for (; i < part.size() && IsRangeLetter(part[i]); ++i, ++letters) {
         column = column * 26 + ((part[i] & ~0x20) - 'A' + 1);
         if (column > _st_range::LastColumn + 1)
             return false;
@@ -63,16 +63,16 @@ bool ReadCellPart(std::string_view part, _st_point& cell)
         cell.row = _st_point::None;
         return letters > 0;
     }
-    if (!IsDigit(part[i]))
+    if (!IsRangeDigit(part[i]))
         return false;
     int32_t row = 0;
-    for (; i < part.size() && IsDigit(part[i]); ++i) {
+    for (; i < part.size() && IsRangeDigit(part[i]); ++i) {
         row = row * 10 + (part[i] - '0');
         if (row > _st_range::LastRow + 1)
             return false;
     }
-    // What follows the number is not read, as the attribute readers expect.
-    if (row == 0)
+    // Anything after the number ("A1%") makes the text no reference.
+    if (row == 0 || i != part.size())
         return false;
     cell.row = row - 1;
     return true;
@@ -83,10 +83,14 @@ bool ReadCellPart(std::string_view part, _st_point& cell)
 _st_range _st_range::FromText(std::string_view text)
 {
     text = text.substr(0, text.find('\0'));
+    // Trailing blanks, as attribute values may carry, are no part of it.
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
     const size_t colon = text.find(':');
     if (colon == std::string_view::npos) {
+        // Alone, a part must name a cell: "50" or "A" is no range.
         _st_point cell;
-        if (!ReadCellPart(text, cell))
+        if (!ReadCellPart(text, cell) || cell.row == _st_point::None || cell.column == _st_point::None)
             return {};
         return _st_range(cell);
     }

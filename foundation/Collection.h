@@ -13,7 +13,11 @@ namespace Spreadsheet {
 namespace Detail {
 // The insertion rule of every ordered collection: the "none" position appends,
 // a position inside the array inserts before that element, and a position at
-// or past the end grows the array with empty elements up to it.
+// or past the end grows the array with empty elements up to it. A position
+// further past the end than any sparse collection needs is refused rather
+// than allocated (a bad file must not make the program take gigabytes).
+inline constexpr unsigned MaxInsertGap = 1u << 16;
+
 template <class P>
 unsigned InsertAt(std::vector<P>& items, P&& item, unsigned position)
 {
@@ -25,6 +29,7 @@ unsigned InsertAt(std::vector<P>& items, P&& item, unsigned position)
         items.insert(items.begin() + position, std::move(item));
         return position;
     }
+    Utils::Assert(position - items.size() <= MaxInsertGap, u"Insert: Position out of range");
     items.resize(static_cast<std::size_t>(position) + 1);
     items[position] = std::move(item);
     return position;

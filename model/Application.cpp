@@ -19,10 +19,9 @@
 #include "model/Window.h"
 #include "model/Windows.h"
 #include "model/vba/VbaFactory.h"
+#include "platform/FileSystem.h"
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 namespace Spreadsheet {
 
@@ -32,8 +31,6 @@ SharedPtr<Application>& Registered()
     static SharedPtr<Application> instance;
     return instance;
 }
-
-std::filesystem::path ToPath(const std::u16string& path) { return std::filesystem::path(Utils::ToUtf8(path)); }
 } // namespace
 
 Application::Application()
@@ -41,8 +38,17 @@ Application::Application()
     , m_linkOpener(std::make_unique<DesktopLinkOpener>())
     , m_linkQuestion(std::make_unique<DeclineLocalFiles>())
 {
+    // Model objects record their changes from now on.
+    Object::SetChangeTracking(true);
     SetFactory(MakeShared<Factory>());
     m_customIcons = SharedPtr<CustomIcons>::Adopt(m_factory->CreateCustomIcons());
+}
+
+SharedPtr<Book> Application::CreateBook()
+{
+    auto book = SharedPtr<Book>::Adopt(m_factory->CreateBook());
+    book->OnCreated();
+    return book;
 }
 
 Application::~Application()
@@ -195,7 +201,7 @@ int Application::MsgBox(const std::u16string& prompt, int flags, const std::u16s
 
 Book* Application::AddBook()
 {
-    auto book = SharedPtr<Book>::Adopt(m_factory->CreateBook());
+    const SharedPtr<Book> book = CreateBook();
     for (unsigned n = 1;; ++n) {
         const std::u16string name = u"Book" + Utils::DecodeUtf8(std::to_string(n));
         bool taken = false;
@@ -211,6 +217,7 @@ Book* Application::AddBook()
     auto sheet = SharedPtr<Datasheet>::Adopt(m_factory->CreateDatasheet(book.Get(), sheets.NextFreeIndex()));
     sheet->SetName(u"Sheet1");
     sheets.Add(sheet.Get());
+    book->SetModified(false, true); // nothing to save in a new book
     m_books->Insert(book);
     return book.Get();
 }
@@ -221,7 +228,7 @@ Book* Application::OpenBook(const std::u16string& path)
     for (const SharedPtr<Book>& open : *m_books)
         if (open && !open->FullPath().empty() && CanonicalPath(open->FullPath()) == canonical)
             return open.Get();
-    auto book = SharedPtr<Book>::Adopt(m_factory->CreateBook());
+    const SharedPtr<Book> book = CreateBook();
     m_books->Insert(book);
     if (book->LoadFromPath(path))
         return book.Get();
@@ -233,7 +240,7 @@ Book* Application::OpenBook(const std::u16string& path)
 
 void Application::OpenBook(Stream& stream, const std::u16string& formatName, const std::u16string& fileName)
 {
-    auto book = SharedPtr<Book>::Adopt(m_factory->CreateBook());
+    const SharedPtr<Book> book = CreateBook();
     m_books->Insert(book);
     if (book->LoadFromStream(stream, formatName, fileName))
         return;
@@ -319,25 +326,9 @@ void Application::RunCommand(const std::u16string& command)
 
 std::u16string CanonicalPath(const std::u16string& path)
 {
-    std::error_code error;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(ToPath(path), error);
-    return error ? path : Utils::DecodeUtf8(resolved.string());
+    return Utils::DecodeUtf8(Platform::CanonicalPath(Utils::ToUtf8(path)));
 }
 
-bool IsRunningExecutable(const std::u16string& path)
-{
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", error);
-    if (error)
-        return false;
-    std::error_code other;
-    const std::filesystem::path target = std::filesystem::weakly_canonical(ToPath(path), other);
-    if (other)
-        return false;
-    if (target == self)
-        return true;
-    // A hard link or bind mount names the same file under another path.
-    return std::filesystem::equivalent(target, self, other) && !other;
-}
+bool IsRunningExecutable(const std::u16string& path) { return Platform::IsRunningExecutable(Utils::ToUtf8(path)); }
 
 } // namespace Spreadsheet

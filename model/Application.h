@@ -158,6 +158,8 @@ public:
 
 private:
     void RunCommand(const std::u16string& command);
+    // A book from the factory, completed once all its layers are built.
+    SharedPtr<Book> CreateBook();
 
     std::u16string m_caption;
     SharedPtr<Books> m_books;

@@ -7,17 +7,10 @@
 
 namespace Spreadsheet {
 
-namespace {
-int32_t& First(_st_range& r, bool rows) { return rows ? r.first.row : r.first.column; }
-int32_t& Last(_st_range& r, bool rows) { return rows ? r.last.row : r.last.column; }
+namespace array_formulas_detail {
 int32_t First(const _st_range& r, bool rows) { return rows ? r.first.row : r.first.column; }
 int32_t Last(const _st_range& r, bool rows) { return rows ? r.last.row : r.last.column; }
-bool SpansAll(const _st_range& r, bool rows)
-{
-    return rows ? (r.first.row == 0 && r.last.row == Datasheet::LastRow)
-                : (r.first.column == 0 && r.last.column == Datasheet::LastColumn);
-}
-} // namespace
+} // namespace array_formulas_detail
 
 const Book* ArrayFormula::GetBook() const { return m_datasheet ? m_datasheet->GetBook() : nullptr; }
 
@@ -114,7 +107,7 @@ ArrayFormula* ArrayFormulas::CutBy(int32_t position, bool rows) const
 {
     for (const auto& item : m_items) {
         const _st_range& r = item->Range();
-        if (r.IsValid() && position > First(r, rows) && position <= Last(r, rows))
+        if (r.IsValid() && position > array_formulas_detail::First(r, rows) && position <= array_formulas_detail::Last(r, rows))
             return item.Get();
     }
     return nullptr;
@@ -125,42 +118,20 @@ ArrayFormula* ArrayFormulas::CutByRemoval(int32_t position, int32_t count, bool 
     const int64_t end = int64_t{position} + count - 1;
     for (const auto& item : m_items) {
         const _st_range& r = item->Range();
-        if (!r.IsValid() || end < First(r, rows) || position > Last(r, rows))
+        if (!r.IsValid() || end < array_formulas_detail::First(r, rows) || position > array_formulas_detail::Last(r, rows))
             continue;
-        if (position > First(r, rows) || end < Last(r, rows))
+        if (position > array_formulas_detail::First(r, rows) || end < array_formulas_detail::Last(r, rows))
             return item.Get();
     }
     return nullptr;
 }
 
-void ArrayFormulas::ShiftForInsert(int32_t position, int32_t count, bool rows)
+void ArrayFormulas::Shift(const RangeShift& change)
 {
-    const int32_t limit = rows ? Datasheet::LastRow : Datasheet::LastColumn;
     for (auto& item : m_items) {
-        _st_range r = item->Range();
-        if (!r.IsValid() || Last(r, rows) < position || SpansAll(r, rows))
-            continue;
-        if (First(r, rows) >= position)
-            First(r, rows) = static_cast<int32_t>(std::min<int64_t>(int64_t{First(r, rows)} + count, limit));
-        Last(r, rows) = static_cast<int32_t>(std::min<int64_t>(int64_t{Last(r, rows)} + count, limit));
-        item->MoveTo(r);
-    }
-}
-
-void ArrayFormulas::ShiftForRemove(int32_t position, int32_t count, bool rows)
-{
-    const int64_t end = int64_t{position} + count;
-    for (auto& item : m_items) {
-        _st_range r = item->Range();
-        if (!r.IsValid() || Last(r, rows) < position || SpansAll(r, rows))
-            continue;
-        if (First(r, rows) >= end) {
-            First(r, rows) -= count;
-            Last(r, rows) -= count;
-            item->MoveTo(r);
-        } else {
-            item->MoveTo(_st_range()); // removed with its rows or columns
-        }
+        const _st_range& r = item->Range();
+        if (!change.Misses(r))
+            item->MoveTo(change.Apply(r));
     }
 }
 

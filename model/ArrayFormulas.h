@@ -9,6 +9,7 @@
 #include "foundation/Object.h"
 #include "foundation/SharedPtr.h"
 #include "model/Formula.h"
+#include "model/RangeShift.h"
 
 #include <cstdint>
 #include <string>
@@ -87,10 +88,9 @@ public:
     // The formula that removing [position, position + count) would cut: the
     // span overlaps it without covering it whole.
     ArrayFormula* CutByRemoval(std::int32_t position, std::int32_t count, bool rows) const;
-    // Moves the formulas that reach the position.
-    void ShiftForInsert(std::int32_t position, std::int32_t count, bool rows);
-    // Moves the formulas after the removed span; one inside it loses its range.
-    void ShiftForRemove(std::int32_t position, std::int32_t count, bool rows);
+    // Moves the formulas the change reaches; one removed with its rows or
+    // columns, or pushed off the sheet, loses its range.
+    void Shift(const RangeShift& change);
 
 private:
     Datasheet* m_datasheet;

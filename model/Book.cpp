@@ -2,6 +2,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/CharCase.h"
+#include "foundation/SheetName.h"
 #include "model/Application.h"
 #include "model/AppSwitches.h"
 #include "model/Border.h"
@@ -40,30 +41,6 @@ namespace {
 
 constexpr std::u16string_view WorkbookClassId = u"0{00020819-0000-0000-C000-000000000046}";
 constexpr std::u16string_view SheetClassId = u"0{00020820-0000-0000-C000-000000000046}";
-
-bool NeedsQuotes(std::u16string_view name)
-{
-    for (char16_t c : name) {
-        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                           c == u'_' || c >= 0x80;
-        if (!plain)
-            return true;
-    }
-    return false;
-}
-
-std::u16string QuotedSheetName(const std::u16string& name)
-{
-    if (!NeedsQuotes(name))
-        return name;
-    std::u16string text = u"'";
-    for (char16_t c : name) {
-        text += c;
-        if (c == u'\'')
-            text += u'\''; // an apostrophe inside the name is doubled
-    }
-    return text + u'\'';
-}
 
 // Same rows and side by side, or same columns and one above the other.
 bool Touches(const _st_range& a, const _st_range& b)
@@ -134,12 +111,11 @@ Book::Book()
     m_externalLinks = MakeShared<ExternalLinks::Links>(this);
     m_names = SharedPtr<Names>::Adopt(new Names(this, Names::BookScope));
     SetNumberFormats(MakeShared<NumberFormats>());
-    Application& application = Application::Instance();
-    Factory& factory = application.GetFactory();
+    Factory& factory = Factory::Current();
     m_project = SharedPtr<Vba::Project>::Adopt(factory.CreateProject(this));
     m_theme = SharedPtr<Theme::Theme>::Adopt(factory.CreateTheme());
 
-    Subscribe(&application);
+    Subscribe(&AppSwitches::Current().Sender());
     Subscribe(&m_sheets->Sender());
     Subscribe(m_names.Get());
     Subscribe(m_project.Get());
@@ -147,8 +123,14 @@ Book::Book()
 
     AddDocumentModule(*this, m_codeName, WorkbookClassId);
     m_serial = RandomSerial();
-    BuildBuiltinCellStyles();
     m_modified = 0; // a new book has nothing to save yet
+}
+
+void Book::OnCreated()
+{
+    // Virtual calls reach the layers only once they are built.
+    BuildBuiltinCellStyles();
+    m_modified = 0;
 }
 
 Book::~Book()
@@ -171,7 +153,7 @@ void Book::Accept(Visitors::Vba::ModuleOwner& visitor) const
 
 void Book::AddDocumentModule(Vba::ModuleOwner& owner, const std::u16string& name, std::u16string_view classId)
 {
-    auto module = SharedPtr<Vba::ObjectModule>::Adopt(Application::Instance().GetFactory().CreateObjectModule());
+    auto module = SharedPtr<Vba::ObjectModule>::Adopt(Factory::Current().CreateObjectModule());
     m_project->Modules().Insert(module);
     module->SetName(name);
     const std::pair<std::u16string, std::u16string> attributes[] = {
@@ -213,8 +195,10 @@ std::u16string Book::ReferenceText(const _st_ref& reference, unsigned flags) con
     std::u16string text;
     const bool valid = reference.IsValid();
     if (!(flags & 1) && (reference.IsArea() || !valid)) {
-        if (const Sheet* sheet = m_sheets->Item(reference.sheet))
-            text = QuotedSheetName(sheet->Name()) + u"!";
+        if (const Sheet* sheet = m_sheets->Item(reference.sheet)) {
+            AppendSheetName(text, sheet->Name());
+            text += u'!';
+        }
     }
     if (reference.IsArea() && valid)
         text += reference.range.ToString(r1c1);
@@ -225,7 +209,8 @@ std::u16string Book::ReferenceText(const _st_ref& reference, unsigned flags) con
 
 void Book::PrintOut(const Print::Options& options)
 {
-    Application::Instance().PrintOut(Print::Source::Book(this), options);
+    if (Application* application = Application::Existing())
+        application->PrintOut(Print::Source::Book(this), options);
 }
 
 std::u16string Book::ExternalReferenceText(const _st_ref& reference, bool r1c1) const
@@ -237,8 +222,10 @@ std::u16string Book::ExternalReferenceText(const _st_ref& reference, bool r1c1) 
         return u"#REF!";
     std::u16string text = ExternalLinks::Links::ReferencePrefix(reference.book);
     if (reference.IsArea()) {
-        if (reference.sheet < source->sheetNames.size())
-            text += QuotedSheetName(source->sheetNames[reference.sheet]) + u"!";
+        if (reference.sheet < source->sheetNames.size()) {
+            AppendSheetName(text, source->sheetNames[reference.sheet]);
+            text += u'!';
+        }
         text += reference.range.ToString(r1c1);
     }
     return text;
@@ -254,15 +241,16 @@ void Book::Calculate(bool /*full*/, std::uint16_t /*sheet*/)
 
 void Book::SetModified(bool modified, bool deep)
 {
-    if (static_cast<std::uint8_t>(modified) == m_modified)
-        return;
-    m_modified = modified;
+    // A deep clear reaches the parts even when the book's own flag is clear.
     if (!modified && deep) {
         for (std::uint32_t i = 0; i < m_sheets->Count(); ++i)
             m_sheets->Item(i)->MarkModified(false);
         m_project->SetChanged(false);
         m_names->ClearModified();
     }
+    if (static_cast<std::uint8_t>(modified) == m_modified)
+        return;
+    m_modified = modified;
     FireSimple(EventTypes::Book_Changed);
 }
 
@@ -270,7 +258,9 @@ bool Book::AskSave()
 {
     if (!m_modified)
         return true;
-    const int answer = Application::Instance().MsgBox(
+    // Without an application nobody can be asked: the close is cancelled.
+    Application* application = Application::Existing();
+    const int answer = !application ? Application::AnswerCancel : application->MsgBox(
         u"File '" + m_name + u"' was changed. Do you want to save the changes?", 35, u"");
     if (answer == Application::AnswerYes) {
         // Only a save that worked lets the caller go on and close.
@@ -302,7 +292,8 @@ bool Book::OnLoaded()
 
 void Book::ActivateIfNoneActive()
 {
-    if (!Application::Instance().ActiveBook())
+    Application* application = Application::Existing();
+    if (application && !application->ActiveBook())
         Activate();
 }
 
@@ -326,12 +317,17 @@ bool Book::Close()
     for (unsigned i = m_windows->Count(); i-- > 0;)
         if (SharedPtr<Window> window = m_windows->Item(i))
             window->Close();
-    Application::Instance().RemoveBook(this);
+    if (Application* application = Application::Existing())
+        application->RemoveBook(this);
     m_closing = false;
     return true;
 }
 
-void Book::Activate() { Application::Instance().SetActiveBook(this); }
+void Book::Activate()
+{
+    if (Application* application = Application::Existing())
+        application->SetActiveBook(this);
+}
 
 void Book::OnCellChangedHook(Cell& cell)
 {
@@ -391,11 +387,11 @@ void Book::Open()
     ActivateIfNoneActive();
     m_opened = 1;
     FireSimple(EventTypes::Book_Open);
-    Application& application = Application::Instance();
-    const bool visibleBefore = application.IsVisible();
+    Application* application = Application::Existing();
+    const bool visibleBefore = application && application->IsVisible();
     OnOpened();
-    if (visibleBefore && !application.IsVisible())
-        application.SetVisible(true);
+    if (visibleBefore && !application->IsVisible())
+        application->SetVisible(true);
 }
 
 bool Book::ExportData(const std::u16string& path)
@@ -542,6 +538,17 @@ void Book::RecordChange(std::uint16_t sheet, const _st_range& range)
             return;
         }
     }
+    // Each change looks at every range of its sheet, so scattered changes
+    // would cost quadratic time: past a bound the sheet's ranges give way to
+    // the one range that holds them all, which still covers every change.
+    if (list.size() >= MaxRecordedRanges) {
+        _st_range bounds = range;
+        for (const _st_range& stored : list)
+            if (stored.IsValid())
+                bounds = Union(bounds, stored);
+        list.assign(1, bounds);
+        return;
+    }
     list.push_back(range);
 }
 
@@ -582,11 +589,40 @@ void Book::ReleaseStyleReference(std::uint16_t styleIndex)
         style->usage.Release();
 }
 
-ViewFactory& Book::GetViewFactory() { return Application::Instance().GetFactory(); }
+bool Book::CellDisplayText(const _st_address& address, std::u16string& text) const
+{
+    const auto* sheet = dynamic_cast<const Datasheet*>(m_sheets->Item(address.sheet));
+    const Cell* cell = sheet ? sheet->FindCell(address.point.row, address.point.column) : nullptr;
+    if (!cell)
+        return false;
+    const Style* style = cell->StyleIndex() != Cell::NoIndex ? m_styles->Item(cell->StyleIndex()) : nullptr;
+    const std::uint16_t format = style && style->numFmt != Style::None ? style->numFmt : 0;
+    FormatValue(text, format, cell->Value());
+    return true;
+}
+
+RichText::CellTextChange Book::DescribeEvent(const EventService::CEvent& event) const
+{
+    const EventService::EventId id = event.GetId();
+    if (id == EventTypes::Cell_ValueChanged) {
+        if (const Cell* cell = static_cast<const Object_Event<Cell>&>(event).Sender())
+            return {RichText::CellTextChange::CellChanged, cell->Address()};
+        return {RichText::CellTextChange::AllChanged, {}};
+    }
+    if (id == EventTypes::Book_RangeChanged || id == EventTypes::Book_Calculate)
+        return {RichText::CellTextChange::AllChanged, {}};
+    return {};
+}
+
+ViewFactory& Book::GetViewFactory() { return Factory::Current(); }
 
 const EventService::CSender* Book::SheetsSender() const { return &m_sheets->Sender(); }
 
-std::uint16_t Book::CodePage() const { return Application::Instance().CodePage(); }
+std::uint16_t Book::CodePage() const
+{
+    const Application* application = Application::Existing();
+    return application ? application->CodePage() : 0;
+}
 
 void Book::UpdateControl(Menu::Control& control)
 {

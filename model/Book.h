@@ -20,6 +20,7 @@
 #include "model/BookEvents.h"
 #include "model/BookServices.h"
 #include "model/MenuUpdater.h"
+#include "model/RichTextCellSource.h"
 #include "model/WindowServices.h"
 #include "model/vba/BookLink.h"
 #include "model/vba/Module.h"
@@ -100,11 +101,15 @@ class Book : public Object,
              public EventService::CSender,
              public BookServices,
              public WindowServices,
-             public Vba::BookLink {
+             public Vba::BookLink,
+             public RichText::CellTextSource {
 public:
     static constexpr std::size_t SerialSize = 12;
     static constexpr std::uint16_t NoSheet = 0xFFFF;
     static constexpr std::uint16_t LastNameId = 0xFFFE;
+    // Ranges recorded per sheet while events are off before they merge into
+    // their bounding range.
+    static constexpr std::size_t MaxRecordedRanges = 256;
 
     Book();
     Book(const Book&) = delete;
@@ -156,6 +161,9 @@ public:
     // Clears the modified state; false drops the book's window.
     virtual bool OnLoaded();
     virtual void BuildBuiltinCellStyles() {}
+    // Called once the factory has made the book, every layer built: builds
+    // the built-in cell styles and leaves the book unmodified.
+    virtual void OnCreated();
     virtual void ActivateIfNoneActive();
     // Full calculation when asked for on load, then the open procedure.
     virtual void OnOpened();
@@ -278,6 +286,11 @@ public:
         return event.GetId() == EventTypes::Book_BeforeSave;
     }
     Book* LinkedBook() override { return this; }
+    // Rich texts linked to a cell read it here: the displayed text of the
+    // cell's value, refreshed when the cell changes or the book recalculates.
+    const EventService::CSender* TextSender() const override { return this; }
+    bool CellDisplayText(const _st_address& address, std::u16string& text) const override;
+    RichText::CellTextChange DescribeEvent(const EventService::CEvent& event) const override;
     _st_ref ResolveReference(std::u16string_view text) const override;
     std::uint16_t CodePage() const override;
 

@@ -166,6 +166,11 @@ void RadioButton::AddGroupMember(RadioButton* button)
 {
     if (!button || button == this || std::find(m_members.begin(), m_members.end(), button) != m_members.end())
         return;
+    // A button belongs to one group: it leaves the one it was in.
+    if (RadioButton* earlier = button->m_leader) {
+        auto& list = earlier->m_members;
+        list.erase(std::remove(list.begin(), list.end(), button), list.end());
+    }
     m_members.push_back(button);
     button->m_leader = this;
 }

@@ -1,6 +1,9 @@
 #include "model/Datasheet.h"
 
 #include "model/Comment.h"
+#include "model/Anchors.h"
+#include "model/Shape.h"
+#include "model/ShapeList.h"
 
 #include "foundation/CollectionEvents.h"
 #include "foundation/ObjectEvent.h"
@@ -298,6 +301,7 @@ void Datasheet::DropRowCells(Row& row)
 {
     m_grid.ForEachInRow(row.StorageIndex(), [&](Cell* cell, int32_t column) {
         m_grid.Take(row.StorageIndex(), column);
+        ForgetCell(*cell);
         cell->Detach();
     });
 }
@@ -306,8 +310,20 @@ void Datasheet::DropColumnCells(Column& column)
 {
     m_grid.ForEachInColumn(column.StorageIndex(), [&](Cell* cell, int32_t row) {
         m_grid.Take(row, column.StorageIndex());
+        ForgetCell(*cell);
         cell->Detach();
     });
+}
+
+// The maps keyed by cell let go of a cell that leaves the sheet.
+void Datasheet::ForgetCell(const Cell& cell)
+{
+    if (const auto it = m_comments.find(&cell); it != m_comments.end()) {
+        it->second->SetCell(nullptr);
+        it->second->SetNote(nullptr);
+        m_comments.erase(it);
+    }
+    m_hyperlinks->Remove(&cell);
 }
 
 void Datasheet::CheckArrayFormulas(int32_t position, int32_t count, bool rows, bool removal) const
@@ -321,22 +337,6 @@ void Datasheet::CheckArrayFormulas(int32_t position, int32_t count, bool rows, b
     const BookServices* book = Owner();
     throw Exception(u"Can't change part of the array " +
                     (book ? book->ReferenceText(reference, 0) : cut->Range().ToString()));
-}
-
-// A removal dissolves the merged ranges it cuts, before the rows or columns
-// are renumbered.
-void Datasheet::DissolveMergesCutBy(int32_t position, int32_t count, bool rows)
-{
-    const int64_t end = int64_t{position} + count - 1;
-    for (size_t slot = 0; slot < m_merged.size(); ++slot) {
-        const _st_range& r = m_merged[slot];
-        if (!r.IsValid())
-            continue;
-        const int32_t first = rows ? r.first.row : r.first.column;
-        const int32_t last = rows ? r.last.row : r.last.column;
-        if (end >= first && position <= last)
-            Dissolve(static_cast<int32_t>(slot));
-    }
 }
 
 void Datasheet::ShiftForInsert(int32_t position, int32_t count, bool rows)
@@ -355,34 +355,7 @@ void Datasheet::ShiftForInsert(int32_t position, int32_t count, bool rows)
         m_visibleRows->Insert(position, count);
     else
         m_visibleColumns->Insert(position, count);
-    m_arrayFormulas->ShiftForInsert(position, count, rows);
-    m_sharedFormulas->Shift(position, count, rows);
-
-    for (size_t slot = 0; slot < m_merged.size(); ++slot) {
-        _st_range r = m_merged[slot];
-        if (!r.IsValid())
-            continue;
-        int32_t& first = rows ? r.first.row : r.first.column;
-        int32_t& last = rows ? r.last.row : r.last.column;
-        if (last < position)
-            continue;
-        const bool inside = first < position;
-        if (!inside)
-            first = static_cast<int32_t>(std::min<int64_t>(int64_t{first} + count, int64_t{limit} + 1));
-        last = clip(int64_t{last} + count);
-        if (first > limit) {
-            Dissolve(static_cast<int32_t>(slot));
-            continue;
-        }
-        m_merged[slot] = r;
-        if (inside) {
-            // The inserted rows or columns join the range they fall into.
-            _st_range added = r;
-            (rows ? added.first.row : added.first.column) = position;
-            (rows ? added.last.row : added.last.column) = clip(int64_t{position} + count - 1);
-            MarkMerged(added, static_cast<int32_t>(slot));
-        }
-    }
+    ShiftFollowers({position, count, rows, false});
     MarkModified(true);
 }
 
@@ -405,20 +378,127 @@ void Datasheet::ShiftForRemove(int32_t position, int32_t count, bool rows)
         m_visibleRows->Remove(position, count);
     else
         m_visibleColumns->Remove(position, count);
-    m_arrayFormulas->ShiftForRemove(position, count, rows);
-    m_sharedFormulas->Shift(position, -count, rows);
+    ShiftFollowers({position, count, rows, true});
+    MarkModified(true);
+}
 
-    for (auto& r : m_merged) {
-        if (!r.IsValid())
-            continue;
-        int32_t& first = rows ? r.first.row : r.first.column;
-        int32_t& last = rows ? r.last.row : r.last.column;
-        if (first >= end) {
-            first -= count;
-            last -= count;
+namespace datasheet_shift_detail {
+
+// An edge of an anchor at a cell and an offset into it: it moves with its
+// row or column; inside a removed span it closes on the first row or column
+// after it; pushed past the end it stays on the last one.
+void FollowEdge(const RangeShift& change, int32_t& cell, int32_t& offset)
+{
+    const int32_t moved = change.ApplyTo(cell);
+    if (moved >= 0) {
+        cell = moved;
+    } else if (change.removal) {
+        cell = change.position;
+        offset = 0;
+    } else {
+        cell = change.Limit();
+    }
+}
+
+class AnchorFollower : public Visitors::Anchors::Anchor {
+public:
+    explicit AnchorFollower(const RangeShift& change) : m_change(change) {}
+    void Visit(Anchors::TwoCells& anchor) override
+    {
+        if (m_change.rows) {
+            FollowEdge(m_change, anchor.top, anchor.topOffset);
+            FollowEdge(m_change, anchor.bottom, anchor.bottomOffset);
+        } else {
+            FollowEdge(m_change, anchor.left, anchor.leftOffset);
+            FollowEdge(m_change, anchor.right, anchor.rightOffset);
         }
     }
-    MarkModified(true);
+    void Visit(Anchors::OneCell& anchor) override
+    {
+        if (m_change.rows)
+            FollowEdge(m_change, anchor.top, anchor.topOffset);
+        else
+            FollowEdge(m_change, anchor.left, anchor.leftOffset);
+    }
+
+private:
+    const RangeShift& m_change;
+};
+
+} // namespace datasheet_shift_detail
+
+void Datasheet::ShiftShapes(const RangeShift& change)
+{
+    datasheet_shift_detail::AnchorFollower follower(change);
+    std::vector<SharedPtr<Shapes::Shape>> orphanNotes;
+    for (const auto& shape : GetShapes()) {
+        if (!shape)
+            continue;
+        if (Anchors::Anchor* anchor = shape->GetAnchor())
+            anchor->Accept(follower); // an absolute anchor stays where it is
+        if (shape->Kind() != Shapes::Note::KindCode || shape->Row() < 0 || shape->Column() < 0)
+            continue;
+        // A note follows its cell, and goes with it.
+        const int32_t moved = change.ApplyTo(change.rows ? shape->Row() : shape->Column());
+        if (moved < 0)
+            orphanNotes.push_back(shape);
+        else if (change.rows)
+            shape->SetCell(moved, shape->Column());
+        else
+            shape->SetCell(shape->Row(), moved);
+    }
+    for (const auto& note : orphanNotes) {
+        for (auto& [cell, comment] : m_comments)
+            if (comment->GetNote() == note.Get())
+                comment->SetNote(nullptr);
+        const unsigned index = GetShapes().IndexOf(note.Get());
+        if (index != Utils::Invalid<unsigned>)
+            GetShapes().RemoveAt(index);
+    }
+}
+
+void Datasheet::ShiftFollowers(const RangeShift& change)
+{
+    ShiftShapes(change);
+    for (const SharedPtr<Validation::Rule>& rule : *m_validationRules) {
+        if (!rule)
+            continue;
+        bool moved = false;
+        std::vector<_st_range> ranges;
+        for (const _st_range& range : rule->Ranges()) {
+            const _st_range after = change.Apply(range);
+            moved = moved || after != range;
+            if (after.IsValid())
+                ranges.push_back(after);
+        }
+        if (moved)
+            rule->SetRanges(ranges);
+    }
+    m_arrayFormulas->Shift(change);
+    m_sharedFormulas->Shift(change);
+    for (size_t slot = 0; slot < m_merged.size(); ++slot) {
+        const _st_range old = m_merged[slot];
+        if (change.Misses(old))
+            continue;
+        const _st_range moved = change.Apply(old);
+        if (!moved.IsValid() || moved.IsSingleCell()) {
+            // Dissolving walks the range's cells where they now stand.
+            if (moved.IsValid())
+                m_merged[slot] = moved;
+            Dissolve(static_cast<int32_t>(slot));
+            continue;
+        }
+        m_merged[slot] = moved;
+        const int32_t oldFirst = change.rows ? old.first.row : old.first.column;
+        if (!change.removal && oldFirst < change.position) {
+            // The inserted rows or columns join the range they fall into.
+            _st_range added = moved;
+            (change.rows ? added.first.row : added.first.column) = change.position;
+            (change.rows ? added.last.row : added.last.column) =
+                static_cast<int32_t>(std::min<int64_t>(int64_t{change.position} + change.count - 1, change.Limit()));
+            MarkMerged(added, static_cast<int32_t>(slot));
+        }
+    }
 }
 
 void Datasheet::OnEventFired(const EventService::CEvent& event)
@@ -440,17 +520,11 @@ void Datasheet::OnEventFired(const EventService::CEvent& event)
         const auto& change = static_cast<const RowsChange&>(event);
         const bool removal = id == EventTypes::Rows_BeforeRemove;
         CheckArrayFormulas(static_cast<int32_t>(change.Index()), static_cast<int32_t>(change.Count()), true, removal);
-        m_sharedFormulas->CutBackAt(static_cast<int32_t>(change.Index()), true);
-        if (removal)
-            DissolveMergesCutBy(static_cast<int32_t>(change.Index()), static_cast<int32_t>(change.Count()), true);
         m_sender.FireEvent(event);
     } else if (id == EventTypes::Columns_BeforeInsert || id == EventTypes::Columns_BeforeRemove) {
         const auto& change = static_cast<const ColumnsChange&>(event);
         const bool removal = id == EventTypes::Columns_BeforeRemove;
         CheckArrayFormulas(static_cast<int32_t>(change.Index()), static_cast<int32_t>(change.Count()), false, removal);
-        m_sharedFormulas->CutBackAt(static_cast<int32_t>(change.Index()), false);
-        if (removal)
-            DissolveMergesCutBy(static_cast<int32_t>(change.Index()), static_cast<int32_t>(change.Count()), false);
         m_sender.FireEvent(event);
     } else if (id == EventTypes::Rows_Inserted || id == EventTypes::Rows_Removed) {
         const auto& change = static_cast<const RowsChange&>(event);

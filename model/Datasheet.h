@@ -13,6 +13,7 @@
 #include "model/Columns.h"
 #include "model/Rows.h"
 #include "model/SharedFormulas.h"
+#include "model/RangeShift.h"
 #include "model/Sheet.h"
 #include "model/VisibleItems.h"
 
@@ -93,6 +94,11 @@ public:
     void NotifyCellChanged(Cell& cell);
     void OnEventFired(const EventService::CEvent& event) override;
 
+    // Notes are indexed by their cell; a removed note also leaves the
+    // comment that showed through it.
+    void OnShapeAdded(Shapes::Shape& shape) override;
+    void OnShapeRemoved(Shapes::Shape& shape) override;
+    void OnShapeCellChanged(Shapes::Shape& shape, int32_t oldRow, int32_t oldColumn) override;
     // Binds a comment to its cell and to the note shape at that cell, which
     // then shows the comment's text and hides until the mouse rests there.
     void AttachComment(Cell& cell, const SharedPtr<Comment>& comment);
@@ -130,9 +136,13 @@ private:
     void ForEachCellIn(const _st_range& range, F&& f) const;
     void Dissolve(int32_t slot);
     void CheckArrayFormulas(int32_t position, int32_t count, bool rows, bool removal) const;
-    void DissolveMergesCutBy(int32_t position, int32_t count, bool rows);
     void ShiftForInsert(int32_t position, int32_t count, bool rows);
     void ShiftForRemove(int32_t position, int32_t count, bool rows);
+    // Everything kept by cell range follows the change by the one rule.
+    void ShiftFollowers(const RangeShift& change);
+    // Anchors and notes follow their cells.
+    void ShiftShapes(const RangeShift& change);
+    void ForgetCell(const Cell& cell);
     void MarkMerged(const _st_range& range, int32_t slot);
 
     SharedPtr<ArrayFormulas> m_arrayFormulas;
@@ -157,6 +167,9 @@ private:
     bool m_pendingCellChanges = false;
     std::vector<std::unique_ptr<Cell[]>> m_cellPool;
     std::map<const Cell*, SharedPtr<Comment>> m_comments;
+    // Counted, so that an entry left behind by a note that moved to another
+    // sheet never points at freed memory; a lookup checks owner and cell.
+    std::map<std::pair<int32_t, int32_t>, SharedPtr<Shapes::Shape>> m_notesByCell;
     uint32_t m_cellPoolUsed = 0;
 };
 

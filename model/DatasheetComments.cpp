@@ -12,19 +12,47 @@ void Datasheet::AttachComment(Cell& cell, const SharedPtr<Comment>& comment)
     m_comments[&cell] = comment;
     comment->SetCell(&cell);
 
-    const int32_t row = cell.RowIndex();
-    const int32_t column = cell.ColumnIndex();
-    for (const auto& shape : GetShapes()) {
-        if (!shape || shape->Kind() != Shapes::Note::KindCode || shape->Row() != row || shape->Column() != column)
-            continue;
-        auto* note = Cast::To<Shapes::Note>(shape.Get());
-        if (!note)
-            continue;
-        comment->SetNote(note);
-        note->SetRichText(comment->GetText());
-        note->SetVisible(false);
+    const auto found = m_notesByCell.find({cell.RowIndex(), cell.ColumnIndex()});
+    auto* note = found == m_notesByCell.end() ? nullptr : Cast::To<Shapes::Note>(found->second.Get());
+    if (!note || note->Owner() != this || note->Row() != cell.RowIndex() || note->Column() != cell.ColumnIndex())
         return;
-    }
+    comment->SetNote(note);
+    note->SetRichText(comment->GetText());
+    note->SetVisible(false);
+}
+
+namespace datasheet_notes_detail {
+bool IsIndexedNote(const Shapes::Shape& shape)
+{
+    return shape.Kind() == Shapes::Note::KindCode && shape.Row() >= 0 && shape.Column() >= 0;
+}
+} // namespace datasheet_notes_detail
+
+void Datasheet::OnShapeAdded(Shapes::Shape& shape)
+{
+    if (datasheet_notes_detail::IsIndexedNote(shape))
+        m_notesByCell[{shape.Row(), shape.Column()}] = SharedPtr<Shapes::Shape>(&shape);
+}
+
+void Datasheet::OnShapeCellChanged(Shapes::Shape& shape, int32_t oldRow, int32_t oldColumn)
+{
+    if (shape.Kind() != Shapes::Note::KindCode)
+        return;
+    if (const auto old = m_notesByCell.find({oldRow, oldColumn}); old != m_notesByCell.end() && old->second.Get() == &shape)
+        m_notesByCell.erase(old);
+    OnShapeAdded(shape);
+}
+
+void Datasheet::OnShapeRemoved(Shapes::Shape& shape)
+{
+    if (shape.Kind() != Shapes::Note::KindCode)
+        return;
+    if (const auto at = m_notesByCell.find({shape.Row(), shape.Column()});
+        at != m_notesByCell.end() && at->second.Get() == &shape)
+        m_notesByCell.erase(at);
+    for (auto& [cell, comment] : m_comments)
+        if (comment->GetNote() == &shape)
+            comment->SetNote(nullptr);
 }
 
 Comment* Datasheet::FindComment(const Cell& cell) const

@@ -1,5 +1,6 @@
 #include "model/Expressions.h"
 
+#include "model/Book.h"
 #include "model/BookEvents.h"
 #include "model/Factory.h"
 
@@ -13,6 +14,12 @@ void Expression::SetFormula(const std::u16string& text)
     DropCompiled();
     Object::SetModified(true);
     FireEvent(Object_Event<Expression>(this, EventTypes::Expression_FormulaChanged));
+}
+
+void Expression::OnModified()
+{
+    if (m_owner && IsModified())
+        m_owner->MarkModified();
 }
 
 void Expression::SetValue(const _st_variant& value)

@@ -21,9 +21,10 @@ public:
 
     const void* Cast(unsigned) const override { return nullptr; }
     void* Cast(unsigned) override { return nullptr; }
-    const Book* GetBook() const override { return nullptr; }
-    Book* GetBook() override { return nullptr; }
-    void OnModified() override {}
+    const Book* GetBook() const override { return m_owner; }
+    Book* GetBook() override { return m_owner; }
+    // A modified expression marks its book modified.
+    void OnModified() override;
 
     // Hooks of the workbook layer.
     virtual void OnAdded() {}

@@ -65,6 +65,16 @@ void Shape::Click()
         m_hyperlink->FollowInBook();
 }
 
+void Shape::SetCell(std::int32_t row, std::int32_t column)
+{
+    const std::int32_t oldRow = m_row;
+    const std::int32_t oldColumn = m_column;
+    m_row = row;
+    m_column = column;
+    if (m_owner && (oldRow != row || oldColumn != column))
+        m_owner->OnShapeCellChanged(*this, oldRow, oldColumn);
+}
+
 void Shape::SetOwner(Sheet* sheet)
 {
     if (sheet == m_owner)

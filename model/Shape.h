@@ -75,11 +75,8 @@ public:
     Anchors::Anchor* GetAnchor() const { return m_anchor.Get(); }
     std::int32_t Column() const { return m_column; }
     std::int32_t Row() const { return m_row; }
-    void SetCell(std::int32_t row, std::int32_t column)
-    {
-        m_row = row;
-        m_column = column;
-    }
+    // A new cell is told to the owning sheet, which finds notes by cell.
+    void SetCell(std::int32_t row, std::int32_t column);
     CustomGeometry* GetCustomGeometry() const { return m_customGeometry.Get(); }
     void SetCustomGeometry(const SharedPtr<CustomGeometry>& geometry) { m_customGeometry = geometry; }
     Effects::List& GetEffects() const { return *m_effects; }

@@ -2,6 +2,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/ObjectEvent.h"
+#include "model/Sheet.h"
 
 namespace Spreadsheet {
 
@@ -30,6 +31,8 @@ void ShapeList::Add(const SharedPtr<Shapes::Shape>& shape)
     shape->SetOwner(m_sheet);
     shape->SetGroup(m_group);
     Subscribe(&shape->Sender());
+    if (m_sheet && !m_group)
+        m_sheet->OnShapeAdded(*shape);
 }
 
 void ShapeList::OnInserted(const SharedPtr<Shapes::Shape>& /*shape*/, unsigned /*index*/)
@@ -44,8 +47,11 @@ void ShapeList::OnRemoved(const SharedPtr<Shapes::Shape>& shape, unsigned /*inde
         // A shape already taken up by another list keeps its new place.
         if (shape->GetGroup() == m_group && IndexOf(shape.Get()) == Utils::Invalid<unsigned>) {
             shape->SetGroup(nullptr);
-            if (shape->Owner() == m_sheet)
+            if (shape->Owner() == m_sheet) {
+                if (m_sheet)
+                    m_sheet->OnShapeRemoved(*shape);
                 shape->SetOwner(nullptr);
+            }
         }
     }
     FireEvent(Object_Event<ShapeList>(this, ShapeList_ShapeRemoved));

@@ -2,14 +2,8 @@
 
 #include "model/Datasheet.h"
 
-#include <algorithm>
 
 namespace Spreadsheet {
-
-namespace {
-int32_t& First(_st_range& r, bool rows) { return rows ? r.first.row : r.first.column; }
-int32_t& Last(_st_range& r, bool rows) { return rows ? r.last.row : r.last.column; }
-} // namespace
 
 const Book* SharedFormula::GetBook() const { return m_datasheet ? m_datasheet->GetBook() : nullptr; }
 
@@ -61,46 +55,13 @@ std::uint16_t SharedFormulas::Add(SharedPtr<SharedFormula> formula)
     return index;
 }
 
-void SharedFormulas::CutBackAt(std::int32_t position, bool rows)
+void SharedFormulas::Shift(const RangeShift& change)
 {
     for (auto& item : m_items) {
-        _st_range r = item->m_range;
-        if (!r.IsValid() || position <= First(r, rows) || position > Last(r, rows))
+        if (change.Misses(item->m_range))
             continue;
-        _st_range dropped = r;
-        First(dropped, rows) = position;
-        Last(r, rows) = position - 1;
-        item->m_range = r;
-        if (m_datasheet)
-            for (int32_t row = dropped.first.row; row <= dropped.last.row; ++row)
-                for (int32_t column = dropped.first.column; column <= dropped.last.column; ++column)
-                    if (Cell* cell = m_datasheet->FindCell(row, column); cell && cell->SharedFormulaIndex() == item->m_index)
-                        cell->SetSharedFormula(Cell::NoIndex);
+        item->m_range = change.Apply(item->m_range);
         item->OnRangeChanged();
-    }
-}
-
-void SharedFormulas::Shift(std::int32_t position, std::int32_t count, bool rows)
-{
-    const int32_t limit = rows ? Datasheet::LastRow : Datasheet::LastColumn;
-    const int64_t removedEnd = int64_t{position} - count; // one past a removed span
-    for (auto& item : m_items) {
-        _st_range r = item->m_range;
-        if (!r.IsValid() || Last(r, rows) < position)
-            continue;
-        if (First(r, rows) == 0 && Last(r, rows) == limit)
-            continue;
-        if (count >= 0) {
-            First(r, rows) = static_cast<int32_t>(std::min<int64_t>(int64_t{First(r, rows)} + count, limit));
-            Last(r, rows) = static_cast<int32_t>(std::min<int64_t>(int64_t{Last(r, rows)} + count, limit));
-        } else if (Last(r, rows) < removedEnd) {
-            r = _st_range(); // every row or column of it was removed
-        } else {
-            // Ends inside the removed span close up on the position.
-            First(r, rows) = First(r, rows) >= removedEnd ? First(r, rows) + count : position;
-            Last(r, rows) += count;
-        }
-        item->SetRange(r);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/Object.h"
 #include "foundation/SharedPtr.h"
 #include "model/Formula.h"
+#include "model/RangeShift.h"
 
 #include <cstdint>
 #include <string>
@@ -62,12 +63,11 @@ public:
     SharedFormula* Item(std::uint32_t index) const { return index < m_items.size() ? m_items[index].Get() : nullptr; }
     std::uint32_t Count() const { return static_cast<std::uint32_t>(m_items.size()); }
 
-    // Before a change at position: a range the position cuts ends just
-    // before it, and the cells it left lose the shared formula.
-    void CutBackAt(std::int32_t position, bool rows);
-    // After the change: ranges reaching the position move by count (negative
-    // for a removal).
-    void Shift(std::int32_t position, std::int32_t count, bool rows);
+    // After rows or columns were inserted or removed: each range follows the
+    // change. Its cells moved with their rows, so the member cells keep their
+    // formula: a removal inside a range closes it up, an insertion inside one
+    // stretches it over the new, empty cells without binding them.
+    void Shift(const RangeShift& change);
 
 private:
     Datasheet* m_datasheet;

@@ -6,6 +6,7 @@
 #include "foundation/ObjectEvent.h"
 #include "model/BookServices.h"
 #include "model/Application.h"
+#include "model/Exception.h"
 #include "model/ModelEventTypes.h"
 #include "model/OleObject.h"
 #include "model/PrintHeaders.h"
@@ -15,6 +16,8 @@
 #include "model/ShapeEvents.h"
 #include "model/ShapeList.h"
 #include "model/Sheets.h"
+#include "model/vba/Modules.h"
+#include "model/vba/Project.h"
 
 namespace Spreadsheet {
 
@@ -80,8 +83,14 @@ void Sheet::SetName(const std::u16string& name)
     if (name.empty() || Utils::EqualsNoCase(name, m_name))
         return;
     m_name = name;
-    if (m_codeName.empty())
-        SetCodeName(name);
+    if (m_codeName.empty()) {
+        // A tab name may be anything: when another module has it, the code
+        // name stays empty and the module keeps its name.
+        try {
+            SetCodeName(name);
+        } catch (const Exception&) {
+        }
+    }
     m_sender.FireEvent(Object_Event<Sheet>(this, EventTypes::Sheet_NameChanged));
 }
 
@@ -102,7 +111,8 @@ void Sheet::SetProtection(SharedPtr<Protection::Options> options)
 
 void Sheet::PrintOut(const Print::Options& options)
 {
-    Application::Instance().PrintOut(Print::Source::Sheet(this), options);
+    if (Application* application = Application::Existing())
+        application->PrintOut(Print::Source::Sheet(this), options);
 }
 
 void Sheet::OnEventFired(const EventService::CEvent& event)
@@ -116,7 +126,24 @@ void Sheet::OnEventFired(const EventService::CEvent& event)
         m_sender.FireEvent(event);
 }
 
-void Sheet::SetCodeName(const std::u16string& codeName) { m_codeName = codeName; }
+void Sheet::SetCodeName(const std::u16string& codeName)
+{
+    // The document module carries the code name (the tab name when there is
+    // none); a name another module of the project has is refused.
+    const std::u16string& moduleName = codeName.empty() ? m_name : codeName;
+    Vba::ObjectModule* module = Module();
+    const bool rename = module && !moduleName.empty() && !Utils::EqualsNoCase(module->Name(), moduleName);
+    if (rename) {
+        if (const Vba::Project* project = module->Project()) {
+            for (const SharedPtr<Vba::Module>& other : project->Modules())
+                if (other && other.Get() != module && Utils::EqualsNoCase(other->Name(), moduleName))
+                    throw Exception(u"Another module is already named " + moduleName);
+        }
+    }
+    m_codeName = codeName;
+    if (rename)
+        module->SetName(moduleName);
+}
 
 uint32_t Sheet::Index() const { return m_book ? m_book->GetSheets().IndexOf(this) : Utils::Invalid<uint32_t>; }
 

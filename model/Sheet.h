@@ -29,6 +29,9 @@ class Options;
 namespace Print {
 class Options;
 }
+namespace Shapes {
+class Shape;
+}
 
 class Sheet : public Object, public EventService::CReceiver, public Vba::ModuleOwner {
 public:
@@ -54,6 +57,11 @@ public:
     // Set: marks the book modified too. Cleared: clears the shapes' marks.
     virtual void MarkModified(bool modified);
     virtual uint32_t SheetKind() const { return 0; }
+    // Called by the shape list when a shape of this sheet joins or leaves it,
+    // and by a shape of this sheet whose cell changed.
+    virtual void OnShapeAdded(Shapes::Shape& /*shape*/) {}
+    virtual void OnShapeRemoved(Shapes::Shape& /*shape*/) {}
+    virtual void OnShapeCellChanged(Shapes::Shape& /*shape*/, int32_t /*oldRow*/, int32_t /*oldColumn*/) {}
     // Sends Sheet_Activate or Sheet_Deactivate.
     virtual void FireActivation(bool activate);
 
@@ -68,6 +76,8 @@ public:
     // Ignores an empty text and a change of letter case alone; an empty code
     // name takes the tab name too.
     void SetName(const std::u16string& name);
+    // Renames the sheet's document module too; throws Spreadsheet::Exception
+    // when another module of the project has that name.
     void SetCodeName(const std::u16string& codeName);
     // The tab position in the book, all ones when in none.
     uint32_t Index() const;

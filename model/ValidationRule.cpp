@@ -1,6 +1,8 @@
 #include "model/ValidationRule.h"
 
 #include "foundation/Assert.h"
+#include "model/Datasheet.h"
+#include "model/ValidationRules.h"
 
 namespace Spreadsheet::Validation {
 
@@ -21,6 +23,9 @@ void Rule::SetPrompt(const Validation::Prompt& prompt)
 void Rule::SetRanges(const std::vector<_st_range>& ranges)
 {
     m_ranges = ranges;
+    // The sheet's index finds the rule under its new ranges at once.
+    if (m_owner)
+        m_owner->GetValidationRules().Reindex(*this);
     OnRangesChanged();
 }
 

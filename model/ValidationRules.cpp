@@ -19,7 +19,11 @@ Rule* Rules::Find(const _st_address& cell) const
 void Rules::Reindex(Rule& rule)
 {
     m_index.Remove(&rule);
-    Register(rule);
+    for (const SharedPtr<Rule>& held : *this)
+        if (held.Get() == &rule) {
+            Register(rule);
+            return;
+        }
 }
 
 void Rules::OnRemoved(const SharedPtr<Rule>& rule)

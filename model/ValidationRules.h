@@ -20,7 +20,8 @@ public:
     void Add(SharedPtr<Rule> rule);
     // The rule covering the cell, or null.
     Rule* Find(const _st_address& cell) const;
-    // Registers the rule's ranges again after they changed.
+    // Registers the rule's ranges again after they changed (a rule that
+    // changes its ranges calls it); a rule not held here is only forgotten.
     void Reindex(Rule& rule);
     Datasheet* Owner() const noexcept { return m_owner; }
 

@@ -8,11 +8,15 @@ VisibleItemsMap::VisibleItemsMap(int32_t capacity) : m_positions(capacity), m_it
 
 int32_t VisibleItemsMap::Position(int32_t item) const
 {
+    if (item < 0 || item >= m_capacity)
+        return -1;
     return item < m_positions.Length() ? m_positions[item] : item - m_hiddenCount;
 }
 
 int32_t VisibleItemsMap::Item(int32_t position) const
 {
+    if (position < 0 || position >= m_capacity - m_hiddenCount)
+        return -1;
     return position < m_items.Length() ? m_items[position] : position + m_hiddenCount;
 }
 

@@ -17,9 +17,11 @@ public:
     explicit VisibleItemsMap(int32_t capacity);
 
     // The item's position among the visible items; for a hidden item the
-    // position of the nearest visible item before it, -1 when there is none.
+    // position of the nearest visible item before it, -1 when there is none
+    // or the item lies outside the capacity.
     int32_t Position(int32_t item) const;
-    // The number of the item shown at a visible position.
+    // The number of the item shown at a visible position; -1 for a position
+    // no visible item takes.
     int32_t Item(int32_t position) const;
     int32_t HiddenCount() const { return m_hiddenCount; }
     int32_t Capacity() const { return m_capacity; }

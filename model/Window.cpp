@@ -268,6 +268,11 @@ void Window::OnSheetHidden(Sheet& sheet)
 void Window::OnSheetRemoving(Sheet& sheet)
 {
     m_views.erase(sheet.SheetIndex());
+    const auto selected = std::lower_bound(m_selected.begin(), m_selected.end(), sheet.SheetIndex());
+    if (selected != m_selected.end() && *selected == sheet.SheetIndex()) {
+        m_selected.erase(selected);
+        FireSimple(EventTypes::Window_SelectedSheetsChanged);
+    }
     if (&sheet != m_activeSheet || !m_book)
         return;
     const Sheets& sheets = m_book->GetSheets();

@@ -22,9 +22,22 @@ bool IsUnassigned1252(unsigned value)
 
 std::string IconvName(unsigned codePage)
 {
-    if (codePage == kUtf8CodePage)
+    // The Mac code pages, which projects saved on a Mac use, go by their own
+    // names in the system's converter.
+    switch (codePage) {
+    case kUtf8CodePage:
         return "UTF-8";
-    return "CP" + std::to_string(codePage);
+    case 10000:
+        return "MACINTOSH";
+    case 10007:
+        return "MS-MAC-CYRILLIC";
+    case 10029:
+        return "MAC-CENTRALEUROPE";
+    case 10079:
+        return "MAC-IS";
+    default:
+        return "CP" + std::to_string(codePage);
+    }
 }
 
 class Converter {

@@ -23,10 +23,10 @@ constexpr size_t kEntrySize = 128;
 constexpr size_t kMiniSectorSize = 64;
 constexpr uint32_t kMiniCutoff = 4096;
 constexpr size_t kHeaderFatEntries = 109;
-// The reader walks the directory recursively and keeps each storage's
-// children in a sorted list, so a deep or huge directory could exhaust the
-// stack or take quadratic time. Real documents hold at most a few hundred
-// elements.
+// The reader underneath walks the directory recursively, so a huge
+// directory or deeply nested storages could exhaust the stack. Depth counts
+// storage nesting only: siblings of one storage form a tree that writers
+// often leave as a long list, which says nothing about nesting.
 constexpr size_t kMaxEntries = 16384;
 constexpr size_t kMaxDepth = 1024;
 
@@ -285,7 +285,7 @@ private:
             CheckName(entry, item.parent, names);
             for (uint32_t sibling : {U32(entry + 0x44), U32(entry + 0x48)})
                 if (sibling != kNoEntry)
-                    pending.push_back({sibling, item.parent, item.depth + 1});
+                    pending.push_back({sibling, item.parent, item.depth});
             const uint32_t child = U32(entry + 0x4C);
             if (type == 1 && child != kNoEntry)
                 pending.push_back({child, item.index, item.depth + 1});

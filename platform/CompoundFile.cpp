@@ -29,10 +29,7 @@ void CheckNewName(std::u16string_view name)
 
 std::shared_ptr<Node> FindChild(const Node& storage, std::u16string_view name)
 {
-    for (const auto& child : storage.children)
-        if (CompoundDetail::SameName(child->name, name))
-            return child;
-    return nullptr;
+    return CompoundDetail::FindChildNode(storage, name);
 }
 
 std::shared_ptr<Node> FindChild(const Node& storage, std::u16string_view name, bool isStorage)
@@ -49,13 +46,8 @@ std::shared_ptr<Node> AddChild(Node& storage, std::u16string_view name, bool isS
     CheckNewName(name);
     if (FindChild(storage, name))
         Fail(CompoundErrorCode::AlreadyExists, "An element named '" + Utf8(name) + "' exists already");
-    auto child = std::make_shared<Node>();
-    child->name = name;
-    child->isStorage = isStorage;
-    auto& children = storage.children;
-    const auto at = std::upper_bound(children.begin(), children.end(), child,
-                                     [](const auto& a, const auto& b) { return CompoundDetail::NameLess(a->name, b->name); });
-    children.insert(at, child);
+    auto child = CompoundDetail::NewNode(name, isStorage);
+    CompoundDetail::InsertChildNode(storage, child);
     return child;
 }
 
@@ -219,9 +211,7 @@ CompoundFile::CompoundFile(std::shared_ptr<Document> document) : m_document(std:
 CompoundFile CompoundFile::Create()
 {
     auto document = std::make_shared<Document>();
-    document->root = std::make_shared<Node>();
-    document->root->name = u"Root Entry";
-    document->root->isStorage = true;
+    document->root = CompoundDetail::NewNode(u"Root Entry", true);
     document->writable = true;
     return CompoundFile(std::move(document));
 }
@@ -249,6 +239,7 @@ CompoundFile CompoundFile::FromBytes(const uint8_t* data, size_t size, CompoundA
     auto document = std::make_shared<Document>();
     document->root = CompoundDetail::ReadCompoundBytes(data, size);
     document->root->name = u"Root Entry";
+    document->root->key = CompoundDetail::UpperName(document->root->name);
     document->writable = access == CompoundAccess::ReadWrite;
     return CompoundFile(std::move(document));
 }

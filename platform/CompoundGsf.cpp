@@ -30,14 +30,6 @@ struct ObjectUnref {
 template <typename T>
 using GObjectPtr = std::unique_ptr<T, ObjectUnref>;
 
-void InsertChild(Node& storage, std::shared_ptr<Node> child)
-{
-    auto& children = storage.children;
-    const auto at = std::upper_bound(children.begin(), children.end(), child,
-                                     [](const auto& a, const auto& b) { return NameLess(a->name, b->name); });
-    children.insert(at, std::move(child));
-}
-
 void ReadStorage(GsfInfile* infile, Node& storage)
 {
     storage.isStorage = true;
@@ -48,8 +40,7 @@ void ReadStorage(GsfInfile* infile, Node& storage)
         GObjectPtr<GsfInput> input(gsf_infile_child_by_index(infile, i));
         if (!name || !input)
             ThrowCorrupt("an element cannot be read");
-        auto child = std::make_shared<Node>();
-        child->name = DecodeCodePage(name, kUtf8CodePage);
+        auto child = NewNode(DecodeCodePage(name, kUtf8CodePage), false);
         GsfInfile* sub = GSF_IS_INFILE(input.get()) ? GSF_INFILE(input.get()) : nullptr;
         if (sub && gsf_infile_num_children(sub) >= 0) {
             ReadStorage(sub, *child);
@@ -59,8 +50,9 @@ void ReadStorage(GsfInfile* infile, Node& storage)
             if (size > 0 && !gsf_input_read(input.get(), child->bytes.size(), child->bytes.data()))
                 ThrowCorrupt("a stream cannot be read");
         }
-        InsertChild(storage, std::move(child));
+        storage.children.push_back(std::move(child));
     }
+    SortChildren(storage);
 }
 
 void WriteChildren(GsfOutfile* outfile, const Node& storage)
@@ -81,10 +73,33 @@ void WriteChildren(GsfOutfile* outfile, const Node& storage)
     }
 }
 
+// The sector size when the bytes hold a header with a known sector size and
+// end inside a sector; 0 otherwise.
+size_t ShortLastSectorSize(const uint8_t* data, size_t size)
+{
+    if (size < 512)
+        return 0;
+    const unsigned shift = static_cast<unsigned>(data[0x1E] | data[0x1F] << 8);
+    if (shift != 9 && shift != 12)
+        return 0;
+    const size_t sectorSize = size_t{1} << shift;
+    return size > sectorSize && size % sectorSize != 0 ? sectorSize : 0;
+}
+
 } // namespace
 
 std::shared_ptr<Node> ReadCompoundBytes(const uint8_t* data, size_t size)
 {
+    // A file whose last sector was cut short reads as if padded with zeros,
+    // as other readers take it.
+    std::vector<uint8_t> padded;
+    const size_t sectorSize = ShortLastSectorSize(data, size);
+    if (sectorSize != 0) {
+        padded.assign(data, data + size);
+        padded.resize((size + sectorSize - 1) / sectorSize * sectorSize, 0);
+        data = padded.data();
+        size = padded.size();
+    }
     CheckCompoundBytes(data, size);
     EnsureGsf();
     GObjectPtr<GsfInput> input(gsf_input_memory_new(data, static_cast<gsf_off_t>(size), FALSE));
@@ -96,7 +111,7 @@ std::shared_ptr<Node> ReadCompoundBytes(const uint8_t* data, size_t size)
             g_error_free(error);
         ThrowCorrupt(message);
     }
-    auto root = std::make_shared<Node>();
+    auto root = NewNode(u"Root Entry", true);
     ReadStorage(infile.get(), *root);
     return root;
 }

@@ -8,6 +8,7 @@ namespace Platform::CompoundDetail {
 
 struct Node {
     std::u16string name;
+    std::u16string key; // the upper-cased name: children sort and are found by it
     bool isStorage = false;
     Clsid clsid{};
     std::vector<uint8_t> bytes;                  // a stream's contents
@@ -27,6 +28,16 @@ struct Document {
 std::u16string UpperName(std::u16string_view name);
 bool NameLess(std::u16string_view a, std::u16string_view b);
 bool SameName(std::u16string_view a, std::u16string_view b);
+
+// A new element named so; its key is computed once here.
+std::shared_ptr<Node> NewNode(std::u16string_view name, bool isStorage);
+// The child of that name (ignoring letter case), found by binary search over
+// the children kept in directory order; null when there is none.
+std::shared_ptr<Node> FindChildNode(const Node& storage, std::u16string_view name);
+// Puts the child in its place in directory order.
+void InsertChildNode(Node& storage, std::shared_ptr<Node> child);
+// Sorts children gathered in any order into directory order.
+void SortChildren(Node& storage);
 
 // Throws CompoundError(Corrupt) unless the bytes are a compound file whose
 // header, allocation tables, directory and chains are all consistent.

@@ -1,13 +1,9 @@
 #include "platform/DesktopOpener.h"
 
-#include <spawn.h>
+#include <glib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cctype>
-#include <thread>
-
-extern char** environ;
 
 namespace Platform {
 
@@ -30,8 +26,9 @@ bool HasControlCharacters(const std::string& text)
     return false;
 }
 
-// Starts the desktop's opener with the one argument and reaps it in the
-// background, so the caller never waits for the handler.
+// Starts the desktop's opener with the one argument. The opener runs as the
+// child of a short-lived intermediate process, which is reaped at once: the
+// caller never waits for the handler, and no thread of ours is needed.
 bool Spawn(const std::string& argument)
 {
     if (argument.empty() || argument[0] == '-' || HasControlCharacters(argument))
@@ -39,14 +36,12 @@ bool Spawn(const std::string& argument)
     std::string program = "xdg-open";
     std::string arg = argument;
     char* argv[] = {program.data(), arg.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0)
-        return false;
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
-    return true;
+    GError* error = nullptr;
+    const gboolean started =
+        g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &error);
+    if (error)
+        g_error_free(error);
+    return started != FALSE;
 }
 
 char Hex(unsigned value)

@@ -1,5 +1,8 @@
 #include "platform/FileSystem.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -146,6 +149,28 @@ std::string TempFolder()
     if (folder.back() != '/')
         folder.push_back('/');
     return folder;
+}
+
+std::string CanonicalPath(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::path(path), error);
+    return error ? path : resolved.string();
+}
+
+bool IsRunningExecutable(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", error);
+    if (error)
+        return false;
+    std::error_code other;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(std::filesystem::path(path), other);
+    if (other)
+        return false;
+    if (target == self)
+        return true;
+    return std::filesystem::equivalent(target, self, other) && !other;
 }
 
 } // namespace Platform

@@ -27,6 +27,13 @@ bool IsDirectory(const std::string& path);
 // folder of that name exists already.
 bool MakeDirectory(const std::string& path);
 
+// The path with links and dots resolved as far as it exists, else unchanged.
+std::string CanonicalPath(const std::string& path);
+
+// Whether the path names the running program's own file, under any name a
+// link, a hard link or a bind mount gives it.
+bool IsRunningExecutable(const std::string& path);
+
 // The user's folder for temporary files ($TMPDIR, else /tmp), ending in '/'.
 std::string TempFolder();
 

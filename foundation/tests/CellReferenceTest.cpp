@@ -229,7 +229,6 @@ TEST(CellReference, RangeFromText)
         {"3:5", _st_range::EntireRows(2, 4)},
         {"B3:D5", _st_range({2, 1}, {4, 3})},
         {"$B$3", _st_range({2, 1})},
-        {"B", _st_range({-1, 1})},
         {"XFD1048576", _st_range({_st_range::LastRow, _st_range::LastColumn})},
         {"B3 ", _st_range({2, 1})},
         // Unreadable texts give the invalid range.
@@ -243,6 +242,11 @@ TEST(CellReference, RangeFromText)
         {"A99999999999999999999", _st_range()},
         {"3:D", _st_range()},
         {":B", _st_range()},
+        // Alone, a part names a cell, and nothing may follow its number.
+        {"50", _st_range()},
+        {"B", _st_range()},
+        {"A1%", _st_range()},
+        {"A1:B2x", _st_range()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(_st_range::FromText(c.text), c.range) << c.text;

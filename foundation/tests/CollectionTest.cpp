@@ -88,6 +88,10 @@ TEST(ObjectCollection, InsertPastTheEndLeavesEmptyPlaces)
     EXPECT_EQ(objects.Insert(MakeShared<Entry>("c"), 5), 5u);
     EXPECT_EQ(objects.Count(), 6u);
     EXPECT_EQ(Names(objects), "ab---c");
+
+    // A position far past the end is refused, not allocated.
+    EXPECT_THROW(objects.Insert(MakeShared<Entry>("d"), 0xFFFFFFF0u), CAssertException);
+    EXPECT_EQ(objects.Count(), 6u);
 }
 
 TEST(ObjectCollection, IndexOfFindsTheSameObject)

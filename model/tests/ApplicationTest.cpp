@@ -261,6 +261,27 @@ TEST_F(AppFixture, RowsAndColumnsComeFromTheInstalledFactory)
     EXPECT_EQ(factory->columns, 1);
 }
 
+// A layered book answers the built-in cell styles itself: the call must come
+// once the whole object is built, not from the base's constructor.
+class StyledBook : public Book {
+public:
+    void BuildBuiltinCellStyles() override { ++built; }
+    int built = 0;
+};
+
+class StyledBookFactory : public Factory {
+public:
+    Book* CreateBook() override { return new StyledBook; }
+};
+
+TEST_F(AppFixture, BooksFromTheFactoryBuildTheirCellStylesOnceComplete)
+{
+    app->SetFactory(MakeShared<StyledBookFactory>());
+    auto* book = static_cast<StyledBook*>(app->AddBook());
+    EXPECT_EQ(book->built, 1);
+    EXPECT_FALSE(book->IsModified());
+}
+
 class PartsFactory : public Factory {
 public:
     Clipboard* CreateClipboard() override

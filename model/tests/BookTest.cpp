@@ -2,6 +2,7 @@
 #include "model/ArrayFormulas.h"
 #include "model/BookEvents.h"
 #include "model/Datasheet.h"
+#include "model/Exception.h"
 #include "model/Factory.h"
 #include "model/HyperlinkExternalLinks.h"
 #include "model/Window.h"
@@ -11,6 +12,7 @@
 #include "model/MenuControl.h"
 #include "model/ModelEventTypes.h"
 #include "model/Names.h"
+#include "model/RichText.h"
 #include "model/Sheets.h"
 #include "model/Windows.h"
 #include "model/vba/Project.h"
@@ -87,6 +89,28 @@ TEST_F(BookFixture, SheetModulesFollowTheSheets)
     EXPECT_EQ(book->GetProject().Modules().IndexOf(module), Utils::Invalid<unsigned>);
 }
 
+TEST_F(BookFixture, CodeNameRenamesTheDocumentModule)
+{
+    Datasheet* sheet = AddSheet(u"Data");
+    Vba::ObjectModule* module = sheet->Module();
+    ASSERT_NE(module, nullptr);
+    sheet->SetCodeName(u"Sales");
+    EXPECT_EQ(sheet->CodeName(), u"Sales");
+    EXPECT_EQ(module->Name(), u"Sales");
+
+    // A name another module has is refused, and nothing changes.
+    for (const char16_t* taken : {u"ThisWorkbook", u"thisworkbook"}) {
+        EXPECT_THROW(sheet->SetCodeName(taken), Exception);
+        EXPECT_EQ(sheet->CodeName(), u"Sales");
+        EXPECT_EQ(module->Name(), u"Sales");
+    }
+    sheet->SetCodeName(u"");
+    EXPECT_EQ(module->Name(), u"Data") << "an empty code name gives the module the tab name";
+    sheet->SetName(u"ThisWorkbook");
+    EXPECT_EQ(sheet->Name(), u"ThisWorkbook") << "a tab name is never refused for the module's sake";
+    EXPECT_EQ(module->Name(), u"Data");
+}
+
 TEST_F(BookFixture, ChangesWhileEventsAreOffGatherIntoOneRange)
 {
     Datasheet* sheet = AddSheet(u"Data");
@@ -118,6 +142,33 @@ TEST_F(BookFixture, ChangesWhileEventsAreOffGatherIntoOneRange)
 
     Set(sheet, 5, 5, 1);
     EXPECT_EQ(log.Count(EventTypes::Cell_ValueChanged), 1) << "with events on every change is announced";
+}
+
+TEST_F(BookFixture, ManyScatteredChangesStayCovered)
+{
+    Datasheet* sheet = AddSheet(u"Data");
+    book->Load();
+    book->Open();
+    app->SetEnableEvents(false);
+    std::vector<_st_point> changed;
+    for (int32_t i = 0; i < 3 * static_cast<int32_t>(Book::MaxRecordedRanges); ++i) {
+        const _st_point cell{(i * 7919) % 5000 * 2, (i * 104729) % 300 * 2}; // never side by side
+        Set(sheet, cell.row, cell.column, i);
+        changed.push_back(cell);
+    }
+    std::size_t count = 0;
+    for (const ChangedRanges& list : book->RecordedChanges())
+        for (const _st_range& range : list.ranges)
+            count += range.IsValid();
+    EXPECT_LE(count, Book::MaxRecordedRanges);
+    for (const _st_point& cell : changed) {
+        bool covered = false;
+        for (const ChangedRanges& list : book->RecordedChanges())
+            for (const _st_range& range : list.ranges)
+                covered = covered || (range.IsValid() && range.Contains(cell));
+        ASSERT_TRUE(covered) << cell.row << "," << cell.column;
+    }
+    app->SetEnableEvents(true);
 }
 
 TEST_F(BookFixture, AnUnopenedBookRecordsNothing)
@@ -229,6 +280,17 @@ TEST_F(BookFixture, ReferenceTextQuotesSheetNamesWhenNeeded)
     EXPECT_EQ(book->ReferenceText(_st_ref(), 0), u"#REF!");
     Datasheet* quoted = AddSheet(u"Bob's");
     EXPECT_EQ(book->ReferenceText(_st_ref(quoted->SheetIndex(), 0, 0), 2), u"'Bob''s'!R1C1") << "R1C1 on request";
+
+    // Names that would read back as a number or a cell, or hold other than
+    // ASCII letters, digits and "_", are quoted.
+    const std::pair<std::u16string, std::u16string> names[] = {
+        {u"2024", u"'2024'!B2"},         {u"A1", u"'A1'!B2"},   {u"R1C1", u"'R1C1'!B2"},
+        {u"Donn\u00E9es", u"'Donn\u00E9es'!B2"}, {u"xfd9", u"'xfd9'!B2"}, {u"Total2", u"Total2!B2"},
+    };
+    for (const auto& [name, expected] : names) {
+        const Datasheet* sheet = AddSheet(name);
+        EXPECT_EQ(book->ReferenceText(_st_ref(sheet->SheetIndex(), 1, 1), 0), expected);
+    }
 }
 
 TEST_F(BookFixture, ExternalReferencesCarryTheirLinkNumber)
@@ -247,6 +309,9 @@ TEST_F(BookFixture, ExternalReferencesCarryTheirLinkNumber)
     EXPECT_EQ(book->ReferenceText(area, 2), u"[2]Prices!R1C1:R2C2");
     area.sheet = 7;
     EXPECT_EQ(book->ReferenceText(area, 0), u"[2]A1:B2") << "a sheet the link does not know is left out";
+    other->sheetNames.push_back(u"2024");
+    area.sheet = 2;
+    EXPECT_EQ(book->ReferenceText(area, 0), u"[2]'2024'!A1:B2");
     area.book = 0;
     EXPECT_EQ(book->ReferenceText(area, 0), u"#REF!") << "an add-in is not a book";
     area.book = 5;
@@ -448,3 +513,25 @@ TEST_F(BookFixture, ARefusedLoadDropsTheBook)
 }
 
 } // namespace
+
+// A text linked to a cell of a real book shows the cell's value and follows
+// its changes.
+TEST(BookCellTexts, StringReferenceReadsTheBooksCell)
+{
+    Spreadsheet::Testing::ApplicationFixture fixture;
+    Book* book = fixture.app->AddBook();
+    book->Load();
+    book->Open();
+    auto* sheet = static_cast<Datasheet*>(book->GetSheets().Item(0u));
+    sheet->GetCell(1, 2, true)->SetValue(_st_variant(u"Revenue"));
+    std::u16string direct;
+    ASSERT_TRUE(book->CellDisplayText(_st_address(sheet->SheetIndex(), _st_point(1, 2)), direct));
+    EXPECT_EQ(direct, u"Revenue");
+    // A linked text keeps what it was given until the cell changes.
+    auto title = MakeShared<RichText::StrRef>(book, _st_ref(sheet->SheetIndex(), 1, 2));
+    sheet->GetCell(1, 2, true)->SetValue(_st_variant(u"Costs"));
+    EXPECT_EQ(title->Text(), u"Costs");
+    sheet->GetCell(1, 2, true)->SetValue(_st_variant(2.5));
+    EXPECT_EQ(title->Text(), u"2.5");
+    EXPECT_FALSE(book->CellDisplayText(_st_address(sheet->SheetIndex(), _st_point(40, 2)), direct)) << "no cell";
+}

@@ -194,12 +194,19 @@ TEST_F(SheetFixture, MergedRangesFollowRowChanges)
     EXPECT_EQ(*sheet->MergedRange(0), Range(4, 0, 6, 1));
     EXPECT_EQ(sheet->FindCell(5, 1)->MergedIndex(), 0);
 
-    // Removing a row of the first range dissolves it only.
+    // Removing a row of the first range shrinks it only.
     sheet->GetRows().RemoveRange(5, 1);
-    EXPECT_FALSE(sheet->MergedRange(0)->IsValid());
-    EXPECT_EQ(sheet->FindCell(4, 0)->MergedIndex(), -1);
+    EXPECT_EQ(*sheet->MergedRange(0), Range(4, 0, 5, 1));
+    EXPECT_EQ(sheet->FindCell(4, 0)->MergedIndex(), 0);
     EXPECT_EQ(*sheet->MergedRange(1), Range(10, 0, 11, 0));
     EXPECT_EQ(sheet->FindCell(11, 0)->MergedIndex(), 1);
+
+    // Cut down to one cell it dissolves; removed whole it disappears.
+    sheet->GetRows().RemoveRange(11, 1);
+    EXPECT_FALSE(sheet->MergedRange(1)->IsValid());
+    EXPECT_EQ(sheet->FindCell(10, 0)->MergedIndex(), -1);
+    sheet->GetRows().RemoveRange(3, 4);
+    EXPECT_FALSE(sheet->MergedRange(0)->IsValid());
 }
 
 TEST_F(SheetFixture, EnumeratesCellsByPosition)

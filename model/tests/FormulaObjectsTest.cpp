@@ -58,30 +58,39 @@ TEST_F(FormulaFixture, NamesAreFoundByIdentifierAndByTextIgnoringCase)
     EXPECT_EQ(book->HighestNameId(), 9u) << "the book hears of sheet-local names too";
 }
 
-TEST_F(FormulaFixture, SharedFormulaBindsItsCellsAndIsCutBack)
+TEST_F(FormulaFixture, SharedFormulaKeepsItsCellsThroughRowChanges)
 {
     auto formula = SharedPtr<SharedFormula>::Adopt(app->GetFactory().CreateSharedFormula());
-    formula->SetRange(_st_range({2, 0}, {5, 0})); // A3:A6
+    formula->SetRange(_st_range({2, 0}, {9, 0})); // A3:A10
     formula->SetIndex(0);
     EXPECT_EQ(sheet->GetSharedFormulas().Add(formula), 0);
-    for (int32_t row = 2; row <= 5; ++row)
-        EXPECT_EQ(sheet->FindCell(row, 0)->SharedFormulaIndex(), 0) << row;
+    auto bound = [&](int32_t row) {
+        const Cell* cell = sheet->FindCell(row, 0);
+        return cell && cell->SharedFormulaIndex() == 0;
+    };
+    for (int32_t row = 2; row <= 9; ++row)
+        EXPECT_TRUE(bound(row)) << row;
 
-    sheet->GetRows().InsertRange(4, 1); // inside the range: it ends before the new row
-    EXPECT_EQ(formula->Range(), _st_range({2, 0}, {3, 0}));
-    EXPECT_EQ(sheet->FindCell(3, 0)->SharedFormulaIndex(), 0);
-    EXPECT_EQ(sheet->FindCell(6, 0)->SharedFormulaIndex(), Cell::NoIndex) << "cells left out lose the formula";
+    sheet->GetRows().RemoveRange(4, 1); // row 5, inside the range
+    EXPECT_EQ(formula->Range(), _st_range({2, 0}, {8, 0})) << "closes up";
+    for (int32_t row = 2; row <= 8; ++row)
+        EXPECT_TRUE(bound(row)) << "the surviving members keep their formula: " << row;
+
+    sheet->GetRows().InsertRange(4, 2); // inside: stretches over the new rows
+    EXPECT_EQ(formula->Range(), _st_range({2, 0}, {10, 0}));
+    EXPECT_FALSE(bound(4)) << "inserted cells stay empty";
+    EXPECT_FALSE(bound(5));
+    for (int32_t row : {2, 3, 6, 7, 8, 9, 10})
+        EXPECT_TRUE(bound(row)) << row;
 
     sheet->GetRows().InsertRange(0, 2);
-    EXPECT_EQ(formula->Range(), _st_range({4, 0}, {5, 0}));
-    EXPECT_EQ(sheet->FindCell(4, 0)->SharedFormulaIndex(), 0);
-
+    EXPECT_EQ(formula->Range(), _st_range({4, 0}, {12, 0}));
     sheet->GetRows().RemoveRange(0, 1);
-    EXPECT_EQ(formula->Range(), _st_range({3, 0}, {4, 0})) << "moves up with its rows";
+    EXPECT_EQ(formula->Range(), _st_range({3, 0}, {11, 0})) << "moves up with its rows";
     sheet->GetRows().RemoveRange(2, 2); // its first row and the one before it
-    EXPECT_EQ(formula->Range(), _st_range({2, 0}, {2, 0}));
-    EXPECT_EQ(sheet->FindCell(2, 0)->SharedFormulaIndex(), 0);
-    sheet->GetRows().RemoveRange(2, 1);
+    EXPECT_EQ(formula->Range(), _st_range({2, 0}, {9, 0}));
+    EXPECT_TRUE(bound(2));
+    sheet->GetRows().RemoveRange(1, 20);
     EXPECT_FALSE(formula->Range().IsValid()) << "all its rows are gone";
 }
 

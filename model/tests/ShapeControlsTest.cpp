@@ -67,6 +67,19 @@ TEST(ShapeControls, DestroyedOptionButtonLeavesItsGroup)
     EXPECT_EQ(leader->Value().ToDouble(), 1.0);
 }
 
+TEST(ShapeControls, OptionButtonJoiningAnotherGroupLeavesTheFirst)
+{
+    OptionGroup group;
+    auto other = MakeShared<Shapes::RadioButton>();
+    other->AddGroupMember(group.second.Get());
+    EXPECT_EQ(group.second->Leader(), other.Get());
+    EXPECT_EQ(group.leader->Members().size(), 2u);
+    EXPECT_EQ(other->Members().size(), 2u);
+    group.leader->SetChecked(true);
+    group.second->SetChecked(true);
+    EXPECT_TRUE(group.leader->IsChecked()) << "the old group no longer switches with it";
+}
+
 TEST(ShapeControls, CheckboxClickAndValue)
 {
     Shapes::Checkbox box;

@@ -172,3 +172,45 @@ TEST_F(ShapeSheetFixture, AttachingACommentBindsAndHidesTheNoteAtItsCell)
     EXPECT_EQ(sheet->FindComment(*lone), other.Get());
     EXPECT_EQ(other->GetNote(), nullptr);
 }
+
+TEST_F(ShapeSheetFixture, NotesAndCommentsFollowTheirCellAndGoWithIt)
+{
+    auto note = MakeShared<Shapes::Note>();
+    note->SetCell(4, 1);
+    sheet->GetShapes().Add(note);
+    Cell* cell = sheet->GetCell(4, 1, true);
+    auto comment = MakeShared<Comment>();
+    sheet->AttachComment(*cell, comment);
+
+    sheet->GetRows().InsertRange(0, 2);
+    EXPECT_EQ(note->Row(), 6) << "the note follows its cell";
+    sheet->GetColumns().RemoveRange(0, 1);
+    EXPECT_EQ(note->Column(), 0);
+    EXPECT_EQ(sheet->FindComment(*sheet->FindCell(6, 0)), comment.Get());
+
+    // Removing the note shape leaves the comment without it.
+    sheet->GetShapes().RemoveAt(sheet->GetShapes().IndexOf(note.Get()));
+    EXPECT_EQ(comment->GetNote(), nullptr);
+    sheet->GetShapes().Add(note);
+    comment->SetNote(note.Get());
+
+    // The cell's row goes: the comment's entry and the note go with it.
+    sheet->GetRows().RemoveRange(6, 1);
+    EXPECT_EQ(comment->GetCell(), nullptr);
+    EXPECT_EQ(sheet->GetShapes().IndexOf(note.Get()), Utils::Invalid<unsigned>);
+    EXPECT_EQ(comment->GetNote(), nullptr);
+    Cell* fresh = sheet->GetCell(6, 0, true);
+    EXPECT_EQ(sheet->FindComment(*fresh), nullptr) << "a new cell in the old place has no comment";
+
+    // A note found by its cell where it stands now, and not where it stood.
+    auto moved = MakeShared<Shapes::Note>();
+    moved->SetCell(9, 3);
+    sheet->GetShapes().Add(moved);
+    sheet->GetRows().InsertRange(0, 1);
+    auto stale = MakeShared<Comment>();
+    sheet->AttachComment(*sheet->GetCell(9, 3, true), stale);
+    EXPECT_EQ(stale->GetNote(), nullptr);
+    auto current = MakeShared<Comment>();
+    sheet->AttachComment(*sheet->GetCell(10, 3, true), current);
+    EXPECT_EQ(current->GetNote(), moved.Get());
+}

@@ -1,7 +1,8 @@
 #pragma once
-// A datasheet in a stand-in book for the shape tests, with change tracking
-// on, and an event recorder.
+// A datasheet in a stand-in book for the shape tests, under a registered
+// application (which switches change tracking on), and an event recorder.
 
+#include "BookTestSupport.h"
 #include "FakeBook.h"
 #include "foundation/EventReceiver.h"
 #include "model/Datasheet.h"
@@ -21,7 +22,7 @@ public:
     std::vector<EventService::EventId> ids;
 };
 
-class ShapeSheetFixture : public ::testing::Test {
+class ShapeSheetFixture : public ::testing::Test, public ApplicationFixture {
 protected:
     ShapeSheetFixture() : sheet(new Datasheet(&book, 1)), other(new Datasheet(&book, 2))
     {
@@ -32,13 +33,6 @@ protected:
         sheet->Release();
         other->Release();
     }
-    void SetUp() override
-    {
-        m_tracking = Object::ChangeTracking();
-        Object::SetChangeTracking(true);
-    }
-    void TearDown() override { Object::SetChangeTracking(m_tracking); }
-
     // The shapes of a list, in drawing order.
     static std::vector<Shapes::Shape*> Order(const ShapeList& list)
     {
@@ -51,9 +45,6 @@ protected:
     FakeBook book;
     Datasheet* sheet;
     Datasheet* other;
-
-private:
-    bool m_tracking = false;
 };
 
 } // namespace Spreadsheet::Testing

@@ -1,5 +1,8 @@
 #include "foundation/Assert.h"
 #include "foundation/CellRange.h"
+#include "BookTestSupport.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
 #include "model/ValidationRules.h"
 
 #include <gtest/gtest.h>
@@ -143,3 +146,29 @@ TEST(ValidationTest, RulesByKind)
 }
 
 } // namespace
+
+// On a real sheet a rule finds its cells by itself: after its ranges are set
+// and after rows and columns move them.
+TEST(ValidationTest, RulesOnASheetStayIndexedAsTheirRangesChange)
+{
+    Spreadsheet::Testing::ApplicationFixture fixture;
+    Book* book = fixture.app->AddBook();
+    auto* sheet = static_cast<Datasheet*>(book->GetSheets().Item(0u));
+    const uint16_t index = sheet->SheetIndex();
+    Rules& rules = sheet->GetValidationRules();
+    auto rule = RuleOver({"B2:B4"}, index);
+    rules.Add(rule);
+
+    rule->SetRanges({_st_range::FromText("D5")});
+    EXPECT_EQ(FindAt(rules, "B3", index), nullptr);
+    EXPECT_EQ(FindAt(rules, "D5", index), rule.Get()) << "no separate re-indexing call";
+
+    sheet->GetRows().InsertRange(0, 2);
+    EXPECT_EQ(rule->Ranges(), std::vector<_st_range>{_st_range::FromText("D7")});
+    EXPECT_EQ(FindAt(rules, "D7", index), rule.Get());
+    EXPECT_EQ(FindAt(rules, "D5", index), nullptr);
+
+    sheet->GetColumns().RemoveRange(3, 1);
+    EXPECT_TRUE(rule->Ranges().empty()) << "its only range was removed";
+    EXPECT_EQ(FindAt(rules, "D7", index), nullptr);
+}

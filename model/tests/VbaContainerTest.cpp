@@ -45,6 +45,17 @@ TEST_F(ContainerTest, NewControlsInADesignedFormGetTheNextIdentifiers)
     three->SetID(3);
     form->Insert(three);
     EXPECT_EQ(three->ID(), 3u);
+
+    // A control that arrives numbered higher moves the next number on.
+    auto twenty = Make<Frame>();
+    twenty->SetID(12);
+    auto numbered = Make<Button>();
+    numbered->SetID(20);
+    twenty->Insert(numbered);
+    form->Insert(twenty);
+    auto next = Make<Button>();
+    form->Insert(next);
+    EXPECT_EQ(next->ID(), 21u);
 }
 
 TEST_F(ContainerTest, MaxControlIdIsAtLeastOneAndSkipsNone)

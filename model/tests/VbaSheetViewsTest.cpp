@@ -1,7 +1,16 @@
 #include "EventIdLog.h"
 #include "foundation/EventReceiver.h"
 #include "model/Application.h"
+#include "BookTestSupport.h"
+#include "model/Book.h"
 #include "model/DataView.h"
+#include "model/Datasheet.h"
+#include "model/Factory.h"
+#include "model/Sheets.h"
+#include "model/vba/Form.h"
+#include "model/vba/FormDesigner.h"
+#include "model/vba/Forms.h"
+#include "model/vba/Project.h"
 #include "model/vba/SheetViews.h"
 
 #include <gtest/gtest.h>
@@ -150,4 +159,38 @@ TEST_F(VbaSheetViewsTest, FreezingPanesMovesTheLayoutsOfTheView)
     selection.ranges.push_back(_st_range(_st_point(1, 1)));
     pane->SetSelection(selection);
     EXPECT_EQ(log.Count(EventTypes::Layout_SelectionChanged), 1);
+}
+
+// A sheet or form removed while a view shows it stays readable through the
+// view (the sanitizers catch a view left pointing at freed memory).
+TEST_F(VbaSheetViewsTest, RemovingAShownSheetOrFormIsSafe)
+{
+    Testing::ApplicationFixture fixture;
+    Book* book = fixture.app->AddBook();
+    Sheets& sheets = book->GetSheets();
+    auto second = SharedPtr<Datasheet>::Adopt(fixture.app->GetFactory().CreateDatasheet(book, sheets.NextFreeIndex()));
+    second->SetName(u"Second");
+    sheets.Add(second.Get());
+    Sheet* shown = second.Get();
+    second = nullptr;
+
+    DatasheetView view;
+    view.SetSheet(shown);
+    sheets.Remove(shown);
+    ASSERT_EQ(view.GetSheet(), shown);
+    EXPECT_EQ(view.GetSheet()->Name(), u"Second");
+    EXPECT_EQ(view.GetDatasheet(), shown);
+    view.SetSheet(nullptr);
+
+    auto form = MakeShared<Vba::Form>();
+    form->SetClassName(u"UserForm1");
+    book->GetProject().Forms().Insert(form);
+    Vba::Form* designed = form.Get();
+    form = nullptr;
+    Vba::Controls::FormView designer;
+    designer.SetForm(designed);
+    Vba::Forms& forms = book->GetProject().Forms();
+    forms.RemoveAt(forms.IndexOf(designed));
+    ASSERT_EQ(designer.GetForm(), designed);
+    EXPECT_EQ(designer.GetForm()->ClassName(), u"UserForm1");
 }

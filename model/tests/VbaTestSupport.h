@@ -2,6 +2,7 @@
 // Shared doubles of the VBA model tests: a book that records what the model
 // asks of it, and a receiver that records the events it hears.
 
+#include "BookTestSupport.h"
 #include "foundation/CellReference.h"
 #include "foundation/Object.h"
 #include "foundation/EventReceiver.h"
@@ -88,19 +89,9 @@ inline bool Recorder::IsBaseEvent(EventService::EventId id)
     return false;
 }
 
-// Model objects mark themselves modified only while change tracking is on.
-class TrackingTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_was = Spreadsheet::Object::ChangeTracking();
-        Spreadsheet::Object::SetChangeTracking(true);
-    }
-    void TearDown() override { Spreadsheet::Object::SetChangeTracking(m_was); }
-
-private:
-    bool m_was = false;
-};
+// Model objects mark themselves modified only while change tracking is on,
+// which a registered application switches on.
+class TrackingTest : public ::testing::Test, public Spreadsheet::Testing::ApplicationFixture {};
 
 // A new model object adopted by its holder.
 template <class T, class... Args>

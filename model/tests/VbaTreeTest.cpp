@@ -1,7 +1,10 @@
+#include "BookTestSupport.h"
 #include "foundation/Assert.h"
 #include "foundation/EventReceiver.h"
+#include "model/Factory.h"
 #include "model/vba/LayoutDefaults.h"
 #include "model/vba/Tree.h"
+#include "model/vba/VbaFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -175,4 +178,29 @@ TEST(VbaTree, LayoutPlacesHeaderAndBarsInsideTheBorder)
     const auto horizontal = tree.HorizontalScrollbar();
     EXPECT_EQ(horizontal->Top(), 2000 - border - bar) << "showing a bar lays the tree out again";
     EXPECT_EQ(horizontal->Width(), 3000 - 2 * border - bar);
+}
+
+namespace {
+class CountingTreeFactory : public Spreadsheet::Factory {
+public:
+    TreeItem* CreateTreeItem(TreeItem* parent) override
+    {
+        ++made;
+        return Spreadsheet::Factory::CreateTreeItem(parent);
+    }
+    int made = 0;
+};
+} // namespace
+
+TEST(VbaTree, TreesAndTheirItemsComeFromTheInstalledFactory)
+{
+    Spreadsheet::Testing::ApplicationFixture fixture;
+    auto factory = Spreadsheet::MakeShared<CountingTreeFactory>();
+    fixture.app->SetFactory(factory);
+    auto tree = Spreadsheet::SharedPtr<Spreadsheet::Vba::Control>::Adopt(
+        Spreadsheet::Vba::Factory().CreateControl(Tree::KindCode));
+    auto* made = Spreadsheet::Cast::To<Tree>(tree.Get());
+    ASSERT_NE(made, nullptr);
+    made->Items().Add()->Children().Add();
+    EXPECT_EQ(factory->made, 2);
 }

@@ -103,3 +103,18 @@ TEST(VisibleItems, InsertNearCapacityDropsTheTail)
     EXPECT_EQ(map.Position(6), 5);
     EXPECT_EQ(map.Position(99), 98);
 }
+
+TEST_F(VisibleRows, OutOfRangeInputIsRefused)
+{
+    map.SetHidden(2, 3, true); // the arrays now hold entries
+    struct Case {
+        int32_t input;
+        int32_t position;
+        int32_t item;
+    };
+    for (const Case& c : {Case{-1, -1, -1}, Case{-70000, -1, -1}, Case{kRows, -1, -1},
+                          Case{kRows - 2, kRows - 4, -1}, Case{kRows - 3, kRows - 5, kRows - 1}}) {
+        EXPECT_EQ(map.Position(c.input), c.position) << c.input;
+        EXPECT_EQ(map.Item(c.input), c.item) << c.input;
+    }
+}

@@ -227,6 +227,12 @@ TEST(WindowTest, SelectedSheets)
     window.ActiveSheet(book.At(4)); // outside: cleared
     EXPECT_TRUE(window.SelectedSheets().empty());
     EXPECT_EQ(log.Count(EventTypes::Window_SelectedSheetsChanged), 2);
+
+    const std::uint16_t again[] = {2, 3, 5};
+    window.SetSelectedSheets(again);
+    book.sheets.Remove(book.At(5)); // a removed sheet leaves the selection
+    EXPECT_EQ(window.SelectedSheets(), (std::vector<std::uint16_t>{2, 3}));
+    EXPECT_EQ(log.Count(EventTypes::Window_SelectedSheetsChanged), 4);
 }
 
 TEST(WindowTest, CloseAsksOnlyForTheLastWindow)

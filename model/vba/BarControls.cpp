@@ -386,7 +386,8 @@ void Hyperlink::Click()
 {
     Fire(Hyperlink_Click);
     if (!Address().empty())
-        Spreadsheet::Application::Instance().FollowHyperlink(Address());
+        if (Spreadsheet::Application* application = Spreadsheet::Application::Existing())
+            application->FollowHyperlink(Address());
 }
 
 // --- Slider ---

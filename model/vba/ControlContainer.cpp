@@ -142,8 +142,7 @@ void ControlContainer::AssignIdentifiers(Control& child)
         form = Spreadsheet::Cast::To<Form>(c);
     if (!form)
         return;
-    const auto* root = Spreadsheet::Cast::To<ControlContainer>(form->RootContainer());
-    std::uint32_t counter = (root ? root->MaxControlId() : form->MaxControlId()) + 1;
+    std::uint32_t counter = form->HighestControlId() + 1;
 
     // The child first, then its subtree depth first.
     struct Numberer {
@@ -161,6 +160,7 @@ void ControlContainer::AssignIdentifiers(Control& child)
         }
     } numberer{counter};
     numberer.Number(child);
+    form->NoteControlId(counter - 1);
 }
 
 void ControlContainer::OnInserted(const Spreadsheet::SharedPtr<Control>& inserted, std::uint32_t /*index*/)
@@ -171,8 +171,17 @@ void ControlContainer::OnInserted(const Spreadsheet::SharedPtr<Control>& inserte
         return;
     control->SetParent(this);
     Subscribe(&control->Sender());
-    if (control->ID() == NoId)
+    if (control->ID() == NoId) {
         AssignIdentifiers(*control);
+    } else {
+        // A control that arrives numbered raises the form's highest number.
+        for (Control* c = this; c; c = c->Parent())
+            if (Form* form = Spreadsheet::Cast::To<Form>(c)) {
+                const auto* container = Spreadsheet::Cast::To<ControlContainer>(control.Get());
+                form->NoteControlId(container ? container->MaxControlId() : control->ID());
+                break;
+            }
+    }
     OnControlAdded(control.Get());
     MarkModified();
     Events::Base event(ControlContainer_ControlAdded, control.Get());

@@ -39,6 +39,22 @@ Form::Form(const Form& other)
 
 Form::~Form() = default;
 
+std::uint32_t Form::HighestControlId()
+{
+    if (!m_highestControlIdKnown) {
+        const auto* root = Spreadsheet::Cast::To<ControlContainer>(RootContainer());
+        m_highestControlId = root ? root->MaxControlId() : MaxControlId();
+        m_highestControlIdKnown = true;
+    }
+    return m_highestControlId;
+}
+
+void Form::NoteControlId(std::uint32_t id)
+{
+    if (m_highestControlIdKnown && id != 0xFFFFFFFFu && id > m_highestControlId) // all ones: none
+        m_highestControlId = id;
+}
+
 const void* Form::Cast(unsigned typeId) const
 {
     if (typeId == TypeId())

@@ -72,6 +72,12 @@ public:
     Designer::Properties& DesignerProperties() { return *m_designerProperties; }
     const Designer::Properties& DesignerProperties() const { return *m_designerProperties; }
 
+    // The highest control identifier in the form's tree: counted over the
+    // tree once, then kept as controls arrive, so adding a control does not
+    // walk the whole form again.
+    std::uint32_t HighestControlId();
+    void NoteControlId(std::uint32_t id);
+
 protected:
     void OnCaptionChanged() override;
     void OnModuleAttached() override;
@@ -84,6 +90,8 @@ private:
     bool m_showModal = true;
     std::int32_t m_startUpPosition = 1;
     Spreadsheet::SharedPtr<Designer::Properties> m_designerProperties;
+    std::uint32_t m_highestControlId = 0;
+    bool m_highestControlIdKnown = false;
 };
 
 } // namespace Spreadsheet::Vba

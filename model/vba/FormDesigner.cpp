@@ -112,18 +112,18 @@ void FormEditor::OnFormChanged()
 
 void FormEditor::SetForm(Form* form)
 {
-    if (form == m_form)
+    if (form == m_form.Get())
         return;
-    m_form = form;
+    m_form = Spreadsheet::SharedPtr<Form>(form);
     m_selected = nullptr;
     OnFormChanged();
 }
 
 void FormEditor::SetSelectedControl(Control* control)
 {
-    if (control == m_selected)
+    if (control == m_selected.Get())
         return;
-    m_selected = control;
+    m_selected = Spreadsheet::SharedPtr<Control>(control);
     OnSelectionChanged();
     Fire(FormEditor_SelectionChanged);
 }
@@ -297,7 +297,7 @@ void FormView::OnVerticalSplitterAttached()
 
 void FormView::SetForm(Form* form)
 {
-    if (form == m_form)
+    if (form == m_form.Get())
         return;
     if (m_form) {
         std::function<void(Control*)> forget = [&](Control* control) {
@@ -307,11 +307,11 @@ void FormView::SetForm(Form* form)
                     if (child)
                         forget(child.Get());
         };
-        forget(m_form);
+        forget(m_form.Get());
     }
-    m_form = form;
+    m_form = Spreadsheet::SharedPtr<Form>(form);
     if (m_form)
-        ListenToContainers(m_form);
+        ListenToContainers(m_form.Get());
     if (m_editor)
         m_editor->SetForm(form);
     Rebuild();
@@ -363,7 +363,7 @@ void FormView::Rebuild()
     }
     if (!m_form || !m_tree)
         return;
-    TreeItem* root = AddControl(m_form, nullptr, Utils::Invalid<std::uint32_t>);
+    TreeItem* root = AddControl(m_form.Get(), nullptr, Utils::Invalid<std::uint32_t>);
     root->SetValue(0, _st_variant(m_form->ClassName()));
     m_tree->Items().Expand(1);
 }

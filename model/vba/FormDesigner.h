@@ -50,9 +50,9 @@ public:
     virtual void OnFormChanged();
     virtual void OnSelectionChanged() {}
 
-    Form* GetForm() const { return m_form; }
+    Form* GetForm() const { return m_form.Get(); }
     void SetForm(Form* form);
-    Control* SelectedControl() const { return m_selected; }
+    Control* SelectedControl() const { return m_selected.Get(); }
     void SetSelectedControl(Control* control);
     void UpdateScrollRanges();
 
@@ -63,8 +63,9 @@ protected:
     void OnSizeChanged() override;
 
 private:
-    Form* m_form = nullptr;        // not counted
-    Control* m_selected = nullptr; // not counted
+    // Counted: a form or control removed while shown stays valid here.
+    Spreadsheet::SharedPtr<Form> m_form;
+    Spreadsheet::SharedPtr<Control> m_selected;
 };
 
 class FormView : public ControlWithScrollbars<Control> {
@@ -96,7 +97,7 @@ public:
     // item (or at the root) at the index.
     virtual TreeItem* AddControl(Control* control, TreeItem* parent, std::uint32_t index);
 
-    Form* GetForm() const { return m_form; }
+    Form* GetForm() const { return m_form.Get(); }
     // Shows the form in the editor and rebuilds the tree.
     void SetForm(Form* form);
     FormEditor* Editor() const { return m_editor.Get(); }
@@ -124,7 +125,7 @@ private:
     void FollowTreeSelection();
     void ListenToContainers(Control* control);
 
-    Form* m_form = nullptr; // not counted
+    Spreadsheet::SharedPtr<Form> m_form; // counted, as in the editor
     Spreadsheet::SharedPtr<FormEditor> m_editor;
     Spreadsheet::SharedPtr<List> m_list;
     Spreadsheet::SharedPtr<Tree> m_tree;

@@ -1,6 +1,7 @@
 #include "model/vba/SheetViews.h"
 
 #include "foundation/ObjectEvent.h"
+#include "model/AppSwitches.h"
 #include "model/Application.h"
 #include "model/Book.h"
 #include "model/DataView.h"
@@ -174,7 +175,7 @@ void ChartsheetLayout::Accept(Spreadsheet::Visitors::Vba::Layout& visitor) const
 SheetView::SheetView(std::int32_t kind)
     : ControlWithScrollbars<Vba::ControlContainer>(kind)
 {
-    Subscribe(&Spreadsheet::Application::Instance().Sender());
+    Subscribe(&Spreadsheet::AppSwitches::Current().Sender());
 }
 
 SheetView::SheetView(const SheetView& other)
@@ -183,7 +184,7 @@ SheetView::SheetView(const SheetView& other)
     , m_viewModel(other.m_viewModel)
     , m_zoom(other.m_zoom)
 {
-    Subscribe(&Spreadsheet::Application::Instance().Sender());
+    Subscribe(&Spreadsheet::AppSwitches::Current().Sender());
 }
 
 SheetView::~SheetView() = default;
@@ -200,7 +201,7 @@ void* SheetView::Cast(std::uint32_t typeId)
 
 const Spreadsheet::Book* SheetView::GetBook() const
 {
-    return m_sheet ? static_cast<const Spreadsheet::Sheet*>(m_sheet)->GetBook() : nullptr;
+    return m_sheet ? static_cast<const Spreadsheet::Sheet*>(m_sheet.Get())->GetBook() : nullptr;
 }
 
 Spreadsheet::Book* SheetView::GetBook()
@@ -235,34 +236,34 @@ void SheetView::SetZoom(double zoom)
 
 void SheetView::SetSheet(Spreadsheet::Sheet* sheet)
 {
-    if (sheet == m_sheet)
+    if (sheet == m_sheet.Get())
         return;
-    Spreadsheet::Sheet* previous = m_sheet;
+    const Spreadsheet::SharedPtr<Spreadsheet::Sheet> previous = m_sheet;
     if (previous) {
         Unsubscribe(&previous->Sender());
         Unsubscribe(previous->GetBook());
     }
-    m_sheet = sheet;
+    m_sheet = Spreadsheet::SharedPtr<Spreadsheet::Sheet>(sheet);
     if (m_sheet) {
         Subscribe(&m_sheet->Sender());
         Subscribe(m_sheet->GetBook());
     }
     OnSheetChanged();
-    Events::SheetCtrl_ChangeSheet event(this, previous);
+    Events::SheetCtrl_ChangeSheet event(this, previous.Get());
     Sender().FireEvent(event);
 }
 
 void SheetView::SetViewModel(Spreadsheet::View* view)
 {
-    if (view == m_viewModel)
+    if (view == m_viewModel.Get())
         return;
     if (m_viewModel)
-        Unsubscribe(m_viewModel);
+        Unsubscribe(m_viewModel.Get());
     Fire(VbaEvents::SheetView_ViewModelChanging);
-    m_viewModel = view;
+    m_viewModel = Spreadsheet::SharedPtr<Spreadsheet::View>(view);
     Fire(VbaEvents::SheetView_ViewModelChanged);
     if (m_viewModel)
-        Subscribe(m_viewModel);
+        Subscribe(m_viewModel.Get());
     UpdateFromViewModel();
 }
 
@@ -315,7 +316,7 @@ void SheetView::OnEventFired(const EventService::CEvent& event)
     ControlWithScrollbars<Vba::ControlContainer>::OnEventFired(event);
     const auto id = event.GetId();
     if (id == ModelEvents::Application_ScreenUpdatingChanged)
-        OnScreenUpdatingChanged(Spreadsheet::Application::Instance().ScreenUpdating());
+        OnScreenUpdatingChanged(Spreadsheet::AppSwitches::Current().ScreenUpdating());
     else if (id == ModelEvents::View_Changed)
         UpdateFromViewModel();
     else if (id == ModelEvents::View_ZoomChanged && m_viewModel)

@@ -169,8 +169,8 @@ public:
     virtual void OnLayoutChanged() {}
     virtual void UpdateFromViewModel();
 
-    Spreadsheet::Sheet* GetSheet() const { return m_sheet; }
-    Spreadsheet::View* ViewModel() const { return m_viewModel; }
+    Spreadsheet::Sheet* GetSheet() const { return m_sheet.Get(); }
+    Spreadsheet::View* ViewModel() const { return m_viewModel.Get(); }
     SheetLayout* Layout() const { return m_layout.Get(); }
     double Zoom() const { return m_zoom; }
     void SetSheet(Spreadsheet::Sheet* sheet);
@@ -185,8 +185,10 @@ public:
 private:
     void ShowBar(Control& bar, bool windowFlag);
 
-    Spreadsheet::Sheet* m_sheet = nullptr;    // not counted
-    Spreadsheet::View* m_viewModel = nullptr; // not counted
+    // Counted: a sheet or view removed while shown stays valid until the
+    // view lets it go.
+    Spreadsheet::SharedPtr<Spreadsheet::Sheet> m_sheet;
+    Spreadsheet::SharedPtr<Spreadsheet::View> m_viewModel;
     Spreadsheet::SharedPtr<SheetLayout> m_layout;
     double m_zoom = 1.0;
 };
@@ -215,7 +217,7 @@ public:
     bool ZerosShown() const { return m_zeros; }
 
 private:
-    Spreadsheet::Datasheet* m_datasheet = nullptr; // not counted
+    Spreadsheet::Datasheet* m_datasheet = nullptr; // the shown sheet, which the base holds
     bool m_headings = true;
     bool m_gridLines = true;
     bool m_selectionHidden = false;
@@ -246,7 +248,7 @@ public:
     Spreadsheet::Sheet* GetChartsheet() const { return m_chartsheet; }
 
 private:
-    Spreadsheet::Sheet* m_chartsheet = nullptr; // not counted
+    Spreadsheet::Sheet* m_chartsheet = nullptr; // the shown sheet, which the base holds
 };
 
 } // namespace Spreadsheet::Vba::Controls

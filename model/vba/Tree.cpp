@@ -3,6 +3,7 @@
 #include "foundation/Assert.h"
 #include "foundation/ObjectEvent.h"
 #include "model/AppSwitches.h"
+#include "model/Factory.h"
 #include "model/ModelEventTypes.h"
 #include "model/vba/LayoutDefaults.h"
 #include "model/vba/OtherControls.h"
@@ -151,7 +152,7 @@ TreeItems::~TreeItems() = default;
 
 TreeItem* TreeItems::Add(std::uint32_t index)
 {
-    auto item = Spreadsheet::MakeShared<TreeItem>(m_parent);
+    auto item = Spreadsheet::SharedPtr<TreeItem>::Adopt(Spreadsheet::Factory::Current().CreateTreeItem(m_parent));
     if (m_parent)
         item->SetDepth(m_parent->Depth() + 1);
     Insert(item, index);

@@ -8,6 +8,7 @@
 #include "model/vba/SheetTabs.h"
 #include "model/vba/SheetViews.h"
 #include "model/vba/TabStrip.h"
+#include "model/vba/Tree.h"
 
 namespace Spreadsheet::Vba {
 
@@ -57,6 +58,7 @@ Control* CreatePlainControl(std::int32_t kind)
     case 1003: return new SheetTab;
     case 1004: return new VbProjectTab;
     case 1005: return new Splitter;
+    case 1006: return new Tree;
     case 1007: return new Header;
     case 1008: return new ControlBar;
     case 1009: return new ImageButton;

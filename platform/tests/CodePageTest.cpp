@@ -42,6 +42,10 @@ TEST(CodePage, EmptyTextAndOtherCodePages)
     EXPECT_EQ(EncodeCodePage(u"", kUtf8CodePage), "");
     EXPECT_EQ(DecodeCodePage("\xC0", 1251), u"\u0410"); // Cyrillic A
     EXPECT_EQ(EncodeCodePage(u"\u0410", 1251), "\xC0");
+    // Mac code pages, as projects saved on a Mac carry.
+    EXPECT_EQ(DecodeCodePage("\x80\xA5\xD2", 10000), u"\u00C4\u2022\u201C");
+    EXPECT_EQ(EncodeCodePage(u"\u00C4\u2022\u201C", 10000), "\x80\xA5\xD2");
+    EXPECT_EQ(DecodeCodePage("\x80", 10007), u"\u0410");
 }
 
 TEST(CodePage, UnknownCodePageThrows)

@@ -275,3 +275,43 @@ TEST_F(TempFolder, UnreadableOrForeignFilesGiveClearErrors)
     std::ofstream(Path("text.xls")) << "just some text, long enough to be more than nothing";
     expectCode(CompoundErrorCode::Corrupt, Path("text.xls"));
 }
+
+// A storage wider than any nesting limit: the sibling tree of its elements is
+// no measure of depth, and each of them is found by name.
+TEST(CompoundFile, ManyStreamsInOneStorageReopenEqual)
+{
+    CompoundFile file = CompoundFile::Create();
+    CompoundStorage wide = file.Root().CreateStorage(u"Wide");
+    constexpr int kStreams = 16000;
+    for (int i = 0; i < kStreams; ++i) {
+        const std::string name = "s" + std::to_string(i);
+        const uint8_t byte = static_cast<uint8_t>(i);
+        wide.CreateStream(std::u16string(name.begin(), name.end())).Write(&byte, 1);
+    }
+    const std::vector<uint8_t> bytes = file.SaveToBytes();
+    const CompoundFile copy = CompoundFile::FromBytes(bytes.data(), bytes.size(), CompoundAccess::Read);
+    const CompoundStorage reread = copy.Root().OpenStorage(u"WIDE", CompoundAccess::Read);
+    ASSERT_EQ(reread.Elements().size(), static_cast<size_t>(kStreams));
+    for (int i = 0; i < kStreams; ++i) {
+        const std::string name = "S" + std::to_string(i);
+        ASSERT_EQ(Get(reread, std::u16string(name.begin(), name.end())), std::vector<uint8_t>{static_cast<uint8_t>(i)})
+            << name;
+    }
+}
+
+TEST(CompoundFile, LastSectorCutShortReadsAsPadded)
+{
+    const std::vector<uint8_t> bytes = MakeSample().SaveToBytes();
+    ASSERT_EQ(bytes.size() % 512, 0u);
+    // The writer ends the file with unused allocation-table entries; a copy
+    // cut inside them reads as the same tree.
+    size_t unused = 0;
+    while (unused < 511 && bytes[bytes.size() - 1 - unused] == 0xFF)
+        ++unused;
+    ASSERT_GE(unused, 8u);
+    for (size_t cut : {size_t{4}, unused / 4 * 4}) {
+        std::vector<uint8_t> shorter(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(cut));
+        const CompoundFile copy = CompoundFile::FromBytes(shorter.data(), shorter.size(), CompoundAccess::Read);
+        ExpectSameTree(CompoundFile::FromBytes(bytes.data(), bytes.size(), CompoundAccess::Read).Root(), copy.Root());
+    }
+}
