@@ -77,7 +77,7 @@ TEST_F(HyperlinkTest, FollowByKind)
     EXPECT_EQ(services.followed.size(), 1u);
 }
 
-struct RecordingOpener : LinkOpener {
+struct HyperlinkRecordingOpener : LinkOpener {
     bool OpenUri(const std::string& uri) override
     {
         uris.push_back(uri);
@@ -107,13 +107,13 @@ struct Answer : LinkQuestion {
 TEST(HyperlinkLauncherTest, WebAndMailOpenWithoutAsking)
 {
     for (const char16_t* address : {u"http://example.org/a?b=c", u"HTTPS://example.org", u" mailto:a@b.c "}) {
-        RecordingOpener opener;
+        HyperlinkRecordingOpener opener;
         Answer answer(false);
         EXPECT_EQ(LaunchAddress(address, opener, answer), LinkOutcome::Opened) << Utils::ToUtf8(address);
         EXPECT_EQ(opener.uris.size(), 1u);
         EXPECT_TRUE(answer.asked.empty());
     }
-    RecordingOpener broken;
+    HyperlinkRecordingOpener broken;
     broken.works = false;
     Answer answer(true);
     EXPECT_EQ(LaunchAddress(u"https://example.org", broken, answer), LinkOutcome::Failed);
@@ -121,7 +121,7 @@ TEST(HyperlinkLauncherTest, WebAndMailOpenWithoutAsking)
 
 TEST(HyperlinkLauncherTest, DocumentsAskFirst)
 {
-    RecordingOpener opener;
+    HyperlinkRecordingOpener opener;
     Answer no(false);
     EXPECT_EQ(LaunchAddress(u"/home/u/report.pdf", opener, no), LinkOutcome::Declined);
     EXPECT_TRUE(opener.files.empty());
@@ -142,7 +142,7 @@ TEST(HyperlinkLauncherTest, ProgramsAndOtherSchemesAreRefused)
         u"",                          u"vbscript:run",          u"data:text/html,x",
     };
     for (const char16_t* address : refused) {
-        RecordingOpener opener;
+        HyperlinkRecordingOpener opener;
         Answer yes(true);
         EXPECT_EQ(LaunchAddress(address, opener, yes), LinkOutcome::Refused) << Utils::ToUtf8(address);
         EXPECT_TRUE(opener.uris.empty() && opener.files.empty());

@@ -17,7 +17,7 @@ const EventService::EventType Test_CellChanged;
 const EventService::EventType Test_Other;
 
 // A book double: cells by address and the events a book sends.
-class FakeBook : public CellTextSource, public EventService::CSender {
+class RichTextFakeBook : public CellTextSource, public EventService::CSender {
 public:
     const EventService::CSender* TextSender() const override { return this; }
     bool CellDisplayText(const _st_address& address, std::u16string& text) const override
@@ -77,7 +77,7 @@ TEST(RichTextTest, StyleMaskAndDefault)
 
 TEST(RichTextTest, TreeOfRunsFontsAndFields)
 {
-    FakeBook book;
+    RichTextFakeBook book;
     book.cells[{0, 1, 1}] = u"1,234.50";
 
     Text text;
@@ -142,7 +142,7 @@ TEST(RichTextTest, VisitsBaseThenOwnClass)
 
 TEST(RichTextTest, StringReferenceFollowsItsCell)
 {
-    FakeBook book;
+    RichTextFakeBook book;
     book.cells[{0, 2, 3}] = u"1,234.50";
     StrRef ref(&book, _st_ref());
     ref.SetText(u"from file");

@@ -91,8 +91,8 @@ TEST_F(VbaSheetViewsTest, LayoutsFireOnlyOnChange)
     more.ranges.push_back(_st_range(_st_point(4, 4)));
     layout.SetSelection(more);
     layout.SetTopRow(7);
-    EXPECT_EQ(log.Count(EventTypes::Layout_SelectionChanged), 1);
-    EXPECT_EQ(log.Count(EventTypes::Layout_TopRowChanged), 1);
+    EXPECT_EQ(log.Count(Spreadsheet::EventTypes::Layout_SelectionChanged), 1);
+    EXPECT_EQ(log.Count(Spreadsheet::EventTypes::Layout_TopRowChanged), 1);
 
     DatasheetLayout other;
     EXPECT_FALSE(other.Equals(layout));
@@ -112,7 +112,7 @@ TEST_F(VbaSheetViewsTest, SettingALayoutAttachesIt)
     Ids fromView;
     fromView.Subscribe(&view.Sender());
     view.SetLayout(layout.Get());
-    EXPECT_EQ(fromLayout.Count(EventTypes::Layout_Attached), 1);
+    EXPECT_EQ(fromLayout.Count(Spreadsheet::EventTypes::Layout_Attached), 1);
     EXPECT_EQ(fromView.Count(Ev::SheetView_LayoutChanging), 1);
     EXPECT_EQ(fromView.Count(Ev::SheetView_LayoutChanged), 1);
     view.SetLayout(layout.Get());
@@ -158,7 +158,7 @@ TEST_F(VbaSheetViewsTest, FreezingPanesMovesTheLayoutsOfTheView)
     RangeList selection;
     selection.ranges.push_back(_st_range(_st_point(1, 1)));
     pane->SetSelection(selection);
-    EXPECT_EQ(log.Count(EventTypes::Layout_SelectionChanged), 1);
+    EXPECT_EQ(log.Count(Spreadsheet::EventTypes::Layout_SelectionChanged), 1);
 }
 
 // A sheet or form removed while a view shows it stays readable through the

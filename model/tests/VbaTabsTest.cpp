@@ -92,7 +92,7 @@ TEST(VbaTabsTest, HiddenSheetsGetNoTabAndTabsFollowTheActiveSheet)
     EXPECT_EQ(book.GetWindow().ActiveSheet(), book.Named(u"Sheet1"));
 
     book.Named(u"Sheet2")->SetVisibility(0);
-    book.FireEvent(Spreadsheet::Event(EventTypes::Book_StructureChanged));
+    book.FireEvent(Spreadsheet::Event(Spreadsheet::EventTypes::Book_StructureChanged));
     EXPECT_EQ(TabTexts(strip), (std::vector<std::u16string>{u"Sheet1", u"Sheet2", u"Sheet3"}));
 }
 

@@ -145,7 +145,7 @@ struct WindowEventLog : EventService::CReceiver {
     void OnEventFired(const EventService::CEvent& event) override
     {
         ids.push_back(event.GetId());
-        if (event.GetId() == EventTypes::Window_SheetActivate || event.GetId() == EventTypes::Window_SheetDeactivate)
+        if (event.GetId() == Spreadsheet::EventTypes::Window_SheetActivate || event.GetId() == Spreadsheet::EventTypes::Window_SheetDeactivate)
             sheets.push_back(static_cast<const Window_SheetActivate&>(event).GetSheet());
     }
     int Count(EventService::EventId id) const { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
@@ -169,13 +169,13 @@ TEST(WindowTest, ActiveSheetSkipsHiddenSheetsAndFiresOnChangeOnly)
     log.Subscribe(&window);
 
     EXPECT_EQ(window.ActiveSheet(), book.At(2));
-    EXPECT_EQ(log.ids, (std::vector<EventService::EventId>{EventTypes::Window_SheetActivate}));
+    EXPECT_EQ(log.ids, (std::vector<EventService::EventId>{Spreadsheet::EventTypes::Window_SheetActivate}));
     window.ActiveSheet(book.At(2));
     EXPECT_EQ(log.ids.size(), 1u);
 
     window.ActiveSheet(book.At(3));
     EXPECT_EQ(log.sheets, (std::vector<Sheet*>{book.At(2), book.At(2), book.At(3)}));
-    EXPECT_EQ(log.Count(EventTypes::Window_SheetDeactivate), 1);
+    EXPECT_EQ(log.Count(Spreadsheet::EventTypes::Window_SheetDeactivate), 1);
 
     // No visible sheet at all: none becomes active.
     WindowBook hidden(1);
@@ -220,19 +220,19 @@ TEST(WindowTest, SelectedSheets)
     EXPECT_EQ(window.ActiveSheet(), book.At(5)); // the first item given
     EXPECT_TRUE(window.IsSelected(3));
     EXPECT_FALSE(window.IsSelected(4));
-    EXPECT_EQ(log.ids.front(), EventTypes::Window_SelectedSheetsChanged);
+    EXPECT_EQ(log.ids.front(), Spreadsheet::EventTypes::Window_SelectedSheetsChanged);
 
     window.ActiveSheet(book.At(3)); // inside the selection: kept
     EXPECT_EQ(window.SelectedSheets().size(), 2u);
     window.ActiveSheet(book.At(4)); // outside: cleared
     EXPECT_TRUE(window.SelectedSheets().empty());
-    EXPECT_EQ(log.Count(EventTypes::Window_SelectedSheetsChanged), 2);
+    EXPECT_EQ(log.Count(Spreadsheet::EventTypes::Window_SelectedSheetsChanged), 2);
 
     const std::uint16_t again[] = {2, 3, 5};
     window.SetSelectedSheets(again);
     book.sheets.Remove(book.At(5)); // a removed sheet leaves the selection
     EXPECT_EQ(window.SelectedSheets(), (std::vector<std::uint16_t>{2, 3}));
-    EXPECT_EQ(log.Count(EventTypes::Window_SelectedSheetsChanged), 4);
+    EXPECT_EQ(log.Count(Spreadsheet::EventTypes::Window_SelectedSheetsChanged), 4);
 }
 
 TEST(WindowTest, CloseAsksOnlyForTheLastWindow)
@@ -244,7 +244,7 @@ TEST(WindowTest, CloseAsksOnlyForTheLastWindow)
     log.Subscribe(&first);
     first.Close();
     EXPECT_EQ(book.beforeCloseAsked + book.saveAsked, 0);
-    EXPECT_EQ(log.ids, (std::vector<EventService::EventId>{EventTypes::Window_BeforeClose, EventTypes::Window_Close}));
+    EXPECT_EQ(log.ids, (std::vector<EventService::EventId>{Spreadsheet::EventTypes::Window_BeforeClose, Spreadsheet::EventTypes::Window_Close}));
     ASSERT_EQ(book.windows.Count(), 1u);
     EXPECT_FALSE(book.closed);
 
@@ -278,9 +278,9 @@ TEST(WindowTest, FlagsAndStateFireOnChange)
     window.SetVisible(false);
     book.FireEvent(EventService::CEventSimple(Test_BeforeSave));
     EXPECT_EQ(log.ids, (std::vector<EventService::EventId>{
-                           EventTypes::Window_HScrollChanged, EventTypes::Window_TabsChanged,
-                           EventTypes::Window_VScrollChanged, EventTypes::Window_StateChanged,
-                           EventTypes::Window_VisibleChanged, EventTypes::Window_BookBeforeSave}));
+                           Spreadsheet::EventTypes::Window_HScrollChanged, Spreadsheet::EventTypes::Window_TabsChanged,
+                           Spreadsheet::EventTypes::Window_VScrollChanged, Spreadsheet::EventTypes::Window_StateChanged,
+                           Spreadsheet::EventTypes::Window_VisibleChanged, Spreadsheet::EventTypes::Window_BookBeforeSave}));
 }
 
 TEST(WindowTest, ActivateAndNewWindowCopyViews)
@@ -309,7 +309,7 @@ TEST(WindowTest, ActivateAndNewWindowCopyViews)
     SharedPtr<Window> copy = old.NewWindow();
     EXPECT_EQ(book.windows.Count(), 2u);
     EXPECT_EQ(book.activeWindow, copy.Get());
-    EXPECT_EQ(log.Count(EventTypes::Window_Deactivated), 1);
+    EXPECT_EQ(log.Count(Spreadsheet::EventTypes::Window_Deactivated), 1);
     EXPECT_TRUE(copy->Visible());
     EXPECT_FALSE(copy->DisplayWorkbookTabs());
 
@@ -351,18 +351,18 @@ TEST(WindowTest, FrozenRowsMovePanesBeforeThem)
     EXPECT_EQ(PaneAt(view, View::LeftTop).top, 2);
     EXPECT_EQ(PaneAt(view, View::LeftBottom).top, 2);
     EXPECT_EQ(paneLog.Count(Test_TopRowChanged), 3);
-    EXPECT_EQ(viewLog.ids, (std::vector<EventService::EventId>{EventTypes::View_Changed}));
+    EXPECT_EQ(viewLog.ids, (std::vector<EventService::EventId>{Spreadsheet::EventTypes::View_Changed}));
 
     view.SetFrozenRows(2); // unchanged
     view.SetFrozenRows(1); // lowering moves nothing
     EXPECT_EQ(PaneAt(view, View::LeftTop).top, 2);
-    EXPECT_EQ(viewLog.Count(EventTypes::View_Changed), 2);
+    EXPECT_EQ(viewLog.Count(Spreadsheet::EventTypes::View_Changed), 2);
 
     view.SetFrozenColumns(4);
     EXPECT_EQ(PaneAt(view, View::RightTop).left, 4);
     view.SetZoom(1.0); // unchanged
     view.SetZoom(2.0);
-    EXPECT_EQ(viewLog.Count(EventTypes::View_ZoomChanged), 1);
+    EXPECT_EQ(viewLog.Count(Spreadsheet::EventTypes::View_ZoomChanged), 1);
 
     SharedPtr<View> clone = view.Clone();
     auto* cloned = Cast::To<DataView>(clone.Get());
@@ -386,16 +386,16 @@ TEST(WindowTest, PaneReplacementAndSelectionForwarding)
 
     FakePane& lb = PaneAt(*view, View::LeftBottom);
     FakePane& rb = PaneAt(*view, View::RightBottom);
-    rb.Fire(EventTypes::Layout_SelectionChanged); // no pane attached yet
-    rb.Fire(EventTypes::Layout_Attached);
-    lb.Fire(EventTypes::Layout_SelectionChanged); // not the attached pane
-    rb.Fire(EventTypes::Layout_SelectionChanged);
-    EXPECT_EQ(log.Count(EventTypes::Layout_SelectionChanged), 1);
+    rb.Fire(Spreadsheet::EventTypes::Layout_SelectionChanged); // no pane attached yet
+    rb.Fire(Spreadsheet::EventTypes::Layout_Attached);
+    lb.Fire(Spreadsheet::EventTypes::Layout_SelectionChanged); // not the attached pane
+    rb.Fire(Spreadsheet::EventTypes::Layout_SelectionChanged);
+    EXPECT_EQ(log.Count(Spreadsheet::EventTypes::Layout_SelectionChanged), 1);
 
     FakePane& otherPane = PaneAt(*other, View::LeftTop);
-    otherPane.Fire(EventTypes::Layout_Attached);
-    otherPane.Fire(EventTypes::Layout_SelectionChanged); // not the active sheet
-    EXPECT_EQ(log.Count(EventTypes::Layout_SelectionChanged), 1);
+    otherPane.Fire(Spreadsheet::EventTypes::Layout_Attached);
+    otherPane.Fire(Spreadsheet::EventTypes::Layout_SelectionChanged); // not the active sheet
+    EXPECT_EQ(log.Count(Spreadsheet::EventTypes::Layout_SelectionChanged), 1);
 
     // Replacing the active pane makes the new one active; others leave it.
     auto replacement = MakeShared<FakePane>();
@@ -406,7 +406,7 @@ TEST(WindowTest, PaneReplacementAndSelectionForwarding)
     EXPECT_EQ(static_cast<FakePane&>(*oldPane).view, nullptr);
     view->SetPane(View::RightTop, MakeShared<FakePane>());
     EXPECT_EQ(view->ActivePane().Get(), replacement.Get());
-    static_cast<FakePane&>(*oldPane).Fire(EventTypes::Layout_Attached); // no longer heard
+    static_cast<FakePane&>(*oldPane).Fire(Spreadsheet::EventTypes::Layout_Attached); // no longer heard
     view->SetPane(View::LeftBottom, nullptr);
     EXPECT_EQ(view->ActivePane().Get(), nullptr);
 }
