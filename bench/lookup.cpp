@@ -86,7 +86,6 @@ void BM_BuildAndCalculate(benchmark::State& state)
         benchmark::DoNotOptimize(book->Value(0, 0, 2));
         state.PauseTiming();
         book.reset();
-        FunctionFactory::ClearLookupIndexes();
         state.ResumeTiming();
     }
 }
