@@ -5,9 +5,16 @@ if(BRINDLE_WERROR)
   list(APPEND BRINDLE_WARNINGS -Werror)
 endif()
 
-if(BRINDLE_SANITIZE)
+if(BRINDLE_SANITIZE OR BRINDLE_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(BRINDLE_FUZZ)
+  # Every library a fuzz target links carries the coverage instrumentation,
+  # so that the fuzzer is guided by the code it is meant to reach, not only
+  # by its own entry file.
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # brindle_library(<name> [DEPS <targets>...] [PUBLIC_DEPS <targets>...])
@@ -33,13 +40,14 @@ function(brindle_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
 endfunction()
 
-# brindle_tests(<library> [DEPS <targets>...] [DIR <folder>])
+# brindle_tests(<library> [DEPS <targets>...] [DIR <folder>] [TIMEOUT <seconds>])
 # Every .cpp in the library's tests/ folder makes one GoogleTest binary.
+# TIMEOUT bounds each test case: a hang fails the test instead of the run.
 function(brindle_tests lib)
   if(NOT BRINDLE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;TIMEOUT" "DEPS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
@@ -50,11 +58,17 @@ function(brindle_tests lib)
   add_executable(${lib}_tests ${sources})
   target_compile_options(${lib}_tests PRIVATE ${BRINDLE_WARNINGS})
   target_link_libraries(${lib}_tests PRIVATE ${lib} ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  set(timeout)
+  if(ARG_TIMEOUT)
+    set(timeout TIMEOUT ${ARG_TIMEOUT})
+  endif()
   gtest_discover_tests(${lib}_tests DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "BRINDLE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    PROPERTIES ENVIRONMENT "BRINDLE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data" ${timeout})
 endfunction()
 
-# brindle_fuzz(<name> <source> <deps>...): a libFuzzer target when BRINDLE_FUZZ is on.
+# brindle_fuzz(<name> <source> <deps>...): a libFuzzer target when BRINDLE_FUZZ is on
+# (clang), built with the sanitizers. Run it on its committed seeds, e.g.
+#   build-fuzz/formula/fuzz_formula_parser formula/tests/data/fuzz/parse
 function(brindle_fuzz name source)
   if(NOT BRINDLE_FUZZ)
     return()
