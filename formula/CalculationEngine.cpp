@@ -258,8 +258,10 @@ bool CCalculationEngine::Calculate(uint16_t options, uint16_t sheet)
             if (settles)
                 m_changedFormulas.clear();
             Recalculate(static_cast<uint32_t>(m_formulas.size() - 1));
+            // The readers of every cell are listed now, with the order just
+            // learnt, so that the first change costs what later ones do.
             if (settles && m_dependentsState == Dependents::Invalid)
-                m_dependentsState = Dependents::Stale;
+                BuildDependents();
         }
         // A formula that changed a range read by a formula already passed:
         // one more pass with the marks kept recalculates that reader, and
