@@ -182,6 +182,19 @@ void FirstChange(benchmark::State& state, const CWorkload& workload)
         state.SkipWithError("wrong values after the first change");
 }
 
+// Every formula of the built book calculated again.
+void FullRecalculation(benchmark::State& state, const CWorkload& workload)
+{
+    const int32_t size = static_cast<int32_t>(state.range(0));
+    for (auto _ : state)
+        Prepared(state, workload, size).engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+    // As built, or after the first change when that ran before.
+    const CBenchBook& book = *BookOf(workload, size);
+    if (!workload.check(book, size, false, 0) && !workload.check(book, size, true, 2))
+        state.SkipWithError("wrong values after a full recalculation");
+    state.SetItemsProcessed(state.iterations() * workload.formulas(size));
+}
+
 // Later changes; the fixture's book is released afterwards.
 void LaterChange(benchmark::State& state, const CWorkload& workload)
 {
@@ -216,6 +229,10 @@ int RegisterEngineWorkloads()
                                          std::cref(workload))
                 ->Arg(size)
                 ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("BM_" + std::string(workload.name) + "FullRecalculation").c_str(),
+                                         FullRecalculation, std::cref(workload))
+                ->Arg(size)
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("BM_" + std::string(workload.name) + "LaterChange").c_str(), LaterChange,
                                          std::cref(workload))
