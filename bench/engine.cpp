@@ -208,9 +208,7 @@ void LaterChange(benchmark::State& state, const CWorkload& workload)
     }
     if (!workload.check(*BookOf(workload, size), size, true, value))
         state.SkipWithError("wrong values after later changes");
-    state.PauseTiming();
-    BookOf(workload, size).reset();
-    state.ResumeTiming();
+    BookOf(workload, size).reset();  // after the timed loop
 }
 
 int RegisterEngineWorkloads()

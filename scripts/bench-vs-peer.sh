@@ -32,7 +32,7 @@ for round in $(seq 1 "$rounds"); do
   for w in "${workloads[@]}"; do
     name=BM_${w^}
     "$build/bench/bench_engine" --benchmark_format=json \
-      --benchmark_filter="^${name}(BuildAndCalculate|FirstChange)/${size[$w]}\$" >"$work/ours-$w-$round.json"
+      --benchmark_filter="^${name}(BuildAndCalculate|FirstChange)/${size[$w]}(/|\$)" >"$work/ours-$w-$round.json"
     (cd "$work" && node hf-bench.js "$w") >"$work/peer-$w-$round.txt"
   done
 done
