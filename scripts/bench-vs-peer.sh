@@ -5,11 +5,26 @@
 # first change) and for the peer (hf-bench.js), three rounds alternating.
 # Prints the median of the rounds, the ratios, and whether both sides
 # computed the checked values.
-#   PEER_BENCH  folder with hf-bench.js and package.json (../shared/bench)
+#   PEER_BENCH  folder with hf-bench.js and package.json (shared/bench
+#               beside the checkout when not set)
 #   BUILD_DIR   release build folder (build-bench)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-peer=${PEER_BENCH:-../shared/bench}
+# The shared folder sits beside the checkout, or beside the folder holding
+# it for a worktree.
+peer=${PEER_BENCH:-}
+if [ -z "$peer" ]; then
+  for up in .. ../..; do
+    if [ -f "$up/shared/bench/hf-bench.js" ]; then
+      peer=$up/shared/bench
+      break
+    fi
+  done
+fi
+[ -n "$peer" ] && [ -f "$peer/hf-bench.js" ] || {
+  echo "no peer bench folder: set PEER_BENCH" >&2
+  exit 1
+}
 build=${BUILD_DIR:-build-bench}
 rounds=${ROUNDS:-3}
 
