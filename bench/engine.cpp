@@ -1,89 +1,246 @@
-// The chain and grid workloads of the formula engine, over the stand-in
-// workbook layer of the engine tests: building the book and calculating it
-// in full, and recalculating after one changed cell.
+// The side-by-side workloads of the formula engine, measured as a user meets
+// them: the book built and calculated in full once per fixture (a book is
+// never freed and built again inside one measurement, so no warm memory of
+// an earlier book is reused), then the first change after that build on its
+// own, then later changes. Chain and grid run at three sizes to show that
+// the cost grows linearly. Every benchmark checks the values it computed.
+// Until the real workbook layer exists the books are the engine tests'
+// stand-in.
 
+#include "formula/functions/LookupIndex.h"
 #include "formula/tests/Workloads.h"
 
 #include "foundation/Variant.h"
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace EngineTest;
 
 namespace {
 
-using Builder = void (*)(CTestBook&, int32_t);
+// Moves its lookup stamp on every edit and calculation, as the workbook
+// layer's book will.
+class CBenchBook : public CTestBook, public FunctionFactory::ILookupStamp {
+public:
+    uint64_t LookupStamp() const override { return m_stamp; }
+    void Edit(int32_t row, int32_t column, double value)
+    {
+        SetValue(0, row, column, value);
+        ++m_stamp;
+    }
+    void Open()
+    {
+        ++m_stamp;
+        OpenAndCalculate(*this);
+    }
+    void Recalculate()
+    {
+        ++m_stamp;
+        engine->Calculate();
+    }
 
-void BuildAndCalculate(benchmark::State& state, Builder build)
+private:
+    uint64_t m_stamp = 1;
+};
+
+struct CWorkload {
+    const char* name;
+    // Formulas built for a size argument.
+    int64_t (*formulas)(int32_t size);
+    void (*build)(CBenchBook& book, int32_t size);
+    // The cell the change edits; true when the book holds the values
+    // expected after the build (changed false) or after the edit.
+    std::pair<int32_t, int32_t> changedCell;
+    bool (*check)(const CBenchBook& book, int32_t size, bool changed, double value);
+};
+
+bool Is(const CBenchBook& book, int32_t row, int32_t column, double expected)
 {
+    const _st_variant v = book.Value(0, row, column);
+    return v.IsNumber() && v.ToDouble() == expected;
+}
+
+// The keys of the lookup table: A(n) = n*7919 mod 10007, n = 1..10000.
+constexpr int32_t kLookupRows = 10000;
+double LookupKey(int64_t n) { return double((n * 7919) % 10007); }
+// The row (1-based) of the formula that looks up the key of row 6.
+int32_t RowLookingUpSix()
+{
+    for (int32_t n = 1; n <= kLookupRows; ++n)
+        if (double((int64_t{n} * 31) % 10007) == LookupKey(6))
+            return n;
+    return 0;
+}
+
+const CWorkload kWorkloads[] = {
+    {"Chain", [](int32_t size) { return int64_t{size} - 1; },
+     [](CBenchBook& book, int32_t size) { BuildChain(book, size); }, {0, 0},
+     [](const CBenchBook& book, int32_t size, bool changed, double value) {
+         return Is(book, size - 1, 0, changed ? size - 1 + value : size);
+     }},
+    {"Grid", [](int32_t size) { return int64_t{size} * 3; },
+     [](CBenchBook& book, int32_t size) { BuildGrid(book, size); }, {0, 0},
+     [](const CBenchBook& book, int32_t size, bool changed, double value) {
+         const auto d = [](double a) { return ((2 * a + 1) + a) * (2 * a + 1) - a; };
+         return Is(book, size - 1, 3, d(size)) && Is(book, 0, 3, d(changed ? value : 1));
+     }},
+    // A = n mod 100, B = n; C(n <= 2000) = SUMIF(A$1:A$10000, n mod 100, B$1:B$10000).
+    {"Sumif", [](int32_t) { return int64_t{2000}; },
+     [](CBenchBook& book, int32_t) {
+         book.loading = true;
+         for (int32_t n = 1; n <= 10000; ++n) {
+             book.SetValue(0, n - 1, 0, double(n % 100));
+             book.SetValue(0, n - 1, 1, double(n));
+             if (n <= 2000)
+                 book.SetFormula(0, n - 1, 2,
+                                 "=SUMIF(A$1:A$10000," + std::to_string(n % 100) + ",B$1:B$10000)");
+         }
+         book.loading = false;
+     },
+     {0, 1},
+     [](const CBenchBook& book, int32_t, bool changed, double value) {
+         return Is(book, 0, 2, changed ? 495100 - 1 + value : 495100) && Is(book, 1, 2, 495200);
+     }},
+    // A = n*7919 mod 10007, B = n; C = VLOOKUP(n*31 mod 10007, A$1:B$10000, 2, FALSE).
+    {"Vlookup", [](int32_t) { return int64_t{kLookupRows}; },
+     [](CBenchBook& book, int32_t) {
+         book.loading = true;
+         for (int32_t n = 1; n <= kLookupRows; ++n) {
+             book.SetValue(0, n - 1, 0, LookupKey(n));
+             book.SetValue(0, n - 1, 1, double(n));
+             book.SetFormula(0, n - 1, 2,
+                             "=VLOOKUP(" + std::to_string((int64_t{n} * 31) % 10007) + ",A$1:B$10000,2,FALSE)");
+         }
+         book.loading = false;
+     },
+     {5, 1},
+     [](const CBenchBook& book, int32_t, bool changed, double value) {
+         static const int32_t six = RowLookingUpSix();
+         return Is(book, 0, 2, 7788) && Is(book, six - 1, 2, changed ? value : 6);
+     }},
+};
+
+// The book of each workload and size, built by its first benchmark and
+// kept for the change benchmarks that follow.
+std::map<std::pair<const CWorkload*, int32_t>, std::unique_ptr<CBenchBook>>& Books()
+{
+    static std::map<std::pair<const CWorkload*, int32_t>, std::unique_ptr<CBenchBook>> books;
+    return books;
+}
+
+std::unique_ptr<CBenchBook>& BookOf(const CWorkload& workload, int32_t size)
+{
+    return Books()[{&workload, size}];
+}
+
+void BuildAndCalculate(benchmark::State& state, const CWorkload& workload)
+{
+    const int32_t size = static_cast<int32_t>(state.range(0));
+    std::unique_ptr<CBenchBook>& kept = BookOf(workload, size);
     for (auto _ : state) {
-        auto book = std::make_unique<CTestBook>();
-        build(*book, WorkloadRows);
-        OpenAndCalculate(*book);
-        benchmark::DoNotOptimize(book->Value(0, WorkloadRows - 1, 0));
+        auto book = std::make_unique<CBenchBook>();
+        workload.build(*book, size);
+        book->Open();
+        kept = std::move(book);
+    }
+    if (!workload.check(*kept, size, false, 0))
+        state.SkipWithError("wrong values after the build");
+    state.SetItemsProcessed(state.iterations() * workload.formulas(size));
+}
+
+// The book of the fixture, built untimed when its build was not run.
+CBenchBook& Prepared(benchmark::State& state, const CWorkload& workload, int32_t size)
+{
+    std::unique_ptr<CBenchBook>& kept = BookOf(workload, size);
+    if (!kept) {
         state.PauseTiming();
-        book.reset();  // tearing the book down is not part of the workload
+        kept = std::make_unique<CBenchBook>();
+        workload.build(*kept, size);
+        kept->Open();
         state.ResumeTiming();
     }
+    return *kept;
 }
 
-void ChangedCell(benchmark::State& state, Builder build)
+void FirstChange(benchmark::State& state, const CWorkload& workload)
 {
-    CTestBook book;
-    build(book, WorkloadRows);
-    OpenAndCalculate(book);
-    double value = 1;
+    const int32_t size = static_cast<int32_t>(state.range(0));
+    double value = 0;
     for (auto _ : state) {
-        value += 1;
-        book.SetValue(0, 0, 0, value);
-        book.engine->Calculate();
+        CBenchBook& book = Prepared(state, workload, size);
+        value = 2;
+        book.Edit(workload.changedCell.first, workload.changedCell.second, value);
+        book.Recalculate();
     }
-    benchmark::DoNotOptimize(book.Value(0, WorkloadRows - 1, 0));
+    if (!workload.check(*BookOf(workload, size), size, true, value))
+        state.SkipWithError("wrong values after the first change");
 }
 
-// Every formula of a built and ordered book calculated again.
-void FullRecalculation(benchmark::State& state, Builder build)
+// Every formula of the built book calculated again.
+void FullRecalculation(benchmark::State& state, const CWorkload& workload)
 {
-    CTestBook book;
-    build(book, WorkloadRows);
-    OpenAndCalculate(book);
+    const int32_t size = static_cast<int32_t>(state.range(0));
     for (auto _ : state)
-        book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
-    benchmark::DoNotOptimize(book.Value(0, WorkloadRows - 1, 0));
+        Prepared(state, workload, size).engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+    // As built, or after the first change when that ran before.
+    const CBenchBook& book = *BookOf(workload, size);
+    if (!workload.check(book, size, false, 0) && !workload.check(book, size, true, 2))
+        state.SkipWithError("wrong values after a full recalculation");
+    state.SetItemsProcessed(state.iterations() * workload.formulas(size));
 }
 
-void BM_ChainFullRecalculation(benchmark::State& state)
+// Later changes; the fixture's book is released afterwards.
+void LaterChange(benchmark::State& state, const CWorkload& workload)
 {
-    FullRecalculation(state, BuildChain);
+    const int32_t size = static_cast<int32_t>(state.range(0));
+    double value = 2;
+    for (auto _ : state) {
+        CBenchBook& book = Prepared(state, workload, size);
+        value += 1;
+        book.Edit(workload.changedCell.first, workload.changedCell.second, value);
+        book.Recalculate();
+    }
+    if (!workload.check(*BookOf(workload, size), size, true, value))
+        state.SkipWithError("wrong values after later changes");
+    BookOf(workload, size).reset();  // after the timed loop
 }
-void BM_GridFullRecalculation(benchmark::State& state)
+
+int RegisterEngineWorkloads()
 {
-    FullRecalculation(state, BuildGrid);
+    for (const CWorkload& workload : kWorkloads) {
+        const bool scaled = std::string(workload.name) == "Chain" || std::string(workload.name) == "Grid";
+        const std::vector<int64_t> sizes = scaled ? std::vector<int64_t>{10000, 100000, 1000000}
+                                                  : std::vector<int64_t>{kLookupRows};
+        for (const int64_t size : sizes) {
+            benchmark::RegisterBenchmark(("BM_" + std::string(workload.name) + "BuildAndCalculate").c_str(),
+                                         BuildAndCalculate, std::cref(workload))
+                ->Arg(size)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("BM_" + std::string(workload.name) + "FirstChange").c_str(), FirstChange,
+                                         std::cref(workload))
+                ->Arg(size)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("BM_" + std::string(workload.name) + "FullRecalculation").c_str(),
+                                         FullRecalculation, std::cref(workload))
+                ->Arg(size)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("BM_" + std::string(workload.name) + "LaterChange").c_str(), LaterChange,
+                                         std::cref(workload))
+                ->Arg(size)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    return 0;
 }
-void BM_ChainBuildAndCalculate(benchmark::State& state)
-{
-    BuildAndCalculate(state, BuildChain);
-}
-void BM_ChainChangedCell(benchmark::State& state)
-{
-    ChangedCell(state, BuildChain);
-}
-void BM_GridBuildAndCalculate(benchmark::State& state)
-{
-    BuildAndCalculate(state, BuildGrid);
-}
-void BM_GridChangedCell(benchmark::State& state)
-{
-    ChangedCell(state, BuildGrid);
-}
+
+const int g_engineWorkloadsRegistered = RegisterEngineWorkloads();
 
 } // namespace
-
-BENCHMARK(BM_ChainBuildAndCalculate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChainFullRecalculation)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChainChangedCell)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GridBuildAndCalculate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GridFullRecalculation)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GridChangedCell)->Unit(benchmark::kMillisecond);

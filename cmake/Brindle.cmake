@@ -5,7 +5,7 @@ if(BRINDLE_WERROR)
   list(APPEND BRINDLE_WARNINGS -Werror)
 endif()
 
-if(BRINDLE_SANITIZE)
+if(BRINDLE_SANITIZE OR BRINDLE_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
@@ -34,6 +34,12 @@ function(brindle_speed_up target)
       <unordered_map> <utility> <vector> ${ARGN})
   endif()
 endfunction()
+if(BRINDLE_FUZZ)
+  # Every library a fuzz target links carries the coverage instrumentation,
+  # so that the fuzzer is guided by the code it is meant to reach, not only
+  # by its own entry file.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 # brindle_library(<name> [DEPS <targets>...] [PUBLIC_DEPS <targets>...])
 # One static library per subsystem folder; sources are every .cpp in the folder
@@ -59,13 +65,14 @@ function(brindle_library name)
   brindle_speed_up(${name})
 endfunction()
 
-# brindle_tests(<library> [DEPS <targets>...] [DIR <folder>])
+# brindle_tests(<library> [DEPS <targets>...] [DIR <folder>] [TIMEOUT <seconds>])
 # Every .cpp in the library's tests/ folder makes one GoogleTest binary.
+# TIMEOUT bounds each test case: a hang fails the test instead of the run.
 function(brindle_tests lib)
   if(NOT BRINDLE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;TIMEOUT" "DEPS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
@@ -80,11 +87,17 @@ function(brindle_tests lib)
     target_compile_options(${lib}_tests PRIVATE -O0)
   endif()
   brindle_speed_up(${lib}_tests <gtest/gtest.h>)
+  set(timeout)
+  if(ARG_TIMEOUT)
+    set(timeout TIMEOUT ${ARG_TIMEOUT})
+  endif()
   gtest_discover_tests(${lib}_tests DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "BRINDLE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    PROPERTIES ENVIRONMENT "BRINDLE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data" ${timeout})
 endfunction()
 
-# brindle_fuzz(<name> <source> <deps>...): a libFuzzer target when BRINDLE_FUZZ is on.
+# brindle_fuzz(<name> <source> <deps>...): a libFuzzer target when BRINDLE_FUZZ is on
+# (clang), built with the sanitizers. Run it on its committed seeds, e.g.
+#   build-fuzz/formula/fuzz_formula_parser formula/tests/data/fuzz/parse
 function(brindle_fuzz name source)
   if(NOT BRINDLE_FUZZ)
     return()

@@ -14,8 +14,6 @@ using CalculationEngine::CPrecedent;
 CCalculationEngine::CCalculationEngine(CalculationEngine::IBookLogic& book)
     : m_index(std::make_shared<CalculationEngine::CDependencyIndex>()), m_book(book)
 {
-    m_stack.reserve(50);
-    m_ifStack.reserve(20);
 }
 
 CCalculationEngine::~CCalculationEngine() = default;
@@ -119,11 +117,19 @@ void CCalculationEngine::RemoveFormulas(const _st_ref& area)
     m_formulas.resize(kept);
 }
 
+CUnpacked CCalculationEngine::UnpackChecked(const CFormula& formula, const _st_origin& origin) const
+{
+    const CUnpacked unpacked =
+        Unpack(formula.PackedItems(), origin, {m_registry, 0xFFFFFFFF, m_book.GetConsole()});
+    ResolveRelativeReferences(unpacked.items, unpacked.count, origin);
+    return unpacked;
+}
+
 bool CCalculationEngine::RunFormula(CFormula& formula, CCallContext& context)
 {
-    const _st_origin origin = formula.Origin();
-    const CUnpacked unpacked = Unpack(formula.PackedItems(), origin);
-    ResolveRelativeReferences(unpacked.items, unpacked.count, origin);
+    const CUnpacked unpacked = UnpackChecked(formula, formula.Origin());
+    // A function called below may evaluate another formula.
+    const CUnpackScope keep;
     return Interpret(formula, unpacked.items, unpacked.count, context);
 }
 
@@ -192,9 +198,8 @@ bool CCalculationEngine::EvaluateAt(CFormula& formula, const _st_ref& cell)
     context.Prepare(formula);
     context.home = cell;
     context.currentCell = cell.range.first;
-    const _st_origin origin(cell);
-    const CUnpacked unpacked = Unpack(formula.PackedItems(), origin);
-    ResolveRelativeReferences(unpacked.items, unpacked.count, origin);
+    const CUnpacked unpacked = UnpackChecked(formula, _st_origin(cell));
+    const CUnpackScope keep;
     const bool checking = m_checkPending;
     m_checkPending = false;
     const bool changed = Interpret(formula, unpacked.items, unpacked.count, context);
@@ -253,8 +258,10 @@ bool CCalculationEngine::Calculate(uint16_t options, uint16_t sheet)
             if (settles)
                 m_changedFormulas.clear();
             Recalculate(static_cast<uint32_t>(m_formulas.size() - 1));
+            // The readers of every cell are listed now, with the order just
+            // learnt, so that the first change costs what later ones do.
             if (settles && m_dependentsState == Dependents::Invalid)
-                m_dependentsState = Dependents::Stale;
+                BuildDependents();
         }
         // A formula that changed a range read by a formula already passed:
         // one more pass with the marks kept recalculates that reader, and

@@ -130,9 +130,12 @@ private:
     bool NeedsCalculation(const CFormula& formula, const CalculationEngine::CPrecedentArray& precedents) const;
     void MarkCalculated(CFormula& formula, uint16_t pass);
     bool RunFormula(CFormula& formula, CCallContext& context);
+    // The formula's items resolved against the origin; damage is reported
+    // on the book's console and leaves a single #VALUE! operand.
+    CalculationTree::CUnpacked UnpackChecked(const CFormula& formula, const _st_origin& origin) const;
     uint8_t ClassifyCondition(const _st_variant& value, CCallContext& context, int depth);
     void Offer(CCallContext& context, const CalculationTree::CItem& item, uint16_t id, uint16_t position, uint16_t flags);
-    const _st_variant& Top() const;
+    static const _st_variant& Top(const std::vector<CalculationTree::CItem*>& stack);
     void ResolvePending(CCallContext& context, uint32_t& cursor, uint32_t firstPending);
     void SettleCycle(std::vector<uint32_t>& stack, size_t from);
     void Reorder(uint32_t& cursor, const std::vector<uint32_t>& visited);
@@ -190,8 +193,14 @@ private:
     uint32_t m_cursor = Utils::Invalid<uint32_t>;
     uint32_t m_resolveCount = 0;
 
-    std::vector<CalculationTree::CItem*> m_stack;
-    std::vector<IfEntry> m_ifStack;
+    // The value and IF stacks of one running Interpret; a formula evaluated
+    // while another runs (from a user function) gets the next frame.
+    struct CInterpretFrame {
+        std::vector<CalculationTree::CItem*> stack;
+        std::vector<IfEntry> ifStack;
+    };
+    std::vector<std::unique_ptr<CInterpretFrame>> m_frames;
+    size_t m_interpretDepth = 0;
     std::vector<uint8_t> m_onStack;
 
     CalculationEngine::CRangeTable m_ranges;

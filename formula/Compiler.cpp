@@ -1,6 +1,7 @@
 #include "formula/Compiler.h"
 
 #include "formula/FunctionRegistry.h"
+#include "formula/Lexer.h"
 #include "formula/Limits.h"
 #include "formula/Packed.h"
 #include "formula/PostfixTree.h"
@@ -28,17 +29,7 @@ constexpr uint16_t IdOffset = 109;
 constexpr uint16_t IdRows = 112;
 constexpr uint16_t IdSumIfs = 239;
 
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
+using FormulaParser::EqualsNoCase;
 
 bool ContainsNoCase(std::string_view text, std::string_view part)
 {

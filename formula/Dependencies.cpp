@@ -34,9 +34,7 @@ void CCalculationEngine::CollectArguments(CFormula& formula, std::vector<_st_ref
             message += u"\n Shared";
         throw CAssertException(message);
     }
-    const _st_origin origin = formula.Origin();
-    const CUnpacked unpacked = Unpack(packed, origin);
-    ResolveRelativeReferences(unpacked.items, unpacked.count, origin);
+    const CUnpacked unpacked = UnpackChecked(formula, formula.Origin());
     const CItem* items = unpacked.items;
     const uint16_t count = unpacked.count;
     if (formula.ResultMayStayReference() && count == 1 && items[0].Kind() == ItemOperand)

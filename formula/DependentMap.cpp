@@ -2,12 +2,15 @@
 
 #include "formula/Formula.h"
 
+#include <algorithm>
+
 namespace CalculationEngine {
 
 void CDependentMap::Clear()
 {
     m_slots.clear();
     m_lists.clear();
+    m_entries.clear();
     m_shift = 64;
 }
 
@@ -34,7 +37,13 @@ void CDependentMap::Grow()
             m_slots[SlotOf(s.key)] = s;
 }
 
-std::vector<CFormula*>& CDependentMap::At(const void* key)
+uint32_t CDependentMap::NewList(const void* owner)
+{
+    m_lists.push_back({owner});
+    return static_cast<uint32_t>(m_lists.size() - 1);
+}
+
+uint32_t CDependentMap::ListOf(const void* key)
 {
     if ((m_lists.size() + 1) * 2 > m_slots.size())
         Grow();
@@ -43,35 +52,68 @@ std::vector<CFormula*>& CDependentMap::At(const void* key)
         slot.key = key;
         slot.list = NewList(key);
     }
-    return m_lists[slot.list].formulas;
+    return slot.list;
 }
 
-uint32_t CDependentMap::NewList(const void* owner)
-{
-    m_lists.push_back({owner, {}});
-    return static_cast<uint32_t>(m_lists.size() - 1);
-}
-
-std::vector<CFormula*>& CDependentMap::At(CFormula& formula)
+uint32_t CDependentMap::ListOf(CFormula& formula)
 {
     if (formula.dependentList >= m_lists.size() || m_lists[formula.dependentList].owner != &formula)
         formula.dependentList = NewList(&formula);
-    return m_lists[formula.dependentList].formulas;
+    return formula.dependentList;
 }
 
-const std::vector<CFormula*>* CDependentMap::Find(const CFormula& formula) const
+void CDependentMap::Count(const void* key) { ++m_lists[ListOf(key)].room; }
+
+void CDependentMap::Count(CFormula& formula) { ++m_lists[ListOf(formula)].room; }
+
+void CDependentMap::Reserve()
+{
+    size_t total = m_entries.size();
+    for (List& list : m_lists) {
+        if (list.size != 0 || list.room == 0)
+            continue;
+        list.first = static_cast<uint32_t>(total);
+        total += list.room;
+    }
+    m_entries.resize(total, nullptr);
+}
+
+void CDependentMap::Append(List& list, CFormula* reader)
+{
+    const bool full = list.size >= list.room;
+    const bool last = list.first + list.room == m_entries.size() && list.room != 0;
+    if (full && last) {
+        // The last list grows in place.
+        m_entries.resize(m_entries.size() + std::max<size_t>(list.room, 4), nullptr);
+        list.room = static_cast<uint32_t>(m_entries.size() - list.first);
+    } else if (full) {
+        const uint32_t room = std::max<uint32_t>(list.room * 2, 4);
+        const size_t first = m_entries.size();
+        m_entries.resize(first + room, nullptr);
+        std::copy_n(m_entries.begin() + list.first, list.size, m_entries.begin() + static_cast<ptrdiff_t>(first));
+        list.first = static_cast<uint32_t>(first);
+        list.room = room;
+    }
+    m_entries[list.first + list.size++] = reader;
+}
+
+void CDependentMap::Add(const void* key, CFormula* reader) { Append(m_lists[ListOf(key)], reader); }
+
+void CDependentMap::Add(CFormula& formula, CFormula* reader) { Append(m_lists[ListOf(formula)], reader); }
+
+CDependentMap::CList CDependentMap::Find(const CFormula& formula) const
 {
     if (formula.dependentList >= m_lists.size() || m_lists[formula.dependentList].owner != &formula)
-        return nullptr;
-    return &m_lists[formula.dependentList].formulas;
+        return {};
+    return View(m_lists[formula.dependentList]);
 }
 
-const std::vector<CFormula*>* CDependentMap::Find(const void* key) const
+CDependentMap::CList CDependentMap::Find(const void* key) const
 {
     if (m_slots.empty() || key == nullptr)
-        return nullptr;
+        return {};
     const Slot& slot = m_slots[SlotOf(key)];
-    return slot.key == nullptr ? nullptr : &m_lists[slot.list].formulas;
+    return slot.key == nullptr ? CList{} : View(m_lists[slot.list]);
 }
 
 } // namespace CalculationEngine

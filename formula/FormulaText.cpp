@@ -7,6 +7,8 @@
 #include "foundation/Utf.h"
 #include "foundation/VariantArray.h"
 
+#include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace FormulaCompiler {
@@ -34,8 +36,33 @@ void AppendQuoted(std::u16string& out, std::u16string_view text)
     out += u'"';
 }
 
+// The shortest text that reads back as the same double, so that a formula
+// saved as text never changes its value. Long runs of digits are written
+// with an exponent: they are no shorter and read back the same either way.
+void AppendNumber(std::u16string& out, double number)
+{
+    if (!std::isfinite(number)) {
+        // No literal stands for these; the error a formula gives instead.
+        out += u"#NUM!";
+        return;
+    }
+    char buffer[40];
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, number);
+    std::string_view text(buffer, static_cast<size_t>(written.ptr - buffer));
+    if (text.find_first_not_of("-0123456789") == std::string_view::npos && text.size() > 15) {
+        written = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::scientific);
+        text = std::string_view(buffer, static_cast<size_t>(written.ptr - buffer));
+    }
+    for (char c : text)
+        out += c == 'e' ? u'E' : static_cast<char16_t>(c);
+}
+
 void AppendValue(std::u16string& out, const _st_variant& value)
 {
+    if (value.Type() == VariantType::Number) {
+        AppendNumber(out, value.ToDouble());
+        return;
+    }
     if (value.IsString()) {
         AppendQuoted(out, value.GetString());
         return;
@@ -63,8 +90,9 @@ bool GetFormulaText(const FunctionFactory::CRegistry& registry, const Calculatio
     const CFormula& formula, std::u16string& text)
 {
     const _st_origin origin = formula.Origin();
-    const CUnpacked unpacked = Unpack(formula.PackedItems(), origin);
-    if (unpacked.count == 0)
+    const CUnpacked unpacked = Unpack(formula.PackedItems(), origin, {&registry, 0xFFFFFFFF, book.GetConsole()});
+    // Damaged items have no text to give back (the damage is reported).
+    if (unpacked.count == 0 || !unpacked.valid)
         return false;
     ResolveRelativeReferences(unpacked.items, unpacked.count, origin);
     const uint16_t ownSheet = origin.sheet;

@@ -22,7 +22,7 @@ const CEntry kBuiltIns[] = {
     {"-", 2, nullptr},
     {"*", 3, nullptr},
     {"/", 4, nullptr},
-    {"^", 5, Operators::Power},
+    {"^", 5, nullptr},
     {"%", 6, Operators::Percent},
     {":", 7, Operators::Range},
     {"&", 8, nullptr},

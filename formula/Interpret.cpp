@@ -90,9 +90,9 @@ bool InArraySpan(const std::vector<CArraySpan>& spans, uint16_t i)
 
 } // namespace
 
-const _st_variant& CCalculationEngine::Top() const
+const _st_variant& CCalculationEngine::Top(const std::vector<CItem*>& stack)
 {
-    return m_stack.empty() ? _st_variant::Empty() : m_stack.back()->value;
+    return stack.empty() ? _st_variant::Empty() : stack.back()->value;
 }
 
 // Classifies an IF condition: usable (0x02) when one truth holds for it,
@@ -153,8 +153,21 @@ void CCalculationEngine::Offer(CCallContext& context, const CItem& item, uint16_
 
 bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t count, CCallContext& context)
 {
-    m_stack.clear();
-    m_ifStack.clear();
+    if (m_frames.size() <= m_interpretDepth) {
+        m_frames.push_back(std::make_unique<CInterpretFrame>());
+        m_frames.back()->stack.reserve(50);
+        m_frames.back()->ifStack.reserve(20);
+    }
+    CInterpretFrame& frame = *m_frames[m_interpretDepth];
+    struct CDepth {
+        size_t& depth;
+        explicit CDepth(size_t& d) : depth(d) { ++depth; }
+        ~CDepth() { --depth; }
+    } depth(m_interpretDepth);
+    std::vector<CItem*>& stack = frame.stack;
+    std::vector<IfEntry>& ifStack = frame.ifStack;
+    stack.clear();
+    ifStack.clear();
     context.arrayMode = formula.IsArray() ? 1 : 0;
     const std::vector<CArraySpan> arraySpans = SumProductSpans(items, count);
     uint32_t ifDepth = 0;
@@ -162,11 +175,11 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
     _st_variant missing;
     bool damaged = false;
 
-    auto pop = [this]() -> CItem* {
-        if (m_stack.empty())
+    auto pop = [&stack]() -> CItem* {
+        if (stack.empty())
             return nullptr;
-        CItem* top = m_stack.back();
-        m_stack.pop_back();
+        CItem* top = stack.back();
+        stack.pop_back();
         return top;
     };
     // Jumps only forward and never past the end, whatever the items hold.
@@ -186,11 +199,11 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
         switch (item.Kind()) {
         case ItemOperand:
         case ItemEmptyArgument:
-            m_stack.push_back(&item);
+            stack.push_back(&item);
             break;
         case ItemIfCondition: {
-            const uint8_t flags = ClassifyCondition(Top(), context, 0);
-            m_ifStack.push_back({flags, item.id});
+            const uint8_t flags = ClassifyCondition(Top(stack), context, 0);
+            ifStack.push_back({flags, item.id});
             if (flags & IfUsable) {
                 ++ifDepth;
                 if (flags & IfError) {
@@ -201,11 +214,11 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
             break;
         }
         case ItemIfBranch: {
-            const uint8_t flags = m_ifStack.empty() ? 0 : m_ifStack.back().flags;
+            const uint8_t flags = ifStack.empty() ? 0 : ifStack.back().flags;
             if ((flags & IfUsable) && (flags & IfFalse)) {
                 pop();
                 if (item.Flags() & FlagPushFalse)
-                    m_stack.push_back(&item);
+                    stack.push_back(&item);
                 jump(i, item.id);
                 jumped = true;
             } else if (flags & IfUsable) {
@@ -214,7 +227,7 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
             break;
         }
         case ItemIfJump:
-            if (!m_ifStack.empty() && (m_ifStack.back().flags & IfUsable)) {
+            if (!ifStack.empty() && (ifStack.back().flags & IfUsable)) {
                 jump(i, item.id);
                 jumped = true;
             }
@@ -223,13 +236,13 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
         case ItemUserCall: {
             const uint16_t id = item.id;
             const bool isIf = item.Kind() == ItemCall && id == IdIf;
-            const bool shortIf = isIf && !m_ifStack.empty() && m_ifStack.back().call == i;
-            if (shortIf && (m_ifStack.back().flags & IfUsable)) {
+            const bool shortIf = isIf && !ifStack.empty() && ifStack.back().call == i;
+            if (shortIf && (ifStack.back().flags & IfUsable)) {
                 // The branch taken is already on the stack: it is the result.
                 CItem* top = pop();
                 if (top != nullptr)
                     Offer(context, *top, IdIf, CalculationEngine::IfResultPosition, 0x100);
-                if (m_ifStack.back().flags & IfError) {
+                if (ifStack.back().flags & IfError) {
                     // The condition itself stands on the stack: its error, or
                     // #VALUE! for text that is no truth value.
                     context.result = &scratch;
@@ -242,9 +255,9 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
                 } else {
                     item.value = top != nullptr ? top->value : _st_variant();
                 }
-                m_stack.push_back(&item);
+                stack.push_back(&item);
                 --ifDepth;
-                m_ifStack.pop_back();
+                ifStack.pop_back();
                 break;
             }
             const uint8_t savedMode = context.arrayMode;
@@ -277,9 +290,9 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
             else
                 item.value = Spreadsheet::ErrorName;
             context.arrayMode = savedMode;
-            m_stack.push_back(&item);
+            stack.push_back(&item);
             if (shortIf)
-                m_ifStack.pop_back();
+                ifStack.pop_back();
             break;
         }
         case ItemZeroShortCircuit: {
@@ -287,11 +300,11 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
                 break;
             const CItem& call = items[item.id - 1];
             const uint16_t position = item.count;
-            if (!call.IsCall() || m_stack.size() < size_t(position) + 1)
+            if (!call.IsCall() || stack.size() < size_t(position) + 1)
                 break;
             context.result = &scratch;
             scratch.Clear();
-            const _st_variant top = FunctionFactory::Dereference(Top(), context, false);
+            const _st_variant top = FunctionFactory::Dereference(Top(stack), context, false);
             if (!context.CanContinue())
                 break;
             if (top.Type() != VariantType::Number || top.ToDouble() != 0)
@@ -302,8 +315,8 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
                 if (position + 1u != call.count)
                     break;
                 bool plain = true;
-                for (size_t k = m_stack.size() - position - 1; plain && k < m_stack.size() - 1; ++k) {
-                    const _st_variant v = FunctionFactory::Dereference(m_stack[k]->value, context, false);
+                for (size_t k = stack.size() - position - 1; plain && k < stack.size() - 1; ++k) {
+                    const _st_variant v = FunctionFactory::Dereference(stack[k]->value, context, false);
                     plain = v.IsNumber() || v.Type() == VariantType::Boolean || v.IsEmpty();
                 }
                 if (!plain || scratch.IsError() || !context.CanContinue())
@@ -315,8 +328,8 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
                 break;
             }
             item.value = top;
-            m_stack.resize(m_stack.size() - position - 1);
-            m_stack.push_back(&item);
+            stack.resize(stack.size() - position - 1);
+            stack.push_back(&item);
             jump(i, item.id);
             jumped = true;
             break;
@@ -330,7 +343,7 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
             ++i;
     }
 
-    _st_variant result = damaged ? _st_variant(Spreadsheet::ErrorValue) : Top();
+    _st_variant result = damaged ? _st_variant(Spreadsheet::ErrorValue) : Top(stack);
     if (!damaged && !formula.ResultMayStayReference() && !formula.IsArray() && context.dereference &&
         (result.GetRef() != nullptr || result.GetArray() != nullptr)) {
         context.result = &scratch;

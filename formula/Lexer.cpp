@@ -43,16 +43,6 @@ bool IsPunctuation(char c)
     }
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Upper(a[i]) != Upper(b[i]))
-            return false;
-    return true;
-}
-
 class CScanner {
 public:
     CScanner(std::string_view text, const IRangeProbe* probe) : m_text(text), m_probe(probe) {}
@@ -248,6 +238,16 @@ private:
 };
 
 } // namespace
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Upper(a[i]) != Upper(b[i]))
+            return false;
+    return true;
+}
 
 void Lex(std::string_view text, const IRangeProbe* probe, std::vector<CLexem>& out)
 {

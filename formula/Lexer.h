@@ -41,4 +41,8 @@ public:
 // never extend over ':'.
 void Lex(std::string_view text, const IRangeProbe* probe, std::vector<CLexem>& out);
 
+// Equal lengths and equal characters with ASCII letters compared without
+// case: function names, literals and keywords of formula text.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
 } // namespace FormulaParser

@@ -2,62 +2,9 @@
 
 #include "formula/Arguments.h"
 
-#include "foundation/NumberText.h"
-#include "foundation/VariantArray.h"
-
-#include <cmath>
-
 namespace FunctionFactory::Operators {
 
-uint32_t PowerOf(double base, double exponent, double& out)
-{
-    if (base == 0) {
-        if (exponent < 0)
-            return Spreadsheet::ErrorDiv0;
-        if (exponent == 0)
-            return Spreadsheet::ErrorNum;
-        out = 0;
-        return 0;
-    }
-    if (exponent == 0) {
-        out = 1;
-        return 0;
-    }
-    const double result = std::pow(base, exponent);
-    if (!std::isfinite(result))
-        return Spreadsheet::ErrorNum;  // a root of a negative number, or overflow
-    out = result;
-    return 0;
-}
-
 namespace {
-
-constexpr int64_t kMaxElements = 1 << 20;
-
-// One pair of the power operator; errors of the operands pass through.
-_st_variant PowerPair(const _st_variant& a, const _st_variant& b)
-{
-    if (a.IsError())
-        return a;
-    if (b.IsError())
-        return b;
-    auto number = [](const _st_variant& v, double& out) {
-        if (v.IsNumber() || v.Type() == VariantType::Boolean || v.IsEmpty()) {
-            out = v.ToDouble();
-            return true;
-        }
-        if (v.IsString() && Utils::IsNumber(v.GetString())) {
-            out = Utils::ParseNumber(v.GetString());
-            return true;
-        }
-        return false;
-    };
-    double x, y, result;
-    if (!number(a, x) || !number(b, y))
-        return _st_variant::Error(Spreadsheet::ErrorValue);
-    const uint32_t error = PowerOf(x, y, result);
-    return error != 0 ? _st_variant::Error(error) : _st_variant(result);
-}
 
 bool ReferencePair(CCallContext& c, _st_ref& a, _st_ref& b)
 {
@@ -65,35 +12,6 @@ bool ReferencePair(CCallContext& c, _st_ref& a, _st_ref& b)
 }
 
 } // namespace
-
-uint8_t Power(CCallContext& c)
-{
-    const _st_variant a = GetValueKeepArray(0, c);
-    if (c.ResultIsError())
-        return 0;
-    const _st_variant b = GetValueKeepArray(1, c);
-    if (c.ResultIsError())
-        return 0;
-    if (!IsMultiCell(c, a) && !IsMultiCell(c, b)) {
-        *c.result = PowerPair(Dereference(a, c, true), Dereference(b, c, true));
-        return 0;
-    }
-    CExtent rows, columns;
-    GrowExtent(a, c, rows, columns);
-    GrowExtent(b, c, rows, columns);
-    // Whole columns in array mode would ask for billions of elements.
-    if (int64_t{rows.last + 1} * (columns.last + 1) > kMaxElements) {
-        c.SetError(Spreadsheet::ErrorValue);
-        return 0;
-    }
-    _st_variant out;
-    _st_variant::Array& array = out.SetArray(static_cast<uint32_t>(rows.last + 1), static_cast<uint32_t>(columns.last + 1));
-    for (int32_t r = 0; r <= rows.last && c.CanContinue(); ++r)
-        for (int32_t k = 0; k <= columns.last; ++k)
-            array.At(r, k) = PowerPair(ElementAt(a, c, r, k), ElementAt(b, c, r, k));
-    *c.result = std::move(out);
-    return 0;
-}
 
 uint8_t Percent(CCallContext& c)
 {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -434,10 +435,23 @@ void CheckStructure(const CItem* items, uint16_t count)
         throw CDamaged{u"operands left over"};
 }
 
-CItem g_items[MaxItems];
-// Beside each item: the storage of a reference it held before (see
-// ParkReference).
-_st_variant g_spares[MaxItems];
+struct CUnpackTable {
+    CItem items[MaxItems];
+    // Beside each item: the storage of a reference it held before (see
+    // ParkReference).
+    _st_variant spares[MaxItems];
+};
+
+// One table per nesting level of unpackings in use; see CUnpackScope.
+std::vector<std::unique_ptr<CUnpackTable>> g_unpackTables;
+size_t g_unpackLevel = 0;
+
+CUnpackTable& CurrentUnpackTable()
+{
+    while (g_unpackTables.size() <= g_unpackLevel)
+        g_unpackTables.push_back(std::make_unique<CUnpackTable>());
+    return *g_unpackTables[g_unpackLevel];
+}
 
 } // namespace
 
@@ -483,6 +497,9 @@ CUnpacked Unpack(const Packed::CArray& packed, const _st_origin& origin, const C
 {
     const _st_ref home(origin);
     CReader reader(packed, home);
+    CUnpackTable& table = CurrentUnpackTable();
+    CItem* const items = table.items;
+    _st_variant* const spares = table.spares;
     uint16_t count = 0;
     try {
         if (packed.data == nullptr && packed.length != 0)
@@ -490,7 +507,7 @@ CUnpacked Unpack(const Packed::CArray& packed, const _st_origin& origin, const C
         while (!reader.AtEnd()) {
             if (count == MaxItems)
                 throw CDamaged{u"more items than a formula holds"};
-            CItem& item = g_items[count];
+            CItem& item = items[count];
             // The value is kept until overwritten: a reference operand then
             // reuses the storage of the one unpacked here before.
             item.id = 0;
@@ -502,11 +519,11 @@ CUnpacked Unpack(const Packed::CArray& packed, const _st_origin& origin, const C
                 item.kindAndFlags = header;
             } else {
                 item.kindAndFlags = kind;
-                ParkReference(item.value, g_spares[count]);
+                ParkReference(item.value, spares[count]);
                 item.SetFlags(header & 0xF0);
             }
             switch (kind) {
-            case ItemOperand: reader.ValueInto(item.value, g_spares[count]); break;
+            case ItemOperand: reader.ValueInto(item.value, spares[count]); break;
             case ItemSpaceBefore:
             case ItemSpaceAfter:
                 item.value = reader.Value(false);
@@ -526,25 +543,29 @@ CUnpacked Unpack(const Packed::CArray& packed, const _st_origin& origin, const C
             case ItemIfJump:
             case ItemIfCondition:
             case ItemIfBranch: item.id = reader.U16(); break;
-            case ItemEmptyArgument: ParkReference(item.value, g_spares[count]); break;
+            case ItemEmptyArgument: ParkReference(item.value, spares[count]); break;
             default: throw CDamaged{u"unknown item kind"};
             }
             ++count;
         }
-        CheckStructure(g_items, count);
-        return {g_items, count, true};
+        CheckStructure(items, count);
+        return {items, count, true};
     } catch (const CDamaged& damage) {
-        g_items[0] = CItem();
-        g_items[0].SetKind(ItemOperand);
-        g_items[0].value = _st_variant::Error(Spreadsheet::ErrorValue);
+        items[0] = CItem();
+        items[0].SetKind(ItemOperand);
+        items[0].value = _st_variant::Error(Spreadsheet::ErrorValue);
         if (checks.console != nullptr) {
             const std::string at = std::to_string(reader.Position());
             checks.console->WriteLine(u"Damaged formula data at byte " + std::u16string(at.begin(), at.end()) + u": " +
                                       damage.what);
         }
-        return {g_items, 1, false};
+        return {items, 1, false};
     }
 }
+
+CUnpackScope::CUnpackScope() { ++g_unpackLevel; }
+
+CUnpackScope::~CUnpackScope() { --g_unpackLevel; }
 
 void ResolveRelativeReferences(CItem* items, size_t count, const _st_origin& origin)
 {

@@ -47,11 +47,23 @@ struct CUnpacked {
     bool valid = false;
 };
 
-// Unpacks into the one item table of the program, so the result holds only
-// until the next unpacking. Damaged bytes (a length, count, target or
-// identifier that does not fit) give a single operand holding #VALUE!,
-// valid false, and a console line when a console is given.
+// Unpacks into the item table of the current nesting level, so the result
+// holds only until the next unpacking at that level. Damaged bytes (a
+// length, count, target or identifier that does not fit) give a single
+// operand holding #VALUE!, valid false, and a console line when a console
+// is given.
 CUnpacked Unpack(const Packed::CArray& packed, const _st_origin& origin, const CUnpackChecks& checks = {});
+
+// Keeps the items of the current level while they are in use: unpackings
+// inside the scope (a user function that evaluates another formula while
+// the first is running) fill a table of their own.
+class CUnpackScope {
+public:
+    CUnpackScope();
+    ~CUnpackScope();
+    CUnpackScope(const CUnpackScope&) = delete;
+    CUnpackScope& operator=(const CUnpackScope&) = delete;
+};
 
 // Makes the area references of operands (and short-circuit items) absolute
 // against the origin.

@@ -41,6 +41,17 @@ void CCalculationEngine::BuildDependents()
     m_dependentCount = 0;
     m_dependentsAdded = 0;
     m_dependentsState = Dependents::Valid;
+    // The readers of each cell and formula are counted first and placed
+    // after, so that the lists share one array.
+    for (CFormula* formula : m_formulas)
+        for (const CalculationEngine::CPrecedentArray* array : {&formula->staticPrecedents, &formula->dynamicPrecedents})
+            for (const CPrecedent& p : *array) {
+                if (p.kind == CPrecedent::KindCell)
+                    m_dependents.Count(p.cell);
+                else if (p.kind == CPrecedent::KindFormula)
+                    m_dependents.Count(*p.formula);
+            }
+    m_dependents.Reserve();
     for (CFormula* formula : m_formulas) {
         if (formula->HasFlag(CFormula::Volatile))
             m_volatile.push_back(formula);
@@ -51,9 +62,9 @@ void CCalculationEngine::BuildDependents()
                     m_rangeDependents.resize(p.range + 1u);
                 m_rangeDependents[p.range].push_back(formula);
             } else if (p.kind == CPrecedent::KindCell) {
-                m_dependents.At(p.cell).push_back(formula);
+                m_dependents.Add(p.cell, formula);
             } else if (p.kind == CPrecedent::KindFormula) {
-                m_dependents.At(*p.formula).push_back(formula);
+                m_dependents.Add(*p.formula, formula);
             } else {
                 continue;
             }
@@ -71,22 +82,27 @@ void CCalculationEngine::NoteDynamicPrecedents(CFormula& formula)
     if (m_dependentsState != Dependents::Valid)
         return;
     for (const CPrecedent& p : formula.dynamicPrecedents) {
-        std::vector<CFormula*>* list = nullptr;
         if (p.kind == CPrecedent::KindRange) {
             if (p.range >= m_rangeDependents.size())
                 m_rangeDependents.resize(p.range + 1u);
-            list = &m_rangeDependents[p.range];
+            std::vector<CFormula*>& list = m_rangeDependents[p.range];
+            if (!list.empty() && list.back() == &formula)
+                continue;
+            list.push_back(&formula);
         } else if (p.kind == CPrecedent::KindCell) {
-            list = &m_dependents.At(p.cell);
+            const CalculationEngine::CDependentMap::CList list = m_dependents.Find(p.cell);
+            if (!list.empty() && list.back() == &formula)
+                continue;
+            m_dependents.Add(p.cell, &formula);
         } else if (p.kind == CPrecedent::KindFormula) {
-            list = &m_dependents.At(*p.formula);
+            const CalculationEngine::CDependentMap::CList list = m_dependents.Find(*p.formula);
+            if (!list.empty() && list.back() == &formula)
+                continue;
+            m_dependents.Add(*p.formula, &formula);
         } else {
             continue;
         }
-        if (list->empty() || list->back() != &formula) {
-            list->push_back(&formula);
-            ++m_dependentsAdded;
-        }
+        ++m_dependentsAdded;
     }
     if (formula.HasFlag(CFormula::Volatile) && (m_volatile.empty() || m_volatile.back() != &formula))
         m_volatile.push_back(&formula);
@@ -116,16 +132,14 @@ void CCalculationEngine::Queue(CFormula& formula)
 
 void CCalculationEngine::QueueDependentsOf(const CalculationEngine::ICell& cell)
 {
-    if (const std::vector<CFormula*>* dependents = m_dependents.Find(&cell))
-        for (CFormula* dependent : *dependents)
-            Queue(*dependent);
+    for (CFormula* dependent : m_dependents.Find(&cell))
+        Queue(*dependent);
 }
 
 void CCalculationEngine::QueueDependentsOf(const CFormula& formula)
 {
-    if (const std::vector<CFormula*>* dependents = m_dependents.Find(formula))
-        for (CFormula* dependent : *dependents)
-            Queue(*dependent);
+    for (CFormula* dependent : m_dependents.Find(formula))
+        Queue(*dependent);
 }
 
 void CCalculationEngine::QueueRangeDependents(uint32_t range)

@@ -45,19 +45,26 @@ bool PositionsOfArea(CCallContext& c, const _st_ref& area, CPositionList& out)
     const _st_range& r = area.range;
     out.rows = static_cast<uint64_t>(r.last.row - r.first.row + 1);
     out.columns = static_cast<uint64_t>(r.last.column - r.first.column + 1);
-    int32_t lastRow = r.last.row;
-    if (const auto* sheetCells = dynamic_cast<const ISheetCells*>(c.book)) {
-        const _st_range used = sheetCells->UsedRange(area.sheet);
-        lastRow = used.IsValid() ? std::min(lastRow, used.last.row) : r.first.row - 1;
-    }
-    // A position list of a sheet-wide area would not fit in memory.
-    if (lastRow >= r.first.row && uint64_t(lastRow - r.first.row + 1) * out.columns > (uint64_t{1} << 24)) {
+    // Only the positions worth reading are visited (the stored cells of a
+    // sheet-wide area); the list ends at the last one, and the positions
+    // between them stay blank.
+    bool tooLarge = false;
+    ForEachPosition(c, area, [&](int32_t row, int32_t column) {
+        const uint64_t k = uint64_t(row - r.first.row) * out.columns + uint64_t(column - r.first.column);
+        // A list reaching that far would not fit in memory.
+        if (k >= (uint64_t{1} << 24)) {
+            tooLarge = true;
+            return false;
+        }
+        if (k >= out.values.size())
+            out.values.resize(k + 1);
+        out.values[k] = c.CellValueAt({area.sheet, {row, column}});
+        return c.CanContinue();
+    });
+    if (tooLarge) {
         c.SetError(Spreadsheet::ErrorNum);
         return false;
     }
-    for (int32_t row = r.first.row; row <= lastRow && c.CanContinue(); ++row)
-        for (int32_t column = r.first.column; column <= r.last.column; ++column)
-            out.values.push_back(c.CellValueAt({area.sheet, {row, column}}));
     return !c.ResultIsError() && c.CanContinue();
 }
 

@@ -31,43 +31,60 @@ std::u16string Unescape(std::u16string_view pattern)
     return out;
 }
 
-// Matches the pattern against the text from its start; with anchored the
-// whole text must be used, otherwise a prefix is enough.
-bool MatchAt(std::u16string_view text, std::u16string_view pattern, bool anchored)
+// A wildcard pattern is cut at its stars into pieces: runs of literal
+// characters, '?' (any one character) and escapes ('~' before a character
+// takes it literally). Matching places the pieces left to right at their
+// first fit, which takes time linear in the text for each piece, never a
+// retry per star. Pieces are views of the pattern: nothing is allocated.
+struct CWildcardPiece {
+    std::u16string_view raw;
+    size_t length = 0;  // the text units it covers
+};
+
+// The piece starting at p; p moves past the star that ends it, or to the
+// end (more set to false) when no star does.
+CWildcardPiece NextWildcardPiece(std::u16string_view pattern, size_t& p, bool& more)
 {
-    size_t t = 0, p = 0;
-    size_t starP = std::u16string_view::npos, starT = 0;
-    for (;;) {
-        if (p < pattern.size()) {
-            const char16_t pc = pattern[p];
-            if (pc == u'*') {
-                starP = p++;
-                starT = t;
-                continue;
-            }
-            if (t < text.size()) {
-                bool literal = false;
-                char16_t want = pc;
-                if (pc == u'~' && p + 1 < pattern.size()) {
-                    want = pattern[p + 1];
-                    literal = true;
-                }
-                if ((!literal && pc == u'?') || text[t] == want) {
-                    p += literal ? 2 : 1;
-                    ++t;
-                    continue;
-                }
-            }
-        } else if (!anchored || t == text.size()) {
-            return true;
+    const size_t from = p;
+    CWildcardPiece piece;
+    more = false;
+    while (p < pattern.size()) {
+        if (pattern[p] == u'*') {
+            piece.raw = pattern.substr(from, p - from);
+            ++p;
+            more = true;
+            return piece;
         }
-        if (starP == std::u16string_view::npos)
-            return false;
-        p = starP + 1;
-        t = ++starT;
-        if (t > text.size())
-            return false;
+        p += pattern[p] == u'~' && p + 1 < pattern.size() ? 2 : 1;
+        ++piece.length;
     }
+    piece.raw = pattern.substr(from);
+    return piece;
+}
+
+bool PieceFitsAt(std::u16string_view text, size_t at, const CWildcardPiece& piece)
+{
+    if (at > text.size() || text.size() - at < piece.length)
+        return false;
+    const std::u16string_view raw = piece.raw;
+    for (size_t p = 0; p < raw.size(); ++p, ++at) {
+        if (raw[p] == u'~' && p + 1 < raw.size()) {
+            if (text[at] != raw[++p])
+                return false;
+        } else if (raw[p] != u'?' && text[at] != raw[p]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The first position at or after from where the piece fits; npos when none.
+size_t FindWildcardPiece(std::u16string_view text, size_t from, const CWildcardPiece& piece)
+{
+    for (size_t at = from; at <= text.size() && text.size() - at >= piece.length; ++at)
+        if (PieceFitsAt(text, at, piece))
+            return at;
+    return std::u16string_view::npos;
 }
 
 int CompareTextNoCase(std::u16string_view a, std::u16string_view b)
@@ -89,14 +106,49 @@ bool TextAsNumber(std::u16string_view text, double& number)
 
 } // namespace
 
-bool WildcardMatch(std::u16string_view text, std::u16string_view pattern) { return MatchAt(text, pattern, true); }
+bool WildcardMatch(std::u16string_view text, std::u16string_view pattern)
+{
+    size_t p = 0;
+    bool more = false;
+    const CWildcardPiece head = NextWildcardPiece(pattern, p, more);
+    if (!more)
+        return text.size() == head.length && PieceFitsAt(text, 0, head);
+    // The first piece starts the text, the last ends it, the others fit
+    // between at their first places.
+    size_t at = head.length;
+    if (!PieceFitsAt(text, 0, head))
+        return false;
+    for (;;) {
+        const CWildcardPiece piece = NextWildcardPiece(pattern, p, more);
+        if (!more)
+            return text.size() - at >= piece.length && PieceFitsAt(text, text.size() - piece.length, piece);
+        const size_t found = FindWildcardPiece(text, at, piece);
+        if (found == std::u16string_view::npos)
+            return false;
+        at = found + piece.length;
+    }
+}
 
 size_t WildcardFind(std::u16string_view text, std::u16string_view pattern, size_t start)
 {
-    for (size_t i = start; i <= text.size(); ++i)
-        if (MatchAt(text.substr(i), pattern, false))
-            return i;
-    return std::u16string_view::npos;
+    // The match may end anywhere. If the pieces after the first fit behind
+    // its first place, that place is the answer; if they do not, they fit
+    // behind no later place either.
+    size_t p = 0;
+    bool more = false;
+    const CWildcardPiece head = NextWildcardPiece(pattern, p, more);
+    const size_t first = FindWildcardPiece(text, start, head);
+    if (first == std::u16string_view::npos)
+        return first;
+    size_t at = first + head.length;
+    while (more) {
+        const CWildcardPiece piece = NextWildcardPiece(pattern, p, more);
+        const size_t found = FindWildcardPiece(text, at, piece);
+        if (found == std::u16string_view::npos)
+            return found;
+        at = found + piece.length;
+    }
+    return first;
 }
 
 CCriteria CCriteria::FromText(std::u16string_view text)

@@ -371,22 +371,60 @@ uint8_t Offset(CCallContext& c)
     return 0;
 }
 
-// The search of LOOKUP: the first equal value, else the last one below the
-// value before the first one above it.
+// One key of LOOKUP's search: the first equal value, else the last one
+// below the value before the first one above it. False once decided.
+bool OrderedStep(const _st_variant& key, const _st_variant& v, uint64_t k, uint64_t& hit, bool& found)
+{
+    if (ValuesEqual(key, v)) {
+        hit = k;
+        found = true;
+        return false;
+    }
+    if (!ValueLess(key, v))
+        return false;
+    hit = k;
+    found = true;
+    return true;
+}
+
 bool OrderedSearch(const std::vector<_st_variant>& keys, const _st_variant& v, size_t& hit)
 {
     bool found = false;
-    for (size_t k = 0; k < keys.size(); ++k) {
-        if (ValuesEqual(keys[k], v)) {
-            hit = k;
-            return true;
-        }
-        if (!ValueLess(keys[k], v))
-            break;
-        hit = k;
-        found = true;
-    }
+    uint64_t at = 0;
+    for (size_t k = 0; k < keys.size() && OrderedStep(keys[k], v, k, at, found);)
+        ++k;
+    hit = static_cast<size_t>(at);
     return found;
+}
+
+// The same search down a column or along a row of cells, reading only the
+// stored ones: the positions between them hold empty keys, all alike.
+bool OrderedSearchLine(CCallContext& c, const _st_ref& line, bool alongRow, const _st_variant& v, uint64_t& hit)
+{
+    const _st_range& r = line.range;
+    const uint64_t total = static_cast<uint64_t>(alongRow ? Columns(r) : Rows(r));
+    const _st_variant empty;
+    bool found = false, going = true;
+    uint64_t next = 0;  // the first position not looked at
+    const auto emptyRun = [&](uint64_t until) {
+        if (!going || until <= next)
+            return;
+        going = OrderedStep(empty, v, next, hit, found);
+        if (going)
+            hit = until - 1;
+    };
+    ForEachPosition(c, line, [&](int32_t row, int32_t column) {
+        const uint64_t k = static_cast<uint64_t>(alongRow ? column - r.first.column : row - r.first.row);
+        emptyRun(k);
+        next = k + 1;
+        if (!going)
+            return false;
+        const _st_variant key = c.CellValueAt({line.sheet, {row, column}});
+        going = c.CanContinue() && OrderedStep(key, v, k, hit, found);
+        return going;
+    });
+    emptyRun(total);
+    return found && c.CanContinue();
 }
 
 uint8_t Lookup(CCallContext& c)
@@ -422,16 +460,18 @@ uint8_t Lookup(CCallContext& c)
         const _st_ref* ref = table.GetRef();
         if (ref == nullptr || !ref->IsArea() || !ArgumentArea(c, table, 107, 1, area))
             return NotFound(c);
+        // Keys along the first row or column, results along the last.
         const _st_range& r = area.range;
         const bool alongRow = Rows(r) < Columns(r);
-        const int32_t n = alongRow ? Columns(r) : Rows(r);
-        for (int32_t k = 0; k < n; ++k) {
-            const int32_t row = alongRow ? r.first.row : r.first.row + k;
-            const int32_t column = alongRow ? r.first.column + k : r.first.column;
-            keys.push_back(c.CellValueAt({area.sheet, {row, column}}));
-            results.push_back(c.CellValueAt(
-                {area.sheet, alongRow ? _st_point(r.last.row, column) : _st_point(row, r.last.column)}));
-        }
+        _st_ref keyLine = area;
+        keyLine.range.last = alongRow ? _st_point(r.first.row, r.last.column) : _st_point(r.last.row, r.first.column);
+        uint64_t hit = 0;
+        if (!OrderedSearchLine(c, keyLine, alongRow, v, hit))
+            return c.CanContinue() ? NotFound(c) : 0;
+        const int32_t k = static_cast<int32_t>(hit);
+        *c.result = c.CellValueAt(
+            {area.sheet, alongRow ? _st_point(r.last.row, r.first.column + k) : _st_point(r.first.row + k, r.last.column)});
+        return 0;
     }
     size_t hit = 0;
     if (!OrderedSearch(keys, v, hit))
@@ -453,47 +493,66 @@ uint8_t Match(CCallContext& c)
     if (!OptionalInteger(2, c, type))
         return 0;
     type = type > 0 ? 1 : type < 0 ? -1 : 0;
-    // Every position counts, empty ones included, row by row.
-    std::vector<_st_variant> values;
+    auto kind = [](const _st_variant& x) { return x.IsNumber() ? VariantType::Number : x.Type(); };
+    bool found = false;
+    uint64_t position = 0;
+    // An exact search for text with wildcards matches by pattern.
+    std::u16string pattern;
+    const bool byPattern = type == 0 && WildcardKey(v, pattern);
+    // One position's value, row by row; false once the search is decided.
+    const auto step = [&](const _st_variant& x, uint64_t k) {
+        if (byPattern) {
+            if (!MatchesPattern(x, pattern))
+                return true;
+            position = k, found = true;
+            return false;
+        }
+        if (kind(x) != kind(v))
+            return true;
+        if (x == v) {
+            position = k, found = true;
+            return false;
+        }
+        if (type == 0)
+            return true;
+        if (!(type == 1 ? x < v : v < x))
+            return false;
+        position = k, found = true;
+        return true;
+    };
     const _st_variant& lookup = ArgumentAt(c, 1);
     _st_ref area;
     if (ArgumentArea(c, lookup, 108, 1, area)) {
-        if (!ClipToUsedRange(c, area))
-            return NotFound(c);
+        // Every position counts, empty ones included; only stored cells
+        // are read, and an empty value matches the first position that
+        // holds none.
         const _st_range& r = area.range;
-        for (int32_t row = r.first.row; row <= r.last.row; ++row)
-            for (int32_t column = r.first.column; column <= r.last.column; ++column)
-                values.push_back(c.CellValueAt({area.sheet, {row, column}}));
+        const uint64_t width = static_cast<uint64_t>(Columns(r));
+        const uint64_t total = width * static_cast<uint64_t>(Rows(r));
+        uint64_t next = 0;  // the first position not looked at
+        ForEachPosition(c, area, [&](int32_t row, int32_t column) {
+            const uint64_t k = uint64_t(row - r.first.row) * width + uint64_t(column - r.first.column);
+            if (k > next && v.IsEmpty()) {
+                position = next, found = true;
+                return false;
+            }
+            next = k + 1;
+            const _st_variant x = c.CellValueAt({area.sheet, {row, column}});
+            return c.CanContinue() && step(x, k);
+        });
+        if (!c.CanContinue())
+            return 0;
+        if (!found && v.IsEmpty() && next < total)
+            position = next, found = true;
     } else if (lookup.IsError()) {
         *c.result = lookup;
         return 0;
-    } else if (!ValuesOf(c, 1, 108, values)) {
-        return 0;
-    }
-    auto kind = [](const _st_variant& x) { return x.IsNumber() ? VariantType::Number : x.Type(); };
-    bool found = false;
-    size_t position = 0;
-    std::u16string pattern;
-    if (type == 0 && WildcardKey(v, pattern)) {
-        for (size_t k = 0; k < values.size() && !found; ++k)
-            if (MatchesPattern(values[k], pattern))
-                position = k, found = true;
-        return found ? SetNumber(c, static_cast<double>(position) + 1) : NotFound(c);
-    }
-    for (size_t k = 0; k < values.size(); ++k) {
-        const _st_variant& x = values[k];
-        if (kind(x) != kind(v))
-            continue;
-        if (x == v) {
-            position = k, found = true;
-            break;
-        }
-        if (type == 0)
-            continue;
-        if (type == 1 ? x < v : v < x)
-            position = k, found = true;
-        else
-            break;
+    } else {
+        std::vector<_st_variant> values;
+        if (!ValuesOf(c, 1, 108, values))
+            return 0;
+        for (size_t k = 0; k < values.size() && step(values[k], k);)
+            ++k;
     }
     return found ? SetNumber(c, static_cast<double>(position) + 1) : NotFound(c);
 }
@@ -619,10 +678,12 @@ uint8_t Transpose(CCallContext& c)
             return ErrorResult(c, Spreadsheet::ErrorNum);
         _st_variant out;
         _st_variant::Array& array = out.SetArray(static_cast<uint32_t>(Columns(r)), static_cast<uint32_t>(Rows(r)));
-        for (int32_t i = 0; i < Rows(r); ++i)
-            for (int32_t j = 0; j < Columns(r); ++j)
-                array.At(j, i) = c.CellValueAt({area.sheet, {r.first.row + i, r.first.column + j}});
-        *c.result = out;
+        // Elements of positions without a stored cell stay empty.
+        ForEachPosition(c, area, [&](int32_t row, int32_t column) {
+            array.At(column - r.first.column, row - r.first.row) = c.CellValueAt({area.sheet, {row, column}});
+            return c.CanContinue();
+        });
+        *c.result = std::move(out);
         return 0;
     }
     if (const _st_variant::Array* source = argument.GetArray()) {

@@ -1,6 +1,7 @@
 #include "formula/functions/LookupIndex.h"
 
 #include "formula/functions/Criteria.h"
+#include "formula/functions/Gather.h"
 
 #include "foundation/CharCase.h"
 
@@ -30,36 +31,60 @@ struct CIndex {
     std::unordered_map<std::u16string, int32_t> texts;  // first position, lower case
 };
 
-using Key = std::tuple<const void*, uint16_t, int32_t, int32_t, int32_t, bool>;
+using LookupKey = std::tuple<uint16_t, int32_t, int32_t, int32_t, bool>;
 
-struct CCache {
+} // namespace
+
+class CLookupCache {
+public:
     uint64_t stamp = 0;
-    std::map<Key, std::unique_ptr<CIndex>> indexes;
+    std::map<LookupKey, std::unique_ptr<CIndex>> indexes;
 };
 
-// Lookups run on the calculation thread only.
-CCache& Cache()
-{
-    static CCache cache;
-    return cache;
-}
+namespace {
 
 _st_variant KeyAt(CCallContext& c, const CKeyLine& line, int32_t k)
 {
     return c.CellValueAt(line.vertical ? _st_address(line.sheet, {k, line.fixed}) : _st_address(line.sheet, {line.fixed, k}));
 }
 
+// Visits the positions of the key line worth reading, in order; k is the
+// row (vertical) or column. Returns false when visit did.
+template <class Visit>
+bool ForEachKey(CCallContext& c, const CKeyLine& line, Visit&& visit)
+{
+    const _st_range range = line.vertical ? _st_range(_st_point(line.first, line.fixed), _st_point(line.last, line.fixed))
+                                          : _st_range(_st_point(line.fixed, line.first), _st_point(line.fixed, line.last));
+    return ForEachPosition(c, _st_ref(line.sheet, range),
+                           [&](int32_t row, int32_t column) { return visit(line.vertical ? row : column); });
+}
+
+// The first equal key. Positions without a stored cell are empty keys,
+// which zero and blank values equal: the first of them may be the hit.
 bool LinearSearch(CCallContext& c, const CKeyLine& line, const _st_variant& value, int32_t& hit)
 {
-    for (int32_t k = line.first; k <= line.last; ++k) {
+    const bool equalsEmpty = ValuesEqual(_st_variant(), value);
+    bool found = false;
+    int32_t next = line.first;  // the first position not looked at
+    ForEachKey(c, line, [&](int32_t k) {
+        if (equalsEmpty && k > next) {
+            hit = next;
+            found = true;
+            return false;
+        }
+        next = k + 1;
         if (ValuesEqual(KeyAt(c, line, k), value)) {
             hit = k;
-            return true;
-        }
-        if (!c.CanContinue())
+            found = true;
             return false;
+        }
+        return c.CanContinue();
+    });
+    if (!found && equalsEmpty && next <= line.last) {
+        hit = next;
+        found = true;
     }
-    return false;
+    return found && c.CanContinue();
 }
 
 int64_t BucketOf(double x) { return static_cast<int64_t>(std::floor(x * kBucketsPerUnit)); }
@@ -68,10 +93,10 @@ int64_t BucketOf(double x) { return static_cast<int64_t>(std::floor(x * kBuckets
 std::unique_ptr<CIndex> Build(CCallContext& c, const CKeyLine& line)
 {
     auto index = std::make_unique<CIndex>();
-    for (int32_t k = line.first; k <= line.last; ++k) {
+    ForEachKey(c, line, [&](int32_t k) {
         const _st_variant key = KeyAt(c, line, k);
         if (!c.CanContinue())
-            return nullptr;
+            return false;
         if (key.IsNumber()) {
             const double x = key.ToDouble();
             if (std::fabs(x) >= kExactFrom)
@@ -81,7 +106,10 @@ std::unique_ptr<CIndex> Build(CCallContext& c, const CKeyLine& line)
         } else if (key.IsString() && !key.GetString().empty()) {
             index->texts.emplace(Utils::ToLower(key.GetString()), k);
         }
-    }
+        return true;
+    });
+    if (!c.CanContinue())
+        return nullptr;
     return index;
 }
 
@@ -132,13 +160,13 @@ bool FindExact(CCallContext& c, const CKeyLine& line, const _st_variant& value, 
         (value.IsNumber() && value.ToDouble() != 0) || (value.IsString() && !value.GetString().empty());
     if (stamped == nullptr || !indexable || line.last - line.first < 16)
         return LinearSearch(c, line, value, hit);
-    CCache& cache = Cache();
+    CLookupCache& cache = stamped->LookupCache();
     const uint64_t stamp = stamped->LookupStamp();
     if (stamp != cache.stamp || cache.indexes.size() >= kMaxIndexes) {
         cache.indexes.clear();
         cache.stamp = stamp;
     }
-    const Key key{c.book, line.sheet, line.fixed, line.first, line.last, line.vertical};
+    const LookupKey key{line.sheet, line.fixed, line.first, line.last, line.vertical};
     auto it = cache.indexes.find(key);
     if (it == cache.indexes.end()) {
         std::unique_ptr<CIndex> index = Build(c, line);
@@ -149,6 +177,10 @@ bool FindExact(CCallContext& c, const CKeyLine& line, const _st_variant& value, 
     return Search(c, line, *it->second, value, hit);
 }
 
-void ClearLookupIndexes() { Cache().indexes.clear(); }
+ILookupStamp::ILookupStamp() : m_lookupCache(std::make_unique<CLookupCache>()) {}
+
+ILookupStamp::~ILookupStamp() = default;
+
+void ILookupStamp::ClearLookupIndexes() const { m_lookupCache->indexes.clear(); }
 
 } // namespace FunctionFactory

@@ -2,22 +2,38 @@
 // Exact matches in a table's key column (or key row). When the book tells,
 // through ILookupStamp, when values may have changed, the first search of a
 // key line builds a hash index of it that later searches of the same line
-// reuse until the stamp moves.
+// reuse until the stamp moves. Searches and index builds read the stored
+// cells of the line only.
 
 #include "formula/CallContext.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace FunctionFactory {
+
+class CLookupCache;
 
 // Offered by a book beside its cell values. The stamp must change whenever
 // a value that a formula can read may have changed: a cell edit, and each
 // new calculation pass (within a pass a formula's value is final once it
 // was calculated; reading one not yet calculated stops the function).
+// The indexes built over the book's cells are kept with it and go with it.
 class ILookupStamp {
 public:
-    virtual ~ILookupStamp() = default;
+    ILookupStamp();
+    virtual ~ILookupStamp();
+    ILookupStamp(const ILookupStamp&) = delete;
+    ILookupStamp& operator=(const ILookupStamp&) = delete;
+
     virtual uint64_t LookupStamp() const = 0;
+
+    CLookupCache& LookupCache() const { return *m_lookupCache; }
+    // Forgets every index (for tests and benchmarks).
+    void ClearLookupIndexes() const;
+
+private:
+    std::unique_ptr<CLookupCache> m_lookupCache;
 };
 
 // The keys of a table: cells (fixed, first..last) down a column when
@@ -33,8 +49,5 @@ struct CKeyLine {
 // The first position whose key equals the value by the lookup comparison;
 // false when none does or the calculation must stop for a pending cell.
 bool FindExact(CCallContext& c, const CKeyLine& line, const _st_variant& value, int32_t& hit);
-
-// Forgets every index (for tests and benchmarks).
-void ClearLookupIndexes();
 
 } // namespace FunctionFactory

@@ -231,10 +231,16 @@ uint8_t Combin(CCallContext& c)
         c.SetError(Error::ErrorNum);
         return 0;
     }
-    // The running product stays an integer at every step.
+    // With k at most half of n the result is at least 2^k: beyond 1024
+    // steps it cannot be a double, and the loop stays short.
     k = std::min(k, n - k);
+    if (k > 1024) {
+        c.SetError(Error::ErrorNum);
+        return 0;
+    }
+    // The running product stays an integer at every step.
     double r = 1;
-    for (double i = 1; i <= k; ++i)
+    for (int i = 1; i <= static_cast<int>(k) && std::isfinite(r); ++i)
         r = std::round(r * (n - k + i) / i);
     Write(c, r);
     return 0;

@@ -43,9 +43,13 @@ bool GetGrid(CCallContext& c, const _st_variant& argument, CGrid& grid)
             return false;
         grid.rows = static_cast<uint32_t>(r.last.row - r.first.row + 1);
         grid.columns = static_cast<uint32_t>(r.last.column - r.first.column + 1);
-        for (int32_t row = r.first.row; row <= r.last.row; ++row)
-            for (int32_t column = r.first.column; column <= r.last.column; ++column)
-                grid.values.push_back(c.CellValueAt({area.sheet, {row, column}}).ToDouble());
+        // Positions without a stored cell read as 0; only stored cells are read.
+        grid.values.assign(size_t{grid.rows} * grid.columns, 0.0);
+        ForEachPosition(c, area, [&](int32_t row, int32_t column) {
+            grid.values[size_t(row - r.first.row) * grid.columns + size_t(column - r.first.column)] =
+                c.CellValueAt({area.sheet, {row, column}}).ToDouble();
+            return c.CanContinue();
+        });
         return true;
     }
     if (const _st_variant::Array* array = argument.GetArray()) {

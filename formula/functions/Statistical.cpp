@@ -229,16 +229,15 @@ uint8_t CountBlank(CCallContext& c)
         return ErrorResult(c, ErrorValue);
     const _st_range& whole = area.range;
     double blank = double(whole.last.row - whole.first.row + 1) * double(whole.last.column - whole.first.column + 1);
-    // Beyond the used range every cell is blank.
-    if (!ClipToUsedRange(c, area))
-        return SetNumber(c, blank);
-    const _st_range& r = area.range;
-    for (int32_t row = r.first.row; row <= r.last.row; ++row)
-        for (int32_t column = r.first.column; column <= r.last.column; ++column) {
-            const _st_variant v = c.CellValueAt({area.sheet, {row, column}});
-            if (!(v.IsEmpty() || (v.IsString() && v.GetString().empty())))
-                --blank;
-        }
+    // Every position is blank but those of the stored cells that hold something.
+    ForEachPosition(c, area, [&](int32_t row, int32_t column) {
+        const _st_variant v = c.CellValueAt({area.sheet, {row, column}});
+        if (!(v.IsEmpty() || (v.IsString() && v.GetString().empty())))
+            --blank;
+        return c.CanContinue();
+    });
+    if (!c.CanContinue())
+        return 0;
     return SetNumber(c, blank);
 }
 

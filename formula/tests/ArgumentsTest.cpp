@@ -1,6 +1,5 @@
 #include "formula/Arguments.h"
 #include "formula/FunctionRegistry.h"
-#include "formula/Operators.h"
 #include "TestBook.h"
 
 #include "foundation/VariantArray.h"
@@ -269,14 +268,6 @@ TEST_F(ArgumentsTest, MissingOptionalArgumentsKeepTheDefault)
     EXPECT_EQ(unsignedValue, 8u);
     EXPECT_TRUE(result.IsEmpty());
     EXPECT_FALSE(FunctionFactory::GetInteger(1, context, integer));
-    EXPECT_EQ(result.GetError(), Spreadsheet::ErrorValue);
-}
-
-TEST_F(ArgumentsTest, ElementWisePowerRefusesHugeExtents)
-{
-    context.arrayMode = 1;
-    Arguments({_st_variant(_st_ref::EntireColumns(0, 0, 3)), 2.0});
-    FunctionFactory::Operators::Power(context);
     EXPECT_EQ(result.GetError(), Spreadsheet::ErrorValue);
 }
 

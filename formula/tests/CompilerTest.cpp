@@ -156,6 +156,32 @@ TEST(CompilerTest, FormulaTextRoundTrip)
     }
 }
 
+// Formula text is how books are saved: a number must read back as the very
+// same double, however small, large or long.
+TEST(CompilerTest, FormulaTextKeepsNumbersExactly)
+{
+    const std::vector<std::pair<std::string, std::u16string>> cases = {
+        {"=A1+0.0000000000005", u"=A1+5E-13"},
+        {"=A1*1E-13", u"=A1*1E-13"},
+        {"=1E-300", u"=1E-300"},
+        {"=1.5E300", u"=1.5E+300"},
+        {"=0.1+0.30000000000000004", u"=0.1+0.30000000000000004"},
+        {"=2.5E-320", u"=2.5E-320"},
+        {"=123456789012345678.0", u"=1.2345678901234568E+17"},
+        {"=1797693134862315E293", u"=1.797693134862315E+308"},
+        {"={0.1,-4.9E-324;1234567,1E+22}", u"={0.1,-5E-324;1234567,1E+22}"},
+    };
+    CTestBook book;
+    for (const auto& [text, expected] : cases) {
+        ASSERT_TRUE(book.SetFormula(0, 3, 3, text)) << text;
+        const std::vector<uint8_t> packed = book.FormulaAt(0, 3, 3)->bytes;
+        const std::u16string written = book.FormulaText(0, 3, 3);
+        EXPECT_EQ(written, expected) << text;
+        ASSERT_TRUE(book.SetFormula(0, 3, 3, Utils::ToUtf8(written))) << text;
+        EXPECT_EQ(book.FormulaAt(0, 3, 3)->bytes, packed) << text;  // the same doubles, bit for bit
+    }
+}
+
 TEST(CompilerTest, SyntaxErrorsProduceNothing)
 {
     CTestBook book;

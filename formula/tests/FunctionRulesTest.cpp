@@ -115,6 +115,16 @@ TEST(FunctionRules, WildcardsAndEscapes)
         EXPECT_EQ(WildcardMatch(text, pattern), expected) << Describe(_st_variant(pattern));
     EXPECT_EQ(FunctionFactory::WildcardFind(u"xxabbc", u"a*c", 0), 2u);
     EXPECT_EQ(FunctionFactory::WildcardFind(u"xxabbc", u"a*c", 3), std::u16string_view::npos);
+    EXPECT_EQ(FunctionFactory::WildcardFind(u"aab", u"?b", 0), 1u);
+    EXPECT_EQ(FunctionFactory::WildcardFind(u"xa*b", u"a~*", 0), 1u);
+    EXPECT_EQ(FunctionFactory::WildcardFind(u"xxab", u"a*b?", 0), std::u16string_view::npos);
+    EXPECT_EQ(FunctionFactory::WildcardFind(u"abxab", u"*b", 2), 2u);
+    // Matching takes one pass per star, not one per star and position: a
+    // cell's longest text against patterns that fail only at the end.
+    const std::u16string many(32767, u'a');
+    EXPECT_EQ(FunctionFactory::WildcardFind(many, u"*b", 0), std::u16string_view::npos);
+    EXPECT_FALSE(WildcardMatch(many, u"*a*a*a*b"));
+    EXPECT_TRUE(WildcardMatch(many + u"b", u"*a*a*?b"));
 }
 
 TEST(FunctionRules, CriteriaMatchTextAgainstNumbersOnlyByEquality)

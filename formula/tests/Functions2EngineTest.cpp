@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -52,6 +53,26 @@ TEST(Functions2Engine, ExactLookupsOverAnUnsortedTable)
     book.engine->Calculate();
     EXPECT_NE(before, 1);
     EXPECT_EQ(book.Value(0, 0, 2).ToDouble(), 1);
+}
+
+// A book opened where a closed one lay, with the same stamp, finds none of
+// the closed book's indexes: they went with it.
+TEST(Functions2Engine, LookupIndexesBelongToTheirBook)
+{
+    std::optional<CStampedBook> book;
+    for (const double key : {10.0, 20.0}) {
+        book.emplace();
+        book->loading = true;
+        for (int32_t n = 0; n < 40; ++n) {
+            book->SetValue(0, n, 0, double(n) + (n == 30 ? key : 1000.0));
+            book->SetValue(0, n, 1, double(n));
+        }
+        ASSERT_TRUE(book->SetFormula(0, 0, 2, "=VLOOKUP(" + std::to_string(30 + key) + ",A1:B40,2,FALSE)"));
+        book->loading = false;
+        book->engine->Rebuild();
+        book->engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+        EXPECT_EQ(book->Value(0, 0, 2).ToDouble(), 30) << key;
+    }
 }
 
 } // namespace

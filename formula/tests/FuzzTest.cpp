@@ -1,6 +1,8 @@
 // Randomised bad input for the parser and for unpacking: seeds plus a few
 // thousand deterministic mutations. Nothing may crash, hang or read past a
-// buffer (the sanitizers watch), and every refusal must be reported.
+// buffer (the sanitizers watch), and every refusal must be reported. The
+// seeds are those the libFuzzer targets start from (tests/data/fuzz): the
+// formulas of the tests and their packed forms.
 
 #include "formula/EnumCommands.h"
 #include "formula/FunctionRegistry.h"
@@ -8,8 +10,15 @@
 #include "formula/Parser.h"
 #include "TestBook.h"
 
+#include "foundation/Utf.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 namespace {
@@ -54,6 +63,26 @@ private:
     std::mt19937 m_random;
 };
 
+// The files of one seed folder, in name order.
+template <typename Bytes>
+std::vector<Bytes> ReadFuzzSeeds(const char* folder)
+{
+    std::vector<Bytes> seeds;
+    const char* data = std::getenv("BRINDLE_TEST_DATA");
+    if (data == nullptr)
+        return seeds;
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(data) / "fuzz" / folder))
+        paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    for (const auto& path : paths) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        seeds.emplace_back(bytes.begin(), bytes.end());
+    }
+    return seeds;
+}
+
 class CCountingParser : public FormulaParser::CParser {
 public:
     using CParser::CParser;
@@ -68,11 +97,14 @@ protected:
 
 TEST(Fuzz, ParserSurvivesMutatedFormulas)
 {
-    const std::vector<std::string> seeds = {
+    std::vector<std::string> seeds = {
         "=1+2*3-4/5^6&\"x\"",     "=SUM(A1:B2,,3)",         "=IF(A1>=2,\"a\"\"b\",#N/A)",
         "={1,2;-3,\"x\"}",        "='My Sheet'!A1:B2*50%",  "=Table1[[#This Row],[Col]]+R[1]C[-2]",
         "=(A1,B1) MyName",        "=-(--1)%%",              "=F(G(H(1,2),),#DIV/0!,1.5E-3,.5)",
     };
+    const std::vector<std::string> committed = ReadFuzzSeeds<std::string>("parse");
+    EXPECT_GT(committed.size(), 500u);
+    seeds.insert(seeds.end(), committed.begin(), committed.end());
     CMutator mutator(20261212);
     size_t accepted = 0;
     for (int i = 0; i < 4000; ++i) {
@@ -117,6 +149,17 @@ TEST(Fuzz, UnpackingSurvivesMutatedBytes)
     for (const auto& formula : formulas) {
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(Pack(formula.data(), formula.size(), _st_ref(home), bytes));
+        seeds.push_back(bytes);
+    }
+    // The committed packed forms were compiled at the same home: every one
+    // still unpacks, so stored formulas stay readable.
+    const auto committed = ReadFuzzSeeds<std::vector<uint8_t>>("unpack");
+    EXPECT_GT(committed.size(), 500u);
+    for (const auto& bytes : committed) {
+        Spreadsheet::Console console;
+        EXPECT_TRUE(Unpack({bytes.data(), static_cast<uint32_t>(bytes.size())}, home, {&registry, 0xFFFFFFFF, &console})
+                        .valid)
+            << Utils::ToUtf8(console.Text());
         seeds.push_back(bytes);
     }
     struct CWalker : EnumCommands::CVisitor {
