@@ -1,6 +1,7 @@
 #include "storage/vbaproject/Compression.h"
 
 #include <algorithm>
+#include <array>
 
 namespace VbStg::Compression {
 
@@ -32,26 +33,71 @@ struct Match {
     std::size_t length = 0;
 };
 
-// Exhaustive backward scan over the chunk so far; a candidate replaces the
-// best only when strictly longer, so among equal lengths the nearest wins.
-Match FindMatch(std::span<const std::uint8_t> source, std::size_t chunkStart, std::size_t current,
-                std::size_t chunkEnd)
-{
-    Match best;
-    for (std::size_t candidate = current; candidate-- > chunkStart;) {
-        std::size_t length = 0;
-        while (current + length < chunkEnd && source[candidate + length] == source[current + length])
-            ++length;
-        if (length > best.length) {
-            best.length = length;
-            best.offset = current - candidate;
-        }
+// The earlier positions of the chunk by their first three bytes, nearest
+// first. Only a candidate that shares its first three bytes with the current
+// position can give a match of length 3 or more, so walking these chains
+// finds the same match as a scan of every earlier position: the longest, and
+// among equally long ones the nearest.
+class MatchChains {
+public:
+    MatchChains(std::span<const std::uint8_t> source, std::size_t chunkStart, std::size_t chunkEnd)
+        : m_source(source), m_start(chunkStart), m_end(chunkEnd), m_next(chunkStart)
+    {
+        m_heads.fill(None);
     }
-    if (best.length < 3)
-        return {};
-    best.length = std::min(best.length, MaxMatchLength(current - chunkStart));
-    return best;
-}
+
+    Match Find(std::size_t current)
+    {
+        while (m_next < current)
+            Add(m_next++);
+        Match best;
+        if (m_end - current < 3)
+            return best;
+        const std::size_t limit = m_end - current;
+        for (std::uint16_t at = m_heads[Hash(current)]; at != None; at = m_previous[at]) {
+            const std::size_t candidate = m_start + at;
+            std::size_t length = 0;
+            while (length < limit && m_source[candidate + length] == m_source[current + length])
+                ++length;
+            if (length > best.length) {
+                best.length = length;
+                best.offset = current - candidate;
+                if (length == limit)
+                    break; // nothing farther can be longer
+            }
+        }
+        if (best.length < 3)
+            return {};
+        best.length = std::min(best.length, MaxMatchLength(current - m_start));
+        return best;
+    }
+
+private:
+    static constexpr std::uint16_t None = 0xFFFF;
+    static constexpr unsigned HashBits = 13;
+
+    unsigned Hash(std::size_t at) const
+    {
+        const std::uint32_t key = (std::uint32_t{m_source[at]} << 16) | (std::uint32_t{m_source[at + 1]} << 8) |
+                                  m_source[at + 2];
+        return (key * 2654435761u) >> (32 - HashBits);
+    }
+
+    void Add(std::size_t at)
+    {
+        if (m_end - at < 3)
+            return;
+        const unsigned hash = Hash(at);
+        const auto index = static_cast<std::uint16_t>(at - m_start);
+        m_previous[index] = m_heads[hash];
+        m_heads[hash] = index;
+    }
+
+    std::span<const std::uint8_t> m_source;
+    std::size_t m_start, m_end, m_next;
+    std::array<std::uint16_t, 1u << HashBits> m_heads;
+    std::array<std::uint16_t, ChunkBytes> m_previous{};
+};
 
 void PutHeader(std::vector<std::uint8_t>& out, std::size_t chunkStart, std::uint16_t kind)
 {
@@ -68,13 +114,14 @@ void CompressChunk(std::span<const std::uint8_t> source, std::size_t start, std:
     const std::size_t outLimit = chunkStart + MaxChunkSize;
     out.resize(chunkStart + 2);
     std::size_t current = start;
+    MatchChains chains(source, start, end);
     bool full = false;
     while (current < end && !full && out.size() < outLimit) {
         const std::size_t flagIndex = out.size();
         out.push_back(0);
         std::uint8_t flags = 0;
         for (unsigned bit = 0; bit < 8 && current < end; ++bit) {
-            const Match match = FindMatch(source, start, current, end);
+            const Match match = chains.Find(current);
             if (match.length > 0) {
                 if (out.size() + 2 > outLimit) {
                     full = true;
