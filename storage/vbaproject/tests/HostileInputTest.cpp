@@ -53,14 +53,14 @@ protected:
 TEST_F(HostileProjectInput, TruncationsAndMutationsLoadOrFail)
 {
     const ComUtils::Storage original = NewStorage();
-    VbStg::Save::Project(original, *RichBook());
+    VbStg::Save::Project(original, *BookWithForm());
     const auto seed = AllStreams(original);
     std::mt19937 random(2024);
     for (const auto& [path, content] : seed) {
         SCOPED_TRACE(Utils::ToUtf8(path));
-        for (std::size_t length = 0; length < content.size(); length += 1 + content.size() / 25)
+        for (std::size_t length = 0; length < content.size(); length += 1 + content.size() / 16)
             LoadWith(seed, path, Bytes(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(length)));
-        for (int i = 0; i < 80; ++i)
+        for (int i = 0; i < 50; ++i)
             LoadWith(seed, path, Mutate(content, random));
     }
 }

@@ -11,6 +11,10 @@
 #include "model/Factory.h"
 #include "model/Sheets.h"
 #include "model/vba/Project.h"
+#include "model/vba/Buttons.h"
+#include "model/vba/Containers.h"
+#include "model/vba/Form.h"
+#include "model/vba/OtherControls.h"
 #include "storage/vbaproject/Compression.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +114,10 @@ protected:
         return book;
     }
 
+    // The rich book with a user form holding a label, a text box and a frame
+    // with a button, bound to its module.
+    static SharedPtr<Book> BookWithForm();
+
     static ComUtils::Storage NewStorage() { return Platform::CompoundFile::Create().Root(); }
 
     static Bytes StreamBytes(const ComUtils::Storage& storage, std::u16string_view path)
@@ -153,5 +161,29 @@ protected:
         return streams;
     }
 };
+
+inline SharedPtr<Book> ProjectStorageFixture::BookWithForm()
+{
+    SharedPtr<Book> book = RichBook();
+    auto form = SharedPtr<Vba::Form>::Adopt(Factory::Current().CreateForm());
+    form->SetClassName(u"Entry");
+    form->DesignerProperties().values[u"Caption"] = u"\"Entry\"";
+    book->GetProject().Forms().Insert(form);
+    Vba::Module& module = AddModule(*book, false, u"Entry", u"Private Sub UserForm_Initialize()\r\nEnd Sub\r\n");
+    form->SetModule(Spreadsheet::Cast::To<Vba::ObjectModule>(&module));
+    auto label = SharedPtr<Vba::Control>::Adopt(Vba::Factory().CreateControl(21));
+    label->SetName(u"lblName");
+    form->Insert(label);
+    auto text = SharedPtr<Vba::Control>::Adopt(Vba::Factory().CreateControl(23));
+    text->SetName(u"txtName");
+    form->Insert(text);
+    auto frame = SharedPtr<Vba::Control>::Adopt(Vba::Factory().CreateControl(14));
+    frame->SetName(u"fraMore");
+    form->Insert(frame);
+    auto button = SharedPtr<Vba::Control>::Adopt(Vba::Factory().CreateControl(17));
+    button->SetName(u"cmdOk");
+    dynamic_cast<Vba::ControlContainer&>(*frame).Insert(button);
+    return book;
+}
 
 } // namespace VbaProjectTesting
