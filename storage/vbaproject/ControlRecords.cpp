@@ -147,21 +147,57 @@ void PutSize(Record& record, const Control& control, std::uint8_t bit)
 
 // ---- Command buttons and labels.
 
-void ReadCaptioned(RecordReader& in, Control& control, bool label)
+ParsedRecord ParseCaptioned(RecordReader& in, bool label)
 {
-    Record record;
+    ParsedRecord parsed;
     const std::span<const FieldSpec> fields = label ? std::span<const FieldSpec>(LabelFields)
                                                     : std::span<const FieldSpec>(CommandButtonFields);
-    in.ReadRecord(fields, record);
-    const std::uint8_t pictureBit = label ? 10 : 7;
-    const std::uint8_t mouseIconBit = label ? 12 : 10;
-    std::vector<std::uint8_t> picture;
-    if (record.Has(pictureBit))
-        picture = ReadPicture(in);
-    if (record.Has(mouseIconBit))
-        ReadPicture(in);
-    const CFormFontText font = ReadTextProps(in);
+    in.ReadRecord(fields, parsed.record);
+    if (parsed.record.Has(label ? 10 : 7))
+        parsed.picture = ReadPicture(in);
+    if (parsed.record.Has(label ? 12 : 10))
+        parsed.mouseIcon = ReadPicture(in);
+    parsed.font = ReadTextProps(in);
+    return parsed;
+}
 
+ParsedRecord ParseImage(RecordReader& in)
+{
+    ParsedRecord parsed;
+    in.ReadRecord(ImageFields, parsed.record);
+    if (parsed.record.Has(10))
+        parsed.picture = ReadPicture(in);
+    if (parsed.record.Has(14))
+        parsed.mouseIcon = ReadPicture(in);
+    return parsed;
+}
+
+ParsedRecord ParseMorphData(RecordReader& in)
+{
+    ParsedRecord parsed;
+    in.ReadRecord(MorphDataFields, parsed.record, true);
+    // The picture comes before the mouse icon here.
+    if (parsed.record.Has(28))
+        parsed.picture = ReadPicture(in);
+    if (parsed.record.Has(27))
+        parsed.mouseIcon = ReadPicture(in);
+    parsed.font = ReadTextProps(in);
+    for (unsigned i = 0, n = parsed.record.Value(15); i < n && !in.Exhausted(); ++i) {
+        Record column;
+        in.ReadRecord(ColumnFields, column);
+        parsed.columns.push_back(std::move(column));
+    }
+    return parsed;
+}
+
+
+void ReadCaptioned(RecordReader& in, Control& control, bool label)
+{
+    ParsedRecord parsed = ParseCaptioned(in, label);
+    const Record& record = parsed.record;
+    const CFormFontText& font = parsed.font;
+    const std::uint8_t pictureBit = label ? 10 : 7;
+    std::vector<std::uint8_t>& picture = parsed.picture;
     SetColors(control, record, 0, 1);
     if (record.Has(3))
         if (auto* captioned = dynamic_cast<Controls::ControlWithCaption*>(&control))
@@ -214,13 +250,9 @@ void WriteCaptioned(ByteWriter& out, const Control& control, bool label)
 
 void ReadImage(RecordReader& in, Control& control)
 {
-    Record record;
-    in.ReadRecord(ImageFields, record);
-    std::vector<std::uint8_t> picture;
-    if (record.Has(10))
-        picture = ReadPicture(in);
-    if (record.Has(14))
-        ReadPicture(in);
+    ParsedRecord parsed = ParseImage(in);
+    const Record& record = parsed.record;
+    std::vector<std::uint8_t>& picture = parsed.picture;
     auto* image = dynamic_cast<Controls::ImageImpl*>(&control);
     if (record.Has(10)) {
         if (image)
@@ -352,20 +384,12 @@ void ReadMorphData(RecordReader& in, Control& control)
 {
     const std::int32_t kind = KindOf(control);
     const MorphDefaults defaults = MorphDefaultsFor(kind);
-    Record record;
-    in.ReadRecord(MorphDataFields, record, true);
-    std::vector<std::uint8_t> picture, mouseIcon;
-    if (record.Has(28))
-        picture = ReadPicture(in);
-    if (record.Has(27))
-        mouseIcon = ReadPicture(in);
-    const CFormFontText font = ReadTextProps(in);
-    std::vector<Record> columnInfo;
-    for (unsigned i = 0, n = record.Value(15); i < n && !in.Exhausted(); ++i) {
-        Record column;
-        in.ReadRecord(ColumnFields, column);
-        columnInfo.push_back(std::move(column));
-    }
+    ParsedRecord parsed = ParseMorphData(in);
+    const Record& record = parsed.record;
+    std::vector<std::uint8_t>& picture = parsed.picture;
+    std::vector<std::uint8_t>& mouseIcon = parsed.mouseIcon;
+    const CFormFontText& font = parsed.font;
+    const std::vector<Record>& columnInfo = parsed.columns;
 
     SetColors(control, record, 2, 1);
     if (record.Has(25))
@@ -606,6 +630,10 @@ bool IsRefEdit(const Control& control)
 }
 
 } // namespace control_records_detail
+
+using control_records_detail::ParseCaptioned;
+using control_records_detail::ParseImage;
+using control_records_detail::ParseMorphData;
 
 bool ReadControl(RecordReader& in, const Record& site, Spreadsheet::Vba::Control& control, unsigned /*codePage*/)
 {

@@ -67,6 +67,21 @@ CFormControlData BuildFormControl(const Spreadsheet::Vba::ControlContainer& cont
 void ApplySite(const Record& site, Spreadsheet::Vba::Control& control);
 Record BuildSite(const Spreadsheet::Vba::Control& control, const std::vector<ActiveXClassInfo>& classTable);
 
+// A control record as read, with its pictures, font and column records.
+struct ParsedRecord {
+    Record record;
+    std::vector<std::uint8_t> picture;
+    std::vector<std::uint8_t> mouseIcon;
+    CFormFontText font;
+    std::vector<Record> columns;
+};
+
+namespace control_records_detail {
+ParsedRecord ParseCaptioned(RecordReader& in, bool label);
+ParsedRecord ParseImage(RecordReader& in);
+ParsedRecord ParseMorphData(RecordReader& in);
+} // namespace control_records_detail
+
 // The control's data record from "o" (the reader at its start); false when
 // the kind has no record this reader knows.
 bool ReadControl(RecordReader& in, const Record& site, Spreadsheet::Vba::Control& control, unsigned codePage);

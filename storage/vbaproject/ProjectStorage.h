@@ -6,12 +6,17 @@
 
 #include "foundation/ComUtils.h"
 
+#include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 
 namespace Spreadsheet {
 class Book;
+namespace Shapes {
+class Shape;
 }
+} // namespace Spreadsheet
 
 namespace VbStg {
 
@@ -33,6 +38,12 @@ namespace Load {
 // "dir". What was read before a failure stays. A stream that could not be
 // read is reported on the book's console and marks the project incomplete.
 bool Project(const ComUtils::Storage& storage, Spreadsheet::Book& book);
+
+// Applies the persisted data of an ActiveX control on a sheet (its 16-byte
+// class identifier, then one control record) to the shape made for it: a
+// button, combo box, image or text shape takes its properties; any other
+// shape is left as it is. Data shorter than the record end it early.
+void ActiveX(std::span<const std::uint8_t> bytes, Spreadsheet::Shapes::Shape& shape);
 
 } // namespace Load
 
