@@ -4,6 +4,7 @@
 #include "model/vba/ListModel.h"
 #include "model/vba/ListParts.h"
 #include "model/vba/OtherControls.h"
+#include "model/vba/TabStrip.h"
 #include "storage/vbaproject/FormControl.h"
 
 namespace VbStg::Forms {
@@ -58,6 +59,39 @@ constexpr FieldSpec MorphDataFields[] = {
 };
 
 constexpr FieldSpec ColumnFields[] = {{0, FieldKind::U32}};
+
+constexpr FieldSpec TabStripFields[] = {
+    {0, FieldKind::U32},  {1, FieldKind::U32},  {2, FieldKind::U32},  {4, FieldKind::Pair},
+    {5, FieldKind::U32},  {6, FieldKind::U8},   {8, FieldKind::U32},  {9, FieldKind::U32},
+    {10, FieldKind::Flag}, {11, FieldKind::U32}, {12, FieldKind::U32}, {13, FieldKind::Flag},
+    {15, FieldKind::U32}, {17, FieldKind::U32}, {18, FieldKind::U32}, {19, FieldKind::Flag},
+    {20, FieldKind::U32}, {21, FieldKind::U32}, {22, FieldKind::U32}, {23, FieldKind::U32},
+    {24, FieldKind::Placeholder},
+};
+
+// The string arrays of a TabStrip record by the mask bit of their size.
+constexpr std::uint8_t CaptionsBit = 5, TipsBit = 15, NamesBit = 17, TagsBit = 21, AcceleratorsBit = 23;
+
+std::vector<std::u16string>* ArrayOf(TabStripRecord& strip, std::uint8_t bit)
+{
+    switch (bit) {
+    case CaptionsBit: return &strip.captions;
+    case TipsBit: return &strip.tips;
+    case NamesBit: return &strip.names;
+    case TagsBit: return &strip.tags;
+    default: return &strip.accelerators;
+    }
+}
+
+constexpr std::uint8_t ArrayBits[] = {CaptionsBit, TipsBit, NamesBit, TagsBit, AcceleratorsBit};
+
+std::uint32_t ArrayBytes(const std::vector<std::u16string>& strings)
+{
+    std::uint32_t bytes = 0;
+    for (const std::u16string& text : strings)
+        bytes += 4 + (((TextCount(text) & 0x7FFFFFFFu) + 3) & ~3u);
+    return bytes;
+}
 
 // The RefEdit class, whose data are a MorphData record:
 // {00024512-0000-0000-C000-000000000046}.
@@ -631,6 +665,59 @@ bool IsRefEdit(const Control& control)
 
 } // namespace control_records_detail
 
+TabStripRecord ReadTabStrip(RecordReader& in)
+{
+    using namespace control_records_detail;
+    TabStripRecord strip;
+    in.ReadRecord(TabStripFields, strip.record, false, [&](RecordReader& reader, std::size_t origin) {
+        for (const std::uint8_t bit : ArrayBits) {
+            if (!strip.record.Has(bit))
+                continue;
+            const std::size_t end = reader.Position() + strip.record.Value(bit);
+            std::vector<std::u16string>& strings = *ArrayOf(strip, bit);
+            while (reader.Position() < end && !reader.Exhausted()) {
+                const std::uint32_t count = reader.U32();
+                strings.push_back(DecodeFormText(reader.Bytes(count & 0x7FFFFFFFu), (count & 0x80000000u) != 0));
+                reader.Align(4, origin);
+            }
+        }
+    });
+    if (strip.record.Has(24))
+        strip.mouseIcon = ReadPicture(in);
+    strip.font = ReadTextProps(in);
+    for (std::uint32_t i = 0, n = strip.record.Value(22); i < n && !in.Exhausted(); ++i)
+        strip.flags.push_back(in.U32());
+    return strip;
+}
+
+void WriteTabStrip(ByteWriter& out, TabStripRecord strip)
+{
+    using namespace control_records_detail;
+    for (const std::uint8_t bit : ArrayBits)
+        if (!ArrayOf(strip, bit)->empty())
+            strip.record.SetValue(bit, ArrayBytes(*ArrayOf(strip, bit)));
+    if (!strip.mouseIcon.empty())
+        strip.record.SetValue(24, 0xFFFF);
+    RecordWriter writer;
+    writer.WriteRecord(TabStripFields, strip.record, 0, 2, false, [&](RecordWriter& w, std::size_t origin) {
+        for (const std::uint8_t bit : ArrayBits) {
+            if (!strip.record.Has(bit))
+                continue;
+            for (const std::u16string& text : *ArrayOf(strip, bit)) {
+                w.Out().U32(TextCount(text));
+                EncodeFormText(w.Out(), text);
+                w.Align(4, origin);
+            }
+        }
+    });
+    if (!strip.mouseIcon.empty())
+        WritePicture(writer.Out(), strip.mouseIcon);
+    WriteTextProps(writer.Out(), strip.font);
+    for (const std::uint32_t flags : strip.flags)
+        writer.Out().U32(flags);
+    out.Bytes(writer.Out().Buffer());
+}
+
 using control_records_detail::ParseCaptioned;
 using control_records_detail::ParseImage;
 using control_records_detail::ParseMorphData;
@@ -644,6 +731,28 @@ bool ReadControl(RecordReader& in, const Record& site, Spreadsheet::Vba::Control
     case KindImage: ReadImage(in, control); return true;
     case KindScrollBar: ReadScrollBar(in, control); return true;
     case KindSpinButton: ReadSpinButton(in, control); return true;
+    case KindTabStrip: {
+        const TabStripRecord strip = ReadTabStrip(in);
+        if (auto* tabs = dynamic_cast<Controls::TabStrip*>(&control)) {
+            const Record& record = strip.record;
+            if (record.Has(0))
+                tabs->SetSelectedIndex(record.Value(0));
+            SetColors(control, record, 2, 1);
+            if (record.Has(8))
+                tabs->SetLayoutValue(2, record.Value(8));
+            if (record.Has(9))
+                tabs->SetLayoutValue(3, record.Value(9));
+            if (record.Has(12))
+                tabs->SetLayoutValue(0, record.Value(12));
+            if (record.Has(11))
+                tabs->SetLayoutValue(1, record.Value(11));
+            SetSizeFrom(control, record, 4);
+            if (record.Has(24))
+                control.SetMouseIcon(strip.mouseIcon);
+            ApplyTextProps(control, strip.font);
+        }
+        return true;
+    }
     case KindTextBox:
     case KindListBox:
     case KindComboBox:
@@ -673,6 +782,7 @@ bool WriteControl(ByteWriter& out, const Spreadsheet::Vba::Control& control)
     case KindImage: WriteImage(out, control); return true;
     case KindScrollBar: WriteScrollBar(out, control); return true;
     case KindSpinButton: WriteSpinButton(out, control); return true;
+    case KindTabStrip: WriteTabStrip(out, TabStripRecord{}); return true;
     case KindTextBox:
     case KindListBox:
     case KindComboBox:

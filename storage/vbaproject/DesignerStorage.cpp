@@ -22,6 +22,9 @@ using namespace VbStg::Forms;
 constexpr std::u16string_view DesignerStream = u"\u0003VBFrame";
 constexpr std::u16string_view CompObjStream = u"\u0001CompObj";
 constexpr std::u16string_view FormsDesigner = u"C62A69F0-16DC-11CE-9E98-00AA00574A4F";
+constexpr FieldSpec PageFields[] = {{1, FieldKind::U32}, {2, FieldKind::U32}};
+constexpr FieldSpec MultiPageFields[] = {{1, FieldKind::U32}, {2, FieldKind::U32}};
+
 // The width of the name field on a designer property line.
 constexpr std::size_t NameColumns = 15;
 
@@ -176,19 +179,97 @@ public:
             container.Insert(control);
         }
         for (const auto& [child, id] : nested) {
-            if (child->Kind() != KindFrame) {
-                // Multi-page containers are not read: their pages would be lost.
-                Fail();
-                continue;
-            }
             const std::u16string name = SubStorageName(id);
             if (!ComUtils::HasElement(storage, name)) {
                 Fail();
                 continue;
             }
-            LoadContainer(static_cast<Vba::ControlContainer&>(*child), ComUtils::OpenStorage(storage, name),
-                          parent ? parent : &data);
+            if (auto* multiPage = dynamic_cast<Vba::Controls::MultiPage*>(child))
+                LoadMultiPage(*multiPage, ComUtils::OpenStorage(storage, name));
+            else if (auto* inner = dynamic_cast<Vba::ControlContainer*>(child))
+                LoadContainer(*inner, ComUtils::OpenStorage(storage, name), parent ? parent : &data);
         }
+    }
+
+    void LoadMultiPage(Vba::Controls::MultiPage& multiPage, const ComUtils::Storage& storage)
+    {
+        CFormControlData data;
+        if (!ReadFormControl(ReadAll(storage, u"f"), data, m_codePage))
+            Fail();
+        const std::vector<std::uint8_t> objects = ReadAll(storage, u"o");
+        RecordReader stripIn(objects);
+        const TabStripRecord strip = ReadTabStrip(stripIn);
+        for (const Record& site : data.sites) {
+            if (site.Value(7) != KindUserForm)
+                continue;
+            auto page = SharedPtr<Vba::Control>::Adopt(Vba::Factory().CreateControl(KindUserForm));
+            auto* container = dynamic_cast<Vba::ControlContainer*>(page.Get());
+            if (!container)
+                continue;
+            ApplySite(site, *page);
+            const std::u16string name = SubStorageName(site.Value(2));
+            if (ComUtils::HasElement(storage, name))
+                LoadContainer(*container, ComUtils::OpenStorage(storage, name), nullptr);
+            else
+                Fail();
+            multiPage.Insert(page);
+        }
+        // Page transitions have no place in the model; the MultiPage
+        // properties name the internal tab strip.
+        const std::vector<std::uint8_t> extra = ReadAll(storage, u"x");
+        RecordReader x(extra);
+        for (unsigned i = 0; i <= multiPage.Count() && !x.Exhausted(); ++i) {
+            Record pageProperties;
+            x.ReadRecord(PageFields, pageProperties);
+        }
+        Record properties;
+        x.ReadRecord(MultiPageFields, properties);
+        if (properties.Has(2))
+            multiPage.SetTabStripID(properties.Value(2));
+
+        ApplyFormControl(data, multiPage);
+        for (unsigned i = 0; i < multiPage.Count(); ++i) {
+            Vba::Control& page = *multiPage.Item(i);
+            if (i < strip.captions.size())
+                if (auto* captioned = dynamic_cast<Vba::Controls::ControlWithCaption*>(&page))
+                    captioned->SetCaption(strip.captions[i]);
+            if (i < strip.names.size() && page.Name().empty())
+                page.SetName(strip.names[i]);
+            if (i < strip.tags.size())
+                page.SetTag(strip.tags[i]);
+            if (i < strip.tips.size())
+                page.SetControlTipText(strip.tips[i]);
+            if (i < strip.accelerators.size())
+                if (auto* form = dynamic_cast<Vba::Controls::UserForm*>(&page))
+                    form->SetAccelForm(strip.accelerators[i]);
+            if (i < strip.flags.size()) {
+                page.SetVisible((strip.flags[i] & 1) != 0);
+                page.SetEnabled((strip.flags[i] & 2) != 0);
+            }
+        }
+        const Record& record = strip.record;
+        if (record.Has(0))
+            multiPage.SetSelectedIndex(record.Value(0));
+        if (record.Has(1))
+            multiPage.SetBackColor(OleToRgb(record.Value(1)));
+        if (record.Has(2))
+            multiPage.SetForeColor(OleToRgb(record.Value(2)));
+        if (record.Has(8))
+            multiPage.SetTabOrientation(record.Value(8));
+        if (record.Has(9))
+            multiPage.SetTabStyle(record.Value(9));
+        if (record.Has(11))
+            multiPage.SetFixedWidth(record.Value(11));
+        if (record.Has(12))
+            multiPage.SetFixedHeight(record.Value(12));
+        if (record.Has(4)) {
+            const auto [width, height] = record.Pair(4);
+            multiPage.SetSize(HiMetricToModel(width), HiMetricToModel(height));
+        }
+        if (record.Has(24))
+            multiPage.SetMouseIcon(strip.mouseIcon);
+        if (multiPage.GetFont())
+            SetupFont(*multiPage.GetFont(), strip.font);
     }
 
     void Fail()
@@ -204,6 +285,9 @@ private:
     std::u16string m_name;
     bool m_failed = false;
 };
+
+void SaveMultiPage(const Vba::Controls::MultiPage& multiPage, const ComUtils::Storage& storage,
+                   const CFormControlData* parent, unsigned codePage);
 
 void SaveContainer(const Vba::ControlContainer& container, const ComUtils::Storage& storage,
                    const CFormControlData* parent, unsigned codePage)
@@ -223,15 +307,81 @@ void SaveContainer(const Vba::ControlContainer& container, const ComUtils::Stora
     if (ComUtils::HasElement(storage, CompObjStream))
         ComUtils::DestroyElement(storage, CompObjStream);
     for (const SharedPtr<Vba::Control>& child : container) {
-        const auto* frame = child && child->Kind() == KindFrame ? dynamic_cast<const Vba::ControlContainer*>(child.Get())
-                                                                : nullptr;
-        if (!frame)
+        if (!child || (child->Kind() != KindFrame && child->Kind() != KindMultiPage))
             continue;
         const ComUtils::Storage sub = ComUtils::OpenOrCreateStorage(storage, SubStorageName(child->ID()));
         ComUtils::ClearStorage(sub);
-        SaveContainer(*frame, sub, parent ? parent : &data, codePage);
+        if (const auto* multiPage = dynamic_cast<const Vba::Controls::MultiPage*>(child.Get()))
+            SaveMultiPage(*multiPage, sub, parent ? parent : &data, codePage);
+        else if (const auto* inner = dynamic_cast<const Vba::ControlContainer*>(child.Get()))
+            SaveContainer(*inner, sub, parent ? parent : &data, codePage);
         ComUtils::Commit(sub);
     }
+}
+
+void SaveMultiPage(const Vba::Controls::MultiPage& multiPage, const ComUtils::Storage& storage,
+                   const CFormControlData* parent, unsigned codePage)
+{
+    CFormControlData data = BuildFormControl(multiPage, nullptr);
+    data.record.SetFlag(20, false);
+    data.record.SetValue(6, data.Booleans() | CFormControlData::NoClassTable);
+    Record stripSite;
+    if (multiPage.TabStripID() != 0xFFFFFFFFu)
+        stripSite.SetIfNot(2, multiPage.TabStripID(), 0);
+    stripSite.SetValue(7, KindTabStrip);
+    if (multiPage.TabIndex() != 0xFFFFFFFFu)
+        stripSite.SetIfNot(6, multiPage.TabIndex() & 0xFFFF, 0xFFFF);
+    stripSite.SetPair(8, 0, 0);
+
+    TabStripRecord strip;
+    if (multiPage.SelectedIndex() < multiPage.Count())
+        strip.record.SetIfNot(0, multiPage.SelectedIndex(), 0);
+    strip.record.SetValue(20, multiPage.Count() + 4);
+    strip.record.SetFlag(19, true);
+    strip.record.SetValue(22, multiPage.Count());
+    strip.record.SetPair(4, ModelToHiMetric(multiPage.Width()), ModelToHiMetric(multiPage.Height()));
+    if (multiPage.GetFont())
+        strip.font = BuildTextProps(*multiPage.GetFont());
+    for (const SharedPtr<Vba::Control>& page : multiPage) {
+        const auto* captioned = dynamic_cast<const Vba::Controls::ControlWithCaption*>(page.Get());
+        const auto* form = dynamic_cast<const Vba::Controls::UserForm*>(page.Get());
+        strip.captions.push_back(captioned ? captioned->Caption() : std::u16string());
+        strip.tips.push_back(page->ControlTipText());
+        strip.names.push_back(page->Name());
+        strip.tags.push_back(page->Tag());
+        strip.accelerators.push_back(form ? form->AccelForm() : std::u16string());
+        strip.flags.push_back((page->Visible() ? 1u : 0u) | (page->Enabled() ? 2u : 0u));
+    }
+    ByteWriter objects;
+    WriteTabStrip(objects, strip);
+    stripSite.SetIfNot(5, static_cast<std::uint32_t>(objects.Buffer().size()), 0);
+    data.sites.insert(data.sites.begin(), stripSite);
+    ComUtils::WriteStream(storage, u"o", objects.Buffer());
+    ComUtils::WriteStream(storage, u"f", WriteFormControl(data, codePage));
+    if (ComUtils::HasElement(storage, CompObjStream))
+        ComUtils::DestroyElement(storage, CompObjStream);
+
+    const CFormControlData* pageParent = parent ? parent : &data;
+    RecordWriter x;
+    x.WriteRecord(PageFields, Record{}, 0, 2);
+    Record properties;
+    properties.SetValue(1, multiPage.Count());
+    if (multiPage.TabStripID() != 0xFFFFFFFFu)
+        properties.SetValue(2, multiPage.TabStripID());
+    for (const SharedPtr<Vba::Control>& page : multiPage) {
+        x.WriteRecord(PageFields, Record{}, 0, 2);
+        const auto* container = dynamic_cast<const Vba::ControlContainer*>(page.Get());
+        if (!container)
+            continue;
+        const ComUtils::Storage sub = ComUtils::OpenOrCreateStorage(storage, SubStorageName(page->ID()));
+        ComUtils::ClearStorage(sub);
+        SaveContainer(*container, sub, pageParent, codePage);
+        ComUtils::Commit(sub);
+    }
+    x.WriteRecord(MultiPageFields, properties, 0, 2);
+    for (const SharedPtr<Vba::Control>& page : multiPage)
+        x.Out().U32(page->ID());
+    ComUtils::WriteStream(storage, u"x", x.Out().Buffer());
 }
 
 } // namespace designer_detail

@@ -76,6 +76,19 @@ struct ParsedRecord {
     std::vector<Record> columns;
 };
 
+// A TabStrip record: the strip's properties, one entry per tab in each
+// string array, and one flags word per tab (bit 0 visible, bit 1 enabled).
+struct TabStripRecord {
+    Record record;
+    std::vector<std::u16string> captions, tips, names, tags, accelerators;
+    std::vector<std::uint8_t> mouseIcon;
+    CFormFontText font;
+    std::vector<std::uint32_t> flags;
+};
+
+TabStripRecord ReadTabStrip(RecordReader& in);
+void WriteTabStrip(ByteWriter& out, TabStripRecord strip);
+
 namespace control_records_detail {
 ParsedRecord ParseCaptioned(RecordReader& in, bool label);
 ParsedRecord ParseImage(RecordReader& in);

@@ -135,6 +135,12 @@ void RecordReader::Align(std::size_t alignment, std::size_t origin)
 
 bool RecordReader::ReadRecord(std::span<const FieldSpec> fields, Record& record, bool wideMask)
 {
+    return ReadRecord(fields, record, wideMask, {});
+}
+
+bool RecordReader::ReadRecord(std::span<const FieldSpec> fields, Record& record, bool wideMask,
+                              const std::function<void(RecordReader&, std::size_t)>& extra)
+{
     using namespace form_record_detail;
     const bool wasExhausted = m_exhausted;
     m_exhausted = false;
@@ -177,6 +183,8 @@ bool RecordReader::ReadRecord(std::span<const FieldSpec> fields, Record& record,
             Align(4, origin);
         }
     }
+    if (extra)
+        extra(*this, origin);
     // The size names where the record ends; a smaller one is not trusted.
     if (origin + size > m_position)
         Seek(origin + size);
@@ -199,7 +207,8 @@ void RecordWriter::PatchU32(std::size_t at, std::uint32_t value)
 }
 
 void RecordWriter::WriteRecord(std::span<const FieldSpec> fields, const Record& record, std::uint8_t minor,
-                               std::uint8_t major, bool wideMask)
+                               std::uint8_t major, bool wideMask,
+                               const std::function<void(RecordWriter&, std::size_t)>& extra)
 {
     using namespace form_record_detail;
     m_out.U8(minor);
@@ -241,6 +250,8 @@ void RecordWriter::WriteRecord(std::span<const FieldSpec> fields, const Record& 
             Align(4, origin);
         }
     }
+    if (extra)
+        extra(*this, origin);
     const std::size_t size = Size() - origin;
     m_out.Buffer()[sizeAt] = static_cast<std::uint8_t>(size & 0xFF);
     m_out.Buffer()[sizeAt + 1] = static_cast<std::uint8_t>((size >> 8) & 0xFF);

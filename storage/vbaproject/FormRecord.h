@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -69,6 +70,10 @@ public:
     // properties; false when the bytes ended inside it (what was read
     // stays).
     bool ReadRecord(std::span<const FieldSpec> fields, Record& record, bool wideMask = false);
+    // The same, with a reader for what the extra data block holds after its
+    // fields (given the record's origin for alignment).
+    bool ReadRecord(std::span<const FieldSpec> fields, Record& record, bool wideMask,
+                    const std::function<void(RecordReader&, std::size_t)>& extra);
 
     std::uint8_t U8();
     std::uint16_t U16();
@@ -93,7 +98,8 @@ private:
 class RecordWriter {
 public:
     void WriteRecord(std::span<const FieldSpec> fields, const Record& record, std::uint8_t minor,
-                     std::uint8_t major, bool wideMask = false);
+                     std::uint8_t major, bool wideMask = false,
+                     const std::function<void(RecordWriter&, std::size_t)>& extra = {});
 
     ByteWriter& Out() { return m_out; }
     std::size_t Size() const { return m_out.Buffer().size(); }

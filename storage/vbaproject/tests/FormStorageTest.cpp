@@ -311,7 +311,7 @@ TEST_F(FormStorage, DesignerTextAndStorages)
     EXPECT_TRUE(none->GetProject().Forms().Empty());
 }
 
-TEST_F(FormStorage, RoundTripOfAFormWithEveryKind)
+TEST_F(FormStorage, RoundTripOfAFormWithEveryKindAndNesting)
 {
     SharedPtr<Book> book = NewBook({u"Sheet1"});
     Vba::Form& form = AddForm(*book, u"Entry");
@@ -359,6 +359,21 @@ TEST_F(FormStorage, RoundTripOfAFormWithEveryKind)
     spin->SetName(u"spnCount");
     spin->SetMax(10);
     frame->Insert(spin);
+    auto pages = Make<Ctl::MultiPage>(KindMultiPage);
+    pages->SetName(u"mpgSteps");
+    pages->SetSize(2000, 1500);
+    frame->Insert(pages);
+    for (const char16_t* caption : {u"First", u"Second"}) {
+        auto page = Make<Ctl::UserForm>(KindUserForm);
+        page->SetName(std::u16string(u"pg") + caption);
+        page->SetCaption(caption);
+        pages->Insert(page);
+        auto note = Make<Ctl::Label>(KindLabel);
+        note->SetName(std::u16string(u"lbl") + caption);
+        note->SetCaption(caption);
+        page->Insert(note);
+    }
+    pages->SetSelectedIndex(1);
     auto activeX = Make<Ctl::ActiveX>(KindActiveX);
     activeX->SetName(u"Calendar1");
     Ctl::ActiveXClassInfo info;
@@ -369,6 +384,18 @@ TEST_F(FormStorage, RoundTripOfAFormWithEveryKind)
 
     const ComUtils::Storage first = NewStorage();
     VbStg::Save::Project(first, *book);
+    // Frame > MultiPage > pages, each in its own "i" storage; "x" holds three
+    // page records and the MultiPage record with the two page IDs.
+    const auto id = [](const Vba::Control& control) {
+        const std::string digits = std::to_string(control.ID());
+        return std::u16string(u"i") + (control.ID() < 10 ? u"0" : u"") + std::u16string(digits.begin(), digits.end());
+    };
+    const std::u16string pagesPath = u"Entry/" + id(*frame) + u"/" + id(*pages);
+    const Bytes x = StreamBytes(first, pagesPath + u"/x");
+    EXPECT_EQ(x.size(), 3 * 8 + 12 + 2 * 4u);
+    for (unsigned i = 0; i < 2; ++i)
+        EXPECT_FALSE(StreamBytes(first, pagesPath + u"/" + id(*pages->Item(i)) + u"/f").empty());
+
     SharedPtr<Book> loaded = NewBook({u"Sheet1"});
     ASSERT_TRUE(VbStg::Load::Project(first, *loaded));
     EXPECT_FALSE(loaded->GetProject().Incomplete()) << Utils::ToUtf8(loaded->GetConsole().Text());
@@ -403,6 +430,17 @@ TEST_F(FormStorage, RoundTripOfAFormWithEveryKind)
               (std::vector<std::uint8_t>{0x10, 0x20, 0x30, 0x40, 0x50}));
     const auto* frameBack = dynamic_cast<const Vba::ControlContainer*>(back.Item(7).Get());
     ASSERT_NE(frameBack, nullptr);
-    ASSERT_EQ(frameBack->Count(), 1u);
+    ASSERT_EQ(frameBack->Count(), 2u);
     EXPECT_EQ(dynamic_cast<const Ctl::SpinButton*>(frameBack->Item(0).Get())->Max(), 10u);
+    const auto* pagesBack = dynamic_cast<const Ctl::MultiPage*>(frameBack->Item(1).Get());
+    ASSERT_NE(pagesBack, nullptr);
+    ASSERT_EQ(pagesBack->Count(), 2u);
+    EXPECT_EQ(pagesBack->SelectedIndex(), 1u);
+    EXPECT_EQ(pagesBack->Width(), 2000);
+    const auto* page = dynamic_cast<const Ctl::UserForm*>(pagesBack->Item(1).Get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Caption(), u"Second");
+    EXPECT_EQ(page->Name(), u"pgSecond");
+    ASSERT_EQ(page->Count(), 1u);
+    EXPECT_EQ(dynamic_cast<const Ctl::Label*>(page->Item(0).Get())->Caption(), u"Second");
 }

@@ -115,7 +115,7 @@ protected:
     }
 
     // The rich book with a user form holding a label, a text box and a frame
-    // with a button, bound to its module.
+    // with a button and a one-page multi-page, bound to its module.
     static SharedPtr<Book> BookWithForm();
 
     static ComUtils::Storage NewStorage() { return Platform::CompoundFile::Create().Root(); }
@@ -183,6 +183,13 @@ inline SharedPtr<Book> ProjectStorageFixture::BookWithForm()
     auto button = SharedPtr<Vba::Control>::Adopt(Vba::Factory().CreateControl(17));
     button->SetName(u"cmdOk");
     dynamic_cast<Vba::ControlContainer&>(*frame).Insert(button);
+    auto pages = SharedPtr<Vba::Control>::Adopt(Vba::Factory().CreateControl(57));
+    dynamic_cast<Vba::ControlContainer&>(*frame).Insert(pages);
+    auto page = SharedPtr<Vba::Control>::Adopt(Vba::Factory().CreateControl(7));
+    page->SetName(u"pgOnly");
+    dynamic_cast<Vba::ControlContainer&>(*pages).Insert(page);
+    auto combo = SharedPtr<Vba::Control>::Adopt(Vba::Factory().CreateControl(25));
+    dynamic_cast<Vba::ControlContainer&>(*page).Insert(combo);
     return book;
 }
 
