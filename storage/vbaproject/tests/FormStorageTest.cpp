@@ -120,6 +120,10 @@ TEST(FormRecordPrimitives, FontHeightsAndColours)
     font.SetHeight(10);
     EXPECT_EQ(BuildTextProps(font).record.Value(2), 200u);
 
+    // The fixed system colour table these conversions rest on.
+    EXPECT_EQ(Platform::GetSystemColor(Platform::kColorButtonFace), 0xF0F0F0u);
+    EXPECT_EQ(Platform::GetSystemColor(Platform::kColorWindow), 0xFFFFFFu);
+    EXPECT_EQ(Platform::GetSystemColor(Platform::kColorWindowText), 0x000000u);
     const std::uint32_t face = Platform::GetSystemColor(Platform::kColorButtonFace);
     EXPECT_EQ(RgbToOle(face, KindCommandButton), 0x8000000Fu);
     EXPECT_EQ(RgbToOle(face, KindTextBox), 0x02000000u | face);
