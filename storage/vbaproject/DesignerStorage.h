@@ -18,8 +18,9 @@ class Project;
 namespace VbStg::Impl {
 
 // Reads the designer storage of the module's user form into the project's
-// forms; false (with the storage named among the failures) when no form
-// could be made from it.
+// forms. False when the element is no form designer's storage; a form whose
+// storage could not be read whole stays as far as it was read, with the
+// storage named among the failures.
 bool ReadDesigner(const ComUtils::Storage& root, const std::u16string& name, Spreadsheet::Book& book,
                   Spreadsheet::Vba::Module& module, LoadFailures& failures);
 

@@ -11,23 +11,23 @@
 
 using VbStg::Compression::Compress;
 using VbStg::Compression::Decompress;
-using Bytes = std::vector<std::uint8_t>;
+using ByteList = std::vector<std::uint8_t>;
 
 namespace {
 
-Bytes FromText(std::string_view text) { return Bytes(text.begin(), text.end()); }
+ByteList FromText(std::string_view text) { return ByteList(text.begin(), text.end()); }
 
-Bytes RandomBytes(std::size_t size, unsigned seed)
+ByteList RandomBytes(std::size_t size, unsigned seed)
 {
     std::mt19937 random(seed);
-    Bytes bytes(size);
+    ByteList bytes(size);
     for (auto& byte : bytes)
         byte = static_cast<std::uint8_t>(random());
     return bytes;
 }
 
 // Text with the repetition of real source code.
-Bytes SourceLikeText(std::size_t size)
+ByteList SourceLikeText(std::size_t size)
 {
     static const std::string_view words[] = {"Dim ", "As Long", "\r\n", "    ", "If x > 0 Then", "End If",
                                              "MsgBox \"Total\"", "For i = 1 To n", "Next i", "Sub Main()"};
@@ -45,8 +45,8 @@ TEST(VbaCompression, KnownEncodings)
 {
     struct Case {
         const char* what;
-        Bytes source;
-        Bytes compressed;
+        ByteList source;
+        ByteList compressed;
     };
     const Case cases[] = {
         {"empty", {}, {0x01}},
@@ -69,7 +69,7 @@ TEST(VbaCompression, KnownEncodings)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Compress(c.source), c.compressed);
-        Bytes back;
+        ByteList back;
         ASSERT_TRUE(Decompress(c.compressed, back));
         EXPECT_EQ(back, c.source);
     }
@@ -79,10 +79,10 @@ TEST(VbaCompression, EqualBytesFillOneCompressedChunk)
 {
     // One literal, then one overlapping copy of offset 1: at that distance a
     // token holds 12 length bits, enough for the remaining 4095 bytes.
-    const Bytes source(4096, 'x');
-    const Bytes compressed = Compress(source);
-    EXPECT_EQ(compressed, (Bytes{0x01, 0x03, 0xB0, 0x02, 'x', 0xFC, 0x0F}));
-    Bytes back;
+    const ByteList source(4096, 'x');
+    const ByteList compressed = Compress(source);
+    EXPECT_EQ(compressed, (ByteList{0x01, 0x03, 0xB0, 0x02, 'x', 0xFC, 0x0F}));
+    ByteList back;
     ASSERT_TRUE(Decompress(compressed, back));
     EXPECT_EQ(back, source);
 }
@@ -91,14 +91,14 @@ TEST(VbaCompression, IncompressibleDataGoesRaw)
 {
     // Random bytes hold almost no match of three, so the flag bytes make the
     // compressed chunk larger than the raw one.
-    const Bytes source = RandomBytes(4097, 1);
-    const Bytes compressed = Compress(source);
+    const ByteList source = RandomBytes(4097, 1);
+    const ByteList compressed = Compress(source);
     ASSERT_EQ(compressed.size(), 1 + 2 + 4096 + 4u);
     EXPECT_EQ(compressed[1], 0xFF);
     EXPECT_EQ(compressed[2], 0x3F);
     EXPECT_TRUE(std::equal(source.begin(), source.begin() + 4096, compressed.begin() + 3));
-    const Bytes tail(compressed.begin() + 3 + 4096, compressed.end());
-    EXPECT_EQ(tail, (Bytes{0x01, 0xB0, 0x00, source.back()}));
+    const ByteList tail(compressed.begin() + 3 + 4096, compressed.end());
+    EXPECT_EQ(tail, (ByteList{0x01, 0xB0, 0x00, source.back()}));
 }
 
 TEST(VbaCompression, RoundTripsAcrossChunkBoundaries)
@@ -106,8 +106,8 @@ TEST(VbaCompression, RoundTripsAcrossChunkBoundaries)
     for (const std::size_t size : {0u, 1u, 4095u, 4096u, 4097u, 8192u, 8193u, 100000u}) {
         for (const bool random : {true, false}) {
             SCOPED_TRACE(std::to_string(size) + (random ? " random" : " text"));
-            const Bytes source = random ? RandomBytes(size, static_cast<unsigned>(size)) : SourceLikeText(size);
-            Bytes back;
+            const ByteList source = random ? RandomBytes(size, static_cast<unsigned>(size)) : SourceLikeText(size);
+            ByteList back;
             ASSERT_TRUE(Decompress(Compress(source), back));
             // A raw last chunk comes back with its zero padding.
             ASSERT_GE(back.size(), source.size());
@@ -123,10 +123,10 @@ TEST(VbaCompression, RoundTripsAcrossChunkBoundaries)
 
 TEST(VbaCompression, RawLastChunkDecompressesWithItsPadding)
 {
-    Bytes container{0x01, 0xFF, 0x3F};
+    ByteList container{0x01, 0xFF, 0x3F};
     container.resize(3 + 4096, 0);
     container[3] = 'z';
-    Bytes back;
+    ByteList back;
     ASSERT_TRUE(Decompress(container, back));
     ASSERT_EQ(back.size(), 4096u);
     EXPECT_EQ(back[0], 'z');
@@ -134,11 +134,11 @@ TEST(VbaCompression, RawLastChunkDecompressesWithItsPadding)
 
 TEST(VbaCompression, DamagedContainersAreRefused)
 {
-    Bytes shortRaw{0x01, 0xFF, 0x3F};
+    ByteList shortRaw{0x01, 0xFF, 0x3F};
     shortRaw.resize(3 + 4095, 0x41);
     const struct {
         const char* what;
-        Bytes container;
+        ByteList container;
     } cases[] = {
         {"empty", {}},
         {"wrong signature", {0x02, 0x05, 0xB0, 0x00, 0x61}},
@@ -150,9 +150,9 @@ TEST(VbaCompression, DamagedContainersAreRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Bytes out;
+        ByteList out;
         EXPECT_FALSE(Decompress(c.container, out));
-        Bytes inPlace = c.container;
+        ByteList inPlace = c.container;
         EXPECT_FALSE(Decompress(inPlace));
         EXPECT_EQ(inPlace, c.container);
     }
@@ -162,10 +162,10 @@ TEST(VbaCompression, LenientWhereTheFormatAllows)
 {
     // Signature bits other than 011 are not checked; a chunk size past the
     // end is cut to the container.
-    const Bytes oddSignature{0x01, 0x05, 0x80, 0x08, 0x61, 0x62, 0x63, 0x03, 0x20};
-    const Bytes longSize{0x01, 0xFF, 0xBF, 0x08, 0x61, 0x62, 0x63, 0x03, 0x20};
-    for (const Bytes& container : {oddSignature, longSize}) {
-        Bytes out;
+    const ByteList oddSignature{0x01, 0x05, 0x80, 0x08, 0x61, 0x62, 0x63, 0x03, 0x20};
+    const ByteList longSize{0x01, 0xFF, 0xBF, 0x08, 0x61, 0x62, 0x63, 0x03, 0x20};
+    for (const ByteList& container : {oddSignature, longSize}) {
+        ByteList out;
         ASSERT_TRUE(Decompress(container, out));
         EXPECT_EQ(out, FromText("abcabcabc"));
     }
@@ -173,8 +173,8 @@ TEST(VbaCompression, LenientWhereTheFormatAllows)
 
 TEST(VbaCompression, OutputPastTheLimitIsRefusedWithoutAllocatingIt)
 {
-    const Bytes compressed = Compress(Bytes(20000, 'q'));
-    Bytes out;
+    const ByteList compressed = Compress(ByteList(20000, 'q'));
+    ByteList out;
     EXPECT_FALSE(Decompress(compressed, out, 10000));
     EXPECT_LE(out.capacity(), 10000u);
     EXPECT_TRUE(Decompress(compressed, out, 20000));
@@ -183,7 +183,7 @@ TEST(VbaCompression, OutputPastTheLimitIsRefusedWithoutAllocatingIt)
     // The process-wide limit applies to the in-place form.
     const std::size_t saved = VbStg::Compression::StreamLimit();
     VbStg::Compression::SetStreamLimit(4096);
-    Bytes buffer = compressed;
+    ByteList buffer = compressed;
     EXPECT_FALSE(Decompress(buffer));
     VbStg::Compression::SetStreamLimit(saved);
     EXPECT_TRUE(Decompress(buffer));
@@ -193,7 +193,7 @@ TEST(VbaCompression, ChunkOutputIsCappedAt4096Bytes)
 {
     // One chunk: a literal, then copy tokens of offset 1 and the largest
     // length (bit count 4 allows 4098) would run far past 4096 bytes.
-    Bytes container{0x01, 0x00, 0xB0, 0xFE, 0x61};
+    ByteList container{0x01, 0x00, 0xB0, 0xFE, 0x61};
     for (int i = 0; i < 7; ++i) {
         container.push_back(0xFF);
         container.push_back(0x0F);
@@ -201,7 +201,7 @@ TEST(VbaCompression, ChunkOutputIsCappedAt4096Bytes)
     const std::size_t size = container.size() - 1;
     container[1] = static_cast<std::uint8_t>((size - 3) & 0xFF);
     container[2] = static_cast<std::uint8_t>(0xB0 | ((size - 3) >> 8));
-    Bytes out;
+    ByteList out;
     EXPECT_FALSE(Decompress(container, out));
     EXPECT_LE(out.size(), 4096u);
 }
