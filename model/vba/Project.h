@@ -71,6 +71,12 @@ public:
     // state and every form's modified bit.
     void SetChanged(bool changed);
 
+    // Set when a load met streams it could not read, so that saving the
+    // project would lose what they held: the project storage's save then
+    // leaves the stored project as it is.
+    bool Incomplete() const { return m_incomplete; }
+    void SetIncomplete(bool incomplete) { m_incomplete = incomplete; }
+
     ProjectSettings& Settings() { return m_settings; }
     const ProjectSettings& Settings() const { return m_settings; }
     Vba::Modules& Modules() { return *m_modules; }
@@ -91,6 +97,7 @@ public:
 
 private:
     bool m_changed = false;
+    bool m_incomplete = false;
     Spreadsheet::SharedPtr<Vba::Modules> m_modules;
     Spreadsheet::SharedPtr<Vba::Forms> m_forms;
     BookLink* m_book;
