@@ -8,6 +8,7 @@
 #include "workbook/BookImpl.h"
 #include "workbook/Engine.h"
 #include "workbook/VbaEngine.h"
+#include "workbook/extractors/Styles.h"
 
 #include "formula/Formula.h"
 
@@ -85,6 +86,13 @@ public:
     {
         T::Calculate(full, sheet);
         Engine().Calculate(full ? CCalculationEngine::OptionFullRecalculation : 0, sheet);
+    }
+
+    // ---- The built-in cell styles a new book gets.
+    void BuildBuiltinCellStyles() override
+    {
+        T::BuildBuiltinCellStyles();
+        SpreadsheetExtractors::BuildBuiltinStyles(*this);
     }
 
     // ---- The open sequence.

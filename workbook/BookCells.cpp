@@ -5,6 +5,7 @@
 #include "workbook/FormulaOwners.h"
 #include "workbook/PackedFormulaTable.h"
 #include "workbook/ReferenceParser.h"
+#include "workbook/extractors/Lookups.h"
 
 #include "formula/Compiler.h"
 #include "formula/FunctionRegistry.h"
@@ -234,58 +235,7 @@ uint16_t CBookImpl::DefineUnknownName(std::u16string_view text)
 
 _st_ref CBookImpl::ResolveReference(const _st_ref& ref, const _st_ref& home) const
 {
-    if (ref.IsArea())
-        return ref;
-    if (ref.IsName()) {
-        const _st_variant value = NameValue(ref.sheet);
-        const _st_ref* target = value.GetRef();
-        return target && target->IsArea() ? *target : _st_ref();
-    }
-    if (!ref.IsTable())
-        return {};
-    const Spreadsheet::Tables::Table* table = m_parser->TableById(ref.sheet);
-    const Spreadsheet::Datasheet* sheet = table ? table->Owner() : nullptr;
-    if (!sheet)
-        return {};
-    const _st_range whole = _st_range::FromText(Utils::ToUtf8(table->Range()));
-    if (!whole.IsValid())
-        return {};
-    const uint8_t bits = static_cast<uint8_t>(ref.range.last.row);
-    const int32_t headerLast = whole.first.row + std::max(table->headerRowCount, 0) - 1;
-    const int32_t totalsFirst = whole.last.row - std::max(table->totalsRowCount, 0) + 1;
-    _st_range area = whole;
-    if (bits & CReferenceParser::ItemColumn) {
-        area.first.column = area.last.column = whole.first.column + ref.range.first.row;
-        if (area.first.column > whole.last.column)
-            return {};
-    }
-    if (!(bits & CReferenceParser::ItemAll)) {
-        int32_t first = INT32_MAX;
-        int32_t last = -1;
-        auto take = [&](int32_t from, int32_t to) {
-            if (from > to)
-                return;
-            first = std::min(first, from);
-            last = std::max(last, to);
-        };
-        const bool anyRowItem =
-            bits & (CReferenceParser::ItemHeaders | CReferenceParser::ItemData | CReferenceParser::ItemTotals);
-        if (bits & CReferenceParser::ItemThisRow) {
-            take(home.range.first.row, home.range.first.row);
-        } else {
-            if (bits & CReferenceParser::ItemHeaders)
-                take(whole.first.row, headerLast);
-            if ((bits & CReferenceParser::ItemData) || !anyRowItem)
-                take(headerLast + 1, totalsFirst - 1);
-            if (bits & CReferenceParser::ItemTotals)
-                take(totalsFirst, whole.last.row);
-        }
-        if (last < 0)
-            return {};
-        area.first.row = first;
-        area.last.row = last;
-    }
-    return _st_ref(sheet->SheetIndex(), area);
+    return SpreadsheetExtractors::ResolveReference(&m_book, ref, home);
 }
 
 // ---- Texts.

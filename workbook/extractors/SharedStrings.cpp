@@ -1,0 +1,50 @@
+#include "workbook/extractors/SharedStrings.h"
+
+#include "foundation/Assert.h"
+#include "model/Book.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+
+namespace SpreadsheetExtractors {
+
+void CSharedStrings::Collect(Spreadsheet::Book* book)
+{
+    Utils::Assert(book != nullptr, u"Collect: Book is NULL");
+    m_strings.clear();
+    m_indexes.clear();
+    m_total = 0;
+    const Spreadsheet::Sheets& sheets = book->GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
+        const auto* sheet = dynamic_cast<const Spreadsheet::Datasheet*>(sheets.Item(i));
+        const _st_ref& used = sheet ? sheet->UsedRange() : _st_ref();
+        if (!sheet || !used.IsArea() || !used.range.IsValid())
+            continue;
+        for (std::int32_t r = used.range.first.row; r <= used.range.last.row; ++r) {
+            const Spreadsheet::Row* row = sheet->FindRow(r);
+            if (!row)
+                continue;
+            for (std::int32_t c = used.range.first.column; c <= row->LastUsedColumn(); ++c) {
+                const Spreadsheet::Cell* cell = sheet->FindCell(row, c);
+                if (!cell || cell->HasFormula() || !cell->Value().IsString())
+                    continue;
+                m_strings[std::u16string(cell->Value().GetString())].push_back(cell);
+                ++m_total;
+            }
+        }
+    }
+    m_unique = static_cast<std::uint32_t>(m_strings.size());
+    std::uint32_t number = 0;
+    for (const auto& [text, cells] : m_strings) {
+        for (const Spreadsheet::Cell* cell : cells)
+            m_indexes[cell] = number;
+        ++number;
+    }
+}
+
+std::uint32_t CSharedStrings::Index(const Spreadsheet::Cell* cell) const
+{
+    const auto found = m_indexes.find(cell);
+    return found == m_indexes.end() ? NoIndex : found->second;
+}
+
+} // namespace SpreadsheetExtractors

@@ -1,0 +1,483 @@
+#include "workbook/extractors/Styles.h"
+
+#include "workbook/Guards.h"
+
+#include "foundation/Assert.h"
+#include "foundation/CharCase.h"
+#include "foundation/Invalid.h"
+#include "model/Book.h"
+#include "model/Border.h"
+#include "model/Cell.h"
+#include "model/CellStyle.h"
+#include "model/Datasheet.h"
+#include "model/Fill.h"
+#include "model/Font.h"
+#include "model/IncrementalStyle.h"
+#include "model/Style.h"
+
+#include <algorithm>
+
+namespace SpreadsheetExtractors {
+
+namespace styles_detail {
+
+constexpr std::uint16_t NoIndex = Utils::Invalid<std::uint16_t>;
+
+Spreadsheet::Book* BookOf(const Spreadsheet::Cell* cell)
+{
+    return cell ? const_cast<Spreadsheet::Cell*>(cell)->GetBook() : nullptr;
+}
+
+Spreadsheet::IncrementalStyle* PartialFormat(Spreadsheet::Book* book, const Spreadsheet::Cell& cell)
+{
+    return book ? book->IncrementalStyles().Item(cell.IncrementalStyleIndex()) : nullptr;
+}
+
+// The format found or appended in the table, as a 16-bit index.
+std::uint16_t FindOrAdd(Spreadsheet::DynamicArray<Spreadsheet::Style>& table, const Spreadsheet::Style& format)
+{
+    return table.FindOrAdd(format);
+}
+
+// The part of the range inside the used range, rows and columns not hidden,
+// each row up to the smaller of the range's last column and its last used
+// column. Cells are created only when asked.
+template <class F>
+void ForEachVisibleCell(Spreadsheet::Datasheet& sheet, const _st_range& range, bool create, F&& visit)
+{
+    const _st_ref& used = sheet.UsedRange();
+    if (!used.IsArea() || !used.range.IsValid() || !range.IsValid())
+        return;
+    const _st_range part = range.Intersection(used.range);
+    if (!part.IsValid())
+        return;
+    Spreadsheet::Rows& rows = sheet.GetRows();
+    Spreadsheet::Columns& columns = sheet.GetColumns();
+    for (std::int32_t r = part.first.row; r <= part.last.row; ++r) {
+        if (rows.IsHidden(r))
+            continue;
+        const Spreadsheet::Row* row = sheet.FindRow(r);
+        if (!row)
+            continue;
+        const std::int32_t last = std::min(part.last.column, row->LastUsedColumn());
+        for (std::int32_t c = part.first.column; c <= last; ++c) {
+            if (columns.IsHidden(c))
+                continue;
+            if (Spreadsheet::Cell* cell = create ? sheet.GetCell(r, c, true) : sheet.FindCell(r, c))
+                visit(*cell);
+        }
+    }
+}
+
+} // namespace styles_detail
+
+using styles_detail::NoIndex;
+
+Spreadsheet::Style* Style(Spreadsheet::Book* book, std::uint16_t index)
+{
+    Utils::Assert(book != nullptr, u"Book: Invalid book pointer");
+    return book->Styles().Item(index);
+}
+
+Spreadsheet::Fill* Fill(Spreadsheet::Book* book, std::uint16_t index)
+{
+    Utils::Assert(book != nullptr, u"Book: Invalid book pointer");
+    return book->Fills().Item(index);
+}
+
+Spreadsheet::Font* Font(Spreadsheet::Book* book, std::uint16_t index)
+{
+    Utils::Assert(book != nullptr, u"Font: Invalid book pointer");
+    return book->Fonts().Item(index);
+}
+
+Spreadsheet::Border* Border(Spreadsheet::Book* book, std::uint16_t index)
+{
+    Utils::Assert(book != nullptr, u"Border: Invalid book pointer");
+    return book->Borders().Item(index);
+}
+
+Spreadsheet::Style* NormalStyle(Spreadsheet::Book* book)
+{
+    Utils::Assert(book != nullptr, u"Book: Invalid book pointer");
+    for (const auto& style : book->CellStyles())
+        if (style && (style->bid == 0 || Utils::EqualsNoCase(style->name, u"normal")))
+            return book->CellStyleFormats().Item(style->xf);
+    return nullptr;
+}
+
+Spreadsheet::Style* CellStyleFormat(Spreadsheet::Book* book, std::u16string_view name)
+{
+    Utils::Assert(book != nullptr, u"Book: Invalid book pointer");
+    for (const auto& style : book->CellStyles())
+        if (style && Utils::EqualsNoCase(style->name, name))
+            return book->CellStyleFormats().Item(style->xf);
+    return nullptr;
+}
+
+std::u16string CellStyleName(const Spreadsheet::Cell* cell)
+{
+    Spreadsheet::Book* book = styles_detail::BookOf(cell);
+    const Spreadsheet::Style* format = book ? Style(book, cell->StyleIndex()) : nullptr;
+    if (format && format->xfId != NoIndex)
+        for (const auto& style : book->CellStyles())
+            if (style && style->xf == format->xfId)
+                return style->name;
+    return u"Normal";
+}
+
+Spreadsheet::Fill* Fill(const Spreadsheet::Cell* cell)
+{
+    Spreadsheet::Book* book = styles_detail::BookOf(cell);
+    if (!book)
+        return nullptr;
+    if (const Spreadsheet::IncrementalStyle* partial = styles_detail::PartialFormat(book, *cell))
+        if (partial->fill)
+            return partial->fill.Get();
+    const Spreadsheet::Style* format = Style(book, cell->StyleIndex());
+    return format ? Fill(book, format->fill) : nullptr;
+}
+
+Spreadsheet::Font* Font(const Spreadsheet::Cell* cell)
+{
+    Spreadsheet::Book* book = styles_detail::BookOf(cell);
+    if (!book)
+        return nullptr;
+    if (const Spreadsheet::IncrementalStyle* partial = styles_detail::PartialFormat(book, *cell))
+        if (partial->font)
+            return partial->font.Get();
+    if (const Spreadsheet::Style* format = Style(book, cell->StyleIndex()); format && (format->mask & Spreadsheet::Style::MaskFont))
+        return Font(book, format->font);
+    if (const Spreadsheet::Style* normal = NormalStyle(book); normal && (normal->mask & Spreadsheet::Style::MaskFont))
+        return Font(book, normal->font);
+    return nullptr;
+}
+
+Spreadsheet::Font* Font(Spreadsheet::Book* book, const _st_address& address)
+{
+    Utils::Assert(book != nullptr, u"Font: Invalid book pointer");
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(address.sheet));
+    if (const Spreadsheet::Cell* cell = sheet ? sheet->FindCell(address.point.row, address.point.column) : nullptr)
+        return Font(cell);
+    const Spreadsheet::Style* normal = NormalStyle(book);
+    return normal && (normal->mask & Spreadsheet::Style::MaskFont) ? Font(book, normal->font) : nullptr;
+}
+
+void BuildFont(const Spreadsheet::Cell* cell, Spreadsheet::Font& font)
+{
+    Spreadsheet::Book* book = styles_detail::BookOf(cell);
+    Utils::Assert(book != nullptr, u"BuildFont: Invalid book pointer");
+    if (const Spreadsheet::Style* normal = NormalStyle(book))
+        MergeFont(font, Font(book, normal->font));
+    if (const Spreadsheet::Style* format = Style(book, cell->StyleIndex()))
+        MergeFont(font, Font(book, format->font));
+    if (const Spreadsheet::IncrementalStyle* partial = styles_detail::PartialFormat(book, *cell))
+        MergeFont(font, partial->font.Get());
+}
+
+Spreadsheet::SharedPtr<Spreadsheet::Border> Border(const Spreadsheet::Cell* cell)
+{
+    if (!cell)
+        return nullptr;
+    Spreadsheet::Book* book = styles_detail::BookOf(cell);
+    Utils::Assert(book != nullptr, u"Border: Invalid book pointer");
+    auto result = Spreadsheet::MakeShared<Spreadsheet::Border>();
+    if (const Spreadsheet::IncrementalStyle* partial = styles_detail::PartialFormat(book, *cell))
+        MergeBorder(*result, partial->border.Get());
+    const Spreadsheet::Style* format = Style(book, cell->StyleIndex());
+    if (!format)
+        format = NormalStyle(book);
+    if (format)
+        MergeBorder(*result, Border(book, format->border));
+    return result;
+}
+
+std::uint32_t HorizontalAlignment(const Spreadsheet::Cell* cell)
+{
+    Spreadsheet::Book* book = styles_detail::BookOf(cell);
+    if (!book)
+        return Spreadsheet::Alignment::Default;
+    const Spreadsheet::Style* format = Style(book, cell->StyleIndex());
+    std::uint32_t word = format ? format->align : Spreadsheet::Alignment::Default;
+    // An explicit horizontal code wins over the general bit it keeps beside it.
+    if (!(word & Spreadsheet::Alignment::General) || (word & Spreadsheet::Alignment::ExplicitHorizontalMask))
+        return word;
+    const _st_variant& value = cell->Value();
+    if (value.IsNumber())
+        word |= Spreadsheet::Alignment::Right;
+    else if (value.Type() == VariantType::Boolean)
+        word |= Spreadsheet::Alignment::Center;
+    else
+        word |= Spreadsheet::Alignment::Left;
+    return word;
+}
+
+std::uint16_t NumberFormatId(const Spreadsheet::Cell* cell)
+{
+    Spreadsheet::Book* book = styles_detail::BookOf(cell);
+    if (!book)
+        return NoIndex;
+    if (const Spreadsheet::IncrementalStyle* partial = styles_detail::PartialFormat(book, *cell);
+        partial && partial->numFmt != NoIndex)
+        return partial->numFmt;
+    const Spreadsheet::Style* format = Style(book, cell->StyleIndex());
+    return format ? format->numFmt : NoIndex;
+}
+
+bool IsLocked(Spreadsheet::Datasheet& sheet, std::int32_t row, std::int32_t column)
+{
+    Spreadsheet::Book* book = sheet.GetBook();
+    if (!book)
+        return true;
+    auto decides = [](const Spreadsheet::Style* format) {
+        return format && (format->mask & Spreadsheet::Style::MaskLocked);
+    };
+    const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
+    const Spreadsheet::Style* format = cell ? Style(book, cell->StyleIndex()) : NormalStyle(book);
+    if (!decides(format))
+        if (const Spreadsheet::Row* line = sheet.FindRow(row))
+            format = Style(book, line->StyleIndex());
+    if (!decides(format)) {
+        const std::uint16_t index = sheet.GetColumns().StyleIndex(column);
+        format = index == 0 || index == NoIndex ? nullptr : Style(book, index);
+    }
+    return decides(format) ? format->Locked() : true;
+}
+
+bool IsBlankValue(const _st_variant& value)
+{
+    if (value.IsEmpty())
+        return true;
+    if (!value.IsString())
+        return false;
+    const std::u16string_view text = value.GetString();
+    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' '; });
+}
+
+bool IsBlankCell(const Spreadsheet::Cell* cell)
+{
+    if (!cell)
+        return true;
+    if (!IsBlankValue(cell->Value()))
+        return false;
+    Spreadsheet::Book* book = styles_detail::BookOf(cell);
+    const Spreadsheet::Style* format = book ? Style(book, cell->StyleIndex()) : nullptr;
+    if (!format)
+        return true;
+    // An empty border or a fill without pattern draws nothing, as the
+    // normal style's own border and fill.
+    const Spreadsheet::Border* border = Border(book, format->border);
+    const Spreadsheet::Fill* fill = Fill(book, format->fill);
+    return format->rot == 0 && (!border || border->IsEmpty()) &&
+           (!fill || fill->GetPattern() == Spreadsheet::Fill::PatternNone);
+}
+
+bool IsDefaultStyle(Spreadsheet::Book* book, std::uint16_t index)
+{
+    const Spreadsheet::Style* format = Style(book, index);
+    if (!format)
+        return true;
+    if (!format->Locked() || format->rot != 0 || format->border != NoIndex || format->numFmt != NoIndex)
+        return false;
+    if (format->fill == NoIndex && format->font == NoIndex)
+        return true;
+    const Spreadsheet::Fill* fill = Fill(book, format->fill);
+    return fill && fill->GetPattern() == Spreadsheet::Fill::PatternNone;
+}
+
+void MergeFont(Spreadsheet::Font& target, const Spreadsheet::Font* source)
+{
+    if (!source)
+        return;
+    target.b = target.b || source->b;
+    target.i = target.i || source->i;
+    target.s = target.s || source->s;
+    target.u = target.u || source->u;
+    if (source->clr.Type != Spreadsheet::Color::Automatic)
+        target.clr = source->clr;
+    if (!source->name.empty())
+        target.name = source->name;
+    if (source->height != 0)
+        target.height = source->height;
+}
+
+void MergeBorder(Spreadsheet::Border& target, const Spreadsheet::Border* source)
+{
+    if (!source)
+        return;
+    if (!target.Bottom() && source->Bottom())
+        target.SetBottom(source->Bottom());
+    if (!target.Left() && source->Left())
+        target.SetLeft(source->Left());
+    if (!target.Right() && source->Right())
+        target.SetRight(source->Right());
+    if (!target.Top() && source->Top())
+        target.SetTop(source->Top());
+}
+
+void OverlayStyle(Spreadsheet::Style& format, const Spreadsheet::Style& other)
+{
+    using S = Spreadsheet::Style;
+    const std::uint32_t mask = other.mask;
+    if (mask & S::MaskBorder)
+        format.SetBorder(other.border);
+    if (mask & S::MaskFill)
+        format.SetFill(other.fill);
+    if (mask & S::MaskFont)
+        format.SetFont(other.font);
+    if (mask & S::MaskHidden) {
+        format.protection = static_cast<std::uint8_t>((format.protection & ~S::ProtectHidden) |
+                                                      (other.protection & S::ProtectHidden));
+        format.mask |= S::MaskHidden;
+    }
+    if (mask & S::MaskLocked) {
+        format.protection = static_cast<std::uint8_t>((format.protection & ~S::ProtectLocked) |
+                                                      (other.protection & S::ProtectLocked));
+        format.mask |= S::MaskLocked;
+    }
+    if (mask & S::MaskNumFmt)
+        format.SetNumberFormat(other.numFmt);
+    if (mask & S::MaskAlign) {
+        format.align = other.align;
+        format.mask |= S::MaskAlign;
+    }
+    if (mask & S::MaskRotation) {
+        format.rot = other.rot;
+        format.mask |= S::MaskRotation;
+    }
+    if (mask & S::MaskWrap) {
+        format.wrap = other.wrap;
+        format.mask |= S::MaskWrap;
+    }
+    if (mask & MaskParentStyle)
+        format.xfId = other.xfId;
+}
+
+void OverlayPartialFormat(Spreadsheet::IncrementalStyle& target, const Spreadsheet::IncrementalStyle& source)
+{
+    namespace A = Spreadsheet::Alignment;
+    if (source.fill)
+        target.fill = Spreadsheet::MakeShared<Spreadsheet::Fill>(*source.fill);
+    if (source.font) {
+        if (target.font)
+            MergeFont(*target.font, source.font.Get());
+        else
+            target.font = Spreadsheet::MakeShared<Spreadsheet::Font>(*source.font);
+    }
+    if (source.border) {
+        if (target.border)
+            MergeBorder(*target.border, source.border.Get());
+        else
+            target.border = Spreadsheet::MakeShared<Spreadsheet::Border>(*source.border);
+    }
+    if (source.numFmt != NoIndex)
+        target.numFmt = source.numFmt;
+    const auto sourceWord = static_cast<std::uint32_t>(source.align);
+    auto targetWord = static_cast<std::uint32_t>(target.align);
+    if ((sourceWord & A::HorizontalMask) != A::General)
+        targetWord = (targetWord & ~A::HorizontalMask) | (sourceWord & A::HorizontalMask);
+    if ((sourceWord & A::VerticalMask) != A::Bottom)
+        targetWord = (targetWord & ~A::VerticalMask) | (sourceWord & A::VerticalMask);
+    target.align = static_cast<std::int32_t>(targetWord);
+    if (source.flags != 0)
+        target.flags = source.flags;
+}
+
+namespace styles_detail {
+
+// The number format a row or column format shows: its own when it sets one.
+std::uint16_t ShownNumberFormat(const Spreadsheet::Style* format)
+{
+    return format && (format->mask & Spreadsheet::Style::MaskNumFmt) ? format->numFmt : NoIndex;
+}
+
+std::uint16_t WithNumberFormat(Spreadsheet::Book& book, const Spreadsheet::Style* format, std::uint16_t id)
+{
+    Spreadsheet::Style copy = format ? *format : Spreadsheet::Style();
+    copy.SetNumberFormat(id);
+    return FindOrAdd(book.Styles(), copy);
+}
+
+void ApplyToCells(Spreadsheet::Book& book, Spreadsheet::Datasheet& sheet, const _st_range& range, std::uint16_t id)
+{
+    const Spreadsheet::Style* normal = NormalStyle(&book);
+    const std::uint16_t normalFormat = ShownNumberFormat(normal);
+    ForEachVisibleCell(sheet, range, true, [&](Spreadsheet::Cell& cell) {
+        const Spreadsheet::Style* format = Style(&book, cell.StyleIndex());
+        std::uint16_t current = normalFormat;
+        if (format && (format->mask & Spreadsheet::Style::MaskNumFmt))
+            current = format->numFmt;
+        if (current != id)
+            cell.SetStyle(WithNumberFormat(book, format, id), true);
+    });
+}
+
+} // namespace styles_detail
+
+void ApplyNumberFormat(const _st_range& range, Spreadsheet::Datasheet& sheet, std::uint16_t numberFormat)
+{
+    Spreadsheet::Book* book = sheet.GetBook();
+    Utils::Assert(book != nullptr, u"Impl::SetFont: Workbook object is NULL");
+    CScreenUpdatingLock screen;
+    const _st_range& used = sheet.UsedRange().range;
+    if (range.IsEntireRow() && range.IsEntireColumn()) {
+        if (sheet.UsedRange().IsArea() && used.IsValid())
+            styles_detail::ApplyToCells(*book, sheet, used, numberFormat);
+        return;
+    }
+    if (range.IsEntireRow()) {
+        const Spreadsheet::Row* first = sheet.FindRow(range.first.row);
+        const Spreadsheet::Style* format = first ? Style(book, first->StyleIndex()) : nullptr;
+        if (styles_detail::ShownNumberFormat(format) == numberFormat)
+            return;
+        const std::uint16_t index = styles_detail::WithNumberFormat(*book, format, numberFormat);
+        for (std::int32_t r = range.first.row; r <= range.last.row; ++r)
+            sheet.GetRow(r, true)->SetStyleIndex(index);
+        styles_detail::ApplyToCells(*book, sheet, range, numberFormat);
+        return;
+    }
+    if (range.IsEntireColumn()) {
+        Spreadsheet::Columns& columns = sheet.GetColumns();
+        const std::uint16_t current = columns.StyleIndex(range.first.column);
+        const Spreadsheet::Style* format = current == 0 ? nullptr : Style(book, current);
+        if (styles_detail::ShownNumberFormat(format) == numberFormat)
+            return;
+        columns.SetStyleIndex(range.first.column, range.last.column,
+                              styles_detail::WithNumberFormat(*book, format, numberFormat));
+        styles_detail::ApplyToCells(*book, sheet, range, numberFormat);
+        return;
+    }
+    styles_detail::ApplyToCells(*book, sheet, range, numberFormat);
+}
+
+void ApplyCellStyle(const _st_range& range, Spreadsheet::Datasheet& sheet, std::u16string_view name)
+{
+    Spreadsheet::Book* book = sheet.GetBook();
+    Utils::Assert(book != nullptr, u"Impl::SetFont: Workbook object is NULL");
+    const Spreadsheet::CellStyle* chosen = nullptr;
+    const Spreadsheet::CellStyle* builtinNormal = nullptr;
+    for (const auto& style : book->CellStyles()) {
+        if (!style)
+            continue;
+        if (!chosen && Utils::EqualsNoCase(style->name, name))
+            chosen = style.Get();
+        if (style->bid == 0)
+            builtinNormal = style.Get();
+    }
+    if (!chosen)
+        chosen = builtinNormal;
+    const Spreadsheet::Style* styleFormat = chosen ? book->CellStyleFormats().Item(chosen->xf) : nullptr;
+    if (!styleFormat)
+        return;
+    const std::uint16_t parent = chosen->xf;
+    CScreenUpdatingLock screen;
+    styles_detail::ForEachVisibleCell(sheet, range, false, [&](Spreadsheet::Cell& cell) {
+        const Spreadsheet::Style* own = Style(book, cell.StyleIndex());
+        Spreadsheet::Style copy = own ? *own : Spreadsheet::Style();
+        OverlayStyle(copy, *styleFormat);
+        copy.xfId = parent;
+        cell.SetStyle(styles_detail::FindOrAdd(book->Styles(), copy), true);
+    });
+}
+
+} // namespace SpreadsheetExtractors

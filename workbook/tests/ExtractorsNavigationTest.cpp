@@ -1,0 +1,243 @@
+// Lookups, reference resolution, navigation, selection and shared strings of
+// the extraction helpers, through the layered book.
+
+#include "WorkbookTestSupport.h"
+
+#include "workbook/extractors/Controls.h"
+#include "workbook/extractors/CustomIcons.h"
+#include "workbook/extractors/Lookups.h"
+#include "workbook/extractors/Navigation.h"
+#include "workbook/extractors/Selection.h"
+#include "workbook/extractors/SharedStrings.h"
+#include "workbook/extractors/Styles.h"
+
+#include "foundation/Assert.h"
+#include "model/Book.h"
+#include "model/Datasheet.h"
+#include "model/Factory.h"
+#include "model/MenuBars.h"
+#include "model/MenuControl.h"
+#include "model/MenuControlParent.h"
+#include "model/Names.h"
+#include "model/RichText.h"
+#include "model/Sheets.h"
+#include "model/Style.h"
+#include "model/Table.h"
+#include "model/View.h"
+#include "model/Window.h"
+#include "model/vba/OtherControls.h"
+#include "model/vba/SheetViews.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace SE = SpreadsheetExtractors;
+
+class ExtractorsNavigationTest : public WorkbookTest::CWorkbookFixture {
+protected:
+    ExtractorsNavigationTest() : sheet(static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Data"))) {}
+
+    void Fill(std::initializer_list<std::pair<std::int32_t, std::int32_t>> cells)
+    {
+        for (auto [row, column] : cells)
+            sheet.GetCell(row, column, true)->SetValue(_st_variant(1.0));
+    }
+
+    Spreadsheet::Datasheet& sheet;
+};
+
+TEST_F(ExtractorsNavigationTest, EndStopsBeforeAGapThenJumpsOverIt)
+{
+    Fill({{0, 0}, {1, 0}, {2, 0}, {5, 0}, {6, 0}});
+    EXPECT_EQ(SE::End(sheet, {0, 0}, SE::DirectionDown), _st_point(2, 0));
+    EXPECT_EQ(SE::End(sheet, {2, 0}, SE::DirectionDown), _st_point(5, 0));
+    EXPECT_EQ(SE::End(sheet, {5, 0}, SE::DirectionDown), _st_point(6, 0));
+    EXPECT_EQ(SE::End(sheet, {6, 0}, SE::DirectionDown), _st_point(6, 0)); // at the used range's edge
+    EXPECT_EQ(SE::End(sheet, {6, 0}, SE::DirectionUp), _st_point(5, 0));
+    EXPECT_EQ(SE::End(sheet, {4, 0}, SE::DirectionUp), _st_point(2, 0));
+
+    const _st_range grown = SE::EndOfRange(sheet, _st_range({0, 0}, {1, 0}), SE::DirectionDown);
+    EXPECT_EQ(grown, _st_range({0, 0}, {2, 0}));
+    EXPECT_EQ(SE::EndOfRange(sheet, _st_range({5, 0}, {6, 0}), SE::DirectionUp), _st_range({2, 0}, {6, 0}));
+}
+
+TEST_F(ExtractorsNavigationTest, NextUnlockedCellScansAndGivesUpWhenAllLocked)
+{
+    Fill({{0, 0}, {2, 2}});
+    // Everything locked by default.
+    EXPECT_EQ(SE::NextUnlockedCell(sheet, {1, 1}, SE::DirectionDown), _st_point());
+    EXPECT_EQ(SE::NextUnlockedCell(sheet, {0, 0}, SE::DirectionRight), _st_point());
+
+    Spreadsheet::Style unlocked;
+    unlocked.SetLocked(false);
+    sheet.GetCell(1, 2, true)->SetStyle(book->Styles().FindOrAdd(unlocked), false);
+    EXPECT_EQ(SE::NextUnlockedCell(sheet, {0, 0}, SE::DirectionDown), _st_point(1, 2));
+    EXPECT_EQ(SE::NextUnlockedCell(sheet, {0, 0}, SE::DirectionRight), _st_point(1, 2));
+    EXPECT_EQ(SE::NextUnlockedCell(sheet, {2, 2}, SE::DirectionUp), _st_point(1, 2));
+    EXPECT_EQ(SE::NextUnlockedCell(sheet, {2, 2}, SE::DirectionLeft), _st_point(1, 2));
+    // Nothing after it: a locked start wraps to a scan from the first cell.
+    EXPECT_EQ(SE::NextUnlockedCell(sheet, {2, 2}, SE::DirectionRight), _st_point(1, 2));
+}
+
+TEST_F(ExtractorsNavigationTest, CurrentRegionGrowsOverFilledRowsAndColumns)
+{
+    Fill({{1, 1}, {2, 1}, {2, 2}, {3, 2}, {6, 1}});
+    EXPECT_EQ(SE::CurrentRegion(sheet, _st_range({2, 1})), _st_ref(sheet.SheetIndex(), _st_range({1, 1}, {3, 2})));
+    // The region stops at the empty row 4 and 5.
+    EXPECT_EQ(SE::CurrentRegion(*book, _st_ref(sheet.SheetIndex(), 6, 1)),
+              _st_ref(sheet.SheetIndex(), _st_range({6, 1}, {6, 2})));
+}
+
+TEST_F(ExtractorsNavigationTest, AddSheetTakesTheFirstFreeNumber)
+{
+    sheet.SetName(u"Sheet1");
+    AddSheet(u"Sheet3");
+    ASSERT_EQ(book->GetSheets().NextFreeIndex(), 2);
+    Spreadsheet::Datasheet* added = SE::AddSheet(*book);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->Name(), u"Sheet2");
+    EXPECT_EQ(book->GetSheets().Item(u"Sheet2"), added);
+}
+
+TEST_F(ExtractorsNavigationTest, FindBookByNameTitleAndExactPath)
+{
+    book->SetFullPath(u"/data/Book.xml");
+    book->SetName(u"Book");
+    app->GetBooks().Insert(book);
+    EXPECT_EQ(SE::FindBook(u"book"), book.Get());
+    EXPECT_EQ(SE::FindBook(u"Book.xml"), book.Get());
+    EXPECT_EQ(SE::FindBook(u"Other.xml"), nullptr);
+    EXPECT_EQ(SE::FindBookByPath(u"/data/Book.xml"), book.Get());
+    // File names differ by case on this system.
+    EXPECT_EQ(SE::FindBookByPath(u"/data/book.xml"), nullptr);
+    EXPECT_EQ(SE::LockBook(book.Get()).Get(), book.Get());
+    app->GetBooks().RemoveAt(0);
+    EXPECT_EQ(SE::LockBook(book.Get()).Get(), nullptr);
+}
+
+TEST_F(ExtractorsNavigationTest, SharedStringsCountAndOrder)
+{
+    sheet.GetCell(0, 0, true)->SetValue(_st_variant(u"x"));
+    sheet.GetCell(1, 0, true)->SetValue(_st_variant(u"a"));
+    sheet.GetCell(1, 1, true)->SetValue(_st_variant(u"x"));
+    sheet.GetCell(2, 0, true)->SetValue(_st_variant(u"B"));
+    sheet.GetCell(3, 0, true)->SetFormula(u"=\"x\"&\"y\"");
+    sheet.GetCell(4, 0, true)->SetValue(_st_variant(2.0));
+
+    SE::CSharedStrings strings;
+    strings.Collect(book.Get());
+    EXPECT_EQ(strings.UniqueCount(), 3u);
+    EXPECT_EQ(strings.TotalCount(), 4u);
+    EXPECT_EQ(strings.Index(sheet.FindCell(2, 0)), 0u); // "B" before "a"
+    EXPECT_EQ(strings.Index(sheet.FindCell(1, 0)), 1u);
+    EXPECT_EQ(strings.Index(sheet.FindCell(0, 0)), 2u);
+    EXPECT_EQ(strings.Index(sheet.FindCell(1, 1)), 2u);
+    EXPECT_EQ(strings.Index(sheet.FindCell(3, 0)), SE::CSharedStrings::NoIndex);
+    EXPECT_EQ(strings.Index(sheet.FindCell(4, 0)), SE::CSharedStrings::NoIndex);
+    EXPECT_THROW(strings.Collect(nullptr), CAssertException);
+}
+
+TEST_F(ExtractorsNavigationTest, ResolveReferenceFollowsNamesAndTableItems)
+{
+    auto table = Spreadsheet::SharedPtr<Spreadsheet::Tables::Table>::Adopt(app->GetFactory().CreateTable());
+    table->id = 7;
+    table->SetName(u"Table1");
+    table->SetRange(u"B2:D6");
+    table->totalsRowCount = 1;
+    table->SetOwner(&sheet);
+    sheet.GetTables().Insert(table);
+
+    const std::uint16_t s = sheet.SheetIndex();
+    EXPECT_EQ(SE::ResolveReference(book.Get(), _st_ref::MakeTable(7, 1, 0x4 | 0x2), {}),
+              _st_ref(s, _st_range({2, 2}, {4, 2})));
+    EXPECT_EQ(SE::ResolveReference(book.Get(), _st_ref::MakeTable(7, 0, 0x8 | 0x4), {}),
+              _st_ref(s, _st_range({1, 1}, {4, 3})));
+    EXPECT_EQ(SE::ResolveReference(book.Get(), _st_ref::MakeTable(7, 0, 0x10), _st_ref(s, 3, 0)),
+              _st_ref(s, _st_range({3, 1}, {3, 3})));
+    EXPECT_EQ(SE::ResolveReference(book.Get(), _st_ref::MakeTable(7, 5, 0x2), {}), _st_ref());
+    EXPECT_EQ(SE::ResolveReference(book.Get(), _st_ref::MakeTable(8, 0, 0x4), {}), _st_ref());
+
+    auto define = [&](const std::u16string& text, const _st_variant& value) {
+        const std::uint16_t id = book->NewNameId();
+        auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(app->GetFactory().CreateDefinedName(id));
+        name->SetName(text);
+        name->SetValue(value);
+        book->GetNames().Add(name);
+        return id;
+    };
+    const _st_ref area(s, _st_range({0, 0}, {1, 1}));
+    const std::uint16_t plain = define(u"Plain", _st_variant(area));
+    const std::uint16_t alias = define(u"Alias", _st_variant(_st_ref::MakeName(plain)));
+    EXPECT_EQ(SE::ResolveReference(book.Get(), _st_ref::MakeName(plain), {}), area);
+    EXPECT_EQ(SE::ResolveReference(book.Get(), _st_ref::MakeName(alias), {}), area);
+    const std::uint16_t number = define(u"Number", _st_variant(3.0));
+    EXPECT_EQ(SE::ResolveReference(book.Get(), _st_ref::MakeName(number), {}), _st_ref());
+}
+
+TEST_F(ExtractorsNavigationTest, SelectionSetsActiveCellAnchorAndAreas)
+{
+    book->Load();
+    Spreadsheet::Window* window = book->ActiveWindow();
+    ASSERT_NE(window, nullptr);
+    sheet.Merge(_st_range({1, 1}, {2, 3}));
+    const std::uint16_t s = sheet.SheetIndex();
+
+    SE::SelectInBook(*book, _st_ref(s, 1, 1));
+    auto* layout = Spreadsheet::Cast::To<Spreadsheet::Vba::Controls::DatasheetLayout>(
+        window->View(&sheet)->ActivePane().Get());
+    ASSERT_NE(layout, nullptr);
+    ASSERT_EQ(layout->Selection().ranges.size(), 1u);
+    EXPECT_EQ(layout->Selection().ranges.front(), _st_range({1, 1}, {2, 3}));
+
+    SE::SetSelection(*book, {_st_ref(s, _st_range({4, 4}, {6, 5})), _st_ref(s, 9, 9)});
+    EXPECT_EQ(layout->activeCell, _st_range({4, 4}));
+    EXPECT_EQ(layout->focusCell, _st_range({6, 5}));
+    EXPECT_EQ(layout->Selection().ranges.size(), 2u);
+    EXPECT_EQ(SE::ActiveCellOfWindow(*window), _st_ref(s, _st_range({4, 4}, {6, 5})));
+    EXPECT_EQ(SE::ActiveCellOfSheet(sheet), _st_ref(s, _st_range({4, 4}, {6, 5})));
+}
+
+TEST_F(ExtractorsNavigationTest, PlainTextControlsMenusAndIcons)
+{
+    namespace RT = Spreadsheet::RichText;
+    RT::Text text;
+    auto first = Spreadsheet::MakeShared<RT::Block>();
+    auto div = Spreadsheet::MakeShared<RT::Div>(u"a");
+    div->Insert(Spreadsheet::MakeShared<RT::Div>(u"b"));
+    first->Insert(div);
+    first->Insert(Spreadsheet::MakeShared<RT::Div>(u""));
+    first->Insert(Spreadsheet::MakeShared<RT::Div>(u"c"));
+    auto second = Spreadsheet::MakeShared<RT::Block>();
+    second->Insert(Spreadsheet::MakeShared<RT::Div>(u"d"));
+    text.Insert(first);
+    text.Insert(second);
+    EXPECT_EQ(SE::RichText::PlainText(text), u"ab,c\nd");
+
+    Spreadsheet::Vba::Controls::TextBox box;
+    box.SetText(u"typed");
+    Spreadsheet::Vba::Controls::Label label;
+    label.SetCaption(u"shown");
+    EXPECT_EQ(SE::Controls::Text(box), u"typed");
+    EXPECT_EQ(SE::Controls::Text(label), u"shown");
+    SE::Controls::Text(label, u"new");
+    EXPECT_EQ(label.Caption(), u"new");
+
+    auto bar = app->GetFactory().CreateBar();
+    bar->SetName(u"Tools");
+    auto popup = SE::Menu::AddPopup(bar->GetControls(), u"More", u"", 0);
+    auto* popupParent = Spreadsheet::Cast::To<Spreadsheet::Menu::ControlParent>(popup.Get());
+    ASSERT_NE(popupParent, nullptr);
+    auto command = SE::Menu::AddCommand(u"Run", popupParent->GetControls(), u"tag", 5);
+    command->SetName(u"RunMacro");
+    app->GetCommandBars().Insert(bar);
+    EXPECT_EQ(SE::Menu::FindControl(u"TOOLS", u"runmacro"), command.Get());
+    EXPECT_EQ(SE::Menu::FindControl(u"", u"RUNMACRO"), command.Get());
+    EXPECT_EQ(SE::Menu::FindControl(u"Other", u"RunMacro"), nullptr);
+
+    WinLib::CCustomIcons<Spreadsheet::CustomIcons> icons;
+    icons.AddFromFile(u"Missing", u"/nonexistent/icon.png");
+    EXPECT_EQ(icons.Find(u"Missing"), Spreadsheet::CustomIcons::None);
+}
+
+} // namespace
