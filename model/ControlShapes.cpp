@@ -1,4 +1,5 @@
 #include "model/ControlShapes.h"
+#include "model/vba/ComboBoxImplMembers.h"
 
 #include "foundation/Invalid.h"
 #include "model/vba/LayoutDefaults.h"
@@ -461,3 +462,20 @@ void Image::Accept(Visitors::Shape& visitor)
 }
 
 } // namespace Spreadsheet::Shapes
+
+namespace Spreadsheet::Vba::Controls {
+
+// The shape form's members that other files call; its virtual members come
+// with its virtual table. Naming them one by one keeps the copy constructor,
+// which a shape cannot have, from being instantiated.
+using ShapeComboBox = ComboBoxImpl<Spreadsheet::Shapes::Shape>;
+template ShapeComboBox::ComboBoxImpl(std::int32_t);
+template void ShapeComboBox::SetRows(ListItems*);
+template void ShapeComboBox::SetColumns(Columns*);
+template void ShapeComboBox::SetDropList(List*);
+template void ShapeComboBox::SetEditPart(Control*);
+template std::u16string ShapeComboBox::Text() const;
+template void ShapeComboBox::SelectByText(const std::u16string&);
+template void ShapeComboBox::LayoutEditPart();
+
+} // namespace Spreadsheet::Vba::Controls

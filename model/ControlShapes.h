@@ -13,8 +13,6 @@
 #include <cstdint>
 #include <vector>
 
-extern template class Spreadsheet::Vba::Controls::ComboBoxImpl<Spreadsheet::Shapes::Shape>;
-
 namespace Spreadsheet::Shapes {
 
 class Button : public Shape, public Vba::Controls::CButtonImpl {
