@@ -226,7 +226,7 @@ void CFormImpl::AddControl(CControl* control)
         return;
     FireEvent(Events::CControl(m_window, Events::ControlAddedId, control));
     control->SetForm(this);
-    EventService::CReceiver* owner = m_owner ? m_owner : &m_ownReceiver;
+    EventService::CReceiver* owner = &Owner();
     if (owner->IsSubscribed(&control->Sender()))
         return;
     control->OnAttach();
@@ -257,7 +257,7 @@ void CFormImpl::RemoveControl(CControl* control)
         if (child)
             RemoveControl(child.Get());
     control->SetForm(nullptr);
-    EventService::CReceiver* owner = m_owner ? m_owner : &m_ownReceiver;
+    EventService::CReceiver* owner = &Owner();
     if (owner->IsSubscribed(&control->Sender())) {
         owner->Unsubscribe(&control->Sender());
         control->OnDetach();
@@ -292,6 +292,16 @@ void CFormImpl::RemoveModel(Spreadsheet::Vba::ControlData* model)
     auto it = std::find(m_rootModels.begin(), m_rootModels.end(), model);
     if (it != m_rootModels.end())
         m_rootModels.erase(it);
+}
+
+bool CFormImpl::IsSubscribed(const EventService::CSender* sender) { return Owner().IsSubscribed(sender); }
+
+void CFormImpl::Subscribe(const EventService::CSender* sender, bool subscribe)
+{
+    if (subscribe)
+        Owner().Subscribe(sender);
+    else
+        Owner().Unsubscribe(sender);
 }
 
 // ---- focus and Tab order ---------------------------------------------------
@@ -488,7 +498,7 @@ void CFormImpl::ShowDropDown(IDropWindow* window)
     if (!window || window == m_dropDown)
         return;
     m_dropDown = window;
-    EventService::CReceiver* owner = m_owner ? m_owner : &m_ownReceiver;
+    EventService::CReceiver* owner = &Owner();
     if (!owner->IsSubscribed(&window->Engine()))
         owner->Subscribe(&window->Engine());
     if (m_window)

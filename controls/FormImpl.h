@@ -111,8 +111,10 @@ public:
     // The engine's own operations.
     virtual void OnEventFired(const EventService::CEvent& event);
     virtual void OnFormNotify(int /*argument*/) {}
-    virtual bool IsSubscribed(const EventService::CSender* /*sender*/) { return false; }
-    virtual void Subscribe(const EventService::CSender* /*sender*/, bool /*subscribe*/) {}
+    // Whether the owner receiver hears the sender; subscribes or
+    // unsubscribes it.
+    virtual bool IsSubscribed(const EventService::CSender* sender);
+    virtual void Subscribe(const EventService::CSender* sender, bool subscribe);
     virtual void OnButtonClick(const std::u16string& /*name*/) {}
     virtual void OnControlAdded(CControl* /*control*/) {}
     virtual void OnControlRemoved(CControl* /*control*/) {}
@@ -178,6 +180,7 @@ private:
                     bool contextClick);
     CControl* Descend(CControl* control, CPoint point, const IControlFilter& filter);
     CControl* FindDefaultButton(CControl* control);
+    EventService::CReceiver& Owner() { return m_owner ? *m_owner : m_ownReceiver; }
     void StartTimers();
     void StopTimers();
 
