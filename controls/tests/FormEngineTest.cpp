@@ -416,3 +416,50 @@ TEST(FormViewFactory, WithoutAFactoryNoViewIsMade)
     form.Detach();
     Spreadsheet::Application::SetInstance(nullptr);
 }
+
+TEST_F(FormEngine, WindowFocusIsRememberedOnlyForAnotherTopLevelWindow)
+{
+    auto& a = Top("a").At(0, 0, 10, 10);
+    auto& b = Top("b").At(20, 0, 10, 10);
+    Attach();
+    form.SetFocus(&b);
+    Platform::HeadlessWindow popup(clock, {10, 10}, {}, &window);
+    window.FocusOut(&popup);
+    EXPECT_EQ(form.GetFocusControl(), &b) << "a window of the same top-level window";
+
+    Platform::HeadlessWindow other(clock, {10, 10});
+    window.FocusOut(&other);
+    EXPECT_EQ(form.GetFocusControl(), nullptr);
+    EXPECT_FALSE(b.IsFocused());
+    window.FocusIn(&other);
+    EXPECT_EQ(form.GetFocusControl(), &b);
+    (void)a;
+}
+
+TEST_F(FormEngine, WheelGoesToTheControlThatTakesIt)
+{
+    struct CWheelControl : CTestControl {
+        using CTestControl::CTestControl;
+        bool AcceptsMouseWheel() override { return true; }
+        void OnMouseWheel(unsigned, int delta, CPoint p) override
+        {
+            wheel.push_back(delta);
+            at = p;
+        }
+        std::vector<int> wheel;
+        CPoint at;
+    };
+    auto model = Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::Button>::Adopt(new Spreadsheet::Vba::Controls::Button);
+    models.push_back(model);
+    auto* wheeled = new CWheelControl("w", &log, model.Get());
+    wheeled->At(10, 10, 50, 50);
+    factory->views[model.Get()] = wheeled;
+    form.roots.push_back(model.Get());
+    Attach();
+    // The window's client area starts at (1000, 500) on the screen.
+    window.MouseWheel(-120, {1020, 530});
+    EXPECT_EQ(wheeled->wheel, (std::vector<int>{-120}));
+    EXPECT_EQ(wheeled->at, (CPoint{Px(20) - Px(10), -(Px(30) - Px(10))}));
+    window.MouseWheel(120, {1100, 600});
+    EXPECT_EQ(wheeled->wheel.size(), 1u);
+}
