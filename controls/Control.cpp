@@ -105,7 +105,10 @@ void CControl::OnLButtonDown(CPoint point)
     m_sender.FireEvent(Events::Control::CMouse(Events::Control::LButtonDownId, this, point));
 }
 
-void CControl::OnLButtonDblClk(CPoint point) { m_sender.FireEvent(Events::Control::CMouse(Events::Control::LButtonDblClkId, this, point)); }
+void CControl::OnLButtonDblClk(CPoint point)
+{
+    m_sender.FireEvent(Events::Control::CMouse(Events::Control::LButtonDblClkId, this, point));
+}
 
 void CControl::OnLButtonUp(CPoint point)
 {
@@ -113,7 +116,10 @@ void CControl::OnLButtonUp(CPoint point)
     m_sender.FireEvent(Events::Control::CMouse(Events::Control::LButtonUpId, this, point));
 }
 
-void CControl::OnRButtonDown(CPoint point) { m_sender.FireEvent(Events::Control::CMouse(Events::Control::RButtonDownId, this, point)); }
+void CControl::OnRButtonDown(CPoint point)
+{
+    m_sender.FireEvent(Events::Control::CMouse(Events::Control::RButtonDownId, this, point));
+}
 
 void CControl::OnMouseHover(CPoint /*point*/)
 {
@@ -146,7 +152,8 @@ void CControl::SetFocused(bool focused, CControl* other)
         return;
     m_focused = focused;
     OnStateChanged();
-    m_sender.FireEvent(Events::Control::CFocus(focused ? Events::Control::FocusGainedId : Events::Control::FocusLostId, this, other));
+    const EventService::EventId id = focused ? Events::Control::FocusGainedId : Events::Control::FocusLostId;
+    m_sender.FireEvent(Events::Control::CFocus(id, this, other));
 }
 
 void CControl::RequestFocus()

@@ -547,7 +547,9 @@ CControl* CFormImpl::HitTest(CPoint point, const IControlFilter& filter)
     const auto controls = m_controls;
     for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
         CControl* control = it->Get();
-        if (!control || !control->IsVisible() || !form_impl_detail::ContainsPoint(VirtualControls::GetFormRect(control), point))
+        if (!control || !control->IsVisible())
+            continue;
+        if (!form_impl_detail::ContainsPoint(VirtualControls::GetFormRect(control), point))
             continue;
         bool passes = false;
         CControl* found = form_impl_detail::DescendInto(control, point, filter, passes);

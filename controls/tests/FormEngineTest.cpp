@@ -449,7 +449,8 @@ TEST_F(FormEngine, WheelGoesToTheControlThatTakesIt)
         std::vector<int> wheel;
         CPoint at;
     };
-    auto model = Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::Button>::Adopt(new Spreadsheet::Vba::Controls::Button);
+    using Spreadsheet::Vba::Controls::Button;
+    auto model = Spreadsheet::SharedPtr<Button>::Adopt(new Button);
     models.push_back(model);
     auto* wheeled = new CWheelControl("w", &log, model.Get());
     wheeled->At(10, 10, 50, 50);
@@ -462,4 +463,27 @@ TEST_F(FormEngine, WheelGoesToTheControlThatTakesIt)
     EXPECT_EQ(wheeled->at, (CPoint{Px(20) - Px(10), -(Px(30) - Px(10))}));
     window.MouseWheel(120, {1100, 600});
     EXPECT_EQ(wheeled->wheel.size(), 1u);
+}
+
+TEST_F(FormEngine, ClosingTheWindowResetsFocusAndHoverWithoutPainting)
+{
+    auto& a = Top("a").At(0, 0, 50, 50);
+    Attach();
+    window.MouseMove({5, 5});
+    ASSERT_EQ(form.GetFocusControl(), &a);
+    ASSERT_EQ(form.GetHoverControl(), &a);
+    CEventLog events;
+    events.Subscribe(&a.Sender());
+    // The engine lets go of its views as the window closes.
+    const CstSharedPtr<VirtualControls::CControl> keep = form.Controls().front();
+    window.ClearInvalidations();
+    window.Close();
+    EXPECT_FALSE(a.IsFocused());
+    EXPECT_FALSE(a.IsHovered());
+    EXPECT_TRUE(a.IsRepaintEnabled());
+    EXPECT_TRUE(window.Invalidations().empty());
+    EXPECT_EQ(events.Count(ControlEvents::FocusLostId), 1);
+    EXPECT_EQ(events.Count(ControlEvents::DetachedId), 1);
+    EXPECT_EQ(form.GetWindow(), nullptr);
+    EXPECT_TRUE(form.Controls().empty());
 }
