@@ -1,0 +1,67 @@
+#pragma once
+// A control that shows a form-control model and reads its geometry and
+// state from it, and the process-wide factory that makes the view of a
+// model.
+
+#include "controls/Control.h"
+#include "foundation/CstSharedPtr.h"
+
+namespace Spreadsheet::Vba {
+class ControlData;
+}
+
+namespace VirtualControls {
+
+class CControlVba : public CControl {
+public:
+    // The model is not owned and outlives the view; null subscribes to
+    // nothing.
+    explicit CControlVba(Spreadsheet::Vba::ControlData* model);
+
+    static unsigned TypeId() { return Spreadsheet::Cast::TypeIdOf<CControlVba>(); }
+    const void* Cast(unsigned typeId) const override { return typeId == TypeId() ? this : nullptr; }
+    void* Cast(unsigned typeId) override { return typeId == TypeId() ? this : nullptr; }
+
+    Spreadsheet::Vba::ControlData* Model() const { return m_model; }
+
+    bool IsEnabled() override;
+    bool IsLocked() override;
+    bool IsVisible() override;
+    std::uint32_t GetBorderColor() override;
+    std::uint8_t GetBorderStyle() override;
+    std::uint32_t GetBackColor() override;
+    int GetLeft() override;
+    int GetTop() override;
+    int GetHeight() override;
+    int GetWidth() override;
+    void SetSize(int width, int height) override;
+    bool IsTabStop() override;
+    std::uint32_t GetTabIndex() override;
+    std::u16string GetToolTipText() override;
+    bool WantsReturn() override;
+
+private:
+    Spreadsheet::Vba::ControlData* m_model;
+};
+
+// The model of a control that shows one, else null.
+Spreadsheet::Vba::ControlData* GetModel(CControl* control);
+
+// Turns models into views. The base builds none; the application installs
+// its own at start.
+class CProxyFactory {
+public:
+    virtual ~CProxyFactory() = default;
+    // A new view owned by the caller, or null when the model has none.
+    virtual CControl* Control(const Spreadsheet::Vba::ControlData* model) const;
+
+    // The registered factory; a base one is registered when none is.
+    static CProxyFactory& Instance();
+    // Replaces the registered factory when it is a different object.
+    static void SetInstance(const CstSharedPtr<CProxyFactory>& factory);
+};
+
+// The view of the model from the registered factory, or null.
+CControl* MakeView(const Spreadsheet::Vba::ControlData* model);
+
+} // namespace VirtualControls

@@ -1,0 +1,1008 @@
+#include "controls/FormImpl.h"
+
+#include "controls/Control.h"
+#include "controls/ControlVba.h"
+#include "controls/FormEvents.h"
+#include "drawing/DeviceContext.h"
+#include "drawing/DrawingHelpers.h"
+#include "foundation/Units.h"
+#include "model/AppSwitches.h"
+#include "model/Application.h"
+#include "model/ModelEventTypes.h"
+#include "model/vba/Buttons.h"
+#include "model/vba/VbaEvents.h"
+#include "platform/PixelCopy.h"
+#include "platform/Surfaces.h"
+#include "platform/SystemColors.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace VirtualForm {
+namespace form_impl_detail {
+
+using VirtualControls::CControl;
+
+constexpr unsigned kKeyTab = 9;
+constexpr unsigned kKeyEnter = 13;
+constexpr unsigned kKeyEscape = 27;
+
+// Inclusive on every edge, y up.
+bool ContainsPoint(const CRect& rect, CPoint point)
+{
+    return point.x >= rect.left && point.x <= rect.right && point.y <= rect.top && point.y >= rect.bottom;
+}
+
+CPoint Units(Platform::IntPoint pixels)
+{
+    CPoint point{pixels.x, pixels.y};
+    Utils::FromPixels(point);
+    return point;
+}
+
+class CControlFilterMouseWheel : public CFormImpl::IControlFilter {
+public:
+    bool Accept(CControl* control) const override
+    {
+        return control->AcceptsMouse() && control->AcceptsMouseWheel();
+    }
+    bool DescendIntoDisabled() const override { return false; }
+};
+
+// The top-level controls (or a container's children) that take part in
+// the Tab order: visible, and holding children or showing a model that is
+// a visible tab stop; sorted by Tab index ("none" last), ties in list order.
+std::vector<CControl*> TabCandidates(const std::deque<CstSharedPtr<CControl>>& controls)
+{
+    std::vector<CControl*> found;
+    for (const auto& control : controls) {
+        if (!control || !control->IsVisible())
+            continue;
+        const Spreadsheet::Vba::ControlData* model = VirtualControls::GetModel(control.Get());
+        if (control->GetChildCount() > 0 || (model && model->TabStop() && model->Visible()))
+            found.push_back(control.Get());
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](CControl* a, CControl* b) { return a->GetTabIndex() < b->GetTabIndex(); });
+    return found;
+}
+
+void AppendTabOrder(const std::deque<CstSharedPtr<CControl>>& controls, std::vector<CControl*>& order)
+{
+    for (CControl* control : TabCandidates(controls)) {
+        order.push_back(control);
+        if (control->GetChildCount() > 0)
+            AppendTabOrder(control->Children(), order);
+    }
+}
+
+bool IsAncestorOf(const CControl* ancestor, const CControl* control)
+{
+    for (const CControl* up = control ? control->GetParent() : nullptr; up; up = up->GetParent())
+        if (up == ancestor)
+            return true;
+    return false;
+}
+
+// Runs the operation with the control's repaint flag off, so that focus and
+// hover resets of a closing window paint nothing.
+template <class F>
+void WithoutRepaint(CControl* control, F operation)
+{
+    control->SetRepaintEnabled(false);
+    operation();
+    control->SetRepaintEnabled(true);
+}
+
+} // namespace form_impl_detail
+
+using VirtualControls::CControl;
+namespace ControlEvent = VirtualControls::Events::Control;
+
+bool CFormImpl::CControlFilterMouse::Accept(CControl* control) const
+{
+    return control->IsEnabled() && control->AcceptsMouse();
+}
+
+CFormImpl::CFormImpl() : m_background(Platform::GetSystemColor(Platform::kColorButtonFace)) {}
+
+CFormImpl::~CFormImpl()
+{
+    // The window may outlive the engine: it must not call back into it.
+    if (m_window) {
+        StopTimers();
+        m_window->SetHandler(nullptr);
+    }
+    for (const auto& control : m_controls)
+        if (control)
+            control->SetForm(nullptr);
+}
+
+void CFormImpl::ShowAssertion(const CAssertException& failure)
+{
+    Spreadsheet::Application::Instance().MsgBox(failure.Message(), 0, std::u16string());
+}
+
+// ---- attachment ----------------------------------------------------------
+
+void CFormImpl::Attach(Platform::Window& window, EventService::CReceiver* owner)
+{
+    m_window = &window;
+    m_owner = owner ? owner : &m_ownReceiver;
+    if (m_owner == &m_ownReceiver)
+        m_ownReceiver.Subscribe(&Spreadsheet::AppSwitches::Current().Sender());
+    window.SetHandler(this);
+    Start();
+    OnAttached();
+    if (!m_focus)
+        MoveFocus(true);
+}
+
+void CFormImpl::Detach()
+{
+    ClosePopup();
+    StopTimers();
+    ReleaseCapture();
+    m_focusToRestore = nullptr;
+    if (CControl* focus = m_focus)
+        form_impl_detail::WithoutRepaint(focus, [focus] { focus->SetFocused(false, nullptr); });
+    m_focus = nullptr;
+    if (CControl* hover = m_hover) {
+        form_impl_detail::WithoutRepaint(hover, [hover] {
+            hover->SetHovered(false);
+            hover->Invalidate();
+        });
+    }
+    m_hover = nullptr;
+    const auto controls = m_controls;
+    for (const auto& control : controls)
+        if (control)
+            RemoveControl(control.Get());
+    m_tabOrder.clear();
+    m_controls.clear();
+    m_captured = false;
+    m_captureControl = nullptr;
+    if (m_owner == &m_ownReceiver)
+        m_ownReceiver.UnsubscribeAll();
+    if (m_window)
+        m_window->SetHandler(nullptr);
+    m_window = nullptr;
+}
+
+void CFormImpl::StartTimers()
+{
+    if (m_timer1 == -1) {
+        m_window->SetTimer(kSlowTimer, kSlowInterval);
+        m_timer1 = kSlowTimer;
+    }
+    if (m_timer2 == -1) {
+        m_window->SetTimer(kFastTimer, kFastInterval);
+        m_timer2 = kFastTimer;
+    }
+}
+
+void CFormImpl::StopTimers()
+{
+    if (m_window && m_window->HasHandle()) {
+        if (m_timer1 != -1)
+            m_window->KillTimer(m_timer1);
+        if (m_timer2 != -1)
+            m_window->KillTimer(m_timer2);
+    }
+    m_timer1 = -1;
+    m_timer2 = -1;
+}
+
+void CFormImpl::Start()
+{
+    SetHoverControl(nullptr);
+    m_rootModels.clear();
+    CollectModels(m_rootModels);
+    for (Spreadsheet::Vba::ControlData* model : m_rootModels) {
+        const bool shown = std::any_of(m_controls.begin(), m_controls.end(), [model](const auto& control) {
+            return VirtualControls::GetModel(control.Get()) == model;
+        });
+        if (shown)
+            continue;
+        CstSharedPtr<CControl> view(VirtualControls::MakeView(model));
+        if (!view)
+            continue;
+        m_controls.push_back(view);
+        AddControl(view.Get());
+    }
+    if (m_window)
+        StartTimers();
+    RebuildTabOrder();
+    if (m_window && !m_focus && m_window->HasFocus())
+        MoveFocus(true);
+    OnStarted();
+}
+
+// ---- controls ------------------------------------------------------------
+
+void CFormImpl::AddControl(CControl* control)
+{
+    if (!control)
+        return;
+    FireEvent(Events::CControl(m_window, Events::ControlAddedId, control));
+    control->SetForm(this);
+    EventService::CReceiver* owner = &Owner();
+    if (owner->IsSubscribed(&control->Sender()))
+        return;
+    control->OnAttach();
+    owner->Subscribe(&control->Sender());
+    const auto children = control->Children();
+    for (const auto& child : children)
+        AddControl(child.Get());
+    OnControlAdded(control);
+}
+
+void CFormImpl::RemoveControl(CControl* control)
+{
+    Utils::Assert(control != nullptr, u"RemoveControl: Invalid control object");
+    FireEvent(Events::CControl(m_window, Events::ControlRemovedId, control));
+    // Dropping the engine's own reference must not end the control before
+    // the removal is done.
+    CstSharedPtr<CControl> keep;
+    auto top = std::find(m_controls.begin(), m_controls.end(), control);
+    if (top != m_controls.end()) {
+        keep = *top;
+        m_controls.erase(top);
+    }
+    auto tab = std::find(m_tabOrder.begin(), m_tabOrder.end(), control);
+    if (tab != m_tabOrder.end())
+        m_tabOrder.erase(tab);
+    const auto children = control->Children();
+    for (const auto& child : children)
+        if (child)
+            RemoveControl(child.Get());
+    control->SetForm(nullptr);
+    EventService::CReceiver* owner = &Owner();
+    if (owner->IsSubscribed(&control->Sender())) {
+        owner->Unsubscribe(&control->Sender());
+        control->OnDetach();
+        OnControlRemoved(control);
+    }
+    if (m_focus == control) {
+        MoveFocus(false);
+        if (m_focus == control)
+            SetFocus(nullptr);
+    }
+    if (m_hover == control)
+        m_hover = nullptr;
+    if (m_focusToRestore == control)
+        m_focusToRestore = nullptr;
+    // A removed control cannot keep the mouse.
+    if (m_captureControl == control) {
+        m_captureControl = nullptr;
+        if (m_captured && m_window)
+            m_window->ReleaseCapture();
+        m_captured = false;
+    }
+}
+
+void CFormImpl::RemoveModel(Spreadsheet::Vba::ControlData* model)
+{
+    const auto controls = m_controls;
+    for (const auto& control : controls) {
+        Utils::Assert(control != nullptr, u"RemoveControl: Invalid control object");
+        if (VirtualControls::GetModel(control.Get()) == model)
+            RemoveControl(control.Get());
+    }
+    auto it = std::find(m_rootModels.begin(), m_rootModels.end(), model);
+    if (it != m_rootModels.end())
+        m_rootModels.erase(it);
+}
+
+bool CFormImpl::IsSubscribed(const EventService::CSender* sender) { return Owner().IsSubscribed(sender); }
+
+void CFormImpl::Subscribe(const EventService::CSender* sender, bool subscribe)
+{
+    if (subscribe)
+        Owner().Subscribe(sender);
+    else
+        Owner().Unsubscribe(sender);
+}
+
+// ---- focus and Tab order ---------------------------------------------------
+
+void CFormImpl::SetFocus(CControl* control)
+{
+    if (m_focus == control)
+        return;
+    CControl* old = m_focus;
+    m_focus = nullptr;
+    if (old)
+        old->SetFocused(false, control);
+    if (!m_focus) {
+        m_focus = control;
+        if (control)
+            control->SetFocused(true, old);
+    }
+    if (m_window)
+        m_window->Invalidate(nullptr, true);
+}
+
+void CFormImpl::RebuildTabOrder()
+{
+    std::vector<CControl*> order;
+    form_impl_detail::AppendTabOrder(m_controls, order);
+    m_tabOrder.clear();
+    for (CControl* control : order)
+        if (control->IsTabStop())
+            m_tabOrder.push_back(control);
+}
+
+void CFormImpl::MoveFocus(bool forward)
+{
+    const std::size_t n = m_tabOrder.size();
+    auto enabled = [this](std::size_t i) { return m_tabOrder[i]->IsEnabled(); };
+    if (!m_focus) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (enabled(i)) {
+                SetFocus(m_tabOrder[i]);
+                return;
+            }
+        return;
+    }
+    std::size_t index = n;
+    auto own = std::find(m_tabOrder.begin(), m_tabOrder.end(), m_focus);
+    if (own != m_tabOrder.end()) {
+        index = static_cast<std::size_t>(own - m_tabOrder.begin());
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            if (form_impl_detail::IsAncestorOf(m_tabOrder[i], m_focus)) {
+                index = i;
+                break;
+            }
+    }
+    if (forward) {
+        for (std::size_t i = index + 1; i < n; ++i)
+            if (enabled(i)) {
+                SetFocus(m_tabOrder[i]);
+                return;
+            }
+        for (std::size_t i = 0; i < n; ++i)
+            if (enabled(i)) {
+                SetFocus(m_tabOrder[i]);
+                return;
+            }
+        return;
+    }
+    for (std::size_t i = std::min(index, n); i-- > 0;)
+        if (enabled(i)) {
+            SetFocus(m_tabOrder[i]);
+            return;
+        }
+    for (std::size_t i = n; i-- > 1;)
+        if (enabled(i)) {
+            SetFocus(m_tabOrder[i]);
+            return;
+        }
+    // A disabled first entry never takes the focus: it stays, as forward.
+    if (n > 0 && enabled(0))
+        SetFocus(m_tabOrder[0]);
+}
+
+// ---- capture, hover, tooltips ----------------------------------------------
+
+void CFormImpl::SetCapture(CControl* control, bool capture)
+{
+    if (capture) {
+        if (m_window)
+            m_window->SetCapture();
+        m_captureControl = control;
+    } else {
+        m_captureControl = nullptr;
+        if (m_window)
+            m_window->ReleaseCapture();
+    }
+    m_captured = capture;
+    if (capture)
+        m_tooltipCapture = false; // the control's capture now, not the tooltip's
+}
+
+void CFormImpl::ReleaseCapture()
+{
+    CControl* control = m_captureControl;
+    m_captureControl = nullptr;
+    if (control)
+        control->OnCaptureLost();
+    if (m_captured) {
+        if (m_window)
+            m_window->ReleaseCapture();
+        m_captured = false;
+    }
+    m_tooltipCapture = false;
+}
+
+void CFormImpl::SetHoverControl(CControl* control)
+{
+    if (control == m_hover)
+        return;
+    CControl* old = m_hover;
+    m_hover = nullptr;
+    if (old && old->IsHovered()) {
+        old->SetHovered(false);
+        old->Invalidate();
+    }
+    if (control && control->AcceptsHover()) {
+        m_hover = control;
+        control->SetHovered(true);
+        control->Invalidate();
+    }
+}
+
+void CFormImpl::ShowTooltip(const std::u16string& text)
+{
+    if (!m_window || !m_popupWindows)
+        return;
+    if (!m_tooltip)
+        m_tooltip = m_popupWindows->MakeTooltip(false);
+    if (!m_tooltip)
+        return;
+    m_tooltip->SetText(text);
+    m_tooltip->ShowFor(*m_window);
+    // The next move must reach this window to hide the tooltip. A control
+    // holding the mouse keeps it.
+    if (!m_captured) {
+        m_window->SetCapture();
+        m_tooltipCapture = true;
+    }
+}
+
+void CFormImpl::ShowRichTooltip(const Spreadsheet::SharedPtr<Spreadsheet::RichText::Text>& text)
+{
+    if (!m_window || !m_popupWindows)
+        return;
+    if (!m_richTooltip)
+        m_richTooltip = m_popupWindows->MakeTooltip(true);
+    if (!m_richTooltip)
+        return;
+    m_richTooltip->SetRichText(text);
+    m_richTooltip->ShowFor(*m_window);
+}
+
+void CFormImpl::HideTooltips()
+{
+    for (ITooltipWindow* tooltip : {m_tooltip.Get(), m_richTooltip.Get()})
+        if (tooltip && tooltip->HasHandle() && tooltip->IsVisible())
+            tooltip->Hide();
+    // Only the capture taken for the tooltip goes: a control's drag keeps
+    // its own.
+    if (m_tooltipCapture) {
+        m_tooltipCapture = false;
+        if (!m_captured && m_window)
+            m_window->ReleaseCapture();
+    }
+}
+
+void CFormImpl::ShowPopupMenu(CControl* /*control*/, CPoint /*point*/)
+{
+    // Popup menus open in a window of their own, which this host does not
+    // make yet.
+}
+
+// ---- drop-downs --------------------------------------------------------------
+
+void CFormImpl::ClosePopup()
+{
+    if (m_dropDown && m_dropDown->HasHandle())
+        m_dropDown->Close();
+    else
+        m_dropDown = nullptr;
+}
+
+void CFormImpl::ShowDropDown(IDropWindow* window)
+{
+    if (!window || window == m_dropDown)
+        return;
+    m_dropDown = window;
+    EventService::CReceiver* owner = &Owner();
+    if (!owner->IsSubscribed(&window->Engine()))
+        owner->Subscribe(&window->Engine());
+    if (m_window)
+        window->ShowFor(*m_window);
+}
+
+// ---- hit tests -------------------------------------------------------------
+
+CPoint CFormImpl::MakeRealtive(CControl* control, CPoint point)
+{
+    Utils::Assert(control != nullptr, u"MakeRealtive: Invalid control");
+    const CPoint at = VirtualControls::GetFormPosition(control);
+    return {point.x - at.x, point.y - at.y};
+}
+
+namespace form_impl_detail {
+
+// The pick under the point inside the control, or null. passThrough tells
+// the caller that an enabled control declined the mouse and nothing inside
+// took it, so that what lies beneath may.
+CControl* DescendInto(CControl* control, CPoint point, const CFormImpl::IControlFilter& filter, bool& passThrough)
+{
+    passThrough = false;
+    CControl* candidate = filter.Accept(control) ? control : nullptr;
+    if (!control->IsEnabled() && !filter.DescendIntoDisabled())
+        return candidate;
+    const auto children = control->Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        CControl* child = it->Get();
+        if (!child || !child->IsVisible() || !ContainsPoint(VirtualControls::GetFormRect(child), point))
+            continue;
+        bool childPasses = false;
+        if (CControl* found = DescendInto(child, point, filter, childPasses))
+            return found;
+        if (!childPasses)
+            break;
+    }
+    passThrough = !candidate && control->IsEnabled() && !control->AcceptsMouse();
+    return candidate;
+}
+
+} // namespace form_impl_detail
+
+CControl* CFormImpl::HitTest(CPoint point, const IControlFilter& filter)
+{
+    const auto controls = m_controls;
+    for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
+        CControl* control = it->Get();
+        if (!control || !control->IsVisible())
+            continue;
+        if (!form_impl_detail::ContainsPoint(VirtualControls::GetFormRect(control), point))
+            continue;
+        bool passes = false;
+        CControl* found = form_impl_detail::DescendInto(control, point, filter, passes);
+        if (found || !passes)
+            return found;
+    }
+    return nullptr;
+}
+
+// ---- mouse -------------------------------------------------------------------
+
+void CFormImpl::ClickMouse(Platform::IntPoint pixels, EventService::EventId query, void (CControl::*press)(CPoint),
+                           bool contextClick)
+{
+    try {
+        ClosePopup();
+        HideTooltips();
+        const CPoint point = form_impl_detail::Units(pixels);
+        CControl* control = HitTest(point, CControlFilterMouse());
+        if (!control || !control->IsEnabled())
+            return;
+        const CPoint relative = MakeRealtive(control, point);
+        Events::CQueryMouse question(control, query, relative);
+        FireQuery(question);
+        if (question.handled)
+            return;
+        (control->*press)(relative);
+        if (contextClick)
+            OnContextClick(control);
+    } catch (const CAssertException& failure) {
+        ShowAssertion(failure);
+    }
+}
+
+void CFormImpl::OnLButtonDown(Platform::IntPoint point)
+{
+    ClickMouse(point, Events::QueryLButtonDownId, &CControl::OnLButtonDown, false);
+}
+
+void CFormImpl::OnLButtonDblClk(Platform::IntPoint point)
+{
+    ClickMouse(point, Events::QueryLButtonDblClkId, &CControl::OnLButtonDblClk, false);
+}
+
+void CFormImpl::OnRButtonDown(Platform::IntPoint point)
+{
+    ClickMouse(point, Events::QueryRButtonDownId, &CControl::OnRButtonDown, true);
+}
+
+void CFormImpl::OnLButtonUp(Platform::IntPoint point)
+{
+    try {
+        if (m_captured && m_captureControl)
+            m_captureControl->OnLButtonUp(MakeRealtive(m_captureControl, form_impl_detail::Units(point)));
+    } catch (const CAssertException& failure) {
+        ShowAssertion(failure);
+    }
+}
+
+void CFormImpl::OnMouseMove(Platform::IntPoint pixels)
+{
+    try {
+        const CPoint point = form_impl_detail::Units(pixels);
+        if (point != m_lastMouse) {
+            HideTooltips();
+            m_lastMouse = point;
+        }
+        if (m_captured) {
+            if (m_captureControl)
+                m_captureControl->OnMouseMove(MakeRealtive(m_captureControl, point));
+            return;
+        }
+        CControl* control = HitTest(point, CControlFilterMouse());
+        SetHoverControl(control);
+        if (control && control->IsEnabled())
+            control->OnMouseMove(MakeRealtive(control, point));
+    } catch (const CAssertException& failure) {
+        ShowAssertion(failure);
+    }
+}
+
+void CFormImpl::OnMouseWheel(unsigned flags, int delta, Platform::IntPoint screenPoint)
+{
+    try {
+        HideTooltips();
+        if (m_dropDown && m_dropDown->HasHandle()) {
+            m_dropDown->Engine().OnMouseWheel(flags, delta, screenPoint);
+            return;
+        }
+        if (!m_window)
+            return;
+        const CPoint point = form_impl_detail::Units(m_window->ScreenToClient(screenPoint));
+        CControl* control = HitTest(point, form_impl_detail::CControlFilterMouseWheel());
+        if (control && control->IsEnabled())
+            control->OnMouseWheel(flags, delta, MakeRealtive(control, point));
+    } catch (const CAssertException& failure) {
+        ShowAssertion(failure);
+    }
+}
+
+void CFormImpl::OnMouseHover(Platform::IntPoint /*point*/)
+{
+    try {
+        if (!m_window)
+            return;
+        const CPoint point = form_impl_detail::Units(m_window->CursorPosition());
+        CControl* control = m_hover ? m_hover : HitTest(point, CControlFilterHover());
+        if (control)
+            control->OnMouseHover(MakeRealtive(control, point));
+    } catch (const CAssertException& failure) {
+        ShowAssertion(failure);
+    }
+}
+
+void CFormImpl::OnMouseLeave()
+{
+    if (m_hover)
+        SetHoverControl(nullptr);
+}
+
+void CFormImpl::OnSetCursor(Platform::IntPoint pixels)
+{
+    try {
+        if (!m_window)
+            return;
+        const CPoint point = form_impl_detail::Units(pixels);
+        CControl* control = HitTest(point, CControlFilterMouse());
+        if (!control) {
+            m_window->SetCursor(Platform::kArrowCursor);
+            return;
+        }
+        if (const std::uint32_t cursor = control->GetCursor(MakeRealtive(control, point)))
+            m_window->SetCursor(cursor);
+    } catch (const CAssertException& failure) {
+        ShowAssertion(failure);
+    }
+}
+
+void CFormImpl::OnCaptureLost() { ReleaseCapture(); }
+
+// ---- keyboard ----------------------------------------------------------------
+
+void CFormImpl::OnKeyDown(unsigned key, unsigned repeat, unsigned flags)
+{
+    if (m_dropDown && m_dropDown->HasHandle()) {
+        m_dropDown->Engine().OnKeyDown(key, repeat, flags);
+        return;
+    }
+    try {
+        HideTooltips();
+        Events::CQuery question(m_focus, Events::QueryKeyDownId, static_cast<std::uint16_t>(key));
+        FireQuery(question);
+        if (question.handled)
+            return;
+        if (key == form_impl_detail::kKeyEnter && OnEnter())
+            return;
+        if (key == form_impl_detail::kKeyTab) {
+            MoveFocus(!VirtualControls::IsShiftDown());
+            return;
+        }
+        if (key == form_impl_detail::kKeyEscape && OnEscape())
+            return;
+        if (m_focus && m_focus->IsEnabled())
+            m_focus->OnKeyDown(key, repeat, flags);
+    } catch (const CAssertException& failure) {
+        ShowAssertion(failure);
+    }
+}
+
+void CFormImpl::OnKeyUp(unsigned key, unsigned repeat, unsigned flags)
+{
+    if (m_dropDown && m_dropDown->HasHandle()) {
+        m_dropDown->Engine().OnKeyUp(key, repeat, flags);
+        return;
+    }
+    try {
+        if (m_focus && m_focus->IsEnabled())
+            m_focus->OnKeyUp(key, repeat, flags);
+    } catch (const CAssertException& failure) {
+        ShowAssertion(failure);
+    }
+}
+
+void CFormImpl::OnChar(char16_t character, unsigned repeat, unsigned flags)
+{
+    if (m_dropDown && m_dropDown->HasHandle()) {
+        m_dropDown->Engine().OnChar(character, repeat, flags);
+        return;
+    }
+    try {
+        if (!m_focus || !m_focus->IsEnabled())
+            return;
+        Events::CQuery question(m_focus, Events::QueryCharId, static_cast<std::uint16_t>(character));
+        FireQuery(question);
+        if (!question.handled)
+            m_focus->OnChar(character, repeat, flags);
+    } catch (const CAssertException& failure) {
+        ShowAssertion(failure);
+    }
+}
+
+CControl* CFormImpl::FindDefaultButton(CControl* control)
+{
+    if (!control)
+        return nullptr;
+    auto* button = Spreadsheet::Cast::To<Spreadsheet::Vba::Controls::Button>(VirtualControls::GetModel(control));
+    if (button && button->Default())
+        return control;
+    const auto children = control->Children();
+    for (const auto& child : children)
+        if (CControl* found = FindDefaultButton(child.Get()))
+            return found;
+    return nullptr;
+}
+
+bool CFormImpl::OnEnter()
+{
+    if (m_focus && m_focus->WantsReturn())
+        return false;
+    const auto controls = m_controls;
+    for (const auto& control : controls) {
+        if (CControl* found = FindDefaultButton(control.Get())) {
+            Spreadsheet::Cast::To<Spreadsheet::Vba::Controls::Button>(VirtualControls::GetModel(found))->OnClick();
+            return true;
+        }
+    }
+    MoveFocus(true);
+    return true;
+}
+
+// ---- window focus, timers, close -------------------------------------------------
+
+void CFormImpl::OnFocusIn(Platform::Window* /*other*/)
+{
+    try {
+        if (m_focusToRestore) {
+            CControl* restore = m_focusToRestore;
+            m_focusToRestore = nullptr;
+            SetFocus(restore);
+        } else if (!m_focus) {
+            MoveFocus(true);
+        }
+    } catch (const CAssertException& failure) {
+        ShowAssertion(failure);
+    }
+}
+
+void CFormImpl::OnFocusOut(Platform::Window* other)
+{
+    try {
+        ReleaseCapture();
+        ClosePopup();
+        const Platform::Window* mine = m_window ? m_window->TopLevel() : nullptr;
+        const Platform::Window* theirs = other ? other->TopLevel() : nullptr;
+        if (mine != theirs) {
+            m_focusToRestore = m_focus;
+            SetFocus(nullptr);
+        }
+    } catch (const CAssertException& failure) {
+        ShowAssertion(failure);
+    }
+}
+
+namespace form_impl_detail {
+
+void TickControl(CControl* control, bool firstTimer)
+{
+    Utils::Assert(control != nullptr, u"TimerImpl: Invalid control");
+    control->OnTimer(firstTimer);
+    const auto children = control->Children();
+    for (const auto& child : children)
+        TickControl(child.Get(), firstTimer);
+}
+
+} // namespace form_impl_detail
+
+void CFormImpl::OnTimer(int id)
+{
+    if (id != kSlowTimer && id != kFastTimer)
+        return;
+    try {
+        const auto controls = m_controls;
+        for (const auto& control : controls)
+            form_impl_detail::TickControl(control.Get(), id == kSlowTimer);
+    } catch (const CAssertException& failure) {
+        ShowAssertion(failure);
+    }
+}
+
+void CFormImpl::OnClose() { Detach(); }
+
+// ---- painting ------------------------------------------------------------------
+
+void CFormImpl::InvalidateControl(CControl* control)
+{
+    if (!control || !m_window || !m_window->HasHandle())
+        return;
+    CRect rect = VirtualControls::GetFormRect(control);
+    if (rect.right - rect.left <= 0 || rect.top <= rect.bottom)
+        return;
+    Utils::ToPixels(rect);
+    const Platform::IntRect pixels{rect.left, rect.top, rect.right + 1, rect.bottom + 1};
+    m_window->Invalidate(&pixels, true);
+}
+
+void CFormImpl::OnPaint(Platform::Canvas& canvas)
+{
+    if (!m_window)
+        return;
+    const Platform::IntSize size = m_window->ClientSize();
+    if (!m_paintWithoutScreenUpdating && !Spreadsheet::AppSwitches::Current().ScreenUpdating()) {
+        m_window->Validate();
+        return;
+    }
+    try {
+        Platform::ImageSurface image(size.cx, size.cy);
+        auto layer = Platform::Canvas::ForImage(image);
+        layer->FillRect({0, 0, size.cx, size.cy}, m_background);
+        const PaintTarget target{image, *layer};
+        PaintControls(target);
+        if (CControl* hover = m_hover) {
+            bool hostPaints = true;
+            for (CControl* up = hover->GetParent(); up && hostPaints; up = up->GetParent())
+                hostPaints = up->HostPaintsChildren();
+            if (hover->IsVisible() && !DrawingLib::IsEmptyRect(hover->GetClientRect()) && hostPaints)
+                PaintControl(target, hover);
+        }
+        Platform::CopyPixels(image, {0, 0, size.cx, size.cy}, canvas, {0, 0});
+    } catch (const CAssertException&) {
+        // A paint that fails stops quietly; the next one tries again.
+    }
+}
+
+void CFormImpl::PaintControls(const PaintTarget& target)
+{
+    const auto controls = m_controls;
+    for (const auto& control : controls)
+        if (control && control.Get() != m_hover)
+            PaintControl(target, control.Get());
+}
+
+void CFormImpl::PaintControl(const PaintTarget& target, CControl* control)
+{
+    const CRect client = control->GetClientRect();
+    if (control->IsPaintSuppressed() || DrawingLib::IsEmptyRect(client))
+        return;
+    CRect pixels = client;
+    Utils::ToPixels(pixels);
+    const int width = pixels.right - pixels.left, height = pixels.bottom - pixels.top;
+    if (width <= 0 || height <= 0)
+        return;
+    CPoint at = VirtualControls::GetFormPosition(control);
+    Utils::ToPixels(at);
+
+    Platform::ImageSurface layer(width, height);
+    auto layerCanvas = Platform::Canvas::ForImage(layer);
+    if (control->IsTransparent())
+        Platform::CopyPixels(target.image, {at.x, at.y, at.x + width, at.y + height}, *layerCanvas, {0, 0});
+    else
+        layerCanvas->FillRect({0, 0, width, height}, m_background);
+    {
+        DrawingLib::CDeviceContext dc(layerCanvas.get(), m_zoom);
+        control->Paint(dc);
+    }
+
+    int shownWidth = width, shownHeight = height;
+    if (CControl* parent = control->GetParent()) {
+        CRect parentRect = parent->GetClientRect();
+        Utils::ToPixels(parentRect);
+        CPoint parentAt = VirtualControls::GetFormPosition(parent);
+        Utils::ToPixels(parentAt);
+        const int parentRight = parentAt.x + (parentRect.right - parentRect.left);
+        const int parentBottom = parentAt.y + (parentRect.bottom - parentRect.top);
+        // One pixel of overhang is rounding; more is cut at the parent's edge.
+        if (at.x + shownWidth > parentRight + 1)
+            shownWidth = parentRight - at.x;
+        if (at.y + shownHeight > parentBottom + 1)
+            shownHeight = parentBottom - at.y;
+    }
+    if (shownWidth > 0 && shownHeight > 0)
+        Platform::CopyPixels(layer, {0, 0, shownWidth, shownHeight}, target.canvas, {at.x, at.y});
+
+    if (!control->HostPaintsChildren())
+        return;
+    const int W = client.right - client.left, H = client.top - client.bottom;
+    const auto children = control->Children();
+    for (const auto& entry : children) {
+        CControl* child = entry.Get();
+        if (!child || child == m_hover || !child->IsVisible() || DrawingLib::IsEmptyRect(child->GetClientRect()))
+            continue;
+        const CPoint p = child->GetPosition();
+        const int w = child->GetWidth(), h = child->GetHeight();
+        if (p.x + w > 0 && p.x < W && p.y - h < 0 && p.y > -H)
+            PaintControl(target, child);
+    }
+}
+
+// ---- events heard ----------------------------------------------------------------
+
+void CFormImpl::OnEventFired(const EventService::CEvent& event)
+{
+    try {
+        const EventService::EventId id = event.GetId();
+        const auto controlOf = [&event] { return static_cast<const ControlEvent::CBase&>(event).Control(); };
+        if (id == Spreadsheet::EventTypes::Application_ScreenUpdatingChanged) {
+            if (m_window)
+                m_window->Invalidate(nullptr, false);
+        } else if (id == ControlEvent::RequestFocusId) {
+            SetFocus(controlOf());
+        } else if (id == ControlEvent::ChildAddedId) {
+            AddControl(controlOf());
+        } else if (id == ControlEvent::CloseFormId) {
+            if (m_window)
+                m_window->PostClose();
+        } else if (id == ControlEvent::MenuClickId || id == ControlEvent::ClosePopupId) {
+            ClosePopup();
+        } else if (id == ControlEvent::DropDownId) {
+            // The combo drop-down window is made by the popup windows, which
+            // this host does not have yet; closing works all the same.
+            if (!static_cast<const ControlEvent::CDropDown&>(event).Open())
+                ClosePopup();
+        } else if (id == ControlEvent::DropDownFormId) {
+            const auto& drop = static_cast<const ControlEvent::CDropDownForm&>(event);
+            if (drop.Open())
+                ShowDropDown(drop.Window());
+            else
+                ClosePopup();
+        } else if (id == ControlEvent::ChildrenClearedId) {
+            if (CControl* parent = controlOf()) {
+                const auto children = parent->Children();
+                for (const auto& child : children) {
+                    Utils::Assert(child != nullptr, u"RemoveControl: Invalid control object");
+                    RemoveControl(child.Get());
+                }
+            }
+        } else if (id == ControlEvent::ChildRemovedId) {
+            CControl* child = controlOf();
+            Utils::Assert(child != nullptr, u"RemoveControl: Invalid control object");
+            RemoveControl(child);
+        } else if (id == Spreadsheet::Vba::EventTypes::Control_Click) {
+            Spreadsheet::Vba::Control* model = static_cast<const Spreadsheet::Vba::Events::Base&>(event).Sender();
+            Utils::Assert(model != nullptr, u"OnEventFired: Invalid button");
+            OnButtonClick(model->Name());
+        } else if (id == Events::DropDownClosedId) {
+            const auto& closed = static_cast<const Events::CBase&>(event);
+            if (m_dropDown && closed.Window() == m_dropDown->Engine().GetWindow())
+                m_dropDown = nullptr;
+        } else if (id == Spreadsheet::Vba::EventTypes::ControlData_VisibleChanged) {
+            RebuildTabOrder();
+        }
+    } catch (const CAssertException& failure) {
+        ShowAssertion(failure);
+    }
+}
+
+} // namespace VirtualForm
