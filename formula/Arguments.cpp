@@ -1,5 +1,6 @@
 #include "formula/Arguments.h"
 
+#include "formula/AreaList.h"
 #include "formula/NumberReader.h"
 #include "formula/ValueText.h"
 
@@ -81,6 +82,10 @@ _st_variant DereferenceAt(const _st_variant& value, CCallContext& c, bool offer,
         }
         c.OfferReference(*ref, kNameOffer);
         _st_variant named = c.ReferenceValue(*ref);
+        if (IsAreaList(named)) {
+            c.SetError(Spreadsheet::ErrorValue);
+            return {};
+        }
         return named.GetRef() != nullptr ? DereferenceAt(named, c, true, hops + 1) : named;
     }
     _st_ref area = *ref;
@@ -137,6 +142,11 @@ _st_variant DereferenceReference(const _st_variant& value, CCallContext& c, bool
 
 _st_variant Dereference(const _st_variant& value, CCallContext& c, bool firstOfArray)
 {
+    // Several areas make no single value, nor an array of values.
+    if (IsAreaList(value)) {
+        c.SetError(Spreadsheet::ErrorValue);
+        return {};
+    }
     if (const _st_ref* ref = value.GetRef()) {
         if (!ref->IsValid()) {
             c.SetError(Spreadsheet::ErrorRef);
@@ -144,6 +154,10 @@ _st_variant Dereference(const _st_variant& value, CCallContext& c, bool firstOfA
         }
         if (ref->IsName()) {
             _st_variant named = c.ReferenceValue(*ref);
+            if (IsAreaList(named)) {
+                c.SetError(Spreadsheet::ErrorValue);
+                return {};
+            }
             return named.GetRef() != nullptr ? DereferenceReference(named, c, true) : named;
         }
         return DereferenceReference(value, c, false);
@@ -372,6 +386,8 @@ void GrowExtent(const _st_variant& value, CCallContext& c, CExtent& rows, CExten
 
 _st_variant ElementAt(const _st_variant& value, CCallContext& c, int32_t row, int32_t column)
 {
+    if (IsAreaList(value))
+        return _st_variant::Error(Spreadsheet::ErrorValue);
     if (const _st_variant::Array* array = value.GetArray()) {
         if (row < 0 || column < 0 || static_cast<uint32_t>(row) >= array->Rows() ||
             static_cast<uint32_t>(column) >= array->Columns())

@@ -19,7 +19,7 @@ namespace {
 
 bool IsInfix(std::string_view name)
 {
-    for (const char* op : {"+", "-", "*", "/", "^", ":", "=", "<>", ">", ">=", "<", "<=", "&", ","})
+    for (const char* op : {"+", "-", "*", "/", "^", ":", "=", "<>", ">", ">=", "<", "<=", "&", ",", " "})
         if (name == op)
             return true;
     return false;

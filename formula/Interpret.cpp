@@ -1,5 +1,6 @@
 #include "formula/CalculationEngine.h"
 
+#include "formula/AreaList.h"
 #include "formula/Arguments.h"
 #include "formula/FunctionRegistry.h"
 #include "formula/PrecedentRule.h"
@@ -344,6 +345,9 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
     }
 
     _st_variant result = damaged ? _st_variant(Spreadsheet::ErrorValue) : Top(stack);
+    // Several areas are no value a cell or an array formula can show.
+    if (!damaged && !formula.ResultMayStayReference() && FunctionFactory::IsAreaList(result))
+        result = Spreadsheet::ErrorValue;
     if (!damaged && !formula.ResultMayStayReference() && !formula.IsArray() && context.dereference &&
         (result.GetRef() != nullptr || result.GetArray() != nullptr)) {
         context.result = &scratch;

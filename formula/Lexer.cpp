@@ -2,7 +2,8 @@
 
 namespace FormulaParser {
 
-namespace {
+// Named, so that the parser compiled in the same batch keeps its own helpers.
+namespace lexer_detail {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -237,14 +238,14 @@ private:
     size_t m_pos = 0;
 };
 
-} // namespace
+} // namespace lexer_detail
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (Upper(a[i]) != Upper(b[i]))
+        if (lexer_detail::Upper(a[i]) != lexer_detail::Upper(b[i]))
             return false;
     return true;
 }
@@ -255,7 +256,7 @@ void Lex(std::string_view text, const IRangeProbe* probe, std::vector<CLexem>& o
     const size_t nul = text.find('\0');
     if (nul != std::string_view::npos)
         text = text.substr(0, nul);
-    CScanner(text, probe).Run(out);
+    lexer_detail::CScanner(text, probe).Run(out);
 }
 
 } // namespace FormulaParser

@@ -88,6 +88,29 @@ bool IsCellLike(std::string_view text)
     return true;
 }
 
+bool IsRowLike(std::string_view text)
+{
+    size_t p = 0;
+    if (!text.empty() && text[0] == '[') {
+        p = text.find(']');
+        if (p == std::string_view::npos)
+            return false;
+        ++p;
+    }
+    // The sheet part ends at the last '!', which a quoted name may contain.
+    const size_t bang = text.rfind('!');
+    if (bang != std::string_view::npos && bang >= p)
+        p = bang + 1;
+    if (p < text.size() && text[p] == '$')
+        ++p;
+    if (p >= text.size())
+        return false;
+    for (; p < text.size(); ++p)
+        if (!IsDigit(text[p]))
+            return false;
+    return true;
+}
+
 bool CParser::CRangeProbe::IsReferenceText(std::string_view text) const
 {
     return m_book != nullptr && !(m_book->ReferenceFromText(Utils::CStringRef(text)) == _st_ref());
@@ -274,15 +297,15 @@ void CParser::Operand()
         Advance();
         Operand();
         UnaryOperator(lexem);
-    } else if (lexem.kind == LexPunctuation || lexem.kind == LexIdentifier) {
-        Postfix();
-        while (CurrentIs(LexPunctuation, ':')) {
-            const CLexem op = Current();
-            OperatorLexem(op);
-            Advance();
-            SkipSpaces();
-            Postfix();
-            BinaryOperator(op, 2);
+    } else if (lexem.kind == LexPunctuation || lexem.kind == LexIdentifier || RowPairAt(m_current)) {
+        RangeTerm();
+        // Whitespace between two reference terms is the intersection
+        // operator; it binds looser than ':' and tighter than anything else.
+        while (IntersectionAhead()) {
+            OperatorLexem(m_lexems[m_current - 1]);
+            RangeTerm();
+            static constexpr std::string_view kIntersection = " ";
+            BinaryOperator(CLexem{kIntersection, LexOperator}, 2);
         }
     } else {
         Postfix();
@@ -292,6 +315,46 @@ void CParser::Operand()
     const std::string_view after = SkipSpaces();
     if (!after.empty())
         SpaceAfter(after);
+}
+
+void CParser::RangeTerm()
+{
+    Postfix();
+    while (CurrentIs(LexPunctuation, ':')) {
+        const CLexem op = Current();
+        OperatorLexem(op);
+        Advance();
+        SkipSpaces();
+        Postfix();
+        BinaryOperator(op, 2);
+    }
+}
+
+bool CParser::IntersectionAhead() const
+{
+    if (!HasCurrent() || m_current == 0 || m_lexems[m_current - 1].kind != LexSpace)
+        return false;
+    const CLexem& next = Current();
+    if (next.kind == LexIdentifier)
+        return true;
+    if (next.kind == LexPunctuation)
+        return next.Is('(');
+    return RowPairAt(m_current);
+}
+
+bool CParser::RowPairAt(uint32_t first) const
+{
+    if (m_book == nullptr || first + 2 >= m_lexems.size())
+        return false;
+    const CLexem& colon = m_lexems[first + 1];
+    if (colon.kind != LexPunctuation || !colon.Is(':'))
+        return false;
+    auto rowPart = [](const CLexem& part) {
+        return (part.kind == LexNumber || part.kind == LexIdentifier) && IsRowLike(part.text);
+    };
+    const uint32_t after = first + 3;
+    return rowPart(m_lexems[first]) && rowPart(m_lexems[first + 2]) &&
+           !(after < m_lexems.size() && m_lexems[after].Is('('));
 }
 
 void CParser::Postfix()
@@ -341,6 +404,11 @@ void CParser::Primary()
             Constant(lexem, ConstantValue(lexem));
         break;
     case LexNumber:
+        if (RowPairAt(m_current))
+            IdentifierOperand();
+        else
+            Constant(lexem, ConstantValue(lexem));
+        break;
     case LexString:
     case LexTrue:
     case LexFalse:
@@ -425,17 +493,25 @@ void CParser::IdentifierOperand()
     CLexem operand = first;
     const uint32_t colon = m_current + 1, second = m_current + 2, after = m_current + 3;
     // The cheap lexem checks first: most identifiers have no ':' after them.
-    if (second < m_lexems.size() && m_lexems[colon].kind == LexPunctuation && m_lexems[colon].Is(':') &&
-        m_lexems[second].kind == LexIdentifier && !(after < m_lexems.size() && m_lexems[after].Is('(')) &&
-        IsCellLike(first.text) && IsCellLike(m_lexems[second].text)) {
+    const bool rows = RowPairAt(m_current);
+    if (rows ||
+        (second < m_lexems.size() && first.kind == LexIdentifier && m_lexems[colon].kind == LexPunctuation &&
+         m_lexems[colon].Is(':') && m_lexems[second].kind == LexIdentifier &&
+         !(after < m_lexems.size() && m_lexems[after].Is('(')) && IsCellLike(first.text) &&
+         IsCellLike(m_lexems[second].text))) {
         const std::string_view last = m_lexems[second].text;
         operand.text = std::string_view(first.text.data(), static_cast<size_t>(last.data() + last.size() - first.text.data()));
+        operand.kind = LexIdentifier;
         m_current = second;
     }
     _st_ref ref;
     if (m_book != nullptr)
         ref = m_book->ReferenceFromText(Utils::CStringRef(operand.text), m_origin.sheet);
     if (ref == _st_ref()) {
+        // Whole rows the book does not know (row 0, an unknown sheet) are
+        // no name a formula could define.
+        if (rows)
+            throw CException();
         Name(operand);
         return;
     }

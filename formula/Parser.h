@@ -105,6 +105,10 @@ private:
     void Power(bool argumentMode);
     void Union(bool argumentMode);
     void Operand();
+    void RangeTerm();
+    bool IntersectionAhead() const;
+    // Whether the lexems from first on read as whole rows: 5:7, $5:$5, Data!5:5.
+    bool RowPairAt(uint32_t first) const;
     void Postfix();
     void Primary();
     void FunctionCall();
@@ -124,5 +128,8 @@ private:
 // in '!', is one to three letters optionally followed by '$' and digits, or
 // starts with '$': a cell or a column.
 bool IsCellLike(std::string_view text);
+// A text that, after the same prefixes and an optional '$', is digits only:
+// a row.
+bool IsRowLike(std::string_view text);
 
 } // namespace FormulaParser

@@ -3,6 +3,7 @@
 // in the values summed (a cell, an array element or an argument) is the
 // result, as a total that quietly left it out would be wrong.
 
+#include "formula/AreaList.h"
 #include "formula/Arguments.h"
 #include "formula/NumberReader.h"
 #include "formula/functions/Criteria.h"
@@ -271,6 +272,10 @@ bool ReadGrid(CCallContext& c, uint32_t i, uint16_t id, CGrid& grid)
 {
     const _st_variant& argument = ArgumentAt(c, i);
     grid.value = &argument;
+    if (IsAreaList(argument)) {
+        Fail(c, Error::ErrorValue);
+        return false;
+    }
     if ((grid.array = argument.GetArray()) != nullptr) {
         grid.rows = static_cast<int32_t>(grid.array->Rows());
         grid.columns = static_cast<int32_t>(grid.array->Columns());

@@ -1,5 +1,6 @@
 #include "formula/functions/ArgumentLists.h"
 
+#include "formula/AreaList.h"
 #include "formula/Arguments.h"
 #include "formula/functions/Gather.h"
 #include "formula/functions/SheetCells.h"
@@ -71,6 +72,11 @@ bool PositionsOfArea(CCallContext& c, const _st_ref& area, CPositionList& out)
 bool PositionsOf(CCallContext& c, uint32_t index, uint16_t functionId, CPositionList& out)
 {
     const _st_variant& argument = ArgumentAt(c, index);
+    // Positions pair within one area; several areas have no positions.
+    if (IsAreaList(argument)) {
+        c.SetError(Spreadsheet::ErrorValue);
+        return false;
+    }
     if (argument.GetRef() != nullptr) {
         _st_ref area;
         if (!ArgumentArea(c, argument, functionId, static_cast<uint8_t>(index), area)) {

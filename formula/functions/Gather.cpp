@@ -1,5 +1,6 @@
 #include "formula/functions/Gather.h"
 
+#include "formula/AreaList.h"
 #include "formula/Arguments.h"
 #include "formula/BookLogic.h"
 #include "formula/functions/SheetCells.h"
@@ -136,9 +137,28 @@ bool ForEachPosition(CCallContext& c, const _st_ref& area, CFunctionRef<bool(int
 bool VisitArgument(CCallContext& c, uint32_t index, uint16_t functionId, ValueFilter filter)
 {
     const _st_variant& argument = ArgumentAt(c, index);
+    // Several areas (a union, or a name standing for one) area by area.
+    auto walkAreas = [&](const _st_variant& list, bool offer) {
+        std::vector<_st_ref> areas;
+        if (!AreasOf(c, list, areas))
+            return false;
+        for (const _st_ref& area : areas) {
+            if (offer)
+                c.OfferReference(area, {functionId, static_cast<uint16_t>(index), 1});
+            if (!WalkArea(c, area, filter))
+                return false;
+        }
+        return true;
+    };
+    if (IsAreaList(argument))
+        return walkAreas(argument, false);
     if (const _st_ref* ref = argument.GetRef()) {
         _st_ref area;
         if (!ArgumentArea(c, argument, functionId, static_cast<uint8_t>(index), area)) {
+            if (ref->IsName()) {
+                if (const _st_variant named = c.ReferenceValue(*ref); IsAreaList(named))
+                    return walkAreas(named, true);
+            }
             // A name that stands for a value, not an area, is that value.
             if (ref->IsName()) {
                 const _st_variant value = Dereference(argument, c, false);

@@ -3,6 +3,7 @@
 // Functions that find a cell return a reference to it; the interpreter reads
 // its value where a value is needed.
 
+#include "formula/AreaList.h"
 #include "formula/Arguments.h"
 #include "formula/ParserBook.h"
 #include "formula/functions/FunctionTable.h"
@@ -123,6 +124,8 @@ uint8_t Position(CCallContext& c, bool row)
         *c.result = argument;
         return 0;
     }
+    if (IsAreaList(argument))
+        return ErrorResult(c, ErrorValue);
     _st_ref ref;
     if (!ArgumentArea(c, argument, kAnyFunction, 0, ref))
         ref = c.home;
@@ -156,6 +159,8 @@ uint8_t Extent(CCallContext& c, bool rows)
         *c.result = argument;
         return 0;
     }
+    if (IsAreaList(argument))
+        return ErrorResult(c, ErrorValue);
     _st_ref ref;
     if (ArgumentArea(c, argument, rows ? 112 : 103, 0, ref))
         return SetNumber(c, rows ? Rows(ref.range) : Columns(ref.range));
@@ -196,9 +201,9 @@ uint8_t Index(CCallContext& c)
 {
     if (c.ArgumentCount() < 2)
         return ErrorResult(c, ErrorValue);
-    int32_t row = 0, column = 0;
+    int32_t row = 0, column = 0, areaNumber = 1;
     const bool columnGiven = c.ArgumentCount() > 2;
-    if (!GetInteger(1, c, row) || !OptionalInteger(2, c, column))
+    if (!GetInteger(1, c, row) || !OptionalInteger(2, c, column) || !OptionalInteger(3, c, areaNumber))
         return 0;
     // Positions before the first row or column lie outside the area.
     if (row < 0 || column < 0)
@@ -209,7 +214,15 @@ uint8_t Index(CCallContext& c)
         return 0;
     }
     _st_ref area;
-    if (!ArgumentArea(c, argument, 104, 0, area)) {
+    // The area number picks one area of several; a single area is area 1.
+    std::vector<_st_ref> areas;
+    if (IsAreaList(argument) || (c.ArgumentCount() > 3 && argument.GetRef() != nullptr)) {
+        if (!AreasOf(c, argument, areas))
+            return ErrorResult(c, ErrorRef);
+        if (areaNumber < 1 || static_cast<size_t>(areaNumber) > areas.size())
+            return ErrorResult(c, ErrorRef);
+        area = areas[static_cast<size_t>(areaNumber - 1)];
+    } else if (!ArgumentArea(c, argument, 104, 0, area)) {
         if (const _st_variant::Array* array = argument.GetArray())
             return IndexArray(c, *array, row, column, columnGiven);
         if (argument.GetRef() != nullptr)

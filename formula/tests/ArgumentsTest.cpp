@@ -1,3 +1,4 @@
+#include "formula/AreaList.h"
 #include "formula/Arguments.h"
 #include "formula/FunctionRegistry.h"
 #include "TestBook.h"
@@ -228,15 +229,22 @@ TEST_F(ArgumentsTest, PercentRangeAndUnion)
     registry.CallById(OpPercent, context);
     EXPECT_DOUBLE_EQ(result.ToDouble(), 0.05);
 
+    // The union lists its areas; it is not the box around them.
     Arguments({_st_variant(Area(0, 0, 0, 0)), _st_variant(Area(2, 2, 2, 2))});
     registry.CallById(OpUnion, context);
-    EXPECT_EQ(result.GetRef()->range, Area(0, 0, 2, 2).range);
+    ASSERT_TRUE(FunctionFactory::IsAreaList(result));
+    ASSERT_EQ(result.GetArray()->elements.size(), 2u);
+    EXPECT_EQ(result.GetArray()->elements[1].GetRef()->range, Area(2, 2, 2, 2).range);
     Arguments({_st_variant(Area(0, 0, 0, 0)), _st_variant(Area(2, 2, 2, 2))});
     registry.CallById(OpRange, context);
     EXPECT_EQ(result.GetRef()->range, Area(0, 0, 2, 2).range);
     Arguments({_st_variant(Area(0, 0, 1, 1)), _st_variant(Area(1, 1, 3, 3))});
     registry.CallById(OpIntersect, context);
     EXPECT_EQ(result.GetRef()->range, Area(1, 1, 1, 1).range);
+    Arguments({_st_variant(Area(0, 0, 1, 1)), _st_variant(Area(3, 3, 4, 4))});
+    registry.CallById(OpIntersect, context);
+    EXPECT_TRUE(result.IsError());
+    EXPECT_EQ(result.GetError(), Spreadsheet::ErrorNull);
 
     Arguments({_st_variant(Area(0, 0, 0, 0)), _st_variant(Area(2, 2, 2, 2, 1))});
     registry.CallById(OpUnion, context);

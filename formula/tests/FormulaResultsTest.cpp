@@ -358,6 +358,61 @@ TEST(FormulaResults, R1C1TextInIndirectAndAddress)
     book.Check(kR1C1TextInIndirectAndAddress);
 }
 
+// B1:B6 holds 2, 4, ..., 12. Not in the reference fixture: its generator
+// predates the cases.
+const std::vector<CResultCase> kUnionsAndIntersections = {
+    {"=SUM((B1:B2,B5:B6))", "n:28"},  // the box B1:B6 would be 42
+    {"=SUM((B1,B3),B6)", "n:20"},
+    {"=SUM((B1:B2,B5:B6,A1:A2))", "n:34"},
+    {"=SUM((B1:B2,B2:B3))", "n:16"},  // an overlap counts twice
+    {"=COUNT((B1:B2,B5:B6))", "n:4"},
+    {"=AVERAGE((A1:A2,B1))", "n:2.66666666666667"},
+    {"=MAX((B1,B6))", "n:12"},
+    {"=SUM((A5:A6,B1))", "e:#DIV/0!"},
+    {"=INDEX((B1:B2,B5:B6),2,1,2)", "n:12"},
+    {"=INDEX((B1:B2,B5:B6),1,1,3)", "e:#REF!"},
+    {"=INDEX(B1:B6,2,1,1)", "n:4"},
+    {"=(B1,B2)", "e:#VALUE!"},
+    {"=(B1,B2)+1", "e:#VALUE!"},
+    {"=ROWS((B1:B2,B5:B6))", "e:#VALUE!"},
+    {"=SUMPRODUCT((B1:B2,B5:B6))", "e:#VALUE!"},
+    {"=SLOPE((B1:B2,B5:B6),B1:B4)", "e:#VALUE!"},
+    {"=SUM(B1:B6 B3:B4)", "n:14"},
+    {"=B1:B6 A3:C3", "n:6"},
+    {"=SUM(B1:B2 B5:B6)", "e:#NULL!"},
+    {"=SUM((B1:B6,A1:A6) B2:C2)", "n:4"},
+    {"=SUM(B1:B6 B2:B5 B4:B6)", "n:18"},
+};
+
+TEST(FormulaResults, UnionsAndIntersections)
+{
+    FormulaResultsBook book;
+    book.Check(kUnionsAndIntersections);
+}
+
+TEST(FormulaResults, UnionsKeepTheirTextAndFollowTheirAreas)
+{
+    FormulaResultsBook fixture;
+    EngineTest::CTestBook& book = fixture.book;
+    ASSERT_TRUE(book.SetFormula(0, 1, 25, "=SUM((B1:B2,B5:B6))"));
+    ASSERT_TRUE(book.SetFormula(0, 2, 25, "=SUM(B1:B6 B3:B4)"));
+    book.loading = false;
+    book.engine->Rebuild();
+    book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+    EXPECT_EQ(book.FormulaText(0, 1, 25), u"=SUM((B1:B2,B5:B6))");
+    EXPECT_EQ(book.FormulaText(0, 2, 25), u"=SUM(B1:B6 B3:B4)");
+
+    // A cell of the second area changes: the union's readers follow; one
+    // between the areas changes nothing.
+    book.SetValue(0, 5, 1, 100.0);  // B6
+    book.engine->Calculate();
+    EXPECT_EQ(book.Value(0, 1, 25), _st_variant(116.0));
+    book.SetValue(0, 2, 1, 1000.0);  // B3
+    book.engine->Calculate();
+    EXPECT_EQ(book.Value(0, 1, 25), _st_variant(116.0));
+    EXPECT_EQ(book.Value(0, 2, 25), _st_variant(1008.0));
+}
+
 // Where we answer otherwise than the reference fixture, and why. A departure
 // fails as soon as the reference comes to agree with us.
 const std::map<std::string, const char*> kDepartures = {

@@ -106,6 +106,18 @@ TEST_F(ParserTest, HookTraces)
         {"=TRUE*false", "reset TRUE false=FALSE bin(*,2)"},
         {"={1,\"a\";-2,TRUE}", "reset array({1,\"a\";-2,TRUE}={1,\"a\";-2,TRUE})"},
         {"=1 + 2", "reset 1 2 before[ ] bin(+,2)"},
+        // Whitespace between reference terms intersects; ':' binds tighter,
+        // ',' and the arithmetic operators looser.
+        {"=A1:B2 B1:C3", "reset ref(A1:B2@0) ref(B1:C3@0) bin( ,2)"},
+        {"=-A1 B1 C1", "reset ref(A1@0) ref(B1@0) bin( ,2) ref(C1@0) bin( ,2) un(-)"},
+        {"=(A1,B1 C1)", "reset ref(A1@0) ref(B1@0) ref(C1@0) bin( ,2) bin(,,2) close"},
+        {"=A1 (B1)+1", "reset ref(A1@0) ref(B1@0) close bin( ,2) 1 bin(+,2)"},
+        {"=SUM(A1 ,B1 )", "reset ref(A1@0) ref(B1@0) call(SUM,2)"},
+        // Whole rows, with and without a sheet, and met by an intersection.
+        {"=SUM(1:3)", "reset ref(1:3@0) call(SUM,1)"},
+        {"=Sheet2!5:5", "reset ref(Sheet2!5:5@2)"},
+        {"=$2:$4", "reset ref($2:$4@0)"},
+        {"=A1:C3 2:2", "reset ref(A1:C3@0) ref(2:2@0) bin( ,2)"},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(parser.Run(text), expected) << text;
@@ -169,7 +181,9 @@ TEST_F(ParserTest, SyntaxErrorsGoToTheConsole)
         {"=SUM(1", u"')' after function call is expected."},
         {"=1+", u"Error in formula"},
         {"=SUM(", u"Error in formula"},
-        {"=A1 B1", u"Error in formula"},       // left over after a complete formula
+        {"=1 2", u"Error in formula"},         // left over after a complete formula
+        {"=SUM(0:0)", u"Error in formula"},     // rows the book does not read
+        {"=1:A1", u"Error in formula"},        // a row joins only a row
         {"=1)", u"Error in formula"},
         {"=*5", u"Error in formula"},          // only a sign may lead an operand
         {"=<5", u"Error in formula"},

@@ -33,7 +33,9 @@ public:
             }
         }
         const size_t colon = s.find(':');
-        if (!IsCell(s.substr(0, colon)) || (colon != std::string_view::npos && !IsCell(s.substr(colon + 1))))
+        const bool rows = colon != std::string_view::npos && IsRow(s.substr(0, colon)) && IsRow(s.substr(colon + 1));
+        if (!rows &&
+            (!IsCell(s.substr(0, colon)) || (colon != std::string_view::npos && !IsCell(s.substr(colon + 1)))))
             return {};
         _st_ref ref(sheet, _st_range::FromText(s));
         ref.flags = _st_ref::KindArea;  // relative
@@ -64,6 +66,19 @@ public:
     void SetCell(uint16_t sheet, int32_t row, int32_t column, _st_variant value)
     {
         cells[{sheet, row, column}] = std::move(value);
+    }
+
+    // A row of a whole-row area: digits, optionally after '$', not row 0.
+    static bool IsRow(std::string_view part)
+    {
+        if (!part.empty() && part[0] == '$')
+            part.remove_prefix(1);
+        if (part.empty() || part[0] == '0')
+            return false;
+        for (char c : part)
+            if (!std::isdigit(static_cast<unsigned char>(c)))
+                return false;
+        return true;
     }
 
     static bool IsCell(std::string_view part)

@@ -1,0 +1,92 @@
+// Whole rows and columns, with and without a sheet, and unions held by
+// defined names, read by the book's own reference parser and calculated by
+// its engine.
+
+#include "workbook/BookImpl.h"
+#include "workbook/Engine.h"
+#include "workbook/FormulaOwners.h"
+#include "workbook/tests/WorkbookTestSupport.h"
+
+#include "model/Datasheet.h"
+#include "model/Factory.h"
+#include "model/Names.h"
+
+namespace WorkbookTest {
+
+class FormulaAreas : public CWorkbookFixture {
+protected:
+    FormulaAreas()
+        : sheet(static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Sheet1"))),
+          data(static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Data")))
+    {
+        Register(u".xml");
+        book->LoadFromPath(u"/data/Book.xml");
+        // Data: rows 1 to 3 hold 1..3 in A and 10, 20, 30 in C; row 5 holds 7 and 8.
+        for (int32_t r = 0; r < 3; ++r) {
+            data.GetCell(r, 0, true)->SetValue(r + 1.0);
+            data.GetCell(r, 2, true)->SetValue(10.0 * (r + 1));
+        }
+        data.GetCell(4, 0, true)->SetValue(7.0);
+        data.GetCell(4, 3, true)->SetValue(8.0);
+        sheet.GetCell(0, 0, true)->SetValue(4.0);
+        sheet.GetCell(0, 5, true)->SetValue(6.0);
+    }
+
+    _st_variant Result(const std::u16string& formula)
+    {
+        Spreadsheet::Cell& cell = *sheet.GetCell(20, 20, true);
+        cell.SetFormula(formula);
+        book->Calculate(false, Spreadsheet::Book::NoSheet);
+        return cell.Value();
+    }
+
+    Spreadsheet::Datasheet& sheet;
+    Spreadsheet::Datasheet& data;
+};
+
+TEST_F(FormulaAreas, WholeRowsAndColumnsWithAndWithoutASheet)
+{
+    const std::pair<const char16_t*, double> cases[] = {
+        {u"=SUM(Data!5:5)", 15},
+        {u"=SUM(Data!$5:$5)", 15},
+        {u"=ROWS(Data!1:3)", 3},
+        {u"=SUM(Data!3:1)", 66},
+        {u"=SUM(Data!C:C)", 60},
+        {u"=SUM('Data'!1:2)", 33},
+        {u"=SUM(1:1)", 10},
+        {u"=COLUMNS(1:1)", 16384},
+        {u"=SUM(Data!A:A Data!2:3)", 5},
+    };
+    for (const auto& [formula, expected] : cases)
+        EXPECT_EQ(Result(formula), _st_variant(expected)) << Utils::ToUtf8(formula);
+
+    // The whole row keeps its text, and a change inside it reaches the reader.
+    Spreadsheet::Cell& reader = *sheet.GetCell(10, 10, true);
+    reader.SetFormula(u"=SUM(Data!5:5)");
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(book->CellFormulaText(reader), u"=SUM(Data!5:5)");
+    // Changes are marked as the editing layer marks them.
+    auto& engine = WbLib::CBookImpl::Of(book.Get())->Engine();
+    data.GetCell(4, 0, true)->SetValue(100.0);
+    engine.MarkReferenceChanged(_st_ref(data.SheetIndex(), 4, 0));
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(reader.Value(), _st_variant(108.0));
+    data.GetCell(4, 200, true)->SetValue(100.0);
+    engine.MarkReferenceChanged(_st_ref(data.SheetIndex(), 4, 200));
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(reader.Value(), _st_variant(208.0));
+}
+
+TEST_F(FormulaAreas, ANamedUnionIsWalkedAreaByArea)
+{
+    auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+        app->GetFactory().CreateDefinedName(book->NewNameId()));
+    name->SetName(u"Ends");
+    book->GetNames().Add(name);
+    dynamic_cast<WbLib::CName<Spreadsheet::DefinedName>&>(*name).SetFormula(u"=(Data!A1,Data!A3:C3)");
+    EXPECT_EQ(Result(u"=SUM(Ends)"), _st_variant(34.0));
+    EXPECT_EQ(Result(u"=COUNT(Ends)"), _st_variant(3.0));
+    EXPECT_EQ(Result(u"=Ends"), _st_variant(Spreadsheet::ErrorValue));
+}
+
+} // namespace WorkbookTest
