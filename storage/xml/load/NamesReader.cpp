@@ -31,8 +31,6 @@ void CNameReader::OnAttribute(Utils::CStringRef name, Utils::CStringRef value)
         m_kind.assign(value.View());
     } else if (!m_name) {
         return;
-    } else if (name.EqualsNoCase("r")) {
-        m_name->SetLayerValue32(static_cast<std::uint32_t>(value.ToInt()));
     } else if (name.EqualsNoCase("o")) {
         m_name->SetLayerValue16(value.ToUShort());
     } else if (name.EqualsNoCase("f")) {

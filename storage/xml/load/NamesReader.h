@@ -30,6 +30,8 @@ private:
 
 // One Name: i must come before n, and n before everything that sets the
 // name's parts; what comes before n has no name to act on and is ignored.
+// The calculation rank r is not taken: the engine owns its ranks and orders
+// the loaded formulas itself when the book opens.
 class CNameReader : public CObject {
 public:
     CNameReader(Parser& parser, CContext& context, Spreadsheet::Names& names)

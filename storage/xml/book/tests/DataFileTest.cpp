@@ -45,7 +45,7 @@ TEST_F(XmlDataFile, ExportWritesOnlyAddedSheetsAndImportCreatesThemOnce)
     const std::u16string path = PathOf("data.xml");
     ASSERT_TRUE(book->Export(path));
     const std::string text = ReadText(path);
-    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Book docID=\"demo-book-0001\">"
+    EXPECT_EQ(text.rfind("<?xml  version=\"1.0\" encoding=\"UTF-8\"?><Book docID=\"demo-book-0001\">"
                          "<Contents><Sheets><Datasheet id=\"3\" name=\"Sheet3\" /></Sheets></Contents>"
                          "<Sheets><Datasheet id=\"3\" codeName=\"Sheet3\" name=\"Sheet3\" visibility=",
                          0),

@@ -79,7 +79,6 @@ public:
             }
             Compare(what + " text", name->Name(), other->Name());
             Compare(what + " value", ValueText(name->Value()), ValueText(other->Value()));
-            Compare(what + " rank", name->LayerValue32(), other->LayerValue32());
             Compare(what + " flags", name->LayerValue16(), other->LayerValue16());
             Compare(what + " formula", PackedBytes(*name), PackedBytes(*other));
         }
