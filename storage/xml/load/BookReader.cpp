@@ -118,7 +118,7 @@ void CBookReader::OnChild(Utils::CStringRef name)
         CFunctionsReader reader(m_parser, m_context);
         m_parser.ReadElement(reader);
     } else if (name.EqualsNoCase("Options")) {
-        Spreadsheet::Options::Application& options = Spreadsheet::Application::Instance().GetOptions();
+        Spreadsheet::ApplicationOptions& options = Spreadsheet::Application::Instance().GetOptions();
         book_reader_detail::ReadAttributes(m_parser, [&options](Utils::CStringRef attribute, Utils::CStringRef value) {
             if (attribute.EqualsNoCase("vbaErrorURL"))
                 options.vbaErrorUrl = value.ToWide();
