@@ -41,6 +41,13 @@ class Item;
 namespace Vba {
 class Error;
 }
+// The application's own settings that the book file carries. (Not a
+// namespace Options: Print::Options and Protection::Options would become
+// ambiguous wherever both namespaces are used.)
+struct ApplicationOptions {
+    // Where the VBA error report's send button leads.
+    std::u16string vbaErrorUrl;
+};
 
 // Answers no to every local document: the safe choice where nobody can be
 // asked. The shell installs its dialog in its place.
@@ -81,6 +88,7 @@ public:
     Clipboard& GetClipboard() const { return *m_clipboard; }
     CustomIcons& GetCustomIcons() const { return *m_customIcons; }
     Storages& GetStorages() const { return *m_storages; }
+    ApplicationOptions& GetOptions() noexcept { return m_options; }
 
     // Switches: a changed value is announced on the application's sender.
     bool ScreenUpdating() const override { return m_screenUpdating; }
@@ -170,6 +178,7 @@ private:
     bool m_screenUpdating = true;
     bool m_enableEvents = true;
     SharedPtr<Storages> m_storages;
+    ApplicationOptions m_options;
     Book* m_activeBook = nullptr;
     std::unique_ptr<LinkOpener> m_linkOpener;
     std::unique_ptr<LinkQuestion> m_linkQuestion;

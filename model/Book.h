@@ -20,6 +20,7 @@
 #include "model/BookEvents.h"
 #include "model/BookServices.h"
 #include "model/MenuUpdater.h"
+#include "model/ProductInfo.h"
 #include "model/RichTextCellSource.h"
 #include "model/WindowServices.h"
 #include "model/vba/BookLink.h"
@@ -264,6 +265,11 @@ public:
     std::uint16_t RegisterFunctionName(const std::u16string& name);
     // The shared empty name for an index out of range.
     const std::u16string& FunctionName(std::uint16_t index) const;
+    const std::vector<std::u16string>& FunctionNames() const noexcept { return m_functionNames; }
+
+    // ---- The product record the book file carries.
+    const ProductInfo& Product() const noexcept { return m_product; }
+    void SetProduct(const ProductInfo& product) { m_product = product; }
 
     // ---- Changes made while events were off.
     const std::vector<ChangedRanges>& RecordedChanges() const noexcept { return m_changedRanges; }
@@ -334,6 +340,7 @@ private:
     std::map<std::u16string, std::uint16_t> m_functionIndex;
     std::vector<std::u16string> m_functionNames;
     CalculationProperties m_calculation;
+    ProductInfo m_product;
     std::uint8_t m_modified = 0;
     std::uint8_t m_opened = 0;
     bool m_closing = false;

@@ -3,6 +3,9 @@
 #include "foundation/Cast.h"
 #include "foundation/Stream.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace XmlLib::Stream {
 
 size_t Read::CFile::Read(void* buffer, size_t size)
@@ -10,6 +13,15 @@ size_t Read::CFile::Read(void* buffer, size_t size)
     if (!m_file || size == 0)
         return 0;
     return std::fread(buffer, 1, size, m_file);
+}
+
+size_t Read::CMemory::Read(void* buffer, size_t size)
+{
+    const size_t count = std::min(size, m_size - m_position);
+    if (count > 0)
+        std::memcpy(buffer, m_data + m_position, count);
+    m_position += count;
+    return count;
 }
 
 CWrapper::CWrapper(Spreadsheet::Stream* stream) noexcept

@@ -24,6 +24,20 @@ private:
     std::FILE* m_file;
 };
 
+// Bytes held in memory by the caller, who keeps them alive meanwhile. A
+// document read in memory can be read twice: once to check it whole, once
+// to apply it.
+class CMemory {
+public:
+    CMemory(const void* data, size_t size) noexcept : m_data(static_cast<const char*>(data)), m_size(size) {}
+    size_t Read(void* buffer, size_t size);
+
+private:
+    const char* m_data;
+    size_t m_size;
+    size_t m_position = 0;
+};
+
 } // namespace Read
 
 // A stream found through its read part; a stream without one reads as empty.

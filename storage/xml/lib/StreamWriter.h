@@ -36,6 +36,16 @@ private:
     std::FILE* m_file;
 };
 
+// Bytes gathered in memory, for a save that replaces its file in one step
+// once the whole document is written.
+class CBytes {
+public:
+    void Write(const char* data, size_t count) { bytes.insert(bytes.end(), data, data + count); }
+    void Flush() {}
+
+    std::vector<uint8_t> bytes;
+};
+
 template <class Sink>
 class CParser {
 public:

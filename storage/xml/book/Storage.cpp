@@ -1,0 +1,135 @@
+#include "storage/xml/book/Storage.h"
+
+#include "storage/xml/book/DocumentCheck.h"
+#include "storage/xml/load/LoadContext.h"
+#include "storage/xml/save/SaveContext.h"
+
+#include "foundation/Assert.h"
+#include "foundation/Stream.h"
+#include "foundation/Utf.h"
+#include "model/Application.h"
+#include "model/Exception.h"
+#include "platform/FileSystem.h"
+
+#include <cstring>
+
+namespace XmlStorage {
+
+namespace storage_detail {
+
+std::u16string LoadFailure(const std::u16string& where, const std::string& reason)
+{
+    return u"Can't load " + where + u": " + Utils::DecodeUtf8(reason);
+}
+
+std::u16string LoadFailure(const std::u16string& where, const std::u16string& reason)
+{
+    return u"Can't load " + where + u": " + reason;
+}
+
+std::u16string FileWhere(const std::u16string& path) { return u"file '" + path + u"'"; }
+
+} // namespace storage_detail
+
+bool CFileLayer::Read(const std::string& path, std::vector<std::uint8_t>& bytes)
+{
+    return Platform::ReadWholeFile(path, bytes);
+}
+
+int CFileLayer::Replace(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    return Platform::ReplaceFile(path, data, size);
+}
+
+CStorage::CStorage(std::shared_ptr<CFileLayer> files) : m_files(std::move(files)) {}
+
+std::vector<std::uint8_t> CStorage::Write(Spreadsheet::Book& book, bool dataFile)
+{
+    XmlLib::Stream::Write::CBytes sink;
+    Save::Writer writer(sink);
+    Save::CContext context{book, dataFile};
+    Save::WriteDocument(writer, context);
+    return std::move(sink.bytes);
+}
+
+void CStorage::Read(const std::vector<std::uint8_t>& bytes, Spreadsheet::Book& book, bool dataFile,
+                    const std::u16string& where)
+{
+    try {
+        {
+            XmlLib::Stream::Read::CMemory source(bytes.data(), bytes.size());
+            Load::Parser parser(source);
+            CheckDocument(parser, book, dataFile);
+        }
+        XmlLib::Stream::Read::CMemory source(bytes.data(), bytes.size());
+        Load::Parser parser(source);
+        Load::CContext context{book, dataFile};
+        Load::ReadDocument(parser, context);
+    } catch (const XmlLib::Stream::Exceptions::CReaderException& failure) {
+        throw Serialization::CException(storage_detail::LoadFailure(where, failure.what()));
+    } catch (const Spreadsheet::Exception& failure) {
+        throw Serialization::CException(storage_detail::LoadFailure(where, failure.Message()));
+    } catch (const CAssertException& failure) {
+        throw Serialization::CException(storage_detail::LoadFailure(where, failure.Message()));
+    }
+}
+
+void CStorage::LoadFile(const std::u16string& path, Spreadsheet::Book& book, bool dataFile)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!m_files->Read(Utils::ToUtf8(path), bytes))
+        throw Serialization::CException(u"Can't open file '" + path + u"'");
+    Read(bytes, book, dataFile, storage_detail::FileWhere(path));
+}
+
+void CStorage::SaveFile(const std::u16string& path, Spreadsheet::Book& book, bool dataFile)
+{
+    const std::vector<std::uint8_t> bytes = Write(book, dataFile);
+    if (const int error = m_files->Replace(Utils::ToUtf8(path), bytes.data(), bytes.size()))
+        throw Serialization::CException(u"Can't save file '" + path + u"': " + Utils::DecodeUtf8(std::strerror(error)));
+}
+
+bool CStorage::SaveData(const std::u16string& path, Spreadsheet::Book& book)
+{
+    SaveFile(path, book, true);
+    return true;
+}
+
+bool CStorage::LoadData(const std::u16string& path, Spreadsheet::Book& book)
+{
+    LoadFile(path, book, true);
+    return true;
+}
+
+bool CStorage::Load(const std::u16string& path, Spreadsheet::Book& book)
+{
+    LoadFile(path, book, false);
+    return true;
+}
+
+bool CStorage::LoadFromStream(Spreadsheet::ReadableStream& stream, Spreadsheet::Book& book)
+{
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t block[4096];
+    for (;;) {
+        const std::size_t count = stream.Read(sizeof block, block);
+        if (count == 0)
+            break;
+        bytes.insert(bytes.end(), block, block + std::min(count, sizeof block));
+    }
+    Read(bytes, book, false, u"the book");
+    return true;
+}
+
+bool CStorage::Save(const std::u16string& path, Spreadsheet::Book& book)
+{
+    SaveFile(path, book, false);
+    return true;
+}
+
+void Register(Spreadsheet::Application& application)
+{
+    application.GetStorages().Add(Extension, Description, Spreadsheet::MakeShared<CStorage>());
+}
+
+} // namespace XmlStorage

@@ -1,0 +1,237 @@
+#include "storage/xml/book/tests/XmlBookTestSupport.h"
+
+#include "foundation/Utf.h"
+#include "model/Datasheet.h"
+#include "model/Factory.h"
+#include "model/Names.h"
+#include "model/Sheets.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace XmlBookTest {
+
+using Spreadsheet::Book;
+using Spreadsheet::SharedPtr;
+
+class XmlDataFile : public CXmlBookFixture {
+protected:
+    // The demo book as the program opens it, with a sheet added at run time.
+    SharedPtr<Book> DemoWithAddedSheet()
+    {
+        auto book = LoadText(DemoBook);
+        auto sheet = SharedPtr<Spreadsheet::Datasheet>::Adopt(app->GetFactory().CreateDatasheet(book.Get(), 3));
+        sheet->SetName(u"Sheet3");
+        book->GetSheets().Add(sheet.Get());
+        book->SetModified(true, false);
+        return book;
+    }
+
+    struct CState {
+        uint32_t sheets;
+        std::size_t names;
+        bool modified;
+        bool operator==(const CState&) const = default;
+    };
+    static CState StateOf(Book& book)
+    {
+        return {book.GetSheets().Count(), book.GetNames().Count(), book.IsModified()};
+    }
+};
+
+TEST_F(XmlDataFile, ExportWritesOnlyAddedSheetsAndImportCreatesThemOnce)
+{
+    auto book = DemoWithAddedSheet();
+    const std::u16string path = PathOf("data.xml");
+    ASSERT_TRUE(book->Export(path));
+    const std::string text = ReadText(path);
+    EXPECT_EQ(text.rfind("<?xml  version=\"1.0\" encoding=\"UTF-8\"?><Book docID=\"demo-book-0001\">"
+                         "<Contents><Sheets><Datasheet id=\"3\" name=\"Sheet3\" /></Sheets></Contents>"
+                         "<Sheets><Datasheet id=\"3\" codeName=\"Sheet3\" name=\"Sheet3\" visibility=",
+                         0),
+              0u)
+        << text;
+    EXPECT_EQ(text.find("id=\"1\""), std::string::npos);
+    EXPECT_EQ(text.find("<Names"), std::string::npos);
+
+    auto fresh = LoadText(DemoBook);
+    ASSERT_TRUE(fresh->Import(path));
+    ASSERT_TRUE(fresh->Import(path));
+    EXPECT_TRUE(app->messages.empty());
+    ASSERT_EQ(fresh->GetSheets().Count(), 3u);
+    EXPECT_EQ(fresh->GetSheets().Item(uint16_t{3})->Name(), u"Sheet3");
+    EXPECT_TRUE(fresh->GetSheets().Item(uint16_t{3})->IsVisible());
+    // Still marked as added, so the next data file lists it again.
+    EXPECT_TRUE(fresh->GetSheets().Item(uint16_t{3})->IsNewObject());
+}
+
+TEST_F(XmlDataFile, ChangedBookSheetIsWrittenWithIdOnly)
+{
+    auto book = LoadText(DemoBook);
+    book->GetSheets().Item(1u)->MarkModified(true);
+    const std::vector<uint8_t> bytes = XmlStorage::CStorage::Write(*book, true);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("<Contents><Sheets /></Contents><Sheets><Datasheet id=\"2\" defColWidth=\"667\""),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("id=\"1\""), std::string::npos) << text;
+}
+
+TEST_F(XmlDataFile, DataFileWithoutDocIdLoadsIntoAnyBook)
+{
+    const std::u16string path = PathOf("anonymous.xml");
+    WriteText(path, "<?xml version=\"1.0\"?><Book><Contents><Sheets><Datasheet id=\"7\" name=\"Extra\" />"
+                    "</Sheets></Contents></Book>");
+    auto book = LoadText(DemoBook);
+    ASSERT_TRUE(book->Import(path));
+    EXPECT_NE(book->GetSheets().Item(uint16_t{7}), nullptr);
+}
+
+TEST_F(XmlDataFile, RefusedImportsLeaveTheBookAsItWas)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Book docID=\"demo-book-0001\">"
+                             "<Contents><Sheets><Datasheet id=\"3\" name=\"Sheet3\" /><Datasheet id=\"4\" name=\"S4\" />"
+                             "</Sheets></Contents>";
+    struct Case {
+        std::string body;
+        std::u16string message;  // a prefix of the message when it ends in "*"
+    };
+    const std::u16string path = PathOf("refused.xml");
+    const std::vector<Case> cases = {
+        {"<?xml version=\"1.0\"?><Book docID=\"other\"><Contents><Sheets><Datasheet id=\"3\" name=\"X\" /></Sheets>"
+         "</Contents></Book>",
+         u"This document was created by another application and could not be loaded."},
+        {head + "<Names><Name i=\"9\" n=\"Sneaky\">1</Name></Names></Book>", u"This data file holds 'Names', which data files do not carry."},
+        {head + "<ExternalFunctions /></Book>", u"This data file holds 'ExternalFunctions', which data files do not carry."},
+        {head + "<Options vbaErrorURL=\"x\" /></Book>", u"This data file holds 'Options', which data files do not carry."},
+        {head + "<Product /></Book>", u"This data file holds 'Product', which data files do not carry."},
+        {head + "<Theme /></Book>", u"This data file holds 'Theme', which data files do not carry."},
+        {head + "<Stylesheet /></Book>", u"This data file holds 'Stylesheet', which data files do not carry."},
+        {head + "<Project><Modules /></Project></Book>", u"This data file holds 'Project', which data files do not carry."},
+        {head + "<Sheets><Datasheet id=\"1\"><Protection /></Datasheet></Sheets></Book>",
+         u"This data file holds 'Protection', which data files do not carry."},
+        {head + "<Sheets><Datasheet id=\"3\"><PageSetup /></Datasheet></Sheets></Book>",
+         u"This data file holds 'PageSetup', which data files do not carry."},
+        {head + "<Sheets><Datasheet id=\"3\"><BgPicture /><HeaderFooter /></Datasheet></Sheets></Book>",
+         u"This data file holds 'BgPicture', which data files do not carry."},
+        {head + "<Sheets><Datasheet id=\"3\" name=\"Sheet3\" /><Datasheet id=\"4\" name",
+         u"Can't load file '" + path + u"': line 1, column *"},
+    };
+    auto book = LoadText(DemoBook);
+    book->SetModified(false, true);
+    const CState before = StateOf(*book);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        WriteText(path, c.body);
+        app->messages.clear();
+        EXPECT_FALSE(book->Import(path));
+        ASSERT_EQ(app->messages.size(), 1u);
+        if (c.message.ends_with(u'*'))
+            EXPECT_TRUE(app->messages[0].starts_with(c.message.substr(0, c.message.size() - 1)))
+                << Utils::ToUtf8(app->messages[0]);
+        else
+            EXPECT_EQ(app->messages[0], c.message);
+        EXPECT_EQ(StateOf(*book), before);
+        EXPECT_EQ(book->GetSheets().Item(uint16_t{3}), nullptr);
+        EXPECT_EQ(book->FullPath(), u"");
+    }
+}
+
+TEST_F(XmlDataFile, LoadFailuresAreReportedWithPathLineAndColumn)
+{
+    const std::u16string missing = PathOf("nowhere.xml");
+    auto book = NewBook();
+    EXPECT_FALSE(book->LoadFromPath(missing));
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_EQ(app->messages[0], u"Can't open file '" + missing + u"'");
+
+    const std::u16string malformed = PathOf("malformed.xml");
+    WriteText(malformed, "<?xml version=\"1.0\"?>\n<Book docID=\"x\">\n<Contents x>\n</Book>");
+    app->messages.clear();
+    EXPECT_FALSE(NewBook()->LoadFromPath(malformed));
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_TRUE(app->messages[0].starts_with(u"Can't load file '" + malformed + u"': line 3, column 12: "))
+        << Utils::ToUtf8(app->messages[0]);
+
+    XmlBookTest::CTextStream cut("<?xml version=\"1.0\"?><Book><Contents>");
+    app->messages.clear();
+    EXPECT_FALSE(NewBook()->LoadFromStream(cut, u".xml", u"Cut"));
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_TRUE(app->messages[0].starts_with(u"Can't load the book: line 1, column ")) << Utils::ToUtf8(app->messages[0]);
+}
+
+// Takes the first bytes of a save and then fails, as a full disk would.
+class CFailingFiles : public XmlStorage::CFileLayer {
+public:
+    int Replace(const std::string&, const std::uint8_t*, std::size_t size) override
+    {
+        offered = size;
+        return ENOSPC;
+    }
+    std::size_t offered = 0;
+};
+
+TEST_F(XmlDataFile, FailedSavesLeaveTheOldFileAndTheBookModified)
+{
+    const std::u16string path = PathOf("book.xml");
+    WriteText(path, DemoBook);
+    auto book = NewBook();
+    ASSERT_TRUE(book->LoadFromPath(path));
+    book->SetModified(true, false);
+
+    const std::u16string intoMissing = PathOf("no-such-folder/book.xml");
+    EXPECT_FALSE(book->SaveAs(intoMissing));
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_TRUE(app->messages[0].starts_with(u"Can't save file '" + intoMissing + u"': ")) << Utils::ToUtf8(app->messages[0]);
+
+    auto failing = std::make_shared<CFailingFiles>();
+    app->GetStorages().Add(u".xmlf", u"Failing", Spreadsheet::MakeShared<XmlStorage::CStorage>(failing));
+    const std::u16string failingPath = PathOf("book.xmlf");
+    WriteText(failingPath, "old bytes");
+    EXPECT_FALSE(book->SaveAs(failingPath));
+    EXPECT_GT(failing->offered, 0u);
+    EXPECT_EQ(app->messages.size(), 2u);
+    EXPECT_EQ(ReadText(failingPath), "old bytes");
+    EXPECT_EQ(ReadText(path), DemoBook);
+    EXPECT_TRUE(book->IsModified());
+    EXPECT_EQ(book->FullPath(), path);
+}
+
+TEST_F(XmlDataFile, SuccessfulSaveReplacesTheFileKeepingItsPermissions)
+{
+    const std::u16string path = PathOf("kept.xml");
+    WriteText(path, DemoBook);
+    const std::string narrow = Utils::ToUtf8(path);
+    ASSERT_EQ(::chmod(narrow.c_str(), 0640), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(narrow.c_str(), &before), 0);
+    auto book = NewBook();
+    ASSERT_TRUE(book->LoadFromPath(path));
+    book->SetModified(true, false);
+    ASSERT_TRUE(book->Save());
+    struct stat after {};
+    ASSERT_EQ(::stat(narrow.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_NE(after.st_ino, before.st_ino);  // a new file renamed into place
+    EXPECT_FALSE(book->IsModified());
+    EXPECT_TRUE(app->messages.empty());
+}
+
+TEST_F(XmlDataFile, LoadSaveLoadGivesEqualBooksAndIdenticalBytes)
+{
+    const std::u16string first = PathOf("first.xml");
+    const std::u16string second = PathOf("second.xml");
+    WriteText(first, DemoBook);
+    auto book = NewBook();
+    ASSERT_TRUE(book->LoadFromPath(first));
+    book->RegisterFunctionName(u"EXTERNAL");
+    book->GetSheets().Item(1u)->SetVisibility(2);
+    ASSERT_TRUE(book->SaveAs(second));
+    auto again = NewBook();
+    ASSERT_TRUE(again->LoadFromPath(second));
+    EXPECT_EQ(BookDifferences(*book, *again), std::vector<std::string>{});
+    EXPECT_EQ(XmlStorage::CStorage::Write(*again, false), XmlStorage::CStorage::Write(*book, false));
+    EXPECT_TRUE(app->messages.empty());
+}
+
+} // namespace XmlBookTest

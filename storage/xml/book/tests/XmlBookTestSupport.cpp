@@ -1,0 +1,188 @@
+#include "storage/xml/book/tests/XmlBookTestSupport.h"
+
+#include "foundation/Utf.h"
+#include "model/Datasheet.h"
+#include "model/Names.h"
+#include "model/Sheets.h"
+#include "platform/FileSystem.h"
+#include "workbook/Factory.h"
+#include "workbook/FormulaOwners.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+namespace XmlBookTest {
+
+const char* const DemoBook =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<Book docID=\"demo-book-0001\" serial=\"5A\" title=\"Demo\">"
+    "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /><Datasheet id=\"2\" name=\"Data\" /></Sheets></Contents>"
+    "<Names><Name i=\"0\" n=\"TaxRate\">0.2</Name></Names>"
+    "<Sheets><Datasheet id=\"1\" name=\"Sheet1\" visibility=\"521061C061D563\" />"
+    "<Datasheet id=\"2\" name=\"Data\" visibility=\"2380708062D011\" /></Sheets>"
+    "</Book>";
+
+const void* CTextStream::Cast(unsigned typeId) const
+{
+    if (typeId == Spreadsheet::ReadableStream::TypeId())
+        return static_cast<const Spreadsheet::ReadableStream*>(this);
+    return Spreadsheet::Stream::Cast(typeId);
+}
+
+void* CTextStream::Cast(unsigned typeId)
+{
+    if (typeId == Spreadsheet::ReadableStream::TypeId())
+        return static_cast<Spreadsheet::ReadableStream*>(this);
+    return Spreadsheet::Stream::Cast(typeId);
+}
+
+std::size_t CTextStream::Read(std::size_t size, void* buffer)
+{
+    const std::size_t count = std::min(size, m_text.size() - m_position);
+    std::memcpy(buffer, m_text.data() + m_position, count);
+    m_position += count;
+    return count;
+}
+
+namespace support_detail {
+
+std::string Narrow(std::u16string_view text) { return Utils::ToUtf8(text); }
+
+std::string ValueText(const _st_variant& value)
+{
+    std::ostringstream out;
+    out << static_cast<int>(value.Type()) << ":" << Narrow(value.ToString());
+    return out.str();
+}
+
+class CDifferences {
+public:
+    template <class T>
+    void Compare(const std::string& what, const T& a, const T& b)
+    {
+        if (!(a == b))
+            lines.push_back(what + " differs");
+    }
+
+    void CompareNames(const std::string& scope, const Spreadsheet::Names& a, const Spreadsheet::Names& b)
+    {
+        Compare(scope + " name count", a.Count(), b.Count());
+        for (const auto& [index, name] : a.Items()) {
+            const Spreadsheet::DefinedName* other = b.ItemById(index);
+            const std::string what = scope + " name " + std::to_string(index);
+            if (!other) {
+                lines.push_back(what + " missing");
+                continue;
+            }
+            Compare(what + " text", name->Name(), other->Name());
+            Compare(what + " value", ValueText(name->Value()), ValueText(other->Value()));
+            Compare(what + " flags", name->LayerValue16(), other->LayerValue16());
+            Compare(what + " formula", PackedBytes(*name), PackedBytes(*other));
+        }
+    }
+
+    static std::vector<std::uint8_t> PackedBytes(const Spreadsheet::DefinedName& name)
+    {
+        const auto* owner = dynamic_cast<const WbLib::CName<Spreadsheet::DefinedName>*>(&name);
+        if (!owner)
+            return {};
+        const Packed::CArray items = owner->PackedItems();
+        return items.data ? std::vector<std::uint8_t>(items.data, items.data + items.length) : std::vector<std::uint8_t>{};
+    }
+
+    std::vector<std::string> lines;
+};
+
+} // namespace support_detail
+
+std::vector<std::string> BookDifferences(const Spreadsheet::Book& a, const Spreadsheet::Book& b)
+{
+    support_detail::CDifferences d;
+    auto& ma = const_cast<Spreadsheet::Book&>(a);
+    auto& mb = const_cast<Spreadsheet::Book&>(b);
+    d.Compare("docID", a.DocumentId(), b.DocumentId());
+    d.Compare("serial", a.Serial(), b.Serial());
+    d.Compare("name", a.Name(), b.Name());
+    d.Compare("calculation mode", ma.GetCalculationProperties().Calculation(),
+              mb.GetCalculationProperties().Calculation());
+    d.Compare("function names", a.FunctionNames(), b.FunctionNames());
+    const Spreadsheet::ProductInfo& pa = a.Product();
+    const Spreadsheet::ProductInfo& pb = b.Product();
+    d.Compare("product", std::vector{pa.company, pa.copyright, pa.product, pa.version},
+              std::vector{pb.company, pb.copyright, pb.product, pb.version});
+    d.CompareNames("book", ma.GetNames(), mb.GetNames());
+    const Spreadsheet::Sheets& sa = a.GetSheets();
+    const Spreadsheet::Sheets& sb = b.GetSheets();
+    d.Compare("sheet count", sa.Count(), sb.Count());
+    for (uint32_t position = 0; position < std::min(sa.Count(), sb.Count()); ++position) {
+        const Spreadsheet::Sheet& x = *sa.Item(position);
+        const Spreadsheet::Sheet& y = *sb.Item(position);
+        const std::string what = "sheet " + std::to_string(position);
+        d.Compare(what + " index", x.SheetIndex(), y.SheetIndex());
+        d.Compare(what + " name", x.Name(), y.Name());
+        d.Compare(what + " code name", x.CodeName(), y.CodeName());
+        d.Compare(what + " visibility", x.Visibility(), y.Visibility());
+        const auto* dx = dynamic_cast<const Spreadsheet::Datasheet*>(&x);
+        const auto* dy = dynamic_cast<const Spreadsheet::Datasheet*>(&y);
+        d.Compare(what + " kind", dx != nullptr, dy != nullptr);
+        if (dx && dy) {
+            d.Compare(what + " standard width", dx->StandardWidth(), dy->StandardWidth());
+            d.Compare(what + " standard height", dx->StandardHeight(), dy->StandardHeight());
+        }
+        d.CompareNames(what, x.GetNames(), y.GetNames());
+    }
+    return d.lines;
+}
+
+CXmlBookFixture::CXmlBookFixture() : app(new CMessageApplication)
+{
+    Spreadsheet::Application::SetInstance(app);
+    app->Release();
+    app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
+    app->SetChangeTracking(true);
+    XmlStorage::Register(*app);
+    std::string pattern = Platform::TempFolder() + "xmlbook-XXXXXX";
+    folder = ::mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+CXmlBookFixture::~CXmlBookFixture()
+{
+    std::error_code ignored;
+    if (!folder.empty())
+        std::filesystem::remove_all(folder, ignored);
+    app->SetChangeTracking(false);
+    Spreadsheet::Application::SetInstance(nullptr);
+}
+
+Spreadsheet::SharedPtr<Spreadsheet::Book> CXmlBookFixture::NewBook()
+{
+    return Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+}
+
+Spreadsheet::SharedPtr<Spreadsheet::Book> CXmlBookFixture::LoadText(const std::string& xml)
+{
+    auto book = NewBook();
+    CTextStream stream(xml);
+    EXPECT_TRUE(book->LoadFromStream(stream, u".xml", u"Packed"));
+    return book;
+}
+
+std::u16string CXmlBookFixture::PathOf(const std::string& name) const { return Utils::DecodeUtf8(folder + "/" + name); }
+
+void CXmlBookFixture::WriteText(const std::u16string& path, const std::string& text) const
+{
+    ASSERT_TRUE(Platform::WriteWholeFile(Utils::ToUtf8(path), reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+std::string CXmlBookFixture::ReadText(const std::u16string& path) const
+{
+    std::vector<uint8_t> bytes;
+    if (!Platform::ReadWholeFile(Utils::ToUtf8(path), bytes))
+        return "<missing>";
+    return std::string(bytes.begin(), bytes.end());
+}
+
+} // namespace XmlBookTest

@@ -1,0 +1,52 @@
+#include "storage/xml/load/NamesReader.h"
+
+#include "storage/xml/lib/ScrambleFormula.h"
+#include "storage/xml/lib/ValueText.h"
+
+#include "model/Factory.h"
+#include "model/Names.h"
+#include "workbook/FormulaOwners.h"
+
+namespace XmlStorage::Load {
+
+void CNamesReader::OnChild(Utils::CStringRef name)
+{
+    if (name.EqualsNoCase("Name")) {
+        CNameReader reader(m_parser, m_context, m_names);
+        m_parser.ReadElement(reader);
+    }
+}
+
+void CNameReader::OnAttribute(Utils::CStringRef name, Utils::CStringRef value)
+{
+    if (name.EqualsNoCase("i")) {
+        m_index = value.ToUShort();
+    } else if (name.EqualsNoCase("n")) {
+        auto created = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+            Spreadsheet::Factory::Current().CreateDefinedName(m_index));
+        created->SetName(value.ToWide());
+        m_names.Add(created);
+        m_name = created.Get();
+    } else if (name.EqualsNoCase(XmlLib::KindAttribute)) {
+        m_kind.assign(value.View());
+    } else if (!m_name) {
+        return;
+    } else if (name.EqualsNoCase("o")) {
+        m_name->SetLayerValue16(value.ToUShort());
+    } else if (name.EqualsNoCase("f")) {
+        if (auto* owner = dynamic_cast<WbLib::CName<Spreadsheet::DefinedName>*>(m_name)) {
+            const Utils::CStringRef packed = XmlLib::UnscrambleFormula(m_context.book, value);
+            if (!packed.IsEmpty())
+                owner->SetPackedFormula(reinterpret_cast<const std::uint8_t*>(packed.Data()),
+                                        static_cast<std::uint32_t>(packed.Length()));
+        }
+    }
+}
+
+void CNameReader::OnText(Utils::CStringRef text)
+{
+    if (m_name && !text.IsEmpty())
+        m_name->SetValue(XmlLib::TextToVariant(text, Utils::CStringRef(m_kind)));
+}
+
+} // namespace XmlStorage::Load

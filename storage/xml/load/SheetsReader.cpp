@@ -1,0 +1,111 @@
+#include "storage/xml/load/SheetsReader.h"
+
+#include "storage/xml/load/NamesReader.h"
+#include "storage/xml/save/SheetKey.h"
+
+#include "storage/xml/lib/Scramble.h"
+
+#include "model/Book.h"
+#include "model/Chartsheet.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+
+namespace XmlStorage::Load {
+
+void CSheetsReader::OnChild(Utils::CStringRef name)
+{
+    if (name.EqualsNoCase("Datasheet")) {
+        CDatasheet reader(m_parser, m_context);
+        m_parser.ReadElement(reader);
+    } else if (name.EqualsNoCase("Chartsheet")) {
+        CChartsheet reader(m_parser, m_context);
+        m_parser.ReadElement(reader);
+    }
+}
+
+CSheet::~CSheet()
+{
+    if (m_sheet)
+        m_context.sheet = nullptr;
+}
+
+void CSheet::Find(Utils::CStringRef id)
+{
+    Spreadsheet::Sheet* sheet = m_context.book.GetSheets().Item(id.ToUShort());
+    if (!sheet || !Attach(*sheet))
+        return;
+    m_sheet = sheet;
+    m_context.sheet = sheet;
+    if (!m_context.dataFile) {
+        // A sheet the book itself defines is not one added at run time; it
+        // stays hidden unless its element says otherwise.
+        sheet->ClearNewObjectMark();
+        sheet->SetVisibility(1);
+    }
+}
+
+void CSheet::OnAttribute(Utils::CStringRef name, Utils::CStringRef value)
+{
+    if (m_first) {
+        m_first = false;
+        if (name.EqualsNoCase("id"))
+            Find(value);
+        return;
+    }
+    if (!m_sheet)
+        return;
+    if (name.EqualsNoCase("codeName")) {
+        m_sheet->SetCodeName(value.ToWide());
+    } else if (name.EqualsNoCase("name")) {
+        m_sheet->SetName(value.ToWide());
+    } else if (name.EqualsNoCase("visibility")) {
+        // Keyed by the name the sheet has now: the writer puts name first.
+        const std::string key = Save::SheetKey(*m_sheet);
+        const Utils::CStringRef plain =
+            XmlLib::Unscramble(value, reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
+        m_sheet->SetVisibility(VisibilityFromText(plain));
+    }
+}
+
+void CSheet::OnChild(Utils::CStringRef name)
+{
+    if (!m_sheet)
+        return;
+    if (name.EqualsNoCase("Names")) {
+        CNamesReader reader(m_parser, m_context, m_sheet->GetNames());
+        m_parser.ReadElement(reader);
+    }
+}
+
+bool CDatasheet::Attach(Spreadsheet::Sheet& sheet)
+{
+    m_datasheet = dynamic_cast<Spreadsheet::Datasheet*>(&sheet);
+    return m_datasheet != nullptr;
+}
+
+void CDatasheet::OnAttribute(Utils::CStringRef name, Utils::CStringRef value)
+{
+    if (m_sheet && name.EqualsNoCase("defColWidth"))
+        m_datasheet->SetStandardWidth(value.ToInt());
+    else if (m_sheet && name.EqualsNoCase("defRowHeight"))
+        m_datasheet->SetStandardHeight(value.ToInt());
+    else
+        CSheet::OnAttribute(name, value);
+}
+
+bool CChartsheet::Attach(Spreadsheet::Sheet& sheet)
+{
+    m_chartsheet = dynamic_cast<Spreadsheet::Chartsheet*>(&sheet);
+    return m_chartsheet != nullptr;
+}
+
+std::uint8_t VisibilityFromText(Utils::CStringRef plain)
+{
+    if (plain.View() == "visible")
+        return 0;
+    if (plain.View() == "hidden")
+        return 1;
+    return 2;
+}
+
+} // namespace XmlStorage::Load
