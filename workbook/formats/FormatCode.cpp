@@ -110,9 +110,44 @@ bool IsDateBody(std::u16string_view body, bool hasUnknownGroups)
     return d || y || h || m || Contains(low, u"s");
 }
 
-bool IsGeneralBody(std::u16string_view body)
+// Where the word "General" stands outside quotes and escapes; npos when not.
+size_t GeneralWordAt(std::u16string_view body)
 {
-    return body == u"@" || Utils::EqualsNoCase(body, u"general");
+    for (size_t i = 0; i < body.size(); ++i) {
+        const char16_t c = body[i];
+        if (c == u'"') {
+            const size_t close = body.find(u'"', i + 1);
+            if (close == std::u16string_view::npos)
+                return std::u16string_view::npos;
+            i = close;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (Lower(c) == u'g' && body.size() - i >= 7 && Utils::EqualsNoCase(body.substr(i, 7), u"general")) {
+            return i;
+        }
+    }
+    return std::u16string_view::npos;
+}
+
+// Literal text around "General": quoted text, escaped and plain characters.
+CRuns LiteralRuns(std::u16string_view text)
+{
+    CRuns runs;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'"') {
+            const size_t close = text.find(u'"', i + 1);
+            const size_t end = close == std::u16string_view::npos ? text.size() : close;
+            runs.push_back({std::u16string(text.substr(i + 1, end - i - 1)), false});
+            i = end;
+        } else if ((c == u'\\' || c == u'_') && i + 1 < text.size()) {
+            runs.push_back({std::u16string(1, text[i + 1]), c == u'_'});
+            ++i;
+        } else if (c != u'[' && c != u']') {
+            runs.push_back({std::u16string(1, c), false});
+        }
+    }
+    return runs;
 }
 
 // Number body ----------------------------------------------------------------
@@ -534,8 +569,14 @@ CSection ParseSection(std::u16string_view piece)
                 date->items.push_back(CstSharedPtr<Date::CItem>(new Date::CItemTimeInSeconds(low.size() == 2)));
         }
         CDateParser(*date).Parse(piece);
-    } else if (IsGeneralBody(piece)) {
-        section.format = CstSharedPtr<CValueFormat>(new CGeneralFormat);
+    } else if (piece == u"@" || GeneralWordAt(piece) != std::u16string_view::npos) {
+        auto* general = new CGeneralFormat;
+        section.format = CstSharedPtr<CValueFormat>(general);
+        // Literal text may stand around the word: "General\" units\"".
+        if (const size_t at = GeneralWordAt(piece); at != std::u16string_view::npos) {
+            general->prefix = LiteralRuns(piece.substr(0, at));
+            general->suffix = LiteralRuns(piece.substr(at + 7));
+        }
     } else {
         auto* number = new CNumberFormat;
         section.format = CstSharedPtr<CValueFormat>(number);

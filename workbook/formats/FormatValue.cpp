@@ -382,6 +382,9 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
             decimalText += u' ';
     }
 
+    // A section of literal text alone shows only its text.
+    const bool noDigits = format.integerZeros + format.integerQuestions + format.integerHashes + decimalsWanted == 0 &&
+                          !format.fraction && format.exponentDigits == 0 && !format.percent;
     std::u16string number;
     const int start = digits.SignificantIntegerStart();
     const int significant = digits.integerLength - start;
@@ -417,7 +420,8 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
         out.trailing.push_back({u"-", false});
     for (const CRun& run : format.prefix)
         out.trailing.push_back({run.text, run.spacing});
-    out.trailing.push_back({std::move(number), false});
+    if (!noDigits)
+        out.trailing.push_back({std::move(number), false});
     for (const CRun& run : format.suffix)
         out.trailing.push_back({run.text, run.spacing});
 }
@@ -456,13 +460,17 @@ public:
     using Visitors::CFormat::Visit;
 
     void Visit(const CNumberFormat& format) override { FormatNumber(m_out, format, m_value, m_showMinus); }
-    void Visit(const CGeneralFormat&) override
+    void Visit(const CGeneralFormat& format) override
     {
+        for (const CRun& run : format.prefix)
+            m_out.trailing.push_back({run.text, run.spacing});
         // A section chosen for negative numbers shows the magnitude.
         if (!m_showMinus && m_value.IsNumber() && m_value.ToDouble() < 0)
             m_out.trailing.push_back({GeneralFormatText(_st_variant(-m_value.ToDouble(), m_value.Type())), false});
         else
             m_out.trailing.push_back({GeneralFormatText(m_value), false});
+        for (const CRun& run : format.suffix)
+            m_out.trailing.push_back({run.text, run.spacing});
     }
     void Visit(const CDateFormat& format) override
     {
