@@ -401,7 +401,11 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
             number += format.thousandsSeparator;
         number += i < zeros ? u'0' : static_cast<char16_t>(digits.integer[start + i - zeros]);
     }
-    if (format.decimalPoint && !decimalText.empty()) {
+    // A fraction with no whole part and no fraction still shows its zero.
+    if (format.fraction && format.decimalPoint && decimalText.empty() && digitCount == 0)
+        number += u'0';
+    // An explicit decimal point shows even without decimals ("0." of 1 is "1.").
+    if (format.decimalPoint && (!decimalText.empty() || (!format.fraction && format.decimalSeparator == u"."))) {
         number += format.decimalSeparator;
         number += decimalText;
     }
