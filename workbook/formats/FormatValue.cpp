@@ -194,6 +194,8 @@ struct CDigits {
 
     bool Read(double x)
     {
+        if (!std::isfinite(x))
+            return false;
         char buffer[400];
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 14);
         if (result.ec != std::errc())

@@ -164,19 +164,31 @@ std::u16string ChangeDecimals(std::u16string_view code, bool increase)
     return out;
 }
 
-void CFormatCache::Added(Id id) { m_parsed[id] = ParseFormat(m_table.Text(id)); }
+void CFormatCache::Added(Id id) { m_parsed[id] = CEntry{ParseFormat(m_table.Text(id)), true}; }
+
+const CFormatCache::CEntry* CFormatCache::Cached(Id id) const
+{
+    const auto found = m_parsed.find(id);
+    if (found == m_parsed.end())
+        return nullptr;
+    if (found->second.stored && m_table.Text(id).empty()) {
+        m_parsed.erase(found);
+        return nullptr;
+    }
+    return &found->second;
+}
 
 CParsedFormat CFormatCache::Find(Id id) const
 {
-    if (const auto found = m_parsed.find(id); found != m_parsed.end())
-        return found->second;
+    if (const CEntry* entry = Cached(id))
+        return entry->parsed;
     if (id >= kFirstInternalFormat)
         return {};
     const std::u16string_view code = BuiltInFormatCode(id);
     if (code.empty())
         return {};
     CParsedFormat parsed = ParseFormat(code);
-    m_parsed.emplace(id, parsed);
+    m_parsed[id] = CEntry{parsed, false};
     return parsed;
 }
 
@@ -190,8 +202,8 @@ void CFormatCache::FormatById(Spreadsheet::FormattedValue& out, Id id, const _st
         out = Spreadsheet::FormattedValue();
         return;
     }
-    if (const auto found = m_parsed.find(id); found != m_parsed.end()) {
-        ApplyFormat(out, found->second, value, evaluator);
+    if (const CEntry* entry = Cached(id)) {
+        ApplyFormat(out, entry->parsed, value, evaluator);
         return;
     }
     if (id < kFirstInternalFormat) {

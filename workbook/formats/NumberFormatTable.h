@@ -80,8 +80,16 @@ public:
     const IConditionEvaluator* evaluator = nullptr;
 
 private:
+    struct CEntry {
+        CParsedFormat parsed;
+        bool stored = false;  // parsed from the table's own text, not a built-in code
+    };
+    // The cached entry of an identifier; a stored code the table no longer
+    // holds (the table was cleared) is dropped.
+    const CEntry* Cached(Id id) const;
+
     const Spreadsheet::NumberFormats& m_table;
-    mutable std::map<Id, CParsedFormat> m_parsed;
+    mutable std::map<Id, CEntry> m_parsed;
 };
 
 // The table layer over the model's table type.

@@ -191,4 +191,33 @@ TEST(NumberFormatValue, ByIdentifier)
     EXPECT_EQ(byId(4, 2.25), u"2.3");
     const auto id = table->Add(u"0.0%");
     EXPECT_EQ(byId(id, 0.5), u"50.0%");
+
+    // A cleared table no longer formats by its old codes.
+    table->Clear();
+    EXPECT_EQ(byId(id, 0.5), u"0.5");
+    EXPECT_EQ(byId(4, 2.25), u"2.25");
+}
+
+TEST(NumberFormatValue, ArbitraryCodesNeverFail)
+{
+    // Codes built from the characters that steer the parsers, formatted with
+    // awkward values: nothing may crash, hang or read out of bounds.
+    const std::u16string alphabet = u"0#?.,;%/E+-e\"_*[]$<>=hmsdyAPM:@ \\GeneralRd1";
+    const double values[] = {0, -1, 0.5, 1e300, -1e-300, 5e-324, 1e20, 2958465.9999999, 45000.999999, -45000};
+    unsigned state = 7;
+    Spreadsheet::FormattedValue out;
+    for (int n = 0; n < 3000; ++n) {
+        std::u16string code;
+        state = state * 1103515245u + 12345u;
+        const unsigned length = (state >> 16) % 24;
+        for (unsigned i = 0; i < length; ++i) {
+            state = state * 1103515245u + 12345u;
+            code += alphabet[(state >> 16) % alphabet.size()];
+        }
+        for (double value : values)
+            FormatByCode(out, code, value);
+        FormatByCode(out, code, true);
+        ChangeDecimals(code, n % 2 == 0);
+    }
+    SUCCEED();
 }
