@@ -21,7 +21,8 @@ namespace FormatProcessor {
 // formula engine. Without one, the condition's numeric test is used.
 class IConditionEvaluator {
 public:
-    virtual bool EvaluateCondition(const Spreadsheet::Condition& condition, const _st_variant& value) const = 0;
+    // The condition is the parsed format's own; the book compiles it on first use.
+    virtual bool EvaluateCondition(Spreadsheet::Condition& condition, const _st_variant& value) const = 0;
 
 protected:
     ~IConditionEvaluator() = default;

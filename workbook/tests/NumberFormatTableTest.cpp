@@ -146,3 +146,32 @@ TEST(NumberFormatTable, TextFunctionUsesTheEngine)
     EXPECT_EQ(CallText(5, u"0_)"), _st_variant(u"5 "));
     EXPECT_EQ(CallText(0.75, u"h:mm AM/PM"), _st_variant(u"6:00 PM"));
 }
+
+namespace number_format_table_test {
+
+// Stands in for the book, whose formula engine tests conditions.
+class CRecordingEvaluator final : public IConditionEvaluator {
+public:
+    bool EvaluateCondition(Spreadsheet::Condition& condition, const _st_variant&) const override
+    {
+        asked.push_back(condition.formula);
+        return condition.formula == u"=A1";
+    }
+    mutable std::vector<std::u16string> asked;
+};
+
+} // namespace number_format_table_test
+
+TEST(NumberFormatTable, ConditionsGoToTheBookOnceBound)
+{
+    auto table = Spreadsheet::MakeShared<Table>();
+    const auto id = table->Add(u"[>100]\"big\";[=A1]\"named\";0");
+    Spreadsheet::FormattedValue out;
+    table->FormatById(out, id, 5.0);
+    EXPECT_EQ(out.Text(), u"5");  // without a book only numeric conditions hold
+    CRecordingEvaluator book;
+    Spreadsheet::Cast::To<NumberFormats::CImpl>(table.Get())->SetConditionEvaluator(&book);
+    table->FormatById(out, id, 5.0);
+    EXPECT_EQ(out.Text(), u"named");
+    EXPECT_EQ(book.asked, (std::vector<std::u16string>{u">100", u"=A1"}));
+}
