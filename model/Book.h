@@ -241,6 +241,7 @@ public:
     // The other books and add-ins that references of this book point into.
     ExternalLinks::Links& GetExternalLinks() const { return *m_externalLinks; }
     NumberFormats& GetNumberFormats() { return *m_numberFormats; }
+    const NumberFormats& GetNumberFormats() const { return *m_numberFormats; }
     void SetNumberFormats(SharedPtr<NumberFormats> formats);
     Theme::Theme* GetTheme() const { return m_theme.Get(); }
     Vba::Project& GetProject() { return *m_project; }

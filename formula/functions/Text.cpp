@@ -268,6 +268,11 @@ uint8_t Text(CCallContext& c)
         return 0;
     }
     std::u16string out;
+    if (const TextFormatter formatter = InstalledTextFormatter()) {
+        formatter(value.IsNumber() ? value : _st_variant(number), format, out);
+        *c.result = out;
+        return 0;
+    }
     if (!FormatNumberText(number, format, out)) {
         c.SetError(Error::ErrorValue);
         return 0;

@@ -9,9 +9,14 @@ namespace FunctionFactory {
 
 namespace {
 
+TextFormatter s_textFormatter = nullptr;
+
 bool IsPlaceholder(char16_t ch) { return ch == u'0' || ch == u'#'; }
 
 } // namespace
+
+void SetTextFormatter(TextFormatter formatter) { s_textFormatter = formatter; }
+TextFormatter InstalledTextFormatter() { return s_textFormatter; }
 
 bool FormatNumberText(double value, std::u16string_view format, std::u16string& out)
 {

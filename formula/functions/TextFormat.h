@@ -6,7 +6,16 @@
 #include <string>
 #include <string_view>
 
+class _st_variant;
+
 namespace FunctionFactory {
+
+// The number-format engine's format-by-code, which the workbook layer
+// installs so that this library needs no knowledge of it. TEXT() uses it for
+// every value it formats once installed, and its own reader before.
+using TextFormatter = void (*)(const _st_variant& value, std::u16string_view code, std::u16string& out);
+void SetTextFormatter(TextFormatter formatter);
+TextFormatter InstalledTextFormatter();
 
 // False for a format it cannot apply.
 bool FormatNumberText(double value, std::u16string_view format, std::u16string& out);

@@ -1,0 +1,665 @@
+#include "workbook/formats/FormatValue.h"
+
+#include "formula/SerialDate.h"
+#include "foundation/Variant.h"
+#include "model/Expressions.h"
+#include "model/FormattedValue.h"
+
+#include <utility>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace FormatProcessor {
+
+namespace format_value_detail {
+
+using Spreadsheet::FormattedValue;
+
+// The last serial of 31 December 9999; dates beyond it, and before 0, have
+// no calendar form.
+constexpr double kLastSerial = 2958466.0;
+
+void AppendAscii(std::u16string& out, const char* text, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+        out += static_cast<char16_t>(text[i]);
+}
+
+void AppendInt(std::u16string& out, int64_t value, int width = 0)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value < 0 ? -value : value);
+    const int length = static_cast<int>(result.ptr - buffer);
+    if (value < 0)
+        out += u'-';
+    for (int i = length; i < width; ++i)
+        out += u'0';
+    AppendAscii(out, buffer, static_cast<size_t>(length));
+}
+
+// "%.6f" with trailing zeros and then the point removed.
+std::u16string SixDecimals(double value)
+{
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    if (result.ec != std::errc())
+        return {};
+    size_t length = static_cast<size_t>(result.ptr - buffer);
+    while (length > 0 && buffer[length - 1] == '0')
+        --length;
+    if (length > 0 && buffer[length - 1] == '.')
+        --length;
+    std::u16string out;
+    AppendAscii(out, buffer, length);
+    if (out == u"-0")
+        out = u"0";
+    return out;
+}
+
+// Six significant digits in the exponent form, trailing mantissa zeros removed.
+std::u16string ExponentForm(double value)
+{
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 5);
+    std::string text(buffer, result.ptr);
+    const size_t e = text.find('e');
+    std::string mantissa = text.substr(0, e);
+    if (mantissa.find('.') != std::string::npos) {
+        while (mantissa.back() == '0')
+            mantissa.pop_back();
+        if (mantissa.back() == '.')
+            mantissa.pop_back();
+    }
+    std::u16string out;
+    AppendAscii(out, mantissa.data(), mantissa.size());
+    out += u'E';
+    AppendAscii(out, text.data() + e + 1, text.size() - e - 1);
+    return out;
+}
+
+// A number's General text that hides a value other than zero, or is too
+// long for a cell, gives way to the exponent form.
+std::u16string GuardGeneral(std::u16string text, double value)
+{
+    if (value != 0 && std::isfinite(value) && (text == u"0" || text == u"-0" || text.size() > 15))
+        return ExponentForm(value);
+    return text;
+}
+
+struct CDateParts {
+    int year = 1900, month = 1, day = 0;
+    int hours = 0, minutes = 0, seconds = 0;
+    int64_t weekday = 0;  // 0 Sunday
+    int64_t wholeDays = 0; // after a time that rounded up to midnight
+    double serial = 0;
+};
+
+CDateParts SplitSerial(double serial)
+{
+    CDateParts parts;
+    parts.serial = serial;
+    Utils::SerialToTime(serial, parts.hours, parts.minutes, parts.seconds);
+    double whole = std::trunc(serial);
+    // A time that rounds up to midnight belongs to the next day.
+    if (parts.hours == 24) {
+        parts.hours = 0;
+        whole += 1;
+    }
+    Utils::SerialToDate(whole, parts.year, parts.month, parts.day);
+    // Serial 1 is a Sunday in this calendar (it keeps 29 February 1900).
+    const int64_t days = static_cast<int64_t>(whole);
+    parts.wholeDays = days;
+    parts.weekday = ((days - 1) % 7 + 7) % 7;
+    return parts;
+}
+
+std::u16string_view DayName(int64_t weekday, bool abbreviated)
+{
+    static constexpr std::u16string_view kNames[7] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
+                                                       u"Thursday", u"Friday", u"Saturday"};
+    const std::u16string_view name = kNames[weekday];
+    return abbreviated ? name.substr(0, 3) : name;
+}
+
+class CFormatDateItem final : public Visitors::Date::CItem {
+public:
+    CFormatDateItem(const CDateParts& parts, const CDateFormat& format, std::u16string& out)
+        : m_parts(parts), m_format(format), m_out(out)
+    {
+    }
+    using Visitors::Date::CItem::Visit;
+
+    void Visit(const Date::CItemValue& item) override
+    {
+        const CDateParts& p = m_parts;
+        switch (item.kind) {
+        case Date::KindDay: AppendInt(m_out, p.day); break;
+        case Date::KindDay2: AppendInt(m_out, p.day, 2); break;
+        case Date::KindMonth: AppendInt(m_out, p.month); break;
+        case Date::KindMonth2: AppendInt(m_out, p.month, 2); break;
+        case Date::KindMonthShort: m_out += Utils::MonthName(p.month, true); break;
+        case Date::KindMonthLong: m_out += Utils::MonthName(p.month, false); break;
+        case Date::KindYear: AppendInt(m_out, p.year % 100); break;
+        case Date::KindYear2: AppendInt(m_out, p.year % 100, 2); break;
+        case Date::KindYear4: AppendInt(m_out, p.year); break;
+        case Date::KindHour: AppendInt(m_out, Hour()); break;
+        case Date::KindHour2: AppendInt(m_out, Hour(), 2); break;
+        case Date::KindMinute: AppendInt(m_out, p.minutes); break;
+        case Date::KindMinute2: AppendInt(m_out, p.minutes, 2); break;
+        case Date::KindSecond: AppendInt(m_out, p.seconds); break;
+        case Date::KindSecond2: AppendInt(m_out, p.seconds, 2); break;
+        case Date::KindDayShort: m_out += DayName(p.weekday, true); break;
+        case Date::KindDayLong: m_out += DayName(p.weekday, false); break;
+        default: break;
+        }
+    }
+    void Visit(const Date::CItemText& item) override { m_out += item.text; }
+    void Visit(const Date::CItemAmPm& item) override { m_out += m_parts.hours < 12 ? item.morning : item.afternoon; }
+    void Visit(const Date::CItemTimeInHours& item) override
+    {
+        AppendInt(m_out, m_parts.wholeDays * 24 + m_parts.hours, item.twoLetters ? 2 : 0);
+    }
+    void Visit(const Date::CItemTimeInMinutes& item) override
+    {
+        const double days = std::floor(m_parts.serial);
+        const int64_t minutes = static_cast<int64_t>(days) * 1440 + static_cast<int64_t>((m_parts.serial - days) * 1440.0);
+        AppendInt(m_out, minutes, item.twoLetters ? 2 : 0);
+    }
+    void Visit(const Date::CItemTimeInSeconds& item) override
+    {
+        AppendInt(m_out, Utils::SerialToSeconds(m_parts.serial), item.twoLetters ? 2 : 0);
+    }
+
+private:
+    int Hour() const
+    {
+        if (m_format.hours24)
+            return m_parts.hours;
+        const int h = m_parts.hours % 12;
+        return h == 0 ? 12 : h;
+    }
+
+    const CDateParts& m_parts;
+    const CDateFormat& m_format;
+    std::u16string& m_out;
+};
+
+// Decimal digits of a magnitude, worked on as characters.
+struct CDigits {
+    char integer[340];
+    int integerLength = 0;
+    char decimals[20];
+    int decimalLength = 0;
+
+    bool Read(double x)
+    {
+        if (!std::isfinite(x))
+            return false;
+        char buffer[400];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 14);
+        if (result.ec != std::errc())
+            return false;
+        const char* point = buffer;
+        while (point < result.ptr && *point != '.')
+            ++point;
+        integerLength = static_cast<int>(point - buffer);
+        if (integerLength > static_cast<int>(sizeof integer))
+            return false;
+        std::copy(static_cast<const char*>(buffer), point, integer);
+        decimalLength = point < result.ptr ? static_cast<int>(result.ptr - point - 1) : 0;
+        std::copy(point + 1, point + 1 + decimalLength, decimals);
+        return true;
+    }
+
+    // Adds one to the last integer digit, carrying; a carry out of the
+    // front puts a "1" there.
+    void IncrementInteger()
+    {
+        for (int i = integerLength - 1; i >= 0; --i) {
+            if (integer[i] != '9') {
+                ++integer[i];
+                return;
+            }
+            integer[i] = '0';
+        }
+        std::copy_backward(integer, integer + integerLength, integer + integerLength + 1);
+        integer[0] = '1';
+        ++integerLength;
+    }
+
+    // Keeps n decimals, rounding half up on the first digit cut off.
+    void RoundDecimals(int n)
+    {
+        if (decimalLength <= n)
+            return;
+        const bool up = decimals[n] >= '5';
+        decimalLength = n;
+        if (!up)
+            return;
+        for (int i = n - 1; i >= 0; --i) {
+            if (decimals[i] != '9') {
+                ++decimals[i];
+                return;
+            }
+            decimals[i] = '0';
+        }
+        IncrementInteger();
+    }
+
+    // The integer digits without leading zeros.
+    int SignificantIntegerStart() const
+    {
+        int start = 0;
+        while (start < integerLength && integer[start] == '0')
+            ++start;
+        return start;
+    }
+};
+
+// Finds the closest fraction with denominators up to m - 1; the first pair
+// within 1e-6 wins at once, else the smallest error, the earlier on ties.
+void ClosestFraction(double f, int64_t m, int64_t& numerator, int64_t& denominator)
+{
+    numerator = denominator = 0;
+    double best = 1.0;
+    for (int64_t d = 2; d < m; ++d) {
+        const double scaled = f * static_cast<double>(d);
+        int64_t n = static_cast<int64_t>(std::floor(scaled));
+        if (scaled - static_cast<double>(n) > 0.5)
+            ++n;
+        if (n < 1)
+            continue;
+        const double error = std::fabs(f - static_cast<double>(n) / static_cast<double>(d));
+        if (error <= 1e-6) {
+            numerator = n, denominator = d;
+            return;
+        }
+        if (error < best) {
+            best = error;
+            numerator = n, denominator = d;
+        }
+    }
+}
+
+// The exponent step of a scientific code: engineering codes ("##0.0E+0")
+// keep the exponent a multiple of their integer placeholders.
+int ExponentFor(const CNumberFormat& format, double x, int& integerDigits)
+{
+    const int placeholders = format.integerZeros + format.integerQuestions + format.integerHashes;
+    if (x == 0) {
+        integerDigits = 1;
+        return 0;
+    }
+    const int magnitude = static_cast<int>(std::floor(std::log10(x)));
+    if (format.integerHashes > 0 && placeholders > 1) {
+        const int step = placeholders;
+        const int exponent = static_cast<int>(std::floor(static_cast<double>(magnitude) / step)) * step;
+        integerDigits = step;
+        return exponent;
+    }
+    integerDigits = std::max(placeholders, 1);
+    return magnitude - (integerDigits - 1);
+}
+
+void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_variant& value, bool showMinus)
+{
+    if (!value.IsNumber()) {
+        out.trailing.push_back({value.ToString(), false});
+        return;
+    }
+    const double v = value.ToDouble();
+    const bool negative = v < 0;
+    double x = std::fabs(v);
+    if (format.percent)
+        x *= 100.0;
+    if (format.scale != 1.0)
+        x /= format.scale;
+
+    const int decimalsWanted = format.decimalZeros + format.decimalQuestions + format.decimalHashes;
+    int exponent = 0;
+    CDigits digits;
+    bool ok = std::isfinite(x);
+    if (ok && format.exponentDigits > 0) {
+        int integerDigits = 1;
+        exponent = ExponentFor(format, x, integerDigits);
+        for (int pass = 0; pass < 2; ++pass) {
+            double mantissa = x / std::pow(10.0, exponent);
+            if (!format.decimalPoint)
+                mantissa = std::round(mantissa);
+            ok = digits.Read(mantissa);
+            if (!ok)
+                break;
+            if (format.decimalPoint && !format.fraction)
+                digits.RoundDecimals(decimalsWanted);
+            // Rounding may carry into one digit more than the exponent allows.
+            const int significant = digits.integerLength - digits.SignificantIntegerStart();
+            if (significant <= integerDigits || x == 0)
+                break;
+            exponent += format.integerHashes > 0 && integerDigits > 1 ? integerDigits : 1;
+        }
+    } else if (ok) {
+        if (!format.decimalPoint)
+            x = std::round(x);
+        ok = digits.Read(x);
+    }
+    if (!ok) {
+        out.trailing.push_back({value.ToString(), false});
+        return;
+    }
+
+    std::u16string decimalText;
+    if (format.decimalPoint && format.fraction) {
+        const int n = std::min(decimalsWanted, 4);  // bounded search: denominators below 10000
+        if (n == 0) {
+            AppendAscii(decimalText, digits.decimals, static_cast<size_t>(digits.decimalLength));
+        } else {
+            int64_t m = 1;
+            for (int i = 0; i < n; ++i)
+                m *= 10;
+            const double f = x - std::floor(x);
+            if (f > 1.0 / static_cast<double>(m) && m > 2) {
+                int64_t numerator = 0, denominator = 0;
+                ClosestFraction(f, m, numerator, denominator);
+                if (denominator != 0 && numerator >= denominator) {
+                    // A fraction that rounds to a whole carries into the integer.
+                    digits.IncrementInteger();
+                } else if (denominator != 0) {
+                    AppendInt(decimalText, numerator);
+                    decimalText += u'/';
+                    AppendInt(decimalText, denominator);
+                }
+            }
+        }
+    } else if (format.decimalPoint) {
+        digits.RoundDecimals(decimalsWanted);
+        int length = digits.decimalLength;
+        while (length < format.decimalZeros)
+            digits.decimals[length++] = '0';
+        // Optional places ('#', '?') drop their trailing zeros.
+        while (length > format.decimalZeros && digits.decimals[length - 1] == '0')
+            --length;
+        AppendAscii(decimalText, digits.decimals, static_cast<size_t>(length));
+        while (static_cast<int>(decimalText.size()) < format.decimalZeros + format.decimalQuestions)
+            decimalText += u' ';
+    }
+
+    // A section of literal text alone shows only its text.
+    const bool noDigits = format.integerZeros + format.integerQuestions + format.integerHashes + decimalsWanted == 0 &&
+                          !format.fraction && format.exponentDigits == 0 && !format.percent;
+    std::u16string number;
+    const int start = digits.SignificantIntegerStart();
+    const int significant = digits.integerLength - start;
+    int pad = 0;
+    const int zerosWanted = std::min(format.integerZeros, 20);
+    const int widthWanted = std::min(format.integerZeros + format.integerQuestions, 20);
+    const int zeros = std::max(0, zerosWanted - significant);
+    const int spaces = std::max(0, widthWanted - std::max(significant, zerosWanted));
+    for (; pad < spaces; ++pad)
+        number += u' ';
+    const int digitCount = zeros + significant;
+    for (int i = 0; i < digitCount; ++i) {
+        if (format.thousandsSeparator != 0 && i > 0 && (digitCount - i) % 3 == 0)
+            number += format.thousandsSeparator;
+        number += i < zeros ? u'0' : static_cast<char16_t>(digits.integer[start + i - zeros]);
+    }
+    // A fraction with no whole part and no fraction still shows its zero.
+    if (format.fraction && format.decimalPoint && decimalText.empty() && digitCount == 0)
+        number += u'0';
+    // An explicit decimal point shows even without decimals ("0." of 1 is "1.").
+    if (format.decimalPoint && (!decimalText.empty() || (!format.fraction && format.decimalSeparator == u"."))) {
+        number += format.decimalSeparator;
+        number += decimalText;
+    }
+    if (format.exponentDigits > 0) {
+        number += format.exponentLetter;
+        if (exponent < 0)
+            number += u'-';
+        else if (format.exponentPlus)
+            number += u'+';
+        AppendInt(number, exponent < 0 ? -exponent : exponent, format.exponentDigits);
+    }
+    if (format.percent)
+        number += u'%';
+
+    if (showMinus && negative)
+        out.trailing.push_back({u"-", false});
+    for (const CRun& run : format.prefix)
+        out.trailing.push_back({run.text, run.spacing});
+    if (!noDigits)
+        out.trailing.push_back({std::move(number), false});
+    for (const CRun& run : format.suffix)
+        out.trailing.push_back({run.text, run.spacing});
+}
+
+std::u16string GeneralFormatText(const _st_variant& value)
+{
+    switch (value.Type()) {
+    case VariantType::Number:
+        return GuardGeneral(SixDecimals(value.ToDouble()), value.ToDouble());
+    case VariantType::Date: {
+        const double serial = value.ToDouble();
+        if (!(serial >= 0 && serial < kLastSerial))
+            return GuardGeneral(SixDecimals(serial), serial);
+        int year = 0, month = 0, day = 0;
+        Utils::SerialToDate(std::trunc(serial), year, month, day);
+        std::u16string out;
+        AppendInt(out, month);
+        out += u'/';
+        AppendInt(out, day);
+        out += u'/';
+        AppendInt(out, year);
+        return out;
+    }
+    case VariantType::String: return std::u16string(value.GetString());
+    case VariantType::Boolean: return value.ToBool() ? u"TRUE" : u"FALSE";
+    default: return {};
+    }
+}
+
+class CApplyFormat final : public Visitors::CFormat {
+public:
+    CApplyFormat(FormattedValue& out, const _st_variant& value, bool showMinus)
+        : m_out(out), m_value(value), m_showMinus(showMinus)
+    {
+    }
+    using Visitors::CFormat::Visit;
+
+    void Visit(const CNumberFormat& format) override { FormatNumber(m_out, format, m_value, m_showMinus); }
+    void Visit(const CGeneralFormat& format) override
+    {
+        for (const CRun& run : format.prefix)
+            m_out.trailing.push_back({run.text, run.spacing});
+        // A section chosen for negative numbers shows the magnitude.
+        if (!m_showMinus && m_value.IsNumber() && m_value.ToDouble() < 0)
+            m_out.trailing.push_back({GeneralFormatText(_st_variant(-m_value.ToDouble(), m_value.Type())), false});
+        else
+            m_out.trailing.push_back({GeneralFormatText(m_value), false});
+        for (const CRun& run : format.suffix)
+            m_out.trailing.push_back({run.text, run.spacing});
+    }
+    void Visit(const CDateFormat& format) override
+    {
+        const double serial = m_value.ToDouble();
+        if (!(serial >= 0 && serial < kLastSerial)) {
+            // Outside the calendar a date code has nothing to show.
+            m_out.trailing.push_back({m_value.ToString(), false});
+            return;
+        }
+        const CDateParts parts = SplitSerial(serial);
+        for (const auto& item : format.items) {
+            std::u16string text;
+            CFormatDateItem visitor(parts, format, text);
+            std::as_const(*item).Accept(static_cast<Visitors::Date::CItem&>(visitor));
+            m_out.trailing.push_back({std::move(text), false});
+        }
+    }
+
+private:
+    FormattedValue& m_out;
+    const _st_variant& m_value;
+    bool m_showMinus;
+};
+
+bool ConditionHolds(const CSection& section, const _st_variant& value, const IConditionEvaluator* evaluator)
+{
+    if (evaluator && section.condition)
+        return evaluator->EvaluateCondition(*section.condition, value);
+    const CConditionTest& test = section.conditionTest;
+    if (!test.valid || !value.IsNumber())
+        return false;
+    const double v = value.ToDouble();
+    switch (test.op) {
+    case CConditionTest::Equal: return v == test.operand;
+    case CConditionTest::NotEqual: return v != test.operand;
+    case CConditionTest::Less: return v < test.operand;
+    case CConditionTest::LessEqual: return v <= test.operand;
+    case CConditionTest::Greater: return v > test.operand;
+    case CConditionTest::GreaterEqual: return v >= test.operand;
+    default: return false;
+    }
+}
+
+const CSection* ChooseSection(const std::vector<CSection>& sections, const _st_variant& value,
+                              const IConditionEvaluator* evaluator, bool& showMinus)
+{
+    bool anyCondition = false;
+    for (const CSection& section : sections)
+        anyCondition = anyCondition || section.condition || section.conditionTest.op != CConditionTest::None;
+    if (anyCondition) {
+        const CSection* firstPlain = nullptr;
+        for (const CSection& section : sections) {
+            const bool hasCondition = section.condition || section.conditionTest.op != CConditionTest::None;
+            if (hasCondition && ConditionHolds(section, value, evaluator)) {
+                showMinus = false;
+                return &section;
+            }
+            if (!hasCondition && !firstPlain)
+                firstPlain = &section;
+        }
+        showMinus = true;
+        return firstPlain;
+    }
+    size_t wanted = 0;
+    if (value.IsNumber()) {
+        const double v = value.ToDouble();
+        wanted = v > 0 ? 0 : v < 0 ? 1 : 2;
+    }
+    if (wanted >= sections.size()) {
+        showMinus = true;
+        return &sections[0];
+    }
+    showMinus = false;
+    return &sections[wanted];
+}
+
+} // namespace format_value_detail
+
+void ApplyFormat(Spreadsheet::FormattedValue& out, const CParsedFormat& format, const _st_variant& value,
+                 const IConditionEvaluator* evaluator)
+{
+    using namespace format_value_detail;
+    out.color = Spreadsheet::Color();
+    out.leading.clear();
+    out.trailing.clear();
+    out.fill.clear();
+    if (!format || format->empty())
+        return;
+    bool showMinus = false;
+    const CSection* section = ChooseSection(*format, value, evaluator, showMinus);
+    if (!section)
+        return;
+    CApplyFormat visitor(out, value, showMinus);
+    std::as_const(*section->format).Accept(static_cast<Visitors::CFormat&>(visitor));
+    for (const CRun& run : section->preFill)
+        out.leading.push_back({run.text, run.spacing});
+    out.fill = section->fill;
+    if (section->color.Type != Spreadsheet::Color::Automatic)
+        out.color = section->color;
+}
+
+void ApplyInternalFormat(Spreadsheet::FormattedValue& out, std::uint16_t id, const _st_variant& value)
+{
+    using namespace format_value_detail;
+    out = FormattedValue();
+    std::u16string text;
+    if (id == 0xFFFF && value.Type() != VariantType::Date) {
+        switch (value.Type()) {
+        case VariantType::Number: text = SixDecimals(value.ToDouble()); break;
+        case VariantType::String: text = value.GetString(); break;
+        case VariantType::Boolean: text = value.ToBool() ? u"TRUE" : u"FALSE"; break;
+        default: break;
+        }
+        out.trailing.push_back({std::move(text), false});
+        return;
+    }
+    const double serial = value.ToDouble();
+    const bool inCalendar = serial >= 0 && serial < kLastSerial;
+    const CDateParts parts = inCalendar ? SplitSerial(serial) : CDateParts();
+    const int hour12 = parts.hours > 12 ? parts.hours - 12 : parts.hours;
+    const std::u16string_view marker = parts.hours >= 12 ? u"PM" : u"AM";
+    switch (id) {
+    case 0xFFFF:
+    case 0xFFFE:
+        AppendInt(text, parts.month), text += u'/', AppendInt(text, parts.day), text += u'/', AppendInt(text, parts.year);
+        break;
+    case 0xFFFD:
+        AppendInt(text, parts.month, 2), text += u'.', AppendInt(text, parts.day, 2), text += u'.';
+        AppendInt(text, parts.year % 100, 2);
+        break;
+    case 0xFFFC:
+        AppendInt(text, parts.month, 2), text += u'/', AppendInt(text, parts.day, 2), text += u'/', AppendInt(text, parts.year);
+        break;
+    case 0xFFFB: text = Utils::MonthName(parts.month, true), text += u'-', AppendInt(text, parts.year % 100); break;
+    case 0xFFFA:
+        text = Utils::MonthName(parts.month, false), text += u' ', AppendInt(text, parts.day, 2), text += u", ";
+        AppendInt(text, parts.year);
+        break;
+    case 0xFFF9: AppendInt(text, parts.day), text += u'-', text += Utils::MonthName(parts.month, true); break;
+    case 0xFFF8: AppendInt(text, parts.day); break;
+    case 0xFFF7: AppendInt(text, parts.year, 4); break;
+    case 0xFFCE: AppendInt(text, parts.hours), text += u':', AppendInt(text, parts.minutes, 2); break;
+    case 0xFFCD:
+        AppendInt(text, hour12), text += u':', AppendInt(text, parts.minutes, 2), text += u' ', text += marker;
+        break;
+    case 0xFFCC:
+        AppendInt(text, parts.hours), text += u':', AppendInt(text, parts.minutes, 2), text += u':';
+        AppendInt(text, parts.seconds, 2);
+        break;
+    case 0xFFCB:
+        AppendInt(text, hour12), text += u':', AppendInt(text, parts.minutes, 2), text += u':';
+        AppendInt(text, parts.seconds, 2), text += u' ', text += marker;
+        break;
+    default: break;
+    }
+    out.trailing.push_back({std::move(text), false});
+}
+
+std::u16string GeneralDisplayText(const _st_variant& value)
+{
+    std::u16string text = value.ToString();
+    if (value.IsNumber())
+        return format_value_detail::GuardGeneral(std::move(text), value.ToDouble());
+    return text;
+}
+
+void FormatByCode(Spreadsheet::FormattedValue& out, std::u16string_view code, const _st_variant& value,
+                  const IConditionEvaluator* evaluator)
+{
+    if (code.empty() || value.IsString()) {
+        out = Spreadsheet::FormattedValue(code.empty() ? GeneralDisplayText(value) : value.ToString());
+        return;
+    }
+    ApplyFormat(out, ParseFormat(code), value, evaluator);
+}
+
+std::u16string PlainText(const Spreadsheet::FormattedValue& value)
+{
+    std::u16string out;
+    for (const auto* runs : {&value.leading, &value.trailing})
+        for (const auto& run : *runs)
+            out += run.skip ? std::u16string(run.text.size(), u' ') : run.text;
+    return out;
+}
+
+} // namespace FormatProcessor
