@@ -7,6 +7,7 @@
 #include "foundation/CharCase.h"
 #include "foundation/Like.h"
 #include "foundation/NumberText.h"
+#include "formula/NumberReader.h"
 #include "formula/TextValue.h"
 
 #include <cmath>
@@ -232,6 +233,9 @@ bool ConvertForStore(std::int32_t typeCode, const _st_variant& value, _st_varian
             _st_variant parsed;
             std::uint16_t format = 0;
             Utils::ParseValue(parsed, value.GetString(), format);
+            // The cell-text conversion misses some number forms ("1e3").
+            if (double read = 0; parsed.IsString() && Utils::ReadNumberText(value.GetString(), read))
+                parsed = read;
             const bool fits = parsed.IsNumber() || (typeCode != TypeDate && parsed.Type() == VariantType::Boolean);
             if (!fits) {
                 RaiseAt(u"Type mismatch", node);
@@ -250,7 +254,7 @@ bool ConvertForStore(std::int32_t typeCode, const _st_variant& value, _st_varian
         double low = 0;
         double high = 0;
         if (IntegerRange(typeCode, low, high)) {
-            number = std::nearbyint(number);
+            number = std::nearbyint(number) + 0.0; // no negative zero
             if (!(number >= low && number <= high)) {
                 RaiseAt(u"Overflow", node, 6);
                 return false;
