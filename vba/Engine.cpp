@@ -167,7 +167,9 @@ void CEngine::RaiseError(const std::u16string& message, const CNode* node, std::
     for (Nodes::CFunction* function : m_functions)
         error.callStack.push_back(function->name);
     const CCallContext* context = CurrentContext();
-    const CNode* shown = node ? node : (context ? context->currentStatement : nullptr);
+    // The statement being run, as the user wrote it; the failing node when
+    // no statement runs.
+    const CNode* shown = context && context->currentStatement ? context->currentStatement : node;
     std::u16string text = shown ? Interpreter::Render(*shown) : std::u16string();
     error.statement.push_back(text.empty() ? u"[Not available]" : text);
     error.message = message;
