@@ -354,7 +354,7 @@ void StoreTyped(const CVariable* variable, _st_variant& slot, const _st_variant&
         object->SetProperty(name, converted);
         return;
     }
-    slot = converted;
+    slot = std::move(converted);
 }
 
 // Sets the default property of an object value; false when it is none.

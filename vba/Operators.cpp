@@ -129,8 +129,18 @@ _st_variant ApplyOperator(std::u16string_view op, const _st_variant& left, const
     // "+" joins texts unless both sides read as numbers.
     const bool joins = op == u"&" || (op == u"+" && ((left.IsString() && !IsPlainNumberText(left)) ||
                                                      (right.IsString() && !IsPlainNumberText(right))));
-    if (joins)
-        return _st_variant(ConcatText(left) + ConcatText(right));
+    if (joins) {
+        // Texts join without intermediate copies: long texts grow in loops.
+        std::u16string text;
+        if (left.IsString() && right.IsString()) {
+            text.reserve(left.GetString().size() + right.GetString().size());
+            text.append(left.GetString()).append(right.GetString());
+        } else {
+            text = ConcatText(left);
+            text += ConcatText(right);
+        }
+        return _st_variant(std::u16string_view(text));
+    }
     double a = 0;
     double b = 0;
     if (!NumericOperand(left, a) || !NumericOperand(right, b)) {
