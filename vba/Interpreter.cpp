@@ -327,7 +327,13 @@ _st_variant ApplyDefaultMember(const _st_variant& value)
     return result;
 }
 
-_st_variant EvaluateValue(const CNode& expression) { return ApplyDefaultMember(Evaluate(expression)); }
+_st_variant EvaluateValue(const CNode& expression)
+{
+    _st_variant value = Evaluate(expression);
+    if (value.Type() == VariantType::Object)
+        return ApplyDefaultMember(value);
+    return value;
+}
 
 bool IsTrue(const _st_variant& value) { return value.ToBool(); }
 
