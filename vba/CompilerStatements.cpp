@@ -407,13 +407,17 @@ VBE::NodePtr CCompiler::ParseResume()
 {
     NextToken();
     std::u16string label;
+    bool next = false;
     if (m_token.kind == Tokens::Next) {
+        next = true;
         NextToken();
     } else if (m_token.kind == Tokens::Identifier) {
         label = m_token.text;
         NextToken();
     }
-    return std::make_shared<CResume>(std::move(label));
+    auto node = std::make_shared<CResume>(std::move(label));
+    node->next = next;
+    return node;
 }
 
 void CCompiler::ParseReDim(VBE::CNode& parent)

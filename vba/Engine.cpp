@@ -1,6 +1,7 @@
 #include "vba/Engine.h"
 
 #include "vba/Interpreter.h"
+#include "vba/Operators.h"
 
 #include "foundation/Assert.h"
 #include "foundation/CharCase.h"
@@ -20,21 +21,10 @@ std::shared_ptr<CEngine>& Registered()
 // A typed scalar starts from its type's empty value.
 _st_variant InitialValue(const CVariable& variable)
 {
-    switch (variable.typeCode) {
-    case TypeInteger:
-    case TypeLong:
-    case TypeShort:
-    case TypeByte:
-    case TypeDouble:
-    case TypeFloat:
-        return _st_variant(0.0);
-    case TypeString:
-        return _st_variant(u"");
-    case TypeBoolean:
-        return _st_variant(false);
-    default:
+    if (variable.isArray)
         return variable.value;
-    }
+    _st_variant empty = EmptyValueOf(variable.typeCode);
+    return empty.IsEmpty() ? variable.value : empty;
 }
 } // namespace vba_engine_detail
 
@@ -141,6 +131,28 @@ void CEngine::PushFunction(Nodes::CFunction* function)
     m_functions.pop_front();
 }
 
+_st_variant* CEngine::GetLocal(const std::u16string& upperName) const
+{
+    CCallContext* context = CurrentContext();
+    return context ? context->Local(upperName) : nullptr;
+}
+
+_st_variant* CEngine::GetLocal(std::uint32_t index) const
+{
+    CCallContext* context = CurrentContext();
+    if (!context || index == InvalidIndex || index >= context->locals.size())
+        return nullptr;
+    return &context->locals[index];
+}
+
+CVariable* CEngine::GetVariable(std::uint32_t index) const
+{
+    CCallContext* context = CurrentContext();
+    if (!context || !context->scope || index == InvalidIndex)
+        return nullptr;
+    return context->scope->Get(index);
+}
+
 void CEngine::SetLastError(const Spreadsheet::Vba::Error* error)
 {
     if (error)
@@ -155,7 +167,9 @@ void CEngine::RaiseError(const std::u16string& message, const CNode* node, std::
     for (Nodes::CFunction* function : m_functions)
         error.callStack.push_back(function->name);
     const CCallContext* context = CurrentContext();
-    const CNode* shown = node ? node : (context ? context->currentStatement : nullptr);
+    // The statement being run, as the user wrote it; the failing node when
+    // no statement runs.
+    const CNode* shown = context && context->currentStatement ? context->currentStatement : node;
     std::u16string text = shown ? Interpreter::Render(*shown) : std::u16string();
     error.statement.push_back(text.empty() ? u"[Not available]" : text);
     error.message = message;

@@ -77,9 +77,10 @@ namespace Exceptions {
 struct CQuit {};
 } // namespace Exceptions
 
-// Resume or Resume Next inside a running error handler.
+// Resume, Resume Next or Resume label inside a running error handler.
 struct CResumeException {
     std::u16string label;
+    bool next = false;
 };
 
 // Runaway code stopped by the step budget; no On Error catches it.
@@ -106,6 +107,8 @@ public:
     std::vector<_st_variant> locals;
     Spreadsheet::Book* book;
     const CNode* currentStatement = nullptr;
+    // An On Error GoTo handler of this call is running (until Resume).
+    bool inErrorHandler = false;
     // The objects of the enclosing With blocks, innermost last.
     std::vector<_st_variant> withObjects;
 };
@@ -165,6 +168,10 @@ void LinkModule(CModuleImpl& module, Spreadsheet::Book* book);
 // when the first engine is made).
 void InstallConditionEvaluator();
 void Link(CModuleImpl& module, Nodes::CFunction& procedure);
+// Releases the VBA state of a project's modules (their scopes, module-level
+// variables and the objects these held); the compiled trees stay, and a new
+// link fills the scopes again.
+void ResetProject(const Spreadsheet::Vba::Project& project);
 
 class CEngine {
 public:
@@ -193,6 +200,14 @@ public:
     // Null pops.
     void PushFunction(Nodes::CFunction* function);
     const std::list<Nodes::CFunction*>& Functions() const { return m_functions; }
+
+    // The current context's local of that (upper-case) name or variable
+    // index; null without a context or such a variable.
+    _st_variant* GetLocal(const std::u16string& upperName) const;
+    _st_variant* GetLocal(std::uint32_t index) const;
+    // The descriptor in the current context's scope; null without a context
+    // or for the invalid index, an index past the scope raises.
+    CVariable* GetVariable(std::uint32_t index) const;
 
     COnErrorState& OnErrorState() { return m_onError; }
     const std::shared_ptr<Spreadsheet::Vba::Error>& LastError() const { return m_lastError; }

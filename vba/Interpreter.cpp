@@ -1,5 +1,7 @@
 #include "vba/Interpreter.h"
 
+#include "vba/BuiltinFunctions.h"
+#include "vba/Operators.h"
 #include "vba/VbObject.h"
 
 #include "foundation/Assert.h"
@@ -139,7 +141,7 @@ std::vector<_st_variant> EvaluateAll(const CNode& call)
 std::vector<Argument> ProcedureArguments(const CCall& call);
 
 // A member call or property read on an object value.
-_st_variant Member(const _st_variant& objectValue, const CCall& item)
+_st_variant Member(const _st_variant& objectValue, const CCall& item, bool defaultMember = false)
 {
     CVbObject* object = VbObjectOf(objectValue);
     if (!object) {
@@ -153,15 +155,19 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item)
         arguments.Add(&values[i], named ? &named->name : nullptr);
     }
     _st_variant result;
-    const std::u16string& name = item.name.empty() ? object->DefaultMember() : item.name;
-    if (values.empty() && !item.hasParentheses && object->GetProperty(name, result))
+    const std::u16string name = item.name.empty() || defaultMember ? object->DefaultMember() : item.name;
+    if (!name.empty() && object->Invoke(name, arguments, result))
         return result;
-    if (object->Invoke(name, arguments, result))
-        return result;
-    if (values.empty() && object->GetProperty(name, result))
-        return result;
-    Raise(u"Member '" + name + u"' not found.", &item);
-    return {};
+    if (name.empty() || !object->GetProperty(name, result)) {
+        Raise(u"Member '" + name + u"' not found.", &item);
+        return {};
+    }
+    // A property's array value is indexed by the arguments.
+    if (!values.empty() && result.GetArray()) {
+        _st_variant* element = ElementOf(result, values, &item, name, false);
+        return element ? _st_variant(*element) : _st_variant();
+    }
+    return result;
 }
 
 // The value the first item of a name path stands for.
@@ -181,6 +187,25 @@ _st_variant FirstItem(const CCall& call)
         return call.enumField->ChildCount() && call.enumField->Child(0) ? Evaluate(*call.enumField->Child(0))
                                                                            : _st_variant();
     }
+    if (call.builtin != CBuiltinFunctions::InvalidId && call.variableIndex == InvalidIndex) {
+        std::vector<_st_variant> values = EvaluateAll(call);
+        CArguments arguments;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const auto* named = NodeAs<CNamedArgument>(call.Child(i));
+            arguments.Add(&values[i], named ? &named->name : nullptr);
+        }
+        _st_variant result;
+        CCallContext& context = Context();
+        const CNode* statement = context.currentStatement;
+        context.currentStatement = &call;
+        struct Restore {
+            CCallContext& context;
+            const CNode* statement;
+            ~Restore() { context.currentStatement = statement; }
+        } restore{context, statement};
+        CBuiltinFunctions::Instance().CallById(call.builtin, arguments, result);
+        return result;
+    }
     if (call.target) {
         std::vector<Argument> arguments = ProcedureArguments(call);
         _st_variant result;
@@ -199,7 +224,7 @@ _st_variant FirstItem(const CCall& call)
         return element ? *element : _st_variant();
     }
     if (local->Type() == VariantType::Object)
-        return Member(*local, call);
+        return Member(*local, call, true);
     Raise(u"Invalid assignment: Array or Object expected", &call);
     return {};
 }
@@ -233,6 +258,19 @@ _st_variant EvaluatePath(const CObject& path, std::size_t count = Utils::Invalid
             _st_variant* element = ElementOf(current, EvaluateAll(*item), item, u"", false);
             current = element ? _st_variant(*element) : _st_variant();
             continue;
+        }
+        if (current.Type() != VariantType::Object || current.GetObject() == nullptr) {
+            if (item->name.empty()) {
+                Raise(u"Array expected", item);
+                return {};
+            }
+            const auto* previous = NodeAs<CCall>(path.Child(i - 1));
+            const std::u16string previousName = previous ? previous->name : std::u16string();
+            if (i == 1)
+                Raise(u"Procedure '" + previousName + u"' not found.", item);
+            else
+                Raise(u"Member '" + previousName + u"' not found.", item);
+            return current;
         }
         current = Member(current, *item);
     }
@@ -271,114 +309,72 @@ std::vector<Argument> ProcedureArguments(const CCall& call)
     return arguments;
 }
 
-// ---- Operators ----
+// ---- Values ----
 
-_st_variant Arithmetic(const std::u16string& op, const _st_variant& left, const _st_variant& right, const CNode& node)
+// What a path gives when a plain value is asked for: an object with a
+// default member stands for that member's value.
+_st_variant ApplyDefaultMember(const _st_variant& value)
 {
-    if (op == u"&")
-        return _st_variant(TextOf(left) + TextOf(right));
-    if (op == u"+" && left.IsString() && right.IsString())
-        return _st_variant(std::u16string(left.GetString()) + std::u16string(right.GetString()));
-    double a = 0;
-    double b = 0;
-    if (!NumberOf(left, a) || !NumberOf(right, b)) {
-        Raise(u"Type mismatch", &node);
-        return _st_variant(0.0);
-    }
-    if (op == u"+")
-        return _st_variant(a + b);
-    if (op == u"-")
-        return _st_variant(a - b);
-    if (op == u"*")
-        return _st_variant(a * b);
-    if (op == u"^")
-        return _st_variant(std::pow(a, b));
-    if (op == u"/") {
-        if (b == 0) {
-            Raise(u"Division by zero", &node);
-            return _st_variant(0.0);
-        }
-        return _st_variant(a / b);
-    }
-    const std::int64_t x = ToInteger(a);
-    const std::int64_t y = ToInteger(b);
-    if (y == 0) {
-        Raise(u"Division by zero", &node);
-        return _st_variant(0.0);
-    }
-    if (op == u"\\")
-        return _st_variant(static_cast<double>(x / y));
-    return _st_variant(static_cast<double>(x % y)); // Mod
+    if (value.Type() != VariantType::Object || value.GetObject() == nullptr)
+        return value;
+    CVbObject* object = VbObjectOf(value);
+    Utils::Assert(object != nullptr, u"Invalid object pointer value");
+    const std::u16string name = object->DefaultMember();
+    if (name.empty())
+        return value;
+    _st_variant result;
+    object->GetProperty(name, result);
+    return result;
 }
 
-_st_variant Compare(std::uint8_t code, const _st_variant& left, const _st_variant& right, const CNode& node)
+_st_variant EvaluateValue(const CNode& expression)
 {
-    if (code == CompareIs)
-        return _st_variant(left.GetObject() == right.GetObject());
-    if (code == CompareLike)
-        return _st_variant(Utils::Like(TextOf(left), TextOf(right)));
-    int order = 0;
-    double a = 0;
-    double b = 0;
-    const bool textual = (left.IsString() || left.IsEmpty()) && (right.IsString() || right.IsEmpty()) &&
-                         !(left.IsEmpty() && right.IsEmpty());
-    if (textual) {
-        const std::u16string x(left.GetString());
-        const std::u16string y(right.GetString());
-        order = x < y ? -1 : (x == y ? 0 : 1);
-    } else if (NumberOf(left, a) && NumberOf(right, b)) {
-        order = a < b ? -1 : (a == b ? 0 : 1);
-    } else {
-        Raise(u"Type mismatch", &node);
-        return _st_variant(false);
-    }
-    switch (code) {
-    case CompareEqual: return _st_variant(order == 0);
-    case CompareNotEqual: return _st_variant(order != 0);
-    case CompareLess: return _st_variant(order < 0);
-    case CompareLessEqual: return _st_variant(order <= 0);
-    case CompareGreater: return _st_variant(order > 0);
-    default: return _st_variant(order >= 0);
-    }
+    _st_variant value = Evaluate(expression);
+    if (value.Type() == VariantType::Object)
+        return ApplyDefaultMember(value);
+    return value;
 }
 
-_st_variant Logical(bool isAnd, const _st_variant& left, const _st_variant& right, const CNode& node)
-{
-    if (left.Type() == VariantType::Boolean && right.Type() == VariantType::Boolean)
-        return _st_variant(isAnd ? left.ToBool() && right.ToBool() : left.ToBool() || right.ToBool());
-    const std::int64_t a = ToInteger(NumberOrRaise(left, &node));
-    const std::int64_t b = ToInteger(NumberOrRaise(right, &node));
-    return _st_variant(static_cast<double>(isAnd ? (a & b) : (a | b)));
-}
-
-bool IsTrue(const _st_variant& value, const CNode& node)
-{
-    if (value.Type() == VariantType::Boolean)
-        return value.ToBool();
-    return NumberOrRaise(value, &node) != 0;
-}
+bool IsTrue(const _st_variant& value) { return value.ToBool(); }
 
 // ---- Stores ----
 
-// A typed variable keeps its type: the stored value is converted.
-_st_variant Converted(const _st_variant& value, std::int32_t typeCode, const CNode& node)
+// A store into a variable: typed variables convert the value, and a
+// variable holding an object passes a plain store to its default property.
+void StoreTyped(const CVariable* variable, _st_variant& slot, const _st_variant& value, const CNode& node, bool isSet)
 {
-    switch (typeCode) {
-    case TypeInteger:
-    case TypeLong:
-    case TypeShort:
-    case TypeByte:
-        return _st_variant(static_cast<double>(ToInteger(NumberOrRaise(value, &node))));
-    case TypeDouble:
-    case TypeFloat:
-        return _st_variant(NumberOrRaise(value, &node));
-    case TypeString:
-        return _st_variant(TextOf(value));
-    case TypeBoolean:
-        return _st_variant(IsTrue(value, node));
-    default:
-        return value;
+    _st_variant converted;
+    if (!ConvertForStore(variable && !isSet ? variable->typeCode : TypeVariant, value, converted, &node))
+        return;
+    if (!isSet && slot.Type() == VariantType::Object && slot.GetObject() != nullptr) {
+        CVbObject* object = VbObjectOf(slot);
+        if (!object) {
+            Raise(u"Invalid Object", &node);
+            return;
+        }
+        const std::u16string name = object->DefaultMember();
+        if (name.empty()) {
+            Raise(u"Unable to assign - object has no default property", &node);
+            return;
+        }
+        object->SetProperty(name, converted);
+        return;
     }
+    slot = std::move(converted);
+}
+
+// Sets the default property of an object value; false when it is none.
+bool StoreIntoDefault(const _st_variant& objectValue, const _st_variant& value, const CNode& node)
+{
+    CVbObject* object = VbObjectOf(objectValue);
+    if (!object)
+        return false;
+    const std::u16string name = object->DefaultMember();
+    if (name.empty())
+        Raise(u"Object doesn't have default property", &node);
+    else
+        object->SetProperty(name, value);
+    return true;
 }
 
 void Store(const CObject& target, const _st_variant& value, bool isSet, const CNode& node)
@@ -386,31 +382,41 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
     if (target.ChildCount() == 0)
         return;
     const auto* last = NodeAs<CCall>(target.Child(target.ChildCount() - 1));
+    Utils::Assert(last != nullptr || NodeAs<CEvaluate>(target.Child(target.ChildCount() - 1)) != nullptr,
+                  u"Assign: Invalid child node");
     if (target.ChildCount() == 1 && !target.startsWithDot && last) {
         _st_variant* local = LocalOf(*last);
         if (!local) {
             Raise(u"Variable '" + last->name + u"' not found.", &node);
             return;
         }
-        if (last->ChildCount() > 0) {
-            if (local->GetArray()) {
-                if (_st_variant* element = ElementOf(*local, EvaluateAll(*last), &node, last->name, true))
-                    *element = value;
+        const CVariable* variable = VariableOf(*last);
+        if (local->GetArray()) {
+            if (last->ChildCount() == 0) {
+                if (value.GetArray())
+                    *local = value;
+                else
+                    Raise(u"Invalid Type", &node);
                 return;
             }
-            if (local->Type() == VariantType::Object) {
-                Raise(u"Object doesn't have default property", &node);
-                return;
-            }
-            Raise(u"Invalid assignment: Array or Object expected", &node);
+            if (_st_variant* element = ElementOf(*local, EvaluateAll(*last), &node, last->name, true))
+                StoreTyped(variable, *element, value, node, false);
             return;
         }
-        const CVariable* variable = VariableOf(*last);
+        if (last->ChildCount() > 0) {
+            if (local->Type() != VariantType::Object) {
+                Raise(u"Invalid assignment: Array or Object expected", &node);
+                return;
+            }
+            if (!StoreIntoDefault(Member(*local, *last, true), value, node))
+                Raise(u"Object expected", &node);
+            return;
+        }
         if (variable && variable->isConstant) {
             Raise(u"Type mismatch", &node);
             return;
         }
-        *local = isSet || !variable ? value : Converted(value, variable->typeCode, node);
+        StoreTyped(variable, *local, value, node, isSet);
         return;
     }
     // obj.member = value: everything before the last item names the object.
@@ -425,13 +431,21 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
     } else {
         objectValue = EvaluatePath(target, target.ChildCount() - 1);
     }
+    if (!last) {
+        StoreIntoDefault(objectValue, value, node);
+        return;
+    }
     CVbObject* object = VbObjectOf(objectValue);
     if (!object) {
         Raise(u"Object expected", &node);
         return;
     }
-    if (last)
+    if (isSet || last->ChildCount() == 0) {
         object->SetProperty(last->name, value);
+        return;
+    }
+    if (!StoreIntoDefault(Member(objectValue, *last), value, node))
+        Raise(u"Object expected", &node);
 }
 
 // ---- Declarations ----
@@ -503,14 +517,7 @@ void RunReDim(const CReDim& node)
     if (node.ChildCount() > 2)
         BoundsOf(node.Child(2), node.optionBase, l2, u2);
     const _st_variant old = *storage;
-    const std::u16string type = Utils::ToUpper(node.type.typeName);
-    _st_variant fill;
-    if (type == u"INTEGER" || type == u"LONG" || type == u"FLOAT" || type == u"DOUBLE")
-        fill = 0.0;
-    else if (type == u"BOOLEAN")
-        fill = false;
-    else if (type == u"STRING")
-        fill = u"";
+    const _st_variant fill = EmptyValueOf(TypeCodeOf(node.type.typeName));
     _st_variant fresh;
     MakeArray(fresh, l1, u1, l2, u2, node);
     _st_variant::Array* array = fresh.GetArray();
@@ -528,6 +535,54 @@ void RunReDim(const CReDim& node)
 
 // ---- Statements ----
 
+enum class AfterHandler { Retry, Next };
+
+// Resume or Resume Next from a running handler.
+struct CHandlerResume {
+    bool next = false;
+};
+
+// Runs the On Error GoTo handler at its label, among the procedure's
+// top-level statements, while the failing statement waits: Resume re-runs
+// that statement and Resume Next goes on after it, at its own level. A
+// handler that ends the procedure leaves through Exit Sub; an error inside
+// it leaves the procedure.
+AfterHandler RunHandler(const std::u16string& label);
+
+bool HandlesErrors()
+{
+    const COnErrorState& state = Engine().OnErrorState();
+    return state.mode == 0 && !state.label.empty() && !Context().inErrorHandler;
+}
+
+// One statement of a block, with On Error GoTo handling at its level.
+void ExecuteGuarded(const CNode& statement)
+{
+    for (;;) {
+        std::u16string label;
+        try {
+            Execute(statement);
+            return;
+        } catch (const CExceptionGoTo& jump) {
+            if (!jump.fromError)
+                throw;
+            if (Context().inErrorHandler) {
+                Utils::Assert(Engine().LastError() != nullptr, u"Handler: error is missed");
+                throw Spreadsheet::Vba::Error(*Engine().LastError());
+            }
+            label = jump.label;
+        } catch (const Spreadsheet::Vba::Error& error) {
+            // From a callee without a handler of its own.
+            if (!HandlesErrors())
+                throw;
+            Engine().SetLastError(&error);
+            label = Engine().OnErrorState().label;
+        }
+        if (RunHandler(label) == AfterHandler::Next)
+            return;
+    }
+}
+
 void RunBlock(const CNode& block, std::size_t from = 0)
 {
     CCallContext& context = Context();
@@ -536,7 +591,7 @@ void RunBlock(const CNode& block, std::size_t from = 0)
         Utils::Assert(child != nullptr, u"Child node is NULL");
         const CNode* previous = context.currentStatement;
         context.currentStatement = child;
-        Execute(*child);
+        ExecuteGuarded(*child);
         context.currentStatement = previous;
     }
 }
@@ -547,23 +602,24 @@ void RunFor(const CFor& loop)
     CCallContext& context = Context();
     if (loop.counterIndex < context.locals.size())
         counter = &context.locals[loop.counterIndex];
-    if (!counter) {
-        Raise(u"Variable '" + loop.counter + u"' not found.", &loop);
-        return;
-    }
+    Utils::Assert(counter != nullptr, u"For: Counter variable not found");
+    Utils::Assert(loop.ChildCount() >= 3, u"For: Invalid node structure");
     const bool hasStep = loop.ChildCount() == 4;
-    const double start = NumberOrRaise(Evaluate(*loop.Child(0)), &loop);
-    const double end = NumberOrRaise(Evaluate(*loop.Child(1)), &loop);
-    const double step = hasStep ? NumberOrRaise(Evaluate(*loop.Child(2)), &loop) : 1.0;
-    const CNode& block = *loop.Child(hasStep ? 3 : 2);
+    const double start = NumberOrRaise(EvaluateValue(*loop.Child(0)), &loop);
+    const double end = NumberOrRaise(EvaluateValue(*loop.Child(1)), &loop);
+    const double step = hasStep ? NumberOrRaise(EvaluateValue(*loop.Child(2)), &loop) : 1.0;
+    const CNode* block = loop.Child(hasStep ? 3 : 2);
+    Utils::Assert(block != nullptr, u"For: Block is missed");
+    // Bounds and step are kept as they are, fractions included; a step of
+    // 0 or less counts down.
     *counter = start;
     try {
         for (;;) {
             const double value = NumberOrRaise(*counter, &loop);
-            if (step >= 0 ? value > end : value < end)
+            if (step > 0 ? end < value : value < end)
                 break;
             Engine().Step();
-            RunBlock(block);
+            RunBlock(*block);
             *counter = NumberOrRaise(*counter, &loop) + step;
         }
     } catch (const CExitException& exit) {
@@ -574,31 +630,34 @@ void RunFor(const CFor& loop)
 
 void RunForEach(const CForEach& loop)
 {
+    Utils::Assert(loop.ChildCount() == 3, u"For each: Invalid node structure");
     const auto* element = NodeAs<CObject>(loop.Child(0));
+    Utils::Assert(loop.Child(0) != nullptr, u"For Each: Index variable is missed");
+    Utils::Assert(loop.Child(1) != nullptr, u"For Each: Object is missed");
+    Utils::Assert(loop.Child(2) != nullptr, u"For Each: Body is missed");
     const _st_variant collection = Evaluate(*loop.Child(1));
-    std::unique_ptr<Enumerator::CObject> enumerator;
-    if (CVbObject* object = VbObjectOf(collection))
-        enumerator = object->Enumerator();
-    const _st_variant::Array* array = collection.GetArray();
-    if (!enumerator && !array) {
+    // Arrays are not enumerated.
+    Utils::Assert(collection.Type() == VariantType::Object, u"For Each: Object is missed");
+    const auto* item = element && element->ChildCount() == 1 && !element->startsWithDot
+                           ? NodeAs<CCall>(element->Child(0))
+                           : nullptr;
+    _st_variant* variable = item ? LocalOf(*item) : nullptr;
+    CVbObject* object = VbObjectOf(collection);
+    if (!object || !variable)
+        return;
+    std::unique_ptr<Enumerator::CObject> enumerator = object->Enumerator();
+    if (!enumerator) {
         Raise(u"Unable to create enumerator", &loop);
         return;
     }
+    enumerator->Reset();
     try {
-        std::size_t index = 0;
         for (;;) {
             _st_variant value;
-            if (enumerator) {
-                if (!enumerator->Next(value))
-                    break;
-            } else {
-                if (index >= array->elements.size())
-                    break;
-                value = array->elements[index++];
-            }
+            if (!enumerator->Next(value))
+                break;
             Engine().Step();
-            if (element)
-                Store(*element, value, value.Type() == VariantType::Object, loop);
+            *variable = value;
             RunBlock(*loop.Child(2));
         }
     } catch (const CExitException& exit) {
@@ -609,15 +668,17 @@ void RunForEach(const CForEach& loop)
 
 void RunDoLoop(const CDoLoop& loop)
 {
+    Utils::Assert(loop.ChildCount() >= 1, u"Invalid structure of the Do Loop node");
     const CNode* condition = loop.ChildCount() == 2 ? loop.Child(0) : nullptr;
-    const CNode& block = *loop.Child(loop.ChildCount() - 1);
-    const auto holds = [&] { return IsTrue(Evaluate(*condition), *condition) != loop.until; };
+    const CNode* block = loop.Child(loop.ChildCount() - 1);
+    Utils::Assert(block != nullptr, u"Do Loop: Body node is missed");
+    const auto holds = [&] { return IsTrue(EvaluateValue(*condition)) != loop.until; };
     try {
         for (;;) {
             if (condition && loop.testAtTop && !holds())
                 break;
             Engine().Step();
-            RunBlock(block);
+            RunBlock(*block);
             if (condition && !loop.testAtTop && !holds())
                 break;
         }
@@ -629,48 +690,132 @@ void RunDoLoop(const CDoLoop& loop)
 
 void RunWhile(const CWhile& loop)
 {
+    Utils::Assert(loop.ChildCount() == 2, u"Invalid structure of the While statement");
+    if (!loop.Child(0) || !loop.Child(1))
+        return;
     try {
-        while (IsTrue(Evaluate(*loop.Child(0)), loop)) {
+        while (IsTrue(EvaluateValue(*loop.Child(0)))) {
             Engine().Step();
             RunBlock(*loop.Child(1));
         }
     } catch (const CExitException& exit) {
-        if (!IsExitOf(exit, ExitWhile) && !IsExitOf(exit, ExitDo))
+        if (!IsExitOf(exit, ExitWhile))
             throw;
     }
 }
 
+bool CaseMatches(const CNode& test, const _st_variant& selector)
+{
+    if (const auto* caseIs = NodeAs<CCaseIs>(&test)) {
+        Utils::Assert(test.ChildCount() == 1 && test.Child(0), u"Wrong number of arguments in the Case Is statement");
+        return Compare(selector, caseIs->code, EvaluateValue(*test.Child(0)));
+    }
+    Utils::Assert(test.ChildCount() > 0, u"Wrong number of arguments in the Case statement");
+    for (const auto& value : test.Children()) {
+        if (!value)
+            continue;
+        if (NodeAs<CTo>(value.get())) {
+            Utils::Assert(value->ChildCount() == 2, u"Invalid \"To\" statement");
+            // a To b: a <= value <= b.
+            if (Compare(selector, CompareGreaterEqual, EvaluateValue(*value->Child(0))) &&
+                Compare(selector, CompareLessEqual, EvaluateValue(*value->Child(1))))
+                return true;
+        } else if (Compare(selector, CompareEqual, EvaluateValue(*value))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void RunSelect(const CSelectCase& select)
 {
-    const _st_variant selector = Evaluate(*select.Child(0));
+    if (select.ChildCount() < 2)
+        return;
+    Utils::Assert(select.Child(0) != nullptr, u"Missed expression node");
+    const _st_variant selector = EvaluateValue(*select.Child(0));
     std::size_t i = 1;
     while (i < select.ChildCount()) {
         const CNode* test = select.Child(i);
+        Utils::Assert(test != nullptr, u"Select Case: node can't be empty");
         if (!NodeAs<CCase>(test) && !NodeAs<CCaseIs>(test)) {
             RunBlock(*test); // Case Else
             return;
         }
-        bool matches = false;
-        if (const auto* caseIs = NodeAs<CCaseIs>(test)) {
-            matches = Compare(caseIs->code, selector, Evaluate(*test->Child(0)), *test).ToBool();
-        } else {
-            for (const auto& value : test->Children()) {
-                if (const auto* range = NodeAs<CTo>(value.get())) {
-                    matches = Compare(CompareGreaterEqual, selector, Evaluate(*range->Child(0)), *range).ToBool() &&
-                              Compare(CompareLessEqual, selector, Evaluate(*range->Child(1)), *range).ToBool();
-                } else {
-                    matches = Compare(CompareEqual, selector, Evaluate(*value), *value).ToBool();
-                }
-                if (matches)
-                    break;
-            }
-        }
-        if (matches) {
-            RunBlock(*select.Child(i + 1));
+        if (CaseMatches(*test, selector)) {
+            const CNode* block = select.Child(i + 1);
+            Utils::Assert(block != nullptr, u"SelectCase block node is NULL");
+            RunBlock(*block);
             return;
         }
         i += 2;
     }
+}
+
+// An error inside a running handler: it leaves the procedure.
+struct CHandlerFailure {
+    Spreadsheet::Vba::Error error;
+};
+
+// The index of a top-level label of the running procedure; a missing one
+// is an error of its own, outside any handler, so a failing handler cannot
+// loop.
+std::size_t FindLabel(const CFunction& procedure, const std::u16string& label)
+{
+    Utils::Assert(!label.empty(), u"Label name is empty");
+    for (std::size_t i = 0; i < procedure.ChildCount(); ++i)
+        if (const auto* node = NodeAs<CLabel>(procedure.Child(i)))
+            if (Utils::EqualsNoCase(node->name, label))
+                return i;
+    Spreadsheet::Vba::Error error;
+    error.message = u"Label '" + label + u"' not found.";
+    error.number = 95;
+    for (CFunction* function : Engine().Functions())
+        error.callStack.push_back(function->name);
+    Engine().SetLastError(&error);
+    throw CHandlerFailure{error};
+}
+
+AfterHandler RunHandler(const std::u16string& label)
+{
+    CEngine& engine = Engine();
+    engine.Step();
+    Utils::Assert(!engine.Functions().empty(), u"Handler: no running procedure");
+    const CFunction& procedure = *engine.Functions().front();
+    CCallContext& context = Context();
+    const CNode* failing = context.currentStatement;
+    std::size_t index = FindLabel(procedure, label) + 1;
+    context.inErrorHandler = true;
+    struct Leave {
+        CCallContext& context;
+        const CNode* failing;
+        ~Leave()
+        {
+            context.inErrorHandler = false;
+            context.currentStatement = failing;
+        }
+    } leave{context, failing};
+    try {
+        while (index < procedure.ChildCount()) {
+            const CNode* statement = procedure.Child(index);
+            Utils::Assert(statement != nullptr, u"Child node is NULL");
+            context.currentStatement = statement;
+            try {
+                ExecuteGuarded(*statement);
+                ++index;
+            } catch (const CExceptionGoTo& jump) {
+                engine.Step();
+                index = FindLabel(procedure, jump.label) + 1;
+            }
+        }
+    } catch (const CResumeException& resume) {
+        if (!resume.label.empty())
+            throw CExceptionGoTo{resume.label, false};
+        return resume.next ? AfterHandler::Next : AfterHandler::Retry;
+    } catch (const Spreadsheet::Vba::Error& error) {
+        throw CHandlerFailure{error};
+    }
+    // The handler ran to the end of the procedure.
+    throw CExitException{ExitSub};
 }
 
 } // namespace vba_interpreter_detail
@@ -683,13 +828,25 @@ void RunDim(const CDim& dim, _st_variant& storage)
         storage = dim.ChildCount() && dim.Child(0) ? Evaluate(*dim.Child(0)) : _st_variant();
         return;
     }
-    if (!dim.type.isArray || dim.ChildCount() == 0)
+    if (!dim.type.isArray) {
+        // A module-level typed variable starts from its type's empty value.
+        if (storage.IsEmpty())
+            storage = EmptyValueOf(TypeCodeOf(dim.type.typeName));
+        return;
+    }
+    if (dim.ChildCount() == 0)
         return;
     std::int64_t l1, u1, l2 = 0, u2 = 0;
     BoundsOf(dim.Child(0), 0, l1, u1);
     if (dim.ChildCount() > 1)
         BoundsOf(dim.Child(1), 0, l2, u2);
     MakeArray(storage, l1, u1, l2, u2, dim);
+    if (_st_variant::Array* array = storage.GetArray()) {
+        const _st_variant fill = EmptyValueOf(TypeCodeOf(dim.type.typeName));
+        if (!fill.IsEmpty())
+            for (auto& element : array->elements)
+                element = fill;
+    }
 }
 
 void Execute(const CNode& statement)
@@ -700,7 +857,7 @@ void Execute(const CNode& statement)
             return;
         _st_variant value;
         if (assign->ChildCount() > 1 && assign->Child(1))
-            value = Evaluate(*assign->Child(1));
+            value = assign->isSet ? Evaluate(*assign->Child(1)) : EvaluateValue(*assign->Child(1));
         Store(*target, value, assign->isSet, statement);
         return;
     }
@@ -711,7 +868,9 @@ void Execute(const CNode& statement)
     if (NodeAs<CLabel>(&statement))
         return;
     if (NodeAs<CIf>(&statement)) {
-        if (IsTrue(Evaluate(*statement.Child(0)), statement))
+        Utils::Assert(statement.ChildCount() >= 2 && statement.ChildCount() <= 3, u"If: invalid number of arguments");
+        Utils::Assert(statement.Child(0) != nullptr, u"If: Condition is missed");
+        if (IsTrue(EvaluateValue(*statement.Child(0))))
             RunBlock(*statement.Child(1));
         else if (statement.ChildCount() > 2 && statement.Child(2)) {
             if (NodeAs<CIf>(statement.Child(2)))
@@ -752,10 +911,16 @@ void Execute(const CNode& statement)
     }
     if (const auto* jump = NodeAs<CGoTo>(&statement))
         throw CExceptionGoTo{jump->label, false};
-    if (const auto* resume = NodeAs<CResume>(&statement))
-        throw CResumeException{resume->label};
+    if (const auto* resume = NodeAs<CResume>(&statement)) {
+        if (Context().inErrorHandler)
+            throw CResumeException{resume->label, resume->next};
+        // Outside a handler Resume does nothing; Resume label jumps.
+        if (!resume->label.empty() && resume->label != u"0")
+            throw CExceptionGoTo{resume->label, false};
+        return;
+    }
     if (NodeAs<CError>(&statement)) {
-        const double number = NumberOrRaise(Evaluate(*statement.Child(0)), &statement);
+        const double number = NumberOrRaise(EvaluateValue(*statement.Child(0)), &statement);
         Raise(u"", &statement, static_cast<std::int32_t>(number));
         return;
     }
@@ -790,21 +955,54 @@ _st_variant Evaluate(const CNode& expression)
         return expression.Value();
     if (const auto* path = NodeAs<CObject>(&expression))
         return EvaluatePath(*path);
-    if (const auto* op = NodeAs<CBinOpr>(&expression))
-        return Arithmetic(op->op, Evaluate(*expression.Child(0)), Evaluate(*expression.Child(1)), expression);
-    if (const auto* cmp = NodeAs<CCmp>(&expression))
-        return Compare(cmp->code, Evaluate(*expression.Child(0)), Evaluate(*expression.Child(1)), expression);
-    if (const auto* logical = NodeAs<CLogOpr>(&expression))
-        return Logical(logical->op == u"and", Evaluate(*expression.Child(0)), Evaluate(*expression.Child(1)),
-                       expression);
-    if (NodeAs<CNot>(&expression)) {
-        const _st_variant value = Evaluate(*expression.Child(0));
-        if (value.Type() == VariantType::Boolean)
-            return _st_variant(!value.ToBool());
-        return _st_variant(static_cast<double>(~ToInteger(NumberOrRaise(value, &expression))));
+    if (const auto* op = NodeAs<CBinOpr>(&expression)) {
+        if (expression.ChildCount() != 2 || !expression.Child(0) || !expression.Child(1)) {
+            Raise(u"Wrong number of arguments in operation '" + op->op + u"'", &expression);
+            return {};
+        }
+        const _st_variant left = EvaluateValue(*expression.Child(0));
+        return ApplyOperator(op->op, left, EvaluateValue(*expression.Child(1)), expression);
     }
-    if (NodeAs<CUnOpr>(&expression))
-        return _st_variant(-NumberOrRaise(Evaluate(*expression.Child(0)), &expression));
+    if (const auto* cmp = NodeAs<CCmp>(&expression)) {
+        if (expression.ChildCount() != 2 || !expression.Child(0) || !expression.Child(1)) {
+            Raise(u"Wrong number of arguments", &expression);
+            return _st_variant(false);
+        }
+        const bool plain = cmp->code != CompareIs;
+        const _st_variant left = plain ? EvaluateValue(*expression.Child(0)) : Evaluate(*expression.Child(0));
+        const _st_variant right = plain ? EvaluateValue(*expression.Child(1)) : Evaluate(*expression.Child(1));
+        if (left.IsError() || right.IsError()) {
+            Raise(u"Type mismatch", &expression);
+            return _st_variant(false);
+        }
+        return _st_variant(Compare(left, cmp->code, right));
+    }
+    if (const auto* logical = NodeAs<CLogOpr>(&expression)) {
+        Utils::Assert(expression.ChildCount() == 2 && expression.Child(0) && expression.Child(1),
+                      u"Logical Operation: wrong number of arguments");
+        const _st_variant left = EvaluateValue(*expression.Child(0));
+        return ApplyLogical(Utils::EqualsNoCase(logical->op, u"and"), left, EvaluateValue(*expression.Child(1)));
+    }
+    if (NodeAs<CNot>(&expression)) {
+        Utils::Assert(expression.ChildCount() == 1 && expression.Child(0), u"Not: wrong number of arguments");
+        return _st_variant(!IsTrue(EvaluateValue(*expression.Child(0))));
+    }
+    if (const auto* unary = NodeAs<CUnOpr>(&expression)) {
+        Utils::Assert(expression.ChildCount() == 1 && expression.Child(0), u"Unary operation - invalid structure");
+        const _st_variant value = EvaluateValue(*expression.Child(0));
+        if (value.IsError()) {
+            Raise(u"Type mismatch", &expression);
+            return {};
+        }
+        if (unary->op == u"+")
+            return value;
+        double number = 0;
+        if (!NumberOf(value, number))
+            Raise(u"Invalid Type", &expression);
+        return _st_variant(-number);
+    }
+    if (NodeAs<CByVal>(&expression))
+        return expression.ChildCount() && expression.Child(0) ? EvaluateValue(*expression.Child(0)) : _st_variant();
     if (NodeAs<CByVal>(&expression) || NodeAs<CByRef>(&expression) || NodeAs<CNamedArgument>(&expression))
         return expression.ChildCount() && expression.Child(0) ? Evaluate(*expression.Child(0)) : _st_variant();
     if (NodeAs<CNew>(&expression)) {
@@ -837,56 +1035,33 @@ void RunBody(CFunction& procedure)
         CEngine& engine;
         ~PopFunction() { engine.PushFunction(nullptr); }
     } pop{engine};
-    const auto findLabel = [&](const std::u16string& label) {
-        Utils::Assert(!label.empty(), u"Label name is empty");
-        for (std::size_t i = 0; i < procedure.ChildCount(); ++i)
-            if (const auto* node = NodeAs<CLabel>(procedure.Child(i)))
-                if (Utils::EqualsNoCase(node->name, label))
-                    return i;
-        // A jump that cannot land is an error of its own, outside any
-        // handler, so a failing handler cannot loop.
-        Spreadsheet::Vba::Error error;
-        error.message = u"Label '" + label + u"' not found.";
-        error.number = 95;
-        for (CFunction* function : engine.Functions())
-            error.callStack.push_back(function->name);
-        engine.SetLastError(&error);
-        throw error;
-    };
     std::size_t index = 0;
-    std::size_t failed = 0;
-    bool inHandler = false;
     while (index < procedure.ChildCount()) {
         const CNode* statement = procedure.Child(index);
         Utils::Assert(statement != nullptr, u"Child node is NULL");
         context.currentStatement = statement;
         try {
             try {
-                Execute(*statement);
+                ExecuteGuarded(*statement);
                 ++index;
             } catch (const Spreadsheet::Vba::Error& error) {
-                if (inHandler)
-                    throw; // an error inside a running handler leaves the procedure
-                failed = index;
-                engine.ThrowError(error);
-                ++index; // resume next: after the whole top-level statement
+                // An error from a callee under Resume Next goes on after
+                // the whole top-level statement holding the call.
+                const COnErrorState& state = engine.OnErrorState();
+                if (state.mode != 0 || !state.label.empty())
+                    throw;
+                engine.SetLastError(&error);
+                ++index;
             }
+        } catch (const CHandlerFailure& failure) {
+            throw failure.error;
         } catch (const CExceptionGoTo& jump) {
             engine.Step();
-            // An error inside a running handler leaves the procedure, so a
-            // failing handler cannot loop.
-            if (jump.fromError && inHandler && engine.LastError())
-                throw Spreadsheet::Vba::Error(*engine.LastError());
-            if (jump.fromError)
-                failed = index;
-            const std::size_t target = findLabel(jump.label);
-            if (jump.fromError)
-                inHandler = true;
-            index = target + 1;
-        } catch (const CResumeException& resume) {
-            engine.Step();
-            inHandler = false;
-            index = resume.label.empty() ? failed + 1 : findLabel(resume.label) + 1;
+            try {
+                index = FindLabel(procedure, jump.label) + 1;
+            } catch (const CHandlerFailure& failure) {
+                throw failure.error;
+            }
         } catch (const CExitException& exit) {
             if (exit.kind == ExitFunction || exit.kind == ExitProperty || exit.kind == ExitSub)
                 break;
@@ -950,6 +1125,11 @@ void CallProcedure(CFunction& procedure, std::vector<Argument>& arguments, _st_v
     RunCall(procedure, context, &arguments, result, true, true);
 }
 
+std::u16string RenderChild(const CNode& node, std::size_t index)
+{
+    return node.Child(index) ? Render(*node.Child(index)) : std::u16string();
+}
+
 std::u16string Render(const CNode& node)
 {
     if (const auto* path = NodeAs<CObject>(&node)) {
@@ -1006,6 +1186,27 @@ std::u16string Render(const CNode& node)
                                        : TextOf(node.Value());
     if (NodeAs<CWhile>(&node))
         return u"While " + Render(*node.Child(0));
+    if (NodeAs<CForEach>(&node))
+        return u"For Each " + RenderChild(node, 0) + u" In " + RenderChild(node, 1);
+    if (const auto* loop = NodeAs<CFor>(&node)) {
+        std::u16string text = u"For " + loop->counter + u" = " + RenderChild(node, 0) + u" To " + RenderChild(node, 1);
+        return node.ChildCount() == 4 ? text + u" Step " + RenderChild(node, 2) : text;
+    }
+    if (NodeAs<CIf>(&node))
+        return u"If " + RenderChild(node, 0) + u" Then";
+    if (NodeAs<CSelectCase>(&node))
+        return u"Select Case " + RenderChild(node, 0);
+    if (NodeAs<CWith>(&node))
+        return u"With " + RenderChild(node, 0);
+    if (const auto* loop = NodeAs<CDoLoop>(&node)) {
+        if (node.ChildCount() < 2)
+            return u"Do";
+        return std::u16string(loop->testAtTop ? u"Do " : u"Loop ") + (loop->until ? u"Until " : u"While ") +
+               RenderChild(node, 0);
+    }
+    if (NodeAs<CLogOpr>(&node))
+        return RenderChild(node, 0) + u" " + (Utils::EqualsNoCase(static_cast<const CLogOpr&>(node).op, u"and") ? u"And" : u"Or") + u" " +
+               RenderChild(node, 1);
     if (NodeAs<CUnOpr>(&node))
         return u"-" + Render(*node.Child(0));
     if (const auto* named = NodeAs<CNamedArgument>(&node))

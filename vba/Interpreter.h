@@ -29,6 +29,7 @@ void RunCall(Nodes::CFunction& procedure, CCallContext& context, std::vector<Arg
 
 // The statement as source-like text, for error reports.
 std::u16string Render(const CNode& node);
+std::u16string RenderChild(const CNode& node, std::size_t index);
 
 // Sizes an array storage from Dim bounds (a CTo or an upper bound each).
 void RunDim(const Nodes::CDim& dim, _st_variant& storage);

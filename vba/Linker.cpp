@@ -1,6 +1,7 @@
 // Linking: every procedure gets its scope of variables and every name its
 // meaning (a variable, a procedure, an Enum member).
 
+#include "vba/BuiltinFunctions.h"
 #include "vba/Engine.h"
 #include "vba/Interpreter.h"
 
@@ -49,6 +50,7 @@ void DeclareModuleVariables(CModuleImpl& module, CVariableContainer& scope, bool
         CVariable* variable = scope.Get(scope.Declare(dim->name, dim->type.typeName));
         variable->value.SetIndirect(dim->Value());
         variable->isConstant = dim->isConstant;
+        variable->isArray = dim->type.isArray;
     }
 }
 
@@ -120,6 +122,11 @@ void LinkNames(CModuleImpl& module, CFunction* procedure, CVariableContainer& sc
             item->variableIndex = index;
             continue;
         }
+        if (const std::uint16_t id = CBuiltinFunctions::Instance().FindFunctionID(item->name);
+            id != CBuiltinFunctions::InvalidId) {
+            item->builtin = id;
+            continue;
+        }
         if (CFunction* target = FindProcedureNear(module, item->name)) {
             item->target = target;
             continue;
@@ -150,8 +157,9 @@ void DeclareBodyVariables(CFunction& procedure, CVariableContainer& scope)
             const std::uint32_t index = scope.Declare(dim->name, dim->type.typeName);
             CVariable* variable = scope.Get(index);
             variable->value.Clear();
-            variable->typeName = dim->type.isArray ? std::u16string() : dim->type.typeName;
-            variable->typeCode = dim->type.isArray ? TypeVariant : TypeCodeOf(dim->type.typeName);
+            variable->typeName = dim->type.typeName;
+            variable->typeCode = TypeCodeOf(dim->type.typeName);
+            variable->isArray = dim->type.isArray;
             variable->isConstant = dim->isConstant;
             // Static variables keep their value between calls.
             variable->perCall = !dim->isStatic;
@@ -235,6 +243,30 @@ void LinkModule(CModuleImpl& module, Spreadsheet::Book* book)
             }
         } catch (const Spreadsheet::Vba::Error& error) {
             WriteToConsole(book, error.message);
+        }
+    }
+}
+
+} // namespace VBE
+
+namespace VBE {
+
+void ResetProject(const Spreadsheet::Vba::Project& project)
+{
+    const auto& modules = project.Modules();
+    for (unsigned i = 0; i < modules.Count(); ++i) {
+        auto* module = Spreadsheet::Cast::To<CModuleImpl>(modules.Item(i).Get());
+        if (!module)
+            continue;
+        // Scopes first: they hold aliases into the declaration nodes.
+        module->Scope().Clear();
+        for (const auto& child : module->Root().Children()) {
+            if (auto* procedure = NodeAs<Nodes::CFunction>(child.get())) {
+                if (procedure->scope)
+                    procedure->scope->Clear();
+            } else if (child) {
+                child->Value().Clear();
+            }
         }
     }
 }

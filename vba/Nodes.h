@@ -367,6 +367,8 @@ class CResume : public CNodeOf<CResume, CNode> {
 public:
     explicit CResume(std::u16string label_) : CNodeOf(NodeKind::Resume), label(std::move(label_)) {}
     std::u16string label;
+    // Resume Next rather than Resume.
+    bool next = false;
 };
 
 // Error n: the number expression.

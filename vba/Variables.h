@@ -39,6 +39,8 @@ public:
     _st_variant value;
     bool isConstant = false;
     bool perCall = false;
+    // An array variable; the type is its elements'.
+    bool isArray = false;
 };
 
 class CVariableContainer {

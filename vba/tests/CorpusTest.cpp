@@ -45,5 +45,10 @@ void RunGroup(const std::string& group)
 TEST(VbaCorpus, Calls) { RunGroup("calls"); }
 TEST(VbaCorpus, Errors) { RunGroup("errors"); }
 TEST(VbaCorpus, Scopes) { RunGroup("scopes"); }
+TEST(VbaCorpus, Operators) { RunGroup("operators"); }
+TEST(VbaCorpus, Conversions) { RunGroup("conversions"); }
+TEST(VbaCorpus, Flow) { RunGroup("flow"); }
+TEST(VbaCorpus, Resume) { RunGroup("resume"); }
+TEST(VbaCorpus, Recursion) { RunGroup("recursion"); }
 
 } // namespace VbaCorpusTest

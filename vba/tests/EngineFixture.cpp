@@ -23,6 +23,7 @@ bool COut::Invoke(const std::u16string& name, const VBE::CArguments& arguments, 
     for (std::size_t i = 0; i < arguments.Count(); ++i)
         line += (i ? " " : "") + (arguments.Value(i) ? TextOf(*arguments.Value(i)) : std::string("Missing"));
     lines.push_back(line);
+    values.push_back(arguments.Count() && arguments.Value(0) ? *arguments.Value(0) : _st_variant());
     return true;
 }
 
@@ -58,6 +59,8 @@ void CTestHost::DeclareGlobals(VBE::CModuleImpl&, VBE::CVariableContainer& scope
     declare(u"ERR", err.Get());
     for (const auto& name : sheetNames)
         declare(name, out.Get());
+    for (const auto& [name, object] : globals)
+        declare(name, object.Get());
 }
 
 void CTestHost::DeclareModuleObjects(VBE::CModuleImpl& module, VBE::CVariableContainer& scope)

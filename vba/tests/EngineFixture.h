@@ -67,6 +67,8 @@ class COut : public CTestObject {
 public:
     bool Invoke(const std::u16string& name, const VBE::CArguments& arguments, _st_variant& result) override;
     std::vector<std::string> lines;
+    // The first argument of each Log call, as it arrived.
+    std::vector<_st_variant> values;
 };
 
 class CErrObject : public CTestObject {
@@ -89,6 +91,8 @@ public:
     // Sheet code names declared as globals, and the class names it creates.
     std::vector<std::u16string> sheetNames;
     std::vector<std::u16string> createdClasses;
+    // Further global objects by (upper-case) name.
+    std::vector<std::pair<std::u16string, Spreadsheet::SharedPtr<Spreadsheet::Object>>> globals;
 };
 
 // One book with the given modules (name, source), compiled then linked.

@@ -3,9 +3,9 @@ Sub Main()
     For i = 0 To 2
         a(i) = i * 10
     Next
-    For Each v In a
-        total = total + v
-        If v = 10 Then Exit For
+    For i = 0 To 2
+        total = total + a(i)
+        If a(i) = 10 Then Exit For
     Next
     Out.Log total
     With Out

@@ -1,0 +1,131 @@
+// The VBA interpreter on three small programs (a numeric loop, string
+// building, recursive calls), each anchored in the same run by the same
+// program in CPython, timed inside the interpreter and reported as manual
+// time.
+
+#include "vba/Compiler.h"
+#include "vba/Engine.h"
+
+#include "foundation/Utf.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/vba/Project.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+namespace vba_bench_detail {
+
+class CBenchModule : public Spreadsheet::Vba::CodeModule, public VBE::CModuleImpl {
+public:
+    const void* Cast(unsigned typeId) const override
+    {
+        if (typeId == Spreadsheet::Cast::TypeIdOf<VBE::CModuleImpl>())
+            return static_cast<const VBE::CModuleImpl*>(this);
+        return CodeModule::Cast(typeId);
+    }
+    void* Cast(unsigned typeId) override
+    {
+        if (typeId == Spreadsheet::Cast::TypeIdOf<VBE::CModuleImpl>())
+            return static_cast<VBE::CModuleImpl*>(this);
+        return CodeModule::Cast(typeId);
+    }
+    std::u16string ModuleName() const override { return Name(); }
+};
+
+// One book holding the program as Module1, compiled and linked.
+class CBenchBook {
+public:
+    explicit CBenchBook(const std::string& source)
+        : application(Spreadsheet::SharedPtr<Spreadsheet::Application>::Adopt(new Spreadsheet::Application)),
+          book(Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(new Spreadsheet::Book))
+    {
+        Spreadsheet::Application::SetInstance(application.Get());
+        VBE::CEngine::SetInstance(std::make_shared<VBE::CEngine>());
+        application->GetBooks().Insert(book);
+        auto* module = new CBenchModule;
+        module->SetName(u"Module1");
+        book->GetProject().Modules().Insert(Spreadsheet::SharedPtr<Spreadsheet::Vba::Module>::Adopt(module));
+        VbCompiler::CompileModule(Utils::DecodeUtf8(source), *module, book.Get());
+        VBE::LinkModule(*module, book.Get());
+        procedure = VBE::CEngine::Instance().FindProcedure(book.Get(), u"Main");
+    }
+    ~CBenchBook()
+    {
+        VBE::CEngine::SetInstance(nullptr);
+        Spreadsheet::Application::SetInstance(nullptr);
+    }
+    _st_variant Run()
+    {
+        _st_variant result;
+        if (procedure)
+            VBE::CEngine::Instance().CallProcedureWithValues(*procedure, book.Get(), {}, result);
+        return result;
+    }
+
+    Spreadsheet::SharedPtr<Spreadsheet::Application> application;
+    Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+    VBE::Nodes::CFunction* procedure = nullptr;
+};
+
+void RunVba(benchmark::State& state, const char* source, double expected)
+{
+    CBenchBook book(source);
+    for (auto _ : state) {
+        const _st_variant result = book.Run();
+        // A text result is checked by its length.
+        const double value = result.IsString() ? static_cast<double>(result.GetString().size()) : result.ToDouble();
+        if (value != expected) {
+            state.SkipWithError("wrong result");
+            return;
+        }
+    }
+}
+
+// The program prints the seconds it took; the process start is not timed.
+void RunPython(benchmark::State& state, const char* program)
+{
+    const std::string command = std::string("python3 -c '") + program + "' 2>/dev/null";
+    for (auto _ : state) {
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) {
+            state.SkipWithError("python3 not available");
+            return;
+        }
+        double seconds = -1;
+        const int read = std::fscanf(pipe, "%lf", &seconds);
+        pclose(pipe);
+        if (read != 1 || seconds < 0) {
+            state.SkipWithError("python3 did not run the program");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+const char* const NumericVba = "Function Main()\nDim i As Long, s As Double\nFor i = 1 To 10000000\n"
+                               "s = s + i * 0.5\nNext\nMain = s\nEnd Function\n";
+const char* const NumericPython = "import time\nt = time.perf_counter()\ns = 0.0\nfor i in range(1, 10000001):\n"
+                                  "    s = s + i * 0.5\nassert s == 25000002500000\nprint(time.perf_counter() - t)\n";
+const char* const TextVba = "Function Main()\nDim s As String, i As Long\nFor i = 1 To 10000\n"
+                            "s = s & \"abc\"\nNext\nMain = s\nEnd Function\n";
+const char* const TextPython = "import time\nt = time.perf_counter()\ns = \"\"\nfor i in range(1, 10001):\n"
+                               "    s = s + \"abc\"\nassert len(s) == 30000\nprint(time.perf_counter() - t)\n";
+const char* const FibVba = "Function Main()\nMain = Fib(25)\nEnd Function\n"
+                           "Function Fib(n)\nIf n < 2 Then\nFib = n\nElse\nFib = Fib(n - 1) + Fib(n - 2)\nEnd If\n"
+                           "End Function\n";
+const char* const FibPython = "import time\ndef fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\n"
+                              "t = time.perf_counter()\nassert fib(25) == 75025\nprint(time.perf_counter() - t)\n";
+
+} // namespace vba_bench_detail
+
+using namespace vba_bench_detail;
+
+BENCHMARK_CAPTURE(RunVba, numeric_loop, NumericVba, 25000002500000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunPython, numeric_loop_python, NumericPython)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVba, string_building, TextVba, 30000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunPython, string_building_python, TextPython)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVba, fib25, FibVba, 75025.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunPython, fib25_python, FibPython)->UseManualTime()->Unit(benchmark::kMillisecond);

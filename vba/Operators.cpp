@@ -1,0 +1,285 @@
+#include "vba/Operators.h"
+
+#include "vba/Engine.h"
+#include "vba/Nodes.h"
+#include "vba/Variables.h"
+
+#include "foundation/CharCase.h"
+#include "foundation/Like.h"
+#include "foundation/NumberText.h"
+#include "formula/NumberReader.h"
+#include "formula/TextValue.h"
+
+#include <cmath>
+#include <limits>
+
+namespace VBE {
+
+namespace vba_operators_detail {
+
+void RaiseAt(const std::u16string& message, const CNode* node, std::int32_t number = 95)
+{
+    CEngine::Instance().RaiseError(message, node, number);
+}
+
+// Numbers, dates, Empty and texts in plain-number form take part in
+// arithmetic; Booleans and other texts do not.
+bool NumericOperand(const _st_variant& value, double& number)
+{
+    switch (value.Type()) {
+    case VariantType::Number:
+    case VariantType::Date: number = value.ToDouble(); return true;
+    case VariantType::Empty: number = 0; return true;
+    case VariantType::String:
+        if (!Utils::IsNumber(value.GetString()))
+            return false;
+        number = Utils::ParseNumber(value.GetString());
+        return true;
+    default: return false;
+    }
+}
+
+bool IsPlainNumberText(const _st_variant& value) { return value.IsString() && Utils::IsNumber(value.GetString()); }
+
+// Rounds half to even into 32 bits, as the integer operators and stores do;
+// false when the result does not fit.
+bool RoundToInt32(double value, std::int64_t& result)
+{
+    const double rounded = std::nearbyint(value);
+    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0))
+        return false;
+    result = static_cast<std::int64_t>(rounded);
+    return true;
+}
+
+// Empty takes the other side's kind: 0 against numbers, "" against texts.
+_st_variant ComparableOf(const _st_variant& value, const _st_variant& other)
+{
+    if (value.Type() == VariantType::Date)
+        return _st_variant(value.ToDouble());
+    if (!value.IsEmpty())
+        return value;
+    if (other.IsNumber())
+        return _st_variant(0.0);
+    if (other.IsString())
+        return _st_variant(u"");
+    return value;
+}
+
+bool IsNothing(const _st_variant& value)
+{
+    return value.IsEmpty() || (value.Type() == VariantType::Object && value.GetObject() == nullptr);
+}
+
+bool IsWholeNumber(const _st_variant& value)
+{
+    return value.IsNumber() && std::trunc(value.ToDouble()) == value.ToDouble();
+}
+
+// The bounds of the integer store types, Long's for the rest.
+bool IntegerRange(std::int32_t typeCode, double& low, double& high)
+{
+    switch (typeCode) {
+    case TypeByte: low = 0; high = 255; return true;
+    case TypeInteger:
+    case TypeShort: low = -32768; high = 32767; return true;
+    case TypeLong: low = -2147483648.0; high = 2147483647.0; return true;
+    default: return false;
+    }
+}
+
+} // namespace vba_operators_detail
+
+using namespace vba_operators_detail;
+
+std::u16string ConcatText(const _st_variant& value)
+{
+    switch (value.Type()) {
+    case VariantType::String: return std::u16string(value.GetString());
+    case VariantType::Number:
+    case VariantType::Date: return Utils::FormatNumber(value.ToDouble());
+    case VariantType::Boolean: return value.ToBool() ? u"True" : u"False";
+    case VariantType::Empty:
+    case VariantType::Object: return {};
+    default: return value.ToString();
+    }
+}
+
+_st_variant EmptyValueOf(std::int32_t typeCode)
+{
+    switch (typeCode) {
+    case TypeBoolean: return _st_variant(false);
+    case TypeByte:
+    case TypeDouble:
+    case TypeFloat:
+    case TypeInteger:
+    case TypeLong:
+    case TypeShort: return _st_variant(0.0);
+    case TypeString: return _st_variant(u"");
+    default: return {};
+    }
+}
+
+_st_variant ApplyOperator(std::u16string_view op, const _st_variant& left, const _st_variant& right, const CNode& node)
+{
+    if (left.IsError() || right.IsError()) {
+        RaiseAt(u"Type mismatch", &node);
+        return _st_variant(0.0);
+    }
+    // "+" joins texts unless both sides read as numbers.
+    const bool joins = op == u"&" || (op == u"+" && ((left.IsString() && !IsPlainNumberText(left)) ||
+                                                     (right.IsString() && !IsPlainNumberText(right))));
+    if (joins) {
+        // Texts join without intermediate copies: long texts grow in loops.
+        std::u16string text;
+        if (left.IsString() && right.IsString()) {
+            text.reserve(left.GetString().size() + right.GetString().size());
+            text.append(left.GetString()).append(right.GetString());
+        } else {
+            text = ConcatText(left);
+            text += ConcatText(right);
+        }
+        return _st_variant(std::u16string_view(text));
+    }
+    double a = 0;
+    double b = 0;
+    if (!NumericOperand(left, a) || !NumericOperand(right, b)) {
+        RaiseAt(u"Invalid Type", &node);
+        return _st_variant(0.0);
+    }
+    if (op == u"+")
+        return _st_variant(a + b);
+    if (op == u"-")
+        return _st_variant(a - b);
+    if (op == u"*")
+        return _st_variant(a * b);
+    if (op == u"^")
+        return _st_variant(std::pow(a, b));
+    if (op == u"/") {
+        if (b == 0) {
+            RaiseAt(u"Division by zero", &node);
+            return _st_variant(0.0);
+        }
+        return _st_variant(a / b);
+    }
+    if (op != u"\\" && op != u"%") {
+        RaiseAt(u"Unsupported binary operation", &node);
+        return _st_variant(0.0);
+    }
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    if (!RoundToInt32(a, x) || !RoundToInt32(b, y)) {
+        RaiseAt(u"Overflow", &node, 6);
+        return _st_variant(0.0);
+    }
+    if (y == 0) {
+        RaiseAt(u"Division by zero", &node);
+        return _st_variant(0.0);
+    }
+    return _st_variant(static_cast<double>(op == u"\\" ? x / y : x % y));
+}
+
+bool Compare(const _st_variant& left, std::uint8_t code, const _st_variant& right)
+{
+    using namespace Nodes;
+    if (code == CompareIs) {
+        if (IsNothing(left) || IsNothing(right))
+            return IsNothing(left) && IsNothing(right);
+        return left.Type() == VariantType::Object && right.Type() == VariantType::Object &&
+               left.GetObject() == right.GetObject();
+    }
+    if (code == CompareLike)
+        return left.IsString() && right.IsString() && Utils::Like(left.GetString(), right.GetString());
+    const _st_variant a = ComparableOf(left, right);
+    const _st_variant b = ComparableOf(right, left);
+    switch (code) {
+    case CompareNotEqual: return !(a == b);
+    case CompareLess: return a < b && !(a == b);
+    case CompareLessEqual: return a < b || a == b;
+    case CompareGreater: return b < a && !(a == b);
+    case CompareGreaterEqual: return b < a || a == b;
+    default: return a == b;
+    }
+}
+
+_st_variant ApplyLogical(bool isAnd, const _st_variant& left, const _st_variant& right)
+{
+    if (IsWholeNumber(left) && IsWholeNumber(right)) {
+        const auto a = static_cast<std::int32_t>(static_cast<std::int64_t>(left.ToDouble()));
+        const auto b = static_cast<std::int32_t>(static_cast<std::int64_t>(right.ToDouble()));
+        return _st_variant(static_cast<double>(isAnd ? (a & b) : (a | b)));
+    }
+    return _st_variant(isAnd ? left.ToBool() && right.ToBool() : left.ToBool() || right.ToBool());
+}
+
+bool ConvertForStore(std::int32_t typeCode, const _st_variant& value, _st_variant& converted, const CNode* node)
+{
+    switch (typeCode) {
+    case TypeBoolean:
+        if (value.IsString()) {
+            const std::u16string text = Utils::ToLower(std::u16string(value.GetString()));
+            if (text == u"0" || text == u"-" || text == u"false" || text == u"no") {
+                converted = false;
+                return true;
+            }
+            if (text == u"1" || text == u"+" || text == u"true" || text == u"yes") {
+                converted = true;
+                return true;
+            }
+            RaiseAt(u"Type mismatch", node);
+            return false;
+        }
+        converted = value.ToBool();
+        return true;
+    case TypeByte:
+    case TypeDouble:
+    case TypeFloat:
+    case TypeInteger:
+    case TypeLong:
+    case TypeShort:
+    case TypeDate: {
+        double number = 0;
+        if (value.IsString()) {
+            _st_variant parsed;
+            std::uint16_t format = 0;
+            Utils::ParseValue(parsed, value.GetString(), format);
+            // The cell-text conversion misses some number forms ("1e3").
+            if (double read = 0; parsed.IsString() && Utils::ReadNumberText(value.GetString(), read))
+                parsed = read;
+            const bool fits = parsed.IsNumber() || (typeCode != TypeDate && parsed.Type() == VariantType::Boolean);
+            if (!fits) {
+                RaiseAt(u"Type mismatch", node);
+                return false;
+            }
+            number = parsed.ToDouble();
+        } else if (typeCode == TypeDate && value.Type() == VariantType::Boolean) {
+            RaiseAt(u"Type mismatch", node);
+            return false;
+        } else if (typeCode == TypeDate && value.IsNumber()) {
+            converted = value;
+            return true;
+        } else {
+            number = value.ToDouble();
+        }
+        double low = 0;
+        double high = 0;
+        if (IntegerRange(typeCode, low, high)) {
+            number = std::nearbyint(number) + 0.0; // no negative zero
+            if (!(number >= low && number <= high)) {
+                RaiseAt(u"Overflow", node, 6);
+                return false;
+            }
+        }
+        converted = number;
+        return true;
+    }
+    case TypeString:
+        converted = value.IsString() ? value : _st_variant(ConcatText(value));
+        return true;
+    default:
+        converted = value;
+        return true;
+    }
+}
+
+} // namespace VBE

@@ -1,0 +1,36 @@
+#pragma once
+// The value rules of VBA operators, comparisons and typed stores on
+// _st_variant values. Failures are raised through the engine against the
+// node that computes them; under On Error Resume Next the operator goes on
+// with the result it has (0 for a failed arithmetic).
+
+#include "vba/Node.h"
+
+#include "foundation/Variant.h"
+
+#include <cstdint>
+#include <string>
+
+namespace VBE {
+
+// A value as "&" and String stores write it: texts as they are, numbers and
+// dates as plain number text, Booleans "True"/"False", Empty nothing.
+std::u16string ConcatText(const _st_variant& value);
+
+// What a variable of that type holds before any store: 0, "", False, or
+// Empty for Variant, Object and Date.
+_st_variant EmptyValueOf(std::int32_t typeCode);
+
+// The binary operators "+", "-", "*", "/", "\", "^", "&" and "%" (Mod).
+_st_variant ApplyOperator(std::u16string_view op, const _st_variant& left, const _st_variant& right,
+                          const CNode& node);
+// The comparison codes of Nodes::CompareCode.
+bool Compare(const _st_variant& left, std::uint8_t code, const _st_variant& right);
+// And / Or: bitwise on whole numbers, else on the Boolean conversions.
+_st_variant ApplyLogical(bool isAnd, const _st_variant& left, const _st_variant& right);
+
+// The value a store into a variable of that type code receives; false (and
+// a raised error) when nothing is to be stored.
+bool ConvertForStore(std::int32_t typeCode, const _st_variant& value, _st_variant& converted, const CNode* node);
+
+} // namespace VBE

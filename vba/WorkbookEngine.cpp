@@ -1,0 +1,82 @@
+#include "vba/WorkbookEngine.h"
+
+#include "vba/Compiler.h"
+#include "vba/Engine.h"
+
+#include "foundation/Assert.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/vba/Project.h"
+
+namespace VBE {
+
+bool CWorkbookEngine::Enabled() const { return CEngine::Instance().enabled; }
+
+bool CWorkbookEngine::EventsEnabled() const
+{
+    const CEngine& engine = CEngine::Instance();
+    return engine.enabled && engine.eventsEnabled;
+}
+
+bool CWorkbookEngine::HasExecutablePart(const Spreadsheet::Vba::Module& module) const
+{
+    return Spreadsheet::Cast::To<CModuleImpl>(&module) != nullptr;
+}
+
+void CWorkbookEngine::CompileModule(const std::u16string& source, Spreadsheet::Vba::Module& module,
+                                    Spreadsheet::Book& book)
+{
+    if (auto* impl = Spreadsheet::Cast::To<CModuleImpl>(&module))
+        VbCompiler::CompileModule(source, *impl, &book);
+}
+
+void CWorkbookEngine::InitializeModule(Spreadsheet::Vba::Module& module, Spreadsheet::Book& book)
+{
+    if (auto* impl = Spreadsheet::Cast::To<CModuleImpl>(&module))
+        LinkModule(*impl, &book);
+}
+
+bool CWorkbookEngine::HasProcedure(const std::u16string& name, const Spreadsheet::Book& book) const
+{
+    return CEngine::Instance().FindProcedure(const_cast<Spreadsheet::Book*>(&book), name) != nullptr;
+}
+
+void CWorkbookEngine::RunMacro(const std::u16string& name, Spreadsheet::Book& book)
+{
+    CEngine::Instance().RunMacro(name, &book);
+}
+
+bool CWorkbookEngine::CallFunction(const std::u16string& name, Spreadsheet::Book& book,
+                                   const std::vector<_st_variant>& arguments, _st_variant& result)
+{
+    CEngine& engine = CEngine::Instance();
+    Nodes::CFunction* procedure = engine.enabled ? engine.FindProcedure(&book, name) : nullptr;
+    if (!procedure)
+        return false;
+    // A formula's call is an outermost entry: nothing may reach the
+    // calculation; a failure is reported and leaves the result Empty.
+    _st_variant value;
+    try {
+        engine.CallProcedureWithValues(*procedure, &book, arguments, value);
+    } catch (const Spreadsheet::Vba::Error& error) {
+        Spreadsheet::Application::Instance().ReportError(error);
+        value.Clear();
+    } catch (const CInterrupt&) {
+        value.Clear();
+    } catch (const Exceptions::CQuit&) {
+        value.Clear();
+    } catch (const CAssertException& failure) {
+        Spreadsheet::Application::Instance().MsgBox(failure.Message(), 0);
+        value.Clear();
+    }
+    result = value;
+    return true;
+}
+
+void InstallWorkbookEngine()
+{
+    static CWorkbookEngine adapter;
+    WbLib::InstallVbaEngine(&adapter);
+}
+
+} // namespace VBE

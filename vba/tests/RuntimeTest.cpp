@@ -1,0 +1,251 @@
+#include "EngineFixture.h"
+
+#include "vba/BuiltinFunctions.h"
+#include "vba/WorkbookEngine.h"
+
+#include "foundation/CharCase.h"
+#include "foundation/Utf.h"
+
+#include <gtest/gtest.h>
+
+namespace VbaRuntimeTest {
+
+using VbaTest::CEngineFixture;
+
+// A host collection with a default Value property, Count and Item(i); it
+// records the members it was asked for.
+class CRecordingCollection : public VbaTest::CTestObject {
+public:
+    bool Invoke(const std::u16string& name, const VBE::CArguments& arguments, _st_variant& result) override
+    {
+        if (!Utils::EqualsNoCase(name, u"Item"))
+            return false;
+        const double index = arguments.Value(0) ? arguments.Value(0)->ToDouble() : 0;
+        calls.push_back("Item " + Utils::ToUtf8(_st_variant(index).ToString()));
+        result = index * 10;
+        return true;
+    }
+    bool GetProperty(const std::u16string& name, _st_variant& result) override
+    {
+        if (Utils::EqualsNoCase(name, u"Count")) {
+            result = 3.0;
+            return true;
+        }
+        if (Utils::EqualsNoCase(name, u"Value")) {
+            result = value;
+            return true;
+        }
+        return CTestObject::GetProperty(name, result);
+    }
+    bool SetProperty(const std::u16string& name, const _st_variant& newValue) override
+    {
+        calls.push_back("Set " + Utils::ToUtf8(name));
+        value = newValue;
+        return true;
+    }
+    std::u16string DefaultMember() const override { return u"Value"; }
+    std::vector<std::string> calls;
+    _st_variant value = 1.0;
+};
+
+struct CollectionFixture {
+    explicit CollectionFixture(const std::string& body)
+        : collection(Spreadsheet::SharedPtr<CRecordingCollection>::Adopt(new CRecordingCollection)),
+          fixture(VbaTest::ModuleList{{"Module1", body}},
+                  [this](VbaTest::CTestHost& host) { host.globals.push_back({u"ITEMS", collection}); })
+    {
+    }
+    Spreadsheet::SharedPtr<CRecordingCollection> collection;
+    CEngineFixture fixture;
+};
+
+// Each expression logged by Out.Log, with the type the value arrived as.
+TEST(VbaRuntime, OperatorResultsKeepTheirTypes)
+{
+    const struct {
+        const char* expression;
+        VariantType type;
+        const char* text;
+    } cases[] = {
+        {"2 + \"3\"", VariantType::Number, "5"},       {"\"a\" + 1", VariantType::String, "a1"},
+        {"\"0\" + 1", VariantType::Number, "1"},       {"\"2\" + \"3\"", VariantType::Number, "5"},
+        {"1 & 2", VariantType::String, "12"},          {"1234567 & \"\"", VariantType::String, "1234567"},
+        {"3 And 5", VariantType::Number, "1"},         {"True And 5", VariantType::Boolean, "True"},
+        {"Not 5", VariantType::Boolean, "False"},      {"5 = \"5\"", VariantType::Boolean, "False"},
+        {"7 \\ 2", VariantType::Number, "3"},          {"7.5 \\ 1", VariantType::Number, "8"},
+        {"\"x\" & True", VariantType::String, "xTrue"}, {"1 / 3 & \"\"", VariantType::String, "0.333333333333"},
+    };
+    for (const auto& c : cases) {
+        CEngineFixture fixture(
+            VbaTest::ModuleList{{"Module1", std::string("Sub Main()\nOut.Log ") + c.expression + "\nEnd Sub\n"}});
+        fixture.Run("Main");
+        ASSERT_EQ(fixture.host.out->values.size(), 1u) << c.expression << fixture.Output() << fixture.Console();
+        EXPECT_EQ(fixture.host.out->values[0].Type(), c.type) << c.expression;
+        EXPECT_EQ(fixture.host.out->lines[0], c.text) << c.expression;
+    }
+}
+
+TEST(VbaRuntime, ArrayBoundsFailDifferentlyForReadingAndWriting)
+{
+    CEngineFixture fixture(VbaTest::ModuleList{
+        {"Module1", "Sub Read()\nDim a(4)\nx = a(5)\nEnd Sub\nSub Write()\nDim a(4)\na(5) = 1\nEnd Sub\n"
+                    "Sub Typed()\nDim a(2) As Integer\na(1) = 2.5\nOut.Log a(0), a(1)\nEnd Sub\n"}});
+    fixture.Run("Read");
+    fixture.Run("Write");
+    fixture.Run("Typed");
+    EXPECT_EQ(fixture.Output(), "0 2\n! 51 Index out of range:( 5, 0)\n! 95 Index out of bounds: A( 5, 0)\n");
+}
+
+TEST(VbaRuntime, StoresWithoutSetReachTheDefaultProperty)
+{
+    CollectionFixture test("Sub Main()\nDim x\nSet x = Items\nx = 5\nOut.Log Items.Value, x + 1\n"
+                           "Set o = Items\nOut.Log o Is Nothing, o Is Items\nSet o = Nothing\n"
+                           "Out.Log o Is Nothing, TypeOfEmpty(o)\nEnd Sub\n"
+                           "Function TypeOfEmpty(v)\nTypeOfEmpty = v = \"\"\nEnd Function\n");
+    test.fixture.Run("Main");
+    EXPECT_EQ(test.fixture.Output(), "5 6\nFalse True\nTrue True\n");
+    EXPECT_EQ(test.collection->calls, std::vector<std::string>{"Set Value"});
+}
+
+TEST(VbaRuntime, ForEachAsksTheHostForItemsAndRefusesArrays)
+{
+    CollectionFixture test("Sub Main()\nFor Each v In Items\nOut.Log v\nNext\nEnd Sub\n"
+                           "Sub OverArray()\nDim a(2)\nOn Error Resume Next\nFor Each v In a\nNext\nOut.Log \"on\"\nEnd Sub\n");
+    test.fixture.Run("Main");
+    EXPECT_EQ(test.fixture.Output(), "10\n20\n30\n");
+    EXPECT_EQ(test.collection->calls, (std::vector<std::string>{"Item 1", "Item 2", "Item 3"}));
+    test.fixture.Run("OverArray");
+    EXPECT_EQ(test.fixture.Output(), "10\n20\n30\n");
+    EXPECT_EQ(test.fixture.application->messages, std::vector<std::u16string>{u"For Each: Object is missed"});
+}
+
+TEST(VbaRuntime, UnknownNamesAndFailingStatementsAsReported)
+{
+    const struct {
+        const char* source;
+        const char* report;
+        const char* statement;
+    } cases[] = {
+        {"Sub Main()\nb = 0\nx = a Mod b\nEnd Sub\n", "! 95 Division by zero\n", "X = A  Mod  B"},
+        {"Sub Main()\nDebug.Print x\nEnd Sub\n", "! 95 Procedure 'DEBUG' not found.\n", "DEBUG.PRINT(X)"},
+        {"Option Explicit\nSub Main()\nDebug.Print 1\nEnd Sub\n", "! 95 Variable 'DEBUG' not found.\n", nullptr},
+        {"Sub Main()\nErase a\nEnd Sub\n", "! 95 Variable 'ERASE' not found.\n", nullptr},
+        {"Sub Main()\nFor Each v In Out.Nope\nNext\nEnd Sub\n", "! 95 Member 'NOPE' not found.\n",
+         "For Each V In OUT.NOPE"},
+        {"Sub Main()\nx = Out.Nope.Deeper\nEnd Sub\n", "! 95 Member 'NOPE' not found.\n", nullptr},
+        {"Sub Main()\nx = 1\nx.Value = 2\nEnd Sub\n", "! 95 Object expected\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        CEngineFixture fixture(VbaTest::ModuleList{{"Module1", c.source}});
+        fixture.Run("Main");
+        EXPECT_EQ(fixture.Output(), c.report) << c.source;
+        if (c.statement && fixture.application->reports.size() == 1) {
+            ASSERT_FALSE(fixture.application->reports[0].statement.empty());
+            EXPECT_EQ(Utils::ToUtf8(fixture.application->reports[0].statement[0]), c.statement) << c.source;
+        }
+    }
+}
+
+TEST(VbaRuntime, BuiltinRegistryIdentifiesNamesExactly)
+{
+    VBE::CBuiltinFunctions& table = VBE::CBuiltinFunctions::Instance();
+    EXPECT_EQ(table.FindFunctionID(u"left"), VBE::CBuiltinFunctions::InvalidId);
+    const std::uint16_t asc = table.FindFunctionID(u"ASC");
+    const std::uint16_t ascb = table.FindFunctionID(u"ASCB");
+    const std::uint16_t ascw = table.FindFunctionID(u"ASCW");
+    ASSERT_NE(table.FindFunctionID(u"LEFT"), VBE::CBuiltinFunctions::InvalidId);
+    EXPECT_NE(asc, ascb);
+    EXPECT_NE(ascb, ascw);
+    EXPECT_EQ(table.FindFunctionID(u"ABS"), 0);
+    EXPECT_EQ(table.FindFunctionID(u"YEAR"), 93);
+    EXPECT_EQ(table.Count(), 94u);
+    EXPECT_THROW(table.CallById(94, VBE::CArguments(), *std::make_unique<_st_variant>()), CAssertException);
+
+    // An implemented function serves its aliases too.
+    static int calls = 0;
+    table.Implement(u"ASC", [](const VBE::CArguments&, _st_variant& result) {
+        ++calls;
+        result = 65.0;
+    });
+    _st_variant result;
+    table.CallById(ascb, VBE::CArguments(), result);
+    table.CallById(ascw, VBE::CArguments(), result);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(table.HandlerOf(asc), table.HandlerOf(ascw));
+
+    // Calls bind to the built-in before a project procedure of that name.
+    CEngineFixture fixture(VbaTest::ModuleList{
+        {"Module1", "Sub Main()\nOut.Log Asc(\"A\")\nx = Left(\"abc\", 1)\nOut.Log IsEmpty(x)\nEnd Sub\n"
+                    "Function Left(t, n)\nOut.Log \"project left\"\nLeft = n\nEnd Function\n"}});
+    fixture.Run("Main");
+    // IsEmpty is not implemented yet: the call answers Empty.
+    EXPECT_EQ(fixture.Output(), "65\nEmpty\n") << fixture.Console();
+    table.Implement(u"ASC", nullptr);
+}
+
+TEST(VbaRuntime, LocalsByNameAndIndexInTheRunningCall)
+{
+    CEngineFixture fixture(VbaTest::ModuleList{{"Module1", "Sub Main(Cancel)\nOut.Log Cancel\nEnd Sub\n"}});
+    EXPECT_EQ(fixture.Engine().GetLocal(u"CANCEL"), nullptr);
+    struct CCancelContext : VBE::CCallContext {
+        using CCallContext::CCallContext;
+        void OnEnter() override
+        {
+            VBE::CEngine& engine = VBE::CEngine::Instance();
+            if (_st_variant* cancel = engine.GetLocal(u"CANCEL"))
+                *cancel = false;
+            const std::uint32_t index = scope->Find(u"CANCEL");
+            seen = engine.GetLocal(index) == engine.GetLocal(u"CANCEL") && engine.GetVariable(index) != nullptr &&
+                   engine.GetVariable(VBE::InvalidIndex) == nullptr && engine.GetLocal(VBE::InvalidIndex) == nullptr;
+        }
+        bool seen = false;
+    } context(fixture.book.Get());
+    fixture.Engine().RunMacroInContext(u"Main", context);
+    EXPECT_TRUE(context.seen);
+    EXPECT_EQ(fixture.Output(), "False\n");
+}
+
+TEST(VbaRuntime, ResetProjectReleasesModuleStateUntilRelinked)
+{
+    CEngineFixture fixture(VbaTest::ModuleList{
+        {"Module1", "Dim kept\nSub Main()\nStatic n\nn = n + 1\nkept = kept & \"x\"\nOut.Log n, kept\nEnd Sub\n"}});
+    fixture.Run("Main");
+    fixture.Run("Main");
+    VBE::ResetProject(fixture.book->GetProject());
+    VBE::LinkModule(*fixture.Module(u"Module1"), fixture.book.Get());
+    fixture.Run("Main");
+    EXPECT_EQ(fixture.Output(), "1 x\n2 xx\n1 x\n");
+}
+
+TEST(VbaRuntime, WorkbookLayerDrivesTheEngineThroughItsInterface)
+{
+    CEngineFixture fixture(VbaTest::ModuleList{});
+    VBE::InstallWorkbookEngine();
+    WbLib::IVbaEngine* vba = WbLib::VbaEngine();
+    ASSERT_NE(vba, nullptr);
+    auto* module = new VbaTest::CTestModule;
+    module->SetName(u"Module2");
+    fixture.book->GetProject().Modules().Insert(Spreadsheet::SharedPtr<Spreadsheet::Vba::Module>::Adopt(module));
+    ASSERT_TRUE(vba->HasExecutablePart(*module));
+    vba->CompileModule(u"Function Twice(x)\nTwice = x * 2\nEnd Function\nSub Hello()\nOut.Log \"hello\"\nEnd Sub\n"
+                       u"Function Broken()\nError 5\nEnd Function\n",
+                       *module, *fixture.book);
+    vba->InitializeModule(*module, *fixture.book);
+    EXPECT_TRUE(vba->HasProcedure(u"twice", *fixture.book));
+    EXPECT_FALSE(vba->HasProcedure(u"Nope", *fixture.book));
+    _st_variant result;
+    EXPECT_TRUE(vba->CallFunction(u"Twice", *fixture.book, {_st_variant(21.0)}, result));
+    EXPECT_EQ(result.ToDouble(), 42);
+    EXPECT_TRUE(vba->CallFunction(u"Broken", *fixture.book, {}, result));
+    EXPECT_TRUE(result.IsEmpty());
+    vba->RunMacro(u"Hello", *fixture.book);
+    EXPECT_EQ(fixture.Output(), "hello\n! 5 \n");
+    fixture.Engine().eventsEnabled = false;
+    EXPECT_FALSE(vba->EventsEnabled());
+    fixture.Engine().enabled = false;
+    EXPECT_FALSE(vba->Enabled());
+    EXPECT_FALSE(vba->CallFunction(u"Twice", *fixture.book, {_st_variant(1.0)}, result));
+    WbLib::InstallVbaEngine(nullptr);
+}
+
+} // namespace VbaRuntimeTest
