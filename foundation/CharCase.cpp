@@ -1,5 +1,7 @@
 #include "foundation/CharCase.h"
 
+#include <algorithm>
+
 namespace Utils {
 namespace {
 
@@ -96,6 +98,17 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b)
         if (a[i] != b[i] && ToUpper(a[i]) != ToUpper(b[i]))
             return false;
     return true;
+}
+
+int CompareNoCase(std::u16string_view a, std::u16string_view b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t x = ToLower(a[i]), y = ToLower(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 } // namespace Utils

@@ -16,5 +16,7 @@ std::u16string ToLower(std::u16string_view text);
 
 // Equal lengths and equal characters once both are upper-cased.
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+// -1, 0 or 1 comparing the lower-cased texts unit by unit, a prefix first.
+int CompareNoCase(std::u16string_view a, std::u16string_view b);
 
 } // namespace Utils

@@ -38,17 +38,6 @@ bool NearlyEqual(double a, double b)
     return std::fabs(a - b) <= scale * 0x1p-48;
 }
 
-int CompareNoCase(std::u16string_view a, std::u16string_view b)
-{
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const char16_t x = Utils::ToLower(a[i]), y = Utils::ToLower(b[i]);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 // -1, 0 or 1 for two values that are not errors.
 int Order(_st_variant a, _st_variant b)
 {
@@ -63,7 +52,7 @@ int Order(_st_variant a, _st_variant b)
     if (ka != kb)
         return ka < kb ? -1 : 1;
     switch (ka) {
-    case EKind::Text: return CompareNoCase(a.GetString(), b.GetString());
+    case EKind::Text: return Utils::CompareNoCase(a.GetString(), b.GetString());
     case EKind::Boolean: return a.ToBool() == b.ToBool() ? 0 : (a.ToBool() ? 1 : -1);
     case EKind::Number: {
         const double x = a.ToDouble(), y = b.ToDouble();

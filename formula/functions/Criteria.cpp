@@ -87,17 +87,6 @@ size_t FindWildcardPiece(std::u16string_view text, size_t from, const CWildcardP
     return std::u16string_view::npos;
 }
 
-int CompareTextNoCase(std::u16string_view a, std::u16string_view b)
-{
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const char16_t x = Utils::ToLower(a[i]), y = Utils::ToLower(b[i]);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 // A text cell that reads as a number matches a numeric operand by equality.
 bool TextAsNumber(std::u16string_view text, double& number)
 {
@@ -222,7 +211,7 @@ bool CCriteria::Equals(const _st_variant& value) const
             return false;
         if (m_wildcards)
             return WildcardMatch(Utils::ToLower(value.GetString()), m_pattern);
-        return CompareTextNoCase(value.GetString(), m_pattern) == 0;
+        return Utils::CompareNoCase(value.GetString(), m_pattern) == 0;
     }
     default: return false;
     }
@@ -249,7 +238,7 @@ bool CCriteria::Orders(const _st_variant& value, bool& less, bool& equal) const
     case VariantType::String: {
         if (!value.IsString())
             return false;
-        const int order = CompareTextNoCase(value.GetString(), Unescape(m_pattern));
+        const int order = Utils::CompareNoCase(value.GetString(), Unescape(m_pattern));
         equal = order == 0;
         less = order < 0;
         return true;
@@ -307,7 +296,7 @@ int Order(const _st_variant& a, const _st_variant& b)
     if (a.IsError() || b.IsError())
         return 0;
     if (a.IsString() && b.IsString())
-        return CompareTextNoCase(a.GetString(), b.GetString());
+        return Utils::CompareNoCase(a.GetString(), b.GetString());
     if (IsNumberLike(a) && IsNumberLike(b)) {
         const double x = NumberLike(a), y = NumberLike(b);
         if (std::fabs(x - y) < Utils::kTolerance)
