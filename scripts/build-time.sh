@@ -11,9 +11,10 @@ bash scripts/install-deps.sh
 cores=${BUILD_TIME_CORES:-0,1}
 
 for rev in "$@"; do
+  commit=$(git rev-parse --short "$rev")
   work=$(mktemp -d)
   git clone -q --no-checkout "$repo" "$work/src"
-  git -C "$work/src" checkout -q "$(git rev-parse "$rev")"
+  git -C "$work/src" checkout -q "$commit"
   log="$work/ci.log"
   start=$(date +%s.%N)
   # The commit's own CI entry point, so old and new are built their own way.
@@ -24,7 +25,7 @@ for rev in "$@"; do
   tests=$(grep -oP 'Total Test time \(real\) =\s*\K[0-9.]+' "$log" | tail -1)
   read -r _ user sys <"$work/cpu"
   printf '%s (%s): build %.0f s, tests %.0f s, total %.0f s wall; %.0f s CPU\n' \
-    "$rev" "$(git rev-parse --short "$rev")" "$(echo "$total - $tests" | bc)" "$tests" "$total" \
+    "$rev" "$commit" "$(echo "$total - $tests" | bc)" "$tests" "$total" \
     "$(echo "$user + $sys" | bc)"
   rm -rf "$work"
 done
