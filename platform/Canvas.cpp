@@ -315,7 +315,7 @@ Font* Canvas::SelectFont(Font* font)
     m_impl->font = font;
     if (m_impl->log) {
         // The replay needs a font of its own: the caller's may be gone by then.
-        auto copy = std::make_shared<Font>(font->Spec());
+        auto copy = std::make_shared<Font>(font->Description());
         m_impl->log->push_back([copy](Canvas& c) { c.SelectFont(copy.get()); });
     }
     return previous;

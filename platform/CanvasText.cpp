@@ -82,7 +82,7 @@ public:
     // The layout of the text in the font, shaped once; the cache keeps it.
     PangoLayout* Get(const Font& font, std::u16string_view text)
     {
-        std::string key = KeyOf(font.Spec());
+        std::string key = KeyOf(font.Description());
         key += TextUtf8(text);
         if (auto found = m_index.find(key); found != m_index.end()) {
             m_order.splice(m_order.begin(), m_order, found->second);
@@ -109,12 +109,12 @@ private:
         PangoLayout* layout;
     };
 
-    static std::string KeyOf(const FontSpec& spec)
+    static std::string KeyOf(const FontSpec& wanted)
     {
-        std::string key = TextUtf8(spec.face);
+        std::string key = TextUtf8(wanted.face);
         key += '\0';
-        key += std::to_string(spec.height) + ',' + std::to_string(spec.weight) + ',' +
-               char('0' + spec.italic + 2 * spec.underline + 4 * spec.strikeOut + 8 * spec.symbol);
+        key += std::to_string(wanted.height) + ',' + std::to_string(wanted.weight) + ',' +
+               char('0' + wanted.italic + 2 * wanted.underline + 4 * wanted.strikeOut + 8 * wanted.symbol);
         key += '\0';
         return key;
     }
@@ -134,7 +134,7 @@ ShapedTextCache& SharedShapedText()
 // fit it.
 bool UsesSharedShapes(Canvas::Impl& impl)
 {
-    if (impl.units != CanvasUnits::Pixels || impl.font->Spec().escapement != 0)
+    if (impl.units != CanvasUnits::Pixels || impl.font->Description().escapement != 0)
         return false;
     cairo_matrix_t m;
     cairo_get_matrix(impl.cr, &m);
@@ -177,8 +177,8 @@ void Canvas::DrawText(IntPoint at, std::u16string_view text)
     cairo_translate(cr, at.x, at.y);
     if (impl.units == CanvasUnits::HiEnglish)
         cairo_scale(cr, 1, -1); // glyphs stand upright on paper, whose y is up
-    if (impl.font->Spec().escapement != 0)
-        cairo_rotate(cr, -impl.font->Spec().escapement / 10.0 * std::numbers::pi / 180.0);
+    if (impl.font->Description().escapement != 0)
+        cairo_rotate(cr, -impl.font->Description().escapement / 10.0 * std::numbers::pi / 180.0);
     pango_cairo_update_context(cr, impl.pango);
     const IntSize size = canvas_text_detail::PrepareLayout(impl, text);
     if (impl.bkMode == kOpaqueBackground) {
@@ -198,7 +198,7 @@ void Canvas::DrawText(IntPoint at, std::u16string_view text)
 IntSize Canvas::TextExtent(std::u16string_view text)
 {
     if (FixedTextMetrics())
-        return FixedMetricExtent(m_impl->font->Spec().height, text.size());
+        return FixedMetricExtent(m_impl->font->Description().height, text.size());
     Impl& impl = *m_impl;
     if (canvas_text_detail::UsesSharedShapes(impl)) {
         int width = 0, height = 0;

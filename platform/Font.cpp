@@ -123,7 +123,7 @@ Font::Impl::~Impl()
         pango_attr_list_unref(attributes);
 }
 
-Font::Font(FontSpec spec) : m_spec(std::move(spec)), m_impl(std::make_unique<Impl>())
+Font::Font(FontSpec wanted) : m_spec(std::move(wanted)), m_impl(std::make_unique<Impl>())
 {
     PangoFontDescription* d = pango_font_description_new();
     const std::string family = font_detail::FaceUtf8(m_spec.face);
@@ -148,7 +148,7 @@ PangoFontDescription* SizedDescription(const Font& font)
 {
     Font::Impl& impl = font.Internals();
     if (impl.emPixels <= 0) {
-        const int height = font.Spec().height;
+        const int height = font.Description().height;
         if (height < 0)
             impl.emPixels = -double(height);
         else if (height > 0)

@@ -27,10 +27,10 @@ class Font : public CanvasObject {
 public:
     struct Impl;
 
-    explicit Font(FontSpec spec);
+    explicit Font(FontSpec wanted);
     ~Font() override;
 
-    const FontSpec& Spec() const { return m_spec; }
+    const FontSpec& Description() const { return m_spec; }
     // The family fontconfig chose for the face, in UTF-8.
     std::string ResolvedFamily() const;
 

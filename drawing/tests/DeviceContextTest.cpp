@@ -316,9 +316,9 @@ TEST(DeviceContextText, CellHeightsAndEscapement)
         EXPECT_NEAR(canvas.TextExtent(u"Hg").cy, cell, 1) << cell;
     }
     // 90 degrees counter-clockwise: the line runs upwards from its origin.
-    Platform::FontSpec spec{u"Arial", -16};
-    spec.escapement = 900;
-    Platform::Font rotated(spec);
+    Platform::FontSpec wanted{u"Arial", -16};
+    wanted.escapement = 900;
+    Platform::Font rotated(wanted);
     screen.dc.SelectFont(&rotated);
     screen.dc.SetBkMode(Platform::kTransparentBackground);
     screen.dc.TextOut(208, -729, u"HHHHH"); // origin (20, 70) px

@@ -98,14 +98,14 @@ void BuildNormal(Spreadsheet::Book& book)
     AddCellStyle(book, 0, u"Normal", book.CellStyleFormats().FindOrAdd(format), true);
 }
 
-Spreadsheet::Border MakeBorder(const BorderSpec& spec)
+Spreadsheet::Border MakeBorder(const BorderSpec& line)
 {
     Spreadsheet::Border border;
-    if (spec.edges == BorderSpec::NoEdges)
+    if (line.edges == BorderSpec::NoEdges)
         return border;
-    auto edge = Spreadsheet::MakeShared<Spreadsheet::BorderElement>(spec.style, spec.color);
+    auto edge = Spreadsheet::MakeShared<Spreadsheet::BorderElement>(line.style, line.color);
     border.SetBottom(edge);
-    if (spec.edges == BorderSpec::AllEdges) {
+    if (line.edges == BorderSpec::AllEdges) {
         border.SetLeft(edge);
         border.SetTop(edge);
         border.SetRight(edge);
@@ -113,18 +113,18 @@ Spreadsheet::Border MakeBorder(const BorderSpec& spec)
     return border;
 }
 
-void BuildOne(Spreadsheet::Book& book, const BuiltinStyleSpec& spec)
+void BuildOne(Spreadsheet::Book& book, const BuiltinStyleSpec& entry)
 {
     Spreadsheet::Style format;
     format.mask = 0;
-    const Spreadsheet::Border border = MakeBorder(spec.border);
+    const Spreadsheet::Border border = MakeBorder(entry.border);
     if (!(border == Spreadsheet::Border()))
         format.SetBorder(book.Borders().FindOrAdd(border));
-    if (spec.fill.Type != Color::Automatic)
-        format.SetFill(book.Fills().FindOrAdd(Spreadsheet::Fill(spec.fill)));
-    if (spec.fontColor.Type != Color::Automatic)
-        format.SetFont(book.Fonts().FindOrAdd(BuiltinFont(spec.fontColor, spec.bold, spec.italic)));
-    AddCellStyle(book, spec.id, spec.name, book.CellStyleFormats().FindOrAdd(format), false);
+    if (entry.fill.Type != Color::Automatic)
+        format.SetFill(book.Fills().FindOrAdd(Spreadsheet::Fill(entry.fill)));
+    if (entry.fontColor.Type != Color::Automatic)
+        format.SetFont(book.Fonts().FindOrAdd(BuiltinFont(entry.fontColor, entry.bold, entry.italic)));
+    AddCellStyle(book, entry.id, entry.name, book.CellStyleFormats().FindOrAdd(format), false);
 }
 
 } // namespace builtin_styles_detail
@@ -134,9 +134,9 @@ void BuildBuiltinStyles(Spreadsheet::Book& book)
     using namespace builtin_styles_detail;
     if (!HasBuiltin(book, 0))
         BuildNormal(book);
-    for (const BuiltinStyleSpec& spec : BuiltinStyleTable)
-        if (!HasBuiltin(book, spec.id))
-            BuildOne(book, spec);
+    for (const BuiltinStyleSpec& wanted : BuiltinStyleTable)
+        if (!HasBuiltin(book, wanted.id))
+            BuildOne(book, wanted);
 }
 
 } // namespace SpreadsheetExtractors
