@@ -26,7 +26,8 @@ UserForm::UserForm(const UserForm& other)
     : ControlContainer(other)
     , ControlWithCaption(other)
     , m_accelForm(other.m_accelForm)
-    , m_values{other.m_values[0], other.m_values[1]}
+    , m_transitionEffect(other.m_transitionEffect)
+    , m_transitionPeriod(other.m_transitionPeriod)
 {
 }
 

@@ -5,6 +5,8 @@
 #include "model/vba/ControlContainer.h"
 #include "model/vba/ControlParts.h"
 
+#include <optional>
+
 namespace Spreadsheet::Vba::Controls {
 
 // A form's surface, and each page of a multi-page (kind 7).
@@ -23,12 +25,20 @@ public:
     const std::u16string& AccelForm() const { return m_accelForm; }
     void SetAccelForm(const std::u16string& accelForm) { m_accelForm = accelForm; }
 
+    // A page's transition, kept as stored: empty when the page's record
+    // does not carry it.
+    const std::optional<std::uint32_t>& TransitionEffect() const { return m_transitionEffect; }
+    const std::optional<std::uint32_t>& TransitionPeriod() const { return m_transitionPeriod; }
+    void SetTransitionEffect(std::optional<std::uint32_t> effect) { m_transitionEffect = effect; }
+    void SetTransitionPeriod(std::optional<std::uint32_t> period) { m_transitionPeriod = period; }
+
 protected:
     void OnCaptionChanged() override;
 
 private:
     std::u16string m_accelForm;
-    std::uint32_t m_values[2] = {0, 0}; // carried and copied; nothing reads them
+    std::optional<std::uint32_t> m_transitionEffect;
+    std::optional<std::uint32_t> m_transitionPeriod;
 };
 
 // A captioned group box (kind 14).

@@ -27,7 +27,9 @@ ControlContainer::ControlContainer(const ControlContainer& other)
     , m_pictureTiling(other.m_pictureTiling)
     , m_selectFirstChild(other.m_selectFirstChild)
     , m_shapeCookie(other.m_shapeCookie)
+    , m_drawBuffer(other.m_drawBuffer)
 {
+    SetDesignExtender(other.m_designExtender.Get());
     for (std::uint32_t i = 0; i < other.Count(); ++i) {
         const Spreadsheet::SharedPtr<Control> child = other.Item(i);
         if (!child)
@@ -107,6 +109,11 @@ void ControlContainer::OnBeforeControlRemoved(Control* control, std::uint32_t /*
 {
     if (Parent())
         Parent()->OnBeforeControlRemoved(control, NoId);
+}
+
+void ControlContainer::SetDesignExtender(const DesignExtender* extender)
+{
+    m_designExtender = extender ? Spreadsheet::MakeShared<DesignExtender>(*extender) : nullptr;
 }
 
 std::uint32_t ControlContainer::MaxControlId() const

@@ -4,6 +4,7 @@
 // tree consistent and announces additions and removals.
 
 #include "model/vba/Control.h"
+#include "model/vba/DesignExtender.h"
 
 namespace Spreadsheet::Vba {
 
@@ -52,6 +53,12 @@ public:
         m_pictureTiling = tiling;
     }
     void LoadShapeCookie(std::uint32_t cookie) { m_shapeCookie = cookie; }
+    // Stored values the designer keeps; nothing here draws with them.
+    std::uint32_t DrawBuffer() const { return m_drawBuffer; }
+    void LoadDrawBuffer(std::uint32_t drawBuffer) { m_drawBuffer = drawBuffer; }
+    // Null when the container has none; a copy of the container gets its own.
+    const DesignExtender* GetDesignExtender() const { return m_designExtender.Get(); }
+    void SetDesignExtender(const DesignExtender* extender);
 
 protected:
     void OnInserted(const Spreadsheet::SharedPtr<Control>& control, std::uint32_t index) override;
@@ -67,6 +74,8 @@ private:
     bool m_pictureTiling = false;
     bool m_selectFirstChild = true;
     std::uint32_t m_shapeCookie = 0;
+    std::uint32_t m_drawBuffer = 0;
+    Spreadsheet::SharedPtr<DesignExtender> m_designExtender;
 };
 
 } // namespace Spreadsheet::Vba

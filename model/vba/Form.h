@@ -5,6 +5,7 @@
 
 #include "model/vba/ControlContainer.h"
 #include "model/vba/ControlParts.h"
+#include "model/vba/DesignExtender.h"
 #include "model/vba/Module.h"
 
 #include <map>
@@ -23,21 +24,6 @@ public:
 };
 
 } // namespace Designer
-
-// The design-time extender record of a control on a form.
-class DesignExtender : public Spreadsheet::Object {
-public:
-    DesignExtender() = default;
-    DesignExtender(const DesignExtender& other) = default;
-    DesignExtender& operator=(const DesignExtender& other) = default;
-
-    std::uint32_t propertyMask = 0;
-    std::uint32_t bitFlags = 0x00015F55;
-    std::uint32_t gridX = 0;
-    std::uint32_t gridY = 0;
-    std::uint8_t clickControlMode = 0;
-    std::uint8_t doubleClickControlMode = 0;
-};
 
 class Form : public ControlContainer, public Controls::ControlWithCaption, public ModuleOwner {
 public:

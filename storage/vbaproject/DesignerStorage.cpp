@@ -23,6 +23,8 @@ constexpr std::u16string_view DesignerStream = u"\u0003VBFrame";
 constexpr std::u16string_view CompObjStream = u"\u0001CompObj";
 constexpr std::u16string_view FormsDesigner = u"C62A69F0-16DC-11CE-9E98-00AA00574A4F";
 constexpr FieldSpec PageFields[] = {{1, FieldKind::U32}, {2, FieldKind::U32}};
+constexpr std::uint8_t TransitionEffectBit = 1;
+constexpr std::uint8_t TransitionPeriodBit = 2;
 constexpr FieldSpec MultiPageFields[] = {{1, FieldKind::U32}, {2, FieldKind::U32}};
 
 // The width of the name field on a designer property line.
@@ -214,13 +216,20 @@ public:
                 Fail();
             multiPage.Insert(page);
         }
-        // Page transitions have no place in the model; the MultiPage
-        // properties name the internal tab strip.
+        // A record without properties, then one per page with its
+        // transition; the MultiPage properties name the internal tab strip.
         const std::vector<std::uint8_t> extra = ReadAll(storage, u"x");
         RecordReader x(extra);
         for (unsigned i = 0; i <= multiPage.Count() && !x.Exhausted(); ++i) {
             Record pageProperties;
             x.ReadRecord(PageFields, pageProperties);
+            auto* page = i > 0 ? dynamic_cast<Vba::Controls::UserForm*>(multiPage.Item(i - 1).Get()) : nullptr;
+            if (!page)
+                continue;
+            if (pageProperties.Has(TransitionEffectBit))
+                page->SetTransitionEffect(pageProperties.Value(TransitionEffectBit));
+            if (pageProperties.Has(TransitionPeriodBit))
+                page->SetTransitionPeriod(pageProperties.Value(TransitionPeriodBit));
         }
         Record properties;
         x.ReadRecord(MultiPageFields, properties);
@@ -369,7 +378,14 @@ void SaveMultiPage(const Vba::Controls::MultiPage& multiPage, const ComUtils::St
     if (multiPage.TabStripID() != 0xFFFFFFFFu)
         properties.SetValue(2, multiPage.TabStripID());
     for (const SharedPtr<Vba::Control>& page : multiPage) {
-        x.WriteRecord(PageFields, Record{}, 0, 2);
+        Record pageProperties;
+        if (const auto* form = dynamic_cast<const Vba::Controls::UserForm*>(page.Get())) {
+            if (form->TransitionEffect())
+                pageProperties.SetValue(TransitionEffectBit, *form->TransitionEffect());
+            if (form->TransitionPeriod())
+                pageProperties.SetValue(TransitionPeriodBit, *form->TransitionPeriod());
+        }
+        x.WriteRecord(PageFields, pageProperties, 0, 2);
         const auto* container = dynamic_cast<const Vba::ControlContainer*>(page.Get());
         if (!container)
             continue;

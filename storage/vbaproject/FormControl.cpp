@@ -20,6 +20,7 @@ constexpr FieldSpec FormFields[] = {
     {20, FieldKind::Placeholder}, {21, FieldKind::Placeholder}, {22, FieldKind::U32}, {23, FieldKind::U8},
     {24, FieldKind::Flag}, {25, FieldKind::U8}, {26, FieldKind::U32},        {27, FieldKind::U32},
 };
+constexpr std::uint8_t DrawBufferBit = 27;
 
 constexpr FieldSpec SiteFields[] = {
     {0, FieldKind::Text},  {1, FieldKind::Text},  {2, FieldKind::U32},  {3, FieldKind::U32},
@@ -54,6 +55,42 @@ constexpr std::uint32_t PromoteControlsFlag = 0x40000;
 
 constexpr std::uint32_t DefaultBackColor = 0x8000000F;
 constexpr std::uint32_t DefaultForeColor = 0x80000012;
+
+Spreadsheet::Vba::DesignExtender ExtenderFromRecord(const Record& record)
+{
+    DesignExtender extender;
+    extender.propertyMask = static_cast<std::uint32_t>(record.mask);
+    extender.bitFlags = record.Value(0, extender.bitFlags);
+    extender.gridX = record.Value(1);
+    extender.gridY = record.Value(2);
+    extender.clickControlMode = static_cast<std::uint8_t>(record.Value(3));
+    extender.doubleClickControlMode = static_cast<std::uint8_t>(record.Value(4));
+    return extender;
+}
+
+constexpr std::uint32_t KnownExtenderBits = 0x1F;
+
+// The stored mask comes back as it was read, so a read extender is written
+// back byte for byte; one made here enters what differs from the defaults.
+Record RecordFromExtender(const Spreadsheet::Vba::DesignExtender& extender)
+{
+    const DesignExtender defaults;
+    Record record;
+    record.SetIfNot(0, extender.bitFlags, defaults.bitFlags);
+    record.SetIfNot(1, extender.gridX, 0);
+    record.SetIfNot(2, extender.gridY, 0);
+    record.SetIfNot(3, extender.clickControlMode, 0);
+    record.SetIfNot(4, extender.doubleClickControlMode, 0);
+    if (extender.propertyMask != 0) {
+        record.values = {{0, extender.bitFlags},
+                         {1, extender.gridX},
+                         {2, extender.gridY},
+                         {3, extender.clickControlMode},
+                         {4, extender.doubleClickControlMode}};
+        record.mask = extender.propertyMask & KnownExtenderBits;
+    }
+    return record;
+}
 
 Utils::Guid ToGuid(const std::array<std::uint8_t, 16>& bytes)
 {
@@ -206,6 +243,7 @@ bool ReadFormControl(std::span<const std::uint8_t> bytes, CFormControlData& data
     if (booleans & CFormControlData::HasDesignExtender) {
         Record extender;
         in.ReadRecord(DesignExtenderFields, extender);
+        data.designExtender = std::move(extender);
     }
     return !in.Exhausted();
 }
@@ -247,6 +285,8 @@ std::vector<std::uint8_t> WriteFormControl(const CFormControlData& data, unsigne
     for (const Record& site : data.sites)
         writer.WriteRecord(SiteFields, site, 0, 0);
     writer.PatchU32(countOfBytesAt, static_cast<std::uint32_t>(writer.Size() - entriesStart));
+    if (data.Booleans() & CFormControlData::HasDesignExtender)
+        writer.WriteRecord(DesignExtenderFields, data.designExtender.value_or(Record{}), 0, 2);
     return std::move(out.Buffer());
 }
 
@@ -272,6 +312,12 @@ void ApplyFormControl(const CFormControlData& data, Spreadsheet::Vba::ControlCon
                           record.Has(24) || container.PictureTiling());
     if (record.Has(26))
         container.LoadShapeCookie(record.Value(26));
+    if (record.Has(DrawBufferBit))
+        container.LoadDrawBuffer(record.Value(DrawBufferBit));
+    if (data.designExtender) {
+        const DesignExtender extender = ExtenderFromRecord(*data.designExtender);
+        container.SetDesignExtender(&extender);
+    }
     container.SetSpecialEffect(static_cast<std::uint8_t>(record.Value(17)));
     if (record.Has(10)) {
         const auto [width, height] = record.Pair(10);
@@ -301,6 +347,7 @@ CFormControlData BuildFormControl(const Spreadsheet::Vba::ControlContainer& cont
     const auto* rootContainer = dynamic_cast<const ControlContainer*>(root);
     record.SetValue(3, (rootContainer ? rootContainer->MaxControlId() : container.MaxControlId()) + 1);
     record.SetIfNot(26, container.ShapeCookie(), 0);
+    record.SetIfNot(DrawBufferBit, container.DrawBuffer(), 0);
     if (setMask & SetMask_SpecialEffect)
         record.SetValue(17, container.SpecialEffect());
     if (container.GetFont() && !(*container.GetFont() == Font())) {
@@ -317,6 +364,10 @@ CFormControlData BuildFormControl(const Spreadsheet::Vba::ControlContainer& cont
         booleans |= CFormControlData::NoClassTable;
         if (const auto* frame = dynamic_cast<const Controls::Frame*>(&container); frame && !frame->Caption().empty())
             record.SetText(19, frame->Caption());
+    }
+    if (const DesignExtender* extender = container.GetDesignExtender()) {
+        data.designExtender = RecordFromExtender(*extender);
+        booleans |= CFormControlData::HasDesignExtender;
     }
     record.SetIfNot(6, booleans, CFormControlData::DefaultBooleans);
     if (parent)

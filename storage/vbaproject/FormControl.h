@@ -6,6 +6,7 @@
 #include "model/vba/OtherControls.h"
 #include "storage/vbaproject/FormFont.h"
 
+#include <optional>
 #include <vector>
 
 namespace Spreadsheet::Vba {
@@ -25,6 +26,8 @@ struct CFormControlData {
     CFormFont font;
     std::vector<ActiveXClassInfo> classTable;
     std::vector<Forms::Record> sites;
+    // Present when BooleanProperties bit 14 is set.
+    std::optional<Forms::Record> designExtender;
 
     static constexpr std::uint32_t DefaultBooleans = 4; // enabled
     static constexpr std::uint32_t NoClassTable = 0x8000;

@@ -88,7 +88,7 @@ bool LoadProject(const ComUtils::Storage& storage, Book& book, Impl::LoadFailure
 
 } // namespace project_storage_detail
 
-SaveError::SaveError(std::u16string text) : std::runtime_error(Utils::ToUtf8(text)), m_text(std::move(text)) {}
+SaveError::SaveError(std::u16string text) : Serialization::CException(std::move(text)) {}
 
 bool Load::Project(const ComUtils::Storage& storage, Spreadsheet::Book& book)
 {

@@ -5,10 +5,10 @@
 // "_VBA_PROJECT_CUR" of a workbook file.
 
 #include "foundation/ComUtils.h"
+#include "foundation/SerializationError.h"
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 
 namespace Spreadsheet {
@@ -21,13 +21,12 @@ class Shape;
 namespace VbStg {
 
 // A save that failed in the storage; the text is the storage error's text.
-class SaveError : public std::runtime_error {
+// It is the book storages' load and save failure, so their file operations
+// report it like any other.
+class SaveError : public Serialization::CException {
 public:
     explicit SaveError(std::u16string text);
-    const std::u16string& Text() const { return m_text; }
-
-private:
-    std::u16string m_text;
+    const std::u16string& Text() const { return Message(); }
 };
 
 namespace Load {

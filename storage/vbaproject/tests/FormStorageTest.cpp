@@ -13,6 +13,9 @@
 #include "storage/vbaproject/ProjectStorage.h"
 
 #include <algorithm>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 using namespace VbaProjectTesting;
 using namespace VbStg::Forms;
@@ -448,3 +451,119 @@ TEST_F(FormStorage, RoundTripOfAFormWithEveryKindAndNesting)
     ASSERT_EQ(page->Count(), 1u);
     EXPECT_EQ(dynamic_cast<const Ctl::Label*>(page->Item(0).Get())->Caption(), u"Second");
 }
+
+TEST_F(FormStorage, StoredDesignExtenderAndDrawBufferComeBackAsRead)
+{
+    // A frame's form record made by hand: BooleanProperties with "no class
+    // table" and "design extender persisted", DrawBuffer 32000, no sites,
+    // then an extender carrying every property, its flags at their default.
+    const Bytes extender{0x00, 0x02, 0x14, 0x00, 0x1F, 0x00, 0x00, 0x00, 0x55, 0x5F, 0x01, 0x00, 0x78, 0x00,
+                         0x00, 0x00, 0x3C, 0x00, 0x00, 0x00, 0x01, 0x02, 0x00, 0x00};
+    Bytes stream{0x00, 0x04, 0x0C, 0x00, 0x40, 0x00, 0x00, 0x08, 0x04, 0xC0, 0x00, 0x00,
+                 0x00, 0x7D, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0};
+    stream.insert(stream.end(), extender.begin(), extender.end());
+
+    CFormControlData data;
+    ASSERT_TRUE(ReadFormControl(stream, data, 1252));
+    auto frame = Make<Ctl::Frame>(KindFrame);
+    ApplyFormControl(data, *frame);
+    EXPECT_EQ(frame->DrawBuffer(), 32000u);
+    const Vba::DesignExtender* read = frame->GetDesignExtender();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->bitFlags, 0x00015F55u);
+    EXPECT_EQ(read->gridX, 120u);
+    EXPECT_EQ(read->gridY, 60u);
+    EXPECT_EQ(read->clickControlMode, 1);
+    EXPECT_EQ(read->doubleClickControlMode, 2);
+
+    // A copy of the frame has its own extender.
+    const SharedPtr<Vba::Control> copy = SharedPtr<Vba::Control>::Adopt(frame->Clone());
+    const auto* copied = dynamic_cast<const Vba::ControlContainer*>(copy.Get());
+    ASSERT_NE(copied->GetDesignExtender(), nullptr);
+    EXPECT_NE(copied->GetDesignExtender(), read);
+    EXPECT_EQ(copied->GetDesignExtender()->gridY, 60u);
+    EXPECT_EQ(copied->DrawBuffer(), 32000u);
+
+    const CFormControlData built = BuildFormControl(*frame, nullptr);
+    EXPECT_EQ(built.record.Value(27), 32000u);
+    EXPECT_TRUE(built.Booleans() & CFormControlData::HasDesignExtender);
+    const Bytes written = WriteFormControl(built, 1252);
+    ASSERT_GE(written.size(), extender.size());
+    EXPECT_EQ(Bytes(written.end() - static_cast<std::ptrdiff_t>(extender.size()), written.end()), extender);
+
+    // Without a stored mask (an extender made here) only what differs from
+    // the defaults is written.
+    Vba::DesignExtender made;
+    made.gridX = 120;
+    frame->SetDesignExtender(&made);
+    const Bytes madeBytes = WriteFormControl(BuildFormControl(*frame, nullptr), 1252);
+    const Bytes expected{0x00, 0x02, 0x08, 0x00, 0x02, 0x00, 0x00, 0x00, 0x78, 0x00, 0x00, 0x00};
+    EXPECT_EQ(Bytes(madeBytes.end() - static_cast<std::ptrdiff_t>(expected.size()), madeBytes.end()), expected);
+    frame->SetDesignExtender(nullptr);
+    EXPECT_FALSE(BuildFormControl(*frame, nullptr).Booleans() & CFormControlData::HasDesignExtender);
+}
+
+TEST_F(FormStorage, PageTransitionsExtendersAndDrawBufferSurviveTheProject)
+{
+    SharedPtr<Book> book = NewBook({});
+    Vba::Form& form = AddForm(*book, u"Wizard");
+    Vba::DesignExtender grid;
+    grid.gridX = 90;
+    grid.gridY = 45;
+    grid.clickControlMode = 3;
+    form.SetDesignExtender(&grid);
+    form.LoadDrawBuffer(16000);
+    auto pages = Make<Ctl::MultiPage>(KindMultiPage);
+    pages->SetName(u"mpgSteps");
+    form.Insert(pages);
+    for (const char16_t* name : {u"pgOne", u"pgTwo", u"pgThree"}) {
+        auto page = Make<Ctl::UserForm>(KindUserForm);
+        page->SetName(name);
+        pages->Insert(page);
+    }
+    auto* first = dynamic_cast<Ctl::UserForm*>(pages->Item(0).Get());
+    first->SetTransitionEffect(5);
+    first->SetTransitionPeriod(250);
+    dynamic_cast<Ctl::UserForm*>(pages->Item(2).Get())->SetTransitionPeriod(0);
+
+    const ComUtils::Storage saved = NewStorage();
+    VbStg::Save::Project(saved, *book);
+    const std::string pagesId = std::to_string(pages->ID());
+    const Bytes x = StreamBytes(saved, u"Wizard/i" + std::u16string(pagesId.size() < 2 ? u"0" : u"") +
+                                           std::u16string(pagesId.begin(), pagesId.end()) + u"/x");
+    // The blank record, then the pages: both values, none, a period of 0.
+    const Bytes pageRecords{0x00, 0x02, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00,
+                            0x00, 0x02, 0x0C, 0x00, 0x06, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0xFA, 0x00, 0x00, 0x00,
+                            0x00, 0x02, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00,
+                            0x00, 0x02, 0x08, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    ASSERT_GE(x.size(), pageRecords.size());
+    EXPECT_EQ(Bytes(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(pageRecords.size())), pageRecords);
+
+    SharedPtr<Book> loaded = NewBook({});
+    ASSERT_TRUE(VbStg::Load::Project(saved, *loaded));
+    EXPECT_FALSE(loaded->GetProject().Incomplete()) << Utils::ToUtf8(loaded->GetConsole().Text());
+    const Vba::Form& back = *loaded->GetProject().Forms().Item(0);
+    EXPECT_EQ(back.DrawBuffer(), 16000u);
+    ASSERT_NE(back.GetDesignExtender(), nullptr);
+    EXPECT_EQ(back.GetDesignExtender()->gridX, 90u);
+    EXPECT_EQ(back.GetDesignExtender()->gridY, 45u);
+    EXPECT_EQ(back.GetDesignExtender()->clickControlMode, 3);
+    EXPECT_EQ(back.GetDesignExtender()->bitFlags, 0x00015F55u);
+    const auto* pagesBack = dynamic_cast<const Ctl::MultiPage*>(back.Item(0).Get());
+    ASSERT_NE(pagesBack, nullptr);
+    ASSERT_EQ(pagesBack->Count(), 3u);
+    const auto transition = [&](unsigned i) {
+        const auto* page = dynamic_cast<const Ctl::UserForm*>(pagesBack->Item(i).Get());
+        return std::pair(page->TransitionEffect(), page->TransitionPeriod());
+    };
+    EXPECT_EQ(transition(0), std::pair(std::optional<std::uint32_t>(5), std::optional<std::uint32_t>(250)));
+    EXPECT_EQ(transition(1), std::pair(std::optional<std::uint32_t>(), std::optional<std::uint32_t>()));
+    EXPECT_EQ(transition(2), std::pair(std::optional<std::uint32_t>(), std::optional<std::uint32_t>(0)));
+
+    const ComUtils::Storage again = NewStorage();
+    VbStg::Save::Project(again, *loaded);
+    EXPECT_EQ(AllStreams(again), AllStreams(saved));
+}
+
+// The book's file operations catch the one load and save error type.
+static_assert(std::is_base_of_v<Serialization::CException, VbStg::SaveError>);

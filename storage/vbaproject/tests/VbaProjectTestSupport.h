@@ -190,6 +190,13 @@ inline SharedPtr<Book> ProjectStorageFixture::BookWithForm()
     dynamic_cast<Vba::ControlContainer&>(*pages).Insert(page);
     auto combo = SharedPtr<Vba::Control>::Adopt(Vba::Factory().CreateControl(25));
     dynamic_cast<Vba::ControlContainer&>(*page).Insert(combo);
+    // The stored designer values, so damaged copies of them are read too.
+    Vba::DesignExtender extender;
+    extender.gridX = 60;
+    form->SetDesignExtender(&extender);
+    dynamic_cast<Vba::ControlContainer&>(*frame).LoadDrawBuffer(32000);
+    dynamic_cast<Vba::Controls::UserForm&>(*page).SetTransitionEffect(3);
+    dynamic_cast<Vba::Controls::UserForm&>(*page).SetTransitionPeriod(500);
     return book;
 }
 
