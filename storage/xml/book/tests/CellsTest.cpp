@@ -127,15 +127,16 @@ TEST_F(XmlBookCells, RangeFormulasAndMergedAreasAreWrittenAsSpecified)
     EXPECT_NE(Element(text, "MergedCells").find("<Area ref=\"B6:D8\" />"), std::string::npos) << text;
     const std::string arrays = Element(text, "ArrayFormulas");
     EXPECT_EQ(arrays.rfind("<ArrayFormulas><Formula c0=\"3\" c1=\"3\" r0=\"0\" r1=\"2\" o=\"", 0), 0u) << arrays;
-    EXPECT_NE(arrays.find("\" r=\"-1\" /></ArrayFormulas>"), std::string::npos) << arrays;
+    // Ranked by the calculation that entering it ran.
+    EXPECT_NE(arrays.find("\" r=\"4\" /></ArrayFormulas>"), std::string::npos) << arrays;
     EXPECT_NE(arrays.find(" f=\""), std::string::npos);
     const std::string shared = Element(text, "SharedFormulas");
     EXPECT_EQ(shared.rfind("<SharedFormulas><Formula l=\"2\" t=\"0\" r=\"2\" b=\"2\" ", 0), 0u) << shared;
     EXPECT_LT(text.find("<SharedFormulas"), text.find("<Cells"));
     EXPECT_GT(text.find("<ArrayFormulas"), text.find("<Cells"));
     // Array members carry no formula; shared members only sf (and rnk).
-    EXPECT_NE(text.find("<c c=\"3\" r=\"1\" />"), std::string::npos) << text;
-    EXPECT_NE(text.find("<c c=\"2\" r=\"1\" sf=\"0\" />"), std::string::npos) << text;
+    EXPECT_NE(text.find("<c c=\"3\" r=\"1\" v=\"14\" />"), std::string::npos) << text;
+    EXPECT_NE(text.find("<c c=\"2\" r=\"1\" v=\"14\" sf=\"0\" rnk=\"2\" />"), std::string::npos) << text;
 }
 
 TEST_F(XmlBookCells, FormulasOfTheCompilerRoundTripWithTheirPackedBytes)
@@ -145,13 +146,15 @@ TEST_F(XmlBookCells, FormulasOfTheCompilerRoundTripWithTheirPackedBytes)
     EXPECT_EQ(BookDifferences(*book, *copy), std::vector<std::string>{});
     EXPECT_EQ(At(*copy, 0, 1).FormulaText(), u"=A1*2");
     EXPECT_EQ(At(*copy, 2, 2).FormulaText(), u"=A3*2");
-    EXPECT_EQ(SheetOf(*copy).GetArrayFormulas().Item(0)->FormulaText(), u"{=A1:A3*2}");
+    EXPECT_EQ(SheetOf(*copy).GetArrayFormulas().Item(0)->FormulaText(), u"=A1:A3*2");
+    EXPECT_EQ(At(*copy, 1, 3).FormulaText(), u"=A1:A3*2");
     EXPECT_TRUE(At(*copy, 1, 3).HasFormula());
     for (int32_t row = 5; row <= 7; ++row)
         for (int32_t column = 1; column <= 3; ++column)
             EXPECT_EQ(At(*copy, row, column).MergedIndex(), 0);
     // Two saves of one book give the same bytes.
-    EXPECT_EQ(Save(*copy), Save(*LoadText(Save(*copy))));
+    auto again = LoadText(Save(*copy));
+    EXPECT_EQ(Save(*copy), Save(*again));
 }
 
 TEST_F(XmlBookCells, SharedFormulasAreIndexedInDocumentOrder)
@@ -166,7 +169,8 @@ TEST_F(XmlBookCells, SharedFormulasAreIndexedInDocumentOrder)
     ASSERT_EQ(SheetOf(*book).GetSharedFormulas().Count(), 2u);
     EXPECT_EQ(SheetOf(*book).GetSharedFormulas().Item(1)->Index(), 1);
     EXPECT_EQ(At(*book, 1, 5).SharedFormulaIndex(), 1);
-    EXPECT_EQ(At(*book, 1, 5).FormulaText(), u"=A2*2");
+    // Relative to the shared formula's first cell, C1.
+    EXPECT_EQ(At(*book, 1, 5).FormulaText(), u"=D2*2");
 }
 
 TEST_F(XmlBookCells, DataFileHoldsExactlyTheCellsChangedSinceLoading)
@@ -176,15 +180,16 @@ TEST_F(XmlBookCells, DataFileHoldsExactlyTheCellsChangedSinceLoading)
     auto book = LoadText(saved);
     At(*book, 2, 1).SetValue(_st_variant(300.0));
     const std::string data = Save(*book, true);
-    EXPECT_EQ(Element(data, "Sheets"), "<Sheets><Datasheet id=\"1\" defColWidth=\"667\" defRowHeight=\"177\">"
+    EXPECT_EQ(Element(data.substr(data.find("</Contents>")), "Sheets"), "<Sheets><Datasheet id=\"1\" defColWidth=\"667\" defRowHeight=\"177\">"
                                        "<Cells><c c=\"1\" r=\"2\" v=\"300\" /></Cells></Datasheet></Sheets>");
     const std::u16string path = PathOf("data.xml");
     WriteText(path, data);
     auto fresh = LoadText(saved);
     ASSERT_TRUE(fresh->Import(path));
     EXPECT_EQ(At(*fresh, 2, 1).Value(), _st_variant(300.0));
-    At(*fresh, 2, 1).SetValue(_st_variant());
-    EXPECT_EQ(BookDifferences(*LoadText(saved), *fresh), std::vector<std::string>{});
+    auto reference = LoadText(saved);
+    At(*reference, 2, 1).SetValue(_st_variant(300.0));
+    EXPECT_EQ(BookDifferences(*reference, *fresh), std::vector<std::string>{});
 }
 
 TEST_F(XmlBookCells, CoordinatesErrorCodesAndAreaSizesOutOfBoundsFailTheLoad)
@@ -212,7 +217,9 @@ TEST_F(XmlBookCells, CoordinatesErrorCodesAndAreaSizesOutOfBoundsFailTheLoad)
 
 TEST_F(XmlBookCells, MutatedBooksLoadOrFailCleanly)
 {
-    const std::string saved = Save(*RichBook());
+    auto source = RichBook();
+    const std::string saved = Save(*source);
+    std::vector<SharedPtr<Book>> books;
     std::mt19937 random(26);
     for (int round = 0; round < 300; ++round) {
         std::string text = saved;
@@ -225,9 +232,10 @@ TEST_F(XmlBookCells, MutatedBooksLoadOrFailCleanly)
             default: text.insert(at, text.substr(random() % text.size(), 1 + random() % 16)); break;
             }
         }
-        auto book = NewBook();
+        // Kept alive: a book the application made active must outlive it.
+        books.push_back(NewBook());
         CTextStream stream(text);
-        book->LoadFromStream(stream, u".xml", u"Packed");
+        books.back()->LoadFromStream(stream, u".xml", u"Packed");
     }
 }
 

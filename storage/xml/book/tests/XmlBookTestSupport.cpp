@@ -119,10 +119,9 @@ public:
             Compare(what + " formula text", x.FormulaText(), y->FormulaText());
             const auto* cx = dynamic_cast<const WbLib::CCell*>(&x);
             const auto* cy = dynamic_cast<const WbLib::CCell*>(y);
-            if (cx && cy) {
+            // Ranks are not compared: opening a book calculates it afresh.
+            if (cx && cy)
                 Compare(what + " formula", Bytes(cx->PackedFormula()), Bytes(cy->PackedFormula()));
-                Compare(what + " rank", cx->CalcRank(), cy->CalcRank());
-            }
         });
         Compare(scope + " merged areas", a.MergedRanges(), b.MergedRanges());
         const Spreadsheet::ArrayFormulas& aa = const_cast<Spreadsheet::Datasheet&>(a).GetArrayFormulas();
@@ -135,8 +134,7 @@ public:
             Compare(what + " range", aa.Item(i)->Range(), ab.Item(i)->Range());
             if (x && y) {
                 Compare(what + " items", Bytes(x->PackedItems()), Bytes(y->PackedItems()));
-                Compare(what + " flags and rank", std::pair(x->LayerValue16(), x->LayerValue32()),
-                        std::pair(y->LayerValue16(), y->LayerValue32()));
+                Compare(what + " flags", x->LayerValue16(), y->LayerValue16());
             }
         }
         const Spreadsheet::SharedFormulas& sa = const_cast<Spreadsheet::Datasheet&>(a).GetSharedFormulas();
