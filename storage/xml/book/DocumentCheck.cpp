@@ -2,6 +2,9 @@
 
 #include "storage/xml/load/BookReader.h"
 
+#include "storage/xml/lib/ReaderExceptions.h"
+
+#include "foundation/CellRange.h"
 #include "foundation/SerializationError.h"
 #include "model/Book.h"
 
@@ -33,7 +36,30 @@ bool IsOneOf(Utils::CStringRef name, const char* const (&names)[N])
     throw Serialization::CException(u"This data file holds '" + name.ToWide() + u"', which data files do not carry.");
 }
 
-enum class Level { Document, Book, Sheets, Sheet, Other };
+enum class Level {
+    Document, Book, Sheets, Sheet,
+    Cells, Cell, MergedCells, Area, ArrayFormulas, ArrayFormula, SharedFormulas, SharedFormula,
+    Other
+};
+
+// Merged and array areas create every cell they cover; a file may not ask
+// for more than this many at once.
+constexpr std::int64_t MaxAreaCells = 4'000'000;
+
+// The error codes a cell value may carry.
+constexpr std::int32_t CellErrorCodes[] = {0, 7, 15, 23, 29, 36, 42, 43};
+
+bool InGrid(std::int32_t row, std::int32_t column)
+{
+    return row >= 0 && row <= _st_range::LastRow && column >= 0 && column <= _st_range::LastColumn;
+}
+
+// The coordinates of one cell, merged area or range formula, checked where
+// the element's attributes end.
+struct CArea {
+    std::int32_t first[2] = {-1, -1};  // row, column
+    std::int32_t last[2] = {-1, -1};
+};
 
 // Walks one element and everything inside it.
 class CWalker {
@@ -45,8 +71,44 @@ public:
 
     void OnAttribute(Utils::CStringRef name, Utils::CStringRef value)
     {
-        if (m_level == Level::Book && m_dataFile && name.EqualsNoCase("docID") && value.ToWide() != m_book.DocumentId())
-            throw Serialization::CException(Load::ForeignDocument);
+        switch (m_level) {
+        case Level::Book:
+            if (m_dataFile && name.EqualsNoCase("docID") && value.ToWide() != m_book.DocumentId())
+                throw Serialization::CException(Load::ForeignDocument);
+            break;
+        case Level::Cell:
+            OnCellAttribute(name, value);
+            break;
+        case Level::Area:
+            if (name.EqualsNoCase("ref")) {
+                const _st_range range = _st_range::FromText(value.View());
+                if (range.IsValid())
+                    CheckArea(range.first.row, range.first.column, range.last.row, range.last.column, true);
+            }
+            break;
+        case Level::ArrayFormula:
+            if (name.EqualsNoCase("c0"))
+                m_area.first[1] = value.ToInt();
+            else if (name.EqualsNoCase("c1"))
+                m_area.last[1] = value.ToInt();
+            else if (name.EqualsNoCase("r0"))
+                m_area.first[0] = value.ToInt();
+            else if (name.EqualsNoCase("r1"))
+                CheckArea(m_area.first[0], m_area.first[1], value.ToInt(), m_area.last[1], true);
+            break;
+        case Level::SharedFormula:
+            if (name.View() == "l")
+                m_area.first[1] = value.ToInt();
+            else if (name.View() == "t")
+                m_area.first[0] = value.ToInt();
+            else if (name.View() == "r")
+                m_area.last[1] = value.ToInt();
+            else if (name.View() == "b")
+                CheckArea(m_area.first[0], m_area.first[1], value.ToInt(), m_area.last[1], false);
+            break;
+        default:
+            break;
+        }
     }
 
     void OnChild(Utils::CStringRef name)
@@ -71,8 +133,32 @@ public:
         case Level::Sheet:
             if (m_dataFile && IsOneOf(name, BookOnlySheetChildren))
                 Refuse(name);
+            if (name.EqualsNoCase("Cells"))
+                next = Level::Cells;
+            else if (name.EqualsNoCase("MergedCells"))
+                next = Level::MergedCells;
+            else if (name.EqualsNoCase("ArrayFormulas"))
+                next = Level::ArrayFormulas;
+            else if (name.EqualsNoCase("SharedFormulas"))
+                next = Level::SharedFormulas;
             break;
-        case Level::Other:
+        case Level::Cells:
+            if (name.View() == "c")
+                next = Level::Cell;
+            break;
+        case Level::MergedCells:
+            if (name.EqualsNoCase("Area"))
+                next = Level::Area;
+            break;
+        case Level::ArrayFormulas:
+            if (name.EqualsNoCase("Formula"))
+                next = Level::ArrayFormula;
+            break;
+        case Level::SharedFormulas:
+            if (name.EqualsNoCase("Formula"))
+                next = Level::SharedFormula;
+            break;
+        default:
             return;
         }
         CWalker child(m_parser, m_book, m_dataFile, next);
@@ -80,10 +166,44 @@ public:
     }
 
 private:
+    [[noreturn]] void Fail(const std::string& description)
+    {
+        throw XmlLib::Stream::Exceptions::CReaderException(m_parser.Line(), m_parser.Column(), description);
+    }
+
+    void OnCellAttribute(Utils::CStringRef name, Utils::CStringRef value)
+    {
+        if (name.View() == "c" || name.View() == "r") {
+            const std::int32_t number = value.ToInt();
+            const bool column = name.View() == "c";
+            if (number < 0 || number > (column ? _st_range::LastColumn : _st_range::LastRow))
+                Fail(std::string("cell ") + (column ? "column " : "row ") + std::to_string(number) +
+                     " outside the sheet");
+        } else if (name.View() == "e") {
+            const std::int32_t code = value.ToInt();
+            for (const std::int32_t known : CellErrorCodes)
+                if (code == known)
+                    return;
+            Fail("unknown error code " + std::to_string(code));
+        }
+    }
+
+    void CheckArea(std::int32_t firstRow, std::int32_t firstColumn, std::int32_t lastRow, std::int32_t lastColumn,
+                   bool createsCells)
+    {
+        if (!InGrid(firstRow, firstColumn) || !InGrid(lastRow, lastColumn) || lastRow < firstRow ||
+            lastColumn < firstColumn)
+            Fail("area outside the sheet");
+        const std::int64_t cells = std::int64_t{lastRow - firstRow + 1} * (lastColumn - firstColumn + 1);
+        if (createsCells && cells > MaxAreaCells)
+            Fail("area of " + std::to_string(cells) + " cells, more than " + std::to_string(MaxAreaCells));
+    }
+
     Load::Parser& m_parser;
     const Spreadsheet::Book& m_book;
     bool m_dataFile;
     Level m_level;
+    CArea m_area;
 };
 
 } // namespace document_check_detail

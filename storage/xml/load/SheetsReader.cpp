@@ -1,5 +1,6 @@
 #include "storage/xml/load/SheetsReader.h"
 
+#include "storage/xml/load/CellsReader.h"
 #include "storage/xml/load/NamesReader.h"
 #include "storage/xml/save/SheetKey.h"
 
@@ -91,6 +92,24 @@ void CDatasheet::OnAttribute(Utils::CStringRef name, Utils::CStringRef value)
         m_datasheet->SetStandardHeight(value.ToInt());
     else
         CSheet::OnAttribute(name, value);
+}
+
+void CDatasheet::OnChild(Utils::CStringRef name)
+{
+    if (!m_sheet) {
+        return;
+    } else if (name.EqualsNoCase("Cells")) {
+        CCellsReader reader(m_parser, m_context, *m_datasheet);
+        m_parser.ReadElement(reader);
+    } else if (name.EqualsNoCase("SharedFormulas") || name.EqualsNoCase("ArrayFormulas")) {
+        CRangeFormulasReader reader(m_parser, m_context, *m_datasheet, name.EqualsNoCase("ArrayFormulas"));
+        m_parser.ReadElement(reader);
+    } else if (name.EqualsNoCase("MergedCells")) {
+        CMergedCellsReader reader(m_parser, *m_datasheet);
+        m_parser.ReadElement(reader);
+    } else {
+        CSheet::OnChild(name);
+    }
 }
 
 bool CChartsheet::Attach(Spreadsheet::Sheet& sheet)

@@ -46,6 +46,7 @@ public:
     using CSheet::CSheet;
     bool Attach(Spreadsheet::Sheet& sheet) override;
     void OnAttribute(Utils::CStringRef name, Utils::CStringRef value) override;
+    void OnChild(Utils::CStringRef name) override;
 
 private:
     Spreadsheet::Datasheet* m_datasheet = nullptr;

@@ -1,4 +1,5 @@
 #include "storage/xml/save/BookWriter.h"
+#include "storage/xml/save/CellsWriter.h"
 #include "storage/xml/save/SheetKey.h"
 
 #include "storage/xml/lib/Scramble.h"
@@ -76,6 +77,17 @@ public:
             m_parser.WriteAttribute("defColWidth", m_datasheet.StandardWidth());
         if (m_datasheet.StandardHeight() != 0)
             m_parser.WriteAttribute("defRowHeight", m_datasheet.StandardHeight());
+    }
+    void WriteChildren() override
+    {
+        CSheet::WriteChildren();
+        if (m_full && m_datasheet.GetSharedFormulas().Count() != 0)
+            WriteSharedFormulas(m_parser, m_context, m_datasheet);
+        WriteCells(m_parser, m_context, m_datasheet, m_full);
+        if (m_full && m_datasheet.GetArrayFormulas().Count() != 0)
+            WriteArrayFormulas(m_parser, m_context, m_datasheet);
+        if (m_full && !m_datasheet.MergedRanges().empty())
+            WriteMergedCells(m_parser, m_datasheet);
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "model/Names.h"
 #include "model/Sheets.h"
 #include "platform/FileSystem.h"
+#include "workbook/Cell.h"
 #include "workbook/Factory.h"
 #include "workbook/FormulaOwners.h"
 
@@ -93,6 +94,64 @@ public:
         return items.data ? std::vector<std::uint8_t>(items.data, items.data + items.length) : std::vector<std::uint8_t>{};
     }
 
+    static std::vector<std::uint8_t> Bytes(const Packed::CArray& items)
+    {
+        return items.data ? std::vector<std::uint8_t>(items.data, items.data + items.length) : std::vector<std::uint8_t>{};
+    }
+
+    // Every cell by position with what the format carries of it, then the
+    // merged areas and the range formulas.
+    void CompareCells(const std::string& scope, const Spreadsheet::Datasheet& a, const Spreadsheet::Datasheet& b)
+    {
+        Compare(scope + " cell count", a.CellCount(), b.CellCount());
+        a.ForEachCell([&](const Spreadsheet::Cell& x) {
+            const std::string what = scope + " cell " + Narrow(_st_range(_st_point(x.RowIndex(), x.ColumnIndex())).ToString());
+            const Spreadsheet::Cell* y = b.FindCell(x.RowIndex(), x.ColumnIndex());
+            if (!y) {
+                lines.push_back(what + " missing");
+                return;
+            }
+            Compare(what + " value", ValueText(x.Value()), ValueText(y->Value()));
+            Compare(what + " format", x.StyleIndex(), y->StyleIndex());
+            const auto keptFlags = static_cast<std::uint8_t>(~Spreadsheet::Cell::Modified);
+            Compare(what + " flags", x.GetFlags() & keptFlags, y->GetFlags() & keptFlags);
+            Compare(what + " merged", x.MergedIndex(), y->MergedIndex());
+            Compare(what + " formula text", x.FormulaText(), y->FormulaText());
+            const auto* cx = dynamic_cast<const WbLib::CCell*>(&x);
+            const auto* cy = dynamic_cast<const WbLib::CCell*>(y);
+            // Ranks are not compared: opening a book calculates it afresh.
+            if (cx && cy)
+                Compare(what + " formula", Bytes(cx->PackedFormula()), Bytes(cy->PackedFormula()));
+        });
+        Compare(scope + " merged areas", a.MergedRanges(), b.MergedRanges());
+        const Spreadsheet::ArrayFormulas& aa = const_cast<Spreadsheet::Datasheet&>(a).GetArrayFormulas();
+        const Spreadsheet::ArrayFormulas& ab = const_cast<Spreadsheet::Datasheet&>(b).GetArrayFormulas();
+        Compare(scope + " array formula count", aa.Count(), ab.Count());
+        for (std::uint32_t i = 0; i < std::min(aa.Count(), ab.Count()); ++i) {
+            const auto* x = dynamic_cast<const WbLib::CArrayFormula<Spreadsheet::ArrayFormula>*>(aa.Item(i));
+            const auto* y = dynamic_cast<const WbLib::CArrayFormula<Spreadsheet::ArrayFormula>*>(ab.Item(i));
+            const std::string what = scope + " array formula " + std::to_string(i);
+            Compare(what + " range", aa.Item(i)->Range(), ab.Item(i)->Range());
+            if (x && y) {
+                Compare(what + " items", Bytes(x->PackedItems()), Bytes(y->PackedItems()));
+                Compare(what + " flags", x->LayerValue16(), y->LayerValue16());
+            }
+        }
+        const Spreadsheet::SharedFormulas& sa = const_cast<Spreadsheet::Datasheet&>(a).GetSharedFormulas();
+        const Spreadsheet::SharedFormulas& sb = const_cast<Spreadsheet::Datasheet&>(b).GetSharedFormulas();
+        Compare(scope + " shared formula count", sa.Count(), sb.Count());
+        for (std::uint32_t i = 0; i < std::min(sa.Count(), sb.Count()); ++i) {
+            const auto* x = dynamic_cast<const WbLib::CSharedFormula<Spreadsheet::SharedFormula>*>(sa.Item(i));
+            const auto* y = dynamic_cast<const WbLib::CSharedFormula<Spreadsheet::SharedFormula>*>(sb.Item(i));
+            const std::string what = scope + " shared formula " + std::to_string(i);
+            Compare(what + " range", sa.Item(i)->Range(), sb.Item(i)->Range());
+            if (x && y) {
+                Compare(what + " items", Bytes(x->PackedItems()), Bytes(y->PackedItems()));
+                Compare(what + " flags", x->LayerValue16(), y->LayerValue16());
+            }
+        }
+    }
+
     std::vector<std::string> lines;
 };
 
@@ -131,6 +190,7 @@ std::vector<std::string> BookDifferences(const Spreadsheet::Book& a, const Sprea
         if (dx && dy) {
             d.Compare(what + " standard width", dx->StandardWidth(), dy->StandardWidth());
             d.Compare(what + " standard height", dx->StandardHeight(), dy->StandardHeight());
+            d.CompareCells(what, *dx, *dy);
         }
         d.CompareNames(what, x.GetNames(), y.GetNames());
     }

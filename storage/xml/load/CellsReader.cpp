@@ -1,0 +1,219 @@
+#include "storage/xml/load/CellsReader.h"
+
+#include "storage/xml/lib/ScrambleFormula.h"
+#include "storage/xml/lib/ValueText.h"
+
+#include "model/Datasheet.h"
+#include "model/Factory.h"
+#include "workbook/Cell.h"
+#include "workbook/FormulaOwners.h"
+
+namespace XmlStorage::Load {
+
+namespace cells_reader_detail {
+
+// Compares a name with one exact, case-sensitive name.
+bool IsExactly(Utils::CStringRef name, std::string_view expected) { return name.View() == expected; }
+
+// Unscrambles an f attribute and hands the bytes to the owner.
+template <class Owner>
+void GivePacked(const Spreadsheet::Book& book, Owner& owner, Utils::CStringRef value)
+{
+    const Utils::CStringRef packed = XmlLib::UnscrambleFormula(book, value);
+    owner.SetPackedFormula(reinterpret_cast<const std::uint8_t*>(packed.Data()),
+                           static_cast<std::uint32_t>(packed.Length()));
+}
+
+// One c element. Value, format and formula attributes act only once c and r
+// have made the cell; before that they touch nothing.
+class CCellReader : public CObject {
+public:
+    CCellReader(Parser& parser, CContext& context, Spreadsheet::Datasheet& sheet)
+        : CObject(parser), m_context(context), m_sheet(sheet)
+    {
+    }
+
+    void OnAttribute(Utils::CStringRef name, Utils::CStringRef value) override
+    {
+        if (IsExactly(name, "c"))
+            m_column = value.ToInt();
+        else if (IsExactly(name, "r"))
+            m_row = value.ToInt();
+        else if (m_cell)
+            Apply(name, value);
+        if (!m_cell && m_column != -1 && m_row != -1)
+            m_cell = m_sheet.GetCell(m_row, m_column, true);
+    }
+
+    Spreadsheet::Cell* Cell() const { return m_cell; }
+
+private:
+    void Apply(Utils::CStringRef name, Utils::CStringRef value)
+    {
+        auto* cell = dynamic_cast<WbLib::CCell*>(m_cell);
+        if (IsExactly(name, "e")) {
+            m_cell->SetValue(_st_variant::Error(static_cast<std::uint32_t>(value.ToInt())));
+        } else if (IsExactly(name, "s")) {
+            m_cell->SetValue(_st_variant(value.ToWide()));
+        } else if (name.EqualsNoCase("v")) {
+            m_cell->SetValue(XmlLib::TextToVariant(value));
+        } else if (name.EqualsNoCase("xfi")) {
+            m_cell->SetStyle(value.ToUShort(), false);
+        } else if (!cell) {
+            return;
+        } else if (name.EqualsNoCase("sf")) {
+            const std::uint16_t index = value.ToUShort();
+            if (m_sheet.GetSharedFormulas().Item(index))
+                cell->SetSharedFormula(index);
+        } else if (IsExactly(name, "f")) {
+            if (cell->SharedFormulaIndex() != Spreadsheet::Cell::NoIndex)
+                cell->SetSharedFormula(Spreadsheet::Cell::NoIndex);
+            GivePacked(m_context.book, *cell, value);
+        } else if (IsExactly(name, "o")) {
+            cell->SetFormulaFlags(value.ToUShort());
+        } else if (name.EqualsNoCase("rnk")) {
+            cell->SetCalcRank(static_cast<std::uint32_t>(value.ToInt()));
+        }
+    }
+
+    CContext& m_context;
+    Spreadsheet::Datasheet& m_sheet;
+    Spreadsheet::Cell* m_cell = nullptr;
+    std::int32_t m_column = -1;
+    std::int32_t m_row = -1;
+};
+
+// One Area of MergedCells.
+class CAreaReader : public CObject {
+public:
+    CAreaReader(Parser& parser, Spreadsheet::Datasheet& sheet) : CObject(parser), m_sheet(sheet) {}
+    void OnAttribute(Utils::CStringRef name, Utils::CStringRef value) override
+    {
+        if (!name.EqualsNoCase("ref"))
+            return;
+        const _st_range range = _st_range::FromText(value.View());
+        if (range.IsValid())
+            m_sheet.Merge(range);
+    }
+
+private:
+    Spreadsheet::Datasheet& m_sheet;
+};
+
+// One Formula of ArrayFormulas: r1 creates the formula over c0:c1, r0:r1.
+class CArrayFormulaReader : public CObject {
+public:
+    CArrayFormulaReader(Parser& parser, CContext& context, Spreadsheet::Datasheet& sheet)
+        : CObject(parser), m_context(context), m_sheet(sheet)
+    {
+    }
+    void OnAttribute(Utils::CStringRef name, Utils::CStringRef value) override
+    {
+        if (name.EqualsNoCase("c0")) {
+            m_c0 = value.ToInt();
+        } else if (name.EqualsNoCase("c1")) {
+            m_c1 = value.ToInt();
+        } else if (name.EqualsNoCase("r0")) {
+            m_r0 = value.ToInt();
+        } else if (name.EqualsNoCase("r1")) {
+            const _st_ref reference(m_sheet.SheetIndex(), m_r0, value.ToInt(), m_c0, m_c1);
+            auto created = Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>::Adopt(
+                Spreadsheet::Factory::Current().CreateArrayFormula(reference));
+            m_sheet.GetArrayFormulas().Add(created);
+            m_formula = dynamic_cast<WbLib::CArrayFormula<Spreadsheet::ArrayFormula>*>(created.Get());
+        } else if (!m_formula) {
+            return;
+        } else if (name.EqualsNoCase("f")) {
+            GivePacked(m_context.book, *m_formula, value);
+        } else if (name.EqualsNoCase("o")) {
+            m_formula->SetLayerValue16(value.ToUShort());
+        } else if (name.EqualsNoCase("r")) {
+            m_formula->SetLayerValue32(static_cast<std::uint32_t>(value.ToInt()));
+        }
+    }
+
+private:
+    CContext& m_context;
+    Spreadsheet::Datasheet& m_sheet;
+    WbLib::CArrayFormula<Spreadsheet::ArrayFormula>* m_formula = nullptr;
+    std::int32_t m_c0 = -1, m_c1 = -1, m_r0 = -1;
+};
+
+// One Formula of SharedFormulas: made first, added to the sheet by b.
+class CSharedFormulaReader : public CObject {
+public:
+    CSharedFormulaReader(Parser& parser, CContext& context, Spreadsheet::Datasheet& sheet)
+        : CObject(parser), m_context(context), m_sheet(sheet),
+          m_created(Spreadsheet::SharedPtr<Spreadsheet::SharedFormula>::Adopt(
+              Spreadsheet::Factory::Current().CreateSharedFormula())),
+          m_formula(dynamic_cast<WbLib::CSharedFormula<Spreadsheet::SharedFormula>*>(m_created.Get()))
+    {
+    }
+    void OnAttribute(Utils::CStringRef name, Utils::CStringRef value) override
+    {
+        if (IsExactly(name, "l")) {
+            m_left = value.ToInt();
+        } else if (IsExactly(name, "t")) {
+            m_top = value.ToInt();
+        } else if (IsExactly(name, "r")) {
+            m_right = value.ToInt();
+        } else if (IsExactly(name, "b")) {
+            if (m_added)
+                return;
+            m_added = true;
+            m_sheet.GetSharedFormulas().Add(m_created);
+            m_created->SetRange(_st_range({m_top, m_left}, {value.ToInt(), m_right}));
+        } else if (!m_added || !m_formula) {
+            return;
+        } else if (IsExactly(name, "f")) {
+            GivePacked(m_context.book, *m_formula, value);
+        } else if (IsExactly(name, "o")) {
+            m_formula->SetLayerValue16(value.ToUShort());
+        }
+    }
+
+private:
+    CContext& m_context;
+    Spreadsheet::Datasheet& m_sheet;
+    Spreadsheet::SharedPtr<Spreadsheet::SharedFormula> m_created;
+    WbLib::CSharedFormula<Spreadsheet::SharedFormula>* m_formula;
+    std::int32_t m_left = -1, m_top = -1, m_right = -1;
+    bool m_added = false;
+};
+
+} // namespace cells_reader_detail
+
+void CCellsReader::OnChild(Utils::CStringRef name)
+{
+    if (!cells_reader_detail::IsExactly(name, "c"))
+        return;
+    cells_reader_detail::CCellReader reader(m_parser, m_context, m_sheet);
+    m_parser.ReadElement(reader);
+    // A book document is the state the user starts from: only later edits
+    // are changes a data file has to carry.
+    if (!m_context.dataFile && reader.Cell())
+        reader.Cell()->SetModified(false);
+}
+
+void CMergedCellsReader::OnChild(Utils::CStringRef name)
+{
+    if (!name.EqualsNoCase("Area"))
+        return;
+    cells_reader_detail::CAreaReader reader(m_parser, m_sheet);
+    m_parser.ReadElement(reader);
+}
+
+void CRangeFormulasReader::OnChild(Utils::CStringRef name)
+{
+    if (!name.EqualsNoCase("Formula"))
+        return;
+    if (m_array) {
+        cells_reader_detail::CArrayFormulaReader reader(m_parser, m_context, m_sheet);
+        m_parser.ReadElement(reader);
+    } else {
+        cells_reader_detail::CSharedFormulaReader reader(m_parser, m_context, m_sheet);
+        m_parser.ReadElement(reader);
+    }
+}
+
+} // namespace XmlStorage::Load
