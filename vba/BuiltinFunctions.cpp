@@ -1,5 +1,7 @@
 #include "vba/BuiltinFunctions.h"
 
+#include "vba/Builtins.h"
+
 #include "foundation/Assert.h"
 
 
@@ -99,6 +101,8 @@ void CBuiltinFunctions::RegisterAll()
         Register(entry.name, HandlerOf(original));
         m_aliasOf.back() = original;
     }
+    ImplementTextBuiltins(*this);
+    ImplementNumberBuiltins(*this);
 }
 
 } // namespace VBE

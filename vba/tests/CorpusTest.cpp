@@ -50,5 +50,9 @@ TEST(VbaCorpus, Conversions) { RunGroup("conversions"); }
 TEST(VbaCorpus, Flow) { RunGroup("flow"); }
 TEST(VbaCorpus, Resume) { RunGroup("resume"); }
 TEST(VbaCorpus, Recursion) { RunGroup("recursion"); }
+TEST(VbaCorpus, Text) { RunGroup("text"); }
+TEST(VbaCorpus, Arrays) { RunGroup("arrays"); }
+TEST(VbaCorpus, Math) { RunGroup("math"); }
+TEST(VbaCorpus, Dates) { RunGroup("dates"); }
 
 } // namespace VbaCorpusTest

@@ -163,6 +163,7 @@ TEST(VbaRuntime, BuiltinRegistryIdentifiesNamesExactly)
 
     // An implemented function serves its aliases too.
     static int calls = 0;
+    const VBE::CBuiltinFunctions::Handler standardAsc = table.HandlerOf(asc);
     table.Implement(u"ASC", [](const VBE::CArguments&, _st_variant& result) {
         ++calls;
         result = 65.0;
@@ -178,9 +179,8 @@ TEST(VbaRuntime, BuiltinRegistryIdentifiesNamesExactly)
         {"Module1", "Sub Main()\nOut.Log Asc(\"A\")\nx = Left(\"abc\", 1)\nOut.Log IsEmpty(x)\nEnd Sub\n"
                     "Function Left(t, n)\nOut.Log \"project left\"\nLeft = n\nEnd Function\n"}});
     fixture.Run("Main");
-    // IsEmpty is not implemented yet: the call answers Empty.
-    EXPECT_EQ(fixture.Output(), "65\nEmpty\n") << fixture.Console();
-    table.Implement(u"ASC", nullptr);
+    EXPECT_EQ(fixture.Output(), "65\nFalse\n") << fixture.Console();
+    table.Implement(u"ASC", standardAsc);
 }
 
 TEST(VbaRuntime, LocalsByNameAndIndexInTheRunningCall)

@@ -1,0 +1,22 @@
+#pragma once
+// The native handlers of the VBA built-in functions, by family, and the
+// clock and random sequence they read, which tests can pin.
+
+#include <optional>
+
+namespace VBE {
+
+class CBuiltinFunctions;
+
+// Texts, conversions, arrays and type tests.
+void ImplementTextBuiltins(CBuiltinFunctions& table);
+// Numbers, dates and times.
+void ImplementNumberBuiltins(CBuiltinFunctions& table);
+
+// Date, Time and Now read this serial instead of the local clock while it is
+// set; nullopt returns them to the clock.
+void PinClock(std::optional<double> serial);
+// Rnd starts its sequence again, as in a new run of the program.
+void RestartRandomSequence();
+
+} // namespace VBE

@@ -1,0 +1,63 @@
+#pragma once
+// How built-ins and object members read their arguments. A reference is
+// resolved in the book of the running code, an object is replaced by the
+// value of its default member, and a value of another kind gives the
+// caller's default instead of being converted.
+
+#include "foundation/Variant.h"
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+namespace VBE {
+
+namespace Readers {
+// The value a reader looks at: references resolved (names followed to their
+// definition, an area to its first existing cell) and objects replaced by
+// their default member, read into the holder. Null when the reader must give
+// its default (a missing cell, another reference kind, an object without
+// default member, which also raises "Invalid type").
+const _st_variant* Resolve(const _st_variant* value, _st_variant& holder);
+} // namespace Readers
+
+// T is bool, 8-bit unsigned, unsigned or signed 32-bit, or double. The
+// resolved value must carry the expected tag: no conversion across tags.
+template <typename T>
+T ArgumentAs(const _st_variant* value, T fallback, VariantType expected)
+{
+    static_assert(std::is_same_v<T, bool> || std::is_same_v<T, std::uint8_t> || std::is_same_v<T, std::uint32_t> ||
+                  std::is_same_v<T, std::int32_t> || std::is_same_v<T, double>);
+    _st_variant holder;
+    const _st_variant* resolved = Readers::Resolve(value, holder);
+    if (!resolved || resolved->Type() != expected)
+        return fallback;
+    if constexpr (std::is_same_v<T, bool>) {
+        return resolved->ToBool();
+    } else if constexpr (std::is_same_v<T, double>) {
+        return resolved->ToDouble();
+    } else {
+        const double number = resolved->ToDouble();
+        // Out of the 64-bit range (NaN included) gives the default rather
+        // than an undefined conversion.
+        if (!(number > -9.2e18 && number < 9.2e18))
+            return fallback;
+        return static_cast<T>(static_cast<std::int64_t>(number));
+    }
+}
+
+// A number argument (tag 1); dates and texts give the default.
+double ToNumber(const _st_variant* value, double fallback = 0);
+// The value's text: empty for null, a missing cell or another reference
+// kind; TRUE/FALSE, numbers as the value-to-text rule writes them.
+std::u16string ToString(const _st_variant* value);
+// The text of a string value without copying where it can: null for null,
+// the empty text for a value that is not a string. The view lives until the
+// next call of TextOf or until the value changes.
+std::u16string_view TextOf(const _st_variant* value);
+// The value to read from: null gives the shared empty value, a reference its
+// referenced value, an object (when asked) its default member's value, held
+// until the next call; "Invalid Object" for an object without one.
+const _st_variant& ResolveValue(const _st_variant* value, bool followObjects);
+
+} // namespace VBE
