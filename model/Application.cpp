@@ -173,6 +173,12 @@ void Application::SetActiveBook(Book* book)
         book->OnActivation(true);
 }
 
+void Application::ForgetBook(const Book* book) noexcept
+{
+    if (book == m_activeBook)
+        m_activeBook = nullptr;
+}
+
 void Application::RemoveBook(Book* book)
 {
     const SharedPtr<Book> hold(book);

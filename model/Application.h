@@ -110,6 +110,8 @@ public:
     void SetActiveBook(Book* book);
     // Called by a closing book.
     void RemoveBook(Book* book);
+    // Called by a book being destroyed: it is no longer the active book.
+    void ForgetBook(const Book* book) noexcept;
     int MsgBox(const std::u16string& prompt, int flags, const std::u16string& title = {});
 
     // Virtual operations; the shell's layers give them their meaning.

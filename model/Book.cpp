@@ -135,6 +135,9 @@ void Book::OnCreated()
 
 Book::~Book()
 {
+    // A book released without closing (a failed load) must not stay active.
+    if (Application* app = Application::Existing())
+        app->ForgetBook(this);
     UnsubscribeAll();
     m_activeWindow = nullptr;
 }

@@ -93,6 +93,16 @@ TEST_F(AppFixture, RemovingTheActiveBookActivatesTheFirstOther)
     EXPECT_EQ(app->GetBooks().Count(), 0u) << "a closing book leaves even when none is active";
 }
 
+TEST_F(AppFixture, AReleasedActiveBookIsNoLongerActive)
+{
+    {
+        const auto loose = SharedPtr<Book>::Adopt(Factory::Current().CreateBook());
+        app->SetActiveBook(loose.Get());
+        ASSERT_EQ(app->ActiveBook(), loose.Get());
+    }
+    EXPECT_EQ(app->ActiveBook(), nullptr) << "a book released without closing, as after a failed load";
+}
+
 // A book whose load from a path records the path and succeeds for one file.
 class LoadingBook : public Book {
 public:
