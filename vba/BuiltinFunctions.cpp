@@ -103,6 +103,7 @@ void CBuiltinFunctions::RegisterAll()
     }
     ImplementTextBuiltins(*this);
     ImplementNumberBuiltins(*this);
+    ImplementFormatBuiltin(*this);
 }
 
 } // namespace VBE

@@ -12,6 +12,8 @@ class CBuiltinFunctions;
 void ImplementTextBuiltins(CBuiltinFunctions& table);
 // Numbers, dates and times.
 void ImplementNumberBuiltins(CBuiltinFunctions& table);
+// Format, through the number formats of the running code's book.
+void ImplementFormatBuiltin(CBuiltinFunctions& table);
 
 // Date, Time and Now read this serial instead of the local clock while it is
 // set; nullopt returns them to the clock.

@@ -3,7 +3,9 @@
 
 #include "EngineFixture.h"
 
+#include "vba/BuiltinFunctions.h"
 #include "vba/Builtins.h"
+#include "vba/Engine.h"
 #include "vba/ValueReaders.h"
 
 #include "foundation/CharCase.h"
@@ -71,6 +73,51 @@ TEST(VbaBuiltins, NumbersAndDates)
         {"TimeValue(\"1:30\"), TimeValue(\" 12 : 00 \")", "0.0625 0.5"},
     });
     VBE::PinClock(std::nullopt);
+}
+
+// Format writes through the book's number formats: codes with sections,
+// dates and times, the two named formats, and the value itself when no
+// format is given.
+TEST(VbaBuiltins, FormatThroughTheBookNumberFormats)
+{
+    VBE::PinClock(Utils::DateToSerial(3, 2024, 15) + 0.4375);
+    ExpectRows({
+        {"Format(1234.5, \"#,##0.00\"), Format(-3, \"0;(0)\"), Format(0, \"0.0;-0.0;\"\"zero\"\"\")",
+         "1,234.50 (3) zero"},
+        {"Format(0.256, \"Percent\"), Format(0.256, \"PERCENT\"), Format(0.256, \"0%\")", "25.60% 25.60% 26%"},
+        {"\"[\" & Format(1234.5, \"Currency\") & \"]\", \"[\" & Format(-2, \"currency\") & \"]\"",
+         "[ $1,234.50 ] [ $(2.00)]"},
+        {"Format(DateSerial(2024, 2, 29), \"yyyy-mm-dd\"), Format(Date, \"d mmm yyyy\"), Format(Now, \"hh:mm\")",
+         "2024-02-29 15 Mar 2024 10:30"},
+        {"Format(0.75, \"h:mm AM/PM\"), Format(3.14159, \"\"), Format(2.5, \"0\")", "6:00 PM 3.14159 3"},
+        {"TypeName(Format(42)), Format(42) + 1, TypeName(Format()), TypeName(Format(1, \"0\"))",
+         "Number 43 Empty String"},
+    });
+    VBE::PinClock(std::nullopt);
+}
+
+// Called outside running code there is no book: the same engine formats.
+TEST(VbaBuiltins, FormatWithoutRunningCodeUsesTheFormatEngine)
+{
+    VBE::CEngine::SetInstance(std::make_shared<VBE::CEngine>());
+    const VBE::CBuiltinFunctions& table = VBE::CBuiltinFunctions::Instance();
+    struct FormatCase {
+        double value;
+        const char16_t* code;
+        const char16_t* expected;
+    };
+    for (const FormatCase& row : {FormatCase{1234.5, u"#,##0.00", u"1,234.50"}, FormatCase{0.5, u"Percent", u"50.00%"},
+                                  FormatCase{-2, u"Currency", u" $(2.00)"}}) {
+        _st_variant value(row.value);
+        _st_variant code{std::u16string(row.code)};
+        VBE::CArguments arguments;
+        arguments.Add(&value);
+        arguments.Add(&code);
+        _st_variant result;
+        table.CallById(table.FindFunctionID(u"FORMAT"), arguments, result);
+        EXPECT_EQ(result.ToString(), row.expected) << Utils::ToUtf8(row.code);
+    }
+    VBE::CEngine::SetInstance(nullptr);
 }
 
 TEST(VbaBuiltins, RndRepeatsItsSequenceInEveryRun)

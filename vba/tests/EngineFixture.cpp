@@ -2,6 +2,7 @@
 
 #include "foundation/CharCase.h"
 #include "foundation/Utf.h"
+#include "workbook/FormatBook.h"
 
 namespace VbaTest {
 
@@ -83,7 +84,7 @@ Spreadsheet::SharedPtr<Spreadsheet::Object> CTestHost::CreateObject(const std::u
 CEngineFixture::CEngineFixture(const std::vector<std::pair<std::string, std::string>>& modules,
                                const std::function<void(CTestHost&)>& prepare)
     : application(Spreadsheet::SharedPtr<CRecordingApplication>::Adopt(new CRecordingApplication)),
-      book(Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(new Spreadsheet::Book))
+      book(Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(new FormatProcessor::CBook<Spreadsheet::Book>))
 {
     Spreadsheet::Application::SetInstance(application.Get());
     host.out = Spreadsheet::SharedPtr<COut>::Adopt(new COut);

@@ -1,8 +1,8 @@
 #pragma once
-// A book whose VBA project holds compiled and linked modules, an
-// application that records error reports and message boxes, and a host whose
-// globals are two doubles: Out (Out.Log collects output) and Err (over the
-// engine's last error).
+// A book with the number-format layer whose VBA project holds compiled and
+// linked modules, an application that records error reports and message
+// boxes, and a host whose globals are two doubles: Out (Out.Log collects
+// output) and Err (over the engine's last error).
 
 #include "vba/Compiler.h"
 #include "vba/Engine.h"
