@@ -5,6 +5,7 @@
 #include "foundation/Assert.h"
 #include "foundation/CharCase.h"
 #include "foundation/Invalid.h"
+#include "model/Sheets.h"
 #include "model/Book.h"
 #include "model/Border.h"
 #include "model/Cell.h"
