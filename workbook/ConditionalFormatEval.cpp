@@ -205,6 +205,29 @@ void ForEachUsedCell(const CF::Item& item, const Spreadsheet::Datasheet& sheet, 
     }
 }
 
+// A cell that stops holding a number loses the colour or icon a scale or an
+// icon set gave it: an overlay that is no rule's format and carries only a
+// fill (colour scales) or an icon (icon sets).
+void ClearMadeOverlay(Spreadsheet::Book& book, Spreadsheet::Cell& cell, const R::Rules& rules, bool icon)
+{
+    const std::uint16_t current = cell.IncrementalStyleIndex();
+    if (current == NoFormat)
+        return;
+    for (unsigned i = 0; i < rules.Count(); ++i)
+        if (rules.Item(i) && rules.Item(i)->dxf == current)
+            return;
+    const Spreadsheet::IncrementalStyle* style = book.IncrementalStyles().Item(current);
+    if (!style)
+        return;
+    Spreadsheet::IncrementalStyle made;
+    if (icon)
+        made.icon = style->icon;
+    else
+        made.fill = style->fill;
+    if ((icon ? style->icon != Spreadsheet::IncrementalStyle::NoIcon : static_cast<bool>(style->fill)) && *style == made)
+        cell.SetIncrementalStyle(NoFormat);
+}
+
 void Mark(Spreadsheet::Cell& cell, std::uint16_t format, bool match)
 {
     if (match)
@@ -475,8 +498,10 @@ void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& st
             match = !v.IsError();
         } else if (auto* scale = dynamic_cast<R::ColorScale*>(rule)) {
             const auto& colors = scale->Colors();
-            if (!v.IsNumber() || colors.empty() || scale->Values().Count() == 0)
+            if (!v.IsNumber() || colors.empty() || scale->Values().Count() == 0) {
+                ClearMadeOverlay(*book, *cell, rules, false);
                 continue;
+            }
             const CPosition p = ScalePosition(*scale, v.ToDouble(), statistics);
             std::uint32_t rgb;
             if (p.index == CPosition::None || p.index >= colors.size())
@@ -495,8 +520,10 @@ void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& st
             cell->SetIncrementalStyle(OverlayIndex(*book, overlay));
             continue;
         } else if (auto* icons = dynamic_cast<R::IconSet*>(rule)) {
-            if (!v.IsNumber() || icons->Values().Count() == 0 || icons->icons == 0)
+            if (!v.IsNumber() || icons->Values().Count() == 0 || icons->icons == 0) {
+                ClearMadeOverlay(*book, *cell, rules, true);
                 continue;
+            }
             const CPosition p = ThresholdPosition(*icons, v.ToDouble(), statistics);
             std::int32_t image = IconImage(icons->icons, 0);
             if (icons->icons > 17)
@@ -508,14 +535,16 @@ void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& st
             cell->SetIncrementalStyle(OverlayIndex(*book, overlay));
             continue;
         } else if (dynamic_cast<R::DataBar*>(rule)) {
-            if (v.IsNumber()) {
-                unsigned itemIndex = 0;
-                auto& items = sheet->GetConditionalFormats();
-                for (unsigned i = 0; i < items.Count(); ++i)
-                    if (items.Item(i).Get() == &item)
-                        itemIndex = i;
-                cell->Extra().conditionalFormat = DataBarSlot(itemIndex, index);
-            }
+            unsigned itemIndex = 0;
+            auto& items = sheet->GetConditionalFormats();
+            for (unsigned i = 0; i < items.Count(); ++i)
+                if (items.Item(i).Get() == &item)
+                    itemIndex = i;
+            const std::int32_t slot = DataBarSlot(itemIndex, index);
+            if (v.IsNumber())
+                cell->Extra().conditionalFormat = slot;
+            else if (cell->HasExtra() && cell->Extra().conditionalFormat == slot)
+                cell->Extra().conditionalFormat = 0; // no longer a number: no bar
             continue;
         }
         if (match && rule->dxf != NoFormat)

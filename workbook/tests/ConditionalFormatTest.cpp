@@ -274,6 +274,10 @@ TEST_F(ConditionalFormatFixture, TwoColourScaleMixesTowardFirstColour)
     EXPECT_EQ(FillAt(2, 0), 0x00FF00u);
     EXPECT_EQ(FillAt(1, 0), 0x007F80u); // green 127, red 128
     EXPECT_EQ(Overlay(3, 0), None);
+    // A cell that stops holding a number loses its colour.
+    Set(1, 0, u"now text");
+    ApplyAll(item);
+    EXPECT_EQ(Overlay(1, 0), None);
 }
 
 TEST_F(ConditionalFormatFixture, ThreeColourScaleSegmentsAndDegenerateRanges)
@@ -334,6 +338,9 @@ TEST_F(ConditionalFormatFixture, IconSetsPickTheLastThresholdReached)
     const unsigned slots[] = {0, 1, 1, 2, 2};
     for (int32_t row = 0; row < 5; ++row)
         EXPECT_EQ(OverlayAt(row, 0).icon, WbLib::ConditionalFormatting::IconImage(1, slots[row])) << "row " << row;
+    Set(4, 0, u"");
+    ApplyAll(item);
+    EXPECT_EQ(Overlay(4, 0), None);
 
     Column(1, {3, 3});
     CF::Item& flat = NewItem({_st_range({0, 1}, {1, 1})});
@@ -380,6 +387,9 @@ TEST_F(ConditionalFormatFixture, DataBarBoundsAndSideRecord)
         EXPECT_NEAR(bar.upperBound, c.upper, 1e-12) << c.high;
         EXPECT_NE(sheet.FindCell(0, column)->Extra().conditionalFormat, 0);
         EXPECT_FALSE(sheet.FindCell(2, column)->HasExtra()) << "text gets no bar";
+        Set(0, column, u"t");
+        ApplyAll(item);
+        EXPECT_EQ(sheet.FindCell(0, column)->Extra().conditionalFormat, 0) << "text loses its bar";
         ++column;
     }
     Column(column, {7, 7});
