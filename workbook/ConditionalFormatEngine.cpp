@@ -134,29 +134,31 @@ void CConditionFormattingEngine::Unregister(const Item& item)
         items.erase(const_cast<Item*>(&item));
 }
 
-bool CConditionFormattingEngine::IsLive(const Item* item, std::uint16_t sheet) const
+std::set<const CConditionFormattingEngine::Item*> CConditionFormattingEngine::LiveItems(std::uint16_t sheet) const
 {
+    std::set<const Item*> live;
     Spreadsheet::Sheets& sheets = m_book.GetSheets();
-    for (unsigned i = 0; i < sheets.Count(); ++i) {
-        auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(static_cast<std::uint32_t>(i)));
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
+        auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i));
         if (!datasheet || (sheet != _st_ref::NoSheet && datasheet->SheetIndex() != sheet))
             continue;
         auto& items = datasheet->GetConditionalFormats();
         for (unsigned k = 0; k < items.Count(); ++k)
-            if (items.Item(k).Get() == item)
-                return true;
+            live.insert(items.Item(k).Get());
     }
-    return false;
+    return live;
 }
 
 std::set<CConditionFormattingEngine::Item*> CConditionFormattingEngine::ItemsMeeting(const _st_ref& reference)
 {
     std::set<Item*> found;
     if (reference.IsName()) {
-        if (reference.sheet < m_names.size())
+        if (reference.sheet < m_names.size() && !m_names[reference.sheet].empty()) {
+            const std::set<const Item*> live = LiveItems(_st_ref::NoSheet);
             for (Item* item : m_names[reference.sheet])
-                if (IsLive(item, _st_ref::NoSheet))
+                if (live.count(item))
                     found.insert(item);
+        }
         return found;
     }
     if (!reference.IsArea() || reference.sheet >= m_sheets.size())
@@ -164,8 +166,13 @@ std::set<CConditionFormattingEngine::Item*> CConditionFormattingEngine::ItemsMee
     const CSheetIndex& index = m_sheets[reference.sheet];
     for (const auto* entries : {&index.ranges, &index.precedents})
         for (const CEntry& entry : *entries)
-            if (entry.area.Intersects(reference.range) && IsLive(entry.item, reference.sheet))
+            if (entry.area.Intersects(reference.range))
                 found.insert(entry.item);
+    if (found.empty())
+        return found;
+    // Rule formulas may read another sheet: any sheet's items can be met.
+    const std::set<const Item*> live = LiveItems(_st_ref::NoSheet);
+    std::erase_if(found, [&](const Item* item) { return !live.count(item); });
     return found;
 }
 

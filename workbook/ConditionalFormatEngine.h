@@ -52,9 +52,10 @@ private:
 
     CSheetIndex& SheetIndex(std::uint16_t sheet);
     void AddPrecedents(Item& item, std::uint16_t sheet);
-    // Whether the item is still in its sheet's list; compares pointers only,
-    // so an item freed without unregistering is never touched.
-    bool IsLive(const Item* item, std::uint16_t sheet) const;
+    // The items now in the sheet's list (every sheet for NoSheet). Entries
+    // are checked against it by pointer only, so an item freed without
+    // unregistering is never touched.
+    std::set<const Item*> LiveItems(std::uint16_t sheet) const;
 
     Spreadsheet::Book& m_book;
     std::vector<CSheetIndex> m_sheets;

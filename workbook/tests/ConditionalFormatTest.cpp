@@ -444,6 +444,26 @@ TEST_F(ConditionalFormatFixture, RelativeRuleReferencesCoverTheWholeRange)
     EXPECT_FALSE(impl.ConditionFormats().ItemsMeeting(_st_ref(sheet.SheetIndex(), 10, 2)).count(&item));
 }
 
+TEST_F(ConditionalFormatFixture, RuleAddedLaterAndRemovedItemsFollowTheEngine)
+{
+    CF::Item& item = NewItem({_st_range({0, 0}, {0, 0})});
+    impl.RefreshConditionalFormats();
+    const _st_ref e9(sheet.SheetIndex(), 8, 4);
+    EXPECT_TRUE(impl.ConditionFormats().ItemsMeeting(e9).empty());
+    auto rule = SharedPtr<CFR::Rule>::Adopt(app->GetFactory().CreateFormula());
+    rule->dxf = 1;
+    static_cast<CFR::Formula&>(*rule).SetFormula(Expr(u"=$E$9=1"));
+    item.GetRules().Add(rule);
+    EXPECT_TRUE(impl.ConditionFormats().ItemsMeeting(e9).count(&item)) << "a new rule registers its references";
+    Set(8, 4, 1.0);
+    impl.RangeChanged(e9);
+    EXPECT_EQ(Overlay(0, 0), 1);
+
+    sheet.GetConditionalFormats().RemoveAt(0);
+    EXPECT_TRUE(impl.ConditionFormats().ItemsMeeting(e9).empty()) << "a removed item is never applied";
+    impl.RangeChanged(e9);
+}
+
 TEST_F(ConditionalFormatFixture, NameInRuleRegistersItsItem)
 {
     auto name = SharedPtr<Spreadsheet::DefinedName>::Adopt(app->GetFactory().CreateDefinedName(book->NewNameId()));
