@@ -34,12 +34,6 @@ std::uint16_t SheetOf(const Spreadsheet::ConditionalFormatting::Item& item)
     return item.Owner() ? item.Owner()->SheetIndex() : _st_ref::NoSheet;
 }
 
-template <class Entries, class Item>
-void Erase(Entries& entries, const Item* item)
-{
-    std::erase_if(entries, [&](const auto& entry) { return entry.item == item; });
-}
-
 } // namespace cf_engine_detail
 
 CConditionFormattingEngine::CSheetIndex& CConditionFormattingEngine::SheetIndex(std::uint16_t sheet)
@@ -57,7 +51,7 @@ void CConditionFormattingEngine::Register(Item& item)
     CSheetIndex& index = SheetIndex(sheet);
     for (const _st_range& range : item.Ranges())
         if (range.IsValid() && range.first.row >= 0 && range.first.column >= 0)
-            index.ranges.push_back({range, &item});
+            index.ranges.Store(range, &item);
     AddPrecedents(item, sheet);
 }
 
@@ -117,7 +111,7 @@ void CConditionFormattingEngine::AddPrecedents(Item& item, std::uint16_t sheet)
                     if (columnsRelative)
                         area.last.column =
                             std::min(_st_range::LastColumn, area.last.column + range.last.column - range.first.column);
-                    SheetIndex(target).precedents.push_back({area, &item});
+                    SheetIndex(target).precedents.Store(area, &item);
                 }
             }
         }
@@ -127,8 +121,8 @@ void CConditionFormattingEngine::AddPrecedents(Item& item, std::uint16_t sheet)
 void CConditionFormattingEngine::Unregister(const Item& item)
 {
     for (CSheetIndex& index : m_sheets) {
-        cf_engine_detail::Erase(index.ranges, &item);
-        cf_engine_detail::Erase(index.precedents, &item);
+        index.ranges.Remove(&item);
+        index.precedents.Remove(&item);
     }
     for (auto& items : m_names)
         items.erase(const_cast<Item*>(&item));
@@ -164,10 +158,8 @@ std::set<CConditionFormattingEngine::Item*> CConditionFormattingEngine::ItemsMee
     if (!reference.IsArea() || reference.sheet >= m_sheets.size())
         return found;
     const CSheetIndex& index = m_sheets[reference.sheet];
-    for (const auto* entries : {&index.ranges, &index.precedents})
-        for (const CEntry& entry : *entries)
-            if (entry.area.Intersects(reference.range))
-                found.insert(entry.item);
+    index.ranges.Query(reference.range, found);
+    index.precedents.Query(reference.range, found);
     if (found.empty())
         return found;
     // Rule formulas may read another sheet: any sheet's items can be met.

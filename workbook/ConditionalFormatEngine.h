@@ -3,6 +3,8 @@
 // which items have rule formulas that read which cells or defined names, so
 // that a changed range re-applies exactly the items it meets.
 
+#include "workbook/ConditionalFormatAreaIndex.h"
+
 #include "foundation/CellReference.h"
 #include "model/ConditionalFormatItems.h"
 
@@ -40,14 +42,10 @@ public:
     std::set<Item*> ItemsMeeting(const _st_ref& reference);
 
 private:
-    struct CEntry {
-        _st_range area;
-        Item* item;
-    };
     // Per sheet index: the covered areas and the precedent areas.
     struct CSheetIndex {
-        std::vector<CEntry> ranges;
-        std::vector<CEntry> precedents;
+        ConditionalFormatting::CAreaIndex<Item> ranges;
+        ConditionalFormatting::CAreaIndex<Item> precedents;
     };
 
     CSheetIndex& SheetIndex(std::uint16_t sheet);

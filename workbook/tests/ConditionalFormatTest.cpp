@@ -1,4 +1,5 @@
 #include "workbook/BookImpl.h"
+#include "workbook/ConditionalFormatAreaIndex.h"
 #include "workbook/ConditionalFormatEngine.h"
 #include "workbook/ConditionalFormatEval.h"
 #include "workbook/FormulaOwners.h"
@@ -402,6 +403,38 @@ TEST_F(ConditionalFormatFixture, DataBarBoundsAndSideRecord)
 }
 
 // ---- The book's engine.
+
+TEST(ConditionalFormatAreaIndex, FindsExactlyTheAreasAQueryMeets)
+{
+    int a = 0, b = 0, c = 0, d = 0;
+    WbLib::ConditionalFormatting::CAreaIndex<int> index;
+    index.Store(_st_range({3, 2}, {17, 4}), &a);
+    index.Store(_st_range({123456, 0}, {123456, 0}), &b); // grows the root
+    index.Store(_st_range::EntireColumns(7), &c);
+    index.Store(_st_range({-1, 0}, {5, 5}), &d);            // not stored
+    struct Case {
+        _st_range query;
+        std::set<int*> expected;
+    };
+    const Case cases[] = {
+        {_st_range({3, 2}, {3, 2}), {&a}},
+        {_st_range({17, 4}, {17, 4}), {&a}},
+        {_st_range({18, 4}, {18, 4}), {}},
+        {_st_range({2, 0}, {2, 9}), {&c}},
+        {_st_range({0, 0}, {_st_range::LastRow, 1}), {&b}},
+        {_st_range({10, 3}, {200000, 7}), {&a, &c}},
+        {_st_range({999999, 7}, {999999, 7}), {&c}},
+    };
+    for (const Case& test : cases) {
+        std::set<int*> found;
+        index.Query(test.query, found);
+        EXPECT_EQ(found, test.expected) << Utils::ToUtf8(test.query.ToString());
+    }
+    index.Remove(&a);
+    std::set<int*> found;
+    index.Query(_st_range({3, 2}, {3, 2}), found);
+    EXPECT_TRUE(found.empty());
+}
 
 TEST_F(ConditionalFormatFixture, NotifyReappliesOnlyItemsTheChangeMeets)
 {
