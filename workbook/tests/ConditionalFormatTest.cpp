@@ -463,6 +463,35 @@ TEST_F(ConditionalFormatFixture, NotifyReappliesOnlyItemsTheChangeMeets)
     EXPECT_FALSE(engine.ItemsMeeting(_st_ref(sheet.SheetIndex(), 999999, 4)).count(&wholeColumn));
 }
 
+TEST_F(ConditionalFormatFixture, NothingIsNotifiedWhileTheBookCalculates)
+{
+    Register(u".xml");
+    book->LoadFromPath(u"/data/Book.xml");
+    CF::Item& item = NewItem({_st_range({0, 0}, {0, 0})});
+    AddRule(item, app->GetFactory().CreateFormula(), 1, 1).SetFormula(Expr(u"=$B$5>0"));
+    impl.RefreshConditionalFormats();
+    Set(4, 1, 1.0);
+    vba.enabled = true;
+    vba.procedures = {u"MYFUNC"};
+    bool called = false;
+    std::uint16_t during = 0;
+    vba.onCall = [&] {
+        // A formula joining the engine is evaluated at once, outside a pass.
+        if (!impl.Engine().IsBusy())
+            return;
+        called = true;
+        impl.RangeChanged(_st_ref(sheet.SheetIndex(), 4, 1));
+        during = Overlay(0, 0);
+    };
+    sheet.GetCell(0, 3, true)->SetFormula(u"=MYFUNC()");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    ASSERT_TRUE(called);
+    EXPECT_EQ(during, None);
+    vba.onCall = nullptr;
+    impl.RangeChanged(_st_ref(sheet.SheetIndex(), 4, 1));
+    EXPECT_EQ(Overlay(0, 0), 1);
+}
+
 TEST_F(ConditionalFormatFixture, RelativeRuleReferencesCoverTheWholeRange)
 {
     // =C1>0 at A1 reads C1..C10 across A1:A10.
