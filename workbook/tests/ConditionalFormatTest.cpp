@@ -343,6 +343,13 @@ TEST_F(ConditionalFormatFixture, IconSetsPickTheLastThresholdReached)
     ApplyAll(item);
     EXPECT_EQ(Overlay(4, 0), None);
 
+    // A threshold given by a formula takes its value before the rules run.
+    auto& computed = *icons.Values().Item(2);
+    computed.formula = Expr(u"=2*5");
+    ApplyAll(item);
+    EXPECT_EQ(computed.value, _st_variant(10.0));
+    EXPECT_EQ(OverlayAt(3, 0).icon, WbLib::ConditionalFormatting::IconImage(1, 1)) << "9 no longer reaches it";
+
     Column(1, {3, 3});
     CF::Item& flat = NewItem({_st_range({0, 1}, {1, 1})});
     auto& same = AddRule(flat, app->GetFactory().CreateIconSet(), None, 1);
