@@ -32,9 +32,13 @@ public:
     static constexpr std::uint16_t TypeFormula = 5;
     static constexpr std::uint16_t TypePercentile = 6;
 
+    // Non-zero: a value equal to the threshold passes it (greater or equal).
     std::uint32_t value32 = 0;
     std::uint16_t type = TypeNumber;
     _st_variant value;
+    // When set, evaluated before each refresh into value. Not owned: the
+    // book's expression table keeps it.
+    Expression* formula = nullptr;
 };
 
 namespace Rules {
@@ -132,6 +136,10 @@ class DataBar : public Kind<DataBar, RuleVO> {
 public:
     Color color;
     std::array<std::uint8_t, 16> settings{};
+    // The values the bar's left and right ends stand for, set on each
+    // evaluation of the rule's item.
+    double lowerBound = 0;
+    double upperBound = 0;
 };
 
 class DuplicateValues : public Kind<DuplicateValues, Rule> {};

@@ -1,5 +1,8 @@
 #include "workbook/BookImpl.h"
 
+#include "workbook/ConditionalFormatEngine.h"
+#include "workbook/ConditionalFormatEval.h"
+
 #include "workbook/Engine.h"
 #include "workbook/Guards.h"
 #include "workbook/ReferenceParser.h"
@@ -18,6 +21,7 @@
 #include "model/ArrayFormulas.h"
 #include "model/Book.h"
 #include "model/BookEvents.h"
+#include "model/ConditionalFormatItems.h"
 #include "model/Datasheet.h"
 #include "model/ModelEventTypes.h"
 #include "model/Names.h"
@@ -97,10 +101,12 @@ CBookImpl::CBookImpl(Spreadsheet::Book& book)
     BindEngine();
     m_compiler->SetRegistry(m_registry.get());
     m_watcher = std::make_unique<CFormulaWatcher>(book, *m_engine);
+    m_conditionFormats = std::make_unique<CConditionFormattingEngine>(book);
 }
 
 CBookImpl::~CBookImpl()
 {
+    m_conditionFormats.reset();
     m_watcher.reset();
     m_parser.reset();
     m_engine.reset();
@@ -118,11 +124,32 @@ const CBookImpl* CBookImpl::Of(const Spreadsheet::Book* book)
 
 void CBookImpl::BindEngine() { m_engine->SetRegistry(m_registry.get()); }
 
-void CBookImpl::RangeChanged(const _st_ref& /*reference*/) {}
+void CBookImpl::RangeChanged(const _st_ref& reference)
+{
+    // Formula results change many times during a calculation; the refresh
+    // after it re-applies what changed.
+    if (m_engine->IsBusy())
+        return;
+    m_conditionFormats->Notify(reference);
+}
 
 void CBookImpl::RefreshConditionalFormats()
 {
     const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
+    Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
+        auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i));
+        if (!datasheet)
+            continue;
+        auto& items = datasheet->GetConditionalFormats();
+        for (unsigned k = 0; k < items.Count(); ++k) {
+            Spreadsheet::ConditionalFormatting::Item* item = items.Item(k).Get();
+            if (!item)
+                continue;
+            m_conditionFormats->Reregister(*item);
+            ConditionalFormatting::ApplyAll(*item);
+        }
+    }
 }
 
 // ---- Reference operations.

@@ -35,6 +35,7 @@ class Sheet;
 
 namespace WbLib {
 
+class CConditionFormattingEngine;
 class CEngine;
 class CReferenceParser;
 
@@ -65,6 +66,7 @@ public:
     CEngine& Engine() const { return *m_engine; }
     const FunctionFactory::CRegistry& Registry() const { return *m_registry; }
     CReferenceParser& ReferenceParser() const { return *m_parser; }
+    CConditionFormattingEngine& ConditionFormats() const { return *m_conditionFormats; }
 
     // ---- Reference operations of the book.
     // The none reference for an empty text.
@@ -137,6 +139,7 @@ private:
     std::unique_ptr<CEngine> m_engine;
     std::unique_ptr<CReferenceParser> m_parser;
     std::unique_ptr<CFormulaWatcher> m_watcher;
+    std::unique_ptr<CConditionFormattingEngine> m_conditionFormats;
 };
 
 // The pieces of a reference list: a text in brackets is taken without them;

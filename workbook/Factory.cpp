@@ -1,6 +1,7 @@
 #include "workbook/Factory.h"
 
 #include "workbook/Cell.h"
+#include "workbook/ConditionalFormatEngine.h"
 #include "workbook/FormulaOwners.h"
 
 namespace WbLib {
@@ -27,5 +28,10 @@ Spreadsheet::DefinedName* CFactory::CreateDefinedName(std::uint16_t identifier)
 Spreadsheet::Condition* CFactory::CreateCondition() { return new CCondition<Spreadsheet::Condition>; }
 
 Spreadsheet::Expression* CFactory::CreateExpression() { return new CExpression<Spreadsheet::Expression>; }
+
+Spreadsheet::ConditionalFormatting::Item* CFactory::CreateItem()
+{
+    return new ConditionalFormatting::CItem<Spreadsheet::ConditionalFormatting::Item>;
+}
 
 } // namespace WbLib

@@ -26,6 +26,7 @@ public:
     Spreadsheet::DefinedName* CreateDefinedName(std::uint16_t identifier) override;
     Spreadsheet::Condition* CreateCondition() override;
     Spreadsheet::Expression* CreateExpression() override;
+    Spreadsheet::ConditionalFormatting::Item* CreateItem() override;
 };
 
 } // namespace WbLib

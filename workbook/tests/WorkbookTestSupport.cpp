@@ -106,6 +106,8 @@ bool CRecordingVba::CallFunction(const std::u16string& name, Spreadsheet::Book&,
                                  _st_variant& result)
 {
     calls.push_back(u"call " + name);
+    if (onCall)
+        onCall();
     result = static_cast<double>(arguments.size());
     return true;
 }

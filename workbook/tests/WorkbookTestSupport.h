@@ -84,6 +84,8 @@ public:
     // Modules whose compile fails an internal check.
     std::set<std::u16string> failing;
     std::vector<std::u16string> calls;
+    // Runs inside each function call, while the book calculates.
+    std::function<void()> onCall;
 };
 
 class CWorkbookFixture : public ::testing::Test {

@@ -1,0 +1,88 @@
+#pragma once
+// The book's conditional-format engine: which items cover which cells, and
+// which items have rule formulas that read which cells or defined names, so
+// that a changed range re-applies exactly the items it meets.
+
+#include "workbook/ConditionalFormatAreaIndex.h"
+
+#include "foundation/CellReference.h"
+#include "model/ConditionalFormatItems.h"
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+namespace Spreadsheet {
+class Book;
+namespace ConditionalFormatting {
+class Item;
+}
+} // namespace Spreadsheet
+
+namespace WbLib {
+
+class CConditionFormattingEngine {
+public:
+    using Item = Spreadsheet::ConditionalFormatting::Item;
+
+    explicit CConditionFormattingEngine(Spreadsheet::Book& book) : m_book(book) {}
+
+    // Adds the item's ranges and its rule formulas' references.
+    void Register(Item& item);
+    void Unregister(const Item& item);
+    void Reregister(Item& item)
+    {
+        Unregister(item);
+        Register(item);
+    }
+    // Re-applies every registered item whose ranges or rule precedents meet
+    // the reference (an area, or a defined name).
+    void Notify(const _st_ref& reference);
+    // The items Notify would re-apply, in no particular order.
+    std::set<Item*> ItemsMeeting(const _st_ref& reference);
+
+private:
+    // Per sheet index: the covered areas and the precedent areas.
+    struct CSheetIndex {
+        ConditionalFormatting::CAreaIndex<Item> ranges;
+        ConditionalFormatting::CAreaIndex<Item> precedents;
+    };
+
+    CSheetIndex& SheetIndex(std::uint16_t sheet);
+    void AddPrecedents(Item& item, std::uint16_t sheet);
+    // The items now in the sheet's list (every sheet for NoSheet). Entries
+    // are checked against it by pointer only, so an item freed without
+    // unregistering is never touched.
+    std::set<const Item*> LiveItems(std::uint16_t sheet) const;
+
+    Spreadsheet::Book& m_book;
+    std::vector<CSheetIndex> m_sheets;
+    // Per defined-name identifier.
+    std::vector<std::set<Item*>> m_names;
+};
+
+namespace ConditionalFormatting {
+
+template <class T>
+class CItem;
+
+// The workbook layer of an item: it keeps the book's engine up to date when
+// the item moves to a sheet or its rules or ranges change. An item dropped
+// from its sheet stays in the engine's indexes but is never applied again.
+template <>
+class CItem<Spreadsheet::ConditionalFormatting::Item> : public Spreadsheet::ConditionalFormatting::Item {
+public:
+    void OnOwnerChanged() override { Reregister(); }
+    void OnRulesChanged() override { Reregister(); }
+    void OnRangesChanged() override { Reregister(); }
+    void OnEventFired(const EventService::CEvent& event) override;
+    // Removes the item from the engine, then adds it again.
+    void Reregister();
+
+private:
+    CConditionFormattingEngine* Engine() const;
+};
+
+} // namespace ConditionalFormatting
+
+} // namespace WbLib

@@ -1,0 +1,603 @@
+#include "workbook/ConditionalFormatEval.h"
+
+#include "workbook/FormulaOwners.h"
+
+#include "foundation/AxisScale.h"
+#include "foundation/Invalid.h"
+#include "foundation/Variant.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/ColorResolution.h"
+#include "model/ConditionalFormatItems.h"
+#include "model/ConditionalFormatRule.h"
+#include "model/Datasheet.h"
+#include "model/Fill.h"
+#include "model/IncrementalStyle.h"
+#include "model/Theme.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace WbLib::ConditionalFormatting {
+
+namespace cf_eval_detail {
+
+namespace CF = Spreadsheet::ConditionalFormatting;
+namespace R = Spreadsheet::ConditionalFormatting::Rules;
+using Spreadsheet::ConditionalFormatting::ValueObject;
+
+constexpr std::uint16_t NoFormat = Utils::Invalid<std::uint16_t>;
+
+// The six image groups of the icon sets, three identifiers each, and which
+// group each icon-set type 1..17 shows.
+constexpr std::int32_t FirstIconImage = 176;
+constexpr std::array<std::uint8_t, 18> GroupOfType = {0, 0, 1, 2, 3, 3, 0, 0, 0, 4, 4, 4, 4, 4, 4, 4, 4, 5};
+
+bool IsWholeRangeKind(const R::Rule& rule)
+{
+    return dynamic_cast<const R::AboveAverage*>(&rule) || dynamic_cast<const R::DuplicateValues*>(&rule) ||
+           dynamic_cast<const R::Top10*>(&rule);
+}
+
+// Tab, line feed and space only (the empty text included).
+bool IsBlankText(std::u16string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u'\t' || c == u'\n' || c == u' '; });
+}
+
+std::u16string Lower(std::u16string_view text)
+{
+    std::u16string out(text);
+    for (char16_t& c : out)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c + 32);
+    return out;
+}
+
+// -1, 0 or 1 in variant order; an empty value stands for 0 against a number.
+int CompareValues(const _st_variant& a, const _st_variant& b)
+{
+    const _st_variant zero(0.0);
+    const _st_variant& left = a.IsEmpty() && b.IsNumber() ? zero : a;
+    const _st_variant& right = b.IsEmpty() && a.IsNumber() ? zero : b;
+    if (left == right)
+        return 0;
+    return left < right ? -1 : 1;
+}
+
+_st_variant EvaluateAt(Spreadsheet::Expression* expression, const _st_address& position)
+{
+    auto* compiled = dynamic_cast<CExpression<Spreadsheet::Expression>*>(expression);
+    if (!compiled)
+        return expression ? expression->Value() : _st_variant();
+    if (compiled->FormulaIndex() == Spreadsheet::Expression::NoFormula && !compiled->FormulaText().empty()) {
+        if (compiled->Sheet() == 0xFFFF)
+            compiled->SetSheet(position.sheet);
+        compiled->Compile();
+    }
+    return compiled->Evaluate(position, _st_point(0, 0), 0);
+}
+
+bool CellIsMatches(R::CellIs& rule, const _st_variant& v, const _st_address& at)
+{
+    if (!rule.Formula1())
+        return false;
+    const _st_variant p = EvaluateAt(rule.Formula1(), at);
+    if (p.IsError())
+        return false;
+    auto second = [&](bool& ok) {
+        _st_variant p2;
+        ok = rule.Formula2() != nullptr;
+        if (ok)
+            p2 = EvaluateAt(rule.Formula2(), at);
+        ok = ok && !p2.IsError();
+        return p2;
+    };
+    bool ok = false;
+    switch (rule.op) {
+    case R::CellIs::Between: {
+        const _st_variant p2 = second(ok);
+        return ok && CompareValues(p, v) <= 0 && CompareValues(v, p2) <= 0;
+    }
+    case R::CellIs::NotBetween: {
+        const _st_variant p2 = second(ok);
+        return ok && (CompareValues(v, p) < 0 || CompareValues(v, p2) > 0);
+    }
+    case R::CellIs::Equal: return CompareValues(v, p) == 0;
+    case R::CellIs::NotEqual: return CompareValues(v, p) != 0;
+    case R::CellIs::LessThan: return CompareValues(v, p) < 0;
+    case R::CellIs::LessThanOrEqual: return CompareValues(v, p) <= 0;
+    case R::CellIs::GreaterThan: return CompareValues(v, p) > 0;
+    case R::CellIs::GreaterThanOrEqual: return CompareValues(v, p) >= 0;
+    default: return false;
+    }
+}
+
+bool ContainsTextMatches(R::ContainsText& rule, const _st_variant& v, const _st_address& at)
+{
+    if (v.IsEmpty() || v.IsError())
+        return false;
+    std::u16string needle = rule.text;
+    if (needle.empty()) {
+        if (!rule.GetFormula())
+            return false;
+        needle = EvaluateAt(rule.GetFormula(), at).ToString();
+    }
+    const std::u16string hay = Lower(v.ToString());
+    needle = Lower(needle);
+    switch (rule.op) {
+    case R::ContainsText::Contains: return hay.find(needle) != std::u16string::npos;
+    case R::ContainsText::NotContains: return hay.find(needle) == std::u16string::npos;
+    case R::ContainsText::BeginsWith: return hay.starts_with(needle);
+    case R::ContainsText::EndsWith: return hay.ends_with(needle);
+    default: return false;
+    }
+}
+
+// Drawing's fixed system colours: window white, everything else black.
+std::uint32_t FixedSystemColor(std::uint32_t systemColor)
+{
+    return systemColor == Spreadsheet::Theme::SystemWindow ? 0xFFFFFFu : 0u;
+}
+
+std::uint32_t ToColorRef(Spreadsheet::Book& book, const Spreadsheet::Color& color)
+{
+    if (Spreadsheet::Theme::Theme* theme = book.GetTheme())
+        return Spreadsheet::Theme::ResolveColorRef(*theme, color, &FixedSystemColor);
+    return color.Clr & 0xFFFFFFu;
+}
+
+// Mixes one channel from a toward b, truncating toward a.
+std::uint32_t MixChannel(std::uint32_t a, std::uint32_t b, double f)
+{
+    const double delta = b > a ? std::trunc((double(b) - a) * f) : -std::trunc((double(a) - b) * f);
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(a) + static_cast<std::int64_t>(delta)) & 0xFFu;
+}
+
+std::uint16_t OverlayIndex(Spreadsheet::Book& book, const Spreadsheet::IncrementalStyle& overlay)
+{
+    return book.IncrementalStyles().FindOrAdd(overlay);
+}
+
+// The walk over the item's ranges, row by row. A range that reaches the
+// sheet's last row or column is cut to the used range so whole rows and
+// columns do not create a million cells.
+template <class Visit>
+void ForEachPosition(const CF::Item& item, const Spreadsheet::Datasheet& sheet, Visit&& visit)
+{
+    const _st_range used = sheet.UsedRange().range;
+    for (const _st_range& range : item.Ranges()) {
+        if (!range.IsValid() || range.first.row < 0 || range.first.column < 0)
+            continue;
+        _st_range walk = range;
+        if (range.last.row >= _st_range::LastRow || range.last.column >= _st_range::LastColumn) {
+            if (!used.IsValid() || !used.Intersects(range))
+                continue;
+            walk.first = {std::max(range.first.row, used.first.row), std::max(range.first.column, used.first.column)};
+            walk.last = {std::min(range.last.row, used.last.row), std::min(range.last.column, used.last.column)};
+        }
+        for (int32_t row = walk.first.row; row <= walk.last.row; ++row)
+            for (int32_t column = walk.first.column; column <= walk.last.column; ++column)
+                visit(_st_point(row, column));
+    }
+}
+
+// The existing cells of the ranges inside the used range.
+template <class Visit>
+void ForEachUsedCell(const CF::Item& item, const Spreadsheet::Datasheet& sheet, Visit&& visit)
+{
+    const _st_range used = sheet.UsedRange().range;
+    if (!used.IsValid())
+        return;
+    for (const _st_range& range : item.Ranges()) {
+        if (!range.IsValid() || !used.Intersects(range))
+            continue;
+        const int32_t lastRow = std::min(range.last.row, used.last.row);
+        const int32_t lastColumn = std::min(range.last.column, used.last.column);
+        for (int32_t row = std::max(range.first.row, used.first.row); row <= lastRow; ++row)
+            for (int32_t column = std::max(range.first.column, used.first.column); column <= lastColumn; ++column)
+                if (Spreadsheet::Cell* cell = sheet.FindCell(row, column))
+                    visit(*cell);
+    }
+}
+
+// A cell that stops holding a number loses the colour or icon a scale or an
+// icon set gave it: an overlay that is no rule's format and carries only a
+// fill (colour scales) or an icon (icon sets).
+void ClearMadeOverlay(Spreadsheet::Book& book, Spreadsheet::Cell& cell, const R::Rules& rules, bool icon)
+{
+    const std::uint16_t current = cell.IncrementalStyleIndex();
+    if (current == NoFormat)
+        return;
+    for (unsigned i = 0; i < rules.Count(); ++i)
+        if (rules.Item(i) && rules.Item(i)->dxf == current)
+            return;
+    const Spreadsheet::IncrementalStyle* style = book.IncrementalStyles().Item(current);
+    if (!style)
+        return;
+    Spreadsheet::IncrementalStyle made;
+    if (icon)
+        made.icon = style->icon;
+    else
+        made.fill = style->fill;
+    if ((icon ? style->icon != Spreadsheet::IncrementalStyle::NoIcon : static_cast<bool>(style->fill)) && *style == made)
+        cell.SetIncrementalStyle(NoFormat);
+}
+
+void Mark(Spreadsheet::Cell& cell, std::uint16_t format, bool match)
+{
+    if (match)
+        cell.SetIncrementalStyle(format);
+    else if (cell.IncrementalStyleIndex() == format)
+        cell.SetIncrementalStyle(NoFormat);
+}
+
+void ApplyAboveAverage(const CF::Item& item, Spreadsheet::Datasheet& sheet, const R::AboveAverage& rule)
+{
+    double sum = 0;
+    std::size_t count = 0;
+    ForEachUsedCell(item, sheet, [&](Spreadsheet::Cell& cell) {
+        if (cell.Value().IsNumber()) {
+            sum += cell.Value().ToDouble();
+            ++count;
+        }
+    });
+    if (count == 0)
+        return;
+    const double average = sum / static_cast<double>(count);
+    ForEachUsedCell(item, sheet, [&](Spreadsheet::Cell& cell) {
+        if (!cell.Value().IsNumber())
+            return;
+        const double v = cell.Value().ToDouble();
+        Mark(cell, rule.dxf, rule.above ? v > average : v < average);
+    });
+}
+
+struct VariantLess {
+    bool operator()(const _st_variant& a, const _st_variant& b) const { return CompareValues(a, b) < 0; }
+};
+
+void ApplyDuplicates(const CF::Item& item, Spreadsheet::Datasheet& sheet, const R::DuplicateValues& rule)
+{
+    std::map<_st_variant, Spreadsheet::Cell*, VariantLess> seen;
+    ForEachUsedCell(item, sheet, [&](Spreadsheet::Cell& cell) {
+        if (cell.Value().IsEmpty())
+            return;
+        auto [at, inserted] = seen.emplace(cell.Value(), &cell);
+        if (inserted) {
+            Mark(cell, rule.dxf, false);
+            return;
+        }
+        Mark(cell, rule.dxf, true);
+        if (at->second) {
+            Mark(*at->second, rule.dxf, true);
+            at->second = nullptr;
+        }
+    });
+}
+
+void ApplyTop10(const CF::Item& item, Spreadsheet::Datasheet& sheet, const R::Top10& rule)
+{
+    // A growable array: no cap on the number of cells collected.
+    std::vector<std::pair<double, Spreadsheet::Cell*>> cells;
+    ForEachUsedCell(item, sheet, [&](Spreadsheet::Cell& cell) {
+        if (cell.Value().IsNumber())
+            cells.emplace_back(cell.Value().ToDouble(), &cell);
+    });
+    std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::size_t distinct = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (i == 0 || cells[i].first != cells[i - 1].first)
+            ++distinct;
+    const double n = rule.percent ? static_cast<double>(distinct) * rule.rank / 100.0 : static_cast<double>(rule.rank);
+    if (!rule.bottom)
+        std::reverse(cells.begin(), cells.end());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0 && cells[i].first != cells[i - 1].first)
+            ++k;
+        Mark(*cells[i].second, rule.dxf, static_cast<double>(k) < n);
+    }
+}
+
+// Data-bar bounds: multiples of a power-of-ten step around the values.
+void SetBarBounds(R::DataBar& bar, const CStatistics& statistics)
+{
+    double step = Utils::NiceStep(false, statistics.lowest, statistics.highest);
+    if (!(step > 0) || !std::isfinite(step)) {
+        // All values equal: one step of the value's magnitude either side.
+        const double magnitude = std::fabs(statistics.lowest);
+        step = magnitude > 0 ? std::pow(10.0, std::floor(std::log10(magnitude))) : 1.0;
+        if (!(step > 0) || !std::isfinite(step))
+            step = 1.0;
+        bar.lowerBound = statistics.lowest - step;
+        bar.upperBound = statistics.highest + step;
+        return;
+    }
+    bar.upperBound = Utils::RoundToStep(true, false, statistics.highest, step);
+    bar.lowerBound = Utils::RoundToStep(false, true, statistics.lowest, step);
+}
+
+} // namespace cf_eval_detail
+
+namespace Impl {
+bool DataRangeRequired(const Spreadsheet::ConditionalFormatting::Rules::Rule& rule)
+{
+    return dynamic_cast<const Spreadsheet::ConditionalFormatting::Rules::RuleVO*>(&rule) != nullptr;
+}
+} // namespace Impl
+
+std::int32_t IconImage(unsigned type, unsigned slot)
+{
+    using namespace cf_eval_detail;
+    if (type < 1 || type > 17 || slot >= IconsPerSet)
+        return Spreadsheet::IncrementalStyle::NoIcon;
+    return FirstIconImage + 3 * GroupOfType[type] + static_cast<std::int32_t>(slot);
+}
+
+std::int32_t DataBarSlot(unsigned itemIndex, unsigned ruleIndex)
+{
+    return static_cast<std::int32_t>(((itemIndex & 0x7FFFu) << 16) | ((ruleIndex + 1) & 0xFFFFu));
+}
+
+CPosition ThresholdPosition(const Spreadsheet::ConditionalFormatting::Rules::RuleVO& rule, double v,
+                            const CStatistics& statistics)
+{
+    using cf_eval_detail::ValueObject;
+    CPosition position;
+    const auto& points = rule.Values();
+    const double low = statistics.lowest, high = statistics.highest;
+    if (points.Count() == 0 || high == low)
+        return position;
+    const double r = (v - low) / (high - low);
+    double previous = 0;
+    bool set = false;
+    for (unsigned k = 0; k < points.Count(); ++k) {
+        const ValueObject& point = *points.Item(k);
+        const bool orEqual = point.value32 != 0;
+        if (point.type == ValueObject::TypeNumber) {
+            const double x = point.value.ToDouble();
+            if (!(v > x || (v == x && orEqual)))
+                break;
+            position.index = k;
+            set = true;
+            if (k > 0)
+                position.fraction = r;
+        } else if (point.type == ValueObject::TypePercent) {
+            const double x = point.value.ToDouble() / 100.0;
+            if (r > x || (r == x && orEqual)) {
+                position.index = k;
+                set = true;
+                if (k > 0 && x != previous)
+                    position.fraction = (r - previous) / (x - previous);
+            }
+            previous = x;
+        } else if (point.type == ValueObject::TypePercentile) {
+            const double x = point.value.ToDouble() / 100.0;
+            if (x >= r) {
+                position.index = k;
+                set = true;
+                if (k > 0 && x != previous)
+                    position.fraction = (r - previous) / (x - previous);
+                break;
+            }
+            previous = x;
+        } else if (point.type == ValueObject::TypeMaximum) {
+            position.index = k;
+            set = true;
+            if (k > 0 && previous != 1)
+                position.fraction = (r - previous) / (1 - previous);
+            break;
+        }
+    }
+    if (!set)
+        position.index = points.Count() + 1;
+    return position;
+}
+
+CPosition ScalePosition(const Spreadsheet::ConditionalFormatting::Rules::RuleVO& rule, double v,
+                        const CStatistics& statistics)
+{
+    using cf_eval_detail::ValueObject;
+    CPosition position;
+    const auto& points = rule.Values();
+    const double low = statistics.lowest, high = statistics.highest;
+    if (points.Count() == 0 || high == low)
+        return position;
+    const double r = (v - low) / (high - low);
+    // Each point's place between lowest (0) and highest (1).
+    std::vector<double> places;
+    for (unsigned k = 0; k < points.Count(); ++k) {
+        const ValueObject& point = *points.Item(k);
+        switch (point.type) {
+        case ValueObject::TypeMinimum: places.push_back(0); break;
+        case ValueObject::TypeMaximum: places.push_back(1); break;
+        case ValueObject::TypeNumber: places.push_back((point.value.ToDouble() - low) / (high - low)); break;
+        case ValueObject::TypePercent:
+        case ValueObject::TypePercentile: places.push_back(point.value.ToDouble() / 100.0); break;
+        default: places.push_back(places.empty() ? 0.0 : places.back()); break;
+        }
+    }
+    if (r <= places.front()) {
+        position.index = 0;
+        return position;
+    }
+    for (unsigned k = 1; k < places.size(); ++k) {
+        if (r <= places[k]) {
+            position.index = k;
+            const double width = places[k] - places[k - 1];
+            position.fraction = width > 0 ? std::clamp((r - places[k - 1]) / width, 0.0, 1.0) : 1.0;
+            return position;
+        }
+    }
+    position.index = static_cast<unsigned>(places.size()); // past the last point: the last colour
+    return position;
+}
+
+CStatistics Collect(const Spreadsheet::ConditionalFormatting::Item& item)
+{
+    CStatistics statistics;
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(item.Owner());
+    if (!sheet)
+        return statistics;
+    cf_eval_detail::ForEachUsedCell(item, *sheet, [&](Spreadsheet::Cell& cell) {
+        if (!cell.Value().IsNumber())
+            return;
+        const double v = cell.Value().ToDouble();
+        if (!statistics.any) {
+            statistics = {true, v, v};
+            return;
+        }
+        statistics.highest = std::max(statistics.highest, v);
+        statistics.lowest = std::min(statistics.lowest, v);
+    });
+    return statistics;
+}
+
+void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& statistics, _st_point position)
+{
+    using namespace cf_eval_detail;
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(item.Owner());
+    Spreadsheet::Book* book = sheet ? sheet->GetBook() : nullptr;
+    if (!sheet || !book)
+        return;
+    Spreadsheet::Cell* cell = sheet->GetCell(position.row, position.column, true);
+    if (!cell)
+        return;
+    const _st_address at(sheet->SheetIndex(), position);
+    const _st_variant v = cell->Value();
+    R::Rules& rules = item.GetRules();
+    for (unsigned index = 0; index < rules.Count(); ++index) {
+        R::Rule* rule = rules.Item(index).Get();
+        // Whole-range kinds were decided over the ranges; their results stay.
+        if (!rule || IsWholeRangeKind(*rule))
+            continue;
+        const bool needsRange = Impl::DataRangeRequired(*rule);
+        if (rule->dxf == NoFormat && !needsRange)
+            continue;
+        if (rule->dxf != NoFormat && cell->IncrementalStyleIndex() == rule->dxf)
+            cell->SetIncrementalStyle(NoFormat);
+        bool match = false;
+        if (auto* cellIs = dynamic_cast<R::CellIs*>(rule)) {
+            match = CellIsMatches(*cellIs, v, at);
+        } else if (auto* formula = dynamic_cast<R::Formula*>(rule)) {
+            match = formula->GetFormula() && EvaluateAt(formula->GetFormula(), at).ToBool();
+        } else if (auto* text = dynamic_cast<R::ContainsText*>(rule)) {
+            match = ContainsTextMatches(*text, v, at);
+        } else if (dynamic_cast<R::ContainsBlanks*>(rule)) {
+            match = v.IsEmpty() || (v.IsString() && IsBlankText(v.GetString()));
+        } else if (dynamic_cast<R::NotContainsBlanks*>(rule)) {
+            match = !v.IsEmpty() && !(v.IsString() && IsBlankText(v.GetString()));
+        } else if (dynamic_cast<R::ContainsErrors*>(rule)) {
+            match = v.IsError();
+        } else if (dynamic_cast<R::NotContainsErrors*>(rule)) {
+            match = !v.IsError();
+        } else if (auto* scale = dynamic_cast<R::ColorScale*>(rule)) {
+            const auto& colors = scale->Colors();
+            if (!v.IsNumber() || colors.empty() || scale->Values().Count() == 0) {
+                ClearMadeOverlay(*book, *cell, rules, false);
+                continue;
+            }
+            const CPosition p = ScalePosition(*scale, v.ToDouble(), statistics);
+            std::uint32_t rgb;
+            if (p.index == CPosition::None || p.index >= colors.size())
+                rgb = ToColorRef(*book, colors.back());
+            else if (p.index == 0)
+                rgb = ToColorRef(*book, colors.front());
+            else {
+                const std::uint32_t a = ToColorRef(*book, colors[p.index - 1]);
+                const std::uint32_t b = ToColorRef(*book, colors[p.index]);
+                rgb = 0;
+                for (int shift = 0; shift <= 16; shift += 8)
+                    rgb |= MixChannel((a >> shift) & 0xFF, (b >> shift) & 0xFF, p.fraction) << shift;
+            }
+            Spreadsheet::IncrementalStyle overlay;
+            overlay.fill = Spreadsheet::MakeShared<Spreadsheet::Fill>(Spreadsheet::Color::FromRgb(rgb));
+            cell->SetIncrementalStyle(OverlayIndex(*book, overlay));
+            continue;
+        } else if (auto* icons = dynamic_cast<R::IconSet*>(rule)) {
+            if (!v.IsNumber() || icons->Values().Count() == 0 || icons->icons == 0) {
+                ClearMadeOverlay(*book, *cell, rules, true);
+                continue;
+            }
+            const CPosition p = ThresholdPosition(*icons, v.ToDouble(), statistics);
+            std::int32_t image = IconImage(icons->icons, 0);
+            if (icons->icons > 17)
+                image = Spreadsheet::IncrementalStyle::NoIcon;
+            else if (p.index != CPosition::None && p.index != 0 && p.index < IconsPerSet)
+                image = IconImage(icons->icons, p.index);
+            Spreadsheet::IncrementalStyle overlay;
+            overlay.icon = image;
+            cell->SetIncrementalStyle(OverlayIndex(*book, overlay));
+            continue;
+        } else if (dynamic_cast<R::DataBar*>(rule)) {
+            unsigned itemIndex = 0;
+            auto& items = sheet->GetConditionalFormats();
+            for (unsigned i = 0; i < items.Count(); ++i)
+                if (items.Item(i).Get() == &item)
+                    itemIndex = i;
+            const std::int32_t slot = DataBarSlot(itemIndex, index);
+            if (v.IsNumber())
+                cell->Extra().conditionalFormat = slot;
+            else if (cell->HasExtra() && cell->Extra().conditionalFormat == slot)
+                cell->Extra().conditionalFormat = 0; // no longer a number: no bar
+            continue;
+        }
+        if (match && rule->dxf != NoFormat)
+            cell->SetIncrementalStyle(rule->dxf);
+    }
+}
+
+void ApplyAll(Spreadsheet::ConditionalFormatting::Item& item)
+{
+    using namespace cf_eval_detail;
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(item.Owner());
+    if (!sheet)
+        return;
+    R::Rules& rules = item.GetRules();
+    CStatistics statistics;
+    bool needsRange = false;
+    for (unsigned i = 0; i < rules.Count(); ++i)
+        needsRange = needsRange || (rules.Item(i) && Impl::DataRangeRequired(*rules.Item(i)));
+    if (needsRange) {
+        statistics = Collect(item);
+        const _st_address first(sheet->SheetIndex(), _st_point(0, 0));
+        for (unsigned i = 0; i < rules.Count(); ++i) {
+            auto* vo = dynamic_cast<R::RuleVO*>(rules.Item(i).Get());
+            if (!vo)
+                continue;
+            if (auto* bar = dynamic_cast<R::DataBar*>(vo); bar && statistics.any)
+                SetBarBounds(*bar, statistics);
+            for (unsigned k = 0; k < vo->Values().Count(); ++k) {
+                ValueObject& point = *vo->Values().Item(k);
+                if (point.formula)
+                    point.value = EvaluateAt(point.formula, first);
+            }
+        }
+    }
+    if (item.Ranges().empty())
+        return;
+    bool perCell = false;
+    for (unsigned i = 0; i < rules.Count(); ++i) {
+        R::Rule* rule = rules.Item(i).Get();
+        if (!rule)
+            continue;
+        if (rule->dxf != NoFormat) {
+            if (auto* above = dynamic_cast<R::AboveAverage*>(rule))
+                ApplyAboveAverage(item, *sheet, *above);
+            else if (auto* duplicates = dynamic_cast<R::DuplicateValues*>(rule))
+                ApplyDuplicates(item, *sheet, *duplicates);
+            else if (auto* top = dynamic_cast<R::Top10*>(rule))
+                ApplyTop10(item, *sheet, *top);
+        }
+        perCell = perCell || !IsWholeRangeKind(*rule);
+    }
+    if (perCell)
+        ForEachPosition(item, *sheet, [&](_st_point position) { Apply(item, statistics, position); });
+}
+
+} // namespace WbLib::ConditionalFormatting

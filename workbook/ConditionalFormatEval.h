@@ -1,0 +1,71 @@
+#pragma once
+// Evaluating conditional-format items: which overlay each cell of an item's
+// ranges shows (a partial format, a colour-scale fill, an icon) and which
+// cells carry a data bar in their side record.
+
+#include "foundation/CellReference.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace Spreadsheet {
+class Datasheet;
+namespace ConditionalFormatting {
+class Item;
+namespace Rules {
+class Rule;
+class RuleVO;
+} // namespace Rules
+} // namespace ConditionalFormatting
+} // namespace Spreadsheet
+
+namespace WbLib::ConditionalFormatting {
+
+// The highest and lowest numeric value in an item's ranges.
+struct CStatistics {
+    bool any = false;
+    double lowest = 0;
+    double highest = 0;
+};
+
+// Where a value stands among a rule's value points: the index of the point
+// it reaches (None for none) and the fraction within that segment.
+struct CPosition {
+    static constexpr unsigned None = std::numeric_limits<unsigned>::max();
+    unsigned index = None;
+    double fraction = 1;
+};
+
+namespace Impl {
+// True for the kinds that need the item's statistics: colour scales, data
+// bars and icon sets.
+bool DataRangeRequired(const Spreadsheet::ConditionalFormatting::Rules::Rule& rule);
+} // namespace Impl
+
+// The image identifier of an icon-set type's icon at the slot (0..4): each
+// type shows three consecutive images of one of six groups; -1 for "none".
+std::int32_t IconImage(unsigned type, unsigned slot);
+constexpr unsigned IconsPerSet = 3;
+
+// Icon sets: the walk over the thresholds, which selects the last threshold
+// the value reaches.
+CPosition ThresholdPosition(const Spreadsheet::ConditionalFormatting::Rules::RuleVO& rule, double value,
+                            const CStatistics& statistics);
+// Colour scales: each point becomes a place between lowest and highest, and
+// the fraction is taken within the segment the value falls in.
+CPosition ScalePosition(const Spreadsheet::ConditionalFormatting::Rules::RuleVO& rule, double value,
+                        const CStatistics& statistics);
+
+// Scans the ranges (inside the sheet's used range) for numeric values.
+CStatistics Collect(const Spreadsheet::ConditionalFormatting::Item& item);
+
+// Evaluates the whole item over its ranges.
+void ApplyAll(Spreadsheet::ConditionalFormatting::Item& item);
+// Evaluates the item's cell-by-cell rules at one cell, creating it.
+void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& statistics, _st_point position);
+
+// The side-record value that names a data-bar rule: the item's place in its
+// sheet's list and the rule's place in the item, plus one (0: no bar).
+std::int32_t DataBarSlot(unsigned itemIndex, unsigned ruleIndex);
+
+} // namespace WbLib::ConditionalFormatting

@@ -1,0 +1,569 @@
+#include "workbook/BookImpl.h"
+#include "workbook/ConditionalFormatAreaIndex.h"
+#include "workbook/ConditionalFormatEngine.h"
+#include "workbook/ConditionalFormatEval.h"
+#include "workbook/FormulaOwners.h"
+
+#include "workbook/tests/WorkbookTestSupport.h"
+
+#include "model/ConditionalFormatItems.h"
+#include "model/ConditionalFormatRule.h"
+#include "model/Datasheet.h"
+#include "model/Factory.h"
+#include "model/Fill.h"
+#include "model/IncrementalStyle.h"
+#include "model/Names.h"
+
+#include <cmath>
+#include <set>
+
+namespace WorkbookTest {
+
+namespace CF = Spreadsheet::ConditionalFormatting;
+namespace CFR = Spreadsheet::ConditionalFormatting::Rules;
+using CF::ValueObject;
+using Spreadsheet::SharedPtr;
+
+class ConditionalFormatFixture : public CWorkbookFixture {
+protected:
+    static constexpr std::uint16_t None = 0xFFFF;
+
+    ConditionalFormatFixture()
+        : sheet(static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Sheet1"))), impl(*WbLib::CBookImpl::Of(book.Get()))
+    {
+    }
+
+    void Set(int32_t row, int32_t column, const _st_variant& value)
+    {
+        sheet.GetCell(row, column, true)->SetValue(value);
+    }
+    void Column(int32_t column, std::initializer_list<double> values)
+    {
+        int32_t row = 0;
+        for (double v : values)
+            Set(row++, column, v);
+    }
+    std::uint16_t Overlay(int32_t row, int32_t column) const
+    {
+        const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
+        return cell ? cell->IncrementalStyleIndex() : None;
+    }
+    const Spreadsheet::IncrementalStyle& OverlayAt(int32_t row, int32_t column)
+    {
+        const Spreadsheet::IncrementalStyle* style = book->IncrementalStyles().Item(Overlay(row, column));
+        EXPECT_NE(style, nullptr);
+        static const Spreadsheet::IncrementalStyle empty;
+        return style ? *style : empty;
+    }
+    std::uint32_t FillAt(int32_t row, int32_t column)
+    {
+        const auto& style = OverlayAt(row, column);
+        return style.fill ? style.fill->Foreground().Clr & 0xFFFFFF : 0xFFFFFFFFu;
+    }
+    Spreadsheet::Expression* Expr(const std::u16string& text)
+    {
+        const std::int32_t index = book->GetExpressions().Add();
+        auto& expression = dynamic_cast<WbLib::CExpression<Spreadsheet::Expression>&>(
+            *book->GetExpressions().Item(static_cast<unsigned>(index)));
+        expression.SetSheet(sheet.SheetIndex());
+        expression.SetFormula(text);
+        return &expression;
+    }
+    CF::Item& NewItem(std::vector<_st_range> ranges)
+    {
+        auto item = SharedPtr<CF::Item>::Adopt(app->GetFactory().CreateItem());
+        item->Ranges() = std::move(ranges);
+        sheet.GetConditionalFormats().Add(item);
+        return *item;
+    }
+    template <class T>
+    T& AddRule(CF::Item& item, T* created, std::uint16_t dxf, std::int32_t priority)
+    {
+        auto rule = SharedPtr<CFR::Rule>::Adopt(created);
+        created->dxf = dxf;
+        created->priority = priority;
+        item.GetRules().Add(rule);
+        return *created;
+    }
+    CFR::CellIs& AddCellIs(CF::Item& item, std::int32_t op, const std::u16string& formula, std::uint16_t dxf,
+                           std::int32_t priority)
+    {
+        auto& rule = AddRule(item, app->GetFactory().CreateCellIs(), dxf, priority);
+        rule.op = op;
+        rule.SetFormula1(Expr(formula));
+        return rule;
+    }
+    static void AddPoint(CFR::RuleVO& rule, std::uint16_t type, double value = 0, bool orEqual = false)
+    {
+        auto point = SharedPtr<ValueObject>::Adopt(new ValueObject);
+        point->type = type;
+        point->value = _st_variant(value);
+        point->value32 = orEqual ? 1 : 0;
+        rule.Values().Insert(point);
+    }
+    void ApplyAll(CF::Item& item) { WbLib::ConditionalFormatting::ApplyAll(item); }
+
+    Spreadsheet::Datasheet& sheet;
+    WbLib::CBookImpl& impl;
+};
+
+// ---- Cell rules.
+
+TEST_F(ConditionalFormatFixture, LaterMatchingCellIsRuleWinsAndEarlierShowsWhenItStops)
+{
+    Set(0, 0, 7.0);
+    CF::Item& item = NewItem({_st_range({0, 0}, {1, 0})});
+    AddCellIs(item, CFR::CellIs::GreaterThan, u"=1", 11, 2);  // earlier in the list
+    AddCellIs(item, CFR::CellIs::GreaterThan, u"=5", 12, 1);  // priority 1: last, wins
+    ApplyAll(item);
+    EXPECT_EQ(Overlay(0, 0), 12);
+    EXPECT_EQ(Overlay(1, 0), None) << "an empty cell compares as 0";
+    Set(0, 0, 3.0);
+    ApplyAll(item);
+    EXPECT_EQ(Overlay(0, 0), 11);
+    Set(0, 0, 0.0);
+    ApplyAll(item);
+    EXPECT_EQ(Overlay(0, 0), None);
+}
+
+TEST_F(ConditionalFormatFixture, CellIsOperatorsErrorsAndEmptyCells)
+{
+    struct Case {
+        std::int32_t op;
+        std::u16string first;
+        std::u16string second;
+        _st_variant value;
+        bool matches;
+    };
+    const Case cases[] = {
+        {CFR::CellIs::Between, u"=1", u"=5", _st_variant(5.0), true},
+        {CFR::CellIs::Between, u"=1", u"=5", _st_variant(6.0), false},
+        {CFR::CellIs::NotBetween, u"=1", u"=5", _st_variant(0.5), true},
+        {CFR::CellIs::Equal, u"=\"abc\"", u"", _st_variant(u"ABC"), true},
+        {CFR::CellIs::LessThan, u"=1", u"", _st_variant(), true}, // empty is 0
+        {CFR::CellIs::GreaterThanOrEqual, u"=0", u"", _st_variant(), true},
+        {CFR::CellIs::NotEqual, u"=1/0", u"", _st_variant(3.0), false}, // error: nothing
+        {CFR::CellIs::GreaterThan, u"=1", u"", _st_variant(u"text"), true}, // text after numbers
+    };
+    for (const Case& c : cases) {
+        sheet.GetCell(0, 0, true)->SetValue(c.value);
+        sheet.GetCell(0, 0, true)->SetIncrementalStyle(None);
+        CF::Item& item = NewItem({_st_range({0, 0}, {0, 0})});
+        auto& rule = AddCellIs(item, c.op, c.first, 3, 1);
+        if (!c.second.empty())
+            rule.SetFormula2(Expr(c.second));
+        ApplyAll(item);
+        EXPECT_EQ(Overlay(0, 0) == 3, c.matches) << "op " << c.op << " value " << Utils::ToUtf8(c.value.ToString());
+        sheet.GetConditionalFormats().RemoveAt(sheet.GetConditionalFormats().Count() - 1);
+    }
+}
+
+TEST_F(ConditionalFormatFixture, BlanksTextAndErrors)
+{
+    const _st_variant values[] = {_st_variant(u" "), _st_variant(u""), _st_variant(u"\t\n"),
+                                  _st_variant(u"\u00A0"), _st_variant(u"ABCD"), _st_variant(u"XABC")};
+    for (int32_t row = 0; row < 6; ++row)
+        Set(row, 0, values[row]);
+    Set(6, 0, _st_variant::Error(7));
+    CF::Item& blanks = NewItem({_st_range({0, 0}, {7, 0})});
+    AddRule(blanks, app->GetFactory().CreateContainsBlanks(), 1, 1);
+    ApplyAll(blanks);
+    const bool blank[] = {true, true, true, false, false, false, false, true};
+    for (int32_t row = 0; row < 8; ++row)
+        EXPECT_EQ(Overlay(row, 0) == 1, blank[row]) << "row " << row;
+
+    CF::Item& notBlanks = NewItem({_st_range({0, 0}, {7, 0})});
+    AddRule(notBlanks, app->GetFactory().CreateNotContainsBlanks(), 2, 1);
+    ApplyAll(notBlanks);
+    for (int32_t row = 0; row < 8; ++row)
+        EXPECT_EQ(Overlay(row, 0) == 2, !blank[row]) << "row " << row;
+
+    CF::Item& begins = NewItem({_st_range({0, 0}, {7, 0})});
+    auto& text = AddRule(begins, app->GetFactory().CreateContainsText(), 4, 1);
+    text.op = CFR::ContainsText::BeginsWith;
+    text.text = u"abc";
+    ApplyAll(begins);
+    EXPECT_EQ(Overlay(4, 0), 4);
+    EXPECT_NE(Overlay(5, 0), 4);
+    EXPECT_NE(Overlay(6, 0), 4) << "an error matches no text rule";
+
+    CF::Item& notContains = NewItem({_st_range({6, 0}, {6, 0})});
+    auto& absent = AddRule(notContains, app->GetFactory().CreateContainsText(), 5, 1);
+    absent.op = CFR::ContainsText::NotContains;
+    absent.text = u"zzz";
+    ApplyAll(notContains);
+    EXPECT_NE(Overlay(6, 0), 5);
+}
+
+// ---- Whole-range rules.
+
+TEST_F(ConditionalFormatFixture, AboveAndBelowAverage)
+{
+    Column(0, {1, 2, 3});
+    CF::Item& above = NewItem({_st_range({0, 0}, {2, 0})});
+    AddRule(above, app->GetFactory().CreateAboveAverage(), 7, 1);
+    ApplyAll(above);
+    EXPECT_EQ(Overlay(0, 0), None);
+    EXPECT_EQ(Overlay(1, 0), None);
+    EXPECT_EQ(Overlay(2, 0), 7);
+
+    Column(1, {1, 2, 3});
+    CF::Item& below = NewItem({_st_range({0, 1}, {2, 1})});
+    AddRule(below, app->GetFactory().CreateAboveAverage(), 8, 1).above = 0;
+    ApplyAll(below);
+    EXPECT_EQ(Overlay(0, 1), 8);
+    EXPECT_EQ(Overlay(1, 1), None);
+    EXPECT_EQ(Overlay(2, 1), None);
+}
+
+TEST_F(ConditionalFormatFixture, TopRanksShareEqualValues)
+{
+    Column(0, {5, 5, 4, 3});
+    CF::Item& top = NewItem({_st_range({0, 0}, {3, 0})});
+    AddRule(top, app->GetFactory().CreateTop10(), 9, 1).rank = 2;
+    ApplyAll(top);
+    EXPECT_EQ(Overlay(0, 0), 9);
+    EXPECT_EQ(Overlay(1, 0), 9);
+    EXPECT_EQ(Overlay(2, 0), 9);
+    EXPECT_EQ(Overlay(3, 0), None);
+
+    // Ten percent of five distinct values is half a value: still the first.
+    Column(1, {1, 2, 3, 4, 5});
+    CF::Item& percent = NewItem({_st_range({0, 1}, {4, 1})});
+    auto& rule = AddRule(percent, app->GetFactory().CreateTop10(), 10, 1);
+    rule.rank = 10;
+    rule.percent = 1;
+    rule.bottom = 1;
+    ApplyAll(percent);
+    EXPECT_EQ(Overlay(0, 1), 10);
+    for (int32_t row = 1; row < 5; ++row)
+        EXPECT_EQ(Overlay(row, 1), None);
+}
+
+TEST_F(ConditionalFormatFixture, DuplicatesMarkFirstOccurrenceAndSurviveCellRules)
+{
+    Set(0, 0, u"a");
+    Set(1, 0, 2.0);
+    Set(2, 0, u"A");
+    Set(3, 0, 3.0);
+    CF::Item& item = NewItem({_st_range({0, 0}, {4, 0})});
+    AddRule(item, app->GetFactory().CreateDuplicateValues(), 6, 2);
+    // A cell rule in the same item must not wipe the duplicates' results.
+    AddCellIs(item, CFR::CellIs::Equal, u"=3", 5, 1);
+    ApplyAll(item);
+    EXPECT_EQ(Overlay(0, 0), 6);
+    EXPECT_EQ(Overlay(1, 0), None);
+    EXPECT_EQ(Overlay(2, 0), 6);
+    EXPECT_EQ(Overlay(3, 0), 5);
+    EXPECT_EQ(Overlay(4, 0), None);
+}
+
+// ---- Colour scales, icon sets, data bars.
+
+TEST_F(ConditionalFormatFixture, TwoColourScaleMixesTowardFirstColour)
+{
+    Column(0, {0, 5, 10});
+    Set(3, 0, u"text");
+    CF::Item& item = NewItem({_st_range({0, 0}, {3, 0})});
+    auto& scale = AddRule(item, app->GetFactory().CreateColorScale(), None, 1);
+    AddPoint(scale, ValueObject::TypeMinimum);
+    AddPoint(scale, ValueObject::TypeMaximum);
+    scale.AddColor(Spreadsheet::Color::FromRgb(0x0000FF)); // red 255, green 0
+    scale.AddColor(Spreadsheet::Color::FromRgb(0x00FF00)); // red 0, green 255
+    ApplyAll(item);
+    EXPECT_EQ(FillAt(0, 0), 0x0000FFu);
+    EXPECT_EQ(FillAt(2, 0), 0x00FF00u);
+    EXPECT_EQ(FillAt(1, 0), 0x007F80u); // green 127, red 128
+    EXPECT_EQ(Overlay(3, 0), None);
+    // A cell that stops holding a number loses its colour.
+    Set(1, 0, u"now text");
+    ApplyAll(item);
+    EXPECT_EQ(Overlay(1, 0), None);
+}
+
+TEST_F(ConditionalFormatFixture, ThreeColourScaleSegmentsAndDegenerateRanges)
+{
+    Column(0, {0, 2.5, 10});
+    CF::Item& item = NewItem({_st_range({0, 0}, {2, 0})});
+    auto& scale = AddRule(item, app->GetFactory().CreateColorScale(), None, 1);
+    AddPoint(scale, ValueObject::TypeMinimum);
+    AddPoint(scale, ValueObject::TypePercentile, 50);
+    AddPoint(scale, ValueObject::TypeMaximum);
+    scale.AddColor(Spreadsheet::Color::FromRgb(0x000000));
+    scale.AddColor(Spreadsheet::Color::FromRgb(0x0000C8));
+    scale.AddColor(Spreadsheet::Color::FromRgb(0xFFFFFF));
+    ApplyAll(item);
+    EXPECT_EQ(FillAt(1, 0), 0x000064u); // halfway into the first segment
+
+    // All equal: the last colour. No numbers at all: no overlay.
+    Column(1, {4, 4});
+    Set(0, 2, u"x");
+    CF::Item& equal = NewItem({_st_range({0, 1}, {1, 1}), _st_range({0, 2}, {1, 2})});
+    auto& flat = AddRule(equal, app->GetFactory().CreateColorScale(), None, 1);
+    AddPoint(flat, ValueObject::TypeMinimum);
+    AddPoint(flat, ValueObject::TypeMaximum);
+    flat.AddColor(Spreadsheet::Color::FromRgb(0x111111));
+    flat.AddColor(Spreadsheet::Color::FromRgb(0x222222));
+    ApplyAll(equal);
+    EXPECT_EQ(FillAt(0, 1), 0x222222u);
+    EXPECT_EQ(FillAt(1, 1), 0x222222u);
+    EXPECT_EQ(Overlay(0, 2), None);
+}
+
+TEST_F(ConditionalFormatFixture, ColourScaleWithNumberPointsFollowsItsSegments)
+{
+    Column(0, {0, 10, 15, 20});
+    CF::Item& item = NewItem({_st_range({0, 0}, {3, 0})});
+    auto& scale = AddRule(item, app->GetFactory().CreateColorScale(), None, 1);
+    AddPoint(scale, ValueObject::TypeNumber, 10);
+    AddPoint(scale, ValueObject::TypeNumber, 20);
+    scale.AddColor(Spreadsheet::Color::FromRgb(0x000000));
+    scale.AddColor(Spreadsheet::Color::FromRgb(0x0000FF));
+    ApplyAll(item);
+    EXPECT_EQ(FillAt(0, 0), 0x000000u) << "below the first point: first colour";
+    EXPECT_EQ(FillAt(1, 0), 0x000000u);
+    EXPECT_EQ(FillAt(2, 0), 0x00007Fu);
+    EXPECT_EQ(FillAt(3, 0), 0x0000FFu);
+}
+
+TEST_F(ConditionalFormatFixture, IconSetsPickTheLastThresholdReached)
+{
+    Column(0, {-1, 5, 6, 9, 10});
+    CF::Item& item = NewItem({_st_range({0, 0}, {4, 0})});
+    auto& icons = AddRule(item, app->GetFactory().CreateIconSet(), None, 1);
+    icons.icons = 1;
+    AddPoint(icons, ValueObject::TypeNumber, 0, true);
+    AddPoint(icons, ValueObject::TypeNumber, 5, true);
+    AddPoint(icons, ValueObject::TypeNumber, 8, true);
+    ApplyAll(item);
+    const unsigned slots[] = {0, 1, 1, 2, 2};
+    for (int32_t row = 0; row < 5; ++row)
+        EXPECT_EQ(OverlayAt(row, 0).icon, WbLib::ConditionalFormatting::IconImage(1, slots[row])) << "row " << row;
+    Set(4, 0, u"");
+    ApplyAll(item);
+    EXPECT_EQ(Overlay(4, 0), None);
+
+    // A threshold given by a formula takes its value before the rules run.
+    auto& computed = *icons.Values().Item(2);
+    computed.formula = Expr(u"=2*5");
+    ApplyAll(item);
+    EXPECT_EQ(computed.value, _st_variant(10.0));
+    EXPECT_EQ(OverlayAt(3, 0).icon, WbLib::ConditionalFormatting::IconImage(1, 1)) << "9 no longer reaches it";
+
+    Column(1, {3, 3});
+    CF::Item& flat = NewItem({_st_range({0, 1}, {1, 1})});
+    auto& same = AddRule(flat, app->GetFactory().CreateIconSet(), None, 1);
+    same.icons = 9;
+    AddPoint(same, ValueObject::TypePercent, 0, true);
+    AddPoint(same, ValueObject::TypePercent, 50, true);
+    ApplyAll(flat);
+    EXPECT_EQ(OverlayAt(0, 1).icon, WbLib::ConditionalFormatting::IconImage(9, 0));
+}
+
+TEST(ConditionalFormatIcons, SixGroupsOfThreeImages)
+{
+    using WbLib::ConditionalFormatting::IconImage;
+    EXPECT_EQ(IconImage(1, 0), IconImage(8, 0));
+    EXPECT_EQ(IconImage(4, 2), IconImage(5, 2));
+    EXPECT_EQ(IconImage(9, 1), IconImage(16, 1));
+    std::set<std::int32_t> images;
+    for (unsigned type = 1; type <= 17; ++type)
+        for (unsigned slot = 0; slot < 3; ++slot)
+            images.insert(IconImage(type, slot));
+    EXPECT_EQ(images.size(), 18u);
+    EXPECT_GE(*images.begin(), 176);
+    EXPECT_LE(*images.rbegin(), 197);
+    EXPECT_EQ(IconImage(18, 0), Spreadsheet::IncrementalStyle::NoIcon);
+    EXPECT_EQ(IconImage(1, 3), Spreadsheet::IncrementalStyle::NoIcon);
+}
+
+TEST_F(ConditionalFormatFixture, DataBarBoundsAndSideRecord)
+{
+    struct Case {
+        double low, high, lower, upper;
+    };
+    const Case cases[] = {{3, 47, 0, 50}, {10, 50, 0, 50}, {0.25, 0.75, 0.2, 0.8}};
+    int32_t column = 0;
+    for (const Case& c : cases) {
+        Set(0, column, c.low);
+        Set(1, column, c.high);
+        Set(2, column, u"t");
+        CF::Item& item = NewItem({_st_range({0, column}, {2, column})});
+        auto& bar = AddRule(item, app->GetFactory().CreateDataBar(), None, 1);
+        ApplyAll(item);
+        EXPECT_NEAR(bar.lowerBound, c.lower, 1e-12) << c.low;
+        EXPECT_NEAR(bar.upperBound, c.upper, 1e-12) << c.high;
+        EXPECT_NE(sheet.FindCell(0, column)->Extra().conditionalFormat, 0);
+        EXPECT_FALSE(sheet.FindCell(2, column)->HasExtra()) << "text gets no bar";
+        Set(0, column, u"t");
+        ApplyAll(item);
+        EXPECT_EQ(sheet.FindCell(0, column)->Extra().conditionalFormat, 0) << "text loses its bar";
+        ++column;
+    }
+    Column(column, {7, 7});
+    CF::Item& flat = NewItem({_st_range({0, column}, {1, column})});
+    auto& bar = AddRule(flat, app->GetFactory().CreateDataBar(), None, 1);
+    ApplyAll(flat);
+    EXPECT_TRUE(std::isfinite(bar.lowerBound) && std::isfinite(bar.upperBound));
+    EXPECT_LT(bar.lowerBound, 7);
+    EXPECT_GT(bar.upperBound, 7);
+}
+
+// ---- The book's engine.
+
+TEST(ConditionalFormatAreaIndex, FindsExactlyTheAreasAQueryMeets)
+{
+    int a = 0, b = 0, c = 0, d = 0;
+    WbLib::ConditionalFormatting::CAreaIndex<int> index;
+    index.Store(_st_range({3, 2}, {17, 4}), &a);
+    index.Store(_st_range({123456, 0}, {123456, 0}), &b); // grows the root
+    index.Store(_st_range::EntireColumns(7), &c);
+    index.Store(_st_range({-1, 0}, {5, 5}), &d);            // not stored
+    struct Case {
+        _st_range query;
+        std::set<int*> expected;
+    };
+    const Case cases[] = {
+        {_st_range({3, 2}, {3, 2}), {&a}},
+        {_st_range({17, 4}, {17, 4}), {&a}},
+        {_st_range({18, 4}, {18, 4}), {}},
+        {_st_range({2, 0}, {2, 9}), {&c}},
+        {_st_range({0, 0}, {_st_range::LastRow, 1}), {&b}},
+        {_st_range({10, 3}, {200000, 7}), {&a, &c}},
+        {_st_range({999999, 7}, {999999, 7}), {&c}},
+    };
+    for (const Case& test : cases) {
+        std::set<int*> found;
+        index.Query(test.query, found);
+        EXPECT_EQ(found, test.expected) << Utils::ToUtf8(test.query.ToString());
+    }
+    index.Remove(&a);
+    std::set<int*> found;
+    index.Query(_st_range({3, 2}, {3, 2}), found);
+    EXPECT_TRUE(found.empty());
+}
+
+TEST_F(ConditionalFormatFixture, NotifyReappliesOnlyItemsTheChangeMeets)
+{
+    CF::Item& reader = NewItem({_st_range({0, 0}, {2, 0})});
+    AddRule(reader, app->GetFactory().CreateFormula(), 1, 1).SetFormula(Expr(u"=$B$5>0"));
+    CF::Item& other = NewItem({_st_range({0, 3}, {2, 3})});
+    AddRule(other, app->GetFactory().CreateFormula(), 2, 1).SetFormula(Expr(u"=$C$1>0"));
+    CF::Item& wholeColumn = NewItem({_st_range::EntireColumns(1)});
+    AddRule(wholeColumn, app->GetFactory().CreateNotContainsBlanks(), 3, 1);
+    impl.RefreshConditionalFormats();
+    EXPECT_EQ(Overlay(0, 0), None);
+
+    Set(4, 1, 1.0);
+    Set(0, 2, 1.0);
+    auto& engine = impl.ConditionFormats();
+    const _st_ref b5(sheet.SheetIndex(), 4, 1);
+    const std::set<CF::Item*> met = engine.ItemsMeeting(b5);
+    EXPECT_TRUE(met.count(&reader));
+    EXPECT_FALSE(met.count(&other));
+    impl.RangeChanged(b5);
+    EXPECT_EQ(Overlay(0, 0), 1);
+    EXPECT_EQ(Overlay(2, 0), 1);
+    EXPECT_EQ(Overlay(0, 3), None) << "C1 changed but nobody said so";
+
+    EXPECT_TRUE(engine.ItemsMeeting(_st_ref(sheet.SheetIndex(), 999999, 1)).count(&wholeColumn));
+    EXPECT_FALSE(engine.ItemsMeeting(_st_ref(sheet.SheetIndex(), 999999, 4)).count(&wholeColumn));
+}
+
+TEST_F(ConditionalFormatFixture, NothingIsNotifiedWhileTheBookCalculates)
+{
+    Register(u".xml");
+    book->LoadFromPath(u"/data/Book.xml");
+    CF::Item& item = NewItem({_st_range({0, 0}, {0, 0})});
+    AddRule(item, app->GetFactory().CreateFormula(), 1, 1).SetFormula(Expr(u"=$B$5>0"));
+    impl.RefreshConditionalFormats();
+    Set(4, 1, 1.0);
+    vba.enabled = true;
+    vba.procedures = {u"MYFUNC"};
+    bool called = false;
+    std::uint16_t during = 0;
+    vba.onCall = [&] {
+        // A formula joining the engine is evaluated at once, outside a pass.
+        if (!impl.Engine().IsBusy())
+            return;
+        called = true;
+        impl.RangeChanged(_st_ref(sheet.SheetIndex(), 4, 1));
+        during = Overlay(0, 0);
+    };
+    sheet.GetCell(0, 3, true)->SetFormula(u"=MYFUNC()");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    ASSERT_TRUE(called);
+    EXPECT_EQ(during, None);
+    vba.onCall = nullptr;
+    impl.RangeChanged(_st_ref(sheet.SheetIndex(), 4, 1));
+    EXPECT_EQ(Overlay(0, 0), 1);
+}
+
+TEST_F(ConditionalFormatFixture, RelativeRuleReferencesCoverTheWholeRange)
+{
+    // =C1>0 at A1 reads C1..C10 across A1:A10.
+    CF::Item& item = NewItem({_st_range({0, 0}, {9, 0})});
+    AddRule(item, app->GetFactory().CreateFormula(), 1, 1).SetFormula(Expr(u"=C1>0"));
+    impl.RefreshConditionalFormats();
+    Set(9, 2, 5.0);
+    impl.RangeChanged(_st_ref(sheet.SheetIndex(), 9, 2));
+    EXPECT_EQ(Overlay(9, 0), 1);
+    EXPECT_EQ(Overlay(8, 0), None);
+    EXPECT_TRUE(impl.ConditionFormats().ItemsMeeting(_st_ref(sheet.SheetIndex(), 9, 2)).count(&item));
+    EXPECT_FALSE(impl.ConditionFormats().ItemsMeeting(_st_ref(sheet.SheetIndex(), 10, 2)).count(&item));
+}
+
+TEST_F(ConditionalFormatFixture, RuleAddedLaterAndRemovedItemsFollowTheEngine)
+{
+    CF::Item& item = NewItem({_st_range({0, 0}, {0, 0})});
+    impl.RefreshConditionalFormats();
+    const _st_ref e9(sheet.SheetIndex(), 8, 4);
+    EXPECT_TRUE(impl.ConditionFormats().ItemsMeeting(e9).empty());
+    auto rule = SharedPtr<CFR::Rule>::Adopt(app->GetFactory().CreateFormula());
+    rule->dxf = 1;
+    static_cast<CFR::Formula&>(*rule).SetFormula(Expr(u"=$E$9=1"));
+    item.GetRules().Add(rule);
+    EXPECT_TRUE(impl.ConditionFormats().ItemsMeeting(e9).count(&item)) << "a new rule registers its references";
+    Set(8, 4, 1.0);
+    impl.RangeChanged(e9);
+    EXPECT_EQ(Overlay(0, 0), 1);
+
+    sheet.GetConditionalFormats().RemoveAt(0);
+    EXPECT_TRUE(impl.ConditionFormats().ItemsMeeting(e9).empty()) << "a removed item is never applied";
+    impl.RangeChanged(e9);
+}
+
+TEST_F(ConditionalFormatFixture, NameInRuleRegistersItsItem)
+{
+    auto name = SharedPtr<Spreadsheet::DefinedName>::Adopt(app->GetFactory().CreateDefinedName(book->NewNameId()));
+    name->SetName(u"Limit");
+    book->GetNames().Add(name);
+    name->SetFormula(u"=5");
+    CF::Item& item = NewItem({_st_range({0, 0}, {0, 0})});
+    AddRule(item, app->GetFactory().CreateFormula(), 1, 1).SetFormula(Expr(u"=A1>Limit"));
+    impl.RefreshConditionalFormats();
+    _st_ref byName;
+    byName.flags = _st_ref::KindName;
+    byName.sheet = name->Identifier();
+    EXPECT_TRUE(impl.ConditionFormats().ItemsMeeting(byName).count(&item));
+}
+
+TEST_F(ConditionalFormatFixture, BlanksOverWholeColumnStayInsideUsedRange)
+{
+    Set(0, 0, 1.0);
+    Set(2, 2, 1.0); // used range A1:C3
+    CF::Item& whole = NewItem({_st_range::EntireColumns(1)});
+    AddRule(whole, app->GetFactory().CreateContainsBlanks(), 4, 1);
+    ApplyAll(whole);
+    EXPECT_EQ(Overlay(1, 1), 4);
+    EXPECT_EQ(sheet.FindCell(3, 1), nullptr);
+    EXPECT_EQ(sheet.FindCell(_st_range::LastRow, 1), nullptr);
+
+    CF::Item& bounded = NewItem({_st_range({0, 3}, {4999, 3})});
+    AddRule(bounded, app->GetFactory().CreateContainsBlanks(), 5, 1);
+    ApplyAll(bounded);
+    EXPECT_EQ(Overlay(4999, 3), 5);
+    EXPECT_EQ(Overlay(2500, 3), 5);
+}
+
+} // namespace WorkbookTest
