@@ -84,6 +84,8 @@ public:
     void SetIncrementalStyle(uint16_t index);
     ExtraData& Extra();
     bool HasExtra() const { return m_extra != nullptr; }
+    // The rarely used data without creating it; null when never written.
+    const ExtraData* ExtraIfAny() const { return m_extra; }
 
     uint8_t GetFlags() const { return m_flags; }
     bool IsModified() const { return (m_flags & Modified) != 0; }

@@ -1,5 +1,6 @@
 #include "storage/xml/load/CellsReader.h"
 
+#include "storage/xml/load/RichTextReader.h"
 #include "storage/xml/lib/ScrambleFormula.h"
 #include "storage/xml/lib/ValueText.h"
 
@@ -43,6 +44,14 @@ public:
             Apply(name, value);
         if (!m_cell && m_column != -1 && m_row != -1)
             m_cell = m_sheet.GetCell(m_row, m_column, true);
+    }
+
+    // rtf: the cell's rich text, read after the attributes, so that the
+    // plain value in s does not drop it again.
+    void OnChild(Utils::CStringRef name) override
+    {
+        if (m_cell && name.EqualsNoCase("rtf"))
+            m_cell->Extra().richText = Impl::ReadRichText(m_parser, m_context.book);
     }
 
     Spreadsheet::Cell* Cell() const { return m_cell; }

@@ -1,5 +1,6 @@
 #include "storage/xml/save/CellsWriter.h"
 
+#include "storage/xml/save/RichTextWriter.h"
 #include "storage/xml/lib/ScrambleFormula.h"
 #include "storage/xml/lib/ValueText.h"
 
@@ -54,6 +55,13 @@ void WriteCell(Writer& writer, CContext& context, const Spreadsheet::Cell& cell,
         const auto rank = static_cast<std::int32_t>(owner->CalcRank());
         if (rank != -1)
             writer.WriteAttribute("rnk", rank);
+    }, [&] {
+        const Spreadsheet::Cell::ExtraData* extra = cell.ExtraIfAny();
+        if (!extra || !extra->richText)
+            return;
+        const Spreadsheet::Object& text = *extra->richText;
+        WriteRichText(writer, context, "rtf",
+                      static_cast<const Spreadsheet::RichText::Text*>(text.Cast(Spreadsheet::RichText::Text::TypeId())));
     });
 }
 

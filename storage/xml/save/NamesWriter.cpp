@@ -18,10 +18,12 @@ void CNames::WriteChildren()
         const _st_variant& value = name->Value();
         m_parser.WriteElement(
             "Name",
-            [&, index = index] {
+            // Bindings are captured through init-captures, which every
+            // compiler accepts.
+            [&, index = index, &named = name] {
                 m_parser.WriteAttribute("i", index);
-                m_parser.WriteAttribute("n", name->Name());
-                m_parser.WriteAttribute("r", static_cast<std::int32_t>(name->LayerValue32()));
+                m_parser.WriteAttribute("n", named->Name());
+                m_parser.WriteAttribute("r", static_cast<std::int32_t>(named->LayerValue32()));
                 m_parser.WriteAttribute("h", false);
                 m_parser.WriteAttribute("u", owner && owner->IsPlaceholder());
                 if (hasFormula && flags != 0xFFFF)

@@ -1,8 +1,12 @@
 #include "storage/xml/book/tests/XmlBookTestSupport.h"
 
+#include "storage/xml/lib/ScrambleFormula.h"
+
 #include "foundation/SerializationError.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
+#include "model/RichText.h"
+#include "foundation/Utf.h"
 #include "model/Sheets.h"
 #include "workbook/Cell.h"
 #include "workbook/FormulaOwners.h"
@@ -77,6 +81,16 @@ protected:
         const uint16_t array = SheetOf(*book).GetArrayFormulas().Add(_st_range({0, 3}, {2, 3}));
         SheetOf(*book).GetArrayFormulas().Item(array)->SetFormula(u"=A1:A3*2");
         SheetOf(*book).Merge(_st_range({5, 1}, {7, 3}));
+        // Rich text in E1, one run bound to A1.
+        At(*book, 0, 4).SetValue(_st_variant(u"AB"));
+        auto text = Spreadsheet::MakeShared<Spreadsheet::RichText::Text>();
+        auto block = Spreadsheet::MakeShared<Spreadsheet::RichText::Block>();
+        auto bold = Spreadsheet::MakeShared<Spreadsheet::RichText::Div>(u"A");
+        bold->GetStyle().SetFontColor(Spreadsheet::Color::FromTheme(4, -0.25));
+        block->Insert(bold);
+        block->Insert(Spreadsheet::MakeShared<Spreadsheet::RichText::StrRef>(book.Get(), _st_ref(SheetOf(*book).SheetIndex(), 0, 0)));
+        text->Insert(block);
+        At(*book, 0, 4).Extra().richText = text;
         return book;
     }
 };
@@ -213,6 +227,19 @@ TEST_F(XmlBookCells, CoordinatesErrorCodesAndAreaSizesOutOfBoundsFailTheLoad)
         EXPECT_NE(app->messages[0].find(u"line 1, column "), std::u16string::npos) << children;
         EXPECT_EQ(dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint16_t{1})), nullptr) << children;
     }
+}
+
+TEST_F(XmlBookCells, DamagedFormulaBytesCalculateAsValueErrorWithAConsoleLine)
+{
+    auto source = LoadText(DemoBook);
+    const std::uint8_t damaged[] = {0xEE, 0x01, 0x02, 0x03};
+    const std::string f = XmlLib::ScrambleFormula(*source, damaged, sizeof damaged);
+    auto book = LoadText(WithSheet1("<Cells><c c=\"1\" r=\"0\" f=\"" + f + "\" /></Cells>"));
+    ASSERT_TRUE(At(*book, 0, 1).HasFormula());
+    book->Calculate(true, Book::NoSheet);
+    EXPECT_EQ(At(*book, 0, 1).Value(), _st_variant::Error(Spreadsheet::ErrorValue));
+    EXPECT_NE(book->GetConsole().Text().find(u"Damaged formula data at byte "), std::u16string::npos)
+        << Utils::ToUtf8(book->GetConsole().Text());
 }
 
 TEST_F(XmlBookCells, MutatedBooksLoadOrFailCleanly)

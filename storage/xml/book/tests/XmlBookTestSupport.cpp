@@ -1,5 +1,8 @@
 #include "storage/xml/book/tests/XmlBookTestSupport.h"
 
+#include "storage/xml/save/RichTextWriter.h"
+#include "storage/xml/save/SaveContext.h"
+
 #include "foundation/Utf.h"
 #include "model/Datasheet.h"
 #include "model/Names.h"
@@ -101,6 +104,22 @@ public:
 
     // Every cell by position with what the format carries of it, then the
     // merged areas and the range formulas.
+    // The rtf element the cell's rich text is written as; empty without one.
+    static std::string RichTextXml(const Spreadsheet::Cell& cell)
+    {
+        const Spreadsheet::Cell::ExtraData* extra = cell.ExtraIfAny();
+        if (!extra || !extra->richText || !cell.GetBook())
+            return {};
+        XmlLib::Stream::Write::CBytes sink;
+        XmlStorage::Save::Writer writer(sink);
+        XmlStorage::Save::CContext context{const_cast<Spreadsheet::Book&>(*cell.GetBook())};
+        XmlStorage::Save::Impl::WriteRichText(
+            writer, context, "rtf",
+            static_cast<const Spreadsheet::RichText::Text*>(extra->richText->Cast(Spreadsheet::RichText::Text::TypeId())));
+        writer.Flush(true);
+        return std::string(sink.bytes.begin(), sink.bytes.end());
+    }
+
     void CompareCells(const std::string& scope, const Spreadsheet::Datasheet& a, const Spreadsheet::Datasheet& b)
     {
         Compare(scope + " cell count", a.CellCount(), b.CellCount());
@@ -117,6 +136,7 @@ public:
             Compare(what + " flags", x.GetFlags() & keptFlags, y->GetFlags() & keptFlags);
             Compare(what + " merged", x.MergedIndex(), y->MergedIndex());
             Compare(what + " formula text", x.FormulaText(), y->FormulaText());
+            Compare(what + " rich text", RichTextXml(x), RichTextXml(*y));
             const auto* cx = dynamic_cast<const WbLib::CCell*>(&x);
             const auto* cy = dynamic_cast<const WbLib::CCell*>(y);
             // Ranks are not compared: opening a book calculates it afresh.

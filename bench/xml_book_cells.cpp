@@ -1,0 +1,199 @@
+// A book of 1,000,000 cells (100,000 rows of 4 number, 3 text and 3
+// formula columns) saved by the XML book storage and loaded from those bytes
+// by the storage's stream load (parse and build the model, without the open
+// sequence). Beside it, libxml2's text reader visits every node and
+// attribute of the same bytes: the bare parse our load is measured against.
+
+#include "storage/xml/book/Storage.h"
+
+#include "foundation/Stream.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+#include "workbook/Cell.h"
+#include "workbook/Factory.h"
+
+#include <benchmark/benchmark.h>
+#include <libxml/xmlreader.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace xml_book_cells_bench {
+
+constexpr int Rows = 100'000;
+constexpr int Columns = 10;
+constexpr double Cells = double(Rows) * Columns;
+
+class CBytesStream : public Spreadsheet::Stream, public Spreadsheet::ReadableStream {
+public:
+    explicit CBytesStream(const std::vector<std::uint8_t>& bytes) : Spreadsheet::Stream(u"bench"), m_bytes(bytes) {}
+    const void* Cast(unsigned typeId) const override
+    {
+        if (typeId == Spreadsheet::ReadableStream::TypeId())
+            return static_cast<const Spreadsheet::ReadableStream*>(this);
+        return Spreadsheet::Stream::Cast(typeId);
+    }
+    void* Cast(unsigned typeId) override
+    {
+        if (typeId == Spreadsheet::ReadableStream::TypeId())
+            return static_cast<Spreadsheet::ReadableStream*>(this);
+        return Spreadsheet::Stream::Cast(typeId);
+    }
+    std::size_t Read(std::size_t size, void* buffer) override
+    {
+        const std::size_t count = std::min(size, m_bytes.size() - m_position);
+        std::memcpy(buffer, m_bytes.data() + m_position, count);
+        m_position += count;
+        return count;
+    }
+
+private:
+    const std::vector<std::uint8_t>& m_bytes;
+    std::size_t m_position = 0;
+};
+
+class CQuietApplication : public Spreadsheet::Application {
+public:
+    int ShowMsgBox(const std::u16string&, int, const std::u16string&) override { return 0; }
+};
+
+Spreadsheet::Application& App()
+{
+    static Spreadsheet::Application* app = [] {
+        auto* created = new CQuietApplication;
+        Spreadsheet::Application::SetInstance(created);
+        created->Release();
+        created->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
+        XmlStorage::Register(*created);
+        return created;
+    }();
+    return *app;
+}
+
+Spreadsheet::SharedPtr<Spreadsheet::Book> NewBook()
+{
+    return Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(App().GetFactory().CreateBook());
+}
+
+Spreadsheet::Datasheet& FirstSheet(Spreadsheet::Book& book)
+{
+    for (unsigned index = 0; index < book.GetSheets().Count(); ++index)
+        if (auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(index)))
+            return *sheet;
+    std::abort();
+}
+
+// The generated book: numbers in A:D, texts in E:G, formulas in H:J, each
+// formula relative to its own row.
+Spreadsheet::SharedPtr<Spreadsheet::Book> GeneratedBook()
+{
+    auto book = NewBook();
+    const std::string empty = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Book docID=\"bench-0001\" serial=\"5A\">"
+                              "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /></Sheets></Contents></Book>";
+    const std::vector<std::uint8_t> emptyBytes(empty.begin(), empty.end());
+    CBytesStream stream(emptyBytes);
+    if (!book->LoadFromStream(stream, u".xml", u"Bench"))
+        std::abort();
+    Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+    const char16_t* formulas[] = {u"=A1*2+B1", u"=SUM(A1:D1)", u"=IF(C1>D1,H1,I1)"};
+    std::vector<std::vector<std::uint8_t>> packed;
+    for (int column = 0; column < 3; ++column) {
+        auto* cell = dynamic_cast<WbLib::CCell*>(sheet.GetCell(0, 7 + column, true));
+        cell->SetFormula(formulas[column]);
+        const Packed::CArray items = cell->PackedFormula();
+        packed.emplace_back(items.data, items.data + items.length);
+    }
+    for (int row = 0; row < Rows; ++row) {
+        for (int column = 0; column < 4; ++column)
+            sheet.GetCell(row, column, true)->SetValue(_st_variant(row * 0.25 + column));
+        for (int column = 4; column < 7; ++column)
+            sheet.GetCell(row, column, true)->SetValue(_st_variant(u"item " + std::u16string(1, u'A' + column) +
+                                                                   std::u16string(1, u'0' + row % 10)));
+        if (row == 0)
+            continue;
+        for (int column = 0; column < 3; ++column)
+            dynamic_cast<WbLib::CCell*>(sheet.GetCell(row, 7 + column, true))
+                ->SetPackedFormula(packed[column].data(), static_cast<std::uint32_t>(packed[column].size()));
+    }
+    return book;
+}
+
+const std::vector<std::uint8_t>& SavedBytes()
+{
+    static const std::vector<std::uint8_t> bytes = XmlStorage::CStorage::Write(*GeneratedBook(), false);
+    return bytes;
+}
+
+void Report(benchmark::State& state, std::size_t bytes)
+{
+    state.counters["cells/s"] = benchmark::Counter(Cells * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["bytes/cell"] = double(bytes) / Cells;
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+}
+
+void BM_SaveMillionCells(benchmark::State& state)
+{
+    auto book = GeneratedBook();
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const std::vector<std::uint8_t> bytes = XmlStorage::CStorage::Write(*book, false);
+        size = bytes.size();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    Report(state, size);
+}
+
+void BM_LoadMillionCells(benchmark::State& state)
+{
+    const std::vector<std::uint8_t>& bytes = SavedBytes();
+    XmlStorage::CStorage storage;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto book = NewBook();
+        CBytesStream stream(bytes);
+        state.ResumeTiming();
+        if (!storage.LoadFromStream(stream, *book))
+            state.SkipWithError("the saved book did not load");
+        state.PauseTiming();
+        if (FirstSheet(*book).CellCount() != static_cast<std::uint32_t>(Cells))
+            state.SkipWithError("the loaded book lacks cells");
+        book = nullptr;  // tearing the book down is not loading it
+        state.ResumeTiming();
+    }
+    Report(state, bytes.size());
+}
+
+void BM_Libxml2ReaderSameBytes(benchmark::State& state)
+{
+    const std::vector<std::uint8_t>& bytes = SavedBytes();
+    for (auto _ : state) {
+        xmlTextReaderPtr reader = xmlReaderForMemory(reinterpret_cast<const char*>(bytes.data()),
+                                                     static_cast<int>(bytes.size()), nullptr, nullptr, 0);
+        std::size_t visited = 0;
+        int status = 0;
+        while ((status = xmlTextReaderRead(reader)) == 1) {
+            benchmark::DoNotOptimize(xmlTextReaderConstName(reader));
+            ++visited;
+            while (xmlTextReaderMoveToNextAttribute(reader) == 1) {
+                benchmark::DoNotOptimize(xmlTextReaderConstName(reader));
+                benchmark::DoNotOptimize(xmlTextReaderConstValue(reader));
+                ++visited;
+            }
+        }
+        xmlFreeTextReader(reader);
+        if (status != 0)
+            state.SkipWithError("libxml2 refused the saved book");
+        benchmark::DoNotOptimize(visited);
+    }
+    Report(state, bytes.size());
+}
+
+BENCHMARK(BM_SaveMillionCells)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMillionCells)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libxml2ReaderSameBytes)->Unit(benchmark::kMillisecond);
+
+} // namespace xml_book_cells_bench
