@@ -14,7 +14,6 @@
 #include "model/Fill.h"
 #include "model/Font.h"
 #include "model/IncrementalStyle.h"
-#include "model/Sheets.h"
 #include "model/Style.h"
 
 #include <algorithm>
