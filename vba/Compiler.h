@@ -107,6 +107,7 @@ private:
     NodePtr ParseUnary();
     NodePtr ParsePower();
     NodePtr ParsePowerOperand();
+    NodePtr ParseSigned(NodePtr (CCompiler::*next)());
     NodePtr ParsePrimary();
     NodePtr ParseNumber();
     NodePtr ParseReference();

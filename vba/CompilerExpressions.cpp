@@ -180,14 +180,17 @@ VBE::NodePtr CCompiler::ParseOperand(int minLevel)
     return node;
 }
 
-VBE::NodePtr CCompiler::ParseUnary()
+VBE::NodePtr CCompiler::ParseUnary() { return ParseSigned(&CCompiler::ParsePower); }
+
+// A chain of signs before what next reads; "+" leaves its operand as it is.
+VBE::NodePtr CCompiler::ParseSigned(NodePtr (CCompiler::*next)())
 {
     if (!m_token.IsOperator(u'-') && !m_token.IsOperator(u'+'))
-        return ParsePower();
+        return (this->*next)();
     NestingGuard guard(*this);
     const bool negate = m_token.IsOperator(u'-');
     NextToken();
-    NodePtr operand = ParseUnary();
+    NodePtr operand = ParseSigned(next);
     Require(operand != nullptr, Errors::ExpectedExpression);
     if (!negate)
         return operand;
@@ -215,22 +218,7 @@ VBE::NodePtr CCompiler::ParsePower()
     return left;
 }
 
-VBE::NodePtr CCompiler::ParsePowerOperand()
-{
-    if (!m_token.IsOperator(u'-') && !m_token.IsOperator(u'+'))
-        return ParsePrimary();
-    NestingGuard guard(*this);
-    const bool negate = m_token.IsOperator(u'-');
-    NextToken();
-    NodePtr operand = ParsePowerOperand();
-    Require(operand != nullptr, Errors::ExpectedExpression);
-    if (!negate)
-        return operand;
-    auto node = std::make_shared<CUnOpr>(u"-");
-    node->AddChild(std::move(operand));
-    Require(node->Height() <= MaxNesting, Errors::UnsupportedStatement);
-    return node;
-}
+VBE::NodePtr CCompiler::ParsePowerOperand() { return ParseSigned(&CCompiler::ParsePrimary); }
 
 VBE::NodePtr CCompiler::ParsePrimary()
 {

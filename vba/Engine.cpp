@@ -194,6 +194,30 @@ void CEngine::Step()
 
 void CEngine::Report(const Spreadsheet::Vba::Error& error) { Spreadsheet::Application::Instance().ReportError(error); }
 
+void CEngine::EndOutermostFailure(const COnErrorState& saved)
+{
+    // Called from a catch block: errors are reported, Quit closes the books,
+    // internal failures are shown; anything else goes on to the caller.
+    try {
+        throw;
+    } catch (const Spreadsheet::Vba::Error& error) {
+        if (saved.mode != 0)
+            Report(error);
+    } catch (const CInterrupt&) {
+        Spreadsheet::Vba::Error error;
+        error.message = u"User interrupt occurred";
+        error.number = 18;
+        Report(error);
+    } catch (const Exceptions::CQuit&) {
+        Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
+        for (unsigned i = books.Count(); i > 0; --i)
+            if (auto book = books.Item(i - 1))
+                book->Close();
+    } catch (const CAssertException& failure) {
+        Spreadsheet::Application::Instance().MsgBox(failure.Message(), 0);
+    }
+}
+
 // ---- Running by name ----
 
 void CEngine::RunMacro(const std::u16string& name, Spreadsheet::Book* book, bool quiet)
@@ -225,21 +249,8 @@ void CEngine::RunMacroInContext(const std::u16string& name, CCallContext& contex
         } else if (!quiet) {
             RaiseError(u"Macro '" + name + u"' not found.", nullptr, 95);
         }
-    } catch (const Spreadsheet::Vba::Error& error) {
-        if (saved.mode != 0)
-            Report(error);
-    } catch (const CInterrupt&) {
-        Spreadsheet::Vba::Error error;
-        error.message = u"User interrupt occurred";
-        error.number = 18;
-        Report(error);
-    } catch (const Exceptions::CQuit&) {
-        Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
-        for (unsigned i = books.Count(); i > 0; --i)
-            if (auto book = books.Item(i - 1))
-                book->Close();
-    } catch (const CAssertException& failure) {
-        Spreadsheet::Application::Instance().MsgBox(failure.Message(), 0);
+    } catch (...) {
+        EndOutermostFailure(saved);
     }
 }
 
@@ -256,21 +267,8 @@ void CEngine::CallMacro(CCallContext& context, const std::u16string& name, const
         COnErrorStateSaver saver;
         CContextScope pushed(context);
         CallProcedureWithArguments(*procedure, arguments, result, nullptr);
-    } catch (const Spreadsheet::Vba::Error& error) {
-        if (saved.mode != 0)
-            Report(error);
-    } catch (const CInterrupt&) {
-        Spreadsheet::Vba::Error error;
-        error.message = u"User interrupt occurred";
-        error.number = 18;
-        Report(error);
-    } catch (const Exceptions::CQuit&) {
-        Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
-        for (unsigned i = books.Count(); i > 0; --i)
-            if (auto book = books.Item(i - 1))
-                book->Close();
-    } catch (const CAssertException& failure) {
-        Spreadsheet::Application::Instance().MsgBox(failure.Message(), 0);
+    } catch (...) {
+        EndOutermostFailure(saved);
     }
 }
 

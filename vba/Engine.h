@@ -246,6 +246,8 @@ public:
 
 private:
     void Report(const Spreadsheet::Vba::Error& error);
+    // The end of an outermost entry that failed; called inside a catch block.
+    void EndOutermostFailure(const COnErrorState& saved);
 
     CHost m_defaultHost;
     CHost* m_host = &m_defaultHost;
