@@ -39,6 +39,7 @@ bool IsOneOf(Utils::CStringRef name, const char* const (&names)[N])
 enum class Level {
     Document, Book, Sheets, Sheet,
     Cells, Cell, MergedCells, Area, ArrayFormulas, ArrayFormula, SharedFormulas, SharedFormula,
+    Columns, Rows, ColumnRuns, RowRuns, ColumnRun, RowRun,
     Other
 };
 
@@ -96,6 +97,13 @@ public:
             else if (name.EqualsNoCase("r1"))
                 CheckArea(m_area.first[0], m_area.first[1], value.ToInt(), m_area.last[1], true);
             break;
+        case Level::ColumnRun:
+        case Level::RowRun:
+            if (name.EqualsNoCase("b"))
+                m_area.first[0] = value.ToInt();
+            else if (name.EqualsNoCase("e"))
+                m_area.last[0] = value.ToInt();
+            break;
         case Level::SharedFormula:
             if (name.View() == "l")
                 m_area.first[1] = value.ToInt();
@@ -141,6 +149,23 @@ public:
                 next = Level::ArrayFormulas;
             else if (name.EqualsNoCase("SharedFormulas"))
                 next = Level::SharedFormulas;
+            else if (name.EqualsNoCase("Columns"))
+                next = Level::Columns;
+            else if (name.EqualsNoCase("Rows"))
+                next = Level::Rows;
+            break;
+        case Level::Columns:
+            if (name.EqualsNoCase("Width") || name.EqualsNoCase("Hidden") || name.EqualsNoCase("XFI"))
+                next = Level::ColumnRuns;
+            break;
+        case Level::Rows:
+            if (name.EqualsNoCase("Height") || name.EqualsNoCase("Hidden"))
+                next = Level::RowRuns;
+            break;
+        case Level::ColumnRuns:
+        case Level::RowRuns:
+            if (name.EqualsNoCase("i"))
+                next = m_level == Level::ColumnRuns ? Level::ColumnRun : Level::RowRun;
             break;
         case Level::Cells:
             if (name.View() == "c")
@@ -163,6 +188,20 @@ public:
         }
         CWalker child(m_parser, m_book, m_dataFile, next);
         m_parser.ReadElement(child);
+        if (next == Level::ColumnRun || next == Level::RowRun)
+            child.CheckRun();
+    }
+
+    // A run of widths, heights, hidden flags or formats: its first and last
+    // number (missing ones count as -1) must lie in the grid, in order.
+    void CheckRun()
+    {
+        const bool column = m_level == Level::ColumnRun;
+        const std::int32_t first = m_area.first[0], last = m_area.last[0];
+        const std::int32_t limit = column ? _st_range::LastColumn : _st_range::LastRow;
+        if (first < 0 || last < first || last > limit)
+            Fail(std::string(column ? "column" : "row") + " run " + std::to_string(first) + " to " +
+                 std::to_string(last) + " outside the sheet");
     }
 
 private:

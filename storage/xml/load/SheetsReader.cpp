@@ -1,7 +1,10 @@
 #include "storage/xml/load/SheetsReader.h"
 
 #include "storage/xml/load/CellsReader.h"
+#include "storage/xml/load/ColumnsRowsReader.h"
 #include "storage/xml/load/NamesReader.h"
+#include "storage/xml/load/PrintSettingsReader.h"
+#include "storage/xml/load/SheetPartsReader.h"
 #include "storage/xml/save/SheetKey.h"
 
 #include "storage/xml/lib/Scramble.h"
@@ -75,6 +78,20 @@ void CSheet::OnChild(Utils::CStringRef name)
     if (name.EqualsNoCase("Names")) {
         CNamesReader reader(m_parser, m_context, m_sheet->GetNames());
         m_parser.ReadElement(reader);
+    } else if (name.EqualsNoCase("PageSettings")) {
+        ReadPageSettings(m_parser, *m_sheet);
+    } else if (name.EqualsNoCase("PageSetup")) {
+        ReadPageSetup(m_parser, *m_sheet);
+    } else if (name.EqualsNoCase("HeaderFooter")) {
+        ReadHeaderFooter(m_parser, *m_sheet);
+    } else if (name.EqualsNoCase("Protection")) {
+        ReadProtection(m_parser, *m_sheet);
+    } else if (name.EqualsNoCase("OleObjects")) {
+        ReadOleObjects(m_parser, *m_sheet, m_context.dataFile);
+    } else if (name.EqualsNoCase("BgPicture")) {
+        ReadBackgroundPicture(m_parser, *m_sheet);
+    } else if (name.EqualsNoCase("TabColor")) {
+        ReadTabColor(m_parser, *m_sheet);
     }
 }
 
@@ -104,6 +121,10 @@ void CDatasheet::OnChild(Utils::CStringRef name)
     } else if (name.EqualsNoCase("SharedFormulas") || name.EqualsNoCase("ArrayFormulas")) {
         CRangeFormulasReader reader(m_parser, m_context, *m_datasheet, name.EqualsNoCase("ArrayFormulas"));
         m_parser.ReadElement(reader);
+    } else if (name.EqualsNoCase("Columns")) {
+        ReadColumns(m_parser, *m_datasheet);
+    } else if (name.EqualsNoCase("Rows")) {
+        ReadRows(m_parser, *m_datasheet);
     } else if (name.EqualsNoCase("MergedCells")) {
         CMergedCellsReader reader(m_parser, *m_datasheet);
         m_parser.ReadElement(reader);
