@@ -110,10 +110,8 @@ void ReadProtection(Parser& parser, Spreadsheet::Sheet& sheet)
     sheet.SetProtection(options);
 }
 
-void ReadOleObjects(Parser& parser, Spreadsheet::Sheet& sheet, bool dataFile)
+void ReadOleObjects(Parser& parser, Spreadsheet::Sheet& sheet)
 {
-    if (dataFile)
-        sheet.GetOleObjects().Clear();
     sheet_parts_reader_detail::COleObjectsReader reader(parser, sheet.GetOleObjects());
     parser.ReadElement(reader);
 }

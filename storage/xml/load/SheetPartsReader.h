@@ -8,9 +8,8 @@ namespace XmlStorage::Load {
 // Replaces the sheet's protection with the last Datasheet child's options;
 // without one the sheet gets unprotected options of its kind.
 void ReadProtection(Parser& parser, Spreadsheet::Sheet& sheet);
-// Appends one object per Object child. A data file carries a sheet's whole
-// collection, so there the element replaces what the sheet holds.
-void ReadOleObjects(Parser& parser, Spreadsheet::Sheet& sheet, bool dataFile);
+// Appends one object per Object child.
+void ReadOleObjects(Parser& parser, Spreadsheet::Sheet& sheet);
 // The hexadecimal text replaces the picture; an empty element keeps it.
 void ReadBackgroundPicture(Parser& parser, Spreadsheet::Sheet& sheet);
 void ReadTabColor(Parser& parser, Spreadsheet::Sheet& sheet);

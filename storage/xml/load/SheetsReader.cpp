@@ -12,6 +12,7 @@
 #include "model/Book.h"
 #include "model/Chartsheet.h"
 #include "model/Datasheet.h"
+#include "model/OleObject.h"
 #include "model/Sheets.h"
 
 namespace XmlStorage::Load {
@@ -40,6 +41,10 @@ void CSheet::Find(Utils::CStringRef id)
         return;
     m_sheet = sheet;
     m_context.sheet = sheet;
+    // A data file carries the whole collection of every sheet it names,
+    // written only when not empty: what the sheet held is replaced.
+    if (m_context.dataFile)
+        sheet->GetOleObjects().Clear();
     if (!m_context.dataFile) {
         // A sheet the book itself defines is not one added at run time; it
         // stays hidden unless its element says otherwise.
@@ -87,7 +92,7 @@ void CSheet::OnChild(Utils::CStringRef name)
     } else if (name.EqualsNoCase("Protection")) {
         ReadProtection(m_parser, *m_sheet);
     } else if (name.EqualsNoCase("OleObjects")) {
-        ReadOleObjects(m_parser, *m_sheet, m_context.dataFile);
+        ReadOleObjects(m_parser, *m_sheet);
     } else if (name.EqualsNoCase("BgPicture")) {
         ReadBackgroundPicture(m_parser, *m_sheet);
     } else if (name.EqualsNoCase("TabColor")) {

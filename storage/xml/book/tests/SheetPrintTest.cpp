@@ -312,6 +312,15 @@ TEST_F(XmlBookSheetParts, ImportingADataFileReplacesTheSheetsObjects)
     EXPECT_EQ(sheet.GetOleObjects().Item(0)->ProgId(), u"Package");
     EXPECT_EQ(sheet.GetOleObjects().Item(0)->GetSheet(), &sheet);
     EXPECT_EQ(sheet.TabColor(), Spreadsheet::Color::FromRgb(255));
+
+    // A named sheet without objects in the file has none afterwards.
+    sheet.GetOleObjects().Clear();
+    sheet.MarkModified(true);
+    const std::u16string none = PathOf("none.xml");
+    ASSERT_TRUE(book->Export(none));
+    sheet.GetOleObjects().Insert(object);
+    ASSERT_TRUE(book->Import(none));
+    EXPECT_EQ(sheet.GetOleObjects().Count(), 0u);
 }
 
 TEST_F(XmlBookSheetParts, PrintedSheetSurvivesLoadAndSave)
