@@ -41,15 +41,15 @@ void CSheet::Find(Utils::CStringRef id)
         return;
     m_sheet = sheet;
     m_context.sheet = sheet;
-    // A data file carries the whole collection of every sheet it names,
-    // written only when not empty: what the sheet held is replaced.
-    if (m_context.dataFile)
-        sheet->GetOleObjects().Clear();
     if (!m_context.dataFile) {
         // A sheet the book itself defines is not one added at run time; it
         // stays hidden unless its element says otherwise.
         sheet->ClearNewObjectMark();
         sheet->SetVisibility(1);
+    } else {
+        // A data file carries the whole collection of every sheet it names,
+        // written only when not empty: what the sheet held is replaced.
+        sheet->GetOleObjects().Clear();
     }
 }
 
