@@ -1,7 +1,10 @@
 #include "storage/xml/load/SheetsReader.h"
 
 #include "storage/xml/load/CellsReader.h"
+#include "storage/xml/load/ConditionalFormatsReader.h"
 #include "storage/xml/load/NamesReader.h"
+#include "storage/xml/load/TablesReader.h"
+#include "storage/xml/load/ValidationRulesReader.h"
 #include "storage/xml/save/SheetKey.h"
 
 #include "storage/xml/lib/Scramble.h"
@@ -107,6 +110,12 @@ void CDatasheet::OnChild(Utils::CStringRef name)
     } else if (name.EqualsNoCase("MergedCells")) {
         CMergedCellsReader reader(m_parser, *m_datasheet);
         m_parser.ReadElement(reader);
+    } else if (name.EqualsNoCase("Tables")) {
+        ReadTables(m_parser, m_context, *m_datasheet);
+    } else if (name.EqualsNoCase("Rules")) {
+        ReadValidationRules(m_parser, m_context, *m_datasheet);
+    } else if (name.EqualsNoCase("ConditionalFormatting")) {
+        ReadConditionalFormats(m_parser, m_context, *m_datasheet);
     } else {
         CSheet::OnChild(name);
     }

@@ -1,14 +1,18 @@
 #include "storage/xml/save/BookWriter.h"
 #include "storage/xml/save/CellsWriter.h"
 #include "storage/xml/save/SheetKey.h"
+#include "storage/xml/save/SheetRulesWriters.h"
 
 #include "storage/xml/lib/Scramble.h"
 
 #include "model/Book.h"
 #include "model/Chartsheet.h"
+#include "model/ConditionalFormatItems.h"
 #include "model/Datasheet.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
+#include "model/Table.h"
+#include "model/ValidationRules.h"
 
 #include <cstring>
 
@@ -88,6 +92,12 @@ public:
             WriteArrayFormulas(m_parser, m_context, m_datasheet);
         if (m_full && !m_datasheet.MergedRanges().empty())
             WriteMergedCells(m_parser, m_datasheet);
+        if (m_full && !m_datasheet.GetTables().Empty())
+            WriteTables(m_parser, m_context, m_datasheet);
+        if (m_full && !m_datasheet.GetValidationRules().Empty())
+            WriteValidationRules(m_parser, m_context, m_datasheet);
+        if (m_full && !m_datasheet.GetConditionalFormats().Empty())
+            WriteConditionalFormats(m_parser, m_context, m_datasheet);
     }
 
 private:
