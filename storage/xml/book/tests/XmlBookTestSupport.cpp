@@ -4,9 +4,12 @@
 #include "storage/xml/save/SaveContext.h"
 
 #include "foundation/Utf.h"
+#include "model/ConditionalFormatItems.h"
 #include "model/Datasheet.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
+#include "model/Table.h"
+#include "model/ValidationRules.h"
 #include "platform/FileSystem.h"
 #include "workbook/Cell.h"
 #include "workbook/Factory.h"
@@ -172,6 +175,20 @@ public:
         }
     }
 
+    // Counts only: the element tests compare the written elements.
+    void CompareSheetRules(const std::string& scope, const Spreadsheet::Datasheet& a, const Spreadsheet::Datasheet& b)
+    {
+        std::vector<unsigned> ruleCountsA;
+        std::vector<unsigned> ruleCountsB;
+        for (const auto& item : a.GetConditionalFormats())
+            ruleCountsA.push_back(item->GetRules().Count());
+        for (const auto& item : b.GetConditionalFormats())
+            ruleCountsB.push_back(item->GetRules().Count());
+        Compare(scope + " conditional-format rules", ruleCountsA, ruleCountsB);
+        Compare(scope + " validation rule count", a.GetValidationRules().Count(), b.GetValidationRules().Count());
+        Compare(scope + " table count", a.GetTables().Count(), b.GetTables().Count());
+    }
+
     std::vector<std::string> lines;
 };
 
@@ -211,6 +228,7 @@ std::vector<std::string> BookDifferences(const Spreadsheet::Book& a, const Sprea
             d.Compare(what + " standard width", dx->StandardWidth(), dy->StandardWidth());
             d.Compare(what + " standard height", dx->StandardHeight(), dy->StandardHeight());
             d.CompareCells(what, *dx, *dy);
+            d.CompareSheetRules(what, *dx, *dy);
         }
         d.CompareNames(what, x.GetNames(), y.GetNames());
     }
