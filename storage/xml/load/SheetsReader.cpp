@@ -3,6 +3,7 @@
 #include "storage/xml/load/CellsReader.h"
 #include "storage/xml/load/ConditionalFormatsReader.h"
 #include "storage/xml/load/NamesReader.h"
+#include "storage/xml/load/ShapesReader.h"
 #include "storage/xml/load/TablesReader.h"
 #include "storage/xml/load/ValidationRulesReader.h"
 #include "storage/xml/save/SheetKey.h"
@@ -12,6 +13,7 @@
 #include "model/Book.h"
 #include "model/Chartsheet.h"
 #include "model/Datasheet.h"
+#include "model/ShapeList.h"
 #include "model/Sheets.h"
 
 namespace XmlStorage::Load {
@@ -78,6 +80,9 @@ void CSheet::OnChild(Utils::CStringRef name)
     if (name.EqualsNoCase("Names")) {
         CNamesReader reader(m_parser, m_context, m_sheet->GetNames());
         m_parser.ReadElement(reader);
+    } else if (name.EqualsNoCase("Shapes")) {
+        // A data file's changed shapes take the place of the book's own.
+        ReadShapes(m_parser, m_context, m_sheet->GetShapes(), m_context.dataFile && !m_sheet->IsNewObject());
     }
 }
 

@@ -2,6 +2,7 @@
 #include "storage/xml/save/CellsWriter.h"
 #include "storage/xml/save/SheetKey.h"
 #include "storage/xml/save/SheetRulesWriters.h"
+#include "storage/xml/save/ShapesWriter.h"
 
 #include "storage/xml/lib/Scramble.h"
 
@@ -10,6 +11,7 @@
 #include "model/ConditionalFormatItems.h"
 #include "model/Datasheet.h"
 #include "model/Names.h"
+#include "model/ShapeList.h"
 #include "model/Sheets.h"
 #include "model/Table.h"
 #include "model/ValidationRules.h"
@@ -60,6 +62,7 @@ public:
     {
         if (!m_context.dataFile && m_sheet.GetNames().Count() != 0)
             CNames(m_parser, m_context, m_sheet.GetNames()).Write();
+        WriteShapes(m_parser, m_context, m_sheet.GetShapes());
     }
 
 protected:
