@@ -211,7 +211,7 @@ void WriteEffects(Writer& writer, const Spreadsheet::Shapes::Effects::List& effe
         CEffectWriter visitor(writer);
         for (const auto& effect : effects)
             if (effect)
-                effect->Accept(visitor);
+                static_cast<const Spreadsheet::Shapes::Effects::Effect&>(*effect).Accept(visitor);
     });
 }
 
@@ -295,7 +295,7 @@ void WriteCustomGeometry(Writer& writer, const Spreadsheet::Shapes::CustomGeomet
                     },
                     [&] {
                         for (const auto& item : *path)
-                            item->Accept(items);
+                            static_cast<const Spreadsheet::Shapes::Path::Item&>(*item).Accept(items);
                     });
             }
         });

@@ -143,7 +143,7 @@ void WriteShapes(Writer& writer, CContext& context, const Spreadsheet::ShapeList
             if (!shape || (context.dataFile && !shape->IsModified()))
                 continue;
             shapes_writer_detail::CKindName kind;
-            shape->Accept(kind);
+            static_cast<const Spreadsheet::Shapes::Shape&>(*shape).Accept(kind);
             if (kind.name)
                 shapes_writer_detail::CShapeWriter(writer, context, *shape).Write(kind.name);
         }
