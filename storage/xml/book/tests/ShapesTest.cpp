@@ -64,6 +64,42 @@ protected:
         text.replace(text.find(tag), tag.size(), "visibility=\"521061C061D563\">" + children + "</Datasheet>");
         return text;
     }
+    static std::string Geometry()
+    {
+        return "<CustomGeometry><PathList><Path w=\"4\" h=\"4\"><MoveTo x=\"0\" y=\"0\" /><LineTo x=\"4\" y=\"4\" />"
+               "<Close /></Path></PathList></CustomGeometry>";
+    }
+    // One shape of every kind, each with anchor, transformation, effects,
+    // adjust values, hyperlink, style and text.
+    static std::string EveryKind()
+    {
+        const std::string text = "<Text><Block><Div text=\"Hi\" /></Block></Text>";
+        const std::string common =
+            "<Anchor><OneCell top=\"1\" topOffset=\"2\" left=\"3\" leftOffset=\"4\" /></Anchor>"
+            "<Transformation flipH=\"1\" rot=\"60000\"><Ext CX=\"914400\" CY=\"457200\" /><Off X=\"5\" Y=\"6\" /></Transformation>"
+            "<Effects><OuterShadow blurRadius=\"38100\" direction=\"2700000\"><Color Type=\"1\" Clr=\"128\" /></OuterShadow></Effects>"
+            "<AvList><Guide fmla=\"val 5000\" name=\"adj\" /></AvList>"
+            "<Hyperlink DisplayText=\"Go\" Target=\"Sheet1!A1\" Type=\"0\" />"
+            "<Style geometry=\"3\"><Fill><Gradient><Clr0 Type=\"1\" Clr=\"1\" /><Clr1 Type=\"1\" Clr=\"2\" /></Gradient></Fill>"
+            "<Font bold=\"1\" name=\"Serif\" size=\"12\" /><Line width=\"9\"><Color Type=\"1\" Clr=\"3\" /><Head type=\"1\" /></Line></Style>" +
+            text;
+        const std::string geometry = Geometry();
+        return
+            "<Shapes><Button id=\"1\" name=\"B\" macro=\"Go\" bgColor=\"255\">" + common + "</Button>"
+            "<Checkbox id=\"2\" check=\"1\" controlSource=\"A1\">" + common + "</Checkbox>"
+            "<ComboBox id=\"3\" rowSource=\"A1:A3\">" + common + "</ComboBox>"
+            "<Connector id=\"4\" stroked=\"0\">" + common + "</Connector>"
+            "<Frame id=\"5\" filled=\"0\">" + common + "</Frame>"
+            "<Group id=\"6\">" + common + "<Shapes><Text id=\"61\" textAlign=\"2\">" + common + geometry + "</Text></Shapes></Group>"
+            "<Image id=\"7\" data=\"0102\" sizeMode=\"2\">" + common + "<SourceRect b=\"1\" l=\"2\" r=\"3\" t=\"4\" /></Image>"
+            "<List id=\"8\" row=\"2\" col=\"3\">" + common + "</List>"
+            "<Note id=\"9\" row=\"0\" col=\"0\">" + common + geometry + "</Note>"
+            "<RadioButton id=\"10\" checked=\"1\" group=\"10\">" + common + "</RadioButton>"
+            "<Scroll id=\"11\" min=\"1\" max=\"9\" pos=\"5\" largeChange=\"3\" propThumb=\"0\" vertical=\"1\" enabled=\"0\">" + common + "</Scroll>"
+            "<Spin id=\"12\" min=\"1\" max=\"9\" pos=\"4\" smallChange=\"2\">" + common + "</Spin>"
+            "<Text id=\"13\" activeX=\"1\">" + common + geometry + "</Text>"
+            "<Unknown id=\"14\">" + common + "</Unknown></Shapes>";
+    }
     template <class T>
     static T* At(Book& book, unsigned index)
     {
@@ -356,33 +392,8 @@ TEST_F(XmlBookShapes, DataFilesWriteChangedShapesAndPutThemInPlaceOfTheBooksOwn)
 
 TEST_F(XmlBookShapes, EveryShapeKindRoundTripsWithIdenticalBytes)
 {
-    const std::string text = "<Text><Block><Div text=\"Hi\" /></Block></Text>";
-    const std::string common =
-        "<Anchor><OneCell top=\"1\" topOffset=\"2\" left=\"3\" leftOffset=\"4\" /></Anchor>"
-        "<Transformation flipH=\"1\" rot=\"60000\"><Ext CX=\"914400\" CY=\"457200\" /><Off X=\"5\" Y=\"6\" /></Transformation>"
-        "<Effects><OuterShadow blurRadius=\"38100\" direction=\"2700000\"><Color Type=\"1\" Clr=\"128\" /></OuterShadow></Effects>"
-        "<AvList><Guide fmla=\"val 5000\" name=\"adj\" /></AvList>"
-        "<Hyperlink DisplayText=\"Go\" Target=\"Sheet1!A1\" Type=\"0\" />"
-        "<Style geometry=\"3\"><Fill><Gradient><Clr0 Type=\"1\" Clr=\"1\" /><Clr1 Type=\"1\" Clr=\"2\" /></Gradient></Fill>"
-        "<Font bold=\"1\" name=\"Serif\" size=\"12\" /><Line width=\"9\"><Color Type=\"1\" Clr=\"3\" /><Head type=\"1\" /></Line></Style>" +
-        text;
-    const std::string geometry = "<CustomGeometry><PathList><Path w=\"4\" h=\"4\"><MoveTo x=\"0\" y=\"0\" /><LineTo x=\"4\" y=\"4\" />"
-                                 "<Close /></Path></PathList></CustomGeometry>";
-    const std::string shapes =
-        "<Shapes><Button id=\"1\" name=\"B\" macro=\"Go\" bgColor=\"255\">" + common + "</Button>"
-        "<Checkbox id=\"2\" check=\"1\" controlSource=\"A1\">" + common + "</Checkbox>"
-        "<ComboBox id=\"3\" rowSource=\"A1:A3\">" + common + "</ComboBox>"
-        "<Connector id=\"4\" stroked=\"0\">" + common + "</Connector>"
-        "<Frame id=\"5\" filled=\"0\">" + common + "</Frame>"
-        "<Group id=\"6\">" + common + "<Shapes><Text id=\"61\" textAlign=\"2\">" + common + geometry + "</Text></Shapes></Group>"
-        "<Image id=\"7\" data=\"0102\" sizeMode=\"2\">" + common + "<SourceRect b=\"1\" l=\"2\" r=\"3\" t=\"4\" /></Image>"
-        "<List id=\"8\" row=\"2\" col=\"3\">" + common + "</List>"
-        "<Note id=\"9\" row=\"0\" col=\"0\">" + common + geometry + "</Note>"
-        "<RadioButton id=\"10\" checked=\"1\" group=\"10\">" + common + "</RadioButton>"
-        "<Scroll id=\"11\" min=\"1\" max=\"9\" pos=\"5\" largeChange=\"3\" propThumb=\"0\" vertical=\"1\" enabled=\"0\">" + common + "</Scroll>"
-        "<Spin id=\"12\" min=\"1\" max=\"9\" pos=\"4\" smallChange=\"2\">" + common + "</Spin>"
-        "<Text id=\"13\" activeX=\"1\">" + common + geometry + "</Text>"
-        "<Unknown id=\"14\">" + common + "</Unknown></Shapes>";
+    const std::string shapes = EveryKind();
+    const std::string geometry = Geometry();
     auto book = LoadText(WithSheet1(shapes));
     ASSERT_EQ(ShapesOf(*book).Count(), 14u);
     const std::string first = Save(*book);
@@ -401,6 +412,12 @@ TEST_F(XmlBookShapes, EveryShapeKindRoundTripsWithIdenticalBytes)
     EXPECT_FALSE(At<S::Scroll>(*copy, 10)->Enabled());
     EXPECT_EQ(At<S::Text>(*copy, 12)->GetText().Count(), 1u);
     EXPECT_TRUE(app->messages.empty());
+}
+
+TEST_F(XmlBookShapes, MutatedShapesLoadOrFailCleanly)
+{
+    auto book = LoadText(WithSheet1(EveryKind()));
+    LoadMutatedCopies(Save(*book), 35, 120);
 }
 
 } // namespace XmlBookTest

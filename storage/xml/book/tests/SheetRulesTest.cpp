@@ -321,4 +321,10 @@ TEST_F(XmlBookSheetRules, DataFilesCarryTheseElementsOnlyForAddedSheets)
                                       "</List></Rules>");
 }
 
+TEST_F(XmlBookSheetRules, MutatedFixturesLoadOrFailCleanly)
+{
+    auto book = LoadText(WithSheet1(Fixture));
+    LoadMutatedCopies(Save(*book), 34, 120);
+}
+
 } // namespace XmlBookTest

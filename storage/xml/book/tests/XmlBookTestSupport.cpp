@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <sstream>
 
 namespace XmlBookTest {
@@ -281,6 +282,28 @@ std::string CXmlBookFixture::ReadText(const std::u16string& path) const
     if (!Platform::ReadWholeFile(Utils::ToUtf8(path), bytes))
         return "<missing>";
     return std::string(bytes.begin(), bytes.end());
+}
+
+void CXmlBookFixture::LoadMutatedCopies(const std::string& saved, unsigned seed, int rounds)
+{
+    std::vector<Spreadsheet::SharedPtr<Spreadsheet::Book>> books;
+    std::mt19937 random(seed);
+    for (int round = 0; round < rounds; ++round) {
+        std::string text = saved;
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int edit = 0; edit < edits; ++edit) {
+            const size_t at = random() % text.size();
+            switch (random() % 3) {
+            case 0: text[at] = static_cast<char>(random() % 128); break;
+            case 1: text.erase(at, 1 + random() % 8); break;
+            default: text.insert(at, text.substr(random() % text.size(), 1 + random() % 16)); break;
+            }
+        }
+        // Kept alive: a book the application made active must outlive it.
+        books.push_back(NewBook());
+        CTextStream stream(text);
+        books.back()->LoadFromStream(stream, u".xml", u"Packed");
+    }
 }
 
 } // namespace XmlBookTest

@@ -56,6 +56,9 @@ protected:
     std::u16string PathOf(const std::string& name) const;
     void WriteText(const std::u16string& path, const std::string& text) const;
     std::string ReadText(const std::u16string& path) const;
+    // Loads copies of the text with a few random bytes changed, dropped or
+    // repeated: each must load or fail cleanly.
+    void LoadMutatedCopies(const std::string& text, unsigned seed, int rounds);
 
     CMessageApplication* app;
     std::string folder;
