@@ -16,7 +16,6 @@
 #include "model/vba/ControlContainer.h"
 #include "model/vba/Font.h"
 
-#include <cctype>
 #include <functional>
 #include <string>
 
@@ -38,32 +37,6 @@ protected:
         return *dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(index));
     }
     static Spreadsheet::ShapeList& ShapesOf(Book& book) { return SheetOf(book).GetShapes(); }
-    static std::string Save(Book& book, bool dataFile = false)
-    {
-        const std::vector<uint8_t> bytes = XmlStorage::CStorage::Write(book, dataFile);
-        return std::string(bytes.begin(), bytes.end());
-    }
-    // From the first start tag of the element (not of a longer name) to its end.
-    static std::string Element(const std::string& text, const std::string& name)
-    {
-        size_t begin = text.find("<" + name);
-        while (begin != std::string::npos && std::isalpha(static_cast<unsigned char>(text[begin + name.size() + 1])))
-            begin = text.find("<" + name, begin + 1);
-        if (begin == std::string::npos)
-            return "<none>";
-        const size_t empty = text.find("/>", begin);
-        if (empty != std::string::npos && empty + 1 == text.find('>', begin))
-            return text.substr(begin, empty + 2 - begin);
-        const size_t end = text.find("</" + name + ">", begin);
-        return text.substr(begin, end + name.size() + 3 - begin);
-    }
-    static std::string WithSheet1(const std::string& children)
-    {
-        std::string text = DemoBook;
-        const std::string tag = "visibility=\"521061C061D563\" />";
-        text.replace(text.find(tag), tag.size(), "visibility=\"521061C061D563\">" + children + "</Datasheet>");
-        return text;
-    }
     static std::string Geometry()
     {
         return "<CustomGeometry><PathList><Path w=\"4\" h=\"4\"><MoveTo x=\"0\" y=\"0\" /><LineTo x=\"4\" y=\"4\" />"
@@ -121,16 +94,16 @@ TEST_F(XmlBookShapes, ControlDataWritesTabOrderAndColoursOnlyWhenGiven)
     auto book = LoadText(DemoBook);
     auto& button = Add<S::Button>(*book, S::Button::KindCode);
     button.SetTabIndex(3);
-    std::string element = Element(Save(*book), "Button");
+    std::string element = ElementText(SavedText(*book), "Button");
     EXPECT_EQ(element.find("tabStop"), std::string::npos) << element;
     EXPECT_EQ(element.find("tabIndex"), std::string::npos) << element;
     EXPECT_EQ(element.find("bgColor"), std::string::npos) << element;
-    auto copy = LoadText(Save(*book));
+    auto copy = LoadText(SavedText(*book));
     ASSERT_NE(At<S::Button>(*copy, 0), nullptr);
     EXPECT_FALSE(At<S::Button>(*copy, 0)->TabStop());
     EXPECT_EQ(At<S::Button>(*copy, 0)->TabIndex(), 0xFFFFFFFFu);
 
-    auto read = LoadText(WithSheet1("<Shapes><Button id=\"1\" BGCOLOR=\"255\" FgColor=\"0\" tabStop=\"1\" tabIndex=\"4\" "
+    auto read = LoadText(DemoWithSheet1("<Shapes><Button id=\"1\" BGCOLOR=\"255\" FgColor=\"0\" tabStop=\"1\" tabIndex=\"4\" "
                                     "controlSource=\"A1\" left=\"10\" unknown=\"x\" /></Shapes>"));
     const auto* loaded = At<S::Button>(*read, 0);
     ASSERT_NE(loaded, nullptr);
@@ -138,7 +111,7 @@ TEST_F(XmlBookShapes, ControlDataWritesTabOrderAndColoursOnlyWhenGiven)
     EXPECT_TRUE(loaded->TabStop());
     EXPECT_EQ(loaded->TabIndex(), 4u);
     EXPECT_EQ(loaded->Left(), 10);
-    element = Element(Save(*read), "Button");
+    element = ElementText(SavedText(*read), "Button");
     EXPECT_NE(element.find(" bgColor=\"255\""), std::string::npos) << element;
     EXPECT_NE(element.find(" controlSource=\"A1\" left=\"10\" top=\"0\" width=\"0\" height=\"0\" tabStop=\"1\" tabIndex=\"4\""),
               std::string::npos)
@@ -197,7 +170,7 @@ TEST_F(XmlBookShapes, ContainerAttributesFallThroughToControlAndDataAttributes)
 
 TEST_F(XmlBookShapes, AnchorsTakeTheLastKindAndAnEmptyAnchorClearsIt)
 {
-    auto book = LoadText(WithSheet1(
+    auto book = LoadText(DemoWithSheet1(
         "<Shapes><Text id=\"1\"><Anchor><OneCell top=\"1\" /><TwoCells top=\"2\" topOffset=\"3\" left=\"4\" "
         "right=\"9\" bottomOffset=\"7\" /></Anchor><Transformation flipV=\"1\" rot=\"5\" /></Text>"
         "<Text id=\"2\"><Anchor><Absolute x=\"1\" y=\"2\" cx=\"3\" cy=\"4\" /></Anchor><Anchor /></Text></Shapes>"));
@@ -213,7 +186,7 @@ TEST_F(XmlBookShapes, AnchorsTakeTheLastKindAndAnEmptyAnchorClearsIt)
     expected.rotation = 5;
     EXPECT_EQ(first->GetTransformation(), expected);
     EXPECT_EQ(At<S::Text>(*book, 1)->GetAnchor(), nullptr);
-    EXPECT_EQ(Element(Save(*book), "Anchor"),
+    EXPECT_EQ(ElementText(SavedText(*book), "Anchor"),
               "<Anchor><TwoCells top=\"2\" topOffset=\"3\" left=\"4\" leftOffset=\"0\" bottom=\"0\" bottomOffset=\"7\" "
               "right=\"9\" rightOffset=\"0\" /></Anchor>");
 }
@@ -227,11 +200,11 @@ TEST_F(XmlBookShapes, LinesWriteTheirFlagsOrTheirColourAndOnlyTheEndsThatAreSet)
     EXPECT_EQ(written(), "") << "a new style";
     line->SetNoLine(true);
     line->tail.type = 2;
-    EXPECT_EQ(Element(written(), "Line"),
+    EXPECT_EQ(ElementText(written(), "Line"),
               "<Line noFill=\"1\" default=\"0\" width=\"0\"><Tail length=\"0\" type=\"2\" width=\"0\" /></Line>");
     line->SetColor(Spreadsheet::Color::FromRgb(0x102030));
     line->width = 12;
-    const std::string colored = Element(written(), "Line");
+    const std::string colored = ElementText(written(), "Line");
     EXPECT_EQ(colored.rfind("<Line width=\"12\"><Color ", 0), 0u) << colored;
 
     St::Style named;
@@ -304,7 +277,7 @@ TEST_F(XmlBookShapes, CustomGeometryReadsEveryListChildAsAPathAndKeepsOrder)
 
 TEST_F(XmlBookShapes, OptionButtonsJoinTheLeaderTheyNameInTheirOwnList)
 {
-    auto book = LoadText(WithSheet1(
+    auto book = LoadText(DemoWithSheet1(
         "<Shapes><Bogus id=\"9\" /><RadioButton id=\"1\" group=\"1\" /><RadioButton id=\"2\" group=\"1\" checked=\"1\" />"
         "<Checkbox id=\"3\" check=\"2\" /><RadioButton id=\"4\" group=\"3\" /><RadioButton id=\"5\" group=\"77\" />"
         "<Group id=\"6\"><Shapes><RadioButton id=\"7\" group=\"1\" /><RadioButton id=\"8\" group=\"8\" />"
@@ -327,15 +300,15 @@ TEST_F(XmlBookShapes, OptionButtonsJoinTheLeaderTheyNameInTheirOwnList)
     EXPECT_EQ(inner->Leader(), nullptr) << "the sheet's button is not searched from inside a group";
     EXPECT_EQ(dynamic_cast<S::RadioButton*>(members.Item(2).Get())->Leader(), innerLeader);
 
-    auto copy = LoadText(Save(*book));
+    auto copy = LoadText(SavedText(*book));
     EXPECT_EQ(At<S::RadioButton>(*copy, 1)->Leader(), At<S::RadioButton>(*copy, 0));
-    EXPECT_EQ(Save(*copy), Save(*book));
+    EXPECT_EQ(SavedText(*copy), SavedText(*book));
 }
 
 TEST_F(XmlBookShapes, ShapesAreWrittenOnceByTheirOwnKindWithoutDefaults)
 {
     auto book = LoadText(DemoBook);
-    EXPECT_EQ(Save(*book).find("<Shapes"), std::string::npos) << "an empty list writes nothing";
+    EXPECT_EQ(SavedText(*book).find("<Shapes"), std::string::npos) << "an empty list writes nothing";
     Add<S::Note>(*book, S::Note::KindCode);
     auto& image = Add<S::Image>(*book, S::Image::KindCode);
     image.SetPictureData({0xAB, 0x01});
@@ -343,8 +316,8 @@ TEST_F(XmlBookShapes, ShapesAreWrittenOnceByTheirOwnKindWithoutDefaults)
     spin.SetMin(10);
     spin.SetMax(500);
     spin.SetSpinValue(300);
-    const std::string saved = Save(*book);
-    const std::string shapes = Element(saved, "Shapes");
+    const std::string saved = SavedText(*book);
+    const std::string shapes = ElementText(saved, "Shapes");
     EXPECT_EQ(shapes.find("<Text"), std::string::npos) << shapes;
     EXPECT_EQ(shapes.find("textAlign"), std::string::npos) << shapes;
     EXPECT_EQ(shapes.find(" row="), std::string::npos) << shapes;
@@ -360,24 +333,24 @@ TEST_F(XmlBookShapes, ShapesAreWrittenOnceByTheirOwnKindWithoutDefaults)
     EXPECT_EQ(At<S::Spin>(*copy, 2)->SpinValue(), 300u) << "the position survives its range";
 
     image.SetPictureValue(3, 5);
-    EXPECT_NE(Element(Save(*book), "Image").find("<SourceRect b=\"0\" l=\"0\" r=\"0\" t=\"5\" />"), std::string::npos);
+    EXPECT_NE(ElementText(SavedText(*book), "Image").find("<SourceRect b=\"0\" l=\"0\" r=\"0\" t=\"5\" />"), std::string::npos);
 }
 
 TEST_F(XmlBookShapes, DataFilesWriteChangedShapesAndPutThemInPlaceOfTheBooksOwn)
 {
-    auto book = LoadText(WithSheet1("<Shapes><Button id=\"1\" name=\"A\" /><Button id=\"2\" name=\"B\" />"
+    auto book = LoadText(DemoWithSheet1("<Shapes><Button id=\"1\" name=\"A\" /><Button id=\"2\" name=\"B\" />"
                                     "<Button id=\"3\" name=\"C\" /></Shapes>"));
     SheetOf(*book).MarkModified(true);
-    EXPECT_EQ(Element(Save(*book, true), "Shapes"), "<Shapes />") << "no shape changed";
+    EXPECT_EQ(ElementText(SavedText(*book, true), "Shapes"), "<Shapes />") << "no shape changed";
     At<S::Button>(*book, 1)->SetName(u"Changed");
     At<S::Button>(*book, 1)->SetLeft(55);
-    const std::string data = Save(*book, true);
-    EXPECT_NE(Element(data, "Shapes").find("name=\"Changed\""), std::string::npos) << data;
-    EXPECT_EQ(Element(data, "Shapes").find("name=\"A\""), std::string::npos) << data;
+    const std::string data = SavedText(*book, true);
+    EXPECT_NE(ElementText(data, "Shapes").find("name=\"Changed\""), std::string::npos) << data;
+    EXPECT_EQ(ElementText(data, "Shapes").find("name=\"A\""), std::string::npos) << data;
 
     const std::u16string path = PathOf("data.xml");
     WriteText(path, data);
-    auto fresh = LoadText(WithSheet1("<Shapes><Button id=\"1\" name=\"A\" /><Button id=\"2\" name=\"B\" />"
+    auto fresh = LoadText(DemoWithSheet1("<Shapes><Button id=\"1\" name=\"A\" /><Button id=\"2\" name=\"B\" />"
                                      "<Button id=\"3\" name=\"C\" /></Shapes>"));
     ASSERT_TRUE(fresh->Import(path));
     ASSERT_TRUE(fresh->Import(path));
@@ -394,12 +367,12 @@ TEST_F(XmlBookShapes, EveryShapeKindRoundTripsWithIdenticalBytes)
 {
     const std::string shapes = EveryKind();
     const std::string geometry = Geometry();
-    auto book = LoadText(WithSheet1(shapes));
+    auto book = LoadText(DemoWithSheet1(shapes));
     ASSERT_EQ(ShapesOf(*book).Count(), 14u);
-    const std::string first = Save(*book);
+    const std::string first = SavedText(*book);
     auto copy = LoadText(first);
     EXPECT_EQ(BookDifferences(*book, *copy), std::vector<std::string>{});
-    EXPECT_EQ(Save(*copy), first);
+    EXPECT_EQ(SavedText(*copy), first);
     for (const std::string& part : {std::string("<OuterShadow align=\"8\" blurRadius=\"38100\" direction=\"2700000\""),
                                     std::string("<Guide fmla=\"val 5000\" name=\"adj\" />"),
                                     std::string("<Hyperlink DisplayText=\"Go\" Target=\"Sheet1!A1\" Type=\"0\" />"),
@@ -416,8 +389,8 @@ TEST_F(XmlBookShapes, EveryShapeKindRoundTripsWithIdenticalBytes)
 
 TEST_F(XmlBookShapes, MutatedShapesLoadOrFailCleanly)
 {
-    auto book = LoadText(WithSheet1(EveryKind()));
-    LoadMutatedCopies(Save(*book), 35, 120);
+    auto book = LoadText(DemoWithSheet1(EveryKind()));
+    LoadMutatedCopies(SavedText(*book), 35, 120);
 }
 
 } // namespace XmlBookTest

@@ -10,7 +10,6 @@
 #include "model/Table.h"
 #include "model/ValidationRules.h"
 
-#include <cctype>
 
 namespace XmlBookTest {
 
@@ -26,35 +25,6 @@ protected:
     static Spreadsheet::Datasheet& SheetOf(Book& book, uint16_t index = 1)
     {
         return *dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(index));
-    }
-    static std::string Save(Book& book, bool dataFile = false)
-    {
-        const std::vector<uint8_t> bytes = XmlStorage::CStorage::Write(book, dataFile);
-        return std::string(bytes.begin(), bytes.end());
-    }
-    // From the first start tag of the element to its end.
-    static std::string Element(const std::string& text, const std::string& name)
-    {
-        size_t begin = text.find("<" + name);
-        while (begin != std::string::npos && std::isalpha(static_cast<unsigned char>(text[begin + name.size() + 1])))
-            begin = text.find("<" + name, begin + 1);
-        if (begin == std::string::npos)
-            return "<none>";
-        size_t end = text.find("</" + name + ">", begin);
-        const size_t empty = text.find("/>", begin);
-        const size_t next = text.find('>', begin);
-        if (empty != std::string::npos && empty + 1 == next)
-            return text.substr(begin, empty + 2 - begin);
-        end = end == std::string::npos ? empty + 2 : end + name.size() + 3;
-        return text.substr(begin, end - begin);
-    }
-    // The demo book with children spliced into Sheet1's element.
-    static std::string WithSheet1(const std::string& children)
-    {
-        std::string text = DemoBook;
-        const std::string tag = "visibility=\"521061C061D563\" />";
-        text.replace(text.find(tag), tag.size(), "visibility=\"521061C061D563\">" + children + "</Datasheet>");
-        return text;
     }
     static std::u16string Text(const Spreadsheet::Expression* expression)
     {
@@ -108,7 +78,7 @@ const char* const XmlBookSheetRules::Fixture =
 
 TEST_F(XmlBookSheetRules, RulesStandInDescendingPriorityAndKeepTheirCommonAttributes)
 {
-    auto book = LoadText(WithSheet1(
+    auto book = LoadText(DemoWithSheet1(
         "<ConditionalFormatting><Item ref=\"B2:D4 F1\">"
         "<Formula priority=\"1\" stopIfTrue=\"0\" formula=\"A1\" />"
         "<IconSet dxf=\"70000\" priority=\"3\" stopIfTrue=\"1\" icons=\"4\" />"
@@ -131,7 +101,7 @@ TEST_F(XmlBookSheetRules, RulesStandInDescendingPriorityAndKeepTheirCommonAttrib
     EXPECT_EQ(icons->icons, 4);
     EXPECT_NE(dynamic_cast<const CFR::NotContainsBlanks*>(rules.Item(1).Get()), nullptr);
 
-    const std::string saved = Element(Save(*book), "ConditionalFormatting");
+    const std::string saved = ElementText(SavedText(*book), "ConditionalFormatting");
     EXPECT_EQ(saved, "<ConditionalFormatting><Item ref=\"B2:D4 F1\">"
                      "<IconSet dxf=\"4464\" priority=\"3\" stopIfTrue=\"1\" icons=\"4\" />"
                      "<NoBlanks priority=\"2\" stopIfTrue=\"0\" />"
@@ -141,7 +111,7 @@ TEST_F(XmlBookSheetRules, RulesStandInDescendingPriorityAndKeepTheirCommonAttrib
 
 TEST_F(XmlBookSheetRules, FormulasAreTextBoundToTheSheetAndUnsetOnesStayNull)
 {
-    auto book = LoadText(WithSheet1("<ConditionalFormatting><Item ref=\"A1\">"
+    auto book = LoadText(DemoWithSheet1("<ConditionalFormatting><Item ref=\"A1\">"
                                     "<CellIs priority=\"1\" stopIfTrue=\"0\" operator=\"5\" formula1=\"Data!A1+1\" />"
                                     "</Item></ConditionalFormatting>"));
     const auto* rule = dynamic_cast<const CFR::CellIs*>(SheetOf(*book).GetConditionalFormats().Item(0)->GetRules().Item(0).Get());
@@ -149,12 +119,12 @@ TEST_F(XmlBookSheetRules, FormulasAreTextBoundToTheSheetAndUnsetOnesStayNull)
     EXPECT_EQ(rule->op, 5);
     EXPECT_EQ(Text(rule->Formula1()), u"Data!A1+1");
     EXPECT_EQ(rule->Formula2(), nullptr);
-    EXPECT_EQ(Element(Save(*book), "CellIs"), "<CellIs priority=\"1\" stopIfTrue=\"0\" operator=\"5\" formula1=\"Data!A1+1\" />");
+    EXPECT_EQ(ElementText(SavedText(*book), "CellIs"), "<CellIs priority=\"1\" stopIfTrue=\"0\" operator=\"5\" formula1=\"Data!A1+1\" />");
 }
 
 TEST_F(XmlBookSheetRules, ThresholdsKeepValuesAndColourScalesKeepEveryColourInPlace)
 {
-    auto book = LoadText(WithSheet1(
+    auto book = LoadText(DemoWithSheet1(
         "<ConditionalFormatting><Item ref=\"A1:A9\"><ColorScale priority=\"1\" stopIfTrue=\"0\">"
         "<Values><ValueObject val=\"12.5\" /><ValueObject gte=\"0\" type=\"2\" val=\"50\" /></Values>"
         "<Colors><Color Type=\"1\" Clr=\"255\" /><Color /><Color Type=\"1\" Clr=\"65280\" /></Colors></ColorScale>"
@@ -170,7 +140,7 @@ TEST_F(XmlBookSheetRules, ThresholdsKeepValuesAndColourScalesKeepEveryColourInPl
     ASSERT_EQ(scale->Colors().size(), 3u);
     EXPECT_EQ(scale->Colors()[1], Spreadsheet::Color());
 
-    auto copy = LoadText(Save(*book));
+    auto copy = LoadText(SavedText(*book));
     const auto* again = dynamic_cast<const CFR::ColorScale*>(SheetOf(*copy).GetConditionalFormats().Item(0)->GetRules().Item(0).Get());
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->Values().Item(0)->value, _st_variant(12.5));
@@ -182,7 +152,7 @@ TEST_F(XmlBookSheetRules, ThresholdsKeepValuesAndColourScalesKeepEveryColourInPl
 
 TEST_F(XmlBookSheetRules, ValidationRulesReadTheirKindsAlertsAndLiteralLists)
 {
-    auto book = LoadText(WithSheet1("<Rules><List ref=\"A1:A3\" dataRange=\"&quot;a,b,c&quot;\" />"
+    auto book = LoadText(DemoWithSheet1("<Rules><List ref=\"A1:A3\" dataRange=\"&quot;a,b,c&quot;\" />"
                                     "<Number ref=\"B1\" allowBlank=\"0\" operator=\"1\" formula1=\"5\" />"
                                     "<List ref=\"C1\" /><Text ref=\"D1\" /></Rules>"));
     Validation::Rules& rules = SheetOf(*book).GetValidationRules();
@@ -200,7 +170,7 @@ TEST_F(XmlBookSheetRules, ValidationRulesReadTheirKindsAlertsAndLiteralLists)
     EXPECT_EQ(Text(number->Formula1()), u"5");
     EXPECT_EQ(number->Formula2(), nullptr);
 
-    EXPECT_EQ(Element(Save(*book), "Rules"),
+    EXPECT_EQ(ElementText(SavedText(*book), "Rules"),
               "<Rules><List ref=\"A1:A3\" allowBlank=\"1\" dataRange=\"&quot;a,b,c&quot;\">"
               "<Message enabled=\"0\" title=\"\" text=\"The value you entered is not valid\" /></List>"
               "<Number ref=\"B1\" allowBlank=\"0\" operator=\"1\" formula1=\"5\">"
@@ -222,7 +192,7 @@ TEST_F(XmlBookSheetRules, LiteralListItemsAreTypedTextSplitAtCommasAndQuotes)
         {"&quot;&quot;", {_st_variant(u"\"")}},
     };
     for (const Case& c : cases) {
-        auto book = LoadText(WithSheet1(std::string("<Rules><List ref=\"A1\" dataRange=\"") + c.dataRange + "\" /></Rules>"));
+        auto book = LoadText(DemoWithSheet1(std::string("<Rules><List ref=\"A1\" dataRange=\"") + c.dataRange + "\" /></Rules>"));
         const auto* list = dynamic_cast<const Validation::RuleList*>(SheetOf(*book).GetValidationRules().Item(0).Get());
         ASSERT_NE(list, nullptr);
         std::vector<_st_variant> values;
@@ -237,7 +207,7 @@ TEST_F(XmlBookSheetRules, LiteralListItemsAreTypedTextSplitAtCommasAndQuotes)
 
 TEST_F(XmlBookSheetRules, TablesKeepTheirDefaultsAndEveryTableElement)
 {
-    auto book = LoadText(WithSheet1("<Tables><Table name=\"T\" range=\"A1:B2\"><Unknown /></Table>"
+    auto book = LoadText(DemoWithSheet1("<Tables><Table name=\"T\" range=\"A1:B2\"><Unknown /></Table>"
                                     "<Table name=\"T\" headerRowCount=\"0\" totalsRowCount=\"1\"><Columns>"
                                     "<Column name=\"C\"><Filter><Values><V></V><V>x</V></Values></Filter></Column>"
                                     "<Column name=\"D\" /></Columns></Table></Tables>"));
@@ -256,8 +226,8 @@ TEST_F(XmlBookSheetRules, TablesKeepTheirDefaultsAndEveryTableElement)
     EXPECT_EQ(*values, std::vector<_st_variant>{_st_variant(u"x")}) << "an empty V adds nothing";
     EXPECT_FALSE(second.GetColumns().Item(1)->GetFilter().Values().has_value());
 
-    const std::string saved = Save(*book);
-    EXPECT_EQ(Element(saved, "Table"),
+    const std::string saved = SavedText(*book);
+    EXPECT_EQ(ElementText(saved, "Table"),
               "<Table displayName=\"\" id=\"65535\" headerRowCount=\"1\" name=\"T\" range=\"A1:B2\" totalsRowCount=\"0\">"
               "<Style name=\"\" showFirstColumn=\"1\" showLastColumn=\"1\" showRowStripes=\"0\" showColumnStripes=\"0\" />"
               "<StyleSet data=\"65535\" header=\"65535\" totalRow=\"65535\" /></Table>");
@@ -272,14 +242,14 @@ TEST_F(XmlBookSheetRules, TablesKeepTheirDefaultsAndEveryTableElement)
 
 TEST_F(XmlBookSheetRules, FilterValuesKeepTheirKindAndStyleElementsTheirKinds)
 {
-    auto book = LoadText(WithSheet1(Fixture));
+    auto book = LoadText(DemoWithSheet1(Fixture));
     const Tables::Table& table = *SheetOf(*book).GetTables().Item(0);
     EXPECT_EQ(*table.GetColumns().Item(0)->GetFilter().Values(),
               (std::vector<_st_variant>{_st_variant(u"100"), _st_variant(u"North"), _st_variant(true), _st_variant(2.5)}));
     EXPECT_TRUE(table.GetStyle().Element(1));
     EXPECT_TRUE(table.GetStyle().Element(2));
     EXPECT_FALSE(table.GetStyle().Element(3));
-    auto copy = LoadText(Save(*book));
+    auto copy = LoadText(SavedText(*book));
     const Tables::Table& again = *SheetOf(*copy).GetTables().Item(0);
     EXPECT_EQ(*again.GetColumns().Item(0)->GetFilter().Values(), *table.GetColumns().Item(0)->GetFilter().Values());
     EXPECT_EQ(again.GetStyle().Elements().size(), 2u);
@@ -289,13 +259,13 @@ TEST_F(XmlBookSheetRules, FilterValuesKeepTheirKindAndStyleElementsTheirKinds)
 
 TEST_F(XmlBookSheetRules, FixtureRoundTripsEqualWithIdenticalBytes)
 {
-    auto book = LoadText(WithSheet1(Fixture));
+    auto book = LoadText(DemoWithSheet1(Fixture));
     ASSERT_EQ(SheetOf(*book).GetConditionalFormats().Item(0)->GetRules().Count(), 13u);
     ASSERT_EQ(SheetOf(*book).GetValidationRules().Count(), 3u);
-    const std::string first = Save(*book);
+    const std::string first = SavedText(*book);
     auto copy = LoadText(first);
     EXPECT_EQ(BookDifferences(*book, *copy), std::vector<std::string>{});
-    const std::string second = Save(*copy);
+    const std::string second = SavedText(*copy);
     EXPECT_EQ(first, second);
     // The fixture is written as it was read, in the sheet element's order.
     const std::string sheet = first.substr(first.find("<Tables>"));
@@ -305,7 +275,7 @@ TEST_F(XmlBookSheetRules, FixtureRoundTripsEqualWithIdenticalBytes)
 
 TEST_F(XmlBookSheetRules, DataFilesCarryTheseElementsOnlyForAddedSheets)
 {
-    auto book = LoadText(WithSheet1(Fixture));
+    auto book = LoadText(DemoWithSheet1(Fixture));
     auto added = SharedPtr<Spreadsheet::Datasheet>::Adopt(app->GetFactory().CreateDatasheet(book.Get(), 3));
     added->SetName(u"Sheet3");
     book->GetSheets().Add(added.Get());
@@ -313,18 +283,18 @@ TEST_F(XmlBookSheetRules, DataFilesCarryTheseElementsOnlyForAddedSheets)
     dynamic_cast<Validation::RuleList&>(*rule).SetDataRange(u"=Data!A1:A4");
     added->GetValidationRules().Add(rule);
     SheetOf(*book).MarkModified(true);
-    const std::string data = Save(*book, true);
+    const std::string data = SavedText(*book, true);
     EXPECT_EQ(data.find("<Tables"), std::string::npos) << data;
     EXPECT_EQ(data.find("<ConditionalFormatting"), std::string::npos) << data;
-    EXPECT_EQ(Element(data, "Rules"), "<Rules><List ref=\"\" allowBlank=\"1\" dataRange=\"=Data!A1:A4\">"
+    EXPECT_EQ(ElementText(data, "Rules"), "<Rules><List ref=\"\" allowBlank=\"1\" dataRange=\"=Data!A1:A4\">"
                                       "<Message enabled=\"0\" title=\"\" text=\"The value you entered is not valid\" />"
                                       "</List></Rules>");
 }
 
 TEST_F(XmlBookSheetRules, MutatedFixturesLoadOrFailCleanly)
 {
-    auto book = LoadText(WithSheet1(Fixture));
-    LoadMutatedCopies(Save(*book), 34, 120);
+    auto book = LoadText(DemoWithSheet1(Fixture));
+    LoadMutatedCopies(SavedText(*book), 34, 120);
 }
 
 } // namespace XmlBookTest

@@ -16,6 +16,7 @@
 #include "workbook/FormulaOwners.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -282,6 +283,34 @@ std::string CXmlBookFixture::ReadText(const std::u16string& path) const
     if (!Platform::ReadWholeFile(Utils::ToUtf8(path), bytes))
         return "<missing>";
     return std::string(bytes.begin(), bytes.end());
+}
+
+std::string CXmlBookFixture::SavedText(Spreadsheet::Book& book, bool dataFile)
+{
+    const std::vector<uint8_t> bytes = XmlStorage::CStorage::Write(book, dataFile);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string CXmlBookFixture::ElementText(const std::string& text, const std::string& name)
+{
+    size_t begin = text.find("<" + name);
+    while (begin != std::string::npos && std::isalpha(static_cast<unsigned char>(text[begin + name.size() + 1])))
+        begin = text.find("<" + name, begin + 1);
+    if (begin == std::string::npos)
+        return "<none>";
+    const size_t empty = text.find("/>", begin);
+    if (empty != std::string::npos && empty + 1 == text.find('>', begin))
+        return text.substr(begin, empty + 2 - begin);
+    const size_t end = text.find("</" + name + ">", begin);
+    return end == std::string::npos ? "<unclosed>" : text.substr(begin, end + name.size() + 3 - begin);
+}
+
+std::string CXmlBookFixture::DemoWithSheet1(const std::string& children)
+{
+    std::string text = DemoBook;
+    const std::string tag = "visibility=\"521061C061D563\" />";
+    text.replace(text.find(tag), tag.size(), "visibility=\"521061C061D563\">" + children + "</Datasheet>");
+    return text;
 }
 
 void CXmlBookFixture::LoadMutatedCopies(const std::string& saved, unsigned seed, int rounds)
