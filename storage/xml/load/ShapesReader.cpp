@@ -245,9 +245,8 @@ public:
             m_parser.ReadElement(reader);
             reader.Finish();
             Place(shape);
-            if (reader.group != S::Shape::None)
-                if (auto* radio = dynamic_cast<S::RadioButton*>(shape.Get()))
-                    m_links.emplace_back(radio, reader.group);
+            if (reader.group != S::Shape::None && dynamic_cast<S::RadioButton*>(shape.Get()))
+                m_links.emplace_back(shape, reader.group);
             return;
         }
     }
@@ -257,11 +256,13 @@ public:
     void ResolveGroups()
     {
         for (const auto& [button, id] : m_links) {
+            if (m_list.IndexOf(button.Get()) == Utils::Invalid<unsigned>)
+                continue;
             for (const auto& shape : m_list) {
                 if (shape->Identifier() != id)
                     continue;
                 if (auto* leader = dynamic_cast<S::RadioButton*>(shape.Get()))
-                    leader->AddGroupMember(button);
+                    leader->AddGroupMember(static_cast<S::RadioButton*>(button.Get()));
                 break;
             }
         }
@@ -288,7 +289,8 @@ private:
     CContext& m_context;
     Spreadsheet::ShapeList& m_list;
     bool m_replaceById;
-    std::vector<std::pair<S::RadioButton*, std::int32_t>> m_links;
+    // Held, so that a button a later element replaced is still alive here.
+    std::vector<std::pair<Spreadsheet::SharedPtr<S::Shape>, std::int32_t>> m_links;
 };
 
 } // namespace shapes_reader_detail
