@@ -358,6 +358,18 @@ TEST_F(XmlBookShapes, DataFilesWriteChangedShapesAndPutThemInPlaceOfTheBooksOwn)
     EXPECT_EQ(At<S::Button>(*fresh, 1)->Name(), u"Changed");
     EXPECT_EQ(At<S::Button>(*fresh, 1)->Left(), 55);
     EXPECT_EQ(At<S::Button>(*fresh, 2)->Name(), u"C");
+
+    // A data file naming one id twice: the later shape wins and the earlier
+    // one's group link goes with it.
+    std::string twice = data;
+    const std::string shapes = ElementText(data, "Shapes");
+    twice.replace(twice.find(shapes), shapes.size(),
+                  "<Shapes><RadioButton id=\"2\" group=\"2\" /><RadioButton id=\"2\" name=\"Last\" group=\"2\" /></Shapes>");
+    WriteText(path, twice);
+    ASSERT_TRUE(fresh->Import(path));
+    ASSERT_EQ(ShapesOf(*fresh).Count(), 3u);
+    ASSERT_NE(At<S::RadioButton>(*fresh, 1), nullptr);
+    EXPECT_EQ(At<S::RadioButton>(*fresh, 1)->Name(), u"Last");
     EXPECT_TRUE(app->messages.empty());
 }
 
