@@ -40,6 +40,19 @@ public:
     std::u16string GetToolTipText() override;
     bool WantsReturn() override;
 
+    // Follows the model: children, focus requests, position, size (of the
+    // own model only), visibility and the enabled state.
+    void OnEventFired(const EventService::CEvent& event) override;
+
+    // The factory's view of the model added as a child; null (and nothing
+    // added) when the model has no view.
+    CControl* CreateChild(Spreadsheet::Vba::ControlData* model);
+    // The first child showing the model; deep also searches, before the
+    // next child, inside a child whose model is a container.
+    CControl* FindChild(const Spreadsheet::Vba::ControlData* model, bool deep = false) const;
+    void RemoveChild(const Spreadsheet::Vba::ControlData* model);
+    using CControl::RemoveChild;
+
 private:
     Spreadsheet::Vba::ControlData* m_model;
 };
