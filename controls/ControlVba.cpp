@@ -1,6 +1,9 @@
 #include "controls/ControlVba.h"
 
+#include "controls/MeasureContext.h"
+#include "drawing/TextFont.h"
 #include "model/vba/ControlContainer.h"
+#include "model/vba/ControlParts.h"
 #include "model/vba/ControlData.h"
 #include "model/vba/VbaEvents.h"
 
@@ -95,6 +98,34 @@ Spreadsheet::Vba::ControlData* GetModel(CControl* control)
     CControlVba* view = Spreadsheet::Cast::To<CControlVba>(control);
     return view ? view->Model() : nullptr;
 }
+
+CSize MeasureText(const Spreadsheet::Vba::ControlData* model, const std::u16string& text)
+{
+    CSize size;
+    if (text.empty())
+        return size;
+    const auto* control = Spreadsheet::Cast::To<Spreadsheet::Vba::Control>(model);
+    TextDrawingUtils::CTextFont font(true);
+    font.SetFont(control ? control->GetFont() : nullptr);
+    MeasureOnScreen([&](DrawingLib::IDeviceContext& dc) { size = font.GetTextExtent(dc, text); });
+    return size;
+}
+
+CSize MeasureCaption(const Spreadsheet::Vba::ControlData* model)
+{
+    const auto* captioned = Spreadsheet::Cast::To<Spreadsheet::Vba::Controls::ControlWithCaption>(model);
+    return captioned ? MeasureText(model, captioned->Caption()) : CSize{};
+}
+
+void AutoSize(Spreadsheet::Vba::ControlData* model)
+{
+    if (!model)
+        return;
+    const CSize caption = MeasureCaption(model);
+    model->SetSize(caption.cx + 80, caption.cy + 80);
+}
+
+int GetLineHeight(const Spreadsheet::Vba::ControlData* model) { return MeasureText(model, u"AA").cy; }
 
 CControl* CProxyFactory::Control(const Spreadsheet::Vba::ControlData* /*model*/) const { return nullptr; }
 

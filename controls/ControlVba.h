@@ -60,6 +60,15 @@ private:
 // The model of a control that shows one, else null.
 Spreadsheet::Vba::ControlData* GetModel(CControl* control);
 
+// Extents in units of texts in the model's font, measured on the screen
+// measuring context; (0, 0) for an empty text or a model without caption.
+CSize MeasureText(const Spreadsheet::Vba::ControlData* model, const std::u16string& text);
+CSize MeasureCaption(const Spreadsheet::Vba::ControlData* model);
+// The caption's extent with 80 units of margin both ways becomes the size.
+void AutoSize(Spreadsheet::Vba::ControlData* model);
+// The height of "AA" in the model's font.
+int GetLineHeight(const Spreadsheet::Vba::ControlData* model);
+
 // Turns models into views. The base builds none; the application installs
 // its own at start.
 class CProxyFactory {

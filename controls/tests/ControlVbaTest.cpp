@@ -4,9 +4,11 @@
 #include "model/vba/Buttons.h"
 #include "model/vba/Containers.h"
 #include "model/vba/OtherControls.h"
+#include "platform/Font.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -150,4 +152,45 @@ TEST(ControlVbaFactory, BaseFactoryBuildsNothing)
     CProxyFactory::SetInstance(CstSharedPtr<CProxyFactory>());
     auto label = NewModel<Spreadsheet::Vba::Controls::Label>();
     EXPECT_EQ(VirtualControls::MakeView(label.Get()), nullptr);
+}
+
+namespace {
+
+// Exact metrics: a 10-point font at 96 dpi advances 7 px a character and
+// its lines are 16 px high.
+class ControlVbaMeasureTest : public ControlVbaTest {
+protected:
+    void SetUp() override
+    {
+        ControlVbaTest::SetUp();
+        Platform::UseFixedTextMetrics(true);
+    }
+    void TearDown() override
+    {
+        Platform::UseFixedTextMetrics(false);
+        ControlVbaTest::TearDown();
+    }
+    static int Units(int pixels) { return int(std::lround(pixels * 1000.0 / 96)); }
+};
+
+} // namespace
+
+TEST_F(ControlVbaMeasureTest, CaptionsAreMeasuredInTheModelFont)
+{
+    auto label = NewModel<Spreadsheet::Vba::Controls::Label>();
+    auto font = Spreadsheet::SharedPtr<Spreadsheet::Vba::Font>::Adopt(new Spreadsheet::Vba::Font);
+    font->SetHeight(200);
+    font->SetFlags(0x1); // twentieths of a point: 10 points
+    label->SetFont(font.Get());
+    label->SetCaption(u"Caption");
+
+    EXPECT_EQ(VirtualControls::MeasureText(label.Get(), u""), (CSize{0, 0}));
+    EXPECT_EQ(VirtualControls::MeasureCaption(label.Get()), (CSize{Units(7 * 7), Units(16)}));
+    EXPECT_EQ(VirtualControls::GetLineHeight(label.Get()), Units(16));
+    VirtualControls::AutoSize(label.Get());
+    EXPECT_EQ(label->Width(), Units(7 * 7) + 80);
+    EXPECT_EQ(label->Height(), Units(16) + 80);
+
+    auto image = NewModel<Spreadsheet::Vba::Controls::Image>();
+    EXPECT_EQ(VirtualControls::MeasureCaption(image.Get()), (CSize{0, 0}));
 }
