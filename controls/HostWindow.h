@@ -19,6 +19,9 @@ public:
     CFormImplWnd() = default;
     ~CFormImplWnd() override;
 
+    // A plain host window shows no models of its own.
+    void CollectModels(std::deque<Spreadsheet::Vba::ControlData*>& /*models*/) override {}
+
     // Makes and shows the window; the engine attaches to it. False without
     // a display.
     bool Create(const Platform::RealWindowOptions& options);
@@ -34,6 +37,8 @@ class CFormImplDlg : public CFormImpl {
 public:
     CFormImplDlg() = default;
     ~CFormImplDlg() override;
+
+    void CollectModels(std::deque<Spreadsheet::Vba::ControlData*>& /*models*/) override {}
 
     // The engine attaches to the dialog's window; without a focused control
     // the focus goes to the first tab stop. False: the engine set the focus.
