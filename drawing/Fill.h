@@ -10,6 +10,7 @@
 
 #include "foundation/CstSharedPtr.h"
 #include "foundation/Geometry.h"
+#include "drawing/Image.h"
 #include "foundation/SharedPtr.h"
 #include "platform/VectorPainter.h"
 
@@ -21,10 +22,6 @@
 namespace DrawingLib {
 
 class IDeviceContext;
-
-namespace Image {
-class CContext;
-}
 
 namespace Fill {
 
