@@ -1,12 +1,9 @@
 #include "controls/MakeFill.h"
 
-#include "model/Book.h"
-#include "model/ColorResolution.h"
+#include "drawing/ModelColour.h"
 #include "model/Shape.h"
 #include "model/ShapeList.h"
 #include "model/ShapeStyle.h"
-#include "model/Theme.h"
-#include "platform/SystemColors.h"
 
 namespace VirtualControls {
 namespace make_fill_detail {
@@ -14,19 +11,9 @@ namespace make_fill_detail {
 namespace Style = Spreadsheet::Shapes::Style;
 using FillPtr = CstSharedPtr<DrawingLib::Fill::CFill>;
 
-std::uint32_t SystemColour(std::uint32_t number)
-{
-    switch (number) {
-    case Spreadsheet::Theme::SystemWindow: return Platform::GetSystemColor(Platform::kColorWindow);
-    case Spreadsheet::Theme::SystemWindowText: return Platform::GetSystemColor(Platform::kColorWindowText);
-    default: return 0;
-    }
-}
-
 std::uint32_t Resolve(const Spreadsheet::Book& book, const Spreadsheet::Color& colour)
 {
-    const Spreadsheet::Theme::Theme* theme = book.GetTheme();
-    return theme ? Spreadsheet::Theme::ResolveColorRef(*theme, colour, &SystemColour) : 0;
+    return DrawingLib::ResolveModelColour(book, colour);
 }
 
 // The fill of each kind but the group fill, which each overload answers
