@@ -1,6 +1,7 @@
 #include "controls/MakeFill.h"
 
 #include "drawing/ModelColour.h"
+#include "model/ColorResolution.h"
 #include "model/Shape.h"
 #include "model/ShapeList.h"
 #include "model/ShapeStyle.h"
