@@ -40,6 +40,17 @@ public:
         calls.push_back({"line", {a.x, a.y, b.x, b.y}, colour, width, {}, nullptr});
         CDeviceContext::DrawLine(a, b, width, colour, style);
     }
+    void DrawFocusRect(const CRect& r, std::uint32_t colour) override
+    {
+        calls.push_back({"focus", r, colour, 0, {}, nullptr});
+        CDeviceContext::DrawFocusRect(r, colour);
+    }
+    bool TextOut(int x, int y, const char16_t* chars, int length) override
+    {
+        calls.push_back({"text", {x, y, x, y}, 0, length, {}, nullptr});
+        return CDeviceContext::TextOut(x, y, chars, length);
+    }
+    using CDeviceContext::TextOut;
     void DrawIcon(CPoint point, std::uint32_t id) override
     {
         calls.push_back({"icon", {}, id, 0, point, nullptr});
