@@ -54,6 +54,23 @@ TEST_F(TextFontTest, RealisedFontTakesOnlyTheOwnFieldsThatAreSet)
     }
 }
 
+TEST_F(TextFontTest, RealisedFontDrawsWhatItMeasuresOnEachDevice)
+{
+    CTextFont font(false);
+    Platform::FontSpec own = Own(u"", 0, 0);
+    own.italic = true;
+    own.strikeOut = true;
+    font.SetLogFont(own);
+    TextTarget screen;
+    const Platform::Font* made = font.GetFont(screen.dc);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->Description().italic);
+    EXPECT_TRUE(made->Description().strikeOut);
+    EXPECT_EQ(font.GetFont(screen.dc), made); // kept while the device height holds
+    TextTarget zoomed(10, 10, 2.0);
+    EXPECT_EQ(font.GetFont(zoomed.dc)->Description().height, -26);
+}
+
 TEST_F(TextFontTest, MakeLogFontAppliesTheCellFontAndZoom)
 {
     Spreadsheet::Font cell;
