@@ -16,11 +16,11 @@ class TextFontTest : public FixedMetricsTest {};
 
 Platform::FontSpec Own(std::u16string face, int height, int weight)
 {
-    Platform::FontSpec spec;
-    spec.face = std::move(face);
-    spec.height = height;
-    spec.weight = weight;
-    return spec;
+    Platform::FontSpec wanted;
+    wanted.face = std::move(face);
+    wanted.height = height;
+    wanted.weight = weight;
+    return wanted;
 }
 
 } // namespace
@@ -46,11 +46,11 @@ TEST_F(TextFontTest, RealisedFontTakesOnlyTheOwnFieldsThatAreSet)
         font.SetLogFont(c.own);
         const Platform::Font* made = font.GetFont(target.dc);
         ASSERT_NE(made, nullptr);
-        const Platform::FontSpec& spec = made->Description();
-        EXPECT_EQ(spec.face, c.face);
-        EXPECT_EQ(spec.height, c.height) << c.uiBase;
-        EXPECT_EQ(spec.weight, c.weight);
-        EXPECT_EQ(spec.symbol, c.symbol);
+        const Platform::FontSpec& wanted = made->Description();
+        EXPECT_EQ(wanted.face, c.face);
+        EXPECT_EQ(wanted.height, c.height) << c.uiBase;
+        EXPECT_EQ(wanted.weight, c.weight);
+        EXPECT_EQ(wanted.symbol, c.symbol);
     }
 }
 
