@@ -1,6 +1,8 @@
 #include "controls/MeasureContext.h"
 
 #include "drawing/DeviceContext.h"
+#include "model/MenuControl.h"
+#include "model/vba/Containers.h"
 #include "platform/Canvas.h"
 #include "platform/Surfaces.h"
 
@@ -15,6 +17,23 @@ void MeasureOnScreen(const std::function<void(DrawingLib::IDeviceContext&)>& mea
         return;
     DrawingLib::CDeviceContext dc(canvas.get(), 1.0);
     measure(dc);
+}
+
+const Spreadsheet::Menu::Separator* AsMenuSeparator(const Spreadsheet::Menu::Control* control)
+{
+    return Spreadsheet::Cast::To<Spreadsheet::Menu::Separator>(control);
+}
+
+void SelectPreviousPage(Spreadsheet::Vba::Controls::MultiPage* pages, std::uint32_t selected)
+{
+    if (pages && selected != 0xFFFFFFFFu && selected >= 1 && selected - 1 < pages->Count())
+        pages->SetSelectedIndex(selected - 1);
+}
+
+void SelectNextPage(Spreadsheet::Vba::Controls::MultiPage* pages, std::uint32_t selected)
+{
+    if (pages && selected != 0xFFFFFFFFu && selected + 1 < pages->Count())
+        pages->SetSelectedIndex(selected + 1);
 }
 
 } // namespace VirtualControls

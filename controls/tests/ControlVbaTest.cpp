@@ -49,7 +49,7 @@ public:
     }
 };
 
-class CEventLog : public EventService::CReceiver {
+class CModelEventLog : public EventService::CReceiver {
 public:
     void OnEventFired(const EventService::CEvent& event) override { ids.push_back(event.GetId()); }
     std::vector<EventService::EventId> ids;
@@ -111,7 +111,7 @@ TEST_F(ControlVbaTest, ChangedChildListClearsTheChildViews)
     auto label = NewModel<Spreadsheet::Vba::Controls::Label>();
     CRecordingVba view(frame.Get());
     ASSERT_NE(view.CreateChild(label.Get()), nullptr);
-    CEventLog log;
+    CModelEventLog log;
     log.Subscribe(&view.Sender());
 
     frame->ClearControls();
