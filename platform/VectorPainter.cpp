@@ -48,6 +48,24 @@ void AppendPath(cairo_t* cr, const VectorPath& path)
     }
 }
 
+// Without anti-aliasing, figures follow the raster rule of pixel centres
+// on whole coordinates: a one-pixel line on an edge covers exactly the
+// pixels along it, and a filled rectangle its whole pixels. Only the
+// figure moves; brushes stay where they are.
+void AppendAlignedPath(cairo_t* cr, const VectorPath& path, bool smooth)
+{
+    if (smooth) {
+        AppendPath(cr, path);
+        return;
+    }
+    cairo_save(cr);
+    double dx = 0.5, dy = 0.5;
+    cairo_device_to_user_distance(cr, &dx, &dy);
+    cairo_translate(cr, dx, dy);
+    AppendPath(cr, path); // the path outlives the restore
+    cairo_restore(cr);
+}
+
 std::uint32_t Mix(std::uint32_t edge, std::uint32_t centre, double share)
 {
     std::uint32_t out = 0;
@@ -233,7 +251,7 @@ void VectorPainter::FillPath(const VectorPath& path, const Brush& brush)
     const bool flat = brush.rect.width <= 0 || brush.rect.height <= 0;
     cairo_save(cr);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    AppendPath(cr, path);
+    AppendAlignedPath(cr, path, m_smooth);
     switch (brush.kind) {
     case Brush::Kind::Solid:
         SetCairoArgb(cr, brush.color);
@@ -318,13 +336,13 @@ void VectorPainter::StrokePath(const VectorPath& path, const Pen& pen)
     if (pen.inset) {
         // Half of a line twice as wide, the half inside the figure.
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-        AppendPath(cr, path);
+        AppendAlignedPath(cr, path, m_smooth);
         cairo_clip(cr);
         cairo_set_line_width(cr, 2 * width);
     } else {
         cairo_set_line_width(cr, width);
     }
-    AppendPath(cr, path);
+    AppendAlignedPath(cr, path, m_smooth);
     cairo_stroke(cr);
     cairo_restore(cr);
 }

@@ -15,7 +15,21 @@
 #include <set>
 #include <vector>
 
-using namespace DrawingLib::GraphicShape;
+using DrawingLib::GraphicShape::CArrow;
+using DrawingLib::GraphicShape::CBentUpArrow;
+using DrawingLib::GraphicShape::CCube;
+using DrawingLib::GraphicShape::CEllipce;
+using DrawingLib::GraphicShape::CLeftUpArrow;
+using DrawingLib::GraphicShape::COutline;
+using DrawingLib::GraphicShape::CPath;
+using DrawingLib::GraphicShape::CPie;
+using DrawingLib::GraphicShape::CPoligon;
+using DrawingLib::GraphicShape::CRectShape;
+using DrawingLib::GraphicShape::CRoundRect;
+using DrawingLib::GraphicShape::CRoundSameSideRect;
+using DrawingLib::GraphicShape::CShape;
+using DrawingLib::GraphicShape::CTriangle;
+using DrawingLib::GraphicShape::CX;
 using DrawingLib::CDeviceContext;
 using drawing_test::Rgb;
 namespace Fill = DrawingLib::Fill;
@@ -298,11 +312,13 @@ TEST(Shapes, PenInsetOfRoundedAndPlainRectangles)
 
     ShapeTarget plain(100, 100);
     plain.dc.DrawShape(MakeShape<CRectShape>({}, Outline(0, 20)), {0, 0, 1000, -1000});
-    EXPECT_NE(Rgb(plain.image, 0, 48), 0xFFFFFFu); // on the left edge
-    EXPECT_NE(Rgb(plain.image, 94, 48), 0xFFFFFFu); // right edge drawn 0.02 inch further in
-    EXPECT_EQ(Rgb(plain.image, 95, 48), 0xFFFFFFu);
-    EXPECT_NE(Rgb(plain.image, 48, 94), 0xFFFFFFu); // and the bottom higher up
-    EXPECT_EQ(Rgb(plain.image, 48, 95), 0xFFFFFFu);
+    // The outline keeps inside the 96 pixels: drawn 0.02 inch narrower and
+    // higher, its far edges end on the last pixel column and row.
+    EXPECT_NE(Rgb(plain.image, 0, 48), 0xFFFFFFu);
+    EXPECT_NE(Rgb(plain.image, 95, 48), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(plain.image, 96, 48), 0xFFFFFFu);
+    EXPECT_NE(Rgb(plain.image, 48, 95), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(plain.image, 48, 96), 0xFFFFFFu);
 }
 
 TEST(Shapes, SameSideRectangleWithSquareTop)
@@ -427,8 +443,11 @@ TEST(Shapes, PictureFillDrawsThePictureThenOnlyTheOutline)
     EXPECT_EQ(Rgb(t.image, 37, 37), 0xFF0000u);
     EXPECT_EQ(Rgb(t.image, 25, 41), 0xFFFFFFu);
     EXPECT_EQ(Rgb(t.image, 5, 5), 0xFFFFFFu);
-    // The outline over it, on the rectangle's left edge.
-    EXPECT_TRUE(Rgb(t.image, 9, 20) == 0 || Rgb(t.image, 10, 20) == 0);
+    // The outline over it, on the rectangle's edge pixels.
+    EXPECT_EQ(Rgb(t.image, 10, 20), 0x000000u);
+    EXPECT_EQ(Rgb(t.image, 39, 20), 0x000000u);
+    EXPECT_EQ(Rgb(t.image, 20, 39), 0x000000u);
+    EXPECT_EQ(Rgb(t.image, 8, 20), 0xFFFFFFu);
 }
 
 TEST(Shapes, DiagonalPatternFillsTheRectangle)
