@@ -148,6 +148,9 @@ public:
     void OnCaptureLost() override;
     void OnTimer(int id) override;
     void OnClose() override;
+    // Clicks on the title bar never reach the engine; a moved window
+    // closes its drop-down instead.
+    void OnMoved() override { ClosePopup(); }
 
     // Units relative to the control; a null control fails.
     static CPoint MakeRealtive(CControl* control, CPoint point);
