@@ -96,6 +96,8 @@ public:
     void OnMouseMove(CPoint point) override;
     void OnMouseHover(CPoint point) override;
     void Invalidate() override;
+    // Enter chooses the hot item.
+    bool WantsReturn() override { return true; }
     void OnAttach() override;
     void OnDetach() override;
     void OnSizeChanged() override;
