@@ -14,6 +14,7 @@
 #include "foundation/SharedPtr.h"
 #include "model/ShapeStyle.h"
 #include "model/vba/Control.h"
+#include "model/vba/ControlData.h"
 #include "model/vba/ControlParts.h"
 #include "model/vba/VbaEvents.h"
 
@@ -202,18 +203,19 @@ public:
         CRect face;
         GetFaceRect(face);
         DrawingLib::CControlPainter::CState state;
-        if (model->BackColor() != 0) {
+        const std::uint32_t set = model->SetMask();
+        if (set & Spreadsheet::Vba::SetMask_BackColor) {
             state.backColour = model->BackColor();
             state.mask |= 1;
         }
-        if (model->BorderColor() != 0) {
+        if (set & Spreadsheet::Vba::SetMask_BorderColor) {
             state.borderColour = model->BorderColor();
             state.mask |= 4;
         }
         if (m_button && m_button->Toggle() && m_button->Pushed()) {
             state.borderStyle = 1;
             state.mask |= 8;
-        } else if (model->BorderStyle() != 0) {
+        } else if (set & Spreadsheet::Vba::SetMask_BorderStyle) {
             state.borderStyle = model->BorderStyle();
             state.mask |= 8;
         }

@@ -30,7 +30,7 @@ bool IsShapeListChange(EventService::EventId id)
 
 } // namespace sheet_view_detail
 
-CSheetView::CSheetView(Spreadsheet::Vba::Controls::SheetView* model) : CControlVba(model), m_controlModel(model) {}
+CSheetView::CSheetView(Spreadsheet::Vba::Controls::SheetView* model) : Base(model), m_controlModel(model) {}
 
 CSheetView::~CSheetView() { RemoveShapeViews(); }
 
@@ -41,7 +41,7 @@ ShapeUI::CControlImpl* CSheetView::ShapePart(CControl* view)
 
 void CSheetView::OnAttach()
 {
-    CControlVba::OnAttach();
+    Base::OnAttach();
     if (m_controlModel) {
         WatchLayout(m_controlModel->Layout());
         WatchViewSettings(m_controlModel->ViewModel());
@@ -201,7 +201,7 @@ void CSheetView::DrawChild(DrawingLib::IDeviceContext& dc, CControl* child)
 
 void CSheetView::OnEventFired(const EventService::CEvent& event)
 {
-    CControlVba::OnEventFired(event);
+    Base::OnEventFired(event);
     namespace ModelTypes = Spreadsheet::EventTypes;
     namespace VbaTypes = Spreadsheet::Vba::EventTypes;
     const EventService::EventId id = event.GetId();

@@ -4,6 +4,7 @@
 // the application's events, keeps exactly one child view per shown shape,
 // places those views and paints them.
 
+#include "controls/ControlContainer.h"
 #include "controls/ControlVba.h"
 
 #include <vector>
@@ -43,17 +44,19 @@ public:
 
 namespace VirtualControls {
 
-class CSheetView : public CControlVba {
+class CSheetView : public CControlWithScrollbars<CControlVba> {
 public:
+    using Base = CControlWithScrollbars<CControlVba>;
+
     explicit CSheetView(Spreadsheet::Vba::Controls::SheetView* model);
     ~CSheetView() override;
 
     static unsigned TypeId() { return Spreadsheet::Cast::TypeIdOf<CSheetView>(); }
     const void* Cast(unsigned typeId) const override
     {
-        return typeId == TypeId() ? this : CControlVba::Cast(typeId);
+        return typeId == TypeId() ? this : Base::Cast(typeId);
     }
-    void* Cast(unsigned typeId) override { return typeId == TypeId() ? this : CControlVba::Cast(typeId); }
+    void* Cast(unsigned typeId) override { return typeId == TypeId() ? this : Base::Cast(typeId); }
 
     Spreadsheet::Vba::Controls::SheetView* ControlModel() const { return m_controlModel; }
     Spreadsheet::Sheet* GetSheet() const { return m_sheet; }
@@ -75,12 +78,17 @@ public:
     // Each visible child at its place, its sub-layer before it.
     virtual void DrawChildren(DrawingLib::IDeviceContext& dc);
     virtual void LayoutView() { m_layoutCurrent = true; }
+    // The derived views size their scroll bars here.
+    virtual void UpdateHorizontalScrollbar() {}
+    virtual void UpdateVerticalScrollbar() {}
 
     // The control.
     void OnEventFired(const EventService::CEvent& event) override;
     std::uint32_t GetCursor(CPoint /*point*/) override { return 0x7F00; }
     void OnAttach() override;
     void OnSizeChanged() override { LayoutView(); }
+    void OnHorizontalScrollbarCreated() override { UpdateHorizontalScrollbar(); }
+    void OnVerticalScrollbarCreated() override { UpdateVerticalScrollbar(); }
 
 protected:
     void BindSheet(Spreadsheet::Sheet* sheet);

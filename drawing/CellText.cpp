@@ -480,9 +480,9 @@ void BuildCellText(const Spreadsheet::Cell& cell, DrawingLib::IDeviceContext& dc
     block.SetFont(font);
 
     CTextFont textFont(false);
-    Platform::FontSpec spec = MakeLogFont(&font, zoom);
-    spec.escapement = RotationToEscapement(rotation);
-    textFont.SetLogFont(spec);
+    Platform::FontSpec wanted = MakeLogFont(&font, zoom);
+    wanted.escapement = RotationToEscapement(rotation);
+    textFont.SetLogFont(wanted);
     DrawingLib::CFontSelector selector(dc, textFont.GetFont(dc));
 
     const int e = dc.GetTextExtent(u"AA").cy;
@@ -556,9 +556,9 @@ void DrawText(const CText& block, DrawingLib::IDeviceContext& dc, const CRect& r
     const bool upward = rotation >= 1 && rotation <= 90;
     const CPoint origin{rect.left, upward ? rect.bottom : rect.top};
 
-    Platform::FontSpec spec = MakeLogFont(&block.Font(), zoom);
-    spec.escapement = RotationToEscapement(rotation);
-    std::unique_ptr<Platform::Font> font = CreateFont(spec, dc);
+    Platform::FontSpec wanted = MakeLogFont(&block.Font(), zoom);
+    wanted.escapement = RotationToEscapement(rotation);
+    std::unique_ptr<Platform::Font> font = CreateFont(wanted, dc);
     DrawingLib::CFontSelector selector(dc, font.get());
 
     bool firstLine = true;

@@ -107,35 +107,35 @@ void CTextFont::SetLogFont(const Platform::FontSpec& font)
 Platform::FontSpec CTextFont::Realised(DrawingLib::IDeviceContext& dc) const
 {
     InitDefaultFonts();
-    Platform::FontSpec spec = m_uiBase ? UiFont() : TextFont();
+    Platform::FontSpec wanted = m_uiBase ? UiFont() : TextFont();
     if (m_own.weight >= 1)
-        spec.weight = m_own.weight;
+        wanted.weight = m_own.weight;
     if (m_own.height != 0)
-        spec.height = m_own.height;
+        wanted.height = m_own.height;
     if (m_own.underline)
-        spec.underline = true;
+        wanted.underline = true;
     // Italic and strike-out also count, so that what is measured is what
     // is drawn.
     if (m_own.italic)
-        spec.italic = true;
+        wanted.italic = true;
     if (m_own.strikeOut)
-        spec.strikeOut = true;
+        wanted.strikeOut = true;
     if (!m_own.face.empty())
-        spec.face = m_own.face;
-    spec.symbol = spec.face == u"Wingdings";
-    spec.height = dc.GetFontHeight(spec.height);
-    return spec;
+        wanted.face = m_own.face;
+    wanted.symbol = wanted.face == u"Wingdings";
+    wanted.height = dc.GetFontHeight(wanted.height);
+    return wanted;
 }
 
 Platform::Font* CTextFont::GetFont(DrawingLib::IDeviceContext& dc)
 {
     if (m_callerFont)
         return m_callerFont;
-    Platform::FontSpec spec = Realised(dc);
+    Platform::FontSpec wanted = Realised(dc);
     // A device of another resolution or zoom needs its own height.
-    if (!m_realised || m_realisedHeight != spec.height) {
-        m_realisedHeight = spec.height;
-        m_realised = std::make_unique<Platform::Font>(std::move(spec));
+    if (!m_realised || m_realisedHeight != wanted.height) {
+        m_realisedHeight = wanted.height;
+        m_realised = std::make_unique<Platform::Font>(std::move(wanted));
     }
     return m_realised.get();
 }
@@ -399,24 +399,24 @@ void CTextFont::LayoutIntoText(DrawingLib::IDeviceContext& dc, const CRect& rect
 Platform::FontSpec MakeLogFont(const Spreadsheet::Font* font, double zoom)
 {
     InitDefaultFonts();
-    Platform::FontSpec spec = TextFont();
+    Platform::FontSpec wanted = TextFont();
     if (font) {
         if (!font->name.empty())
-            spec.face = font->name;
+            wanted.face = font->name;
         if (font->b)
-            spec.weight = 700;
-        spec.italic = spec.italic || font->i;
-        spec.strikeOut = spec.strikeOut || font->s;
-        spec.underline = spec.underline || font->u;
+            wanted.weight = 700;
+        wanted.italic = wanted.italic || font->i;
+        wanted.strikeOut = wanted.strikeOut || font->s;
+        wanted.underline = wanted.underline || font->u;
         if (font->height != 0)
-            spec.height = font->height;
+            wanted.height = font->height;
     }
     if (zoom != 1.0) {
-        spec.height = static_cast<int>(spec.height * zoom);
-        if (spec.height == 0)
-            spec.height = 1;
+        wanted.height = static_cast<int>(wanted.height * zoom);
+        if (wanted.height == 0)
+            wanted.height = 1;
     }
-    return spec;
+    return wanted;
 }
 
 std::unique_ptr<Platform::Font> CreateFont(const Platform::FontSpec& font, DrawingLib::IDeviceContext& dc)

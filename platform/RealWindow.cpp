@@ -1,6 +1,7 @@
 #include "platform/RealWindow.h"
 
 #include "platform/CanvasImpl.h"
+#include "platform/DisplayInfo.h"
 #include "platform/Surfaces.h"
 #include "platform/WindowInput.h"
 
@@ -687,6 +688,42 @@ gboolean GtkPort::OnCloseDue(gpointer self)
     return G_SOURCE_REMOVE;
 }
 
+// The screen as the toolkit reports it; the resolution is read once.
+class GdkDisplayInfo final : public IDisplayInfo {
+public:
+    GdkDisplayInfo()
+    {
+        const double resolution = gdk_screen_get_resolution(gdk_screen_get_default());
+        const int dpi = resolution > 0 ? static_cast<int>(resolution + 0.5) : 96;
+        m_dpi = {dpi, dpi};
+    }
+    ScreenDpi Dpi() const override { return m_dpi; }
+    IntRect WorkArea() const override
+    {
+        GdkDisplay* display = gdk_display_get_default();
+        GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+        if (!monitor && display)
+            monitor = gdk_display_get_monitor(display, 0);
+        if (!monitor)
+            return IDisplayInfo::WorkArea();
+        GdkRectangle area{};
+        gdk_monitor_get_workarea(monitor, &area);
+        return {area.x, area.y, area.x + area.width, area.y + area.height};
+    }
+    IntPoint PointerPosition() const override
+    {
+        GdkDisplay* display = gdk_display_get_default();
+        if (!display)
+            return {};
+        gint x = 0, y = 0;
+        gdk_device_get_position(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), nullptr, &x, &y);
+        return {x, y};
+    }
+
+private:
+    ScreenDpi m_dpi;
+};
+
 } // namespace real_window_detail
 
 bool RealWindowsAvailable()
@@ -695,6 +732,8 @@ bool RealWindowsAvailable()
         if (!gtk_init_check(nullptr, nullptr))
             return false;
         SetInput(&real_window_detail::Input());
+        static const real_window_detail::GdkDisplayInfo display;
+        SetDisplay(&display);
         return true;
     }();
     return available;

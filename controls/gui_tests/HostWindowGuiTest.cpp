@@ -5,6 +5,7 @@
 
 #include "../tests/FormTestSupport.h"
 #include "controls/PopupWindows.h"
+#include "platform/DisplayInfo.h"
 #include "platform/RealWindow.h"
 #include "platform/Surfaces.h"
 
@@ -283,4 +284,14 @@ TEST_F(HostWindowGui, ScreenshotMatchesTheHeadlessPicture)
         }
     EXPECT_LT(differing, 200 * 60 / 100);
     twin.Detach();
+}
+
+TEST_F(HostWindowGui, TheScreenIsReadFromTheDisplay)
+{
+    EXPECT_EQ(Platform::Display().Dpi().y, 96);
+    const Platform::IntRect area = Platform::Display().WorkArea();
+    EXPECT_EQ(area.right - area.left, 1280);
+    EXPECT_EQ(area.bottom - area.top, 1024);
+    ASSERT_TRUE(Shell("xdotool mousemove 300 400"));
+    EXPECT_TRUE(Platform::PumpEvents([] { return Platform::Display().PointerPosition() == Platform::IntPoint{300, 400}; }, 2000));
 }

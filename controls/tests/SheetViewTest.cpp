@@ -1,5 +1,10 @@
 #include "controls/SheetView.h"
 
+#include "controls/ChartsheetView.h"
+#include "model/Chartsheet.h"
+#include "model/vba/OtherControls.h"
+#include "platform/SystemColors.h"
+
 #include "drawing/DeviceContext.h"
 #include "model/Anchors.h"
 #include "model/Application.h"
@@ -75,8 +80,11 @@ public:
     explicit CShapeViewFactory(std::vector<std::string>& log) : m_log(log) {}
     CControl* Control(const Spreadsheet::Vba::ControlData* model) const override
     {
+        auto* data = const_cast<Spreadsheet::Vba::ControlData*>(model);
+        if (!Spreadsheet::Cast::To<Shape>(model))
+            return new VirtualControls::CControlVba(data); // scroll bars
         ++made;
-        return new CRecordingShapeView(const_cast<Spreadsheet::Vba::ControlData*>(model), m_log);
+        return new CRecordingShapeView(data, m_log);
     }
     mutable int made = 0;
 
@@ -266,4 +274,114 @@ TEST_F(SheetViewTest, ChildrenDrawAtTheirPlaceSubLayerFirst)
     view->DrawChildren(dc);
     EXPECT_EQ(log, (std::vector<std::string>{"shadow 105,-205", "paint 105,-205", "shadow 1005,-55", "paint 1005,-55"}));
     EXPECT_EQ(dc.GetOrigin(), (CPoint{5, -5}));
+}
+
+namespace {
+
+// A chart sheet in a 10000 x 5000 window with both scroll bars.
+class ChartsheetViewTest : public SheetViewTest {
+protected:
+    ChartsheetViewTest()
+    {
+        chartsheet = Spreadsheet::SharedPtr<Spreadsheet::Chartsheet>::Adopt(
+            app->GetFactory().CreateChartsheet(book.Get(), 2));
+        book->GetSheets().Add(chartsheet.Get());
+        chartModel = Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::ChartsheetView>::Adopt(
+            new Spreadsheet::Vba::Controls::ChartsheetView);
+        chartModel->SetSize(10000, 5000);
+        horizontal = Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::Scrollbar>::Adopt(
+            new Spreadsheet::Vba::Controls::Scrollbar);
+        vertical = Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::Scrollbar>::Adopt(
+            new Spreadsheet::Vba::Controls::Scrollbar);
+        chartModel->SetHorizontalScrollbar(horizontal.Get());
+        chartModel->SetVerticalScrollbar(vertical.Get());
+        chartModel->SetSheet(chartsheet.Get());
+    }
+    ~ChartsheetViewTest() override
+    {
+        chartView.reset();
+        chartModel = nullptr;
+        chartsheet = nullptr;
+    }
+    Shape* Chart(int width, int height)
+    {
+        auto shape = Spreadsheet::SharedPtr<Shape>::Adopt(new Shape(1));
+        shape->SetAnchor(Spreadsheet::MakeShared<Spreadsheet::Anchors::Absolute>(0, 0, width, height));
+        chartsheet->GetShapes().Add(shape);
+        return shape.Get();
+    }
+    void Show()
+    {
+        chartView = std::make_unique<VirtualControls::CChartsheetView>(chartModel.Get());
+        chartView->OnAttach();
+        chartView->LayoutView();
+    }
+    CRecordingShapeView* ChartViewOf(const Shape* shape)
+    {
+        return static_cast<CRecordingShapeView*>(chartView->FindChild(shape));
+    }
+
+    Spreadsheet::SharedPtr<Spreadsheet::Chartsheet> chartsheet;
+    Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::ChartsheetView> chartModel;
+    Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::Scrollbar> horizontal, vertical;
+    std::unique_ptr<VirtualControls::CChartsheetView> chartView;
+};
+
+} // namespace
+
+TEST_F(ChartsheetViewTest, ASmallChartIsCentredOnTheWindowColour)
+{
+    Shape* chart = Chart(4000, 2000);
+    Show();
+    CRecordingShapeView* shown = ChartViewOf(chart);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->x, 3000);
+    EXPECT_EQ(shown->y, -1500);
+    EXPECT_EQ(horizontal->Max(), 0u);
+    EXPECT_EQ(horizontal->LargeChange(), 0);
+
+    Platform::ImageSurface image(20, 20);
+    auto canvas = Platform::Canvas::ForImage(image);
+    DrawingLib::CDeviceContext dc(canvas.get(), 1.0);
+    image.Fill(0xFF000000);
+    chartView->Paint(dc);
+    EXPECT_EQ(image.Pixel(5, 5) & 0xFFFFFF, Platform::GetSystemColor(Platform::kColorWindow) & 0xFFFFFF);
+}
+
+TEST_F(ChartsheetViewTest, ALargerChartScrollsWithAPageOfWhatIsLeft)
+{
+    struct Case {
+        int width, height;
+        std::uint32_t hMax, vMax;
+        int hPage, vPage;
+    };
+    const std::vector<Case> cases = {
+        {30000, 15000, 20000, 10000, 10000, 5000}, // three times the window
+        {15000, 7500, 5000, 2500, 5000, 2500},     // one and a half times
+    };
+    for (const Case& c : cases) {
+        while (chartsheet->GetShapes().Count() > 0)
+            chartsheet->GetShapes().RemoveAt(0);
+        Chart(c.width, c.height);
+        Show();
+        EXPECT_EQ(horizontal->Max(), c.hMax) << c.width;
+        EXPECT_EQ(horizontal->LargeChange(), c.hPage) << c.width;
+        EXPECT_EQ(vertical->Max(), c.vMax) << c.height;
+        EXPECT_EQ(vertical->LargeChange(), c.vPage) << c.height;
+    }
+    Shape* chart = chartsheet->GetShapes().Item(0).Get();
+    horizontal->SetScrollValue(2000);
+    vertical->SetScrollValue(1000);
+    chartView->LayoutView();
+    EXPECT_EQ(ChartViewOf(chart)->x, -2000);
+    EXPECT_EQ(ChartViewOf(chart)->y, 1000);
+}
+
+TEST_F(ChartsheetViewTest, OnlyShapesAtAFixedPlaceAreShown)
+{
+    auto hanging = Spreadsheet::SharedPtr<Shape>::Adopt(new Shape(1));
+    hanging->SetAnchor(Spreadsheet::MakeShared<Spreadsheet::Anchors::OneCell>(0, 0, 0, 0));
+    chartsheet->GetShapes().Add(hanging);
+    Show();
+    EXPECT_EQ(ChartViewOf(hanging.Get()), nullptr);
 }

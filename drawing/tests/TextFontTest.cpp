@@ -16,11 +16,11 @@ class TextFontTest : public FixedMetricsTest {};
 
 Platform::FontSpec Own(std::u16string face, int height, int weight)
 {
-    Platform::FontSpec spec;
-    spec.face = std::move(face);
-    spec.height = height;
-    spec.weight = weight;
-    return spec;
+    Platform::FontSpec wanted;
+    wanted.face = std::move(face);
+    wanted.height = height;
+    wanted.weight = weight;
+    return wanted;
 }
 
 } // namespace
@@ -46,12 +46,29 @@ TEST_F(TextFontTest, RealisedFontTakesOnlyTheOwnFieldsThatAreSet)
         font.SetLogFont(c.own);
         const Platform::Font* made = font.GetFont(target.dc);
         ASSERT_NE(made, nullptr);
-        const Platform::FontSpec& spec = made->Description();
-        EXPECT_EQ(spec.face, c.face);
-        EXPECT_EQ(spec.height, c.height) << c.uiBase;
-        EXPECT_EQ(spec.weight, c.weight);
-        EXPECT_EQ(spec.symbol, c.symbol);
+        const Platform::FontSpec& wanted = made->Description();
+        EXPECT_EQ(wanted.face, c.face);
+        EXPECT_EQ(wanted.height, c.height) << c.uiBase;
+        EXPECT_EQ(wanted.weight, c.weight);
+        EXPECT_EQ(wanted.symbol, c.symbol);
     }
+}
+
+TEST_F(TextFontTest, RealisedFontDrawsWhatItMeasuresOnEachDevice)
+{
+    CTextFont font(false);
+    Platform::FontSpec own = Own(u"", 0, 0);
+    own.italic = true;
+    own.strikeOut = true;
+    font.SetLogFont(own);
+    TextTarget screen;
+    const Platform::Font* made = font.GetFont(screen.dc);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->Description().italic);
+    EXPECT_TRUE(made->Description().strikeOut);
+    EXPECT_EQ(font.GetFont(screen.dc), made); // kept while the device height holds
+    TextTarget zoomed(10, 10, 2.0);
+    EXPECT_EQ(font.GetFont(zoomed.dc)->Description().height, -26);
 }
 
 TEST_F(TextFontTest, MakeLogFontAppliesTheCellFontAndZoom)
