@@ -73,6 +73,9 @@ TEST_F(ButtonsTest, PressDragOutAndReleaseDoesNotClick)
     EXPECT_FALSE(button.IsPressed());
     EXPECT_TRUE(log.pushedAtClick.empty());
     button.OnLButtonDown({100, -100});
+    for (int tick = 0; tick < 10; ++tick) // holding never repeats
+        button.OnTimer(false);
+    EXPECT_TRUE(log.pushedAtClick.empty());
     button.OnLButtonUp({100, -100});
     EXPECT_EQ(log.pushedAtClick.size(), 1u);
     EXPECT_EQ(button.PicturePosition(), 0x00070001u); // the model never set one
@@ -116,6 +119,10 @@ TEST_F(ButtonsTest, EmptyCaptionPaintsOnlyTheFaceAndTheFocus)
         EXPECT_TRUE(call.what == "fill" || call.what == "frame") << call.what;
 
     button.SetFocused(true, nullptr);
+    paint_log::PainterTarget inverted(120, 60);
+    button.Paint(inverted.dc);
+    ASSERT_EQ(inverted.dc.calls.back().what, "focus");
+    EXPECT_EQ(inverted.dc.calls.back().colour, 0u); // the inverted dotted frame
     model->SetBorderColor(0x123456);
     paint_log::PainterTarget focused(120, 60);
     button.Paint(focused.dc);
@@ -143,6 +150,17 @@ TEST_F(ButtonsTest, PictureAboveTheCaption)
     model->SetPicturePosition(0x00000002);
     button.LayoutCaption();
     EXPECT_EQ(button.PictureRect(), button.GetClientRect());
+}
+
+TEST_F(ButtonsTest, CaptionChangesLayOutAgain)
+{
+    auto model = New<Controls::Checkbox>();
+    model->SetCaption(u"ab");
+    VirtualControls::CCheckBoxControl box(model.Get());
+    box.OnAttach();
+    const int narrow = box.TextRect().right - box.TextRect().left;
+    model->SetCaption(u"abcdef");
+    EXPECT_GT(box.TextRect().right - box.TextRect().left, narrow);
 }
 
 TEST_F(ButtonsTest, DisabledCaptionIsGrey)

@@ -15,7 +15,21 @@
 #include <set>
 #include <vector>
 
-using namespace DrawingLib::GraphicShape;
+using DrawingLib::GraphicShape::CArrow;
+using DrawingLib::GraphicShape::CBentUpArrow;
+using DrawingLib::GraphicShape::CCube;
+using DrawingLib::GraphicShape::CEllipce;
+using DrawingLib::GraphicShape::CLeftUpArrow;
+using DrawingLib::GraphicShape::COutline;
+using DrawingLib::GraphicShape::CPath;
+using DrawingLib::GraphicShape::CPie;
+using DrawingLib::GraphicShape::CPoligon;
+using DrawingLib::GraphicShape::CRectShape;
+using DrawingLib::GraphicShape::CRoundRect;
+using DrawingLib::GraphicShape::CRoundSameSideRect;
+using DrawingLib::GraphicShape::CShape;
+using DrawingLib::GraphicShape::CTriangle;
+using DrawingLib::GraphicShape::CX;
 using DrawingLib::CDeviceContext;
 using drawing_test::Rgb;
 namespace Fill = DrawingLib::Fill;
