@@ -5,8 +5,19 @@
 
 #include "controls/CaptionMixins.h"
 #include "controls/DropControls.h"
+#include "controls/Labels.h"
+
+namespace Spreadsheet::Vba::Controls {
+class DropImageButton;
+}
 
 namespace VirtualControls {
+
+namespace Events::Control {
+// A drop image button's arrow was clicked: its owner opens or closes the
+// drop window.
+inline const EventService::EventType DropRequestId;
+} // namespace Events::Control
 
 class CComboBox : public CControlWithDropButton<CControlVba> {
 public:
@@ -51,6 +62,41 @@ public:
     void Paint(DrawingLib::IDeviceContext& dc) override;
     // As wide as the button; each item a quarter taller than a line.
     CSize GetDropWindowSize() override;
+};
+
+// A split button: a press on the face clicks, a release on the arrow asks
+// the owner for the drop window; a colour bar under the image shows the
+// colour the button applies.
+class CDropImageButton : public CImageButton, public CControlWithDropState {
+public:
+    explicit CDropImageButton(Spreadsheet::Vba::Controls::DropImageButton* model);
+    ~CDropImageButton() override;
+
+    static unsigned TypeId() { return Spreadsheet::Cast::TypeIdOf<CDropImageButton>(); }
+    const void* Cast(unsigned typeId) const override;
+    void* Cast(unsigned typeId) override;
+
+    void OnEventFired(const EventService::CEvent& event) override;
+    void Invalidate() override;
+    void Paint(DrawingLib::IDeviceContext& dc) override;
+    void OnLButtonDown(CPoint point) override;
+    void OnLButtonUp(CPoint point) override;
+    void OnMouseMove(CPoint point) override;
+    void GetHitRect(CRect& rect) override { GetImageRect(rect); }
+    bool IsPressed() override;
+    void LayoutParts(const CRect& r) override;
+    void OnDropStateChanged() override {}
+
+    const CRect& ArrowRect() const { return m_arrow; }
+    // 0 none, 1 the image part, 2 the arrow.
+    int HotPart() const { return m_hotPart; }
+    // The bar under the image, or an empty rectangle without a colour.
+    CRect ColourBarRect();
+
+private:
+    CRect m_arrow;
+    Spreadsheet::Vba::Controls::DropImageButton* m_model;
+    int m_hotPart = 0;
 };
 
 } // namespace VirtualControls

@@ -3,6 +3,9 @@
 #include "controls/Menu.h"
 
 #include "controls/tests/FormTestSupport.h"
+#include "controls/tests/PaintLogSupport.h"
+#include "drawing/DrawingHelpers.h"
+#include "model/vba/VbaEvents.h"
 #include "drawing/TextFont.h"
 #include "controls/MeasureContext.h"
 #include "model/Book.h"
@@ -493,6 +496,102 @@ TEST_F(DropDownFixture, DropButtonAsksAQuarterTallerRowPerItem)
     EXPECT_EQ(view.GetDropWindowSize(), (CSize{1500, (h * 5 / 4) * 8 + 4 * LineW()}));
     VirtualControls::CDropButton bare(nullptr);
     EXPECT_EQ(bare.GetDropWindowSize(), (CSize{0, 0}));
+}
+
+} // namespace
+
+namespace {
+
+class CClickAndDropLog : public EventService::CReceiver {
+public:
+    void OnEventFired(const EventService::CEvent& event) override
+    {
+        if (event.GetId() == Spreadsheet::Vba::EventTypes::Control_Click)
+            events.push_back("click");
+        else if (event.GetId() == ControlEvent::DropRequestId)
+            events.push_back("drop");
+    }
+    std::vector<std::string> events;
+};
+
+class DropImageButtonFixture : public ::testing::Test {
+protected:
+    DropImageButtonFixture() : model(SharedPtr<Vba::DropImageButton>::Adopt(new Vba::DropImageButton))
+    {
+        model->SetSize(700, 300);
+        model->SetImage(12);
+        view = std::make_unique<VirtualControls::CDropImageButton>(model.Get());
+        view->OnAttach();
+        log.Subscribe(&model->Sender());
+        log.Subscribe(&view->Sender());
+    }
+    CPoint ImageMiddle()
+    {
+        CRect r;
+        view->GetImageRect(r);
+        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    CPoint ArrowMiddle()
+    {
+        const CRect& r = view->ArrowRect();
+        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+
+    SharedPtr<Vba::DropImageButton> model;
+    std::unique_ptr<VirtualControls::CDropImageButton> view;
+    CClickAndDropLog log;
+};
+
+TEST_F(DropImageButtonFixture, ArrowReleasesAskForTheDropWindowAndNeverClick)
+{
+    const int w = LineW(), s16 = Spreadsheet::Defaults::SmallControlSize();
+    EXPECT_EQ(view->ArrowRect(), (CRect{700 - s16 / 2 - 80 + 2 * w, -2 * w, 700 - 3 * w, -300 + 2 * w}));
+    struct Case {
+        CPoint down, up;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {ImageMiddle(), ImageMiddle(), {"click"}},
+        {ArrowMiddle(), ArrowMiddle(), {"drop"}},
+        {ImageMiddle(), ArrowMiddle(), {"drop"}},
+    };
+    for (const Case& c : cases) {
+        log.events.clear();
+        view->OnLButtonDown(c.down);
+        view->OnLButtonUp(c.up);
+        EXPECT_EQ(log.events, c.events);
+    }
+    view->SetHovered(true);
+    view->OnMouseMove(ArrowMiddle());
+    EXPECT_EQ(view->HotPart(), 2);
+    view->OnMouseMove(ImageMiddle());
+    EXPECT_EQ(view->HotPart(), 1);
+    view->SetHovered(false);
+    view->Invalidate();
+    EXPECT_EQ(view->HotPart(), 0);
+}
+
+TEST_F(DropImageButtonFixture, ColourBarOnlyWithAColourAndAPressedFaceWhileDropped)
+{
+    EXPECT_TRUE(DrawingLib::IsEmptyRect(view->ColourBarRect()));
+    model->SetColour(Spreadsheet::Color::FromRgb(0x0000FF));
+    CRect image;
+    view->GetImageRect(image);
+    const CRect bar = view->ColourBarRect();
+    EXPECT_EQ(bar, (CRect{image.left + 40, image.bottom + 2 * LineW() + 40, image.right - 40, image.bottom + 2 * LineW()}));
+    paint_log::PainterTarget target(80, 40);
+    view->Paint(target.dc);
+    bool barFilled = false;
+    for (const auto& call : target.dc.calls)
+        barFilled |= call.what == "fill" && call.rect == bar && call.colour == 0x0000FF;
+    EXPECT_TRUE(barFilled);
+
+    EXPECT_FALSE(view->IsPressed());
+    model->SetDroppedDown(true);
+    EXPECT_TRUE(view->IsDropped());
+    EXPECT_TRUE(view->IsPressed());
+    model->SetDroppedDown(false);
+    EXPECT_FALSE(view->IsPressed());
 }
 
 } // namespace
