@@ -1,6 +1,8 @@
 #include "controls/DropButtons.h"
 #include "controls/DropDownWindows.h"
 #include "controls/Menu.h"
+#include "controls/RichTextLabel.h"
+#include "model/RichText.h"
 
 #include "controls/tests/FormTestSupport.h"
 #include "controls/tests/PaintLogSupport.h"
@@ -82,6 +84,8 @@ public:
             return new CStandIn(model, "list", m_log, true);
         if (Spreadsheet::Cast::To<Vba::TextBox>(model))
             return new CStandIn(model, "edit", m_log, true);
+        if (auto* rich = Spreadsheet::Cast::To<Vba::RichTextLabel>(model))
+            return new VirtualControls::CRichTextLabel(rich);
         if (Spreadsheet::Cast::To<Vba::Label>(model))
             return new CStandIn(model, "label", m_log, false);
         return nullptr;
@@ -419,6 +423,37 @@ TEST_F(DropDownFixture, TooltipsSitAboveThePointerAndWrapOnlyWithLineFeeds)
     EXPECT_LE(tip->Bounds().right - tip->Bounds().left, 260 + Utils::HiEnglishToPixelsX(80) + 1);
     EXPECT_GT(tip->Bounds().bottom - tip->Bounds().top, 3 * Utils::HiEnglishToPixelsY(InterfaceAA()));
     EXPECT_GE(tip->Bounds().left, 0);
+}
+
+TEST_F(DropDownFixture, RichTooltipsShowTheirTextAndStayOnTheScreen)
+{
+    form.Attach(window);
+    window.MouseMove({-150, -45}); // screen (-50, 5): the tip would cross the top and left edges
+    auto text = Spreadsheet::SharedPtr<Spreadsheet::RichText::Text>::Adopt(new Spreadsheet::RichText::Text);
+    auto block = Spreadsheet::MakeShared<Spreadsheet::RichText::Block>();
+    block->Insert(Spreadsheet::MakeShared<Spreadsheet::RichText::Div>(u"Rich tip"));
+    text->Insert(block);
+    VirtualForm::CTooltipRtfWnd tip;
+    tip.SetRichText(text);
+    tip.ShowFor(window);
+    ASSERT_TRUE(tip.IsVisible());
+    auto* port = static_cast<Platform::HeadlessPopupPort*>(tip.Port());
+    EXPECT_EQ(port->Bounds().top, 0);
+    EXPECT_EQ(port->Bounds().left, 0);
+    ASSERT_EQ(tip.Controls().size(), 1u);
+    CControl* label = tip.Controls().front().Get();
+    // 80 in from the corner, the window 160 larger than the text.
+    EXPECT_EQ(label->GetPosition(), (CPoint{80, -80}));
+    EXPECT_GT(label->GetWidth(), 0);
+    EXPECT_EQ(port->ClientSize().cx, Utils::HiEnglishToPixelsX(label->GetWidth() + 160));
+    paint_log::PainterTarget target(200, 60);
+    label->Paint(target.dc);
+    bool drewText = false;
+    for (const auto& call : target.dc.calls)
+        drewText |= call.what == "text";
+    EXPECT_TRUE(drewText);
+    tip.Hide();
+    EXPECT_FALSE(tip.IsVisible());
 }
 
 // ---- popup menus ------------------------------------------------------------------------
