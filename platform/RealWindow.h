@@ -27,13 +27,13 @@ void SetCallbackFailureHandler(CallbackFailureHandler handler);
 enum class RealWindowKind { Normal, DropDown, Tooltip };
 
 struct RealWindowOptions {
-    RealWindowKind kind = RealWindowKind::Normal;
     std::u16string title;
     IntSize clientSize{400, 300};
     // Where the window is placed on the screen.
     IntPoint position{100, 100};
     // A dialog stays above its owner; the owner's window is its top level.
     const Window* owner = nullptr;
+    RealWindowKind kind = RealWindowKind::Normal;
 };
 
 class RealWindow : public Window {
