@@ -171,6 +171,13 @@ void CCell::SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length)
     impl->Engine().AddFormula(FormulaObjectOnDemand());
 }
 
+void CCell::ReplaceFormulaIndex(std::uint16_t identifier)
+{
+    if (GetFlags() & UsesSharedFormula)
+        Spreadsheet::Cell::SetSharedFormula(NoIndex);
+    SetOwnFormulaIndex(identifier);
+}
+
 Packed::CArray CCell::PackedFormula() const { return m_formula ? m_formula->PackedItems() : Packed::CArray{}; }
 
 void CCell::SetSharedFormula(uint16_t sharedFormulaIndex)

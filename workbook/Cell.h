@@ -65,6 +65,9 @@ public:
     // Attaches a compiled formula as the book file holds it.
     void SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length);
     Packed::CArray PackedFormula() const;
+    // A rewritten compiled formula becomes the cell's own, also for a member
+    // of a shared formula; the engine keeps the formula object.
+    void ReplaceFormulaIndex(std::uint16_t identifier);
     bool HasFormula() const override;
     bool UsesSubtotal() const;
 
