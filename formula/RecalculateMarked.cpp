@@ -156,8 +156,13 @@ void CCalculationEngine::RecalculateMarked()
         BuildDependents();
     CCallContext context(*this);
     m_checkPending = true;
-    m_onStack.assign(m_formulas.size(), NotYetOnStack);
-    m_queued.assign(m_formulas.size(), 0);
+    // Both marks are back to zero after every walk (a popped formula drops
+    // its queued mark, a resolved one its stack mark), so a change costs
+    // what it queues: the arrays are only cleared when their size changes.
+    if (m_onStack.size() != m_formulas.size())
+        m_onStack.assign(m_formulas.size(), NotYetOnStack);
+    if (m_queued.size() != m_formulas.size())
+        m_queued.assign(m_formulas.size(), 0);
     m_queue.clear();
     // Changed bits left by the last walk: the full walk clears them as it
     // passes formulas that need no calculation.
