@@ -73,6 +73,8 @@ void CCalculationEngine::BuildDependents()
     }
     m_dependentCount = m_dependentsAdded;
     m_dependentsAdded = 0;
+    // Sized here, with the build, so that the first change does not pay.
+    m_queued.assign(m_formulas.size(), 0);
 }
 
 // The dynamic precedents a calculation just learnt: their formulas join the
@@ -164,11 +166,8 @@ void CCalculationEngine::RecalculateMarked()
     if (m_queued.size() != m_formulas.size())
         m_queued.assign(m_formulas.size(), 0);
     m_queue.clear();
-    // Changed bits left by the last walk: the full walk clears them as it
-    // passes formulas that need no calculation.
-    for (CFormula* formula : m_changedFormulas)
-        if ((formula->pass & 1) == 0)
-            formula->state &= static_cast<uint16_t>(~CFormula::ValueChanged);
+    // Changed bits left by earlier walks belong to older passes, which
+    // PrecedentChanged does not count: nothing is cleared formula by formula.
     m_changedFormulas.clear();
     m_walkingMarked = true;
     m_cursor = 0;
