@@ -81,7 +81,12 @@ public:
     // ---- Calculation: the model's pass over changed ranges, then the engine.
     void Calculate(bool full, std::uint16_t sheet) override
     {
-        T::Calculate(full, sheet);
+        {
+            // The ranges changed while events were off are marked; the pass
+            // below calculates them, so they request nothing themselves.
+            const CMarkingScope marking(*this);
+            T::Calculate(full, sheet);
+        }
         CalculatePass(full, sheet);
     }
     void OnChangedRange(const _st_ref& reference) override

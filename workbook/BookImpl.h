@@ -134,6 +134,18 @@ public:
     // A cell's value was set by the user, VBA or a paste (not by the engine).
     void CellChanged(const Spreadsheet::Cell& cell);
     bool IsCalculationPending() const noexcept { return m_pending; }
+    // While one lives, RecalculateRange marks without requesting.
+    class CMarkingScope {
+    public:
+        explicit CMarkingScope(CBookImpl& book) : m_book(book), m_saved(book.m_marking) { book.m_marking = true; }
+        ~CMarkingScope() { m_book.m_marking = m_saved; }
+        CMarkingScope(const CMarkingScope&) = delete;
+        CMarkingScope& operator=(const CMarkingScope&) = delete;
+
+    private:
+        CBookImpl& m_book;
+        bool m_saved;
+    };
     bool IsReady() const noexcept { return m_ready; }
     void SetReady() noexcept { m_ready = true; }
 
@@ -205,6 +217,7 @@ private:
     std::uint64_t m_edits = 0;
     bool m_pending = false;
     bool m_ready = false;
+    bool m_marking = false;
 };
 
 // The pieces of a reference list: a text in brackets is taken without them;

@@ -90,7 +90,7 @@ void CBookImpl::RecalculateRange(const _st_ref& reference, bool notifyFormats)
     ++m_edits;
     {
         const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
-        if (m_engine->MarkReferenceChanged(reference))
+        if (m_engine->MarkReferenceChanged(reference) && !m_marking)
             RequestCalculation();
     }
     if (notifyFormats)

@@ -10,6 +10,7 @@
 #include "workbook/BookImpl.h"
 #include "workbook/Cell.h"
 #include "workbook/Engine.h"
+#include "workbook/Guards.h"
 #include "workbook/FormulaOwners.h"
 #include "workbook/PackedFormulaTable.h"
 #include "workbook/VbaEngine.h"
@@ -210,6 +211,21 @@ TEST_F(XmlBookCalculation, ManualModeWaitsForCalculateOrTheReturnToAutomatic)
     calculation.SetCalculation(Spreadsheet::CalculationProperties::Automatic);
     EXPECT_FALSE(impl.IsCalculationPending());
     EXPECT_EQ(Value(*book, "A2"), _st_variant(3.0));
+    EXPECT_EQ(log.calculates, 2);
+}
+
+TEST_F(XmlBookCalculation, ChangesMadeWithEventsOffAreCalculatedByTheNextCalculate)
+{
+    auto book = Load({{u"Sheet1", 0, 0, u"2", ""}, {u"Sheet1", 1, 0, u"=A1*3", "6"}});
+    {
+        const SpreadsheetExtractors::CEnableEventsLock quiet;
+        At(*book, "A1").SetValue(_st_variant(4.0));
+        EXPECT_EQ(Value(*book, "A2"), _st_variant(6.0));
+        book->Calculate(false, Book::NoSheet);
+        EXPECT_EQ(Value(*book, "A2"), _st_variant(12.0));
+        At(*book, "A1").SetValue(_st_variant(5.0));
+    }
+    EXPECT_EQ(Value(*book, "A2"), _st_variant(15.0));
     EXPECT_EQ(log.calculates, 2);
 }
 
