@@ -1,5 +1,6 @@
 #include "vba/Engine.h"
 
+#include "vba/Files.h"
 #include "vba/Interpreter.h"
 #include "vba/Operators.h"
 
@@ -184,6 +185,29 @@ void CEngine::ThrowError(const Spreadsheet::Vba::Error& error)
         throw error;
     if (!m_onError.label.empty())
         throw CExceptionGoTo{m_onError.label, true};
+}
+
+CFile& CEngine::GetFile(std::uint32_t number)
+{
+    if (m_files.size() <= number)
+        m_files.resize(number + 1);
+    if (!m_files[number])
+        m_files[number] = std::make_unique<CFile>();
+    return *m_files[number];
+}
+
+void CEngine::CloseFile(std::uint32_t number)
+{
+    if (number < m_files.size())
+        m_files[number].reset();
+}
+
+std::uint32_t CEngine::FreeFile() const
+{
+    for (std::uint32_t number = MinFileNumber; number <= MaxFileNumber; ++number)
+        if (number >= m_files.size() || !m_files[number] || !m_files[number]->IsOpen())
+            return number;
+    return 0;
 }
 
 void CEngine::Step()

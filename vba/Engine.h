@@ -13,6 +13,7 @@
 #include "model/vba/VbaError.h"
 
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <memory>
 #include <string>
@@ -21,12 +22,16 @@
 namespace Spreadsheet {
 class Book;
 class Object;
+class Sheet;
+class Window;
 namespace Vba {
 class Project;
 }
 } // namespace Spreadsheet
 
 namespace VBE {
+
+class CFile;
 
 std::u16string NumberText(std::uint32_t number);
 
@@ -51,6 +56,34 @@ public:
     {
         return nullptr;
     }
+
+    // The areas of a range on one sheet of a book.
+    struct Areas {
+        Spreadsheet::Book* book = nullptr;
+        std::uint16_t sheet = 0xFFFF;
+        std::vector<_st_range> ranges;
+    };
+    // What a range object covers: cells, whole rows or whole columns.
+    enum class RangeKind { Cells, Rows, Columns };
+    // A new range object over the areas; null when the host has none.
+    virtual Spreadsheet::SharedPtr<Spreadsheet::Object> MakeRange(RangeKind /*kind*/, const Areas& /*areas*/)
+    {
+        return nullptr;
+    }
+    // The areas of a range object; false when the value is no range.
+    virtual bool AreasOf(const _st_variant& /*value*/, Areas& /*areas*/) { return false; }
+    // A new collection over some sheets of a book.
+    virtual Spreadsheet::SharedPtr<Spreadsheet::Object> MakeSheets(Spreadsheet::Book& /*book*/,
+                                                                   const std::vector<Spreadsheet::Sheet*>& /*sheets*/)
+    {
+        return nullptr;
+    }
+    // The object a window has selected (a shape or an embedded chart), or
+    // null.
+    virtual Spreadsheet::Object* SelectedObject(Spreadsheet::Window& /*window*/) { return nullptr; }
+    // A new ScreenUpdating object, and the shared WorksheetFunction object.
+    virtual Spreadsheet::SharedPtr<Spreadsheet::Object> MakeScreenUpdating() { return nullptr; }
+    virtual Spreadsheet::Object* WorksheetFunction() { return nullptr; }
 };
 
 struct COnErrorState {
@@ -244,6 +277,16 @@ public:
     static constexpr unsigned MaxCallDepth = 500;
     unsigned callDepth = 0;
 
+    // The file table of the file statements, slot n for file number n: the
+    // file of that number, made unopened when its slot is empty (the table
+    // grows to it); callers check the number first.
+    CFile& GetFile(std::uint32_t number);
+    // Empties the slot (closing its file) when the table reaches it.
+    void CloseFile(std::uint32_t number);
+    // The lowest number from 1 whose slot holds no open file; 0 when every
+    // usable number is taken.
+    std::uint32_t FreeFile() const;
+
 private:
     void Report(const Spreadsheet::Vba::Error& error);
     // The end of an outermost entry that failed; called inside a catch block.
@@ -257,6 +300,7 @@ private:
     std::shared_ptr<Spreadsheet::Vba::Error> m_lastError;
     std::uint64_t m_stepBudget = 0;
     std::uint64_t m_steps = 0;
+    std::deque<std::unique_ptr<CFile>> m_files;
 };
 
 } // namespace VBE

@@ -1,6 +1,7 @@
 #include "vba/Interpreter.h"
 
 #include "vba/BuiltinFunctions.h"
+#include "vba/Files.h"
 #include "vba/Operators.h"
 #include "vba/VbObject.h"
 
@@ -942,10 +943,8 @@ void Execute(const CNode& statement)
     }
     if (const auto* redim = NodeAs<CReDim>(&statement))
         return RunReDim(*redim);
-    if (NodeAs<CFile>(&statement)) {
-        Raise(u"File statements are not available", &statement);
-        return;
-    }
+    if (const auto* file = NodeAs<Nodes::CFile>(&statement))
+        return RunFileStatement(*file);
     RunBlock(statement);
 }
 
@@ -1024,6 +1023,16 @@ _st_variant Evaluate(const CNode& expression)
         return {};
     }
     return {};
+}
+
+_st_variant EvaluatePlain(const CNode& expression) { return EvaluateValue(expression); }
+
+void StoreInto(const CNode& target, const _st_variant& value, const CNode& statement)
+{
+    if (const auto* path = NodeAs<CObject>(&target))
+        Store(*path, value, false, statement);
+    else
+        Raise(u"Variable expected", &statement);
 }
 
 void RunBody(CFunction& procedure)

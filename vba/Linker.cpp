@@ -98,6 +98,15 @@ void LinkNames(CModuleImpl& module, CFunction* procedure, CVariableContainer& sc
             continue;
         for (const auto& child : node->Children())
             pending.push_back(child.get());
+        // The file statements keep their operands beside the children.
+        if (const auto* open = NodeAs<COpen>(node)) {
+            pending.insert(pending.end(), {open->path.get(), open->mode.get(), open->recordLength.get()});
+            continue;
+        }
+        if (const auto* file = NodeAs<CFileOperand>(node)) {
+            pending.push_back(file->operand.get());
+            continue;
+        }
         if (const auto* loop = NodeAs<CFor>(node)) {
             auto& counter = const_cast<CFor&>(*loop);
             counter.counterIndex = scope.Find(loop->counter);
