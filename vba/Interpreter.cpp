@@ -1,6 +1,7 @@
 #include "vba/Interpreter.h"
 
 #include "vba/BuiltinFunctions.h"
+#include "vba/DllCall.h"
 #include "vba/Files.h"
 #include "vba/Operators.h"
 #include "vba/VbObject.h"
@@ -1082,6 +1083,10 @@ void RunBody(CFunction& procedure)
 void RunCall(CFunction& procedure, CCallContext& context, std::vector<Argument>* arguments, _st_variant& result,
              bool callOnEnter, bool resetOnError)
 {
+    if (const auto* imported = NodeAs<CImportedFunction>(&procedure)) {
+        std::vector<Argument> none;
+        return CallImportedFunction(*imported, arguments ? *arguments : none, result, nullptr);
+    }
     CEngine& engine = Engine();
     if (engine.callDepth >= CEngine::MaxCallDepth) {
         engine.RaiseError(u"Out of stack space", nullptr, 28);
@@ -1123,12 +1128,10 @@ void RunCall(CFunction& procedure, CCallContext& context, std::vector<Argument>*
     engine.SetLastError(nullptr);
 }
 
-void CallProcedure(CFunction& procedure, std::vector<Argument>& arguments, _st_variant& result, const CNode*)
+void CallProcedure(CFunction& procedure, std::vector<Argument>& arguments, _st_variant& result, const CNode* callNode)
 {
-    if (NodeAs<CImportedFunction>(&procedure)) {
-        Raise(u"Procedure '" + procedure.name + u"' not found.", nullptr);
-        return;
-    }
+    if (const auto* imported = NodeAs<CImportedFunction>(&procedure))
+        return CallImportedFunction(*imported, arguments, result, callNode);
     CCallContext context(Context().book);
     context.InitLocals(procedure.scope);
     RunCall(procedure, context, &arguments, result, true, true);

@@ -80,6 +80,8 @@ public:
         : CNodeOf(std::move(name_), isSub_, NodeKind::ImportedFunction) {}
     std::u16string library;
     std::u16string alias;
+    // The name as the Declare writes it: the entry point without Alias.
+    std::u16string writtenName;
 };
 
 // Dim, Static, Public, Private, Global and Const: children are the array

@@ -70,5 +70,6 @@ TEST(VbaCorpus, Arrays) { RunGroup("arrays"); }
 TEST(VbaCorpus, Math) { RunGroup("math"); }
 TEST(VbaCorpus, Dates) { RunGroup("dates"); }
 TEST(VbaCorpus, Files) { RunGroup("files"); }
+TEST(VbaCorpus, Dll) { RunGroup("dll"); }
 
 } // namespace VbaCorpusTest
