@@ -175,6 +175,11 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
 // The value the first item of a name path stands for.
 _st_variant FirstItem(const CCall& call)
 {
+    if (call.enumType) {
+        _st_variant object;
+        object.SetObject(new CEnumObject(*NodeAs<CEnum>(call.enumType)), false);
+        return object;
+    }
     if (call.enumField) {
         // Members defined through each other must not recurse without end.
         static unsigned depth = 0;
@@ -292,7 +297,7 @@ std::vector<Argument> ProcedureArguments(const CCall& call)
         const auto* path = NodeAs<CObject>(node);
         if (path && path->ChildCount() == 1 && !path->startsWithDot) {
             const auto* item = NodeAs<CCall>(path->Child(0));
-            if (item && !item->target && !item->enumField) {
+            if (item && !item->target && !item->enumField && !item->enumType) {
                 if (_st_variant* local = LocalOf(*item)) {
                     if (item->ChildCount() == 0) {
                         arguments[i].value.SetIndirect(*local);

@@ -54,12 +54,33 @@ void DeclareModuleVariables(CModuleImpl& module, CVariableContainer& scope, bool
     }
 }
 
+// The model object of a module of the book (what VBA code reaches through
+// the module's name), or null.
+Spreadsheet::Object* ModuleObjectOf(const CModuleImpl& module, Spreadsheet::Book* book)
+{
+    if (!book)
+        return nullptr;
+    const auto& list = book->GetProject().Modules();
+    for (unsigned i = 0; i < list.Count(); ++i)
+        if (Spreadsheet::Cast::To<CModuleImpl>(list.Item(i).Get()) == &module)
+            return list.Item(i).Get();
+    return nullptr;
+}
+
 void DeclareGlobals(CModuleImpl& module, CVariableContainer& scope)
 {
     CEngine::Instance().Host().DeclareGlobals(module, scope, module.Book());
-    for (CModuleImpl* other : ModulesOf(module))
-        if (other != &module)
-            DeclareModuleVariables(*other, scope, true);
+    for (CModuleImpl* other : ModulesOf(module)) {
+        if (other == &module)
+            continue;
+        DeclareModuleVariables(*other, scope, true);
+        // The module's own name holds its module object; an earlier global
+        // of that name wins.
+        const std::u16string name = Utils::ToUpper(other->ModuleName());
+        if (Spreadsheet::Object* object = ModuleObjectOf(*other, module.Book()); object && !name.empty() &&
+                                                                   scope.Find(name) == InvalidIndex)
+            scope.Get(scope.Declare(name, u"Object"))->value.SetObject(object, true);
+    }
     DeclareModuleVariables(module, scope, false);
 }
 
@@ -73,6 +94,18 @@ const CNode* FindEnumMember(CModuleImpl& module, const std::u16string& name)
             for (const auto& field : enumeration->Children())
                 if (const auto* member = NodeAs<CEnumField>(field.get()); member && member->name == name)
                     return member;
+        }
+    return nullptr;
+}
+
+const CNode* FindEnumType(CModuleImpl& module, const std::u16string& name)
+{
+    for (CModuleImpl* candidate : ModulesOf(module))
+        for (const auto& child : candidate->Root().Children()) {
+            const auto* enumeration = NodeAs<CEnum>(child.get());
+            if (enumeration && (enumeration->visibility != 1 || candidate == &module) &&
+                Utils::EqualsNoCase(enumeration->name, name))
+                return enumeration;
         }
     return nullptr;
 }
@@ -138,6 +171,10 @@ void LinkNames(CModuleImpl& module, CFunction* procedure, CVariableContainer& sc
         }
         if (CFunction* target = FindProcedureNear(module, item->name)) {
             item->target = target;
+            continue;
+        }
+        if (const CNode* type = path->ChildCount() == 2 && !hasArguments ? FindEnumType(module, item->name) : nullptr) {
+            item->enumType = type;
             continue;
         }
         if (const CNode* member = path->ChildCount() == 1 ? FindEnumMember(module, item->name) : nullptr) {

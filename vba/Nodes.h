@@ -180,6 +180,8 @@ public:
     CFunction* target = nullptr;
     // An Enum member the name stands for.
     const CNode* enumField = nullptr;
+    // The Enum a two-part path starts with (Colors.Red).
+    const CNode* enumType = nullptr;
 };
 
 // A bracketed worksheet reference such as [a1] (lower case).

@@ -140,6 +140,8 @@ CEngineFixture::CEngineFixture(const std::vector<std::pair<std::string, std::str
 
 CEngineFixture::~CEngineFixture()
 {
+    // As a closing book does: scopes let go of the objects they hold.
+    VBE::ResetProject(book->GetProject());
     VBE::CEngine::SetInstance(nullptr);
     Spreadsheet::Application::SetInstance(nullptr);
 }

@@ -55,22 +55,36 @@ public:
     std::vector<std::u16string> runs;
 };
 
-// A code module with its executable side, as the object model layers it.
-class CTestModule : public Spreadsheet::Vba::CodeModule, public VBE::CModuleImpl {
+// A code module with its executable side, as the object model layers it;
+// as a VBA object, a member call runs the module's procedure of that name.
+class CTestModule : public Spreadsheet::Vba::CodeModule, public VBE::CModuleImpl, public VBE::CVbObject {
 public:
     const void* Cast(unsigned typeId) const override
     {
         if (typeId == Spreadsheet::Cast::TypeIdOf<VBE::CModuleImpl>())
             return static_cast<const VBE::CModuleImpl*>(this);
+        if (typeId == Spreadsheet::Cast::TypeIdOf<VBE::CVbObject>())
+            return static_cast<const VBE::CVbObject*>(this);
         return CodeModule::Cast(typeId);
     }
     void* Cast(unsigned typeId) override
     {
         if (typeId == Spreadsheet::Cast::TypeIdOf<VBE::CModuleImpl>())
             return static_cast<VBE::CModuleImpl*>(this);
+        if (typeId == Spreadsheet::Cast::TypeIdOf<VBE::CVbObject>())
+            return static_cast<VBE::CVbObject*>(this);
         return CodeModule::Cast(typeId);
     }
     std::u16string ModuleName() const override { return Name(); }
+    bool Invoke(const std::u16string& name, const VBE::CArguments& arguments, _st_variant& result) override
+    {
+        VBE::Nodes::CFunction* procedure = VBE::FindProcedureInModule(name, *this, VBE::KindRegular);
+        if (!procedure)
+            return false;
+        VBE::CEngine::Instance().CallProcedureWithArguments(*procedure, arguments, result);
+        return true;
+    }
+    bool SetProperty(const std::u16string&, const _st_variant&) override { return false; }
 };
 
 // A VBA object answering members by name.
