@@ -214,7 +214,7 @@ public:
     CEngine& operator=(const CEngine&) = delete;
 
     // The registered engine; a plain one is made on first use.
-    static CEngine& Instance();
+    static CEngine& Instance() { return s_current ? *s_current : MakeInstance(); }
     static void SetInstance(std::shared_ptr<CEngine> engine);
 
     // A new object by class name (the host's), null when not known.
@@ -227,12 +227,13 @@ public:
     bool enabled = true;
     bool eventsEnabled = true;
 
-    CCallContext* CurrentContext() const { return m_contexts.empty() ? nullptr : m_contexts.front(); }
-    void PushContext(CCallContext& context) { m_contexts.push_front(&context); }
+    CCallContext* CurrentContext() const { return m_contexts.empty() ? nullptr : m_contexts.back(); }
+    void PushContext(CCallContext& context) { m_contexts.push_back(&context); }
     CCallContext* PopContext();
     // Null pops.
     void PushFunction(Nodes::CFunction* function);
-    const std::list<Nodes::CFunction*>& Functions() const { return m_functions; }
+    // The procedures being run, the outermost first.
+    const std::vector<Nodes::CFunction*>& Functions() const { return m_functions; }
 
     // The current context's local of that (upper-case) name or variable
     // index; null without a context or such a variable.
@@ -288,14 +289,19 @@ public:
     std::uint32_t FreeFile() const;
 
 private:
+    static CEngine& MakeInstance();
+    // The registered engine, read on every step of running code.
+    static inline CEngine* s_current = nullptr;
+
     void Report(const Spreadsheet::Vba::Error& error);
     // The end of an outermost entry that failed; called inside a catch block.
     void EndOutermostFailure(const COnErrorState& saved);
 
     CHost m_defaultHost;
     CHost* m_host = &m_defaultHost;
-    std::list<CCallContext*> m_contexts;
-    std::list<Nodes::CFunction*> m_functions;
+    // Innermost last: pushing and popping a call allocates nothing.
+    std::vector<CCallContext*> m_contexts;
+    std::vector<Nodes::CFunction*> m_functions;
     COnErrorState m_onError;
     std::shared_ptr<Spreadsheet::Vba::Error> m_lastError;
     std::uint64_t m_stepBudget = 0;

@@ -239,8 +239,11 @@ void Link(CModuleImpl& module, Nodes::CFunction& procedure)
     CVariableContainer& scope = *procedure.scope;
     scope.Clear();
     DeclareGlobals(module, scope);
+    procedure.parameterIndexes.clear();
+    procedure.resultIndex = InvalidIndex;
     if (!procedure.isSub) {
         const std::uint32_t index = scope.Declare(procedure.name, procedure.resultType.typeName);
+        procedure.resultIndex = index;
         CVariable* result = scope.Get(index);
         Utils::Assert(result != nullptr, u"Variable was not created");
         result->value.Clear();
@@ -254,6 +257,7 @@ void Link(CModuleImpl& module, Nodes::CFunction& procedure)
         Utils::Assert(variable != nullptr, u"Argument variable was not created");
         variable->value.Clear();
         variable->perCall = true;
+        procedure.parameterIndexes.push_back(index);
         LinkNames(module, &procedure, scope, *parameter);
     }
     LinkNames(module, &procedure, scope, procedure);

@@ -52,8 +52,11 @@ public:
     TypeDescriptor resultType;
     // 0 public, 1 private, 2 friend.
     std::int32_t visibility = 0;
-    // The procedure's variables, filled by linking.
+    // The procedure's variables, filled by linking, with the indexes of the
+    // parameters and of the result variable in it.
     std::shared_ptr<CVariableContainer> scope;
+    std::vector<std::uint32_t> parameterIndexes;
+    std::uint32_t resultIndex = 0xFFFFFFFF;
 };
 
 class CRegularFunction : public CNodeOf<CRegularFunction, CFunction> {

@@ -159,6 +159,17 @@ TEST(VbaRuntime, SignedArgumentsEnumObjectsAndModuleNames)
     EXPECT_EQ(fixture.Output(), "-2\n3 -4\n2\n6 3 6\n10\nsay -1\n");
 }
 
+TEST(VbaRuntime, TextsBuiltPieceByPieceBehaveAsCopies)
+{
+    CEngineFixture fixture(VbaTest::ModuleList{
+        {"Module1", "Sub Main()\nDim s As String, t, n, l As Long\ns = \"a\": t = s\n"
+                    "For n = 1 To 3: s = s & n: Next\ns = s & s\nGrow t\nl = 5: l = l & \"1\"\n"
+                    "Out.Log s, t, l + 1\nEnd Sub\n"
+                    "Sub Grow(v)\nv = v & \"z\": v = v & True\nEnd Sub\n"}});
+    fixture.Run("Main");
+    EXPECT_EQ(fixture.Output(), "a123a123 azTrue 52\n");
+}
+
 TEST(VbaRuntime, BuiltinRegistryIdentifiesNamesExactly)
 {
     VBE::CBuiltinFunctions& table = VBE::CBuiltinFunctions::Instance();
