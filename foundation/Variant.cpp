@@ -4,12 +4,16 @@
 #include "foundation/Utf.h"
 #include "foundation/VariantArray.h"
 
+#include <algorithm>
 #include <new>
 
-// A string payload: its length, then the characters and a terminating zero,
-// in one allocation. Strings never change once built.
+// A string payload: its length and room, then the characters and a
+// terminating zero, in one allocation. Only AppendText changes a string once
+// built; every value owns its own block.
 struct _st_variant::StringBlock {
     uint32_t length;
+    // Characters the block has room for, its terminator not counted.
+    uint32_t capacity;
 
     const char16_t* Text() const { return reinterpret_cast<const char16_t*>(this + 1); }
     static const StringBlock* Make(std::u16string_view text);
@@ -25,7 +29,7 @@ struct _st_variant::StringBlock::Empty {
     char16_t terminator;
 };
 
-const _st_variant::StringBlock::Empty _st_variant::StringBlock::kEmpty = {{0}, u'\0'};
+const _st_variant::StringBlock::Empty _st_variant::StringBlock::kEmpty = {{0, 0}, u'\0'};
 
 const _st_variant::StringBlock* _st_variant::StringBlock::Make(std::u16string_view text)
 {
@@ -33,11 +37,42 @@ const _st_variant::StringBlock* _st_variant::StringBlock::Make(std::u16string_vi
         return &kEmpty.header;
     Utils::Assert(text.size() < UINT32_MAX / sizeof(char16_t) - sizeof(StringBlock), u"Variant: String too long");
     void* memory = ::operator new(sizeof(StringBlock) + (text.size() + 1) * sizeof(char16_t));
-    auto* block = new (memory) StringBlock{static_cast<uint32_t>(text.size())};
+    auto* block = new (memory) StringBlock{static_cast<uint32_t>(text.size()), static_cast<uint32_t>(text.size())};
     auto* chars = reinterpret_cast<char16_t*>(block + 1);
     text.copy(chars, text.size());
     chars[text.size()] = u'\0';
     return block;
+}
+
+void _st_variant::AppendText(std::u16string_view text)
+{
+    _st_variant& target = Target();
+    Utils::Assert(target.m_type == VariantType::String, u"AppendText: not a string");
+    if (text.empty())
+        return;
+    const StringBlock* old = target.m_payload.string;
+    const std::size_t length = std::size_t{old->length} + text.size();
+    Utils::Assert(length < UINT32_MAX / sizeof(char16_t) - sizeof(StringBlock), u"Variant: String too long");
+    if (old != &StringBlock::kEmpty.header && length <= old->capacity) {
+        auto* block = const_cast<StringBlock*>(old);
+        auto* chars = reinterpret_cast<char16_t*>(block + 1);
+        text.copy(chars + block->length, text.size());
+        chars[length] = u'\0';
+        block->length = static_cast<uint32_t>(length);
+        return;
+    }
+    // Room grows by half again, so a text built piece by piece is copied a
+    // bounded number of times per character.
+    const std::size_t capacity = std::min<std::size_t>(std::max(length, length + length / 2),
+                                                       UINT32_MAX / sizeof(char16_t) - sizeof(StringBlock) - 1);
+    void* memory = ::operator new(sizeof(StringBlock) + (capacity + 1) * sizeof(char16_t));
+    auto* block = new (memory) StringBlock{static_cast<uint32_t>(length), static_cast<uint32_t>(capacity)};
+    auto* chars = reinterpret_cast<char16_t*>(block + 1);
+    std::copy_n(old->Text(), old->length, chars);
+    text.copy(chars + old->length, text.size());
+    chars[length] = u'\0';
+    target.m_payload.string = block;
+    StringBlock::Free(old);
 }
 
 void _st_variant::StringBlock::Free(const StringBlock* block)
@@ -76,7 +111,6 @@ _st_variant _st_variant::Error(uint32_t code) noexcept
     return v;
 }
 
-_st_variant::_st_variant(const _st_variant& other) { CopyFrom(other.Target()); }
 
 void _st_variant::Clear() noexcept
 {
@@ -142,6 +176,10 @@ _st_variant& _st_variant::operator=(const _st_variant& other)
     _st_variant& target = Target();
     if (&source == &target)
         return *this;
+    if (!source.OwnsPayload() && !target.OwnsPayload()) {
+        target.CopyPlain(source);
+        return *this;
+    }
     if (target.m_type == VariantType::Reference && source.m_type == VariantType::Reference) {
         *target.m_payload.ref = *source.m_payload.ref;
         return *this;

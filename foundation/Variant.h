@@ -60,13 +60,24 @@ public:
     static _st_variant Error(uint32_t code) noexcept;
 
     // A copy of an alias is a copy of the value it stands for.
-    _st_variant(const _st_variant& other);
+    _st_variant(const _st_variant& other)
+    {
+        const _st_variant& source = other.Target();
+        if (source.OwnsPayload())
+            CopyFrom(source);
+        else
+            CopyPlain(source);
+    }
     // Moving relocates the payload as it is: a moved alias stays an alias.
     _st_variant(_st_variant&& other) noexcept : m_type(other.m_type), m_payload(other.m_payload)
     {
         other.m_type = VariantType::Empty;
     }
-    ~_st_variant() { Clear(); }
+    ~_st_variant()
+    {
+        if (OwnsPayload())
+            Clear();
+    }
 
     // Deep copy. From an alias the target's value is copied; into an alias
     // the value goes to its target.
@@ -86,6 +97,10 @@ public:
     _st_variant& operator=(const _st_ref& ref);
     _st_variant& operator=(const char*) = delete;
     _st_variant& operator=(const void*) = delete;
+
+    // Appends to a string value (through an alias, to its target) in place,
+    // keeping room to grow; the value must hold a string.
+    void AppendText(std::u16string_view text);
 
     // These act on this value itself: an alias loses its link first.
     void SetError(uint32_t code) noexcept;
@@ -164,6 +179,18 @@ private:
     const _st_variant& Target() const noexcept { return m_type == VariantType::Alias ? *m_payload.alias : *this; }
     _st_variant& Target() noexcept { return m_type == VariantType::Alias ? *m_payload.alias : *this; }
     void CopyFrom(const _st_variant& source);
+    // Numbers, Booleans, errors, dates and Empty own nothing: copies and
+    // destruction of them stay inline.
+    bool OwnsPayload() const noexcept
+    {
+        return m_type == VariantType::String || m_type == VariantType::Reference || m_type == VariantType::Array ||
+               m_type == VariantType::Object;
+    }
+    void CopyPlain(const _st_variant& source) noexcept
+    {
+        m_type = source.m_type;
+        m_payload = source.m_payload;
+    }
     void TakeFrom(_st_variant& source) noexcept;
 
     VariantType m_type = VariantType::Empty;

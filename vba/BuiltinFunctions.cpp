@@ -104,6 +104,8 @@ void CBuiltinFunctions::RegisterAll()
     ImplementTextBuiltins(*this);
     ImplementNumberBuiltins(*this);
     ImplementFormatBuiltin(*this);
+    ImplementInteractionBuiltins(*this);
+    ImplementWorkbookBuiltins(*this);
 }
 
 } // namespace VBE

@@ -14,6 +14,10 @@ void ImplementTextBuiltins(CBuiltinFunctions& table);
 void ImplementNumberBuiltins(CBuiltinFunctions& table);
 // Format, through the number formats of the running code's book.
 void ImplementFormatBuiltin(CBuiltinFunctions& table);
+// Message and input boxes, macros, objects, files and folders.
+void ImplementInteractionBuiltins(CBuiltinFunctions& table);
+// The shortcuts to the active workbook's objects.
+void ImplementWorkbookBuiltins(CBuiltinFunctions& table);
 
 // Date, Time and Now read this serial instead of the local clock while it is
 // set; nullopt returns them to the clock.

@@ -528,6 +528,7 @@ void CCompiler::ParseDeclare()
     NextToken();
     Require(m_token.IsNameLike(), Errors::ExpectedIdentifier);
     auto node = std::make_shared<VBE::Nodes::CImportedFunction>(Utils::ToUpper(m_token.text), isSub);
+    node->writtenName = m_token.text;
     NextToken();
     Require(m_token.kind == Tokens::Lib, Errors::ExpectedLib);
     NextToken();

@@ -126,6 +126,14 @@ bool CCompiler::ParseNameStatement(VBE::CNode& parent)
         parent.AddChild(std::move(reference));
         return true;
     }
+    if (m_token.IsOperator(u'-') || m_token.IsOperator(u'+')) {
+        // A sign right after a statement's last name starts that call's
+        // arguments: "Out.Log -2" is no subtraction.
+        auto* path = VBE::NodeAs<CObject>(reference.get());
+        auto* last = path ? VBE::NodeAs<CCall>(path->Child(path->ChildCount() - 1)) : nullptr;
+        if (last && !last->hasParentheses && last->ChildCount() == 0)
+            ParseArguments(*last, false);
+    }
     if (m_token.kind != Tokens::Equals) {
         // A call; where the statement ends is checked by the enclosing
         // block, which also knows the Else of a one-line If.

@@ -1,5 +1,6 @@
 #include "vba/Engine.h"
 
+#include "vba/Files.h"
 #include "vba/Interpreter.h"
 #include "vba/Operators.h"
 
@@ -95,15 +96,21 @@ COnErrorStateSaver::~COnErrorStateSaver() { CEngine::Instance().OnErrorState() =
 CEngine::CEngine() { InstallConditionEvaluator(); }
 CEngine::~CEngine() = default;
 
-CEngine& CEngine::Instance()
+CEngine& CEngine::MakeInstance()
 {
     auto& engine = vba_engine_detail::Registered();
     if (!engine)
         engine = std::make_shared<CEngine>();
+    s_current = engine.get();
     return *engine;
 }
 
-void CEngine::SetInstance(std::shared_ptr<CEngine> engine) { vba_engine_detail::Registered() = std::move(engine); }
+void CEngine::SetInstance(std::shared_ptr<CEngine> engine)
+{
+    // Set first: code the old engine runs while it goes sees the new one.
+    s_current = engine.get();
+    vba_engine_detail::Registered() = std::move(engine);
+}
 
 void CEngine::SetHost(CHost* host) { m_host = host ? host : &m_defaultHost; }
 
@@ -116,19 +123,19 @@ Spreadsheet::SharedPtr<Spreadsheet::Object> CEngine::CreateObject(const std::u16
 CCallContext* CEngine::PopContext()
 {
     Utils::Assert(!m_contexts.empty(), u"Context doesn't exist");
-    CCallContext* context = m_contexts.front();
-    m_contexts.pop_front();
+    CCallContext* context = m_contexts.back();
+    m_contexts.pop_back();
     return context;
 }
 
 void CEngine::PushFunction(Nodes::CFunction* function)
 {
     if (function) {
-        m_functions.push_front(function);
+        m_functions.push_back(function);
         return;
     }
     Utils::Assert(!m_functions.empty(), u"Call stack should not be empty");
-    m_functions.pop_front();
+    m_functions.pop_back();
 }
 
 _st_variant* CEngine::GetLocal(const std::u16string& upperName) const
@@ -164,8 +171,8 @@ void CEngine::SetLastError(const Spreadsheet::Vba::Error* error)
 void CEngine::RaiseError(const std::u16string& message, const CNode* node, std::int32_t number)
 {
     Spreadsheet::Vba::Error error;
-    for (Nodes::CFunction* function : m_functions)
-        error.callStack.push_back(function->name);
+    for (auto function = m_functions.rbegin(); function != m_functions.rend(); ++function)
+        error.callStack.push_back((*function)->name);
     const CCallContext* context = CurrentContext();
     // The statement being run, as the user wrote it; the failing node when
     // no statement runs.
@@ -184,6 +191,29 @@ void CEngine::ThrowError(const Spreadsheet::Vba::Error& error)
         throw error;
     if (!m_onError.label.empty())
         throw CExceptionGoTo{m_onError.label, true};
+}
+
+CFile& CEngine::GetFile(std::uint32_t number)
+{
+    if (m_files.size() <= number)
+        m_files.resize(number + 1);
+    if (!m_files[number])
+        m_files[number] = std::make_unique<CFile>();
+    return *m_files[number];
+}
+
+void CEngine::CloseFile(std::uint32_t number)
+{
+    if (number < m_files.size())
+        m_files[number].reset();
+}
+
+std::uint32_t CEngine::FreeFile() const
+{
+    for (std::uint32_t number = MinFileNumber; number <= MaxFileNumber; ++number)
+        if (number >= m_files.size() || !m_files[number] || !m_files[number]->IsOpen())
+            return number;
+    return 0;
 }
 
 void CEngine::Step()

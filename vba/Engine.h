@@ -13,6 +13,7 @@
 #include "model/vba/VbaError.h"
 
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <memory>
 #include <string>
@@ -21,12 +22,16 @@
 namespace Spreadsheet {
 class Book;
 class Object;
+class Sheet;
+class Window;
 namespace Vba {
 class Project;
 }
 } // namespace Spreadsheet
 
 namespace VBE {
+
+class CFile;
 
 std::u16string NumberText(std::uint32_t number);
 
@@ -51,6 +56,34 @@ public:
     {
         return nullptr;
     }
+
+    // The areas of a range on one sheet of a book.
+    struct Areas {
+        Spreadsheet::Book* book = nullptr;
+        std::uint16_t sheet = 0xFFFF;
+        std::vector<_st_range> ranges;
+    };
+    // What a range object covers: cells, whole rows or whole columns.
+    enum class RangeKind { Cells, Rows, Columns };
+    // A new range object over the areas; null when the host has none.
+    virtual Spreadsheet::SharedPtr<Spreadsheet::Object> MakeRange(RangeKind /*kind*/, const Areas& /*areas*/)
+    {
+        return nullptr;
+    }
+    // The areas of a range object; false when the value is no range.
+    virtual bool AreasOf(const _st_variant& /*value*/, Areas& /*areas*/) { return false; }
+    // A new collection over some sheets of a book.
+    virtual Spreadsheet::SharedPtr<Spreadsheet::Object> MakeSheets(Spreadsheet::Book& /*book*/,
+                                                                   const std::vector<Spreadsheet::Sheet*>& /*sheets*/)
+    {
+        return nullptr;
+    }
+    // The object a window has selected (a shape or an embedded chart), or
+    // null.
+    virtual Spreadsheet::Object* SelectedObject(Spreadsheet::Window& /*window*/) { return nullptr; }
+    // A new ScreenUpdating object, and the shared WorksheetFunction object.
+    virtual Spreadsheet::SharedPtr<Spreadsheet::Object> MakeScreenUpdating() { return nullptr; }
+    virtual Spreadsheet::Object* WorksheetFunction() { return nullptr; }
 };
 
 struct COnErrorState {
@@ -181,7 +214,7 @@ public:
     CEngine& operator=(const CEngine&) = delete;
 
     // The registered engine; a plain one is made on first use.
-    static CEngine& Instance();
+    static CEngine& Instance() { return s_current ? *s_current : MakeInstance(); }
     static void SetInstance(std::shared_ptr<CEngine> engine);
 
     // A new object by class name (the host's), null when not known.
@@ -194,12 +227,13 @@ public:
     bool enabled = true;
     bool eventsEnabled = true;
 
-    CCallContext* CurrentContext() const { return m_contexts.empty() ? nullptr : m_contexts.front(); }
-    void PushContext(CCallContext& context) { m_contexts.push_front(&context); }
+    CCallContext* CurrentContext() const { return m_contexts.empty() ? nullptr : m_contexts.back(); }
+    void PushContext(CCallContext& context) { m_contexts.push_back(&context); }
     CCallContext* PopContext();
     // Null pops.
     void PushFunction(Nodes::CFunction* function);
-    const std::list<Nodes::CFunction*>& Functions() const { return m_functions; }
+    // The procedures being run, the outermost first.
+    const std::vector<Nodes::CFunction*>& Functions() const { return m_functions; }
 
     // The current context's local of that (upper-case) name or variable
     // index; null without a context or such a variable.
@@ -244,19 +278,35 @@ public:
     static constexpr unsigned MaxCallDepth = 500;
     unsigned callDepth = 0;
 
+    // The file table of the file statements, slot n for file number n: the
+    // file of that number, made unopened when its slot is empty (the table
+    // grows to it); callers check the number first.
+    CFile& GetFile(std::uint32_t number);
+    // Empties the slot (closing its file) when the table reaches it.
+    void CloseFile(std::uint32_t number);
+    // The lowest number from 1 whose slot holds no open file; 0 when every
+    // usable number is taken.
+    std::uint32_t FreeFile() const;
+
 private:
+    static CEngine& MakeInstance();
+    // The registered engine, read on every step of running code.
+    static inline CEngine* s_current = nullptr;
+
     void Report(const Spreadsheet::Vba::Error& error);
     // The end of an outermost entry that failed; called inside a catch block.
     void EndOutermostFailure(const COnErrorState& saved);
 
     CHost m_defaultHost;
     CHost* m_host = &m_defaultHost;
-    std::list<CCallContext*> m_contexts;
-    std::list<Nodes::CFunction*> m_functions;
+    // Innermost last: pushing and popping a call allocates nothing.
+    std::vector<CCallContext*> m_contexts;
+    std::vector<Nodes::CFunction*> m_functions;
     COnErrorState m_onError;
     std::shared_ptr<Spreadsheet::Vba::Error> m_lastError;
     std::uint64_t m_stepBudget = 0;
     std::uint64_t m_steps = 0;
+    std::deque<std::unique_ptr<CFile>> m_files;
 };
 
 } // namespace VBE

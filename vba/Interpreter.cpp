@@ -1,6 +1,8 @@
 #include "vba/Interpreter.h"
 
 #include "vba/BuiltinFunctions.h"
+#include "vba/DllCall.h"
+#include "vba/Files.h"
 #include "vba/Operators.h"
 #include "vba/VbObject.h"
 
@@ -173,6 +175,11 @@ _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defau
 // The value the first item of a name path stands for.
 _st_variant FirstItem(const CCall& call)
 {
+    if (call.enumType) {
+        _st_variant object;
+        object.SetObject(new CEnumObject(*NodeAs<CEnum>(call.enumType)), false);
+        return object;
+    }
     if (call.enumField) {
         // Members defined through each other must not recurse without end.
         static unsigned depth = 0;
@@ -227,6 +234,21 @@ _st_variant FirstItem(const CCall& call)
         return Member(*local, call, true);
     Raise(u"Invalid assignment: Array or Object expected", &call);
     return {};
+}
+
+// The storage a one-name path without arguments reads and writes when the
+// name is a plain variable of the running call; null otherwise.
+_st_variant* PlainLocal(const CObject& path)
+{
+    if (path.ChildCount() != 1 || path.startsWithDot)
+        return nullptr;
+    const CNode* node = path.Child(0);
+    if (!node || node->Kind() != NodeKind::Call)
+        return nullptr;
+    const auto& item = static_cast<const CCall&>(*node);
+    if (item.ChildCount() != 0 || item.target || item.enumField || item.enumType)
+        return nullptr;
+    return LocalOf(item);
 }
 
 // The value of the path's first `count` items.
@@ -290,7 +312,7 @@ std::vector<Argument> ProcedureArguments(const CCall& call)
         const auto* path = NodeAs<CObject>(node);
         if (path && path->ChildCount() == 1 && !path->startsWithDot) {
             const auto* item = NodeAs<CCall>(path->Child(0));
-            if (item && !item->target && !item->enumField) {
+            if (item && !item->target && !item->enumField && !item->enumType) {
                 if (_st_variant* local = LocalOf(*item)) {
                     if (item->ChildCount() == 0) {
                         arguments[i].value.SetIndirect(*local);
@@ -381,6 +403,19 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
 {
     if (target.ChildCount() == 0)
         return;
+    // A number into an untyped or Double variable holding no object or
+    // array is a plain copy.
+    if (value.Type() == VariantType::Number) {
+        if (_st_variant* local = PlainLocal(target)) {
+            const CVariable* variable = VariableOf(static_cast<const CCall&>(*target.Child(0)));
+            const VariantType held = local->Type();
+            if (variable && !variable->isConstant && held != VariantType::Object && held != VariantType::Array &&
+                (variable->typeCode == TypeVariant || variable->typeCode == TypeDouble)) {
+                *local = value.ToDouble();
+                return;
+            }
+        }
+    }
     const auto* last = NodeAs<CCall>(target.Child(target.ChildCount() - 1));
     Utils::Assert(last != nullptr || NodeAs<CEvaluate>(target.Child(target.ChildCount() - 1)) != nullptr,
                   u"Assign: Invalid child node");
@@ -769,8 +804,9 @@ std::size_t FindLabel(const CFunction& procedure, const std::u16string& label)
     Spreadsheet::Vba::Error error;
     error.message = u"Label '" + label + u"' not found.";
     error.number = 95;
-    for (CFunction* function : Engine().Functions())
-        error.callStack.push_back(function->name);
+    const auto& running = Engine().Functions();
+    for (auto function = running.rbegin(); function != running.rend(); ++function)
+        error.callStack.push_back((*function)->name);
     Engine().SetLastError(&error);
     throw CHandlerFailure{error};
 }
@@ -780,7 +816,7 @@ AfterHandler RunHandler(const std::u16string& label)
     CEngine& engine = Engine();
     engine.Step();
     Utils::Assert(!engine.Functions().empty(), u"Handler: no running procedure");
-    const CFunction& procedure = *engine.Functions().front();
+    const CFunction& procedure = *engine.Functions().back();
     CCallContext& context = Context();
     const CNode* failing = context.currentStatement;
     std::size_t index = FindLabel(procedure, label) + 1;
@@ -849,11 +885,46 @@ void RunDim(const CDim& dim, _st_variant& storage)
     }
 }
 
+// s = s & x, with s a plain text variable and x a literal or a plain
+// variable: the text grows in place instead of being copied whole on every
+// pass. False when the statement has another form.
+bool AppendInPlace(const CObject& target, const CNode& expression)
+{
+    if (expression.Kind() != NodeKind::BinaryOperator || static_cast<const CBinOpr&>(expression).op != u"&" ||
+        expression.ChildCount() != 2 || !expression.Child(0) || !expression.Child(1) ||
+        expression.Child(0)->Kind() != NodeKind::Object)
+        return false;
+    _st_variant* storage = PlainLocal(target);
+    if (!storage || storage != PlainLocal(static_cast<const CObject&>(*expression.Child(0))) || !storage->IsString())
+        return false;
+    const CVariable* variable = VariableOf(static_cast<const CCall&>(*target.Child(0)));
+    if (!variable || variable->isConstant || (variable->typeCode != TypeVariant && variable->typeCode != TypeString))
+        return false;
+    const CNode& right = *expression.Child(1);
+    const _st_variant* piece = nullptr;
+    if (right.Kind() == NodeKind::Value)
+        piece = &right.Value();
+    else if (right.Kind() == NodeKind::Object)
+        piece = PlainLocal(static_cast<const CObject&>(right));
+    if (!piece || piece == storage || piece->IsError() || piece->Type() == VariantType::Object)
+        return false;
+    if (piece->IsString())
+        storage->AppendText(piece->GetString());
+    else
+        storage->AppendText(ConcatText(*piece));
+    return true;
+}
+
 void Execute(const CNode& statement)
 {
-    if (const auto* assign = NodeAs<CAssign>(&statement)) {
+    // The common statements by their kind, before the chain of casts.
+    if (statement.Kind() == NodeKind::Object)
+        return static_cast<void>(EvaluatePath(static_cast<const CObject&>(statement)));
+    if (const auto* assign = statement.Kind() == NodeKind::Assign ? static_cast<const CAssign*>(&statement) : nullptr) {
         const auto* target = NodeAs<CObject>(assign->Child(0));
         if (!target)
+            return;
+        if (!assign->isSet && assign->ChildCount() > 1 && assign->Child(1) && AppendInPlace(*target, *assign->Child(1)))
             return;
         _st_variant value;
         if (assign->ChildCount() > 1 && assign->Child(1))
@@ -942,26 +1013,41 @@ void Execute(const CNode& statement)
     }
     if (const auto* redim = NodeAs<CReDim>(&statement))
         return RunReDim(*redim);
-    if (NodeAs<CFile>(&statement)) {
-        Raise(u"File statements are not available", &statement);
-        return;
-    }
+    if (const auto* file = NodeAs<Nodes::CFile>(&statement))
+        return RunFileStatement(*file);
     RunBlock(statement);
 }
 
 _st_variant Evaluate(const CNode& expression)
 {
-    if (NodeAs<CValue>(&expression))
+    const NodeKind kind = expression.Kind();
+    if (kind == NodeKind::Value)
         return expression.Value();
-    if (const auto* path = NodeAs<CObject>(&expression))
-        return EvaluatePath(*path);
-    if (const auto* op = NodeAs<CBinOpr>(&expression)) {
+    if (kind == NodeKind::Object) {
+        const auto& path = static_cast<const CObject&>(expression);
+        if (const _st_variant* local = PlainLocal(path))
+            return *local;
+        return EvaluatePath(path);
+    }
+    if (const auto* op = kind == NodeKind::BinaryOperator ? static_cast<const CBinOpr*>(&expression) : nullptr) {
         if (expression.ChildCount() != 2 || !expression.Child(0) || !expression.Child(1)) {
             Raise(u"Wrong number of arguments in operation '" + op->op + u"'", &expression);
             return {};
         }
         const _st_variant left = EvaluateValue(*expression.Child(0));
-        return ApplyOperator(op->op, left, EvaluateValue(*expression.Child(1)), expression);
+        const _st_variant right = EvaluateValue(*expression.Child(1));
+        // Plain arithmetic on two numbers needs none of the operator rules.
+        if (left.Type() == VariantType::Number && right.Type() == VariantType::Number && op->op.size() == 1) {
+            const double a = left.ToDouble();
+            const double b = right.ToDouble();
+            switch (op->op[0]) {
+            case u'+': return _st_variant(a + b);
+            case u'-': return _st_variant(a - b);
+            case u'*': return _st_variant(a * b);
+            default: break;
+            }
+        }
+        return ApplyOperator(op->op, left, right, expression);
     }
     if (const auto* cmp = NodeAs<CCmp>(&expression)) {
         if (expression.ChildCount() != 2 || !expression.Child(0) || !expression.Child(1)) {
@@ -1026,6 +1112,16 @@ _st_variant Evaluate(const CNode& expression)
     return {};
 }
 
+_st_variant EvaluatePlain(const CNode& expression) { return EvaluateValue(expression); }
+
+void StoreInto(const CNode& target, const _st_variant& value, const CNode& statement)
+{
+    if (const auto* path = NodeAs<CObject>(&target))
+        Store(*path, value, false, statement);
+    else
+        Raise(u"Variable expected", &statement);
+}
+
 void RunBody(CFunction& procedure)
 {
     CEngine& engine = Engine();
@@ -1073,6 +1169,10 @@ void RunBody(CFunction& procedure)
 void RunCall(CFunction& procedure, CCallContext& context, std::vector<Argument>* arguments, _st_variant& result,
              bool callOnEnter, bool resetOnError)
 {
+    if (const auto* imported = NodeAs<CImportedFunction>(&procedure)) {
+        std::vector<Argument> none;
+        return CallImportedFunction(*imported, arguments ? *arguments : none, result, nullptr);
+    }
     CEngine& engine = Engine();
     if (engine.callDepth >= CEngine::MaxCallDepth) {
         engine.RaiseError(u"Out of stack space", nullptr, 28);
@@ -1087,10 +1187,17 @@ void RunCall(CFunction& procedure, CCallContext& context, std::vector<Argument>*
     COnErrorStateSaver saver;
     if (resetOnError)
         engine.OnErrorState() = COnErrorState();
+    // Linking recorded where parameters and result live in the scope; a
+    // scope emptied since then finds nothing.
+    const auto slot = [&context](std::uint32_t index) {
+        return index < context.locals.size() ? &context.locals[index] : nullptr;
+    };
+    const bool indexed =
+        context.scope == procedure.scope && procedure.parameterIndexes.size() == procedure.parameters.size();
     if (arguments) {
         for (std::size_t i = 0; i < procedure.parameters.size(); ++i) {
             const CArgument& parameter = *procedure.parameters[i];
-            _st_variant* local = context.Local(parameter.name);
+            _st_variant* local = indexed ? slot(procedure.parameterIndexes[i]) : context.Local(parameter.name);
             if (!local)
                 continue;
             if (i < arguments->size() && !(*arguments)[i].omitted) {
@@ -1109,17 +1216,16 @@ void RunCall(CFunction& procedure, CCallContext& context, std::vector<Argument>*
         context.OnEnter();
     RunBody(procedure);
     if (!procedure.isSub)
-        if (_st_variant* value = context.Local(procedure.name))
+        if (_st_variant* value = indexed && procedure.resultIndex != InvalidIndex ? slot(procedure.resultIndex)
+                                                                                   : context.Local(procedure.name))
             result = *value;
     engine.SetLastError(nullptr);
 }
 
-void CallProcedure(CFunction& procedure, std::vector<Argument>& arguments, _st_variant& result, const CNode*)
+void CallProcedure(CFunction& procedure, std::vector<Argument>& arguments, _st_variant& result, const CNode* callNode)
 {
-    if (NodeAs<CImportedFunction>(&procedure)) {
-        Raise(u"Procedure '" + procedure.name + u"' not found.", nullptr);
-        return;
-    }
+    if (const auto* imported = NodeAs<CImportedFunction>(&procedure))
+        return CallImportedFunction(*imported, arguments, result, callNode);
     CCallContext context(Context().book);
     context.InitLocals(procedure.scope);
     RunCall(procedure, context, &arguments, result, true, true);

@@ -12,6 +12,11 @@ namespace VBE::Interpreter {
 void RunBody(Nodes::CFunction& procedure);
 void Execute(const CNode& statement);
 _st_variant Evaluate(const CNode& expression);
+// An object standing for its default member's value.
+_st_variant EvaluatePlain(const CNode& expression);
+// Stores into the variable, element or member an expression names, as a
+// plain assignment does (typed variables convert).
+void StoreInto(const CNode& target, const _st_variant& value, const CNode& statement);
 
 // One evaluated argument of a call: omitted ones take the parameter's
 // default.

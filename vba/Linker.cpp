@@ -54,12 +54,33 @@ void DeclareModuleVariables(CModuleImpl& module, CVariableContainer& scope, bool
     }
 }
 
+// The model object of a module of the book (what VBA code reaches through
+// the module's name), or null.
+Spreadsheet::Object* ModuleObjectOf(const CModuleImpl& module, Spreadsheet::Book* book)
+{
+    if (!book)
+        return nullptr;
+    const auto& list = book->GetProject().Modules();
+    for (unsigned i = 0; i < list.Count(); ++i)
+        if (Spreadsheet::Cast::To<CModuleImpl>(list.Item(i).Get()) == &module)
+            return list.Item(i).Get();
+    return nullptr;
+}
+
 void DeclareGlobals(CModuleImpl& module, CVariableContainer& scope)
 {
     CEngine::Instance().Host().DeclareGlobals(module, scope, module.Book());
-    for (CModuleImpl* other : ModulesOf(module))
-        if (other != &module)
-            DeclareModuleVariables(*other, scope, true);
+    for (CModuleImpl* other : ModulesOf(module)) {
+        if (other == &module)
+            continue;
+        DeclareModuleVariables(*other, scope, true);
+        // The module's own name holds its module object; an earlier global
+        // of that name wins.
+        const std::u16string name = Utils::ToUpper(other->ModuleName());
+        if (Spreadsheet::Object* object = ModuleObjectOf(*other, module.Book()); object && !name.empty() &&
+                                                                   scope.Find(name) == InvalidIndex)
+            scope.Get(scope.Declare(name, u"Object"))->value.SetObject(object, true);
+    }
     DeclareModuleVariables(module, scope, false);
 }
 
@@ -73,6 +94,18 @@ const CNode* FindEnumMember(CModuleImpl& module, const std::u16string& name)
             for (const auto& field : enumeration->Children())
                 if (const auto* member = NodeAs<CEnumField>(field.get()); member && member->name == name)
                     return member;
+        }
+    return nullptr;
+}
+
+const CNode* FindEnumType(CModuleImpl& module, const std::u16string& name)
+{
+    for (CModuleImpl* candidate : ModulesOf(module))
+        for (const auto& child : candidate->Root().Children()) {
+            const auto* enumeration = NodeAs<CEnum>(child.get());
+            if (enumeration && (enumeration->visibility != 1 || candidate == &module) &&
+                Utils::EqualsNoCase(enumeration->name, name))
+                return enumeration;
         }
     return nullptr;
 }
@@ -98,6 +131,15 @@ void LinkNames(CModuleImpl& module, CFunction* procedure, CVariableContainer& sc
             continue;
         for (const auto& child : node->Children())
             pending.push_back(child.get());
+        // The file statements keep their operands beside the children.
+        if (const auto* open = NodeAs<COpen>(node)) {
+            pending.insert(pending.end(), {open->path.get(), open->mode.get(), open->recordLength.get()});
+            continue;
+        }
+        if (const auto* file = NodeAs<CFileOperand>(node)) {
+            pending.push_back(file->operand.get());
+            continue;
+        }
         if (const auto* loop = NodeAs<CFor>(node)) {
             auto& counter = const_cast<CFor&>(*loop);
             counter.counterIndex = scope.Find(loop->counter);
@@ -129,6 +171,10 @@ void LinkNames(CModuleImpl& module, CFunction* procedure, CVariableContainer& sc
         }
         if (CFunction* target = FindProcedureNear(module, item->name)) {
             item->target = target;
+            continue;
+        }
+        if (const CNode* type = path->ChildCount() == 2 && !hasArguments ? FindEnumType(module, item->name) : nullptr) {
+            item->enumType = type;
             continue;
         }
         if (const CNode* member = path->ChildCount() == 1 ? FindEnumMember(module, item->name) : nullptr) {
@@ -193,8 +239,11 @@ void Link(CModuleImpl& module, Nodes::CFunction& procedure)
     CVariableContainer& scope = *procedure.scope;
     scope.Clear();
     DeclareGlobals(module, scope);
+    procedure.parameterIndexes.clear();
+    procedure.resultIndex = InvalidIndex;
     if (!procedure.isSub) {
         const std::uint32_t index = scope.Declare(procedure.name, procedure.resultType.typeName);
+        procedure.resultIndex = index;
         CVariable* result = scope.Get(index);
         Utils::Assert(result != nullptr, u"Variable was not created");
         result->value.Clear();
@@ -208,6 +257,7 @@ void Link(CModuleImpl& module, Nodes::CFunction& procedure)
         Utils::Assert(variable != nullptr, u"Argument variable was not created");
         variable->value.Clear();
         variable->perCall = true;
+        procedure.parameterIndexes.push_back(index);
         LinkNames(module, &procedure, scope, *parameter);
     }
     LinkNames(module, &procedure, scope, procedure);

@@ -52,8 +52,11 @@ public:
     TypeDescriptor resultType;
     // 0 public, 1 private, 2 friend.
     std::int32_t visibility = 0;
-    // The procedure's variables, filled by linking.
+    // The procedure's variables, filled by linking, with the indexes of the
+    // parameters and of the result variable in it.
     std::shared_ptr<CVariableContainer> scope;
+    std::vector<std::uint32_t> parameterIndexes;
+    std::uint32_t resultIndex = 0xFFFFFFFF;
 };
 
 class CRegularFunction : public CNodeOf<CRegularFunction, CFunction> {
@@ -80,6 +83,8 @@ public:
         : CNodeOf(std::move(name_), isSub_, NodeKind::ImportedFunction) {}
     std::u16string library;
     std::u16string alias;
+    // The name as the Declare writes it: the entry point without Alias.
+    std::u16string writtenName;
 };
 
 // Dim, Static, Public, Private, Global and Const: children are the array
@@ -178,6 +183,8 @@ public:
     CFunction* target = nullptr;
     // An Enum member the name stands for.
     const CNode* enumField = nullptr;
+    // The Enum a two-part path starts with (Colors.Red).
+    const CNode* enumType = nullptr;
 };
 
 // A bracketed worksheet reference such as [a1] (lower case).

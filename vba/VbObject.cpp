@@ -1,6 +1,7 @@
 #include "vba/VbObject.h"
 
 #include "vba/Engine.h"
+#include "vba/Interpreter.h"
 
 #include "foundation/CharCase.h"
 
@@ -17,6 +18,28 @@ bool CVbObject::GetProperty(const std::u16string& name, _st_variant& result)
         return false;
     result.SetObject(application, true);
     return true;
+}
+
+const void* CEnumObject::Cast(unsigned typeId) const
+{
+    return typeId == Spreadsheet::Cast::TypeIdOf<CVbObject>() ? static_cast<const CVbObject*>(this) : nullptr;
+}
+
+void* CEnumObject::Cast(unsigned typeId)
+{
+    return typeId == Spreadsheet::Cast::TypeIdOf<CVbObject>() ? static_cast<CVbObject*>(this) : nullptr;
+}
+
+bool CEnumObject::GetProperty(const std::u16string& name, _st_variant& result)
+{
+    for (const auto& child : m_enum.Children()) {
+        const auto* member = NodeAs<Nodes::CEnumField>(child.get());
+        if (!member || !Utils::EqualsNoCase(member->name, name))
+            continue;
+        result = member->ChildCount() && member->Child(0) ? Interpreter::Evaluate(*member->Child(0)) : _st_variant();
+        return true;
+    }
+    return false;
 }
 
 CVbObject* VbObjectOf(const _st_variant& value)

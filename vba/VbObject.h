@@ -38,6 +38,24 @@ public:
 // The VBA part of a value's object, or null.
 CVbObject* VbObjectOf(const _st_variant& value);
 
+namespace Nodes {
+class CEnum;
+}
+
+// An Enum used as an object (Colors.Red): its members read as properties.
+class CEnumObject : public Spreadsheet::Object, public CVbObject {
+public:
+    explicit CEnumObject(const Nodes::CEnum& enumeration) : m_enum(enumeration) {}
+    const void* Cast(unsigned typeId) const override;
+    void* Cast(unsigned typeId) override;
+    bool Invoke(const std::u16string&, const CArguments&, _st_variant&) override { return false; }
+    bool GetProperty(const std::u16string& name, _st_variant& result) override;
+    bool SetProperty(const std::u16string&, const _st_variant&) override { return true; }
+
+private:
+    const Nodes::CEnum& m_enum;
+};
+
 namespace Enumerator {
 // Walks Item(1) to Item(Count) of an object, Count read once.
 class CItem : public CObject {

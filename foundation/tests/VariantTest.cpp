@@ -137,6 +137,30 @@ TEST(Variant, Text)
     EXPECT_EQ(_st_variant(1e300).ToString().size(), 301u);
 }
 
+TEST(Variant, AppendTextGrowsInPlaceAndKeepsCopiesApart)
+{
+    _st_variant text(u"");
+    _st_variant alias;
+    alias.SetIndirect(text);
+    for (int i = 0; i < 100; ++i)
+        alias.AppendText(u"ab");
+    EXPECT_EQ(text.GetString().size(), 200u);
+    EXPECT_EQ(text.GetString().substr(196), u"abab");
+    // A copy owns its block: appending to one leaves the other alone.
+    _st_variant copy = text;
+    text.AppendText(u"!");
+    copy.AppendText(u"?");
+    EXPECT_EQ(text.GetString().substr(199), u"b!");
+    EXPECT_EQ(copy.GetString().substr(199), u"b?");
+    EXPECT_EQ(text.GetString().data()[text.GetString().size()], u'\0');
+    // Nothing appended to the shared empty text leaves it empty.
+    _st_variant empty(u"");
+    empty.AppendText(u"");
+    EXPECT_EQ(_st_variant(u"").GetString(), u"");
+    _st_variant number(1.0);
+    EXPECT_THROW(number.AppendText(u"x"), CAssertException);
+}
+
 TEST(Variant, Arrays)
 {
     _st_variant row;

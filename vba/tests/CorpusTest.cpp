@@ -4,6 +4,8 @@
 
 #include "EngineFixture.h"
 
+#include "foundation/Utf.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -35,6 +37,19 @@ void RunGroup(const std::string& group)
         expected.replace_extension(".out");
         VbaTest::CEngineFixture fixture({{"Module1", ReadText(entry.path())}});
         fixture.Engine().SetStepBudget(100000);
+        // Relative file names resolve in the folder of the active book's file.
+        std::string folderPattern = (std::filesystem::temp_directory_path() / "vbacorpusXXXXXX").string();
+        const std::filesystem::path folder = ::mkdtemp(folderPattern.data());
+        fixture.book->SetFullPath(Utils::DecodeUtf8((folder / "Book1.xlsm").string()));
+        fixture.application->SetActiveBook(fixture.book.Get());
+        struct RemoveFolder {
+            std::filesystem::path folder;
+            ~RemoveFolder()
+            {
+                std::error_code ignored;
+                std::filesystem::remove_all(folder, ignored);
+            }
+        } remove{folder};
         fixture.Run("Main");
         EXPECT_EQ(fixture.Console(), "") << entry.path().filename();
         EXPECT_EQ(fixture.Output(), ReadText(expected)) << entry.path().filename();
@@ -54,5 +69,7 @@ TEST(VbaCorpus, Text) { RunGroup("text"); }
 TEST(VbaCorpus, Arrays) { RunGroup("arrays"); }
 TEST(VbaCorpus, Math) { RunGroup("math"); }
 TEST(VbaCorpus, Dates) { RunGroup("dates"); }
+TEST(VbaCorpus, Files) { RunGroup("files"); }
+TEST(VbaCorpus, Dll) { RunGroup("dll"); }
 
 } // namespace VbaCorpusTest

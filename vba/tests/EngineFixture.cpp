@@ -81,6 +81,32 @@ Spreadsheet::SharedPtr<Spreadsheet::Object> CTestHost::CreateObject(const std::u
     return nullptr;
 }
 
+Spreadsheet::SharedPtr<Spreadsheet::Object> CTestHost::MakeRange(RangeKind kind, const Areas& areas)
+{
+    auto range = Spreadsheet::SharedPtr<CTestRange>::Adopt(new CTestRange);
+    range->kind = kind;
+    range->areas = areas;
+    ranges.push_back(range);
+    return range;
+}
+
+bool CTestHost::AreasOf(const _st_variant& value, Areas& areas)
+{
+    const auto* range = dynamic_cast<const CTestRange*>(value.GetObject());
+    if (!range)
+        return false;
+    areas = range->areas;
+    return true;
+}
+
+Spreadsheet::SharedPtr<Spreadsheet::Object> CTestHost::MakeSheets(Spreadsheet::Book&,
+                                                                 const std::vector<Spreadsheet::Sheet*>& sheets)
+{
+    auto collection = Spreadsheet::SharedPtr<CTestSheets>::Adopt(new CTestSheets);
+    collection->sheets = sheets;
+    return collection;
+}
+
 CEngineFixture::CEngineFixture(const std::vector<std::pair<std::string, std::string>>& modules,
                                const std::function<void(CTestHost&)>& prepare)
     : application(Spreadsheet::SharedPtr<CRecordingApplication>::Adopt(new CRecordingApplication)),
@@ -114,6 +140,8 @@ CEngineFixture::CEngineFixture(const std::vector<std::pair<std::string, std::str
 
 CEngineFixture::~CEngineFixture()
 {
+    // As a closing book does: scopes let go of the objects they hold.
+    VBE::ResetProject(book->GetProject());
     VBE::CEngine::SetInstance(nullptr);
     Spreadsheet::Application::SetInstance(nullptr);
 }

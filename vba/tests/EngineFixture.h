@@ -20,32 +20,71 @@ namespace VbaTest {
 
 class CRecordingApplication : public Spreadsheet::Application {
 public:
+    struct Box {
+        std::u16string prompt;
+        int flags = 0;
+        std::u16string title;
+    };
     void ReportError(const Spreadsheet::Vba::Error& error) override { reports.push_back(error); }
-    int ShowMsgBox(const std::u16string& prompt, int, const std::u16string&) override
+    int ShowMsgBox(const std::u16string& prompt, int flags, const std::u16string& title) override
     {
         messages.push_back(prompt);
-        return 0;
+        boxes.push_back({prompt, flags, title});
+        return msgBoxAnswer;
+    }
+    std::u16string InputBox(const std::u16string& prompt, const std::u16string& title, const std::u16string&, int,
+                            int) override
+    {
+        boxes.push_back({prompt, -1, title});
+        return inputAnswer;
+    }
+    void DoEvents() override { ++doEvents; }
+    void Run(const std::u16string& procedure, const std::vector<_st_variant>& arguments, bool) override
+    {
+        runs.push_back(procedure + u"/" + static_cast<char16_t>(u'0' + arguments.size()));
     }
     std::vector<Spreadsheet::Vba::Error> reports;
     std::vector<std::u16string> messages;
+    // Message and input boxes as asked (flags -1 for an input box), and the
+    // scripted answers.
+    std::vector<Box> boxes;
+    int msgBoxAnswer = 0;
+    std::u16string inputAnswer;
+    int doEvents = 0;
+    // "name/argument count" per Run.
+    std::vector<std::u16string> runs;
 };
 
-// A code module with its executable side, as the object model layers it.
-class CTestModule : public Spreadsheet::Vba::CodeModule, public VBE::CModuleImpl {
+// A code module with its executable side, as the object model layers it;
+// as a VBA object, a member call runs the module's procedure of that name.
+class CTestModule : public Spreadsheet::Vba::CodeModule, public VBE::CModuleImpl, public VBE::CVbObject {
 public:
     const void* Cast(unsigned typeId) const override
     {
         if (typeId == Spreadsheet::Cast::TypeIdOf<VBE::CModuleImpl>())
             return static_cast<const VBE::CModuleImpl*>(this);
+        if (typeId == Spreadsheet::Cast::TypeIdOf<VBE::CVbObject>())
+            return static_cast<const VBE::CVbObject*>(this);
         return CodeModule::Cast(typeId);
     }
     void* Cast(unsigned typeId) override
     {
         if (typeId == Spreadsheet::Cast::TypeIdOf<VBE::CModuleImpl>())
             return static_cast<VBE::CModuleImpl*>(this);
+        if (typeId == Spreadsheet::Cast::TypeIdOf<VBE::CVbObject>())
+            return static_cast<VBE::CVbObject*>(this);
         return CodeModule::Cast(typeId);
     }
     std::u16string ModuleName() const override { return Name(); }
+    bool Invoke(const std::u16string& name, const VBE::CArguments& arguments, _st_variant& result) override
+    {
+        VBE::Nodes::CFunction* procedure = VBE::FindProcedureInModule(name, *this, VBE::KindRegular);
+        if (!procedure)
+            return false;
+        VBE::CEngine::Instance().CallProcedureWithArguments(*procedure, arguments, result);
+        return true;
+    }
+    bool SetProperty(const std::u16string&, const _st_variant&) override { return false; }
 };
 
 // A VBA object answering members by name.
@@ -77,8 +116,30 @@ public:
     bool GetProperty(const std::u16string& name, _st_variant& result) override;
 };
 
+// A range object of the host double: only its areas.
+class CTestRange : public CTestObject {
+public:
+    bool Invoke(const std::u16string&, const VBE::CArguments&, _st_variant&) override { return false; }
+    VBE::CHost::RangeKind kind = VBE::CHost::RangeKind::Cells;
+    VBE::CHost::Areas areas;
+};
+
+// A sheet collection of the host double.
+class CTestSheets : public CTestObject {
+public:
+    bool Invoke(const std::u16string&, const VBE::CArguments&, _st_variant&) override { return false; }
+    std::vector<Spreadsheet::Sheet*> sheets;
+};
+
 class CTestHost : public VBE::CHost {
 public:
+    Spreadsheet::SharedPtr<Spreadsheet::Object> MakeRange(RangeKind kind, const Areas& areas) override;
+    bool AreasOf(const _st_variant& value, Areas& areas) override;
+    Spreadsheet::SharedPtr<Spreadsheet::Object> MakeSheets(Spreadsheet::Book& book,
+                                                           const std::vector<Spreadsheet::Sheet*>& sheets) override;
+    // Every range object asked for.
+    std::vector<Spreadsheet::SharedPtr<CTestRange>> ranges;
+
     void DeclareGlobals(VBE::CModuleImpl& module, VBE::CVariableContainer& scope, Spreadsheet::Book* book) override;
     Spreadsheet::SharedPtr<Spreadsheet::Object> CreateObject(const std::u16string& className,
                                                             Spreadsheet::Book* book) override;

@@ -146,6 +146,30 @@ TEST(VbaRuntime, UnknownNamesAndFailingStatementsAsReported)
     }
 }
 
+TEST(VbaRuntime, SignedArgumentsEnumObjectsAndModuleNames)
+{
+    CEngineFixture fixture(VbaTest::ModuleList{
+        {"Module1", "Enum Colors\nRed = 2\nGreen = Red * 3\nEnd Enum\n"
+                    "Sub Main()\nDim x\nx = 4\nOut.Log -2\nOut.Log +3, -x\nOut.Log x -2\n"
+                    "Out.Log Colors.Green, Colors.Red + 1, Green\n"
+                    "Out.Log Module2.Twice(5)\nModule2.Say -1\nEnd Sub\n"},
+        {"Module2", "Function Twice(n)\nTwice = n * 2\nEnd Function\nPrivate Sub Say(v)\nOut.Log \"say\", v\nEnd Sub\n"}});
+    EXPECT_TRUE(fixture.errors.empty());
+    fixture.Run("Main");
+    EXPECT_EQ(fixture.Output(), "-2\n3 -4\n2\n6 3 6\n10\nsay -1\n");
+}
+
+TEST(VbaRuntime, TextsBuiltPieceByPieceBehaveAsCopies)
+{
+    CEngineFixture fixture(VbaTest::ModuleList{
+        {"Module1", "Sub Main()\nDim s As String, t, n, l As Long\ns = \"a\": t = s\n"
+                    "For n = 1 To 3: s = s & n: Next\ns = s & s\nGrow t\nl = 5: l = l & \"1\"\n"
+                    "Out.Log s, t, l + 1\nEnd Sub\n"
+                    "Sub Grow(v)\nv = v & \"z\": v = v & True\nEnd Sub\n"}});
+    fixture.Run("Main");
+    EXPECT_EQ(fixture.Output(), "a123a123 azTrue 52\n");
+}
+
 TEST(VbaRuntime, BuiltinRegistryIdentifiesNamesExactly)
 {
     VBE::CBuiltinFunctions& table = VBE::CBuiltinFunctions::Instance();
