@@ -39,6 +39,7 @@ bool IsOneOf(Utils::CStringRef name, const char* const (&names)[N])
 enum class Level {
     Document, Book, Sheets, Sheet,
     Cells, Cell, MergedCells, Area, ArrayFormulas, ArrayFormula, SharedFormulas, SharedFormula,
+    Windows, Window, Views, View, Pane, DataLayout, Selection, ViewRange,
     Other
 };
 
@@ -106,6 +107,24 @@ public:
             else if (name.View() == "b")
                 CheckArea(m_area.first[0], m_area.first[1], value.ToInt(), m_area.last[1], false);
             break;
+        case Level::View:
+            if (name.EqualsNoCase("frozenColumns"))
+                CheckPosition("frozen column count", value.ToInt(), _st_range::LastColumn, false);
+            else if (name.EqualsNoCase("frozenRows"))
+                CheckPosition("frozen row count", value.ToInt(), _st_range::LastRow, false);
+            break;
+        case Level::DataLayout:
+            if (name.View() == "l")
+                CheckPosition("first visible column", value.ToInt(), _st_range::LastColumn, false);
+            else if (name.View() == "t")
+                CheckPosition("first visible row", value.ToInt(), _st_range::LastRow, false);
+            break;
+        case Level::ViewRange:
+            if (name.View() == "b" || name.View() == "t")
+                CheckPosition("range row", value.ToInt(), _st_range::LastRow, true);
+            else if (name.View() == "l" || name.View() == "r")
+                CheckPosition("range column", value.ToInt(), _st_range::LastColumn, true);
+            break;
         default:
             break;
         }
@@ -125,6 +144,38 @@ public:
                 Refuse(name);
             if (name.EqualsNoCase("Sheets"))
                 next = Level::Sheets;
+            else if (name.EqualsNoCase("Windows"))
+                next = Level::Windows;
+            break;
+        case Level::Windows:
+            if (name.EqualsNoCase("Window"))
+                next = Level::Window;
+            break;
+        case Level::Window:
+            if (name.EqualsNoCase("Views"))
+                next = Level::Views;
+            break;
+        case Level::Views:
+            if (name.EqualsNoCase("WorksheetView"))
+                next = Level::View;
+            break;
+        case Level::View:
+            if (name.EqualsNoCase("LB") || name.EqualsNoCase("LT") || name.EqualsNoCase("RB") || name.EqualsNoCase("RT"))
+                next = Level::Pane;
+            break;
+        case Level::Pane:
+            if (name.EqualsNoCase("DataLayout"))
+                next = Level::DataLayout;
+            break;
+        case Level::DataLayout:
+            if (name.EqualsNoCase("Selection"))
+                next = Level::Selection;
+            else if (name.EqualsNoCase("ActiveCell") || name.EqualsNoCase("FocusCell"))
+                next = Level::ViewRange;
+            break;
+        case Level::Selection:
+            if (name.View() == "a")
+                next = Level::ViewRange;
             break;
         case Level::Sheets:
             if (name.EqualsNoCase("Datasheet") || name.EqualsNoCase("Chartsheet"))
@@ -186,6 +237,14 @@ private:
                     return;
             Fail("unknown error code " + std::to_string(code));
         }
+    }
+
+    // A view position the grid could not show; a range corner may be none
+    // (-1), as a range read without that corner is.
+    void CheckPosition(const char* what, std::int32_t value, std::int32_t last, bool noneAllowed)
+    {
+        if ((value < 0 || value > last) && !(noneAllowed && value == -1))
+            Fail(std::string(what) + " " + std::to_string(value) + " outside the sheet");
     }
 
     void CheckArea(std::int32_t firstRow, std::int32_t firstColumn, std::int32_t lastRow, std::int32_t lastColumn,

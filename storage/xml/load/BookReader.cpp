@@ -2,6 +2,7 @@
 
 #include "storage/xml/load/NamesReader.h"
 #include "storage/xml/load/SheetsReader.h"
+#include "storage/xml/load/WindowsReader.h"
 
 #include "storage/xml/lib/Scramble.h"
 
@@ -110,6 +111,9 @@ void CBookReader::OnChild(Utils::CStringRef name)
         m_parser.ReadElement(reader);
     } else if (name.EqualsNoCase("Sheets")) {
         CSheetsReader reader(m_parser, m_context);
+        m_parser.ReadElement(reader);
+    } else if (name.EqualsNoCase("Windows")) {
+        CWindowsReader reader(m_parser, m_context);
         m_parser.ReadElement(reader);
     } else if (name.EqualsNoCase("Names")) {
         CNamesReader reader(m_parser, m_context, book.GetNames());

@@ -1,4 +1,5 @@
 #include "storage/xml/save/BookWriter.h"
+#include "storage/xml/save/WindowsWriter.h"
 
 #include "model/Application.h"
 #include "model/Book.h"
@@ -133,6 +134,7 @@ void CBook::WriteChildren()
             CProduct(m_parser, m_context).Write();
     }
     CSheets(m_parser, m_context).Write();
+    WriteWindows(m_parser, m_context);
 }
 
 bool IsAddedSheet(const Spreadsheet::Sheet& sheet) { return sheet.IsNewObject(); }

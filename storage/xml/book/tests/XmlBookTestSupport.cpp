@@ -4,9 +4,13 @@
 #include "storage/xml/save/SaveContext.h"
 
 #include "foundation/Utf.h"
+#include "model/DataView.h"
 #include "model/Datasheet.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
+#include "model/Window.h"
+#include "model/Windows.h"
+#include "model/vba/SheetViews.h"
 #include "platform/FileSystem.h"
 #include "workbook/Cell.h"
 #include "workbook/Factory.h"
@@ -172,6 +176,55 @@ public:
         }
     }
 
+    // Each window's flags and active sheet, and each worksheet view with its
+    // panes.
+    void CompareWindows(const Spreadsheet::Windows& a, const Spreadsheet::Windows& b)
+    {
+        // A book without windows writes none, and opening it makes one.
+        if (a.Count() == 0)
+            return;
+        Compare("window count", a.Count(), b.Count());
+        for (unsigned position = 0; position < std::min(a.Count(), b.Count()); ++position) {
+            Spreadsheet::Window& x = *a.Item(position);
+            Spreadsheet::Window& y = *b.Item(position);
+            const std::string what = "window " + std::to_string(position);
+            const auto index = [](Spreadsheet::Sheet* sheet) { return sheet ? sheet->SheetIndex() : 0xFFFF; };
+            Compare(what + " active sheet", index(x.ActiveSheet()), index(y.ActiveSheet()));
+            Compare(what + " flags",
+                    std::vector{x.DisplayWorkbookTabs(), x.DisplayHorizontalScrollBar(), x.DisplayVerticalScrollBar(), x.Visible()},
+                    std::vector{y.DisplayWorkbookTabs(), y.DisplayHorizontalScrollBar(), y.DisplayVerticalScrollBar(), y.Visible()});
+            Compare(what + " tab split", x.TabSplit(), y.TabSplit());
+            for (const auto& [sheet, view] : x.Views()) {
+                const auto* dx = Spreadsheet::Cast::To<Spreadsheet::DataView>(view.Get());
+                if (!dx)
+                    continue;
+                const auto found = y.Views().find(sheet);
+                const auto* dy = found == y.Views().end() ? nullptr : Spreadsheet::Cast::To<Spreadsheet::DataView>(found->second.Get());
+                const std::string viewWhat = what + " view " + std::to_string(sheet);
+                if (!dy) {
+                    lines.push_back(viewWhat + " missing");
+                    continue;
+                }
+                Compare(viewWhat + " zoom", dx->Zoom(), dy->Zoom());
+                Compare(viewWhat + " split", std::pair(dx->SplitX(), dx->SplitY()), std::pair(dy->SplitX(), dy->SplitY()));
+                Compare(viewWhat + " frozen", std::pair(dx->FrozenRows(), dx->FrozenColumns()),
+                        std::pair(dy->FrozenRows(), dy->FrozenColumns()));
+                Compare(viewWhat + " flags",
+                        std::vector{dx->DisplayGridlines(), dx->DisplayHeadings(), dx->zeros, dx->hideSelection},
+                        std::vector{dy->DisplayGridlines(), dy->DisplayHeadings(), dy->zeros, dy->hideSelection});
+                Compare(viewWhat + " row height", dx->RowHeight(), dy->RowHeight());
+                for (unsigned pane = 0; pane < Spreadsheet::View::PaneCount; ++pane) {
+                    const auto position = static_cast<Spreadsheet::View::PanePosition>(pane);
+                    using Layout = Spreadsheet::Vba::Controls::DatasheetLayout;
+                    const auto* lx = Spreadsheet::Cast::To<Layout>(dx->Pane(position).Get());
+                    const auto* ly = Spreadsheet::Cast::To<Layout>(dy->Pane(position).Get());
+                    if (lx && ly)
+                        Compare(viewWhat + " pane " + std::to_string(pane), lx->Equals(*ly), true);
+                }
+            }
+        }
+    }
+
     std::vector<std::string> lines;
 };
 
@@ -214,6 +267,7 @@ std::vector<std::string> BookDifferences(const Spreadsheet::Book& a, const Sprea
         }
         d.CompareNames(what, x.GetNames(), y.GetNames());
     }
+    d.CompareWindows(ma.GetWindows(), mb.GetWindows());
     return d.lines;
 }
 
