@@ -40,12 +40,17 @@ enum class Level {
     Document, Book, Sheets, Sheet,
     Cells, Cell, MergedCells, Area, ArrayFormulas, ArrayFormula, SharedFormulas, SharedFormula,
     Windows, Window, Views, View, Pane, DataLayout, Selection, ViewRange,
+    ShapeTree,
     Other
 };
 
 // Merged and array areas create every cell they cover; a file may not ask
 // for more than this many at once.
 constexpr std::int64_t MaxAreaCells = 4'000'000;
+
+// A chart series' data points take slots up to this many; a file may not
+// ask for more.
+constexpr std::int32_t MaxDataPointSlots = 1 << 16;
 
 // The error codes a cell value may carry.
 constexpr std::int32_t CellErrorCodes[] = {0, 7, 15, 23, 29, 36, 42, 43};
@@ -118,6 +123,14 @@ public:
                 CheckPosition("first visible column", value.ToInt(), _st_range::LastColumn, false);
             else if (name.View() == "t")
                 CheckPosition("first visible row", value.ToInt(), _st_range::LastRow, false);
+            break;
+        case Level::ShapeTree:
+            if (m_dataPoint && name.EqualsNoCase("index")) {
+                const std::int32_t index = value.ToInt();
+                if (index < -1 || index >= MaxDataPointSlots)
+                    Fail("data point index " + std::to_string(index) + " outside 0 to " +
+                         std::to_string(MaxDataPointSlots - 1));
+            }
             break;
         case Level::ViewRange:
             if (name.View() == "b" || name.View() == "t")
@@ -192,7 +205,18 @@ public:
                 next = Level::ArrayFormulas;
             else if (name.EqualsNoCase("SharedFormulas"))
                 next = Level::SharedFormulas;
+            else if (name.EqualsNoCase("Shapes"))
+                next = Level::ShapeTree;
             break;
+        case Level::ShapeTree: {
+            // Everything inside the shapes is walked; a Pt of a DataPoints
+            // is a chart series' data point.
+            CWalker child(m_parser, m_book, m_dataFile, Level::ShapeTree);
+            child.m_dataPoint = m_dataPoints && name.EqualsNoCase("Pt");
+            child.m_dataPoints = name.EqualsNoCase("DataPoints");
+            m_parser.ReadElement(child);
+            return;
+        }
         case Level::Cells:
             if (name.View() == "c")
                 next = Level::Cell;
@@ -263,6 +287,8 @@ private:
     bool m_dataFile;
     Level m_level;
     CArea m_area;
+    bool m_dataPoints = false;
+    bool m_dataPoint = false;
 };
 
 } // namespace document_check_detail
