@@ -1,4 +1,5 @@
 #include "storage/xml/save/BookWriter.h"
+#include "storage/xml/save/ProjectWriter.h"
 #include "storage/xml/save/WindowsWriter.h"
 
 #include "model/Application.h"
@@ -135,6 +136,8 @@ void CBook::WriteChildren()
     }
     CSheets(m_parser, m_context).Write();
     WriteWindows(m_parser, m_context);
+    if (!m_context.dataFile)
+        WriteProject(m_parser, m_context);
 }
 
 bool IsAddedSheet(const Spreadsheet::Sheet& sheet) { return sheet.IsNewObject(); }

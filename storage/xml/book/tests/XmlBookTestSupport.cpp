@@ -10,6 +10,11 @@
 #include "model/Sheets.h"
 #include "model/Window.h"
 #include "model/Windows.h"
+#include "model/vba/Form.h"
+#include "model/vba/Forms.h"
+#include "model/vba/Module.h"
+#include "model/vba/Modules.h"
+#include "model/vba/Project.h"
 #include "model/vba/SheetViews.h"
 #include "platform/FileSystem.h"
 #include "workbook/Cell.h"
@@ -225,6 +230,27 @@ public:
         }
     }
 
+    // Every module with what the format carries of it, and the forms' class
+    // names.
+    void CompareProject(const Spreadsheet::Vba::Project& a, const Spreadsheet::Vba::Project& b)
+    {
+        const auto describe = [](const Spreadsheet::Vba::Project& project) {
+            std::vector<std::string> modules;
+            for (const auto& module : project.Modules()) {
+                if (!module || module->Lines().Count() == 0)
+                    continue;
+                const auto* object = dynamic_cast<const Spreadsheet::Vba::ObjectModule*>(module.Get());
+                modules.push_back(Narrow(module->Name()) + (object ? " object" : " code") + (module->Private() ? " private " : " ") +
+                                  Narrow(module->StreamName()) + " owner " +
+                                  std::to_string(object && object->Owner()) + ": " + Narrow(module->Code()));
+            }
+            for (const auto& form : project.Forms())
+                modules.push_back("form " + Narrow(form->ClassName()) + " module " + std::to_string(form->Module() != nullptr));
+            return modules;
+        };
+        Compare("project", describe(a), describe(b));
+    }
+
     std::vector<std::string> lines;
 };
 
@@ -268,6 +294,7 @@ std::vector<std::string> BookDifferences(const Spreadsheet::Book& a, const Sprea
         d.CompareNames(what, x.GetNames(), y.GetNames());
     }
     d.CompareWindows(ma.GetWindows(), mb.GetWindows());
+    d.CompareProject(ma.GetProject(), mb.GetProject());
     return d.lines;
 }
 
