@@ -1,5 +1,6 @@
 #include "storage/xml/load/SheetsReader.h"
 
+#include "storage/xml/load/CellLinksReader.h"
 #include "storage/xml/load/CellsReader.h"
 #include "storage/xml/load/NamesReader.h"
 #include "storage/xml/save/SheetKey.h"
@@ -106,6 +107,12 @@ void CDatasheet::OnChild(Utils::CStringRef name)
         m_parser.ReadElement(reader);
     } else if (name.EqualsNoCase("MergedCells")) {
         CMergedCellsReader reader(m_parser, *m_datasheet);
+        m_parser.ReadElement(reader);
+    } else if (name.EqualsNoCase("Hyperlinks")) {
+        CHyperlinksReader reader(m_parser, *m_datasheet);
+        m_parser.ReadElement(reader);
+    } else if (name.EqualsNoCase("Comments")) {
+        CCommentsReader reader(m_parser, m_context, *m_datasheet);
         m_parser.ReadElement(reader);
     } else {
         CSheet::OnChild(name);

@@ -1,4 +1,5 @@
 #include "storage/xml/save/BookWriter.h"
+#include "storage/xml/save/CellLinksWriter.h"
 #include "storage/xml/save/CellsWriter.h"
 #include "storage/xml/save/SheetKey.h"
 
@@ -88,6 +89,10 @@ public:
             WriteArrayFormulas(m_parser, m_context, m_datasheet);
         if (m_full && !m_datasheet.MergedRanges().empty())
             WriteMergedCells(m_parser, m_datasheet);
+        if (m_full)
+            WriteComments(m_parser, m_context, m_datasheet);
+        if (m_full)
+            WriteHyperlinks(m_parser, m_datasheet);
     }
 
 private:

@@ -5,7 +5,9 @@
 
 #include "foundation/Utf.h"
 #include "model/DataView.h"
+#include "model/Comment.h"
 #include "model/Datasheet.h"
+#include "model/Hyperlink.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
 #include "model/Window.h"
@@ -251,6 +253,27 @@ public:
         Compare("project", describe(a), describe(b));
     }
 
+    // Hyperlinks and comments by cell position.
+    void CompareCellLinks(const std::string& scope, const Spreadsheet::Datasheet& a, const Spreadsheet::Datasheet& b)
+    {
+        const auto describe = [](const Spreadsheet::Datasheet& sheet) {
+            std::vector<std::string> items;
+            for (const auto& [cell, link] : sheet.GetHyperlinks().Items())
+                if (link && link->GetCell())
+                    items.push_back("link " + std::to_string(link->GetCell()->RowIndex()) + "," +
+                                    std::to_string(link->GetCell()->ColumnIndex()) + " " + std::to_string(link->kind) + " " +
+                                    Narrow(link->address) + " " + Narrow(link->text));
+            for (const auto& [cell, comment] : sheet.Comments())
+                if (comment && comment->GetCell())
+                    items.push_back("comment " + std::to_string(comment->GetCell()->RowIndex()) + "," +
+                                    std::to_string(comment->GetCell()->ColumnIndex()) + " " + Narrow(comment->Author()) +
+                                    " blocks " + std::to_string(comment->GetText()->Count()));
+            std::sort(items.begin(), items.end());
+            return items;
+        };
+        Compare(scope + " hyperlinks and comments", describe(a), describe(b));
+    }
+
     std::vector<std::string> lines;
 };
 
@@ -290,6 +313,7 @@ std::vector<std::string> BookDifferences(const Spreadsheet::Book& a, const Sprea
             d.Compare(what + " standard width", dx->StandardWidth(), dy->StandardWidth());
             d.Compare(what + " standard height", dx->StandardHeight(), dy->StandardHeight());
             d.CompareCells(what, *dx, *dy);
+            d.CompareCellLinks(what, *dx, *dy);
         }
         d.CompareNames(what, x.GetNames(), y.GetNames());
     }
