@@ -186,6 +186,11 @@ TEST_F(XmlBookCharts, AxesWriteTheirLimitsOnlyWhenGivenAndScalingOverridesThem)
                           "tickLabelPosition=\"4\" baseUnit=\"0\" majorUnit=\"0\" max=\"100\" minorUnit=\"0\">"))
         << text;
     EXPECT_TRUE(Has(text, "<Scaling orientation=\"1\" />")) << text;
+    // A category axis nobody changed.
+    area->GetPlot().CategoryAxes().Insert(SharedPtr<C::Axis>::Adopt(app->GetFactory().CreateAxisCat()));
+    EXPECT_TRUE(Has(Write(*area), "<Cat layout=\"0\" overlay=\"0\" crossAx=\"0\" crossBetween=\"1\" deleted=\"0\" id=\"-1\" "
+                                  "flags=\"0\" majorTickMark=\"0\" minorTickMark=\"0\" numFmt=\"\" srcLnk=\"0\" "
+                                  "tickLabelPosition=\"4\"><Scaling /></Cat></CatAxis>"));
     EXPECT_TRUE(Has(text, "flags=\"2\"")) << text;
     EXPECT_TRUE(Has(text, "max=\"50\" minorUnit=\"0\"><Scaling max=\"50\" /></Val>")) << text;
     EXPECT_TRUE(Has(text, "baseUnitType=\"2\" majorUnitType=\"1\"")) << text;
