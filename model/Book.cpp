@@ -26,6 +26,7 @@
 #include "model/PrintSources.h"
 #include "model/Sheets.h"
 #include "model/Style.h"
+#include "model/TableStyle.h"
 #include "model/Theme.h"
 #include "model/View.h"
 #include "model/Window.h"
@@ -103,6 +104,7 @@ Book::Book()
     , m_cellStyleFormats(MakeShared<DynamicArray<Style>>())
     , m_cellStyles(MakeShared<DynamicArray<CellStyle>>())
     , m_incrementalStyles(MakeShared<DynamicArray<IncrementalStyle>>())
+    , m_tableStyleDescriptors(MakeShared<Tables::StyleDescriptors>())
     , m_console(MakeShared<Console>())
 {
     m_sheets = SharedPtr<Sheets>::Adopt(new Sheets(this));

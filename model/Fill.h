@@ -26,6 +26,11 @@ public:
     std::int32_t GetPattern() const noexcept { return m_pattern; }
     const Color& Background() const noexcept { return m_background; }
     const Color& Foreground() const noexcept { return m_foreground; }
+    // Each part as given; unlike the constructor, an automatic background
+    // stays automatic.
+    void SetPattern(std::int32_t pattern) noexcept { m_pattern = pattern; }
+    void SetBackground(const Color& color) noexcept { m_background = color; }
+    void SetForeground(const Color& color) noexcept { m_foreground = color; }
 
     friend bool operator==(const Fill& a, const Fill& b)
     {

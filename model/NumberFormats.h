@@ -42,6 +42,8 @@ public:
     const std::u16string& Text(Id id) const;
     void Clear() noexcept;
     std::size_t Count() const noexcept { return m_byId.size(); }
+    // Every stored text by ascending identifier.
+    const std::map<Id, std::u16string>& Entries() const noexcept { return m_byId; }
 
     // Hooks of the number-format layer; the model's bodies do nothing.
     virtual void OnFormatAdded(Id id);

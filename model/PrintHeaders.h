@@ -100,13 +100,15 @@ public:
 class Picture : public ItemOf<Picture> {
 public:
     std::vector<std::uint8_t> image;
+    std::int32_t height = 0;
+    std::int32_t width = 0;
 };
 
-// Points.
+// Points, as stored: a file may hold any number.
 class FontSize : public ItemOf<FontSize> {
 public:
-    explicit FontSize(std::uint8_t size = 0) : size(size) {}
-    std::uint8_t size;
+    explicit FontSize(std::int32_t size = 0) : size(size) {}
+    std::int32_t size;
 };
 
 class FontName : public ItemOf<FontName> {

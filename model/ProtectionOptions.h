@@ -61,6 +61,8 @@ public:
     // Protection_Changed is sent.
     void SetFlag(std::uint32_t bits, bool on);
     bool HasFlag(std::uint32_t bits) const noexcept { return (m_flags & bits) != 0; }
+    // The whole bit set as a file stores it; sends nothing.
+    void SetFlags(std::uint32_t flags) noexcept { m_flags = flags; }
     std::uint16_t PasswordHash() const noexcept { return m_passwordHash; }
     // Sends Protection_PasswordChanged when the hash changes.
     void SetPasswordHash(std::uint16_t hash);

@@ -2,9 +2,11 @@
 
 #include "foundation/Assert.h"
 #include "foundation/ObjectEvent.h"
+#include "model/Book.h"
 #include "model/BookServices.h"
 #include "model/Cell.h"
 #include "model/Datasheet.h"
+#include "model/IncrementalStyle.h"
 #include "model/ModelEventTypes.h"
 
 namespace Spreadsheet {
@@ -43,6 +45,32 @@ void Row::OnModified()
 Cell* Row::FindCell(int32_t column) const { return m_datasheet ? m_datasheet->FindCell(this, column) : nullptr; }
 
 Cell* Row::GetCell(int32_t column) { return m_datasheet ? m_datasheet->GetCell(m_number, column, true) : nullptr; }
+
+void Row::SetStyle(uint16_t index)
+{
+    if (index == m_styleIndex)
+        return;
+    BookServices* book = m_datasheet ? m_datasheet->Owner() : nullptr;
+    if (book && m_styleIndex != 0xFFFF)
+        book->ReleaseStyleReference(m_styleIndex);
+    m_styleIndex = index;
+    if (book && index != 0xFFFF)
+        book->AddStyleReference(index);
+}
+
+void Row::SetIncrementalStyle(uint16_t index)
+{
+    if (index == m_incrementalStyleIndex)
+        return;
+    Book* book = m_datasheet && m_datasheet->Owner() ? m_datasheet->Owner()->AsBook() : nullptr;
+    if (book) {
+        if (IncrementalStyle* old = book->IncrementalStyles().Item(m_incrementalStyleIndex))
+            old->usage.Release();
+        if (IncrementalStyle* next = book->IncrementalStyles().Item(index))
+            next->usage.Increment();
+    }
+    m_incrementalStyleIndex = index;
+}
 
 void Row::SetIndex(int32_t number)
 {

@@ -48,6 +48,10 @@ public:
     uint16_t IncrementalStyleIndex() const { return m_incrementalStyleIndex; }
     void SetStyleIndex(uint16_t index) { m_styleIndex = index; }
     void SetIncrementalStyleIndex(uint16_t index) { m_incrementalStyleIndex = index; }
+    // The same, moving one usage of the book's format table from the old
+    // record to the new one.
+    void SetStyle(uint16_t index);
+    void SetIncrementalStyle(uint16_t index);
 
     const EventService::CSender& Sender() const { return m_sender; }
 

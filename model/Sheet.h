@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Spreadsheet {
 
@@ -104,6 +105,9 @@ public:
     void SetProtection(SharedPtr<Protection::Options> options);
     const Color& TabColor() const { return m_tabColor; }
     void SetTabColor(const Color& color) { m_tabColor = color; }
+    // The picture drawn behind the cells, as stored; empty for none.
+    const std::vector<std::uint8_t>& BackgroundPicture() const { return m_backgroundPicture; }
+    void SetBackgroundPicture(std::vector<std::uint8_t> bytes) { m_backgroundPicture = std::move(bytes); }
     // Hands the sheet and the options to the application's PrintOut.
     void PrintOut(const Print::Options& options);
 
@@ -128,6 +132,7 @@ private:
     SharedPtr<PageSetup> m_pageSetup;
     SharedPtr<Protection::Options> m_protection;
     Color m_tabColor;
+    std::vector<std::uint8_t> m_backgroundPicture;
     // Last: its shapes let go of the sheet's channel before it closes.
     SharedPtr<ShapeList> m_shapes;
 };

@@ -41,6 +41,7 @@ enum class Level {
     Cells, Cell, MergedCells, Area, ArrayFormulas, ArrayFormula, SharedFormulas, SharedFormula,
     Windows, Window, Views, View, Pane, DataLayout, Selection, ViewRange,
     ShapeTree,
+    Columns, Rows, ColumnRuns, RowRuns, ColumnRun, RowRun,
     Other
 };
 
@@ -101,6 +102,13 @@ public:
                 m_area.first[0] = value.ToInt();
             else if (name.EqualsNoCase("r1"))
                 CheckArea(m_area.first[0], m_area.first[1], value.ToInt(), m_area.last[1], true);
+            break;
+        case Level::ColumnRun:
+        case Level::RowRun:
+            if (name.EqualsNoCase("b"))
+                m_area.first[0] = value.ToInt();
+            else if (name.EqualsNoCase("e"))
+                m_area.last[0] = value.ToInt();
             break;
         case Level::SharedFormula:
             if (name.View() == "l")
@@ -207,6 +215,23 @@ public:
                 next = Level::SharedFormulas;
             else if (name.EqualsNoCase("Shapes"))
                 next = Level::ShapeTree;
+            else if (name.EqualsNoCase("Columns"))
+                next = Level::Columns;
+            else if (name.EqualsNoCase("Rows"))
+                next = Level::Rows;
+            break;
+        case Level::Columns:
+            if (name.EqualsNoCase("Width") || name.EqualsNoCase("Hidden") || name.EqualsNoCase("XFI"))
+                next = Level::ColumnRuns;
+            break;
+        case Level::Rows:
+            if (name.EqualsNoCase("Height") || name.EqualsNoCase("Hidden"))
+                next = Level::RowRuns;
+            break;
+        case Level::ColumnRuns:
+        case Level::RowRuns:
+            if (name.EqualsNoCase("i"))
+                next = m_level == Level::ColumnRuns ? Level::ColumnRun : Level::RowRun;
             break;
         case Level::ShapeTree: {
             // Everything inside the shapes is walked; a Pt of a DataPoints
@@ -238,6 +263,20 @@ public:
         }
         CWalker child(m_parser, m_book, m_dataFile, next);
         m_parser.ReadElement(child);
+        if (next == Level::ColumnRun || next == Level::RowRun)
+            child.CheckRun();
+    }
+
+    // A run of widths, heights, hidden flags or formats: its first and last
+    // number (missing ones count as -1) must lie in the grid, in order.
+    void CheckRun()
+    {
+        const bool column = m_level == Level::ColumnRun;
+        const std::int32_t first = m_area.first[0], last = m_area.last[0];
+        const std::int32_t limit = column ? _st_range::LastColumn : _st_range::LastRow;
+        if (first < 0 || last < first || last > limit)
+            Fail(std::string(column ? "column" : "row") + " run " + std::to_string(first) + " to " +
+                 std::to_string(last) + " outside the sheet");
     }
 
 private:

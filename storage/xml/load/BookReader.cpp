@@ -4,6 +4,8 @@
 #include "storage/xml/load/ProjectReader.h"
 #include "storage/xml/load/SheetsReader.h"
 #include "storage/xml/load/WindowsReader.h"
+#include "storage/xml/load/StylesheetReader.h"
+#include "storage/xml/load/ThemeReader.h"
 
 #include "storage/xml/lib/Scramble.h"
 
@@ -122,6 +124,11 @@ void CBookReader::OnChild(Utils::CStringRef name)
     } else if (name.EqualsNoCase("Names")) {
         CNamesReader reader(m_parser, m_context, book.GetNames());
         m_parser.ReadElement(reader);
+    } else if (name.EqualsNoCase("Stylesheet")) {
+        ReadStylesheet(m_parser, book);
+    } else if (name.EqualsNoCase("Theme")) {
+        if (Spreadsheet::Theme::Theme* theme = book.GetTheme())
+            ReadTheme(m_parser, *theme);
     } else if (name.EqualsNoCase("ExternalFunctions")) {
         CFunctionsReader reader(m_parser, m_context);
         m_parser.ReadElement(reader);

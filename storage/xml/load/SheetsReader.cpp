@@ -2,7 +2,10 @@
 
 #include "storage/xml/load/CellLinksReader.h"
 #include "storage/xml/load/CellsReader.h"
+#include "storage/xml/load/ColumnsRowsReader.h"
 #include "storage/xml/load/NamesReader.h"
+#include "storage/xml/load/PrintSettingsReader.h"
+#include "storage/xml/load/SheetPartsReader.h"
 #include "storage/xml/save/SheetKey.h"
 
 #include "storage/xml/lib/Scramble.h"
@@ -10,6 +13,7 @@
 #include "model/Book.h"
 #include "model/Chartsheet.h"
 #include "model/Datasheet.h"
+#include "model/OleObject.h"
 #include "model/Sheets.h"
 
 namespace XmlStorage::Load {
@@ -43,6 +47,10 @@ void CSheet::Find(Utils::CStringRef id)
         // stays hidden unless its element says otherwise.
         sheet->ClearNewObjectMark();
         sheet->SetVisibility(1);
+    } else {
+        // A data file carries the whole collection of every sheet it names,
+        // written only when not empty: what the sheet held is replaced.
+        sheet->GetOleObjects().Clear();
     }
 }
 
@@ -76,6 +84,20 @@ void CSheet::OnChild(Utils::CStringRef name)
     if (name.EqualsNoCase("Names")) {
         CNamesReader reader(m_parser, m_context, m_sheet->GetNames());
         m_parser.ReadElement(reader);
+    } else if (name.EqualsNoCase("PageSettings")) {
+        ReadPageSettings(m_parser, *m_sheet);
+    } else if (name.EqualsNoCase("PageSetup")) {
+        ReadPageSetup(m_parser, *m_sheet);
+    } else if (name.EqualsNoCase("HeaderFooter")) {
+        ReadHeaderFooter(m_parser, *m_sheet);
+    } else if (name.EqualsNoCase("Protection")) {
+        ReadProtection(m_parser, *m_sheet);
+    } else if (name.EqualsNoCase("OleObjects")) {
+        ReadOleObjects(m_parser, *m_sheet);
+    } else if (name.EqualsNoCase("BgPicture")) {
+        ReadBackgroundPicture(m_parser, *m_sheet);
+    } else if (name.EqualsNoCase("TabColor")) {
+        ReadTabColor(m_parser, *m_sheet);
     }
 }
 
@@ -105,6 +127,10 @@ void CDatasheet::OnChild(Utils::CStringRef name)
     } else if (name.EqualsNoCase("SharedFormulas") || name.EqualsNoCase("ArrayFormulas")) {
         CRangeFormulasReader reader(m_parser, m_context, *m_datasheet, name.EqualsNoCase("ArrayFormulas"));
         m_parser.ReadElement(reader);
+    } else if (name.EqualsNoCase("Columns")) {
+        ReadColumns(m_parser, *m_datasheet);
+    } else if (name.EqualsNoCase("Rows")) {
+        ReadRows(m_parser, *m_datasheet);
     } else if (name.EqualsNoCase("MergedCells")) {
         CMergedCellsReader reader(m_parser, *m_datasheet);
         m_parser.ReadElement(reader);

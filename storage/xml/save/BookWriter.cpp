@@ -1,6 +1,7 @@
 #include "storage/xml/save/BookWriter.h"
 #include "storage/xml/save/ProjectWriter.h"
 #include "storage/xml/save/WindowsWriter.h"
+#include "storage/xml/save/StylesheetWriter.h"
 
 #include "model/Application.h"
 #include "model/Book.h"
@@ -133,6 +134,8 @@ void CBook::WriteChildren()
             CNames(m_parser, m_context, book.GetNames()).Write();
         if (CProduct::HasAny(book.Product()))
             CProduct(m_parser, m_context).Write();
+        WriteTheme(m_parser, m_context);
+        WriteStylesheet(m_parser, m_context);
     }
     CSheets(m_parser, m_context).Write();
     WriteWindows(m_parser, m_context);

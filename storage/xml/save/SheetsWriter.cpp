@@ -1,6 +1,8 @@
 #include "storage/xml/save/BookWriter.h"
 #include "storage/xml/save/CellLinksWriter.h"
 #include "storage/xml/save/CellsWriter.h"
+#include "storage/xml/save/ColumnsRowsWriter.h"
+#include "storage/xml/save/PrintSettingsWriter.h"
 #include "storage/xml/save/SheetKey.h"
 
 #include "storage/xml/lib/Scramble.h"
@@ -55,8 +57,17 @@ public:
     }
     void WriteChildren() override
     {
-        if (!m_context.dataFile && m_sheet.GetNames().Count() != 0)
-            CNames(m_parser, m_context, m_sheet.GetNames()).Write();
+        if (!m_context.dataFile) {
+            WriteBackgroundPicture(m_parser, m_sheet);
+            if (m_sheet.GetNames().Count() != 0)
+                CNames(m_parser, m_context, m_sheet.GetNames()).Write();
+            WritePageSettings(m_parser, m_sheet);
+            WritePageSetup(m_parser, m_sheet);
+            WriteHeaderFooter(m_parser, m_sheet);
+            WriteProtection(m_parser, m_sheet);
+        }
+        WriteOleObjects(m_parser, m_sheet);
+        WriteTabColor(m_parser, m_sheet);
     }
 
 protected:
@@ -82,6 +93,10 @@ public:
     void WriteChildren() override
     {
         CSheet::WriteChildren();
+        if (m_full) {
+            WriteColumns(m_parser, m_datasheet);
+            WriteRows(m_parser, m_datasheet);
+        }
         if (m_full && m_datasheet.GetSharedFormulas().Count() != 0)
             WriteSharedFormulas(m_parser, m_context, m_datasheet);
         WriteCells(m_parser, m_context, m_datasheet, m_full);

@@ -1,0 +1,215 @@
+#include "storage/xml/save/StylesheetWriter.h"
+
+#include "storage/xml/save/ColorWriter.h"
+
+#include "model/Book.h"
+#include "model/Border.h"
+#include "model/CellStyle.h"
+#include "model/Fill.h"
+#include "model/Font.h"
+#include "model/IncrementalStyle.h"
+#include "model/NumberFormats.h"
+#include "model/Style.h"
+#include "model/TableStyle.h"
+#include "model/Theme.h"
+
+namespace XmlStorage::Save::Impl {
+
+namespace stylesheet_writer_detail {
+
+void WriteEdge(Writer& writer, const char* name, const Spreadsheet::Border::Edge& edge)
+{
+    if (!edge)
+        return;
+    writer.WriteElement(
+        name,
+        [&] {
+            if (edge->Style() != 0)
+                writer.WriteAttribute("s", edge->Style());
+        },
+        [&] { WriteColor(writer, "clr", edge->GetColor()); });
+}
+
+void WriteBorder(Writer& writer, const Spreadsheet::Border& border)
+{
+    writer.WriteElement("Border", [] {}, [&] {
+        WriteEdge(writer, "Bottom", border.Bottom());
+        WriteEdge(writer, "Left", border.Left());
+        WriteEdge(writer, "Right", border.Right());
+        WriteEdge(writer, "Top", border.Top());
+    });
+}
+
+void WriteFill(Writer& writer, const Spreadsheet::Fill& fill)
+{
+    writer.WriteElement(
+        "Fill", [&] { writer.WriteAttribute("s", fill.GetPattern()); },
+        [&] {
+            WriteColor(writer, "bg", fill.Background());
+            WriteColor(writer, "fg", fill.Foreground());
+        });
+}
+
+void WriteFont(Writer& writer, const Spreadsheet::Font& font)
+{
+    writer.WriteElement(
+        "Font",
+        [&] {
+            if (!font.name.empty())
+                writer.WriteAttribute("name", font.name);
+            if (font.height != 0)
+                writer.WriteAttribute("height", font.height);
+            const std::pair<const char*, bool> flags[] = {{"b", font.b}, {"i", font.i}, {"u", font.u}, {"s", font.s}};
+            for (const auto& [name, on] : flags)
+                if (on)
+                    writer.WriteAttribute(name, true);
+            if (font.sc != 0)
+                writer.WriteAttribute("sc", font.sc);
+            const std::pair<const char*, std::uint8_t> bytes[] = {
+                {"us", font.us}, {"fam", font.fam}, {"cs", font.cs}, {"sch", font.sch}};
+            for (const auto& [name, value] : bytes)
+                if (value != 0)
+                    writer.WriteAttribute(name, value);
+        },
+        [&] { WriteColor(writer, "clr", font.clr); });
+}
+
+void WriteFormat(Writer& writer, const Spreadsheet::Style& style)
+{
+    using Spreadsheet::Style;
+    writer.WriteElement("xf", [&] {
+        const std::pair<const char*, std::uint16_t> indexes[] = {
+            {"border", style.border}, {"fill", style.fill}, {"font", style.font}, {"numFmt", style.numFmt}};
+        for (const auto& [name, index] : indexes)
+            if (index != Style::None)
+                writer.WriteAttribute(name, index);
+        if (style.align != Spreadsheet::Alignment::Default)
+            writer.WriteAttribute("align", static_cast<std::int32_t>(style.align));
+        if (style.rot != 0)
+            writer.WriteAttribute("rot", style.rot);
+        if (style.wrap)
+            writer.WriteAttribute("wrap", true);
+        if (style.mask & Style::MaskHidden)
+            writer.WriteAttribute("hidden", style.Hidden());
+        if (style.mask & Style::MaskLocked)
+            writer.WriteAttribute("locked", style.Locked());
+    });
+}
+
+template <class T, class Write>
+void WriteTable(Writer& writer, const char* name, Spreadsheet::DynamicArray<T>& table, Write write)
+{
+    writer.WriteElement(name, [] {}, [&] {
+        for (const auto& record : table)
+            write(writer, *record);
+    });
+}
+
+void WriteDescriptor(Writer& writer, const Spreadsheet::Tables::StyleDescriptor& descriptor)
+{
+    writer.WriteElement(
+        "TSD",
+        [&] {
+            writer.WriteAttribute("id", descriptor.id);
+            writer.WriteAttribute("name", descriptor.name);
+            writer.WriteAttribute("pivot", descriptor.pivot != 0);
+            writer.WriteAttribute("table", descriptor.table != 0);
+        },
+        [&] {
+            if (descriptor.elements.empty())
+                return;
+            writer.WriteElement("Items", [] {}, [&] {
+                for (const auto& [type, xf] : descriptor.elements)
+                    writer.WriteElement("Item", [&] {
+                        writer.WriteAttribute("type", type);
+                        writer.WriteAttribute("xf", xf);
+                    });
+            });
+        });
+}
+
+} // namespace stylesheet_writer_detail
+
+void WriteIncrementalStyle(Writer& writer, const Spreadsheet::IncrementalStyle& style)
+{
+    using namespace stylesheet_writer_detail;
+    writer.WriteElement("DXF", [] {}, [&] {
+        if (style.border)
+            WriteBorder(writer, *style.border);
+        if (style.fill)
+            WriteFill(writer, *style.fill);
+        if (style.font)
+            WriteFont(writer, *style.font);
+    });
+}
+
+void WriteStylesheet(Writer& writer, CContext& context)
+{
+    using namespace stylesheet_writer_detail;
+    writer.WriteElement("Stylesheet", [] {}, [&] {
+        if (context.dataFile)
+            return;
+        Spreadsheet::Book& book = context.book;
+        WriteTable(writer, "Borders", book.Borders(), WriteBorder);
+        WriteTable(writer, "Fills", book.Fills(), WriteFill);
+        WriteTable(writer, "Fonts", book.Fonts(), WriteFont);
+        const auto& numberFormats = book.GetNumberFormats().Entries();
+        if (!numberFormats.empty()) {
+            writer.WriteElement("NumFmts", [] {}, [&] {
+                for (const auto& [id, text] : numberFormats)
+                    writer.WriteElement("Format", [&] {
+                        writer.WriteAttribute("id", id);
+                        writer.WriteAttribute("text", text);
+                    });
+            });
+        }
+        WriteTable(writer, "XFs", book.Styles(), WriteFormat);
+        WriteTable(writer, "CellXFs", book.CellStyleFormats(), WriteFormat);
+        writer.WriteElement("CellStyles", [] {}, [&] {
+            for (const auto& style : book.CellStyles()) {
+                if (!style->defined)
+                    continue;
+                writer.WriteElement("Style", [&] {
+                    writer.WriteAttribute("name", style->name);
+                    writer.WriteAttribute("xf", style->xf);
+                    if (style->bid != Spreadsheet::CellStyle::UserStyle)
+                        writer.WriteAttribute("bid", style->bid);
+                    writer.WriteAttribute("cust", style->cust);
+                });
+            }
+        });
+        if (book.IncrementalStyles().Count() != 0)
+            WriteTable(writer, "DXFs", book.IncrementalStyles(), WriteIncrementalStyle);
+        const Spreadsheet::Tables::StyleDescriptors& descriptors = book.TableStyleDescriptors();
+        if (descriptors.Count() != 0) {
+            writer.WriteElement("TableSDs", [] {}, [&] {
+                for (unsigned i = 0; i < descriptors.Count(); ++i)
+                    if (const auto& descriptor = descriptors.Item(i))
+                        WriteDescriptor(writer, *descriptor);
+            });
+        }
+    });
+}
+
+void WriteTheme(Writer& writer, CContext& context)
+{
+    const Spreadsheet::Theme::Theme* theme = context.book.GetTheme();
+    if (!theme)
+        return;
+    // Every entry is written, the automatic colour too, so that the n-th
+    // child is entry n.
+    auto writeList = [&writer](const char* name, const std::vector<Spreadsheet::Color>& colors) {
+        if (colors.empty())
+            return;
+        writer.WriteElement(name, [] {}, [&] {
+            for (const Spreadsheet::Color& color : colors)
+                WriteColorAlways(writer, "Clr", color);
+        });
+    };
+    writer.WriteElement("Theme", [] {}, [&] {
+        writeList("Indexed", theme->indexed);
+        writeList("Values", theme->values);
+    });
+}
+
+} // namespace XmlStorage::Save::Impl
