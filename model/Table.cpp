@@ -15,6 +15,12 @@ void Filter::SetCriteria(SharedPtr<Criteria> criteria)
     FireEvent(Object_Event<Filter>(this, EventTypes::Filter_Changed));
 }
 
+void Filter::SetValues(std::vector<_st_variant> values)
+{
+    m_values = std::move(values);
+    FireEvent(Object_Event<Filter>(this, EventTypes::Filter_Changed));
+}
+
 Column::Column()
     : m_filter(SharedPtr<Filter>::Adopt(Factory::Current().CreateFilter())), m_styleSet(MakeShared<StyleSet>())
 {

@@ -9,10 +9,13 @@
 #include "foundation/EventSender.h"
 #include "foundation/Object.h"
 #include "foundation/SharedPtr.h"
+#include "foundation/Variant.h"
 #include "model/TableStyle.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace Spreadsheet {
 class Datasheet;
@@ -30,11 +33,16 @@ public:
     // Takes the new criteria when they differ; sends Filter_Changed always.
     virtual void SetCriteria(SharedPtr<Criteria> criteria);
     const SharedPtr<Criteria>& GetCriteria() const noexcept { return m_criteria; }
+    // The values the filter keeps; a filter has no list until one is set.
+    const std::optional<std::vector<_st_variant>>& Values() const noexcept { return m_values; }
+    // Takes the new list; sends Filter_Changed.
+    void SetValues(std::vector<_st_variant> values);
 
     std::uint8_t buttonVisible = 1;
 
 private:
     SharedPtr<Criteria> m_criteria;
+    std::optional<std::vector<_st_variant>> m_values;
 };
 
 class Column : public Spreadsheet::Object, public EventService::CReceiver, public EventService::CSender {

@@ -32,6 +32,8 @@ public:
     SharedPtr<Spreadsheet::Object> Element(std::int32_t kind) const;
     void SetElement(std::int32_t kind, SharedPtr<Spreadsheet::Object> format);
     void ClearElements() { m_elements.clear(); }
+    // Every element by kind, in kind order.
+    const std::map<std::int32_t, SharedPtr<Spreadsheet::Object>>& Elements() const noexcept { return m_elements; }
     std::uint32_t Value() const noexcept { return m_value; }
 
     std::uint8_t showFirstColumn = 1;

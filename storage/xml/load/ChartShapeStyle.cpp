@@ -1,13 +1,13 @@
 #include "storage/xml/load/ChartsReader.h"
 
+#include "storage/xml/load/ShapePartsReader.h"
+
 namespace XmlStorage::Load::Charts::Impl {
 
-// The shape-style element belongs to the shape reader; until it reads
-// here, a chart part's Style element is passed over and the part keeps its
-// style.
-void ReadShapeStyle(Parser& parser, CContext& /*context*/, Spreadsheet::Shapes::Style::Style& /*style*/)
+// A chart part's style is a shape style.
+void ReadShapeStyle(Parser& parser, CContext& /*context*/, Spreadsheet::Shapes::Style::Style& style)
 {
-    parser.SkipElement();
+    Load::ReadShapeStyle(parser, style);
 }
 
 } // namespace XmlStorage::Load::Charts::Impl

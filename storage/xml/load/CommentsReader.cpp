@@ -1,7 +1,7 @@
 #include "storage/xml/load/CellLinksReader.h"
 
 #include "storage/xml/load/ChartsReader.h"
-#include "storage/xml/load/CommentControlData.h"
+#include "storage/xml/load/ControlPropertiesReader.h"
 
 #include "model/Book.h"
 #include "model/Comment.h"
@@ -25,7 +25,7 @@ public:
         else if (name.EqualsNoCase("author"))
             comment->SetAuthor(value.ToWide());
         else
-            Impl::ReadCommentControlData(name, value, *comment);
+            ReadControlDataAttribute(name, value, *comment);
     }
     void OnChild(Utils::CStringRef name) override
     {

@@ -1,6 +1,7 @@
 #include "storage/xml/load/ProjectReader.h"
 
-#include "storage/xml/load/FormControlSeams.h"
+#include "storage/xml/load/ControlPropertiesReader.h"
+#include "storage/xml/load/ShapePartsReader.h"
 
 #include "storage/xml/lib/Scramble.h"
 
@@ -114,8 +115,12 @@ public:
 
     void OnAttribute(Utils::CStringRef name, Utils::CStringRef value) override
     {
-        if (!OnOwnAttribute(name, value))
-            Impl::ReadFormControlAttribute(name, value, m_control);
+        if (OnOwnAttribute(name, value))
+            return;
+        if (auto* container = dynamic_cast<V::ControlContainer*>(&m_control))
+            ReadContainerAttribute(name, value, *container);
+        else
+            ReadControlAttribute(name, value, m_control);
     }
 
     void OnChild(Utils::CStringRef name) override
@@ -131,9 +136,13 @@ public:
             m_parser.ReadElement(reader);
             image->SetPictureData(std::move(reader.bytes));
         } else if (image && name.EqualsNoCase("SourceRect")) {
-            Impl::ReadImageSourceRect(m_parser, *image);
+            const CSourceRect rect = ReadSourceRect(m_parser);
+            image->SetPictureValue(0, static_cast<std::uint32_t>(rect.bottom));
+            image->SetPictureValue(1, static_cast<std::uint32_t>(rect.left));
+            image->SetPictureValue(2, static_cast<std::uint32_t>(rect.right));
+            image->SetPictureValue(3, static_cast<std::uint32_t>(rect.top));
         } else {
-            Impl::ReadFormControlChild(m_parser, name, m_control);
+            ReadControlChild(m_parser, name, m_control);
         }
     }
 

@@ -3,9 +3,13 @@
 #include "storage/xml/load/CellLinksReader.h"
 #include "storage/xml/load/CellsReader.h"
 #include "storage/xml/load/ColumnsRowsReader.h"
+#include "storage/xml/load/ConditionalFormatsReader.h"
 #include "storage/xml/load/NamesReader.h"
 #include "storage/xml/load/PrintSettingsReader.h"
+#include "storage/xml/load/ShapesReader.h"
 #include "storage/xml/load/SheetPartsReader.h"
+#include "storage/xml/load/TablesReader.h"
+#include "storage/xml/load/ValidationRulesReader.h"
 #include "storage/xml/save/SheetKey.h"
 
 #include "storage/xml/lib/Scramble.h"
@@ -14,6 +18,7 @@
 #include "model/Chartsheet.h"
 #include "model/Datasheet.h"
 #include "model/OleObject.h"
+#include "model/ShapeList.h"
 #include "model/Sheets.h"
 
 namespace XmlStorage::Load {
@@ -98,6 +103,9 @@ void CSheet::OnChild(Utils::CStringRef name)
         ReadBackgroundPicture(m_parser, *m_sheet);
     } else if (name.EqualsNoCase("TabColor")) {
         ReadTabColor(m_parser, *m_sheet);
+    } else if (name.EqualsNoCase("Shapes")) {
+        // A data file's changed shapes take the place of the book's own.
+        ReadShapes(m_parser, m_context, m_sheet->GetShapes(), m_context.dataFile && !m_sheet->IsNewObject());
     }
 }
 
@@ -140,6 +148,12 @@ void CDatasheet::OnChild(Utils::CStringRef name)
     } else if (name.EqualsNoCase("Comments")) {
         CCommentsReader reader(m_parser, m_context, *m_datasheet);
         m_parser.ReadElement(reader);
+    } else if (name.EqualsNoCase("Tables")) {
+        ReadTables(m_parser, m_context, *m_datasheet);
+    } else if (name.EqualsNoCase("Rules")) {
+        ReadValidationRules(m_parser, m_context, *m_datasheet);
+    } else if (name.EqualsNoCase("ConditionalFormatting")) {
+        ReadConditionalFormats(m_parser, m_context, *m_datasheet);
     } else {
         CSheet::OnChild(name);
     }

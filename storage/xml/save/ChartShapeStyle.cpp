@@ -1,14 +1,14 @@
 #include "storage/xml/save/ChartsWriter.h"
 
-#include "model/ShapeStyle.h"
+#include "storage/xml/save/ShapePartsWriter.h"
 
 namespace XmlStorage::Save::Charts::Impl {
 
-// The shape-style element belongs to the shape writer; until it writes
-// here, a chart part's style that is not the default is not stored.
-void WriteShapeStyle(Writer& /*writer*/, CContext& /*context*/, const char* /*name*/,
-                     const Spreadsheet::Shapes::Style::Style& /*style*/)
+// A chart part's style is a shape style, under the name its part gives it.
+void WriteShapeStyle(Writer& writer, CContext& /*context*/, const char* name,
+                     const Spreadsheet::Shapes::Style::Style& style)
 {
+    Save::Impl::WriteShapeStyle(writer, style, name);
 }
 
 } // namespace XmlStorage::Save::Charts::Impl

@@ -1,5 +1,6 @@
 #include "storage/xml/save/CellLinksWriter.h"
 
+#include "storage/xml/save/ControlPropertiesWriter.h"
 #include "storage/xml/save/RichTextWriter.h"
 
 #include "model/Book.h"
@@ -8,10 +9,6 @@
 #include "model/Datasheet.h"
 
 namespace XmlStorage::Save::Impl {
-
-// The control-data attributes belong to the control-property writer; until
-// it writes here, a comment's position and size are not stored.
-void WriteCommentControlData(Writer& /*writer*/, const Spreadsheet::Comment& /*comment*/) {}
 
 void WriteComments(Writer& writer, CContext& context, const Spreadsheet::Datasheet& sheet)
 {
@@ -32,7 +29,7 @@ void WriteComments(Writer& writer, CContext& context, const Spreadsheet::Datashe
                                     writer.WriteAttribute("author", comment->Author());
                                     // Absolute and without the sheet, as the reference parser reads it back.
                                     writer.WriteAttribute("ref", position.ToString());
-                                    WriteCommentControlData(writer, *comment);
+                                    WriteControlDataAttributes(writer, *comment);
                                 },
                                 [&] { WriteRichText(writer, context, "Text", comment->GetText().Get()); });
         }

@@ -1,6 +1,7 @@
 #include "storage/xml/save/ProjectWriter.h"
 
-#include "storage/xml/save/FormControlSeams.h"
+#include "storage/xml/save/ControlPropertiesWriter.h"
+#include "storage/xml/save/ShapePartsWriter.h"
 
 #include "model/vba/Buttons.h"
 #include "model/vba/Containers.h"
@@ -202,7 +203,9 @@ void WriteOwnChildren(Writer& writer, CContext& context, const V::Control& contr
         const std::vector<std::uint8_t>& bytes = image->PictureData();
         if (!bytes.empty())
             writer.WriteElement("Data", [] {}, [&] { writer.WriteHex(bytes.data(), bytes.size()); });
-        WriteImageSourceRect(writer, *image);
+        WriteSourceRect(writer, static_cast<std::int32_t>(image->PictureValue(0)),
+                        static_cast<std::int32_t>(image->PictureValue(1)), static_cast<std::int32_t>(image->PictureValue(2)),
+                        static_cast<std::int32_t>(image->PictureValue(3)));
     }
 }
 
@@ -213,11 +216,14 @@ void WriteControl(Writer& writer, CContext& context, const V::Control& control)
         return;
     writer.WriteElement(name,
                         [&] {
-                            WriteFormControlAttributes(writer, control);
+                            if (const auto* container = dynamic_cast<const V::ControlContainer*>(&control))
+                                WriteContainerAttributes(writer, *container);
+                            else
+                                WriteControlAttributes(writer, control);
                             WriteOwnAttributes(writer, control);
                         },
                         [&] {
-                            WriteFormControlChildren(writer, control);
+                            WriteControlChildren(writer, control);
                             WriteOwnChildren(writer, context, control);
                         });
 }

@@ -4,14 +4,20 @@
 #include "storage/xml/save/ColumnsRowsWriter.h"
 #include "storage/xml/save/PrintSettingsWriter.h"
 #include "storage/xml/save/SheetKey.h"
+#include "storage/xml/save/SheetRulesWriters.h"
+#include "storage/xml/save/ShapesWriter.h"
 
 #include "storage/xml/lib/Scramble.h"
 
 #include "model/Book.h"
 #include "model/Chartsheet.h"
+#include "model/ConditionalFormatItems.h"
 #include "model/Datasheet.h"
 #include "model/Names.h"
+#include "model/ShapeList.h"
 #include "model/Sheets.h"
+#include "model/Table.h"
+#include "model/ValidationRules.h"
 
 #include <cstring>
 
@@ -66,6 +72,7 @@ public:
             WriteHeaderFooter(m_parser, m_sheet);
             WriteProtection(m_parser, m_sheet);
         }
+        WriteShapes(m_parser, m_context, m_sheet.GetShapes());
         WriteOleObjects(m_parser, m_sheet);
         WriteTabColor(m_parser, m_sheet);
     }
@@ -106,6 +113,12 @@ public:
             WriteMergedCells(m_parser, m_datasheet);
         if (m_full)
             WriteComments(m_parser, m_context, m_datasheet);
+        if (m_full && !m_datasheet.GetTables().Empty())
+            WriteTables(m_parser, m_context, m_datasheet);
+        if (m_full && !m_datasheet.GetValidationRules().Empty())
+            WriteValidationRules(m_parser, m_context, m_datasheet);
+        if (m_full && !m_datasheet.GetConditionalFormats().Empty())
+            WriteConditionalFormats(m_parser, m_context, m_datasheet);
         if (m_full)
             WriteHyperlinks(m_parser, m_datasheet);
     }

@@ -86,9 +86,11 @@ TEST_F(XmlBookCellLinks, CommentsAttachToTheirCellsCreatingThemWhenNeeded)
     sheet.AttachComment(*sheet.GetCell(6, 1, true), NewComment(u"Ann", u"Check <this> & that"));
     sheet.AttachComment(*sheet.GetCell(0, 0, true), NewComment(u"Bob", u""));
     const std::string text = Text(*book);
-    EXPECT_NE(text.find("<Comment author=\"Ann\" ref=\"$B$7\""), std::string::npos) << text;
+    // The control-data attributes follow the comment's own.
+    EXPECT_NE(text.find("<Comment author=\"Ann\" ref=\"$B$7\" enabled=\"1\""), std::string::npos) << text;
     EXPECT_NE(text.find("<P text=\"Check &lt;this&gt; &amp; that\""), std::string::npos) << text;
-    EXPECT_NE(text.find("<Comment author=\"Bob\" ref=\"$A$1\" />"), std::string::npos) << text;
+    EXPECT_NE(text.find("<Comment author=\"Bob\" ref=\"$A$1\" "), std::string::npos) << text;
+    EXPECT_NE(text.find("height=\"0\" /></Comments>"), std::string::npos) << text;
 
     auto loaded = LoadText(text);
     const Spreadsheet::Cell* b7 = First(*loaded).FindCell(6, 1);

@@ -11,7 +11,6 @@
 #include "workbook/Cell.h"
 #include "workbook/FormulaOwners.h"
 
-#include <random>
 
 namespace XmlBookTest {
 
@@ -245,25 +244,7 @@ TEST_F(XmlBookCells, DamagedFormulaBytesCalculateAsValueErrorWithAConsoleLine)
 TEST_F(XmlBookCells, MutatedBooksLoadOrFailCleanly)
 {
     auto source = RichBook();
-    const std::string saved = Save(*source);
-    std::vector<SharedPtr<Book>> books;
-    std::mt19937 random(26);
-    for (int round = 0; round < 300; ++round) {
-        std::string text = saved;
-        const int edits = 1 + static_cast<int>(random() % 4);
-        for (int edit = 0; edit < edits; ++edit) {
-            const size_t at = random() % text.size();
-            switch (random() % 3) {
-            case 0: text[at] = static_cast<char>(random() % 128); break;
-            case 1: text.erase(at, 1 + random() % 8); break;
-            default: text.insert(at, text.substr(random() % text.size(), 1 + random() % 16)); break;
-            }
-        }
-        // Kept alive: a book the application made active must outlive it.
-        books.push_back(NewBook());
-        CTextStream stream(text);
-        books.back()->LoadFromStream(stream, u".xml", u"Packed");
-    }
+    LoadMutatedCopies(Save(*source), 26, 300);
 }
 
 } // namespace XmlBookTest

@@ -97,17 +97,16 @@ TEST_F(XmlBookForms, ListsAndImagesWriteOnlyWhatTheyHold)
     EXPECT_EQ(At<VC::Image>(form, 4).PictureData(), (std::vector<std::uint8_t>{0x00, 0xFF, 0x7A}));
 
     const std::string text = Text(*book);
-    EXPECT_NE(text.find("<ListBox listStyle=\"0\" matchEntry=\"0\" multiSelect=\"1\" preserveHeight=\"0\" />"),
-              std::string::npos)
+    EXPECT_NE(text.find(" listStyle=\"0\" matchEntry=\"0\" multiSelect=\"1\" preserveHeight=\"0\" />"), std::string::npos)
         << text;
     EXPECT_NE(text.find("<Columns boundColumn=\"2\" displayHeader=\"1\"><Column caption=\"Name\" proportional=\"0\" "
                         "textAlign=\"1\" visible=\"1\" width=\"72\" /><Column caption=\"\" proportional=\"0\" "
                         "textAlign=\"1\" visible=\"0\" /></Columns>"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("<Image sizeMode=\"3\" /><Image sizeMode=\"0\" /><Image sizeMode=\"0\"><Data>00FF7A</Data></Image>"),
-              std::string::npos)
-        << text;
+    EXPECT_NE(text.find(" sizeMode=\"3\" /><Image "), std::string::npos) << text;
+    EXPECT_NE(text.find(" sizeMode=\"0\" /><Image "), std::string::npos) << text;
+    EXPECT_NE(text.find(" sizeMode=\"0\"><Data>00FF7A</Data></Image>"), std::string::npos) << text;
 }
 
 TEST_F(XmlBookForms, FormsWithEveryContainerRoundTrip)

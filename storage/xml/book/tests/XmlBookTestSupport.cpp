@@ -6,6 +6,7 @@
 #include "foundation/Utf.h"
 #include "model/DataView.h"
 #include "model/Comment.h"
+#include "model/ConditionalFormatItems.h"
 #include "model/Datasheet.h"
 #include "model/Hyperlink.h"
 #include "model/Names.h"
@@ -18,15 +19,19 @@
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
 #include "model/vba/SheetViews.h"
+#include "model/Table.h"
+#include "model/ValidationRules.h"
 #include "platform/FileSystem.h"
 #include "workbook/Cell.h"
 #include "workbook/Factory.h"
 #include "workbook/FormulaOwners.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <sstream>
 
 namespace XmlBookTest {
@@ -274,6 +279,20 @@ public:
         Compare(scope + " hyperlinks and comments", describe(a), describe(b));
     }
 
+    // Counts only: the element tests compare the written elements.
+    void CompareSheetRules(const std::string& scope, const Spreadsheet::Datasheet& a, const Spreadsheet::Datasheet& b)
+    {
+        std::vector<unsigned> ruleCountsA;
+        std::vector<unsigned> ruleCountsB;
+        for (const auto& item : a.GetConditionalFormats())
+            ruleCountsA.push_back(item->GetRules().Count());
+        for (const auto& item : b.GetConditionalFormats())
+            ruleCountsB.push_back(item->GetRules().Count());
+        Compare(scope + " conditional-format rules", ruleCountsA, ruleCountsB);
+        Compare(scope + " validation rule count", a.GetValidationRules().Count(), b.GetValidationRules().Count());
+        Compare(scope + " table count", a.GetTables().Count(), b.GetTables().Count());
+    }
+
     std::vector<std::string> lines;
 };
 
@@ -314,6 +333,7 @@ std::vector<std::string> BookDifferences(const Spreadsheet::Book& a, const Sprea
             d.Compare(what + " standard height", dx->StandardHeight(), dy->StandardHeight());
             d.CompareCells(what, *dx, *dy);
             d.CompareCellLinks(what, *dx, *dy);
+            d.CompareSheetRules(what, *dx, *dy);
         }
         d.CompareNames(what, x.GetNames(), y.GetNames());
     }
@@ -368,6 +388,56 @@ std::string CXmlBookFixture::ReadText(const std::u16string& path) const
     if (!Platform::ReadWholeFile(Utils::ToUtf8(path), bytes))
         return "<missing>";
     return std::string(bytes.begin(), bytes.end());
+}
+
+std::string CXmlBookFixture::SavedText(Spreadsheet::Book& book, bool dataFile)
+{
+    const std::vector<uint8_t> bytes = XmlStorage::CStorage::Write(book, dataFile);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string CXmlBookFixture::ElementText(const std::string& text, const std::string& name)
+{
+    size_t begin = text.find("<" + name);
+    while (begin != std::string::npos && std::isalpha(static_cast<unsigned char>(text[begin + name.size() + 1])))
+        begin = text.find("<" + name, begin + 1);
+    if (begin == std::string::npos)
+        return "<none>";
+    const size_t empty = text.find("/>", begin);
+    if (empty != std::string::npos && empty + 1 == text.find('>', begin))
+        return text.substr(begin, empty + 2 - begin);
+    const size_t end = text.find("</" + name + ">", begin);
+    return end == std::string::npos ? "<unclosed>" : text.substr(begin, end + name.size() + 3 - begin);
+}
+
+std::string CXmlBookFixture::DemoWithSheet1(const std::string& children)
+{
+    std::string text = DemoBook;
+    const std::string tag = "visibility=\"521061C061D563\" />";
+    text.replace(text.find(tag), tag.size(), "visibility=\"521061C061D563\">" + children + "</Datasheet>");
+    return text;
+}
+
+void CXmlBookFixture::LoadMutatedCopies(const std::string& saved, unsigned seed, int rounds)
+{
+    std::vector<Spreadsheet::SharedPtr<Spreadsheet::Book>> books;
+    std::mt19937 random(seed);
+    for (int round = 0; round < rounds; ++round) {
+        std::string text = saved;
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int edit = 0; edit < edits; ++edit) {
+            const size_t at = random() % text.size();
+            switch (random() % 3) {
+            case 0: text[at] = static_cast<char>(random() % 128); break;
+            case 1: text.erase(at, 1 + random() % 8); break;
+            default: text.insert(at, text.substr(random() % text.size(), 1 + random() % 16)); break;
+            }
+        }
+        // Kept alive: a book the application made active must outlive it.
+        books.push_back(NewBook());
+        CTextStream stream(text);
+        books.back()->LoadFromStream(stream, u".xml", u"Packed");
+    }
 }
 
 } // namespace XmlBookTest

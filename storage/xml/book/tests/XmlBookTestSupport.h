@@ -56,6 +56,17 @@ protected:
     std::u16string PathOf(const std::string& name) const;
     void WriteText(const std::u16string& path, const std::string& text) const;
     std::string ReadText(const std::u16string& path) const;
+    // Loads copies of the text with a few random bytes changed, dropped or
+    // repeated: each must load or fail cleanly.
+    void LoadMutatedCopies(const std::string& text, unsigned seed, int rounds);
+
+    // The bytes a book or a data file of it is written as.
+    static std::string SavedText(Spreadsheet::Book& book, bool dataFile = false);
+    // From the first start tag of the element (not of a longer name) to its
+    // end; "<none>" without one.
+    static std::string ElementText(const std::string& text, const std::string& name);
+    // The demo book with children spliced into Sheet1's element.
+    static std::string DemoWithSheet1(const std::string& children);
 
     CMessageApplication* app;
     std::string folder;
