@@ -23,14 +23,6 @@ protected:
         const std::vector<std::uint8_t> bytes = XmlStorage::CStorage::Write(book, false);
         return std::string(bytes.begin(), bytes.end());
     }
-    // The demo book with children added to the first sheet's element.
-    static std::string WithSheetChildren(const std::string& children)
-    {
-        std::string text = DemoBook;
-        const std::string sheet = "visibility=\"521061C061D563\" />";
-        const std::size_t at = text.find(sheet);
-        return text.replace(at, sheet.size(), "visibility=\"521061C061D563\">" + children + "</Datasheet>");
-    }
     SharedPtr<Spreadsheet::Comment> NewComment(const std::u16string& author, const std::u16string& text)
     {
         auto comment = SharedPtr<Spreadsheet::Comment>::Adopt(app->GetFactory().CreateComment());
@@ -72,7 +64,7 @@ TEST_F(XmlBookCellLinks, HyperlinksTravelByCellAndDropThoseWithoutOne)
     EXPECT_EQ(read->kind, 1);
 
     app->messages.clear();
-    auto dropped = LoadText(WithSheetChildren("<Hyperlinks><Link cell=\"C9\" target=\"x\" /><Link target=\"y\" />"
+    auto dropped = LoadText(DemoWithSheet1("<Hyperlinks><Link cell=\"C9\" target=\"x\" /><Link target=\"y\" />"
                                               "<Link cell=\"nonsense\" /></Hyperlinks>"));
     EXPECT_EQ(First(*dropped).GetHyperlinks().Count(), 0u);
     EXPECT_EQ(First(*dropped).FindCell(8, 2), nullptr);
@@ -104,7 +96,15 @@ TEST_F(XmlBookCellLinks, CommentsAttachToTheirCellsCreatingThemWhenNeeded)
     EXPECT_EQ(Text(*LoadText(Text(*loaded))), Text(*loaded));
     EXPECT_EQ(BookDifferences(*book, *loaded), std::vector<std::string>{});
 
-    auto created = LoadText(WithSheetChildren("<Comments><Comment ref=\"D4\" author=\"Cy\" /><Comment author=\"none\" />"
+    // The note shape at the comment's cell shows it.
+    auto noted = LoadText(DemoWithSheet1("<Shapes><Note id=\"3\" row=\"6\" col=\"1\" /></Shapes><Cells><c c=\"1\" r=\"6\">1</c>"
+                                         "</Cells><Comments><Comment ref=\"$B$7\" author=\"N\" /></Comments>"));
+    const Spreadsheet::Cell* noteCell = First(*noted).FindCell(6, 1);
+    ASSERT_NE(noteCell, nullptr);
+    ASSERT_NE(First(*noted).FindComment(*noteCell), nullptr);
+    EXPECT_NE(First(*noted).FindComment(*noteCell)->GetNote(), nullptr);
+
+    auto created = LoadText(DemoWithSheet1("<Comments><Comment ref=\"D4\" author=\"Cy\" /><Comment author=\"none\" />"
                                               "<Comment ref=\"#REF!\" /></Comments>"));
     const Spreadsheet::Cell* d4 = First(*created).FindCell(3, 3);
     ASSERT_NE(d4, nullptr);

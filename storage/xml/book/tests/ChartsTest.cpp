@@ -1,66 +1,48 @@
 #include "storage/xml/book/tests/XmlBookTestSupport.h"
 
-#include "storage/xml/load/ChartsReader.h"
-#include "storage/xml/save/ChartsWriter.h"
-
 #include "model/ChartArea.h"
+#include "model/Datasheet.h"
 #include "model/Factory.h"
+#include "model/ShapeList.h"
+#include "model/Sheets.h"
 
 namespace XmlBookTest {
 
 namespace C = Spreadsheet::Charts;
 using Spreadsheet::SharedPtr;
 
-// The shape element of a chart reads and writes the common shape parts and
-// hands the chart's own to the chart reader and writer; these stand in for
-// it with the chart's parts alone.
+// A chart travels as a ChartArea shape on a sheet: these put one on the
+// demo book's first sheet and take it back out of the saved text.
 class XmlBookCharts : public CXmlBookFixture {
 protected:
-    XmlBookCharts() : book(NewBook()) {}
+    XmlBookCharts() : book(LoadText(DemoBook)) {}
 
     SharedPtr<C::Area> NewArea() { return SharedPtr<C::Area>::Adopt(app->GetFactory().CreateArea(book.Get())); }
-
-    std::string Write(const C::Area& area)
+    static Spreadsheet::ShapeList& ShapesOf(Spreadsheet::Book& owner)
     {
-        XmlLib::Stream::Write::CBytes sink;
-        XmlStorage::Save::Writer writer(sink);
-        XmlStorage::Save::CContext context{*book};
-        writer.WriteElement("ChartArea", [&] { XmlStorage::Save::Charts::WriteAreaAttributes(writer, context, area); },
-                            [&] { XmlStorage::Save::Charts::WriteAreaChildren(writer, context, area); });
-        writer.Flush(true);
-        return std::string(sink.bytes.begin(), sink.bytes.end());
+        return dynamic_cast<Spreadsheet::Datasheet&>(*owner.GetSheets().Item(std::uint16_t{1})).GetShapes();
     }
 
+    // The ChartArea element the book writes for the area.
+    std::string Write(const C::Area& area)
+    {
+        Spreadsheet::ShapeList& shapes = ShapesOf(*book);
+        while (shapes.Count() != 0)
+            shapes.RemoveAt(0);
+        shapes.Add(SharedPtr<Spreadsheet::Shapes::Shape>(const_cast<C::Area*>(&area)));
+        const std::string text = ElementText(SavedText(*book), "ChartArea");
+        while (shapes.Count() != 0)
+            shapes.RemoveAt(0);
+        return text;
+    }
+
+    // The chart a book with that element on its first sheet loads.
     SharedPtr<C::Area> Read(const std::string& element)
     {
-        const std::string text = "<?xml version=\"1.0\"?>" + element;
-        auto area = NewArea();
-        XmlLib::Stream::Read::CMemory source(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-        XmlStorage::Load::Parser parser(source);
-        XmlStorage::Load::CContext context{*book};
-        struct CArea : XmlStorage::Load::CObject {
-            CArea(XmlStorage::Load::Parser& parser, XmlStorage::Load::CContext& context, C::Area& area)
-                : CObject(parser), context(context), area(area)
-            {
-            }
-            void OnAttribute(Utils::CStringRef name, Utils::CStringRef value) override
-            {
-                XmlStorage::Load::Charts::OnAreaAttribute(area, name, value);
-            }
-            void OnChild(Utils::CStringRef name) override
-            {
-                XmlStorage::Load::Charts::OnAreaChild(m_parser, context, area, name);
-            }
-            XmlStorage::Load::CContext& context;
-            C::Area& area;
-        } reader(parser, context, *area);
-        struct CTop {
-            XmlStorage::Load::Parser& parser;
-            CArea& reader;
-            void OnChild(Utils::CStringRef) { parser.ReadElement(reader); }
-        } top{parser, reader};
-        XmlLib::Stream::Read::ReadDocument(parser, top);
-        return area;
+        loaded.push_back(LoadText(DemoWithSheet1("<Shapes>" + element + "</Shapes>")));
+        Spreadsheet::ShapeList& shapes = ShapesOf(*loaded.back());
+        EXPECT_EQ(shapes.Count(), 1u) << element;
+        return SharedPtr<C::Area>(shapes.Count() ? dynamic_cast<C::Area*>(shapes.Item(0).Get()) : nullptr);
     }
 
     // Loaded, saved, loaded again: the two loads save the same bytes.
@@ -76,6 +58,7 @@ protected:
     static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
     SharedPtr<Spreadsheet::Book> book;
+    std::vector<SharedPtr<Spreadsheet::Book>> loaded;
 };
 
 TEST_F(XmlBookCharts, LayoutItemsWriteFixedForManualLayoutAndReadItBack)
@@ -131,8 +114,8 @@ TEST_F(XmlBookCharts, PartsMissingFromTheDocumentKeepWhatANewChartHas)
     area->GetPlot().CategoryAxes().Insert(SharedPtr<C::Axis>::Adopt(app->GetFactory().CreateAxisCat()));
     const std::string text = Write(*area);
     // Axes without a chart group are not written; an empty title has no Text.
-    EXPECT_TRUE(Has(text, "<ChartArea roundedCorners=\"0\"><Plot layout=\"0\" overlay=\"0\" />"
-                          "<Legend layout=\"0\" overlay=\"0\" /><ChartStyle>"))
+    EXPECT_TRUE(Has(text, " roundedCorners=\"0\">")) << text;
+    EXPECT_TRUE(Has(text, "<Plot layout=\"0\" overlay=\"0\" /><Legend layout=\"0\" overlay=\"0\" /><ChartStyle><Area>"))
         << text;
     EXPECT_TRUE(Has(text, "<Title layout=\"0\" overlay=\"0\" /></ChartArea>")) << text;
 
@@ -285,16 +268,18 @@ TEST_F(XmlBookCharts, EveryPartOfAChartSurvivesTwoRoundTrips)
         "<ChartArea roundedCorners=\"1\"><Plot layout=\"4\" overlay=\"1\"><CatAxis><Cat id=\"10\" crossAx=\"20\" "
         "numFmt=\"General\" srcLnk=\"1\" deleted=\"1\" majorTickMark=\"2\" minorTickMark=\"1\" tickLabelPosition=\"3\" "
         "layout=\"2\"><TextProps><Block><P text=\"axis\" /></Block></TextProps></Cat></CatAxis>"
-        "<ValAxis><Val id=\"20\" crossAx=\"10\" majorUnit=\"5\" min=\"-5\"><Scaling min=\"-10\" orientation=\"0\" /></Val>"
+        "<ValAxis><Val id=\"20\" crossAx=\"10\" majorUnit=\"5\" min=\"-5\"><Scaling min=\"-10\" orientation=\"0\" />"
+        "<MajorGridLines geometry=\"5\" /><Style geometry=\"6\" /></Val>"
         "<Date id=\"30\" majorUnitType=\"3\" /></ValAxis>"
         "<Charts><Bar catAxis=\"10\" valAxis=\"20\" group=\"1\" gap=\"80\" overlap=\"-20\" varyColors=\"1\"><Series>"
-        "<Serie index=\"0\" order=\"0\"><Values><DataSetLit><Points><Pt>1.5</Pt><Pt t=\"e\">#N/A</Pt></Points></DataSetLit>"
+        "<Serie index=\"0\" order=\"0\"><Style geometry=\"7\" /><Labels flags=\"64\"><Style geometry=\"8\" /></Labels><Values><DataSetLit><Points><Pt>1.5</Pt><Pt t=\"e\">#N/A</Pt></Points></DataSetLit>"
         "</Values></Serie></Series></Bar><Line catAxis=\"10\" valAxis=\"30\"><Series><Serie index=\"1\" order=\"1\">"
-        "<Marker size=\"5\" symbol=\"4\" /></Serie></Series></Line><Pie varyColors=\"1\"><Series><Serie index=\"2\" "
-        "order=\"2\"><DataPoints><Pt index=\"1\" explosion=\"25\" /></DataPoints></Serie></Series></Pie><Pie3D />"
+        "<Marker size=\"5\" symbol=\"4\"><Style geometry=\"9\" /></Marker></Serie></Series></Line><Pie varyColors=\"1\"><Series><Serie index=\"2\" "
+        "order=\"2\"><DataPoints><Pt index=\"1\" explosion=\"25\"><Style geometry=\"10\" /></Pt></DataPoints></Serie></Series></Pie><Pie3D />"
         "<Scatter catAxis=\"10\" valAxis=\"20\" scatterStyle=\"2\" /></Charts></Plot>"
         "<Legend layout=\"4\"><TextProps><Block><P text=\"legend\" /></Block></TextProps></Legend>"
-        "<ChartStyle><Area /><Axis><DefRPr fontSize=\"8\" fontName=\"Serif\" /></Axis></ChartStyle>"
+        "<ChartStyle><Area><Style geometry=\"11\" /></Area><Axis><DefRPr fontSize=\"8\" fontName=\"Serif\" /></Axis>"
+        "</ChartStyle>"
         "<Title overlay=\"1\"><Fixed height=\"0.1\" width=\"0.4\" /><TextProps><Block><P text=\"props\" /></Block></TextProps>"
         "<Text><Block><P text=\"Quarterly\" /></Block></Text></Title>"
         "<TextProps><Block><P text=\"default\" /></Block></TextProps>"
@@ -304,7 +289,10 @@ TEST_F(XmlBookCharts, EveryPartOfAChartSurvivesTwoRoundTrips)
     EXPECT_EQ(Write(*again), first);
     for (const char* part : {"<Bar varyColors=\"1\" catAxis=\"10\" group=\"1\" valAxis=\"20\" bar=\"1\" gap=\"80\" overlap=\"-20\">",
                              "<Pt t=\"e\">#N/A</Pt>", "<P text=\"Quarterly\">", "min=\"-10\"",
-                             "<Pie3D varyColors=\"0\" />", "<Axis><DefRPr fontSize=\"8\" fontName=\"Serif\" /></Axis>"})
+                             "<Pie3D varyColors=\"0\" />", "<Axis><DefRPr fontSize=\"8\" fontName=\"Serif\" /></Axis>",
+                             "<MajorGridLines geometry=\"5\">", "<Style geometry=\"6\">", "<Style geometry=\"7\">",
+                             "<Style geometry=\"8\">", "<Style geometry=\"9\">", "<Style geometry=\"10\">",
+                             "<Area><DefRPr /><Style geometry=\"11\">"})
         EXPECT_TRUE(Has(first, part)) << part << "\n" << first;
 }
 

@@ -8,8 +8,6 @@
 #include "model/vba/OtherControls.h"
 #include "model/vba/Project.h"
 
-#include <random>
-
 namespace XmlBookTest {
 
 namespace V = Spreadsheet::Vba;
@@ -125,7 +123,7 @@ TEST_F(XmlBookForms, FormsWithEveryContainerRoundTrip)
     EXPECT_EQ(At<VC::MultiPage>(FirstForm(*loaded), 1).SelectedIndex(), 1u);
 }
 
-TEST_F(XmlBookForms, MutatedBooksWithViewsFormsAndLinksLoadOrFailCleanly)
+TEST_F(XmlBookForms, MutatedBooksWithViewsChartsFormsAndLinksLoadOrFailCleanly)
 {
     std::string text = DemoBook;
     text.insert(text.rfind("</Book>"),
@@ -137,31 +135,17 @@ TEST_F(XmlBookForms, MutatedBooksWithViewsFormsAndLinksLoadOrFailCleanly)
                 "</Controls></MultiPage><Image><Data>0A0B</Data></Image><OptionButton checked=\"1\" /></Controls></Form>"
                 "</Forms><Modules><ObjectModule name=\"Dialog\"><Code>Sub A()</Code><Owner class=\"form\" name=\"Dialog\" />"
                 "</ObjectModule><CodeModule name=\"M\"><Code>x &amp; y</Code></CodeModule></Modules></Project>");
-    const std::string cells = "<Cells><c c=\"1\" r=\"6\">1</c></Cells><Comments><Comment ref=\"$B$7\" author=\"A\">"
-                              "<Text><Block><P text=\"n\" /></Block></Text></Comment></Comments><Hyperlinks>"
-                              "<Link cell=\"B7\" target=\"t\" type=\"1\" /></Hyperlinks></Datasheet>";
+    const std::string cells = "<Shapes><Note id=\"3\" row=\"6\" col=\"1\" /><ChartArea><Plot><CatAxis><Cat id=\"1\" />"
+                              "</CatAxis><Charts><Bar catAxis=\"1\"><Series><Serie><Values><DataSetLit><Points><Pt>1</Pt>"
+                              "</Points></DataSetLit></Values><DataPoints><Pt index=\"2\" /></DataPoints></Serie></Series>"
+                              "</Bar></Charts></Plot></ChartArea></Shapes><Cells><c c=\"1\" r=\"6\">1</c></Cells>"
+                              "<Comments><Comment ref=\"$B$7\" author=\"A\"><Text><Block><P text=\"n\" /></Block></Text>"
+                              "</Comment></Comments><Hyperlinks><Link cell=\"B7\" target=\"t\" type=\"1\" /></Hyperlinks>"
+                              "</Datasheet>";
     const std::string sheet = "visibility=\"521061C061D563\" />";
     text.replace(text.find(sheet), sheet.size(), "visibility=\"521061C061D563\">" + cells);
     ASSERT_EQ(LoadText(text)->GetProject().Forms().Count(), 1u);
-
-    std::vector<Spreadsheet::SharedPtr<Spreadsheet::Book>> books;
-    std::mt19937 random(37);
-    for (int round = 0; round < 200; ++round) {
-        std::string mutated = text;
-        const int edits = 1 + static_cast<int>(random() % 4);
-        for (int edit = 0; edit < edits; ++edit) {
-            const size_t at = random() % mutated.size();
-            switch (random() % 3) {
-            case 0: mutated[at] = static_cast<char>(random() % 128); break;
-            case 1: mutated.erase(at, 1 + random() % 8); break;
-            default: mutated.insert(at, mutated.substr(random() % mutated.size(), 1 + random() % 16)); break;
-            }
-        }
-        // Kept alive: a book the application made active must outlive it.
-        books.push_back(NewBook());
-        CTextStream stream(mutated);
-        books.back()->LoadFromStream(stream, u".xml", u"Packed");
-    }
+    LoadMutatedCopies(text, 37, 200);
 }
 
 } // namespace XmlBookTest
