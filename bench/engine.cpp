@@ -4,11 +4,13 @@
 // an earlier book is reused), then the first change after that build on its
 // own, then later changes. Chain and grid run at three sizes to show that
 // the cost grows linearly. Every benchmark checks the values it computed.
-// Until the real workbook layer exists the books are the engine tests'
-// stand-in.
+// The books are the program's own: filled through their cells, opened as the
+// application opens them, and edited through a cell, which recalculates at
+// once as in automatic mode.
 
-#include "formula/functions/LookupIndex.h"
-#include "formula/tests/Workloads.h"
+#include "bench/RealBook.h"
+
+#include "model/Rows.h"
 
 #include "foundation/Variant.h"
 
@@ -20,33 +22,15 @@
 #include <utility>
 #include <vector>
 
-using namespace EngineTest;
-
 namespace {
 
-// Moves its lookup stamp on every edit and calculation, as the workbook
-// layer's book will.
-class CBenchBook : public CTestBook, public FunctionFactory::ILookupStamp {
-public:
-    uint64_t LookupStamp() const override { return m_stamp; }
-    void Edit(int32_t row, int32_t column, double value)
-    {
-        SetValue(0, row, column, value);
-        ++m_stamp;
-    }
-    void Open()
-    {
-        ++m_stamp;
-        OpenAndCalculate(*this);
-    }
-    void Recalculate()
-    {
-        ++m_stamp;
-        engine->Calculate();
-    }
+using BenchBooks::BuildChain;
+using BenchBooks::BuildGrid;
 
-private:
-    uint64_t m_stamp = 1;
+// An edit is the user's: it recalculates what depends on the cell at once.
+class CBenchBook : public BenchBooks::CRealBook {
+public:
+    void Edit(int32_t row, int32_t column, double value) { SetValue(row, column, value); }
 };
 
 struct CWorkload {
@@ -62,7 +46,7 @@ struct CWorkload {
 
 bool Is(const CBenchBook& book, int32_t row, int32_t column, double expected)
 {
-    const _st_variant v = book.Value(0, row, column);
+    const _st_variant v = book.Value(row, column);
     return v.IsNumber() && v.ToDouble() == expected;
 }
 
@@ -93,15 +77,12 @@ const CWorkload kWorkloads[] = {
     // A = n mod 100, B = n; C(n <= 2000) = SUMIF(A$1:A$10000, n mod 100, B$1:B$10000).
     {"Sumif", [](int32_t) { return int64_t{2000}; },
      [](CBenchBook& book, int32_t) {
-         book.loading = true;
          for (int32_t n = 1; n <= 10000; ++n) {
-             book.SetValue(0, n - 1, 0, double(n % 100));
-             book.SetValue(0, n - 1, 1, double(n));
+             book.SetValue(n - 1, 0, double(n % 100));
+             book.SetValue(n - 1, 1, double(n));
              if (n <= 2000)
-                 book.SetFormula(0, n - 1, 2,
-                                 "=SUMIF(A$1:A$10000," + std::to_string(n % 100) + ",B$1:B$10000)");
+                 book.SetFormula(n - 1, 2, "=SUMIF(A$1:A$10000," + std::to_string(n % 100) + ",B$1:B$10000)");
          }
-         book.loading = false;
      },
      {0, 1},
      [](const CBenchBook& book, int32_t, bool changed, double value) {
@@ -110,14 +91,12 @@ const CWorkload kWorkloads[] = {
     // A = n*7919 mod 10007, B = n; C = VLOOKUP(n*31 mod 10007, A$1:B$10000, 2, FALSE).
     {"Vlookup", [](int32_t) { return int64_t{kLookupRows}; },
      [](CBenchBook& book, int32_t) {
-         book.loading = true;
          for (int32_t n = 1; n <= kLookupRows; ++n) {
-             book.SetValue(0, n - 1, 0, LookupKey(n));
-             book.SetValue(0, n - 1, 1, double(n));
-             book.SetFormula(0, n - 1, 2,
+             book.SetValue(n - 1, 0, LookupKey(n));
+             book.SetValue(n - 1, 1, double(n));
+             book.SetFormula(n - 1, 2,
                              "=VLOOKUP(" + std::to_string((int64_t{n} * 31) % 10007) + ",A$1:B$10000,2,FALSE)");
          }
-         book.loading = false;
      },
      {5, 1},
      [](const CBenchBook& book, int32_t, bool changed, double value) {
@@ -176,7 +155,6 @@ void FirstChange(benchmark::State& state, const CWorkload& workload)
         CBenchBook& book = Prepared(state, workload, size);
         value = 2;
         book.Edit(workload.changedCell.first, workload.changedCell.second, value);
-        book.Recalculate();
     }
     if (!workload.check(*BookOf(workload, size), size, true, value))
         state.SkipWithError("wrong values after the first change");
@@ -187,7 +165,7 @@ void FullRecalculation(benchmark::State& state, const CWorkload& workload)
 {
     const int32_t size = static_cast<int32_t>(state.range(0));
     for (auto _ : state)
-        Prepared(state, workload, size).engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+        Prepared(state, workload, size).CalculateFull();
     // As built, or after the first change when that ran before.
     const CBenchBook& book = *BookOf(workload, size);
     if (!workload.check(book, size, false, 0) && !workload.check(book, size, true, 2))
@@ -204,11 +182,43 @@ void LaterChange(benchmark::State& state, const CWorkload& workload)
         CBenchBook& book = Prepared(state, workload, size);
         value += 1;
         book.Edit(workload.changedCell.first, workload.changedCell.second, value);
-        book.Recalculate();
     }
     if (!workload.check(*BookOf(workload, size), size, true, value))
         state.SkipWithError("wrong values after later changes");
     BookOf(workload, size).reset();  // after the timed loop
+}
+
+// One row inserted at the top of the grid: every formula moves and is
+// rewritten, then the engine orders them again. Beside it, in the same run,
+// a full recalculation of the same book.
+void GridInsertRowAtTop(benchmark::State& state)
+{
+    const int32_t rows = static_cast<int32_t>(state.range(0));
+    CBenchBook book;
+    BuildGrid(book, rows);
+    book.Open();
+    int32_t inserted = 0;
+    for (auto _ : state) {
+        book.Sheet().GetRows().InsertRange(0, 1);
+        ++inserted;
+    }
+    // The last row's D still reads its own row, now further down.
+    const auto d = [](double a) { return ((2 * a + 1) + a) * (2 * a + 1) - a; };
+    const _st_variant last = book.Value(rows - 1 + inserted, 3);
+    if (!last.IsNumber() || last.ToDouble() != d(rows))
+        state.SkipWithError("wrong values after the insertion");
+    state.SetItemsProcessed(state.iterations() * int64_t{rows} * 3);
+}
+
+void GridFullRecalculationBesideInsert(benchmark::State& state)
+{
+    const int32_t rows = static_cast<int32_t>(state.range(0));
+    CBenchBook book;
+    BuildGrid(book, rows);
+    book.Open();
+    for (auto _ : state)
+        book.CalculateFull();
+    state.SetItemsProcessed(state.iterations() * int64_t{rows} * 3);
 }
 
 int RegisterEngineWorkloads()
@@ -238,6 +248,10 @@ int RegisterEngineWorkloads()
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    benchmark::RegisterBenchmark("BM_GridInsertRowAtTop", GridInsertRowAtTop)->Arg(100000)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_GridFullRecalculationBesideInsert", GridFullRecalculationBesideInsert)
+        ->Arg(100000)
+        ->Unit(benchmark::kMillisecond);
     return 0;
 }
 

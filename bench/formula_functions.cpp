@@ -1,9 +1,7 @@
-// Worksheet functions calculated by the engine: SUM over a million cells and
-// 2,000 SUMIF over 10,000 rows (the "sumif" workload of the side-by-side
-// comparison). Books are built with the engine tests' stand-in workbook.
+// Worksheet functions over large areas in the program's own books: a sum of
+// a million cells, and SUMIF over 10,000 rows built, calculated and changed.
 
-#include "formula/functions/FunctionTable.h"
-#include "formula/tests/EngineTestBook.h"
+#include "bench/RealBook.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,45 +10,36 @@
 
 namespace {
 
-using EngineTest::CTestBook;
+using BenchBooks::CRealBook;
 
-std::unique_ptr<CTestBook> NewBook()
-{
-    auto book = std::make_unique<CTestBook>();
-    FunctionFactory::BindWorksheetFunctions(book->registry);
-    book->loading = true;
-    return book;
-}
+std::unique_ptr<CRealBook> NewBook() { return std::make_unique<CRealBook>(); }
 
 void SumMillionCells(benchmark::State& state)
 {
     auto book = NewBook();
     constexpr int32_t kRows = 1000000;
     for (int32_t row = 0; row < kRows; ++row)
-        book->SetValue(0, row, 0, static_cast<double>(row % 1000));
-    if (!book->SetFormula(0, 0, 1, "=SUM(A1:A1000000)"))
+        book->SetValue(row, 0, static_cast<double>(row % 1000));
+    if (!book->SetFormula(0, 1, "=SUM(A1:A1000000)"))
         return state.SkipWithError("formula did not compile");
-    book->loading = false;
-    book->engine->Rebuild();
+    book->Open();
     for (auto _ : state)
-        book->engine->Calculate(CCalculationEngine::OptionFullRecalculation);
-    if (book->Value(0, 0, 1).ToDouble() != 499500.0 * 1000)
+        book->CalculateFull();
+    if (book->Value(0, 1).ToDouble() != 499500.0 * 1000)
         state.SkipWithError("wrong sum");
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(SumMillionCells)->Unit(benchmark::kMillisecond);
 
-std::unique_ptr<CTestBook> SumIfBook()
+std::unique_ptr<CRealBook> SumIfBook()
 {
     auto book = NewBook();
     for (int32_t n = 1; n <= 10000; ++n) {
-        book->SetValue(0, n - 1, 0, static_cast<double>(n % 100));
-        book->SetValue(0, n - 1, 1, static_cast<double>(n));
+        book->SetValue(n - 1, 0, static_cast<double>(n % 100));
+        book->SetValue(n - 1, 1, static_cast<double>(n));
         if (n <= 2000)
-            book->SetFormula(0, n - 1, 2, "=SUMIF(A$1:A$10000," + std::to_string(n % 100) + ",B$1:B$10000)");
+            book->SetFormula(n - 1, 2, "=SUMIF(A$1:A$10000," + std::to_string(n % 100) + ",B$1:B$10000)");
     }
-    book->loading = false;
-    book->engine->Rebuild();
     return book;
 }
 
@@ -59,8 +48,8 @@ void SumIfBuildAndCalculate(benchmark::State& state)
 {
     for (auto _ : state) {
         auto book = SumIfBook();
-        book->engine->Calculate(CCalculationEngine::OptionFullRecalculation);
-        if (book->Value(0, 0, 2).ToDouble() != 495100)
+        book->Open();
+        if (book->Value(0, 2).ToDouble() != 495100)
             return state.SkipWithError("wrong SUMIF");
         benchmark::DoNotOptimize(book);
     }
@@ -71,14 +60,13 @@ BENCHMARK(SumIfBuildAndCalculate)->Unit(benchmark::kMillisecond);
 void SumIfChange(benchmark::State& state)
 {
     auto book = SumIfBook();
-    book->engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+    book->Open();
     double b1 = 1;
     for (auto _ : state) {
         b1 = b1 == 1 ? 0 : 1;
-        book->SetValue(0, 0, 1, b1);
-        book->engine->Calculate();
+        book->SetValue(0, 1, b1);
     }
-    if (book->Value(0, 0, 2).ToDouble() != 495100 - 1 + b1)
+    if (book->Value(0, 2).ToDouble() != 495100 - 1 + b1)
         state.SkipWithError("wrong SUMIF after the change");
 }
 BENCHMARK(SumIfChange)->Unit(benchmark::kMillisecond);

@@ -1,13 +1,10 @@
 // The lookup workloads beside the side-by-side measuring tool: 10,000 exact
 // VLOOKUPs into an unsorted 10,000-row table (build and full calculation,
 // then one changed result cell), and approximate VLOOKUPs into a sorted
-// 100,000-row table. The book is the engine tests' stand-in workbook layer
-// with the lookup stamp that lets exact lookups keep their index.
+// 100,000-row table. The book is the program's own, whose lookup stamp lets
+// exact lookups keep their index between edits of other cells.
 
-#include "formula/functions/FunctionTable.h"
-#include "formula/functions/FunctionTable.h"
-#include "formula/functions/LookupIndex.h"
-#include "formula/tests/Workloads.h"
+#include "bench/RealBook.h"
 
 #include "foundation/Variant.h"
 
@@ -16,7 +13,6 @@
 #include <memory>
 #include <string>
 
-using namespace EngineTest;
 
 namespace {
 
@@ -24,63 +20,42 @@ constexpr int32_t kTableRows = 10000;
 constexpr int32_t kSortedRows = 100000;
 constexpr int32_t kApproximateLookups = 10000;
 
-// Every edit and every calculation pass moves the stamp.
-class CLookupBook : public CTestBook, public FunctionFactory::ILookupStamp {
+// An edit is the user's: it recalculates what depends on the cell at once,
+// and moves the book's lookup stamp.
+class CLookupBook : public BenchBooks::CRealBook {
 public:
-    uint64_t LookupStamp() const override { return m_stamp; }
-    void Edit(int32_t row, int32_t column, const _st_variant& value)
-    {
-        SetValue(0, row, column, value);
-        ++m_stamp;
-    }
-    void Open()
-    {
-        ++m_stamp;
-        OpenAndCalculate(*this);
-    }
-    void Recalculate()
-    {
-        ++m_stamp;
-        engine->Calculate();
-    }
-
-private:
-    uint64_t m_stamp = 1;
+    void Edit(int32_t row, int32_t column, const _st_variant& value) { SetValue(row, column, value); }
 };
 
 // A = (n*7919) mod 10007, B = n; C = VLOOKUP((n*31) mod 10007, A$1:B$10000, 2, FALSE).
 void BuildExact(CLookupBook& book)
 {
-    book.loading = true;
     for (int32_t n = 1; n <= kTableRows; ++n) {
-        book.SetValue(0, n - 1, 0, double((int64_t{n} * 7919) % 10007));
-        book.SetValue(0, n - 1, 1, double(n));
-        book.SetFormula(0, n - 1, 2,
+        book.SetValue(n - 1, 0, double((int64_t{n} * 7919) % 10007));
+        book.SetValue(n - 1, 1, double(n));
+        book.SetFormula(n - 1, 2,
                         "=VLOOKUP(" + std::to_string((int64_t{n} * 31) % 10007) + ",A$1:B$10000,2,FALSE)");
     }
-    book.loading = false;
 }
 
 // A = 2n, B = n; D = VLOOKUP(odd numbers spread over the keys, A$1:B$100000, 2).
 void BuildSorted(CLookupBook& book)
 {
-    book.loading = true;
     for (int32_t n = 1; n <= kSortedRows; ++n) {
-        book.SetValue(0, n - 1, 0, double(2 * n));
-        book.SetValue(0, n - 1, 1, double(n));
+        book.SetValue(n - 1, 0, double(2 * n));
+        book.SetValue(n - 1, 1, double(n));
     }
     for (int32_t n = 1; n <= kApproximateLookups; ++n)
-        book.SetFormula(0, n - 1, 3,
+        book.SetFormula(n - 1, 3,
                         "=VLOOKUP(" + std::to_string((int64_t{n} * 19997) % (2 * kSortedRows) + 1) +
                             ",A$1:B$100000,2)");
-    book.loading = false;
 }
 
 // The value a built book must hold: C1 = VLOOKUP(31, ...) finds the key of
 // row 7788; D1 = VLOOKUP(19998, ...) the last even key not above, 19998.
 bool BuiltRight(const CLookupBook& book, bool exact)
 {
-    const _st_variant v = exact ? book.Value(0, 0, 2) : book.Value(0, 0, 3);
+    const _st_variant v = exact ? book.Value(0, 2) : book.Value(0, 3);
     return v.IsNumber() && v.ToDouble() == (exact ? 7788 : 9999);
 }
 
@@ -113,9 +88,8 @@ void BM_ExactChangedCell(benchmark::State& state)
     for (auto _ : state) {
         value += 1;
         book.Edit(5, 1, value);  // B6
-        book.Recalculate();
     }
-    const _st_variant v = book.Value(0, reader - 1, 2);
+    const _st_variant v = book.Value(reader - 1, 2);
     if (!BuiltRight(book, true) || !v.IsNumber() || v.ToDouble() != value)
         state.SkipWithError("wrong values after the changes");
 }

@@ -1,6 +1,11 @@
 #include "controls/ControlVba.h"
 
+#include "controls/MeasureContext.h"
+#include "drawing/TextFont.h"
+#include "model/vba/ControlContainer.h"
+#include "model/vba/ControlParts.h"
 #include "model/vba/ControlData.h"
+#include "model/vba/VbaEvents.h"
 
 namespace VirtualControls {
 
@@ -32,11 +37,95 @@ std::uint32_t CControlVba::GetTabIndex() { return m_model ? m_model->TabIndex() 
 std::u16string CControlVba::GetToolTipText() { return m_model ? m_model->ControlTipText() : std::u16string(); }
 bool CControlVba::WantsReturn() { return m_model && m_model->WantReturn(); }
 
+void CControlVba::OnEventFired(const EventService::CEvent& event)
+{
+    namespace Types = Spreadsheet::Vba::EventTypes;
+    const EventService::EventId id = event.GetId();
+    if (id == Types::ControlContainer_ControlsChanged) {
+        // The host drops the views it knows first; containers then build
+        // the new children.
+        Sender().FireEvent(Events::Control::CBase(Events::Control::ChildrenClearedId, this));
+        ChildList().clear();
+    } else if (id == Types::Control_FocusRequested) {
+        RequestFocus();
+    } else if (id == Types::Control_PositionChanged) {
+        OnPositionChanged();
+    } else if (id == Types::Control_SizeChanged) {
+        // Containers also hear their children's models.
+        const auto* base = dynamic_cast<const Spreadsheet::Vba::Events::Base*>(&event);
+        if (base && m_model && static_cast<Spreadsheet::Vba::ControlData*>(base->Sender()) == m_model)
+            OnSizeChanged();
+    } else if (id == Types::ControlData_VisibleChanged) {
+        Invalidate();
+    } else if (id == Types::ControlData_EnabledChanged) {
+        OnEnabledChanged();
+        Invalidate();
+    }
+}
+
+CControl* CControlVba::CreateChild(Spreadsheet::Vba::ControlData* model)
+{
+    return AddChild(MakeView(model));
+}
+
+CControl* CControlVba::FindChild(const Spreadsheet::Vba::ControlData* model, bool deep) const
+{
+    for (const CstSharedPtr<CControl>& child : Children()) {
+        Spreadsheet::Vba::ControlData* childModel = GetModel(child.Get());
+        if (childModel && childModel == model)
+            return child.Get();
+        if (!deep || !childModel || !Spreadsheet::Cast::To<Spreadsheet::Vba::ControlContainer>(childModel))
+            continue;
+        if (auto* container = Spreadsheet::Cast::To<CControlVba>(child.Get()))
+            if (CControl* found = container->FindChild(model, true))
+                return found;
+    }
+    return nullptr;
+}
+
+void CControlVba::RemoveChild(const Spreadsheet::Vba::ControlData* model)
+{
+    const auto& children = Children();
+    for (std::size_t i = 0; i < children.size(); ++i)
+        if (GetModel(children[i].Get()) == model && model) {
+            CControl::RemoveChild(i);
+            return;
+        }
+}
+
 Spreadsheet::Vba::ControlData* GetModel(CControl* control)
 {
     CControlVba* view = Spreadsheet::Cast::To<CControlVba>(control);
     return view ? view->Model() : nullptr;
 }
+
+CSize MeasureText(const Spreadsheet::Vba::ControlData* model, const std::u16string& text)
+{
+    CSize size;
+    if (text.empty())
+        return size;
+    const auto* control = Spreadsheet::Cast::To<Spreadsheet::Vba::Control>(model);
+    TextDrawingUtils::CTextFont font(true);
+    font.SetFont(control ? control->GetFont() : nullptr);
+    MeasureOnScreen([&](DrawingLib::IDeviceContext& dc) { size = font.GetTextExtent(dc, text); });
+    return size;
+}
+
+CSize MeasureCaption(const Spreadsheet::Vba::ControlData* model)
+{
+    const auto* captioned = Spreadsheet::Cast::To<Spreadsheet::Vba::Controls::ControlWithCaption>(model);
+    return captioned ? MeasureText(model, captioned->Caption()) : CSize{};
+}
+
+void AutoSize(Spreadsheet::Vba::ControlData* model)
+{
+    if (!model)
+        return;
+    const CSize caption = MeasureCaption(model);
+    model->SetSize(caption.cx + 80, caption.cy + 80);
+}
+
+int GetLineHeight(const Spreadsheet::Vba::ControlData* model) { return MeasureText(model, u"AA").cy; }
 
 CControl* CProxyFactory::Control(const Spreadsheet::Vba::ControlData* /*model*/) const { return nullptr; }
 

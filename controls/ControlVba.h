@@ -40,12 +40,34 @@ public:
     std::u16string GetToolTipText() override;
     bool WantsReturn() override;
 
+    // Follows the model: children, focus requests, position, size (of the
+    // own model only), visibility and the enabled state.
+    void OnEventFired(const EventService::CEvent& event) override;
+
+    // The factory's view of the model added as a child; null (and nothing
+    // added) when the model has no view.
+    CControl* CreateChild(Spreadsheet::Vba::ControlData* model);
+    // The first child showing the model; deep also searches, before the
+    // next child, inside a child whose model is a container.
+    CControl* FindChild(const Spreadsheet::Vba::ControlData* model, bool deep = false) const;
+    void RemoveChild(const Spreadsheet::Vba::ControlData* model);
+    using CControl::RemoveChild;
+
 private:
     Spreadsheet::Vba::ControlData* m_model;
 };
 
 // The model of a control that shows one, else null.
 Spreadsheet::Vba::ControlData* GetModel(CControl* control);
+
+// Extents in units of texts in the model's font, measured on the screen
+// measuring context; (0, 0) for an empty text or a model without caption.
+CSize MeasureText(const Spreadsheet::Vba::ControlData* model, const std::u16string& text);
+CSize MeasureCaption(const Spreadsheet::Vba::ControlData* model);
+// The caption's extent with 80 units of margin both ways becomes the size.
+void AutoSize(Spreadsheet::Vba::ControlData* model);
+// The height of "AA" in the model's font.
+int GetLineHeight(const Spreadsheet::Vba::ControlData* model);
 
 // Turns models into views. The base builds none; the application installs
 // its own at start.

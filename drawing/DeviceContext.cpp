@@ -1,6 +1,7 @@
 #include "drawing/DeviceContext.h"
 
 #include "drawing/DrawingHelpers.h"
+#include "drawing/GraphicShape.h"
 #include "drawing/Image.h"
 #include "foundation/Units.h"
 #include "platform/Canvas.h"
@@ -257,6 +258,11 @@ bool CDeviceContext::TextOut(int x, int y, const std::u16string& text)
 {
     // Through the virtual sibling, so that a recorder overriding it sees this text.
     return TextOut(x, y, text.c_str(), static_cast<int>(text.size()));
+}
+
+void CDeviceContext::DrawShape(const CstSharedPtr<GraphicShape::CShape>& shape, const CRect& rect)
+{
+    DrawingLib::DrawShape(*this, shape.Get(), Moved(rect), GetOrigin(), m_zoom);
 }
 
 CPoint CDeviceContext::GetOrigin() { return {m_originX, m_originY}; }

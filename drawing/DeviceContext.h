@@ -11,6 +11,7 @@
 
 #include "foundation/Geometry.h"
 
+#include "foundation/CstSharedPtr.h"
 #include "foundation/SharedPtr.h"
 
 #include <cstdint>
@@ -30,6 +31,10 @@ namespace Image {
 class CContext;
 struct Crop;
 } // namespace Image
+
+namespace GraphicShape {
+class CShape;
+}
 
 // A colour as 0xAARRGGBB, alpha = 255 - transparency.
 std::uint32_t ToArgb(std::uint32_t colour);
@@ -69,6 +74,9 @@ public:
     virtual bool TextOut(int x, int y, const char* chars, int length) = 0;
     virtual bool TextOut(int x, int y, const char16_t* chars, int length) = 0;
     virtual bool TextOut(int x, int y, const std::u16string& text) = 0;
+
+    // A graphic shape painted into the rectangle, moved by the origin.
+    virtual void DrawShape(const CstSharedPtr<GraphicShape::CShape>& shape, const CRect& rect) = 0;
 
     // A built-in icon at its own pixel size, placed in the rectangle by the
     // flags (2 centre, 4 right; 0x20 middle, 0x40 bottom; else left, top);
@@ -123,6 +131,7 @@ public:
     bool TextOut(int x, int y, const char* chars, int length) override;
     bool TextOut(int x, int y, const char16_t* chars, int length) override;
     bool TextOut(int x, int y, const std::u16string& text) override;
+    void DrawShape(const CstSharedPtr<GraphicShape::CShape>& shape, const CRect& rect) override;
     void DrawIcon(const CRect& rect, std::uint32_t imageId, std::uint32_t flags) override;
     void DrawIcon(CPoint point, std::uint32_t imageId) override;
     CPoint GetOrigin() override;

@@ -34,4 +34,9 @@ Platform::RectF CPainter::ToInches(const CRect& rect) const
             float(rect.right - rect.left) / 1000.0f, float(rect.top - rect.bottom) / 1000.0f};
 }
 
+Platform::PointF CPainter::ToInchesPoint(CPoint point) const
+{
+    return {float(point.x - m_originX) / 1000.0f, float(m_originY - point.y) / 1000.0f};
+}
+
 } // namespace DrawingLib::GP

@@ -24,6 +24,10 @@ public:
     // A rectangle in thousandths of an inch (y up) as inches on the device,
     // relative to the window origin saved by Draw.
     Platform::RectF ToInches(const CRect& rect) const;
+    // A point the same way.
+    Platform::PointF ToInchesPoint(CPoint point) const;
+    // The graphics of the running Paint; null outside it.
+    Platform::VectorPainter* Graphics() const { return m_graphics; }
 
 protected:
     Platform::VectorPainter* m_graphics = nullptr; // only while Paint runs

@@ -8,6 +8,7 @@
 #include "foundation/Variant.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace FunctionFactory {
@@ -23,6 +24,8 @@ public:
     // A defined name or table reference as the plain area it stands for,
     // relative to the home reference; #REF! when it cannot be resolved.
     virtual _st_ref ResolveReference(const _st_ref& ref, const _st_ref& home) const = 0;
+    // The path of the file the book was loaded from; empty when it has none.
+    virtual std::u16string SourcePath() const { return {}; }
 };
 
 // Why a reference is offered to the precedent rule.

@@ -118,8 +118,12 @@ bool CCalculationEngine::PrecedentChanged(const CPrecedent& p) const
     case CPrecedent::KindCell:
         return p.cell->IsChangedMarked();
     case CPrecedent::KindFormula: {
+        // A change counts in the pass that made it, or when the formula
+        // was added since (odd pass); older marks are stale and need no
+        // clearing.
         if (p.formula->rank != Utils::Invalid<uint32_t>)
-            return p.formula->HasFlag(CFormula::ValueChanged);
+            return p.formula->HasFlag(CFormula::ValueChanged) &&
+                   (p.formula->pass == m_pass || (p.formula->pass & 1) != 0);
         // A formula the engine does not hold: judged by its cell.
         const _st_origin o = p.formula->Origin();
         const CalculationEngine::ICell* cell = o.IsValid() ? m_book.CellAt(o.sheet, o.row, o.column) : nullptr;

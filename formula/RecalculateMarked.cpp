@@ -73,6 +73,8 @@ void CCalculationEngine::BuildDependents()
     }
     m_dependentCount = m_dependentsAdded;
     m_dependentsAdded = 0;
+    // Sized here, with the build, so that the first change does not pay.
+    m_queued.assign(m_formulas.size(), 0);
 }
 
 // The dynamic precedents a calculation just learnt: their formulas join the
@@ -156,14 +158,16 @@ void CCalculationEngine::RecalculateMarked()
         BuildDependents();
     CCallContext context(*this);
     m_checkPending = true;
-    m_onStack.assign(m_formulas.size(), NotYetOnStack);
-    m_queued.assign(m_formulas.size(), 0);
+    // Both marks are back to zero after every walk (a popped formula drops
+    // its queued mark, a resolved one its stack mark), so a change costs
+    // what it queues: the arrays are only cleared when their size changes.
+    if (m_onStack.size() != m_formulas.size())
+        m_onStack.assign(m_formulas.size(), NotYetOnStack);
+    if (m_queued.size() != m_formulas.size())
+        m_queued.assign(m_formulas.size(), 0);
     m_queue.clear();
-    // Changed bits left by the last walk: the full walk clears them as it
-    // passes formulas that need no calculation.
-    for (CFormula* formula : m_changedFormulas)
-        if ((formula->pass & 1) == 0)
-            formula->state &= static_cast<uint16_t>(~CFormula::ValueChanged);
+    // Changed bits left by earlier walks belong to older passes, which
+    // PrecedentChanged does not count: nothing is cleared formula by formula.
     m_changedFormulas.clear();
     m_walkingMarked = true;
     m_cursor = 0;

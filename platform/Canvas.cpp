@@ -23,32 +23,6 @@ Span Normalised(const IntRect& r)
             double(std::max(r.left, r.right)), double(std::max(r.top, r.bottom))};
 }
 
-// Hatch rows, bit 7 the leftmost pixel; our own 8 x 8 tables.
-constexpr unsigned char kBackwardDiagonal[8] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
-constexpr unsigned char kDarkUpwardDiagonal[8] = {0x33, 0x66, 0xCC, 0x99, 0x33, 0x66, 0xCC, 0x99};
-
-} // namespace canvas_detail
-
-cairo_pattern_t* HatchPattern(Hatch hatch)
-{
-    const unsigned char* rows = hatch == Hatch::BackwardDiagonal ? canvas_detail::kBackwardDiagonal : canvas_detail::kDarkUpwardDiagonal;
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, 8, 8);
-    cairo_surface_flush(mask);
-    unsigned char* data = cairo_image_surface_get_data(mask);
-    const int stride = cairo_image_surface_get_stride(mask);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            data[y * stride + x] = (rows[y] & (0x80 >> x)) ? 0xFF : 0;
-    cairo_surface_mark_dirty(mask);
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask);
-    cairo_surface_destroy(mask);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
-    return pattern;
-}
-
-namespace canvas_detail {
-
 // The pixels of a one-pixel dotted outline, every other pixel on, each
 // pixel once (a pixel filled twice would undo an inversion).
 void AddDottedFramePath(cairo_t* cr, const Span& s)

@@ -54,8 +54,68 @@ public:
 enum class DashStyle { Solid = 0, Dash = 1, Dot = 2, DashDot = 3, DashDotDot = 4, Null = 5 };
 enum class LineCap { Flat, Square };
 
-// 8 x 8 hatch patterns, aligned to the device's origin.
-enum class Hatch { BackwardDiagonal, DarkUpwardDiagonal };
+// 8 x 8 hatch patterns, aligned to the device's origin. LargeGrid is the
+// same pattern as Cross.
+enum class Hatch {
+    Horizontal,
+    Vertical,
+    ForwardDiagonal,
+    BackwardDiagonal,
+    Cross,
+    DiagonalCross,
+    Percent05,
+    Percent10,
+    Percent20,
+    Percent25,
+    Percent30,
+    Percent40,
+    Percent50,
+    Percent60,
+    Percent70,
+    Percent75,
+    Percent80,
+    Percent90,
+    LightDownwardDiagonal,
+    LightUpwardDiagonal,
+    DarkDownwardDiagonal,
+    DarkUpwardDiagonal,
+    WideDownwardDiagonal,
+    WideUpwardDiagonal,
+    LightVertical,
+    LightHorizontal,
+    NarrowVertical,
+    NarrowHorizontal,
+    DarkVertical,
+    DarkHorizontal,
+    DashedDownwardDiagonal,
+    DashedUpwardDiagonal,
+    DashedHorizontal,
+    DashedVertical,
+    SmallConfetti,
+    LargeConfetti,
+    ZigZag,
+    Wave,
+    DiagonalBrick,
+    HorizontalBrick,
+    Weave,
+    Plaid,
+    Divot,
+    DottedGrid,
+    DottedDiamond,
+    Shingle,
+    Trellis,
+    Sphere,
+    SmallGrid,
+    SmallCheckerBoard,
+    LargeCheckerBoard,
+    OutlinedDiamond,
+    SolidDiamond,
+    LargeGrid = Cross,
+};
+inline constexpr int kHatchCount = 53;
+
+// The rows of a hatch, top first; bit 7 is the leftmost pixel.
+const unsigned char* HatchRows(Hatch hatch);
 
 // Background modes of text.
 inline constexpr int kTransparentBackground = 1;

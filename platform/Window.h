@@ -49,6 +49,8 @@ public:
     // Something else took the mouse capture, or a mode was cancelled.
     virtual void OnCaptureLost() {}
     virtual void OnTimer(int /*id*/) {}
+    // The window moved on the screen.
+    virtual void OnMoved() {}
     // The window is closing; it is still there during the call.
     virtual void OnClose() {}
 };

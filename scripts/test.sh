@@ -24,6 +24,29 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_REL
   -DBRINDLE_UNITY=ON -DBRINDLE_PCH=ON -DBRINDLE_TESTS_O0=ON "${launcher[@]}"
 cmake --build "$build" -j "$jobs"
 
+# One display server for the tests that open real windows (label "gui"),
+# on a free display number, killed by its PID when the script ends.
+display_pid=""
+stop_display() { if [ -n "$display_pid" ]; then kill "$display_pid" 2>/dev/null || true; fi; }
+trap stop_display EXIT
+if command -v Xvfb >/dev/null; then
+  for n in $(seq 90 140); do
+    if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then continue; fi
+    Xvfb ":$n" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+    display_pid=$!
+    up=no
+    for _ in $(seq 1 50); do
+      if DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1; then up=yes; break; fi
+      kill -0 "$display_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ "$up" = yes ]; then export DISPLAY=":$n"; break; fi
+    stop_display
+    display_pid=""
+  done
+fi
+export GSETTINGS_BACKEND=memory
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300

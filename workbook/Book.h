@@ -15,6 +15,7 @@
 #include "foundation/StringRef.h"
 #include "model/Formula.h"
 #include "model/Book.h"
+#include "model/Cell.h"
 
 #include <string>
 #include <vector>
@@ -34,10 +35,6 @@ public:
     {
         return typeId == CBookImpl::TypeId() ? static_cast<CBookImpl*>(this) : T::Cast(typeId);
     }
-
-    // Set once the book has opened; from then on changed ranges recalculate
-    // what depends on them.
-    bool IsReady() const noexcept { return m_ready; }
 
     // ---- References.
     _st_ref ReferenceFromText(const Utils::CStringRef& text, std::uint16_t defaultSheet) const override
@@ -84,8 +81,35 @@ public:
     // ---- Calculation: the model's pass over changed ranges, then the engine.
     void Calculate(bool full, std::uint16_t sheet) override
     {
-        T::Calculate(full, sheet);
-        Engine().Calculate(full ? CCalculationEngine::OptionFullRecalculation : 0, sheet);
+        {
+            // The ranges changed while events were off are marked; the pass
+            // below calculates them, so they request nothing themselves.
+            const CMarkingScope marking(*this);
+            T::Calculate(full, sheet);
+        }
+        CalculatePass(full, sheet);
+    }
+    void OnChangedRange(const _st_ref& reference) override
+    {
+        T::OnChangedRange(reference);
+        RecalculateRange(reference, true);
+    }
+    void OnCellChanged(Spreadsheet::Cell& cell) override
+    {
+        // Values the engine writes are final within its pass.
+        if (!cell.HasFormula())
+            MoveLookupStamp();
+        T::OnCellChanged(cell);
+    }
+    void OnCellChangedHook(Spreadsheet::Cell& cell) override
+    {
+        T::OnCellChangedHook(cell);
+        CellChanged(cell);
+    }
+    void OnCalculationPropertiesChanged() override
+    {
+        T::OnCalculationPropertiesChanged();
+        CalculateIfPending();
     }
 
     // ---- The built-in cell styles a new book gets.
@@ -112,16 +136,13 @@ public:
         T::OnOpened();
         if (this->IsModified())
             RefreshConditionalFormats();
-        m_ready = true;
+        SetReady();
     }
     void RunOpenProcedure() override
     {
         if (IVbaEngine* vba = VbaEngine(); vba && vba->EventsEnabled())
             vba->RunMacro(u"Workbook_Open", *this);
     }
-
-private:
-    bool m_ready = false;
 };
 
 } // namespace WbLib

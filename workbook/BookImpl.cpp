@@ -30,17 +30,33 @@
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
 
+#include <map>
+
 namespace WbLib {
+
+// Passes the events of one worksheet's rows and columns to the book, which
+// learns from them on which sheet they happened.
+class CBookImpl::CSheetWatcher : public EventService::CReceiver {
+public:
+    CSheetWatcher(CBookImpl& book, Spreadsheet::Sheet& sheet) : m_book(book), m_sheet(sheet) { Subscribe(&sheet.Sender()); }
+    ~CSheetWatcher() override { UnsubscribeAll(); }
+    void OnEventFired(const EventService::CEvent& event) override { m_book.OnSheetEvent(m_sheet.SheetIndex(), event); }
+
+private:
+    CBookImpl& m_book;
+    Spreadsheet::Sheet& m_sheet;
+};
 
 // Takes formulas out of the engine before their owners go: the formulas of
 // a removed sheet, a removed defined name or a removed array formula.
 class CBookImpl::CFormulaWatcher : public EventService::CReceiver {
 public:
-    CFormulaWatcher(Spreadsheet::Book& book, CEngine& engine) : m_engine(engine)
+    CFormulaWatcher(CBookImpl& book, CEngine& engine) : m_book(book), m_engine(engine)
     {
-        Subscribe(&book.GetSheets().Sender());
-        Subscribe(&book.GetNames());
-        Spreadsheet::Sheets& sheets = book.GetSheets();
+        Spreadsheet::Book& owner = book.OwnerBook();
+        Subscribe(&owner.GetSheets().Sender());
+        Subscribe(&owner.GetNames());
+        Spreadsheet::Sheets& sheets = owner.GetSheets();
         for (uint32_t i = 0; i < sheets.Count(); ++i)
             Watch(*sheets.Item(i));
     }
@@ -71,8 +87,10 @@ private:
     void Watch(Spreadsheet::Sheet& sheet)
     {
         Subscribe(&sheet.GetNames());
-        if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(&sheet))
+        if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(&sheet)) {
             Subscribe(&datasheet->GetArrayFormulas());
+            m_sheets[&sheet] = std::make_unique<CSheetWatcher>(m_book, sheet);
+        }
     }
     void Forget(Spreadsheet::Sheet& sheet)
     {
@@ -82,11 +100,14 @@ private:
                 m_engine.RemoveFormula(*formula);
         if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(&sheet)) {
             Unsubscribe(&datasheet->GetArrayFormulas());
+            m_sheets.erase(&sheet);
             m_engine.RemoveFormulas(_st_ref(sheet.SheetIndex(), _st_range({0, 0}, {_st_range::LastRow, _st_range::LastColumn})));
         }
     }
 
+    CBookImpl& m_book;
     CEngine& m_engine;
+    std::map<const Spreadsheet::Sheet*, std::unique_ptr<CSheetWatcher>> m_sheets;
 };
 
 unsigned CBookImpl::TypeId() noexcept { return Spreadsheet::Cast::TypeIdOf<CBookImpl>(); }
@@ -100,7 +121,7 @@ CBookImpl::CBookImpl(Spreadsheet::Book& book)
     m_engine = std::make_unique<CEngine>(*this);
     BindEngine();
     m_compiler->SetRegistry(m_registry.get());
-    m_watcher = std::make_unique<CFormulaWatcher>(book, *m_engine);
+    m_watcher = std::make_unique<CFormulaWatcher>(*this, *m_engine);
     m_conditionFormats = std::make_unique<CConditionFormattingEngine>(book);
 }
 

@@ -6,6 +6,8 @@
 // book derives from it beside the model's book.
 
 #include "formula/BookLogic.h"
+#include "formula/functions/LookupIndex.h"
+#include "formula/functions/SheetCells.h"
 
 #include "foundation/CellReference.h"
 #include "foundation/Variant.h"
@@ -24,6 +26,9 @@ class CCompiler;
 namespace FunctionFactory {
 class CRegistry;
 }
+namespace EventService {
+class CEvent;
+}
 namespace Spreadsheet {
 class ArrayFormula;
 class Book;
@@ -39,7 +44,19 @@ class CConditionFormattingEngine;
 class CEngine;
 class CReferenceParser;
 
-class CBookImpl : public CalculationEngine::IBookLogic {
+// One insertion or removal of rows or columns, as formulas are adjusted for
+// it: positions are rows when rows is set, else columns, counted from 0.
+struct CReferenceChange {
+    bool inserted = true;
+    std::int32_t count = 0;
+    bool rows = true;
+    std::uint16_t sheet = 0xFFFF;
+    std::int32_t first = 0;
+};
+
+class CBookImpl : public CalculationEngine::IBookLogic,
+                  public FunctionFactory::ISheetCells,
+                  public FunctionFactory::ILookupStamp {
 public:
     static unsigned TypeId() noexcept;
 
@@ -101,6 +118,47 @@ public:
     // and a formula); a criterion that does not compile meets none.
     bool EvaluateCondition(Spreadsheet::Condition& condition, const _st_variant& value);
 
+    // ---- Calculation control.
+    // Calculates at once in automatic mode, else leaves the request pending.
+    void RequestCalculation();
+    // Runs a calculation requested in manual mode once the mode is automatic.
+    void CalculateIfPending();
+    // One engine pass over every formula (all of them when full), restricted
+    // to the sheet unless it is none; fires Calculate and
+    // TransactionCompleted when a value changed.
+    void CalculatePass(bool full, std::uint16_t sheet);
+    // Marks what depends on the reference and requests a calculation when
+    // anything was marked; passes the reference to the conditional formats
+    // when asked. Does nothing until the book has opened.
+    void RecalculateRange(const _st_ref& reference, bool notifyFormats);
+    // A cell's value was set by the user, VBA or a paste (not by the engine).
+    void CellChanged(const Spreadsheet::Cell& cell);
+    bool IsCalculationPending() const noexcept { return m_pending; }
+    // While one lives, RecalculateRange marks without requesting.
+    class CMarkingScope {
+    public:
+        explicit CMarkingScope(CBookImpl& book) : m_book(book), m_saved(book.m_marking) { book.m_marking = true; }
+        ~CMarkingScope() { m_book.m_marking = m_saved; }
+        CMarkingScope(const CMarkingScope&) = delete;
+        CMarkingScope& operator=(const CMarkingScope&) = delete;
+
+    private:
+        CBookImpl& m_book;
+        bool m_saved;
+    };
+    bool IsReady() const noexcept { return m_ready; }
+    void SetReady() noexcept { m_ready = true; }
+
+    // ---- Rows and columns inserted or removed.
+    // Rewrites the formulas of the engine, the defined names, conditional
+    // formats, validation rules and chart series for the change; the
+    // formulas whose references shrank or broke are calculated again.
+    void AdjustFormulas(const CReferenceChange& change);
+    // A formula text whose references are positions of the sheet (its
+    // relative parts counted from the sheet's first cell) after the change;
+    // the text itself when nothing in it moved or it does not compile.
+    std::u16string AdjustFormulaText(const CReferenceChange& change, std::u16string_view text, std::uint16_t sheet);
+
     // ---- The parts of the open sequence that are this layer's.
     // VBA compile and initialisation, the report of unknown functions, the
     // dependency order and the conditional formats.
@@ -123,6 +181,16 @@ public:
     uint16_t RegisterFunctionName(std::string_view name) override;
     std::string FunctionName(uint16_t index) const override;
     CalculationEngine::CIterationSettings Iteration() const override;
+    std::u16string SourcePath() const override;
+
+    // ---- ISheetCells and ILookupStamp.
+    _st_range UsedRange(uint16_t sheet) const override;
+    bool IsRowHidden(uint16_t sheet, int32_t row) const override;
+    bool IsColumnHidden(uint16_t sheet, int32_t column) const override;
+    bool CallsSubtotal(const _st_address& cell) const override;
+    // Moves with every edit of a value and every calculation pass.
+    uint64_t LookupStamp() const override;
+    void MoveLookupStamp() noexcept { ++m_edits; }
 
     // The defined name with the identifier, at book scope or on any sheet.
     Spreadsheet::DefinedName* NameById(std::uint16_t identifier) const;
@@ -130,6 +198,12 @@ public:
 private:
     class CFormulaWatcher;
 
+    class CSheetWatcher;
+
+    // The events of one worksheet's rows and columns.
+    void OnSheetEvent(std::uint16_t sheet, const EventService::CEvent& event);
+    void AdjustRules(const CReferenceChange& change);
+    void AdjustChartSeries(const CReferenceChange& change);
     void CompileModules();
     void ReportUnknownFunctions();
 
@@ -140,6 +214,10 @@ private:
     std::unique_ptr<CReferenceParser> m_parser;
     std::unique_ptr<CFormulaWatcher> m_watcher;
     std::unique_ptr<CConditionFormattingEngine> m_conditionFormats;
+    std::uint64_t m_edits = 0;
+    bool m_pending = false;
+    bool m_ready = false;
+    bool m_marking = false;
 };
 
 // The pieces of a reference list: a text in brackets is taken without them;

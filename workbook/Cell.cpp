@@ -12,6 +12,9 @@
 #include "model/Exception.h"
 #include "model/SharedFormulas.h"
 
+#include <memory>
+#include <vector>
+
 namespace WbLib {
 
 namespace cell_layer_detail {
@@ -37,6 +40,70 @@ Spreadsheet::ArrayFormula* ArrayFormulaOf(const Spreadsheet::Cell& cell)
 unsigned CFormulaImpl::TypeId() noexcept { return Spreadsheet::Cast::TypeIdOf<CFormulaImpl>(); }
 
 CFormulaImpl::CFormulaImpl(CCell& cell) : m_cell(cell) { UpdateOrigin(); }
+
+namespace cell_layer_detail {
+
+// Blocks of formula objects for the user-interface thread; a freed object
+// goes on the free list, blocks stay for the process.
+class CFormulaPool {
+public:
+    void* Take()
+    {
+        if (m_free) {
+            Slot* slot = m_free;
+            m_free = slot->next;
+            return slot;
+        }
+        if (m_blocks.empty() || m_used == BlockSize) {
+            m_blocks.push_back(std::make_unique<Slot[]>(BlockSize));
+            m_used = 0;
+        }
+        return &m_blocks.back()[m_used++];
+    }
+    void Give(void* object) noexcept
+    {
+        Slot* slot = static_cast<Slot*>(object);
+        slot->next = m_free;
+        m_free = slot;
+    }
+    // Never destroyed: books that outlive static destruction still give
+    // their formulas back.
+    static CFormulaPool& Instance()
+    {
+        static CFormulaPool* pool = new CFormulaPool;
+        return *pool;
+    }
+
+private:
+    union Slot {
+        Slot* next;
+        alignas(CFormulaImpl) unsigned char bytes[sizeof(CFormulaImpl)];
+    };
+    static constexpr std::size_t BlockSize = 4096;
+    std::vector<std::unique_ptr<Slot[]>> m_blocks;
+    std::size_t m_used = 0;
+    Slot* m_free = nullptr;
+};
+
+} // namespace cell_layer_detail
+
+void* CFormulaImpl::operator new(std::size_t size)
+{
+    if (size != sizeof(CFormulaImpl))
+        return ::operator new(size);
+    return cell_layer_detail::CFormulaPool::Instance().Take();
+}
+
+void CFormulaImpl::operator delete(void* object, std::size_t size) noexcept
+{
+    if (!object)
+        return;
+    if (size != sizeof(CFormulaImpl)) {
+        ::operator delete(object);
+        return;
+    }
+    cell_layer_detail::CFormulaPool::Instance().Give(object);
+}
 
 void CFormulaImpl::UpdateOrigin()
 {
@@ -169,6 +236,13 @@ void CCell::SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length)
         Spreadsheet::Cell::SetSharedFormula(NoIndex);
     SetOwnFormulaIndex(identifier);
     impl->Engine().AddFormula(FormulaObjectOnDemand());
+}
+
+void CCell::ReplaceFormulaIndex(std::uint16_t identifier)
+{
+    if (GetFlags() & UsesSharedFormula)
+        Spreadsheet::Cell::SetSharedFormula(NoIndex);
+    SetOwnFormulaIndex(identifier);
 }
 
 Packed::CArray CCell::PackedFormula() const { return m_formula ? m_formula->PackedItems() : Packed::CArray{}; }

@@ -10,6 +10,7 @@
 #include "model/Cell.h"
 #include "model/Datasheet.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,6 +37,11 @@ public:
     CCell& Cell() const noexcept { return m_cell; }
     // The cell moved: its formula is read from its new place.
     void UpdateOrigin();
+
+    // A book holds one per formula cell: they come from blocks, and freed
+    // ones are handed out again, sparing a heap call per formula.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* object, std::size_t size) noexcept;
 
 private:
     CCell& m_cell;
@@ -65,6 +71,9 @@ public:
     // Attaches a compiled formula as the book file holds it.
     void SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length);
     Packed::CArray PackedFormula() const;
+    // A rewritten compiled formula becomes the cell's own, also for a member
+    // of a shared formula; the engine keeps the formula object.
+    void ReplaceFormulaIndex(std::uint16_t identifier);
     bool HasFormula() const override;
     bool UsesSubtotal() const;
 

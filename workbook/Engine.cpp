@@ -14,8 +14,16 @@ CEngine::CEngine(CBookImpl& book) : CCalculationEngine(book), m_bookImpl(book) {
 bool CEngine::HasUserFunction(std::uint16_t index) const
 {
     IVbaEngine* vba = VbaEngine();
-    const std::u16string& name = m_bookImpl.OwnerBook().FunctionName(index);
-    return vba && vba->Enabled() && !name.empty() && vba->HasProcedure(name, m_bookImpl.OwnerBook());
+    if (!vba || !vba->Enabled())
+        return false;
+    if (index >= m_userFunctions.size())
+        m_userFunctions.resize(index + 1u, NotAsked);
+    if (m_userFunctions[index] == NotAsked) {
+        const std::u16string& name = m_bookImpl.OwnerBook().FunctionName(index);
+        const bool found = !name.empty() && vba->HasProcedure(name, m_bookImpl.OwnerBook());
+        m_userFunctions[index] = found ? Found : Missing;
+    }
+    return m_userFunctions[index] == Found;
 }
 
 void CEngine::CallUserFunction(const CalculationTree::CItem& call, FunctionFactory::CCallContext& context)
@@ -24,12 +32,27 @@ void CEngine::CallUserFunction(const CalculationTree::CItem& call, FunctionFacto
         CCalculationEngine::CallUserFunction(call, context);
         return;
     }
+    Spreadsheet::Book& book = m_bookImpl.OwnerBook();
+    IRangeObjects* ranges = RangeObjects();
     std::vector<_st_variant> arguments;
     arguments.reserve(context.arguments.size());
-    for (const _st_variant* argument : context.arguments)
-        arguments.push_back(argument ? *argument : _st_variant());
+    for (const _st_variant* argument : context.arguments) {
+        const _st_ref* reference = argument ? argument->GetRef() : nullptr;
+        if (!reference || !reference->IsArea()) {
+            arguments.push_back(argument ? *argument : _st_variant());
+            continue;
+        }
+        // The procedure reads the cells through the Range: formulas among
+        // them are calculated first, and a pending one stops this call.
+        m_bookImpl.ForEachCellIn(*reference, [&](CalculationEngine::ICell& cell) {
+            if (cell.Formula() && context.CanContinue())
+                context.CellValueAt(cell.Address());
+        });
+        if (!context.CanContinue())
+            return;
+        arguments.push_back(ranges ? ranges->RangeObject(book, *reference) : *argument);
+    }
     _st_variant result;
-    Spreadsheet::Book& book = m_bookImpl.OwnerBook();
     if (VbaEngine()->CallFunction(book.FunctionName(call.id), book, arguments, result))
         *context.result = result;
     else

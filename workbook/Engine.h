@@ -6,6 +6,7 @@
 #include "formula/CalculationEngine.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace WbLib {
 
@@ -16,14 +17,18 @@ public:
     explicit CEngine(CBookImpl& book);
 
     // A VBA function procedure named as the book's table of unknown function
-    // names says; #NAME? when the project has none.
+    // names says; #NAME? when the project has none. A reference argument
+    // reaches it as a Range object once its cells are calculated.
     void CallUserFunction(const CalculationTree::CItem& call, FunctionFactory::CCallContext& context) override;
     // Whether the VBA project has a procedure for the entry of the table of
-    // unknown function names.
+    // unknown function names. The project is asked once per entry.
     bool HasUserFunction(std::uint16_t index) const;
 
 private:
+    enum : std::uint8_t { NotAsked, Missing, Found };
+
     CBookImpl& m_bookImpl;
+    mutable std::vector<std::uint8_t> m_userFunctions;
 };
 
 } // namespace WbLib

@@ -45,6 +45,18 @@ public:
                               const std::vector<_st_variant>& arguments, _st_variant& result) = 0;
 };
 
+// Makes the VBA Range object that a user function receives for a reference
+// argument. The VBA object library installs it; without one the function
+// receives the reference itself.
+class IRangeObjects {
+public:
+    virtual ~IRangeObjects() = default;
+    virtual _st_variant RangeObject(Spreadsheet::Book& book, const _st_ref& reference) = 0;
+};
+
+IRangeObjects* RangeObjects();
+void InstallRangeObjects(IRangeObjects* objects);
+
 // The installed engine, or null. The engine is not owned.
 IVbaEngine* VbaEngine();
 void InstallVbaEngine(IVbaEngine* engine);

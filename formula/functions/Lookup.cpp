@@ -4,6 +4,7 @@
 // its value where a value is needed.
 
 #include "formula/AreaList.h"
+#include "formula/BookLogic.h"
 #include "formula/Arguments.h"
 #include "formula/ParserBook.h"
 #include "formula/functions/FunctionTable.h"
@@ -92,7 +93,11 @@ uint8_t Cell(CCallContext& c)
     info = Utils::ToUpper(info);
     if (info == u"ADDRESS") {
         _st_ref cell(ref.sheet, ref.range.first.row, ref.range.first.column);
-        *c.result = cell.ToString();
+        // The book names the sheet; a book without one gives the cell alone.
+        const auto* logic = dynamic_cast<const CalculationEngine::IBookLogic*>(c.book);
+        *c.result = logic ? logic->ReferenceText(cell, 1) : cell.ToString();
+    } else if (info == u"FILENAME") {
+        *c.result = c.book ? c.book->SourcePath() : std::u16string();
     } else if (info == u"TYPE") {
         const _st_variant value = c.CellValueAt(ref.GetFirstCell());
         *c.result = value.IsEmpty() ? u"b" : value.IsString() ? u"l" : u"v";

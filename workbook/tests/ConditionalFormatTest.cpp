@@ -477,7 +477,6 @@ TEST_F(ConditionalFormatFixture, NothingIsNotifiedWhileTheBookCalculates)
     CF::Item& item = NewItem({_st_range({0, 0}, {0, 0})});
     AddRule(item, app->GetFactory().CreateFormula(), 1, 1).SetFormula(Expr(u"=$B$5>0"));
     impl.RefreshConditionalFormats();
-    Set(4, 1, 1.0);
     vba.enabled = true;
     vba.procedures = {u"MYFUNC"};
     bool called = false;
@@ -487,6 +486,7 @@ TEST_F(ConditionalFormatFixture, NothingIsNotifiedWhileTheBookCalculates)
         if (!impl.Engine().IsBusy())
             return;
         called = true;
+        Set(4, 1, 1.0);
         impl.RangeChanged(_st_ref(sheet.SheetIndex(), 4, 1));
         during = Overlay(0, 0);
     };

@@ -1,0 +1,221 @@
+#include "drawing/RichText.h"
+
+#include "DrawingTestSupport.h"
+#include "TextTestSupport.h"
+#include "model/Font.h"
+#include "model/RichText.h"
+
+#include <gtest/gtest.h>
+
+using Spreadsheet::MakeShared;
+using Spreadsheet::SharedPtr;
+using TextDrawingUtils::CRichTextLayout;
+using TextDrawingUtils::CTextFormat;
+using text_test::U;
+namespace RT = Spreadsheet::RichText;
+
+namespace {
+
+// Fixed metrics, interface font (8 pt): 6 px a character, 14 px a line.
+class RichTextLayoutTest : public text_test::FixedMetricsTest {
+protected:
+    text_test::TextTarget target{200, 120};
+    RT::Text text;
+    CRect rect{0, 0, 2000, -1000};
+
+    SharedPtr<RT::Block> AddBlock()
+    {
+        auto block = MakeShared<RT::Block>();
+        text.Insert(block);
+        return block;
+    }
+    static SharedPtr<RT::Item> Run(const std::u16string& content) { return MakeShared<RT::Div>(content); }
+    std::vector<CstSharedPtr<TextDrawingUtils::CTextRun>> Runs(const CRichTextLayout& layout) const
+    {
+        std::vector<CstSharedPtr<TextDrawingUtils::CTextRun>> out;
+        for (const auto& line : *layout.GetLines())
+            for (const auto& run : line)
+                if (!run->text.empty())
+                    out.push_back(run);
+        return out;
+    }
+    CRichTextLayout LayOut(const CTextFormat& format)
+    {
+        CRichTextLayout layout;
+        layout.Layout(target.dc, format, text);
+        return layout;
+    }
+};
+
+} // namespace
+
+TEST_F(RichTextLayoutTest, EmptyTextHasNoRunsAndNoExtent)
+{
+    CRichTextLayout none = LayOut(CTextFormat(nullptr, rect));
+    EXPECT_TRUE(none.GetLines()->empty());
+    EXPECT_EQ(none.GetExtent(), (CSize{0, 0}));
+    AddBlock();
+    CRichTextLayout empty = LayOut(CTextFormat(nullptr, rect));
+    EXPECT_TRUE(Runs(empty).empty());
+    EXPECT_EQ(empty.GetExtent(), (CSize{0, 0}));
+}
+
+TEST_F(RichTextLayoutTest, CentredLineMovesByHalfTheFreeSpace)
+{
+    AddBlock()->Insert(Run(u"ABCD"));
+    text.GetStyle().textAlign = 0x02 | 0x20;
+    const CRichTextLayout layout = LayOut(CTextFormat(nullptr, rect));
+    const CSize extent = layout.GetExtent();
+    ASSERT_EQ(extent, (CSize{U(24), U(14)}));
+    const auto runs = Runs(layout);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0]->format.rect.left, (2000 - extent.cx) / 2);
+    EXPECT_EQ(runs[0]->format.rect.top, -(1000 - extent.cy) / 2);
+}
+
+TEST_F(RichTextLayoutTest, TallTextStaysAtTheTopAndLowLinesAreDropped)
+{
+    // Ten lines of 146 units in a rectangle 1000 high, aligned to the bottom.
+    AddBlock()->Insert(Run(u"a\nb\nc\nd\ne\nf\ng\nh\ni\nj"));
+    CTextFormat format(nullptr, rect);
+    format.vertical = 3;
+    const CRichTextLayout layout = LayOut(format);
+    const auto runs = Runs(layout);
+    EXPECT_EQ(runs.front()->format.rect.top, 0);
+    // Line 7 ends 1022 below the top, within 40 of the bottom; line 8 does not.
+    ASSERT_EQ(runs.size(), 7u);
+    EXPECT_EQ(runs.back()->text, u"g");
+}
+
+TEST_F(RichTextLayoutTest, ParagraphsAndBlankLines)
+{
+    auto block = AddBlock();
+    auto first = MakeShared<RT::P>();
+    first->Insert(Run(u"one"));
+    block->Insert(first);
+    block->Insert(MakeShared<RT::P>()); // an empty paragraph: one blank line
+    auto third = MakeShared<RT::P>();
+    third->Insert(Run(u"three"));
+    block->Insert(third);
+    const CRichTextLayout layout = LayOut(CTextFormat(nullptr, rect));
+    const auto runs = Runs(layout);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0]->format.rect.top, 0);
+    EXPECT_EQ(runs[1]->format.rect.top, -2 * U(14)); // the blank line is as high as "A"
+    EXPECT_EQ(runs[1]->format.rect.left, 0);
+}
+
+TEST_F(RichTextLayoutTest, RunsContinueOnTheLineAndWrapWithTheRectangle)
+{
+    auto block = AddBlock();
+    block->Insert(Run(u"ab"));
+    auto bold = MakeShared<RT::Bold>();
+    bold->Insert(Run(u"cd"));
+    block->Insert(bold);
+    const CRichTextLayout layout = LayOut(CTextFormat(nullptr, rect));
+    const auto runs = Runs(layout);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1]->format.rect.left, U(12));
+    EXPECT_EQ(runs[1]->format.rect.top, 0);
+    EXPECT_EQ(runs[1]->format.font.weight, 700);
+    EXPECT_EQ(runs[0]->format.font.weight, 400);
+
+    // Word wrap in a narrow rectangle puts the second word on the next line.
+    RT::Text wrapped;
+    auto wrappedBlock = MakeShared<RT::Block>();
+    wrapped.Insert(wrappedBlock);
+    wrappedBlock->Insert(Run(u"alpha beta"));
+    CTextFormat narrow(nullptr, {0, 0, U(40), -1000});
+    narrow.wordWrap = true;
+    CRichTextLayout layout2;
+    layout2.Layout(target.dc, narrow, wrapped);
+    const auto pieces = Runs(layout2);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0]->text, u"alpha");
+    EXPECT_EQ(pieces[1]->text, u"beta");
+    EXPECT_EQ(pieces[1]->format.rect.top, -U(14));
+}
+
+TEST_F(RichTextLayoutTest, ScriptsAreSevenPointsAndSitOnTheLine)
+{
+    auto block = AddBlock();
+    block->Insert(Run(u"AB"));
+    auto sup = Run(u"x");
+    sup->GetStyle().vertAlign = 2;
+    block->Insert(sup);
+    auto sub = Run(u"y");
+    sub->GetStyle().vertAlign = 1;
+    block->Insert(sub);
+    const CRichTextLayout layout = LayOut(CTextFormat(nullptr, rect));
+    const auto runs = Runs(layout);
+    ASSERT_EQ(runs.size(), 3u);
+    // 7 points: 9 px em, lines of 11 px.
+    EXPECT_EQ(runs[1]->format.font.height, 7);
+    const int h = U(11);
+    EXPECT_EQ(runs[1]->format.rect.top - runs[1]->format.rect.bottom, h);
+    EXPECT_EQ(runs[1]->format.rect.top, h / 8); // raised by an eighth of its height
+    EXPECT_EQ(runs[2]->format.rect.bottom, -U(14)); // on the line's bottom
+}
+
+TEST_F(RichTextLayoutTest, FontItemsAndStyles)
+{
+    text.GetStyle().SetFontSize(20);
+    auto block = AddBlock();
+    auto inherit = MakeShared<RT::Font>(); // size "none"
+    inherit->Insert(Run(u"a"));
+    block->Insert(inherit);
+    auto sized = MakeShared<RT::Font>();
+    sized->size = 12;
+    sized->name = u"Serif";
+    sized->Insert(Run(u"b"));
+    block->Insert(sized);
+    auto coloured = Run(u"c");
+    coloured->GetStyle().SetFontColor(Spreadsheet::Color::FromRgb(0x123456));
+    block->Insert(coloured);
+    auto themed = Run(u"d");
+    themed->GetStyle().SetFontColor(Spreadsheet::Color::FromTheme(4, 0));
+    block->Insert(themed);
+    CTextFormat format(nullptr, rect);
+    format.zoom = 0.5;
+    const auto runs = Runs(LayOut(format));
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_EQ(runs[0]->format.font.height, 10); // 20 points at half size, inherited
+    EXPECT_EQ(runs[1]->format.font.height, 6);
+    EXPECT_EQ(runs[1]->format.font.face, u"Serif");
+    // Without a book an RGB colour is used as it is and a theme colour is 0.
+    EXPECT_EQ(runs[2]->format.textColour, 0x123456u);
+    EXPECT_TRUE(runs[2]->format.flags & CTextFormat::TextColourSet);
+    EXPECT_EQ(runs[3]->format.textColour, 0u);
+}
+
+TEST_F(RichTextLayoutTest, DrawWritesRunsAtTheOriginAndPaintsBackgrounds)
+{
+    target.image.Fill(0xFFFFFFFF);
+    auto block = AddBlock();
+    auto white = Run(u"ab");
+    white->GetStyle().mask |= 0x10;
+    white->GetStyle().color2 = Spreadsheet::Color::FromRgb(0xFFFFFF); // no background
+    block->Insert(white);
+    auto red = Run(u"cd");
+    red->GetStyle().mask |= 0x10;
+    red->GetStyle().color2 = Spreadsheet::Color::FromRgb(0x0000FF);
+    red->GetStyle().SetFontColor(Spreadsheet::Color::FromRgb(0x00FF00));
+    block->Insert(red);
+    const CRichTextLayout layout = LayOut(CTextFormat(nullptr, rect));
+    target.dc.SetTextColor(0x111111);
+    layout.Draw({U(10), -U(20)}, nullptr, target.dc);
+    ASSERT_EQ(target.dc.written.size(), 2u);
+    EXPECT_EQ(target.dc.written[0].x, U(10));
+    EXPECT_EQ(target.dc.written[0].y, -U(20));
+    EXPECT_EQ(target.dc.written[1].colour, 0x00FF00u);
+    EXPECT_EQ(target.dc.colour, 0x111111u); // put back
+    // Only the second run's box is filled: pixels 22 to 33 across, 20 to 33 down.
+    EXPECT_EQ(drawing_test::Rgb(target.image, 14, 32), 0xFFFFFFu);
+    EXPECT_EQ(drawing_test::Rgb(target.image, 30, 32), 0xFF0000u);
+
+    // A clip leaves out runs more than 40 below its bottom.
+    target.dc.written.clear();
+    const CRect clip{0, 0, 2000, -U(20) - 200};
+    layout.Draw({0, -U(20) - 300}, &clip, target.dc);
+    EXPECT_TRUE(target.dc.written.empty());
+}

@@ -1,0 +1,184 @@
+// Calculation control of the book: when a calculation runs, what a changed
+// cell or a hidden row triggers, and what the book tells the worksheet
+// functions about its sheets.
+
+#include "workbook/BookImpl.h"
+
+#include "workbook/Cell.h"
+#include "workbook/ConditionalFormatEngine.h"
+#include "workbook/Engine.h"
+#include "workbook/Guards.h"
+
+#include "foundation/CollectionEvents.h"
+#include "foundation/EventSender.h"
+#include "foundation/ObjectEvent.h"
+#include "model/Book.h"
+#include "model/BookEvents.h"
+#include "model/Columns.h"
+#include "model/Datasheet.h"
+#include "model/ModelEventTypes.h"
+#include "model/Rows.h"
+#include "model/Sheets.h"
+
+namespace WbLib {
+
+namespace calculation_detail {
+
+// The mode masks of a pass: everything, or what changed.
+constexpr std::uint16_t FullMask = 127;
+constexpr std::uint16_t ChangedMask = 63;
+
+const Spreadsheet::Datasheet* DatasheetOf(const Spreadsheet::Book& book, std::uint16_t sheet)
+{
+    const Spreadsheet::Sheet* found = book.GetSheets().Item(sheet);
+    return found ? static_cast<const Spreadsheet::Datasheet*>(
+                       found->Cast(Spreadsheet::Cast::TypeIdOf<Spreadsheet::Datasheet>()))
+                 : nullptr;
+}
+
+std::pair<std::uint32_t, std::uint32_t> IndexAndCount(const EventService::CEvent& event, bool rows)
+{
+    if (rows) {
+        const auto& change = static_cast<const Spreadsheet::Events::CCollectionChange<Spreadsheet::Rows>&>(event);
+        return {change.Index(), change.Count()};
+    }
+    const auto& change = static_cast<const Spreadsheet::Events::CCollectionChange<Spreadsheet::Columns>&>(event);
+    return {change.Index(), change.Count()};
+}
+
+void Fire(Spreadsheet::Book& book, EventService::EventId id)
+{
+    static_cast<const EventService::CSender&>(book).FireEvent(Spreadsheet::Object_Event<Spreadsheet::Book>(&book, id));
+}
+
+} // namespace calculation_detail
+
+void CBookImpl::RequestCalculation()
+{
+    if (m_book.GetCalculationProperties().Calculation() == Spreadsheet::CalculationProperties::Automatic)
+        m_book.Calculate(false, Spreadsheet::Book::NoSheet);
+    else
+        m_pending = true;
+}
+
+void CBookImpl::CalculateIfPending()
+{
+    if (m_pending && m_book.GetCalculationProperties().Calculation() == Spreadsheet::CalculationProperties::Automatic)
+        m_book.Calculate(false, Spreadsheet::Book::NoSheet);
+}
+
+void CBookImpl::CalculatePass(bool full, std::uint16_t sheet)
+{
+    namespace Types = Spreadsheet::EventTypes;
+    m_pending = false;
+    const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
+    const SpreadsheetExtractors::CEnableEventsLock events;
+    ++m_edits;
+    const bool changed =
+        m_engine->Calculate(full ? calculation_detail::FullMask : calculation_detail::ChangedMask, sheet);
+    if (!changed)
+        return;
+    RefreshConditionalFormats();
+    calculation_detail::Fire(m_book, Types::Book_Calculate);
+    calculation_detail::Fire(m_book, Types::Book_TransactionCompleted);
+}
+
+void CBookImpl::RecalculateRange(const _st_ref& reference, bool notifyFormats)
+{
+    if (!m_ready)
+        return;
+    ++m_edits;
+    {
+        const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
+        if (m_engine->MarkReferenceChanged(reference) && !m_marking)
+            RequestCalculation();
+    }
+    if (notifyFormats)
+        RangeChanged(reference);
+}
+
+void CBookImpl::CellChanged(const Spreadsheet::Cell& cell)
+{
+    const _st_address address = cell.Address();
+    if (address.sheet == _st_address::NoSheet)
+        return;
+    if (cell.HasFormula())
+        RangeChanged(_st_ref(address));
+    else
+        RecalculateRange(_st_ref(address), true);
+}
+
+void CBookImpl::OnSheetEvent(std::uint16_t sheet, const EventService::CEvent& event)
+{
+    namespace Types = Spreadsheet::EventTypes;
+    const EventService::EventId id = event.GetId();
+    const int32_t lastRow = _st_range::LastRow;
+    const int32_t lastColumn = _st_range::LastColumn;
+    auto span = [](std::uint32_t index, std::uint32_t count, int32_t last) {
+        const std::int64_t end = std::min<std::int64_t>(std::int64_t{index} + count - 1, last);
+        return std::pair<int32_t, int32_t>(static_cast<int32_t>(std::min<std::uint32_t>(index, last)),
+                                           static_cast<int32_t>(end));
+    };
+    if (id == Types::Rows_HiddenChanged) {
+        // SUBTOTAL and AGGREGATE leave hidden rows out; hidden columns count.
+        const auto& change = static_cast<const Spreadsheet::Events::IntervalProperty<bool>&>(event);
+        const int32_t first = static_cast<int32_t>(std::min<std::uint32_t>(change.First(), lastRow));
+        const int32_t last = static_cast<int32_t>(std::min<std::uint32_t>(change.Last(), lastRow));
+        RecalculateRange(_st_ref(sheet, first, last, 0, lastColumn), false);
+    } else if (id == Types::Rows_BeforeRemove || id == Types::Columns_BeforeRemove) {
+        const bool rows = id == Types::Rows_BeforeRemove;
+        const auto [index, count] = calculation_detail::IndexAndCount(event, rows);
+        if (count == 0)
+            return;
+        const auto [first, last] = span(index, count, rows ? lastRow : lastColumn);
+        m_engine->RemoveFormulas(rows ? _st_ref(sheet, first, last, 0, lastColumn)
+                                      : _st_ref(sheet, 0, lastRow, first, last));
+    } else if (id == Types::Rows_Inserted || id == Types::Rows_Removed || id == Types::Columns_Inserted ||
+               id == Types::Columns_Removed) {
+        const bool rows = id == Types::Rows_Inserted || id == Types::Rows_Removed;
+        const auto [index, count] = calculation_detail::IndexAndCount(event, rows);
+        if (count == 0)
+            return;
+        CReferenceChange adjustment;
+        adjustment.inserted = id == Types::Rows_Inserted || id == Types::Columns_Inserted;
+        adjustment.rows = rows;
+        adjustment.sheet = sheet;
+        adjustment.first = static_cast<std::int32_t>(std::min<std::uint32_t>(index, 0x7FFFFFFF));
+        adjustment.count = static_cast<std::int32_t>(std::min<std::uint32_t>(count, 0x7FFFFFFF));
+        AdjustFormulas(adjustment);
+    }
+}
+
+// ---- What the worksheet functions ask of the sheets.
+
+_st_range CBookImpl::UsedRange(uint16_t sheet) const
+{
+    const Spreadsheet::Datasheet* datasheet = calculation_detail::DatasheetOf(m_book, sheet);
+    if (!datasheet || !datasheet->UsedRange().range.IsValid())
+        return _st_range({1, 1}, {0, 0});
+    return datasheet->UsedRange().range;
+}
+
+bool CBookImpl::IsRowHidden(uint16_t sheet, int32_t row) const
+{
+    const Spreadsheet::Datasheet* datasheet = calculation_detail::DatasheetOf(m_book, sheet);
+    return datasheet && const_cast<Spreadsheet::Datasheet*>(datasheet)->GetRows().IsHidden(row);
+}
+
+bool CBookImpl::IsColumnHidden(uint16_t sheet, int32_t column) const
+{
+    const Spreadsheet::Datasheet* datasheet = calculation_detail::DatasheetOf(m_book, sheet);
+    return datasheet && const_cast<Spreadsheet::Datasheet*>(datasheet)->GetColumns().IsHidden(column);
+}
+
+bool CBookImpl::CallsSubtotal(const _st_address& cell) const
+{
+    const auto* found = static_cast<const CCell*>(CellAt(cell.sheet, cell.point.row, cell.point.column));
+    return found && found->HasFormula() && found->UsesSubtotal();
+}
+
+uint64_t CBookImpl::LookupStamp() const { return (m_edits << 16) | m_engine->Pass(); }
+
+std::u16string CBookImpl::SourcePath() const { return m_book.FullPath(); }
+
+} // namespace WbLib

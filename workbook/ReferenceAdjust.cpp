@@ -1,0 +1,366 @@
+// Rows or columns inserted or removed: every formula of the book is
+// rewritten so that its references follow the cells they pointed at, shrink
+// or break where cells went, and formulas that moved are encoded relative
+// to their new place. The free-standing texts of conditional formats,
+// validation rules and chart series follow the same rule.
+
+#include "workbook/BookImpl.h"
+
+#include "workbook/Cell.h"
+#include "workbook/ConditionalFormatEngine.h"
+#include "workbook/Engine.h"
+#include "workbook/FormulaOwners.h"
+#include "workbook/PackedFormulaTable.h"
+
+#include "formula/Compiler.h"
+#include "formula/FunctionRegistry.h"
+#include "formula/Packed.h"
+
+#include "foundation/Utf.h"
+#include "model/Book.h"
+#include "model/ChartArea.h"
+#include "model/ChartDataSet.h"
+#include "model/ChartPlot.h"
+#include "model/ChartSeries.h"
+#include "model/ConditionalFormatItems.h"
+#include "model/ConditionalFormatRule.h"
+#include "model/Datasheet.h"
+#include "model/Exception.h"
+#include "model/Expressions.h"
+#include "model/RangeShift.h"
+#include "model/ShapeList.h"
+#include "model/Sheets.h"
+#include "model/ValidationRules.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace WbLib {
+
+namespace reference_adjust_detail {
+
+using CalculationTree::CItem;
+
+int32_t& Position(_st_point& point, bool rows) { return rows ? point.row : point.column; }
+
+// A position of the sheet before the change, for one after it.
+int32_t OldPosition(const CReferenceChange& change, int32_t position)
+{
+    if (change.inserted)
+        return position >= change.first + change.count ? position - change.count : position;
+    return position >= change.first ? position + change.count : position;
+}
+
+// The reference after the change; the #REF! reference when it broke. A
+// reference past the grid's end breaks when its first corner goes past and
+// otherwise keeps its last corner on the edge; one spanning every row (or
+// column) stays whole.
+_st_ref AdjustArea(const CReferenceChange& change, const _st_ref& ref)
+{
+    if (!ref.IsArea() || ref.book != _st_ref::ThisBook || ref.sheet != change.sheet)
+        return ref;
+    const int32_t limit = change.rows ? _st_range::LastRow : _st_range::LastColumn;
+    _st_range range = ref.range;
+    int32_t& first = Position(range.first, change.rows);
+    int32_t& last = Position(range.last, change.rows);
+    if (first == 0 && last == limit)
+        return ref;
+    const int64_t end = int64_t{change.first} + change.count;
+    auto inBlock = [&](int32_t p) { return !change.inserted && p >= change.first && p < end; };
+    const int64_t delta = change.inserted ? change.count : -int64_t{change.count};
+    int64_t newFirst = first;
+    int64_t newLast = last;
+    if (first >= change.first)
+        newFirst = inBlock(first) ? change.first : first + delta;
+    if (last >= change.first) {
+        if (inBlock(last)) {
+            if (change.first == 0)
+                return {};
+            newLast = change.first - 1;
+        } else {
+            newLast = last + delta;
+        }
+    }
+    if (newFirst > limit)
+        return {};
+    newLast = std::min<int64_t>(newLast, limit);
+    if (newLast < newFirst)
+        return {};
+    first = static_cast<int32_t>(newFirst);
+    last = static_cast<int32_t>(newLast);
+    _st_ref adjusted = ref;
+    adjusted.SetRange(range);
+    return adjusted;
+}
+
+int64_t Span(const _st_range& range) { return int64_t{range.last.row - range.first.row} << 20 ^ (range.last.column - range.first.column); }
+
+// What adjusting one list of items did.
+struct CAdjusted {
+    bool changed = false;    // a reference moved, shrank or broke
+    bool reshaped = false;   // a reference shrank, grew or broke
+    bool positional = false; // a call reads positions (ROW, COLUMN, CELL)
+};
+
+// The items' area references after the change; the items hold absolute
+// positions of the sheet before it.
+CAdjusted AdjustItems(const CReferenceChange& change, CItem* items, uint16_t count, const std::vector<uint16_t>& positional)
+{
+    CAdjusted result;
+    for (uint16_t i = 0; i < count; ++i) {
+        CItem& item = items[i];
+        if (item.IsCall() && std::find(positional.begin(), positional.end(), item.id) != positional.end())
+            result.positional = true;
+        if (item.Kind() != CalculationTree::ItemOperand && item.Kind() != CalculationTree::ItemZeroShortCircuit)
+            continue;
+        const _st_ref* ref = item.value.GetRef();
+        if (!ref || !ref->IsArea())
+            continue;
+        const _st_ref adjusted = AdjustArea(change, *ref);
+        if (adjusted == *ref)
+            continue;
+        result.changed = true;
+        if (adjusted.IsRefError() || Span(adjusted.range) != Span(ref->range))
+            result.reshaped = true;
+        if (adjusted.IsRefError())
+            item.value = Spreadsheet::ErrorRef;
+        else
+            item.value = adjusted;
+    }
+    return result;
+}
+
+void MakeRelative(CItem* items, uint16_t count, const _st_origin& origin)
+{
+    if (!origin.IsValid())
+        return;
+    for (uint16_t i = 0; i < count; ++i) {
+        CItem& item = items[i];
+        if (item.Kind() != CalculationTree::ItemOperand && item.Kind() != CalculationTree::ItemZeroShortCircuit)
+            continue;
+        if (const _st_ref* ref = item.value.GetRef(); ref && ref->IsArea())
+            item.value = ref->MakeRelative(origin);
+    }
+}
+
+// A compiled formula that belongs to no owner: the bytes of a text, read at
+// an origin, so that the text writer can write it back.
+class CDetachedFormula : public CFormula {
+public:
+    CDetachedFormula(std::vector<uint8_t> bytes, const _st_origin& origin) : m_bytes(std::move(bytes)), m_origin(origin) {}
+    Packed::CArray PackedItems() const override { return {m_bytes.data(), static_cast<uint32_t>(m_bytes.size())}; }
+    _st_origin Origin() const override { return m_origin; }
+    _st_variant CurrentValue() const override { return {}; }
+    bool Store(const _st_variant&) override { return false; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    _st_origin m_origin;
+};
+
+Spreadsheet::RangeShift ShiftOf(const CReferenceChange& change)
+{
+    return {change.first, change.count, change.rows, !change.inserted};
+}
+
+} // namespace reference_adjust_detail
+
+void CBookImpl::AdjustFormulas(const CReferenceChange& change)
+{
+    using namespace reference_adjust_detail;
+    std::vector<uint16_t> positional;
+    for (const char* name : {"ROW", "COLUMN", "CELL"})
+        if (const uint16_t id = m_registry->FindFunctionID(name); id != 0xFFFF)
+            positional.push_back(id);
+
+    std::vector<CFormula*> formulas(m_engine->Formulas().begin(), m_engine->Formulas().end());
+    ForEachNameFormula([&](CFormula& formula) {
+        if (formula.rank == Utils::Invalid<uint32_t>)
+            formulas.push_back(&formula);
+    });
+    std::vector<CFormula*> recalculate;
+    bool rebuild = false;
+    std::vector<uint8_t> bytes;
+    for (CFormula* formula : formulas) {
+        const _st_origin origin = formula->Origin();
+        const bool onSheet = origin.IsValid() && origin.sheet == change.sheet;
+        _st_origin old = origin;
+        if (onSheet) {
+            if (change.rows)
+                old.row = OldPosition(change, origin.row);
+            else
+                old.column = OldPosition(change, origin.column);
+        }
+        const bool moved = onSheet && old != origin;
+        const Packed::CArray packed = formula->PackedItems();
+        if (packed.length == 0)
+            continue;
+        const CalculationTree::CUnpacked unpacked = CalculationTree::Unpack(packed, old);
+        if (!unpacked.valid)
+            continue;
+        CalculationTree::ResolveRelativeReferences(unpacked.items, unpacked.count, old);
+        const CAdjusted adjusted = AdjustItems(change, unpacked.items, unpacked.count, positional);
+        if (adjusted.reshaped || (adjusted.positional && (adjusted.changed || moved)))
+            recalculate.push_back(formula);
+        if (!adjusted.changed && !moved)
+            continue;
+        rebuild = true;
+        MakeRelative(unpacked.items, unpacked.count, origin);
+        bytes.clear();
+        if (!CalculationTree::Pack(unpacked.items, unpacked.count, _st_ref(origin), bytes))
+            continue;
+        if (bytes.size() == packed.length && std::memcmp(bytes.data(), packed.data, bytes.size()) == 0)
+            continue;
+        std::uint16_t identifier = CPackedFormulaTable::NoFormula;
+        try {
+            identifier = CPackedFormulaTable::Instance().Intern(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        } catch (const Spreadsheet::Exception& full) {
+            m_book.GetConsole().WriteLine(u"Adjust: " + full.Message());
+            continue;
+        }
+        if (auto* cell = dynamic_cast<CFormulaImpl*>(formula))
+            cell->Cell().ReplaceFormulaIndex(identifier);
+        else if (auto* name = dynamic_cast<CName<Spreadsheet::DefinedName>*>(formula))
+            name->SetFormulaIndex(identifier);
+        else if (auto* array = dynamic_cast<CArrayFormula<Spreadsheet::ArrayFormula>*>(formula))
+            array->SetFormulaIndex(identifier);
+    }
+    ++m_edits;
+    if (rebuild && m_engine->IsOrdered())
+        m_engine->Rebuild();
+    for (CFormula* formula : recalculate)
+        if (formula->rank != Utils::Invalid<uint32_t>)
+            m_engine->AddFormula(*formula);
+    AdjustRules(change);
+    AdjustChartSeries(change);
+    if (!recalculate.empty() && m_ready)
+        RequestCalculation();
+}
+
+std::u16string CBookImpl::AdjustFormulaText(const CReferenceChange& change, std::u16string_view text, std::uint16_t sheet)
+{
+    using namespace reference_adjust_detail;
+    if (text.empty())
+        return std::u16string(text);
+    const bool equals = text.front() == u'=';
+    const std::string utf8 = Utils::ToUtf8(equals ? text : u"=" + std::u16string(text));
+    // Positions of the sheet's first cell stand still: the references are
+    // adjusted as the positions they name.
+    const _st_origin origin(sheet, 0, 0);
+    FormulaCompiler::CCompiled compiled;
+    m_compiler->Compile(origin, Utils::CStringRef(utf8), compiled, true);
+    if (compiled.length == 0)
+        return std::u16string(text);
+    const CalculationTree::CUnpacked unpacked =
+        CalculationTree::Unpack({compiled.data, compiled.length}, origin);
+    if (!unpacked.valid)
+        return std::u16string(text);
+    CalculationTree::ResolveRelativeReferences(unpacked.items, unpacked.count, origin);
+    if (!AdjustItems(change, unpacked.items, unpacked.count, {}).changed)
+        return std::u16string(text);
+    MakeRelative(unpacked.items, unpacked.count, origin);
+    std::vector<uint8_t> bytes;
+    if (!CalculationTree::Pack(unpacked.items, unpacked.count, _st_ref(origin), bytes))
+        return std::u16string(text);
+    const CDetachedFormula detached(std::move(bytes), origin);
+    std::u16string written;
+    if (!FormulaCompiler::GetFormulaText(*m_registry, *this, detached, written))
+        return std::u16string(text);
+    return equals ? u"=" + written : written;
+}
+
+void CBookImpl::AdjustRules(const CReferenceChange& change)
+{
+    using namespace reference_adjust_detail;
+    const Spreadsheet::RangeShift shift = ShiftOf(change);
+    auto adjustExpression = [&](Spreadsheet::Expression* expression, std::uint16_t sheet) {
+        if (!expression || expression->FormulaText().empty())
+            return;
+        const std::u16string text = AdjustFormulaText(change, expression->FormulaText(), sheet);
+        if (text != expression->FormulaText())
+            expression->SetFormula(text);
+    };
+    Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
+        auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i));
+        if (!datasheet)
+            continue;
+        const std::uint16_t sheet = datasheet->SheetIndex();
+        // Validation ranges follow their cells with the sheet; their
+        // formulas are texts.
+        for (const Spreadsheet::SharedPtr<Spreadsheet::Validation::Rule>& rule : datasheet->GetValidationRules()) {
+            if (auto* ranged = dynamic_cast<Spreadsheet::Validation::RuleRange*>(rule.Get())) {
+                adjustExpression(ranged->Formula1(), sheet);
+                adjustExpression(ranged->Formula2(), sheet);
+            } else if (auto* list = dynamic_cast<Spreadsheet::Validation::RuleList*>(rule.Get())) {
+                const std::u16string text = AdjustFormulaText(change, list->DataRange(), sheet);
+                if (text != list->DataRange())
+                    list->SetDataRange(text);
+            }
+        }
+        auto& items = datasheet->GetConditionalFormats();
+        for (unsigned k = 0; k < items.Count(); ++k) {
+            Spreadsheet::ConditionalFormatting::Item* item = items.Item(k).Get();
+            if (!item)
+                continue;
+            for (const auto& rule : item->GetRules())
+                if (rule)
+                    for (Spreadsheet::Expression* expression : rule->Formulas())
+                        adjustExpression(expression, sheet);
+            if (sheet != change.sheet)
+                continue;
+            std::vector<_st_range> ranges;
+            bool moved = false;
+            for (const _st_range& range : item->Ranges()) {
+                const _st_range after = shift.Apply(range);
+                moved = moved || after != range;
+                if (after.IsValid())
+                    ranges.push_back(after);
+            }
+            if (!moved)
+                continue;
+            item->Ranges() = std::move(ranges);
+            item->OnRangesChanged();
+            m_conditionFormats->Reregister(*item);
+        }
+    }
+}
+
+void CBookImpl::AdjustChartSeries(const CReferenceChange& change)
+{
+    auto adjustChart = [&](Spreadsheet::Charts::Area* area) {
+        if (!area)
+            return;
+        Spreadsheet::Charts::Plot& plot = area->GetPlot();
+        for (unsigned g = 0; g < plot.Count(); ++g) {
+            const auto group = plot.Item(g);
+            if (!group)
+                continue;
+            Spreadsheet::Charts::Series& series = group->GetSeries();
+            for (unsigned s = 0; s < series.Count(); ++s) {
+                const auto serie = series.Item(s);
+                if (!serie)
+                    continue;
+                for (const auto* data : {&serie->Categories(), &serie->Values()}) {
+                    auto* reference = dynamic_cast<Spreadsheet::Charts::DataSetRef*>(data->Get());
+                    if (!reference || reference->Reference().empty())
+                        continue;
+                    const std::u16string text = AdjustFormulaText(change, reference->Reference(), _st_ref::NoSheet);
+                    if (text != reference->Reference())
+                        reference->SetReference(text);
+                }
+            }
+        }
+    };
+    Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
+        // A chart sheet's chart is one of its shapes too.
+        for (const auto& shape : sheets.Item(i)->GetShapes())
+            if (shape)
+                adjustChart(dynamic_cast<Spreadsheet::Charts::Area*>(shape.Get()));
+    }
+}
+
+} // namespace WbLib
