@@ -35,6 +35,8 @@ public:
     static constexpr std::int32_t LayoutManual = 5;
 
     std::int32_t LayoutMode() const noexcept { return m_layoutMode; }
+    // The stored value as a file gives it, without notice.
+    void SetLayoutMode(std::int32_t mode) noexcept { m_layoutMode = mode; }
     const ManualLayout& Layout() const noexcept { return m_layout; }
     // Copies the record and switches to manual placement.
     void SetManualLayout(const ManualLayout& layout)

@@ -104,6 +104,8 @@ public:
     void AttachComment(Cell& cell, const SharedPtr<Comment>& comment);
     // The comment of a cell; null when it has none.
     Comment* FindComment(const Cell& cell) const;
+    // Keyed by cell object, so not in row or column order.
+    const std::map<const Cell*, SharedPtr<Comment>>& Comments() const noexcept { return m_comments; }
 
     Rows& GetRows() { return *m_rows; }
     Columns& GetColumns() { return *m_columns; }

@@ -68,6 +68,8 @@ public:
     SharedPtr<Hyperlink> Item(const Cell* cell) const;
     void Remove(const Cell* cell) { m_links.erase(cell); }
     std::size_t Count() const noexcept { return m_links.size(); }
+    // Keyed by cell object, so not in row or column order.
+    const std::map<const Cell*, SharedPtr<Hyperlink>>& Items() const noexcept { return m_links; }
 
 private:
     std::map<const Cell*, SharedPtr<Hyperlink>> m_links;

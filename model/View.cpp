@@ -20,7 +20,12 @@ View::~View()
 void View::Accept(Visitors::View& visitor) { visitor.Visit(*this); }
 void View::Accept(Visitors::View& visitor) const { visitor.Visit(*this); }
 
-void View::Changed() { FireEvent(Object_Event<View>(this, EventTypes::View_Changed)); }
+// A changed view is state of the user's that a data file keeps.
+void View::Changed()
+{
+    SetModified(true);
+    FireEvent(Object_Event<View>(this, EventTypes::View_Changed));
+}
 
 void View::SetPane(PanePosition position, SharedPtr<Object> pane)
 {
@@ -48,6 +53,7 @@ void View::SetZoom(double zoom)
     if (m_zoom == zoom)
         return;
     m_zoom = zoom;
+    SetModified(true);
     FireEvent(Object_Event<View>(this, EventTypes::View_ZoomChanged));
 }
 
@@ -61,6 +67,9 @@ SharedPtr<Object> View::ActivePane() const
 
 void View::OnEventFired(const EventService::CEvent& event)
 {
+    // Any other event of a pane is a scroll or a selection: a change.
+    if (event.GetId() != EventTypes::Layout_Attached)
+        SetModified(true);
     if (event.GetId() == EventTypes::Layout_Attached)
         m_attachedPane = static_cast<const Object_Event<Object>&>(event).Sender();
     else if (event.GetId() == EventTypes::Layout_SelectionChanged &&

@@ -39,6 +39,8 @@ bool IsOneOf(Utils::CStringRef name, const char* const (&names)[N])
 enum class Level {
     Document, Book, Sheets, Sheet,
     Cells, Cell, MergedCells, Area, ArrayFormulas, ArrayFormula, SharedFormulas, SharedFormula,
+    Windows, Window, Views, View, Pane, DataLayout, Selection, ViewRange,
+    ShapeTree,
     Columns, Rows, ColumnRuns, RowRuns, ColumnRun, RowRun,
     Other
 };
@@ -46,6 +48,10 @@ enum class Level {
 // Merged and array areas create every cell they cover; a file may not ask
 // for more than this many at once.
 constexpr std::int64_t MaxAreaCells = 4'000'000;
+
+// A chart series' data points take slots up to this many; a file may not
+// ask for more.
+constexpr std::int32_t MaxDataPointSlots = 1 << 16;
 
 // The error codes a cell value may carry.
 constexpr std::int32_t CellErrorCodes[] = {0, 7, 15, 23, 29, 36, 42, 43};
@@ -114,6 +120,32 @@ public:
             else if (name.View() == "b")
                 CheckArea(m_area.first[0], m_area.first[1], value.ToInt(), m_area.last[1], false);
             break;
+        case Level::View:
+            if (name.EqualsNoCase("frozenColumns"))
+                CheckPosition("frozen column count", value.ToInt(), _st_range::LastColumn, false);
+            else if (name.EqualsNoCase("frozenRows"))
+                CheckPosition("frozen row count", value.ToInt(), _st_range::LastRow, false);
+            break;
+        case Level::DataLayout:
+            if (name.View() == "l")
+                CheckPosition("first visible column", value.ToInt(), _st_range::LastColumn, false);
+            else if (name.View() == "t")
+                CheckPosition("first visible row", value.ToInt(), _st_range::LastRow, false);
+            break;
+        case Level::ShapeTree:
+            if (m_dataPoint && name.EqualsNoCase("index")) {
+                const std::int32_t index = value.ToInt();
+                if (index < -1 || index >= MaxDataPointSlots)
+                    Fail("data point index " + std::to_string(index) + " outside 0 to " +
+                         std::to_string(MaxDataPointSlots - 1));
+            }
+            break;
+        case Level::ViewRange:
+            if (name.View() == "b" || name.View() == "t")
+                CheckPosition("range row", value.ToInt(), _st_range::LastRow, true);
+            else if (name.View() == "l" || name.View() == "r")
+                CheckPosition("range column", value.ToInt(), _st_range::LastColumn, true);
+            break;
         default:
             break;
         }
@@ -133,6 +165,38 @@ public:
                 Refuse(name);
             if (name.EqualsNoCase("Sheets"))
                 next = Level::Sheets;
+            else if (name.EqualsNoCase("Windows"))
+                next = Level::Windows;
+            break;
+        case Level::Windows:
+            if (name.EqualsNoCase("Window"))
+                next = Level::Window;
+            break;
+        case Level::Window:
+            if (name.EqualsNoCase("Views"))
+                next = Level::Views;
+            break;
+        case Level::Views:
+            if (name.EqualsNoCase("WorksheetView"))
+                next = Level::View;
+            break;
+        case Level::View:
+            if (name.EqualsNoCase("LB") || name.EqualsNoCase("LT") || name.EqualsNoCase("RB") || name.EqualsNoCase("RT"))
+                next = Level::Pane;
+            break;
+        case Level::Pane:
+            if (name.EqualsNoCase("DataLayout"))
+                next = Level::DataLayout;
+            break;
+        case Level::DataLayout:
+            if (name.EqualsNoCase("Selection"))
+                next = Level::Selection;
+            else if (name.EqualsNoCase("ActiveCell") || name.EqualsNoCase("FocusCell"))
+                next = Level::ViewRange;
+            break;
+        case Level::Selection:
+            if (name.View() == "a")
+                next = Level::ViewRange;
             break;
         case Level::Sheets:
             if (name.EqualsNoCase("Datasheet") || name.EqualsNoCase("Chartsheet"))
@@ -149,6 +213,8 @@ public:
                 next = Level::ArrayFormulas;
             else if (name.EqualsNoCase("SharedFormulas"))
                 next = Level::SharedFormulas;
+            else if (name.EqualsNoCase("Shapes"))
+                next = Level::ShapeTree;
             else if (name.EqualsNoCase("Columns"))
                 next = Level::Columns;
             else if (name.EqualsNoCase("Rows"))
@@ -167,6 +233,15 @@ public:
             if (name.EqualsNoCase("i"))
                 next = m_level == Level::ColumnRuns ? Level::ColumnRun : Level::RowRun;
             break;
+        case Level::ShapeTree: {
+            // Everything inside the shapes is walked; a Pt of a DataPoints
+            // is a chart series' data point.
+            CWalker child(m_parser, m_book, m_dataFile, Level::ShapeTree);
+            child.m_dataPoint = m_dataPoints && name.EqualsNoCase("Pt");
+            child.m_dataPoints = name.EqualsNoCase("DataPoints");
+            m_parser.ReadElement(child);
+            return;
+        }
         case Level::Cells:
             if (name.View() == "c")
                 next = Level::Cell;
@@ -227,6 +302,14 @@ private:
         }
     }
 
+    // A view position the grid could not show; a range corner may be none
+    // (-1), as a range read without that corner is.
+    void CheckPosition(const char* what, std::int32_t value, std::int32_t last, bool noneAllowed)
+    {
+        if ((value < 0 || value > last) && !(noneAllowed && value == -1))
+            Fail(std::string(what) + " " + std::to_string(value) + " outside the sheet");
+    }
+
     void CheckArea(std::int32_t firstRow, std::int32_t firstColumn, std::int32_t lastRow, std::int32_t lastColumn,
                    bool createsCells)
     {
@@ -243,6 +326,8 @@ private:
     bool m_dataFile;
     Level m_level;
     CArea m_area;
+    bool m_dataPoints = false;
+    bool m_dataPoint = false;
 };
 
 } // namespace document_check_detail

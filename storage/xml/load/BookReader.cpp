@@ -1,7 +1,9 @@
 #include "storage/xml/load/BookReader.h"
 
 #include "storage/xml/load/NamesReader.h"
+#include "storage/xml/load/ProjectReader.h"
 #include "storage/xml/load/SheetsReader.h"
+#include "storage/xml/load/WindowsReader.h"
 #include "storage/xml/load/StylesheetReader.h"
 #include "storage/xml/load/ThemeReader.h"
 
@@ -112,6 +114,12 @@ void CBookReader::OnChild(Utils::CStringRef name)
         m_parser.ReadElement(reader);
     } else if (name.EqualsNoCase("Sheets")) {
         CSheetsReader reader(m_parser, m_context);
+        m_parser.ReadElement(reader);
+    } else if (name.EqualsNoCase("Project")) {
+        CProjectReader reader(m_parser, m_context, book.GetProject());
+        m_parser.ReadElement(reader);
+    } else if (name.EqualsNoCase("Windows")) {
+        CWindowsReader reader(m_parser, m_context);
         m_parser.ReadElement(reader);
     } else if (name.EqualsNoCase("Names")) {
         CNamesReader reader(m_parser, m_context, book.GetNames());

@@ -1,5 +1,6 @@
 #include "storage/xml/load/SheetsReader.h"
 
+#include "storage/xml/load/CellLinksReader.h"
 #include "storage/xml/load/CellsReader.h"
 #include "storage/xml/load/ColumnsRowsReader.h"
 #include "storage/xml/load/ConditionalFormatsReader.h"
@@ -140,6 +141,12 @@ void CDatasheet::OnChild(Utils::CStringRef name)
         ReadRows(m_parser, *m_datasheet);
     } else if (name.EqualsNoCase("MergedCells")) {
         CMergedCellsReader reader(m_parser, *m_datasheet);
+        m_parser.ReadElement(reader);
+    } else if (name.EqualsNoCase("Hyperlinks")) {
+        CHyperlinksReader reader(m_parser, *m_datasheet);
+        m_parser.ReadElement(reader);
+    } else if (name.EqualsNoCase("Comments")) {
+        CCommentsReader reader(m_parser, m_context, *m_datasheet);
         m_parser.ReadElement(reader);
     } else if (name.EqualsNoCase("Tables")) {
         ReadTables(m_parser, m_context, *m_datasheet);

@@ -1,4 +1,6 @@
 #include "storage/xml/save/BookWriter.h"
+#include "storage/xml/save/ProjectWriter.h"
+#include "storage/xml/save/WindowsWriter.h"
 #include "storage/xml/save/StylesheetWriter.h"
 
 #include "model/Application.h"
@@ -136,6 +138,9 @@ void CBook::WriteChildren()
         WriteStylesheet(m_parser, m_context);
     }
     CSheets(m_parser, m_context).Write();
+    WriteWindows(m_parser, m_context);
+    if (!m_context.dataFile)
+        WriteProject(m_parser, m_context);
 }
 
 bool IsAddedSheet(const Spreadsheet::Sheet& sheet) { return sheet.IsNewObject(); }

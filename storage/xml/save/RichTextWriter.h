@@ -12,13 +12,14 @@ namespace XmlStorage::Save::Impl::RichText {
 
 namespace RT = Spreadsheet::RichText;
 
+// Charts store default run properties in this form under another name.
 template <class Parser>
-void WriteStyle(Parser& writer, const RT::Style& style)
+void WriteStyle(Parser& writer, const RT::Style& style, const char* name = "Style")
 {
     if (style.IsDefault())
         return;
     writer.WriteElement(
-        "Style",
+        name,
         [&] {
             if (style.textAlign != 0)
                 writer.WriteAttribute("textAlign", style.textAlign);

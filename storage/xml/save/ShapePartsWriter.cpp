@@ -236,13 +236,13 @@ void WriteShapeHyperlink(Writer& writer, const Spreadsheet::Shapes::Hyperlink& l
     });
 }
 
-void WriteShapeStyle(Writer& writer, const Spreadsheet::Shapes::Style::Style& style)
+void WriteShapeStyle(Writer& writer, const Spreadsheet::Shapes::Style::Style& style, const char* name)
 {
     namespace St = Spreadsheet::Shapes::Style;
     if (style.IsDefault())
         return;
     writer.WriteElement(
-        "Style", [&] { writer.WriteAttribute("geometry", style.Geometry()); },
+        name, [&] { writer.WriteAttribute("geometry", style.Geometry()); },
         [&] {
             if (const St::Fill* fill = style.GetFill()) {
                 writer.WriteElement("Fill", [] {}, [&] {

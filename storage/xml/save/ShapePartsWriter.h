@@ -15,8 +15,8 @@ void WriteTransformation(Writer& writer, const Spreadsheet::Shapes::Transformati
 void WriteEffects(Writer& writer, const Spreadsheet::Shapes::Effects::List& effects);
 void WriteAdjustValues(Writer& writer, const Spreadsheet::Shapes::AdjustValueList& guides);
 void WriteShapeHyperlink(Writer& writer, const Spreadsheet::Shapes::Hyperlink& link);
-// Nothing for the default style.
-void WriteShapeStyle(Writer& writer, const Spreadsheet::Shapes::Style::Style& style);
+// Nothing for the default style. Chart parts name the element otherwise.
+void WriteShapeStyle(Writer& writer, const Spreadsheet::Shapes::Style::Style& style, const char* name = "Style");
 // Nothing when all four sides are 0.
 void WriteSourceRect(Writer& writer, std::int32_t bottom, std::int32_t left, std::int32_t right, std::int32_t top);
 void WriteCustomGeometry(Writer& writer, const Spreadsheet::Shapes::CustomGeometry& geometry);

@@ -1,4 +1,5 @@
 #include "storage/xml/save/BookWriter.h"
+#include "storage/xml/save/CellLinksWriter.h"
 #include "storage/xml/save/CellsWriter.h"
 #include "storage/xml/save/ColumnsRowsWriter.h"
 #include "storage/xml/save/PrintSettingsWriter.h"
@@ -110,12 +111,16 @@ public:
             WriteArrayFormulas(m_parser, m_context, m_datasheet);
         if (m_full && !m_datasheet.MergedRanges().empty())
             WriteMergedCells(m_parser, m_datasheet);
+        if (m_full)
+            WriteComments(m_parser, m_context, m_datasheet);
         if (m_full && !m_datasheet.GetTables().Empty())
             WriteTables(m_parser, m_context, m_datasheet);
         if (m_full && !m_datasheet.GetValidationRules().Empty())
             WriteValidationRules(m_parser, m_context, m_datasheet);
         if (m_full && !m_datasheet.GetConditionalFormats().Empty())
             WriteConditionalFormats(m_parser, m_context, m_datasheet);
+        if (m_full)
+            WriteHyperlinks(m_parser, m_datasheet);
     }
 
 private:

@@ -4,10 +4,21 @@
 #include "storage/xml/save/SaveContext.h"
 
 #include "foundation/Utf.h"
+#include "model/DataView.h"
+#include "model/Comment.h"
 #include "model/ConditionalFormatItems.h"
 #include "model/Datasheet.h"
+#include "model/Hyperlink.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
+#include "model/Window.h"
+#include "model/Windows.h"
+#include "model/vba/Form.h"
+#include "model/vba/Forms.h"
+#include "model/vba/Module.h"
+#include "model/vba/Modules.h"
+#include "model/vba/Project.h"
+#include "model/vba/SheetViews.h"
 #include "model/Table.h"
 #include "model/ValidationRules.h"
 #include "platform/FileSystem.h"
@@ -177,6 +188,97 @@ public:
         }
     }
 
+    // Each window's flags and active sheet, and each worksheet view with its
+    // panes.
+    void CompareWindows(const Spreadsheet::Windows& a, const Spreadsheet::Windows& b)
+    {
+        // A book without windows writes none, and opening it makes one.
+        if (a.Count() == 0)
+            return;
+        Compare("window count", a.Count(), b.Count());
+        for (unsigned position = 0; position < std::min(a.Count(), b.Count()); ++position) {
+            Spreadsheet::Window& x = *a.Item(position);
+            Spreadsheet::Window& y = *b.Item(position);
+            const std::string what = "window " + std::to_string(position);
+            const auto index = [](Spreadsheet::Sheet* sheet) { return sheet ? sheet->SheetIndex() : 0xFFFF; };
+            Compare(what + " active sheet", index(x.ActiveSheet()), index(y.ActiveSheet()));
+            Compare(what + " flags",
+                    std::vector{x.DisplayWorkbookTabs(), x.DisplayHorizontalScrollBar(), x.DisplayVerticalScrollBar(), x.Visible()},
+                    std::vector{y.DisplayWorkbookTabs(), y.DisplayHorizontalScrollBar(), y.DisplayVerticalScrollBar(), y.Visible()});
+            Compare(what + " tab split", x.TabSplit(), y.TabSplit());
+            for (const auto& [sheet, view] : x.Views()) {
+                const auto* dx = Spreadsheet::Cast::To<Spreadsheet::DataView>(view.Get());
+                if (!dx)
+                    continue;
+                const auto found = y.Views().find(sheet);
+                const auto* dy = found == y.Views().end() ? nullptr : Spreadsheet::Cast::To<Spreadsheet::DataView>(found->second.Get());
+                const std::string viewWhat = what + " view " + std::to_string(sheet);
+                if (!dy) {
+                    lines.push_back(viewWhat + " missing");
+                    continue;
+                }
+                Compare(viewWhat + " zoom", dx->Zoom(), dy->Zoom());
+                Compare(viewWhat + " split", std::pair(dx->SplitX(), dx->SplitY()), std::pair(dy->SplitX(), dy->SplitY()));
+                Compare(viewWhat + " frozen", std::pair(dx->FrozenRows(), dx->FrozenColumns()),
+                        std::pair(dy->FrozenRows(), dy->FrozenColumns()));
+                Compare(viewWhat + " flags",
+                        std::vector{dx->DisplayGridlines(), dx->DisplayHeadings(), dx->zeros, dx->hideSelection},
+                        std::vector{dy->DisplayGridlines(), dy->DisplayHeadings(), dy->zeros, dy->hideSelection});
+                Compare(viewWhat + " row height", dx->RowHeight(), dy->RowHeight());
+                for (unsigned pane = 0; pane < Spreadsheet::View::PaneCount; ++pane) {
+                    const auto position = static_cast<Spreadsheet::View::PanePosition>(pane);
+                    using Layout = Spreadsheet::Vba::Controls::DatasheetLayout;
+                    const auto* lx = Spreadsheet::Cast::To<Layout>(dx->Pane(position).Get());
+                    const auto* ly = Spreadsheet::Cast::To<Layout>(dy->Pane(position).Get());
+                    if (lx && ly)
+                        Compare(viewWhat + " pane " + std::to_string(pane), lx->Equals(*ly), true);
+                }
+            }
+        }
+    }
+
+    // Every module with what the format carries of it, and the forms' class
+    // names.
+    void CompareProject(const Spreadsheet::Vba::Project& a, const Spreadsheet::Vba::Project& b)
+    {
+        const auto describe = [](const Spreadsheet::Vba::Project& project) {
+            std::vector<std::string> modules;
+            for (const auto& module : project.Modules()) {
+                if (!module || module->Lines().Count() == 0)
+                    continue;
+                const auto* object = dynamic_cast<const Spreadsheet::Vba::ObjectModule*>(module.Get());
+                modules.push_back(Narrow(module->Name()) + (object ? " object" : " code") + (module->Private() ? " private " : " ") +
+                                  Narrow(module->StreamName()) + " owner " +
+                                  std::to_string(object && object->Owner()) + ": " + Narrow(module->Code()));
+            }
+            for (const auto& form : project.Forms())
+                modules.push_back("form " + Narrow(form->ClassName()) + " module " + std::to_string(form->Module() != nullptr));
+            return modules;
+        };
+        Compare("project", describe(a), describe(b));
+    }
+
+    // Hyperlinks and comments by cell position.
+    void CompareCellLinks(const std::string& scope, const Spreadsheet::Datasheet& a, const Spreadsheet::Datasheet& b)
+    {
+        const auto describe = [](const Spreadsheet::Datasheet& sheet) {
+            std::vector<std::string> items;
+            for (const auto& [cell, link] : sheet.GetHyperlinks().Items())
+                if (link && link->GetCell())
+                    items.push_back("link " + std::to_string(link->GetCell()->RowIndex()) + "," +
+                                    std::to_string(link->GetCell()->ColumnIndex()) + " " + std::to_string(link->kind) + " " +
+                                    Narrow(link->address) + " " + Narrow(link->text));
+            for (const auto& [cell, comment] : sheet.Comments())
+                if (comment && comment->GetCell())
+                    items.push_back("comment " + std::to_string(comment->GetCell()->RowIndex()) + "," +
+                                    std::to_string(comment->GetCell()->ColumnIndex()) + " " + Narrow(comment->Author()) +
+                                    " blocks " + std::to_string(comment->GetText()->Count()));
+            std::sort(items.begin(), items.end());
+            return items;
+        };
+        Compare(scope + " hyperlinks and comments", describe(a), describe(b));
+    }
+
     // Counts only: the element tests compare the written elements.
     void CompareSheetRules(const std::string& scope, const Spreadsheet::Datasheet& a, const Spreadsheet::Datasheet& b)
     {
@@ -230,10 +332,13 @@ std::vector<std::string> BookDifferences(const Spreadsheet::Book& a, const Sprea
             d.Compare(what + " standard width", dx->StandardWidth(), dy->StandardWidth());
             d.Compare(what + " standard height", dx->StandardHeight(), dy->StandardHeight());
             d.CompareCells(what, *dx, *dy);
+            d.CompareCellLinks(what, *dx, *dy);
             d.CompareSheetRules(what, *dx, *dy);
         }
         d.CompareNames(what, x.GetNames(), y.GetNames());
     }
+    d.CompareWindows(ma.GetWindows(), mb.GetWindows());
+    d.CompareProject(ma.GetProject(), mb.GetProject());
     return d.lines;
 }
 

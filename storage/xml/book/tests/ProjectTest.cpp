@@ -1,0 +1,141 @@
+#include "storage/xml/book/tests/XmlBookTestSupport.h"
+
+#include "model/Factory.h"
+#include "model/Sheets.h"
+#include "model/vba/Form.h"
+#include "model/vba/Forms.h"
+#include "model/vba/Module.h"
+#include "model/vba/Modules.h"
+#include "model/vba/Project.h"
+
+namespace XmlBookTest {
+
+namespace V = Spreadsheet::Vba;
+using Spreadsheet::SharedPtr;
+
+class XmlBookProject : public CXmlBookFixture {
+protected:
+    // The demo book with a Project element as its last child.
+    static std::string WithProject(const std::string& project)
+    {
+        std::string text = DemoBook;
+        return text.insert(text.rfind("</Book>"), project);
+    }
+    static std::string Text(Spreadsheet::Book& book)
+    {
+        const std::vector<std::uint8_t> bytes = XmlStorage::CStorage::Write(book, false);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    static std::vector<std::u16string> ModuleNames(const V::Project& project)
+    {
+        std::vector<std::u16string> names;
+        for (const auto& module : project.Modules())
+            names.push_back(module->Name());
+        return names;
+    }
+    static const V::Module* Module(const V::Project& project, std::u16string_view name)
+    {
+        for (const auto& module : project.Modules())
+            if (module->Name() == name)
+                return module.Get();
+        return nullptr;
+    }
+};
+
+TEST_F(XmlBookProject, ProjectIdentityStaysAndDocumentModulesAreFilledNotAdded)
+{
+    auto book = LoadText(WithProject(
+        "<Project codePage=\"932\" name=\"Other\"><Modules>"
+        "<ObjectModule name=\"sheet1\" private=\"1\"><Code>Sub A()&#13;End Sub</Code></ObjectModule>"
+        "<CodeModule name=\"Tools\"><Code>Sub T()</Code></CodeModule>"
+        "<ObjectModule name=\"TOOLS\"><Code>' class</Code></ObjectModule>"
+        "<Unknown name=\"X\"><Code>x</Code></Unknown></Modules></Project>"));
+    const V::Project& project = book->GetProject();
+    EXPECT_EQ(project.Settings().name, u"VBAProject");
+    EXPECT_EQ(project.Settings().codePage, 0);
+    const V::Module* sheet = Module(project, u"Sheet1");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->Code(), u"Sub A()&#13;End Sub");
+    EXPECT_FALSE(sheet->Private());  // only the code is taken over
+    EXPECT_EQ(Module(project, u"sheet1"), nullptr);
+    std::vector<std::u16string> names = ModuleNames(project);
+    EXPECT_EQ(std::count(names.begin(), names.end(), u"Tools"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), u"TOOLS"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), u"X"), 0);
+}
+
+TEST_F(XmlBookProject, OnlyModulesWithCodeAreWrittenAndSourceSurvivesEscaping)
+{
+    auto book = NewBook();
+    const std::string empty = Text(*book);
+    EXPECT_NE(empty.find("<Project codePage=\"0\" name=\"VBAProject\" docName=\"\" helpFile=\"\" helpContext=\"0\" "
+                         "libFlags=\"0\" verMajor=\""),
+              std::string::npos)
+        << empty;
+    EXPECT_NE(empty.find("\" verMinor=\"6\" /></Book>"), std::string::npos) << empty;
+
+    auto code = SharedPtr<V::CodeModule>::Adopt(app->GetFactory().CreateCodeModule());
+    book->GetProject().Modules().Insert(code);
+    code->SetName(u"Main");
+    code->SetStreamName(u"MainStream");
+    const std::u16string source = u"Sub Compare()\r\n    If a < b And c > d Then x = \"&amp;\" & y\r\nEnd Sub";
+    code->SetCode(source);
+    const std::string text = Text(*book);
+    EXPECT_NE(text.find("<Modules><CodeModule name=\"Main\" private=\"0\" streamName=\"MainStream\"><Code>Sub Compare()"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("ObjectModule"), std::string::npos) << text;
+    auto loaded = LoadText(text);
+    const V::Module* main = Module(loaded->GetProject(), u"Main");
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->Code(), source);
+    EXPECT_EQ(main->Lines().Count(), 3u);
+    EXPECT_EQ(main->StreamName(), u"MainStream");
+}
+
+TEST_F(XmlBookProject, FormOwnersBindOnlyWithClassBeforeName)
+{
+    auto book = LoadText(WithProject(
+        "<Project><Forms><Form className=\"Dialog\" caption=\"Hello\" showModal=\"0\" startupPosition=\"2\" />"
+        "<Form className=\"Other\" /></Forms><Modules>"
+        "<ObjectModule name=\"Dialog\"><Code>Private Sub UserForm_Click()</Code><Owner class=\"FORM\" name=\"dialog\" />"
+        "</ObjectModule><ObjectModule name=\"Other\"><Code>'</Code><Owner name=\"Other\" class=\"form\" />"
+        "</ObjectModule></Modules></Project>"));
+    const V::Project& project = book->GetProject();
+    ASSERT_EQ(project.Forms().Count(), 2u);
+    const V::Form& dialog = *project.Forms().Item(0);
+    EXPECT_EQ(dialog.Caption(), u"Hello");
+    EXPECT_FALSE(dialog.ShowModal());
+    EXPECT_EQ(dialog.StartUpPosition(), 2);
+    ASSERT_NE(dialog.Module(), nullptr);
+    EXPECT_EQ(dialog.Module()->Name(), u"Dialog");
+    EXPECT_EQ(project.Forms().Item(1)->Module(), nullptr);
+
+    const std::string text = Text(*book);
+    EXPECT_NE(text.find("<Owner class=\"form\" name=\"Dialog\" />"), std::string::npos) << text;
+    EXPECT_NE(text.find("<ObjectModule name=\"Other\" private=\"0\" streamName=\"\"><Code>'</Code></ObjectModule>"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(XmlBookProject, ModulesWithOwnersRoundTrip)
+{
+    auto book = LoadText(WithProject(
+        "<Project><Forms><Form className=\"Dialog\" /></Forms><Modules>"
+        "<ObjectModule name=\"Dialog\"><Code>Sub F()</Code><Owner class=\"form\" name=\"Dialog\" /></ObjectModule>"
+        "<ObjectModule name=\"Sheet2\"><Code>Sub S()</Code></ObjectModule>"
+        "<CodeModule name=\"Main\" private=\"1\"><Code>Option Explicit</Code></CodeModule>"
+        "</Modules></Project>"));
+    ASSERT_NE(book->V::ModuleOwner::Module(), nullptr);
+    book->V::ModuleOwner::Module()->SetCode(u"Sub Workbook_Open()\r\nEnd Sub");
+    const std::string saved = Text(*book);
+    EXPECT_NE(saved.find("<Owner class=\"sheet\" name=\"Data\" />"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<Owner class=\"book\" />"), std::string::npos) << saved;
+    auto loaded = LoadText(saved);
+    auto again = LoadText(Text(*loaded));
+    EXPECT_EQ(BookDifferences(*loaded, *again), std::vector<std::string>{});
+    EXPECT_EQ(BookDifferences(*book, *loaded), std::vector<std::string>{});
+    EXPECT_EQ(Text(*again), Text(*loaded));
+}
+
+} // namespace XmlBookTest

@@ -1,0 +1,158 @@
+#include "storage/xml/load/ProjectReader.h"
+
+#include "model/Factory.h"
+#include "model/vba/Form.h"
+#include "model/vba/Forms.h"
+#include "model/vba/Module.h"
+#include "model/vba/Modules.h"
+#include "model/vba/Project.h"
+#include "model/vba/TextCompare.h"
+
+namespace XmlStorage::Load {
+
+namespace project_reader_detail {
+
+namespace V = Spreadsheet::Vba;
+using Spreadsheet::SharedPtr;
+
+class CCode : public CObject {
+public:
+    using CObject::CObject;
+    void OnText(Utils::CStringRef text) { code = text.ToWide(); }
+    std::u16string code;
+};
+
+// Owner: a form owner is bound when its name comes after its class.
+class COwner : public CObject {
+public:
+    COwner(Parser& parser, V::Project& project, V::ObjectModule& module)
+        : CObject(parser), m_project(project), m_module(module)
+    {
+    }
+    void OnAttribute(Utils::CStringRef name, Utils::CStringRef value) override
+    {
+        if (name.EqualsNoCase("class")) {
+            if (value.EqualsNoCase("Book"))
+                m_kind = Book;
+            else if (value.EqualsNoCase("Sheet"))
+                m_kind = Sheet;
+            else if (value.EqualsNoCase("Form"))
+                m_kind = Form;
+        } else if (name.EqualsNoCase("name") && m_kind == Form) {
+            if (V::Form* form = m_project.Forms().FindByClassName(value.ToWide()))
+                form->SetModule(&m_module);
+        }
+    }
+
+private:
+    enum Kind { None = -1, Book = 0, Sheet = 2, Form = 3 };
+    V::Project& m_project;
+    V::ObjectModule& m_module;
+    Kind m_kind = None;
+};
+
+class CModule : public CObject {
+public:
+    CModule(Parser& parser, V::Project& project, V::Module& module) : CObject(parser), m_project(project), m_module(module)
+    {
+    }
+    void OnAttribute(Utils::CStringRef name, Utils::CStringRef value) override
+    {
+        if (name.EqualsNoCase("name"))
+            m_module.SetName(value.ToWide());
+        else if (name.EqualsNoCase("private"))
+            m_module.SetPrivate(value.ToBool());
+        else if (name.EqualsNoCase("streamName"))
+            m_module.SetStreamName(value.ToWide());
+    }
+    void OnChild(Utils::CStringRef name) override
+    {
+        if (name.EqualsNoCase("Code")) {
+            CCode reader(m_parser);
+            m_parser.ReadElement(reader);
+            if (!reader.code.empty())
+                m_module.SetCode(reader.code);
+        } else if (auto* object = dynamic_cast<V::ObjectModule*>(&m_module); object && name.EqualsNoCase("Owner")) {
+            COwner reader(m_parser, m_project, *object);
+            m_parser.ReadElement(reader);
+        }
+    }
+
+private:
+    V::Project& m_project;
+    V::Module& m_module;
+};
+
+// The first module of that name, ignoring case.
+V::Module* FindModule(const V::Modules& modules, const std::u16string& name)
+{
+    for (const auto& module : modules)
+        if (module && V::EqualsNoCase(module->Name(), name))
+            return module.Get();
+    return nullptr;
+}
+
+class CModules : public CObject {
+public:
+    CModules(Parser& parser, V::Project& project) : CObject(parser), m_project(project) {}
+    void OnChild(Utils::CStringRef name) override
+    {
+        Spreadsheet::Factory& factory = Spreadsheet::Factory::Current();
+        if (name.EqualsNoCase("CodeModule")) {
+            auto module = SharedPtr<V::Module>::Adopt(factory.CreateCodeModule());
+            CModule reader(m_parser, m_project, *module);
+            m_parser.ReadElement(reader);
+            m_project.Modules().Insert(module);
+        } else if (name.EqualsNoCase("ObjectModule")) {
+            auto module = SharedPtr<V::ObjectModule>::Adopt(factory.CreateObjectModule());
+            CModule reader(m_parser, m_project, *module);
+            m_parser.ReadElement(reader);
+            // The document modules of the book and its sheets exist already:
+            // the file fills in their code.
+            V::Module* existing = FindModule(m_project.Modules(), module->Name());
+            if (existing && dynamic_cast<V::ObjectModule*>(existing)) {
+                existing->SetCode(module->Code());
+                return;
+            }
+            m_project.Modules().Insert(module);
+        }
+    }
+
+private:
+    V::Project& m_project;
+};
+
+class CForms : public CObject {
+public:
+    CForms(Parser& parser, CContext& context, V::Project& project) : CObject(parser), m_context(context), m_project(project)
+    {
+    }
+    void OnChild(Utils::CStringRef name) override
+    {
+        if (!name.EqualsNoCase("Form"))
+            return;
+        auto form = SharedPtr<V::Form>::Adopt(Spreadsheet::Factory::Current().CreateForm());
+        m_project.Forms().Insert(form);
+        ReadForm(m_parser, m_context, *form);
+    }
+
+private:
+    CContext& m_context;
+    V::Project& m_project;
+};
+
+} // namespace project_reader_detail
+
+void CProjectReader::OnChild(Utils::CStringRef name)
+{
+    using namespace project_reader_detail;
+    if (name.EqualsNoCase("Forms")) {
+        CForms reader(m_parser, m_context, m_project);
+        m_parser.ReadElement(reader);
+    } else if (name.EqualsNoCase("Modules")) {
+        CModules reader(m_parser, m_project);
+        m_parser.ReadElement(reader);
+    }
+}
+
+} // namespace XmlStorage::Load
