@@ -311,7 +311,6 @@ void CListBox::OnMouseMove(CPoint point)
     const int row = RowAt(point);
     if (row != m_hoverRow) {
         m_hoverRow = row;
-        Invalidate();
         m_hoverText.clear();
         if (row != None)
             if (const auto item = m_list->Rows()->Item(static_cast<unsigned>(row))) {
@@ -325,6 +324,7 @@ void CListBox::OnMouseMove(CPoint point)
                     m_hoverText += text;
                 }
             }
+        Invalidate();
     }
     if (m_hoverRow != None) {
         const int hot = CheckBoxAt(point);
