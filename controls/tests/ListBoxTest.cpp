@@ -168,6 +168,11 @@ TEST(ListBox, ClickOnACheckBoxFlipsItAndSelectsTheRow)
     host.view->OnLButtonDown(host.RowPoint(2, boxX));
     host.view->OnLButtonUp(host.RowPoint(2, boxX));
     EXPECT_EQ(host.model->Rows()->Item(2)->CheckState(), 0);
+    // The right end of the glyph counts too.
+    const int glyphRight = host.view->ListArea().left + 40 + Spreadsheet::Defaults::SmallControlSize() - 5;
+    host.view->OnLButtonDown(host.RowPoint(0, glyphRight));
+    host.view->OnLButtonUp(host.RowPoint(0, glyphRight));
+    EXPECT_EQ(host.model->Rows()->Item(0)->CheckState(), 1);
 
     // Away from the box only the selection moves.
     host.view->OnLButtonDown(host.RowPoint(1, 2000));
