@@ -181,6 +181,12 @@ void CDeviceContext::DrawFocusRect(const CRect& rect, std::uint32_t colour)
         m_canvas->DottedFrame(r, colour & 0xFFFFFF);
 }
 
+void CDeviceContext::InvertRect(const CRect& rect)
+{
+    if (m_canvas)
+        m_canvas->InvertRect(device_context_detail::ToCanvas(ConvertRectGrow(Moved(rect))));
+}
+
 void CDeviceContext::DrawImage(const Spreadsheet::SharedPtr<Image::CContext>& image, const CRect& rect)
 {
     Image::CPainter::Instance().Paint(*this, image.Get(), rect);

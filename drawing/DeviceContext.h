@@ -61,6 +61,9 @@ public:
     // Colour 0 inverts a dotted outline (twice restores the picture);
     // another colour draws the dotted outline in it.
     virtual void DrawFocusRect(const CRect& rect, std::uint32_t colour) = 0;
+    // Inverts the pixels of the rectangle (twice restores the picture);
+    // devices that cannot invert draw nothing.
+    virtual void InvertRect(const CRect& /*rect*/) {}
     // A picture context through the registered image painter.
     virtual void DrawImage(const Spreadsheet::SharedPtr<Image::CContext>& image, const CRect& rect) = 0;
     // Encoded picture bytes, decoded for this call; the placeholder when
@@ -125,6 +128,7 @@ public:
     void FillRectDarkUpwardDiagonal(const CRect& rect, std::uint32_t colour) override;
     void FillRectBackwardDiagonal(const CRect& rect, std::uint32_t colour) override;
     void DrawFocusRect(const CRect& rect, std::uint32_t colour) override;
+    void InvertRect(const CRect& rect) override;
     void DrawImage(const Spreadsheet::SharedPtr<Image::CContext>& image, const CRect& rect) override;
     void DrawPicture(const CRect& rect, std::span<const std::uint8_t> bytes, int fitMode,
                      const Image::Crop& crop) override;

@@ -250,6 +250,26 @@ void Canvas::InvertDottedFrame(const IntRect& rect)
     cairo_restore(cr);
 }
 
+void Canvas::InvertRect(const IntRect& rect)
+{
+    if (m_impl->log) {
+        m_impl->log->push_back([=](Canvas& c) { c.InvertRect(rect); });
+        return;
+    }
+    // Paper cannot invert; a caret has no place in print.
+    if (m_impl->units != CanvasUnits::Pixels)
+        return;
+    cairo_t* cr = m_impl->cr;
+    const canvas_detail::Span s = canvas_detail::Normalised(rect);
+    cairo_save(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
 void Canvas::DottedFrame(const IntRect& rect, std::uint32_t colorref)
 {
     if (m_impl->log) {

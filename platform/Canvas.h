@@ -154,6 +154,8 @@ public:
     // or in a colour.
     void InvertDottedFrame(const IntRect& rect);
     void DottedFrame(const IntRect& rect, std::uint32_t colorref);
+    // Every pixel of the rectangle inverted: drawn twice, the image is back.
+    void InvertRect(const IntRect& rect);
 
     // The picture scaled into the box whose top-left corner (as the device
     // shows it) is x, y, width and height growing right and down on the

@@ -58,6 +58,9 @@ public:
     void SetListStyle(std::uint8_t value) { m_listStyle = value; }
     void SetMultiSelect(std::uint8_t value) { m_multiSelect = value; }
     void SetPreserveHeight(bool value) { m_preserveHeight = value; }
+    // Joins a row's column values into one text.
+    const std::u16string& ColumnSeparator() const { return m_separator; }
+    void SetColumnSeparator(const std::u16string& separator) { m_separator = separator; }
 
 private:
     std::uint8_t m_matchEntry = 0;
@@ -66,7 +69,7 @@ private:
     bool m_preserveHeight = false;
     Spreadsheet::SharedPtr<ListItems> m_rows;
     std::uint8_t m_value = 0;          // carried and copied; nothing reads it
-    std::u16string m_separator = u","; // carried and copied; nothing reads it
+    std::u16string m_separator = u",";
 };
 
 // The list-box behaviour: the selection is the control's value.

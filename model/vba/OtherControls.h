@@ -86,6 +86,9 @@ public:
     // line break.
     virtual void SetText(const std::u16string& text);
     virtual void OnScroll() {}
+    // Each typed character passes here before it is inserted; the answer
+    // replaces it, and 0 cancels it. The base keeps every character.
+    virtual char16_t FilterKeyPress(char16_t character) { return character; }
 
     const std::u16string& SecondaryText() const { return m_secondaryText; }
     const std::u16string& Text() const { return m_text; }
