@@ -3,6 +3,7 @@
 #include "controls/Control.h"
 #include "controls/ControlVba.h"
 #include "controls/FormEvents.h"
+#include "controls/Menu.h"
 #include "drawing/DeviceContext.h"
 #include "drawing/DrawingHelpers.h"
 #include "foundation/Units.h"
@@ -10,6 +11,8 @@
 #include "model/Application.h"
 #include "model/ModelEventTypes.h"
 #include "model/vba/Buttons.h"
+#include "model/vba/ListEvents.h"
+#include "model/MenuControl.h"
 #include "model/vba/VbaEvents.h"
 #include "platform/PixelCopy.h"
 #include "platform/Surfaces.h"
@@ -477,10 +480,23 @@ void CFormImpl::HideTooltips()
     }
 }
 
-void CFormImpl::ShowPopupMenu(CControl* /*control*/, CPoint /*point*/)
+void CFormImpl::ShowPopupMenu(CControl* control, CPoint point)
 {
-    // Popup menus open in a window of their own, which this host does not
-    // make yet.
+    if (!control || !m_window || !m_popupWindows)
+        return;
+    const std::u16string name = control->GetPopupMenu();
+    if (name.empty())
+        return;
+    const CPoint at = VirtualControls::GetFormPosition(control);
+    CPoint pixels{point.x + at.x, point.y + at.y};
+    Utils::ToPixels(pixels);
+    const Platform::IntPoint screen = m_window->ClientToScreen({pixels.x, pixels.y});
+    if (!m_popupMenu)
+        m_popupMenu = m_popupWindows->MakePopupMenu();
+    if (!m_popupMenu)
+        return;
+    m_popupMenu->PrepareNamed(name, control, {screen.x, screen.y});
+    ShowDropDown(m_popupMenu.Get());
 }
 
 // ---- drop-downs --------------------------------------------------------------
@@ -491,6 +507,30 @@ void CFormImpl::ClosePopup()
         m_dropDown->Close();
     else
         m_dropDown = nullptr;
+}
+
+void CFormImpl::ShowComboDropDown(CControl* control)
+{
+    if (!control || !m_popupWindows)
+        return;
+    if (!m_comboWindow)
+        m_comboWindow = m_popupWindows->MakeComboDropDown();
+    if (!m_comboWindow)
+        return;
+    m_comboWindow->Bind(control);
+    ShowDropDown(m_comboWindow.Get());
+}
+
+void CFormImpl::ShowColorPicker(const std::u16string& key, CPoint screen, VirtualControls::IColorPickerOwner* owner)
+{
+    if (!m_popupWindows)
+        return;
+    if (!m_colorPicker)
+        m_colorPicker = m_popupWindows->MakeColorPicker();
+    if (!m_colorPicker)
+        return;
+    m_colorPicker->Prepare(owner, key, screen);
+    ShowDropDown(m_colorPicker.Get());
 }
 
 void CFormImpl::ShowDropDown(IDropWindow* window)
@@ -565,8 +605,16 @@ void CFormImpl::ClickMouse(Platform::IntPoint pixels, EventService::EventId quer
                            bool contextClick)
 {
     try {
+        IDropWindow* open = m_dropDown;
+        m_closedByPress = open && m_comboWindow && open == static_cast<IDropWindow*>(m_comboWindow.Get())
+                              ? m_comboWindow->BoundControl()
+                              : nullptr;
         ClosePopup();
         HideTooltips();
+        struct ClearAfter {
+            CControl*& slot;
+            ~ClearAfter() { slot = nullptr; }
+        } clear{m_closedByPress};
         const CPoint point = form_impl_detail::Units(pixels);
         CControl* control = HitTest(point, CControlFilterMouse());
         if (!control || !control->IsEnabled())
@@ -964,13 +1012,39 @@ void CFormImpl::OnEventFired(const EventService::CEvent& event)
         } else if (id == ControlEvent::CloseFormId) {
             if (m_window)
                 m_window->PostClose();
-        } else if (id == ControlEvent::MenuClickId || id == ControlEvent::ClosePopupId) {
+        } else if (id == ControlEvent::MenuClickId) {
             ClosePopup();
+            const auto* click = dynamic_cast<const VirtualControls::Events::Menu::CCommandClick*>(&event);
+            if (m_popupMenu && click && click->Command())
+                if (VirtualControls::IPopupMenuOwner* owner = m_popupMenu->MenuOwner())
+                    owner->OnCommand(click->Command()->Tag());
+        } else if (id == ControlEvent::ClosePopupId) {
+            ClosePopup();
+        } else if (id == ControlEvent::PopupMenuId) {
+            const auto& open = static_cast<const ControlEvent::CPopupMenu&>(event);
+            if (open.Owner() && m_window && m_popupWindows) {
+                CPoint pixels = open.Point();
+                Utils::ToPixels(pixels);
+                const Platform::IntPoint screen = m_window->ClientToScreen({pixels.x, pixels.y});
+                if (m_popupMenu && m_popupMenu->ShownPopup() != open.Item())
+                    ClosePopup();
+                if (!m_popupMenu)
+                    m_popupMenu = m_popupWindows->MakePopupMenu();
+                if (m_popupMenu) {
+                    m_popupMenu->PrepareSubmenu(open.Item(), open.Owner(), {screen.x, screen.y});
+                    ShowDropDown(m_popupMenu.Get());
+                }
+            }
+        } else if (id == Spreadsheet::Vba::EventTypes::ColorPicker_ColorChanged) {
+            const auto* base = dynamic_cast<const Spreadsheet::Vba::Events::Base*>(&event);
+            if (m_colorPicker && base && m_colorPicker->Shows(base->Sender()))
+                ClosePopup();
         } else if (id == ControlEvent::DropDownId) {
-            // The combo drop-down window is made by the popup windows, which
-            // this host does not have yet; closing works all the same.
+            CControl* control = controlOf();
             if (!static_cast<const ControlEvent::CDropDown&>(event).Open())
                 ClosePopup();
+            else if (control && control->GetForm() == this && control != m_closedByPress)
+                ShowComboDropDown(control);
         } else if (id == ControlEvent::DropDownFormId) {
             const auto& drop = static_cast<const ControlEvent::CDropDownForm&>(event);
             if (drop.Open())

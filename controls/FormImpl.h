@@ -165,6 +165,11 @@ public:
     // Removes every top-level view of the model, then the model.
     void RemoveModel(Spreadsheet::Vba::ControlData* model);
     void ShowDropDown(IDropWindow* window);
+    // The drop list of a control of this engine, under or beside it.
+    void ShowComboDropDown(CControl* control);
+    // The colour picker at the screen point (pixels) for the owner, which
+    // edits what the key text names.
+    void ShowColorPicker(const std::u16string& key, CPoint screen, VirtualControls::IColorPickerOwner* owner);
     void HideTooltips();
     void PaintControl(const PaintTarget& target, CControl* control);
 
@@ -205,6 +210,12 @@ private:
     int m_timer1 = -1;
     int m_timer2 = -1;
     IPopupWindows* m_popupWindows = nullptr;
+    CstSharedPtr<IComboDropWindow> m_comboWindow;
+    CstSharedPtr<IColorPickerWindow> m_colorPicker;
+    CstSharedPtr<IPopupMenuWindow> m_popupMenu;
+    // The control whose drop list the press being handled closed: the same
+    // press does not open it again.
+    CControl* m_closedByPress = nullptr;
     CstSharedPtr<ITooltipWindow> m_tooltip;
     CstSharedPtr<ITooltipWindow> m_richTooltip;
     // The capture taken for a shown plain tooltip, released when the

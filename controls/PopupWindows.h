@@ -8,8 +8,21 @@
 
 #include <string>
 
+#include "foundation/Geometry.h"
+
 namespace Platform {
 class Window;
+}
+namespace VirtualControls {
+class CControl;
+class IColorPickerOwner;
+class IPopupMenuOwner;
+} // namespace VirtualControls
+namespace Spreadsheet::Menu {
+class Popup;
+}
+namespace Spreadsheet::Vba {
+class ControlData;
 }
 namespace Spreadsheet::RichText {
 class Text;
@@ -44,11 +57,44 @@ public:
     virtual void Hide() = 0;
 };
 
-// Makes the host's tooltip windows on first use.
+// The list of a combo box (or of any control with a drop list).
+class IComboDropWindow : public virtual IDropWindow {
+public:
+    // Follows the control from now on, and shows its list.
+    virtual void Bind(VirtualControls::CControl* control) = 0;
+    virtual VirtualControls::CControl* BoundControl() const = 0;
+};
+
+class IColorPickerWindow : public virtual IDropWindow {
+public:
+    // The key text names what the owner edits; the point is on the screen.
+    virtual void Prepare(VirtualControls::IColorPickerOwner* owner, const std::u16string& key, CPoint screen) = 0;
+    // Whether the model is the picker the window shows.
+    virtual bool Shows(const Spreadsheet::Vba::ControlData* model) const = 0;
+};
+
+class IPopupMenuWindow : public virtual IDropWindow {
+public:
+    // The popup of that name, looked up in every command bar.
+    virtual void PrepareNamed(const std::u16string& popupName, VirtualControls::IPopupMenuOwner* owner,
+                              CPoint screen) = 0;
+    // That very popup (a submenu).
+    virtual void PrepareSubmenu(Spreadsheet::Menu::Popup* popup, VirtualControls::IPopupMenuOwner* owner,
+                                CPoint screen) = 0;
+    virtual VirtualControls::IPopupMenuOwner* MenuOwner() const = 0;
+    // The popup the window's menu shows, or null.
+    virtual Spreadsheet::Menu::Popup* ShownPopup() const = 0;
+};
+
+// Makes the host's popup windows on first use; a kind it cannot make is
+// null, and the host then shows nothing of that kind.
 class IPopupWindows {
 public:
     virtual ~IPopupWindows() = default;
     virtual CstSharedPtr<ITooltipWindow> MakeTooltip(bool rich) = 0;
+    virtual CstSharedPtr<IComboDropWindow> MakeComboDropDown() { return {}; }
+    virtual CstSharedPtr<IColorPickerWindow> MakeColorPicker() { return {}; }
+    virtual CstSharedPtr<IPopupMenuWindow> MakePopupMenu() { return {}; }
 };
 
 } // namespace VirtualForm

@@ -130,6 +130,14 @@ public:
     void Close() override;
     unsigned long NativeId() const override;
     IntPoint ScreenPosition() const override;
+    void Place(IntPoint position, IntSize clientSize) override;
+    void Hide() override
+    {
+        if (m_window)
+            gtk_widget_hide(m_window);
+    }
+    bool IsVisible() const override { return m_window && gtk_widget_get_visible(m_window); }
+    GtkWidget* Widget() const { return m_window; }
 
 private:
     struct TimerSlot {
@@ -181,6 +189,7 @@ private:
     std::map<int, std::pair<guint, std::unique_ptr<TimerSlot>>> m_timers;
     bool m_capture = false;
     bool m_seatGrab = false;
+    bool m_popup = false;
     GMainLoop* m_modalLoop = nullptr;
 };
 
@@ -193,12 +202,22 @@ GtkPort::GtkPort(const RealWindowOptions& options)
         g_object_get(settings, "gtk-double-click-time", &doubleTime, "gtk-double-click-distance", &distance, nullptr);
     m_clicks = ClickSequencer(static_cast<std::uint32_t>(doubleTime), distance);
 
-    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    m_popup = options.kind != RealWindowKind::Normal;
+    m_window = gtk_window_new(m_popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(m_window), Utf8(options.title).c_str());
     gtk_window_set_resizable(GTK_WINDOW(m_window), FALSE);
-    if (options.owner)
+    if (m_popup) {
+        // Popups stay above their owner and leave it the keyboard focus.
+        gtk_window_set_type_hint(GTK_WINDOW(m_window), options.kind == RealWindowKind::Tooltip
+                                                           ? GDK_WINDOW_TYPE_HINT_TOOLTIP
+                                                           : GDK_WINDOW_TYPE_HINT_DROPDOWN_MENU);
+        gtk_window_set_accept_focus(GTK_WINDOW(m_window), FALSE);
+        gtk_window_set_focus_on_map(GTK_WINDOW(m_window), FALSE);
+    }
+    const Window* owner = options.owner ? (m_popup ? options.owner->TopLevel() : options.owner) : nullptr;
+    if (owner)
         for (GtkPort* port : Ports())
-            if (port == options.owner && port->m_window)
+            if (port == owner && port->m_window)
                 gtk_window_set_transient_for(GTK_WINDOW(m_window), GTK_WINDOW(port->m_window));
     m_area = gtk_drawing_area_new();
     gtk_widget_set_size_request(m_area, m_size.cx, m_size.cy);
@@ -252,7 +271,23 @@ void GtkPort::Show()
     if (!m_window)
         return;
     gtk_widget_show_all(m_window);
+    if (m_popup) {
+        if (GdkWindow* window = gtk_widget_get_window(m_window))
+            gdk_window_raise(window);
+        return;
+    }
     gtk_widget_grab_focus(m_area);
+}
+
+void GtkPort::Place(IntPoint position, IntSize clientSize)
+{
+    if (!m_window)
+        return;
+    m_size = clientSize;
+    gtk_widget_set_size_request(m_area, clientSize.cx, clientSize.cy);
+    gtk_window_resize(GTK_WINDOW(m_window), clientSize.cx, clientSize.cy);
+    gtk_window_move(GTK_WINDOW(m_window), position.x, position.y);
+    gtk_widget_queue_draw(m_area);
 }
 
 void GtkPort::RunModal()
@@ -714,6 +749,30 @@ std::unique_ptr<RealWindow> RealWindow::Create(const RealWindowOptions& options)
     if (!RealWindowsAvailable())
         return nullptr;
     return std::make_unique<real_window_detail::GtkPort>(options);
+}
+
+IntRect WorkAreaNear(const Window* window)
+{
+    if (!RealWindowsAvailable())
+        return {};
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display)
+        return {};
+    GdkMonitor* monitor = nullptr;
+    if (window)
+        for (real_window_detail::GtkPort* port : real_window_detail::Ports())
+            if (port == window->TopLevel() && port->Widget())
+                if (GdkWindow* gdkWindow = gtk_widget_get_window(port->Widget()))
+                    monitor = gdk_display_get_monitor_at_window(display, gdkWindow);
+    if (!monitor)
+        monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor)
+        return {};
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    return {area.x, area.y, area.x + area.width, area.y + area.height};
 }
 
 bool PumpEvents(const std::function<bool()>& done, int timeoutMs)

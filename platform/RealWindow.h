@@ -22,6 +22,10 @@ bool RealWindowsAvailable();
 using CallbackFailureHandler = std::function<void(const std::string& what)>;
 void SetCallbackFailureHandler(CallbackFailureHandler handler);
 
+// A popup kind never takes the focus or activation from its owner and has
+// no frame; the toolkit's hint says what it is.
+enum class RealWindowKind { Normal, DropDown, Tooltip };
+
 struct RealWindowOptions {
     std::u16string title;
     IntSize clientSize{400, 300};
@@ -29,6 +33,7 @@ struct RealWindowOptions {
     IntPoint position{100, 100};
     // A dialog stays above its owner; the owner's window is its top level.
     const Window* owner = nullptr;
+    RealWindowKind kind = RealWindowKind::Normal;
 };
 
 class RealWindow : public Window {
@@ -46,7 +51,16 @@ public:
     // The toolkit's identifier of the window, for tests driving it.
     virtual unsigned long NativeId() const = 0;
     virtual IntPoint ScreenPosition() const = 0;
+    // Moves the window (its client area's top-left corner on the screen)
+    // and sizes its client area.
+    virtual void Place(IntPoint position, IntSize clientSize) = 0;
+    virtual void Hide() = 0;
+    virtual bool IsVisible() const = 0;
 };
+
+// The work area (screen pixels, without panels) of the monitor the window
+// is on, or of the primary monitor; empty without a display.
+IntRect WorkAreaNear(const Window* window);
 
 // Runs pending toolkit events until the condition holds or the time has
 // passed; answers the condition.

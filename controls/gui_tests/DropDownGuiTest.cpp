@@ -1,0 +1,122 @@
+// Drop-down windows over a real host window: they never take the focus and
+// close on Escape, on the host's focus loss and when the host moves.
+
+#include "controls/DropDownWindows.h"
+#include "controls/HostWindow.h"
+
+#include "../tests/FormTestSupport.h"
+#include "platform/PopupPort.h"
+#include "platform/RealWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+bool Xdo(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+class CPickerOwnerGui : public VirtualControls::IColorPickerOwner {
+public:
+    void OnPickerClosed(const std::u16string&) override { ++closed; }
+    int closed = 0;
+};
+
+class DropDownGui : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("NO_AT_BRIDGE", "1", 0);
+        const char* display = std::getenv("DISPLAY");
+        const char* ci = std::getenv("CI");
+        if (!display || !*display || !Platform::RealWindowsAvailable()) {
+            if (ci && std::string(ci) == "true")
+                FAIL() << "no display to open windows on";
+            GTEST_SKIP() << "no display";
+        }
+        app = new form_test::CMsgBoxApplication;
+        Spreadsheet::Application::SetInstance(app);
+        app->Release();
+        host.SetPopupWindows(&popups);
+        ASSERT_TRUE(host.Create({u"Host", {300, 200}, {60, 60}}));
+        window = host.Window();
+        ASSERT_TRUE(Platform::PumpEvents([&] { return window->NativeId() != 0; }, 3000));
+        id = std::to_string(window->NativeId());
+        ASSERT_TRUE(Focus(id, *window));
+    }
+    void TearDown() override
+    {
+        host.Destroy();
+        Spreadsheet::Application::SetInstance(nullptr);
+    }
+    static bool Focus(const std::string& which, Platform::RealWindow& real)
+    {
+        return Platform::PumpEvents([&] {
+            Xdo("xdotool windowfocus " + which);
+            return Platform::PumpEvents([&] { return real.HasFocus(); }, 100);
+        }, 3000);
+    }
+    // Opens the picker 20 pixels into the host and waits until it shows.
+    bool OpenPicker()
+    {
+        const Platform::IntPoint corner = window->ClientToScreen({20, 20});
+        anchor = {corner.x, corner.y};
+        host.ShowColorPicker(u"clrFont", anchor, &owner);
+        return Platform::PumpEvents([&] { return Picker() && Picker()->Port() && Picker()->Port()->IsVisible(); },
+                                    3000);
+    }
+    VirtualForm::CColorPickerWnd* Picker() const
+    {
+        return dynamic_cast<VirtualForm::CColorPickerWnd*>(host.CurrentDropDown());
+    }
+    bool ClosesWithin(int ms)
+    {
+        return Platform::PumpEvents([&] { return host.CurrentDropDown() == nullptr; }, ms);
+    }
+
+    form_test::CMsgBoxApplication* app = nullptr;
+    VirtualForm::CPopupWindows popups;
+    CPickerOwnerGui owner;
+    VirtualForm::CFormImplWnd host;
+    Platform::RealWindow* window = nullptr;
+    std::string id;
+    CPoint anchor;
+};
+
+} // namespace
+
+TEST_F(DropDownGui, ClickingTheDropDownLeavesTheFocusWithTheHostAndEscapeClosesIt)
+{
+    ASSERT_TRUE(OpenPicker());
+    EXPECT_TRUE(window->HasFocus());
+    // Mapping on the display server lags the toolkit's visible flag.
+    Platform::PumpEvents([] { return false; }, 500);
+    Xdo("xdotool mousemove " + std::to_string(anchor.x + 30) + " " + std::to_string(anchor.y + 30) + " click 1");
+    Platform::PumpEvents([] { return false; }, 300);
+    EXPECT_TRUE(window->HasFocus());
+    ASSERT_NE(Picker(), nullptr);
+    EXPECT_TRUE(Picker()->HasHandle());
+
+    // Keys reach the host, which hands them to its drop-down.
+    Xdo("xdotool key --window " + id + " Escape");
+    EXPECT_TRUE(ClosesWithin(2000));
+    EXPECT_EQ(owner.closed, 1);
+}
+
+TEST_F(DropDownGui, FocusLossAndMovesCloseTheDropDown)
+{
+    ASSERT_TRUE(OpenPicker());
+    auto other = Platform::RealWindow::Create({u"Other", {100, 100}, {500, 400}});
+    ASSERT_NE(other, nullptr);
+    other->Show();
+    ASSERT_TRUE(Platform::PumpEvents([&] { return other->NativeId() != 0; }, 3000));
+    ASSERT_TRUE(Focus(std::to_string(other->NativeId()), *other));
+    EXPECT_TRUE(ClosesWithin(2000));
+    other->Close();
+
+    ASSERT_TRUE(Focus(id, *window));
+    ASSERT_TRUE(OpenPicker());
+    Xdo("xdotool windowmove " + id + " 160 160");
+    EXPECT_TRUE(ClosesWithin(2000));
+}
