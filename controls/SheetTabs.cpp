@@ -257,7 +257,8 @@ void CSheetTab::Paint(DrawingLib::IDeviceContext& dc)
         TextDrawingUtils::CTextFont font(true);
         font.SetLogFont(sheet_tab_detail::TabFont(m_strip, isSelected || hot ? 700 : 400));
         const bool white = (isSelected && focused) || ((hot || pressed) && !isSelected);
-        font.SetTextColour(white ? 0xFFFFFFu : Platform::GetSystemColor(Platform::kColorWindowText));
+        dc.SetBkMode(Platform::kTransparentBackground);
+        dc.SetTextColor(white ? 0xFFFFFFu : Platform::GetSystemColor(Platform::kColorWindowText));
         font.DrawInRect(dc, r, item ? item->Text() : std::u16string(), 2, 2);
     }
     painter.DrawRightButton(dc, ButtonRect(ScrollRight), m_rightEnabled, m_hotButton == ScrollRight,
@@ -271,7 +272,7 @@ void CSheetTab::Paint(DrawingLib::IDeviceContext& dc)
 void CSheetTab::OnTimer(bool firstTimer)
 {
     CDropControlImpl<CControlVba>::OnTimer(firstTimer);
-    if (firstTimer || (m_pressedButton != ScrollLeft && m_pressedButton != ScrollRight) || ButtonDownTime() == 0)
+    if (firstTimer || (m_pressedButton != ScrollLeft && m_pressedButton != ScrollRight))
         return;
     if (Platform::Input().TickCount() - ButtonDownTime() > 600)
         PressButton(m_pressedButton);

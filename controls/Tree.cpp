@@ -668,7 +668,8 @@ void CTree::PaintRow(DrawingLib::IDeviceContext& dc, std::uint32_t row, TextDraw
         textColour = 0xFFFFFF;
     else if (item->TextColor().Type == Spreadsheet::Color::Rgb)
         textColour = item->TextColor().Clr;
-    font.SetTextColour(textColour);
+    dc.SetBkMode(Platform::kTransparentBackground);
+    dc.SetTextColor(textColour);
     if (gridLines)
         dc.DrawLine({rect.left, rect.bottom}, {rect.right, rect.bottom}, b, 0xDDDCDA, 0);
 

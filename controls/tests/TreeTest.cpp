@@ -66,7 +66,6 @@ protected:
     }
     ~TreeTest() override
     {
-        Spreadsheet::PlainAppSwitches::Default().SetScreenUpdating(true);
         if (view)
             view->SetForm(nullptr);
         view.reset();
@@ -155,12 +154,12 @@ TEST_F(TreeTest, ChangesWhileScreenUpdatingIsOffWaitForOneRebuild)
 {
     MakeFamily();
     Attach();
-    Spreadsheet::PlainAppSwitches::Default().SetScreenUpdating(false);
+    app->SetScreenUpdating(false);
     a->SetExpanded(true);
     Add(tree->Items(), u"C");
     EXPECT_FALSE(view->IsUpToDate());
     EXPECT_EQ(RowTexts(), (Texts{u"A", u"B"}));
-    Spreadsheet::PlainAppSwitches::Default().SetScreenUpdating(true);
+    app->SetScreenUpdating(true);
     EXPECT_TRUE(view->IsUpToDate());
     EXPECT_EQ(RowTexts(), (Texts{u"A", u"A1", u"A2", u"A2x", u"B", u"C"}));
 }
