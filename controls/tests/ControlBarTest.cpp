@@ -4,6 +4,7 @@
 #include "controls/Form.h"
 #include "controls/MeasureContext.h"
 #include "model/vba/LayoutDefaults.h"
+#include "foundation/EventReceiver.h"
 #include "model/vba/BarControls.h"
 
 #include <gtest/gtest.h>
@@ -147,4 +148,19 @@ TEST(ControlBarLookup, TellsSeparatorsFromButtons)
     EXPECT_EQ(VirtualControls::AsControlBarSeparator(&separator), &separator);
     EXPECT_EQ(VirtualControls::AsControlBarSeparator(&button), nullptr);
     EXPECT_EQ(VirtualControls::AsControlBarSeparator(nullptr), nullptr);
+}
+
+TEST_F(ControlBarTest, TheBarAnnouncesChangesOfItsItemList)
+{
+    struct CBarEventLog : EventService::CReceiver {
+        void OnEventFired(const EventService::CEvent& event) override { ids.push_back(event.GetId()); }
+        std::vector<EventService::EventId> ids;
+    } log;
+    log.Subscribe(&bar->Sender());
+    namespace Types = Spreadsheet::Vba::EventTypes;
+    bar->BarItems().Insert(SharedPtr<Controls::ControlBarItem>::Adopt(new Controls::ControlBarSeparator));
+    bar->BarItems().Move(bar->BarItems().Item(0).Get(), 2);
+    bar->BarItems().RemoveAt(0);
+    EXPECT_EQ(log.ids, (std::vector<EventService::EventId>{Types::ControlBar_ItemAdded, Types::ControlBar_ItemMoved,
+                                                           Types::ControlBar_ItemRemoved}));
 }
