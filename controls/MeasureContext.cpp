@@ -1,7 +1,9 @@
 #include "controls/MeasureContext.h"
 
 #include "drawing/DeviceContext.h"
+#include "foundation/CastVisitor.h"
 #include "model/MenuControl.h"
+#include "model/vba/BarControls.h"
 #include "model/vba/Containers.h"
 #include "platform/Canvas.h"
 #include "platform/Surfaces.h"
@@ -17,6 +19,17 @@ void MeasureOnScreen(const std::function<void(DrawingLib::IDeviceContext&)>& mea
         return;
     DrawingLib::CDeviceContext dc(canvas.get(), 1.0);
     measure(dc);
+}
+
+const Spreadsheet::Vba::Controls::ControlBarSeparator*
+AsControlBarSeparator(const Spreadsheet::Vba::Controls::ControlBarItem* item)
+{
+    if (!item)
+        return nullptr;
+    Utils::CCastVisitor<const Spreadsheet::Vba::Controls::ControlBarSeparator, Spreadsheet::Visitors::Vba::ControlBar::Item>
+        cast;
+    item->Accept(cast);
+    return cast.Result();
 }
 
 const Spreadsheet::Menu::Separator* AsMenuSeparator(const Spreadsheet::Menu::Control* control)

@@ -15,14 +15,19 @@ class Control;
 class Separator;
 } // namespace Spreadsheet::Menu
 namespace Spreadsheet::Vba::Controls {
+class ControlBarItem;
+class ControlBarSeparator;
 class MultiPage;
-}
+} // namespace Spreadsheet::Vba::Controls
 
 namespace VirtualControls {
 
 // Runs the function once on a fresh measuring context.
 void MeasureOnScreen(const std::function<void(DrawingLib::IDeviceContext&)>& measure);
 
+// The bar item as a separator; null for anything else.
+const Spreadsheet::Vba::Controls::ControlBarSeparator*
+AsControlBarSeparator(const Spreadsheet::Vba::Controls::ControlBarItem* item);
 // The menu control as a separator; null for anything else.
 const Spreadsheet::Menu::Separator* AsMenuSeparator(const Spreadsheet::Menu::Control* control);
 // The Left and Right keys of a multi-page: the page before (after) the

@@ -18,7 +18,7 @@ using VirtualControls::CMenu;
 namespace MenuModel = Spreadsheet::Menu;
 namespace ControlEvent = VirtualControls::Events::Control;
 
-constexpr unsigned kEnter = 13, kSpace = 32, kEnd = 35, kHome = 36, kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
+constexpr unsigned kKeyEnter = 13, kKeySpace = 32, kKeyEnd = 35, kKeyHome = 36, kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
 constexpr std::size_t kNone = VirtualControls::MenuImpl::CControl::kNone;
 
 class CMenuOwnerLog : public VirtualControls::IPopupMenuOwner {
@@ -138,13 +138,13 @@ TEST_F(MenuFixture, ArrowKeysWrapAndSkipSeparators)
         std::size_t hot;
     };
     const Case cases[] = {
-        {{kDown}, 0},               // from none to the first
-        {{kDown, kDown}, 2},        // over the separator
-        {{kUp}, 4},                 // from none to the last
-        {{kHome, kUp}, 4},          // first wraps to the last
-        {{kEnd, kDown}, 0},         // last wraps to the first
-        {{kEnd, kUp, kUp, kUp}, 0}, // upwards over the separator
-        {{kEnd, kHome}, 0},
+        {{kKeyDown}, 0},               // from none to the first
+        {{kKeyDown, kKeyDown}, 2},        // over the separator
+        {{kKeyUp}, 4},                 // from none to the last
+        {{kKeyHome, kKeyUp}, 4},          // first wraps to the last
+        {{kKeyEnd, kKeyDown}, 0},         // last wraps to the first
+        {{kKeyEnd, kKeyUp, kKeyUp, kKeyUp}, 0}, // upwards over the separator
+        {{kKeyEnd, kKeyHome}, 0},
     };
     for (const Case& c : cases) {
         menu->OnMouseMove({-5000, 5000}); // nothing hot
@@ -164,19 +164,19 @@ TEST_F(MenuFixture, OnlySeparatorsLeaveTheHotIndexAlone)
     Add<MenuModel::Separator>(*bare, u"");
     Add<MenuModel::Separator>(*bare, u"");
     Show(*bare);
-    Keys({kDown, kUp, kHome, kEnd});
+    Keys({kKeyDown, kKeyUp, kKeyHome, kKeyEnd});
     EXPECT_EQ(menu->HotIndex(), kNone);
 }
 
 TEST_F(MenuFixture, ActivationNeedsAnOwnerAndAnEnabledCommand)
 {
     Show(*popup, false);
-    Keys({kDown, kEnter, kSpace});
+    Keys({kKeyDown, kKeyEnter, kKeySpace});
     menu->OnLButtonUp(Middle(0));
     EXPECT_TRUE(events.clicked.empty()); // no owner yet
 
     menu->SetOwner(&owner);
-    Keys({kDown, kEnter});
+    Keys({kKeyDown, kKeyEnter});
     menu->OnLButtonUp(Middle(2)); // disabled "Copy"
     menu->OnLButtonUp(Middle(1)); // separator
     EXPECT_EQ(events.clicked, (std::vector<MenuModel::Control*>{cut}));
@@ -187,17 +187,17 @@ TEST_F(MenuFixture, ActivationNeedsAnOwnerAndAnEnabledCommand)
 TEST_F(MenuFixture, SubmenusOpenBesideTheItemAndGoBack)
 {
     Show(*popup);
-    Keys({kEnd, kRight});
+    Keys({kKeyEnd, kKeyRight});
     ASSERT_EQ(events.opened, (std::vector<MenuModel::Popup*>{more}));
     const CRect& r = menu->Items()[4]->rect;
     EXPECT_EQ(events.points.back(), (CPoint{r.right - 60, r.top - 60}));
-    Keys({kLeft}); // the root has no parent popup
+    Keys({kKeyLeft}); // the root has no parent popup
     EXPECT_EQ(events.backs, 0);
 
     Show(*more);
     ASSERT_EQ(menu->Items().size(), 1u);
     EXPECT_EQ(menu->Items()[0]->control, inner);
-    Keys({kLeft});
+    Keys({kKeyLeft});
     EXPECT_EQ(events.backs, 1);
 }
 

@@ -9,6 +9,7 @@
 #include "model/vba/ControlText.h"
 #include "model/vba/LayoutDefaults.h"
 #include "model/vba/ListEvents.h"
+#include "model/vba/VbaEvents.h"
 #include "model/vba/VbaFactory.h"
 
 namespace Spreadsheet::Vba::Controls {
@@ -220,6 +221,21 @@ Control* ControlBar::Clone() const
 void ControlBar::OnInserted(const Spreadsheet::SharedPtr<Control>& control, std::uint32_t /*index*/)
 {
     control->SetParent(this);
+}
+
+void ControlBar::OnInserted(const Spreadsheet::SharedPtr<ControlBarItem>& /*item*/, unsigned /*index*/)
+{
+    Sender().FireEvent(Events::Base(EventTypes::ControlBar_ItemAdded, this));
+}
+
+void ControlBar::OnRemoved(const Spreadsheet::SharedPtr<ControlBarItem>& /*item*/, unsigned /*index*/)
+{
+    Sender().FireEvent(Events::Base(EventTypes::ControlBar_ItemRemoved, this));
+}
+
+void ControlBar::OnMoved(const Spreadsheet::SharedPtr<ControlBarItem>& /*item*/, unsigned /*index*/)
+{
+    Sender().FireEvent(Events::Base(EventTypes::ControlBar_ItemMoved, this));
 }
 
 // --- ColorPicker ---

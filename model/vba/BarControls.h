@@ -12,6 +12,8 @@
 #include "model/vba/OtherControls.h"
 
 #include <deque>
+#include <functional>
+#include <string>
 
 namespace Spreadsheet {
 class Book;
@@ -106,11 +108,79 @@ protected:
     void OnSelectionChanged() override;
 };
 
-// What the toolkit paints in a control bar.
+class ControlBarItem;
+class ControlBarSeparator;
+
+} // namespace Spreadsheet::Vba::Controls
+
+namespace Spreadsheet::Visitors::Vba::ControlBar {
+
+// Tells the kinds of bar items apart.
+class Item {
+public:
+    virtual ~Item() = default;
+    virtual void Visit(Spreadsheet::Vba::Controls::ControlBarSeparator&) {}
+    virtual void Visit(Spreadsheet::Vba::Controls::ControlBarItem&) {}
+    virtual void Visit(const Spreadsheet::Vba::Controls::ControlBarSeparator&) {}
+    virtual void Visit(const Spreadsheet::Vba::Controls::ControlBarItem&) {}
+};
+
+} // namespace Spreadsheet::Visitors::Vba::ControlBar
+
+namespace Spreadsheet::Vba::EventTypes {
+
+// Events::Base of the bar: its item list changed.
+inline const EventService::EventType ControlBar_ItemAdded;
+inline const EventService::EventType ControlBar_ItemRemoved;
+inline const EventService::EventType ControlBar_ItemMoved;
+
+} // namespace Spreadsheet::Vba::EventTypes
+
+namespace Spreadsheet::Vba::Controls {
+
+// A button of a control bar: an icon, a tooltip, two display flags that
+// colour its face, and the action a click runs.
 class ControlBarItem : public Spreadsheet::Object {
 public:
     const void* Cast(unsigned) const override { return nullptr; }
     void* Cast(unsigned) override { return nullptr; }
+    virtual void Accept(Spreadsheet::Visitors::Vba::ControlBar::Item& visitor) { visitor.Visit(*this); }
+    virtual void Accept(Spreadsheet::Visitors::Vba::ControlBar::Item& visitor) const { visitor.Visit(*this); }
+
+    bool Visible() const { return m_visible; }
+    void SetVisible(bool visible) { m_visible = visible; }
+    std::uint32_t ImageId() const { return m_imageId; }
+    void SetImageId(std::uint32_t id) { m_imageId = id; }
+    const std::u16string& ToolTipText() const { return m_toolTip; }
+    void SetToolTipText(const std::u16string& text) { m_toolTip = text; }
+    bool FirstDisplayFlag() const { return m_flags[0]; }
+    bool SecondDisplayFlag() const { return m_flags[1]; }
+    void SetDisplayFlags(bool first, bool second)
+    {
+        m_flags[0] = first;
+        m_flags[1] = second;
+    }
+    void SetAction(std::function<void()> action) { m_action = std::move(action); }
+    // Runs the action; nothing without one.
+    virtual void Execute()
+    {
+        if (m_action)
+            m_action();
+    }
+
+private:
+    bool m_visible = true;
+    std::uint32_t m_imageId = Utils::Invalid<std::uint32_t>;
+    std::u16string m_toolTip;
+    bool m_flags[2] = {false, false};
+    std::function<void()> m_action;
+};
+
+// A gap with a line between groups of buttons.
+class ControlBarSeparator : public ControlBarItem {
+public:
+    void Accept(Spreadsheet::Visitors::Vba::ControlBar::Item& visitor) override { visitor.Visit(*this); }
+    void Accept(Spreadsheet::Visitors::Vba::ControlBar::Item& visitor) const override { visitor.Visit(*this); }
 };
 
 // A strip of bar controls. Inserting a control only makes the bar its
@@ -135,7 +205,12 @@ public:
     Items& BarItems() { return *this; }
 
 protected:
+    using Vba::ControlContainer::OnMoved;
+    using Vba::ControlContainer::OnRemoved;
     void OnInserted(const Spreadsheet::SharedPtr<Control>& control, std::uint32_t index) override;
+    void OnInserted(const Spreadsheet::SharedPtr<ControlBarItem>& item, unsigned index) override;
+    void OnRemoved(const Spreadsheet::SharedPtr<ControlBarItem>& item, unsigned index) override;
+    void OnMoved(const Spreadsheet::SharedPtr<ControlBarItem>& item, unsigned index) override;
 };
 
 class ColorPicker : public Control {

@@ -28,6 +28,8 @@ UserForm::UserForm(const UserForm& other)
     , m_accelForm(other.m_accelForm)
     , m_transitionEffect(other.m_transitionEffect)
     , m_transitionPeriod(other.m_transitionPeriod)
+    , m_tabColour(other.m_tabColour)
+    , m_tabTextColour(other.m_tabTextColour)
 {
 }
 

@@ -32,6 +32,13 @@ public:
     void SetTransitionEffect(std::optional<std::uint32_t> effect) { m_transitionEffect = effect; }
     void SetTransitionPeriod(std::optional<std::uint32_t> period) { m_transitionPeriod = period; }
 
+    // A page's tab colours, 0x00BBGGRR; all ones for none (the tab keeps
+    // the surface colour, the caption the window text colour).
+    std::uint32_t TabColour() const { return m_tabColour; }
+    void SetTabColour(std::uint32_t colour) { m_tabColour = colour; }
+    std::uint32_t TabTextColour() const { return m_tabTextColour; }
+    void SetTabTextColour(std::uint32_t colour) { m_tabTextColour = colour; }
+
 protected:
     void OnCaptionChanged() override;
 
@@ -39,6 +46,8 @@ private:
     std::u16string m_accelForm;
     std::optional<std::uint32_t> m_transitionEffect;
     std::optional<std::uint32_t> m_transitionPeriod;
+    std::uint32_t m_tabColour = 0xFFFFFFFFu;
+    std::uint32_t m_tabTextColour = 0xFFFFFFFFu;
 };
 
 // A captioned group box (kind 14).
@@ -101,6 +110,12 @@ public:
     void SetTabOrientation(std::uint32_t value) { m_tabOrientation = value; }
     void SetTabStyle(std::uint32_t value) { m_tabStyle = value; }
     void SetTabStripID(std::uint32_t value) { m_tabStripID = value; }
+    // Pages take the multi-page's size less the margins.
+    bool FitPages() const { return m_values[0] != 0; }
+    void SetFitPages(bool fit) { m_values[0] = fit ? 1 : 0; }
+    // A frame is drawn around the page area.
+    bool ShowFrame() const { return m_values[1] != 0; }
+    void SetShowFrame(bool frame) { m_values[1] = frame ? 1 : 0; }
 
     void OnControlAdded(Control* control) override;
     void OnControlRemoved(Control* control) override;
@@ -117,7 +132,7 @@ private:
     std::uint32_t m_tabOrientation = 0;
     std::uint32_t m_tabStyle = 0;
     std::uint32_t m_selectedIndex = 0xFFFFFFFFu;
-    std::uint8_t m_values[2] = {1, 1}; // carried and copied; nothing reads them
+    std::uint8_t m_values[2] = {1, 1}; // fit pages, frame
     std::uint32_t m_tabStripID = 0xFFFFFFFFu;
 };
 

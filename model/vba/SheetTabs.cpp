@@ -29,6 +29,11 @@ std::u16string SheetTabItem::Text() const
     return m_sheet ? m_sheet->Name() : std::u16string();
 }
 
+Spreadsheet::Color SheetTabItem::Colour() const
+{
+    return m_sheet ? m_sheet->TabColor() : Spreadsheet::Color();
+}
+
 std::u16string VbProjectTabFormItem::Text() const
 {
     return u"[FC]" + (m_form ? m_form->ClassName() : std::u16string());

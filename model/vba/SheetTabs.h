@@ -23,8 +23,8 @@ public:
     explicit SheetTabItem(Spreadsheet::Sheet* sheet) : m_sheet(sheet) {}
     Spreadsheet::Sheet* GetSheet() const { return m_sheet; }
     std::u16string Text() const override;
-    // Sheets carry no tab colour yet: automatic.
-    Spreadsheet::Color Colour() const override { return Spreadsheet::Color(); }
+    // The sheet's tab colour; automatic for none.
+    Spreadsheet::Color Colour() const override;
     void Accept(Spreadsheet::Visitors::Vba::TabStrip::Tab& visitor) override { visitor.Visit(*this); }
     void Accept(Spreadsheet::Visitors::Vba::TabStrip::Tab& visitor) const override { visitor.Visit(*this); }
 

@@ -4,6 +4,8 @@
 
 #include "foundation/Event.h"
 #include "foundation/EventType.h"
+#include "foundation/SharedPtr.h"
+#include "model/RichText.h"
 
 #include <cstdint>
 #include <string>
@@ -86,18 +88,22 @@ private:
     Controls::Tree* m_tree;
 };
 
-// A query: the owner writes the tip text.
+// A query: the owner writes the tip text or a rich tip for the item's
+// cell in the column.
 class TreeCtrl_GetTip : public TreeItemBase {
 public:
-    TreeCtrl_GetTip(Controls::Tree* tree, Controls::TreeItem* item)
-        : TreeItemBase(EventTypes::Tree_GetTip, item), m_tree(tree)
+    TreeCtrl_GetTip(Controls::Tree* tree, Controls::TreeItem* item, std::uint32_t column = 0)
+        : TreeItemBase(EventTypes::Tree_GetTip, item), m_tree(tree), m_column(column)
     {
     }
     Controls::Tree* GetTree() const { return m_tree; }
+    std::uint32_t Column() const { return m_column; }
     std::u16string tip;
+    Spreadsheet::SharedPtr<Spreadsheet::RichText::Text> richTip;
 
 private:
     Controls::Tree* m_tree;
+    std::uint32_t m_column;
 };
 
 } // namespace Spreadsheet::Vba::Events

@@ -1,0 +1,293 @@
+#include "controls/Tree.h"
+
+#include "PaintLogSupport.h"
+#include "controls/Form.h"
+#include "foundation/Assert.h"
+#include "foundation/EventReceiver.h"
+#include "model/AppSwitches.h"
+#include "model/Application.h"
+#include "model/RichText.h"
+#include "controls/ControlPainter.h"
+#include "model/vba/Tree.h"
+#include "platform/GoldenImage.h"
+#include "workbook/Factory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Controls = Spreadsheet::Vba::Controls;
+using Spreadsheet::SharedPtr;
+using VirtualControls::CTree;
+
+namespace {
+
+// A host that records the tooltips it is asked to show.
+class CTreeRecordingForm : public VirtualControls::CForm {
+public:
+    void ShowTooltip(const std::u16string& text) override { tips.push_back(text); }
+    void ShowRichTooltip(const SharedPtr<Spreadsheet::RichText::Text>& text) override { rich.push_back(text); }
+    void CollectModels(std::deque<Spreadsheet::Vba::ControlData*>& /*models*/) override {}
+    std::vector<std::u16string> tips;
+    std::vector<SharedPtr<Spreadsheet::RichText::Text>> rich;
+};
+
+// Answers the tooltip query with what the test sets.
+class CTipOwner : public EventService::CReceiver {
+public:
+    void OnEventFired(const EventService::CEvent& event) override
+    {
+        if (event.GetId() != Spreadsheet::Vba::EventTypes::Tree_GetTip)
+            return;
+        auto& query = const_cast<Spreadsheet::Vba::Events::TreeCtrl_GetTip&>(
+            static_cast<const Spreadsheet::Vba::Events::TreeCtrl_GetTip&>(event));
+        columns.push_back(query.Column());
+        query.tip = tip;
+        query.richTip = rich;
+    }
+    std::u16string tip;
+    SharedPtr<Spreadsheet::RichText::Text> rich;
+    std::vector<std::uint32_t> columns;
+};
+
+class TreeTest : public ::testing::Test {
+protected:
+    TreeTest()
+    {
+        app = new Spreadsheet::Application;
+        Spreadsheet::Application::SetInstance(app);
+        app->Release();
+        app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
+        tree = SharedPtr<Controls::Tree>::Adopt(new Controls::Tree);
+        tree->SetSize(2000, 1000);
+    }
+    ~TreeTest() override
+    {
+        if (view)
+            view->SetForm(nullptr);
+        view.reset();
+        tree = nullptr;
+        Spreadsheet::Application::SetInstance(nullptr);
+    }
+
+    Controls::TreeItem* Add(Controls::TreeItems& items, const std::u16string& text,
+                            std::uint32_t index = Utils::Invalid<std::uint32_t>)
+    {
+        Controls::TreeItem* item = items.Add(index);
+        item->SetValue(0, _st_variant(text));
+        return item;
+    }
+    CTree& Attach()
+    {
+        view = std::make_unique<CTree>(tree.Get());
+        view->SetForm(&form);
+        view->OnAttach();
+        view->SetHovered(true);
+        return *view;
+    }
+    std::vector<std::u16string> RowTexts() const
+    {
+        std::vector<std::u16string> texts;
+        for (const Controls::TreeItem* item : view->Rows())
+            texts.push_back(item->Value(0).ToString());
+        return texts;
+    }
+    CPoint Middle(const CRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+    // A, B; A holds A1 and A2; A2 holds A2x and is expanded.
+    void MakeFamily()
+    {
+        a = Add(tree->Items(), u"A");
+        Add(tree->Items(), u"B");
+        Add(a->Children(), u"A1");
+        a2 = Add(a->Children(), u"A2");
+        Add(a2->Children(), u"A2x");
+        a2->SetExpanded(true);
+    }
+
+    Spreadsheet::Application* app;
+    SharedPtr<Controls::Tree> tree;
+    std::unique_ptr<CTree> view;
+    CTreeRecordingForm form;
+    Controls::TreeItem* a = nullptr;
+    Controls::TreeItem* a2 = nullptr;
+};
+
+using Texts = std::vector<std::u16string>;
+
+} // namespace
+
+TEST_F(TreeTest, RowsFollowAddingExpandingAndCollapsing)
+{
+    MakeFamily();
+    Attach();
+    EXPECT_EQ(RowTexts(), (Texts{u"A", u"B"}));
+    a->SetExpanded(true);
+    EXPECT_EQ(RowTexts(), (Texts{u"A", u"A1", u"A2", u"A2x", u"B"}));
+    Add(tree->Items(), u"Z", 0);
+    EXPECT_EQ(RowTexts(), (Texts{u"Z", u"A", u"A1", u"A2", u"A2x", u"B"}));
+    Add(a->Children(), u"A3");
+    EXPECT_EQ(RowTexts(), (Texts{u"Z", u"A", u"A1", u"A2", u"A2x", u"A3", u"B"}));
+    a->SetExpanded(false);
+    EXPECT_EQ(RowTexts(), (Texts{u"Z", u"A", u"B"}));
+    a->SetExpanded(true);
+    EXPECT_EQ(RowTexts(), (Texts{u"Z", u"A", u"A1", u"A2", u"A2x", u"A3", u"B"}));
+    a->Children().RemoveAt(1); // A2 and its child go
+    EXPECT_EQ(RowTexts(), (Texts{u"Z", u"A", u"A1", u"A3", u"B"}));
+}
+
+TEST_F(TreeTest, AChildAddedUnderACollapsedParentStaysHidden)
+{
+    MakeFamily(); // A collapsed, its child A2 expanded
+    Attach();
+    Add(a2->Children(), u"A2y");
+    Add(a->Children(), u"A4");
+    EXPECT_EQ(RowTexts(), (Texts{u"A", u"B"}));
+    a->SetExpanded(true);
+    EXPECT_EQ(RowTexts(), (Texts{u"A", u"A1", u"A2", u"A2x", u"A2y", u"A4", u"B"}));
+}
+
+TEST_F(TreeTest, ChangesWhileScreenUpdatingIsOffWaitForOneRebuild)
+{
+    MakeFamily();
+    Attach();
+    app->SetScreenUpdating(false);
+    a->SetExpanded(true);
+    Add(tree->Items(), u"C");
+    EXPECT_FALSE(view->IsUpToDate());
+    EXPECT_EQ(RowTexts(), (Texts{u"A", u"B"}));
+    app->SetScreenUpdating(true);
+    EXPECT_TRUE(view->IsUpToDate());
+    EXPECT_EQ(RowTexts(), (Texts{u"A", u"A1", u"A2", u"A2x", u"B", u"C"}));
+}
+
+TEST_F(TreeTest, AMissingItemCollectionFails)
+{
+    Attach();
+    try {
+        view->RebuildItems(nullptr);
+        FAIL() << "no assertion";
+    } catch (const CAssertException& failure) {
+        EXPECT_EQ(failure.Message(), u"RebuildItems: Invalid items");
+    }
+}
+
+TEST_F(TreeTest, RowHeightIsTheIconSquareAndTwoBordersAtLeast)
+{
+    Attach();
+    EXPECT_EQ(view->RowHeight(), 189);
+}
+
+TEST_F(TreeTest, AWheelNotchScrollsThreeRowsStoppingAtTheEnds)
+{
+    for (int i = 0; i < 20; ++i)
+        Add(tree->Items(), u"item " + std::u16string(1, char16_t(u'a' + i)));
+    CTree& tree_ = Attach();
+    tree_.SetFirstVisible(2);
+    tree_.OnMouseWheel(0, 120, {});
+    EXPECT_EQ(tree_.FirstVisible(), 0u);
+    tree_.OnMouseWheel(0, -120, {});
+    EXPECT_EQ(tree_.FirstVisible(), 3u);
+    for (int i = 0; i < 10; ++i)
+        tree_.OnMouseWheel(0, static_cast<int>(static_cast<std::uint16_t>(-240)), {});
+    EXPECT_EQ(tree_.FirstVisible(), 19u);
+}
+
+TEST_F(TreeTest, KeysMoveTheSelectionAndLeftClimbsToTheParent)
+{
+    MakeFamily();
+    a->SetExpanded(true);
+    CTree& t = Attach();
+    t.OnKeyDown(40, 1, 0);
+    EXPECT_EQ(tree->SelectedItem(), nullptr); // nothing selected: nothing happens
+    tree->SetSelectedItem(a);
+    t.OnKeyDown(40, 1, 0);
+    EXPECT_EQ(tree->SelectedItem()->Value(0).ToString(), u"A1");
+    t.OnKeyDown(37, 1, 0); // A1 has no children: its parent
+    EXPECT_EQ(tree->SelectedItem(), a);
+    t.OnKeyDown(35, 1, 0);
+    EXPECT_EQ(tree->SelectedItem()->Value(0).ToString(), u"B");
+    t.OnKeyDown(36, 1, 0);
+    EXPECT_EQ(tree->SelectedItem(), a);
+    t.OnKeyDown(37, 1, 0); // A has children: it collapses
+    EXPECT_FALSE(a->Expanded());
+    t.OnKeyDown(39, 1, 0);
+    EXPECT_TRUE(a->Expanded());
+}
+
+TEST_F(TreeTest, ClicksToggleTheExpanderAndTheCheckBox)
+{
+    MakeFamily();
+    tree->SetFlag1(true); // check boxes
+    a->ShowCheckBox();
+    CTree& t = Attach();
+    t.OnLButtonDown(Middle(t.GetStateRect(0)));
+    EXPECT_EQ(tree->SelectedItem(), a);
+    EXPECT_TRUE(a->Expanded());
+    const CPoint check = Middle(t.GetCheckRect(0, 0));
+    t.OnLButtonDown(check);
+    EXPECT_EQ(a->CheckState(), 1);
+    t.OnLButtonDown(check);
+    EXPECT_EQ(a->CheckState(), 0);
+    a->SetCheckState(2);
+    t.OnLButtonDown(check);
+    EXPECT_EQ(a->CheckState(), 1);
+}
+
+TEST_F(TreeTest, HoverAsksTheOwnerAndFallsBackToTheFirstLineOfTheText)
+{
+    Controls::TreeItem* item = Add(tree->Items(), u"first line\nsecond line");
+    CTipOwner owner;
+    owner.Subscribe(&tree->Sender());
+    CTree& t = Attach();
+    const CPoint row = Middle(t.RowRect(0));
+    t.OnMouseMove(row);
+    t.OnMouseHover(row);
+    EXPECT_EQ(form.tips, (Texts{u"first line"}));
+    EXPECT_EQ(owner.columns, (std::vector<std::uint32_t>{0}));
+
+    owner.tip = u"from the owner";
+    t.OnMouseHover(row);
+    EXPECT_EQ(form.tips.back(), u"from the owner");
+
+    owner.rich = Spreadsheet::MakeShared<Spreadsheet::RichText::Text>();
+    owner.rich->Insert(Spreadsheet::MakeShared<Spreadsheet::RichText::Block>());
+    t.OnMouseHover(row);
+    ASSERT_EQ(form.rich.size(), 1u);
+    EXPECT_EQ(form.rich[0].Get(), owner.rich.Get());
+    EXPECT_EQ(form.tips.size(), 2u);
+    (void)item;
+}
+
+TEST_F(TreeTest, ATreeWithCheckBoxesIconsColumnsAndGridLinesMatchesItsGolden)
+{
+    DrawingLib::CControlPainter::SetInstance(std::make_shared<ZivazOda::CControlPainter>());
+    tree->SetFlag1(true);
+    tree->SetFlag2(true);
+    for (int width : {1200, 800}) {
+        auto column = Spreadsheet::MakeShared<Controls::Column>();
+        column->SetWidth(width);
+        tree->GetColumns()->Insert(column);
+    }
+    MakeFamily();
+    a->SetExpanded(true);
+    a->ShowCheckBox();
+    a->SetCheckState(1);
+    a->SetImageId(3);
+    a->SetValue(1, _st_variant(u"first"));
+    a2->SetValue(1, _st_variant(42.0));
+    a2->ShowCheckBox();
+    CTree& t = Attach();
+    t.SetFocused(true, nullptr);
+    tree->SetSelectedItem(a2);
+    t.OnMouseMove(Middle(t.RowRect(1)));
+    paint_log::PainterTarget target(192, 96);
+    t.Paint(target.dc);
+    const char* data = std::getenv("BRINDLE_TEST_DATA");
+    const std::string folder = std::string(data ? data : "controls/tests/data") + "/golden";
+    EXPECT_EQ(Platform::CompareWithGolden(target.image, folder, "tree_columns", {48, 0.03}), "");
+    DrawingLib::CControlPainter::SetInstance(nullptr);
+}
