@@ -1,4 +1,5 @@
 #include "model/Book.h"
+#include "model/TableStyle.h"
 
 #include "foundation/Assert.h"
 #include "foundation/CharCase.h"
@@ -103,6 +104,7 @@ Book::Book()
     , m_cellStyleFormats(MakeShared<DynamicArray<Style>>())
     , m_cellStyles(MakeShared<DynamicArray<CellStyle>>())
     , m_incrementalStyles(MakeShared<DynamicArray<IncrementalStyle>>())
+    , m_tableStyleDescriptors(MakeShared<Tables::StyleDescriptors>())
     , m_console(MakeShared<Console>())
 {
     m_sheets = SharedPtr<Sheets>::Adopt(new Sheets(this));

@@ -56,6 +56,9 @@ class Windows;
 namespace Theme {
 class Theme;
 }
+namespace Tables {
+class StyleDescriptors;
+}
 namespace ExternalLinks {
 class Links;
 }
@@ -254,6 +257,8 @@ public:
     DynamicArray<Style>& CellStyleFormats() { return *m_cellStyleFormats; }
     DynamicArray<CellStyle>& CellStyles() { return *m_cellStyles; }
     DynamicArray<IncrementalStyle>& IncrementalStyles() { return *m_incrementalStyles; }
+    // The book's own table styles, by name.
+    Tables::StyleDescriptors* TableStyleDescriptors() const { return m_tableStyleDescriptors.Get(); }
 
     // ---- Defined names.
     std::uint32_t HighestNameId() const noexcept { return m_highestNameId; }
@@ -328,6 +333,7 @@ private:
     SharedPtr<DynamicArray<Style>> m_cellStyleFormats;
     SharedPtr<DynamicArray<CellStyle>> m_cellStyles;
     SharedPtr<DynamicArray<IncrementalStyle>> m_incrementalStyles;
+    SharedPtr<Tables::StyleDescriptors> m_tableStyleDescriptors;
     SharedPtr<Console> m_console;
     SharedPtr<Names> m_names;
     std::uint32_t m_highestNameId = 0;

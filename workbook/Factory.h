@@ -27,6 +27,9 @@ public:
     Spreadsheet::Condition* CreateCondition() override;
     Spreadsheet::Expression* CreateExpression() override;
     Spreadsheet::ConditionalFormatting::Item* CreateItem() override;
+    Spreadsheet::Validation::Rule* CreateValidationRule(std::int32_t kind) override;
+    Spreadsheet::Tables::Table* CreateTable() override;
+    Spreadsheet::Tables::Style* CreateTableStyle(Spreadsheet::Tables::Table* owner) override;
 };
 
 } // namespace WbLib
