@@ -1,6 +1,7 @@
 #include "workbook/Factory.h"
 
 #include "workbook/Cell.h"
+#include "workbook/Clipboard.h"
 #include "workbook/ConditionalFormatEngine.h"
 #include "workbook/FormulaOwners.h"
 #include "workbook/Tables.h"
@@ -37,6 +38,8 @@ Spreadsheet::ConditionalFormatting::Item* CFactory::CreateItem()
 }
 
 Spreadsheet::Validation::Rule* CFactory::CreateValidationRule(std::int32_t kind) { return Validation::NewRule(kind); }
+
+Spreadsheet::Clipboard* CFactory::CreateClipboard() { return new ClipboardLib::CClipboard<Spreadsheet::Clipboard>; }
 
 Spreadsheet::Tables::Table* CFactory::CreateTable() { return new TablesLib::CTable<Spreadsheet::Tables::Table>; }
 

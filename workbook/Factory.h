@@ -28,6 +28,7 @@ public:
     Spreadsheet::Expression* CreateExpression() override;
     Spreadsheet::ConditionalFormatting::Item* CreateItem() override;
     Spreadsheet::Validation::Rule* CreateValidationRule(std::int32_t kind) override;
+    Spreadsheet::Clipboard* CreateClipboard() override;
     Spreadsheet::Tables::Table* CreateTable() override;
     Spreadsheet::Tables::Style* CreateTableStyle(Spreadsheet::Tables::Table* owner) override;
 };
