@@ -59,7 +59,7 @@ bool StartsWithNoCase(std::u16string_view text, std::u16string_view start)
     return true;
 }
 
-Spreadsheet::Datasheet* DatasheetOf(Spreadsheet::Book& book, const _st_ref& reference)
+Spreadsheet::Datasheet* ListSheetOf(Spreadsheet::Book& book, const _st_ref& reference)
 {
     return reference.IsArea() ? dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(reference.sheet)) : nullptr;
 }
@@ -100,8 +100,8 @@ void AdvancedFilter(const _st_ref& list, Spreadsheet::Book& book, std::int32_t a
 {
     CScreenUpdatingLock screen;
     CCalculationLock calculation(&book);
-    Spreadsheet::Datasheet* sheet = DatasheetOf(book, list);
-    Spreadsheet::Datasheet* target = DatasheetOf(book, copyTo);
+    Spreadsheet::Datasheet* sheet = ListSheetOf(book, list);
+    Spreadsheet::Datasheet* target = ListSheetOf(book, copyTo);
     if (action == FilterCopy) {
         Utils::Assert(target != nullptr, u"AdvancedFilter: Invalid worksheet");
         const _st_ref region = CurrentRegion(*target, copyTo.range);
@@ -120,7 +120,7 @@ void AdvancedFilter(const _st_ref& list, Spreadsheet::Book& book, std::int32_t a
         return;
 
     std::map<std::int32_t, std::vector<const _st_variant*>> columns;
-    if (Spreadsheet::Datasheet* source = DatasheetOf(book, criteria); source && criteria.range.IsValid()) {
+    if (Spreadsheet::Datasheet* source = ListSheetOf(book, criteria); source && criteria.range.IsValid()) {
         const _st_range& c = criteria.range;
         for (std::int32_t column = c.first.column; column <= c.last.column; ++column) {
             const Spreadsheet::Cell* header = source->GetCell(c.first.row, column, true);
