@@ -10,6 +10,7 @@
 #include "model/Book.h"
 #include "model/Datasheet.h"
 #include "model/IncrementalStyle.h"
+#include "model/Sheets.h"
 
 #include <array>
 #include <optional>
@@ -203,6 +204,19 @@ void ApplyStyleName(Spreadsheet::Tables::Style& style, Spreadsheet::Tables::Tabl
                 style.SetElement(kind, Spreadsheet::MakeShared<IncrementalStyle>(*format));
         }
         return;
+    }
+}
+
+void RebuildTables(Spreadsheet::Book& book)
+{
+    const Spreadsheet::Sheets& sheets = book.GetSheets();
+    for (std::uint32_t position = 0; position < sheets.Count(); ++position) {
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(position));
+        if (!sheet)
+            continue;
+        for (const auto& table : sheet->GetTables())
+            if (auto* logic = dynamic_cast<CTable<Spreadsheet::Tables::Table>*>(table.Get()))
+                logic->OnRebuild();
     }
 }
 

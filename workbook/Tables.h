@@ -12,6 +12,10 @@
 
 #include <vector>
 
+namespace Spreadsheet {
+class Book;
+}
+
 namespace TablesLib {
 
 // The filter of a column that selects the rows whose cell holds one of the
@@ -30,6 +34,9 @@ void ApplyStyleName(Spreadsheet::Tables::Style& style, Spreadsheet::Tables::Tabl
 // Rebuilds the table and answers its resolved range (the invalid reference
 // when the table has none).
 _st_ref RebuildTable(Spreadsheet::Tables::Table& table);
+
+// Asks every table of every worksheet of the book to rebuild (after a load).
+void RebuildTables(Spreadsheet::Book& book);
 
 template <class T>
 class CStyle : public T {

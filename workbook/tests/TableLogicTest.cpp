@@ -2,6 +2,7 @@
 
 #include "WorkbookTestSupport.h"
 
+#include "workbook/BookImpl.h"
 #include "workbook/Tables.h"
 
 #include "foundation/Assert.h"
@@ -108,14 +109,14 @@ TEST_F(TableLogicTest, RebuildFiltersBandsAndWritesTotals)
             sheet.GetCell(i + 1, 0, true)->SetValue(_st_variant(kinds[i]));
         sheet.GetCell(i + 1, 1, true)->SetValue(static_cast<double>(i));
     }
-    table->SetRange(u"A1:B7");
     table->totalsRowCount = 1;
     AddColumns(2);
     table->GetColumns().Item(1)->SetTotalsRowLabel(u"Sum");
     table->GetStyle().SetName(u"TableStyleMedium2");
     table->GetStyle().showRowStripes = 1;
     Select(0, {_st_variant(u"X")});
-    Table().OnRebuild();
+    table->SetRange(u"A1:B7");
+    WbLib::CBookImpl::Of(book.Get())->CompleteLoad(); // the open sequence rebuilds every table
 
     EXPECT_EQ(Table().ResolvedRange().range, _st_range({0, 0}, {6, 1}));
     EXPECT_EQ(Table().ResolvedRange().sheet, sheet.SheetIndex());
