@@ -1,5 +1,4 @@
 #include "model/Book.h"
-#include "model/TableStyle.h"
 
 #include "foundation/Assert.h"
 #include "foundation/CharCase.h"
@@ -27,6 +26,7 @@
 #include "model/PrintSources.h"
 #include "model/Sheets.h"
 #include "model/Style.h"
+#include "model/TableStyle.h"
 #include "model/Theme.h"
 #include "model/View.h"
 #include "model/Window.h"

@@ -257,8 +257,8 @@ public:
     DynamicArray<Style>& CellStyleFormats() { return *m_cellStyleFormats; }
     DynamicArray<CellStyle>& CellStyles() { return *m_cellStyles; }
     DynamicArray<IncrementalStyle>& IncrementalStyles() { return *m_incrementalStyles; }
-    // The book's own table styles, by name.
-    Tables::StyleDescriptors* TableStyleDescriptors() const { return m_tableStyleDescriptors.Get(); }
+    // The table-style definitions; a stylesheet load leaves them as they are.
+    Tables::StyleDescriptors& TableStyleDescriptors() const { return *m_tableStyleDescriptors; }
 
     // ---- Defined names.
     std::uint32_t HighestNameId() const noexcept { return m_highestNameId; }

@@ -189,7 +189,7 @@ void ApplyStyleName(Spreadsheet::Tables::Style& style, Spreadsheet::Tables::Tabl
 
     Spreadsheet::Book* book = owner ? owner->GetBook() : nullptr;
     Utils::Assert(book != nullptr, u"OnSetName: Invalid book");
-    const Spreadsheet::Tables::StyleDescriptors* descriptors = book->TableStyleDescriptors();
+    const Spreadsheet::Tables::StyleDescriptors* descriptors = &book->TableStyleDescriptors();
     Utils::Assert(descriptors != nullptr, u"OnSetName: Invalid style descriptors");
     for (const auto& descriptor : *descriptors) {
         Utils::Assert(descriptor != nullptr, u"OnSetName: Invalid style descriptor");

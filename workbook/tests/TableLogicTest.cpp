@@ -81,7 +81,7 @@ TEST_F(TableLogicTest, BookStylesByNameAndUnknownNames)
     mine.font = Spreadsheet::MakeShared<Spreadsheet::Font>();
     mine.font->i = true;
     descriptor->elements[2] = book->IncrementalStyles().FindOrAdd(mine);
-    book->TableStyleDescriptors()->Insert(descriptor);
+    book->TableStyleDescriptors().Insert(descriptor);
 
     table->GetStyle().SetName(u"mine"); // not flagged for tables: elements stay
     EXPECT_NE(Element(4), nullptr);
@@ -94,7 +94,7 @@ TEST_F(TableLogicTest, BookStylesByNameAndUnknownNames)
     ASSERT_TRUE(Element(2) && Element(2)->font);
     EXPECT_TRUE(Element(2)->font->i);
 
-    book->TableStyleDescriptors()->Insert(nullptr);
+    book->TableStyleDescriptors().Insert(nullptr);
     EXPECT_THROW(table->GetStyle().SetName(u"Third"), CAssertException);
 }
 
