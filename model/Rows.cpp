@@ -96,6 +96,22 @@ void Rows::OnAfterInsert(unsigned first, unsigned count)
     Fire(EventTypes::Rows_Inserted, first, count);
 }
 
+void Rows::Reorder(const std::vector<unsigned>& numbers, const std::vector<Row*>& rows)
+{
+    Utils::Assert(numbers.size() == rows.size(), u"Reorder: Rows and numbers differ");
+    std::vector<int32_t> heights(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        heights[i] = m_heights.Get(rows[i]->Index());
+    for (unsigned number : numbers)
+        Store(number, nullptr);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        Store(numbers[i], rows[i]);
+        m_heights.Set(static_cast<int32_t>(numbers[i]), heights[i]);
+        OnListMoved(rows[i], numbers[i]);
+    }
+    OnAfterReorder(numbers);
+}
+
 void Rows::OnListMoved(Row* row, unsigned newIndex) { row->SetIndex(static_cast<int32_t>(newIndex)); }
 
 void Rows::OnEntryMoved(Row* row, unsigned newIndex) { row->SetIndex(static_cast<int32_t>(newIndex)); }

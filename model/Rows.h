@@ -11,6 +11,8 @@
 #include "model/Row.h"
 #include "model/StorageIndexes.h"
 
+#include <vector>
+
 namespace Spreadsheet {
 
 class Rows : public Object, public SpreadObjectCollection<Row>, public EventService::CReceiver {
@@ -28,6 +30,11 @@ public:
     // Announced with Rows_HiddenChanged whatever the events switch.
     bool SetHidden(int32_t first, int32_t last, bool hidden);
 
+    // Puts rows[i] at numbers[i], where numbers are exactly the numbers the
+    // rows stand at now (a permutation of them): each row moves with its
+    // cells, format and height and is told its new number, then the whole
+    // set is reported.
+    void Reorder(const std::vector<unsigned>& numbers, const std::vector<Row*>& rows);
     IntervalValues<int32_t>& Heights() { return m_heights; }
     IntervalValues<bool>& Hidden() { return m_hidden; }
     Datasheet* GetDatasheet() const { return m_datasheet; }

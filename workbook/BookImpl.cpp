@@ -6,6 +6,7 @@
 #include "workbook/Engine.h"
 #include "workbook/Guards.h"
 #include "workbook/ReferenceParser.h"
+#include "workbook/Tables.h"
 #include "workbook/VbaEngine.h"
 
 #include "formula/Compiler.h"
@@ -243,6 +244,7 @@ std::vector<std::u16string> SplitReferenceList(std::u16string_view text)
 
 void CBookImpl::CompleteLoad()
 {
+    TablesLib::RebuildTables(m_book);
     IVbaEngine* vba = VbaEngine();
     if (vba && vba->Enabled()) {
         CompileModules();

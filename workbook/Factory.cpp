@@ -1,8 +1,11 @@
 #include "workbook/Factory.h"
 
 #include "workbook/Cell.h"
+#include "workbook/Clipboard.h"
 #include "workbook/ConditionalFormatEngine.h"
 #include "workbook/FormulaOwners.h"
+#include "workbook/Tables.h"
+#include "workbook/Validation.h"
 
 namespace WbLib {
 
@@ -32,6 +35,17 @@ Spreadsheet::Expression* CFactory::CreateExpression() { return new CExpression<S
 Spreadsheet::ConditionalFormatting::Item* CFactory::CreateItem()
 {
     return new ConditionalFormatting::CItem<Spreadsheet::ConditionalFormatting::Item>;
+}
+
+Spreadsheet::Validation::Rule* CFactory::CreateValidationRule(std::int32_t kind) { return Validation::NewRule(kind); }
+
+Spreadsheet::Clipboard* CFactory::CreateClipboard() { return new ClipboardLib::CClipboard<Spreadsheet::Clipboard>; }
+
+Spreadsheet::Tables::Table* CFactory::CreateTable() { return new TablesLib::CTable<Spreadsheet::Tables::Table>; }
+
+Spreadsheet::Tables::Style* CFactory::CreateTableStyle(Spreadsheet::Tables::Table* owner)
+{
+    return new TablesLib::CStyle<Spreadsheet::Tables::Style>(owner);
 }
 
 } // namespace WbLib

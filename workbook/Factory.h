@@ -27,6 +27,10 @@ public:
     Spreadsheet::Condition* CreateCondition() override;
     Spreadsheet::Expression* CreateExpression() override;
     Spreadsheet::ConditionalFormatting::Item* CreateItem() override;
+    Spreadsheet::Validation::Rule* CreateValidationRule(std::int32_t kind) override;
+    Spreadsheet::Clipboard* CreateClipboard() override;
+    Spreadsheet::Tables::Table* CreateTable() override;
+    Spreadsheet::Tables::Style* CreateTableStyle(Spreadsheet::Tables::Table* owner) override;
 };
 
 } // namespace WbLib

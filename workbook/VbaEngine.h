@@ -43,6 +43,13 @@ public:
     // Runs a function procedure for a formula; false when there is none.
     virtual bool CallFunction(const std::u16string& name, Spreadsheet::Book& book,
                               const std::vector<_st_variant>& arguments, _st_variant& result) = 0;
+
+    // The book of the VBA code running now; null when no code runs.
+    virtual Spreadsheet::Book* CurrentBook() const { return nullptr; }
+    // The reference a VBA Range object stands for; false for any other value.
+    virtual bool RangeReference(const _st_variant& /*value*/, _st_ref& /*reference*/) const { return false; }
+    // A new VBA Range object for the reference in the book.
+    virtual _st_variant NewRange(Spreadsheet::Book& /*book*/, const _st_ref& reference) { return _st_variant(reference); }
 };
 
 // Makes the VBA Range object that a user function receives for a reference

@@ -10,7 +10,7 @@ namespace WorkbookTest {
 int CRecordingApplication::ShowMsgBox(const std::u16string& prompt, int flags, const std::u16string& title)
 {
     messages.push_back({prompt, flags, title});
-    return 0;
+    return answer;
 }
 
 _st_variant CRecordingApplication::GetOpenFilename(const std::u16string& filter, unsigned, const std::u16string&,

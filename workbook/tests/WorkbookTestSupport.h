@@ -37,6 +37,8 @@ public:
                                   const std::u16string&, const std::u16string&) override;
 
     std::vector<Message> messages;
+    // What the message boxes answer.
+    int answer = 0;
     // "open|<filter>" or "save|<initial name>|<filter>".
     std::vector<std::u16string> dialogs;
     // What the dialogs answer: empty is a cancelled dialog.

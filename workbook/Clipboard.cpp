@@ -1,0 +1,313 @@
+#include "workbook/Clipboard.h"
+
+#include "workbook/Guards.h"
+#include "workbook/extractors/Copy.h"
+#include "workbook/extractors/Editing.h"
+#include "workbook/extractors/Styles.h"
+
+#include "formula/TextValue.h"
+
+#include "foundation/Clipboard.h"
+#include "foundation/ObjectEvent.h"
+#include "model/Application.h"
+#include "model/ArrayFormulas.h"
+#include "model/Book.h"
+#include "model/ClipboardEvents.h"
+#include "model/Columns.h"
+#include "model/Datasheet.h"
+#include "model/ProtectionOptions.h"
+#include "model/Rows.h"
+#include "model/Sheets.h"
+#include "model/Style.h"
+#include "platform/Clipboard.h"
+
+#include <algorithm>
+
+namespace ClipboardLib {
+
+namespace {
+
+bool Protected(const Spreadsheet::Datasheet& sheet)
+{
+    return sheet.GetProtection().HasFlag(Spreadsheet::Protection::On);
+}
+
+Spreadsheet::Datasheet* DatasheetAt(Spreadsheet::Book& book, std::uint16_t index)
+{
+    return dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(index));
+}
+
+void StoreField(CGrid& grid, std::int32_t row, std::int32_t column, const std::u16string& field)
+{
+    if (field.empty())
+        return;
+    CCell cell;
+    Utils::ParseValue(cell.value, field, cell.format);
+    grid.rows[row][column] = std::move(cell);
+    grid.lastRow = std::max(grid.lastRow, row);
+    grid.lastColumn = std::max(grid.lastColumn, column);
+}
+
+void ClearCell(Spreadsheet::Datasheet& sheet, Spreadsheet::Cell& cell, std::uint32_t flags)
+{
+    if (Protected(sheet) && SpreadsheetExtractors::IsLocked(sheet, cell.RowIndex(), cell.ColumnIndex()))
+        return;
+    if (flags & 0x1) {
+        if (cell.GetFlags() & Spreadsheet::Cell::ArrayMember) {
+            if (Spreadsheet::ArrayFormula* array = sheet.GetArrayFormulas().Item(cell.FormulaIndex()))
+                sheet.GetArrayFormulas().Remove(array);
+        } else if (cell.HasFormula()) {
+            cell.SetFormula(u"");
+        }
+        cell.SetValue(_st_variant());
+    }
+    if (flags & 0x6)
+        cell.SetStyle(Spreadsheet::Cell::NoIndex, true);
+}
+
+} // namespace
+
+CGrid ParseText(std::u16string_view text)
+{
+    CGrid grid;
+    std::int32_t row = 0;
+    std::int32_t column = 0;
+    std::u16string field;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\t') {
+            StoreField(grid, row, column, field);
+            field.clear();
+            ++column;
+        } else if (c == u'\r' || c == u'\n') {
+            StoreField(grid, row, column, field);
+            field.clear();
+            ++row;
+            column = 0;
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            field += c;
+        }
+    }
+    StoreField(grid, row, column, field);
+    return grid;
+}
+
+std::u16string RenderText(Spreadsheet::Book& book, const _st_ref& source)
+{
+    Spreadsheet::Datasheet* sheet = source.IsArea() ? DatasheetAt(book, source.sheet) : nullptr;
+    if (!sheet)
+        return {};
+    const _st_range& range = source.range;
+    const bool protectedSheet = Protected(*sheet);
+    std::u16string text;
+    _st_point previous(0, 0);
+    SpreadsheetExtractors::ForEachVisiblePosition(*sheet, range, [&](Spreadsheet::Row& row, std::int32_t column) {
+        const Spreadsheet::Cell* cell = sheet->FindCell(&row, column);
+        if (!cell)
+            return;
+        const _st_point at(row.Index() - range.first.row, column - range.first.column);
+        if (at.row == previous.row) {
+            text.append(static_cast<std::size_t>(at.column - previous.column), u'\t');
+        } else {
+            text.append(static_cast<std::size_t>(range.last.column - range.first.column - previous.column), u'\t');
+            for (std::int32_t step = previous.row; step < at.row; ++step)
+                text += u"\r\n";
+            text.append(static_cast<std::size_t>(at.column), u'\t');
+        }
+        previous = at;
+        if (protectedSheet && SpreadsheetExtractors::IsLocked(*sheet, row.Index(), column))
+            return;
+        cell->Value().AppendTo(text);
+    });
+    return text;
+}
+
+bool WritesValues(std::int32_t pasteType)
+{
+    for (std::int32_t skipped : {6, 8, 11, -4144, -4123, -4122})
+        if (pasteType == skipped)
+            return false;
+    return true;
+}
+
+bool WritesFormats(std::int32_t pasteType)
+{
+    for (std::int32_t skipped : {-4163, 6, 8, -4144, -4123})
+        if (pasteType == skipped)
+            return false;
+    return true;
+}
+
+void PasteGrid(Spreadsheet::Datasheet& target, const _st_range& range, const CGrid& grid, std::int32_t pasteType)
+{
+    Spreadsheet::Book* book = target.GetBook();
+    SpreadsheetExtractors::CEnableEventsLock events;
+    SpreadsheetExtractors::CScreenUpdatingLock screen;
+    SpreadsheetExtractors::CCalculationLock calculation(book);
+    const bool values = WritesValues(pasteType);
+    const bool formats = WritesFormats(pasteType) && book;
+    const bool protectedSheet = Protected(target);
+    for (const auto& [rowOffset, cells] : grid.rows)
+        for (const auto& [columnOffset, parsed] : cells) {
+            const std::int32_t row = range.first.row + rowOffset;
+            const std::int32_t column = range.first.column + columnOffset;
+            Spreadsheet::Cell* cell = target.GetCell(row, column, true);
+            if (!cell || (protectedSheet && SpreadsheetExtractors::IsLocked(target, row, column)))
+                continue;
+            if (formats && parsed.format != 0xFFFF) {
+                Spreadsheet::Style style;
+                if (const Spreadsheet::Style* current = book->Styles().Item(cell->StyleIndex()))
+                    style = *current;
+                style.SetNumberFormat(parsed.format);
+                cell->SetStyle(book->Styles().FindOrAdd(style), false);
+            }
+            if (values && !parsed.value.IsEmpty())
+                cell->SetValue(parsed.value);
+        }
+}
+
+void ClearRange(Spreadsheet::Datasheet& sheet, const _st_range& range, std::uint32_t flags)
+{
+    if (range.IsSingleCell()) {
+        if (Spreadsheet::Cell* cell = sheet.FindCell(range.first.row, range.first.column))
+            ClearCell(sheet, *cell, flags);
+        return;
+    }
+    SpreadsheetExtractors::CEnableEventsLock events;
+    SpreadsheetExtractors::CScreenUpdatingLock screen;
+    SpreadsheetExtractors::CCalculationLock calculation(sheet.GetBook());
+    const _st_range part = SpreadsheetExtractors::UsedPart(sheet, range);
+    if (!part.IsValid())
+        return;
+    for (std::int32_t row = part.first.row; row <= part.last.row; ++row)
+        if (const Spreadsheet::Row* rowObject = sheet.FindRow(row))
+            for (std::int32_t column = part.first.column; column <= std::min(part.last.column, rowObject->LastUsedColumn());
+                 ++column)
+                if (Spreadsheet::Cell* cell = sheet.FindCell(rowObject, column))
+                    ClearCell(sheet, *cell, flags);
+}
+
+void DeleteRange(Spreadsheet::Datasheet& sheet, const _st_range& range)
+{
+    if (range.IsSingleCell() || !range.IsValid())
+        return;
+    SpreadsheetExtractors::CScreenUpdatingLock screen;
+    if (range.IsEntireRow() && range.IsEntireColumn()) {
+        ClearRange(sheet, range, ClearAll);
+    } else if (range.IsEntireRow()) {
+        sheet.GetRows().RemoveRange(static_cast<unsigned>(range.first.row),
+                                    static_cast<unsigned>(range.last.row - range.first.row + 1));
+    } else if (range.IsEntireColumn()) {
+        sheet.GetColumns().RemoveRange(static_cast<unsigned>(range.first.column),
+                                       static_cast<unsigned>(range.last.column - range.first.column + 1));
+    }
+}
+
+void CopyRange(Spreadsheet::Datasheet& sheet, const _st_range& range, const _st_ref& destination, bool cut)
+{
+    Spreadsheet::Book* book = sheet.GetBook();
+    if (!book)
+        return;
+    const _st_ref source(sheet.SheetIndex(), range);
+    if (!destination.IsArea()) {
+        Spreadsheet::Clipboard& clipboard = Spreadsheet::Application::Instance().GetClipboard();
+        clipboard.SetCut(cut);
+        clipboard.SetSource(book, source);
+        return;
+    }
+    SpreadsheetExtractors::Copy::Range(destination, *book, *book, source);
+    if (cut)
+        ClearRange(sheet, range, ClearAll);
+}
+
+void PasteRange(Spreadsheet::Datasheet& sheet, const _st_range& range, std::int32_t pasteType)
+{
+    Spreadsheet::Application::Instance().GetClipboard().Paste(sheet, range, static_cast<std::uint32_t>(pasteType));
+}
+
+// ---- The application's clipboard.
+
+CClipboard<Spreadsheet::Clipboard>::CClipboard() : m_alive(std::make_shared<bool>(true)) {}
+
+CClipboard<Spreadsheet::Clipboard>::~CClipboard()
+{
+    if (HasSource())
+        Clear();
+    *m_alive = false;
+    // The offer cannot be rendered any more.
+    if (Platform::Clipboard().IsOwner())
+        Platform::Clipboard().Clear();
+}
+
+bool CClipboard<Spreadsheet::Clipboard>::IsSystemOwner() const { return Platform::Clipboard().IsOwner(); }
+
+bool CClipboard<Spreadsheet::Clipboard>::HasSource() const
+{
+    return SourceBook() != nullptr && SourceReference().IsArea() && SourceReference().range.IsValid();
+}
+
+bool CClipboard<Spreadsheet::Clipboard>::CanPaste() const { return HasSource() || Utils::IsClipboardTextAvailable(); }
+
+void CClipboard<Spreadsheet::Clipboard>::Paste(Spreadsheet::Datasheet& target, const _st_range& range, std::uint32_t options)
+{
+    if (Spreadsheet::Book* book = target.GetBook())
+        Paste(*book, _st_ref(target.SheetIndex(), range), static_cast<std::int32_t>(options));
+}
+
+void CClipboard<Spreadsheet::Clipboard>::Paste(Spreadsheet::Book& target, const _st_ref& reference, std::int32_t pasteType)
+{
+    if (HasSource()) {
+        Spreadsheet::Book& source = *SourceBook();
+        const _st_ref from = SourceReference();
+        SpreadsheetExtractors::Copy::Range(reference, target, source, from);
+        if (IsCut()) {
+            if (Spreadsheet::Datasheet* sheet = DatasheetAt(source, from.sheet))
+                ClearRange(*sheet, from.range, ClearAll);
+            Clear();
+        }
+        return;
+    }
+    std::u16string text;
+    if (!Utils::IsClipboardTextAvailable() || !Utils::GetClipboardText(text))
+        return;
+    if (Spreadsheet::Datasheet* sheet = DatasheetAt(target, reference.sheet))
+        PasteGrid(*sheet, reference.range, ParseText(text), pasteType);
+}
+
+std::u16string CClipboard<Spreadsheet::Clipboard>::RenderedText() const
+{
+    Spreadsheet::Book* book = const_cast<CClipboard*>(this)->SourceBook();
+    return HasSource() ? RenderText(*book, SourceReference()) : std::u16string();
+}
+
+void CClipboard<Spreadsheet::Clipboard>::Publish()
+{
+    Platform::IClipboard& system = Platform::Clipboard();
+    const std::uint64_t offer = ++m_offer;
+    if (!HasSource()) {
+        if (system.IsOwner())
+            system.Clear();
+        return;
+    }
+    std::weak_ptr<bool> alive = m_alive;
+    system.OfferText([this, alive] { return alive.lock() && *alive.lock() ? RenderedText() : std::u16string(); },
+                     [this, alive, offer] {
+                         if (auto flag = alive.lock(); flag && *flag)
+                             OnSystemClipboardTaken(offer);
+                     });
+}
+
+void CClipboard<Spreadsheet::Clipboard>::OnSystemClipboardTaken(std::uint64_t offer)
+{
+    // A notice for an offer we replaced ourselves changes nothing.
+    if (offer != m_offer)
+        return;
+    if (HasSource())
+        Clear();
+    else
+        FireEvent(Spreadsheet::Object_Event<Spreadsheet::Clipboard>(this, Spreadsheet::EventTypes::Clipboard_Changed));
+}
+
+} // namespace ClipboardLib

@@ -1,0 +1,331 @@
+#include "workbook/Tables.h"
+
+#include "workbook/BookImpl.h"
+#include "workbook/Guards.h"
+#include "workbook/extractors/Lookups.h"
+#include "workbook/extractors/Styles.h"
+
+#include "foundation/Assert.h"
+#include "foundation/Strings.h"
+#include "model/Book.h"
+#include "model/Datasheet.h"
+#include "model/IncrementalStyle.h"
+#include "model/Sheets.h"
+
+#include <array>
+#include <optional>
+#include <set>
+
+namespace TablesLib {
+
+namespace {
+
+using Spreadsheet::Color;
+using Spreadsheet::IncrementalStyle;
+using Spreadsheet::SharedPtr;
+
+enum Element : std::int32_t {
+    WholeTable = 1,
+    HeaderRow = 2,
+    TotalsRow = 3,
+    FirstRowStripe = 4,
+    FirstColumnStripe = 5,
+    ExtraFirst = 6,
+    ExtraSecond = 7,
+};
+
+constexpr double LightTint = 0.7999816888943144;
+constexpr double EdgeTint = 0.3999755851924192;
+
+// One element of a built-in definition.
+struct CElementLook {
+    std::optional<Color> fill;
+    bool bold = false;
+    Color fontColor;
+    std::optional<Color> top, bottom, left, right;
+};
+
+Color Theme(std::uint32_t index, double tint = 0.0) { return Color::FromTheme(index, tint); }
+
+SharedPtr<Spreadsheet::Object> MakeElement(const CElementLook& look)
+{
+    auto format = Spreadsheet::MakeShared<IncrementalStyle>();
+    if (look.fill)
+        format->fill = Spreadsheet::MakeShared<Spreadsheet::Fill>(*look.fill);
+    if (look.bold || look.fontColor.Type != Color::Automatic) {
+        format->font = Spreadsheet::MakeShared<Spreadsheet::Font>();
+        format->font->b = look.bold;
+        if (look.fontColor.Type != Color::Automatic)
+            format->font->clr = look.fontColor;
+    }
+    if (look.top || look.bottom || look.left || look.right) {
+        format->border = Spreadsheet::MakeShared<Spreadsheet::Border>();
+        auto edge = [](const std::optional<Color>& color) {
+            return color ? Spreadsheet::MakeShared<Spreadsheet::BorderElement>(1, *color) : Spreadsheet::Border::Edge();
+        };
+        format->border->SetTop(edge(look.top));
+        format->border->SetBottom(edge(look.bottom));
+        format->border->SetLeft(edge(look.left));
+        format->border->SetRight(edge(look.right));
+    }
+    return format;
+}
+
+void SetLooks(Spreadsheet::Tables::Style& style, std::initializer_list<std::pair<std::int32_t, CElementLook>> looks)
+{
+    style.ClearElements();
+    for (const auto& [kind, look] : looks)
+        style.SetElement(kind, MakeElement(look));
+}
+
+CElementLook Look(std::optional<Color> fill, bool bold, Color font = Color(),
+                 std::optional<Color> horizontalEdges = std::nullopt, bool sideEdges = false)
+{
+    CElementLook look;
+    look.fill = fill;
+    look.bold = bold;
+    look.fontColor = font;
+    look.top = look.bottom = horizontalEdges;
+    if (sideEdges)
+        look.left = look.right = horizontalEdges;
+    return look;
+}
+
+CElementLook WithEdge(CElementLook look, std::optional<Color> top, std::optional<Color> bottom)
+{
+    look.top = top;
+    look.bottom = bottom;
+    return look;
+}
+
+void LightStyle(Spreadsheet::Tables::Style& style)
+{
+    const CElementLook extra = Look(std::nullopt, true, Theme(1));
+    const CElementLook stripe = Look(Theme(0, -0.1499984740745262), false);
+    SetLooks(style, {{WholeTable, Look(std::nullopt, false, Theme(1), Theme(1))},
+                     {HeaderRow, WithEdge(extra, std::nullopt, Theme(1))},
+                     {TotalsRow, WithEdge(extra, Theme(1), std::nullopt)},
+                     {ExtraFirst, extra},
+                     {ExtraSecond, extra},
+                     {FirstRowStripe, stripe},
+                     {FirstColumnStripe, stripe}});
+}
+
+void MediumStyle(Spreadsheet::Tables::Style& style, std::uint32_t accent)
+{
+    const CElementLook extra = Look(std::nullopt, true, Theme(1));
+    const CElementLook stripe = Look(Theme(accent, LightTint), false);
+    SetLooks(style, {{WholeTable, Look(std::nullopt, false, Theme(1), Theme(accent, EdgeTint), true)},
+                     {HeaderRow, Look(Theme(accent), true, Theme(0))},
+                     {TotalsRow, WithEdge(extra, Theme(accent), std::nullopt)},
+                     {ExtraFirst, extra},
+                     {ExtraSecond, extra},
+                     {FirstRowStripe, stripe},
+                     {FirstColumnStripe, stripe}});
+}
+
+void DarkBandStyle(Spreadsheet::Tables::Style& style)
+{
+    const CElementLook edgeRow = Look(Theme(4), true, Theme(0));
+    const CElementLook extra = Look(Theme(4), false);
+    const CElementLook stripe = Look(Theme(4, 0.5999938962981048), false);
+    SetLooks(style, {{WholeTable, Look(Theme(4, LightTint), false, Color(), Theme(0), true)},
+                     {HeaderRow, edgeRow},
+                     {TotalsRow, edgeRow},
+                     {ExtraFirst, extra},
+                     {ExtraSecond, extra},
+                     {FirstRowStripe, stripe},
+                     {FirstColumnStripe, stripe}});
+}
+
+bool SameName(std::u16string_view a, std::u16string_view b)
+{
+    return a.size() == b.size() && Utils::ContainsNoCase(a, b);
+}
+
+const IncrementalStyle* ElementFormat(const Spreadsheet::Tables::Style& style, std::int32_t kind)
+{
+    const SharedPtr<Spreadsheet::Object> element = style.Element(kind);
+    return element ? static_cast<const IncrementalStyle*>(element->Cast(IncrementalStyle::TypeId())) : nullptr;
+}
+
+const IncrementalStyle* PartialFormat(Spreadsheet::Book& book, std::uint16_t index)
+{
+    return book.IncrementalStyles().Item(index);
+}
+
+// The formats overlaid in order, found or appended in the book's table.
+std::uint16_t Overlay(Spreadsheet::Book& book, std::initializer_list<const IncrementalStyle*> formats)
+{
+    IncrementalStyle result;
+    for (const IncrementalStyle* format : formats)
+        if (format)
+            SpreadsheetExtractors::OverlayPartialFormat(result, *format);
+    return book.IncrementalStyles().FindOrAdd(result);
+}
+
+} // namespace
+
+const std::vector<_st_variant>* SelectedValues(const Spreadsheet::Tables::Column& column)
+{
+    const auto* selected = dynamic_cast<const CSelectedValues*>(column.GetFilter().GetCriteria().Get());
+    return selected && !selected->values.empty() ? &selected->values : nullptr;
+}
+
+void ApplyStyleName(Spreadsheet::Tables::Style& style, Spreadsheet::Tables::Table* owner)
+{
+    const std::u16string& name = style.Name();
+    static constexpr std::array<std::pair<std::u16string_view, std::uint32_t>, 5> medium = {{
+        {u"TableStyleMedium1", 1}, {u"TableStyleMedium2", 4}, {u"TableStyleMedium3", 5},
+        {u"TableStyleMedium4", 6}, {u"TableStyleMedium5", 7},
+    }};
+    if (SameName(name, u"TableStyleLight1"))
+        return LightStyle(style);
+    for (const auto& [builtin, accent] : medium)
+        if (SameName(name, builtin))
+            return MediumStyle(style, accent);
+    if (SameName(name, u"TableStyleMedium9"))
+        return DarkBandStyle(style);
+
+    Spreadsheet::Book* book = owner ? owner->GetBook() : nullptr;
+    Utils::Assert(book != nullptr, u"OnSetName: Invalid book");
+    const Spreadsheet::Tables::StyleDescriptors* descriptors = &book->TableStyleDescriptors();
+    Utils::Assert(descriptors != nullptr, u"OnSetName: Invalid style descriptors");
+    for (const auto& descriptor : *descriptors) {
+        Utils::Assert(descriptor != nullptr, u"OnSetName: Invalid style descriptor");
+        if (!descriptor->table || !SameName(descriptor->name, name))
+            continue;
+        style.ClearElements();
+        for (std::int32_t kind : {WholeTable, HeaderRow, TotalsRow, ExtraFirst, ExtraSecond, FirstRowStripe, FirstColumnStripe}) {
+            const auto found = descriptor->elements.find(kind);
+            if (found == descriptor->elements.end())
+                continue;
+            if (const IncrementalStyle* format = PartialFormat(*book, found->second))
+                style.SetElement(kind, Spreadsheet::MakeShared<IncrementalStyle>(*format));
+        }
+        return;
+    }
+}
+
+void RebuildTables(Spreadsheet::Book& book)
+{
+    const Spreadsheet::Sheets& sheets = book.GetSheets();
+    for (std::uint32_t position = 0; position < sheets.Count(); ++position) {
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(position));
+        if (!sheet)
+            continue;
+        for (const auto& table : sheet->GetTables())
+            if (auto* logic = dynamic_cast<CTable<Spreadsheet::Tables::Table>*>(table.Get()))
+                logic->OnRebuild();
+    }
+}
+
+_st_ref RebuildTable(Spreadsheet::Tables::Table& table)
+{
+    Spreadsheet::Book* book = table.GetBook();
+    Spreadsheet::Datasheet* sheet = table.Owner();
+    if (table.Range().empty() || !book || !sheet)
+        return {};
+    SpreadsheetExtractors::CCalculationLock calculation(book);
+    SpreadsheetExtractors::CScreenUpdatingLock screen;
+    SpreadsheetExtractors::CEnableEventsLock events;
+
+    const WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(book);
+    if (!impl)
+        return {};
+    const _st_ref parsed = impl->ParseReference(table.Range(), sheet->SheetIndex());
+    const _st_ref resolved = SpreadsheetExtractors::ResolveReference(book, parsed, _st_ref());
+    if (!resolved.IsArea() || !resolved.range.IsValid())
+        return {};
+    const _st_range& range = resolved.range;
+
+    const auto& columns = table.GetColumns();
+    std::vector<std::set<_st_variant>> filters(columns.Count());
+    std::vector<bool> filtered(columns.Count(), false);
+    for (unsigned i = 0; i < columns.Count(); ++i) {
+        const auto& column = columns.Item(i);
+        Utils::Assert(column != nullptr, u"OnRebuild: Invalid column");
+        if (const std::vector<_st_variant>* values = SelectedValues(*column)) {
+            filters[i].insert(values->begin(), values->end());
+            filtered[i] = true;
+        }
+    }
+
+    const Spreadsheet::Tables::Style& style = table.GetStyle();
+    const Spreadsheet::Tables::StyleSet& own = table.GetStyleSet();
+    const IncrementalStyle* w = ElementFormat(style, WholeTable);
+    const IncrementalStyle* t = PartialFormat(*book, own.data);
+    const IncrementalStyle* r = style.showRowStripes ? ElementFormat(style, FirstRowStripe) : nullptr;
+    const IncrementalStyle* c = style.showColumnStripes ? ElementFormat(style, FirstColumnStripe) : nullptr;
+    const IncrementalStyle* h = ElementFormat(style, HeaderRow);
+    const IncrementalStyle* ht = PartialFormat(*book, own.header);
+
+    // Header row.
+    for (unsigned i = 0; i < columns.Count(); ++i) {
+        const Spreadsheet::Tables::StyleSet& set = columns.Item(i)->GetStyleSet();
+        if (!w && !h && !ht && set.header == Spreadsheet::Tables::StyleSet().header)
+            continue;
+        if (Spreadsheet::Cell* cell = sheet->FindCell(range.first.row, range.first.column + static_cast<std::int32_t>(i)))
+            cell->SetIncrementalStyle(Overlay(*book, {w, ht, PartialFormat(*book, set.header), h}));
+    }
+
+    // The four data formats of each column: plain, column stripe, row
+    // stripe, both.
+    std::vector<std::array<std::uint16_t, 4>> data(columns.Count());
+    for (unsigned i = 0; i < columns.Count(); ++i) {
+        const IncrementalStyle* own_ = PartialFormat(*book, columns.Item(i)->GetStyleSet().data);
+        data[i] = {Overlay(*book, {own_, w, t}), Overlay(*book, {own_, w, t, c}), Overlay(*book, {own_, w, t, r}),
+                   Overlay(*book, {own_, w, t, r, c})};
+    }
+
+    Spreadsheet::Rows& rows = sheet->GetRows();
+    rows.SetHidden(range.first.row, range.last.row, false);
+
+    const std::int32_t lastData = table.totalsRowCount >= 1 ? range.last.row - 1 : range.last.row;
+    std::set<std::int32_t> hidden;
+    std::int32_t visible = 0;
+    for (std::int32_t row = range.first.row + 1; row <= lastData; ++row) {
+        const Spreadsheet::Row* rowObject = sheet->FindRow(row);
+        if (!rowObject)
+            continue;
+        bool hide = false;
+        for (unsigned i = 0; i < columns.Count() && !hide; ++i) {
+            Spreadsheet::Cell* cell = sheet->FindCell(rowObject, range.first.column + static_cast<std::int32_t>(i));
+            if (!cell)
+                continue;
+            if (filtered[i] && !filters[i].count(cell->Value())) {
+                hide = true;
+                break;
+            }
+            const bool plain = columns.Item(i)->GetStyleSet().data == Spreadsheet::Tables::StyleSet().data;
+            if (plain && !w && !t && !r && !c)
+                continue;
+            const bool rowStripe = visible % 2 == 0;
+            const bool columnStripe = i % 2 == 0;
+            cell->SetIncrementalStyle(data[i][(rowStripe ? 2 : 0) + (columnStripe ? 1 : 0)]);
+        }
+        if (hide)
+            hidden.insert(row);
+        else
+            ++visible;
+    }
+    for (std::int32_t row : hidden)
+        rows.SetHidden(row, row, true);
+
+    if (table.totalsRowCount >= 1) {
+        const IncrementalStyle* totals = ElementFormat(style, TotalsRow);
+        const IncrementalStyle* tt = PartialFormat(*book, own.totalRow);
+        for (unsigned i = 0; i < columns.Count(); ++i) {
+            const Spreadsheet::Tables::Column& column = *columns.Item(i);
+            Spreadsheet::Cell* cell = sheet->GetCell(range.last.row, range.first.column + static_cast<std::int32_t>(i), true);
+            if (!cell)
+                continue;
+            if (!column.totalRowLabel.empty())
+                cell->SetValue(_st_variant(column.totalRowLabel));
+            cell->SetIncrementalStyle(Overlay(*book, {w, totals, tt, PartialFormat(*book, column.GetStyleSet().totalRow)}));
+        }
+    }
+    return resolved;
+}
+
+} // namespace TablesLib

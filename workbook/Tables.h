@@ -1,0 +1,69 @@
+#pragma once
+// The logic of tables: a table style fills its elements from a built-in
+// definition or from one of the book's table styles when its name is set,
+// and a table rebuilds itself by applying its column filters and giving its
+// header row, banded data rows and totals row their partial formats.
+
+#include "foundation/CellReference.h"
+#include "foundation/SharedPtr.h"
+#include "foundation/Variant.h"
+#include "model/Table.h"
+#include "model/TableStyle.h"
+
+#include <vector>
+
+namespace Spreadsheet {
+class Book;
+}
+
+namespace TablesLib {
+
+// The filter of a column that selects the rows whose cell holds one of the
+// values.
+class CSelectedValues : public Spreadsheet::Tables::Criteria {
+public:
+    std::vector<_st_variant> values;
+};
+
+// The selected values of a column's filter; null when the filter selects by
+// none.
+const std::vector<_st_variant>* SelectedValues(const Spreadsheet::Tables::Column& column);
+
+// Fills the style's elements for its name; see CStyle.
+void ApplyStyleName(Spreadsheet::Tables::Style& style, Spreadsheet::Tables::Table* owner);
+// Rebuilds the table and answers its resolved range (the invalid reference
+// when the table has none).
+_st_ref RebuildTable(Spreadsheet::Tables::Table& table);
+
+// Asks every table of every worksheet of the book to rebuild (after a load).
+void RebuildTables(Spreadsheet::Book& book);
+
+template <class T>
+class CStyle : public T {
+public:
+    explicit CStyle(Spreadsheet::Tables::Table* owner) : m_owner(owner) {}
+    void OnNameChanged() override { OnSetName(); }
+    void OnSetName() { ApplyStyleName(*this, m_owner); }
+
+private:
+    Spreadsheet::Tables::Table* m_owner; // not counted: the table owns the style
+};
+
+template <class T>
+class CTable : public T {
+public:
+    void OnFilterChanged() override { OnRebuild(); }
+    void OnRebuild()
+    {
+        const _st_ref range = RebuildTable(*this);
+        if (range.IsArea())
+            m_range = range;
+    }
+    // The range of the last rebuild.
+    const _st_ref& ResolvedRange() const noexcept { return m_range; }
+
+private:
+    _st_ref m_range;
+};
+
+} // namespace TablesLib

@@ -1,0 +1,175 @@
+#include "workbook/extractors/Copy.h"
+
+#include "workbook/Cell.h"
+#include "workbook/Guards.h"
+#include "workbook/extractors/Editing.h"
+
+#include "foundation/Assert.h"
+#include "foundation/DynamicArray.h"
+#include "model/ArrayFormulas.h"
+#include "model/Book.h"
+#include "model/Border.h"
+#include "model/Datasheet.h"
+#include "model/Factory.h"
+#include "model/Fill.h"
+#include "model/Font.h"
+#include "model/NumberFormats.h"
+#include "model/Sheets.h"
+#include "model/Style.h"
+
+namespace SpreadsheetExtractors {
+
+namespace {
+
+Spreadsheet::ArrayFormula* ArrayOfCell(const Spreadsheet::Cell& cell)
+{
+    if (!(cell.GetFlags() & Spreadsheet::Cell::ArrayMember))
+        return nullptr;
+    Spreadsheet::Datasheet* sheet = cell.GetDatasheet();
+    return sheet ? sheet->GetArrayFormulas().Item(cell.FormulaIndex()) : nullptr;
+}
+
+// The item's index in the target table: an equal item, or a new one.
+template <class T>
+std::uint16_t StyleItem(Spreadsheet::DynamicArray<T>& source, Spreadsheet::DynamicArray<T>& target, std::uint16_t index)
+{
+    const T* item = source.Item(index);
+    Utils::Assert(item != nullptr, u"Copy::StyleItem: Invalid Object");
+    return target.FindOrAdd(*item);
+}
+
+} // namespace
+
+namespace Copy {
+
+void Cell(Spreadsheet::Cell* target, Spreadsheet::Cell* source)
+{
+    Utils::Assert(target != nullptr, u"Cell: Missed target cell");
+    Utils::Assert(source != nullptr, u"Cell: Missed source cell");
+    if (target == source)
+        return;
+    std::int32_t rows = 1;
+    std::int32_t columns = 1;
+    if (const Spreadsheet::ArrayFormula* array = ArrayOfCell(*target)) {
+        rows = array->Range().last.row - array->Range().first.row + 1;
+        columns = array->Range().last.column - array->Range().first.column + 1;
+    }
+    ClearBlock(*target, rows, columns);
+
+    if (source->GetFlags() & Spreadsheet::Cell::ArrayMember) {
+        const Spreadsheet::ArrayFormula* array = ArrayOfCell(*source);
+        Utils::Assert(array != nullptr, u"Copy::Cell: Source Array is NULL");
+        Spreadsheet::Datasheet* sheet = target->GetDatasheet();
+        Utils::Assert(sheet != nullptr, u"Cell: Missed target cell");
+        _st_ref reference = array->Reference();
+        const _st_range& from = array->Range();
+        const _st_point first(target->RowIndex(), target->ColumnIndex());
+        reference.SetRange(_st_range(first, _st_point(first.row + from.last.row - from.first.row,
+                                                      first.column + from.last.column - from.first.column)));
+        reference.sheet = sheet->SheetIndex();
+        auto copy = Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>::Adopt(
+            Spreadsheet::Factory::Current().CreateArrayFormula(reference));
+        Spreadsheet::ArrayFormulas& arrays = sheet->GetArrayFormulas();
+        arrays.Item(arrays.Add(copy))->SetFormula(array->FormulaText());
+    } else if (source->HasFormula()) {
+        auto* from = dynamic_cast<WbLib::CCell*>(source);
+        auto* to = dynamic_cast<WbLib::CCell*>(target);
+        if (from && to) {
+            to->SetFormulaFlags(from->FormulaFlags());
+            const Packed::CArray packed = from->PackedFormula();
+            to->SetPackedFormula(packed.data, packed.length);
+        } else if (const Spreadsheet::Book* book = source->GetBook()) {
+            target->SetFormula(book->CellFormulaText(*source));
+        }
+    } else {
+        if (target->HasFormula())
+            target->SetFormula(u"");
+        target->SetValue(source->Value());
+    }
+
+    if (source->StyleIndex() != Spreadsheet::Cell::NoIndex) {
+        Spreadsheet::Book* from = source->GetBook();
+        Spreadsheet::Book* to = target->GetBook();
+        if (from && to)
+            target->SetStyle(Style(*from, *to, source->StyleIndex()), true);
+    }
+}
+
+std::uint16_t Style(Spreadsheet::Book& source, Spreadsheet::Book& target, std::uint16_t index)
+{
+    const Spreadsheet::Style* original = source.Styles().Item(index);
+    Utils::Assert(original != nullptr, u"Copy::Style: Invalid Style");
+    Spreadsheet::Style copy(*original);
+    if (copy.border != Spreadsheet::Style::None)
+        copy.border = StyleItem(source.Borders(), target.Borders(), copy.border);
+    copy.mask |= Spreadsheet::Style::MaskBorder;
+    if (copy.fill != Spreadsheet::Style::None)
+        copy.fill = StyleItem(source.Fills(), target.Fills(), copy.fill);
+    copy.mask |= Spreadsheet::Style::MaskFill;
+    if (copy.font != Spreadsheet::Style::None)
+        copy.font = StyleItem(source.Fonts(), target.Fonts(), copy.font);
+    copy.mask |= Spreadsheet::Style::MaskFont;
+    // A custom code is known by its text in the other book, not by its id.
+    if (&source != &target && copy.numFmt != Spreadsheet::Style::None &&
+        copy.numFmt >= Spreadsheet::NumberFormats::FirstCustomId) {
+        const std::u16string& code = source.GetNumberFormats().Text(copy.numFmt);
+        if (!code.empty())
+            copy.numFmt = target.GetNumberFormats().Add(code);
+    }
+    return target.Styles().FindOrAdd(copy);
+}
+
+void Range(const _st_ref& target, Spreadsheet::Book& targetBook, Spreadsheet::Book& sourceBook, const _st_ref& source)
+{
+    auto* to = dynamic_cast<Spreadsheet::Datasheet*>(targetBook.GetSheets().Item(target.sheet));
+    auto* from = dynamic_cast<Spreadsheet::Datasheet*>(sourceBook.GetSheets().Item(source.sheet));
+    if (!to || !from || !source.IsArea())
+        return;
+    CEnableEventsLock events;
+    CScreenUpdatingLock screen;
+    CCalculationLock calculation(&targetBook);
+    const _st_range part = UsedPart(*from, source.range);
+    if (!part.IsValid())
+        return;
+    Spreadsheet::Rows& rows = from->GetRows();
+    Spreadsheet::Columns& columns = from->GetColumns();
+    std::int32_t targetRow = target.range.first.row;
+    for (std::int32_t row = part.first.row; row <= part.last.row; ++row) {
+        if (rows.IsHidden(row))
+            continue;
+        if (const Spreadsheet::Row* rowObject = from->FindRow(row)) {
+            const std::int32_t last = std::min(part.last.column, rowObject->LastUsedColumn());
+            std::int32_t targetColumn = target.range.first.column;
+            for (std::int32_t column = part.first.column; column <= last; ++column) {
+                if (columns.IsHidden(column))
+                    continue;
+                if (Spreadsheet::Cell* cell = from->FindCell(rowObject, column))
+                    Cell(to->GetCell(targetRow, targetColumn, true), cell);
+                ++targetColumn;
+            }
+        }
+        ++targetRow;
+    }
+}
+
+} // namespace Copy
+
+void CopyRow(const _st_range& list, Spreadsheet::Datasheet& source, std::int32_t sourceRow, Spreadsheet::Datasheet& target,
+             const _st_range& targetRange, std::int32_t rowOffset)
+{
+    const Spreadsheet::Row* from = source.FindRow(sourceRow);
+    if (!from)
+        return;
+    const std::int32_t row = targetRange.first.row + rowOffset;
+    Utils::Assert(target.GetRow(row, true) != nullptr, u"CopyRow: Row was not allocated");
+    for (std::int32_t column = list.first.column; column <= list.last.column; ++column) {
+        Spreadsheet::Cell* cell = source.FindCell(from, column);
+        if (!cell)
+            continue;
+        Spreadsheet::Cell* to = target.GetCell(row, targetRange.first.column + column - list.first.column, true);
+        Utils::Assert(to != nullptr, u"CopyRow: Cell was not allocated");
+        Copy::Cell(to, cell);
+    }
+}
+
+} // namespace SpreadsheetExtractors

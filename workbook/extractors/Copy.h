@@ -1,0 +1,40 @@
+#pragma once
+// Copying cell content and formats between cells of the same or of
+// different books: one cell, one cell format with the border, fill and font
+// it uses, one row slice of a list, and the visible cells of a rectangle.
+// Comments, hyperlinks, merged ranges, validation and conditional formats
+// are not copied.
+
+#include "foundation/CellReference.h"
+
+#include <cstdint>
+
+namespace Spreadsheet {
+class Book;
+class Cell;
+class Datasheet;
+} // namespace Spreadsheet
+
+namespace SpreadsheetExtractors {
+
+namespace Copy {
+
+// Content and format; a formula keeps its relative references relative to
+// the target. A member of an array formula makes an array of the same size
+// at the target. Throws CAssertException for a missing cell.
+void Cell(Spreadsheet::Cell* target, Spreadsheet::Cell* source);
+// The index in the target book of a format equal to the source book's
+// format at the index, with its border, fill and font found or added there.
+std::uint16_t Style(Spreadsheet::Book& source, Spreadsheet::Book& target, std::uint16_t index);
+// The visible cells of the source area, hidden rows and columns closing up,
+// to the target starting at its first cell; only onto a datasheet.
+void Range(const _st_ref& target, Spreadsheet::Book& targetBook, Spreadsheet::Book& sourceBook, const _st_ref& source);
+
+} // namespace Copy
+
+// The cells of one source row in the list's columns, to the target range's
+// first row plus the offset and its first column onward.
+void CopyRow(const _st_range& list, Spreadsheet::Datasheet& source, std::int32_t sourceRow, Spreadsheet::Datasheet& target,
+             const _st_range& targetRange, std::int32_t rowOffset);
+
+} // namespace SpreadsheetExtractors

@@ -1,0 +1,300 @@
+#include "workbook/extractors/Editing.h"
+
+#include "workbook/BookImpl.h"
+#include "workbook/Guards.h"
+#include "workbook/Validation.h"
+#include "workbook/extractors/Styles.h"
+
+#include "formula/TextValue.h"
+
+#include "foundation/Like.h"
+#include "foundation/Strings.h"
+#include "model/ArrayFormulas.h"
+#include "model/Book.h"
+#include "model/Exception.h"
+#include "model/NumberFormats.h"
+#include "model/Sheets.h"
+
+namespace SpreadsheetExtractors {
+
+namespace {
+
+constexpr std::uint8_t TextKind = 7;
+// Texts this long are not searched for replacement.
+constexpr std::size_t ReplaceLimit = 4096;
+
+Spreadsheet::Datasheet* DatasheetOf(Spreadsheet::Book& book, std::uint16_t sheet)
+{
+    return dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(sheet));
+}
+
+Spreadsheet::ArrayFormula* ArrayOf(const Spreadsheet::Cell& cell)
+{
+    if (!(cell.GetFlags() & Spreadsheet::Cell::ArrayMember))
+        return nullptr;
+    Spreadsheet::Datasheet* sheet = cell.GetDatasheet();
+    return sheet ? sheet->GetArrayFormulas().Item(cell.FormulaIndex()) : nullptr;
+}
+
+[[noreturn]] void ThrowArrayPart(const Spreadsheet::ArrayFormula& array, const Spreadsheet::Cell& cell)
+{
+    std::u16string message = u"Can't change part of the array: ";
+    if (const Spreadsheet::Book* book = cell.GetBook())
+        message += book->ReferenceText(array.Reference(), 0);
+    throw Spreadsheet::Exception(message);
+}
+
+// The cell loses its array formula or its own formula.
+void DropFormula(Spreadsheet::Cell& cell)
+{
+    if (Spreadsheet::ArrayFormula* array = ArrayOf(cell))
+        cell.GetDatasheet()->GetArrayFormulas().Remove(array);
+    else if (cell.HasFormula())
+        cell.SetFormula(u"");
+}
+
+_st_variant TypedValue(const Spreadsheet::Cell& cell, Spreadsheet::Book& book, const std::u16string& text)
+{
+    const std::uint16_t format = NumberFormatId(&cell);
+    if (format != Spreadsheet::NumberFormats::None && book.GetNumberFormats().FormatKind(format) == TextKind)
+        return _st_variant(text);
+    _st_variant value;
+    std::uint16_t implied = 0xFFFF;
+    Utils::ParseValue(value, text, implied);
+    return value;
+}
+
+std::u16string Lower(std::u16string_view text)
+{
+    std::u16string out(text);
+    for (char16_t& c : out)
+        if (c < 0x80)
+            c = static_cast<char16_t>(std::tolower(c));
+    return out;
+}
+
+bool Matches(const Spreadsheet::Cell& cell, const std::u16string& search)
+{
+    const _st_variant& value = cell.Value();
+    const std::u16string text = value.IsString() ? std::u16string(value.GetString()) : value.ToString();
+    std::size_t start = 0;
+    while (start < text.size() && text[start] == u' ')
+        ++start;
+    if (Utils::Like(std::u16string_view(text).substr(start), search, true))
+        return true;
+    return Lower(text).find(search) != std::u16string::npos;
+}
+
+} // namespace
+
+_st_range UsedPart(const Spreadsheet::Datasheet& sheet, const _st_range& range)
+{
+    if (!sheet.UsedRange().IsArea() || !range.IsValid())
+        return {};
+    const _st_range part = range.Intersection(sheet.UsedRange().range);
+    return part.IsValid() ? part : _st_range();
+}
+
+bool SetCellText(const _st_address& address, Spreadsheet::Book& book, const std::u16string& text)
+{
+    Spreadsheet::Datasheet* sheet = DatasheetOf(book, address.sheet);
+    Spreadsheet::Cell* cell = sheet ? sheet->GetCell(address.point.row, address.point.column, true) : nullptr;
+    if (!cell)
+        return true;
+    if (Spreadsheet::ArrayFormula* array = ArrayOf(*cell)) {
+        if (!array->Range().IsSingleCell())
+            ThrowArrayPart(*array, *cell);
+        sheet->GetArrayFormulas().Remove(array);
+    }
+    if (text.empty()) {
+        DropFormula(*cell);
+        cell->SetValue(_st_variant());
+        return true;
+    }
+    if (text.front() == u'=') {
+        cell->SetFormula(text);
+        return true;
+    }
+    const bool hadFormula = cell->HasFormula();
+    const std::u16string oldFormula = hadFormula ? book.CellFormulaText(*cell) : std::u16string();
+    const _st_variant oldValue = cell->Value();
+    DropFormula(*cell);
+    cell->SetValue(TypedValue(*cell, book, text));
+
+    WbLib::Validation::IRuleCheck* rule = WbLib::Validation::RuleAt(*sheet, address);
+    if (!rule)
+        return true;
+    const int answer = rule->Check(address, cell->Value());
+    if (answer == WbLib::Validation::Accept)
+        return true;
+    if (hadFormula)
+        cell->SetFormula(oldFormula);
+    else
+        cell->SetValue(oldValue);
+    return answer != WbLib::Validation::Retry;
+}
+
+bool SetRangeText(const _st_ref& range, Spreadsheet::Book& book, const std::u16string& text)
+{
+    if (!range.IsArea() || !range.range.IsValid())
+        return true;
+    for (std::int32_t row = range.range.first.row; row <= range.range.last.row; ++row)
+        for (std::int32_t column = range.range.first.column; column <= range.range.last.column; ++column)
+            if (!SetCellText(_st_address(range.sheet, _st_point(row, column)), book, text))
+                return false;
+    return true;
+}
+
+void CheckArrayEdge(const _st_ref& target, const Spreadsheet::Cell& cell)
+{
+    if (const Spreadsheet::ArrayFormula* array = ArrayOf(cell); array && array->Range() != target.range)
+        ThrowArrayPart(*array, cell);
+}
+
+void SetArrayFormula(const _st_ref& range, Spreadsheet::Book& book, const std::u16string& text)
+{
+    if (text.empty() || text.front() != u'=') {
+        SetRangeText(range, book, text);
+        return;
+    }
+    Spreadsheet::Datasheet* sheet = DatasheetOf(book, range.sheet);
+    const _st_range& area = range.range;
+    if (!sheet || !range.IsArea() || !area.IsValid())
+        return;
+    if (const Spreadsheet::Cell* first = sheet->FindCell(area.first.row, area.first.column))
+        if (Spreadsheet::ArrayFormula* array = ArrayOf(*first); array && array->Range() == area) {
+            array->SetFormula(text);
+            return;
+        }
+    auto check = [&](std::int32_t row, std::int32_t column) {
+        if (const Spreadsheet::Cell* cell = sheet->FindCell(row, column)) {
+            // An array wholly inside the range is replaced, not cut.
+            if (const Spreadsheet::ArrayFormula* array = ArrayOf(*cell); array && !area.Contains(array->Range()))
+                CheckArrayEdge(range, *cell);
+        }
+    };
+    for (std::int32_t row = area.first.row; row <= area.last.row; ++row) {
+        check(row, area.first.column);
+        check(row, area.last.column);
+    }
+    for (std::int32_t column = area.first.column; column <= area.last.column; ++column) {
+        check(area.first.row, column);
+        check(area.last.row, column);
+    }
+    for (std::int32_t row = area.first.row; row <= area.last.row; ++row)
+        for (std::int32_t column = area.first.column; column <= area.last.column; ++column)
+            if (Spreadsheet::Cell* cell = sheet->FindCell(row, column)) {
+                DropFormula(*cell);
+                cell->SetValue(_st_variant());
+            }
+    Spreadsheet::ArrayFormulas& arrays = sheet->GetArrayFormulas();
+    arrays.Item(arrays.Add(area))->SetFormula(text);
+}
+
+void ClearBlock(Spreadsheet::Cell& cell, std::int32_t rows, std::int32_t columns)
+{
+    Spreadsheet::Datasheet* sheet = cell.GetDatasheet();
+    if (!sheet)
+        return;
+    const std::int32_t top = cell.RowIndex();
+    const std::int32_t left = cell.ColumnIndex();
+    for (std::int32_t row = top; row < top + rows; ++row)
+        for (std::int32_t column = left; column < left + columns; ++column)
+            if (Spreadsheet::Cell* member = sheet->FindCell(row, column)) {
+                DropFormula(*member);
+                member->SetStyle(Spreadsheet::Cell::NoIndex, true);
+                member->SetValue(_st_variant());
+            }
+}
+
+_st_ref FindNext(Spreadsheet::Datasheet& sheet, const _st_ref& start, std::u16string_view text)
+{
+    if (!sheet.UsedRange().IsArea() || !sheet.UsedRange().range.IsValid())
+        return {};
+    const std::u16string search = Lower(text);
+    const _st_range& used = sheet.UsedRange().range;
+    const _st_point from = start.IsArea() ? start.range.first : used.first;
+    Spreadsheet::Rows& rows = sheet.GetRows();
+    Spreadsheet::Columns& columns = sheet.GetColumns();
+
+    // Columns first..last of the row, both inclusive, capped at its last used column.
+    auto scanRow = [&](std::int32_t row, std::int32_t first, std::int32_t last) -> std::int32_t {
+        if (rows.IsHidden(row))
+            return -1;
+        const Spreadsheet::Row* rowObject = sheet.FindRow(row);
+        if (!rowObject)
+            return -1;
+        last = std::min(last, rowObject->LastUsedColumn());
+        for (std::int32_t column = std::max(first, used.first.column); column <= last; ++column) {
+            if (columns.IsHidden(column))
+                continue;
+            if (const Spreadsheet::Cell* cell = sheet.FindCell(rowObject, column); cell && Matches(*cell, search))
+                return column;
+        }
+        return -1;
+    };
+    const std::int32_t firstRow = std::max(from.row, used.first.row);
+    for (std::int32_t row = firstRow; row <= used.last.row; ++row) {
+        const std::int32_t first = row == from.row ? from.column + 1 : used.first.column;
+        if (const std::int32_t found = scanRow(row, first, used.last.column); found >= 0)
+            return _st_ref(sheet.SheetIndex(), row, found);
+    }
+    for (std::int32_t row = used.first.row; row <= std::min(from.row, used.last.row); ++row) {
+        const std::int32_t last = row == from.row ? from.column : used.last.column;
+        if (const std::int32_t found = scanRow(row, used.first.column, last); found >= 0)
+            return _st_ref(sheet.SheetIndex(), row, found);
+    }
+    return {};
+}
+
+bool ReplaceInCell(std::u16string_view search, Spreadsheet::Cell& cell, std::u16string_view replacement, bool matchCase,
+                   bool skipFormulas)
+{
+    if (cell.GetFlags() & Spreadsheet::Cell::ArrayMember)
+        return false;
+    Spreadsheet::Book* book = cell.GetBook();
+    if (cell.HasFormula()) {
+        if (skipFormulas || !book)
+            return false;
+        std::u16string text = book->CellFormulaText(cell);
+        if (text.size() >= ReplaceLimit || Utils::ReplaceText(text, search, replacement, !matchCase) == 0)
+            return false;
+        cell.SetFormula(text);
+        return true;
+    }
+    const _st_variant& value = cell.Value();
+    if (value.IsEmpty())
+        return false;
+    const WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(book);
+    std::u16string text = value.IsString() ? std::u16string(value.GetString())
+                          : impl         ? impl->CellEditText(cell)
+                                         : value.ToString();
+    if (text.size() >= ReplaceLimit || Utils::ReplaceText(text, search, replacement, !matchCase) == 0)
+        return false;
+    // A text stays a text: "007" must not turn into the number 8.
+    if (value.IsString() || !book) {
+        cell.SetValue(_st_variant(text));
+    } else {
+        _st_variant typed;
+        std::uint16_t implied = 0xFFFF;
+        Utils::ParseValue(typed, text, implied);
+        cell.SetValue(typed);
+    }
+    return true;
+}
+
+std::int32_t ReplaceInRange(const _st_range& range, Spreadsheet::Datasheet& sheet, std::u16string_view search,
+                            std::u16string_view replacement, bool matchCase, bool skipFormulas)
+{
+    CEnableEventsLock events;
+    CScreenUpdatingLock screen;
+    CCalculationLock calculation(sheet.GetBook());
+    std::int32_t changed = 0;
+    ForEachVisiblePosition(sheet, range, [&](Spreadsheet::Row& row, std::int32_t column) {
+        if (Spreadsheet::Cell* cell = sheet.FindCell(&row, column))
+            changed += ReplaceInCell(search, *cell, replacement, matchCase, skipFormulas) ? 1 : 0;
+    });
+    return changed;
+}
+
+} // namespace SpreadsheetExtractors

@@ -1,0 +1,87 @@
+#pragma once
+// Turning typed text into cell content (with the array-formula guard, the
+// text-format rule and data validation), entering array formulas, clearing
+// blocks, and finding and replacing text in the cells of a datasheet.
+
+#include "foundation/CellReference.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace Spreadsheet {
+class Book;
+class Cell;
+class Datasheet;
+class Row;
+} // namespace Spreadsheet
+
+namespace SpreadsheetExtractors {
+
+// Commits the text to the cell at the sheet-qualified address, creating it.
+// False only when data validation refused the value and the user chose to
+// try again; a plain refusal restores the old content and answers true.
+// Throws Spreadsheet::Exception for a member of an array formula of more
+// than one cell.
+bool SetCellText(const _st_address& address, Spreadsheet::Book& book, const std::u16string& text);
+// Every cell of the range, row by row, until the first one that answers false.
+bool SetRangeText(const _st_ref& range, Spreadsheet::Book& book, const std::u16string& text);
+// An array formula over the range; text without "=" goes to SetRangeText.
+// Array formulas wholly inside the range are replaced; one the range cuts is
+// refused with Spreadsheet::Exception.
+void SetArrayFormula(const _st_ref& range, Spreadsheet::Book& book, const std::u16string& text);
+// Throws when the cell belongs to an array formula over another range.
+void CheckArrayEdge(const _st_ref& target, const Spreadsheet::Cell& cell);
+// Clears the existing cells of the block from the cell down and right:
+// array formula or formula, format and value.
+void ClearBlock(Spreadsheet::Cell& cell, std::int32_t rows, std::int32_t columns);
+// The next cell after the start whose text contains the search text or
+// matches it as a Like pattern, ignoring case, wrapping round to the start;
+// the invalid reference when none does.
+_st_ref FindNext(Spreadsheet::Datasheet& sheet, const _st_ref& start, std::u16string_view text);
+// Replaces the search text in the cell's formula (unless skipped) or value;
+// array members are left alone. Answers whether the cell changed.
+bool ReplaceInCell(std::u16string_view search, Spreadsheet::Cell& cell, std::u16string_view replacement, bool matchCase,
+                   bool skipFormulas);
+// ReplaceInCell over the visible existing cells of the range; the number changed.
+std::int32_t ReplaceInRange(const _st_range& range, Spreadsheet::Datasheet& sheet, std::u16string_view search,
+                            std::u16string_view replacement, bool matchCase, bool skipFormulas);
+
+// The part of the range inside the sheet's used range; invalid when none.
+_st_range UsedPart(const Spreadsheet::Datasheet& sheet, const _st_range& range);
+// Calls f(row object, column) for each visible column of each visible,
+// existing row of the used part of the range, each row up to the smaller of
+// the range's last column and the row's last used column.
+template <typename F>
+void ForEachVisiblePosition(Spreadsheet::Datasheet& sheet, const _st_range& range, F&& f);
+
+} // namespace SpreadsheetExtractors
+
+#include "model/Columns.h"
+#include "model/Datasheet.h"
+#include "model/Row.h"
+#include "model/Rows.h"
+
+#include <algorithm>
+
+template <typename F>
+void SpreadsheetExtractors::ForEachVisiblePosition(Spreadsheet::Datasheet& sheet, const _st_range& range, F&& f)
+{
+    const _st_range part = UsedPart(sheet, range);
+    if (!part.IsValid())
+        return;
+    Spreadsheet::Rows& rows = sheet.GetRows();
+    Spreadsheet::Columns& columns = sheet.GetColumns();
+    unsigned number = 0;
+    for (unsigned cursor = static_cast<unsigned>(part.first.row);
+         rows.FindNext(cursor, number) && number <= static_cast<unsigned>(part.last.row); cursor = number + 1) {
+        const auto row = static_cast<std::int32_t>(number);
+        if (rows.IsHidden(row))
+            continue;
+        Spreadsheet::Row* rowObject = rows.Item(number);
+        const std::int32_t last = std::min(part.last.column, rowObject->LastUsedColumn());
+        for (std::int32_t column = part.first.column; column <= last; ++column)
+            if (!columns.IsHidden(column))
+                f(*rowObject, column);
+    }
+}

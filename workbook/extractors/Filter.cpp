@@ -1,0 +1,239 @@
+#include "workbook/extractors/Filter.h"
+
+#include "workbook/BookImpl.h"
+#include "workbook/Cell.h"
+#include "workbook/Engine.h"
+#include "workbook/Guards.h"
+#include "workbook/extractors/Copy.h"
+#include "workbook/extractors/Editing.h"
+#include "workbook/extractors/Navigation.h"
+
+#include "formula/TextValue.h"
+
+#include "foundation/Assert.h"
+#include "model/Book.h"
+#include "model/Datasheet.h"
+#include "model/Rows.h"
+#include "model/Sheets.h"
+
+#include <algorithm>
+#include <map>
+
+namespace SpreadsheetExtractors {
+
+namespace {
+
+// Ordered as values order; equal texts differ only in letter case.
+struct CValueLess {
+    bool operator()(const _st_variant& a, const _st_variant& b) const
+    {
+        if (a.Type() != b.Type())
+            return static_cast<int>(a.Type()) < static_cast<int>(b.Type());
+        return a < b;
+    }
+};
+
+bool NumberText(std::u16string_view text, double& number)
+{
+    while (!text.empty() && text.front() == u' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == u' ')
+        text.remove_suffix(1);
+    return Utils::ParseTypedNumber(text, number);
+}
+
+bool StartsWithNoCase(std::u16string_view text, std::u16string_view start)
+{
+    if (text.size() < start.size())
+        return false;
+    for (std::size_t i = 0; i < start.size(); ++i) {
+        char16_t a = text[i];
+        char16_t b = start[i];
+        if (a < 0x80)
+            a = static_cast<char16_t>(std::tolower(a));
+        if (b < 0x80)
+            b = static_cast<char16_t>(std::tolower(b));
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+Spreadsheet::Datasheet* ListSheetOf(Spreadsheet::Book& book, const _st_ref& reference)
+{
+    return reference.IsArea() ? dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(reference.sheet)) : nullptr;
+}
+
+void ClearRegion(Spreadsheet::Datasheet& sheet, const _st_range& range)
+{
+    for (std::int32_t row = range.first.row; row <= range.last.row; ++row)
+        for (std::int32_t column = range.first.column; column <= range.last.column; ++column)
+            if (Spreadsheet::Cell* cell = sheet.FindCell(row, column))
+                ClearBlock(*cell, 1, 1);
+}
+
+bool HoldsCells(const Spreadsheet::Datasheet& sheet, const Spreadsheet::Row& row)
+{
+    bool any = false;
+    sheet.Grid().ForEachInRow(row.StorageIndex(), [&](Spreadsheet::Cell*, std::int32_t) { any = true; });
+    return any;
+}
+
+} // namespace
+
+bool ValuesMatch(const _st_variant& criterion, const _st_variant& value)
+{
+    if (criterion == value)
+        return true;
+    if (criterion.IsString() && value.IsString())
+        return StartsWithNoCase(value.GetString(), criterion.GetString());
+    double number = 0;
+    if (criterion.IsString() && value.IsNumber())
+        return NumberText(criterion.GetString(), number) && number == value.ToDouble();
+    if (criterion.IsNumber() && value.IsString())
+        return NumberText(value.GetString(), number) && number == criterion.ToDouble();
+    return false;
+}
+
+void AdvancedFilter(const _st_ref& list, Spreadsheet::Book& book, std::int32_t action, const _st_ref& criteria,
+                    const _st_ref& copyTo)
+{
+    CScreenUpdatingLock screen;
+    CCalculationLock calculation(&book);
+    Spreadsheet::Datasheet* sheet = ListSheetOf(book, list);
+    Spreadsheet::Datasheet* target = ListSheetOf(book, copyTo);
+    if (action == FilterCopy) {
+        Utils::Assert(target != nullptr, u"AdvancedFilter: Invalid worksheet");
+        const _st_ref region = CurrentRegion(*target, copyTo.range);
+        if (region.IsArea() && region.range.IsValid())
+            ClearRegion(*target, region.range);
+    }
+    if (!sheet || !list.range.IsValid())
+        return;
+    const _st_range& area = list.range;
+
+    std::map<_st_variant, std::int32_t, CValueLess> headers;
+    for (std::int32_t column = area.first.column; column <= area.last.column; ++column)
+        if (const Spreadsheet::Cell* cell = sheet->GetCell(area.first.row, column, true))
+            headers[cell->Value()] = column;
+    if (headers.empty())
+        return;
+
+    std::map<std::int32_t, std::vector<const _st_variant*>> columns;
+    if (Spreadsheet::Datasheet* source = ListSheetOf(book, criteria); source && criteria.range.IsValid()) {
+        const _st_range& c = criteria.range;
+        for (std::int32_t column = c.first.column; column <= c.last.column; ++column) {
+            const Spreadsheet::Cell* header = source->GetCell(c.first.row, column, true);
+            const auto found = header ? headers.find(header->Value()) : headers.end();
+            if (found == headers.end())
+                continue;
+            std::vector<const _st_variant*>& values = columns[found->second];
+            values.clear();
+            for (std::int32_t row = c.first.row + 1; row <= c.last.row; ++row)
+                if (const Spreadsheet::Cell* cell = source->FindCell(row, column))
+                    values.push_back(&cell->Value());
+        }
+    }
+
+    std::int32_t copied = 0;
+    if (action == FilterCopy)
+        CopyRow(area, *sheet, area.first.row, *target, copyTo.range, copied++);
+    Spreadsheet::Rows& rows = sheet->GetRows();
+    for (std::int32_t row = area.first.row + 1; row <= area.last.row; ++row) {
+        sheet->GetRow(row, true);
+        bool passes = true;
+        for (const auto& [column, values] : columns) {
+            const Spreadsheet::Cell* cell = sheet->GetCell(row, column, true);
+            const _st_variant& value = cell ? cell->Value() : _st_variant::Empty();
+            passes = std::any_of(values.begin(), values.end(), [&](const _st_variant* c) { return ValuesMatch(*c, value); });
+            if (!passes)
+                break;
+        }
+        if (action == FilterCopy) {
+            if (passes)
+                CopyRow(area, *sheet, row, *target, copyTo.range, copied++);
+        } else if (action == FilterInPlace) {
+            rows.SetHidden(row, row, !passes);
+        } else if (passes) {
+            rows.SetHidden(row, row, false);
+        }
+    }
+}
+
+namespace Sort {
+
+void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sheet, const CSortRange& range)
+{
+    struct CEntry {
+        Spreadsheet::Row* row;
+        std::vector<const _st_variant*> values;
+    };
+    Spreadsheet::Rows& rows = sheet.GetRows();
+    const unsigned last = range.lastRow < 0 ? Spreadsheet::Rows::LastIndex : static_cast<unsigned>(range.lastRow);
+    std::vector<unsigned> numbers;
+    std::vector<CEntry> entries;
+    unsigned number = 0;
+    for (unsigned cursor = static_cast<unsigned>(std::max(range.firstRow, 0)); rows.FindNext(cursor, number) && number <= last;
+         cursor = number + 1) {
+        Spreadsheet::Row* row = rows.Item(number);
+        if (!rows.IsHidden(static_cast<std::int32_t>(number)) && HoldsCells(sheet, *row)) {
+            CEntry entry{row, {}};
+            for (std::int32_t key : keys) {
+                const Spreadsheet::Cell* cell = sheet.FindCell(row, key);
+                entry.values.push_back(cell ? &cell->Value() : &_st_variant::Empty());
+            }
+            numbers.push_back(number);
+            entries.push_back(std::move(entry));
+        }
+        if (number == Spreadsheet::Rows::LastIndex)
+            break;
+    }
+    if (entries.size() < 2)
+        return;
+    std::stable_sort(entries.begin(), entries.end(), [&](const CEntry& a, const CEntry& b) {
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const _st_variant& x = *a.values[k];
+            const _st_variant& y = *b.values[k];
+            if (CValueLess()(x, y))
+                return range.ascending;
+            if (CValueLess()(y, x))
+                return !range.ascending;
+        }
+        return false;
+    });
+
+    Spreadsheet::Book* book = sheet.GetBook();
+    WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(book);
+    {
+        CScreenUpdatingLock screen;
+        CCalculationLock calculation(book);
+        CEnableEventsLock events;
+        // Formulas leave the engine at their old places and join it again at
+        // their new ones, so that they read their own rows and are read by
+        // their dependents there.
+        std::vector<CFormula*> formulas;
+        std::vector<Spreadsheet::Row*> order;
+        for (const CEntry& entry : entries) {
+            order.push_back(entry.row);
+            sheet.Grid().ForEachInRow(entry.row->StorageIndex(), [&](Spreadsheet::Cell* cell, std::int32_t) {
+                auto* own = dynamic_cast<WbLib::CCell*>(cell);
+                if (own && !(cell->GetFlags() & Spreadsheet::Cell::ArrayMember))
+                    if (CFormula* formula = own->Formula())
+                        formulas.push_back(formula);
+            });
+        }
+        if (impl)
+            for (CFormula* formula : formulas)
+                impl->Engine().RemoveFormula(*formula);
+        rows.Reorder(numbers, order);
+        if (impl)
+            for (CFormula* formula : formulas)
+                impl->Engine().AddFormula(*formula);
+    }
+    if (impl && book->GetCalculationProperties().Calculation() == Spreadsheet::CalculationProperties::Automatic)
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+}
+
+} // namespace Sort
+
+} // namespace SpreadsheetExtractors

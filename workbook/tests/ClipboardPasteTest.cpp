@@ -1,0 +1,185 @@
+// Copy, cut and paste through the application's clipboard and the system
+// clipboard (kept in memory here).
+
+#include "WorkbookTestSupport.h"
+
+#include "workbook/Clipboard.h"
+
+#include "foundation/EventReceiver.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/ClipboardEvents.h"
+#include "model/Datasheet.h"
+#include "model/NumberFormats.h"
+#include "model/ProtectionOptions.h"
+#include "model/Style.h"
+#include "platform/Clipboard.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace CL = ClipboardLib;
+
+class ClipboardChanges : public EventService::CReceiver {
+public:
+    void OnEventFired(const EventService::CEvent& event) override
+    {
+        if (event.GetId() == Spreadsheet::EventTypes::Clipboard_Changed)
+            ++count;
+    }
+    int count = 0;
+};
+
+class ClipboardPasteTest : public WorkbookTest::CWorkbookFixture {
+protected:
+    ClipboardPasteTest() : sheet(static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Sheet1")))
+    {
+        Platform::SetClipboard(&system);
+    }
+    ~ClipboardPasteTest() override
+    {
+        app->GetClipboard().Clear();
+        Platform::SetClipboard(nullptr);
+    }
+
+    Spreadsheet::Cell& At(std::int32_t row, std::int32_t column) { return *sheet.GetCell(row, column, true); }
+    std::u16string SystemText()
+    {
+        std::u16string text;
+        system.GetText(text);
+        return text;
+    }
+    void Paste(std::int32_t row, std::int32_t column, std::int32_t type = -4104)
+    {
+        CL::PasteRange(sheet, _st_range({row, column}, {row, column}), type);
+    }
+
+    Platform::InMemoryClipboard system;
+    Spreadsheet::Datasheet& sheet;
+};
+
+TEST_F(ClipboardPasteTest, CopiedRangeIsOfferedAsTextOfItsValues)
+{
+    At(1, 1).SetValue(1.0);
+    At(1, 2).SetValue(2.0);
+    At(2, 1).SetValue(3.0);
+    At(2, 2).SetFormula(u"=2*2");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    CL::CopyRange(sheet, _st_range({1, 1}, {2, 2}), _st_ref(), false);
+    EXPECT_TRUE(system.IsOwner());
+    EXPECT_EQ(SystemText(), u"1\t2\r\n3\t4");
+
+    At(0, 5).SetValue(_st_variant(u"a"));
+    At(2, 5).SetValue(_st_variant(u"c"));
+    Spreadsheet::Style thousands;
+    thousands.SetNumberFormat(book->GetNumberFormats().Add(u"#,##0.00"));
+    At(3, 5).SetValue(1234.5);
+    At(3, 5).SetStyle(book->Styles().FindOrAdd(thousands), false);
+    CL::CopyRange(sheet, _st_range({0, 5}, {3, 5}), _st_ref(), false);
+    EXPECT_EQ(SystemText(), u"a\r\n\r\nc\r\n1234.5");
+
+    // On a sheet protected with bit 0x4 locked cells are left out, their places kept.
+    Spreadsheet::Style unlocked;
+    unlocked.SetLocked(false);
+    At(2, 5).SetStyle(book->Styles().FindOrAdd(unlocked), false);
+    sheet.GetProtection().SetFlag(Spreadsheet::Protection::On, true);
+    EXPECT_EQ(SystemText(), u"\r\n\r\nc\r\n");
+}
+
+TEST_F(ClipboardPasteTest, TextSplitsAtTabsAndLineEndsOnly)
+{
+    struct Case {
+        const char16_t* text;
+        std::vector<std::tuple<std::int32_t, std::int32_t, _st_variant>> cells;
+    };
+    const Case cases[] = {
+        {u"1\t2\r\n3\t4", {{0, 0, 1.0}, {0, 1, 2.0}, {1, 0, 3.0}, {1, 1, 4.0}}},
+        {u"1,5", {{0, 0, _st_variant(u"1,5")}}},
+        {u"a;b", {{0, 0, _st_variant(u"a;b")}}},
+        {u"a\nb\n", {{0, 0, _st_variant(u"a")}, {1, 0, _st_variant(u"b")}}},
+        {u"a\rbc", {{0, 0, _st_variant(u"a")}, {1, 0, _st_variant(u"bc")}}},
+        {u"\tx\t\ty", {{0, 1, _st_variant(u"x")}, {0, 3, _st_variant(u"y")}}},
+    };
+    for (const Case& c : cases) {
+        const CL::CGrid grid = CL::ParseText(c.text);
+        std::size_t count = 0;
+        for (const auto& [row, cells] : grid.rows)
+            count += cells.size();
+        EXPECT_EQ(count, c.cells.size()) << Utils::ToUtf8(c.text);
+        for (const auto& [row, column, value] : c.cells) {
+            const auto r = grid.rows.find(row);
+            ASSERT_NE(r, grid.rows.end()) << Utils::ToUtf8(c.text);
+            const auto cell = r->second.find(column);
+            ASSERT_NE(cell, r->second.end()) << Utils::ToUtf8(c.text);
+            EXPECT_EQ(cell->second.value, value) << Utils::ToUtf8(c.text);
+        }
+    }
+
+    for (std::int32_t type : {6, 8, 11, -4144, -4123, -4122})
+        EXPECT_FALSE(CL::WritesValues(type)) << type;
+    for (std::int32_t type : {-4104, -4163, 12, -4143})
+        EXPECT_TRUE(CL::WritesValues(type)) << type;
+    for (std::int32_t type : {-4163, 6, 8, -4144, -4123})
+        EXPECT_FALSE(CL::WritesFormats(type)) << type;
+    for (std::int32_t type : {-4104, -4122, 11, -4143})
+        EXPECT_TRUE(CL::WritesFormats(type)) << type;
+
+    system.SetText(u"1\t2\r\n3\t4");
+    Paste(4, 1);
+    EXPECT_EQ(At(4, 1).Value(), _st_variant(1.0));
+    EXPECT_EQ(At(5, 2).Value(), _st_variant(4.0));
+    system.SetText(u"9");
+    Paste(4, 1, -4122); // formats only
+    EXPECT_EQ(At(4, 1).Value(), _st_variant(1.0));
+}
+
+TEST_F(ClipboardPasteTest, CutThenPasteMovesAndEndsTheSource)
+{
+    At(0, 0).SetValue(3.0);
+    At(0, 1).SetFormula(u"=A1");
+    At(0, 2).SetFormula(u"=B1");
+    CL::CopyRange(sheet, _st_range({0, 1}, {0, 1}), _st_ref(), true);
+    Paste(4, 1);
+    EXPECT_EQ(book->CellFormulaText(At(4, 1)), u"=A5"); // relative references follow the target
+    EXPECT_FALSE(At(0, 1).HasFormula());
+    EXPECT_TRUE(At(0, 1).Value().IsEmpty());
+    EXPECT_EQ(book->CellFormulaText(At(0, 2)), u"=B1");
+    EXPECT_FALSE(app->GetClipboard().HasSource());
+
+    system.SetText(u"other");
+    Paste(7, 0);
+    EXPECT_EQ(At(7, 0).Value(), _st_variant(u"other"));
+}
+
+TEST_F(ClipboardPasteTest, AnotherProgramTakingTheClipboardEndsTheCopy)
+{
+    ClipboardChanges changes;
+    changes.Subscribe(&app->GetClipboard());
+    At(0, 0).SetValue(1.0);
+    CL::CopyRange(sheet, _st_range({0, 0}, {0, 0}), _st_ref(), false);
+    CL::CopyRange(sheet, _st_range({0, 0}, {1, 0}), _st_ref(), false); // our own second offer keeps the source
+    EXPECT_TRUE(app->GetClipboard().HasSource());
+    const int before = changes.count;
+    system.SetText(u"taken");
+    EXPECT_FALSE(app->GetClipboard().HasSource());
+    EXPECT_EQ(changes.count, before + 1);
+    EXPECT_TRUE(app->GetClipboard().CanPaste());
+    EXPECT_EQ(SystemText(), u"taken");
+}
+
+TEST_F(ClipboardPasteTest, CopyToADestinationAndDelete)
+{
+    At(0, 0).SetValue(1.0);
+    At(1, 0).SetValue(2.0);
+    At(3, 0).SetValue(4.0);
+    CL::CopyRange(sheet, _st_range({0, 0}, {1, 0}), _st_ref(sheet.SheetIndex(), 0, 2), true);
+    EXPECT_EQ(At(1, 2).Value(), _st_variant(2.0));
+    EXPECT_TRUE(At(0, 0).Value().IsEmpty());
+    EXPECT_FALSE(app->GetClipboard().HasSource());
+
+    CL::DeleteRange(sheet, _st_range::EntireRows(0, 1));
+    EXPECT_EQ(sheet.FindCell(1, 0)->Value(), _st_variant(4.0));
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+// Table styles by name and the table rebuild: filters, banding, totals.
+
+#include "WorkbookTestSupport.h"
+
+#include "workbook/BookImpl.h"
+#include "workbook/Tables.h"
+
+#include "foundation/Assert.h"
+#include "model/Book.h"
+#include "model/Datasheet.h"
+#include "model/IncrementalStyle.h"
+#include "model/Rows.h"
+#include "model/Table.h"
+#include "model/TableStyle.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Spreadsheet::IncrementalStyle;
+using TableType = TablesLib::CTable<Spreadsheet::Tables::Table>;
+
+class TableLogicTest : public WorkbookTest::CWorkbookFixture {
+protected:
+    TableLogicTest() : sheet(static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Sheet1")))
+    {
+        table = Spreadsheet::SharedPtr<Spreadsheet::Tables::Table>::Adopt(app->GetFactory().CreateTable());
+        table->SetOwner(&sheet);
+        sheet.GetTables().Insert(table);
+    }
+
+    TableType& Table() { return dynamic_cast<TableType&>(*table); }
+    const IncrementalStyle* Element(std::int32_t kind)
+    {
+        auto element = table->GetStyle().Element(kind);
+        return element ? static_cast<const IncrementalStyle*>(element->Cast(IncrementalStyle::TypeId())) : nullptr;
+    }
+    const IncrementalStyle* CellFormat(std::int32_t row, std::int32_t column)
+    {
+        return book->IncrementalStyles().Item(sheet.FindCell(row, column)->IncrementalStyleIndex());
+    }
+    void AddColumns(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            table->GetColumns().Add(Spreadsheet::SharedPtr<Spreadsheet::Tables::Column>::Adopt(
+                app->GetFactory().CreateTableColumn()));
+    }
+    void Select(unsigned column, std::initializer_list<_st_variant> values)
+    {
+        auto criteria = Spreadsheet::MakeShared<TablesLib::CSelectedValues>();
+        criteria->values.assign(values.begin(), values.end());
+        table->GetColumns().Item(column)->GetFilter().SetCriteria(criteria);
+    }
+
+    Spreadsheet::Datasheet& sheet;
+    Spreadsheet::SharedPtr<Spreadsheet::Tables::Table> table;
+};
+
+TEST_F(TableLogicTest, BuiltInStyleFillsItsElements)
+{
+    table->GetStyle().SetName(u"tablestylemedium2");
+    const IncrementalStyle* header = Element(2);
+    ASSERT_TRUE(header && header->fill && header->font);
+    EXPECT_EQ(header->fill->Foreground(), Spreadsheet::Color::FromTheme(4, 0.0));
+    EXPECT_TRUE(header->font->b);
+    EXPECT_EQ(header->font->clr, Spreadsheet::Color::FromTheme(0, 0.0));
+    for (std::int32_t stripe : {4, 5}) {
+        ASSERT_TRUE(Element(stripe) && Element(stripe)->fill);
+        EXPECT_EQ(Element(stripe)->fill->Foreground(), Spreadsheet::Color::FromTheme(4, 0.7999816888943144));
+    }
+    ASSERT_TRUE(Element(1) && Element(1)->border && Element(1)->border->Left());
+    EXPECT_EQ(Element(1)->border->Left()->GetColor(), Spreadsheet::Color::FromTheme(4, 0.3999755851924192));
+}
+
+TEST_F(TableLogicTest, BookStylesByNameAndUnknownNames)
+{
+    table->GetStyle().SetName(u"TableStyleLight1");
+    auto descriptor = Spreadsheet::MakeShared<Spreadsheet::Tables::StyleDescriptor>();
+    descriptor->name = u"Mine";
+    IncrementalStyle mine;
+    mine.font = Spreadsheet::MakeShared<Spreadsheet::Font>();
+    mine.font->i = true;
+    descriptor->elements[2] = book->IncrementalStyles().FindOrAdd(mine);
+    book->TableStyleDescriptors().Insert(descriptor);
+
+    table->GetStyle().SetName(u"mine"); // not flagged for tables: elements stay
+    EXPECT_NE(Element(4), nullptr);
+    table->GetStyle().SetName(u"Other");
+    EXPECT_NE(Element(4), nullptr);
+
+    descriptor->table = 1;
+    table->GetStyle().SetName(u"MINE");
+    EXPECT_EQ(Element(4), nullptr);
+    ASSERT_TRUE(Element(2) && Element(2)->font);
+    EXPECT_TRUE(Element(2)->font->i);
+
+    book->TableStyleDescriptors().Insert(nullptr);
+    EXPECT_THROW(table->GetStyle().SetName(u"Third"), CAssertException);
+}
+
+TEST_F(TableLogicTest, RebuildFiltersBandsAndWritesTotals)
+{
+    // A1:B7: header, five data rows, totals.
+    sheet.GetCell(0, 0, true)->SetValue(_st_variant(u"Kind"));
+    sheet.GetCell(0, 1, true)->SetValue(_st_variant(u"Count"));
+    const char16_t* kinds[] = {u"x", u"y", u"x", nullptr, u"x"};
+    for (std::int32_t i = 0; i < 5; ++i) {
+        if (kinds[i])
+            sheet.GetCell(i + 1, 0, true)->SetValue(_st_variant(kinds[i]));
+        sheet.GetCell(i + 1, 1, true)->SetValue(static_cast<double>(i));
+    }
+    table->totalsRowCount = 1;
+    AddColumns(2);
+    table->GetColumns().Item(1)->SetTotalsRowLabel(u"Sum");
+    table->GetStyle().SetName(u"TableStyleMedium2");
+    table->GetStyle().showRowStripes = 1;
+    Select(0, {_st_variant(u"X")});
+    table->SetRange(u"A1:B7");
+    WbLib::CBookImpl::Of(book.Get())->CompleteLoad(); // the open sequence rebuilds every table
+
+    EXPECT_EQ(Table().ResolvedRange().range, _st_range({0, 0}, {6, 1}));
+    EXPECT_EQ(Table().ResolvedRange().sheet, sheet.SheetIndex());
+    const Spreadsheet::Rows& rows = sheet.GetRows();
+    EXPECT_FALSE(rows.IsHidden(1));
+    EXPECT_TRUE(rows.IsHidden(2)); // "y"
+    EXPECT_FALSE(rows.IsHidden(4)); // no cell in the filtered column
+    const auto stripe = Spreadsheet::Color::FromTheme(4, 0.7999816888943144);
+    auto striped = [&](std::int32_t row) {
+        const IncrementalStyle* format = CellFormat(row, 1);
+        return format && format->fill && format->fill->Foreground() == stripe;
+    };
+    // Banding counts visible rows: 2, 4, 5, 6 show; the first and third carry the stripe.
+    EXPECT_TRUE(striped(1));
+    EXPECT_FALSE(striped(3));
+    EXPECT_TRUE(striped(4));
+    EXPECT_FALSE(striped(5));
+    const IncrementalStyle* header = CellFormat(0, 0);
+    ASSERT_TRUE(header && header->font);
+    EXPECT_TRUE(header->font->b);
+    EXPECT_EQ(sheet.FindCell(6, 1)->Value(), _st_variant(u"Sum"));
+
+    sheet.GetCell(6, 1, true)->SetValue(_st_variant(u"typed over"));
+    Select(0, {});
+    Table().OnRebuild();
+    EXPECT_FALSE(rows.IsHidden(2));
+    EXPECT_EQ(sheet.FindCell(6, 1)->Value(), _st_variant(u"Sum"));
+
+    table->GetColumns().Insert(nullptr);
+    try {
+        Table().OnRebuild();
+        FAIL() << "a missing column was passed over";
+    } catch (const CAssertException& failure) {
+        EXPECT_EQ(failure.Message(), u"OnRebuild: Invalid column");
+    }
+}
+
+} // namespace
