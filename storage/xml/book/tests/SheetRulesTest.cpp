@@ -43,7 +43,7 @@ const char* const XmlBookSheetRules::Fixture =
     "<Column id=\"2\" name=\"Amount\" cellStyle=\"Currency\" columnFormula=\"=B2*2\" totalRowFunction=\"sum\" "
     "totalRowLabel=\"\"><Filter buttonVisible=\"0\" /><StyleSet data=\"65535\" header=\"65535\" totalRow=\"0\" />"
     "</Column></Columns>"
-    "<Style name=\"TableStyleMedium2\" showFirstColumn=\"0\" showLastColumn=\"1\" showRowStripes=\"1\" "
+    "<Style name=\"Banded\" showFirstColumn=\"0\" showLastColumn=\"1\" showRowStripes=\"1\" "
     "showColumnStripes=\"0\"><Items><Item type=\"1\"><DXF><Fill s=\"1\" /><Font b=\"1\"><clr Type=\"3\" Val=\"4\" Tint=\"-0.25\" />"
     "</Font></DXF></Item><Item type=\"2\"><DXF /></Item></Items></Style>"
     "<StyleSet data=\"0\" header=\"1\" totalRow=\"2\" /></Table></Tables>"
@@ -296,6 +296,21 @@ TEST_F(XmlBookSheetRules, MutatedFixturesLoadOrFailCleanly)
 {
     auto book = LoadText(DemoWithSheet1(Fixture));
     LoadMutatedCopies(SavedText(*book), 34, 120);
+}
+
+// A built-in style name brings its own elements on load; what a save writes
+// then reads back to the same text.
+TEST_F(XmlBookSheetRules, BuiltInTableStyleSettlesAfterTheFirstSave)
+{
+    std::string fixture = Fixture;
+    fixture.replace(fixture.find("\"Banded\""), 8, "\"TableStyleMedium2\"");
+    auto book = LoadText(DemoWithSheet1(fixture.c_str()));
+    EXPECT_EQ(SheetOf(*book).GetTables().Item(0)->GetStyle().Elements().size(), 7u);
+    const std::string first = SavedText(*book);
+    auto copy = LoadText(first);
+    const std::string second = SavedText(*copy);
+    auto third = LoadText(second);
+    EXPECT_EQ(SavedText(*third), second);
 }
 
 } // namespace XmlBookTest
