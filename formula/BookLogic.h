@@ -57,6 +57,8 @@ public:
     virtual uint16_t NameSheet(uint16_t nameIndex) const = 0;
     // Creates a defined name holding #NAME? for an unknown identifier and
     // returns its index; an identifier already defined gives its name.
+    // Utils::Invalid while the book takes no new names: the formula then
+    // reads #NAME? there.
     virtual uint16_t DefineUnknownName(std::u16string_view text) = 0;
 
     // Mode 1 names the sheet, mode 2 leaves it out.

@@ -155,6 +155,10 @@ void CCompiler::Name(const FormulaParser::CLexem& lexem)
         return;
     }
     const uint16_t index = m_bookLogic.DefineUnknownName(Utils::DecodeUtf8(lexem.text));
+    if (index == Utils::Invalid<uint16_t>) {
+        Constant(lexem, _st_variant(Spreadsheet::ErrorName));
+        return;
+    }
     Reference(lexem, _st_ref::MakeName(index));
 }
 

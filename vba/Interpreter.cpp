@@ -6,11 +6,17 @@
 #include "vba/Operators.h"
 #include "vba/VbObject.h"
 
+#include "workbook/BookImpl.h"
+
 #include "foundation/Assert.h"
+#include "foundation/Cast.h"
 #include "foundation/Invalid.h"
 #include "foundation/CharCase.h"
 #include "foundation/Like.h"
 #include "foundation/VariantArray.h"
+#include "model/Application.h"
+#include "model/Datasheet.h"
+#include "model/Window.h"
 
 #include <cmath>
 #include <limits>
@@ -251,6 +257,49 @@ _st_variant* PlainLocal(const CObject& path)
     return LocalOf(item);
 }
 
+// [text]: the text evaluated as a formula on a worksheet, the base object
+// when there is one, else the active window's active sheet. A reference
+// result becomes a range object of that sheet; nothing is kept in the book.
+_st_variant EvaluateBracket(const CEvaluate& node, const _st_variant* base)
+{
+    if (node.text.empty() || !Engine().CurrentContext())
+        return {};
+    Spreadsheet::Sheet* sheet = nullptr;
+    if (base && base->Type() == VariantType::Object) {
+        sheet = dynamic_cast<Spreadsheet::Sheet*>(base->GetObject());
+    } else if (Spreadsheet::Window* window = Spreadsheet::Application::Instance().ActiveWindow()) {
+        sheet = window->ActiveSheet();
+    }
+    auto* worksheet = sheet ? Spreadsheet::Cast::To<Spreadsheet::Datasheet>(sheet) : nullptr;
+    WbLib::CBookImpl* logic = worksheet ? WbLib::CBookImpl::Of(worksheet->GetBook()) : nullptr;
+    if (!logic) {
+        Raise(u"Evaluate: Invalid Worksheet", &node);
+        return {};
+    }
+    const std::uint16_t index = worksheet->SheetIndex();
+    _st_variant result;
+    if (!logic->EvaluateText(node.text, index, result)) {
+        Raise(u"Evaluate: Invalid formula '" + node.text + u"'", &node);
+        return {};
+    }
+    const _st_ref* reference = result.GetRef();
+    if (!reference)
+        return result;
+    if ((reference->flags & _st_ref::KindMask) != _st_ref::KindArea || reference->book != _st_ref::ThisBook ||
+        !reference->range.IsValid()) {
+        Raise(u"Evaluate: Invalid reference '" + node.text + u"'", &node);
+        return {};
+    }
+    CHost::Areas areas;
+    areas.book = worksheet->GetBook();
+    areas.sheet = reference->sheet == _st_ref::NoSheet ? index : reference->sheet;
+    areas.ranges.push_back(reference->range);
+    _st_variant range;
+    if (auto object = Engine().Host().MakeRange(CHost::RangeKind::Cells, areas))
+        range.SetObject(object.Get(), true);
+    return range;
+}
+
 // The value of the path's first `count` items.
 _st_variant EvaluatePath(const CObject& path, std::size_t count = Utils::Invalid<std::size_t>)
 {
@@ -258,6 +307,14 @@ _st_variant EvaluatePath(const CObject& path, std::size_t count = Utils::Invalid
     for (std::size_t i = 0; i < path.ChildCount() && i < count; ++i) {
         const CNode* node = path.Child(i);
         const auto* item = NodeAs<CCall>(node);
+        if (const auto* bracket = NodeAs<CEvaluate>(node)) {
+            const _st_variant* base = i > 0 ? &current : nullptr;
+            if (i == 0 && path.startsWithDot && !Context().withObjects.empty())
+                base = &Context().withObjects.back();
+            const _st_variant value = EvaluateBracket(*bracket, base);
+            current = value;
+            continue;
+        }
         if (!item) {
             if (node)
                 current = Evaluate(*node);
@@ -454,6 +511,14 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
         StoreTyped(variable, *local, value, node, isSet);
         return;
     }
+    if (!last) {
+        // [A1] = value: the bracket's object takes the value as its default
+        // property; a value that is no object is left alone.
+        const _st_variant objectValue = EvaluatePath(target);
+        if (objectValue.Type() == VariantType::Object && !StoreIntoDefault(objectValue, value, node))
+            Raise(u"Invalid Object", &node);
+        return;
+    }
     // obj.member = value: everything before the last item names the object.
     _st_variant objectValue;
     if (target.ChildCount() == 1) {
@@ -465,10 +530,6 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
         objectValue = context.withObjects.back();
     } else {
         objectValue = EvaluatePath(target, target.ChildCount() - 1);
-    }
-    if (!last) {
-        StoreIntoDefault(objectValue, value, node);
-        return;
     }
     CVbObject* object = VbObjectOf(objectValue);
     if (!object) {
@@ -1105,10 +1166,8 @@ _st_variant Evaluate(const CNode& expression)
             Raise(u"Object '" + item->name + u"' was not created.", &expression);
         return result;
     }
-    if (NodeAs<CEvaluate>(&expression)) {
-        Raise(u"Evaluate: Invalid Worksheet", &expression);
-        return {};
-    }
+    if (const auto* bracket = NodeAs<CEvaluate>(&expression))
+        return EvaluateBracket(*bracket, nullptr);
     return {};
 }
 

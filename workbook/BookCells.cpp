@@ -22,6 +22,7 @@
 #include "model/Table.h"
 
 #include <charconv>
+#include <vector>
 
 namespace WbLib {
 
@@ -49,6 +50,34 @@ std::u16string ExactNumberText(double value)
         text += *c == 'e' ? u'E' : static_cast<char16_t>(*c);
     return text;
 }
+
+// A formula compiled for one evaluation: it keeps its own items and result,
+// so neither the table of compiled formulas nor the book holds it.
+class CTransientFormula final : public CFormula {
+public:
+    CTransientFormula(const std::uint8_t* data, std::uint32_t length, const _st_origin& origin)
+        : m_items(data, data + length), m_origin(origin)
+    {
+    }
+    Packed::CArray PackedItems() const override
+    {
+        return {m_items.data(), static_cast<std::uint32_t>(m_items.size())};
+    }
+    bool ResultMayStayReference() const override { return true; }
+    _st_origin Origin() const override { return m_origin; }
+    _st_variant CurrentValue() const override { return result; }
+    bool Store(const _st_variant& value) override
+    {
+        result = value;
+        return true;
+    }
+
+    _st_variant result;
+
+private:
+    std::vector<std::uint8_t> m_items;
+    _st_origin m_origin;
+};
 
 } // namespace book_cells_detail
 
@@ -84,6 +113,30 @@ void CBookImpl::EvaluateFormulaAt(CFormula& formula, const _st_origin& origin, _
         context.currentCell = _st_point(origin.row, origin.column);
     }
     m_engine->Interpret(formula, unpacked.items, unpacked.count, context);
+}
+
+bool CBookImpl::EvaluateText(std::u16string_view text, std::uint16_t sheet, _st_variant& result)
+{
+    const _st_origin origin(sheet, 0, 0);
+    const std::string utf8 = "=" + Utils::ToUtf8(text);
+    FormulaCompiler::CCompiled out;
+    {
+        const bool saved = m_noNewNames;
+        m_noNewNames = true;
+        struct CRestore {
+            bool& flag;
+            bool value;
+            ~CRestore() { flag = value; }
+        } restore{m_noNewNames, saved};
+        m_compiler->Compile(origin, Utils::CStringRef(utf8), out, true);
+    }
+    if (out.length == 0)
+        return false;
+    book_cells_detail::CTransientFormula formula(out.data, out.length, origin);
+    formula.state = static_cast<std::uint16_t>((formula.state & CFormula::StateMask) | (out.flags & CFormula::CompilerFlags));
+    EvaluateFormulaAt(formula, origin, _st_point(0, 0));
+    result = formula.result;
+    return true;
 }
 
 bool CBookImpl::EvaluateCondition(Spreadsheet::Condition& condition, const _st_variant& value)
@@ -220,6 +273,8 @@ uint16_t CBookImpl::DefineUnknownName(std::u16string_view text)
 {
     if (const Spreadsheet::DefinedName* existing = m_book.GetNames().Find(text))
         return existing->Identifier();
+    if (m_noNewNames)
+        return Utils::Invalid<uint16_t>;
     const std::uint16_t identifier = m_book.NewNameId();
     auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
         Spreadsheet::Application::Instance().GetFactory().CreateDefinedName(identifier));

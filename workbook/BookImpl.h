@@ -114,6 +114,11 @@ public:
     // Evaluates the formula once with its relative references read from the
     // origin and moved by the offset; the result goes through its Store.
     void EvaluateFormulaAt(CFormula& formula, const _st_origin& origin, _st_point offset);
+    // Evaluates a formula text (no leading "=") once on the sheet, with the
+    // origin at its first cell, keeping nothing in the book: an unknown word
+    // reads #NAME? rather than becoming a name. A reference result stays a
+    // reference. False when the text does not compile.
+    bool EvaluateText(std::u16string_view text, std::uint16_t sheet, _st_variant& result);
     // Whether the value meets the condition's criterion (a comparison prefix
     // and a formula); a criterion that does not compile meets none.
     bool EvaluateCondition(Spreadsheet::Condition& condition, const _st_variant& value);
@@ -213,6 +218,8 @@ private:
     std::unique_ptr<CEngine> m_engine;
     std::unique_ptr<CReferenceParser> m_parser;
     std::unique_ptr<CFormulaWatcher> m_watcher;
+    // While set, the compiler's unknown words define no names.
+    bool m_noNewNames = false;
     std::unique_ptr<CConditionFormattingEngine> m_conditionFormats;
     std::uint64_t m_edits = 0;
     bool m_pending = false;

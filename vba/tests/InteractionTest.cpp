@@ -7,11 +7,15 @@
 
 #include "foundation/Utf.h"
 #include "model/Datasheet.h"
+#include "model/Expressions.h"
+#include "model/Names.h"
 #include "model/Sheets.h"
 #include "model/Window.h"
 #include "workbook/Factory.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace VbaInteractionTest {
 
@@ -101,6 +105,8 @@ protected:
             model->GetSheets().Add(sheet.Get());
         }
         model->Load();
+        if (fill)
+            fill(*model);
         fixture.application->SetActiveBook(model.Get());
         fixture.Run("Main");
         ranges = fixture.host.ranges;
@@ -110,6 +116,8 @@ protected:
         return output;
     }
 
+    // Runs on the loaded book before the code.
+    std::function<void(Spreadsheet::Book&)> fill;
     Spreadsheet::SharedPtr<Spreadsheet::Book> model;
     std::vector<Spreadsheet::SharedPtr<VbaTest::CTestRange>> ranges;
     std::vector<_st_variant> values;
@@ -170,6 +178,44 @@ TEST_F(VbaWorkbookObjects, Errors)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Run(Resumed(c.body)), c.output) << c.body;
+}
+
+TEST_F(VbaWorkbookObjects, BracketsEvaluateWithTheFormulaEngine)
+{
+    fill = [](Spreadsheet::Book& book) {
+        auto* first = static_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(std::uint32_t{0}));
+        first->GetCell(0, 0, true)->SetValue(4.0);
+        first->GetCell(1, 0, true)->SetValue(9.0);
+    };
+    EXPECT_EQ(Run(Main("a = [1+2]: b = [SUM(A1:A2)]: c = [A1 * 2]\nOut.Log a, b, c, IsObject([A1])\n"
+                       "Set r = [Second!B2:C3]\nx = [Missing + 1]")),
+              "3 13 8 True\n");
+    ASSERT_EQ(ranges.size(), 2u);
+    const Spreadsheet::Sheets& sheets = model->GetSheets();
+    EXPECT_EQ(ranges[0]->areas.book, model.Get());
+    EXPECT_EQ(ranges[0]->areas.sheet, sheets.Item(std::uint32_t{0})->SheetIndex());
+    EXPECT_EQ(ranges[0]->areas.ranges, std::vector<_st_range>{_st_range(_st_point(0, 0))});
+    EXPECT_EQ(ranges[1]->areas.sheet, sheets.Item(std::uint32_t{1})->SheetIndex());
+    EXPECT_EQ(ranges[1]->areas.ranges, std::vector<_st_range>{_st_range({1, 1}, {2, 2})});
+    // Evaluating kept nothing: no expression, and no name for the unknown word.
+    EXPECT_EQ(model->GetExpressions().Count(), 0u);
+    EXPECT_EQ(model->GetNames().Count(), 0u);
+
+    const struct {
+        const char* body;
+        const char* output;
+    } cases[] = {
+        {"x = [1+]", "95 Evaluate: Invalid formula '1+'\n"},
+        {"x = [SUM(]", "95 Evaluate: Invalid formula 'sum('\n"},
+        {"[A1] = 3", "95 Object doesn't have default property\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Run(Resumed(c.body)), c.output) << c.body;
+
+    // Without a worksheet in an active window there is nothing to evaluate on.
+    VbaTest::CEngineFixture bare({{"Module1", Resumed("x = [A1]")}});
+    bare.Run("Main");
+    EXPECT_EQ(bare.Output(), "95 Evaluate: Invalid Worksheet\n");
 }
 
 } // namespace VbaInteractionTest

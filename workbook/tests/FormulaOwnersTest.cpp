@@ -238,4 +238,47 @@ TEST_F(FormulaOwners, ExpressionsEvaluateAtAPosition)
     EXPECT_FALSE(InEngine(expression));
 }
 
+TEST_F(FormulaOwners, TextsEvaluateOnASheetWithoutJoiningTheBook)
+{
+    CellAt(0, 0).SetValue(4.0);
+    CellAt(1, 0).SetValue(9.0);
+    const std::size_t names = book->GetNames().Count();
+    const std::size_t expressions = book->GetExpressions().Count();
+    const std::size_t formulas = impl.Engine().Formulas().size();
+
+    const struct {
+        const char16_t* text;
+        _st_variant value;
+    } cases[] = {
+        {u"1+2", _st_variant(3.0)},
+        {u"sum(a1:a2)", _st_variant(13.0)},
+        {u"A2*2", _st_variant(18.0)},
+        {u"Missing+1", _st_variant(Spreadsheet::ErrorName)},
+    };
+    for (const auto& c : cases) {
+        _st_variant result;
+        ASSERT_TRUE(impl.EvaluateText(c.text, sheet.SheetIndex(), result)) << Utils::ToUtf8(c.text);
+        EXPECT_EQ(result, c.value) << Utils::ToUtf8(c.text);
+    }
+
+    _st_variant result;
+    ASSERT_TRUE(impl.EvaluateText(u"b2:c3", sheet.SheetIndex(), result));
+    const _st_ref* reference = result.GetRef();
+    ASSERT_NE(reference, nullptr);
+    EXPECT_TRUE(reference->IsArea());
+    EXPECT_EQ(reference->range, _st_range({1, 1}, {2, 2}));
+
+    EXPECT_FALSE(impl.EvaluateText(u"1+", sheet.SheetIndex(), result));
+    EXPECT_FALSE(impl.EvaluateText(u"sum(", sheet.SheetIndex(), result));
+
+    // Nothing joined the book: no placeholder name, expression or engine formula.
+    EXPECT_EQ(book->GetNames().Count(), names);
+    EXPECT_EQ(book->GetNames().Find(u"Missing"), nullptr);
+    EXPECT_EQ(book->GetExpressions().Count(), expressions);
+    EXPECT_EQ(impl.Engine().Formulas().size(), formulas);
+    // A cell formula still gets its placeholder name afterwards.
+    CellAt(2, 0).SetFormula(u"=Missing+1");
+    EXPECT_NE(book->GetNames().Find(u"Missing"), nullptr);
+}
+
 } // namespace WorkbookTest
