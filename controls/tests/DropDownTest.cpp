@@ -40,7 +40,7 @@ using VirtualControls::CControl;
 namespace ControlEvent = VirtualControls::Events::Control;
 namespace Vba = Spreadsheet::Vba::Controls;
 
-constexpr unsigned kEscape = 27, kEnter = 13, kRight = 39, kLeft = 37, kEnd = 35;
+constexpr unsigned kDropEscape = 27, kDropEnter = 13, kDropRight = 39, kDropLeft = 37, kDropEnd = 35;
 
 // Real views of the combo box and the parts it is made of.
 class CDropTestFactory : public VirtualControls::CProxyFactory {
@@ -376,7 +376,7 @@ TEST_F(DropDownFixture, EscapeAndEnterCloseTheDropDown)
 {
     form.Attach(window);
     CPickerOwnerLog owner(log);
-    for (unsigned key : {kEscape, kEnter}) {
+    for (unsigned key : {kDropEscape, kDropEnter}) {
         form.ShowColorPicker(u"clrFont", {10, 10}, &owner);
         Platform::HeadlessPopupPort* picker = Shown();
         ASSERT_NE(picker, nullptr);
@@ -499,18 +499,18 @@ TEST_F(DropDownFixture, PopupMenusReplaceTheirLevelAndReportTheCommand)
     ASSERT_NE(port, nullptr);
     const int windowsMade = ports.Created();
 
-    window.KeyDown(kEnd);
-    window.KeyDown(kRight); // the submenu, in the same window
+    window.KeyDown(kDropEnd);
+    window.KeyDown(kDropRight); // the submenu, in the same window
     EXPECT_EQ(menuWindow->ShownPopup(), sub.Get());
     EXPECT_EQ(ports.Created(), windowsMade);
     EXPECT_EQ(Shown(), port);
-    window.KeyDown(kLeft); // back to the parent
+    window.KeyDown(kDropLeft); // back to the parent
     EXPECT_EQ(menuWindow->ShownPopup(), root.Get());
 
-    window.KeyDown(kEnd);
-    window.KeyDown(kRight);
-    window.KeyDown(kEnd);
-    window.KeyDown(kEnter);
+    window.KeyDown(kDropEnd);
+    window.KeyDown(kDropRight);
+    window.KeyDown(kDropEnd);
+    window.KeyDown(kDropEnter);
     EXPECT_EQ(owner.commands, (std::vector<std::u16string>{u"Deeper"}));
     EXPECT_EQ(form.CurrentDropDown(), nullptr);
     EXPECT_EQ(Shown(), nullptr);
@@ -531,7 +531,7 @@ TEST_F(DropDownFixture, TextBoxMenuOpensOnRightClickAndAppsKeyAndRunsItsCommands
     auto* view = Spreadsheet::Cast::To<VirtualControls::CTextBox>(form.Controls()[0].Get());
     ASSERT_NE(view, nullptr);
     form.SetFocus(view);
-    window.KeyDown(kEnd); // caret at the end, nothing selected
+    window.KeyDown(kDropEnd); // caret at the end, nothing selected
 
     window.RButtonDown({12, 20}); // at the start: the caret moves there
     auto* menu = dynamic_cast<VirtualForm::CPopupMenuWnd*>(form.CurrentDropDown());
@@ -541,8 +541,8 @@ TEST_F(DropDownFixture, TextBoxMenuOpensOnRightClickAndAppsKeyAndRunsItsCommands
     EXPECT_EQ(menu->MenuOwner(), view);
     EXPECT_NE(Shown(), nullptr);
     EXPECT_EQ(view->SelectionStart(), view->SelectionEnd());
-    window.KeyDown(kEnd); // "Select All", the last item
-    window.KeyDown(kEnter);
+    window.KeyDown(kDropEnd); // "Select All", the last item
+    window.KeyDown(kDropEnter);
     EXPECT_EQ(form.CurrentDropDown(), nullptr);
     EXPECT_EQ(Shown(), nullptr);
     EXPECT_EQ(view->SelectionStart().column, 0u);
