@@ -952,7 +952,13 @@ void CFormImpl::PaintControl(const PaintTarget& target, CControl* control)
     CPoint at = VirtualControls::GetFormPosition(control);
     Utils::ToPixels(at);
 
-    Platform::ImageSurface layer(width, height);
+    if (!m_layer || m_layer->Width() < width || m_layer->Height() < height) {
+        const int w = m_layer ? std::max(m_layer->Width(), width) : width;
+        const int h = m_layer ? std::max(m_layer->Height(), height) : height;
+        m_layer = std::make_unique<Platform::ImageSurface>(w, h);
+    }
+    Platform::ImageSurface& layer = *m_layer;
+    // A fresh canvas each time: no font, colour or origin left by the last control.
     auto layerCanvas = Platform::Canvas::ForImage(layer);
     if (control->IsTransparent())
         Platform::CopyPixels(target.image, {at.x, at.y, at.x + width, at.y + height}, *layerCanvas, {0, 0});

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 
 namespace Platform {
 class ImageSurface;
@@ -213,6 +214,9 @@ private:
     CstSharedPtr<IComboDropWindow> m_comboWindow;
     CstSharedPtr<IColorPickerWindow> m_colorPicker;
     CstSharedPtr<IPopupMenuWindow> m_popupMenu;
+    // One scratch layer every control is painted into in turn, kept from
+    // paint to paint and grown to the largest control.
+    std::unique_ptr<Platform::ImageSurface> m_layer;
     // The control whose drop list the press being handled closed: the same
     // press does not open it again.
     CControl* m_closedByPress = nullptr;

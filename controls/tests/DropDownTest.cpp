@@ -1,5 +1,10 @@
 #include "controls/DropButtons.h"
 #include "controls/DropDownWindows.h"
+#include "controls/ColumnHeader.h"
+#include "controls/Labels.h"
+#include "controls/ListBox.h"
+#include "controls/Scrollbar.h"
+#include "controls/TextBox.h"
 #include "controls/Menu.h"
 #include "controls/RichTextLabel.h"
 #include "model/RichText.h"
@@ -11,10 +16,13 @@
 #include "drawing/TextFont.h"
 #include "controls/MeasureContext.h"
 #include "model/Book.h"
+#include "model/DefaultCommandBars.h"
 #include "model/MenuBars.h"
+#include "model/MenuControlFactory.h"
 #include "model/MenuControlParent.h"
 #include "model/ShapeStyle.h"
 #include "model/vba/BarControls.h"
+#include "model/vba/ColumnHeader.h"
 #include "model/vba/ListModel.h"
 #include "model/vba/OtherControls.h"
 #include "platform/PopupPort.h"
@@ -32,45 +40,11 @@ using VirtualControls::CControl;
 namespace ControlEvent = VirtualControls::Events::Control;
 namespace Vba = Spreadsheet::Vba::Controls;
 
-constexpr unsigned kEscape = 27, kEnter = 13, kRight = 39, kLeft = 37, kEnd = 35;
+constexpr unsigned kDropEscape = 27, kDropEnter = 13, kDropRight = 39, kDropLeft = 37, kDropEnd = 35;
 
-// The text box and list box are not built yet: plain stand-ins that log
-// presses (the list takes the mouse while pressed, as a list does).
-class CStandIn : public VirtualControls::CControlVba {
-public:
-    CStandIn(Spreadsheet::Vba::ControlData* model, std::string name, std::vector<std::string>& log, bool mouse)
-        : CControlVba(model), m_name(std::move(name)), m_log(log), m_mouse(mouse)
-    {
-    }
-    bool AcceptsMouse() override { return m_mouse; }
-    void OnLButtonDown(CPoint p) override
-    {
-        m_log.push_back("down " + m_name);
-        CControlVba::OnLButtonDown(p);
-        SetCapture(true);
-    }
-    void OnLButtonUp(CPoint p) override
-    {
-        SetCapture(false);
-        CControlVba::OnLButtonUp(p);
-    }
-    void SetFocused(bool focused, CControl* other) override
-    {
-        CControlVba::SetFocused(focused, other);
-        if (focused)
-            m_log.push_back("focus " + m_name);
-    }
-
-private:
-    std::string m_name;
-    std::vector<std::string>& m_log;
-    bool m_mouse;
-};
-
-// Real views of the controls built here, stand-ins for the rest.
+// Real views of the combo box and the parts it is made of.
 class CDropTestFactory : public VirtualControls::CProxyFactory {
 public:
-    explicit CDropTestFactory(std::vector<std::string>& log) : m_log(log) {}
     CControl* Control(const Spreadsheet::Vba::ControlData* constModel) const override
     {
         auto* model = const_cast<Spreadsheet::Vba::ControlData*>(constModel);
@@ -80,19 +54,20 @@ public:
             return new VirtualControls::CDropButton(model);
         if (Spreadsheet::Cast::To<Vba::ComboBox>(model))
             return new VirtualControls::CComboBox(model);
-        if (Spreadsheet::Cast::To<Vba::List>(model))
-            return new CStandIn(model, "list", m_log, true);
-        if (Spreadsheet::Cast::To<Vba::TextBox>(model))
-            return new CStandIn(model, "edit", m_log, true);
+        if (auto* list = Spreadsheet::Cast::To<Vba::List>(model))
+            return new VirtualControls::CListBoxVba(list);
+        if (auto* header = dynamic_cast<Vba::Header*>(model))
+            return new VirtualControls::CHeader(header);
+        if (auto* bar = dynamic_cast<Vba::Scrollbar*>(model))
+            return new VirtualControls::CScrollbarVba(bar);
+        if (auto* box = Spreadsheet::Cast::To<Vba::TextBox>(model))
+            return new VirtualControls::CTextBox(box);
         if (auto* rich = Spreadsheet::Cast::To<Vba::RichTextLabel>(model))
             return new VirtualControls::CRichTextLabel(rich);
         if (Spreadsheet::Cast::To<Vba::Label>(model))
-            return new CStandIn(model, "label", m_log, false);
+            return new VirtualControls::CLabel(model);
         return nullptr;
     }
-
-private:
-    std::vector<std::string>& m_log;
 };
 
 class CPickerOwnerLog : public VirtualControls::IColorPickerOwner {
@@ -142,7 +117,7 @@ protected:
         Spreadsheet::Application::SetInstance(app);
         app->Release();
         VirtualControls::CProxyFactory::SetInstance(
-            CstSharedPtr<VirtualControls::CProxyFactory>(new CDropTestFactory(log)));
+            CstSharedPtr<VirtualControls::CProxyFactory>(new CDropTestFactory));
         Platform::SetPopups(&ports);
         form.SetPopupWindows(&popups);
     }
@@ -195,6 +170,7 @@ protected:
     VirtualForm::CPopupWindows popups;
     std::vector<std::string> log;
     std::vector<SharedPtr<Vba::ComboBox>> combos;
+    std::vector<SharedPtr<Vba::TextBox>> boxes;
     form_test::CTestForm form;
 };
 
@@ -287,19 +263,41 @@ TEST_F(DropDownFixture, DropDownListOpensOnTheTextAndClosesOnTheNextPress)
     EXPECT_EQ(form.CurrentDropDown(), nullptr);
 }
 
-TEST_F(DropDownFixture, EditableComboSendsTextPressesToItsEditChild)
+TEST_F(DropDownFixture, EditableComboTypesInItsEditAndTakesTheChosenRow)
 {
-    Combo(10, 10, Px(150), Px(20), 3);
+    Vba::ComboBox& model = Combo(10, 10, Px(150), Px(20), 3);
     form.Attach(window);
     VirtualControls::CComboBox* combo = ComboView(0);
+    auto* edit = Spreadsheet::Cast::To<VirtualControls::CTextBox>(combo->EditChild());
+    ASSERT_NE(edit, nullptr);
     form.SetFocus(combo);
-    EXPECT_EQ(form.GetFocusControl(), combo->EditChild()); // the caret goes to the edit field
-    log.clear();
-    Click({40, 20});
-    EXPECT_EQ(log, (std::vector<std::string>{"down edit"}));
+    EXPECT_EQ(form.GetFocusControl(), edit); // the caret goes to the edit field
+    for (char16_t c : std::u16string(u"new"))
+        window.Char(c);
+    EXPECT_EQ(model.Text(), u"new");
+    EXPECT_EQ(model.Value().ToString(), u"new");
+    EXPECT_EQ(edit->DisplayText(), u"new");
+
+    Click({40, 20}); // a press on the text edits, it does not drop
     EXPECT_EQ(Shown(), nullptr);
+    EXPECT_EQ(form.GetFocusControl(), edit);
+    EXPECT_EQ(edit->Caret().column, 3u);
+
     Click({150, 20}); // the drop button
-    EXPECT_NE(Shown(), nullptr);
+    Platform::HeadlessPopupPort* list = Shown();
+    ASSERT_NE(list, nullptr);
+    list->LButtonDown({10, 3}); // the first row
+    list->LButtonUp({10, 3});
+    ASSERT_TRUE(list->ClosePosted());
+    list->RunPostedClose();
+    EXPECT_FALSE(combo->IsDropped());
+    EXPECT_EQ(model.Rows()->ListIndex(), 0u);
+    EXPECT_EQ(model.Text(), u"Item A");
+    EXPECT_EQ(model.Value().ToString(), u"Item A");
+    EXPECT_EQ(edit->DisplayText(), u"Item A");
+
+    Click({150, 20});
+    ASSERT_NE(Shown(), nullptr);
     Click({150, 20}); // closes, and the same press does not open it again
     EXPECT_EQ(Shown(), nullptr);
     EXPECT_FALSE(combo->IsDropped());
@@ -378,7 +376,7 @@ TEST_F(DropDownFixture, EscapeAndEnterCloseTheDropDown)
 {
     form.Attach(window);
     CPickerOwnerLog owner(log);
-    for (unsigned key : {kEscape, kEnter}) {
+    for (unsigned key : {kDropEscape, kDropEnter}) {
         form.ShowColorPicker(u"clrFont", {10, 10}, &owner);
         Platform::HeadlessPopupPort* picker = Shown();
         ASSERT_NE(picker, nullptr);
@@ -398,7 +396,8 @@ TEST_F(DropDownFixture, APressInTheHostClosesTheDropDownFirst)
     form.ShowColorPicker(u"clrFont", {10, 10}, &owner);
     log.clear();
     window.LButtonDown({210, 210}); // on the combo's edit field
-    EXPECT_EQ(log, (std::vector<std::string>{"closed clrFont", "down edit"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"closed clrFont"}));
+    EXPECT_EQ(form.GetFocusControl(), ComboView(0)->EditChild()); // and the press still reached the edit
 }
 
 TEST_F(DropDownFixture, TooltipsSitAboveThePointerAndWrapOnlyWithLineFeeds)
@@ -500,21 +499,60 @@ TEST_F(DropDownFixture, PopupMenusReplaceTheirLevelAndReportTheCommand)
     ASSERT_NE(port, nullptr);
     const int windowsMade = ports.Created();
 
-    window.KeyDown(kEnd);
-    window.KeyDown(kRight); // the submenu, in the same window
+    window.KeyDown(kDropEnd);
+    window.KeyDown(kDropRight); // the submenu, in the same window
     EXPECT_EQ(menuWindow->ShownPopup(), sub.Get());
     EXPECT_EQ(ports.Created(), windowsMade);
     EXPECT_EQ(Shown(), port);
-    window.KeyDown(kLeft); // back to the parent
+    window.KeyDown(kDropLeft); // back to the parent
     EXPECT_EQ(menuWindow->ShownPopup(), root.Get());
 
-    window.KeyDown(kEnd);
-    window.KeyDown(kRight);
-    window.KeyDown(kEnd);
-    window.KeyDown(kEnter);
+    window.KeyDown(kDropEnd);
+    window.KeyDown(kDropRight);
+    window.KeyDown(kDropEnd);
+    window.KeyDown(kDropEnter);
     EXPECT_EQ(owner.commands, (std::vector<std::u16string>{u"Deeper"}));
     EXPECT_EQ(form.CurrentDropDown(), nullptr);
     EXPECT_EQ(Shown(), nullptr);
+}
+
+TEST_F(DropDownFixture, TextBoxMenuOpensOnRightClickAndAppsKeyAndRunsItsCommands)
+{
+    Spreadsheet::Menu::ControlFactory factory;
+    Spreadsheet::Menu::BuildContextBars(Spreadsheet::Application::Instance().GetCommandBars(), factory);
+    auto box = SharedPtr<Vba::TextBox>::Adopt(new Vba::TextBox);
+    box->SetPosition(Px(10), -Px(10));
+    box->SetSize(Px(150), Px(20));
+    box->SetTabStop(true);
+    box->SetText(u"abc");
+    boxes.push_back(box);
+    form.roots.push_back(box.Get());
+    form.Attach(window);
+    auto* view = Spreadsheet::Cast::To<VirtualControls::CTextBox>(form.Controls()[0].Get());
+    ASSERT_NE(view, nullptr);
+    form.SetFocus(view);
+    window.KeyDown(kDropEnd); // caret at the end, nothing selected
+
+    window.RButtonDown({12, 20}); // at the start: the caret moves there
+    auto* menu = dynamic_cast<VirtualForm::CPopupMenuWnd*>(form.CurrentDropDown());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->ShownPopup(), nullptr);
+    EXPECT_EQ(menu->ShownPopup()->Tag(), u"TextBox");
+    EXPECT_EQ(menu->MenuOwner(), view);
+    EXPECT_NE(Shown(), nullptr);
+    EXPECT_EQ(view->SelectionStart(), view->SelectionEnd());
+    window.KeyDown(kDropEnd); // "Select All", the last item
+    window.KeyDown(kDropEnter);
+    EXPECT_EQ(form.CurrentDropDown(), nullptr);
+    EXPECT_EQ(Shown(), nullptr);
+    EXPECT_EQ(view->SelectionStart().column, 0u);
+    EXPECT_EQ(view->SelectionEnd().column, 3u);
+
+    window.KeyDown(93); // the menu key
+    menu = dynamic_cast<VirtualForm::CPopupMenuWnd*>(form.CurrentDropDown());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->MenuOwner(), view);
+    EXPECT_NE(Shown(), nullptr);
 }
 
 // ---- drop buttons ------------------------------------------------------------------------
