@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,13 @@ void Spin(bool& until)
 
 TEST(DesktopClipboard, AnotherProgramReadsTheOfferAndTakesTheClipboard)
 {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+    if (!gtk_init_check(nullptr, nullptr)) {
+        // Under CI a missing display is a failure, by hand a skip.
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true")
+            FAIL() << "no display to open windows on";
+        GTEST_SKIP() << "no display";
+    }
     auto clipboard = Platform::NewDesktopClipboard();
     ASSERT_NE(clipboard, nullptr);
     int renders = 0;
