@@ -242,21 +242,24 @@ private:
         }
         if (c != '>')
             ThrowInvalidCharacter(c);
+        const size_t textStart = m_position;
         SkipSpaces();
-        const Utils::CStringRef raw = ReadText('\0');
-        if (!raw.IsEmpty()) {
-            const Utils::CStringRef text = DecodeValue(raw, m_textHeap);
-            if constexpr (requires { handler->OnText(text); }) {
-                if (handler)
-                    handler->OnText(text);
-            }
-            ReleaseHeap(m_textHeap);
-        }
-        for (;;) {
+        const size_t afterSpaces = m_position;
+        ReadText('\0');
+        // Layout between elements is not text, so leading spaces are dropped,
+        // except for a handler whose text is data (code, string values): it
+        // gets its text as written, spaces only too when no child follows.
+        constexpr bool keepsSpaces = KeepsLeadingSpaces<Handler>();
+        const bool hasWords = m_position != afterSpaces;
+        if (hasWords)
+            DeliverText(handler, View(keepsSpaces ? textStart : afterSpaces, m_position));
+        for (bool first = true;; first = false) {
             c = Next();
             if (c != '<')
                 ThrowInvalidCharacter(c);
             if (Peek() == '/') {
+                if (keepsSpaces && first && !hasWords && afterSpaces != textStart)
+                    DeliverText(handler, View(textStart, afterSpaces));
                 Next();
                 ReadName();  // not compared with the element's name
                 Expect('>');
@@ -270,6 +273,26 @@ private:
                 SkipElement();
             SkipSpaces();
         }
+    }
+
+    template <class Handler>
+    static constexpr bool KeepsLeadingSpaces()
+    {
+        if constexpr (requires { Handler::KeepsLeadingSpaces; })
+            return Handler::KeepsLeadingSpaces;
+        else
+            return false;
+    }
+
+    template <class Handler>
+    void DeliverText(Handler* handler, Utils::CStringRef raw)
+    {
+        const Utils::CStringRef text = DecodeValue(raw, m_textHeap);
+        if constexpr (requires { handler->OnText(text); }) {
+            if (handler)
+                handler->OnText(text);
+        }
+        ReleaseHeap(m_textHeap);
     }
 
     // Short values decode into the shared buffer, longer ones into a heap

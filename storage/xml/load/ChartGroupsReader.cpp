@@ -22,6 +22,7 @@ using Spreadsheet::SharedPtr;
 class CLiteralPoint : public CObject {
 public:
     using CObject::CObject;
+    static constexpr bool KeepsLeadingSpaces = true;
     void OnAttribute(Utils::CStringRef name, Utils::CStringRef value) override
     {
         if (name.View() == XmlLib::KindAttribute)

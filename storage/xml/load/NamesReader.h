@@ -38,6 +38,7 @@ public:
         : CObject(parser), m_context(context), m_names(names)
     {
     }
+    static constexpr bool KeepsLeadingSpaces = true;
     void OnAttribute(Utils::CStringRef name, Utils::CStringRef value) override;
     void OnText(Utils::CStringRef text);
 

@@ -18,6 +18,7 @@ using Spreadsheet::SharedPtr;
 class CCode : public CObject {
 public:
     using CObject::CObject;
+    static constexpr bool KeepsLeadingSpaces = true;
     void OnText(Utils::CStringRef text) { code = text.ToWide(); }
     std::u16string code;
 };

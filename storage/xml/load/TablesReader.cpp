@@ -44,6 +44,7 @@ void ReadStyleSet(Parser& parser, T::StyleSet& set)
 class CValue : public CObject {
 public:
     CValue(Parser& parser, std::vector<_st_variant>& values) : CObject(parser), m_values(values) {}
+    static constexpr bool KeepsLeadingSpaces = true;
     void OnAttribute(Utils::CStringRef name, Utils::CStringRef value) override
     {
         if (name.EqualsNoCase(XmlLib::KindAttribute))

@@ -181,6 +181,7 @@ TEST_F(XmlBookDocument, NamesWithFormulasAndTextConstantsRoundTrip)
     };
     make(book->GetNames(), 1, u"Code")->SetValue(_st_variant(u"123"));
     make(book->GetNames(), 2, u"Flag")->SetValue(_st_variant(true));
+    make(book->GetNames(), 5, u"Padded")->SetValue(_st_variant(u"  two spaces"));
     make(book->GetNames(), 3, u"Total")->SetFormula(u"=TaxRate*2");
     make(sheet.GetNames(), 4, u"Local")->SetFormula(u"=Sheet1!$A$1+1");
     ASSERT_NE(book->GetNames().ItemById(3)->FormulaIndex(), Spreadsheet::DefinedName::NoFormula);
@@ -192,6 +193,7 @@ TEST_F(XmlBookDocument, NamesWithFormulasAndTextConstantsRoundTrip)
     EXPECT_EQ(XmlStorage::CStorage::Write(*LoadText(Text(second)), false), second);
     EXPECT_NE(Text(first).find("<Name i=\"1\" n=\"Code\" r=\"-1\" h=\"0\" u=\"0\" t=\"s\">123</Name>"), std::string::npos)
         << Text(first);
+    EXPECT_EQ(copy->GetNames().ItemById(5)->Value().GetString(), u"  two spaces");
 }
 
 } // namespace XmlBookTest

@@ -93,6 +93,28 @@ TEST_F(XmlBookProject, OnlyModulesWithCodeAreWrittenAndSourceSurvivesEscaping)
     EXPECT_EQ(main->StreamName(), u"MainStream");
 }
 
+// Code is data: a module starting with blank lines or an indented line keeps
+// them, while the layout between elements is still not read as text.
+TEST_F(XmlBookProject, LeadingBlankLinesAndIndentOfCodeSurvive)
+{
+    for (const std::u16string source : {u"\r\n\r\n    x = 1\r\nEnd Sub", u"\tDim a", u"  "}) {
+        auto book = NewBook();
+        auto code = SharedPtr<V::CodeModule>::Adopt(app->GetFactory().CreateCodeModule());
+        book->GetProject().Modules().Insert(code);
+        code->SetName(u"Main");
+        code->SetCode(source);
+        auto loaded = LoadText(Text(*book));
+        const V::Module* main = Module(loaded->GetProject(), u"Main");
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main->Code(), source);
+    }
+    auto laidOut = LoadText(WithProject("<Project>\n  <Modules>\n    <CodeModule name=\"M\">\n      "
+                                        "<Code>  Sub A()</Code>\n    </CodeModule>\n  </Modules>\n</Project>"));
+    const V::Module* module = Module(laidOut->GetProject(), u"M");
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->Code(), u"  Sub A()");
+}
+
 TEST_F(XmlBookProject, FormOwnersBindOnlyWithClassBeforeName)
 {
     auto book = LoadText(WithProject(
