@@ -14,8 +14,7 @@
 #include "model/vba/ListEvents.h"
 #include "model/MenuControl.h"
 #include "model/vba/VbaEvents.h"
-#include "platform/PixelCopy.h"
-#include "platform/Surfaces.h"
+#include "platform/Canvas.h"
 #include "platform/SystemColors.h"
 
 #include <algorithm>
@@ -912,34 +911,35 @@ void CFormImpl::OnPaint(Platform::Canvas& canvas)
         m_window->Validate();
         return;
     }
+    // The window hands over an offscreen image already: the controls go
+    // straight onto it.
+    const Platform::CanvasStateScope state(canvas);
+    canvas.SetWindowOrg({0, 0});
+    canvas.SetViewportOrg({0, 0});
     try {
-        Platform::ImageSurface image(size.cx, size.cy);
-        auto layer = Platform::Canvas::ForImage(image);
-        layer->FillRect({0, 0, size.cx, size.cy}, m_background);
-        const PaintTarget target{image, *layer};
-        PaintControls(target);
+        canvas.FillRect({0, 0, size.cx, size.cy}, m_background);
+        PaintControls(canvas);
         if (CControl* hover = m_hover) {
             bool hostPaints = true;
             for (CControl* up = hover->GetParent(); up && hostPaints; up = up->GetParent())
                 hostPaints = up->HostPaintsChildren();
             if (hover->IsVisible() && !DrawingLib::IsEmptyRect(hover->GetClientRect()) && hostPaints)
-                PaintControl(target, hover);
+                PaintControl(canvas, hover);
         }
-        Platform::CopyPixels(image, {0, 0, size.cx, size.cy}, canvas, {0, 0});
     } catch (const CAssertException&) {
         // A paint that fails stops quietly; the next one tries again.
     }
 }
 
-void CFormImpl::PaintControls(const PaintTarget& target)
+void CFormImpl::PaintControls(Platform::Canvas& canvas)
 {
     const auto controls = m_controls;
     for (const auto& control : controls)
         if (control && control.Get() != m_hover)
-            PaintControl(target, control.Get());
+            PaintControl(canvas, control.Get());
 }
 
-void CFormImpl::PaintControl(const PaintTarget& target, CControl* control)
+void CFormImpl::PaintControl(Platform::Canvas& canvas, CControl* control)
 {
     const CRect client = control->GetClientRect();
     if (control->IsPaintSuppressed() || DrawingLib::IsEmptyRect(client))
@@ -951,23 +951,6 @@ void CFormImpl::PaintControl(const PaintTarget& target, CControl* control)
         return;
     CPoint at = VirtualControls::GetFormPosition(control);
     Utils::ToPixels(at);
-
-    if (!m_layer || m_layer->Width() < width || m_layer->Height() < height) {
-        const int w = m_layer ? std::max(m_layer->Width(), width) : width;
-        const int h = m_layer ? std::max(m_layer->Height(), height) : height;
-        m_layer = std::make_unique<Platform::ImageSurface>(w, h);
-    }
-    Platform::ImageSurface& layer = *m_layer;
-    // A fresh canvas each time: no font, colour or origin left by the last control.
-    auto layerCanvas = Platform::Canvas::ForImage(layer);
-    if (control->IsTransparent())
-        Platform::CopyPixels(target.image, {at.x, at.y, at.x + width, at.y + height}, *layerCanvas, {0, 0});
-    else
-        layerCanvas->FillRect({0, 0, width, height}, m_background);
-    {
-        DrawingLib::CDeviceContext dc(layerCanvas.get(), m_zoom);
-        control->Paint(dc);
-    }
 
     int shownWidth = width, shownHeight = height;
     if (CControl* parent = control->GetParent()) {
@@ -983,8 +966,19 @@ void CFormImpl::PaintControl(const PaintTarget& target, CControl* control)
         if (at.y + shownHeight > parentBottom + 1)
             shownHeight = parentBottom - at.y;
     }
-    if (shownWidth > 0 && shownHeight > 0)
-        Platform::CopyPixels(layer, {0, 0, shownWidth, shownHeight}, target.canvas, {at.x, at.y});
+    {
+        // The control sees a device of its own: origin at its corner, no
+        // font, colour or origin left by the last control, nothing drawn
+        // beyond its shown part. A see-through control keeps what lies
+        // beneath; any other starts from the background.
+        const Platform::CanvasStateScope state(canvas);
+        canvas.SetViewportOrg({at.x, at.y});
+        canvas.IntersectClipRect({0, 0, std::max(shownWidth, 0), std::max(shownHeight, 0)});
+        if (!control->IsTransparent())
+            canvas.FillRect({0, 0, width, height}, m_background);
+        DrawingLib::CDeviceContext dc(&canvas, m_zoom);
+        control->Paint(dc);
+    }
 
     if (!control->HostPaintsChildren())
         return;
@@ -997,7 +991,7 @@ void CFormImpl::PaintControl(const PaintTarget& target, CControl* control)
         const CPoint p = child->GetPosition();
         const int w = child->GetWidth(), h = child->GetHeight();
         if (p.x + w > 0 && p.x < W && p.y - h < 0 && p.y > -H)
-            PaintControl(target, child);
+            PaintControl(canvas, child);
     }
 }
 

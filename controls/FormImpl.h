@@ -1,10 +1,11 @@
 #pragma once
-// The form engine: owns a window's top-level controls, paints them
-// double-buffered (one offscreen layer per control), turns the window's
-// mouse and key input into control calls after offering it to its
-// listeners, keeps the keyboard focus, the Tab order, the mouse capture and
-// the control under the mouse, runs the window's two timers, shows
-// tooltips and drop-downs, and listens to the events of its controls.
+// The form engine: owns a window's top-level controls, paints them onto
+// the window's offscreen image (each clipped to its own rectangle, as if
+// on a layer of its own), turns the window's mouse and key input into
+// control calls after offering it to its listeners, keeps the keyboard
+// focus, the Tab order, the mouse capture and the control under the mouse,
+// runs the window's two timers, shows tooltips and drop-downs, and listens
+// to the events of its controls.
 //
 // Every point handed to a control is in thousandths of an inch (y up),
 // relative to that control.
@@ -20,10 +21,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-
-namespace Platform {
-class ImageSurface;
-}
 
 namespace VirtualForm {
 
@@ -51,12 +48,6 @@ public:
     public:
         bool Accept(CControl* /*control*/) const override { return true; }
         bool DescendIntoDisabled() const override { return true; }
-    };
-
-    // A layer being painted into and the image that holds it.
-    struct PaintTarget {
-        Platform::ImageSurface& image;
-        Platform::Canvas& canvas;
     };
 
     static constexpr int kSlowTimer = 1;
@@ -123,7 +114,7 @@ public:
     virtual void OnStarted() {}
     // Paints the top-level controls in list order, the hover control left
     // out.
-    virtual void PaintControls(const PaintTarget& target);
+    virtual void PaintControls(Platform::Canvas& canvas);
     virtual void OnAttached() {}
     virtual bool OnEscape() { return false; }
     // Enter: clicks the default button unless the focus control wants the
@@ -172,7 +163,7 @@ public:
     // edits what the key text names.
     void ShowColorPicker(const std::u16string& key, CPoint screen, VirtualControls::IColorPickerOwner* owner);
     void HideTooltips();
-    void PaintControl(const PaintTarget& target, CControl* control);
+    void PaintControl(Platform::Canvas& canvas, CControl* control);
 
 private:
     class COwnReceiver : public EventService::CReceiver {
@@ -214,9 +205,6 @@ private:
     CstSharedPtr<IComboDropWindow> m_comboWindow;
     CstSharedPtr<IColorPickerWindow> m_colorPicker;
     CstSharedPtr<IPopupMenuWindow> m_popupMenu;
-    // One scratch layer every control is painted into in turn, kept from
-    // paint to paint and grown to the largest control.
-    std::unique_ptr<Platform::ImageSurface> m_layer;
     // The control whose drop list the press being handled closed: the same
     // press does not open it again.
     CControl* m_closedByPress = nullptr;

@@ -74,6 +74,7 @@ void SetCairoArgb(cairo_t* cr, std::uint32_t argb)
 Canvas::Impl::Impl(cairo_t* context, CanvasUnits canvasUnits, const cairo_matrix_t& baseMatrix)
     : cr(context), units(canvasUnits), base(baseMatrix)
 {
+    cairo_matrix_init_identity(&device);
     cairo_set_matrix(cr, &base);
     pango = pango_font_map_create_context(CanvasFontMap());
     cairo_font_options_t* options = cairo_font_options_create();
@@ -103,9 +104,13 @@ Canvas::Impl::~Impl()
 
 void Canvas::Impl::ApplyMatrix()
 {
-    cairo_set_matrix(cr, &base);
+    cairo_matrix_t matrix;
+    cairo_matrix_multiply(&matrix, &base, &device);
+    cairo_set_matrix(cr, &matrix);
     cairo_translate(cr, -windowOrg.x, -windowOrg.y);
 }
+
+void Canvas::Impl::ApplyDeviceMatrix() { cairo_set_matrix(cr, &device); }
 
 Canvas::Canvas(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) { m_impl->ApplyMatrix(); }
 Canvas::~Canvas() = default;
@@ -220,7 +225,7 @@ void Canvas::FillHatch(const IntRect& rect, Hatch hatch, std::uint32_t foregroun
         cairo_paint(cr);
     }
     // The pattern's cells sit on the device's pixel grid.
-    cairo_identity_matrix(cr);
+    m_impl->ApplyDeviceMatrix();
     SetCairoArgb(cr, foreground);
     cairo_pattern_t* mask = HatchPattern(hatch);
     cairo_mask(cr, mask);
@@ -348,6 +353,66 @@ IntPoint Canvas::SetWindowOrg(IntPoint origin)
 }
 
 IntPoint Canvas::GetWindowOrg() const { return m_impl->windowOrg; }
+
+IntPoint Canvas::SetViewportOrg(IntPoint origin)
+{
+    if (m_impl->log)
+        m_impl->log->push_back([=](Canvas& c) { c.SetViewportOrg(origin); });
+    const IntPoint previous = std::exchange(m_impl->viewportOrg, origin);
+    cairo_matrix_init_translate(&m_impl->device, origin.x, origin.y);
+    m_impl->ApplyMatrix();
+    return previous;
+}
+
+IntPoint Canvas::GetViewportOrg() const { return m_impl->viewportOrg; }
+
+void Canvas::IntersectClipRect(const IntRect& rect)
+{
+    if (m_impl->log) {
+        m_impl->log->push_back([=](Canvas& c) { c.IntersectClipRect(rect); });
+        return;
+    }
+    cairo_t* cr = m_impl->cr;
+    const canvas_detail::Span s = canvas_detail::Normalised(rect);
+    // Whole pixels in or out, like the raster operations the clip cuts.
+    const cairo_antialias_t antialias = cairo_get_antialias(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0);
+    cairo_clip(cr);
+    cairo_set_antialias(cr, antialias);
+}
+
+void Canvas::SaveState()
+{
+    Impl& impl = *m_impl;
+    if (impl.log)
+        impl.log->push_back([](Canvas& c) { c.SaveState(); });
+    else
+        cairo_save(impl.cr);
+    impl.saved.push_back({impl.windowOrg, impl.viewportOrg, impl.font, impl.textColor, impl.bkColor, impl.bkMode});
+}
+
+void Canvas::RestoreState()
+{
+    Impl& impl = *m_impl;
+    if (impl.saved.empty())
+        return;
+    if (impl.log)
+        impl.log->push_back([](Canvas& c) { c.RestoreState(); });
+    else
+        cairo_restore(impl.cr);
+    const Impl::Saved state = impl.saved.back();
+    impl.saved.pop_back();
+    impl.windowOrg = state.windowOrg;
+    impl.viewportOrg = state.viewportOrg;
+    cairo_matrix_init_translate(&impl.device, state.viewportOrg.x, state.viewportOrg.y);
+    impl.font = state.font;
+    impl.textColor = state.textColor;
+    impl.bkColor = state.bkColor;
+    impl.bkMode = state.bkMode;
+    impl.ApplyMatrix();
+}
 
 } // namespace Platform
 

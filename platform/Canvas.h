@@ -183,9 +183,24 @@ public:
     std::uint32_t SetBkColor(std::uint32_t colorref);
     int SetBkMode(int mode);
 
-    // The logical point shown at the device's top-left corner.
+    // The logical point shown at the viewport origin.
     IntPoint SetWindowOrg(IntPoint origin);
     IntPoint GetWindowOrg() const;
+    // Where the window origin lands on the device, in device pixels (points
+    // on paper); 0, 0 at start. Hatches and pictures painted in device
+    // space start there too.
+    IntPoint SetViewportOrg(IntPoint origin);
+    IntPoint GetViewportOrg() const;
+
+    // Limits drawing to the rectangle (logical units under the current
+    // origins) within the present clip; drawing outside it leaves the
+    // device untouched. Only RestoreState lifts it.
+    void IntersectClipRect(const IntRect& rect);
+    // SaveState keeps the origins, the selected font, the text colours, the
+    // background mode and the clip; RestoreState puts back the most recent
+    // kept state (nothing when none is kept). They nest like brackets.
+    void SaveState();
+    void RestoreState();
 
     Impl& Internals() { return *m_impl; }
 
@@ -193,6 +208,18 @@ public:
 
 private:
     std::unique_ptr<Impl> m_impl;
+};
+
+// The canvas's state kept for a scope: saved when made, restored when gone.
+class CanvasStateScope {
+public:
+    explicit CanvasStateScope(Canvas& canvas) : m_canvas(canvas) { m_canvas.SaveState(); }
+    ~CanvasStateScope() { m_canvas.RestoreState(); }
+    CanvasStateScope(const CanvasStateScope&) = delete;
+    CanvasStateScope& operator=(const CanvasStateScope&) = delete;
+
+private:
+    Canvas& m_canvas;
 };
 
 } // namespace Platform

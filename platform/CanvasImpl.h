@@ -24,8 +24,10 @@ struct Canvas::Impl {
     CanvasUnits units = CanvasUnits::Pixels;
     int unitsPerInch = 96;
     double devicePerInch = 96;
-    cairo_matrix_t base{}; // logical units to device, before the window origin
+    cairo_matrix_t base{}; // logical units to device, before the origins
     IntPoint windowOrg;
+    IntPoint viewportOrg;
+    cairo_matrix_t device{}; // device units, moved to the viewport origin
     std::unique_ptr<Font> defaultFont;
     Font* font = nullptr;
     std::uint32_t textColor = 0;
@@ -40,8 +42,21 @@ struct Canvas::Impl {
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    // Restores the logical-unit matrix with the window origin applied.
+    // What SaveState keeps besides the clip, which Cairo keeps.
+    struct Saved {
+        IntPoint windowOrg;
+        IntPoint viewportOrg;
+        Font* font;
+        std::uint32_t textColor;
+        std::uint32_t bkColor;
+        int bkMode;
+    };
+    std::vector<Saved> saved;
+
+    // Restores the logical-unit matrix with both origins applied.
     void ApplyMatrix();
+    // Device units, with the viewport origin applied.
+    void ApplyDeviceMatrix();
 };
 
 struct Font::Impl {

@@ -13,7 +13,7 @@ void CopyPixels(const ImageSurface& from, const IntRect& fromRect, Canvas& to, I
     cairo_t* cr = to.Internals().cr;
     cairo_surface_flush(from.Internals().surface);
     cairo_save(cr);
-    cairo_identity_matrix(cr);
+    to.Internals().ApplyDeviceMatrix();
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, from.Internals().surface, at.x - fromRect.left, at.y - fromRect.top);

@@ -9,9 +9,9 @@ namespace Platform {
 
 class ImageSurface;
 
-// Replaces the canvas's pixels at the device point (pixels, the canvas's
-// window origin ignored) with the source rectangle of the image, alpha
-// included; parts outside the image come out transparent.
+// Replaces the canvas's pixels at the device point (pixels from the
+// viewport origin, the window origin ignored) with the source rectangle of
+// the image, alpha included; parts outside the image come out transparent.
 void CopyPixels(const ImageSurface& from, const IntRect& fromRect, Canvas& to, IntPoint at);
 
 } // namespace Platform

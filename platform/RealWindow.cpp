@@ -419,8 +419,7 @@ gboolean GtkPort::OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
         if (!port->m_handler)
             return FALSE;
         // The same drawing as without a display, then shown at once.
-        ImageSurface image(port->m_size.cx, port->m_size.cy);
-        image.Fill(0xFFFFFFFF);
+        ImageSurface image(port->m_size.cx, port->m_size.cy); // white when made
         if (std::unique_ptr<Canvas> canvas = Canvas::ForImage(image))
             port->m_handler->OnPaint(*canvas);
         cairo_set_source_surface(cr, image.Internals().surface, 0, 0);

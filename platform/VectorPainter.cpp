@@ -158,7 +158,7 @@ VectorPainter::VectorPainter(Canvas& canvas) : m_canvas(canvas)
     if (impl.log)
         return;
     cairo_save(impl.cr);
-    cairo_identity_matrix(impl.cr);
+    impl.ApplyDeviceMatrix();
     cairo_scale(impl.cr, impl.devicePerInch, impl.devicePerInch);
     cairo_set_antialias(impl.cr, CAIRO_ANTIALIAS_DEFAULT);
 }
@@ -211,7 +211,9 @@ void VectorPainter::FillHatch(const RectF& rect, Hatch hatch, std::uint32_t fore
     cairo_user_to_device(impl.cr, &x0, &y0);
     cairo_user_to_device(impl.cr, &x1, &y1);
     cairo_save(impl.cr);
-    cairo_identity_matrix(impl.cr);
+    impl.ApplyDeviceMatrix();
+    cairo_device_to_user(impl.cr, &x0, &y0);
+    cairo_device_to_user(impl.cr, &x1, &y1);
     cairo_rectangle(impl.cr, x0, y0, x1 - x0, y1 - y0);
     cairo_clip(impl.cr);
     if ((background >> 24) != 0) {
@@ -285,7 +287,7 @@ void VectorPainter::FillPath(const VectorPath& path, const Brush& brush)
             cairo_paint(cr);
         }
         // The cells sit on the device's pixels, wherever the figure is.
-        cairo_identity_matrix(cr);
+        impl.ApplyDeviceMatrix();
         SetCairoArgb(cr, brush.color);
         cairo_pattern_t* mask = HatchPattern(brush.hatch);
         cairo_mask(cr, mask);

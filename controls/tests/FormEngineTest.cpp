@@ -354,6 +354,25 @@ TEST_F(FormEngine, ChildLayersAreCutOnlyBeyondOnePixelOverhang)
     }
 }
 
+TEST_F(FormEngine, AControlPaintsOnlyItsRectangleAndLeavesNothingToTheNext)
+{
+    auto& wide = Top("wide").At(20, 20, 30, 30);
+    wide.paintColour = 0xFF0000; // blue
+    wide.inset = -15;            // fills well beyond its rectangle
+    wide.leavesState = true;
+    auto& next = Top("next").At(60, 20, 10, 10);
+    next.paintColour = 0x00FF00;
+    Attach();
+    const auto& image = window.Paint();
+    EXPECT_EQ(Rgb(image.Pixel(20, 20)), 0x0000FFu);
+    EXPECT_EQ(Rgb(image.Pixel(49, 49)), 0x0000FFu);
+    for (const Platform::IntPoint outside : {Platform::IntPoint{19, 30}, {50, 30}, {30, 19}, {30, 50}, {55, 25}})
+        EXPECT_EQ(Rgb(image.Pixel(outside.x, outside.y)), 0xF0F0F0u) << outside.x << "," << outside.y;
+    EXPECT_EQ(Rgb(image.Pixel(60, 20)), 0x00FF00u) << "the next control starts from a fresh state";
+    EXPECT_EQ(Rgb(image.Pixel(69, 29)), 0x00FF00u);
+    EXPECT_EQ(Rgb(image.Pixel(70, 30)), 0xF0F0F0u);
+}
+
 TEST_F(FormEngine, HoverControlLiesOnTopAndTransparentLayersShowWhatIsBeneath)
 {
     auto& under = Top("under").At(0, 0, 40, 40);

@@ -64,6 +64,11 @@ public:
         CRect pixels = GetClientRect();
         Utils::ToPixels(pixels);
         canvas->FillRect({inset, inset, pixels.right - inset, pixels.bottom - inset}, paintColour);
+        if (leavesState) {
+            canvas->SetWindowOrg({-30, -30});
+            canvas->SetViewportOrg({5, 5});
+            canvas->SetTextColor(0x0000FF);
+        }
     }
 
     void OnTimer(bool first) override { Log(std::string(first ? "slow " : "fast ") + m_name); }
@@ -93,6 +98,8 @@ public:
     std::u16string tooltip;
     std::uint32_t paintColour = kNoPaint;
     int inset = 0;
+    // Paint leaves the canvas's origins and text colour changed.
+    bool leavesState = false;
 
 private:
     void Log(const std::string& line)
