@@ -306,11 +306,24 @@ CRect CTree::GetCheckRect(std::uint32_t row, std::uint32_t column)
         return {};
     const Item* item = row < m_rows.size() ? m_rows[row] : nullptr;
     Utils::Assert(item != nullptr, u"GetCheckRect: Invalid item");
-    // Only the first column carries the item's check box.
-    if (column != 0 || !item->CheckBoxShown())
+    if (!item->CheckBoxShown())
         return {};
     const CRect r = RowRect(row);
-    const int left = GetClientRect().left + static_cast<int>(item->Depth() + 1) * m_rowHeight;
+    int left = GetClientRect().left;
+    if (column == 0) {
+        left += static_cast<int>(item->Depth() + 1) * m_rowHeight; // after the expander square
+    } else {
+        // Another column has a check box only when it is a check-box column;
+        // its square sits at the column's left, where the cell is painted.
+        const Spreadsheet::Vba::Controls::Columns* columns = m_tree ? m_tree->GetColumns() : nullptr;
+        const auto own = columns && column < columns->Count() ? columns->Item(column)
+                                                              : Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::Column>();
+        if (!own || !own->Visible() || !own->IsCheckBoxColumn())
+            return {};
+        for (std::uint32_t c = 0; c < column; ++c)
+            if (const auto before = columns->Item(c); before && before->Visible())
+                left += before->Width();
+    }
     return {left, r.top, left + m_rowHeight, r.bottom};
 }
 
@@ -692,6 +705,13 @@ void CTree::PaintRow(DrawingLib::IDeviceContext& dc, std::uint32_t row, TextDraw
         if (c > 0) {
             if (gridLines)
                 dc.DrawLine({cell.left, cell.top}, {cell.left, cell.bottom}, b, 0xDDDCDA, 0);
+            if (column && column->IsCheckBoxColumn()) {
+                // The text keeps its place whether or not this item has a box.
+                if (item->CheckBoxShown())
+                    painter.DrawCheckBox(dc, {left, rect.top, left + h, rect.bottom}, true, hot && m_hotCheck == c,
+                                         item->ColumnChecked(c) ? 1 : 0);
+                left += h;
+            }
         } else {
             left += static_cast<int>(item->Depth()) * h;
             if (tree_detail::HasChildren(*item)) {

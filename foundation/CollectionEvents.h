@@ -1,6 +1,7 @@
 #pragma once
 // Change events of ordered collections (rows, columns) and of their
-// run-length properties (hidden, height, width).
+// run-length properties (hidden, height, width), over an interval or a list
+// of indexes.
 
 #include "foundation/ObjectEvent.h"
 
@@ -57,6 +58,27 @@ private:
     EventService::EventId m_id;
     std::uint32_t m_first;
     std::uint32_t m_last;
+    T m_value;
+};
+
+// The new value of a run-length property at a list of indexes, changed in
+// one go (rows a filter hides). The list belongs to the firing code and
+// lives as long as the event.
+template <class T>
+class BulkProperty : public EventService::CEvent {
+public:
+    BulkProperty(EventService::EventId id, std::span<const std::uint32_t> indexes, T value)
+        : m_id(id), m_indexes(indexes), m_value(value)
+    {
+    }
+    EventService::EventId GetId() const override { return m_id; }
+    // Ascending.
+    std::span<const std::uint32_t> Indexes() const { return m_indexes; }
+    const T& Value() const { return m_value; }
+
+private:
+    EventService::EventId m_id;
+    std::span<const std::uint32_t> m_indexes;
     T m_value;
 };
 

@@ -516,6 +516,12 @@ void Datasheet::OnEventFired(const EventService::CEvent& event)
                                                          : static_cast<VisibleItemsMap&>(*m_visibleColumns);
         map.SetHidden(static_cast<int32_t>(change.First()), static_cast<int32_t>(change.Last()), !change.Value());
         m_sender.FireEvent(event);
+    } else if (id == EventTypes::Rows_HiddenListChanged) {
+        const auto& change = static_cast<const Events::BulkProperty<bool>&>(event);
+        MarkModified(true);
+        for (const uint32_t row : change.Indexes())
+            m_visibleRows->SetHidden(static_cast<int32_t>(row), static_cast<int32_t>(row), !change.Value());
+        m_sender.FireEvent(event);
     } else if (id == EventTypes::Rows_BeforeInsert || id == EventTypes::Rows_BeforeRemove) {
         const auto& change = static_cast<const RowsChange&>(event);
         const bool removal = id == EventTypes::Rows_BeforeRemove;

@@ -7,6 +7,8 @@
 #include "model/Factory.h"
 #include "model/ModelEventTypes.h"
 
+#include <algorithm>
+
 namespace Spreadsheet {
 
 Rows::Rows(Datasheet* datasheet, int32_t standardHeight)
@@ -39,6 +41,20 @@ bool Rows::SetHidden(int32_t first, int32_t last, bool hidden)
         return false;
     m_sender.FireEvent(Events::IntervalProperty<bool>(EventTypes::Rows_HiddenChanged, static_cast<uint32_t>(first),
                                                       static_cast<uint32_t>(last), !hidden));
+    return true;
+}
+
+bool Rows::SetHidden(std::span<const int32_t> rows, bool hidden)
+{
+    std::vector<uint32_t> changed;
+    for (const int32_t row : rows)
+        if (row >= 0 && row <= LastRow && m_hidden.Set(row, row, hidden))
+            changed.push_back(static_cast<uint32_t>(row));
+    if (changed.empty())
+        return false;
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    m_sender.FireEvent(Events::BulkProperty<bool>(EventTypes::Rows_HiddenListChanged, changed, !hidden));
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "model/Row.h"
 #include "model/StorageIndexes.h"
 
+#include <span>
 #include <vector>
 
 namespace Spreadsheet {
@@ -29,6 +30,10 @@ public:
     bool IsHidden(int32_t row) const { return m_hidden.Get(row); }
     // Announced with Rows_HiddenChanged whatever the events switch.
     bool SetHidden(int32_t first, int32_t last, bool hidden);
+    // Many single rows at once: the rows that changed are announced in one
+    // Rows_HiddenListChanged, whatever the events switch. Rows outside the
+    // grid are left out.
+    bool SetHidden(std::span<const int32_t> rows, bool hidden);
 
     // Puts rows[i] at numbers[i], where numbers are exactly the numbers the
     // rows stand at now (a permutation of them): each row moves with its

@@ -20,6 +20,8 @@
 #include "model/Rows.h"
 #include "model/Sheets.h"
 
+#include <algorithm>
+
 namespace WbLib {
 
 namespace calculation_detail {
@@ -124,6 +126,16 @@ void CBookImpl::OnSheetEvent(std::uint16_t sheet, const EventService::CEvent& ev
         const auto& change = static_cast<const Spreadsheet::Events::IntervalProperty<bool>&>(event);
         const int32_t first = static_cast<int32_t>(std::min<std::uint32_t>(change.First(), lastRow));
         const int32_t last = static_cast<int32_t>(std::min<std::uint32_t>(change.Last(), lastRow));
+        RecalculateRange(_st_ref(sheet, first, last, 0, lastColumn), false);
+    } else if (id == Types::Rows_HiddenListChanged) {
+        // One pass over the span of the listed rows, not one per row.
+        const auto& change = static_cast<const Spreadsheet::Events::BulkProperty<bool>&>(event);
+        const auto indexes = change.Indexes();
+        if (indexes.empty())
+            return;
+        const auto [low, high] = std::minmax_element(indexes.begin(), indexes.end());
+        const int32_t first = static_cast<int32_t>(std::min<std::uint32_t>(*low, lastRow));
+        const int32_t last = static_cast<int32_t>(std::min<std::uint32_t>(*high, lastRow));
         RecalculateRange(_st_ref(sheet, first, last, 0, lastColumn), false);
     } else if (id == Types::Rows_BeforeRemove || id == Types::Columns_BeforeRemove) {
         const bool rows = id == Types::Rows_BeforeRemove;

@@ -2,7 +2,7 @@
 // rewritten so that its references follow the cells they pointed at, shrink
 // or break where cells went, and formulas that moved are encoded relative
 // to their new place. The free-standing texts of conditional formats,
-// validation rules and chart series follow the same rule.
+// validation rules, chart series and their label ranges follow the same rule.
 
 #include "workbook/BookImpl.h"
 
@@ -350,6 +350,12 @@ void CBookImpl::AdjustChartSeries(const CReferenceChange& change)
                     const std::u16string text = AdjustFormulaText(change, reference->Reference(), _st_ref::NoSheet);
                     if (text != reference->Reference())
                         reference->SetReference(text);
+                }
+                // The cells the data labels show as their text.
+                if (const auto& labels = serie->Labels(); labels && !labels->range.empty()) {
+                    const std::u16string text = AdjustFormulaText(change, labels->range, _st_ref::NoSheet);
+                    if (text != labels->range)
+                        labels->SetRange(text);
                 }
             }
         }

@@ -282,7 +282,7 @@ _st_ref RebuildTable(Spreadsheet::Tables::Table& table)
     rows.SetHidden(range.first.row, range.last.row, false);
 
     const std::int32_t lastData = table.totalsRowCount >= 1 ? range.last.row - 1 : range.last.row;
-    std::set<std::int32_t> hidden;
+    std::vector<std::int32_t> hidden;
     std::int32_t visible = 0;
     for (std::int32_t row = range.first.row + 1; row <= lastData; ++row) {
         const Spreadsheet::Row* rowObject = sheet->FindRow(row);
@@ -305,12 +305,12 @@ _st_ref RebuildTable(Spreadsheet::Tables::Table& table)
             cell->SetIncrementalStyle(data[i][(rowStripe ? 2 : 0) + (columnStripe ? 1 : 0)]);
         }
         if (hide)
-            hidden.insert(row);
+            hidden.push_back(row);
         else
             ++visible;
     }
-    for (std::int32_t row : hidden)
-        rows.SetHidden(row, row, true);
+    // One change for all filtered rows, so the book recalculates once.
+    rows.SetHidden(hidden, true);
 
     if (table.totalsRowCount >= 1) {
         const IncrementalStyle* totals = ElementFormat(style, TotalsRow);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -235,6 +236,84 @@ TEST_F(TreeTest, ClicksToggleTheExpanderAndTheCheckBox)
     a->SetCheckState(2);
     t.OnLButtonDown(check);
     EXPECT_EQ(a->CheckState(), 1);
+}
+
+namespace {
+
+// Records the check boxes the tree asks for.
+class CCheckBoxLogPainter : public DrawingLib::CControlPainter {
+public:
+    struct Box {
+        CRect rect;
+        bool hot;
+        int state;
+    };
+    void DrawCheckBox(DrawingLib::IDeviceContext&, const CRect& r, bool, bool hot, int state) override
+    {
+        boxes.push_back({r, hot, state});
+    }
+    std::vector<Box> boxes;
+};
+
+} // namespace
+
+TEST_F(TreeTest, CheckBoxColumnsDrawHitAndFlipTheirOwnCheckState)
+{
+    // Columns 1200 | hidden 500 | 800 (check boxes) | 600: the check column's
+    // cells start after the visible columns before it.
+    for (int width : {1200, 500, 800, 600}) {
+        auto column = Spreadsheet::MakeShared<Controls::Column>();
+        column->SetWidth(width);
+        tree->GetColumns()->Insert(column);
+    }
+    tree->GetColumns()->Item(1)->SetVisible(false);
+    tree->GetColumns()->Item(2)->SetCheckBoxColumn(true);
+    tree->SetFlag1(true);
+    Controls::TreeItem* boxed = Add(tree->Items(), u"boxed");
+    boxed->ShowCheckBox();
+    Controls::TreeItem* plain = Add(tree->Items(), u"plain");
+    for (Controls::TreeItem* item : {boxed, plain}) {
+        item->SetValue(2, _st_variant(u"checked"));
+        item->SetValue(3, _st_variant(u"other"));
+    }
+    CTree& t = Attach();
+    const int h = t.RowHeight();
+    const CRect row0 = t.RowRect(0);
+    EXPECT_EQ(t.GetCheckRect(0, 2), (CRect{1200, row0.top, 1200 + h, row0.bottom}));
+    EXPECT_EQ(t.GetCheckRect(1, 2), CRect{}) << "an item without a check box";
+    EXPECT_EQ(t.GetCheckRect(0, 3), CRect{}) << "not a check-box column";
+
+    const CPoint check = Middle(t.GetCheckRect(0, 2));
+    t.OnMouseMove(check);
+    t.OnLButtonDown(check);
+    EXPECT_TRUE(boxed->ColumnChecked(2));
+    EXPECT_EQ(boxed->CheckState(), 0) << "column 0 keeps its own state";
+
+    auto painter = std::make_shared<CCheckBoxLogPainter>();
+    DrawingLib::CControlPainter::SetInstance(painter);
+    paint_log::PainterTarget target(192, 96);
+    t.Paint(target.dc);
+    DrawingLib::CControlPainter::SetInstance(nullptr);
+    // Column 0's box of the boxed item, then its box in column 2, hot and checked.
+    ASSERT_EQ(painter->boxes.size(), 2u);
+    EXPECT_EQ(painter->boxes[1].rect, t.GetCheckRect(0, 2));
+    EXPECT_TRUE(painter->boxes[1].hot);
+    EXPECT_FALSE(painter->boxes[0].hot);
+    EXPECT_EQ(painter->boxes[1].state, 1);
+    // Texts of both rows in the check column start one square further right,
+    // the plain item's too; column 3 does not move.
+    std::vector<int> lefts;
+    for (const auto& call : target.dc.calls)
+        if (call.what == "text")
+            lefts.push_back(call.rect.left);
+    EXPECT_EQ(std::count(lefts.begin(), lefts.end(), 1200 + h + 40), 2);
+    EXPECT_EQ(std::count(lefts.begin(), lefts.end(), 2000 + 40), 2);
+
+    t.OnLButtonDown(check);
+    EXPECT_FALSE(boxed->ColumnChecked(2));
+    tree->SetFlag1(false);
+    t.OnLButtonDown(check);
+    EXPECT_FALSE(boxed->ColumnChecked(2)) << "clicks check only while the tree shows check boxes";
 }
 
 TEST_F(TreeTest, HoverAsksTheOwnerAndFallsBackToTheFirstLineOfTheText)

@@ -3,6 +3,7 @@
 #include "foundation/EventReceiver.h"
 #include "model/Factory.h"
 #include "model/vba/LayoutDefaults.h"
+#include "model/vba/ListEvents.h"
 #include "model/vba/Tree.h"
 #include "model/vba/VbaFactory.h"
 
@@ -148,10 +149,24 @@ TEST(VbaTree, ColumnChecksAndCopies)
     EXPECT_TRUE(item->ColumnChecked(3));
     EXPECT_EQ(log.ids, (std::vector<EventService::EventId>{TreeItem_ValueChecked}));
 
+    // The column's own flag: announced once through the columns, copied
+    // with the tree.
+    auto column = MakeShared<Spreadsheet::Vba::Controls::Column>();
+    tree.GetColumns()->Insert(MakeShared<Spreadsheet::Vba::Controls::Column>());
+    tree.GetColumns()->Insert(column);
+    Log columnLog;
+    columnLog.Subscribe(&tree.GetColumns()->Sender());
+    column->SetCheckBoxColumn(true);
+    column->SetCheckBoxColumn(true);
+    EXPECT_EQ(columnLog.ids, (std::vector<EventService::EventId>{Column_CheckBoxChanged}));
+
     item->SetValue(0, _st_variant(u"root"));
     item->Children().Add();
     std::unique_ptr<Vba::Control> copy(tree.Clone());
     auto& copied = static_cast<Tree&>(*copy);
+    ASSERT_EQ(copied.GetColumns()->Count(), 2u);
+    EXPECT_FALSE(copied.GetColumns()->Item(0)->IsCheckBoxColumn());
+    EXPECT_TRUE(copied.GetColumns()->Item(1)->IsCheckBoxColumn());
     ASSERT_EQ(copied.Items().Count(), 1u);
     EXPECT_EQ(copied.Items().Item(0)->Value(0).ToString(), u"root");
     EXPECT_EQ(copied.Items().Item(0)->Children().Count(), 0u) << "copies start without children";

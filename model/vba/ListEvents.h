@@ -19,6 +19,7 @@ inline const EventService::EventType ListItems_ListIndexChanged;
 // Object_Event<Column>, sent by the column and passed on by its columns.
 inline const EventService::EventType Column_WidthChanged;
 inline const EventService::EventType Column_VisibleChanged;
+inline const EventService::EventType Column_CheckBoxChanged;
 // Object_Event<Columns>.
 inline const EventService::EventType Columns_ColumnAdded;
 // Events::Base of the control.

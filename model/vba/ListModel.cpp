@@ -182,6 +182,15 @@ void Column::SetVisible(bool visible)
     m_sender.FireEvent(event);
 }
 
+void Column::SetCheckBoxColumn(bool checkBoxColumn)
+{
+    if (checkBoxColumn == m_checkBoxColumn)
+        return;
+    m_checkBoxColumn = checkBoxColumn;
+    Spreadsheet::Object_Event<Column> event(this, Column_CheckBoxChanged);
+    m_sender.FireEvent(event);
+}
+
 // --- Columns ---
 
 Columns::Columns(const Columns& other)
@@ -228,7 +237,8 @@ void Columns::OnRemoved(const Spreadsheet::SharedPtr<Column>& column, unsigned /
 
 void Columns::OnEventFired(const EventService::CEvent& event)
 {
-    if (event.GetId() == Column_WidthChanged || event.GetId() == Column_VisibleChanged)
+    const auto id = event.GetId();
+    if (id == Column_WidthChanged || id == Column_VisibleChanged || id == Column_CheckBoxChanged)
         m_sender.FireEvent(event);
 }
 

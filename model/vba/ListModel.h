@@ -133,6 +133,10 @@ public:
     void SetCaption(const std::u16string& caption) { m_caption = caption; }
     std::uint8_t TextAlign() const { return m_textAlign; }
     void SetTextAlign(std::uint8_t align) { m_textAlign = align; }
+    // A tree draws a check box at the left of this column's cells, for the
+    // items that have one.
+    bool IsCheckBoxColumn() const { return m_checkBoxColumn; }
+    void SetCheckBoxColumn(bool checkBoxColumn);
 
 private:
     EventService::CSender m_sender;
@@ -141,6 +145,7 @@ private:
     std::u16string m_caption;
     std::uint8_t m_textAlign = 1;
     bool m_visible = true;
+    bool m_checkBoxColumn = false;
     std::uint8_t m_value = 0; // carried and copied; nothing reads it
 };
 

@@ -13,6 +13,7 @@
 #include "workbook/Guards.h"
 #include "workbook/FormulaOwners.h"
 #include "workbook/PackedFormulaTable.h"
+#include "workbook/Tables.h"
 #include "workbook/VbaEngine.h"
 
 #include "foundation/EventReceiver.h"
@@ -30,9 +31,11 @@
 #include "model/Expressions.h"
 #include "model/Factory.h"
 #include "model/Names.h"
+#include "model/ModelEventTypes.h"
 #include "model/Rows.h"
 #include "model/ShapeList.h"
 #include "model/Sheets.h"
+#include "model/Table.h"
 #include "model/ValidationRules.h"
 
 #include <map>
@@ -427,6 +430,106 @@ TEST_F(XmlBookCalculation, RulesAndChartSeriesFollowAnInsertedRow)
     const auto* values = dynamic_cast<const Spreadsheet::Charts::DataSetRef*>(serie->Values().Get());
     ASSERT_NE(values, nullptr);
     EXPECT_EQ(values->Reference(), u"Sheet1!$B$3:$B$11");
+}
+
+TEST_F(XmlBookCalculation, ChartLabelRangesFollowInsertedAndRemovedRows)
+{
+    struct Case {
+        bool inserted;
+        unsigned first;
+        unsigned count;
+        const char16_t* before;
+        const char16_t* after;
+    };
+    const Case cases[] = {
+        {true, 0, 1, u"Sheet1!$C$2:$C$10", u"Sheet1!$C$3:$C$11"},
+        {true, 5, 2, u"Sheet1!$C$2:$C$10", u"Sheet1!$C$2:$C$12"},
+        {true, 0, 1, u"Data!$C$2:$C$10", u"Data!$C$2:$C$10"},
+        {false, 0, 1, u"Sheet1!$C$3:$C$10", u"Sheet1!$C$2:$C$9"},
+        {false, 1, 1, u"Sheet1!$C$2", u"#REF!"},
+        {false, 1, 2, u"Sheet1!$C$2:$C$3", u"#REF!"},
+    };
+    for (const Case& c : cases) {
+        auto book = Load({});
+        Spreadsheet::Factory& factory = app->GetFactory();
+        auto area = SharedPtr<Spreadsheet::Charts::Area>::Adopt(factory.CreateArea(book.Get()));
+        auto group = SharedPtr<Spreadsheet::Charts::Chart>::Adopt(factory.CreateChartBar());
+        area->GetPlot().Insert(group);
+        auto serie = SharedPtr<Spreadsheet::Charts::Serie>::Adopt(factory.CreateSerie());
+        group->GetSeries().Insert(serie);
+        serie->SetLabels(Spreadsheet::MakeShared<Spreadsheet::Charts::DataLabels::Labels>());
+        serie->Labels()->SetRange(c.before);
+        Sheet(*book, 2).GetShapes().Add(area); // the chart stands on the other sheet
+        if (c.inserted)
+            Sheet(*book).GetRows().InsertRange(c.first, c.count);
+        else
+            Sheet(*book).GetRows().RemoveRange(c.first, c.count);
+        EXPECT_EQ(serie->Labels()->range, c.after) << Utils::ToUtf8(c.before);
+    }
+}
+
+// Counts the rows' hidden-state announcements.
+class CHiddenRowsLog : public EventService::CReceiver {
+public:
+    void OnEventFired(const EventService::CEvent& event) override
+    {
+        if (event.GetId() == Spreadsheet::EventTypes::Rows_HiddenChanged)
+            ++intervals;
+        else if (event.GetId() == Spreadsheet::EventTypes::Rows_HiddenListChanged)
+            ++lists;
+    }
+    int intervals = 0;
+    int lists = 0;
+};
+
+TEST_F(XmlBookCalculation, RowsHiddenInOneChangeRecalculateOnce)
+{
+    // A1 header, A2:A6 1..5, A8 their visible total.
+    auto book = Load({{u"Sheet1", 0, 0, u"0", ""},
+                      {u"Sheet1", 1, 0, u"1", ""},
+                      {u"Sheet1", 2, 0, u"2", ""},
+                      {u"Sheet1", 3, 0, u"3", ""},
+                      {u"Sheet1", 4, 0, u"4", ""},
+                      {u"Sheet1", 5, 0, u"5", ""},
+                      {u"Sheet1", 7, 0, u"=SUBTOTAL(109,A2:A6)", "15"}});
+    Spreadsheet::Datasheet& sheet = Sheet(*book);
+    Spreadsheet::Rows& rows = sheet.GetRows();
+    CHiddenRowsLog hiddenLog;
+    hiddenLog.Subscribe(&rows.Sender());
+
+    const int32_t some[] = {3, 1, 2, 2};
+    int before = log.calculates;
+    EXPECT_TRUE(rows.SetHidden(some, true));
+    EXPECT_EQ(Value(*book, "A8"), _st_variant(9.0)); // A2:A4 hidden: 4 + 5
+    EXPECT_EQ(log.calculates, before + 1);
+    EXPECT_EQ(hiddenLog.lists, 1);
+    EXPECT_TRUE(rows.IsHidden(1) && rows.IsHidden(2) && rows.IsHidden(3));
+    EXPECT_EQ(sheet.VisibleRows().HiddenCount(), 3);
+    EXPECT_EQ(sheet.VisibleRows().Position(4), 1);
+    EXPECT_FALSE(rows.SetHidden(some, true)) << "nothing changed, nothing announced";
+    EXPECT_EQ(hiddenLog.lists, 1);
+
+    before = log.calculates;
+    EXPECT_TRUE(rows.SetHidden(some, false));
+    EXPECT_EQ(Value(*book, "A8"), _st_variant(15.0));
+    EXPECT_EQ(log.calculates, before + 1);
+
+    // A table filter that keeps 1 and 5 hides the three rows between in one go.
+    auto table = SharedPtr<Spreadsheet::Tables::Table>::Adopt(app->GetFactory().CreateTable());
+    table->SetOwner(&sheet);
+    sheet.GetTables().Insert(table);
+    table->GetColumns().Add(SharedPtr<Spreadsheet::Tables::Column>::Adopt(app->GetFactory().CreateTableColumn()));
+    auto criteria = Spreadsheet::MakeShared<TablesLib::CSelectedValues>();
+    criteria->values = {_st_variant(1.0), _st_variant(5.0)};
+    table->GetColumns().Item(0)->GetFilter().SetCriteria(criteria);
+    table->SetRange(u"A1:A6");
+    hiddenLog.intervals = hiddenLog.lists = 0;
+    before = log.calculates;
+    TablesLib::RebuildTable(*table);
+    EXPECT_EQ(Value(*book, "A8"), _st_variant(6.0));
+    EXPECT_EQ(log.calculates, before + 1);
+    EXPECT_EQ(hiddenLog.lists, 1);
+    EXPECT_EQ(hiddenLog.intervals, 0) << "the rows were all shown already";
 }
 
 TEST_F(XmlBookCalculation, SharedFormulaMembersReadWhatIndependentCopiesWould)
