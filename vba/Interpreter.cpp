@@ -33,10 +33,14 @@ constexpr double MaxArrayElements = 16.0 * 1024 * 1024;
 
 CEngine& Engine() { return CEngine::Instance(); }
 
-CCallContext& Context()
+[[noreturn]] void NoContext() { throw CAssertException(u"Interpreter: no call context"); }
+
+// Asked for on nearly every node.
+[[gnu::always_inline]] inline CCallContext& Context()
 {
     CCallContext* context = Engine().CurrentContext();
-    Utils::Assert(context != nullptr, u"Interpreter: no call context");
+    if (!context)
+        NoContext();
     return *context;
 }
 
@@ -148,6 +152,10 @@ std::vector<_st_variant> EvaluateAll(const CNode& call)
 // an alias, so a ByRef parameter reaches the caller's storage.
 std::vector<Argument> ProcedureArguments(const CCall& call);
 
+// Calls a procedure the linker found for a name, with the call's
+// argument expressions.
+void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result);
+
 // A member call or property read on an object value.
 _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defaultMember = false)
 {
@@ -220,9 +228,8 @@ _st_variant FirstItem(const CCall& call)
         return result;
     }
     if (call.target) {
-        std::vector<Argument> arguments = ProcedureArguments(call);
         _st_variant result;
-        CallProcedure(*call.target, arguments, result, &call);
+        CallLinked(*call.target, call, result);
         return result;
     }
     _st_variant* local = LocalOf(call);
@@ -255,6 +262,41 @@ _st_variant* PlainLocal(const CObject& path)
     if (item.ChildCount() != 0 || item.target || item.enumField || item.enumType)
         return nullptr;
     return LocalOf(item);
+}
+
+// The number an expression gives when it runs no code and needs none of
+// the operator rules: a number literal, a plain variable of the running call
+// holding a number, or + - * of such. False for any other expression or
+// value; nothing has run then, so the caller evaluates it the general way.
+bool PureNumber(const CNode& expression, double& number)
+{
+    switch (expression.Kind()) {
+    case NodeKind::Value:
+        if (expression.Value().Type() != VariantType::Number)
+            return false;
+        number = expression.Value().ToDouble();
+        return true;
+    case NodeKind::Object: {
+        const _st_variant* local = PlainLocal(static_cast<const CObject&>(expression));
+        if (!local || local->Type() != VariantType::Number)
+            return false;
+        number = local->ToDouble();
+        return true;
+    }
+    case NodeKind::BinaryOperator: {
+        const auto& op = static_cast<const CBinOpr&>(expression).op;
+        if (op.size() != 1 || (op[0] != u'+' && op[0] != u'-' && op[0] != u'*') || expression.ChildCount() != 2 ||
+            !expression.Child(0) || !expression.Child(1))
+            return false;
+        double left = 0;
+        double right = 0;
+        if (!PureNumber(*expression.Child(0), left) || !PureNumber(*expression.Child(1), right))
+            return false;
+        number = op[0] == u'+' ? left + right : op[0] == u'-' ? left - right : left * right;
+        return true;
+    }
+    default: return false;
+    }
 }
 
 // [text]: the text evaluated as a formula on a worksheet, the base object
@@ -388,6 +430,159 @@ std::vector<Argument> ProcedureArguments(const CCall& call)
     return arguments;
 }
 
+// Binds one argument expression into a parameter's slot: a plain variable
+// or array element passes its storage as an alias, anything else its value.
+// False for an omitted argument.
+bool BindArgument(const CNode* node, _st_variant& slot)
+{
+    if (!node || node->Kind() == NodeKind::Argument)
+        return false;
+    if (node->Kind() == NodeKind::Object) {
+        const auto& path = static_cast<const CObject&>(*node);
+        const CNode* first = path.ChildCount() == 1 && !path.startsWithDot ? path.Child(0) : nullptr;
+        if (first && first->Kind() == NodeKind::Call) {
+            const auto& item = static_cast<const CCall&>(*first);
+            if (!item.target && !item.enumField && !item.enumType) {
+                if (_st_variant* local = LocalOf(item)) {
+                    if (item.ChildCount() == 0) {
+                        slot.SetIndirect(*local);
+                        return true;
+                    }
+                    if (local->GetArray()) {
+                        if (_st_variant* element = ElementOf(*local, EvaluateAll(item), &item, item.name, false))
+                            slot.SetIndirect(*element);
+                        return true;
+                    }
+                }
+            }
+        }
+    }
+    if (slot.IsAlias())
+        slot.Clear();
+    double number = 0;
+    if (PureNumber(*node, number))
+        slot = number;
+    else
+        slot = Evaluate(*node);
+    return true;
+}
+
+// Gives the engine's frame back however the call ends.
+struct CFrameRelease {
+    CFrameStack& frames;
+    _st_variant* frame;
+    std::size_t count;
+    ~CFrameRelease() { frames.Pop(frame, count); }
+};
+
+// Starts a call with no error handler and puts back the caller's On Error
+// state however the call ends; a caller without a handler costs no text.
+class COnErrorRestore {
+public:
+    explicit COnErrorRestore(CEngine& engine) : m_engine(engine)
+    {
+        COnErrorState& state = engine.OnErrorState();
+        m_plain = state.mode == 1 && state.label.empty();
+        if (!m_plain) {
+            m_saved = std::move(state);
+            state = COnErrorState();
+        }
+    }
+    ~COnErrorRestore()
+    {
+        COnErrorState& state = m_engine.OnErrorState();
+        if (m_plain) {
+            state.mode = 1;
+            state.label.clear();
+        } else {
+            state = std::move(m_saved);
+        }
+    }
+    COnErrorRestore(const COnErrorRestore&) = delete;
+    COnErrorRestore& operator=(const COnErrorRestore&) = delete;
+
+private:
+    CEngine& m_engine;
+    bool m_plain = true;
+    COnErrorState m_saved;
+};
+
+void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
+{
+    // Omitted arguments are told apart by one bit each.
+    constexpr std::size_t MaxBoundParameters = 64;
+    const std::size_t parameterCount = procedure.parameters.size();
+    if (procedure.Kind() == NodeKind::ImportedFunction || !procedure.scope ||
+        procedure.parameterIndexes.size() != parameterCount || parameterCount > MaxBoundParameters) {
+        std::vector<Argument> arguments = ProcedureArguments(call);
+        CallProcedure(procedure, arguments, result, &call);
+        return;
+    }
+    CEngine& engine = Engine();
+    CCallContext& caller = Context();
+    // The frame starts as the scope's template says before any argument
+    // runs code: the template is not looked at again.
+    const std::vector<CFrameSlot>& slots = procedure.scope->FrameTemplate();
+    const std::size_t count = slots.size();
+    CFrameStack& frames = engine.Frames();
+    _st_variant* frame = frames.Push(count);
+    CFrameRelease release{frames, frame, count};
+    for (std::size_t i = 0; i < count; ++i) {
+        if (slots[i].alias)
+            frame[i].SetIndirect(const_cast<_st_variant&>(*slots[i].source));
+        else if (!slots[i].source->IsEmpty())
+            frame[i] = *slots[i].source;
+    }
+    // Arguments are evaluated in the caller's context, left to right.
+    std::uint64_t bound = 0;
+    const std::size_t given = call.ChildCount();
+    for (std::size_t i = 0; i < given; ++i) {
+        const std::uint32_t index = i < parameterCount ? procedure.parameterIndexes[i] : InvalidIndex;
+        if (index < count) {
+            if (BindArgument(call.Child(i), frame[index]))
+                bound |= std::uint64_t(1) << i;
+        } else {
+            _st_variant unused;
+            BindArgument(call.Child(i), unused);
+        }
+    }
+    if (engine.callDepth >= CEngine::MaxCallDepth) {
+        engine.RaiseError(u"Out of stack space", nullptr, 28);
+        return;
+    }
+    ++engine.callDepth;
+    struct Depth {
+        CEngine& engine;
+        ~Depth() { --engine.callDepth; }
+    } depth{engine};
+    CCallContext context(caller.book);
+    context.scope = procedure.scope.get();
+    context.locals.View(frame, count);
+    CContextScope pushed(context);
+    COnErrorRestore restore(engine);
+    for (std::size_t i = 0; i < parameterCount; ++i) {
+        const std::uint32_t index = procedure.parameterIndexes[i];
+        if (index >= count)
+            continue;
+        const CArgument& parameter = *procedure.parameters[i];
+        _st_variant& slot = frame[index];
+        if (!(bound & (std::uint64_t(1) << i))) {
+            if (parameter.ChildCount() && parameter.Child(0))
+                slot = Evaluate(*parameter.Child(0));
+        } else if (parameter.byVal && slot.IsAlias()) {
+            // ByVal takes the value once every argument has been evaluated.
+            _st_variant value = slot;
+            slot.Clear();
+            slot = std::move(value);
+        }
+    }
+    engine.ClearLastError();
+    RunBody(procedure);
+    if (!procedure.isSub && procedure.resultIndex < count)
+        result = std::move(frame[procedure.resultIndex]);
+    engine.ClearLastError();
+}
+
 // ---- Values ----
 
 // What a path gives when a plain value is asked for: an object with a
@@ -415,6 +610,22 @@ _st_variant EvaluateValue(const CNode& expression)
 }
 
 bool IsTrue(const _st_variant& value) { return value.ToBool(); }
+
+// An If, Do or While condition; a comparison of two plain numbers is
+// decided without making values.
+bool ConditionHolds(const CNode& condition)
+{
+    if (condition.Kind() == NodeKind::Comparison && condition.ChildCount() == 2 && condition.Child(0) &&
+        condition.Child(1)) {
+        const auto* cmp = NodeAs<CCmp>(&condition);
+        double a = 0;
+        double b = 0;
+        if (cmp && cmp->code != CompareIs && cmp->code != CompareLike && PureNumber(*condition.Child(0), a) &&
+            PureNumber(*condition.Child(1), b))
+            return CompareNumbers(a, cmp->code, b);
+    }
+    return IsTrue(EvaluateValue(condition));
+}
 
 // ---- Stores ----
 
@@ -768,7 +979,7 @@ void RunDoLoop(const CDoLoop& loop)
     const CNode* condition = loop.ChildCount() == 2 ? loop.Child(0) : nullptr;
     const CNode* block = loop.Child(loop.ChildCount() - 1);
     Utils::Assert(block != nullptr, u"Do Loop: Body node is missed");
-    const auto holds = [&] { return IsTrue(EvaluateValue(*condition)) != loop.until; };
+    const auto holds = [&] { return ConditionHolds(*condition) != loop.until; };
     try {
         for (;;) {
             if (condition && loop.testAtTop && !holds())
@@ -790,7 +1001,7 @@ void RunWhile(const CWhile& loop)
     if (!loop.Child(0) || !loop.Child(1))
         return;
     try {
-        while (IsTrue(EvaluateValue(*loop.Child(0)))) {
+        while (ConditionHolds(*loop.Child(0))) {
             Engine().Step();
             RunBlock(*loop.Child(1));
         }
@@ -985,6 +1196,9 @@ void Execute(const CNode& statement)
         const auto* target = NodeAs<CObject>(assign->Child(0));
         if (!target)
             return;
+        double number = 0;
+        if (!assign->isSet && assign->ChildCount() > 1 && assign->Child(1) && PureNumber(*assign->Child(1), number))
+            return Store(*target, _st_variant(number), false, statement);
         if (!assign->isSet && assign->ChildCount() > 1 && assign->Child(1) && AppendInPlace(*target, *assign->Child(1)))
             return;
         _st_variant value;
@@ -993,16 +1207,12 @@ void Execute(const CNode& statement)
         Store(*target, value, assign->isSet, statement);
         return;
     }
-    if (const auto* path = NodeAs<CObject>(&statement)) {
-        EvaluatePath(*path);
+    if (statement.Kind() == NodeKind::Label)
         return;
-    }
-    if (NodeAs<CLabel>(&statement))
-        return;
-    if (NodeAs<CIf>(&statement)) {
+    if (statement.Kind() == NodeKind::Block ? NodeAs<CIf>(&statement) != nullptr : false) {
         Utils::Assert(statement.ChildCount() >= 2 && statement.ChildCount() <= 3, u"If: invalid number of arguments");
         Utils::Assert(statement.Child(0) != nullptr, u"If: Condition is missed");
-        if (IsTrue(EvaluateValue(*statement.Child(0))))
+        if (ConditionHolds(*statement.Child(0)))
             RunBlock(*statement.Child(1));
         else if (statement.ChildCount() > 2 && statement.Child(2)) {
             if (NodeAs<CIf>(statement.Child(2)))
@@ -1088,7 +1298,41 @@ _st_variant Evaluate(const CNode& expression)
         const auto& path = static_cast<const CObject&>(expression);
         if (const _st_variant* local = PlainLocal(path))
             return *local;
+        // A call of one of the project's procedures.
+        const CNode* first = path.ChildCount() == 1 && !path.startsWithDot ? path.Child(0) : nullptr;
+        if (first && first->Kind() == NodeKind::Call && static_cast<const CCall*>(first)->target &&
+            !static_cast<const CCall*>(first)->enumType && !static_cast<const CCall*>(first)->enumField &&
+            static_cast<const CCall*>(first)->builtin == CBuiltinFunctions::InvalidId) {
+            _st_variant result;
+            CallLinked(*static_cast<const CCall*>(first)->target, *static_cast<const CCall*>(first), result);
+            return result;
+        }
         return EvaluatePath(path);
+    }
+    if (kind == NodeKind::BinaryOperator) {
+        double number = 0;
+        if (PureNumber(expression, number))
+            return _st_variant(number);
+    }
+    if (kind == NodeKind::Comparison) {
+        // Two numbers compare without the variant rules' copies.
+        const auto* cmp = NodeAs<CCmp>(&expression);
+        if (cmp && cmp->code != CompareIs && cmp->code != CompareLike && expression.ChildCount() == 2 &&
+            expression.Child(0) && expression.Child(1)) {
+            double a = 0;
+            double b = 0;
+            if (PureNumber(*expression.Child(0), a) && PureNumber(*expression.Child(1), b))
+                return _st_variant(CompareNumbers(a, cmp->code, b));
+            const _st_variant left = EvaluateValue(*expression.Child(0));
+            const _st_variant right = EvaluateValue(*expression.Child(1));
+            if (left.Type() == VariantType::Number && right.Type() == VariantType::Number)
+                return _st_variant(CompareNumbers(left.ToDouble(), cmp->code, right.ToDouble()));
+            if (left.IsError() || right.IsError()) {
+                Raise(u"Type mismatch", &expression);
+                return _st_variant(false);
+            }
+            return _st_variant(Compare(left, cmp->code, right));
+        }
     }
     if (const auto* op = kind == NodeKind::BinaryOperator ? static_cast<const CBinOpr*>(&expression) : nullptr) {
         if (expression.ChildCount() != 2 || !expression.Child(0) || !expression.Child(1)) {
@@ -1252,7 +1496,7 @@ void RunCall(CFunction& procedure, CCallContext& context, std::vector<Argument>*
         return index < context.locals.size() ? &context.locals[index] : nullptr;
     };
     const bool indexed =
-        context.scope == procedure.scope && procedure.parameterIndexes.size() == procedure.parameters.size();
+        context.scope == procedure.scope.get() && procedure.parameterIndexes.size() == procedure.parameters.size();
     if (arguments) {
         for (std::size_t i = 0; i < procedure.parameters.size(); ++i) {
             const CArgument& parameter = *procedure.parameters[i];

@@ -43,6 +43,13 @@ public:
     bool isArray = false;
 };
 
+// How one slot of a call's locals starts: a copy of the source, or an
+// alias of it for a variable every call shares.
+struct CFrameSlot {
+    const _st_variant* source = nullptr;
+    bool alias = false;
+};
+
 class CVariableContainer {
 public:
     virtual ~CVariableContainer() = default;
@@ -58,9 +65,17 @@ public:
     std::uint32_t Count() const { return static_cast<std::uint32_t>(m_variables.size()); }
     void Clear();
 
+    // The starting state of a call's locals, one slot per variable, worked
+    // out once per change of the scope rather than on every call. A
+    // declaration or Clear makes it stale: the linker sets a variable's
+    // flags right after declaring it, before any code runs.
+    const std::vector<CFrameSlot>& FrameTemplate();
+
 private:
     std::map<std::u16string, std::uint32_t> m_index;
     std::vector<std::shared_ptr<CVariable>> m_variables;
+    std::vector<CFrameSlot> m_frame;
+    bool m_frameStale = true;
 };
 
 } // namespace VBE
