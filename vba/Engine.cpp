@@ -47,14 +47,7 @@ void CLocals::Own(std::size_t count)
     m_size = count;
 }
 
-void CLocals::View(_st_variant* data, std::size_t count)
-{
-    m_owned.clear();
-    m_data = data;
-    m_size = count;
-}
-
-_st_variant* CFrameStack::Push(std::size_t count)
+_st_variant* CFrameStack::PushIntoNewBlock(std::size_t count)
 {
     if (count == 0)
         return nullptr;
@@ -76,18 +69,6 @@ _st_variant* CFrameStack::Push(std::size_t count)
     _st_variant* frame = block.slots.get() + block.used;
     block.used += count;
     return frame;
-}
-
-void CFrameStack::Pop(_st_variant* frame, std::size_t count) noexcept
-{
-    if (count == 0)
-        return;
-    for (std::size_t i = 0; i < count; ++i)
-        frame[i].Clear();
-    Block& block = m_blocks[m_current];
-    block.used -= count;
-    while (m_current > 0 && m_blocks[m_current].used == 0)
-        --m_current;
 }
 
 CCallContext::CCallContext(const CCallContext& other)

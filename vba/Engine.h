@@ -135,7 +135,12 @@ public:
     // Holds `count` empty values of its own.
     void Own(std::size_t count);
     // Stands for storage someone else keeps for as long as it is used.
-    void View(_st_variant* data, std::size_t count);
+    void View(_st_variant* data, std::size_t count)
+    {
+        m_owned.clear();
+        m_data = data;
+        m_size = count;
+    }
 
 private:
     std::vector<_st_variant> m_owned;
@@ -186,11 +191,31 @@ public:
     CFrameStack& operator=(const CFrameStack&) = delete;
 
     // `count` empty values that are no aliases.
-    _st_variant* Push(std::size_t count);
+    _st_variant* Push(std::size_t count)
+    {
+        if (count != 0 && !m_blocks.empty() && m_blocks[m_current].size - m_blocks[m_current].used >= count) {
+            Block& block = m_blocks[m_current];
+            _st_variant* frame = block.slots.get() + block.used;
+            block.used += count;
+            return frame;
+        }
+        return PushIntoNewBlock(count);
+    }
     // Empties the innermost frame (the one Push gave last) and frees it.
-    void Pop(_st_variant* frame, std::size_t count) noexcept;
+    void Pop(_st_variant* frame, std::size_t count) noexcept
+    {
+        if (count == 0)
+            return;
+        for (std::size_t i = 0; i < count; ++i)
+            frame[i].Clear();
+        m_blocks[m_current].used -= count;
+        while (m_current > 0 && m_blocks[m_current].used == 0)
+            --m_current;
+    }
 
 private:
+    _st_variant* PushIntoNewBlock(std::size_t count);
+
     struct Block {
         std::unique_ptr<_st_variant[]> slots;
         std::size_t size = 0;
@@ -200,10 +225,14 @@ private:
     std::size_t m_current = 0;
 };
 
+class CEngine;
+
 // Pushes a context for its lifetime.
 class CContextScope {
 public:
     explicit CContextScope(CCallContext& context);
+    // With the engine at hand.
+    CContextScope(CEngine& engine, CCallContext& context);
     ~CContextScope() noexcept(false);
     CContextScope(const CContextScope&) = delete;
     CContextScope& operator=(const CContextScope&) = delete;
@@ -377,5 +406,10 @@ private:
     std::deque<std::unique_ptr<CFile>> m_files;
     CFrameStack m_frames;
 };
+
+inline CContextScope::CContextScope(CEngine& engine, CCallContext& context) : m_context(context)
+{
+    engine.PushContext(context);
+}
 
 } // namespace VBE

@@ -105,7 +105,7 @@ CVariable* VariableOf(const CCall& call)
     return context.scope ? context.scope->Get(call.variableIndex) : nullptr;
 }
 
-_st_variant* LocalOf(const CCall& call)
+[[gnu::always_inline]] inline _st_variant* LocalOf(const CCall& call)
 {
     CCallContext& context = Context();
     if (call.variableIndex == InvalidIndex || call.variableIndex >= context.locals.size())
@@ -251,7 +251,20 @@ _st_variant FirstItem(const CCall& call)
 
 // The storage a one-name path without arguments reads and writes when the
 // name is a plain variable of the running call; null otherwise.
-_st_variant* PlainLocal(const CObject& path)
+_st_variant* PlainLocalByItems(const CObject& path);
+
+[[gnu::always_inline]] inline _st_variant* PlainLocal(const CObject& path)
+{
+    if (path.plainVariable != InvalidIndex) {
+        CCallContext& context = Context();
+        return path.plainVariable < context.locals.size() ? &context.locals[path.plainVariable] : nullptr;
+    }
+    return PlainLocalByItems(path);
+}
+
+// Paths linked elsewhere (conditional compilation) are looked at item by
+// item.
+_st_variant* PlainLocalByItems(const CObject& path)
 {
     if (path.ChildCount() != 1 || path.startsWithDot)
         return nullptr;
@@ -558,7 +571,7 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
     CCallContext context(caller.book);
     context.scope = procedure.scope.get();
     context.locals.View(frame, count);
-    CContextScope pushed(context);
+    CContextScope pushed(engine, context);
     COnErrorRestore restore(engine);
     for (std::size_t i = 0; i < parameterCount; ++i) {
         const std::uint32_t index = procedure.parameterIndexes[i];
@@ -1187,41 +1200,79 @@ bool AppendInPlace(const CObject& target, const CNode& expression)
     return true;
 }
 
+// A number into a plain Variant or Double variable holding no object or
+// array; false when the store needs the general rules.
+bool StoreNumberInPlace(const CObject& target, double number)
+{
+    if (target.plainVariable == InvalidIndex)
+        return false;
+    CCallContext& context = Context();
+    if (target.plainVariable >= context.locals.size() || !context.scope)
+        return false;
+    const CVariable* variable = context.scope->At(target.plainVariable);
+    _st_variant& local = context.locals[target.plainVariable];
+    const VariantType held = local.Type();
+    if (!variable || variable->isConstant || held == VariantType::Object || held == VariantType::Array ||
+        (variable->typeCode != TypeVariant && variable->typeCode != TypeDouble))
+        return false;
+    local = number;
+    return true;
+}
+
+void ExecuteAssign(const CAssign& assign)
+{
+    const auto* target = NodeAs<CObject>(assign.Child(0));
+    if (!target)
+        return;
+    const CNode* source = assign.ChildCount() > 1 ? assign.Child(1) : nullptr;
+    double number = 0;
+    if (!assign.isSet && source && PureNumber(*source, number)) {
+        if (!StoreNumberInPlace(*target, number))
+            Store(*target, _st_variant(number), false, assign);
+        return;
+    }
+    if (!assign.isSet && source && AppendInPlace(*target, *source))
+        return;
+    _st_variant value;
+    if (source)
+        value = assign.isSet ? Evaluate(*source) : EvaluateValue(*source);
+    Store(*target, value, assign.isSet, assign);
+}
+
+void ExecuteIf(const CNode& statement)
+{
+    Utils::Assert(statement.ChildCount() >= 2 && statement.ChildCount() <= 3, u"If: invalid number of arguments");
+    Utils::Assert(statement.Child(0) != nullptr, u"If: Condition is missed");
+    if (ConditionHolds(*statement.Child(0)))
+        RunBlock(*statement.Child(1));
+    else if (statement.ChildCount() > 2 && statement.Child(2)) {
+        if (NodeAs<CIf>(statement.Child(2)))
+            Execute(*statement.Child(2));
+        else
+            RunBlock(*statement.Child(2));
+    }
+}
+
+void ExecuteOther(const CNode& statement);
+
 void Execute(const CNode& statement)
 {
     // The common statements by their kind, before the chain of casts.
-    if (statement.Kind() == NodeKind::Object)
-        return static_cast<void>(EvaluatePath(static_cast<const CObject&>(statement)));
-    if (const auto* assign = statement.Kind() == NodeKind::Assign ? static_cast<const CAssign*>(&statement) : nullptr) {
-        const auto* target = NodeAs<CObject>(assign->Child(0));
-        if (!target)
-            return;
-        double number = 0;
-        if (!assign->isSet && assign->ChildCount() > 1 && assign->Child(1) && PureNumber(*assign->Child(1), number))
-            return Store(*target, _st_variant(number), false, statement);
-        if (!assign->isSet && assign->ChildCount() > 1 && assign->Child(1) && AppendInPlace(*target, *assign->Child(1)))
-            return;
-        _st_variant value;
-        if (assign->ChildCount() > 1 && assign->Child(1))
-            value = assign->isSet ? Evaluate(*assign->Child(1)) : EvaluateValue(*assign->Child(1));
-        Store(*target, value, assign->isSet, statement);
-        return;
+    switch (statement.Kind()) {
+    case NodeKind::Object: EvaluatePath(static_cast<const CObject&>(statement)); return;
+    case NodeKind::Assign: ExecuteAssign(static_cast<const CAssign&>(statement)); return;
+    case NodeKind::Label: return;
+    case NodeKind::Block:
+        if (NodeAs<CIf>(&statement))
+            return ExecuteIf(statement);
+        break;
+    default: break;
     }
-    if (statement.Kind() == NodeKind::Label)
-        return;
-    if (statement.Kind() == NodeKind::Block ? NodeAs<CIf>(&statement) != nullptr : false) {
-        Utils::Assert(statement.ChildCount() >= 2 && statement.ChildCount() <= 3, u"If: invalid number of arguments");
-        Utils::Assert(statement.Child(0) != nullptr, u"If: Condition is missed");
-        if (ConditionHolds(*statement.Child(0)))
-            RunBlock(*statement.Child(1));
-        else if (statement.ChildCount() > 2 && statement.Child(2)) {
-            if (NodeAs<CIf>(statement.Child(2)))
-                Execute(*statement.Child(2));
-            else
-                RunBlock(*statement.Child(2));
-        }
-        return;
-    }
+    ExecuteOther(statement);
+}
+
+void ExecuteOther(const CNode& statement)
+{
     if (const auto* loop = NodeAs<CFor>(&statement))
         return RunFor(*loop);
     if (const auto* loop = NodeAs<CForEach>(&statement))
@@ -1296,8 +1347,11 @@ _st_variant Evaluate(const CNode& expression)
         return expression.Value();
     if (kind == NodeKind::Object) {
         const auto& path = static_cast<const CObject&>(expression);
-        if (const _st_variant* local = PlainLocal(path))
-            return *local;
+        if (path.plainVariable != InvalidIndex) {
+            if (const _st_variant* local = PlainLocal(path))
+                return *local;
+            return EvaluatePath(path);
+        }
         // A call of one of the project's procedures.
         const CNode* first = path.ChildCount() == 1 && !path.startsWithDot ? path.Child(0) : nullptr;
         if (first && first->Kind() == NodeKind::Call && static_cast<const CCall*>(first)->target &&
@@ -1307,6 +1361,8 @@ _st_variant Evaluate(const CNode& expression)
             CallLinked(*static_cast<const CCall*>(first)->target, *static_cast<const CCall*>(first), result);
             return result;
         }
+        if (const _st_variant* local = PlainLocalByItems(path))
+            return *local;
         return EvaluatePath(path);
     }
     if (kind == NodeKind::BinaryOperator) {

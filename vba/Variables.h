@@ -62,6 +62,11 @@ public:
     // "Variable #n is not defined".
     CVariable* Get(std::uint32_t index) const;
     CVariable* Get(const std::u16string& upperName) const;
+    // Null past the end, without raising.
+    CVariable* At(std::uint32_t index) const
+    {
+        return index < m_variables.size() ? m_variables[index].get() : nullptr;
+    }
     std::uint32_t Count() const { return static_cast<std::uint32_t>(m_variables.size()); }
     void Clear();
 
