@@ -161,6 +161,7 @@ CCallContext* CEngine::PopContext()
     Utils::Assert(!m_contexts.empty(), u"Context doesn't exist");
     CCallContext* context = m_contexts.back();
     m_contexts.pop_back();
+    m_top = m_contexts.empty() ? nullptr : m_contexts.back();
     return context;
 }
 

@@ -310,8 +310,12 @@ public:
     bool enabled = true;
     bool eventsEnabled = true;
 
-    CCallContext* CurrentContext() const { return m_contexts.empty() ? nullptr : m_contexts.back(); }
-    void PushContext(CCallContext& context) { m_contexts.push_back(&context); }
+    CCallContext* CurrentContext() const { return m_top; }
+    void PushContext(CCallContext& context)
+    {
+        m_contexts.push_back(&context);
+        m_top = &context;
+    }
     CCallContext* PopContext();
     // Null pops.
     void PushFunction(Nodes::CFunction* function)
@@ -398,6 +402,8 @@ private:
     CHost* m_host = &m_defaultHost;
     // Innermost last: pushing and popping a call allocates nothing.
     std::vector<CCallContext*> m_contexts;
+    // The last of m_contexts, read on nearly every node.
+    CCallContext* m_top = nullptr;
     std::vector<Nodes::CFunction*> m_functions;
     COnErrorState m_onError;
     std::shared_ptr<Spreadsheet::Vba::Error> m_lastError;

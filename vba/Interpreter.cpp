@@ -290,7 +290,11 @@ bool PureNumber(const CNode& expression, double& number)
         number = expression.Value().ToDouble();
         return true;
     case NodeKind::Object: {
-        const _st_variant* local = PlainLocal(static_cast<const CObject&>(expression));
+        // Only paths linked as plain variables; calls never are.
+        const auto& path = static_cast<const CObject&>(expression);
+        if (path.plainVariable == InvalidIndex)
+            return false;
+        const _st_variant* local = PlainLocal(path);
         if (!local || local->Type() != VariantType::Number)
             return false;
         number = local->ToDouble();
@@ -935,12 +939,14 @@ void RunFor(const CFor& loop)
     *counter = start;
     try {
         for (;;) {
-            const double value = NumberOrRaise(*counter, &loop);
+            const double value =
+                counter->Type() == VariantType::Number ? counter->ToDouble() : NumberOrRaise(*counter, &loop);
             if (step > 0 ? end < value : value < end)
                 break;
             Engine().Step();
             RunBlock(*block);
-            *counter = NumberOrRaise(*counter, &loop) + step;
+            *counter =
+                (counter->Type() == VariantType::Number ? counter->ToDouble() : NumberOrRaise(*counter, &loop)) + step;
         }
     } catch (const CExitException& exit) {
         if (!IsExitOf(exit, ExitFor))

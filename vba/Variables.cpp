@@ -87,10 +87,8 @@ const _st_variant& TypedEmpty(std::int32_t typeCode)
 }
 } // namespace vba_variables_detail
 
-const std::vector<CFrameSlot>& CVariableContainer::FrameTemplate()
+const std::vector<CFrameSlot>& CVariableContainer::BuildFrameTemplate()
 {
-    if (!m_frameStale)
-        return m_frame;
     m_frame.assign(m_variables.size(), CFrameSlot());
     for (std::size_t i = 0; i < m_variables.size(); ++i) {
         const CVariable& variable = *m_variables[i];

@@ -74,9 +74,11 @@ public:
     // out once per change of the scope rather than on every call. A
     // declaration or Clear makes it stale: the linker sets a variable's
     // flags right after declaring it, before any code runs.
-    const std::vector<CFrameSlot>& FrameTemplate();
+    const std::vector<CFrameSlot>& FrameTemplate() { return m_frameStale ? BuildFrameTemplate() : m_frame; }
 
 private:
+    const std::vector<CFrameSlot>& BuildFrameTemplate();
+
     std::map<std::u16string, std::uint32_t> m_index;
     std::vector<std::shared_ptr<CVariable>> m_variables;
     std::vector<CFrameSlot> m_frame;
