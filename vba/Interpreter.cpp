@@ -1242,6 +1242,8 @@ void ExecuteAssign(const CAssign& assign)
     _st_variant value;
     if (source)
         value = assign.isSet ? Evaluate(*source) : EvaluateValue(*source);
+    if (!assign.isSet && value.Type() == VariantType::Number && StoreNumberInPlace(*target, value.ToDouble()))
+        return;
     Store(*target, value, assign.isSet, assign);
 }
 
