@@ -5,6 +5,8 @@
 #include "foundation/VariantArray.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <new>
 
 // A string payload: its length and room, then the characters and a
@@ -36,7 +38,9 @@ const _st_variant::StringBlock* _st_variant::StringBlock::Make(std::u16string_vi
     if (text.empty())
         return &kEmpty.header;
     Utils::Assert(text.size() < UINT32_MAX / sizeof(char16_t) - sizeof(StringBlock), u"Variant: String too long");
-    void* memory = ::operator new(sizeof(StringBlock) + (text.size() + 1) * sizeof(char16_t));
+    void* memory = std::malloc(sizeof(StringBlock) + (text.size() + 1) * sizeof(char16_t));
+    if (!memory)
+        throw std::bad_alloc();
     auto* block = new (memory) StringBlock{static_cast<uint32_t>(text.size()), static_cast<uint32_t>(text.size())};
     auto* chars = reinterpret_cast<char16_t*>(block + 1);
     text.copy(chars, text.size());
@@ -65,20 +69,29 @@ void _st_variant::AppendText(std::u16string_view text)
     // bounded number of times per character.
     const std::size_t capacity = std::min<std::size_t>(std::max(length, length + length / 2),
                                                        UINT32_MAX / sizeof(char16_t) - sizeof(StringBlock) - 1);
-    void* memory = ::operator new(sizeof(StringBlock) + (capacity + 1) * sizeof(char16_t));
+    // Blocks are malloc'ed so that growing can extend one in place.
+    const std::size_t bytes = sizeof(StringBlock) + (capacity + 1) * sizeof(char16_t);
+    const bool shared = old == &StringBlock::kEmpty.header;
+    const std::size_t oldLength = old->length;
+    // A piece taken from this very text moves with the block.
+    const char16_t* oldChars = old->Text();
+    const std::less_equal<const char16_t*> before;
+    const bool inside = !shared && before(oldChars, text.data()) && before(text.data(), oldChars + oldLength);
+    const std::size_t offset = inside ? static_cast<std::size_t>(text.data() - oldChars) : 0;
+    void* memory = shared ? std::malloc(bytes) : std::realloc(const_cast<StringBlock*>(old), bytes);
+    if (!memory)
+        throw std::bad_alloc();
     auto* block = new (memory) StringBlock{static_cast<uint32_t>(length), static_cast<uint32_t>(capacity)};
     auto* chars = reinterpret_cast<char16_t*>(block + 1);
-    std::copy_n(old->Text(), old->length, chars);
-    text.copy(chars + old->length, text.size());
+    std::copy_n(inside ? chars + offset : text.data(), text.size(), chars + oldLength);
     chars[length] = u'\0';
     target.m_payload.string = block;
-    StringBlock::Free(old);
 }
 
 void _st_variant::StringBlock::Free(const StringBlock* block)
 {
     if (block != &kEmpty.header)
-        ::operator delete(const_cast<StringBlock*>(block));
+        std::free(const_cast<StringBlock*>(block));
 }
 
 const _st_variant& _st_variant::Empty()
@@ -112,7 +125,7 @@ _st_variant _st_variant::Error(uint32_t code) noexcept
 }
 
 
-void _st_variant::Clear() noexcept
+void _st_variant::FreePayload() noexcept
 {
     switch (m_type) {
     case VariantType::String:
@@ -131,8 +144,6 @@ void _st_variant::Clear() noexcept
     default:
         break;
     }
-    m_type = VariantType::Empty;
-    m_payload.number = 0;
 }
 
 // Builds a copy of the source's payload into this empty value. Inline values
@@ -200,16 +211,6 @@ _st_variant& _st_variant::operator=(_st_variant&& other)
         _st_variant taken(std::move(other));
         TakeFrom(taken);
     }
-    return *this;
-}
-
-_st_variant& _st_variant::operator=(double value)
-{
-    _st_variant& target = Target();
-    if (target.m_type != VariantType::Number)
-        target.Clear();
-    target.m_type = VariantType::Number;
-    target.m_payload.number = value;
     return *this;
 }
 

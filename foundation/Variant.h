@@ -85,7 +85,15 @@ public:
     _st_variant& operator=(_st_variant&& other);
 
     // Typed assignments go through an alias to its target.
-    _st_variant& operator=(double value);
+    _st_variant& operator=(double value)
+    {
+        _st_variant& target = Target();
+        if (target.OwnsPayload())
+            target.FreePayload();
+        target.m_type = VariantType::Number;
+        target.m_payload.number = value;
+        return *this;
+    }
     _st_variant& operator=(int32_t value) { return *this = static_cast<double>(value); }
     _st_variant& operator=(uint32_t value) { return *this = static_cast<double>(value); }
     _st_variant& operator=(uint8_t value) { return *this = static_cast<double>(value); }
@@ -113,7 +121,13 @@ public:
     // the target is an alias). The target must outlive this value.
     void SetIndirect(_st_variant& target);
     // Frees the payload and leaves an empty value; an alias only drops its link.
-    void Clear() noexcept;
+    void Clear() noexcept
+    {
+        if (OwnsPayload())
+            FreePayload();
+        m_type = VariantType::Empty;
+        m_payload.number = 0;
+    }
 
     // Reading follows an alias; Type is never Alias.
     VariantType Type() const noexcept { return Target().m_type; }
@@ -128,7 +142,12 @@ public:
 
     // Numbers and dates; the number a string starts with (0 when none);
     // TRUE 1; anything else 0.
-    double ToDouble() const noexcept;
+    double ToDouble() const noexcept
+    {
+        const _st_variant& value = Target();
+        return value.m_type == VariantType::Number || value.m_type == VariantType::Date ? value.m_payload.number
+                                                                                         : value.ConvertToDouble();
+    }
     // A Boolean; a number (not a date) other than 0; the string "true" in any
     // case; anything else false.
     bool ToBool() const noexcept;
@@ -179,6 +198,10 @@ private:
     const _st_variant& Target() const noexcept { return m_type == VariantType::Alias ? *m_payload.alias : *this; }
     _st_variant& Target() noexcept { return m_type == VariantType::Alias ? *m_payload.alias : *this; }
     void CopyFrom(const _st_variant& source);
+    // Frees what an owning payload holds; the tag is left to the caller.
+    void FreePayload() noexcept;
+    // ToDouble of the values that are no number or date.
+    double ConvertToDouble() const noexcept;
     // Numbers, Booleans, errors, dates and Empty own nothing: copies and
     // destruction of them stay inline.
     bool OwnsPayload() const noexcept

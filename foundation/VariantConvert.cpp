@@ -43,9 +43,9 @@ void AppendQuoted(std::u16string& out, std::u16string_view text)
 
 } // namespace
 
-double _st_variant::ToDouble() const noexcept
+double _st_variant::ConvertToDouble() const noexcept
 {
-    const _st_variant& v = Target();
+    const _st_variant& v = *this;
     switch (v.m_type) {
     case VariantType::Number:
     case VariantType::Date:

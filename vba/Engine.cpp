@@ -10,6 +10,8 @@
 #include "model/Book.h"
 #include "model/vba/Project.h"
 
+#include <algorithm>
+
 namespace VBE {
 
 namespace vba_engine_detail {
@@ -37,9 +39,42 @@ std::u16string NumberText(std::uint32_t number)
 
 // ---- Call contexts ----
 
-CCallContext::CCallContext(const CCallContext& other) : scope(other.scope), book(other.book)
+void CLocals::Own(std::size_t count)
 {
-    locals.resize(other.locals.size());
+    m_owned.clear();
+    m_owned.resize(count);
+    m_data = m_owned.data();
+    m_size = count;
+}
+
+_st_variant* CFrameStack::PushIntoNewBlock(std::size_t count)
+{
+    if (count == 0)
+        return nullptr;
+    // Blocks past the current one hold no frame; a frame never spans two.
+    if (m_blocks.empty() || m_blocks[m_current].size - m_blocks[m_current].used < count) {
+        const std::size_t next = m_blocks.empty() ? 0 : m_current + 1;
+        if (next == m_blocks.size() || m_blocks[next].size < count) {
+            Block block;
+            block.size = std::max<std::size_t>(count, 4096);
+            block.slots = std::make_unique<_st_variant[]>(block.size);
+            if (next == m_blocks.size())
+                m_blocks.push_back(std::move(block));
+            else
+                m_blocks[next] = std::move(block);
+        }
+        m_current = next;
+    }
+    Block& block = m_blocks[m_current];
+    _st_variant* frame = block.slots.get() + block.used;
+    block.used += count;
+    return frame;
+}
+
+CCallContext::CCallContext(const CCallContext& other)
+    : scope(other.scope), book(other.book), m_heldScope(other.m_heldScope)
+{
+    locals.Own(other.locals.size());
     for (std::size_t i = 0; i < other.locals.size(); ++i) {
         if (other.locals[i].IsAlias())
             locals[i].SetIndirect(const_cast<_st_variant&>(other.locals[i]));
@@ -50,11 +85,12 @@ CCallContext::CCallContext(const CCallContext& other) : scope(other.scope), book
 
 void CCallContext::InitLocals(const std::shared_ptr<CVariableContainer>& newScope)
 {
-    scope = newScope;
-    locals.clear();
+    m_heldScope = newScope;
+    scope = newScope.get();
+    locals.Own(0);
     if (!scope)
         return;
-    locals.resize(scope->Count());
+    locals.Own(scope->Count());
     for (std::uint32_t i = 0; i < scope->Count(); ++i) {
         CVariable* variable = scope->Get(i);
         if (variable->perCall)
@@ -125,15 +161,12 @@ CCallContext* CEngine::PopContext()
     Utils::Assert(!m_contexts.empty(), u"Context doesn't exist");
     CCallContext* context = m_contexts.back();
     m_contexts.pop_back();
+    m_top = m_contexts.empty() ? nullptr : m_contexts.back();
     return context;
 }
 
-void CEngine::PushFunction(Nodes::CFunction* function)
+void CEngine::PopFunction()
 {
-    if (function) {
-        m_functions.push_back(function);
-        return;
-    }
     Utils::Assert(!m_functions.empty(), u"Call stack should not be empty");
     m_functions.pop_back();
 }

@@ -119,6 +119,35 @@ struct CResumeException {
 // Runaway code stopped by the step budget; no On Error catches it.
 struct CInterrupt {};
 
+// The variables of one call, by scope index: either held by the context
+// itself or a frame on the engine's frame stack.
+class CLocals {
+public:
+    CLocals() = default;
+    CLocals(const CLocals&) = delete;
+    CLocals& operator=(const CLocals&) = delete;
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    _st_variant& operator[](std::size_t index) { return m_data[index]; }
+    const _st_variant& operator[](std::size_t index) const { return m_data[index]; }
+
+    // Holds `count` empty values of its own.
+    void Own(std::size_t count);
+    // Stands for storage someone else keeps for as long as it is used.
+    void View(_st_variant* data, std::size_t count)
+    {
+        m_owned.clear();
+        m_data = data;
+        m_size = count;
+    }
+
+private:
+    std::vector<_st_variant> m_owned;
+    _st_variant* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
 class CCallContext {
 public:
     explicit CCallContext(Spreadsheet::Book* book) : book(book) {}
@@ -136,20 +165,74 @@ public:
     void InitLocals(const std::shared_ptr<CVariableContainer>& scope);
     _st_variant* Local(const std::u16string& upperName);
 
-    std::shared_ptr<CVariableContainer> scope;
-    std::vector<_st_variant> locals;
+    // The scope the locals mirror; kept alive by the context when set
+    // through InitLocals, else by the procedure being run.
+    CVariableContainer* scope = nullptr;
+    CLocals locals;
     Spreadsheet::Book* book;
     const CNode* currentStatement = nullptr;
     // An On Error GoTo handler of this call is running (until Resume).
     bool inErrorHandler = false;
     // The objects of the enclosing With blocks, innermost last.
     std::vector<_st_variant> withObjects;
+
+private:
+    std::shared_ptr<CVariableContainer> m_heldScope;
 };
+
+// The locals of the procedures being run, innermost last, in blocks that
+// never move: arguments passed by reference are aliases into them. Calls
+// take and give back frames in stack order, so a call allocates nothing
+// once the blocks have grown to the deepest recursion.
+class CFrameStack {
+public:
+    CFrameStack() = default;
+    CFrameStack(const CFrameStack&) = delete;
+    CFrameStack& operator=(const CFrameStack&) = delete;
+
+    // `count` empty values that are no aliases.
+    _st_variant* Push(std::size_t count)
+    {
+        if (count != 0 && !m_blocks.empty() && m_blocks[m_current].size - m_blocks[m_current].used >= count) {
+            Block& block = m_blocks[m_current];
+            _st_variant* frame = block.slots.get() + block.used;
+            block.used += count;
+            return frame;
+        }
+        return PushIntoNewBlock(count);
+    }
+    // Empties the innermost frame (the one Push gave last) and frees it.
+    void Pop(_st_variant* frame, std::size_t count) noexcept
+    {
+        if (count == 0)
+            return;
+        for (std::size_t i = 0; i < count; ++i)
+            frame[i].Clear();
+        m_blocks[m_current].used -= count;
+        while (m_current > 0 && m_blocks[m_current].used == 0)
+            --m_current;
+    }
+
+private:
+    _st_variant* PushIntoNewBlock(std::size_t count);
+
+    struct Block {
+        std::unique_ptr<_st_variant[]> slots;
+        std::size_t size = 0;
+        std::size_t used = 0;
+    };
+    std::vector<Block> m_blocks;
+    std::size_t m_current = 0;
+};
+
+class CEngine;
 
 // Pushes a context for its lifetime.
 class CContextScope {
 public:
     explicit CContextScope(CCallContext& context);
+    // With the engine at hand.
+    CContextScope(CEngine& engine, CCallContext& context);
     ~CContextScope() noexcept(false);
     CContextScope(const CContextScope&) = delete;
     CContextScope& operator=(const CContextScope&) = delete;
@@ -227,11 +310,21 @@ public:
     bool enabled = true;
     bool eventsEnabled = true;
 
-    CCallContext* CurrentContext() const { return m_contexts.empty() ? nullptr : m_contexts.back(); }
-    void PushContext(CCallContext& context) { m_contexts.push_back(&context); }
+    CCallContext* CurrentContext() const { return m_top; }
+    void PushContext(CCallContext& context)
+    {
+        m_contexts.push_back(&context);
+        m_top = &context;
+    }
     CCallContext* PopContext();
     // Null pops.
-    void PushFunction(Nodes::CFunction* function);
+    void PushFunction(Nodes::CFunction* function)
+    {
+        if (function)
+            m_functions.push_back(function);
+        else
+            PopFunction();
+    }
     // The procedures being run, the outermost first.
     const std::vector<Nodes::CFunction*>& Functions() const { return m_functions; }
 
@@ -246,6 +339,11 @@ public:
     COnErrorState& OnErrorState() { return m_onError; }
     const std::shared_ptr<Spreadsheet::Vba::Error>& LastError() const { return m_lastError; }
     void SetLastError(const Spreadsheet::Vba::Error* error);
+    void ClearLastError()
+    {
+        if (m_lastError)
+            m_lastError.reset();
+    }
 
     // Builds the error (call stack, failing statement) and applies the On
     // Error state: throws it, jumps to the handler, or returns (resume next).
@@ -273,6 +371,8 @@ public:
     void SetStepBudget(std::uint64_t steps) { m_stepBudget = steps; m_steps = 0; }
     void Step();
 
+    CFrameStack& Frames() { return m_frames; }
+
     // Calls nested deeper than this raise "Out of stack space" (28); it keeps
     // the interpreter within the stack in every build.
     static constexpr unsigned MaxCallDepth = 500;
@@ -290,6 +390,7 @@ public:
 
 private:
     static CEngine& MakeInstance();
+    void PopFunction();
     // The registered engine, read on every step of running code.
     static inline CEngine* s_current = nullptr;
 
@@ -301,12 +402,20 @@ private:
     CHost* m_host = &m_defaultHost;
     // Innermost last: pushing and popping a call allocates nothing.
     std::vector<CCallContext*> m_contexts;
+    // The last of m_contexts, read on nearly every node.
+    CCallContext* m_top = nullptr;
     std::vector<Nodes::CFunction*> m_functions;
     COnErrorState m_onError;
     std::shared_ptr<Spreadsheet::Vba::Error> m_lastError;
     std::uint64_t m_stepBudget = 0;
     std::uint64_t m_steps = 0;
     std::deque<std::unique_ptr<CFile>> m_files;
+    CFrameStack m_frames;
 };
+
+inline CContextScope::CContextScope(CEngine& engine, CCallContext& context) : m_context(context)
+{
+    engine.PushContext(context);
+}
 
 } // namespace VBE

@@ -33,10 +33,14 @@ constexpr double MaxArrayElements = 16.0 * 1024 * 1024;
 
 CEngine& Engine() { return CEngine::Instance(); }
 
-CCallContext& Context()
+[[noreturn]] void NoContext() { throw CAssertException(u"Interpreter: no call context"); }
+
+// Asked for on nearly every node.
+[[gnu::always_inline]] inline CCallContext& Context()
 {
     CCallContext* context = Engine().CurrentContext();
-    Utils::Assert(context != nullptr, u"Interpreter: no call context");
+    if (!context)
+        NoContext();
     return *context;
 }
 
@@ -101,7 +105,7 @@ CVariable* VariableOf(const CCall& call)
     return context.scope ? context.scope->Get(call.variableIndex) : nullptr;
 }
 
-_st_variant* LocalOf(const CCall& call)
+[[gnu::always_inline]] inline _st_variant* LocalOf(const CCall& call)
 {
     CCallContext& context = Context();
     if (call.variableIndex == InvalidIndex || call.variableIndex >= context.locals.size())
@@ -147,6 +151,10 @@ std::vector<_st_variant> EvaluateAll(const CNode& call)
 // Evaluated arguments for a procedure: a variable or array element passes
 // an alias, so a ByRef parameter reaches the caller's storage.
 std::vector<Argument> ProcedureArguments(const CCall& call);
+
+// Calls a procedure the linker found for a name, with the call's
+// argument expressions.
+void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result);
 
 // A member call or property read on an object value.
 _st_variant Member(const _st_variant& objectValue, const CCall& item, bool defaultMember = false)
@@ -220,9 +228,8 @@ _st_variant FirstItem(const CCall& call)
         return result;
     }
     if (call.target) {
-        std::vector<Argument> arguments = ProcedureArguments(call);
         _st_variant result;
-        CallProcedure(*call.target, arguments, result, &call);
+        CallLinked(*call.target, call, result);
         return result;
     }
     _st_variant* local = LocalOf(call);
@@ -244,7 +251,20 @@ _st_variant FirstItem(const CCall& call)
 
 // The storage a one-name path without arguments reads and writes when the
 // name is a plain variable of the running call; null otherwise.
-_st_variant* PlainLocal(const CObject& path)
+_st_variant* PlainLocalByItems(const CObject& path);
+
+[[gnu::always_inline]] inline _st_variant* PlainLocal(const CObject& path)
+{
+    if (path.plainVariable != InvalidIndex) {
+        CCallContext& context = Context();
+        return path.plainVariable < context.locals.size() ? &context.locals[path.plainVariable] : nullptr;
+    }
+    return PlainLocalByItems(path);
+}
+
+// Paths linked elsewhere (conditional compilation) are looked at item by
+// item.
+_st_variant* PlainLocalByItems(const CObject& path)
 {
     if (path.ChildCount() != 1 || path.startsWithDot)
         return nullptr;
@@ -255,6 +275,45 @@ _st_variant* PlainLocal(const CObject& path)
     if (item.ChildCount() != 0 || item.target || item.enumField || item.enumType)
         return nullptr;
     return LocalOf(item);
+}
+
+// The number an expression gives when it runs no code and needs none of
+// the operator rules: a number literal, a plain variable of the running call
+// holding a number, or + - * of such. False for any other expression or
+// value; nothing has run then, so the caller evaluates it the general way.
+bool PureNumber(const CNode& expression, double& number)
+{
+    switch (expression.Kind()) {
+    case NodeKind::Value:
+        if (expression.Value().Type() != VariantType::Number)
+            return false;
+        number = expression.Value().ToDouble();
+        return true;
+    case NodeKind::Object: {
+        // Only paths linked as plain variables; calls never are.
+        const auto& path = static_cast<const CObject&>(expression);
+        if (path.plainVariable == InvalidIndex)
+            return false;
+        const _st_variant* local = PlainLocal(path);
+        if (!local || local->Type() != VariantType::Number)
+            return false;
+        number = local->ToDouble();
+        return true;
+    }
+    case NodeKind::BinaryOperator: {
+        const auto& op = static_cast<const CBinOpr&>(expression).op;
+        if (op.size() != 1 || (op[0] != u'+' && op[0] != u'-' && op[0] != u'*') || expression.ChildCount() != 2 ||
+            !expression.Child(0) || !expression.Child(1))
+            return false;
+        double left = 0;
+        double right = 0;
+        if (!PureNumber(*expression.Child(0), left) || !PureNumber(*expression.Child(1), right))
+            return false;
+        number = op[0] == u'+' ? left + right : op[0] == u'-' ? left - right : left * right;
+        return true;
+    }
+    default: return false;
+    }
 }
 
 // [text]: the text evaluated as a formula on a worksheet, the base object
@@ -388,6 +447,159 @@ std::vector<Argument> ProcedureArguments(const CCall& call)
     return arguments;
 }
 
+// Binds one argument expression into a parameter's slot: a plain variable
+// or array element passes its storage as an alias, anything else its value.
+// False for an omitted argument.
+bool BindArgument(const CNode* node, _st_variant& slot)
+{
+    if (!node || node->Kind() == NodeKind::Argument)
+        return false;
+    if (node->Kind() == NodeKind::Object) {
+        const auto& path = static_cast<const CObject&>(*node);
+        const CNode* first = path.ChildCount() == 1 && !path.startsWithDot ? path.Child(0) : nullptr;
+        if (first && first->Kind() == NodeKind::Call) {
+            const auto& item = static_cast<const CCall&>(*first);
+            if (!item.target && !item.enumField && !item.enumType) {
+                if (_st_variant* local = LocalOf(item)) {
+                    if (item.ChildCount() == 0) {
+                        slot.SetIndirect(*local);
+                        return true;
+                    }
+                    if (local->GetArray()) {
+                        if (_st_variant* element = ElementOf(*local, EvaluateAll(item), &item, item.name, false))
+                            slot.SetIndirect(*element);
+                        return true;
+                    }
+                }
+            }
+        }
+    }
+    if (slot.IsAlias())
+        slot.Clear();
+    double number = 0;
+    if (PureNumber(*node, number))
+        slot = number;
+    else
+        slot = Evaluate(*node);
+    return true;
+}
+
+// Gives the engine's frame back however the call ends.
+struct CFrameRelease {
+    CFrameStack& frames;
+    _st_variant* frame;
+    std::size_t count;
+    ~CFrameRelease() { frames.Pop(frame, count); }
+};
+
+// Starts a call with no error handler and puts back the caller's On Error
+// state however the call ends; a caller without a handler costs no text.
+class COnErrorRestore {
+public:
+    explicit COnErrorRestore(CEngine& engine) : m_engine(engine)
+    {
+        COnErrorState& state = engine.OnErrorState();
+        m_plain = state.mode == 1 && state.label.empty();
+        if (!m_plain) {
+            m_saved = std::move(state);
+            state = COnErrorState();
+        }
+    }
+    ~COnErrorRestore()
+    {
+        COnErrorState& state = m_engine.OnErrorState();
+        if (m_plain) {
+            state.mode = 1;
+            state.label.clear();
+        } else {
+            state = std::move(m_saved);
+        }
+    }
+    COnErrorRestore(const COnErrorRestore&) = delete;
+    COnErrorRestore& operator=(const COnErrorRestore&) = delete;
+
+private:
+    CEngine& m_engine;
+    bool m_plain = true;
+    COnErrorState m_saved;
+};
+
+void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
+{
+    // Omitted arguments are told apart by one bit each.
+    constexpr std::size_t MaxBoundParameters = 64;
+    const std::size_t parameterCount = procedure.parameters.size();
+    if (procedure.Kind() == NodeKind::ImportedFunction || !procedure.scope ||
+        procedure.parameterIndexes.size() != parameterCount || parameterCount > MaxBoundParameters) {
+        std::vector<Argument> arguments = ProcedureArguments(call);
+        CallProcedure(procedure, arguments, result, &call);
+        return;
+    }
+    CEngine& engine = Engine();
+    CCallContext& caller = Context();
+    // The frame starts as the scope's template says before any argument
+    // runs code: the template is not looked at again.
+    const std::vector<CFrameSlot>& slots = procedure.scope->FrameTemplate();
+    const std::size_t count = slots.size();
+    CFrameStack& frames = engine.Frames();
+    _st_variant* frame = frames.Push(count);
+    CFrameRelease release{frames, frame, count};
+    for (std::size_t i = 0; i < count; ++i) {
+        if (slots[i].alias)
+            frame[i].SetIndirect(const_cast<_st_variant&>(*slots[i].source));
+        else if (!slots[i].source->IsEmpty())
+            frame[i] = *slots[i].source;
+    }
+    // Arguments are evaluated in the caller's context, left to right.
+    std::uint64_t bound = 0;
+    const std::size_t given = call.ChildCount();
+    for (std::size_t i = 0; i < given; ++i) {
+        const std::uint32_t index = i < parameterCount ? procedure.parameterIndexes[i] : InvalidIndex;
+        if (index < count) {
+            if (BindArgument(call.Child(i), frame[index]))
+                bound |= std::uint64_t(1) << i;
+        } else {
+            _st_variant unused;
+            BindArgument(call.Child(i), unused);
+        }
+    }
+    if (engine.callDepth >= CEngine::MaxCallDepth) {
+        engine.RaiseError(u"Out of stack space", nullptr, 28);
+        return;
+    }
+    ++engine.callDepth;
+    struct Depth {
+        CEngine& engine;
+        ~Depth() { --engine.callDepth; }
+    } depth{engine};
+    CCallContext context(caller.book);
+    context.scope = procedure.scope.get();
+    context.locals.View(frame, count);
+    CContextScope pushed(engine, context);
+    COnErrorRestore restore(engine);
+    for (std::size_t i = 0; i < parameterCount; ++i) {
+        const std::uint32_t index = procedure.parameterIndexes[i];
+        if (index >= count)
+            continue;
+        const CArgument& parameter = *procedure.parameters[i];
+        _st_variant& slot = frame[index];
+        if (!(bound & (std::uint64_t(1) << i))) {
+            if (parameter.ChildCount() && parameter.Child(0))
+                slot = Evaluate(*parameter.Child(0));
+        } else if (parameter.byVal && slot.IsAlias()) {
+            // ByVal takes the value once every argument has been evaluated.
+            _st_variant value = slot;
+            slot.Clear();
+            slot = std::move(value);
+        }
+    }
+    engine.ClearLastError();
+    RunBody(procedure);
+    if (!procedure.isSub && procedure.resultIndex < count)
+        result = std::move(frame[procedure.resultIndex]);
+    engine.ClearLastError();
+}
+
 // ---- Values ----
 
 // What a path gives when a plain value is asked for: an object with a
@@ -415,6 +627,22 @@ _st_variant EvaluateValue(const CNode& expression)
 }
 
 bool IsTrue(const _st_variant& value) { return value.ToBool(); }
+
+// An If, Do or While condition; a comparison of two plain numbers is
+// decided without making values.
+bool ConditionHolds(const CNode& condition)
+{
+    if (condition.Kind() == NodeKind::Comparison && condition.ChildCount() == 2 && condition.Child(0) &&
+        condition.Child(1)) {
+        const auto* cmp = NodeAs<CCmp>(&condition);
+        double a = 0;
+        double b = 0;
+        if (cmp && cmp->code != CompareIs && cmp->code != CompareLike && PureNumber(*condition.Child(0), a) &&
+            PureNumber(*condition.Child(1), b))
+            return CompareNumbers(a, cmp->code, b);
+    }
+    return IsTrue(EvaluateValue(condition));
+}
 
 // ---- Stores ----
 
@@ -711,12 +939,14 @@ void RunFor(const CFor& loop)
     *counter = start;
     try {
         for (;;) {
-            const double value = NumberOrRaise(*counter, &loop);
+            const double value =
+                counter->Type() == VariantType::Number ? counter->ToDouble() : NumberOrRaise(*counter, &loop);
             if (step > 0 ? end < value : value < end)
                 break;
             Engine().Step();
             RunBlock(*block);
-            *counter = NumberOrRaise(*counter, &loop) + step;
+            *counter =
+                (counter->Type() == VariantType::Number ? counter->ToDouble() : NumberOrRaise(*counter, &loop)) + step;
         }
     } catch (const CExitException& exit) {
         if (!IsExitOf(exit, ExitFor))
@@ -768,7 +998,7 @@ void RunDoLoop(const CDoLoop& loop)
     const CNode* condition = loop.ChildCount() == 2 ? loop.Child(0) : nullptr;
     const CNode* block = loop.Child(loop.ChildCount() - 1);
     Utils::Assert(block != nullptr, u"Do Loop: Body node is missed");
-    const auto holds = [&] { return IsTrue(EvaluateValue(*condition)) != loop.until; };
+    const auto holds = [&] { return ConditionHolds(*condition) != loop.until; };
     try {
         for (;;) {
             if (condition && loop.testAtTop && !holds())
@@ -790,7 +1020,7 @@ void RunWhile(const CWhile& loop)
     if (!loop.Child(0) || !loop.Child(1))
         return;
     try {
-        while (IsTrue(EvaluateValue(*loop.Child(0)))) {
+        while (ConditionHolds(*loop.Child(0))) {
             Engine().Step();
             RunBlock(*loop.Child(1));
         }
@@ -976,42 +1206,81 @@ bool AppendInPlace(const CObject& target, const CNode& expression)
     return true;
 }
 
+// A number into a plain Variant or Double variable holding no object or
+// array; false when the store needs the general rules.
+bool StoreNumberInPlace(const CObject& target, double number)
+{
+    if (target.plainVariable == InvalidIndex)
+        return false;
+    CCallContext& context = Context();
+    if (target.plainVariable >= context.locals.size() || !context.scope)
+        return false;
+    const CVariable* variable = context.scope->At(target.plainVariable);
+    _st_variant& local = context.locals[target.plainVariable];
+    const VariantType held = local.Type();
+    if (!variable || variable->isConstant || held == VariantType::Object || held == VariantType::Array ||
+        (variable->typeCode != TypeVariant && variable->typeCode != TypeDouble))
+        return false;
+    local = number;
+    return true;
+}
+
+void ExecuteAssign(const CAssign& assign)
+{
+    const auto* target = NodeAs<CObject>(assign.Child(0));
+    if (!target)
+        return;
+    const CNode* source = assign.ChildCount() > 1 ? assign.Child(1) : nullptr;
+    double number = 0;
+    if (!assign.isSet && source && PureNumber(*source, number)) {
+        if (!StoreNumberInPlace(*target, number))
+            Store(*target, _st_variant(number), false, assign);
+        return;
+    }
+    if (!assign.isSet && source && AppendInPlace(*target, *source))
+        return;
+    _st_variant value;
+    if (source)
+        value = assign.isSet ? Evaluate(*source) : EvaluateValue(*source);
+    if (!assign.isSet && value.Type() == VariantType::Number && StoreNumberInPlace(*target, value.ToDouble()))
+        return;
+    Store(*target, value, assign.isSet, assign);
+}
+
+void ExecuteIf(const CNode& statement)
+{
+    Utils::Assert(statement.ChildCount() >= 2 && statement.ChildCount() <= 3, u"If: invalid number of arguments");
+    Utils::Assert(statement.Child(0) != nullptr, u"If: Condition is missed");
+    if (ConditionHolds(*statement.Child(0)))
+        RunBlock(*statement.Child(1));
+    else if (statement.ChildCount() > 2 && statement.Child(2)) {
+        if (NodeAs<CIf>(statement.Child(2)))
+            Execute(*statement.Child(2));
+        else
+            RunBlock(*statement.Child(2));
+    }
+}
+
+void ExecuteOther(const CNode& statement);
+
 void Execute(const CNode& statement)
 {
     // The common statements by their kind, before the chain of casts.
-    if (statement.Kind() == NodeKind::Object)
-        return static_cast<void>(EvaluatePath(static_cast<const CObject&>(statement)));
-    if (const auto* assign = statement.Kind() == NodeKind::Assign ? static_cast<const CAssign*>(&statement) : nullptr) {
-        const auto* target = NodeAs<CObject>(assign->Child(0));
-        if (!target)
-            return;
-        if (!assign->isSet && assign->ChildCount() > 1 && assign->Child(1) && AppendInPlace(*target, *assign->Child(1)))
-            return;
-        _st_variant value;
-        if (assign->ChildCount() > 1 && assign->Child(1))
-            value = assign->isSet ? Evaluate(*assign->Child(1)) : EvaluateValue(*assign->Child(1));
-        Store(*target, value, assign->isSet, statement);
-        return;
+    switch (statement.Kind()) {
+    case NodeKind::Object: EvaluatePath(static_cast<const CObject&>(statement)); return;
+    case NodeKind::Assign: ExecuteAssign(static_cast<const CAssign&>(statement)); return;
+    case NodeKind::Label: return;
+    case NodeKind::Block:
+        if (NodeAs<CIf>(&statement))
+            return ExecuteIf(statement);
+        break;
+    default: break;
     }
-    if (const auto* path = NodeAs<CObject>(&statement)) {
-        EvaluatePath(*path);
-        return;
-    }
-    if (NodeAs<CLabel>(&statement))
-        return;
-    if (NodeAs<CIf>(&statement)) {
-        Utils::Assert(statement.ChildCount() >= 2 && statement.ChildCount() <= 3, u"If: invalid number of arguments");
-        Utils::Assert(statement.Child(0) != nullptr, u"If: Condition is missed");
-        if (IsTrue(EvaluateValue(*statement.Child(0))))
-            RunBlock(*statement.Child(1));
-        else if (statement.ChildCount() > 2 && statement.Child(2)) {
-            if (NodeAs<CIf>(statement.Child(2)))
-                Execute(*statement.Child(2));
-            else
-                RunBlock(*statement.Child(2));
-        }
-        return;
-    }
+    ExecuteOther(statement);
+}
+
+void ExecuteOther(const CNode& statement)
+{
     if (const auto* loop = NodeAs<CFor>(&statement))
         return RunFor(*loop);
     if (const auto* loop = NodeAs<CForEach>(&statement))
@@ -1086,9 +1355,48 @@ _st_variant Evaluate(const CNode& expression)
         return expression.Value();
     if (kind == NodeKind::Object) {
         const auto& path = static_cast<const CObject&>(expression);
-        if (const _st_variant* local = PlainLocal(path))
+        if (path.plainVariable != InvalidIndex) {
+            if (const _st_variant* local = PlainLocal(path))
+                return *local;
+            return EvaluatePath(path);
+        }
+        // A call of one of the project's procedures.
+        const CNode* first = path.ChildCount() == 1 && !path.startsWithDot ? path.Child(0) : nullptr;
+        if (first && first->Kind() == NodeKind::Call && static_cast<const CCall*>(first)->target &&
+            !static_cast<const CCall*>(first)->enumType && !static_cast<const CCall*>(first)->enumField &&
+            static_cast<const CCall*>(first)->builtin == CBuiltinFunctions::InvalidId) {
+            _st_variant result;
+            CallLinked(*static_cast<const CCall*>(first)->target, *static_cast<const CCall*>(first), result);
+            return result;
+        }
+        if (const _st_variant* local = PlainLocalByItems(path))
             return *local;
         return EvaluatePath(path);
+    }
+    if (kind == NodeKind::BinaryOperator) {
+        double number = 0;
+        if (PureNumber(expression, number))
+            return _st_variant(number);
+    }
+    if (kind == NodeKind::Comparison) {
+        // Two numbers compare without the variant rules' copies.
+        const auto* cmp = NodeAs<CCmp>(&expression);
+        if (cmp && cmp->code != CompareIs && cmp->code != CompareLike && expression.ChildCount() == 2 &&
+            expression.Child(0) && expression.Child(1)) {
+            double a = 0;
+            double b = 0;
+            if (PureNumber(*expression.Child(0), a) && PureNumber(*expression.Child(1), b))
+                return _st_variant(CompareNumbers(a, cmp->code, b));
+            const _st_variant left = EvaluateValue(*expression.Child(0));
+            const _st_variant right = EvaluateValue(*expression.Child(1));
+            if (left.Type() == VariantType::Number && right.Type() == VariantType::Number)
+                return _st_variant(CompareNumbers(left.ToDouble(), cmp->code, right.ToDouble()));
+            if (left.IsError() || right.IsError()) {
+                Raise(u"Type mismatch", &expression);
+                return _st_variant(false);
+            }
+            return _st_variant(Compare(left, cmp->code, right));
+        }
     }
     if (const auto* op = kind == NodeKind::BinaryOperator ? static_cast<const CBinOpr*>(&expression) : nullptr) {
         if (expression.ChildCount() != 2 || !expression.Child(0) || !expression.Child(1)) {
@@ -1252,7 +1560,7 @@ void RunCall(CFunction& procedure, CCallContext& context, std::vector<Argument>*
         return index < context.locals.size() ? &context.locals[index] : nullptr;
     };
     const bool indexed =
-        context.scope == procedure.scope && procedure.parameterIndexes.size() == procedure.parameters.size();
+        context.scope == procedure.scope.get() && procedure.parameterIndexes.size() == procedure.parameters.size();
     if (arguments) {
         for (std::size_t i = 0; i < procedure.parameters.size(); ++i) {
             const CArgument& parameter = *procedure.parameters[i];

@@ -149,12 +149,14 @@ void LinkNames(CModuleImpl& module, CFunction* procedure, CVariableContainer& sc
             }
             continue;
         }
-        const auto* path = NodeAs<CObject>(node);
+        auto* path = const_cast<CObject*>(NodeAs<CObject>(node));
         if (!path || path->startsWithDot || path->ChildCount() == 0)
             continue;
+        path->plainVariable = InvalidIndex;
         auto* item = const_cast<CCall*>(NodeAs<CCall>(path->Child(0)));
         if (!item || item->name.empty())
             continue;
+        const bool plain = path->ChildCount() == 1 && item->ChildCount() == 0 && !item->enumField && !item->enumType;
         const bool hasArguments = item->hasParentheses || item->ChildCount() > 0;
         if (procedure && !procedure->isSub && hasArguments && item->name == procedure->name) {
             item->target = procedure;
@@ -162,6 +164,8 @@ void LinkNames(CModuleImpl& module, CFunction* procedure, CVariableContainer& sc
         }
         if (const std::uint32_t index = scope.Find(item->name); index != InvalidIndex) {
             item->variableIndex = index;
+            if (plain && !item->target)
+                path->plainVariable = index;
             continue;
         }
         if (const std::uint16_t id = CBuiltinFunctions::Instance().FindFunctionID(item->name);
@@ -185,6 +189,8 @@ void LinkNames(CModuleImpl& module, CFunction* procedure, CVariableContainer& sc
             // An undeclared name is a variable of its own call.
             item->variableIndex = scope.Declare(item->name, u"");
             scope.Get(item->variableIndex)->perCall = procedure != nullptr;
+            if (plain && !item->target)
+                path->plainVariable = item->variableIndex;
         }
     }
 }

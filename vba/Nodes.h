@@ -164,6 +164,10 @@ public:
     CObject() : CNodeOf(NodeKind::Object) {}
     // Relative to the object of the enclosing With.
     bool startsWithDot = false;
+    // Set by linking when the path is one variable of the procedure's scope
+    // without arguments: that variable's index, which running code reads
+    // without looking at the path's items.
+    std::uint32_t plainVariable = InvalidIndex;
 };
 
 // One name with its arguments (children), or with an empty name an index or

@@ -4,8 +4,9 @@
 // node that computes them; under On Error Resume Next the operator goes on
 // with the result it has (0 for a failed arithmetic).
 
-#include "vba/Node.h"
+#include "vba/Nodes.h"
 
+#include "foundation/Numbers.h"
 #include "foundation/Variant.h"
 
 #include <cstdint>
@@ -26,6 +27,20 @@ _st_variant ApplyOperator(std::u16string_view op, const _st_variant& left, const
                           const CNode& node);
 // The comparison codes of Nodes::CompareCode.
 bool Compare(const _st_variant& left, std::uint8_t code, const _st_variant& right);
+// Compare for two numbers, within the tolerance of equal numbers; not for
+// Is and Like.
+inline bool CompareNumbers(double a, std::uint8_t code, double b)
+{
+    const bool equal = Utils::AreEqual(a, b);
+    switch (code) {
+    case Nodes::CompareNotEqual: return !equal;
+    case Nodes::CompareLess: return a < b && !equal;
+    case Nodes::CompareLessEqual: return a < b || equal;
+    case Nodes::CompareGreater: return b < a && !equal;
+    case Nodes::CompareGreaterEqual: return b < a || equal;
+    default: return equal;
+    }
+}
 // And / Or: bitwise on whole numbers, else on the Boolean conversions.
 _st_variant ApplyLogical(bool isAnd, const _st_variant& left, const _st_variant& right);
 

@@ -2,6 +2,7 @@
 
 #include "vba/Engine.h"
 #include "vba/Nodes.h"
+#include "vba/Operators.h"
 
 #include "foundation/CharCase.h"
 
@@ -24,6 +25,7 @@ std::int32_t TypeCodeOf(std::u16string_view typeName)
 
 std::uint32_t CVariableContainer::Declare(std::u16string_view name, std::u16string_view typeName, bool errorIfExists)
 {
+    m_frameStale = true;
     std::u16string upper = Utils::ToUpper(name);
     const auto found = m_index.find(upper);
     if (found != m_index.end()) {
@@ -64,8 +66,44 @@ CVariable* CVariableContainer::Get(const std::u16string& upperName) const
 
 void CVariableContainer::Clear()
 {
+    m_frameStale = true;
+    m_frame.clear();
     m_index.clear();
     m_variables.clear();
+}
+
+namespace vba_variables_detail {
+// The empty value of each type code, kept so that frame slots can copy
+// from them.
+const _st_variant& TypedEmpty(std::int32_t typeCode)
+{
+    static const std::vector<_st_variant> values = [] {
+        std::vector<_st_variant> all;
+        for (std::int32_t code = 0; code <= TypeVariant; ++code)
+            all.push_back(EmptyValueOf(code));
+        return all;
+    }();
+    return typeCode >= 0 && typeCode <= TypeVariant ? values[static_cast<std::size_t>(typeCode)] : values[0];
+}
+} // namespace vba_variables_detail
+
+const std::vector<CFrameSlot>& CVariableContainer::BuildFrameTemplate()
+{
+    m_frame.assign(m_variables.size(), CFrameSlot());
+    for (std::size_t i = 0; i < m_variables.size(); ++i) {
+        const CVariable& variable = *m_variables[i];
+        CFrameSlot& slot = m_frame[i];
+        if (!variable.perCall) {
+            slot.source = &variable.value;
+            slot.alias = true;
+            continue;
+        }
+        // A typed scalar starts from its type's empty value.
+        const _st_variant& empty = vba_variables_detail::TypedEmpty(variable.typeCode);
+        slot.source = variable.isConstant || variable.isArray || empty.IsEmpty() ? &variable.value : &empty;
+    }
+    m_frameStale = false;
+    return m_frame;
 }
 
 } // namespace VBE

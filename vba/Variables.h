@@ -43,6 +43,13 @@ public:
     bool isArray = false;
 };
 
+// How one slot of a call's locals starts: a copy of the source, or an
+// alias of it for a variable every call shares.
+struct CFrameSlot {
+    const _st_variant* source = nullptr;
+    bool alias = false;
+};
+
 class CVariableContainer {
 public:
     virtual ~CVariableContainer() = default;
@@ -55,12 +62,27 @@ public:
     // "Variable #n is not defined".
     CVariable* Get(std::uint32_t index) const;
     CVariable* Get(const std::u16string& upperName) const;
+    // Null past the end, without raising.
+    CVariable* At(std::uint32_t index) const
+    {
+        return index < m_variables.size() ? m_variables[index].get() : nullptr;
+    }
     std::uint32_t Count() const { return static_cast<std::uint32_t>(m_variables.size()); }
     void Clear();
 
+    // The starting state of a call's locals, one slot per variable, worked
+    // out once per change of the scope rather than on every call. A
+    // declaration or Clear makes it stale: the linker sets a variable's
+    // flags right after declaring it, before any code runs.
+    const std::vector<CFrameSlot>& FrameTemplate() { return m_frameStale ? BuildFrameTemplate() : m_frame; }
+
 private:
+    const std::vector<CFrameSlot>& BuildFrameTemplate();
+
     std::map<std::u16string, std::uint32_t> m_index;
     std::vector<std::shared_ptr<CVariable>> m_variables;
+    std::vector<CFrameSlot> m_frame;
+    bool m_frameStale = true;
 };
 
 } // namespace VBE

@@ -153,6 +153,12 @@ TEST(Variant, AppendTextGrowsInPlaceAndKeepsCopiesApart)
     EXPECT_EQ(text.GetString().substr(199), u"b!");
     EXPECT_EQ(copy.GetString().substr(199), u"b?");
     EXPECT_EQ(text.GetString().data()[text.GetString().size()], u'\0');
+    // The text's own characters survive the block moving as it grows.
+    _st_variant doubled(u"abc");
+    for (int i = 0; i < 8; ++i)
+        doubled.AppendText(doubled.GetString());
+    EXPECT_EQ(doubled.GetString().size(), 3u << 8);
+    EXPECT_EQ(doubled.GetString().substr(763), u"bcabc");
     // Nothing appended to the shared empty text leaves it empty.
     _st_variant empty(u"");
     empty.AppendText(u"");
