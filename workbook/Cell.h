@@ -101,6 +101,8 @@ public:
     _st_address Address() const override { return Spreadsheet::Cell::Address(); }
     bool IsChangedMarked() const override { return m_changedMark; }
     void SetChangedMark(bool on) override { m_changedMark = on; }
+    uint32_t DependentList() const override { return m_dependentList; }
+    void SetDependentList(uint32_t list) override { m_dependentList = list; }
 
 private:
     CFormulaImpl& FormulaObjectOnDemand();
@@ -109,6 +111,8 @@ private:
 
     std::unique_ptr<CFormulaImpl> m_formula;
     bool m_changedMark = false;
+    // Fits beside the mark: the cell stays the same size.
+    uint32_t m_dependentList = 0xFFFFFFFF;
 };
 
 // The datasheet layer: cells are made from pools of workbook cells.
