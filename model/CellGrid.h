@@ -5,6 +5,9 @@
 // moves once placed. Blocks are created only where cells exist; the grid owns
 // its blocks, never the cells.
 
+#include "foundation/SlotArena.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -55,11 +58,12 @@ public:
     static constexpr int32_t kLeafWidth = 16, kLeafHeight = 64;
 
 private:
+    // Zero when taken from the arena; freed with the grid.
     struct LeafBlock {
-        Cell* cells[kLeafWidth * kLeafHeight] = {};
+        Cell* cells[kLeafWidth * kLeafHeight];
     };
     struct MiddleBlock {
-        std::unique_ptr<LeafBlock> leaves[kMiddleWidth * kMiddleHeight];
+        LeafBlock* leaves[kMiddleWidth * kMiddleHeight] = {};
     };
 
     static int32_t TopIndex(int32_t r, int32_t c) { return kTopWidth * (r / (kLeafHeight * kMiddleHeight)) + c / (kLeafWidth * kMiddleWidth); }
@@ -67,6 +71,7 @@ private:
     static int32_t LeafIndex(int32_t r, int32_t c) { return kLeafWidth * (r % kLeafHeight) + c % kLeafWidth; }
 
     std::unique_ptr<std::unique_ptr<MiddleBlock>[]> m_top;
+    Utils::CSlotArena m_leafArena{sizeof(LeafBlock)};
     size_t m_leafBlocks = 0;
     size_t m_middleBlocks = 0;
 };
@@ -84,7 +89,7 @@ void CellGrid::ForEachInRow(int32_t row, F&& f) const
         if (!middle)
             continue;
         for (int32_t c1 = 0; c1 < kMiddleWidth; ++c1) {
-            const LeafBlock* leaf = middle->leaves[kMiddleWidth * r1 + c1].get();
+            const LeafBlock* leaf = middle->leaves[kMiddleWidth * r1 + c1];
             if (!leaf)
                 continue;
             for (int32_t c2 = 0; c2 < kLeafWidth; ++c2) {
@@ -108,7 +113,7 @@ void CellGrid::ForEachInColumn(int32_t column, F&& f) const
         if (!middle)
             continue;
         for (int32_t r1 = 0; r1 < kMiddleHeight; ++r1) {
-            const LeafBlock* leaf = middle->leaves[kMiddleWidth * r1 + c1].get();
+            const LeafBlock* leaf = middle->leaves[kMiddleWidth * r1 + c1];
             if (!leaf)
                 continue;
             for (int32_t r2 = 0; r2 < kLeafHeight; ++r2) {

@@ -7,6 +7,7 @@
 #include "foundation/EventSender.h"
 #include "foundation/Object.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Spreadsheet {
@@ -54,6 +55,11 @@ public:
     void SetIncrementalStyle(uint16_t index);
 
     const EventService::CSender& Sender() const { return m_sender; }
+
+    // A sheet holds one per used row: they come from blocks, and freed ones
+    // are handed out again.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* object, std::size_t size) noexcept;
 
 private:
     friend class Cell;

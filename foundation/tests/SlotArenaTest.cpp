@@ -1,0 +1,53 @@
+#include "foundation/BlockPool.h"
+#include "foundation/SlotArena.h"
+
+#include "platform/BulkMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace {
+
+// Past the heap blocks into the system's bulk blocks: every slot is fresh
+// zero memory, aligned, apart from the others, and visited once in order.
+TEST(SlotArenaTest, SlotsAreZeroDistinctAndVisitedInOrder)
+{
+    for (const std::size_t size : {std::size_t{24}, std::size_t{88}, std::size_t{8192}}) {
+        Utils::CSlotArena arena(size);
+        const std::size_t count = 3 * Platform::kBulkBlockBytes / size;
+        std::vector<void*> taken;
+        for (std::size_t k = 0; k < count; ++k) {
+            auto* slot = static_cast<unsigned char*>(arena.Take());
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(slot) % 16, 0u) << size;
+            ASSERT_TRUE(slot[0] == 0 && slot[size - 1] == 0) << size << " slot " << k;
+            std::memset(slot, 0xAB, size);  // overlapping slots would show below
+            taken.push_back(slot);
+        }
+        std::vector<void*> visited;
+        arena.ForEach([&](void* slot) { visited.push_back(slot); });
+        EXPECT_EQ(visited, taken) << size;
+        for (void* slot : taken)
+            ASSERT_EQ(static_cast<unsigned char*>(slot)[size - 1], 0xAB) << size;
+    }
+}
+
+TEST(SlotArenaTest, PoolHandsOutFreedObjectsAgain)
+{
+    struct Item {
+        std::uint64_t words[5];
+    };
+    auto& pool = Utils::CBlockPool<sizeof(Item), alignof(Item)>::Instance();
+    void* a = pool.Take();
+    void* b = pool.Take();
+    EXPECT_NE(a, b);
+    pool.Give(a);
+    EXPECT_EQ(pool.Take(), a);
+    EXPECT_NE(pool.Take(), b);
+    pool.Give(b);
+}
+
+} // namespace
