@@ -15,7 +15,9 @@ namespace Utils {
 template <std::size_t Size, std::size_t Align>
 class CBlockPool {
 public:
-    static_assert(Align <= 16, "slots are aligned to 16 bytes");
+    // Slots sit at multiples of their size, a multiple of Align, from
+    // blocks aligned to 16 bytes.
+    static_assert(Align <= 16, "blocks are aligned to 16 bytes");
 
     void* Take()
     {

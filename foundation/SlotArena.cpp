@@ -15,7 +15,7 @@ constexpr std::size_t kFirstBytes = 16 * 1024;
 constexpr std::size_t kHeapBlocks = 5;
 } // namespace
 
-CSlotArena::CSlotArena(std::size_t slotSize) : m_slotSize((slotSize + 15) & ~std::size_t{15}) {}
+CSlotArena::CSlotArena(std::size_t slotSize) : m_slotSize((slotSize + 7) & ~std::size_t{7}) {}
 
 CSlotArena::~CSlotArena()
 {

@@ -15,7 +15,7 @@ namespace Utils {
 
 class CSlotArena {
 public:
-    // Slots are aligned to 16 bytes at most.
+    // Slots are aligned to 8 bytes, and to 16 when the size is a multiple of 16.
     explicit CSlotArena(std::size_t slotSize);
     ~CSlotArena();
     CSlotArena(const CSlotArena&) = delete;

@@ -53,9 +53,11 @@ public:
     size_t BlockBytes() const;
 
     // Shapes: entries per level, columns x rows.
+    // Leaves are taller than wide: sheets run down more than across, and a
+    // column of cells fills an eighth of each leaf it meets.
     static constexpr int32_t kTopWidth = 32, kTopHeight = 128;
-    static constexpr int32_t kMiddleWidth = 32, kMiddleHeight = 128;
-    static constexpr int32_t kLeafWidth = 16, kLeafHeight = 64;
+    static constexpr int32_t kMiddleWidth = 64, kMiddleHeight = 64;
+    static constexpr int32_t kLeafWidth = 8, kLeafHeight = 128;
 
 private:
     // Zero when taken from the arena; freed with the grid.

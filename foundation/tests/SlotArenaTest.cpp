@@ -22,7 +22,7 @@ TEST(SlotArenaTest, SlotsAreZeroDistinctAndVisitedInOrder)
         std::vector<void*> taken;
         for (std::size_t k = 0; k < count; ++k) {
             auto* slot = static_cast<unsigned char*>(arena.Take());
-            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(slot) % 16, 0u) << size;
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(slot) % (size % 16 == 0 ? 16 : 8), 0u) << size;
             ASSERT_TRUE(slot[0] == 0 && slot[size - 1] == 0) << size << " slot " << k;
             std::memset(slot, 0xAB, size);  // overlapping slots would show below
             taken.push_back(slot);
