@@ -30,6 +30,9 @@ public:
     };
 
     void Clear();
+    // Room for this many lists before a build: the list table then grows
+    // in place, without copying itself as it fills.
+    void ReserveLists(size_t count) { m_lists.reserve(count); }
 
     // The first pass of a build: one more reader of the key.
     void Count(ICell& cell);

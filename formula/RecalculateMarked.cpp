@@ -42,7 +42,12 @@ void CCalculationEngine::BuildDependents()
     m_dependentsAdded = 0;
     m_dependentsState = Dependents::Valid;
     // The readers of each cell and formula are counted first and placed
-    // after, so that the lists share one array.
+    // after, so that the lists share one array. There are at most as many
+    // lists as precedents.
+    size_t precedents = 0;
+    for (const CFormula* formula : m_formulas)
+        precedents += formula->staticPrecedents.Count() + formula->dynamicPrecedents.Count();
+    m_dependents.ReserveLists(precedents);
     for (CFormula* formula : m_formulas)
         for (const CalculationEngine::CPrecedentArray* array : {&formula->staticPrecedents, &formula->dynamicPrecedents})
             for (const CPrecedent& p : *array) {
