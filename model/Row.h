@@ -66,6 +66,8 @@ private:
     friend class Datasheet;
     friend class Rows;
 
+    // Narrow fields packed between the sender and the pointers: a sheet
+    // holds one row object per used row.
     EventService::CSender m_sender;
     int32_t m_nonEmptyCells = 0;
     int32_t m_storageIndex = -1;
@@ -74,9 +76,9 @@ private:
     int32_t m_number;
     int32_t m_lastUsedColumn = -1;
     uint32_t m_outlineLevel = 0;
+    uint16_t m_styleIndex = 0xFFFF;
     Row* m_parent = nullptr;
     Datasheet* m_datasheet;
-    uint16_t m_styleIndex = 0xFFFF;
 };
 
 } // namespace Spreadsheet
