@@ -7,6 +7,8 @@
 // and then placing them, so that building it for a whole book allocates a
 // few large blocks instead of one per cell.
 
+#include "foundation/BulkAllocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -63,8 +65,8 @@ private:
     void Append(List& list, CFormula* reader);
     CList View(const List& list) const { return {m_entries.data() + list.first, list.size}; }
 
-    std::vector<List> m_lists;
-    std::vector<CFormula*> m_entries;
+    Utils::BulkVector<List> m_lists;
+    Utils::BulkVector<CFormula*> m_entries;
 };
 
 } // namespace CalculationEngine

@@ -250,7 +250,7 @@ void CCalculationEngine::Rebuild()
 
 // Stable, by level ascending. Levels are small numbers (at most the number
 // of formulas), so a counting sort does it in linear time.
-void CCalculationEngine::SortByLevel(std::vector<CFormula*>& formulas)
+void CCalculationEngine::SortByLevel(Utils::BulkVector<CFormula*>& formulas)
 {
     const auto byLevel = [](const CFormula* a, const CFormula* b) { return a->level < b->level; };
     if (std::is_sorted(formulas.begin(), formulas.end(), byLevel))
@@ -267,7 +267,7 @@ void CCalculationEngine::SortByLevel(std::vector<CFormula*>& formulas)
         ++start[formula->level + 1];
     for (size_t k = 1; k < start.size(); ++k)
         start[k] += start[k - 1];
-    std::vector<CFormula*> sorted(formulas.size());
+    Utils::BulkVector<CFormula*> sorted(formulas.size());
     for (CFormula* formula : formulas)
         sorted[start[formula->level]++] = formula;
     formulas = std::move(sorted);
@@ -286,7 +286,7 @@ void CCalculationEngine::BuildInitialOrder()
 {
     const size_t n = m_formulas.size();
     std::vector<uint8_t> state(n, Unvisited);
-    std::vector<CFormula*> order;
+    Utils::BulkVector<CFormula*> order;
     order.reserve(n);
     std::vector<uint32_t> needs;
     struct Frame {

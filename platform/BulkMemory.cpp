@@ -7,11 +7,21 @@
 
 namespace Platform {
 
-void* AllocateBulkBlock()
+namespace {
+std::size_t WholeBlocks(std::size_t bytes)
 {
-    // Twice the size, then the parts outside one aligned block go back:
-    // only an aligned block can be one huge page.
-    const std::size_t span = 2 * kBulkBlockBytes;
+    return (bytes + kBulkBlockBytes - 1) / kBulkBlockBytes * kBulkBlockBytes;
+}
+} // namespace
+
+void* AllocateBulk(std::size_t bytes)
+{
+    // One block more than asked, then the parts outside an aligned run go
+    // back: only aligned blocks can be huge pages.
+    const std::size_t size = WholeBlocks(bytes == 0 ? 1 : bytes);
+    if (size < bytes)
+        throw std::bad_alloc();
+    const std::size_t span = size + kBulkBlockBytes;
     void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
@@ -20,19 +30,23 @@ void* AllocateBulkBlock()
     if (aligned > start)
         munmap(mapped, aligned - start);
     const std::uintptr_t end = start + span;
-    if (end > aligned + kBulkBlockBytes)
-        munmap(reinterpret_cast<void*>(aligned + kBulkBlockBytes), end - aligned - kBulkBlockBytes);
-    void* block = reinterpret_cast<void*>(aligned);
+    if (end > aligned + size)
+        munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
+    void* memory = reinterpret_cast<void*>(aligned);
 #ifdef MADV_HUGEPAGE
-    madvise(block, kBulkBlockBytes, MADV_HUGEPAGE);  // advice only: small pages work as well
+    madvise(memory, size, MADV_HUGEPAGE);  // advice only: small pages work as well
 #endif
-    return block;
+    return memory;
 }
 
-void FreeBulkBlock(void* block) noexcept
+void FreeBulk(void* memory, std::size_t bytes) noexcept
 {
-    if (block)
-        munmap(block, kBulkBlockBytes);
+    if (memory)
+        munmap(memory, WholeBlocks(bytes == 0 ? 1 : bytes));
 }
+
+void* AllocateBulkBlock() { return AllocateBulk(kBulkBlockBytes); }
+
+void FreeBulkBlock(void* block) noexcept { FreeBulk(block, kBulkBlockBytes); }
 
 } // namespace Platform

@@ -16,5 +16,9 @@ constexpr std::size_t kBulkBlockBytes = std::size_t{2} << 20;
 // std::bad_alloc when the system refuses.
 void* AllocateBulkBlock();
 void FreeBulkBlock(void* block) noexcept;
+// The same for any size, rounded up to whole blocks: for the big arrays of
+// a book's calculation.
+void* AllocateBulk(std::size_t bytes);
+void FreeBulk(void* memory, std::size_t bytes) noexcept;
 
 } // namespace Platform
