@@ -1,4 +1,5 @@
 #include "foundation/BlockPool.h"
+#include "foundation/BulkAllocator.h"
 #include "foundation/SlotArena.h"
 
 #include "platform/BulkMemory.h"
@@ -48,6 +49,23 @@ TEST(SlotArenaTest, PoolHandsOutFreedObjectsAgain)
     EXPECT_EQ(pool.Take(), a);
     EXPECT_NE(pool.Take(), b);
     pool.Give(b);
+}
+
+// Growing past a megabyte moves the array into mapped memory and back to the
+// heap as it shrinks, keeping what it holds.
+TEST(SlotArenaTest, BulkVectorKeepsItsEntriesAcrossTheMappedSize)
+{
+    Utils::BulkVector<std::uint32_t> values;
+    for (std::uint32_t k = 0; k < 3'000'000; ++k)
+        values.push_back(k * 7);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(values.data()) % Platform::kBulkBlockBytes, 0u);
+    values.resize(1000);
+    values.shrink_to_fit();
+    values.insert(values.begin(), 5);
+    ASSERT_EQ(values.size(), 1001u);
+    EXPECT_EQ(values[0], 5u);
+    for (std::uint32_t k = 0; k < 1000; ++k)
+        ASSERT_EQ(values[k + 1], k * 7);
 }
 
 } // namespace
