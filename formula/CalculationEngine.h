@@ -160,7 +160,7 @@ private:
     void ForEachFormulaIn(const _st_ref& area, const std::function<void(CFormula&)>& visit);
     void RebuildPositions();
     void Renumber();
-    static void SortByLevel(Utils::BulkVector<CFormula*>& formulas);
+    static void SortByLevel(Utils::BulkVector<CFormula*>& formulas, Utils::BulkVector<CFormula*>& scratch);
     // The walk over the marked formulas only, in rank order; see
     // RecalculateMarked.cpp.
     bool CanWalkMarked() const;
@@ -183,6 +183,8 @@ private:
     CalculationEngine::IBookLogic& m_book;
     const FunctionFactory::CRegistry* m_registry = nullptr;
     Utils::BulkVector<CFormula*> m_formulas;
+    // Room for a new order while the formulas are ordered again.
+    Utils::BulkVector<CFormula*> m_orderScratch;
     uint16_t m_pass = 0;
     bool m_ordered = false;
     bool m_busy = false;
