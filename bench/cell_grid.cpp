@@ -19,7 +19,9 @@ using Spreadsheet::Datasheet;
 // Memory per cell is counted by this binary's own operator new: the usable
 // size of every block handed out and not yet given back, large blocks
 // included (the allocator's own statistics leave out blocks it maps
-// directly). The process's resident size is reported beside it.
+// directly). The grid's leaves and the row objects come from arenas that
+// operator new does not see, so the process's resident size, reported
+// beside it, is the measure that counts everything.
 namespace cell_grid_memory {
 size_t g_liveBytes = 0;
 

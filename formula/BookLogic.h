@@ -29,6 +29,10 @@ public:
     // The changed mark that lives for one calculation.
     virtual bool IsChangedMarked() const = 0;
     virtual void SetChangedMark(bool on) = 0;
+    // Engine bookkeeping: where the formulas reading the cell are listed.
+    // Starts as Utils::Invalid<uint32_t>; any value is safe to keep.
+    virtual uint32_t DependentList() const = 0;
+    virtual void SetDependentList(uint32_t list) = 0;
 
 protected:
     ~ICell() = default;

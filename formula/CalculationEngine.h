@@ -14,6 +14,7 @@
 #include "formula/PostfixTree.h"
 #include "formula/RangeTable.h"
 
+#include "foundation/BulkAllocator.h"
 #include "foundation/Invalid.h"
 
 #include <cstdint>
@@ -109,7 +110,7 @@ public:
     void MarkCellDependents(const _st_origin& origin);
     uint32_t ComputeLevel(CFormula& formula);
 
-    const std::vector<CFormula*>& Formulas() const { return m_formulas; }
+    const Utils::BulkVector<CFormula*>& Formulas() const { return m_formulas; }
     uint16_t Pass() const { return m_pass; }
     bool IsOrdered() const { return m_ordered; }
     bool IsBusy() const { return m_busy; }
@@ -159,7 +160,7 @@ private:
     void ForEachFormulaIn(const _st_ref& area, const std::function<void(CFormula&)>& visit);
     void RebuildPositions();
     void Renumber();
-    static void SortByLevel(std::vector<CFormula*>& formulas);
+    static void SortByLevel(Utils::BulkVector<CFormula*>& formulas, Utils::BulkVector<CFormula*>& scratch);
     // The walk over the marked formulas only, in rank order; see
     // RecalculateMarked.cpp.
     bool CanWalkMarked() const;
@@ -181,7 +182,9 @@ private:
     std::shared_ptr<CalculationEngine::CDependencyIndex> m_index;
     CalculationEngine::IBookLogic& m_book;
     const FunctionFactory::CRegistry* m_registry = nullptr;
-    std::vector<CFormula*> m_formulas;
+    Utils::BulkVector<CFormula*> m_formulas;
+    // Room for a new order while the formulas are ordered again.
+    Utils::BulkVector<CFormula*> m_orderScratch;
     uint16_t m_pass = 0;
     bool m_ordered = false;
     bool m_busy = false;
@@ -232,10 +235,10 @@ private:
     size_t m_dependentsAdded = 0;
     // Formulas whose changed bit was set by a walk: cleared at the start of
     // the next marked walk, as a full walk clears them when it passes.
-    std::vector<CFormula*> m_changedFormulas;
+    Utils::BulkVector<CFormula*> m_changedFormulas;
     // The marked walk: a min-heap of queued formulas by rank, and the
     // queued mark by rank.
     bool m_walkingMarked = false;
     std::vector<CFormula*> m_queue;
-    std::vector<uint8_t> m_queued;
+    Utils::BulkVector<uint8_t> m_queued;
 };

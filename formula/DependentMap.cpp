@@ -1,5 +1,6 @@
 #include "formula/DependentMap.h"
 
+#include "formula/BookLogic.h"
 #include "formula/Formula.h"
 
 #include <algorithm>
@@ -8,63 +9,27 @@ namespace CalculationEngine {
 
 void CDependentMap::Clear()
 {
-    m_slots.clear();
     m_lists.clear();
     m_entries.clear();
-    m_shift = 64;
 }
 
-// Linear probing from a multiplicative hash; the table is never more than
-// half full.
-size_t CDependentMap::SlotOf(const void* key) const
+uint32_t CDependentMap::ListOf(const void* owner, uint32_t& field)
 {
-    const size_t mask = m_slots.size() - 1;
-    size_t slot = static_cast<size_t>(reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ull >> m_shift);
-    while (m_slots[slot].key != nullptr && m_slots[slot].key != key)
-        slot = (slot + 1) & mask;
-    return slot;
-}
-
-void CDependentMap::Grow()
-{
-    std::vector<Slot> old = std::move(m_slots);
-    m_slots.assign(old.empty() ? 1024 : old.size() * 2, Slot{nullptr, 0});
-    m_shift = 64;
-    for (size_t size = m_slots.size(); size > 1; size >>= 1)
-        --m_shift;
-    for (const Slot& s : old)
-        if (s.key != nullptr)
-            m_slots[SlotOf(s.key)] = s;
-}
-
-uint32_t CDependentMap::NewList(const void* owner)
-{
-    m_lists.push_back({owner});
-    return static_cast<uint32_t>(m_lists.size() - 1);
-}
-
-uint32_t CDependentMap::ListOf(const void* key)
-{
-    if ((m_lists.size() + 1) * 2 > m_slots.size())
-        Grow();
-    Slot& slot = m_slots[SlotOf(key)];
-    if (slot.key == nullptr) {
-        slot.key = key;
-        slot.list = NewList(key);
+    if (field >= m_lists.size() || m_lists[field].owner != owner) {
+        m_lists.push_back({owner});
+        field = static_cast<uint32_t>(m_lists.size() - 1);
     }
-    return slot.list;
+    return field;
 }
 
-uint32_t CDependentMap::ListOf(CFormula& formula)
+void CDependentMap::Count(ICell& cell)
 {
-    if (formula.dependentList >= m_lists.size() || m_lists[formula.dependentList].owner != &formula)
-        formula.dependentList = NewList(&formula);
-    return formula.dependentList;
+    uint32_t field = cell.DependentList();
+    ++m_lists[ListOf(&cell, field)].room;
+    cell.SetDependentList(field);
 }
 
-void CDependentMap::Count(const void* key) { ++m_lists[ListOf(key)].room; }
-
-void CDependentMap::Count(CFormula& formula) { ++m_lists[ListOf(formula)].room; }
+void CDependentMap::Count(CFormula& formula) { ++m_lists[ListOf(&formula, formula.dependentList)].room; }
 
 void CDependentMap::Reserve()
 {
@@ -97,23 +62,27 @@ void CDependentMap::Append(List& list, CFormula* reader)
     m_entries[list.first + list.size++] = reader;
 }
 
-void CDependentMap::Add(const void* key, CFormula* reader) { Append(m_lists[ListOf(key)], reader); }
-
-void CDependentMap::Add(CFormula& formula, CFormula* reader) { Append(m_lists[ListOf(formula)], reader); }
-
-CDependentMap::CList CDependentMap::Find(const CFormula& formula) const
+void CDependentMap::Add(ICell& cell, CFormula* reader)
 {
-    if (formula.dependentList >= m_lists.size() || m_lists[formula.dependentList].owner != &formula)
-        return {};
-    return View(m_lists[formula.dependentList]);
+    uint32_t field = cell.DependentList();
+    Append(m_lists[ListOf(&cell, field)], reader);
+    cell.SetDependentList(field);
 }
 
-CDependentMap::CList CDependentMap::Find(const void* key) const
+void CDependentMap::Add(CFormula& formula, CFormula* reader)
 {
-    if (m_slots.empty() || key == nullptr)
-        return {};
-    const Slot& slot = m_slots[SlotOf(key)];
-    return slot.key == nullptr ? CList{} : View(m_lists[slot.list]);
+    Append(m_lists[ListOf(&formula, formula.dependentList)], reader);
 }
+
+CDependentMap::CList CDependentMap::Find(const void* owner, uint32_t field) const
+{
+    if (field >= m_lists.size() || m_lists[field].owner != owner)
+        return {};
+    return View(m_lists[field]);
+}
+
+CDependentMap::CList CDependentMap::Find(const ICell& cell) const { return Find(&cell, cell.DependentList()); }
+
+CDependentMap::CList CDependentMap::Find(const CFormula& formula) const { return Find(&formula, formula.dependentList); }
 
 } // namespace CalculationEngine

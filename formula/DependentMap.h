@@ -1,10 +1,13 @@
 #pragma once
-// The formulas that read a given cell or formula, found by the address of
-// what they read: an open-addressing table of pointers (the lookup runs once
-// per changed formula, so it must not chase hash-node chains). Every list
-// lives in one flat array: the map is built in two passes, counting the
-// readers of each key and then placing them, so that building it for a
-// whole book allocates a few large blocks instead of one per cell.
+// The formulas that read a given cell or formula. A cell or formula finds
+// its list through a field of its own (checked against the list's owner, so
+// a value left from an earlier map does no harm): no hashing and no table to
+// grow while a whole book's readers are placed. Every list lives in one flat
+// array: the map is built in two passes, counting the readers of each key
+// and then placing them, so that building it for a whole book allocates a
+// few large blocks instead of one per cell.
+
+#include "foundation/BulkAllocator.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +16,8 @@
 class CFormula;
 
 namespace CalculationEngine {
+
+class ICell;
 
 class CDependentMap {
 public:
@@ -27,29 +32,26 @@ public:
     };
 
     void Clear();
+    // Room for this many lists before a build: the list table then grows
+    // in place, without copying itself as it fills.
+    void ReserveLists(size_t count) { m_lists.reserve(count); }
 
     // The first pass of a build: one more reader of the key.
-    void Count(const void* key);
+    void Count(ICell& cell);
     void Count(CFormula& formula);
     // Between the passes: every counted list gets its room.
     void Reserve();
     // The second pass of a build, and any reader added later (a list that
     // is full moves to the end of the array with room to grow).
-    void Add(const void* key, CFormula* reader);
+    void Add(ICell& cell, CFormula* reader);
     void Add(CFormula& formula, CFormula* reader);
 
-    CList Find(const void* key) const;
-    // A formula finds its list through its own slot field, checked against
-    // the list's owner (the field may be left from an earlier map).
+    CList Find(const ICell& cell) const;
     CList Find(const CFormula& formula) const;
     // Entries held, moved lists' old room included.
     size_t Entries() const { return m_entries.size(); }
 
 private:
-    struct Slot {
-        const void* key;
-        uint32_t list;
-    };
     struct List {
         const void* owner;
         uint32_t first = 0;
@@ -57,18 +59,14 @@ private:
         uint32_t room = 0;  // counted readers before Reserve
     };
 
-    size_t SlotOf(const void* key) const;
-    void Grow();
-    uint32_t ListOf(const void* key);
-    uint32_t ListOf(CFormula& formula);
-    uint32_t NewList(const void* owner);
+    // The list the field names when it belongs to the owner, else a new one.
+    uint32_t ListOf(const void* owner, uint32_t& field);
+    CList Find(const void* owner, uint32_t field) const;
     void Append(List& list, CFormula* reader);
     CList View(const List& list) const { return {m_entries.data() + list.first, list.size}; }
 
-    std::vector<Slot> m_slots;
-    int m_shift = 64;  // the top bits of the hash pick the slot
-    std::vector<List> m_lists;
-    std::vector<CFormula*> m_entries;
+    Utils::BulkVector<List> m_lists;
+    Utils::BulkVector<CFormula*> m_entries;
 };
 
 } // namespace CalculationEngine

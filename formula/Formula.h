@@ -54,9 +54,10 @@ public:
     }
     bool HasFlag(uint16_t flag) const { return (state & flag) != 0; }
 
+    // The two narrow fields first, so that a formula object has no holes.
     uint16_t state = StateCalculated;
-    uint32_t rank = Utils::Invalid<uint32_t>;
     uint16_t pass = 0;
+    uint32_t rank = Utils::Invalid<uint32_t>;
     CalculationEngine::CPrecedentArray staticPrecedents;
     CalculationEngine::CPrecedentArray dynamicPrecedents;
     uint32_t level = Utils::Invalid<uint32_t>;

@@ -4,9 +4,12 @@
 #include "formula/Formula.h"
 
 #include "foundation/Assert.h"
+#include "foundation/BlockPool.h"
 
 #include <algorithm>
+#include <new>
 #include <tuple>
+#include <type_traits>
 
 namespace CalculationEngine {
 
@@ -80,30 +83,70 @@ bool CPrecedentArray::Contains(const CPrecedent& element) const
     return std::binary_search(begin(), end(), element);
 }
 
+namespace {
+
+static_assert(std::is_trivially_destructible_v<CPrecedent>);
+
+// Rooms of one to four precedents come from pools.
+template <uint16_t N>
+Utils::CBlockPool<sizeof(CPrecedent) * N, alignof(CPrecedent)>& PrecedentPool()
+{
+    return Utils::CBlockPool<sizeof(CPrecedent) * N, alignof(CPrecedent)>::Instance();
+}
+
+void* TakeRoom(uint16_t capacity)
+{
+    switch (capacity) {
+    case 1: return PrecedentPool<1>().Take();
+    case 2: return PrecedentPool<2>().Take();
+    case 3: return PrecedentPool<3>().Take();
+    case 4: return PrecedentPool<4>().Take();
+    default: return ::operator new(sizeof(CPrecedent) * capacity);
+    }
+}
+
+void GiveRoom(CPrecedent* elements, uint16_t capacity) noexcept
+{
+    switch (capacity) {
+    case 0: return;
+    case 1: PrecedentPool<1>().Give(elements); return;
+    case 2: PrecedentPool<2>().Give(elements); return;
+    case 3: PrecedentPool<3>().Give(elements); return;
+    case 4: PrecedentPool<4>().Give(elements); return;
+    default: ::operator delete(elements);
+    }
+}
+
+} // namespace
+
+CPrecedentArray::~CPrecedentArray() { GiveRoom(m_elements, m_capacity); }
+
+void CPrecedentArray::Resize(uint16_t capacity)
+{
+    auto* grown = static_cast<CPrecedent*>(TakeRoom(capacity));
+    for (uint16_t k = 0; k < capacity; ++k)
+        new (grown + k) CPrecedent(k < m_count ? m_elements[k] : CPrecedent());
+    GiveRoom(m_elements, m_capacity);
+    m_elements = grown;
+    m_capacity = capacity;
+}
+
 void CPrecedentArray::Reserve(uint16_t capacity)
 {
-    if (capacity <= m_capacity)
-        return;
-    auto grown = std::make_unique<CPrecedent[]>(capacity);
-    std::copy(m_elements.get(), m_elements.get() + m_count, grown.get());
-    m_elements = std::move(grown);
-    m_capacity = capacity;
+    if (capacity > m_capacity)
+        Resize(capacity);
 }
 
 bool CPrecedentArray::Insert(const CPrecedent& element)
 {
-    CPrecedent* first = m_elements.get();
+    CPrecedent* first = m_elements;
     CPrecedent* place = std::lower_bound(first, first + m_count, element);
     if (place != first + m_count && *place == element)
         return false;
     const size_t at = static_cast<size_t>(place - first);
     if (m_count == m_capacity) {
-        const uint16_t capacity = Grown(m_capacity);
-        auto grown = std::make_unique<CPrecedent[]>(capacity);
-        std::copy(first, first + m_count, grown.get());
-        m_elements = std::move(grown);
-        m_capacity = capacity;
-        first = m_elements.get();
+        Resize(Grown(m_capacity));
+        first = m_elements;
     }
     std::copy_backward(first + at, first + m_count, first + m_count + 1);
     first[at] = element;

@@ -3,7 +3,6 @@
 // without duplicates that grows in steps instead of a node-based set.
 
 #include <cstdint>
-#include <memory>
 
 class CFormula;
 
@@ -38,6 +37,7 @@ struct CPrecedent {
 class CPrecedentArray {
 public:
     CPrecedentArray() = default;
+    ~CPrecedentArray();
     CPrecedentArray(const CPrecedentArray&) = delete;
     CPrecedentArray& operator=(const CPrecedentArray&) = delete;
 
@@ -52,16 +52,20 @@ public:
     uint16_t Count() const { return m_count; }
     uint16_t Capacity() const { return m_capacity; }
     bool IsEmpty() const { return m_count == 0; }
-    const CPrecedent* begin() const { return m_elements.get(); }
-    const CPrecedent* end() const { return m_elements.get() + m_count; }
+    const CPrecedent* begin() const { return m_elements; }
+    const CPrecedent* end() const { return m_elements + m_count; }
 
     // The capacity after one step of growth from the given capacity.
     static uint16_t Grown(uint16_t capacity);
 
 private:
+    // Room for the capacity: small rooms (most formulas read a few cells)
+    // come from pools, sparing a heap call per formula.
+    void Resize(uint16_t capacity);
+
     uint16_t m_count = 0;
     uint16_t m_capacity = 0;
-    std::unique_ptr<CPrecedent[]> m_elements;
+    CPrecedent* m_elements = nullptr;
 };
 
 } // namespace CalculationEngine

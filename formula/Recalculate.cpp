@@ -233,7 +233,9 @@ void CCalculationEngine::Rebuild()
         BuildInitialOrder();
     for (CFormula* formula : m_formulas)
         ComputeLevel(*formula);
-    SortByLevel(m_formulas);
+    SortByLevel(m_formulas, m_orderScratch);
+    // The scratch array held the order before; a big book keeps no copy.
+    Utils::BulkVector<CFormula*>().swap(m_orderScratch);
     Renumber();
     m_ordered = true;
     if (m_changed) {
@@ -250,7 +252,7 @@ void CCalculationEngine::Rebuild()
 
 // Stable, by level ascending. Levels are small numbers (at most the number
 // of formulas), so a counting sort does it in linear time.
-void CCalculationEngine::SortByLevel(std::vector<CFormula*>& formulas)
+void CCalculationEngine::SortByLevel(Utils::BulkVector<CFormula*>& formulas, Utils::BulkVector<CFormula*>& scratch)
 {
     const auto byLevel = [](const CFormula* a, const CFormula* b) { return a->level < b->level; };
     if (std::is_sorted(formulas.begin(), formulas.end(), byLevel))
@@ -267,10 +269,10 @@ void CCalculationEngine::SortByLevel(std::vector<CFormula*>& formulas)
         ++start[formula->level + 1];
     for (size_t k = 1; k < start.size(); ++k)
         start[k] += start[k - 1];
-    std::vector<CFormula*> sorted(formulas.size());
+    scratch.assign(formulas.size(), nullptr);
     for (CFormula* formula : formulas)
-        sorted[start[formula->level]++] = formula;
-    formulas = std::move(sorted);
+        scratch[start[formula->level]++] = formula;
+    formulas.swap(scratch);
 }
 
 void CCalculationEngine::Renumber()
@@ -286,7 +288,10 @@ void CCalculationEngine::BuildInitialOrder()
 {
     const size_t n = m_formulas.size();
     std::vector<uint8_t> state(n, Unvisited);
-    std::vector<CFormula*> order;
+    // Built in the scratch array, which keeps the old order's room for the
+    // sort by level that follows.
+    Utils::BulkVector<CFormula*>& order = m_orderScratch;
+    order.clear();
     order.reserve(n);
     std::vector<uint32_t> needs;
     struct Frame {
@@ -323,7 +328,7 @@ void CCalculationEngine::BuildInitialOrder()
             frames.pop_back();
         }
     }
-    m_formulas = std::move(order);
+    m_formulas.swap(order);
     Renumber();
     for (CFormula* formula : m_formulas)
         formula->level = Utils::Invalid<uint32_t>;

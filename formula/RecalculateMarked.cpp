@@ -42,12 +42,17 @@ void CCalculationEngine::BuildDependents()
     m_dependentsAdded = 0;
     m_dependentsState = Dependents::Valid;
     // The readers of each cell and formula are counted first and placed
-    // after, so that the lists share one array.
+    // after, so that the lists share one array. There are at most as many
+    // lists as precedents.
+    size_t precedents = 0;
+    for (const CFormula* formula : m_formulas)
+        precedents += formula->staticPrecedents.Count() + formula->dynamicPrecedents.Count();
+    m_dependents.ReserveLists(precedents);
     for (CFormula* formula : m_formulas)
         for (const CalculationEngine::CPrecedentArray* array : {&formula->staticPrecedents, &formula->dynamicPrecedents})
             for (const CPrecedent& p : *array) {
                 if (p.kind == CPrecedent::KindCell)
-                    m_dependents.Count(p.cell);
+                    m_dependents.Count(*p.cell);
                 else if (p.kind == CPrecedent::KindFormula)
                     m_dependents.Count(*p.formula);
             }
@@ -62,7 +67,7 @@ void CCalculationEngine::BuildDependents()
                     m_rangeDependents.resize(p.range + 1u);
                 m_rangeDependents[p.range].push_back(formula);
             } else if (p.kind == CPrecedent::KindCell) {
-                m_dependents.Add(p.cell, formula);
+                m_dependents.Add(*p.cell, formula);
             } else if (p.kind == CPrecedent::KindFormula) {
                 m_dependents.Add(*p.formula, formula);
             } else {
@@ -92,10 +97,10 @@ void CCalculationEngine::NoteDynamicPrecedents(CFormula& formula)
                 continue;
             list.push_back(&formula);
         } else if (p.kind == CPrecedent::KindCell) {
-            const CalculationEngine::CDependentMap::CList list = m_dependents.Find(p.cell);
+            const CalculationEngine::CDependentMap::CList list = m_dependents.Find(*p.cell);
             if (!list.empty() && list.back() == &formula)
                 continue;
-            m_dependents.Add(p.cell, &formula);
+            m_dependents.Add(*p.cell, &formula);
         } else if (p.kind == CPrecedent::KindFormula) {
             const CalculationEngine::CDependentMap::CList list = m_dependents.Find(*p.formula);
             if (!list.empty() && list.back() == &formula)
@@ -134,7 +139,7 @@ void CCalculationEngine::Queue(CFormula& formula)
 
 void CCalculationEngine::QueueDependentsOf(const CalculationEngine::ICell& cell)
 {
-    for (CFormula* dependent : m_dependents.Find(&cell))
+    for (CFormula* dependent : m_dependents.Find(cell))
         Queue(*dependent);
 }
 

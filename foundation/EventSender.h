@@ -1,7 +1,9 @@
 #pragma once
 // The sending part of an object: owns one channel of the event registry.
 // Firing calls every receiver subscribed to the channel, in slot order,
-// before it returns.
+// before it returns. The channel is opened by the first subscription (or the
+// first question for it): most senders (a row, a cell format) never get a
+// receiver, and a book holds a great many of them.
 
 #include "foundation/Event.h"
 
@@ -18,14 +20,15 @@ public:
     CSender& operator=(const CSender&) noexcept { return *this; }
     ~CSender();
 
-    std::uint32_t Channel() const noexcept { return m_channel; }
+    // Opens the channel when it is not open yet.
+    std::uint32_t Channel() const;
 
     void FireEvent(const CEvent& event) const;
     // Same delivery through OnEventQuery; receivers answer in the event.
     void FireQuery(CEvent& event) const;
 
 private:
-    std::uint32_t m_channel;
+    mutable std::uint32_t m_channel;
 };
 
 } // namespace EventService

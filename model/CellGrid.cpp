@@ -1,5 +1,6 @@
 #include "model/CellGrid.h"
 
+
 namespace Spreadsheet {
 
 CellGrid::CellGrid() : m_top(std::make_unique<std::unique_ptr<MiddleBlock>[]>(kTopWidth * kTopHeight)) {}
@@ -13,7 +14,7 @@ Cell* CellGrid::Find(int32_t row, int32_t column) const
     const MiddleBlock* middle = m_top[TopIndex(row, column)].get();
     if (!middle)
         return nullptr;
-    const LeafBlock* leaf = middle->leaves[MiddleIndex(row, column)].get();
+    const LeafBlock* leaf = middle->leaves[MiddleIndex(row, column)];
     return leaf ? leaf->cells[LeafIndex(row, column)] : nullptr;
 }
 
@@ -24,9 +25,9 @@ Cell*& CellGrid::Slot(int32_t row, int32_t column)
         middle = std::make_unique<MiddleBlock>();
         ++m_middleBlocks;
     }
-    std::unique_ptr<LeafBlock>& leaf = middle->leaves[MiddleIndex(row, column)];
+    LeafBlock*& leaf = middle->leaves[MiddleIndex(row, column)];
     if (!leaf) {
-        leaf = std::make_unique<LeafBlock>();
+        leaf = static_cast<LeafBlock*>(m_leafArena.Take());
         ++m_leafBlocks;
     }
     return leaf->cells[LeafIndex(row, column)];

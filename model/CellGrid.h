@@ -5,6 +5,9 @@
 // moves once placed. Blocks are created only where cells exist; the grid owns
 // its blocks, never the cells.
 
+#include "foundation/SlotArena.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -50,16 +53,19 @@ public:
     size_t BlockBytes() const;
 
     // Shapes: entries per level, columns x rows.
+    // Leaves are taller than wide: sheets run down more than across, and a
+    // column of cells fills an eighth of each leaf it meets.
     static constexpr int32_t kTopWidth = 32, kTopHeight = 128;
-    static constexpr int32_t kMiddleWidth = 32, kMiddleHeight = 128;
-    static constexpr int32_t kLeafWidth = 16, kLeafHeight = 64;
+    static constexpr int32_t kMiddleWidth = 64, kMiddleHeight = 64;
+    static constexpr int32_t kLeafWidth = 8, kLeafHeight = 128;
 
 private:
+    // Zero when taken from the arena; freed with the grid.
     struct LeafBlock {
-        Cell* cells[kLeafWidth * kLeafHeight] = {};
+        Cell* cells[kLeafWidth * kLeafHeight];
     };
     struct MiddleBlock {
-        std::unique_ptr<LeafBlock> leaves[kMiddleWidth * kMiddleHeight];
+        LeafBlock* leaves[kMiddleWidth * kMiddleHeight] = {};
     };
 
     static int32_t TopIndex(int32_t r, int32_t c) { return kTopWidth * (r / (kLeafHeight * kMiddleHeight)) + c / (kLeafWidth * kMiddleWidth); }
@@ -67,6 +73,7 @@ private:
     static int32_t LeafIndex(int32_t r, int32_t c) { return kLeafWidth * (r % kLeafHeight) + c % kLeafWidth; }
 
     std::unique_ptr<std::unique_ptr<MiddleBlock>[]> m_top;
+    Utils::CSlotArena m_leafArena{sizeof(LeafBlock)};
     size_t m_leafBlocks = 0;
     size_t m_middleBlocks = 0;
 };
@@ -84,7 +91,7 @@ void CellGrid::ForEachInRow(int32_t row, F&& f) const
         if (!middle)
             continue;
         for (int32_t c1 = 0; c1 < kMiddleWidth; ++c1) {
-            const LeafBlock* leaf = middle->leaves[kMiddleWidth * r1 + c1].get();
+            const LeafBlock* leaf = middle->leaves[kMiddleWidth * r1 + c1];
             if (!leaf)
                 continue;
             for (int32_t c2 = 0; c2 < kLeafWidth; ++c2) {
@@ -108,7 +115,7 @@ void CellGrid::ForEachInColumn(int32_t column, F&& f) const
         if (!middle)
             continue;
         for (int32_t r1 = 0; r1 < kMiddleHeight; ++r1) {
-            const LeafBlock* leaf = middle->leaves[kMiddleWidth * r1 + c1].get();
+            const LeafBlock* leaf = middle->leaves[kMiddleWidth * r1 + c1];
             if (!leaf)
                 continue;
             for (int32_t r2 = 0; r2 < kLeafHeight; ++r2) {

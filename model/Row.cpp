@@ -1,6 +1,7 @@
 #include "model/Row.h"
 
 #include "foundation/Assert.h"
+#include "foundation/BlockPool.h"
 #include "foundation/ObjectEvent.h"
 #include "model/Book.h"
 #include "model/BookServices.h"
@@ -14,6 +15,10 @@ namespace Spreadsheet {
 Row::Row(Datasheet* datasheet, int32_t number) : m_number(number), m_datasheet(datasheet) {}
 
 Row::~Row() = default;
+
+void* Row::operator new(std::size_t size) { return Utils::TakeFromPool<Row>(size); }
+
+void Row::operator delete(void* object, std::size_t size) noexcept { Utils::GiveToPool<Row>(object, size); }
 
 const Book* Row::GetBook() const
 {

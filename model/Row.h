@@ -7,6 +7,7 @@
 #include "foundation/EventSender.h"
 #include "foundation/Object.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Spreadsheet {
@@ -55,11 +56,18 @@ public:
 
     const EventService::CSender& Sender() const { return m_sender; }
 
+    // A sheet holds one per used row: they come from blocks, and freed ones
+    // are handed out again.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* object, std::size_t size) noexcept;
+
 private:
     friend class Cell;
     friend class Datasheet;
     friend class Rows;
 
+    // Narrow fields packed between the sender and the pointers: a sheet
+    // holds one row object per used row.
     EventService::CSender m_sender;
     int32_t m_nonEmptyCells = 0;
     int32_t m_storageIndex = -1;
@@ -68,9 +76,9 @@ private:
     int32_t m_number;
     int32_t m_lastUsedColumn = -1;
     uint32_t m_outlineLevel = 0;
+    uint16_t m_styleIndex = 0xFFFF;
     Row* m_parent = nullptr;
     Datasheet* m_datasheet;
-    uint16_t m_styleIndex = 0xFFFF;
 };
 
 } // namespace Spreadsheet

@@ -83,16 +83,118 @@ private:
 
 // ---- Compiling and evaluating.
 
+namespace book_cells_detail {
+
+bool IsLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+void AppendNumber(std::string& key, int64_t value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    key.append(buffer, result.ptr);
+}
+
+// The text of a formula made only of single cells, plain numbers,
+// arithmetic and comparison operators, brackets and spaces, with each cell
+// written as its distance from the origin (or its own position where "$"
+// fixes it): formulas copied down or across a sheet share one key. False for
+// any other formula: names, functions, text, areas and sheets can mean other
+// things in other places or at other times.
+bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, std::string& key)
+{
+    key.clear();
+    key += static_cast<char>(origin.sheet & 0xFF);
+    key += static_cast<char>(origin.sheet >> 8);
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+        const char16_t c = text[i];
+        if (IsDigit(c) || c == u'.') {
+            const size_t start = i;
+            while (i < n && (IsDigit(text[i]) || text[i] == u'.'))
+                ++i;
+            if (i < n && (IsLetter(text[i]) || text[i] == u'$'))
+                return false;  // an exponent, or digits running into letters
+            for (size_t k = start; k < i; ++k)
+                key += static_cast<char>(text[k]);
+            continue;
+        }
+        if (IsLetter(c) || c == u'$') {
+            const bool columnFixed = c == u'$';
+            size_t k = columnFixed ? i + 1 : i;
+            int64_t column = 0;
+            size_t letters = 0;
+            for (; k < n && IsLetter(text[k]); ++k, ++letters)
+                column = column * 26 + ((text[k] | 0x20) - u'a' + 1);
+            const bool rowFixed = k < n && text[k] == u'$';
+            if (rowFixed)
+                ++k;
+            int64_t row = 0;
+            size_t digits = 0;
+            for (; k < n && IsDigit(text[k]) && digits < 8; ++k, ++digits)
+                row = row * 10 + (text[k] - u'0');
+            if (letters == 0 || letters > 3 || digits == 0 || digits >= 8 || column > 0x4000 || row == 0 ||
+                row > 0x100000)
+                return false;
+            size_t next = k;
+            while (next < n && text[next] == u' ')
+                ++next;
+            // A word that goes on, or a function's name, sheet or area.
+            if (k < n && (IsLetter(text[k]) || text[k] == u'$' || text[k] == u'_' || text[k] == u'.'))
+                return false;
+            if (next < n && (text[next] == u'(' || text[next] == u'!' || text[next] == u':'))
+                return false;
+            key += columnFixed ? 'C' : 'c';
+            AppendNumber(key, columnFixed ? column : column - 1 - origin.column);
+            key += rowFixed ? 'R' : 'r';
+            AppendNumber(key, rowFixed ? row : row - 1 - origin.row);
+            i = k;
+            continue;
+        }
+        switch (c) {
+        case u'=': case u'+': case u'-': case u'*': case u'/': case u'^': case u'&':
+        case u'<': case u'>': case u'(': case u')': case u' ':
+            key += static_cast<char>(c);
+            ++i;
+            continue;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace book_cells_detail
+
 std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string_view text, bool makeRelative,
                                         std::uint16_t& flags)
 {
+    // A formula of the same shape as one compiled before, relative to its own
+    // cell, compiles to the same items: filling a sheet with copies of a
+    // formula compiles it once.
+    const bool keyed = makeRelative && origin.IsValid() && origin.row >= 0 && origin.column >= 0 &&
+                       book_cells_detail::FormulaShapeKey(text, origin, m_shapeKey);
+    if (keyed) {
+        if (const auto found = m_compiledShapes.find(m_shapeKey); found != m_compiledShapes.end()) {
+            flags = found->second.second;
+            return found->second.first;
+        }
+    }
     const std::string utf8 = Utils::ToUtf8(text);
     FormulaCompiler::CCompiled out;
     m_compiler->Compile(origin, Utils::CStringRef(utf8), out, makeRelative);
     if (out.length == 0)
         return CPackedFormulaTable::NoFormula;
     flags = static_cast<std::uint16_t>(out.flags & CFormula::CompilerFlags);
-    return CPackedFormulaTable::Instance().Intern(out.data, out.length);
+    const std::uint16_t identifier = CPackedFormulaTable::Instance().Intern(out.data, out.length);
+    if (keyed) {
+        // Bounded: a sheet of many different formulas gains nothing here.
+        if (m_compiledShapes.size() >= 4096)
+            m_compiledShapes.clear();
+        m_compiledShapes.emplace(m_shapeKey, std::make_pair(identifier, flags));
+    }
+    return identifier;
 }
 
 void CBookImpl::EvaluateFormulaAt(CFormula& formula, const _st_origin& origin, _st_point offset)

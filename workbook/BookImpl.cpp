@@ -31,6 +31,8 @@
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 
 namespace WbLib {
@@ -296,6 +298,15 @@ _st_ref CBookImpl::ReferenceFromText(Utils::CStringRef text, uint16_t defaultShe
     // The compiler keeps a name as its name, so the formula follows the
     // name's later changes; a word of letters alone is a name there, never a
     // cell of row 1.
+    // A short text of plain letters, the usual reference, is widened on the
+    // stack rather than into a new string.
+    const std::string_view bytes = text.View();
+    char16_t wide[32];
+    if (bytes.size() <= std::size(wide) &&
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::copy(bytes.begin(), bytes.end(), wide);
+        return m_parser->Parse(std::u16string_view(wide, bytes.size()), defaultReference, CReferenceParser::WholeCells);
+    }
     return m_parser->Parse(text.ToWide(), defaultReference, CReferenceParser::WholeCells);
 }
 

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CFormula;
@@ -220,6 +222,9 @@ private:
     std::unique_ptr<CFormulaWatcher> m_watcher;
     // While set, the compiler's unknown words define no names.
     bool m_noNewNames = false;
+    // Compiled formulas by the shape of their text (see CompileFormula).
+    std::unordered_map<std::string, std::pair<std::uint16_t, std::uint16_t>> m_compiledShapes;
+    std::string m_shapeKey;
     std::unique_ptr<CConditionFormattingEngine> m_conditionFormats;
     std::uint64_t m_edits = 0;
     bool m_pending = false;

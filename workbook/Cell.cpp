@@ -6,6 +6,7 @@
 #include "workbook/PackedFormulaTable.h"
 #include "workbook/Serialization.h"
 
+#include "foundation/BlockPool.h"
 #include "foundation/Cast.h"
 #include "model/ArrayFormulas.h"
 #include "model/Book.h"
@@ -41,68 +42,11 @@ unsigned CFormulaImpl::TypeId() noexcept { return Spreadsheet::Cast::TypeIdOf<CF
 
 CFormulaImpl::CFormulaImpl(CCell& cell) : m_cell(cell) { UpdateOrigin(); }
 
-namespace cell_layer_detail {
-
-// Blocks of formula objects for the user-interface thread; a freed object
-// goes on the free list, blocks stay for the process.
-class CFormulaPool {
-public:
-    void* Take()
-    {
-        if (m_free) {
-            Slot* slot = m_free;
-            m_free = slot->next;
-            return slot;
-        }
-        if (m_blocks.empty() || m_used == BlockSize) {
-            m_blocks.push_back(std::make_unique<Slot[]>(BlockSize));
-            m_used = 0;
-        }
-        return &m_blocks.back()[m_used++];
-    }
-    void Give(void* object) noexcept
-    {
-        Slot* slot = static_cast<Slot*>(object);
-        slot->next = m_free;
-        m_free = slot;
-    }
-    // Never destroyed: books that outlive static destruction still give
-    // their formulas back.
-    static CFormulaPool& Instance()
-    {
-        static CFormulaPool* pool = new CFormulaPool;
-        return *pool;
-    }
-
-private:
-    union Slot {
-        Slot* next;
-        alignas(CFormulaImpl) unsigned char bytes[sizeof(CFormulaImpl)];
-    };
-    static constexpr std::size_t BlockSize = 4096;
-    std::vector<std::unique_ptr<Slot[]>> m_blocks;
-    std::size_t m_used = 0;
-    Slot* m_free = nullptr;
-};
-
-} // namespace cell_layer_detail
-
-void* CFormulaImpl::operator new(std::size_t size)
-{
-    if (size != sizeof(CFormulaImpl))
-        return ::operator new(size);
-    return cell_layer_detail::CFormulaPool::Instance().Take();
-}
+void* CFormulaImpl::operator new(std::size_t size) { return Utils::TakeFromPool<CFormulaImpl>(size); }
 
 void CFormulaImpl::operator delete(void* object, std::size_t size) noexcept
 {
-    if (!object)
-        return;
-    if (size != sizeof(CFormulaImpl)) {
-        ::operator delete(object);
-        return;
-    }
-    cell_layer_detail::CFormulaPool::Instance().Give(object);
+    Utils::GiveToPool<CFormulaImpl>(object, size);
 }
 
 void CFormulaImpl::UpdateOrigin()

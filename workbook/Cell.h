@@ -7,12 +7,14 @@
 #include "formula/BookLogic.h"
 #include "formula/Formula.h"
 
+#include "foundation/SlotArena.h"
 #include "model/Cell.h"
 #include "model/Datasheet.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,8 @@ public:
     _st_address Address() const override { return Spreadsheet::Cell::Address(); }
     bool IsChangedMarked() const override { return m_changedMark; }
     void SetChangedMark(bool on) override { m_changedMark = on; }
+    uint32_t DependentList() const override { return m_dependentList; }
+    void SetDependentList(uint32_t list) override { m_dependentList = list; }
 
 private:
     CFormulaImpl& FormulaObjectOnDemand();
@@ -109,29 +113,26 @@ private:
 
     std::unique_ptr<CFormulaImpl> m_formula;
     bool m_changedMark = false;
+    // Fits beside the mark: the cell stays the same size.
+    uint32_t m_dependentList = 0xFFFFFFFF;
 };
 
-// The datasheet layer: cells are made from pools of workbook cells.
+// The datasheet layer: cells are made in an arena of workbook cells, each
+// when first needed, and destroyed with the datasheet.
 template <class T>
 class CDatasheet : public T {
 public:
     using T::T;
-    ~CDatasheet() override = default;
-
-    Spreadsheet::Cell* CreateCell(int32_t /*row*/, int32_t /*column*/) override
+    ~CDatasheet() override
     {
-        if (m_pools.empty() || m_used == PoolSize) {
-            m_pools.push_back(std::make_unique<CCell[]>(PoolSize));
-            m_used = 0;
-        }
-        return &m_pools.back()[m_used++];
+        m_cells.ForEach([](void* slot) { static_cast<CCell*>(slot)->~CCell(); });
     }
 
+    Spreadsheet::Cell* CreateCell(int32_t /*row*/, int32_t /*column*/) override { return new (m_cells.Take()) CCell; }
+
 private:
-    // Cells are never freed one by one; a pool holds this many.
-    static constexpr std::uint32_t PoolSize = 4096;
-    std::vector<std::unique_ptr<CCell[]>> m_pools;
-    std::uint32_t m_used = 0;
+    // Cells are never freed one by one.
+    Utils::CSlotArena m_cells{sizeof(CCell)};
 };
 
 } // namespace WbLib

@@ -89,6 +89,18 @@ bool ReadCellPart(std::u16string_view word, CellPart& part)
     return anything && !(digitsBegun && part.row == 0);
 }
 
+// The area's first corner, and its last until a second part is read.
+void PlaceFirstPart(const CellPart& first, _st_ref& working)
+{
+    const int32_t firstColumn = first.column == 0 ? 0 : first.column - 1;
+    const int32_t firstRow = first.row == 0 ? 0 : first.row - 1;
+    working.range = _st_range(_st_point(firstRow, firstColumn));
+    working.SetFirstColumnAbsolute(first.columnAbsolute);
+    working.SetFirstRowAbsolute(first.rowAbsolute);
+    working.SetLastColumnAbsolute(first.columnAbsolute);
+    working.SetLastRowAbsolute(first.rowAbsolute);
+}
+
 _st_ref RefErrorArea(uint16_t sheet)
 {
     _st_ref ref;
@@ -184,6 +196,9 @@ std::vector<CReferenceParser::Token> CReferenceParser::Tokenize(std::u16string_v
 _st_ref CReferenceParser::Parse(std::u16string_view text, const _st_ref& defaultReference, unsigned options) const
 {
     m_lastError.clear();
+    // Most references of a formula are single cells: read without tokens.
+    if (std::optional<_st_ref> cell = ReadPlainCell(text, defaultReference.sheet, options))
+        return *cell;
     const std::vector<Token> tokens = Tokenize(text);
     if (tokens.empty())
         return {};
@@ -232,6 +247,34 @@ _st_ref CReferenceParser::Parse(std::u16string_view text, const _st_ref& default
         m_lastError = error.Message();
         return {};
     }
+}
+
+std::optional<_st_ref> CReferenceParser::ReadPlainCell(std::u16string_view text, std::uint16_t sheet, unsigned options) const
+{
+    bool letters = false;
+    bool digits = false;
+    for (char16_t c : text) {
+        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))
+            letters = true;
+        else if (c >= u'0' && c <= u'9')
+            digits = true;
+        else if (c != u'$')
+            return std::nullopt;
+    }
+    if (!letters || !digits)
+        return std::nullopt;
+    _st_ref working;
+    working.sheet = sheet;
+    if (!m_names.empty() && ReadName(text, working, (options & FollowNames) != 0))
+        return std::nullopt;
+    if (TableByName(text))
+        return std::nullopt;
+    reference_parser_detail::CellPart part;
+    if (!reference_parser_detail::ReadCellPart(text, part))
+        return std::nullopt;
+    working.flags = _st_ref::KindArea;
+    reference_parser_detail::PlaceFirstPart(part, working);
+    return working;
 }
 
 std::optional<_st_ref> CReferenceParser::ReadName(std::u16string_view word, const _st_ref& working, bool followNames) const
@@ -394,13 +437,7 @@ _st_ref CReferenceParser::ReadArea(Cursor& cursor, _st_ref working, bool wholeCe
         return reference_parser_detail::RefErrorArea(working.sheet);
     if (!token || token->kind != Token::Word || !reference_parser_detail::ReadCellPart(token->text, first))
         throw CException(u"Cell address expected");
-    const int32_t firstColumn = first.column == 0 ? 0 : first.column - 1;
-    const int32_t firstRow = first.row == 0 ? 0 : first.row - 1;
-    working.range = _st_range(_st_point(firstRow, firstColumn));
-    working.SetFirstColumnAbsolute(first.columnAbsolute);
-    working.SetFirstRowAbsolute(first.rowAbsolute);
-    working.SetLastColumnAbsolute(first.columnAbsolute);
-    working.SetLastRowAbsolute(first.rowAbsolute);
+    reference_parser_detail::PlaceFirstPart(first, working);
     ++cursor.at;
     if (cursor.AtEnd()) {
         if (wholeCells && !(first.hasLetters && first.hasDigits))

@@ -86,6 +86,10 @@ private:
     std::optional<_st_ref> ReadName(std::u16string_view word, const _st_ref& working, bool followNames) const;
     std::optional<_st_ref> ReadStructured(Cursor& cursor) const;
     _st_ref ReadArea(Cursor& cursor, _st_ref working, bool wholeCells = false) const;
+    // The plain cell word ("B7", "$C$12") alone, as the long way reads it;
+    // none when the text is anything else or a name or table could be called
+    // so, and for a word the long way refuses.
+    std::optional<_st_ref> ReadPlainCell(std::u16string_view text, std::uint16_t sheet, unsigned options) const;
 
     void AddSheet(Spreadsheet::Sheet& sheet);
     void RemoveSheet(const Spreadsheet::Sheet& sheet);

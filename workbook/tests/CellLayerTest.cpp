@@ -64,6 +64,45 @@ TEST_F(CellLayer, EmptyTextRemovesTheFormulaAndKeepsTheValue)
     EXPECT_TRUE(cell.IsModified());
 }
 
+// Copies of one formula down and across a sheet compile once; each copy
+// still reads the cells around its own, and fixed parts stay fixed.
+TEST_F(CellLayer, CopiesOfAFormulaReadTheirOwnCells)
+{
+    for (int32_t row = 0; row < 4; ++row) {
+        At(sheet1, row, 0).SetValue(double(row + 1));       // A = 1..4
+        At(sheet2, row, 0).SetValue(double(10 * (row + 1))); // Sheet2!A = 10..40
+    }
+    struct Case {
+        Spreadsheet::Datasheet* sheet;
+        int32_t row, column;
+        const char16_t* text;
+        const char16_t* shown;
+        double value;
+    };
+    const Case cases[] = {
+        {&sheet1, 0, 1, u"=A1*2", u"=A1*2", 2},
+        {&sheet1, 1, 1, u"=A2*2", u"=A2*2", 4},
+        {&sheet1, 3, 1, u"=a4*2", u"=A4*2", 8},
+        {&sheet2, 1, 1, u"=A2*2", u"=A2*2", 40},
+        {&sheet1, 0, 2, u"=$A$1+A1", u"=$A$1+A1", 2},
+        {&sheet1, 2, 2, u"=$A$1+A3", u"=$A$1+A3", 4},
+        {&sheet1, 2, 3, u"=A$1+$A3 * 3", u"=A$1+$A3* 3", 10},
+        {&sheet1, 3, 3, u"=A$1+$A4 * 3", u"=A$1+$A4* 3", 13},
+        {&sheet1, 0, 4, u"=LOG10(100)+A1", u"=LOG10(100)+A1", 3},
+        {&sheet1, 1, 4, u"=LOG10(100)+A2", u"=LOG10(100)+A2", 4},
+        {&sheet1, 1, 5, u"=B1-A1", u"=B1-A1", 1},
+        {&sheet1, 2, 6, u"=C2-B2", u"=C2-B2", -4},
+    };
+    for (const Case& c : cases)
+        At(*c.sheet, c.row, c.column).SetFormula(c.text);
+    Calculate();
+    for (const Case& c : cases) {
+        WbLib::CCell& cell = At(*c.sheet, c.row, c.column);
+        EXPECT_EQ(impl.CellEditText(cell), c.shown) << Utils::ToUtf8(c.text);
+        EXPECT_EQ(cell.Value(), _st_variant(c.value)) << Utils::ToUtf8(c.text);
+    }
+}
+
 TEST_F(CellLayer, TextThatDoesNotCompileLeavesNoFormula)
 {
     WbLib::CCell& cell = At(sheet1, 0, 0);

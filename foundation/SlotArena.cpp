@@ -1,0 +1,52 @@
+#include "foundation/SlotArena.h"
+
+#include "platform/BulkMemory.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+namespace Utils {
+
+namespace {
+// The first heap block holds this many bytes (or one slot), each next one
+// twice as many, this many times.
+constexpr std::size_t kFirstBytes = 16 * 1024;
+constexpr std::size_t kHeapBlocks = 5;
+} // namespace
+
+CSlotArena::CSlotArena(std::size_t slotSize) : m_slotSize((slotSize + 7) & ~std::size_t{7}) {}
+
+CSlotArena::~CSlotArena()
+{
+    for (const Block& block : m_blocks) {
+        if (block.bulk)
+            Platform::FreeBulkBlock(block.base);
+        else
+            std::free(block.base);
+    }
+}
+
+void CSlotArena::AddBlock()
+{
+    m_blocks.reserve(m_blocks.size() + 1);  // nothing to undo when this throws
+    Block block{};
+    if (m_blocks.size() < kHeapBlocks || m_slotSize * 64 > Platform::kBulkBlockBytes) {
+        const std::size_t first = std::max<std::size_t>(kFirstBytes / m_slotSize, 1);
+        const std::size_t slots = first << std::min(m_blocks.size(), kHeapBlocks - 1);
+        // calloc leaves fresh memory as the system zeroed it.
+        block.base = static_cast<unsigned char*>(std::calloc(slots, m_slotSize));
+        if (!block.base)
+            throw std::bad_alloc();
+        block.end = block.base + slots * m_slotSize;
+    } else {
+        block.base = static_cast<unsigned char*>(Platform::AllocateBulkBlock());
+        block.end = block.base + Platform::kBulkBlockBytes / m_slotSize * m_slotSize;
+        block.bulk = true;
+    }
+    m_blocks.push_back(block);
+    m_next = block.base;
+    m_end = block.end;
+}
+
+} // namespace Utils

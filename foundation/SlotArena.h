@@ -1,0 +1,58 @@
+#pragma once
+// Slots of one size carved from growing blocks, for the objects a book holds
+// by the hundred thousand (cells, rows, formula objects, cell-table blocks).
+// The first blocks come from the heap and double, so that a small book stays
+// small; past those, blocks are the system's bulk blocks (huge pages where
+// granted), so that filling a big book costs few page traps. A slot is zero
+// when first handed out. Nothing is freed before the arena goes, and the
+// arena destroys no object: its owner does that (ForEach visits every slot
+// handed out).
+
+#include <cstddef>
+#include <vector>
+
+namespace Utils {
+
+class CSlotArena {
+public:
+    // Slots are aligned to 8 bytes, and to 16 when the size is a multiple of 16.
+    explicit CSlotArena(std::size_t slotSize);
+    ~CSlotArena();
+    CSlotArena(const CSlotArena&) = delete;
+    CSlotArena& operator=(const CSlotArena&) = delete;
+
+    void* Take()
+    {
+        if (m_next == m_end)
+            AddBlock();
+        void* slot = m_next;
+        m_next += m_slotSize;
+        return slot;
+    }
+    std::size_t SlotSize() const { return m_slotSize; }
+
+    template <typename F>
+    void ForEach(F&& f) const
+    {
+        for (const Block& block : m_blocks) {
+            const unsigned char* end = &block == &m_blocks.back() ? m_next : block.end;
+            for (unsigned char* slot = block.base; slot < end; slot += m_slotSize)
+                f(static_cast<void*>(slot));
+        }
+    }
+
+private:
+    struct Block {
+        unsigned char* base;
+        unsigned char* end;
+        bool bulk;
+    };
+    void AddBlock();
+
+    std::size_t m_slotSize;
+    std::vector<Block> m_blocks;
+    unsigned char* m_next = nullptr;
+    unsigned char* m_end = nullptr;
+};
+
+} // namespace Utils

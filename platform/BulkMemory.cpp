@@ -1,0 +1,52 @@
+#include "platform/BulkMemory.h"
+
+#include <cstdint>
+#include <new>
+
+#include <sys/mman.h>
+
+namespace Platform {
+
+namespace {
+std::size_t WholeBlocks(std::size_t bytes)
+{
+    return (bytes + kBulkBlockBytes - 1) / kBulkBlockBytes * kBulkBlockBytes;
+}
+} // namespace
+
+void* AllocateBulk(std::size_t bytes)
+{
+    // One block more than asked, then the parts outside an aligned run go
+    // back: only aligned blocks can be huge pages.
+    const std::size_t size = WholeBlocks(bytes == 0 ? 1 : bytes);
+    if (size < bytes)
+        throw std::bad_alloc();
+    const std::size_t span = size + kBulkBlockBytes;
+    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kBulkBlockBytes - 1) & ~(std::uintptr_t{kBulkBlockBytes} - 1);
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    const std::uintptr_t end = start + span;
+    if (end > aligned + size)
+        munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
+    void* memory = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+    madvise(memory, size, MADV_HUGEPAGE);  // advice only: small pages work as well
+#endif
+    return memory;
+}
+
+void FreeBulk(void* memory, std::size_t bytes) noexcept
+{
+    if (memory)
+        munmap(memory, WholeBlocks(bytes == 0 ? 1 : bytes));
+}
+
+void* AllocateBulkBlock() { return AllocateBulk(kBulkBlockBytes); }
+
+void FreeBulkBlock(void* block) noexcept { FreeBulk(block, kBulkBlockBytes); }
+
+} // namespace Platform
