@@ -19,7 +19,9 @@
 #include "model/Window.h"
 
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <utility>
 
 namespace VBE::Interpreter {
 
@@ -347,11 +349,10 @@ bool ArithmeticOrValue(const CBinOpr& expression, char16_t op, double& number, _
 // The operator of a well-formed + - * node, else 0.
 char16_t ArithmeticOf(const CNode& expression)
 {
-    const auto& op = static_cast<const CBinOpr&>(expression).op;
-    if (op.size() != 1 || (op[0] != u'+' && op[0] != u'-' && op[0] != u'*') || expression.ChildCount() != 2 ||
-        !expression.Child(0) || !expression.Child(1))
+    const char16_t op = static_cast<const CBinOpr&>(expression).arithmetic;
+    if (!op || expression.ChildCount() != 2 || !expression.Child(0) || !expression.Child(1))
         return 0;
-    return op[0];
+    return op;
 }
 
 bool NumberOrValueByKind(const CNode& expression, double& number, _st_variant& value)
@@ -992,12 +993,34 @@ bool HandlesErrors()
     return state.mode == 0 && !state.label.empty() && !Context().inErrorHandler;
 }
 
+// After the first failure of a statement: handles it and re-runs the
+// statement as the handler's Resume asks.
+void ExecuteHandled(const CNode& statement, std::exception_ptr failure);
+
 // One statement of a block, with On Error GoTo handling at its level.
 void ExecuteGuarded(const CNode& statement)
+{
+    // The failure is caught again in ExecuteHandled, where its handler runs;
+    // a statement that succeeds keeps clear of the handler's state.
+    std::exception_ptr failure;
+    try {
+        Execute(statement);
+        return;
+    } catch (const CExceptionGoTo&) {
+        failure = std::current_exception();
+    } catch (const Spreadsheet::Vba::Error&) {
+        failure = std::current_exception();
+    }
+    ExecuteHandled(statement, std::move(failure));
+}
+
+void ExecuteHandled(const CNode& statement, std::exception_ptr failure)
 {
     for (;;) {
         std::u16string label;
         try {
+            if (failure)
+                std::rethrow_exception(std::exchange(failure, nullptr));
             Execute(statement);
             return;
         } catch (const CExceptionGoTo& jump) {
