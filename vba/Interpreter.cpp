@@ -347,7 +347,7 @@ bool ArithmeticOrValue(const CBinOpr& expression, char16_t op, double& number, _
 }
 
 // The operator of a well-formed + - * node, else 0.
-char16_t ArithmeticOf(const CNode& expression)
+[[gnu::always_inline]] inline char16_t ArithmeticOf(const CNode& expression)
 {
     const char16_t op = static_cast<const CBinOpr&>(expression).arithmetic;
     if (!op || expression.ChildCount() != 2 || !expression.Child(0) || !expression.Child(1))
@@ -396,7 +396,7 @@ bool NumberOrValueByKind(const CNode& expression, double& number, _st_variant& v
 
 // A comparison other than Is and Like of two well-formed operands, as the
 // variant rules give it, with two plain numbers compared directly.
-bool CompareOperands(const CCmp& expression)
+[[gnu::always_inline]] inline bool CompareOperands(const CCmp& expression)
 {
     double a = 0;
     double b = 0;
@@ -419,7 +419,7 @@ bool CompareOperands(const CCmp& expression)
 
 // A comparison node CompareOperands takes; null for Is, Like and a
 // malformed one.
-const CCmp* PlainComparison(const CNode& expression)
+[[gnu::always_inline]] inline const CCmp* PlainComparison(const CNode& expression)
 {
     if (expression.Kind() != NodeKind::Comparison || expression.ChildCount() != 2 || !expression.Child(0) ||
         !expression.Child(1))
@@ -751,7 +751,7 @@ bool IsTrue(const _st_variant& value) { return value.ToBool(); }
 
 // An If, Do or While condition; a comparison of two plain numbers is
 // decided without making values.
-bool ConditionHolds(const CNode& condition)
+[[gnu::always_inline]] inline bool ConditionHolds(const CNode& condition)
 {
     if (const CCmp* cmp = PlainComparison(condition))
         return CompareOperands(*cmp);
@@ -1344,7 +1344,7 @@ bool AppendInPlace(const CObject& target, const CNode& expression)
 
 // A number into a plain Variant or Double variable holding no object or
 // array; false when the store needs the general rules.
-bool StoreNumberInPlace(const CObject& target, double number)
+[[gnu::always_inline]] inline bool StoreNumberInPlace(const CObject& target, double number)
 {
     if (target.plainVariable == InvalidIndex)
         return false;
@@ -1361,7 +1361,7 @@ bool StoreNumberInPlace(const CObject& target, double number)
     return true;
 }
 
-void ExecuteAssign(const CAssign& assign)
+[[gnu::always_inline]] inline void ExecuteAssign(const CAssign& assign)
 {
     // Only paths have the Object kind.
     const CNode* first = assign.Child(0);
@@ -1373,7 +1373,9 @@ void ExecuteAssign(const CAssign& assign)
         Store(*target, source ? Evaluate(*source) : _st_variant(), assign.isSet, assign);
         return;
     }
-    if (AppendInPlace(*target, *source))
+    // Only "&" appends in place.
+    if (source->Kind() == NodeKind::BinaryOperator && !static_cast<const CBinOpr*>(source)->arithmetic &&
+        AppendInPlace(*target, *source))
         return;
     double number = 0;
     _st_variant value;
@@ -1387,7 +1389,7 @@ void ExecuteAssign(const CAssign& assign)
     Store(*target, value, false, assign);
 }
 
-void ExecuteIf(const CNode& statement)
+[[gnu::always_inline]] inline void ExecuteIf(const CNode& statement)
 {
     Utils::Assert(statement.ChildCount() >= 2 && statement.ChildCount() <= 3, u"If: invalid number of arguments");
     Utils::Assert(statement.Child(0) != nullptr, u"If: Condition is missed");
