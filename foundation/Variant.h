@@ -84,8 +84,9 @@ public:
     _st_variant& operator=(const _st_variant& other);
     _st_variant& operator=(_st_variant&& other);
 
-    // Typed assignments go through an alias to its target.
-    _st_variant& operator=(double value)
+    // Typed assignments go through an alias to its target. Kept inline:
+    // interpreters store numbers on every step.
+    [[gnu::always_inline]] _st_variant& operator=(double value)
     {
         _st_variant& target = Target();
         if (target.OwnsPayload())
@@ -142,7 +143,7 @@ public:
 
     // Numbers and dates; the number a string starts with (0 when none);
     // TRUE 1; anything else 0.
-    double ToDouble() const noexcept
+    [[gnu::always_inline]] double ToDouble() const noexcept
     {
         const _st_variant& value = Target();
         return value.m_type == VariantType::Number || value.m_type == VariantType::Date ? value.m_payload.number

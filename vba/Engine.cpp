@@ -113,13 +113,9 @@ CContextScope::CContextScope(CCallContext& context) : m_context(context)
     CEngine::Instance().PushContext(context);
 }
 
-CContextScope::~CContextScope() noexcept(false)
+void CContextScope::Mismatch()
 {
-    CEngine& engine = CEngine::Instance();
-    const bool valid = engine.CurrentContext() == &m_context;
-    if (engine.CurrentContext())
-        engine.PopContext();
-    if (!valid && std::uncaught_exceptions() == 0)
+    if (std::uncaught_exceptions() == 0)
         throw CAssertException(u"Invalid current context object");
 }
 
@@ -156,14 +152,7 @@ Spreadsheet::SharedPtr<Spreadsheet::Object> CEngine::CreateObject(const std::u16
     return m_host->CreateObject(className, context ? context->book : nullptr);
 }
 
-CCallContext* CEngine::PopContext()
-{
-    Utils::Assert(!m_contexts.empty(), u"Context doesn't exist");
-    CCallContext* context = m_contexts.back();
-    m_contexts.pop_back();
-    m_top = m_contexts.empty() ? nullptr : m_contexts.back();
-    return context;
-}
+void CEngine::NoContextToPop() { throw CAssertException(u"Context doesn't exist"); }
 
 void CEngine::PopFunction()
 {

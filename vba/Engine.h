@@ -233,11 +233,14 @@ public:
     explicit CContextScope(CCallContext& context);
     // With the engine at hand.
     CContextScope(CEngine& engine, CCallContext& context);
+    // Pops the context; one that is not the innermost is an internal
+    // error, unless an exception is already on its way.
     ~CContextScope() noexcept(false);
     CContextScope(const CContextScope&) = delete;
     CContextScope& operator=(const CContextScope&) = delete;
 
 private:
+    static void Mismatch();
     CCallContext& m_context;
 };
 
@@ -316,7 +319,15 @@ public:
         m_contexts.push_back(&context);
         m_top = &context;
     }
-    CCallContext* PopContext();
+    CCallContext* PopContext()
+    {
+        if (m_contexts.empty())
+            NoContextToPop();
+        CCallContext* context = m_contexts.back();
+        m_contexts.pop_back();
+        m_top = m_contexts.empty() ? nullptr : m_contexts.back();
+        return context;
+    }
     // Null pops.
     void PushFunction(Nodes::CFunction* function)
     {
@@ -391,6 +402,7 @@ public:
 private:
     static CEngine& MakeInstance();
     void PopFunction();
+    [[noreturn]] static void NoContextToPop();
     // The registered engine, read on every step of running code.
     static inline CEngine* s_current = nullptr;
 
@@ -416,6 +428,16 @@ private:
 inline CContextScope::CContextScope(CEngine& engine, CCallContext& context) : m_context(context)
 {
     engine.PushContext(context);
+}
+
+inline CContextScope::~CContextScope() noexcept(false)
+{
+    CEngine& engine = CEngine::Instance();
+    const bool valid = engine.CurrentContext() == &m_context;
+    if (engine.CurrentContext())
+        engine.PopContext();
+    if (!valid)
+        Mismatch();
 }
 
 } // namespace VBE

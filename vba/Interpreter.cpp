@@ -19,7 +19,9 @@
 #include "model/Window.h"
 
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <utility>
 
 namespace VBE::Interpreter {
 
@@ -277,43 +279,153 @@ _st_variant* PlainLocalByItems(const CObject& path)
     return LocalOf(item);
 }
 
-// The number an expression gives when it runs no code and needs none of
-// the operator rules: a number literal, a plain variable of the running call
-// holding a number, or + - * of such. False for any other expression or
-// value; nothing has run then, so the caller evaluates it the general way.
-bool PureNumber(const CNode& expression, double& number)
+// A linked call of one of the project's procedures written as a one-item
+// path; null for any other path.
+const CCall* LinkedCall(const CObject& path)
+{
+    const CNode* first = path.ChildCount() == 1 && !path.startsWithDot ? path.Child(0) : nullptr;
+    if (!first || first->Kind() != NodeKind::Call)
+        return nullptr;
+    const auto* call = static_cast<const CCall*>(first);
+    return call->target && !call->enumType && !call->enumField && call->builtin == CBuiltinFunctions::InvalidId
+               ? call
+               : nullptr;
+}
+
+_st_variant EvaluateValue(const CNode& expression);
+_st_variant ApplyDefaultMember(const _st_variant& value);
+bool NumberOrValueByKind(const CNode& expression, double& number, _st_variant& value);
+
+// Evaluates as EvaluateValue does, but a plain number comes back in
+// `number` (true) without making a value; any other result is put in
+// `value` (false). Literals, plain variables, calls of the project's
+// procedures and + - * of them take no detour through values, so numeric
+// code and recursion stay cheap. The two commonest leaves are read here.
+[[gnu::always_inline]] inline bool NumberOrValue(const CNode& expression, double& number, _st_variant& value)
+{
+    if (expression.Kind() == NodeKind::Value) {
+        if (expression.Value().Type() == VariantType::Number) {
+            number = expression.Value().ToDouble();
+            return true;
+        }
+    } else if (expression.Kind() == NodeKind::Object) {
+        const auto& path = static_cast<const CObject&>(expression);
+        if (path.plainVariable != InvalidIndex) {
+            const CCallContext* context = Engine().CurrentContext();
+            if (context && path.plainVariable < context->locals.size()) {
+                const _st_variant& local = context->locals[path.plainVariable];
+                if (local.Type() == VariantType::Number) {
+                    number = local.ToDouble();
+                    return true;
+                }
+            }
+        }
+    }
+    return NumberOrValueByKind(expression, number, value);
+}
+
+// + - * of two operands as the operator rules give it, with plain numbers
+// kept out of values; the operands must be there.
+bool ArithmeticOrValue(const CBinOpr& expression, char16_t op, double& number, _st_variant& value)
+{
+    double a = 0;
+    double b = 0;
+    _st_variant left;
+    _st_variant right;
+    const bool leftNumber = NumberOrValue(*expression.Child(0), a, left);
+    const bool rightNumber = NumberOrValue(*expression.Child(1), b, right);
+    if (leftNumber && rightNumber) {
+        number = op == u'+' ? a + b : op == u'-' ? a - b : a * b;
+        return true;
+    }
+    if (leftNumber)
+        left = a;
+    if (rightNumber)
+        right = b;
+    value = ApplyOperator(expression.op, left, right, expression);
+    return false;
+}
+
+// The operator of a well-formed + - * node, else 0.
+[[gnu::always_inline]] inline char16_t ArithmeticOf(const CNode& expression)
+{
+    const char16_t op = static_cast<const CBinOpr&>(expression).arithmetic;
+    if (!op || expression.ChildCount() != 2 || !expression.Child(0) || !expression.Child(1))
+        return 0;
+    return op;
+}
+
+bool NumberOrValueByKind(const CNode& expression, double& number, _st_variant& value)
 {
     switch (expression.Kind()) {
     case NodeKind::Value:
         if (expression.Value().Type() != VariantType::Number)
-            return false;
+            break;
         number = expression.Value().ToDouble();
         return true;
     case NodeKind::Object: {
-        // Only paths linked as plain variables; calls never are.
         const auto& path = static_cast<const CObject&>(expression);
-        if (path.plainVariable == InvalidIndex)
-            return false;
-        const _st_variant* local = PlainLocal(path);
-        if (!local || local->Type() != VariantType::Number)
-            return false;
-        number = local->ToDouble();
-        return true;
+        if (path.plainVariable != InvalidIndex) {
+            const _st_variant* local = PlainLocal(path);
+            if (!local || local->Type() != VariantType::Number)
+                break;
+            number = local->ToDouble();
+            return true;
+        }
+        const CCall* call = LinkedCall(path);
+        if (!call)
+            break;
+        CallLinked(*call->target, *call, value);
+        if (value.Type() == VariantType::Number) {
+            number = value.ToDouble();
+            return true;
+        }
+        if (value.Type() == VariantType::Object)
+            value = ApplyDefaultMember(value);
+        return false;
     }
-    case NodeKind::BinaryOperator: {
-        const auto& op = static_cast<const CBinOpr&>(expression).op;
-        if (op.size() != 1 || (op[0] != u'+' && op[0] != u'-' && op[0] != u'*') || expression.ChildCount() != 2 ||
-            !expression.Child(0) || !expression.Child(1))
-            return false;
-        double left = 0;
-        double right = 0;
-        if (!PureNumber(*expression.Child(0), left) || !PureNumber(*expression.Child(1), right))
-            return false;
-        number = op[0] == u'+' ? left + right : op[0] == u'-' ? left - right : left * right;
-        return true;
+    case NodeKind::BinaryOperator:
+        if (const char16_t op = ArithmeticOf(expression))
+            return ArithmeticOrValue(static_cast<const CBinOpr&>(expression), op, number, value);
+        break;
+    default: break;
     }
-    default: return false;
+    value = EvaluateValue(expression);
+    return false;
+}
+
+// A comparison other than Is and Like of two well-formed operands, as the
+// variant rules give it, with two plain numbers compared directly.
+[[gnu::always_inline]] inline bool CompareOperands(const CCmp& expression)
+{
+    double a = 0;
+    double b = 0;
+    _st_variant left;
+    _st_variant right;
+    const bool leftNumber = NumberOrValue(*expression.Child(0), a, left);
+    const bool rightNumber = NumberOrValue(*expression.Child(1), b, right);
+    if (leftNumber && rightNumber)
+        return CompareNumbers(a, expression.code, b);
+    if (leftNumber)
+        left = a;
+    if (rightNumber)
+        right = b;
+    if (left.IsError() || right.IsError()) {
+        Raise(u"Type mismatch", &expression);
+        return false;
     }
+    return Compare(left, expression.code, right);
+}
+
+// A comparison node CompareOperands takes; null for Is, Like and a
+// malformed one.
+[[gnu::always_inline]] inline const CCmp* PlainComparison(const CNode& expression)
+{
+    if (expression.Kind() != NodeKind::Comparison || expression.ChildCount() != 2 || !expression.Child(0) ||
+        !expression.Child(1))
+        return nullptr;
+    const auto* cmp = NodeAs<CCmp>(&expression);
+    return cmp && cmp->code != CompareIs && cmp->code != CompareLike ? cmp : nullptr;
 }
 
 // [text]: the text evaluated as a formula on a worksheet, the base object
@@ -477,10 +589,14 @@ bool BindArgument(const CNode* node, _st_variant& slot)
     if (slot.IsAlias())
         slot.Clear();
     double number = 0;
-    if (PureNumber(*node, number))
-        slot = number;
-    else
+    const char16_t op = node->Kind() == NodeKind::BinaryOperator ? ArithmeticOf(*node) : 0;
+    if (op) {
+        // An operator's result is a plain value either way.
+        if (ArithmeticOrValue(static_cast<const CBinOpr&>(*node), op, number, slot))
+            slot = number;
+    } else {
         slot = Evaluate(*node);
+    }
     return true;
 }
 
@@ -581,12 +697,12 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
         const std::uint32_t index = procedure.parameterIndexes[i];
         if (index >= count)
             continue;
-        const CArgument& parameter = *procedure.parameters[i];
         _st_variant& slot = frame[index];
         if (!(bound & (std::uint64_t(1) << i))) {
+            const CArgument& parameter = *procedure.parameters[i];
             if (parameter.ChildCount() && parameter.Child(0))
                 slot = Evaluate(*parameter.Child(0));
-        } else if (parameter.byVal && slot.IsAlias()) {
+        } else if (slot.IsAlias() && procedure.parameters[i]->byVal) {
             // ByVal takes the value once every argument has been evaluated.
             _st_variant value = slot;
             slot.Clear();
@@ -595,8 +711,13 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
     }
     engine.ClearLastError();
     RunBody(procedure);
-    if (!procedure.isSub && procedure.resultIndex < count)
-        result = std::move(frame[procedure.resultIndex]);
+    if (!procedure.isSub && procedure.resultIndex < count) {
+        _st_variant& value = frame[procedure.resultIndex];
+        if (!value.IsAlias() && value.Type() == VariantType::Number)
+            result = value.ToDouble();
+        else
+            result = std::move(value);
+    }
     engine.ClearLastError();
 }
 
@@ -630,17 +751,10 @@ bool IsTrue(const _st_variant& value) { return value.ToBool(); }
 
 // An If, Do or While condition; a comparison of two plain numbers is
 // decided without making values.
-bool ConditionHolds(const CNode& condition)
+[[gnu::always_inline]] inline bool ConditionHolds(const CNode& condition)
 {
-    if (condition.Kind() == NodeKind::Comparison && condition.ChildCount() == 2 && condition.Child(0) &&
-        condition.Child(1)) {
-        const auto* cmp = NodeAs<CCmp>(&condition);
-        double a = 0;
-        double b = 0;
-        if (cmp && cmp->code != CompareIs && cmp->code != CompareLike && PureNumber(*condition.Child(0), a) &&
-            PureNumber(*condition.Child(1), b))
-            return CompareNumbers(a, cmp->code, b);
-    }
+    if (const CCmp* cmp = PlainComparison(condition))
+        return CompareOperands(*cmp);
     return IsTrue(EvaluateValue(condition));
 }
 
@@ -879,12 +993,34 @@ bool HandlesErrors()
     return state.mode == 0 && !state.label.empty() && !Context().inErrorHandler;
 }
 
+// After the first failure of a statement: handles it and re-runs the
+// statement as the handler's Resume asks.
+void ExecuteHandled(const CNode& statement, std::exception_ptr failure);
+
 // One statement of a block, with On Error GoTo handling at its level.
 void ExecuteGuarded(const CNode& statement)
+{
+    // The failure is caught again in ExecuteHandled, where its handler runs;
+    // a statement that succeeds keeps clear of the handler's state.
+    std::exception_ptr failure;
+    try {
+        Execute(statement);
+        return;
+    } catch (const CExceptionGoTo&) {
+        failure = std::current_exception();
+    } catch (const Spreadsheet::Vba::Error&) {
+        failure = std::current_exception();
+    }
+    ExecuteHandled(statement, std::move(failure));
+}
+
+void ExecuteHandled(const CNode& statement, std::exception_ptr failure)
 {
     for (;;) {
         std::u16string label;
         try {
+            if (failure)
+                std::rethrow_exception(std::exchange(failure, nullptr));
             Execute(statement);
             return;
         } catch (const CExceptionGoTo& jump) {
@@ -1208,7 +1344,7 @@ bool AppendInPlace(const CObject& target, const CNode& expression)
 
 // A number into a plain Variant or Double variable holding no object or
 // array; false when the store needs the general rules.
-bool StoreNumberInPlace(const CObject& target, double number)
+[[gnu::always_inline]] inline bool StoreNumberInPlace(const CObject& target, double number)
 {
     if (target.plainVariable == InvalidIndex)
         return false;
@@ -1225,29 +1361,35 @@ bool StoreNumberInPlace(const CObject& target, double number)
     return true;
 }
 
-void ExecuteAssign(const CAssign& assign)
+[[gnu::always_inline]] inline void ExecuteAssign(const CAssign& assign)
 {
-    const auto* target = NodeAs<CObject>(assign.Child(0));
-    if (!target)
+    // Only paths have the Object kind.
+    const CNode* first = assign.Child(0);
+    if (!first || first->Kind() != NodeKind::Object)
         return;
+    const auto* target = static_cast<const CObject*>(first);
     const CNode* source = assign.ChildCount() > 1 ? assign.Child(1) : nullptr;
+    if (assign.isSet || !source) {
+        Store(*target, source ? Evaluate(*source) : _st_variant(), assign.isSet, assign);
+        return;
+    }
+    // Only "&" appends in place.
+    if (source->Kind() == NodeKind::BinaryOperator && !static_cast<const CBinOpr*>(source)->arithmetic &&
+        AppendInPlace(*target, *source))
+        return;
     double number = 0;
-    if (!assign.isSet && source && PureNumber(*source, number)) {
+    _st_variant value;
+    if (NumberOrValue(*source, number, value)) {
         if (!StoreNumberInPlace(*target, number))
             Store(*target, _st_variant(number), false, assign);
         return;
     }
-    if (!assign.isSet && source && AppendInPlace(*target, *source))
+    if (value.Type() == VariantType::Number && StoreNumberInPlace(*target, value.ToDouble()))
         return;
-    _st_variant value;
-    if (source)
-        value = assign.isSet ? Evaluate(*source) : EvaluateValue(*source);
-    if (!assign.isSet && value.Type() == VariantType::Number && StoreNumberInPlace(*target, value.ToDouble()))
-        return;
-    Store(*target, value, assign.isSet, assign);
+    Store(*target, value, false, assign);
 }
 
-void ExecuteIf(const CNode& statement)
+[[gnu::always_inline]] inline void ExecuteIf(const CNode& statement)
 {
     Utils::Assert(statement.ChildCount() >= 2 && statement.ChildCount() <= 3, u"If: invalid number of arguments");
     Utils::Assert(statement.Child(0) != nullptr, u"If: Condition is missed");
@@ -1374,29 +1516,17 @@ _st_variant Evaluate(const CNode& expression)
         return EvaluatePath(path);
     }
     if (kind == NodeKind::BinaryOperator) {
-        double number = 0;
-        if (PureNumber(expression, number))
-            return _st_variant(number);
+        if (const char16_t op = ArithmeticOf(expression)) {
+            double number = 0;
+            _st_variant value;
+            if (ArithmeticOrValue(static_cast<const CBinOpr&>(expression), op, number, value))
+                return _st_variant(number);
+            return value;
+        }
     }
     if (kind == NodeKind::Comparison) {
-        // Two numbers compare without the variant rules' copies.
-        const auto* cmp = NodeAs<CCmp>(&expression);
-        if (cmp && cmp->code != CompareIs && cmp->code != CompareLike && expression.ChildCount() == 2 &&
-            expression.Child(0) && expression.Child(1)) {
-            double a = 0;
-            double b = 0;
-            if (PureNumber(*expression.Child(0), a) && PureNumber(*expression.Child(1), b))
-                return _st_variant(CompareNumbers(a, cmp->code, b));
-            const _st_variant left = EvaluateValue(*expression.Child(0));
-            const _st_variant right = EvaluateValue(*expression.Child(1));
-            if (left.Type() == VariantType::Number && right.Type() == VariantType::Number)
-                return _st_variant(CompareNumbers(left.ToDouble(), cmp->code, right.ToDouble()));
-            if (left.IsError() || right.IsError()) {
-                Raise(u"Type mismatch", &expression);
-                return _st_variant(false);
-            }
-            return _st_variant(Compare(left, cmp->code, right));
-        }
+        if (const CCmp* cmp = PlainComparison(expression))
+            return _st_variant(CompareOperands(*cmp));
     }
     if (const auto* op = kind == NodeKind::BinaryOperator ? static_cast<const CBinOpr*>(&expression) : nullptr) {
         if (expression.ChildCount() != 2 || !expression.Child(0) || !expression.Child(1)) {

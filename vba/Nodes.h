@@ -207,8 +207,15 @@ public:
 // + - * / \ ^ & and Mod (operator "%"): left, right.
 class CBinOpr : public CNodeOf<CBinOpr, CNode> {
 public:
-    explicit CBinOpr(std::u16string op_) : CNodeOf(NodeKind::BinaryOperator), op(std::move(op_)) {}
-    std::u16string op;
+    explicit CBinOpr(std::u16string op_)
+        : CNodeOf(NodeKind::BinaryOperator), op(std::move(op_)),
+          arithmetic(op == u"+" || op == u"-" || op == u"*" ? op[0] : u'\0')
+    {
+    }
+    const std::u16string op;
+    // The operator when it is + - or *, else 0: read on every step of
+    // numeric code.
+    const char16_t arithmetic;
 };
 
 // Unary minus: the operand.

@@ -29,7 +29,7 @@ _st_variant ApplyOperator(std::u16string_view op, const _st_variant& left, const
 bool Compare(const _st_variant& left, std::uint8_t code, const _st_variant& right);
 // Compare for two numbers, within the tolerance of equal numbers; not for
 // Is and Like.
-inline bool CompareNumbers(double a, std::uint8_t code, double b)
+[[gnu::always_inline]] inline bool CompareNumbers(double a, std::uint8_t code, double b)
 {
     const bool equal = Utils::AreEqual(a, b);
     switch (code) {
