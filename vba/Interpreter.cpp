@@ -600,6 +600,31 @@ bool BindArgument(const CNode* node, _st_variant& slot)
     return true;
 }
 
+// One level of procedure calls, counted while the call runs; past the limit
+// the call raises "Out of stack space" instead of exhausting the real stack.
+class CCallLevel {
+public:
+    explicit CCallLevel(CEngine& engine) : m_engine(engine), m_entered(engine.callDepth < CEngine::MaxCallDepth)
+    {
+        if (m_entered)
+            ++engine.callDepth;
+        else
+            engine.RaiseError(u"Out of stack space", nullptr, 28);
+    }
+    ~CCallLevel()
+    {
+        if (m_entered)
+            --m_engine.callDepth;
+    }
+    CCallLevel(const CCallLevel&) = delete;
+    CCallLevel& operator=(const CCallLevel&) = delete;
+    bool Entered() const noexcept { return m_entered; }
+
+private:
+    CEngine& m_engine;
+    const bool m_entered;
+};
+
 // Gives the engine's frame back however the call ends.
 struct CFrameRelease {
     CFrameStack& frames;
@@ -679,15 +704,9 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
             BindArgument(call.Child(i), unused);
         }
     }
-    if (engine.callDepth >= CEngine::MaxCallDepth) {
-        engine.RaiseError(u"Out of stack space", nullptr, 28);
+    const CCallLevel level(engine);
+    if (!level.Entered())
         return;
-    }
-    ++engine.callDepth;
-    struct Depth {
-        CEngine& engine;
-        ~Depth() { --engine.callDepth; }
-    } depth{engine};
     CCallContext context(caller.book);
     context.scope = procedure.scope.get();
     context.locals.View(frame, count);
@@ -1671,15 +1690,9 @@ void RunCall(CFunction& procedure, CCallContext& context, std::vector<Argument>*
         return CallImportedFunction(*imported, arguments ? *arguments : none, result, nullptr);
     }
     CEngine& engine = Engine();
-    if (engine.callDepth >= CEngine::MaxCallDepth) {
-        engine.RaiseError(u"Out of stack space", nullptr, 28);
+    const CCallLevel level(engine);
+    if (!level.Entered())
         return;
-    }
-    ++engine.callDepth;
-    struct Depth {
-        CEngine& engine;
-        ~Depth() { --engine.callDepth; }
-    } depth{engine};
     CContextScope pushed(context);
     COnErrorStateSaver saver;
     if (resetOnError)
