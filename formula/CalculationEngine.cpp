@@ -255,12 +255,8 @@ bool CCalculationEngine::Calculate(uint16_t options, uint16_t sheet)
         } else {
             // An unfiltered full walk settles every changed bit.
             const bool settles = m_ordered && m_sheetFilter == Utils::Invalid<uint16_t>;
-            if (settles) {
-                m_changedFormulas.clear();
-                // A full walk of a new book changes every formula: room
-                // for all at once rather than growing step by step.
-                m_changedFormulas.reserve(m_formulas.size());
-            }
+            if (settles)
+                m_changedSinceSettle = 0;
             Recalculate(static_cast<uint32_t>(m_formulas.size() - 1));
             // The readers of every cell are listed now, with the order just
             // learnt, so that the first change costs what later ones do.

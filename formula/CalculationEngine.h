@@ -141,6 +141,7 @@ private:
     void SettleCycle(std::vector<uint32_t>& stack, size_t from);
     void Reorder(uint32_t& cursor, const std::vector<uint32_t>& visited);
     void BuildInitialOrder();
+    bool LevelIfOrdered();
     // The formulas among the precedents, and those inside range precedents.
     // A template: it runs for every formula when the order is built.
     template <class Visit>
@@ -218,6 +219,33 @@ private:
     std::vector<_st_ref> m_collecting;
     std::vector<CalculationTree::CTreeLink> m_links;
 
+    // The reference arguments of a compiled formula as written (relative
+    // parts unresolved), with the call and position each is an argument
+    // of. Copies of a formula (its bytes at other cells) share them, so
+    // only the first copy is unpacked and walked to collect precedents.
+    struct CArgument {
+        _st_ref reference;
+        uint16_t call;
+        uint16_t position;
+    };
+    struct CArgumentShape {
+        std::vector<uint8_t> bytes;
+        const FunctionFactory::CRegistry* registry = nullptr;
+        uint16_t sheet = 0;
+        bool homeSheet = false;
+        bool skipIfBranches = false;
+        bool used = false;
+        std::vector<CArgument> arguments;
+    };
+    static constexpr size_t ArgumentShapeSlots = 256;
+    // The arguments of the formula's bytes, unpacked and listed when no
+    // slot holds them yet.
+    const std::vector<CArgument>& ArgumentsOf(const CFormula& formula, const Packed::CArray& packed, bool skipIfBranches);
+    void ListArguments(const CalculationTree::CItem* items, uint16_t count, bool skipIfBranches,
+                       std::vector<CArgument>& arguments);
+    std::vector<CArgumentShape> m_argumentShapes;
+    std::vector<CArgument> m_uncachedArguments;
+
     // Who depends on what, for the walk over marked formulas: formulas by
     // the cell or formula they read, and by range index. Entries may be
     // stale or repeated (a dynamic precedent dropped later): a queued
@@ -233,9 +261,10 @@ private:
     // appended (dynamic precedents churning) asks for a fresh build.
     size_t m_dependentCount = 0;
     size_t m_dependentsAdded = 0;
-    // Formulas whose changed bit was set by a walk: cleared at the start of
-    // the next marked walk, as a full walk clears them when it passes.
-    Utils::BulkVector<CFormula*> m_changedFormulas;
+    // Values changed by walks since the changed bits were last settled: a
+    // long run of filtered walks asks for a full one. Only counted: the bits
+    // of older passes do not count, so nothing is cleared formula by formula.
+    size_t m_changedSinceSettle = 0;
     // The marked walk: a min-heap of queued formulas by rank, and the
     // queued mark by rank.
     bool m_walkingMarked = false;

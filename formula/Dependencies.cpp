@@ -8,6 +8,7 @@
 #include "foundation/Assert.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace CalculationTree;
 using CalculationEngine::CPrecedent;
@@ -20,25 +21,12 @@ void CCalculationEngine::CollectArguments(CFormula& formula, std::set<_st_ref>& 
     references.insert(collected.begin(), collected.end());
 }
 
-// As above into a vector, sorted and without duplicates: no node per
-// reference, and the vector's storage is reused from formula to formula.
-void CCalculationEngine::CollectArguments(CFormula& formula, std::vector<_st_ref>& references, bool skipIfBranches)
+// The reference operands of unpacked items with the call and position each
+// is an argument of; references inside the branches of IF left out when
+// asked.
+void CCalculationEngine::ListArguments(const CItem* items, uint16_t count, bool skipIfBranches, std::vector<CArgument>& arguments)
 {
-    references.clear();
-    const Packed::CArray packed = formula.PackedItems();
-    if (packed.length == 0) {
-        std::u16string message = u"CollectArguments: Invalid formula object\nFormula: " + CellText(formula.Origin());
-        if (formula.IsArray())
-            message += u"\n Array";
-        else if (formula.IsShared())
-            message += u"\n Shared";
-        throw CAssertException(message);
-    }
-    const CUnpacked unpacked = UnpackChecked(formula, formula.Origin());
-    const CItem* items = unpacked.items;
-    const uint16_t count = unpacked.count;
-    if (formula.ResultMayStayReference() && count == 1 && items[0].Kind() == ItemOperand)
-        return;
+    arguments.clear();
     std::vector<CTreeLink>& links = m_links;
     LinkTree(items, count, links);
     for (uint16_t i = 0; i < count; ++i) {
@@ -57,11 +45,81 @@ void CCalculationEngine::CollectArguments(CFormula& formula, std::vector<_st_ref
             if (inBranch)
                 continue;
         }
-        _st_ref reference = ref->IsTable() ? m_book.ResolveReference(*ref, formula.Extent()) : *ref;
         const uint16_t parent = links[i].parent;
         const uint16_t id = parent != CTreeLink::NoParent && items[parent].Kind() == ItemCall
             ? items[parent].id : Utils::Invalid<uint16_t>;
-        if (CalculationEngine::AdmitPrecedent(id, links[i].position, reference))
+        arguments.push_back({*ref, id, links[i].position});
+    }
+}
+
+const std::vector<CCalculationEngine::CArgument>&
+CCalculationEngine::ArgumentsOf(const CFormula& formula, const Packed::CArray& packed, bool skipIfBranches)
+{
+    const _st_origin origin = formula.Origin();
+    // Unpacking reads references of the home sheet against the origin's.
+    const bool homeSheet = _st_ref(origin).IsArea();
+    // Copies of one formula hold the same bytes of the formula table.
+    const uintptr_t key = reinterpret_cast<uintptr_t>(packed.data) ^ packed.length ^ (uintptr_t{origin.sheet} << 7);
+    if (m_argumentShapes.empty())
+        m_argumentShapes.resize(ArgumentShapeSlots);
+    CArgumentShape& slot = m_argumentShapes[(key ^ (key >> 9) ^ (key >> 17)) % ArgumentShapeSlots];
+    if (slot.used && slot.sheet == origin.sheet && slot.homeSheet == homeSheet && slot.skipIfBranches == skipIfBranches &&
+        slot.registry == m_registry && slot.bytes.size() == packed.length &&
+        std::memcmp(slot.bytes.data(), packed.data, packed.length) == 0)
+        return slot.arguments;
+
+    // Unpacked as written: only the relative parts of references depend on
+    // the formula's cell, and the caller resolves those.
+    const CUnpacked unpacked = Unpack(packed, origin, {m_registry, 0xFFFFFFFF, m_book.GetConsole()});
+    if (!unpacked.valid) {
+        // Damaged bytes are never kept: each use unpacks (and reports) them.
+        ListArguments(unpacked.items, unpacked.count, skipIfBranches, m_uncachedArguments);
+        return m_uncachedArguments;
+    }
+    slot.used = false;
+    ListArguments(unpacked.items, unpacked.count, skipIfBranches, slot.arguments);
+    slot.bytes.assign(packed.data, packed.data + packed.length);
+    slot.registry = m_registry;
+    slot.sheet = origin.sheet;
+    slot.homeSheet = homeSheet;
+    slot.skipIfBranches = skipIfBranches;
+    slot.used = true;
+    return slot.arguments;
+}
+
+// As above into a vector, sorted and without duplicates: no node per
+// reference, and the vector's storage is reused from formula to formula.
+void CCalculationEngine::CollectArguments(CFormula& formula, std::vector<_st_ref>& references, bool skipIfBranches)
+{
+    references.clear();
+    const Packed::CArray packed = formula.PackedItems();
+    if (packed.length == 0) {
+        std::u16string message = u"CollectArguments: Invalid formula object\nFormula: " + CellText(formula.Origin());
+        if (formula.IsArray())
+            message += u"\n Array";
+        else if (formula.IsShared())
+            message += u"\n Shared";
+        throw CAssertException(message);
+    }
+    const _st_origin origin = formula.Origin();
+    const std::vector<CArgument>* arguments = nullptr;
+    if (formula.ResultMayStayReference()) {
+        // Names and expressions are few: unpacked each time, as a single
+        // reference reads nothing.
+        const CUnpacked unpacked = Unpack(packed, origin, {m_registry, 0xFFFFFFFF, m_book.GetConsole()});
+        if (unpacked.count == 1 && unpacked.items[0].Kind() == ItemOperand)
+            return;
+        ListArguments(unpacked.items, unpacked.count, skipIfBranches, m_uncachedArguments);
+        arguments = &m_uncachedArguments;
+    } else {
+        arguments = &ArgumentsOf(formula, packed, skipIfBranches);
+    }
+    for (const CArgument& argument : *arguments) {
+        // Made absolute against the cell, as a calculation reads it.
+        _st_ref reference = argument.reference.IsArea() ? argument.reference.Resolve(origin) : argument.reference;
+        if (reference.IsTable())
+            reference = m_book.ResolveReference(reference, formula.Extent());
+        if (CalculationEngine::AdmitPrecedent(argument.call, argument.position, reference))
             references.push_back(reference);
     }
     std::sort(references.begin(), references.end());

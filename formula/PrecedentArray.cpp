@@ -18,9 +18,7 @@ CPrecedent CPrecedent::Cell(ICell& cell)
     CPrecedent p;
     p.kind = KindCell;
     const _st_address a = cell.Address();
-    p.sheet = a.sheet;
-    p.row = a.point.row;
-    p.column = a.point.column;
+    p.position = Position(a.sheet, a.point.row, a.point.column);
     p.cell = &cell;
     return p;
 }
@@ -30,9 +28,7 @@ CPrecedent CPrecedent::Formula(CFormula& formula)
     CPrecedent p;
     p.kind = KindFormula;
     const _st_origin o = formula.Origin();
-    p.sheet = o.sheet;
-    p.row = o.row;
-    p.column = o.column;
+    p.position = Position(o.sheet, o.row, o.column);
     p.formula = &formula;
     return p;
 }
@@ -45,12 +41,27 @@ CPrecedent CPrecedent::Range(uint32_t index)
     return p;
 }
 
+static_assert(sizeof(CPrecedent) == 16);
+
+// Rows from -1 (none) to the last row in 21 bits, columns or name indexes
+// from -1 to 65535 in 17: the grid's positions keep their order exactly.
+// Anything beyond saturates, which keeps the order without splitting ties;
+// the object still tells two precedents apart.
+uint64_t CPrecedent::Position(uint16_t sheet, int32_t row, int32_t column)
+{
+    const auto field = [](int32_t value, unsigned bits) {
+        const int64_t top = (int64_t{1} << bits) - 1;
+        return static_cast<uint64_t>(std::clamp<int64_t>(int64_t{value} + 1, 0, top));
+    };
+    return (uint64_t{sheet} << 38) | (field(row, 21) << 17) | field(column, 17);
+}
+
 static auto Key(const CPrecedent& p)
 {
     // Two objects at one position (a name and a cell formula never share
     // one, but stay apart by pointer all the same) differ by their pointer.
     const uintptr_t object = p.kind == CPrecedent::KindRange ? p.range : reinterpret_cast<uintptr_t>(p.cell);
-    return std::make_tuple(p.kind, p.sheet, p.row, p.column, object);
+    return std::make_tuple(static_cast<uint8_t>(p.kind), static_cast<uint64_t>(p.position), object);
 }
 
 bool operator<(const CPrecedent& a, const CPrecedent& b)

@@ -13,22 +13,24 @@ class ICell;
 struct CPrecedent {
     enum : uint8_t { KindCell = 1, KindFormula = 2, KindRange = 3 };
 
-    uint8_t kind = 0;
-    // The sort key: cells and formulas by sheet, row, column (or name index),
-    // ranges by their index in the range table (in column).
-    uint16_t sheet = 0;
-    int32_t row = 0;
-    int32_t column = 0;
+    // The sort key after the kind: cells and formulas by sheet, row and
+    // column (or name index), packed so that the packed key keeps their
+    // order; ranges by their index in the range table (the object below).
+    // Sixteen bytes in all, as a book holds one or more per formula.
+    uint64_t kind : 8;
+    uint64_t position : 56;
     union {
         ICell* cell;
         CFormula* formula;
         uint32_t range;
     };
 
-    CPrecedent() : cell(nullptr) {}
+    CPrecedent() : kind(0), position(0), cell(nullptr) {}
     static CPrecedent Cell(ICell& cell);
     static CPrecedent Formula(CFormula& formula);
     static CPrecedent Range(uint32_t index);
+    // The packed sort key of a position.
+    static uint64_t Position(uint16_t sheet, int32_t row, int32_t column);
 
     friend bool operator<(const CPrecedent& a, const CPrecedent& b);
     friend bool operator==(const CPrecedent& a, const CPrecedent& b);

@@ -229,10 +229,12 @@ void CCalculationEngine::Rebuild()
             CalculateFormula(context, *formula, false, pending);
         MarkCalculated(*formula, m_pass);
     }
-    if (!m_ordered)
-        BuildInitialOrder();
-    for (CFormula* formula : m_formulas)
-        ComputeLevel(*formula);
+    if (m_ordered || !LevelIfOrdered()) {
+        if (!m_ordered)
+            BuildInitialOrder();
+        for (CFormula* formula : m_formulas)
+            ComputeLevel(*formula);
+    }
     SortByLevel(m_formulas, m_orderScratch);
     // The scratch array held the order before; a big book keeps no copy.
     Utils::BulkVector<CFormula*>().swap(m_orderScratch);
@@ -279,6 +281,35 @@ void CCalculationEngine::Renumber()
 {
     for (uint32_t k = 0; k < m_formulas.size(); ++k)
         m_formulas[k]->rank = k;
+}
+
+// Formulas that already follow the formulas they read (a book filled row by
+// row usually does) keep their order, which the ordering walk would give
+// back unchanged; their levels are taken on the way, in one visit of the
+// precedents. False, with the order untouched, at the first formula that
+// reads one after it.
+bool CCalculationEngine::LevelIfOrdered()
+{
+    const size_t n = m_formulas.size();
+    for (uint32_t k = 0; k < n; ++k) {
+        CFormula& formula = *m_formulas[k];
+        bool ordered = true;
+        uint32_t level = 0;
+        ForEachPrecedentFormula(formula, [&](CFormula& precedent) {
+            if (&precedent == &formula)
+                return;
+            if (precedent.rank < n && m_formulas[precedent.rank] == &precedent && precedent.rank > k)
+                ordered = false;
+            // As ComputeLevel counts it.
+            if (precedent.rank != Utils::Invalid<uint32_t> && precedent.rank < formula.rank &&
+                precedent.level != Utils::Invalid<uint32_t>)
+                level = std::max(level, precedent.level + 1);
+        });
+        if (!ordered)
+            return false;
+        formula.level = level;
+    }
+    return true;
 }
 
 // Orders the formulas so that each comes after the formulas it needs: a

@@ -30,7 +30,7 @@ bool CCalculationEngine::CanWalkMarked() const
 void CCalculationEngine::InvalidateDependents()
 {
     m_dependentsState = Dependents::Invalid;
-    m_changedFormulas.clear();
+    m_changedSinceSettle = 0;
 }
 
 void CCalculationEngine::BuildDependents()
@@ -120,9 +120,9 @@ void CCalculationEngine::NoteDynamicPrecedents(CFormula& formula)
 
 void CCalculationEngine::NoteValueChanged(CFormula& formula)
 {
-    if (m_changedFormulas.size() > m_formulas.size() + 1024)
+    if (m_changedSinceSettle > m_formulas.size() + 1024)
         InvalidateDependents();  // a long run of filtered walks: settle with a full one
-    m_changedFormulas.push_back(&formula);
+    ++m_changedSinceSettle;
     if (m_walkingMarked)
         QueueDependentsOf(formula);
 }
@@ -173,7 +173,7 @@ void CCalculationEngine::RecalculateMarked()
     m_queue.clear();
     // Changed bits left by earlier walks belong to older passes, which
     // PrecedentChanged does not count: nothing is cleared formula by formula.
-    m_changedFormulas.clear();
+    m_changedSinceSettle = 0;
     m_walkingMarked = true;
     m_cursor = 0;
     for (CFormula* formula : m_volatile)

@@ -72,6 +72,25 @@ TEST(DependencyTest, PrecedentArrayStaysSortedAndGrowsInSteps)
         EXPECT_EQ(CalculationEngine::CPrecedentArray::Grown(from), to);
 }
 
+TEST(DependencyTest, PackedPositionsKeepTheGridOrder)
+{
+    using CalculationEngine::CPrecedent;
+    // Ascending by sheet, then row, then column (or name index), from the
+    // "none" position up to the grid's last cell.
+    const _st_origin ascending[] = {{0, -1, -1},     {0, -1, 0},     {0, 0, -1},      {0, 0, 0},
+                                    {0, 0, 16383},   {0, 0, 65535},  {0, 1, 0},       {0, 1048575, 16383},
+                                    {1, -1, -1},     {1, 0, 0},      {0xFFFE, 0, 0},  {0xFFFF, 1048575, 65535}};
+    for (size_t k = 1; k < std::size(ascending); ++k) {
+        const _st_origin& a = ascending[k - 1];
+        const _st_origin& b = ascending[k];
+        EXPECT_LT(CPrecedent::Position(a.sheet, a.row, a.column), CPrecedent::Position(b.sheet, b.row, b.column))
+            << k;
+    }
+    // Beyond the grid the key saturates without passing the next sheet.
+    EXPECT_LT(CPrecedent::Position(0, 1 << 30, 1 << 30), CPrecedent::Position(1, -1, -1));
+    EXPECT_EQ(CPrecedent::Position(0, -5, 0), CPrecedent::Position(0, -1, 0));
+}
+
 TEST(DependencyTest, LookupTablesCountOnlyByTheirKeyColumn)
 {
     CTestBook book;
@@ -113,7 +132,7 @@ TEST(DependencyTest, IfBranchesAreDynamicPrecedents)
     book.engine->Calculate();
     EXPECT_EQ(book.Value(0, 1, 0).ToDouble(), 10);
     ASSERT_EQ(formula.dynamicPrecedents.Count(), 1u);
-    EXPECT_EQ(formula.dynamicPrecedents.begin()->column, 1);  // B1
+    EXPECT_EQ(formula.dynamicPrecedents.begin()->position, CalculationEngine::CPrecedent::Position(0, 0, 1));  // B1
     book.SetValue(0, 0, 1, 11.0);
     book.engine->Calculate();
     EXPECT_EQ(book.Value(0, 1, 0).ToDouble(), 11);

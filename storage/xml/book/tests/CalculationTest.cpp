@@ -564,4 +564,43 @@ TEST_F(XmlBookCalculation, SharedFormulaMembersReadWhatIndependentCopiesWould)
     }
 }
 
+
+// Copies of one formula share their compiled bytes and what the engine
+// learns from them; each still reads its own cells, on its own sheet, after
+// an edit, an inserted row and an overwritten copy.
+TEST_F(XmlBookCalculation, CopiesOfOneFormulaEachFollowTheirOwnCells)
+{
+    auto book = Load({{u"Sheet1", 0, 0, u"1", ""},
+                      {u"Sheet1", 1, 0, u"2", ""},
+                      {u"Sheet1", 2, 0, u"3", ""},
+                      {u"Sheet1", 0, 1, u"=A1*10", "10"},
+                      {u"Sheet1", 1, 1, u"=A2*10", "20"},
+                      {u"Sheet1", 2, 1, u"=A3*10", "30"},
+                      {u"Data", 0, 0, u"4", ""},
+                      {u"Data", 0, 1, u"=A1*10", "40"}});
+    At(*book, "A2").SetValue(_st_variant(5.0));
+    EXPECT_EQ(Value(*book, "B1"), _st_variant(10.0));
+    EXPECT_EQ(Value(*book, "B2"), _st_variant(50.0));
+    EXPECT_EQ(Value(*book, "B3"), _st_variant(30.0));
+    EXPECT_EQ(Value(*book, "B1", 2), _st_variant(40.0));
+    At(*book, "A1", 2).SetValue(_st_variant(7.0));
+    EXPECT_EQ(Value(*book, "B1", 2), _st_variant(70.0));
+    EXPECT_EQ(Value(*book, "B1"), _st_variant(10.0));
+
+    Sheet(*book).GetRows().InsertRange(1, 1);
+    At(*book, "A3").SetValue(_st_variant(6.0));
+    EXPECT_EQ(Text(*book, "B3"), u"=A3*10");
+    EXPECT_EQ(Value(*book, "B3"), _st_variant(60.0));
+    EXPECT_EQ(Value(*book, "B4"), _st_variant(30.0));
+
+    At(*book, "B4").SetFormula(u"=A1+1");
+    EXPECT_EQ(Value(*book, "B4"), _st_variant(2.0));
+    At(*book, "A1").SetValue(_st_variant(9.0));
+    EXPECT_EQ(Value(*book, "B1"), _st_variant(90.0));
+    EXPECT_EQ(Value(*book, "B3"), _st_variant(60.0));
+    EXPECT_EQ(Value(*book, "B4"), _st_variant(10.0));
+    At(*book, "A4").SetValue(_st_variant(8.0));
+    EXPECT_EQ(Value(*book, "B4"), _st_variant(10.0));
+}
+
 } // namespace XmlBookTest
