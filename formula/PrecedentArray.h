@@ -36,6 +36,9 @@ struct CPrecedent {
     friend bool operator==(const CPrecedent& a, const CPrecedent& b);
 };
 
+// Twelve bytes, packed to four: a formula holds two side by side, and a
+// book one formula per formula cell.
+#pragma pack(push, 4)
 class CPrecedentArray {
 public:
     CPrecedentArray() = default;
@@ -65,9 +68,11 @@ private:
     // come from pools, sparing a heap call per formula.
     void Resize(uint16_t capacity);
 
+    CPrecedent* m_elements = nullptr;
     uint16_t m_count = 0;
     uint16_t m_capacity = 0;
-    CPrecedent* m_elements = nullptr;
 };
+#pragma pack(pop)
+static_assert(sizeof(CPrecedentArray) == 12);
 
 } // namespace CalculationEngine
