@@ -174,8 +174,8 @@ _st_ref Cell::MergeArea() const
         return {};
     const Datasheet* sheet = m_row->GetDatasheet();
     const uint16_t sheetIndex = sheet ? sheet->SheetIndex() : _st_address::NoSheet;
-    if (sheet && m_mergedIndex != -1) {
-        const _st_range* merged = sheet->MergedRange(m_mergedIndex);
+    if (sheet && IsMerged()) {
+        const _st_range* merged = sheet->MergedRange(MergedIndex());
         if (merged && merged->IsValid())
             return _st_ref(sheetIndex, *merged);
     }
@@ -208,7 +208,6 @@ void Cell::Detach()
     m_flags = 0;
     m_formulaIndex = NoIndex;
     m_incrementalStyleIndex = NoIndex;
-    m_mergedIndex = -1;
     m_row = nullptr;
     m_column = nullptr;
 }

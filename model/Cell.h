@@ -31,10 +31,12 @@ public:
     };
     static constexpr uint16_t NoIndex = 0xFFFF;
 
-    // Rarely used data, created the first time either field is written.
+    // Rarely used data, created the first time a field is written (a merged
+    // cell's slot included).
     struct ExtraData {
         SharedPtr<Object> richText;
         int32_t conditionalFormat = 0;
+        int32_t mergedIndex = -1;
     };
 
     Cell();
@@ -95,8 +97,8 @@ public:
     void SetArrayFormula(uint16_t arrayFormulaIndex);
     uint16_t SharedFormulaIndex() const { return (m_flags & UsesSharedFormula) ? m_formulaIndex : NoIndex; }
 
-    bool IsMerged() const { return m_mergedIndex != -1; }
-    int32_t MergedIndex() const { return m_mergedIndex; }
+    bool IsMerged() const { return MergedIndex() != -1; }
+    int32_t MergedIndex() const { return m_extra ? m_extra->mergedIndex : -1; }
     // The merged range the cell belongs to, else the cell itself; #REF! for a
     // detached cell.
     _st_ref MergeArea() const;
@@ -119,16 +121,20 @@ private:
     }
     // Clears everything and forgets the row and column.
     void Detach();
-    void SetMergedIndex(int32_t index) { m_mergedIndex = index; }
+    void SetMergedIndex(int32_t index)
+    {
+        if (index != -1 || m_extra)
+            Extra().mergedIndex = index;
+    }
     static bool SameValue(const _st_variant& a, const _st_variant& b);
 
     // Pointers first, then the value, then the narrow fields: no padding
-    // between fields.
+    // between fields, and the narrow fields end within the last eight bytes,
+    // so a derived cell's own fields start there.
     Column* m_column = nullptr;
     ExtraData* m_extra = nullptr;
     Row* m_row = nullptr;
     _st_variant m_value;
-    int32_t m_mergedIndex = -1;
     uint16_t m_incrementalStyleIndex = NoIndex;
     uint16_t m_formulaIndex = NoIndex;
     uint16_t m_styleIndex = NoIndex;
