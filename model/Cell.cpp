@@ -6,6 +6,9 @@
 #include "model/Datasheet.h"
 #include "model/Row.h"
 
+#include <memory>
+#include <unordered_map>
+
 namespace Spreadsheet {
 
 namespace {
@@ -18,7 +21,28 @@ BookServices* OwnerOf(const Cell& cell)
 
 Cell::Cell() = default;
 
-Cell::~Cell() { delete m_extra; }
+namespace {
+// The rarely used data of every cell that has some, keyed by the cell. Never
+// destroyed: cells that outlive static destruction still leave it. One
+// thread only, like the model.
+std::unordered_map<const Cell*, std::unique_ptr<Cell::ExtraData>>& ExtraTable()
+{
+    static auto* table = new std::unordered_map<const Cell*, std::unique_ptr<Cell::ExtraData>>;
+    return *table;
+}
+} // namespace
+
+Cell::~Cell() { DropExtra(); }
+
+Cell::ExtraData* Cell::FindExtra() const { return ExtraTable().find(this)->second.get(); }
+
+void Cell::DropExtra()
+{
+    if (!HasExtra())
+        return;
+    ExtraTable().erase(this);
+    m_flags &= static_cast<uint8_t>(~kExtraFlag);
+}
 
 const Book* Cell::GetBook() const
 {
@@ -53,8 +77,8 @@ void Cell::OnModifiedNotice()
 
 void Cell::DropRichText()
 {
-    if (m_extra)
-        m_extra->richText = nullptr;
+    if (HasExtra())
+        FindExtra()->richText = nullptr;
 }
 
 // Numbers compare to the last bit and strings exactly, so that correcting
@@ -143,9 +167,11 @@ void Cell::SetIncrementalStyle(uint16_t index)
 
 Cell::ExtraData& Cell::Extra()
 {
-    if (!m_extra)
-        m_extra = new ExtraData;
-    return *m_extra;
+    if (HasExtra())
+        return *FindExtra();
+    ExtraData& extra = *ExtraTable().emplace(this, std::make_unique<ExtraData>()).first->second;
+    m_flags |= kExtraFlag;
+    return extra;
 }
 
 void Cell::SetModified(bool modified)
@@ -174,8 +200,8 @@ _st_ref Cell::MergeArea() const
         return {};
     const Datasheet* sheet = m_row->GetDatasheet();
     const uint16_t sheetIndex = sheet ? sheet->SheetIndex() : _st_address::NoSheet;
-    if (sheet && m_mergedIndex != -1) {
-        const _st_range* merged = sheet->MergedRange(m_mergedIndex);
+    if (sheet && IsMerged()) {
+        const _st_range* merged = sheet->MergedRange(MergedIndex());
         if (merged && merged->IsValid())
             return _st_ref(sheetIndex, *merged);
     }
@@ -203,12 +229,10 @@ void Cell::Detach()
             book->ReleaseStyleReference(m_styleIndex);
         m_styleIndex = NoIndex;
     }
-    delete m_extra;
-    m_extra = nullptr;
+    DropExtra();
     m_flags = 0;
     m_formulaIndex = NoIndex;
     m_incrementalStyleIndex = NoIndex;
-    m_mergedIndex = -1;
     m_row = nullptr;
     m_column = nullptr;
 }

@@ -31,10 +31,13 @@ public:
     };
     static constexpr uint16_t NoIndex = 0xFFFF;
 
-    // Rarely used data, created the first time either field is written.
+    // Rarely used data, created the first time a field is written (a merged
+    // cell's slot included). It is kept beside the cells, not in them: most
+    // cells never have any.
     struct ExtraData {
         SharedPtr<Object> richText;
         int32_t conditionalFormat = 0;
+        int32_t mergedIndex = -1;
     };
 
     Cell();
@@ -83,11 +86,11 @@ public:
     uint16_t IncrementalStyleIndex() const { return m_incrementalStyleIndex; }
     void SetIncrementalStyle(uint16_t index);
     ExtraData& Extra();
-    bool HasExtra() const { return m_extra != nullptr; }
+    bool HasExtra() const { return (m_flags & kExtraFlag) != 0; }
     // The rarely used data without creating it; null when never written.
-    const ExtraData* ExtraIfAny() const { return m_extra; }
+    const ExtraData* ExtraIfAny() const { return HasExtra() ? FindExtra() : nullptr; }
 
-    uint8_t GetFlags() const { return m_flags; }
+    uint8_t GetFlags() const { return m_flags & static_cast<uint8_t>(~kExtraFlag); }
     bool IsModified() const { return (m_flags & Modified) != 0; }
     void SetModified(bool modified);
     uint16_t FormulaIndex() const { return m_formulaIndex; }
@@ -95,8 +98,8 @@ public:
     void SetArrayFormula(uint16_t arrayFormulaIndex);
     uint16_t SharedFormulaIndex() const { return (m_flags & UsesSharedFormula) ? m_formulaIndex : NoIndex; }
 
-    bool IsMerged() const { return m_mergedIndex != -1; }
-    int32_t MergedIndex() const { return m_mergedIndex; }
+    bool IsMerged() const { return MergedIndex() != -1; }
+    int32_t MergedIndex() const { return HasExtra() ? FindExtra()->mergedIndex : -1; }
     // The merged range the cell belongs to, else the cell itself; #REF! for a
     // detached cell.
     _st_ref MergeArea() const;
@@ -119,16 +122,25 @@ private:
     }
     // Clears everything and forgets the row and column.
     void Detach();
-    void SetMergedIndex(int32_t index) { m_mergedIndex = index; }
+    void SetMergedIndex(int32_t index)
+    {
+        if (index != -1 || HasExtra())
+            Extra().mergedIndex = index;
+    }
     static bool SameValue(const _st_variant& a, const _st_variant& b);
+    // The rarely used data of a cell whose extra flag is set.
+    ExtraData* FindExtra() const;
+    void DropExtra();
+
+    // Set while the cell has rarely used data in the side table.
+    static constexpr uint8_t kExtraFlag = 0x08;
 
     // Pointers first, then the value, then the narrow fields: no padding
-    // between fields.
+    // between fields, and the narrow fields end within the last eight bytes,
+    // so a derived cell's own fields start there.
     Column* m_column = nullptr;
-    ExtraData* m_extra = nullptr;
     Row* m_row = nullptr;
     _st_variant m_value;
-    int32_t m_mergedIndex = -1;
     uint16_t m_incrementalStyleIndex = NoIndex;
     uint16_t m_formulaIndex = NoIndex;
     uint16_t m_styleIndex = NoIndex;

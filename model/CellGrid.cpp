@@ -1,5 +1,6 @@
 #include "model/CellGrid.h"
 
+#include <algorithm>
 
 namespace Spreadsheet {
 
@@ -15,11 +16,16 @@ Cell* CellGrid::Find(int32_t row, int32_t column) const
     if (!middle)
         return nullptr;
     const LeafBlock* leaf = middle->leaves[MiddleIndex(row, column)];
-    return leaf ? leaf->cells[LeafIndex(row, column)] : nullptr;
+    if (!leaf)
+        return nullptr;
+    const Strip* strip = leaf->strips[StripIndex(column)];
+    return strip ? strip->cells[StripRow(row)] : nullptr;
 }
 
 Cell*& CellGrid::Slot(int32_t row, int32_t column)
 {
+    m_rowExtent = std::max(m_rowExtent, row + 1);
+    m_columnExtent = std::max(m_columnExtent, column + 1);
     std::unique_ptr<MiddleBlock>& middle = m_top[TopIndex(row, column)];
     if (!middle) {
         middle = std::make_unique<MiddleBlock>();
@@ -30,7 +36,12 @@ Cell*& CellGrid::Slot(int32_t row, int32_t column)
         leaf = static_cast<LeafBlock*>(m_leafArena.Take());
         ++m_leafBlocks;
     }
-    return leaf->cells[LeafIndex(row, column)];
+    Strip*& strip = leaf->strips[StripIndex(column)];
+    if (!strip) {
+        strip = static_cast<Strip*>(m_stripArena.Take());
+        ++m_strips;
+    }
+    return strip->cells[StripRow(row)];
 }
 
 Cell* CellGrid::Take(int32_t row, int32_t column)
@@ -46,7 +57,7 @@ Cell* CellGrid::Take(int32_t row, int32_t column)
 size_t CellGrid::BlockBytes() const
 {
     return sizeof(std::unique_ptr<MiddleBlock>) * kTopWidth * kTopHeight + m_middleBlocks * sizeof(MiddleBlock) +
-           m_leafBlocks * sizeof(LeafBlock);
+           m_leafBlocks * sizeof(LeafBlock) + m_strips * sizeof(Strip);
 }
 
 } // namespace Spreadsheet

@@ -3,7 +3,9 @@
 // indexes of the cells' row and column objects, never by row and column
 // numbers: renumbering rows or columns leaves it untouched and a cell never
 // moves once placed. Blocks are created only where cells exist; the grid owns
-// its blocks, never the cells.
+// its blocks, never the cells. A leaf covers a block of columns and rows but
+// holds its columns as separate strips, each made when its first cell comes:
+// a sheet of one or a few columns pays only for the columns it fills.
 
 #include "foundation/SlotArena.h"
 
@@ -49,20 +51,23 @@ public:
 
     size_t LeafBlockCount() const { return m_leafBlocks; }
     size_t MiddleBlockCount() const { return m_middleBlocks; }
+    size_t StripCount() const { return m_strips; }
     // Bytes held by the blocks (not by the cells).
     size_t BlockBytes() const;
 
     // Shapes: entries per level, columns x rows.
-    // Leaves are taller than wide: sheets run down more than across, and a
-    // column of cells fills an eighth of each leaf it meets.
+    // Leaves are taller than wide: sheets run down more than across.
     static constexpr int32_t kTopWidth = 32, kTopHeight = 128;
     static constexpr int32_t kMiddleWidth = 64, kMiddleHeight = 64;
     static constexpr int32_t kLeafWidth = 8, kLeafHeight = 128;
 
 private:
-    // Zero when taken from the arena; freed with the grid.
+    // Zero when taken from the arenas; freed with the grid.
+    struct Strip {
+        Cell* cells[kLeafHeight];
+    };
     struct LeafBlock {
-        Cell* cells[kLeafWidth * kLeafHeight];
+        Strip* strips[kLeafWidth];
     };
     struct MiddleBlock {
         LeafBlock* leaves[kMiddleWidth * kMiddleHeight] = {};
@@ -70,11 +75,17 @@ private:
 
     static int32_t TopIndex(int32_t r, int32_t c) { return kTopWidth * (r / (kLeafHeight * kMiddleHeight)) + c / (kLeafWidth * kMiddleWidth); }
     static int32_t MiddleIndex(int32_t r, int32_t c) { return kMiddleWidth * ((r / kLeafHeight) % kMiddleHeight) + (c / kLeafWidth) % kMiddleWidth; }
-    static int32_t LeafIndex(int32_t r, int32_t c) { return kLeafWidth * (r % kLeafHeight) + c % kLeafWidth; }
+    static int32_t StripIndex(int32_t c) { return c % kLeafWidth; }
+    static int32_t StripRow(int32_t r) { return r % kLeafHeight; }
 
     std::unique_ptr<std::unique_ptr<MiddleBlock>[]> m_top;
     Utils::CSlotArena m_leafArena{sizeof(LeafBlock)};
+    Utils::CSlotArena m_stripArena{sizeof(Strip)};
     size_t m_leafBlocks = 0;
+    size_t m_strips = 0;
+    // One past the highest row and column storage index ever placed.
+    int32_t m_rowExtent = 0;
+    int32_t m_columnExtent = 0;
     size_t m_middleBlocks = 0;
 };
 
@@ -86,16 +97,22 @@ void CellGrid::ForEachInRow(int32_t row, F&& f) const
     const int32_t r0 = row / (kLeafHeight * kMiddleHeight);
     const int32_t r1 = (row / kLeafHeight) % kMiddleHeight;
     const int32_t r2 = row % kLeafHeight;
-    for (int32_t c0 = 0; c0 < kTopWidth; ++c0) {
+    // Columns past the highest one ever placed hold nothing: a narrow sheet
+    // walks its few columns, not the whole width.
+    const int32_t limit = m_columnExtent;
+    for (int32_t c0 = 0; c0 * kLeafWidth * kMiddleWidth < limit; ++c0) {
         const MiddleBlock* middle = m_top[kTopWidth * r0 + c0].get();
         if (!middle)
             continue;
-        for (int32_t c1 = 0; c1 < kMiddleWidth; ++c1) {
+        for (int32_t c1 = 0; c1 < kMiddleWidth && (c0 * kMiddleWidth + c1) * kLeafWidth < limit; ++c1) {
             const LeafBlock* leaf = middle->leaves[kMiddleWidth * r1 + c1];
             if (!leaf)
                 continue;
             for (int32_t c2 = 0; c2 < kLeafWidth; ++c2) {
-                if (Cell* cell = leaf->cells[kLeafWidth * r2 + c2])
+                const Strip* strip = leaf->strips[c2];
+                if (!strip)
+                    continue;
+                if (Cell* cell = strip->cells[r2])
                     f(cell, (c0 * kMiddleWidth + c1) * kLeafWidth + c2);
             }
         }
@@ -110,16 +127,18 @@ void CellGrid::ForEachInColumn(int32_t column, F&& f) const
     const int32_t c0 = column / (kLeafWidth * kMiddleWidth);
     const int32_t c1 = (column / kLeafWidth) % kMiddleWidth;
     const int32_t c2 = column % kLeafWidth;
-    for (int32_t r0 = 0; r0 < kTopHeight; ++r0) {
+    const int32_t limit = m_rowExtent;
+    for (int32_t r0 = 0; r0 * kLeafHeight * kMiddleHeight < limit; ++r0) {
         const MiddleBlock* middle = m_top[kTopWidth * r0 + c0].get();
         if (!middle)
             continue;
-        for (int32_t r1 = 0; r1 < kMiddleHeight; ++r1) {
+        for (int32_t r1 = 0; r1 < kMiddleHeight && (r0 * kMiddleHeight + r1) * kLeafHeight < limit; ++r1) {
             const LeafBlock* leaf = middle->leaves[kMiddleWidth * r1 + c1];
-            if (!leaf)
+            if (!leaf || !leaf->strips[c2])
                 continue;
+            const Strip& strip = *leaf->strips[c2];
             for (int32_t r2 = 0; r2 < kLeafHeight; ++r2) {
-                if (Cell* cell = leaf->cells[kLeafWidth * r2 + c2])
+                if (Cell* cell = strip.cells[r2])
                     f(cell, (r0 * kMiddleHeight + r1) * kLeafHeight + r2);
             }
         }

@@ -155,7 +155,7 @@ Cell* Datasheet::GetCell(int32_t row, int32_t column, bool create)
     cell->Attach(rowObject, col);
     slot = cell;
     if (rowObject->m_lastUsedColumn < column)
-        rowObject->m_lastUsedColumn = column;
+        rowObject->m_lastUsedColumn = static_cast<int16_t>(column);
     ExtendUsedRange(_st_range(_st_point(row, column)));
     return cell;
 }

@@ -3,7 +3,6 @@
 // Its number changes as rows are inserted and removed; its storage index,
 // which keys the cell grid, does not.
 
-#include "foundation/EventReceiver.h"
 #include "foundation/EventSender.h"
 #include "foundation/Object.h"
 
@@ -15,7 +14,9 @@ namespace Spreadsheet {
 class Cell;
 class Datasheet;
 
-class Row : public Object, public EventService::CReceiver {
+// Rows send events but receive none: a sheet holds one per used row, so they
+// carry no receiver part.
+class Row : public Object {
 public:
     Row(Datasheet* datasheet, int32_t number);
     ~Row() override;
@@ -66,16 +67,16 @@ private:
     friend class Datasheet;
     friend class Rows;
 
-    // Narrow fields packed between the sender and the pointers: a sheet
-    // holds one row object per used row.
+    // The sender fits beside the reference word, the narrow fields before
+    // the pointers. A row holds at most 16,384 cells, so its counts fit 16
+    // bits.
     EventService::CSender m_sender;
-    int32_t m_nonEmptyCells = 0;
     int32_t m_storageIndex = -1;
-    uint16_t m_reserved = 0;
-    uint16_t m_incrementalStyleIndex = 0xFFFF;
     int32_t m_number;
-    int32_t m_lastUsedColumn = -1;
     uint32_t m_outlineLevel = 0;
+    int16_t m_nonEmptyCells = 0;
+    int16_t m_lastUsedColumn = -1;
+    uint16_t m_incrementalStyleIndex = 0xFFFF;
     uint16_t m_styleIndex = 0xFFFF;
     Row* m_parent = nullptr;
     Datasheet* m_datasheet;

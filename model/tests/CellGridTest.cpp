@@ -63,3 +63,63 @@ TEST(CellGrid, WalksARowOrAColumnInOrder)
     grid.ForEachInColumn(2, [&](Cell* cell, int32_t row) { seen.push_back({cell, row}); });
     EXPECT_EQ(seen, (std::vector<std::pair<Cell*, int32_t>>{{Fake(2), 3}, {Fake(3), 4}, {Fake(4), 100000}}));
 }
+
+TEST(CellGrid, ColumnsOfALeafAreMadeOnlyWhereFilled)
+{
+    CellGrid grid;
+    for (int32_t row = 0; row < 1000; ++row)
+        grid.Slot(row, 3) = Fake(uintptr_t(row) + 1);
+    // 1,000 rows of one column: eight leaves, one column each.
+    EXPECT_EQ(grid.LeafBlockCount(), 8u);
+    EXPECT_EQ(grid.StripCount(), 8u);
+    // One middle block of 32 KB and 8 KB of columns, where whole leaves
+    // would take 64 KB more.
+    EXPECT_LT(grid.BlockBytes() - CellGrid().BlockBytes(), 48u * 1024);
+    EXPECT_EQ(grid.Find(999, 3), Fake(1000));
+    EXPECT_EQ(grid.Find(999, 2), nullptr) << "a neighbour column of the same leaf stays empty";
+    EXPECT_EQ(grid.Find(999, 4), nullptr);
+
+    // A second column of the same leaves adds strips, not leaves.
+    grid.Slot(5, 4) = Fake(5000);
+    EXPECT_EQ(grid.LeafBlockCount(), 8u);
+    EXPECT_EQ(grid.StripCount(), 9u);
+    EXPECT_EQ(grid.Find(5, 4), Fake(5000));
+    EXPECT_EQ(grid.Find(5, 3), Fake(6));
+    EXPECT_EQ(grid.Take(5, 4), Fake(5000));
+    EXPECT_EQ(grid.Find(5, 4), nullptr);
+}
+
+TEST(CellGrid, WalksReachTheLastRowAndColumn)
+{
+    const int32_t lastRow = CellGrid::kRowCapacity - 1;
+    const int32_t lastColumn = CellGrid::kColumnCapacity - 1;
+    // Each pair sits at an edge of a strip, a leaf or a middle block, or at
+    // the end of the grid.
+    const std::vector<std::pair<int32_t, int32_t>> places = {
+        {0, 0},          {127, 7},    {128, 8},             {8191, 511},
+        {8192, 512},     {0, lastColumn}, {lastRow, 0},     {lastRow, lastColumn},
+        {lastRow - 128, lastColumn - 8},
+    };
+    CellGrid grid;
+    for (size_t i = 0; i < places.size(); ++i)
+        grid.Slot(places[i].first, places[i].second) = Fake(i + 1);
+
+    for (size_t i = 0; i < places.size(); ++i) {
+        const auto [row, column] = places[i];
+        EXPECT_EQ(grid.Find(row, column), Fake(i + 1)) << row << "," << column;
+        std::vector<int32_t> columns, rows;
+        grid.ForEachInRow(row, [&](Cell* cell, int32_t c) {
+            if (cell == Fake(i + 1))
+                columns.push_back(c);
+        });
+        grid.ForEachInColumn(column, [&](Cell* cell, int32_t r) {
+            if (cell == Fake(i + 1))
+                rows.push_back(r);
+        });
+        EXPECT_EQ(columns, std::vector<int32_t>{column}) << row << "," << column;
+        EXPECT_EQ(rows, std::vector<int32_t>{row}) << row << "," << column;
+    }
+    std::vector<int32_t> inLastRow;
+    grid.ForEachInRow(lastRow, [&](Cell*, int32_t c) { inLastRow.push_back(c); });
+    EXPECT_EQ(inLastRow, (std::vector<int32_t>{0, lastColumn}));
+}

@@ -129,3 +129,36 @@ TEST(Cell, DetachedCellReportsNothing)
     cell.SetValue(_st_variant(3.0)); // no row, column or book to tell
     EXPECT_EQ(cell.Value().ToDouble(), 3.0);
 }
+
+// Rarely used data lives beside the cells: each cell sees only its own, and
+// a cell that goes or loses its place takes its data with it.
+TEST_F(CellFixture, RarelyUsedDataBelongsToItsCell)
+{
+    Cell* other = sheet->GetCell(2, 4, true);
+    EXPECT_FALSE(cell->HasExtra());
+    EXPECT_EQ(cell->ExtraIfAny(), nullptr);
+    cell->Extra().conditionalFormat = 3;
+    other->Extra().conditionalFormat = 5;
+    sheet->Merge(_st_range(_st_point(2, 3), _st_point(2, 4)));
+    EXPECT_EQ(cell->ExtraIfAny()->conditionalFormat, 3);
+    EXPECT_EQ(other->ExtraIfAny()->conditionalFormat, 5);
+    EXPECT_EQ(cell->MergedIndex(), other->MergedIndex());
+    EXPECT_EQ(cell->GetFlags() & ~Cell::Modified, 0) << "the data's own mark stays inside the cell";
+
+    Cell* below = sheet->GetCell(3, 3, true);
+    sheet->Unmerge(_st_range(_st_point(3, 3), _st_point(3, 3)));
+    EXPECT_FALSE(below->HasExtra()) << "an unmerged neighbour gains nothing";
+
+    sheet->GetRows().RemoveRange(2, 1);
+    EXPECT_FALSE(cell->HasExtra());
+    EXPECT_FALSE(cell->IsMerged());
+    EXPECT_EQ(sheet->FindCell(2, 3), below);
+    EXPECT_FALSE(below->HasExtra());
+
+    {
+        Cell loose;
+        loose.Extra().conditionalFormat = 9;
+    }
+    Cell next;
+    EXPECT_EQ(next.ExtraIfAny(), nullptr) << "a destroyed cell leaves nothing behind";
+}
