@@ -44,24 +44,23 @@ struct Expr {
     std::vector<FlatArgument> arguments;
 };
 
-enum class StatementOp : std::uint8_t { If, Assign, Tree };
+// The body's statements in one list run from the top: an If is a branch
+// over its Then part, with a jump over the Else part at the Then part's end.
+enum class StatementOp : std::uint8_t { Branch, Jump, Assign, Tree };
 
 struct Statement {
     StatementOp op = StatementOp::Tree;
-    // The Else part is one ElseIf, run without becoming the current
-    // statement (as the tree runs it).
-    bool elseIsIf = false;
+    // Becomes the current statement while it runs; an ElseIf does not (as
+    // in the tree, its condition runs under its If).
+    bool current = true;
     // Assign: a number may go straight into the slot (a Variant or Double
     // variable that is no constant).
     bool numberInPlace = false;
     std::uint32_t slot = 0;
-    // Statement index ranges of the Then and Else parts.
-    std::uint32_t thenBegin = 0;
-    std::uint32_t thenEnd = 0;
-    std::uint32_t elseBegin = 0;
-    std::uint32_t elseEnd = 0;
+    // Branch: where to go when the condition fails; Jump: where to go.
+    std::uint32_t target = 0;
     const CNode* node = nullptr;
-    // If: the condition; Assign: the value.
+    // Branch: the condition; Assign: the value.
     const Expr* expression = nullptr;
 };
 
@@ -71,9 +70,10 @@ class CFlatBody {
 public:
     // Expressions never move: statements and calls point at them.
     std::deque<vba_flat_detail::Expr> expressions;
-    // The body's statements come first, each block's statements together.
     std::vector<vba_flat_detail::Statement> statements;
-    std::uint32_t bodyEnd = 0;
+    // The body's last statement, current once the body has run (as after
+    // the tree's walk).
+    const CNode* last = nullptr;
     // The scope's size when the form was made; a call whose frame differs
     // goes through the tree.
     std::size_t slotCount = 0;
@@ -168,17 +168,10 @@ public:
         return &expression;
     }
 
-    // The statements of a block, together, then what they hold; the range
-    // they take.
-    std::pair<std::uint32_t, std::uint32_t> MakeBlock(const std::vector<NodePtr>& nodes, std::size_t from = 0)
+    void MakeBlock(const std::vector<NodePtr>& nodes)
     {
-        const auto begin = static_cast<std::uint32_t>(m_body.statements.size());
-        for (std::size_t i = from; i < nodes.size(); ++i)
-            m_body.statements.emplace_back().node = nodes[i].get();
-        const auto end = static_cast<std::uint32_t>(m_body.statements.size());
-        for (std::uint32_t i = begin; i < end; ++i)
-            MakeStatement(i);
-        return {begin, end};
+        for (const auto& node : nodes)
+            MakeStatement(*node, true);
     }
 
 private:
@@ -204,20 +197,16 @@ private:
         }
     }
 
-    // Fills the statement at that index from its node; the node may only be
-    // looked at here, as the vector grows.
-    void MakeStatement(std::uint32_t index)
+    void MakeStatement(const CNode& node, bool current)
     {
-        const CNode* node = m_body.statements[index].node;
-        if (!node)
+        if (node.Kind() == NodeKind::Block && NodeAs<CIf>(&node) && MakeIf(node, current))
             return;
-        if (node->Kind() == NodeKind::Block && NodeAs<CIf>(node)) {
-            MakeIf(index, *node);
+        Statement& statement = m_body.statements.emplace_back();
+        statement.node = &node;
+        statement.current = current;
+        if (node.Kind() != NodeKind::Assign)
             return;
-        }
-        if (node->Kind() != NodeKind::Assign)
-            return;
-        const auto& assign = static_cast<const CAssign&>(*node);
+        const auto& assign = static_cast<const CAssign&>(node);
         const CNode* target = assign.Child(0);
         if (assign.isSet || assign.ChildCount() != 2 || !assign.Child(1) || !target ||
             target->Kind() != NodeKind::Object)
@@ -229,43 +218,52 @@ private:
             (source.Kind() == NodeKind::BinaryOperator && !static_cast<const CBinOpr&>(source).arithmetic))
             return;
         const CVariable* variable = m_scope.At(path.plainVariable);
+        const bool numberInPlace =
+            variable && !variable->isConstant && (variable->typeCode == TypeVariant || variable->typeCode == TypeDouble);
         const Expr* value = MakeExpression(source);
-        Statement& statement = m_body.statements[index];
+        // MakeExpression adds no statements: the reference still holds.
         statement.op = StatementOp::Assign;
         statement.slot = path.plainVariable;
-        statement.numberInPlace = variable && !variable->isConstant &&
-                                  (variable->typeCode == TypeVariant || variable->typeCode == TypeDouble);
+        statement.numberInPlace = numberInPlace;
         statement.expression = value;
     }
 
-    void MakeIf(std::uint32_t index, const CNode& node)
+    // False for a malformed If, which the tree runs (and reports).
+    bool MakeIf(const CNode& node, bool current)
     {
         const CNode* thenBlock = node.ChildCount() >= 2 ? node.Child(1) : nullptr;
         const CNode* elseNode = node.ChildCount() == 3 ? node.Child(2) : nullptr;
-        if (node.ChildCount() < 2 || node.ChildCount() > 3 || !node.Child(0) || !thenBlock || HasNull(*thenBlock) ||
-            (elseNode && !NodeAs<CIf>(elseNode) && HasNull(*elseNode)))
-            return;
-        const Expr* condition = MakeExpression(*node.Child(0));
-        const auto thenRange = MakeBlock(thenBlock->Children());
-        std::pair<std::uint32_t, std::uint32_t> elseRange{0, 0};
         const bool elseIsIf = elseNode && NodeAs<CIf>(elseNode);
-        if (elseIsIf) {
-            // One statement of its own.
-            const auto at = static_cast<std::uint32_t>(m_body.statements.size());
-            m_body.statements.emplace_back().node = elseNode;
-            MakeStatement(at);
-            elseRange = {at, at + 1};
-        } else if (elseNode) {
-            elseRange = MakeBlock(elseNode->Children());
+        if (node.ChildCount() < 2 || node.ChildCount() > 3 || !node.Child(0) || !thenBlock || HasNull(*thenBlock) ||
+            (elseNode && !elseIsIf && HasNull(*elseNode)))
+            return false;
+        const auto branch = static_cast<std::uint32_t>(m_body.statements.size());
+        {
+            Statement& statement = m_body.statements.emplace_back();
+            statement.op = StatementOp::Branch;
+            statement.node = &node;
+            statement.current = current;
         }
-        Statement& statement = m_body.statements[index];
-        statement.op = StatementOp::If;
-        statement.expression = condition;
-        statement.thenBegin = thenRange.first;
-        statement.thenEnd = thenRange.second;
-        statement.elseBegin = elseRange.first;
-        statement.elseEnd = elseRange.second;
-        statement.elseIsIf = elseIsIf;
+        m_body.statements[branch].expression = MakeExpression(*node.Child(0));
+        MakeBlock(thenBlock->Children());
+        if (!elseNode) {
+            m_body.statements[branch].target = static_cast<std::uint32_t>(m_body.statements.size());
+            return true;
+        }
+        const auto jump = static_cast<std::uint32_t>(m_body.statements.size());
+        {
+            Statement& statement = m_body.statements.emplace_back();
+            statement.op = StatementOp::Jump;
+            statement.node = &node;
+            statement.current = false;
+        }
+        m_body.statements[branch].target = jump + 1;
+        if (elseIsIf)
+            MakeStatement(*elseNode, false);
+        else
+            MakeBlock(elseNode->Children());
+        m_body.statements[jump].target = static_cast<std::uint32_t>(m_body.statements.size());
+        return true;
     }
 
     static bool HasNull(const CNode& block)
@@ -294,7 +292,8 @@ std::shared_ptr<CFlatBody> MakeFlatBody(CFunction& procedure)
         if (index >= body->slotCount)
             return nullptr;
     CFlatMaker maker(*body, *procedure.scope);
-    body->bodyEnd = maker.MakeBlock(procedure.Children()).second;
+    maker.MakeBlock(procedure.Children());
+    body->last = procedure.ChildCount() ? procedure.Child(procedure.ChildCount() - 1) : nullptr;
     return body;
 }
 
@@ -397,13 +396,31 @@ bool ArithmeticOperands(const Expr& expression, _st_variant* frame, double& numb
     return CompareValues(expression, frame);
 }
 
-void RunStatementsOf(CEngine& engine, CFunction& procedure, const CFlatBody& body, CCallContext& context,
-                     _st_variant* frame);
+void RunStatements(const CFlatBody& body, _st_variant* frame, CCallContext& context);
+
+// The body's statements as the running procedure; Exit Function, Property
+// or Sub ends them.
+[[gnu::always_inline]] inline void RunStatementsOf(CEngine& engine, CFunction& procedure, const CFlatBody& body,
+                                                   CCallContext& context, _st_variant* frame)
+{
+    engine.PushFunction(&procedure);
+    struct PopFunction {
+        CEngine& engine;
+        ~PopFunction() { engine.PushFunction(nullptr); }
+    } pop{engine};
+    try {
+        RunStatements(body, frame, context);
+    } catch (const CExitException& exit) {
+        if (exit.kind != ExitFunction && exit.kind != ExitProperty && exit.kind != ExitSub)
+            throw;
+    }
+}
 
 // The procedure's frame is pushed and its arguments bound; runs it in a
 // context of its own and takes the result.
-bool RunCall(CEngine& engine, CFunction& procedure, CFlatBody& body, const Expr& expression, Spreadsheet::Book* book,
-             _st_variant* frame, double& number, _st_variant& value)
+[[gnu::always_inline]] inline bool RunCall(CEngine& engine, CFunction& procedure, CFlatBody& body,
+                                           const Expr& expression, Spreadsheet::Book* book, _st_variant* frame,
+                                           double& number, _st_variant& value)
 {
     const std::size_t count = body.slotCount;
     const CCallLevel level(engine);
@@ -550,67 +567,36 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
     StoreAssigned(target, value, *statement.node);
 }
 
-void RunStatements(const CFlatBody& body, std::uint32_t begin, std::uint32_t end, _st_variant* frame,
-                   CCallContext& context, bool topLevel);
-
-void RunStatement(const CFlatBody& body, const Statement& statement, _st_variant* frame, CCallContext& context)
+void RunStatements(const CFlatBody& body, _st_variant* frame, CCallContext& context)
 {
-    switch (statement.op) {
-    case StatementOp::If:
-        if (Holds(*statement.expression, frame))
-            RunStatements(body, statement.thenBegin, statement.thenEnd, frame, context, false);
-        else if (statement.elseIsIf)
-            RunStatement(body, body.statements[statement.elseBegin], frame, context);
-        else
-            RunStatements(body, statement.elseBegin, statement.elseEnd, frame, context, false);
-        return;
-    case StatementOp::Assign: {
-        double number = 0;
-        _st_variant value;
-        const bool isNumber = Evaluate(*statement.expression, frame, number, value);
-        _st_variant& slot = frame[statement.slot];
-        const VariantType held = slot.Type();
-        if (isNumber && statement.numberInPlace && held != VariantType::Object && held != VariantType::Array)
-            slot = number;
-        else
-            StoreValue(statement, frame, isNumber, number, value);
-        return;
+    const Statement* statements = body.statements.data();
+    const auto end = static_cast<std::uint32_t>(body.statements.size());
+    std::uint32_t at = 0;
+    while (at < end) {
+        const Statement& statement = statements[at];
+        if (statement.current)
+            context.currentStatement = statement.node;
+        switch (statement.op) {
+        case StatementOp::Branch: at = Holds(*statement.expression, frame) ? at + 1 : statement.target; continue;
+        case StatementOp::Jump: at = statement.target; continue;
+        case StatementOp::Assign: {
+            double number = 0;
+            _st_variant value;
+            const bool isNumber = Evaluate(*statement.expression, frame, number, value);
+            _st_variant& slot = frame[statement.slot];
+            const VariantType held = slot.Type();
+            if (isNumber && statement.numberInPlace && held != VariantType::Object && held != VariantType::Array)
+                slot = number;
+            else
+                StoreValue(statement, frame, isNumber, number, value);
+            break;
+        }
+        case StatementOp::Tree: Execute(*statement.node); break;
+        }
+        ++at;
     }
-    case StatementOp::Tree: Execute(*statement.node); return;
-    }
-}
-
-// Top-level statements stay the current statement once run, as in the
-// tree's body walk; a block's give it back.
-void RunStatements(const CFlatBody& body, std::uint32_t begin, std::uint32_t end, _st_variant* frame,
-                   CCallContext& context, bool topLevel)
-{
-    for (std::uint32_t i = begin; i < end; ++i) {
-        const Statement& statement = body.statements[i];
-        const CNode* previous = context.currentStatement;
-        context.currentStatement = statement.node;
-        RunStatement(body, statement, frame, context);
-        if (!topLevel)
-            context.currentStatement = previous;
-    }
-}
-
-// The body's statements as the running procedure; Exit Function, Property
-// or Sub ends them.
-void RunStatementsOf(CEngine& engine, CFunction& procedure, const CFlatBody& body, CCallContext& context,
-                     _st_variant* frame)
-{
-    engine.PushFunction(&procedure);
-    struct PopFunction {
-        CEngine& engine;
-        ~PopFunction() { engine.PushFunction(nullptr); }
-    } pop{engine};
-    try {
-        RunStatements(body, 0, body.bodyEnd, frame, context, true);
-    } catch (const CExitException& exit) {
-        if (exit.kind != ExitFunction && exit.kind != ExitProperty && exit.kind != ExitSub)
-            throw;
-    }
+    if (body.last)
+        context.currentStatement = body.last;
 }
 
 } // namespace vba_flat_detail
