@@ -299,8 +299,6 @@ std::shared_ptr<CFlatBody> MakeFlatBody(CFunction& procedure)
 
 // ---- Running it ----
 
-CEngine& Engine() { return CEngine::Instance(); }
-
 // Evaluates as the tree's operands do: a plain number comes back in
 // `number` (true); any other result in `value` (false), an object as its
 // default member's value. `frame` holds the running call's locals.
@@ -381,7 +379,7 @@ bool ArithmeticOperands(const Expr& expression, _st_variant* frame, double& numb
     if (rightNumber)
         right = b;
     if (left.IsError() || right.IsError()) {
-        Engine().RaiseError(u"Type mismatch", expression.node, 95);
+        CEngine::Instance().RaiseError(u"Type mismatch", expression.node, 95);
         return false;
     }
     return Compare(left, expression.code, right);
@@ -468,7 +466,7 @@ void RunStatements(const CFlatBody& body, _st_variant* frame, CCallContext& cont
 {
     CFunction* procedure = expression.call->target;
     CFlatBody* body = procedure && !expression.treeCall ? FlatBodyOf(*procedure) : nullptr;
-    CEngine& engine = Engine();
+    CEngine& engine = CEngine::Instance();
     CCallContext* caller = engine.CurrentContext();
     if (!body || !caller || expression.arguments.size() != procedure->parameters.size() ||
         procedure->scope->FrameTemplate().size() != body->slotCount) {
@@ -601,12 +599,10 @@ void RunStatements(const CFlatBody& body, _st_variant* frame, CCallContext& cont
 
 } // namespace vba_flat_detail
 
-using namespace vba_flat_detail;
-
 CFlatBody* FlatBodyOf(Nodes::CFunction& procedure)
 {
     if (!procedure.flatChecked) {
-        procedure.flatBody = MakeFlatBody(procedure);
+        procedure.flatBody = vba_flat_detail::MakeFlatBody(procedure);
         procedure.flatChecked = true;
     }
     return procedure.flatBody.get();
@@ -614,14 +610,15 @@ CFlatBody* FlatBodyOf(Nodes::CFunction& procedure)
 
 bool RunFlatBody(Nodes::CFunction& procedure, CFlatBody& body, CCallContext& context)
 {
-    CEngine& engine = Engine();
+    CEngine& engine = CEngine::Instance();
     const COnErrorState& state = engine.OnErrorState();
     // Without a handler of its own an error leaves the body as it is; a
     // Resume Next from the code around it needs the tree's walk.
     if (context.scope != procedure.scope.get() || context.locals.size() != body.slotCount || state.mode != 1 ||
         !state.label.empty())
         return false;
-    RunStatementsOf(engine, procedure, body, context, body.slotCount ? &context.locals[0] : nullptr);
+    vba_flat_detail::RunStatementsOf(engine, procedure, body, context,
+                                     body.slotCount ? &context.locals[0] : nullptr);
     return true;
 }
 

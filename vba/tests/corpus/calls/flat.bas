@@ -18,6 +18,8 @@ Sub Main()
     Out.Log Sign(8) & " " & SignT(8)
     Out.Log Pick(1) & " " & PickT(1)
     Out.Log Pick(2) & " " & PickT(2)
+    Out.Log Kind(Err) & " " & KindT(Err)
+    Out.Log Kind(2.5) & " " & KindT(2.5)
     Dim total
     total = 0
     CountDown total, 350
@@ -109,6 +111,21 @@ T:
     v = n * 2
     If n > 1 Then v = "t" & v
     PickT = v + 1
+End Function
+
+' A variable that held a number takes an object.
+Function Kind(v)
+    Dim w
+    w = 1
+    w = v
+    Kind = TypeName(w)
+End Function
+Function KindT(v)
+T:
+    Dim w
+    w = 1
+    w = v
+    KindT = TypeName(w)
 End Function
 
 Sub CountDown(total, n)
