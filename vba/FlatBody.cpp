@@ -77,6 +77,11 @@ public:
     // The scope's size when the form was made; a call whose frame differs
     // goes through the tree.
     std::size_t slotCount = 0;
+    // The slots a call's frame does not start empty in: aliases of shared
+    // variables and copies of typed, constant or array starting values.
+    // Linking alone sets these starting values, and linking makes the form
+    // again.
+    std::vector<std::uint32_t> startSlots;
 };
 
 namespace vba_flat_detail {
@@ -291,6 +296,10 @@ std::shared_ptr<CFlatBody> MakeFlatBody(CFunction& procedure)
     for (std::uint32_t index : procedure.parameterIndexes)
         if (index >= body->slotCount)
             return nullptr;
+    const std::vector<CFrameSlot>& slots = procedure.scope->FrameTemplate();
+    for (std::uint32_t i = 0; i < slots.size(); ++i)
+        if (slots[i].alias || !slots[i].source->IsEmpty())
+            body->startSlots.push_back(i);
     CFlatMaker maker(*body, *procedure.scope);
     maker.MakeBlock(procedure.Children());
     body->last = procedure.ChildCount() ? procedure.Child(procedure.ChildCount() - 1) : nullptr;
@@ -468,8 +477,9 @@ void RunStatements(const CFlatBody& body, _st_variant* frame, CCallContext& cont
     CFlatBody* body = procedure && !expression.treeCall ? FlatBodyOf(*procedure) : nullptr;
     CEngine& engine = CEngine::Instance();
     CCallContext* caller = engine.CurrentContext();
+    const std::vector<CFrameSlot>* slots = body ? &procedure->scope->FrameTemplate() : nullptr;
     if (!body || !caller || expression.arguments.size() != procedure->parameters.size() ||
-        procedure->scope->FrameTemplate().size() != body->slotCount) {
+        slots->size() != body->slotCount) {
         if (!procedure) {
             value = EvaluatePlain(*expression.node);
             return false;
@@ -478,16 +488,16 @@ void RunStatements(const CFlatBody& body, _st_variant* frame, CCallContext& cont
     } else {
         // The frame starts as the scope's template says; arguments are
         // evaluated in the caller's context, left to right.
-        const std::vector<CFrameSlot>& slots = procedure->scope->FrameTemplate();
         const std::size_t count = body->slotCount;
         CFrameStack& frames = engine.Frames();
         _st_variant* callee = frames.Push(count);
         CFrameRelease release{frames, callee, count};
-        for (std::size_t i = 0; i < count; ++i) {
-            if (slots[i].alias)
-                callee[i].SetIndirect(const_cast<_st_variant&>(*slots[i].source));
-            else if (!slots[i].source->IsEmpty())
-                callee[i] = *slots[i].source;
+        for (std::uint32_t i : body->startSlots) {
+            const CFrameSlot& start = (*slots)[i];
+            if (start.alias)
+                callee[i].SetIndirect(const_cast<_st_variant&>(*start.source));
+            else if (!start.source->IsEmpty())
+                callee[i] = *start.source;
         }
         for (std::size_t i = 0; i < expression.arguments.size(); ++i) {
             const FlatArgument& argument = expression.arguments[i];

@@ -1,3 +1,5 @@
+Dim shared
+
 ' Each function comes twice: as written, and with a label, which keeps the
 ' label's twin on the general statement walk. Both must give the same.
 Sub Main()
@@ -20,6 +22,11 @@ Sub Main()
     Out.Log Pick(2) & " " & PickT(2)
     Out.Log Kind(Err) & " " & KindT(Err)
     Out.Log Kind(2.5) & " " & KindT(2.5)
+    Out.Log Fresh() & Fresh() & " " & FreshT() & FreshT()
+    shared = 0
+    Out.Log Gather(2) + Gather(3) & " " & shared
+    shared = 0
+    Out.Log GatherT(2) + GatherT(3) & " " & shared
     Dim total
     total = 0
     CountDown total, 350
@@ -126,6 +133,30 @@ T:
     w = 1
     w = v
     KindT = TypeName(w)
+End Function
+
+' A typed local starts from its empty value in every call.
+Function Fresh()
+    Dim c As Long
+    c = c + 1
+    Fresh = c
+End Function
+Function FreshT()
+T:
+    Dim c As Long
+    c = c + 1
+    FreshT = c
+End Function
+
+' A module variable is the same in every call.
+Function Gather(n)
+    shared = shared + n
+    Gather = shared
+End Function
+Function GatherT(n)
+T:
+    shared = shared + n
+    GatherT = shared
 End Function
 
 Sub CountDown(total, n)
