@@ -1,6 +1,5 @@
 #include "vba/FlatBody.h"
 
-#include "vba/BuiltinFunctions.h"
 #include "vba/CallGuards.h"
 #include "vba/Interpreter.h"
 #include "vba/Operators.h"
@@ -108,18 +107,6 @@ bool IsArithmetic(const CNode& node)
 {
     return node.Kind() == NodeKind::BinaryOperator && static_cast<const CBinOpr&>(node).arithmetic &&
            node.ChildCount() == 2 && node.Child(0) && node.Child(1);
-}
-
-// A call of one of the project's procedures written as a one-item path.
-const CCall* LinkedCallOf(const CObject& path)
-{
-    const CNode* first = path.ChildCount() == 1 && !path.startsWithDot ? path.Child(0) : nullptr;
-    if (!first || first->Kind() != NodeKind::Call)
-        return nullptr;
-    const auto* call = static_cast<const CCall*>(first);
-    return call->target && !call->enumType && !call->enumField && call->builtin == CBuiltinFunctions::InvalidId
-               ? call
-               : nullptr;
 }
 
 class CFlatMaker {
@@ -383,15 +370,7 @@ bool ArithmeticOperands(const Expr& expression, _st_variant* frame, double& numb
     const bool rightNumber = Evaluate(*expression.right, frame, b, right);
     if (leftNumber && rightNumber)
         return CompareNumbers(a, expression.code, b);
-    if (leftNumber)
-        left = a;
-    if (rightNumber)
-        right = b;
-    if (left.IsError() || right.IsError()) {
-        CEngine::Instance().RaiseError(u"Type mismatch", expression.node, 95);
-        return false;
-    }
-    return Compare(left, expression.code, right);
+    return CompareEvaluated(leftNumber, a, left, rightNumber, b, right, expression.code, *expression.node);
 }
 
 [[gnu::always_inline]] inline bool CompareOperands(const Expr& expression, _st_variant* frame)

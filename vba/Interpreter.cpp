@@ -27,6 +27,31 @@
 
 namespace VBE::Interpreter {
 
+bool CompareEvaluated(bool leftNumber, double a, _st_variant& left, bool rightNumber, double b, _st_variant& right,
+                      std::uint8_t code, const CNode& node)
+{
+    if (leftNumber)
+        left = a;
+    if (rightNumber)
+        right = b;
+    if (left.IsError() || right.IsError()) {
+        CEngine::Instance().RaiseError(u"Type mismatch", &node, 95);
+        return false;
+    }
+    return Compare(left, code, right);
+}
+
+const Nodes::CCall* LinkedCallOf(const Nodes::CObject& path)
+{
+    const CNode* first = path.ChildCount() == 1 && !path.startsWithDot ? path.Child(0) : nullptr;
+    if (!first || first->Kind() != NodeKind::Call)
+        return nullptr;
+    const auto* call = static_cast<const Nodes::CCall*>(first);
+    return call->target && !call->enumType && !call->enumField && call->builtin == CBuiltinFunctions::InvalidId
+               ? call
+               : nullptr;
+}
+
 namespace vba_interpreter_detail {
 
 using namespace VBE::Nodes;
@@ -281,19 +306,6 @@ _st_variant* PlainLocalByItems(const CObject& path)
     return LocalOf(item);
 }
 
-// A linked call of one of the project's procedures written as a one-item
-// path; null for any other path.
-const CCall* LinkedCall(const CObject& path)
-{
-    const CNode* first = path.ChildCount() == 1 && !path.startsWithDot ? path.Child(0) : nullptr;
-    if (!first || first->Kind() != NodeKind::Call)
-        return nullptr;
-    const auto* call = static_cast<const CCall*>(first);
-    return call->target && !call->enumType && !call->enumField && call->builtin == CBuiltinFunctions::InvalidId
-               ? call
-               : nullptr;
-}
-
 _st_variant EvaluateValue(const CNode& expression);
 _st_variant ApplyDefaultMember(const _st_variant& value);
 bool NumberOrValueByKind(const CNode& expression, double& number, _st_variant& value);
@@ -374,7 +386,7 @@ bool NumberOrValueByKind(const CNode& expression, double& number, _st_variant& v
             number = local->ToDouble();
             return true;
         }
-        const CCall* call = LinkedCall(path);
+        const CCall* call = LinkedCallOf(path);
         if (!call)
             break;
         CallLinked(*call->target, *call, value);
@@ -408,15 +420,7 @@ bool NumberOrValueByKind(const CNode& expression, double& number, _st_variant& v
     const bool rightNumber = NumberOrValue(*expression.Child(1), b, right);
     if (leftNumber && rightNumber)
         return CompareNumbers(a, expression.code, b);
-    if (leftNumber)
-        left = a;
-    if (rightNumber)
-        right = b;
-    if (left.IsError() || right.IsError()) {
-        Raise(u"Type mismatch", &expression);
-        return false;
-    }
-    return Compare(left, expression.code, right);
+    return CompareEvaluated(leftNumber, a, left, rightNumber, b, right, expression.code, expression);
 }
 
 // A comparison node CompareOperands takes; null for Is, Like and a
