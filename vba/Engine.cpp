@@ -108,9 +108,9 @@ _st_variant* CCallContext::Local(const std::u16string& upperName)
     return index < locals.size() ? &locals[index] : nullptr;
 }
 
-CContextScope::CContextScope(CCallContext& context) : m_context(context)
+CContextScope::CContextScope(CCallContext& context) : m_engine(CEngine::Instance()), m_context(context)
 {
-    CEngine::Instance().PushContext(context);
+    m_engine.PushContext(context);
 }
 
 void CContextScope::Mismatch()
@@ -127,6 +127,14 @@ COnErrorStateSaver::~COnErrorStateSaver() { CEngine::Instance().OnErrorState() =
 
 CEngine::CEngine() { InstallConditionEvaluator(); }
 CEngine::~CEngine() = default;
+
+CCallContext& CEngine::MakeLevelContext(unsigned level)
+{
+    if (m_levelContexts.size() <= level)
+        m_levelContexts.resize(level + 1);
+    m_levelContexts[level] = std::make_unique<CCallContext>(nullptr);
+    return *m_levelContexts[level];
+}
 
 CEngine& CEngine::MakeInstance()
 {
@@ -154,11 +162,7 @@ Spreadsheet::SharedPtr<Spreadsheet::Object> CEngine::CreateObject(const std::u16
 
 void CEngine::NoContextToPop() { throw CAssertException(u"Context doesn't exist"); }
 
-void CEngine::PopFunction()
-{
-    Utils::Assert(!m_functions.empty(), u"Call stack should not be empty");
-    m_functions.pop_back();
-}
+void CEngine::NoFunctionToPop() { throw CAssertException(u"Call stack should not be empty"); }
 
 _st_variant* CEngine::GetLocal(const std::u16string& upperName) const
 {

@@ -241,6 +241,7 @@ public:
 
 private:
     static void Mismatch();
+    CEngine& m_engine;
     CCallContext& m_context;
 };
 
@@ -331,10 +332,10 @@ public:
     // Null pops.
     void PushFunction(Nodes::CFunction* function)
     {
-        if (function)
-            m_functions.push_back(function);
-        else
+        if (!function)
             PopFunction();
+        else
+            m_functions.push_back(function);
     }
     // The procedures being run, the outermost first.
     const std::vector<Nodes::CFunction*>& Functions() const { return m_functions; }
@@ -389,6 +390,17 @@ public:
     static constexpr unsigned MaxCallDepth = 500;
     unsigned callDepth = 0;
 
+    // A plain context kept for the call at that level, reused by every
+    // call that runs there, so a call between flat bodies makes no context
+    // object. It comes as the last call at that level left it: the caller
+    // sets it up.
+    CCallContext& LevelContext(unsigned level)
+    {
+        if (level < m_levelContexts.size() && m_levelContexts[level])
+            return *m_levelContexts[level];
+        return MakeLevelContext(level);
+    }
+
     // The file table of the file statements, slot n for file number n: the
     // file of that number, made unopened when its slot is empty (the table
     // grows to it); callers check the number first.
@@ -401,7 +413,13 @@ public:
 
 private:
     static CEngine& MakeInstance();
-    void PopFunction();
+    void PopFunction()
+    {
+        if (m_functions.empty())
+            NoFunctionToPop();
+        m_functions.pop_back();
+    }
+    [[noreturn]] static void NoFunctionToPop();
     [[noreturn]] static void NoContextToPop();
     // The registered engine, read on every step of running code.
     static inline CEngine* s_current = nullptr;
@@ -423,19 +441,20 @@ private:
     std::uint64_t m_steps = 0;
     std::deque<std::unique_ptr<CFile>> m_files;
     CFrameStack m_frames;
+    CCallContext& MakeLevelContext(unsigned level);
+    std::vector<std::unique_ptr<CCallContext>> m_levelContexts;
 };
 
-inline CContextScope::CContextScope(CEngine& engine, CCallContext& context) : m_context(context)
+inline CContextScope::CContextScope(CEngine& engine, CCallContext& context) : m_engine(engine), m_context(context)
 {
     engine.PushContext(context);
 }
 
 inline CContextScope::~CContextScope() noexcept(false)
 {
-    CEngine& engine = CEngine::Instance();
-    const bool valid = engine.CurrentContext() == &m_context;
-    if (engine.CurrentContext())
-        engine.PopContext();
+    const bool valid = m_engine.CurrentContext() == &m_context;
+    if (m_engine.CurrentContext())
+        m_engine.PopContext();
     if (!valid)
         Mismatch();
 }

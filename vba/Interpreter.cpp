@@ -1,8 +1,10 @@
 #include "vba/Interpreter.h"
 
 #include "vba/BuiltinFunctions.h"
+#include "vba/CallGuards.h"
 #include "vba/DllCall.h"
 #include "vba/Files.h"
+#include "vba/FlatBody.h"
 #include "vba/Operators.h"
 #include "vba/VbObject.h"
 
@@ -24,6 +26,31 @@
 #include <utility>
 
 namespace VBE::Interpreter {
+
+bool CompareEvaluated(bool leftNumber, double a, _st_variant& left, bool rightNumber, double b, _st_variant& right,
+                      std::uint8_t code, const CNode& node)
+{
+    if (leftNumber)
+        left = a;
+    if (rightNumber)
+        right = b;
+    if (left.IsError() || right.IsError()) {
+        CEngine::Instance().RaiseError(u"Type mismatch", &node, 95);
+        return false;
+    }
+    return Compare(left, code, right);
+}
+
+const Nodes::CCall* LinkedCallOf(const Nodes::CObject& path)
+{
+    const CNode* first = path.ChildCount() == 1 && !path.startsWithDot ? path.Child(0) : nullptr;
+    if (!first || first->Kind() != NodeKind::Call)
+        return nullptr;
+    const auto* call = static_cast<const Nodes::CCall*>(first);
+    return call->target && !call->enumType && !call->enumField && call->builtin == CBuiltinFunctions::InvalidId
+               ? call
+               : nullptr;
+}
 
 namespace vba_interpreter_detail {
 
@@ -279,19 +306,6 @@ _st_variant* PlainLocalByItems(const CObject& path)
     return LocalOf(item);
 }
 
-// A linked call of one of the project's procedures written as a one-item
-// path; null for any other path.
-const CCall* LinkedCall(const CObject& path)
-{
-    const CNode* first = path.ChildCount() == 1 && !path.startsWithDot ? path.Child(0) : nullptr;
-    if (!first || first->Kind() != NodeKind::Call)
-        return nullptr;
-    const auto* call = static_cast<const CCall*>(first);
-    return call->target && !call->enumType && !call->enumField && call->builtin == CBuiltinFunctions::InvalidId
-               ? call
-               : nullptr;
-}
-
 _st_variant EvaluateValue(const CNode& expression);
 _st_variant ApplyDefaultMember(const _st_variant& value);
 bool NumberOrValueByKind(const CNode& expression, double& number, _st_variant& value);
@@ -372,7 +386,7 @@ bool NumberOrValueByKind(const CNode& expression, double& number, _st_variant& v
             number = local->ToDouble();
             return true;
         }
-        const CCall* call = LinkedCall(path);
+        const CCall* call = LinkedCallOf(path);
         if (!call)
             break;
         CallLinked(*call->target, *call, value);
@@ -406,15 +420,7 @@ bool NumberOrValueByKind(const CNode& expression, double& number, _st_variant& v
     const bool rightNumber = NumberOrValue(*expression.Child(1), b, right);
     if (leftNumber && rightNumber)
         return CompareNumbers(a, expression.code, b);
-    if (leftNumber)
-        left = a;
-    if (rightNumber)
-        right = b;
-    if (left.IsError() || right.IsError()) {
-        Raise(u"Type mismatch", &expression);
-        return false;
-    }
-    return Compare(left, expression.code, right);
+    return CompareEvaluated(leftNumber, a, left, rightNumber, b, right, expression.code, expression);
 }
 
 // A comparison node CompareOperands takes; null for Is, Like and a
@@ -599,71 +605,6 @@ bool BindArgument(const CNode* node, _st_variant& slot)
     }
     return true;
 }
-
-// One level of procedure calls, counted while the call runs; past the limit
-// the call raises "Out of stack space" instead of exhausting the real stack.
-class CCallLevel {
-public:
-    explicit CCallLevel(CEngine& engine) : m_engine(engine), m_entered(engine.callDepth < CEngine::MaxCallDepth)
-    {
-        if (m_entered)
-            ++engine.callDepth;
-        else
-            engine.RaiseError(u"Out of stack space", nullptr, 28);
-    }
-    ~CCallLevel()
-    {
-        if (m_entered)
-            --m_engine.callDepth;
-    }
-    CCallLevel(const CCallLevel&) = delete;
-    CCallLevel& operator=(const CCallLevel&) = delete;
-    bool Entered() const noexcept { return m_entered; }
-
-private:
-    CEngine& m_engine;
-    const bool m_entered;
-};
-
-// Gives the engine's frame back however the call ends.
-struct CFrameRelease {
-    CFrameStack& frames;
-    _st_variant* frame;
-    std::size_t count;
-    ~CFrameRelease() { frames.Pop(frame, count); }
-};
-
-// Starts a call with no error handler and puts back the caller's On Error
-// state however the call ends; a caller without a handler costs no text.
-class COnErrorRestore {
-public:
-    explicit COnErrorRestore(CEngine& engine) : m_engine(engine)
-    {
-        COnErrorState& state = engine.OnErrorState();
-        m_plain = state.mode == 1 && state.label.empty();
-        if (!m_plain) {
-            m_saved = std::move(state);
-            state = COnErrorState();
-        }
-    }
-    ~COnErrorRestore()
-    {
-        COnErrorState& state = m_engine.OnErrorState();
-        if (m_plain) {
-            state.mode = 1;
-            state.label.clear();
-        } else {
-            state = std::move(m_saved);
-        }
-    }
-    COnErrorRestore(const COnErrorRestore&) = delete;
-    COnErrorRestore& operator=(const COnErrorRestore&) = delete;
-
-private:
-    CEngine& m_engine;
-    bool m_plain = true;
-    COnErrorState m_saved;
-};
 
 void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
 {
@@ -1630,6 +1571,20 @@ _st_variant Evaluate(const CNode& expression)
 
 _st_variant EvaluatePlain(const CNode& expression) { return EvaluateValue(expression); }
 
+void CallLinkedProcedure(CFunction& procedure, const CCall& call, _st_variant& result)
+{
+    CallLinked(procedure, call, result);
+}
+
+bool BindArgumentInto(const CNode* node, _st_variant& slot) { return BindArgument(node, slot); }
+
+_st_variant DefaultMemberValue(const _st_variant& value) { return ApplyDefaultMember(value); }
+
+void StoreAssigned(const CObject& target, const _st_variant& value, const CNode& statement)
+{
+    Store(target, value, false, statement);
+}
+
 void StoreInto(const CNode& target, const _st_variant& value, const CNode& statement)
 {
     if (const auto* path = NodeAs<CObject>(&target))
@@ -1642,6 +1597,8 @@ void RunBody(CFunction& procedure)
 {
     CEngine& engine = Engine();
     CCallContext& context = Context();
+    if (CFlatBody* flat = FlatBodyOf(procedure); flat && RunFlatBody(procedure, *flat, context))
+        return;
     engine.PushFunction(&procedure);
     struct PopFunction {
         CEngine& engine;

@@ -32,6 +32,26 @@ void CallProcedure(Nodes::CFunction& procedure, std::vector<Argument>& arguments
 void RunCall(Nodes::CFunction& procedure, CCallContext& context, std::vector<Argument>* arguments,
              _st_variant& result, bool callOnEnter, bool resetOnError);
 
+// A linked call of one of the project's procedures written as a one-item
+// path; null for any other path.
+const Nodes::CCall* LinkedCallOf(const Nodes::CObject& path);
+
+// A comparison (not Is or Like) of two evaluated operands, each a plain
+// number (given in a or b) or a value; error values raise "Type mismatch".
+bool CompareEvaluated(bool leftNumber, double a, _st_variant& left, bool rightNumber, double b, _st_variant& right,
+                      std::uint8_t code, const CNode& node);
+
+// Pieces of the tree interpreter the flat form of a body falls back on.
+// Calls a procedure linking found for a call item, with its arguments.
+void CallLinkedProcedure(Nodes::CFunction& procedure, const Nodes::CCall& call, _st_variant& result);
+// Binds one argument expression into a parameter's slot as a call does (a
+// plain variable passes an alias); false for an omitted one.
+bool BindArgumentInto(const CNode* node, _st_variant& slot);
+// An object's default member value; any other value as it is.
+_st_variant DefaultMemberValue(const _st_variant& value);
+// Stores a computed value as an assignment statement does.
+void StoreAssigned(const Nodes::CObject& target, const _st_variant& value, const CNode& statement);
+
 // The statement as source-like text, for error reports.
 std::u16string Render(const CNode& node);
 std::u16string RenderChild(const CNode& node, std::size_t index);

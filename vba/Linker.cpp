@@ -240,6 +240,9 @@ CModuleImpl* ModuleOf(const CNode& node)
 
 void Link(CModuleImpl& module, Nodes::CFunction& procedure)
 {
+    // The flat form holds what linking decides: it is made again.
+    procedure.flatBody.reset();
+    procedure.flatChecked = false;
     if (!procedure.scope)
         procedure.scope = std::make_shared<CVariableContainer>();
     CVariableContainer& scope = *procedure.scope;

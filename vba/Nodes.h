@@ -8,6 +8,9 @@
 namespace VBE {
 class CModuleImpl;
 class CVariableContainer;
+namespace Interpreter {
+class CFlatBody;
+}
 inline constexpr std::uint32_t InvalidIndex = 0xFFFFFFFFu;
 }
 
@@ -57,6 +60,10 @@ public:
     std::shared_ptr<CVariableContainer> scope;
     std::vector<std::uint32_t> parameterIndexes;
     std::uint32_t resultIndex = 0xFFFFFFFF;
+    // The interpreter's flat form of the body, made on the first run after
+    // linking (flatChecked); null when the body has none.
+    std::shared_ptr<Interpreter::CFlatBody> flatBody;
+    bool flatChecked = false;
 };
 
 class CRegularFunction : public CNodeOf<CRegularFunction, CFunction> {

@@ -1,0 +1,76 @@
+#pragma once
+// What every way into a procedure sets up around the call and undoes
+// however the call ends: its call level, its frame, and the caller's On
+// Error state.
+
+#include "vba/Engine.h"
+
+#include <optional>
+#include <utility>
+
+namespace VBE::Interpreter {
+
+// One level of procedure calls, counted while the call runs; past the limit
+// the call raises "Out of stack space" instead of exhausting the real stack.
+class CCallLevel {
+public:
+    explicit CCallLevel(CEngine& engine) : m_engine(engine), m_entered(engine.callDepth < CEngine::MaxCallDepth)
+    {
+        if (m_entered)
+            ++engine.callDepth;
+        else
+            engine.RaiseError(u"Out of stack space", nullptr, 28);
+    }
+    ~CCallLevel()
+    {
+        if (m_entered)
+            --m_engine.callDepth;
+    }
+    CCallLevel(const CCallLevel&) = delete;
+    CCallLevel& operator=(const CCallLevel&) = delete;
+    bool Entered() const noexcept { return m_entered; }
+
+private:
+    CEngine& m_engine;
+    const bool m_entered;
+};
+
+// Gives the engine's frame back however the call ends.
+struct CFrameRelease {
+    CFrameStack& frames;
+    _st_variant* frame;
+    std::size_t count;
+    ~CFrameRelease() { frames.Pop(frame, count); }
+};
+
+// Starts a call with no error handler and puts back the caller's On Error
+// state however the call ends; a caller without a handler costs no text.
+class COnErrorRestore {
+public:
+    explicit COnErrorRestore(CEngine& engine) : m_engine(engine)
+    {
+        COnErrorState& state = engine.OnErrorState();
+        if (state.mode != 1 || !state.label.empty()) {
+            m_saved.emplace(std::move(state));
+            state = COnErrorState();
+        }
+    }
+    ~COnErrorRestore()
+    {
+        COnErrorState& state = m_engine.OnErrorState();
+        if (m_saved) {
+            state = std::move(*m_saved);
+        } else if (state.mode != 1 || !state.label.empty()) {
+            state.mode = 1;
+            state.label.clear();
+        }
+    }
+    COnErrorRestore(const COnErrorRestore&) = delete;
+    COnErrorRestore& operator=(const COnErrorRestore&) = delete;
+
+private:
+    CEngine& m_engine;
+    std::optional<COnErrorState> m_saved;
+};
+
+} // namespace VBE::Interpreter

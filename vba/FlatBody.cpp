@@ -1,0 +1,335 @@
+// Running a body's flat form.
+
+#include "vba/FlatBody.h"
+#include "vba/FlatForm.h"
+
+#include "vba/CallGuards.h"
+#include "vba/Interpreter.h"
+#include "vba/Operators.h"
+
+#include <utility>
+#include <vector>
+
+namespace VBE::Interpreter {
+
+namespace vba_flat_detail {
+
+using namespace VBE::Nodes;
+
+// Evaluates as the tree's operands do: a plain number comes back in
+// `number` (true); any other result in `value` (false), an object as its
+// default member's value. `frame` holds the running call's locals.
+bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_variant& value);
+
+// The left operand was no plain number: its value is in `value`.
+[[gnu::noinline]] bool ArithmeticFromLeftValue(const Expr& expression, _st_variant* frame, _st_variant& value)
+{
+    _st_variant left = std::move(value);
+    _st_variant right;
+    double b = 0;
+    if (Evaluate(*expression.right, frame, b, right))
+        right = b;
+    value = ApplyOperator(static_cast<const CBinOpr&>(*expression.node).op, left, right, *expression.node);
+    return false;
+}
+
+// The right operand was no plain number: its value is in `value`.
+[[gnu::noinline]] bool ArithmeticFromRightValue(const Expr& expression, double a, _st_variant& value)
+{
+    const _st_variant left(a);
+    const _st_variant right = std::move(value);
+    value = ApplyOperator(static_cast<const CBinOpr&>(*expression.node).op, left, right, *expression.node);
+    return false;
+}
+
+bool ArithmeticOperands(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
+{
+    double a = 0;
+    if (!Evaluate(*expression.left, frame, a, value))
+        return ArithmeticFromLeftValue(expression, frame, value);
+    double b = 0;
+    if (!Evaluate(*expression.right, frame, b, value))
+        return ArithmeticFromRightValue(expression, a, value);
+    number = expression.op == ExprOp::Add ? a + b : expression.op == ExprOp::Subtract ? a - b : a * b;
+    return true;
+}
+
+// A number or a variable holding one, read without side effects.
+[[gnu::always_inline]] inline bool PlainNumber(const Expr& expression, const _st_variant* frame, double& number)
+{
+    if (expression.op == ExprOp::Number) {
+        number = expression.number;
+        return true;
+    }
+    if (expression.op == ExprOp::Local && frame[expression.slot].Type() == VariantType::Number) {
+        number = frame[expression.slot].ToDouble();
+        return true;
+    }
+    return false;
+}
+
+[[gnu::always_inline]] inline bool Arithmetic(const Expr& expression, _st_variant* frame, double& number,
+                                              _st_variant& value)
+{
+    double a = 0;
+    double b = 0;
+    // Two plain operands (n - 1) need no call of their own.
+    if (PlainNumber(*expression.left, frame, a) && PlainNumber(*expression.right, frame, b)) {
+        number = expression.op == ExprOp::Add ? a + b : expression.op == ExprOp::Subtract ? a - b : a * b;
+        return true;
+    }
+    return ArithmeticOperands(expression, frame, number, value);
+}
+
+[[gnu::noinline]] bool CompareValues(const Expr& expression, _st_variant* frame)
+{
+    double a = 0;
+    double b = 0;
+    _st_variant left;
+    _st_variant right;
+    const bool leftNumber = Evaluate(*expression.left, frame, a, left);
+    const bool rightNumber = Evaluate(*expression.right, frame, b, right);
+    if (leftNumber && rightNumber)
+        return CompareNumbers(a, expression.code, b);
+    return CompareEvaluated(leftNumber, a, left, rightNumber, b, right, expression.code, *expression.node);
+}
+
+[[gnu::always_inline]] inline bool CompareOperands(const Expr& expression, _st_variant* frame)
+{
+    double a = 0;
+    double b = 0;
+    if (PlainNumber(*expression.left, frame, a) && PlainNumber(*expression.right, frame, b))
+        return CompareNumbers(a, expression.code, b);
+    return CompareValues(expression, frame);
+}
+
+void RunStatements(const CFlatBody& body, _st_variant* frame, CCallContext& context);
+
+// The body's statements as the running procedure; Exit Function, Property
+// or Sub ends them.
+[[gnu::always_inline]] inline void RunStatementsOf(CEngine& engine, CFunction& procedure, const CFlatBody& body,
+                                                   CCallContext& context, _st_variant* frame)
+{
+    engine.PushFunction(&procedure);
+    struct PopFunction {
+        CEngine& engine;
+        ~PopFunction() { engine.PushFunction(nullptr); }
+    } pop{engine};
+    try {
+        RunStatements(body, frame, context);
+    } catch (const CExitException& exit) {
+        if (exit.kind != ExitFunction && exit.kind != ExitProperty && exit.kind != ExitSub)
+            throw;
+    }
+}
+
+// The procedure's frame is pushed and its arguments bound; runs it in a
+// context of its own and takes the result.
+[[gnu::always_inline]] inline bool RunCall(CEngine& engine, CFunction& procedure, CFlatBody& body,
+                                           const Expr& expression, Spreadsheet::Book* book, _st_variant* frame,
+                                           double& number, _st_variant& value)
+{
+    const std::size_t count = body.slotCount;
+    const CCallLevel level(engine);
+    if (!level.Entered())
+        return false;
+    CCallContext& context = engine.LevelContext(engine.callDepth);
+    context.book = book;
+    context.scope = procedure.scope.get();
+    context.locals.View(frame, count);
+    context.currentStatement = nullptr;
+    context.inErrorHandler = false;
+    context.withObjects.clear();
+    CContextScope pushed(engine, context);
+    COnErrorRestore restore(engine);
+    if (expression.treeArguments) {
+        // ByVal takes the value once every argument has been evaluated.
+        for (std::size_t i = 0; i < procedure.parameters.size(); ++i) {
+            _st_variant& slot = frame[procedure.parameterIndexes[i]];
+            if (slot.IsAlias() && procedure.parameters[i]->byVal) {
+                _st_variant held = slot;
+                slot.Clear();
+                slot = std::move(held);
+            }
+        }
+    }
+    engine.ClearLastError();
+    RunStatementsOf(engine, procedure, body, context, frame);
+    bool plain = false;
+    if (!procedure.isSub && procedure.resultIndex < count) {
+        _st_variant& result = frame[procedure.resultIndex];
+        if (!result.IsAlias() && result.Type() == VariantType::Number) {
+            number = result.ToDouble();
+            plain = true;
+        } else {
+            value = std::move(result);
+        }
+    }
+    engine.ClearLastError();
+    return plain;
+}
+
+// A call of a procedure with a flat body, its arguments all given; any
+// other goes through the tree's call.
+[[gnu::noinline]] bool Call(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
+{
+    CFunction* procedure = expression.call->target;
+    CFlatBody* body = procedure && !expression.treeCall ? FlatBodyOf(*procedure) : nullptr;
+    CEngine& engine = CEngine::Instance();
+    CCallContext* caller = engine.CurrentContext();
+    const std::vector<CFrameSlot>* slots = body ? &procedure->scope->FrameTemplate() : nullptr;
+    if (!body || !caller || expression.arguments.size() != procedure->parameters.size() ||
+        slots->size() != body->slotCount) {
+        if (!procedure) {
+            value = EvaluatePlain(*expression.node);
+            return false;
+        }
+        CallLinkedProcedure(*procedure, *expression.call, value);
+    } else {
+        // The frame starts as the scope's template says; arguments are
+        // evaluated in the caller's context, left to right.
+        const std::size_t count = body->slotCount;
+        CFrameStack& frames = engine.Frames();
+        _st_variant* callee = frames.Push(count);
+        CFrameRelease release{frames, callee, count};
+        for (std::uint32_t i : body->startSlots) {
+            const CFrameSlot& start = (*slots)[i];
+            if (start.alias)
+                callee[i].SetIndirect(const_cast<_st_variant&>(*start.source));
+            else if (!start.source->IsEmpty())
+                callee[i] = *start.source;
+        }
+        for (std::size_t i = 0; i < expression.arguments.size(); ++i) {
+            const FlatArgument& argument = expression.arguments[i];
+            _st_variant& slot = callee[procedure->parameterIndexes[i]];
+            if (!argument.flat) {
+                BindArgumentInto(argument.node, slot);
+                continue;
+            }
+            if (slot.IsAlias())
+                slot.Clear();
+            double given = 0;
+            if (Evaluate(*argument.flat, frame, given, slot))
+                slot = given;
+        }
+        if (RunCall(engine, *procedure, *body, expression, caller->book, callee, number, value))
+            return true;
+    }
+    if (value.Type() == VariantType::Number) {
+        number = value.ToDouble();
+        return true;
+    }
+    if (value.Type() == VariantType::Object)
+        value = DefaultMemberValue(value);
+    return false;
+}
+
+bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_variant& value)
+{
+    switch (expression.op) {
+    case ExprOp::Number: number = expression.number; return true;
+    case ExprOp::Local: {
+        const _st_variant& local = frame[expression.slot];
+        if (local.Type() == VariantType::Number) {
+            number = local.ToDouble();
+            return true;
+        }
+        break;
+    }
+    case ExprOp::Add:
+    case ExprOp::Subtract:
+    case ExprOp::Multiply: return Arithmetic(expression, frame, number, value);
+    case ExprOp::Compare: value = _st_variant(CompareOperands(expression, frame)); return false;
+    case ExprOp::Call: return Call(expression, frame, number, value);
+    case ExprOp::Tree: break;
+    }
+    value = EvaluatePlain(*expression.node);
+    return false;
+}
+
+[[gnu::always_inline]] inline bool Holds(const Expr& condition, _st_variant* frame)
+{
+    if (condition.op == ExprOp::Compare)
+        return CompareOperands(condition, frame);
+    double number = 0;
+    _st_variant value;
+    if (Evaluate(condition, frame, number, value))
+        return _st_variant(number).ToBool();
+    return value.ToBool();
+}
+
+[[gnu::noinline]] void StoreValue(const Statement& statement, _st_variant* frame, bool isNumber, double number,
+                                  const _st_variant& value)
+{
+    const auto& target = static_cast<const CObject&>(*statement.node->Child(0));
+    if (isNumber) {
+        StoreAssigned(target, _st_variant(number), *statement.node);
+        return;
+    }
+    const VariantType held = frame[statement.slot].Type();
+    if (statement.numberInPlace && value.Type() == VariantType::Number && held != VariantType::Object &&
+        held != VariantType::Array) {
+        frame[statement.slot] = value.ToDouble();
+        return;
+    }
+    StoreAssigned(target, value, *statement.node);
+}
+
+void RunStatements(const CFlatBody& body, _st_variant* frame, CCallContext& context)
+{
+    const Statement* statements = body.statements.data();
+    const auto end = static_cast<std::uint32_t>(body.statements.size());
+    std::uint32_t at = 0;
+    while (at < end) {
+        const Statement& statement = statements[at];
+        if (statement.current)
+            context.currentStatement = statement.node;
+        switch (statement.op) {
+        case StatementOp::Branch: at = Holds(*statement.expression, frame) ? at + 1 : statement.target; continue;
+        case StatementOp::Jump: at = statement.target; continue;
+        case StatementOp::Assign: {
+            double number = 0;
+            _st_variant value;
+            const bool isNumber = Evaluate(*statement.expression, frame, number, value);
+            _st_variant& slot = frame[statement.slot];
+            const VariantType held = slot.Type();
+            if (isNumber && statement.numberInPlace && held != VariantType::Object && held != VariantType::Array)
+                slot = number;
+            else
+                StoreValue(statement, frame, isNumber, number, value);
+            break;
+        }
+        case StatementOp::Tree: Execute(*statement.node); break;
+        }
+        ++at;
+    }
+    if (body.last)
+        context.currentStatement = body.last;
+}
+
+} // namespace vba_flat_detail
+
+CFlatBody* FlatBodyOf(Nodes::CFunction& procedure)
+{
+    if (!procedure.flatChecked) {
+        procedure.flatBody = vba_flat_detail::MakeFlatBody(procedure);
+        procedure.flatChecked = true;
+    }
+    return procedure.flatBody.get();
+}
+
+bool RunFlatBody(Nodes::CFunction& procedure, CFlatBody& body, CCallContext& context)
+{
+    CEngine& engine = CEngine::Instance();
+    const COnErrorState& state = engine.OnErrorState();
+    // Without a handler of its own an error leaves the body as it is; a
+    // Resume Next from the code around it needs the tree's walk.
+    if (context.scope != procedure.scope.get() || context.locals.size() != body.slotCount || state.mode != 1 ||
+        !state.label.empty())
+        return false;
+    vba_flat_detail::RunStatementsOf(engine, procedure, body, context,
+                                     body.slotCount ? &context.locals[0] : nullptr);
+    return true;
+}
+
+} // namespace VBE::Interpreter

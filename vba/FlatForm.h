@@ -1,0 +1,91 @@
+#pragma once
+// The pieces of a body's flat form, shared by the code that makes it and the
+// code that runs it.
+
+#include "vba/Engine.h"
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace VBE::Interpreter {
+
+namespace vba_flat_detail {
+
+enum class ExprOp : std::uint8_t { Number, Local, Add, Subtract, Multiply, Compare, Call, Tree };
+
+struct Expr;
+
+// An argument of a call: a flat expression whose result is a plain value,
+// or a node bound as the tree binds it (a variable passes an alias).
+struct FlatArgument {
+    const Expr* flat = nullptr;
+    const CNode* node = nullptr;
+};
+
+struct Expr {
+    ExprOp op = ExprOp::Tree;
+    // The comparison code.
+    std::uint8_t code = 0;
+    // Some argument binds through the tree and may pass an alias.
+    bool treeArguments = false;
+    // The call needs what only the tree's call does (an omitted argument).
+    bool treeCall = false;
+    std::uint32_t slot = 0;
+    double number = 0;
+    const Expr* left = nullptr;
+    const Expr* right = nullptr;
+    const CNode* node = nullptr;
+    // Call: the item naming the procedure, and its arguments.
+    const Nodes::CCall* call = nullptr;
+    std::vector<FlatArgument> arguments;
+};
+
+// The body's statements in one list run from the top: an If is a branch
+// over its Then part, with a jump over the Else part at the Then part's end.
+enum class StatementOp : std::uint8_t { Branch, Jump, Assign, Tree };
+
+struct Statement {
+    StatementOp op = StatementOp::Tree;
+    // Becomes the current statement while it runs; an ElseIf does not (as
+    // in the tree, its condition runs under its If).
+    bool current = true;
+    // Assign: a number may go straight into the slot (a Variant or Double
+    // variable that is no constant).
+    bool numberInPlace = false;
+    std::uint32_t slot = 0;
+    // Branch: where to go when the condition fails; Jump: where to go.
+    std::uint32_t target = 0;
+    const CNode* node = nullptr;
+    // Branch: the condition; Assign: the value.
+    const Expr* expression = nullptr;
+};
+
+} // namespace vba_flat_detail
+
+class CFlatBody {
+public:
+    // Expressions never move: statements and calls point at them.
+    std::deque<vba_flat_detail::Expr> expressions;
+    std::vector<vba_flat_detail::Statement> statements;
+    // The body's last statement, current once the body has run (as after
+    // the tree's walk).
+    const CNode* last = nullptr;
+    // The scope's size when the form was made; a call whose frame differs
+    // goes through the tree.
+    std::size_t slotCount = 0;
+    // The slots a call's frame does not start empty in: aliases of shared
+    // variables and copies of typed, constant or array starting values.
+    // Linking alone sets these starting values, and linking makes the form
+    // again.
+    std::vector<std::uint32_t> startSlots;
+};
+
+namespace vba_flat_detail {
+
+// The flat form of the procedure's body; null when it needs the tree.
+std::shared_ptr<CFlatBody> MakeFlatBody(Nodes::CFunction& procedure);
+
+} // namespace vba_flat_detail
+
+} // namespace VBE::Interpreter
