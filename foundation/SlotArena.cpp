@@ -1,7 +1,5 @@
 #include "foundation/SlotArena.h"
 
-#include "platform/BulkMemory.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -15,13 +13,16 @@ constexpr std::size_t kFirstBytes = 16 * 1024;
 constexpr std::size_t kHeapBlocks = 5;
 } // namespace
 
-CSlotArena::CSlotArena(std::size_t slotSize) : m_slotSize((slotSize + 7) & ~std::size_t{7}) {}
+CSlotArena::CSlotArena(std::size_t slotSize, CChunkSource& source)
+    : m_slotSize((slotSize + 7) & ~std::size_t{7}), m_source(&source)
+{
+}
 
 CSlotArena::~CSlotArena()
 {
     for (const Block& block : m_blocks) {
         if (block.bulk)
-            Platform::FreeBulkBlock(block.base);
+            m_source->Give(block.base);
         else
             std::free(block.base);
     }
@@ -31,7 +32,7 @@ void CSlotArena::AddBlock()
 {
     m_blocks.reserve(m_blocks.size() + 1);  // nothing to undo when this throws
     Block block{};
-    if (m_blocks.size() < kHeapBlocks || m_slotSize * 64 > Platform::kBulkBlockBytes) {
+    if (m_blocks.size() < kHeapBlocks || m_slotSize * 64 > CChunkSource::kChunkBytes) {
         const std::size_t first = std::max<std::size_t>(kFirstBytes / m_slotSize, 1);
         const std::size_t slots = first << std::min(m_blocks.size(), kHeapBlocks - 1);
         // calloc leaves fresh memory as the system zeroed it.
@@ -40,8 +41,8 @@ void CSlotArena::AddBlock()
             throw std::bad_alloc();
         block.end = block.base + slots * m_slotSize;
     } else {
-        block.base = static_cast<unsigned char*>(Platform::AllocateBulkBlock());
-        block.end = block.base + Platform::kBulkBlockBytes / m_slotSize * m_slotSize;
+        block.base = static_cast<unsigned char*>(m_source->Take());
+        block.end = block.base + CChunkSource::kChunkBytes / m_slotSize * m_slotSize;
         block.bulk = true;
     }
     m_blocks.push_back(block);

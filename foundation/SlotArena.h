@@ -2,11 +2,16 @@
 // Slots of one size carved from growing blocks, for the objects a book holds
 // by the hundred thousand (cells, rows, formula objects, cell-table blocks).
 // The first blocks come from the heap and double, so that a small book stays
-// small; past those, blocks are the system's bulk blocks (huge pages where
-// granted), so that filling a big book costs few page traps. A slot is zero
+// small; past those, blocks are chunks of the system's bulk blocks (huge
+// pages where granted), so that filling a big book costs few page traps, and
+// the chunks come from a source shared by all arenas, so that each arena
+// leaves at most part of a chunk unused, not part of a bulk block. They go
+// back to the source when the arena goes. A slot is zero
 // when first handed out. Nothing is freed before the arena goes, and the
 // arena destroys no object: its owner does that (ForEach visits every slot
 // handed out).
+
+#include "foundation/ChunkSource.h"
 
 #include <cstddef>
 #include <vector>
@@ -16,7 +21,7 @@ namespace Utils {
 class CSlotArena {
 public:
     // Slots are aligned to 8 bytes, and to 16 when the size is a multiple of 16.
-    explicit CSlotArena(std::size_t slotSize);
+    explicit CSlotArena(std::size_t slotSize, CChunkSource& source = CChunkSource::Shared());
     ~CSlotArena();
     CSlotArena(const CSlotArena&) = delete;
     CSlotArena& operator=(const CSlotArena&) = delete;
@@ -50,6 +55,7 @@ private:
     void AddBlock();
 
     std::size_t m_slotSize;
+    CChunkSource* m_source;
     std::vector<Block> m_blocks;
     unsigned char* m_next = nullptr;
     unsigned char* m_end = nullptr;
