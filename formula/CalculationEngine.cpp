@@ -127,6 +127,12 @@ CUnpacked CCalculationEngine::UnpackChecked(const CFormula& formula, const _st_o
 
 bool CCalculationEngine::RunFormula(CFormula& formula, CCallContext& context)
 {
+    double plain = 0;
+    if (m_registry != nullptr && !formula.IsArray() && !formula.ResultMayStayReference() &&
+        !formula.HasFlag(CFormula::ReferenceResult) &&
+        CalculationEngine::EvaluatePlainArithmetic(formula.PackedItems(), formula.Origin(), *m_registry,
+                                                  !context.resolving, context, plain))
+        return formula.Store(_st_variant(plain));
     const CUnpacked unpacked = UnpackChecked(formula, formula.Origin());
     // A function called below may evaluate another formula.
     const CUnpackScope keep;

@@ -11,6 +11,7 @@
 #include "formula/DependentMap.h"
 #include "formula/Formula.h"
 #include "formula/FormulaPositions.h"
+#include "formula/PlainArithmetic.h"
 #include "formula/PostfixTree.h"
 #include "formula/RangeTable.h"
 
@@ -35,7 +36,7 @@ public:
 
     // The engine's call context: notices precedents that are not calculated
     // in the current pass and collects the references a formula used.
-    class CCallContext : public FunctionFactory::CCallContext {
+    class CCallContext : public FunctionFactory::CCallContext, public CalculationEngine::IPlainCells {
     public:
         explicit CCallContext(CCalculationEngine& engine);
 
@@ -46,6 +47,9 @@ public:
         _st_variant ReferenceValue(const _st_ref& reference) override;
         _st_variant CellValueAt(const _st_address& address) override;
         bool CanContinue() override { return pendingRank == Utils::Invalid<uint32_t>; }
+        // A plain number for the arithmetic fast path; false for anything
+        // the interpreter must read itself (a formula not ready included).
+        bool NumberAt(uint16_t sheet, int32_t row, int32_t column, double& out, bool& empty) override;
 
         // Marks the formula pending when it is not calculated in this pass.
         bool CheckReady(CFormula* formula);

@@ -106,6 +106,25 @@ _st_variant CCalculationEngine::CCallContext::ReferenceValue(const _st_ref& refe
     return FunctionFactory::CCallContext::ReferenceValue(reference);
 }
 
+bool CCalculationEngine::CCallContext::NumberAt(uint16_t sheet, int32_t row, int32_t column, double& out, bool& empty)
+{
+    out = 0;
+    empty = true;
+    const CalculationEngine::ICell* cell = m_engine.m_book.CellAt(sheet, row, column);
+    if (cell == nullptr)
+        return true;
+    const CFormula* read = cell->Formula();
+    if (read != nullptr && !m_engine.IsReady(*read))
+        return false;
+    const _st_variant& value = cell->Value();
+    if (value.Type() == VariantType::Number) {
+        out = value.ToDouble();
+        empty = false;
+        return true;
+    }
+    return value.IsEmpty();
+}
+
 _st_variant CCalculationEngine::CCallContext::CellValueAt(const _st_address& address)
 {
     const CalculationEngine::ICell* cell = m_engine.m_book.CellAt(address.sheet, address.point.row, address.point.column);

@@ -190,6 +190,42 @@ TEST(FormulaResults, NumbersAsText)
     book.Check(kNumbersAsText);
 }
 
+// Numbers and single cells joined by + - * / are calculated straight from
+// their packed form; every other operand or outcome must still come out as
+// the operators give it. Z101 is the first case, Z103 the third.
+const std::vector<CResultCase> kPlainArithmetic = {
+    {"=A1+B2*2-A2/B1", "n:6.5"},
+    {"=Z103*2", "n:12"},
+    {"=A2+1", "n:6"},
+    {"=$A$2*B$1-(-A1)", "n:11"},
+    {"=-A1", "n:-1"},
+    {"=+B3", "n:6"},
+    {"=A5", "n:0"},
+    {"=A5*3+2", "n:2"},
+    {"=A3+1", "e:#VALUE!"},
+    {"=A4+1", "n:2"},
+    {"=A6+1", "e:#DIV/0!"},
+    {"=F1*2", "n:6"},
+    {"=C1+1", "e:#VALUE!"},
+    {"=A1/(B1-2)", "e:#DIV/0!"},
+    {"=1E308*10", "e:#NUM!"},
+    {"=-1E308-1E308", "e:#NUM!"},
+    {"=0.1+0.2-0.3", "n:5.55111512312578E-17"},
+    {"=4294967296*2+0.5", "n:8589934592.5"},
+    {"=1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+(1+A1))))))))))))))))", "n:18"},
+    {"=A1+Z101", "n:7.5"},
+    {"=-A1*0", "n:0"},
+    {"=-1*A5", "n:-0"},
+    {"=0*-A1", "n:-0"},
+    {"=(A1-1)*B1", "n:0"},
+};
+
+TEST(FormulaResults, PlainArithmetic)
+{
+    FormulaResultsBook book;
+    book.Check(kPlainArithmetic);
+}
+
 // A1:A6 holds #DIV/0! in A6.
 const std::vector<CResultCase> kErrorsPassOnThroughNumberLists = {
     {"=AVERAGE(1/0,2)", "e:#DIV/0!"},
