@@ -125,14 +125,20 @@ CUnpacked CCalculationEngine::UnpackChecked(const CFormula& formula, const _st_o
     return unpacked;
 }
 
-bool CCalculationEngine::RunFormula(CFormula& formula, CCallContext& context)
+bool CCalculationEngine::RunPlainFormula(CFormula& formula, bool resolving, CCallContext& context, bool& changed)
 {
     double plain = 0;
-    if (m_registry != nullptr && !formula.IsArray() && !formula.ResultMayStayReference() &&
-        !formula.HasFlag(CFormula::ReferenceResult) &&
-        CalculationEngine::EvaluatePlainArithmetic(formula.PackedItems(), formula.Origin(), *m_registry,
-                                                  !context.resolving, context, plain))
-        return formula.Store(_st_variant(plain));
+    if (m_registry == nullptr || formula.IsArray() || formula.ResultMayStayReference() ||
+        formula.HasFlag(CFormula::ReferenceResult) ||
+        !CalculationEngine::EvaluatePlainArithmetic(formula.PackedItems(), formula.Origin(), *m_registry, !resolving,
+                                                    context, plain))
+        return false;
+    changed = formula.Store(_st_variant(plain));
+    return true;
+}
+
+bool CCalculationEngine::RunFormula(CFormula& formula, CCallContext& context)
+{
     const CUnpacked unpacked = UnpackChecked(formula, formula.Origin());
     // A function called below may evaluate another formula.
     const CUnpackScope keep;
@@ -144,14 +150,21 @@ bool CCalculationEngine::CalculateFormula(CCallContext& context, CFormula& formu
     pending = Utils::Invalid<uint32_t>;
     if (IsFiltered(formula))
         return false;
-    context.Prepare(formula);
-    context.resolving = resolving;
     const bool forced = (formula.pass & 1) != 0 && formula.HasFlag(CFormula::ValueChanged);
     formula.state &= static_cast<uint16_t>(~CFormula::StateMask);
-    bool changed = RunFormula(formula, context);
-    if (context.pendingRank != Utils::Invalid<uint32_t>) {
-        pending = context.pendingRank;
-        return false;
+    // Plain arithmetic reads only plain numbers: it leaves nothing pending
+    // and collects no references, so the call context is prepared only for
+    // the interpreter.
+    bool changed = false;
+    const bool plain = RunPlainFormula(formula, resolving, context, changed);
+    if (!plain) {
+        context.Prepare(formula);
+        context.resolving = resolving;
+        changed = RunFormula(formula, context);
+        if (context.pendingRank != Utils::Invalid<uint32_t>) {
+            pending = context.pendingRank;
+            return false;
+        }
     }
     changed = changed || forced;
     if (changed)
@@ -159,7 +172,7 @@ bool CCalculationEngine::CalculateFormula(CCallContext& context, CFormula& formu
     else if (m_pass != 0)
         formula.state &= static_cast<uint16_t>(~CFormula::ValueChanged);
     MarkCalculated(formula, m_pass);
-    if (formula.HasFlag(CFormula::ReferenceResult)) {
+    if (!plain && formula.HasFlag(CFormula::ReferenceResult)) {
         formula.dynamicPrecedents.Clear();
         for (const _st_ref& reference : context.collected) {
             if (reference.IsRefError())
@@ -169,9 +182,10 @@ bool CCalculationEngine::CalculateFormula(CCallContext& context, CFormula& formu
                 formula.dynamicPrecedents.Insert(p);
         }
     }
-    if (context.collectionOverflow)
+    const bool overflow = !plain && context.collectionOverflow;
+    if (overflow)
         formula.state |= CFormula::Volatile;
-    if (formula.HasFlag(CFormula::ReferenceResult) || context.collectionOverflow)
+    if (!plain && (formula.HasFlag(CFormula::ReferenceResult) || overflow))
         NoteDynamicPrecedents(formula);
     if (changed) {
         m_changed = true;

@@ -134,6 +134,9 @@ private:
     bool IsReady(const CFormula& formula) const;
     bool NeedsCalculation(const CFormula& formula, const CalculationEngine::CPrecedentArray& precedents) const;
     void MarkCalculated(CFormula& formula, uint16_t pass);
+    // Plain arithmetic straight from the packed bytes; false when the
+    // formula is no such thing and the interpreter must run it.
+    bool RunPlainFormula(CFormula& formula, bool resolving, CCallContext& context, bool& changed);
     bool RunFormula(CFormula& formula, CCallContext& context);
     // The formula's items resolved against the origin; damage is reported
     // on the book's console and leaves a single #VALUE! operand.
