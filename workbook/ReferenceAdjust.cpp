@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace WbLib {
@@ -160,6 +161,81 @@ private:
     _st_origin m_origin;
 };
 
+// What adjusting needs of one formula shape (its bytes, read on one sheet):
+// its area references as unpacked, relative parts still offsets, and
+// whether it calls a function that reads positions. Copies of a formula
+// share their bytes, so a book holds few shapes.
+struct CShapeAreas {
+    std::vector<uint8_t> bytes;
+    uint16_t sheet = 0;
+    bool valid = false;
+    bool positional = false;
+    std::vector<_st_ref> areas;
+};
+
+class CShapeAreasCache {
+public:
+    explicit CShapeAreasCache(const std::vector<uint16_t>& positional) : m_positional(positional) {}
+
+    const CShapeAreas& Of(const Packed::CArray& packed, const _st_origin& origin)
+    {
+        std::vector<CShapeAreas>& bucket = m_shapes[packed.data];
+        for (const CShapeAreas& shape : bucket)
+            if (shape.sheet == origin.sheet && shape.bytes.size() == packed.length &&
+                std::memcmp(shape.bytes.data(), packed.data, packed.length) == 0)
+                return shape;
+        CShapeAreas& shape = bucket.emplace_back();
+        shape.bytes.assign(packed.data, packed.data + packed.length);
+        shape.sheet = origin.sheet;
+        // Unpacking reads relative parts as offsets whatever the cell: only
+        // the origin's sheet matters.
+        const CalculationTree::CUnpacked unpacked = CalculationTree::Unpack(packed, origin);
+        shape.valid = unpacked.valid;
+        for (uint16_t i = 0; shape.valid && i < unpacked.count; ++i) {
+            const CItem& item = unpacked.items[i];
+            if (item.IsCall() && std::find(m_positional.begin(), m_positional.end(), item.id) != m_positional.end())
+                shape.positional = true;
+            if (item.Kind() != CalculationTree::ItemOperand && item.Kind() != CalculationTree::ItemZeroShortCircuit)
+                continue;
+            if (const _st_ref* ref = item.value.GetRef(); ref && ref->IsArea())
+                shape.areas.push_back(*ref);
+        }
+        return shape;
+    }
+
+private:
+    const std::vector<uint16_t>& m_positional;
+    std::unordered_map<const uint8_t*, std::vector<CShapeAreas>> m_shapes;
+};
+
+// AdjustItems for a formula whose bytes stay as they are: every area
+// reference, resolved at the old place, adjusted and made relative to the
+// new one, comes back as written. False when some reference would be
+// written anew (or breaks), for the full rewrite to do.
+bool AdjustInPlace(const CReferenceChange& change, const CShapeAreas& shape, const _st_origin& old,
+                   const _st_origin& origin, CAdjusted& result)
+{
+    result = {};
+    result.positional = shape.positional;
+    for (const _st_ref& written : shape.areas) {
+        const _st_ref resolved = written.Resolve(old);
+        if (!resolved.IsArea())
+            return false;
+        const _st_ref adjusted = AdjustArea(change, resolved);
+        if (adjusted.IsRefError())
+            return false;
+        if (adjusted != resolved) {
+            result.changed = true;
+            if (Span(adjusted.range) != Span(resolved.range))
+                result.reshaped = true;
+        }
+        // A reference that stays while its formula moves is written anew.
+        if ((origin.IsValid() ? adjusted.MakeRelative(origin) : adjusted) != written)
+            return false;
+    }
+    return true;
+}
+
 Spreadsheet::RangeShift ShiftOf(const CReferenceChange& change)
 {
     return {change.first, change.count, change.rows, !change.inserted};
@@ -183,6 +259,7 @@ void CBookImpl::AdjustFormulas(const CReferenceChange& change)
     std::vector<CFormula*> recalculate;
     bool rebuild = false;
     std::vector<uint8_t> bytes;
+    CShapeAreasCache shapes(positional);
     for (CFormula* formula : formulas) {
         const _st_origin origin = formula->Origin();
         const bool onSheet = origin.IsValid() && origin.sheet == change.sheet;
@@ -197,6 +274,17 @@ void CBookImpl::AdjustFormulas(const CReferenceChange& change)
         const Packed::CArray packed = formula->PackedItems();
         if (packed.length == 0)
             continue;
+        // Most formulas move with what they read (or neither moves): their
+        // bytes stay, and only the engine must learn of the move.
+        const CShapeAreas& shape = shapes.Of(packed, old);
+        if (!shape.valid)
+            continue;
+        if (CAdjusted same; AdjustInPlace(change, shape, old, origin, same)) {
+            if (same.reshaped || (same.positional && (same.changed || moved)))
+                recalculate.push_back(formula);
+            rebuild = rebuild || same.changed || moved;
+            continue;
+        }
         const CalculationTree::CUnpacked unpacked = CalculationTree::Unpack(packed, old);
         if (!unpacked.valid)
             continue;

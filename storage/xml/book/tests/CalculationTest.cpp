@@ -603,4 +603,26 @@ TEST_F(XmlBookCalculation, CopiesOfOneFormulaEachFollowTheirOwnCells)
     EXPECT_EQ(Value(*book, "B4"), _st_variant(10.0));
 }
 
+TEST_F(XmlBookCalculation, FormulasMovingWithWhatTheyReadKeepTheirBytes)
+{
+    auto book = Load({{u"Sheet1", 0, 0, u"1", ""},
+                      {u"Sheet1", 1, 0, u"2", ""},
+                      {u"Sheet1", 2, 0, u"3", ""},
+                      {u"Sheet1", 2, 1, u"=A3*10", "30"},
+                      {u"Sheet1", 3, 1, u"=ROW()", "4"},
+                      {u"Sheet1", 4, 1, u"=SUM($A$1:A3)", "6"}});
+    const uint16_t shape = At(*book, "B3").FormulaIndex();
+    Sheet(*book).GetRows().InsertRange(1, 1);
+    EXPECT_EQ(At(*book, "B4").FormulaIndex(), shape);
+    EXPECT_EQ(Text(*book, "B4"), u"=A4*10");
+    EXPECT_EQ(Value(*book, "B4"), _st_variant(30.0));
+    // A position read by ROW changed with the move; the sum's area grew.
+    EXPECT_EQ(Value(*book, "B5"), _st_variant(5.0));
+    EXPECT_EQ(Text(*book, "B6"), u"=SUM($A$1:A4)");
+    At(*book, "A2").SetValue(_st_variant(10.0));
+    EXPECT_EQ(Value(*book, "B6"), _st_variant(16.0));
+    At(*book, "A4").SetValue(_st_variant(4.0));
+    EXPECT_EQ(Value(*book, "B4"), _st_variant(40.0));
+}
+
 } // namespace XmlBookTest
