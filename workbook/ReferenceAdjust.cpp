@@ -171,6 +171,11 @@ struct CShapeAreas {
     bool valid = false;
     bool positional = false;
     std::vector<_st_ref> areas;
+    // Every area lies on the formula's own sheet and is relative in all
+    // its parts, spanning offsets rows [firstRow, lastRow] and columns
+    // [firstColumn, lastColumn] from the formula: it moves as its formula.
+    bool relative = true;
+    int32_t firstRow = 0, lastRow = 0, firstColumn = 0, lastColumn = 0;
 };
 
 class CShapeAreasCache {
@@ -198,15 +203,75 @@ public:
             if (item.Kind() != CalculationTree::ItemOperand && item.Kind() != CalculationTree::ItemZeroShortCircuit)
                 continue;
             if (const _st_ref* ref = item.value.GetRef(); ref && ref->IsArea())
-                shape.areas.push_back(*ref);
+                Note(shape, *ref);
         }
+        shape.relative = shape.relative && origin.IsValid();
         return shape;
     }
 
 private:
+    static void Note(CShapeAreas& shape, const _st_ref& ref)
+    {
+        const _st_range& r = ref.range;
+        const bool relative = ref.book == _st_ref::ThisBook && ref.sheet == shape.sheet &&
+                              (ref.flags & _st_ref::AllAbsolute) == 0 && !r.IsEntireRow() && !r.IsEntireColumn();
+        if (relative && shape.areas.empty()) {
+            shape.firstRow = std::min(r.first.row, r.last.row);
+            shape.lastRow = std::max(r.first.row, r.last.row);
+            shape.firstColumn = std::min(r.first.column, r.last.column);
+            shape.lastColumn = std::max(r.first.column, r.last.column);
+        } else if (relative) {
+            shape.firstRow = std::min({shape.firstRow, r.first.row, r.last.row});
+            shape.lastRow = std::max({shape.lastRow, r.first.row, r.last.row});
+            shape.firstColumn = std::min({shape.firstColumn, r.first.column, r.last.column});
+            shape.lastColumn = std::max({shape.lastColumn, r.first.column, r.last.column});
+        }
+        shape.relative = shape.relative && relative;
+        shape.areas.push_back(ref);
+    }
+
     const std::vector<uint16_t>& m_positional;
     std::unordered_map<const uint8_t*, std::vector<CShapeAreas>> m_shapes;
 };
+
+// Which side of the change a position lies on: 0 before it, 1 after it,
+// -1 inside a removed block.
+int Side(const CReferenceChange& change, int64_t position)
+{
+    if (position < change.first)
+        return 0;
+    if (change.inserted || position >= int64_t{change.first} + change.count)
+        return 1;
+    return -1;
+}
+
+// The common case without resolving each reference: a formula whose areas
+// are all relative, all on the same side of the change as the formula and
+// kept inside the grid, moves with all it reads. False when it cannot say.
+bool AdjustAlong(const CReferenceChange& change, const CShapeAreas& shape, const _st_origin& old, CAdjusted& result)
+{
+    if (!shape.relative)
+        return false;
+    result = {};
+    result.positional = shape.positional;
+    if (old.sheet != change.sheet || shape.areas.empty())
+        return true;  // nothing it reads is on the changed sheet, and it stays
+    const int64_t row = old.row, column = old.column;
+    if (row + shape.firstRow < 0 || row + shape.lastRow > _st_range::LastRow || column + shape.firstColumn < 0 ||
+        column + shape.lastColumn > _st_range::LastColumn)
+        return false;
+    const int64_t at = change.rows ? row : column;
+    const int64_t low = at + (change.rows ? shape.firstRow : shape.firstColumn);
+    const int64_t high = at + (change.rows ? shape.lastRow : shape.lastColumn);
+    const int side = Side(change, at);
+    if (side < 0 || Side(change, low) != side || Side(change, high) != side)
+        return false;
+    const int64_t limit = change.rows ? _st_range::LastRow : _st_range::LastColumn;
+    if (side == 1 && change.inserted && high + change.count > limit)
+        return false;
+    result.changed = side == 1;
+    return true;
+}
 
 // AdjustItems for a formula whose bytes stay as they are: every area
 // reference, resolved at the old place, adjusted and made relative to the
@@ -279,7 +344,7 @@ void CBookImpl::AdjustFormulas(const CReferenceChange& change)
         const CShapeAreas& shape = shapes.Of(packed, old);
         if (!shape.valid)
             continue;
-        if (CAdjusted same; AdjustInPlace(change, shape, old, origin, same)) {
+        if (CAdjusted same; AdjustAlong(change, shape, old, same) || AdjustInPlace(change, shape, old, origin, same)) {
             if (same.reshaped || (same.positional && (same.changed || moved)))
                 recalculate.push_back(formula);
             rebuild = rebuild || same.changed || moved;
