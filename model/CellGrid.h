@@ -9,6 +9,7 @@
 
 #include "foundation/SlotArena.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -108,12 +109,14 @@ void CellGrid::ForEachInRow(int32_t row, F&& f) const
             const LeafBlock* leaf = middle->leaves[kMiddleWidth * r1 + c1];
             if (!leaf)
                 continue;
-            for (int32_t c2 = 0; c2 < kLeafWidth; ++c2) {
+            const int32_t first = (c0 * kMiddleWidth + c1) * kLeafWidth;
+            const int32_t width = std::min(kLeafWidth, limit - first);
+            for (int32_t c2 = 0; c2 < width; ++c2) {
                 const Strip* strip = leaf->strips[c2];
                 if (!strip)
                     continue;
                 if (Cell* cell = strip->cells[r2])
-                    f(cell, (c0 * kMiddleWidth + c1) * kLeafWidth + c2);
+                    f(cell, first + c2);
             }
         }
     }
