@@ -38,7 +38,8 @@ Spreadsheet::Datasheet* DatasheetAt(const Spreadsheet::Book& book, uint16_t shee
 
 CCell* AsWorkbookCell(Spreadsheet::Cell* cell)
 {
-    return cell ? static_cast<CCell*>(cell->Cast(CCell::TypeId())) : nullptr;
+    // The identifier read in place: every formula's cells come through here.
+    return cell ? static_cast<CCell*>(cell->Cast(Spreadsheet::Cast::TypeIdOf<CCell>())) : nullptr;
 }
 
 // The shortest text that reads back as exactly the number.
