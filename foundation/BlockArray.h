@@ -123,6 +123,14 @@ public:
     // The highest non-empty index at or before to.
     bool FindPrevious(unsigned to, unsigned& found) const noexcept { return Previous(m_root, 24, 0, to, true, found); }
 
+    // Calls f(index, value) for every non-empty entry, lowest index first, in
+    // one walk of the nodes; f must not store into the table.
+    template <class F>
+    void ForEach(F&& f) const
+    {
+        Visit(m_root, 24, 0, f);
+    }
+
     // Removes every entry. The base empties them without notification; an
     // owning table overrides this to release its objects.
     virtual void Clear()
@@ -252,6 +260,22 @@ private:
             }
         }
         return false;
+    }
+
+    template <class N, class F>
+    static void Visit(const N& node, unsigned shift, unsigned prefix, F& f)
+    {
+        if (node.count == 0)
+            return;
+        for (unsigned i = node.lowest; i <= node.highest; ++i) {
+            const unsigned index = prefix | (i << shift);
+            if constexpr (std::is_same_v<N, Leaf>) {
+                if (!IsEmpty(node.entries[i]))
+                    f(index, node.entries[i]);
+            } else {
+                Visit(*node.entries[i], shift - 8, index, f);
+            }
+        }
     }
 
     template <class N>

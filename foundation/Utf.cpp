@@ -1,5 +1,8 @@
 #include "foundation/Utf.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace Utils {
 namespace {
 
@@ -49,11 +52,29 @@ void AppendUtf16(std::u16string& out, char32_t cp)
     }
 }
 
+// The length of the run of ASCII bytes that opens the text, taken eight
+// bytes at a time: names, numbers and formulas are mostly nothing else.
+size_t AsciiPrefix(std::string_view bytes)
+{
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if (word & kHighBits)
+            break;
+    }
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
+        ++i;
+    return i;
+}
+
+// Decodes bytes[from...] onto the end of `out`.
 template <bool Strict>
-bool Decode(std::string_view bytes, std::u16string& out)
+bool Decode(std::string_view bytes, size_t from, std::u16string& out)
 {
     out.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size();) {
+    for (size_t i = from; i < bytes.size();) {
         char32_t cp = 0;
         const size_t n = DecodeOne(bytes, i, cp);
         if (n == 0) {
@@ -73,16 +94,19 @@ bool Decode(std::string_view bytes, std::u16string& out)
 
 std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes)
 {
-    std::u16string out;
-    if (!Decode<true>(bytes, out))
+    const size_t ascii = AsciiPrefix(bytes);
+    std::u16string out(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(ascii));
+    if (ascii < bytes.size() && !Decode<true>(bytes, ascii, out))
         return std::nullopt;
     return out;
 }
 
 std::u16string DecodeUtf8(std::string_view bytes)
 {
-    std::u16string out;
-    Decode<false>(bytes, out);
+    const size_t ascii = AsciiPrefix(bytes);
+    std::u16string out(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(ascii));
+    if (ascii < bytes.size())
+        Decode<false>(bytes, ascii, out);
     return out;
 }
 

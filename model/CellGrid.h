@@ -9,6 +9,7 @@
 
 #include "foundation/SlotArena.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -73,10 +74,20 @@ private:
         LeafBlock* leaves[kMiddleWidth * kMiddleHeight] = {};
     };
 
-    static int32_t TopIndex(int32_t r, int32_t c) { return kTopWidth * (r / (kLeafHeight * kMiddleHeight)) + c / (kLeafWidth * kMiddleWidth); }
-    static int32_t MiddleIndex(int32_t r, int32_t c) { return kMiddleWidth * ((r / kLeafHeight) % kMiddleHeight) + (c / kLeafWidth) % kMiddleWidth; }
-    static int32_t StripIndex(int32_t c) { return c % kLeafWidth; }
-    static int32_t StripRow(int32_t r) { return r % kLeafHeight; }
+    // Indexes in range are never negative: unsigned, the divisions are plain
+    // shifts and masks.
+    static int32_t TopIndex(int32_t r, int32_t c)
+    {
+        return static_cast<int32_t>(kTopWidth * (U(r) / U(kLeafHeight * kMiddleHeight)) + U(c) / U(kLeafWidth * kMiddleWidth));
+    }
+    static int32_t MiddleIndex(int32_t r, int32_t c)
+    {
+        return static_cast<int32_t>(kMiddleWidth * ((U(r) / U(kLeafHeight)) % U(kMiddleHeight)) +
+                                    (U(c) / U(kLeafWidth)) % U(kMiddleWidth));
+    }
+    static int32_t StripIndex(int32_t c) { return static_cast<int32_t>(U(c) % U(kLeafWidth)); }
+    static int32_t StripRow(int32_t r) { return static_cast<int32_t>(U(r) % U(kLeafHeight)); }
+    static uint32_t U(int32_t v) { return static_cast<uint32_t>(v); }
 
     std::unique_ptr<std::unique_ptr<MiddleBlock>[]> m_top;
     Utils::CSlotArena m_leafArena{sizeof(LeafBlock)};
@@ -108,12 +119,14 @@ void CellGrid::ForEachInRow(int32_t row, F&& f) const
             const LeafBlock* leaf = middle->leaves[kMiddleWidth * r1 + c1];
             if (!leaf)
                 continue;
-            for (int32_t c2 = 0; c2 < kLeafWidth; ++c2) {
+            const int32_t first = (c0 * kMiddleWidth + c1) * kLeafWidth;
+            const int32_t width = std::min(kLeafWidth, limit - first);
+            for (int32_t c2 = 0; c2 < width; ++c2) {
                 const Strip* strip = leaf->strips[c2];
                 if (!strip)
                     continue;
                 if (Cell* cell = strip->cells[r2])
-                    f(cell, (c0 * kMiddleWidth + c1) * kLeafWidth + c2);
+                    f(cell, first + c2);
             }
         }
     }

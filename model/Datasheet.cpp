@@ -86,12 +86,7 @@ void Datasheet::MarkModified(bool modified)
         return;
     for (uint32_t i = 0; i < m_arrayFormulas->Count(); ++i)
         m_arrayFormulas->Item(i)->Object::SetModified(false);
-    unsigned number = 0;
-    for (unsigned cursor = 0; m_rows->FindNext(cursor, number); cursor = number + 1) {
-        m_rows->Item(number)->Object::SetModified(false);
-        if (number == Rows::LastIndex)
-            break;
-    }
+    m_rows->ForEach([](unsigned, Row* row) { row->Object::SetModified(false); });
 }
 
 Cell* Datasheet::CreateCell(int32_t /*row*/, int32_t /*column*/)

@@ -44,7 +44,10 @@ void Row::OnModified()
         m_datasheet->MarkModified(true);
         return;
     }
-    m_datasheet->Grid().ForEachInRow(m_storageIndex, [](Cell* cell, int32_t) { cell->SetModified(false); });
+    m_datasheet->Grid().ForEachInRow(m_storageIndex, [](Cell* cell, int32_t) {
+        if (cell->IsModified())
+            cell->SetModified(false);
+    });
 }
 
 Cell* Row::FindCell(int32_t column) const { return m_datasheet ? m_datasheet->FindCell(this, column) : nullptr; }

@@ -22,6 +22,7 @@
 #include "model/Table.h"
 
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 namespace WbLib {
@@ -37,7 +38,8 @@ Spreadsheet::Datasheet* DatasheetAt(const Spreadsheet::Book& book, uint16_t shee
 
 CCell* AsWorkbookCell(Spreadsheet::Cell* cell)
 {
-    return cell ? static_cast<CCell*>(cell->Cast(CCell::TypeId())) : nullptr;
+    // The identifier read in place: every formula's cells come through here.
+    return cell ? static_cast<CCell*>(cell->Cast(Spreadsheet::Cast::TypeIdOf<CCell>())) : nullptr;
 }
 
 // The shortest text that reads back as exactly the number.
@@ -88,11 +90,12 @@ namespace book_cells_detail {
 bool IsLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-void AppendNumber(std::string& key, int64_t value)
+// Four bytes as they lie in memory: a key is only ever compared with keys
+// made by the same process.
+char* PutWord(char* out, int32_t value)
 {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    key.append(buffer, result.ptr);
+    std::memcpy(out, &value, sizeof value);
+    return out + sizeof value;
 }
 
 // The text of a formula made only of single cells, plain numbers,
@@ -103,11 +106,16 @@ void AppendNumber(std::string& key, int64_t value)
 // things in other places or at other times.
 bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, std::string& key)
 {
-    key.clear();
-    key += static_cast<char>(origin.sheet & 0xFF);
-    key += static_cast<char>(origin.sheet >> 8);
-    size_t i = 0;
+    // A cell of at least two characters becomes ten bytes (a tag and a
+    // fixed-width number for each part), anything else one byte per
+    // character: with the sheet's two bytes the key never outgrows this.
     const size_t n = text.size();
+    key.resize(2 + 5 * n);
+    char* const begin = key.data();
+    char* out = begin;
+    *out++ = static_cast<char>(origin.sheet & 0xFF);
+    *out++ = static_cast<char>(origin.sheet >> 8);
+    size_t i = 0;
     while (i < n) {
         const char16_t c = text[i];
         if (IsDigit(c) || c == u'.') {
@@ -117,20 +125,20 @@ bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, std::st
             if (i < n && (IsLetter(text[i]) || text[i] == u'$'))
                 return false;  // an exponent, or digits running into letters
             for (size_t k = start; k < i; ++k)
-                key += static_cast<char>(text[k]);
+                *out++ = static_cast<char>(text[k]);
             continue;
         }
         if (IsLetter(c) || c == u'$') {
             const bool columnFixed = c == u'$';
             size_t k = columnFixed ? i + 1 : i;
-            int64_t column = 0;
+            int32_t column = 0;
             size_t letters = 0;
-            for (; k < n && IsLetter(text[k]); ++k, ++letters)
+            for (; k < n && IsLetter(text[k]) && letters < 4; ++k, ++letters)
                 column = column * 26 + ((text[k] | 0x20) - u'a' + 1);
             const bool rowFixed = k < n && text[k] == u'$';
             if (rowFixed)
                 ++k;
-            int64_t row = 0;
+            int32_t row = 0;
             size_t digits = 0;
             for (; k < n && IsDigit(text[k]) && digits < 8; ++k, ++digits)
                 row = row * 10 + (text[k] - u'0');
@@ -145,23 +153,24 @@ bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, std::st
                 return false;
             if (next < n && (text[next] == u'(' || text[next] == u'!' || text[next] == u':'))
                 return false;
-            key += columnFixed ? 'C' : 'c';
-            AppendNumber(key, columnFixed ? column : column - 1 - origin.column);
-            key += rowFixed ? 'R' : 'r';
-            AppendNumber(key, rowFixed ? row : row - 1 - origin.row);
+            *out++ = columnFixed ? 'C' : 'c';
+            out = PutWord(out, columnFixed ? column : column - 1 - origin.column);
+            *out++ = rowFixed ? 'R' : 'r';
+            out = PutWord(out, rowFixed ? row : row - 1 - origin.row);
             i = k;
             continue;
         }
         switch (c) {
         case u'=': case u'+': case u'-': case u'*': case u'/': case u'^': case u'&':
         case u'<': case u'>': case u'(': case u')': case u' ':
-            key += static_cast<char>(c);
+            *out++ = static_cast<char>(c);
             ++i;
             continue;
         default:
             return false;
         }
     }
+    key.resize(static_cast<size_t>(out - begin));
     return true;
 }
 

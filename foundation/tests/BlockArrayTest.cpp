@@ -33,6 +33,14 @@ public:
         return entries;
     }
 
+    // The same through the single walk, in the order it visits.
+    std::vector<std::pair<unsigned, int*>> Walk() const
+    {
+        std::vector<std::pair<unsigned, int*>> entries;
+        ForEach([&](unsigned index, int* value) { entries.emplace_back(index, value); });
+        return entries;
+    }
+
 protected:
     void OnBeforeInsert(unsigned first, unsigned count) override { Note("before-insert", first, count); }
     void OnAfterInsert(unsigned first, unsigned count) override { Note("after-insert", first, count); }
@@ -123,7 +131,7 @@ TEST(BlockArray, RangesAtTheTopOfTheIndexSpaceDoNotWrap)
 }
 
 // Random stores, inserts and removals against a plain map: catches any slip in
-// the node bounds that the walks rely on.
+// the node bounds that the searches and the whole-table walk rely on.
 TEST(BlockArray, MatchesAMapUnderRandomEdits)
 {
     Table table;
@@ -163,6 +171,7 @@ TEST(BlockArray, MatchesAMapUnderRandomEdits)
             model = next;
         }
         ASSERT_EQ(table.Entries(), model) << "step " << step;
+        ASSERT_EQ(table.Walk(), (std::vector<std::pair<unsigned, int*>>(model.begin(), model.end()))) << "step " << step;
         table.log.clear();
     }
 }

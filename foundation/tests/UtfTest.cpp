@@ -31,6 +31,44 @@ TEST(Utf, StrictRefusesMalformedSequences)
     }
 }
 
+// Plain bytes are widened in runs, eight at a time; whatever follows a run,
+// at any offset, must still decode byte by byte, and a malformed byte must
+// still fail the strict form and become U+FFFD in the lenient one.
+TEST(Utf, TextOpeningWithPlainBytesDecodesAsAWhole)
+{
+    struct Case {
+        std::string bytes;
+        std::u16string lenient;
+        bool strictOk;
+    };
+    const Case cases[] = {
+        {"", u"", true},
+        {"=A1+1", u"=A1+1", true},
+        {"12345678", u"12345678", true},
+        {"1234567890abcdefXYZ", u"1234567890abcdefXYZ", true},
+        {"\xC3\xA9t\xC3\xA9", u"\u00e9t\u00e9", true},
+        {"1234567\xC3\xA9", u"1234567\u00e9", true},
+        {"12345678\xC3\xA9", u"12345678\u00e9", true},
+        {"123456789\xE2\x82\xAC!", u"123456789\u20ac!", true},
+        {"abcdefghijklmnop\xF0\x9F\x98\x80", u"abcdefghijklmnop\U0001F600", true},
+        {"abcdefgh\xC3\xA9ijklmnopq", u"abcdefgh\u00e9ijklmnopq", true},
+        {"abc\x80", u"abc\uFFFD", false},
+        {"abcdefgh\xFF", u"abcdefgh\uFFFD", false},
+        {"abcdefghijk\xC3", u"abcdefghijk\uFFFD", false},
+        {"\xC0\xAF" "abcdefgh", u"\uFFFD\uFFFD" "abcdefgh", false},
+        {std::string("a\0b", 3), std::u16string(u"a\0b", 3), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(DecodeUtf8(c.bytes), c.lenient);
+        const auto strict = DecodeUtf8Strict(c.bytes);
+        EXPECT_EQ(strict.has_value(), c.strictOk);
+        if (strict) {
+            EXPECT_EQ(*strict, c.lenient);
+        }
+    }
+}
+
 TEST(Utf, UnpairedSurrogateBecomesReplacement)
 {
     EXPECT_EQ(ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");

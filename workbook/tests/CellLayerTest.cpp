@@ -103,6 +103,18 @@ TEST_F(CellLayer, CopiesOfAFormulaReadTheirOwnCells)
     }
 }
 
+// Letters and digits too long for a cell make a name, however many letters:
+// the copy lookup must not take them for a cell nor overflow adding them up.
+TEST_F(CellLayer, ALongWordEndingInDigitsIsANameNotACell)
+{
+    WbLib::CCell& cell = At(sheet1, 0, 0);
+    cell.SetFormula(u"=ABCDEFGHIJKLMNOPQRSTUVWXYZ1+1");
+    ASSERT_TRUE(cell.HasFormula());
+    Calculate();
+    EXPECT_EQ(cell.Value(), _st_variant(Spreadsheet::ErrorName));
+    EXPECT_EQ(impl.CellEditText(cell), u"=ABCDEFGHIJKLMNOPQRSTUVWXYZ1+1");
+}
+
 TEST_F(CellLayer, TextThatDoesNotCompileLeavesNoFormula)
 {
     WbLib::CCell& cell = At(sheet1, 0, 0);
