@@ -34,7 +34,11 @@ void* AllocateBulk(std::size_t bytes)
         munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
     void* memory = reinterpret_cast<void*>(aligned);
 #ifdef MADV_HUGEPAGE
-    madvise(memory, size, MADV_HUGEPAGE);  // advice only: small pages work as well
+    // Huge pages only over the blocks the request fills: the system clears a
+    // huge page in full on its first touch, so a tail that fills part of a
+    // block stays in small pages, cleared only as far as it is used.
+    if (const std::size_t filled = bytes / kBulkBlockBytes * kBulkBlockBytes)
+        madvise(memory, filled, MADV_HUGEPAGE);  // advice only: small pages work as well
 #endif
     return memory;
 }
