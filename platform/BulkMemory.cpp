@@ -8,6 +8,10 @@
 namespace Platform {
 
 namespace {
+// Measured: a fresh huge page costs as much as some 64 to 300 small ones,
+// depending on whether the system has the memory at hand.
+constexpr std::size_t kSmallTailBytes = kBulkBlockBytes / 8;
+
 std::size_t WholeBlocks(std::size_t bytes)
 {
     return (bytes + kBulkBlockBytes - 1) / kBulkBlockBytes * kBulkBlockBytes;
@@ -34,11 +38,14 @@ void* AllocateBulk(std::size_t bytes)
         munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
     void* memory = reinterpret_cast<void*>(aligned);
 #ifdef MADV_HUGEPAGE
-    // Huge pages only over the blocks the request fills: the system clears a
-    // huge page in full on its first touch, so a tail that fills part of a
-    // block stays in small pages, cleared only as far as it is used.
-    if (const std::size_t filled = bytes / kBulkBlockBytes * kBulkBlockBytes)
-        madvise(memory, filled, MADV_HUGEPAGE);  // advice only: small pages work as well
+    // The system clears a huge page in full on its first touch, and a small
+    // page costs a trap of its own: a short tail past the filled blocks
+    // stays in small pages, a longer one is cheaper as one more huge page.
+    std::size_t huge = bytes / kBulkBlockBytes * kBulkBlockBytes;
+    if (bytes - huge >= kSmallTailBytes)
+        huge = size;
+    if (huge)
+        madvise(memory, huge, MADV_HUGEPAGE);  // advice only: small pages work as well
 #endif
     return memory;
 }

@@ -17,7 +17,7 @@ constexpr std::size_t kBulkBlockBytes = std::size_t{2} << 20;
 void* AllocateBulkBlock();
 void FreeBulkBlock(void* block) noexcept;
 // The same for any size, for the big arrays of a book's calculation: the
-// blocks it fills are huge pages, the rest of its last block small ones.
+// blocks it fills are huge pages, a short rest of its last block small ones.
 void* AllocateBulk(std::size_t bytes);
 void FreeBulk(void* memory, std::size_t bytes) noexcept;
 
