@@ -25,53 +25,77 @@ uint32_t CDependentMap::ListOf(const void* owner, uint32_t& field)
 void CDependentMap::Count(ICell& cell)
 {
     uint32_t field = cell.DependentList();
-    ++m_lists[ListOf(&cell, field)].room;
+    List& list = m_lists[ListOf(&cell, field)];
+    if (list.first == kUnplaced)
+        ++list.size;
     cell.SetDependentList(field);
 }
 
-void CDependentMap::Count(CFormula& formula) { ++m_lists[ListOf(&formula, formula.dependentList)].room; }
+void CDependentMap::Count(CFormula& formula)
+{
+    List& list = m_lists[ListOf(&formula, formula.dependentList)];
+    if (list.first == kUnplaced)
+        ++list.size;
+}
 
 void CDependentMap::Reserve()
 {
     size_t total = m_entries.size();
-    for (List& list : m_lists) {
-        if (list.size != 0 || list.room == 0)
-            continue;
-        list.first = static_cast<uint32_t>(total);
-        total += list.room;
-    }
+    for (const List& list : m_lists)
+        if (list.first == kUnplaced)
+            total += list.size;
+    size_t at = m_entries.size();
     m_entries.resize(total, nullptr);
+    for (uint32_t k = 0; k < m_lists.size(); ++k) {
+        List& list = m_lists[k];
+        if (list.first != kUnplaced || list.size == 0)
+            continue;
+        list.first = static_cast<uint32_t>(at);
+        m_entries[at] = Mark(k);
+        at += list.size;
+        list.size = 0;
+    }
 }
 
-void CDependentMap::Append(List& list, CFormula* reader)
+void CDependentMap::Append(uint32_t index, CFormula* reader)
 {
-    const bool full = list.size >= list.room;
-    const bool last = list.first + list.room == m_entries.size() && list.room != 0;
-    if (full && last) {
-        // The last list grows in place.
-        m_entries.resize(m_entries.size() + std::max<size_t>(list.room, 4), nullptr);
-        list.room = static_cast<uint32_t>(m_entries.size() - list.first);
-    } else if (full) {
-        const uint32_t room = std::max<uint32_t>(list.room * 2, 4);
-        const size_t first = m_entries.size();
-        m_entries.resize(first + room, nullptr);
-        std::copy_n(m_entries.begin() + list.first, list.size, m_entries.begin() + static_cast<ptrdiff_t>(first));
-        list.first = static_cast<uint32_t>(first);
-        list.room = room;
+    List& list = m_lists[index];
+    if (list.first == kUnplaced) {
+        // Counted but never placed: its readers come from here on.
+        list.first = static_cast<uint32_t>(m_entries.size());
+        list.size = 0;
     }
-    m_entries[list.first + list.size++] = reader;
+    const size_t next = size_t{list.first} + list.size;
+    const bool last = next == m_entries.size();
+    const bool full = last || m_entries[next] != Mark(index);
+    if (full) {
+        const uint32_t room = std::max<uint32_t>(list.size * 2, 4);
+        if (last) {
+            // The last list grows in place.
+            m_entries.resize(size_t{list.first} + room, nullptr);
+        } else {
+            const size_t first = m_entries.size();
+            m_entries.resize(first + room, nullptr);
+            std::copy_n(m_entries.begin() + list.first, list.size, m_entries.begin() + static_cast<ptrdiff_t>(first));
+            list.first = static_cast<uint32_t>(first);
+        }
+    }
+    m_entries[size_t{list.first} + list.size++] = reader;
+    const size_t after = size_t{list.first} + list.size;
+    if (after < m_entries.size() && m_entries[after] == nullptr)
+        m_entries[after] = Mark(index);
 }
 
 void CDependentMap::Add(ICell& cell, CFormula* reader)
 {
     uint32_t field = cell.DependentList();
-    Append(m_lists[ListOf(&cell, field)], reader);
+    Append(ListOf(&cell, field), reader);
     cell.SetDependentList(field);
 }
 
 void CDependentMap::Add(CFormula& formula, CFormula* reader)
 {
-    Append(m_lists[ListOf(&formula, formula.dependentList)], reader);
+    Append(ListOf(&formula, formula.dependentList), reader);
 }
 
 CDependentMap::CList CDependentMap::Find(const void* owner, uint32_t field) const

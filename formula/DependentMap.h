@@ -39,7 +39,9 @@ public:
     // The first pass of a build: one more reader of the key.
     void Count(ICell& cell);
     void Count(CFormula& formula);
-    // Between the passes: every counted list gets its room.
+    // Between the passes: every counted list gets its room. A list that
+    // already has its room counts no further: its later readers are added
+    // as any reader added later is.
     void Reserve();
     // The second pass of a build, and any reader added later (a list that
     // is full moves to the end of the array with room to grow).
@@ -52,18 +54,32 @@ public:
     size_t Entries() const { return m_entries.size(); }
 
 private:
+    // A list keeps no room field, so that a book's lists take 16 bytes
+    // each: the free slot after a list's last reader holds the list's mark
+    // while the list has room. A list not yet placed counts its readers in
+    // size.
     struct List {
         const void* owner;
-        uint32_t first = 0;
+        uint32_t first = kUnplaced;
         uint32_t size = 0;
-        uint32_t room = 0;  // counted readers before Reserve
     };
+    static constexpr uint32_t kUnplaced = 0xFFFFFFFF;
+    // Never a reader's address: readers are aligned objects.
+    static CFormula* Mark(uint32_t list)
+    {
+        return reinterpret_cast<CFormula*>((static_cast<uintptr_t>(list) << 1) | 1);
+    }
 
     // The list the field names when it belongs to the owner, else a new one.
     uint32_t ListOf(const void* owner, uint32_t& field);
     CList Find(const void* owner, uint32_t field) const;
-    void Append(List& list, CFormula* reader);
-    CList View(const List& list) const { return {m_entries.data() + list.first, list.size}; }
+    void Append(uint32_t index, CFormula* reader);
+    CList View(const List& list) const
+    {
+        if (list.first == kUnplaced)
+            return {};
+        return {m_entries.data() + list.first, list.size};
+    }
 
     Utils::BulkVector<List> m_lists;
     Utils::BulkVector<CFormula*> m_entries;

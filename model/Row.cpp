@@ -9,6 +9,7 @@
 #include "model/Datasheet.h"
 #include "model/IncrementalStyle.h"
 #include "model/ModelEventTypes.h"
+#include "model/Rows.h"
 
 namespace Spreadsheet {
 
@@ -91,29 +92,44 @@ void Row::SetIndex(int32_t number)
     m_sender.FireEvent(Object_Event<Row>(this, EventTypes::Row_IndexChanged));
 }
 
+Row* Row::Parent() const
+{
+    if (m_outlineLevel < 2 || !m_datasheet)
+        return nullptr;
+    const auto& parents = m_datasheet->GetRows().m_outlineParents;
+    const auto it = parents.find(this);
+    return it != parents.end() ? it->second : nullptr;
+}
+
 void Row::SetOutlineLevel(uint32_t level)
 {
     if (level == m_outlineLevel)
         return;
     m_outlineLevel = level;
-    m_parent = nullptr;
-    if (level < 2 || !m_datasheet)
+    if (!m_datasheet)
         return;
+    auto& parents = m_datasheet->GetRows().m_outlineParents;
+    parents.erase(this);
+    if (level < 2)
+        return;
+    Row* parent = nullptr;
     // A row without an object is at level 0 and ends the walk.
     for (int32_t number = m_number - 1; number >= 0; --number) {
         Row* above = m_datasheet->FindRow(number);
         const uint32_t aboveLevel = above ? above->m_outlineLevel : 0;
         if (aboveLevel == level - 1) {
-            m_parent = above;
-            return;
+            parent = above;
+            break;
         }
         if (aboveLevel == level) {
-            m_parent = above->m_parent;
-            return;
+            parent = above->Parent();
+            break;
         }
         if (aboveLevel < level)
-            return;
+            break;
     }
+    if (parent)
+        parents.emplace(this, parent);
 }
 
 } // namespace Spreadsheet

@@ -44,7 +44,7 @@ public:
     int32_t NonEmptyCells() const { return m_nonEmptyCells; }
     int32_t LastUsedColumn() const { return m_lastUsedColumn; }
     uint32_t OutlineLevel() const { return m_outlineLevel; }
-    Row* Parent() const { return m_parent; }
+    Row* Parent() const;
     Datasheet* GetDatasheet() const { return m_datasheet; }
     uint16_t StyleIndex() const { return m_styleIndex; }
     uint16_t IncrementalStyleIndex() const { return m_incrementalStyleIndex; }
@@ -78,7 +78,7 @@ private:
     int16_t m_lastUsedColumn = -1;
     uint16_t m_incrementalStyleIndex = 0xFFFF;
     uint16_t m_styleIndex = 0xFFFF;
-    Row* m_parent = nullptr;
+    // The outline parent is kept by the datasheet's rows: few rows have one.
     Datasheet* m_datasheet;
 };
 

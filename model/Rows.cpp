@@ -98,6 +98,8 @@ void Rows::OnEntryEmptied(Row* row)
         m_datasheet->DropRowCells(*row);
     m_storage.Give(row->m_storageIndex);
     row->m_storageIndex = -1;
+    if (row->m_outlineLevel >= 2)
+        m_outlineParents.erase(row);
     SpreadObjectCollection<Row>::OnEntryEmptied(row);
 }
 

@@ -12,6 +12,7 @@
 #include "model/StorageIndexes.h"
 
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace Spreadsheet {
@@ -60,8 +61,13 @@ protected:
 private:
     void Fire(EventService::EventId type, unsigned first, unsigned count);
 
+    friend class Row;
+
     EventService::CSender m_sender;
     Datasheet* m_datasheet;
+    // The outline parents of rows at level 2 and more, kept here rather than
+    // in every row object.
+    std::unordered_map<const Row*, Row*> m_outlineParents;
     StorageIndexes m_storage;
     IntervalValues<int32_t> m_heights;
     IntervalValues<bool> m_hidden;

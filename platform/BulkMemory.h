@@ -16,8 +16,8 @@ constexpr std::size_t kBulkBlockBytes = std::size_t{2} << 20;
 // std::bad_alloc when the system refuses.
 void* AllocateBulkBlock();
 void FreeBulkBlock(void* block) noexcept;
-// The same for any size, rounded up to whole blocks: for the big arrays of
-// a book's calculation.
+// The same for any size, for the big arrays of a book's calculation: the
+// blocks it fills are huge pages, a short rest of its last block small ones.
 void* AllocateBulk(std::size_t bytes);
 void FreeBulk(void* memory, std::size_t bytes) noexcept;
 

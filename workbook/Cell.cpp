@@ -10,6 +10,7 @@
 #include "foundation/Cast.h"
 #include "model/ArrayFormulas.h"
 #include "model/Book.h"
+#include "model/Datasheet.h"
 #include "model/Exception.h"
 #include "model/SharedFormulas.h"
 
@@ -49,10 +50,15 @@ void CFormulaImpl::operator delete(void* object, std::size_t size) noexcept
     Utils::GiveToPool<CFormulaImpl>(object, size);
 }
 
+static_assert(Spreadsheet::Datasheet::LastColumn <= INT16_MAX);
+static_assert(sizeof(CFormulaImpl) == 64);
+
 void CFormulaImpl::UpdateOrigin()
 {
     const _st_address address = m_cell.Spreadsheet::Cell::Address();
-    m_origin = _st_origin(address.sheet, address.point.row, address.point.column);
+    m_row = address.point.row;
+    m_column = static_cast<int16_t>(address.point.column);
+    m_sheet = address.sheet;
 }
 
 Packed::CArray CFormulaImpl::PackedItems() const

@@ -32,7 +32,7 @@ public:
     // the packed-formula table (none for an array-formula member).
     Packed::CArray PackedItems() const override;
     bool IsShared() const override;
-    _st_origin Origin() const override { return m_origin; }
+    _st_origin Origin() const override { return _st_origin(m_sheet, m_row, m_column); }
     _st_variant CurrentValue() const override;
     bool Store(const _st_variant& value) override;
 
@@ -47,7 +47,11 @@ public:
 
 private:
     CCell& m_cell;
-    _st_origin m_origin;
+    // The origin in eight bytes (a column fits 16 bits), so that the object
+    // takes 64 bytes: a book holds one per formula cell.
+    int32_t m_row = _st_point::None;
+    int16_t m_column = _st_point::None;
+    uint16_t m_sheet = _st_origin::NoSheet;
 };
 
 class CCell : public Spreadsheet::Cell, public CalculationEngine::ICell {

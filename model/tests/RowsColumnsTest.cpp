@@ -125,6 +125,17 @@ TEST_F(RowsFixture, OutlineParents)
     Row* sibling = sheet->GetRow(4, true);
     sibling->SetOutlineLevel(3);
     EXPECT_EQ(sibling->Parent(), sheet->FindRow(1)) << "a row at the same level gives its parent";
+
+    sibling->SetOutlineLevel(1);
+    EXPECT_EQ(sibling->Parent(), nullptr);
+    sibling->SetOutlineLevel(3);
+    EXPECT_EQ(sibling->Parent(), sheet->FindRow(1));
+
+    // A row that leaves the sheet leaves no outline parent behind for it.
+    SharedPtr<Row> held(row);
+    sheet->GetRows().RemoveRange(3, 1);
+    EXPECT_EQ(sheet->FindRow(3), sibling);
+    EXPECT_EQ(held->Parent(), nullptr);
 }
 
 TEST_F(RowsFixture, ColumnFormatsMoveReferences)
