@@ -6,13 +6,6 @@
 
 namespace Utils {
 
-namespace {
-// The first heap block holds this many bytes (or one slot), each next one
-// twice as many, this many times.
-constexpr std::size_t kFirstBytes = 16 * 1024;
-constexpr std::size_t kHeapBlocks = 5;
-} // namespace
-
 CSlotArena::CSlotArena(std::size_t slotSize, CChunkSource& source)
     : m_slotSize((slotSize + 7) & ~std::size_t{7}), m_source(&source)
 {
@@ -33,7 +26,9 @@ void CSlotArena::AddBlock()
     m_blocks.reserve(m_blocks.size() + 1);  // nothing to undo when this throws
     Block block{};
     if (m_blocks.size() < kHeapBlocks || m_slotSize * 64 > CChunkSource::kChunkBytes) {
-        const std::size_t first = std::max<std::size_t>(kFirstBytes / m_slotSize, 1);
+        // The first heap block holds kFirstHeapBytes (or one slot), each next
+        // one twice as many.
+        const std::size_t first = std::max<std::size_t>(kFirstHeapBytes / m_slotSize, 1);
         const std::size_t slots = first << std::min(m_blocks.size(), kHeapBlocks - 1);
         // calloc leaves fresh memory as the system zeroed it.
         block.base = static_cast<unsigned char*>(std::calloc(slots, m_slotSize));

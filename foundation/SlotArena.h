@@ -36,6 +36,14 @@ public:
     }
     std::size_t SlotSize() const { return m_slotSize; }
 
+    // The heap blocks hold this many bytes (for a slot size dividing
+    // kFirstHeapBytes) before chunks take over: a few dozen kilobytes, since
+    // fresh small pages cost the system several times what a huge page
+    // costs per byte.
+    static constexpr std::size_t kFirstHeapBytes = 16 * 1024;
+    static constexpr std::size_t kHeapBlocks = 2;
+    static constexpr std::size_t kHeapStageBytes = kFirstHeapBytes * ((std::size_t{1} << kHeapBlocks) - 1);
+
     template <typename F>
     void ForEach(F&& f) const
     {

@@ -19,7 +19,7 @@ using Utils::CSlotArena;
 // divides 16 KB.
 std::size_t SlotsIntoChunks(std::size_t size, std::size_t chunks)
 {
-    return (std::size_t{496} << 10) / size + chunks * CChunkSource::kChunkBytes / size;
+    return CSlotArena::kHeapStageBytes / size + chunks * CChunkSource::kChunkBytes / size;
 }
 
 // Takes slots, checks each is zero, and stamps it with the arena's mark.
