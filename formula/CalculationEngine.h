@@ -168,7 +168,8 @@ private:
     void ForEachFormulaIn(const _st_ref& area, const std::function<void(CFormula&)>& visit);
     void RebuildPositions();
     void Renumber();
-    static void SortByLevel(Utils::BulkVector<CFormula*>& formulas, Utils::BulkVector<CFormula*>& scratch);
+    // True when it moved a formula.
+    static bool SortByLevel(Utils::BulkVector<CFormula*>& formulas, Utils::BulkVector<CFormula*>& scratch);
     // The walk over the marked formulas only, in rank order; see
     // RecalculateMarked.cpp.
     bool CanWalkMarked() const;

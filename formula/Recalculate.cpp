@@ -223,22 +223,35 @@ void CCalculationEngine::Rebuild()
         m_formulas[k]->rank = k;
     m_positionsBuilt = false;
     InvalidateDependents();
+    // An ordered engine keeps its order: each formula takes its level in the
+    // same visit, once those before it have theirs, and the levels seldom
+    // fall along the order, so neither sorting nor renumbering is needed.
+    bool byLevel = true;
+    uint32_t lastLevel = 0;
     for (CFormula* formula : m_formulas) {
         CollectPrecedents(*formula);
         if (formula->HasFlag(CFormula::ReferenceResult))
             CalculateFormula(context, *formula, false, pending);
         MarkCalculated(*formula, m_pass);
+        if (m_ordered) {
+            const uint32_t level = ComputeLevel(*formula);
+            byLevel = byLevel && level >= lastLevel;
+            lastLevel = level;
+        }
     }
-    if (m_ordered || !LevelIfOrdered()) {
-        if (!m_ordered)
-            BuildInitialOrder();
+    bool reordered = false;
+    if (!m_ordered && !LevelIfOrdered()) {
+        BuildInitialOrder();
         for (CFormula* formula : m_formulas)
             ComputeLevel(*formula);
+        reordered = true;
     }
-    SortByLevel(m_formulas, m_orderScratch);
+    if (!m_ordered || !byLevel)
+        reordered = SortByLevel(m_formulas, m_orderScratch) || reordered;
     // The scratch array held the order before; a big book keeps no copy.
     Utils::BulkVector<CFormula*>().swap(m_orderScratch);
-    Renumber();
+    if (reordered)
+        Renumber();
     m_ordered = true;
     if (m_changed) {
         for (CFormula* formula : m_formulas) {
@@ -254,17 +267,17 @@ void CCalculationEngine::Rebuild()
 
 // Stable, by level ascending. Levels are small numbers (at most the number
 // of formulas), so a counting sort does it in linear time.
-void CCalculationEngine::SortByLevel(Utils::BulkVector<CFormula*>& formulas, Utils::BulkVector<CFormula*>& scratch)
+bool CCalculationEngine::SortByLevel(Utils::BulkVector<CFormula*>& formulas, Utils::BulkVector<CFormula*>& scratch)
 {
     const auto byLevel = [](const CFormula* a, const CFormula* b) { return a->level < b->level; };
     if (std::is_sorted(formulas.begin(), formulas.end(), byLevel))
-        return;
+        return false;
     uint32_t highest = 0;
     for (const CFormula* formula : formulas)
         highest = std::max(highest, formula->level);
     if (highest >= formulas.size()) {
         std::stable_sort(formulas.begin(), formulas.end(), byLevel);
-        return;
+        return true;
     }
     std::vector<uint32_t> start(size_t{highest} + 2, 0);
     for (const CFormula* formula : formulas)
@@ -275,6 +288,7 @@ void CCalculationEngine::SortByLevel(Utils::BulkVector<CFormula*>& formulas, Uti
     for (CFormula* formula : formulas)
         scratch[start[formula->level]++] = formula;
     formulas.swap(scratch);
+    return true;
 }
 
 void CCalculationEngine::Renumber()
