@@ -219,8 +219,12 @@ void CCalculationEngine::Rebuild()
     CCallContext context(*this);
     uint32_t pending = 0;
     m_book.ForEachNameFormula([&](CFormula& formula) { CalculateFormula(context, formula, false, pending); });
-    for (uint32_t k = 0; k < m_formulas.size(); ++k)
-        m_formulas[k]->rank = k;
+    // Adding and removing formulas keep an ordered engine's ranks at their
+    // places in the order: there they are only checked on the way.
+    if (!m_ordered)
+        for (uint32_t k = 0; k < m_formulas.size(); ++k)
+            m_formulas[k]->rank = k;
+    bool ranked = true;
     m_positionsBuilt = false;
     InvalidateDependents();
     // An ordered engine keeps its order: each formula takes its level in the
@@ -228,12 +232,27 @@ void CCalculationEngine::Rebuild()
     // fall along the order, so neither sorting nor renumbering is needed.
     bool byLevel = true;
     uint32_t lastLevel = 0;
-    for (CFormula* formula : m_formulas) {
+    for (uint32_t k = 0; k < m_formulas.size(); ++k) {
+        CFormula* formula = m_formulas[k];
+        if (formula->rank != k) {
+            formula->rank = k;
+            ranked = false;
+        }
         CollectPrecedents(*formula);
         if (formula->HasFlag(CFormula::ReferenceResult))
             CalculateFormula(context, *formula, false, pending);
         MarkCalculated(*formula, m_pass);
         if (m_ordered) {
+            const uint32_t level = ComputeLevel(*formula);
+            byLevel = byLevel && level >= lastLevel;
+            lastLevel = level;
+        }
+    }
+    if (m_ordered && !ranked) {
+        // A rank was off: levels taken with it are taken again.
+        byLevel = true;
+        lastLevel = 0;
+        for (CFormula* formula : m_formulas) {
             const uint32_t level = ComputeLevel(*formula);
             byLevel = byLevel && level >= lastLevel;
             lastLevel = level;
