@@ -246,9 +246,9 @@ private:
         std::vector<CArgument> arguments;
     };
     static constexpr size_t ArgumentShapeSlots = 256;
-    // The arguments of the formula's bytes, unpacked and listed when no
+    // The arguments of a formula's bytes read at its origin, unpacked and listed when no
     // slot holds them yet.
-    const std::vector<CArgument>& ArgumentsOf(const CFormula& formula, const Packed::CArray& packed, bool skipIfBranches);
+    const std::vector<CArgument>& ArgumentsOf(const _st_origin& origin, const Packed::CArray& packed, bool skipIfBranches);
     void ListArguments(const CalculationTree::CItem* items, uint16_t count, bool skipIfBranches,
                        std::vector<CArgument>& arguments);
     std::vector<CArgumentShape> m_argumentShapes;

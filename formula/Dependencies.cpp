@@ -53,11 +53,11 @@ void CCalculationEngine::ListArguments(const CItem* items, uint16_t count, bool 
 }
 
 const std::vector<CCalculationEngine::CArgument>&
-CCalculationEngine::ArgumentsOf(const CFormula& formula, const Packed::CArray& packed, bool skipIfBranches)
+CCalculationEngine::ArgumentsOf(const _st_origin& origin, const Packed::CArray& packed, bool skipIfBranches)
 {
-    const _st_origin origin = formula.Origin();
-    // Unpacking reads references of the home sheet against the origin's.
-    const bool homeSheet = _st_ref(origin).IsArea();
+    // Unpacking reads references of the home sheet against the origin's
+    // (a name's origin has none).
+    const bool homeSheet = origin.IsValid();
     // Copies of one formula hold the same bytes of the formula table.
     const uintptr_t key = reinterpret_cast<uintptr_t>(packed.data) ^ packed.length ^ (uintptr_t{origin.sheet} << 7);
     if (m_argumentShapes.empty())
@@ -112,7 +112,7 @@ void CCalculationEngine::CollectArguments(CFormula& formula, std::vector<_st_ref
         ListArguments(unpacked.items, unpacked.count, skipIfBranches, m_uncachedArguments);
         arguments = &m_uncachedArguments;
     } else {
-        arguments = &ArgumentsOf(formula, packed, skipIfBranches);
+        arguments = &ArgumentsOf(origin, packed, skipIfBranches);
     }
     for (const CArgument& argument : *arguments) {
         // Made absolute against the cell, as a calculation reads it.
