@@ -232,6 +232,11 @@ void CCalculationEngine::Rebuild()
     // fall along the order, so neither sorting nor renumbering is needed.
     bool byLevel = true;
     uint32_t lastLevel = 0;
+    const auto takeLevel = [&](CFormula& formula) {
+        const uint32_t level = ComputeLevel(formula);
+        byLevel = byLevel && level >= lastLevel;
+        lastLevel = level;
+    };
     for (uint32_t k = 0; k < m_formulas.size(); ++k) {
         CFormula* formula = m_formulas[k];
         if (formula->rank != k) {
@@ -242,21 +247,15 @@ void CCalculationEngine::Rebuild()
         if (formula->HasFlag(CFormula::ReferenceResult))
             CalculateFormula(context, *formula, false, pending);
         MarkCalculated(*formula, m_pass);
-        if (m_ordered) {
-            const uint32_t level = ComputeLevel(*formula);
-            byLevel = byLevel && level >= lastLevel;
-            lastLevel = level;
-        }
+        if (m_ordered)
+            takeLevel(*formula);
     }
     if (m_ordered && !ranked) {
         // A rank was off: levels taken with it are taken again.
         byLevel = true;
         lastLevel = 0;
-        for (CFormula* formula : m_formulas) {
-            const uint32_t level = ComputeLevel(*formula);
-            byLevel = byLevel && level >= lastLevel;
-            lastLevel = level;
-        }
+        for (CFormula* formula : m_formulas)
+            takeLevel(*formula);
     }
     bool reordered = false;
     if (!m_ordered && !LevelIfOrdered()) {

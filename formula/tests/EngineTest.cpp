@@ -306,3 +306,26 @@ TEST_F(EngineFixture, EvaluatesAFormulaForAnotherCellOfItsExtent)
     EXPECT_EQ(Number(book, 0, 1), 20);
     EXPECT_FALSE(book.engine->EvaluateAt(formula, _st_ref(0, 1, 1)));
 }
+
+// A rebuild of an ordered engine keeps its order and takes the levels on the
+// way; a rank found off its place makes it take every level again, since a
+// level taken before counted a formula that only seemed to come earlier.
+TEST_F(EngineFixture, RebuildKeepsTheOrderAndMendsRanksOffTheirPlace)
+{
+    ASSERT_TRUE(book.SetFormula(0, 0, 1, "=1"));     // B1
+    ASSERT_TRUE(book.SetFormula(0, 0, 0, "=C1+1"));  // A1, reading one added after it
+    ASSERT_TRUE(book.SetFormula(0, 0, 2, "=2"));     // C1
+    book.engine->Rebuild();
+    const std::vector<CFormula*> order(book.engine->Formulas().begin(), book.engine->Formulas().end());
+    ASSERT_EQ(order, (std::vector<CFormula*>{book.FormulaAt(0, 0, 1), book.FormulaAt(0, 0, 0), book.FormulaAt(0, 0, 2)}));
+    order[0]->rank = 2;
+    order[2]->rank = 0;
+    book.engine->Rebuild();
+    EXPECT_EQ(std::vector<CFormula*>(book.engine->Formulas().begin(), book.engine->Formulas().end()), order);
+    for (uint32_t k = 0; k < order.size(); ++k) {
+        EXPECT_EQ(order[k]->rank, k);
+        EXPECT_EQ(order[k]->level, 0u);
+    }
+    book.engine->Calculate();
+    EXPECT_EQ(Number(book, 0, 0), 3);
+}
