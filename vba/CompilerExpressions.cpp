@@ -76,7 +76,7 @@ bool StartsBareArguments(const CLex& token)
 {
     switch (token.kind) {
     case Tokens::Identifier: case Tokens::Type: case Tokens::Number: case Tokens::StringLiteral:
-    case Tokens::True: case Tokens::False: case Tokens::Not:
+    case Tokens::True: case Tokens::False: case Tokens::Not: case Tokens::BracketedName:
         return true;
     default:
         return token.IsTypeKeyword();

@@ -101,6 +101,7 @@ TEST(VbaCompileTree, ReferencesCallsAndArguments)
         {"Debug.Print x", "[DEBUG.PRINT([X])]"},
         {"x = Foo -1", "(let [X] (- [FOO] 1))"},
         {"x = [A1]", "(let [X] [{a1}])"},
+        {"Debug.Print [A1], 2", "[DEBUG.PRINT([{a1}],2)]"},
         {"Call Foo(ByVal x, ByRef y)", "[FOO((byval [X]),(byref [Y]))]"},
         {"x = Nothing", "(let [X])"},
         {"rs.Open", "[RS.OPEN]"},
