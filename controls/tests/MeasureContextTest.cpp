@@ -26,9 +26,10 @@ TEST(MeasureContext, RunsOnceAndMeasuresTheSameWithoutADisplay)
         EXPECT_EQ(runs, 1);
         return size;
     };
+    // With the real display when the run has one (the gui runs do), then
+    // without any.
     const char* display = std::getenv("DISPLAY");
     const std::string saved = display ? display : "";
-    setenv("DISPLAY", ":0", 1);
     const CSize with = measure();
     unsetenv("DISPLAY");
     const CSize without = measure();
