@@ -52,8 +52,11 @@ void Header(CReader& reader)
 
 void Formatting(CReader& reader)
 {
-    // Minimums above one are enforced as "at least one".
-    reader.Repeat(Font, {1, 512}, Typed);
+    // The block must start with a Font: whatever else stands there is
+    // refused as the wrong record. Minimums above one are enforced as "at
+    // least one".
+    reader.TakeTyped(Font);
+    reader.Repeat(Font, {0, 511}, Typed);
     reader.Repeat(Format, {1, 218}, Typed);
     reader.Repeat(XF, AtLeastOne, Typed);
     if (reader.Peek(XFCRC)) {
