@@ -120,7 +120,7 @@ void Globals(CContext& context, const CSubstream& old, CSubstream& out)
     while (!cursor.AtEnd()) {
         const Records::CRecord& record = cursor.Current(u"Skip::Records: Invalid record");
         if (record.id == ObProj && context.hasVbaProject)
-            obProj = old.Shared(old.Find(ObProj));
+            obProj = cursor.CurrentShared();
         else if (record.id != RRTabId && record.id != ObNoMacros && record.id != CodeName && record.id != ObProj)
             break;
         cursor.SkipWhileIn({record.id});

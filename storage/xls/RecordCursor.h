@@ -31,6 +31,7 @@ public:
     void CopyRest(const IdSet& drop = {}) { RecordsUntil({}, drop); }
     // The record at the cursor; asserts that there is one.
     Records::CRecord& Current(const char16_t* operation) const;
+    const Records::Ptr& CurrentShared() const { return m_old.Shared(m_index); }
 
 private:
     const CSubstream& m_old;

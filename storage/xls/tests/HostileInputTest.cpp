@@ -25,10 +25,12 @@ using namespace XlsTesting;
 
 namespace {
 
+#ifdef XLS_HOSTILE_MEASURES
 // A string of the shared-string table costs its record object and vectors:
 // a few hundred bytes for the three bytes it takes at least.
 constexpr std::size_t kBytesPerInputByte = 128;
 constexpr std::size_t kFixedAllowance = 1 << 20;
+#endif
 
 void ReadHostile(const Bytes& bytes)
 {

@@ -132,6 +132,15 @@ TEST(XlsSst, CountsBeyondTheBytesFailAtOnce)
     EXPECT_THROW(missing.reader.TakeTyped(252), Exceptions::CMissedContinueRecord);
 }
 
+TEST(XlsSst, ExtSstBucketsMustFitItsBody)
+{
+    // 3 strings at one per bucket need 3 entries; the body holds one.
+    CSstRead read(Join({Record(252, Join({Counts(3, 3), Bytes{1, 0, 0, 'a', 1, 0, 0, 'b', 1, 0, 0, 'c'}})),
+                        Record(255, {1, 0, 12, 0, 0, 0, 12, 0, 0, 0}), Record(10)}));
+    read.reader.TakeTyped(252);
+    EXPECT_THROW(read.reader.TakeTyped(255), Exceptions::CUnexpectedEndOfData);
+}
+
 TEST(XlsSst, ExtSstWithoutStringsPerBucketReadsNoBuckets)
 {
     CSstRead read(Join({Record(252, Join({Counts(1, 1), Bytes{1, 0, 0, 'a'}})), Record(255, {0, 0, 1, 2, 3, 4})}));
