@@ -19,7 +19,7 @@ using namespace Xls;
 
 namespace {
 
-const char* const kFixtures[] = {"simple.xls", "two-sheets.xls", "many-strings.xls"};
+const char* const kFixtures[] = {"simple.xls", "two-sheets.xls", "many-strings.xls", "lo-simple.xls", "lo-two-sheets.xls"};
 
 class CXlsFixtureFiles : public ::testing::Test {
 protected:

@@ -68,7 +68,7 @@ Bytes Mutate(Bytes bytes, std::mt19937& random)
 
 TEST(XlsHostileInput, TruncationsReadOrThrow)
 {
-    for (const char* name : {"simple.xls", "two-sheets.xls"}) {
+    for (const char* name : {"simple.xls", "two-sheets.xls", "lo-two-sheets.xls"}) {
         SCOPED_TRACE(name);
         const Bytes original = FixtureWorkbook(name);
         for (std::size_t length = 0; length < original.size(); length += 3)
@@ -79,7 +79,7 @@ TEST(XlsHostileInput, TruncationsReadOrThrow)
 TEST(XlsHostileInput, MutationsReadOrThrow)
 {
     std::mt19937 random(96);
-    for (const char* name : {"simple.xls", "two-sheets.xls", "many-strings.xls"}) {
+    for (const char* name : {"simple.xls", "two-sheets.xls", "lo-two-sheets.xls", "many-strings.xls"}) {
         SCOPED_TRACE(name);
         const Bytes original = FixtureWorkbook(name);
         // Only the globals matter to this reader; keep the big table's runs
