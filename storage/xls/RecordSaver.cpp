@@ -77,8 +77,11 @@ void CRecordSaver::Visit(const Records::CSST& record)
     Records::CExtSST* ext = Records::Cast<Records::CExtSST>(record.extSst.Get());
     for (std::uint32_t k = 0; k < record.strings.size(); ++k) {
         const CSharedString& item = record.strings[k];
-        // A string's count and flags stay together in one record.
-        if (MaxRecordBody - out.BytesInRecord() < 3)
+        // A string's header (count, flags and, for a rich string, its run
+        // count and phonetic size) stays together in one record.
+        const std::uint16_t header = static_cast<std::uint16_t>(
+            3 + ((item.flags & CSharedString::RunsFlag) ? 2 : 0) + ((item.flags & CSharedString::PhoneticFlag) ? 4 : 0));
+        if (MaxRecordBody - out.BytesInRecord() < header)
             out.StartContinue();
         if (ext && ext->dsst && k % ext->dsst == 0 && k / ext->dsst < ext->buckets.size()) {
             Records::CExtSST::Bucket& bucket = ext->buckets[k / ext->dsst];

@@ -227,3 +227,35 @@ TEST_F(CSstBookFixture, EmptyAndRichStringsSaveAsPlainText)
     EXPECT_TRUE(rich.sst->strings.at(0).runs.empty());
     EXPECT_EQ(rich.sst->strings.at(0).flags & (Records::CSharedString::RunsFlag | Records::CSharedString::PhoneticFlag), 0);
 }
+
+TEST(XlsSst, RichStringHeaderStaysInOneRecord)
+{
+    // The first string leaves 5 bytes: too few for the 9-byte header of a
+    // string with runs and a phonetic block, which starts a CONTINUE record.
+    Records::CSST sst;
+    Records::CSharedString filler;
+    filler.count = 8224 - 8 - 3 - 5;
+    filler.characters.assign(filler.count, 'a');
+    Records::CSharedString rich;
+    rich.count = 2;
+    rich.flags = Records::CSharedString::RunsFlag | Records::CSharedString::PhoneticFlag;
+    rich.characters = {'x', 'y'};
+    rich.runs = {{1, 6}};
+    rich.phonetic.size = 10;
+    rich.phonetic.text = {0x30A2};
+    rich.phoneticSize = 4 + 10;
+    sst.strings = {filler, rich};
+    sst.cstTotal = sst.cstUnique = 2;
+    CMemoryStream out;
+    Save::WriteRecord(out.Wrapper(), sst);
+    const Bytes bytes = out.Contents();
+    EXPECT_EQ(bytes[2] | (bytes[3] << 8), 8224 - 5);
+
+    CSstRead read(bytes);
+    auto* back = read.reader.TakeTyped<Records::CSST>(252);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->strings.at(1).Text(), u"xy");
+    ASSERT_EQ(back->strings.at(1).runs.size(), 1u);
+    EXPECT_EQ(back->strings.at(1).runs[0].font, 6);
+    EXPECT_EQ(back->strings.at(1).phonetic.text, std::vector<char16_t>{0x30A2});
+}
