@@ -54,6 +54,17 @@ void CXlsmStgLoader::Load(std::vector<uint8_t> bytes, const std::u16string& wher
 
 void CXlsmStgLoader::Run()
 {
+    // The model's own failures (a formula that cannot be set, a sheet
+    // that cannot be added) end the load with their text.
+    try {
+        RunSteps();
+    } catch (const Spreadsheet::Exception& error) {
+        throw Serialization::CException(error.Message());
+    }
+}
+
+void CXlsmStgLoader::RunSteps()
+{
     LoadRelations(u"xl/workbook.xml");
     if (auto text = ReadPart(u"xl/workbook.xml"))
         Xlsm::Load::Workbook(*this, *text);

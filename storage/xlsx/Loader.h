@@ -66,6 +66,7 @@ public:
 
 private:
     void Run();
+    void RunSteps();
     void LoadSheets();
     void RunDeferredFormulas();
     void LoadVbaProject();
