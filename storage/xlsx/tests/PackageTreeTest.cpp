@@ -9,6 +9,9 @@
 
 #include "platform/Zip.h"
 
+#include <filesystem>
+#include <unistd.h>
+
 namespace XlsxTest {
 
 namespace {
@@ -110,6 +113,21 @@ TEST(XlsxPackageTree, TargetsResolveRelativeUpwardAndAbsolute)
         EXPECT_EQ(Xlsm::ResolveTarget(c.source, c.target), c.path) << Xlsm::Xml::Narrow(c.target);
     EXPECT_EQ(Xlsm::Load::RelsPath(u"xl/drawings/drawing1.xml"), u"xl/drawings/_rels/drawing1.xml.rels");
     EXPECT_EQ(Xlsm::Load::RelsPath(u"workbook.xml"), u"_rels/workbook.xml.rels");
+}
+
+// Entry names are names, never paths on this machine: a package naming
+// entries above its root or at absolute places is read and written in
+// memory only.
+TEST(XlsxPackageTree, EntryNamesNeverReachTheFileSystem)
+{
+    const std::string outside = "xlsx-tree-escape-" + std::to_string(::getpid()) + ".xml";
+    Xlsm::CRoot root;
+    XlsxReadTree({{"../" + outside, "<a/>"}, {"/tmp/" + outside, "<b/>"}, {"xl/workbook.xml", "<workbook/>"}}, root);
+    const auto written = ReadPackageEntries(Xlsm::Save::PackageBytes(root));
+    EXPECT_EQ(written.count("xl/workbook.xml"), 1u);
+    EXPECT_EQ(written.at("../" + outside), "<a/>");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path().parent_path() / outside));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/" + outside));
 }
 
 } // namespace XlsxTest
