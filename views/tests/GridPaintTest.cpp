@@ -271,9 +271,22 @@ TEST(GridGolden, ASmallBookMatchesItsReferenceImage)
     auto* bar = f.app->GetFactory().CreateDataBar();
     bar->color = Spreadsheet::Color::FromRgb(0xC08040);
     item->GetRules().Add(Spreadsheet::SharedPtr<CF::Rules::Rule>::Adopt(bar));
-    Spreadsheet::IncrementalStyle icon;
-    icon.icon = 178;
-    put("E4", 3.0).SetIncrementalStyle(source.IncrementalStyles().FindOrAdd(icon));
+    put("E3", 1.0);
+    put("E4", 5.0);
+    put("E5", 9.0);
+    auto icons = Spreadsheet::SharedPtr<CF::Item>::Adopt(f.app->GetFactory().CreateItem());
+    icons->Ranges() = {CGridFixture::Cell("E3:E5")};
+    s.GetConditionalFormats().Add(icons);
+    auto* set = f.app->GetFactory().CreateIconSet();
+    set->icons = 1;
+    for (double threshold : {0.0, 4.0, 8.0}) {
+        auto point = Spreadsheet::SharedPtr<CF::ValueObject>::Adopt(new CF::ValueObject);
+        point->type = CF::ValueObject::TypeNumber;
+        point->value = _st_variant(threshold);
+        point->value32 = 1;
+        set->Values().Insert(point);
+    }
+    icons->GetRules().Add(Spreadsheet::SharedPtr<CF::Rules::Rule>::Adopt(set));
     s.AttachComment(*s.GetCell(1, 4, true), Spreadsheet::MakeShared<Spreadsheet::Comment>());
     source.GetWindows().Add(f.app->GetFactory().CreateWindow(source));
     auto* settings = Spreadsheet::Cast::To<Spreadsheet::DataView>(source.GetWindows().Item(0u)->View(&s));
