@@ -199,6 +199,27 @@ TEST_F(GridPaint, ReferenceHighlightsAreTintedFramedAndHandled)
     EXPECT_EQ(grid.referenceHighlights.size(), 2u);
 }
 
+TEST_F(GridPaint, TheSheetPictureIsTiledBehindTheCells)
+{
+    Platform::ImageSurface tile(30, 20);
+    tile.Fill(0xFF3366CC);
+    const std::vector<std::uint8_t> png = tile.PngBytes();
+    sheet->SetBackgroundPicture(png);
+    Settings([](Spreadsheet::DataView& v) { v.SetDisplayGridlines(false); });
+    Show();
+    const Platform::ImageSurface& image = Paint();
+    for (const Platform::IntPoint p : {Platform::IntPoint{100, 100}, Platform::IntPoint{500, 300}})
+        EXPECT_TRUE(Near(image.Pixel(p.x, p.y), 0xFF3366CC)) << Hex(image.Pixel(p.x, p.y));
+}
+
+TEST(GridPaintPicture, BytesThatDoNotDecodeLeaveThePlainBackground)
+{
+    CGridFixture damaged;
+    damaged.sheet->SetBackgroundPicture({1, 2, 3, 4});
+    damaged.Show();
+    EXPECT_EQ(damaged.window.Paint().Pixel(300, 200), Argb(0xFFFFFF));
+}
+
 TEST_F(GridPaint, HeadersOffDrawNoHeaderFrames)
 {
     Settings([](Spreadsheet::DataView& v) { v.SetDisplayHeadings(false); });
