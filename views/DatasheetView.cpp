@@ -261,6 +261,12 @@ void CDatasheetView::OnEventFired(const EventService::CEvent& event)
         m_rowCount = m_columnCount = -1;
         ClearCaches();
         Refresh();
+        if (!IsLayoutCurrent()) {
+            // Cells may be gone: no paint may read the old records until
+            // the layout runs again.
+            m_records.clear();
+            m_hyperlinks.clear();
+        }
     } else if (id == T::Sheet_ScrollAreaChanged) {
         UpdateHorizontalScrollbar();
         UpdateVerticalScrollbar();
