@@ -11,6 +11,7 @@
 #include "model/Font.h"
 #include "model/Rows.h"
 #include "model/Style.h"
+#include "model/vba/OtherControls.h"
 #include "model/Window.h"
 #include "model/Windows.h"
 #include "workbook/extractors/Styles.h"
@@ -180,6 +181,28 @@ TEST(GridScrolling, ExtentsGrowNearTheEndUpToTheSheetLimit)
     EXPECT_EQ(grid.RowExtent(), 0x100000);
     grid.OnHorizontalScroll(0x3FF0);
     EXPECT_EQ(grid.ColumnExtent(), 0x4000);
+}
+
+TEST(GridScrolling, TheScrollBarsFollowTheExtentsAndMoveTheView)
+{
+    CGridFixture f(1000, 600);
+    f.Put("A50", 1.0);
+    auto vertical = Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::Scrollbar>();
+    auto horizontal = Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::Scrollbar>();
+    f.model->SetVerticalScrollbar(vertical.Get());
+    f.model->SetHorizontalScrollbar(horizontal.Get());
+    auto& grid = f.Show();
+    EXPECT_EQ(vertical->Max(), 109u);
+    EXPECT_EQ(horizontal->Max(), 43u);
+    EXPECT_EQ(vertical->LargeChange(), grid.bottomRow - grid.topRow);
+    vertical->SetScrollValue(105);
+    EXPECT_EQ(grid.topRow, 105);
+    EXPECT_GT(vertical->Max(), 109u) << "the bar grows near its end";
+    horizontal->SetScrollValue(5);
+    EXPECT_EQ(grid.leftColumn, 5);
+    f.window.MouseWheel(-120, {300, 300});
+    EXPECT_EQ(grid.topRow, 108);
+    EXPECT_EQ(vertical->ScrollValue(), 108u);
 }
 
 TEST(GridScrolling, AScrollAreaClampsTheTopRowAndTheSelection)
