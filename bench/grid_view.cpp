@@ -43,7 +43,7 @@ std::string CellText(int row, int column)
 {
     char text[32];
     if (column % 3 == 0)
-        std::snprintf(text, sizeof text, "Item %d-%d", row, column);
+        std::snprintf(text, sizeof text, "Item %d", (row * 41 + column) % 9999);
     else
         std::snprintf(text, sizeof text, "%d.%02d", row * 100 + column, (row * 7 + column) % 100);
     return text;
