@@ -70,6 +70,10 @@ TEST_F(GridGeometry, DefaultSizesFollowTheBookFontAndTheHeightMap)
     EXPECT_EQ(grid.GetRowHeight(2), 400);
     sheet->GetColumns().SetWidth(1, 1, 1000);
     EXPECT_EQ(grid.GetColumnWidth(1), 1000);
+    // A damaged file's sizes are held to 1000 inches.
+    sheet->GetColumns().SetWidth(3, 3, 0x7FFFFFF0);
+    EXPECT_EQ(grid.GetColumnWidth(3), 1000000);
+    EXPECT_GT(grid.RangeToRect(Cell("F1")).left, grid.RangeToRect(Cell("D1")).left);
     // Hidden rows take no entry; the rows shown keep their numbers.
     sheet->GetRows().SetHidden(1, 1, true);
     EXPECT_EQ(grid.RowAt(grid.ScrollingRows()[1].pos - 10), 2);
