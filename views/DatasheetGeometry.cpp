@@ -187,12 +187,14 @@ void CDatasheetView::LayoutView()
         int x = headers ? m_rowHeaderWidth : 0;
         const std::int32_t frozenRows = GetFrozenRows();
         const std::int32_t frozenColumns = GetFrozenColumns();
-        for (std::int32_t i = 0; i < frozenRows; ++i) {
+        // Frozen rows and columns past the client's edge show nothing: a
+        // file may freeze a million of them.
+        const int bottom = client.bottom - client.top;
+        for (std::int32_t i = 0; i < frozenRows && y > bottom; ++i) {
             const int h = GetRowHeight(i);
             m_frozenRows.push_back({y, h});
             y -= h;
         }
-        const int bottom = client.bottom - client.top;
         for (std::int32_t r = topRow; y > bottom && r < kRowLimit; ++r) {
             const std::int32_t n = worksheet->VisibleRows().Item(r);
             if (n < 0)
@@ -206,7 +208,7 @@ void CDatasheetView::LayoutView()
                 break;
         }
         bottomRow = topRow + static_cast<std::int32_t>(m_rows.size()) - 1;
-        for (std::int32_t i = 0; i < frozenColumns; ++i) {
+        for (std::int32_t i = 0; i < frozenColumns && x < client.right; ++i) {
             const int w = GetColumnWidth(i);
             m_frozenColumns.push_back({x, w});
             x += w;

@@ -311,3 +311,14 @@ TEST(GridEvents, RowsRemovedWhileScreenUpdatingIsOffLeaveNoRecordsOfTheirCells)
     f.window.Paint();
     EXPECT_TRUE(grid.Records().empty());
 }
+
+TEST_F(GridGeometry, AMillionFrozenRowsListOnlyThoseInTheView)
+{
+    Freeze(1000000, 20000);
+    auto& grid = Show();
+    EXPECT_LT(grid.FrozenRowSpans().size(), 100u);
+    EXPECT_LT(grid.FrozenColumnSpans().size(), 100u);
+    EXPECT_TRUE(grid.ScrollingRows().empty());
+    window.Paint();
+    EXPECT_EQ(grid.RowAt(grid.FrozenRowSpans()[2].pos - 10), 2);
+}
