@@ -553,11 +553,13 @@ void CDatasheetView::ScrollIntoView(const _st_range& range)
         } else if (v.first.row < bottomRow && v.last.row > bottomRow && v.last.row - v.first.row + 1 < visibleRows) {
             top = v.last.row + topRow - bottomRow;
         } else if (v.first.row >= bottomRow) {
+            // Rows of no height would make both walks run to the sheet's
+            // ends: neither goes further than a view can list.
             int sum = 0;
-            for (std::int32_t r = v.first.row; r <= v.last.row && sum < height; ++r)
+            for (std::int32_t r = v.first.row; r <= v.last.row && r < v.first.row + kColumnLimit && sum < height; ++r)
                 sum += GetRowHeight(r);
             top = v.first.row;
-            while (top > frozenRows && sum + GetRowHeight(top - 1) <= height) {
+            while (top > frozenRows && top > v.first.row - kColumnLimit && sum + GetRowHeight(top - 1) <= height) {
                 sum += GetRowHeight(top - 1);
                 --top;
             }
