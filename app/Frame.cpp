@@ -2,6 +2,7 @@
 
 #include "app/Window.h"
 
+#include "controls/ControlVba.h"
 #include "foundation/Assert.h"
 #include "foundation/Units.h"
 #include "foundation/UserInterfaceDefaults.h"
@@ -217,6 +218,15 @@ Spreadsheet::View& CFrame::RebuildControls()
     Spreadsheet::View* view = m_window->View(sheet);
     Utils::Assert(view != nullptr, u"RebuildControls: Window must have ActiveSheet");
     return *view;
+}
+
+void CFrame::FocusMainView()
+{
+    if (!m_views[1])
+        return;
+    for (const auto& control : Controls())
+        if (VirtualControls::GetModel(control.Get()) == m_views[1].Get())
+            SetFocus(control.Get());
 }
 
 void CFrame::UpdateCaption()

@@ -58,6 +58,8 @@ public:
     void ArrangeViews(Spreadsheet::View& view, int width, int height);
     void CreateView(int pane, Spreadsheet::View& view);
     void RemoveView(int pane);
+    // The keyboard focus goes to the main view (pane 1), when it has one.
+    void FocusMainView();
     void UpdateCaption();
     const std::u16string& Caption() const { return m_caption; }
 

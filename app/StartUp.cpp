@@ -8,6 +8,7 @@
 #include "app/OpenPackedBook.h"
 #include "app/WindowManager.h"
 
+#include "controls/ControlPainter.h"
 #include "controls/HostWindow.h"
 #include "drawing/Image.h"
 #include "drawing/ScreenDefaults.h"
@@ -61,6 +62,7 @@ bool CQuillanApp::InitInstance()
     application->Release(); // the registration holds it
     DrawingLib::InstallScreenDefaults();
     DrawingLib::Image::CPainter::SetInstance(std::make_shared<DrawingLib::Image::CPainterGdiPlus>());
+    DrawingLib::CControlPainter::SetInstance(std::make_shared<ZivazOda::CControlPainter>());
 
     Spreadsheet::Storages& storages = application->GetStorages();
     AddHiddenStorage(storages, u".xls", u"Microsoft Excel 2003 Workbook");
@@ -83,8 +85,7 @@ bool CQuillanApp::InitInstance()
     }
     if (CFrame* main = CFrames::Main()) {
         main->Show();
-        if (auto* view = main->View(1))
-            (void)view; // the grid takes the keyboard focus once it exists
+        main->FocusMainView();
     }
     CreateCommandBars();
     Spreadsheet::Menu::BuildContextBars(application->GetCommandBars(), application->GetFactory());
@@ -103,6 +104,7 @@ int CQuillanApp::ExitInstance()
 {
     WinMgrLib::CAppWndManager::SetInstance(nullptr);
     DrawingLib::Image::CPainter::SetInstance(nullptr);
+    DrawingLib::CControlPainter::SetInstance(nullptr);
     DrawingLib::Image::ClearCustomImages();
     UnsubscribeAll();
     // Frames first: their controls hold the books' windows and sheets.

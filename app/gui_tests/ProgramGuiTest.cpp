@@ -155,7 +155,7 @@ TEST_F(ProgramGui, ShowsTheSampleSwitchesSheetsAndEndsWhenClosed)
     EXPECT_EQ(Platform::CompareWithGolden(*first, BRINDLE_GOLDEN_DIR, "sample-first-sheet", tolerance), "");
 
     // The second tab sits right of the first at the bottom-left.
-    Shell("xdotool mousemove --window " + id + " 80 482 click 1");
+    Shell("xdotool mousemove --window " + id + " 102 482 click 1");
     Pause(1000);
     const auto second = Shot(id);
     ASSERT_TRUE(second);

@@ -33,9 +33,7 @@ void Put(Spreadsheet::Book& book, std::uint16_t sheet, std::int32_t row, std::in
 Spreadsheet::Datasheet& AddSheet(Spreadsheet::Book& book, const std::u16string& name)
 {
     Spreadsheet::Sheets& sheets = book.GetSheets();
-    std::uint32_t index = 0;
-    while (sheets.Item(static_cast<std::uint16_t>(index)))
-        ++index;
+    const std::uint16_t index = sheets.NextFreeIndex();
     auto sheet = Spreadsheet::SharedPtr<Spreadsheet::Datasheet>::Adopt(
         Spreadsheet::Application::Instance().GetFactory().CreateDatasheet(&book, index));
     sheet->SetName(name);
@@ -45,7 +43,7 @@ Spreadsheet::Datasheet& AddSheet(Spreadsheet::Book& book, const std::u16string& 
 
 void Fill(Spreadsheet::Book& book)
 {
-    auto& summary = static_cast<Spreadsheet::Datasheet&>(*book.GetSheets().Item(0));
+    auto& summary = static_cast<Spreadsheet::Datasheet&>(*book.GetSheets().Item(std::uint32_t{0}));
     summary.SetName(u"Summary");
     const char16_t* rows[][4] = {
         {u"Item", u"Quantity", u"Price", u"Total"},
@@ -57,10 +55,10 @@ void Fill(Spreadsheet::Book& book)
     for (std::int32_t r = 0; r < 5; ++r)
         for (std::int32_t c = 0; c < 4; ++c)
             if (*rows[r][c])
-                Put(book, 0, r, c, rows[r][c]);
+                Put(book, summary.SheetIndex(), r, c, rows[r][c]);
 
     Spreadsheet::Datasheet& data = AddSheet(book, u"Data");
-    const std::uint16_t dataIndex = 1;
+    const std::uint16_t dataIndex = data.SheetIndex();
     Put(book, dataIndex, 0, 0, u"Month");
     Put(book, dataIndex, 0, 1, u"Sales");
     const char16_t* months[] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun"};
@@ -71,7 +69,6 @@ void Fill(Spreadsheet::Book& book)
     }
     Put(book, dataIndex, 8, 0, u"Average");
     Put(book, dataIndex, 8, 1, u"=AVERAGE(B2:B7)");
-    (void)data;
 
     // A button on the first sheet.
     auto shape = Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape>::Adopt(
@@ -97,6 +94,16 @@ int main(int argc, char** argv)
     application->Release();
     XmlStorage::Register(*application);
     Spreadsheet::Book* book = application->AddBook();
+    book->SetTitle(u"Sample");
+    // Data files of the sample carry this identifier; keep it when remaking.
+    book->SetDocumentId(u"brindle-sample-0001");
+    Spreadsheet::ProductInfo product;
+    product.product = u"Brindle Sample";
+    product.version = u"1.0";
+    product.further = u"The workbook the program carries";
+    product.copyright = u"Public domain";
+    product.company = u"Velmora";
+    book->SetProduct(product);
     Fill(*book);
     const std::vector<std::uint8_t> bytes = XmlStorage::CStorage::Write(*book, false);
     const bool written = Platform::WriteWholeFile(argv[1], bytes.data(), bytes.size());
