@@ -196,7 +196,7 @@ TEST_F(VbaFiles, AttributesCopiesAndTheCurrentFolder)
     EXPECT_EQ(Run("Sub Main()\nOn Error Resume Next\nOut.Log GetAttr(\"%F/sub\"), GetAttr(\"src.txt\")\n"
                   "Out.Log GetAttr(\"x.txt\")\nOut.Log Err.Number, Err.Description\n"
                   "Err.Clear\nFileCopy \"%F/src.txt\", \"%F/copy.txt\"\nOut.Log Err.Number\n"
-                  "Out.Log CurDir = \"" + fs::current_path().string() + "\"\nEnd Sub\n"),
+                  "Out.Log CurDir = \"" + path + "\"\nEnd Sub\n"),
               "16 32\nEmpty\n53 File '" + path + "/x.txt' not found\n0\nTrue\n");
     EXPECT_EQ(Read("copy.txt"), "data");
 

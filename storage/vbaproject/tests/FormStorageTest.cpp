@@ -123,6 +123,17 @@ TEST(FormRecordPrimitives, FontHeightsAndColours)
     font.SetHeight(10);
     EXPECT_EQ(BuildTextProps(font).record.Value(2), 200u);
 
+    // ANSI (0) is a character set of its own; only the default (1) is left
+    // out, and an absent one reads back as the default.
+    for (const std::uint16_t charSet : {0, 1, 2, 204}) {
+        font.SetCharSet(charSet);
+        Vba::Font back;
+        back.SetCharSet(77);
+        SetupFont(back, BuildTextProps(font));
+        EXPECT_EQ(back.CharSet(), charSet);
+        EXPECT_EQ(BuildTextProps(font).record.Has(4), charSet != 1);
+    }
+
     // The fixed system colour table these conversions rest on.
     EXPECT_EQ(Platform::GetSystemColor(Platform::kColorButtonFace), 0xF0F0F0u);
     EXPECT_EQ(Platform::GetSystemColor(Platform::kColorWindow), 0xFFFFFFu);

@@ -186,6 +186,41 @@ TEST_F(ProjectStorage, AttributeLinesBecomeAttributesWithTheirQuotes)
     EXPECT_EQ(module->Code(), u"Sub Total()\r\nEnd Sub\r\n");
 }
 
+// Projects saved on other platforms end their lines in LF or CR alone: the
+// attributes still come off the code, and a save keeps the code as it was.
+TEST_F(ProjectStorage, AttributesEndingInLfOrCrAloneComeOffTheCode)
+{
+    for (const std::string lineEnd : {"\n", "\r"}) {
+        SharedPtr<Book> book = NewBook({});
+        const std::string code = "Sub Total()" + lineEnd + "End Sub" + lineEnd;
+        const std::string source = "Attribute VB_Name = \"Module1\"" + lineEnd +
+                                   "Attribute VB_Description = \"Totals\"" + lineEnd + code;
+        AddModule(*book, true, u"Module1", u"x");
+        const ComUtils::Storage storage = NewStorage();
+        VbStg::Save::Project(storage, *book);
+        ReplaceStream(storage, u"VBA/Module1",
+                      VbStg::Compression::Compress(
+                          std::span(reinterpret_cast<const std::uint8_t*>(source.data()), source.size())));
+
+        SharedPtr<Book> loaded = NewBook({});
+        ASSERT_TRUE(VbStg::Load::Project(storage, *loaded));
+        const Vba::Module* module = FindModule(*loaded, u"Module1");
+        ASSERT_NE(module, nullptr);
+        const std::vector<std::pair<std::u16string, std::u16string>> expected = {
+            {u"VB_Name", u"\"Module1\""}, {u"VB_Description", u"\"Totals\""}};
+        EXPECT_EQ(AttributesOf(*module), expected);
+        EXPECT_EQ(Utils::ToUtf8(module->Code()), code);
+
+        const ComUtils::Storage saved = NewStorage();
+        VbStg::Save::Project(saved, *loaded);
+        SharedPtr<Book> reloaded = NewBook({});
+        ASSERT_TRUE(VbStg::Load::Project(saved, *reloaded));
+        ASSERT_NE(FindModule(*reloaded, u"Module1"), nullptr);
+        EXPECT_EQ(Utils::ToUtf8(FindModule(*reloaded, u"Module1")->Code()), code);
+        EXPECT_EQ(AttributesOf(*FindModule(*reloaded, u"Module1")), expected);
+    }
+}
+
 TEST_F(ProjectStorage, TextOffsetAtTheStreamEndMeansNoCode)
 {
     SharedPtr<Book> book = NewBook({});
