@@ -2,6 +2,7 @@
 
 #include "platform/CanvasImpl.h"
 #include "platform/DisplayInfo.h"
+#include "platform/FirstPaint.h"
 #include "platform/GtkToplevel.h"
 #include "platform/IconData.h"
 #include "platform/Surfaces.h"
@@ -83,6 +84,12 @@ void SetProgramIcon(GtkWindow* window)
     if (icons)
         gtk_window_set_icon_list(window, icons);
     g_list_free_full(icons, g_object_unref);
+}
+
+std::function<void()>& FirstPaintHook()
+{
+    static std::function<void()> hook;
+    return hook;
 }
 
 GMainLoop*& MainLoop()
@@ -490,6 +497,11 @@ gboolean GtkPort::OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
             port->m_handler->OnPaint(*canvas);
         cairo_set_source_surface(cr, image.Internals().surface, 0, 0);
         cairo_paint(cr);
+        if (FirstPaintHook()) {
+            const std::function<void()> hook = std::move(FirstPaintHook());
+            FirstPaintHook() = nullptr;
+            hook();
+        }
         return TRUE;
     });
 }
@@ -913,6 +925,8 @@ bool SendCloseRequest(unsigned long nativeId)
     XFlush(x);
     return sent;
 }
+
+void SetFirstPaintHook(std::function<void()> hook) { real_window_detail::FirstPaintHook() = std::move(hook); }
 
 void SetProgramClassName(const std::string& name) { g_set_prgname(name.c_str()); }
 

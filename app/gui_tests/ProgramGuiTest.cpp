@@ -146,6 +146,8 @@ TEST_F(ProgramGui, ShowsTheSampleSwitchesSheetsAndEndsWhenClosed)
     ASSERT_TRUE(program.Started());
     const std::string id = program.WaitForWindow(15000);
     ASSERT_FALSE(id.empty()) << "no window";
+    EXPECT_NE(Output("xdotool search --classname Velmora.Brindle.App.1").find(id), std::string::npos)
+        << "the window carries the program's class name";
     Shell("xdotool windowsize " + id + " 800 500");
     Shell("xdotool windowmove " + id + " 0 0");
     Pause(1500);

@@ -229,6 +229,21 @@ TEST(PackedStream, ADamagedEntryFailsTheRead)
     EXPECT_EQ(stream->Read(buffer.size(), buffer.data()), 0u);
 }
 
+// The fuzz target's seeds, made by scripts/pack_book.py --elf, are what they
+// say they are.
+TEST(PackedSeeds, TheSeedsCarryTheirPackages)
+{
+    const std::string folder = BRINDLE_PACKED_SEEDS;
+    Quillan::CPackedStorage storage;
+    const Bytes withImages = ReadBytes(folder + "/book-with-images.elf");
+    ASSERT_TRUE(storage.OpenBytes(withImages));
+    EXPECT_TRUE(storage.VerifyEntry(0));
+    EXPECT_TRUE(storage.OpenEntry("images/contents.xml"));
+    EXPECT_TRUE(storage.OpenEntry("images/dot.png"));
+    const Bytes lengthZero = ReadBytes(folder + "/length-zero.elf");
+    EXPECT_FALSE(Quillan::CPackedStorage().OpenBytes(lengthZero));
+}
+
 struct ListCase {
     const char* name;
     std::string xml;
