@@ -25,6 +25,7 @@
 #include "platform/MessageDialog.h"
 #include "platform/RealWindow.h"
 #include "storage/xml/book/Storage.h"
+#include "views/GridViewFactory.h"
 
 namespace Quillan {
 
@@ -72,8 +73,9 @@ bool CQuillanApp::InitInstance()
 
     // Failures inside window callbacks are shown and the program goes on.
     VirtualForm::InstallHostFailureHandler();
-    VirtualControls::CProxyFactory::SetInstance(
-        CstSharedPtr<VirtualControls::CProxyFactory>(new ControlProxy::CFactory));
+    // Worksheets in the grid; the other views from the stand-in factory.
+    VirtualControls::CProxyFactory::SetInstance(CstSharedPtr<VirtualControls::CProxyFactory>(
+        new VirtualControls::CGridViewFactory(CstSharedPtr<VirtualControls::CProxyFactory>(new ControlProxy::CFactory))));
 
     if (m_programPath.empty())
         OpenPackedBook();

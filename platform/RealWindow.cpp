@@ -64,6 +64,7 @@ const char* CursorName(std::uint32_t id)
     case 32649: return "pointer";    // hand
     case 32644: return "ew-resize";  // west-east
     case 32645: return "ns-resize";  // north-south
+    case 24003: return "cell";       // the grid's thick cross
     default: return "default";
     }
 }
@@ -96,6 +97,38 @@ GMainLoop*& MainLoop()
 {
     static GMainLoop* loop = nullptr;
     return loop;
+}
+
+// The grid's header arrows (24002 down over column headers, 24004 right
+// over row headers): a black arrow with a white rim, drawn here so that no
+// theme has to carry them.
+GdkCursor* ArrowCursor(GdkDisplay* display, std::uint32_t id)
+{
+    constexpr int kSize = 16;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
+    cairo_t* cr = cairo_create(surface);
+    // The arrow points down; the right arrow is the same turned.
+    if (id == 24004) {
+        cairo_translate(cr, kSize / 2.0, kSize / 2.0);
+        cairo_rotate(cr, -G_PI / 2);
+        cairo_translate(cr, -kSize / 2.0, -kSize / 2.0);
+    }
+    const double points[][2] = {{6, 1}, {10, 1}, {10, 8}, {13, 8}, {8, 14}, {3, 8}, {6, 8}};
+    cairo_move_to(cr, points[0][0], points[0][1]);
+    for (const auto& point : points)
+        cairo_line_to(cr, point[0], point[1]);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    const int hotX = id == 24004 ? 14 : 8;
+    const int hotY = id == 24004 ? 8 : 14;
+    GdkCursor* cursor = gdk_cursor_new_from_surface(display, surface, hotX, hotY);
+    cairo_surface_destroy(surface);
+    return cursor;
 }
 
 class GtkPort;
@@ -419,7 +452,9 @@ void GtkPort::SetCursor(std::uint32_t cursorId)
     GdkWindow* window = m_area ? gtk_widget_get_window(m_area) : nullptr;
     if (!window)
         return;
-    GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(window), CursorName(cursorId));
+    GdkDisplay* display = gdk_window_get_display(window);
+    GdkCursor* cursor = cursorId == 24002 || cursorId == 24004 ? ArrowCursor(display, cursorId)
+                                                                : gdk_cursor_new_from_name(display, CursorName(cursorId));
     gdk_window_set_cursor(window, cursor);
     if (cursor)
         g_object_unref(cursor);

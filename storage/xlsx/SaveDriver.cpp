@@ -117,7 +117,12 @@ void Save::VbaProject(CRoot& root, Spreadsheet::Book& book)
         }
         if (file) {
             VbStg::Save::Project(file->Root(), book);
-            std::vector<uint8_t> bytes = file->SaveToBytes();
+            std::vector<uint8_t> bytes;
+            try {
+                bytes = file->SaveToBytes();
+            } catch (const Platform::CompoundError& error) {
+                throw Spreadsheet::Exception(u"VBA: " + Xml::Wide(error.what()));
+            }
             if (!bytes.empty())
                 project->bytes = std::move(bytes);
         }

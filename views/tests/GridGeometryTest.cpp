@@ -11,6 +11,8 @@
 #include "model/Font.h"
 #include "model/Rows.h"
 #include "model/Style.h"
+#include "model/Window.h"
+#include "model/Windows.h"
 #include "workbook/extractors/Styles.h"
 
 using grid_test::CGridFixture;
@@ -238,16 +240,47 @@ TEST(GridEvents, CountsWithoutAWorksheetFailTheirCheck)
 TEST(GridEvents, ZoomFromAFileIsTakenIntoItsRange)
 {
     const struct {
-        double stored;
+        const char* stored;
         double used;
-    } cases[] = {{0, 0.1}, {-2, 0.1}, {std::nan(""), 1.0}, {9, 4.0}, {0.85, 0.85}};
+    } cases[] = {{"0", 0.1}, {"-2", 0.1}, {"nan", 1.0}, {"9", 4.0}, {"0.85", 0.85}};
     for (const auto& c : cases) {
         CGridFixture f;
-        auto settings = Spreadsheet::MakeShared<Spreadsheet::DataView>();
-        settings->SetZoom(c.stored);
-        f.model->SetViewModel(settings.Get());
-        auto& grid = f.Show();
+        f.book->GetWindows().Add(f.app->GetFactory().CreateWindow(*f.book));
+        f.book->GetWindows().Item(0u)->View(f.sheet.Get())->SetZoom(0.5);
+        // The document as a damaged file would carry it.
+        const std::vector<std::uint8_t> written = XmlStorage::CStorage::Write(*f.book, false);
+        std::string text(written.begin(), written.end());
+        const std::size_t at = text.find("zoom=\"0.5\"");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::string("zoom=\"0.5\"").size(), std::string("zoom=\"") + c.stored + "\"");
+        auto loaded = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(f.app->GetFactory().CreateBook());
+        grid_fuzz::CBytesStream stream(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        ASSERT_TRUE(loaded->LoadFromStream(stream, u".xml", u"Packed")) << c.stored;
+        auto* shown = Spreadsheet::Cast::To<Spreadsheet::Datasheet>(loaded->GetSheets().Item(0u));
+        f.model->SetViewModel(loaded->GetWindows().Item(0u)->View(shown));
+        auto& grid = f.Show(shown);
         EXPECT_DOUBLE_EQ(grid.GetZoom(), c.used) << c.stored;
         EXPECT_GE(grid.GetColumnWidth(0), 66);
+        f.app->GetClipboard().Clear();
+        f.form.Detach();
+        f.model->SetSheet(nullptr);
+        f.model->SetViewModel(nullptr);
     }
+}
+
+TEST(GridEvents, RowsRemovedWhileScreenUpdatingIsOffLeaveNoRecordsOfTheirCells)
+{
+    CGridFixture f;
+    for (const char* a1 : {"A1", "A2", "A3", "B2"})
+        f.Put(a1, u"text");
+    auto& grid = f.Show();
+    ASSERT_FALSE(grid.Records().empty());
+    f.app->SetScreenUpdating(false);
+    f.sheet->GetRows().RemoveRange(0, 3);
+    for (const auto& info : grid.Records())
+        EXPECT_EQ(info->cell, nullptr) << "a record of a removed cell";
+    f.window.Paint();
+    f.app->SetScreenUpdating(true);
+    f.window.Paint();
+    EXPECT_TRUE(grid.Records().empty());
 }
