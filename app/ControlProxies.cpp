@@ -5,7 +5,6 @@
 #include "controls/Labels.h"
 #include "controls/Scrollbar.h"
 #include "controls/SheetTabs.h"
-#include "controls/SheetView.h"
 #include "controls/TextBox.h"
 #include "model/vba/Buttons.h"
 #include "model/vba/OtherControls.h"
@@ -28,8 +27,6 @@ VirtualControls::CControl* CFactory::Control(const Spreadsheet::Vba::ControlData
         return new V::CScrollbarVba(bar);
     if (auto* chart = dynamic_cast<M::ChartsheetView*>(model))
         return new V::CChartsheetView(chart);
-    if (auto* sheet = dynamic_cast<M::DatasheetView*>(model))
-        return new V::CSheetView(sheet);
     if (auto* button = dynamic_cast<M::Button*>(model))
         return new V::CCommandButton(button);
     if (auto* label = dynamic_cast<M::Label*>(model))

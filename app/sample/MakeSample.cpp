@@ -105,6 +105,9 @@ int main(int argc, char** argv)
     product.company = u"Velmora";
     book->SetProduct(product);
     Fill(*book);
+    // Values stored with their formulas, and worked out again on every load.
+    book->GetCalculationProperties().fullCalcOnLoad = 1;
+    book->Calculate(true, 0xFFFF);
     const std::vector<std::uint8_t> bytes = XmlStorage::CStorage::Write(*book, false);
     const bool written = Platform::WriteWholeFile(argv[1], bytes.data(), bytes.size());
     Spreadsheet::Application::SetInstance(nullptr);
