@@ -195,7 +195,10 @@ void CDatasheetView::LayoutView()
             m_frozenRows.push_back({y, h});
             y -= h;
         }
-        for (std::int32_t r = topRow; y > bottom && r < kRowLimit; ++r) {
+        // Rows of no height (a damaged file may give every row 0) end the
+        // list after as many as a sheet has columns, not a million later.
+        constexpr std::size_t kMostScrollingRows = kColumnLimit;
+        for (std::int32_t r = topRow; y > bottom && r < kRowLimit && m_rows.size() < kMostScrollingRows; ++r) {
             const std::int32_t n = worksheet->VisibleRows().Item(r);
             if (n < 0)
                 break; // no row takes this position: every row after it is hidden
@@ -204,8 +207,6 @@ void CDatasheetView::LayoutView()
             const int h = GetRowHeight(r);
             m_rows.push_back({y, h});
             y -= h;
-            if (h <= 0 && m_rows.size() > static_cast<std::size_t>(kRowLimit))
-                break;
         }
         bottomRow = topRow + static_cast<std::int32_t>(m_rows.size()) - 1;
         for (std::int32_t i = 0; i < frozenColumns && x < client.right; ++i) {
@@ -552,11 +553,13 @@ void CDatasheetView::ScrollIntoView(const _st_range& range)
         } else if (v.first.row < bottomRow && v.last.row > bottomRow && v.last.row - v.first.row + 1 < visibleRows) {
             top = v.last.row + topRow - bottomRow;
         } else if (v.first.row >= bottomRow) {
+            // Rows of no height would make both walks run to the sheet's
+            // ends: neither goes further than a view can list.
             int sum = 0;
-            for (std::int32_t r = v.first.row; r <= v.last.row && sum < height; ++r)
+            for (std::int32_t r = v.first.row; r <= v.last.row && r < v.first.row + kColumnLimit && sum < height; ++r)
                 sum += GetRowHeight(r);
             top = v.first.row;
-            while (top > frozenRows && sum + GetRowHeight(top - 1) <= height) {
+            while (top > frozenRows && top > v.first.row - kColumnLimit && sum + GetRowHeight(top - 1) <= height) {
                 sum += GetRowHeight(top - 1);
                 --top;
             }

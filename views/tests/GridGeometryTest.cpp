@@ -322,3 +322,12 @@ TEST_F(GridGeometry, AMillionFrozenRowsListOnlyThoseInTheView)
     window.Paint();
     EXPECT_EQ(grid.RowAt(grid.FrozenRowSpans()[2].pos - 10), 2);
 }
+
+TEST_F(GridGeometry, RowsOfNoHeightDoNotListTheWholeSheet)
+{
+    sheet->GetRows().SetHeight(0, 0xFFFFF, 0);
+    auto& grid = Show();
+    EXPECT_LE(grid.ScrollingRows().size(), 0x4000u);
+    window.Paint();
+    EXPECT_EQ(grid.bottomRow, grid.topRow + static_cast<std::int32_t>(grid.ScrollingRows().size()) - 1);
+}
