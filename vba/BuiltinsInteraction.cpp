@@ -188,8 +188,28 @@ void DirBuiltin(const CArguments& arguments, _st_variant& result)
     result = _st_variant(std::u16string_view(search.entries[search.next++].name));
 }
 
+void ChDirBuiltin(const CArguments& arguments, _st_variant&)
+{
+    if (arguments.Count() != 1 || !arguments.Value(0))
+        return Fail(u"ChDir: wrong number of arguments", 450);
+    const std::u16string completed = CompletePath(Text(arguments.Value(0)));
+    std::u16string path =
+        completed.empty() ? completed
+                          : Utils::DecodeUtf8(std::filesystem::path(SystemPath(completed)).lexically_normal().string());
+    while (path.size() > 1 && path.back() == u'/')
+        path.pop_back();
+    struct stat info {};
+    if (path.empty() || ::stat(SystemPath(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return Fail(u"Path not found: '" + path + u"'", 76);
+    CEngine::Instance().currentFolder = path;
+}
+
 void CurDirBuiltin(const CArguments&, _st_variant& result)
 {
+    if (!CEngine::Instance().currentFolder.empty()) {
+        result = _st_variant(std::u16string_view(CEngine::Instance().currentFolder));
+        return;
+    }
     // The folder relative paths resolve against: the active book's.
     const std::u16string bookFolder = CompletePath(u".");
     if (bookFolder != u".") {
@@ -346,6 +366,7 @@ void ImplementInteractionBuiltins(CBuiltinFunctions& table)
     table.Implement(u"FREEFILE", FreeFileBuiltin);
     table.Implement(u"GETATTR", GetAttrBuiltin);
     table.Implement(u"KILL", KillBuiltin);
+    table.Implement(u"CHDIR", ChDirBuiltin);
     table.Implement(u"MKDIR", MkDirBuiltin);
     table.Implement(u"RMDIR", RmDirBuiltin);
     table.Implement(u"FILELEN", FileLenBuiltin);

@@ -21,4 +21,17 @@ Sub Main()
     Err.Clear: n = FileLen("missing.txt"): Out.Log Err.Number
     Err.Clear: RmDir "nope": Out.Log Err.Number
     Err.Clear: MkDir "nope/deeper": Out.Log Err.Number
+    ' ChDir moves the folder relative names resolve against.
+    Err.Clear
+    MkDir "inner"
+    ChDir "inner"
+    f = FreeFile
+    Open "here.txt" For Output As #f
+    Close #f
+    Out.Log Dir("here.txt"), Right(CurDir, 6), Dir("../inner/here.txt")
+    ChDir ".."
+    Out.Log Dir("inner/here.txt"), Right(CurDir, 6) <> "/inner"
+    Kill "inner/here.txt"
+    RmDir "inner"
+    ChDir "nowhere": Out.Log Err.Number
 End Sub
