@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <cmath>
 #include <filesystem>
@@ -186,6 +187,22 @@ void DirBuiltin(const CArguments& arguments, _st_variant& result)
         return;
     }
     result = _st_variant(std::u16string_view(search.entries[search.next++].name));
+}
+
+// Name old As new: renames a file or folder; the new name must not exist.
+void NameAsBuiltin(const CArguments& arguments, _st_variant&)
+{
+    if (arguments.Count() != 2 || !arguments.Value(0) || !arguments.Value(1))
+        return Fail(u"Name: wrong number of arguments", 450);
+    const std::u16string from = CompletePath(Text(arguments.Value(0)));
+    const std::u16string to = CompletePath(Text(arguments.Value(1)));
+    struct stat info {};
+    if (from.empty() || ::stat(SystemPath(from).c_str(), &info) != 0)
+        return Fail(u"File '" + from + u"' not found", 53);
+    if (to.empty() || ::lstat(SystemPath(to).c_str(), &info) == 0)
+        return Fail(u"File '" + to + u"' already exists", 58);
+    if (::rename(SystemPath(from).c_str(), SystemPath(to).c_str()) != 0)
+        return Fail(u"Path/File access error: '" + to + u"'", 75);
 }
 
 void ChDirBuiltin(const CArguments& arguments, _st_variant&)
@@ -367,6 +384,7 @@ void ImplementInteractionBuiltins(CBuiltinFunctions& table)
     table.Implement(u"GETATTR", GetAttrBuiltin);
     table.Implement(u"KILL", KillBuiltin);
     table.Implement(u"CHDIR", ChDirBuiltin);
+    table.Implement(u"NAME AS", NameAsBuiltin);
     table.Implement(u"MKDIR", MkDirBuiltin);
     table.Implement(u"RMDIR", RmDirBuiltin);
     table.Implement(u"FILELEN", FileLenBuiltin);

@@ -34,4 +34,13 @@ Sub Main()
     Kill "inner/here.txt"
     RmDir "inner"
     ChDir "nowhere": Out.Log Err.Number
+    ' Name renames; a variable called name stays a variable.
+    Err.Clear
+    Name "rel.txt" As "renamed.txt"
+    Out.Log "[" & Dir("rel.txt") & "]", Dir("renamed.txt")
+    Name "missing.txt" As "x.txt": Out.Log Err.Number
+    Err.Clear
+    FileCopy "renamed.txt", "other.txt"
+    Name "renamed.txt" As "other.txt": Out.Log Err.Number
+    name = "kept": Out.Log name
 End Sub
