@@ -18,7 +18,7 @@ void WriteRuns(Writer& writer, const char* name, const Spreadsheet::IntervalValu
         for (const auto& [interval, value] : map.GetRuns()) {
             if (value == map.Default())
                 continue;
-            writer.WriteElement("i", [&] {
+            writer.WriteElement("i", [&, &interval = interval, &value = value] {
                 writer.WriteAttribute("b", interval.first);
                 writer.WriteAttribute("e", interval.last);
                 writer.WriteAttribute("v", value);

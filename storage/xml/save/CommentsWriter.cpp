@@ -25,13 +25,13 @@ void WriteComments(Writer& writer, CContext& context, const Spreadsheet::Datashe
                 continue;
             const _st_ref position(sheet.SheetIndex(), cell->RowIndex(), cell->ColumnIndex());
             writer.WriteElement("Comment",
-                                [&] {
+                                [&, &comment = comment] {
                                     writer.WriteAttribute("author", comment->Author());
                                     // Absolute and without the sheet, as the reference parser reads it back.
                                     writer.WriteAttribute("ref", position.ToString());
                                     WriteControlDataAttributes(writer, *comment);
                                 },
-                                [&] { WriteRichText(writer, context, "Text", comment->GetText().Get()); });
+                                [&, &comment = comment] { WriteRichText(writer, context, "Text", comment->GetText().Get()); });
         }
     });
 }

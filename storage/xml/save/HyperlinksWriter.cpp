@@ -20,7 +20,7 @@ void WriteHyperlinks(Writer& writer, const Spreadsheet::Datasheet& sheet)
             const Spreadsheet::Cell* cell = link ? link->GetCell() : nullptr;
             if (!cell)
                 continue;
-            writer.WriteElement("Link", [&] {
+            writer.WriteElement("Link", [&, &link = link] {
                 writer.WriteAttribute("cell", _st_range(_st_point(cell->RowIndex(), cell->ColumnIndex())).ToString());
                 writer.WriteAttribute("displayText", link->text);
                 writer.WriteAttribute("target", link->address);

@@ -120,7 +120,7 @@ void WriteDescriptor(Writer& writer, const Spreadsheet::Tables::StyleDescriptor&
                 return;
             writer.WriteElement("Items", [] {}, [&] {
                 for (const auto& [type, xf] : descriptor.elements)
-                    writer.WriteElement("Item", [&] {
+                    writer.WriteElement("Item", [&, &type = type, &xf = xf] {
                         writer.WriteAttribute("type", type);
                         writer.WriteAttribute("xf", xf);
                     });
@@ -157,7 +157,7 @@ void WriteStylesheet(Writer& writer, CContext& context)
         if (!numberFormats.empty()) {
             writer.WriteElement("NumFmts", [] {}, [&] {
                 for (const auto& [id, text] : numberFormats)
-                    writer.WriteElement("Format", [&] {
+                    writer.WriteElement("Format", [&, &id = id, &text = text] {
                         writer.WriteAttribute("id", id);
                         writer.WriteAttribute("text", text);
                     });
