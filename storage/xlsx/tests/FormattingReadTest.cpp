@@ -266,6 +266,24 @@ TEST(XlsxRichText, BodiesAndParagraphs)
     EXPECT_TRUE(second.GetStyle().fontBold);
 }
 
+TEST(XlsxRichText, CommentsKeepPlainTextBesideRuns)
+{
+    const FormattingFragment comment("<comment" + kMainXmlns + " ref=\"A1\"><text><t>plain </t>"
+                                     "<r><rPr><b/></rPr><t>bold</t></r></text></comment>");
+    RT::Text text;
+    Xlsm::Load::Text::Comment(comment.Root(), text);
+    ASSERT_EQ(text.Count(), 1u);
+    const RT::Block& block = *text.Item(0);
+    ASSERT_EQ(block.Count(), 2u);
+    EXPECT_EQ(block.Item(0)->StoredText(), u"plain ");
+    EXPECT_EQ(block.Item(1)->StoredText(), u"bold");
+    EXPECT_TRUE(block.Item(1)->GetStyle().fontBold);
+
+    RT::Text none;
+    Xlsm::Load::Text::Comment(FormattingFragment("<comment" + kMainXmlns + "/>").Root(), none);
+    EXPECT_EQ(none.Count(), 0u);
+}
+
 class XlsxChartText : public CXlsxFixture {};
 
 TEST_F(XlsxChartText, ReferencesAndLiterals)
