@@ -205,6 +205,9 @@ public:
     const std::u16string& Title() const noexcept { return m_title; }
     void SetTitle(const std::u16string& title) { m_title = title; }
     const std::u16string& CodeName() const noexcept { return m_codeName; }
+    // Renames the book's document module with it; a name another module of
+    // the project has is refused (Exception).
+    void SetCodeName(const std::u16string& codeName);
     const std::u16string& DocumentId() const noexcept { return m_documentId; }
     void SetDocumentId(const std::u16string& id) { m_documentId = id; }
     const std::u16string& FullPath() const noexcept { return m_fullPath; }
