@@ -345,6 +345,11 @@ const std::vector<CResultCase> kFunctionNamesAndRules = {
     {"=NORM.INV(0.5,3,2)", "n:3"},
     {"=NORM.S.DIST(0,TRUE)", "n:0.5"},
     {"=NORM.S.INV(0.5)", "n:0"},
+    // An empty cumulative argument is FALSE: the density.
+    {"=NORM.DIST(0,0,1,)", "n:0.398942280401433"},
+    {"=NORM.S.DIST(0,)", "n:0.398942280401433"},
+    {"=ROWS(NoSuchName)", "e:#NAME?"},
+    {"=COLUMNS(NoSuchName)", "e:#NAME?"},
     {"=LOGNORM.DIST(1,0,1,TRUE)", "n:0.5"},
     {"=LOGNORM.INV(0.5,0,1)", "n:1"},
     {"=CEILING.MATH(2.5,-2)", "n:4"},
@@ -386,6 +391,8 @@ const std::vector<CResultCase> kR1C1TextInIndirectAndAddress = {
     {"=ADDRESS(2,3,4,FALSE)", "s:R[2]C[3]"},
     {"=ADDRESS(2,3,2,FALSE)", "s:R2C[3]"},
     {"=ADDRESS(2,3)", "s:$C$2"},
+    {"=ADDRESS(2,3,0)", "e:#VALUE!"},
+    {"=ADDRESS(2,3,5)", "e:#VALUE!"},
 };
 
 TEST(FormulaResults, R1C1TextInIndirectAndAddress)
