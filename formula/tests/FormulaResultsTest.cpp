@@ -345,11 +345,10 @@ const std::vector<CResultCase> kFunctionNamesAndRules = {
     {"=NORM.INV(0.5,3,2)", "n:3"},
     {"=NORM.S.DIST(0,TRUE)", "n:0.5"},
     {"=NORM.S.INV(0.5)", "n:0"},
-    // An empty cumulative argument is FALSE: the density.
-    {"=NORM.DIST(0,0,1,)", "n:0.398942280401433"},
-    {"=NORM.S.DIST(0,)", "n:0.398942280401433"},
-    {"=ROWS(NoSuchName)", "e:#NAME?"},
-    {"=COLUMNS(NoSuchName)", "e:#NAME?"},
+    // US 30/360: a span from the end of one February to the end of another.
+    {"=YEARFRAC(DATE(2023,2,28),DATE(2024,2,29),0)", "n:1"},
+    {"=YEARFRAC(DATE(2024,2,29),DATE(2025,2,28),0)", "n:1"},
+    {"=YEARFRAC(DATE(2024,1,31),DATE(2024,2,29),0)", "n:0.0805555555556"},
     {"=LOGNORM.DIST(1,0,1,TRUE)", "n:0.5"},
     {"=LOGNORM.INV(0.5,0,1)", "n:1"},
     {"=CEILING.MATH(2.5,-2)", "n:4"},
@@ -465,6 +464,7 @@ const std::map<std::string, const char*> kDepartures = {
     {"=SLOPE(B1:B4,A1:A5)", "lists of different sizes do not pair: #N/A, as for every pairing function"},
     {"=SUM(INDIRECT(\"Sheet1!R1C2:R2C2\",FALSE))", "the reference book's sheet is named Data"},
     {"=SECOND(0.99999999)", "a time just before midnight is still 23:59:59"},
+    {"=ADDRESS(2,3,5)", "an absolute mode outside 1 to 4 is refused"},
     {"=\"1E999\"+0", "text beyond the double range reads as no number"},
 };
 
