@@ -95,15 +95,61 @@ function(brindle_tests lib)
     PROPERTIES ENVIRONMENT "BRINDLE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data" ${timeout})
 endfunction()
 
-# brindle_fuzz(<name> <source> <deps>...): a libFuzzer target when BRINDLE_FUZZ is on
-# (clang), built with the sanitizers. Run it on its committed seeds, e.g.
-#   build-fuzz/formula/fuzz_formula_parser formula/tests/data/fuzz/parse
+# brindle_fuzz(<name> <source> <deps>... [CORPUS <folder>])
+# A fuzz target over one reader of outside bytes. Its seeds live in
+# <folder> (fuzz/corpus/<name> beside the library by default) and inputs that
+# once crashed it in fuzz/crashes/<name>; both are replayed by the test
+# <name>.replay in every build with tests. With BRINDLE_FUZZ (clang) the
+# target is a libFuzzer binary and the test <name>.run (label fuzz-run) also
+# fuzzes it for BRINDLE_FUZZ_SECONDS; without it a small driver of ours feeds
+# each committed input to the same entry point.
+set(BRINDLE_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzz target runs in the fuzz-run tests")
+set_property(GLOBAL PROPERTY BRINDLE_FUZZ_TARGETS "")
 function(brindle_fuzz name source)
-  if(NOT BRINDLE_FUZZ)
+  cmake_parse_arguments(ARG "" "CORPUS" "" ${ARGN})
+  if(NOT ARG_CORPUS)
+    set(ARG_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${name})
+  endif()
+  set(crashes ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/crashes/${name})
+  if(NOT EXISTS ${ARG_CORPUS})
+    message(FATAL_ERROR "fuzz target ${name} has no seed corpus at ${ARG_CORPUS}")
+  endif()
+  set(inputs ${ARG_CORPUS})
+  if(EXISTS ${crashes})
+    list(APPEND inputs ${crashes})
+  endif()
+  if(BRINDLE_FUZZ)
+    add_executable(${name} ${source})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  elseif(BRINDLE_TESTS)
+    add_executable(${name} ${source} ${PROJECT_SOURCE_DIR}/cmake/FuzzReplay.cpp)
+  else()
     return()
   endif()
-  add_executable(${name} ${source})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(${name} PRIVATE ${ARGN})
+  target_compile_options(${name} PRIVATE ${BRINDLE_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS})
+  set_property(GLOBAL APPEND PROPERTY BRINDLE_FUZZ_TARGETS "${name}|$<TARGET_FILE:${name}>|${ARG_CORPUS}")
+  if(NOT BRINDLE_TESTS)
+    return()
+  endif()
+  if(BRINDLE_FUZZ)
+    # -runs=0 executes every given input once and stops.
+    add_test(NAME ${name}.replay COMMAND ${name} -runs=0 -rss_limit_mb=2048 ${inputs})
+    add_test(NAME ${name}.run COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}>
+      -DCORPUS=${ARG_CORPUS} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${name}.work
+      -DSECONDS=${BRINDLE_FUZZ_SECONDS} -P ${PROJECT_SOURCE_DIR}/cmake/RunFuzzer.cmake)
+    set_tests_properties(${name}.run PROPERTIES LABELS fuzz-run)
+  else()
+    add_test(NAME ${name}.replay COMMAND ${name} ${inputs})
+  endif()
+  set_tests_properties(${name}.replay PROPERTIES LABELS fuzz)
+endfunction()
+
+# Writes build/fuzz-targets.txt, one "name|binary|corpus" line per target,
+# for scripts/fuzz.sh. Called once, after every subsystem has been added.
+function(brindle_write_fuzz_list)
+  get_property(targets GLOBAL PROPERTY BRINDLE_FUZZ_TARGETS)
+  list(JOIN targets "\n" text)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/fuzz-targets.txt CONTENT "${text}\n")
 endfunction()

@@ -5,6 +5,7 @@
 // the rest of making one. The memory stays for the process. One thread only,
 // like the model.
 
+#include "foundation/AsanPoison.h"
 #include "foundation/SlotArena.h"
 
 #include <cstddef>
@@ -23,6 +24,7 @@ public:
     {
         if (m_free) {
             Slot* slot = m_free;
+            UnpoisonMemory(slot, sizeof(Slot));
             m_free = slot->next;
             return slot;
         }
@@ -33,6 +35,8 @@ public:
         Slot* slot = static_cast<Slot*>(object);
         slot->next = m_free;
         m_free = slot;
+        // A freed object is out of bounds until handed out again.
+        PoisonMemory(slot, sizeof(Slot));
     }
     // Never destroyed: objects that outlive static destruction still come
     // back to it.

@@ -1,5 +1,6 @@
 #include "foundation/ChunkSource.h"
 
+#include "foundation/AsanPoison.h"
 #include "platform/BulkMemory.h"
 
 #include <algorithm>
@@ -63,9 +64,12 @@ void* CChunkSource::Take()
                                              [](const Block& block, std::uintptr_t key) { return block.base < key; });
             m_blocks.insert(at, Block{base, 1, 0});
             chunk = reinterpret_cast<unsigned char*>(base);
+            // The block's other chunks are out of bounds until handed out.
+            PoisonMemory(chunk, Platform::kBulkBlockBytes);
         }
         ++m_chunksOut;
     }
+    UnpoisonMemory(chunk, kChunkBytes);
     if (dirty)
         std::memset(chunk, 0, kChunkBytes);
     return chunk;
@@ -88,6 +92,7 @@ void CChunkSource::Give(void* chunk) noexcept
             return;
         block->used &= ~bit;
         block->dirty |= bit;
+        PoisonMemory(chunk, kChunkBytes);
         --m_chunksOut;
         if (!block->used) {
             emptied = reinterpret_cast<void*>(base);
@@ -95,6 +100,9 @@ void CChunkSource::Give(void* chunk) noexcept
         }
     }
     // The system call outside the lock: other takers need not wait for it.
+    // The system may map the same addresses again for anyone.
+    if (emptied)
+        UnpoisonMemory(emptied, Platform::kBulkBlockBytes);
     Platform::FreeBulkBlock(emptied);
 }
 

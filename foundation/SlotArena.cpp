@@ -14,6 +14,7 @@ CSlotArena::CSlotArena(std::size_t slotSize, CChunkSource& source)
 CSlotArena::~CSlotArena()
 {
     for (const Block& block : m_blocks) {
+        UnpoisonMemory(block.base, std::size_t(block.end - block.base));
         if (block.bulk)
             m_source->Give(block.base);
         else
@@ -41,6 +42,8 @@ void CSlotArena::AddBlock()
         block.bulk = true;
     }
     m_blocks.push_back(block);
+    // Slots not handed out yet are out of bounds until Take.
+    PoisonMemory(block.base, std::size_t(block.end - block.base));
     m_next = block.base;
     m_end = block.end;
 }

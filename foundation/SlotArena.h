@@ -11,6 +11,7 @@
 // arena destroys no object: its owner does that (ForEach visits every slot
 // handed out).
 
+#include "foundation/AsanPoison.h"
 #include "foundation/ChunkSource.h"
 
 #include <cstddef>
@@ -32,6 +33,7 @@ public:
             AddBlock();
         void* slot = m_next;
         m_next += m_slotSize;
+        UnpoisonMemory(slot, m_slotSize);
         return slot;
     }
     std::size_t SlotSize() const { return m_slotSize; }

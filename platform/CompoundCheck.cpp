@@ -23,12 +23,10 @@ constexpr size_t kEntrySize = 128;
 constexpr size_t kMiniSectorSize = 64;
 constexpr uint32_t kMiniCutoff = 4096;
 constexpr size_t kHeaderFatEntries = 109;
-// The reader underneath walks the directory recursively, so a huge
-// directory or deeply nested storages could exhaust the stack. Depth counts
-// storage nesting only: siblings of one storage form a tree that writers
-// often leave as a long list, which says nothing about nesting.
-constexpr size_t kMaxEntries = 16384;
-constexpr size_t kMaxDepth = 1024;
+// Depth counts storage nesting only: siblings of one storage form a tree
+// that writers often leave as a long list, which says nothing about nesting.
+constexpr size_t kMaxEntries = kMaxElements;
+constexpr size_t kMaxDepth = kMaxNesting;
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t U32(const uint8_t* p) { return U16(p) | static_cast<uint32_t>(U16(p + 2)) << 16; }

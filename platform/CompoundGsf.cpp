@@ -5,6 +5,8 @@
 #include "platform/CompoundTree.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
@@ -116,8 +118,28 @@ std::shared_ptr<Node> ReadCompoundBytes(const uint8_t* data, size_t size)
     return root;
 }
 
+void CheckTreeLimits(const Node& root)
+{
+    size_t count = 1;
+    std::vector<std::pair<const Node*, size_t>> pending{{&root, 0}};
+    while (!pending.empty()) {
+        const auto [storage, depth] = pending.back();
+        pending.pop_back();
+        for (const auto& child : storage->children) {
+            if (++count > kMaxElements || depth + 1 > kMaxNesting)
+                throw CompoundError(CompoundErrorCode::TooLarge,
+                                    "The document holds more than " + std::to_string(kMaxElements - 1) +
+                                        " elements or storages nested more than " + std::to_string(kMaxNesting) +
+                                        " deep; it could not be opened again");
+            if (child->isStorage)
+                pending.emplace_back(child.get(), depth + 1);
+        }
+    }
+}
+
 std::vector<uint8_t> WriteCompoundBytes(const Node& root)
 {
+    CheckTreeLimits(root);
     EnsureGsf();
     GObjectPtr<GsfOutput> sink(gsf_output_memory_new());
     {

@@ -39,6 +39,17 @@ void InsertChildNode(Node& storage, std::shared_ptr<Node> child);
 // Sorts children gathered in any order into directory order.
 void SortChildren(Node& storage);
 
+// What the reader accepts, and so what a save may write: the reader walks
+// the directory recursively, so a huge directory or deeply nested storages
+// could exhaust the stack. Elements count the root; nesting counts storages
+// only (an element in a storage of the root is at 1).
+constexpr size_t kMaxElements = 16384;
+constexpr size_t kMaxNesting = 1024;
+
+// Throws CompoundError(TooLarge) when the tree holds more elements or
+// deeper storages than the reader accepts.
+void CheckTreeLimits(const Node& root);
+
 // Throws CompoundError(Corrupt) unless the bytes are a compound file whose
 // header, allocation tables, directory and chains are all consistent.
 void CheckCompoundBytes(const uint8_t* data, size_t size);

@@ -94,7 +94,9 @@ void CBuiltinFunctions::RegisterAll()
         {u"TRIM", nullptr},        {u"TYPENAME", nullptr},     {u"UBOUND", nullptr},
         {u"UCASE", nullptr},       {u"UNION", nullptr},        {u"UNLOAD", nullptr},
         {u"VAL", nullptr},         {u"WORKSHEETFUNCTION", nullptr}, {u"WORKSHEETS", u"SHEETS"},
-        {u"YEAR", nullptr},
+        {u"YEAR", nullptr},        {u"CLNG", nullptr},         {u"SPACE", nullptr},
+        {u"KILL", nullptr},        {u"MKDIR", nullptr},        {u"RMDIR", nullptr},
+        {u"FILELEN", nullptr},     {u"FILEDATETIME", nullptr}, {u"CHDIR", nullptr},
     };
     for (const Entry& entry : entries) {
         const std::uint16_t original = entry.aliasOf ? FindFunctionID(entry.aliasOf) : InvalidId;

@@ -16,8 +16,11 @@
 #include "foundation/CharCase.h"
 #include "foundation/Utf.h"
 #include "model/Application.h"
+#include "formula/SerialDate.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <ctime>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -25,6 +28,7 @@
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace VBE {
 
@@ -172,7 +176,7 @@ void DirBuiltin(const CArguments& arguments, _st_variant& result)
 {
     DirSearch& search = Search();
     if (arguments.Count() > 0) {
-        StartSearch(Text(arguments.Value(0)));
+        StartSearch(CompletePath(Text(arguments.Value(0))));
         while (search.next < search.entries.size() && search.entries[search.next].folder)
             ++search.next;
     }
@@ -184,8 +188,34 @@ void DirBuiltin(const CArguments& arguments, _st_variant& result)
     result = _st_variant(std::u16string_view(search.entries[search.next++].name));
 }
 
+void ChDirBuiltin(const CArguments& arguments, _st_variant&)
+{
+    if (arguments.Count() != 1 || !arguments.Value(0))
+        return Fail(u"ChDir: wrong number of arguments", 450);
+    const std::u16string completed = CompletePath(Text(arguments.Value(0)));
+    std::u16string path =
+        completed.empty() ? completed
+                          : Utils::DecodeUtf8(std::filesystem::path(SystemPath(completed)).lexically_normal().string());
+    while (path.size() > 1 && path.back() == u'/')
+        path.pop_back();
+    struct stat info {};
+    if (path.empty() || ::stat(SystemPath(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return Fail(u"Path not found: '" + path + u"'", 76);
+    CEngine::Instance().currentFolder = path;
+}
+
 void CurDirBuiltin(const CArguments&, _st_variant& result)
 {
+    if (!CEngine::Instance().currentFolder.empty()) {
+        result = _st_variant(std::u16string_view(CEngine::Instance().currentFolder));
+        return;
+    }
+    // The folder relative paths resolve against: the active book's.
+    const std::u16string bookFolder = CompletePath(u".");
+    if (bookFolder != u".") {
+        result = _st_variant(std::u16string_view(bookFolder).substr(0, bookFolder.size() - 2));
+        return;
+    }
     std::error_code error;
     const std::filesystem::path current = std::filesystem::current_path(error);
     result = _st_variant(std::u16string_view(error ? std::u16string() : Utils::DecodeUtf8(current.string())));
@@ -205,8 +235,8 @@ void FileCopyBuiltin(const CArguments& arguments, _st_variant&)
 {
     if (arguments.Count() != 2)
         return Fail(u"FileCopy: wrong number of arguments");
-    const std::u16string source = Text(arguments.Value(0));
-    const std::u16string target = Text(arguments.Value(1));
+    const std::u16string source = CompletePath(Text(arguments.Value(0)));
+    const std::u16string target = CompletePath(Text(arguments.Value(1)));
     std::error_code error;
     std::filesystem::copy_file(SystemPath(source), SystemPath(target),
                                std::filesystem::copy_options::overwrite_existing, error);
@@ -246,6 +276,74 @@ void GetAttrBuiltin(const CArguments& arguments, _st_variant& result)
     result = attributes;
 }
 
+// The completed path of a file statement's first argument; raises 53
+// when the argument is missing or names nothing.
+bool ExistingPath(const CArguments& arguments, const char16_t* what, std::u16string& path, struct stat& info)
+{
+    if (arguments.Count() != 1 || !arguments.Value(0)) {
+        Fail(std::u16string(what) + u": wrong number of arguments", 450);
+        return false;
+    }
+    path = CompletePath(Text(arguments.Value(0)));
+    if (path.empty() || ::stat(SystemPath(path).c_str(), &info) != 0) {
+        Fail(u"File '" + path + u"' not found", 53);
+        return false;
+    }
+    return true;
+}
+
+void KillBuiltin(const CArguments& arguments, _st_variant&)
+{
+    std::u16string path;
+    struct stat info {};
+    if (!ExistingPath(arguments, u"Kill", path, info))
+        return;
+    if (S_ISDIR(info.st_mode) || ::unlink(SystemPath(path).c_str()) != 0)
+        Fail(u"Path/File access error: '" + path + u"'", 75);
+}
+
+void MkDirBuiltin(const CArguments& arguments, _st_variant&)
+{
+    if (arguments.Count() != 1 || !arguments.Value(0))
+        return Fail(u"MkDir: wrong number of arguments", 450);
+    const std::u16string path = CompletePath(Text(arguments.Value(0)));
+    if (path.empty() || ::mkdir(SystemPath(path).c_str(), 0777) != 0)
+        Fail(u"Path/File access error: '" + path + u"'", errno == ENOENT ? 76 : 75);
+}
+
+void RmDirBuiltin(const CArguments& arguments, _st_variant&)
+{
+    std::u16string path;
+    struct stat info {};
+    if (!ExistingPath(arguments, u"RmDir", path, info))
+        return;
+    if (!S_ISDIR(info.st_mode) || ::rmdir(SystemPath(path).c_str()) != 0)
+        Fail(u"Path/File access error: '" + path + u"'", 75);
+}
+
+void FileLenBuiltin(const CArguments& arguments, _st_variant& result)
+{
+    std::u16string path;
+    struct stat info {};
+    if (ExistingPath(arguments, u"FileLen", path, info))
+        result = static_cast<double>(info.st_size);
+}
+
+void FileDateTimeBuiltin(const CArguments& arguments, _st_variant& result)
+{
+    std::u16string path;
+    struct stat info {};
+    if (!ExistingPath(arguments, u"FileDateTime", path, info))
+        return;
+    std::tm local {};
+    const std::time_t modified = info.st_mtime;
+    if (!::localtime_r(&modified, &local))
+        return Fail(u"File '" + path + u"' not found", 53);
+    const double day = Utils::DateToSerial(local.tm_mon + 1, local.tm_year + 1900, local.tm_mday);
+    const double time = (local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec) / 86400.0;
+    result = _st_variant(day + time, VariantType::Date);
+}
+
 } // namespace builtins_interaction_detail
 
 void ImplementInteractionBuiltins(CBuiltinFunctions& table)
@@ -267,6 +365,12 @@ void ImplementInteractionBuiltins(CBuiltinFunctions& table)
     table.Implement(u"FILECOPY", FileCopyBuiltin);
     table.Implement(u"FREEFILE", FreeFileBuiltin);
     table.Implement(u"GETATTR", GetAttrBuiltin);
+    table.Implement(u"KILL", KillBuiltin);
+    table.Implement(u"CHDIR", ChDirBuiltin);
+    table.Implement(u"MKDIR", MkDirBuiltin);
+    table.Implement(u"RMDIR", RmDirBuiltin);
+    table.Implement(u"FILELEN", FileLenBuiltin);
+    table.Implement(u"FILEDATETIME", FileDateTimeBuiltin);
 }
 
 } // namespace VBE

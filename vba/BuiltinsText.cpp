@@ -113,6 +113,16 @@ void CInt(const CArguments& arguments, _st_variant& result)
         result = converted.ToDouble();
 }
 
+void CLng(const CArguments& arguments, _st_variant& result)
+{
+    static const std::vector<std::u16string> names{u"expression"};
+    _st_variant holder;
+    const _st_variant* plain = Plain(Map(arguments, names)[0], holder);
+    _st_variant converted;
+    if (ConvertForStore(TypeLong, plain ? *plain : _st_variant(0.0), converted, nullptr))
+        result = converted.ToDouble();
+}
+
 void CVErr(const CArguments& arguments, _st_variant& result)
 {
     if (arguments.Count() != 1)
@@ -287,8 +297,20 @@ void Replace(const CArguments& arguments, _st_variant& result)
     const std::vector<_st_variant*> slots = Map(arguments, names);
     std::u16string text = Text(slots[0]);
     const std::u16string find = Text(slots[1]);
+    const std::u16string replacement = Text(slots[2]);
+    const std::int32_t count = Whole(slots[4], -1);
+    if (!find.empty() && replacement.size() > find.size()) {
+        // The length it would grow to, before any of it is made.
+        std::size_t length = text.size();
+        std::int32_t found = 0;
+        for (std::size_t at = text.find(find); at != std::u16string::npos && found != count;
+             at = text.find(find, at + find.size()), ++found)
+            length += replacement.size() - find.size();
+        if (length > CEngine::Instance().maxStringLength)
+            return Fail(OutOfStringSpace, 14);
+    }
     if (!find.empty())
-        Utils::ReplaceAll(text, find, Text(slots[2]), Whole(slots[4], -1));
+        Utils::ReplaceAll(text, find, replacement, count);
     result = text;
 }
 
@@ -321,8 +343,12 @@ void Str(const CArguments& arguments, _st_variant& result)
     if (!arguments.Count())
         return;
     const double number = Number(arguments.Value(0), 0);
-    std::u16string text = Utils::FormatNumber(number + 0.0);
-    result = number > 0 ? u" " + text : text;
+    std::u16string text = VbaNumberText(number + 0.0);
+    // Str drops the zero before the point: " .24", "-.5".
+    const std::size_t zero = text[0] == u'-' ? 1 : 0;
+    if (text.size() > zero + 1 && text[zero] == u'0' && text[zero + 1] == u'.')
+        text.erase(zero, 1);
+    result = number >= 0 ? u" " + text : text;
 }
 
 void StrComp(const CArguments& arguments, _st_variant& result)
@@ -369,6 +395,8 @@ void String(const CArguments& arguments, _st_variant& result)
     const std::int32_t count = Whole(arguments.Value(0), 0);
     if (count < 0)
         return Fail(u"String: Invalid count", 5);
+    if (static_cast<std::size_t>(count) > CEngine::Instance().maxStringLength)
+        return Fail(OutOfStringSpace, 14);
     char16_t code = 0;
     _st_variant holder;
     if (const _st_variant* character = Plain(arguments.Value(1), holder)) {
@@ -380,54 +408,16 @@ void String(const CArguments& arguments, _st_variant& result)
     result = std::u16string(static_cast<std::size_t>(count), code);
 }
 
-// The decimal number at the text's start: blanks and tabs skipped (also
-// between digits), "&H"/"&O" prefixes for hexadecimal and octal.
-double ReadVal(std::u16string_view text)
+void Space(const CArguments& arguments, _st_variant& result)
 {
-    std::string digits;
-    std::size_t i = 0;
-    auto skip = [&] {
-        while (i < text.size() && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\n' || text[i] == u'\r'))
-            ++i;
-    };
-    skip();
-    if (i + 1 < text.size() && text[i] == u'&') {
-        const char16_t kind = AsciiUpper(text[i + 1]);
-        const int base = kind == u'H' ? 16 : (kind == u'O' ? 8 : 0);
-        if (base) {
-            i += 2;
-            while (i < text.size() && text[i] < 128 && std::isxdigit(static_cast<unsigned char>(text[i])) &&
-                   (base == 16 || (text[i] >= u'0' && text[i] <= u'7')))
-                digits += static_cast<char>(text[i++]);
-            return digits.empty() ? 0.0 : static_cast<double>(std::strtoll(digits.c_str(), nullptr, base));
-        }
-    }
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        digits += static_cast<char>(text[i++]);
-    bool point = false;
-    bool exponent = false;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c == u' ' || c == u'\t')
-            continue;
-        if (c >= u'0' && c <= u'9') {
-            digits += static_cast<char>(c);
-        } else if (c == u'.' && !point && !exponent) {
-            point = true;
-            digits += '.';
-        } else if ((c == u'e' || c == u'E') && !exponent) {
-            exponent = true;
-            std::string withExponent = digits + 'e';
-            if (i + 1 < text.size() && (text[i + 1] == u'-' || text[i + 1] == u'+'))
-                withExponent += static_cast<char>(text[++i]);
-            digits = withExponent;
-        } else {
-            break;
-        }
-    }
-    // strtod stops at what does not fit (a bare exponent mark).
-    const double value = std::strtod(digits.c_str(), nullptr);
-    return std::isfinite(value) ? value : 0.0;
+    if (arguments.Count() != 1)
+        return Fail(u"Space: Wrong number of arguments");
+    const std::int32_t count = Whole(arguments.Value(0), -1);
+    if (count < 0)
+        return Fail(u"Space: Invalid count", 5);
+    if (static_cast<std::size_t>(count) > CEngine::Instance().maxStringLength)
+        return Fail(OutOfStringSpace, 14);
+    result = std::u16string(static_cast<std::size_t>(count), u' ');
 }
 
 void Val(const CArguments& arguments, _st_variant& result)
@@ -590,6 +580,8 @@ void ImplementTextBuiltins(CBuiltinFunctions& table)
     table.Implement(u"CHR", Chr);
     table.Implement(u"CSTR", CStr);
     table.Implement(u"CINT", CInt);
+    table.Implement(u"CLNG", CLng);
+    table.Implement(u"SPACE", Space);
     table.Implement(u"CVERR", CVErr);
     table.Implement(u"INSTR", InStr);
     table.Implement(u"INSTRREV", InStrRev);

@@ -4,6 +4,7 @@
 // Error state.
 
 #include "vba/Engine.h"
+#include "vba/StackBound.h"
 
 #include <optional>
 #include <utility>
@@ -11,11 +12,15 @@
 namespace VBE::Interpreter {
 
 // One level of procedure calls, counted while the call runs; past the limit
-// the call raises "Out of stack space" instead of exhausting the real stack.
+// or near the end of the real stack the call raises "Out of stack space"
+// instead of exhausting it. Every call is a step of the step budget, so
+// recursion without loops or jumps is stopped too.
 class CCallLevel {
 public:
-    explicit CCallLevel(CEngine& engine) : m_engine(engine), m_entered(engine.callDepth < CEngine::MaxCallDepth)
+    explicit CCallLevel(CEngine& engine)
+        : m_engine(engine), m_entered(engine.callDepth < CEngine::MaxCallDepth && (MarkBase(engine), !StackNearlyFull()))
     {
+        engine.Step();
         if (m_entered)
             ++engine.callDepth;
         else
@@ -31,6 +36,12 @@ public:
     bool Entered() const noexcept { return m_entered; }
 
 private:
+    static void MarkBase(const CEngine& engine)
+    {
+        if (engine.callDepth == 0)
+            MarkStackBase();
+    }
+
     CEngine& m_engine;
     const bool m_entered;
 };

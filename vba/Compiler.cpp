@@ -53,6 +53,8 @@ const CLex& CCompiler::ReadRawToken()
     }
     if (m_token.kind == Tokens::Newline)
         m_newLinePending = true;
+    else if (m_code.TakeOverlong(m_token.line))
+        Fail(Errors::UnsupportedStatement);
     m_lineTokens.push_back(m_token);
     return m_token;
 }

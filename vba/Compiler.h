@@ -25,9 +25,10 @@ std::vector<CException> CompileModule(std::u16string_view source, VBE::CModuleIm
                                       const CConditionEvaluator& evaluator = DefaultConditionEvaluator());
 
 // Nesting of parentheses, operators, unary signs and blocks beyond this many
-// levels is refused: far above real code, and low enough that compiling and
-// walking the tree stay well within the stack.
-inline constexpr unsigned MaxNesting = 1000;
+// levels is refused: far above real code (a thousand nested parentheses
+// inside a few blocks still compile), and low enough that compiling stays
+// well within the stack; running code checks the stack it uses itself.
+inline constexpr unsigned MaxNesting = 1200;
 
 class CCompiler {
 public:

@@ -157,6 +157,10 @@ void CEngine::SetHost(CHost* host) { m_host = host ? host : &m_defaultHost; }
 Spreadsheet::SharedPtr<Spreadsheet::Object> CEngine::CreateObject(const std::u16string& className)
 {
     CCallContext* context = CurrentContext();
+    // The VBA library's own classes may be named with their library.
+    constexpr std::u16string_view library = u"VBA.";
+    if (className.size() > library.size() && Utils::EqualsNoCase(std::u16string_view(className).substr(0, 4), library))
+        return m_host->CreateObject(className.substr(library.size()), context ? context->book : nullptr);
     return m_host->CreateObject(className, context ? context->book : nullptr);
 }
 

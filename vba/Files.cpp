@@ -12,6 +12,7 @@
 #include "model/Application.h"
 #include "model/Book.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -209,11 +210,14 @@ bool CFile::ReadLine(std::u16string& line)
         return false;
     std::string bytes;
     bool any = false;
+    // Past the string bound the line is read on but not kept: one byte more
+    // than the bound tells the caller it was too long.
+    const std::size_t keep = std::min<std::size_t>(CEngine::Instance().maxStringLength, bytes.max_size() - 1) + 1;
     for (int c = std::getc(m_stream); c != EOF; c = std::getc(m_stream)) {
         any = true;
         if (c == '\n')
             break;
-        if (c != '\r')
+        if (c != '\r' && bytes.size() < keep)
             bytes += static_cast<char>(c);
     }
     line = Utils::AnsiToWide(bytes);
@@ -251,6 +255,10 @@ std::u16string CompletePath(const std::u16string& path)
 {
     if (path.empty() || !Utils::IsRelativePath(path))
         return path;
+    // A folder ChDir chose comes first, then the active book's folder.
+    const std::u16string& current = CEngine::Instance().currentFolder;
+    if (!current.empty())
+        return Utils::MakeAbsolutePath(current + u"/", path);
     Spreadsheet::Application* application = Spreadsheet::Application::Existing();
     Spreadsheet::Book* book = application ? application->ActiveBook() : nullptr;
     if (!book || book->FullPath().empty())
@@ -298,6 +306,8 @@ void RunFileStatement(const Nodes::CFile& statement)
         return;
     std::u16string line;
     file.ReadLine(line);
+    if (!FitsStringSpace(line.size(), &statement))
+        return;
     _st_variant value;
     if (!line.empty())
         value = NodeAs<Nodes::CInput>(&statement) ? TypedValue(line) : _st_variant(std::u16string_view(line));

@@ -238,7 +238,13 @@ bool Evaluate(const Expr& expression, _st_variant* frame, double& number, _st_va
     }
     case ExprOp::Add:
     case ExprOp::Subtract:
-    case ExprOp::Multiply: return Arithmetic(expression, frame, number, value);
+    case ExprOp::Multiply:
+        if (StackNearlyFull()) [[unlikely]] {
+            CEngine::Instance().RaiseError(u"Out of stack space", expression.node, 28);
+            value = _st_variant();
+            return false;
+        }
+        return Arithmetic(expression, frame, number, value);
     case ExprOp::Compare: value = _st_variant(CompareOperands(expression, frame)); return false;
     case ExprOp::Call: return Call(expression, frame, number, value);
     case ExprOp::Tree: break;

@@ -94,7 +94,7 @@ private:
         expression.call = &call;
         for (std::size_t i = 0; i < call.ChildCount(); ++i) {
             const CNode* argument = call.Child(i);
-            if (!argument || argument->Kind() == NodeKind::Argument) {
+            if (!argument || argument->Kind() == NodeKind::Argument || argument->Kind() == NodeKind::NamedArgument) {
                 expression.treeCall = true;
                 continue;
             }

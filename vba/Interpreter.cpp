@@ -23,6 +23,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <new>
 #include <utility>
 
 namespace VBE::Interpreter {
@@ -606,6 +607,16 @@ bool BindArgument(const CNode* node, _st_variant& slot)
     return true;
 }
 
+// The position of the parameter of that name; the parameter count when
+// there is none.
+std::size_t ParameterNamed(const CFunction& procedure, const std::u16string& name)
+{
+    for (std::size_t i = 0; i < procedure.parameters.size(); ++i)
+        if (procedure.parameters[i] && Utils::EqualsNoCase(procedure.parameters[i]->name, name))
+            return i;
+    return procedure.parameters.size();
+}
+
 void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
 {
     // Omitted arguments are told apart by one bit each.
@@ -632,14 +643,25 @@ void CallLinked(CFunction& procedure, const CCall& call, _st_variant& result)
         else if (!slots[i].source->IsEmpty())
             frame[i] = *slots[i].source;
     }
-    // Arguments are evaluated in the caller's context, left to right.
+    // Arguments are evaluated in the caller's context, left to right; a
+    // named one binds to the parameter of its name.
     std::uint64_t bound = 0;
     const std::size_t given = call.ChildCount();
     for (std::size_t i = 0; i < given; ++i) {
-        const std::uint32_t index = i < parameterCount ? procedure.parameterIndexes[i] : InvalidIndex;
+        std::size_t position = i;
+        const CNode* argument = call.Child(i);
+        if (const auto* named = NodeAs<CNamedArgument>(argument)) {
+            position = ParameterNamed(procedure, named->name);
+            if (position >= parameterCount || (bound & (std::uint64_t(1) << position))) {
+                Raise(u"Named argument '" + named->name + u"' not found", argument, 448);
+                return;
+            }
+            argument = named->ChildCount() ? named->Child(0) : nullptr;
+        }
+        const std::uint32_t index = position < parameterCount ? procedure.parameterIndexes[position] : InvalidIndex;
         if (index < count) {
-            if (BindArgument(call.Child(i), frame[index]))
-                bound |= std::uint64_t(1) << i;
+            if (BindArgument(argument, frame[index]))
+                bound |= std::uint64_t(1) << position;
         } else {
             _st_variant unused;
             BindArgument(call.Child(i), unused);
@@ -758,6 +780,33 @@ bool StoreIntoDefault(const _st_variant& objectValue, const _st_variant& value, 
     return true;
 }
 
+// Mid(text, start[, length]) = replacement: overwrites characters of the
+// text variable in place, never changing its length.
+void StoreMid(const CCall& mid, const _st_variant& value, const CNode& node)
+{
+    if (mid.ChildCount() < 2 || mid.ChildCount() > 3 || !mid.Child(0) || !mid.Child(1)) {
+        Raise(u"Mid: Wrong number of arguments", &node, 450);
+        return;
+    }
+    const CNode& variable = *mid.Child(0);
+    std::u16string text = ConcatText(Evaluate(variable));
+    const double start = NumberOrRaise(Evaluate(*mid.Child(1)), &node);
+    double length = -1;
+    if (mid.ChildCount() == 3 && mid.Child(2) && mid.Child(2)->Kind() != NodeKind::Argument)
+        length = NumberOrRaise(Evaluate(*mid.Child(2)), &node);
+    if (!(start >= 1) || start > static_cast<double>(text.size()) || length < -1 || std::isnan(length)) {
+        Raise(u"Invalid procedure call or argument", &node, 5);
+        return;
+    }
+    const std::u16string replacement = ConcatText(value);
+    const std::size_t at = static_cast<std::size_t>(start) - 1;
+    std::size_t count = std::min(replacement.size(), text.size() - at);
+    if (length >= 0)
+        count = std::min(count, static_cast<std::size_t>(length));
+    text.replace(at, count, replacement, 0, count);
+    Interpreter::StoreInto(variable, _st_variant(std::u16string_view(text)), node);
+}
+
 void Store(const CObject& target, const _st_variant& value, bool isSet, const CNode& node)
 {
     if (target.ChildCount() == 0)
@@ -778,6 +827,11 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
     const auto* last = NodeAs<CCall>(target.Child(target.ChildCount() - 1));
     Utils::Assert(last != nullptr || NodeAs<CEvaluate>(target.Child(target.ChildCount() - 1)) != nullptr,
                   u"Assign: Invalid child node");
+    if (target.ChildCount() == 1 && !target.startsWithDot && last && last->builtin != CBuiltinFunctions::InvalidId &&
+        last->variableIndex == InvalidIndex && (last->name == u"MID" || last->name == u"MID$")) {
+        StoreMid(*last, value, node);
+        return;
+    }
     if (target.ChildCount() == 1 && !target.startsWithDot && last) {
         _st_variant* local = LocalOf(*last);
         if (!local) {
@@ -1003,6 +1057,16 @@ void ExecuteHandled(const CNode& statement, std::exception_ptr failure)
     }
 }
 
+// The index of the label of that name among a block's statements from
+// `from` on; the child count when it is not there.
+std::size_t LabelInBlock(const CNode& block, std::size_t from, const std::u16string& label)
+{
+    for (std::size_t i = from; i < block.ChildCount(); ++i)
+        if (const auto* node = NodeAs<CLabel>(block.Child(i)); node && Utils::EqualsNoCase(node->name, label))
+            return i;
+    return block.ChildCount();
+}
+
 void RunBlock(const CNode& block, std::size_t from = 0)
 {
     CCallContext& context = Context();
@@ -1011,7 +1075,19 @@ void RunBlock(const CNode& block, std::size_t from = 0)
         Utils::Assert(child != nullptr, u"Child node is NULL");
         const CNode* previous = context.currentStatement;
         context.currentStatement = child;
-        ExecuteGuarded(*child);
+        try {
+            ExecuteGuarded(*child);
+        } catch (const CExceptionGoTo& jump) {
+            // A GoTo reaches a label of this block ("GoTo Continue" with
+            // "Continue:" before Next); others go on to the enclosing ones.
+            context.currentStatement = previous;
+            const std::size_t target = jump.fromError ? block.ChildCount() : LabelInBlock(block, from, jump.label);
+            if (target == block.ChildCount())
+                throw;
+            Engine().Step();
+            i = target;
+            continue;
+        }
         context.currentStatement = previous;
     }
 }
@@ -1295,10 +1371,15 @@ bool AppendInPlace(const CObject& target, const CNode& expression)
         piece = PlainLocal(static_cast<const CObject&>(right));
     if (!piece || piece == storage || piece->IsError() || piece->Type() == VariantType::Object)
         return false;
-    if (piece->IsString())
-        storage->AppendText(piece->GetString());
-    else
-        storage->AppendText(ConcatText(*piece));
+    const std::u16string converted = piece->IsString() ? std::u16string() : ConcatText(*piece);
+    const std::u16string_view text = piece->IsString() ? piece->GetString() : std::u16string_view(converted);
+    if (!FitsStringSpace(storage->GetString().size() + text.size(), &expression))
+        return true;
+    try {
+        storage->AppendText(text);
+    } catch (const std::bad_alloc&) {
+        Raise(OutOfStringSpace, &expression, 14);
+    }
     return true;
 }
 
@@ -1455,6 +1536,10 @@ _st_variant Evaluate(const CNode& expression)
     const NodeKind kind = expression.Kind();
     if (kind == NodeKind::Value)
         return expression.Value();
+    if (StackNearlyFull()) [[unlikely]] {
+        Raise(u"Out of stack space", &expression, 28);
+        return {};
+    }
     if (kind == NodeKind::Object) {
         const auto& path = static_cast<const CObject&>(expression);
         if (path.plainVariable != InvalidIndex) {
@@ -1551,17 +1636,26 @@ _st_variant Evaluate(const CNode& expression)
     if (NodeAs<CByVal>(&expression) || NodeAs<CByRef>(&expression) || NodeAs<CNamedArgument>(&expression))
         return expression.ChildCount() && expression.Child(0) ? Evaluate(*expression.Child(0)) : _st_variant();
     if (NodeAs<CNew>(&expression)) {
+        // The class name, qualified ("VBA.Collection") or not.
         const auto* path = NodeAs<CObject>(expression.Child(0));
-        const auto* item = path && path->ChildCount() == 1 ? NodeAs<CCall>(path->Child(0)) : nullptr;
-        if (!item) {
+        std::u16string name;
+        for (std::size_t i = 0; path && i < path->ChildCount(); ++i) {
+            const auto* item = NodeAs<CCall>(path->Child(i));
+            if (!item || item->ChildCount() != 0) {
+                name.clear();
+                break;
+            }
+            name += (i ? u"." : u"") + item->name;
+        }
+        if (name.empty()) {
             Raise(u"Invalid Set as New statement. Expected Call.", &expression);
             return {};
         }
         _st_variant result;
-        if (auto object = Engine().CreateObject(item->name))
+        if (auto object = Engine().CreateObject(name))
             result.SetObject(object.Get(), true);
         else
-            Raise(u"Object '" + item->name + u"' was not created.", &expression);
+            Raise(u"Object '" + name + u"' was not created.", &expression);
         return result;
     }
     if (const auto* bracket = NodeAs<CEvaluate>(&expression))

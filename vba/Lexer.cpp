@@ -203,7 +203,7 @@ bool CCode::IsRemAt(std::size_t position) const
 
 void CCode::SkipToLineEnd()
 {
-    while (m_position < m_text.size() && m_text[m_position] != u'\n')
+    while (m_position < m_text.size() && m_text[m_position] != u'\n' && m_text[m_position] != u'\r')
         ++m_position;
 }
 
@@ -223,10 +223,23 @@ void CCode::SkipLineEndsAndComments()
 void CCode::Tokenize()
 {
     m_tokens.clear();
+    m_overlongLines.clear();
     m_position = 0;
     CLex token;
     bool have = Scan(token);
+    std::size_t lineTokens = 0;
     while (have) {
+        // A line beyond any real one is cut at the bound instead of turning
+        // megabytes of text into tokens; the compiler refuses what is left.
+        if (token.kind == Tokens::Newline) {
+            lineTokens = 0;
+        } else if (++lineTokens > MaxLineTokens) {
+            if (m_overlongLines.empty() || m_overlongLines.back() != token.line)
+                m_overlongLines.push_back(token.line);
+            SkipToLineEnd();
+            have = Scan(token);
+            continue;
+        }
         // "End" joins the keyword after it; otherwise it stays a name and
         // the token after it is looked at on its own (iteratively, so a long
         // run of "End" words cannot nest).

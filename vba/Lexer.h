@@ -5,6 +5,7 @@
 // line ends, blank lines and comment lines gives a single newline token. The
 // lexer never fails: malformed text shows up as compile errors of the parser.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -163,6 +164,10 @@ public:
 // The lower-case keyword's kind, or Identifier when the word is no keyword.
 std::int32_t KeywordKind(std::u16string_view lowerWord);
 
+// Tokens kept of one logical line (continuations joined); real lines stay
+// far below it.
+inline constexpr std::size_t MaxLineTokens = 32768;
+
 // The source of one compilation and its token list.
 class CCode {
 public:
@@ -176,6 +181,17 @@ public:
     bool ReadToken(CLex& token);
 
     const std::vector<CLex>& Tokens() const { return m_tokens; }
+    // True, once, when the tokens of that line were cut at MaxLineTokens.
+    bool TakeOverlong(std::uint32_t line)
+    {
+        if (m_overlongLines.empty())
+            return false;
+        const auto found = std::find(m_overlongLines.begin(), m_overlongLines.end(), line);
+        if (found == m_overlongLines.end())
+            return false;
+        m_overlongLines.erase(found);
+        return true;
+    }
     std::size_t Cursor() const { return m_cursor; }
     // Tokens read since the last newline token (the first of a line is 1).
     std::uint32_t LineTokenIndex() const { return m_lineTokenIndex; }
@@ -198,6 +214,7 @@ private:
     // (position in m_text, original line) where the original line changes.
     std::vector<std::pair<std::size_t, std::uint32_t>> m_lineStarts;
     std::vector<CLex> m_tokens;
+    std::vector<std::uint32_t> m_overlongLines;
     std::size_t m_cursor = 0;
     std::size_t m_position = 0;
     std::uint32_t m_lineTokenIndex = 0;

@@ -10,8 +10,12 @@
 #include "formula/NumberReader.h"
 #include "formula/TextValue.h"
 
+#include <charconv>
 #include <cmath>
+#include <cctype>
+#include <cstdlib>
 #include <limits>
+#include <new>
 
 namespace VBE {
 
@@ -92,12 +96,100 @@ bool IntegerRange(std::int32_t typeCode, double& low, double& high)
 
 using namespace vba_operators_detail;
 
+// The decimal number at the text's start: blanks and tabs skipped (also
+// between digits), "&H"/"&O" prefixes for hexadecimal and octal.
+double ReadVal(std::u16string_view text)
+{
+    std::string digits;
+    std::size_t i = 0;
+    auto skip = [&] {
+        while (i < text.size() && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\n' || text[i] == u'\r'))
+            ++i;
+    };
+    skip();
+    if (i + 1 < text.size() && text[i] == u'&') {
+        const char16_t kind = static_cast<char16_t>(text[i + 1] >= u'a' && text[i + 1] <= u'z' ? text[i + 1] - 32 : text[i + 1]);
+        const int base = kind == u'H' ? 16 : (kind == u'O' ? 8 : 0);
+        if (base) {
+            i += 2;
+            while (i < text.size() && text[i] < 128 && std::isxdigit(static_cast<unsigned char>(text[i])) &&
+                   (base == 16 || (text[i] >= u'0' && text[i] <= u'7')))
+                digits += static_cast<char>(text[i++]);
+            return digits.empty() ? 0.0 : static_cast<double>(std::strtoll(digits.c_str(), nullptr, base));
+        }
+    }
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        digits += static_cast<char>(text[i++]);
+    bool point = false;
+    bool exponent = false;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u' ' || c == u'\t')
+            continue;
+        if (c >= u'0' && c <= u'9') {
+            digits += static_cast<char>(c);
+        } else if (c == u'.' && !point && !exponent) {
+            point = true;
+            digits += '.';
+        } else if ((c == u'e' || c == u'E') && !exponent) {
+            exponent = true;
+            std::string withExponent = digits + 'e';
+            if (i + 1 < text.size() && (text[i + 1] == u'-' || text[i + 1] == u'+'))
+                withExponent += static_cast<char>(text[++i]);
+            digits = withExponent;
+        } else {
+            break;
+        }
+    }
+    // strtod stops at what does not fit (a bare exponent mark).
+    const double value = std::strtod(digits.c_str(), nullptr);
+    return std::isfinite(value) ? value : 0.0;
+}
+
+// "&H1F" or "&O17", blanks around it allowed: texts that convert to numbers
+// in hexadecimal or octal.
+static bool IsRadixText(std::u16string_view text)
+{
+    while (!text.empty() && (text.front() == u' ' || text.front() == u'\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t'))
+        text.remove_suffix(1);
+    if (text.size() < 3 || text[0] != u'&')
+        return false;
+    const bool hex = text[1] == u'H' || text[1] == u'h';
+    if (!hex && text[1] != u'O' && text[1] != u'o')
+        return false;
+    for (const char16_t c : text.substr(2)) {
+        const bool digit = c >= u'0' && c <= (hex ? u'9' : u'7');
+        const bool letter = hex && ((c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'));
+        if (!digit && !letter)
+            return false;
+    }
+    return true;
+}
+
+std::u16string VbaNumberText(double value)
+{
+    if (value == 0)
+        return u"0";
+    if (!std::isfinite(value))
+        return Utils::FormatNumber(value);
+    // Fifteen significant digits without trailing zeros, the exponent form
+    // below 1E-4 and from 1E15 on, with at least two exponent digits.
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15).ptr;
+    std::u16string text;
+    for (const char* c = buffer; c != end; ++c)
+        text += static_cast<char16_t>(*c == 'e' ? 'E' : *c);
+    return text;
+}
+
 std::u16string ConcatText(const _st_variant& value)
 {
     switch (value.Type()) {
     case VariantType::String: return std::u16string(value.GetString());
     case VariantType::Number:
-    case VariantType::Date: return Utils::FormatNumber(value.ToDouble());
+    case VariantType::Date: return VbaNumberText(value.ToDouble());
     case VariantType::Boolean: return value.ToBool() ? u"True" : u"False";
     case VariantType::Empty:
     case VariantType::Object: return {};
@@ -109,7 +201,9 @@ _st_variant EmptyValueOf(std::int32_t typeCode)
 {
     switch (typeCode) {
     case TypeBoolean: return _st_variant(false);
+    case TypeDate: return _st_variant(0.0, VariantType::Date);
     case TypeByte:
+    case TypeCurrency:
     case TypeDouble:
     case TypeFloat:
     case TypeInteger:
@@ -118,6 +212,14 @@ _st_variant EmptyValueOf(std::int32_t typeCode)
     case TypeString: return _st_variant(u"");
     default: return {};
     }
+}
+
+bool FitsStringSpace(std::size_t length, const CNode* node)
+{
+    if (length <= CEngine::Instance().maxStringLength)
+        return true;
+    RaiseAt(OutOfStringSpace, node, 14);
+    return false;
 }
 
 _st_variant ApplyOperator(std::u16string_view op, const _st_variant& left, const _st_variant& right, const CNode& node)
@@ -131,13 +233,26 @@ _st_variant ApplyOperator(std::u16string_view op, const _st_variant& left, const
                                                      (right.IsString() && !IsPlainNumberText(right))));
     if (joins) {
         // Texts join without intermediate copies: long texts grow in loops.
+        // Beyond the string bound the join keeps its left side, so that
+        // Resume Next goes on with the text as it was.
         std::u16string text;
-        if (left.IsString() && right.IsString()) {
-            text.reserve(left.GetString().size() + right.GetString().size());
-            text.append(left.GetString()).append(right.GetString());
-        } else {
-            text = ConcatText(left);
-            text += ConcatText(right);
+        try {
+            if (left.IsString() && right.IsString()) {
+                if (!FitsStringSpace(left.GetString().size() + right.GetString().size(), &node))
+                    return left;
+                text.reserve(left.GetString().size() + right.GetString().size());
+                text.append(left.GetString()).append(right.GetString());
+            } else {
+                text = ConcatText(left);
+                const std::u16string second = ConcatText(right);
+                if (!FitsStringSpace(text.size() + second.size(), &node))
+                    return _st_variant(std::u16string_view(text));
+                text += second;
+            }
+        } catch (const std::bad_alloc&) {
+            // Under Resume Next the join goes on with its left side.
+            RaiseAt(OutOfStringSpace, &node, 14);
+            return left.IsString() ? left : _st_variant(std::u16string_view(ConcatText(left)));
         }
         return _st_variant(std::u16string_view(text));
     }
@@ -237,9 +352,12 @@ bool ConvertForStore(std::int32_t typeCode, const _st_variant& value, _st_varian
     case TypeInteger:
     case TypeLong:
     case TypeShort:
+    case TypeCurrency:
     case TypeDate: {
         double number = 0;
-        if (value.IsString()) {
+        if (value.IsString() && IsRadixText(value.GetString())) {
+            number = ReadVal(value.GetString());
+        } else if (value.IsString()) {
             _st_variant parsed;
             std::uint16_t format = 0;
             Utils::ParseValue(parsed, value.GetString(), format);
@@ -266,6 +384,14 @@ bool ConvertForStore(std::int32_t typeCode, const _st_variant& value, _st_varian
         if (IntegerRange(typeCode, low, high)) {
             number = std::nearbyint(number) + 0.0; // no negative zero
             if (!(number >= low && number <= high)) {
+                RaiseAt(u"Overflow", node, 6);
+                return false;
+            }
+        }
+        if (typeCode == TypeCurrency) {
+            // Four decimals, halves to even, within the 64-bit range.
+            number = std::nearbyint(number * 10000.0) / 10000.0 + 0.0;
+            if (!(std::fabs(number) <= 922337203685477.5807)) {
                 RaiseAt(u"Overflow", node, 6);
                 return false;
             }

@@ -14,13 +14,28 @@
 
 namespace VBE {
 
+// A number as VBA writes it in "&", CStr, Str, Print # and Write #: up to
+// fifteen significant digits, "1E-05" and "1.23456789012345E+15" outside
+// the plain range.
+std::u16string VbaNumberText(double value);
+
+// The number at a text's start as Val reads it: blanks skipped, "&H" and
+// "&O" prefixes for hexadecimal and octal.
+double ReadVal(std::u16string_view text);
+
 // A value as "&" and String stores write it: texts as they are, numbers and
-// dates as plain number text, Booleans "True"/"False", Empty nothing.
+// dates as VbaNumberText, Booleans "True"/"False", Empty nothing.
 std::u16string ConcatText(const _st_variant& value);
 
-// What a variable of that type holds before any store: 0, "", False, or
-// Empty for Variant, Object and Date.
+// What a variable of that type holds before any store: 0 (Date and
+// Currency too), "", False, or Empty for Variant and Object.
 _st_variant EmptyValueOf(std::int32_t typeCode);
+
+inline constexpr const char16_t* OutOfStringSpace = u"Out of string space";
+
+// True when a text of that length fits the engine's string bound; else
+// raises 14 "Out of string space" against the node and gives false.
+bool FitsStringSpace(std::size_t length, const CNode* node);
 
 // The binary operators "+", "-", "*", "/", "\", "^", "&" and "%" (Mod).
 _st_variant ApplyOperator(std::u16string_view op, const _st_variant& left, const _st_variant& right,

@@ -16,7 +16,7 @@ std::int32_t TypeCodeOf(std::u16string_view typeName)
     } codes[] = {{u"BOOLEAN", TypeBoolean}, {u"BYTE", TypeByte},     {u"DATE", TypeDate},
                  {u"DOUBLE", TypeDouble},   {u"FLOAT", TypeFloat},   {u"INTEGER", TypeInteger},
                  {u"LONG", TypeLong},       {u"OBJECT", TypeObject}, {u"SHORT", TypeShort},
-                 {u"STRING", TypeString}};
+                 {u"STRING", TypeString},   {u"SINGLE", TypeFloat},  {u"CURRENCY", TypeCurrency}};
     for (const auto& entry : codes)
         if (Utils::EqualsNoCase(typeName, entry.name))
             return entry.code;

@@ -25,6 +25,7 @@ enum TypeCode : std::int32_t {
     TypeShort = 9,
     TypeString = 10,
     TypeVariant = 11,
+    TypeCurrency = 12,
 };
 std::int32_t TypeCodeOf(std::u16string_view typeName);
 

@@ -52,6 +52,8 @@ void ClearCell(Spreadsheet::Datasheet& sheet, Spreadsheet::Cell& cell, std::uint
 {
     if (Protected(sheet) && SpreadsheetExtractors::IsLocked(sheet, cell.RowIndex(), cell.ColumnIndex()))
         return;
+    if ((flags & ClearKeepFormulas) && (cell.HasFormula() || (cell.GetFlags() & Spreadsheet::Cell::ArrayMember)))
+        return;
     if (flags & 0x1) {
         if (cell.GetFlags() & Spreadsheet::Cell::ArrayMember) {
             if (Spreadsheet::ArrayFormula* array = sheet.GetArrayFormulas().Item(cell.FormulaIndex()))
@@ -61,8 +63,25 @@ void ClearCell(Spreadsheet::Datasheet& sheet, Spreadsheet::Cell& cell, std::uint
         }
         cell.SetValue(_st_variant());
     }
-    if (flags & 0x6)
+    const std::uint32_t formats = flags & 0x6;
+    if (formats == 0x6) {
         cell.SetStyle(Spreadsheet::Cell::NoIndex, true);
+    } else if (formats != 0) {
+        // Only the fill (2) or only the border (4) of the cell's format.
+        Spreadsheet::Book* book = sheet.GetBook();
+        const Spreadsheet::Style* current = book ? book->Styles().Item(cell.StyleIndex()) : nullptr;
+        if (!current)
+            return;
+        Spreadsheet::Style style = *current;
+        if (formats == 0x2) {
+            style.fill = Spreadsheet::Style::None;
+            style.mask &= ~static_cast<std::uint32_t>(Spreadsheet::Style::MaskFill);
+        } else {
+            style.border = Spreadsheet::Style::None;
+            style.mask &= ~static_cast<std::uint32_t>(Spreadsheet::Style::MaskBorder);
+        }
+        cell.SetStyle(book->Styles().FindOrAdd(style), true);
+    }
 }
 
 } // namespace

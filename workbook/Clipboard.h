@@ -49,10 +49,13 @@ bool WritesFormats(std::int32_t pasteType);
 // Writes the grid from the range's first cell.
 void PasteGrid(Spreadsheet::Datasheet& target, const _st_range& range, const CGrid& grid, std::int32_t pasteType);
 
-// Clears the cells of the range: flag 1 contents, flags 2 and 4 formats;
-// locked cells of a sheet protected with bit 0x4 are skipped.
+// Clears the cells of the range: flag 1 contents; flags 2 and 4 together
+// the whole format, 2 alone only the fill, 4 alone only the border; with
+// the sign bit cells that hold formulas are left alone. Locked cells of a
+// sheet protected with bit 0x4 are skipped.
 void ClearRange(Spreadsheet::Datasheet& sheet, const _st_range& range, std::uint32_t flags);
 constexpr std::uint32_t ClearAll = 0x7;
+constexpr std::uint32_t ClearKeepFormulas = 0x80000000u;
 // Whole rows and whole columns are removed; the whole sheet is cleared;
 // any other range is left alone.
 void DeleteRange(Spreadsheet::Datasheet& sheet, const _st_range& range);

@@ -130,7 +130,7 @@ bool CDispatch::Import(Spreadsheet::Book& book, const std::u16string& requested)
         const bool wasModified = book.IsModified();
         if (!storage->LoadData(path, book))
             throw CException(u"Can't import file '" + path + u"'");
-        SetSourcePath(book, path);
+        book.SetDataFilePath(path);
         if (!wasModified)
             book.SetModified(false, false);
         book.OnImported();
@@ -168,7 +168,7 @@ bool CDispatch::Export(Spreadsheet::Book& book, const std::u16string& requested)
         }
         storage->SaveData(path, book);
         book.SetModified(false, false);
-        SetSourcePath(book, path);
+        book.SetDataFilePath(path);
         return true;
     } catch (const CException& failure) {
         serialization_detail::Report(failure.Message());

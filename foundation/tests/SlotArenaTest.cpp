@@ -1,5 +1,7 @@
+#include "foundation/AsanPoison.h"
 #include "foundation/BlockPool.h"
 #include "foundation/BulkAllocator.h"
+#include "foundation/ChunkSource.h"
 #include "foundation/SlotArena.h"
 
 #include "platform/BulkMemory.h"
@@ -66,6 +68,51 @@ TEST(SlotArenaTest, BulkVectorKeepsItsEntriesAcrossTheMappedSize)
     EXPECT_EQ(values[0], 5u);
     for (std::uint32_t k = 0; k < 1000; ++k)
         ASSERT_EQ(values[k + 1], k * 7);
+}
+
+
+// Under the address sanitizer, memory an arena or pool holds but has not
+// handed out reads as out of bounds, as a freed heap block would.
+using SlotArenaPoisonDeathTest = ::testing::Test;
+
+TEST_F(SlotArenaPoisonDeathTest, TouchingAFreedOrUnusedSlotIsReported)
+{
+    if (!Utils::kAddressSanitizer)
+        GTEST_SKIP() << "needs the address sanitizer";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using Pool = Utils::CBlockPool<40, 8>;
+    auto* freed = static_cast<volatile unsigned char*>(Pool::Instance().Take());
+    freed[39] = 1;  // in use: fine
+    Pool::Instance().Give(const_cast<unsigned char*>(freed));
+    EXPECT_DEATH(freed[8] = 1, "use-after-poison");
+
+    Utils::CSlotArena arena(64);
+    auto* slot = static_cast<volatile unsigned char*>(arena.Take());
+    slot[63] = 1;
+    EXPECT_DEATH(slot[64] = 1, "use-after-poison");  // the next slot, not yet handed out
+
+    // A pool hands the same slot out again, usable in full.
+    auto* again = static_cast<unsigned char*>(Pool::Instance().Take());
+    EXPECT_EQ(again, const_cast<unsigned char*>(freed));
+    std::memset(again, 0, 40);
+    Pool::Instance().Give(again);
+}
+
+TEST_F(SlotArenaPoisonDeathTest, ChunksOutsideTheirTakerAreReported)
+{
+    if (!Utils::kAddressSanitizer)
+        GTEST_SKIP() << "needs the address sanitizer";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Utils::CChunkSource source;
+    auto* first = static_cast<volatile unsigned char*>(source.Take());
+    auto* second = static_cast<unsigned char*>(source.Take());
+    first[Utils::CChunkSource::kChunkBytes - 1] = 1;
+    source.Give(second);
+    EXPECT_DEATH(second[0] = 1, "use-after-poison");
+    if (Platform::kBulkBlockBytes > 2 * Utils::CChunkSource::kChunkBytes) {
+        EXPECT_DEATH(first[2 * Utils::CChunkSource::kChunkBytes] = 1, "use-after-poison");
+    }
+    source.Give(const_cast<unsigned char*>(first));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "foundation/EventReceiver.h"
 #include "model/AppSwitches.h"
 #include "model/Datasheet.h"
+#include "model/Row.h"
+#include "foundation/AsanPoison.h"
 #include "model/ModelEventTypes.h"
 
 #include <gtest/gtest.h>
@@ -174,4 +176,19 @@ TEST_F(RowsFixture, ChangesOutsideTheSheetAreRefused)
     EXPECT_THROW(sheet->GetRows().RemoveRange(0, 0xFFFFFFFFu), CAssertException);
     EXPECT_THROW(sheet->GetColumns().InsertRange(0, Datasheet::LastColumn + 2), CAssertException);
     EXPECT_EQ(sheet->FindCell(3, 3), cell);
+}
+
+// Rows come from a pool of our own; under the address sanitizer a row that
+// has gone back to it reads as freed, so a dangling row pointer is caught.
+using RowPoolDeathTest = RowsFixture;
+
+TEST_F(RowPoolDeathTest, ARowTouchedAfterItsReleaseIsReported)
+{
+    if (!Utils::kAddressSanitizer)
+        GTEST_SKIP() << "needs the address sanitizer";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Row* row = new Row(sheet, 5);
+    row->Release();
+    auto* bytes = reinterpret_cast<volatile unsigned char*>(row);
+    EXPECT_DEATH(bytes[sizeof(void*)] = 1, "use-after-poison");
 }

@@ -315,3 +315,43 @@ TEST(CompoundFile, LastSectorCutShortReadsAsPadded)
         ExpectSameTree(CompoundFile::FromBytes(bytes.data(), bytes.size(), CompoundAccess::Read).Root(), copy.Root());
     }
 }
+
+// Whatever a save writes, the reader opens again: a tree at the reader's
+// limits round-trips, one element or one storage level more is refused by
+// the save itself, with a message, instead of making a file nobody can open.
+TEST(CompoundFile, SaveRefusesWhatTheReaderWouldRefuse)
+{
+    auto expectTooLarge = [](const CompoundFile& file) {
+        try {
+            file.SaveToBytes();
+            ADD_FAILURE() << "saved a tree the reader refuses";
+        } catch (const CompoundError& error) {
+            EXPECT_EQ(error.Code(), CompoundErrorCode::TooLarge);
+            EXPECT_NE(std::string(error.what()).find("could not be opened again"), std::string::npos);
+        }
+    };
+
+    CompoundFile wide = CompoundFile::Create();
+    CompoundStorage folder = wide.Root().CreateStorage(u"Wide");
+    for (int i = 0; i < 16384 - 2; ++i) {  // with the root and the storage: the limit
+        const std::string name = "s" + std::to_string(i);
+        folder.CreateStream(std::u16string(name.begin(), name.end()));
+    }
+    const std::vector<uint8_t> bytes = wide.SaveToBytes();
+    const CompoundFile copy = CompoundFile::FromBytes(bytes.data(), bytes.size(), CompoundAccess::Read);
+    EXPECT_EQ(copy.Root().OpenStorage(u"Wide", CompoundAccess::Read).Elements().size(), size_t{16384 - 2});
+    folder.CreateStream(u"one more");
+    expectTooLarge(wide);
+
+    CompoundFile deep = CompoundFile::Create();
+    CompoundStorage level = deep.Root();
+    for (int depth = 1; depth <= 1024; ++depth)
+        level = level.CreateStorage(u"d");
+    const std::vector<uint8_t> deepBytes = deep.SaveToBytes();
+    CompoundFile deepCopy = CompoundFile::FromBytes(deepBytes.data(), deepBytes.size(), CompoundAccess::Read);
+    CompoundStorage reread = deepCopy.Root();
+    for (int depth = 1; depth <= 1024; ++depth)
+        reread = reread.OpenStorage(u"d", CompoundAccess::Read);
+    level.CreateStorage(u"d");
+    expectTooLarge(deep);
+}

@@ -122,8 +122,8 @@ void SetupFont(Spreadsheet::Vba::Font& model, const CFormFont& font)
         const Record& record = text->record;
         if (record.Has(0))
             model.SetName(record.Text(0));
-        if (record.Has(4))
-            model.SetCharSet(static_cast<std::uint16_t>(record.Value(4)));
+        // An absent character set is the default one (1), not ANSI (0).
+        model.SetCharSet(record.Has(4) ? static_cast<std::uint16_t>(record.Value(4)) : 1);
         if (record.Has(2)) {
             model.SetHeight(static_cast<std::int32_t>(record.Value(2) / 20));
             model.SetFlags(model.Flags() | 1); // an explicit height
@@ -159,7 +159,7 @@ CFormFontText BuildTextProps(const Spreadsheet::Vba::Font& model)
     Record& record = font.record;
     if (!model.Name().empty())
         record.SetText(0, model.Name());
-    record.SetIfNot(4, model.CharSet(), 0);
+    record.SetIfNot(4, model.CharSet(), 1);
     if (model.Height() != 0)
         record.SetValue(2, static_cast<std::uint32_t>(model.Height()) * 20);
     record.SetIfNot(5, model.PitchAndFamily(), 0);

@@ -43,10 +43,15 @@ void TakeAttributes(std::u16string& text, Spreadsheet::Vba::Module& module)
     std::size_t start = 0;
     while (text.size() - start >= AttributeWord.size() &&
            Utils::EqualsNoCase(std::u16string_view(text).substr(start, AttributeWord.size()), AttributeWord)) {
-        const std::size_t end = text.find(LineBreak, start);
+        // Lines end in CR LF, or in LF or CR alone in projects saved on other
+        // platforms.
+        const std::size_t end = text.find_first_of(u"\r\n", start);
         const std::u16string_view line =
             std::u16string_view(text).substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
-        start = end == std::u16string::npos ? text.size() : end + LineBreak.size();
+        if (end == std::u16string::npos)
+            start = text.size();
+        else
+            start = end + (text.compare(end, LineBreak.size(), LineBreak) == 0 ? LineBreak.size() : 1);
         // The name starts after "Attribute " and ends at the first "=".
         const std::size_t nameStart = AttributeWord.size() + 1;
         const std::size_t equals = line.size() > nameStart ? line.find(u'=', nameStart) : std::u16string_view::npos;

@@ -39,6 +39,24 @@ TEST(VbaCompileLimits, NestingBeyondTheBoundIsACompileError)
     }
 }
 
+// Ten megabytes on one line: cut at the token bound and refused, while the
+// lines after it still compile.
+TEST(VbaCompileLimits, AnOverlongLineIsRefusedWithoutTokenizingAllOfIt)
+{
+    const std::string cases[] = {
+        InSub("x = " + Repeat("1 + ", 2'500'000) + "1\ny = 2"),
+        InSub("Out.Log " + Repeat("1, ", 3'500'000) + "1"),
+    };
+    for (const std::string& source : cases) {
+        const CCompiledModule compiled(source);
+        ASSERT_EQ(compiled.errors.size(), 1u);
+        EXPECT_EQ(compiled.errors[0].number, VbCompiler::Errors::UnsupportedStatement);
+        EXPECT_EQ(compiled.errors[0].line, 2u);
+        ASSERT_NE(compiled.Procedure(compiled.Root().ChildCount() - 1), nullptr);
+        EXPECT_EQ(compiled.Procedure(compiled.Root().ChildCount() - 1)->name, u"B");
+    }
+}
+
 TEST(VbaCompileLimits, RealisticDepthsCompile)
 {
     const std::size_t depth = VbCompiler::MaxNesting / 2;

@@ -107,7 +107,8 @@ TEST(VbaEngine, RunawayCodeStopsWithUserInterrupt)
     CEngineFixture fixture(VbaTest::ModuleList{{"Module1", "Sub Main()\nOn Error Resume Next\nTop:\nOut.Log 1\nGoTo Top\nEnd Sub\n"}});
     fixture.Engine().SetStepBudget(50);
     fixture.Run("Main");
-    EXPECT_EQ(fixture.host.out->lines.size(), 51u);
+    // The call of Main is the first step.
+    EXPECT_EQ(fixture.host.out->lines.size(), 50u);
     ASSERT_EQ(fixture.application->reports.size(), 1u);
     EXPECT_EQ(fixture.application->reports[0].number, 18);
     EXPECT_EQ(fixture.Engine().CurrentContext(), nullptr);

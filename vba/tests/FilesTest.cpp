@@ -104,6 +104,7 @@ TEST_F(VbaFiles, FileNumbers)
                   "f = 2.9\nOpen \"c.txt\" For Output As #f\nPrint #2, \"two\"\nClose #f\n"
                   "Close #1\nOut.Log FreeFile, EOF(3)\nEnd Sub\n"),
               "1\n2\n1 True\n");
+    EXPECT_EQ(Read("a.txt"), ""); // #1 stayed open and untouched while #12 was used
     EXPECT_EQ(Read("b.txt"), "twelve\r\n");
     EXPECT_EQ(Read("c.txt"), "two\r\n");
 
@@ -196,7 +197,7 @@ TEST_F(VbaFiles, AttributesCopiesAndTheCurrentFolder)
     EXPECT_EQ(Run("Sub Main()\nOn Error Resume Next\nOut.Log GetAttr(\"%F/sub\"), GetAttr(\"src.txt\")\n"
                   "Out.Log GetAttr(\"x.txt\")\nOut.Log Err.Number, Err.Description\n"
                   "Err.Clear\nFileCopy \"%F/src.txt\", \"%F/copy.txt\"\nOut.Log Err.Number\n"
-                  "Out.Log CurDir = \"" + fs::current_path().string() + "\"\nEnd Sub\n"),
+                  "Out.Log CurDir = \"" + path + "\"\nEnd Sub\n"),
               "16 32\nEmpty\n53 File '" + path + "/x.txt' not found\n0\nTrue\n");
     EXPECT_EQ(Read("copy.txt"), "data");
 

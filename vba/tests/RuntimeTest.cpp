@@ -73,7 +73,7 @@ TEST(VbaRuntime, OperatorResultsKeepTheirTypes)
         {"3 And 5", VariantType::Number, "1"},         {"True And 5", VariantType::Boolean, "True"},
         {"Not 5", VariantType::Boolean, "False"},      {"5 = \"5\"", VariantType::Boolean, "False"},
         {"7 \\ 2", VariantType::Number, "3"},          {"7.5 \\ 1", VariantType::Number, "8"},
-        {"\"x\" & True", VariantType::String, "xTrue"}, {"1 / 3 & \"\"", VariantType::String, "0.333333333333"},
+        {"\"x\" & True", VariantType::String, "xTrue"}, {"1 / 3 & \"\"", VariantType::String, "0.333333333333333"},
     };
     for (const auto& c : cases) {
         CEngineFixture fixture(
@@ -182,8 +182,8 @@ TEST(VbaRuntime, BuiltinRegistryIdentifiesNamesExactly)
     EXPECT_NE(ascb, ascw);
     EXPECT_EQ(table.FindFunctionID(u"ABS"), 0);
     EXPECT_EQ(table.FindFunctionID(u"YEAR"), 93);
-    EXPECT_EQ(table.Count(), 94u);
-    EXPECT_THROW(table.CallById(94, VBE::CArguments(), *std::make_unique<_st_variant>()), CAssertException);
+    EXPECT_EQ(table.Count(), 102u);
+    EXPECT_THROW(table.CallById(102, VBE::CArguments(), *std::make_unique<_st_variant>()), CAssertException);
 
     // An implemented function serves its aliases too.
     static int calls = 0;
@@ -273,3 +273,20 @@ TEST(VbaRuntime, WorkbookLayerDrivesTheEngineThroughItsInterface)
 }
 
 } // namespace VbaRuntimeTest
+
+namespace VbaRuntimeNewTest {
+
+// A class named with the VBA library is the host's class of that name; any
+// other qualified name is no class.
+TEST(VbaRuntime, NewWithAQualifiedClassName)
+{
+    VbaTest::CEngineFixture fixture(VbaTest::ModuleList{
+        {"Module1", "Sub Main()\nSet c = New VBA.Collection\nOut.Log c Is Nothing\nDim d As New vba.Collection\n"
+                    "On Error Resume Next\nSet e = New Foo.Bar\nOut.Log Err.Number, Err.Description\nEnd Sub\n"}});
+    fixture.Run("Main");
+    EXPECT_EQ(fixture.Output(), "False\n95 Object 'FOO.BAR' was not created.\n");
+    EXPECT_EQ(fixture.host.createdClasses,
+              (std::vector<std::u16string>{u"COLLECTION", u"COLLECTION", u"FOO.BAR"}));
+}
+
+} // namespace VbaRuntimeNewTest

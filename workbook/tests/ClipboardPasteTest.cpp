@@ -12,6 +12,8 @@
 #include "model/Datasheet.h"
 #include "model/NumberFormats.h"
 #include "model/ProtectionOptions.h"
+#include "model/Border.h"
+#include "model/Fill.h"
 #include "model/Style.h"
 #include "platform/Clipboard.h"
 
@@ -180,6 +182,39 @@ TEST_F(ClipboardPasteTest, CopyToADestinationAndDelete)
 
     CL::DeleteRange(sheet, _st_range::EntireRows(0, 1));
     EXPECT_EQ(sheet.FindCell(1, 0)->Value(), _st_variant(4.0));
+}
+
+TEST_F(ClipboardPasteTest, ClearingCanKeepFormulasAndResetOnlyTheFillOrTheBorder)
+{
+    Spreadsheet::Style format;
+    format.SetFill(book->Fills().FindOrAdd(Spreadsheet::Fill(Spreadsheet::Color::FromRgb(0x00FF00))));
+    format.SetBorder(book->Borders().FindOrAdd(Spreadsheet::Border(1, Spreadsheet::Color::FromRgb(0))));
+    const std::uint16_t both = book->Styles().FindOrAdd(format);
+    At(0, 0).SetValue(5.0);
+    At(1, 0).SetFormula(u"=A1*2");
+    for (std::int32_t row = 2; row <= 3; ++row) {
+        At(row, 0).SetValue(1.0);
+        At(row, 0).SetStyle(both, false);
+    }
+
+    CL::ClearRange(sheet, _st_range({0, 0}, {1, 0}), CL::ClearKeepFormulas | 0x1);
+    EXPECT_TRUE(At(0, 0).Value().IsEmpty());
+    EXPECT_TRUE(At(1, 0).HasFormula()) << "the sign bit leaves formula cells";
+    CL::ClearRange(sheet, _st_range({1, 0}, {1, 0}), 0x1);
+    EXPECT_FALSE(At(1, 0).HasFormula());
+
+    CL::ClearRange(sheet, _st_range({2, 0}, {2, 0}), 0x2);
+    const Spreadsheet::Style* fillCleared = book->Styles().Item(At(2, 0).StyleIndex());
+    ASSERT_NE(fillCleared, nullptr);
+    EXPECT_EQ(fillCleared->fill, Spreadsheet::Style::None);
+    EXPECT_NE(fillCleared->border, Spreadsheet::Style::None) << "2 leaves the border";
+    EXPECT_EQ(At(2, 0).Value(), _st_variant(1.0));
+
+    CL::ClearRange(sheet, _st_range({3, 0}, {3, 0}), 0x4);
+    const Spreadsheet::Style* borderCleared = book->Styles().Item(At(3, 0).StyleIndex());
+    ASSERT_NE(borderCleared, nullptr);
+    EXPECT_EQ(borderCleared->border, Spreadsheet::Style::None);
+    EXPECT_NE(borderCleared->fill, Spreadsheet::Style::None) << "4 leaves the fill";
 }
 
 } // namespace

@@ -186,6 +186,41 @@ TEST_F(ProjectStorage, AttributeLinesBecomeAttributesWithTheirQuotes)
     EXPECT_EQ(module->Code(), u"Sub Total()\r\nEnd Sub\r\n");
 }
 
+// Projects saved on other platforms end their lines in LF or CR alone: the
+// attributes still come off the code, and a save keeps the code as it was.
+TEST_F(ProjectStorage, AttributesEndingInLfOrCrAloneComeOffTheCode)
+{
+    for (const std::string lineEnd : {"\n", "\r"}) {
+        SharedPtr<Book> book = NewBook({});
+        const std::string code = "Sub Total()" + lineEnd + "End Sub" + lineEnd;
+        const std::string source = "Attribute VB_Name = \"Module1\"" + lineEnd +
+                                   "Attribute VB_Description = \"Totals\"" + lineEnd + code;
+        AddModule(*book, true, u"Module1", u"x");
+        const ComUtils::Storage storage = NewStorage();
+        VbStg::Save::Project(storage, *book);
+        ReplaceStream(storage, u"VBA/Module1",
+                      VbStg::Compression::Compress(
+                          std::span(reinterpret_cast<const std::uint8_t*>(source.data()), source.size())));
+
+        SharedPtr<Book> loaded = NewBook({});
+        ASSERT_TRUE(VbStg::Load::Project(storage, *loaded));
+        const Vba::Module* module = FindModule(*loaded, u"Module1");
+        ASSERT_NE(module, nullptr);
+        const std::vector<std::pair<std::u16string, std::u16string>> expected = {
+            {u"VB_Name", u"\"Module1\""}, {u"VB_Description", u"\"Totals\""}};
+        EXPECT_EQ(AttributesOf(*module), expected);
+        EXPECT_EQ(Utils::ToUtf8(module->Code()), code);
+
+        const ComUtils::Storage saved = NewStorage();
+        VbStg::Save::Project(saved, *loaded);
+        SharedPtr<Book> reloaded = NewBook({});
+        ASSERT_TRUE(VbStg::Load::Project(saved, *reloaded));
+        ASSERT_NE(FindModule(*reloaded, u"Module1"), nullptr);
+        EXPECT_EQ(Utils::ToUtf8(FindModule(*reloaded, u"Module1")->Code()), code);
+        EXPECT_EQ(AttributesOf(*FindModule(*reloaded, u"Module1")), expected);
+    }
+}
+
 TEST_F(ProjectStorage, TextOffsetAtTheStreamEndMeansNoCode)
 {
     SharedPtr<Book> book = NewBook({});
@@ -313,6 +348,10 @@ TEST_F(ProjectStorage, TextUsesTheProjectCodePage)
     SharedPtr<Book> book = NewBook({});
     book->GetProject().Settings().codePage = 1251;
     book->GetProject().Settings().description = u"Отчёт";
+    // The dir's 8-bit texts too.
+    book->GetProject().Settings().name = u"Проект";
+    book->GetProject().Settings().constants = u"Выпуск = 1";
+    book->GetProject().Settings().helpFile = u"Справка.chm";
     AddModule(*book, true, u"Модуль1", u"' Привет\r\nSub Итог()\r\nEnd Sub");
     const ComUtils::Storage storage = NewStorage();
     VbStg::Save::Project(storage, *book);
@@ -324,6 +363,9 @@ TEST_F(ProjectStorage, TextUsesTheProjectCodePage)
     ASSERT_TRUE(VbStg::Load::Project(storage, *loaded));
     EXPECT_EQ(loaded->GetProject().Settings().codePage, 1251);
     EXPECT_EQ(loaded->GetProject().Settings().description, u"Отчёт");
+    EXPECT_EQ(loaded->GetProject().Settings().name, u"Проект");
+    EXPECT_EQ(loaded->GetProject().Settings().constants, u"Выпуск = 1");
+    EXPECT_EQ(loaded->GetProject().Settings().helpFile, u"Справка.chm");
     const Vba::Module* module = FindModule(*loaded, u"Модуль1");
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(module->Code(), u"' Привет\r\nSub Итог()\r\nEnd Sub");

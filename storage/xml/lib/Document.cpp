@@ -104,9 +104,9 @@ const std::string& CDocument::Text()
 
 void CDocument::Index()
 {
-    size_t pos = SkipSpaces(m_text, 0);
     const std::string_view text = m_text;
-    if (text.compare(pos, 5, "<?xml") == 0) {
+    size_t pos = SkipSpaces(text, 0);
+    if (text.compare(pos, 5, "<?xml") == 0 && SkipName(text, pos + 1) == pos + 5) {
         m_declaration = true;
         m_entries.push_back({static_cast<uint32_t>(pos + 1), 0});
         pos = ScanStartTag(text, pos + 1).end;
@@ -116,20 +116,23 @@ void CDocument::Index()
                 return;
             if (text[pos] != '<')
                 throw CExceptionInvalidFormat("'<' expected", pos);
-            pos = ScanElement(pos, 1);
+            const size_t past = SkipMarkup(text, pos);
+            if (past != std::string_view::npos && text.compare(pos, 9, "<![CDATA[") == 0)
+                throw CExceptionInvalidFormat("text outside the elements", pos);
+            pos = past != std::string_view::npos ? past : ScanElement(pos, 1);
         }
     }
-    if (text.compare(pos, 4, "<xml") == 0 && SkipName(text, pos + 1) == pos + 4) {
-        pos = SkipSpaces(text, ScanElement(pos, 0));
-        if (pos < text.size())
-            throw CExceptionInvalidFormat("text after the root element", pos);
-        return;
-    }
-    throw CExceptionInvalidFormat("XML declaration or xml element expected", pos);
+    // Without a declaration the document is one root element, with comments
+    // and processing instructions around it.
+    pos = SkipPrologue(text, pos);
+    if (pos >= text.size() || text[pos] != '<' || text.compare(pos, 2, "</") == 0 ||
+        text.compare(pos, 9, "<![CDATA[") == 0)
+        throw CExceptionInvalidFormat("XML declaration or root element expected", pos);
+    pos = SkipPrologue(text, ScanElement(pos, 0));
+    if (pos < text.size())
+        throw CExceptionInvalidFormat("text after the root element", pos);
 }
 
-// Scans one element with everything inside it, iteratively so that deep
-// nesting costs no stack; returns the offset past its end.
 size_t CDocument::ScanElement(size_t lessThan, uint32_t depth)
 {
     const std::string_view text = m_text;
@@ -151,6 +154,12 @@ size_t CDocument::ScanElement(size_t lessThan, uint32_t depth)
                 throw CExceptionInvalidFormat("element not closed", pos);
             if (text[pos] == '>')
                 throw CExceptionInvalidFormat("'>' in element text", pos);
+            // Comments, instructions and character data are content too.
+            const size_t past = SkipMarkup(text, pos);
+            if (past != std::string_view::npos) {
+                pos = past;
+                continue;
+            }
             if (pos + 1 < text.size() && text[pos + 1] == '/') {
                 const size_t close = SkipSpaces(text, SkipName(text, pos + 2));
                 if (close >= text.size() || text[close] != '>')
@@ -204,6 +213,20 @@ std::string_view CDocument::EntryText(uint32_t entry) const
     return std::string_view(m_text).substr(tag.end, end - tag.end);
 }
 
+std::string CDocument::EntryContent(uint32_t entry) const
+{
+    const StartTag tag = ScanStartTag(m_text, m_entries.at(entry).offset);
+    return tag.empty ? std::string() : ElementContent(m_text, tag.end);
+}
+
+std::vector<std::pair<std::string_view, std::string_view>> CDocument::EntryAttributes(uint32_t entry) const
+{
+    std::vector<std::pair<std::string_view, std::string_view>> attributes;
+    ForEachAttribute(m_text, ScanStartTag(m_text, m_entries.at(entry).offset),
+                     [&](std::string_view name, std::string_view value) { attributes.emplace_back(name, value); });
+    return attributes;
+}
+
 std::string_view CDocument::EntryAttribute(uint32_t entry, std::string_view name) const
 {
     std::string_view found;
@@ -242,7 +265,7 @@ size_t CDocument::EndTagStart(uint32_t entry) const
         count = depth + (m_declaration ? 0 : 1);
     }
     for (; count > 0; --count) {
-        pos = pos == 0 ? std::string::npos : m_text.rfind('<', pos - 1);
+        pos = PreviousTagStart(m_text, pos);
         if (pos == std::string::npos)
             throw CExceptionInvalidFormat("end tag missing", m_entries[entry].offset);
     }
@@ -334,9 +357,8 @@ NodeState& CNode::Parsed()
         state.attributes.Insert(CstSharedPtr<XmlLib::Attribute<CNode>>(
             new XmlLib::Attribute<CNode>{std::string(name), TextToValue(decoded)}));
     });
-    if (!tag.empty && tag.end < text.size() && text[tag.end] != '<') {
-        const size_t end = std::min(text.find_first_of("<>", tag.end), text.size());
-        std::string decoded = DecodeText(text.substr(tag.end, end - tag.end));
+    if (!tag.empty && tag.end < text.size()) {
+        std::string decoded = ElementContent(text, tag.end);
         if (!preserve)
             std::erase_if(decoded, [](char c) { return c == '\n' || c == '\r' || c == '\t'; });
         // Spaces that only lay out the children are no value.
@@ -558,7 +580,8 @@ void CNode::Commit()
             document->ReplaceText(offset - 1, old.end, tag + "</" + name + ">");
         } else {
             const std::string_view text = document->m_text;
-            const size_t textEnd = std::min(text.find_first_of("<>", old.end), text.size());
+            size_t textEnd = old.end;
+            ElementContent(text, old.end, &textEnd);
             // Layout whitespace before the first child stays when no value
             // takes its place.
             const bool layout = text.substr(old.end, textEnd - old.end).find_first_not_of(" \t\r\n") == std::string_view::npos;
@@ -597,6 +620,25 @@ NodePtr CNode::AppendChild(std::string_view childName)
         }
     }
     document->InsertEntry(at, {static_cast<uint32_t>(lessThan + 1), depth});
+    return document->NodeFor(at);
+}
+
+NodePtr CNode::InsertChild(std::string_view childName, const NodePtr& before)
+{
+    if (!before)
+        return AppendChild(childName);
+    if (!before->IsValid() || before->Document() != Document())
+        return NodePtr();
+    Commit();
+    NodeState& state = Parsed();
+    CDocument* document = state.document;
+    const uint32_t at = before->EntryIndex();
+    if (!document || childName.empty() || document->m_entries[at].depth != document->m_entries[state.entry].depth + 1)
+        return NodePtr();
+    const std::string child = "<" + std::string(childName) + " />";
+    const size_t lessThan = document->m_entries[at].offset - 1;
+    document->ReplaceText(lessThan, lessThan, child);
+    document->InsertEntry(at, {static_cast<uint32_t>(lessThan + 1), document->m_entries[at].depth});
     return document->NodeFor(at);
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace XmlLib {
@@ -59,7 +60,7 @@ public:
     CDocument(const CDocument&) = delete;
     CDocument& operator=(const CDocument&) = delete;
 
-    // The declaration when the text begins with one, else the xml element.
+    // The declaration when the text begins with one, else the root element.
     NodePtr Root();
     bool Preserve() const noexcept { return m_preserve; }
 
@@ -74,6 +75,11 @@ public:
     std::string_view EntryText(uint32_t entry) const;
     // The raw value of the named attribute; empty when it is absent.
     std::string_view EntryAttribute(uint32_t entry, std::string_view name) const;
+    // Every attribute's name and raw value, in document order.
+    std::vector<std::pair<std::string_view, std::string_view>> EntryAttributes(uint32_t entry) const;
+    // The decoded character data before the first child or the end tag:
+    // CDATA sections as text, comments left out.
+    std::string EntryContent(uint32_t entry) const;
 
 private:
     friend class CNode;
@@ -157,6 +163,9 @@ public:
     void SetValue(const _st_variant& value);
 
     NodePtr AppendChild(std::string_view name);
+    // A new empty element placed just before the given child (appended when
+    // the child is null); null when before is not a child of this element.
+    NodePtr InsertChild(std::string_view name, const NodePtr& before);
     void RemoveChild(int32_t index);
     void RemoveChild(const NodePtr& child);
     void RemoveChildren();

@@ -1,6 +1,5 @@
 #include "storage/xml/lib/DocumentText.h"
 
-#include "storage/xml/lib/Entities.h"
 #include "storage/xml/lib/Scramble.h"
 
 #include "foundation/NumberText.h"
@@ -97,13 +96,168 @@ StartTag ScanStartTag(std::string_view text, size_t afterLessThan)
     }
 }
 
+size_t SkipMarkup(std::string_view text, size_t lessThan)
+{
+    const auto past = [&](std::string_view open, std::string_view close, const char* what) {
+        const size_t at = text.find(close, lessThan + open.size());
+        if (at == std::string_view::npos)
+            throw CExceptionInvalidFormat(what, lessThan);
+        return at + close.size();
+    };
+    if (text.compare(lessThan, 4, "<!--") == 0)
+        return past("<!--", "-->", "comment not closed");
+    if (text.compare(lessThan, 9, "<![CDATA[") == 0)
+        return past("<![CDATA[", "]]>", "CDATA section not closed");
+    if (text.compare(lessThan, 2, "<?") == 0)
+        return past("<?", "?>", "processing instruction not closed");
+    if (text.compare(lessThan, 2, "<!") == 0)
+        throw CExceptionInvalidFormat("document type declarations are not accepted", lessThan);
+    return std::string_view::npos;
+}
+
+size_t SkipPrologue(std::string_view text, size_t pos)
+{
+    for (;;) {
+        pos = SkipSpaces(text, pos);
+        if (pos >= text.size() || text[pos] != '<' || text.compare(pos, 9, "<![CDATA[") == 0)
+            return pos;
+        const size_t past = SkipMarkup(text, pos);
+        if (past == std::string_view::npos)
+            return pos;
+        pos = past;
+    }
+}
+
+size_t PreviousTagStart(std::string_view text, size_t pos)
+{
+    while (pos > 0) {
+        const size_t greater = text.rfind('>', pos - 1);
+        if (greater == std::string_view::npos)
+            return std::string_view::npos;
+        const std::string_view before = text.substr(0, greater + 1);
+        size_t open = std::string_view::npos;
+        if (before.ends_with("-->"))
+            open = text.rfind("<!--", greater);
+        else if (before.ends_with("]]>"))
+            open = text.rfind("<![CDATA[", greater);
+        else if (before.ends_with("?>"))
+            open = text.rfind("<?", greater);
+        if (open == std::string_view::npos)
+            return text.rfind('<', greater);
+        pos = open;
+    }
+    return std::string_view::npos;
+}
+
+std::string ElementContent(std::string_view text, size_t from, size_t* end)
+{
+    std::string content;
+    size_t pos = from;
+    for (;;) {
+        const size_t next = std::min(text.find_first_of("<>", pos), text.size());
+        content += DecodeText(text.substr(pos, next - pos));
+        pos = next;
+        if (pos >= text.size() || text[pos] != '<')
+            break;
+        const size_t past = SkipMarkup(text, pos);
+        if (past == std::string_view::npos)
+            break;
+        if (text.compare(pos, 9, "<![CDATA[") == 0)
+            content.append(text.substr(pos + 9, past - 3 - (pos + 9)));
+        pos = past;
+    }
+    if (end)
+        *end = pos;
+    return content;
+}
+
+static void AppendUtf8(std::string& out, uint32_t code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | code >> 6);
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | code >> 12);
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | code >> 18);
+        out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// "&#NNN;" or "&#xHHH;" at the text's start: the length taken and the code
+// point; 0 when it is none, or names no character XML allows.
+static size_t NumericReference(std::string_view text, uint32_t& code)
+{
+    if (text.size() < 4 || text[1] != '#')
+        return 0;
+    const bool hex = text[2] == 'x' || text[2] == 'X';
+    size_t pos = hex ? 3 : 2;
+    uint64_t value = 0;
+    const size_t first = pos;
+    for (; pos < text.size() && pos - first < 8; ++pos) {
+        const char c = text[pos];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            break;
+        value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+    }
+    if (pos == first || pos >= text.size() || text[pos] != ';')
+        return 0;
+    const bool allowed = value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value <= 0xD7FF) ||
+                         (value >= 0xE000 && value <= 0xFFFD) || (value >= 0x10000 && value <= 0x10FFFF);
+    if (!allowed)
+        return 0;
+    code = static_cast<uint32_t>(value);
+    return pos + 1;
+}
+
 std::string DecodeText(std::string_view text)
 {
     if (text.find('&') == std::string_view::npos)
         return std::string(text);
-    std::string decoded(text.size() + 1, '\0');
-    const Utils::CStringRef result = DecodeEntities(Utils::CStringRef(text), decoded.data(), decoded.size());
-    decoded.resize(static_cast<size_t>(result.Length()));
+    static const struct {
+        std::string_view name;
+        char value;
+    } kNamed[] = {{"&quot;", '"'}, {"&amp;", '&'}, {"&lt;", '<'},   {"&gt;", '>'},
+                  {"&apos;", '\''}, {"&circ;", '^'}, {"&tilde;", '~'}};
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (size_t pos = 0; pos < text.size();) {
+        if (text[pos] != '&') {
+            decoded += text[pos++];
+            continue;
+        }
+        const std::string_view rest = text.substr(pos);
+        uint32_t code = 0;
+        if (const size_t length = NumericReference(rest, code)) {
+            AppendUtf8(decoded, code);
+            pos += length;
+            continue;
+        }
+        bool named = false;
+        for (const auto& entity : kNamed) {
+            if (rest.starts_with(entity.name)) {
+                decoded += entity.value;
+                pos += entity.name.size();
+                named = true;
+                break;
+            }
+        }
+        if (!named)
+            decoded += text[pos++];
+    }
     return decoded;
 }
 

@@ -38,6 +38,23 @@ size_t SkipName(std::string_view text, size_t pos);
 // it is missing), or an unquoted run up to a space, "/", "=" or ">".
 size_t SkipValue(std::string_view text, size_t pos);
 
+// At a "<": past a comment, a processing instruction or a CDATA section;
+// npos when an element's start or end tag begins there. A document type
+// declaration (or any other "<!") throws: its entities could expand without
+// bound, and the parts never need one.
+size_t SkipMarkup(std::string_view text, size_t lessThan);
+// Past spaces, comments and processing instructions.
+size_t SkipPrologue(std::string_view text, size_t pos);
+// The "<" of the last start or end tag that begins before pos, stepping over
+// comments, instructions and CDATA sections; npos when there is none.
+size_t PreviousTagStart(std::string_view text, size_t pos);
+
+// The character data of an element from the end of its start tag to its
+// first child or end tag: texts with their entities decoded, CDATA sections
+// as they stand, comments and instructions left out. end receives where
+// that content stops.
+std::string ElementContent(std::string_view text, size_t from, size_t* end = nullptr);
+
 // One start tag, scanned from the byte after its "<".
 struct StartTag {
     size_t nameEnd = 0;
@@ -73,7 +90,8 @@ void ForEachAttribute(std::string_view text, const StartTag& tag, Visit&& visit)
 }
 
 // Decodes the entities of an element or attribute text ("&quot;", "&circ;",
-// "&tilde;", "&apos;", "&amp;", "&gt;", "&lt;") in one pass.
+// "&tilde;", "&apos;", "&amp;", "&gt;", "&lt;") and numeric character
+// references ("&#65;", "&#x41;") in one pass; anything else stays as it is.
 std::string DecodeText(std::string_view text);
 
 // The value rule of the model: "007" and "1.50" stay strings, "true" and

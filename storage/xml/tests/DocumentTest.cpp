@@ -47,7 +47,12 @@ TEST(XmlDocument, MalformedPartsReportTheirOffset)
         const char* text;
         size_t offset;
     } cases[] = {
-        {"<root/>", 0},
+        {"text", 0},
+        {"<a/><b/>", 4},
+        {"<!DOCTYPE a [<!ENTITY x \"y\">]><a/>", 0},
+        {"<?xml version=\"1.0\"?><!DOCTYPE a><a/>", 21},
+        {"<xml><a><!-- open</a></xml>", 8},
+        {"<xml><a><![CDATA[open</a></xml>", 8},
         {"<xml><a>text", 12},
         {"<xml><a>x>y</a></xml>", 9},
         {"<xml><a b></a></xml>", 9},
@@ -56,7 +61,6 @@ TEST(XmlDocument, MalformedPartsReportTheirOffset)
         {"<xml><=\"1\"/></xml>", 6},
         {"<xml><a =\"1\"/></xml>", 8},
         {"<?xml version=\"1.0\"?><a></a x>", 28},
-        {"<?xml version=\"1.0\"?><a><!-- c --></a>", 31},
     };
     for (const auto& c : cases) {
         try {
@@ -218,6 +222,42 @@ TEST(XmlDocumentFuzz, SeededMutationsParseOrFailCleanly)
     }
     EXPECT_GT(parsed, 100u);
     EXPECT_GT(refused, 100u);
+}
+
+// Well-formed parts from other producers: comments and instructions stay in
+// the text byte for byte, CDATA reads as text, character references are
+// decoded, and a document may be one root element without a declaration.
+TEST(XmlDocument, CommentsCdataReferencesAndBareRoots)
+{
+    const std::string text = "<!-- made elsewhere --><?mso-application progid=\"x\"?>"
+                             "<workbook a=\"&#65;&#x42;&amp;#67;\"><!-- c < d --><t>x<![CDATA[ <y> & ]]>z<!--n--></t>"
+                             "<u><?pi?></u><v>&#x20AC;&#1;</v></workbook><!-- tail -->";
+    DocumentPtr document = Parse(text);
+    NodePtr root = document->Root();
+    EXPECT_EQ(root->Name(), "workbook");
+    EXPECT_EQ(root->AttributeText("a"), u"AB&#67;");
+    ASSERT_EQ(root->ChildCount(), 3);
+    EXPECT_EQ(root->Child("t")->Value(), u"x <y> & z");
+    EXPECT_EQ(document->EntryContent(1), "x <y> & z");
+    EXPECT_EQ(root->Child("v")->Value(), u"\u20AC&#1;");
+    EXPECT_EQ(document->EntryAttributes(0).at(0).second, "&#65;&#x42;&amp;#67;");
+    EXPECT_EQ(document->Text(), text);
+
+    // Edits next to comments keep them and find the right end tags.
+    root->Child("t")->SetValue(_st_variant(u"new"));
+    root->AppendChild("w")->SetValue(_st_variant(u"last"));
+    root->InsertChild("s", root->Child("u"));
+    const std::string edited = document->Text();
+    EXPECT_EQ(edited, "<!-- made elsewhere --><?mso-application progid=\"x\"?>"
+                      "<workbook a=\"&#65;&#x42;&amp;#67;\"><!-- c < d --><t>new</t>"
+                      "<s /><u><?pi?></u><v>&#x20AC;&#1;</v><w>last</w></workbook><!-- tail -->");
+    EXPECT_NO_THROW(Parse(edited));
+    EXPECT_FALSE(root->InsertChild("x", Parse("<a><b/></a>")->Root()->Child(0)));
+
+    DocumentPtr declared = Parse("<?xml version=\"1.0\"?>\n<!-- c --><a><!-- d --></a><!-- e -->");
+    EXPECT_EQ(declared->Root()->Child("a")->ChildCount(), 0);
+    declared->Root()->Child("a")->AppendChild("b");
+    EXPECT_EQ(declared->Text(), "<?xml version=\"1.0\"?>\n<!-- c --><a><!-- d --><b /></a><!-- e -->");
 }
 
 } // namespace document_test

@@ -1,0 +1,100 @@
+// Writing ZIP archives through minizip into memory. Every entry is deflated
+// and carries the same fixed time stamp, so saving the same content twice
+// gives the same bytes.
+
+#include "platform/FileSystem.h"
+#include "platform/Zip.h"
+#include "platform/ZipMemoryIo.h"
+
+#include <climits>
+#include <cstring>
+#include <zip.h>
+
+namespace Platform {
+
+struct ZipWriter::Impl {
+    std::vector<uint8_t> bytes;
+    ZipDetail::MemoryFile memory;
+    zipFile handle = nullptr;
+
+    ~Impl()
+    {
+        if (handle)
+            zipClose(handle, nullptr);
+    }
+};
+
+namespace {
+
+// General-purpose flag bit 11: the entry name is UTF-8.
+constexpr uLong kUtf8Names = 1 << 11;
+
+} // namespace
+
+ZipWriter::Impl& ZipWriter::Live()
+{
+    if (!m_impl || !m_impl->handle)
+        throw ZipError(ZipErrorCode::Usage, "the archive is already closed");
+    return *m_impl;
+}
+
+ZipWriter::ZipWriter() : m_impl(std::make_unique<Impl>())
+{
+    m_impl->memory.writeData = &m_impl->bytes;
+    zlib_filefunc64_def functions = ZipDetail::MemoryFileFunctions(m_impl->memory);
+    m_impl->handle = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &functions);
+    if (!m_impl->handle)
+        throw ZipError(ZipErrorCode::FileError, "a new archive cannot be started");
+}
+
+ZipWriter::~ZipWriter() = default;
+ZipWriter::ZipWriter(ZipWriter&&) noexcept = default;
+ZipWriter& ZipWriter::operator=(ZipWriter&&) noexcept = default;
+
+void ZipWriter::Add(std::string_view name, const uint8_t* data, size_t size)
+{
+    Impl& impl = Live();
+    if (name.empty() || name.find('\0') != std::string_view::npos || name.size() > 0xFFFF)
+        throw ZipError(ZipErrorCode::Usage, "an entry name must be 1 to 65535 bytes without NUL");
+    const std::string terminated(name);
+    zip_fileinfo info{};
+    info.tmz_date.tm_year = 1980;
+    info.tmz_date.tm_mday = 1;
+    const int zip64 = size >= 0xFFFFFFFFu ? 1 : 0;
+    if (zipOpenNewFileInZip4_64(impl.handle, terminated.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
+                                kUtf8Names, zip64) != ZIP_OK)
+        throw ZipError(ZipErrorCode::FileError, "entry '" + terminated + "' cannot be added");
+    size_t done = 0;
+    while (done < size) {
+        const unsigned piece = unsigned(std::min<size_t>(size - done, INT_MAX / 2));
+        if (zipWriteInFileInZip(impl.handle, data + done, piece) != ZIP_OK) {
+            zipCloseFileInZip(impl.handle);
+            throw ZipError(ZipErrorCode::FileError, "entry '" + terminated + "' cannot be written");
+        }
+        done += piece;
+    }
+    if (zipCloseFileInZip(impl.handle) != ZIP_OK)
+        throw ZipError(ZipErrorCode::FileError, "entry '" + terminated + "' cannot be completed");
+}
+
+std::vector<uint8_t> ZipWriter::Finish()
+{
+    Impl& impl = Live();
+    const int result = zipClose(impl.handle, nullptr);
+    impl.handle = nullptr;
+    if (result != ZIP_OK)
+        throw ZipError(ZipErrorCode::FileError, "the archive cannot be completed");
+    std::vector<uint8_t> bytes = std::move(impl.bytes);
+    m_impl.reset();
+    return bytes;
+}
+
+void ZipWriter::FinishToFile(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = Finish();
+    if (const int error = ReplaceFile(path, bytes.data(), bytes.size()))
+        throw ZipError(ZipErrorCode::FileError, std::string("the file cannot be written: ") + std::strerror(error));
+}
+
+} // namespace Platform

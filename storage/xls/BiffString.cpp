@@ -1,0 +1,96 @@
+#include "storage/xls/BiffString.h"
+
+#include "foundation/CodePages.h"
+#include "storage/xls/StreamWrapper.h"
+
+#include <algorithm>
+
+namespace Xls {
+
+std::u16string CXlString::Text() const
+{
+    std::u16string text;
+    if (IsWide()) {
+        for (size_t i = 0; i + 1 < characters.size(); i += 2) {
+            const char16_t unit = static_cast<char16_t>(characters[i] | (characters[i + 1] << 8));
+            if (unit == 0)
+                break;
+            text.push_back(unit);
+        }
+        return text;
+    }
+    const auto end = std::find(characters.begin(), characters.end(), std::uint8_t{0});
+    return Utils::AnsiToWide(std::string_view(reinterpret_cast<const char*>(characters.data()),
+                                              static_cast<size_t>(end - characters.begin())));
+}
+
+bool FitsEightBit(std::u16string_view text)
+{
+    for (const char16_t c : text)
+        if (c > 0xFF || c == 0)
+            return false;
+    return Utils::AnsiToWide(Utils::WideToAnsi(text)) == text;
+}
+
+CXlString CXlString::FromText(std::u16string_view text, std::uint16_t maxCount, bool forceWide, std::uint8_t flags)
+{
+    text = text.substr(0, maxCount);
+    CXlString string;
+    string.flags = flags;
+    string.count = static_cast<std::uint16_t>(text.size());
+    if (text.empty())
+        return string;
+    if (forceWide || !FitsEightBit(text)) {
+        string.flags |= WideFlag;
+        string.characters.reserve(text.size() * 2);
+        for (const char16_t c : text) {
+            string.characters.push_back(static_cast<std::uint8_t>(c));
+            string.characters.push_back(static_cast<std::uint8_t>(c >> 8));
+        }
+        return string;
+    }
+    string.flags &= static_cast<std::uint8_t>(~WideFlag);
+    const std::string bytes = Utils::WideToAnsi(text);
+    string.characters.assign(bytes.begin(), bytes.end());
+    return string;
+}
+
+std::vector<std::uint8_t> ReadCharacters(CComStreamWrapper& stream, std::uint16_t count, std::uint8_t flags)
+{
+    const std::uint32_t bytes = static_cast<std::uint32_t>(count) * ((flags & CXlString::WideFlag) ? 2 : 1);
+    return stream.ReadBytes(bytes);
+}
+
+CXlString ReadShortXlString(CComStreamWrapper& stream)
+{
+    CXlString string;
+    string.count = stream.ReadU8();
+    string.flags = stream.ReadU8();
+    string.characters = ReadCharacters(stream, string.count, string.flags);
+    return string;
+}
+
+CXlString ReadXlString(CComStreamWrapper& stream)
+{
+    CXlString string;
+    string.count = stream.ReadU16();
+    string.flags = stream.ReadU8();
+    string.characters = ReadCharacters(stream, string.count, string.flags);
+    return string;
+}
+
+void WriteShortXlString(CComStreamWrapper& stream, const CXlString& string)
+{
+    stream.WriteU8(static_cast<std::uint8_t>(string.count));
+    stream.WriteU8(string.flags);
+    stream.Write(string.characters.data(), static_cast<std::uint32_t>(string.characters.size()));
+}
+
+void WriteXlString(CComStreamWrapper& stream, const CXlString& string)
+{
+    stream.WriteU16(string.count);
+    stream.WriteU8(string.flags);
+    stream.Write(string.characters.data(), static_cast<std::uint32_t>(string.characters.size()));
+}
+
+} // namespace Xls

@@ -1,0 +1,86 @@
+#pragma once
+// Record data that runs on from a record into the CONTINUE records after it:
+// the reader that follows the data across record boundaries and the writer
+// that splits it there.
+
+#include "storage/xls/StreamWrapper.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+namespace Xls {
+
+inline constexpr std::uint16_t ContinueId = 60;
+// The most body bytes a BIFF8 record carries.
+inline constexpr std::uint16_t MaxRecordBody = 8224;
+
+class CStreamWithContinueRecord {
+public:
+    // segment: the body bytes still unread in the current record.
+    CStreamWithContinueRecord(CComStreamWrapper& stream, std::uint32_t segment,
+                              std::initializer_list<std::uint16_t> accepted = {ContinueId});
+
+    // n bytes of plain data, across boundaries.
+    void Read(void* buffer, std::uint32_t n);
+    std::uint8_t ReadU8();
+    std::uint16_t ReadU16();
+    std::uint32_t ReadU32();
+    // count characters starting at the width that flags gives. Each boundary
+    // inside them starts with a width byte that sets the width of what
+    // follows; when the width changes, the characters come back as 16-bit
+    // units and flags gets the 16-bit bit.
+    std::vector<std::uint8_t> ReadCharacters(std::uint16_t count, std::uint8_t& flags);
+    // Bytes taken so far, width bytes included.
+    std::uint32_t Consumed() const { return m_consumed; }
+    // The sizes of the segments met so far, the current one last.
+    const std::vector<std::uint32_t>& Segments() const { return m_segments; }
+
+private:
+    void NextSegment();
+
+    CComStreamWrapper& m_stream;
+    std::uint32_t m_left;
+    std::uint32_t m_consumed = 0;
+    std::vector<std::uint16_t> m_accepted;
+    std::vector<std::uint32_t> m_segments;
+};
+
+namespace Save {
+
+class CContinueWriter {
+public:
+    enum class Data { Plain = 0, Narrow = 1, Wide = 2 };
+
+    // bytesInRecord: the body bytes already written into the current record.
+    CContinueWriter(CComStreamWrapper& stream, std::uint16_t bytesInRecord);
+
+    // Writes n bytes, closing the record and opening CONTINUE records where
+    // the limit is reached. 16-bit characters are never split, and character
+    // data starts every CONTINUE record with its width byte.
+    void Write(const void* buffer, std::uint32_t n, Data type = Data::Plain);
+    void WriteU8(std::uint8_t value) { Write(&value, 1); }
+    void WriteU16(std::uint16_t value);
+    void WriteU32(std::uint32_t value);
+    // Closes the current record and opens a CONTINUE record.
+    void StartContinue();
+    // Writes the last record's size when a CONTINUE record was started.
+    void Finish();
+
+    std::uint16_t BytesInRecord() const { return m_bytes; }
+    std::uint32_t SizeFieldPosition() const { return m_sizeField; }
+    bool Continued() const { return m_continued; }
+
+private:
+    void PatchSize();
+
+    CComStreamWrapper& m_stream;
+    std::uint16_t m_limit = MaxRecordBody;
+    std::uint16_t m_bytes;
+    std::uint32_t m_sizeField;
+    bool m_continued = false;
+};
+
+} // namespace Save
+
+} // namespace Xls

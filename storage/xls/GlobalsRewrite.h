@@ -1,0 +1,59 @@
+#pragma once
+// The save's new globals substream: built from the old one (re-read from the
+// copy being rewritten) and the book. Records the program does not regenerate
+// are copied in place; those it regenerates are dropped and written new.
+
+#include "storage/xls/Record.h"
+#include "storage/xls/Substream.h"
+#include "workbook/extractors/SharedStrings.h"
+
+#include <cstdint>
+#include <map>
+#include <string_view>
+#include <vector>
+
+namespace Spreadsheet {
+class Book;
+}
+
+namespace Xls {
+class CComStreamWrapper;
+}
+
+namespace Xls::Save {
+
+// What one save hands to the globals rewrite, the sheet writers and the
+// formula compiler.
+struct CContext {
+    CComStreamWrapper* stream = nullptr;
+    Spreadsheet::Book* book = nullptr;
+    SpreadsheetExtractors::CSharedStrings strings;
+    // Set by the rewrite: the new ExternSheet and RRTabId records.
+    Records::Ptr externSheet;
+    Records::Ptr rrTabId;
+    // Look-up caches of the formula compiler.
+    std::map<std::uint16_t, std::uint16_t> xtiBySheet;
+    std::map<std::uint16_t, std::uint16_t> tabBySheet;
+    std::map<std::uint16_t, std::uint16_t> xtiBySupBook;
+    // The new SupBook records in the order written, the book's own first.
+    std::vector<Records::Ptr> supBooks;
+    // Whether the saved file keeps a VBA project: its ObProj record stays.
+    bool hasVbaProject = false;
+};
+
+// Builds the new globals substream into out. Throws CAssertException
+// "Save:Globals: Book is NULL" without a book. The strings of the context
+// must have been collected.
+void Globals(CContext& context, const CSubstream& old, CSubstream& out);
+
+// Whether a book's code name is written as a CodeName record.
+bool WritesCodeName(std::u16string_view codeName);
+
+// The parts that other record families regenerate; each appends its new
+// records to out.
+void AppendFormatting(CContext& context, CSubstream& out);
+void AppendPalette(CContext& context, CSubstream& out);
+void AppendExternalReferences(CContext& context, CSubstream& out);
+void AppendNames(CContext& context, CSubstream& out);
+
+} // namespace Xls::Save

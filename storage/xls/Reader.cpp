@@ -1,0 +1,121 @@
+#include "storage/xls/Reader.h"
+
+#include "storage/xls/BookRecords.h"
+#include "storage/xls/Exceptions.h"
+#include "storage/xls/RecordLoader.h"
+
+namespace Xls::Load {
+
+std::uint16_t CReader::PeekId()
+{
+    const std::uint16_t id = m_stream.ReadU16();
+    m_stream.SeekBack(2);
+    return id;
+}
+
+bool CReader::Peek(std::uint16_t id)
+{
+    return PeekId() == id;
+}
+
+void CReader::ThrowInvalid(std::uint16_t expected, std::uint32_t position) const
+{
+    const std::uint32_t count = m_substream.Size();
+    const std::uint16_t last = count ? m_substream.Item(count - 1)->id : 0xFFFF;
+    throw Exceptions::CInvalidRecord(last, expected, position);
+}
+
+void CReader::Load(const Records::Ptr& record)
+{
+    const std::uint32_t start = m_stream.Tell(); // at the size field
+    {
+        CReadLimit bound(m_stream, m_stream.Limit());
+        CRecordLoader loader(*this, m_stream, m_substream);
+        record->Accept(loader);
+    }
+    // Bytes after the interpreted fields are dropped (a record that ran on
+    // into CONTINUE records is past its body already).
+    const std::uint32_t end = start + 2 + record->size;
+    if (m_stream.Tell() < end)
+        m_stream.Seek(end);
+    m_substream.Append(record);
+}
+
+bool CReader::Take(std::uint16_t id, bool optional)
+{
+    const std::uint32_t position = m_stream.Tell();
+    if (m_stream.ReadU16() != id) {
+        m_stream.SeekBack(2);
+        if (optional)
+            return false;
+        ThrowInvalid(id, position);
+    }
+    Load(Records::Ptr(new Records::CUnknown(id)));
+    return true;
+}
+
+Records::CRecord* CReader::TakeTyped(std::uint16_t id, bool optional)
+{
+    const std::uint32_t position = m_stream.Tell();
+    if (m_stream.ReadU16() != id) {
+        m_stream.SeekBack(2);
+        if (optional)
+            return nullptr;
+        ThrowInvalid(id, position);
+    }
+    Records::Ptr record = Records::Create(id);
+    if (!record)
+        record = Records::Ptr(new Records::CUnknown(id));
+    Load(record);
+    return record.Get();
+}
+
+Records::CRecord* CReader::TakeAny()
+{
+    return TakeTyped(PeekId());
+}
+
+void CReader::CheckBounds(std::uint32_t count, CBounds bounds)
+{
+    if (count == 0 && bounds.min > 0)
+        throw Exceptions::CInvalidRepetition();
+    if (bounds.max != CBounds::Unbounded && count > static_cast<std::uint32_t>(bounds.max))
+        throw Exceptions::CInvalidRepetition();
+}
+
+std::uint32_t CReader::Repeat(std::uint16_t id, CBounds bounds, bool typed)
+{
+    std::uint32_t count = 0;
+    while (Peek(id)) {
+        if (typed)
+            TakeTyped(id);
+        else
+            Take(id);
+        ++count;
+    }
+    CheckBounds(count, bounds);
+    return count;
+}
+
+std::uint32_t CReader::Repeat(const std::function<bool()>& group, CBounds bounds)
+{
+    std::uint32_t count = 0;
+    while (group())
+        ++count;
+    CheckBounds(count, bounds);
+    return count;
+}
+
+void CReader::SkipUntil(std::uint16_t id)
+{
+    for (;;) {
+        const std::uint16_t next = PeekId();
+        if (next == id)
+            return;
+        if (next == 0 || next == Records::Ids::Eof)
+            throw Exceptions::CRecordNotFound(id);
+        TakeAny();
+    }
+}
+
+} // namespace Xls::Load

@@ -1,0 +1,144 @@
+#include "storage/xls/RecordLoader.h"
+
+#include "storage/xls/BookRecords.h"
+#include "storage/xls/ContinueStream.h"
+#include "storage/xls/Exceptions.h"
+#include "storage/xls/SstRecords.h"
+
+namespace Xls::Load {
+
+void CRecordLoader::Visit(Records::CRecord& record)
+{
+    record.size = m_stream.ReadU16();
+    // A body that runs past the stream's end is refused here, and every
+    // field read after this stays inside the body.
+    m_stream.SetLimit(CComStreamWrapper::NoLimit);
+    m_stream.Require(record.size);
+    m_stream.SetLimit(m_stream.Tell() + record.size);
+}
+
+void CRecordLoader::Visit(Records::CUnknown& record)
+{
+    record.body = m_stream.ReadBytes(record.size);
+}
+
+void CRecordLoader::Visit(Records::CBof& record)
+{
+    record.vers = m_stream.ReadU16();
+    record.dt = m_stream.ReadU16();
+    record.rupBuild = m_stream.ReadU16();
+    record.rupYear = m_stream.ReadU16();
+    record.bfh = m_stream.ReadU32();
+    record.sfo = m_stream.ReadU32();
+}
+
+void CRecordLoader::Visit(Records::CBoundSheet8& record)
+{
+    record.lbPlyPos = m_stream.ReadU32();
+    record.hsState = m_stream.ReadU8();
+    record.dt = m_stream.ReadU8();
+    record.stName = ReadShortXlString(m_stream);
+}
+
+void CRecordLoader::Visit(Records::CRRTabId& record)
+{
+    for (std::uint16_t i = 0; i < record.size / 2; ++i)
+        record.sheetIds.push_back(m_stream.ReadU16());
+}
+
+void CRecordLoader::Visit(Records::CCodeName& record)
+{
+    record.name = ReadXlString(m_stream);
+}
+
+void CRecordLoader::Visit(Records::CWindow1& record)
+{
+    for (std::uint16_t* field : {&record.xWn, &record.yWn, &record.dxWn, &record.dyWn, &record.grbit, &record.itabCur,
+                                 &record.itabFirst, &record.ctabSel, &record.wTabRatio})
+        *field = m_stream.ReadU16();
+}
+
+namespace {
+
+// The smallest string is its count and flags byte.
+constexpr std::uint32_t SmallestSharedString = 3;
+
+Records::CSharedString ReadSharedString(CStreamWithContinueRecord& in)
+{
+    using Records::CSharedString;
+    CSharedString item;
+    item.count = in.ReadU16();
+    item.flags = in.ReadU8();
+    std::uint16_t runCount = 0;
+    if (item.flags & CSharedString::RunsFlag)
+        runCount = in.ReadU16();
+    if (item.flags & CSharedString::PhoneticFlag)
+        item.phoneticSize = in.ReadU32();
+    item.characters = in.ReadCharacters(item.count, item.flags);
+    for (std::uint16_t i = 0; i < runCount; ++i) {
+        CSharedString::Run run;
+        run.firstChar = in.ReadU16();
+        run.font = in.ReadU16();
+        item.runs.push_back(run);
+    }
+    if (item.flags & CSharedString::PhoneticFlag) {
+        CSharedString::Phonetic& phonetic = item.phonetic;
+        phonetic.reserved = in.ReadU16();
+        phonetic.size = in.ReadU16();
+        const std::uint32_t mark = in.Consumed();
+        phonetic.font = in.ReadU16();
+        phonetic.typeAndAlignment = in.ReadU16();
+        phonetic.runCount = in.ReadU16();
+        phonetic.charCount = in.ReadU16();
+        const std::uint16_t textCount = in.ReadU16();
+        std::uint8_t textFlags = CSharedString::WideFlag;
+        const std::vector<std::uint8_t> units = in.ReadCharacters(textCount, textFlags);
+        for (size_t i = 0; i + 1 < units.size(); i += 2)
+            phonetic.text.push_back(static_cast<char16_t>(units[i] | (units[i + 1] << 8)));
+        for (std::uint16_t i = 0; i < phonetic.runCount; ++i) {
+            CSharedString::PhoneticRun run;
+            run.firstChar = in.ReadU16();
+            run.baseFirstChar = in.ReadU16();
+            run.baseCount = in.ReadU16();
+            phonetic.runs.push_back(run);
+        }
+        while (in.Consumed() - mark < phonetic.size)
+            in.ReadU8();
+    }
+    return item;
+}
+
+} // namespace
+
+void CRecordLoader::Visit(Records::CSST& record)
+{
+    record.cstTotal = m_stream.ReadU32();
+    record.cstUnique = m_stream.ReadU32();
+    // Every string takes bytes of the stream: a count the rest of the stream
+    // cannot hold fails before anything is read or allocated.
+    const std::uint32_t streamLeft = m_stream.Size() - m_stream.Tell();
+    if (record.cstUnique > streamLeft / SmallestSharedString)
+        throw Exceptions::CUnexpectedEndOfData();
+    CStreamWithContinueRecord in(m_stream, record.size - 8u);
+    for (std::uint32_t i = 0; i < record.cstUnique; ++i)
+        record.strings.push_back(ReadSharedString(in));
+    m_reader.SetCurrentSst(&record);
+}
+
+void CRecordLoader::Visit(Records::CExtSST& record)
+{
+    record.dsst = m_stream.ReadU16();
+    const Records::CSST* sst = m_reader.CurrentSst();
+    if (!sst || record.dsst == 0)
+        return;
+    const std::uint32_t count = sst->cstUnique / record.dsst + (sst->cstUnique % record.dsst ? 1 : 0);
+    m_stream.Require(static_cast<std::uint64_t>(count) * 8);
+    record.buckets.resize(count);
+    for (Records::CExtSST::Bucket& bucket : record.buckets) {
+        bucket.ib = m_stream.ReadU32();
+        bucket.cbOffset = m_stream.ReadU16();
+        bucket.reserved = m_stream.ReadU16();
+    }
+}
+
+} // namespace Xls::Load

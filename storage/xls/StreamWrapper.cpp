@@ -1,0 +1,126 @@
+#include "storage/xls/StreamWrapper.h"
+
+#include "foundation/ComUtils.h"
+#include "foundation/Utf.h"
+#include "storage/xls/Exceptions.h"
+
+#include <algorithm>
+
+namespace Xls {
+
+namespace {
+
+template <class Operation>
+auto ThroughComErrors(Operation&& operation)
+{
+    try {
+        return operation();
+    } catch (const Platform::CompoundError& error) {
+        throw ComUtils::CError(static_cast<int>(error.Code()), Utils::DecodeUtf8(error.what()));
+    }
+}
+
+} // namespace
+
+CComStreamWrapper::CComStreamWrapper(Platform::CompoundStream& stream)
+    : m_stream(stream), m_position(static_cast<std::uint32_t>(stream.Position()))
+{
+}
+
+std::uint32_t CComStreamWrapper::Size() const
+{
+    return ThroughComErrors([&] { return static_cast<std::uint32_t>(m_stream.Size()); });
+}
+
+std::uint32_t CComStreamWrapper::Available() const
+{
+    const std::uint32_t end = std::min(Size(), m_limit);
+    return end > m_position ? end - m_position : 0;
+}
+
+void CComStreamWrapper::Require(std::uint64_t n) const
+{
+    if (n > Available())
+        throw Exceptions::CUnexpectedEndOfData();
+}
+
+void CComStreamWrapper::Read(void* buffer, std::uint32_t n)
+{
+    if (n == 0)
+        return;
+    Require(n);
+    const size_t read = ThroughComErrors([&] { return m_stream.Read(buffer, n); });
+    m_position += static_cast<std::uint32_t>(read);
+    if (read != n)
+        throw Exceptions::CUnexpectedEndOfData();
+}
+
+std::uint8_t CComStreamWrapper::ReadU8()
+{
+    std::uint8_t value = 0;
+    Read(&value, 1);
+    return value;
+}
+
+std::uint16_t CComStreamWrapper::ReadU16()
+{
+    std::uint8_t bytes[2] = {};
+    Read(bytes, 2);
+    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+std::uint32_t CComStreamWrapper::ReadU32()
+{
+    std::uint8_t bytes[4] = {};
+    Read(bytes, 4);
+    return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+           (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+std::vector<std::uint8_t> CComStreamWrapper::ReadBytes(std::uint32_t n)
+{
+    Require(n);
+    std::vector<std::uint8_t> bytes(n);
+    Read(bytes.data(), n);
+    return bytes;
+}
+
+void CComStreamWrapper::SeekBack(std::uint32_t n)
+{
+    Seek(m_position - n);
+}
+
+void CComStreamWrapper::Seek(std::uint32_t position)
+{
+    ThroughComErrors([&] {
+        m_stream.Seek(position);
+        return 0;
+    });
+    m_position = position;
+}
+
+void CComStreamWrapper::Write(const void* buffer, std::uint32_t n)
+{
+    if (n == 0)
+        return;
+    ThroughComErrors([&] {
+        m_stream.Write(buffer, n);
+        return 0;
+    });
+    m_position += n;
+}
+
+void CComStreamWrapper::WriteU16(std::uint16_t value)
+{
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+    Write(bytes, 2);
+}
+
+void CComStreamWrapper::WriteU32(std::uint32_t value)
+{
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+    Write(bytes, 4);
+}
+
+} // namespace Xls

@@ -1,0 +1,72 @@
+#pragma once
+// The byte stream under every BIFF8 reader and writer: a compound-file stream
+// (owned by the caller) with the position the wrapper tracks. Failures of the
+// compound-file layer are raised as ComUtils::CError.
+//
+// A reader may bound its reads to the body of the record it is reading: a
+// read that would pass the bound, or the end of the stream, throws
+// CUnexpectedEndOfData before anything is taken, so that no count found in a
+// record makes the reader allocate or read beyond the bytes that are there.
+
+#include "platform/CompoundFile.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Xls {
+
+class CComStreamWrapper {
+public:
+    static constexpr std::uint32_t NoLimit = 0xFFFFFFFFu;
+
+    explicit CComStreamWrapper(Platform::CompoundStream& stream);
+
+    // Reads exactly n bytes; fewer throw CUnexpectedEndOfData.
+    void Read(void* buffer, std::uint32_t n);
+    std::uint8_t ReadU8();
+    std::uint16_t ReadU16();
+    std::uint32_t ReadU32();
+    // n bytes into a new vector, checked against the bound first.
+    std::vector<std::uint8_t> ReadBytes(std::uint32_t n);
+    // Throws CUnexpectedEndOfData unless n more bytes can be read.
+    void Require(std::uint64_t n) const;
+    // Bytes that can still be read: up to the bound or the stream's end.
+    std::uint32_t Available() const;
+
+    void SeekBack(std::uint32_t n);
+    void Seek(std::uint32_t position);
+    std::uint32_t Tell() const { return m_position; }
+    std::uint32_t Size() const;
+
+    void Write(const void* buffer, std::uint32_t n);
+    void WriteU8(std::uint8_t value) { Write(&value, 1); }
+    void WriteU16(std::uint16_t value);
+    void WriteU32(std::uint32_t value);
+
+    // The absolute position reads may not pass, or NoLimit.
+    std::uint32_t Limit() const { return m_limit; }
+    void SetLimit(std::uint32_t limit) { m_limit = limit; }
+
+private:
+    Platform::CompoundStream& m_stream;
+    std::uint32_t m_position;
+    std::uint32_t m_limit = NoLimit;
+};
+
+// Sets a read bound for one scope and puts the previous one back.
+class CReadLimit {
+public:
+    CReadLimit(CComStreamWrapper& wrapper, std::uint32_t limit) : m_wrapper(wrapper), m_saved(wrapper.Limit())
+    {
+        wrapper.SetLimit(limit);
+    }
+    ~CReadLimit() { m_wrapper.SetLimit(m_saved); }
+    CReadLimit(const CReadLimit&) = delete;
+    CReadLimit& operator=(const CReadLimit&) = delete;
+
+private:
+    CComStreamWrapper& m_wrapper;
+    std::uint32_t m_saved;
+};
+
+} // namespace Xls

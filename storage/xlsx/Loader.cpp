@@ -1,0 +1,187 @@
+#include "storage/xlsx/Loader.h"
+
+#include "storage/xlsx/PartSteps.h"
+#include "storage/xlsx/Targets.h"
+#include "storage/xlsx/WorkbookPart.h"
+#include "storage/vbaproject/ProjectStorage.h"
+
+#include "foundation/ComUtils.h"
+#include "foundation/SerializationError.h"
+#include "model/Book.h"
+#include "model/Chartsheet.h"
+#include "model/Datasheet.h"
+#include "model/Exception.h"
+#include "model/Sheets.h"
+#include "platform/CompoundFile.h"
+
+namespace {
+
+std::u16string XlsxUpperId(std::u16string_view id)
+{
+    std::u16string key(id);
+    for (char16_t& c : key)
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - u'a' + u'A');
+    return key;
+}
+
+} // namespace
+
+CXlsmStgLoader::CXlsmStgLoader(Spreadsheet::Book& book, const Platform::ZipLimits& limits)
+    : book(book), m_limits(limits)
+{
+}
+
+void CXlsmStgLoader::Load(const std::u16string& path)
+{
+    try {
+        m_zip.emplace(Platform::ZipReader::OpenFile(Xlsm::Xml::Narrow(path), m_limits));
+    } catch (const Platform::ZipError& error) {
+        throw Serialization::CException(u"Can't open file: '" + path + u"'.\n" + Xlsm::Xml::Wide(error.what()));
+    }
+    Run();
+}
+
+void CXlsmStgLoader::Load(std::vector<uint8_t> bytes, const std::u16string& where)
+{
+    try {
+        m_zip.emplace(Platform::ZipReader::FromBytes(std::move(bytes), m_limits));
+    } catch (const Platform::ZipError& error) {
+        throw Serialization::CException(u"Can't open file: '" + where + u"'.\n" + Xlsm::Xml::Wide(error.what()));
+    }
+    Run();
+}
+
+void CXlsmStgLoader::Run()
+{
+    // The model's own failures (a formula that cannot be set, a sheet
+    // that cannot be added) end the load with their text.
+    try {
+        RunSteps();
+    } catch (const Spreadsheet::Exception& error) {
+        throw Serialization::CException(error.Message());
+    }
+}
+
+void CXlsmStgLoader::RunSteps()
+{
+    LoadRelations(u"xl/workbook.xml");
+    LoadPart(u"xl/workbook.xml", Xlsm::Load::Workbook);
+    relations.clear();
+    LoadPart(u"xl/sharedStrings.xml", Xlsm::Load::SharedStrings);
+    // Theme colours must be known when the styles are read.
+    LoadPart(u"xl/theme/theme1.xml", Xlsm::Load::Theme);
+    LoadPart(u"xl/styles.xml", Xlsm::Load::Styles);
+    LoadSheets();
+    strings.clear();
+    RunDeferredFormulas();
+    LoadVbaProject();
+    m_zip.reset();
+}
+
+std::optional<std::string> CXlsmStgLoader::ReadPart(std::u16string_view entry)
+{
+    const std::optional<size_t> index = m_zip->FindIgnoringCase(Xlsm::Xml::Narrow(entry));
+    if (!index || m_zip->Entry(*index).isDirectory)
+        return std::nullopt;
+    try {
+        const std::vector<uint8_t> bytes = m_zip->ReadAll(*index);
+        return std::string(bytes.begin(), bytes.end());
+    } catch (const Platform::ZipError& error) {
+        std::u16string message = u"'" + std::u16string(entry) + u"' data was not loaded.";
+        // Damaged data is what the message says; a limit says which.
+        if (error.Code() != Platform::ZipErrorCode::Corrupt)
+            message += u"\n" + Xlsm::Xml::Wide(error.what());
+        throw Serialization::CException(message);
+    }
+}
+
+std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ParsePart(std::u16string_view entry, const std::string& text)
+{
+    try {
+        return std::make_unique<Xlsm::Xml::CPart>(XmlLib::Parser::Parse(text));
+    } catch (const XmlLib::CExceptionInvalidFormat& error) {
+        throw Serialization::CException(u"'" + std::u16string(entry) + u"' is not well-formed XML at offset " +
+                                        Xlsm::Xml::Wide(std::to_string(error.Offset())) + u": " +
+                                        Xlsm::Xml::Wide(error.Description()));
+    }
+}
+
+std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ReadXmlPart(std::u16string_view entry)
+{
+    const auto text = ReadPart(entry);
+    return text ? ParsePart(entry, *text) : nullptr;
+}
+
+void CXlsmStgLoader::ReadRelations(std::u16string_view partPath, std::map<std::u16string, XlsmRelation>& map)
+{
+    const auto part = ReadXmlPart(Xlsm::Load::RelsPath(partPath));
+    if (!part)
+        return;
+    using namespace Xlsm::Xml;
+    for (const CElement& element : part->Root(PackageRelNs, "Relationships").Children(PackageRelNs, "Relationship")) {
+        XlsmRelation relation;
+        relation.id = Wide(element.AttributeOr(NoNs, "Id"));
+        relation.type = Wide(element.AttributeOr(NoNs, "Type"));
+        relation.target = Wide(element.AttributeOr(NoNs, "Target"));
+        relation.targetMode = Wide(element.AttributeOr(NoNs, "TargetMode"));
+        const size_t slash = relation.type.rfind(u'/');
+        relation.typeName = slash == std::u16string::npos ? relation.type : relation.type.substr(slash + 1);
+        map[XlsxUpperId(relation.id)] = std::move(relation);
+    }
+}
+
+void CXlsmStgLoader::LoadRelations(std::u16string_view partPath)
+{
+    relations.clear();
+    ReadRelations(partPath, relations);
+}
+
+const XlsmRelation* CXlsmStgLoader::FindRelation(std::u16string_view id) const
+{
+    const auto found = relations.find(XlsxUpperId(id));
+    return found == relations.end() ? nullptr : &found->second;
+}
+
+void CXlsmStgLoader::LoadSheets()
+{
+    for (const SheetEntry& entry : sheets) {
+        relations.clear();
+        Spreadsheet::Sheet* sheet = book.GetSheets().Item(entry.index);
+        if (!sheet || entry.part.empty())
+            continue;
+        LoadRelations(entry.part);
+        const auto text = ReadPart(entry.part);
+        if (!text)
+            continue;
+        if (dynamic_cast<Spreadsheet::Datasheet*>(sheet))
+            Xlsm::Load::Worksheet(*this, *sheet, entry.part, *text);
+        else if (dynamic_cast<Spreadsheet::Chartsheet*>(sheet))
+            Xlsm::Load::Chartsheet(*this, *sheet, entry.part, *text);
+    }
+    relations.clear();
+}
+
+void CXlsmStgLoader::RunDeferredFormulas()
+{
+    // After every sheet exists, so references to later sheets resolve.
+    for (DeferredFormula& formula : deferred)
+        formula.name->SetFormula(formula.formula);
+    deferred.clear();
+}
+
+void CXlsmStgLoader::LoadVbaProject()
+{
+    const auto bytes = ReadPart(u"xl/vbaProject.bin");
+    if (!bytes || bytes->empty())
+        return;
+    try {
+        const Platform::CompoundFile file = Platform::CompoundFile::FromBytes(
+            reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), Platform::CompoundAccess::Read);
+        VbStg::Load::Project(file.Root(), book);
+    } catch (const Platform::CompoundError&) {
+        // A project storage that does not open is skipped, as the book
+        // loads without it.
+    } catch (const ComUtils::CError&) {
+    }
+}

@@ -1,0 +1,89 @@
+#pragma once
+// One load of a package into a book: the ZIP archive, the relationships of
+// the part being read, the sheets in workbook order and the defined-name
+// formulas that wait until every sheet exists. Part loaders receive it.
+
+#include "storage/xlsx/PartXml.h"
+
+#include "foundation/SharedPtr.h"
+#include "model/Names.h"
+#include "platform/Zip.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Spreadsheet {
+class Book;
+class Sheet;
+} // namespace Spreadsheet
+
+struct XlsmRelation {
+    std::u16string id;
+    std::u16string typeName;  // the Type after its last "/"
+    std::u16string type;
+    std::u16string target;
+    std::u16string targetMode;
+};
+
+class CXlsmStgLoader {
+public:
+    explicit CXlsmStgLoader(Spreadsheet::Book& book, const Platform::ZipLimits& limits = {});
+
+    // The load driver over a file, or over a package in memory (where
+    // names the package in messages). Failures are Serialization::CException.
+    void Load(const std::u16string& path);
+    void Load(std::vector<uint8_t> bytes, const std::u16string& where);
+
+    // The entry's text; nullopt when the package has no entry of that name
+    // (looked up ignoring case).
+    std::optional<std::string> ReadPart(std::u16string_view entry);
+    // Reads the entry and hands its text to the part loader, called as
+    // load(loader, text); a missing entry calls nothing.
+    template <class PartLoader>
+    void LoadPart(std::u16string_view entry, PartLoader&& load)
+    {
+        if (auto text = ReadPart(entry))
+            load(*this, *text);
+    }
+    // Parses a part's text; a text that is no XML throws naming the part and
+    // the offset where it broke.
+    std::unique_ptr<Xlsm::Xml::CPart> ParsePart(std::u16string_view entry, const std::string& text);
+    // The part parsed; null when the package has no such entry.
+    std::unique_ptr<Xlsm::Xml::CPart> ReadXmlPart(std::u16string_view entry);
+    // Adds the relationships of the part (from its "_rels" part) to the map,
+    // keyed by their Ids with a to z upper-cased.
+    void ReadRelations(std::u16string_view partPath, std::map<std::u16string, XlsmRelation>& map);
+    // Replaces the relationship map with the relationships of the part.
+    void LoadRelations(std::u16string_view partPath);
+    const XlsmRelation* FindRelation(std::u16string_view id) const;
+
+    struct SheetEntry {
+        uint16_t index;
+        std::u16string part;  // the part its relationship targets, resolved
+    };
+    struct DeferredFormula {
+        Spreadsheet::SharedPtr<Spreadsheet::DefinedName> name;
+        std::u16string formula;
+    };
+
+    Spreadsheet::Book& book;
+    std::vector<SheetEntry> sheets;
+    // Filled by the shared-strings step, read by the cell loader.
+    std::vector<std::u16string> strings;
+    std::map<std::u16string, XlsmRelation> relations;
+    std::vector<DeferredFormula> deferred;
+
+private:
+    void Run();
+    void RunSteps();
+    void LoadSheets();
+    void RunDeferredFormulas();
+    void LoadVbaProject();
+
+    std::optional<Platform::ZipReader> m_zip;
+    Platform::ZipLimits m_limits;
+};

@@ -1,0 +1,365 @@
+#include "storage/xlsx/Package.h"
+
+#include "storage/xlsx/PartXml.h"
+
+#include "foundation/Assert.h"
+#include "model/Exception.h"
+#include "platform/Zip.h"
+
+#include <algorithm>
+
+namespace Xlsm {
+
+using XmlLib::Parser::NodePtr;
+
+// ---------------------------------------------------------------- visiting
+
+void CItem::Accept(Visitors::CItem& visitor) const { visitor.Visit(*this); }
+void CItem::Accept(Visitors::CItem& visitor) { visitor.Visit(*this); }
+
+void CFile::Accept(Visitors::CItem& visitor) const
+{
+    CItem::Accept(visitor);
+    visitor.Visit(*this);
+}
+void CFile::Accept(Visitors::CItem& visitor)
+{
+    CItem::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void CXmlFile::Accept(Visitors::CItem& visitor) const
+{
+    CFile::Accept(visitor);
+    visitor.Visit(*this);
+}
+void CXmlFile::Accept(Visitors::CItem& visitor)
+{
+    CFile::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void CDataFile::Accept(Visitors::CItem& visitor) const
+{
+    CXmlFile::Accept(visitor);
+    visitor.Visit(*this);
+}
+void CDataFile::Accept(Visitors::CItem& visitor)
+{
+    CXmlFile::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void CRelationsFile::Accept(Visitors::CItem& visitor) const
+{
+    CXmlFile::Accept(visitor);
+    visitor.Visit(*this);
+}
+void CRelationsFile::Accept(Visitors::CItem& visitor)
+{
+    CXmlFile::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void CBinaryFile::Accept(Visitors::CItem& visitor) const
+{
+    CFile::Accept(visitor);
+    visitor.Visit(*this);
+}
+void CBinaryFile::Accept(Visitors::CItem& visitor)
+{
+    CFile::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void CFolder::Accept(Visitors::CItem& visitor) const
+{
+    for (const auto& child : m_children)
+        static_cast<const CItem&>(*child).Accept(visitor);
+    CItem::Accept(visitor);
+    visitor.Visit(*this);
+}
+void CFolder::Accept(Visitors::CItem& visitor)
+{
+    // A visitor may remove the child it is visiting; hold the list.
+    const auto children = m_children;
+    for (const auto& child : children)
+        child->Accept(visitor);
+    CItem::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+void CRoot::Accept(Visitors::CItem& visitor) const
+{
+    CFolder::Accept(visitor);
+    visitor.Visit(*this);
+}
+void CRoot::Accept(Visitors::CItem& visitor)
+{
+    CFolder::Accept(visitor);
+    visitor.Visit(*this);
+}
+
+// ---------------------------------------------------------------- items
+
+std::u16string CItem::Path() const
+{
+    std::u16string path = m_name;
+    for (const CFolder* folder = m_parent; folder && !folder->Name().empty(); folder = folder->Parent())
+        path = folder->Name() + u"/" + path;
+    return path;
+}
+
+CXmlFile::CXmlFile() : m_document(XmlLib::Parser::CreateEmpty()) {}
+
+static bool EndsWithNoCase(std::u16string_view text, std::u16string_view tail)
+{
+    return text.size() >= tail.size() &&
+           Xml::EqualsNoCase(Xml::Narrow(text.substr(text.size() - tail.size())), Xml::Narrow(tail));
+}
+
+bool CXmlFile::Parse(std::string_view text)
+{
+    m_unparsed.clear();
+    m_failure.clear();
+    try {
+        m_document = EndsWithNoCase(Name(), u".vml") ? XmlLib::Parser::ParseHtmlBreaks(text)
+                                                     : XmlLib::Parser::Parse(text, true);
+    } catch (const XmlLib::CExceptionInvalidFormat& error) {
+        m_document.Reset();
+        m_unparsed.assign(text);
+        m_failure = error.what();
+        AfterParse();
+        return false;
+    }
+    AfterParse();
+    return true;
+}
+
+std::string CXmlFile::Text() const { return m_document ? m_document->Text() : m_unparsed; }
+
+CRelationsFile* CDataFile::Relations()
+{
+    if (!m_relations && Parent())
+        m_relations = AsRelationsFile(Utils::FindItem(*Parent(), u"_rels/" + Name() + u".rels"));
+    return m_relations;
+}
+
+void CRelationsFile::Rebuild()
+{
+    m_map.clear();
+    if (!Document())
+        return;
+    const Xml::CPart part(Document());
+    for (const Xml::CElement& element :
+         part.Root(Xml::PackageRelNs, "Relationships").Children(Xml::PackageRelNs, "Relationship")) {
+        const std::u16string id = Xml::Wide(element.AttributeOr(Xml::NoNs, "Id"));
+        if (!id.empty())
+            m_map[id] = {Xml::Wide(element.AttributeOr(Xml::NoNs, "Type")),
+                         Xml::Wide(element.AttributeOr(Xml::NoNs, "Target")),
+                         Xml::Wide(element.AttributeOr(Xml::NoNs, "TargetMode"))};
+    }
+}
+
+std::u16string CRelationsFile::Add(const std::u16string& type, const std::u16string& target)
+{
+    std::u16string id;
+    for (unsigned n = 1;; ++n) {
+        id = u"rId" + Xml::Wide(std::to_string(n));
+        if (!m_map.count(id))
+            break;
+    }
+    m_map[id] = {type, target, {}};
+    if (!Document())
+        return id;
+    const Xml::CPart part(Document());
+    const Xml::CElement rootElement = part.Root(Xml::PackageRelNs, "Relationships");
+    if (NodePtr root = Xml::NodeOf(rootElement)) {
+        const std::string prefix(rootElement.Prefix());
+        NodePtr added = root->AppendChild(prefix.empty() ? "Relationship" : prefix + ":Relationship");
+        added->SetAttributeText("Id", id);
+        added->SetAttributeText("Type", type);
+        added->SetAttributeText("Target", target);
+        added->Commit();
+    }
+    return id;
+}
+
+void CRelationsFile::Remove(const std::u16string& id)
+{
+    m_map.erase(id);
+    if (!Document())
+        return;
+    const Xml::CPart part(Document());
+    const Xml::CElement rootElement = part.Root(Xml::PackageRelNs, "Relationships");
+    for (const Xml::CElement& element : rootElement.Children(Xml::PackageRelNs, "Relationship")) {
+        if (Xml::EqualsNoCase(element.AttributeOr(Xml::NoNs, "Id"), Xml::Narrow(id))) {
+            NodePtr node = Xml::NodeOf(element);
+            Xml::NodeOf(rootElement)->RemoveChild(node);
+            return;
+        }
+    }
+}
+
+void CFolder::Append(std::shared_ptr<CItem> item)
+{
+    item->m_parent = this;
+    m_children.push_back(std::move(item));
+}
+
+void CFolder::Remove(const CItem* item)
+{
+    std::erase_if(m_children, [&](const std::shared_ptr<CItem>& child) { return child.get() == item; });
+}
+
+CItem* CFolder::Find(std::u16string_view name) const
+{
+    const std::string narrow = Xml::Narrow(name);
+    for (const auto& child : m_children)
+        if (Xml::EqualsNoCase(Xml::Narrow(child->Name()), narrow))
+            return child.get();
+    return nullptr;
+}
+
+CFolder* AsFolder(CItem* item) { return dynamic_cast<CFolder*>(item); }
+CDataFile* AsDataFile(CItem* item) { return dynamic_cast<CDataFile*>(item); }
+CRelationsFile* AsRelationsFile(CItem* item) { return dynamic_cast<CRelationsFile*>(item); }
+CBinaryFile* AsBinaryFile(CItem* item) { return dynamic_cast<CBinaryFile*>(item); }
+
+// ---------------------------------------------------------------- paths
+
+static std::vector<std::u16string_view> SplitPath(std::u16string_view path)
+{
+    std::vector<std::u16string_view> pieces;
+    for (;;) {
+        const size_t slash = path.find(u'/');
+        pieces.push_back(path.substr(0, slash));
+        if (slash == std::u16string_view::npos)
+            return pieces;
+        path.remove_prefix(slash + 1);
+    }
+}
+
+void Utils::PutItem(std::u16string_view path, CFolder& folder, std::shared_ptr<CItem> item)
+{
+    const auto pieces = SplitPath(path);
+    CFolder* current = &folder;
+    for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+        CFolder* next = AsFolder(current->Find(pieces[i]));
+        if (!next) {
+            auto created = std::make_shared<CFolder>();
+            created->SetName(std::u16string(pieces[i]));
+            next = created.get();
+            current->Append(std::move(created));
+        }
+        current = next;
+    }
+    ::Utils::Assert(current != nullptr, u"Utils::PutItem: Folder was not created");
+    current->Append(std::move(item));
+}
+
+CItem* Utils::FindItem(const CFolder& folder, std::u16string_view path)
+{
+    if (path.empty())
+        return nullptr;
+    const auto pieces = SplitPath(path);
+    const CFolder* current = &folder;
+    for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+        current = AsFolder(current->Find(pieces[i]));
+        if (!current)
+            return nullptr;
+    }
+    return current->Find(pieces.back());
+}
+
+// ---------------------------------------------------------------- reading
+
+std::shared_ptr<CItem> Load::CreateItem(Platform::ZipReader& zip, size_t entry)
+{
+    const Platform::ZipEntryInfo& info = zip.Entry(entry);
+    const std::u16string name = Xml::Wide(info.name);
+    const std::u16string last(SplitPath(name).back());
+    const size_t dot = last.rfind(u'.');
+    const std::string extension = dot == std::u16string::npos ? std::string() : Xml::Narrow(last.substr(dot));
+    std::shared_ptr<CItem> item;
+    if (Xml::EqualsNoCase(extension, ".xml") || Xml::EqualsNoCase(extension, ".vml"))
+        item = std::make_shared<CDataFile>();
+    else if (Xml::EqualsNoCase(extension, ".rels"))
+        item = std::make_shared<CRelationsFile>();
+    else
+        item = std::make_shared<CBinaryFile>();
+    item->SetName(last);
+    if (info.isDirectory)
+        return item;
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = zip.ReadAll(entry);
+    } catch (const Platform::ZipError& error) {
+        throw Spreadsheet::Exception(u"Error occured during on extracting '" + name + u"': " + Xml::Wide(error.what()));
+    }
+    if (CBinaryFile* binary = AsBinaryFile(item.get()))
+        binary->bytes = std::move(bytes);
+    else
+        static_cast<CXmlFile&>(*item).Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return item;
+}
+
+void Load::ReadPackage(Platform::ZipReader& zip, CRoot& root)
+{
+    for (size_t entry = 0; entry < zip.EntryCount(); ++entry)
+        Utils::PutItem(Xml::Wide(zip.Entry(entry).name), root, CreateItem(zip, entry));
+}
+
+void Load::ReadPackage(const std::u16string& path, CRoot& root)
+{
+    std::optional<Platform::ZipReader> zip;
+    try {
+        zip.emplace(Platform::ZipReader::OpenFile(Xml::Narrow(path)));
+    } catch (const Platform::ZipError&) {
+        throw Spreadsheet::Exception(u"File can't be opened: '" + path + u"'");
+    }
+    ReadPackage(*zip, root);
+}
+
+// ---------------------------------------------------------------- writing
+
+namespace {
+
+class CPackageWriter : public Visitors::CItem {
+public:
+    explicit CPackageWriter(Platform::ZipWriter& zip) : m_zip(zip) {}
+    using Visitors::CItem::Visit;
+
+    void Visit(const Xlsm::CXmlFile& file) override { Add(file, file.Text()); }
+    void Visit(const Xlsm::CBinaryFile& file) override
+    {
+        Add(file, std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()));
+    }
+
+private:
+    void Add(const Xlsm::CItem& item, std::string_view data)
+    {
+        if (data.empty() || item.Name().empty())
+            return;
+        try {
+            m_zip.Add(Xml::Narrow(item.Path()), data);
+        } catch (const Platform::ZipError& error) {
+            throw Spreadsheet::Exception(u"Error occured during on archiving '" + item.Name() + u"': " +
+                                         Xml::Wide(error.what()));
+        }
+    }
+
+    Platform::ZipWriter& m_zip;
+};
+
+} // namespace
+
+std::vector<uint8_t> Save::PackageBytes(const CRoot& root)
+{
+    Platform::ZipWriter zip;
+    CPackageWriter writer(zip);
+    root.Accept(writer);
+    return zip.Finish();
+}
+
+} // namespace Xlsm

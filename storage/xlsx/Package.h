@@ -1,0 +1,201 @@
+#pragma once
+// The in-memory image of a whole package for a save: folders and files that
+// mirror the entry names of the ZIP file. XML parts hold parsed documents
+// over the text they were read with, so a part nobody edits is written back
+// as it was; relationships parts keep a map in step with their document;
+// every other part is bytes. A part that does not parse keeps its bytes and
+// is written back unchanged; only an edit that needs its document fails.
+
+#include "storage/xml/lib/Document.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Platform {
+class ZipReader;
+}
+
+namespace Xlsm {
+
+class CItem;
+class CFile;
+class CXmlFile;
+class CDataFile;
+class CRelationsFile;
+class CBinaryFile;
+class CFolder;
+class CRoot;
+
+namespace Visitors {
+
+// Accept visits an item from its base class to its most derived one; a
+// folder first passes the visitor to each child in order.
+class CItem {
+public:
+    virtual ~CItem() = default;
+    virtual void Visit(const Xlsm::CXmlFile&) {}
+    virtual void Visit(const Xlsm::CRoot&) {}
+    virtual void Visit(const Xlsm::CRelationsFile&) {}
+    virtual void Visit(const Xlsm::CFolder&) {}
+    virtual void Visit(const Xlsm::CFile&) {}
+    virtual void Visit(const Xlsm::CItem&) {}
+    virtual void Visit(const Xlsm::CDataFile&) {}
+    virtual void Visit(const Xlsm::CBinaryFile&) {}
+    virtual void Visit(Xlsm::CXmlFile&) {}
+    virtual void Visit(Xlsm::CRoot&) {}
+    virtual void Visit(Xlsm::CRelationsFile&) {}
+    virtual void Visit(Xlsm::CFolder&) {}
+    virtual void Visit(Xlsm::CFile&) {}
+    virtual void Visit(Xlsm::CItem&) {}
+    virtual void Visit(Xlsm::CDataFile&) {}
+    virtual void Visit(Xlsm::CBinaryFile&) {}
+};
+
+} // namespace Visitors
+
+class CItem {
+public:
+    virtual ~CItem() = default;
+    virtual void Accept(Visitors::CItem& visitor) const;
+    virtual void Accept(Visitors::CItem& visitor);
+
+    const std::u16string& Name() const { return m_name; }
+    void SetName(std::u16string name) { m_name = std::move(name); }
+    CFolder* Parent() const { return m_parent; }
+    // The names from below the root down to this item, joined by "/".
+    std::u16string Path() const;
+
+private:
+    friend class CFolder;
+    CFolder* m_parent = nullptr;
+    std::u16string m_name;
+};
+
+class CFile : public CItem {
+public:
+    void Accept(Visitors::CItem& visitor) const override;
+    void Accept(Visitors::CItem& visitor) override;
+};
+
+class CXmlFile : public CFile {
+public:
+    CXmlFile();
+    void Accept(Visitors::CItem& visitor) const override;
+    void Accept(Visitors::CItem& visitor) override;
+
+    // Parses the text as the part's document: ".vml" parts leniently (old
+    // "<br>" breaks), every other part keeping its line breaks. A text that
+    // does not parse is kept as bytes, the document stays null, and false is
+    // answered; Failure then says why.
+    bool Parse(std::string_view text);
+    const XmlLib::Parser::DocumentPtr& Document() const { return m_document; }
+    // The document's current text, or the bytes that did not parse.
+    std::string Text() const;
+    const std::string& Failure() const { return m_failure; }
+
+protected:
+    virtual void AfterParse() {}
+
+private:
+    XmlLib::Parser::DocumentPtr m_document;
+    std::string m_unparsed;
+    std::string m_failure;
+};
+
+class CDataFile : public CXmlFile {
+public:
+    void Accept(Visitors::CItem& visitor) const override;
+    void Accept(Visitors::CItem& visitor) override;
+    // The part's relationships part ("_rels/<name>.rels" beside it), or null.
+    CRelationsFile* Relations();
+
+private:
+    CRelationsFile* m_relations = nullptr;
+};
+
+struct Relationship {
+    std::u16string type;
+    std::u16string target;
+    std::u16string targetMode;
+};
+
+class CRelationsFile : public CXmlFile {
+public:
+    void Accept(Visitors::CItem& visitor) const override;
+    void Accept(Visitors::CItem& visitor) override;
+
+    // By Id, Ids compared with their case.
+    const std::map<std::u16string, Relationship>& Map() const { return m_map; }
+    // A relationship under the lowest free "rId<N>"; answers the Id.
+    std::u16string Add(const std::u16string& type, const std::u16string& target);
+    // Drops the Id from the map and its element (Id compared ignoring case).
+    void Remove(const std::u16string& id);
+    void Rebuild();
+
+protected:
+    void AfterParse() override { Rebuild(); }
+
+private:
+    std::map<std::u16string, Relationship> m_map;
+};
+
+class CBinaryFile : public CFile {
+public:
+    void Accept(Visitors::CItem& visitor) const override;
+    void Accept(Visitors::CItem& visitor) override;
+    std::vector<uint8_t> bytes;
+};
+
+class CFolder : public CItem {
+public:
+    void Accept(Visitors::CItem& visitor) const override;
+    void Accept(Visitors::CItem& visitor) override;
+
+    const std::vector<std::shared_ptr<CItem>>& Children() const { return m_children; }
+    void Append(std::shared_ptr<CItem> item);
+    void Remove(const CItem* item);
+    // The first child of that name, ignoring letter case.
+    CItem* Find(std::u16string_view name) const;
+
+private:
+    std::vector<std::shared_ptr<CItem>> m_children;
+};
+
+class CRoot : public CFolder {
+public:
+    void Accept(Visitors::CItem& visitor) const override;
+    void Accept(Visitors::CItem& visitor) override;
+};
+
+// Typed views of an item; null for another kind or a null item.
+CFolder* AsFolder(CItem* item);
+CDataFile* AsDataFile(CItem* item);
+CRelationsFile* AsRelationsFile(CItem* item);
+CBinaryFile* AsBinaryFile(CItem* item);
+
+namespace Utils {
+// Puts the item below the folder at the "/"-separated path, creating folders.
+void PutItem(std::u16string_view path, CFolder& folder, std::shared_ptr<CItem> item);
+// The item at the path below the folder, or null.
+CItem* FindItem(const CFolder& folder, std::u16string_view path);
+} // namespace Utils
+
+namespace Load {
+// Every entry of the archive into the tree, in directory order, grouped by
+// folder. Throws Spreadsheet::Exception with the Part's texts.
+void ReadPackage(Platform::ZipReader& zip, CRoot& root);
+void ReadPackage(const std::u16string& path, CRoot& root);
+std::shared_ptr<CItem> CreateItem(Platform::ZipReader& zip, size_t entry);
+} // namespace Load
+
+namespace Save {
+// The tree as a new archive: one deflated entry per non-empty file, named by
+// its path; folders and empty files give none.
+std::vector<uint8_t> PackageBytes(const CRoot& root);
+} // namespace Save
+
+} // namespace Xlsm

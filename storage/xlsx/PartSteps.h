@@ -1,0 +1,42 @@
+#pragma once
+// The steps of the drivers that the parts beyond the workbook part fill:
+// shared strings, theme, styles, sheets and external references on load;
+// styles, shared strings and worksheet data on save. Until a part has its
+// reader and writer, its step leaves the book (or the package) as it is.
+
+#include <string>
+
+class CXlsmStgLoader;
+
+namespace Spreadsheet {
+class Book;
+class Sheet;
+} // namespace Spreadsheet
+
+namespace Xlsm {
+
+class CRoot;
+class CDataFile;
+
+namespace Xml {
+class CElement;
+}
+
+namespace Load {
+void SharedStrings(CXlsmStgLoader& loader, const std::string& text);
+void Theme(CXlsmStgLoader& loader, const std::string& text);
+void Styles(CXlsmStgLoader& loader, const std::string& text);
+// The sheet's part, with the loader's relationship map holding its
+// relationships.
+void Worksheet(CXlsmStgLoader& loader, Spreadsheet::Sheet& sheet, const std::u16string& part, const std::string& text);
+void Chartsheet(CXlsmStgLoader& loader, Spreadsheet::Sheet& sheet, const std::u16string& part, const std::string& text);
+void ExternalReferences(CXlsmStgLoader& loader, const Xml::CElement& workbook);
+} // namespace Load
+
+namespace Save {
+void Styles(CRoot& root, Spreadsheet::Book& book);
+void SharedStrings(CRoot& root, Spreadsheet::Book& book);
+void Worksheet(CDataFile& part, Spreadsheet::Sheet& sheet);
+} // namespace Save
+
+} // namespace Xlsm

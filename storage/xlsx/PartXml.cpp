@@ -1,0 +1,268 @@
+#include "storage/xlsx/PartXml.h"
+
+#include "storage/xml/lib/DocumentText.h"
+
+#include "foundation/Utf.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace Xlsm::Xml {
+
+using XmlLib::Parser::NodePtr;
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+std::u16string Wide(std::string_view utf8) { return Utils::DecodeUtf8(utf8); }
+std::string Narrow(std::u16string_view wide) { return Utils::ToUtf8(std::u16string(wide)); }
+
+namespace {
+
+// Strict documents name the same vocabularies with other URIs.
+bool SameNamespace(std::string_view bound, std::string_view wanted)
+{
+    if (bound == wanted)
+        return true;
+    static const std::pair<std::string_view, std::string_view> kStrict[] = {
+        {"http://purl.oclc.org/ooxml/spreadsheetml/main", MainNs},
+        {"http://purl.oclc.org/ooxml/officeDocument/relationships", RelNs},
+    };
+    for (const auto& [strict, transitional] : kStrict)
+        if (bound == strict && wanted == transitional)
+            return true;
+    return false;
+}
+
+std::pair<std::string_view, std::string_view> SplitName(std::string_view name)
+{
+    const size_t colon = name.find(':');
+    if (colon == std::string_view::npos)
+        return {std::string_view(), name};
+    return {name.substr(0, colon), name.substr(colon + 1)};
+}
+
+} // namespace
+
+CPart::CPart(XmlLib::Parser::DocumentPtr document) : m_document(std::move(document))
+{
+    if (!m_document)
+        return;
+    const uint32_t count = m_document->EntryCount();
+    m_parents.assign(count, NoParent);
+    m_scopes.assign(count, kUnknown);
+    std::vector<uint32_t> open;  // the last entry seen at each depth
+    for (uint32_t entry = 0; entry < count; ++entry) {
+        const uint32_t depth = m_document->EntryDepth(entry);
+        if (open.size() <= depth)
+            open.resize(depth + 1, NoParent);
+        m_parents[entry] = depth > 0 ? open[depth - 1] : NoParent;
+        open[depth] = entry;
+    }
+}
+
+uint32_t CPart::DeclaringScope(uint32_t entry) const
+{
+    std::vector<uint32_t> path;
+    uint32_t scope = NoParent;
+    for (uint32_t at = entry; at != NoParent; at = m_parents[at]) {
+        if (m_scopes[at] != kUnknown) {
+            scope = m_scopes[at];
+            break;
+        }
+        bool declares = false;
+        for (const auto& [name, value] : m_document->EntryAttributes(at))
+            declares = declares || name == "xmlns" || name.starts_with("xmlns:");
+        if (declares) {
+            scope = at;
+            m_scopes[at] = at;
+            break;
+        }
+        path.push_back(at);
+    }
+    for (uint32_t at : path)
+        m_scopes[at] = scope;
+    return scope;
+}
+
+CElement CPart::Root(std::string_view ns, std::string_view local) const
+{
+    if (!m_document || m_document->EntryCount() == 0)
+        return {};
+    const CElement first(this, 0);
+    if (first.QualifiedName() != "?xml")
+        return first.Is(ns, local) ? first : CElement();
+    for (const CElement& child : first.Children())
+        if (child.Is(ns, local))
+            return child;
+    return {};
+}
+
+std::string_view CElement::QualifiedName() const { return m_part->Document()->EntryName(m_entry); }
+std::string_view CElement::Prefix() const { return SplitName(QualifiedName()).first; }
+std::string_view CElement::LocalName() const { return SplitName(QualifiedName()).second; }
+std::string CElement::Namespace() const { return Resolve(Prefix()); }
+
+std::string CElement::Resolve(std::string_view prefix) const
+{
+    const std::string attribute = prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix);
+    if (prefix == "xml")
+        return "http://www.w3.org/XML/1998/namespace";
+    const auto& document = m_part->Document();
+    for (uint32_t entry = m_part->DeclaringScope(m_entry); entry != CPart::NoParent;
+         entry = m_part->DeclaringScope(m_part->ParentOf(entry))) {
+        for (const auto& [name, value] : document->EntryAttributes(entry))
+            if (name == attribute)
+                return XmlLib::Parser::DecodeText(value);
+        if (m_part->ParentOf(entry) == CPart::NoParent)
+            break;
+    }
+    return {};
+}
+
+bool CElement::Is(std::string_view ns, std::string_view local) const
+{
+    if (!m_part || !EqualsNoCase(LocalName(), local))
+        return false;
+    const std::string bound = Namespace();
+    return bound.empty() || SameNamespace(bound, ns);
+}
+
+std::vector<CElement> CElement::Children() const
+{
+    std::vector<CElement> children;
+    if (!m_part)
+        return children;
+    const auto& document = m_part->Document();
+    const uint32_t depth = document->EntryDepth(m_entry);
+    for (uint32_t entry = m_entry + 1; entry < document->EntryCount(); ++entry) {
+        const uint32_t at = document->EntryDepth(entry);
+        if (at <= depth)
+            break;
+        if (at == depth + 1)
+            children.emplace_back(m_part, entry);
+    }
+    return children;
+}
+
+std::vector<CElement> CElement::Children(std::string_view ns, std::string_view local) const
+{
+    std::vector<CElement> matching;
+    for (const CElement& child : Children())
+        if (child.Is(ns, local))
+            matching.push_back(child);
+    return matching;
+}
+
+CElement CElement::Child(std::string_view ns, std::string_view local) const
+{
+    for (const CElement& child : Children())
+        if (child.Is(ns, local))
+            return child;
+    return {};
+}
+
+CElement CElement::Parent() const
+{
+    if (!m_part)
+        return {};
+    const uint32_t parent = m_part->ParentOf(m_entry);
+    return parent == CPart::NoParent ? CElement() : CElement(m_part, parent);
+}
+
+std::optional<std::string> CElement::Attribute(std::string_view ns, std::string_view local) const
+{
+    if (!m_part)
+        return std::nullopt;
+    for (const auto& [name, value] : m_part->Document()->EntryAttributes(m_entry)) {
+        const auto [prefix, localName] = SplitName(name);
+        if (prefix == "xmlns" || (prefix.empty() && localName == "xmlns") || !EqualsNoCase(localName, local))
+            continue;
+        // An unprefixed attribute has no namespace; a prefixed one takes its
+        // binding, and an unbound prefix matches by the local name alone.
+        const std::string bound = prefix.empty() ? std::string() : Resolve(prefix);
+        if (SameNamespace(bound, ns) || (!prefix.empty() && bound.empty()))
+            return XmlLib::Parser::DecodeText(value);
+    }
+    return std::nullopt;
+}
+
+std::string CElement::AttributeOr(std::string_view ns, std::string_view local, std::string_view otherwise) const
+{
+    const auto value = Attribute(ns, local);
+    return value ? *value : std::string(otherwise);
+}
+
+std::vector<std::pair<std::string, std::string>> CElement::Attributes() const
+{
+    std::vector<std::pair<std::string, std::string>> attributes;
+    if (!m_part)
+        return attributes;
+    for (const auto& [name, value] : m_part->Document()->EntryAttributes(m_entry))
+        attributes.emplace_back(std::string(name), XmlLib::Parser::DecodeText(value));
+    return attributes;
+}
+
+std::string CElement::Text() const { return m_part ? m_part->Document()->EntryContent(m_entry) : std::string(); }
+
+NodePtr NodeOf(const CElement& element)
+{
+    if (!element)
+        return NodePtr();
+    const CElement parent = element.Parent();
+    if (!parent)
+        return element.Entry() == 0 ? element.Part()->Document()->Root() : NodePtr();
+    NodePtr node = NodeOf(parent);
+    for (int32_t i = 0, count = node ? node->ChildCount() : 0; i < count; ++i) {
+        NodePtr child = node->Child(i);
+        if (child && child->EntryIndex() == element.Entry())
+            return child;
+    }
+    return NodePtr();
+}
+
+bool ToBool(std::string_view text, bool otherwise)
+{
+    if (text == "1" || EqualsNoCase(text, "true"))
+        return true;
+    if (text == "0" || EqualsNoCase(text, "false"))
+        return false;
+    return otherwise;
+}
+
+std::optional<int64_t> ToInteger(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> ToDouble(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace Xlsm::Xml

@@ -1,0 +1,106 @@
+#pragma once
+// The reading layer over the document model for package parts. Elements and
+// attributes are matched by namespace and local name, whatever prefix the
+// producer bound (local names ignoring letter case, as the readers always
+// have); an element or attribute whose prefix is bound to nothing matches by
+// its local name alone, so hand-written parts without declarations load too.
+// Texts come raw from the part, with entities decoded.
+
+#include "storage/xml/lib/Document.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Xlsm::Xml {
+
+inline constexpr std::string_view MainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+inline constexpr std::string_view RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr std::string_view PackageRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+inline constexpr std::string_view ContentTypesNs = "http://schemas.openxmlformats.org/package/2006/content-types";
+inline constexpr std::string_view NoNs = "";
+
+class CPart;
+
+// One element of a parsed part; cheap to copy. Invalid when not found.
+class CElement {
+public:
+    CElement() = default;
+    CElement(const CPart* part, uint32_t entry) : m_part(part), m_entry(entry) {}
+
+    explicit operator bool() const { return m_part != nullptr; }
+    uint32_t Entry() const { return m_entry; }
+    const CPart* Part() const { return m_part; }
+
+    std::string_view QualifiedName() const;
+    std::string_view Prefix() const;
+    std::string_view LocalName() const;
+    // The namespace the element's prefix is bound to; empty when unbound.
+    std::string Namespace() const;
+    bool Is(std::string_view ns, std::string_view local) const;
+
+    std::vector<CElement> Children() const;
+    std::vector<CElement> Children(std::string_view ns, std::string_view local) const;
+    // The first child of that name.
+    CElement Child(std::string_view ns, std::string_view local) const;
+    CElement Parent() const;
+
+    // The decoded value of the attribute; an attribute without a prefix has
+    // no namespace (pass NoNs).
+    std::optional<std::string> Attribute(std::string_view ns, std::string_view local) const;
+    std::string AttributeOr(std::string_view ns, std::string_view local, std::string_view otherwise = {}) const;
+    // Every attribute: qualified name and decoded value.
+    std::vector<std::pair<std::string, std::string>> Attributes() const;
+    // The element's own character data, decoded.
+    std::string Text() const;
+
+private:
+    std::string Resolve(std::string_view prefix) const;
+
+    const CPart* m_part = nullptr;
+    uint32_t m_entry = 0;
+};
+
+// A parsed part with the parent of each element, for namespace lookups.
+class CPart {
+public:
+    explicit CPart(XmlLib::Parser::DocumentPtr document);
+
+    const XmlLib::Parser::DocumentPtr& Document() const { return m_document; }
+    // The top-level element (below the declaration, when there is one) of
+    // that name; invalid when the part has another root.
+    CElement Root(std::string_view ns, std::string_view local) const;
+    uint32_t ParentOf(uint32_t entry) const { return m_parents[entry]; }
+    // The nearest element at or above the entry that declares namespaces;
+    // NoParent when none does. Worked out once per element, on first use,
+    // so namespace lookups in large parts do not rescan every ancestor.
+    uint32_t DeclaringScope(uint32_t entry) const;
+
+    static constexpr uint32_t NoParent = 0xFFFFFFFFu;
+
+private:
+    static constexpr uint32_t kUnknown = 0xFFFFFFFEu;
+
+    XmlLib::Parser::DocumentPtr m_document;
+    std::vector<uint32_t> m_parents;
+    mutable std::vector<uint32_t> m_scopes;
+};
+
+// The element's node in the document model, for editing.
+XmlLib::Parser::NodePtr NodeOf(const CElement& element);
+
+// Converters of attribute texts. A Boolean is true for "1" and "true" and
+// false for "0" and "false" (any letter case); other texts give the default.
+bool ToBool(std::string_view text, bool otherwise);
+// Decimal digits with an optional sign; nullopt for anything else or out
+// of range.
+std::optional<int64_t> ToInteger(std::string_view text);
+std::optional<double> ToDouble(std::string_view text);
+
+bool EqualsNoCase(std::string_view a, std::string_view b);
+std::u16string Wide(std::string_view utf8);
+std::string Narrow(std::u16string_view wide);
+
+} // namespace Xlsm::Xml

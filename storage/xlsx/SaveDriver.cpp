@@ -1,0 +1,206 @@
+#include "storage/xlsx/SaveDriver.h"
+
+#include "storage/xlsx/Package.h"
+#include "storage/xlsx/PartSteps.h"
+#include "storage/xlsx/WorkbookPart.h"
+#include "storage/vbaproject/ProjectStorage.h"
+
+#include "model/Book.h"
+#include "model/Exception.h"
+#include "platform/CompoundFile.h"
+#include "platform/FileSystem.h"
+
+#include <cstring>
+
+namespace Xlsm {
+
+using Xml::CElement;
+using XmlLib::Parser::NodePtr;
+
+namespace {
+
+constexpr std::u16string_view kMainContentType = u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+constexpr std::u16string_view kMacroContentType = u"application/vnd.ms-excel.sheet.macroEnabled.main+xml";
+
+bool XlsxEndsWithNoCase(std::u16string_view text, std::string_view tail)
+{
+    return text.size() >= tail.size() && Xml::EqualsNoCase(Xml::Narrow(text.substr(text.size() - tail.size())), tail);
+}
+
+CDataFile* XlsxXmlPart(CRoot& root, std::u16string_view path)
+{
+    CDataFile* part = AsDataFile(Utils::FindItem(root, path));
+    return part && part->Document() ? part : nullptr;
+}
+
+void XlsxRemoveItem(CRoot& root, std::u16string_view path)
+{
+    if (CItem* item = Utils::FindItem(root, path); item && item->Parent())
+        item->Parent()->Remove(item);
+}
+
+// The package's content types: each Override naming the part (ignoring case)
+// gets the callback.
+template <class Edit>
+void XlsxEachOverride(CRoot& root, std::u16string_view partName, Edit&& edit)
+{
+    CDataFile* types = XlsxXmlPart(root, u"[Content_Types].xml");
+    if (!types)
+        return;
+    const Xml::CPart parsed(types->Document());
+    std::vector<NodePtr> matching;
+    for (const CElement& element : parsed.Root(Xml::ContentTypesNs, "Types").Children(Xml::ContentTypesNs, "Override"))
+        if (Xml::EqualsNoCase(element.AttributeOr(Xml::NoNs, "PartName"), Xml::Narrow(partName)))
+            matching.push_back(Xml::NodeOf(element));
+    for (const NodePtr& node : matching)
+        edit(node);
+    types->Document()->Text();
+}
+
+} // namespace
+
+void Save::Book(const std::u16string& target, Spreadsheet::Book& book)
+{
+    CRoot root;
+    Load::ReadPackage(book.FullPath(), root);
+    DefinedNames(root, book);
+    Styles(root, book);
+    SharedStrings(root, book);
+    Sheets(root, book);
+    RemoveCalcChain(root);
+    const bool macros = !XlsxEndsWithNoCase(target, ".xlsx");
+    if (macros)
+        VbaProject(root, book);
+    else
+        DropVbaProject(root);
+    WorkbookContentType(root, macros);
+    WritePackage(root, target);
+}
+
+void Save::RemoveCalcChain(CRoot& root)
+{
+    XlsxRemoveItem(root, u"xl/calcChain.xml");
+    CDataFile* workbook = AsDataFile(Utils::FindItem(root, u"xl/workbook.xml"));
+    if (!workbook)
+        throw Spreadsheet::Exception(u"File not found: workbook.xml");
+    CRelationsFile* relations = workbook->Relations();
+    if (!relations)
+        throw Spreadsheet::Exception(u"File not found: workbook.xml.rels");
+    for (const auto& [id, relation] : relations->Map()) {
+        const std::u16string& type = relation.type;
+        if (Xml::EqualsNoCase(Xml::Narrow(type.substr(type.rfind(u'/') + 1)), "calcChain")) {
+            relations->Remove(std::u16string(id));
+            return;
+        }
+    }
+}
+
+void Save::VbaProject(CRoot& root, Spreadsheet::Book& book)
+{
+    CBinaryFile* project = AsBinaryFile(Utils::FindItem(root, u"xl/vbaProject.bin"));
+    CFolder* xl = AsFolder(root.Find(u"xl"));
+    if (!project && xl) {
+        auto created = std::make_shared<CBinaryFile>();
+        created->SetName(u"vbaProject.bin");
+        project = created.get();
+        xl->Append(std::move(created));
+    }
+    if (project) {
+        std::optional<Platform::CompoundFile> file;
+        try {
+            file.emplace(project->bytes.empty()
+                             ? Platform::CompoundFile::Create()
+                             : Platform::CompoundFile::FromBytes(project->bytes.data(), project->bytes.size(),
+                                                                 Platform::CompoundAccess::ReadWrite));
+        } catch (const Platform::CompoundError&) {
+            // A project part that is no compound file stays as it is.
+        }
+        if (file) {
+            VbStg::Save::Project(file->Root(), book);
+            std::vector<uint8_t> bytes;
+            try {
+                bytes = file->SaveToBytes();
+            } catch (const Platform::CompoundError& error) {
+                throw Spreadsheet::Exception(u"VBA: " + Xml::Wide(error.what()));
+            }
+            if (!bytes.empty())
+                project->bytes = std::move(bytes);
+        }
+    }
+
+    CDataFile* workbook = AsDataFile(Utils::FindItem(root, u"xl/workbook.xml"));
+    if (!workbook)
+        throw Spreadsheet::Exception(u"VBA: File not found: workbook.xml");
+    if (workbook->Document()) {
+        const Xml::CPart parsed(workbook->Document());
+        if (NodePtr fileVersion = Xml::NodeOf(parsed.Root(Xml::MainNs, "workbook").Child(Xml::MainNs, "fileVersion"))) {
+            fileVersion->SetAttributeText("codeName", CodeName);
+            fileVersion->Commit();
+        }
+    }
+    CRelationsFile* relations = workbook->Relations();
+    if (!relations)
+        throw Spreadsheet::Exception(u"VBA: File not found: workbook.xml.rels");
+    bool linked = false;
+    for (const auto& [id, relation] : relations->Map())
+        linked = linked || Xml::EqualsNoCase(Xml::Narrow(relation.target), "vbaProject.bin");
+    if (!linked)
+        relations->Add(VbaProjectType, u"vbaProject.bin");
+
+    CDataFile* types = XlsxXmlPart(root, u"[Content_Types].xml");
+    if (!types)
+        return;
+    const Xml::CPart parsed(types->Document());
+    const CElement typesElement = parsed.Root(Xml::ContentTypesNs, "Types");
+    if (!typesElement)
+        return;
+    for (const CElement& entry : typesElement.Children(Xml::ContentTypesNs, "Default"))
+        if (Xml::EqualsNoCase(entry.AttributeOr(Xml::NoNs, "Extension"), "bin"))
+            return;
+    const std::string prefix(typesElement.Prefix());
+    NodePtr added = Xml::NodeOf(typesElement)->AppendChild(prefix.empty() ? "Default" : prefix + ":Default");
+    added->SetAttributeText("Extension", u"bin");
+    added->SetAttributeText("ContentType", u"application/vnd.ms-office.vbaProject");
+    added->Commit();
+}
+
+void Save::DropVbaProject(CRoot& root)
+{
+    if (!Utils::FindItem(root, u"xl/vbaProject.bin"))
+        return;
+    XlsxRemoveItem(root, u"xl/vbaProject.bin");
+    XlsxRemoveItem(root, u"xl/_rels/vbaProject.bin.rels");
+    if (CDataFile* workbook = AsDataFile(Utils::FindItem(root, u"xl/workbook.xml"))) {
+        if (CRelationsFile* relations = workbook->Relations()) {
+            std::vector<std::u16string> ids;
+            for (const auto& [id, relation] : relations->Map())
+                if (Xml::EqualsNoCase(Xml::Narrow(relation.target), "vbaProject.bin") ||
+                    Xml::EqualsNoCase(Xml::Narrow(relation.target), "/xl/vbaProject.bin"))
+                    ids.push_back(id);
+            for (const auto& id : ids)
+                relations->Remove(id);
+        }
+    }
+    XlsxEachOverride(root, u"/xl/vbaProject.bin", [](const NodePtr& node) { node->Parent()->RemoveChild(node); });
+}
+
+void Save::WorkbookContentType(CRoot& root, bool macroEnabled)
+{
+    const std::u16string type(macroEnabled ? kMacroContentType : kMainContentType);
+    XlsxEachOverride(root, u"/xl/workbook.xml", [&](const NodePtr& node) {
+        node->SetAttributeText("ContentType", type);
+        node->Commit();
+    });
+}
+
+void Save::WritePackage(const CRoot& root, const std::u16string& target)
+{
+    const std::vector<uint8_t> bytes = PackageBytes(root);
+    // The new package replaces the old file in one step: a failed write
+    // leaves the target as it was.
+    if (const int error = Platform::ReplaceFile(Xml::Narrow(target), bytes.data(), bytes.size()))
+        throw Spreadsheet::Exception(u"Can't create file at this location: '" + target + u"'" + u": " +
+                                     Xml::Wide(std::strerror(error)));
+}
+
+} // namespace Xlsm

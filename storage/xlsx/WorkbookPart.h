@@ -1,0 +1,42 @@
+#pragma once
+// The workbook part (xl/workbook.xml): its sheets, defined names, windows
+// and calculation settings are read into the book; on save its defined
+// names are rewritten and its sheet list leads to the worksheet parts.
+
+#include "storage/xlsx/PartXml.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CXlsmStgLoader;
+
+namespace Spreadsheet {
+class Book;
+}
+
+namespace Xlsm {
+
+class CRoot;
+
+// The sheet index of each `sheet` element, in order: its sheetId when that
+// is 1 to 65534 and not taken by an earlier element, else the lowest index
+// no usable sheetId of the list takes; 0 when none is left. Load and save
+// agree through it.
+std::vector<uint16_t> SheetIndexes(const std::vector<Xml::CElement>& sheetElements);
+
+namespace Load {
+void Workbook(CXlsmStgLoader& loader, const std::string& text);
+void Sheet(CXlsmStgLoader& loader, const Xml::CElement& sheet, uint16_t index);
+void DefinedNames(CXlsmStgLoader& loader, const Xml::CElement& definedNames);
+void DefinedName(CXlsmStgLoader& loader, const Xml::CElement& definedName);
+void WorkbookView(Spreadsheet::Book& book, const Xml::CElement& workbookView);
+void CalcPr(Spreadsheet::Book& book, const Xml::CElement& calcPr);
+} // namespace Load
+
+namespace Save {
+void DefinedNames(CRoot& root, Spreadsheet::Book& book);
+void Sheets(CRoot& root, Spreadsheet::Book& book);
+} // namespace Save
+
+} // namespace Xlsm

@@ -1,0 +1,211 @@
+#include "storage/xlsx/Loader.h"
+#include "storage/xlsx/PartSteps.h"
+#include "storage/xlsx/Targets.h"
+#include "storage/xlsx/WorkbookPart.h"
+
+#include "foundation/Utf.h"
+#include "model/Book.h"
+#include "model/Chartsheet.h"
+#include "model/Datasheet.h"
+#include "model/Factory.h"
+#include "model/Names.h"
+#include "model/Sheets.h"
+#include "model/Window.h"
+#include "model/Windows.h"
+
+#include <algorithm>
+#include <set>
+
+namespace Xlsm {
+
+using Xml::CElement;
+using Xml::MainNs;
+using Xml::NoNs;
+using Xml::RelNs;
+
+std::vector<uint16_t> SheetIndexes(const std::vector<CElement>& sheetElements)
+{
+    constexpr uint16_t kUnset = 0;
+    std::vector<uint16_t> indexes(sheetElements.size(), kUnset);
+    std::set<uint16_t> taken;
+    for (size_t i = 0; i < sheetElements.size(); ++i) {
+        const auto id = Xml::ToInteger(sheetElements[i].AttributeOr(NoNs, "sheetId"));
+        if (id && *id >= 1 && *id <= 65534 && taken.insert(static_cast<uint16_t>(*id)).second)
+            indexes[i] = static_cast<uint16_t>(*id);
+    }
+    uint32_t next = 1;
+    for (uint16_t& index : indexes) {
+        if (index != kUnset)
+            continue;
+        while (next <= 65534 && taken.count(static_cast<uint16_t>(next)))
+            ++next;
+        if (next > 65534)
+            break;  // every index is taken: the rest stay 0 and are skipped
+        index = static_cast<uint16_t>(next);
+        taken.insert(index);
+    }
+    return indexes;
+}
+
+void Load::Workbook(CXlsmStgLoader& loader, const std::string& text)
+{
+    const auto part = loader.ParsePart(u"xl/workbook.xml", text);
+    const CElement workbook = part->Root(MainNs, "workbook");
+    if (!workbook)
+        return;
+    ExternalReferences(loader, workbook);
+    const std::vector<CElement> sheets = workbook.Child(MainNs, "sheets").Children(MainNs, "sheet");
+    const std::vector<uint16_t> indexes = SheetIndexes(sheets);
+    for (size_t i = 0; i < sheets.size(); ++i)
+        Sheet(loader, sheets[i], indexes[i]);
+    DefinedNames(loader, workbook.Child(MainNs, "definedNames"));
+    for (const CElement& view : workbook.Child(MainNs, "bookViews").Children(MainNs, "workbookView"))
+        WorkbookView(loader.book, view);
+    for (const CElement& calcPr : workbook.Children(MainNs, "calcPr"))
+        CalcPr(loader.book, calcPr);
+}
+
+void Load::Sheet(CXlsmStgLoader& loader, const CElement& element, uint16_t index)
+{
+    Spreadsheet::Book& book = loader.book;
+    const std::u16string name = Xml::Wide(element.AttributeOr(NoNs, "name"));
+    const std::u16string id = Xml::Wide(element.AttributeOr(RelNs, "id"));
+    const XlsmRelation* relation = loader.FindRelation(id);
+    const std::u16string type = relation ? relation->typeName : u"<unavilable>";
+    const std::string state = element.AttributeOr(NoNs, "state");
+    const uint8_t visibility = Xml::EqualsNoCase(state, "hidden") ? 1 : Xml::EqualsNoCase(state, "veryHidden") ? 2 : 0;
+
+    if (index == 0) {
+        book.GetConsole().WriteLine(u"Sheet '" + name + u"' is not loaded: every sheet index is taken");
+        return;
+    }
+    Spreadsheet::Factory& factory = Spreadsheet::Factory::Current();
+    Spreadsheet::SharedPtr<Spreadsheet::Sheet> sheet;
+    const std::string narrowType = Xml::Narrow(type);
+    if (Xml::EqualsNoCase(narrowType, "worksheet"))
+        sheet = Spreadsheet::SharedPtr<Spreadsheet::Sheet>::Adopt(factory.CreateDatasheet(&book, index));
+    else if (Xml::EqualsNoCase(narrowType, "chartsheet"))
+        sheet = Spreadsheet::SharedPtr<Spreadsheet::Sheet>::Adopt(factory.CreateChartsheet(&book, index));
+    if (!sheet) {
+        book.GetConsole().WriteLine(u"Unsupported sheet type: " + type + u" name='" + name + u"'");
+        return;
+    }
+    const std::string sheetId = element.AttributeOr(NoNs, "sheetId");
+    if (Xml::ToInteger(sheetId) != index)
+        book.GetConsole().WriteLine(u"Sheet '" + name + u"' has the sheetId '" + Xml::Wide(sheetId) +
+                                    u"', which is missing, out of range or taken; it gets the index " +
+                                    Xml::Wide(std::to_string(index)));
+    loader.sheets.push_back({index, ResolveTarget(u"xl/workbook.xml", relation->target)});
+    sheet->SetName(name);
+    sheet->SetVisibility(visibility);
+    book.GetSheets().Add(sheet.Get());
+}
+
+void Load::DefinedNames(CXlsmStgLoader& loader, const CElement& definedNames)
+{
+    loader.deferred.reserve(std::max<size_t>(loader.deferred.capacity(), 100));
+    for (const CElement& definedName : definedNames.Children())
+        DefinedName(loader, definedName);
+}
+
+static bool ContainsRefError(std::u16string_view text)
+{
+    for (size_t i = 0; i + 4 <= text.size(); ++i) {
+        if (text[i] == u'#' && (text[i + 1] | 0x20) == u'r' && (text[i + 2] | 0x20) == u'e' &&
+            (text[i + 3] | 0x20) == u'f')
+            return true;
+    }
+    return false;
+}
+
+void Load::DefinedName(CXlsmStgLoader& loader, const CElement& element)
+{
+    Spreadsheet::Book& book = loader.book;
+    const std::u16string name = Xml::Wide(element.AttributeOr(NoNs, "name"));
+    const std::u16string text = Xml::Wide(element.Text());
+    if (name.empty() || text.empty())
+        return;
+    // A name whose reference was deleted is kept (a save would otherwise
+    // drop it); the console still says so.
+    if (ContainsRefError(text))
+        book.GetConsole().WriteLine(u"Name '" + name + u"' with invalid reference '" + text + u"'");
+    auto created = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+        Spreadsheet::Factory::Current().CreateDefinedName(book.NewNameId()));
+    created->SetName(name);
+    loader.deferred.push_back({created, text});
+    const auto local = Xml::ToInteger(element.AttributeOr(NoNs, "localSheetId"));
+    if (!local) {
+        book.GetNames().Add(created);
+    } else if (*local >= 0 && *local < book.GetSheets().Count()) {
+        book.GetSheets().Item(static_cast<uint32_t>(*local))->GetNames().Add(created);
+    }
+    // With no such sheet the name belongs nowhere; its formula is still set.
+}
+
+void Load::WorkbookView(Spreadsheet::Book& book, const CElement& element)
+{
+    auto window = Spreadsheet::Factory::Current().CreateWindow(book);
+    if (!window)
+        return;
+    book.GetWindows().Add(window);
+    if (const auto active = element.Attribute(NoNs, "activeTab")) {
+        const auto tab = Xml::ToInteger(*active);
+        Spreadsheet::Sheets& sheets = book.GetSheets();
+        Spreadsheet::Sheet* sheet =
+            tab && *tab >= 0 && *tab < sheets.Count() ? sheets.Item(static_cast<uint32_t>(*tab)) : nullptr;
+        if (!sheet)
+            sheet = sheets.Item(uint32_t{0});
+        if (sheet)
+            window->ActiveSheet(sheet);
+    }
+    window->SetDisplayWorkbookTabs(Xml::ToBool(element.AttributeOr(NoNs, "showSheetTabs"), true));
+    window->SetDisplayHorizontalScrollBar(Xml::ToBool(element.AttributeOr(NoNs, "showHorizontalScroll"), true));
+    window->SetDisplayVerticalScrollBar(Xml::ToBool(element.AttributeOr(NoNs, "showVerticalScroll"), true));
+}
+
+void Load::CalcPr(Spreadsheet::Book& book, const CElement& element)
+{
+    Spreadsheet::CalculationProperties& calc = book.GetCalculationProperties();
+    for (const auto& [qualified, value] : element.Attributes()) {
+        const std::string_view name = qualified;
+        const auto flag = [&, value = std::string_view(value)](uint8_t& field) {
+            field = Xml::ToBool(value, false) ? 1 : 0;
+        };
+        const auto count = [&, value = std::string_view(value)](uint32_t& field) {
+            if (const auto number = Xml::ToInteger(value); number && *number >= 0 && *number <= 0xFFFFFFFFll)
+                field = static_cast<uint32_t>(*number);
+        };
+        if (Xml::EqualsNoCase(name, "calcCompleted"))
+            flag(calc.calcCompleted);
+        else if (Xml::EqualsNoCase(name, "calcId"))
+            count(calc.calcId);
+        else if (Xml::EqualsNoCase(name, "calcMode")) {
+            if (Xml::EqualsNoCase(value, "auto"))
+                calc.SetCalculation(Spreadsheet::CalculationProperties::Automatic);
+            else if (Xml::EqualsNoCase(value, "manual"))
+                calc.SetCalculation(Spreadsheet::CalculationProperties::Manual);
+        } else if (Xml::EqualsNoCase(name, "calcOnSave"))
+            flag(calc.calcOnSave);
+        else if (Xml::EqualsNoCase(name, "concurrentCalc"))
+            flag(calc.concurrentCalc);
+        else if (Xml::EqualsNoCase(name, "concurrentManualCount"))
+            count(calc.concurrentManualCount);
+        else if (Xml::EqualsNoCase(name, "forceFullCalc"))
+            flag(calc.forceFullCalc);
+        else if (Xml::EqualsNoCase(name, "fullCalcOnLoad"))
+            flag(calc.fullCalcOnLoad);
+        else if (Xml::EqualsNoCase(name, "fullPrecision"))
+            flag(calc.fullPrecision);
+        else if (Xml::EqualsNoCase(name, "iterate"))
+            flag(calc.iterate);
+        else if (Xml::EqualsNoCase(name, "iterateCount"))
+            count(calc.iterateCount);
+        else if (Xml::EqualsNoCase(name, "iterateDelta")) {
+            if (const auto delta = Xml::ToDouble(value))
+                calc.iterateDelta = *delta;
+        } else if (Xml::EqualsNoCase(name, "refMode"))
+            calc.refMode = Xml::EqualsNoCase(value, "A1") ? 0 : 1;
+    }
+}
+
+} // namespace Xlsm

@@ -1,0 +1,123 @@
+#include "storage/xlsx/Package.h"
+#include "storage/xlsx/PartSteps.h"
+#include "storage/xlsx/Targets.h"
+#include "storage/xlsx/WorkbookPart.h"
+
+#include "model/Book.h"
+#include "model/Datasheet.h"
+#include "model/Exception.h"
+#include "model/Names.h"
+#include "model/Sheets.h"
+
+namespace Xlsm {
+
+using Xml::CElement;
+using Xml::MainNs;
+using Xml::NoNs;
+using XmlLib::Parser::NodePtr;
+
+namespace {
+
+// The workbook part with its document; throws the save's message when the
+// package has none, or a part that does not parse.
+CDataFile& XlsxWorkbookPart(CRoot& root, const std::u16string& prefix = {})
+{
+    CDataFile* part = AsDataFile(Utils::FindItem(root, u"xl/workbook.xml"));
+    if (!part)
+        throw Spreadsheet::Exception(prefix + u"File not found: workbook.xml");
+    if (!part->Document())
+        throw Spreadsheet::Exception(u"'xl/workbook.xml' is not well-formed XML: " + Xml::Wide(part->Failure()));
+    return *part;
+}
+
+// The children of `workbook` that follow `definedNames` in the schema's
+// sequence; a new `definedNames` goes before the first of them.
+constexpr std::string_view kAfterDefinedNames[] = {
+    "calcPr",       "oleSize",       "customWorkbookViews", "pivotCaches",       "smartTagPr",
+    "smartTagTypes", "webPublishing", "fileRecoveryPr",      "webPublishObjects", "extLst"};
+
+NodePtr XlsxCreateDefinedNames(const CElement& workbook)
+{
+    const std::string prefix(workbook.Prefix());
+    const std::string name = prefix.empty() ? "definedNames" : prefix + ":definedNames";
+    NodePtr workbookNode = Xml::NodeOf(workbook);
+    for (const CElement& child : workbook.Children()) {
+        for (std::string_view later : kAfterDefinedNames)
+            if (child.Is(MainNs, later))
+                return workbookNode->InsertChild(name, Xml::NodeOf(child));
+    }
+    return workbookNode->AppendChild(name);
+}
+
+void XlsxWriteName(Spreadsheet::Book& book, const NodePtr& definedNames, const std::string& elementName,
+                   const Spreadsheet::DefinedName& name, int64_t localSheet)
+{
+    const std::u16string formula = book.NameFormulaText(name);
+    if (formula.size() < 2)
+        return;
+    NodePtr element = definedNames->AppendChild(elementName);
+    element->SetAttributeText("name", name.Name());
+    if (localSheet >= 0)
+        element->SetAttributeText("localSheetId", Xml::Wide(std::to_string(localSheet)));
+    element->SetValue(_st_variant(formula.substr(1)));
+    element->Commit();
+}
+
+} // namespace
+
+void Save::DefinedNames(CRoot& root, Spreadsheet::Book& book)
+{
+    CDataFile& part = XlsxWorkbookPart(root);
+    const Xml::CPart parsed(part.Document());
+    const CElement workbook = parsed.Root(MainNs, "workbook");
+    if (!workbook)
+        return;
+    const CElement existing = workbook.Child(MainNs, "definedNames");
+    NodePtr definedNames = existing ? Xml::NodeOf(existing) : XlsxCreateDefinedNames(workbook);
+    if (!definedNames)
+        return;
+    definedNames->RemoveChildren();
+    const std::string prefix(workbook.Prefix());
+    const std::string elementName = prefix.empty() ? "definedName" : prefix + ":definedName";
+    for (const auto& [id, name] : book.GetNames().Items())
+        XlsxWriteName(book, definedNames, elementName, *name, -1);
+    const Spreadsheet::Sheets& sheets = book.GetSheets();
+    for (uint32_t position = 0; position < sheets.Count(); ++position)
+        for (const auto& [id, name] : sheets.Item(position)->GetNames().Items())
+            XlsxWriteName(book, definedNames, elementName, *name, position);
+    if (definedNames->ChildCount() == 0) {
+        NodePtr parent = definedNames->Parent();
+        parent->RemoveChild(definedNames);
+    }
+    part.Document()->Text();  // commits every edit
+}
+
+void Save::Sheets(CRoot& root, Spreadsheet::Book& book)
+{
+    CDataFile& part = XlsxWorkbookPart(root);
+    CRelationsFile* relations = part.Relations();
+    if (!relations)
+        return;
+    const Xml::CPart parsed(part.Document());
+    const std::vector<CElement> sheets =
+        parsed.Root(MainNs, "workbook").Child(MainNs, "sheets").Children(MainNs, "sheet");
+    const std::vector<uint16_t> indexes = SheetIndexes(sheets);
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        const std::u16string id = Xml::Wide(sheets[i].AttributeOr(Xml::RelNs, "id"));
+        const auto found = relations->Map().find(id);
+        if (id.empty() || found == relations->Map().end())
+            continue;
+        const std::u16string& type = found->second.type;
+        if (!Xml::EqualsNoCase(Xml::Narrow(type.substr(type.rfind(u'/') + 1)), "worksheet"))
+            continue;
+        if (indexes[i] == 0)
+            continue;
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(indexes[i]));
+        CDataFile* sheetPart =
+            AsDataFile(Utils::FindItem(root, ResolveTarget(u"xl/workbook.xml", found->second.target)));
+        if (sheet && sheetPart)
+            Worksheet(*sheetPart, *sheet);
+    }
+}
+
+} // namespace Xlsm

@@ -1,0 +1,44 @@
+#pragma once
+// One fuzz input: the bytes as a package loaded into a new book by the load
+// driver, and read whole into a package tree and written again, under small
+// limits. Every failure must be the storage's own exception; anything else
+// escaping, a crash or a hang is a finding. The caller provides the
+// application with the workbook factory.
+
+#include "storage/xlsx/Loader.h"
+#include "storage/xlsx/Package.h"
+
+#include "foundation/Assert.h"
+#include "foundation/SerializationError.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/Exception.h"
+#include "model/Factory.h"
+#include "platform/Zip.h"
+
+#include <cstdint>
+#include <vector>
+
+inline void XlsxFuzzPackage(const uint8_t* data, size_t size)
+{
+    Platform::ZipLimits limits;
+    limits.maxEntrySize = 1 << 20;
+    limits.maxTotalSize = 8 << 20;
+    limits.maxEntries = 2000;
+    auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(
+        Spreadsheet::Application::Instance().GetFactory().CreateBook());
+    try {
+        CXlsmStgLoader loader(*book, limits);
+        loader.Load(std::vector<uint8_t>(data, data + size), u"fuzz");
+    } catch (const Serialization::CException&) {
+    } catch (const CAssertException&) {
+    }
+    try {
+        Platform::ZipReader zip = Platform::ZipReader::FromBytes(data, size, limits);
+        Xlsm::CRoot root;
+        Xlsm::Load::ReadPackage(zip, root);
+        Xlsm::Save::PackageBytes(root);
+    } catch (const Platform::ZipError&) {
+    } catch (const Spreadsheet::Exception&) {
+    }
+}

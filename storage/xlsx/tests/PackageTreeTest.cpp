@@ -1,0 +1,151 @@
+// The package tree of a save: entry order, lookups, relationships, and parts
+// that nobody edits written back as they were read.
+
+#include "storage/xlsx/tests/XlsxTestSupport.h"
+
+#include "storage/xlsx/Package.h"
+#include "storage/xlsx/PartXml.h"
+#include "storage/xlsx/Targets.h"
+#include "storage/xlsx/WorkbookPart.h"
+
+#include "platform/Zip.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace XlsxTest {
+
+namespace {
+
+void XlsxReadTree(const Entries& entries, Xlsm::CRoot& root)
+{
+    Platform::ZipReader zip = Platform::ZipReader::FromBytes(MakePackage(entries));
+    Xlsm::Load::ReadPackage(zip, root);
+}
+
+} // namespace
+
+TEST(XlsxPackageTree, EntriesAreGroupedByFolderInFirstSeenOrder)
+{
+    Xlsm::CRoot root;
+    XlsxReadTree({{"xl/workbook.xml", "<workbook/>"},
+                  {"docProps/app.xml", "<Properties/>"},
+                  {"xl/styles.xml", "<styleSheet/>"},
+                  {"xl/media/", ""},
+                  {"xl/media/image1.png", "\x89PNG"}},
+                 root);
+    EXPECT_EQ(EntryNames(Xlsm::Save::PackageBytes(root)),
+              (std::vector<std::string>{"xl/workbook.xml", "xl/styles.xml", "xl/media/image1.png", "docProps/app.xml"}));
+
+    Xlsm::CItem* found = Xlsm::Utils::FindItem(root, u"XL/Workbook.XML");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Path(), u"xl/workbook.xml");
+    EXPECT_NE(Xlsm::AsDataFile(found), nullptr);
+    EXPECT_NE(Xlsm::AsBinaryFile(Xlsm::Utils::FindItem(root, u"xl/media/image1.png")), nullptr);
+    EXPECT_EQ(Xlsm::Utils::FindItem(root, u"xl/missing.xml"), nullptr);
+    EXPECT_EQ(Xlsm::Utils::FindItem(root, u""), nullptr);
+}
+
+TEST(XlsxPackageTree, UntouchedPartsAreWrittenAsRead)
+{
+    const std::string workbook = "<?xml version=\"1.0\"?>\r\n<workbook a='1' >\n  <!-- kept -->\n  <x>1,234</x>\n</workbook>";
+    const std::string vml = "<xml><v:shape><p>one<br>two</p></v:shape></xml>";
+    const std::string broken = "<worksheet><unclosed></worksheet>";
+    Xlsm::CRoot root;
+    XlsxReadTree({{"xl/workbook.xml", "\xEF\xBB\xBF" + workbook},
+                  {"xl/drawings/vmlDrawing1.VML", vml},
+                  {"xl/worksheets/sheet1.xml", broken},
+                  {"xl/vbaProject.bin", std::string("\0\1\2", 3)},
+                  {"customXml/item1", "<data/>"}},
+                 root);
+    const auto written = ReadPackageEntries(Xlsm::Save::PackageBytes(root));
+    EXPECT_EQ(written.at("xl/workbook.xml"), workbook);
+    EXPECT_EQ(written.at("xl/drawings/vmlDrawing1.VML"), "<xml><v:shape><p>one<br />two</p></v:shape></xml>");
+    EXPECT_EQ(written.at("xl/worksheets/sheet1.xml"), broken);
+    EXPECT_EQ(written.at("xl/vbaProject.bin"), std::string("\0\1\2", 3));
+    EXPECT_EQ(written.at("customXml/item1"), "<data/>");
+    auto* sheet = Xlsm::AsDataFile(Xlsm::Utils::FindItem(root, u"xl/worksheets/sheet1.xml"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->Document());
+    EXPECT_FALSE(sheet->Failure().empty());
+}
+
+TEST(XlsxPackageTree, RelationshipsTakeTheLowestFreeIdAndLeaveByAnyCase)
+{
+    Xlsm::CRoot root;
+    XlsxReadTree({{"xl/workbook.xml", "<workbook/>"},
+                  {"xl/_rels/workbook.xml.rels",
+                   RelsXml("<Relationship Id=\"rId1\" Type=\"t/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                           "<Relationship Id=\"rId3\" Type=\"t/calcChain\" Target=\"calcChain.xml\"/>")}},
+                 root);
+    auto* workbook = Xlsm::AsDataFile(Xlsm::Utils::FindItem(root, u"xl/workbook.xml"));
+    Xlsm::CRelationsFile* relations = workbook->Relations();
+    ASSERT_NE(relations, nullptr);
+    EXPECT_EQ(relations->Map().size(), 2u);
+    EXPECT_EQ(relations->Add(u"t/vbaProject", u"vbaProject.bin"), u"rId2");
+    EXPECT_EQ(relations->Add(u"t/other", u"x.xml"), u"rId4");
+    relations->Remove(u"RID3");  // the map keeps Ids with their case
+    EXPECT_EQ(relations->Map().size(), 4u);
+    relations->Remove(u"rId3");
+    EXPECT_EQ(relations->Map().count(u"rId3"), 0u);
+
+    const std::string text = relations->Text();
+    EXPECT_EQ(text.find("rId3"), std::string::npos);
+    EXPECT_NE(text.find("<Relationship Id=\"rId2\" Type=\"t/vbaProject\" Target=\"vbaProject.bin\" />"), std::string::npos);
+    relations->Parse(text);
+    EXPECT_EQ(relations->Map().size(), 3u);
+}
+
+TEST(XlsxPackageTree, TargetsResolveRelativeUpwardAndAbsolute)
+{
+    const struct {
+        const char16_t* source;
+        const char16_t* target;
+        const char16_t* path;
+    } cases[] = {
+        {u"xl/workbook.xml", u"worksheets/sheet1.xml", u"xl/worksheets/sheet1.xml"},
+        {u"xl/workbook.xml", u"/xl/worksheets/sheet2.xml", u"xl/worksheets/sheet2.xml"},
+        {u"xl/worksheets/sheet1.xml", u"../drawings/drawing1.xml", u"xl/drawings/drawing1.xml"},
+        {u"xl/workbook.xml", u"./a/../b.xml", u"xl/b.xml"},
+        {u"xl/workbook.xml", u"../../etc/passwd", u""},
+        {u"xl/workbook.xml", u"", u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Xlsm::ResolveTarget(c.source, c.target), c.path) << Xlsm::Xml::Narrow(c.target);
+    EXPECT_EQ(Xlsm::Load::RelsPath(u"xl/drawings/drawing1.xml"), u"xl/drawings/_rels/drawing1.xml.rels");
+    EXPECT_EQ(Xlsm::Load::RelsPath(u"workbook.xml"), u"_rels/workbook.xml.rels");
+}
+
+// Entry names are names, never paths on this machine: a package naming
+// entries above its root or at absolute places is read and written in
+// memory only.
+TEST(XlsxPackageTree, EntryNamesNeverReachTheFileSystem)
+{
+    const std::string outside = "xlsx-tree-escape-" + std::to_string(::getpid()) + ".xml";
+    Xlsm::CRoot root;
+    XlsxReadTree({{"../" + outside, "<a/>"}, {"/tmp/" + outside, "<b/>"}, {"xl/workbook.xml", "<workbook/>"}}, root);
+    const auto written = ReadPackageEntries(Xlsm::Save::PackageBytes(root));
+    EXPECT_EQ(written.count("xl/workbook.xml"), 1u);
+    EXPECT_EQ(written.at("../" + outside), "<a/>");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path().parent_path() / outside));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/" + outside));
+}
+
+// More sheets than 16-bit indexes: the surplus gets no index (0) instead of
+// wrapping around onto taken ones.
+TEST(XlsxPackageTree, SheetIndexesRunOutWithoutWrapping)
+{
+    std::string sheets = "<sheet sheetId=\"65534\"/>";
+    for (int i = 0; i < 65535; ++i)
+        sheets += "<sheet/>";
+    const Xlsm::Xml::CPart part(XmlLib::Parser::Parse("<sheets>" + sheets + "</sheets>"));
+    const auto indexes = Xlsm::SheetIndexes(part.Root(Xlsm::Xml::MainNs, "sheets").Children());
+    ASSERT_EQ(indexes.size(), 65536u);
+    EXPECT_EQ(indexes[0], 65534);
+    EXPECT_EQ(indexes[1], 1);
+    EXPECT_EQ(indexes[65533], 65533);
+    EXPECT_EQ(indexes[65534], 0);
+    EXPECT_EQ(indexes[65535], 0);
+}
+
+} // namespace XlsxTest

@@ -1,0 +1,165 @@
+// The save: a loaded book's package rewritten to a new file, with its names,
+// without its calculation chain, with or without its VBA project.
+
+#include "storage/xlsx/tests/XlsxTestSupport.h"
+
+#include "foundation/Utf.h"
+#include "model/Factory.h"
+#include "model/Names.h"
+#include "model/Sheets.h"
+#include "model/vba/Module.h"
+#include "model/vba/Modules.h"
+#include "model/vba/Project.h"
+
+namespace XlsxTest {
+
+namespace {
+
+const char* const kXlsxCalcChainRel =
+    "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain\" "
+    "Target=\"calcChain.xml\"/>";
+
+Entries XlsxTwoSheets(const std::string& workbookTail, const std::string& before = "")
+{
+    return BookEntries(WorkbookXml(before + "<sheets><sheet name=\"Main\" sheetId=\"1\" r:id=\"rId1\"/>"
+                                            "<sheet name=\"Data\" sheetId=\"2\" r:id=\"rId2\"/></sheets>" +
+                                   workbookTail),
+                       RelsXml(WorksheetRel(1, "rId1") + WorksheetRel(2, "rId2") + kXlsxCalcChainRel),
+                       {{"xl/calcChain.xml", "<calcChain/>"}});
+}
+
+} // namespace
+
+class XlsxSave : public CXlsxFixture {
+protected:
+    std::map<std::string, std::string> SaveAndRead(Spreadsheet::Book& book, const std::string& name)
+    {
+        const std::u16string target = PathOf(name);
+        const std::u16string failure = Save(book, target);
+        EXPECT_EQ(failure, u"") << Utils::ToUtf8(failure);
+        return ReadPackageEntries(ReadFile(target));
+    }
+};
+
+TEST_F(XlsxSave, SourceAndTargetFailures)
+{
+    auto fresh = NewBook();
+    EXPECT_EQ(Save(*fresh, PathOf("out.xlsx")), u"File can't be opened: ''");
+
+    auto book = LoadEntries(XlsxTwoSheets(""));
+    const std::u16string target = PathOf("no/such/folder/out.xlsx");
+    const std::u16string failure = Save(*book, target);
+    EXPECT_EQ(failure.rfind(u"Can't create file at this location: '" + target + u"'", 0), 0u) << Utils::ToUtf8(failure);
+
+    // An existing target is replaced whole.
+    const std::u16string existing = WriteFile("old.xlsm", std::vector<uint8_t>(1000, 'x'));
+    EXPECT_EQ(Save(*book, existing), u"");
+    EXPECT_EQ(ReadPackageEntries(ReadFile(existing)).count("xl/workbook.xml"), 1u);
+}
+
+TEST_F(XlsxSave, CalculationChainGoesTheRestStays)
+{
+    auto book = LoadEntries(XlsxTwoSheets("<calcPr calcId=\"1\"/>"));
+    auto entries = SaveAndRead(*book, "out.xlsx");
+    EXPECT_EQ(entries.count("xl/calcChain.xml"), 0u);
+    EXPECT_EQ(entries.at("xl/_rels/workbook.xml.rels").find("calcChain"), std::string::npos);
+    EXPECT_NE(entries.at("xl/_rels/workbook.xml.rels").find("worksheets/sheet2.xml"), std::string::npos);
+    EXPECT_EQ(entries.at("xl/worksheets/sheet1.xml"), ReadPackageEntries(MakePackage(XlsxTwoSheets(""))).at("xl/worksheets/sheet1.xml"));
+    EXPECT_EQ(entries.count("_rels/.rels"), 1u);
+}
+
+TEST_F(XlsxSave, ProjectOnlyWhereTheTargetCarriesMacros)
+{
+    const std::string fileVersion = "<fileVersion appName=\"xl\"/>";
+    for (const char* name : {"out.XLSX", "out.xlsm", "out.zip"}) {
+        SCOPED_TRACE(name);
+        const bool macros = std::string(name) != "out.XLSX";
+        auto book = LoadEntries(XlsxTwoSheets("", fileVersion));
+        auto entries = SaveAndRead(*book, name);
+        EXPECT_EQ(entries.count("xl/vbaProject.bin"), macros ? 1u : 0u);
+        const std::string& rels = entries.at("xl/_rels/workbook.xml.rels");
+        EXPECT_EQ(rels.find("relationships/vbaProject\" Target=\"vbaProject.bin\"") != std::string::npos, macros);
+        const std::string& types = entries.at("[Content_Types].xml");
+        EXPECT_EQ(types.find("<Default Extension=\"bin\" ContentType=\"application/vnd.ms-office.vbaProject\" />") !=
+                      std::string::npos,
+                  macros);
+        EXPECT_NE(types.find(macros ? "application/vnd.ms-excel.sheet.macroEnabled.main+xml"
+                                    : "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"),
+                  std::string::npos);
+        EXPECT_EQ(entries.at("xl/workbook.xml").find("codeName=\"{7A2D7E96-6E34-419A-AE5F-296B3A7E7977}\"") !=
+                      std::string::npos,
+                  macros);
+    }
+    // Without fileVersion no codeName is made up.
+    auto book = LoadEntries(XlsxTwoSheets(""));
+    auto entries = SaveAndRead(*book, "plain.xlsm");
+    EXPECT_EQ(entries.at("xl/workbook.xml").find("codeName"), std::string::npos);
+    EXPECT_EQ(entries.count("xl/vbaProject.bin"), 1u);
+
+    // Saving the macro book as .xlsx drops the project and what names it.
+    auto again = LoadFile(PathOf("plain.xlsm"));
+    auto plain = SaveAndRead(*again, "plain.xlsx");
+    EXPECT_EQ(plain.count("xl/vbaProject.bin"), 0u);
+    EXPECT_EQ(plain.at("xl/_rels/workbook.xml.rels").find("vbaProject"), std::string::npos);
+}
+
+TEST_F(XlsxSave, DefinedNamesAreRewrittenInSchemaOrder)
+{
+    // No names: the element goes.
+    auto book = LoadEntries(XlsxTwoSheets("<definedNames><definedName name=\"Old\">Data!$A$1</definedName>"
+                                          "</definedNames><calcPr calcId=\"1\"/>"));
+    book->GetNames().Remove(book->GetNames().Find(u"Old")->Identifier());
+    auto entries = SaveAndRead(*book, "none.xlsx");
+    EXPECT_EQ(entries.at("xl/workbook.xml").find("definedNames"), std::string::npos);
+
+    // A first name: before calcPr, where the schema puts it; last without it.
+    for (const bool withCalcPr : {true, false}) {
+        SCOPED_TRACE(withCalcPr);
+        auto named = LoadEntries(XlsxTwoSheets(withCalcPr ? "<calcPr calcId=\"1\"/>" : ""));
+        auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+            Spreadsheet::Factory::Current().CreateDefinedName(named->NewNameId()));
+        name->SetName(u"Rate");
+        named->GetNames().Add(name);
+        name->SetFormula(u"Data!$B$1");
+        auto local = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+            Spreadsheet::Factory::Current().CreateDefinedName(named->NewNameId()));
+        local->SetName(u"Here");
+        named->GetSheets().Item(uint32_t{1})->GetNames().Add(local);
+        local->SetFormula(u"Data!$A$1:$A$2");
+        const std::string workbook = SaveAndRead(*named, "named.xlsx").at("xl/workbook.xml");
+        const std::string expected = "<definedNames><definedName name=\"Rate\">Data!$B$1</definedName>"
+                                     "<definedName name=\"Here\" localSheetId=\"1\">Data!$A$1:$A$2</definedName>"
+                                     "</definedNames>";
+        EXPECT_NE(workbook.find(expected + (withCalcPr ? "<calcPr" : "</workbook>")), std::string::npos) << workbook;
+
+        // And it loads back.
+        auto loaded = LoadFile(PathOf("named.xlsx"));
+        ASSERT_NE(loaded->GetNames().Find(u"Rate"), nullptr);
+        EXPECT_EQ(loaded->NameFormulaText(*loaded->GetNames().Find(u"Rate")), u"=Data!$B$1");
+        EXPECT_NE(loaded->GetSheets().Item(uint32_t{1})->GetNames().Find(u"Here"), nullptr);
+    }
+}
+
+TEST_F(XlsxSave, ProjectSurvivesLoadSaveLoad)
+{
+    auto book = LoadEntries(XlsxTwoSheets(""));
+    Spreadsheet::Factory& factory = Spreadsheet::Factory::Current();
+    auto module = Spreadsheet::SharedPtr<Spreadsheet::Vba::Module>::Adopt(factory.CreateCodeModule());
+    module->SetName(u"Module1");
+    module->Attributes().Insert(Spreadsheet::MakeShared<Spreadsheet::Vba::ModuleAttribute>(u"VB_Name", u"\"Module1\""));
+    module->SetCode(u"Sub Main()\r\n    MsgBox \"Hi\"\r\nEnd Sub\r\n");
+    book->GetProject().Modules().Insert(module);
+    SaveAndRead(*book, "first.xlsm");
+
+    auto loaded = LoadFile(PathOf("first.xlsm"));
+    SaveAndRead(*loaded, "second.xlsm");
+    auto again = LoadFile(PathOf("second.xlsm"));
+    Spreadsheet::Vba::Module* found = nullptr;
+    for (unsigned i = 0; i < again->GetProject().Modules().Count(); ++i)
+        if (again->GetProject().Modules().Item(i)->Name() == u"Module1")
+            found = again->GetProject().Modules().Item(i).Get();
+    ASSERT_NE(found, nullptr);
+    EXPECT_NE(found->Code().find(u"MsgBox \"Hi\""), std::u16string::npos);
+}
+
+} // namespace XlsxTest

@@ -1,0 +1,99 @@
+// Runaway code ends with an error instead of freezing or crashing the
+// program: every call is a step of the step budget, and deep recursion or
+// deeply nested expressions stop at the stack they actually use.
+
+#include "EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace VbaRunawayTest {
+
+// A Sub calling itself twice per call, with neither loop nor jump; the
+// label keeps the procedure on the tree walk.
+TEST(VbaRunaway, EveryCallIsAStepOfTheBudget)
+{
+    for (const char* label : {"", "Here:\n"}) {
+        VbaTest::CEngineFixture fixture(VbaTest::ModuleList{
+            {"Module1", std::string("Sub Main()\nTwice 40\nEnd Sub\nSub Twice(n)\n") + label +
+                            "If n > 0 Then\nTwice n - 1\nTwice n - 1\nEnd If\nEnd Sub\n"}});
+        fixture.Engine().SetStepBudget(1000);
+        fixture.Run("Main");
+        EXPECT_EQ(fixture.Output(), "! 18 User interrupt occurred\n") << label;
+        EXPECT_EQ(fixture.Engine().callDepth, 0u);
+    }
+}
+
+std::string Nested(const std::string& inner, int levels)
+{
+    std::string text;
+    for (int i = 0; i < levels; ++i)
+        text += "1 + (";
+    text += inner;
+    text.append(static_cast<std::size_t>(levels), ')');
+    return text;
+}
+
+std::string Deep(const std::string& body, int depth)
+{
+    return "Sub Main()\nOn Error GoTo Failed\nOut.Log F(" + std::to_string(depth) +
+           ")\nExit Sub\nFailed:\nOut.Log Err.Number, Err.Description\nEnd Sub\n" + body;
+}
+
+// Each call nests its recursive call 50 expression levels deep: the stack
+// runs out before the call count does, and On Error still catches it.
+TEST(VbaRunaway, DeepExpressionsInDeepCallsRunOutOfStackSpace)
+{
+    VbaTest::CEngineFixture fixture(VbaTest::ModuleList{
+        {"Module1", Deep("Function F(n)\nIf n <= 0 Then Exit Function\nF = " + Nested("F(n - 1)", 50) +
+                         "\nEnd Function\n", 499)}});
+    ASSERT_TRUE(fixture.errors.empty());
+    fixture.Run("Main");
+    EXPECT_EQ(fixture.Output(), "28 Out of stack space\n");
+    EXPECT_EQ(fixture.Engine().callDepth, 0u);
+}
+
+// Parentheses make no level of their own: a thousand of them 400 calls deep
+// still run; plain recursion to the call bound stays within the stack.
+TEST(VbaRunaway, ParenthesesAndPlainRecursionStayWithinTheStack)
+{
+    const std::string parentheses = std::string(1000, '(') + "1" + std::string(1000, ')');
+    VbaTest::CEngineFixture fixture(VbaTest::ModuleList{
+        {"Module1", Deep("Function F(n)\nIf n <= 0 Then\nF = " + parentheses + "\nElse\nF = F(n - 1) + 1\n"
+                         "End If\nEnd Function\n", 400) +
+                        "Function G(n)\nIf n > 0 Then G = G(n - 1) + 1\nEnd Function\n"
+                        "Sub Plain()\nOut.Log G(498)\nEnd Sub\n"}});
+    ASSERT_TRUE(fixture.errors.empty());
+    fixture.Run("Main");
+    fixture.Run("Plain");
+    EXPECT_EQ(fixture.Output(), "401\n498\n");
+}
+
+// Texts beyond the string bound (small here) raise 14 wherever they would
+// be made: joins, in-place growth, String, Space, Replace and file reads.
+TEST(VbaRunaway, TextsBeyondTheBoundRunOutOfStringSpace)
+{
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "brindle_vba_long_line.txt";
+    std::ofstream(file) << std::string(1500, 'x') << "\nshort\n";
+    VbaTest::CEngineFixture fixture(VbaTest::ModuleList{
+        {"Module1", "Sub Main()\nOn Error Resume Next\ns = \"ab\"\nDo\ns = s & s\nLoop While Err.Number = 0\n"
+                    "Out.Log Err.Number, Err.Description, Len(s)\n"
+                    "Err.Clear: t = String(999, \"a\"): t = t & \"bc\": Out.Log Err.Number, Len(t)\n"
+                    "Err.Clear: t = String(1001, \"x\"): Out.Log Err.Number\n"
+                    "Err.Clear: t = Space(1001): Out.Log Err.Number\n"
+                    "Err.Clear: t = Replace(String(600, \"a\"), \"a\", \"bb\"): Out.Log Err.Number\n"
+                    "Err.Clear: t = Replace(String(600, \"a\"), \"a\", \"b\"): Out.Log Err.Number, Len(t)\n"
+                    "Err.Clear: Open \"" + file.string() + "\" For Input As #1\nLine Input #1, u\nOut.Log Err.Number, Len(u)\n"
+                    "Err.Clear: Line Input #1, u\nOut.Log Err.Number, u\nClose #1\nEnd Sub\n"}});
+    const std::size_t bound = fixture.Engine().maxStringLength;
+    fixture.Engine().maxStringLength = 1000;
+    fixture.Run("Main");
+    fixture.Engine().maxStringLength = bound;
+    std::filesystem::remove(file);
+    EXPECT_EQ(fixture.Output(), "14 Out of string space 512\n14 999\n14\n14\n14\n0 600\n14 0\n0 short\n");
+}
+
+} // namespace VbaRunawayTest

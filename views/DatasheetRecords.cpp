@@ -1,0 +1,314 @@
+// The layout records of the visible cells: where each cell lies, which
+// fill, edges and text it shows, merged ranges drawn once, text that
+// overflows into the view from the left, and the areas of hyperlinks.
+
+#include "views/DatasheetView.h"
+
+#include "controls/Form.h"
+#include "drawing/CellText.h"
+#include "drawing/RichText.h"
+#include "model/Book.h"
+#include "model/Border.h"
+#include "model/Cell.h"
+#include "model/Columns.h"
+#include "model/Datasheet.h"
+#include "model/Fill.h"
+#include "model/Font.h"
+#include "model/FormattedValue.h"
+#include "model/Hyperlink.h"
+#include "model/IncrementalStyle.h"
+#include "model/RichText.h"
+#include "model/Row.h"
+#include "model/Style.h"
+#include "model/vba/SheetViews.h"
+#include "workbook/extractors/Styles.h"
+
+#include <algorithm>
+
+namespace VirtualControls {
+
+namespace datasheet_records_detail {
+
+const Spreadsheet::Fill* PartialFill(Spreadsheet::Book* book, std::uint16_t index)
+{
+    if (!book || index == Spreadsheet::Cell::NoIndex)
+        return nullptr;
+    const Spreadsheet::IncrementalStyle* partial = book->IncrementalStyles().Item(index);
+    return partial ? partial->fill.Get() : nullptr;
+}
+
+const Spreadsheet::Fill* FormatFill(Spreadsheet::Book* book, std::uint16_t index)
+{
+    const Spreadsheet::Style* format = book ? SpreadsheetExtractors::Style(book, index) : nullptr;
+    return format ? SpreadsheetExtractors::Fill(book, format->fill) : nullptr;
+}
+
+// Each edge the border sets replaces the record's.
+void TakeEdges(CDatasheetView::CDrawInfo& info, const Spreadsheet::Border* border)
+{
+    if (!border)
+        return;
+    auto take = [](const Spreadsheet::BorderElement*& target, const Spreadsheet::Border::Edge& edge) {
+        if (edge && edge->Style() != 0)
+            target = edge.Get();
+    };
+    take(info.bottom, border->Bottom());
+    take(info.left, border->Left());
+    take(info.top, border->Top());
+    take(info.right, border->Right());
+}
+
+// The cell's own border record: its partial format's, else its format's,
+// else the normal style's. Records of the book, so they outlive the pass.
+const Spreadsheet::Border* OwnBorder(Spreadsheet::Book* book, const Spreadsheet::Cell& cell)
+{
+    if (!book)
+        return nullptr;
+    if (cell.IncrementalStyleIndex() != Spreadsheet::Cell::NoIndex)
+        if (const auto* partial = book->IncrementalStyles().Item(cell.IncrementalStyleIndex()); partial && partial->border)
+            return partial->border.Get();
+    const Spreadsheet::Style* format = SpreadsheetExtractors::Style(book, cell.StyleIndex());
+    if (!format)
+        format = SpreadsheetExtractors::NormalStyle(book);
+    return format ? SpreadsheetExtractors::Border(book, format->border) : nullptr;
+}
+
+bool IsEmptyValue(const Spreadsheet::Cell& cell) { return cell.Value().IsEmpty(); }
+
+} // namespace datasheet_records_detail
+
+namespace rd = datasheet_records_detail;
+
+CstSharedPtr<CDatasheetView::CDrawInfo> CDatasheetView::CreateDrawInfo()
+{
+    return CstSharedPtr<CDrawInfo>(new CDrawInfo);
+}
+
+bool CDatasheetView::HasRichText(const Spreadsheet::Cell& cell)
+{
+    const Spreadsheet::Cell::ExtraData* extra = cell.ExtraIfAny();
+    return extra && extra->richText && Spreadsheet::Cast::To<Spreadsheet::RichText::Text>(extra->richText.Get());
+}
+
+void CDatasheetView::BuildRecords(DrawingLib::IDeviceContext& dc)
+{
+    m_records.clear();
+    m_hyperlinks.clear();
+    if (!worksheet)
+        return;
+    const auto& visibleRows = worksheet->VisibleRows();
+    const auto& visibleColumns = worksheet->VisibleColumns();
+    std::vector<std::pair<std::int32_t, int>> rows; // number, height
+    for (std::size_t i = 0; i < m_frozenRows.size(); ++i)
+        rows.emplace_back(visibleRows.Item(static_cast<std::int32_t>(i)), m_frozenRows[i].size);
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        rows.emplace_back(visibleRows.Item(topRow + static_cast<std::int32_t>(i)), m_rows[i].size);
+    std::vector<std::pair<std::int32_t, int>> columns;
+    for (std::size_t i = 0; i < m_frozenColumns.size(); ++i)
+        columns.emplace_back(visibleColumns.Item(static_cast<std::int32_t>(i)), m_frozenColumns[i].size);
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        columns.emplace_back(visibleColumns.Item(leftColumn + static_cast<std::int32_t>(i)), m_columns[i].size);
+
+    const int leftLimit = AreHeadersVisible() ? m_rowHeaderWidth : 0;
+    Spreadsheet::Columns& columnTable = worksheet->GetColumns();
+    for (const auto& [row, height] : rows) {
+        if (row < 0 || height <= 0 || worksheet->GetRows().IsHidden(row))
+            continue;
+        if (!columns.empty()) {
+            // Only the nearest filled cell to the left can run into the view.
+            const Spreadsheet::Row* rowObject = worksheet->FindRow(row);
+            // The scan starts at the row's widest column ever used, not at
+            // a view scrolled far to the right of it.
+            const std::int32_t start =
+                rowObject ? std::min(columns.front().first - 1, rowObject->LastUsedColumn()) : -1;
+            for (std::int32_t c = start; c >= 0; --c) {
+                if (columnTable.IsHidden(c))
+                    continue;
+                const Spreadsheet::Cell* cell = worksheet->FindCell(rowObject, c);
+                if (!cell || rd::IsEmptyValue(*cell))
+                    continue;
+                CstSharedPtr<CDrawInfo> info = BuildRecord(dc, row, c);
+                if (info && info->textRect.right > leftLimit) {
+                    OnDrawInfoAdded(*info);
+                    m_records.push_back(info);
+                }
+                break;
+            }
+        }
+        for (const auto& [column, width] : columns) {
+            if (column < 0 || width <= 0)
+                continue;
+            if (CstSharedPtr<CDrawInfo> info = BuildRecord(dc, row, column)) {
+                OnDrawInfoAdded(*info);
+                m_records.push_back(info);
+            }
+        }
+    }
+    RebuildChildViews();
+}
+
+CstSharedPtr<CDatasheetView::CDrawInfo> CDatasheetView::BuildRecord(DrawingLib::IDeviceContext& dc, std::int32_t row,
+                                                                    std::int32_t column)
+{
+    Spreadsheet::Cell* cell = worksheet->FindCell(row, column);
+    const Spreadsheet::Row* rowObject = worksheet->FindRow(row);
+    const std::uint16_t rowPartial = rowObject ? rowObject->IncrementalStyleIndex() : Spreadsheet::Cell::NoIndex;
+    const std::uint16_t rowFormat = rowObject ? rowObject->StyleIndex() : Spreadsheet::Cell::NoIndex;
+    const std::uint16_t columnFormat = worksheet->GetColumns().StyleIndex(column);
+    const _st_range single(_st_point(row, column));
+
+    if (!cell) {
+        const Spreadsheet::Fill* fill = rd::PartialFill(book, rowPartial);
+        if (!fill)
+            fill = rd::FormatFill(book, rowFormat);
+        if (!fill)
+            fill = rd::FormatFill(book, columnFormat);
+        if (!fill)
+            return {};
+        CstSharedPtr<CDrawInfo> info = CreateDrawInfo();
+        info->range = single;
+        info->cellRect = info->textRect = RangeToRect(single);
+        info->fill = fill;
+        return info;
+    }
+
+    CstSharedPtr<CDrawInfo> info = CreateDrawInfo();
+    info->range = single;
+    info->cellRect = info->textRect = RangeToRect(single);
+    info->cell = cell;
+    const Spreadsheet::Fill* fill = rd::PartialFill(book, rowPartial);
+    if (!fill)
+        fill = rd::PartialFill(book, cell->IncrementalStyleIndex());
+    if (!fill)
+        fill = rd::FormatFill(book, cell->StyleIndex());
+    if (!fill)
+        fill = rd::FormatFill(book, rowFormat);
+    if (!fill)
+        fill = rd::FormatFill(book, columnFormat);
+    info->fill = fill;
+
+    const _st_range* merged = cell->IsMerged() ? worksheet->MergedRange(cell->MergedIndex()) : nullptr;
+    if (merged && merged->IsValid()) {
+        info->range = *merged;
+        std::int32_t anchorRow = merged->first.row;
+        std::int32_t anchorColumn = merged->first.column;
+        const _st_range v = ToVisibleRange(*merged);
+        const auto& visibleRows = worksheet->VisibleRows();
+        const auto& visibleColumns = worksheet->VisibleColumns();
+        if (v.first.row >= GetFrozenRows() && v.first.row < topRow)
+            anchorRow = visibleRows.Item(topRow);
+        if (v.first.column >= GetFrozenColumns() && v.first.column < leftColumn)
+            anchorColumn = visibleColumns.Item(leftColumn);
+        if (row != anchorRow || column != anchorColumn)
+            return {};
+        Spreadsheet::Cell* first = worksheet->FindCell(merged->first.row, merged->first.column);
+        info->cell = first;
+        info->cellRect = info->textRect = RangeToRect(*merged);
+        if (first)
+            rd::TakeEdges(*info, rd::OwnBorder(book, *first));
+        if (const Spreadsheet::Cell* last = worksheet->FindCell(merged->last.row, merged->last.column))
+            rd::TakeEdges(*info, rd::OwnBorder(book, *last));
+        if (!first)
+            return info;
+        cell = first;
+    } else {
+        rd::TakeEdges(*info, rd::OwnBorder(book, *cell));
+    }
+
+    const _st_variant& value = cell->Value();
+    const bool hiddenZero = value.IsNumber() && value.ToDouble() == 0 && controlModel && !controlModel->ZerosShown();
+    const std::pair<std::int32_t, std::int32_t> key(cell->RowIndex(), cell->ColumnIndex());
+    if (!hiddenZero && HasRichText(*cell)) {
+        auto found = richTextCache.find(key);
+        std::shared_ptr<TextDrawingUtils::CRichTextLayout> layout;
+        if (found != richTextCache.end()) {
+            layout = found->second;
+        } else {
+            layout = LayoutRichText(dc, *info, *cell);
+            richTextCache[key] = layout;
+        }
+        info->richText = layout;
+        if (layout) {
+            const CSize extent = layout->GetExtent();
+            info->textRect = {info->cellRect.left, info->cellRect.top, info->cellRect.left + extent.cx,
+                              info->cellRect.top - extent.cy};
+        }
+    } else if (!hiddenZero && !value.IsEmpty()) {
+        auto found = textCache.find(key);
+        CstSharedPtr<TextDrawingUtils::CText> text;
+        if (found != textCache.end()) {
+            text = found->second;
+        } else {
+            text = CstSharedPtr<TextDrawingUtils::CText>(new TextDrawingUtils::CText);
+            LayoutCellText(dc, *info, info->cellRect, *text);
+            textCache[key] = text;
+        }
+        if (!text->Lines().empty()) {
+            const CRect bounds = text->GetBounds();
+            info->textRect = {info->cellRect.left + bounds.left + 40, info->cellRect.top + bounds.top - 40,
+                              info->cellRect.left + bounds.right + 40, info->cellRect.top + bounds.bottom - 40};
+            info->text = text;
+        }
+    }
+    if (Spreadsheet::SharedPtr<Spreadsheet::Hyperlink> link = worksheet->GetHyperlinks().Item(cell))
+        m_hyperlinks.push_back(std::make_shared<DatasheetView::CHyperlinkArea>(
+            DatasheetView::CHyperlinkArea{info->textRect, link.Get()}));
+    return info;
+}
+
+void CDatasheetView::LayoutCellText(DrawingLib::IDeviceContext& dc, CDrawInfo& info, const CRect& cellRect,
+                                    TextDrawingUtils::CText& text)
+{
+    if (!info.cell || !book)
+        return;
+    CRect box{0, 0, cellRect.right - cellRect.left, cellRect.bottom - cellRect.top};
+    AdjustTextBox(box);
+    const double zoom = GetZoom();
+    const std::uint32_t alignment = SpreadsheetExtractors::HorizontalAlignment(info.cell);
+    if (alignment & (Spreadsheet::Alignment::Left | Spreadsheet::Alignment::Right))
+        box.right -= static_cast<int>(80 * zoom);
+    info.formattedValue = std::make_unique<Spreadsheet::FormattedValue>();
+    book->FormatValue(*info.formattedValue, SpreadsheetExtractors::NumberFormatId(info.cell), info.cell->Value());
+    TextDrawingUtils::BuildCellText(*info.cell, dc, info.formattedValue.get(), box, text, zoom);
+}
+
+std::shared_ptr<TextDrawingUtils::CRichTextLayout> CDatasheetView::LayoutRichText(DrawingLib::IDeviceContext& dc,
+                                                                            CDrawInfo& info, Spreadsheet::Cell& cell)
+{
+    const Spreadsheet::Cell::ExtraData* extra = cell.ExtraIfAny();
+    auto* rich = extra ? Spreadsheet::Cast::To<Spreadsheet::RichText::Text>(extra->richText.Get()) : nullptr;
+    if (!rich)
+        return {};
+    CRect rect = info.cellRect;
+    const std::uint32_t alignment = SpreadsheetExtractors::HorizontalAlignment(&cell);
+    if (alignment & (Spreadsheet::Alignment::Left | Spreadsheet::Alignment::Center)) {
+        // Runs on over the empty cells to the right, up to the right column.
+        const std::int32_t rightLimit = worksheet->VisibleColumns().Item(std::max(rightColumn, 0));
+        for (std::int32_t c = info.range.last.column + 1; c < rightLimit; ++c) {
+            const Spreadsheet::Cell* next = worksheet->FindCell(cell.RowIndex(), c);
+            if (next && !next->Value().IsEmpty())
+                break;
+            if (next && next->IsMerged())
+                if (const _st_range* m = worksheet->MergedRange(next->MergedIndex())) {
+                    c = m->last.column;
+                    continue;
+                }
+            rect.right += GetColumnWidth(worksheet->VisibleColumns().Position(c));
+        }
+    }
+    rect = {rect.left + 40, rect.top - 40, rect.right - 40, rect.bottom + 40};
+    Spreadsheet::Font font;
+    SpreadsheetExtractors::BuildFont(&cell, font);
+    TextDrawingUtils::CTextFormat format(book, {0, 0, rect.right - rect.left, rect.bottom - rect.top});
+    format.SetZoom(GetZoom());
+    format.ApplyDefaultFont(&font);
+    format.horizontal = 1;
+    format.vertical = 2;
+    const Spreadsheet::Style* style = book ? SpreadsheetExtractors::Style(book, cell.StyleIndex()) : nullptr;
+    format.wordWrap = style && style->wrap;
+    auto layout = std::make_shared<TextDrawingUtils::CRichTextLayout>(&font);
+    layout->Layout(dc, format, *rich);
+    return layout;
+}
+
+} // namespace VirtualControls

@@ -1,0 +1,18 @@
+#include "views/GridViewFactory.h"
+
+#include "model/vba/SheetViews.h"
+#include "views/DatasheetView.h"
+
+namespace VirtualControls {
+
+CGridViewFactory::CGridViewFactory(CstSharedPtr<CProxyFactory> next) : m_next(std::move(next)) {}
+
+CControl* CGridViewFactory::Control(const Spreadsheet::Vba::ControlData* model) const
+{
+    using Spreadsheet::Vba::Controls::DatasheetView;
+    if (const auto* grid = Spreadsheet::Cast::To<DatasheetView>(model))
+        return new CDatasheetView(const_cast<DatasheetView*>(grid));
+    return m_next ? m_next->Control(model) : nullptr;
+}
+
+} // namespace VirtualControls

@@ -1,0 +1,153 @@
+// The cell layout records of the visible area.
+
+#include "GridTestSupport.h"
+
+#include "drawing/CellText.h"
+#include "model/Border.h"
+#include "model/Cell.h"
+#include "model/DataView.h"
+#include "model/Fill.h"
+#include "model/Hyperlink.h"
+#include "model/IncrementalStyle.h"
+#include "model/Row.h"
+#include "model/Style.h"
+
+#include <functional>
+
+using grid_test::CGridFixture;
+using VirtualControls::CDatasheetView;
+
+namespace {
+
+class CRecordsFixture : public CGridFixture {
+public:
+    std::uint16_t FillFormat(std::uint32_t colour)
+    {
+        Spreadsheet::Style format;
+        format.SetFill(book->Fills().FindOrAdd(Spreadsheet::Fill(Spreadsheet::Color::FromRgb(colour))));
+        return book->Styles().FindOrAdd(format);
+    }
+    std::uint16_t BorderFormat(std::int32_t style)
+    {
+        Spreadsheet::Style format;
+        format.SetBorder(book->Borders().FindOrAdd(Spreadsheet::Border(style, Spreadsheet::Color::FromRgb(0))));
+        return book->Styles().FindOrAdd(format);
+    }
+    const CDatasheetView::CDrawInfo* RecordOf(const char* a1)
+    {
+        const _st_range at = Cell(a1);
+        const CDatasheetView::CDrawInfo* found = nullptr;
+        for (const auto& info : view->Records())
+            if (info->range.Contains(at.first)) {
+                EXPECT_EQ(found, nullptr) << a1 << " has two records";
+                found = info.Get();
+            }
+        return found;
+    }
+    std::vector<Spreadsheet::SharedPtr<Spreadsheet::Object>> kept;
+};
+
+struct RecordCase {
+    const char* name;
+    std::function<void(CRecordsFixture&)> setup;
+    std::function<void(CRecordsFixture&)> check;
+};
+
+} // namespace
+
+TEST(GridRecords, EachVisibleCellGetsTheRecordItsFormatsAndValueCallFor)
+{
+    using F = CRecordsFixture;
+    const RecordCase cases[] = {
+        {"an empty cell in a filled row has the fill and no text",
+         [](F& f) { f.sheet->GetRow(4, true)->SetStyleIndex(f.FillFormat(0x00FF00)); },
+         [](F& f) {
+             const auto* info = f.RecordOf("C5");
+             ASSERT_NE(info, nullptr);
+             EXPECT_EQ(info->cell, nullptr);
+             ASSERT_NE(info->fill, nullptr);
+             EXPECT_EQ(info->fill->Foreground(), Spreadsheet::Color::FromRgb(0x00FF00));
+             EXPECT_FALSE(info->text);
+         }},
+        {"an empty cell without a fill has none", [](F&) {},
+         [](F& f) { EXPECT_EQ(f.RecordOf("C5"), nullptr); }},
+        {"a row's partial-format fill wins over the cell's own",
+         [](F& f) {
+             f.Put("B2", 1.0).SetStyle(f.FillFormat(0x0000FF), false);
+             Spreadsheet::IncrementalStyle partial;
+             partial.fill = Spreadsheet::MakeShared<Spreadsheet::Fill>(Spreadsheet::Color::FromRgb(0xFF0000));
+             f.sheet->GetRow(1, true)->SetIncrementalStyleIndex(f.book->IncrementalStyles().FindOrAdd(partial));
+         },
+         [](F& f) {
+             const auto* info = f.RecordOf("B2");
+             ASSERT_NE(info, nullptr);
+             ASSERT_NE(info->fill, nullptr);
+             EXPECT_EQ(info->fill->Foreground(), Spreadsheet::Color::FromRgb(0xFF0000));
+         }},
+        {"a merge scrolled partly out is one record with the whole rectangle",
+         [](F& f) {
+             f.Put("A2", u"merged");
+             f.sheet->Merge(CGridFixture::Cell("A2:B6"));
+         },
+         [](F& f) {
+             f.view->SetTopRow(3);
+             const auto* info = f.RecordOf("A4");
+             ASSERT_NE(info, nullptr);
+             EXPECT_EQ(info->range, CGridFixture::Cell("A2:B6"));
+             EXPECT_EQ(info->cellRect, f.view->RangeToRect(CGridFixture::Cell("A2:B6")));
+             EXPECT_GT(info->cellRect.top, f.view->ScrollingRows().front().pos) << "reaches above the pane";
+         }},
+        {"the bottom-right cell's edges override the first cell's",
+         [](F& f) {
+             f.Put("B2", 1.0).SetStyle(f.BorderFormat(1), false);
+             f.Put("C3", 2.0).SetStyle(f.BorderFormat(3), false);
+             f.sheet->Merge(CGridFixture::Cell("B2:C3"));
+         },
+         [](F& f) {
+             const auto* info = f.RecordOf("B2");
+             ASSERT_NE(info, nullptr);
+             ASSERT_TRUE(info->bottom && info->left);
+             EXPECT_EQ(info->bottom->Style(), 3);
+             EXPECT_EQ(info->left->Style(), 3) << "the last cell sets every edge";
+         }},
+        {"zeros off hide the number 0 but not the text \"0\"",
+         [](F& f) {
+             f.Put("A1", 0.0);
+             f.Put("A2", u"0");
+             auto settings = Spreadsheet::MakeShared<Spreadsheet::DataView>();
+             settings->zeros = false;
+             f.model->SetViewModel(settings.Get());
+             f.kept.push_back(settings);
+         },
+         [](F& f) {
+             ASSERT_NE(f.RecordOf("A1"), nullptr);
+             EXPECT_FALSE(f.RecordOf("A1")->text);
+             ASSERT_NE(f.RecordOf("A2"), nullptr);
+             EXPECT_TRUE(f.RecordOf("A2")->text);
+         }},
+        {"a long text left of the view that runs into it is drawn",
+         [](F& f) { f.Put("A1", u"A long text that runs on over several empty cells to the right"); },
+         [](F& f) {
+             f.view->SetLeftColumn(1);
+             const auto* info = f.RecordOf("A1");
+             ASSERT_NE(info, nullptr);
+             EXPECT_GT(info->textRect.right, f.view->RowHeaderWidth());
+         }},
+        {"a hyperlink on an empty cell covers the cell rectangle",
+         [](F& f) {
+             Spreadsheet::Cell* cell = f.sheet->GetCell(2, 2, true);
+             f.sheet->GetHyperlinks().Add(Spreadsheet::MakeShared<Spreadsheet::Hyperlink>(cell));
+         },
+         [](F& f) {
+             ASSERT_EQ(f.view->HyperlinkAreas().size(), 1u);
+             EXPECT_EQ(f.view->HyperlinkAreas()[0]->rect, f.view->RangeToRect(CGridFixture::Cell("C3")));
+         }},
+    };
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        F f;
+        c.setup(f);
+        f.Show();
+        c.check(f);
+    }
+}
