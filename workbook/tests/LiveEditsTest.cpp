@@ -6,7 +6,9 @@
 #include "workbook/extractors/Editing.h"
 #include "workbook/extractors/Filter.h"
 
+#include "model/Columns.h"
 #include "model/Datasheet.h"
+#include "model/Rows.h"
 #include "model/Sheets.h"
 
 namespace WorkbookTest {
@@ -55,6 +57,32 @@ TEST_F(LiveEdits, AfterASortReadersOutsideFollowThePositionTheyName)
     EXPECT_EQ(ValueAt("D1"), _st_variant(11.0));
     Type("B5", u"12"); // the cell that held B2's old value is read no more
     EXPECT_EQ(ValueAt("D1"), _st_variant(11.0));
+}
+
+TEST_F(LiveEdits, WholeColumnAndRowReferencesFollowRemovals)
+{
+    for (int i = 1; i <= 10; ++i)
+        Type(("A" + std::to_string(i)).c_str(), Utils::DecodeUtf8(std::to_string(i)));
+    Type("C1", u"=SUM(A:A)");
+    Type("C2", u"=COUNTA(A:A)");
+    Type("C3", u"=MAX(A:A)");
+    Type("E20", u"1");
+    Type("F20", u"2");
+    Type("C4", u"=SUM(20:20)");
+    EXPECT_EQ(ValueAt("C1"), _st_variant(55.0));
+    sheet.GetRows().RemoveRange(9, 1); // the row holding 10
+    EXPECT_EQ(ValueAt("C1"), _st_variant(45.0));
+    EXPECT_EQ(ValueAt("C2"), _st_variant(9.0));
+    EXPECT_EQ(ValueAt("C3"), _st_variant(9.0));
+    sheet.GetRows().RemoveRange(4, 1); // the row holding 5
+    EXPECT_EQ(ValueAt("C1"), _st_variant(40.0));
+    EXPECT_EQ(ValueAt("C2"), _st_variant(8.0));
+    // Row 20 is row 18 now and still sums E and F after column D goes.
+    EXPECT_EQ(live.CellFormulaText(*sheet.GetCell(3, 2, false)), u"=SUM(18:18)");
+    sheet.GetColumns().RemoveRange(3, 1);
+    EXPECT_EQ(ValueAt("C4"), _st_variant(3.0));
+    Type("D18", u"5");
+    EXPECT_EQ(ValueAt("C4"), _st_variant(7.0));
 }
 
 } // namespace WorkbookTest
