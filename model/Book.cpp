@@ -405,6 +405,12 @@ void Book::Load()
     }
 }
 
+void Book::StartEmpty()
+{
+    m_opened = 1;
+    OnStartedEmpty();
+}
+
 void Book::Open()
 {
     Utils::Assert(m_windows.Get() != nullptr, u"Invalid Windows pointer");

@@ -168,6 +168,11 @@ public:
     // Called once the factory has made the book, every layer built: builds
     // the built-in cell styles and leaves the book unmodified.
     virtual void OnCreated();
+    // A new, empty book (not a loaded one) handed to the user: it counts as
+    // opened, so that its edits are calculated as an opened book's are.
+    void StartEmpty();
+    // Called by StartEmpty; the logic layer readies its engine there.
+    virtual void OnStartedEmpty() {}
     virtual void ActivateIfNoneActive();
     // Full calculation when asked for on load, then the open procedure.
     virtual void OnOpened();
