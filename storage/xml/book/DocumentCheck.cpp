@@ -12,6 +12,8 @@
 #include "foundation/Utf.h"
 #include "model/Book.h"
 #include "model/Sheets.h"
+#include "model/vba/Modules.h"
+#include "model/vba/Project.h"
 
 #include <cmath>
 #include <iterator>
@@ -359,10 +361,27 @@ private:
                 id >= 0 && id < Spreadsheet::Book::NoSheet ? m_book.GetSheets().Item(static_cast<std::uint16_t>(id))
                                                            : nullptr;
             m_bookSheet = sheet && !sheet->IsNewObject();
+            m_sheet = sheet;
         } else if (m_dataFile && m_bookSheet &&
                    (name.EqualsNoCase("codeName") || name.EqualsNoCase("name") || name.EqualsNoCase("visibility"))) {
             Refuse(name);
+        } else if (m_dataFile && name.EqualsNoCase("codeName")) {
+            CheckCodeName(value.ToWide());
         }
+    }
+
+    // A sheet's code name names its document module: one another module of
+    // the project has would be refused half way through the import.
+    void CheckCodeName(const std::u16string& codeName)
+    {
+        if (codeName.empty())
+            return;
+        const Spreadsheet::Vba::ObjectModule* own = m_sheet ? m_sheet->Module() : nullptr;
+        // The book is only read here; the project has no read-only accessor.
+        const Spreadsheet::Vba::Project& project = const_cast<Spreadsheet::Book&>(m_book).GetProject();
+        for (const Spreadsheet::SharedPtr<Spreadsheet::Vba::Module>& module : project.Modules())
+            if (module && module.Get() != own && Utils::EqualsNoCase(module->Name(), codeName))
+                Fail("another module is already named " + Utils::ToUtf8(codeName));
     }
 
     void OnCellAttribute(Utils::CStringRef name, Utils::CStringRef value)
@@ -427,6 +446,7 @@ private:
     bool m_dataPoints = false;
     bool m_dataPoint = false;
     bool m_bookSheet = false;
+    const Spreadsheet::Sheet* m_sheet = nullptr;
     std::int32_t m_sheetId = -1;
     std::u16string m_sheetName;
 };

@@ -5,6 +5,8 @@
 #include "model/Factory.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
+#include "model/vba/Modules.h"
+#include "model/vba/Project.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -149,6 +151,28 @@ TEST_F(XmlDataFile, RefusedImportsLeaveTheBookAsItWas)
         EXPECT_EQ(book->GetSheets().Item(uint16_t{3}), nullptr);
         EXPECT_EQ(book->FullPath(), u"");
     }
+}
+
+TEST_F(XmlDataFile, ACodeNameAnotherModuleHasIsRefusedBeforeTheImportChangesAnything)
+{
+    auto book = LoadText(DemoBook);
+    auto module = SharedPtr<Spreadsheet::Vba::CodeModule>::Adopt(app->GetFactory().CreateCodeModule());
+    book->GetProject().Modules().Insert(module);
+    module->SetName(u"Module1");
+    book->SetModified(false, true);
+    const CState before = StateOf(*book);
+    const std::u16string path = PathOf("clash.xml");
+    WriteText(path, "<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Contents><Sheets>"
+                    "<Datasheet id=\"3\" name=\"Sheet3\" /></Sheets></Contents>"
+                    "<Sheets><Datasheet id=\"3\" codeName=\"MODULE1\" name=\"Sheet3\" /></Sheets></Book>");
+    app->messages.clear();
+    EXPECT_FALSE(book->Import(path));
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_NE(app->messages[0].find(u"another module is already named MODULE1"), std::u16string::npos)
+        << Utils::ToUtf8(app->messages[0]);
+    EXPECT_EQ(StateOf(*book), before);
+    EXPECT_EQ(book->GetSheets().Item(uint16_t{3}), nullptr);
+    EXPECT_EQ(module->Name(), u"Module1");
 }
 
 TEST_F(XmlDataFile, SheetNamesTakenTwiceAreRefusedWithTheName)
