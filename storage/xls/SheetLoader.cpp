@@ -116,11 +116,11 @@ std::uint32_t ApplyCellTable(CContext& context, Spreadsheet::Datasheet& datashee
 // A Row or cell record the grammar did not place in the cell table would be
 // lost without a word: the load says so instead. Records of embedded chart
 // substreams (BOF ... EOF) are the charts' own.
-void CheckNoStrayCells(const CSubstream& substream, std::uint32_t tableEnd, std::uint32_t dimensions)
+void CheckNoStrayCells(const CSubstream& substream, std::uint32_t tableStart, std::uint32_t tableEnd)
 {
     int depth = 0;
     for (std::uint32_t i = 1; i < substream.Size(); ++i) {
-        if (i == dimensions + 1 && tableEnd > i) {
+        if (i == tableStart && tableEnd > i) {
             i = tableEnd - 1;
             continue;
         }
@@ -129,7 +129,7 @@ void CheckNoStrayCells(const CSubstream& substream, std::uint32_t tableEnd, std:
             ++depth;
         else if (record->id == Eof && depth > 0)
             --depth;
-        else if (depth == 0 && IsRowOrCell(record->id) && !Records::Cast<Records::CUnknown>(record))
+        else if (depth == 0 && IsRowOrCell(record->id))
             throw Serialization::CException(u"The sheet holds a Row or cell record outside its cell table (record " +
                                             DecimalText(i) + u")");
     }
@@ -224,8 +224,11 @@ void Datasheet(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubs
             break;
         }
     Utils::Assert(dimensions != CSubstream::None, u"Load::Datasheet: Dimensions record is absent");
-    const std::uint32_t tableEnd = ApplyCellTable(context, datasheet, substream, dimensions + 1);
-    CheckNoStrayCells(substream, tableEnd, dimensions);
+    std::uint32_t tableStart = dimensions + 1;
+    while (tableStart < substream.Size() && Grammar::IsSettingsRecord(substream.Item(tableStart)->id))
+        ++tableStart;
+    const std::uint32_t tableEnd = ApplyCellTable(context, datasheet, substream, tableStart);
+    CheckNoStrayCells(substream, tableStart, tableEnd);
     ApplyMerges(datasheet, substream);
     ApplyWindows(context.book, datasheet, substream);
 }

@@ -40,7 +40,9 @@ inline constexpr std::uint16_t CalcMode = 0x000D, CalcCount = 0x000C, CalcRefMod
                                HLinkTooltip = 0x0800, DVal = 0x01B2, Dv = 0x01BE, WebPub = 0x0801,
                                CellWatch = 0x086C, SheetExt = 0x0862, FeatHdr = 0x0867, Feat = 0x0868,
                                ContinueFrt = 0x0812, FeatHdr11 = 0x0871, Feature11 = 0x0872,
-                               Feature12 = 0x0878, ContinueFrt11 = 0x0875, List12 = 0x0877;
+                               Feature12 = 0x0878, ContinueFrt11 = 0x0875, List12 = 0x0877,
+                               // Written by some producers among the sheet's protection records.
+                               SheetWinProtect = 0x0019;
 } // namespace SheetIds
 using namespace SheetIds;
 
@@ -89,19 +91,44 @@ void AutoFilterGroup(CReader& reader)
     reader.Repeat([&] { return SortData12(reader); }, AnyCount);
 }
 
-void Globals(CReader& reader)
+// The sheet settings before the columns: the GLOBALS, PAGESETUP and
+// PROTECTION records, HeaderFooter and the background picture. Writers
+// differ in the order they give them, and each record means the same
+// wherever it stands in this part, so they are taken in any order.
+bool IsSettingsId(std::uint16_t id)
 {
-    TakeEach(reader, {CalcMode, CalcCount, CalcRefMode, CalcIter, CalcDelta, CalcSaveRecalc, PrintRowCol, PrintGrid,
-                      GridSet, Guts});
-    reader.TakeTyped(DefaultRowHeight, Optional);
-    TakeEach(reader, {WsBool, Sync, LPr, HorizontalPageBreaks, VerticalPageBreaks});
+    switch (id) {
+    case CalcMode: case CalcCount: case CalcRefMode: case CalcIter: case CalcDelta: case CalcSaveRecalc:
+    case PrintRowCol: case PrintGrid: case GridSet: case Guts: case DefaultRowHeight: case WsBool: case Sync:
+    case LPr: case HorizontalPageBreaks: case VerticalPageBreaks: case Header: case Footer: case HCenter:
+    case VCenter: case LeftMargin: case RightMargin: case TopMargin: case BottomMargin: case Pls: case Setup:
+    case HeaderFooter: case BkHim: case Protect: case ScenarioProtect: case ObjProtect: case Password:
+    case SheetWinProtect:
+        return true;
+    default:
+        return false;
+    }
 }
 
-void PageSetup(CReader& reader)
+} // namespace
+
+bool IsSettingsRecord(std::uint16_t id)
 {
-    TakeEach(reader, {Header, Footer, HCenter, VCenter, LeftMargin, RightMargin, TopMargin, BottomMargin});
-    TakeContinued(reader, Pls);
-    reader.Take(Setup, Optional);
+    return IsSettingsId(id);
+}
+
+namespace {
+
+void Settings(CReader& reader)
+{
+    for (std::uint16_t id = reader.PeekId(); IsSettingsId(id); id = reader.PeekId()) {
+        if (id == DefaultRowHeight)
+            reader.TakeTyped(id);
+        else if (id == Pls || id == BkHim)
+            TakeContinued(reader, id);
+        else
+            reader.Take(id);
+    }
 }
 
 void Columns(CReader& reader)
@@ -320,13 +347,7 @@ void Worksheet(CReader& reader)
 {
     reader.TakeTyped(Uncalced, Optional);
     reader.TakeTyped(Index, Optional);
-    Globals(reader);
-    PageSetup(reader);
-    reader.Take(HeaderFooter, Optional);
-    if (reader.Peek(BkHim)) {
-        reader.Take(BkHim);
-        Continues(reader);
-    }
+    Settings(reader);
     reader.Repeat(
         [&] {
             if (!reader.Take(BigName, Optional))
@@ -335,12 +356,14 @@ void Worksheet(CReader& reader)
             return true;
         },
         AnyCount);
-    TakeEach(reader, {Protect, ScenarioProtect, ObjProtect, Password});
+    Settings(reader);
     Columns(reader);
     if (reader.Take(ScenMan, Optional))
         reader.Repeat([&] { return TakeContinued(reader, Scenario); }, AnyCount);
     SortAndFilter(reader);
     reader.TakeTyped(Dimensions, Optional);
+    // Some writers give the sheet settings after Dimensions.
+    Settings(reader);
     CellTable(reader);
     Objects(reader);
     reader.Repeat(HFPicture, AnyCount);

@@ -13,6 +13,10 @@ void Worksheet(Load::CReader& reader);
 // An embedded chart: BOF, then every record up to and including its EOF.
 bool ChartSubstream(Load::CReader& reader);
 
+// Whether a record of that id is one of the sheet settings (calculation,
+// printing, page setup, protection) that may stand before or after Dimensions.
+bool IsSettingsRecord(std::uint16_t id);
+
 // Whether a record of that id belongs to the cell table.
 bool IsCellRecord(std::uint16_t id);
 
