@@ -15,6 +15,10 @@ namespace Spreadsheet {
 class Book;
 }
 
+namespace SpreadsheetExtractors {
+class CSharedStrings;
+}
+
 namespace Xlsm {
 
 class CRoot;
@@ -36,7 +40,7 @@ void CalcPr(Spreadsheet::Book& book, const Xml::CElement& calcPr);
 
 namespace Save {
 void DefinedNames(CRoot& root, Spreadsheet::Book& book);
-void Sheets(CRoot& root, Spreadsheet::Book& book);
+void Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Book& book);
 } // namespace Save
 
 } // namespace Xlsm

@@ -92,7 +92,7 @@ void Save::DefinedNames(CRoot& root, Spreadsheet::Book& book)
     part.Document()->Text();  // commits every edit
 }
 
-void Save::Sheets(CRoot& root, Spreadsheet::Book& book)
+void Save::Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Book& book)
 {
     CDataFile& part = XlsxWorkbookPart(root);
     CRelationsFile* relations = part.Relations();
@@ -116,7 +116,7 @@ void Save::Sheets(CRoot& root, Spreadsheet::Book& book)
         CDataFile* sheetPart =
             AsDataFile(Utils::FindItem(root, ResolveTarget(u"xl/workbook.xml", found->second.target)));
         if (sheet && sheetPart)
-            Worksheet(*sheetPart, *sheet);
+            Worksheet(*sheetPart, strings, *sheet);
     }
 }
 
