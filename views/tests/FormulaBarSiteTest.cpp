@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace bar_site_test {
 
 using grid_test::Px;
 
@@ -328,4 +328,4 @@ TEST_F(FormulaBarSite, F4CyclesTheReferenceAtTheCaretThroughItsAbsoluteForms)
     window.KeyDown(VkEscape);
 }
 
-} // namespace
+} // namespace bar_site_test

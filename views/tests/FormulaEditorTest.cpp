@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace formula_editor_test {
 
 using edit_test::CEditFixture;
 using FormulaEditor::CLexem;
@@ -259,4 +259,4 @@ TEST_F(FormulaEditorWrappedInput, AClickRightOfAWrappedLineLandsBeforeItsLastCha
     EXPECT_EQ(e.Caret(), e.Text().size());
 }
 
-} // namespace
+} // namespace formula_editor_test
