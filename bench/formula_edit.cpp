@@ -19,7 +19,6 @@
 #include "platform/Font.h"
 #include "platform/HeadlessWindow.h"
 #include "workbook/Factory.h"
-#include "workbook/extractors/Editing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,13 +43,13 @@ std::u16string ColumnName(int column)
     return name;
 }
 
-// 200 distinct references, each in "(X12*1.00)+": about 2,000 characters.
+// 200 distinct references, each in "(X12 * 2) + ": about 2,100 characters.
 std::u16string LongFormula()
 {
     std::u16string text = u"=";
     for (int i = 0; i < 200; ++i) {
         const std::string row = std::to_string(i / 10 + 1);
-        text += u"(" + ColumnName(i % 10 + 2) + std::u16string(row.begin(), row.end()) + u"*1.00)+";
+        text += u"(" + ColumnName(i % 10 + 2) + std::u16string(row.begin(), row.end()) + u" * 2) + ";
     }
     text += u"0";
     return text;
@@ -72,7 +71,6 @@ struct EditScene {
         book->GetSheets().Add(sheet.Get());
         book->Open();
         formula = LongFormula();
-        SpreadsheetExtractors::SetCellText(_st_address(0, _st_point(0, 0)), *book, formula);
 
         grid = Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::DatasheetView>::Adopt(
             new Spreadsheet::Vba::Controls::DatasheetView);
@@ -98,7 +96,14 @@ struct EditScene {
         site.SetSheetView(view);
         window.FocusIn();
         view->RequestFocus();
-        window.KeyDown(0x71); // F2: edit the formula with the caret at its end
+        // F2 starts editing; the long formula then stands in the editor with
+        // the caret at its end, as if typed.
+        window.KeyDown(0x71);
+        if (VirtualControls::CFormulaEditor* editor = site.InplaceView()) {
+            site.InplaceModel()->SetText(formula);
+            const auto end = static_cast<std::uint32_t>(formula.size());
+            editor->SetCaret(end, end, end);
+        }
     }
     ~EditScene()
     {
@@ -132,7 +137,7 @@ void FormulaEditTypeOneCharacter(benchmark::State& state)
 {
     EditScene scene;
     VirtualControls::CFormulaEditor* editor = scene.site.InplaceView();
-    if (!scene.site.IsEditing() || !editor || editor->Text() != scene.formula) {
+    if (!scene.site.IsEditing() || !editor || editor->Text() != scene.formula || editor->references.size() != 200) {
         state.SkipWithError("editing did not start on the long formula");
         return;
     }
