@@ -324,6 +324,11 @@ bool CFormulaBarSite::CommitEditing(bool array)
                 SpreadsheetExtractors::SetArrayFormula(copy, *book, text);
             else
                 result = SpreadsheetExtractors::SetCellText(_st_address(copy.sheet, copy.range.first), *book, text);
+            // A formula the book could not compile leaves the cell as it was
+            // without a word: keep the text in the editor so the user can
+            // correct it rather than lose it.
+            if (result && !text.empty() && text.front() == u'=' && !HoldsFormula(copy))
+                result = false;
         } catch (const Spreadsheet::Exception& error) {
             m_committing = false;
             Spreadsheet::Application::Instance().MsgBox(error.Message(), 16);
@@ -343,6 +348,14 @@ bool CFormulaBarSite::CommitEditing(bool array)
     m_gridView->RequestFocus();
     UpdateEditorText();
     return true;
+}
+
+bool CFormulaBarSite::HoldsFormula(const _st_ref& reference) const
+{
+    const Spreadsheet::Cell* cell =
+        ShowsWorksheet() ? m_gridView->worksheet->FindCell(reference.range.first.row, reference.range.first.column)
+                         : nullptr;
+    return cell && (cell->HasFormula() || (cell->GetFlags() & Spreadsheet::Cell::ArrayMember));
 }
 
 void CFormulaBarSite::CancelEditing()

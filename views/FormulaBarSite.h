@@ -94,6 +94,7 @@ private:
     void InsertReference(const _st_ref& reference);
     bool OnKeyQuery(VirtualControls::CControl* control, unsigned key);
     void MoveSideways(bool left);
+    bool HoldsFormula(const _st_ref& reference) const;
     bool OnMouseQuery(VirtualControls::CControl* control);
     bool IsEditor(const VirtualControls::CControl* control) const;
     std::u16string ReferenceText(const _st_ref& reference) const;

@@ -184,6 +184,19 @@ TEST_F(FormulaBarSite, EnterOnAnArrayMemberShowsTheErrorAndEditingGoesOn)
     EXPECT_FALSE(site.IsEditing());
 }
 
+TEST_F(FormulaBarSite, AFormulaTheBookCannotTakeKeepsTheEditOpenInsteadOfLosingIt)
+{
+    Put("A1", _st_variant(4.0));
+    Start();
+    TypeKeys(u"=1+");
+    window.KeyDown(VkEnter);
+    EXPECT_TRUE(site.IsEditing());
+    EXPECT_EQ(InplaceText(), u"=1+");
+    EXPECT_EQ(CellText("A1"), u"4");
+    window.KeyDown(VkEscape);
+    EXPECT_EQ(CellText("A1"), u"4");
+}
+
 TEST_F(FormulaBarSite, ADateShowsAsMonthDayYearWhateverItsFormat)
 {
     // 7 March 2024.
