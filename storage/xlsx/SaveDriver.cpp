@@ -3,6 +3,7 @@
 #include "storage/xlsx/Package.h"
 #include "storage/xlsx/PartSteps.h"
 #include "storage/xlsx/WorkbookPart.h"
+#include "storage/xlsx/WorksheetPart.h"
 #include "storage/vbaproject/ProjectStorage.h"
 
 #include "model/Book.h"
@@ -66,9 +67,10 @@ void Save::Book(const std::u16string& target, Spreadsheet::Book& book)
     Load::ReadPackage(book.FullPath(), root);
     DefinedNames(root, book);
     Styles(root, book);
+    const std::vector<std::u16string> sourceStrings = SourceStrings(root);
     SpreadsheetExtractors::CSharedStrings strings;
     SharedStrings(root, strings, book);
-    Sheets(root, strings, book);
+    Sheets(root, strings, book, &sourceStrings);
     RemoveCalcChain(root);
     const bool macros = !XlsxEndsWithNoCase(target, ".xlsx");
     if (macros)

@@ -233,6 +233,10 @@ void Load::ReadSheetProtection(const CElement& root, Spreadsheet::Sheet& sheet)
         options->SetPasswordHash(static_cast<uint16_t>(hash));
     }
     options->SetAlgorithmName(Xml::Wide(element.AttributeOr(NoNs, "algorithmName")));
+    options->hashValue = Xml::Wide(element.AttributeOr(NoNs, "hashValue"));
+    options->saltValue = Xml::Wide(element.AttributeOr(NoNs, "saltValue"));
+    const auto spin = Xml::ToInteger(element.AttributeOr(NoNs, "spinCount"));
+    options->spinCount = spin && *spin > 0 && *spin <= 0xFFFFFFFFLL ? static_cast<uint32_t>(*spin) : 0;
     static constexpr std::pair<std::string_view, uint32_t> kBits[] = {
         {"objects", 0x2},          {"sheet", 0x4},           {"scenarios", 0x8},         {"formatCells", 0x20},
         {"formatColumns", 0x40},   {"formatRows", 0x80},     {"insertColumns", 0x100},   {"insertRows", 0x200},

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CXlsmStgLoader;
 
@@ -28,6 +29,7 @@ class CSharedStrings;
 namespace Xlsm {
 
 class CDataFile;
+class CRoot;
 
 namespace Load {
 void WorksheetDocument(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet, const Xml::CPart& part);
@@ -40,6 +42,12 @@ void ReadSheetProtection(const Xml::CElement& root, Spreadsheet::Sheet& sheet);
 } // namespace Load
 
 namespace Save {
+// The texts of the source's shared-strings part, by index (before the save
+// rewrites it).
+std::vector<std::u16string> SourceStrings(CRoot& root);
+// A worksheet part the book no longer has: its t="s" cells become inline
+// strings with their source texts.
+void LeftWorksheet(CDataFile& part, const std::vector<std::u16string>& sourceStrings);
 // Column widths and row heights as the shortest texts that read back as
 // the same model sizes.
 std::string ColumnWidthText(int32_t width);

@@ -383,6 +383,57 @@ std::string Save::RowHeightText(int32_t height)
     return text;
 }
 
+std::vector<std::u16string> Save::SourceStrings(CRoot& root)
+{
+    std::vector<std::u16string> texts;
+    CDataFile* part = AsDataFile(Utils::FindItem(root, u"xl/sharedStrings.xml"));
+    if (!part || !part->Document())
+        return texts;
+    const Xml::CPart parsed(part->Document());
+    for (const CElement& entry : parsed.Root(MainNs, "sst").Children(MainNs, "si")) {
+        std::u16string text;
+        for (const CElement& child : entry.Children()) {
+            if (child.Is(MainNs, "t"))
+                text += Xml::Wide(child.Text());
+            else if (child.Is(MainNs, "r"))
+                text += Xml::Wide(child.Child(MainNs, "t").Text());
+        }
+        texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+void Save::LeftWorksheet(CDataFile& part, const std::vector<std::u16string>& sourceStrings)
+{
+    if (!part.Document())
+        return;
+    bool changed = false;
+    {
+        const Xml::CPart parsed(part.Document());
+        const CElement data = parsed.Root(MainNs, "worksheet").Child(MainNs, "sheetData");
+        std::vector<std::pair<NodePtr, std::u16string>> cells;
+        for (const CElement& row : data.Children(MainNs, "row"))
+            for (const CElement& cell : row.Children(MainNs, "c")) {
+                if (cell.AttributeOr(Xml::NoNs, "t") != "s")
+                    continue;
+                const auto index = Xml::ToInteger(cell.Child(MainNs, "v").Text());
+                if (index && *index >= 0 && static_cast<uint64_t>(*index) < sourceStrings.size())
+                    cells.emplace_back(Xml::NodeOf(cell), sourceStrings[static_cast<size_t>(*index)]);
+            }
+        const std::string prefix(data ? data.Prefix() : std::string_view());
+        const auto qualified = [&prefix](const char* local) { return prefix.empty() ? std::string(local) : prefix + ":" + local; };
+        for (auto& [node, text] : cells) {
+            node->RemoveChildren();
+            node->SetAttributeText("t", u"inlineStr");
+            node->AppendChild(qualified("is"))->AppendChild(qualified("t"))->SetValue(_st_variant(text));
+            node->Commit();
+            changed = true;
+        }
+    }
+    if (changed)
+        part.Document()->Text();
+}
+
 void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Datasheet& sheet)
 {
     if (!part.Document())

@@ -38,7 +38,8 @@ const std::string kSheetNs =
 
 // One sheet whose part is the given text, five shared strings and the
 // given sheet relationships.
-Entries OneSheetBook(const std::string& worksheet, const std::string& sheetRels = "")
+Entries OneSheetBook(const std::string& worksheet, const std::string& sheetRels = "",
+                     const std::string& second = "<sheetData/>")
 {
     Entries entries = BookEntries(WorkbookXml("<bookViews><workbookView/></bookViews><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/>"
                                               "<sheet name=\"Sheet2\" sheetId=\"2\" r:id=\"rId2\"/></sheets>"),
@@ -49,6 +50,8 @@ Entries OneSheetBook(const std::string& worksheet, const std::string& sheetRels 
     for (auto& entry : entries)
         if (entry.first == "xl/worksheets/sheet1.xml")
             entry.second = "<worksheet" + kSheetNs + ">" + worksheet + "</worksheet>";
+        else if (entry.first == "xl/worksheets/sheet2.xml")
+            entry.second = "<worksheet" + kSheetNs + ">" + second + "</worksheet>";
     entries.push_back({"xl/sharedStrings.xml",
                        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"5\" "
                        "uniqueCount=\"5\"><si><t>zero</t></si><si><t>one</t></si><si><t>two</t></si>"
@@ -233,11 +236,15 @@ TEST_F(XlsxWorksheet, PrintSettingsAndHeaders)
 TEST_F(XlsxWorksheet, SheetProtection)
 {
     auto book = LoadSheet("<sheetData/><sheetProtection password=\"CC3D\" sheet=\"1\" objects=\"1\" "
-                          "scenarios=\"0\" algorithmName=\"SHA-512\"/>");
+                          "scenarios=\"0\" algorithmName=\"SHA-512\" hashValue=\"aGFzaA==\" "
+                          "saltValue=\"c2FsdA==\" spinCount=\"100000\"/>");
     ASSERT_TRUE(book);
     const auto* options = &FirstSheet(*book).GetProtection();
     EXPECT_EQ(options->PasswordHash(), 0xCC3D);
     EXPECT_EQ(options->AlgorithmName(), u"SHA-512");
+    EXPECT_EQ(options->hashValue, u"aGFzaA==");
+    EXPECT_EQ(options->saltValue, u"c2FsdA==");
+    EXPECT_EQ(options->spinCount, 100000u);
     const uint32_t table = 0x2 | 0x4 | 0x8 | 0x20 | 0x40 | 0x80 | 0x100 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 |
                            0x8000 | 0x10000 | 0x20000;
     EXPECT_EQ(options->Flags() & table, 0x4u | 0x2u);
@@ -311,6 +318,21 @@ TEST_F(XlsxWorksheet, EmptySheetWritesDimensionA1)
     auto entries = SaveEntries(*book, "empty.xlsx");
     const std::string& part = entries["xl/worksheets/sheet1.xml"];
     EXPECT_NE(part.find("<dimension ref=\"A1"), std::string::npos) << part;
+}
+
+TEST_F(XlsxWorksheet, PartsOfRemovedSheetsKeepTheirTexts)
+{
+    auto book = LoadEntries(OneSheetBook("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>4</v></c></row></sheetData>", "",
+                                         "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>2</v></c>"
+                                         "<c r=\"B1\" t=\"s\"><v>9</v></c></row></sheetData>"));
+    ASSERT_TRUE(book);
+    book->GetSheets().Remove(book->GetSheets().Item(uint32_t{1}));
+    auto entries = SaveEntries(*book, "removed.xlsx");
+    const std::string& left = entries["xl/worksheets/sheet2.xml"];
+    EXPECT_NE(left.find("<c r=\"A1\" t=\"inlineStr\"><is><t>two</t></is></c>"), std::string::npos) << left;
+    EXPECT_NE(left.find("<c r=\"B1\" t=\"s\"><v>9</v></c>"), std::string::npos) << left;
+    EXPECT_NE(entries["xl/sharedStrings.xml"].find("<t>four</t>"), std::string::npos);
+    EXPECT_EQ(entries["xl/sharedStrings.xml"].find("<t>two</t>"), std::string::npos);
 }
 
 } // namespace XlsxTest
