@@ -184,6 +184,7 @@ void CFormulaBarSite::SetSheetView(VirtualControls::CDatasheetView* view)
         m_inplaceView = nullptr;
         m_gridView->RemoveChild(m_inplaceModel.Get());
     }
+    WatchLayout(nullptr);
     m_gridView = view;
     if (m_gridView) {
         Subscribe(&m_gridView->Sender());
@@ -193,9 +194,22 @@ void CFormulaBarSite::SetSheetView(VirtualControls::CDatasheetView* view)
         m_inplaceView = Spreadsheet::Cast::To<CFormulaEditor>(m_gridView->FindChild(m_inplaceModel.Get()));
         if (m_inplaceView)
             Subscribe(&m_inplaceView->Sender());
+        WatchLayout(m_gridView->Layout());
         RefreshCell();
     }
     UpdateBarEditorState();
+}
+
+// The in-place editor follows the grid's scrolling.
+void CFormulaBarSite::WatchLayout(const EventService::CSender* layout)
+{
+    if (layout == m_layoutSender)
+        return;
+    if (m_layoutSender)
+        Unsubscribe(m_layoutSender);
+    m_layoutSender = layout;
+    if (m_layoutSender)
+        Subscribe(m_layoutSender);
 }
 
 void CFormulaBarSite::SetWindow(Spreadsheet::Window* window)
@@ -281,6 +295,8 @@ void CFormulaBarSite::BeginEditing(const _st_ref& reference, bool enterMode)
         return;
     m_editedCell = reference;
     m_enterMode = enterMode;
+    if (m_gridView)
+        WatchLayout(m_gridView->Layout());
     if (reference.IsValid())
         DisplayInplaceEditor();
     if (m_gridView && m_gridView->controlModel) {

@@ -249,6 +249,18 @@ TEST_F(FormulaBarSite, ALongTextGrowsTheInplaceEditorACellAtATimeAndLineBreaksOp
     window.KeyDown(VkEscape);
 }
 
+TEST_F(FormulaBarSite, TheInplaceEditorFollowsTheGridWhenItScrolls)
+{
+    Start();
+    ClickCell("C5");
+    TypeKeys(u"q");
+    const int top = site.InplaceModel()->Top();
+    Layout().SetTopRow(2);
+    EXPECT_EQ(site.InplaceModel()->Top(), view->RangeToRect(Cell("C5")).top);
+    EXPECT_GT(site.InplaceModel()->Top(), top);
+    window.KeyDown(VkEscape);
+}
+
 TEST_F(FormulaBarSite, ReferencesAreColouredAndFramedOnTheGrid)
 {
     AddSheet(u"Sheet2");
