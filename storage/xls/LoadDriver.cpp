@@ -120,26 +120,34 @@ void CreateWindows(Spreadsheet::Book& book, const CSubstream& globals)
 }
 
 // Passes over a substream the book has no sheet for: BOF, then every record
-// up to and including EOF.
+// up to and including its EOF (embedded BOF ... EOF pairs included).
 void SkipSubstream(CComStreamWrapper& stream)
 {
-    if (stream.Tell() + 2 > stream.Size())
+    const auto fits = [&](std::uint64_t n) { return stream.Tell() + n <= stream.Size(); };
+    if (!fits(2) || stream.ReadU16() != Bof)
         return;
-    if (stream.ReadU16() != Bof)
-        return;
+    std::uint32_t depth = 0;
     for (;;) {
-        if (stream.Tell() + 2 > stream.Size())
+        if (!fits(2))
             return;
         const std::uint16_t size = stream.ReadU16();
-        if (static_cast<std::uint64_t>(stream.Tell()) + size > stream.Size())
+        if (!fits(size))
             return;
         stream.Seek(stream.Tell() + size);
-        if (stream.Tell() + 2 > stream.Size())
+        if (!fits(2))
             return;
-        if (stream.ReadU16() == Eof) {
-            if (stream.Tell() + 2 <= stream.Size())
-                stream.Seek(stream.Tell() + 2 + stream.ReadU16());
-            return;
+        const std::uint16_t id = stream.ReadU16();
+        if (id == Bof) {
+            ++depth;
+        } else if (id == Eof) {
+            if (depth == 0) {
+                if (fits(2)) {
+                    const std::uint16_t eofSize = stream.ReadU16();
+                    stream.Seek(stream.Tell() + (fits(eofSize) ? eofSize : 0));
+                }
+                return;
+            }
+            --depth;
         }
     }
 }

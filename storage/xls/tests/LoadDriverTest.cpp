@@ -86,7 +86,10 @@ TEST_F(XlsLoadDriver, SheetsTakeTheirIndexesFromRRTabIdAndSkipMacroSheets)
     const Bytes number = Record(0x0203, Join({Words({0, 0, 15}), Bytes{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}}));
     const Bytes numberTwo = Record(0x0203, Join({Words({0, 0, 15}), Bytes{0, 0, 0, 0, 0, 0, 0, 0x40}}));
     Spreadsheet::SharedPtr<Spreadsheet::Book> book;
-    ASSERT_EQ(Load(Join({parts.Globals(), Worksheet(number), Worksheet({}), Worksheet(numberTwo)}), book), u"");
+    // The macro sheet's substream holds an embedded BOF ... EOF pair.
+    const Bytes macro = Join({BofRecord(0x40), Record(0x1234, {1}), BofRecord(0x20), Record(10), Record(0x1234, {2}),
+                              Record(10)});
+    ASSERT_EQ(Load(Join({parts.Globals(), Worksheet(number), macro, Worksheet(numberTwo)}), book), u"");
     Spreadsheet::Sheets& sheets = book->GetSheets();
     ASSERT_EQ(sheets.Count(), 2u);
     EXPECT_EQ(sheets.Item(std::uint32_t{0})->SheetIndex(), 3u);
