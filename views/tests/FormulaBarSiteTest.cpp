@@ -323,6 +323,20 @@ TEST_F(FormulaBarSite, AClickAndDragAfterAnOpeningParenthesisEntersTheRange)
     window.KeyDown(VkEscape);
 }
 
+TEST_F(FormulaBarSite, ARangeOnAnotherSheetComesSheetQualified)
+{
+    auto other = AddSheet(u"Sheet2");
+    Start();
+    TypeKeys(u"=");
+    window.KeyDown(VkRight);
+    ASSERT_TRUE(site.IsPointMode());
+    // The window shows the other sheet while the formula is pointed at.
+    model->SetSheet(other.Get());
+    view->Select(Cell("B2:C3"), Cell("B2"), 0);
+    EXPECT_EQ(InplaceText(), u"=Sheet2!B2:C3");
+    window.KeyDown(VkEscape);
+}
+
 TEST_F(FormulaBarSite, AGridClickAfterAFunctionNameCommits)
 {
     Start();
@@ -350,6 +364,17 @@ TEST_F(FormulaBarSite, F4CyclesTheReferenceAtTheCaretThroughItsAbsoluteForms)
     EXPECT_EQ(InplaceText(), u"=A1:$B$2");
     EXPECT_EQ(e->SelectionStart(), 4u);
     EXPECT_EQ(e->SelectionEnd(), 8u);
+    window.KeyDown(VkEscape);
+
+    // On an operator the reference left of it cycles; inside a two-character
+    // operator nothing does.
+    TypeKeys(u"=A1>=B1");
+    e->SetCaret(3, 3, 3);
+    window.KeyDown(VkF4);
+    EXPECT_EQ(InplaceText(), u"=$A$1>=B1");
+    e->SetCaret(6, 6, 6);
+    window.KeyDown(VkF4);
+    EXPECT_EQ(InplaceText(), u"=$A$1>=B1");
     window.KeyDown(VkEscape);
 }
 
