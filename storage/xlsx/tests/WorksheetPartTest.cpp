@@ -27,6 +27,7 @@
 #include "model/Window.h"
 #include "model/Windows.h"
 #include "model/vba/SheetViews.h"
+#include "platform/DisplayInfo.h"
 
 namespace XlsxTest {
 
@@ -60,6 +61,11 @@ Entries OneSheetBook(const std::string& worksheet, const std::string& sheetRels 
         entries.push_back({"xl/worksheets/_rels/sheet1.xml.rels", RelsXml(sheetRels)});
     return entries;
 }
+
+class XlsxSheetDisplay120 : public Platform::IDisplayInfo {
+public:
+    Platform::ScreenDpi Dpi() const override { return {120, 120}; }
+};
 
 Spreadsheet::Datasheet& FirstSheet(Spreadsheet::Book& book)
 {
@@ -262,6 +268,15 @@ TEST_F(XlsxWorksheet, SizesAndNumbersAreWrittenToReadBackTheSame)
         const int loaded = ::Utils::ColumnWidthToHiEnglish(std::stod(Xlsm::Save::ColumnWidthText(width)));
         ASSERT_EQ(::Utils::HiEnglishToPixelsX(loaded), pixels) << pixels;
     }
+    // On a 120-dpi screen every width a file can give comes back the same.
+    static const XlsxSheetDisplay120 display;
+    Platform::SetDisplay(&display);
+    EXPECT_EQ(::Utils::ColumnWidthToHiEnglish(8.43), 615);
+    for (int k = 0; k <= 255 * 256; k += 37) {
+        const int width = ::Utils::ColumnWidthToHiEnglish(k / 256.0);
+        EXPECT_EQ(::Utils::ColumnWidthToHiEnglish(std::stod(Xlsm::Save::ColumnWidthText(width))), width) << k;
+    }
+    Platform::SetDisplay(nullptr);
     EXPECT_EQ(Xlsm::Save::NumberText(1E-13), "1e-13");
     EXPECT_EQ(Xlsm::Save::NumberText(0.1), "0.1");
     EXPECT_EQ(Xlsm::Save::NumberText(-0.0), "0");
