@@ -112,6 +112,9 @@ CFormulaBarSite::CFormulaBarSite()
 
 CFormulaBarSite::~CFormulaBarSite()
 {
+    // The grid's child view points at the in-place model: take it away first.
+    if (m_gridView)
+        m_gridView->RemoveChild(m_inplaceModel.Get());
     UnsubscribeAll();
     m_inplaceModel = nullptr;
 }

@@ -80,6 +80,19 @@ protected:
     FormulaEditor::CFormulaBarSite site;
 };
 
+TEST_F(FormulaBarSite, ASiteGoneBeforeItsGridLeavesNoEditorBehind)
+{
+    Start();
+    auto early = std::make_unique<FormulaEditor::CFormulaBarSite>();
+    early->SetBook(book.Get());
+    early->SetSheetView(view);
+    ASSERT_NE(early->InplaceView(), nullptr);
+    TypeKeys(u"z");
+    early.reset();
+    window.Paint();
+    EXPECT_EQ(view->FindChild(nullptr), nullptr);
+}
+
 TEST_F(FormulaBarSite, TheInplaceModelIsTheCellEditor)
 {
     Start();
