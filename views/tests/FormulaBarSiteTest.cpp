@@ -6,6 +6,7 @@
 #include "views/FormulaBarSite.h"
 
 #include "model/Cell.h"
+#include "model/Window.h"
 #include "model/vba/Font.h"
 #include "workbook/extractors/Editing.h"
 
@@ -91,6 +92,25 @@ TEST_F(FormulaBarSite, ASiteGoneBeforeItsGridLeavesNoEditorBehind)
     early.reset();
     window.Paint();
     EXPECT_EQ(view->FindChild(nullptr), nullptr);
+}
+
+TEST_F(FormulaBarSite, WithTheBooksWindowSetEditingCommitsAndTheWindowClosingCancels)
+{
+    book->GetWindows().Add(app->GetFactory().CreateWindow(*book));
+    Spreadsheet::Window* w = book->ActiveWindow();
+    ASSERT_NE(w, nullptr);
+    model->SetViewModel(w->View(sheet.Get()));
+    Start();
+    site.SetWindow(w);
+    TypeKeys(u"8");
+    window.KeyDown(VkDown);
+    EXPECT_EQ(CellText("A1"), u"8");
+    EXPECT_FALSE(site.IsEditing());
+    EXPECT_EQ(Selected(), Cell("A2"));
+    TypeKeys(u"9");
+    site.SetWindow(nullptr);
+    EXPECT_FALSE(site.IsEditing());
+    EXPECT_EQ(CellText("A2"), u"");
 }
 
 TEST_F(FormulaBarSite, TheInplaceModelIsTheCellEditor)
