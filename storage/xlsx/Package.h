@@ -96,6 +96,14 @@ public:
     // The document's current text, or the bytes that did not parse.
     std::string Text() const;
     const std::string& Failure() const { return m_failure; }
+    // The part's final text, written as it is: the document goes. For a
+    // part no later step edits, sparing the parse of a large text.
+    void SetFinalText(std::string text)
+    {
+        m_document.Reset();
+        m_unparsed = std::move(text);
+        m_failure.clear();
+    }
 
 protected:
     virtual void AfterParse() {}

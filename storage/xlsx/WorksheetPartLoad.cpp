@@ -36,6 +36,7 @@
 namespace Xlsm {
 
 using Xml::CElement;
+using Xml::CPart;
 using Xml::MainNs;
 using Xml::NoNs;
 
@@ -136,8 +137,7 @@ public:
         Columns(root.Child(MainNs, "cols"));
         SheetFormat(root.Child(MainNs, "sheetFormatPr"));
         if (const CElement data = root.Child(MainNs, "sheetData"))
-            for (const CElement& row : data.Children(MainNs, "row"))
-                Row(row);
+            SheetData(data);
         View(root.Child(MainNs, "sheetViews"));
         Merges(root.Child(MainNs, "mergeCells"));
         Load::ReadHeaderFooter(root, m_sheet);
@@ -184,59 +184,124 @@ private:
             m_sheet.SetStandardHeight(converted);
     }
 
-    void Row(const CElement& row)
+    // The local name of an entry's element (after any prefix).
+    static std::string_view LocalOf(std::string_view qualified)
     {
-        int64_t number = m_nextRow + 1;
-        if (const auto text = row.Attribute(NoNs, "r"))
-            number = Load::LooseInteger(*text);
+        const size_t colon = qualified.find(':');
+        return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+    }
+
+    // sheetData is read straight from the part's element table: rows and
+    // cells are the bulk of a part, and their attributes need no decoding.
+    void SheetData(const CElement& data)
+    {
+        const CPart& part = *data.Part();
+        const XmlLib::Parser::CDocument& document = *part.Document();
+        const uint32_t depth = document.EntryDepth(data.Entry());
+        const uint32_t count = document.EntryCount();
+        for (uint32_t entry = data.Entry() + 1; entry < count && document.EntryDepth(entry) > depth; ++entry)
+            if (document.EntryDepth(entry) == depth + 1 && LocalOf(document.EntryName(entry)) == "row")
+                Row(part, entry);
+    }
+
+    void Row(const CPart& part, uint32_t rowEntry)
+    {
+        const XmlLib::Parser::CDocument& document = *part.Document();
+        std::optional<std::string_view> r, ht, hidden, outline, style;
+        for (const auto& [name, value] : document.EntryAttributes(rowEntry)) {
+            if (name == "r")
+                r = value;
+            else if (name == "ht")
+                ht = value;
+            else if (name == "hidden")
+                hidden = value;
+            else if (name == "outlineLevel")
+                outline = value;
+            else if (name == "s")
+                style = value;
+        }
+        int64_t number = int64_t{m_nextRow} + 2;  // no r: the next row
+        if (r)
+            number = Load::LooseInteger(*r);
         if (number < 1 || number > kSheetRows)
             return;  // no place for it on the grid: skipped with its cells
         const auto index = static_cast<int32_t>(number - 1);
         m_nextRow = index;
-        if (const auto height = SheetNumber(row, "ht"))
+        if (const auto height = ht ? Xml::ToDouble(*ht) : std::nullopt)
             m_sheet.GetRows().SetHeight(index, index, PointsToHeight(*height));
-        if (StartsWithOne(row, "hidden"))
+        if (hidden && !hidden->empty() && (*hidden)[0] == '1')
             m_sheet.GetRows().SetHidden(index, index, true);
-        if (const auto level = SheetInteger(row, "outlineLevel"); level && *level >= 0 && *level <= 7)
+        if (const auto level = outline ? Xml::ToInteger(*outline) : std::nullopt; level && *level >= 0 && *level <= 7)
             m_sheet.GetRow(index, true)->SetOutlineLevel(static_cast<uint32_t>(*level));
-        if (const auto style = SheetInteger(row, "s"); style && *style >= 0 && *style <= 0xFFFF)
-            m_sheet.GetRow(index, true)->SetStyle(static_cast<uint16_t>(*style));
+        if (const auto index16 = style ? Xml::ToInteger(*style) : std::nullopt; index16 && *index16 >= 0 && *index16 <= 0xFFFF)
+            m_sheet.GetRow(index, true)->SetStyle(static_cast<uint16_t>(*index16));
         int32_t column = -1;
-        for (const CElement& cell : row.Children(MainNs, "c")) {
-            if (const auto reference = cell.Attribute(NoNs, "r"))
-                column = ColumnOfReference(*reference);
-            else
-                column = column + 1;  // no r: the next column
+        const uint32_t depth = document.EntryDepth(rowEntry);
+        const uint32_t count = document.EntryCount();
+        for (uint32_t entry = rowEntry + 1; entry < count && document.EntryDepth(entry) > depth; ++entry) {
+            if (document.EntryDepth(entry) != depth + 1 || LocalOf(document.EntryName(entry)) != "c")
+                continue;
+            std::string_view reference, type, cellStyle;
+            bool hasReference = false, hasStyle = false;
+            for (const auto& [name, value] : document.EntryAttributes(entry)) {
+                if (name == "r") {
+                    reference = value;
+                    hasReference = true;
+                } else if (name == "t") {
+                    type = value;
+                } else if (name == "s") {
+                    cellStyle = value;
+                    hasStyle = true;
+                }
+            }
+            column = hasReference ? ColumnOfReference(reference) : column + 1;  // no r: the next column
             if (column < 0 || column >= kSheetColumns) {
                 column = kSheetColumns;
                 continue;
             }
-            Cell(cell, index, column);
+            Cell(part, entry, index, column, std::string(type), hasStyle ? std::optional<std::string_view>(cellStyle) : std::nullopt);
         }
     }
 
-    void Cell(const CElement& element, int32_t row, int32_t column)
+    void Cell(const CPart& part, uint32_t cellEntry, int32_t row, int32_t column, const std::string& type,
+              std::optional<std::string_view> style)
     {
+        const XmlLib::Parser::CDocument& document = *part.Document();
         Spreadsheet::Cell* cell = nullptr;
         const auto make = [&] {
             if (!cell)
                 cell = m_sheet.GetCell(row, column, true);
             return cell;
         };
-        const std::string type = element.AttributeOr(NoNs, "t");
-        if (const auto style = SheetInteger(element, "s"); style && *style >= 0 && *style <= 0xFFFF) {
-            const auto index = static_cast<uint16_t>(*style);
-            if (index < m_book.Styles().Count() && !SpreadsheetExtractors::IsDefaultStyle(&m_book, index))
+        if (const auto value = style ? Xml::ToInteger(*style) : std::nullopt; value && *value >= 0 && *value <= 0xFFFF) {
+            const auto index = static_cast<uint16_t>(*value);
+            if (index < m_book.Styles().Count() && !IsDefault(index))
                 make()->SetStyle(index, false);
         }
-        for (const CElement& child : element.Children()) {
-            if (child.Is(MainNs, "f"))
-                Formula(child, *make(), row, column);
-            else if (child.Is(MainNs, "v"))
-                Value(child.Text(), type, cell, make);
-            else if (child.Is(MainNs, "is") && Xml::EqualsNoCase(type, "inlineStr"))
-                InlineString(child, *make());
+        const uint32_t depth = document.EntryDepth(cellEntry);
+        const uint32_t count = document.EntryCount();
+        for (uint32_t entry = cellEntry + 1; entry < count && document.EntryDepth(entry) > depth; ++entry) {
+            if (document.EntryDepth(entry) != depth + 1)
+                continue;
+            const std::string_view name = LocalOf(document.EntryName(entry));
+            if (name == "f")
+                Formula(CElement(&part, entry), *make(), row, column);
+            else if (name == "v")
+                Value(document.EntryContent(entry), type, cell, make);
+            else if (name == "is" && Xml::EqualsNoCase(type, "inlineStr"))
+                InlineString(CElement(&part, entry), *make());
         }
+    }
+
+    // Whether the style sets nothing beyond the defaults, asked once per
+    // index.
+    bool IsDefault(uint16_t index)
+    {
+        if (index >= m_defaultStyles.size())
+            m_defaultStyles.resize(static_cast<size_t>(index) + 1, 0);
+        if (m_defaultStyles[index] == 0)
+            m_defaultStyles[index] = SpreadsheetExtractors::IsDefaultStyle(&m_book, index) ? 1 : 2;
+        return m_defaultStyles[index] == 1;
     }
 
     template <class Make>
@@ -424,6 +489,7 @@ private:
     Spreadsheet::Book& m_book;
     WbLib::CBookImpl* m_impl;
     int32_t m_nextRow = -1;
+    std::vector<uint8_t> m_defaultStyles;  // 0 not asked, 1 default, 2 not
 };
 
 } // namespace

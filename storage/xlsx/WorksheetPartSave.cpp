@@ -458,26 +458,35 @@ void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedString
     NodePtr data = Xml::NodeOf(worksheet.Child(MainNs, "sheetData"));
     ::Utils::Assert(static_cast<bool>(data), u"Save::Worksheet: SheetData node was not created.");
     data->RemoveChildren();
-    data->SetAttributeText(kSheetDataMark, u"1");
+    // A mark no text of the part holds already finds the element again.
+    int markNumber = 1;
+    {
+        const std::string& before = part.Document()->Text();
+        while (before.find(" " + std::string(kSheetDataMark) + "=\"" + std::to_string(markNumber) + "\"") !=
+               std::string::npos)
+            ++markNumber;
+    }
+    data = Xml::NodeOf(Xml::CPart(part.Document()).Root(MainNs, "worksheet").Child(MainNs, "sheetData"));
+    data->SetAttributeText(kSheetDataMark, Xml::Wide(std::to_string(markNumber)));
     data->Commit();
     part.Document()->Text();
     // Entries moved: the columns are found afresh.
     Xml::CPart emptied(part.Document());
     worksheet = emptied.Root(MainNs, "worksheet");
     XlsxWriteColumns(worksheet, Xml::NodeOf(worksheet), sheet);
-    std::string text = part.Document()->Text();
+    const std::string& text = part.Document()->Text();
 
     // Splice the rows in where the marked, emptied element stands.
-    const std::string mark = " " + std::string(kSheetDataMark) + "=\"1\"";
+    const std::string mark = " " + std::string(kSheetDataMark) + "=\"" + std::to_string(markNumber) + "\"";
     const size_t at = text.find(mark);
     ::Utils::Assert(at != std::string::npos, u"Save::Worksheet: SheetData node was not created.");
     const size_t start = text.rfind('<', at);
     const std::string opening = text.substr(start, at - start);  // the start tag with its own attributes
     const std::string name = opening.substr(1, opening.find_first_of(" \t\r\n") - 1);
-    size_t close = text.find('>', at);
-    const bool empty = close != std::string::npos && text[close - 1] == '/';
+    const size_t close = text.find('>', at);
+    ::Utils::Assert(close != std::string::npos, u"Save::Worksheet: SheetData node was not created.");
+    const bool empty = text[close - 1] == '/';
     const std::string rows = XlsxSheetDataWriter(strings, sheet).Write();
-    const std::string replacement = rows.empty() ? opening + "/>" : opening + ">" + rows + "</" + name + ">";
     size_t end = close + 1;
     if (!empty) {
         const std::string endTag = "</" + name + ">";
@@ -485,9 +494,19 @@ void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedString
         ::Utils::Assert(end != std::string::npos, u"Save::Worksheet: SheetData node was not created.");
         end += endTag.size();
     }
-    text.replace(start, end - start, replacement);
-    if (!part.Parse(text))
-        throw Spreadsheet::Exception(u"Save::Worksheet: " + Xml::Wide(part.Failure()));
+    std::string result;
+    result.reserve(text.size() + rows.size() + 64);
+    result.append(text, 0, start);
+    result += opening;
+    if (rows.empty()) {
+        result += "/>";
+    } else {
+        result += '>';
+        result += rows;
+        result += "</" + name + ">";
+    }
+    result.append(text, end, std::string::npos);
+    part.SetFinalText(std::move(result));
 }
 
 } // namespace Xlsm

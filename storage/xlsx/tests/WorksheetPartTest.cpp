@@ -327,12 +327,16 @@ TEST_F(XlsxWorksheet, SaveRewritesColumnsDimensionAndCellData)
 
 TEST_F(XlsxWorksheet, EmptySheetWritesDimensionA1)
 {
-    auto book = LoadSheet("<dimension ref=\"A1:Z9\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>");
+    // A text of the part that looks like the writer's own mark changes nothing.
+    auto book = LoadSheet("<dimension ref=\"A1:Z9\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"
+                          "<headerFooter><oddHeader> brindleSheetDataMark=\"1\"</oddHeader></headerFooter>");
     ASSERT_TRUE(book);
     FirstSheet(*book).FindCell(0, 0)->SetValue(_st_variant());
     auto entries = SaveEntries(*book, "empty.xlsx");
     const std::string& part = entries["xl/worksheets/sheet1.xml"];
-    EXPECT_NE(part.find("<dimension ref=\"A1"), std::string::npos) << part;
+    EXPECT_NE(part.find("<dimension ref=\"A1\""), std::string::npos) << part;
+    EXPECT_NE(part.find("<sheetData/><headerFooter><oddHeader> brindleSheetDataMark=\"1\"</oddHeader>"), std::string::npos)
+        << part;
 }
 
 TEST_F(XlsxWorksheet, PartsOfRemovedSheetsKeepTheirTexts)
