@@ -175,6 +175,7 @@ private:
     bool CanWalkMarked() const;
     void RecalculateMarked();
     void BuildDependents();
+    CalculationEngine::ICell* DroppedFormulaCell(const CalculationEngine::CPrecedent& p) const;
     void InvalidateDependents();
     void Queue(CFormula& formula);
     void QueueDependentsOf(const CalculationEngine::ICell& cell);

@@ -33,6 +33,17 @@ void CCalculationEngine::InvalidateDependents()
     m_changedSinceSettle = 0;
 }
 
+// A formula precedent the engine no longer holds (its cell took a value):
+// its readers are listed under the cell, whose changes they follow now, as
+// PrecedentChanged judges it.
+CalculationEngine::ICell* CCalculationEngine::DroppedFormulaCell(const CPrecedent& p) const
+{
+    if (p.kind != CPrecedent::KindFormula || p.formula->rank != Utils::Invalid<uint32_t>)
+        return nullptr;
+    const _st_origin o = p.formula->Origin();
+    return o.IsValid() ? m_book.CellAt(o.sheet, o.row, o.column) : nullptr;
+}
+
 void CCalculationEngine::BuildDependents()
 {
     m_dependents.Clear();
@@ -53,6 +64,8 @@ void CCalculationEngine::BuildDependents()
             for (const CPrecedent& p : *array) {
                 if (p.kind == CPrecedent::KindCell)
                     m_dependents.Count(*p.cell);
+                else if (CalculationEngine::ICell* cell = DroppedFormulaCell(p))
+                    m_dependents.Count(*cell);
                 else if (p.kind == CPrecedent::KindFormula)
                     m_dependents.Count(*p.formula);
             }
@@ -68,6 +81,8 @@ void CCalculationEngine::BuildDependents()
                 m_rangeDependents[p.range].push_back(formula);
             } else if (p.kind == CPrecedent::KindCell) {
                 m_dependents.Add(*p.cell, formula);
+            } else if (CalculationEngine::ICell* cell = DroppedFormulaCell(p)) {
+                m_dependents.Add(*cell, formula);
             } else if (p.kind == CPrecedent::KindFormula) {
                 m_dependents.Add(*p.formula, formula);
             } else {
@@ -96,11 +111,12 @@ void CCalculationEngine::NoteDynamicPrecedents(CFormula& formula)
             if (!list.empty() && list.back() == &formula)
                 continue;
             list.push_back(&formula);
-        } else if (p.kind == CPrecedent::KindCell) {
-            const CalculationEngine::CDependentMap::CList list = m_dependents.Find(*p.cell);
+        } else if (p.kind == CPrecedent::KindCell || DroppedFormulaCell(p)) {
+            CalculationEngine::ICell& cell = p.kind == CPrecedent::KindCell ? *p.cell : *DroppedFormulaCell(p);
+            const CalculationEngine::CDependentMap::CList list = m_dependents.Find(cell);
             if (!list.empty() && list.back() == &formula)
                 continue;
-            m_dependents.Add(*p.cell, &formula);
+            m_dependents.Add(cell, &formula);
         } else if (p.kind == CPrecedent::KindFormula) {
             const CalculationEngine::CDependentMap::CList list = m_dependents.Find(*p.formula);
             if (!list.empty() && list.back() == &formula)

@@ -106,6 +106,7 @@ private:
             m_sheets.erase(&sheet);
             m_engine.RemoveFormulas(_st_ref(sheet.SheetIndex(), _st_range({0, 0}, {_st_range::LastRow, _st_range::LastColumn})));
         }
+        m_book.BreakSheetReferences(sheet.SheetIndex());
     }
 
     CBookImpl& m_book;

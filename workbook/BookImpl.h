@@ -165,6 +165,10 @@ public:
     // relative parts counted from the sheet's first cell) after the change;
     // the text itself when nothing in it moved or it does not compile.
     std::u16string AdjustFormulaText(const CReferenceChange& change, std::u16string_view text, std::uint16_t sheet);
+    // A sheet is going: every reference to it in the book's formulas
+    // becomes #REF!, so that nothing reads the sheet, or a sheet added later
+    // in its slot, again; those formulas are calculated again.
+    void BreakSheetReferences(std::uint16_t sheet);
 
     // ---- The parts of the open sequence that are this layer's.
     // VBA compile and initialisation, the report of unknown functions, the

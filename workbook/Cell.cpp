@@ -165,6 +165,9 @@ void CCell::SetFormula(const std::u16string& text)
             formula.state = static_cast<uint16_t>((formula.state & CFormula::StateMask) | flags);
             impl->Engine().AddFormula(formula);
         }
+        // The cell's readers learn of its new value, as they do of a typed one.
+        if (had || identifier != CPackedFormulaTable::NoFormula)
+            impl->RecalculateRange(_st_ref(Address()), false);
     }
     SetModified(true);
 }

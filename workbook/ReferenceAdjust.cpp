@@ -301,6 +301,32 @@ bool AdjustInPlace(const CReferenceChange& change, const CShapeAreas& shape, con
     return true;
 }
 
+// Gives the formula the adjusted items (absolute positions), encoded
+// relative to its origin; nothing when the bytes come out the same.
+void StoreItems(Spreadsheet::Book& book, CFormula& formula, const CalculationTree::CUnpacked& unpacked,
+                const _st_origin& origin, const Packed::CArray& packed, std::vector<uint8_t>& bytes)
+{
+    MakeRelative(unpacked.items, unpacked.count, origin);
+    bytes.clear();
+    if (!CalculationTree::Pack(unpacked.items, unpacked.count, _st_ref(origin), bytes))
+        return;
+    if (bytes.size() == packed.length && std::memcmp(bytes.data(), packed.data, bytes.size()) == 0)
+        return;
+    std::uint16_t identifier = CPackedFormulaTable::NoFormula;
+    try {
+        identifier = CPackedFormulaTable::Instance().Intern(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    } catch (const Spreadsheet::Exception& full) {
+        book.GetConsole().WriteLine(u"Adjust: " + full.Message());
+        return;
+    }
+    if (auto* cell = dynamic_cast<CFormulaImpl*>(&formula))
+        cell->Cell().ReplaceFormulaIndex(identifier);
+    else if (auto* name = dynamic_cast<CName<Spreadsheet::DefinedName>*>(&formula))
+        name->SetFormulaIndex(identifier);
+    else if (auto* array = dynamic_cast<CArrayFormula<Spreadsheet::ArrayFormula>*>(&formula))
+        array->SetFormulaIndex(identifier);
+}
+
 Spreadsheet::RangeShift ShiftOf(const CReferenceChange& change)
 {
     return {change.first, change.count, change.rows, !change.inserted};
@@ -360,25 +386,7 @@ void CBookImpl::AdjustFormulas(const CReferenceChange& change)
         if (!adjusted.changed && !moved)
             continue;
         rebuild = true;
-        MakeRelative(unpacked.items, unpacked.count, origin);
-        bytes.clear();
-        if (!CalculationTree::Pack(unpacked.items, unpacked.count, _st_ref(origin), bytes))
-            continue;
-        if (bytes.size() == packed.length && std::memcmp(bytes.data(), packed.data, bytes.size()) == 0)
-            continue;
-        std::uint16_t identifier = CPackedFormulaTable::NoFormula;
-        try {
-            identifier = CPackedFormulaTable::Instance().Intern(bytes.data(), static_cast<uint32_t>(bytes.size()));
-        } catch (const Spreadsheet::Exception& full) {
-            m_book.GetConsole().WriteLine(u"Adjust: " + full.Message());
-            continue;
-        }
-        if (auto* cell = dynamic_cast<CFormulaImpl*>(formula))
-            cell->Cell().ReplaceFormulaIndex(identifier);
-        else if (auto* name = dynamic_cast<CName<Spreadsheet::DefinedName>*>(formula))
-            name->SetFormulaIndex(identifier);
-        else if (auto* array = dynamic_cast<CArrayFormula<Spreadsheet::ArrayFormula>*>(formula))
-            array->SetFormulaIndex(identifier);
+        StoreItems(m_book, *formula, unpacked, origin, packed, bytes);
     }
     ++m_edits;
     if (rebuild && m_engine->IsOrdered())
@@ -389,6 +397,56 @@ void CBookImpl::AdjustFormulas(const CReferenceChange& change)
     AdjustRules(change);
     AdjustChartSeries(change);
     if (!recalculate.empty() && m_ready)
+        RequestCalculation();
+}
+
+void CBookImpl::BreakSheetReferences(std::uint16_t removed)
+{
+    using namespace reference_adjust_detail;
+    std::vector<CFormula*> formulas(m_engine->Formulas().begin(), m_engine->Formulas().end());
+    ForEachNameFormula([&](CFormula& formula) {
+        if (formula.rank == Utils::Invalid<uint32_t>)
+            formulas.push_back(&formula);
+    });
+    std::vector<CFormula*> broken;
+    std::vector<uint8_t> bytes;
+    for (CFormula* formula : formulas) {
+        const _st_origin origin = formula->Origin();
+        // The removed sheet's own formulas go with it.
+        if (origin.IsValid() && origin.sheet == removed)
+            continue;
+        const Packed::CArray packed = formula->PackedItems();
+        if (packed.length == 0)
+            continue;
+        const CalculationTree::CUnpacked unpacked = CalculationTree::Unpack(packed, origin);
+        if (!unpacked.valid)
+            continue;
+        CalculationTree::ResolveRelativeReferences(unpacked.items, unpacked.count, origin);
+        bool changed = false;
+        for (uint16_t i = 0; i < unpacked.count; ++i) {
+            CItem& item = unpacked.items[i];
+            if (item.Kind() != CalculationTree::ItemOperand && item.Kind() != CalculationTree::ItemZeroShortCircuit)
+                continue;
+            const _st_ref* ref = item.value.GetRef();
+            if (!ref || !ref->IsArea() || ref->book != _st_ref::ThisBook || ref->sheet != removed)
+                continue;
+            item.value = Spreadsheet::ErrorRef;
+            changed = true;
+        }
+        if (!changed)
+            continue;
+        StoreItems(m_book, *formula, unpacked, origin, packed, bytes);
+        broken.push_back(formula);
+    }
+    ++m_edits;
+    if (broken.empty())
+        return;
+    if (m_engine->IsOrdered())
+        m_engine->Rebuild();
+    for (CFormula* formula : broken)
+        if (formula->rank != Utils::Invalid<uint32_t>)
+            m_engine->AddFormula(*formula);
+    if (m_ready)
         RequestCalculation();
 }
 

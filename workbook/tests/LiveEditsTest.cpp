@@ -30,6 +30,24 @@ protected:
         return found ? found->Value() : _st_variant();
     }
 
+    Spreadsheet::Datasheet& AddLiveSheet(const std::u16string& name)
+    {
+        Spreadsheet::Sheets& sheets = live.GetSheets();
+        uint16_t index = 0;
+        while (sheets.Item(index))
+            ++index;
+        auto added = Spreadsheet::SharedPtr<Spreadsheet::Datasheet>::Adopt(app->GetFactory().CreateDatasheet(&live, index));
+        added->SetName(name);
+        sheets.Add(added.Get());
+        return *added;
+    }
+    std::u16string FormulaAt(const char* cell)
+    {
+        const _st_point point = _st_range::FromText(cell).first;
+        const Spreadsheet::Cell* found = sheet.GetCell(point.row, point.column, false);
+        return found ? live.CellFormulaText(*found) : std::u16string();
+    }
+
     Spreadsheet::Book& live;
     Spreadsheet::Datasheet& sheet;
 };
@@ -83,6 +101,59 @@ TEST_F(LiveEdits, WholeColumnAndRowReferencesFollowRemovals)
     EXPECT_EQ(ValueAt("C4"), _st_variant(3.0));
     Type("D18", u"5");
     EXPECT_EQ(ValueAt("C4"), _st_variant(7.0));
+}
+
+// Formulas that read a removed sheet break, and stay broken when another
+// sheet takes its place.
+TEST_F(LiveEdits, DeletingASheetThatFormulasReadLeavesRefErrors)
+{
+    Spreadsheet::Datasheet& data = AddLiveSheet(u"Data");
+    ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(data.SheetIndex(), {0, 0}), live, u"5"));
+    ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(data.SheetIndex(), {0, 1}), live, u"=A1+1"));
+    Type("A1", u"=Data!A1*2");
+    Type("A2", u"=SUM(Data!A1:B2)+A1");
+    Type("A3", u"=A1+1");
+    Type("A4", u"=IFERROR(Data!B1,7)");
+    EXPECT_EQ(ValueAt("A1"), _st_variant(10.0));
+    EXPECT_EQ(ValueAt("A2"), _st_variant(21.0));
+    EXPECT_EQ(ValueAt("A4"), _st_variant(6.0));
+
+    live.GetSheets().Remove(&data);
+    const _st_variant ref(Spreadsheet::ErrorRef);
+    EXPECT_EQ(FormulaAt("A1"), u"=#REF!*2");
+    EXPECT_EQ(FormulaAt("A2"), u"=SUM(#REF!)+A1");
+    EXPECT_EQ(ValueAt("A1"), ref);
+    EXPECT_EQ(ValueAt("A2"), ref);
+    EXPECT_EQ(ValueAt("A3"), ref);
+    EXPECT_EQ(ValueAt("A4"), _st_variant(7.0));
+
+    // A new sheet in the freed slot is not read by the broken formulas.
+    Spreadsheet::Datasheet& later = AddLiveSheet(u"Later");
+    ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(later.SheetIndex(), {0, 0}), live, u"3"));
+    live.Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(FormulaAt("A1"), u"=#REF!*2");
+    EXPECT_EQ(ValueAt("A1"), ref);
+    Type("A3", u"=A1+1");
+    EXPECT_EQ(ValueAt("A3"), ref);
+}
+
+// Readers of a cell follow it when it loses or gains a formula.
+TEST_F(LiveEdits, ACellThatGainsOrLosesAFormulaKeepsItsReaders)
+{
+    Type("A1", u"1");
+    Type("E1", u"=A1+1");
+    Type("F1", u"=E1*10");
+    EXPECT_EQ(ValueAt("F1"), _st_variant(20.0));
+    Type("E1", u"7");
+    EXPECT_EQ(ValueAt("F1"), _st_variant(70.0));
+    Type("E1", u"8");
+    EXPECT_EQ(ValueAt("F1"), _st_variant(80.0));
+    Type("E1", u"=A1+3");
+    EXPECT_EQ(ValueAt("F1"), _st_variant(40.0));
+    Type("A1", u"2");
+    EXPECT_EQ(ValueAt("F1"), _st_variant(50.0));
+    Type("E1", u"");
+    EXPECT_EQ(ValueAt("F1"), _st_variant(0.0));
 }
 
 } // namespace WorkbookTest
