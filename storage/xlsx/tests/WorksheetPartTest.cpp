@@ -5,6 +5,7 @@
 #include "storage/xlsx/tests/XlsxTestSupport.h"
 
 #include "storage/xlsx/WorksheetPart.h"
+#include "storage/xml/book/tests/XmlBookTestSupport.h"
 
 #include "foundation/Cast.h"
 #include "foundation/ErrorCode.h"
@@ -320,6 +321,11 @@ TEST_F(XlsxWorksheet, SaveRewritesColumnsDimensionAndCellData)
     EXPECT_EQ(reloaded.GetRows().Height(3), 208);
     EXPECT_TRUE(reloaded.GetRows().IsHidden(7));
     EXPECT_EQ(reloaded.GetColumns().Width(4), sheet.GetColumns().Width(4));
+    // The whole books agree but for their file names and the serial each
+    // book is given (a package keeps none).
+    std::vector<std::string> differences = XmlBookTest::BookDifferences(*book, *again);
+    std::erase_if(differences, [](const std::string& line) { return line == "name differs" || line == "serial differs"; });
+    EXPECT_TRUE(differences.empty()) << ::testing::PrintToString(differences);
     auto second = SaveEntries(*again, "second.xlsx");
     EXPECT_EQ(second["xl/worksheets/sheet1.xml"], part);
     EXPECT_EQ(second["xl/sharedStrings.xml"], entries["xl/sharedStrings.xml"]);
