@@ -317,7 +317,7 @@ void Application::RunCommand(const std::u16string& command)
             book->SaveAs(std::u16string(chosen.GetString()));
     } else if (is(C::FileExport)) {
         if (book)
-            book->ExportData(book->FullPath());
+            book->ExportData(book->DataFilePath());
     } else if (is(C::FileExportAs)) {
         if (book)
             book->ExportData(u"");

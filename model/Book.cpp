@@ -356,6 +356,14 @@ void Book::SetName(const std::u16string& name)
     FireSimple(EventTypes::Book_NameChanged);
 }
 
+void Book::SetDataFilePath(const std::u16string& path)
+{
+    if (path == m_dataFilePath)
+        return;
+    m_dataFilePath = path;
+    FireSimple(EventTypes::Book_NameChanged);
+}
+
 void Book::SetFullPath(const std::u16string& path)
 {
     if (path == m_fullPath)

@@ -210,6 +210,11 @@ public:
     const std::u16string& FullPath() const noexcept { return m_fullPath; }
     // A new path (compared exactly) also names the book after its file name.
     void SetFullPath(const std::u16string& path);
+    // The data file the user's data was last imported from or exported to;
+    // apart from the path the book itself came from. A change sends
+    // Book_NameChanged, as the window's caption shows it.
+    const std::u16string& DataFilePath() const noexcept { return m_dataFilePath; }
+    void SetDataFilePath(const std::u16string& path);
     const std::vector<std::uint8_t>& Serial() const noexcept { return m_serial; }
     void SetSerial(std::vector<std::uint8_t> serial) { m_serial = std::move(serial); }
 
@@ -347,6 +352,7 @@ private:
     std::map<std::u16string, std::uint16_t> m_functionIndex;
     std::vector<std::u16string> m_functionNames;
     CalculationProperties m_calculation;
+    std::u16string m_dataFilePath;
     ProductInfo m_product;
     std::uint8_t m_modified = 0;
     std::uint8_t m_opened = 0;

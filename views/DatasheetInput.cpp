@@ -13,6 +13,7 @@
 #include "model/Columns.h"
 #include "model/Datasheet.h"
 #include "model/Hyperlink.h"
+#include "model/MenuCommands.h"
 #include "model/MenuControl.h"
 #include "model/ProtectionOptions.h"
 #include "model/Rows.h"
@@ -87,6 +88,7 @@ bool IsWholeColumns(const _st_range& r) { return r.IsEntireColumn() && !r.IsEnti
 } // namespace datasheet_input_detail
 
 namespace gi = datasheet_input_detail;
+namespace Cmd = Spreadsheet::Menu::Commands;
 
 bool CDatasheetView::IsLockedModel() { return controlModel && controlModel->Locked(); }
 
@@ -622,27 +624,27 @@ void CDatasheetView::UpdateCommand(Spreadsheet::Menu::Control* control)
     if (!control)
         return;
     const std::u16string& tag = control->Tag();
-    if (tag == u"qvrCmd.Cell.Cut" || tag == u"qvrCmd.Cell.Paste" || tag == u"qvrCmd.Cell.ClearContents" ||
-        tag == u"qvrCmd.Cell.ClearBackground")
+    if (tag == Cmd::CellCut || tag == Cmd::CellPaste || tag == Cmd::CellClearContents ||
+        tag == Cmd::CellClearBackground)
         control->SetEnabled(!IsLockedModel());
-    else if (tag == u"qvrCmd.Cell.Copy")
+    else if (tag == Cmd::CellCopy)
         control->SetEnabled(true);
 }
 
 void CDatasheetView::OnCommand(const std::u16string& tag)
 {
     auto* layout = Layout();
-    if (tag == u"qvrCmd.Cell.Copy") {
+    if (tag == Cmd::CellCopy) {
         CopyToClipboard(false);
     } else if (IsLockedModel()) {
         return;
-    } else if (tag == u"qvrCmd.Cell.Cut") {
+    } else if (tag == Cmd::CellCut) {
         CopyToClipboard(true);
-    } else if (tag == u"qvrCmd.Cell.Paste") {
+    } else if (tag == Cmd::CellPaste) {
         Paste();
-    } else if (tag == u"qvrCmd.Cell.ClearContents") {
+    } else if (tag == Cmd::CellClearContents) {
         ClearContents();
-    } else if (tag == u"qvrCmd.Cell.ClearBackground" && worksheet && layout) {
+    } else if (tag == Cmd::CellClearBackground && worksheet && layout) {
         for (const _st_range& range : layout->Selection().ranges)
             ClipboardLib::ClearRange(*worksheet, range, 2);
     }

@@ -126,7 +126,7 @@ bool CDispatch::Import(Spreadsheet::Book& book, const std::u16string& requested)
         const SpreadsheetExtractors::CCalculationLock calculation(&book);
         const bool wasModified = book.IsModified();
         storage->LoadData(path, book);
-        SetSourcePath(book, path);
+        book.SetDataFilePath(path);
         if (!wasModified)
             book.SetModified(false, false);
         book.OnImported();
@@ -164,7 +164,7 @@ bool CDispatch::Export(Spreadsheet::Book& book, const std::u16string& requested)
         }
         storage->SaveData(path, book);
         book.SetModified(false, false);
-        SetSourcePath(book, path);
+        book.SetDataFilePath(path);
         return true;
     } catch (const CException& failure) {
         serialization_detail::Report(failure.Message());

@@ -7,37 +7,27 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
 
+// Measuring needs no display: the figures are those of the screen
+// resolution whether or not DISPLAY names one. The test never changes the
+// environment itself (another thread may be reading it); CTest runs it again
+// with DISPLAY set and with it unset.
 TEST(MeasureContext, RunsOnceAndMeasuresTheSameWithoutADisplay)
 {
     Platform::UseFixedTextMetrics(true);
-    auto measure = [] {
-        int runs = 0;
-        CSize size;
-        VirtualControls::MeasureOnScreen([&](DrawingLib::IDeviceContext& dc) {
-            ++runs;
-            Platform::Font font(Platform::FontSpec{u"Calibri", dc.GetFontHeight(10)});
-            dc.SelectFont(&font);
-            size = dc.GetTextExtent(u"AA");
-            dc.SelectFont(static_cast<Platform::Font*>(nullptr));
-        });
-        EXPECT_EQ(runs, 1);
-        return size;
-    };
-    const char* display = std::getenv("DISPLAY");
-    const std::string saved = display ? display : "";
-    setenv("DISPLAY", ":0", 1);
-    const CSize with = measure();
-    unsetenv("DISPLAY");
-    const CSize without = measure();
-    if (display)
-        setenv("DISPLAY", saved.c_str(), 1);
+    int runs = 0;
+    CSize size;
+    VirtualControls::MeasureOnScreen([&](DrawingLib::IDeviceContext& dc) {
+        ++runs;
+        Platform::Font font(Platform::FontSpec{u"Calibri", dc.GetFontHeight(10)});
+        dc.SelectFont(&font);
+        size = dc.GetTextExtent(u"AA");
+        dc.SelectFont(static_cast<Platform::Font*>(nullptr));
+    });
     Platform::UseFixedTextMetrics(false);
+    EXPECT_EQ(runs, 1);
     // 14 px by 16 px at 96 dpi: "AA" in a 13 px em.
-    EXPECT_EQ(with, (CSize{146, 167}));
-    EXPECT_EQ(without, with);
+    EXPECT_EQ(size, (CSize{146, 167}));
 }
 
 TEST(MeasureContext, SeparatorLookupAnswersOnlyForSeparators)

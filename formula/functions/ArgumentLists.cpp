@@ -48,7 +48,11 @@ bool PositionsOfArea(CCallContext& c, const _st_ref& area, CPositionList& out)
     out.columns = static_cast<uint64_t>(r.last.column - r.first.column + 1);
     // Only the positions worth reading are visited (the stored cells of a
     // sheet-wide area); the list ends at the last one, and the positions
-    // between them stay blank.
+    // between them stay blank. The values are gathered first and the list
+    // made once its length is known, so that a list too long to make costs
+    // nothing but the walk.
+    std::vector<std::pair<uint64_t, _st_variant>> stored;
+    uint64_t length = 0;
     bool tooLarge = false;
     ForEachPosition(c, area, [&](int32_t row, int32_t column) {
         const uint64_t k = uint64_t(row - r.first.row) * out.columns + uint64_t(column - r.first.column);
@@ -57,15 +61,17 @@ bool PositionsOfArea(CCallContext& c, const _st_ref& area, CPositionList& out)
             tooLarge = true;
             return false;
         }
-        if (k >= out.values.size())
-            out.values.resize(k + 1);
-        out.values[k] = c.CellValueAt({area.sheet, {row, column}});
+        stored.emplace_back(k, c.CellValueAt({area.sheet, {row, column}}));
+        length = std::max(length, k + 1);
         return c.CanContinue();
     });
     if (tooLarge) {
         c.SetError(Spreadsheet::ErrorNum);
         return false;
     }
+    out.values.resize(length);
+    for (auto& [k, value] : stored)
+        out.values[k] = std::move(value);
     return !c.ResultIsError() && c.CanContinue();
 }
 

@@ -10,6 +10,7 @@
 
 #include "foundation/VariantArray.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -68,11 +69,16 @@ bool GetGrid(CCallContext& c, const _st_variant& argument, CGrid& grid)
 
 // Observations as rows of variables, from known y and known x; known x
 // defaults to 1, 2, 3 ... for a single variable.
+// The variables of all observations lie in one block, observation by
+// observation: a whole column is a million observations, and a block each
+// would cost more than the regression.
 struct CRegression {
     std::vector<double> y;
-    std::vector<std::vector<double>> x;  // per observation
+    std::vector<double> x;  // variables values per observation
     size_t variables = 0;
     bool byColumns = false;  // observations lie along a row
+
+    const double* Observation(size_t i) const { return x.data() + i * variables; }
 };
 
 bool GetObservations(CCallContext& c, CRegression& reg)
@@ -88,8 +94,9 @@ bool GetObservations(CCallContext& c, CRegression& reg)
     CGrid xs;
     if (c.ArgumentCount() < 2 || ArgumentAt(c, 1).IsEmpty()) {
         reg.variables = 1;
+        reg.x.resize(n);
         for (size_t i = 0; i < n; ++i)
-            reg.x.push_back({static_cast<double>(i) + 1});
+            reg.x[i] = static_cast<double>(i) + 1;
         return true;
     }
     if (!GetGrid(c, ArgumentAt(c, 1), xs) || xs.values.size() % n != 0 || xs.values.empty()) {
@@ -101,18 +108,16 @@ bool GetObservations(CCallContext& c, CRegression& reg)
         c.SetError(ErrorValue);
         return false;
     }
-    for (size_t i = 0; i < n; ++i) {
-        std::vector<double> row;
+    reg.x.reserve(n * reg.variables);
+    for (size_t i = 0; i < n; ++i)
         for (size_t j = 0; j < reg.variables; ++j) {
             if (reg.variables == 1)
-                row.push_back(xs.values[i]);
+                reg.x.push_back(xs.values[i]);
             else if (reg.byColumns)
-                row.push_back(xs.At(static_cast<uint32_t>(j), static_cast<uint32_t>(i)));
+                reg.x.push_back(xs.At(static_cast<uint32_t>(j), static_cast<uint32_t>(i)));
             else
-                row.push_back(xs.At(static_cast<uint32_t>(i), static_cast<uint32_t>(j)));
+                reg.x.push_back(xs.At(static_cast<uint32_t>(i), static_cast<uint32_t>(j)));
         }
-        reg.x.push_back(row);
-    }
     return true;
 }
 
@@ -156,16 +161,11 @@ struct CSolution {
 bool Solve(const CRegression& reg, bool constant, CSolution& s)
 {
     const size_t k = reg.variables + (constant ? 1 : 0);
-    auto row = [&](size_t i) {
-        std::vector<double> r = reg.x[i];
-        if (constant)
-            r.push_back(1);
-        return r;
-    };
     std::vector<std::vector<double>> xtx(k, std::vector<double>(k, 0));
     std::vector<double> xty(k, 0);
+    std::vector<double> r(k, 1);  // the variables, then 1 for the constant
     for (size_t i = 0; i < reg.y.size(); ++i) {
-        const std::vector<double> r = row(i);
+        std::copy_n(reg.Observation(i), reg.variables, r.begin());
         for (size_t a = 0; a < k; ++a) {
             xty[a] += r[a] * reg.y[i];
             for (size_t b = 0; b < k; ++b)
@@ -184,10 +184,11 @@ bool Solve(const CRegression& reg, bool constant, CSolution& s)
     return true;
 }
 
-double Predict(const CSolution& s, const std::vector<double>& x)
+// The fitted value at the point of the given variables.
+double Predict(const CSolution& s, const double* x, size_t variables)
 {
     double value = s.coefficients.back();
-    for (size_t j = 0; j < x.size(); ++j)
+    for (size_t j = 0; j < variables; ++j)
         value += s.coefficients[j] * x[j];
     return value;
 }
@@ -211,7 +212,7 @@ uint8_t Linest(CCallContext& c)
         const double n = static_cast<double>(reg.y.size());
         double syy = 0, sy = 0, residual = 0;
         for (size_t i = 0; i < reg.y.size(); ++i) {
-            const double e = reg.y[i] - Predict(s, reg.x[i]);
+            const double e = reg.y[i] - Predict(s, reg.Observation(i), k);
             syy += reg.y[i] * reg.y[i], sy += reg.y[i], residual += e * e;
         }
         const double total = constant ? syy - sy * sy / n : syy;
@@ -245,27 +246,22 @@ uint8_t Trend(CCallContext& c)
     CSolution s;
     if (!Solve(reg, constant, s))
         return ErrorResult(c, ErrorNA);
+    // New points, variables by point like the observations; the known x
+    // when none are given.
     CGrid fresh;
-    std::vector<std::vector<double>> points;
+    const std::vector<double>* points = &reg.x;
     if (c.ArgumentCount() > 2 && !ArgumentAt(c, 2).IsEmpty()) {
         if (!GetGrid(c, ArgumentAt(c, 2), fresh) || fresh.values.size() % reg.variables != 0)
             return ErrorResult(c, Spreadsheet::ErrorRef);
-        const size_t count = fresh.values.size() / reg.variables;
-        for (size_t i = 0; i < count; ++i) {
-            std::vector<double> x;
-            for (size_t j = 0; j < reg.variables; ++j)
-                x.push_back(reg.variables == 1 ? fresh.values[i] : fresh.values[i * reg.variables + j]);
-            points.push_back(x);
-        }
-    } else {
-        points = reg.x;
+        points = &fresh.values;
     }
-    if (points.size() == 1)
-        return SetNumber(c, Predict(s, points.front()));
+    const size_t count = points->size() / reg.variables;
+    if (count == 1)
+        return SetNumber(c, Predict(s, points->data(), reg.variables));
     _st_variant out;
-    _st_variant::Array& array = out.SetArray(static_cast<uint32_t>(points.size()), 1);
-    for (size_t i = 0; i < points.size(); ++i)
-        array.elements[i] = Predict(s, points[i]);
+    _st_variant::Array& array = out.SetArray(static_cast<uint32_t>(count), 1);
+    for (size_t i = 0; i < count; ++i)
+        array.elements[i] = Predict(s, points->data() + i * reg.variables, reg.variables);
     *c.result = out;
     return 0;
 }

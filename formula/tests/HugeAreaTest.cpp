@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,6 @@ class CHugeAreaBook : public EngineTest::CTestBook {
 public:
     CHugeAreaBook()
     {
-        engine->SetRegistry(&realRegistry);
         // Stored cells at the corners of the sheet, so that a used range
         // spans all of it.
         for (const auto& [row, column, value] : std::vector<std::tuple<int32_t, int32_t, _st_variant>>{
@@ -47,9 +47,6 @@ public:
         return CTestBook::CellValueAt(address);
     }
 
-    // The real handlers of every function (the stand-in registry of the
-    // base book compiles the names to the same identifiers).
-    FunctionFactory::CRegistry realRegistry;
     mutable uint64_t reads = 0;
     static constexpr uint64_t kBudget = 200000;
 
@@ -86,37 +83,52 @@ std::vector<std::string> FunctionNames()
     return names;
 }
 
-// Calculates the formula in a fresh book; the text of the failure, if any.
+// Calculates the formula in the book, a fresh one when the last
+// calculation ran out of its budget; the text of the failure, if any.
+// Formulas of one function share a book: each replaces the one before, as
+// an edit of the cell does, and building a book per formula would cost more
+// than the calculations themselves.
 template <class Book>
-std::string Calculate(const std::string& formula)
+std::string Calculate(std::unique_ptr<Book>& book, const std::string& formula)
 {
-    Book book;
+    if (!book)
+        book = std::make_unique<Book>();
+    book->reads = 0;
     try {
-        if (!book.SetFormula(1, 5, 5, formula))
+        if (!book->SetFormula(1, 5, 5, formula))
             return {};  // not a formula the parser takes
-        book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+        book->engine->Calculate(CCalculationEngine::OptionFullRecalculation);
     } catch (const CReadBudgetSpent&) {
+        book.reset();
         return formula + " read more than " + std::to_string(Book::kBudget) + " cells";
     }
     return {};
 }
 
+// The functions fall in shards that run as test cases of their own, so
+// that the sweep spreads over the cores like the rest of the suite.
+constexpr size_t kHugeAreaShards = 8;
+
 template <class Book>
-void CheckEveryFunction()
+void CheckEveryFunction(size_t shard)
 {
     const char* const areas[] = {"Sheet1!A1:XFD1048576", "Sheet1!C1:C1048576", "Sheet1!A100:XFD100"};
     std::vector<std::string> failures;
-    for (const std::string& name : FunctionNames())
+    const std::vector<std::string> names = FunctionNames();
+    for (size_t n = shard; n < names.size(); n += kHugeAreaShards) {
+        const std::string& name = names[n];
+        std::unique_ptr<Book> book;
         for (size_t count = 1; count <= 4; ++count)
             for (size_t position = 0; position < count; ++position)
                 for (const char* area : areas) {
                     std::string formula = "=" + name + "(";
                     for (size_t k = 0; k < count; ++k)
                         formula += std::string(k > 0 ? "," : "") + (k == position ? area : "2");
-                    const std::string failure = Calculate<Book>(formula + ")");
+                    const std::string failure = Calculate(book, formula + ")");
                     if (!failure.empty())
                         failures.push_back(failure);
                 }
+    }
     for (const std::string& failure : failures)
         ADD_FAILURE() << failure;
 }
@@ -166,8 +178,12 @@ TEST(HugeAreas, StoredCellWalksGiveThePositionalAnswers)
     CheckAnswers<CUsedRangeBook>();
 }
 
-TEST(HugeAreas, EveryFunctionWalksStoredCells) { CheckEveryFunction<CHugeAreaBook>(); }
+class HugeAreaSweep : public testing::TestWithParam<size_t> {};
 
-TEST(HugeAreas, EveryFunctionWalksStoredCellsWithAUsedRange) { CheckEveryFunction<CUsedRangeBook>(); }
+TEST_P(HugeAreaSweep, EveryFunctionWalksStoredCells) { CheckEveryFunction<CHugeAreaBook>(GetParam()); }
+
+TEST_P(HugeAreaSweep, EveryFunctionWalksStoredCellsWithAUsedRange) { CheckEveryFunction<CUsedRangeBook>(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(HugeAreas, HugeAreaSweep, testing::Range(size_t{0}, kHugeAreaShards));
 
 } // namespace

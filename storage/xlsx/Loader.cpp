@@ -66,16 +66,12 @@ void CXlsmStgLoader::Run()
 void CXlsmStgLoader::RunSteps()
 {
     LoadRelations(u"xl/workbook.xml");
-    if (auto text = ReadPart(u"xl/workbook.xml"))
-        Xlsm::Load::Workbook(*this, *text);
+    LoadPart(u"xl/workbook.xml", Xlsm::Load::Workbook);
     relations.clear();
-    if (auto text = ReadPart(u"xl/sharedStrings.xml"))
-        Xlsm::Load::SharedStrings(*this, *text);
+    LoadPart(u"xl/sharedStrings.xml", Xlsm::Load::SharedStrings);
     // Theme colours must be known when the styles are read.
-    if (auto text = ReadPart(u"xl/theme/theme1.xml"))
-        Xlsm::Load::Theme(*this, *text);
-    if (auto text = ReadPart(u"xl/styles.xml"))
-        Xlsm::Load::Styles(*this, *text);
+    LoadPart(u"xl/theme/theme1.xml", Xlsm::Load::Theme);
+    LoadPart(u"xl/styles.xml", Xlsm::Load::Styles);
     LoadSheets();
     strings.clear();
     RunDeferredFormulas();

@@ -41,6 +41,14 @@ public:
     // The entry's text; nullopt when the package has no entry of that name
     // (looked up ignoring case).
     std::optional<std::string> ReadPart(std::u16string_view entry);
+    // Reads the entry and hands its text to the part loader, called as
+    // load(loader, text); a missing entry calls nothing.
+    template <class PartLoader>
+    void LoadPart(std::u16string_view entry, PartLoader&& load)
+    {
+        if (auto text = ReadPart(entry))
+            load(*this, *text);
+    }
     // Parses a part's text; a text that is no XML throws naming the part and
     // the offset where it broke.
     std::unique_ptr<Xlsm::Xml::CPart> ParsePart(std::u16string_view entry, const std::string& text);

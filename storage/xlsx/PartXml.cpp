@@ -32,6 +32,21 @@ std::string Narrow(std::u16string_view wide) { return Utils::ToUtf8(std::u16stri
 
 namespace {
 
+// Strict documents name the same vocabularies with other URIs.
+bool SameNamespace(std::string_view bound, std::string_view wanted)
+{
+    if (bound == wanted)
+        return true;
+    static const std::pair<std::string_view, std::string_view> kStrict[] = {
+        {"http://purl.oclc.org/ooxml/spreadsheetml/main", MainNs},
+        {"http://purl.oclc.org/ooxml/officeDocument/relationships", RelNs},
+    };
+    for (const auto& [strict, transitional] : kStrict)
+        if (bound == strict && wanted == transitional)
+            return true;
+    return false;
+}
+
 std::pair<std::string_view, std::string_view> SplitName(std::string_view name)
 {
     const size_t colon = name.find(':');
@@ -123,7 +138,7 @@ bool CElement::Is(std::string_view ns, std::string_view local) const
     if (!m_part || !EqualsNoCase(LocalName(), local))
         return false;
     const std::string bound = Namespace();
-    return bound.empty() || bound == ns;
+    return bound.empty() || SameNamespace(bound, ns);
 }
 
 std::vector<CElement> CElement::Children() const
@@ -179,7 +194,7 @@ std::optional<std::string> CElement::Attribute(std::string_view ns, std::string_
         // An unprefixed attribute has no namespace; a prefixed one takes its
         // binding, and an unbound prefix matches by the local name alone.
         const std::string bound = prefix.empty() ? std::string() : Resolve(prefix);
-        if (bound == ns || (!prefix.empty() && bound.empty()))
+        if (SameNamespace(bound, ns) || (!prefix.empty() && bound.empty()))
             return XmlLib::Parser::DecodeText(value);
     }
     return std::nullopt;

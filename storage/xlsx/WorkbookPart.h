@@ -21,7 +21,8 @@ class CRoot;
 
 // The sheet index of each `sheet` element, in order: its sheetId when that
 // is 1 to 65534 and not taken by an earlier element, else the lowest index
-// no usable sheetId of the list takes. Load and save agree through it.
+// no usable sheetId of the list takes; 0 when none is left. Load and save
+// agree through it.
 std::vector<uint16_t> SheetIndexes(const std::vector<Xml::CElement>& sheetElements);
 
 namespace Load {

@@ -110,6 +110,8 @@ void Save::Sheets(CRoot& root, Spreadsheet::Book& book)
         const std::u16string& type = found->second.type;
         if (!Xml::EqualsNoCase(Xml::Narrow(type.substr(type.rfind(u'/') + 1)), "worksheet"))
             continue;
+        if (indexes[i] == 0)
+            continue;
         auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(indexes[i]));
         CDataFile* sheetPart =
             AsDataFile(Utils::FindItem(root, ResolveTarget(u"xl/workbook.xml", found->second.target)));

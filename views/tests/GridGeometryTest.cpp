@@ -11,6 +11,7 @@
 #include "model/Font.h"
 #include "model/Rows.h"
 #include "model/Style.h"
+#include "model/vba/OtherControls.h"
 #include "model/Window.h"
 #include "model/Windows.h"
 #include "workbook/extractors/Styles.h"
@@ -69,6 +70,10 @@ TEST_F(GridGeometry, DefaultSizesFollowTheBookFontAndTheHeightMap)
     EXPECT_EQ(grid.GetRowHeight(2), 400);
     sheet->GetColumns().SetWidth(1, 1, 1000);
     EXPECT_EQ(grid.GetColumnWidth(1), 1000);
+    // A damaged file's sizes are held to 1000 inches.
+    sheet->GetColumns().SetWidth(3, 3, 0x7FFFFFF0);
+    EXPECT_EQ(grid.GetColumnWidth(3), 1000000);
+    EXPECT_GT(grid.RangeToRect(Cell("F1")).left, grid.RangeToRect(Cell("D1")).left);
     // Hidden rows take no entry; the rows shown keep their numbers.
     sheet->GetRows().SetHidden(1, 1, true);
     EXPECT_EQ(grid.RowAt(grid.ScrollingRows()[1].pos - 10), 2);
@@ -182,6 +187,28 @@ TEST(GridScrolling, ExtentsGrowNearTheEndUpToTheSheetLimit)
     EXPECT_EQ(grid.ColumnExtent(), 0x4000);
 }
 
+TEST(GridScrolling, TheScrollBarsFollowTheExtentsAndMoveTheView)
+{
+    CGridFixture f(1000, 600);
+    f.Put("A50", 1.0);
+    auto vertical = Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::Scrollbar>();
+    auto horizontal = Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::Scrollbar>();
+    f.model->SetVerticalScrollbar(vertical.Get());
+    f.model->SetHorizontalScrollbar(horizontal.Get());
+    auto& grid = f.Show();
+    EXPECT_EQ(vertical->Max(), 109u);
+    EXPECT_EQ(horizontal->Max(), 43u);
+    EXPECT_EQ(vertical->LargeChange(), grid.bottomRow - grid.topRow);
+    vertical->SetScrollValue(105);
+    EXPECT_EQ(grid.topRow, 105);
+    EXPECT_GT(vertical->Max(), 109u) << "the bar grows near its end";
+    horizontal->SetScrollValue(5);
+    EXPECT_EQ(grid.leftColumn, 5);
+    f.window.MouseWheel(-120, {300, 300});
+    EXPECT_EQ(grid.topRow, 108);
+    EXPECT_EQ(vertical->ScrollValue(), 108u);
+}
+
 TEST(GridScrolling, AScrollAreaClampsTheTopRowAndTheSelection)
 {
     CGridFixture f;
@@ -283,4 +310,24 @@ TEST(GridEvents, RowsRemovedWhileScreenUpdatingIsOffLeaveNoRecordsOfTheirCells)
     f.app->SetScreenUpdating(true);
     f.window.Paint();
     EXPECT_TRUE(grid.Records().empty());
+}
+
+TEST_F(GridGeometry, AMillionFrozenRowsListOnlyThoseInTheView)
+{
+    Freeze(1000000, 20000);
+    auto& grid = Show();
+    EXPECT_LT(grid.FrozenRowSpans().size(), 100u);
+    EXPECT_LT(grid.FrozenColumnSpans().size(), 100u);
+    EXPECT_TRUE(grid.ScrollingRows().empty());
+    window.Paint();
+    EXPECT_EQ(grid.RowAt(grid.FrozenRowSpans()[2].pos - 10), 2);
+}
+
+TEST_F(GridGeometry, RowsOfNoHeightDoNotListTheWholeSheet)
+{
+    sheet->GetRows().SetHeight(0, 0xFFFFF, 0);
+    auto& grid = Show();
+    EXPECT_LE(grid.ScrollingRows().size(), 0x4000u);
+    window.Paint();
+    EXPECT_EQ(grid.bottomRow, grid.topRow + static_cast<std::int32_t>(grid.ScrollingRows().size()) - 1);
 }

@@ -257,7 +257,9 @@ TEST_F(BookDispatch, ImportKeepsTheModifiedFlagAsItWas)
     EXPECT_FALSE(seen.events);
     EXPECT_EQ(seen.mode, CalculationProperties::Manual);
     EXPECT_EQ(book->GetCalculationProperties().Calculation(), CalculationProperties::Automatic);
-    EXPECT_EQ(book->FullPath(), u"/data/user.xml");
+    // The data file is recorded apart: the book keeps its own path and name.
+    EXPECT_EQ(book->DataFilePath(), u"/data/user.xml");
+    EXPECT_TRUE(book->FullPath().empty());
 
     book->SetModified(true, false);
     EXPECT_TRUE(book->Import(u"/data/user.xml"));
@@ -274,7 +276,8 @@ TEST_F(BookDispatch, ExportWritesTheDataAndClearsTheBooksFlag)
     EXPECT_EQ(storage->calls, std::vector<std::u16string>{u"SaveData /data/user.xml"});
     EXPECT_EQ(log.beforeSaves, 1);
     EXPECT_FALSE(book->IsModified());
-    EXPECT_EQ(book->FullPath(), u"/data/user.xml");
+    EXPECT_EQ(book->DataFilePath(), u"/data/user.xml");
+    EXPECT_TRUE(book->FullPath().empty());
 }
 
 // A format that is only read never reports a save: the edits stay marked

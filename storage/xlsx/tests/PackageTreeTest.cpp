@@ -6,6 +6,7 @@
 #include "storage/xlsx/Package.h"
 #include "storage/xlsx/PartXml.h"
 #include "storage/xlsx/Targets.h"
+#include "storage/xlsx/WorkbookPart.h"
 
 #include "platform/Zip.h"
 
@@ -128,6 +129,23 @@ TEST(XlsxPackageTree, EntryNamesNeverReachTheFileSystem)
     EXPECT_EQ(written.at("../" + outside), "<a/>");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path().parent_path() / outside));
     EXPECT_FALSE(std::filesystem::exists("/tmp/" + outside));
+}
+
+// More sheets than 16-bit indexes: the surplus gets no index (0) instead of
+// wrapping around onto taken ones.
+TEST(XlsxPackageTree, SheetIndexesRunOutWithoutWrapping)
+{
+    std::string sheets = "<sheet sheetId=\"65534\"/>";
+    for (int i = 0; i < 65535; ++i)
+        sheets += "<sheet/>";
+    const Xlsm::Xml::CPart part(XmlLib::Parser::Parse("<sheets>" + sheets + "</sheets>"));
+    const auto indexes = Xlsm::SheetIndexes(part.Root(Xlsm::Xml::MainNs, "sheets").Children());
+    ASSERT_EQ(indexes.size(), 65536u);
+    EXPECT_EQ(indexes[0], 65534);
+    EXPECT_EQ(indexes[1], 1);
+    EXPECT_EQ(indexes[65533], 65533);
+    EXPECT_EQ(indexes[65534], 0);
+    EXPECT_EQ(indexes[65535], 0);
 }
 
 } // namespace XlsxTest

@@ -31,6 +31,16 @@ TEST(XlsxPartXml, NamesMatchByNamespaceInTheirScope)
     EXPECT_EQ(NodeOf(workbook)->Name(), "m:workbook");
 }
 
+TEST(XlsxPartXml, StrictNamespacesNameTheSameElements)
+{
+    const CPart part(XmlLib::Parser::Parse(
+        "<workbook xmlns=\"http://purl.oclc.org/ooxml/spreadsheetml/main\" "
+        "xmlns:r=\"http://purl.oclc.org/ooxml/officeDocument/relationships\"><sheets><sheet r:id=\"rId4\"/>"
+        "</sheets></workbook>"));
+    EXPECT_EQ(part.Root(MainNs, "workbook").Child(MainNs, "sheets").Child(MainNs, "sheet").AttributeOr(RelNs, "id"),
+              "rId4");
+}
+
 TEST(XlsxPartXml, ConvertersReadOnlyWhatTheyUnderstand)
 {
     EXPECT_TRUE(ToBool("1", false));
