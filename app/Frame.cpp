@@ -113,7 +113,7 @@ CFrame::CFrame() : m_metrics(frame_detail::ReadMetrics())
 
 CFrame::~CFrame()
 {
-    Subscribe(false);
+    ListenToWindow(false);
     if (GetWindow())
         Detach();
     if (m_window && m_window->Frame() == this)
@@ -176,7 +176,7 @@ void CFrame::LayoutClient()
 
 // ---- the model window ----------------------------------------------------------
 
-void CFrame::Subscribe(bool on)
+void CFrame::ListenToWindow(bool on)
 {
     if (!m_window)
         return;
@@ -193,14 +193,14 @@ void CFrame::Subscribe(bool on)
 
 void CFrame::AttachWindow(CWindow* window)
 {
-    Subscribe(false);
+    ListenToWindow(false);
     // Held until it leaves: the frame's controls point into it.
     const Spreadsheet::SharedPtr<CWindow> previous = std::move(m_window);
     m_window = Spreadsheet::SharedPtr<CWindow>(window);
     if (m_tabs)
         m_tabs->SetWindow(window);
     if (m_window) {
-        Subscribe(true);
+        ListenToWindow(true);
     } else {
         for (int pane = 0; pane < 4; ++pane)
             RemoveView(pane);

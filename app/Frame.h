@@ -85,7 +85,7 @@ public:
 
 private:
     void ReleaseControls();
-    void Subscribe(bool on);
+    void ListenToWindow(bool on);
     void LayoutClient();
 
     FrameMetrics m_metrics;

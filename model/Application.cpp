@@ -223,6 +223,7 @@ Book* Application::AddBook()
     auto sheet = SharedPtr<Datasheet>::Adopt(m_factory->CreateDatasheet(book.Get(), sheets.NextFreeIndex()));
     sheet->SetName(u"Sheet1");
     sheets.Add(sheet.Get());
+    book->StartEmpty();
     book->SetModified(false, true); // nothing to save in a new book
     m_books->Insert(book);
     return book.Get();

@@ -168,6 +168,11 @@ public:
     // Called once the factory has made the book, every layer built: builds
     // the built-in cell styles and leaves the book unmodified.
     virtual void OnCreated();
+    // A new, empty book (not a loaded one) handed to the user: it counts as
+    // opened, so that its edits are calculated as an opened book's are.
+    void StartEmpty();
+    // Called by StartEmpty; the logic layer readies its engine there.
+    virtual void OnStartedEmpty() {}
     virtual void ActivateIfNoneActive();
     // Full calculation when asked for on load, then the open procedure.
     virtual void OnOpened();
@@ -205,6 +210,9 @@ public:
     const std::u16string& Title() const noexcept { return m_title; }
     void SetTitle(const std::u16string& title) { m_title = title; }
     const std::u16string& CodeName() const noexcept { return m_codeName; }
+    // Renames the book's document module with it; a name another module of
+    // the project has is refused (Exception).
+    void SetCodeName(const std::u16string& codeName);
     const std::u16string& DocumentId() const noexcept { return m_documentId; }
     void SetDocumentId(const std::u16string& id) { m_documentId = id; }
     const std::u16string& FullPath() const noexcept { return m_fullPath; }

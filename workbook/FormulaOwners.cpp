@@ -269,6 +269,12 @@ _st_variant CExpression<Spreadsheet::Expression>::Evaluate(const _st_address& po
     if (FormulaIndex() == NoFormula || !impl)
         return Value();
     impl->EvaluateFormulaAt(*this, _st_origin(position.sheet, position.point.row, position.point.column), offset);
+    // A rule's bound or condition that is a plain cell reference ("$E$1")
+    // means the cell's value; the expression itself keeps the reference.
+    if (const _st_ref* reference = Value().GetRef(); reference && reference->range.IsSingleCell()) {
+        const _st_variant* cell = impl->CellValueAt(_st_address(reference->sheet, reference->range.first));
+        return cell ? *cell : _st_variant();
+    }
     return Value();
 }
 

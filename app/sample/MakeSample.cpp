@@ -11,6 +11,8 @@
 #include "model/ControlShapes.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
+#include "model/Names.h"
+#include "model/Style.h"
 #include "model/ShapeList.h"
 #include "model/Sheets.h"
 #include "platform/FileSystem.h"
@@ -41,10 +43,33 @@ Spreadsheet::Datasheet& AddSheet(Spreadsheet::Book& book, const std::u16string& 
     return *sheet;
 }
 
+// A book-level name holding a constant.
+void AddName(Spreadsheet::Book& book, std::uint16_t identifier, const char16_t* text, double value)
+{
+    auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+        Spreadsheet::Application::Instance().GetFactory().CreateDefinedName(identifier));
+    name->SetName(text);
+    name->SetValue(_st_variant(value));
+    book.GetNames().Add(name);
+}
+
+// A built-in number format on a block of cells.
+void Format(Spreadsheet::Book& book, Spreadsheet::Datasheet& sheet, std::int32_t firstRow, std::int32_t lastRow,
+            std::int32_t column, std::uint16_t numberFormat)
+{
+    Spreadsheet::Style style;
+    style.SetNumberFormat(numberFormat);
+    const unsigned short index = book.Styles().FindOrAdd(style);
+    for (std::int32_t row = firstRow; row <= lastRow; ++row)
+        if (Spreadsheet::Cell* cell = sheet.GetCell(row, column, true))
+            cell->SetStyle(index, false);
+}
+
 void Fill(Spreadsheet::Book& book)
 {
     auto& summary = static_cast<Spreadsheet::Datasheet&>(*book.GetSheets().Item(std::uint32_t{0}));
     summary.SetName(u"Summary");
+    AddName(book, 0, u"TaxRate", 0.2);
     const char16_t* rows[][4] = {
         {u"Item", u"Quantity", u"Price", u"Total"},
         {u"Pencils", u"12", u"0.45", u"=B2*C2"},
@@ -56,6 +81,10 @@ void Fill(Spreadsheet::Book& book)
         for (std::int32_t c = 0; c < 4; ++c)
             if (*rows[r][c])
                 Put(book, summary.SheetIndex(), r, c, rows[r][c]);
+    Put(book, summary.SheetIndex(), 5, 0, u"Tax");
+    Put(book, summary.SheetIndex(), 5, 3, u"=D5*TaxRate");
+    Format(book, summary, 1, 5, 2, 4); // #,##0.00
+    Format(book, summary, 1, 5, 3, 4);
 
     Spreadsheet::Datasheet& data = AddSheet(book, u"Data");
     const std::uint16_t dataIndex = data.SheetIndex();

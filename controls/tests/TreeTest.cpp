@@ -198,6 +198,31 @@ TEST_F(TreeTest, AWheelNotchScrollsThreeRowsStoppingAtTheEnds)
     EXPECT_EQ(tree_.FirstVisible(), 19u);
 }
 
+// A collapsed parent's expander shows a plus (a vertical bar through the
+// minus), an expanded one only the minus.
+TEST_F(TreeTest, ExpandersShowPlusWhenCollapsedAndMinusWhenExpanded)
+{
+    MakeFamily(); // A collapsed, A2 expanded
+    CTree& t = Attach();
+    const auto verticalBars = [&] {
+        paint_log::PainterTarget target(200, 100);
+        t.Paint(target.dc);
+        std::vector<int> rows;
+        for (const auto& call : target.dc.calls)
+            if (call.what == "line" && call.colour == 0xA5A3A1u && call.rect.left == call.rect.right)
+                for (std::uint32_t row = 0; row < t.Rows().size(); ++row)
+                    if (call.rect.top <= t.RowRect(row).top && call.rect.top >= t.RowRect(row).bottom)
+                        rows.push_back(static_cast<int>(row));
+        return rows;
+    };
+    EXPECT_EQ(verticalBars(), (std::vector<int>{0})); // A, collapsed
+    a->SetExpanded(true);                               // A, A1, A2 (expanded), A2x, B
+    ASSERT_EQ(RowTexts(), (Texts{u"A", u"A1", u"A2", u"A2x", u"B"}));
+    EXPECT_EQ(verticalBars(), (std::vector<int>{}));
+    a2->SetExpanded(false);
+    EXPECT_EQ(verticalBars(), (std::vector<int>{2})); // A2 only
+}
+
 // After a wheel scroll another row lies under the pointer: the tip names it.
 TEST_F(TreeTest, TheTipAfterAWheelScrollNamesTheRowUnderThePointer)
 {

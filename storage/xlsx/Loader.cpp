@@ -11,6 +11,7 @@
 #include "model/Chartsheet.h"
 #include "model/Datasheet.h"
 #include "model/Exception.h"
+#include "model/RichText.h"
 #include "model/Sheets.h"
 #include "platform/CompoundFile.h"
 
@@ -74,6 +75,7 @@ void CXlsmStgLoader::RunSteps()
     LoadPart(u"xl/styles.xml", Xlsm::Load::Styles);
     LoadSheets();
     strings.clear();
+    richStrings.clear();
     RunDeferredFormulas();
     LoadVbaProject();
     m_zip.reset();

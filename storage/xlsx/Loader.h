@@ -7,6 +7,7 @@
 
 #include "foundation/SharedPtr.h"
 #include "model/Names.h"
+#include "model/RichText.h"
 #include "platform/Zip.h"
 
 #include <cstdint>
@@ -51,7 +52,7 @@ public:
     }
     // Parses a part's text; a text that is no XML throws naming the part and
     // the offset where it broke.
-    std::unique_ptr<Xlsm::Xml::CPart> ParsePart(std::u16string_view entry, const std::string& text);
+    static std::unique_ptr<Xlsm::Xml::CPart> ParsePart(std::u16string_view entry, const std::string& text);
     // The part parsed; null when the package has no such entry.
     std::unique_ptr<Xlsm::Xml::CPart> ReadXmlPart(std::u16string_view entry);
     // Adds the relationships of the part (from its "_rels" part) to the map,
@@ -74,6 +75,8 @@ public:
     std::vector<SheetEntry> sheets;
     // Filled by the shared-strings step, read by the cell loader.
     std::vector<std::u16string> strings;
+    // Beside each shared string, its runs; null for a plain string.
+    std::vector<Spreadsheet::SharedPtr<Spreadsheet::RichText::Text>> richStrings;
     std::map<std::u16string, XlsmRelation> relations;
     std::vector<DeferredFormula> deferred;
 

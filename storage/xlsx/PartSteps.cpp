@@ -5,14 +5,13 @@
 
 namespace Xlsm {
 
-void Load::SharedStrings(CXlsmStgLoader&, const std::string&) {}
-void Load::Theme(CXlsmStgLoader&, const std::string&) {}
-void Load::Styles(CXlsmStgLoader&, const std::string&) {}
 void Load::Worksheet(CXlsmStgLoader&, Spreadsheet::Sheet&, const std::u16string&, const std::string&) {}
 void Load::Chartsheet(CXlsmStgLoader&, Spreadsheet::Sheet&, const std::u16string&, const std::string&) {}
 void Load::ExternalReferences(CXlsmStgLoader&, const Xml::CElement&) {}
 
-void Save::Styles(CRoot&, Spreadsheet::Book&) {}
+// The worksheets' cells still hold the source table's indexes until the
+// worksheet writer rewrites them, so the table stays as the source had it;
+// Save::SharedStringTable writes it once the cells follow the new order.
 void Save::SharedStrings(CRoot&, Spreadsheet::Book&) {}
 void Save::Worksheet(CDataFile&, Spreadsheet::Sheet&) {}
 

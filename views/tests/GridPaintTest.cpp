@@ -237,10 +237,18 @@ TEST_F(GridPaint, TheCopyMarqueeStandsInForTheFrameAndMovesEveryTick)
     auto& grid = Show();
     window.LButtonDown(Middle(Cell("B2")));
     window.LButtonUp(Middle(Cell("B2")));
+    // Inside the fill handle at the frame's bottom-right corner.
+    const CRect b2 = grid.RangeToRect(Cell("B2"));
+    const CPoint handle{b2.right - 30, b2.bottom + 30};
+    Paint();
+    EXPECT_EQ(PixelAt(handle), Argb(0xBF6408)) << "the focused frame's handle";
     window.KeyDown(67, {true, false});
     ASSERT_TRUE(grid.CopyMarqueeOn());
-    std::vector<int> offsets;
-    for (int tick = 0; tick < 8; ++tick) {
+    // The offset each paint draws with.
+    std::vector<int> offsets{grid.MarqueeDashOffset()};
+    Paint();
+    EXPECT_EQ(PixelAt(handle), Argb(0xFFFFFF)) << "the marquee stands in for the frame";
+    for (int tick = 0; tick < 7; ++tick) {
         offsets.push_back(grid.MarqueeDashOffset());
         window.ClearInvalidations();
         clock.Advance(200);

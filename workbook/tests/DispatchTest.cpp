@@ -156,6 +156,24 @@ TEST_F(BookDispatch, LoadFailureIsShownAndStopsTheOpenSequence)
     EXPECT_EQ(second->GetCalculationProperties().Calculation(), CalculationProperties::Automatic);
 }
 
+TEST_F(BookDispatch, AStorageAnsweringFalseIsAFailedLoad)
+{
+    auto storage = Register(u".xml");
+    storage->answer = false;
+    EXPECT_FALSE(book->LoadFromPath(u"/data/Book.xml"));
+    EXPECT_EQ(log.opens, 0);
+    CMemoryStream stream;
+    auto second = NewBook();
+    EXPECT_FALSE(second->LoadFromStream(stream, u".xml", u"Demo"));
+    auto third = NewBook();
+    EXPECT_FALSE(third->Import(u"/data/Extra.xml"));
+    ASSERT_EQ(app->messages.size(), 3u);
+    EXPECT_EQ(app->messages[0].prompt, u"Can't load file '/data/Book.xml'");
+    EXPECT_EQ(app->messages[1].prompt, u"Can't load 'Demo'");
+    EXPECT_EQ(app->messages[2].prompt, u"Can't import file '/data/Extra.xml'");
+    EXPECT_NE(book->FullPath(), u"/data/Book.xml");
+}
+
 TEST_F(BookDispatch, SaveFailureKeepsTheBookModifiedAndItsPath)
 {
     auto storage = Register(u".xml");

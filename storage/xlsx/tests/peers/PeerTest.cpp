@@ -6,7 +6,14 @@
 #include "storage/xlsx/tests/XlsxTestSupport.h"
 
 #include "foundation/Utf.h"
+#include "foundation/DynamicArray.h"
+#include "model/Border.h"
+#include "model/CellStyle.h"
 #include "model/Factory.h"
+#include "model/Fill.h"
+#include "model/IncrementalStyle.h"
+#include "model/NumberFormats.h"
+#include "model/Style.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
 #include "model/vba/Module.h"
@@ -87,6 +94,69 @@ wb.calculation.calcMode = 'manual'
 wb.save(sys.argv[1])
 )";
 
+
+// A styled book: fonts, fills, borders, number formats, alignment and
+// protection on cells with texts and numbers.
+const char* const kXlsxWriteStyled = R"(
+import sys, openpyxl
+from openpyxl.styles import Font, PatternFill, Border, Side, Alignment, Protection
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Styled'
+ws['A1'] = 'Bold red'
+ws['A1'].font = Font(name='Arial', size=14, bold=True, color='FFFF0000')
+ws['A2'] = ' leading blank'
+ws['A2'].font = Font(italic=True, underline='double', strike=True, size=9)
+ws['A3'] = 0.1234
+ws['A3'].number_format = '0.000%'
+ws['A3'].fill = PatternFill('solid', fgColor='FFFFFF00')
+ws['A4'] = 1234.5
+ws['A4'].number_format = '#,##0.00'
+ws['A4'].border = Border(left=Side('thin', color='FF0000FF'), right=Side('medium'), top=Side('dashed'),
+                         bottom=Side('double', color='FF00FF00'))
+ws['A5'] = 'wrapped and centred'
+ws['A5'].alignment = Alignment(horizontal='center', vertical='top', wrap_text=True, text_rotation=45)
+ws['A6'] = 'unlocked'
+ws['A6'].protection = Protection(locked=False, hidden=True)
+ws['A7'] = 'silver'
+ws['A7'].fill = PatternFill('solid', fgColor='FFC0C0C0')
+ws['A8'] = 'thick'
+ws['A8'].border = Border(top=Side('thick', color='FF808080'))
+ws['A8'].font = Font(color=openpyxl.styles.colors.Color(theme=4, tint=-0.25))
+ws['B1'] = 'Bold red'
+wb.save(sys.argv[1])
+)";
+
+// Each cell's font, fill, border, number format, alignment and protection
+// as openpyxl reads them, one line per cell.
+const char* const kXlsxDescribeStyles = R"(
+import sys, openpyxl
+def colour(c):
+    if c is None or (c.type == 'rgb' and c.rgb in ('00000000', None)):
+        return 'auto'
+    if c.type == 'rgb':
+        return 'rgb:' + c.rgb[-6:]
+    return '%s:%s:%g' % (c.type, c.value, c.tint or 0)
+def side(s):
+    if s is None or not s.style:
+        return 'none'
+    return '%s/%s' % (s.style, colour(s.color))
+wb = openpyxl.load_workbook(sys.argv[1])
+for ws in wb.worksheets:
+    for row in ws.iter_rows():
+        for cell in row:
+            if cell.value is None:
+                continue
+            f, p, b, a, pr = cell.font, cell.fill, cell.border, cell.alignment, cell.protection
+            print(ws.title, cell.coordinate, repr(cell.value),
+                  'font', f.name, f.sz, bool(f.b), bool(f.i), f.u, bool(f.strike), colour(f.color),
+                  'fill', p.fill_type, colour(p.fgColor) if p.fill_type else '-',
+                  'border', side(b.left), side(b.right), side(b.top), side(b.bottom),
+                  'format', cell.number_format,
+                  'align', a.horizontal or 'general', a.vertical or 'bottom', bool(a.wrap_text), int(a.text_rotation or 0),
+                  'protect', pr.locked, pr.hidden)
+)";
+
 } // namespace
 
 class XlsxPeers : public CXlsxFixture {};
@@ -147,6 +217,108 @@ TEST_F(XlsxPeers, SsconvertReadsOurFilesAndWritesOnesWeRead)
         std::vector<uint8_t> bytes;
         EXPECT_TRUE(Platform::ReadWholeFile(csv + "." + std::to_string(sheet), bytes)) << sheet;
     }
+}
+
+// The format tables of two loads of the same styles, entry by entry.
+void XlsxPeerSameTables(Spreadsheet::Book& a, Spreadsheet::Book& b)
+{
+    ASSERT_EQ(a.Fonts().Count(), b.Fonts().Count());
+    for (unsigned i = 0; i < a.Fonts().Count(); ++i)
+        EXPECT_EQ(*a.Fonts().Item(i), *b.Fonts().Item(i)) << "font " << i;
+    ASSERT_EQ(a.Fills().Count(), b.Fills().Count());
+    for (unsigned i = 0; i < a.Fills().Count(); ++i)
+        EXPECT_EQ(*a.Fills().Item(i), *b.Fills().Item(i)) << "fill " << i;
+    ASSERT_EQ(a.Borders().Count(), b.Borders().Count());
+    for (unsigned i = 0; i < a.Borders().Count(); ++i)
+        EXPECT_EQ(*a.Borders().Item(i), *b.Borders().Item(i)) << "border " << i;
+    ASSERT_EQ(a.Styles().Count(), b.Styles().Count());
+    for (unsigned i = 0; i < a.Styles().Count(); ++i) {
+        const Spreadsheet::Style& x = *a.Styles().Item(i);
+        const Spreadsheet::Style& y = *b.Styles().Item(i);
+        EXPECT_EQ(x.font, y.font) << "format " << i;
+        EXPECT_EQ(x.fill, y.fill) << "format " << i;
+        EXPECT_EQ(x.border, y.border) << "format " << i;
+        EXPECT_EQ(x.numFmt, y.numFmt) << "format " << i;
+        EXPECT_EQ(x.EffectiveAlignment(), y.EffectiveAlignment()) << "format " << i;
+        EXPECT_EQ(x.wrap, y.wrap) << "format " << i;
+        EXPECT_EQ(x.rot, y.rot) << "format " << i;
+        EXPECT_EQ(x.protection, y.protection) << "format " << i;
+    }
+    EXPECT_EQ(a.CellStyleFormats().Count(), b.CellStyleFormats().Count());
+    ASSERT_EQ(a.CellStyles().Count(), b.CellStyles().Count());
+    for (unsigned i = 0; i < a.CellStyles().Count(); ++i)
+        EXPECT_EQ(*a.CellStyles().Item(i), *b.CellStyles().Item(i)) << "cell style " << i;
+    EXPECT_EQ(a.GetNumberFormats().Entries(), b.GetNumberFormats().Entries());
+    EXPECT_EQ(a.IncrementalStyles().Count(), b.IncrementalStyles().Count());
+}
+
+TEST_F(XlsxPeers, OpenpyxlStylesSurviveOurLoadAndSave)
+{
+    if (!XlsxPeerHasModule("openpyxl"))
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::string source = folder + "/styled.xlsx";
+    ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWriteStyled, source));
+    const auto before = XlsxPeerPython(folder, kXlsxDescribeStyles, source);
+    ASSERT_TRUE(before);
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_GE(book->Fonts().Count(), 4u);
+    const std::u16string target = PathOf("ours.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    auto again = LoadFile(target);
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    XlsxPeerSameTables(*book, *again);
+    EXPECT_EQ(XlsxPeerPython(folder, kXlsxDescribeStyles, Utils::ToUtf8(target)), before);
+}
+
+TEST_F(XlsxPeers, SsconvertStylesSurviveOurLoadAndSave)
+{
+    if (std::string(XLSX_PEER_SSCONVERT).empty() || !XlsxPeerHasModule("openpyxl"))
+        GTEST_SKIP() << "ssconvert or python3-openpyxl is not installed";
+    const std::string source = folder + "/styled.xlsx";
+    ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWriteStyled, source));
+    const std::string converted = folder + "/gnumeric.xlsx";
+    const std::string convert = std::string(XLSX_PEER_SSCONVERT) + " -T Gnumeric_Excel:xlsx2 " + source + " " +
+                                converted + " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(convert.c_str()), 0);
+
+    auto book = LoadFile(Utils::DecodeUtf8(converted));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    const std::u16string target = PathOf("ours.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    auto again = LoadFile(target);
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    XlsxPeerSameTables(*book, *again);
+
+    // Gnumeric formats the numbers of both files alike.
+    const auto csvOf = [this](const std::string& file) {
+        const std::string csv = folder + "/values.csv";
+        const std::string command = std::string(XLSX_PEER_SSCONVERT) +
+                                    " -T Gnumeric_stf:stf_assistant -O format=preserve " + file + " " + csv +
+                                    " > /dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::stringstream text;
+        text << std::ifstream(csv).rdbuf();
+        return text.str();
+    };
+    const std::string values = csvOf(converted);
+    EXPECT_NE(values.find("12.340%"), std::string::npos) << values;
+    EXPECT_NE(values.find("\"1,234.50\""), std::string::npos) << values;
+    EXPECT_EQ(csvOf(Utils::ToUtf8(target)), values);
+
+    // Gnumeric names the left and right edges start and end; they load as
+    // left and right, and openpyxl reads them so from our copy.
+    const auto styles = XlsxPeerPython(folder, kXlsxDescribeStyles, Utils::ToUtf8(target));
+    ASSERT_TRUE(styles);
+    EXPECT_NE(styles->find("Styled A4 1234.5 font Calibri 11.0 False False None False rgb:000000 fill solid rgb:FFFFFF "
+                           "border thin/rgb:0000FF medium/rgb:000000 dashed/rgb:000000 double/rgb:00FF00 "
+                           "format #,##0.00"),
+              std::string::npos)
+        << *styles;
+    EXPECT_NE(styles->find("Styled A6 'unlocked' font Calibri 11.0 False False None False rgb:000000 fill solid rgb:FFFFFF "
+                           "border none none none none format General align general bottom False 0 protect False True"),
+              std::string::npos);
 }
 
 TEST_F(XlsxPeers, OlefileListsTheSavedProjectsStreams)
