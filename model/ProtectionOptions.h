@@ -68,6 +68,12 @@ public:
     void SetPasswordHash(std::uint16_t hash);
     const std::u16string& AlgorithmName() const noexcept { return m_algorithmName; }
     void SetAlgorithmName(const std::u16string& name) { m_algorithmName = name; }
+    // The salted hash of the newer scheme beside its algorithm: hash and
+    // salt as the file gives them (base64) and the iteration count, kept so
+    // that an unprotect can verify a password against them.
+    std::u16string hashValue;
+    std::u16string saltValue;
+    std::uint32_t spinCount = 0;
 
 protected:
     void SetInitialFlag(std::uint32_t bits) { m_flags |= bits; }

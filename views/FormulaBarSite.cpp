@@ -35,21 +35,22 @@
 
 #include <algorithm>
 
-namespace {
-
 using VirtualControls::CFormulaEditor;
 
-constexpr unsigned kTab = 9, kEnter = 13, kShiftKey = 0x10, kCtrlKey = 0x11, kEscape = 27, kF2 = 0x71, kF4 = 0x73;
+namespace {
 
-bool IsNavigationKey(unsigned k) { return k >= 0x21 && k <= 0x28; }
+constexpr unsigned kSiteTab = 9, kSiteEnter = 13, kSiteShiftKey = 0x10, kSiteCtrlKey = 0x11;
+constexpr unsigned kSiteEscape = 27, kSiteF2 = 0x71, kSiteF4 = 0x73;
+
+bool SiteIsNavigationKey(unsigned k) { return k >= 0x21 && k <= 0x28; }
 
 // Keys that never start editing in the grid.
-bool IsNonEditingKey(unsigned k)
+bool SiteIsNonEditingKey(unsigned k)
 {
     if (k >= 0x70 && k <= 0x82)
         return true;
     switch (k) {
-    case kEnter: case kEscape: case kTab: case kShiftKey: case kCtrlKey:
+    case kSiteEnter: case kSiteEscape: case kSiteTab: case kSiteShiftKey: case kSiteCtrlKey:
     case 0x25: case 0x26: case 0x27: case 0x28: case 0x24: case 0x23: case 0x21: case 0x22:
     case 0x5D: case 0x5B: case 0x5C: case 0x14: case 0x91: case 0x90: case 0x13: case 0x2A: case 0x5F:
     case 0x2E: case 0x2D: case 0x6E:
@@ -59,10 +60,13 @@ bool IsNonEditingKey(unsigned k)
     }
 }
 
-bool IsReferenceOperator(char16_t c) { return std::u16string_view(u",=(+-*\\/^&><").find(c) != std::u16string_view::npos; }
+bool SiteIsReferenceOperator(char16_t c)
+{
+    return std::u16string_view(u",=(+-*\\/^&><").find(c) != std::u16string_view::npos;
+}
 
 // One corner's absolute flags stepped on: A1 -> $A$1 -> A$1 -> $A1 -> A1.
-std::uint8_t CycleCorner(std::uint8_t flags, std::uint8_t column, std::uint8_t row)
+std::uint8_t SiteCycleCorner(std::uint8_t flags, std::uint8_t column, std::uint8_t row)
 {
     const bool c = flags & column;
     const bool r = flags & row;
@@ -180,6 +184,7 @@ void CFormulaBarSite::SetSheetView(VirtualControls::CDatasheetView* view)
         m_inplaceView = nullptr;
         m_gridView->RemoveChild(m_inplaceModel.Get());
     }
+    WatchLayout(nullptr);
     m_gridView = view;
     if (m_gridView) {
         Subscribe(&m_gridView->Sender());
@@ -189,9 +194,22 @@ void CFormulaBarSite::SetSheetView(VirtualControls::CDatasheetView* view)
         m_inplaceView = Spreadsheet::Cast::To<CFormulaEditor>(m_gridView->FindChild(m_inplaceModel.Get()));
         if (m_inplaceView)
             Subscribe(&m_inplaceView->Sender());
+        WatchLayout(m_gridView->Layout());
         RefreshCell();
     }
     UpdateBarEditorState();
+}
+
+// The in-place editor follows the grid's scrolling.
+void CFormulaBarSite::WatchLayout(const EventService::CSender* layout)
+{
+    if (layout == m_layoutSender)
+        return;
+    if (m_layoutSender)
+        Unsubscribe(m_layoutSender);
+    m_layoutSender = layout;
+    if (m_layoutSender)
+        Subscribe(m_layoutSender);
 }
 
 void CFormulaBarSite::SetWindow(Spreadsheet::Window* window)
@@ -277,6 +295,8 @@ void CFormulaBarSite::BeginEditing(const _st_ref& reference, bool enterMode)
         return;
     m_editedCell = reference;
     m_enterMode = enterMode;
+    if (m_gridView)
+        WatchLayout(m_gridView->Layout());
     if (reference.IsValid())
         DisplayInplaceEditor();
     if (m_gridView && m_gridView->controlModel) {
@@ -320,6 +340,11 @@ bool CFormulaBarSite::CommitEditing(bool array)
                 SpreadsheetExtractors::SetArrayFormula(copy, *book, text);
             else
                 result = SpreadsheetExtractors::SetCellText(_st_address(copy.sheet, copy.range.first), *book, text);
+            // A formula the book could not compile leaves the cell as it was
+            // without a word: keep the text in the editor so the user can
+            // correct it rather than lose it.
+            if (result && !text.empty() && text.front() == u'=' && !HoldsFormula(copy))
+                result = false;
         } catch (const Spreadsheet::Exception& error) {
             m_committing = false;
             Spreadsheet::Application::Instance().MsgBox(error.Message(), 16);
@@ -339,6 +364,14 @@ bool CFormulaBarSite::CommitEditing(bool array)
     m_gridView->RequestFocus();
     UpdateEditorText();
     return true;
+}
+
+bool CFormulaBarSite::HoldsFormula(const _st_ref& reference) const
+{
+    const Spreadsheet::Cell* cell =
+        ShowsWorksheet() ? m_gridView->worksheet->FindCell(reference.range.first.row, reference.range.first.column)
+                         : nullptr;
+    return cell && (cell->HasFormula() || (cell->GetFlags() & Spreadsheet::Cell::ArrayMember));
 }
 
 void CFormulaBarSite::CancelEditing()
@@ -404,9 +437,11 @@ void CFormulaBarSite::DisplayInplaceEditor()
     }
     Spreadsheet::Vba::Font* font = m_inplaceModel->GetFont();
     Utils::Assert(font, u"DisplayInplaceEditor: Invalid Control Font");
-    const Spreadsheet::Font* cellFont =
-        cell ? SpreadsheetExtractors::Font(cell)
-             : (book && ShowsWorksheet() ? SpreadsheetExtractors::Font(book, _st_address(r.sheet, r.range.first)) : nullptr);
+    const Spreadsheet::Font* cellFont = nullptr;
+    if (cell)
+        cellFont = SpreadsheetExtractors::Font(cell);
+    else if (book && ShowsWorksheet())
+        cellFont = SpreadsheetExtractors::Font(book, _st_address(r.sheet, r.range.first));
     if (cellFont && book) {
         m_inplaceModel->SetForeColor(DrawingLib::ResolveModelColour(*book, cellFont->clr));
         font->SetHeight(static_cast<std::int32_t>(cellFont->height * m_gridView->GetZoom() + 0.5));
@@ -477,7 +512,8 @@ void CFormulaBarSite::ShowReferenceHighlights()
         if (!ref.IsArea() || ref.sheet != sheet)
             continue;
         const Spreadsheet::Color colour = model->ReferenceColour(i);
-        m_gridView->SetReferenceHighlight(i, ref.range, book ? DrawingLib::ResolveModelColour(*book, colour) : colour.Val);
+        const std::uint32_t resolved = book ? DrawingLib::ResolveModelColour(*book, colour) : colour.Val;
+        m_gridView->SetReferenceHighlight(i, ref.range, resolved);
     }
     m_gridView->Invalidate();
 }
@@ -498,7 +534,7 @@ bool CFormulaBarSite::IsAtReferencePosition()
         return lexem && lexem->IsReference() && lexem->start == s && lexem->length == e - s;
     }
     const std::uint32_t c = m_activeEditor->Caret();
-    return c > 0 && c <= text.size() && IsReferenceOperator(text[c - 1]);
+    return c > 0 && c <= text.size() && SiteIsReferenceOperator(text[c - 1]);
 }
 
 std::u16string CFormulaBarSite::ReferenceText(const _st_ref& reference) const
@@ -565,15 +601,19 @@ void CFormulaBarSite::CycleReferenceAbsolute()
     const CLexem l = *lexem;
     bool firstCorner = true;
     if (r.range.first == r.range.last) {
-        r.flags = CycleCorner(r.flags, _st_ref::FirstColumnAbsolute, _st_ref::FirstRowAbsolute);
-        r.flags = static_cast<std::uint8_t>((r.flags & ~(_st_ref::LastColumnAbsolute | _st_ref::LastRowAbsolute)) |
-                                            ((r.flags & _st_ref::FirstColumnAbsolute) ? _st_ref::LastColumnAbsolute : 0) |
-                                            ((r.flags & _st_ref::FirstRowAbsolute) ? _st_ref::LastRowAbsolute : 0));
+        r.flags = SiteCycleCorner(r.flags, _st_ref::FirstColumnAbsolute, _st_ref::FirstRowAbsolute);
+        // The last corner takes the first corner's flags.
+        std::uint8_t flags = r.flags & ~(_st_ref::LastColumnAbsolute | _st_ref::LastRowAbsolute);
+        if (r.flags & _st_ref::FirstColumnAbsolute)
+            flags |= _st_ref::LastColumnAbsolute;
+        if (r.flags & _st_ref::FirstRowAbsolute)
+            flags |= _st_ref::LastRowAbsolute;
+        r.flags = flags;
     } else {
         const std::size_t colon = text.find(u':', l.start);
         firstCorner = !(colon != std::u16string::npos && colon < l.End() && c > colon);
-        r.flags = firstCorner ? CycleCorner(r.flags, _st_ref::FirstColumnAbsolute, _st_ref::FirstRowAbsolute)
-                              : CycleCorner(r.flags, _st_ref::LastColumnAbsolute, _st_ref::LastRowAbsolute);
+        r.flags = firstCorner ? SiteCycleCorner(r.flags, _st_ref::FirstColumnAbsolute, _st_ref::FirstRowAbsolute)
+                              : SiteCycleCorner(r.flags, _st_ref::LastColumnAbsolute, _st_ref::LastRowAbsolute);
     }
     const std::u16string t = ReferenceText(r);
     if (t.empty())
@@ -678,7 +718,7 @@ void CFormulaBarSite::OnEventFired(const EventService::CEvent& event)
     if (id == C::FocusGainedId) {
         OnEditorFocusGained(control);
     } else if (id == C::KeyDownId && control && control == m_activeEditor) {
-        if (static_cast<const C::CKb&>(event).Key() == kF4)
+        if (static_cast<const C::CKb&>(event).Key() == kSiteF4)
             CycleReferenceAbsolute();
     } else if (id == T::Layout_LeftColumnChanged || id == T::Layout_TopRowChanged || id == V::Control_PositionChanged) {
         if (IsEditing() && m_inplaceView)
@@ -731,7 +771,8 @@ void CFormulaBarSite::OnEventFired(const EventService::CEvent& event)
         if (IsEditing())
             return;
         const auto* cellEvent = dynamic_cast<const Spreadsheet::Object_Event<Spreadsheet::Cell>*>(&event);
-        if (cellEvent && cellEvent->Sender() && _st_ref(cellEvent->Sender()->Address()) == m_gridView->GetSelectionRef())
+        const Spreadsheet::Cell* cell = cellEvent ? cellEvent->Sender() : nullptr;
+        if (cell && _st_ref(cell->Address()) == m_gridView->GetSelectionRef())
             UpdateEditorText();
     }
 }
@@ -743,29 +784,29 @@ bool CFormulaBarSite::OnKeyQuery(VirtualControls::CControl* c, unsigned k)
     if (IsEditor(c)) {
         if (!IsEditing())
             return false;
-        if (k == kF2) {
+        if (k == kSiteF2) {
             m_enterMode = !m_enterMode;
             return false;
         }
-        if (k == kEscape) {
+        if (k == kSiteEscape) {
             CancelEditing();
             m_gridView->RequestFocus();
             return true;
         }
-        if (k == kEnter) {
+        if (k == kSiteEnter) {
             if (CommitEditing(ctrl && shift)) {
                 m_gridView->RequestFocus();
                 m_gridView->OnKeyDown(k, 1, 0);
             }
             return true;
         }
-        if (k == kTab) {
+        if (k == kSiteTab) {
             // Tab keeps what was typed, like Enter, and moves sideways.
             if (CommitEditing(false))
                 MoveSideways(shift);
             return true;
         }
-        if (c == m_inplaceView && m_enterMode && IsNavigationKey(k)) {
+        if (c == m_inplaceView && m_enterMode && SiteIsNavigationKey(k)) {
             if (IsAtReferencePosition()) {
                 SelectInGrid(m_editedCell);
                 m_gridView->RequestFocus();
@@ -780,23 +821,23 @@ bool CFormulaBarSite::OnKeyQuery(VirtualControls::CControl* c, unsigned k)
     if (c != m_gridView)
         return false;
     if (m_pointMode) {
-        if (k == kEscape) {
+        if (k == kSiteEscape) {
             m_pointMode = false;
             CancelEditing();
             return true;
         }
-        if (k == kTab) {
+        if (k == kSiteTab) {
             m_pointMode = false;
             if (CommitEditing(false))
                 MoveSideways(shift);
             return true;
         }
-        if (k == kEnter) {
+        if (k == kSiteEnter) {
             m_pointMode = false;
             CommitEditing(ctrl && shift);
             return false;
         }
-        if (IsNavigationKey(k) || k == kShiftKey || k == kCtrlKey || k == 0x5D)
+        if (SiteIsNavigationKey(k) || k == kSiteShiftKey || k == kSiteCtrlKey || k == 0x5D)
             return false;
         if (m_activeEditor) {
             m_activeEditor->RequestFocus();
@@ -809,17 +850,17 @@ bool CFormulaBarSite::OnKeyQuery(VirtualControls::CControl* c, unsigned k)
         return false;
     if (ctrl)
         return false;
-    if (k == kF2 && shift)
+    if (k == kSiteF2 && shift)
         return false;
-    if (k != kF2 && IsNonEditingKey(k))
+    if (k != kSiteF2 && SiteIsNonEditingKey(k))
         return false;
     const _st_ref cell = m_barEditor->Editor()->Reference();
     if (!cell.IsValid())
         return true;
-    BeginEditing(cell, k != kF2);
+    BeginEditing(cell, k != kSiteF2);
     if (m_inplaceView->IsVisible()) {
         m_inplaceView->RequestFocus();
-        if (k != kF2) {
+        if (k != kSiteF2) {
             m_inplaceModel->SetText(u"");
             m_inplaceView->OnKeyDown(k, 1, 0);
         }

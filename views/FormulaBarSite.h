@@ -13,6 +13,7 @@
 
 #include "foundation/CellReference.h"
 #include "foundation/EventReceiver.h"
+#include "foundation/EventSender.h"
 #include "foundation/SharedPtr.h"
 
 #include <string>
@@ -94,6 +95,8 @@ private:
     void InsertReference(const _st_ref& reference);
     bool OnKeyQuery(VirtualControls::CControl* control, unsigned key);
     void MoveSideways(bool left);
+    void WatchLayout(const EventService::CSender* layout);
+    bool HoldsFormula(const _st_ref& reference) const;
     bool OnMouseQuery(VirtualControls::CControl* control);
     bool IsEditor(const VirtualControls::CControl* control) const;
     std::u16string ReferenceText(const _st_ref& reference) const;
@@ -111,6 +114,7 @@ private:
     bool m_pointMode = false;
     bool m_committing = false;
     VirtualForm::CFormImpl* m_form = nullptr;
+    const EventService::CSender* m_layoutSender = nullptr;
 };
 
 } // namespace FormulaEditor

@@ -15,13 +15,14 @@
 
 namespace {
 
-bool IsWordDelimiter(char16_t c)
+bool IsEditorWordDelimiter(char16_t c)
 {
     return std::u16string_view(u"()<>+-*/\r\n\\ %~=,;{}:").find(c) != std::u16string_view::npos;
 }
 
-constexpr unsigned kEnd = 0x23, kHome = 0x24, kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28;
-constexpr unsigned kDelete = 0x2E, kInsert = 0x2D, kBackspace = 8;
+constexpr unsigned kEditorEnd = 0x23, kEditorHome = 0x24, kEditorLeft = 0x25;
+constexpr unsigned kEditorUp = 0x26, kEditorRight = 0x27, kEditorDown = 0x28;
+constexpr unsigned kEditorDelete = 0x2E, kEditorInsert = 0x2D, kEditorBackspace = 8;
 
 } // namespace
 
@@ -100,11 +101,11 @@ void CFormulaEditor::ClipboardShortcut(unsigned key)
 {
     const bool ctrl = IsCtrlDown();
     const bool shift = IsShiftDown();
-    if (ctrl && (key == 'c' || key == 'C' || key == kInsert))
+    if (ctrl && (key == 'c' || key == 'C' || key == kEditorInsert))
         CopySelection(false);
-    else if (ctrl && (key == 'x' || key == 'X' || key == kDelete))
+    else if (ctrl && (key == 'x' || key == 'X' || key == kEditorDelete))
         CopySelection(true);
-    else if ((ctrl && (key == 'v' || key == 'V')) || (shift && key == kInsert))
+    else if ((ctrl && (key == 'v' || key == 'V')) || (shift && key == kEditorInsert))
         Paste();
     else if (ctrl && (key == 'a' || key == 'A'))
         SelectAll();
@@ -117,48 +118,48 @@ void CFormulaEditor::MoveCaret(unsigned key)
     std::uint32_t c = m_caret;
     const bool ctrl = IsCtrlDown();
     switch (key) {
-    case kRight:
+    case kEditorRight:
         if (c >= length)
             return;
         if (ctrl) {
-            while (c < length && !IsWordDelimiter(t[c]))
+            while (c < length && !IsEditorWordDelimiter(t[c]))
                 ++c;
-            while (c < length && IsWordDelimiter(t[c]))
+            while (c < length && IsEditorWordDelimiter(t[c]))
                 ++c;
         } else {
             ++c;
         }
         c = SkipLineFeedsForward(c);
         break;
-    case kLeft:
+    case kEditorLeft:
         if (c == 0)
             return;
         if (ctrl) {
-            while (c > 0 && IsWordDelimiter(t[c - 1]))
+            while (c > 0 && IsEditorWordDelimiter(t[c - 1]))
                 --c;
-            while (c > 0 && !IsWordDelimiter(t[c - 1]))
+            while (c > 0 && !IsEditorWordDelimiter(t[c - 1]))
                 --c;
         } else {
             --c;
         }
         c = SkipLineFeedsBackward(c);
         break;
-    case kUp: {
+    case kEditorUp: {
         const auto [line, offset] = LineOf(c);
         if (line > 0)
             c = SkipLineFeedsBackward(PositionOf(line - 1, offset));
         break;
     }
-    case kDown: {
+    case kEditorDown: {
         const auto [line, offset] = LineOf(c);
         if (line + 1 < lines.size())
             c = SkipLineFeedsForward(PositionOf(line + 1, offset));
         break;
     }
-    case kHome:
+    case kEditorHome:
         c = PositionOf(LineOf(c).first, 0);
         break;
-    case kEnd: {
+    case kEditorEnd: {
         const std::uint32_t line = LineOf(c).first;
         if (line >= lines.size() || lines[line].empty())
             break;
@@ -202,7 +203,7 @@ void CFormulaEditor::OnKeyDown(unsigned key, unsigned repeat, unsigned flags)
     if (!m_editor)
         return;
     for (unsigned n = 0; n < std::max(repeat, 1u); ++n) {
-        if (key >= kEnd && key <= kDown) {
+        if (key >= kEditorEnd && key <= kEditorDown) {
             if (IsShiftDown()) {
                 ExtendSelectionByKey(key);
             } else {
@@ -216,10 +217,10 @@ void CFormulaEditor::OnKeyDown(unsigned key, unsigned repeat, unsigned flags)
             }
         } else if (m_editor->Locked()) {
             ClipboardShortcut(key);
-        } else if (key == kDelete && !IsCtrlDown()) {
+        } else if (key == kEditorDelete && !IsCtrlDown()) {
             if (DeleteForward())
                 Invalidate();
-        } else if (key == kBackspace) {
+        } else if (key == kEditorBackspace) {
             if (m_selStart != m_selEnd) {
                 ReplaceSelection({});
             } else if (m_selStart > 0) {

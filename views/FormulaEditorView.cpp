@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr int kMargin = 40;
+constexpr int kEditorMargin = 40;
 
-int OnePixel() { return Utils::PixelsToHiEnglishY(1); }
+int EditorOnePixel() { return Utils::PixelsToHiEnglishY(1); }
 
 } // namespace
 
@@ -127,18 +127,18 @@ void CFormulaEditor::LayoutText()
     } else if (m_editor && m_editor->GetBook()) {
         std::vector<FormulaEditor::CLexem> lexems;
         FormulaEditor::Compile(m_editor->GetBook(), text, m_editor->Reference(), references, lexems);
-        const int limit = GetWidth() - 2 * kMargin;
+        const int limit = GetWidth() - 2 * kEditorMargin;
         MeasureOnScreen([&](DrawingLib::IDeviceContext& dc) {
             DrawingLib::CFontSelector select(dc, m_font.GetFont(dc));
-            int x = kMargin;
+            int x = kEditorMargin;
             for (FormulaEditor::CLexem& lexem : lexems) {
                 const int w = dc.GetTextExtent(text.data() + lexem.start, static_cast<int>(lexem.length)).cx;
                 if (lines.empty()) {
                     lines.emplace_back();
-                    x = kMargin;
+                    x = kEditorMargin;
                 } else if (x + w > limit && !lines.back().empty()) {
                     lines.emplace_back();
-                    x = kMargin;
+                    x = kEditorMargin;
                 }
                 lexem.width = w;
                 lines.back().push_back(lexem);
@@ -161,7 +161,7 @@ void CFormulaEditor::OnTextLaidOut()
     }
     if (fits) {
         for (const auto& line : lines) {
-            int width = 2 * kMargin;
+            int width = 2 * kEditorMargin;
             for (const FormulaEditor::CLexem& lexem : line)
                 width += lexem.width;
             if (width > GetWidth()) {
@@ -281,20 +281,20 @@ void CFormulaEditor::Paint(DrawingLib::IDeviceContext& dc)
         painter.DrawEditBackgroundColor(dc, r, IsEnabled(), IsLocked(), m_editor->BackColor());
     if (m_editor->GetBook()) {
         const std::u16string& text = Text();
-        const int p = OnePixel();
+        const int p = EditorOnePixel();
         const int width = GetWidth();
         const int height = GetHeight();
         Spreadsheet::Vba::Controls::Scrollbar* bar = m_editor->VerticalBar();
         const std::uint32_t first = bar ? bar->ScrollValue() : 0;
-        int y0 = height - kMargin < m_lineHeight + 2 * kMargin ? p : kMargin;
+        int y0 = height - kEditorMargin < m_lineHeight + 2 * kEditorMargin ? p : kEditorMargin;
         const std::uint32_t textColour = m_editor->ForeColor();
         const std::uint32_t selectionFill = 0xCC000000u | (textColour & 0xFFFFFF);
         dc.SetBkMode(1);
         DrawingLib::CFontSelector select(dc, m_font.GetFont(dc));
-        int caretX = kMargin;
+        int caretX = kEditorMargin;
         int caretTop = -y0;
         bool caretFound = false;
-        int lastX = kMargin;
+        int lastX = kEditorMargin;
         int lastTop = -y0;
         auto extent = [&](std::uint32_t from, std::uint32_t count) {
             return count ? dc.GetTextExtent(text.data() + from, static_cast<int>(count)).cx : 0;
@@ -302,12 +302,12 @@ void CFormulaEditor::Paint(DrawingLib::IDeviceContext& dc)
         for (std::uint32_t i = first; i < lines.size(); ++i) {
             if (i > first) {
                 y0 += m_lineHeight;
-                if (y0 + m_lineHeight > height - kMargin)
+                if (y0 + m_lineHeight > height - kEditorMargin)
                     break;
             }
-            int x = kMargin;
+            int x = kEditorMargin;
             for (const FormulaEditor::CLexem& lexem : lines[i]) {
-                if (x >= width - kMargin)
+                if (x >= width - kEditorMargin)
                     break;
                 const std::uint32_t colour =
                     lexem.IsReference() && Highlighting() ? ReferenceColour(lexem.reference) : textColour;

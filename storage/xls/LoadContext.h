@@ -42,6 +42,11 @@ struct CContext {
     // type makes none (defined names find their sheet here).
     std::vector<Spreadsheet::Sheet*> sheets;
 
+    // The text of shared string i (within the table), decoded once.
+    const std::u16string& SharedText(std::size_t i);
+    std::vector<std::u16string> sharedTexts;
+    std::vector<bool> sharedDecoded;
+
     // The SupBook at index i, or null past the end.
     const Records::CRecord* SupBook(std::size_t i) const { return i < supBooks.size() ? supBooks[i] : nullptr; }
 };

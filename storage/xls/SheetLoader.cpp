@@ -198,6 +198,19 @@ void ApplyWindows(Spreadsheet::Book& book, Spreadsheet::Datasheet& datasheet, co
 
 } // namespace
 
+const std::u16string& CContext::SharedText(std::size_t i)
+{
+    if (sharedTexts.size() != sst->strings.size()) {
+        sharedTexts.assign(sst->strings.size(), {});
+        sharedDecoded.assign(sst->strings.size(), false);
+    }
+    if (!sharedDecoded[i]) {
+        sharedTexts[i] = sst->strings[i].Text();
+        sharedDecoded[i] = true;
+    }
+    return sharedTexts[i];
+}
+
 std::int32_t TwipsToHeight(std::uint32_t twips)
 {
     const int dpi = Utils::GetScreenDpi(false);
@@ -294,10 +307,9 @@ void CCellLoader::Visit(Records::CLabelSst& record)
         throw Serialization::CException(u"CCellLoader::Cell: Invalid Shared Strings record");
     if (record.isst >= m_context.sst->strings.size())
         return;
-    const Records::CSharedString& entry = m_context.sst->strings[record.isst];
-    if (entry.count == 0)
+    if (m_context.sst->strings[record.isst].count == 0)
         return;
-    cell->SetValue(_st_variant(entry.Text()));
+    cell->SetValue(_st_variant(m_context.SharedText(record.isst)));
 }
 
 void CCellLoader::Visit(Records::CBoolErr& record)

@@ -5,6 +5,7 @@
 #include "storage/xls/Exceptions.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Xls {
 
@@ -29,7 +30,11 @@ CComStreamWrapper::CComStreamWrapper(Platform::CompoundStream& stream)
 
 std::uint32_t CComStreamWrapper::Size() const
 {
-    return ThroughComErrors([&] { return static_cast<std::uint32_t>(m_stream.Size()); });
+    if (!m_sizeKnown) {
+        m_size = ThroughComErrors([&] { return static_cast<std::uint32_t>(m_stream.Size()); });
+        m_sizeKnown = true;
+    }
+    return m_size;
 }
 
 std::uint32_t CComStreamWrapper::Available() const
@@ -49,10 +54,29 @@ void CComStreamWrapper::Read(void* buffer, std::uint32_t n)
     if (n == 0)
         return;
     Require(n);
-    const size_t read = ThroughComErrors([&] { return m_stream.Read(buffer, n); });
-    m_position += static_cast<std::uint32_t>(read);
-    if (read != n)
-        throw Exceptions::CUnexpectedEndOfData();
+    if (!InWindow(n)) {
+        if (n >= WindowSize) {
+            const size_t read = ThroughComErrors([&] {
+                m_stream.Seek(m_position);
+                return m_stream.Read(buffer, n);
+            });
+            m_position += static_cast<std::uint32_t>(read);
+            if (read != n)
+                throw Exceptions::CUnexpectedEndOfData();
+            return;
+        }
+        m_window.resize(WindowSize);
+        const size_t read = ThroughComErrors([&] {
+            m_stream.Seek(m_position);
+            return m_stream.Read(m_window.data(), WindowSize);
+        });
+        m_window.resize(read);
+        m_windowStart = m_position;
+        if (read < n)
+            throw Exceptions::CUnexpectedEndOfData();
+    }
+    std::memcpy(buffer, m_window.data() + (m_position - m_windowStart), n);
+    m_position += n;
 }
 
 std::uint8_t CComStreamWrapper::ReadU8()
@@ -62,7 +86,7 @@ std::uint8_t CComStreamWrapper::ReadU8()
     return value;
 }
 
-std::uint16_t CComStreamWrapper::ReadU16()
+std::uint16_t CComStreamWrapper::ReadU16Slow()
 {
     std::uint8_t bytes[2] = {};
     Read(bytes, 2);
@@ -92,10 +116,7 @@ void CComStreamWrapper::SeekBack(std::uint32_t n)
 
 void CComStreamWrapper::Seek(std::uint32_t position)
 {
-    ThroughComErrors([&] {
-        m_stream.Seek(position);
-        return 0;
-    });
+    // The compound stream is positioned when it is read or written.
     m_position = position;
 }
 
@@ -104,9 +125,12 @@ void CComStreamWrapper::Write(const void* buffer, std::uint32_t n)
     if (n == 0)
         return;
     ThroughComErrors([&] {
+        m_stream.Seek(m_position);
         m_stream.Write(buffer, n);
         return 0;
     });
+    m_window.clear();
+    m_sizeKnown = false;
     m_position += n;
 }
 

@@ -24,7 +24,16 @@ public:
     // Reads exactly n bytes; fewer throw CUnexpectedEndOfData.
     void Read(void* buffer, std::uint32_t n);
     std::uint8_t ReadU8();
-    std::uint16_t ReadU16();
+    // The common case, a field inside the bound and the window, stays inline.
+    std::uint16_t ReadU16()
+    {
+        if (m_position + std::uint64_t{2} <= m_limit && InWindow(2)) {
+            const std::uint8_t* p = m_window.data() + (m_position - m_windowStart);
+            m_position += 2;
+            return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+        }
+        return ReadU16Slow();
+    }
     std::uint32_t ReadU32();
     // n bytes into a new vector, checked against the bound first.
     std::vector<std::uint8_t> ReadBytes(std::uint32_t n);
@@ -48,9 +57,24 @@ public:
     void SetLimit(std::uint32_t limit) { m_limit = limit; }
 
 private:
+    std::uint16_t ReadU16Slow();
+
+    // Reads go through a window of the stream's bytes, so that the many
+    // small field reads of a record do not each reach the compound layer.
+    static constexpr std::uint32_t WindowSize = 64 * 1024;
+    bool InWindow(std::uint32_t n) const
+    {
+        return m_position >= m_windowStart && m_position - m_windowStart + std::uint64_t{n} <= m_window.size();
+    }
+
     Platform::CompoundStream& m_stream;
     std::uint32_t m_position;
     std::uint32_t m_limit = NoLimit;
+    std::vector<std::uint8_t> m_window;
+    std::uint32_t m_windowStart = 0;
+    // The stream's size, read again after a write.
+    mutable std::uint32_t m_size = 0;
+    mutable bool m_sizeKnown = false;
 };
 
 // Sets a read bound for one scope and puts the previous one back.

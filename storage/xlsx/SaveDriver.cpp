@@ -3,9 +3,11 @@
 #include "storage/xlsx/Package.h"
 #include "storage/xlsx/PartSteps.h"
 #include "storage/xlsx/WorkbookPart.h"
+#include "storage/xlsx/WorksheetPart.h"
 #include "storage/vbaproject/ProjectStorage.h"
 
 #include "model/Book.h"
+#include "workbook/extractors/SharedStrings.h"
 #include "model/Exception.h"
 #include "platform/CompoundFile.h"
 #include "platform/FileSystem.h"
@@ -65,8 +67,10 @@ void Save::Book(const std::u16string& target, Spreadsheet::Book& book)
     Load::ReadPackage(book.FullPath(), root);
     DefinedNames(root, book);
     Styles(root, book);
-    SharedStrings(root, book);
-    Sheets(root, book);
+    const std::vector<std::u16string> sourceStrings = SourceStrings(root);
+    SpreadsheetExtractors::CSharedStrings strings;
+    SharedStrings(root, strings, book);
+    Sheets(root, strings, book, &sourceStrings);
     RemoveCalcChain(root);
     const bool macros = !XlsxEndsWithNoCase(target, ".xlsx");
     if (macros)

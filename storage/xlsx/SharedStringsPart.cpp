@@ -53,6 +53,17 @@ void Load::SharedStrings(CXlsmStgLoader& loader, const std::string& text)
         XlsxSharedString(loader, entries[i], i);
 }
 
+void Save::SharedStrings(CRoot& root, SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Book& book)
+{
+    // A package without the part keeps none: its worksheets then write
+    // their texts in the cells (t="str"), which every reader takes.
+    CDataFile* part = AsDataFile(Utils::FindItem(root, u"xl/sharedStrings.xml"));
+    if (!part || !part->Document())
+        return;
+    strings.Collect(&book);
+    SharedStringTable(root, strings);
+}
+
 void Save::SharedStringTable(CRoot& root, const SpreadsheetExtractors::CSharedStrings& strings)
 {
     CDataFile* part = AsDataFile(Utils::FindItem(root, u"xl/sharedStrings.xml"));

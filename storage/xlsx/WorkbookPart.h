@@ -15,6 +15,10 @@ namespace Spreadsheet {
 class Book;
 }
 
+namespace SpreadsheetExtractors {
+class CSharedStrings;
+}
+
 namespace Xlsm {
 
 class CRoot;
@@ -36,7 +40,11 @@ void CalcPr(Spreadsheet::Book& book, const Xml::CElement& calcPr);
 
 namespace Save {
 void DefinedNames(CRoot& root, Spreadsheet::Book& book);
-void Sheets(CRoot& root, Spreadsheet::Book& book);
+// Worksheet parts whose sheet the book no longer has are left in the
+// package; their string cells then take their texts from sourceStrings (the
+// source's table) inline, as the rewritten table no longer holds them.
+void Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Book& book,
+            const std::vector<std::u16string>* sourceStrings = nullptr);
 } // namespace Save
 
 } // namespace Xlsm

@@ -1,5 +1,6 @@
 #include "storage/xlsx/Package.h"
 #include "storage/xlsx/PartSteps.h"
+#include "storage/xlsx/WorksheetPart.h"
 #include "storage/xlsx/Targets.h"
 #include "storage/xlsx/WorkbookPart.h"
 
@@ -92,7 +93,8 @@ void Save::DefinedNames(CRoot& root, Spreadsheet::Book& book)
     part.Document()->Text();  // commits every edit
 }
 
-void Save::Sheets(CRoot& root, Spreadsheet::Book& book)
+void Save::Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Book& book,
+                  const std::vector<std::u16string>* sourceStrings)
 {
     CDataFile& part = XlsxWorkbookPart(root);
     CRelationsFile* relations = part.Relations();
@@ -110,13 +112,14 @@ void Save::Sheets(CRoot& root, Spreadsheet::Book& book)
         const std::u16string& type = found->second.type;
         if (!Xml::EqualsNoCase(Xml::Narrow(type.substr(type.rfind(u'/') + 1)), "worksheet"))
             continue;
-        if (indexes[i] == 0)
-            continue;
-        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(indexes[i]));
         CDataFile* sheetPart =
             AsDataFile(Utils::FindItem(root, ResolveTarget(u"xl/workbook.xml", found->second.target)));
+        auto* sheet = indexes[i] == 0 ? nullptr
+                                      : dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(indexes[i]));
         if (sheet && sheetPart)
-            Worksheet(*sheetPart, *sheet);
+            Worksheet(*sheetPart, strings, *sheet);
+        else if (!sheet && sheetPart && sourceStrings)
+            LeftWorksheet(*sheetPart, *sourceStrings);
     }
 }
 

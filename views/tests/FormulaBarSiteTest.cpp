@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace bar_site_test {
 
 using grid_test::Px;
 
@@ -184,6 +184,19 @@ TEST_F(FormulaBarSite, EnterOnAnArrayMemberShowsTheErrorAndEditingGoesOn)
     EXPECT_FALSE(site.IsEditing());
 }
 
+TEST_F(FormulaBarSite, AFormulaTheBookCannotTakeKeepsTheEditOpenInsteadOfLosingIt)
+{
+    Put("A1", _st_variant(4.0));
+    Start();
+    TypeKeys(u"=1+");
+    window.KeyDown(VkEnter);
+    EXPECT_TRUE(site.IsEditing());
+    EXPECT_EQ(InplaceText(), u"=1+");
+    EXPECT_EQ(CellText("A1"), u"4");
+    window.KeyDown(VkEscape);
+    EXPECT_EQ(CellText("A1"), u"4");
+}
+
 TEST_F(FormulaBarSite, ADateShowsAsMonthDayYearWhateverItsFormat)
 {
     // 7 March 2024.
@@ -233,6 +246,18 @@ TEST_F(FormulaBarSite, ALongTextGrowsTheInplaceEditorACellAtATimeAndLineBreaksOp
     window.KeyDown(VkF2);
     EXPECT_EQ(site.InplaceRange().first.row, 2);
     EXPECT_EQ(site.InplaceRange().last.row, 4);
+    window.KeyDown(VkEscape);
+}
+
+TEST_F(FormulaBarSite, TheInplaceEditorFollowsTheGridWhenItScrolls)
+{
+    Start();
+    ClickCell("C5");
+    TypeKeys(u"q");
+    const int top = site.InplaceModel()->Top();
+    Layout().SetTopRow(2);
+    EXPECT_EQ(site.InplaceModel()->Top(), view->RangeToRect(Cell("C5")).top);
+    EXPECT_GT(site.InplaceModel()->Top(), top);
     window.KeyDown(VkEscape);
 }
 
@@ -328,4 +353,4 @@ TEST_F(FormulaBarSite, F4CyclesTheReferenceAtTheCaretThroughItsAbsoluteForms)
     window.KeyDown(VkEscape);
 }
 
-} // namespace
+} // namespace bar_site_test

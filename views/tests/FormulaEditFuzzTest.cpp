@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace formula_edit_fuzz_test {
 
 std::vector<std::vector<std::uint8_t>> FormulaEditSeeds()
 {
@@ -46,8 +46,11 @@ std::vector<std::uint8_t> MutateFormulaText(std::vector<std::uint8_t> bytes, std
         const std::size_t from = at(bytes.size());
         const std::size_t length = std::min<std::size_t>(at(40) + 1, bytes.size() - from);
         for (int n = 0; n < 8; ++n)
-            bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                         bytes.begin() + static_cast<std::ptrdiff_t>(from + length));
+        {
+            const std::vector<std::uint8_t> piece(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                                  bytes.begin() + static_cast<std::ptrdiff_t>(from + length));
+            bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(from), piece.begin(), piece.end());
+        }
         break;
     }
     default: {
@@ -86,4 +89,4 @@ TEST(FormulaEditFuzz, SeedsAndTheirMutationsLayOutWithLexemsInOrder)
     formula_edit_fuzz::Run(longText.data(), longText.size());
 }
 
-} // namespace
+} // namespace formula_edit_fuzz_test

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace formula_editor_test {
 
 using edit_test::CEditFixture;
 using FormulaEditor::CLexem;
@@ -120,6 +120,40 @@ TEST_F(FormulaEditorPaint, TheCaretInvertsItsLineInOnePhaseOnlyAndBlinksOnlyAfte
     EXPECT_FALSE(e.CaretPhase());
     window.Paint();
     EXPECT_FALSE(Dark(at.x, 1));
+}
+
+TEST_F(FormulaEditorPaint, ReferencesTakeTheirColoursOnlyWhileHighlightingIsOn)
+{
+    auto& e = ShowEditor();
+    barModel->SetBorderStyle(0);
+    barModel->SetText(u"=A1+B2+A1");
+    ASSERT_EQ(e.lines.size(), 1u);
+    // Counts the pixels of the lexem's span whose colour is near the target.
+    auto count = [&](const CLexem& lexem, int x0, std::uint32_t target) {
+        int n = 0;
+        const Platform::IntPoint from = EditorPixel({x0, 0});
+        const Platform::IntPoint to = EditorPixel({x0 + lexem.width, -e.LineHeight()});
+        for (int y = from.y; y <= to.y + 1; ++y)
+            for (int x = from.x; x < to.x; ++x) {
+                const std::uint32_t p = window.LastPaint()->Pixel(x, y);
+                bool near = true;
+                for (int shift : {0, 8, 16})
+                    near = near && std::abs(int((p >> shift) & 0xFF) - int((target >> shift) & 0xFF)) < 40;
+                n += near;
+            }
+        return n;
+    };
+    // The pixel format of the image is 0xAARRGGBB; colours here are 0x00BBGGRR.
+    auto argb = [](std::uint32_t bgr) { return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF); };
+    const std::vector<CLexem>& line = e.lines[0];
+    const int xB2 = 40 + line[0].width + line[1].width + line[2].width;
+    window.Paint();
+    EXPECT_EQ(count(line[1], 40 + line[0].width, argb(0xED8C5F)), 0);
+    e.SetHighlighting(true);
+    window.Paint();
+    EXPECT_GT(count(line[1], 40 + line[0].width, argb(0xED8C5F)), 3);
+    EXPECT_GT(count(line[3], xB2, argb(0x605EEB)), 3);
+    EXPECT_EQ(count(line[3], xB2, argb(0xED8C5F)), 0);
 }
 
 class FormulaEditorInput : public ::testing::Test, public CEditFixture {
@@ -259,4 +293,4 @@ TEST_F(FormulaEditorWrappedInput, AClickRightOfAWrappedLineLandsBeforeItsLastCha
     EXPECT_EQ(e.Caret(), e.Text().size());
 }
 
-} // namespace
+} // namespace formula_editor_test

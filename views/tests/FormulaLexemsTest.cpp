@@ -8,7 +8,7 @@
 
 #include <random>
 
-namespace {
+namespace formula_lexems_test {
 
 using FormulaEditor::CLexem;
 
@@ -132,4 +132,4 @@ TEST_F(FormulaLexems, ArbitraryTextStaysInOrderInsideTheText)
     }
 }
 
-} // namespace
+} // namespace formula_lexems_test

@@ -8,6 +8,8 @@
 #include "storage/xlsx/Loader.h"
 #include "storage/xlsx/Package.h"
 #include "storage/xlsx/PartSteps.h"
+#include "storage/xlsx/WorkbookPart.h"
+#include "workbook/extractors/SharedStrings.h"
 
 #include "foundation/Assert.h"
 #include "foundation/SerializationError.h"
@@ -40,10 +42,14 @@ inline void XlsxFuzzPackage(const uint8_t* data, size_t size)
         Platform::ZipReader zip = Platform::ZipReader::FromBytes(data, size, limits);
         Xlsm::CRoot root;
         Xlsm::Load::ReadPackage(zip, root);
-        // The style sheet rewritten from what the load made of it.
+        // The style sheet, strings and worksheets rewritten from what the
+        // load made of them.
         if (loaded) {
             try {
                 Xlsm::Save::Styles(root, *book);
+                SpreadsheetExtractors::CSharedStrings strings;
+                Xlsm::Save::SharedStrings(root, strings, *book);
+                Xlsm::Save::Sheets(root, strings, *book);
             } catch (const CAssertException&) {
             }
         }

@@ -15,6 +15,8 @@
 #include "model/NumberFormats.h"
 #include "model/Style.h"
 #include "model/Names.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
 #include "model/Sheets.h"
 #include "model/vba/Module.h"
 #include "model/vba/Modules.h"
@@ -348,6 +350,155 @@ for entry in sorted('/'.join(e) for e in ole.listdir()):
     ASSERT_TRUE(listing);
     for (const char* stream : {"PROJECT\n", "VBA/dir\n", "VBA/Tools\n", "VBA/_VBA_PROJECT\n"})
         EXPECT_NE(listing->find(stream), std::string::npos) << stream << " in\n" << *listing;
+}
+
+
+namespace {
+
+// A book of values, formulas, styles, merges, sizes and a name over two
+// sheets.
+const char* const kXlsxWriteCells = R"(
+import sys, datetime, openpyxl
+from openpyxl.styles import Font
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Numbers'
+ws['A1'] = 'label'
+ws['B1'] = 2.5
+ws['C1'] = True
+ws['D1'] = '=B1*4'
+ws['E1'] = 1e-13
+ws['A2'] = 'a & <b>'
+ws['B2'] = -7
+ws['B2'].number_format = '0.00%'
+ws['A3'] = 'label'
+ws['A3'].font = Font(bold=True)
+ws['C3'] = '=SUM(B1:B2)'
+ws.merge_cells('A5:C6')
+ws.column_dimensions['B'].width = 17.5
+ws.row_dimensions[2].height = 30
+other = wb.create_sheet('Texts')
+other['A1'] = 'second'
+other['B4'] = 12345678901
+from openpyxl.workbook.defined_name import DefinedName
+rate = DefinedName('Rate', attr_text='Numbers!$B$1')
+if hasattr(wb.defined_names, 'append'):
+    wb.defined_names.append(rate)
+else:
+    wb.defined_names.add(rate)
+wb.save(sys.argv[1])
+)";
+
+// Every cell with its value (formulas as text), number format and bold;
+// merges, the widths and heights set; the sheets in order.
+const char* const kXlsxDescribeCells = R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+for ws in wb.worksheets:
+    print('sheet', ws.title)
+    for row in ws.iter_rows():
+        for c in row:
+            if c.value is not None:
+                print(ws.title, c.coordinate, repr(c.value), c.number_format, c.font.b)
+    print('merged', sorted(str(r) for r in ws.merged_cells.ranges))
+    for key, dim in sorted(ws.column_dimensions.items()):
+        if dim.width and dim.customWidth:
+            print('width', key, round(dim.width, 2))
+    for key, dim in sorted(ws.row_dimensions.items()):
+        if dim.height:
+            print('height', key, round(dim.height, 2))
+)";
+
+} // namespace
+
+TEST_F(XlsxPeers, OpenpyxlReadsOurEditsAndTheRestUnchanged)
+{
+    if (!XlsxPeerHasModule("openpyxl"))
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::string source = folder + "/cells.xlsx";
+    ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWriteCells, source));
+    const auto before = XlsxPeerPython(folder, kXlsxDescribeCells, source);
+    ASSERT_TRUE(before);
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(book);
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+    EXPECT_EQ(sheet.FindCell(0, 0)->Value().GetString(), u"label");
+    EXPECT_EQ(sheet.FindCell(0, 1)->Value().ToDouble(), 2.5);
+    EXPECT_EQ(sheet.FindCell(0, 2)->Value(), _st_variant(true));
+    EXPECT_EQ(sheet.FindCell(0, 3)->FormulaText(), u"=B1*4");
+    EXPECT_EQ(sheet.FindCell(0, 4)->Value().ToDouble(), 1e-13);
+    EXPECT_EQ(sheet.FindCell(1, 0)->Value().GetString(), u"a & <b>");
+    EXPECT_EQ(sheet.FindCell(2, 2)->FormulaText(), u"=SUM(B1:B2)");
+    EXPECT_EQ(sheet.MergedRanges().size(), 1u);
+
+    // The edits: a new text, a changed number, a cleared cell.
+    sheet.GetCell(9, 0, true)->SetValue(_st_variant(u"added"));
+    sheet.FindCell(1, 1)->SetValue(_st_variant(-8.0));
+    sheet.FindCell(0, 4)->SetValue(_st_variant());
+    const std::u16string target = PathOf("ours.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    const auto after = XlsxPeerPython(folder, kXlsxDescribeCells, Utils::ToUtf8(target));
+    ASSERT_TRUE(after);
+
+    std::string expected = *before;
+    const auto replace = [&expected](const std::string& from, const std::string& to) {
+        const size_t at = expected.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        expected.replace(at, from.size(), to);
+    };
+    replace("Numbers B2 -7 ", "Numbers B2 -8 ");
+    replace("Numbers E1 1e-13 General False\n", "");
+    replace("merged ['A5:C6']", "Numbers A10 'added' General False\nmerged ['A5:C6']");
+    // Sizes are kept in thousandths of an inch, widths on the pixel grid:
+    // the same 122 pixels and 416 thousandths come back.
+    replace("width B 17.5\n", "width B 17.36\n");
+    replace("height 2 30.0\n", "height 2 29.95\n");
+    EXPECT_EQ(*after, expected);
+}
+
+TEST_F(XlsxPeers, SsconvertCsvBooksLoadAndOurSavesConvertBack)
+{
+    if (std::string(XLSX_PEER_SSCONVERT).empty())
+        GTEST_SKIP() << "ssconvert is not installed";
+    const std::string csv = folder + "/source.csv";
+    const std::string expected = "name,amount,flag\nalpha,1.5,TRUE\nbeta,-2,FALSE\n\"with, comma\",1e-05,\n";
+    std::ofstream(csv) << expected;
+    const std::string converted = folder + "/from-csv.xlsx";
+    ASSERT_EQ(std::system((std::string(XLSX_PEER_SSCONVERT) + " -T Gnumeric_Excel:xlsx2 " + csv + " " + converted +
+                           " > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    auto book = LoadFile(Utils::DecodeUtf8(converted));
+    ASSERT_TRUE(book);
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+    EXPECT_EQ(sheet.FindCell(0, 1)->Value().GetString(), u"amount");
+    EXPECT_EQ(sheet.FindCell(1, 1)->Value().ToDouble(), 1.5);
+    EXPECT_EQ(sheet.FindCell(2, 2)->Value(), _st_variant(false));
+    EXPECT_EQ(sheet.FindCell(3, 0)->Value().GetString(), u"with, comma");
+
+    const std::u16string target = PathOf("ours.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    const std::string back = folder + "/back.csv";
+    ASSERT_EQ(std::system((std::string(XLSX_PEER_SSCONVERT) + " " + Utils::ToUtf8(target) + " " + back +
+                           " > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    std::stringstream text;
+    text << std::ifstream(back).rdbuf();
+    std::stringstream original;
+    original << std::ifstream(folder + "/direct.csv").rdbuf();
+    // Gnumeric's own CSV of its own file is the reference.
+    ASSERT_EQ(std::system((std::string(XLSX_PEER_SSCONVERT) + " " + converted + " " + folder + "/direct.csv" +
+                           " > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    std::stringstream direct;
+    direct << std::ifstream(folder + "/direct.csv").rdbuf();
+    EXPECT_EQ(text.str(), direct.str());
+    EXPECT_NE(text.str().find("alpha,1.5,TRUE"), std::string::npos) << text.str();
 }
 
 } // namespace XlsxTest

@@ -1,0 +1,78 @@
+// Loading a 1,000,000-cell .xls file (62,500 rows of 10 number and 6 text
+// columns, written by another program) through the storage. The file comes
+// from scripts/bench-xls.sh, which also times another reader on it; its path
+// is in BRINDLE_XLS_BENCH_FILE.
+//
+// Counters: cells per second, and the peak resident growth during the first
+// load against the resident memory the loaded book keeps (the records of
+// each sheet are freed once the sheet is loaded).
+
+#include "storage/xls/Storage.h"
+
+#include "model/Application.h"
+#include "model/Book.h"
+#include "workbook/Factory.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace xls_bench {
+
+constexpr double Cells = 62'500.0 * 16;
+
+long ResidentKb()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long PeakKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void BM_LoadMillionCells(benchmark::State& state)
+{
+    const char* path = std::getenv("BRINDLE_XLS_BENCH_FILE");
+    if (!path || !std::ifstream(path)) {
+        state.SkipWithError("set BRINDLE_XLS_BENCH_FILE (scripts/bench-xls.sh makes the file)");
+        return;
+    }
+    auto* app = new Spreadsheet::Application;
+    Spreadsheet::Application::SetInstance(app);
+    app->Release();
+    app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
+    const std::u16string widePath(path, path + std::char_traits<char>::length(path));
+    bool first = true;
+    for (auto _ : state) {
+        const long residentBefore = ResidentKb();
+        const long peakBefore = PeakKb();
+        auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+        Xls::CStorage().Load(widePath, *book);
+        if (first) {
+            const double kept = double(ResidentKb() - residentBefore);
+            const double peak = double(PeakKb() - std::max(peakBefore, residentBefore));
+            state.counters["kept_MB"] = kept / 1024;
+            state.counters["peak_growth_MB"] = peak / 1024;
+            state.counters["peak_over_kept"] = kept > 0 ? peak / kept : 0;
+            first = false;
+        }
+        state.PauseTiming();
+        book = nullptr;
+        state.ResumeTiming();
+    }
+    state.counters["cells_per_s"] = benchmark::Counter(Cells, benchmark::Counter::kIsIterationInvariantRate);
+    Spreadsheet::Application::SetInstance(nullptr);
+}
+BENCHMARK(BM_LoadMillionCells)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace xls_bench

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The .xls load side by side with python3-xlrd on the same 1,000,000-cell
+# file (62,500 rows of 10 number and 6 text columns, written by ssconvert from
+# a generated CSV): bench_xls and xlrd's open_workbook, each in a fresh
+# process, three rounds alternating. Prints each round and the medians.
+#   BUILD_DIR   release build folder (build-bench)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD_DIR:-build-bench}
+rounds=${ROUNDS:-3}
+work=${XLS_BENCH_DIR:-$(mktemp -d)}
+command -v ssconvert >/dev/null || { echo "ssconvert (gnumeric) is needed" >&2; exit 1; }
+
+if [ ! -x "$build/bench/bench_xls" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLE_TESTS=OFF -DBRINDLE_BENCH=ON >/dev/null
+  cmake --build "$build" -j2 --target bench_xls >/dev/null
+fi
+
+file="$work/million.xls"
+if [ ! -f "$file" ]; then
+  /usr/bin/python3 - "$work/million.csv" <<'PY'
+import csv, sys
+with open(sys.argv[1], "w", newline="") as out:
+    w = csv.writer(out)
+    w.writerow(["n%d" % i for i in range(10)] + ["t%d" % i for i in range(6)])
+    for r in range(62499):
+        w.writerow([r * 10 + c + (c % 3) * 0.25 for c in range(10)] + ["text %d-%d" % (r % 5000, c) for c in range(6)])
+PY
+  ssconvert "$work/million.csv" "$file" >/dev/null 2>&1
+fi
+
+ours=()
+peer=()
+for round in $(seq 1 "$rounds"); do
+  ms=$(BRINDLE_XLS_BENCH_FILE="$file" "$build/bench/bench_xls" --benchmark_format=json |
+       /usr/bin/python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print("%.0f %.0f %.2f" % (b["real_time"], b["peak_growth_MB"], b["peak_over_kept"]))')
+  xl=$(/usr/bin/python3 - "$file" <<'PY'
+import resource, sys, time, xlrd
+start = time.perf_counter()
+xlrd.open_workbook(sys.argv[1])
+elapsed = (time.perf_counter() - start) * 1000
+print("%.0f %.0f" % (elapsed, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024))
+PY
+)
+  echo "round $round: ours ${ms% * *} ms (peak growth / kept: ${ms##* }), xlrd ${xl% *} ms (peak ${xl#* } MB)"
+  ours+=("${ms%% *}")
+  peer+=("${xl% *}")
+done
+median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
+o=$(median "${ours[@]}")
+p=$(median "${peer[@]}")
+echo "median: ours $o ms, xlrd $p ms, xlrd/ours $(/usr/bin/python3 -c "print('%.1f' % ($p / max($o, 1)))")"
