@@ -4,7 +4,6 @@
 #include "app/ControlProxies.h"
 #include "app/FontConfiguration.h"
 #include "app/Frame.h"
-#include "app/MissingStorage.h"
 #include "app/OpenPackedBook.h"
 #include "app/WindowManager.h"
 
@@ -24,21 +23,14 @@
 #include "platform/Font.h"
 #include "platform/MessageDialog.h"
 #include "platform/RealWindow.h"
+#include "storage/xls/Storage.h"
+#include "storage/xlsx/Storage.h"
 #include "storage/xml/book/Storage.h"
 #include "views/GridViewFactory.h"
 
 namespace Quillan {
 
 namespace start_up_detail {
-
-void AddHiddenStorage(Spreadsheet::Storages& storages, const char16_t* extension, const char16_t* description)
-{
-    auto storage = Spreadsheet::SharedPtr<CMissingStorage>::Adopt(new CMissingStorage(description));
-    // Only the program's own format is offered in its file dialogs.
-    storage->hidden = true;
-    storage->hiddenUnlessAll = true;
-    storages.Add(extension, description, Spreadsheet::SharedPtr<Spreadsheet::Storage>(storage.Get()));
-}
 
 void ShowMessage(const std::u16string& text)
 {
@@ -66,9 +58,10 @@ bool CQuillanApp::InitInstance()
     DrawingLib::CControlPainter::SetInstance(std::make_shared<ZivazOda::CControlPainter>());
 
     Spreadsheet::Storages& storages = application->GetStorages();
-    AddHiddenStorage(storages, u".xls", u"Microsoft Excel 2003 Workbook");
-    AddHiddenStorage(storages, u".xlsm", u"Microsoft Excel Macro-Enabled Workbook");
-    AddHiddenStorage(storages, u".xlsx", u"Microsoft Excel Workbook");
+    // The workbook formats open books but the program offers only its own
+    // format in its file dialogs.
+    Xls::Register(*application);
+    Xlsm::Register(*application);
     XmlStorage::Register(*application);
 
     // Failures inside window callbacks are shown and the program goes on.

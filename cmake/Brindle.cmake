@@ -1,6 +1,13 @@
 # Shared build rules for every subsystem library, its tests and fuzz targets.
 
 set(BRINDLE_WARNINGS -Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Mixin templates declare hooks that only some of their bases make virtual,
+  # so "override" cannot be written on them; and overloads a class hides are
+  # still reached through the interface they belong to. gcc's -Wall warns of
+  # neither.
+  list(APPEND BRINDLE_WARNINGS -Wno-inconsistent-missing-override -Wno-overloaded-virtual)
+endif()
 if(BRINDLE_WERROR)
   list(APPEND BRINDLE_WARNINGS -Werror)
 endif()

@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 
 #include "foundation/Assert.h"
+#include "foundation/Utf.h"
 #include "model/Application.h"
 #include "model/Book.h"
 #include "model/Sheets.h"
@@ -39,14 +40,18 @@ TEST_F(StartUp, RegistersTheFourStoragesAndOffersOnlyTheXmlFormat)
     EXPECT_EQ(storages.FileFilter(false, u""), u"Velmora XML Spreadsheet (*.xml)|*.xml||");
 }
 
-TEST_F(StartUp, TheStandInFormatsFailNamingTheFormat)
+// Each workbook format goes to its own storage: a book that is not there
+// fails with one message and leaves the open books alone.
+TEST_F(StartUp, AWorkbookThatCannotBeOpenedIsReportedOnce)
 {
     ASSERT_TRUE(Start(MakeArchive({{"book.xml", kBookXml}})));
     Spreadsheet::Application& application = Spreadsheet::Application::Instance();
-    EXPECT_EQ(application.OpenBook(u"/tmp/none/book.xlsx"), nullptr);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find(u"Microsoft Excel Workbook"), std::u16string::npos);
-    EXPECT_EQ(application.GetBooks().Count(), 1u);
+    for (const char16_t* path : {u"/tmp/none/book.xlsx", u"/tmp/none/book.xlsm", u"/tmp/none/book.xls"}) {
+        messages.clear();
+        EXPECT_EQ(application.OpenBook(path), nullptr);
+        EXPECT_EQ(messages.size(), 1u) << Utils::ToUtf8(path);
+        EXPECT_EQ(application.GetBooks().Count(), 1u);
+    }
 }
 
 TEST_F(StartUp, AFailureInACallbackIsShownAndTheNextOneRuns)

@@ -23,7 +23,7 @@ namespace EngineTest {
 
 class CTestBook;
 
-class CTestCell : public CalculationEngine::ICell {
+class CTestCell final : public CalculationEngine::ICell {
 public:
     const _st_variant& Value() const override { return value; }
     CFormula* Formula() const override { return formula; }

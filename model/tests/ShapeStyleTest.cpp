@@ -24,20 +24,20 @@ public:
 
 TEST(ShapeStyle, DefaultUntilFillOrLineIsGiven)
 {
-    Style::Style style;
+    Shapes::Style::Style style;
     EXPECT_TRUE(style.IsDefault());
-    style.SetFill(MakeShared<Style::FillSolid>(Color::FromRgb(0x123456)));
+    style.SetFill(MakeShared<Shapes::Style::FillSolid>(Color::FromRgb(0x123456)));
     EXPECT_FALSE(style.IsDefault());
 
-    Style::Style lined;
+    Shapes::Style::Style lined;
     lined.GetLine()->SetColor(Color::FromRgb(0xFF));
     EXPECT_FALSE(lined.IsDefault());
 
-    Style::Style bold;
-    bold.GetFont().flags = Style::Font::Bold;
+    Shapes::Style::Style bold;
+    bold.GetFont().flags = Shapes::Style::Font::Bold;
     EXPECT_FALSE(bold.IsDefault());
 
-    Style::Style noLine;
+    Shapes::Style::Style noLine;
     noLine.SetLine(nullptr);
     EXPECT_TRUE(noLine.IsDefault()) << "a missing line counts as default";
     noLine.SetGeometry(5);
@@ -46,34 +46,34 @@ TEST(ShapeStyle, DefaultUntilFillOrLineIsGiven)
 
 TEST(ShapeStyle, LineFlags)
 {
-    Style::Line line;
-    EXPECT_EQ(line.GetFlags(), Style::Line::NotGiven);
-    line.SetFlag(Style::Line::DefaultLine, true);
+    Shapes::Style::Line line;
+    EXPECT_EQ(line.GetFlags(), Shapes::Style::Line::NotGiven);
+    line.SetFlag(Shapes::Style::Line::DefaultLine, true);
     line.SetColor(Color());
-    EXPECT_EQ(line.GetFlags(), Style::Line::NotGiven | Style::Line::DefaultLine) << "automatic keeps the flags";
-    line.SetFlag(Style::Line::NoLine, true);
+    EXPECT_EQ(line.GetFlags(), Shapes::Style::Line::NotGiven | Shapes::Style::Line::DefaultLine) << "automatic keeps the flags";
+    line.SetFlag(Shapes::Style::Line::NoLine, true);
     line.SetColor(Color::FromRgb(0x00FF00));
     EXPECT_EQ(line.GetFlags(), 0u);
-    line.SetFlag(Style::Line::DefaultLine | Style::Line::NotGiven, true);
+    line.SetFlag(Shapes::Style::Line::DefaultLine | Shapes::Style::Line::NotGiven, true);
     line.SetNoLine(true);
-    EXPECT_EQ(line.GetFlags(), Style::Line::NoLine);
+    EXPECT_EQ(line.GetFlags(), Shapes::Style::Line::NoLine);
     line.SetNoLine(false);
     EXPECT_EQ(line.GetFlags(), 0u);
 }
 
 TEST(ShapeStyle, FillChangesTravelThroughTheStyle)
 {
-    Style::Style style;
+    Shapes::Style::Style style;
     Counter counter;
     counter.Subscribe(&static_cast<const EventService::CSender&>(style));
-    auto blip = MakeShared<Style::FillBlip>();
+    auto blip = MakeShared<Shapes::Style::FillBlip>();
     style.SetFill(blip);
     style.SetFill(blip);
     EXPECT_EQ(counter.count, 1);
     blip->SetData({9, 8});
     EXPECT_EQ(counter.count, 2);
 
-    style.SetFill(MakeShared<Style::FillNoFill>());
+    style.SetFill(MakeShared<Shapes::Style::FillNoFill>());
     EXPECT_EQ(counter.count, 3);
     blip->SetData({7});
     EXPECT_EQ(counter.count, 3) << "a replaced fill is no longer heard";
@@ -82,14 +82,14 @@ TEST(ShapeStyle, FillChangesTravelThroughTheStyle)
 TEST(ShapeStyle, FillVisitorSeesBaseThenKind)
 {
     struct Trail : Visitors::Shapes::Style::Fill {
-        void Visit(const Style::Fill&) override { steps += "fill "; }
-        void Visit(const Style::FillPattern&) override { steps += "pattern "; }
-        void Visit(const Style::FillGradient&) override { steps += "gradient "; }
+        void Visit(const Shapes::Style::Fill&) override { steps += "fill "; }
+        void Visit(const Shapes::Style::FillPattern&) override { steps += "pattern "; }
+        void Visit(const Shapes::Style::FillGradient&) override { steps += "gradient "; }
         std::string steps;
     } trail;
-    const Style::FillPattern pattern;
+    const Shapes::Style::FillPattern pattern;
     pattern.Accept(trail);
-    const Style::FillGradient gradient;
+    const Shapes::Style::FillGradient gradient;
     gradient.Accept(trail);
     EXPECT_EQ(trail.steps, "fill pattern fill gradient ");
     EXPECT_EQ(pattern.pattern, 0xFFFFFFFFu);

@@ -321,7 +321,7 @@ public:
     void SetSecondText(const std::u16string& text) { m_secondText = text; }
 
 private:
-    std::uint32_t m_value = Utils::Invalid<std::uint32_t>; // carried and copied; nothing reads it
+    [[maybe_unused]] std::uint32_t m_value = Utils::Invalid<std::uint32_t>; // carried and copied; nothing reads it
     std::u16string m_address;
     std::u16string m_secondText;
 };

@@ -59,7 +59,7 @@ public:
 
 private:
     std::uint32_t m_state = 0;
-    std::uint32_t m_unnamed = 0xFFFFFFFFu; // a copy starts with none again
+    [[maybe_unused]] std::uint32_t m_unnamed = 0xFFFFFFFFu; // a copy starts with none again
     std::uint32_t m_firstColumn = 0;
     // Counted, so that a module deleted while shown never leaves the view
     // pointing at nothing.

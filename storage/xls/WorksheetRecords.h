@@ -3,6 +3,7 @@
 // table, rows, columns, merges and the window settings.
 
 #include "storage/xls/BiffString.h"
+#include "storage/xls/GlobalsIds.h"
 #include "storage/xls/Record.h"
 
 #include <cstdint>
@@ -33,7 +34,6 @@ inline constexpr std::uint16_t ShrFmla = 0x04BC;
 inline constexpr std::uint16_t String = 0x0207;
 inline constexpr std::uint16_t Window2 = 0x023E;
 inline constexpr std::uint16_t MergeCells = 0x00E5;
-inline constexpr std::uint16_t Continue = 0x003C;
 } // namespace Ids
 
 // A cell's address and format, the first three words of most cell records.

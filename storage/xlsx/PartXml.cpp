@@ -27,8 +27,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-std::u16string Wide(std::string_view utf8) { return Utils::DecodeUtf8(utf8); }
-std::string Narrow(std::u16string_view wide) { return Utils::ToUtf8(std::u16string(wide)); }
+std::u16string Wide(std::string_view utf8) { return ::Utils::DecodeUtf8(utf8); }
+std::string Narrow(std::u16string_view wide) { return ::Utils::ToUtf8(std::u16string(wide)); }
 
 namespace {
 

@@ -64,7 +64,7 @@ TEST_F(CXlsFixtureFiles, GlobalsCarryTheSheetsAndStrings)
     std::set<std::u16string> texts;
     for (const Records::CSharedString& s : sst->strings)
         texts.insert(s.Text());
-    for (const std::u16string& text : {u"Caf\u00e9 cr\u00e8me", u"\u03a9mega \u20ac", u"secret"})
+    for (const std::u16string text : {u"Caf\u00e9 cr\u00e8me", u"\u03a9mega \u20ac", u"secret"})
         EXPECT_TRUE(texts.count(text)) << std::string(text.begin(), text.end());
 
     const Bytes many = FixtureWorkbook("many-strings.xls");
