@@ -4,6 +4,7 @@
 #include "storage/xls/tests/XlsLoadSupport.h"
 
 #include "storage/xls/SheetLoader.h"
+#include "storage/xls/WorksheetGrammar.h"
 #include "storage/xls/WorksheetRecords.h"
 
 #include "foundation/Utf.h"
@@ -234,6 +235,31 @@ TEST_F(XlsSheetLoad, GrammarEdges)
     EXPECT_EQ(FirstSheet(*loaded).FindCell(0, 0), nullptr);
     // A Row record after the sheet's window is refused with a message.
     EXPECT_NE(Load(Join({CBookParts().Globals(), Worksheet({}, {}, RowRecord(1, 300, 0x40))}), loaded), u"");
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::uint16_t> WorksheetIds(const Bytes& bytes)
+{
+    CMemoryStream stream(bytes);
+    Xls::CSubstream worksheet(u"Worksheet");
+    Xls::Load::ReadWorksheet(stream.Wrapper(), worksheet);
+    std::vector<std::uint16_t> ids;
+    for (const Xls::Records::Ptr& record : worksheet.All())
+        ids.push_back(record->id);
+    return ids;
+}
+
+TEST(XlsWorksheetGrammar, KeepsEmbeddedChartsAndLateRecordsWholeAndInOrder)
+{
+    const Bytes chart = Join({Record(0x005D, Bytes(4)), BofRecord(0x20), Record(0x1003, {3}), Record(10)});
+    const Bytes late = Join({Record(0x1001, {1}), Record(0x1002, {2})});
+    const std::vector<std::uint16_t> ids = WorksheetIds(Worksheet(chart, {}, late));
+    const std::vector<std::uint16_t> expected = {0x0809, 0x0225, 0x0055, 0x0200, 0x005D, 0x0809, 0x1003,
+                                                 0x000A, 0x023E, 0x1001, 0x1002, 0x000A};
+    EXPECT_EQ(ids, expected);
 }
 
 } // namespace
