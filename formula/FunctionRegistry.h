@@ -24,6 +24,7 @@ enum FunctionId : uint16_t {
     OpEqual, OpNotEqual, OpLess, OpLessEqual, OpGreater, OpGreaterEqual, OpIntersect, OpUnion,
     FnIf = 600,
     FnSumProduct = 240,
+    FnLookup = 107,
 };
 
 class CRegistry {

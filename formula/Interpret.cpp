@@ -18,6 +18,7 @@ namespace {
 
 constexpr uint16_t IdIf = FunctionFactory::FnIf;
 constexpr uint16_t IdSumProduct = FunctionFactory::FnSumProduct;
+constexpr uint16_t IdLookup = FunctionFactory::FnLookup;
 // A multi-cell condition larger than this is left to the IF handler.
 constexpr uint64_t MaxConditionCells = 65536;
 
@@ -44,15 +45,16 @@ struct CArraySpan {
     uint16_t call;   // the SUMPRODUCT call item
 };
 
-// The stretches of items that compute SUMPRODUCT's arguments, which are
-// evaluated as arrays. Empty when the formula calls no SUMPRODUCT or its
+// The stretches of items that compute SUMPRODUCT's arguments (and LOOKUP's
+// vectors), which are evaluated as arrays. Empty when the formula calls
+// neither or its
 // items do not nest as expected.
 std::vector<CArraySpan> SumProductSpans(const CItem* items, uint16_t count)
 {
     std::vector<CArraySpan> spans;
     bool any = false;
     for (uint16_t i = 0; i < count && !any; ++i)
-        any = items[i].Kind() == ItemCall && items[i].id == IdSumProduct;
+        any = items[i].Kind() == ItemCall && (items[i].id == IdSumProduct || items[i].id == IdLookup);
     if (!any)
         return spans;
     std::vector<uint16_t> starts;  // where each value on the stack began
@@ -66,12 +68,19 @@ std::vector<CArraySpan> SumProductSpans(const CItem* items, uint16_t count)
             if (starts.size() < item.count)
                 return {};
             uint16_t first = i;
+            uint16_t second = i;  // where the second argument began
             for (uint16_t k = 0; k < item.count; ++k) {
+                if (k + 2 == item.count)
+                    second = starts.back();
                 first = std::min(first, starts.back());
                 starts.pop_back();
             }
             if (item.Kind() == ItemCall && item.id == IdSumProduct && first < i)
                 spans.push_back({first, i});
+            // LOOKUP's vectors may be array expressions; the value it looks
+            // up is read as usual.
+            if (item.Kind() == ItemCall && item.id == IdLookup && item.count >= 2 && second < i)
+                spans.push_back({second, i});
             starts.push_back(first);
             break;
         }

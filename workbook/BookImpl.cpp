@@ -4,6 +4,7 @@
 #include "workbook/ConditionalFormatEval.h"
 
 #include "workbook/Engine.h"
+#include "workbook/FormulaOwners.h"
 #include "workbook/Guards.h"
 #include "workbook/ReferenceParser.h"
 #include "workbook/Tables.h"
@@ -14,6 +15,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/Cast.h"
+#include "foundation/CharCase.h"
 #include "foundation/EventReceiver.h"
 #include "foundation/ObjectEvent.h"
 #include "foundation/SheetName.h"
@@ -75,6 +77,9 @@ public:
         } else if (id == Types::Sheets_SheetRemoved) {
             if (auto* sheet = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Sheet>&>(event).Sender())
                 Forget(*sheet);
+        } else if (id == Types::Names_NameAdded) {
+            if (auto* name = static_cast<const Spreadsheet::Object_Event<Spreadsheet::DefinedName>&>(event).Sender())
+                TakePlaceholdersPlace(*name);
         } else if (id == Types::Names_NameRemoved) {
             if (auto* name = static_cast<const Spreadsheet::Object_Event<Spreadsheet::DefinedName>&>(event).Sender())
                 if (auto* formula = dynamic_cast<CFormula*>(name))
@@ -87,6 +92,33 @@ public:
     }
 
 private:
+    // A name defined with the text of a word the compiler made a
+    // placeholder for: its readers read the new name. A book-level name
+    // replaces the placeholder; a sheet's name binds the readers on its sheet.
+    void TakePlaceholdersPlace(Spreadsheet::DefinedName& name)
+    {
+        const auto* added = dynamic_cast<const CName<Spreadsheet::DefinedName>*>(&name);
+        if (!added || added->IsPlaceholder() || !m_book.IsReady() || name.Name().empty())
+            return;
+        Spreadsheet::Names& bookNames = m_book.OwnerBook().GetNames();
+        const Spreadsheet::Names* owner = name.Owner();
+        const bool bookLevel = owner == &bookNames;
+        const uint16_t sheet = bookLevel || !owner ? _st_ref::NoSheet : static_cast<uint16_t>(owner->SheetIndex());
+        if (!bookLevel && sheet == _st_ref::NoSheet)
+            return;
+        uint16_t placeholder = Utils::Invalid<uint16_t>;
+        for (const auto& [id, existing] : bookNames.Items()) {
+            const auto* made = dynamic_cast<const CName<Spreadsheet::DefinedName>*>(existing.Get());
+            if (made && made != added && made->IsPlaceholder() && Utils::EqualsNoCase(made->Name(), name.Name()))
+                placeholder = id;
+        }
+        if (placeholder == Utils::Invalid<uint16_t>)
+            return;
+        m_book.BindPlaceholderReaders(placeholder, name.Identifier(), sheet);
+        if (bookLevel)
+            bookNames.Remove(placeholder);
+    }
+
     void Watch(Spreadsheet::Sheet& sheet)
     {
         Subscribe(&sheet.GetNames());

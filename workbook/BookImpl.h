@@ -13,6 +13,7 @@
 #include "foundation/Variant.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -169,6 +170,10 @@ public:
     // becomes #REF!, so that nothing reads the sheet, or a sheet added later
     // in its slot, again; those formulas are calculated again.
     void BreakSheetReferences(std::uint16_t sheet);
+    // A name was defined with the text of a name the compiler made up for
+    // an unknown word: the formulas reading the made-up name read the new
+    // one (only those on the sheet, for a name of one sheet).
+    void BindPlaceholderReaders(std::uint16_t placeholder, std::uint16_t name, std::uint16_t sheet);
 
     // ---- The parts of the open sequence that are this layer's.
     // VBA compile and initialisation, the report of unknown functions, the
@@ -214,6 +219,9 @@ private:
     // The events of one worksheet's rows and columns.
     void OnSheetEvent(std::uint16_t sheet, const EventService::CEvent& event);
     void AdjustRules(const CReferenceChange& change);
+    // Rewrites the operands of every formula (of one sheet unless none) that
+    // the function changes, then orders and calculates the rewritten ones.
+    void RewriteReferences(std::uint16_t sheet, const std::function<bool(_st_variant&)>& rewrite);
     void AdjustChartSeries(const CReferenceChange& change);
     void CompileModules();
     void ReportUnknownFunctions();

@@ -70,11 +70,17 @@ void CName<Spreadsheet::DefinedName>::SetFormula(const std::u16string& text)
             impl->Engine().RemoveFormula(*this);
             SetFormulaIndex(identifier);
             state = static_cast<uint16_t>((state & StateMask) | flags);
+            m_placeholder = false;  // defined by the user now
             impl->Engine().AddFormula(*this);
         }
     } else {
         impl->Engine().RemoveFormula(*this);
         SetFormulaIndex(NoFormula);
+    }
+    // The readers show the name's new value at once.
+    if (impl->IsReady()) {
+        impl->RecalculateRange(_st_ref::MakeName(Identifier()), false);
+        impl->RequestCalculation();
     }
     SetModified(true);
 }

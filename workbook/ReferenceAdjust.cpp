@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -400,7 +401,7 @@ void CBookImpl::AdjustFormulas(const CReferenceChange& change)
         RequestCalculation();
 }
 
-void CBookImpl::BreakSheetReferences(std::uint16_t removed)
+void CBookImpl::RewriteReferences(std::uint16_t sheet, const std::function<bool(_st_variant&)>& rewrite)
 {
     using namespace reference_adjust_detail;
     std::vector<CFormula*> formulas(m_engine->Formulas().begin(), m_engine->Formulas().end());
@@ -408,12 +409,11 @@ void CBookImpl::BreakSheetReferences(std::uint16_t removed)
         if (formula.rank == Utils::Invalid<uint32_t>)
             formulas.push_back(&formula);
     });
-    std::vector<CFormula*> broken;
+    std::vector<CFormula*> rewritten;
     std::vector<uint8_t> bytes;
     for (CFormula* formula : formulas) {
         const _st_origin origin = formula->Origin();
-        // The removed sheet's own formulas go with it.
-        if (origin.IsValid() && origin.sheet == removed)
+        if (sheet != _st_ref::NoSheet && origin.sheet != sheet)
             continue;
         const Packed::CArray packed = formula->PackedItems();
         if (packed.length == 0)
@@ -425,29 +425,46 @@ void CBookImpl::BreakSheetReferences(std::uint16_t removed)
         bool changed = false;
         for (uint16_t i = 0; i < unpacked.count; ++i) {
             CItem& item = unpacked.items[i];
-            if (item.Kind() != CalculationTree::ItemOperand && item.Kind() != CalculationTree::ItemZeroShortCircuit)
-                continue;
-            const _st_ref* ref = item.value.GetRef();
-            if (!ref || !ref->IsArea() || ref->book != _st_ref::ThisBook || ref->sheet != removed)
-                continue;
-            item.value = Spreadsheet::ErrorRef;
-            changed = true;
+            if (item.Kind() == CalculationTree::ItemOperand || item.Kind() == CalculationTree::ItemZeroShortCircuit)
+                changed = rewrite(item.value) || changed;
         }
         if (!changed)
             continue;
         StoreItems(m_book, *formula, unpacked, origin, packed, bytes);
-        broken.push_back(formula);
+        rewritten.push_back(formula);
     }
     ++m_edits;
-    if (broken.empty())
+    if (rewritten.empty())
         return;
     if (m_engine->IsOrdered())
         m_engine->Rebuild();
-    for (CFormula* formula : broken)
+    for (CFormula* formula : rewritten)
         if (formula->rank != Utils::Invalid<uint32_t>)
             m_engine->AddFormula(*formula);
     if (m_ready)
         RequestCalculation();
+}
+
+void CBookImpl::BreakSheetReferences(std::uint16_t removed)
+{
+    RewriteReferences(_st_ref::NoSheet, [&](_st_variant& value) {
+        const _st_ref* ref = value.GetRef();
+        if (!ref || !ref->IsArea() || ref->book != _st_ref::ThisBook || ref->sheet != removed)
+            return false;
+        value = Spreadsheet::ErrorRef;
+        return true;
+    });
+}
+
+void CBookImpl::BindPlaceholderReaders(std::uint16_t placeholder, std::uint16_t name, std::uint16_t sheet)
+{
+    RewriteReferences(sheet, [&](_st_variant& value) {
+        const _st_ref* ref = value.GetRef();
+        if (!ref || !ref->IsName() || ref->book != _st_ref::ThisBook || ref->sheet != placeholder)
+            return false;
+        value = _st_ref::MakeName(name);
+        return true;
+    });
 }
 
 std::u16string CBookImpl::AdjustFormulaText(const CReferenceChange& change, std::u16string_view text, std::uint16_t sheet)

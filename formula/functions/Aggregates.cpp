@@ -174,6 +174,29 @@ bool AddSumCell(CCallContext& c, const _st_variant& value, double& sum)
     return true;
 }
 
+// SUMIF over several areas, (A1:A3,C1:C3): the matching cells of each are
+// summed. A sum range has no shape to pair with them.
+uint8_t SumIfAreas(CCallContext& c)
+{
+    std::vector<_st_ref> areas;
+    if (c.ArgumentCount() > 2 || !AreasOf(c, ArgumentAt(c, 0), areas))
+        return Fail(c, Error::ErrorValue), 0;
+    CCriteria criteria;
+    if (!ReadCriteria(c, 1, criteria))
+        return 0;
+    double sum = 0;
+    for (const _st_ref& area : areas) {
+        c.OfferReference(area, {IdSumIf, 0, 1});
+        if (!ForEachPosition(c, area, [&](int32_t row, int32_t column) {
+                const _st_variant value = c.CellValueAt({area.sheet, {row, column}});
+                return !criteria.Matches(value) || (AddSumCell(c, value, sum) && c.CanContinue());
+            }))
+            return 0;
+    }
+    *c.result = NumberResult(sum);
+    return 0;
+}
+
 // SUMIF(range, criteria, [sum range]): the sum range is read from its
 // top-left cell with the shape of the criteria range.
 uint8_t SumIf(CCallContext& c)
@@ -181,6 +204,8 @@ uint8_t SumIf(CCallContext& c)
     _st_ref range, sumRange;
     if (!ArgumentCountIn(c, 2, 3))
         return 0;
+    if (IsAreaList(ArgumentAt(c, 0)))
+        return SumIfAreas(c);
     if (!GetReference(0, c, range))
         return Fail(c, Error::ErrorValue), 0;
     CCriteria criteria;

@@ -110,13 +110,24 @@ bool GetNumbers(CCallContext& c, uint32_t count, double* out)
     return true;
 }
 
+// The cumulative flag; an empty argument ("NORM.DIST(1,0,1,)") is FALSE,
+// as a missing logical argument is elsewhere.
+bool GetCumulative(uint32_t i, CCallContext& c, bool& cumulative)
+{
+    if (i < c.ArgumentCount() && ArgumentAt(c, i).IsEmpty()) {
+        cumulative = false;
+        return true;
+    }
+    return GetBoolean(i, c, cumulative);
+}
+
 uint8_t NormDist(CCallContext& c)
 {
     double v[3];
     bool cumulative = false;
     if (c.ArgumentCount() != 4)
         return ErrorResult(c, ErrorValue);
-    if (!GetNumbers(c, 3, v) || !GetBoolean(3, c, cumulative))
+    if (!GetNumbers(c, 3, v) || !GetCumulative(3, c, cumulative))
         return c.ResultIsError() ? 0 : ErrorResult(c, ErrorValue);
     if (v[2] <= 0)
         return ErrorResult(c, ErrorNum);
@@ -150,7 +161,7 @@ uint8_t NormSDistCumulative(CCallContext& c)
     bool cumulative = false;
     if (c.ArgumentCount() != 2)
         return ErrorResult(c, ErrorValue);
-    if (!GetNumber(0, c, z) || !GetBoolean(1, c, cumulative))
+    if (!GetNumber(0, c, z) || !GetCumulative(1, c, cumulative))
         return c.ResultIsError() ? 0 : ErrorResult(c, ErrorValue);
     return SetNumber(c, cumulative ? Phi(z) : Density(z));
 }
@@ -174,7 +185,7 @@ uint8_t LogNormal(CCallContext& c, bool readsCumulative)
         return ErrorResult(c, ErrorValue);
     if (!GetNumbers(c, 3, v))
         return 0;
-    if (readsCumulative && !GetBoolean(3, c, cumulative))
+    if (readsCumulative && !GetCumulative(3, c, cumulative))
         return c.ResultIsError() ? 0 : ErrorResult(c, ErrorValue);
     if (v[0] <= 0 || v[2] <= 0)
         return ErrorResult(c, ErrorNum);

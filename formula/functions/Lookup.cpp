@@ -169,6 +169,17 @@ uint8_t Extent(CCallContext& c, bool rows)
     _st_ref ref;
     if (ArgumentArea(c, argument, rows ? 112 : 103, 0, ref))
         return SetNumber(c, rows ? Rows(ref.range) : Columns(ref.range));
+    // A name that is no area counts by its value: an undefined one is #NAME?.
+    if (const _st_ref* name = argument.GetRef(); name && name->IsName()) {
+        const _st_variant value = GetValueKeepArray(0, c);
+        if (value.IsError()) {
+            *c.result = value;
+            return 0;
+        }
+        if (const _st_variant::Array* array = value.GetArray())
+            return SetNumber(c, rows ? array->Rows() : array->Columns());
+        return SetNumber(c, 1);
+    }
     if (const _st_variant::Array* array = argument.GetArray())
         return SetNumber(c, rows ? array->Rows() : array->Columns());
     return SetNumber(c, 1);
@@ -456,14 +467,14 @@ uint8_t Lookup(CCallContext& c)
     }
     std::vector<_st_variant> keys, results;
     if (c.ArgumentCount() == 3) {
-        // The vectors pair by position, blanks included; blank keys are
-        // passed over in the search.
+        // The vectors pair by position, blanks included; blank keys and
+        // error keys (as 1/(A1:A9>4) gives) are passed over in the search.
         CPositionList keyList, resultList;
         if (!PositionsOf(c, 1, kAnyFunction, keyList) || !PositionsOf(c, 2, kAnyFunction, resultList))
             return 0;
         std::vector<size_t> at;
         for (size_t k = 0; k < keyList.values.size(); ++k)
-            if (!keyList.values[k].IsEmpty()) {
+            if (!keyList.values[k].IsEmpty() && !keyList.values[k].IsError()) {
                 keys.push_back(keyList.values[k]);
                 at.push_back(k);
             }

@@ -345,6 +345,16 @@ const std::vector<CResultCase> kFunctionNamesAndRules = {
     {"=NORM.INV(0.5,3,2)", "n:3"},
     {"=NORM.S.DIST(0,TRUE)", "n:0.5"},
     {"=NORM.S.INV(0.5)", "n:0"},
+    // An empty cumulative argument is FALSE: the density.
+    {"=NORM.DIST(1,0,1,)", "n:0.241970724519143"},
+    {"=NORM.S.DIST(0,)", "n:0.398942280401433"},
+    {"=LOGNORM.DIST(1,0,1,)", "n:0.398942280401433"},
+    // LOOKUP's vector may be an array expression; its error keys are passed over.
+    {"=LOOKUP(2,1/(B1:B6>4),B1:B6)", "n:12"},
+    {"=ROWS(NoSuchName)", "e:#NAME?"},
+    {"=COLUMNS(NoSuchName)", "e:#NAME?"},
+    {"=COUNTIF((B1:B2,B5:B6),\">3\")", "n:3"},
+    {"=SUMIF((B1:B2,B5:B6),\">3\")", "n:26"},
     // US 30/360: a span from the end of one February to the end of another.
     {"=YEARFRAC(DATE(2023,2,28),DATE(2024,2,29),0)", "n:1"},
     {"=YEARFRAC(DATE(2024,2,29),DATE(2025,2,28),0)", "n:1"},

@@ -156,4 +156,69 @@ TEST_F(LiveEdits, ACellThatGainsOrLosesAFormulaKeepsItsReaders)
     EXPECT_EQ(ValueAt("F1"), _st_variant(0.0));
 }
 
+// A name defined after its readers, or given a new formula, is read by them
+// at once.
+TEST_F(LiveEdits, NamesDefinedLaterOrChangedReachTheirReaders)
+{
+    auto define = [&](const std::u16string& text, const std::u16string& formula) {
+        auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+            app->GetFactory().CreateDefinedName(live.NewNameId()));
+        name->SetName(text);
+        live.GetNames().Add(name);
+        name->SetFormula(formula);
+        return name;
+    };
+    Type("A1", u"5");
+    Type("B1", u"=Later*2");
+    Type("B2", u"=Placed*2");
+    EXPECT_EQ(ValueAt("B1"), _st_variant(Spreadsheet::ErrorName));
+    define(u"Later", u"=21");
+    EXPECT_EQ(ValueAt("B1"), _st_variant(42.0));
+    EXPECT_EQ(FormulaAt("B1"), u"=Later*2");
+    int named = 0;
+    for (const auto& [id, name] : live.GetNames().Items())
+        named += name->Name() == u"Later";
+    EXPECT_EQ(named, 1);  // the placeholder gave way
+
+    Spreadsheet::DefinedName* placed = live.GetNames().Find(u"Placed");
+    ASSERT_NE(placed, nullptr);
+    placed->SetFormula(u"=Sheet1!$A$1+1");
+    EXPECT_EQ(ValueAt("B2"), _st_variant(12.0));
+    Type("A1", u"6");
+    EXPECT_EQ(ValueAt("B2"), _st_variant(14.0));
+
+    auto rate = define(u"Rate", u"=0.5");
+    Type("C1", u"=A1*Rate");
+    EXPECT_EQ(ValueAt("C1"), _st_variant(3.0));
+    rate->SetFormula(u"=0.25");
+    EXPECT_EQ(ValueAt("C1"), _st_variant(1.5));
+}
+
+// Functions whose answers were checked against two engines, in a book as the
+// user edits it.
+TEST_F(LiveEdits, FunctionsAnswerAsTheReferenceEnginesInALiveBook)
+{
+    const char* cells[] = {"B1", "B2", "B3", "B4", "B5", "B6"};
+    for (int i = 0; i < 6; ++i)
+        Type(cells[i], Utils::DecodeUtf8(std::to_string(2 * (i + 1))));
+    const struct {
+        const char* cell;
+        const char16_t* formula;
+        _st_variant expected;
+    } cases[] = {
+        {"D1", u"=LOOKUP(2,1/(B1:B6>4),B1:B6)", _st_variant(12.0)},
+        {"D2", u"=COUNTIF((B1:B2,B5:B6),\">3\")", _st_variant(3.0)},
+        {"D3", u"=SUMIF((B1:B2,B5:B6),\">3\")", _st_variant(26.0)},
+        {"D4", u"=ROWS(NotDefinedHere)", _st_variant(Spreadsheet::ErrorName)},
+        {"D5", u"=ROUND(NORM.DIST(1,0,1,),6)", _st_variant(0.241971)},
+    };
+    for (const auto& c : cases) {
+        Type(c.cell, c.formula);
+        EXPECT_EQ(ValueAt(c.cell), c.expected) << Utils::ToUtf8(c.formula);
+    }
+    Type("B6", u"3");  // the last key above 4 is now B5
+    EXPECT_EQ(ValueAt("D1"), _st_variant(10.0));
+    EXPECT_EQ(ValueAt("D3"), _st_variant(14.0));
+}
+
 } // namespace WorkbookTest

@@ -67,6 +67,10 @@ CHOICES = {
     '=HOUR(0.99999999)': (LO, "a time just before midnight is still 23:59:59"),
     '=MINUTE(0.99999999)': (LO, "a time just before midnight is still 23:59:59"),
     '=MAXA(A3:A4)': (GN, "MAXA counts TRUE as 1"),
+    '=NORM.DIST(1,0,1,)': (LO, LO_NAMES), '=NORM.S.DIST(0,)': (LO, LO_NAMES),
+    '=LOGNORM.DIST(1,0,1,)': (LO, LO_NAMES),
+    '=COUNTIF((B1:B2,B5:B6),">3")': (LO, "the conditional functions match the cells of every area of a union"),
+    '=SUMIF((B1:B2,B5:B6),">3")': (LO, "the conditional functions match the cells of every area of a union"),
 }
 
 
