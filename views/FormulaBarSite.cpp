@@ -692,7 +692,10 @@ void CFormulaBarSite::OnSelectionChanged()
         InsertReference(r);
         return;
     }
-    if (!m_barEditor)
+    // While a cell is edited the bar shows the edit, not the cell the grid
+    // happens to select (the site itself selects the edited cell again on
+    // its way into point mode).
+    if (!m_barEditor || IsEditing())
         return;
     m_barEditor->Editor()->SetReference(r);
     UpdateBarEditorState();

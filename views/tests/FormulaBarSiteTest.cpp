@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 namespace bar_site_test {
 
 using grid_test::Px;
@@ -334,6 +337,11 @@ TEST_F(FormulaBarSite, ArrowsAfterAnOperatorPointAtCells)
     EXPECT_EQ(InplaceText(), u"=C1+");
     window.KeyDown(VkRight);
     EXPECT_EQ(InplaceText(), u"=C1+B1");
+    // Another key in point mode goes back to the editor, which selects the
+    // edited cell again: the bar keeps showing the edit.
+    window.KeyDown(VkF2);
+    EXPECT_FALSE(site.IsPointMode());
+    EXPECT_EQ(BarText(), u"=C1+B1");
     window.KeyDown(VkEnter);
     EXPECT_FALSE(site.IsEditing());
     EXPECT_EQ(barModel->Reference().range, Cell("A2"));
@@ -408,6 +416,63 @@ TEST_F(FormulaBarSite, F4CyclesTheReferenceAtTheCaretThroughItsAbsoluteForms)
     e->SetCaret(6, 6, 6);
     window.KeyDown(VkF4);
     EXPECT_EQ(InplaceText(), u"=$A$1>=B1");
+    window.KeyDown(VkEscape);
+}
+
+TEST_F(FormulaBarSite, RandomKeysCharactersAndClicksKeepEveryPositionInsideTheText)
+{
+    Put("B2", _st_variant(u"two"));
+    ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(0, _st_point(2, 2)), *book, u"=A1+B2"));
+    Start();
+    std::mt19937 random(7474);
+    std::string trace;
+    const unsigned pressed[] = {VkEnter, VkEscape, VkTab, VkRight, VkDown, 0x25, 0x26, 0x24, 0x23, VkF2, VkF4, 8, 0x2E};
+    const char16_t chars[] = {u'=', u'A', u'1', u'+', u'(', u':', u',', u'\r', u'"', u'x', u'5', 0xD800};
+    const char* cells[] = {"A1", "B2", "C3", "D5", "E1"};
+    const Platform::HeadlessKeys modifiers[] = {{}, {}, {}, kShift, kCtrl, kCtrlShift};
+    for (int step = 0; step < 1500; ++step) {
+        const Platform::HeadlessKeys held = modifiers[random() % std::size(modifiers)];
+        const unsigned kind = random() % 4;
+        trace += "\n" + std::to_string(step) + " kind " + std::to_string(kind) + " mods " + std::to_string(held.ctrl) +
+                 std::to_string(held.shift) + " editing " + std::to_string(site.IsEditing()) + " point " +
+                 std::to_string(site.IsPointMode()) + " bar " + std::to_string(site.ActiveEditor() == site.BarEditor());
+        if (trace.size() > 3000)
+            trace.erase(0, trace.size() - 3000);
+        switch (kind) {
+        case 0: {
+            const unsigned k = pressed[random() % std::size(pressed)];
+            trace += " key " + std::to_string(k);
+            window.KeyDown(k, held);
+            break;
+        }
+        case 1: {
+            const char16_t c = chars[random() % std::size(chars)];
+            window.KeyDown(0xBA);
+            window.Char(c);
+            break;
+        }
+        case 2: {
+            const Platform::IntPoint p = Middle(Cell(cells[random() % std::size(cells)]));
+            window.LButtonDown(p, held);
+            window.MouseMove({p.x + 30, p.y + 20}, held);
+            window.LButtonUp({p.x + 30, p.y + 20}, held);
+            break;
+        }
+        default: {
+            const Platform::IntPoint p = EditorPixel({barModel->Left() + 300, barModel->Top() - 100});
+            window.LButtonDown(p);
+            window.LButtonUp(p);
+            break;
+        }
+        }
+        for (VirtualControls::CFormulaEditor* e : {site.BarEditor(), site.InplaceView()}) {
+            ASSERT_LE(e->Caret(), e->Text().size()) << step;
+            ASSERT_LE(e->SelectionStart(), e->SelectionEnd()) << step;
+            ASSERT_LE(e->SelectionEnd(), e->Text().size()) << step;
+        }
+        if (site.IsEditing() && site.ActiveEditor())
+            ASSERT_EQ(site.BarEditor()->Text(), site.InplaceView()->Text()) << step << trace;
+    }
     window.KeyDown(VkEscape);
 }
 
