@@ -3,8 +3,9 @@
 // painted by its host into a 1920 x 1080 image with real fonts. The anchor
 // replays the same frame's fills, frames, lines and text runs, recorded
 // once in pixels, straight with Cairo and Pango, so that the toolkit's own
-// cost shows as the ratio. Goal: under 16 ms a frame and within 1.5 times
-// the anchor.
+// cost shows as the ratio. Each comes with the same strings every frame and
+// with new text-box strings every frame. Goal: under 16 ms a frame and
+// within 1.5 times the anchor.
 
 #include "controls/Buttons.h"
 #include "controls/ColumnHeader.h"
@@ -119,9 +120,7 @@ SharedPtr<Controls::UserForm> MakeForm()
             for (int r = 0; r < 20; ++r)
                 list->Rows()->Insert(SharedPtr<Controls::ListItem>::Adopt(
                     new Controls::ListItem(_st_variant(u"Row " + std::u16string(1, char16_t(u'a' + r))))));
-            list->GetHeader()->SetSize(700, 0);
-            list->VerticalScrollbar()->SetPosition(700, 0);
-            list->VerticalScrollbar()->SetSize(200, 650);
+            // The list places its header and bar itself when it is sized.
             control = SharedPtr<Spreadsheet::Vba::Control>(list.Get());
             break;
         }
@@ -139,6 +138,13 @@ SharedPtr<Controls::UserForm> MakeForm()
         form->Insert(control);
     }
     return form;
+}
+
+// A text no earlier frame showed.
+std::u16string FreshSuffix(int frame, std::size_t index)
+{
+    const std::string digits = std::to_string(frame) + "." + std::to_string(index);
+    return {digits.begin(), digits.end()};
 }
 
 struct CBenchScene {
@@ -163,13 +169,27 @@ struct CBenchScene {
     CBenchForm form;
 };
 
-void FormThroughHost(benchmark::State& state)
+// With fresh strings every text box shows a new text in every frame, as
+// the cells of a scrolled grid do.
+void FormThroughHost(benchmark::State& state, bool fresh)
 {
     CBenchScene scene;
-    for (auto _ : state)
+    std::vector<Controls::TextBox*> texts;
+    for (unsigned i = 0; i < scene.model->Count(); ++i)
+        if (auto* text = dynamic_cast<Controls::TextBox*>(scene.model->Item(i).Get()))
+            texts.push_back(text);
+    int frame = 0;
+    for (auto _ : state) {
+        if (fresh) {
+            ++frame;
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                texts[i]->SetText(u"Text " + FreshSuffix(frame, i));
+        }
         benchmark::DoNotOptimize(scene.window.Paint().Pixel(0, 0));
+    }
 }
-BENCHMARK(FormThroughHost)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FormThroughHost, same_strings, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FormThroughHost, fresh_strings, true)->Unit(benchmark::kMillisecond);
 
 // What one frame asks of the canvas, in pixels.
 struct Op {
@@ -259,7 +279,10 @@ void SetColour(cairo_t* cr, std::uint32_t c)
     cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
 }
 
-void FormStraightWithCairo(benchmark::State& state)
+// The anchor does the measured side's work: with the same strings every
+// frame it shapes each text run once and draws the kept layouts; with fresh
+// strings it shapes the text boxes' runs anew in every frame.
+void FormStraightWithCairo(benchmark::State& state, bool fresh)
 {
     std::vector<Op> ops;
     {
@@ -269,14 +292,27 @@ void FormStraightWithCairo(benchmark::State& state)
     Platform::LoadFontConfiguration(BRINDLE_FONTCONFIG_FILE);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1920, 1080);
     cairo_t* cr = cairo_create(surface);
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    std::string family;
-    int height = 0;
+    // One layout per text run, in its font.
+    std::vector<PangoLayout*> layouts;
+    for (const Op& op : ops) {
+        if (op.kind != Op::Text)
+            continue;
+        PangoLayout* layout = pango_cairo_create_layout(cr);
+        PangoFontDescription* font = pango_font_description_from_string(op.family.c_str());
+        pango_font_description_set_absolute_size(font, std::max(op.pixelHeight, 1) * PANGO_SCALE);
+        pango_layout_set_font_description(layout, font);
+        pango_font_description_free(font);
+        pango_layout_set_text(layout, op.text.data(), int(op.text.size()));
+        layouts.push_back(layout);
+    }
+    int frame = 0;
     for (auto _ : state) {
+        ++frame;
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
         cairo_set_line_width(cr, 1);
+        std::size_t run = 0, textBox = 0;
         for (const Op& op : ops) {
             SetColour(cr, op.colour);
             const double x0 = std::min(op.rect.left, op.rect.right), y0 = std::min(op.rect.top, op.rect.bottom);
@@ -295,28 +331,28 @@ void FormStraightWithCairo(benchmark::State& state)
                 cairo_line_to(cr, op.rect.right + 0.5, op.rect.bottom + 0.5);
                 cairo_stroke(cr);
                 break;
-            case Op::Text:
-                if (op.family != family || op.pixelHeight != height) {
-                    family = op.family;
-                    height = op.pixelHeight;
-                    PangoFontDescription* font = pango_font_description_from_string(family.c_str());
-                    pango_font_description_set_absolute_size(font, std::max(height, 1) * PANGO_SCALE);
-                    pango_layout_set_font_description(layout, font);
-                    pango_font_description_free(font);
+            case Op::Text: {
+                PangoLayout* layout = layouts[run++];
+                if (fresh && op.text.rfind("Text ", 0) == 0) {
+                    const std::u16string suffix = FreshSuffix(frame, textBox++);
+                    const std::string text = "Text " + std::string(suffix.begin(), suffix.end());
+                    pango_layout_set_text(layout, text.data(), int(text.size()));
                 }
-                pango_layout_set_text(layout, op.text.data(), int(op.text.size()));
                 cairo_move_to(cr, op.rect.left, op.rect.top);
                 pango_cairo_show_layout(cr, layout);
                 break;
+            }
             }
         }
         cairo_surface_flush(surface);
     }
     state.counters["ops"] = static_cast<double>(ops.size());
-    g_object_unref(layout);
+    for (PangoLayout* layout : layouts)
+        g_object_unref(layout);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
-BENCHMARK(FormStraightWithCairo)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FormStraightWithCairo, same_strings, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FormStraightWithCairo, fresh_strings, true)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,7 +2,9 @@
 // fill, a one-pixel frame and a number in Calibri 11, on a 1920 x 1080
 // image. The anchor draws the same rectangles, lines and Pango layouts
 // straight with Cairo, so the device context's own cost shows as the ratio.
-// Goal: under 16 ms a frame and within 1.5 times the anchor.
+// Each comes with the same strings every frame and with new strings every
+// frame (a scrolled grid). Goal: under 16 ms a frame and within 1.5 times
+// the anchor; for fresh strings within the anchor's time.
 
 #include "drawing/DeviceContext.h"
 #include "platform/Canvas.h"
@@ -15,6 +17,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,38 +38,64 @@ std::string CellNumberUtf8(int row, int column)
     return {wide.begin(), wide.end()};
 }
 
-void GridThroughDeviceContext(benchmark::State& state)
+// One frame of the grid. With `frame` 0 every frame draws the same
+// strings; a growing frame number gives new strings every frame, as a
+// scrolled grid does.
+void DrawGrid(DrawingLib::CDeviceContext& dc, Platform::Font& font, int frame)
+{
+    dc.SelectFont(&font);
+    dc.SetBkMode(Platform::kTransparentBackground);
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const CRect cell{column * kCellWidthUnits, -row * kCellHeightUnits, (column + 1) * kCellWidthUnits,
+                             -(row + 1) * kCellHeightUnits};
+            dc.FillRect(cell, (row + column) % 2 ? 0xFFFFFF : 0xF0F0F0);
+            dc.FrameRect(cell, 10, 0xDDDCDA);
+            dc.TextOut(cell.left + 21, cell.top - 21, CellNumber(row + frame * kRows, column));
+        }
+    }
+    dc.SelectFont(nullptr);
+}
+
+void GridThroughDeviceContext(benchmark::State& state, bool fresh)
 {
     Platform::LoadFontConfiguration(BRINDLE_FONTCONFIG_FILE);
     Platform::ImageSurface image(1920, 1080);
     auto canvas = Platform::Canvas::ForImage(image);
     DrawingLib::CDeviceContext dc(canvas.get(), 1.0);
     Platform::Font font({u"Calibri", dc.GetFontHeight(11)});
-    for (auto _ : state) {
-        dc.SelectFont(&font);
-        dc.SetBkMode(Platform::kTransparentBackground);
-        for (int row = 0; row < kRows; ++row) {
-            for (int column = 0; column < kColumns; ++column) {
-                const CRect cell{column * kCellWidthUnits, -row * kCellHeightUnits, (column + 1) * kCellWidthUnits,
-                                 -(row + 1) * kCellHeightUnits};
-                dc.FillRect(cell, (row + column) % 2 ? 0xFFFFFF : 0xF0F0F0);
-                dc.FrameRect(cell, 10, 0xDDDCDA);
-                dc.TextOut(cell.left + 21, cell.top - 21, CellNumber(row, column));
-            }
-        }
-        dc.SelectFont(nullptr);
-    }
+    int frame = 0;
+    for (auto _ : state)
+        DrawGrid(dc, font, fresh ? ++frame : 0);
 }
-BENCHMARK(GridThroughDeviceContext)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GridThroughDeviceContext, same_strings, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GridThroughDeviceContext, fresh_strings, true)->Unit(benchmark::kMillisecond);
 
-void GridStraightWithCairo(benchmark::State& state)
+// The anchor does the work the measured side does: with the same strings
+// every frame it shapes each once and draws the kept layouts, with fresh
+// strings it shapes every cell of every frame.
+void GridStraightWithCairo(benchmark::State& state, bool fresh)
 {
     Platform::LoadFontConfiguration(BRINDLE_FONTCONFIG_FILE);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1920, 1080);
     cairo_t* cr = cairo_create(surface);
     PangoFontDescription* font = pango_font_description_from_string("Calibri");
     pango_font_description_set_absolute_size(font, 15 * PANGO_SCALE);
+    const auto shape = [&](int row, int column) {
+        PangoLayout* layout = pango_cairo_create_layout(cr);
+        pango_layout_set_font_description(layout, font);
+        const std::string text = CellNumberUtf8(row, column);
+        pango_layout_set_text(layout, text.data(), int(text.size()));
+        return layout;
+    };
+    std::vector<PangoLayout*> kept;
+    if (!fresh)
+        for (int row = 0; row < kRows; ++row)
+            for (int column = 0; column < kColumns; ++column)
+                kept.push_back(shape(row, column));
+    int frame = 0;
     for (auto _ : state) {
+        ++frame;
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
         for (int row = 0; row < kRows; ++row) {
             for (int column = 0; column < kColumns; ++column) {
@@ -79,21 +108,22 @@ void GridStraightWithCairo(benchmark::State& state)
                 cairo_set_line_width(cr, 1);
                 cairo_rectangle(cr, x + 0.5, y + 0.5, kCellWidthPixels - 1, kCellHeightPixels - 1);
                 cairo_stroke(cr);
-                PangoLayout* layout = pango_cairo_create_layout(cr);
-                pango_layout_set_font_description(layout, font);
-                const std::string text = CellNumberUtf8(row, column);
-                pango_layout_set_text(layout, text.data(), int(text.size()));
+                PangoLayout* layout = fresh ? shape(row + frame * kRows, column) : kept[std::size_t(row * kColumns + column)];
                 cairo_set_source_rgb(cr, 0, 0, 0);
                 cairo_move_to(cr, x + 2, y + 2);
                 pango_cairo_show_layout(cr, layout);
-                g_object_unref(layout);
+                if (fresh)
+                    g_object_unref(layout);
             }
         }
     }
+    for (PangoLayout* layout : kept)
+        g_object_unref(layout);
     pango_font_description_free(font);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
-BENCHMARK(GridStraightWithCairo)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GridStraightWithCairo, same_strings, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GridStraightWithCairo, fresh_strings, true)->Unit(benchmark::kMillisecond);
 
 } // namespace

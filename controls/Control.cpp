@@ -108,6 +108,8 @@ void CControl::OnLButtonDown(CPoint point)
 void CControl::OnLButtonDblClk(CPoint point)
 {
     m_sender.FireEvent(Events::Control::CMouse(Events::Control::LButtonDblClkId, this, point));
+    if (!HandlesDoubleClick())
+        OnLButtonDown(point);
 }
 
 void CControl::OnLButtonUp(CPoint point)

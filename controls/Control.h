@@ -125,7 +125,11 @@ public:
     virtual void OnCaptureLost();
     virtual void CancelMouse() { CControl::OnCaptureLost(); }
     virtual void OnLButtonDown(CPoint point);
+    // A quick second press arrives as a double click: a control that does
+    // not handle double clicks takes it as the press it is, so no click is
+    // lost (a scroll arrow clicked three times steps three times).
     virtual void OnLButtonDblClk(CPoint point);
+    virtual bool HandlesDoubleClick() { return false; }
     virtual void OnLButtonUp(CPoint point);
     virtual void OnRButtonDown(CPoint point);
     virtual void OnMouseMove(CPoint /*point*/) {}

@@ -613,6 +613,16 @@ void CTooltipWndBase::ShowFor(Platform::Window& owner)
     m_port->GetWindow().Invalidate(nullptr, true);
 }
 
+void CTooltipWndBase::PaintControls(Platform::Canvas& canvas)
+{
+    CFormImpl::PaintControls(canvas);
+    if (Platform::Window* window = GetWindow()) {
+        const Platform::IntSize size = window->ClientSize();
+        // System colour 6, the window frame.
+        canvas.FrameRect({0, 0, size.cx, size.cy}, 1, Platform::GetSystemColor(6));
+    }
+}
+
 CTooltipWnd::CTooltipWnd() : m_label(dwd::MakeModel<Spreadsheet::Vba::Controls::Label>(21))
 {
     if (m_label) {

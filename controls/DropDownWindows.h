@@ -196,6 +196,9 @@ public:
     Platform::PopupPort* Port() const { return m_port.get(); }
 
 protected:
+    // The label, then a one-pixel border in the window frame colour so the
+    // tip stands out from a form of the same colour.
+    void PaintControls(Platform::Canvas& canvas) override;
     // The label's rectangle and the window's size, both in units.
     virtual void Measure(const Platform::IntRect& workArea, CRect& label, CSize& window) = 0;
     virtual Spreadsheet::Vba::ControlData* Label() const = 0;

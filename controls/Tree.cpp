@@ -521,7 +521,7 @@ void CTree::OnMouseMove(CPoint point)
         SetHotRow(row, ColumnAt(point), CheckAt(row, point));
 }
 
-void CTree::OnMouseWheel(unsigned /*flags*/, int delta, CPoint /*point*/)
+void CTree::OnMouseWheel(unsigned /*flags*/, int delta, CPoint point)
 {
     if (!m_tree || m_tree->Items().Count() == 0)
         return;
@@ -535,6 +535,9 @@ void CTree::OnMouseWheel(unsigned /*flags*/, int delta, CPoint /*point*/)
         first = std::min<std::uint32_t>(first + static_cast<std::uint32_t>(-lines), max);
     }
     SetFirstVisible(first);
+    // Another row is under the pointer now: the hot row, and the tooltip
+    // it asks for, follow it.
+    OnMouseMove(point);
 }
 
 void CTree::OnMouseHover(CPoint /*point*/)
@@ -724,10 +727,14 @@ void CTree::PaintRow(DrawingLib::IDeviceContext& dc, std::uint32_t row, TextDraw
                     dc.DrawLine({box.left + 50, box.top - 20}, {box.left + 50, box.top - 80}, b, grey, 0);
             }
             left += h;
+            // The highlight stops one border before a vertical scroll bar.
+            int right = rect.right;
+            if (const auto* vertical = GetVerticalScrollbar(); vertical && vertical->Visible())
+                right = std::min(right, GetWidth() - vertical->Width() - b);
             if (selected)
-                dc.FillRect({left, rect.top, rect.right, rect.bottom}, focused ? 0xBF6408u : 0xF0F0F0u);
+                dc.FillRect({left, rect.top, right, rect.bottom}, focused ? 0xBF6408u : 0xF0F0F0u);
             else if (hot && focused)
-                dc.FillRect({left, rect.top, rect.right, rect.bottom}, 0xFCF0E4u);
+                dc.FillRect({left, rect.top, right, rect.bottom}, 0xFCF0E4u);
             if (m_tree->Flag1()) {
                 if (item->CheckBoxShown())
                     painter.DrawCheckBox(dc, {left, rect.top, left + h, rect.bottom}, true, hot && m_hotCheck == 0,

@@ -223,6 +223,7 @@ Book* Application::AddBook()
     auto sheet = SharedPtr<Datasheet>::Adopt(m_factory->CreateDatasheet(book.Get(), sheets.NextFreeIndex()));
     sheet->SetName(u"Sheet1");
     sheets.Add(sheet.Get());
+    book->StartEmpty();
     book->SetModified(false, true); // nothing to save in a new book
     m_books->Insert(book);
     return book.Get();
@@ -317,7 +318,7 @@ void Application::RunCommand(const std::u16string& command)
             book->SaveAs(std::u16string(chosen.GetString()));
     } else if (is(C::FileExport)) {
         if (book)
-            book->ExportData(book->FullPath());
+            book->ExportData(book->DataFilePath());
     } else if (is(C::FileExportAs)) {
         if (book)
             book->ExportData(u"");

@@ -156,6 +156,22 @@ void Book::Accept(Visitors::Vba::ModuleOwner& visitor) const
     visitor.Visit(*this);
 }
 
+void Book::SetCodeName(const std::u16string& codeName)
+{
+    Vba::ObjectModule* module = Module();
+    const bool rename = module && !codeName.empty() && !Utils::EqualsNoCase(module->Name(), codeName);
+    if (rename) {
+        if (const Vba::Project* project = module->Project()) {
+            for (const SharedPtr<Vba::Module>& other : project->Modules())
+                if (other && other.Get() != module && Utils::EqualsNoCase(other->Name(), codeName))
+                    throw Exception(u"Another module is already named " + codeName);
+        }
+    }
+    m_codeName = codeName;
+    if (rename)
+        module->SetName(codeName);
+}
+
 void Book::AddDocumentModule(Vba::ModuleOwner& owner, const std::u16string& name, std::u16string_view classId)
 {
     auto module = SharedPtr<Vba::ObjectModule>::Adopt(Factory::Current().CreateObjectModule());
@@ -356,6 +372,14 @@ void Book::SetName(const std::u16string& name)
     FireSimple(EventTypes::Book_NameChanged);
 }
 
+void Book::SetDataFilePath(const std::u16string& path)
+{
+    if (path == m_dataFilePath)
+        return;
+    m_dataFilePath = path;
+    FireSimple(EventTypes::Book_NameChanged);
+}
+
 void Book::SetFullPath(const std::u16string& path)
 {
     if (path == m_fullPath)
@@ -379,6 +403,12 @@ void Book::Load()
         if (window)
             window->Close();
     }
+}
+
+void Book::StartEmpty()
+{
+    m_opened = 1;
+    OnStartedEmpty();
 }
 
 void Book::Open()

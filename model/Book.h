@@ -168,6 +168,11 @@ public:
     // Called once the factory has made the book, every layer built: builds
     // the built-in cell styles and leaves the book unmodified.
     virtual void OnCreated();
+    // A new, empty book (not a loaded one) handed to the user: it counts as
+    // opened, so that its edits are calculated as an opened book's are.
+    void StartEmpty();
+    // Called by StartEmpty; the logic layer readies its engine there.
+    virtual void OnStartedEmpty() {}
     virtual void ActivateIfNoneActive();
     // Full calculation when asked for on load, then the open procedure.
     virtual void OnOpened();
@@ -205,11 +210,19 @@ public:
     const std::u16string& Title() const noexcept { return m_title; }
     void SetTitle(const std::u16string& title) { m_title = title; }
     const std::u16string& CodeName() const noexcept { return m_codeName; }
+    // Renames the book's document module with it; a name another module of
+    // the project has is refused (Exception).
+    void SetCodeName(const std::u16string& codeName);
     const std::u16string& DocumentId() const noexcept { return m_documentId; }
     void SetDocumentId(const std::u16string& id) { m_documentId = id; }
     const std::u16string& FullPath() const noexcept { return m_fullPath; }
     // A new path (compared exactly) also names the book after its file name.
     void SetFullPath(const std::u16string& path);
+    // The data file the user's data was last imported from or exported to;
+    // apart from the path the book itself came from. A change sends
+    // Book_NameChanged, as the window's caption shows it.
+    const std::u16string& DataFilePath() const noexcept { return m_dataFilePath; }
+    void SetDataFilePath(const std::u16string& path);
     const std::vector<std::uint8_t>& Serial() const noexcept { return m_serial; }
     void SetSerial(std::vector<std::uint8_t> serial) { m_serial = std::move(serial); }
 
@@ -347,6 +360,7 @@ private:
     std::map<std::u16string, std::uint16_t> m_functionIndex;
     std::vector<std::u16string> m_functionNames;
     CalculationProperties m_calculation;
+    std::u16string m_dataFilePath;
     ProductInfo m_product;
     std::uint8_t m_modified = 0;
     std::uint8_t m_opened = 0;

@@ -82,6 +82,14 @@ void Sheet::SetName(const std::u16string& name)
 {
     if (name.empty() || Utils::EqualsNoCase(name, m_name))
         return;
+    // Formulas find a sheet by its name, compared without case, and read a
+    // leading "[" as the start of another book's number.
+    if (name.front() == u'[')
+        throw Exception(u"A sheet name cannot begin with '[': " + name);
+    if (m_book) {
+        if (const Sheet* other = m_book->GetSheets().Item(std::u16string_view(name)); other && other != this)
+            throw Exception(u"Another sheet is already named " + name);
+    }
     m_name = name;
     if (m_codeName.empty()) {
         // A tab name may be anything: when another module has it, the code

@@ -75,6 +75,16 @@ public:
     std::int32_t WindowState() const noexcept { return m_state; }
     bool Visible() const noexcept { return m_visible; }
     std::int32_t TabSplit() const noexcept { return m_tabSplit; }
+    // The window's place on the screen in thousandths of an inch, the top
+    // negated (y up), as its frame last reported it.
+    std::int32_t Left() const noexcept { return m_left; }
+    std::int32_t Top() const noexcept { return m_top; }
+    std::int32_t Width() const noexcept { return m_width; }
+    std::int32_t Height() const noexcept { return m_height; }
+    void SetLeft(std::int32_t left) noexcept { m_left = left; }
+    void SetTop(std::int32_t top) noexcept { m_top = top; }
+    void SetWidth(std::int32_t width) noexcept { m_width = width; }
+    void SetHeight(std::int32_t height) noexcept { m_height = height; }
     void SetTabSplit(std::int32_t split) noexcept { m_tabSplit = split; }
 
     WindowServices* Services() const noexcept { return m_book; }
@@ -99,6 +109,10 @@ private:
     std::int32_t m_state = StateNormal;
     std::map<std::uint16_t, SharedPtr<Spreadsheet::View>> m_views;
     bool m_visible = true;
+    std::int32_t m_left = 0;
+    std::int32_t m_top = 0;
+    std::int32_t m_width = 0;
+    std::int32_t m_height = 0;
 };
 
 } // namespace Spreadsheet

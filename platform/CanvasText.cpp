@@ -57,6 +57,9 @@ class ShapedTextCache {
 public:
     // A full-screen grid shows about 2,000 cells (bench_device_context).
     static constexpr std::size_t kCapacity = 4096;
+    // The text the kept layouts hold, in bytes: a few long texts must not
+    // keep their shapes beside thousands of short ones.
+    static constexpr std::size_t kTextCapacity = std::size_t(4) << 20;
 
     ShapedTextCache() : m_context(pango_font_map_create_context(CanvasFontMap()))
     {
@@ -83,6 +86,7 @@ public:
     PangoLayout* Get(const Font& font, std::u16string_view text)
     {
         std::string key = KeyOf(font.Description());
+        const std::size_t textStart = key.size();
         key += TextUtf8(text);
         if (auto found = m_index.find(key); found != m_index.end()) {
             m_order.splice(m_order.begin(), m_order, found->second);
@@ -91,12 +95,14 @@ public:
         PangoLayout* layout = pango_layout_new(m_context);
         pango_layout_set_font_description(layout, SizedDescription(font));
         pango_layout_set_attributes(layout, font.Internals().attributes);
-        const std::size_t textStart = key.size() - TextUtf8(text).size();
         pango_layout_set_text(layout, key.data() + textStart, int(key.size() - textStart));
+        m_bytes += key.size();
         m_order.push_front({key, layout});
         m_index.emplace(std::move(key), m_order.begin());
-        if (m_order.size() > kCapacity) {
+        // The newest layout stays whatever its length: the caller draws it.
+        while (m_order.size() > 1 && (m_order.size() > kCapacity || m_bytes > kTextCapacity)) {
             g_object_unref(m_order.back().layout);
+            m_bytes -= m_order.back().key.size();
             m_index.erase(m_order.back().key);
             m_order.pop_back();
         }
@@ -121,6 +127,7 @@ private:
 
     PangoContext* m_context;
     std::list<Entry> m_order; // most recently used first
+    std::size_t m_bytes = 0;  // the keys' bytes, texts included
     std::unordered_map<std::string, std::list<Entry>::iterator> m_index;
 };
 

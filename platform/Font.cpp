@@ -99,11 +99,11 @@ PangoFontMap* CanvasFontMap()
     return font_detail::g_fontMap;
 }
 
-bool LoadFontConfiguration(const std::string& path)
+namespace font_detail {
+
+bool UseConfiguration(FcConfig* config)
 {
-    FcConfig* config = FcConfigCreate();
-    if (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(path.c_str()), FcTrue) ||
-        !FcConfigBuildFonts(config)) {
+    if (!FcConfigBuildFonts(config)) {
         FcConfigDestroy(config);
         return false;
     }
@@ -113,6 +113,28 @@ bool LoadFontConfiguration(const std::string& path)
     if (font_detail::g_fontMap)
         pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(font_detail::g_fontMap), config);
     return true;
+}
+
+} // namespace font_detail
+
+bool LoadFontConfiguration(const std::string& path)
+{
+    FcConfig* config = FcConfigCreate();
+    if (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(path.c_str()), FcTrue)) {
+        FcConfigDestroy(config);
+        return false;
+    }
+    return font_detail::UseConfiguration(config);
+}
+
+bool LoadFontConfigurationText(const std::string& text)
+{
+    FcConfig* config = FcConfigCreate();
+    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(text.c_str()), FcTrue)) {
+        FcConfigDestroy(config);
+        return false;
+    }
+    return font_detail::UseConfiguration(config);
 }
 
 Font::Impl::~Impl()

@@ -45,6 +45,8 @@ private:
 // configuration; call before the first text is drawn or measured. Answers
 // false when the file cannot be read.
 bool LoadFontConfiguration(const std::string& path);
+// The same from the configuration's text (a program carries its own).
+bool LoadFontConfigurationText(const std::string& text);
 
 // Exact, font-independent text metrics for layout tests: with em e = |height|,
 // each UTF-16 unit advances e/2 and a line is e + e/4 high, each rounded half

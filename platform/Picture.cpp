@@ -4,6 +4,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace Platform {
@@ -39,6 +40,137 @@ const char* FormatOf(std::span<const std::uint8_t> b)
     if (starts({'I', 'I', 0x2A, 0x00}) || starts({'M', 'M', 0x00, 0x2A}))
         return "tiff";
     return nullptr;
+}
+
+std::uint32_t Le(std::span<const std::uint8_t> b, std::size_t at, int bytes)
+{
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | b[at + std::size_t(i)];
+    return v;
+}
+
+std::uint32_t Be(std::span<const std::uint8_t> b, std::size_t at, int bytes)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | b[at + std::size_t(i)];
+    return v;
+}
+
+// The width and height a picture's header claims; false when the header
+// cannot be read or contradicts the file.
+bool ClaimedSize(const char* format, std::span<const std::uint8_t> b, std::int64_t& width, std::int64_t& height)
+{
+    const std::size_t size = b.size();
+    if (std::strcmp(format, "png") == 0) {
+        if (size < 24)
+            return false;
+        width = Be(b, 16, 4);
+        height = Be(b, 20, 4);
+        return true;
+    }
+    if (std::strcmp(format, "gif") == 0) {
+        if (size < 10)
+            return false;
+        width = Le(b, 6, 2);
+        height = Le(b, 8, 2);
+        return true;
+    }
+    if (std::strcmp(format, "jpeg") == 0) {
+        // The first start-of-frame marker before the scan.
+        for (std::size_t at = 2; at + 9 <= size;) {
+            if (b[at] != 0xFF)
+                return false;
+            const std::uint8_t marker = b[at + 1];
+            if (marker == 0xFF) {
+                ++at;
+                continue;
+            }
+            if (marker == 0xDA || marker == 0xD9)
+                return false;
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+                height = Be(b, at + 5, 2);
+                width = Be(b, at + 7, 2);
+                return true;
+            }
+            at += 2 + Be(b, at + 2, 2);
+        }
+        return false;
+    }
+    if (std::strcmp(format, "bmp") == 0) {
+        if (size < 26)
+            return false;
+        const std::uint32_t offset = Le(b, 10, 4);
+        const std::uint32_t header = Le(b, 14, 4);
+        std::uint32_t bits = 0, compression = 0;
+        if (header == 12) {
+            width = Le(b, 18, 2);
+            height = Le(b, 20, 2);
+            bits = Le(b, 24, 2);
+        } else {
+            if (header < 40 || size < 34)
+                return false;
+            width = static_cast<std::int32_t>(Le(b, 18, 4));
+            height = static_cast<std::int32_t>(Le(b, 22, 4));
+            bits = Le(b, 28, 2);
+            compression = Le(b, 30, 4);
+        }
+        height = height < 0 ? -height : height;
+        // Uncompressed rows must all be in the file.
+        if (compression == 0 || compression == 3) {
+            const std::int64_t stride = (width * std::int64_t(bits) + 31) / 32 * 4;
+            if (width > 0 && height > 0 && (offset > size || stride * height > std::int64_t(size - offset)))
+                return false;
+        }
+        return true;
+    }
+    if (std::strcmp(format, "ico") == 0) {
+        // Each image of the directory lies inside the file.
+        const std::uint32_t count = size >= 6 ? Le(b, 4, 2) : 0;
+        if (count == 0 || 6 + std::size_t(count) * 16 > size)
+            return false;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::size_t entry = 6 + std::size_t(i) * 16;
+            if (std::uint64_t(Le(b, entry + 12, 4)) + Le(b, entry + 8, 4) > size)
+                return false;
+        }
+        width = height = 256;
+        return true;
+    }
+    if (std::strcmp(format, "tiff") == 0) {
+        const bool little = b[0] == 'I';
+        auto read = [&](std::size_t at, int bytes) { return little ? Le(b, at, bytes) : Be(b, at, bytes); };
+        const std::uint32_t ifd = size >= 8 ? read(4, 4) : 0;
+        if (ifd < 8 || std::uint64_t(ifd) + 2 > size)
+            return false;
+        const std::uint32_t entries = read(ifd, 2);
+        width = height = -1;
+        for (std::uint32_t i = 0; i < entries && std::uint64_t(ifd) + 2 + (i + 1) * 12 <= size; ++i) {
+            const std::size_t entry = ifd + 2 + std::size_t(i) * 12;
+            const std::uint32_t tag = read(entry, 2), type = read(entry + 2, 2);
+            const std::int64_t value = type == 3 ? read(entry + 8, 2) : type == 4 ? read(entry + 8, 4) : -1;
+            if (tag == 256)
+                width = value;
+            else if (tag == 257)
+                height = value;
+        }
+        return width >= 0 && height >= 0;
+    }
+    return false;
+}
+
+// Refuses a header claiming more pixels than allowed, or more than any of
+// these formats packs into the file's bytes, before a decoder allocates the
+// image for it.
+bool PlausibleHeader(const char* format, std::span<const std::uint8_t> bytes)
+{
+    std::int64_t width = 0, height = 0;
+    if (!ClaimedSize(format, bytes, width, height) || width <= 0 || height <= 0)
+        return false;
+    const std::int64_t pixels = width * height;
+    constexpr std::int64_t kPixelsPerByte = 8192, kSmallPicture = 65536;
+    return pixels <= Picture::kMaxPixels && pixels <= std::int64_t(bytes.size()) * kPixelsPerByte + kSmallPicture;
 }
 
 struct SizeCheck {
@@ -108,7 +240,7 @@ std::shared_ptr<const Picture> Picture::Decode(std::span<const std::uint8_t> byt
 {
     QuietPictureLoaderWarnings();
     const char* format = picture_detail::FormatOf(bytes);
-    if (!format)
+    if (!format || !picture_detail::PlausibleHeader(format, bytes))
         return nullptr;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(format, nullptr);
     if (!loader)

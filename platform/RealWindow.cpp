@@ -2,6 +2,9 @@
 
 #include "platform/CanvasImpl.h"
 #include "platform/DisplayInfo.h"
+#include "platform/FirstPaint.h"
+#include "platform/GtkToplevel.h"
+#include "platform/IconData.h"
 #include "platform/Surfaces.h"
 #include "platform/WindowInput.h"
 
@@ -61,8 +64,71 @@ const char* CursorName(std::uint32_t id)
     case 32649: return "pointer";    // hand
     case 32644: return "ew-resize";  // west-east
     case 32645: return "ns-resize";  // north-south
+    case 24003: return "cell";       // the grid's thick cross
     default: return "default";
     }
+}
+
+// The program's icon (resource 128) at the sizes it was drawn in.
+void SetProgramIcon(GtkWindow* window)
+{
+    GList* icons = nullptr;
+    for (std::size_t i = 0; i < icon_data::kIconCount; ++i) {
+        const icon_data::IconBytes& icon = icon_data::kIcons[i];
+        if (icon.resource != 128)
+            continue;
+        GInputStream* stream = g_memory_input_stream_new_from_data(icon.data, gssize(icon.length), nullptr);
+        if (GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr))
+            icons = g_list_append(icons, pixbuf);
+        g_object_unref(stream);
+    }
+    if (icons)
+        gtk_window_set_icon_list(window, icons);
+    g_list_free_full(icons, g_object_unref);
+}
+
+std::function<void()>& FirstPaintHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+GMainLoop*& MainLoop()
+{
+    static GMainLoop* loop = nullptr;
+    return loop;
+}
+
+// The grid's header arrows (24002 down over column headers, 24004 right
+// over row headers): a black arrow with a white rim, drawn here so that no
+// theme has to carry them.
+GdkCursor* ArrowCursor(GdkDisplay* display, std::uint32_t id)
+{
+    constexpr int kSize = 16;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
+    cairo_t* cr = cairo_create(surface);
+    // The arrow points down; the right arrow is the same turned.
+    if (id == 24004) {
+        cairo_translate(cr, kSize / 2.0, kSize / 2.0);
+        cairo_rotate(cr, -G_PI / 2);
+        cairo_translate(cr, -kSize / 2.0, -kSize / 2.0);
+    }
+    const double points[][2] = {{6, 1}, {10, 1}, {10, 8}, {13, 8}, {8, 14}, {3, 8}, {6, 8}};
+    cairo_move_to(cr, points[0][0], points[0][1]);
+    for (const auto& point : points)
+        cairo_line_to(cr, point[0], point[1]);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    const int hotX = id == 24004 ? 14 : 8;
+    const int hotY = id == 24004 ? 8 : 14;
+    GdkCursor* cursor = gdk_cursor_new_from_surface(display, surface, hotX, hotY);
+    cairo_surface_destroy(surface);
+    return cursor;
 }
 
 class GtkPort;
@@ -137,6 +203,15 @@ public:
             gtk_widget_hide(m_window);
     }
     bool IsVisible() const override { return m_window && gtk_widget_get_visible(m_window); }
+    void SetTitle(const std::u16string& title) override
+    {
+        m_title = title;
+        if (m_window)
+            gtk_window_set_title(GTK_WINDOW(m_window), Utf8(title).c_str());
+    }
+    std::u16string Title() const override { return m_title; }
+    int GetShowState() const override { return m_showState; }
+    void SetShowState(int state) override;
     GtkWidget* Widget() const { return m_window; }
 
 private:
@@ -158,6 +233,8 @@ private:
     static gboolean OnGrabBroken(GtkWidget*, GdkEventGrabBroken*, gpointer self);
     static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self);
     static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
+    static void OnAllocate(GtkWidget*, GdkRectangle* allocation, gpointer self);
+    static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self);
     static void OnDestroy(GtkWidget*, gpointer self);
     static gboolean OnHoverDue(gpointer self);
     static gboolean OnTimerDue(gpointer slot);
@@ -191,6 +268,9 @@ private:
     bool m_seatGrab = false;
     bool m_popup = false;
     GMainLoop* m_modalLoop = nullptr;
+    std::u16string m_title;
+    bool m_resizable = false;
+    int m_showState = ShowNormal;
 };
 
 GtkPort::GtkPort(const RealWindowOptions& options)
@@ -205,7 +285,13 @@ GtkPort::GtkPort(const RealWindowOptions& options)
     m_popup = options.kind != RealWindowKind::Normal;
     m_window = gtk_window_new(m_popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(m_window), Utf8(options.title).c_str());
-    gtk_window_set_resizable(GTK_WINDOW(m_window), FALSE);
+    m_title = options.title;
+    m_resizable = options.resizable && options.kind == RealWindowKind::Normal;
+    gtk_window_set_resizable(GTK_WINDOW(m_window), m_resizable ? TRUE : FALSE);
+    if (m_resizable) {
+        gtk_window_set_default_size(GTK_WINDOW(m_window), m_size.cx, m_size.cy);
+        SetProgramIcon(GTK_WINDOW(m_window));
+    }
     if (m_popup) {
         // Popups stay above their owner and leave it the keyboard focus.
         gtk_window_set_type_hint(GTK_WINDOW(m_window), options.kind == RealWindowKind::Tooltip
@@ -220,7 +306,8 @@ GtkPort::GtkPort(const RealWindowOptions& options)
             if (port == owner && port->m_window)
                 gtk_window_set_transient_for(GTK_WINDOW(m_window), GTK_WINDOW(port->m_window));
     m_area = gtk_drawing_area_new();
-    gtk_widget_set_size_request(m_area, m_size.cx, m_size.cy);
+    if (!m_resizable)
+        gtk_widget_set_size_request(m_area, m_size.cx, m_size.cy);
     gtk_widget_set_can_focus(m_area, TRUE);
     gtk_widget_add_events(m_area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                       GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK |
@@ -242,6 +329,8 @@ GtkPort::GtkPort(const RealWindowOptions& options)
     g_signal_connect(m_window, "configure-event", G_CALLBACK(OnConfigure), this);
     g_signal_connect(m_window, "delete-event", G_CALLBACK(OnDelete), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(OnDestroy), this);
+    g_signal_connect(m_area, "size-allocate", G_CALLBACK(OnAllocate), this);
+    g_signal_connect(m_window, "window-state-event", G_CALLBACK(OnWindowState), this);
     Ports().insert(this);
 }
 
@@ -284,10 +373,27 @@ void GtkPort::Place(IntPoint position, IntSize clientSize)
     if (!m_window)
         return;
     m_size = clientSize;
-    gtk_widget_set_size_request(m_area, clientSize.cx, clientSize.cy);
+    if (!m_resizable)
+        gtk_widget_set_size_request(m_area, clientSize.cx, clientSize.cy);
     gtk_window_resize(GTK_WINDOW(m_window), clientSize.cx, clientSize.cy);
     gtk_window_move(GTK_WINDOW(m_window), position.x, position.y);
     gtk_widget_queue_draw(m_area);
+}
+
+void GtkPort::SetShowState(int state)
+{
+    if (!m_window)
+        return;
+    GtkWindow* window = GTK_WINDOW(m_window);
+    if (state == ShowMaximized) {
+        gtk_window_deiconify(window);
+        gtk_window_maximize(window);
+    } else if (state == ShowMinimized) {
+        gtk_window_iconify(window);
+    } else {
+        gtk_window_deiconify(window);
+        gtk_window_unmaximize(window);
+    }
 }
 
 void GtkPort::RunModal()
@@ -346,7 +452,9 @@ void GtkPort::SetCursor(std::uint32_t cursorId)
     GdkWindow* window = m_area ? gtk_widget_get_window(m_area) : nullptr;
     if (!window)
         return;
-    GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(window), CursorName(cursorId));
+    GdkDisplay* display = gdk_window_get_display(window);
+    GdkCursor* cursor = cursorId == 24002 || cursorId == 24004 ? ArrowCursor(display, cursorId)
+                                                                : gdk_cursor_new_from_name(display, CursorName(cursorId));
     gdk_window_set_cursor(window, cursor);
     if (cursor)
         g_object_unref(cursor);
@@ -424,6 +532,11 @@ gboolean GtkPort::OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
             port->m_handler->OnPaint(*canvas);
         cairo_set_source_surface(cr, image.Internals().surface, 0, 0);
         cairo_paint(cr);
+        if (FirstPaintHook()) {
+            const std::function<void()> hook = std::move(FirstPaintHook());
+            FirstPaintHook() = nullptr;
+            hook();
+        }
         return TRUE;
     });
 }
@@ -629,12 +742,45 @@ gboolean GtkPort::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer sel
 gboolean GtkPort::OnDelete(GtkWidget*, GdkEvent*, gpointer self)
 {
     auto* port = static_cast<GtkPort*>(self);
-    Guarded([&]() -> gboolean {
+    const bool keep = Guarded([&]() -> gboolean {
+        if (port->m_handler && !port->m_handler->OnCloseRequest())
+            return TRUE;
         if (port->m_handler)
             port->m_handler->OnClose();
+        return FALSE;
+    });
+    return keep ? TRUE : FALSE; // FALSE: the window is destroyed
+}
+
+void GtkPort::OnAllocate(GtkWidget*, GdkRectangle* allocation, gpointer self)
+{
+    auto* port = static_cast<GtkPort*>(self);
+    Guarded([&]() -> gboolean {
+        const IntSize size{allocation->width, allocation->height};
+        if (!port->m_resizable || size == port->m_size)
+            return 0;
+        port->m_size = size;
+        if (port->m_handler)
+            port->m_handler->OnSized(size, port->m_showState);
         return 0;
     });
-    return FALSE; // the window is destroyed
+}
+
+gboolean GtkPort::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self)
+{
+    auto* port = static_cast<GtkPort*>(self);
+    return Guarded([&]() -> gboolean {
+        const GdkWindowState state = event->new_window_state;
+        const int showState = (state & GDK_WINDOW_STATE_ICONIFIED)   ? ShowMinimized
+                              : (state & GDK_WINDOW_STATE_MAXIMIZED) ? ShowMaximized
+                                                                     : ShowNormal;
+        if (showState != port->m_showState) {
+            port->m_showState = showState;
+            if (port->m_handler)
+                port->m_handler->OnSized(port->m_size, showState);
+        }
+        return FALSE;
+    });
 }
 
 void GtkPort::OnDestroy(GtkWidget*, gpointer self)
@@ -728,6 +874,9 @@ private:
 bool RealWindowsAvailable()
 {
     static const bool available = [] {
+        // The toolkit's probe for OpenGL loads a software driver that costs
+        // tens of megabytes and start-up time; nothing here draws with GL.
+        g_setenv("GDK_GL", "disable", FALSE);
         if (!gtk_init_check(nullptr, nullptr))
             return false;
         SetInput(&real_window_detail::Input());
@@ -741,6 +890,14 @@ bool RealWindowsAvailable()
 void SetCallbackFailureHandler(CallbackFailureHandler handler)
 {
     real_window_detail::FailureHandler() = std::move(handler);
+}
+
+void RunGuarded(const std::function<void()>& body)
+{
+    real_window_detail::Guarded([&]() -> int {
+        body();
+        return 0;
+    });
 }
 
 std::unique_ptr<RealWindow> RealWindow::Create(const RealWindowOptions& options)
@@ -772,6 +929,57 @@ IntRect WorkAreaNear(const Window* window)
     GdkRectangle area{};
     gdk_monitor_get_workarea(monitor, &area);
     return {area.x, area.y, area.x + area.width, area.y + area.height};
+}
+
+GtkWindow* ToplevelOf(const Window* window)
+{
+    if (!window)
+        return nullptr;
+    for (real_window_detail::GtkPort* port : real_window_detail::Ports())
+        if (port == window->TopLevel() && port->Widget())
+            return GTK_WINDOW(port->Widget());
+    return nullptr;
+}
+
+bool SendCloseRequest(unsigned long nativeId)
+{
+    if (!RealWindowsAvailable())
+        return false;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display))
+        return false;
+    ::Display* x = GDK_DISPLAY_XDISPLAY(display);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = nativeId;
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(x, nativeId, False, NoEventMask, &event) != 0;
+    XFlush(x);
+    return sent;
+}
+
+void SetFirstPaintHook(std::function<void()> hook) { real_window_detail::FirstPaintHook() = std::move(hook); }
+
+void SetProgramClassName(const std::string& name) { g_set_prgname(name.c_str()); }
+
+void RunMainLoop()
+{
+    if (!RealWindowsAvailable())
+        return;
+    GMainLoop*& loop = real_window_detail::MainLoop();
+    loop = g_main_loop_new(nullptr, FALSE);
+    g_main_loop_run(loop);
+    g_main_loop_unref(loop);
+    loop = nullptr;
+}
+
+void QuitMainLoop()
+{
+    if (GMainLoop* loop = real_window_detail::MainLoop())
+        g_main_loop_quit(loop);
 }
 
 bool PumpEvents(const std::function<bool()>& done, int timeoutMs)

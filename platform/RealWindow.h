@@ -21,6 +21,9 @@ bool RealWindowsAvailable();
 // What a toolkit callback caught; without a handler it goes to stderr.
 using CallbackFailureHandler = std::function<void(const std::string& what)>;
 void SetCallbackFailureHandler(CallbackFailureHandler handler);
+// Runs the body as a toolkit callback runs its own: whatever it throws goes
+// to the failure handler and the caller goes on.
+void RunGuarded(const std::function<void()>& body);
 
 // A popup kind never takes the focus or activation from its owner and has
 // no frame; the toolkit's hint says what it is.
@@ -34,7 +37,13 @@ struct RealWindowOptions {
     // A dialog stays above its owner; the owner's window is its top level.
     const Window* owner = nullptr;
     RealWindowKind kind = RealWindowKind::Normal;
+    // A main window: framed, resizable, with the program's icon; its client
+    // area follows the window's size.
+    bool resizable = false;
 };
+
+// Show states as OnSized reports them and SetShowState takes them.
+enum ShowState : int { ShowNormal = 0, ShowMinimized = 1, ShowMaximized = 2 };
 
 class RealWindow : public Window {
 public:
@@ -56,7 +65,24 @@ public:
     virtual void Place(IntPoint position, IntSize clientSize) = 0;
     virtual void Hide() = 0;
     virtual bool IsVisible() const = 0;
+    virtual void SetTitle(const std::u16string& title) = 0;
+    virtual std::u16string Title() const = 0;
+    virtual int GetShowState() const = 0;
+    virtual void SetShowState(int state) = 0;
 };
+
+// The class name every window of the program carries (the window manager's
+// class hint); set before the first window is made.
+void SetProgramClassName(const std::string& name);
+
+// Asks the top-level window with this native identifier (of any program on
+// the display) to close, as its frame's close button does; for tests driving
+// programs. False without a display.
+bool SendCloseRequest(unsigned long nativeId);
+
+// Runs the main loop until QuitMainLoop; returns at once without a display.
+void RunMainLoop();
+void QuitMainLoop();
 
 // The work area (screen pixels, without panels) of the monitor the window
 // is on, or of the primary monitor; empty without a display.

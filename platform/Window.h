@@ -51,6 +51,11 @@ public:
     virtual void OnTimer(int /*id*/) {}
     // The window moved on the screen.
     virtual void OnMoved() {}
+    // The client area took a new size, or the window was maximised,
+    // minimised or restored.
+    virtual void OnSized(IntSize /*clientSize*/, int /*showState*/) {}
+    // The user asked to close the window; false keeps it open.
+    virtual bool OnCloseRequest() { return true; }
     // The window is closing; it is still there during the call.
     virtual void OnClose() {}
 };

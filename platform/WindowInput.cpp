@@ -37,6 +37,38 @@ unsigned VirtualKey(unsigned keyval)
     case GDK_KEY_Insert: case GDK_KEY_KP_Insert: return 45;
     case GDK_KEY_Delete: case GDK_KEY_KP_Delete: return 46;
     case GDK_KEY_Menu: return 93;
+    // Punctuation reports the key it sits on in the US layout, shifted or
+    // not, so that typing it reaches key listeners (the grid starts editing
+    // on a key press).
+    case GDK_KEY_parenright: return 48;
+    case GDK_KEY_exclam: return 49;
+    case GDK_KEY_at: return 50;
+    case GDK_KEY_numbersign: return 51;
+    case GDK_KEY_dollar: return 52;
+    case GDK_KEY_percent: return 53;
+    case GDK_KEY_asciicircum: return 54;
+    case GDK_KEY_ampersand: return 55;
+    case GDK_KEY_asterisk: return 56;
+    case GDK_KEY_parenleft: return 57;
+    case GDK_KEY_KP_0: case GDK_KEY_KP_1: case GDK_KEY_KP_2: case GDK_KEY_KP_3: case GDK_KEY_KP_4:
+    case GDK_KEY_KP_5: case GDK_KEY_KP_6: case GDK_KEY_KP_7: case GDK_KEY_KP_8: case GDK_KEY_KP_9:
+        return 0x60 + (keyval - GDK_KEY_KP_0);
+    case GDK_KEY_KP_Multiply: return 0x6A;
+    case GDK_KEY_KP_Add: return 0x6B;
+    case GDK_KEY_KP_Subtract: return 0x6D;
+    case GDK_KEY_KP_Decimal: return 0x6E;
+    case GDK_KEY_KP_Divide: return 0x6F;
+    case GDK_KEY_semicolon: case GDK_KEY_colon: return 0xBA;
+    case GDK_KEY_equal: case GDK_KEY_plus: return 0xBB;
+    case GDK_KEY_comma: case GDK_KEY_less: return 0xBC;
+    case GDK_KEY_minus: case GDK_KEY_underscore: return 0xBD;
+    case GDK_KEY_period: case GDK_KEY_greater: return 0xBE;
+    case GDK_KEY_slash: case GDK_KEY_question: return 0xBF;
+    case GDK_KEY_grave: case GDK_KEY_asciitilde: return 0xC0;
+    case GDK_KEY_bracketleft: case GDK_KEY_braceleft: return 0xDB;
+    case GDK_KEY_backslash: case GDK_KEY_bar: return 0xDC;
+    case GDK_KEY_bracketright: case GDK_KEY_braceright: return 0xDD;
+    case GDK_KEY_apostrophe: case GDK_KEY_quotedbl: return 0xDE;
     default: return 0;
     }
 }

@@ -13,10 +13,14 @@ import subprocess
 import sys
 
 
+# "--only N" remakes one resource; the program's own icon needs no theme.
+ONLY = int(sys.argv[2]) if len(sys.argv) == 3 and sys.argv[1] == "--only" else None
+
+
 def ensure_packages():
     try:
         import cairo  # noqa: F401
-        if os.path.isdir("/usr/share/icons/Tango"):
+        if ONLY == 128 or os.path.isdir("/usr/share/icons/Tango"):
             return
     except ImportError:
         pass
@@ -242,6 +246,14 @@ def sheet_grid(cr):
     cr.stroke()
 
 
+def program_icon(cr):
+    """The program's own icon (resource 128): a sheet on a green tile."""
+    cr.rectangle(0.5, 0.5, 15, 15)
+    cr.set_source_rgb(0.18, 0.55, 0.34)
+    cr.fill()
+    sheet_grid(cr)
+
+
 def align(horizontal=None, vertical=None):
     def paint(cr):
         cr.set_source_rgb(*INK)
@@ -413,6 +425,7 @@ DISABLED_OF = {
 
 # The sizes each resource is used at.
 SIZES = {
+    128: (16, 32, 48),
     15002: (16, 32), 15030: (16, 32), 15036: (16, 32), 15038: (16, 32), 15044: (16, 32), 15045: (16, 32),
     15049: (16, 32), 15050: (16, 32), 15091: (16, 32), 15105: (16, 32), 15106: (16, 32), 15107: (16, 32),
     15111: (16, 32), 15135: (16, 32), 15166: (16, 32), 15171: (16, 32), 15172: (16, 32), 15173: (16, 32),
@@ -434,7 +447,10 @@ def sizes_of(resource):
 
 def main():
     os.makedirs(OUT, exist_ok=True)
-    for resource in range(15000, 15177):
+    RECIPES[128] = drawn(program_icon)
+    for resource in [128] + list(range(15000, 15177)):
+        if ONLY is not None and resource != ONLY:
+            continue
         if resource in DISABLED_OF:
             make = disabled(RECIPES[DISABLED_OF[resource]])
         else:

@@ -96,7 +96,8 @@ void CBuiltinFunctions::RegisterAll()
         {u"VAL", nullptr},         {u"WORKSHEETFUNCTION", nullptr}, {u"WORKSHEETS", u"SHEETS"},
         {u"YEAR", nullptr},        {u"CLNG", nullptr},         {u"SPACE", nullptr},
         {u"KILL", nullptr},        {u"MKDIR", nullptr},        {u"RMDIR", nullptr},
-        {u"FILELEN", nullptr},     {u"FILEDATETIME", nullptr},
+        {u"FILELEN", nullptr},     {u"FILEDATETIME", nullptr}, {u"CHDIR", nullptr},
+        {u"NAME AS", nullptr},
     };
     for (const Entry& entry : entries) {
         const std::uint16_t original = entry.aliasOf ? FindFunctionID(entry.aliasOf) : InvalidId;

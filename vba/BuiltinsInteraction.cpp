@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <cmath>
 #include <filesystem>
@@ -188,8 +189,44 @@ void DirBuiltin(const CArguments& arguments, _st_variant& result)
     result = _st_variant(std::u16string_view(search.entries[search.next++].name));
 }
 
+// Name old As new: renames a file or folder; the new name must not exist.
+void NameAsBuiltin(const CArguments& arguments, _st_variant&)
+{
+    if (arguments.Count() != 2 || !arguments.Value(0) || !arguments.Value(1))
+        return Fail(u"Name: wrong number of arguments", 450);
+    const std::u16string from = CompletePath(Text(arguments.Value(0)));
+    const std::u16string to = CompletePath(Text(arguments.Value(1)));
+    struct stat info {};
+    if (from.empty() || ::stat(SystemPath(from).c_str(), &info) != 0)
+        return Fail(u"File '" + from + u"' not found", 53);
+    if (to.empty() || ::lstat(SystemPath(to).c_str(), &info) == 0)
+        return Fail(u"File '" + to + u"' already exists", 58);
+    if (::rename(SystemPath(from).c_str(), SystemPath(to).c_str()) != 0)
+        return Fail(u"Path/File access error: '" + to + u"'", 75);
+}
+
+void ChDirBuiltin(const CArguments& arguments, _st_variant&)
+{
+    if (arguments.Count() != 1 || !arguments.Value(0))
+        return Fail(u"ChDir: wrong number of arguments", 450);
+    const std::u16string completed = CompletePath(Text(arguments.Value(0)));
+    std::u16string path =
+        completed.empty() ? completed
+                          : Utils::DecodeUtf8(std::filesystem::path(SystemPath(completed)).lexically_normal().string());
+    while (path.size() > 1 && path.back() == u'/')
+        path.pop_back();
+    struct stat info {};
+    if (path.empty() || ::stat(SystemPath(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return Fail(u"Path not found: '" + path + u"'", 76);
+    CEngine::Instance().currentFolder = path;
+}
+
 void CurDirBuiltin(const CArguments&, _st_variant& result)
 {
+    if (!CEngine::Instance().currentFolder.empty()) {
+        result = _st_variant(std::u16string_view(CEngine::Instance().currentFolder));
+        return;
+    }
     // The folder relative paths resolve against: the active book's.
     const std::u16string bookFolder = CompletePath(u".");
     if (bookFolder != u".") {
@@ -346,6 +383,8 @@ void ImplementInteractionBuiltins(CBuiltinFunctions& table)
     table.Implement(u"FREEFILE", FreeFileBuiltin);
     table.Implement(u"GETATTR", GetAttrBuiltin);
     table.Implement(u"KILL", KillBuiltin);
+    table.Implement(u"CHDIR", ChDirBuiltin);
+    table.Implement(u"NAME AS", NameAsBuiltin);
     table.Implement(u"MKDIR", MkDirBuiltin);
     table.Implement(u"RMDIR", RmDirBuiltin);
     table.Implement(u"FILELEN", FileLenBuiltin);

@@ -30,6 +30,10 @@ std::vector<CException> CompileModule(std::u16string_view source, VBE::CModuleIm
 // well within the stack; running code checks the stack it uses itself.
 inline constexpr unsigned MaxNesting = 1200;
 
+// The built-in a "Name old As new" statement calls; no identifier can
+// spell it.
+inline constexpr const char16_t* RenameStatementName = u"NAME AS";
+
 class CCompiler {
 public:
     CCompiler(VBE::CModuleImpl& module, Spreadsheet::Book* book, const CConditionEvaluator& evaluator);

@@ -118,6 +118,25 @@ bool CCompiler::ParseNameStatement(VBE::CNode& parent)
         parent.AddChild(ParseFileStatement());
         return true;
     }
+    if (m_token.kind == Tokens::Identifier && m_token.suffix == 0 && m_token.Equals(u"name")) {
+        // "Name old As new" renames a file: a call of the built-in that no
+        // name in code can reach. "Name = x" and "Name.x" stay names.
+        const std::vector<CLex>& tokens = m_code.Tokens();
+        const std::size_t next = m_code.Cursor();
+        if (next < tokens.size() && tokens[next].kind != Tokens::Equals && tokens[next].kind != Tokens::Dot &&
+            !tokens[next].IsEndOfStatement() && !tokens[next].IsPunctuation(u'(')) {
+            NextToken();
+            auto call = std::make_shared<CCall>(RenameStatementName);
+            call->AddChild(RequireExpression());
+            Require(m_token.kind == Tokens::As, Errors::ExpectedStatementEnd);
+            NextToken();
+            call->AddChild(RequireExpression());
+            auto path = std::make_shared<CObject>();
+            path->AddChild(std::move(call));
+            parent.AddChild(std::move(path));
+            return true;
+        }
+    }
     const bool isSet = m_token.kind == Tokens::Set;
     if (isSet || m_token.kind == Tokens::Call)
         NextToken();

@@ -388,6 +388,9 @@ public:
     // The longest text running code may make, in characters; a longer one
     // raises 14 "Out of string space". A setting, smaller in tests.
     std::size_t maxStringLength = 2147483647;
+    // The folder ChDir chose, against which relative file names resolve;
+    // empty for the active book's folder.
+    std::u16string currentFolder;
 
     // Calls nested deeper than this raise "Out of stack space" (28); it keeps
     // the interpreter within the stack in every build.

@@ -255,6 +255,10 @@ std::u16string CompletePath(const std::u16string& path)
 {
     if (path.empty() || !Utils::IsRelativePath(path))
         return path;
+    // A folder ChDir chose comes first, then the active book's folder.
+    const std::u16string& current = CEngine::Instance().currentFolder;
+    if (!current.empty())
+        return Utils::MakeAbsolutePath(current + u"/", path);
     Spreadsheet::Application* application = Spreadsheet::Application::Existing();
     Spreadsheet::Book* book = application ? application->ActiveBook() : nullptr;
     if (!book || book->FullPath().empty())

@@ -50,7 +50,8 @@ struct FileFailure {
 // missing file from a missing folder.
 FileFailure OpenFailure(int error, const std::u16string& path, bool folderMissing);
 
-// A relative path is completed with the folder of the active book's file.
+// A relative path is completed with the folder ChDir chose, else with the
+// folder of the active book's file.
 std::u16string CompletePath(const std::u16string& path);
 // The path in the file system's encoding (UTF-8).
 std::string SystemPath(const std::u16string& path);

@@ -780,6 +780,33 @@ bool StoreIntoDefault(const _st_variant& objectValue, const _st_variant& value, 
     return true;
 }
 
+// Mid(text, start[, length]) = replacement: overwrites characters of the
+// text variable in place, never changing its length.
+void StoreMid(const CCall& mid, const _st_variant& value, const CNode& node)
+{
+    if (mid.ChildCount() < 2 || mid.ChildCount() > 3 || !mid.Child(0) || !mid.Child(1)) {
+        Raise(u"Mid: Wrong number of arguments", &node, 450);
+        return;
+    }
+    const CNode& variable = *mid.Child(0);
+    std::u16string text = ConcatText(Evaluate(variable));
+    const double start = NumberOrRaise(Evaluate(*mid.Child(1)), &node);
+    double length = -1;
+    if (mid.ChildCount() == 3 && mid.Child(2) && mid.Child(2)->Kind() != NodeKind::Argument)
+        length = NumberOrRaise(Evaluate(*mid.Child(2)), &node);
+    if (!(start >= 1) || start > static_cast<double>(text.size()) || length < -1 || std::isnan(length)) {
+        Raise(u"Invalid procedure call or argument", &node, 5);
+        return;
+    }
+    const std::u16string replacement = ConcatText(value);
+    const std::size_t at = static_cast<std::size_t>(start) - 1;
+    std::size_t count = std::min(replacement.size(), text.size() - at);
+    if (length >= 0)
+        count = std::min(count, static_cast<std::size_t>(length));
+    text.replace(at, count, replacement, 0, count);
+    Interpreter::StoreInto(variable, _st_variant(std::u16string_view(text)), node);
+}
+
 void Store(const CObject& target, const _st_variant& value, bool isSet, const CNode& node)
 {
     if (target.ChildCount() == 0)
@@ -800,6 +827,11 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
     const auto* last = NodeAs<CCall>(target.Child(target.ChildCount() - 1));
     Utils::Assert(last != nullptr || NodeAs<CEvaluate>(target.Child(target.ChildCount() - 1)) != nullptr,
                   u"Assign: Invalid child node");
+    if (target.ChildCount() == 1 && !target.startsWithDot && last && last->builtin != CBuiltinFunctions::InvalidId &&
+        last->variableIndex == InvalidIndex && (last->name == u"MID" || last->name == u"MID$")) {
+        StoreMid(*last, value, node);
+        return;
+    }
     if (target.ChildCount() == 1 && !target.startsWithDot && last) {
         _st_variant* local = LocalOf(*last);
         if (!local) {

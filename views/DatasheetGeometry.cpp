@@ -36,6 +36,15 @@ _st_point UsedEnd(const Spreadsheet::Datasheet& sheet)
     return used.IsValid() ? used.last : _st_point(-1, -1);
 }
 
+// A row height or column width in units, truncated. Sizes a damaged file
+// gives are held to 1000 inches, so that sums of a few stay in range.
+int Length(double units)
+{
+    if (!(units > 0))
+        return 0;
+    return static_cast<int>(std::min(units, 1e6));
+}
+
 // Bottom edge of a row span, right edge of a column span.
 int SpanEnd(const CDatasheetView::CSpan& s, bool rows) { return rows ? s.pos - s.size : s.pos + s.size; }
 
@@ -77,7 +86,7 @@ int CDatasheetView::GetRowHeight(std::int32_t row)
 {
     const double zoom = GetZoom();
     if (row < 0)
-        return static_cast<int>(static_cast<int>(m_defaultRowHeight * m_fontRatio) * zoom);
+        return gd::Length(static_cast<int>(m_defaultRowHeight * m_fontRatio) * zoom);
     if (!worksheet)
         return 0;
     const std::int32_t n = worksheet->VisibleRows().Item(row);
@@ -86,7 +95,7 @@ int CDatasheetView::GetRowHeight(std::int32_t row)
     Spreadsheet::Rows& rows = worksheet->GetRows();
     if (rows.IsHidden(n))
         return 0;
-    return static_cast<int>(rows.Height(n) * zoom);
+    return gd::Length(rows.Height(n) * zoom);
 }
 
 int CDatasheetView::GetColumnWidth(std::int32_t column)
@@ -105,7 +114,7 @@ int CDatasheetView::GetColumnWidth(std::int32_t column)
         if (w == 0)
             w = m_defaultColumnWidth;
     }
-    return static_cast<int>(w * m_fontRatio * GetZoom());
+    return gd::Length(w * m_fontRatio * GetZoom());
 }
 
 void CDatasheetView::ComputeFontRatio()
@@ -178,13 +187,18 @@ void CDatasheetView::LayoutView()
         int x = headers ? m_rowHeaderWidth : 0;
         const std::int32_t frozenRows = GetFrozenRows();
         const std::int32_t frozenColumns = GetFrozenColumns();
-        for (std::int32_t i = 0; i < frozenRows; ++i) {
+        // Frozen rows and columns past the client's edge show nothing: a
+        // file may freeze a million of them.
+        const int bottom = client.bottom - client.top;
+        for (std::int32_t i = 0; i < frozenRows && y > bottom; ++i) {
             const int h = GetRowHeight(i);
             m_frozenRows.push_back({y, h});
             y -= h;
         }
-        const int bottom = client.bottom - client.top;
-        for (std::int32_t r = topRow; y > bottom && r < kRowLimit; ++r) {
+        // Rows of no height (a damaged file may give every row 0) end the
+        // list after as many as a sheet has columns, not a million later.
+        constexpr std::size_t kMostScrollingRows = kColumnLimit;
+        for (std::int32_t r = topRow; y > bottom && r < kRowLimit && m_rows.size() < kMostScrollingRows; ++r) {
             const std::int32_t n = worksheet->VisibleRows().Item(r);
             if (n < 0)
                 break; // no row takes this position: every row after it is hidden
@@ -193,11 +207,9 @@ void CDatasheetView::LayoutView()
             const int h = GetRowHeight(r);
             m_rows.push_back({y, h});
             y -= h;
-            if (h <= 0 && m_rows.size() > static_cast<std::size_t>(kRowLimit))
-                break;
         }
         bottomRow = topRow + static_cast<std::int32_t>(m_rows.size()) - 1;
-        for (std::int32_t i = 0; i < frozenColumns; ++i) {
+        for (std::int32_t i = 0; i < frozenColumns && x < client.right; ++i) {
             const int w = GetColumnWidth(i);
             m_frozenColumns.push_back({x, w});
             x += w;
@@ -541,11 +553,13 @@ void CDatasheetView::ScrollIntoView(const _st_range& range)
         } else if (v.first.row < bottomRow && v.last.row > bottomRow && v.last.row - v.first.row + 1 < visibleRows) {
             top = v.last.row + topRow - bottomRow;
         } else if (v.first.row >= bottomRow) {
+            // Rows of no height would make both walks run to the sheet's
+            // ends: neither goes further than a view can list.
             int sum = 0;
-            for (std::int32_t r = v.first.row; r <= v.last.row && sum < height; ++r)
+            for (std::int32_t r = v.first.row; r <= v.last.row && r < v.first.row + kColumnLimit && sum < height; ++r)
                 sum += GetRowHeight(r);
             top = v.first.row;
-            while (top > frozenRows && sum + GetRowHeight(top - 1) <= height) {
+            while (top > frozenRows && top > v.first.row - kColumnLimit && sum + GetRowHeight(top - 1) <= height) {
                 sum += GetRowHeight(top - 1);
                 --top;
             }

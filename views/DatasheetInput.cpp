@@ -13,6 +13,7 @@
 #include "model/Columns.h"
 #include "model/Datasheet.h"
 #include "model/Hyperlink.h"
+#include "model/MenuCommands.h"
 #include "model/MenuControl.h"
 #include "model/ProtectionOptions.h"
 #include "model/Rows.h"
@@ -86,7 +87,8 @@ bool IsWholeColumns(const _st_range& r) { return r.IsEntireColumn() && !r.IsEnti
 
 } // namespace datasheet_input_detail
 
-namespace id = datasheet_input_detail;
+namespace gi = datasheet_input_detail;
+namespace Cmd = Spreadsheet::Menu::Commands;
 
 bool CDatasheetView::IsLockedModel() { return controlModel && controlModel->Locked(); }
 
@@ -95,7 +97,7 @@ bool CDatasheetView::IsSelectionRestricted()
     if (!worksheet)
         return false;
     const std::uint32_t flags = worksheet->GetProtection().Flags();
-    return (flags & id::kProtected) && (flags & Spreadsheet::Protection::SelectingLockedCells);
+    return (flags & gi::kProtected) && (flags & Spreadsheet::Protection::SelectingLockedCells);
 }
 
 bool CDatasheetView::IsSelectable(std::int32_t row, std::int32_t column)
@@ -103,7 +105,7 @@ bool CDatasheetView::IsSelectable(std::int32_t row, std::int32_t column)
     if (!worksheet)
         return true;
     const std::uint32_t flags = worksheet->GetProtection().Flags();
-    if (!(flags & id::kProtected))
+    if (!(flags & gi::kProtected))
         return true;
     const bool noLocked = flags & Spreadsheet::Protection::SelectingLockedCells;
     const bool noUnlocked = flags & Spreadsheet::Protection::SelectingUnlockedCells;
@@ -153,7 +155,7 @@ void CDatasheetView::OnLButtonDown(CPoint point)
             if (point.x >= r.left && point.x < r.right && point.y <= r.top && point.y > r.bottom)
                 m_pressedHyperlink = area->hyperlink;
         }
-    MouseSelect(point, id::LButtonDown);
+    MouseSelect(point, gi::LButtonDown);
 }
 
 void CDatasheetView::MouseSelect(CPoint point, unsigned message)
@@ -191,7 +193,7 @@ void CDatasheetView::MouseSelect(CPoint point, unsigned message)
             selected = true;
         }
     }
-    if ((selected && message != id::RButtonDown) || (!selected && message == id::LButtonDown))
+    if ((selected && message != gi::RButtonDown) || (!selected && message == gi::LButtonDown))
         SetCapture(true);
 }
 
@@ -238,7 +240,7 @@ void CDatasheetView::OnMouseMove(CPoint point)
     if (IsCaptured()) {
         const auto& ranges = layout->Selection().ranges;
         const bool single = ranges.size() == 1;
-        if (single && id::IsWholeRows(ranges.front())) {
+        if (single && gi::IsWholeRows(ranges.front())) {
             const std::int32_t row = RowAt(point.y);
             if (row >= 0) {
                 const std::int32_t anchor = layout->activeCell.first.row;
@@ -249,7 +251,7 @@ void CDatasheetView::OnMouseMove(CPoint point)
                     Invalidate();
                 }
             }
-        } else if (single && id::IsWholeColumns(ranges.front())) {
+        } else if (single && gi::IsWholeColumns(ranges.front())) {
             const std::int32_t column = ColumnAt(point.x);
             if (column >= 0) {
                 const std::int32_t anchor = layout->activeCell.first.column;
@@ -296,7 +298,7 @@ void CDatasheetView::OnLButtonUp(CPoint point)
     if (layout && !layout->Selection().ranges.empty()) {
         const CRect r = SelectionRangeToRect(layout->Selection().ranges.front(), true);
         if (point.x >= r.left && point.x < r.right && point.y <= r.top && point.y > r.bottom)
-            MouseSelect(point, id::LButtonUp);
+            MouseSelect(point, gi::LButtonUp);
     }
 }
 
@@ -319,7 +321,7 @@ void CDatasheetView::OnRButtonDown(CPoint point)
         inside = point.x >= r.left && point.x < r.right && point.y <= r.top && point.y > r.bottom;
     }
     if (!inside)
-        MouseSelect(point, id::RButtonDown);
+        MouseSelect(point, gi::RButtonDown);
     if (CForm* form = GetForm())
         form->ShowPopupMenu(this, point);
 }
@@ -355,32 +357,32 @@ void CDatasheetView::OnMouseWheel(unsigned /*keys*/, int delta, CPoint /*point*/
 _st_point CDatasheetView::Step(_st_point p, unsigned key)
 {
     if (IsSelectionRestricted()) {
-        const _st_point next = SpreadsheetExtractors::NextUnlockedCell(*worksheet, p, id::Direction(key));
+        const _st_point next = SpreadsheetExtractors::NextUnlockedCell(*worksheet, p, gi::Direction(key));
         return next.row < 0 ? p : next;
     }
     switch (key) {
-    case id::KeyLeft:
+    case gi::KeyLeft:
         if (p.column > 0)
             --p.column;
         break;
-    case id::KeyUp:
+    case gi::KeyUp:
         if (p.row > 0) {
             --p.row;
-            while (p.row > 0 && id::IsCovered(*worksheet, p.row, p.column))
+            while (p.row > 0 && gi::IsCovered(*worksheet, p.row, p.column))
                 --p.row;
         }
         break;
-    case id::KeyRight:
+    case gi::KeyRight:
         if (p.column < _st_range::LastColumn) {
             ++p.column;
-            while (p.column < _st_range::LastColumn && id::IsCovered(*worksheet, p.row, p.column))
+            while (p.column < _st_range::LastColumn && gi::IsCovered(*worksheet, p.row, p.column))
                 ++p.column;
         }
         break;
-    case id::KeyDown:
+    case gi::KeyDown:
         if (p.row < _st_range::LastRow) {
             ++p.row;
-            while (p.row < _st_range::LastRow && id::IsCovered(*worksheet, p.row, p.column))
+            while (p.row < _st_range::LastRow && gi::IsCovered(*worksheet, p.row, p.column))
                 ++p.row;
         }
         break;
@@ -389,19 +391,19 @@ _st_point CDatasheetView::Step(_st_point p, unsigned key)
     Spreadsheet::Rows& rows = worksheet->GetRows();
     Spreadsheet::Columns& columns = worksheet->GetColumns();
     switch (key) {
-    case id::KeyUp:
+    case gi::KeyUp:
         while (p.row > 0 && rows.IsHidden(p.row))
             --p.row;
         break;
-    case id::KeyDown:
+    case gi::KeyDown:
         while (p.row < _st_range::LastRow && rows.IsHidden(p.row))
             ++p.row;
         break;
-    case id::KeyLeft:
+    case gi::KeyLeft:
         while (p.column > 0 && columns.IsHidden(p.column))
             --p.column;
         break;
-    case id::KeyRight:
+    case gi::KeyRight:
         while (p.column < _st_range::LastColumn && columns.IsHidden(p.column))
             ++p.column;
         break;
@@ -416,43 +418,43 @@ void CDatasheetView::MoveActiveCell(unsigned key, unsigned repeat, bool control)
     if (!layout || !worksheet || !layout->activeCell.IsValid())
         return;
     const auto& ranges = layout->Selection().ranges;
-    const bool whole = ranges.size() == 1 && (id::IsWholeRows(ranges.front()) || id::IsWholeColumns(ranges.front()));
+    const bool whole = ranges.size() == 1 && (gi::IsWholeRows(ranges.front()) || gi::IsWholeColumns(ranges.front()));
     _st_point a = layout->activeCell.first;
     _st_point b = whole ? layout->focusCell.first : a;
-    const bool once = key == id::KeyHome || key == id::KeyEnd;
+    const bool once = key == gi::KeyHome || key == gi::KeyEnd;
     const unsigned count = once ? 1 : std::max(repeat, 1u);
     const bool restricted = IsSelectionRestricted();
     for (unsigned i = 0; i < count; ++i) {
         int direction = 0;
-        if (key == id::KeyPageUp || key == id::KeyPageDown) {
+        if (key == gi::KeyPageUp || key == gi::KeyPageDown) {
             auto* bar = Spreadsheet::Cast::To<Spreadsheet::Vba::Controls::Scrollbar>(GetVerticalScrollbar());
             const std::int32_t page = bar ? std::max(bar->LargeChange(), 1) : std::max(bottomRow - topRow, 1);
             const _st_point active = layout->activeCell.first;
-            if (key == id::KeyPageUp)
+            if (key == gi::KeyPageUp)
                 a = {std::max(0, active.row - page), active.column};
             else
                 a = {std::min(active.row + page, _st_range::LastRow), active.column};
-            direction = key == id::KeyPageUp ? SpreadsheetExtractors::DirectionDown : SpreadsheetExtractors::DirectionUp;
-        } else if (key == id::KeyEnd) {
+            direction = key == gi::KeyPageUp ? SpreadsheetExtractors::DirectionDown : SpreadsheetExtractors::DirectionUp;
+        } else if (key == gi::KeyEnd) {
             a = control ? _st_point(GetRowCount() - 1, GetColumnCount() - 1)
                         : _st_point(layout->activeCell.first.row, GetColumnCount() - 1);
             direction = SpreadsheetExtractors::DirectionUp;
-        } else if (key == id::KeyHome) {
+        } else if (key == gi::KeyHome) {
             a = control ? _st_point(0, 0) : _st_point(layout->activeCell.first.row, 0);
             direction = SpreadsheetExtractors::DirectionDown;
         } else if (!control) {
-            if (key == id::KeyRight && whole) {
+            if (key == gi::KeyRight && whole) {
                 a = layout->activeCell.last;
                 b = layout->focusCell.last;
             }
             a = Step(a, key);
             b = whole ? Step(b, key) : a;
         } else {
-            const int d = id::Direction(key);
+            const int d = gi::Direction(key);
             a = SpreadsheetExtractors::End(*worksheet, a, d);
             b = whole ? SpreadsheetExtractors::End(*worksheet, b, d) : a;
             if (restricted && !IsSelectable(a.row, a.column)) {
-                const _st_point next = SpreadsheetExtractors::NextUnlockedCell(*worksheet, a, id::Opposite(d));
+                const _st_point next = SpreadsheetExtractors::NextUnlockedCell(*worksheet, a, gi::Opposite(d));
                 if (next.row >= 0)
                     a = next;
             }
@@ -476,30 +478,30 @@ void CDatasheetView::ExtendSelection(unsigned key, unsigned repeat, bool control
     auto* layout = Layout();
     if (!layout || !worksheet || !layout->focusCell.IsValid())
         return;
-    const bool once = key == id::KeyHome || key == id::KeyEnd;
+    const bool once = key == gi::KeyHome || key == gi::KeyEnd;
     const unsigned count = once ? 1 : std::max(repeat, 1u);
     for (unsigned i = 0; i < count; ++i) {
         const _st_range f = layout->focusCell;
         _st_point n(-1, -1);
-        if (key == id::KeyPageUp || key == id::KeyPageDown) {
+        if (key == gi::KeyPageUp || key == gi::KeyPageDown) {
             auto* bar = Spreadsheet::Cast::To<Spreadsheet::Vba::Controls::Scrollbar>(GetVerticalScrollbar());
             const std::int32_t page = bar ? std::max(bar->LargeChange(), 1) : std::max(bottomRow - topRow, 1);
-            n = key == id::KeyPageUp ? _st_point(std::max(0, f.first.row - page), f.first.column)
+            n = key == gi::KeyPageUp ? _st_point(std::max(0, f.first.row - page), f.first.column)
                                      : _st_point(std::min(f.last.row + page, _st_range::LastRow), f.first.column);
-        } else if (key == id::KeyEnd) {
+        } else if (key == gi::KeyEnd) {
             n = control ? _st_point(GetRowCount() - 1, GetColumnCount() - 1)
                         : _st_point(f.first.row, GetColumnCount() - 1);
-        } else if (key == id::KeyHome) {
+        } else if (key == gi::KeyHome) {
             n = control ? _st_point(0, 0) : _st_point(f.first.row, 0);
         } else if (control) {
-            n = SpreadsheetExtractors::End(*worksheet, f.first, id::Direction(key));
-        } else if (key == id::KeyLeft && f.first.column >= 1) {
+            n = SpreadsheetExtractors::End(*worksheet, f.first, gi::Direction(key));
+        } else if (key == gi::KeyLeft && f.first.column >= 1) {
             n = {f.first.row, f.first.column - 1};
-        } else if (key == id::KeyUp && f.first.row >= 1) {
+        } else if (key == gi::KeyUp && f.first.row >= 1) {
             n = {f.first.row - 1, f.first.column};
-        } else if (key == id::KeyRight && f.last.column + 1 < kColumnLimit) {
+        } else if (key == gi::KeyRight && f.last.column + 1 < kColumnLimit) {
             n = {f.first.row, f.last.column + 1};
-        } else if (key == id::KeyDown && f.last.row + 1 < kRowLimit) {
+        } else if (key == gi::KeyDown && f.last.row + 1 < kRowLimit) {
             n = {f.last.row + 1, f.first.column};
         }
         if (n.row >= 0 && n.column >= 0 && IsSelectable(n.row, n.column))
@@ -522,59 +524,59 @@ void CDatasheetView::OnKeyDown(unsigned key, unsigned repeat, unsigned flags)
     const bool control = IsCtrlDown();
     Spreadsheet::Clipboard& clipboard = Spreadsheet::Application::Instance().GetClipboard();
     switch (key) {
-    case id::KeyPageUp:
-    case id::KeyPageDown:
+    case gi::KeyPageUp:
+    case gi::KeyPageDown:
         if (control)
             break;
         [[fallthrough]];
-    case id::KeyLeft:
-    case id::KeyUp:
-    case id::KeyRight:
-    case id::KeyDown:
-    case id::KeyHome:
-    case id::KeyEnd:
+    case gi::KeyLeft:
+    case gi::KeyUp:
+    case gi::KeyRight:
+    case gi::KeyDown:
+    case gi::KeyHome:
+    case gi::KeyEnd:
         if (shift)
             ExtendSelection(key, repeat, control);
         else
             MoveActiveCell(key, repeat, control);
         break;
-    case id::KeyEnter:
+    case gi::KeyEnter:
         if (control)
             break;
         if (clipboard.HasSource() || clipboard.SourceReference().range.IsValid()) {
             Paste();
             clipboard.Clear();
         } else {
-            MoveActiveCell(id::KeyDown, repeat, false);
+            MoveActiveCell(gi::KeyDown, repeat, false);
         }
         break;
-    case id::KeyEscape:
+    case gi::KeyEscape:
         if (m_copyMarquee)
             clipboard.Clear();
         break;
-    case id::KeyDelete: ClearContents(); break;
-    case id::KeyA:
+    case gi::KeyDelete: ClearContents(); break;
+    case gi::KeyA:
         if (control) {
             Spreadsheet::Vba::Controls::RangeList list;
             list.ranges.push_back({{0, 0}, {_st_range::LastRow, _st_range::LastColumn}});
             layout->SetSelection(list);
         }
         break;
-    case id::KeyC:
+    case gi::KeyC:
         if (control)
             CopyToClipboard(false);
         break;
-    case id::KeyX:
+    case gi::KeyX:
         // A locked view gives a copy: a cut would let a paste elsewhere
         // clear its cells.
         if (control)
             CopyToClipboard(!IsLockedModel());
         break;
-    case id::KeyV:
+    case gi::KeyV:
         if (control)
             Paste();
         break;
-    case id::KeyApps: {
+    case gi::KeyApps: {
         const CRect r = SelectionRangeToRect(layout->activeCell, false);
         if (CForm* form = GetForm())
             form->ShowPopupMenu(this, {r.left, r.bottom});
@@ -614,7 +616,7 @@ void CDatasheetView::ClearContents()
         return;
     Spreadsheet::Application::Instance().GetClipboard().Clear();
     for (const _st_range& range : layout->Selection().ranges)
-        ClipboardLib::ClearRange(*worksheet, range, id::kClearContentsKeepFormulas);
+        ClipboardLib::ClearRange(*worksheet, range, gi::kClearContentsKeepFormulas);
 }
 
 void CDatasheetView::UpdateCommand(Spreadsheet::Menu::Control* control)
@@ -622,27 +624,27 @@ void CDatasheetView::UpdateCommand(Spreadsheet::Menu::Control* control)
     if (!control)
         return;
     const std::u16string& tag = control->Tag();
-    if (tag == u"qvrCmd.Cell.Cut" || tag == u"qvrCmd.Cell.Paste" || tag == u"qvrCmd.Cell.ClearContents" ||
-        tag == u"qvrCmd.Cell.ClearBackground")
+    if (tag == Cmd::CellCut || tag == Cmd::CellPaste || tag == Cmd::CellClearContents ||
+        tag == Cmd::CellClearBackground)
         control->SetEnabled(!IsLockedModel());
-    else if (tag == u"qvrCmd.Cell.Copy")
+    else if (tag == Cmd::CellCopy)
         control->SetEnabled(true);
 }
 
 void CDatasheetView::OnCommand(const std::u16string& tag)
 {
     auto* layout = Layout();
-    if (tag == u"qvrCmd.Cell.Copy") {
+    if (tag == Cmd::CellCopy) {
         CopyToClipboard(false);
     } else if (IsLockedModel()) {
         return;
-    } else if (tag == u"qvrCmd.Cell.Cut") {
+    } else if (tag == Cmd::CellCut) {
         CopyToClipboard(true);
-    } else if (tag == u"qvrCmd.Cell.Paste") {
+    } else if (tag == Cmd::CellPaste) {
         Paste();
-    } else if (tag == u"qvrCmd.Cell.ClearContents") {
+    } else if (tag == Cmd::CellClearContents) {
         ClearContents();
-    } else if (tag == u"qvrCmd.Cell.ClearBackground" && worksheet && layout) {
+    } else if (tag == Cmd::CellClearBackground && worksheet && layout) {
         for (const _st_range& range : layout->Selection().ranges)
             ClipboardLib::ClearRange(*worksheet, range, 2);
     }

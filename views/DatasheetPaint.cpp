@@ -9,6 +9,7 @@
 #include "drawing/DeviceContext.h"
 #include "drawing/Fill.h"
 #include "drawing/GraphicShape.h"
+#include "drawing/Image.h"
 #include "drawing/ModelColour.h"
 #include "drawing/RichText.h"
 #include "drawing/TextFont.h"
@@ -116,6 +117,8 @@ void CDatasheetView::Paint(DrawingLib::IDeviceContext& dc)
 {
     const CRect client = GetClientRect();
     dc.FillRect(client, backgroundColour);
+    if (m_sheetPicture)
+        DrawSheetPicture(dc, client);
     dc.SetBkMode(1);
     auto* layout = Layout();
     if (!worksheet || !layout)
@@ -177,6 +180,20 @@ void CDatasheetView::Paint(DrawingLib::IDeviceContext& dc)
     if (!m_frozenColumns.empty() && !m_columns.empty())
         dc.DrawLine({m_columns.front().pos, client.top}, {m_columns.front().pos, client.bottom}, one, pd::kHeaderLine,
                     0);
+}
+
+void CDatasheetView::DrawSheetPicture(DrawingLib::IDeviceContext& dc, const CRect& client)
+{
+    // Tiles down each column, then the next column; neighbours overlap by
+    // one pixel.
+    const int width = Utils::PixelsToHiEnglishX(m_sheetPicture->GetWidth());
+    const int height = Utils::PixelsToHiEnglishY(m_sheetPicture->GetHeight());
+    const int one = OnePixel();
+    if (width <= one || height <= one)
+        return;
+    for (int x = client.left; x < client.right; x += width - one)
+        for (int y = client.top; y > client.bottom; y -= height - one)
+            dc.DrawImage(m_sheetPicture, {x, y, x + width, y - height});
 }
 
 void CDatasheetView::DrawCellBackground(DrawingLib::IDeviceContext& dc, const CDrawInfo* info)

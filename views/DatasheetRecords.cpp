@@ -23,6 +23,8 @@
 #include "model/vba/SheetViews.h"
 #include "workbook/extractors/Styles.h"
 
+#include <algorithm>
+
 namespace VirtualControls {
 
 namespace datasheet_records_detail {
@@ -115,7 +117,11 @@ void CDatasheetView::BuildRecords(DrawingLib::IDeviceContext& dc)
         if (!columns.empty()) {
             // Only the nearest filled cell to the left can run into the view.
             const Spreadsheet::Row* rowObject = worksheet->FindRow(row);
-            for (std::int32_t c = columns.front().first - 1; rowObject && c >= 0; --c) {
+            // The scan starts at the row's widest column ever used, not at
+            // a view scrolled far to the right of it.
+            const std::int32_t start =
+                rowObject ? std::min(columns.front().first - 1, rowObject->LastUsedColumn()) : -1;
+            for (std::int32_t c = start; c >= 0; --c) {
                 if (columnTable.IsHidden(c))
                     continue;
                 const Spreadsheet::Cell* cell = worksheet->FindCell(rowObject, c);

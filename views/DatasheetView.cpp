@@ -6,6 +6,7 @@
 #include "controls/ControlEvents.h"
 #include "drawing/CellText.h"
 #include "drawing/GraphicShape.h"
+#include "drawing/Image.h"
 #include "drawing/ModelColour.h"
 #include "drawing/RichText.h"
 #include "foundation/CollectionEvents.h"
@@ -124,6 +125,7 @@ void CDatasheetView::OnBindSheet()
     m_fontRatio = 1.0;
     m_rowCount = m_columnCount = -1;
     m_headerFont.reset();
+    m_sheetPicture = nullptr;
     book = worksheet ? worksheet->GetBook() : nullptr;
     if (worksheet) {
         Subscribe(&worksheet->GetRows().Sender());
@@ -132,6 +134,15 @@ void CDatasheetView::OnBindSheet()
             if (fill && fill->GetPattern() == Spreadsheet::Fill::PatternSolid)
                 backgroundColour = DrawingLib::ResolveModelColour(*book, fill->Foreground());
             ComputeFontRatio();
+        }
+        if (!worksheet->BackgroundPicture().empty()) {
+            auto picture = Spreadsheet::MakeShared<DrawingLib::Image::CContextGdiPlus>();
+            picture->Load(worksheet->BackgroundPicture());
+            // Bytes that do not decode leave the plain background.
+            if (picture->Picture() && picture->GetWidth() > 0 && picture->GetHeight() > 0) {
+                picture->sizeMode = 1;
+                m_sheetPicture = picture;
+            }
         }
     }
     UpdateCopyMarquee();
@@ -250,6 +261,12 @@ void CDatasheetView::OnEventFired(const EventService::CEvent& event)
         m_rowCount = m_columnCount = -1;
         ClearCaches();
         Refresh();
+        if (!IsLayoutCurrent()) {
+            // Cells may be gone: no paint may read the old records until
+            // the layout runs again.
+            m_records.clear();
+            m_hyperlinks.clear();
+        }
     } else if (id == T::Sheet_ScrollAreaChanged) {
         UpdateHorizontalScrollbar();
         UpdateVerticalScrollbar();

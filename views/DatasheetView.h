@@ -12,6 +12,7 @@
 #include "foundation/CellReference.h"
 #include "foundation/CstSharedPtr.h"
 #include "foundation/Object.h"
+#include "foundation/SharedPtr.h"
 
 #include <cstdint>
 #include <map>
@@ -24,6 +25,9 @@ class Font;
 }
 namespace DrawingLib::GraphicShape {
 class CShape;
+}
+namespace DrawingLib::Image {
+class CContext;
 }
 namespace TextDrawingUtils {
 class CRichTextLayout;
@@ -284,6 +288,7 @@ private:
     void DrawDataBar(DrawingLib::IDeviceContext& dc, const CDrawInfo& info);
     void DrawSelectionFrame(DrawingLib::IDeviceContext& dc, const _st_range& range);
     void DrawCopyMarquee(DrawingLib::IDeviceContext& dc);
+    void DrawSheetPicture(DrawingLib::IDeviceContext& dc, const CRect& client);
     bool ClipToHeaders(CRect& frame);
     void DrawHandle(DrawingLib::IDeviceContext& dc, CPoint at, std::uint32_t colour);
     Platform::Font* HeaderFont(DrawingLib::IDeviceContext& dc);
@@ -317,6 +322,8 @@ private:
     bool m_copyMarquee = false;
     CstSharedPtr<DrawingLib::GraphicShape::CShape> m_marqueeShape;
     bool m_clipboardWatched = false;
+    // The worksheet's background picture, decoded on binding; null for none.
+    Spreadsheet::SharedPtr<DrawingLib::Image::CContext> m_sheetPicture;
 };
 
 } // namespace VirtualControls

@@ -1,7 +1,7 @@
 #pragma once
-// The view factory that knows the worksheet view: a worksheet control model
-// (kind 1002) gets a grid view; every other model goes to the factory it
-// stands in front of.
+// The view factory that knows the worksheet views: a worksheet control model
+// (kind 1002) gets a grid view and a formula editor model (kind 1017) an
+// editor; every other model goes to the factory it stands in front of.
 
 #include "controls/ControlVba.h"
 

@@ -131,6 +131,12 @@ public:
         CompleteLoad();
         T::ActivateIfNoneActive();
     }
+    void OnStartedEmpty() override
+    {
+        T::OnStartedEmpty();
+        CompleteLoad();
+        SetReady();
+    }
     void OnOpened() override
     {
         T::OnOpened();

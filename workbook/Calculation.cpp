@@ -170,6 +170,12 @@ void CBookImpl::OnSheetEvent(std::uint16_t sheet, const EventService::CEvent& ev
         adjustment.first = static_cast<std::int32_t>(std::min<std::uint32_t>(index, 0x7FFFFFFF));
         adjustment.count = static_cast<std::int32_t>(std::min<std::uint32_t>(count, 0x7FFFFFFF));
         AdjustFormulas(adjustment);
+        // Whole rows and columns keep their text through the change but not
+        // what they hold: everything from the change on counts as changed.
+        const int32_t from = adjustment.first;
+        if (from <= (rows ? lastRow : lastColumn))
+            RecalculateRange(rows ? _st_ref(sheet, from, lastRow, 0, lastColumn) : _st_ref(sheet, 0, lastRow, from, lastColumn),
+                             false);
     }
 }
 

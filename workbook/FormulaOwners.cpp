@@ -10,6 +10,7 @@
 #include "model/Cell.h"
 #include "model/Datasheet.h"
 #include "model/Exception.h"
+#include "model/Factory.h"
 #include "model/Sheets.h"
 
 namespace WbLib {
@@ -235,6 +236,36 @@ void CSharedFormula<Spreadsheet::SharedFormula>::SetPackedFormula(const std::uin
     SetModified(true);
 }
 
+void CSharedFormula<Spreadsheet::SharedFormula>::SetFormula(const std::u16string& text)
+{
+    CBookImpl* impl = CBookImpl::Of(GetBook());
+    if (!impl || text.empty() || !Range().IsValid())
+        return;
+    uint16_t flags = 0;
+    const uint16_t identifier = impl->CompileFormula(Origin(), text, true, flags);
+    if (identifier == CPackedFormulaTable::NoFormula)
+        return;
+    state = static_cast<uint16_t>((state & StateMask) | flags);
+    SetIndex(identifier);
+    SetModified(true);
+}
+
+void SetSharedFormula(Spreadsheet::Datasheet& sheet, const _st_range& range, const std::u16string& text)
+{
+    if (!range.IsValid())
+        return;
+    if (range.first == range.last) {
+        if (Spreadsheet::Cell* cell = sheet.GetCell(range.first.row, range.first.column, true))
+            cell->SetFormula(text);
+        return;
+    }
+    auto created = Spreadsheet::SharedPtr<Spreadsheet::SharedFormula>::Adopt(
+        Spreadsheet::Factory::Current().CreateSharedFormula());
+    created->SetRange(range);
+    sheet.GetSharedFormulas().Add(created);
+    created->SetFormula(text);
+}
+
 // ---- Expressions.
 
 Packed::CArray CExpression<Spreadsheet::Expression>::PackedItems() const
@@ -269,6 +300,12 @@ _st_variant CExpression<Spreadsheet::Expression>::Evaluate(const _st_address& po
     if (FormulaIndex() == NoFormula || !impl)
         return Value();
     impl->EvaluateFormulaAt(*this, _st_origin(position.sheet, position.point.row, position.point.column), offset);
+    // A rule's bound or condition that is a plain cell reference ("$E$1")
+    // means the cell's value; the expression itself keeps the reference.
+    if (const _st_ref* reference = Value().GetRef(); reference && reference->range.IsSingleCell()) {
+        const _st_variant* cell = impl->CellValueAt(_st_address(reference->sheet, reference->range.first));
+        return cell ? *cell : _st_variant();
+    }
     return Value();
 }
 

@@ -90,6 +90,9 @@ class CSharedFormula;
 template <>
 class CSharedFormula<Spreadsheet::SharedFormula> : public Spreadsheet::SharedFormula, public CFormula {
 public:
+    // Compiles the text at the range's first cell; the member cells then
+    // bind to it. Needs the formula added to a datasheet with its range.
+    void SetFormula(const std::u16string& text) override;
     // The member cells join the engine, not the shared formula itself.
     void SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length);
     void SetLayerValue16(std::uint16_t flags) override { state = flags; }
@@ -103,6 +106,11 @@ public:
     // Each member cell stores its own value.
     bool Store(const _st_variant&) override { return false; }
 };
+
+// A formula text over a range of cells: one cell gets it as its own formula;
+// a larger range becomes a shared formula of the datasheet, compiled once at
+// its first cell. Member cells of an array formula refuse as a cell does.
+void SetSharedFormula(Spreadsheet::Datasheet& sheet, const _st_range& range, const std::u16string& text);
 
 template <class T>
 class CExpression;

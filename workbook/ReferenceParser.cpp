@@ -111,6 +111,20 @@ _st_ref RefErrorArea(uint16_t sheet)
 
 std::u16string Upper(std::u16string_view text) { return Utils::ToUpper(text); }
 
+// The key a sheet is found by: the name in capitals, a doubled quote of a
+// quoted name read as one.
+std::u16string SheetKey(std::u16string_view text)
+{
+    std::u16string name;
+    name.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        name += text[i];
+        if (text[i] == u'\'' && i + 1 < text.size() && text[i + 1] == u'\'')
+            ++i;
+    }
+    return Utils::ToUpper(name);
+}
+
 } // namespace reference_parser_detail
 
 
@@ -183,7 +197,10 @@ std::vector<CReferenceParser::Token> CReferenceParser::Tokenize(std::u16string_v
                 tokens.push_back({text.substr(close, 1), Token::Close});
             from = std::min(close + 1, n);
         }
+        // Inside the quotes a doubled quote is one quote of the name.
         std::size_t quote = text.find(u'\'', from);
+        while (quote != std::u16string_view::npos && quote + 1 < n && text[quote + 1] == u'\'')
+            quote = text.find(u'\'', quote + 2);
         if (quote == std::u16string_view::npos)
             quote = n;
         tokens.push_back({text.substr(from, quote - from), Token::SheetName});
@@ -220,7 +237,7 @@ _st_ref CReferenceParser::Parse(std::u16string_view text, const _st_ref& default
             if (!cursor.Is(Token::Bang))
                 throw CException(u"'!' expected after sheet name");
             ++cursor.at;
-            const auto found = m_sheets.find(reference_parser_detail::Upper(sheet.text));
+            const auto found = m_sheets.find(reference_parser_detail::SheetKey(sheet.text));
             if (found == m_sheets.end() || cursor.AtEnd())
                 return reference_parser_detail::RefErrorArea(found == m_sheets.end() ? _st_ref::NoSheet : found->second);
             working.sheet = found->second;
@@ -453,7 +470,7 @@ _st_ref CReferenceParser::ReadArea(Cursor& cursor, _st_ref working, bool wholeCe
     if (cursor.AtEnd())
         throw CException(u"Right part of reference expected");
     if (cursor.AtSheetQualifier()) {
-        const auto found = m_sheets.find(reference_parser_detail::Upper(cursor.Peek()->text));
+        const auto found = m_sheets.find(reference_parser_detail::SheetKey(cursor.Peek()->text));
         if (found == m_sheets.end())
             throw CException(u"Unknown sheet in the 3D reference");
         if (found->second != working.sheet)

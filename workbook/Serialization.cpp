@@ -59,7 +59,9 @@ bool CDispatch::Load(Spreadsheet::Book& book, const std::u16string& path)
     const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
     std::optional<SpreadsheetExtractors::CEnableEventsLock> events(std::in_place);
     try {
-        storage->Load(path, book);
+        // A storage that answers false has loaded nothing the book can show.
+        if (!storage->Load(path, book))
+            throw CException(u"Can't load file '" + path + u"'");
         events.reset(); // the open sequence runs with events on
         book.Load();
         book.BuildBuiltinCellStyles();
@@ -92,7 +94,8 @@ bool CDispatch::Load(Spreadsheet::Book& book, Spreadsheet::Stream& stream, const
             // Ends first: the book keeps the mode it had before, not one the
             // stored book asked for.
             const SpreadsheetExtractors::CCalculationLock calculation(&book);
-            storage->LoadFromStream(*readable, book);
+            if (!storage->LoadFromStream(*readable, book))
+                throw CException(u"Can't load '" + name + u"'");
         }
         book.Load();
         book.BuildBuiltinCellStyles();
@@ -125,8 +128,9 @@ bool CDispatch::Import(Spreadsheet::Book& book, const std::u16string& requested)
         const SpreadsheetExtractors::CEnableEventsLock events;
         const SpreadsheetExtractors::CCalculationLock calculation(&book);
         const bool wasModified = book.IsModified();
-        storage->LoadData(path, book);
-        SetSourcePath(book, path);
+        if (!storage->LoadData(path, book))
+            throw CException(u"Can't import file '" + path + u"'");
+        book.SetDataFilePath(path);
         if (!wasModified)
             book.SetModified(false, false);
         book.OnImported();
@@ -164,7 +168,7 @@ bool CDispatch::Export(Spreadsheet::Book& book, const std::u16string& requested)
         }
         storage->SaveData(path, book);
         book.SetModified(false, false);
-        SetSourcePath(book, path);
+        book.SetDataFilePath(path);
         return true;
     } catch (const CException& failure) {
         serialization_detail::Report(failure.Message());

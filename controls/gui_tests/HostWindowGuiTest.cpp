@@ -219,13 +219,10 @@ TEST_F(HostWindowGui, HoverLeaveAndCaptureFollowThePointer)
     ASSERT_TRUE(DoAndWait(At(30, 30) + " mousedown 1", "down left " + Relative(30, 30, 10, 10)));
     Shell(At(20, 20));
     Shell("xdotool mousemove 600 600");
-    EXPECT_TRUE(Platform::PumpEvents([&] { return !Matching("move left").empty(); }, 2000));
-    ASSERT_TRUE(Platform::PumpEvents([&] {
-        for (const std::string& line : Matching("move left"))
-            if (line.find(std::to_string(form_test::Px(600 - 40 - 10))) != std::string::npos)
-                return true;
-        return false;
-    }, 2000) || !Matching("move left").empty());
+    // The captured control hears the move outside the window, at the
+    // pointer's place relative to it (the window stands at 40, 40).
+    const std::string outside = "move left " + Relative(600 - 40, 600 - 40, 10, 10);
+    EXPECT_TRUE(Platform::PumpEvents([&] { return !Matching(outside).empty(); }, 2000)) << outside << "\n" << Log();
     ASSERT_TRUE(Shell("xdotool mouseup 1"));
     EXPECT_TRUE(Platform::PumpEvents([&] { return !Matching("up left").empty(); }, 2000));
 }

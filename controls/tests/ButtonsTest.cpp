@@ -83,8 +83,7 @@ TEST_F(ButtonsTest, PressDragOutAndReleaseDoesNotClick)
 
 TEST_F(ButtonsTest, ToggleFlipsWithoutClickOutsideAndKeysClick)
 {
-    auto model = New<Controls::Button>();
-    model->SetToggle(true);
+    auto model = New<Controls::ToggleButton>();
     CClickLog log(*model);
     VirtualControls::CCommandButton button(model.Get());
     button.OnLButtonDown({100, -100});

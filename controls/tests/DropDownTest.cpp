@@ -25,7 +25,10 @@
 #include "model/vba/ColumnHeader.h"
 #include "model/vba/ListModel.h"
 #include "model/vba/OtherControls.h"
+#include "platform/Canvas.h"
 #include "platform/PopupPort.h"
+#include "platform/Surfaces.h"
+#include "platform/SystemColors.h"
 
 #include <gtest/gtest.h>
 
@@ -422,6 +425,30 @@ TEST_F(DropDownFixture, TooltipsSitAboveThePointerAndWrapOnlyWithLineFeeds)
     EXPECT_LE(tip->Bounds().right - tip->Bounds().left, 260 + Utils::HiEnglishToPixelsX(80) + 1);
     EXPECT_GT(tip->Bounds().bottom - tip->Bounds().top, 3 * Utils::HiEnglishToPixelsY(InterfaceAA()));
     EXPECT_GE(tip->Bounds().left, 0);
+}
+
+// The tip's edge is a one-pixel border in the window frame colour, so a tip
+// over a white form still stands out.
+TEST_F(DropDownFixture, TooltipsHaveAOnePixelFrame)
+{
+    form.Attach(window);
+    window.MouseMove({50, 100});
+    VirtualForm::CTooltipWnd tip;
+    tip.SetText(u"tip");
+    tip.ShowFor(window);
+    ASSERT_TRUE(tip.IsVisible());
+    const Platform::IntSize size = tip.Port()->GetWindow().ClientSize();
+    ASSERT_GT(size.cx, 4);
+    ASSERT_GT(size.cy, 4);
+    Platform::ImageSurface image(size.cx, size.cy);
+    auto canvas = Platform::Canvas::ForImage(image);
+    tip.OnPaint(*canvas);
+    const std::uint32_t frame = 0xFF000000u | Platform::GetSystemColor(6);
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{
+             {0, 0}, {size.cx - 1, 0}, {0, size.cy - 1}, {size.cx - 1, size.cy - 1}, {size.cx / 2, 0}, {0, size.cy / 2}})
+        EXPECT_EQ(image.Pixel(x, y), frame) << x << "," << y;
+    EXPECT_EQ(image.Pixel(1, size.cy / 2), 0xFFFFFFFFu); // the tip's own white inside
+    tip.Hide();
 }
 
 TEST_F(DropDownFixture, RichTooltipsShowTheirTextAndStayOnTheScreen)

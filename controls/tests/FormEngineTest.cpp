@@ -379,12 +379,14 @@ TEST_F(FormEngine, HoverControlLiesOnTopAndTransparentLayersShowWhatIsBeneath)
     under.paintColour = 0x0000FF;
     auto& over = Top("over").At(20, 20, 40, 40);
     over.paintColour = 0x00FF00;
+    // A coloured control under the transparent one: a host that filled the
+    // transparent layer would hide it.
+    auto& base = Top("base").At(95, 0, 20, 20);
+    base.paintColour = 0x00FFFF;
     auto& glass = Top("glass").At(100, 0, 40, 40);
     glass.transparent = true;
     glass.paintColour = 0xFF0000;
     glass.inset = 10;
-    auto& base = Top("base").At(80, 0, 10, 10);
-    (void)base;
     Attach();
     EXPECT_EQ(Rgb(window.Paint().Pixel(30, 30)), 0x00FF00u) << "the later sibling is on top";
     window.MouseMove({5, 5});
@@ -392,7 +394,8 @@ TEST_F(FormEngine, HoverControlLiesOnTopAndTransparentLayersShowWhatIsBeneath)
     const auto& image = window.Paint();
     EXPECT_EQ(Rgb(image.Pixel(30, 30)), 0xFF0000u) << "the hover control is on top";
     EXPECT_EQ(Rgb(image.Pixel(120, 20)), 0x0000FFu);
-    EXPECT_EQ(Rgb(image.Pixel(102, 2)), 0xF0F0F0u) << "the transparent layer keeps what lay beneath";
+    EXPECT_EQ(Rgb(image.Pixel(102, 2)), 0xFFFF00u) << "the transparent layer keeps what lay beneath";
+    EXPECT_EQ(Rgb(image.Pixel(130, 2)), 0xF0F0F0u);
 }
 
 TEST_F(FormEngine, EventsFromControlsAndTheViewFactory)

@@ -33,17 +33,15 @@ public:
 };
 
 constexpr int kWidth = 3000;
-constexpr int kBar = 200;
 
 // A hosted list of the given rows with room for the given number of whole
-// rows, its vertical bar along the right edge and a header of no height.
+// rows; it lays out its own bar and header.
 class CListHost {
 public:
     explicit CListHost(int items, int rows = 4)
     {
         VirtualControls::CProxyFactory::SetInstance(CstSharedPtr<VirtualControls::CProxyFactory>(new CListViewFactory));
         model = SharedPtr<Controls::List>::Adopt(new Controls::List);
-        model->GetHeader()->SetSize(kWidth - kBar, 0);
         for (int i = 0; i < items; ++i)
             model->Rows()->Insert(SharedPtr<Controls::ListItem>::Adopt(
                 new Controls::ListItem(_st_variant(u"item " + std::u16string(1, char16_t(u'0' + i))))));
@@ -55,10 +53,9 @@ public:
     }
     void Resize(int rows)
     {
+        // The list places its bar and header itself, as one from a form
+        // file does.
         const int height = Spreadsheet::Defaults::LineWidth() + rows * view->RowHeight() + 10;
-        Spreadsheet::Vba::Control* bar = model->VerticalScrollbar().Get();
-        bar->SetPosition(kWidth - kBar, 0);
-        bar->SetSize(kBar, height);
         model->SetSize(kWidth, height);
     }
     Controls::Scrollbar& Bar() { return *static_cast<Controls::Scrollbar*>(model->VerticalScrollbar().Get()); }
@@ -265,4 +262,31 @@ TEST(ListBox, HoverTextJoinsTheRowValues)
     EXPECT_EQ(host.view->GetToolTipText(), u"one | 3");
     host.view->OnMouseMove(host.RowPoint(3));
     EXPECT_EQ(host.view->GetToolTipText(), u"");
+}
+
+// A list sized the way a form file or code sizes it, with no hand placement
+// of its parts: the bar stands inside the right border at every size, the
+// header spans the rest, and the rows show.
+TEST(ListBox, AListLaysOutItsBarAndHeaderOnEveryResize)
+{
+    CListHost host(8, 3);
+    const int b = Spreadsheet::Defaults::LineWidth();
+    const int w = Spreadsheet::Defaults::ControlHeight();
+    for (const int width : {kWidth, 2000}) {
+        host.model->SetSize(width, host.model->Height() + 300);
+        const Spreadsheet::Vba::Control& bar = host.Bar();
+        EXPECT_EQ(bar.Left(), width - w - b);
+        EXPECT_EQ(bar.Top(), -b);
+        EXPECT_EQ(bar.Width(), w);
+        EXPECT_EQ(bar.Height(), host.model->Height() - 2 * b);
+        EXPECT_EQ(host.model->GetHeader()->Width(), width - 2 * b - w);
+        EXPECT_EQ(host.view->ListArea().right, bar.Left() - b);
+        EXPECT_TRUE(host.Bar().Enabled());
+        paint_log::PainterTarget t(300, 100);
+        host.view->Paint(t.dc);
+        int texts = 0;
+        for (const auto& call : t.dc.calls)
+            texts += call.what == "text";
+        EXPECT_GE(texts, 3) << width;
+    }
 }

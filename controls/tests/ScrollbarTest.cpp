@@ -109,6 +109,21 @@ TEST_F(ScrollbarTest, StepsNeverWrapOrPassTheBounds)
     EXPECT_FALSE(bar.IsPressed());
 }
 
+// Three quick clicks on an arrow arrive as press, release, double click,
+// release, press, release: three steps.
+TEST_F(ScrollbarTest, QuickClicksOnAnArrowEachStep)
+{
+    StandardBar();
+    model->SetScrollValue(50);
+    bar.OnLButtonDown({75, -1300}); // the lower arrow
+    bar.OnLButtonUp({75, -1300});
+    bar.OnLButtonDblClk({75, -1300});
+    bar.OnLButtonUp({75, -1300});
+    bar.OnLButtonDown({75, -1300});
+    bar.OnLButtonUp({75, -1300});
+    EXPECT_EQ(model->ScrollValue(), 65u);
+}
+
 TEST_F(ScrollbarTest, TrackPressRepeatsOnTheFastTickUntilTheThumbArrives)
 {
     StandardBar();

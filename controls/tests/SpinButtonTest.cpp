@@ -72,6 +72,20 @@ TEST(SpinButton, StepsToTheBoundsAndNoFurther)
     EXPECT_EQ(spin.value, 0xFFFFFFFFu);
 }
 
+TEST(SpinButton, AQuickSecondClickStepsAgain)
+{
+    CHeldSpinButton spin;
+    PaintOnce(spin);
+    spin.value = 5;
+    spin.step = 1;
+    spin.max = 100;
+    spin.OnLButtonDown({100, -100});
+    spin.OnLButtonUp({100, -100});
+    spin.OnLButtonDblClk({100, -100});
+    spin.OnLButtonUp({100, -100});
+    EXPECT_EQ(spin.value, 7u);
+}
+
 TEST(SpinButton, SideBySideTheLeftPartIncreasesAndHoldingStepsOnce)
 {
     CHeldSpinButton spin;

@@ -8,6 +8,7 @@
 #include "model/Application.h"
 #include "model/RichText.h"
 #include "controls/ControlPainter.h"
+#include "model/vba/LayoutDefaults.h"
 #include "model/vba/Tree.h"
 #include "platform/GoldenImage.h"
 #include "workbook/Factory.h"
@@ -195,6 +196,71 @@ TEST_F(TreeTest, AWheelNotchScrollsThreeRowsStoppingAtTheEnds)
     for (int i = 0; i < 10; ++i)
         tree_.OnMouseWheel(0, static_cast<int>(static_cast<std::uint16_t>(-240)), {});
     EXPECT_EQ(tree_.FirstVisible(), 19u);
+}
+
+// A collapsed parent's expander shows a plus (a vertical bar through the
+// minus), an expanded one only the minus.
+TEST_F(TreeTest, ExpandersShowPlusWhenCollapsedAndMinusWhenExpanded)
+{
+    MakeFamily(); // A collapsed, A2 expanded
+    CTree& t = Attach();
+    const auto verticalBars = [&] {
+        paint_log::PainterTarget target(200, 100);
+        t.Paint(target.dc);
+        std::vector<int> rows;
+        for (const auto& call : target.dc.calls)
+            if (call.what == "line" && call.colour == 0xA5A3A1u && call.rect.left == call.rect.right)
+                for (std::uint32_t row = 0; row < t.Rows().size(); ++row)
+                    if (call.rect.top <= t.RowRect(row).top && call.rect.top >= t.RowRect(row).bottom)
+                        rows.push_back(static_cast<int>(row));
+        return rows;
+    };
+    EXPECT_EQ(verticalBars(), (std::vector<int>{0})); // A, collapsed
+    a->SetExpanded(true);                               // A, A1, A2 (expanded), A2x, B
+    ASSERT_EQ(RowTexts(), (Texts{u"A", u"A1", u"A2", u"A2x", u"B"}));
+    EXPECT_EQ(verticalBars(), (std::vector<int>{}));
+    a2->SetExpanded(false);
+    EXPECT_EQ(verticalBars(), (std::vector<int>{2})); // A2 only
+}
+
+// After a wheel scroll another row lies under the pointer: the tip names it.
+TEST_F(TreeTest, TheTipAfterAWheelScrollNamesTheRowUnderThePointer)
+{
+    for (int i = 0; i < 20; ++i)
+        Add(tree->Items(), u"item " + std::u16string(1, char16_t(u'a' + i)));
+    CTree& t = Attach();
+    const CPoint row = Middle(t.RowRect(0));
+    t.OnMouseMove(row);
+    t.OnMouseHover(row);
+    t.OnMouseWheel(0, static_cast<int>(static_cast<std::uint16_t>(-120)), row);
+    t.OnMouseHover(row);
+    EXPECT_EQ(form.tips, (Texts{u"item a", u"item d"}));
+}
+
+// The selection's highlight stops one border before a visible vertical
+// scroll bar instead of running under it.
+TEST_F(TreeTest, TheSelectionStopsBeforeTheVerticalScrollBar)
+{
+    Controls::TreeItem* first = nullptr;
+    for (int i = 0; i < 20; ++i) {
+        Controls::TreeItem* item = Add(tree->Items(), u"item " + std::u16string(1, char16_t(u'a' + i)));
+        first = first ? first : item;
+    }
+    CTree& t = Attach();
+    const Spreadsheet::Vba::Control* bar = t.GetVerticalScrollbar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->Visible());
+    tree->SetSelectedItem(first);
+    paint_log::PainterTarget target(200, 100);
+    t.Paint(target.dc);
+    const CRect top = t.RowRect(0);
+    bool found = false;
+    for (const auto& call : target.dc.calls)
+        if (call.what == "fill" && call.colour == 0xF0F0F0u && call.rect.top == top.top) {
+            found = true;
+            EXPECT_EQ(call.rect.right, t.GetWidth() - bar->Width() - Spreadsheet::Defaults::LineWidth());
+        }
+    EXPECT_TRUE(found);
 }
 
 TEST_F(TreeTest, KeysMoveTheSelectionAndLeftClimbsToTheParent)

@@ -139,6 +139,18 @@ TEST_F(CellTextTest, OverflowOfAThinLineIsIgnoredAndTheLastUsedColumnRunsFree)
     EXPECT_EQ(free.box.right, w);
 }
 
+// The same thin-line threshold holds on the left: right-aligned text one
+// line too wide is drawn whole, one unit more is cut at its start.
+TEST_F(CellTextTest, OverflowOfAThinLineToTheLeftIsIgnoredToo)
+{
+    Put(0, 0, u"x");
+    Spreadsheet::Cell& b1 = Put(0, 1, u"abcdefghij");
+    Format(b1, Aligned(Right));
+    const int w = TextChars(10);
+    EXPECT_EQ(Only(Layout(b1, u"abcdefghij", w - 11)).text, u"abcdefghij");
+    EXPECT_EQ(Only(Layout(b1, u"abcdefghij", w - 12)).text, u"bcdefghij");
+}
+
 TEST_F(CellTextTest, RotatedTextIsCutInsteadOfOverflowing)
 {
     Spreadsheet::Cell& a1 = Put(0, 0, u"abcdefghij");

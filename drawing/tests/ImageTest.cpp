@@ -376,6 +376,43 @@ TEST(ImageDecoding, RefusesPicturesOfMoreThanAHundredMegapixels)
     EXPECT_EQ(Platform::Picture::Decode(png), nullptr);
 }
 
+// Headers claiming far more pixels than their files hold are refused before
+// a decoder allocates the image: a 26-byte bitmap, uncompressed rows that
+// are not there, run-length data too short for its size.
+TEST(ImageDecoding, RefusesHeadersTheFileCannotHold)
+{
+    auto put = [](std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v, int bytes) {
+        if (out.size() < at + std::size_t(bytes))
+            out.resize(at + std::size_t(bytes));
+        for (int i = 0; i < bytes; ++i)
+            out[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+    };
+    std::vector<std::uint8_t> core = {'B', 'M'};
+    put(core, 2, 26, 4);
+    put(core, 10, 26, 4);
+    put(core, 14, 12, 4);
+    put(core, 18, 9000, 2);
+    put(core, 20, 9000, 2);
+    put(core, 22, 1, 2);
+    put(core, 24, 24, 2);
+    ASSERT_EQ(core.size(), 26u);
+    EXPECT_EQ(Platform::Picture::Decode(core), nullptr);
+
+    for (const std::uint32_t compression : {0u, 1u}) {
+        std::vector<std::uint8_t> info = {'B', 'M'};
+        put(info, 10, 54, 4);
+        put(info, 14, 40, 4);
+        put(info, 18, 9000, 4);
+        put(info, 22, 9000, 4);
+        put(info, 26, 1, 2);
+        put(info, 28, compression == 1 ? 8 : 24, 2);
+        put(info, 30, compression, 4);
+        info.resize(64, 0);
+        put(info, 2, std::uint32_t(info.size()), 4);
+        EXPECT_EQ(Platform::Picture::Decode(info), nullptr) << compression;
+    }
+}
+
 TEST(ImageDecoding, DamagedInputDecodesOrIsRefusedNeverCrashes)
 {
     std::mt19937 random(20261212);

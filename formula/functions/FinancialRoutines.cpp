@@ -288,9 +288,14 @@ double YearFraction(int a, int b, int basis)
     case 3: return (b - a) / 365.0;
     case 0:
     case 4: {
+        // US 30/360: when both dates end a February the end counts as its 30th too.
+        const bool firstEndsFebruary = first.month == 2 && first.day == Utils::DaysInMonth(2, first.year, false);
+        if (basis == 0 && firstEndsFebruary && last.month == 2 &&
+            last.day == Utils::DaysInMonth(2, last.year, false))
+            last.day = 30;
         if (first.day == 31)
             first.day = 30;
-        if (basis == 0 && first.month == 2 && first.day == Utils::DaysInMonth(2, first.year, false))
+        if (basis == 0 && firstEndsFebruary)
             first.day = 30;
         if (last.day == 31) {
             if (basis == 0 && first.day != 30) {

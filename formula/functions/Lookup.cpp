@@ -734,7 +734,7 @@ uint8_t Address(CCallContext& c)
     if (!GetInteger(0, c, row) || !GetInteger(1, c, column) || !OptionalInteger(2, c, kind) ||
         !GetBoolean(3, c, a1, true) || !GetText(4, c, sheet, true))
         return 0;
-    if (!InSheet(int64_t{row} - 1, int64_t{column} - 1))
+    if (!InSheet(int64_t{row} - 1, int64_t{column} - 1) || kind < 1 || kind > 4)
         return ErrorResult(c, ErrorValue);
     _st_ref ref(_st_ref::NoSheet, row - 1, column - 1);
     ref.SetFirstColumnAbsolute(kind == 1 || kind == 3);

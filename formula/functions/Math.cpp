@@ -366,8 +366,9 @@ uint8_t RandBetween(CCallContext& c)
     double bottom = 0, top = 0;
     if (!ArgumentCountIn(c, 2, 2) || !GetNumber(0, c, bottom) || !GetNumber(1, c, top))
         return 0;
+    // Both bounds round up, as the other engines do: (2.5, 2.5) gives 3.
     bottom = std::ceil(bottom);
-    top = std::floor(top);
+    top = std::ceil(top);
     if (bottom > top || top - bottom >= 9007199254740992.0) {
         c.SetError(Error::ErrorNum);
         return 0;

@@ -345,6 +345,10 @@ const std::vector<CResultCase> kFunctionNamesAndRules = {
     {"=NORM.INV(0.5,3,2)", "n:3"},
     {"=NORM.S.DIST(0,TRUE)", "n:0.5"},
     {"=NORM.S.INV(0.5)", "n:0"},
+    // US 30/360: a span from the end of one February to the end of another.
+    {"=YEARFRAC(DATE(2023,2,28),DATE(2024,2,29),0)", "n:1"},
+    {"=YEARFRAC(DATE(2024,2,29),DATE(2025,2,28),0)", "n:1"},
+    {"=YEARFRAC(DATE(2024,1,31),DATE(2024,2,29),0)", "n:0.0805555555556"},
     {"=LOGNORM.DIST(1,0,1,TRUE)", "n:0.5"},
     {"=LOGNORM.INV(0.5,0,1)", "n:1"},
     {"=CEILING.MATH(2.5,-2)", "n:4"},
@@ -386,6 +390,8 @@ const std::vector<CResultCase> kR1C1TextInIndirectAndAddress = {
     {"=ADDRESS(2,3,4,FALSE)", "s:R[2]C[3]"},
     {"=ADDRESS(2,3,2,FALSE)", "s:R2C[3]"},
     {"=ADDRESS(2,3)", "s:$C$2"},
+    {"=ADDRESS(2,3,0)", "e:#VALUE!"},
+    {"=ADDRESS(2,3,5)", "e:#VALUE!"},
 };
 
 TEST(FormulaResults, R1C1TextInIndirectAndAddress)
@@ -458,6 +464,7 @@ const std::map<std::string, const char*> kDepartures = {
     {"=SLOPE(B1:B4,A1:A5)", "lists of different sizes do not pair: #N/A, as for every pairing function"},
     {"=SUM(INDIRECT(\"Sheet1!R1C2:R2C2\",FALSE))", "the reference book's sheet is named Data"},
     {"=SECOND(0.99999999)", "a time just before midnight is still 23:59:59"},
+    {"=ADDRESS(2,3,5)", "an absolute mode outside 1 to 4 is refused"},
     {"=\"1E999\"+0", "text beyond the double range reads as no number"},
 };
 

@@ -82,9 +82,12 @@ TEST(FunctionRules, RandomNumbersStayInTheirRange)
         const double r = Evaluate(book, "=RAND()", false).ToDouble();
         ASSERT_TRUE(r >= 0 && r < 1) << r;
         const double n = Evaluate(book, "=RANDBETWEEN(-2.5,3.5)", false).ToDouble();
-        ASSERT_TRUE(n >= -2 && n <= 3 && n == std::floor(n)) << n;
+        ASSERT_TRUE(n >= -2 && n <= 4 && n == std::floor(n)) << n;
     }
     EXPECT_EQ(Describe(Evaluate(book, "=RANDBETWEEN(5,4)", false)), "e:#NUM!");
+    // Both bounds round up.
+    EXPECT_EQ(Describe(Evaluate(book, "=RANDBETWEEN(2.5,2.5)", false)), "n:3");
+    EXPECT_EQ(Describe(Evaluate(book, "=RANDBETWEEN(4.2,4.9)", false)), "n:5");
 }
 
 TEST(FunctionRules, ElementwiseShapesFollowTheLargestOperand)

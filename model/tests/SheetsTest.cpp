@@ -64,6 +64,19 @@ TEST(Sheet, NamesAndCodeNames)
     EXPECT_EQ(sheet.CodeName(), u"Report");
 }
 
+TEST_F(ThreeSheets, RenameRefusesAnotherSheetsNameAndALeadingBracket)
+{
+    for (const char16_t* refused : {u"two", u"THREE", u"[2]"}) {
+        SheetsEventLog log;
+        log.Subscribe(&At(1)->Sender());
+        EXPECT_THROW(At(1)->SetName(refused), Spreadsheet::Exception);
+        EXPECT_EQ(At(1)->Name(), u"One");
+        EXPECT_EQ(log.Count(Spreadsheet::EventTypes::Sheet_NameChanged), 0);
+    }
+    At(1)->SetName(u"Four[2]");
+    EXPECT_EQ(At(1)->Name(), u"Four[2]");
+}
+
 TEST_F(ThreeSheets, FindsByIndexPositionAndName)
 {
     EXPECT_EQ(book.sheets.Item(u"two"), At(2));

@@ -133,6 +133,10 @@ TEST_F(ButtonsTest, ABoundCheckBoxWritesItsCellBeforeReceiversHear)
 TEST_F(ButtonsTest, ToggleButtonValueIsItsPressedState)
 {
     Bound<ToggleButton> toggle;
+    EXPECT_TRUE(toggle.Toggle()); // the flag the views toggle by
+    const auto copy = Spreadsheet::SharedPtr<Control>::Adopt(toggle.Clone());
+    EXPECT_TRUE(dynamic_cast<const ToggleButton&>(*copy).Toggle());
+    EXPECT_FALSE(Button().Toggle());
     toggle.SetCaption(u"Bold");
     EXPECT_EQ(toggle.writes, 0); // the caption is not its value
     EXPECT_EQ(toggle.Value().Type(), _st_variant(false).Type());

@@ -117,6 +117,8 @@ void Button::OnToggleChanged()
 ToggleButton::ToggleButton()
     : Button(ToggleButtonKind)
 {
+    // A click flips its pushed state instead of holding it.
+    SetToggle(true);
 }
 
 const void* ToggleButton::Cast(std::uint32_t typeId) const

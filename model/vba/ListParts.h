@@ -3,6 +3,7 @@
 // rows and selection modes, and the list-box behaviour over a control.
 
 #include "model/vba/ColumnHeader.h"
+#include "model/vba/LayoutDefaults.h"
 #include "model/vba/ListModel.h"
 #include "model/vba/ScrollControls.h"
 
@@ -109,10 +110,52 @@ public:
         if (event.GetId() == EventTypes::ListItems_ListIndexChanged) {
             this->OnValueChanged();
             OnSelectionChanged();
+        } else if (event.GetId() == EventTypes::ControlData_VisibleChanged) {
+            const ControlData* sender = static_cast<const Events::BaseData&>(event).Sender();
+            const ControlData* vertical = this->VerticalScrollbar().Get();
+            const ControlData* horizontal = this->HorizontalScrollbar().Get();
+            if (sender && (sender == vertical || sender == horizontal))
+                LayoutParts();
         }
     }
 
+    // The list lays itself out: wherever it was made (a form file, code, a
+    // combo box's drop-down), its rows and bars show at every size.
+    void OnSizeChanged() override
+    {
+        ControlWithScrollbars<T>::OnSizeChanged();
+        LayoutParts();
+    }
+
 protected:
+    // The vertical bar inside the right border, the horizontal one (when
+    // shown) inside the bottom border, the header across the top between
+    // the left border and the vertical bar.
+    void LayoutParts()
+    {
+        const int width = this->Width(), height = this->Height();
+        if (width < 1 || height < 1)
+            return;
+        const int b = Spreadsheet::Defaults::LineWidth();
+        const int w = Spreadsheet::Defaults::ControlHeight();
+        Control* vertical = this->VerticalScrollbar().Get();
+        Control* horizontal = this->HorizontalScrollbar().Get();
+        const int right = vertical && vertical->Visible() ? w : 0;
+        const int bottom = horizontal && horizontal->Visible() ? w : 0;
+        if (vertical) {
+            vertical->SetPosition(width - w - b, -b);
+            if (2 * b + bottom < height)
+                vertical->SetSize(w, height - 2 * b - bottom);
+        }
+        if (horizontal) {
+            horizontal->SetPosition(b, -(height - w - b));
+            if (2 * b + right < width)
+                horizontal->SetSize(width - 2 * b - right, w);
+        }
+        if (Header* header = GetHeader(); header && 2 * b + right < width)
+            header->SetSize(width - 2 * b - right, header->Height());
+    }
+
     virtual void OnSelectionChanged() {}
     void OnRowsChanged() override
     {

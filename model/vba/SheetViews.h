@@ -212,6 +212,8 @@ public:
     Spreadsheet::Datasheet* GetDatasheet() const { return m_datasheet; }
     bool GridLinesShown() const { return m_gridLines; }
     bool SelectionHidden() const { return m_selectionHidden; }
+    // Set while a cell is edited over the grid: the grid then draws no selection.
+    void SetSelectionHidden(bool hidden) { m_selectionHidden = hidden; }
     std::int32_t FrozenRows() const { return m_frozenRows; }
     std::int32_t FrozenColumns() const { return m_frozenColumns; }
     bool ZerosShown() const { return m_zeros; }

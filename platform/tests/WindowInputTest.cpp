@@ -21,6 +21,10 @@ TEST(WindowInputKeys, KeyValuesBecomeVirtualKeys)
         {GDK_KEY_Z, 90},      {GDK_KEY_0, 48},      {GDK_KEY_9, 57},      {GDK_KEY_BackSpace, 8},
         {GDK_KEY_Page_Up, 33}, {GDK_KEY_Home, 36},  {GDK_KEY_Menu, 93},   {GDK_KEY_F12, 123},
         {GDK_KEY_Shift_L, 16}, {GDK_KEY_Control_R, 17}, {GDK_KEY_space, 32}, {GDK_KEY_ISO_Left_Tab, 9},
+        // Punctuation and the keypad: keys that type characters are keys too.
+        {GDK_KEY_equal, 0xBB}, {GDK_KEY_plus, 0xBB}, {GDK_KEY_parenleft, 57}, {GDK_KEY_parenright, 48},
+        {GDK_KEY_comma, 0xBC}, {GDK_KEY_colon, 0xBA}, {GDK_KEY_quotedbl, 0xDE}, {GDK_KEY_KP_Add, 0x6B},
+        {GDK_KEY_KP_7, 0x67}, {GDK_KEY_braceleft, 0xDB}, {GDK_KEY_dollar, 52},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TranslateKey(c.keyval, 0, false).key, c.key) << c.keyval;

@@ -106,6 +106,19 @@ TEST(ZipTest, EntriesReadBackByIndexAndName)
     EXPECT_EQ(ZipTestCodeOf([&] { reader.Entry(4); }), ZipErrorCode::Usage);
 }
 
+// A package carried at the end of other bytes (as in a program file) opens
+// from the whole buffer: offsets count from the archive's own start.
+TEST(ZipTest, ArchiveAfterOtherBytesOpens)
+{
+    std::vector<uint8_t> bytes(5000, 0x90);
+    const std::vector<uint8_t> archive = ZipTestArchive();
+    bytes.insert(bytes.end(), archive.begin(), archive.end());
+    ZipReader reader = ZipReader::FromBytes(bytes);
+    ASSERT_EQ(reader.EntryCount(), 4u);
+    EXPECT_EQ(ZipTestText(reader.ReadAll(0)), "<workbook/>");
+    EXPECT_EQ(reader.ReadAll(2), ZipTestNoise(300000));
+}
+
 TEST(ZipTest, PiecesThenTheRestThenNothing)
 {
     ZipReader reader = ZipReader::FromBytes(ZipTestArchive());

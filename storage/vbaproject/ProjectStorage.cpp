@@ -2,6 +2,7 @@
 
 #include "foundation/Utf.h"
 #include "model/Book.h"
+#include "model/vba/Form.h"
 #include "model/vba/Project.h"
 #include "storage/vbaproject/Compression.h"
 #include "storage/vbaproject/DesignerStorage.h"
@@ -77,11 +78,19 @@ bool LoadProject(const ComUtils::Storage& storage, Book& book, Impl::LoadFailure
     // The project's text is in the code page its dir names.
     if (dir)
         project.Settings().codePage = Impl::DirCodePage(*dir);
-    Impl::ReadProjectInfo(Impl::DecodeText(info, project.Settings().codePage), project.Settings());
+    const std::u16string infoText = Impl::DecodeText(info, project.Settings().codePage);
+    Impl::ReadProjectInfo(infoText, project.Settings());
     if (!dir)
         return false;
-    if (Impl::ReadDir(*dir, book, storage, *vba, failures))
+    if (Impl::ReadDir(*dir, book, storage, *vba, failures)) {
+        // The forms come in the order the project lists them, not the
+        // order of their modules.
+        unsigned at = 0;
+        for (const std::u16string& name : Impl::ReadBaseClasses(infoText))
+            if (Vba::Form* form = project.Forms().FindByClassName(name); form && project.Forms().IndexOf(form) >= at)
+                project.Forms().Move(form, at++);
         return true;
+    }
     failures.push_back(u"VBA/dir");
     return false;
 }

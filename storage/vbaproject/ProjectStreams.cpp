@@ -97,6 +97,21 @@ void ReadProjectInfo(std::u16string_view text, Spreadsheet::Vba::ProjectSettings
     }
 }
 
+std::vector<std::u16string> ReadBaseClasses(std::u16string_view text)
+{
+    std::vector<std::u16string> lines;
+    Utils::Split(text, u"\r\n", lines);
+    std::vector<std::u16string> names;
+    constexpr std::u16string_view key = u"BaseClass=";
+    for (const std::u16string& line : lines) {
+        if (Utils::EqualsNoCase(line, u"[Host Extender Info]") || Utils::EqualsNoCase(line, u"[Workspace]"))
+            break;
+        if (line.size() > key.size() && Utils::EqualsNoCase(std::u16string_view(line).substr(0, key.size()), key))
+            names.push_back(line.substr(key.size()));
+    }
+    return names;
+}
+
 std::vector<std::uint8_t> ProjectInfoBytes(const Spreadsheet::Book& book, const Spreadsheet::Vba::Project& project,
                                            const ModuleList& modules)
 {

@@ -24,6 +24,9 @@ using ModuleList = std::vector<Spreadsheet::Vba::Module*>;
 // settings; everything after a "[Host Extender Info]" or "[Workspace]" line
 // is ignored.
 void ReadProjectInfo(std::u16string_view text, Spreadsheet::Vba::ProjectSettings& settings);
+// The class names of the "BaseClass" lines, in their order: the order of
+// the project's forms.
+std::vector<std::u16string> ReadBaseClasses(std::u16string_view text);
 
 // The "PROJECT" stream of the book's project, in the project's code page.
 std::vector<std::uint8_t> ProjectInfoBytes(const Spreadsheet::Book& book, const Spreadsheet::Vba::Project& project,

@@ -1,6 +1,7 @@
 #include "storage/xls/GlobalsGrammar.h"
 
 #include "storage/xls/BookRecords.h"
+#include "storage/xls/Exceptions.h"
 #include "storage/xls/GlobalsIds.h"
 
 #include <initializer_list>
@@ -43,11 +44,26 @@ void Header(CReader& reader)
     }
     reader.Repeat(Lbl, AnyCount, Typed);
     reader.Take(OleObjectSize, Optional);
-    // Each protection record is taken when present: some writers give the
-    // revision-protection records without WinProtect.
-    TakeEach(reader, {WinProtect, Protect, Password, Prot4Rev, Prot4RevPass});
-    reader.Repeat(Window1, AtLeastOne, Typed);
-    TakeEach(reader, {Backup, HideObj, Date1904, CalcPrecision, RefreshAll, BookBool});
+    // The protection records, the windows and the book settings after them
+    // are taken in any order: writers differ (revision protection without
+    // WinProtect, ObjProtect, Backup and HideObj before Window1), and each
+    // means the same wherever it stands here. At least one Window1 is needed.
+    std::uint32_t windows = 0;
+    for (;;) {
+        const std::uint16_t next = reader.PeekId();
+        if (next == Window1) {
+            reader.TakeTyped(next);
+            ++windows;
+            continue;
+        }
+        if (next != WinProtect && next != Protect && next != Password && next != Prot4Rev && next != Prot4RevPass &&
+            next != ObjProtect && next != Backup && next != HideObj && next != Date1904 && next != CalcPrecision &&
+            next != RefreshAll && next != BookBool)
+            break;
+        reader.Take(next);
+    }
+    if (windows == 0)
+        throw Exceptions::CInvalidRepetition();
 }
 
 void Formatting(CReader& reader)

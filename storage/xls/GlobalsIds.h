@@ -25,6 +25,7 @@ inline constexpr std::uint16_t OleObjectSize = 222;
 inline constexpr std::uint16_t WinProtect = 25;
 inline constexpr std::uint16_t Protect = 18;
 inline constexpr std::uint16_t Password = 19;
+inline constexpr std::uint16_t ObjProtect = 99;
 inline constexpr std::uint16_t Prot4Rev = 431;
 inline constexpr std::uint16_t Prot4RevPass = 444;
 inline constexpr std::uint16_t Backup = 64;

@@ -3,6 +3,7 @@
 #include "storage/xls/BookRecords.h"
 #include "storage/xls/Reader.h"
 #include "storage/xls/SstRecords.h"
+#include "storage/xls/WorksheetRecords.h"
 
 namespace Xls::Records {
 
@@ -19,6 +20,27 @@ Ptr Create(std::uint16_t id)
     case Ids::ObNoMacros: return Ptr(new CObNoMacros);
     case Ids::SST: return Ptr(new CSST);
     case Ids::ExtSST: return Ptr(new CExtSST);
+    case Ids::Index: return Ptr(new CIndex);
+    case Ids::DefaultRowHeight: return Ptr(new CDefaultRowHeight);
+    case Ids::DefColWidth: return Ptr(new CDefColWidth);
+    case Ids::Uncalced: return Ptr(new CUncalced);
+    case Ids::ColInfo: return Ptr(new CColInfo);
+    case Ids::Dimensions: return Ptr(new CDimensions);
+    case Ids::Row: return Ptr(new CRow);
+    case Ids::DBCell: return Ptr(new CDBCell);
+    case Ids::Number: return Ptr(new CNumber);
+    case Ids::RK: return Ptr(new CRK);
+    case Ids::MulRk: return Ptr(new CMulRk);
+    case Ids::LabelSst: return Ptr(new CLabelSst);
+    case Ids::Blank: return Ptr(new CBlank);
+    case Ids::MulBlank: return Ptr(new CMulBlank);
+    case Ids::BoolErr: return Ptr(new CBoolErr);
+    case Ids::Formula: return Ptr(new CFormula);
+    case Ids::Array: return Ptr(new CArray);
+    case Ids::ShrFmla: return Ptr(new CShrFmla);
+    case Ids::String: return Ptr(new CString);
+    case Ids::Window2: return Ptr(new CWindow2);
+    case Ids::MergeCells: return Ptr(new CMergeCells);
     default: return Ptr();
     }
 }

@@ -25,6 +25,29 @@ public:
     void Visit(Records::CSST& record) override;
     void Visit(Records::CExtSST& record) override;
 
+    // The worksheet records (WorksheetRecordLoader.cpp).
+    void Visit(Records::CIndex& record) override;
+    void Visit(Records::CDefaultRowHeight& record) override;
+    void Visit(Records::CDefColWidth& record) override;
+    void Visit(Records::CUncalced& record) override;
+    void Visit(Records::CColInfo& record) override;
+    void Visit(Records::CDimensions& record) override;
+    void Visit(Records::CRow& record) override;
+    void Visit(Records::CDBCell& record) override;
+    void Visit(Records::CNumber& record) override;
+    void Visit(Records::CRK& record) override;
+    void Visit(Records::CMulRk& record) override;
+    void Visit(Records::CLabelSst& record) override;
+    void Visit(Records::CBlank& record) override;
+    void Visit(Records::CMulBlank& record) override;
+    void Visit(Records::CBoolErr& record) override;
+    void Visit(Records::CFormula& record) override;
+    void Visit(Records::CArray& record) override;
+    void Visit(Records::CShrFmla& record) override;
+    void Visit(Records::CString& record) override;
+    void Visit(Records::CWindow2& record) override;
+    void Visit(Records::CMergeCells& record) override;
+
 private:
     CReader& m_reader;
     CComStreamWrapper& m_stream;

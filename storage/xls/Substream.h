@@ -32,7 +32,7 @@ public:
         return None;
     }
     void Append(Records::Ptr record) { m_records.push_back(std::move(record)); }
-    const std::deque<Records::Ptr>& Records() const { return m_records; }
+    const std::deque<Records::Ptr>& All() const { return m_records; }
 
 private:
     std::u16string m_name;

@@ -11,6 +11,7 @@
 #include "model/Chartsheet.h"
 #include "model/Datasheet.h"
 #include "model/Exception.h"
+#include "model/RichText.h"
 #include "model/Sheets.h"
 #include "platform/CompoundFile.h"
 
@@ -66,18 +67,15 @@ void CXlsmStgLoader::Run()
 void CXlsmStgLoader::RunSteps()
 {
     LoadRelations(u"xl/workbook.xml");
-    if (auto text = ReadPart(u"xl/workbook.xml"))
-        Xlsm::Load::Workbook(*this, *text);
+    LoadPart(u"xl/workbook.xml", Xlsm::Load::Workbook);
     relations.clear();
-    if (auto text = ReadPart(u"xl/sharedStrings.xml"))
-        Xlsm::Load::SharedStrings(*this, *text);
+    LoadPart(u"xl/sharedStrings.xml", Xlsm::Load::SharedStrings);
     // Theme colours must be known when the styles are read.
-    if (auto text = ReadPart(u"xl/theme/theme1.xml"))
-        Xlsm::Load::Theme(*this, *text);
-    if (auto text = ReadPart(u"xl/styles.xml"))
-        Xlsm::Load::Styles(*this, *text);
+    LoadPart(u"xl/theme/theme1.xml", Xlsm::Load::Theme);
+    LoadPart(u"xl/styles.xml", Xlsm::Load::Styles);
     LoadSheets();
     strings.clear();
+    richStrings.clear();
     RunDeferredFormulas();
     LoadVbaProject();
     m_zip.reset();
@@ -111,14 +109,17 @@ std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ParsePart(std::u16string_view 
     }
 }
 
-void CXlsmStgLoader::LoadRelations(std::u16string_view partPath)
+std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ReadXmlPart(std::u16string_view entry)
 {
-    relations.clear();
-    const std::u16string path = Xlsm::Load::RelsPath(partPath);
-    const auto text = ReadPart(path);
-    if (!text)
+    const auto text = ReadPart(entry);
+    return text ? ParsePart(entry, *text) : nullptr;
+}
+
+void CXlsmStgLoader::ReadRelations(std::u16string_view partPath, std::map<std::u16string, XlsmRelation>& map)
+{
+    const auto part = ReadXmlPart(Xlsm::Load::RelsPath(partPath));
+    if (!part)
         return;
-    const auto part = ParsePart(path, *text);
     using namespace Xlsm::Xml;
     for (const CElement& element : part->Root(PackageRelNs, "Relationships").Children(PackageRelNs, "Relationship")) {
         XlsmRelation relation;
@@ -128,8 +129,14 @@ void CXlsmStgLoader::LoadRelations(std::u16string_view partPath)
         relation.targetMode = Wide(element.AttributeOr(NoNs, "TargetMode"));
         const size_t slash = relation.type.rfind(u'/');
         relation.typeName = slash == std::u16string::npos ? relation.type : relation.type.substr(slash + 1);
-        relations[XlsxUpperId(relation.id)] = std::move(relation);
+        map[XlsxUpperId(relation.id)] = std::move(relation);
     }
+}
+
+void CXlsmStgLoader::LoadRelations(std::u16string_view partPath)
+{
+    relations.clear();
+    ReadRelations(partPath, relations);
 }
 
 const XlsmRelation* CXlsmStgLoader::FindRelation(std::u16string_view id) const

@@ -7,6 +7,7 @@
 
 #include "foundation/SharedPtr.h"
 #include "model/Names.h"
+#include "model/RichText.h"
 #include "platform/Zip.h"
 
 #include <cstdint>
@@ -41,9 +42,22 @@ public:
     // The entry's text; nullopt when the package has no entry of that name
     // (looked up ignoring case).
     std::optional<std::string> ReadPart(std::u16string_view entry);
+    // Reads the entry and hands its text to the part loader, called as
+    // load(loader, text); a missing entry calls nothing.
+    template <class PartLoader>
+    void LoadPart(std::u16string_view entry, PartLoader&& load)
+    {
+        if (auto text = ReadPart(entry))
+            load(*this, *text);
+    }
     // Parses a part's text; a text that is no XML throws naming the part and
     // the offset where it broke.
-    std::unique_ptr<Xlsm::Xml::CPart> ParsePart(std::u16string_view entry, const std::string& text);
+    static std::unique_ptr<Xlsm::Xml::CPart> ParsePart(std::u16string_view entry, const std::string& text);
+    // The part parsed; null when the package has no such entry.
+    std::unique_ptr<Xlsm::Xml::CPart> ReadXmlPart(std::u16string_view entry);
+    // Adds the relationships of the part (from its "_rels" part) to the map,
+    // keyed by their Ids with a to z upper-cased.
+    void ReadRelations(std::u16string_view partPath, std::map<std::u16string, XlsmRelation>& map);
     // Replaces the relationship map with the relationships of the part.
     void LoadRelations(std::u16string_view partPath);
     const XlsmRelation* FindRelation(std::u16string_view id) const;
@@ -61,6 +75,8 @@ public:
     std::vector<SheetEntry> sheets;
     // Filled by the shared-strings step, read by the cell loader.
     std::vector<std::u16string> strings;
+    // Beside each shared string, its runs; null for a plain string.
+    std::vector<Spreadsheet::SharedPtr<Spreadsheet::RichText::Text>> richStrings;
     std::map<std::u16string, XlsmRelation> relations;
     std::vector<DeferredFormula> deferred;
 

@@ -10,8 +10,13 @@ class CXlsmStgLoader;
 
 namespace Spreadsheet {
 class Book;
+class Datasheet;
 class Sheet;
 } // namespace Spreadsheet
+
+namespace SpreadsheetExtractors {
+class CSharedStrings;
+}
 
 namespace Xlsm {
 
@@ -35,8 +40,10 @@ void ExternalReferences(CXlsmStgLoader& loader, const Xml::CElement& workbook);
 
 namespace Save {
 void Styles(CRoot& root, Spreadsheet::Book& book);
-void SharedStrings(CRoot& root, Spreadsheet::Book& book);
-void Worksheet(CDataFile& part, Spreadsheet::Sheet& sheet);
+// Collects the book's strings and rewrites the shared-strings part; the
+// worksheets then write their string cells as indexes of the same table.
+void SharedStrings(CRoot& root, SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Book& book);
+void Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Datasheet& sheet);
 } // namespace Save
 
 } // namespace Xlsm

@@ -32,6 +32,21 @@ std::string Narrow(std::u16string_view wide) { return Utils::ToUtf8(std::u16stri
 
 namespace {
 
+// Strict documents name the same vocabularies with other URIs.
+bool SameNamespace(std::string_view bound, std::string_view wanted)
+{
+    if (bound == wanted)
+        return true;
+    static const std::pair<std::string_view, std::string_view> kStrict[] = {
+        {"http://purl.oclc.org/ooxml/spreadsheetml/main", MainNs},
+        {"http://purl.oclc.org/ooxml/officeDocument/relationships", RelNs},
+    };
+    for (const auto& [strict, transitional] : kStrict)
+        if (bound == strict && wanted == transitional)
+            return true;
+    return false;
+}
+
 std::pair<std::string_view, std::string_view> SplitName(std::string_view name)
 {
     const size_t colon = name.find(':');
@@ -48,6 +63,7 @@ CPart::CPart(XmlLib::Parser::DocumentPtr document) : m_document(std::move(docume
         return;
     const uint32_t count = m_document->EntryCount();
     m_parents.assign(count, NoParent);
+    m_scopes.assign(count, kUnknown);
     std::vector<uint32_t> open;  // the last entry seen at each depth
     for (uint32_t entry = 0; entry < count; ++entry) {
         const uint32_t depth = m_document->EntryDepth(entry);
@@ -56,6 +72,30 @@ CPart::CPart(XmlLib::Parser::DocumentPtr document) : m_document(std::move(docume
         m_parents[entry] = depth > 0 ? open[depth - 1] : NoParent;
         open[depth] = entry;
     }
+}
+
+uint32_t CPart::DeclaringScope(uint32_t entry) const
+{
+    std::vector<uint32_t> path;
+    uint32_t scope = NoParent;
+    for (uint32_t at = entry; at != NoParent; at = m_parents[at]) {
+        if (m_scopes[at] != kUnknown) {
+            scope = m_scopes[at];
+            break;
+        }
+        bool declares = false;
+        for (const auto& [name, value] : m_document->EntryAttributes(at))
+            declares = declares || name == "xmlns" || name.starts_with("xmlns:");
+        if (declares) {
+            scope = at;
+            m_scopes[at] = at;
+            break;
+        }
+        path.push_back(at);
+    }
+    for (uint32_t at : path)
+        m_scopes[at] = scope;
+    return scope;
 }
 
 CElement CPart::Root(std::string_view ns, std::string_view local) const
@@ -82,10 +122,13 @@ std::string CElement::Resolve(std::string_view prefix) const
     if (prefix == "xml")
         return "http://www.w3.org/XML/1998/namespace";
     const auto& document = m_part->Document();
-    for (uint32_t entry = m_entry; entry != CPart::NoParent; entry = m_part->ParentOf(entry)) {
+    for (uint32_t entry = m_part->DeclaringScope(m_entry); entry != CPart::NoParent;
+         entry = m_part->DeclaringScope(m_part->ParentOf(entry))) {
         for (const auto& [name, value] : document->EntryAttributes(entry))
             if (name == attribute)
                 return XmlLib::Parser::DecodeText(value);
+        if (m_part->ParentOf(entry) == CPart::NoParent)
+            break;
     }
     return {};
 }
@@ -95,7 +138,7 @@ bool CElement::Is(std::string_view ns, std::string_view local) const
     if (!m_part || !EqualsNoCase(LocalName(), local))
         return false;
     const std::string bound = Namespace();
-    return bound.empty() || bound == ns;
+    return bound.empty() || SameNamespace(bound, ns);
 }
 
 std::vector<CElement> CElement::Children() const
@@ -151,7 +194,7 @@ std::optional<std::string> CElement::Attribute(std::string_view ns, std::string_
         // An unprefixed attribute has no namespace; a prefixed one takes its
         // binding, and an unbound prefix matches by the local name alone.
         const std::string bound = prefix.empty() ? std::string() : Resolve(prefix);
-        if (bound == ns || (!prefix.empty() && bound.empty()))
+        if (SameNamespace(bound, ns) || (!prefix.empty() && bound.empty()))
             return XmlLib::Parser::DecodeText(value);
     }
     return std::nullopt;

@@ -73,12 +73,19 @@ public:
     // that name; invalid when the part has another root.
     CElement Root(std::string_view ns, std::string_view local) const;
     uint32_t ParentOf(uint32_t entry) const { return m_parents[entry]; }
+    // The nearest element at or above the entry that declares namespaces;
+    // NoParent when none does. Worked out once per element, on first use,
+    // so namespace lookups in large parts do not rescan every ancestor.
+    uint32_t DeclaringScope(uint32_t entry) const;
 
     static constexpr uint32_t NoParent = 0xFFFFFFFFu;
 
 private:
+    static constexpr uint32_t kUnknown = 0xFFFFFFFEu;
+
     XmlLib::Parser::DocumentPtr m_document;
     std::vector<uint32_t> m_parents;
+    mutable std::vector<uint32_t> m_scopes;
 };
 
 // The element's node in the document model, for editing.

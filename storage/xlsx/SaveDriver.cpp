@@ -6,6 +6,7 @@
 #include "storage/vbaproject/ProjectStorage.h"
 
 #include "model/Book.h"
+#include "workbook/extractors/SharedStrings.h"
 #include "model/Exception.h"
 #include "platform/CompoundFile.h"
 #include "platform/FileSystem.h"
@@ -65,8 +66,9 @@ void Save::Book(const std::u16string& target, Spreadsheet::Book& book)
     Load::ReadPackage(book.FullPath(), root);
     DefinedNames(root, book);
     Styles(root, book);
-    SharedStrings(root, book);
-    Sheets(root, book);
+    SpreadsheetExtractors::CSharedStrings strings;
+    SharedStrings(root, strings, book);
+    Sheets(root, strings, book);
     RemoveCalcChain(root);
     const bool macros = !XlsxEndsWithNoCase(target, ".xlsx");
     if (macros)
@@ -117,7 +119,12 @@ void Save::VbaProject(CRoot& root, Spreadsheet::Book& book)
         }
         if (file) {
             VbStg::Save::Project(file->Root(), book);
-            std::vector<uint8_t> bytes = file->SaveToBytes();
+            std::vector<uint8_t> bytes;
+            try {
+                bytes = file->SaveToBytes();
+            } catch (const Platform::CompoundError& error) {
+                throw Spreadsheet::Exception(u"VBA: " + Xml::Wide(error.what()));
+            }
             if (!bytes.empty())
                 project->bytes = std::move(bytes);
         }

@@ -15,13 +15,18 @@ namespace Spreadsheet {
 class Book;
 }
 
+namespace SpreadsheetExtractors {
+class CSharedStrings;
+}
+
 namespace Xlsm {
 
 class CRoot;
 
 // The sheet index of each `sheet` element, in order: its sheetId when that
 // is 1 to 65534 and not taken by an earlier element, else the lowest index
-// no usable sheetId of the list takes. Load and save agree through it.
+// no usable sheetId of the list takes; 0 when none is left. Load and save
+// agree through it.
 std::vector<uint16_t> SheetIndexes(const std::vector<Xml::CElement>& sheetElements);
 
 namespace Load {
@@ -35,7 +40,7 @@ void CalcPr(Spreadsheet::Book& book, const Xml::CElement& calcPr);
 
 namespace Save {
 void DefinedNames(CRoot& root, Spreadsheet::Book& book);
-void Sheets(CRoot& root, Spreadsheet::Book& book);
+void Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Book& book);
 } // namespace Save
 
 } // namespace Xlsm

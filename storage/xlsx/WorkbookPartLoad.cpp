@@ -33,14 +33,16 @@ std::vector<uint16_t> SheetIndexes(const std::vector<CElement>& sheetElements)
         if (id && *id >= 1 && *id <= 65534 && taken.insert(static_cast<uint16_t>(*id)).second)
             indexes[i] = static_cast<uint16_t>(*id);
     }
-    uint16_t next = 1;
+    uint32_t next = 1;
     for (uint16_t& index : indexes) {
         if (index != kUnset)
             continue;
-        while (taken.count(next))
+        while (next <= 65534 && taken.count(static_cast<uint16_t>(next)))
             ++next;
-        index = next;
-        taken.insert(next);
+        if (next > 65534)
+            break;  // every index is taken: the rest stay 0 and are skipped
+        index = static_cast<uint16_t>(next);
+        taken.insert(index);
     }
     return indexes;
 }
@@ -73,6 +75,10 @@ void Load::Sheet(CXlsmStgLoader& loader, const CElement& element, uint16_t index
     const std::string state = element.AttributeOr(NoNs, "state");
     const uint8_t visibility = Xml::EqualsNoCase(state, "hidden") ? 1 : Xml::EqualsNoCase(state, "veryHidden") ? 2 : 0;
 
+    if (index == 0) {
+        book.GetConsole().WriteLine(u"Sheet '" + name + u"' is not loaded: every sheet index is taken");
+        return;
+    }
     Spreadsheet::Factory& factory = Spreadsheet::Factory::Current();
     Spreadsheet::SharedPtr<Spreadsheet::Sheet> sheet;
     const std::string narrowType = Xml::Narrow(type);

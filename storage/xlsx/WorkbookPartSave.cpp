@@ -92,7 +92,7 @@ void Save::DefinedNames(CRoot& root, Spreadsheet::Book& book)
     part.Document()->Text();  // commits every edit
 }
 
-void Save::Sheets(CRoot& root, Spreadsheet::Book& book)
+void Save::Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Book& book)
 {
     CDataFile& part = XlsxWorkbookPart(root);
     CRelationsFile* relations = part.Relations();
@@ -110,11 +110,13 @@ void Save::Sheets(CRoot& root, Spreadsheet::Book& book)
         const std::u16string& type = found->second.type;
         if (!Xml::EqualsNoCase(Xml::Narrow(type.substr(type.rfind(u'/') + 1)), "worksheet"))
             continue;
+        if (indexes[i] == 0)
+            continue;
         auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(indexes[i]));
         CDataFile* sheetPart =
             AsDataFile(Utils::FindItem(root, ResolveTarget(u"xl/workbook.xml", found->second.target)));
         if (sheet && sheetPart)
-            Worksheet(*sheetPart, *sheet);
+            Worksheet(*sheetPart, strings, *sheet);
     }
 }
 

@@ -104,6 +104,7 @@ TEST_F(VbaFiles, FileNumbers)
                   "f = 2.9\nOpen \"c.txt\" For Output As #f\nPrint #2, \"two\"\nClose #f\n"
                   "Close #1\nOut.Log FreeFile, EOF(3)\nEnd Sub\n"),
               "1\n2\n1 True\n");
+    EXPECT_EQ(Read("a.txt"), ""); // #1 stayed open and untouched while #12 was used
     EXPECT_EQ(Read("b.txt"), "twelve\r\n");
     EXPECT_EQ(Read("c.txt"), "two\r\n");
 

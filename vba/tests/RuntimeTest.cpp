@@ -182,8 +182,8 @@ TEST(VbaRuntime, BuiltinRegistryIdentifiesNamesExactly)
     EXPECT_NE(ascb, ascw);
     EXPECT_EQ(table.FindFunctionID(u"ABS"), 0);
     EXPECT_EQ(table.FindFunctionID(u"YEAR"), 93);
-    EXPECT_EQ(table.Count(), 101u);
-    EXPECT_THROW(table.CallById(101, VBE::CArguments(), *std::make_unique<_st_variant>()), CAssertException);
+    EXPECT_EQ(table.Count(), 103u);
+    EXPECT_THROW(table.CallById(103, VBE::CArguments(), *std::make_unique<_st_variant>()), CAssertException);
 
     // An implemented function serves its aliases too.
     static int calls = 0;

@@ -90,7 +90,7 @@ TEST(GridFuzz, SeedsAndTheirMutationsLayOutScrollAndPaint)
     int read = 0;
     for (const auto& seed : seeds) {
         EXPECT_TRUE(grid_fuzz::Run(seed.data(), seed.size())) << "a seed reads";
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 60; ++i) {
             const auto damaged = Mutate(seed, random);
             read += grid_fuzz::Run(damaged.data(), damaged.size()) ? 1 : 0;
         }

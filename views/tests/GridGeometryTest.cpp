@@ -11,6 +11,9 @@
 #include "model/Font.h"
 #include "model/Rows.h"
 #include "model/Style.h"
+#include "model/vba/OtherControls.h"
+#include "model/Window.h"
+#include "model/Windows.h"
 #include "workbook/extractors/Styles.h"
 
 using grid_test::CGridFixture;
@@ -67,6 +70,10 @@ TEST_F(GridGeometry, DefaultSizesFollowTheBookFontAndTheHeightMap)
     EXPECT_EQ(grid.GetRowHeight(2), 400);
     sheet->GetColumns().SetWidth(1, 1, 1000);
     EXPECT_EQ(grid.GetColumnWidth(1), 1000);
+    // A damaged file's sizes are held to 1000 inches.
+    sheet->GetColumns().SetWidth(3, 3, 0x7FFFFFF0);
+    EXPECT_EQ(grid.GetColumnWidth(3), 1000000);
+    EXPECT_GT(grid.RangeToRect(Cell("F1")).left, grid.RangeToRect(Cell("D1")).left);
     // Hidden rows take no entry; the rows shown keep their numbers.
     sheet->GetRows().SetHidden(1, 1, true);
     EXPECT_EQ(grid.RowAt(grid.ScrollingRows()[1].pos - 10), 2);
@@ -180,6 +187,28 @@ TEST(GridScrolling, ExtentsGrowNearTheEndUpToTheSheetLimit)
     EXPECT_EQ(grid.ColumnExtent(), 0x4000);
 }
 
+TEST(GridScrolling, TheScrollBarsFollowTheExtentsAndMoveTheView)
+{
+    CGridFixture f(1000, 600);
+    f.Put("A50", 1.0);
+    auto vertical = Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::Scrollbar>();
+    auto horizontal = Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::Scrollbar>();
+    f.model->SetVerticalScrollbar(vertical.Get());
+    f.model->SetHorizontalScrollbar(horizontal.Get());
+    auto& grid = f.Show();
+    EXPECT_EQ(vertical->Max(), 109u);
+    EXPECT_EQ(horizontal->Max(), 43u);
+    EXPECT_EQ(vertical->LargeChange(), grid.bottomRow - grid.topRow);
+    vertical->SetScrollValue(105);
+    EXPECT_EQ(grid.topRow, 105);
+    EXPECT_GT(vertical->Max(), 109u) << "the bar grows near its end";
+    horizontal->SetScrollValue(5);
+    EXPECT_EQ(grid.leftColumn, 5);
+    f.window.MouseWheel(-120, {300, 300});
+    EXPECT_EQ(grid.topRow, 108);
+    EXPECT_EQ(vertical->ScrollValue(), 108u);
+}
+
 TEST(GridScrolling, AScrollAreaClampsTheTopRowAndTheSelection)
 {
     CGridFixture f;
@@ -238,16 +267,67 @@ TEST(GridEvents, CountsWithoutAWorksheetFailTheirCheck)
 TEST(GridEvents, ZoomFromAFileIsTakenIntoItsRange)
 {
     const struct {
-        double stored;
+        const char* stored;
         double used;
-    } cases[] = {{0, 0.1}, {-2, 0.1}, {std::nan(""), 1.0}, {9, 4.0}, {0.85, 0.85}};
+    } cases[] = {{"0", 0.1}, {"-2", 0.1}, {"nan", 1.0}, {"9", 4.0}, {"0.85", 0.85}};
     for (const auto& c : cases) {
         CGridFixture f;
-        auto settings = Spreadsheet::MakeShared<Spreadsheet::DataView>();
-        settings->SetZoom(c.stored);
-        f.model->SetViewModel(settings.Get());
-        auto& grid = f.Show();
+        f.book->GetWindows().Add(f.app->GetFactory().CreateWindow(*f.book));
+        f.book->GetWindows().Item(0u)->View(f.sheet.Get())->SetZoom(0.5);
+        // The document as a damaged file would carry it.
+        const std::vector<std::uint8_t> written = XmlStorage::CStorage::Write(*f.book, false);
+        std::string text(written.begin(), written.end());
+        const std::size_t at = text.find("zoom=\"0.5\"");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::string("zoom=\"0.5\"").size(), std::string("zoom=\"") + c.stored + "\"");
+        auto loaded = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(f.app->GetFactory().CreateBook());
+        grid_fuzz::CBytesStream stream(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        ASSERT_TRUE(loaded->LoadFromStream(stream, u".xml", u"Packed")) << c.stored;
+        auto* shown = Spreadsheet::Cast::To<Spreadsheet::Datasheet>(loaded->GetSheets().Item(0u));
+        f.model->SetViewModel(loaded->GetWindows().Item(0u)->View(shown));
+        auto& grid = f.Show(shown);
         EXPECT_DOUBLE_EQ(grid.GetZoom(), c.used) << c.stored;
         EXPECT_GE(grid.GetColumnWidth(0), 66);
+        f.app->GetClipboard().Clear();
+        f.form.Detach();
+        f.model->SetSheet(nullptr);
+        f.model->SetViewModel(nullptr);
     }
+}
+
+TEST(GridEvents, RowsRemovedWhileScreenUpdatingIsOffLeaveNoRecordsOfTheirCells)
+{
+    CGridFixture f;
+    for (const char* a1 : {"A1", "A2", "A3", "B2"})
+        f.Put(a1, u"text");
+    auto& grid = f.Show();
+    ASSERT_FALSE(grid.Records().empty());
+    f.app->SetScreenUpdating(false);
+    f.sheet->GetRows().RemoveRange(0, 3);
+    for (const auto& info : grid.Records())
+        EXPECT_EQ(info->cell, nullptr) << "a record of a removed cell";
+    f.window.Paint();
+    f.app->SetScreenUpdating(true);
+    f.window.Paint();
+    EXPECT_TRUE(grid.Records().empty());
+}
+
+TEST_F(GridGeometry, AMillionFrozenRowsListOnlyThoseInTheView)
+{
+    Freeze(1000000, 20000);
+    auto& grid = Show();
+    EXPECT_LT(grid.FrozenRowSpans().size(), 100u);
+    EXPECT_LT(grid.FrozenColumnSpans().size(), 100u);
+    EXPECT_TRUE(grid.ScrollingRows().empty());
+    window.Paint();
+    EXPECT_EQ(grid.RowAt(grid.FrozenRowSpans()[2].pos - 10), 2);
+}
+
+TEST_F(GridGeometry, RowsOfNoHeightDoNotListTheWholeSheet)
+{
+    sheet->GetRows().SetHeight(0, 0xFFFFF, 0);
+    auto& grid = Show();
+    EXPECT_LE(grid.ScrollingRows().size(), 0x4000u);
+    window.Paint();
+    EXPECT_EQ(grid.bottomRow, grid.topRow + static_cast<std::int32_t>(grid.ScrollingRows().size()) - 1);
 }

@@ -199,6 +199,27 @@ TEST_F(GridPaint, ReferenceHighlightsAreTintedFramedAndHandled)
     EXPECT_EQ(grid.referenceHighlights.size(), 2u);
 }
 
+TEST_F(GridPaint, TheSheetPictureIsTiledBehindTheCells)
+{
+    Platform::ImageSurface tile(30, 20);
+    tile.Fill(0xFF3366CC);
+    const std::vector<std::uint8_t> png = tile.PngBytes();
+    sheet->SetBackgroundPicture(png);
+    Settings([](Spreadsheet::DataView& v) { v.SetDisplayGridlines(false); });
+    Show();
+    const Platform::ImageSurface& image = Paint();
+    for (const Platform::IntPoint p : {Platform::IntPoint{100, 100}, Platform::IntPoint{500, 300}})
+        EXPECT_TRUE(Near(image.Pixel(p.x, p.y), 0xFF3366CC)) << Hex(image.Pixel(p.x, p.y));
+}
+
+TEST(GridPaintPicture, BytesThatDoNotDecodeLeaveThePlainBackground)
+{
+    CGridFixture damaged;
+    damaged.sheet->SetBackgroundPicture({1, 2, 3, 4});
+    damaged.Show();
+    EXPECT_EQ(damaged.window.Paint().Pixel(300, 200), Argb(0xFFFFFF));
+}
+
 TEST_F(GridPaint, HeadersOffDrawNoHeaderFrames)
 {
     Settings([](Spreadsheet::DataView& v) { v.SetDisplayHeadings(false); });
@@ -216,10 +237,18 @@ TEST_F(GridPaint, TheCopyMarqueeStandsInForTheFrameAndMovesEveryTick)
     auto& grid = Show();
     window.LButtonDown(Middle(Cell("B2")));
     window.LButtonUp(Middle(Cell("B2")));
+    // Inside the fill handle at the frame's bottom-right corner.
+    const CRect b2 = grid.RangeToRect(Cell("B2"));
+    const CPoint handle{b2.right - 30, b2.bottom + 30};
+    Paint();
+    EXPECT_EQ(PixelAt(handle), Argb(0xBF6408)) << "the focused frame's handle";
     window.KeyDown(67, {true, false});
     ASSERT_TRUE(grid.CopyMarqueeOn());
-    std::vector<int> offsets;
-    for (int tick = 0; tick < 8; ++tick) {
+    // The offset each paint draws with.
+    std::vector<int> offsets{grid.MarqueeDashOffset()};
+    Paint();
+    EXPECT_EQ(PixelAt(handle), Argb(0xFFFFFF)) << "the marquee stands in for the frame";
+    for (int tick = 0; tick < 7; ++tick) {
         offsets.push_back(grid.MarqueeDashOffset());
         window.ClearInvalidations();
         clock.Advance(200);
@@ -271,9 +300,22 @@ TEST(GridGolden, ASmallBookMatchesItsReferenceImage)
     auto* bar = f.app->GetFactory().CreateDataBar();
     bar->color = Spreadsheet::Color::FromRgb(0xC08040);
     item->GetRules().Add(Spreadsheet::SharedPtr<CF::Rules::Rule>::Adopt(bar));
-    Spreadsheet::IncrementalStyle icon;
-    icon.icon = 178;
-    put("E4", 3.0).SetIncrementalStyle(source.IncrementalStyles().FindOrAdd(icon));
+    put("E3", 1.0);
+    put("E4", 5.0);
+    put("E5", 9.0);
+    auto icons = Spreadsheet::SharedPtr<CF::Item>::Adopt(f.app->GetFactory().CreateItem());
+    icons->Ranges() = {CGridFixture::Cell("E3:E5")};
+    s.GetConditionalFormats().Add(icons);
+    auto* set = f.app->GetFactory().CreateIconSet();
+    set->icons = 1;
+    for (double threshold : {0.0, 4.0, 8.0}) {
+        auto point = Spreadsheet::SharedPtr<CF::ValueObject>::Adopt(new CF::ValueObject);
+        point->type = CF::ValueObject::TypeNumber;
+        point->value = _st_variant(threshold);
+        point->value32 = 1;
+        set->Values().Insert(point);
+    }
+    icons->GetRules().Add(Spreadsheet::SharedPtr<CF::Rules::Rule>::Adopt(set));
     s.AttachComment(*s.GetCell(1, 4, true), Spreadsheet::MakeShared<Spreadsheet::Comment>());
     source.GetWindows().Add(f.app->GetFactory().CreateWindow(source));
     auto* settings = Spreadsheet::Cast::To<Spreadsheet::DataView>(source.GetWindows().Item(0u)->View(&s));

@@ -8,6 +8,7 @@
 #include "views/fuzz/GridFuzzRun.h"
 
 #include "controls/FormImpl.h"
+#include "drawing/Image.h"
 #include "foundation/Units.h"
 #include "model/Application.h"
 #include "model/Book.h"
@@ -70,6 +71,7 @@ public:
         XmlStorage::Register(*app);
         VirtualControls::CProxyFactory::SetInstance(
             CstSharedPtr<VirtualControls::CProxyFactory>(new VirtualControls::CGridViewFactory));
+        DrawingLib::Image::CPainter::SetInstance(std::make_shared<DrawingLib::Image::CPainterGdiPlus>());
         book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
         sheet = AddSheet(u"Sheet1");
         book->Open();

@@ -14,6 +14,7 @@
 #include "model/Exception.h"
 #include "model/NumberFormats.h"
 #include "model/Sheets.h"
+#include "model/Style.h"
 
 namespace SpreadsheetExtractors {
 
@@ -27,6 +28,8 @@ Spreadsheet::Datasheet* DatasheetOf(Spreadsheet::Book& book, std::uint16_t sheet
 {
     return dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(sheet));
 }
+
+constexpr std::size_t MaxTypedText = 32767;
 
 Spreadsheet::ArrayFormula* ArrayOf(const Spreadsheet::Cell& cell)
 {
@@ -53,15 +56,32 @@ void DropFormula(Spreadsheet::Cell& cell)
         cell.SetFormula(u"");
 }
 
-_st_variant TypedValue(const Spreadsheet::Cell& cell, Spreadsheet::Book& book, const std::u16string& text)
+// The value typed text stands for; implied is the number format the text
+// implied (a date's, a percentage's), 0xFFFF when none.
+_st_variant TypedValue(const Spreadsheet::Cell& cell, Spreadsheet::Book& book, const std::u16string& text,
+                       std::uint16_t& implied)
 {
+    implied = 0xFFFF;
     const std::uint16_t format = NumberFormatId(&cell);
     if (format != Spreadsheet::NumberFormats::None && book.GetNumberFormats().FormatKind(format) == TextKind)
         return _st_variant(text);
     _st_variant value;
-    std::uint16_t implied = 0xFFFF;
     Utils::ParseValue(value, text, implied);
     return value;
+}
+
+// A cell of the general format takes the format typed text implied, as
+// pasted text does: 3/15/2020 shows and edits as a date.
+void TakeImpliedFormat(Spreadsheet::Cell& cell, Spreadsheet::Book& book, std::uint16_t implied)
+{
+    const std::uint16_t format = NumberFormatId(&cell);
+    if (implied == 0xFFFF || (format != Spreadsheet::NumberFormats::None && format != 0))
+        return;
+    Spreadsheet::Style style;
+    if (const Spreadsheet::Style* current = book.Styles().Item(cell.StyleIndex()))
+        style = *current;
+    style.SetNumberFormat(implied);
+    cell.SetStyle(book.Styles().FindOrAdd(style), false);
 }
 
 std::u16string Lower(std::u16string_view text)
@@ -101,6 +121,9 @@ bool SetCellText(const _st_address& address, Spreadsheet::Book& book, const std:
     Spreadsheet::Cell* cell = sheet ? sheet->GetCell(address.point.row, address.point.column, true) : nullptr;
     if (!cell)
         return true;
+    // A cell holds no longer text than functions can give.
+    if (text.size() > MaxTypedText && text.front() != u'=')
+        throw Spreadsheet::Exception(u"A cell can hold at most 32,767 characters.");
     if (Spreadsheet::ArrayFormula* array = ArrayOf(*cell)) {
         if (!array->Range().IsSingleCell())
             ThrowArrayPart(*array, *cell);
@@ -118,8 +141,12 @@ bool SetCellText(const _st_address& address, Spreadsheet::Book& book, const std:
     const bool hadFormula = cell->HasFormula();
     const std::u16string oldFormula = hadFormula ? book.CellFormulaText(*cell) : std::u16string();
     const _st_variant oldValue = cell->Value();
+    const std::uint16_t oldStyle = cell->StyleIndex();
     DropFormula(*cell);
-    cell->SetValue(TypedValue(*cell, book, text));
+    std::uint16_t implied = 0xFFFF;
+    const _st_variant typed = TypedValue(*cell, book, text, implied);
+    TakeImpliedFormat(*cell, book, implied);
+    cell->SetValue(typed);
 
     WbLib::Validation::IRuleCheck* rule = WbLib::Validation::RuleAt(*sheet, address);
     if (!rule)
@@ -127,6 +154,8 @@ bool SetCellText(const _st_address& address, Spreadsheet::Book& book, const std:
     const int answer = rule->Check(address, cell->Value());
     if (answer == WbLib::Validation::Accept)
         return true;
+    if (cell->StyleIndex() != oldStyle)
+        cell->SetStyle(oldStyle, false);
     if (hadFormula)
         cell->SetFormula(oldFormula);
     else

@@ -226,9 +226,13 @@ void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sh
             for (CFormula* formula : formulas)
                 impl->Engine().RemoveFormula(*formula);
         rows.Reorder(numbers, order);
-        if (impl)
+        if (impl) {
             for (CFormula* formula : formulas)
                 impl->Engine().AddFormula(*formula);
+            // Readers outside the sorted rows name positions, not the cells
+            // that moved away from them: their precedents are found again.
+            impl->Engine().Rebuild();
+        }
     }
     if (impl && book->GetCalculationProperties().Calculation() == Spreadsheet::CalculationProperties::Automatic)
         book->Calculate(true, Spreadsheet::Book::NoSheet);

@@ -160,18 +160,23 @@ public:
     {
         AppendInt(m_out, m_parts.wholeDays * 24 + m_parts.hours, item.twoLetters ? 2 : 0);
     }
+    // Elapsed minutes and seconds count the time as the clock shows it,
+    // rounded to the second as the hours, minutes and seconds are: 59.996 s
+    // is "[mm]:ss" 01:00 and "[ss]" 60.
     void Visit(const Date::CItemTimeInMinutes& item) override
     {
-        const double days = std::floor(m_parts.serial);
-        const int64_t minutes = static_cast<int64_t>(days) * 1440 + static_cast<int64_t>((m_parts.serial - days) * 1440.0);
-        AppendInt(m_out, minutes, item.twoLetters ? 2 : 0);
+        AppendInt(m_out, RoundedSeconds() / 60, item.twoLetters ? 2 : 0);
     }
     void Visit(const Date::CItemTimeInSeconds& item) override
     {
-        AppendInt(m_out, Utils::SerialToSeconds(m_parts.serial), item.twoLetters ? 2 : 0);
+        AppendInt(m_out, RoundedSeconds(), item.twoLetters ? 2 : 0);
     }
 
 private:
+    int64_t RoundedSeconds() const
+    {
+        return m_parts.wholeDays * 86400 + (int64_t{m_parts.hours} * 60 + m_parts.minutes) * 60 + m_parts.seconds;
+    }
     int Hour() const
     {
         if (m_format.hours24)

@@ -3,15 +3,18 @@
 
 #include "WorkbookTestSupport.h"
 
+#include "workbook/BookImpl.h"
 #include "workbook/FormulaOwners.h"
 #include "workbook/Validation.h"
 #include "workbook/extractors/Editing.h"
+#include "workbook/extractors/Styles.h"
 
 #include "foundation/Assert.h"
 #include "model/Book.h"
 #include "model/Datasheet.h"
 #include "model/Exception.h"
 #include "model/Expressions.h"
+#include "model/NumberFormats.h"
 #include "model/Rows.h"
 #include "model/Style.h"
 #include "model/ValidationRules.h"
@@ -90,6 +93,23 @@ TEST_F(CellEditingTest, NumberRuleAcceptsItsBoundsAndAsksOutsideThem)
     EXPECT_EQ(app->messages[0].title, u"Stop");
 }
 
+TEST_F(CellEditingTest, ABoundThatIsACellReferenceReadsTheCellsValue)
+{
+    At(0, 4).SetValue(10.0); // E1
+    auto& between = AddRule<V::RuleNumber>(V::Rule::KindNumber, _st_range({0, 0}, {4, 0}));
+    between.SetOperator(1);
+    between.SetFormula1(Expr(u"=1"));
+    between.SetFormula2(Expr(u"=$E$1"));
+    EXPECT_EQ(Check(0, 5.0), 1);
+    EXPECT_EQ(Check(4, 10.0), 1);
+    auto& atLeast = AddRule<V::RuleNumber>(V::Rule::KindNumber, _st_range({5, 0}, {9, 0}));
+    atLeast.SetOperator(8);
+    atLeast.SetFormula1(Expr(u"=$E$1"));
+    app->answer = IdCancel;
+    EXPECT_EQ(Check(5, 5.0), 0);
+    EXPECT_EQ(Check(6, 12.0), 1);
+}
+
 TEST_F(CellEditingTest, RuleMessageFlagsAndBlanks)
 {
     auto& rule = Between1And10();
@@ -163,6 +183,36 @@ TEST_F(CellEditingTest, TypedTextBecomesValueFormulaOrText)
     SE::SetCellText(Address(2, 0), *book, u"");
     EXPECT_FALSE(At(2, 0).HasFormula());
     EXPECT_TRUE(At(2, 0).Value().IsEmpty());
+}
+
+TEST_F(CellEditingTest, TypedDatesTakeTheirFormatInAGeneralCellOnly)
+{
+    EXPECT_TRUE(SE::SetCellText(Address(0, 0), *book, u"3/15/2020"));
+    EXPECT_EQ(At(0, 0).Value().ToDouble(), 43905.0);
+    const std::uint16_t implied = SE::NumberFormatId(&At(0, 0));
+    EXPECT_NE(implied, Spreadsheet::NumberFormats::None);
+    EXPECT_NE(implied, 0);
+    const std::u16string edit = WbLib::CBookImpl::Of(book.Get())->CellEditText(At(0, 0));
+    EXPECT_NE(edit.find(u"2020"), std::u16string::npos) << Utils::ToUtf8(edit);
+
+    // A cell with a format of its own keeps it.
+    Spreadsheet::Style twoDecimals;
+    twoDecimals.SetNumberFormat(2);
+    At(1, 0).SetStyle(book->Styles().FindOrAdd(twoDecimals), false);
+    SE::SetCellText(Address(1, 0), *book, u"3/15/2020");
+    EXPECT_EQ(SE::NumberFormatId(&At(1, 0)), 2);
+    // Plain numbers imply nothing.
+    SE::SetCellText(Address(2, 0), *book, u"12.5");
+    EXPECT_EQ(At(2, 0).StyleIndex(), At(3, 0).StyleIndex());
+}
+
+TEST_F(CellEditingTest, TypedTextLongerThanACellHoldsIsRefused)
+{
+    SE::SetCellText(Address(0, 0), *book, u"kept");
+    EXPECT_THROW(SE::SetCellText(Address(0, 0), *book, std::u16string(32768, u'x')), Spreadsheet::Exception);
+    EXPECT_EQ(At(0, 0).Value(), _st_variant(u"kept"));
+    EXPECT_TRUE(SE::SetCellText(Address(0, 0), *book, std::u16string(32767, u'x')));
+    EXPECT_EQ(At(0, 0).Value().GetString().size(), 32767u);
 }
 
 TEST_F(CellEditingTest, ArrayMembersRefuseTypedTextUnlessTheArrayIsOneCell)

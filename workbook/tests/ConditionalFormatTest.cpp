@@ -126,6 +126,18 @@ TEST_F(ConditionalFormatFixture, LaterMatchingCellIsRuleWinsAndEarlierShowsWhenI
     EXPECT_EQ(Overlay(0, 0), None);
 }
 
+TEST_F(ConditionalFormatFixture, ACellIsBoundThatIsACellReferenceReadsTheCellsValue)
+{
+    Set(0, 4, 10.0); // E1
+    Set(0, 0, 15.0);
+    Set(1, 0, 5.0);
+    CF::Item& item = NewItem({_st_range({0, 0}, {1, 0})});
+    AddCellIs(item, CFR::CellIs::GreaterThan, u"=$E$1", 11, 1);
+    ApplyAll(item);
+    EXPECT_EQ(Overlay(0, 0), 11);
+    EXPECT_EQ(Overlay(1, 0), None);
+}
+
 TEST_F(ConditionalFormatFixture, CellIsOperatorsErrorsAndEmptyCells)
 {
     struct Case {

@@ -156,6 +156,24 @@ TEST_F(BookDispatch, LoadFailureIsShownAndStopsTheOpenSequence)
     EXPECT_EQ(second->GetCalculationProperties().Calculation(), CalculationProperties::Automatic);
 }
 
+TEST_F(BookDispatch, AStorageAnsweringFalseIsAFailedLoad)
+{
+    auto storage = Register(u".xml");
+    storage->answer = false;
+    EXPECT_FALSE(book->LoadFromPath(u"/data/Book.xml"));
+    EXPECT_EQ(log.opens, 0);
+    CMemoryStream stream;
+    auto second = NewBook();
+    EXPECT_FALSE(second->LoadFromStream(stream, u".xml", u"Demo"));
+    auto third = NewBook();
+    EXPECT_FALSE(third->Import(u"/data/Extra.xml"));
+    ASSERT_EQ(app->messages.size(), 3u);
+    EXPECT_EQ(app->messages[0].prompt, u"Can't load file '/data/Book.xml'");
+    EXPECT_EQ(app->messages[1].prompt, u"Can't load 'Demo'");
+    EXPECT_EQ(app->messages[2].prompt, u"Can't import file '/data/Extra.xml'");
+    EXPECT_NE(book->FullPath(), u"/data/Book.xml");
+}
+
 TEST_F(BookDispatch, SaveFailureKeepsTheBookModifiedAndItsPath)
 {
     auto storage = Register(u".xml");
@@ -257,7 +275,9 @@ TEST_F(BookDispatch, ImportKeepsTheModifiedFlagAsItWas)
     EXPECT_FALSE(seen.events);
     EXPECT_EQ(seen.mode, CalculationProperties::Manual);
     EXPECT_EQ(book->GetCalculationProperties().Calculation(), CalculationProperties::Automatic);
-    EXPECT_EQ(book->FullPath(), u"/data/user.xml");
+    // The data file is recorded apart: the book keeps its own path and name.
+    EXPECT_EQ(book->DataFilePath(), u"/data/user.xml");
+    EXPECT_TRUE(book->FullPath().empty());
 
     book->SetModified(true, false);
     EXPECT_TRUE(book->Import(u"/data/user.xml"));
@@ -274,7 +294,8 @@ TEST_F(BookDispatch, ExportWritesTheDataAndClearsTheBooksFlag)
     EXPECT_EQ(storage->calls, std::vector<std::u16string>{u"SaveData /data/user.xml"});
     EXPECT_EQ(log.beforeSaves, 1);
     EXPECT_FALSE(book->IsModified());
-    EXPECT_EQ(book->FullPath(), u"/data/user.xml");
+    EXPECT_EQ(book->DataFilePath(), u"/data/user.xml");
+    EXPECT_TRUE(book->FullPath().empty());
 }
 
 // A format that is only read never reports a save: the edits stay marked

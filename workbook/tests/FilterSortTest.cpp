@@ -150,6 +150,23 @@ TEST_F(FilterSortTest, SortMovesWholeRowsStablyAroundHiddenOnes)
     EXPECT_EQ(Get(7, 2), _st_variant(8.0));
 }
 
+TEST_F(FilterSortTest, EqualKeysKeepTheirOrderPastSixteenRows)
+{
+    // 40 rows of keys 2, 1, 2, 1, ...; C numbers them in their first order.
+    for (std::int32_t row = 1; row <= 40; ++row) {
+        Put(row, 1, row % 2 == 0 ? 1.0 : 2.0);
+        Put(row, 2, static_cast<double>(row));
+    }
+    SE::Sort::SortRange({1}, sheet, {true, 1, 40});
+    std::vector<double> order, expected;
+    for (std::int32_t row = 1; row <= 40; ++row)
+        order.push_back(Get(row, 2).ToDouble());
+    for (int first : {2, 1})
+        for (int row = first; row <= 40; row += 2)
+            expected.push_back(row);
+    EXPECT_EQ(order, expected);
+}
+
 TEST_F(FilterSortTest, SortedFormulasReadTheirOwnRows)
 {
     const double keys[] = {3, 1, 2};

@@ -134,6 +134,11 @@ TEST(NumberFormatValue, DatesAndTimes)
         {1.5, u"[h]:mm:ss", u"36:00:00"},
         {1.5, u"[ss]", u"129600"},
         {0.001, u"[mm]", u"01"},
+        // Elapsed minutes and seconds round as the clock does.
+        {59.996 / 86400, u"[mm]:ss", u"01:00"},
+        {59.996 / 86400, u"[ss]", u"60"},
+        {3599.99 / 86400, u"[mm]:ss", u"60:00"},
+        {1 + 59.6 / 86400, u"[mm]:ss", u"1441:00"},
         {0.5 + 61.0 / 86400, u"h:m:s", u"12:1:1"},
         {45000.25, u"m/d/yy h:mm", u"3/15/23 6:00"},
         {45000, u"yyyy\" year\"", u"2023 year"},

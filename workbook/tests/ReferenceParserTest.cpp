@@ -128,6 +128,19 @@ TEST_F(ReferenceParsing, QuotedSheetNamesWithSpaces)
     EXPECT_EQ(list[1], _st_ref());
 }
 
+TEST_F(ReferenceParsing, TheBooksOwnReferenceTextParsesBack)
+{
+    for (const char16_t* name : {u"Bob's", u"'Quoted'", u"My Sheet", u"R2C3", u"2024", u"a]b"}) {
+        sheet2.SetName(name);
+        const _st_ref written = Area(1, _st_range({1, 1}));
+        const std::u16string text = book->ReferenceText(written, 0);
+        EXPECT_EQ(Parse(text), written) << Utils::ToUtf8(text);
+    }
+    sheet2.SetName(u"Bob's");
+    EXPECT_EQ(Parse(u"'Bob''s'!B2"), Area(1, _st_range({1, 1})));
+    EXPECT_EQ(Parse(u"'bob''S'!B2:C3"), Area(1, _st_range({1, 1}, {2, 2})));
+}
+
 TEST_F(ReferenceParsing, ExternalLinks)
 {
     auto link = Spreadsheet::MakeShared<Spreadsheet::ExternalLinks::Book>();

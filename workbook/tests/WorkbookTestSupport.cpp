@@ -43,19 +43,19 @@ bool CRecordingStorage::SaveData(const std::u16string& path, Spreadsheet::Book& 
 bool CRecordingStorage::LoadData(const std::u16string& path, Spreadsheet::Book& book)
 {
     Record(u"LoadData " + path, book);
-    return true;
+    return answer;
 }
 
 bool CRecordingStorage::Load(const std::u16string& path, Spreadsheet::Book& book)
 {
     Record(u"Load " + path, book);
-    return true;
+    return answer;
 }
 
 bool CRecordingStorage::LoadFromStream(Spreadsheet::ReadableStream&, Spreadsheet::Book& book)
 {
     Record(u"LoadFromStream", book);
-    return true;
+    return answer;
 }
 
 bool CRecordingStorage::Save(const std::u16string& path, Spreadsheet::Book& book)

@@ -56,6 +56,8 @@ public:
 
     std::vector<std::u16string> calls;
     std::function<void(Spreadsheet::Book&)> action;
+    // What the loads answer.
+    bool answer = true;
 
 private:
     void Record(std::u16string call, Spreadsheet::Book& book);

@@ -280,6 +280,37 @@ TEST_F(FormStorage, ControlRecordsAsTheFormatSays)
     EXPECT_EQ(ReadTextProps(in).record.Value(6), 3u);
 }
 
+// Forms keep their order through a save and a load, and saving a loaded
+// project again gives the same bytes as the save it was loaded from.
+TEST_F(FormStorage, FormsKeepTheirOrderAndASecondSaveGivesTheSameBytes)
+{
+    SharedPtr<Book> book = NewBook({u"Sheet1"});
+    for (const char16_t* name : {u"Zeta", u"Alpha", u"Mid"}) {
+        Vba::Form& form = AddForm(*book, name);
+        auto label = Make<Ctl::Label>(KindLabel);
+        label->SetCaption(name);
+        form.Insert(label);
+    }
+    const ComUtils::Storage first = NewStorage();
+    VbStg::Save::Project(first, *book);
+    SharedPtr<Book> loaded = NewBook({u"Sheet1"});
+    ASSERT_TRUE(VbStg::Load::Project(first, *loaded));
+    std::vector<std::u16string> order;
+    for (const SharedPtr<Vba::Form>& form : loaded->GetProject().Forms())
+        order.push_back(form->ClassName());
+    EXPECT_EQ(order, (std::vector<std::u16string>{u"Zeta", u"Alpha", u"Mid"}));
+
+    const ComUtils::Storage second = NewStorage();
+    VbStg::Save::Project(second, *loaded);
+    SharedPtr<Book> again = NewBook({u"Sheet1"});
+    ASSERT_TRUE(VbStg::Load::Project(second, *again));
+    const ComUtils::Storage third = NewStorage();
+    VbStg::Save::Project(third, *again);
+    for (const char16_t* stream : {u"PROJECT", u"PROJECTwm", u"VBA/dir", u"VBA/Zeta", u"VBA/Alpha", u"Zeta/\u0003VBFrame",
+                                   u"Zeta/f", u"Zeta/o", u"Alpha/f", u"Mid/f"})
+        EXPECT_EQ(StreamBytes(third, stream), StreamBytes(second, stream)) << Utils::ToUtf8(stream);
+}
+
 TEST_F(FormStorage, DesignerTextAndStorages)
 {
     SharedPtr<Book> book = NewBook({});

@@ -348,6 +348,10 @@ TEST_F(ProjectStorage, TextUsesTheProjectCodePage)
     SharedPtr<Book> book = NewBook({});
     book->GetProject().Settings().codePage = 1251;
     book->GetProject().Settings().description = u"Отчёт";
+    // The dir's 8-bit texts too.
+    book->GetProject().Settings().name = u"Проект";
+    book->GetProject().Settings().constants = u"Выпуск = 1";
+    book->GetProject().Settings().helpFile = u"Справка.chm";
     AddModule(*book, true, u"Модуль1", u"' Привет\r\nSub Итог()\r\nEnd Sub");
     const ComUtils::Storage storage = NewStorage();
     VbStg::Save::Project(storage, *book);
@@ -359,6 +363,9 @@ TEST_F(ProjectStorage, TextUsesTheProjectCodePage)
     ASSERT_TRUE(VbStg::Load::Project(storage, *loaded));
     EXPECT_EQ(loaded->GetProject().Settings().codePage, 1251);
     EXPECT_EQ(loaded->GetProject().Settings().description, u"Отчёт");
+    EXPECT_EQ(loaded->GetProject().Settings().name, u"Проект");
+    EXPECT_EQ(loaded->GetProject().Settings().constants, u"Выпуск = 1");
+    EXPECT_EQ(loaded->GetProject().Settings().helpFile, u"Справка.chm");
     const Vba::Module* module = FindModule(*loaded, u"Модуль1");
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(module->Code(), u"' Привет\r\nSub Итог()\r\nEnd Sub");

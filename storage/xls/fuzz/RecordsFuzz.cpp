@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     Platform::CompoundStream output = root.CreateStream(u"Copy");
     Xls::CComStreamWrapper out(output);
-    for (const Xls::Records::Ptr& record : globals.Records())
+    for (const Xls::Records::Ptr& record : globals.All())
         Xls::Save::WriteRecord(out, *record);
     return 0;
 }

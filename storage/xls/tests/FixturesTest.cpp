@@ -55,7 +55,7 @@ TEST_F(CXlsFixtureFiles, GlobalsCarryTheSheetsAndStrings)
     CSubstream globals(u"Globals");
     CopyWorkbook(original, globals);
     std::vector<std::pair<std::u16string, int>> sheets;
-    for (const Records::Ptr& record : globals.Records())
+    for (const Records::Ptr& record : globals.All())
         if (const auto* sheet = Records::Cast<Records::CBoundSheet8>(record.Get()))
             sheets.emplace_back(sheet->stName.Text(), sheet->hsState);
     EXPECT_EQ(sheets, (std::vector<std::pair<std::u16string, int>>{{u"Donn\u00e9es", 0}, {u"Hidden", 1}}));
@@ -86,7 +86,7 @@ TEST_F(CXlsFixtureFiles, ReencodedGlobalsReadBack)
         const CWorkbookCopy second = CopyWorkbook(copy.bytes, again);
         const auto texts = [](const CSubstream& substream) {
             std::vector<std::u16string> all;
-            for (const Records::Ptr& record : substream.Records()) {
+            for (const Records::Ptr& record : substream.All()) {
                 if (const auto* sheet = Records::Cast<Records::CBoundSheet8>(record.Get()))
                     all.push_back(sheet->stName.Text());
                 if (const auto* sst = Records::Cast<Records::CSST>(record.Get()))
@@ -112,7 +112,7 @@ TEST_F(CXlsFixtureFiles, RewriteWalkKeepsEachRecordOnce)
         Factory& factory = Factory::Current();
         auto book = SharedPtr<Book>::Adopt(factory.CreateBook());
         std::vector<SharedPtr<Datasheet>> made;
-        for (const Records::Ptr& record : old.Records())
+        for (const Records::Ptr& record : old.All())
             if (const auto* sheet = Records::Cast<Records::CBoundSheet8>(record.Get())) {
                 made.push_back(SharedPtr<Datasheet>::Adopt(factory.CreateDatasheet(book.Get(), static_cast<std::uint32_t>(made.size() + 1))));
                 made.back()->SetName(sheet->stName.Text());
@@ -127,11 +127,11 @@ TEST_F(CXlsFixtureFiles, RewriteWalkKeepsEachRecordOnce)
         Save::Globals(context, old, out);
 
         std::map<const Records::CRecord*, size_t> where;
-        for (size_t i = 0; i < out.Records().size(); ++i)
-            EXPECT_TRUE(where.emplace(out.Records()[i].Get(), i).second);
+        for (size_t i = 0; i < out.All().size(); ++i)
+            EXPECT_TRUE(where.emplace(out.All()[i].Get(), i).second);
         size_t last = 0;
         std::multiset<std::uint16_t> dropped;
-        for (const Records::Ptr& record : old.Records()) {
+        for (const Records::Ptr& record : old.All()) {
             const auto found = where.find(record.Get());
             if (found == where.end()) {
                 dropped.insert(record->id);
@@ -150,7 +150,7 @@ TEST_F(CXlsFixtureFiles, RewriteWalkKeepsEachRecordOnce)
         // ssconvert writes UsesELFs and Palette after the Style records.
         EXPECT_NE(out.Find(352), CSubstream::None);
         std::vector<std::uint16_t> ids;
-        for (const Records::Ptr& record : out.Records())
+        for (const Records::Ptr& record : out.All())
             ids.push_back(record->id);
         EXPECT_EQ(std::count(ids.begin(), ids.end(), 133), static_cast<long>(made.size()));
         for (const std::uint16_t once : {252, 255, 317})

@@ -69,7 +69,7 @@ void ReadInto(const Bytes& bytes, CSubstream& globals)
 std::vector<std::uint16_t> Ids(const CSubstream& substream)
 {
     std::vector<std::uint16_t> ids;
-    for (const Records::Ptr& record : substream.Records())
+    for (const Records::Ptr& record : substream.All())
         ids.push_back(record->id);
     return ids;
 }
@@ -81,12 +81,12 @@ void ExpectEachOldRecordOnce(const CSubstream& old, const CSubstream& out)
     static const std::set<std::uint16_t> regenerated{133, 317, 442, 211, 445, 146, 24, 2196, 2201, 2195,
                                                      430, 35,  89,  90,  23,  252, 255, 49, 1054, 224, 2172, 2173, 2189};
     std::map<const Records::CRecord*, size_t> where;
-    for (size_t i = 0; i < out.Records().size(); ++i) {
-        const bool fresh = where.emplace(out.Records()[i].Get(), i).second;
-        EXPECT_TRUE(fresh) << "record " << out.Records()[i]->id << " written twice";
+    for (size_t i = 0; i < out.All().size(); ++i) {
+        const bool fresh = where.emplace(out.All()[i].Get(), i).second;
+        EXPECT_TRUE(fresh) << "record " << out.All()[i]->id << " written twice";
     }
     size_t last = 0;
-    for (const Records::Ptr& record : old.Records()) {
+    for (const Records::Ptr& record : old.All()) {
         const auto found = where.find(record.Get());
         if (found == where.end()) {
             EXPECT_TRUE(regenerated.count(record->id) || record->id == 60) << "record " << record->id << " lost";

@@ -220,12 +220,22 @@ TEST_F(CSstBookFixture, EmptyAndRichStringsSaveAsPlainText)
     EXPECT_EQ(written.sst->strings.at(1).flags, 0);
     EXPECT_EQ(written.sst->strings.at(1).characters.size(), 3u);
 
-    // A string read with runs and a phonetic block keeps only its text when
-    // the table is built from the book.
+    // A string read with runs and a phonetic block reaches the book as its
+    // text, and the table built from the book holds only that text.
+    Bytes item{3, 0, 0x0C, 1, 0, 14, 0, 0, 0, 'a', 'b', 'c', 1, 0, 5, 0};
+    for (const std::uint16_t v : {1, 10, 0, 0, 0, 1, 1, 0x30A2})
+        PutU16(item, v);
+    CSstRead read(Join({Record(252, Join({Counts(1, 1), item})), Record(10)}));
+    const auto* loaded = read.reader.TakeTyped<Records::CSST>(252);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->strings.at(0).runs.size(), 1u);
     Written rich;
-    Write({u"abc"}, rich);
-    EXPECT_TRUE(rich.sst->strings.at(0).runs.empty());
-    EXPECT_EQ(rich.sst->strings.at(0).flags & (Records::CSharedString::RunsFlag | Records::CSharedString::PhoneticFlag), 0);
+    Write({loaded->strings.at(0).Text()}, rich);
+    const Records::CSharedString& plain = rich.sst->strings.at(0);
+    EXPECT_EQ(plain.flags, 0);
+    EXPECT_TRUE(plain.runs.empty());
+    EXPECT_EQ(plain.characters, (Bytes{'a', 'b', 'c'}));
+    EXPECT_EQ(rich.bytes.size(), 4u + 8 + 3 + 3 + 4 + 2 + 8);
 }
 
 TEST(XlsSst, RichStringHeaderStaysInOneRecord)

@@ -38,7 +38,7 @@ inline Xls::CSubstream Reencoded(const Xls::CSubstream& globals)
     using namespace Xls;
     CSubstream out(globals.Name());
     bool inOldTable = false;
-    for (const Records::Ptr& record : globals.Records()) {
+    for (const Records::Ptr& record : globals.All()) {
         const bool oldTablePart = inOldTable && (record->id == 60 || record->id == 255);
         inOldTable = record->id == 252 || oldTablePart;
         if (oldTablePart)
@@ -89,7 +89,7 @@ inline CWorkbookCopy CopyWorkbook(const std::vector<std::uint8_t>& original, Xls
     Xls::CComStreamWrapper out(output);
     std::vector<std::pair<std::uint32_t, std::uint32_t>> sheetPositions;
     const Xls::CSubstream written = reencode ? Reencoded(globals) : globals;
-    for (const Xls::Records::Ptr& record : written.Records()) {
+    for (const Xls::Records::Ptr& record : written.All()) {
         const std::uint32_t at = Xls::Save::WriteRecord(out, *record);
         if (const auto* sheet = Xls::Records::Cast<Xls::Records::CBoundSheet8>(record.Get()))
             sheetPositions.emplace_back(at + 4, sheet->lbPlyPos);

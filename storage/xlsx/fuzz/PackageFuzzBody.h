@@ -7,6 +7,7 @@
 
 #include "storage/xlsx/Loader.h"
 #include "storage/xlsx/Package.h"
+#include "storage/xlsx/PartSteps.h"
 
 #include "foundation/Assert.h"
 #include "foundation/SerializationError.h"
@@ -27,9 +28,11 @@ inline void XlsxFuzzPackage(const uint8_t* data, size_t size)
     limits.maxEntries = 2000;
     auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(
         Spreadsheet::Application::Instance().GetFactory().CreateBook());
+    bool loaded = false;
     try {
         CXlsmStgLoader loader(*book, limits);
         loader.Load(std::vector<uint8_t>(data, data + size), u"fuzz");
+        loaded = true;
     } catch (const Serialization::CException&) {
     } catch (const CAssertException&) {
     }
@@ -37,6 +40,13 @@ inline void XlsxFuzzPackage(const uint8_t* data, size_t size)
         Platform::ZipReader zip = Platform::ZipReader::FromBytes(data, size, limits);
         Xlsm::CRoot root;
         Xlsm::Load::ReadPackage(zip, root);
+        // The style sheet rewritten from what the load made of it.
+        if (loaded) {
+            try {
+                Xlsm::Save::Styles(root, *book);
+            } catch (const CAssertException&) {
+            }
+        }
         Xlsm::Save::PackageBytes(root);
     } catch (const Platform::ZipError&) {
     } catch (const Spreadsheet::Exception&) {

@@ -6,8 +6,12 @@
 #include "storage/xlsx/Package.h"
 #include "storage/xlsx/PartXml.h"
 #include "storage/xlsx/Targets.h"
+#include "storage/xlsx/WorkbookPart.h"
 
 #include "platform/Zip.h"
+
+#include <filesystem>
+#include <unistd.h>
 
 namespace XlsxTest {
 
@@ -110,6 +114,38 @@ TEST(XlsxPackageTree, TargetsResolveRelativeUpwardAndAbsolute)
         EXPECT_EQ(Xlsm::ResolveTarget(c.source, c.target), c.path) << Xlsm::Xml::Narrow(c.target);
     EXPECT_EQ(Xlsm::Load::RelsPath(u"xl/drawings/drawing1.xml"), u"xl/drawings/_rels/drawing1.xml.rels");
     EXPECT_EQ(Xlsm::Load::RelsPath(u"workbook.xml"), u"_rels/workbook.xml.rels");
+}
+
+// Entry names are names, never paths on this machine: a package naming
+// entries above its root or at absolute places is read and written in
+// memory only.
+TEST(XlsxPackageTree, EntryNamesNeverReachTheFileSystem)
+{
+    const std::string outside = "xlsx-tree-escape-" + std::to_string(::getpid()) + ".xml";
+    Xlsm::CRoot root;
+    XlsxReadTree({{"../" + outside, "<a/>"}, {"/tmp/" + outside, "<b/>"}, {"xl/workbook.xml", "<workbook/>"}}, root);
+    const auto written = ReadPackageEntries(Xlsm::Save::PackageBytes(root));
+    EXPECT_EQ(written.count("xl/workbook.xml"), 1u);
+    EXPECT_EQ(written.at("../" + outside), "<a/>");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path().parent_path() / outside));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/" + outside));
+}
+
+// More sheets than 16-bit indexes: the surplus gets no index (0) instead of
+// wrapping around onto taken ones.
+TEST(XlsxPackageTree, SheetIndexesRunOutWithoutWrapping)
+{
+    std::string sheets = "<sheet sheetId=\"65534\"/>";
+    for (int i = 0; i < 65535; ++i)
+        sheets += "<sheet/>";
+    const Xlsm::Xml::CPart part(XmlLib::Parser::Parse("<sheets>" + sheets + "</sheets>"));
+    const auto indexes = Xlsm::SheetIndexes(part.Root(Xlsm::Xml::MainNs, "sheets").Children());
+    ASSERT_EQ(indexes.size(), 65536u);
+    EXPECT_EQ(indexes[0], 65534);
+    EXPECT_EQ(indexes[1], 1);
+    EXPECT_EQ(indexes[65533], 65533);
+    EXPECT_EQ(indexes[65534], 0);
+    EXPECT_EQ(indexes[65535], 0);
 }
 
 } // namespace XlsxTest

@@ -3,11 +3,19 @@
 #include "storage/xml/load/BookReader.h"
 
 #include "storage/xml/lib/ReaderExceptions.h"
+#include "storage/xml/lib/ValueText.h"
 
 #include "foundation/CellRange.h"
 #include "foundation/SerializationError.h"
+#include "foundation/CharCase.h"
+#include "foundation/NumberText.h"
+#include "foundation/Utf.h"
 #include "model/Book.h"
+#include "model/Sheets.h"
+#include "model/vba/Modules.h"
+#include "model/vba/Project.h"
 
+#include <cmath>
 #include <iterator>
 
 namespace XmlStorage {
@@ -37,7 +45,7 @@ bool IsOneOf(Utils::CStringRef name, const char* const (&names)[N])
 }
 
 enum class Level {
-    Document, Book, Sheets, Sheet,
+    Document, Book, Contents, ContentsSheets, ContentsEntry, Sheets, Sheet,
     Cells, Cell, MergedCells, Area, ArrayFormulas, ArrayFormula, SharedFormulas, SharedFormula,
     Windows, Window, Views, View, Pane, DataLayout, Selection, ViewRange,
     ShapeTree,
@@ -68,16 +76,26 @@ struct CArea {
     std::int32_t last[2] = {-1, -1};
 };
 
+// The sheet names a document's contents create, so that a second sheet of
+// a name (compared as the book compares names) is refused before any of the
+// document reaches the book.
+struct CSheetNames {
+    std::vector<std::u16string> created;
+};
+
 // Walks one element and everything inside it.
 class CWalker {
 public:
-    CWalker(Load::Parser& parser, const Spreadsheet::Book& book, bool dataFile, Level level)
-        : m_parser(parser), m_book(book), m_dataFile(dataFile), m_level(level)
+    CWalker(Load::Parser& parser, const Spreadsheet::Book& book, bool dataFile, Level level, CSheetNames& names)
+        : m_parser(parser), m_book(book), m_dataFile(dataFile), m_level(level), m_names(names)
     {
     }
 
     void OnAttribute(Utils::CStringRef name, Utils::CStringRef value)
     {
+        // A colour's tint lightens or darkens by at most the whole way.
+        if (name.EqualsNoCase("Tint"))
+            CheckReal("tint", value, -1, 1);
         switch (m_level) {
         case Level::Book:
             if (m_dataFile && name.EqualsNoCase("docID") && value.ToWide() != m_book.DocumentId())
@@ -85,6 +103,15 @@ public:
             break;
         case Level::Cell:
             OnCellAttribute(name, value);
+            break;
+        case Level::ContentsEntry:
+            if (name.EqualsNoCase("id"))
+                m_sheetId = value.ToInt();
+            else if (name.EqualsNoCase("name"))
+                m_sheetName = value.ToWide();
+            break;
+        case Level::Sheet:
+            OnSheetAttribute(name, value);
             break;
         case Level::Area:
             if (name.EqualsNoCase("ref")) {
@@ -125,6 +152,11 @@ public:
                 CheckPosition("frozen column count", value.ToInt(), _st_range::LastColumn, false);
             else if (name.EqualsNoCase("frozenRows"))
                 CheckPosition("frozen row count", value.ToInt(), _st_range::LastRow, false);
+            else if (name.EqualsNoCase("zoom"))
+                CheckReal("zoom", value, 0.1, 4);  // 10 % to 400 %
+            else if (name.EqualsNoCase("rowHeight"))
+                if (CheckFinite("row height", value) < 0)  // 0 is the view's default
+                    Fail("row height " + std::string(value.View()) + " is negative");
             break;
         case Level::DataLayout:
             if (name.View() == "l")
@@ -133,6 +165,10 @@ public:
                 CheckPosition("first visible row", value.ToInt(), _st_range::LastRow, false);
             break;
         case Level::ShapeTree:
+            // An axis's scale is any number, but a number.
+            if (name.EqualsNoCase("max") || name.EqualsNoCase("min") || name.EqualsNoCase("majorUnit") ||
+                name.EqualsNoCase("minorUnit") || name.EqualsNoCase("baseUnit"))
+                CheckFinite(std::string(name.View()), value);
             if (m_dataPoint && name.EqualsNoCase("index")) {
                 const std::int32_t index = value.ToInt();
                 if (index < -1 || index >= MaxDataPointSlots)
@@ -165,8 +201,18 @@ public:
                 Refuse(name);
             if (name.EqualsNoCase("Sheets"))
                 next = Level::Sheets;
+            else if (name.EqualsNoCase("Contents"))
+                next = Level::Contents;
             else if (name.EqualsNoCase("Windows"))
                 next = Level::Windows;
+            break;
+        case Level::Contents:
+            if (name.EqualsNoCase("Sheets"))
+                next = Level::ContentsSheets;
+            break;
+        case Level::ContentsSheets:
+            if (name.EqualsNoCase("Datasheet") || name.EqualsNoCase("Chartsheet"))
+                next = Level::ContentsEntry;
             break;
         case Level::Windows:
             if (name.EqualsNoCase("Window"))
@@ -236,7 +282,7 @@ public:
         case Level::ShapeTree: {
             // Everything inside the shapes is walked; a Pt of a DataPoints
             // is a chart series' data point.
-            CWalker child(m_parser, m_book, m_dataFile, Level::ShapeTree);
+            CWalker child(m_parser, m_book, m_dataFile, Level::ShapeTree, m_names);
             child.m_dataPoint = m_dataPoints && name.EqualsNoCase("Pt");
             child.m_dataPoints = name.EqualsNoCase("DataPoints");
             m_parser.ReadElement(child);
@@ -258,13 +304,33 @@ public:
             if (name.EqualsNoCase("Formula"))
                 next = Level::SharedFormula;
             break;
+        case Level::Other:
+            // Walked too, for the attributes checked wherever they are.
+            break;
         default:
             return;
         }
-        CWalker child(m_parser, m_book, m_dataFile, next);
+        CWalker child(m_parser, m_book, m_dataFile, next, m_names);
         m_parser.ReadElement(child);
         if (next == Level::ColumnRun || next == Level::RowRun)
             child.CheckRun();
+        else if (next == Level::ContentsEntry)
+            child.CheckCreatedSheet();
+    }
+
+    // A contents entry the loader makes a sheet of (a named one whose id the
+    // book does not hold yet) may not take a name another sheet has.
+    void CheckCreatedSheet()
+    {
+        if (m_sheetName.empty() || m_sheetId < 0 || m_sheetId >= Spreadsheet::Book::NoSheet ||
+            m_book.GetSheets().Item(static_cast<std::uint16_t>(m_sheetId)))
+            return;
+        bool taken = m_book.GetSheets().Item(std::u16string_view(m_sheetName)) != nullptr;
+        for (const std::u16string& other : m_names.created)
+            taken = taken || Utils::EqualsNoCase(other, m_sheetName);
+        if (taken)
+            Fail("another sheet is already named " + Utils::ToUtf8(m_sheetName));
+        m_names.created.push_back(m_sheetName);
     }
 
     // A run of widths, heights, hidden flags or formats: its first and last
@@ -285,6 +351,39 @@ private:
         throw XmlLib::Stream::Exceptions::CReaderException(m_parser.Line(), m_parser.Column(), description);
     }
 
+    // A data file changes what a user can change in the book's own sheets,
+    // never their names, code names (a VBA module's name) or visibility.
+    void OnSheetAttribute(Utils::CStringRef name, Utils::CStringRef value)
+    {
+        if (name.EqualsNoCase("id")) {
+            const std::int32_t id = value.ToInt();
+            const Spreadsheet::Sheet* sheet =
+                id >= 0 && id < Spreadsheet::Book::NoSheet ? m_book.GetSheets().Item(static_cast<std::uint16_t>(id))
+                                                           : nullptr;
+            m_bookSheet = sheet && !sheet->IsNewObject();
+            m_sheet = sheet;
+        } else if (m_dataFile && m_bookSheet &&
+                   (name.EqualsNoCase("codeName") || name.EqualsNoCase("name") || name.EqualsNoCase("visibility"))) {
+            Refuse(name);
+        } else if (m_dataFile && name.EqualsNoCase("codeName")) {
+            CheckCodeName(value.ToWide());
+        }
+    }
+
+    // A sheet's code name names its document module: one another module of
+    // the project has would be refused half way through the import.
+    void CheckCodeName(const std::u16string& codeName)
+    {
+        if (codeName.empty())
+            return;
+        const Spreadsheet::Vba::ObjectModule* own = m_sheet ? m_sheet->Module() : nullptr;
+        // The book is only read here; the project has no read-only accessor.
+        const Spreadsheet::Vba::Project& project = const_cast<Spreadsheet::Book&>(m_book).GetProject();
+        for (const Spreadsheet::SharedPtr<Spreadsheet::Vba::Module>& module : project.Modules())
+            if (module && module.Get() != own && Utils::EqualsNoCase(module->Name(), codeName))
+                Fail("another module is already named " + Utils::ToUtf8(codeName));
+    }
+
     void OnCellAttribute(Utils::CStringRef name, Utils::CStringRef value)
     {
         if (name.View() == "c" || name.View() == "r") {
@@ -300,6 +399,23 @@ private:
                     return;
             Fail("unknown error code " + std::to_string(code));
         }
+    }
+
+    // A real attribute that must be a finite number from low to high.
+    void CheckReal(const std::string& what, Utils::CStringRef value, double low, double high)
+    {
+        const double number = CheckFinite(what, value);
+        if (number < low || number > high)
+            Fail(what + " " + std::string(value.View()) + " outside " + XmlLib::DoubleText(low) + " to " +
+                 XmlLib::DoubleText(high));
+    }
+
+    double CheckFinite(const std::string& what, Utils::CStringRef value)
+    {
+        const double number = Utils::StringToDouble(value.View());
+        if (!std::isfinite(number))
+            Fail(what + " " + std::string(value.View()) + " is not a finite number");
+        return number;
     }
 
     // A view position the grid could not show; a range corner may be none
@@ -326,15 +442,21 @@ private:
     bool m_dataFile;
     Level m_level;
     CArea m_area;
+    CSheetNames& m_names;
     bool m_dataPoints = false;
     bool m_dataPoint = false;
+    bool m_bookSheet = false;
+    const Spreadsheet::Sheet* m_sheet = nullptr;
+    std::int32_t m_sheetId = -1;
+    std::u16string m_sheetName;
 };
 
 } // namespace document_check_detail
 
 void CheckDocument(Load::Parser& parser, const Spreadsheet::Book& book, bool dataFile)
 {
-    document_check_detail::CWalker top(parser, book, dataFile, document_check_detail::Level::Document);
+    document_check_detail::CSheetNames names;
+    document_check_detail::CWalker top(parser, book, dataFile, document_check_detail::Level::Document, names);
     XmlLib::Stream::Read::ReadDocument(parser, top);
 }
 

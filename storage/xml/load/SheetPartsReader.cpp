@@ -15,12 +15,16 @@ namespace sheet_parts_reader_detail {
 
 class CProtectionReader : public CObject {
 public:
-    using CObject::CObject;
+    CProtectionReader(Parser& parser, bool datasheet) : CObject(parser), m_datasheet(datasheet) {}
     void OnChild(Utils::CStringRef name) override
     {
         if (!name.EqualsNoCase("Datasheet"))
             return;
-        options = Spreadsheet::MakeShared<Spreadsheet::Protection::OptionsDatasheet>();
+        // Options of the sheet's own kind: a chart sheet's are the plain ones.
+        if (m_datasheet)
+            options = Spreadsheet::MakeShared<Spreadsheet::Protection::OptionsDatasheet>();
+        else
+            options = Spreadsheet::MakeShared<Spreadsheet::Protection::Options>();
         struct COptions : CObject {
             COptions(Parser& parser, Spreadsheet::Protection::Options& o) : CObject(parser), options(o) {}
             void OnAttribute(Utils::CStringRef attribute, Utils::CStringRef value) override
@@ -38,6 +42,9 @@ public:
     }
 
     Spreadsheet::SharedPtr<Spreadsheet::Protection::Options> options;
+
+private:
+    bool m_datasheet;
 };
 
 class COleObjectReader : public CObject {
@@ -96,13 +103,14 @@ private:
 
 void ReadProtection(Parser& parser, Spreadsheet::Sheet& sheet)
 {
-    sheet_parts_reader_detail::CProtectionReader reader(parser);
+    const bool datasheet = dynamic_cast<Spreadsheet::Datasheet*>(&sheet) != nullptr;
+    sheet_parts_reader_detail::CProtectionReader reader(parser, datasheet);
     parser.ReadElement(reader);
     Spreadsheet::SharedPtr<Spreadsheet::Protection::Options> options = reader.options;
     if (!options) {
         // The model keeps options on every sheet; "no protection" is a new,
         // unprotected set of the sheet's kind.
-        if (dynamic_cast<Spreadsheet::Datasheet*>(&sheet))
+        if (datasheet)
             options = Spreadsheet::MakeShared<Spreadsheet::Protection::OptionsDatasheet>();
         else
             options = Spreadsheet::MakeShared<Spreadsheet::Protection::Options>();

@@ -93,6 +93,15 @@ public:
     explicit CProtectionVisitor(Writer& writer) : m_writer(writer) {}
     void Visit(const Spreadsheet::Protection::OptionsDatasheet& options) override
     {
+        Write(options);
+    }
+    // A chart sheet's options are of the plain kind; they are stored in the
+    // same element, and the reader makes options of the sheet's own kind.
+    void Visit(const Spreadsheet::Protection::Options& options) override { Write(options); }
+
+private:
+    void Write(const Spreadsheet::Protection::Options& options)
+    {
         m_writer.WriteElement("Datasheet", [&] {
             if (!options.AlgorithmName().empty())
                 m_writer.WriteAttribute("algorithmName", options.AlgorithmName());
@@ -101,7 +110,6 @@ public:
         });
     }
 
-private:
     Writer& m_writer;
 };
 

@@ -5,6 +5,8 @@
 #include "model/Factory.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
+#include "model/vba/Modules.h"
+#include "model/vba/Project.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -116,6 +118,20 @@ TEST_F(XmlDataFile, RefusedImportsLeaveTheBookAsItWas)
          u"This data file holds 'BgPicture', which data files do not carry."},
         {head + "<Sheets><Datasheet id=\"3\" name=\"Sheet3\" /><Datasheet id=\"4\" name",
          u"Can't load file '" + path + u"': line 1, column *"},
+        // The book's own sheets keep their names, code names and visibility.
+        {head + "<Sheets><Datasheet id=\"1\" name=\"Renamed\" /></Sheets></Book>",
+         u"This data file holds 'name', which data files do not carry."},
+        {head + "<Sheets><Datasheet id=\"2\" codeName=\"Module1\" /></Sheets></Book>",
+         u"This data file holds 'codeName', which data files do not carry."},
+        {head + "<Sheets><Datasheet id=\"1\" visibility=\"521061C061D563\" /></Sheets></Book>",
+         u"This data file holds 'visibility', which data files do not carry."},
+        // A created sheet may not take a name the book or the file already has.
+        {"<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Contents><Sheets><Datasheet id=\"3\" name=\"DATA\" />"
+         "</Sheets></Contents></Book>",
+         u"Can't load file '" + path + u"': line 1, column *"},
+        {"<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Contents><Sheets><Datasheet id=\"3\" name=\"New\" />"
+         "<Chartsheet id=\"4\" name=\"nEW\" /></Sheets></Contents></Book>",
+         u"Can't load file '" + path + u"': line 1, column *"},
     };
     auto book = LoadText(DemoBook);
     book->SetModified(false, true);
@@ -135,6 +151,51 @@ TEST_F(XmlDataFile, RefusedImportsLeaveTheBookAsItWas)
         EXPECT_EQ(book->GetSheets().Item(uint16_t{3}), nullptr);
         EXPECT_EQ(book->FullPath(), u"");
     }
+}
+
+TEST_F(XmlDataFile, ACodeNameAnotherModuleHasIsRefusedBeforeTheImportChangesAnything)
+{
+    auto book = LoadText(DemoBook);
+    auto module = SharedPtr<Spreadsheet::Vba::CodeModule>::Adopt(app->GetFactory().CreateCodeModule());
+    book->GetProject().Modules().Insert(module);
+    module->SetName(u"Module1");
+    book->SetModified(false, true);
+    const CState before = StateOf(*book);
+    const std::u16string path = PathOf("clash.xml");
+    WriteText(path, "<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Contents><Sheets>"
+                    "<Datasheet id=\"3\" name=\"Sheet3\" /></Sheets></Contents>"
+                    "<Sheets><Datasheet id=\"3\" codeName=\"MODULE1\" name=\"Sheet3\" /></Sheets></Book>");
+    app->messages.clear();
+    EXPECT_FALSE(book->Import(path));
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_NE(app->messages[0].find(u"another module is already named MODULE1"), std::u16string::npos)
+        << Utils::ToUtf8(app->messages[0]);
+    EXPECT_EQ(StateOf(*book), before);
+    EXPECT_EQ(book->GetSheets().Item(uint16_t{3}), nullptr);
+    EXPECT_EQ(module->Name(), u"Module1");
+}
+
+TEST_F(XmlDataFile, SheetNamesTakenTwiceAreRefusedWithTheName)
+{
+    const std::u16string path = PathOf("twice.xml");
+    WriteText(path, "<?xml version=\"1.0\"?><Book><Contents><Sheets><Datasheet id=\"1\" name=\"Sales\" />"
+                    "<Datasheet id=\"2\" name=\"SALES\" /></Sheets></Contents></Book>");
+    auto book = NewBook();
+    EXPECT_FALSE(book->LoadFromPath(path));
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_NE(app->messages[0].find(u"another sheet is already named SALES"), std::u16string::npos)
+        << Utils::ToUtf8(app->messages[0]);
+
+    // A sheet's own element may not rename it to another sheet's name.
+    WriteText(path, "<?xml version=\"1.0\"?><Book><Contents><Sheets><Datasheet id=\"1\" name=\"Sales\" />"
+                    "<Datasheet id=\"2\" name=\"Costs\" /></Sheets></Contents>"
+                    "<Sheets><Datasheet id=\"2\" name=\"sales\" /></Sheets></Book>");
+    app->messages.clear();
+    auto second = NewBook();
+    EXPECT_FALSE(second->LoadFromPath(path));
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_NE(app->messages[0].find(u"Another sheet is already named sales"), std::u16string::npos)
+        << Utils::ToUtf8(app->messages[0]);
 }
 
 TEST_F(XmlDataFile, LoadFailuresAreReportedWithPathLineAndColumn)

@@ -238,6 +238,51 @@ TEST_F(XmlBookSheetParts, HeadersAndFootersKeepTheirItemsInOrder)
         << written;
 }
 
+TEST_F(XmlBookSheetParts, ChartSheetProtectionIsSavedAndLoadedLikeAWorksheets)
+{
+    const std::u16string path = PathOf("protected-chart.xml");
+    WriteText(path, "<?xml version=\"1.0\"?><Book docID=\"chart-protect\"><Contents><Sheets>"
+                    "<Datasheet id=\"1\" name=\"Data\" /><Chartsheet id=\"2\" name=\"Chart1\" /></Sheets></Contents>"
+                    "<Sheets><Chartsheet id=\"2\" name=\"Chart1\"><Protection>"
+                    "<Datasheet algorithmName=\"SHA-512\" flags=\"7\" password=\"4660\" /></Protection>"
+                    "</Chartsheet></Sheets></Book>");
+    auto book = NewBook();
+    ASSERT_TRUE(book->LoadFromPath(path));
+    Spreadsheet::Sheet* chart = book->GetSheets().Item(std::u16string_view(u"Chart1"));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(dynamic_cast<Spreadsheet::Datasheet*>(chart), nullptr);
+    EXPECT_EQ(chart->GetProtection().Flags(), 7u);
+    EXPECT_EQ(chart->GetProtection().PasswordHash(), 0x1234);
+    EXPECT_EQ(dynamic_cast<Spreadsheet::Protection::OptionsDatasheet*>(&chart->GetProtection()), nullptr)
+        << "a chart sheet's options keep their own kind";
+
+    chart->GetProtection().SetFlag(Spreadsheet::Protection::Sorting, true);
+    const std::u16string second = PathOf("protected-chart-2.xml");
+    ASSERT_TRUE(book->SaveAs(second));
+    auto reopened = NewBook();
+    ASSERT_TRUE(reopened->LoadFromPath(second));
+    const Spreadsheet::Sheet* again = reopened->GetSheets().Item(std::u16string_view(u"Chart1"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetProtection().Flags(), 7u | Spreadsheet::Protection::Sorting);
+    EXPECT_EQ(again->GetProtection().PasswordHash(), 0x1234);
+    EXPECT_EQ(again->GetProtection().AlgorithmName(), u"SHA-512");
+}
+
+TEST_F(XmlBookSheetParts, ColourTintsOutsideTheWholeWayFailTheLoad)
+{
+    for (const char* tint : {"1.5", "-2", "nan", "-inf"}) {
+        auto book = NewBook();
+        CTextStream stream(WithSheet1(std::string("<TabColor Type=\"4\" Val=\"5\" Tint=\"") + tint + "\" />"));
+        app->messages.clear();
+        EXPECT_FALSE(book->LoadFromStream(stream, u".xml", u"Packed")) << tint;
+        ASSERT_EQ(app->messages.size(), 1u) << tint;
+        EXPECT_NE(app->messages[0].find(u"tint " + Utils::DecodeUtf8(tint)), std::u16string::npos)
+            << Utils::ToUtf8(app->messages[0]);
+    }
+    auto kept = LoadText(WithSheet1("<TabColor Type=\"4\" Val=\"5\" Tint=\"-0.25\" />"));
+    EXPECT_EQ(Sheet1(*kept).TabColor().Tint, -0.25);
+}
+
 TEST_F(XmlBookSheetParts, ProtectionElementAlwaysReplacesTheOptions)
 {
     auto book = LoadText(DemoBook);

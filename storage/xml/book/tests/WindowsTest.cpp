@@ -1,5 +1,6 @@
 #include "storage/xml/book/tests/XmlBookTestSupport.h"
 
+#include "foundation/Utf.h"
 #include "model/Chartsheet.h"
 #include "model/DataView.h"
 #include "model/Datasheet.h"
@@ -190,6 +191,23 @@ TEST_F(XmlBookWindows, ViewPositionsOutsideTheGridFailTheLoad)
         ASSERT_EQ(app->messages.size(), 1u) << view;
         EXPECT_NE(app->messages[0].find(u"outside the sheet"), std::u16string::npos) << view;
         EXPECT_NE(app->messages[0].find(u"line 1, column "), std::u16string::npos) << view;
+    }
+    // Reals are checked as integers are: zoom 10 % to 400 %, no NaN or
+    // infinity, no negative row height.
+    const std::pair<const char*, const char16_t*> reals[] = {
+        {"<WorksheetView sheet=\"1\" zoom=\"0\" />", u"zoom 0 outside 0.1 to 4"},
+        {"<WorksheetView sheet=\"1\" zoom=\"4.5\" />", u"zoom 4.5 outside"},
+        {"<WorksheetView sheet=\"1\" zoom=\"nan\" />", u"zoom nan is not a finite number"},
+        {"<WorksheetView sheet=\"1\" rowHeight=\"-1\" />", u"row height -1 is negative"},
+        {"<WorksheetView sheet=\"1\" rowHeight=\"inf\" />", u"row height inf is not a finite number"},
+    };
+    for (const auto& [view, reason] : reals) {
+        auto target = NewBook();
+        CTextStream stream(WithWindows(document, std::string("<Windows><Window><Views>") + view + "</Views></Window></Windows>"));
+        app->messages.clear();
+        EXPECT_FALSE(target->LoadFromStream(stream, u".xml", u"Packed")) << view;
+        ASSERT_EQ(app->messages.size(), 1u) << view;
+        EXPECT_NE(app->messages[0].find(reason), std::u16string::npos) << Utils::ToUtf8(app->messages[0]);
     }
     // A missing corner, written back as -1, stays allowed.
     app->messages.clear();

@@ -1,0 +1,47 @@
+#include "app/Factory.h"
+
+#include "app/Frame.h"
+#include "app/Window.h"
+
+#include "model/Book.h"
+#include "model/MenuControl.h"
+#include "model/TableFilterButton.h"
+
+namespace Quillan {
+
+Spreadsheet::SharedPtr<Spreadsheet::Window> CFactory::CreateWindow(Spreadsheet::WindowServices& book)
+{
+    auto window = Spreadsheet::SharedPtr<CWindow>::Adopt(new CWindow(&book));
+    window->SetVisible(false);
+    CFrame* main = CFrames::Main();
+    if (main && !main->AttachedWindow()) {
+        window->SetFrame(main);
+        main->AttachWindow(window.Get());
+        return Spreadsheet::SharedPtr<Spreadsheet::Window>(window.Get());
+    }
+    CFrame& frame = CFrames::Add();
+    window->SetFrame(&frame);
+    frame.AttachWindow(window.Get());
+    frame.CreateSystemWindow(); // none without a display: the frame still lays out its model
+    return Spreadsheet::SharedPtr<Spreadsheet::Window>(window.Get());
+}
+
+Spreadsheet::SharedPtr<Spreadsheet::Menu::Control> CFactory::CreateMenuControl(std::int32_t kind)
+{
+    namespace Menu = Spreadsheet::Menu;
+    if (kind != Menu::KindCommand && kind != Menu::KindPopup && kind != Menu::KindSeparator)
+        return nullptr;
+    return WbLib::CFactory::CreateMenuControl(kind);
+}
+
+Spreadsheet::Shapes::Shape* CFactory::CreateShape(std::int32_t kind)
+{
+    if (kind == 4098) {
+        auto* button = new Spreadsheet::Tables::FilterButton(4097);
+        button->SetBorderStyle(1);
+        return button;
+    }
+    return WbLib::CFactory::CreateShape(kind);
+}
+
+} // namespace Quillan

@@ -1,0 +1,26 @@
+#pragma once
+// The application's factory: the workbook logic's factory, plus the
+// application's workbook window with its main frame, the command-bar
+// controls the program has (commands, popups, separators), and the table
+// filter button. The VBA and chart layers join the stacks as they land.
+
+#include "workbook/Factory.h"
+
+namespace Quillan {
+
+class CFactory : public WbLib::CFactory {
+public:
+    const void* Cast(unsigned) const override { return nullptr; }
+    void* Cast(unsigned) override { return nullptr; }
+
+    // The first window of the first book creates the main frame; a window
+    // made while the main frame shows one gets a frame of its own.
+    Spreadsheet::SharedPtr<Spreadsheet::Window> CreateWindow(Spreadsheet::WindowServices& book) override;
+    // Commands (1), popups (3) and separators (5); every other kind is null.
+    Spreadsheet::SharedPtr<Spreadsheet::Menu::Control> CreateMenuControl(std::int32_t kind) override;
+    // 4098: the table filter drop-down button (a drop-down button, kind
+    // 4097, border style 1); other kinds as the model makes them.
+    Spreadsheet::Shapes::Shape* CreateShape(std::int32_t kind) override;
+};
+
+} // namespace Quillan

@@ -1,0 +1,512 @@
+#include "app/Frame.h"
+
+#include "app/Window.h"
+
+#include "controls/ControlVba.h"
+#include "foundation/Assert.h"
+#include "foundation/Units.h"
+#include "foundation/UserInterfaceDefaults.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/BookEvents.h"
+#include "model/Factory.h"
+#include "model/Sheet.h"
+#include "model/View.h"
+#include "model/WindowEvents.h"
+#include "model/vba/BarControls.h"
+#include "model/vba/OtherControls.h"
+#include "model/vba/SheetTabs.h"
+#include "model/vba/SheetViews.h"
+
+#include <algorithm>
+#include <list>
+
+namespace Quillan {
+
+namespace frame_detail {
+
+constexpr int kSplitterPixels = 7;
+constexpr int kBarPixels = 22;
+constexpr int kMinimumPanePixels = 40;
+constexpr int kScrollBarPixels = 18; // the toolkit's control height
+
+template <class T>
+Spreadsheet::SharedPtr<T> MakeControl(std::int32_t kind)
+{
+    Spreadsheet::Vba::Control* made = Spreadsheet::Application::Instance().GetFactory().CreateControl(kind);
+    auto control = Spreadsheet::SharedPtr<Spreadsheet::Vba::Control>::Adopt(made);
+    return Spreadsheet::SharedPtr<T>(dynamic_cast<T*>(control.Get()));
+}
+
+FrameMetrics ReadMetrics()
+{
+    const auto& ui = Spreadsheet::Defaults::UserInterface::Instance();
+    FrameMetrics metrics;
+    metrics.splitter = ui.PixelsToHiEnglishX(kSplitterPixels);
+    metrics.barHeight = ui.PixelsToHiEnglishY(kBarPixels);
+    metrics.minimumPane = ui.PixelsToHiEnglishX(kMinimumPanePixels);
+    metrics.scrollWidth = ui.PixelsToHiEnglishX(kScrollBarPixels);
+    metrics.thinLine = ui.PixelsToHiEnglishX(2); // a thin line and one pixel
+    return metrics;
+}
+
+void Place(Spreadsheet::Vba::ControlData* control, const FrameBox& box)
+{
+    if (!control)
+        return;
+    control->SetPosition(box.left, box.top);
+    control->SetSize(std::max(box.width, 0), std::max(box.height, 0));
+    control->SetVisible(box.visible);
+}
+
+std::list<std::unique_ptr<CFrame>>& Live()
+{
+    static std::list<std::unique_ptr<CFrame>> frames;
+    return frames;
+}
+
+std::list<std::unique_ptr<CFrame>>& Dead()
+{
+    static std::list<std::unique_ptr<CFrame>> frames;
+    return frames;
+}
+
+CFrame*& MainFrame()
+{
+    static CFrame* frame = nullptr;
+    return frame;
+}
+
+} // namespace frame_detail
+
+// ---- construction ---------------------------------------------------------------
+
+CFrame::CFrame() : m_metrics(frame_detail::ReadMetrics())
+{
+    using namespace frame_detail;
+    m_tabs = MakeControl<Spreadsheet::Vba::Controls::SheetTab>(1003);
+    for (auto& splitter : m_splitters)
+        splitter = MakeControl<Spreadsheet::Vba::Controls::Splitter>(1005);
+    for (std::size_t i = 0; i < m_bars.size(); ++i) {
+        m_bars[i] = MakeControl<Spreadsheet::Vba::Controls::Scrollbar>(47);
+        if (m_bars[i]) {
+            m_bars[i]->SetVertical(i >= 2);
+            m_bars[i]->SetVisible(false);
+        }
+    }
+    if (m_splitters[0])
+        m_splitters[0]->SetOrientation(true); // the tab splitter
+    if (m_splitters[1])
+        m_splitters[1]->SetOrientation(true);
+    if (m_splitters[2])
+        m_splitters[2]->SetOrientation(false);
+    m_formulaBar = MakeControl<Spreadsheet::Vba::Controls::FormulaEditor>(1017);
+    if (m_formulaBar) {
+        m_formulaBar->SetName(u"tbFormulaBar");
+        m_formulaBar->SetSize(0, 250);
+    }
+    if (m_tabs) {
+        m_tabs->SetName(u"tabSheets");
+        m_tabs->SetTabStop(true);
+    }
+}
+
+CFrame::~CFrame()
+{
+    ListenToWindow(false);
+    if (GetWindow())
+        Detach();
+    if (m_window && m_window->Frame() == this)
+        m_window->SetFrame(nullptr);
+    m_realWindow.reset();
+    if (frame_detail::MainFrame() == this)
+        frame_detail::MainFrame() = nullptr;
+}
+
+bool CFrame::CreateSystemWindow()
+{
+    if (!Platform::RealWindowsAvailable())
+        return false;
+    Platform::RealWindowOptions options;
+    options.title = m_caption;
+    options.resizable = true;
+    const Platform::IntRect area = Platform::WorkAreaNear(nullptr);
+    const int width = area.right > area.left ? (area.right - area.left) * 3 / 4 : 1024;
+    const int height = area.bottom > area.top ? (area.bottom - area.top) * 3 / 4 : 700;
+    options.clientSize = {width, height};
+    options.position = {area.left + (area.right - area.left - width) / 2,
+                        area.top + (area.bottom - area.top - height) / 2};
+    m_realWindow = Platform::RealWindow::Create(options);
+    if (!m_realWindow)
+        return false;
+    AttachSystemWindow(*m_realWindow);
+    return true;
+}
+
+void CFrame::AttachSystemWindow(Platform::Window& window)
+{
+    Attach(window);
+    UpdateCaption();
+    LayoutClient();
+}
+
+void CFrame::Show()
+{
+    if (m_realWindow) {
+        m_realWindow->Show();
+        LayoutClient();
+    }
+}
+
+int CFrame::ClientWidth() const
+{
+    return GetWindow() ? Utils::PixelsToHiEnglishX(GetWindow()->ClientSize().cx) : 0;
+}
+
+int CFrame::ClientHeight() const
+{
+    return GetWindow() ? Utils::PixelsToHiEnglishY(GetWindow()->ClientSize().cy) : 0;
+}
+
+void CFrame::LayoutClient()
+{
+    if (GetWindow())
+        Layout(ClientWidth(), ClientHeight());
+}
+
+// ---- the model window ----------------------------------------------------------
+
+void CFrame::ListenToWindow(bool on)
+{
+    if (!m_window)
+        return;
+    if (on)
+        m_book = m_window->GetBook();
+    if (m_book) {
+        CFormImpl::Subscribe(m_book, on);
+        CFormImpl::Subscribe(&m_book->GetCalculationProperties(), on);
+    }
+    CFormImpl::Subscribe(m_window.Get(), on);
+    if (!on)
+        m_book = nullptr;
+}
+
+void CFrame::AttachWindow(CWindow* window)
+{
+    ListenToWindow(false);
+    // Held until it leaves: the frame's controls point into it.
+    const Spreadsheet::SharedPtr<CWindow> previous = std::move(m_window);
+    m_window = Spreadsheet::SharedPtr<CWindow>(window);
+    if (m_tabs)
+        m_tabs->SetWindow(window);
+    if (m_window) {
+        ListenToWindow(true);
+    } else {
+        for (int pane = 0; pane < 4; ++pane)
+            RemoveView(pane);
+    }
+    if (GetWindow() && m_window)
+        LayoutClient();
+    UpdateCaption();
+}
+
+Spreadsheet::View& CFrame::RebuildControls()
+{
+    Utils::Assert(m_window.Get() != nullptr, u"RebuildControls: Invalid Window pointer");
+    Spreadsheet::Sheet* sheet = m_window->ActiveSheet();
+    Utils::Assert(sheet != nullptr, u"RebuildControls: Window must have ActiveSheet");
+    Spreadsheet::View* view = m_window->View(sheet);
+    Utils::Assert(view != nullptr, u"RebuildControls: Window must have ActiveSheet");
+    return *view;
+}
+
+void CFrame::FocusMainView()
+{
+    if (!m_views[1])
+        return;
+    for (const auto& control : Controls())
+        if (VirtualControls::GetModel(control.Get()) == m_views[1].Get())
+            SetFocus(control.Get());
+}
+
+void CFrame::UpdateCaption()
+{
+    if (!m_window || !m_window->GetBook())
+        return;
+    const Spreadsheet::Book& book = *m_window->GetBook();
+    std::u16string caption;
+    if (!book.DataFilePath().empty())
+        caption = book.DataFilePath() + u" - ";
+    caption += book.Name();
+    if (book.IsModified())
+        caption += u" *";
+    m_caption = caption;
+    if (m_realWindow)
+        m_realWindow->SetTitle(caption);
+}
+
+// ---- layout --------------------------------------------------------------------
+
+void CFrame::Layout(int width, int height)
+{
+    if (width < 1 || height < 1)
+        return;
+    const SplitterLimits limits =
+        FrameSplitterLimits(width, height, m_formulaBar ? m_formulaBar->Height() : 0, m_metrics);
+    if (m_splitters[0]) {
+        m_splitters[0]->SetMinimum(limits.tabMinimum);
+        m_splitters[0]->SetMaximum(limits.tabMaximum);
+    }
+    if (m_splitters[1]) {
+        m_splitters[1]->SetMinimum(limits.verticalMinimum);
+        m_splitters[1]->SetMaximum(limits.verticalMaximum);
+    }
+    if (m_splitters[2]) {
+        m_splitters[2]->SetMinimum(limits.horizontalMinimum);
+        m_splitters[2]->SetMaximum(limits.horizontalMaximum);
+    }
+    if (m_window && m_window->GetBook() && m_window->GetBook()->IsOpened())
+        ArrangeViews(RebuildControls(), width, height);
+}
+
+void CFrame::ArrangeViews(Spreadsheet::View& view, int width, int height)
+{
+    FrameLayoutInput input;
+    input.width = width;
+    input.height = height;
+    input.formulaBar = Spreadsheet::Application::Instance().displayFormulaBar;
+    if (m_window) {
+        input.workbookTabs = m_window->DisplayWorkbookTabs();
+        input.horizontalScrollBar = m_window->DisplayHorizontalScrollBar();
+        input.verticalScrollBar = m_window->DisplayVerticalScrollBar();
+        input.tabWidth = m_window->TabSplit();
+    }
+    input.splitX = view.SplitX();
+    input.splitY = view.SplitY();
+    m_layout = ArrangeFrame(input, m_metrics);
+    view.SetSplitX(m_layout.splitX);
+    view.SetSplitY(m_layout.splitY);
+    if (m_window)
+        m_window->SetTabSplit(m_layout.tabWidth);
+
+    using frame_detail::Place;
+    Place(m_formulaBar.Get(), m_layout.formulaBar);
+    Place(m_tabs.Get(), m_layout.sheetTabs);
+    Place(m_splitters[0].Get(), m_layout.tabSplitter);
+    Place(m_splitters[1].Get(), m_layout.verticalSplitter);
+    Place(m_splitters[2].Get(), m_layout.horizontalSplitter);
+    for (int i = 0; i < 2; ++i) {
+        Place(m_bars[i].Get(), m_layout.horizontalBars[i]);
+        Place(m_bars[2 + i].Get(), m_layout.verticalBars[i]);
+    }
+    if (m_splitters[0])
+        m_splitters[0]->SetSplitPosition(m_layout.tabWidth);
+    if (m_splitters[1])
+        m_splitters[1]->SetSplitPosition(m_layout.splitX);
+    if (m_splitters[2])
+        m_splitters[2]->SetSplitPosition(m_layout.splitY);
+
+    for (int pane = 0; pane < 4; ++pane) {
+        if (m_layout.panes[pane].visible)
+            CreateView(pane, view);
+        else
+            RemoveView(pane);
+    }
+    if (GetWindow())
+        GetWindow()->Invalidate(nullptr, false);
+}
+
+void CFrame::CreateView(int pane, Spreadsheet::View& view)
+{
+    Utils::Assert(m_window.Get() != nullptr, u"CreateView: Invalid Window");
+    Spreadsheet::Sheet* sheet = m_window->ActiveSheet();
+    Utils::Assert(sheet != nullptr, u"CreateView: No active sheet");
+    const std::int32_t kind = sheet->SheetKind() == 1001 ? 1001 : 1002;
+    auto& slot = m_views[pane];
+    const Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::SheetView> before = slot;
+    if (slot && slot->Kind() != kind)
+        RemoveView(pane);
+    if (!slot) {
+        slot = frame_detail::MakeControl<Spreadsheet::Vba::Controls::SheetView>(kind);
+        Utils::Assert(slot != nullptr, u"CreateView: Control was not created");
+        slot->SetTabStop(true);
+        slot->SetName(u"View[" + std::u16string(1, char16_t(u'0' + pane)) + u"]");
+    }
+    slot->SetSheet(sheet);
+    slot->SetViewModel(&view);
+    if (auto* layout = dynamic_cast<Spreadsheet::Vba::Controls::SheetLayout*>(
+            view.Pane(static_cast<Spreadsheet::View::PanePosition>(pane)).Get()))
+        slot->SetLayout(layout);
+    frame_detail::Place(slot.Get(), m_layout.panes[pane]);
+    slot->SetHorizontalScrollbar(m_bars[pane == 0 || pane == 1 ? 0 : 1].Get());
+    slot->SetVerticalScrollbar(m_bars[pane == 1 || pane == 3 ? 3 : 2].Get());
+    if (slot != before && GetWindow())
+        Start(); // the host makes the new view's control
+}
+
+void CFrame::RemoveView(int pane)
+{
+    auto& slot = m_views[pane];
+    if (!slot)
+        return;
+    const Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::SheetView> view = std::move(slot);
+    slot = nullptr;
+    if (GetWindow())
+        RemoveModel(view.Get());
+    view->SetHorizontalScrollbar(nullptr);
+    view->SetVerticalScrollbar(nullptr);
+    view->SetLayout(nullptr);
+    view->SetViewModel(nullptr);
+    view->SetSheet(nullptr);
+}
+
+void CFrame::CollectModels(std::deque<Spreadsheet::Vba::ControlData*>& models)
+{
+    // Panes first: they lie under the bars at their edges.
+    for (const auto& view : m_views)
+        if (view)
+            models.push_back(view.Get());
+    if (m_tabs)
+        models.push_back(m_tabs.Get());
+    for (const auto& bar : m_bars)
+        if (bar)
+            models.push_back(bar.Get());
+    for (const auto& splitter : m_splitters)
+        if (splitter)
+            models.push_back(splitter.Get());
+    if (m_formulaBar)
+        models.push_back(m_formulaBar.Get());
+}
+
+void CFrame::ReleaseControls()
+{
+    for (int pane = 0; pane < 4; ++pane)
+        RemoveView(pane);
+    if (m_tabs)
+        m_tabs->SetWindow(nullptr);
+}
+
+// ---- events --------------------------------------------------------------------
+
+void CFrame::OnEventFired(const EventService::CEvent& event)
+{
+    CFormImpl::OnEventFired(event);
+    namespace E = Spreadsheet::EventTypes;
+    const EventService::EventId id = event.GetId();
+    if (id == E::Book_Changed || id == E::Book_NameChanged) {
+        UpdateCaption();
+    } else if (id == E::Window_Close) {
+        ReleaseControls();
+        AttachWindow(nullptr);
+        if (!m_closingRequested && GetWindow())
+            GetWindow()->PostClose();
+    } else if (id == E::Window_SheetActivate) {
+        if (m_window && m_window->GetBook() && m_window->GetBook()->IsOpened() && GetWindow())
+            ArrangeViews(RebuildControls(), ClientWidth(), ClientHeight());
+    } else if (id == E::Window_StateChanged) {
+        if (m_realWindow && m_window) {
+            const std::int32_t state = m_window->WindowState();
+            const int wanted = state == Spreadsheet::Window::StateMaximized   ? Platform::ShowMaximized
+                               : state == Spreadsheet::Window::StateMinimized ? Platform::ShowMinimized
+                                                                              : Platform::ShowNormal;
+            if (m_realWindow->GetShowState() != wanted)
+                m_realWindow->SetShowState(wanted);
+        }
+    } else if (id == E::Window_VisibleChanged) {
+        if (m_realWindow && m_window) {
+            if (m_window->Visible())
+                m_realWindow->Show();
+            else
+                m_realWindow->Hide();
+        }
+    } else if (id == E::Window_HScrollChanged || id == E::Window_TabsChanged || id == E::Window_VScrollChanged ||
+               id == E::Book_Open) {
+        LayoutClient();
+    }
+}
+
+void CFrame::OnSized(Platform::IntSize clientSize, int showState)
+{
+    if (m_window) {
+        m_window->SetWindowState(showState == Platform::ShowMaximized   ? Spreadsheet::Window::StateMaximized
+                                 : showState == Platform::ShowMinimized ? Spreadsheet::Window::StateMinimized
+                                                                        : Spreadsheet::Window::StateNormal);
+        m_window->SetWidth(Utils::PixelsToHiEnglishX(clientSize.cx));
+        m_window->SetHeight(Utils::PixelsToHiEnglishY(clientSize.cy));
+    }
+    LayoutClient();
+}
+
+void CFrame::OnMoved()
+{
+    CFormImpl::OnMoved();
+    if (!m_window || !GetWindow())
+        return;
+    const Platform::IntPoint position = GetWindow()->ClientToScreen({0, 0});
+    m_window->SetLeft(Utils::PixelsToHiEnglishX(position.x));
+    m_window->SetTop(-Utils::PixelsToHiEnglishY(position.y));
+}
+
+bool CFrame::RequestClose()
+{
+    if (!m_window)
+        return true;
+    SetFocus(nullptr);
+    m_closingRequested = true;
+    m_window->Close(); // the book's before-close handling may keep it
+    m_closingRequested = false;
+    return m_window.Get() == nullptr;
+}
+
+bool CFrame::OnCloseRequest() { return RequestClose(); }
+
+void CFrame::OnClose()
+{
+    CFormImpl::OnClose(); // detaches the host
+    CFrames::Remove(*this);
+}
+
+// ---- the frames ----------------------------------------------------------------
+
+CFrame* CFrames::Main() { return frame_detail::MainFrame(); }
+
+CFrame& CFrames::Add()
+{
+    Collect();
+    auto& live = frame_detail::Live();
+    live.push_back(std::make_unique<CFrame>());
+    if (!frame_detail::MainFrame())
+        frame_detail::MainFrame() = live.back().get();
+    return *live.back();
+}
+
+std::size_t CFrames::Count() { return frame_detail::Live().size(); }
+
+void CFrames::Remove(CFrame& frame)
+{
+    auto& live = frame_detail::Live();
+    for (auto it = live.begin(); it != live.end(); ++it) {
+        if (it->get() != &frame)
+            continue;
+        frame_detail::Dead().push_back(std::move(*it));
+        live.erase(it);
+        break;
+    }
+    if (frame_detail::MainFrame() == &frame)
+        frame_detail::MainFrame() = nullptr;
+    if (live.empty())
+        Platform::QuitMainLoop();
+}
+
+void CFrames::Collect() { frame_detail::Dead().clear(); }
+
+void CFrames::Clear()
+{
+    frame_detail::MainFrame() = nullptr;
+    auto live = std::move(frame_detail::Live());
+    frame_detail::Live().clear();
+    live.clear();
+    Collect();
+}
+
+} // namespace Quillan

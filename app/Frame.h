@@ -1,0 +1,121 @@
+#pragma once
+// The main frame: the top-level window of a workbook window, whose whole
+// client area is drawn by the control toolkit. It shows one model window
+// (Quillan::CWindow) at a time: its active sheet in up to four panes, with
+// the sheet tabs, scroll bars, splitters and the formula bar's place laid
+// out by FrameLayout. The ribbon and the tool windows join later; until then
+// the client area is the whole window.
+
+#include "app/FrameLayout.h"
+#include "app/Window.h"
+
+#include "controls/FormImpl.h"
+#include "foundation/SharedPtr.h"
+#include "platform/RealWindow.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace Spreadsheet {
+class Book;
+class View;
+namespace Vba {
+class Control;
+namespace Controls {
+class SheetTab;
+class SheetView;
+class Splitter;
+class Scrollbar;
+class FormulaEditor;
+} // namespace Controls
+} // namespace Vba
+} // namespace Spreadsheet
+
+namespace Quillan {
+
+class CFrame : public VirtualForm::CFormImpl {
+public:
+    CFrame();
+    ~CFrame() override;
+
+    // The frame's system window on the display, sized to the work area and
+    // titled with the caption; false without a display.
+    bool CreateSystemWindow();
+    // Any window (a headless one in tests) as the frame's system window.
+    void AttachSystemWindow(Platform::Window& window);
+    bool HasSystemWindow() const { return GetWindow() != nullptr; }
+    Platform::RealWindow* RealWindow() const { return m_realWindow.get(); }
+    void Show();
+
+    // The one way a model window enters (or, with null, leaves) the frame.
+    void AttachWindow(CWindow* window);
+    CWindow* AttachedWindow() const { return m_window.Get(); }
+    // The view of the window's active sheet.
+    Spreadsheet::View& RebuildControls();
+    // Lays out a client area of W x H thousandths of an inch.
+    void Layout(int width, int height);
+    void ArrangeViews(Spreadsheet::View& view, int width, int height);
+    void CreateView(int pane, Spreadsheet::View& view);
+    void RemoveView(int pane);
+    // The keyboard focus goes to the main view (pane 1), when it has one.
+    void FocusMainView();
+    void UpdateCaption();
+    const std::u16string& Caption() const { return m_caption; }
+
+    // A close request: the model window is asked to close (its book may
+    // refuse); true when the frame may go.
+    bool RequestClose();
+
+    const FrameLayout& LastLayout() const { return m_layout; }
+    Spreadsheet::Vba::Controls::SheetView* View(int pane) const { return m_views[pane].Get(); }
+    Spreadsheet::Vba::Controls::SheetTab* SheetTabs() const { return m_tabs.Get(); }
+    const FrameMetrics& Metrics() const { return m_metrics; }
+    // The client area in thousandths of an inch.
+    int ClientWidth() const;
+    int ClientHeight() const;
+
+    // The form host.
+    void CollectModels(std::deque<Spreadsheet::Vba::ControlData*>& models) override;
+    void OnEventFired(const EventService::CEvent& event) override;
+    void OnSized(Platform::IntSize clientSize, int showState) override;
+    void OnMoved() override;
+    bool OnCloseRequest() override;
+    void OnClose() override;
+
+private:
+    void ReleaseControls();
+    void ListenToWindow(bool on);
+    void LayoutClient();
+
+    FrameMetrics m_metrics;
+    Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::SheetTab> m_tabs;
+    std::array<Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::Splitter>, 3> m_splitters;
+    std::array<Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::Scrollbar>, 4> m_bars;
+    std::array<Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::SheetView>, 4> m_views;
+    Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::FormulaEditor> m_formulaBar;
+    Spreadsheet::SharedPtr<CWindow> m_window; // held while attached
+    Spreadsheet::Book* m_book = nullptr; // the attached window's, while subscribed
+    std::unique_ptr<Platform::RealWindow> m_realWindow;
+    std::u16string m_caption;
+    FrameLayout m_layout;
+    bool m_closingRequested = false;
+};
+
+// The frames of the process; the first one made is the main window. A frame
+// whose system window has closed is destroyed once the callback that closed
+// it has returned; the last one closed ends the main loop.
+class CFrames {
+public:
+    static CFrame* Main();
+    static CFrame& Add();
+    static std::size_t Count();
+    // Called by a closed frame.
+    static void Remove(CFrame& frame);
+    // Destroys the frames removed so far.
+    static void Collect();
+    // Destroys every frame (exit, tests).
+    static void Clear();
+};
+
+} // namespace Quillan

@@ -1,0 +1,175 @@
+#include "app/StartUp.h"
+
+#include "app/Application.h"
+#include "app/ControlProxies.h"
+#include "app/FontConfiguration.h"
+#include "app/Frame.h"
+#include "app/MissingStorage.h"
+#include "app/OpenPackedBook.h"
+#include "app/WindowManager.h"
+
+#include "controls/ControlPainter.h"
+#include "controls/HostWindow.h"
+#include "drawing/Image.h"
+#include "drawing/ScreenDefaults.h"
+#include "foundation/ObjectEvent.h"
+#include "foundation/CharCase.h"
+#include "model/Book.h"
+#include "model/DefaultCommandBars.h"
+#include "model/Factory.h"
+#include "model/MenuBars.h"
+#include "model/MenuControl.h"
+#include "model/MenuEvents.h"
+#include "model/Storage.h"
+#include "platform/Font.h"
+#include "platform/MessageDialog.h"
+#include "platform/RealWindow.h"
+#include "storage/xml/book/Storage.h"
+#include "views/GridViewFactory.h"
+
+namespace Quillan {
+
+namespace start_up_detail {
+
+void AddHiddenStorage(Spreadsheet::Storages& storages, const char16_t* extension, const char16_t* description)
+{
+    auto storage = Spreadsheet::SharedPtr<CMissingStorage>::Adopt(new CMissingStorage(description));
+    // Only the program's own format is offered in its file dialogs.
+    storage->hidden = true;
+    storage->hiddenUnlessAll = true;
+    storages.Add(extension, description, Spreadsheet::SharedPtr<Spreadsheet::Storage>(storage.Get()));
+}
+
+void ShowMessage(const std::u16string& text)
+{
+    Spreadsheet::Application::Instance().MsgBox(text, 0, std::u16string());
+}
+
+} // namespace start_up_detail
+
+CQuillanApp::CQuillanApp() { Platform::SetProgramClassName(kProgramClassName); }
+
+CQuillanApp::~CQuillanApp() { UnsubscribeAll(); }
+
+bool CQuillanApp::InitInstance()
+{
+    using namespace start_up_detail;
+    // Before anything measures text: the faces workbooks name map to the
+    // metric-compatible ones the program was laid out with.
+    Platform::LoadFontConfigurationText(ProgramFontConfiguration());
+    WinMgrLib::CAppWndManager::SetInstance(std::make_shared<WinMgrLib::CAppWndManager>());
+    auto* application = new CApplication;
+    Spreadsheet::Application::SetInstance(application);
+    application->Release(); // the registration holds it
+    DrawingLib::InstallScreenDefaults();
+    DrawingLib::Image::CPainter::SetInstance(std::make_shared<DrawingLib::Image::CPainterGdiPlus>());
+    DrawingLib::CControlPainter::SetInstance(std::make_shared<ZivazOda::CControlPainter>());
+
+    Spreadsheet::Storages& storages = application->GetStorages();
+    AddHiddenStorage(storages, u".xls", u"Microsoft Excel 2003 Workbook");
+    AddHiddenStorage(storages, u".xlsm", u"Microsoft Excel Macro-Enabled Workbook");
+    AddHiddenStorage(storages, u".xlsx", u"Microsoft Excel Workbook");
+    XmlStorage::Register(*application);
+
+    // Failures inside window callbacks are shown and the program goes on.
+    VirtualForm::InstallHostFailureHandler();
+    // Worksheets in the grid; the other views from the stand-in factory.
+    VirtualControls::CProxyFactory::SetInstance(CstSharedPtr<VirtualControls::CProxyFactory>(
+        new VirtualControls::CGridViewFactory(CstSharedPtr<VirtualControls::CProxyFactory>(new ControlProxy::CFactory))));
+
+    if (m_programPath.empty())
+        OpenPackedBook();
+    else
+        OpenPackedBook(m_programPath);
+    if (application->GetBooks().Count() == 0) {
+        ShowMessage(u"Invalid file");
+        return false;
+    }
+    if (CFrame* main = CFrames::Main()) {
+        main->Show();
+        main->FocusMainView();
+    }
+    CreateCommandBars();
+    Spreadsheet::Menu::BuildContextBars(application->GetCommandBars(), application->GetFactory());
+    Subscribe(&application->GetCommandBars());
+    return true;
+}
+
+void CQuillanApp::Run()
+{
+    if (CFrames::Count() == 0)
+        return;
+    Platform::RunMainLoop();
+}
+
+int CQuillanApp::ExitInstance()
+{
+    WinMgrLib::CAppWndManager::SetInstance(nullptr);
+    DrawingLib::Image::CPainter::SetInstance(nullptr);
+    DrawingLib::CControlPainter::SetInstance(nullptr);
+    DrawingLib::Image::ClearCustomImages();
+    UnsubscribeAll();
+    // Frames first: their controls hold the books' windows and sheets.
+    CFrames::Clear();
+    VirtualControls::CProxyFactory::SetInstance(CstSharedPtr<VirtualControls::CProxyFactory>());
+    Spreadsheet::Application::SetInstance(nullptr);
+    return 0;
+}
+
+bool CQuillanApp::ExecuteCommand(const std::u16string& name)
+{
+    if (!Utils::EqualsNoCase(name, u"qvrCmd.Help.About"))
+        return false;
+    ShowAboutBox();
+    return true;
+}
+
+void CQuillanApp::CreateCommandBars()
+{
+    Spreadsheet::Application& application = Spreadsheet::Application::Instance();
+    Spreadsheet::Menu::BuildClassicBar(application.GetCommandBars(), application.GetFactory());
+}
+
+void CQuillanApp::OnEventFired(const EventService::CEvent& event)
+{
+    if (event.GetId() != Spreadsheet::EventTypes::MenuControl_Execute)
+        return;
+    const auto& command = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Menu::Control>&>(event);
+    if (const Spreadsheet::Menu::Control* control = command.Sender())
+        ExecuteCommand(control->Tag());
+}
+
+AboutTexts MakeAboutTexts(const Spreadsheet::Book* book)
+{
+    AboutTexts texts;
+    if (!book)
+        return texts;
+    const Spreadsheet::ProductInfo& product = book->Product();
+    texts.lines = {product.product + u", " + product.version, product.further, product.copyright, product.company};
+    texts.caption = u"About " + product.product;
+    return texts;
+}
+
+void ShowAboutBox()
+{
+    const AboutTexts texts = MakeAboutTexts(Spreadsheet::Application::Instance().ActiveBook());
+    Platform::MessageRequest request;
+    for (const std::u16string& line : texts.lines)
+        request.text += (request.text.empty() ? u"" : u"\n") + line;
+    request.title = texts.caption;
+    request.flags = 64; // information
+    const CFrame* main = CFrames::Main();
+    Platform::ShowMessageDialog(request, main ? main->GetWindow() : nullptr);
+}
+
+int RunProgram()
+{
+    CQuillanApp app;
+    const bool started = app.InitInstance();
+    if (started)
+        app.Run();
+    app.ExitInstance();
+    return started ? 0 : 1;
+}
+
+} // namespace Quillan

@@ -1,0 +1,204 @@
+// The program itself under a display server: app/brindle shows its sample,
+// switches sheets on a click, ends with status 0 when its window closes, and
+// a copy whose package is damaged says "Invalid file" and ends.
+#include "platform/GoldenImage.h"
+#include "platform/ProgramFile.h"
+#include "platform/RealWindow.h"
+#include "platform/Surfaces.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string Output(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            text += buffer;
+        pclose(pipe);
+    }
+    return text;
+}
+
+bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+Bytes ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes, bool executable)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (executable)
+        chmod(path.c_str(), 0755);
+}
+
+class CRunningProgram {
+public:
+    explicit CRunningProgram(const std::string& path)
+    {
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        if (posix_spawn(&m_pid, path.c_str(), nullptr, nullptr, argv, environ) != 0)
+            m_pid = -1;
+    }
+    ~CRunningProgram()
+    {
+        if (m_pid > 0 && !m_status) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    // The program's windows (its class), as xdotool lists them.
+    std::vector<std::string> Windows() const
+    {
+        std::vector<std::string> ids;
+        const std::string out = Output("xdotool search --onlyvisible --pid " + std::to_string(m_pid));
+        std::size_t start = 0;
+        while (start < out.size()) {
+            const std::size_t end = out.find('\n', start);
+            ids.push_back(out.substr(start, end - start));
+            start = end == std::string::npos ? out.size() : end + 1;
+        }
+        return ids;
+    }
+    std::string WaitForWindow(int timeoutMs) const
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 100) {
+            const auto ids = Windows();
+            if (!ids.empty())
+                return ids.front();
+            Pause(100);
+        }
+        return {};
+    }
+    // The exit status, once the program has ended within the time.
+    std::optional<int> WaitForExit(int timeoutMs)
+    {
+        for (int waited = 0; waited < timeoutMs && !m_status; waited += 50) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid)
+                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            else
+                Pause(50);
+        }
+        return m_status;
+    }
+    bool Started() const { return m_pid > 0; }
+
+private:
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+};
+
+class ProgramGui : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("NO_AT_BRIDGE", "1", 0);
+        const char* display = std::getenv("DISPLAY");
+        const char* ci = std::getenv("CI");
+        if (!display || !*display || !Platform::RealWindowsAvailable()) {
+            if (ci && std::string(ci) == "true")
+                FAIL() << "no display to open windows on";
+            GTEST_SKIP() << "no display";
+        }
+    }
+
+    // The window's client area, at a fixed size, as an image.
+    std::optional<Platform::ImageSurface> Shot(const std::string& id)
+    {
+        const std::string path = "/tmp/brindle-gui-" + std::to_string(getpid()) + ".png";
+        if (!Shell("import -window " + id + " " + path))
+            return std::nullopt;
+        auto image = Platform::ImageSurface::ReadPng(path);
+        std::remove(path.c_str());
+        return image;
+    }
+};
+
+TEST_F(ProgramGui, ShowsTheSampleSwitchesSheetsAndEndsWhenClosed)
+{
+    CRunningProgram program(BRINDLE_PROGRAM);
+    ASSERT_TRUE(program.Started());
+    const std::string id = program.WaitForWindow(15000);
+    ASSERT_FALSE(id.empty()) << "no window";
+    EXPECT_NE(Output("xdotool search --classname Velmora.Brindle.App.1").find(id), std::string::npos)
+        << "the window carries the program's class name";
+    Shell("xdotool windowsize " + id + " 800 500");
+    Shell("xdotool windowmove " + id + " 0 0");
+    Pause(1500);
+    const auto first = Shot(id);
+    ASSERT_TRUE(first);
+    const Platform::GoldenTolerance tolerance{48, 0.02};
+    EXPECT_EQ(Platform::CompareWithGolden(*first, BRINDLE_GOLDEN_DIR, "sample-first-sheet", tolerance), "");
+
+    // The second tab sits right of the first at the bottom-left.
+    Shell("xdotool mousemove --window " + id + " 102 482 click 1");
+    Pause(1000);
+    const auto second = Shot(id);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(Platform::CompareWithGolden(*second, BRINDLE_GOLDEN_DIR, "sample-second-sheet", tolerance), "");
+
+    ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+    EXPECT_EQ(program.WaitForExit(10000), std::optional<int>(0));
+}
+
+TEST_F(ProgramGui, ADamagedPackageSaysInvalidFileAndEndsWithoutAFrame)
+{
+    Bytes bytes = ReadBytes(BRINDLE_PROGRAM);
+    const std::span<const std::uint8_t> package = Platform::FindPackage(bytes);
+    ASSERT_FALSE(package.empty());
+    const std::size_t trailer = static_cast<std::size_t>(package.data() + package.size() - bytes.data());
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes[trailer + i] = 0;
+    const std::string copy = "/tmp/brindle-damaged-" + std::to_string(getpid());
+    WriteBytes(copy, bytes, true);
+
+    CRunningProgram program(copy);
+    ASSERT_TRUE(program.Started());
+    const std::string dialog = program.WaitForWindow(15000);
+    ASSERT_FALSE(dialog.empty()) << "no message";
+    EXPECT_EQ(program.Windows().size(), 1u) << "only the message shows";
+    Pause(500);
+    Shell("xdotool windowfocus " + dialog);
+    Shell("xdotool key --window " + dialog + " Return");
+    EXPECT_TRUE(program.WaitForExit(10000).has_value());
+    std::remove(copy.c_str());
+}
+
+TEST_F(ProgramGui, ThePackageInTheProgramIsAWholeZipArchive)
+{
+    const Bytes bytes = ReadBytes(BRINDLE_PROGRAM);
+    const std::span<const std::uint8_t> package = Platform::FindPackage(bytes);
+    ASSERT_FALSE(package.empty());
+    const std::string path = "/tmp/brindle-package-" + std::to_string(getpid()) + ".zip";
+    WriteBytes(path, Bytes(package.begin(), package.end()), false);
+    EXPECT_TRUE(Shell("python3 -m zipfile -t " + path));
+    std::remove(path.c_str());
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+// The application's factory and the window manager.
+#include "AppTestSupport.h"
+
+#include "app/Factory.h"
+#include "app/Window.h"
+#include "app/WindowManager.h"
+
+#include "foundation/Assert.h"
+#include "foundation/Units.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/Sheets.h"
+#include "model/Windows.h"
+#include "model/MenuControl.h"
+#include "model/Shape.h"
+#include "model/TableFilterButton.h"
+#include "platform/DisplayInfo.h"
+
+namespace AppTest {
+namespace {
+
+TEST(AppFactory, MenuControlsAreCommandsPopupsAndSeparatorsOnly)
+{
+    auto factory = Spreadsheet::SharedPtr<Quillan::CFactory>::Adopt(new Quillan::CFactory);
+    for (std::int32_t kind : {1, 3, 5})
+        EXPECT_TRUE(factory->CreateMenuControl(kind)) << kind;
+    for (std::int32_t kind : {2, 4, 6})
+        EXPECT_FALSE(factory->CreateMenuControl(kind)) << kind;
+}
+
+TEST(AppFactory, ShapesComeFromTheModelExceptTheFilterButton)
+{
+    auto factory = Spreadsheet::SharedPtr<Quillan::CFactory>::Adopt(new Quillan::CFactory);
+    auto group = Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape>::Adopt(factory->CreateShape(16));
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->Kind(), 16);
+    auto filter = Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape>::Adopt(factory->CreateShape(4098));
+    ASSERT_TRUE(filter);
+    EXPECT_EQ(filter->Kind(), 4097);
+    EXPECT_EQ(filter->BorderStyle(), 1);
+    auto* button = dynamic_cast<Spreadsheet::Tables::FilterButton*>(filter.Get());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->value1, 0xFFFFFFFFu);
+}
+
+using AppWindows = CStartedProgram;
+
+TEST_F(AppWindows, TheFirstWindowMakesTheMainFrameAndASecondOneItsOwn)
+{
+    ASSERT_TRUE(Start(MakeArchive({{"book.xml", kBookXml}})));
+    Spreadsheet::Book* book = Spreadsheet::Application::Instance().GetBooks().Item(0).Get();
+    Quillan::CFrame* main = Quillan::CFrames::Main();
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(book->GetWindows().Count(), 1u);
+    EXPECT_EQ(main->AttachedWindow(), book->GetWindows().Item(0));
+
+    const auto second = Spreadsheet::Application::Instance().GetFactory().CreateWindow(*book);
+    auto* window = dynamic_cast<Quillan::CWindow*>(second.Get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Quillan::CFrames::Count(), 2u);
+    EXPECT_NE(window->Frame(), main);
+    EXPECT_EQ(window->Frame()->AttachedWindow(), window);
+    EXPECT_EQ(Quillan::CFrames::Main(), main);
+    EXPECT_FALSE(window->Visible());
+}
+
+TEST(WindowManager, AllocatingWithoutASampleFails)
+{
+    WinMgrLib::CAppWndManager manager;
+    auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(new Spreadsheet::Book);
+    auto window = Spreadsheet::SharedPtr<Spreadsheet::Window>::Adopt(new Spreadsheet::Window(book.Get()));
+    try {
+        manager.AllocWindow(*window);
+        FAIL() << "no failure";
+    } catch (const CAssertException& failure) {
+        EXPECT_EQ(failure.Message(), u"AllocWindowImpl: Sample object is missing");
+    }
+}
+
+class CFixedScreen : public Platform::IDisplayInfo {
+public:
+    Platform::ScreenDpi Dpi() const override { return {}; }
+    Platform::IntRect WorkArea() const override { return {0, 0, 1000, 800}; }
+};
+
+TEST(WindowManager, WorkAreaRectIsCentredOnTheWorkArea)
+{
+    const CFixedScreen screen;
+    Platform::SetDisplay(&screen);
+    const CRect rect = WinMgrLib::WorkAreaRect(0.75, 0.75);
+    Platform::SetDisplay(nullptr);
+    EXPECT_EQ(Utils::HiEnglishToPixelsX(rect.left), 125);
+    EXPECT_EQ(Utils::HiEnglishToPixelsY(-rect.top), 100);
+    EXPECT_EQ(Utils::HiEnglishToPixelsX(rect.right - rect.left), 750);
+    EXPECT_EQ(Utils::HiEnglishToPixelsY(rect.top - rect.bottom), 600);
+
+    const CRect centred = WinMgrLib::CenterOnWorkArea({0, 0, 2000, -1000});
+    EXPECT_EQ(centred.right - centred.left, 2000);
+    EXPECT_EQ(centred.top - centred.bottom, 1000);
+    EXPECT_EQ(centred.left, (Utils::PixelsToHiEnglishX(1280) - 2000) / 2);
+}
+
+} // namespace
+} // namespace AppTest

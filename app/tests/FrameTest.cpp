@@ -1,0 +1,233 @@
+// The main frame: its caption, closing, placement, the controls it rebuilds
+// and the layout of its client area.
+#include "AppTestSupport.h"
+
+#include "app/FrameLayout.h"
+#include "app/Window.h"
+
+#include "foundation/Assert.h"
+#include "foundation/Units.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/Sheets.h"
+#include "model/Windows.h"
+#include "model/Sheet.h"
+#include "model/View.h"
+#include "model/vba/SheetViews.h"
+#include "platform/HeadlessWindow.h"
+
+namespace AppTest {
+namespace {
+
+using Quillan::CFrame;
+using Quillan::CFrames;
+
+class FrameFixture : public CStartedProgram {
+protected:
+    void Open(const char* bookXml = kBookXml)
+    {
+        ASSERT_TRUE(Start(MakeArchive({{"book.xml", bookXml}})));
+        book = Spreadsheet::Application::Instance().GetBooks().Item(0).Get();
+        frame = CFrames::Main();
+        ASSERT_NE(frame, nullptr);
+        frame->AttachSystemWindow(window);
+    }
+    void TearDown() override
+    {
+        if (frame && frame->GetWindow())
+            frame->Detach();
+        CStartedProgram::TearDown();
+    }
+    std::u16string ViewName(int pane) const { return frame->View(pane) ? frame->View(pane)->Name() : u""; }
+
+    Platform::VirtualClock clock;
+    Platform::HeadlessWindow window{clock, {1000, 700}, {50, 60}};
+    Spreadsheet::Book* book = nullptr;
+    CFrame* frame = nullptr;
+};
+
+TEST_F(FrameFixture, CaptionShowsTheDataFileTheNameAndTheModifiedMark)
+{
+    Open();
+    book->SetName(u"Sample");
+    EXPECT_EQ(frame->Caption(), u"Sample");
+    book->SetDataFilePath(u"/srv/d/data.xml");
+    book->SetModified(true, false);
+    EXPECT_EQ(frame->Caption(), u"/srv/d/data.xml - Sample *");
+    book->SetModified(false, false);
+    EXPECT_EQ(frame->Caption(), u"/srv/d/data.xml - Sample");
+}
+
+TEST_F(FrameFixture, ACancelledCloseKeepsTheFrameAndItsWindow)
+{
+    Open();
+    book->SetModified(true, false);
+    Platform::SetMessageScript([](const Platform::MessageRequest&) { return 2; }); // Cancel
+    EXPECT_FALSE(frame->RequestClose());
+    EXPECT_NE(frame->AttachedWindow(), nullptr);
+    EXPECT_EQ(CFrames::Count(), 1u);
+    EXPECT_EQ(book->GetWindows().Count(), 1u);
+
+    Platform::SetMessageScript([](const Platform::MessageRequest&) { return 7; }); // No: close unsaved
+    EXPECT_TRUE(frame->RequestClose());
+    EXPECT_EQ(frame->AttachedWindow(), nullptr);
+    EXPECT_EQ(Spreadsheet::Application::Instance().GetBooks().Count(), 0u);
+}
+
+TEST_F(FrameFixture, SizeAndPlaceGoToTheModelWindow)
+{
+    Open();
+    auto* model = frame->AttachedWindow();
+    frame->OnSized({800, 600}, Platform::ShowMaximized);
+    EXPECT_EQ(model->WindowState(), -4137);
+    EXPECT_EQ(model->Width(), Utils::PixelsToHiEnglishX(800));
+    EXPECT_EQ(model->Height(), Utils::PixelsToHiEnglishY(600));
+    frame->OnSized({800, 600}, Platform::ShowMinimized);
+    EXPECT_EQ(model->WindowState(), -4140);
+    frame->OnSized({800, 600}, Platform::ShowNormal);
+    EXPECT_EQ(model->WindowState(), -4143);
+    frame->OnMoved();
+    EXPECT_EQ(model->Left(), Utils::PixelsToHiEnglishX(50));
+    EXPECT_EQ(model->Top(), -Utils::PixelsToHiEnglishY(60));
+}
+
+TEST_F(FrameFixture, RebuildingNeedsAWindowWithAnActiveSheet)
+{
+    Open();
+    CFrame& other = CFrames::Add();
+    auto expectFailure = [&](const char16_t* text) {
+        try {
+            other.RebuildControls();
+            ADD_FAILURE() << "no failure";
+        } catch (const CAssertException& failure) {
+            EXPECT_EQ(failure.Message(), text);
+        }
+    };
+    expectFailure(u"RebuildControls: Invalid Window pointer");
+    // A book without sheets: its window has no active sheet.
+    auto empty = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(new Spreadsheet::Book);
+    auto bare = Spreadsheet::SharedPtr<Quillan::CWindow>::Adopt(new Quillan::CWindow(empty.Get()));
+    other.AttachWindow(bare.Get());
+    expectFailure(u"RebuildControls: Window must have ActiveSheet");
+    try {
+        other.CreateView(1, *book->GetWindows().Item(0)->View(book->GetSheets().Item(std::uint32_t{0})));
+        ADD_FAILURE() << "no failure";
+    } catch (const CAssertException& failure) {
+        EXPECT_EQ(failure.Message(), u"CreateView: No active sheet");
+    }
+    other.AttachWindow(nullptr);
+}
+
+TEST_F(FrameFixture, PanesFollowTheSplits)
+{
+    Open();
+    Spreadsheet::View& view = frame->RebuildControls();
+    const int W = 10000, H = 7000;
+    struct SplitCase {
+        std::int32_t x, y;
+        std::vector<int> panes;
+    };
+    for (const SplitCase& c : std::vector<SplitCase>{{-1, -1, {1}}, {-1, 3000, {0, 1}}, {6000, -1, {1, 3}},
+                                                     {6000, 3000, {0, 1, 2, 3}}}) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        view.SetSplitX(c.x);
+        view.SetSplitY(c.y);
+        frame->ArrangeViews(view, W, H);
+        for (int pane = 0; pane < 4; ++pane) {
+            const bool wanted = std::find(c.panes.begin(), c.panes.end(), pane) != c.panes.end();
+            EXPECT_EQ(ViewName(pane), wanted ? u"View[" + std::u16string(1, char16_t(u'0' + pane)) + u"]" : u"");
+            if (wanted) {
+                EXPECT_EQ(frame->View(pane)->Kind(), 1002);
+            }
+        }
+    }
+}
+
+TEST_F(FrameFixture, AChartSheetGetsChartSheetViews)
+{
+    Open("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+         "<Book docID=\"app-test-0002\" serial=\"5A\">"
+         "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /><Chartsheet id=\"2\" name=\"Chart1\" />"
+         "</Sheets></Contents></Book>");
+    ASSERT_EQ(book->GetSheets().Count(), 2u);
+    auto* model = frame->AttachedWindow();
+    EXPECT_EQ(frame->View(1)->Kind(), 1002);
+    model->ActiveSheet(book->GetSheets().Item(std::uint32_t{1}));
+    ASSERT_NE(frame->View(1), nullptr);
+    EXPECT_EQ(frame->View(1)->Kind(), 1001);
+    EXPECT_EQ(frame->View(1)->GetSheet(), book->GetSheets().Item(std::uint32_t{1}));
+}
+
+Quillan::FrameMetrics Metrics96()
+{
+    Quillan::FrameMetrics k;
+    k.splitter = Utils::PixelsToHiEnglishX(7);
+    k.barHeight = Utils::PixelsToHiEnglishY(22);
+    k.minimumPane = Utils::PixelsToHiEnglishX(40);
+    k.scrollWidth = Utils::PixelsToHiEnglishX(18);
+    k.thinLine = Utils::PixelsToHiEnglishX(2);
+    return k;
+}
+
+TEST(FrameLayout, SplitsAreKeptInsideTheClientArea)
+{
+    const Quillan::FrameMetrics k = Metrics96();
+    ASSERT_EQ(k.minimumPane, 417);
+    Quillan::FrameLayoutInput in;
+    in.width = 10000;
+    in.height = 8000;
+    in.workbookTabs = false;
+    in.splitX = 300;
+    EXPECT_EQ(Quillan::ArrangeFrame(in, k).splitX, 834);
+    in.splitX = in.width - k.scrollWidth - k.splitter / 2;
+    EXPECT_EQ(Quillan::ArrangeFrame(in, k).splitX, -1);
+    in.splitX -= 1;
+    EXPECT_EQ(Quillan::ArrangeFrame(in, k).splitX, in.splitX);
+    in.splitX = 5000;
+    in.splitY = 0;
+    EXPECT_EQ(Quillan::ArrangeFrame(in, k).splitY, -1);
+    in.splitY = 99999;
+    EXPECT_EQ(Quillan::ArrangeFrame(in, k).splitY, in.height - (k.barHeight + k.minimumPane));
+}
+
+TEST(FrameLayout, TabWidthClampsAndAHalfWidthIsTheDefault)
+{
+    const Quillan::FrameMetrics k = Metrics96();
+    Quillan::FrameLayoutInput in;
+    in.width = 10000;
+    in.height = 8000;
+    in.splitX = 6000;
+    in.tabWidth = 9000;
+    EXPECT_EQ(Quillan::ArrangeFrame(in, k).tabWidth, 6000 - k.minimumPane);
+    in.splitX = 5000 + k.minimumPane; // the limit is then half the width
+    EXPECT_EQ(Quillan::ArrangeFrame(in, k).tabWidth, -1);
+    in.tabWidth = 10;
+    EXPECT_EQ(Quillan::ArrangeFrame(in, k).tabWidth, k.minimumPane);
+}
+
+TEST(FrameLayout, FormulaBarAndBottomRowMoveThePanes)
+{
+    const Quillan::FrameMetrics k = Metrics96();
+    Quillan::FrameLayoutInput in;
+    in.width = 10000;
+    in.height = 8000;
+    const Quillan::FrameLayout with = Quillan::ArrangeFrame(in, k);
+    in.formulaBar = false;
+    const Quillan::FrameLayout without = Quillan::ArrangeFrame(in, k);
+    EXPECT_EQ(without.panes[1].top - with.panes[1].top, 250);
+    EXPECT_FALSE(without.formulaBar.visible);
+    EXPECT_EQ(with.bottomRowHeight, k.barHeight);
+
+    in.workbookTabs = false;
+    in.horizontalScrollBar = false;
+    const Quillan::FrameLayout bare = Quillan::ArrangeFrame(in, k);
+    EXPECT_EQ(bare.bottomRowHeight, 0);
+    EXPECT_EQ(bare.bottomRowTop, 40 - in.height);
+    EXPECT_FALSE(bare.sheetTabs.visible);
+    EXPECT_FALSE(bare.horizontalBars[0].visible);
+    // The main pane reaches down to the margin.
+    EXPECT_EQ(bare.panes[1].top - bare.panes[1].height, bare.bottomRowTop + k.thinLine);
+}
+
+} // namespace
+} // namespace AppTest

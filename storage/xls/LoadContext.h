@@ -1,0 +1,49 @@
+#pragma once
+// What one .xls load hands to the worksheet, formula and style loaders.
+
+#include "storage/xls/Record.h"
+
+#include <string>
+#include <vector>
+
+namespace Spreadsheet {
+class Book;
+class Sheet;
+} // namespace Spreadsheet
+
+namespace Xls::Records {
+class CSST;
+class CBoundSheet8;
+class CRRTabId;
+} // namespace Xls::Records
+
+namespace Xls::Load {
+
+// A number in decimal, for messages.
+inline std::u16string DecimalText(long long value)
+{
+    const std::string text = std::to_string(value);
+    return std::u16string(text.begin(), text.end());
+}
+
+struct CContext {
+    explicit CContext(Spreadsheet::Book& book) : book(book) {}
+
+    Spreadsheet::Book& book;
+    const Records::CSST* sst = nullptr;
+    // The BoundSheet8 records taken for sheets, in record order.
+    std::vector<const Records::CBoundSheet8*> boundSheets;
+    const Records::CRRTabId* rrTabId = nullptr;
+    const Records::CRecord* externSheet = nullptr;
+    // Every SupBook record of the globals substream, in record order.
+    std::vector<const Records::CRecord*> supBooks;
+    std::u16string path;
+    // One entry per BoundSheet8 taken: its sheet, or null when the record's
+    // type makes none (defined names find their sheet here).
+    std::vector<Spreadsheet::Sheet*> sheets;
+
+    // The SupBook at index i, or null past the end.
+    const Records::CRecord* SupBook(std::size_t i) const { return i < supBooks.size() ? supBooks[i] : nullptr; }
+};
+
+} // namespace Xls::Load

@@ -1,0 +1,211 @@
+#include "storage/xls/LoadDriver.h"
+
+#include "storage/xls/BookRecords.h"
+#include "storage/xls/Exceptions.h"
+#include "storage/xls/GlobalsGrammar.h"
+#include "storage/xls/GlobalsIds.h"
+#include "storage/xls/LoadContext.h"
+#include "storage/xls/SheetLoader.h"
+#include "storage/xls/SstRecords.h"
+#include "storage/xls/WorksheetGrammar.h"
+#include "storage/vbaproject/ProjectStorage.h"
+
+#include "foundation/ComUtils.h"
+#include "foundation/SerializationError.h"
+#include "model/Book.h"
+#include "model/Factory.h"
+#include "model/Sheet.h"
+#include "model/Chartsheet.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+#include "model/Window.h"
+#include "model/Windows.h"
+
+#include <optional>
+#include <set>
+
+namespace Xls::Load {
+
+namespace {
+
+using namespace Records::Ids;
+constexpr std::uint16_t SupBookId = 430;
+constexpr std::uint16_t ExternSheetId = 23;
+
+struct CSheetSlot {
+    const Records::CBoundSheet8* record;
+    std::uint16_t sheetIndex;
+};
+
+Spreadsheet::Sheet* CreateSheet(CContext& context, const Records::CBoundSheet8& record, std::uint16_t sheetIndex)
+{
+    Spreadsheet::Factory& factory = Spreadsheet::Factory::Current();
+    Spreadsheet::SharedPtr<Spreadsheet::Sheet> sheet;
+    if (record.dt == 0)
+        sheet = Spreadsheet::SharedPtr<Spreadsheet::Sheet>::Adopt(factory.CreateDatasheet(&context.book, sheetIndex));
+    else if (record.dt == 2)
+        sheet =
+            Spreadsheet::SharedPtr<Spreadsheet::Sheet>::Adopt(factory.CreateChartsheet(&context.book, sheetIndex));
+    context.boundSheets.push_back(&record);
+    context.sheets.push_back(sheet.Get());
+    if (!sheet)
+        return nullptr;
+    sheet->SetName(record.stName.Text());
+    context.book.GetSheets().Add(sheet.Get());
+    // Visibility is set once the sheet belongs to the book, which keeps one
+    // sheet visible.
+    if (record.hsState != 0)
+        sheet->SetVisibility(record.hsState);
+    return sheet.Get();
+}
+
+// The sheet list: with RRTabId its identifiers in order over the
+// BoundSheet8 records that follow the first; without it every BoundSheet8,
+// numbered from 1.
+std::vector<CSheetSlot> SheetSlots(const CSubstream& globals)
+{
+    std::vector<CSheetSlot> slots;
+    const auto* rrTabId = Records::Cast<Records::CRRTabId>(globals.Item(globals.Find(RRTabId)));
+    const std::uint32_t first = globals.Find(BoundSheet8);
+    if (rrTabId) {
+        if (first == CSubstream::None)
+            throw Exceptions::CMissedBoundSheetRecord();
+        std::set<std::uint16_t> seen;
+        for (std::size_t k = 0; k < rrTabId->sheetIds.size(); ++k) {
+            const auto* record = Records::Cast<Records::CBoundSheet8>(globals.Item(first + static_cast<std::uint32_t>(k)));
+            if (!record)
+                throw Exceptions::CMissedBoundSheetRecord();
+            const std::uint16_t id = rrTabId->sheetIds[k];
+            if (id == 0 || !seen.insert(id).second)
+                throw Serialization::CException(u"The sheet identifier " + DecimalText(id) +
+                                                u" is used twice or is zero in the RRTabId record.");
+            slots.push_back({record, id});
+        }
+        return slots;
+    }
+    if (first == CSubstream::None)
+        throw Serialization::CException(u"File doesn't contain BoundSheet record");
+    std::uint16_t next = 1;
+    for (const Records::Ptr& shared : globals.All())
+        if (const auto* record = Records::Cast<Records::CBoundSheet8>(shared.Get()))
+            slots.push_back({record, next++});
+    return slots;
+}
+
+void ApplyCodeName(Spreadsheet::Book& book, const CSubstream& globals)
+{
+    const auto* codeName = Records::Cast<Records::CCodeName>(globals.Item(globals.Find(CodeName)));
+    if (!codeName)
+        return;
+    const std::u16string name = codeName->name.Text();
+    if (name.empty() || name == book.CodeName())
+        return;
+    book.SetCodeName(name);
+    book.SetModified(true, true);
+}
+
+void CreateWindows(Spreadsheet::Book& book, const CSubstream& globals)
+{
+    for (std::uint32_t i = globals.Find(Window1); i < globals.Size(); ++i) {
+        const auto* record = Records::Cast<Records::CWindow1>(globals.Item(i));
+        if (!record)
+            break;
+        auto window = Spreadsheet::Factory::Current().CreateWindow(book);
+        if (!window)
+            continue;
+        book.GetWindows().Add(window);
+        window->SetDisplayWorkbookTabs((record->grbit & 0x20) != 0);
+        window->SetVisible((record->grbit & 0x01) == 0);
+    }
+}
+
+// Passes over a substream the book has no sheet for: BOF, then every record
+// up to and including EOF.
+void SkipSubstream(CComStreamWrapper& stream)
+{
+    if (stream.Tell() + 2 > stream.Size())
+        return;
+    if (stream.ReadU16() != Bof)
+        return;
+    for (;;) {
+        if (stream.Tell() + 2 > stream.Size())
+            return;
+        const std::uint16_t size = stream.ReadU16();
+        if (static_cast<std::uint64_t>(stream.Tell()) + size > stream.Size())
+            return;
+        stream.Seek(stream.Tell() + size);
+        if (stream.Tell() + 2 > stream.Size())
+            return;
+        if (stream.ReadU16() == Eof) {
+            if (stream.Tell() + 2 <= stream.Size())
+                stream.Seek(stream.Tell() + 2 + stream.ReadU16());
+            return;
+        }
+    }
+}
+
+void LoadSubstream(CContext& context, CComStreamWrapper& stream, Spreadsheet::Sheet* sheet)
+{
+    if (!sheet || sheet->SheetKind() != Spreadsheet::Sheet::DatasheetKind) {
+        SkipSubstream(stream);
+        return;
+    }
+    // Each substream's records are freed once its sheet is loaded.
+    CSubstream worksheet(u"Worksheet");
+    ReadWorksheet(stream, worksheet);
+    CSheetLoader loader(context, worksheet);
+    sheet->Accept(loader);
+}
+
+void LoadVbaProject(const Platform::CompoundFile& file, Spreadsheet::Book& book)
+{
+    std::optional<ComUtils::Storage> project;
+    try {
+        project.emplace(file.Root().OpenStorage(u"_VBA_PROJECT_CUR", Platform::CompoundAccess::Read));
+    } catch (const Platform::CompoundError&) {
+        return; // no project: no error
+    }
+    VbStg::Load::Project(*project, book);
+}
+
+} // namespace
+
+void Book(const Platform::CompoundFile& file, const std::u16string& path, Spreadsheet::Book& book)
+{
+    std::optional<Platform::CompoundStream> stream;
+    try {
+        stream.emplace(file.Root().OpenStream(u"Workbook", Platform::CompoundAccess::Read));
+    } catch (const Platform::CompoundError& error) {
+        throw ComUtils::CError(static_cast<int>(error.Code()), {});
+    }
+    CComStreamWrapper wrapper(*stream);
+    CSubstream globals(u"Globals");
+    ReadGlobals(wrapper, globals);
+    if (globals.Find(FilePass) != CSubstream::None)
+        throw Serialization::CException(u"The file '" + path + u"' is encrypted; encrypted workbooks cannot be opened.");
+
+    CContext context(book);
+    context.path = path;
+    context.sst = Records::Cast<Records::CSST>(globals.Item(globals.Find(SST)));
+    context.rrTabId = Records::Cast<Records::CRRTabId>(globals.Item(globals.Find(RRTabId)));
+    context.externSheet = globals.Item(globals.Find(ExternSheetId));
+    for (const Records::Ptr& record : globals.All())
+        if (record->id == SupBookId)
+            context.supBooks.push_back(record.Get());
+
+    const std::vector<CSheetSlot> slots = SheetSlots(globals);
+    for (const CSheetSlot& slot : slots)
+        CreateSheet(context, *slot.record, slot.sheetIndex);
+    ApplyCodeName(book, globals);
+    CreateWindows(book, globals);
+
+    // Substreams follow in stream order, one per sheet of the list.
+    for (Spreadsheet::Sheet* sheet : context.sheets) {
+        if (wrapper.Tell() >= wrapper.Size())
+            break;
+        LoadSubstream(context, wrapper, sheet);
+    }
+    LoadVbaProject(file, book);
+}
+
+} // namespace Xls::Load

@@ -1,0 +1,19 @@
+#pragma once
+// The load of one .xls workbook: the globals substream, the book records,
+// the sheets and their substreams, and the VBA project.
+
+#include "platform/CompoundFile.h"
+
+#include <string>
+
+namespace Spreadsheet {
+class Book;
+}
+
+namespace Xls::Load {
+
+// Loads the document into the empty book. Reader, storage and model
+// failures leave as they are; the storage turns them into its messages.
+void Book(const Platform::CompoundFile& file, const std::u16string& path, Spreadsheet::Book& book);
+
+} // namespace Xls::Load

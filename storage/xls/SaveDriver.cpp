@@ -1,0 +1,93 @@
+#include "storage/xls/SaveDriver.h"
+
+#include "storage/xls/BookRecords.h"
+#include "storage/xls/GlobalsGrammar.h"
+#include "storage/xls/GlobalsRewrite.h"
+#include "storage/xls/WorksheetGrammar.h"
+#include "storage/vbaproject/ProjectStorage.h"
+
+#include "foundation/ComUtils.h"
+#include "foundation/Utf.h"
+#include "model/Book.h"
+#include "model/Exception.h"
+#include "model/vba/Project.h"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+namespace Xls::Save {
+
+namespace {
+
+std::vector<std::uint8_t> ReadSource(const std::u16string& source, const std::u16string& target)
+{
+    std::ifstream in(Utils::ToUtf8(source), std::ios::binary);
+    if (!in)
+        throw Spreadsheet::Exception(u"File '" + target + u"' is not accessible");
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The sheet substreams that follow the globals: one per RRTabId entry, or
+// one per BoundSheet8 record when the file has no RRTabId.
+std::vector<CSheetSubstream> ReadSheets(CComStreamWrapper& stream, const CSubstream& globals)
+{
+    std::vector<std::uint16_t> tabIds;
+    if (const auto* rrTabId = Records::Cast<Records::CRRTabId>(globals.Item(globals.Find(Records::Ids::RRTabId)))) {
+        tabIds = rrTabId->sheetIds;
+    } else {
+        std::uint16_t next = 1;
+        for (const Records::Ptr& record : globals.All())
+            if (record->id == Records::Ids::BoundSheet8)
+                tabIds.push_back(next++);
+    }
+    std::vector<CSheetSubstream> sheets(tabIds.size());
+    for (std::size_t j = 0; j < tabIds.size(); ++j) {
+        sheets[j].tabId = tabIds[j];
+        Load::ReadWorksheet(stream, sheets[j].records);
+    }
+    return sheets;
+}
+
+} // namespace
+
+void WriteWorkbook(CContext& context, const CSubstream& /*globals*/, std::vector<CSheetSubstream>& /*sheets*/)
+{
+    // The records are written back by the globals and worksheet rewrites;
+    // until they exist the stream keeps the source's records unchanged.
+    context.stream->Seek(context.stream->Size());
+}
+
+void Book(const std::u16string& path, Spreadsheet::Book& book)
+{
+    const std::u16string source = book.FullPath();
+    if (source.empty())
+        return;
+    const std::vector<std::uint8_t> bytes = ReadSource(source, path);
+    const Platform::CompoundFile file =
+        Platform::CompoundFile::FromBytes(bytes.data(), bytes.size(), Platform::CompoundAccess::ReadWrite);
+    const ComUtils::Storage root = file.Root();
+    std::optional<Platform::CompoundStream> stream;
+    stream.emplace(root.OpenStream(u"Workbook", Platform::CompoundAccess::ReadWrite));
+    CComStreamWrapper wrapper(*stream);
+
+    CSubstream globals(u"Globals");
+    Load::ReadGlobals(wrapper, globals);
+    std::vector<CSheetSubstream> sheets = ReadSheets(wrapper, globals);
+
+    CContext context;
+    context.stream = &wrapper;
+    context.book = &book;
+    context.strings.Collect(&book);
+    context.hasVbaProject = root.HasElement(u"_VBA_PROJECT_CUR") || book.GetProject().Changed();
+    WriteWorkbook(context, globals, sheets);
+    stream->SetSize(wrapper.Tell());
+    stream->Commit();
+
+    if (book.GetProject().Changed())
+        VbStg::Save::Project(ComUtils::OpenOrCreateStorage(root, u"_VBA_PROJECT_CUR"), book);
+    root.Commit();
+    file.SaveToFile(Utils::ToUtf8(path));
+}
+
+} // namespace Xls::Save

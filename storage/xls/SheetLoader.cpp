@@ -1,0 +1,354 @@
+#include "storage/xls/SheetLoader.h"
+
+#include "storage/xls/BookRecords.h"
+#include "storage/xls/SstRecords.h"
+#include "storage/xls/WorksheetGrammar.h"
+#include "storage/xls/WorksheetRecords.h"
+
+#include "foundation/Assert.h"
+#include "foundation/SerializationError.h"
+#include "foundation/Units.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Columns.h"
+#include "model/DataView.h"
+#include "model/Datasheet.h"
+#include "model/PaneLayout.h"
+#include "model/Row.h"
+#include "model/Rows.h"
+#include "model/Window.h"
+#include "model/Windows.h"
+#include "workbook/extractors/Styles.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Xls::Load {
+
+namespace {
+
+using namespace Records::Ids;
+
+// The model's last column and row; BIFF8 marks whole rows and columns with
+// its own last ones.
+constexpr std::uint16_t LastBiffColumn = 0xFF;
+constexpr std::uint16_t LastBiffRow = 0xFFFF;
+constexpr std::int32_t LastModelColumn = 0x3FFF;
+constexpr std::int32_t LastModelRow = 0xFFFFF;
+// Cell records past this column are ignored.
+constexpr std::uint16_t LastLoadedColumn = 256;
+
+void ApplyColumns(Spreadsheet::Datasheet& datasheet, const CSubstream& substream)
+{
+    Spreadsheet::Columns& columns = datasheet.GetColumns();
+    for (std::uint32_t i = substream.Find(ColInfo); i < substream.Size(); ++i) {
+        const auto* info = Records::Cast<Records::CColInfo>(substream.Item(i));
+        if (!info)
+            break;
+        const std::int32_t first = info->colFirst;
+        const std::int32_t last = std::min<std::int32_t>(info->colLast, LastModelColumn);
+        if (first > last)
+            continue;
+        if (info->flags & Records::CColInfo::Hidden)
+            columns.SetHidden(first, last, true);
+        if (info->ixfe != 0)
+            columns.SetStyleIndex(first, last, info->ixfe);
+        if ((info->flags & Records::CColInfo::UserSet) || info->coldx > 0)
+            columns.SetWidth(first, last, ColumnWidth(info->coldx));
+    }
+}
+
+void ApplyRow(Spreadsheet::Datasheet& datasheet, const Records::CRow& row)
+{
+    using R = Records::CRow;
+    const std::uint8_t level = row.flags & R::OutLevelMask;
+    const bool ghostDirty = (row.flags & R::GhostDirty) != 0;
+    const bool applies = (row.flags & (R::DyZero | R::Unsynced)) || row.miyRw > 0 || level != 0 ||
+                         (ghostDirty && !SpreadsheetExtractors::IsDefaultStyle(datasheet.GetBook(), row.Ixfe()));
+    if (!applies)
+        return;
+    const std::int32_t number = static_cast<std::int32_t>(row.rw);
+    Spreadsheet::Rows& rows = datasheet.GetRows();
+    if (row.flags & R::DyZero)
+        rows.SetHidden(number, number, true);
+    if ((row.flags & R::Unsynced) || row.miyRw > 0) {
+        const std::int32_t height = TwipsToHeight(row.miyRw);
+        if (height != datasheet.StandardHeight())
+            rows.SetHeight(number, number, height);
+    }
+    if (row.Ixfe() != 0)
+        datasheet.GetRow(number, true)->SetStyle(row.Ixfe());
+    if (ghostDirty || level != 0)
+        datasheet.GetRow(number, true)->SetOutlineLevel(level);
+}
+
+bool IsRowOrCell(std::uint16_t id)
+{
+    return id == Row || Grammar::IsCellRecord(id);
+}
+
+// Walks the row blocks after Dimensions; answers the index after the table.
+std::uint32_t ApplyCellTable(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubstream& substream,
+                             std::uint32_t index)
+{
+    CCellLoader cells(datasheet, context);
+    while (index < substream.Size() && IsRowOrCell(substream.Item(index)->id)) {
+        for (; index < substream.Size(); ++index) {
+            const auto* row = Records::Cast<Records::CRow>(substream.Item(index));
+            if (!row)
+                break;
+            ApplyRow(datasheet, *row);
+        }
+        for (; index < substream.Size(); ++index) {
+            Records::CRecord* record = substream.Item(index);
+            if (record->id == DBCell || record->id == Row)
+                break;
+            if (!Grammar::IsCellRecord(record->id))
+                break;
+            record->Accept(cells);
+        }
+        while (index < substream.Size() && substream.Item(index)->id == DBCell)
+            ++index;
+    }
+    return index;
+}
+
+// A Row or cell record the grammar did not place in the cell table would be
+// lost without a word: the load says so instead. Records of embedded chart
+// substreams (BOF ... EOF) are the charts' own.
+void CheckNoStrayCells(const CSubstream& substream, std::uint32_t tableStart, std::uint32_t tableEnd)
+{
+    int depth = 0;
+    for (std::uint32_t i = 1; i < substream.Size(); ++i) {
+        if (i == tableStart && tableEnd > i) {
+            i = tableEnd - 1;
+            continue;
+        }
+        const Records::CRecord* record = substream.Item(i);
+        if (record->id == Bof)
+            ++depth;
+        else if (record->id == Eof && depth > 0)
+            --depth;
+        else if (depth == 0 && IsRowOrCell(record->id))
+            throw Serialization::CException(u"The sheet holds a Row or cell record outside its cell table (record " +
+                                            DecimalText(i) + u")");
+    }
+}
+
+void ApplyMerges(Spreadsheet::Datasheet& datasheet, const CSubstream& substream)
+{
+    const auto widen = [](std::uint16_t value, std::uint16_t biffLast, std::int32_t modelLast) {
+        return value == biffLast ? modelLast : static_cast<std::int32_t>(value);
+    };
+    for (const Records::Ptr& shared : substream.All()) {
+        const auto* merge = Records::Cast<Records::CMergeCells>(shared.Get());
+        if (!merge)
+            continue;
+        for (const Records::CRef8& ref : merge->rgref) {
+            _st_range range;
+            range.first.row = widen(ref.rwFirst, LastBiffRow, LastModelRow);
+            range.last.row = widen(ref.rwLast, LastBiffRow, LastModelRow);
+            range.first.column = widen(ref.colFirst, LastBiffColumn, LastModelColumn);
+            range.last.column = widen(ref.colLast, LastBiffColumn, LastModelColumn);
+            if (range.IsValid() && range.last.column <= LastModelColumn && range.last.row <= LastModelRow)
+                datasheet.Merge(range);
+        }
+    }
+}
+
+void ApplyWindow(Spreadsheet::Window& window, Spreadsheet::Datasheet& datasheet, const Records::CWindow2& record)
+{
+    using W = Records::CWindow2;
+    Spreadsheet::View* view = window.View(&datasheet);
+    if (!view)
+        return;
+    if (auto* data = Spreadsheet::Cast::To<Spreadsheet::DataView>(view)) {
+        data->SetDisplayGridlines((record.grbit & W::DspGrid) != 0);
+        data->SetDisplayHeadings((record.grbit & W::DspRwCol) != 0);
+        data->zeros = (record.grbit & W::DspZeros) != 0;
+    }
+    const std::uint16_t zoom = record.grbit & W::SLV ? record.wScaleSLV : record.wScaleNormal;
+    if (zoom >= 10 && zoom <= 400)
+        view->SetZoom(zoom / 100.0);
+    for (unsigned position = 0; position < Spreadsheet::View::PaneCount; ++position) {
+        auto* pane = Spreadsheet::Cast::To<Spreadsheet::DatasheetPane>(
+            view->Pane(static_cast<Spreadsheet::View::PanePosition>(position)).Get());
+        if (!pane)
+            continue;
+        pane->SetTopRow(record.rwTop);
+        pane->SetLeftColumn(record.colLeft);
+    }
+}
+
+void ApplyWindows(Spreadsheet::Book& book, Spreadsheet::Datasheet& datasheet, const CSubstream& substream)
+{
+    Spreadsheet::Windows& windows = book.GetWindows();
+    unsigned k = 0;
+    for (std::uint32_t i = substream.Find(Window2); i < substream.Size(); ++i) {
+        const Records::CRecord* record = substream.Item(i);
+        if (const auto* window2 = Records::Cast<Records::CWindow2>(record)) {
+            if (k < windows.Count())
+                ApplyWindow(*windows.Item(k), datasheet, *window2);
+            ++k;
+        } else if (record->id != 0x088B && record->id != 0x00A0 && record->id != 0x0041 && record->id != 0x001D) {
+            break; // past PLV, Scl, Pane and Selection
+        }
+    }
+}
+
+} // namespace
+
+std::int32_t TwipsToHeight(std::uint32_t twips)
+{
+    const int dpi = Utils::GetScreenDpi(false);
+    const int pixels = static_cast<int>(static_cast<std::int64_t>(dpi) * twips / 1440);
+    return Utils::MulDiv(pixels, 1000, dpi);
+}
+
+std::int32_t ColumnWidth(std::uint16_t coldx)
+{
+    return Utils::ColumnWidthToHiEnglish(coldx / 256.0);
+}
+
+void Datasheet(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubstream& substream)
+{
+    ApplyColumns(datasheet, substream);
+    const std::uint32_t heightAt = substream.Find(DefaultRowHeight);
+    if (const auto* height = Records::Cast<Records::CDefaultRowHeight>(substream.Item(heightAt)))
+        if (!(height->flags & Records::CDefaultRowHeight::DyZero))
+            datasheet.SetStandardHeight(TwipsToHeight(height->miyRw));
+    std::uint32_t dimensions = CSubstream::None;
+    for (std::uint32_t i = 0; i < substream.Size(); ++i)
+        if (Records::Cast<Records::CDimensions>(substream.Item(i))) {
+            dimensions = i;
+            break;
+        }
+    Utils::Assert(dimensions != CSubstream::None, u"Load::Datasheet: Dimensions record is absent");
+    std::uint32_t tableStart = dimensions + 1;
+    while (tableStart < substream.Size() && Grammar::IsSettingsRecord(substream.Item(tableStart)->id))
+        ++tableStart;
+    const std::uint32_t tableEnd = ApplyCellTable(context, datasheet, substream, tableStart);
+    CheckNoStrayCells(substream, tableStart, tableEnd);
+    ApplyMerges(datasheet, substream);
+    ApplyWindows(context.book, datasheet, substream);
+}
+
+Spreadsheet::Cell* CCellLoader::Cell(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe)
+{
+    if (col > LastLoadedColumn)
+        return nullptr;
+    Spreadsheet::Cell* cell = m_datasheet.GetCell(rw, col, true);
+    if (cell)
+        cell->SetStyle(ixfe, false);
+    return cell;
+}
+
+void CCellLoader::Visit(Records::CBlank& record)
+{
+    Cell(record.cell.rw, record.cell.col, record.cell.ixfe);
+}
+
+void CCellLoader::Visit(Records::CMulBlank& record)
+{
+    const std::size_t count =
+        std::min<std::size_t>(record.colLast >= record.colFirst ? record.colLast - record.colFirst + 1u : 0,
+                              record.rgixfe.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t ixfe = record.rgixfe[i];
+        if (ixfe == 0xFFFF || SpreadsheetExtractors::IsDefaultStyle(m_datasheet.GetBook(), ixfe))
+            continue;
+        Cell(record.rw, static_cast<std::uint16_t>(record.colFirst + i), ixfe);
+    }
+}
+
+void CCellLoader::Visit(Records::CNumber& record)
+{
+    if (Spreadsheet::Cell* cell = Cell(record.cell.rw, record.cell.col, record.cell.ixfe))
+        cell->SetValue(_st_variant(record.num));
+}
+
+void CCellLoader::Visit(Records::CRK& record)
+{
+    if (Spreadsheet::Cell* cell = Cell(record.rw, record.col, record.rkrec.ixfe))
+        cell->SetValue(_st_variant(Records::DecodeRk(record.rkrec.rk)));
+}
+
+void CCellLoader::Visit(Records::CMulRk& record)
+{
+    for (std::size_t i = 0; i < record.rgrkrec.size(); ++i) {
+        const std::size_t col = record.colFirst + i;
+        if (col > LastLoadedColumn)
+            break;
+        const Records::CRkRec& item = record.rgrkrec[i];
+        if (Spreadsheet::Cell* cell = Cell(record.rw, static_cast<std::uint16_t>(col), item.ixfe))
+            cell->SetValue(_st_variant(Records::DecodeRk(item.rk)));
+    }
+}
+
+void CCellLoader::Visit(Records::CLabelSst& record)
+{
+    Spreadsheet::Cell* cell = Cell(record.cell.rw, record.cell.col, record.cell.ixfe);
+    if (!cell)
+        return;
+    if (!m_context.sst)
+        throw Serialization::CException(u"CCellLoader::Cell: Invalid Shared Strings record");
+    if (record.isst >= m_context.sst->strings.size())
+        return;
+    const Records::CSharedString& entry = m_context.sst->strings[record.isst];
+    if (entry.count == 0)
+        return;
+    cell->SetValue(_st_variant(entry.Text()));
+}
+
+void CCellLoader::Visit(Records::CBoolErr& record)
+{
+    Spreadsheet::Cell* cell = Cell(record.cell.rw, record.cell.col, record.cell.ixfe);
+    if (!cell)
+        return;
+    if (record.fError)
+        cell->SetValue(_st_variant::Error(record.bBoolErr));
+    else
+        cell->SetValue(_st_variant(record.bBoolErr == 1));
+}
+
+void CCellLoader::Visit(Records::CFormula& record)
+{
+    m_lastFormulaCell = Cell(record.cell.rw, record.cell.col, record.cell.ixfe);
+    if (!m_lastFormulaCell)
+        return;
+    const std::uint8_t* v = record.value;
+    if (v[6] == 0xFF && v[7] == 0xFF) {
+        if (v[0] == 1)
+            m_lastFormulaCell->SetValue(_st_variant(v[2] != 0));
+        else if (v[0] == 2)
+            m_lastFormulaCell->SetValue(_st_variant::Error(v[2]));
+        else
+            m_lastFormulaCell->SetValue(_st_variant());
+    } else {
+        double number;
+        std::memcpy(&number, v, 8);
+        m_lastFormulaCell->SetValue(_st_variant(number));
+    }
+    // The formula's text comes from its tokens once the token reader reads
+    // them; until then the cell keeps its cached result.
+}
+
+void CCellLoader::Visit(Records::CString& record)
+{
+    if (m_lastFormulaCell)
+        m_lastFormulaCell->SetValue(_st_variant(record.value.Text()));
+}
+
+void CSheetLoader::Visit(Spreadsheet::Sheet& sheet)
+{
+    const std::uint32_t at = m_substream.Find(CodeName);
+    if (const auto* codeName = Records::Cast<Records::CCodeName>(m_substream.Item(at)))
+        sheet.SetCodeName(codeName->name.Text());
+}
+
+void CSheetLoader::Visit(Spreadsheet::Datasheet& sheet)
+{
+    Datasheet(m_context, sheet, m_substream);
+}
+
+} // namespace Xls::Load

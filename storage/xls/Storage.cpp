@@ -1,0 +1,102 @@
+#include "storage/xls/Storage.h"
+
+#include "storage/xls/Exceptions.h"
+#include "storage/xls/LoadContext.h"
+#include "storage/xls/LoadDriver.h"
+#include "storage/xls/SaveDriver.h"
+
+#include "foundation/Assert.h"
+#include "foundation/ComUtils.h"
+#include "foundation/SerializationError.h"
+#include "foundation/Utf.h"
+#include "model/Application.h"
+#include "model/Exception.h"
+
+#include <filesystem>
+#include <new>
+
+namespace Xls {
+
+namespace {
+
+// Runs a load or save, turning every failure into the storage's message.
+template <class Operation>
+void Guarded(const std::u16string& path, const char16_t* verb, Operation&& operation)
+{
+    try {
+        operation();
+    } catch (const Serialization::CException&) {
+        throw;
+    } catch (const Exceptions::CMissedContinueRecord&) {
+        throw Serialization::CException(u"Continue record is missed.");
+    } catch (const Exceptions::CUnexpectedEndOfData&) {
+        throw Serialization::CException(u"Unable to load file. Data has been ended at unexpected position.");
+    } catch (const Exceptions::CRecordNotFound& error) {
+        throw Serialization::CException(u"Record of type: " + Load::DecimalText(error.Id()) + u" not found in stream.");
+    } catch (const Exceptions::CMissedBoundSheetRecord&) {
+        throw Serialization::CException(u"BoundSheet record is missed.");
+    } catch (const Exceptions::CInvalidRecord& error) {
+        throw Serialization::CException(u"Invalid record at data position: " + Load::DecimalText(error.Position()) +
+                                        u"\nExpected record: " + Load::DecimalText(error.ExpectedId()) +
+                                        u"\nLast loaded record: " + Load::DecimalText(error.LastId()));
+    } catch (const Exceptions::CInvalidRepetition&) {
+        throw Serialization::CException(u"Unable to load file. A record occurs more or fewer times than allowed.");
+    } catch (const Exceptions::CException&) {
+        throw Serialization::CException(u"Unable to load file. The workbook stream is damaged.");
+    } catch (const ComUtils::CError& error) {
+        throw Serialization::CException(u"Error when " + std::u16string(verb) + u" file '" + path +
+                                        u"'. Code: " + Load::DecimalText(error.Code()));
+    } catch (const Platform::CompoundError& error) {
+        throw Serialization::CException(u"Error when " + std::u16string(verb) + u" file '" + path +
+                                        u"'. Code: " + Load::DecimalText(static_cast<int>(error.Code())));
+    } catch (const Spreadsheet::Exception& error) {
+        throw Serialization::CException(error.Message());
+    } catch (const CAssertException& error) {
+        throw Serialization::CException(error.Message());
+    }
+}
+
+bool Exists(const std::u16string& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::u8path(Utils::ToUtf8(path)), error);
+}
+
+} // namespace
+
+bool CStorage::Load(const std::u16string& path, Spreadsheet::Book& book)
+{
+    if (!Exists(path))
+        throw Serialization::CException(u"File '" + path + u"' doesn't exist.");
+    Guarded(path, u"loading", [&] {
+        const Platform::CompoundFile file =
+            Platform::CompoundFile::Open(Utils::ToUtf8(path), Platform::CompoundAccess::Read);
+        Load::Book(file, path, book);
+    });
+    return true;
+}
+
+void CStorage::LoadBytes(const std::vector<std::uint8_t>& bytes, const std::u16string& where, Spreadsheet::Book& book)
+{
+    Guarded(where, u"loading", [&] {
+        const Platform::CompoundFile file =
+            Platform::CompoundFile::FromBytes(bytes.data(), bytes.size(), Platform::CompoundAccess::Read);
+        Load::Book(file, where, book);
+    });
+}
+
+bool CStorage::Save(const std::u16string& path, Spreadsheet::Book& book)
+{
+    Guarded(path, u"saving", [&] { Save::Book(path, book); });
+    return true;
+}
+
+void Register(Spreadsheet::Application& application)
+{
+    auto storage = Spreadsheet::MakeShared<CStorage>();
+    storage->SetHidden(true);
+    storage->SetLoadOnly(true);
+    application.GetStorages().Add(u".xls", u"Microsoft Excel 2003 Workbook", storage);
+}
+
+} // namespace Xls

@@ -1,0 +1,398 @@
+#include "storage/xls/WorksheetGrammar.h"
+
+#include "storage/xls/BookRecords.h"
+#include "storage/xls/Exceptions.h"
+#include "storage/xls/WorksheetRecords.h"
+
+#include <initializer_list>
+
+namespace Xls::Grammar {
+
+namespace {
+
+using namespace Records::Ids;
+using Load::CBounds;
+using Load::CReader;
+constexpr bool Optional = true;
+constexpr bool Typed = true;
+constexpr CBounds AnyCount{0, CBounds::Unbounded};
+
+// Ids of the records the grammar names without a class of its own.
+namespace SheetIds {
+inline constexpr std::uint16_t CalcMode = 0x000D, CalcCount = 0x000C, CalcRefMode = 0x000F, CalcIter = 0x0011,
+                               CalcDelta = 0x0010, CalcSaveRecalc = 0x005F, PrintRowCol = 0x002A,
+                               PrintGrid = 0x002B, GridSet = 0x0082, Guts = 0x0080, WsBool = 0x0081, Sync = 0x0097,
+                               LPr = 0x0098, HorizontalPageBreaks = 0x001B, VerticalPageBreaks = 0x001A,
+                               Header = 0x0014, Footer = 0x0015, HCenter = 0x0083, VCenter = 0x0084,
+                               LeftMargin = 0x0026, RightMargin = 0x0027, TopMargin = 0x0028,
+                               BottomMargin = 0x0029, Pls = 0x004D, Setup = 0x00A1, HeaderFooter = 0x089C,
+                               BkHim = 0x00E9, BigName = 0x0418, ContinueBigName = 0x043C, Protect = 0x0012,
+                               ScenarioProtect = 0x00DD, ObjProtect = 0x0063, Password = 0x0013,
+                               ScenMan = 0x00AE, Scenario = 0x00AF, Sort = 0x0090, FilterMode = 0x009B,
+                               DropDownObjIds = 0x0874, AutoFilterInfo = 0x009D, AutoFilter = 0x009E,
+                               AutoFilter12 = 0x087E, ContinueFrt12 = 0x087F, SortData = 0x0895,
+                               EntExU2 = 0x01C2, MsoDrawing = 0x00EC, TxO = 0x01B6, Obj = 0x005D,
+                               MsoDrawingSelection = 0x00ED, HFPicture = 0x0866, Note = 0x001C, PLV = 0x088B,
+                               Scl = 0x00A0, Pane = 0x0041, Selection = 0x001D, UserSViewBegin = 0x01AA,
+                               UserSViewEnd = 0x01AB, PrintSize = 0x0033, RRSort = 0x013F, DxGCol = 0x0099,
+                               LRng = 0x015F, PhoneticInfo = 0x00EF, CondFmt = 0x01B0, CF = 0x01B1,
+                               CondFmt12 = 0x0879, CF12 = 0x087A, CFEx = 0x087B, HLink = 0x01B8,
+                               HLinkTooltip = 0x0800, DVal = 0x01B2, Dv = 0x01BE, WebPub = 0x0801,
+                               CellWatch = 0x086C, SheetExt = 0x0862, FeatHdr = 0x0867, Feat = 0x0868,
+                               ContinueFrt = 0x0812, FeatHdr11 = 0x0871, Feature11 = 0x0872,
+                               Feature12 = 0x0878, ContinueFrt11 = 0x0875, List12 = 0x0877,
+                               // Written by some producers among the sheet's protection records.
+                               SheetWinProtect = 0x0019;
+} // namespace SheetIds
+using namespace SheetIds;
+
+void TakeEach(CReader& reader, std::initializer_list<std::uint16_t> ids)
+{
+    for (const std::uint16_t id : ids)
+        reader.Take(id, Optional);
+}
+
+void Continues(CReader& reader)
+{
+    reader.Repeat(Continue, AnyCount);
+}
+
+// A record with its run of Continue records, when it comes.
+bool TakeContinued(CReader& reader, std::uint16_t id)
+{
+    if (!reader.Take(id, Optional))
+        return false;
+    Continues(reader);
+    return true;
+}
+
+bool SortData12(CReader& reader)
+{
+    if (!reader.Take(SortData, Optional))
+        return false;
+    reader.Repeat(ContinueFrt12, AnyCount);
+    return true;
+}
+
+bool AutoFilter12Group(CReader& reader)
+{
+    if (!reader.Take(AutoFilter12, Optional))
+        return false;
+    reader.Repeat(ContinueFrt12, AnyCount);
+    return true;
+}
+
+void AutoFilterGroup(CReader& reader)
+{
+    if (!reader.Take(AutoFilterInfo, Optional))
+        return;
+    while (reader.Take(AutoFilter, Optional) || AutoFilter12Group(reader)) {
+    }
+    reader.Repeat([&] { return SortData12(reader); }, AnyCount);
+}
+
+// The sheet settings before the columns: the GLOBALS, PAGESETUP and
+// PROTECTION records, HeaderFooter and the background picture. Writers
+// differ in the order they give them, and each record means the same
+// wherever it stands in this part, so they are taken in any order.
+bool IsSettingsId(std::uint16_t id)
+{
+    switch (id) {
+    case CalcMode: case CalcCount: case CalcRefMode: case CalcIter: case CalcDelta: case CalcSaveRecalc:
+    case PrintRowCol: case PrintGrid: case GridSet: case Guts: case DefaultRowHeight: case WsBool: case Sync:
+    case LPr: case HorizontalPageBreaks: case VerticalPageBreaks: case Header: case Footer: case HCenter:
+    case VCenter: case LeftMargin: case RightMargin: case TopMargin: case BottomMargin: case Pls: case Setup:
+    case HeaderFooter: case BkHim: case Protect: case ScenarioProtect: case ObjProtect: case Password:
+    case SheetWinProtect:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool IsSettingsRecord(std::uint16_t id)
+{
+    return IsSettingsId(id);
+}
+
+namespace {
+
+void Settings(CReader& reader)
+{
+    for (std::uint16_t id = reader.PeekId(); IsSettingsId(id); id = reader.PeekId()) {
+        if (id == DefaultRowHeight)
+            reader.TakeTyped(id);
+        else if (id == Pls || id == BkHim)
+            TakeContinued(reader, id);
+        else
+            reader.Take(id);
+    }
+}
+
+void Columns(CReader& reader)
+{
+    reader.TakeTyped(DefColWidth, Optional);
+    reader.Repeat(ColInfo, {0, 255}, Typed);
+    // Some writers put DefColWidth after the column records.
+    if (reader.TakeTyped(DefColWidth, Optional))
+        reader.Repeat(ColInfo, {0, 255}, Typed);
+}
+
+void SortAndFilter(CReader& reader)
+{
+    reader.Take(Sort, Optional);
+    SortData12(reader);
+    TakeEach(reader, {FilterMode, DropDownObjIds});
+    AutoFilterGroup(reader);
+}
+
+bool FormulaGroup(CReader& reader)
+{
+    const std::uint16_t next = reader.PeekId();
+    if (next != Uncalced && next != Formula)
+        return false;
+    reader.TakeTyped(Uncalced, Optional);
+    reader.TakeTyped(Formula);
+    if (!reader.TakeTyped(Array, Optional) && !reader.Take(Table, Optional))
+        reader.TakeTyped(ShrFmla, Optional);
+    if (reader.TakeTyped(String, Optional))
+        Continues(reader);
+    return true;
+}
+
+bool Cell(CReader& reader)
+{
+    if (FormulaGroup(reader))
+        return true;
+    for (const std::uint16_t id : {Number, RK, MulRk, LabelSst, Blank, MulBlank, BoolErr})
+        if (reader.TakeTyped(id, Optional))
+            return true;
+    return false;
+}
+
+bool StartsCellTable(std::uint16_t id)
+{
+    return id == Row || id == Uncalced || id == Formula || id == Number || id == RK || id == MulRk ||
+           id == LabelSst || id == Blank || id == MulBlank || id == BoolErr;
+}
+
+void CellTable(CReader& reader)
+{
+    // A block ends with DBCell records; writers that keep no index write
+    // none, and the next block's Row records or the table's end close it.
+    while (StartsCellTable(reader.PeekId())) {
+        reader.Repeat(Row, AnyCount, Typed);
+        reader.Repeat([&] { return Cell(reader); }, AnyCount);
+        reader.Repeat(DBCell, AnyCount, Typed);
+    }
+    reader.Repeat(EntExU2, AnyCount);
+}
+
+bool ObjGroup(CReader& reader)
+{
+    if (!TakeContinued(reader, Obj))
+        return false;
+    while (reader.Peek(Records::Ids::Bof)) {
+        ChartSubstream(reader);
+        Continues(reader);
+    }
+    return true;
+}
+
+void Objects(CReader& reader)
+{
+    bool drawing = true;
+    while (drawing) {
+        drawing = TakeContinued(reader, MsoDrawing);
+        while (TakeContinued(reader, TxO) || ObjGroup(reader)) {
+        }
+    }
+    reader.Take(MsoDrawingSelection, Optional);
+}
+
+bool WindowGroup(CReader& reader)
+{
+    if (!reader.Peek(Window2))
+        return false;
+    reader.TakeTyped(Window2);
+    TakeEach(reader, {PLV, Scl, Pane});
+    reader.Repeat(Selection, AnyCount);
+    return true;
+}
+
+bool CustomView(CReader& reader)
+{
+    if (!reader.Take(UserSViewBegin, Optional))
+        return false;
+    reader.Repeat(Selection, AnyCount);
+    TakeEach(reader, {HorizontalPageBreaks, VerticalPageBreaks, Header, Footer, HCenter, VCenter, LeftMargin,
+                      RightMargin, TopMargin, BottomMargin, Pls, Setup, PrintSize, HeaderFooter});
+    AutoFilterGroup(reader);
+    reader.Take(UserSViewEnd);
+    return true;
+}
+
+bool CondFmtGroup(CReader& reader)
+{
+    if (reader.Take(CondFmt, Optional)) {
+        reader.Repeat(CF, {1, 3});
+        return true;
+    }
+    if (reader.Take(CondFmt12, Optional)) {
+        reader.Repeat(CF12, {1, 3});
+        return true;
+    }
+    return false;
+}
+
+bool Feat11Group(CReader& reader)
+{
+    if (!reader.Take(FeatHdr11, Optional))
+        return false;
+    while (reader.Take(Feature11, Optional) || reader.Take(Feature12, Optional)) {
+        reader.Repeat(ContinueFrt11, AnyCount);
+        reader.Repeat(List12, AnyCount);
+        AutoFilter12Group(reader);
+        reader.Repeat(List12, AnyCount);
+        SortData12(reader);
+    }
+    return true;
+}
+
+void Tail(CReader& reader)
+{
+    reader.Repeat([&] { return TakeContinued(reader, RRSort); }, {0, 2});
+    reader.Take(DxGCol, Optional);
+    reader.Repeat(MergeCells, AnyCount, Typed);
+    reader.Take(LRng, Optional);
+    TakeContinued(reader, PhoneticInfo);
+    reader.Repeat([&] { return CondFmtGroup(reader); }, AnyCount);
+    while (reader.Take(CFEx, Optional))
+        reader.Take(CF12, Optional);
+    reader.Repeat(
+        [&] {
+            if (!reader.Take(HLink, Optional))
+                return false;
+            reader.Take(HLinkTooltip, Optional);
+            return true;
+        },
+        AnyCount);
+    if (reader.Take(DVal, Optional))
+        reader.Repeat(Dv, {0, 65534});
+    reader.TakeTyped(Records::Ids::CodeName, Optional);
+    reader.Repeat(WebPub, AnyCount);
+    reader.Repeat(CellWatch, AnyCount);
+    reader.Take(SheetExt, Optional);
+    reader.Repeat(
+        [&] {
+            if (!reader.Take(FeatHdr, Optional))
+                return false;
+            reader.Repeat(
+                [&] {
+                    if (!reader.Take(Feat, Optional))
+                        return false;
+                    reader.Repeat(ContinueFrt, AnyCount);
+                    return true;
+                },
+                AnyCount);
+            return true;
+        },
+        AnyCount);
+    reader.Repeat([&] { return Feat11Group(reader); }, AnyCount);
+    reader.Repeat(HeaderFooter, AnyCount);
+}
+
+// Every record up to Window2 (not taken), whole and untyped: what stands
+// out of place is kept, but not read as cells or rows. MergeCells is the
+// exception: some writers put it here, and its meaning does not depend on
+// its place.
+void SkipUntilWindow2(CReader& reader)
+{
+    for (;;) {
+        const std::uint16_t next = reader.PeekId();
+        if (next == Window2)
+            return;
+        if (next == 0 || next == Records::Ids::Eof)
+            throw Exceptions::CRecordNotFound(Window2);
+        if (next == MergeCells)
+            reader.TakeTyped(next);
+        else
+            reader.Take(next);
+    }
+}
+
+} // namespace
+
+bool IsCellRecord(std::uint16_t id)
+{
+    return StartsCellTable(id) || id == Array || id == Table || id == ShrFmla || id == String;
+}
+
+bool ChartSubstream(CReader& reader)
+{
+    if (!reader.TakeTyped(Records::Ids::Bof, Optional))
+        return false;
+    while (!reader.AtEnd()) {
+        const std::uint16_t id = reader.PeekId();
+        reader.Take(id);
+        if (id == Records::Ids::Eof)
+            break;
+    }
+    return true;
+}
+
+void Worksheet(CReader& reader)
+{
+    reader.TakeTyped(Uncalced, Optional);
+    reader.TakeTyped(Index, Optional);
+    Settings(reader);
+    reader.Repeat(
+        [&] {
+            if (!reader.Take(BigName, Optional))
+                return false;
+            reader.Repeat(ContinueBigName, AnyCount);
+            return true;
+        },
+        AnyCount);
+    Settings(reader);
+    Columns(reader);
+    if (reader.Take(ScenMan, Optional))
+        reader.Repeat([&] { return TakeContinued(reader, Scenario); }, AnyCount);
+    SortAndFilter(reader);
+    reader.TakeTyped(Dimensions, Optional);
+    // Some writers give the sheet settings after Dimensions.
+    Settings(reader);
+    CellTable(reader);
+    Objects(reader);
+    reader.Repeat(HFPicture, AnyCount);
+    reader.Repeat(Note, AnyCount);
+    SkipUntilWindow2(reader);
+    reader.Repeat([&] { return WindowGroup(reader); }, {1, CBounds::Unbounded});
+    reader.Repeat([&] { return CustomView(reader); }, AnyCount);
+    Tail(reader);
+    // Whatever the grammar does not place (later versions' records, query
+    // tables) is kept in order up to EOF.
+    while (!reader.AtEnd()) {
+        const std::uint16_t id = reader.PeekId();
+        if (id == Records::Ids::Eof) {
+            reader.Take(id);
+            break;
+        }
+        reader.TakeAny();
+    }
+}
+
+} // namespace Xls::Grammar
+
+namespace Xls::Load {
+
+void ReadWorksheet(CComStreamWrapper& stream, CSubstream& worksheet)
+{
+    CReader reader(worksheet, stream);
+    reader.TakeTyped(Records::Ids::Bof);
+    Grammar::Worksheet(reader);
+}
+
+} // namespace Xls::Load

@@ -1,0 +1,28 @@
+#pragma once
+// The worksheet substream grammar: the records after a sheet's BOF up to its
+// EOF, in the order the format gives them; cell, row, column, merge and
+// window records typed, every other record kept whole and in order.
+
+#include "storage/xls/Reader.h"
+
+namespace Xls::Grammar {
+
+// The records after BOF; stops after the EOF record or at the stream's end.
+void Worksheet(Load::CReader& reader);
+
+// An embedded chart: BOF, then every record up to and including its EOF.
+bool ChartSubstream(Load::CReader& reader);
+
+// Whether a record of that id is one of the sheet settings (calculation,
+// printing, page setup, protection) that may stand before or after Dimensions.
+bool IsSettingsRecord(std::uint16_t id);
+
+// Whether a record of that id belongs to the cell table.
+bool IsCellRecord(std::uint16_t id);
+
+} // namespace Xls::Grammar
+
+namespace Xls::Load {
+// BOF and then the worksheet grammar, into the substream.
+void ReadWorksheet(CComStreamWrapper& stream, CSubstream& worksheet);
+} // namespace Xls::Load

@@ -1,0 +1,145 @@
+// The load driver: sheets, book records and the messages of failed loads.
+
+#include "storage/xls/tests/XlsLoadSupport.h"
+
+#include "foundation/Utf.h"
+#include "model/Window.h"
+#include "model/Windows.h"
+
+using namespace XlsTesting;
+
+namespace {
+
+class XlsLoadDriver : public CXlsBookFixture {};
+
+Bytes RRTabId(std::initializer_list<std::uint16_t> ids)
+{
+    return Record(317, Words(ids));
+}
+
+TEST_F(XlsLoadDriver, FailuresGiveTheStorageMessages)
+{
+    auto book = NewBook();
+    Xls::CStorage storage;
+    try {
+        storage.Load(u"/nonexistent/dir/book.xls", *book);
+        FAIL();
+    } catch (const Serialization::CException& error) {
+        EXPECT_EQ(error.Message(), u"File '/nonexistent/dir/book.xls' doesn't exist.");
+    }
+
+    CBookParts parts;
+    const Bytes good = Join({parts.Globals(), Worksheet({})});
+    book = NewBook();
+    try {
+        Xls::CStorage::LoadBytes(CompoundWith(good, u"Book"), u"old.xls", *book);
+        FAIL();
+    } catch (const Serialization::CException& error) {
+        EXPECT_EQ(error.Message().rfind(u"Error when loading file 'old.xls'. Code: ", 0), 0u)
+            << Utils::ToUtf8(error.Message());
+    }
+
+    const Bytes colInfo = Record(0x007D, Words({0, 0, 2560, 0, 0, 0}));
+    Bytes columns;
+    for (int i = 0; i < 256; ++i)
+        columns.insert(columns.end(), colInfo.begin(), colInfo.end());
+    const Bytes cut(good.begin(), good.end() - 7);
+    CBookParts mismatched;
+    mismatched.sheets = Join({BoundSheet("A"), BoundSheet("B")});
+    mismatched.beforeWindow = RRTabId({1, 2, 3});
+    CBookParts repeated;
+    repeated.sheets = Join({BoundSheet("A"), BoundSheet("B")});
+    repeated.beforeWindow = RRTabId({1, 1});
+    CBookParts noSst;
+    noSst.sst = false;
+    const Bytes labelSst = Record(0x00FD, {0, 0, 0, 0, 15, 0, 0, 0, 0, 0});
+    const struct {
+        Bytes workbook;
+        std::u16string message;
+    } cases[] = {
+        {cut, u"Unable to load file. Data has been ended at unexpected position."},
+        {Join({parts.Globals(), Worksheet({}, {}, {}, Bytes{})}), u"Record of type: 574 not found in stream."},
+        {Join({mismatched.Globals(), Worksheet({}), Worksheet({})}), u"BoundSheet record is missed."},
+        {Join({parts.Globals(), BofRecord(0x10), Record(0x0225, Words({0, 255})), Record(10)}),
+         u"Record of type: 574 not found in stream."},
+        {Join({BofRecord(5), Record(61, Bytes(18)), Record(1054, {0xA4, 0, 1, 0, 0, '0'})}),
+         u"Invalid record at data position: 42\nExpected record: 49\nLast loaded record: 61"},
+        {Join({parts.Globals(), Worksheet({}, columns)}),
+         u"Unable to load file. A record occurs more or fewer times than allowed."},
+        {Join({repeated.Globals(), Worksheet({}), Worksheet({})}),
+         u"The sheet identifier 1 is used twice or is zero in the RRTabId record."},
+        {Join({noSst.Globals(), Worksheet(labelSst)}), u"CCellLoader::Cell: Invalid Shared Strings record"},
+        {Join({parts.Globals(), Worksheet(Record(0x0006, Bytes(20)))}),
+         u"Unable to load file. Data has been ended at unexpected position."},
+    };
+    for (const auto& c : cases) {
+        Spreadsheet::SharedPtr<Spreadsheet::Book> loaded;
+        EXPECT_EQ(Load(c.workbook, loaded), c.message) << Utils::ToUtf8(c.message);
+    }
+}
+
+TEST_F(XlsLoadDriver, SheetsTakeTheirIndexesFromRRTabIdAndSkipMacroSheets)
+{
+    CBookParts parts;
+    parts.beforeWindow = RRTabId({3, 1, 2});
+    parts.sheets = Join({BoundSheet("First"), BoundSheet("Macro", 1), BoundSheet("Third", 0, 1)});
+    const Bytes number = Record(0x0203, Join({Words({0, 0, 15}), Bytes{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}}));
+    const Bytes numberTwo = Record(0x0203, Join({Words({0, 0, 15}), Bytes{0, 0, 0, 0, 0, 0, 0, 0x40}}));
+    Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+    ASSERT_EQ(Load(Join({parts.Globals(), Worksheet(number), Worksheet({}), Worksheet(numberTwo)}), book), u"");
+    Spreadsheet::Sheets& sheets = book->GetSheets();
+    ASSERT_EQ(sheets.Count(), 2u);
+    EXPECT_EQ(sheets.Item(std::uint32_t{0})->SheetIndex(), 3u);
+    EXPECT_EQ(sheets.Item(std::uint32_t{0})->Name(), u"First");
+    EXPECT_EQ(sheets.Item(std::uint32_t{1})->SheetIndex(), 2u);
+    EXPECT_EQ(sheets.Item(std::uint32_t{1})->Visibility(), 1u);
+    auto* third = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(std::uint32_t{1}));
+    ASSERT_NE(third->FindCell(0, 0), nullptr);
+    EXPECT_EQ(third->FindCell(0, 0)->Value(), _st_variant(2.0));
+    EXPECT_EQ(FirstSheet(*book).FindCell(0, 0)->Value(), _st_variant(1.0));
+}
+
+TEST_F(XlsLoadDriver, WithoutRRTabIdEverySheetLoads)
+{
+    CBookParts parts;
+    parts.sheets = Join({BoundSheet("A"), BoundSheet("M", 1), BoundSheet("B")});
+    const Bytes blank = Record(0x0201, Words({1, 1, 15}));
+    Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+    ASSERT_EQ(Load(Join({parts.Globals(), Worksheet({}), Worksheet({}), Worksheet(blank)}), book), u"");
+    ASSERT_EQ(book->GetSheets().Count(), 2u);
+    EXPECT_EQ(book->GetSheets().Item(std::uint32_t{1})->SheetIndex(), 3u);
+    auto* b = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{1}));
+    EXPECT_NE(b->FindCell(1, 1), nullptr);
+}
+
+TEST_F(XlsLoadDriver, BookRecordsReachTheBook)
+{
+    CBookParts parts;
+    // CodeName "Book7" (XLUnicodeString), a hidden window with tabs.
+    parts.beforeWindow = Record(442, {5, 0, 0, 'B', 'o', 'o', 'k', '7'});
+    parts.windowGrbit = 0x0021;
+    Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+    ASSERT_EQ(Load(Join({parts.Globals(), Worksheet({})}), book), u"");
+    EXPECT_EQ(book->CodeName(), u"Book7");
+    EXPECT_TRUE(book->IsModified());
+    ASSERT_EQ(book->GetWindows().Count(), 1u);
+    const Spreadsheet::Window& window = *book->GetWindows().Item(0);
+    EXPECT_FALSE(window.Visible());
+    EXPECT_TRUE(window.DisplayWorkbookTabs());
+}
+
+TEST_F(XlsLoadDriver, EncryptedFilesAreRefused)
+{
+    Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+    // FilePass stands before Window1 in the grammar's header.
+    CBookParts encrypted;
+    const Bytes globals = encrypted.Globals();
+    Bytes withFilePass(globals.begin(), globals.begin() + 20);
+    const Bytes filePass = Record(47, {0, 0});
+    withFilePass.insert(withFilePass.end(), filePass.begin(), filePass.end());
+    withFilePass.insert(withFilePass.end(), globals.begin() + 20, globals.end());
+    EXPECT_EQ(Load(Join({withFilePass, Worksheet({})}), book),
+              u"The file 'book.xls' is encrypted; encrypted workbooks cannot be opened.");
+}
+
+} // namespace

@@ -1,0 +1,239 @@
+// Worksheet loading: cells, rows, columns, merges and views, and the
+// worksheet grammar's handling of unusual record orders.
+
+#include "storage/xls/tests/XlsLoadSupport.h"
+
+#include "storage/xls/SheetLoader.h"
+#include "storage/xls/WorksheetRecords.h"
+
+#include "foundation/Utf.h"
+#include "model/Columns.h"
+#include "model/Style.h"
+#include "model/DataView.h"
+#include "model/Rows.h"
+#include "model/Window.h"
+#include "model/Windows.h"
+
+#include <cstring>
+
+using namespace XlsTesting;
+
+namespace {
+
+class XlsSheetLoad : public CXlsBookFixture {
+protected:
+    // Loads one sheet with the given cell table; fails the test on errors.
+    Spreadsheet::Datasheet& LoadSheet(const Bytes& cells, const Bytes& beforeDimensions = {},
+                                      const Bytes& afterWindow = {},
+                                      const Bytes& window2 = Record(0x023E, Words({0x06B6, 0, 0, 64, 0, 0, 0, 0, 0})))
+    {
+        const std::u16string message =
+            Load(Join({CBookParts().Globals(), Worksheet(cells, beforeDimensions, afterWindow, window2)}), book);
+        EXPECT_EQ(message, u"") << Utils::ToUtf8(message);
+        return FirstSheet(*book);
+    }
+    Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+};
+
+Bytes Double(double value)
+{
+    Bytes bytes(8);
+    std::memcpy(bytes.data(), &value, 8);
+    return bytes;
+}
+
+Bytes NumberAt(std::uint16_t row, std::uint16_t col, double value)
+{
+    return Record(0x0203, Join({Words({row, col, 15}), Double(value)}));
+}
+
+Bytes RowRecord(std::uint16_t row, std::uint16_t height, std::uint8_t flags, std::uint16_t ixfe = 0)
+{
+    Bytes body = Words({row, 0, 5, height, 0, 0});
+    body.push_back(flags);
+    body.push_back(1);
+    PutU16(body, ixfe);
+    return Record(0x0208, body);
+}
+
+TEST(XlsRk, DecodesEveryForm)
+{
+    const struct {
+        std::uint32_t rk;
+        double value;
+    } cases[] = {{0xFFFFFFFE, -1}, {0x0000000E, 3}, {0x0000000F, 0.03}, {0x3FF00000, 1.0}, {0x3FF00001, 0.01}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(Xls::Records::DecodeRk(c.rk), c.value) << std::hex << c.rk;
+}
+
+TEST_F(XlsSheetLoad, CellRecordsGiveValuesAndFormats)
+{
+    Bytes rk = Words({2, 0, 21});
+    PutU32(rk, 0x0000000E);
+    Bytes mulRk = Words({3, 254, 15});
+    PutU32(mulRk, 0x3FF00000);
+    PutU16(mulRk, 15);
+    PutU32(mulRk, 0x3FF00000);
+    PutU16(mulRk, 15);
+    PutU32(mulRk, 0x3FF00000);
+    PutU16(mulRk, 256);
+    const Bytes cells = Join({
+        NumberAt(0, 256, 1.5), NumberAt(0, 257, 2.5), Record(0x027E, rk), Record(0x00BD, mulRk),
+        Record(0x00BE, Join({Words({4, 0, 0xFFFF, 0, 21}), Words({2})})), Record(0x0201, Words({5, 0, 0})),
+        Record(0x0205, Join({Words({6, 0, 15}), Bytes{0x07, 1}})), Record(0x0205, Join({Words({6, 1, 15}), Bytes{1, 0}})),
+        Record(0x00FD, Join({Words({7, 0, 15}), Words({0, 0})})), Record(0x00FD, Join({Words({7, 1, 17}), Words({9, 0})})),
+    });
+    Spreadsheet::Datasheet& sheet = LoadSheet(cells);
+    ASSERT_NE(sheet.FindCell(0, 256), nullptr);
+    EXPECT_EQ(sheet.FindCell(0, 256)->Value(), _st_variant(1.5));
+    EXPECT_EQ(sheet.FindCell(0, 257), nullptr);
+    EXPECT_EQ(sheet.FindCell(2, 0)->Value(), _st_variant(3.0));
+    EXPECT_EQ(sheet.FindCell(2, 0)->StyleIndex(), 21u);
+    EXPECT_EQ(sheet.FindCell(3, 254)->Value(), _st_variant(1.0));
+    EXPECT_NE(sheet.FindCell(3, 256), nullptr);
+    EXPECT_EQ(sheet.FindCell(3, 257), nullptr); // past the last loaded column
+    EXPECT_EQ(sheet.FindCell(4, 0), nullptr); // 0xFFFF
+    EXPECT_EQ(sheet.FindCell(4, 1), nullptr); // formats the book's table lacks are default ones
+    EXPECT_NE(sheet.FindCell(5, 0), nullptr); // a Blank always makes its cell
+    EXPECT_EQ(sheet.FindCell(6, 0)->Value(), _st_variant(Spreadsheet::ErrorDiv0));
+    EXPECT_EQ(sheet.FindCell(6, 1)->Value(), _st_variant(true));
+    EXPECT_EQ(sheet.FindCell(7, 0)->Value(), _st_variant(u"hello"));
+    ASSERT_NE(sheet.FindCell(7, 1), nullptr); // isst past the table: format only
+    EXPECT_EQ(sheet.FindCell(7, 1)->StyleIndex(), 17u);
+    EXPECT_TRUE(sheet.FindCell(7, 1)->Value().IsEmpty());
+}
+
+TEST_F(XlsSheetLoad, MulBlankMakesCellsOnlyForFormatsThatShow)
+{
+    Spreadsheet::Datasheet& sheet = LoadSheet({});
+    Spreadsheet::Book& target = *book;
+    while (target.Styles().Count() < 3)
+        target.Styles().Add();
+    target.Styles().Item(2)->SetNumberFormat(14);
+    Xls::Records::CMulBlank record;
+    record.rw = 4;
+    record.colFirst = 0;
+    record.colLast = 3;
+    record.rgixfe = {0xFFFF, 0, 2}; // one entry fewer than the columns
+    Xls::Load::CContext context(target);
+    Xls::Load::CCellLoader loader(sheet, context);
+    record.Accept(loader);
+    EXPECT_EQ(sheet.FindCell(4, 0), nullptr);
+    EXPECT_EQ(sheet.FindCell(4, 1), nullptr);
+    ASSERT_NE(sheet.FindCell(4, 2), nullptr);
+    EXPECT_EQ(sheet.FindCell(4, 2)->StyleIndex(), 2u);
+    EXPECT_EQ(sheet.FindCell(4, 3), nullptr);
+}
+
+TEST_F(XlsSheetLoad, FormulaResultsAreCachedValues)
+{
+    const auto formula = [](std::uint16_t row, const Bytes& value) {
+        return Record(0x0006, Join({Words({row, 0, 15}), value, Words({0, 0, 0, 3}), Bytes{0x1E, 1, 0}}));
+    };
+    const Bytes cells = Join({
+        formula(0, Double(4.5)),
+        formula(1, {1, 0, 1, 0, 0, 0, 0xFF, 0xFF}),
+        formula(2, {2, 0, 0x2A, 0, 0, 0, 0xFF, 0xFF}),
+        formula(3, {3, 0, 0, 0, 0, 0, 0xFF, 0xFF}),
+        formula(4, {0, 0, 0, 0, 0, 0, 0xFF, 0xFF}),
+        Record(0x0207, {3, 0, 0, 'a', 'b', 'c'}),
+    });
+    Spreadsheet::Datasheet& sheet = LoadSheet(cells);
+    EXPECT_EQ(sheet.FindCell(0, 0)->Value(), _st_variant(4.5));
+    EXPECT_EQ(sheet.FindCell(1, 0)->Value(), _st_variant(true));
+    EXPECT_EQ(sheet.FindCell(2, 0)->Value(), _st_variant(Spreadsheet::ErrorNA));
+    EXPECT_TRUE(sheet.FindCell(3, 0)->Value().IsEmpty());
+    EXPECT_EQ(sheet.FindCell(4, 0)->Value(), _st_variant(u"abc"));
+}
+
+TEST_F(XlsSheetLoad, RowBlocksWithAndWithoutDBCell)
+{
+    Bytes first, second;
+    for (std::uint16_t r = 30; r < 32; ++r)
+        first = Join({first, RowRecord(r, 255, 0)});
+    for (std::uint16_t r = 30; r < 32; ++r)
+        first = Join({first, NumberAt(r, 0, r)});
+    first = Join({first, Record(0x00D7, Bytes(8))});
+    for (std::uint16_t r = 32; r <= 40; ++r)
+        second = Join({second, RowRecord(r, 255, 0), NumberAt(r, 1, r)});
+    Spreadsheet::Datasheet& sheet = LoadSheet(Join({first, second}));
+    for (std::int32_t r = 30; r <= 40; ++r)
+        EXPECT_EQ(sheet.FindCell(r, r < 32 ? 0 : 1)->Value(), _st_variant(static_cast<double>(r))) << r;
+}
+
+TEST_F(XlsSheetLoad, SizesComeThroughScreenPixels)
+{
+    EXPECT_EQ(Xls::Load::ColumnWidth(2560), 729);
+    EXPECT_EQ(Xls::Load::TwipsToHeight(300), 208);
+    EXPECT_EQ(Xls::Load::TwipsToHeight(255), 177);
+    const Bytes columns = Join({Record(0x007D, Words({2, 3, 2560, 21, 0, 0})), Record(0x007D, Words({5, 5, 0, 0, 1, 0}))});
+    const Bytes rows = Join({RowRecord(1, 300, 0x40), RowRecord(2, 255, 0x20), RowRecord(3, 255, 0x02), Record(0x00D7, Bytes(4))});
+    Spreadsheet::Datasheet& sheet = LoadSheet(rows, columns);
+    EXPECT_EQ(sheet.StandardHeight(), 177);
+    EXPECT_EQ(sheet.GetColumns().Width(2), 729);
+    EXPECT_EQ(sheet.GetColumns().Width(3), 729);
+    EXPECT_EQ(sheet.GetColumns().StyleIndex(3), 21u);
+    EXPECT_TRUE(sheet.GetColumns().IsHidden(5));
+    EXPECT_EQ(sheet.GetRows().Height(1), 208);
+    EXPECT_TRUE(sheet.GetRows().IsHidden(2));
+    EXPECT_FALSE(sheet.GetRows().IsHidden(1));
+    EXPECT_EQ(sheet.GetRow(3, false)->OutlineLevel(), 2u);
+}
+
+TEST_F(XlsSheetLoad, WholeRowAndColumnMergesWiden)
+{
+    const Bytes merges = Record(0x00E5, Join({Words({2}), Words({0, 0xFFFF, 0, 0xFF}), Words({1, 2, 3, 4})}));
+    Spreadsheet::Datasheet& sheet = LoadSheet({}, {}, merges);
+    const auto ranges = sheet.MergedRanges();
+    ASSERT_EQ(ranges.size(), 2u);
+    bool whole = false;
+    for (const auto& entry : ranges)
+        whole |= entry.second.last.row == 0xFFFFF && entry.second.last.column == 0x3FFF;
+    EXPECT_TRUE(whole);
+}
+
+TEST_F(XlsSheetLoad, MergesBeforeWindow2AreApplied)
+{
+    const Bytes merge = Record(0x00E5, Join({Words({1}), Words({1, 2, 3, 4})}));
+    Spreadsheet::Datasheet& sheet = LoadSheet(merge);
+    EXPECT_EQ(sheet.MergedRanges().size(), 1u);
+}
+
+TEST_F(XlsSheetLoad, ZoomOutsideItsRangeIsIgnored)
+{
+    const struct {
+        std::uint16_t scale;
+        double zoom;
+    } cases[] = {{9, 1.0}, {401, 1.0}, {10, 0.1}, {400, 4.0}};
+    for (const auto& c : cases) {
+        const Bytes window2 = Record(0x023E, Words({0x06B6, 0, 0, 64, 0, 0, c.scale, 0, 0}));
+        Spreadsheet::Datasheet& sheet = LoadSheet({}, {}, {}, window2);
+        Spreadsheet::View* view = book->GetWindows().Item(0)->View(&sheet);
+        ASSERT_NE(view, nullptr);
+        EXPECT_DOUBLE_EQ(view->Zoom(), c.zoom) << c.scale;
+    }
+}
+
+TEST_F(XlsSheetLoad, GrammarEdges)
+{
+    // An unknown record between the columns and Dimensions leaves the cell
+    // table unrecognised.
+    Spreadsheet::SharedPtr<Spreadsheet::Book> loaded;
+    const Bytes stray = Join({Record(0x007D, Words({0, 0, 2560, 0, 0, 0})), Record(0x1234, {1, 2})});
+    EXPECT_EQ(Load(Join({CBookParts().Globals(), Worksheet(NumberAt(0, 0, 1), stray)}), loaded),
+              u"Load::Datasheet: Dimensions record is absent");
+    Bytes columns;
+    for (int i = 0; i < 255; ++i)
+        columns = Join({columns, Record(0x007D, Words({0, 0, 2560, 0, 0, 0}))});
+    EXPECT_EQ(Load(Join({CBookParts().Globals(), Worksheet({}, columns)}), loaded), u"");
+    // An Obj with an embedded chart keeps the chart's own Number records
+    // out of the cell table; later unknown records stay in order.
+    const Bytes chart = Join({Record(0x005D, Bytes(4)), BofRecord(0x20), NumberAt(0, 0, 9), Record(10)});
+    const Bytes late = Join({Record(0x1001, {1}), Record(0x1002, {2})});
+    EXPECT_EQ(Load(Join({CBookParts().Globals(), Worksheet(chart, {}, late)}), loaded), u"");
+    EXPECT_EQ(FirstSheet(*loaded).FindCell(0, 0), nullptr);
+    // A Row record after the sheet's window is refused with a message.
+    EXPECT_NE(Load(Join({CBookParts().Globals(), Worksheet({}, {}, RowRecord(1, 300, 0x40))}), loaded), u"");
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+// Loads an .xls file through the storage and prints what the book holds as
+// JSON: each sheet's name, visibility, non-empty cells and merged ranges.
+// The peer check compares it with what another reader finds in the file.
+
+#include "storage/xls/Storage.h"
+
+#include "foundation/SerializationError.h"
+#include "foundation/Utf.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+#include "workbook/Factory.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+std::string JsonText(std::u16string_view text)
+{
+    std::string out = "\"";
+    for (const char c : Utils::ToUtf8(text)) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string JsonValue(const _st_variant& value)
+{
+    char number[40];
+    switch (value.Type()) {
+    case VariantType::Number:
+    case VariantType::Date:
+        std::snprintf(number, sizeof number, "%.17g", value.ToDouble());
+        return std::string("[\"n\",") + number + "]";
+    case VariantType::String: return "[\"s\"," + JsonText(value.GetString()) + "]";
+    case VariantType::Boolean: return value.ToBool() ? "[\"b\",1]" : "[\"b\",0]";
+    case VariantType::Error: return "[\"e\"," + std::to_string(value.GetError()) + "]";
+    default: return "";
+    }
+}
+
+void DumpSheet(const Spreadsheet::Sheet& sheet, std::ostream& out)
+{
+    out << "{\"name\":" << JsonText(sheet.Name()) << ",\"visibility\":" << int(sheet.Visibility()) << ",\"cells\":[";
+    const auto* datasheet = dynamic_cast<const Spreadsheet::Datasheet*>(&sheet);
+    bool first = true;
+    if (datasheet) {
+        datasheet->ForEachCell([&](const Spreadsheet::Cell& cell) {
+            const std::string value = JsonValue(cell.Value());
+            if (value.empty())
+                return;
+            out << (first ? "" : ",") << "[" << cell.RowIndex() << "," << cell.ColumnIndex() << "," << value << "," << cell.StyleIndex() << "]";
+            first = false;
+        });
+    }
+    out << "],\"merges\":[";
+    first = true;
+    if (datasheet) {
+        for (const auto& entry : datasheet->MergedRanges()) {
+            const _st_range& r = entry.second;
+            out << (first ? "" : ",") << "[" << r.first.row << "," << r.last.row << "," << r.first.column << ","
+                << r.last.column << "]";
+            first = false;
+        }
+    }
+    out << "]}";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: xls_dump_book <file.xls>\n";
+        return 2;
+    }
+    Spreadsheet::Application* app = new Spreadsheet::Application;
+    Spreadsheet::Application::SetInstance(app);
+    app->Release();
+    app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
+    int status = 0;
+    {
+        auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+        try {
+            Xls::CStorage storage;
+            storage.Load(Utils::DecodeUtf8(argv[1]), *book);
+            std::cout << "[";
+            const Spreadsheet::Sheets& sheets = book->GetSheets();
+            for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
+                std::cout << (i ? "," : "");
+                DumpSheet(*sheets.Item(i), std::cout);
+            }
+            std::cout << "]\n";
+        } catch (const Serialization::CException& error) {
+            std::cerr << error.what() << "\n";
+            status = 1;
+        }
+    }
+    Spreadsheet::Application::SetInstance(nullptr);
+    return status;
+}

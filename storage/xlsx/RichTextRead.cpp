@@ -1,0 +1,243 @@
+// Formatted text of both vocabularies into the model's rich text: DrawingML
+// text bodies of shapes and charts (prefix a:) and SpreadsheetML runs of
+// shared strings and comments. The same run reader serves both; which
+// elements a run has tells the vocabulary.
+
+#include "storage/xlsx/Colors.h"
+#include "storage/xlsx/StylesPart.h"
+
+#include "model/Book.h"
+#include "model/RichText.h"
+
+#include <cmath>
+
+namespace Xlsm::Load {
+
+namespace RT = Spreadsheet::RichText;
+
+namespace {
+
+constexpr std::u16string_view kErrorLiterals[] = {u"#NULL!", u"#DIV/0!", u"#VALUE!", u"#REF!",
+                                                  u"#NAME?", u"#NUM!",   u"#N/A",    u"#GETTING_DATA"};
+
+// Hundredths of a point to whole points, halves up; 0 for none.
+int32_t XlsxHundredthsToPoints(std::string_view text)
+{
+    const auto value = Xml::ToInteger(text);
+    if (!value || *value <= 0 || *value > 100000000)
+        return 0;
+    return static_cast<int32_t>((*value + 50) / 100);
+}
+
+// A face name that is not a theme font reference ("+mn-lt").
+bool XlsxUsableFace(std::string_view face)
+{
+    return face.find('+') == std::string_view::npos && face.find('-') == std::string_view::npos;
+}
+
+void XlsxSetAlign(int32_t& word, int32_t clear, int32_t set) { word = (word & ~clear) | set; }
+
+} // namespace
+
+bool Text::IsErrorLiteral(std::u16string_view text)
+{
+    for (std::u16string_view literal : kErrorLiterals)
+        if (Xml::EqualsNoCase(Xml::Narrow(text), Xml::Narrow(literal)))
+            return true;
+    return false;
+}
+
+void Text::Runs(const Xml::CElement& element, Items& items, std::string_view ns)
+{
+    for (const Xml::CElement& child : element.Children()) {
+        if (child.Is(ns, "p")) {
+            auto paragraph = Spreadsheet::MakeShared<RT::P>();
+            Paragraph(child, *paragraph, ns);
+            items.Insert(paragraph);
+        } else if (child.Is(ns, "r")) {
+            auto run = Spreadsheet::MakeShared<RT::Div>();
+            Run(child, *run, ns);
+            items.Insert(run);
+        } else if (child.Is(ns, "fld")) {
+            auto field = Spreadsheet::MakeShared<RT::Field>();
+            Run(child, *field, ns);
+            if (const Xml::CElement properties = child.Child(ns, "pPr"))
+                ParagraphProperties(properties, *field, ns);
+            items.Insert(field);
+        } else if (ns == Xml::MainNs && child.Is(ns, "t")) {
+            // SpreadsheetML text outside any run (a comment's or a string's
+            // leading plain text) is part of the text too.
+            const std::u16string text = Xml::Wide(child.Text());
+            if (!text.empty())
+                items.Insert(Spreadsheet::MakeShared<RT::Div>(text));
+        }
+    }
+}
+
+void Text::Paragraph(const Xml::CElement& paragraph, RT::Item& item, std::string_view ns)
+{
+    Runs(paragraph, item, ns);
+    if (const Xml::CElement properties = paragraph.Child(ns, "pPr"))
+        ParagraphProperties(properties, item, ns);
+}
+
+void Text::ParagraphProperties(const Xml::CElement& properties, RT::Item& item, std::string_view ns)
+{
+    RT::Style& style = item.GetStyle();
+    const std::string align = properties.AttributeOr(Xml::NoNs, "algn");
+    if (Xml::EqualsNoCase(align, "ctr"))
+        XlsxSetAlign(style.textAlign, 0x1 | 0x4 | 0x200, 0x2);
+    else if (Xml::EqualsNoCase(align, "l"))
+        XlsxSetAlign(style.textAlign, 0x2 | 0x4 | 0x200, 0x1);
+    else if (Xml::EqualsNoCase(align, "r"))
+        XlsxSetAlign(style.textAlign, 0x1 | 0x2 | 0x200, 0x4);
+    else if (Xml::EqualsNoCase(align, "just"))
+        XlsxSetAlign(style.textAlign, 0x1 | 0x2 | 0x4 | 0x200, 0x100);
+    if (const Xml::CElement defaults = properties.Child(ns, "defRPr")) {
+        DefaultRunProperties(defaults, style);
+        style.defRPr = true;
+    }
+}
+
+void Text::DefaultRunProperties(const Xml::CElement& properties, RT::Style& style)
+{
+    if (Xml::ToBool(properties.AttributeOr(Xml::NoNs, "b"), false) && !style.fontBold) {
+        style.fontBold = true;
+        style.mask |= RT::Style::MaskBold;
+    }
+    if (Xml::ToBool(properties.AttributeOr(Xml::NoNs, "u"), false) && !style.fontUnderline) {
+        style.fontUnderline = true;
+        style.mask |= RT::Style::MaskUnderline;
+    }
+    if (const int32_t size = XlsxHundredthsToPoints(properties.AttributeOr(Xml::NoNs, "sz")))
+        style.SetFontSize(size);
+    if (properties.Child(Xml::DrawingNs, "ea") || properties.Child(Xml::DrawingNs, "cs")) {
+        std::string face = properties.Child(Xml::DrawingNs, "ea").AttributeOr(Xml::NoNs, "typeface");
+        if (face.empty())
+            face = properties.Child(Xml::DrawingNs, "cs").AttributeOr(Xml::NoNs, "typeface");
+        if (XlsxUsableFace(face))
+            style.SetFontName(Xml::Wide(face));
+    }
+    Spreadsheet::Color color;
+    if (Impl::ReadColor(properties.Child(Xml::DrawingNs, "solidFill"), Xml::DrawingNs, color))
+        style.SetFontColor(color);
+    const std::string position = properties.Child(Xml::DrawingNs, "vertAlign").AttributeOr(Xml::NoNs, "val");
+    if (Xml::EqualsNoCase(position, "subscript"))
+        style.vertAlign = 1;
+    else if (Xml::EqualsNoCase(position, "superscript"))
+        style.vertAlign = 2;
+}
+
+void Text::Run(const Xml::CElement& run, RT::Item& item, std::string_view ns)
+{
+    if (const Xml::CElement properties = run.Child(ns, "rPr")) {
+        RT::Style& style = item.GetStyle();
+        // SpreadsheetML's <b val="0"/> turns bold off, as its schema says.
+        const Xml::CElement boldChild = properties.Child(ns, "b");
+        if ((boldChild && Xml::ToBool(boldChild.AttributeOr(Xml::NoNs, "val"), true)) ||
+            Xml::ToInteger(properties.AttributeOr(Xml::NoNs, "b")) == 1) {
+            style.fontBold = true;
+            style.mask |= RT::Style::MaskBold;
+        }
+        const Xml::CElement underlineChild = properties.Child(ns, "u");
+        if ((underlineChild && !Xml::EqualsNoCase(underlineChild.AttributeOr(Xml::NoNs, "val"), "none")) ||
+            Xml::ToInteger(properties.AttributeOr(Xml::NoNs, "u")) == 1) {
+            style.fontUnderline = true;
+            style.mask |= RT::Style::MaskUnderline;
+        }
+        Xml::CElement faceElement = properties.Child(ns, "ea");
+        if (!faceElement)
+            faceElement = properties.Child(ns, "latin");
+        const std::string face = faceElement.AttributeOr(Xml::NoNs, "typeface");
+        if (!face.empty() && XlsxUsableFace(face))
+            style.SetFontName(Xml::Wide(face));
+        if (const Xml::CElement size = properties.Child(ns, "sz")) {
+            const auto points = Xml::ToDouble(size.AttributeOr(Xml::NoNs, "val"));
+            const int32_t whole = points && std::fabs(*points) < 1e6 ? static_cast<int32_t>(*points) : 0;
+            if (whole != 0) {
+                style.SetFontSize(whole);
+                if (whole < 8)
+                    style.SetFontName(u"Small Fonts");
+            }
+        } else if (const int32_t points = XlsxHundredthsToPoints(properties.AttributeOr(Xml::NoNs, "sz"))) {
+            style.SetFontSize(points);
+        }
+        const std::string position = properties.Child(ns, "vertAlign").AttributeOr(Xml::NoNs, "val");
+        if (Xml::EqualsNoCase(position, "subscript"))
+            style.vertAlign = 1;
+        else if (Xml::EqualsNoCase(position, "superscript"))
+            style.vertAlign = 2;
+        Spreadsheet::Color color;
+        if (Impl::ReadColor(properties, ns, color) ||
+            Impl::ReadColor(properties.Child(ns, "solidFill"), ns, color))
+            style.SetFontColor(color);
+        const std::string rFont = properties.Child(ns, "rFont").AttributeOr(Xml::NoNs, "val");
+        if (!rFont.empty())
+            style.SetFontName(Xml::Wide(rFont));
+    }
+    // Only an error literal is dropped: "#1 priority" is text like any other.
+    const std::u16string text = Xml::Wide(run.Child(ns, "t").Text());
+    if (!text.empty() && !IsErrorLiteral(text))
+        item.SetText(text);
+}
+
+void Text::Body(const Xml::CElement& body, RT::Text& text)
+{
+    auto block = Spreadsheet::MakeShared<RT::Block>();
+    text.Insert(block);
+    const std::string anchor = body.Child(Xml::DrawingNs, "bodyPr").AttributeOr(Xml::NoNs, "anchor");
+    int32_t& word = text.GetStyle().textAlign;
+    if (Xml::EqualsNoCase(anchor, "t"))
+        XlsxSetAlign(word, 0x20 | 0x40, 0x10);
+    else if (Xml::EqualsNoCase(anchor, "ctr"))
+        XlsxSetAlign(word, 0x10 | 0x40, 0x20);
+    else if (Xml::EqualsNoCase(anchor, "b"))
+        XlsxSetAlign(word, 0x10 | 0x20, 0x40);
+    Runs(body, *block, Xml::DrawingNs);
+}
+
+void Text::Rich(const Xml::CElement& element, RT::Text& text)
+{
+    auto block = Spreadsheet::MakeShared<RT::Block>();
+    text.Insert(block);
+    Runs(element, *block, Xml::DrawingNs);
+}
+
+void Text::ChartText(const Xml::CElement& element, RT::Text& text, Spreadsheet::Book& book)
+{
+    for (const Xml::CElement& child : element.Children()) {
+        if (child.Is(Xml::ChartNs, "rich")) {
+            Body(child, text);
+        } else if (child.Is(Xml::ChartNs, "strRef")) {
+            const std::u16string formula = Xml::Wide(child.Child(Xml::ChartNs, "f").Text());
+            if (formula.empty())
+                continue;
+            auto block = Spreadsheet::MakeShared<RT::Block>();
+            auto reference = Spreadsheet::MakeShared<RT::StrRef>(&book, book.ResolveReference(formula));
+            const Xml::CElement point = child.Child(Xml::ChartNs, "strCache").Child(Xml::ChartNs, "pt");
+            if (point)
+                reference->SetText(Xml::Wide(point.Child(Xml::ChartNs, "v").Text()));
+            block->Insert(reference);
+            text.Insert(block);
+        } else if (child.Is(Xml::ChartNs, "v")) {
+            const std::u16string literal = Xml::Wide(child.Text());
+            if (literal.empty())
+                continue;
+            auto block = Spreadsheet::MakeShared<RT::Block>();
+            block->Insert(Spreadsheet::MakeShared<RT::Div>(literal));
+            text.Insert(block);
+        }
+    }
+}
+
+void Text::Comment(const Xml::CElement& comment, RT::Text& text)
+{
+    const Xml::CElement body = comment.Child(Xml::MainNs, "text");
+    if (!body)
+        return;
+    auto block = Spreadsheet::MakeShared<RT::Block>();
+    text.Insert(block);
+    Runs(body, *block, Xml::MainNs);
+}
+
+} // namespace Xlsm::Load

@@ -1,0 +1,96 @@
+// The shared-string table: on load, each entry's plain text (the runs
+// joined) and, for an entry made of runs, its rich text; on save, the
+// collected strings as plain entries.
+
+#include "storage/xlsx/Loader.h"
+#include "storage/xlsx/Package.h"
+#include "storage/xlsx/PartSteps.h"
+#include "storage/xlsx/StylesPart.h"
+
+#include "model/Exception.h"
+#include "model/RichText.h"
+#include "workbook/extractors/SharedStrings.h"
+
+namespace Xlsm {
+
+namespace {
+
+void XlsxSharedString(CXlsmStgLoader& loader, const Xml::CElement& entry, size_t index)
+{
+    std::u16string text;
+    bool runs = false;
+    for (const Xml::CElement& child : entry.Children()) {
+        if (child.Is(Xml::MainNs, "t")) {
+            text += Xml::Wide(child.Text());
+        } else if (child.Is(Xml::MainNs, "r")) {
+            runs = true;
+            text += Xml::Wide(child.Child(Xml::MainNs, "t").Text());
+        }
+    }
+    loader.strings[index] = std::move(text);
+    if (!runs)
+        return;
+    auto rich = Spreadsheet::MakeShared<Spreadsheet::RichText::Text>();
+    auto block = Spreadsheet::MakeShared<Spreadsheet::RichText::Block>();
+    rich->Insert(block);
+    Load::Text::Runs(entry, *block, Xml::MainNs);
+    loader.richStrings[index] = rich;
+}
+
+} // namespace
+
+void Load::SharedStrings(CXlsmStgLoader& loader, const std::string& text)
+{
+    const auto part = CXlsmStgLoader::ParsePart(u"xl/sharedStrings.xml", text);
+    const Xml::CElement table = part->Root(Xml::MainNs, "sst");
+    if (!table)
+        return;
+    // Every child takes an index, whatever its name, as cells count them.
+    const std::vector<Xml::CElement> entries = table.Children();
+    loader.strings.assign(entries.size(), std::u16string());
+    loader.richStrings.assign(entries.size(), nullptr);
+    for (size_t i = 0; i < entries.size(); ++i)
+        XlsxSharedString(loader, entries[i], i);
+}
+
+void Save::SharedStrings(CRoot& root, SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Book& book)
+{
+    // A package without the part keeps none: its worksheets then write
+    // their texts in the cells (t="str"), which every reader takes.
+    CDataFile* part = AsDataFile(Utils::FindItem(root, u"xl/sharedStrings.xml"));
+    if (!part || !part->Document())
+        return;
+    strings.Collect(&book);
+    SharedStringTable(root, strings);
+}
+
+void Save::SharedStringTable(CRoot& root, const SpreadsheetExtractors::CSharedStrings& strings)
+{
+    CDataFile* part = AsDataFile(Utils::FindItem(root, u"xl/sharedStrings.xml"));
+    const bool any = strings.TotalCount() != 0;
+    if (!part || !part->Document()) {
+        if (any)
+            throw Spreadsheet::Exception(u"File not found: sharedStrings.xml");
+        return;
+    }
+    const Xml::CPart parsed(part->Document());
+    const Xml::CElement table = parsed.Root(Xml::MainNs, "sst");
+    if (!table)
+        return;
+    const std::string prefix(table.Prefix());
+    const std::string si = prefix.empty() ? "si" : prefix + ":si";
+    const std::string t = prefix.empty() ? "t" : prefix + ":t";
+    XmlLib::Parser::NodePtr node = Xml::NodeOf(table);
+    node->RemoveChildren();
+    if (prefix.empty())
+        node->SetAttributeText("xmlns", Xml::Wide(Xml::MainNs));
+    node->SetAttributeText("count", Xml::Wide(std::to_string(strings.TotalCount())));
+    node->SetAttributeText("uniqueCount", Xml::Wide(std::to_string(strings.UniqueCount())));
+    if (!any)
+        return;
+    for (const auto& entry : strings.Strings())
+        node->AppendChild(si)->AppendChild(t)->SetValue(_st_variant(entry.first));
+    part->Document()->Text();
+}
+
+} // namespace Xlsm

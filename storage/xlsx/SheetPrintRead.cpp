@@ -1,0 +1,250 @@
+// A sheet's print settings (margins, page setup, headers and footers) and
+// its protection options, read from a worksheet or chartsheet element.
+
+#include "storage/xlsx/Colors.h"
+#include "storage/xlsx/WorksheetPart.h"
+
+#include "model/Color.h"
+#include "model/PrintHeaders.h"
+#include "model/PrintSettings.h"
+#include "model/ProtectionOptions.h"
+#include "model/Sheet.h"
+
+#include <cmath>
+
+namespace Xlsm {
+
+using Xml::CElement;
+using Xml::MainNs;
+using Xml::NoNs;
+
+namespace {
+
+namespace Header = Spreadsheet::Print::Header;
+
+// Inches as thousandths, truncated toward zero; a missing or odd value is 0.
+int32_t XlsxMargin(const CElement& element, std::string_view name)
+{
+    const auto text = element.Attribute(NoNs, name);
+    const auto value = text ? Xml::ToDouble(*text) : std::nullopt;
+    if (!value || !std::isfinite(*value) || std::fabs(*value) > 1e6)
+        return 0;
+    return static_cast<int32_t>(*value * 1000.0 + (*value >= 0 ? 1e-9 : -1e-9));
+}
+
+// A page count of fitToWidth / fitToHeight; none (all ones) when missing.
+int32_t XlsxPages(const CElement& element, std::string_view name)
+{
+    const auto text = element.Attribute(NoNs, name);
+    const auto value = text ? Xml::ToInteger(*text) : std::nullopt;
+    if (!value || *value < 0 || *value > 32767)
+        return Spreadsheet::PageSetup::None;
+    return static_cast<int32_t>(*value);
+}
+
+int XlsxHexDigit(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+// "&K" followed by RRGGBB or TT+NNN / TT-NNN; the position moves past what
+// was read.
+Spreadsheet::Color XlsxHeaderColor(std::u16string_view text, size_t& at)
+{
+    auto hexAt = [&](size_t i) { return i < text.size() ? XlsxHexDigit(text[i]) : -1; };
+    if (at + 5 < text.size() + 0 && at + 2 < text.size() && (text[at + 2] == u'+' || text[at + 2] == u'-') &&
+        hexAt(at) >= 0 && hexAt(at + 1) >= 0) {
+        const uint32_t theme = static_cast<uint32_t>(hexAt(at) * 16 + hexAt(at + 1));
+        int tint = 0;
+        size_t i = at + 3;
+        for (; i < text.size() && i < at + 6 && text[i] >= u'0' && text[i] <= u'9'; ++i)
+            tint = tint * 10 + (text[i] - u'0');
+        const double sign = text[at + 2] == u'-' ? -1.0 : 1.0;
+        at = i;
+        return Spreadsheet::Color::FromTheme(theme, sign * tint / 100.0);
+    }
+    uint32_t rgb = 0;
+    size_t i = at;
+    for (; i < text.size() && i < at + 6 && hexAt(i) >= 0; ++i)
+        rgb = rgb * 16 + static_cast<uint32_t>(hexAt(i));
+    at = i;
+    return Spreadsheet::Color::FromRgb(Spreadsheet::ColorRefFromHex(rgb));
+}
+
+} // namespace
+
+void Load::ReadPageSetup(const CElement& root, Spreadsheet::Sheet& sheet)
+{
+    if (const CElement properties = root.Child(MainNs, "sheetPr")) {
+        sheet.SetCodeName(Xml::Wide(properties.AttributeOr(NoNs, "codeName")));
+        Spreadsheet::Color tab;
+        if (const CElement color = properties.Child(MainNs, "tabColor"); color && Impl::ReadColor(color, MainNs, tab))
+            sheet.SetTabColor(tab);
+        if (const CElement fit = properties.Child(MainNs, "pageSetUpPr"))
+            sheet.GetPageSetup().SetFitToPage(Xml::ToBool(fit.AttributeOr(NoNs, "fitToPage"), false));
+    }
+    Spreadsheet::Print::PageSettings settings = sheet.GetPageSettings();
+    if (const CElement margins = root.Child(MainNs, "pageMargins")) {
+        settings.margins.left = XlsxMargin(margins, "left");
+        settings.margins.right = XlsxMargin(margins, "right");
+        settings.margins.top = XlsxMargin(margins, "top");
+        settings.margins.bottom = XlsxMargin(margins, "bottom");
+        settings.margins.header = XlsxMargin(margins, "header");
+        settings.margins.footer = XlsxMargin(margins, "footer");
+    }
+    if (const CElement setup = root.Child(MainNs, "pageSetup")) {
+        const std::string orientation = setup.AttributeOr(NoNs, "orientation");
+        if (orientation == "portrait")
+            settings.orientation = 0;
+        else if (orientation == "landscape")
+            settings.orientation = 1;
+        Spreadsheet::PageSetup& page = sheet.GetPageSetup();
+        page.SetFitToPagesTall(XlsxPages(setup, "fitToHeight"));
+        page.SetFitToPagesWide(XlsxPages(setup, "fitToWidth"));
+        const auto scale = Xml::ToInteger(setup.AttributeOr(NoNs, "scale", "100"));
+        page.scale = scale && *scale >= 10 && *scale <= 400 ? static_cast<int32_t>(*scale) : 100;
+        const auto paper = Xml::ToInteger(setup.AttributeOr(NoNs, "paperSize", "1"));
+        settings.format = paper && *paper >= 0 && *paper <= 0xFFFF ? static_cast<int32_t>(*paper) : 1;
+        settings.customWidth = 0;
+        settings.customHeight = 0;
+    }
+    sheet.SetPageSettings(settings);
+}
+
+Spreadsheet::SharedPtr<Header::Header> Load::ParseHeaderText(std::u16string_view text)
+{
+    if (text.empty())
+        return {};
+    auto header = Spreadsheet::MakeShared<Header::Header>();
+    Header::Area* section = nullptr;
+    std::u16string literal;
+    const auto add = [&](Spreadsheet::SharedPtr<Header::Item> item) {
+        (section ? *section : header->Centre()).Insert(std::move(item));
+    };
+    const auto flush = [&] {
+        if (!literal.empty())
+            add(Spreadsheet::MakeShared<Header::Text>(std::move(literal)));
+        literal.clear();
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        const char16_t c = text[i++];
+        if (c != u'&') {
+            literal += c;
+            continue;
+        }
+        flush();
+        if (i >= text.size())
+            break;
+        const char16_t code = text[i];
+        switch (code) {
+        case u'L': section = &header->Left(); ++i; break;
+        case u'C': section = &header->Centre(); ++i; break;
+        case u'R': section = &header->Right(); ++i; break;
+        case u'A': add(Spreadsheet::MakeShared<Header::SheetName>()); ++i; break;
+        case u'D': add(Spreadsheet::MakeShared<Header::Date>()); ++i; break;
+        case u'T': add(Spreadsheet::MakeShared<Header::Time>()); ++i; break;
+        case u'P': add(Spreadsheet::MakeShared<Header::CurrentPage>()); ++i; break;
+        case u'N': add(Spreadsheet::MakeShared<Header::TotalPages>()); ++i; break;
+        case u'F': add(Spreadsheet::MakeShared<Header::FileName>()); ++i; break;
+        case u'Z': add(Spreadsheet::MakeShared<Header::FilePath>()); ++i; break;
+        case u'G': add(Spreadsheet::MakeShared<Header::Picture>()); ++i; break;
+        case u'K': {
+            ++i;
+            auto color = Spreadsheet::MakeShared<Header::Color>();
+            color->color = XlsxHeaderColor(text, i);
+            add(color);
+            break;
+        }
+        case u'"': {
+            ++i;
+            auto font = Spreadsheet::MakeShared<Header::FontName>();
+            while (i < text.size() && text[i] != u',' && text[i] != u'"')
+                font->face += text[i++];
+            if (i < text.size() && text[i] == u',') {
+                ++i;
+                while (i < text.size() && text[i] != u'"')
+                    font->style += text[i++];
+            }
+            if (i < text.size())
+                ++i;  // the closing quotation mark
+            add(font);
+            break;
+        }
+        default:
+            if (code >= u'0' && code <= u'9') {
+                int32_t size = code - u'0';
+                ++i;
+                if (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+                    size = size * 10 + (text[i++] - u'0');
+                add(Spreadsheet::MakeShared<Header::FontSize>(size));
+            }
+            // Any other code makes no item and is read again as text.
+            break;
+        }
+    }
+    flush();
+    return header;
+}
+
+void Load::ReadHeaderFooter(const CElement& root, Spreadsheet::Sheet& sheet)
+{
+    const CElement element = root.Child(MainNs, "headerFooter");
+    if (!element)
+        return;
+    Spreadsheet::SheetHeaders& headers = sheet.GetHeaders();
+    headers.alignWithMargins = Xml::ToInteger(element.AttributeOr(NoNs, "alignWithMargins")).value_or(0) == 1 ||
+                               element.AttributeOr(NoNs, "alignWithMargins") == "true";
+    headers.differentFirst = Xml::ToInteger(element.AttributeOr(NoNs, "differentFirst")).value_or(0) == 1 ||
+                             element.AttributeOr(NoNs, "differentFirst") == "true";
+    const auto parse = [&](std::string_view name) {
+        const CElement child = element.Child(MainNs, name);
+        return child ? ParseHeaderText(Xml::Wide(child.Text())) : Spreadsheet::SheetHeaders::HeaderPtr();
+    };
+    headers.evenFooter = parse("evenFooter");
+    headers.evenHeader = parse("evenHeader");
+    headers.firstFooter = parse("firstFooter");
+    headers.firstHeader = parse("firstHeader");
+    headers.oddFooter = parse("oddFooter");
+    headers.oddHeader = parse("oddHeader");
+}
+
+void Load::ReadSheetProtection(const CElement& root, Spreadsheet::Sheet& sheet)
+{
+    const CElement element = root.Child(MainNs, "sheetProtection");
+    if (!element)
+        return;
+    auto options = Spreadsheet::MakeShared<Spreadsheet::Protection::OptionsDatasheet>();
+    const std::string password = element.AttributeOr(NoNs, "password");
+    if (!password.empty()) {
+        uint32_t hash = 0;
+        for (char c : password) {
+            const int digit = XlsxHexDigit(static_cast<char16_t>(static_cast<unsigned char>(c)));
+            if (digit < 0)
+                break;
+            hash = (hash * 16 + static_cast<uint32_t>(digit)) & 0xFFFF;
+        }
+        options->SetPasswordHash(static_cast<uint16_t>(hash));
+    }
+    options->SetAlgorithmName(Xml::Wide(element.AttributeOr(NoNs, "algorithmName")));
+    static constexpr std::pair<std::string_view, uint32_t> kBits[] = {
+        {"objects", 0x2},          {"sheet", 0x4},           {"scenarios", 0x8},         {"formatCells", 0x20},
+        {"formatColumns", 0x40},   {"formatRows", 0x80},     {"insertColumns", 0x100},   {"insertRows", 0x200},
+        {"insertHyperlinks", 0x400}, {"deleteColumns", 0x800}, {"deleteRows", 0x1000},   {"sort", 0x2000},
+        {"pivotTables", 0x8000},   {"selectLockedCells", 0x10000}, {"selectUnlockedCells", 0x20000},
+    };
+    for (const auto& [name, bit] : kBits) {
+        const std::string value = element.AttributeOr(NoNs, name);
+        const bool on = value == "true" || Xml::ToInteger(value).value_or(0) != 0;
+        options->SetFlag(bit, on);
+    }
+    sheet.SetProtection(options);
+}
+
+} // namespace Xlsm

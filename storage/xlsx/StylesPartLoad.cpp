@@ -1,0 +1,401 @@
+// The style sheet into the book's format tables. Every collection is read
+// in document order, so the n-th element becomes entry n of its table and
+// the indexes cells, rows, columns and formats hold keep their meaning.
+
+#include "storage/xlsx/Colors.h"
+#include "storage/xlsx/Loader.h"
+#include "storage/xlsx/PartSteps.h"
+#include "storage/xlsx/StylesPart.h"
+
+#include "foundation/DynamicArray.h"
+#include "foundation/SerializationError.h"
+#include "model/Book.h"
+#include "model/Border.h"
+#include "model/CellStyle.h"
+#include "model/Fill.h"
+#include "model/IncrementalStyle.h"
+#include "model/NumberFormats.h"
+#include "model/Style.h"
+#include "model/TableStyle.h"
+#include "model/Theme.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace Xlsm::Load {
+
+using Xml::CElement;
+using Xml::MainNs;
+using Xml::NoNs;
+
+namespace {
+
+// Silver, which the gray125 pattern is drawn in.
+constexpr uint32_t kGray125 = 0xC0C0C0;
+
+std::optional<uint16_t> XlsxIndexAttribute(const CElement& element, std::string_view name)
+{
+    const auto value = Xml::ToInteger(element.AttributeOr(NoNs, name));
+    if (!value || *value < 0 || *value > 0xFFFF)
+        return std::nullopt;
+    return static_cast<uint16_t>(*value);
+}
+
+// An apply attribute: set unless its number is 0.
+bool XlsxApplies(const CElement& xf, std::string_view name)
+{
+    return Xml::ToInteger(xf.AttributeOr(NoNs, name)) != 0;
+}
+
+bool XlsxIsOne(const CElement& element, std::string_view name)
+{
+    return Xml::ToInteger(element.AttributeOr(NoNs, name)) == 1;
+}
+
+// A collection's entries; more than a 16-bit index reaches fail the load.
+std::vector<CElement> XlsxEntries(const CElement& styleSheet, std::string_view collection)
+{
+    std::vector<CElement> entries = styleSheet.Child(MainNs, collection).Children();
+    if (entries.size() > Spreadsheet::DynamicArray<Spreadsheet::Style>::MaxCount)
+        throw Serialization::CException(u"'xl/styles.xml': '" + Xml::Wide(collection) + u"' has " +
+                                        Xml::Wide(std::to_string(entries.size())) + u" entries, more than " +
+                                        Xml::Wide(std::to_string(Spreadsheet::DynamicArray<Spreadsheet::Style>::MaxCount)) +
+                                        u" a style index reaches.");
+    return entries;
+}
+
+// Double and accounting underlines survive a save as what they were.
+uint8_t XlsxUnderlineStyle(std::string_view val)
+{
+    if (Xml::EqualsNoCase(val, "double"))
+        return Spreadsheet::Font::UnderlineDouble;
+    if (Xml::EqualsNoCase(val, "singleAccounting"))
+        return Spreadsheet::Font::UnderlineSingleAccounting;
+    if (Xml::EqualsNoCase(val, "doubleAccounting"))
+        return Spreadsheet::Font::UnderlineDoubleAccounting;
+    return 0;
+}
+
+// The theme font a font stands for: 1 major, 2 minor, 0 none.
+uint8_t XlsxFontScheme(std::string_view val)
+{
+    return Xml::EqualsNoCase(val, "major") ? 1 : Xml::EqualsNoCase(val, "minor") ? 2 : 0;
+}
+
+// A format index: set when the apply attribute is not 0. Without an apply
+// attribute, index 0 stands for the default entry a format without that
+// index uses anyway, and is read as not set: the writer writes an unset
+// index as 0 without the attribute, so formats come back as they were
+// saved and built-in formats rebuilt after a load find their saved twins.
+std::optional<uint16_t> XlsxFormatIndex(const CElement& xf, std::string_view id, std::string_view apply)
+{
+    const std::optional<uint16_t> index = XlsxIndexAttribute(xf, id);
+    const std::optional<std::string> applies = xf.Attribute(NoNs, apply);
+    if (!index || (applies && Xml::ToInteger(*applies) == 0) || (!applies && *index == 0))
+        return std::nullopt;
+    return index;
+}
+
+template <class T>
+void XlsxAppend(Spreadsheet::DynamicArray<T>& table, const Spreadsheet::SharedPtr<T>& record)
+{
+    *table.Item(table.Add()) = *record;
+}
+
+} // namespace
+
+uint16_t NumFmt(const CElement& numFmt, Spreadsheet::Book& book)
+{
+    const uint16_t id = XlsxIndexAttribute(numFmt, "numFmtId").value_or(0);
+    book.GetNumberFormats().Insert(id, Xml::Wide(numFmt.AttributeOr(NoNs, "formatCode")));
+    return id;
+}
+
+Spreadsheet::SharedPtr<Spreadsheet::Font> Font(const CElement& element)
+{
+    auto font = Spreadsheet::MakeShared<Spreadsheet::Font>();
+    for (const CElement& child : element.Children()) {
+        const std::optional<std::string> val = child.Attribute(NoNs, "val");
+        if (child.Is(MainNs, "b"))
+            font->b = !val || Xml::ToBool(*val, false);
+        else if (child.Is(MainNs, "i"))
+            font->i = !val || Xml::ToBool(*val, false);
+        else if (child.Is(MainNs, "u")) {
+            font->u = !val || !Xml::EqualsNoCase(*val, "none");
+            font->us = XlsxUnderlineStyle(val.value_or("single"));
+        }
+        else if (child.Is(MainNs, "family"))
+            font->fam = static_cast<uint8_t>(Xml::ToInteger(val.value_or("")).value_or(font->fam));
+        else if (child.Is(MainNs, "strike"))
+            font->s = !val || Xml::ToBool(*val, true);
+        else if (child.Is(MainNs, "name"))
+            font->SetName(Xml::Wide(val.value_or("")));
+        else if (child.Is(MainNs, "color"))
+            Impl::ReadColor(child, MainNs, font->clr);
+        else if (child.Is(MainNs, "scheme"))
+            font->sch = XlsxFontScheme(val.value_or(""));
+        else if (child.Is(MainNs, "vertAlign"))
+            font->sc = Xml::EqualsNoCase(val.value_or(""), "superscript") ? Spreadsheet::Font::Superscript
+                       : Xml::EqualsNoCase(val.value_or(""), "subscript") ? Spreadsheet::Font::Subscript
+                                                                           : Spreadsheet::Font::ScriptNormal;
+        else if (child.Is(MainNs, "charset"))
+            font->cs = static_cast<uint8_t>(Xml::ToInteger(val.value_or("")).value_or(font->cs));
+        else if (child.Is(MainNs, "sz")) {
+            const auto size = Xml::ToDouble(val.value_or(""));
+            if (size && std::fabs(*size) < 1e6)
+                font->height = static_cast<int32_t>(*size);
+        }
+    }
+    return font;
+}
+
+Spreadsheet::SharedPtr<Spreadsheet::Fill> Fill(const CElement& element, bool differential)
+{
+    using Spreadsheet::Color;
+    auto fill = Spreadsheet::MakeShared<Spreadsheet::Fill>();
+    // No fill has no colours either: the book's own empty fill is made so,
+    // and a loaded one must equal it or every load adds another.
+    const auto none = [&fill] {
+        fill->SetPattern(Spreadsheet::Fill::PatternNone);
+        fill->SetBackground(Color());
+        fill->SetForeground(Color());
+        return fill;
+    };
+    const std::vector<CElement> children = element.Children();
+    if (children.empty())
+        return none(); // keeps its place, so the fills after it keep theirs
+    const CElement pattern = children.front();
+    const std::string type = pattern.AttributeOr(NoNs, "patternType");
+    // A cell fill's pattern without a type is no fill, as the schema's
+    // default says (producers write the empty fill so); only a differential
+    // format's means solid.
+    const bool untypedPattern = type.empty() && pattern.Is(MainNs, "patternFill");
+    if (Xml::EqualsNoCase(type, "none") || (untypedPattern && !differential)) {
+        return none();
+    } else if (Xml::EqualsNoCase(type, "gray125")) {
+        const Color silver = Color::FromRgb(kGray125);
+        fill->SetPattern(Spreadsheet::Fill::PatternSolid);
+        fill->SetBackground(silver);
+        fill->SetForeground(silver);
+    } else if (type.empty() || Xml::EqualsNoCase(type, "solid")) {
+        Color background;
+        Color foreground;
+        Impl::ReadColor(pattern.Child(MainNs, "bgColor"), MainNs, background);
+        Impl::ReadColor(pattern.Child(MainNs, "fgColor"), MainNs, foreground);
+        if (foreground.Type == Color::Automatic ||
+            (foreground.Type == Color::Indexed && foreground.Val == Color::IndexWindowText))
+            foreground = background;
+        fill->SetPattern(Spreadsheet::Fill::PatternSolid);
+        fill->SetBackground(background);
+        fill->SetForeground(foreground);
+    }
+    return fill;
+}
+
+Spreadsheet::SharedPtr<Spreadsheet::BorderElement> Edge(const CElement& border, std::string_view name)
+{
+    const CElement edge = border.Child(MainNs, name);
+    if (!edge)
+        return {};
+    static constexpr std::pair<std::string_view, int32_t> kStyles[] = {
+        {"thin", Spreadsheet::BorderElement::Thin},     {"medium", Spreadsheet::BorderElement::Medium},
+        {"thick", Spreadsheet::BorderElement::Thick},   {"double", Spreadsheet::BorderElement::Double},
+        {"dashed", Spreadsheet::BorderElement::Dashed},
+    };
+    const std::string styleText = edge.AttributeOr(NoNs, "style");
+    int32_t style = Spreadsheet::BorderElement::None;
+    for (const auto& [text, value] : kStyles)
+        if (Xml::EqualsNoCase(styleText, text))
+            style = value;
+    Spreadsheet::Color color = Spreadsheet::BorderElement().GetColor();
+    if (style != Spreadsheet::BorderElement::None)
+        Impl::ReadColor(edge, MainNs, color);
+    return Spreadsheet::MakeShared<Spreadsheet::BorderElement>(style, color);
+}
+
+Spreadsheet::SharedPtr<Spreadsheet::Border> Border(const CElement& element)
+{
+    auto border = Spreadsheet::MakeShared<Spreadsheet::Border>();
+    // Some producers name the left and right edges by the text direction.
+    border->SetLeft(element.Child(MainNs, "left") ? Edge(element, "left") : Edge(element, "start"));
+    border->SetRight(element.Child(MainNs, "right") ? Edge(element, "right") : Edge(element, "end"));
+    border->SetTop(Edge(element, "top"));
+    border->SetBottom(Edge(element, "bottom"));
+    return border;
+}
+
+uint32_t HorizontalAlignment(std::string_view text, Spreadsheet::Book& book)
+{
+    namespace A = Spreadsheet::Alignment;
+    if (Xml::EqualsNoCase(text, "left"))
+        return A::Left;
+    if (Xml::EqualsNoCase(text, "center") || Xml::EqualsNoCase(text, "centerContinuous"))
+        return A::Center;
+    if (Xml::EqualsNoCase(text, "right"))
+        return A::Right;
+    // What the writer writes for justified text reads back as justified;
+    // general is the default and no cause for a message.
+    if (Xml::EqualsNoCase(text, "justify") || Xml::EqualsNoCase(text, "distributed"))
+        return A::Justify;
+    if (!text.empty() && !Xml::EqualsNoCase(text, "general"))
+        book.GetConsole().WriteLine(u"Unsupported horizontal alignment '" + Xml::Wide(text) + u"'");
+    return A::General;
+}
+
+uint32_t VerticalAlignment(std::string_view text, Spreadsheet::Book& book)
+{
+    namespace A = Spreadsheet::Alignment;
+    if (Xml::EqualsNoCase(text, "top"))
+        return A::Top;
+    if (Xml::EqualsNoCase(text, "center") || Xml::EqualsNoCase(text, "middle"))
+        return A::Middle;
+    if (!text.empty() && !Xml::EqualsNoCase(text, "bottom"))
+        book.GetConsole().WriteLine(u"Unsupported vertical alignment '" + Xml::Wide(text) + u"'");
+    return A::Bottom;
+}
+
+void Xf(const CElement& xf, Spreadsheet::DynamicArray<Spreadsheet::Style>& table, Spreadsheet::Book& book)
+{
+    Spreadsheet::Style& style = *table.Item(table.Add());
+    // The mask holds what the element sets; the protection byte keeps its
+    // default (locked) until a protection says otherwise.
+    style.mask = 0;
+    if (const auto id = XlsxFormatIndex(xf, "fontId", "applyFont"))
+        style.SetFont(*id);
+    if (const auto id = XlsxFormatIndex(xf, "fillId", "applyFill"))
+        style.SetFill(*id);
+    if (const auto id = XlsxFormatIndex(xf, "borderId", "applyBorder"))
+        style.SetBorder(*id);
+    if (const auto id = XlsxFormatIndex(xf, "numFmtId", "applyNumberFormat"))
+        style.SetNumberFormat(*id);
+    style.xfId = XlsxIndexAttribute(xf, "xfId").value_or(Spreadsheet::Style::None);
+
+    const CElement alignment = xf.Child(MainNs, "alignment");
+    if (alignment && XlsxApplies(xf, "applyAlignment")) {
+        if (const auto horizontal = alignment.Attribute(NoNs, "horizontal"))
+            style.SetHorizontalAlignment(HorizontalAlignment(*horizontal, book));
+        if (const auto vertical = alignment.Attribute(NoNs, "vertical"))
+            style.SetVerticalAlignment(VerticalAlignment(*vertical, book));
+        if (alignment.Attribute(NoNs, "wrapText"))
+            style.SetWrap(XlsxIsOne(alignment, "wrapText"));
+        if (const auto rotation = Xml::ToInteger(alignment.AttributeOr(NoNs, "textRotation")))
+            style.SetRotation(static_cast<int32_t>(std::clamp<int64_t>(*rotation, -0xFFFF, 0xFFFF)));
+    }
+
+    if (const CElement protection = xf.Child(MainNs, "protection")) {
+        if (protection.Attribute(NoNs, "hidden"))
+            style.SetHidden(XlsxIsOne(protection, "hidden"));
+        if (protection.Attribute(NoNs, "locked"))
+            style.SetLocked(XlsxIsOne(protection, "locked"));
+    } else if (const auto apply = Xml::ToInteger(xf.AttributeOr(NoNs, "applyProtection")); apply == 0 || apply == 1) {
+        style.SetLocked(*apply == 1);
+    }
+}
+
+void CellStyle(const CElement& element, Spreadsheet::Book& book)
+{
+    Spreadsheet::CellStyle& style = *book.CellStyles().Item(book.CellStyles().Add());
+    style.name = Xml::Wide(element.AttributeOr(NoNs, "name"));
+    style.xf = XlsxIndexAttribute(element, "xfId").value_or(Spreadsheet::Style::None);
+    const auto builtin = Xml::ToInteger(element.AttributeOr(NoNs, "builtinId"));
+    style.bid = builtin && *builtin >= 0 && *builtin <= 0xFFFF ? static_cast<int32_t>(*builtin)
+                                                                 : Spreadsheet::CellStyle::UserStyle;
+    style.cust = XlsxIsOne(element, "customBuiltin");
+    style.defined = true;
+}
+
+void Dxf(const CElement& element, Spreadsheet::Book& book)
+{
+    Spreadsheet::IncrementalStyle format;
+    if (const CElement border = element.Child(MainNs, "border"))
+        format.border = Border(border);
+    if (const CElement fill = element.Child(MainNs, "fill"))
+        format.fill = Fill(fill, true);
+    if (const CElement font = element.Child(MainNs, "font"))
+        format.font = Font(font);
+    if (const CElement numFmt = element.Child(MainNs, "numFmt"))
+        format.numFmt = NumFmt(numFmt, book);
+    auto& table = book.IncrementalStyles();
+    table.Item(table.Add())->Assign(format);
+}
+
+void TableStyle(const CElement& element, Spreadsheet::Book& book)
+{
+    auto descriptor = Spreadsheet::MakeShared<Spreadsheet::Tables::StyleDescriptor>();
+    descriptor->name = Xml::Wide(element.AttributeOr(NoNs, "name"));
+    descriptor->pivot = Xml::ToInteger(element.AttributeOr(NoNs, "pivot")).value_or(1) == 1 ? 1 : 0;
+    descriptor->table = Xml::ToInteger(element.AttributeOr(NoNs, "table")).value_or(1) == 1 ? 1 : 0;
+    static constexpr std::pair<std::string_view, int32_t> kKinds[] = {
+        {"wholeTable", 1}, {"headerRow", 2}, {"totalRow", 3}, {"firstRowStripe", 4}, {"firstColumnStripe", 5}};
+    for (const CElement& child : element.Children()) {
+        if (!Xml::EqualsNoCase(child.LocalName(), "tableStyleElement"))
+            continue;
+        const std::string type = child.AttributeOr(NoNs, "type");
+        for (const auto& [name, kind] : kKinds) {
+            if (!Xml::EqualsNoCase(type, name))
+                continue;
+            if (const auto dxf = XlsxIndexAttribute(child, "dxfId"))
+                descriptor->elements[kind] = *dxf;
+        }
+    }
+    book.TableStyleDescriptors().Insert(descriptor);
+}
+
+void StylesDocument(Spreadsheet::Book& book, const Xml::CPart& part)
+{
+    book.Borders().Clear();
+    book.CellStyles().Clear();
+    book.Fills().Clear();
+    book.Fonts().Clear();
+    book.CellStyleFormats().Clear();
+    book.IncrementalStyles().Clear();
+    book.GetNumberFormats().Clear();
+    book.Styles().Clear();
+    const CElement sheet = part.Root(MainNs, "styleSheet");
+    if (!sheet)
+        return;
+    for (const CElement& child : XlsxEntries(sheet, "numFmts"))
+        NumFmt(child, book);
+    for (const CElement& child : XlsxEntries(sheet, "fonts"))
+        XlsxAppend(book.Fonts(), Font(child));
+    for (const CElement& child : XlsxEntries(sheet, "fills"))
+        XlsxAppend(book.Fills(), Fill(child));
+    for (const CElement& child : XlsxEntries(sheet, "borders"))
+        XlsxAppend(book.Borders(), Border(child));
+    for (const CElement& child : XlsxEntries(sheet, "cellXfs"))
+        Xf(child, book.Styles(), book);
+    for (const CElement& child : XlsxEntries(sheet, "cellStyleXfs"))
+        Xf(child, book.CellStyleFormats(), book);
+    for (const CElement& child : XlsxEntries(sheet, "cellStyles"))
+        if (Xml::EqualsNoCase(child.LocalName(), "cellStyle"))
+            CellStyle(child, book);
+    for (const CElement& child : XlsxEntries(sheet, "dxfs"))
+        if (Xml::EqualsNoCase(child.LocalName(), "dxf"))
+            Dxf(child, book);
+    for (const CElement& child : XlsxEntries(sheet, "tableStyles"))
+        TableStyle(child, book);
+
+    Spreadsheet::Theme::Theme* theme = book.GetTheme();
+    if (!theme)
+        return;
+    unsigned index = 0;
+    for (const CElement& entry : sheet.Child(MainNs, "colors").Child(MainNs, "indexedColors").Children()) {
+        if (!Xml::EqualsNoCase(entry.LocalName(), "rgbColor"))
+            continue;
+        std::string rgb;
+        for (const auto& [name, value] : entry.Attributes())
+            if (Xml::EqualsNoCase(name, "rgb"))
+                rgb = value;
+        theme->SetIndexedColor(index++, Spreadsheet::Color::FromRgb(HexColor(rgb.size() > 2 ? rgb.substr(2) : "")));
+    }
+    if (theme->indexed.size() < 56)
+        theme->ResetToDefaultPalette();
+}
+
+void Styles(CXlsmStgLoader& loader, const std::string& text)
+{
+    StylesDocument(loader.book, *CXlsmStgLoader::ParsePart(u"xl/styles.xml", text));
+}
+
+} // namespace Xlsm::Load

@@ -1,0 +1,50 @@
+#pragma once
+// A worksheet part read into its datasheet (cells, formulas, rows, columns,
+// merges, the first window's view, hyperlinks, print settings, protection)
+// and written back from it (columns, dimension and cell data).
+
+#include "storage/xlsx/PartXml.h"
+
+#include "foundation/SharedPtr.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class CXlsmStgLoader;
+
+namespace Spreadsheet {
+class Datasheet;
+class Sheet;
+namespace Print::Header {
+class Header;
+}
+} // namespace Spreadsheet
+
+namespace SpreadsheetExtractors {
+class CSharedStrings;
+}
+
+namespace Xlsm {
+
+class CDataFile;
+
+namespace Load {
+void WorksheetDocument(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet, const Xml::CPart& part);
+// sheetPr, pageMargins and pageSetup of a worksheet or chartsheet element.
+void ReadPageSetup(const Xml::CElement& root, Spreadsheet::Sheet& sheet);
+void ReadHeaderFooter(const Xml::CElement& root, Spreadsheet::Sheet& sheet);
+// The header or footer codes of one text; null for an empty text.
+Spreadsheet::SharedPtr<Spreadsheet::Print::Header::Header> ParseHeaderText(std::u16string_view text);
+void ReadSheetProtection(const Xml::CElement& root, Spreadsheet::Sheet& sheet);
+} // namespace Load
+
+namespace Save {
+// Column widths and row heights as the shortest texts that read back as
+// the same model sizes.
+std::string ColumnWidthText(int32_t width);
+std::string RowHeightText(int32_t height);
+std::string NumberText(double value);
+} // namespace Save
+
+} // namespace Xlsm

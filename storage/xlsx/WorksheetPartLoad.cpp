@@ -1,0 +1,456 @@
+// The worksheet part into its datasheet. Every step looks its element up by
+// name, so the order of the calls, not of the file, decides which wins.
+
+#include "storage/xlsx/Colors.h"
+#include "storage/xlsx/Loader.h"
+#include "storage/xlsx/PartSteps.h"
+#include "storage/xlsx/StylesPart.h"
+#include "storage/xlsx/WorksheetPart.h"
+
+#include "foundation/Assert.h"
+#include "foundation/Cast.h"
+#include "foundation/ErrorCode.h"
+#include "foundation/NumberText.h"
+#include "foundation/Units.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/DataView.h"
+#include "model/Datasheet.h"
+#include "model/Exception.h"
+#include "model/RichText.h"
+#include "model/Factory.h"
+#include "model/Hyperlink.h"
+#include "model/PrintHeaders.h"
+#include "model/PrintSettings.h"
+#include "model/ProtectionOptions.h"
+#include "model/Row.h"
+#include "model/Window.h"
+#include "model/Windows.h"
+#include "model/vba/SheetViews.h"
+#include "workbook/BookImpl.h"
+#include "workbook/FormulaOwners.h"
+#include "workbook/extractors/Styles.h"
+
+#include <cmath>
+
+namespace Xlsm {
+
+using Xml::CElement;
+using Xml::MainNs;
+using Xml::NoNs;
+
+namespace {
+
+constexpr int32_t kSheetRows = 1048576;
+constexpr int32_t kSheetColumns = 16384;
+// The formula buffer of the format's producers: longer texts are skipped.
+constexpr size_t kFormulaLimit = 16384;
+
+std::optional<double> SheetNumber(const CElement& element, std::string_view name)
+{
+    const auto text = element.Attribute(NoNs, name);
+    return text ? Xml::ToDouble(*text) : std::nullopt;
+}
+
+std::optional<int64_t> SheetInteger(const CElement& element, std::string_view name)
+{
+    const auto text = element.Attribute(NoNs, name);
+    return text ? Xml::ToInteger(*text) : std::nullopt;
+}
+
+bool StartsWithOne(const CElement& element, std::string_view name)
+{
+    const auto text = element.Attribute(NoNs, name);
+    return text && !text->empty() && (*text)[0] == '1';
+}
+
+// A height in points as thousandths of an inch, truncated toward zero.
+int32_t PointsToHeight(double points)
+{
+    const double value = points * 1000.0 / 72.0;
+    return std::isfinite(value) && std::fabs(value) < 2e9 ? static_cast<int32_t>(value) : 0;
+}
+
+// The column letters at the start of a cell reference ("$" skipped, any
+// case); -1 when there are none or they pass the last column.
+int32_t ColumnOfReference(std::string_view text)
+{
+    size_t i = 0;
+    if (i < text.size() && text[i] == '$')
+        ++i;
+    int32_t column = 0;
+    size_t letters = 0;
+    for (; i < text.size(); ++i, ++letters) {
+        char c = text[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c < 'A' || c > 'Z')
+            break;
+        column = column * 26 + (c - 'A' + 1);
+        if (column > kSheetColumns)
+            return -1;
+    }
+    return letters == 0 ? -1 : column - 1;
+}
+
+// ISO 8601 date and time to the book's serial (1900 date system).
+std::optional<double> IsoDateSerial(std::string_view text)
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    double second = 0;
+    if (std::sscanf(std::string(text).c_str(), "%d-%d-%dT%d:%d:%lf", &year, &month, &day, &hour, &minute, &second) < 3) {
+        hour = minute = 0;
+        second = 0;
+        if (std::sscanf(std::string(text).c_str(), "%d:%d:%lf", &hour, &minute, &second) < 2)
+            return std::nullopt;
+        return (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+    }
+    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1900 || year > 9999)
+        return std::nullopt;
+    // Days from 1899-12-30 by the civil calendar; serials from 1900-03-01 on
+    // count the producers' phantom 29 February 1900.
+    const int y = month <= 2 ? year - 1 : year;
+    const int era = y / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const long days = static_cast<long>(era) * 146097 + doe - 719468;  // days since 1970-01-01
+    double serial = static_cast<double>(days + 25569);
+    if (serial < 61)
+        serial -= 1;
+    if (serial < 1)
+        return std::nullopt;
+    return serial + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+}
+
+class XlsxWorksheetReader {
+public:
+    XlsxWorksheetReader(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet)
+        : m_loader(loader), m_sheet(sheet), m_book(loader.book), m_impl(WbLib::CBookImpl::Of(&loader.book))
+    {
+    }
+
+    void Read(const CElement& root)
+    {
+        Load::ReadPageSetup(root, m_sheet);
+        Columns(root.Child(MainNs, "cols"));
+        SheetFormat(root.Child(MainNs, "sheetFormatPr"));
+        if (const CElement data = root.Child(MainNs, "sheetData"))
+            for (const CElement& row : data.Children(MainNs, "row"))
+                Row(row);
+        View(root.Child(MainNs, "sheetViews"));
+        Merges(root.Child(MainNs, "mergeCells"));
+        Load::ReadHeaderFooter(root, m_sheet);
+        if (const CElement links = root.Child(MainNs, "hyperlinks"))
+            for (const CElement& link : links.Children(MainNs, "hyperlink"))
+                Hyperlink(link);
+        Load::ReadSheetProtection(root, m_sheet);
+    }
+
+private:
+    void Columns(const CElement& cols)
+    {
+        if (!cols)
+            return;
+        Spreadsheet::Columns& columns = m_sheet.GetColumns();
+        for (const CElement& col : cols.Children(MainNs, "col")) {
+            const int64_t first = SheetInteger(col, "min").value_or(0) - 1;
+            const int64_t last = SheetInteger(col, "max").value_or(0) - 1;
+            if (first < 0 || last < first || first >= kSheetColumns)
+                continue;
+            const auto from = static_cast<int32_t>(first);
+            const auto to = static_cast<int32_t>(std::min<int64_t>(last, kSheetColumns - 1));
+            const double width = SheetNumber(col, "width").value_or(0.0);
+            const int32_t converted = std::isfinite(width) && width > 0 && width < 65536
+                                          ? ::Utils::ColumnWidthToHiEnglish(width) : 0;
+            if (converted != 0)
+                columns.SetWidth(from, to, converted);
+            if (const auto style = SheetInteger(col, "style"); style && *style >= 0 && *style <= 0xFFFF)
+                columns.SetStyleIndex(from, to, static_cast<uint16_t>(*style));
+            if (col.AttributeOr(NoNs, "hidden") == "1")
+                columns.SetHidden(from, to, true);
+        }
+    }
+
+    void SheetFormat(const CElement& format)
+    {
+        if (!format)
+            return;
+        const double width = SheetNumber(format, "defaultColWidth").value_or(0.0);
+        if (std::isfinite(width) && width > 0 && width < 65536)
+            m_sheet.SetStandardWidth(::Utils::ColumnWidthToHiEnglish(width));
+        const double height = SheetNumber(format, "defaultRowHeight").value_or(0.0);
+        if (const int32_t converted = PointsToHeight(height); converted > 0)
+            m_sheet.SetStandardHeight(converted);
+    }
+
+    void Row(const CElement& row)
+    {
+        int64_t number = m_nextRow + 1;
+        if (const auto text = row.Attribute(NoNs, "r"))
+            number = Load::LooseInteger(*text);
+        if (number < 1 || number > kSheetRows)
+            return;  // no place for it on the grid: skipped with its cells
+        const auto index = static_cast<int32_t>(number - 1);
+        m_nextRow = index;
+        if (const auto height = SheetNumber(row, "ht"))
+            m_sheet.GetRows().SetHeight(index, index, PointsToHeight(*height));
+        if (StartsWithOne(row, "hidden"))
+            m_sheet.GetRows().SetHidden(index, index, true);
+        if (const auto level = SheetInteger(row, "outlineLevel"); level && *level >= 0 && *level <= 7)
+            m_sheet.GetRow(index, true)->SetOutlineLevel(static_cast<uint32_t>(*level));
+        if (const auto style = SheetInteger(row, "s"); style && *style >= 0 && *style <= 0xFFFF)
+            m_sheet.GetRow(index, true)->SetStyle(static_cast<uint16_t>(*style));
+        int32_t column = -1;
+        for (const CElement& cell : row.Children(MainNs, "c")) {
+            if (const auto reference = cell.Attribute(NoNs, "r"))
+                column = ColumnOfReference(*reference);
+            else
+                column = column + 1;  // no r: the next column
+            if (column < 0 || column >= kSheetColumns) {
+                column = kSheetColumns;
+                continue;
+            }
+            Cell(cell, index, column);
+        }
+    }
+
+    void Cell(const CElement& element, int32_t row, int32_t column)
+    {
+        Spreadsheet::Cell* cell = nullptr;
+        const auto make = [&] {
+            if (!cell)
+                cell = m_sheet.GetCell(row, column, true);
+            return cell;
+        };
+        const std::string type = element.AttributeOr(NoNs, "t");
+        if (const auto style = SheetInteger(element, "s"); style && *style >= 0 && *style <= 0xFFFF) {
+            const auto index = static_cast<uint16_t>(*style);
+            if (index < m_book.Styles().Count() && !SpreadsheetExtractors::IsDefaultStyle(&m_book, index))
+                make()->SetStyle(index, false);
+        }
+        for (const CElement& child : element.Children()) {
+            if (child.Is(MainNs, "f"))
+                Formula(child, *make(), row, column);
+            else if (child.Is(MainNs, "v"))
+                Value(child.Text(), type, cell, make);
+            else if (child.Is(MainNs, "is") && Xml::EqualsNoCase(type, "inlineStr"))
+                InlineString(child, *make());
+        }
+    }
+
+    template <class Make>
+    void Value(const std::string& text, const std::string& type, Spreadsheet::Cell*& cell, Make& make)
+    {
+        if (text.empty())
+            return;
+        if (type == "s") {
+            const auto index = Xml::ToInteger(text);
+            if (!index || *index < 0 || static_cast<uint64_t>(*index) >= m_loader.strings.size())
+                return;
+            const auto at = static_cast<size_t>(*index);
+            make()->SetValue(_st_variant(m_loader.strings[at]));
+            if (at < m_loader.richStrings.size() && m_loader.richStrings[at])
+                cell->Extra().richText = m_loader.richStrings[at];
+        } else if (type == "b") {
+            make()->SetValue(_st_variant(text == "1"));
+        } else if (Xml::EqualsNoCase(type, "str") || Xml::EqualsNoCase(type, "inlineStr")) {
+            make()->SetValue(_st_variant(Xml::Wide(text)));
+        } else if (type == "e") {
+            make()->SetValue(_st_variant::Error(Spreadsheet::ParseErrorLiteral(text)));
+        } else if (type == "d") {
+            if (const auto serial = IsoDateSerial(text))
+                make()->SetValue(_st_variant(*serial));
+        } else {
+            make()->SetValue(_st_variant(::Utils::StringToDouble(text)));
+        }
+    }
+
+    // An inline string keeps its text and its runs.
+    void InlineString(const CElement& element, Spreadsheet::Cell& cell)
+    {
+        std::string text;
+        if (const CElement t = element.Child(MainNs, "t"))
+            text = t.Text();
+        for (const CElement& run : element.Children(MainNs, "r"))
+            text += run.Child(MainNs, "t").Text();
+        cell.SetValue(_st_variant(Xml::Wide(text)));
+        if (!element.Child(MainNs, "r"))
+            return;
+        auto rich = Spreadsheet::MakeShared<Spreadsheet::RichText::Text>();
+        auto block = Spreadsheet::MakeShared<Spreadsheet::RichText::Block>();
+        rich->Insert(block);
+        Load::Text::Runs(element, *block, MainNs);
+        cell.Extra().richText = rich;
+    }
+
+    void Formula(const CElement& element, Spreadsheet::Cell& cell, int32_t row, int32_t column)
+    {
+        std::string text = element.Text();
+        if (text.size() >= kFormulaLimit)
+            return;
+        if (!text.empty() && text[0] == '=')
+            text.erase(0, 1);
+        const std::u16string formula = Xml::Wide(text);
+        const std::string kind = element.AttributeOr(NoNs, "t");
+        const auto reference = element.Attribute(NoNs, "ref");
+        try {
+            if (Xml::EqualsNoCase(kind, "array")) {
+                if (!reference)
+                    return;
+                const _st_range range = _st_range::FromText(*reference);
+                if (!range.IsValid() || formula.empty())
+                    return;
+                auto created = Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>::Adopt(
+                    Spreadsheet::Factory::Current().CreateArrayFormula(_st_ref(m_sheet.SheetIndex(), range)));
+                m_sheet.GetArrayFormulas().Add(created);
+                created->SetFormula(formula);
+            } else if (Xml::EqualsNoCase(kind, "shared")) {
+                if (!reference || formula.empty())
+                    return;
+                _st_range range = _st_range::FromText(*reference);
+                if (!range.IsValid())
+                    return;
+                // The text belongs to the cell that carries it.
+                if (!range.Contains(_st_point{row, column}))
+                    range = _st_range({row, column}, {row, column});
+                WbLib::SetSharedFormula(m_sheet, range, formula);
+            } else if (!formula.empty()) {
+                cell.SetFormula(formula);
+            }
+        } catch (const Spreadsheet::Exception& refused) {
+            // "Can't change part of the array": the cell keeps its value.
+            m_book.GetConsole().WriteLine(refused.Message());
+        }
+    }
+
+    void View(const CElement& views)
+    {
+        if (!views)
+            return;
+        const CElement first = views.Child(MainNs, "sheetView");
+        Spreadsheet::Windows& windows = m_book.GetWindows();
+        if (!first || windows.Count() == 0)
+            return;
+        Spreadsheet::View* view = windows.Item(0)->View(&m_sheet);
+        auto* data = Spreadsheet::Cast::To<Spreadsheet::DataView>(view);
+        if (!data)
+            return;
+        if (first.Attribute(NoNs, "showGridLines"))
+            data->SetDisplayGridlines(StartsWithOne(first, "showGridLines"));
+        if (first.Attribute(NoNs, "showRowColHeaders"))
+            data->SetDisplayHeadings(StartsWithOne(first, "showRowColHeaders"));
+        if (first.Attribute(NoNs, "showZeros"))
+            data->zeros = StartsWithOne(first, "showZeros");
+        if (const auto zoom = SheetNumber(first, "zoomScale"); zoom && *zoom > 0 && *zoom <= 400)
+            data->SetZoom(*zoom / 100.0);
+        using Spreadsheet::Vba::Controls::DatasheetLayout;
+        auto* layout = Spreadsheet::Cast::To<DatasheetLayout>(view->ActivePane().Get());
+        for (const CElement& child : first.Children()) {
+            if (child.Is(MainNs, "pane")) {
+                const double columns = SheetNumber(child, "xSplit").value_or(0.0);
+                const double rows = SheetNumber(child, "ySplit").value_or(0.0);
+                if (columns >= 0 && columns < kSheetColumns)
+                    data->SetFrozenColumns(static_cast<int32_t>(columns));
+                if (rows >= 0 && rows < kSheetRows)
+                    data->SetFrozenRows(static_cast<int32_t>(rows));
+                const _st_range topLeft = _st_range::FromText(child.AttributeOr(NoNs, "topLeftCell"));
+                if (layout && topLeft.IsValid()) {
+                    if (topLeft.first.row > layout->TopRow())
+                        layout->SetTopRow(topLeft.first.row);
+                    if (topLeft.first.column > layout->LeftColumn())
+                        layout->SetLeftColumn(topLeft.first.column);
+                }
+            } else if (child.Is(MainNs, "selection") && layout) {
+                const _st_range active = _st_range::FromText(child.AttributeOr(NoNs, "activeCell"));
+                if (active.IsValid())
+                    layout->activeCell = layout->focusCell = active;
+                const _st_range selected = _st_range::FromText(child.AttributeOr(NoNs, "sqref"));
+                if (selected.IsValid()) {
+                    Spreadsheet::Vba::Controls::RangeList list;
+                    list.ranges.push_back(selected);
+                    layout->SetSelection(list);
+                }
+            }
+        }
+    }
+
+    void Merges(const CElement& merges)
+    {
+        if (!merges || !m_impl)
+            return;
+        for (const CElement& merge : merges.Children(MainNs, "mergeCell")) {
+            const std::string text = merge.AttributeOr(NoNs, "ref");
+            if (text.empty())
+                continue;
+            const _st_ref reference = m_impl->ParseReference(Xml::Wide(text), static_cast<uint16_t>(m_sheet.SheetIndex()));
+            if (reference.IsArea() && reference.range.IsValid())
+                m_sheet.Merge(reference.range);
+        }
+    }
+
+    void Hyperlink(const CElement& link)
+    {
+        if (!m_impl)
+            return;
+        const _st_ref reference = m_impl->ParseReference(Xml::Wide(link.AttributeOr(NoNs, "ref")),
+                                                         static_cast<uint16_t>(m_sheet.SheetIndex()));
+        if (!reference.IsArea() || !reference.range.IsValid())
+            return;
+        Spreadsheet::Cell* cell = m_sheet.GetCell(reference.range.first.row, reference.range.first.column, true);
+        ::Utils::Assert(cell != nullptr, u"Cell for hyperlink was not allocated");
+        auto created =
+            Spreadsheet::SharedPtr<Spreadsheet::Hyperlink>::Adopt(Spreadsheet::Factory::Current().CreateHyperlink(cell));
+        created->text = Xml::Wide(link.AttributeOr(NoNs, "display"));
+        const std::string location = link.AttributeOr(NoNs, "location");
+        if (!location.empty()) {
+            created->kind = Spreadsheet::HyperlinkData::KindPlace;
+            created->address = Xml::Wide(location);
+        } else if (const XlsmRelation* relation = m_loader.FindRelation(Xml::Wide(link.AttributeOr(Xml::RelNs, "id")));
+                   relation && Xml::EqualsNoCase(Xml::Narrow(relation->typeName), "hyperlink")) {
+            if (!relation->target.empty() && relation->target[0] == u'#') {
+                created->kind = Spreadsheet::HyperlinkData::KindPlace;
+                created->address = relation->target.substr(1);
+            } else {
+                created->kind = Spreadsheet::HyperlinkData::KindAddress;
+                created->address = relation->target;
+            }
+        }
+        m_sheet.GetHyperlinks().Add(created);
+    }
+
+    CXlsmStgLoader& m_loader;
+    Spreadsheet::Datasheet& m_sheet;
+    Spreadsheet::Book& m_book;
+    WbLib::CBookImpl* m_impl;
+    int32_t m_nextRow = -1;
+};
+
+} // namespace
+
+void Load::WorksheetDocument(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet, const Xml::CPart& part)
+{
+    if (const CElement root = part.Root(MainNs, "worksheet"))
+        XlsxWorksheetReader(loader, sheet).Read(root);
+}
+
+void Load::Worksheet(CXlsmStgLoader& loader, Spreadsheet::Sheet& sheet, const std::u16string& part,
+                     const std::string& text)
+{
+    auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(&sheet);
+    if (!datasheet)
+        return;
+    const auto parsed = CXlsmStgLoader::ParsePart(part, text);
+    WorksheetDocument(loader, *datasheet, *parsed);
+}
+
+void Load::Chartsheet(CXlsmStgLoader&, Spreadsheet::Sheet& sheet, const std::u16string& part, const std::string& text)
+{
+    if (text.empty())
+        return;
+    const auto parsed = CXlsmStgLoader::ParsePart(part, text);
+    if (const CElement root = parsed->Root(MainNs, "chartsheet"))
+        ReadPageSetup(root, sheet);
+}
+
+} // namespace Xlsm

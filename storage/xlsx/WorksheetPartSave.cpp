@@ -1,0 +1,442 @@
+// The datasheet's columns, used range and cells written back into its
+// worksheet part; every other element stays as the source had it. The cell
+// data is made as one text and spliced in, so a large sheet costs one pass.
+
+#include "storage/xlsx/Package.h"
+#include "storage/xlsx/PartSteps.h"
+#include "storage/xlsx/WorksheetPart.h"
+
+#include "foundation/Assert.h"
+#include "foundation/CellRange.h"
+#include "foundation/ErrorCode.h"
+#include "foundation/Units.h"
+#include "model/ArrayFormulas.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Columns.h"
+#include "model/Datasheet.h"
+#include "model/Exception.h"
+#include "model/Row.h"
+#include "model/Rows.h"
+#include "model/SharedFormulas.h"
+#include "workbook/BookImpl.h"
+#include "workbook/extractors/SharedStrings.h"
+
+#include <charconv>
+#include <cmath>
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace Xlsm {
+
+using Xml::CElement;
+using Xml::MainNs;
+using XmlLib::Parser::NodePtr;
+
+namespace {
+
+constexpr int32_t kLastColumn = 16383;
+constexpr std::string_view kSheetDataMark = "brindleSheetDataMark";
+
+int32_t XlsxHeightOfPoints(double points)
+{
+    const double value = points * 1000.0 / 72.0;
+    return std::isfinite(value) && std::fabs(value) < 2e9 ? static_cast<int32_t>(value) : 0;
+}
+
+void AppendEscaped(std::string& out, std::string_view text)
+{
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\r': out += "&#13;"; break;
+        default:
+            // Control characters other than tab and line feed are not XML.
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n')
+                break;
+            out += c;
+        }
+    }
+}
+
+std::string XlsxA1(const _st_range& range) { return Xml::Narrow(range.ToString()); }
+
+class XlsxSheetDataWriter {
+public:
+    XlsxSheetDataWriter(const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Datasheet& sheet)
+        : m_strings(strings), m_sheet(sheet), m_impl(WbLib::CBookImpl::Of(sheet.GetBook()))
+    {
+    }
+
+    std::string Write()
+    {
+        const _st_ref& used = m_sheet.UsedRange();
+        m_firstColumn = used.IsArea() && used.range.IsValid() ? used.range.first.column : 0;
+        Spreadsheet::Rows& rows = m_sheet.GetRows();
+        // Row objects, and rows that only carry a height or a hidden flag;
+        // runs reaching the sheet's last row are the rest of the sheet.
+        std::vector<int32_t> numbers;
+        unsigned number = 0;
+        for (unsigned cursor = 0; rows.FindNext(cursor, number);) {
+            numbers.push_back(static_cast<int32_t>(number));
+            if (number == Spreadsheet::Rows::LastIndex)
+                break;
+            cursor = number + 1;
+        }
+        const size_t objects = numbers.size();
+        for (const auto& [interval, height] : rows.Heights().GetRuns())
+            if (height != m_sheet.StandardHeight() && interval.last < rows.Heights().Last())
+                for (int32_t row = interval.first; row <= interval.last; ++row)
+                    numbers.push_back(row);
+        for (const auto& [interval, hidden] : rows.Hidden().GetRuns())
+            if (hidden && interval.last < rows.Hidden().Last())
+                for (int32_t row = interval.first; row <= interval.last; ++row)
+                    numbers.push_back(row);
+        if (numbers.size() != objects) {
+            std::sort(numbers.begin(), numbers.end());
+            numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        }
+        for (const int32_t row : numbers)
+            Row(row, rows.Item(static_cast<unsigned>(row)));
+        return std::move(m_out);
+    }
+
+private:
+    void Row(int32_t index, const Spreadsheet::Row* object)
+    {
+        const int32_t height = m_sheet.GetRows().Height(index);
+        const bool customHeight = height != m_sheet.StandardHeight();
+        const bool hidden = m_sheet.GetRows().IsHidden(index);
+        const uint16_t style = object ? object->StyleIndex() : Spreadsheet::Cell::NoIndex;
+        const int32_t nonEmpty = object ? object->NonEmptyCells() : 0;
+        const uint32_t level = object ? object->OutlineLevel() : 0;
+        const int32_t lastUsed = object ? object->LastUsedColumn() : -1;
+        const bool styled = style != Spreadsheet::Cell::NoIndex;
+        // Rows that carry only a height, hidden flag, style or outline level
+        // are written too: dropping them would lose those settings.
+        if (nonEmpty == 0 && !customHeight && !hidden && !styled && level == 0)
+            return;
+        m_out += "<row r=\"";
+        m_out += std::to_string(index + 1);
+        m_out += '"';
+        std::string cells;
+        int32_t firstColumn = -1;
+        for (int32_t column = m_firstColumn; column <= lastUsed; ++column) {
+            const Spreadsheet::Cell* cell = m_sheet.FindCell(object, column);
+            if (!cell)
+                continue;
+            if (Cell(*cell, cells) && firstColumn < 0)
+                firstColumn = column;
+        }
+        if (firstColumn >= 0) {
+            m_out += " spans=\"" + std::to_string(firstColumn + 1) + ":" + std::to_string(lastUsed + 1) + "\"";
+        }
+        if (hidden)
+            m_out += " hidden=\"1\"";
+        if (styled)
+            m_out += " s=\"" + std::to_string(style) + "\" customFormat=\"1\"";
+        if (customHeight) {
+            m_out += " customHeight=\"1\"";
+            if (height != 0)
+                m_out += " ht=\"" + Save::RowHeightText(height) + "\"";
+        }
+        if (level != 0)
+            m_out += " outlineLevel=\"" + std::to_string(level) + "\"";
+        if (cells.empty()) {
+            m_out += "/>";
+            return;
+        }
+        m_out += '>';
+        m_out += cells;
+        m_out += "</row>";
+    }
+
+    // Whether anything was written.
+    bool Cell(const Spreadsheet::Cell& cell, std::string& out)
+    {
+        const _st_variant& value = cell.Value();
+        const bool styled = cell.StyleIndex() != Spreadsheet::Cell::NoIndex;
+        const bool formula = cell.HasFormula();
+        if (!styled && value.IsEmpty() && !formula && !(cell.GetFlags() & Spreadsheet::Cell::ArrayMember))
+            return false;
+        std::string f = Formula(cell);
+        std::string type;
+        std::string v;
+        if (!value.IsEmpty()) {
+            if (value.IsString()) {
+                const std::string text = Xml::Narrow(value.GetString());
+                if (formula || !f.empty()) {
+                    type = "str";
+                    AppendEscaped(v, text);
+                } else {
+                    const uint32_t index = m_strings.Index(&cell);
+                    if (index == SpreadsheetExtractors::CSharedStrings::NoIndex) {
+                        type = "str";
+                        AppendEscaped(v, text);
+                    } else {
+                        type = "s";
+                        v = std::to_string(index);
+                    }
+                }
+            } else if (value.IsError()) {
+                type = "e";
+                v = Xml::Narrow(Spreadsheet::ErrorText(value.GetError()));
+                if (v.empty())
+                    v = "#VALUE!";
+            } else if (value.Type() == VariantType::Boolean) {
+                type = "b";
+                v = value.ToBool() ? "1" : "0";
+            } else if (value.IsNumber()) {
+                const double number = value.ToDouble();
+                if (std::isnan(number)) {
+                    type = "e";
+                    v = "#VALUE!";
+                } else {
+                    v = Save::NumberText(number);
+                }
+            }
+        }
+        if (!styled && f.empty() && v.empty())
+            return false;
+        out += "<c r=\"";
+        Spreadsheet::Cell* mutableCell = const_cast<Spreadsheet::Cell*>(&cell);
+        out += Xml::Narrow(_st_range::ColumnName(mutableCell->ColumnIndex()));
+        out += std::to_string(mutableCell->RowIndex() + 1);
+        out += '"';
+        if (styled)
+            out += " s=\"" + std::to_string(cell.StyleIndex()) + "\"";
+        if (!type.empty())
+            out += " t=\"" + type + "\"";
+        if (f.empty() && v.empty()) {
+            out += "/>";
+            return true;
+        }
+        out += '>';
+        out += f;
+        if (!v.empty())
+            out += "<v>" + v + "</v>";
+        out += "</c>";
+        return true;
+    }
+
+    static std::string Body(std::u16string_view text)
+    {
+        if (!text.empty() && text[0] == u'=')
+            text.remove_prefix(1);
+        std::string out;
+        AppendEscaped(out, Xml::Narrow(text));
+        return out;
+    }
+
+    std::string Formula(const Spreadsheet::Cell& cell)
+    {
+        if (!m_impl)
+            return {};
+        const int32_t row = cell.RowIndex();
+        const int32_t column = cell.ColumnIndex();
+        if (cell.GetFlags() & Spreadsheet::Cell::ArrayMember) {
+            const Spreadsheet::ArrayFormula* array = m_sheet.GetArrayFormulas().Item(cell.FormulaIndex());
+            if (!array || array->Range().first.row != row || array->Range().first.column != column)
+                return {};
+            const std::string text = Body(m_impl->ArrayFormulaTextOf(*array));
+            if (text.empty())
+                return {};
+            return "<f t=\"array\" ref=\"" + XlsxA1(array->Range()) + "\">" + text + "</f>";
+        }
+        const uint16_t shared = cell.SharedFormulaIndex();
+        if (shared != Spreadsheet::Cell::NoIndex) {
+            const Spreadsheet::SharedFormula* formula = m_sheet.GetSharedFormulas().Item(shared);
+            if (!formula)
+                return {};
+            const _st_range& range = formula->Range();
+            if (range.first.row == row && range.first.column == column) {
+                const std::string text = Body(m_impl->CellFormulaTextOf(cell));
+                return "<f t=\"shared\" ref=\"" + XlsxA1(range) + "\" si=\"" + std::to_string(shared) + "\">" + text +
+                       "</f>";
+            }
+            return "<f t=\"shared\" si=\"" + std::to_string(shared) + "\"/>";
+        }
+        if (!cell.HasFormula())
+            return {};
+        const std::string text = Body(m_impl->CellFormulaTextOf(cell));
+        return text.empty() ? std::string() : "<f>" + text + "</f>";
+    }
+
+    const SpreadsheetExtractors::CSharedStrings& m_strings;
+    Spreadsheet::Datasheet& m_sheet;
+    WbLib::CBookImpl* m_impl;
+    int32_t m_firstColumn = 0;
+    std::string m_out;
+};
+
+std::string XlsxChildName(const CElement& parent, std::string_view local)
+{
+    const std::string prefix(parent.Prefix());
+    return prefix.empty() ? std::string(local) : prefix + ":" + std::string(local);
+}
+
+void XlsxWriteColumns(const CElement& worksheet, NodePtr worksheetNode, Spreadsheet::Datasheet& sheet)
+{
+    Spreadsheet::Columns& columns = sheet.GetColumns();
+    struct Run {
+        int32_t first, last, width;
+        bool hidden;
+        uint16_t style;
+    };
+    std::vector<Run> runs;
+    const int32_t standard = sheet.StandardWidth();
+    // Walk the columns in runs of equal width, hidden flag and style.
+    for (int32_t column = 0; column <= kLastColumn;) {
+        const int32_t width = columns.Width(column);
+        const bool hidden = columns.IsHidden(column);
+        const uint16_t style = columns.StyleIndex(column);
+        int32_t last = column;
+        // Grow the run quickly over the interval maps' long constant spans.
+        while (last < kLastColumn && columns.Width(last + 1) == width && columns.IsHidden(last + 1) == hidden &&
+               columns.StyleIndex(last + 1) == style)
+            ++last;
+        const bool plain = width == standard && !hidden && style == Spreadsheet::Cell::NoIndex;
+        // A run to the last column of the sheet at the standard width (the
+        // rest of the sheet) says nothing a reader needs.
+        if (!plain && !(last == kLastColumn && width == standard && !hidden && style == Spreadsheet::Cell::NoIndex))
+            runs.push_back({column, last, width, hidden, style});
+        column = last + 1;
+    }
+    const CElement source = worksheet.Child(MainNs, "cols");
+    NodePtr cols = Xml::NodeOf(source);
+    if (runs.empty()) {
+        if (cols)
+            worksheetNode->RemoveChild(cols);
+        return;
+    }
+    if (!cols) {
+        const CElement data = worksheet.Child(MainNs, "sheetData");
+        cols = data ? worksheetNode->InsertChild(XlsxChildName(worksheet, "cols"), Xml::NodeOf(data))
+                    : worksheetNode->AppendChild(XlsxChildName(worksheet, "cols"));
+    }
+    cols->RemoveChildren();
+    const std::string colName = XlsxChildName(worksheet, "col");
+    for (const Run& run : runs) {
+        NodePtr col = cols->AppendChild(colName);
+        col->SetAttributeText("min", Xml::Wide(std::to_string(run.first + 1)));
+        col->SetAttributeText("max", Xml::Wide(std::to_string(run.last + 1)));
+        if (run.hidden)
+            col->SetAttributeText("hidden", u"1");
+        col->SetAttributeText("width", Xml::Wide(Save::ColumnWidthText(run.hidden && run.width == 0 ? standard : run.width)));
+        if (run.style != Spreadsheet::Cell::NoIndex)
+            col->SetAttributeText("style", Xml::Wide(std::to_string(run.style)));
+        if (run.width != standard)
+            col->SetAttributeText("customWidth", u"1");
+        col->Commit();
+    }
+}
+
+} // namespace
+
+std::string Save::NumberText(double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, result.ptr);
+    return text == "-0" ? "0" : text;
+}
+
+std::string Save::ColumnWidthText(int32_t width)
+{
+    // The smallest multiple of 1/256 character that loads as this width.
+    int32_t low = 0, high = 255 * 256;
+    while (low < high) {
+        const int32_t middle = (low + high) / 2;
+        if (::Utils::ColumnWidthToHiEnglish(middle / 256.0) >= width)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    if (::Utils::ColumnWidthToHiEnglish(low / 256.0) == width)
+        return NumberText(low / 256.0);
+    // No character count gives it: the nearest the pixel rule allows.
+    const int pixels = ::Utils::HiEnglishToPixelsX(width);
+    return NumberText(std::max(0.0, (pixels * 256.0 - 128.0) / 7.0 / 256.0));
+}
+
+std::string Save::RowHeightText(int32_t height)
+{
+    const double points = height * 72.0 / 1000.0;
+    std::string text = NumberText(points);
+    if (XlsxHeightOfPoints(points) == height)
+        return text;
+    // The plain product reads back one lower: the shortest decimal above it
+    // that reads as the height.
+    for (int digits = 0; digits <= 15; ++digits) {
+        const double scale = std::pow(10.0, digits);
+        const double up = std::ceil(points * scale);
+        for (const double step : {up, up + 1}) {
+            const double candidate = step / scale;
+            if (XlsxHeightOfPoints(candidate) == height)
+                return NumberText(candidate);
+        }
+    }
+    return text;
+}
+
+void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Datasheet& sheet)
+{
+    if (!part.Document())
+        return;
+    Xml::CPart parsed(part.Document());
+    CElement worksheet = parsed.Root(MainNs, "worksheet");
+    ::Utils::Assert(static_cast<bool>(worksheet), u"Save::Worksheet: Worksheet node was not created.");
+    NodePtr worksheetNode = Xml::NodeOf(worksheet);
+    if (!worksheet.Child(MainNs, "sheetData"))
+        worksheetNode->AppendChild(XlsxChildName(worksheet, "sheetData"));
+    part.Document()->Text();
+    Xml::CPart reparsed(part.Document());
+    worksheet = reparsed.Root(MainNs, "worksheet");
+    worksheetNode = Xml::NodeOf(worksheet);
+    if (const CElement dimension = worksheet.Child(MainNs, "dimension")) {
+        const _st_ref& used = sheet.UsedRange();
+        const std::string ref = used.IsArea() && used.range.IsValid() ? XlsxA1(used.range) : "A1";
+        NodePtr node = Xml::NodeOf(dimension);
+        node->SetAttributeText("ref", Xml::Wide(ref));
+        node->Commit();
+    }
+    NodePtr data = Xml::NodeOf(worksheet.Child(MainNs, "sheetData"));
+    ::Utils::Assert(static_cast<bool>(data), u"Save::Worksheet: SheetData node was not created.");
+    data->RemoveChildren();
+    data->SetAttributeText(kSheetDataMark, u"1");
+    data->Commit();
+    part.Document()->Text();
+    // Entries moved: the columns are found afresh.
+    Xml::CPart emptied(part.Document());
+    worksheet = emptied.Root(MainNs, "worksheet");
+    XlsxWriteColumns(worksheet, Xml::NodeOf(worksheet), sheet);
+    std::string text = part.Document()->Text();
+
+    // Splice the rows in where the marked, emptied element stands.
+    const std::string mark = " " + std::string(kSheetDataMark) + "=\"1\"";
+    const size_t at = text.find(mark);
+    ::Utils::Assert(at != std::string::npos, u"Save::Worksheet: SheetData node was not created.");
+    const size_t start = text.rfind('<', at);
+    const std::string opening = text.substr(start, at - start);  // the start tag with its own attributes
+    const std::string name = opening.substr(1, opening.find_first_of(" \t\r\n") - 1);
+    size_t close = text.find('>', at);
+    const bool empty = close != std::string::npos && text[close - 1] == '/';
+    const std::string rows = XlsxSheetDataWriter(strings, sheet).Write();
+    const std::string replacement = rows.empty() ? opening + "/>" : opening + ">" + rows + "</" + name + ">";
+    size_t end = close + 1;
+    if (!empty) {
+        const std::string endTag = "</" + name + ">";
+        end = text.find(endTag, close);
+        ::Utils::Assert(end != std::string::npos, u"Save::Worksheet: SheetData node was not created.");
+        end += endTag.size();
+    }
+    text.replace(start, end - start, replacement);
+    if (!part.Parse(text))
+        throw Spreadsheet::Exception(u"Save::Worksheet: " + Xml::Wide(part.Failure()));
+}
+
+} // namespace Xlsm

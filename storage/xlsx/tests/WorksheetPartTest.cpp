@@ -1,0 +1,316 @@
+// Worksheet parts: cells, formulas, rows, columns, the view, hyperlinks,
+// print settings and protection loaded; columns, dimension and cell data
+// written back, and a load-save-load giving the same book.
+
+#include "storage/xlsx/tests/XlsxTestSupport.h"
+
+#include "storage/xlsx/WorksheetPart.h"
+
+#include "foundation/Cast.h"
+#include "foundation/ErrorCode.h"
+#include "foundation/Units.h"
+#include "model/ArrayFormulas.h"
+#include "model/Cell.h"
+#include "model/Color.h"
+#include "model/DataView.h"
+#include "model/Datasheet.h"
+#include "model/Hyperlink.h"
+#include "model/PrintHeaders.h"
+#include "model/PrintSettings.h"
+#include "model/ProtectionOptions.h"
+#include "model/Row.h"
+#include "model/Rows.h"
+#include "model/Columns.h"
+#include "model/SharedFormulas.h"
+#include "model/Sheets.h"
+#include "model/View.h"
+#include "model/Window.h"
+#include "model/Windows.h"
+#include "model/vba/SheetViews.h"
+
+namespace XlsxTest {
+
+namespace {
+
+const std::string kSheetNs =
+    " xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\""
+    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+
+// One sheet whose part is the given text, five shared strings and the
+// given sheet relationships.
+Entries OneSheetBook(const std::string& worksheet, const std::string& sheetRels = "")
+{
+    Entries entries = BookEntries(WorkbookXml("<bookViews><workbookView/></bookViews><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/>"
+                                              "<sheet name=\"Sheet2\" sheetId=\"2\" r:id=\"rId2\"/></sheets>"),
+                                  RelsXml(WorksheetRel(1, "rId1") + WorksheetRel(2, "rId2") +
+                                          "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/"
+                                          "officeDocument/2006/relationships/sharedStrings\" "
+                                          "Target=\"sharedStrings.xml\"/>"));
+    for (auto& entry : entries)
+        if (entry.first == "xl/worksheets/sheet1.xml")
+            entry.second = "<worksheet" + kSheetNs + ">" + worksheet + "</worksheet>";
+    entries.push_back({"xl/sharedStrings.xml",
+                       "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"5\" "
+                       "uniqueCount=\"5\"><si><t>zero</t></si><si><t>one</t></si><si><t>two</t></si>"
+                       "<si><t>three</t></si><si><t>four</t></si></sst>"});
+    if (!sheetRels.empty())
+        entries.push_back({"xl/worksheets/_rels/sheet1.xml.rels", RelsXml(sheetRels)});
+    return entries;
+}
+
+Spreadsheet::Datasheet& FirstSheet(Spreadsheet::Book& book)
+{
+    return dynamic_cast<Spreadsheet::Datasheet&>(*book.GetSheets().Item(uint32_t{0}));
+}
+
+} // namespace
+
+class XlsxWorksheet : public CXlsxFixture {
+protected:
+    Spreadsheet::SharedPtr<Spreadsheet::Book> LoadSheet(const std::string& worksheet, const std::string& rels = "")
+    {
+        auto book = LoadEntries(OneSheetBook(worksheet, rels));
+        EXPECT_TRUE(book) << (messages->empty() ? std::string() : Xlsm::Xml::Narrow(messages->back()));
+        return book;
+    }
+    // The saved package's entries.
+    std::map<std::string, std::string> SaveEntries(Spreadsheet::Book& book, const std::string& name)
+    {
+        EXPECT_EQ(Save(book, PathOf(name)), u"");
+        return ReadPackageEntries(ReadFile(PathOf(name)));
+    }
+};
+
+TEST_F(XlsxWorksheet, CellsTakeTheirValuesByType)
+{
+    auto book = LoadSheet(
+        "<sheetData><row r=\"1\"><c r=\"A1\" s=\"0\"/><c r=\"B1\" t=\"s\"><v>7</v></c><c r=\"C1\" t=\"b\"><v>1</v></c>"
+        "<c r=\"D1\" t=\"e\"><v>foo</v></c><c r=\"E1\" t=\"e\"><v>#NAME!</v></c>"
+        "<c r=\"F1\" t=\"str\"><v>a &amp; b</v></c><c r=\"G1\"><v>1E-13</v></c><c r=\"H1\" t=\"s\"><v>3</v></c>"
+        "<c r=\"I1\" t=\"inlineStr\"><is><r><t>in</t></r><r><rPr><b/></rPr><t>line</t></r></is></c>"
+        "<c r=\"J1\" t=\"d\"><v>2024-03-01T12:00:00</v></c><c t=\"b\"><v>TRUE</v></c></row>"
+        "<row r=\"5\" ht=\"15\"/><row r=\"-3\"><c r=\"A1\"><v>1</v></c></row><row r=\"2000000\"/>"
+        "<row r=\"6\"><c r=\"XFE6\"><v>1</v></c><c r=\"B6\" s=\"70000\"><v>2</v></c></row></sheetData>");
+    ASSERT_TRUE(book);
+    const Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+    EXPECT_EQ(sheet.FindCell(0, 0), nullptr);
+    EXPECT_EQ(sheet.FindCell(0, 1), nullptr);
+    EXPECT_EQ(sheet.FindCell(0, 2)->Value(), _st_variant(true));
+    EXPECT_EQ(sheet.FindCell(0, 3)->Value().GetError(), uint32_t{Spreadsheet::ErrorValue});
+    EXPECT_EQ(sheet.FindCell(0, 4)->Value().GetError(), uint32_t{Spreadsheet::ErrorName});
+    EXPECT_EQ(sheet.FindCell(0, 5)->Value().GetString(), u"a & b");
+    EXPECT_EQ(sheet.FindCell(0, 6)->Value().ToDouble(), 1E-13);
+    EXPECT_EQ(sheet.FindCell(0, 7)->Value().GetString(), u"three");
+    EXPECT_EQ(sheet.FindCell(0, 8)->Value().GetString(), u"inline");
+    EXPECT_TRUE(sheet.FindCell(0, 8)->ExtraIfAny() && sheet.FindCell(0, 8)->ExtraIfAny()->richText);
+    EXPECT_DOUBLE_EQ(sheet.FindCell(0, 9)->Value().ToDouble(), 45352.5);
+    // A c without r takes the next column; "TRUE" is no "1".
+    EXPECT_EQ(sheet.FindCell(0, 10)->Value(), _st_variant(false));
+    auto& rows = const_cast<Spreadsheet::Datasheet&>(sheet).GetRows();
+    EXPECT_EQ(rows.Height(4), 208);
+    EXPECT_EQ(sheet.FindRow(4), nullptr);
+    EXPECT_EQ(sheet.FindCell(5, 1)->Value().ToDouble(), 2.0);  // style 70000 skipped, value kept
+    EXPECT_EQ(sheet.FindCell(5, 1)->StyleIndex(), Spreadsheet::Cell::NoIndex);
+}
+
+TEST_F(XlsxWorksheet, SharedArrayAndPlainFormulas)
+{
+    std::string rows;
+    for (int r = 1; r <= 10; ++r)
+        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) +
+                "</v></c><c r=\"B" + std::to_string(r) + "\">" +
+                (r == 1 ? "<f t=\"shared\" ref=\"B1:B10\" si=\"0\">A1*2</f>" : "<f t=\"shared\" si=\"0\"/>") +
+                "<v>" + std::to_string(2 * r) + "</v></c>" +
+                (r == 1 ? "<c r=\"C1\"><f t=\"shared\" ref=\"C1\" si=\"1\">A1+1</f><v>2</v></c>"
+                          "<c r=\"D1\"><f t=\"array\">A1</f><v>1</v></c>"
+                          "<c r=\"E1\"><f t=\"array\" ref=\"E1:E3\">A1:A3</f><v>1</v></c>"
+                        : "") +
+                (r == 2 ? "<c r=\"E2\"><f>A9</f><v>42</v></c><c r=\"F2\"><f>" + std::string(20000, '1') +
+                              "</f><v>3</v></c>"
+                        : "") +
+                "</row>";
+    auto book = LoadSheet("<sheetData>" + rows + "</sheetData>");
+    ASSERT_TRUE(book);
+    Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+    ASSERT_EQ(sheet.GetSharedFormulas().Count(), 1u);
+    EXPECT_EQ(sheet.GetSharedFormulas().Item(0)->Range(), _st_range({0, 1}, {9, 1}));
+    for (int r = 0; r < 10; ++r)
+        EXPECT_EQ(sheet.FindCell(r, 1)->SharedFormulaIndex(), 0) << r;
+    EXPECT_EQ(sheet.FindCell(9, 1)->FormulaText(), u"=A10*2");
+    EXPECT_EQ(sheet.FindCell(0, 2)->FormulaText(), u"=A1+1");
+    EXPECT_EQ(sheet.FindCell(0, 2)->SharedFormulaIndex(), Spreadsheet::Cell::NoIndex);
+    EXPECT_FALSE(sheet.FindCell(0, 3)->HasFormula());
+    EXPECT_EQ(sheet.GetArrayFormulas().Count(), 1u);
+    // The array member refuses its own formula and keeps the cached value.
+    EXPECT_EQ(sheet.FindCell(1, 4)->Value().ToDouble(), 42.0);
+    EXPECT_NE(ConsoleOf(*book).find(u"Can't change part of the array"), std::u16string::npos);
+    // A formula text of 16384 bytes or more is skipped; the value stays.
+    EXPECT_FALSE(sheet.FindCell(1, 5)->HasFormula());
+    EXPECT_EQ(sheet.FindCell(1, 5)->Value().ToDouble(), 3.0);
+}
+
+TEST_F(XlsxWorksheet, ColumnsViewAndHyperlinks)
+{
+    auto book = LoadSheet(
+        "<sheetViews><sheetView zoomScale=\"75\" showGridLines=\"0\"><pane xSplit=\"2\" ySplit=\"1\" "
+        "topLeftCell=\"C2\" state=\"split\"/><selection activeCell=\"D4\" sqref=\"A1:B2 D4\"/></sheetView>"
+        "</sheetViews><cols><col min=\"2\" max=\"4\" width=\"8.43\" customWidth=\"1\"/>"
+        "<col min=\"6\" max=\"6\" width=\"20\" hidden=\"1\"/></cols><sheetData/>"
+        "<mergeCells><mergeCell ref=\"A5:B6\"/></mergeCells><hyperlinks><hyperlink ref=\"A1:B3\" r:id=\"rId1\" "
+        "display=\"go\"/><hyperlink ref=\"C1\" location=\"Sheet2!B2\"/><hyperlink ref=\"D1\" r:id=\"rId2\"/>"
+        "<hyperlink ref=\"not a ref\" location=\"x\"/></hyperlinks>",
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+        "hyperlink\" Target=\"#Sheet2!A1\"/><Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/"
+        "officeDocument/2006/relationships/hyperlink\" Target=\"https://example.org/\" TargetMode=\"External\"/>");
+    ASSERT_TRUE(book);
+    Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+    EXPECT_EQ(sheet.GetColumns().Width(0), sheet.StandardWidth());
+    for (int c = 1; c <= 3; ++c)
+        EXPECT_EQ(sheet.GetColumns().Width(c), 615) << c;
+    EXPECT_TRUE(sheet.GetColumns().IsHidden(5));
+    EXPECT_EQ(sheet.MergedRanges().size(), 1u);
+
+    ASSERT_GT(book->GetWindows().Count(), 0u);
+    Spreadsheet::View* view = book->GetWindows().Item(0)->View(&sheet);
+    auto* data = Spreadsheet::Cast::To<Spreadsheet::DataView>(view);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->FrozenColumns(), 2);
+    EXPECT_EQ(data->FrozenRows(), 1);
+    EXPECT_DOUBLE_EQ(view->Zoom(), 0.75);
+    EXPECT_FALSE(data->DisplayGridlines());
+    auto* layout = Spreadsheet::Cast::To<Spreadsheet::Vba::Controls::DatasheetLayout>(view->ActivePane().Get());
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->activeCell, _st_range::FromText("D4"));
+    EXPECT_NE(layout->Selection().ranges.size(), 2u);
+
+    const auto& links = sheet.GetHyperlinks();
+    EXPECT_EQ(links.Count(), 3u);
+    auto first = links.Item(sheet.FindCell(0, 0));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->kind, Spreadsheet::HyperlinkData::KindPlace);
+    EXPECT_EQ(first->address, u"Sheet2!A1");
+    EXPECT_EQ(first->text, u"go");
+    EXPECT_EQ(sheet.FindCell(1, 1), nullptr);
+    EXPECT_EQ(links.Item(sheet.FindCell(0, 2))->address, u"Sheet2!B2");
+    EXPECT_EQ(links.Item(sheet.FindCell(0, 3))->kind, Spreadsheet::HyperlinkData::KindAddress);
+    EXPECT_EQ(links.Item(sheet.FindCell(0, 3))->address, u"https://example.org/");
+}
+
+TEST_F(XlsxWorksheet, PrintSettingsAndHeaders)
+{
+    auto book = LoadSheet("<sheetData/><pageMargins left=\"0.7\" right=\"0.75\"/>"
+                          "<pageSetup orientation=\"sideways\" fitToHeight=\"2\"/>"
+                          "<headerFooter><oddHeader>&amp;LPage &amp;P of &amp;N</oddHeader>"
+                          "<oddFooter>plain&amp;KFF0000red&amp;K04+050&amp;B</oddFooter></headerFooter>");
+    ASSERT_TRUE(book);
+    Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+    const Spreadsheet::Print::PageSettings& settings = sheet.GetPageSettings();
+    EXPECT_EQ(settings.margins.left, 700);
+    EXPECT_EQ(settings.margins.right, 750);
+    EXPECT_EQ(settings.margins.top, 0);
+    EXPECT_EQ(settings.margins.footer, 0);
+    EXPECT_EQ(settings.orientation, 0);
+    EXPECT_EQ(sheet.GetPageSetup().FitToPagesWide(), Spreadsheet::PageSetup::None);
+    EXPECT_EQ(sheet.GetPageSetup().FitToPagesTall(), 2);
+    const Spreadsheet::SheetHeaders& headers = sheet.GetHeaders();
+    EXPECT_FALSE(headers.alignWithMargins);
+    ASSERT_TRUE(headers.oddHeader);
+    const auto& left = headers.oddHeader->Left();
+    ASSERT_EQ(left.Count(), 4u);
+    EXPECT_EQ(dynamic_cast<Spreadsheet::Print::Header::Text&>(*left.Item(0)).text, u"Page ");
+    EXPECT_TRUE(dynamic_cast<Spreadsheet::Print::Header::CurrentPage*>(left.Item(1).Get()));
+    EXPECT_EQ(dynamic_cast<Spreadsheet::Print::Header::Text&>(*left.Item(2)).text, u" of ");
+    EXPECT_TRUE(dynamic_cast<Spreadsheet::Print::Header::TotalPages*>(left.Item(3).Get()));
+    const auto& centre = headers.oddFooter->Centre();
+    ASSERT_EQ(centre.Count(), 5u);
+    EXPECT_EQ(dynamic_cast<Spreadsheet::Print::Header::Color&>(*centre.Item(1)).color,
+              Spreadsheet::Color::FromRgb(Spreadsheet::MakeColorRef(255, 0, 0)));
+    EXPECT_EQ(dynamic_cast<Spreadsheet::Print::Header::Color&>(*centre.Item(3)).color,
+              Spreadsheet::Color::FromTheme(4, 0.5));
+    EXPECT_EQ(dynamic_cast<Spreadsheet::Print::Header::Text&>(*centre.Item(4)).text, u"B");
+}
+
+TEST_F(XlsxWorksheet, SheetProtection)
+{
+    auto book = LoadSheet("<sheetData/><sheetProtection password=\"CC3D\" sheet=\"1\" objects=\"1\" "
+                          "scenarios=\"0\" algorithmName=\"SHA-512\"/>");
+    ASSERT_TRUE(book);
+    const auto* options = &FirstSheet(*book).GetProtection();
+    EXPECT_EQ(options->PasswordHash(), 0xCC3D);
+    EXPECT_EQ(options->AlgorithmName(), u"SHA-512");
+    const uint32_t table = 0x2 | 0x4 | 0x8 | 0x20 | 0x40 | 0x80 | 0x100 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 |
+                           0x8000 | 0x10000 | 0x20000;
+    EXPECT_EQ(options->Flags() & table, 0x4u | 0x2u);
+}
+
+TEST_F(XlsxWorksheet, SizesAndNumbersAreWrittenToReadBackTheSame)
+{
+    EXPECT_EQ(Xlsm::Save::RowHeightText(208), "14.976");
+    for (int height = 1; height < 20000; ++height) {
+        const double points = std::stod(Xlsm::Save::RowHeightText(height));
+        ASSERT_EQ(static_cast<int32_t>(points * 1000.0 / 72.0), height) << height;
+    }
+    for (int pixels = 2; pixels <= 300; ++pixels) {
+        const int width = ::Utils::PixelsToHiEnglishX(pixels);
+        const int loaded = ::Utils::ColumnWidthToHiEnglish(std::stod(Xlsm::Save::ColumnWidthText(width)));
+        ASSERT_EQ(::Utils::HiEnglishToPixelsX(loaded), pixels) << pixels;
+    }
+    EXPECT_EQ(Xlsm::Save::NumberText(1E-13), "1e-13");
+    EXPECT_EQ(Xlsm::Save::NumberText(0.1), "0.1");
+    EXPECT_EQ(Xlsm::Save::NumberText(-0.0), "0");
+}
+
+TEST_F(XlsxWorksheet, SaveRewritesColumnsDimensionAndCellData)
+{
+    auto book = LoadSheet("<dimension ref=\"A1:C3\"/><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c>"
+                          "<c r=\"B1\"><f>\"x\"&amp;\"y\"</f><v>0</v></c></row></sheetData>"
+                          "<mergeCells count=\"1\"><mergeCell ref=\"A5:B6\"/></mergeCells>"
+                          "<dataValidations count=\"1\"><dataValidation type=\"whole\" sqref=\"A1\"/></dataValidations>");
+    ASSERT_TRUE(book);
+    Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+    sheet.GetRows().SetHeight(3, 3, 208);
+    sheet.GetRows().SetHidden(7, 7, true);
+    sheet.GetCell(2, 2, true)->SetValue(_st_variant(1E-13));
+    sheet.GetColumns().SetWidth(4, 4, 2000);
+    book->Calculate(true, 0xFFFF);
+    auto entries = SaveEntries(*book, "saved.xlsx");
+    const std::string& part = entries["xl/worksheets/sheet1.xml"];
+    EXPECT_NE(part.find("<row r=\"4\" customHeight=\"1\" ht=\"14.976\"/>"), std::string::npos) << part;
+    EXPECT_NE(part.find("<row r=\"8\" hidden=\"1\"/>"), std::string::npos) << part;
+    EXPECT_NE(part.find("<c r=\"A1\" t=\"s\"><v>0</v></c>"), std::string::npos) << part;
+    EXPECT_NE(part.find("<c r=\"B1\" t=\"str\"><f>&quot;x&quot;&amp;&quot;y&quot;</f><v>xy</v></c>"), std::string::npos) << part;
+    EXPECT_NE(part.find("<v>1e-13</v>"), std::string::npos) << part;
+    EXPECT_NE(part.find("<dimension ref=\"A1:C6\""), std::string::npos) << part;
+    EXPECT_LT(part.find("<cols>"), part.find("<sheetData"));
+    EXPECT_EQ(part.find("min=\"1\""), std::string::npos) << part;
+    EXPECT_NE(part.find("<mergeCell ref=\"A5:B6\"/>"), std::string::npos);
+    EXPECT_NE(part.find("<dataValidation type=\"whole\" sqref=\"A1\"/>"), std::string::npos);
+    EXPECT_NE(entries["xl/sharedStrings.xml"].find("<t>one</t>"), std::string::npos);
+    EXPECT_EQ(entries["xl/worksheets/sheet2.xml"].find("<dimension"), std::string::npos);
+
+    // Load, save, load: the same cells; a second save the same texts.
+    auto again = LoadFile(PathOf("saved.xlsx"));
+    ASSERT_TRUE(again);
+    Spreadsheet::Datasheet& reloaded = FirstSheet(*again);
+    EXPECT_EQ(reloaded.FindCell(0, 0)->Value().GetString(), u"one");
+    EXPECT_EQ(reloaded.FindCell(0, 1)->FormulaText(), u"=\"x\"&\"y\"");
+    EXPECT_EQ(reloaded.FindCell(2, 2)->Value().ToDouble(), 1E-13);
+    EXPECT_EQ(reloaded.GetRows().Height(3), 208);
+    EXPECT_TRUE(reloaded.GetRows().IsHidden(7));
+    EXPECT_EQ(reloaded.GetColumns().Width(4), sheet.GetColumns().Width(4));
+    auto second = SaveEntries(*again, "second.xlsx");
+    EXPECT_EQ(second["xl/worksheets/sheet1.xml"], part);
+    EXPECT_EQ(second["xl/sharedStrings.xml"], entries["xl/sharedStrings.xml"]);
+}
+
+TEST_F(XlsxWorksheet, EmptySheetWritesDimensionA1)
+{
+    auto book = LoadSheet("<dimension ref=\"A1:Z9\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>");
+    ASSERT_TRUE(book);
+    FirstSheet(*book).FindCell(0, 0)->SetValue(_st_variant());
+    auto entries = SaveEntries(*book, "empty.xlsx");
+    const std::string& part = entries["xl/worksheets/sheet1.xml"];
+    EXPECT_NE(part.find("<dimension ref=\"A1"), std::string::npos) << part;
+}
+
+} // namespace XlsxTest

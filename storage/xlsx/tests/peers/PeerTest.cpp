@@ -1,0 +1,504 @@
+// Other programs as the judges: books that python3-openpyxl and gnumeric's
+// ssconvert write load here, and what we save they read back with the same
+// sheets, states and names; the saved VBA project part is a compound file
+// whose streams python3-olefile lists. A missing tool skips its test.
+
+#include "storage/xlsx/tests/XlsxTestSupport.h"
+
+#include "foundation/Utf.h"
+#include "foundation/DynamicArray.h"
+#include "model/Border.h"
+#include "model/CellStyle.h"
+#include "model/Factory.h"
+#include "model/Fill.h"
+#include "model/IncrementalStyle.h"
+#include "model/NumberFormats.h"
+#include "model/Style.h"
+#include "model/Names.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+#include "model/vba/Module.h"
+#include "model/vba/Modules.h"
+#include "model/vba/Project.h"
+#include "platform/FileSystem.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace XlsxTest {
+
+namespace {
+
+// Runs the Python script with the arguments; its standard output, or
+// nullopt when it failed.
+std::optional<std::string> XlsxPeerPython(const std::string& folder, const std::string& script,
+                                          const std::string& arguments)
+{
+    const std::string scriptPath = folder + "/peer.py", outputPath = folder + "/peer.out";
+    std::ofstream(scriptPath) << script;
+    const std::string command = std::string(XLSX_PEER_PYTHON) + " " + scriptPath + " " + arguments + " > " +
+                                outputPath + " 2>&1";
+    const int status = std::system(command.c_str());
+    std::stringstream output;
+    output << std::ifstream(outputPath).rdbuf();
+    if (status != 0) {
+        ADD_FAILURE() << "python failed: " << output.str();
+        return std::nullopt;
+    }
+    return output.str();
+}
+
+bool XlsxPeerHasModule(const char* module)
+{
+    const std::string command = std::string(XLSX_PEER_PYTHON) + " -c 'import " + module + "' > /dev/null 2>&1";
+    return std::string(XLSX_PEER_PYTHON).size() > 0 && std::system(command.c_str()) == 0;
+}
+
+// The sheets (name and state) and names (name, scope and text) of a book,
+// as openpyxl sees them, one per line.
+const char* const kXlsxDescribe = R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+for ws in wb.worksheets:
+    print('sheet', ws.title, ws.sheet_state)
+names = wb.defined_names
+if hasattr(names, 'definedName'):
+    items = [(d.name, str(d.localSheetId), d.attr_text) for d in names.definedName]
+else:
+    items = [(n, 'None', d.attr_text) for n, d in names.items()]
+    items += [(n, str(i), d.attr_text) for i, ws in enumerate(wb.worksheets) for n, d in ws.defined_names.items()]
+for item in sorted(items):
+    print('name', *item)
+)";
+
+const char* const kXlsxWrite = R"(
+import sys, openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Front'
+ws['A1'] = 1
+hidden = wb.create_sheet('Back')
+hidden.sheet_state = 'hidden'
+deep = wb.create_sheet('Secret')
+deep.sheet_state = 'veryHidden'
+data = wb.create_sheet('Data')
+data['B1'] = 2
+if hasattr(wb.defined_names, 'append'):
+    wb.defined_names.append(DefinedName('Rate', attr_text='Data!$B$1'))
+    wb.defined_names.append(DefinedName('Local', localSheetId=1, attr_text='Back!$A$1:$A$3'))
+else:
+    wb.defined_names.add(DefinedName('Rate', attr_text='Data!$B$1'))
+    hidden.defined_names.add(DefinedName('Local', attr_text='Back!$A$1:$A$3'))
+wb.calculation.calcMode = 'manual'
+wb.save(sys.argv[1])
+)";
+
+
+// A styled book: fonts, fills, borders, number formats, alignment and
+// protection on cells with texts and numbers.
+const char* const kXlsxWriteStyled = R"(
+import sys, openpyxl
+from openpyxl.styles import Font, PatternFill, Border, Side, Alignment, Protection
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Styled'
+ws['A1'] = 'Bold red'
+ws['A1'].font = Font(name='Arial', size=14, bold=True, color='FFFF0000')
+ws['A2'] = ' leading blank'
+ws['A2'].font = Font(italic=True, underline='double', strike=True, size=9)
+ws['A3'] = 0.1234
+ws['A3'].number_format = '0.000%'
+ws['A3'].fill = PatternFill('solid', fgColor='FFFFFF00')
+ws['A4'] = 1234.5
+ws['A4'].number_format = '#,##0.00'
+ws['A4'].border = Border(left=Side('thin', color='FF0000FF'), right=Side('medium'), top=Side('dashed'),
+                         bottom=Side('double', color='FF00FF00'))
+ws['A5'] = 'wrapped and centred'
+ws['A5'].alignment = Alignment(horizontal='center', vertical='top', wrap_text=True, text_rotation=45)
+ws['A6'] = 'unlocked'
+ws['A6'].protection = Protection(locked=False, hidden=True)
+ws['A7'] = 'silver'
+ws['A7'].fill = PatternFill('solid', fgColor='FFC0C0C0')
+ws['A8'] = 'thick'
+ws['A8'].border = Border(top=Side('thick', color='FF808080'))
+ws['A8'].font = Font(color=openpyxl.styles.colors.Color(theme=4, tint=-0.25))
+ws['B1'] = 'Bold red'
+wb.save(sys.argv[1])
+)";
+
+// Each cell's font, fill, border, number format, alignment and protection
+// as openpyxl reads them, one line per cell.
+const char* const kXlsxDescribeStyles = R"(
+import sys, openpyxl
+def colour(c):
+    if c is None or (c.type == 'rgb' and c.rgb in ('00000000', None)):
+        return 'auto'
+    if c.type == 'rgb':
+        return 'rgb:' + c.rgb[-6:]
+    return '%s:%s:%g' % (c.type, c.value, c.tint or 0)
+def side(s):
+    if s is None or not s.style:
+        return 'none'
+    return '%s/%s' % (s.style, colour(s.color))
+wb = openpyxl.load_workbook(sys.argv[1])
+for ws in wb.worksheets:
+    for row in ws.iter_rows():
+        for cell in row:
+            if cell.value is None:
+                continue
+            f, p, b, a, pr = cell.font, cell.fill, cell.border, cell.alignment, cell.protection
+            print(ws.title, cell.coordinate, repr(cell.value),
+                  'font', f.name, f.sz, bool(f.b), bool(f.i), f.u, bool(f.strike), colour(f.color),
+                  'fill', p.fill_type, colour(p.fgColor) if p.fill_type else '-',
+                  'border', side(b.left), side(b.right), side(b.top), side(b.bottom),
+                  'format', cell.number_format,
+                  'align', a.horizontal or 'general', a.vertical or 'bottom', bool(a.wrap_text), int(a.text_rotation or 0),
+                  'protect', pr.locked, pr.hidden)
+)";
+
+} // namespace
+
+class XlsxPeers : public CXlsxFixture {};
+
+TEST_F(XlsxPeers, OpenpyxlBooksSurviveOurLoadAndSave)
+{
+    if (!XlsxPeerHasModule("openpyxl"))
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::string source = folder + "/peer.xlsx";
+    ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWrite, source));
+    const auto before = XlsxPeerPython(folder, kXlsxDescribe, source);
+    ASSERT_TRUE(before);
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    const Spreadsheet::Sheets& sheets = book->GetSheets();
+    ASSERT_EQ(sheets.Count(), 4u);
+    EXPECT_EQ(sheets.Item(uint32_t{1})->Visibility(), 1);
+    EXPECT_EQ(sheets.Item(uint32_t{2})->Visibility(), 2);
+    EXPECT_EQ(book->GetCalculationProperties().Calculation(), Spreadsheet::CalculationProperties::Manual);
+    ASSERT_NE(book->GetNames().Find(u"Rate"), nullptr);
+    EXPECT_EQ(book->NameFormulaText(*book->GetNames().Find(u"Rate")), u"=Data!$B$1");
+    EXPECT_NE(sheets.Item(uint32_t{1})->GetNames().Find(u"Local"), nullptr);
+
+    const std::u16string target = PathOf("ours.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(XlsxPeerPython(folder, kXlsxDescribe, Utils::ToUtf8(target)), before);
+}
+
+TEST_F(XlsxPeers, SsconvertReadsOurFilesAndWritesOnesWeRead)
+{
+    if (std::string(XLSX_PEER_SSCONVERT).empty() || !XlsxPeerHasModule("openpyxl"))
+        GTEST_SKIP() << "ssconvert or python3-openpyxl is not installed";
+    const std::string source = folder + "/peer.xlsx";
+    ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWrite, source));
+
+    // Gnumeric's own writer, read by us.
+    const std::string converted = folder + "/gnumeric.xlsx";
+    const std::string convert = std::string(XLSX_PEER_SSCONVERT) + " -T Gnumeric_Excel:xlsx2 " + source + " " +
+                                converted + " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(convert.c_str()), 0);
+    auto book = LoadFile(Utils::DecodeUtf8(converted));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    ASSERT_EQ(book->GetSheets().Count(), 4u);
+    EXPECT_EQ(book->GetSheets().Item(uint32_t{0})->Name(), u"Front");
+    EXPECT_EQ(book->GetSheets().Item(uint32_t{3})->Name(), u"Data");
+    ASSERT_NE(book->GetNames().Find(u"Rate"), nullptr);
+    EXPECT_EQ(book->NameFormulaText(*book->GetNames().Find(u"Rate")), u"=Data!$B$1");
+
+    // Our save of it, read by gnumeric: every sheet is there.
+    const std::u16string target = PathOf("ours.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    const std::string csv = folder + "/sheet.csv";
+    const std::string export_ = std::string(XLSX_PEER_SSCONVERT) + " -S " + Utils::ToUtf8(target) + " " + csv +
+                                " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(export_.c_str()), 0);
+    for (int sheet = 0; sheet < 4; ++sheet) {
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(Platform::ReadWholeFile(csv + "." + std::to_string(sheet), bytes)) << sheet;
+    }
+}
+
+// The format tables of two loads of the same styles, entry by entry.
+void XlsxPeerSameTables(Spreadsheet::Book& a, Spreadsheet::Book& b)
+{
+    ASSERT_EQ(a.Fonts().Count(), b.Fonts().Count());
+    for (unsigned i = 0; i < a.Fonts().Count(); ++i)
+        EXPECT_EQ(*a.Fonts().Item(i), *b.Fonts().Item(i)) << "font " << i;
+    ASSERT_EQ(a.Fills().Count(), b.Fills().Count());
+    for (unsigned i = 0; i < a.Fills().Count(); ++i)
+        EXPECT_EQ(*a.Fills().Item(i), *b.Fills().Item(i)) << "fill " << i;
+    ASSERT_EQ(a.Borders().Count(), b.Borders().Count());
+    for (unsigned i = 0; i < a.Borders().Count(); ++i)
+        EXPECT_EQ(*a.Borders().Item(i), *b.Borders().Item(i)) << "border " << i;
+    ASSERT_EQ(a.Styles().Count(), b.Styles().Count());
+    for (unsigned i = 0; i < a.Styles().Count(); ++i) {
+        const Spreadsheet::Style& x = *a.Styles().Item(i);
+        const Spreadsheet::Style& y = *b.Styles().Item(i);
+        EXPECT_EQ(x.font, y.font) << "format " << i;
+        EXPECT_EQ(x.fill, y.fill) << "format " << i;
+        EXPECT_EQ(x.border, y.border) << "format " << i;
+        EXPECT_EQ(x.numFmt, y.numFmt) << "format " << i;
+        EXPECT_EQ(x.EffectiveAlignment(), y.EffectiveAlignment()) << "format " << i;
+        EXPECT_EQ(x.wrap, y.wrap) << "format " << i;
+        EXPECT_EQ(x.rot, y.rot) << "format " << i;
+        EXPECT_EQ(x.protection, y.protection) << "format " << i;
+    }
+    EXPECT_EQ(a.CellStyleFormats().Count(), b.CellStyleFormats().Count());
+    ASSERT_EQ(a.CellStyles().Count(), b.CellStyles().Count());
+    for (unsigned i = 0; i < a.CellStyles().Count(); ++i)
+        EXPECT_EQ(*a.CellStyles().Item(i), *b.CellStyles().Item(i)) << "cell style " << i;
+    EXPECT_EQ(a.GetNumberFormats().Entries(), b.GetNumberFormats().Entries());
+    EXPECT_EQ(a.IncrementalStyles().Count(), b.IncrementalStyles().Count());
+}
+
+TEST_F(XlsxPeers, OpenpyxlStylesSurviveOurLoadAndSave)
+{
+    if (!XlsxPeerHasModule("openpyxl"))
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::string source = folder + "/styled.xlsx";
+    ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWriteStyled, source));
+    const auto before = XlsxPeerPython(folder, kXlsxDescribeStyles, source);
+    ASSERT_TRUE(before);
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_GE(book->Fonts().Count(), 4u);
+    const std::u16string target = PathOf("ours.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    auto again = LoadFile(target);
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    XlsxPeerSameTables(*book, *again);
+    EXPECT_EQ(XlsxPeerPython(folder, kXlsxDescribeStyles, Utils::ToUtf8(target)), before);
+}
+
+TEST_F(XlsxPeers, SsconvertStylesSurviveOurLoadAndSave)
+{
+    if (std::string(XLSX_PEER_SSCONVERT).empty() || !XlsxPeerHasModule("openpyxl"))
+        GTEST_SKIP() << "ssconvert or python3-openpyxl is not installed";
+    const std::string source = folder + "/styled.xlsx";
+    ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWriteStyled, source));
+    const std::string converted = folder + "/gnumeric.xlsx";
+    const std::string convert = std::string(XLSX_PEER_SSCONVERT) + " -T Gnumeric_Excel:xlsx2 " + source + " " +
+                                converted + " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(convert.c_str()), 0);
+
+    auto book = LoadFile(Utils::DecodeUtf8(converted));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    const std::u16string target = PathOf("ours.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    auto again = LoadFile(target);
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    XlsxPeerSameTables(*book, *again);
+
+    // Gnumeric formats the numbers of both files alike.
+    const auto csvOf = [this](const std::string& file) {
+        const std::string csv = folder + "/values.csv";
+        const std::string command = std::string(XLSX_PEER_SSCONVERT) +
+                                    " -T Gnumeric_stf:stf_assistant -O format=preserve " + file + " " + csv +
+                                    " > /dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::stringstream text;
+        text << std::ifstream(csv).rdbuf();
+        return text.str();
+    };
+    const std::string values = csvOf(converted);
+    EXPECT_NE(values.find("12.340%"), std::string::npos) << values;
+    EXPECT_NE(values.find("\"1,234.50\""), std::string::npos) << values;
+    EXPECT_EQ(csvOf(Utils::ToUtf8(target)), values);
+
+    // Gnumeric names the left and right edges start and end; they load as
+    // left and right, and openpyxl reads them so from our copy.
+    const auto styles = XlsxPeerPython(folder, kXlsxDescribeStyles, Utils::ToUtf8(target));
+    ASSERT_TRUE(styles);
+    EXPECT_NE(styles->find("Styled A4 1234.5 font Calibri 11.0 False False None False rgb:000000 fill solid rgb:FFFFFF "
+                           "border thin/rgb:0000FF medium/rgb:000000 dashed/rgb:000000 double/rgb:00FF00 "
+                           "format #,##0.00"),
+              std::string::npos)
+        << *styles;
+    EXPECT_NE(styles->find("Styled A6 'unlocked' font Calibri 11.0 False False None False rgb:000000 fill solid rgb:FFFFFF "
+                           "border none none none none format General align general bottom False 0 protect False True"),
+              std::string::npos);
+}
+
+TEST_F(XlsxPeers, OlefileListsTheSavedProjectsStreams)
+{
+    if (!XlsxPeerHasModule("olefile") || !XlsxPeerHasModule("openpyxl"))
+        GTEST_SKIP() << "python3-olefile or python3-openpyxl is not installed";
+    const std::string source = folder + "/peer.xlsx";
+    ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWrite, source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    auto module = Spreadsheet::SharedPtr<Spreadsheet::Vba::Module>::Adopt(
+        Spreadsheet::Factory::Current().CreateCodeModule());
+    module->SetName(u"Tools");
+    module->Attributes().Insert(Spreadsheet::MakeShared<Spreadsheet::Vba::ModuleAttribute>(u"VB_Name", u"\"Tools\""));
+    module->SetCode(u"Sub Go()\r\nEnd Sub\r\n");
+    book->GetProject().Modules().Insert(module);
+    const std::u16string target = PathOf("macro.xlsm");
+    ASSERT_EQ(Save(*book, target), u"");
+
+    const auto listing = XlsxPeerPython(folder, R"(
+import sys, zipfile, io, olefile
+part = zipfile.ZipFile(sys.argv[1]).read('xl/vbaProject.bin')
+ole = olefile.OleFileIO(io.BytesIO(part))
+for entry in sorted('/'.join(e) for e in ole.listdir()):
+    print(entry)
+)",
+                                        Utils::ToUtf8(target));
+    ASSERT_TRUE(listing);
+    for (const char* stream : {"PROJECT\n", "VBA/dir\n", "VBA/Tools\n", "VBA/_VBA_PROJECT\n"})
+        EXPECT_NE(listing->find(stream), std::string::npos) << stream << " in\n" << *listing;
+}
+
+
+namespace {
+
+// A book of values, formulas, styles, merges, sizes and a name over two
+// sheets.
+const char* const kXlsxWriteCells = R"(
+import sys, datetime, openpyxl
+from openpyxl.styles import Font
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Numbers'
+ws['A1'] = 'label'
+ws['B1'] = 2.5
+ws['C1'] = True
+ws['D1'] = '=B1*4'
+ws['E1'] = 1e-13
+ws['A2'] = 'a & <b>'
+ws['B2'] = -7
+ws['B2'].number_format = '0.00%'
+ws['A3'] = 'label'
+ws['A3'].font = Font(bold=True)
+ws['C3'] = '=SUM(B1:B2)'
+ws.merge_cells('A5:C6')
+ws.column_dimensions['B'].width = 17.5
+ws.row_dimensions[2].height = 30
+other = wb.create_sheet('Texts')
+other['A1'] = 'second'
+other['B4'] = 12345678901
+from openpyxl.workbook.defined_name import DefinedName
+rate = DefinedName('Rate', attr_text='Numbers!$B$1')
+if hasattr(wb.defined_names, 'append'):
+    wb.defined_names.append(rate)
+else:
+    wb.defined_names.add(rate)
+wb.save(sys.argv[1])
+)";
+
+// Every cell with its value (formulas as text), number format and bold;
+// merges, the widths and heights set; the sheets in order.
+const char* const kXlsxDescribeCells = R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+for ws in wb.worksheets:
+    print('sheet', ws.title)
+    for row in ws.iter_rows():
+        for c in row:
+            if c.value is not None:
+                print(ws.title, c.coordinate, repr(c.value), c.number_format, c.font.b)
+    print('merged', sorted(str(r) for r in ws.merged_cells.ranges))
+    for key, dim in sorted(ws.column_dimensions.items()):
+        if dim.width and dim.customWidth:
+            print('width', key, round(dim.width, 2))
+    for key, dim in sorted(ws.row_dimensions.items()):
+        if dim.height:
+            print('height', key, round(dim.height, 2))
+)";
+
+} // namespace
+
+TEST_F(XlsxPeers, OpenpyxlReadsOurEditsAndTheRestUnchanged)
+{
+    if (!XlsxPeerHasModule("openpyxl"))
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::string source = folder + "/cells.xlsx";
+    ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWriteCells, source));
+    const auto before = XlsxPeerPython(folder, kXlsxDescribeCells, source);
+    ASSERT_TRUE(before);
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(book);
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+    EXPECT_EQ(sheet.FindCell(0, 0)->Value().GetString(), u"label");
+    EXPECT_EQ(sheet.FindCell(0, 1)->Value().ToDouble(), 2.5);
+    EXPECT_EQ(sheet.FindCell(0, 2)->Value(), _st_variant(true));
+    EXPECT_EQ(sheet.FindCell(0, 3)->FormulaText(), u"=B1*4");
+    EXPECT_EQ(sheet.FindCell(0, 4)->Value().ToDouble(), 1e-13);
+    EXPECT_EQ(sheet.FindCell(1, 0)->Value().GetString(), u"a & <b>");
+    EXPECT_EQ(sheet.FindCell(2, 2)->FormulaText(), u"=SUM(B1:B2)");
+    EXPECT_EQ(sheet.MergedRanges().size(), 1u);
+
+    // The edits: a new text, a changed number, a cleared cell.
+    sheet.GetCell(9, 0, true)->SetValue(_st_variant(u"added"));
+    sheet.FindCell(1, 1)->SetValue(_st_variant(-8.0));
+    sheet.FindCell(0, 4)->SetValue(_st_variant());
+    const std::u16string target = PathOf("ours.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    const auto after = XlsxPeerPython(folder, kXlsxDescribeCells, Utils::ToUtf8(target));
+    ASSERT_TRUE(after);
+
+    std::string expected = *before;
+    const auto replace = [&expected](const std::string& from, const std::string& to) {
+        const size_t at = expected.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        expected.replace(at, from.size(), to);
+    };
+    replace("Numbers B2 -7 ", "Numbers B2 -8 ");
+    replace("Numbers E1 1e-13 General False\n", "");
+    replace("merged ['A5:C6']", "Numbers A10 'added' General False\nmerged ['A5:C6']");
+    // Sizes are kept in thousandths of an inch, widths on the pixel grid:
+    // the same 122 pixels and 416 thousandths come back.
+    replace("width B 17.5\n", "width B 17.36\n");
+    replace("height 2 30.0\n", "height 2 29.95\n");
+    EXPECT_EQ(*after, expected);
+}
+
+TEST_F(XlsxPeers, SsconvertCsvBooksLoadAndOurSavesConvertBack)
+{
+    if (std::string(XLSX_PEER_SSCONVERT).empty())
+        GTEST_SKIP() << "ssconvert is not installed";
+    const std::string csv = folder + "/source.csv";
+    const std::string expected = "name,amount,flag\nalpha,1.5,TRUE\nbeta,-2,FALSE\n\"with, comma\",1e-05,\n";
+    std::ofstream(csv) << expected;
+    const std::string converted = folder + "/from-csv.xlsx";
+    ASSERT_EQ(std::system((std::string(XLSX_PEER_SSCONVERT) + " -T Gnumeric_Excel:xlsx2 " + csv + " " + converted +
+                           " > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    auto book = LoadFile(Utils::DecodeUtf8(converted));
+    ASSERT_TRUE(book);
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+    EXPECT_EQ(sheet.FindCell(0, 1)->Value().GetString(), u"amount");
+    EXPECT_EQ(sheet.FindCell(1, 1)->Value().ToDouble(), 1.5);
+    EXPECT_EQ(sheet.FindCell(2, 2)->Value(), _st_variant(false));
+    EXPECT_EQ(sheet.FindCell(3, 0)->Value().GetString(), u"with, comma");
+
+    const std::u16string target = PathOf("ours.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    const std::string back = folder + "/back.csv";
+    ASSERT_EQ(std::system((std::string(XLSX_PEER_SSCONVERT) + " " + Utils::ToUtf8(target) + " " + back +
+                           " > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    std::stringstream text;
+    text << std::ifstream(back).rdbuf();
+    std::stringstream original;
+    original << std::ifstream(folder + "/direct.csv").rdbuf();
+    // Gnumeric's own CSV of its own file is the reference.
+    ASSERT_EQ(std::system((std::string(XLSX_PEER_SSCONVERT) + " " + converted + " " + folder + "/direct.csv" +
+                           " > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    std::stringstream direct;
+    direct << std::ifstream(folder + "/direct.csv").rdbuf();
+    EXPECT_EQ(text.str(), direct.str());
+    EXPECT_NE(text.str().find("alpha,1.5,TRUE"), std::string::npos) << text.str();
+}
+
+} // namespace XlsxTest

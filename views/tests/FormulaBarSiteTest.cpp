@@ -1,0 +1,331 @@
+// Cell editing through the formula bar site: a form with the bar editor
+// above a grid view on the headless window, keys and mouse through the
+// window's events, as the main frame hosts them.
+#include "EditTestSupport.h"
+
+#include "views/FormulaBarSite.h"
+
+#include "model/Cell.h"
+#include "model/vba/Font.h"
+#include "workbook/extractors/Editing.h"
+
+#include <gtest/gtest.h>
+
+namespace bar_site_test {
+
+using grid_test::Px;
+
+constexpr Platform::HeadlessKeys kShift{false, true};
+constexpr Platform::HeadlessKeys kCtrl{true, false};
+constexpr Platform::HeadlessKeys kCtrlShift{true, true};
+enum : unsigned { VkTab = 9, VkEnter = 13, VkEscape = 27, VkRight = 0x27, VkDown = 0x28, VkF2 = 0x71, VkF4 = 0x73 };
+
+class FormulaBarSite : public ::testing::Test, public edit_test::CEditFixture {
+protected:
+    FormulaBarSite() : CEditFixture(400, 22)
+    {
+        model->SetHeight(Px(360));
+        barModel->SetPosition(0, -Px(370));
+    }
+    ~FormulaBarSite() override
+    {
+        site.SetSheetView(nullptr);
+        site.SetBarEditor(nullptr);
+        site.SetFormHost(nullptr);
+        form.Detach();
+    }
+    void Start()
+    {
+        form.roots.push_back(barModel.Get());
+        Show();
+        bar = FindEditor(barModel.Get());
+        ASSERT_NE(bar, nullptr);
+        site.SetFormHost(&form);
+        site.SetBook(book.Get());
+        site.SetBarEditor(bar);
+        site.SetSheetView(view);
+        window.FocusIn();
+        view->RequestFocus();
+    }
+    // Types keys as the window delivers them: a key press, then its character.
+    void TypeKeys(std::u16string_view text)
+    {
+        for (char16_t c : text) {
+            // Letters and digits are their own keys; punctuation sits on OEM keys.
+            unsigned vk = 0xBA;
+            if (c >= u'a' && c <= u'z')
+                vk = c - 32;
+            else if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+                vk = c;
+            window.KeyDown(vk);
+            window.Char(c);
+            window.KeyUp(vk);
+        }
+    }
+    void ClickCell(const char* a1)
+    {
+        const Platform::IntPoint p = Middle(Cell(a1));
+        window.LButtonDown(p);
+        window.LButtonUp(p);
+    }
+    std::u16string BarText() const { return barModel->Text(); }
+    std::u16string InplaceText() const { return site.InplaceModel()->Text(); }
+    std::u16string CellText(const char* a1)
+    {
+        const _st_range r = Cell(a1);
+        const Spreadsheet::Cell* cell = sheet->FindCell(r.first.row, r.first.column);
+        return cell ? cell->Value().ToString() : std::u16string();
+    }
+
+    FormulaEditor::CFormulaBarSite site;
+};
+
+TEST_F(FormulaBarSite, TheInplaceModelIsTheCellEditor)
+{
+    Start();
+    auto* m = site.InplaceModel();
+    EXPECT_EQ(m->Name(), u"Cell Editor");
+    EXPECT_EQ(m->GetFont()->Name(), u"Segoe UI");
+    EXPECT_EQ(m->GetFont()->Height(), 10);
+    EXPECT_EQ(m->BorderColor(), 0xDDDCDAu);
+    EXPECT_EQ(m->BorderStyle(), 1);
+    EXPECT_FALSE(m->Visible());
+    ASSERT_NE(site.InplaceView(), nullptr);
+}
+
+TEST_F(FormulaBarSite, TypingInTheGridEditsInPlaceAndInTheBarAndDownCommits)
+{
+    Start();
+    TypeKeys(u"5");
+    EXPECT_TRUE(site.IsEditing());
+    EXPECT_TRUE(site.InplaceModel()->Visible());
+    EXPECT_EQ(InplaceText(), u"5");
+    EXPECT_EQ(BarText(), u"5");
+    window.KeyDown(VkDown);
+    EXPECT_FALSE(site.IsEditing());
+    EXPECT_EQ(CellText("A1"), u"5");
+    EXPECT_EQ(Selected(), Cell("A2"));
+    EXPECT_FALSE(site.InplaceModel()->Visible());
+}
+
+TEST_F(FormulaBarSite, CtrlKeysNeverStartEditingAndEscapeLeavesTheCell)
+{
+    Put("A1", _st_variant(3.0));
+    Start();
+    window.KeyDown('C', kCtrl);
+    EXPECT_FALSE(site.IsEditing());
+    TypeKeys(u"abc");
+    EXPECT_EQ(InplaceText(), u"abc");
+    window.KeyDown(VkEscape);
+    EXPECT_FALSE(site.IsEditing());
+    EXPECT_EQ(CellText("A1"), u"3");
+    EXPECT_EQ(BarText(), u"3");
+    EXPECT_EQ(Selected(), Cell("A1"));
+}
+
+TEST_F(FormulaBarSite, TabCommitsAndMovesRightShiftTabLeft)
+{
+    Start();
+    ClickCell("B1");
+    TypeKeys(u"x");
+    window.KeyDown(VkTab);
+    EXPECT_EQ(CellText("B1"), u"x");
+    EXPECT_EQ(Selected(), Cell("C1"));
+    TypeKeys(u"y");
+    window.KeyDown(VkTab, kShift);
+    EXPECT_EQ(CellText("C1"), u"y");
+    EXPECT_EQ(Selected(), Cell("B1"));
+}
+
+TEST_F(FormulaBarSite, F2PutsTheCaretAfterTheTextAndAnUnchangedEnterWritesNothing)
+{
+    Start();
+    ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(0, _st_point(0, 0)), *book, u"=B1+1"));
+    site.RefreshCell();
+    EXPECT_EQ(BarText(), u"=B1+1");
+    const Spreadsheet::Cell* before = sheet->FindCell(0, 0);
+    window.KeyDown(VkF2);
+    ASSERT_TRUE(site.IsEditing());
+    EXPECT_FALSE(site.IsEnterMode());
+    EXPECT_EQ(InplaceText(), u"=B1+1");
+    EXPECT_EQ(site.InplaceView()->Caret(), 5u);
+    window.KeyDown(VkEnter);
+    EXPECT_FALSE(site.IsEditing());
+    EXPECT_EQ(sheet->FindCell(0, 0), before);
+    EXPECT_EQ(Selected(), Cell("A2"));
+}
+
+TEST_F(FormulaBarSite, CtrlShiftEnterWritesAnArrayFormulaThatTheIdleBarShowsInBraces)
+{
+    Start();
+    TypeKeys(u"=1+2");
+    window.KeyDown(VkEnter, kCtrlShift);
+    EXPECT_FALSE(site.IsEditing());
+    ClickCell("A1");
+    EXPECT_EQ(BarText(), u"{=1+2}");
+    // Editing shows it without the braces.
+    window.KeyDown(VkF2);
+    EXPECT_EQ(InplaceText(), u"=1+2");
+    window.KeyDown(VkEscape);
+}
+
+TEST_F(FormulaBarSite, EnterOnAnArrayMemberShowsTheErrorAndEditingGoesOn)
+{
+    Start();
+    SpreadsheetExtractors::SetArrayFormula(_st_ref(0, _st_range::FromText("A1:B2")), *book, u"=1");
+    site.RefreshCell();
+    TypeKeys(u"7");
+    window.KeyDown(VkEnter);
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_EQ(app->messages[0].rfind(u"Can't change part of the array: ", 0), 0u);
+    EXPECT_TRUE(site.IsEditing());
+    EXPECT_EQ(InplaceText(), u"7");
+    window.KeyDown(VkEscape);
+    EXPECT_FALSE(site.IsEditing());
+}
+
+TEST_F(FormulaBarSite, ADateShowsAsMonthDayYearWhateverItsFormat)
+{
+    // 7 March 2024.
+    Put("A1", _st_variant(45358.0, VariantType::Date));
+    Start();
+    EXPECT_EQ(BarText(), u"03/07/2024");
+}
+
+TEST_F(FormulaBarSite, TheBarFollowsTheSelectionAndCellChangesWhileIdle)
+{
+    Put("B2", _st_variant(u"hello"));
+    Start();
+    ClickCell("B2");
+    EXPECT_EQ(BarText(), u"hello");
+    sheet->GetCell(1, 1, true)->SetValue(_st_variant(u"again"));
+    EXPECT_EQ(BarText(), u"again");
+}
+
+TEST_F(FormulaBarSite, AClickIntoTheBarStartsEditingWithoutChangingTheText)
+{
+    Put("A1", _st_variant(u"text"));
+    Start();
+    bar->RequestFocus();
+    EXPECT_TRUE(site.IsEditing());
+    EXPECT_FALSE(site.IsEnterMode());
+    EXPECT_EQ(BarText(), u"text");
+    EXPECT_EQ(site.ActiveEditor(), bar);
+    // Both editors show one text.
+    EXPECT_EQ(InplaceText(), u"text");
+    window.Char(u'!');
+    EXPECT_EQ(InplaceText(), BarText());
+}
+
+TEST_F(FormulaBarSite, ALongTextGrowsTheInplaceEditorACellAtATimeAndLineBreaksOpenItTall)
+{
+    Start();
+    TypeKeys(u"a");
+    const _st_range start = site.InplaceRange();
+    EXPECT_EQ(start, Cell("A1"));
+    site.InplaceModel()->SetText(std::u16string(40, u'w'));
+    EXPECT_GT(site.InplaceRange().last.column, 0);
+    EXPECT_EQ(site.InplaceRange().first.column, 0);
+    window.KeyDown(VkEscape);
+
+    Put("C3", _st_variant(u"one\r\ntwo\r\nthree"));
+    ClickCell("C3");
+    window.KeyDown(VkF2);
+    EXPECT_EQ(site.InplaceRange().first.row, 2);
+    EXPECT_EQ(site.InplaceRange().last.row, 4);
+    window.KeyDown(VkEscape);
+}
+
+TEST_F(FormulaBarSite, ReferencesAreColouredAndFramedOnTheGrid)
+{
+    AddSheet(u"Sheet2");
+    Start();
+    ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(0, _st_point(4, 4)), *book, u"=A1+B2+A1"));
+    ClickCell("E5");
+    window.KeyDown(VkF2);
+    ASSERT_EQ(view->referenceHighlights.size(), 2u);
+    EXPECT_EQ(view->referenceHighlights[0].range, Cell("A1"));
+    EXPECT_EQ(view->referenceHighlights[0].colour, 0xED8C5Fu);
+    EXPECT_EQ(view->referenceHighlights[1].range, Cell("B2"));
+    EXPECT_EQ(view->referenceHighlights[1].colour, 0x605EEBu);
+    EXPECT_TRUE(site.InplaceView()->Highlighting());
+    window.KeyDown(VkEscape);
+    EXPECT_TRUE(view->referenceHighlights.empty());
+
+    ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(0, _st_point(4, 4)), *book, u"=SUM(Sheet2!A1, A1)"));
+    site.RefreshCell();
+    window.KeyDown(VkF2);
+    // The other sheet's reference keeps index 0 without a frame.
+    ASSERT_EQ(view->referenceHighlights.size(), 2u);
+    EXPECT_EQ(view->referenceHighlights[1].range, Cell("A1"));
+    EXPECT_EQ(view->referenceHighlights[1].colour, 0x605EEBu);
+    window.KeyDown(VkEscape);
+}
+
+TEST_F(FormulaBarSite, ArrowsAfterAnOperatorPointAtCells)
+{
+    Start();
+    TypeKeys(u"=");
+    window.KeyDown(VkRight);
+    EXPECT_TRUE(site.IsPointMode());
+    EXPECT_EQ(InplaceText(), u"=B1");
+    window.KeyDown(VkRight);
+    EXPECT_EQ(InplaceText(), u"=C1");
+    TypeKeys(u"+");
+    EXPECT_FALSE(site.IsPointMode());
+    EXPECT_EQ(InplaceText(), u"=C1+");
+    window.KeyDown(VkRight);
+    EXPECT_EQ(InplaceText(), u"=C1+B1");
+    window.KeyDown(VkEnter);
+    EXPECT_FALSE(site.IsEditing());
+    EXPECT_EQ(barModel->Reference().range, Cell("A2"));
+    ClickCell("A1");
+    EXPECT_EQ(BarText(), u"=C1+B1");
+}
+
+TEST_F(FormulaBarSite, AClickAndDragAfterAnOpeningParenthesisEntersTheRange)
+{
+    Start();
+    TypeKeys(u"=SUM(");
+    const Platform::IntPoint from = Middle(Cell("C3"));
+    const Platform::IntPoint to = Middle(Cell("D5"));
+    window.LButtonDown(from);
+    EXPECT_TRUE(site.IsEditing());
+    EXPECT_EQ(InplaceText(), u"=SUM(C3");
+    window.MouseMove(to);
+    window.LButtonUp(to);
+    EXPECT_EQ(InplaceText(), u"=SUM(C3:D5");
+    window.KeyDown(VkEscape);
+}
+
+TEST_F(FormulaBarSite, AGridClickAfterAFunctionNameCommits)
+{
+    Start();
+    TypeKeys(u"=SUM");
+    ClickCell("C3");
+    EXPECT_FALSE(site.IsEditing());
+    EXPECT_EQ(Selected(), Cell("C3"));
+}
+
+TEST_F(FormulaBarSite, F4CyclesTheReferenceAtTheCaretThroughItsAbsoluteForms)
+{
+    Start();
+    TypeKeys(u"=A1");
+    auto* e = site.InplaceView();
+    for (const char16_t* expected : {u"=$A$1", u"=A$1", u"=$A1", u"=A1"}) {
+        window.KeyDown(VkF4);
+        EXPECT_EQ(InplaceText(), expected);
+        EXPECT_EQ(e->SelectionStart(), 1u);
+        EXPECT_EQ(e->SelectionEnd(), InplaceText().size());
+    }
+    window.KeyDown(VkEscape);
+
+    TypeKeys(u"=A1:B2");
+    window.KeyDown(VkF4);
+    EXPECT_EQ(InplaceText(), u"=A1:$B$2");
+    EXPECT_EQ(e->SelectionStart(), 4u);
+    EXPECT_EQ(e->SelectionEnd(), 8u);
+    window.KeyDown(VkEscape);
+}
+
+} // namespace bar_site_test

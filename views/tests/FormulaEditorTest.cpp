@@ -1,0 +1,262 @@
+// The formula editor: layout into lines, painting of the caret, and its
+// keys, mouse and clipboard through the headless window's events.
+#include "EditTestSupport.h"
+
+#include "foundation/Clipboard.h"
+#include "model/vba/ScrollControls.h"
+
+#include <gtest/gtest.h>
+
+namespace formula_editor_test {
+
+using edit_test::CEditFixture;
+using FormulaEditor::CLexem;
+
+constexpr Platform::HeadlessKeys kShift{false, true};
+constexpr Platform::HeadlessKeys kCtrl{true, false};
+enum : unsigned { VkBack = 8, VkEnd = 0x23, VkHome = 0x24, VkLeft = 0x25, VkRight = 0x27, VkDelete = 0x2E };
+
+std::u16string LineText(const VirtualControls::CFormulaEditor& e, std::size_t line)
+{
+    std::u16string out;
+    for (const CLexem& l : e.lines[line])
+        out += e.Text().substr(l.start, l.length);
+    return out;
+}
+
+class FormulaEditorLayout : public ::testing::Test, public CEditFixture {
+protected:
+    FormulaEditorLayout() : CEditFixture(120, 200) {}
+};
+
+TEST_F(FormulaEditorLayout, WrapsBetweenLexemsAndALexemWiderThanTheLineStandsAlone)
+{
+    auto& e = ShowEditor();
+    barModel->SetText(u"=A1+B2+C3+D4+E5+F6+G7+H8+I9");
+    ASSERT_GE(e.lines.size(), 2u);
+    std::u16string joined;
+    for (std::size_t i = 0; i < e.lines.size(); ++i) {
+        int width = 0;
+        for (const CLexem& l : e.lines[i])
+            width += l.width;
+        // A line holds more than one lexem only while they fit.
+        if (e.lines[i].size() > 1) {
+            EXPECT_LE(40 + width, e.GetWidth() - 80 + e.lines[i].back().width);
+        }
+        joined += LineText(e, i);
+    }
+    EXPECT_EQ(joined, e.Text());
+    EXPECT_GT(events.doesNotFit, 0);
+
+    barModel->SetText(u"=1+\"a very long string literal that is wider than the editor\"+2");
+    ASSERT_EQ(e.lines.size(), 3u);
+    EXPECT_EQ(LineText(e, 1), u"\"a very long string literal that is wider than the editor\"");
+    // The references' scroll bar lists the lines.
+    EXPECT_EQ(barModel->VerticalBar()->Max(), 2u);
+}
+
+TEST_F(FormulaEditorLayout, ALineBreakStartsANewLineWithoutReportingThatTheTextDoesNotFit)
+{
+    auto& e = ShowEditor();
+    barModel->SetText(u"=1+\r\n2");
+    ASSERT_EQ(e.lines.size(), 2u);
+    EXPECT_EQ(LineText(e, 0), u"=1+\r\n");
+    EXPECT_EQ(LineText(e, 1), u"2");
+    EXPECT_EQ(events.doesNotFit, 0);
+    EXPECT_GT(events.laidOut, 0);
+    // Line moves cross the break; the caret never rests on the line feed.
+    e.SetCaret(4, 4, 4);
+    barModel->SetText(u"=1+\r\n2 ");
+    EXPECT_NE(e.Text()[e.Caret()], u'\n');
+}
+
+TEST_F(FormulaEditorLayout, EmptyTextLaysOutNoLineAndReferencesAreNumberedWithRepeatingColours)
+{
+    auto& e = ShowEditor();
+    barModel->SetText(u"");
+    EXPECT_TRUE(e.lines.empty());
+    EXPECT_EQ(e.Caret(), 0u);
+    barModel->SetText(u"=A1+B1+C1+D1+E1+F1+G1+H1");
+    ASSERT_EQ(e.references.size(), 8u);
+    EXPECT_EQ(barModel->ReferenceColour(7), barModel->ReferenceColour(0));
+    EXPECT_EQ(barModel->ReferenceColour(0), Spreadsheet::Color::FromRgb(0xED8C5F));
+    EXPECT_EQ(barModel->ReferenceColour(1), Spreadsheet::Color::FromRgb(0x605EEB));
+}
+
+class FormulaEditorPaint : public ::testing::Test, public CEditFixture {
+protected:
+    bool Dark(int x, int y) const
+    {
+        const std::uint32_t p = window.LastPaint()->Pixel(x, y);
+        return (p & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && ((p >> 16) & 0xFF) < 0x80;
+    }
+};
+
+TEST_F(FormulaEditorPaint, TheCaretInvertsItsLineInOnePhaseOnlyAndBlinksOnlyAfterAPaintWithFocusOrEditing)
+{
+    auto& e = ShowEditor();
+    barModel->SetBorderStyle(0);
+    window.Paint();
+    // Neither focused nor editing: the tick does nothing.
+    e.OnTimer(true);
+    EXPECT_FALSE(e.CaretPhase());
+    e.SetEditing(true);
+    window.Paint();
+    ASSERT_TRUE(e.CaretDrawn());
+    e.OnTimer(true);
+    EXPECT_TRUE(e.CaretPhase());
+    // No paint in between: the second tick waits.
+    e.OnTimer(true);
+    EXPECT_TRUE(e.CaretPhase());
+    window.Paint();
+    // Empty text: the caret stands at x = 40 units; a one-line editor puts
+    // it one pixel below its top.
+    const Platform::IntPoint at = EditorPixel({40, 0});
+    EXPECT_TRUE(Dark(at.x, 1));
+    EXPECT_TRUE(Dark(at.x, 1 + grid_test::Px(0) + 5));
+    EXPECT_FALSE(Dark(at.x + 3, 1));
+    // The other phase leaves the pixels alone.
+    e.OnTimer(true);
+    EXPECT_FALSE(e.CaretPhase());
+    window.Paint();
+    EXPECT_FALSE(Dark(at.x, 1));
+}
+
+class FormulaEditorInput : public ::testing::Test, public CEditFixture {
+protected:
+    VirtualControls::CFormulaEditor& Focused(const std::u16string& text, std::uint32_t caret)
+    {
+        auto& e = ShowEditor();
+        window.FocusIn();
+        e.RequestFocus();
+        barModel->SetText(text);
+        e.SetCaret(caret, caret, caret);
+        return e;
+    }
+    // A window point at the middle of a text position's lexem line.
+    Platform::IntPoint PointIn(const VirtualControls::CFormulaEditor& e, int x, std::uint32_t line)
+    {
+        return EditorPixel({x, -static_cast<int>(line) * e.LineHeight() - e.LineHeight() / 2});
+    }
+};
+
+TEST_F(FormulaEditorInput, WordMovesStopAtTheStartsOfWordsAndTheEndsChangeNothing)
+{
+    auto& e = Focused(u"=SUM(A1,B2)", 1);
+    Key(VkRight, kCtrl);
+    EXPECT_EQ(e.Caret(), 5u);
+    e.SetCaret(11, 11, 11);
+    Key(VkLeft, kCtrl);
+    EXPECT_EQ(e.Caret(), 8u);
+    e.SetCaret(0, 0, 0);
+    Key(VkBack);
+    EXPECT_EQ(e.Text(), u"=SUM(A1,B2)");
+    e.SetCaret(11, 11, 11);
+    Key(VkDelete);
+    EXPECT_EQ(e.Text(), u"=SUM(A1,B2)");
+    Key(VkBack);
+    EXPECT_EQ(e.Text(), u"=SUM(A1,B2");
+    EXPECT_EQ(e.Caret(), 10u);
+}
+
+TEST_F(FormulaEditorInput, TypingInsertsAtTheCaretAndShiftMovesExtendFromTheAnchor)
+{
+    auto& e = Focused(u"", 0);
+    Type(u"=A1+B2");
+    EXPECT_EQ(e.Text(), u"=A1+B2");
+    EXPECT_EQ(e.Caret(), 6u);
+    Key(VkHome, kShift);
+    EXPECT_EQ(e.SelectionStart(), 0u);
+    EXPECT_EQ(e.SelectionEnd(), 6u);
+    EXPECT_EQ(e.Caret(), 0u);
+    Key(VkRight, kShift);
+    EXPECT_EQ(e.SelectionStart(), 1u);
+    EXPECT_EQ(e.SelectionEnd(), 6u);
+    // Typing replaces the selection.
+    Type(u"x");
+    EXPECT_EQ(e.Text(), u"=x");
+}
+
+TEST_F(FormulaEditorInput, ClipboardKeysCutWithCtrlDeleteOnlyAndALockedEditorStillAnswersThem)
+{
+    auto& e = Focused(u"=A1+B2", 0);
+    Utils::SetClipboardText(u"before");
+    e.SetCaret(1, 1, 3);
+    Key(VkDelete, kShift);
+    EXPECT_EQ(e.Text(), u"=+B2");
+    EXPECT_EQ(Utils::GetClipboardText(), u"before");
+    e.SetCaret(2, 2, 4);
+    Key(VkDelete, kCtrl);
+    EXPECT_EQ(e.Text(), u"=+");
+    EXPECT_EQ(Utils::GetClipboardText(), u"B2");
+
+    // Paste into an empty selection: the caret stays before the text.
+    e.SetCaret(1, 1, 1);
+    Key('V', kCtrl);
+    EXPECT_EQ(e.Text(), u"=B2+");
+    EXPECT_EQ(e.Caret(), 1u);
+
+    barModel->SetLocked(true);
+    Type(u"9");
+    Key(VkDelete);
+    e.SetCaret(2, 2, 2);
+    Key(VkBack);
+    EXPECT_EQ(e.Text(), u"=B2+");
+    e.SetCaret(1, 1, 3);
+    Key('C', kCtrl);
+    EXPECT_EQ(Utils::GetClipboardText(), u"B2");
+    Key('X', kCtrl);
+    EXPECT_EQ(e.Text(), u"=+");
+    Key('V', kCtrl);
+    EXPECT_EQ(e.Text(), u"=B2+");
+}
+
+TEST_F(FormulaEditorInput, DoubleClickSelectsAReferenceAndRightClickInsideTheSelectionKeepsIt)
+{
+    auto& e = Focused(u"=SUM(AB12,C3)", 0);
+    // Somewhere inside "AB12".
+    int x = 40;
+    for (const CLexem& l : e.lines[0]) {
+        if (l.IsReference())
+            break;
+        x += l.width;
+    }
+    const Platform::IntPoint inside = PointIn(e, x + e.lines[0][3].width / 2, 0);
+    window.LButtonDown(inside);
+    window.LButtonUp(inside);
+    window.LButtonDblClk(inside);
+    window.LButtonUp(inside);
+    EXPECT_EQ(e.SelectionStart(), 5u);
+    EXPECT_EQ(e.SelectionEnd(), 9u);
+    window.RButtonDown(inside);
+    EXPECT_EQ(e.SelectionStart(), 5u);
+    EXPECT_EQ(e.SelectionEnd(), 9u);
+    ASSERT_EQ(form.menus.size(), 1u);
+    EXPECT_EQ(form.menus[0].name, u"TextBox");
+    e.OnCommand(u"qvrCmd.TextBox.Copy");
+    EXPECT_EQ(Utils::GetClipboardText(), u"AB12");
+}
+
+class FormulaEditorWrappedInput : public ::testing::Test, public CEditFixture {
+protected:
+    FormulaEditorWrappedInput() : CEditFixture(120, 200) {}
+};
+
+TEST_F(FormulaEditorWrappedInput, AClickRightOfAWrappedLineLandsBeforeItsLastCharacterAndBelowTheTextAtTheEnd)
+{
+    auto& e = ShowEditor();
+    window.FocusIn();
+    barModel->SetText(u"=A1+B2+C3+D4+E5+F6+G7+H8+I9");
+    ASSERT_GE(e.lines.size(), 2u);
+    const CLexem& last = e.lines[0].back();
+    const Platform::IntPoint right = EditorPixel({e.GetWidth() - 20, -e.LineHeight() / 2});
+    window.LButtonDown(right);
+    window.LButtonUp(right);
+    EXPECT_EQ(e.Caret(), last.End() - 1);
+    const Platform::IntPoint below = EditorPixel({200, -e.LineHeight() * static_cast<int>(e.lines.size()) - 10});
+    window.LButtonDown(below);
+    window.LButtonUp(below);
+    EXPECT_EQ(e.Caret(), e.Text().size());
+}
+
+} // namespace formula_editor_test
