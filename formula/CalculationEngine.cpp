@@ -77,6 +77,10 @@ void CCalculationEngine::RemoveFormula(CFormula& formula)
 {
     uint32_t rank = formula.rank;
     if (rank == Utils::Invalid<uint32_t>) {
+        // Every formula of an ordered engine holds its rank: one without is
+        // not here (it left with a bulk removal, whose cells go one by one).
+        if (m_ordered)
+            return;
         const auto it = std::find(m_formulas.begin(), m_formulas.end(), &formula);
         if (it == m_formulas.end())
             return;

@@ -24,7 +24,6 @@
 namespace Spreadsheet {
 
 namespace {
-constexpr uint32_t kCellPoolChunk = 16384;
 constexpr uint32_t kNoSlot = 0xFFFFFFFF;
 } // namespace
 
@@ -89,14 +88,9 @@ void Datasheet::MarkModified(bool modified)
     m_rows->ForEach([](unsigned, Row* row) { row->Object::SetModified(false); });
 }
 
-Cell* Datasheet::CreateCell(int32_t /*row*/, int32_t /*column*/)
-{
-    if (m_cellPool.empty() || m_cellPoolUsed == kCellPoolChunk) {
-        m_cellPool.push_back(std::make_unique<Cell[]>(kCellPoolChunk));
-        m_cellPoolUsed = 0;
-    }
-    return &m_cellPool.back()[m_cellPoolUsed++];
-}
+Cell* Datasheet::CreateCell(int32_t /*row*/, int32_t /*column*/) { return m_cells.Make(); }
+
+void Datasheet::RecycleCell(Cell* cell) { m_cells.Destroy(cell); }
 
 void Datasheet::OnChangeSelection() { m_sender.FireEvent(Object_Event<Sheet>(this, EventTypes::Sheet_SelectionChanged)); }
 
@@ -298,6 +292,8 @@ void Datasheet::DropRowCells(Row& row)
         m_grid.Take(row.StorageIndex(), column);
         ForgetCell(*cell);
         cell->Detach();
+        --m_cellCount;
+        RecycleCell(cell);
     });
 }
 
@@ -307,6 +303,8 @@ void Datasheet::DropColumnCells(Column& column)
         m_grid.Take(row, column.StorageIndex());
         ForgetCell(*cell);
         cell->Detach();
+        --m_cellCount;
+        RecycleCell(cell);
     });
 }
 

@@ -6,6 +6,7 @@
 // renumbers those objects and never moves a cell.
 
 #include "foundation/CellReference.h"
+#include "foundation/ObjectArena.h"
 #include "foundation/SharedPtr.h"
 #include "model/ArrayFormulas.h"
 #include "model/Cell.h"
@@ -60,6 +61,9 @@ public:
     // A new, empty cell for the grid to place. The base keeps its cells in a
     // pool of its own; the workbook layer supplies cells from its pools.
     virtual Cell* CreateCell(int32_t row, int32_t column);
+    // Destroys a cell that has left the grid and gives its memory back for
+    // the next new cell. A layer that makes the cells takes them back here.
+    virtual void RecycleCell(Cell* cell);
     // Sends Sheet_SelectionChanged.
     virtual void OnChangeSelection();
 
@@ -167,12 +171,11 @@ private:
     std::unique_ptr<VisibleItems<Column, Columns>> m_visibleColumns;
     std::unique_ptr<VisibleItems<Row, Rows>> m_visibleRows;
     bool m_pendingCellChanges = false;
-    std::vector<std::unique_ptr<Cell[]>> m_cellPool;
+    Utils::CObjectArena<Cell> m_cells;
     std::map<const Cell*, SharedPtr<Comment>> m_comments;
     // Counted, so that an entry left behind by a note that moved to another
     // sheet never points at freed memory; a lookup checks owner and cell.
     std::map<std::pair<int32_t, int32_t>, SharedPtr<Shapes::Shape>> m_notesByCell;
-    uint32_t m_cellPoolUsed = 0;
 };
 
 template <typename F>

@@ -16,6 +16,79 @@ void DefinedName::SetValue(const _st_variant& value)
         m_value = value;
 }
 
+namespace {
+
+bool IsLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
+
+// Reads an optional number at the position, within 1..limit; false when
+// digits run past it or the number is out of range. No digits is a number
+// when allowed.
+bool ReadNumber(std::u16string_view text, size_t& at, std::int64_t limit, bool optional)
+{
+    const size_t start = at;
+    std::int64_t value = 0;
+    while (at < text.size() && IsDigit(text[at])) {
+        value = value * 10 + (text[at] - u'0');
+        if (value > limit)
+            return false;
+        ++at;
+    }
+    return at == start ? optional : value >= 1;
+}
+
+bool ReadsAsA1(std::u16string_view text)
+{
+    size_t at = 0;
+    if (at < text.size() && text[at] == u'$')
+        ++at;
+    std::int64_t column = 0;
+    const size_t letters = at;
+    while (at < text.size() && IsLetter(text[at]) && at - letters < 3)
+        column = column * 26 + (Upper(text[at++]) - u'A' + 1);
+    if (at == letters || column > 16384)
+        return false;
+    if (at < text.size() && text[at] == u'$')
+        ++at;
+    return at < text.size() && ReadNumber(text, at, 1048576, false) && at == text.size();
+}
+
+bool ReadsAsR1C1(std::u16string_view text)
+{
+    size_t at = 0;
+    bool any = false;
+    if (at < text.size() && Upper(text[at]) == u'R') {
+        ++at;
+        any = true;
+        if (!ReadNumber(text, at, 1048576, true))
+            return false;
+    }
+    if (at < text.size() && Upper(text[at]) == u'C') {
+        ++at;
+        any = true;
+        if (!ReadNumber(text, at, 16384, true))
+            return false;
+    }
+    return any && at == text.size();
+}
+
+} // namespace
+
+bool ReadsAsCellReference(std::u16string_view text) { return ReadsAsA1(text) || ReadsAsR1C1(text); }
+
+std::u16string DefinedNameProblem(std::u16string_view text)
+{
+    const std::u16string quoted = u"'" + std::u16string(text) + u"'";
+    if (text.empty())
+        return u"A name cannot be empty";
+    if (text.front() == u'#')
+        return u"The name " + quoted + u" is not valid: it starts like an error value";
+    if (ReadsAsCellReference(text))
+        return u"The name " + quoted + u" is not valid: it reads as a cell reference";
+    return {};
+}
+
 Names::~Names()
 {
     for (auto& entry : m_names)

@@ -61,6 +61,14 @@ private:
     std::uint16_t m_layerField6 = 0;
 };
 
+// Whether the text reads as a cell reference in either style: "A1" up to
+// "XFD1048576", or "R", "C", "R1", "C1", "R1C1" with numbers on the sheet;
+// letter case and "$" marks aside.
+bool ReadsAsCellReference(std::u16string_view text);
+// Why the text cannot be a defined name (it is empty, reads as a cell
+// reference, or starts like an error value); empty when it can.
+std::u16string DefinedNameProblem(std::u16string_view text);
+
 class Names : public Object, public EventService::CSender {
 public:
     static constexpr std::uint32_t BookScope = 0xFFFFFFFFu;

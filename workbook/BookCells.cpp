@@ -384,7 +384,7 @@ uint16_t CBookImpl::DefineUnknownName(std::u16string_view text)
 {
     if (const Spreadsheet::DefinedName* existing = m_book.GetNames().Find(text))
         return existing->Identifier();
-    if (m_noNewNames)
+    if (m_noNewNames || !Spreadsheet::DefinedNameProblem(text).empty())
         return Utils::Invalid<uint16_t>;
     const std::uint16_t identifier = m_book.NewNameId();
     auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(

@@ -145,6 +145,18 @@ void CBookImpl::OnSheetEvent(std::uint16_t sheet, const EventService::CEvent& ev
         const auto [first, last] = span(index, count, rows ? lastRow : lastColumn);
         m_engine->RemoveFormulas(rows ? _st_ref(sheet, first, last, 0, lastColumn)
                                       : _st_ref(sheet, 0, lastRow, first, last));
+    } else if (id == Types::Rows_BeforeInsert || id == Types::Columns_BeforeInsert) {
+        // The rows (columns) pushed past the end of the sheet lose their
+        // cells: their formulas leave the engine in one step, not one by one.
+        const bool rows = id == Types::Rows_BeforeInsert;
+        const auto [index, count] = calculation_detail::IndexAndCount(event, rows);
+        const int32_t last = rows ? lastRow : lastColumn;
+        if (count == 0 || index > static_cast<std::uint32_t>(last))
+            return;
+        const std::int64_t pushed = std::max<std::int64_t>(std::int64_t{index}, std::int64_t{last} + 1 - count);
+        const auto first = static_cast<int32_t>(pushed);
+        m_engine->RemoveFormulas(rows ? _st_ref(sheet, first, last, 0, lastColumn)
+                                      : _st_ref(sheet, 0, lastRow, first, last));
     } else if (id == Types::Rows_Inserted || id == Types::Rows_Removed || id == Types::Columns_Inserted ||
                id == Types::Columns_Removed) {
         const bool rows = id == Types::Rows_Inserted || id == Types::Rows_Removed;

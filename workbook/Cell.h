@@ -7,7 +7,7 @@
 #include "formula/BookLogic.h"
 #include "formula/Formula.h"
 
-#include "foundation/SlotArena.h"
+#include "foundation/ObjectArena.h"
 #include "model/Cell.h"
 #include "model/Datasheet.h"
 
@@ -122,21 +122,19 @@ private:
 };
 
 // The datasheet layer: cells are made in an arena of workbook cells, each
-// when first needed, and destroyed with the datasheet.
+// when first needed; a cell whose row or column goes is destroyed (its
+// formula object back to its pool) and its slot serves the next new cell.
+// Those left are destroyed with the datasheet.
 template <class T>
 class CDatasheet : public T {
 public:
     using T::T;
-    ~CDatasheet() override
-    {
-        m_cells.ForEach([](void* slot) { static_cast<CCell*>(slot)->~CCell(); });
-    }
 
-    Spreadsheet::Cell* CreateCell(int32_t /*row*/, int32_t /*column*/) override { return new (m_cells.Take()) CCell; }
+    Spreadsheet::Cell* CreateCell(int32_t /*row*/, int32_t /*column*/) override { return m_cells.Make(); }
+    void RecycleCell(Spreadsheet::Cell* cell) override { m_cells.Destroy(static_cast<CCell*>(cell)); }
 
 private:
-    // Cells are never freed one by one.
-    Utils::CSlotArena m_cells{sizeof(CCell)};
+    Utils::CObjectArena<CCell> m_cells;
 };
 
 } // namespace WbLib

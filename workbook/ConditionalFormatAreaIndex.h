@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 namespace WbLib::ConditionalFormatting {
 
@@ -114,7 +116,9 @@ private:
     std::unique_ptr<Node> m_root;
 };
 
-// The area index of one sheet.
+// The area index of one sheet. Each item remembers the node sets it was
+// put in, so that removing it (as every change of its ranges or rules does)
+// touches those sets only, not every node of the index.
 template <class Item>
 class CAreaIndex {
 public:
@@ -123,7 +127,10 @@ public:
         if (area.first.row < 0 || area.first.column < 0 || area.last.row < area.first.row ||
             area.last.column < area.first.column)
             return;
-        auto addItem = [item](std::set<Item*>& items) { items.insert(item); };
+        auto addItem = [this, item](std::set<Item*>& items) {
+            if (items.insert(item).second)
+                m_placed[item].push_back(&items);
+        };
         if (area.first.row == 0 && area.last.row >= _st_range::LastRow) {
             m_allRows.Store(area.first.column, area.last.column, addItem);
             return;
@@ -134,9 +141,12 @@ public:
     }
     void Remove(const Item* item)
     {
-        auto drop = [item](std::set<Item*>& items) { items.erase(const_cast<Item*>(item)); };
-        m_allRows.ForEach(drop);
-        m_rows.ForEach([&](Columns& columns) { columns.ForEach(drop); });
+        const auto placed = m_placed.find(item);
+        if (placed == m_placed.end())
+            return;
+        for (std::set<Item*>* items : placed->second)
+            items->erase(const_cast<Item*>(item));
+        m_placed.erase(placed);
     }
     void Query(const _st_range& area, std::set<Item*>& found) const
     {
@@ -151,6 +161,9 @@ private:
     using Columns = CDecimalTree<std::set<Item*>>;
     Columns m_allRows;
     CDecimalTree<Columns> m_rows;
+    // The sets of the nodes holding each item; nodes are never freed, so
+    // the sets stay where they are.
+    std::unordered_map<const Item*, std::vector<std::set<Item*>*>> m_placed;
 };
 
 } // namespace WbLib::ConditionalFormatting

@@ -296,6 +296,9 @@ std::optional<_st_ref> CReferenceParser::ReadPlainCell(std::u16string_view text,
 
 std::optional<_st_ref> CReferenceParser::ReadName(std::u16string_view word, const _st_ref& working, bool followNames) const
 {
+    // A cell reference is never a name, whatever names a file brought.
+    if (Spreadsheet::ReadsAsCellReference(word))
+        return std::nullopt;
     const std::u16string key = reference_parser_detail::Upper(word);
     auto found = m_names.find({key, working.sheet});
     if (found == m_names.end() && working.sheet != _st_ref::NoSheet)

@@ -2,6 +2,7 @@
 #include "foundation/BlockPool.h"
 #include "foundation/BulkAllocator.h"
 #include "foundation/ChunkSource.h"
+#include "foundation/ObjectArena.h"
 #include "foundation/SlotArena.h"
 
 #include "platform/BulkMemory.h"
@@ -113,6 +114,36 @@ TEST_F(SlotArenaPoisonDeathTest, ChunksOutsideTheirTakerAreReported)
         EXPECT_DEATH(first[2 * Utils::CChunkSource::kChunkBytes] = 1, "use-after-poison");
     }
     source.Give(const_cast<unsigned char*>(first));
+}
+
+// Objects destroyed one by one give their slots to the next ones made, and
+// the arena destroys only the objects still alive.
+TEST(ObjectArenaTest, DestroyedSlotsServeNewObjectsAndOnlyLiveOnesDieWithTheArena)
+{
+    struct Counted {
+        explicit Counted(int& alive) : count(alive) { ++count; }
+        ~Counted() { --count; }
+        int& count;
+        char payload[40] = {};
+    };
+    int alive = 0;
+    {
+        Utils::CObjectArena<Counted> arena;
+        std::vector<Counted*> made;
+        for (int i = 0; i < 100; ++i)
+            made.push_back(arena.Make(alive));
+        for (int round = 0; round < 1000; ++round) {
+            for (int i = 0; i < 50; ++i)
+                arena.Destroy(made[size_t(i)]);
+            for (int i = 0; i < 50; ++i)
+                made[size_t(i)] = arena.Make(alive);
+        }
+        EXPECT_EQ(alive, 100);
+        EXPECT_EQ(arena.SlotCount(), 100u) << "the churn took no new slots";
+        arena.Destroy(made[7]);
+        EXPECT_EQ(alive, 99);
+    }
+    EXPECT_EQ(alive, 0);
 }
 
 } // namespace

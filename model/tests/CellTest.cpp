@@ -150,8 +150,12 @@ TEST_F(CellFixture, RarelyUsedDataBelongsToItsCell)
     EXPECT_FALSE(below->HasExtra()) << "an unmerged neighbour gains nothing";
 
     sheet->GetRows().RemoveRange(2, 1);
-    EXPECT_FALSE(cell->HasExtra());
-    EXPECT_FALSE(cell->IsMerged());
+    // New cells take the memory of the removed ones, and none of their data.
+    for (Cell* fresh : {sheet->GetCell(9, 9, true), sheet->GetCell(9, 10, true)}) {
+        EXPECT_TRUE(fresh == cell || fresh == other);
+        EXPECT_FALSE(fresh->HasExtra());
+        EXPECT_FALSE(fresh->IsMerged());
+    }
     EXPECT_EQ(sheet->FindCell(2, 3), below);
     EXPECT_FALSE(below->HasExtra());
 

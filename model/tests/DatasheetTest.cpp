@@ -82,7 +82,9 @@ TEST_F(SheetFixture, CellsFollowRowAndColumnInserts)
     EXPECT_EQ(sheet->FindCell(11, 3), cell);
 }
 
-TEST_F(SheetFixture, RemovedRowsDetachAndClearTheirCells)
+// A removed row's or column's cells give back what they hold and are
+// destroyed; their memory serves the next new cells.
+TEST_F(SheetFixture, RemovedRowsGiveBackTheirCells)
 {
     Cell* gone = sheet->GetCell(5, 1, true);
     Cell* kept = sheet->GetCell(6, 1, true);
@@ -93,17 +95,20 @@ TEST_F(SheetFixture, RemovedRowsDetachAndClearTheirCells)
     EXPECT_EQ(column->NonEmptyCells(), 2);
 
     sheet->GetRows().RemoveRange(5, 1);
-    EXPECT_EQ(gone->GetRow(), nullptr);
-    EXPECT_EQ(gone->GetColumn(), nullptr);
-    EXPECT_TRUE(gone->Value().IsEmpty());
-    EXPECT_EQ(gone->StyleIndex(), Cell::NoIndex);
     EXPECT_EQ(book.styleReferences[3], 0) << "the removed cell gave its format reference back";
     EXPECT_EQ(column->NonEmptyCells(), 1);
     EXPECT_EQ(sheet->FindCell(5, 1), kept);
+    EXPECT_EQ(sheet->CellCount(), 1u);
+
+    Cell* fresh = sheet->GetCell(40, 3, true);
+    EXPECT_EQ(fresh, gone) << "the new cell takes the memory of the removed one";
+    EXPECT_TRUE(fresh->Value().IsEmpty());
+    EXPECT_EQ(fresh->StyleIndex(), Cell::NoIndex);
+    EXPECT_EQ(fresh->Address(), _st_address(1, {40, 3}));
 
     sheet->GetColumns().RemoveRange(1, 1);
-    EXPECT_EQ(kept->GetRow(), nullptr);
     EXPECT_EQ(sheet->FindRow(5)->NonEmptyCells(), 0);
+    EXPECT_EQ(sheet->CellCount(), 1u);
 }
 
 TEST_F(SheetFixture, StorageIndexesAreReused)

@@ -104,9 +104,9 @@ TEST_F(RowsFixture, InsertRenumbersRowsAndShiftsMaps)
 
 TEST_F(RowsFixture, RowsPushedPastTheLastRowAreDropped)
 {
-    Cell* cell = sheet->GetCell(Datasheet::LastRow - 1, 0, true);
+    sheet->GetCell(Datasheet::LastRow - 1, 0, true);
     sheet->GetRows().InsertRange(0, 5);
-    EXPECT_EQ(cell->GetRow(), nullptr);
+    EXPECT_EQ(sheet->CellCount(), 0u) << "the cell went with its row";
     unsigned found = 0;
     EXPECT_FALSE(sheet->GetRows().FindNext(Datasheet::LastRow + 1, found));
     EXPECT_EQ(sheet->GetRows().Heights().GetRuns().rbegin()->first.last, Datasheet::LastRow);

@@ -125,6 +125,11 @@ void Load::DefinedName(CXlsmStgLoader& loader, const CElement& element)
     const std::u16string text = Xml::Wide(element.Text());
     if (name.empty() || text.empty())
         return;
+    // A name that reads as a cell reference would take the reference's place.
+    if (const std::u16string problem = Spreadsheet::DefinedNameProblem(name); !problem.empty()) {
+        book.GetConsole().WriteLine(problem);
+        return;
+    }
     // A name whose reference was deleted is kept (a save would otherwise
     // drop it); the console still says so.
     if (ContainsRefError(text))

@@ -244,4 +244,40 @@ TEST_F(CellLayer, RemovedOwnersLeaveTheEngine)
     EXPECT_EQ(At(sheet1, 0, 1).Value(), _st_variant(4.0));
 }
 
+// Rows pushed past the end of the sheet by an insert take their formulas
+// out of the engine; the formulas that stay keep calculating, and the cells
+// that move keep theirs.
+TEST_F(CellLayer, FormulasPushedOffTheSheetLeaveTheEngine)
+{
+    constexpr int32_t lastRow = 1048575;
+    At(sheet1, 0, 0).SetValue(5.0);
+    At(sheet1, 1, 0).SetFormula(u"=A1*2");              // moves down
+    At(sheet1, lastRow - 2, 1).SetFormula(u"=A1+1");    // moves to the last row
+    At(sheet1, lastRow - 1, 1).SetFormula(u"=A1+2");    // pushed off
+    At(sheet1, lastRow, 1).SetFormula(u"=A1+3");        // pushed off
+    At(sheet1, lastRow, 0).SetValue(7.0);               // pushed off
+    Calculate();
+    ASSERT_EQ(impl.Engine().Formulas().size(), 4u);
+
+    sheet1.GetRows().InsertRange(0, 2);
+    EXPECT_EQ(impl.Engine().Formulas().size(), 2u);
+    EXPECT_EQ(sheet1.FindCell(lastRow, 0), nullptr);
+    ASSERT_NE(sheet1.FindCell(lastRow, 1), nullptr);
+    EXPECT_EQ(impl.CellEditText(At(sheet1, lastRow, 1)), u"=A3+1");
+    EXPECT_EQ(impl.CellEditText(At(sheet1, 3, 0)), u"=A3*2");
+    At(sheet1, 2, 0).SetValue(10.0);
+    Calculate();
+    EXPECT_EQ(At(sheet1, 3, 0).Value(), _st_variant(20.0));
+    EXPECT_EQ(At(sheet1, lastRow, 1).Value(), _st_variant(11.0));
+
+    // Columns pushed off the right edge do the same.
+    At(sheet1, 0, 16383).SetFormula(u"=A3");
+    Calculate();
+    ASSERT_EQ(impl.Engine().Formulas().size(), 3u);
+    sheet1.GetColumns().InsertRange(5, 1);
+    EXPECT_EQ(impl.Engine().Formulas().size(), 2u);
+    Calculate();
+    EXPECT_EQ(At(sheet1, 3, 0).Value(), _st_variant(20.0));
+}
+
 } // namespace WorkbookTest

@@ -449,10 +449,19 @@ TEST(ConditionalFormatAreaIndex, FindsExactlyTheAreasAQueryMeets)
         index.Query(test.query, found);
         EXPECT_EQ(found, test.expected) << Utils::ToUtf8(test.query.ToString());
     }
+    // Removing an item takes it from every area it was stored in, and only it.
+    index.Store(_st_range({500, 7}, {600, 9}), &a);
+    index.Remove(&a);
     index.Remove(&a);
     std::set<int*> found;
     index.Query(_st_range({3, 2}, {3, 2}), found);
     EXPECT_TRUE(found.empty());
+    index.Query(_st_range({550, 7}, {550, 7}), found);
+    EXPECT_EQ(found, std::set<int*>{&c});
+    index.Store(_st_range({3, 2}, {3, 2}), &a);
+    found.clear();
+    index.Query(_st_range({0, 0}, {600, 9}), found);
+    EXPECT_EQ(found, (std::set<int*>{&a, &c}));
 }
 
 TEST_F(ConditionalFormatFixture, NotifyReappliesOnlyItemsTheChangeMeets)

@@ -195,6 +195,33 @@ TEST_F(ReferenceParsing, NamesByScope)
     EXPECT_EQ(Parse(u"Rate", 1), _st_ref(1, 4, 4));
 }
 
+// Texts that read as cell references, in either style, or that start like
+// an error value never become names: a name brought by other means never
+// takes a reference's place, and the compiler makes no name of them.
+TEST_F(ReferenceParsing, NamesThatReadAsReferencesAreRefused)
+{
+    struct Case {
+        const char16_t* text;
+        bool refused;
+    };
+    const Case cases[] = {
+        {u"A1", true},     {u"xfd1048576", true}, {u"R1C1", true},  {u"r", true},       {u"C", true},
+        {u"RC", true},     {u"R5", true},         {u"C16384", true}, {u"ROW1", true},   {u"#N/A", true},
+        {u"", true},       {u"XFE1", false},      {u"A1048577", false}, {u"R1048577", false}, {u"A0", false},
+        {u"Rate", false},  {u"R1C1x", false},     {u"_A1", false},  {u"CR", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(!Spreadsheet::DefinedNameProblem(c.text).empty(), c.refused) << Utils::ToUtf8(c.text);
+    EXPECT_EQ(Spreadsheet::DefinedNameProblem(u"B2"), u"The name 'B2' is not valid: it reads as a cell reference");
+
+    AddName(book->GetNames(), 1, u"B2");
+    EXPECT_EQ(Parse(u"B2", 0), Area(0, _st_range({1, 1})));
+    EXPECT_EQ(Parse(u"Sheet2!B2", 0), Area(1, _st_range({1, 1})));
+    EXPECT_EQ(impl.DefineUnknownName(u"R2C3"), Utils::Invalid<std::uint16_t>);
+    EXPECT_EQ(impl.DefineUnknownName(u"#Rate"), Utils::Invalid<std::uint16_t>);
+    EXPECT_NE(impl.DefineUnknownName(u"Rates"), Utils::Invalid<std::uint16_t>);
+}
+
 TEST_F(ReferenceParsing, TheMapsFollowTheBook)
 {
     sheet2.SetName(u"Data");

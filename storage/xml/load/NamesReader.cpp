@@ -22,6 +22,12 @@ void CNameReader::OnAttribute(Utils::CStringRef name, Utils::CStringRef value)
     if (name.EqualsNoCase("i")) {
         m_index = value.ToUShort();
     } else if (name.EqualsNoCase("n")) {
+        // A name that reads as a cell reference would take the reference's
+        // place: it is left out, and its other attributes with it.
+        if (const std::u16string problem = Spreadsheet::DefinedNameProblem(value.ToWide()); !problem.empty()) {
+            m_context.book.GetConsole().WriteLine(problem);
+            return;
+        }
         auto created = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
             Spreadsheet::Factory::Current().CreateDefinedName(m_index));
         created->SetName(value.ToWide());
