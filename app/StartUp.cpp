@@ -57,7 +57,6 @@ bool CQuillanApp::InitInstance()
     DrawingLib::Image::CPainter::SetInstance(std::make_shared<DrawingLib::Image::CPainterGdiPlus>());
     DrawingLib::CControlPainter::SetInstance(std::make_shared<ZivazOda::CControlPainter>());
 
-    Spreadsheet::Storages& storages = application->GetStorages();
     // The workbook formats open books but the program offers only its own
     // format in its file dialogs.
     Xls::Register(*application);
