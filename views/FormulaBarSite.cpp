@@ -656,6 +656,11 @@ void CFormulaBarSite::OnEditorFocusGained(VirtualControls::CControl* control)
     if (IsEditing()) {
         editor->SetEditing(true);
         editor->SetHighlighting(true);
+        // The in-place editor was filled before it became the active editor
+        // (an array member's text without its braces): the bar follows it.
+        CFormulaEditor* other = editor == m_barEditor ? m_inplaceView : m_barEditor;
+        if (other && other->Editor() && other->Text() != editor->Text())
+            other->Editor()->SetText(editor->Text());
     }
 }
 

@@ -199,9 +199,10 @@ TEST_F(FormulaBarSite, CtrlShiftEnterWritesAnArrayFormulaThatTheIdleBarShowsInBr
     EXPECT_FALSE(site.IsEditing());
     ClickCell("A1");
     EXPECT_EQ(BarText(), u"{=1+2}");
-    // Editing shows it without the braces.
+    // Editing shows it without the braces, in both editors.
     window.KeyDown(VkF2);
     EXPECT_EQ(InplaceText(), u"=1+2");
+    EXPECT_EQ(BarText(), u"=1+2");
     window.KeyDown(VkEscape);
 }
 
