@@ -79,6 +79,7 @@ public:
     {
         size_t run = 0;
         for (size_t i = 0; i < text.size(); ++i) {
+            RefuseUncarried(text[i]);
             const char* escape = EscapeOf(text[i]);
             if (!escape)
                 continue;
@@ -198,7 +199,28 @@ public:
     }
 
     // The text of a value, escaped; an empty text writes nothing.
-    void WriteValue(const _st_variant& value) { WriteEscaped(VariantText(value)); }
+    void WriteValue(const _st_variant& value)
+    {
+        // The value's text ends at a NUL: a string holding one is refused
+        // rather than cut short.
+        if (value.IsString() && value.GetString().find(u'\0') != std::u16string::npos)
+            RefuseUncarried('\0');
+        WriteEscaped(VariantText(value));
+    }
+
+    // A control character other than tab, line feed and carriage return has
+    // no form in an XML file: the save fails with a message rather than
+    // writing a file that cannot be opened again.
+    static void RefuseUncarried(char c)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r')
+            return;
+        static constexpr char digits[] = "0123456789ABCDEF";
+        const std::u16string code{u'0', u'0', char16_t(digits[byte >> 4]), char16_t(digits[byte & 15])};
+        throw Serialization::CException(u"A text of the book holds the control character U+" + code +
+                                        u", which the file cannot carry.");
+    }
 
     // The element template: "<name", the attributes, then the children or
     // the text; an element that produced neither takes the empty form

@@ -12,6 +12,8 @@
 #include "workbook/FormulaOwners.h"
 
 
+#include <functional>
+
 namespace XmlBookTest {
 
 using Spreadsheet::Book;
@@ -245,6 +247,47 @@ TEST_F(XmlBookCells, MutatedBooksLoadOrFailCleanly)
 {
     auto source = RichBook();
     LoadMutatedCopies(Save(*source), 26, 300);
+}
+
+} // namespace XmlBookTest
+
+namespace XmlBookTest {
+
+// XML has no form for most control characters: a book holding one is not
+// saved (the old file stays), never saved as a file that cannot be opened.
+TEST_F(XmlBookCells, ControlCharactersXmlCannotCarryFailTheSave)
+{
+    const std::u16string path = PathOf("controls.xml");
+    const struct {
+        const char* what;
+        std::function<void(Book&)> put;
+        const char16_t* code;
+    } cases[] = {
+        {"NUL in a cell", [](Book& b) { At(b, 0, 0).SetValue(_st_variant(std::u16string(u"a\0b", 3))); }, u"U+0000"},
+        {"U+0001 in a cell", [](Book& b) { At(b, 0, 0).SetValue(_st_variant(std::u16string(u"a\u0001b"))); }, u"U+0001"},
+        {"U+001F in a sheet name", [](Book& b) { SheetOf(b).SetName(u"x\u001F"); }, u"U+001F"},
+    };
+    for (const auto& c : cases) {
+        WriteText(path, DemoBook);
+        auto book = NewBook();
+        ASSERT_TRUE(book->LoadFromPath(path)) << c.what;
+        c.put(*book);
+        app->messages.clear();
+        EXPECT_FALSE(book->SaveAs(path)) << c.what;
+        ASSERT_EQ(app->messages.size(), 1u) << c.what;
+        EXPECT_NE(app->messages[0].find(c.code), std::u16string::npos) << Utils::ToUtf8(app->messages[0]);
+        EXPECT_EQ(ReadText(path), DemoBook) << c.what;
+    }
+    // Tab, line feed and carriage return are carried.
+    WriteText(path, DemoBook);
+    auto book = NewBook();
+    ASSERT_TRUE(book->LoadFromPath(path));
+    const std::u16string text = u"a\tb\nc\rd";
+    At(*book, 0, 0).SetValue(_st_variant(text));
+    ASSERT_TRUE(book->SaveAs(path));
+    auto copy = NewBook();
+    ASSERT_TRUE(copy->LoadFromPath(path));
+    EXPECT_EQ(At(*copy, 0, 0).Value(), _st_variant(text));
 }
 
 } // namespace XmlBookTest
