@@ -36,6 +36,21 @@ void Styles(CXlsmStgLoader& loader, const std::string& text);
 void Worksheet(CXlsmStgLoader& loader, Spreadsheet::Sheet& sheet, const std::u16string& part, const std::string& text);
 void Chartsheet(CXlsmStgLoader& loader, Spreadsheet::Sheet& sheet, const std::u16string& part, const std::string& text);
 void ExternalReferences(CXlsmStgLoader& loader, const Xml::CElement& workbook);
+
+// The worksheet reader's calls into the readers of a sheet's tables,
+// drawings, controls and OLE objects, validations, conditional formats,
+// extensions, background picture and comments, in the order it makes them.
+// root is the worksheet element (or chartsheet element for the drawings).
+void TableParts(CXlsmStgLoader& loader, const Xml::CElement& root, Spreadsheet::Datasheet& sheet);
+void SheetDrawings(CXlsmStgLoader& loader, const Xml::CElement& root, Spreadsheet::Sheet& sheet);
+void ControlsAndObjects(CXlsmStgLoader& loader, const Xml::CElement& root, Spreadsheet::Datasheet& sheet);
+void DataValidations(CXlsmStgLoader& loader, const Xml::CElement& root, Spreadsheet::Datasheet& sheet);
+void ConditionalFormats(CXlsmStgLoader& loader, const Xml::CElement& root, Spreadsheet::Datasheet& sheet);
+void SheetExtensions(CXlsmStgLoader& loader, const Xml::CElement& root, Spreadsheet::Datasheet& sheet);
+void BackgroundPicture(CXlsmStgLoader& loader, const Xml::CElement& root, Spreadsheet::Datasheet& sheet);
+// Every comments part the sheet's relationships name; also for a part
+// without a worksheet element.
+void SheetComments(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet);
 } // namespace Load
 
 namespace Save {

@@ -136,15 +136,22 @@ public:
         Load::ReadPageSetup(root, m_sheet);
         Columns(root.Child(MainNs, "cols"));
         SheetFormat(root.Child(MainNs, "sheetFormatPr"));
+        Load::TableParts(m_loader, root, m_sheet);
         if (const CElement data = root.Child(MainNs, "sheetData"))
             SheetData(data);
         View(root.Child(MainNs, "sheetViews"));
         Merges(root.Child(MainNs, "mergeCells"));
         Load::ReadHeaderFooter(root, m_sheet);
+        Load::SheetDrawings(m_loader, root, m_sheet);
+        Load::ControlsAndObjects(m_loader, root, m_sheet);
         if (const CElement links = root.Child(MainNs, "hyperlinks"))
             for (const CElement& link : links.Children(MainNs, "hyperlink"))
                 Hyperlink(link);
+        Load::DataValidations(m_loader, root, m_sheet);
+        Load::ConditionalFormats(m_loader, root, m_sheet);
+        Load::SheetExtensions(m_loader, root, m_sheet);
         Load::ReadSheetProtection(root, m_sheet);
+        Load::BackgroundPicture(m_loader, root, m_sheet);
     }
 
 private:
@@ -498,6 +505,7 @@ void Load::WorksheetDocument(CXlsmStgLoader& loader, Spreadsheet::Datasheet& she
 {
     if (const CElement root = part.Root(MainNs, "worksheet"))
         XlsxWorksheetReader(loader, sheet).Read(root);
+    SheetComments(loader, sheet);
 }
 
 void Load::Worksheet(CXlsmStgLoader& loader, Spreadsheet::Sheet& sheet, const std::u16string& part,
@@ -510,13 +518,15 @@ void Load::Worksheet(CXlsmStgLoader& loader, Spreadsheet::Sheet& sheet, const st
     WorksheetDocument(loader, *datasheet, *parsed);
 }
 
-void Load::Chartsheet(CXlsmStgLoader&, Spreadsheet::Sheet& sheet, const std::u16string& part, const std::string& text)
+void Load::Chartsheet(CXlsmStgLoader& loader, Spreadsheet::Sheet& sheet, const std::u16string& part, const std::string& text)
 {
     if (text.empty())
         return;
     const auto parsed = CXlsmStgLoader::ParsePart(part, text);
-    if (const CElement root = parsed->Root(MainNs, "chartsheet"))
+    if (const CElement root = parsed->Root(MainNs, "chartsheet")) {
         ReadPageSetup(root, sheet);
+        SheetDrawings(loader, root, sheet);
+    }
 }
 
 } // namespace Xlsm
