@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 namespace formula_editor_test {
 
 using edit_test::CEditFixture;
@@ -291,6 +294,39 @@ TEST_F(FormulaEditorWrappedInput, AClickRightOfAWrappedLineLandsBeforeItsLastCha
     window.LButtonDown(below);
     window.LButtonUp(below);
     EXPECT_EQ(e.Caret(), e.Text().size());
+}
+
+} // namespace formula_editor_test
+namespace formula_editor_test {
+
+TEST_F(FormulaEditorWrappedInput, RandomKeysAndClicksOnWrappedLinesKeepTheCaretInsideTheText)
+{
+    auto& e = ShowEditor();
+    window.FocusIn();
+    e.RequestFocus();
+    barModel->SetText(u"=SUM(A1,B2)+\r\nC3*\"long text here\"+D4");
+    std::mt19937 random(126);
+    const unsigned pressed[] = {VkLeft, VkRight, 0x26, 0x28, VkHome, VkEnd, VkBack, VkDelete, 'V', 'X', 'A'};
+    const char16_t typed[] = {u'=', u'A', u'1', u'+', u'\r', u'\n', u' ', u'"', u'(', u'x'};
+    const Platform::HeadlessKeys modifiers[] = {{}, {}, kShift, kCtrl, {true, true}};
+    for (int step = 0; step < 3000; ++step) {
+        const Platform::HeadlessKeys held = modifiers[random() % std::size(modifiers)];
+        switch (random() % 3) {
+        case 0: window.KeyDown(pressed[random() % std::size(pressed)], held); break;
+        case 1: window.Char(typed[random() % std::size(typed)]); break;
+        default: {
+            const CPoint at{static_cast<int>(random() % 1400), -static_cast<int>(random() % 2200)};
+            window.LButtonDown(EditorPixel(at), held);
+            window.LButtonUp(EditorPixel(at), held);
+            break;
+        }
+        }
+        if (e.Text().size() > 300)
+            barModel->SetText(e.Text().substr(0, 40));
+        ASSERT_LE(e.Caret(), e.Text().size()) << step;
+        ASSERT_LE(e.SelectionStart(), e.SelectionEnd()) << step;
+        ASSERT_LE(e.SelectionEnd(), e.Text().size()) << step;
+    }
 }
 
 } // namespace formula_editor_test
