@@ -599,6 +599,10 @@ NodePtr CNode::AppendChild(std::string_view childName)
     CDocument* document = state.document;
     if (!document || childName.empty())
         return NodePtr();
+    // A document has one root element: a child of the declaration goes
+    // inside it once it exists, not after it as a second root.
+    if (IsDeclaration() && !ChildEntries().empty())
+        return document->NodeFor(ChildEntries().front())->AppendChild(childName);
     const std::string child = "<" + std::string(childName) + " />";
     const uint32_t depth = document->m_entries[state.entry].depth + 1;
     const uint32_t at = document->SubtreeEnd(state.entry);

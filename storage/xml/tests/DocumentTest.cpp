@@ -41,6 +41,20 @@ TEST(XmlDocument, DeclarationRootPathsChildrenAndParents)
     EXPECT_EQ(document->Text(), kWorkbookPart);
 }
 
+// The declaration's first child is the root element; what is appended to the
+// declaration afterwards goes inside it, so the text keeps one root.
+TEST(XmlDocument, AppendingToTheDeclarationKeepsOneRoot)
+{
+    DocumentPtr bare = Parse("<?xml version=\"1.0\"?>");
+    ASSERT_TRUE(bare->Root()->AppendChild("a"));
+    EXPECT_EQ(bare->Text(), "<?xml version=\"1.0\"?><a />");
+    NodePtr added = bare->Root()->AppendChild("b");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->Parent()->Name(), "a");
+    EXPECT_EQ(bare->Text(), "<?xml version=\"1.0\"?><a><b /></a>");
+    EXPECT_NO_THROW(Parse(bare->Text()));
+}
+
 TEST(XmlDocument, MalformedPartsReportTheirOffset)
 {
     const struct {
@@ -103,12 +117,12 @@ TEST(XmlDocument, EditsChangeOnlyWhatTheyTouch)
         EXPECT_EQ(document->Text(), c.after) << c.before;
         EXPECT_NO_THROW(Parse(document->Text())) << c.after;
     }
-    // Top-level elements under the declaration.
+    // The root element under the declaration; an appended child goes inside it.
     DocumentPtr part = Parse("<?xml version=\"1.0\"?><a/>");
     part->Root()->AppendChild("b");
-    EXPECT_EQ(part->Text(), "<?xml version=\"1.0\"?><a/><b />");
+    EXPECT_EQ(part->Text(), "<?xml version=\"1.0\"?><a><b /></a>");
     part->Root()->SetAttribute("standalone", _st_variant(u"yes"));
-    EXPECT_EQ(part->Text(), "<?xml version=\"1.0\" standalone=\"yes\" ?><a/><b />");
+    EXPECT_EQ(part->Text(), "<?xml version=\"1.0\" standalone=\"yes\" ?><a><b /></a>");
     part->Root()->RemoveChildren();
     EXPECT_EQ(part->Text(), "<?xml version=\"1.0\" standalone=\"yes\" ?>");
 }
