@@ -5,13 +5,21 @@
 #include "model/Book.h"
 #include "model/Border.h"
 #include "model/CellStyle.h"
+#include "model/ConditionalFormatItems.h"
+#include "model/ConditionalFormatRule.h"
+#include "model/Datasheet.h"
 #include "model/Fill.h"
 #include "model/Font.h"
 #include "model/IncrementalStyle.h"
 #include "model/NumberFormats.h"
+#include "model/Row.h"
+#include "model/Rows.h"
+#include "model/Sheets.h"
 #include "model/Style.h"
 #include "model/TableStyle.h"
 #include "model/Theme.h"
+
+#include <algorithm>
 
 namespace XmlStorage::Save::Impl {
 
@@ -128,6 +136,53 @@ void WriteDescriptor(Writer& writer, const Spreadsheet::Tables::StyleDescriptor&
         });
 }
 
+// How many partial formats the file holds: the icons an icon set shows are
+// added to the table when the rules are evaluated, and no file form carries
+// them, so those at the end that nothing saved refers to are left out (else
+// every open and save would add them again).
+unsigned SavedIncrementalStyles(Spreadsheet::Book& book)
+{
+    Spreadsheet::DynamicArray<Spreadsheet::IncrementalStyle>& table = book.IncrementalStyles();
+    unsigned count = table.Count();
+    int64_t referenced = -1;
+    auto note = [&](std::uint16_t index) {
+        if (index != 0xFFFF)
+            referenced = std::max<int64_t>(referenced, index);
+    };
+    Spreadsheet::Sheets& sheets = book.GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i));
+        if (!sheet)
+            continue;
+        auto& items = sheet->GetConditionalFormats();
+        for (unsigned k = 0; k < items.Count(); ++k)
+            if (const auto& item = items.Item(k))
+                for (const auto& rule : item->GetRules())
+                    if (rule)
+                        note(rule->dxf);
+        Spreadsheet::Rows& rows = sheet->GetRows();
+        unsigned index = 0;
+        for (unsigned cursor = 0; rows.FindNext(cursor, index);) {
+            note(rows.Item(index)->IncrementalStyleIndex());
+            if (index == Spreadsheet::Rows::LastRow)
+                break;
+            cursor = index + 1;
+        }
+    }
+    const Spreadsheet::Tables::StyleDescriptors& descriptors = book.TableStyleDescriptors();
+    for (unsigned i = 0; i < descriptors.Count(); ++i)
+        if (const auto& descriptor = descriptors.Item(i))
+            for (const auto& [type, xf] : descriptor->elements)
+                note(xf);
+    while (count > 0 && int64_t{count} - 1 > referenced) {
+        const Spreadsheet::IncrementalStyle* last = table.Item(count - 1);
+        if (last && last->icon == Spreadsheet::IncrementalStyle::NoIcon)
+            break;
+        --count;
+    }
+    return count;
+}
+
 } // namespace stylesheet_writer_detail
 
 void WriteIncrementalStyle(Writer& writer, const Spreadsheet::IncrementalStyle& style)
@@ -178,8 +233,12 @@ void WriteStylesheet(Writer& writer, CContext& context)
                 });
             }
         });
-        if (book.IncrementalStyles().Count() != 0)
-            WriteTable(writer, "DXFs", book.IncrementalStyles(), WriteIncrementalStyle);
+        if (const unsigned count = SavedIncrementalStyles(book); count != 0) {
+            writer.WriteElement("DXFs", [] {}, [&] {
+                for (unsigned i = 0; i < count; ++i)
+                    WriteIncrementalStyle(writer, *book.IncrementalStyles().Item(i));
+            });
+        }
         const Spreadsheet::Tables::StyleDescriptors& descriptors = book.TableStyleDescriptors();
         if (descriptors.Count() != 0) {
             writer.WriteElement("TableSDs", [] {}, [&] {

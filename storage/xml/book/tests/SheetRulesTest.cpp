@@ -314,3 +314,27 @@ TEST_F(XmlBookSheetRules, BuiltInTableStyleSettlesAfterTheFirstSave)
 }
 
 } // namespace XmlBookTest
+
+namespace XmlBookTest {
+
+// The icons an icon set shows are worked out at open; they are no partial
+// formats of the file, so saving does not write them and open-save cycles
+// do not grow the table.
+TEST_F(XmlBookSheetRules, IconSetOverlaysAreNotSavedAsPartialFormats)
+{
+    const std::string sheet =
+        "<Cells><c c=\"0\" r=\"0\" v=\"1\" /><c c=\"0\" r=\"1\" v=\"50\" /><c c=\"0\" r=\"2\" v=\"90\" /></Cells>"
+        "<ConditionalFormatting><Item ref=\"A1:A3\"><IconSet priority=\"1\" stopIfTrue=\"0\" icons=\"4\"><Values>"
+        "<ValueObject gte=\"1\" type=\"2\" val=\"0\" /><ValueObject gte=\"1\" type=\"2\" val=\"33\" />"
+        "<ValueObject gte=\"1\" type=\"2\" val=\"67\" /></Values></IconSet></Item></ConditionalFormatting>";
+    auto book = LoadText(DemoWithSheet1(sheet));
+    const std::string first = SavedText(*book);
+    EXPECT_EQ(first, SavedText(*book));
+    std::string text = first;
+    for (int cycle = 0; cycle < 3; ++cycle)
+        text = SavedText(*LoadText(text));
+    EXPECT_EQ(ElementText(text, "DXFs"), ElementText(first, "DXFs"));
+    EXPECT_EQ(text, first);
+}
+
+} // namespace XmlBookTest
