@@ -98,10 +98,10 @@ std::optional<std::string> CXlsmStgLoader::ReadPart(std::u16string_view entry)
     }
 }
 
-std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ParsePart(std::u16string_view entry, const std::string& text)
+std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ParsePart(std::u16string_view entry, std::string text)
 {
     try {
-        return std::make_unique<Xlsm::Xml::CPart>(XmlLib::Parser::Parse(text));
+        return std::make_unique<Xlsm::Xml::CPart>(XmlLib::Parser::ParseOwned(std::move(text)));
     } catch (const XmlLib::CExceptionInvalidFormat& error) {
         throw Serialization::CException(u"'" + std::u16string(entry) + u"' is not well-formed XML at offset " +
                                         Xlsm::Xml::Wide(std::to_string(error.Offset())) + u": " +
@@ -111,8 +111,8 @@ std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ParsePart(std::u16string_view 
 
 std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ReadXmlPart(std::u16string_view entry)
 {
-    const auto text = ReadPart(entry);
-    return text ? ParsePart(entry, *text) : nullptr;
+    auto text = ReadPart(entry);
+    return text ? ParsePart(entry, std::move(*text)) : nullptr;
 }
 
 void CXlsmStgLoader::ReadRelations(std::u16string_view partPath, std::map<std::u16string, XlsmRelation>& map)
@@ -153,11 +153,11 @@ void CXlsmStgLoader::LoadSheets()
         if (!sheet || entry.part.empty())
             continue;
         LoadRelations(entry.part);
-        const auto text = ReadPart(entry.part);
+        auto text = ReadPart(entry.part);
         if (!text)
             continue;
         if (dynamic_cast<Spreadsheet::Datasheet*>(sheet))
-            Xlsm::Load::Worksheet(*this, *sheet, entry.part, *text);
+            Xlsm::Load::Worksheet(*this, *sheet, entry.part, std::move(*text));
         else if (dynamic_cast<Spreadsheet::Chartsheet*>(sheet))
             Xlsm::Load::Chartsheet(*this, *sheet, entry.part, *text);
     }

@@ -52,7 +52,7 @@ public:
     }
     // Parses a part's text; a text that is no XML throws naming the part and
     // the offset where it broke.
-    static std::unique_ptr<Xlsm::Xml::CPart> ParsePart(std::u16string_view entry, const std::string& text);
+    static std::unique_ptr<Xlsm::Xml::CPart> ParsePart(std::u16string_view entry, std::string text);
     // The part parsed; null when the package has no such entry.
     std::unique_ptr<Xlsm::Xml::CPart> ReadXmlPart(std::u16string_view entry);
     // Adds the relationships of the part (from its "_rels" part) to the map,

@@ -508,13 +508,12 @@ void Load::WorksheetDocument(CXlsmStgLoader& loader, Spreadsheet::Datasheet& she
     SheetComments(loader, sheet);
 }
 
-void Load::Worksheet(CXlsmStgLoader& loader, Spreadsheet::Sheet& sheet, const std::u16string& part,
-                     const std::string& text)
+void Load::Worksheet(CXlsmStgLoader& loader, Spreadsheet::Sheet& sheet, const std::u16string& part, std::string text)
 {
     auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(&sheet);
     if (!datasheet)
         return;
-    const auto parsed = CXlsmStgLoader::ParsePart(part, text);
+    const auto parsed = CXlsmStgLoader::ParsePart(part, std::move(text));
     WorksheetDocument(loader, *datasheet, *parsed);
 }
 

@@ -43,6 +43,21 @@ DocumentPtr Parse(std::string_view text, bool preserve)
     return document;
 }
 
+DocumentPtr ParseOwned(std::string text, bool preserve)
+{
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+    if (text.size() >= std::numeric_limits<uint32_t>::max())
+        throw CExceptionInvalidFormat("document too large", std::numeric_limits<uint32_t>::max());
+    const size_t nul = text.find('\0');
+    if (nul != std::string::npos)
+        text.resize(nul);
+    DocumentPtr document(new CDocument(std::move(text), preserve));
+    document->Index();
+    document->m_root = document->NodeFor(0);
+    return document;
+}
+
 DocumentPtr ParseHtmlBreaks(std::string_view text)
 {
     std::string fixed;

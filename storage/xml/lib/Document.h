@@ -43,6 +43,8 @@ using Attributes = Spreadsheet::Collection<CstSharedPtr<Attribute<CNode>>>;
 // texts of elements keep their line breaks and tabs. Throws
 // CExceptionInvalidFormat with the offset where the structure breaks.
 DocumentPtr Parse(std::string_view text, bool preserve = false);
+// The same, taking the text over instead of copying it (large parts).
+DocumentPtr ParseOwned(std::string text, bool preserve = false);
 // Old HTML line breaks "<br>" are made empty elements first.
 DocumentPtr ParseHtmlBreaks(std::string_view text);
 // A document whose text is "<xml />".
@@ -84,6 +86,7 @@ public:
 private:
     friend class CNode;
     friend DocumentPtr Parse(std::string_view, bool);
+    friend DocumentPtr ParseOwned(std::string, bool);
 
     struct Entry {
         uint32_t offset;  // the byte after the element's "<"
