@@ -50,6 +50,7 @@ const CEntry kBuiltIns[] = {
     {"TRANSPOSE", 113, nullptr},
     {"VLOOKUP", 114, nullptr},
     {"HYPERLINK", 115, nullptr},
+    {"AREAS", 116, nullptr},
     {"ABS", 200, nullptr},
     {"ACOS", 201, nullptr},
     {"ASIN", 202, nullptr},

@@ -186,6 +186,22 @@ uint8_t Extent(CCallContext& c, bool rows)
 }
 
 uint8_t RowsFn(CCallContext& c) { return Extent(c, true); }
+
+// AREAS: how many areas a reference stands for, a union's members each one.
+uint8_t Areas(CCallContext& c)
+{
+    if (c.ArgumentCount() != 1)
+        return ErrorResult(c, ErrorValue);
+    const _st_variant& argument = ArgumentAt(c, 0);
+    if (argument.IsError()) {
+        *c.result = argument;
+        return 0;
+    }
+    std::vector<_st_ref> areas;
+    if (!AreasOf(c, argument, areas))
+        return c.ResultIsError() ? 0 : ErrorResult(c, ErrorValue);
+    return SetNumber(c, static_cast<double>(areas.size()));
+}
 uint8_t ColumnsFn(CCallContext& c) { return Extent(c, false); }
 
 // INDEX of an array: row or column 0 takes all of them.
@@ -793,6 +809,7 @@ const CFunctionEntry kLookupFunctions[] = {
     {113, Transpose, {"TRANSPOSE"}},
     {114, VLookup, {"VLOOKUP"}},
     {115, Hyperlink, {"HYPERLINK"}},
+    {116, Areas, {"AREAS"}},
     {800, Address, {"ADDRESS"}},
 };
 

@@ -353,6 +353,8 @@ const std::vector<CResultCase> kFunctionNamesAndRules = {
     {"=LOOKUP(2,1/(B1:B6>4),B1:B6)", "n:12"},
     {"=ROWS(NoSuchName)", "e:#NAME?"},
     {"=COLUMNS(NoSuchName)", "e:#NAME?"},
+    {"=AREAS((B1:B2,B5:B6,A1))", "n:3"},
+    {"=AREAS(B1:B6)", "n:1"},
     {"=COUNTIF((B1:B2,B5:B6),\">3\")", "n:3"},
     {"=SUMIF((B1:B2,B5:B6),\">3\")", "n:26"},
     // US 30/360: a span from the end of one February to the end of another.
