@@ -67,12 +67,14 @@ std::string XlsxA1(const _st_range& range) { return Xml::Narrow(range.ToString()
 
 class XlsxSheetDataWriter {
 public:
-    XlsxSheetDataWriter(const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Datasheet& sheet)
-        : m_strings(strings), m_sheet(sheet), m_impl(WbLib::CBookImpl::Of(sheet.GetBook()))
+    // The rows are appended to out.
+    XlsxSheetDataWriter(const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Datasheet& sheet,
+                        std::string& out)
+        : m_strings(strings), m_sheet(sheet), m_impl(WbLib::CBookImpl::Of(sheet.GetBook())), m_out(out)
     {
     }
 
-    std::string Write()
+    void Write()
     {
         const _st_ref& used = m_sheet.UsedRange();
         m_firstColumn = used.IsArea() && used.range.IsValid() ? used.range.first.column : 0;
@@ -102,7 +104,6 @@ public:
         }
         for (const int32_t row : numbers)
             Row(row, rows.Item(static_cast<unsigned>(row)));
-        return std::move(m_out);
     }
 
 private:
@@ -270,7 +271,7 @@ private:
     Spreadsheet::Datasheet& m_sheet;
     WbLib::CBookImpl* m_impl;
     int32_t m_firstColumn = 0;
-    std::string m_out;
+    std::string& m_out;
 };
 
 std::string XlsxChildName(const CElement& parent, std::string_view local)
@@ -486,7 +487,6 @@ void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedString
     const size_t close = text.find('>', at);
     ::Utils::Assert(close != std::string::npos, u"Save::Worksheet: SheetData node was not created.");
     const bool empty = text[close - 1] == '/';
-    const std::string rows = XlsxSheetDataWriter(strings, sheet).Write();
     size_t end = close + 1;
     if (!empty) {
         const std::string endTag = "</" + name + ">";
@@ -495,14 +495,16 @@ void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedString
         end += endTag.size();
     }
     std::string result;
-    result.reserve(text.size() + rows.size() + 64);
+    result.reserve(text.size() + 64);
     result.append(text, 0, start);
     result += opening;
-    if (rows.empty()) {
+    result += '>';
+    const size_t rowsAt = result.size();
+    XlsxSheetDataWriter(strings, sheet, result).Write();
+    if (result.size() == rowsAt) {
+        result.pop_back();
         result += "/>";
     } else {
-        result += '>';
-        result += rows;
         result += "</" + name + ">";
     }
     result.append(text, end, std::string::npos);
