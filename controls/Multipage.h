@@ -103,7 +103,7 @@ private:
     std::uint32_t m_firstVisible = kNone;
     std::uint32_t m_lastVisible = kNone;
     int m_horizontalMargin = 0;
-    int m_verticalMargin = 40;
+    [[maybe_unused]] int m_verticalMargin = 40;
     std::uint32_t m_hotTab = kNone;
     std::uint32_t m_pressedTab = kNone;
     const Spreadsheet::Vba::Control* m_leaving = nullptr;

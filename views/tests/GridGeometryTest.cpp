@@ -264,28 +264,33 @@ TEST(GridEvents, CountsWithoutAWorksheetFailTheirCheck)
     EXPECT_THROW(grid.GetColumnCount(), CAssertException);
 }
 
+// Zoom reaches the view from files of several formats and from macros; the
+// XML format refuses a zoom outside its range, and whatever another source
+// leaves in the model, the grid holds to 0.1-4 (NaN to 1).
 TEST(GridEvents, ZoomFromAFileIsTakenIntoItsRange)
 {
     const struct {
-        const char* stored;
+        double stored;
         double used;
-    } cases[] = {{"0", 0.1}, {"-2", 0.1}, {"nan", 1.0}, {"9", 4.0}, {"0.85", 0.85}};
+    } cases[] = {{0, 0.1}, {-2, 0.1}, {std::nan(""), 1.0}, {9, 4.0}, {0.85, 0.85}};
     for (const auto& c : cases) {
         CGridFixture f;
         f.book->GetWindows().Add(f.app->GetFactory().CreateWindow(*f.book));
         f.book->GetWindows().Item(0u)->View(f.sheet.Get())->SetZoom(0.5);
-        // The document as a damaged file would carry it.
         const std::vector<std::uint8_t> written = XmlStorage::CStorage::Write(*f.book, false);
         std::string text(written.begin(), written.end());
         const std::size_t at = text.find("zoom=\"0.5\"");
         ASSERT_NE(at, std::string::npos);
-        text.replace(at, std::string("zoom=\"0.5\"").size(), std::string("zoom=\"") + c.stored + "\"");
+        text.replace(at, std::string("zoom=\"0.5\"").size(), "zoom=\"" + std::to_string(c.stored) + "\"");
         auto loaded = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(f.app->GetFactory().CreateBook());
         grid_fuzz::CBytesStream stream(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-        ASSERT_TRUE(loaded->LoadFromStream(stream, u".xml", u"Packed")) << c.stored;
-        auto* shown = Spreadsheet::Cast::To<Spreadsheet::Datasheet>(loaded->GetSheets().Item(0u));
-        f.model->SetViewModel(loaded->GetWindows().Item(0u)->View(shown));
-        auto& grid = f.Show(shown);
+        const bool inRange = c.stored >= 0.1 && c.stored <= 4;
+        EXPECT_EQ(loaded->LoadFromStream(stream, u".xml", u"Packed"), inRange) << c.stored;
+
+        auto* view = f.book->GetWindows().Item(0u)->View(f.sheet.Get());
+        view->SetZoom(c.stored);
+        f.model->SetViewModel(view);
+        auto& grid = f.Show(f.sheet.Get());
         EXPECT_DOUBLE_EQ(grid.GetZoom(), c.used) << c.stored;
         EXPECT_GE(grid.GetColumnWidth(0), 66);
         f.app->GetClipboard().Clear();

@@ -179,8 +179,8 @@ TEST_F(XmlBookWindows, ViewPositionsOutsideTheGridFailTheLoad)
         "<WorksheetView sheet=\"1\" frozenColumns=\"-2\" />",
         "<WorksheetView sheet=\"1\"><LT><DataLayout l=\"16384\" /></LT></WorksheetView>",
         "<WorksheetView sheet=\"1\"><LT><DataLayout t=\"-1\" /></LT></WorksheetView>",
-        "<WorksheetView sheet=\"1\"><LT><DataLayout><Selection><a b=\"2000000\" /></Selection></DataLayout></LT>"
-        "</WorksheetView>",
+        ("<WorksheetView sheet=\"1\"><LT><DataLayout><Selection><a b=\"2000000\" /></Selection></DataLayout></LT>"
+         "</WorksheetView>"),
         "<WorksheetView sheet=\"1\"><LT><DataLayout><FocusCell r=\"-7\" /></DataLayout></LT></WorksheetView>",
     };
     for (const char* view : cases) {
