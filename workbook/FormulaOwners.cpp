@@ -265,6 +265,11 @@ void SetSharedFormula(Spreadsheet::Datasheet& sheet, const _st_range& range, con
             cell->SetFormula(text);
         return;
     }
+    // A shared formula cannot take over cells of an array formula.
+    const Spreadsheet::ArrayFormulas& arrays = sheet.GetArrayFormulas();
+    for (std::uint32_t i = 0; i < arrays.Count(); ++i)
+        if (const Spreadsheet::ArrayFormula* array = arrays.Item(i); array && array->Range().Intersects(range))
+            throw Spreadsheet::Exception(u"Can't change part of the array");
     auto created = Spreadsheet::SharedPtr<Spreadsheet::SharedFormula>::Adopt(
         Spreadsheet::Factory::Current().CreateSharedFormula());
     created->SetRange(range);

@@ -360,4 +360,20 @@ TEST_F(XlsxWorksheet, PartsOfRemovedSheetsKeepTheirTexts)
     EXPECT_EQ(entries["xl/sharedStrings.xml"].find("<t>two</t>"), std::string::npos);
 }
 
+TEST_F(XlsxWorksheet, SharedFormulasOverArrayMembersLeaveTheArray)
+{
+    auto book = LoadSheet("<sheetData><row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:A3\">1+1</f><v>2</v></c></row>"
+                          "<row r=\"2\"><c r=\"A2\"><f t=\"shared\" ref=\"A2:A3\" si=\"0\">5</f><v>2</v></c></row>"
+                          "</sheetData>");
+    ASSERT_TRUE(book);
+    Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+    EXPECT_EQ(sheet.GetArrayFormulas().Count(), 1u);
+    EXPECT_EQ(sheet.GetSharedFormulas().Count(), 0u);
+    EXPECT_NE(ConsoleOf(*book).find(u"Can't change part of the array"), std::u16string::npos);
+    auto entries = SaveEntries(*book, "mixed.xlsx");
+    const std::string& part = entries["xl/worksheets/sheet1.xml"];
+    EXPECT_NE(part.find("<f t=\"array\" ref=\"A1:A3\">1+1</f>"), std::string::npos) << part;
+    EXPECT_TRUE(LoadFile(PathOf("mixed.xlsx")));
+}
+
 } // namespace XlsxTest
