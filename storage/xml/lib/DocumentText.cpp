@@ -102,6 +102,11 @@ size_t SkipMarkup(std::string_view text, size_t lessThan)
         const size_t at = text.find(close, lessThan + open.size());
         if (at == std::string_view::npos)
             throw CExceptionInvalidFormat(what, lessThan);
+        // Edits find markup again by scanning back from its end to the last
+        // opener; an opener inside would send them to the wrong place.
+        const size_t inner = text.find(open, lessThan + open.size());
+        if (inner < at)
+            throw CExceptionInvalidFormat("'" + std::string(open) + "' inside markup it opens", inner);
         return at + close.size();
     };
     if (text.compare(lessThan, 4, "<!--") == 0)

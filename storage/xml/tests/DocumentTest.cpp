@@ -75,6 +75,10 @@ TEST(XmlDocument, MalformedPartsReportTheirOffset)
         {"<xml><=\"1\"/></xml>", 6},
         {"<xml><a =\"1\"/></xml>", 8},
         {"<?xml version=\"1.0\"?><a></a x>", 28},
+        // Markup holding its own opener: an edit scanning back from the end
+        // would take the inner opener for the start.
+        {"<s><a></a><?x><?></s>", 14},
+        {"<a><![CDATA[x<![CDATA[y]]></a>", 13},
     };
     for (const auto& c : cases) {
         try {
