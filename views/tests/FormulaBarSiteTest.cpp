@@ -471,8 +471,9 @@ TEST_F(FormulaBarSite, RandomKeysCharactersAndClicksKeepEveryPositionInsideTheTe
             ASSERT_LE(e->SelectionStart(), e->SelectionEnd()) << step;
             ASSERT_LE(e->SelectionEnd(), e->Text().size()) << step;
         }
-        if (site.IsEditing() && site.ActiveEditor())
+        if (site.IsEditing() && site.ActiveEditor()) {
             ASSERT_EQ(site.BarEditor()->Text(), site.InplaceView()->Text()) << step << trace;
+        }
     }
     window.KeyDown(VkEscape);
 }
