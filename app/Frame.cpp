@@ -17,6 +17,9 @@
 #include "model/vba/OtherControls.h"
 #include "model/vba/SheetTabs.h"
 #include "model/vba/SheetViews.h"
+#include "controls/ControlEvents.h"
+#include "views/DatasheetView.h"
+#include "views/FormulaEditorView.h"
 
 #include <algorithm>
 #include <list>
@@ -113,6 +116,7 @@ CFrame::CFrame() : m_metrics(frame_detail::ReadMetrics())
 
 CFrame::~CFrame()
 {
+    UnbindBarSite();
     ListenToWindow(false);
     if (GetWindow())
         Detach();
@@ -208,6 +212,7 @@ void CFrame::AttachWindow(CWindow* window)
     if (GetWindow() && m_window)
         LayoutClient();
     UpdateCaption();
+    BindBarSite();
 }
 
 Spreadsheet::View& CFrame::RebuildControls()
@@ -349,6 +354,9 @@ void CFrame::RemoveView(int pane)
     auto& slot = m_views[pane];
     if (!slot)
         return;
+    if (VirtualControls::CControl* control = ControlOf(slot.Get());
+        control && control == m_barSite.SheetView())
+        m_barSite.SetSheetView(nullptr);
     const Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::SheetView> view = std::move(slot);
     slot = nullptr;
     if (GetWindow())
@@ -378,6 +386,62 @@ void CFrame::CollectModels(std::deque<Spreadsheet::Vba::ControlData*>& models)
         models.push_back(m_formulaBar.Get());
 }
 
+VirtualControls::CControl* CFrame::ControlOf(const Spreadsheet::Vba::ControlData* model) const
+{
+    if (!model)
+        return nullptr;
+    for (const auto& control : Controls())
+        if (VirtualControls::GetModel(control.Get()) == model)
+            return control.Get();
+    return nullptr;
+}
+
+void CFrame::BindBarSite()
+{
+    if (!GetWindow())
+        return;
+    m_barSite.SetFormHost(this);
+    Spreadsheet::Book* book = m_window ? m_window->GetBook() : nullptr;
+    if (book != m_siteBook) {
+        m_siteBook = book;
+        m_barSite.SetBook(book);
+    }
+    auto* bar = dynamic_cast<VirtualControls::CFormulaEditor*>(ControlOf(m_formulaBar.Get()));
+    if (bar != m_barSite.BarEditor())
+        m_barSite.SetBarEditor(bar);
+    // Keep the pane the user is in; otherwise the main pane.
+    VirtualControls::CControl* grid = nullptr;
+    for (const auto& view : m_views)
+        if (VirtualControls::CControl* control = ControlOf(view.Get()); control && control == GetFocusControl())
+            grid = control;
+    if (!grid)
+        grid = ControlOf(m_views[1].Get());
+    m_barSite.SetSheetView(dynamic_cast<VirtualControls::CDatasheetView*>(grid));
+    m_barSite.SetWindow(m_window.Get());
+}
+
+void CFrame::UnbindBarSite()
+{
+    m_barSite.SetSheetView(nullptr);
+    m_barSite.SetBarEditor(nullptr);
+    m_barSite.SetWindow(nullptr);
+    m_barSite.SetBook(nullptr);
+    m_siteBook = nullptr;
+    m_barSite.SetFormHost(nullptr);
+}
+
+void CFrame::OnStarted() { BindBarSite(); }
+
+void CFrame::OnControlRemoved(VirtualControls::CControl* control)
+{
+    if (!control)
+        return;
+    if (control == m_barSite.SheetView())
+        m_barSite.SetSheetView(nullptr);
+    if (control == m_barSite.BarEditor())
+        m_barSite.SetBarEditor(nullptr);
+}
+
 void CFrame::ReleaseControls()
 {
     for (int pane = 0; pane < 4; ++pane)
@@ -393,7 +457,16 @@ void CFrame::OnEventFired(const EventService::CEvent& event)
     CFormImpl::OnEventFired(event);
     namespace E = Spreadsheet::EventTypes;
     const EventService::EventId id = event.GetId();
-    if (id == E::Book_Changed || id == E::Book_NameChanged) {
+    if (id == VirtualControls::Events::Control::FocusGainedId) {
+        // The bar follows the pane that has the focus.
+        const auto* base = dynamic_cast<const VirtualControls::Events::Control::CBase*>(&event);
+        VirtualControls::CControl* control = base ? base->Control() : nullptr;
+        const auto* model = control ? VirtualControls::GetModel(control) : nullptr;
+        const bool pane = model && std::any_of(m_views.begin(), m_views.end(),
+                                               [model](const auto& view) { return view.Get() == model; });
+        if (pane)
+            m_barSite.SetSheetView(dynamic_cast<VirtualControls::CDatasheetView*>(control));
+    } else if (id == E::Book_Changed || id == E::Book_NameChanged) {
         UpdateCaption();
     } else if (id == E::Window_Close) {
         ReleaseControls();
@@ -462,6 +535,7 @@ bool CFrame::OnCloseRequest() { return RequestClose(); }
 
 void CFrame::OnClose()
 {
+    UnbindBarSite();
     CFormImpl::OnClose(); // detaches the host
     CFrames::Remove(*this);
 }

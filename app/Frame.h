@@ -12,6 +12,7 @@
 #include "controls/FormImpl.h"
 #include "foundation/SharedPtr.h"
 #include "platform/RealWindow.h"
+#include "views/FormulaBarSite.h"
 
 #include <array>
 #include <memory>
@@ -82,11 +83,21 @@ public:
     void OnMoved() override;
     bool OnCloseRequest() override;
     void OnClose() override;
+    void OnStarted() override;
+    void OnControlRemoved(VirtualControls::CControl* control) override;
+
+    // Shows the active cell in the formula bar and edits cells.
+    FormulaEditor::CFormulaBarSite& BarSite() { return m_barSite; }
 
 private:
     void ReleaseControls();
     void ListenToWindow(bool on);
     void LayoutClient();
+    VirtualControls::CControl* ControlOf(const Spreadsheet::Vba::ControlData* model) const;
+    // Hands the site the bar's editor, the focused (else the main) grid and
+    // the window; UnbindBarSite takes all of it back before the controls go.
+    void BindBarSite();
+    void UnbindBarSite();
 
     FrameMetrics m_metrics;
     Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::SheetTab> m_tabs;
@@ -100,6 +111,9 @@ private:
     std::u16string m_caption;
     FrameLayout m_layout;
     bool m_closingRequested = false;
+    Spreadsheet::Book* m_siteBook = nullptr;
+    // Declared last: gone before the controls and models it points at.
+    FormulaEditor::CFormulaBarSite m_barSite;
 };
 
 // The frames of the process; the first one made is the main window. A frame

@@ -81,6 +81,7 @@ public:
     Spreadsheet::Vba::Controls::FormulaEditor* InplaceModel() const { return m_inplaceModel.Get(); }
     VirtualControls::CFormulaEditor* InplaceView() const { return m_inplaceView; }
     VirtualControls::CFormulaEditor* BarEditor() const { return m_barEditor; }
+    VirtualControls::CDatasheetView* SheetView() const { return m_gridView; }
     VirtualControls::CFormulaEditor* ActiveEditor() const { return m_activeEditor; }
 
 private:

@@ -9,12 +9,15 @@
 #include "foundation/Units.h"
 #include "model/Application.h"
 #include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
 #include "model/Sheets.h"
 #include "model/Windows.h"
 #include "model/Sheet.h"
 #include "model/View.h"
 #include "model/vba/SheetViews.h"
 #include "platform/HeadlessWindow.h"
+#include "views/FormulaEditorView.h"
 
 namespace AppTest {
 namespace {
@@ -156,6 +159,47 @@ TEST_F(FrameFixture, AChartSheetGetsChartSheetViews)
     ASSERT_NE(frame->View(1), nullptr);
     EXPECT_EQ(frame->View(1)->Kind(), 1001);
     EXPECT_EQ(frame->View(1)->GetSheet(), book->GetSheets().Item(std::uint32_t{1}));
+}
+
+// Typing into the frame's window edits the active cell, and the formula bar
+// shows the edit, then the cell's own text once the cell is selected again.
+TEST_F(FrameFixture, TypingIntoTheMainPaneEditsTheCellAndTheBarShowsIt)
+{
+    Open();
+    ASSERT_NE(frame->BarSite().BarEditor(), nullptr);
+    ASSERT_NE(frame->BarSite().SheetView(), nullptr);
+    window.FocusIn();
+    frame->FocusMainView();
+    const auto barText = [this] { return frame->BarSite().BarEditor()->Text(); };
+    const auto type = [this](std::u16string_view text) {
+        for (char16_t c : text) {
+            const unsigned key = c >= u'0' && c <= u'9' ? unsigned(c) : 0xBA; // punctuation: an OEM key
+            window.KeyDown(key);
+            window.Char(c);
+            window.KeyUp(key);
+        }
+    };
+    const auto* sheet = dynamic_cast<const Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+    ASSERT_NE(sheet, nullptr);
+    const auto cellText = [sheet](std::int32_t row) {
+        const Spreadsheet::Cell* cell = sheet->FindCell(row, 0);
+        return cell ? cell->Value().ToString() : std::u16string();
+    };
+
+    type(u"=1+2");
+    EXPECT_TRUE(frame->BarSite().IsEditing());
+    EXPECT_EQ(barText(), u"=1+2");
+    EXPECT_EQ(cellText(0), u""); // nothing written before Enter
+    window.KeyDown(13);
+    EXPECT_FALSE(frame->BarSite().IsEditing());
+    EXPECT_EQ(cellText(0), u"3");
+    EXPECT_EQ(barText(), u""); // the next cell down is active and empty
+
+    type(u"42");
+    window.KeyDown(27); // Escape: the cell keeps nothing
+    EXPECT_EQ(cellText(1), u"");
+    window.KeyDown(0x26); // Up, back to the formula
+    EXPECT_EQ(barText(), u"=1+2");
 }
 
 Quillan::FrameMetrics Metrics96()
