@@ -5,6 +5,7 @@
 #include "platform/ProgramFile.h"
 #include "platform/RealWindow.h"
 #include "platform/Surfaces.h"
+#include "platform/tests/gui/RealDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -118,14 +119,7 @@ class ProgramGui : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("NO_AT_BRIDGE", "1", 0);
-        const char* display = std::getenv("DISPLAY");
-        const char* ci = std::getenv("CI");
-        if (!display || !*display || !Platform::RealWindowsAvailable()) {
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no display to open windows on";
-            GTEST_SKIP() << "no display";
-        }
+        BRINDLE_REQUIRE_DISPLAY();
     }
 
     // The window's client area, at a fixed size, as an image.

@@ -15,6 +15,7 @@
 #include "model/vba/OtherControls.h"
 #include "platform/PopupPort.h"
 #include "platform/RealWindow.h"
+#include "platform/tests/gui/RealDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -61,14 +62,7 @@ class DropDownGui : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("NO_AT_BRIDGE", "1", 0);
-        const char* display = std::getenv("DISPLAY");
-        const char* ci = std::getenv("CI");
-        if (!display || !*display || !Platform::RealWindowsAvailable()) {
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no display to open windows on";
-            GTEST_SKIP() << "no display";
-        }
+        BRINDLE_REQUIRE_DISPLAY();
         app = new form_test::CMsgBoxApplication;
         Spreadsheet::Application::SetInstance(app);
         app->Release();

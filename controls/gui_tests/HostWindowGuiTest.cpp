@@ -8,6 +8,7 @@
 #include "platform/DisplayInfo.h"
 #include "platform/RealWindow.h"
 #include "platform/Surfaces.h"
+#include "platform/tests/gui/RealDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -84,16 +85,7 @@ class HostWindowGui : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The accessibility bridge is not under test and keeps a bus
-        // connection past the end of the run.
-        setenv("NO_AT_BRIDGE", "1", 0);
-        const char* display = std::getenv("DISPLAY");
-        const char* ci = std::getenv("CI");
-        if (!display || !*display || !Platform::RealWindowsAvailable()) {
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no display to open windows on";
-            GTEST_SKIP() << "no display";
-        }
+        BRINDLE_REQUIRE_DISPLAY();
         app = new form_test::CMsgBoxApplication;
         Spreadsheet::Application::SetInstance(app);
         app->Release();

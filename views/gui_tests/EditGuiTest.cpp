@@ -10,6 +10,7 @@
 
 #include "model/Cell.h"
 #include "model/vba/BarControls.h"
+#include "platform/tests/gui/RealDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -36,15 +37,8 @@ protected:
     EditGui() : CGridFixture(kEditWidth, kEditHeight) {}
     void SetUp() override
     {
-        setenv("NO_AT_BRIDGE", "1", 0);
+        BRINDLE_REQUIRE_DISPLAY();
         setenv("FONTCONFIG_FILE", BRINDLE_FONTCONFIG_FILE, 1);
-        const char* display = std::getenv("DISPLAY");
-        const char* ci = std::getenv("CI");
-        if (!display || !*display || !Platform::RealWindowsAvailable()) {
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no display to open windows on";
-            GTEST_SKIP() << "no display";
-        }
         VirtualForm::InstallHostFailureHandler();
         // The bar along the top, the grid below it.
         barModel = Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::FormulaEditor>::Adopt(

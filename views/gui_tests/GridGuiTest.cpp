@@ -6,6 +6,7 @@
 #include "../tests/GridTestSupport.h"
 #include "platform/RealWindow.h"
 #include "platform/Surfaces.h"
+#include "platform/tests/gui/RealDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -34,15 +35,8 @@ protected:
     GridGui() : CGridFixture(kWidth, kHeight) {}
     void SetUp() override
     {
-        setenv("NO_AT_BRIDGE", "1", 0);
+        BRINDLE_REQUIRE_DISPLAY();
         setenv("FONTCONFIG_FILE", BRINDLE_FONTCONFIG_FILE, 1);
-        const char* display = std::getenv("DISPLAY");
-        const char* ci = std::getenv("CI");
-        if (!display || !*display || !Platform::RealWindowsAvailable()) {
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no display to open windows on";
-            GTEST_SKIP() << "no display";
-        }
         VirtualForm::InstallHostFailureHandler();
         Put("B3", 12.0);
         Put("C4", u"text");
