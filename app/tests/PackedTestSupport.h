@@ -133,10 +133,20 @@ inline ProgramFile AddResources(Bytes elf, const Bytes& data)
     return file;
 }
 
+// In blocks: the test program itself is over a hundred megabytes, which a
+// character-at-a-time read in an unoptimised test build takes half a minute on.
 inline Bytes ReadBytes(const std::string& path)
 {
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
     std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    Bytes bytes;
+    while (in) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + kBlock);
+        in.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(kBlock));
+        bytes.resize(at + static_cast<std::size_t>(in.gcount()));
+    }
+    return bytes;
 }
 
 inline Bytes OwnProgram() { return ReadBytes("/proc/self/exe"); }
