@@ -50,6 +50,14 @@ std::optional<std::string> XlsxPeerPython(const std::string& folder, const std::
     return output.str();
 }
 
+// Runs gnumeric's converter quietly; its exit status.
+int XlsxPeerSsconvert(const std::string& options, const std::string& from, const std::string& to)
+{
+    const std::string command =
+        std::string(XLSX_PEER_SSCONVERT) + " " + options + " " + from + " " + to + " > /dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
 bool XlsxPeerHasModule(const char* module)
 {
     const std::string command = std::string(XLSX_PEER_PYTHON) + " -c 'import " + module + "' > /dev/null 2>&1";
@@ -197,9 +205,7 @@ TEST_F(XlsxPeers, SsconvertReadsOurFilesAndWritesOnesWeRead)
 
     // Gnumeric's own writer, read by us.
     const std::string converted = folder + "/gnumeric.xlsx";
-    const std::string convert = std::string(XLSX_PEER_SSCONVERT) + " -T Gnumeric_Excel:xlsx2 " + source + " " +
-                                converted + " > /dev/null 2>&1";
-    ASSERT_EQ(std::system(convert.c_str()), 0);
+    ASSERT_EQ(XlsxPeerSsconvert("-T Gnumeric_Excel:xlsx2", source, converted), 0);
     auto book = LoadFile(Utils::DecodeUtf8(converted));
     ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
     ASSERT_EQ(book->GetSheets().Count(), 4u);
@@ -212,9 +218,7 @@ TEST_F(XlsxPeers, SsconvertReadsOurFilesAndWritesOnesWeRead)
     const std::u16string target = PathOf("ours.xlsx");
     ASSERT_EQ(Save(*book, target), u"");
     const std::string csv = folder + "/sheet.csv";
-    const std::string export_ = std::string(XLSX_PEER_SSCONVERT) + " -S " + Utils::ToUtf8(target) + " " + csv +
-                                " > /dev/null 2>&1";
-    ASSERT_EQ(std::system(export_.c_str()), 0);
+    ASSERT_EQ(XlsxPeerSsconvert("-S", Utils::ToUtf8(target), csv), 0);
     for (int sheet = 0; sheet < 4; ++sheet) {
         std::vector<uint8_t> bytes;
         EXPECT_TRUE(Platform::ReadWholeFile(csv + "." + std::to_string(sheet), bytes)) << sheet;
@@ -281,9 +285,7 @@ TEST_F(XlsxPeers, SsconvertStylesSurviveOurLoadAndSave)
     const std::string source = folder + "/styled.xlsx";
     ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWriteStyled, source));
     const std::string converted = folder + "/gnumeric.xlsx";
-    const std::string convert = std::string(XLSX_PEER_SSCONVERT) + " -T Gnumeric_Excel:xlsx2 " + source + " " +
-                                converted + " > /dev/null 2>&1";
-    ASSERT_EQ(std::system(convert.c_str()), 0);
+    ASSERT_EQ(XlsxPeerSsconvert("-T Gnumeric_Excel:xlsx2", source, converted), 0);
 
     auto book = LoadFile(Utils::DecodeUtf8(converted));
     ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
@@ -296,10 +298,7 @@ TEST_F(XlsxPeers, SsconvertStylesSurviveOurLoadAndSave)
     // Gnumeric formats the numbers of both files alike.
     const auto csvOf = [this](const std::string& file) {
         const std::string csv = folder + "/values.csv";
-        const std::string command = std::string(XLSX_PEER_SSCONVERT) +
-                                    " -T Gnumeric_stf:stf_assistant -O format=preserve " + file + " " + csv +
-                                    " > /dev/null 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(XlsxPeerSsconvert("-T Gnumeric_stf:stf_assistant -O format=preserve", file, csv), 0);
         std::stringstream text;
         text << std::ifstream(csv).rdbuf();
         return text.str();
@@ -466,9 +465,7 @@ TEST_F(XlsxPeers, SsconvertCsvBooksLoadAndOurSavesConvertBack)
     const std::string expected = "name,amount,flag\nalpha,1.5,TRUE\nbeta,-2,FALSE\n\"with, comma\",1e-05,\n";
     std::ofstream(csv) << expected;
     const std::string converted = folder + "/from-csv.xlsx";
-    ASSERT_EQ(std::system((std::string(XLSX_PEER_SSCONVERT) + " -T Gnumeric_Excel:xlsx2 " + csv + " " + converted +
-                           " > /dev/null 2>&1")
-                              .c_str()),
+    ASSERT_EQ(XlsxPeerSsconvert("-T Gnumeric_Excel:xlsx2", csv, converted),
               0);
     auto book = LoadFile(Utils::DecodeUtf8(converted));
     ASSERT_TRUE(book);
@@ -482,18 +479,14 @@ TEST_F(XlsxPeers, SsconvertCsvBooksLoadAndOurSavesConvertBack)
     const std::u16string target = PathOf("ours.xlsx");
     ASSERT_EQ(Save(*book, target), u"");
     const std::string back = folder + "/back.csv";
-    ASSERT_EQ(std::system((std::string(XLSX_PEER_SSCONVERT) + " " + Utils::ToUtf8(target) + " " + back +
-                           " > /dev/null 2>&1")
-                              .c_str()),
+    ASSERT_EQ(XlsxPeerSsconvert("", Utils::ToUtf8(target), back),
               0);
     std::stringstream text;
     text << std::ifstream(back).rdbuf();
     std::stringstream original;
     original << std::ifstream(folder + "/direct.csv").rdbuf();
     // Gnumeric's own CSV of its own file is the reference.
-    ASSERT_EQ(std::system((std::string(XLSX_PEER_SSCONVERT) + " " + converted + " " + folder + "/direct.csv" +
-                           " > /dev/null 2>&1")
-                              .c_str()),
+    ASSERT_EQ(XlsxPeerSsconvert("", converted, folder + "/direct.csv"),
               0);
     std::stringstream direct;
     direct << std::ifstream(folder + "/direct.csv").rdbuf();
