@@ -12,6 +12,8 @@
 #include "model/PrintSettings.h"
 #include "model/Sheets.h"
 #include "workbook/BookImpl.h"
+#include "workbook/extractors/Lookups.h"
+#include "model/ClipboardModel.h"
 
 #include <cstring>
 
@@ -165,6 +167,8 @@ CObjectsFixture::~CObjectsFixture()
 {
     if (book)
         VBE::ResetProject(book->GetProject());
+    // The clipboard listens to its source book, which goes first.
+    app->GetClipboard().Clear();
     book = nullptr;
     VBE::CEngine::SetInstance(nullptr);
     Spreadsheet::Application::SetInstance(nullptr);
@@ -196,7 +200,7 @@ std::string CObjectsFixture::Run(const std::string& macro)
 
 Spreadsheet::Datasheet& CObjectsFixture::Sheet1() const
 {
-    return *dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(1u));
+    return *dynamic_cast<Spreadsheet::Datasheet*>(SpreadsheetExtractors::SheetByValue(book.Get(), _st_variant(u"Sheet1")));
 }
 
 _st_variant CObjectsFixture::Cell(const char* address) const
