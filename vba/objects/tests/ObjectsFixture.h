@@ -25,6 +25,13 @@ public:
     int ShowMsgBox(const std::u16string& prompt, int, const std::u16string&) override;
     void ReportError(const Spreadsheet::Vba::Error& error) override { reports.push_back(error); }
     void PrintOut(const Spreadsheet::Print::Source::Item& source, const Spreadsheet::Print::Options& options) override;
+    // Records "prompt|title".
+    std::u16string InputBox(const std::u16string& prompt, const std::u16string& title, const std::u16string&, int,
+                            int) override
+    {
+        messages.push_back(prompt + u"|" + title);
+        return {};
+    }
     std::vector<std::u16string> messages;
     std::vector<Spreadsheet::Vba::Error> reports;
     // "pages copies" per request.

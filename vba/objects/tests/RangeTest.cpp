@@ -49,6 +49,21 @@ TEST_F(VbaRange, AreasNavigationAndMemberErrors)
                            "95\n");
 }
 
+TEST_F(VbaRange, ArgumentsReadThroughRangesAreTheCallersOwnAndStayInRange)
+{
+    Load("Sub Main()\n"
+         "    InputBox Range(\"A1\"), Range(\"A2\")\n"
+         "    On Error Resume Next\n"
+         "    Set x = Cells(1, 1).Cells(4294967297#, 1)\n"
+         "    Out.Log Err.Description\n"
+         "    Out.Log Len(Range(\"A1\")), Range(\"A1\") & Range(\"A2\")\n"
+         "End Sub\n",
+         "<c c=\"0\" r=\"0\" s=\"prompt\" /><c c=\"0\" r=\"1\" s=\"title\" />");
+    EXPECT_EQ(Run("Main"), "Range.Cells: Invalid arguments\n6 prompttitle\n");
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_EQ(app->messages[0], u"prompt|title");
+}
+
 TEST_F(VbaRange, AddressPropertyListsEveryAreaAndForEachVisitsRowByRow)
 {
     Load("Sub Main()\n"
