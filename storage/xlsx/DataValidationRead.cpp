@@ -91,7 +91,8 @@ void XlsxAddValidation(const CElement& element, Spreadsheet::Datasheet& sheet, b
 void Load::ReadValidationBody(const CElement& element, Rule& rule, Spreadsheet::Datasheet& sheet, bool extension)
 {
     Spreadsheet::Book& book = *sheet.GetBook();
-    rule.SetAllowBlank(Xml::ToBool(element.AttributeOr(NoNs, "allowBlank"), true));
+    // The format's default: a producer that allows blanks writes so.
+    rule.SetAllowBlank(Xml::ToBool(element.AttributeOr(NoNs, "allowBlank"), false));
 
     Spreadsheet::Validation::ErrorMessage message;
     message.enabled = Xml::ToBool(element.AttributeOr(NoNs, "showErrorMessage"), false) ? 1 : 0;

@@ -303,6 +303,7 @@ TEST_F(XlsxSheetRules, ValidationRulesByKind)
     EXPECT_EQ(whole.Message().title, u"Bad");
     const auto& decimal = dynamic_cast<const V::RuleNumber&>(*rules.Item(4));
     EXPECT_EQ(decimal.Operator(), V::RuleNumber().Operator()) << "no operator: the one it was made with";
+    EXPECT_FALSE(decimal.AllowBlank()) << "no allowBlank: the format's default";
     EXPECT_EQ(FormulaOf(decimal.Formula1()), u"0.5");
     const auto& date = dynamic_cast<const V::RuleDate&>(*rules.Item(5));
     EXPECT_EQ(date.Operator(), 5) << "operator is read after the second formula made it between";
