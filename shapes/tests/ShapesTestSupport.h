@@ -14,8 +14,12 @@
 #include "model/ShapeList.h"
 #include "model/Sheets.h"
 #include "model/vba/SheetViews.h"
+#include "model/ControlShapes.h"
+#include "shapes/GroupShape.h"
 #include "shapes/Lines.h"
+#include "shapes/PictureShape.h"
 #include "shapes/ShapeControl.h"
+#include "shapes/TextShape.h"
 #include "workbook/Factory.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +44,14 @@ public:
             return new VirtualControls::CControlVba(data);
         if (auto* connector = Spreadsheet::Cast::To<Spreadsheet::Shapes::Connector>(shape))
             return new ShapeUI::CConnector(connector);
+        if (auto* group = Spreadsheet::Cast::To<Spreadsheet::Shapes::Group>(shape))
+            return new ShapeUI::CGroup(group);
+        if (auto* text = Spreadsheet::Cast::To<Spreadsheet::Shapes::Text>(shape))
+            return new ShapeUI::CTextShape(text);
+        if (Spreadsheet::Cast::To<Spreadsheet::Shapes::Image>(shape))
+            return new ShapeUI::CImage(shape);
+        if (Spreadsheet::Cast::To<Spreadsheet::Shapes::Unknown>(shape))
+            return new ShapeUI::CUnknown(shape);
         return new PlainShapeView(shape);
     }
 };
