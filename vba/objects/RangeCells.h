@@ -11,9 +11,10 @@
 
 namespace VBE {
 
-// The most cells one member writes or reads position by position; a larger
-// area (a whole sheet) is refused rather than walked for minutes.
-constexpr std::uint64_t MaxWalkedCells = 1u << 22;
+// The most cells one member writes or reads position by position: one whole
+// column. A larger area (several whole columns, a whole sheet) is refused
+// rather than walked for minutes.
+constexpr std::uint64_t MaxWalkedCells = 1u << 20;
 
 inline std::uint64_t CellCountOf(const _st_range& range)
 {

@@ -12,6 +12,7 @@
 #include "model/Application.h"
 #include "model/Book.h"
 #include "model/Cell.h"
+#include "model/ClipboardModel.h"
 #include "model/Columns.h"
 #include "model/Hyperlink.h"
 #include "model/PrintSettings.h"
@@ -351,8 +352,23 @@ bool CRange::InvokeMember(const std::u16string& name, const CArguments& argument
         const std::vector<_st_variant*> slots = Map(arguments, names);
         const auto paste = static_cast<std::int32_t>(ArgumentAs<std::uint32_t>(slots[0], static_cast<std::uint32_t>(-4104),
                                                                                VariantType::Number));
-        if (sheet && hasAreas)
-            ClipboardLib::PasteRange(*sheet, first, paste);
+        if (!sheet || !hasAreas)
+            return true;
+        // The copied block must fit from the target's first cell on.
+        const Spreadsheet::Clipboard& clipboard = Spreadsheet::Application::Instance().GetClipboard();
+        const _st_ref& source = clipboard.SourceReference();
+        if (clipboard.SourceBook() && source.IsArea() && source.range.IsValid()) {
+            if (CellCountOf(source.range) > MaxWalkedCells) {
+                RaiseMemberError(u"Range.PasteSpecial: Too many cells");
+                return true;
+            }
+            if (!Inside(std::int64_t(first.first.row) + source.range.last.row - source.range.first.row,
+                        std::int64_t(first.first.column) + source.range.last.column - source.range.first.column)) {
+                RaiseMemberError(u"Range.PasteSpecial: The copied cells do not fit on the sheet there");
+                return true;
+            }
+        }
+        ClipboardLib::PasteRange(*sheet, first, paste);
         return true;
     }
     if (Is(name, u"Delete")) {
