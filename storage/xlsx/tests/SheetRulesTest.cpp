@@ -175,9 +175,11 @@ TEST_F(XlsxSheetRules, ConditionalFormatsOfEveryKind)
     EXPECT_EQ(FormulaOf(RuleAs<CFR::ContainsBlanks>(kinds, at(14)).GetFormula()), u"LEN(TRIM(D1))=0");
     EXPECT_EQ(FormulaOf(RuleAs<CFR::NotContainsErrors>(kinds, at(15)).GetFormula()), u"NOT(ISERROR(D1))");
     // Every formula is an expression of the sheet.
-    for (const auto& expression : book->GetExpressions())
-        if (auto* bound = dynamic_cast<const WbLib::CExpression<Spreadsheet::Expression>*>(expression.Get()))
+    for (const auto& expression : book->GetExpressions()) {
+        if (auto* bound = dynamic_cast<const WbLib::CExpression<Spreadsheet::Expression>*>(expression.Get())) {
             EXPECT_EQ(bound->Sheet(), RulesSheet(*book).SheetIndex());
+        }
+    }
 }
 
 TEST_F(XlsxSheetRules, ExtensionRulesTakeTheirInlineFormat)
