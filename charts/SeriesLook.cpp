@@ -237,13 +237,13 @@ void DrawMarker(const C::Chart* group, DrawingLib::IDeviceContext& dc, unsigned 
         const int w = LineWidth(3);
         ShapePtr square(new GS::CRectShape);
         square->SetFill(Solid(AutoColour(book, k)));
-        dc.DrawShape(square, CRect(x - w, y + w, x + w, y - w));
+        dc.DrawShape(square, CRect{x - w, y + w, x + w, y - w});
         return;
     }
     const int s = marker->size;
     if (marker->symbol == 0 || s <= 0)
         return;
-    const CRect rect(x - s, y + s, x + s, y - s);
+    const CRect rect{x - s, y + s, x + s, y - s};
     ShapePtr shape = MarkerShape(marker->symbol, rect);
     if (!shape)
         return;
@@ -281,8 +281,8 @@ void DrawSerieLine(const C::Chart* group, double zoom, DrawingLib::IDeviceContex
     }
     ShapePtr segment(new GS::CLine(from, to));
     segment->SetOutline(OutlinePtr(new GS::COutline(colour, width)));
-    dc.DrawShape(segment, CRect(std::min(from.x, to.x), std::max(from.y, to.y), std::max(from.x, to.x),
-                                std::min(from.y, to.y)));
+    dc.DrawShape(segment, CRect{std::min(from.x, to.x), std::max(from.y, to.y), std::max(from.x, to.x),
+                                std::min(from.y, to.y)});
 }
 
 void DrawLegendMarker(DrawingLib::IDeviceContext& dc, const std::vector<LegendEntry>& entries, unsigned entry, int x,
@@ -298,7 +298,7 @@ void DrawLegendMarker(DrawingLib::IDeviceContext& dc, const std::vector<LegendEn
     if (!marker || marker->size <= 0)
         return;
     const int h = marker->size / 2;
-    const CRect rect(x - h, y + h, x + h, y - h);
+    const CRect rect{x - h, y + h, x + h, y - h};
     ShapePtr shape = MarkerShape(marker->symbol, rect);
     if (!shape)
         return;
@@ -333,9 +333,9 @@ void DrawLegendKey(DrawingLib::IDeviceContext& dc, const std::vector<LegendEntry
         const std::uint32_t colour =
             line && !IsAutomatic(line->GetColor()) ? Resolve(book, line->GetColor()) : AutoColour(book, n);
         const std::int32_t width = static_cast<std::int32_t>((serie->style ? (line ? line->width : 0) : 2) * zoom);
-        ShapePtr stroke(new GS::CLine(CPoint(key.left, c), CPoint(key.right, c)));
+        ShapePtr stroke(new GS::CLine(CPoint{key.left, c}, CPoint{key.right, c}));
         stroke->SetOutline(OutlinePtr(new GS::COutline(colour, width)));
-        dc.DrawShape(stroke, CRect(key.left, c, key.right, c));
+        dc.DrawShape(stroke, CRect{key.left, c, key.right, c});
         if (hasMarker)
             DrawLegendMarker(dc, entries, entry, (key.left + key.right) / 2, c);
         return;

@@ -6,6 +6,7 @@
 
 #include "drawing/Fill.h"
 #include "drawing/GraphicShape.h"
+#include "drawing/RichText.h"
 #include "foundation/CstSharedPtr.h"
 #include "foundation/Geometry.h"
 #include "foundation/Variant.h"
@@ -19,9 +20,8 @@ namespace DrawingLib {
 class IDeviceContext;
 }
 namespace TextDrawingUtils {
-class CRichTextLayout;
 class CTextFont;
-} // namespace TextDrawingUtils
+}
 namespace Spreadsheet {
 class Book;
 namespace RichText {

@@ -108,8 +108,8 @@ TEST_F(CSeriesLook, MarkersAreHalfTheirSizeInTheLegend)
     DrawLegendMarker(target.dc, entries, 0, 100, -100);
     ASSERT_EQ(target.dc.shapes.size(), 2u);
     EXPECT_NE(dynamic_cast<const DrawingLib::GraphicShape::CEllipce*>(target.dc.shapes[0].shape.Get()), nullptr);
-    EXPECT_EQ(target.dc.shapes[0].rect, CRect(95, -95, 105, -105));
-    EXPECT_EQ(target.dc.shapes[1].rect, CRect(98, -98, 102, -102));
+    EXPECT_EQ(target.dc.shapes[0].rect, (CRect{95, -95, 105, -105}));
+    EXPECT_EQ(target.dc.shapes[1].rect, (CRect{98, -98, 102, -102}));
     EXPECT_EQ(SolidColour(target.dc.shapes[0].shape->GetFill()), Theme(4));
     EXPECT_THROW(DrawMarker(&GroupOf(area), target.dc, 1, 0, 0), CAssertException);
 }
@@ -125,7 +125,7 @@ TEST_F(CSeriesLook, ANoFillSeriesLineKeepsItsLegendLine)
     DrawSerieLine(&GroupOf(area), 1.0, target.dc, 0, {0, 0}, {100, -100});
     EXPECT_TRUE(target.dc.shapes.empty());
     std::vector<LegendEntry> entries{{&serie, {}, {}}};
-    DrawLegendKey(target.dc, entries, 0, CRect(0, -100, 350, -200), 1.0);
+    DrawLegendKey(target.dc, entries, 0, CRect{0, -100, 350, -200}, 1.0);
     ASSERT_EQ(target.dc.shapes.size(), 1u);
     EXPECT_NE(dynamic_cast<const DrawingLib::GraphicShape::CLine*>(target.dc.shapes[0].shape.Get()), nullptr);
 }
@@ -147,9 +147,9 @@ TEST_F(CSeriesLook, AutomaticBoxLinesNeedTheDefaultFlag)
 
     CChartTarget target;
     auto bare = StyleWithLine(Spreadsheet::Color());
-    DrawBox(target.dc, book.Get(), CRect(0, 0, 100, -100), bare.Get(), false);
+    DrawBox(target.dc, book.Get(), CRect{0, 0, 100, -100}, bare.Get(), false);
     EXPECT_TRUE(target.dc.shapes.empty());
-    DrawBox(target.dc, book.Get(), CRect(0, 0, 100, -100), StyleWithFill(0xFF).Get(), true);
+    DrawBox(target.dc, book.Get(), CRect{0, 0, 100, -100}, StyleWithFill(0xFF).Get(), true);
     ASSERT_EQ(target.dc.shapes.size(), 1u);
     EXPECT_NE(dynamic_cast<const DrawingLib::GraphicShape::CRoundRect*>(target.dc.shapes[0].shape.Get()), nullptr);
 }
