@@ -9,7 +9,10 @@
 #include "model/Names.h"
 #include "model/Sheet.h"
 #include "storage/xls/LinkRecords.h"
+#include "storage/xls/BookRecords.h"
+#include "storage/xls/GlobalsRewrite.h"
 #include "storage/xls/Reader.h"
+#include "storage/xls/RecordSaver.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +165,75 @@ TEST_F(XlsNamesLinksLoad, ExternNameBeforeAnySupBookFails)
     } catch (const CAssertException& failed) {
         EXPECT_EQ(failed.Message(), u"ExternName: Missed SupBook record.");
     }
+}
+
+// The save's records for links and names.
+class XlsNamesLinksSave : public XlsNamesLinksLoad {
+protected:
+    Spreadsheet::SharedPtr<Spreadsheet::Book> LoadThree(const Bytes& afterSheets)
+    {
+        CBookParts parts;
+        parts.sheets = Join({BoundSheet("One"), BoundSheet("Two"), BoundSheet("Three"), afterSheets});
+        Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+        EXPECT_EQ(Load(parts.Globals(), book), u"");
+        return book;
+    }
+    // The records appended, and each one's bytes as written.
+    void Save(Spreadsheet::Book& book, void (*append)(Xls::Save::CContext&, Xls::CSubstream&))
+    {
+        context.book = &book;
+        auto* rrTabId = new Xls::Records::CRRTabId;
+        rrTabId->sheetIds = {1, 2, 3};
+        context.rrTabId = Xls::Records::Ptr(rrTabId);
+        append(context, out);
+        for (const Xls::Records::Ptr& record : out.All()) {
+            CMemoryStream memory;
+            Xls::Save::WriteRecord(memory.Wrapper(), *record);
+            written.push_back(memory.Contents());
+        }
+    }
+    Xls::Save::CContext context;
+    Xls::CSubstream out{u"Globals"};
+    std::vector<Bytes> written;
+};
+
+TEST_F(XlsNamesLinksSave, LinksBecomeSupBooksExternNamesAndTheXtiTable)
+{
+    auto book = LoadThree(Join({SupBookSelf(3), SupBookPath(u"\x01other.xls", {"S1", "S2"}), ExternSheet({{0, 0, 0}})}));
+    Save(*book, Xls::Save::AppendExternalReferences);
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[0], Record(430, Words({3, 0x0401})));
+    EXPECT_EQ(written[1], SupBookPath(u"\x01other.xls", {"S1", "S2"}));
+    EXPECT_EQ(written[2], ExternSheet({{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {1, 0xFFFE, 0xFFFE}}));
+
+    auto addinBook = LoadThree(Join({SupBookSelf(3), Record(430, Words({0, 0x3A01})), AddinName("MYFUNC"),
+                                     AddinName("OTHER"), ExternSheet({{0, 0, 0}})}));
+    written.clear();
+    out = Xls::CSubstream(u"Globals");
+    context = {};
+    Save(*addinBook, Xls::Save::AppendExternalReferences);
+    ASSERT_EQ(written.size(), 5u);
+    EXPECT_EQ(written[1], Record(430, Words({0, 0x3A01})));
+    const Bytes myfunc = {0, 0, 0, 0, 0, 0, 6, 0, 'M', 'Y', 'F', 'U', 'N', 'C', 0, 0};
+    EXPECT_EQ(written[2], Record(35, myfunc));
+    EXPECT_EQ(written[4], ExternSheet({{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {1, 0xFFFE, 0xFFFE}}));
+}
+
+TEST_F(XlsNamesLinksSave, NamesBecomeLblRecordsInIdentifierOrder)
+{
+    const Bytes ref3d = {0x3A, 0, 0, 0, 0, 0, 0};
+    auto book = LoadThree(Join({
+        SupBookSelf(3),
+        ExternSheet({{0, 0, 0}, {0, 1, 1}}),
+        Lbl(0x0001, 0, "Secret", ref3d),
+        Lbl(0x0020, 2, "\x06", {0x3B, 1, 0, 0, 0, 9, 0, 0, 0, 3, 0}),
+        Lbl(0x0000, 0, "Alpha", ref3d),
+    }));
+    Save(*book, Xls::Save::AppendNames);
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[0], Lbl(0x0001, 0, "Secret", {}));
+    EXPECT_EQ(written[1], Lbl(0x0020, 2, "\x06", {}));
+    EXPECT_EQ(written[2], Lbl(0x0000, 0, "Alpha", {}));
 }
 
 } // namespace
