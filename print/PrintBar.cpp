@@ -94,35 +94,55 @@ const std::vector<CPaper>& CSite::PaperList()
 CSite::CSite()
 {
     using K = Kind;
+    auto make = [](const char16_t* name, Kind kind, const char16_t* caption = u"", const char16_t* tip = u"") {
+        CControlState s;
+        s.name = name;
+        s.kind = kind;
+        s.caption = caption;
+        s.tooltip = tip;
+        return s;
+    };
     auto button = [&](const char16_t* name, const char16_t* caption, const char16_t* tip, bool toggle) {
-        CControlState s{name, K::ImageButton, caption, tip};
+        CControlState s = make(name, K::ImageButton, caption, tip);
         s.toggle = toggle;
         Add(s);
     };
     button(u"Btn.Print", u"Print", u"Print Document", false);
     button(u"Btn.Printer", u"", u"Printer Settings ...", false);
-    Add({u"Combo.Printer", K::ComboBox, {}, {}, false, false, true, {}, {}, pb::kNone, 0, 2500});
-    Add({u"Lbl.Printer", K::Label, u"Printer:"});
-    Add({u"Lbl.Paper", K::Label, u"Paper:"});
-    CControlState paper{u"Combo.Paper", K::ComboBox};
+    CControlState printers = make(u"Combo.Printer", K::ComboBox);
+    printers.width = 2500;
+    Add(printers);
+    Add(make(u"Lbl.Printer", K::Label, u"Printer:"));
+    Add(make(u"Lbl.Paper", K::Label, u"Paper:"));
+    CControlState paper = make(u"Combo.Paper", K::ComboBox);
     for (const CPaper& p : PaperList())
         paper.items.push_back(p.name);
     Add(paper);
-    Add({u"Combo.Collated", K::ComboBox, {}, {}, false, false, true, {}, {u"Collated", u"Uncollated"}, 0, 0, 1000});
-    Add({u"Lbl.Copies", K::Label, u"Copies:"});
-    Add({kCopies, K::TextBox, {}, {}, false, false, true, u"1"});
-    Add({kCopiesSpin, K::SpinButton, {}, {}, false, false, true, {}, {}, pb::kNone, 1});
-    Add({u"Lbl.SelectPages", K::Label, u"Pages:"});
-    Add({kPageRange, K::TextBox});
+    CControlState collated = make(u"Combo.Collated", K::ComboBox);
+    collated.items = {u"Collated", u"Uncollated"};
+    collated.selected = 0;
+    collated.width = 1000;
+    Add(collated);
+    Add(make(u"Lbl.Copies", K::Label, u"Copies:"));
+    CControlState copies = make(kCopies, K::TextBox);
+    copies.text = u"1";
+    Add(copies);
+    CControlState spin = make(kCopiesSpin, K::SpinButton);
+    spin.value = 1;
+    Add(spin);
+    Add(make(u"Lbl.SelectPages", K::Label, u"Pages:"));
+    Add(make(kPageRange, K::TextBox));
     button(u"Btn.Book", u"Print\nBook", u"Print all sheets in the workbook", true);
     button(u"Btn.Sheet", u"Print\nActive Sheet", u"Print only active worksheet", true);
     button(u"Btn.SelectedSheets", u"Select\nSheets ...", u"Select worksheets to be printed", true);
     button(u"Btn.Portrait", u"Portrait", u"Use portrait orientation", true);
     button(u"Btn.Landscape", u"Landscape", u"Use landscape orientation", true);
     button(u"Btn.Prev", u"", u"", false);
-    Add({kPageBox, K::TextBox});
-    Add({u"Lbl.Pages", K::Label, u"of"});
-    Add({kPageCount, K::TextBox, {}, {}, false, false, false});
+    Add(make(kPageBox, K::TextBox));
+    Add(make(u"Lbl.Pages", K::Label, u"of"));
+    CControlState count = make(kPageCount, K::TextBox);
+    count.enabled = false; // locked
+    Add(count);
     button(u"Btn.Next", u"", u"", false);
     button(u"Btn.FitToPage", u"Fit Sheet\non Page", u"Scale the printout, so if fits one page", true);
     button(u"Btn.Margins", u"Show\nMargins", u"Display print margins", true);

@@ -32,7 +32,7 @@ enum class Kind { ImageButton, ComboBox, Label, TextBox, SpinButton };
 
 struct CControlState {
     std::u16string name;
-    Kind kind;
+    Kind kind = Kind::Label;
     std::u16string caption;
     std::u16string tooltip;
     bool toggle = false;
