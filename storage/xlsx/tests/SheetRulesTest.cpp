@@ -193,7 +193,7 @@ TEST_F(XlsxSheetRules, ExtensionRulesTakeTheirInlineFormat)
         "</x14:cfRule>"
         "<x14:cfRule type=\"containsText\" priority=\"1\" operator=\"containsText\" text=\"q\">"
         "<xm:f>NOT(ISERROR(SEARCH(\"q\",B1)))</xm:f><xm:f>\"q\"</xm:f></x14:cfRule>"
-        "<x14:cfRule type=\"dataBar\" id=\"{0}\"><x14:dataBar/></x14:cfRule>"
+        "<x14:cfRule type=\"dataBar\" id=\"{0}\"><x14:dataBar/><x14:dxf><font><i/></font></x14:dxf></x14:cfRule>"
         "<x14:cfRule type=\"expression\" priority=\"3\" dxfId=\"4\"><xm:f>B1&gt;2</xm:f>" + dxf + "</x14:cfRule>"
         "<xm:sqref>B1:B4</xm:sqref></x14:conditionalFormatting>"
         "<x14:conditionalFormatting><x14:cfRule type=\"notContainsBlanks\"><xm:f>1</xm:f></x14:cfRule>"
@@ -213,7 +213,8 @@ TEST_F(XlsxSheetRules, ExtensionRulesTakeTheirInlineFormat)
     EXPECT_EQ(cellIs.op, CFR::CellIs::Equal);
     EXPECT_EQ(FormulaOf(cellIs.Formula1()), u"3");
     // The inline format is found or added in the book's table: the same
-    // format twice is one entry, after the style sheet's own.
+    // format twice is one entry, after the style sheet's own; a rule not
+    // made adds none.
     EXPECT_EQ(book->IncrementalStyles().Count(), 2u);
     EXPECT_EQ(cellIs.dxf, 1);
     EXPECT_EQ(expression.dxf, 1);
