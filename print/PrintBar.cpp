@@ -12,6 +12,7 @@
 #include "model/vba/ListEvents.h"
 #include "print/PreviewControl.h"
 #include "print/SelectSheets.h"
+#include "platform/Printers.h"
 
 #include <algorithm>
 #include <string>
@@ -91,7 +92,7 @@ const std::vector<CPaper>& CSite::PaperList()
     return papers;
 }
 
-CSite::CSite()
+CSite::CSite() : openPrinterSettings([](const std::u16string& printer) { Platform::ShowPrinterSettings(printer); })
 {
     using K = Kind;
     auto make = [](const char16_t* name, Kind kind, const char16_t* caption = u"", const char16_t* tip = u"") {

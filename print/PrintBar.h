@@ -90,8 +90,8 @@ public:
     // Runs the select-sheets dialog; answers its result. Unset: the
     // dialog cannot be shown and the choice stays.
     std::function<int(CSelectSheetsDlg&)> runSelectSheets;
-    // Opens the chosen printer's own settings; what is chosen there is not
-    // used by the job.
+    // Opens the chosen printer's settings (the toolkit's print dialog unless
+    // replaced); what is chosen there is not used by the job.
     std::function<void(const std::u16string& printer)> openPrinterSettings;
 
     void OnEventFired(const EventService::CEvent& event) override;
