@@ -20,6 +20,7 @@
 #include "model/MenuControl.h"
 #include "model/MenuEvents.h"
 #include "model/Storage.h"
+#include "vba/objects/ModuleObjects.h"
 #include "platform/Font.h"
 #include "platform/MessageDialog.h"
 #include "platform/RealWindow.h"
@@ -103,6 +104,7 @@ int CQuillanApp::ExitInstance()
     UnsubscribeAll();
     // Frames first: their controls hold the books' windows and sheets.
     CFrames::Clear();
+    VBE::ReleaseOpenBooks();
     VirtualControls::CProxyFactory::SetInstance(CstSharedPtr<VirtualControls::CProxyFactory>());
     Spreadsheet::Application::SetInstance(nullptr);
     return 0;

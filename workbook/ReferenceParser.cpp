@@ -344,6 +344,10 @@ std::optional<_st_ref> CReferenceParser::ReadExternal(Cursor& cursor, _st_ref wo
     if (n > links.Count())
         throw CException(u"Invalid index of the External Link");
     working.book = static_cast<uint8_t>(n - 1);
+    // A DDE or OLE link holds that place but has no sheets or cells: what
+    // names it is a reference error.
+    if (!dynamic_cast<const Spreadsheet::ExternalLinks::Book*>(links.Item(n - 1).Get()))
+        return reference_parser_detail::RefErrorArea(_st_ref::NoSheet);
     cursor.at += 2;
     if (cursor.AtEnd())
         throw CException(u"']' after workbook name expected");

@@ -1,6 +1,7 @@
 // The one table of the record ids that have classes of their own.
 
 #include "storage/xls/BookRecords.h"
+#include "storage/xls/LinkRecords.h"
 #include "storage/xls/Reader.h"
 #include "storage/xls/SstRecords.h"
 #include "storage/xls/WorksheetRecords.h"
@@ -19,6 +20,10 @@ Ptr Create(std::uint16_t id)
     case Ids::ObProj: return Ptr(new CObProj);
     case Ids::ObNoMacros: return Ptr(new CObNoMacros);
     case Ids::SST: return Ptr(new CSST);
+    case Ids::SupBook: return Ptr(new CSupBook);
+    case Ids::ExternName: return Ptr(new CExternName);
+    case Ids::ExternSheet: return Ptr(new CExternSheet);
+    case Ids::Lbl: return Ptr(new CLbl);
     case Ids::ExtSST: return Ptr(new CExtSST);
     case Ids::Index: return Ptr(new CIndex);
     case Ids::DefaultRowHeight: return Ptr(new CDefaultRowHeight);

@@ -48,10 +48,16 @@ public:
     void Visit(Records::CWindow2& record) override;
     void Visit(Records::CMergeCells& record) override;
 
+    // The link and name records (LinkRecordLoader.cpp).
+    void Visit(Records::CSupBook& record) override;
+    void Visit(Records::CExternName& record) override;
+    void Visit(Records::CExternSheet& record) override;
+    void Visit(Records::CLbl& record) override;
+
 private:
     CReader& m_reader;
     CComStreamWrapper& m_stream;
-    [[maybe_unused]] CSubstream& m_substream;
+    CSubstream& m_substream;
 };
 
 } // namespace Xls::Load

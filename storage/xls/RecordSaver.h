@@ -22,6 +22,34 @@ public:
     void Visit(const Records::CSST& record) override;
     void Visit(const Records::CExtSST& record) override;
 
+    // The worksheet records and the records with parsed formulas
+    // (WorksheetRecordSaver.cpp).
+    void Visit(const Records::CIndex& record) override;
+    void Visit(const Records::CDefaultRowHeight& record) override;
+    void Visit(const Records::CDefColWidth& record) override;
+    void Visit(const Records::CUncalced& record) override;
+    void Visit(const Records::CColInfo& record) override;
+    void Visit(const Records::CDimensions& record) override;
+    void Visit(const Records::CRow& record) override;
+    void Visit(const Records::CDBCell& record) override;
+    void Visit(const Records::CNumber& record) override;
+    void Visit(const Records::CRK& record) override;
+    void Visit(const Records::CMulRk& record) override;
+    void Visit(const Records::CLabelSst& record) override;
+    void Visit(const Records::CBlank& record) override;
+    void Visit(const Records::CMulBlank& record) override;
+    void Visit(const Records::CBoolErr& record) override;
+    void Visit(const Records::CFormula& record) override;
+    void Visit(const Records::CArray& record) override;
+    void Visit(const Records::CShrFmla& record) override;
+    void Visit(const Records::CString& record) override;
+    void Visit(const Records::CWindow2& record) override;
+    void Visit(const Records::CMergeCells& record) override;
+    void Visit(const Records::CSupBook& record) override;
+    void Visit(const Records::CExternName& record) override;
+    void Visit(const Records::CExternSheet& record) override;
+    void Visit(const Records::CLbl& record) override;
+
 private:
     CComStreamWrapper& m_stream;
 };

@@ -115,6 +115,14 @@ std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ReadXmlPart(std::u16string_vie
     return text ? ParsePart(entry, std::move(*text)) : nullptr;
 }
 
+std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ReadFilledXmlPart(std::u16string_view entry)
+{
+    auto text = ReadPart(entry);
+    if (!text || text->find_first_not_of(" \t\r\n") == std::string::npos)
+        return nullptr;
+    return ParsePart(entry, std::move(*text));
+}
+
 void CXlsmStgLoader::ReadRelations(std::u16string_view partPath, std::map<std::u16string, XlsmRelation>& map)
 {
     const auto part = ReadXmlPart(Xlsm::Load::RelsPath(partPath));
@@ -136,13 +144,20 @@ void CXlsmStgLoader::ReadRelations(std::u16string_view partPath, std::map<std::u
 void CXlsmStgLoader::LoadRelations(std::u16string_view partPath)
 {
     relations.clear();
+    relationsPart = partPath;
     ReadRelations(partPath, relations);
 }
 
 const XlsmRelation* CXlsmStgLoader::FindRelation(std::u16string_view id) const
 {
-    const auto found = relations.find(XlsxUpperId(id));
-    return found == relations.end() ? nullptr : &found->second;
+    return FindRelation(relations, id);
+}
+
+const XlsmRelation* CXlsmStgLoader::FindRelation(const std::map<std::u16string, XlsmRelation>& map,
+                                                 std::u16string_view id)
+{
+    const auto found = map.find(XlsxUpperId(id));
+    return found == map.end() ? nullptr : &found->second;
 }
 
 void CXlsmStgLoader::LoadSheets()
