@@ -78,6 +78,18 @@ Spreadsheet::Sheet* SheetOfPage(CPreviewControl* preview)
     return area ? &area->GetSheet() : nullptr;
 }
 
+// Shows the bar's states in its controls when the handler is done.
+class CPublishAfter {
+public:
+    explicit CPublishAfter(CSite& site) : m_site(site) {}
+    ~CPublishAfter() { m_site.Publish(); }
+    CPublishAfter(const CPublishAfter&) = delete;
+    CPublishAfter& operator=(const CPublishAfter&) = delete;
+
+private:
+    CSite& m_site;
+};
+
 } // namespace print_bar_detail
 
 namespace pb = print_bar_detail;
@@ -186,6 +198,7 @@ void CSite::SetBook(Spreadsheet::Book* book)
         Unsubscribe(&sheet->Sender());
     m_watched.clear();
     m_book = book;
+    const pb::CPublishAfter publish(*this);
     if (m_book)
         for (std::uint32_t i = 0; i < m_book->GetSheets().Count(); ++i)
             if (Spreadsheet::Sheet* sheet = m_book->GetSheets().Item(i)) {
@@ -204,6 +217,7 @@ void CSite::UpdateIndicators()
     State(u"Btn.Margins").pushed = m_preview && m_preview->ShowMargins();
     UpdatePrinters();
     State(u"Btn.ZoomToWindow").pushed = m_preview && m_preview->ZoomToWindow();
+    Publish();
 }
 
 void CSite::UpdatePageBoxes()
@@ -352,6 +366,7 @@ void CSite::SelectSheets()
 
 void CSite::Command(const std::u16string& name)
 {
+    const pb::CPublishAfter publish(*this);
     auto found = m_controls.find(name);
     if (found != m_controls.end() && found->second.toggle)
         found->second.pushed = !found->second.pushed;
@@ -422,6 +437,7 @@ void CSite::Command(const std::u16string& name)
 
 void CSite::OnTextChanged(const std::u16string& name, const std::u16string& text)
 {
+    const pb::CPublishAfter publish(*this);
     State(name).text = text;
     if (name == kPageBox) {
         if (!m_preview || text.empty() || text.size() > 9 ||
@@ -440,6 +456,7 @@ void CSite::OnTextChanged(const std::u16string& name, const std::u16string& text
 
 void CSite::OnSelectionChanged(const std::u16string& name, std::size_t index)
 {
+    const pb::CPublishAfter publish(*this);
     CControlState& state = State(name);
     if (index >= state.items.size())
         return;
@@ -465,10 +482,13 @@ void CSite::OnSpinChanged(std::int32_t value)
     State(kCopies).text = pb::Number(static_cast<std::size_t>(value));
     if (m_preview && m_preview->PreviewModel() && m_preview->PreviewModel()->Options())
         m_preview->PreviewModel()->Options()->copies = value;
+    Publish();
 }
 
 void CSite::OnEventFired(const EventService::CEvent& event)
 {
+    if (m_publishing || OnControlEvent(event))
+        return;
     const EventService::EventId id = event.GetId();
     if (id == Spreadsheet::EventTypes::Sheet_PageSettingsChanged) {
         UpdateLayoutButtons();
@@ -485,6 +505,7 @@ void CSite::OnEventFired(const EventService::CEvent& event)
     } else if (id == Events::PreviewZoomToggled) {
         State(u"Btn.ZoomToWindow").pushed = m_preview && m_preview->ZoomToWindow();
     }
+    Publish();
 }
 
 } // namespace PrintLib::PrintBar

@@ -9,6 +9,7 @@
 
 #include "foundation/EventReceiver.h"
 #include "foundation/Invalid.h"
+#include "foundation/SharedPtr.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,10 @@
 namespace Spreadsheet {
 class Book;
 class Sheet;
+namespace Vba {
+class Control;
+class ControlContainer;
+} // namespace Vba
 } // namespace Spreadsheet
 
 namespace PrintLib {
@@ -64,6 +69,16 @@ public:
 
     static const std::vector<CPaper>& PaperList();
 
+    // Makes the controls through the ribbon factory and places them on the
+    // tab in their groups; from then on the controls report to the bar and
+    // show its states.
+    void Setup(Spreadsheet::Vba::ControlContainer& tab);
+    // Writes the states into the ribbon controls (after every change the bar
+    // makes itself).
+    void Publish();
+    // The ribbon control of the name; null before Setup.
+    Spreadsheet::Vba::Control* Model(const std::u16string& name) const;
+
     void SetPreview(CPreviewControl* preview);
     void SetBook(Spreadsheet::Book* book);
     CPreviewControl* Preview() const { return m_preview; }
@@ -105,6 +120,9 @@ private:
     void UpdatePaper();
     void UpdatePrinters();
     void UpdateCopies();
+    // True for the events of the bar's own controls, which publish what they
+    // change themselves.
+    bool OnControlEvent(const EventService::CEvent& event);
 
     std::map<std::u16string, CControlState> m_controls;
     std::vector<std::u16string> m_order;
@@ -112,6 +130,8 @@ private:
     Spreadsheet::Book* m_book = nullptr;
     std::vector<Spreadsheet::Sheet*> m_watched;
     bool m_settingPaper = false;
+    std::map<std::u16string, Spreadsheet::SharedPtr<Spreadsheet::Vba::Control>> m_models;
+    bool m_publishing = false;
 };
 
 } // namespace PrintBar
