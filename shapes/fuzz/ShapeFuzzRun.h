@@ -92,6 +92,12 @@ public:
         RebuildChildViews();
         CSheetView::LayoutView();
     }
+    // Shows the sheet's shapes as soon as it is bound, as the grid does.
+    void OnAttach() override
+    {
+        CSheetView::OnAttach();
+        LayoutView();
+    }
 };
 
 // What the host does when views join it: attaches them, and the children a
