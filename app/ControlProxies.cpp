@@ -11,6 +11,7 @@
 #include "controls/SheetTabs.h"
 #include "controls/TextBox.h"
 #include "controls/UserForm.h"
+#include "print/PreviewControl.h"
 #include "model/vba/BarControls.h"
 #include "model/vba/Buttons.h"
 #include "model/vba/OtherControls.h"
@@ -31,6 +32,8 @@ VirtualControls::CControl* CFactory::Control(const Spreadsheet::Vba::ControlData
         return new V::CSheetTab(tabs);
     if (auto* bar = dynamic_cast<M::Scrollbar*>(model))
         return new V::CScrollbarVba(bar);
+    if (auto* preview = dynamic_cast<M::PrintPreview*>(model))
+        return new PrintLib::CPreviewControl(preview);
     if (auto* chart = dynamic_cast<M::ChartsheetView*>(model))
         return new V::CChartsheetView(chart);
     // The menus of popup windows.

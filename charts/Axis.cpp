@@ -601,17 +601,17 @@ void CAxis2DDate::Layout()
 
 namespace Factory {
 
-CstSharedPtr<CAxis2D> Axis(C::Axis* axis)
+CAxis2D* Axis(C::Axis* axis)
 {
     if (!axis)
-        return {};
+        return nullptr;
     if (auto* date = Spreadsheet::Cast::To<C::AxisDate>(axis))
-        return CstSharedPtr<CAxis2D>(new CAxis2DDate(date));
+        return new CAxis2DDate(date);
     if (auto* value = Spreadsheet::Cast::To<C::AxisVal>(axis))
-        return CstSharedPtr<CAxis2D>(new CAxis2DVal(value));
+        return new CAxis2DVal(value);
     if (auto* category = Spreadsheet::Cast::To<C::AxisCat>(axis))
-        return CstSharedPtr<CAxis2D>(new CAxis2DText(category));
-    return {};
+        return new CAxis2DText(category);
+    return nullptr;
 }
 
 } // namespace Factory

@@ -125,8 +125,9 @@ public:
 };
 
 namespace Factory {
-// The view of an axis by its kind; null for any other kind.
-CstSharedPtr<CAxis2D> Axis(Spreadsheet::Charts::Axis* axis);
+// A new view of an axis by its kind, owned by the caller; null for any
+// other kind.
+CAxis2D* Axis(Spreadsheet::Charts::Axis* axis);
 } // namespace Factory
 
 // Label size estimates on a measuring context.

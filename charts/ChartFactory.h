@@ -4,6 +4,7 @@
 // obtain charts that read their cells.
 
 #include "charts/ChartLogic.h"
+#include "charts/VbaChart.h"
 
 #include "model/Factory.h"
 
@@ -14,9 +15,10 @@ class CFactory : public Base {
 public:
     using Base::Base;
 
+    // With its VBA face, Axes and TypeName.
     Spreadsheet::Charts::Area* CreateArea(Spreadsheet::Book* book) override
     {
-        return new CArea<Spreadsheet::Charts::Area>(book);
+        return new VBE::CChart<CArea<Spreadsheet::Charts::Area>>(book);
     }
     Spreadsheet::Charts::Bar* CreateChartBar() override { return new CChart2D<Spreadsheet::Charts::Bar>; }
     Spreadsheet::Charts::Line* CreateLine() override { return new CChart2D<Spreadsheet::Charts::Line>; }

@@ -149,7 +149,11 @@ FillPtr MakeFill(const C::Chart& group, unsigned p, int q)
 
 OutlinePtr MakeStyleLine(const Spreadsheet::Book* book, const Style* style)
 {
-    const Spreadsheet::Shapes::Style::Line* line = style ? style->GetLine() : nullptr;
+    return MakeBoxLine(book, style ? style->GetLine() : nullptr);
+}
+
+OutlinePtr MakeBoxLine(const Spreadsheet::Book* book, const Spreadsheet::Shapes::Style::Line* line)
+{
     if (!line)
         return {};
     if (IsAutomatic(line->GetColor())) {

@@ -29,8 +29,9 @@ class Style;
 class Text;
 } // namespace RichText
 namespace Shapes::Style {
+class Line;
 class Style;
-}
+} // namespace Shapes::Style
 namespace Charts {
 class Chart;
 class Serie;
@@ -66,6 +67,8 @@ OutlinePtr MakeOutline(const Spreadsheet::Charts::Chart& group, unsigned p, int 
 // The box-line rule: an automatic colour gives a line only with the
 // default flag (one pixel of DefaultGray); any other colour its own width.
 OutlinePtr MakeStyleLine(const Spreadsheet::Book* book, const Spreadsheet::Shapes::Style::Style* style);
+// The same rule for a line on its own.
+OutlinePtr MakeBoxLine(const Spreadsheet::Book* book, const Spreadsheet::Shapes::Style::Line* line);
 // A bar's look.
 void ApplyFillAndOutline(const Spreadsheet::Charts::Chart& group, DrawingLib::GraphicShape::CShape& shape, unsigned p,
                          int q);

@@ -26,7 +26,7 @@ protected:
     }
     CAxis2D& Laid(C::Axis* axis, const CRect& rect)
     {
-        views.push_back(Factory::Axis(axis));
+        views.push_back(CstSharedPtr<CAxis2D>(Factory::Axis(axis)));
         views.back()->SetRect(rect);
         views.back()->Layout();
         return *views.back();
