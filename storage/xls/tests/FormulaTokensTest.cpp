@@ -253,8 +253,9 @@ TEST(XlsRecordWriters, FixtureSubstreamsWriteBackTheBytesRead)
             const Bytes expected(original.begin() + spans[i].first, original.begin() + spans[i].second);
             EXPECT_EQ(out.Contents(), expected) << name << " substream " << i;
         }
-        if (std::string(name) == "formulas.xls")
+        if (std::string(name) == "formulas.xls") {
             EXPECT_GT(formulas, 40u);
+        }
     }
 }
 

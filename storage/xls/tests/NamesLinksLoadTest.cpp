@@ -10,6 +10,7 @@
 #include "model/Sheet.h"
 #include "storage/xls/LinkRecords.h"
 #include "storage/xls/BookRecords.h"
+#include "storage/xls/GlobalsGrammar.h"
 #include "storage/xls/GlobalsRewrite.h"
 #include "storage/xls/Reader.h"
 #include "storage/xls/RecordSaver.h"
@@ -151,6 +152,34 @@ TEST_F(XlsNamesLinksLoad, SupBooksBecomeLinks)
     const auto* addin = dynamic_cast<const Spreadsheet::ExternalLinks::Addin*>(links.Item(2).Get());
     ASSERT_NE(addin, nullptr);
     EXPECT_EQ(addin->names, (std::vector<std::u16string>{u"MYFUNC", u"OTHER"}));
+}
+
+// SupBook, ExternName (add-in and document names, one with a formula this
+// reader does not take), ExternSheet and Lbl records write back as read.
+TEST_F(XlsNamesLinksLoad, LinkAndNameRecordsWriteBackTheBytesRead)
+{
+    Bytes docName = {0, 0, 1, 0, 0, 0, 3, 0, 'A', 'b', 'c'};
+    PutU16(docName, 9);
+    docName.insert(docName.end(), {0x3A, 0, 0, 1, 0, 2, 0, 3, 0});
+    Bytes otherToken = {0, 0, 0, 0, 0, 0, 1, 0, 'X', 3, 0, 0x1E, 1, 0, 0xAA};
+    CBookParts parts;
+    parts.sheets = Join({BoundSheet("Data"), SupBookSelf(1), SupBookPath(u"\x01other.xls", {"S1", "S2"}),
+                         Record(35, docName), Record(35, otherToken), Record(430, Words({0, 0x3A01})),
+                         AddinName("MYFUNC"), ExternSheet({{0, 0, 0}, {1, 1, 1}}),
+                         Lbl(0x0020, 1, "\x06", {0x3B, 0, 0, 0, 0, 9, 0, 0, 0, 3, 0}),
+                         Lbl(0x0000, 0, "Cut", {0x1E, 1, 0, 0x2E, 0x03})});
+    const Bytes globals = parts.Globals();
+    CMemoryStream in(globals);
+    Xls::CSubstream substream(u"Globals");
+    Xls::Load::ReadGlobals(in.Wrapper(), substream);
+    CMemoryStream out;
+    std::size_t typed = 0;
+    for (const Xls::Records::Ptr& record : substream.All()) {
+        Xls::Save::WriteRecord(out.Wrapper(), *record);
+        typed += Xls::Records::Cast<Xls::Records::CUnknown>(record.Get()) == nullptr;
+    }
+    EXPECT_EQ(out.Contents(), globals);
+    EXPECT_GE(typed, 9u);
 }
 
 TEST_F(XlsNamesLinksLoad, ExternNameBeforeAnySupBookFails)
