@@ -5,6 +5,8 @@
 
 #include "model/Book.h"
 #include "model/Cell.h"
+#include "model/Comment.h"
+#include "model/Hyperlink.h"
 #include "model/ClipboardModel.h"
 #include "model/Fill.h"
 #include "model/Rows.h"
@@ -164,6 +166,31 @@ TEST_F(VbaRange, ClearDeleteCopyPrintAndSpecialCells)
     EXPECT_EQ(Text("A3"), "6") << "rows 3 to 5 went";
     ASSERT_EQ(app->prints.size(), 1u);
     EXPECT_EQ(app->prints[0], "2- 1");
+}
+
+TEST_F(VbaRange, ClearingCommentsLinksAndFormatsRemovesWhatTheyName)
+{
+    Load("Sub Main()\n"
+         "    Range(\"A1:A2\").ClearComments\n"
+         "    Range(\"A1\").ClearHyperlinks\n"
+         "    Range(\"B1\").ClearFormatting\n"
+         "End Sub\n",
+         "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"0\" r=\"2\" v=\"3\" /><c c=\"1\" r=\"0\" v=\"2\" />");
+    Spreadsheet::Datasheet& sheet = Sheet1();
+    Spreadsheet::Cell& a1 = *sheet.FindCell(0, 0);
+    Spreadsheet::Cell& a3 = *sheet.FindCell(2, 0);
+    sheet.AttachComment(a1, Spreadsheet::MakeShared<Spreadsheet::Comment>());
+    sheet.AttachComment(a3, Spreadsheet::MakeShared<Spreadsheet::Comment>());
+    sheet.GetHyperlinks().Add(Spreadsheet::MakeShared<Spreadsheet::Hyperlink>(&a1));
+    Spreadsheet::Cell& b1 = *sheet.FindCell(0, 1);
+    b1.SetStyle(book->Styles().Add(), false);
+    EXPECT_EQ(Run("Main"), "");
+    EXPECT_EQ(sheet.FindComment(a1), nullptr);
+    EXPECT_FALSE(a1.GetFlags() & Spreadsheet::Cell::HasComment);
+    EXPECT_NE(sheet.FindComment(a3), nullptr) << "outside the range";
+    EXPECT_EQ(sheet.GetHyperlinks().Count(), 0u);
+    EXPECT_EQ(b1.StyleIndex(), Spreadsheet::Cell::NoIndex);
+    EXPECT_EQ(Text("A1") + Text("B1"), "12") << "values stay";
 }
 
 TEST_F(VbaRange, InteriorColoursCellsAndSharesStyles)
