@@ -9,6 +9,7 @@
 #include "model/Hyperlink.h"
 #include "model/ClipboardModel.h"
 #include "model/Fill.h"
+#include "model/Row.h"
 #include "model/Rows.h"
 #include "model/Style.h"
 #include "workbook/extractors/Editing.h"
@@ -217,6 +218,24 @@ TEST_F(VbaRange, InteriorColoursCellsAndSharesStyles)
     EXPECT_GT(afterFirst, styles);
     Run("Again");
     EXPECT_EQ(book->Styles().Count(), afterFirst) << "the same colour again makes no style";
+}
+
+TEST_F(VbaRange, InteriorOfWholeRowsGoesIntoTheRowFormatsAndSkipsHiddenRows)
+{
+    Load("Sub Main()\n"
+         "    Rows(\"4:4\").Hidden = True\n"
+         "    Range(\"A3:B4\").Interior.Color = RGB(0, 0, 255)\n"
+         "    Rows(\"6:7\").Interior.ColorIndex = 6\n"
+         "    Out.Log Range(\"B3\").Interior.Color, Range(\"A4\").Interior.ColorIndex, Range(\"C6\").Interior.ColorIndex\n"
+         "End Sub\n",
+         "<c c=\"2\" r=\"5\" v=\"1\" />");
+    EXPECT_EQ(Run("Main"), "16711680 -4105 6\n");
+    EXPECT_EQ(Sheet1().FindCell(3, 0), nullptr) << "the hidden row gets no cells";
+    const Spreadsheet::Row* row = Sheet1().FindRow(6);
+    ASSERT_NE(row, nullptr);
+    const Spreadsheet::Style* style = book->Styles().Item(row->StyleIndex());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(book->Fills().Item(style->fill)->Foreground().Type, Spreadsheet::Color::Indexed);
 }
 
 } // namespace VbaObjectsTest
