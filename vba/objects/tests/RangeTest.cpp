@@ -127,16 +127,21 @@ TEST_F(VbaRange, WritingAValueReplacesAFormulaAndAnArrayPartRefuses)
 {
     Load("Sub Main()\n"
          "    Range(\"C1:C2\").Value = 7\n"
+         "    Range(\"G1\").Value = 8\n"
          "    On Error Resume Next\n"
          "    Range(\"E1\").Value = 1\n"
          "    Out.Log Err.Number, Err.Description\n"
          "End Sub\n");
     Sheet1().GetCell(0, 2, true)->SetFormula(u"=1+1");
-    SpreadsheetExtractors::SetArrayFormula(_st_ref(1, 0, 1, 4, 4), *book, u"={1;2}");
+    const std::uint16_t sheet = Sheet1().SheetIndex();
+    SpreadsheetExtractors::SetArrayFormula(_st_ref(sheet, 0, 1, 4, 4), *book, u"={1;2}");
+    SpreadsheetExtractors::SetArrayFormula(_st_ref(sheet, 0, 0, 6, 6), *book, u"=1+2");
     const std::string out = Run("Main");
     EXPECT_EQ(out.rfind("95 Can't change part of the array", 0), 0u) << out;
     EXPECT_EQ(Formula("C1"), "");
     EXPECT_EQ(Text("C1"), "7");
+    EXPECT_EQ(Text("G1"), "8") << "a one-cell array formula goes with the write";
+    EXPECT_EQ(Formula("G1"), "");
 }
 
 TEST_F(VbaRange, ClearDeleteCopyPrintAndSpecialCells)
