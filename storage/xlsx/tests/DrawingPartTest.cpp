@@ -115,13 +115,14 @@ protected:
         std::string vmlRels;
         std::string headerVml;       // the header and footer drawing's shapes
         std::string headerFooter;    // the worksheet's headerFooter element
+        std::string sheetRels;       // further relationships of the sheet
         Entries extra;
     };
 
     Spreadsheet::SharedPtr<Spreadsheet::Book> Load(const Parts& parts)
     {
         std::string worksheet = "<sheetData/>" + parts.headerFooter;
-        std::string rels;
+        std::string rels = parts.sheetRels;
         Entries extra = parts.extra;
         if (!parts.drawing.empty()) {
             worksheet += "<drawing r:id=\"rIdD\"/>";
@@ -559,6 +560,27 @@ TEST_F(XlsxDrawings, LegacyNotesAndControls)
 
     auto& drop = dynamic_cast<SS::ComboBox&>(ShapeAt(*book, 6));
     EXPECT_EQ(drop.RowSource(), u"$B$1:$B$4");
+}
+
+TEST_F(XlsxDrawings, CommentsKeepTheVisibilityOfTheirNotes)
+{
+    Parts parts;
+    parts.vml = VmlShape(" style=\"visibility:visible\"", "Note", "<x:Row>3</x:Row><x:Column>1</x:Column>") +
+                VmlShape(" style=\"visibility:hidden\"", "Note", "<x:Row>4</x:Row><x:Column>2</x:Column>");
+    parts.sheetRels = DrawingRel("rIdC", "comments", "../comments1.xml");
+    parts.extra = {{"xl/comments1.xml",
+                    "<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><authors>"
+                    "<author>Ann</author></authors><commentList><comment ref=\"B4\" authorId=\"0\"><text><t>shown</t>"
+                    "</text></comment><comment ref=\"C5\" authorId=\"0\"><text><t>hidden</t></text></comment>"
+                    "</commentList></comments>"}};
+    auto book = Load(parts);
+    ASSERT_TRUE(book);
+    ASSERT_EQ(Shapes(*book).Count(), 2u);
+    EXPECT_TRUE(ShapeAt(*book, 0).Visible());
+    EXPECT_FALSE(ShapeAt(*book, 1).Visible());
+    // The note shows its comment's text.
+    const auto& text = ShapeAt(*book, 0).GetText();
+    ASSERT_GE(text.Count(), 1u);
 }
 
 TEST_F(XlsxDrawings, LegacyAnchorsFollowTheScreen)
