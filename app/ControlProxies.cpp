@@ -1,11 +1,13 @@
 #include "app/ControlProxies.h"
 
+#include "charts/AreaView.h"
 #include "controls/Buttons.h"
 #include "controls/ChartsheetView.h"
 #include "controls/Labels.h"
 #include "controls/Scrollbar.h"
 #include "controls/SheetTabs.h"
 #include "controls/TextBox.h"
+#include "model/ChartArea.h"
 #include "model/vba/Buttons.h"
 #include "model/vba/OtherControls.h"
 #include "model/vba/SheetTabs.h"
@@ -21,6 +23,8 @@ VirtualControls::CControl* CFactory::Control(const Spreadsheet::Vba::ControlData
     auto* model = const_cast<Spreadsheet::Vba::ControlData*>(constModel);
     if (!model)
         return nullptr;
+    if (auto* area = Spreadsheet::Cast::To<Spreadsheet::Charts::Area>(model))
+        return new ChartUI::CAreaImpl(area);
     if (auto* tabs = dynamic_cast<M::SheetTab*>(model))
         return new V::CSheetTab(tabs);
     if (auto* bar = dynamic_cast<M::Scrollbar*>(model))
