@@ -1,6 +1,7 @@
 #include "app/Factory.h"
 
 #include "app/Frame.h"
+#include "app/Theme.h"
 #include "app/Window.h"
 
 #include "model/Book.h"
@@ -43,5 +44,7 @@ Spreadsheet::Shapes::Shape* CFactory::CreateShape(std::int32_t kind)
     }
     return VBE::CFactory::CreateShape(kind);
 }
+
+Spreadsheet::Theme::Theme* CFactory::CreateTheme() { return new WinLib::CTheme; }
 
 } // namespace Quillan

@@ -23,6 +23,8 @@ public:
     // 4098: the table filter drop-down button (a drop-down button, kind
     // 4097, border style 1); other kinds as the model makes them.
     Spreadsheet::Shapes::Shape* CreateShape(std::int32_t kind) override;
+    // The screen's theme (WinLib::CTheme) for every book.
+    Spreadsheet::Theme::Theme* CreateTheme() override;
 };
 
 } // namespace Quillan

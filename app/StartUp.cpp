@@ -5,6 +5,8 @@
 #include "app/FontConfiguration.h"
 #include "app/Frame.h"
 #include "app/OpenPackedBook.h"
+#include "app/RibbonFactory.h"
+#include "app/UserInterface.h"
 #include "app/WindowManager.h"
 
 #include "controls/ControlPainter.h"
@@ -54,7 +56,8 @@ bool CQuillanApp::InitInstance()
     auto* application = new CApplication;
     Spreadsheet::Application::SetInstance(application);
     application->Release(); // the registration holds it
-    DrawingLib::InstallScreenDefaults();
+    WinLib::InstallUserInterface();
+    ::Ribbon::CFactory::SetInstance(CstSharedPtr<::Ribbon::CFactory>(new Ribbon::CFactory));
     DrawingLib::Image::CPainter::SetInstance(std::make_shared<DrawingLib::Image::CPainterGdiPlus>());
     DrawingLib::CControlPainter::SetInstance(std::make_shared<ZivazOda::CControlPainter>());
 

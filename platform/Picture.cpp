@@ -181,6 +181,10 @@ bool PlausibleHeader(const char* format, std::span<const std::uint8_t> bytes)
     std::int64_t width = 0, height = 0;
     if (!ClaimedSize(format, bytes, width, height) || width <= 0 || height <= 0)
         return false;
+    // Each side alone past the limit: the product of two 32-bit sides would
+    // not fit a 64-bit number.
+    if (width > Picture::kMaxPixels || height > Picture::kMaxPixels)
+        return false;
     const std::int64_t pixels = width * height;
     constexpr std::int64_t kPixelsPerByte = 8192, kSmallPicture = 65536;
     return pixels <= Picture::kMaxPixels && pixels <= std::int64_t(bytes.size()) * kPixelsPerByte + kSmallPicture;

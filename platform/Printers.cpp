@@ -2,7 +2,11 @@
 
 #include "platform/CodePage.h"
 
+#include "platform/RealWindow.h"
+
 #include <cups/cups.h>
+#include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 
 namespace Platform {
 
@@ -40,6 +44,19 @@ std::u16string SubmitPdf(const std::u16string& printer, const std::string& path,
         return {};
     const char* reason = cupsLastErrorString();
     return reason && *reason ? FromUtf8(reason) : u"the print server refused the job";
+}
+
+void ShowPrinterSettings(const std::u16string& printer)
+{
+    if (!RealWindowsAvailable())
+        return;
+    GtkWidget* dialog = gtk_print_unix_dialog_new("Printer Settings", nullptr);
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, EncodeCodePage(printer, kUtf8CodePage).c_str());
+    gtk_print_unix_dialog_set_settings(GTK_PRINT_UNIX_DIALOG(dialog), settings);
+    g_object_unref(settings);
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
 }
 
 } // namespace Platform

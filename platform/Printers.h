@@ -21,4 +21,8 @@ std::vector<PrinterEntry> ListPrinters();
 // Answers an empty text on success, else the server's reason.
 std::u16string SubmitPdf(const std::u16string& printer, const std::string& path, const std::u16string& title);
 
+// The toolkit's print dialog on the printer, for its own settings; nothing
+// chosen there reaches a job. Nothing without a display.
+void ShowPrinterSettings(const std::u16string& printer);
+
 } // namespace Platform

@@ -142,6 +142,7 @@ private:
     void BreakPages();
     void DrawRowFills(CCmdRecordingDC& dc);
     void DrawCells(CCmdRecordingDC& dc);
+    CRect MemberRect(const Spreadsheet::Shapes::Shape& shape, const CRect& group);
     int ColumnX(std::int32_t column) const;
     int RowY(std::int32_t row) const;
 

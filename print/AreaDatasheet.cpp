@@ -379,7 +379,40 @@ CRect CAreaDatasheet::GetShapeRect(const Spreadsheet::Shapes::Shape& shape)
             std::swap(r.top, r.bottom);
         return r;
     }
+    if (!anchor && shape.GetGroup())
+        return MemberRect(shape, GetShapeRect(*shape.GetGroup()));
     return {};
+}
+
+// A member of a group sits in the group's rectangle where its offset and
+// extent lie in the group's own child space.
+CRect CAreaDatasheet::MemberRect(const Spreadsheet::Shapes::Shape& shape, const CRect& group)
+{
+    const Spreadsheet::Shapes::Transformation& g = shape.GetGroup()->GetTransformation();
+    const Spreadsheet::Shapes::Transformation& c = shape.GetTransformation();
+    // A group without a child space has no room for its members.
+    if (g.childExtentWidth == 0 || g.childExtentHeight == 0)
+        return {};
+    const double width = group.right - group.left;
+    const double height = group.top - group.bottom;
+    auto part = [](double span, double value, double whole) { return static_cast<int>(std::trunc(span * value / whole)); };
+    CRect r;
+    r.left = group.left + part(width, double(c.offsetX) - g.childOffsetX, g.childExtentWidth);
+    r.right = r.left + part(width, c.extentWidth, g.childExtentWidth);
+    r.top = group.top - part(height, double(c.offsetY) - g.childOffsetY, g.childExtentHeight);
+    r.bottom = r.top - part(height, c.extentHeight, g.childExtentHeight);
+    // A flat straight line still needs room for its stroke.
+    constexpr std::int32_t kStraightLine = 11;
+    const Spreadsheet::Shapes::Style::Line* line = shape.GetStyle().GetLine();
+    if (Spreadsheet::Cast::To<Spreadsheet::Shapes::Text>(&shape) && shape.GetStyle().Geometry() == kStraightLine &&
+        line && line->GetColor().Type != Spreadsheet::Color::Automatic) {
+        const int stroke = line->width > 0 ? line->width : Spreadsheet::Defaults::LineWidth(1);
+        if (r.right == r.left)
+            r.right = r.left + 2 * stroke;
+        else if (r.top == r.bottom)
+            r.bottom = r.top - 2 * stroke;
+    }
+    return r;
 }
 
 } // namespace PrintLib

@@ -12,6 +12,7 @@
 #include "model/vba/ListEvents.h"
 #include "print/PreviewControl.h"
 #include "print/SelectSheets.h"
+#include "platform/Printers.h"
 
 #include <algorithm>
 #include <string>
@@ -77,6 +78,18 @@ Spreadsheet::Sheet* SheetOfPage(CPreviewControl* preview)
     return area ? &area->GetSheet() : nullptr;
 }
 
+// Shows the bar's states in its controls when the handler is done.
+class CPublishAfter {
+public:
+    explicit CPublishAfter(CSite& site) : m_site(site) {}
+    ~CPublishAfter() { m_site.Publish(); }
+    CPublishAfter(const CPublishAfter&) = delete;
+    CPublishAfter& operator=(const CPublishAfter&) = delete;
+
+private:
+    CSite& m_site;
+};
+
 } // namespace print_bar_detail
 
 namespace pb = print_bar_detail;
@@ -91,38 +104,58 @@ const std::vector<CPaper>& CSite::PaperList()
     return papers;
 }
 
-CSite::CSite()
+CSite::CSite() : openPrinterSettings([](const std::u16string& printer) { Platform::ShowPrinterSettings(printer); })
 {
     using K = Kind;
+    auto make = [](const char16_t* name, Kind kind, const char16_t* caption = u"", const char16_t* tip = u"") {
+        CControlState s;
+        s.name = name;
+        s.kind = kind;
+        s.caption = caption;
+        s.tooltip = tip;
+        return s;
+    };
     auto button = [&](const char16_t* name, const char16_t* caption, const char16_t* tip, bool toggle) {
-        CControlState s{name, K::ImageButton, caption, tip};
+        CControlState s = make(name, K::ImageButton, caption, tip);
         s.toggle = toggle;
         Add(s);
     };
     button(u"Btn.Print", u"Print", u"Print Document", false);
     button(u"Btn.Printer", u"", u"Printer Settings ...", false);
-    Add({u"Combo.Printer", K::ComboBox, {}, {}, false, false, true, {}, {}, pb::kNone, 0, 2500});
-    Add({u"Lbl.Printer", K::Label, u"Printer:"});
-    Add({u"Lbl.Paper", K::Label, u"Paper:"});
-    CControlState paper{u"Combo.Paper", K::ComboBox};
+    CControlState printers = make(u"Combo.Printer", K::ComboBox);
+    printers.width = 2500;
+    Add(printers);
+    Add(make(u"Lbl.Printer", K::Label, u"Printer:"));
+    Add(make(u"Lbl.Paper", K::Label, u"Paper:"));
+    CControlState paper = make(u"Combo.Paper", K::ComboBox);
     for (const CPaper& p : PaperList())
         paper.items.push_back(p.name);
     Add(paper);
-    Add({u"Combo.Collated", K::ComboBox, {}, {}, false, false, true, {}, {u"Collated", u"Uncollated"}, 0, 0, 1000});
-    Add({u"Lbl.Copies", K::Label, u"Copies:"});
-    Add({kCopies, K::TextBox, {}, {}, false, false, true, u"1"});
-    Add({kCopiesSpin, K::SpinButton, {}, {}, false, false, true, {}, {}, pb::kNone, 1});
-    Add({u"Lbl.SelectPages", K::Label, u"Pages:"});
-    Add({kPageRange, K::TextBox});
+    CControlState collated = make(u"Combo.Collated", K::ComboBox);
+    collated.items = {u"Collated", u"Uncollated"};
+    collated.selected = 0;
+    collated.width = 1000;
+    Add(collated);
+    Add(make(u"Lbl.Copies", K::Label, u"Copies:"));
+    CControlState copies = make(kCopies, K::TextBox);
+    copies.text = u"1";
+    Add(copies);
+    CControlState spin = make(kCopiesSpin, K::SpinButton);
+    spin.value = 1;
+    Add(spin);
+    Add(make(u"Lbl.SelectPages", K::Label, u"Pages:"));
+    Add(make(kPageRange, K::TextBox));
     button(u"Btn.Book", u"Print\nBook", u"Print all sheets in the workbook", true);
     button(u"Btn.Sheet", u"Print\nActive Sheet", u"Print only active worksheet", true);
     button(u"Btn.SelectedSheets", u"Select\nSheets ...", u"Select worksheets to be printed", true);
     button(u"Btn.Portrait", u"Portrait", u"Use portrait orientation", true);
     button(u"Btn.Landscape", u"Landscape", u"Use landscape orientation", true);
     button(u"Btn.Prev", u"", u"", false);
-    Add({kPageBox, K::TextBox});
-    Add({u"Lbl.Pages", K::Label, u"of"});
-    Add({kPageCount, K::TextBox, {}, {}, false, false, false});
+    Add(make(kPageBox, K::TextBox));
+    Add(make(u"Lbl.Pages", K::Label, u"of"));
+    CControlState count = make(kPageCount, K::TextBox);
+    count.enabled = false; // locked
+    Add(count);
     button(u"Btn.Next", u"", u"", false);
     button(u"Btn.FitToPage", u"Fit Sheet\non Page", u"Scale the printout, so if fits one page", true);
     button(u"Btn.Margins", u"Show\nMargins", u"Display print margins", true);
@@ -165,6 +198,7 @@ void CSite::SetBook(Spreadsheet::Book* book)
         Unsubscribe(&sheet->Sender());
     m_watched.clear();
     m_book = book;
+    const pb::CPublishAfter publish(*this);
     if (m_book)
         for (std::uint32_t i = 0; i < m_book->GetSheets().Count(); ++i)
             if (Spreadsheet::Sheet* sheet = m_book->GetSheets().Item(i)) {
@@ -183,6 +217,7 @@ void CSite::UpdateIndicators()
     State(u"Btn.Margins").pushed = m_preview && m_preview->ShowMargins();
     UpdatePrinters();
     State(u"Btn.ZoomToWindow").pushed = m_preview && m_preview->ZoomToWindow();
+    Publish();
 }
 
 void CSite::UpdatePageBoxes()
@@ -331,6 +366,7 @@ void CSite::SelectSheets()
 
 void CSite::Command(const std::u16string& name)
 {
+    const pb::CPublishAfter publish(*this);
     auto found = m_controls.find(name);
     if (found != m_controls.end() && found->second.toggle)
         found->second.pushed = !found->second.pushed;
@@ -401,6 +437,7 @@ void CSite::Command(const std::u16string& name)
 
 void CSite::OnTextChanged(const std::u16string& name, const std::u16string& text)
 {
+    const pb::CPublishAfter publish(*this);
     State(name).text = text;
     if (name == kPageBox) {
         if (!m_preview || text.empty() || text.size() > 9 ||
@@ -419,6 +456,7 @@ void CSite::OnTextChanged(const std::u16string& name, const std::u16string& text
 
 void CSite::OnSelectionChanged(const std::u16string& name, std::size_t index)
 {
+    const pb::CPublishAfter publish(*this);
     CControlState& state = State(name);
     if (index >= state.items.size())
         return;
@@ -444,10 +482,13 @@ void CSite::OnSpinChanged(std::int32_t value)
     State(kCopies).text = pb::Number(static_cast<std::size_t>(value));
     if (m_preview && m_preview->PreviewModel() && m_preview->PreviewModel()->Options())
         m_preview->PreviewModel()->Options()->copies = value;
+    Publish();
 }
 
 void CSite::OnEventFired(const EventService::CEvent& event)
 {
+    if (m_publishing || OnControlEvent(event))
+        return;
     const EventService::EventId id = event.GetId();
     if (id == Spreadsheet::EventTypes::Sheet_PageSettingsChanged) {
         UpdateLayoutButtons();
@@ -464,6 +505,7 @@ void CSite::OnEventFired(const EventService::CEvent& event)
     } else if (id == Events::PreviewZoomToggled) {
         State(u"Btn.ZoomToWindow").pushed = m_preview && m_preview->ZoomToWindow();
     }
+    Publish();
 }
 
 } // namespace PrintLib::PrintBar

@@ -9,6 +9,7 @@
 
 #include "foundation/EventReceiver.h"
 #include "foundation/Invalid.h"
+#include "foundation/SharedPtr.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,10 @@
 namespace Spreadsheet {
 class Book;
 class Sheet;
+namespace Vba {
+class Control;
+class ControlContainer;
+} // namespace Vba
 } // namespace Spreadsheet
 
 namespace PrintLib {
@@ -32,7 +37,7 @@ enum class Kind { ImageButton, ComboBox, Label, TextBox, SpinButton };
 
 struct CControlState {
     std::u16string name;
-    Kind kind;
+    Kind kind = Kind::Label;
     std::u16string caption;
     std::u16string tooltip;
     bool toggle = false;
@@ -64,6 +69,16 @@ public:
 
     static const std::vector<CPaper>& PaperList();
 
+    // Makes the controls through the ribbon factory and places them on the
+    // tab in their groups; from then on the controls report to the bar and
+    // show its states.
+    void Setup(Spreadsheet::Vba::ControlContainer& tab);
+    // Writes the states into the ribbon controls (after every change the bar
+    // makes itself).
+    void Publish();
+    // The ribbon control of the name; null before Setup.
+    Spreadsheet::Vba::Control* Model(const std::u16string& name) const;
+
     void SetPreview(CPreviewControl* preview);
     void SetBook(Spreadsheet::Book* book);
     CPreviewControl* Preview() const { return m_preview; }
@@ -90,8 +105,8 @@ public:
     // Runs the select-sheets dialog; answers its result. Unset: the
     // dialog cannot be shown and the choice stays.
     std::function<int(CSelectSheetsDlg&)> runSelectSheets;
-    // Opens the chosen printer's own settings; what is chosen there is not
-    // used by the job.
+    // Opens the chosen printer's settings (the toolkit's print dialog unless
+    // replaced); what is chosen there is not used by the job.
     std::function<void(const std::u16string& printer)> openPrinterSettings;
 
     void OnEventFired(const EventService::CEvent& event) override;
@@ -105,6 +120,9 @@ private:
     void UpdatePaper();
     void UpdatePrinters();
     void UpdateCopies();
+    // True for the events of the bar's own controls, which publish what they
+    // change themselves.
+    bool OnControlEvent(const EventService::CEvent& event);
 
     std::map<std::u16string, CControlState> m_controls;
     std::vector<std::u16string> m_order;
@@ -112,6 +130,8 @@ private:
     Spreadsheet::Book* m_book = nullptr;
     std::vector<Spreadsheet::Sheet*> m_watched;
     bool m_settingPaper = false;
+    std::map<std::u16string, Spreadsheet::SharedPtr<Spreadsheet::Vba::Control>> m_models;
+    bool m_publishing = false;
 };
 
 } // namespace PrintBar

@@ -58,6 +58,18 @@ std::string TemporaryPdf()
     return pattern;
 }
 
+// The application's save dialog, offering the active book's name.
+std::u16string AskPdfName()
+{
+    Spreadsheet::Application& app = Spreadsheet::Application::Instance();
+    std::u16string name = app.ActiveBook() ? app.ActiveBook()->Name() : std::u16string();
+    if (const auto dot = name.rfind(u'.'); dot != std::u16string::npos && dot > 0)
+        name.erase(dot);
+    const _st_variant chosen = app.GetSaveAsFilename(name.empty() ? u"Print.pdf" : name + u".pdf",
+                                                     u"PDF Document (*.pdf)|*.pdf||", 1, {}, {});
+    return chosen.IsString() ? std::u16string(chosen.GetString()) : std::u16string();
+}
+
 } // namespace printer_detail
 
 namespace pd = printer_detail;
@@ -296,8 +308,8 @@ std::u16string CPrinter::Print(const std::u16string& printerName)
         return {};
     if (name == kPrintToFile) {
         std::u16string file = m_options ? m_options->fileName : std::u16string();
-        if (file.empty() && askFileName)
-            file = askFileName();
+        if (file.empty())
+            file = askFileName ? askFileName() : pd::AskPdfName();
         if (file.empty())
             return {};
         CPdfTarget target(pd::ToPath(file));

@@ -151,7 +151,7 @@ public:
     // The run itself, onto any target.
     std::u16string Print(CPrintTarget& target);
     // Asked for the file of "Print to File (PDF)" when the options name
-    // none; an empty answer cancels.
+    // none (unset: the application's save dialog); an empty answer cancels.
     std::function<std::u16string()> askFileName;
 
 private:

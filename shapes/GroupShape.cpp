@@ -11,7 +11,7 @@ namespace group_shape_detail {
 // start + span * part / whole, truncated and held inside the integer range.
 int Scaled(int start, int span, double part, double whole)
 {
-    return TruncateToInt(start + double(TruncateToInt(span * part / whole)));
+    return ClampCoordinate(start + double(TruncateToInt(span * part / whole)));
 }
 
 void TakeZoom(VirtualControls::CControl* child, double zoom)
@@ -64,7 +64,7 @@ void CGroup::LayoutChildren()
     if (!group)
         return;
     const Spreadsheet::Shapes::Transformation& g = group->GetTransformation();
-    const CRect r = GetClientRect();
+    const CRect r = ClampRect(GetClientRect());
     for (std::size_t i = 0; i < GetChildCount(); ++i) {
         VirtualControls::CControl* child = GetChild(i);
         CControlImpl* part = VirtualControls::CSheetView::ShapePart(child);
@@ -91,9 +91,9 @@ void CGroup::LayoutChildren()
                 // A flat line still needs room for its stroke.
                 const int u = EffectiveLineWidth(*shape);
                 if (placed.right == placed.left)
-                    placed.right = TruncateToInt(double(placed.left) + 2.0 * u);
+                    placed.right = ClampCoordinate(double(placed.left) + 2.0 * u);
                 else if (placed.bottom == placed.top)
-                    placed.bottom = TruncateToInt(double(placed.top) - 2.0 * u);
+                    placed.bottom = ClampCoordinate(double(placed.top) - 2.0 * u);
             }
         }
         if (placed.left != part->x || placed.top != part->y) {

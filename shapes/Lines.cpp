@@ -52,7 +52,7 @@ CPoint RotateAbout(CPoint p, CPoint c, double cosine, double sine)
 {
     const double dx = p.x - c.x;
     const double dy = p.y - c.y;
-    return {TruncateToInt(dx * cosine - dy * sine + c.x), TruncateToInt(dx * sine + dy * cosine + c.y)};
+    return ClampPoint(dx * cosine - dy * sine + c.x, dx * sine + dy * cosine + c.y);
 }
 
 CstSharedPtr<GS::CShape> Solid(GS::CShape* shape, std::uint32_t colour)
@@ -79,8 +79,8 @@ CSize LineEndSize(const Spreadsheet::Shapes::Shape& shape, LineEnd end)
     const bool pointed = record->type == 1 || record->type == 2 || record->type == 5;
     if (pointed && base < Spreadsheet::Defaults::LineWidth(2))
         base *= 2;
-    return {TruncateToInt(double(base * lines_detail::SizeFactor(record->length))),
-            TruncateToInt(double(base * lines_detail::SizeFactor(record->width)))};
+    return {ClampCoordinate(double(base * lines_detail::SizeFactor(record->length))),
+            ClampCoordinate(double(base * lines_detail::SizeFactor(record->width)))};
 }
 
 CSize LineEndsExtent(const Spreadsheet::Shapes::Shape& shape)
@@ -152,7 +152,7 @@ CPoint DrawLineEnd(DrawingLib::IDeviceContext& dc, const Spreadsheet::Shapes::Sh
 
 bool LinePoints(const Spreadsheet::Shapes::Shape& shape, VirtualControls::CControl& view, CPoint& p1, CPoint& p2)
 {
-    const CRect client = view.GetClientRect();
+    const CRect client = ClampRect(view.GetClientRect());
     const CPoint c{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
     const Spreadsheet::Shapes::Transformation& t = shape.GetTransformation();
     double sx = 1;
@@ -172,10 +172,10 @@ bool LinePoints(const Spreadsheet::Shapes::Shape& shape, VirtualControls::CContr
         extentHeight = g.extentHeight;
     }
     const double z = ZoomOf(view);
-    const int w = Utils::EmuToHiEnglish(TruncateToInt(z * sx * extentWidth));
-    const int h = Utils::EmuToHiEnglish(TruncateToInt(z * sy * extentHeight));
+    const int w = ClampCoordinate(Utils::EmuToHiEnglish(TruncateToInt(z * sx * extentWidth)));
+    const int h = ClampCoordinate(Utils::EmuToHiEnglish(TruncateToInt(z * sy * extentHeight)));
     p1 = {c.x - w / 2, c.y + h / 2};
-    p2 = {TruncateToInt(double(p1.x) + w), TruncateToInt(double(p1.y) - h)};
+    p2 = {p1.x + w, p1.y - h};
     if (t.flipV)
         std::swap(p1.y, p2.y);
     if (t.flipH)
@@ -203,14 +203,14 @@ void DrawLine(DrawingLib::IDeviceContext& dc, const Spreadsheet::Shapes::Shape& 
     auto* outline = new GS::COutline(lines_detail::LineColour(shape), lines_detail::StoredWidth(shape));
     outline->endCap = 0;
     line->SetOutline(CstSharedPtr<GS::COutline>(outline));
-    dc.DrawShape(line, view.GetClientRect());
+    dc.DrawShape(line, ClampRect(view.GetClientRect()));
 }
 
 CRect CConnector::GetClientRect()
 {
     const CSize ends = LineEndsExtent(*ShapeModel());
-    int width = GetWidth() + 2 * ends.cx;
-    int height = GetHeight() + 2 * ends.cy;
+    int width = ClampCoordinate(double(GetWidth()) + 2.0 * ends.cx);
+    int height = ClampCoordinate(double(GetHeight()) + 2.0 * ends.cy);
     if (width == 0)
         width = EffectiveLineWidth(*ShapeModel());
     if (height == 0)
@@ -221,7 +221,7 @@ CRect CConnector::GetClientRect()
 CPoint CConnector::GetPosition()
 {
     const CSize ends = LineEndsExtent(*ShapeModel());
-    return {x - ends.cx, y + ends.cy};
+    return ClampPoint(double(x) - ends.cx, double(y) + ends.cy);
 }
 
 void CConnector::Paint(DrawingLib::IDeviceContext& dc) { DrawLine(dc, *ShapeModel(), *this); }

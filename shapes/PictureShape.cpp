@@ -4,6 +4,7 @@
 #include "model/OleObject.h"
 #include "model/Sheet.h"
 #include "model/vba/OtherControls.h"
+#include "shapes/ShapeGeometry.h"
 
 namespace ShapeUI {
 
@@ -44,6 +45,6 @@ void CImage::OnLButtonDown(CPoint point)
     Base::OnLButtonDown(point);
 }
 
-void CUnknown::Paint(DrawingLib::IDeviceContext& dc) { DrawingLib::FillDiagonalPattern(dc, GetClientRect()); }
+void CUnknown::Paint(DrawingLib::IDeviceContext& dc) { DrawingLib::FillDiagonalPattern(dc, ClampRect(GetClientRect())); }
 
 } // namespace ShapeUI

@@ -57,10 +57,12 @@ CRect ShadowRect(const Spreadsheet::Shapes::Effects::OuterShadow& shadow, const 
         ox = x * std::cos(radians);
         oy = x * std::sin(radians);
     }
-    const int dx = TruncateToInt(ox);
-    const int dy = TruncateToInt(oy);
-    const int half = blur / 2;
-    return {client.left - half + dx, client.top + half + dy, client.right + half + dx, client.bottom - half + dy};
+    const double dx = TruncateToInt(ox);
+    const double dy = TruncateToInt(oy);
+    const double half = blur / 2;
+    // Sums in doubles: a file's sizes can take them past the integer range.
+    return {ClampCoordinate(client.left - half + dx), ClampCoordinate(client.top + half + dy),
+            ClampCoordinate(client.right + half + dx), ClampCoordinate(client.bottom - half + dy)};
 }
 
 CRect SubLayerRect(const Spreadsheet::Shapes::Shape& shape, const CRect& client, double zoom)
@@ -131,7 +133,7 @@ void PaintShapeGeometry(DrawingLib::IDeviceContext& dc, Spreadsheet::Shapes::Sha
         DrawLine(dc, shape, view);
         return;
     }
-    const CRect client = view.GetClientRect();
+    const CRect client = ClampRect(view.GetClientRect());
     CstSharedPtr<DrawingLib::GraphicShape::CShape> geometry = MakeGeometry(shape, client);
     if (geometry)
         dc.DrawShape(geometry, client);

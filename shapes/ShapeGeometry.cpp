@@ -7,6 +7,7 @@
 #include "model/Shape.h"
 #include "model/vba/LayoutDefaults.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -154,9 +155,9 @@ CstSharedPtr<CShape> Preset(std::int32_t kind, const CRect& r)
 
 CPoint MapPoint(const CRect& r, const Spreadsheet::Shapes::Path::Point& p, std::int32_t width, std::int32_t height)
 {
-    const double x = double(r.right - r.left) * p.x / width;
-    const double y = double(r.bottom - r.top) * p.y / height;
-    return {TruncateToInt(r.left + double(TruncateToInt(x))), TruncateToInt(r.top + double(TruncateToInt(y)))};
+    const double x = (double(r.right) - r.left) * p.x / width;
+    const double y = (double(r.bottom) - r.top) * p.y / height;
+    return ClampPoint(r.left + double(TruncateToInt(x)), r.top + double(TruncateToInt(y)));
 }
 
 // Builds the path items from the model's commands.
@@ -211,6 +212,21 @@ int TruncateToInt(double value)
     return static_cast<int>(value);
 }
 
+int ClampCoordinate(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return TruncateToInt(std::clamp(value, double(-kMaxCoordinate), double(kMaxCoordinate)));
+}
+
+CRect ClampRect(const CRect& rect)
+{
+    return {ClampCoordinate(rect.left), ClampCoordinate(rect.top), ClampCoordinate(rect.right),
+            ClampCoordinate(rect.bottom)};
+}
+
+CPoint ClampPoint(double x, double y) { return {ClampCoordinate(x), ClampCoordinate(y)}; }
+
 std::int32_t GuideValue(const Spreadsheet::Shapes::AdjustValueList& guides, std::u16string_view name)
 {
     const Spreadsheet::Shapes::Guide* guide = geometry_detail::FindGuide(guides, name);
@@ -245,16 +261,17 @@ void ApplyStyle(const Spreadsheet::Book* book, CShape& geometry, const Spreadshe
 }
 
 CstSharedPtr<CShape> MakePresetGeometry(const Spreadsheet::Book* book, const Spreadsheet::Shapes::Style::Style& style,
-                                        const CRect& rect)
+                                        const CRect& target)
 {
-    CstSharedPtr<CShape> geometry = geometry_detail::Preset(style.Geometry(), rect);
+    CstSharedPtr<CShape> geometry = geometry_detail::Preset(style.Geometry(), ClampRect(target));
     if (geometry)
         ApplyStyle(book, *geometry, style);
     return geometry;
 }
 
-CstSharedPtr<CShape> MakeGeometry(const Spreadsheet::Shapes::Shape& shape, const CRect& rect)
+CstSharedPtr<CShape> MakeGeometry(const Spreadsheet::Shapes::Shape& shape, const CRect& target)
 {
+    const CRect rect = ClampRect(target);
     const Spreadsheet::Book* book = shape.GetBook();
     const Spreadsheet::Shapes::Style::Style& style = shape.GetStyle();
     const Spreadsheet::Shapes::Transformation& t = shape.GetTransformation();
@@ -315,7 +332,7 @@ void DrawCustomPath(DrawingLib::IDeviceContext& dc, const Spreadsheet::Shapes::S
 {
     CstSharedPtr<CShape> geometry = MakeCustomPath(shape, rect, path);
     if (geometry)
-        dc.DrawShape(geometry, rect);
+        dc.DrawShape(geometry, ClampRect(rect));
 }
 
 } // namespace ShapeUI

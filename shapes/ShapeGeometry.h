@@ -79,4 +79,12 @@ void DrawCustomPath(DrawingLib::IDeviceContext& dc, const Spreadsheet::Shapes::S
 // NaN as 0. File numbers reach geometry through it.
 int TruncateToInt(double value);
 
+// Geometry coordinates are held within this many units (some 67,000
+// inches) either way, so that the figures' own integer arithmetic on a
+// file's huge sizes stays inside the integer range.
+inline constexpr int kMaxCoordinate = 1 << 26;
+int ClampCoordinate(double value);
+CRect ClampRect(const CRect& rect);
+CPoint ClampPoint(double x, double y);
+
 } // namespace ShapeUI

@@ -28,7 +28,7 @@ void CTextShape::PaintShape(DrawingLib::IDeviceContext& dc)
     if (!shape || !shape->Filled())
         return;
     if (const Spreadsheet::Shapes::CustomGeometry* custom = shape->GetCustomGeometry()) {
-        const CRect client = GetClientRect();
+        const CRect client = ClampRect(GetClientRect());
         for (const auto& path : custom->Paths())
             if (path)
                 DrawCustomPath(dc, *shape, client, *path);
@@ -67,7 +67,7 @@ void CTextShape::LayoutText()
     const Spreadsheet::Book* book = shape ? shape->GetBook() : nullptr;
     if (!book)
         return;
-    CRect r = GetClientRect();
+    CRect r = ClampRect(GetClientRect());
     if (r.top - r.bottom > text_shape_detail::kInsetFromHeight) {
         r.left += text_shape_detail::kHorizontalInset;
         r.right -= text_shape_detail::kHorizontalInset;

@@ -184,3 +184,36 @@ TEST_F(AreaTest, AShapeIsDrawnByItsViewAtItsAnchor)
 }
 
 } // namespace print_test
+
+namespace print_test {
+
+TEST_F(AreaTest, AGroupsMembersAreDrawnWhereItsChildSpacePutsThem)
+{
+    CShapeViews views;
+    sheet->GetColumns().SetWidth(0, 10, 1000);
+    sheet->GetRows().SetHeight(0, 10, 200);
+    Put("A1", 1.0);
+    auto group = Spreadsheet::SharedPtr<Spreadsheet::Shapes::Group>::Adopt(new Spreadsheet::Shapes::Group);
+    group->SetAnchor(Spreadsheet::MakeShared<Spreadsheet::Anchors::OneCell>(2, 0, 2, 0)); // C3
+    group->SetWidth(2000);
+    group->SetHeight(1000);
+    auto& t = group->GetTransformation();
+    t.childOffsetX = 100;
+    t.childOffsetY = 100;
+    t.childExtentWidth = 4000; // half scale
+    t.childExtentHeight = 2000;
+    sheet->GetShapes().Add(group);
+    auto member = Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape>::Adopt(new Spreadsheet::Shapes::Text);
+    member->GetTransformation() = {1000, 400, 0, 0, 1100, 300, 0, 0, false, false, 0};
+    group->Members().Add(member);
+    ASSERT_EQ(member->GetGroup(), group.Get());
+    auto area = Compiled();
+    EXPECT_EQ(area->GetShapeRect(*member), (CRect{2500, -500, 3000, -700}));
+    CKeepingContext dc;
+    area->PlayPage(dc, 0);
+    ASSERT_GE(dc.fills.size(), 2u);
+    EXPECT_EQ(dc.fills[dc.fills.size() - 2].first, (CRect{2000, -400, 4000, -1400})) << "the group";
+    EXPECT_EQ(dc.fills.back().first, (CRect{2500, -500, 3000, -700})) << "its member";
+}
+
+} // namespace print_test

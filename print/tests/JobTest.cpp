@@ -213,6 +213,7 @@ TEST_F(JobTest, NothingPrintsWithoutPagesOrPrinter)
     Spreadsheet::Print::Source::Sheet source(sheet.Get());
     PrintLib::Utils::AddSource(job, &source);
     EXPECT_EQ(job.Print(u"Print to File (PDF)"), u"") << "no file chosen: nothing to do";
+    EXPECT_EQ(app->asked.size(), 1u);
 }
 
 } // namespace print_test

@@ -83,6 +83,20 @@ TEST_F(PdfTest, EachPageHasItsSheetsPaperAndText)
     EXPECT_NE(last.find("Landscape page"), std::string::npos) << last;
 }
 
+TEST_F(PdfTest, WithoutAFileNameTheSaveDialogAsks)
+{
+    Put("A1", 1.0);
+    app->SetActiveBook(book.Get());
+    Spreadsheet::Print::Source::Sheet source(sheet.Get());
+    PrintLib::Utils::AddSource(job, &source);
+    EXPECT_EQ(job.Print(PrintLib::kPrintToFile), u"") << "cancelled: nothing to do";
+    ASSERT_EQ(app->asked.size(), 1u);
+    EXPECT_EQ(app->asked[0], u"Ledger.pdf PDF Document (*.pdf)|*.pdf||");
+    app->saveAs = Platform::DecodeCodePage(File("chosen.pdf"), Platform::kUtf8CodePage);
+    EXPECT_EQ(job.Print(PrintLib::kPrintToFile), u"");
+    EXPECT_TRUE(std::filesystem::exists(File("chosen.pdf")));
+}
+
 TEST_F(PdfTest, AFileThatCannotBeWrittenIsReported)
 {
     Put("A1", 1.0);

@@ -10,6 +10,11 @@
 #include "model/PrintSources.h"
 #include "model/Rows.h"
 #include "model/vba/BarControls.h"
+#include "model/vba/Buttons.h"
+#include "model/vba/Containers.h"
+#include "model/vba/ListModel.h"
+#include "model/vba/OtherControls.h"
+#include "ribbon/Factory.h"
 #include "platform/CodePage.h"
 
 #include <filesystem>
@@ -195,6 +200,46 @@ TEST_F(PrintBarTest, SelectSheetsTakesTheTickedSheetsAndRefusesNone)
     bar.Command(u"Btn.SelectedSheets");
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(model->Source(), before) << "cancelled";
+}
+
+TEST_F(PrintBarTest, OnARibbonTabTheControlsReportToTheBarAndShowItsStates)
+{
+    namespace M = Spreadsheet::Vba::Controls;
+    ThreePages();
+    Show();
+    auto tab = Ribbon::CFactory::Instance().CreateTab();
+    bar.Setup(*tab);
+    EXPECT_EQ(tab->Count(), 15u) << "eight groups, seven separators";
+
+    auto* print = dynamic_cast<M::Button*>(bar.Model(u"Btn.Print"));
+    ASSERT_NE(print, nullptr);
+    EXPECT_EQ(print->ControlTipText(), u"Print Document");
+    auto* count = dynamic_cast<M::TextBox*>(bar.Model(PrintLib::PrintBar::kPageCount));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->Text(), u"3");
+    EXPECT_FALSE(count->Enabled());
+
+    auto* book = dynamic_cast<M::Button*>(bar.Model(u"Btn.Book"));
+    ASSERT_NE(book, nullptr);
+    book->OnClick();
+    EXPECT_TRUE(book->Pushed());
+    EXPECT_FALSE(dynamic_cast<M::Button*>(bar.Model(u"Btn.Sheet"))->Pushed());
+    EXPECT_NE(dynamic_cast<Spreadsheet::Print::Source::Book*>(model->Source()), nullptr);
+
+    dynamic_cast<M::TextBox*>(bar.Model(PrintLib::PrintBar::kPageBox))->SetText(u"3");
+    EXPECT_EQ(preview->CurrentPage(), 2u);
+
+    auto* collated = dynamic_cast<M::ComboBox*>(bar.Model(u"Combo.Collated"));
+    ASSERT_NE(collated, nullptr);
+    ASSERT_EQ(collated->Rows()->Count(), 2u);
+    EXPECT_EQ(collated->Rows()->ListIndex(), 0u);
+    collated->Rows()->SetListIndex(1);
+    EXPECT_FALSE(options->collate);
+
+    auto* printers = dynamic_cast<M::ComboBox*>(bar.Model(u"Combo.Printer"));
+    ASSERT_NE(printers, nullptr);
+    ASSERT_EQ(printers->Rows()->Count(), 1u);
+    EXPECT_EQ(printers->Rows()->Item(0u)->Value(0).GetString(), std::u16string_view(PrintLib::kPrintToFile));
 }
 
 } // namespace print_test

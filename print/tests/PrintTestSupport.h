@@ -62,7 +62,15 @@ public:
         messages.push_back(prompt);
         return 1;
     }
+    _st_variant GetSaveAsFilename(const std::u16string& initialName, const std::u16string& filter, unsigned,
+                                  const std::u16string&, const std::u16string&) override
+    {
+        asked.push_back(initialName + u" " + filter);
+        return saveAs.empty() ? _st_variant(false) : _st_variant(saveAs);
+    }
     std::vector<std::u16string> messages;
+    std::vector<std::u16string> asked;
+    std::u16string saveAs; // empty: the dialog is cancelled
 };
 
 class CBookFixture {

@@ -5,6 +5,7 @@
 
 #include "controls/SheetView.h"
 #include "controls/tests/PaintLogSupport.h"
+#include "shapes/fuzz/ShapeFuzzRun.h"
 #include "drawing/Fill.h"
 #include "model/Anchors.h"
 #include "model/Application.h"
@@ -31,48 +32,10 @@
 namespace shapes_test {
 
 using Spreadsheet::Shapes::Shape;
-using PlainShapeView = ShapeUI::CControl<VirtualControls::CControlVba, Spreadsheet::Shapes::Shape>;
+using shape_fuzz::PlainShapeView;
 
-// The views the program's factory will make, by shape kind.
-class CTestShapeFactory : public VirtualControls::CProxyFactory {
-public:
-    VirtualControls::CControl* Control(const Spreadsheet::Vba::ControlData* model) const override
-    {
-        auto* data = const_cast<Spreadsheet::Vba::ControlData*>(model);
-        auto* shape = Spreadsheet::Cast::To<Shape>(data);
-        if (!shape)
-            return new VirtualControls::CControlVba(data);
-        if (auto* connector = Spreadsheet::Cast::To<Spreadsheet::Shapes::Connector>(shape))
-            return new ShapeUI::CConnector(connector);
-        if (auto* group = Spreadsheet::Cast::To<Spreadsheet::Shapes::Group>(shape))
-            return new ShapeUI::CGroup(group);
-        if (auto* text = Spreadsheet::Cast::To<Spreadsheet::Shapes::Text>(shape))
-            return new ShapeUI::CTextShape(text);
-        if (Spreadsheet::Cast::To<Spreadsheet::Shapes::Image>(shape))
-            return new ShapeUI::CImage(shape);
-        if (Spreadsheet::Cast::To<Spreadsheet::Shapes::Unknown>(shape))
-            return new ShapeUI::CUnknown(shape);
-        return new PlainShapeView(shape);
-    }
-};
-
-// Shapes with absolute anchors stand at {x, -y, x + w, -y - h}.
-class CAnchorSheetView : public VirtualControls::CSheetView {
-public:
-    using CSheetView::CSheetView;
-    CRect GetShapeRect(Shape* shape) override
-    {
-        auto* anchor = Spreadsheet::Cast::To<Spreadsheet::Anchors::Absolute>(shape->GetAnchor());
-        if (!anchor)
-            return {};
-        return {anchor->x, -anchor->y, anchor->x + anchor->width, -anchor->y - anchor->height};
-    }
-    void LayoutView() override
-    {
-        RebuildChildViews();
-        CSheetView::LayoutView();
-    }
-};
+using CTestShapeFactory = shape_fuzz::CShapeKindsFactory;
+using CAnchorSheetView = shape_fuzz::CPlacingSheetView;
 
 class ShapeFixture : public ::testing::Test {
 protected:

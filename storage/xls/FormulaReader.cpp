@@ -98,6 +98,8 @@ Rgce::Rgce ReadRgce(CComStreamWrapper& stream, std::uint16_t cce, bool* truncate
     const std::uint32_t start = stream.Tell();
     CFieldReader reader{stream};
     Fields::CTokenFields<CFieldReader> loader(reader);
+    // Tokens take three to five bytes on average: one allocation for most lists.
+    tokens.reserve(cce / 3 + 1);
     do {
         const std::uint8_t first = stream.ReadU8();
         Ptg::Ptr token = (first == 0x18 || first == 0x19) ? Ptg::CreateExtended(first, stream.ReadU8())

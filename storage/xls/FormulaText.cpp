@@ -440,6 +440,7 @@ void CParsedItemProcessor::Visit(const Ptg::NameX& t)
 std::u16string ToText(const ParsedFormula& formula, const _st_ref& origin, const CContext& context, bool, bool, bool)
 {
     std::vector<std::u16string> stack;
+    stack.reserve(formula.rgce.size());
     std::size_t extraCursor = 0;
     CParsedItemProcessor processor(stack, formula.rgcb, extraCursor, context, origin);
     try {

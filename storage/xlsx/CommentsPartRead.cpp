@@ -14,6 +14,9 @@
 #include "model/Factory.h"
 #include "workbook/BookImpl.h"
 
+#include <map>
+#include <vector>
+
 namespace Xlsm {
 
 using Xml::CElement;

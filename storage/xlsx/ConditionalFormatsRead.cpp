@@ -115,13 +115,13 @@ public:
     {
         Spreadsheet::Expression* formulas[2] = {nullptr, nullptr};
         int count = 0;
-        std::optional<uint16_t> format;
+        CElement format;
         for (const CElement& child : element.Children()) {
             if (child.Is(Xml::XmNs, "f")) {
                 if (count < 2)
                     formulas[count++] = Expression(child.Text());
             } else if (child.Is(Xml::X14Ns, "dxf")) {
-                format = m_book.IncrementalStyles().FindOrAdd(Load::DifferentialFormat(child, m_book));
+                format = child;
             }
         }
         const std::string type = element.AttributeOr(NoNs, "type");
@@ -147,8 +147,9 @@ public:
             return rule;
         }
         Common(element, *rule);
+        // The rule's own format, shared with an equal one the book has.
         if (format)
-            rule->dxf = *format;
+            rule->dxf = m_book.IncrementalStyles().FindOrAdd(Load::DifferentialFormat(format, m_book));
         return rule;
     }
 

@@ -13,6 +13,8 @@
 #include "model/Factory.h"
 #include "model/ValidationRules.h"
 
+#include <optional>
+
 namespace Xlsm {
 
 using Xml::CElement;

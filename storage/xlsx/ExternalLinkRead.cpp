@@ -12,6 +12,7 @@
 #include "model/HyperlinkExternalLinks.h"
 
 #include <algorithm>
+#include <map>
 
 namespace Xlsm {
 

@@ -470,9 +470,19 @@ bool CRange::InvokeMember(const std::u16string& name, const CArguments& argument
     if (Is(name, u"AdvancedFilter")) {
         static const std::vector<std::u16string> names{u"action", u"criteriarange", u"copytorange", u"unique"};
         const std::vector<_st_variant*> slots = Map(arguments, names);
-        if (hasAreas && Book())
-            SpreadsheetExtractors::AdvancedFilter(FirstArea(), *Book(), ArgumentAs<std::uint8_t>(slots[0], 2, VariantType::Number),
-                                                  ReferenceOf(slots[1]), ReferenceOf(slots[2]));
+        // Ranges of this book on its worksheets only.
+        const auto here = [&](const _st_variant* value) {
+            const CRange* range = RangeOf(value);
+            return range && range->Sheet() && range->Book() == Book() ? range->FirstArea() : _st_ref();
+        };
+        const std::uint8_t action = ArgumentAs<std::uint8_t>(slots[0], 2, VariantType::Number);
+        const _st_ref copyTo = here(slots[2]);
+        if (action == 2 && !copyTo.IsArea()) {
+            RaiseMemberError(u"Range.AdvancedFilter: Invalid CopyToRange");
+            return true;
+        }
+        if (hasAreas && sheet)
+            SpreadsheetExtractors::AdvancedFilter(FirstArea(), *Book(), action, here(slots[1]), copyTo);
         return true;
     }
     if (Is(name, u"GoalSeek")) {

@@ -1,93 +1,17 @@
-// libFuzzer entry for the BIFF8 formula token reader and the formula text:
-// the input is cce (16 bits) and then rgce and rgcb. The formula is read,
-// turned into text against a book of two sheets whose globals hold an
-// ExternSheet and two SupBooks (the book itself and another workbook with
-// one external name), and written back. Any input must give text, no text or
-// a reader or assertion error.
+// libFuzzer entry for the BIFF8 formula token reader and the formula text
+// (FormulaFuzzBody.h).
 
-#include "foundation/Assert.h"
-#include "model/Application.h"
-#include "model/Book.h"
-#include "model/Factory.h"
-#include "model/Datasheet.h"
-#include "model/Sheet.h"
-#include "model/Sheets.h"
-#include "platform/CompoundFile.h"
-#include "storage/xls/BookRecords.h"
-#include "storage/xls/Exceptions.h"
-#include "storage/xls/FormulaReader.h"
-#include "storage/xls/FormulaText.h"
-#include "storage/xls/FormulaWriter.h"
-#include "storage/xls/LinkRecords.h"
-#include "storage/xls/LoadContext.h"
-#include "workbook/Factory.h"
+#include "storage/xls/fuzz/FormulaFuzzBody.h"
 
-namespace {
-
-struct CFormulaFuzzWorld {
-    CFormulaFuzzWorld()
-    {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static XlsFormulaFuzz::CWorld* world = [] {
         auto* app = new Spreadsheet::Application;
         Spreadsheet::Application::SetInstance(app);
         app->Release();
         app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
-        book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
-        for (std::uint16_t index : {std::uint16_t{1}, std::uint16_t{2}}) {
-            auto sheet = Spreadsheet::SharedPtr<Spreadsheet::Sheet>::Adopt(
-                Spreadsheet::Factory::Current().CreateDatasheet(book.Get(), index));
-            sheet->SetName(index == 1 ? u"Data" : u"Data 1");
-            book->GetSheets().Add(sheet.Get());
-        }
-        rrTabId.sheetIds = {1, 2};
-        self.cch = Xls::Records::CSupBook::Self;
-        self.ctab = 2;
-        other.virtPath = Xls::CXlString::FromText(u"\x01other.xls", 255);
-        other.cch = other.virtPath.count;
-        other.ctab = 2;
-        other.rgst = {Xls::CXlString::FromText(u"S1", 255), Xls::CXlString::FromText(u"S2", 255)};
-        externName.name = Xls::CXlString::FromText(u"MYFUNC", 255);
-        other.externNames.push_back(&externName);
-        externSheet.rgXTI = {{0, 0, 0}, {0, 1, 1}, {1, 0, 1}, {1, 0xFFFE, 0xFFFE}, {0, 0xFFFF, 0xFFFF}};
-    }
-    Spreadsheet::SharedPtr<Spreadsheet::Book> book;
-    Xls::Records::CRRTabId rrTabId;
-    Xls::Records::CSupBook self;
-    Xls::Records::CSupBook other;
-    Xls::Records::CExternName externName;
-    Xls::Records::CExternSheet externSheet;
-};
-
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    static CFormulaFuzzWorld world;
-    if (size < 2)
-        return 0;
-    const Platform::CompoundStorage root = Platform::CompoundFile::Create().Root();
-    Platform::CompoundStream input = root.CreateStream(u"Formula");
-    input.Write(data, size);
-    input.Seek(0);
-    Xls::CComStreamWrapper in(input);
-    Xls::Structures::CellParsedFormula formula;
-    try {
-        bool truncated = false;
-        Xls::Load::ReadParsedFormula(in, formula, &truncated);
-    } catch (const Xls::Exceptions::CException&) {
-        return 0;
-    }
-    Xls::Load::CContext context(*world.book);
-    context.path = u"/data/book.xls";
-    context.rrTabId = &world.rrTabId;
-    context.externSheet = &world.externSheet;
-    context.supBooks = {&world.self, &world.other};
-    context.supBookLinks = {-1, 0};
-    try {
-        (void)Xls::Load::Formulas::ToText(formula, _st_ref(1, 3, 4), context);
-    } catch (const CAssertException&) {
-    }
-    Platform::CompoundStream output = root.CreateStream(u"Copy");
-    Xls::CComStreamWrapper out(output);
-    Xls::Save::WriteParsedFormula(out, formula);
+        return new XlsFormulaFuzz::CWorld;
+    }();
+    XlsFormulaFuzz::Run(*world, data, size);
     return 0;
 }

@@ -6,7 +6,14 @@
 #include "storage/xls/Exceptions.h"
 #include "storage/xls/FormulaReader.h"
 #include "storage/xls/FormulaWriter.h"
+#include "storage/xls/BookRecords.h"
 #include "storage/xls/FunctionTables.h"
+#include "storage/xls/GlobalsGrammar.h"
+#include "storage/xls/RecordSaver.h"
+#include "storage/xls/WorksheetGrammar.h"
+#include "storage/xls/WorksheetRecords.h"
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +212,62 @@ TEST(XlsFunctionTables, NamesCountsAndClasses)
     EXPECT_EQ(ReturnClass(148), 1);
     EXPECT_EQ(ReturnClass(4), 2);
     EXPECT_EQ(ReturnClass(83), 3);
+}
+
+} // namespace
+
+namespace {
+
+// Every record of every fixture's globals and worksheet substreams, written
+// back through the record writers, gives the bytes it was read from.
+TEST(XlsRecordWriters, FixtureSubstreamsWriteBackTheBytesRead)
+{
+    for (const char* name : {"formulas.xls", "simple.xls", "two-sheets.xls", "lo-simple.xls", "lo-two-sheets.xls",
+                             "xlwt.xls", "many-strings.xls"}) {
+        const Bytes original = FixtureWorkbook(name);
+        CMemoryStream in(original);
+        std::vector<std::unique_ptr<Xls::CSubstream>> substreams;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+        const std::uint32_t start = 0;
+        substreams.push_back(std::make_unique<Xls::CSubstream>(u"Globals"));
+        Xls::Load::ReadGlobals(in.Wrapper(), *substreams.back());
+        spans.push_back({start, in.Wrapper().Tell()});
+        std::vector<std::uint32_t> worksheets;
+        for (const Xls::Records::Ptr& record : substreams[0]->All())
+            if (const auto* sheet = Xls::Records::Cast<Xls::Records::CBoundSheet8>(record.Get()); sheet && sheet->dt == 0)
+                worksheets.push_back(sheet->lbPlyPos);
+        for (const std::uint32_t position : worksheets) {
+            in.Wrapper().Seek(position);
+            substreams.push_back(std::make_unique<Xls::CSubstream>(u"Worksheet"));
+            Xls::Load::ReadWorksheet(in.Wrapper(), *substreams.back());
+            spans.push_back({position, in.Wrapper().Tell()});
+        }
+        ASSERT_GT(substreams.size(), 1u) << name;
+        std::size_t formulas = 0;
+        for (std::size_t i = 0; i < substreams.size(); ++i) {
+            CMemoryStream out;
+            for (const Xls::Records::Ptr& record : substreams[i]->All()) {
+                Xls::Save::WriteRecord(out.Wrapper(), *record);
+                formulas += record->id == 0x0006 || record->id == 0x0221 || record->id == 0x04BC || record->id == 24;
+            }
+            const Bytes expected(original.begin() + spans[i].first, original.begin() + spans[i].second);
+            EXPECT_EQ(out.Contents(), expected) << name << " substream " << i;
+        }
+        if (std::string(name) == "formulas.xls") {
+            EXPECT_GT(formulas, 40u);
+        }
+    }
+}
+
+TEST(XlsRecordWriters, DefaultRowHeightWritesTheHeightItsFlagSelects)
+{
+    Xls::Records::CDefaultRowHeight record;
+    record.flags = Xls::Records::CDefaultRowHeight::DyZero;
+    record.miyRw = 255;
+    record.miyRwHidden = 300;
+    CMemoryStream out;
+    Xls::Save::WriteRecord(out.Wrapper(), record);
+    EXPECT_EQ(out.Contents(), (Bytes{0x25, 0x02, 4, 0, 0x02, 0, 0x2C, 0x01}));
 }
 
 } // namespace

@@ -213,7 +213,8 @@ TEST_F(CGlobalsRewriteFixture, WalkCopiesSkipsOrReplacesEachRecordOnce)
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 133), 3);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 252), 1);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 24), 0);
-    EXPECT_EQ(std::count(ids.begin(), ids.end(), 430), 0);
+    // The old SupBook is dropped; the book's own one is written new.
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 430), 1);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 442), 0); // "ThisWorkbook" writes none
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 211), 0);
     EXPECT_EQ(ids.front(), 2057);

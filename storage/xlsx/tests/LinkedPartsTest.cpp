@@ -72,7 +72,9 @@ TEST_F(XlsxLinkedParts, TablesWithColumnsFiltersAndStyles)
         "<tableColumn id=\"3\" name=\"Tax\" dataCellStyle=\"Comma\" totalsRowLabel=\"T\">"
         "<calculatedColumnFormula>Prices[[#This Row],[Price]]*0.2</calculatedColumnFormula></tableColumn></tableColumns>"
         "<tableStyleInfo name=\"TableStyleMedium2\" showRowStripes=\"1\"/>");
-    auto book = Load(OneSheetBook("<sheetData/><tableParts count=\"4\"><tablePart r:id=\"rId1\"/><tablePart r:id=\"rId2\"/>"
+    auto book = Load(OneSheetBook("<sheetData><row r=\"3\"><c r=\"C3\"><v>7</v></c></row><row r=\"4\"><c r=\"C4\"><v>2</v>"
+                                  "</c></row><row r=\"9\"><c r=\"A9\"><f>SUM(Prices[Price])</f><v>0</v></c></row></sheetData>"
+                                  "<tableParts count=\"4\"><tablePart r:id=\"rId1\"/><tablePart r:id=\"rId2\"/>"
                                   "<tablePart r:id=\"rId3\"/><tablePart r:id=\"rId4\"/><tablePart r:id=\"rId77\"/></tableParts>",
                                   rels),
                      {{"xl/tables/table1.xml", table1}, {"xl/tables/empty.xml", ""}});
@@ -114,6 +116,12 @@ TEST_F(XlsxLinkedParts, TablesWithColumnsFiltersAndStyles)
     EXPECT_FALSE(tax.GetFilter().Values().has_value()) << "filters without children set no list";
 
     EXPECT_TRUE(tables.Item(1)->Name().empty());
+
+    // The table is there before the cells: their formulas name it.
+    const WbLib::CBookImpl& impl = *WbLib::CBookImpl::Of(book.Get());
+    EXPECT_EQ(impl.CellFormulaTextOf(*LinkedSheet(*book).FindCell(8, 0)), u"=SUM(Prices[Price])");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(LinkedSheet(*book).FindCell(8, 0)->Value(), _st_variant(9.0));
     EXPECT_EQ(tables.Item(1)->headerRowCount, 1);
 }
 

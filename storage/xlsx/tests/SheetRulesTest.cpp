@@ -193,7 +193,7 @@ TEST_F(XlsxSheetRules, ExtensionRulesTakeTheirInlineFormat)
         "</x14:cfRule>"
         "<x14:cfRule type=\"containsText\" priority=\"1\" operator=\"containsText\" text=\"q\">"
         "<xm:f>NOT(ISERROR(SEARCH(\"q\",B1)))</xm:f><xm:f>\"q\"</xm:f></x14:cfRule>"
-        "<x14:cfRule type=\"dataBar\" id=\"{0}\"><x14:dataBar/></x14:cfRule>"
+        "<x14:cfRule type=\"dataBar\" id=\"{0}\"><x14:dataBar/><x14:dxf><font><i/></font></x14:dxf></x14:cfRule>"
         "<x14:cfRule type=\"expression\" priority=\"3\" dxfId=\"4\"><xm:f>B1&gt;2</xm:f>" + dxf + "</x14:cfRule>"
         "<xm:sqref>B1:B4</xm:sqref></x14:conditionalFormatting>"
         "<x14:conditionalFormatting><x14:cfRule type=\"notContainsBlanks\"><xm:f>1</xm:f></x14:cfRule>"
@@ -213,7 +213,8 @@ TEST_F(XlsxSheetRules, ExtensionRulesTakeTheirInlineFormat)
     EXPECT_EQ(cellIs.op, CFR::CellIs::Equal);
     EXPECT_EQ(FormulaOf(cellIs.Formula1()), u"3");
     // The inline format is found or added in the book's table: the same
-    // format twice is one entry, after the style sheet's own.
+    // format twice is one entry, after the style sheet's own; a rule not
+    // made adds none.
     EXPECT_EQ(book->IncrementalStyles().Count(), 2u);
     EXPECT_EQ(cellIs.dxf, 1);
     EXPECT_EQ(expression.dxf, 1);
@@ -320,11 +321,16 @@ TEST_F(XlsxSheetRules, ValidationRulesByKind)
     EXPECT_EQ(extension.Ranges(), std::vector<_st_range>{_st_range({1, 4}, {4, 4})});
 }
 
-TEST_F(XlsxSheetRules, LoadedWholeRuleRefusesAnEntryOutsideItsBounds)
+TEST_F(XlsxSheetRules, LoadedRulesRefuseEntriesTheyDoNotAllow)
 {
-    auto book = LoadRules("<sheetData/><dataValidations count=\"1\"><dataValidation type=\"whole\" operator=\"between\" "
-                          "showErrorMessage=\"1\" errorTitle=\"Bad\" error=\"1 to 5\" sqref=\"D1:D10\">"
-                          "<formula1>1</formula1><formula2>5</formula2></dataValidation></dataValidations>");
+    auto book = LoadRules("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\" t=\"s\">"
+                          "<v>2</v></c></row></sheetData><dataValidations count=\"3\"><dataValidation type=\"whole\" "
+                          "operator=\"between\" showErrorMessage=\"1\" errorTitle=\"Bad\" error=\"1 to 5\" sqref=\"D1:D10\">"
+                          "<formula1>1</formula1><formula2>5</formula2></dataValidation>"
+                          "<dataValidation type=\"list\" showErrorMessage=\"1\" error=\"pick\" sqref=\"F1\">"
+                          "<formula1>$A$1:$A$2</formula1></dataValidation>"
+                          "<dataValidation type=\"list\" showErrorMessage=\"1\" error=\"a or b\" sqref=\"G1\">"
+                          "<formula1>\"a,b\"</formula1></dataValidation></dataValidations>");
     ASSERT_TRUE(book);
     Spreadsheet::Datasheet& sheet = RulesSheet(*book);
     const _st_address cell(sheet.SheetIndex(), _st_point(2, 3));
@@ -336,6 +342,15 @@ TEST_F(XlsxSheetRules, LoadedWholeRuleRefusesAnEntryOutsideItsBounds)
     ASSERT_EQ(messages->size(), 1u);
     EXPECT_EQ(messages->back(), u"1 to 5");
     EXPECT_EQ(WbLib::Validation::RuleAt(sheet, _st_address(sheet.SheetIndex(), _st_point(2, 4))), nullptr);
+
+    // Lists: the cells the source names, and the literal values.
+    const _st_address source(sheet.SheetIndex(), _st_point(0, 5));
+    EXPECT_EQ(WbLib::Validation::RuleAt(sheet, source)->Check(source, _st_variant(u"two")), WbLib::Validation::Accept);
+    EXPECT_EQ(WbLib::Validation::RuleAt(sheet, source)->Check(source, _st_variant(u"three")), WbLib::Validation::Reject);
+    const _st_address literal(sheet.SheetIndex(), _st_point(0, 6));
+    EXPECT_EQ(WbLib::Validation::RuleAt(sheet, literal)->Check(literal, _st_variant(u"b")), WbLib::Validation::Accept);
+    EXPECT_EQ(WbLib::Validation::RuleAt(sheet, literal)->Check(literal, _st_variant(u"c")), WbLib::Validation::Reject);
+    EXPECT_EQ(*messages, (std::vector<std::u16string>{u"1 to 5", u"pick", u"a or b"}));
 }
 
 TEST_F(XlsxSheetRules, HostileListsAndCountsLoadWithoutHarm)

@@ -9,12 +9,16 @@
 
 #include "foundation/Assert.h"
 #include "foundation/Utf.h"
+#include "model/ClipboardModel.h"
 #include "foundation/VariantArray.h"
 #include "model/Factory.h"
 #include "model/Sheets.h"
 #include "model/vba/Font.h"
 
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 
 namespace VbaObjectsTest {
 
@@ -145,6 +149,48 @@ TEST_F(VbaObjectsHostile, ControlFontKeepsWhatItCanHold)
     EXPECT_TRUE(object->GetProperty(u"BOLD", bold));
     EXPECT_EQ(TextOf(bold), "True");
     EXPECT_FALSE(object->GetProperty(u"italic", bold));
+}
+
+} // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+// The range and cells programs of the corpus, mutated: whatever the text,
+// running it on the book ends cleanly and leaves the engine's stacks empty.
+TEST_F(VbaObjectsHostile, MutatedCorpusProgramsRunToAnEnd)
+{
+    std::vector<std::string> programs;
+    for (const char* group : {"range", "cells"})
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(BRINDLE_VBA_CORPUS) / group))
+            if (entry.path().extension() == ".bas") {
+                std::ifstream stream(entry.path(), std::ios::binary);
+                std::stringstream text;
+                text << stream.rdbuf();
+                programs.push_back(text.str());
+            }
+    ASSERT_FALSE(programs.empty());
+    std::mt19937 random(8585);
+    const auto below = [&](std::size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    static const char pieces[][16] = {"(", ")", "\n", ":", "=", "-1", "0", "1048577", ",", ".", "\"", "1E300",
+                                      "Cells(", "Range(\"", ".Offset(", ".Delete", "Rows(", "Nothing", ".Value"};
+    for (int round = 0; round < 60; ++round) {
+        std::string text = programs[below(programs.size())];
+        for (int step = 1 + static_cast<int>(below(5)); step > 0; --step) {
+            const std::size_t at = below(text.size() + 1);
+            if (below(3) == 0 && at < text.size())
+                text.erase(at, 1 + below(10));
+            else
+                text.insert(at, pieces[below(std::size(pieces))]);
+        }
+        Load(text, "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"1\" r=\"1\" s=\"x\" />");
+        VBE::CEngine& engine = VBE::CEngine::Instance();
+        engine.SetStepBudget(3000);
+        engine.RunMacro(u"Main", book.Get(), true);
+        ASSERT_EQ(engine.CurrentContext(), nullptr) << text;
+        ASSERT_TRUE(engine.Functions().empty()) << text;
+        VBE::ResetProject(book->GetProject());
+        app->GetClipboard().Clear();
+    }
 }
 
 } // namespace VbaObjectsTest

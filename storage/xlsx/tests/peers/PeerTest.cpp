@@ -33,6 +33,8 @@
 #include "model/vba/Project.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
