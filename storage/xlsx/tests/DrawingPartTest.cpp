@@ -10,6 +10,7 @@
 #include "storage/xlsx/PartXml.h"
 
 #include "foundation/Console.h"
+#include "foundation/Utf.h"
 #include "foundation/Units.h"
 #include "model/Anchors.h"
 #include "model/ChartArea.h"
@@ -645,6 +646,30 @@ TEST_F(XlsxDrawings, DamagedDrawingPartsFailTheLoadWithThePartsName)
     LoadEntries(entries);
     ASSERT_FALSE(messages->empty());
     EXPECT_NE(messages->back().find(u"'xl/drawings/vmlDrawing1.vml' is not well-formed XML"), std::u16string::npos);
+}
+
+} // namespace XlsxTest
+
+namespace XlsxTest {
+
+// The fuzz seed of the drawing parts loads whole, so mutations of it start
+// from every reader of this file.
+TEST_F(XlsxDrawings, TheDrawingSeedReachesEveryDrawingPart)
+{
+    auto book = LoadFile(Utils::DecodeUtf8(std::string(XLSX_FUZZ_CORPUS) + "/drawings-notes-controls.xlsx"));
+    ASSERT_TRUE(messages->empty()) << Xlsm::Xml::Narrow(messages->front());
+    Spreadsheet::Sheet& sheet = *book->GetSheets().Item(uint32_t{0});
+    unsigned kinds = 0;
+    for (const auto& shape : sheet.GetShapes())
+        kinds |= 1u << (shape->Kind() & 31);
+    for (int32_t kind : {SS::Image::KindCode, SS::Text::TextBoxKind, SS::Connector::KindCode, SS::Group::KindCode,
+                         Spreadsheet::Charts::Area::KindCode, SS::Note::KindCode, SS::Checkbox::KindCode,
+                         SS::RadioButton::KindCode, SS::Scroll::KindCode, SS::Spin::KindCode})
+        EXPECT_TRUE(kinds & (1u << kind)) << kind;
+    const auto& centre = sheet.GetHeaders().oddHeader->Centre();
+    ASSERT_GE(centre.Count(), 1u);
+    EXPECT_FALSE(dynamic_cast<Spreadsheet::Print::Header::Picture&>(*centre.Item(0)).image.empty());
+    EXPECT_EQ(book->GetSheets().Item(uint32_t{1})->GetShapes().Count(), 1u);
 }
 
 } // namespace XlsxTest
