@@ -6,6 +6,7 @@
 // GetInitialRect chooses. CDynamicDlg shows control models made in code on
 // the window colour; its buttons answer by name through OnButtonClick.
 
+#include "controls/DropDownWindows.h"
 #include "controls/HostWindow.h"
 #include "foundation/Geometry.h"
 #include "platform/RealWindow.h"
@@ -71,6 +72,8 @@ protected:
 private:
     bool MakeWindow(const Platform::Window* parent);
 
+    // Drop lists, menus and tooltips of the dialog's controls.
+    VirtualForm::CPopupWindows m_popups;
     std::unique_ptr<Platform::RealWindow> m_dialog;
     bool m_modal = false;
     int m_result = 0;

@@ -254,6 +254,26 @@ TEST_F(CChartData, AnEditedCellInsideASeriesRefreshesTheChartInAutomaticMode)
     EXPECT_EQ(refreshes.count, 1);
 }
 
+TEST_F(CChartData, CellsChangedWhileEventsWereOffRefreshWhenTheyComeBack)
+{
+    C::Area& area = AddChart();
+    AddSerie(GroupOf(area), u"Sheet1!A1:C1");
+    book->Open();
+    CRefreshCounter refreshes(area);
+    app->SetEnableEvents(false);
+    Put("C1", 30.0);
+    Put("Z99", 1.0);
+    EXPECT_EQ(refreshes.count, 0);
+    app->SetEnableEvents(true);
+    EXPECT_EQ(refreshes.count, 1);
+    EXPECT_EQ(Texts(*GroupOf(area).GetSeries().Item(0)->Values())[2], u"30");
+
+    app->SetEnableEvents(false);
+    Put("Z98", 1.0);
+    app->SetEnableEvents(true);
+    EXPECT_EQ(refreshes.count, 1);
+}
+
 TEST_F(CChartData, ManualCalculationRefreshesOnlyAtTheRecalculation)
 {
     sheet->GetCell(0, 3, true)->SetFormula(u"=A1*2");
