@@ -80,7 +80,7 @@ TEST_F(XlsSheetLoad, CellRecordsGiveValuesAndFormats)
     PutU16(mulRk, 256);
     const Bytes cells = Join({
         NumberAt(0, 256, 1.5), NumberAt(0, 257, 2.5), Record(0x027E, rk), Record(0x00BD, mulRk),
-        Record(0x00BE, Join({Words({4, 0, 0xFFFF, 0, 21}), Words({2})})), Record(0x0201, Words({5, 0, 0})),
+        Record(0x00BE, Join({Words({4, 0, 0xFFFF, 30, 21}), Words({2})})), Record(0x0201, Words({5, 0, 0})),
         Record(0x0205, Join({Words({6, 0, 15}), Bytes{0x07, 1}})), Record(0x0205, Join({Words({6, 1, 15}), Bytes{1, 0}})),
         Record(0x00FD, Join({Words({7, 0, 15}), Words({0, 0})})), Record(0x00FD, Join({Words({7, 1, 17}), Words({9, 0})})),
     });
@@ -110,6 +110,8 @@ TEST_F(XlsSheetLoad, MulBlankMakesCellsOnlyForFormatsThatShow)
     Spreadsheet::Book& target = *book;
     while (target.Styles().Count() < 3)
         target.Styles().Add();
+    // The loaded file's XF 0 is an unlocked one; the case wants a default format there.
+    *target.Styles().Item(0) = Spreadsheet::Style();
     target.Styles().Item(2)->SetNumberFormat(14);
     Xls::Records::CMulBlank record;
     record.rw = 4;
