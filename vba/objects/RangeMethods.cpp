@@ -159,6 +159,16 @@ void SelectSpecial(Spreadsheet::Datasheet& sheet, const _st_range& area, std::in
     found.insert(found.end(), builder.Ranges().begin(), builder.Ranges().end());
 }
 
+void ClearComments(Spreadsheet::Datasheet& sheet, const _st_range& area)
+{
+    std::vector<Spreadsheet::Cell*> cells;
+    for (const auto& [cell, comment] : sheet.Comments())
+        if (cell && area.Contains(_st_point(cell->RowIndex(), cell->ColumnIndex())))
+            cells.push_back(const_cast<Spreadsheet::Cell*>(cell));
+    for (Spreadsheet::Cell* cell : cells)
+        sheet.DetachComment(*cell);
+}
+
 void ClearHyperlinks(Spreadsheet::Datasheet& sheet, const _st_range& area)
 {
     std::vector<const Spreadsheet::Cell*> cells;
@@ -338,6 +348,8 @@ bool CRange::InvokeMember(const std::u16string& name, const CArguments& argument
                 ClipboardLib::ClearRange(*sheet, area, 0x6);
             } else if (Is(name, u"ClearHyperlinks")) {
                 ClearHyperlinks(*sheet, area);
+            } else {
+                ClearComments(*sheet, area);
             }
         }
         return true;
