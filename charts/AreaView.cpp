@@ -71,7 +71,13 @@ CAreaImpl::CAreaImpl(C::Area* area) : Base(area), m_area(area)
 
 CAreaImpl::~CAreaImpl() = default;
 
-CRect CAreaImpl::ClientBox() { return {0, 0, GetWidth(), -GetHeight()}; }
+// A chart's size comes from a file: held to a thousand inches, so that no
+// sum of its lengths overflows.
+CRect CAreaImpl::ClientBox()
+{
+    constexpr int MaxLength = 1000000;
+    return {0, 0, std::clamp(GetWidth(), 0, MaxLength), -std::clamp(GetHeight(), 0, MaxLength)};
+}
 
 void CAreaImpl::OnAttach()
 {
@@ -155,7 +161,7 @@ void CAreaImpl::BuildLegendEntries()
     const bool reversed = IsHorizontalBarPlot(m_plot);
     const Spreadsheet::Book* book = m_area->GetBook();
     VirtualControls::MeasureOnScreen([&](DrawingLib::IDeviceContext& dc) {
-        TextDrawingUtils::CTextFormat format(book, CRect{0, 0, GetWidth(), -GetHeight()});
+        TextDrawingUtils::CTextFormat format(book, ClientBox());
         ApplyDefaults(format, m_area->GetLegend().TextProps());
         format.SetZoom(zoom);
         for (std::size_t k = 0; k < series.size(); ++k) {

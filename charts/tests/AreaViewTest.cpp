@@ -178,6 +178,18 @@ TEST_F(CAreaView, AValueAxisCrossingZeroCarriesItsCategoryAxis)
     EXPECT_EQ(categoryView->axisRect, (CRect{300, 200, 3000, 0}));
 }
 
+TEST_F(CAreaView, AHugeChartFromAFileIsHeldToAThousandInches)
+{
+    C::Area& area = AddChart();
+    AddSerie(GroupOf(area), u"Sheet1!A1:C1");
+    area.GetLegend().SetLayoutMode(4);
+    area.GetTitle().SetLayoutMode(1);
+    book->Open();
+    CAreaImpl& view = View(area, 2147483647, 2147483647);
+    EXPECT_LE(view.LegendRect().right, 1000000);
+    EXPECT_GE(view.PlotView()->plotRect.bottom, -1000000);
+}
+
 TEST_F(CAreaView, RoundedCornersAndThePlaceholder)
 {
     C::Area& area = AddChart();
