@@ -36,6 +36,9 @@ VirtualControls::CControl* CFactory::Control(const Spreadsheet::Vba::ControlData
         return new V::CSheetTab(tabs);
     if (auto* bar = dynamic_cast<M::Scrollbar*>(model))
         return new V::CScrollbarVba(bar);
+    // A ribbon tab's horizontal bar.
+    if (auto* slider = dynamic_cast<M::Slider*>(model))
+        return new V::CScrollbarVba(slider);
     if (auto* preview = dynamic_cast<M::PrintPreview*>(model))
         return new PrintLib::CPreviewControl(preview);
     if (auto* chart = dynamic_cast<M::ChartsheetView*>(model))

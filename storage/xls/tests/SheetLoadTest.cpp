@@ -163,6 +163,8 @@ TEST_F(XlsSheetLoad, FormulaTokensBecomeTheCellsFormulas)
         formula(2, 0, {0x1E, 1, 0, 0x03}),
         // A shared-formula member whose anchor holds no shared formula.
         formula(3, 0x0008, {0x01, 0, 0, 0, 0}),
+        // An intersection reads back as one.
+        formula(4, 0, {0x25, 0, 0, 1, 0, 0, 0xC0, 1, 0xC0, 0x25, 0, 0, 1, 0, 1, 0xC0, 3, 0xC0, 0x0F}),
     });
     Spreadsheet::Datasheet& sheet = LoadSheet(cells);
     EXPECT_EQ(sheet.FindCell(0, 0)->FormulaText(), u"=1+2");
@@ -171,6 +173,7 @@ TEST_F(XlsSheetLoad, FormulaTokensBecomeTheCellsFormulas)
         EXPECT_EQ(sheet.FindCell(row, 0)->Value(), _st_variant(7.0)) << row;
     }
     EXPECT_EQ(sheet.FindCell(3, 0)->FormulaText(), u"=A1");
+    EXPECT_EQ(sheet.FindCell(4, 0)->FormulaText(), u"=A1:B2 B1:D2");
 }
 
 TEST_F(XlsSheetLoad, RowBlocksWithAndWithoutDBCell)

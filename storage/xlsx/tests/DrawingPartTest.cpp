@@ -23,7 +23,9 @@
 #include "platform/DisplayInfo.h"
 #include "platform/Picture.h"
 
+#include <algorithm>
 #include <functional>
+#include <random>
 
 namespace XlsxTest {
 
@@ -285,8 +287,10 @@ TEST_F(XlsxDrawings, GeometryFillLineEffectsAndPathsOfAShape)
         {"line reference 2 with a scheme colour", "",
          "<xdr:style><a:lnRef idx=\"2\"><a:schemeClr val=\"accent1\"/></a:lnRef><a:fillRef idx=\"1\">"
          "<a:schemeClr val=\"accent2\"/></a:fillRef><a:effectRef idx=\"0\"/><a:fontRef idx=\"minor\">"
-         "<a:schemeClr val=\"lt1\"/></a:fontRef></xdr:style>",
+         "<a:schemeClr val=\"lt1\"/></a:fontRef></xdr:style><xdr:txBody><a:bodyPr/><a:p><a:r><a:t>Hi</a:t></a:r>"
+         "</a:p></xdr:txBody>",
          [](SS::Shape& s, const std::u16string&) {
+             EXPECT_EQ(s.GetText().Count(), 1u);
              EXPECT_EQ(s.GetStyle().GetLine()->GetColor().Type, Spreadsheet::Color::ThemeColor);
              EXPECT_EQ(s.GetStyle().GetLine()->width, 11);
              EXPECT_NE(dynamic_cast<SStyle::FillSolid*>(s.GetStyle().GetFill()), nullptr);
@@ -477,6 +481,41 @@ TEST_F(XlsxDrawings, DrawingOrderPicturesChartsAndLegacyControls)
     SS::Shape& note = ShapeAt(*book, 5);
     EXPECT_EQ(note.Kind(), SS::Note::KindCode);
     EXPECT_FALSE(note.Visible());
+}
+
+TEST_F(XlsxDrawings, ShapesTakeTheDrawingsOrderWhateverOrderTheyHad)
+{
+    // Six legacy buttons and a note; the drawing lists the buttons, with a
+    // picture among them, in an order of its own.
+    std::mt19937 random(94);
+    std::vector<int32_t> listed = {1025, 1026, 1027, 1028, 1029, 1030, 2};
+    for (int round = 0; round < 12; ++round) {
+        std::shuffle(listed.begin(), listed.end(), random);
+        Parts parts;
+        for (int32_t id = 1025; id <= 1030; ++id) {
+            if (id == 1027)
+                parts.vml += VmlShape("", "Note", "<x:Row>1</x:Row><x:Column>1</x:Column>");
+            parts.vml += VmlShape(" o:spid=\"_x0000_s" + std::to_string(id) + "\"", "Button", "");
+        }
+        const std::string anchor = "<xdr:twoCellAnchor>" + DrawingPosition("from", 0, 0, 0, 0) +
+                                   DrawingPosition("to", 1, 0, 1, 0);
+        for (int32_t id : listed) {
+            if (id == 2)
+                parts.drawing += anchor + DrawingPic(2) + "</xdr:twoCellAnchor>";
+            else
+                parts.drawing += "<mc:AlternateContent><mc:Choice Requires=\"a14\">" + anchor +
+                                 "<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"" + std::to_string(id) +
+                                 "\"/></xdr:nvSpPr></xdr:sp></xdr:twoCellAnchor></mc:Choice></mc:AlternateContent>";
+        }
+        auto book = Load(parts);
+        ASSERT_TRUE(book);
+        std::vector<int32_t> ids;
+        for (const auto& shape : Shapes(*book))
+            ids.push_back(shape->Identifier());
+        std::vector<int32_t> expected = listed;
+        expected.push_back(SS::Shape::None);
+        EXPECT_EQ(ids, expected) << round;
+    }
 }
 
 TEST_F(XlsxDrawings, LegacyNotesAndControls)
