@@ -148,6 +148,7 @@ void CAreaImpl::WatchSeries()
 void CAreaImpl::BuildLegendEntries()
 {
     m_entries.clear();
+    m_heldSeries.clear();
     if (!m_area)
         return;
     WatchSeries();
@@ -155,8 +156,10 @@ void CAreaImpl::BuildLegendEntries()
     for (const Spreadsheet::SharedPtr<C::Chart>& group : m_area->GetPlot())
         if (group)
             for (const Spreadsheet::SharedPtr<C::Serie>& serie : group->GetSeries())
-                if (serie)
+                if (serie) {
                     series.push_back(serie.Get());
+                    m_heldSeries.push_back(serie);
+                }
     m_entries.resize(series.size());
     const bool reversed = IsHorizontalBarPlot(m_plot);
     const Spreadsheet::Book* book = m_area->GetBook();

@@ -159,6 +159,20 @@ TEST_F(CAreaView, ARenamedSeriesRebuildsTheLegend)
     EXPECT_EQ(view.Entries().size(), 2u);
 }
 
+TEST_F(CAreaView, ASeriesTheGroupLetsGoStaysDrawableUntilTheNextBuild)
+{
+    C::Area& area = AddChart();
+    AddSerie(GroupOf(area), u"Sheet1!A1:C1", {}, 0);
+    area.GetLegend().SetLayoutMode(4);
+    book->Open();
+    CAreaImpl& view = View(area, 3000, 2000);
+    GroupOf(area).GetSeries().RemoveAt(0);
+    CChartTarget target(60, 40);
+    view.Paint(target.dc);
+    view.BuildLegendEntries();
+    EXPECT_TRUE(view.Entries().empty());
+}
+
 TEST_F(CAreaView, AValueAxisCrossingZeroCarriesItsCategoryAxis)
 {
     C::Area& area = AddChart();
