@@ -52,6 +52,7 @@ CDialogWindow::CDialogWindow()
     m_options.title = Spreadsheet::Application::Instance().Caption();
     m_options.clientSize = {0, 0};
     m_options.position = {0, 0};
+    SetPopupWindows(&m_popups);
 }
 
 CDialogWindow::~CDialogWindow()
@@ -133,8 +134,12 @@ int CDialogWindow::OnInitDialog()
 
 void CDialogWindow::PlaceWindow(const Platform::IntRect& pixels)
 {
-    if (m_dialog)
-        m_dialog->Place({pixels.left, pixels.top}, {pixels.right - pixels.left, pixels.bottom - pixels.top});
+    if (!m_dialog)
+        return;
+    m_dialog->Place({pixels.left, pixels.top}, {pixels.right - pixels.left, pixels.bottom - pixels.top});
+    // A window of fixed size reports no size change of its own; the
+    // content is laid out for the size it was given.
+    OnSized(m_dialog->ClientSize(), Platform::ShowNormal);
 }
 
 void CDialogWindow::OnSized(Platform::IntSize clientSize, int showState)
@@ -153,6 +158,21 @@ void CDialogWindow::OnClose()
 
 CDynamicDlg::CDynamicDlg() { SetBackgroundColor(Platform::GetSystemColor(Platform::kColorWindow)); }
 
-void CDynamicDlg::ListenToButton(Spreadsheet::Vba::ControlData& button) { Subscribe(&button.Sender(), true); }
+void CDynamicDlg::ListenToButton(Spreadsheet::Vba::ControlData& button)
+{
+    m_buttons.emplace_back(&button);
+    if (!IsSubscribed(&button.Sender()))
+        Subscribe(&button.Sender(), true);
+}
+
+int CDynamicDlg::OnInitDialog()
+{
+    CDialogWindow::OnInitDialog();
+    // A closed window took the subscriptions with it.
+    for (const auto& button : m_buttons)
+        if (!IsSubscribed(&button->Sender()))
+            Subscribe(&button->Sender(), true);
+    return 0;
+}
 
 } // namespace WinLib

@@ -6,12 +6,16 @@
 // GetInitialRect chooses. CDynamicDlg shows control models made in code on
 // the window colour; its buttons answer by name through OnButtonClick.
 
+#include "controls/DropDownWindows.h"
 #include "controls/HostWindow.h"
 #include "foundation/Geometry.h"
 #include "platform/RealWindow.h"
 
+#include "foundation/SharedPtr.h"
+
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace WinLib {
 
@@ -71,6 +75,8 @@ protected:
 private:
     bool MakeWindow(const Platform::Window* parent);
 
+    // Drop lists, menus and tooltips of the dialog's controls.
+    VirtualForm::CPopupWindows m_popups;
     std::unique_ptr<Platform::RealWindow> m_dialog;
     bool m_modal = false;
     int m_result = 0;
@@ -81,8 +87,12 @@ public:
     CDynamicDlg();
 
     // Subscribes the dialog to a button it made, so that its clicks reach
-    // OnButtonClick.
+    // OnButtonClick, in this window and in any it makes again later.
     void ListenToButton(Spreadsheet::Vba::ControlData& button);
+    int OnInitDialog() override;
+
+private:
+    std::vector<Spreadsheet::SharedPtr<Spreadsheet::Vba::ControlData>> m_buttons;
 };
 
 } // namespace WinLib

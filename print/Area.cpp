@@ -2,6 +2,7 @@
 
 #include "controls/Control.h"
 #include "controls/ControlVba.h"
+#include "controls/SheetView.h"
 #include "drawing/DeviceContext.h"
 #include "foundation/Assert.h"
 #include "model/Chartsheet.h"
@@ -44,42 +45,70 @@ CSize CArea::PrintableSize()
     return m_printable;
 }
 
+// The ends of the explicit page columns (rows), summed once: a large sheet
+// has thousands of page rows, and every recorded operation looks one up.
+const std::vector<long long>& CArea::ColumnEnds()
+{
+    const int count = ExplicitPageColumns();
+    if (static_cast<int>(m_columnEnds.size()) != count) {
+        m_columnEnds.clear();
+        long long x = 0;
+        for (int c = 0; c < count; ++c)
+            m_columnEnds.push_back(x += PageColumnWidth(c));
+    }
+    return m_columnEnds;
+}
+
+const std::vector<long long>& CArea::RowEnds()
+{
+    const int count = ExplicitPageRows();
+    if (static_cast<int>(m_rowEnds.size()) != count) {
+        m_rowEnds.clear();
+        long long depth = 0;
+        for (int r = 0; r < count; ++r)
+            m_rowEnds.push_back(depth += PageRowHeight(r));
+    }
+    return m_rowEnds;
+}
+
 int CArea::PageColumnStart(int column)
 {
-    int x = 0;
-    for (int c = 0; c < column; ++c)
-        x += PageColumnWidth(c);
-    return x;
+    const std::vector<long long>& ends = ColumnEnds();
+    const int explicitCount = static_cast<int>(ends.size());
+    if (column <= explicitCount)
+        return column == 0 ? 0 : static_cast<int>(ends[static_cast<std::size_t>(column - 1)]);
+    const long long last = ends.empty() ? 0 : ends.back();
+    return static_cast<int>(last + static_cast<long long>(column - explicitCount) * PrintableSize().cx);
 }
 
 int CArea::PageRowStart(int row)
 {
-    int y = 0;
-    for (int r = 0; r < row; ++r)
-        y -= PageRowHeight(r);
-    return y;
+    const std::vector<long long>& ends = RowEnds();
+    const int explicitCount = static_cast<int>(ends.size());
+    if (row <= explicitCount)
+        return row == 0 ? 0 : static_cast<int>(-ends[static_cast<std::size_t>(row - 1)]);
+    const long long last = ends.empty() ? 0 : ends.back();
+    return static_cast<int>(-(last + static_cast<long long>(row - explicitCount) * PrintableSize().cy));
 }
 
 // Page column 0 takes every x up to its right edge; column c > 0 takes
 // start < x <= start + width. Past the explicit columns the widths are all
-// the printable width, so the column is counted rather than walked.
+// the printable width, so the column is counted rather than looked up.
 int CArea::PageColumnOf(int x)
 {
-    const int explicitCount = ExplicitPageColumns();
-    int start = 0;
-    for (int c = 0; c < explicitCount; ++c) {
-        const int right = start + PageColumnWidth(c);
-        if (x <= right)
-            return c;
-        start = right;
-    }
-    int base = explicitCount;
+    const std::vector<long long>& ends = ColumnEnds();
+    // The first column whose right edge is at or past x.
+    auto found = std::lower_bound(ends.begin(), ends.end(), static_cast<long long>(x));
+    if (found != ends.end())
+        return static_cast<int>(found - ends.begin());
+    int base = static_cast<int>(ends.size());
+    long long start = ends.empty() ? 0 : ends.back();
     const long long width = PrintableSize().cx;
     if (base == 0) {
         if (x <= width)
             return 0;
         base = 1;
-        start = static_cast<int>(width);
+        start = width;
     }
     return base + static_cast<int>((static_cast<long long>(x) - start - 1) / width);
 }
@@ -88,23 +117,21 @@ int CArea::PageColumnOf(int x)
 // top - height <= y <= top - 1.
 int CArea::PageRowOf(int y)
 {
-    const int explicitCount = ExplicitPageRows();
-    int top = 0;
-    for (int r = 0; r < explicitCount; ++r) {
-        const int bottom = top - PageRowHeight(r);
-        if (y >= bottom)
-            return r;
-        top = bottom;
-    }
-    int base = explicitCount;
+    const std::vector<long long>& ends = RowEnds();
+    // The first row whose bottom edge is at or below y (depths grow downwards).
+    auto found = std::lower_bound(ends.begin(), ends.end(), -static_cast<long long>(y));
+    if (found != ends.end())
+        return static_cast<int>(found - ends.begin());
+    int base = static_cast<int>(ends.size());
+    long long top = ends.empty() ? 0 : -ends.back();
     const long long height = PrintableSize().cy;
     if (base == 0) {
         if (y >= -height)
             return 0;
         base = 1;
-        top = static_cast<int>(-height);
+        top = -height;
     }
-    return base + static_cast<int>((static_cast<long long>(top) - 1 - y) / height);
+    return base + static_cast<int>((top - 1 - y) / height);
 }
 
 CPage* CArea::PageAt(CPoint point)
@@ -138,7 +165,7 @@ void CArea::PlayPage(DrawingLib::IDeviceContext& dc, std::size_t index)
     found->second->commands->Play(dc);
 }
 
-void CArea::CompileShapes(CCmdRecordingDC& dc, Spreadsheet::ShapeList& shapes, double /*scale*/)
+void CArea::CompileShapes(CCmdRecordingDC& dc, Spreadsheet::ShapeList& shapes, double scale)
 {
     std::vector<Spreadsheet::Shapes::Shape*> visible;
     for (unsigned i = 0; i < shapes.Count(); ++i)
@@ -155,15 +182,26 @@ void CArea::CompileShapes(CCmdRecordingDC& dc, Spreadsheet::ShapeList& shapes, d
         const int width = view->GetWidth();
         const int height = view->GetHeight();
         view->SetSize(rect.right - rect.left, rect.top - rect.bottom);
+        // A shape view draws at its own zoom: the printout's scale.
+        ShapeUI::CControlImpl* part = VirtualControls::CSheetView::ShapePart(view.get());
+        const double zoom = part ? part->zoom : 1.0;
+        if (part && zoom != scale) {
+            part->zoom = scale;
+            part->OnZoomChanged();
+        }
         const CPoint origin = dc.GetOrigin();
         dc.SetOrigin({origin.x + rect.left, origin.y + rect.top});
         view->Paint(dc);
         dc.SetOrigin(origin);
+        if (part && part->zoom != zoom) {
+            part->zoom = zoom;
+            part->OnZoomChanged();
+        }
         view->SetSize(width, height);
     }
     for (unsigned i = 0; i < shapes.Count(); ++i)
         if (auto* group = Spreadsheet::Cast::To<Spreadsheet::Shapes::Group>(shapes.Item(i).Get()))
-            CompileShapes(dc, group->Members(), 1.0);
+            CompileShapes(dc, group->Members(), scale);
 }
 
 unsigned CAreaSheet::TypeId() { return Spreadsheet::Cast::TypeIdOf<CAreaSheet>(); }

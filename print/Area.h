@@ -81,12 +81,17 @@ protected:
     void CompileShapes(CCmdRecordingDC& dc, Spreadsheet::ShapeList& shapes, double scale);
 
 private:
+    const std::vector<long long>& ColumnEnds();
+    const std::vector<long long>& RowEnds();
+
     bool m_compiled = false;
     bool m_sizesKnown = false;
     CSize m_paper;
     CSize m_printable;
     std::vector<std::pair<int, int>> m_pageList;
     std::map<std::pair<int, int>, CstSharedPtr<CPage>> m_pages;
+    std::vector<long long> m_columnEnds;
+    std::vector<long long> m_rowEnds;
 };
 
 class CAreaSheet : public CArea {
@@ -143,6 +148,8 @@ private:
     void DrawRowFills(CCmdRecordingDC& dc);
     void DrawCells(CCmdRecordingDC& dc);
     CRect MemberRect(const Spreadsheet::Shapes::Shape& shape, const CRect& group);
+    // A length of the sheet at the printout's scale.
+    int Scaled(int length) const;
     int ColumnX(std::int32_t column) const;
     int RowY(std::int32_t row) const;
 

@@ -7,6 +7,7 @@
 #include "controls/ColumnHeader.h"
 #include "controls/ControlBar.h"
 #include "controls/DropButtons.h"
+#include "controls/FrameView.h"
 #include "controls/Labels.h"
 #include "controls/ListBox.h"
 #include "controls/Menu.h"
@@ -100,7 +101,11 @@ public:
     void Visit(const M::Image& m) override { Build<V::CImageVba>(m); }
     void Visit(const M::Hyperlink& m) override { Build<V::CHyperlink>(m); }
     void Visit(const M::Header& m) override { Build<V::CHeader>(m); }
-    void Visit(const M::Frame& m) override { Build<V::CFormFrame>(m); }
+    // The program's ribbon groups are frames drawn with their caption along
+    // the bottom; the frame view keeps that look.
+    void Visit(const M::Frame& m) override { Build<V::CFrameView>(m); }
+    // A ribbon tab's horizontal bar.
+    void Visit(const M::Slider& m) override { Build<V::CScrollbarVba>(m); }
     void Visit(const M::FormulaEditor& m) override { Build<V::CFormulaEditor>(m); }
     void Visit(const M::DropImageButton& m) override { Build<V::CDropImageButton>(m); }
     void Visit(const M::DropButton& m) override { Build<V::CDropButton>(m); }

@@ -38,7 +38,13 @@ public:
             if (page)
                 m_receiver.Subscribe(&page->Sender());
     }
-    ~CFrame() override { m_receiver.UnsubscribeAll(); }
+    // The views go before the models they show.
+    ~CFrame() override
+    {
+        if (this->GetWindow())
+            this->Detach();
+        m_receiver.UnsubscribeAll();
+    }
 
     // The ribbon model, a new reference: derived windows and VBA put their
     // tabs on it.

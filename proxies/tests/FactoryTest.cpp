@@ -9,6 +9,7 @@
 #include "controls/ColumnHeader.h"
 #include "controls/ControlBar.h"
 #include "controls/DropButtons.h"
+#include "controls/FrameView.h"
 #include "controls/Labels.h"
 #include "controls/ListBox.h"
 #include "controls/Menu.h"
@@ -86,7 +87,7 @@ TEST_F(FactoryTest, EveryFormControlKindGetsItsViewAndTheLastVisitWins)
         {12, typeid(V::CImageVba)},
         {1010, typeid(V::CHyperlink)},
         {1007, typeid(V::CHeader)},
-        {14, typeid(V::CFormFrame)},
+        {14, typeid(V::CFrameView)},
         {1017, typeid(V::CFormulaEditor)},
         {1016, typeid(V::CDropImageButton)},
         {1015, typeid(V::CDropButton)},
@@ -99,11 +100,12 @@ TEST_F(FactoryTest, EveryFormControlKindGetsItsViewAndTheLastVisitWins)
         {17, typeid(V::CCommandButton)},
         // The rich-text label shows its rich text (rich tooltips).
         {1021, typeid(V::CRichTextLabel)},
+        // The ribbon's tab scrolls with a slider.
+        {1022, typeid(V::CScrollbarVba)},
         // Kinds without a view.
         {18, typeid(void)},
         {1004, typeid(void)},
         {1005, typeid(void)},
-        {1022, typeid(void)},
         {0x8000, typeid(void)},
     };
     for (const ControlCase& c : cases) {

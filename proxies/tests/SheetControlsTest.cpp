@@ -184,7 +184,7 @@ TEST_F(SheetControls, FormFramesCloseTheirBorderWithoutCaptionAndPlaceChildrenBe
     frame->SetWidth(2000);
     frame->SetHeight(1000);
     frame->SetBorderStyle(1);
-    std::unique_ptr<V::CFormFrame> view(dynamic_cast<V::CFormFrame*>(V::MakeView(frame)));
+    auto view = std::make_unique<V::CFormFrame>(frame);
     ASSERT_TRUE(view);
     view->OnAttach();
     std::vector<paint_log::CPainterLogContext::Call> lines = Lines(*view);

@@ -54,6 +54,17 @@ public:
     void Visit(Records::CExternSheet& record) override;
     void Visit(Records::CLbl& record) override;
 
+    // The formatting records (StyleRecordLoader.cpp).
+    void Visit(Records::CFont& record) override;
+    void Visit(Records::CFormat& record) override;
+    void Visit(Records::CXF& record) override;
+    void Visit(Records::CXFCRC& record) override;
+    void Visit(Records::CXFExt& record) override;
+    void Visit(Records::CStyle& record) override;
+    void Visit(Records::CStyleExt& record) override;
+    void Visit(Records::CPalette& record) override;
+    void Visit(Records::CTheme& record) override;
+
 private:
     CReader& m_reader;
     CComStreamWrapper& m_stream;

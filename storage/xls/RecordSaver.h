@@ -50,6 +50,17 @@ public:
     void Visit(const Records::CExternSheet& record) override;
     void Visit(const Records::CLbl& record) override;
 
+    // The formatting records (StyleRecordSaver.cpp).
+    void Visit(const Records::CFont& record) override;
+    void Visit(const Records::CFormat& record) override;
+    void Visit(const Records::CXF& record) override;
+    void Visit(const Records::CXFCRC& record) override;
+    void Visit(const Records::CXFExt& record) override;
+    void Visit(const Records::CStyle& record) override;
+    void Visit(const Records::CStyleExt& record) override;
+    void Visit(const Records::CPalette& record) override;
+    void Visit(const Records::CTheme& record) override;
+
 private:
     CComStreamWrapper& m_stream;
 };

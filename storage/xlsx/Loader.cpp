@@ -109,6 +109,17 @@ std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ParsePart(std::u16string_view 
     }
 }
 
+std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ParseVmlPart(std::u16string_view entry, const std::string& text)
+{
+    try {
+        return std::make_unique<Xlsm::Xml::CPart>(XmlLib::Parser::ParseHtmlBreaks(text));
+    } catch (const XmlLib::CExceptionInvalidFormat& error) {
+        throw Serialization::CException(u"'" + std::u16string(entry) + u"' is not well-formed XML at offset " +
+                                        Xlsm::Xml::Wide(std::to_string(error.Offset())) + u": " +
+                                        Xlsm::Xml::Wide(error.Description()));
+    }
+}
+
 std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ReadXmlPart(std::u16string_view entry)
 {
     auto text = ReadPart(entry);

@@ -53,6 +53,8 @@ public:
     // Parses a part's text; a text that is no XML throws naming the part and
     // the offset where it broke.
     static std::unique_ptr<Xlsm::Xml::CPart> ParsePart(std::u16string_view entry, std::string text);
+    // The same for a VML part, whose text boxes hold unclosed "<br>" tags.
+    static std::unique_ptr<Xlsm::Xml::CPart> ParseVmlPart(std::u16string_view entry, const std::string& text);
     // The part parsed; null when the package has no such entry.
     std::unique_ptr<Xlsm::Xml::CPart> ReadXmlPart(std::u16string_view entry);
     // The same, null also for an entry that holds nothing but white space.
@@ -84,6 +86,8 @@ public:
     // The part whose relationships the map holds: targets are relative to it.
     std::u16string relationsPart;
     std::vector<DeferredFormula> deferred;
+    // Groups of a drawing nested deeper than this keep no deeper members.
+    unsigned maxGroupDepth = 64;
 
 private:
     void Run();

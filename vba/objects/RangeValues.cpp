@@ -8,6 +8,7 @@
 #include "formula/TextValue.h"
 #include "foundation/VariantArray.h"
 #include "model/Application.h"
+#include "model/ArrayFormulas.h"
 #include "model/Book.h"
 #include "model/Cell.h"
 #include "model/ClipboardModel.h"
@@ -44,7 +45,14 @@ void StoreValue(Spreadsheet::Datasheet& sheet, std::int32_t row, std::int32_t co
         RaiseMemberError(u"[Range Object] Invalid address");
         return;
     }
-    if (cell->HasFormula() || (cell->GetFlags() & Spreadsheet::Cell::ArrayMember))
+    // An array formula of this one cell goes with it, as typing over it
+    // does; a member of a larger one refuses.
+    Spreadsheet::ArrayFormula* array = (cell->GetFlags() & Spreadsheet::Cell::ArrayMember)
+                                           ? sheet.GetArrayFormulas().Item(cell->FormulaIndex())
+                                           : nullptr;
+    if (array && array->Range().IsSingleCell())
+        sheet.GetArrayFormulas().Remove(array);
+    else if (cell->HasFormula() || array)
         cell->SetFormula(u"");
     cell->SetValue(value);
 }

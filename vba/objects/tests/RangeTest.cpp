@@ -5,8 +5,11 @@
 
 #include "model/Book.h"
 #include "model/Cell.h"
+#include "model/Comment.h"
+#include "model/Hyperlink.h"
 #include "model/ClipboardModel.h"
 #include "model/Fill.h"
+#include "model/Row.h"
 #include "model/Rows.h"
 #include "model/Style.h"
 #include "workbook/extractors/Editing.h"
@@ -124,16 +127,21 @@ TEST_F(VbaRange, WritingAValueReplacesAFormulaAndAnArrayPartRefuses)
 {
     Load("Sub Main()\n"
          "    Range(\"C1:C2\").Value = 7\n"
+         "    Range(\"G1\").Value = 8\n"
          "    On Error Resume Next\n"
          "    Range(\"E1\").Value = 1\n"
          "    Out.Log Err.Number, Err.Description\n"
          "End Sub\n");
     Sheet1().GetCell(0, 2, true)->SetFormula(u"=1+1");
-    SpreadsheetExtractors::SetArrayFormula(_st_ref(1, 0, 1, 4, 4), *book, u"={1;2}");
+    const std::uint16_t sheet = Sheet1().SheetIndex();
+    SpreadsheetExtractors::SetArrayFormula(_st_ref(sheet, 0, 1, 4, 4), *book, u"={1;2}");
+    SpreadsheetExtractors::SetArrayFormula(_st_ref(sheet, 0, 0, 6, 6), *book, u"=1+2");
     const std::string out = Run("Main");
     EXPECT_EQ(out.rfind("95 Can't change part of the array", 0), 0u) << out;
     EXPECT_EQ(Formula("C1"), "");
     EXPECT_EQ(Text("C1"), "7");
+    EXPECT_EQ(Text("G1"), "8") << "a one-cell array formula goes with the write";
+    EXPECT_EQ(Formula("G1"), "");
 }
 
 TEST_F(VbaRange, ClearDeleteCopyPrintAndSpecialCells)
@@ -166,6 +174,49 @@ TEST_F(VbaRange, ClearDeleteCopyPrintAndSpecialCells)
     EXPECT_EQ(app->prints[0], "2- 1");
 }
 
+TEST_F(VbaRange, ClearingCommentsLinksAndFormatsRemovesWhatTheyName)
+{
+    Load("Sub Main()\n"
+         "    Range(\"A1:A2\").ClearComments\n"
+         "    Range(\"A1\").ClearHyperlinks\n"
+         "    Range(\"B1\").ClearFormatting\n"
+         "End Sub\n",
+         "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"0\" r=\"2\" v=\"3\" /><c c=\"1\" r=\"0\" v=\"2\" />");
+    Spreadsheet::Datasheet& sheet = Sheet1();
+    Spreadsheet::Cell& a1 = *sheet.FindCell(0, 0);
+    Spreadsheet::Cell& a3 = *sheet.FindCell(2, 0);
+    sheet.AttachComment(a1, Spreadsheet::MakeShared<Spreadsheet::Comment>());
+    sheet.AttachComment(a3, Spreadsheet::MakeShared<Spreadsheet::Comment>());
+    sheet.GetHyperlinks().Add(Spreadsheet::MakeShared<Spreadsheet::Hyperlink>(&a1));
+    Spreadsheet::Cell& b1 = *sheet.FindCell(0, 1);
+    b1.SetStyle(book->Styles().Add(), false);
+    EXPECT_EQ(Run("Main"), "");
+    EXPECT_EQ(sheet.FindComment(a1), nullptr);
+    EXPECT_FALSE(a1.GetFlags() & Spreadsheet::Cell::HasComment);
+    EXPECT_NE(sheet.FindComment(a3), nullptr) << "outside the range";
+    EXPECT_EQ(sheet.GetHyperlinks().Count(), 0u);
+    EXPECT_EQ(b1.StyleIndex(), Spreadsheet::Cell::NoIndex);
+    EXPECT_EQ(Text("A1") + Text("B1"), "12") << "values stay";
+}
+
+TEST_F(VbaRange, StylesLocksTextsAndSelection)
+{
+    Load("Sub Main()\n"
+         "    Range(\"A1:B1\").Style = \"Good\"\n"
+         "    Out.Log Range(\"A1\").Style, Range(\"C1\").Style, Range(\"A1\").Locked, Range(\"A1\").Text\n"
+         "    Dim v\n"
+         "    v = Range(\"A1:B2\").Locked\n"
+         "    Out.Log v(1, 1), v(2, 2)\n"
+         "    Range(\"B2:C3\").Select\n"
+         "    Out.Log Selection.Address\n"
+         "    On Error Resume Next\n"
+         "    Range(\"A1\").Hidden = 1\n"
+         "    Out.Log Err.Description\n"
+         "End Sub\n",
+         "<c c=\"0\" r=\"0\" v=\"1.5\" />");
+    EXPECT_EQ(Run("Main"), "Good Normal True 1.5\nTrue Empty\n$B$2:$C$3\nRange::Hidden: Invalid type.\n");
+}
+
 TEST_F(VbaRange, InteriorColoursCellsAndSharesStyles)
 {
     Load("Sub Main()\n"
@@ -190,6 +241,24 @@ TEST_F(VbaRange, InteriorColoursCellsAndSharesStyles)
     EXPECT_GT(afterFirst, styles);
     Run("Again");
     EXPECT_EQ(book->Styles().Count(), afterFirst) << "the same colour again makes no style";
+}
+
+TEST_F(VbaRange, InteriorOfWholeRowsGoesIntoTheRowFormatsAndSkipsHiddenRows)
+{
+    Load("Sub Main()\n"
+         "    Rows(\"4:4\").Hidden = True\n"
+         "    Range(\"A3:B4\").Interior.Color = RGB(0, 0, 255)\n"
+         "    Rows(\"6:7\").Interior.ColorIndex = 6\n"
+         "    Out.Log Range(\"B3\").Interior.Color, Range(\"A4\").Interior.ColorIndex, Range(\"C6\").Interior.ColorIndex\n"
+         "End Sub\n",
+         "<c c=\"2\" r=\"5\" v=\"1\" />");
+    EXPECT_EQ(Run("Main"), "16711680 -4105 6\n");
+    EXPECT_EQ(Sheet1().FindCell(3, 0), nullptr) << "the hidden row gets no cells";
+    const Spreadsheet::Row* row = Sheet1().FindRow(6);
+    ASSERT_NE(row, nullptr);
+    const Spreadsheet::Style* style = book->Styles().Item(row->StyleIndex());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(book->Fills().Item(style->fill)->Foreground().Type, Spreadsheet::Color::Indexed);
 }
 
 } // namespace VbaObjectsTest
