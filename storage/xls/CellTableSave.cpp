@@ -34,9 +34,11 @@ bool IsRkNumber(const Spreadsheet::Cell& cell, std::uint32_t& rk)
     return !cell.HasFormula() && cell.Value().IsNumber() && RkEncode(cell.Value().ToDouble(), rk);
 }
 
+// An empty cell that a record keeps: one with a format (an unformatted
+// empty cell, such as the covered cells of a merge, writes nothing).
 bool IsBlank(const Spreadsheet::Cell& cell)
 {
-    return !cell.HasFormula() && cell.Value().IsEmpty();
+    return !cell.HasFormula() && cell.Value().IsEmpty() && cell.StyleIndex() != NoFormat;
 }
 
 std::u16string CellName(std::int32_t row, std::int32_t column)

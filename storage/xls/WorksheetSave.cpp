@@ -5,6 +5,7 @@
 #include "storage/xls/GlobalsRewrite.h"
 #include "storage/xls/RecordSaver.h"
 #include "storage/xls/StreamWrapper.h"
+#include "storage/xls/WorksheetGrammar.h"
 #include "storage/xls/WorksheetRecords.h"
 
 #include "foundation/Assert.h"
@@ -148,6 +149,16 @@ std::set<const Records::CRecord*> BuildWorksheet(CContext& context, CSubstream& 
     }
     out.Append(Records::Ptr(dimensions));
 
+    // The old cell table is dropped; sheet settings that some producers put
+    // between Dimensions and their cells stay before the new table.
+    for (++cursor; cursor < in.Size(); ++cursor) {
+        const std::uint16_t id = in.Item(cursor)->id;
+        if (Grammar::IsSettingsRecord(id))
+            out.Append(in.Shared(cursor));
+        else if (!IsCellTableRecord(id))
+            break;
+    }
+
     // The cell table in blocks of up to 32 rows that need something.
     std::uint32_t blocks = 0;
     if (hasCells) {
@@ -177,8 +188,6 @@ std::set<const Records::CRecord*> BuildWorksheet(CContext& context, CSubstream& 
             ++blocks;
         }
     }
-    while (cursor < in.Size() && IsCellTableRecord(in.Item(cursor)->id))
-        ++cursor;
 
     // The rest in order; old MergeCells and CodeName dropped, new ones
     // placed after the window section and before the sheet's last records.
