@@ -168,6 +168,21 @@ TEST_F(SheetControlsWindow, CheckBoxesCycleAndOptionButtonsClickOnceAtTheRelease
     EXPECT_TRUE(first->IsChecked());
 }
 
+TEST_F(SheetControlsWindow, DraggingAScrollBarsThumbMovesItsShapesPosition)
+{
+    auto* scroll = AddShape<S::Scroll>(Px(20), Px(20), Px(16), Px(160));
+    scroll->SetMax(100);
+    window.Show(*sheet);
+    window.window.LButtonDown({28, 40});
+    window.window.MouseMove({28, 100});
+    window.window.LButtonUp({28, 100});
+    EXPECT_GT(scroll->ScrollValue(), 30u);
+    EXPECT_LE(scroll->ScrollValue(), 100u);
+    const std::uint32_t dragged = scroll->ScrollValue();
+    window.Click(28, 170); // the lower arrow steps by one
+    EXPECT_EQ(scroll->ScrollValue(), dragged + 1);
+}
+
 TEST_F(SheetControlsWindow, AGroupBoxOverAButtonLetsTheButtonTakeTheClick)
 {
     auto* button = AddShape<S::Button>(Px(30), Px(30), Px(80), Px(24));
