@@ -109,3 +109,31 @@ TEST_F(VbaClassInstance, TerminateRunsAtReleaseAndItsErrorIsReportedOnce)
 }
 
 } // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+TEST_F(VbaClassInstance, TypeValuesHoldTheirElements)
+{
+    Load("Type PT\n"
+         "    X As Long\n"
+         "    Name As String\n"
+         "    Inner As Pair\n"
+         "End Type\n"
+         "Type Pair\n"
+         "    A\n"
+         "End Type\n"
+         "Dim Shared As PT\n"
+         "Sub Main()\n"
+         "    Dim p As PT, list(2) As PT\n"
+         "    Out.Log p.X, \"[\" & p.Name & \"]\"\n"
+         "    p.X = 3: p.name = \"n\": p.Inner.A = 7\n"
+         "    list(1).X = 5: Shared.X = 9\n"
+         "    Out.Log p.X, p.Name, p.Inner.a, list(1).X, list(2).X, Shared.X\n"
+         "    On Error Resume Next\n"
+         "    p.Z = 1\n"
+         "    Out.Log Err.Number, Err.Description\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "0 []\n3 n 7 5 0 9\n95 Member 'Z' not found in the object of type: 'PT'\n");
+}
+
+} // namespace VbaObjectsTest
