@@ -94,6 +94,41 @@ TEST_F(SheetControls, ButtonCaptionsTakeTheForeColourOnlyOnButtons)
     EXPECT_GE(boxView->LaidOutText().GetLines()->front().front()->format.rect.left, text.left);
 }
 
+class CLinkedGroup : public S::Group {
+public:
+    void Click() override { ++clicks; }
+    int clicks = 0;
+};
+
+TEST_F(SheetControls, ButtonsInAGroupWithAHyperlinkTakeTheirClickFromTheReleaseOnly)
+{
+    auto group = SharedPtr<CLinkedGroup>::Adopt(new CLinkedGroup);
+    group->SetHyperlink(Spreadsheet::MakeShared<S::Hyperlink>());
+    sheet->GetShapes().Add(group);
+    auto button = SharedPtr<S::Button>::Adopt(new S::Button);
+    button->SetWidth(1000);
+    button->SetHeight(300);
+    group->Members().Add(button);
+    CShapeClicks clicks;
+    clicks.Subscribe(&button->Sender());
+    std::unique_ptr<V::CControl> view(V::MakeView(button.Get()));
+    ASSERT_TRUE(view);
+    view->OnAttach();
+    view->OnLButtonDown({100, -100});
+    EXPECT_EQ(group->clicks, 0) << "the press does not follow the group's link";
+    view->OnLButtonUp({100, -100});
+    EXPECT_EQ(group->clicks, 0);
+    EXPECT_EQ(clicks.count, 1);
+
+    // A text box in the same group follows the link on the press.
+    auto text = SharedPtr<S::Text>::Adopt(new S::Text);
+    group->Members().Add(text);
+    std::unique_ptr<V::CControl> textView(V::MakeView(text.Get()));
+    ASSERT_TRUE(textView);
+    textView->OnLButtonDown({10, -10});
+    EXPECT_EQ(group->clicks, 1);
+}
+
 class SheetControlsWindow : public SheetControls {
 protected:
     proxies_test::CSheetWindow window;
@@ -131,6 +166,21 @@ TEST_F(SheetControlsWindow, CheckBoxesCycleAndOptionButtonsClickOnceAtTheRelease
     window.window.LButtonUp({300, 220});
     EXPECT_EQ(secondClicks.count, 0);
     EXPECT_TRUE(first->IsChecked());
+}
+
+TEST_F(SheetControlsWindow, DraggingAScrollBarsThumbMovesItsShapesPosition)
+{
+    auto* scroll = AddShape<S::Scroll>(Px(20), Px(20), Px(16), Px(160));
+    scroll->SetMax(100);
+    window.Show(*sheet);
+    window.window.LButtonDown({28, 40});
+    window.window.MouseMove({28, 100});
+    window.window.LButtonUp({28, 100});
+    EXPECT_GT(scroll->ScrollValue(), 30u);
+    EXPECT_LE(scroll->ScrollValue(), 100u);
+    const std::uint32_t dragged = scroll->ScrollValue();
+    window.Click(28, 170); // the lower arrow steps by one
+    EXPECT_EQ(scroll->ScrollValue(), dragged + 1);
 }
 
 TEST_F(SheetControlsWindow, AGroupBoxOverAButtonLetsTheButtonTakeTheClick)
