@@ -4,14 +4,14 @@
 #include "app/Frame.h"
 
 #include "platform/MessageDialog.h"
-#include "vba/WorkbookEngine.h"
+#include "vba/objects/ObjectHost.h"
 
 namespace Quillan {
 
 CApplication::CApplication()
 {
     SetFactory(Spreadsheet::SharedPtr<Spreadsheet::Factory>::Adopt(new CFactory));
-    VBE::InstallWorkbookEngine();
+    VBE::InstallObjectModel(VBE::CEngine::Instance());
 }
 
 int CApplication::ShowMsgBox(const std::u16string& prompt, int flags, const std::u16string& title)

@@ -1,6 +1,7 @@
 #include "app/Factory.h"
 
 #include "app/Frame.h"
+#include "app/Theme.h"
 #include "app/Window.h"
 
 #include "model/Book.h"
@@ -31,7 +32,7 @@ Spreadsheet::SharedPtr<Spreadsheet::Menu::Control> CFactory::CreateMenuControl(s
     namespace Menu = Spreadsheet::Menu;
     if (kind != Menu::KindCommand && kind != Menu::KindPopup && kind != Menu::KindSeparator)
         return nullptr;
-    return WbLib::CFactory::CreateMenuControl(kind);
+    return VBE::CFactory::CreateMenuControl(kind);
 }
 
 Spreadsheet::Shapes::Shape* CFactory::CreateShape(std::int32_t kind)
@@ -41,7 +42,9 @@ Spreadsheet::Shapes::Shape* CFactory::CreateShape(std::int32_t kind)
         button->SetBorderStyle(1);
         return button;
     }
-    return WbLib::CFactory::CreateShape(kind);
+    return VBE::CFactory::CreateShape(kind);
 }
+
+Spreadsheet::Theme::Theme* CFactory::CreateTheme() { return new WinLib::CTheme; }
 
 } // namespace Quillan

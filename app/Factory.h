@@ -1,14 +1,14 @@
 #pragma once
-// The application's factory: the workbook logic's factory, plus the
+// The application's factory: the VBA object model's factory, plus the
 // application's workbook window with its main frame, the command-bar
 // controls the program has (commands, popups, separators), and the table
-// filter button. The VBA and chart layers join the stacks as they land.
+// filter button. The chart layers join the stacks as they land.
 
-#include "workbook/Factory.h"
+#include "vba/objects/ObjectFactory.h"
 
 namespace Quillan {
 
-class CFactory : public WbLib::CFactory {
+class CFactory : public VBE::CFactory {
 public:
     const void* Cast(unsigned) const override { return nullptr; }
     void* Cast(unsigned) override { return nullptr; }
@@ -21,6 +21,8 @@ public:
     // 4098: the table filter drop-down button (a drop-down button, kind
     // 4097, border style 1); other kinds as the model makes them.
     Spreadsheet::Shapes::Shape* CreateShape(std::int32_t kind) override;
+    // The screen's theme (WinLib::CTheme) for every book.
+    Spreadsheet::Theme::Theme* CreateTheme() override;
 };
 
 } // namespace Quillan

@@ -4,6 +4,7 @@
 
 #include "controls/ControlVba.h"
 #include "foundation/Assert.h"
+#include "foundation/Invalid.h"
 #include "foundation/Units.h"
 #include "foundation/UserInterfaceDefaults.h"
 #include "model/Application.h"
@@ -162,20 +163,16 @@ void CFrame::Show()
     }
 }
 
-int CFrame::ClientWidth() const
-{
-    return GetWindow() ? Utils::PixelsToHiEnglishX(GetWindow()->ClientSize().cx) : 0;
-}
+int CFrame::ClientWidth() const { return GetWindow() ? ClientArea().Width() : 0; }
 
-int CFrame::ClientHeight() const
-{
-    return GetWindow() ? Utils::PixelsToHiEnglishY(GetWindow()->ClientSize().cy) : 0;
-}
+int CFrame::ClientHeight() const { return GetWindow() ? ClientArea().Height() : 0; }
 
 void CFrame::LayoutClient()
 {
+    // The ribbon frame lays out the ribbon and the client area, then calls
+    // Layout with the client area's size.
     if (GetWindow())
-        Layout(ClientWidth(), ClientHeight());
+        LayoutRibbon();
 }
 
 // ---- the model window ----------------------------------------------------------
@@ -229,9 +226,8 @@ void CFrame::FocusMainView()
 {
     if (!m_views[1])
         return;
-    for (const auto& control : Controls())
-        if (VirtualControls::GetModel(control.Get()) == m_views[1].Get())
-            SetFocus(control.Get());
+    if (VirtualControls::CControl* control = ControlOf(m_views[1].Get()))
+        SetFocus(control);
 }
 
 void CFrame::UpdateCaption()
@@ -359,8 +355,10 @@ void CFrame::RemoveView(int pane)
         m_barSite.SetSheetView(nullptr);
     const Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::SheetView> view = std::move(slot);
     slot = nullptr;
-    if (GetWindow())
-        RemoveModel(view.Get());
+    // Its control leaves with it.
+    const unsigned index = ClientArea().IndexOf(view.Get());
+    if (index != Utils::Invalid<unsigned>)
+        ClientArea().RemoveAt(index);
     view->SetHorizontalScrollbar(nullptr);
     view->SetVerticalScrollbar(nullptr);
     view->SetLayout(nullptr);
@@ -368,31 +366,42 @@ void CFrame::RemoveView(int pane)
     view->SetSheet(nullptr);
 }
 
-void CFrame::CollectModels(std::deque<Spreadsheet::Vba::ControlData*>& models)
+void CFrame::CollectControls(Ribbon::ContentList& list)
 {
     // Panes first: they lie under the bars at their edges.
     for (const auto& view : m_views)
         if (view)
-            models.push_back(view.Get());
+            list.push_back(view.Get());
     if (m_tabs)
-        models.push_back(m_tabs.Get());
+        list.push_back(m_tabs.Get());
     for (const auto& bar : m_bars)
         if (bar)
-            models.push_back(bar.Get());
+            list.push_back(bar.Get());
     for (const auto& splitter : m_splitters)
         if (splitter)
-            models.push_back(splitter.Get());
+            list.push_back(splitter.Get());
     if (m_formulaBar)
-        models.push_back(m_formulaBar.Get());
+        list.push_back(m_formulaBar.Get());
+}
+
+void CFrame::BuildRibbon(MultiPage& ribbon)
+{
+    // No tab yet: the client area takes the whole window.
+    ribbon.SetVisible(ribbon.Count() > 0);
 }
 
 VirtualControls::CControl* CFrame::ControlOf(const Spreadsheet::Vba::ControlData* model) const
 {
     if (!model)
         return nullptr;
-    for (const auto& control : Controls())
+    for (const auto& control : Controls()) {
         if (VirtualControls::GetModel(control.Get()) == model)
             return control.Get();
+        // The content sits inside the client area's control.
+        if (auto* container = dynamic_cast<VirtualControls::CControlVba*>(control.Get()))
+            if (VirtualControls::CControl* inner = container->FindChild(model, true))
+                return inner;
+    }
     return nullptr;
 }
 
@@ -430,10 +439,15 @@ void CFrame::UnbindBarSite()
     m_barSite.SetFormHost(nullptr);
 }
 
-void CFrame::OnStarted() { BindBarSite(); }
+void CFrame::OnStarted()
+{
+    Ribbon::CFrame<VirtualForm::CFormImpl>::OnStarted();
+    BindBarSite();
+}
 
 void CFrame::OnControlRemoved(VirtualControls::CControl* control)
 {
+    Ribbon::CFrame<VirtualForm::CFormImpl>::OnControlRemoved(control);
     if (!control)
         return;
     if (control == m_barSite.SheetView())
@@ -454,7 +468,7 @@ void CFrame::ReleaseControls()
 
 void CFrame::OnEventFired(const EventService::CEvent& event)
 {
-    CFormImpl::OnEventFired(event);
+    Ribbon::CFrame<VirtualForm::CFormImpl>::OnEventFired(event);
     namespace E = Spreadsheet::EventTypes;
     const EventService::EventId id = event.GetId();
     if (id == VirtualControls::Events::Control::FocusGainedId) {

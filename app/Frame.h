@@ -3,13 +3,15 @@
 // client area is drawn by the control toolkit. It shows one model window
 // (Quillan::CWindow) at a time: its active sheet in up to four panes, with
 // the sheet tabs, scroll bars, splitters and the formula bar's place laid
-// out by FrameLayout. The ribbon and the tool windows join later; until then
-// the client area is the whole window.
+// out by FrameLayout in the ribbon frame's client area. The ribbon's tabs
+// come with the application's commands; until it has one the ribbon takes
+// no room. The tool windows join later.
 
 #include "app/FrameLayout.h"
 #include "app/Window.h"
 
 #include "controls/FormImpl.h"
+#include "ribbon/Frame.h"
 #include "foundation/SharedPtr.h"
 #include "platform/RealWindow.h"
 #include "views/FormulaBarSite.h"
@@ -35,7 +37,7 @@ class FormulaEditor;
 
 namespace Quillan {
 
-class CFrame : public VirtualForm::CFormImpl {
+class CFrame : public Ribbon::CFrame<VirtualForm::CFormImpl> {
 public:
     CFrame();
     ~CFrame() override;
@@ -55,7 +57,7 @@ public:
     // The view of the window's active sheet.
     Spreadsheet::View& RebuildControls();
     // Lays out a client area of W x H thousandths of an inch.
-    void Layout(int width, int height);
+    void Layout(int width, int height) override;
     void ArrangeViews(Spreadsheet::View& view, int width, int height);
     void CreateView(int pane, Spreadsheet::View& view);
     void RemoveView(int pane);
@@ -72,12 +74,14 @@ public:
     Spreadsheet::Vba::Controls::SheetView* View(int pane) const { return m_views[pane].Get(); }
     Spreadsheet::Vba::Controls::SheetTab* SheetTabs() const { return m_tabs.Get(); }
     const FrameMetrics& Metrics() const { return m_metrics; }
-    // The client area in thousandths of an inch.
+    // The client area (below the ribbon) in thousandths of an inch.
     int ClientWidth() const;
     int ClientHeight() const;
 
-    // The form host.
-    void CollectModels(std::deque<Spreadsheet::Vba::ControlData*>& models) override;
+    // The ribbon frame: the panes, tabs, bars, splitters and formula bar are
+    // the client area's content.
+    void CollectControls(Ribbon::ContentList& list) override;
+    void BuildRibbon(MultiPage& ribbon) override;
     void OnEventFired(const EventService::CEvent& event) override;
     void OnSized(Platform::IntSize clientSize, int showState) override;
     void OnMoved() override;

@@ -5,6 +5,8 @@
 #include "app/FontConfiguration.h"
 #include "app/Frame.h"
 #include "app/OpenPackedBook.h"
+#include "app/RibbonFactory.h"
+#include "app/UserInterface.h"
 #include "app/WindowManager.h"
 
 #include "controls/ControlPainter.h"
@@ -20,6 +22,7 @@
 #include "model/MenuControl.h"
 #include "model/MenuEvents.h"
 #include "model/Storage.h"
+#include "vba/objects/ModuleObjects.h"
 #include "platform/Font.h"
 #include "platform/MessageDialog.h"
 #include "platform/RealWindow.h"
@@ -53,7 +56,8 @@ bool CQuillanApp::InitInstance()
     auto* application = new CApplication;
     Spreadsheet::Application::SetInstance(application);
     application->Release(); // the registration holds it
-    DrawingLib::InstallScreenDefaults();
+    WinLib::InstallUserInterface();
+    ::Ribbon::CFactory::SetInstance(CstSharedPtr<::Ribbon::CFactory>(new Ribbon::CFactory));
     DrawingLib::Image::CPainter::SetInstance(std::make_shared<DrawingLib::Image::CPainterGdiPlus>());
     DrawingLib::CControlPainter::SetInstance(std::make_shared<ZivazOda::CControlPainter>());
 
@@ -103,6 +107,7 @@ int CQuillanApp::ExitInstance()
     UnsubscribeAll();
     // Frames first: their controls hold the books' windows and sheets.
     CFrames::Clear();
+    VBE::ReleaseOpenBooks();
     VirtualControls::CProxyFactory::SetInstance(CstSharedPtr<VirtualControls::CProxyFactory>());
     Spreadsheet::Application::SetInstance(nullptr);
     return 0;

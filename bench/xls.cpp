@@ -1,7 +1,9 @@
 // Loading a 1,000,000-cell .xls file (62,500 rows of 10 number and 6 text
 // columns, written by another program) through the storage. The file comes
 // from scripts/bench-xls.sh, which also times another reader on it; its path
-// is in BRINDLE_XLS_BENCH_FILE.
+// is in BRINDLE_XLS_BENCH_FILE. The same shape with 4 of the 10 number
+// columns formulas (250,000 formulas read as text and compiled) is in
+// BRINDLE_XLS_FORMULA_BENCH_FILE (SHAPE=formulas scripts/bench-xls.sh).
 //
 // Counters: cells per second, and the peak resident growth during the first
 // load against the resident memory the loaded book keeps (the records of
@@ -40,11 +42,11 @@ long PeakKb()
     return usage.ru_maxrss;
 }
 
-void BM_LoadMillionCells(benchmark::State& state)
+void LoadMillionCells(benchmark::State& state, const char* variable)
 {
-    const char* path = std::getenv("BRINDLE_XLS_BENCH_FILE");
+    const char* path = std::getenv(variable);
     if (!path || !std::ifstream(path)) {
-        state.SkipWithError("set BRINDLE_XLS_BENCH_FILE (scripts/bench-xls.sh makes the file)");
+        state.SkipWithError("set BRINDLE_XLS_BENCH_FILE or BRINDLE_XLS_FORMULA_BENCH_FILE (scripts/bench-xls.sh)");
         return;
     }
     auto* app = new Spreadsheet::Application;
@@ -73,6 +75,16 @@ void BM_LoadMillionCells(benchmark::State& state)
     state.counters["cells_per_s"] = benchmark::Counter(Cells, benchmark::Counter::kIsIterationInvariantRate);
     Spreadsheet::Application::SetInstance(nullptr);
 }
+void BM_LoadMillionCells(benchmark::State& state)
+{
+    LoadMillionCells(state, "BRINDLE_XLS_BENCH_FILE");
+}
 BENCHMARK(BM_LoadMillionCells)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadMillionCellsWithFormulas(benchmark::State& state)
+{
+    LoadMillionCells(state, "BRINDLE_XLS_FORMULA_BENCH_FILE");
+}
+BENCHMARK(BM_LoadMillionCellsWithFormulas)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace xls_bench

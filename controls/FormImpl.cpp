@@ -498,6 +498,21 @@ void CFormImpl::ShowPopupMenu(CControl* control, CPoint point)
     ShowDropDown(m_popupMenu.Get());
 }
 
+void CFormImpl::ShowPopupMenu(Spreadsheet::Menu::Popup* popup, Platform::IntPoint screen,
+                              VirtualControls::IPopupMenuOwner* owner)
+{
+    if (!popup || !m_window || !m_popupWindows)
+        return;
+    if (m_popupMenu && m_popupMenu->ShownPopup() != popup)
+        ClosePopup();
+    if (!m_popupMenu)
+        m_popupMenu = m_popupWindows->MakePopupMenu();
+    if (!m_popupMenu)
+        return;
+    m_popupMenu->PrepareSubmenu(popup, owner, {screen.x, screen.y});
+    ShowDropDown(m_popupMenu.Get());
+}
+
 // ---- drop-downs --------------------------------------------------------------
 
 void CFormImpl::ClosePopup()

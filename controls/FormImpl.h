@@ -22,6 +22,10 @@
 #include <deque>
 #include <memory>
 
+namespace Spreadsheet::Menu {
+class Popup;
+}
+
 namespace VirtualForm {
 
 class CFormImpl : public VirtualControls::CForm, public EventService::CSender, public Platform::WindowHandler {
@@ -97,6 +101,9 @@ public:
     void ShowTooltip(const std::u16string& text) override;
     void ShowRichTooltip(const Spreadsheet::SharedPtr<Spreadsheet::RichText::Text>& text) override;
     void ShowPopupMenu(CControl* control, CPoint point) override;
+    // That popup at the screen point (pixels), its notices to the owner.
+    void ShowPopupMenu(Spreadsheet::Menu::Popup* popup, Platform::IntPoint screen,
+                       VirtualControls::IPopupMenuOwner* owner);
     void AddControl(CControl* control) override;
     void RemoveControl(CControl* control) override;
 

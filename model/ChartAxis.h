@@ -129,9 +129,9 @@ public:
     double Minimum() const noexcept { return m_min; }
     double Maximum() const noexcept { return m_max; }
     // Nothing when the value is given already; else store, mark given and
-    // announce.
-    void SetMinimum(double value);
-    void SetMaximum(double value);
+    // announce. The chart logic's date axis snaps the value first.
+    virtual void SetMinimum(double value);
+    virtual void SetMaximum(double value);
     // Back to automatic: value and given-flag cleared.
     void ClearMinimum();
     void ClearMaximum();

@@ -16,5 +16,7 @@ inline const EventService::EventType AxisScaling_MaxChanged;
 inline const EventService::EventType AxisScaling_OrientationChanged;
 inline const EventService::EventType Series_SerieAdded;
 inline const EventService::EventType Serie_NameChanged;
+// A series' data sets changed; Object_Event<Serie>, passed on by its group.
+inline const EventService::EventType Chart_SerieChanged;
 
 } // namespace Spreadsheet::EventTypes

@@ -106,6 +106,8 @@ public:
     // Binds a comment to its cell and to the note shape at that cell, which
     // then shows the comment's text and hides until the mouse rests there.
     void AttachComment(Cell& cell, const SharedPtr<Comment>& comment);
+    // Removes the cell's comment and its note shape; nothing without one.
+    void DetachComment(Cell& cell);
     // The comment of a cell; null when it has none.
     Comment* FindComment(const Cell& cell) const;
     // Keyed by cell object, so not in row or column order.

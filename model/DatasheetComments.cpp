@@ -55,6 +55,24 @@ void Datasheet::OnShapeRemoved(Shapes::Shape& shape)
             comment->SetNote(nullptr);
 }
 
+void Datasheet::DetachComment(Cell& cell)
+{
+    const auto it = m_comments.find(&cell);
+    if (it == m_comments.end())
+        return;
+    const SharedPtr<Comment> comment = it->second;
+    m_comments.erase(it);
+    cell.m_flags &= static_cast<uint8_t>(~Cell::HasComment);
+    comment->SetCell(nullptr);
+    if (Shapes::Note* note = comment->GetNote()) {
+        comment->SetNote(nullptr);
+        ShapeList& shapes = GetShapes();
+        if (const unsigned index = shapes.IndexOf(note); index < shapes.Count())
+            shapes.RemoveAt(index);
+    }
+    MarkModified(true);
+}
+
 Comment* Datasheet::FindComment(const Cell& cell) const
 {
     auto it = m_comments.find(&cell);

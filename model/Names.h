@@ -45,6 +45,17 @@ public:
     void SetValue(const _st_variant& value);
     Names* Owner() const noexcept { return m_owner; }
 
+    // Properties the binary workbook format keeps with a name.
+    bool builtIn = false;
+    bool calculatedExpression = false;
+    bool function = false;
+    bool hidden = false;
+    std::uint8_t functionGroup = 0;
+    bool vbaProcedure = false;
+    bool macro = false;
+    bool published = false;
+    bool workbookParameter = false;
+
 private:
     friend class Names;
 

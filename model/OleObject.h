@@ -29,6 +29,9 @@ public:
     void SetProgId(const std::u16string& progId) { m_progId = progId; }
     std::int32_t ShapeId() const noexcept { return m_shapeId; }
     void SetShapeId(std::int32_t id) { m_shapeId = id; }
+    // Shows the embedded document. The model keeps only its bytes, so its
+    // own does nothing; the application opens what it can.
+    virtual void Open() {}
     // The sheet whose list holds the object; null while in none.
     Sheet* GetSheet() const noexcept { return m_sheet; }
     void SetSheet(Sheet* sheet) { m_sheet = sheet; }

@@ -17,6 +17,8 @@ public:
     virtual ScreenDpi Dpi() const = 0;
     // The part of the screen not taken by panels, in screen pixels.
     virtual IntRect WorkArea() const { return {0, 0, 1280, 1024}; }
+    // The whole primary monitor, in screen pixels.
+    virtual IntSize ScreenSize() const { return {1280, 1024}; }
     // Where the pointer is, in screen pixels.
     virtual IntPoint PointerPosition() const { return {}; }
 };

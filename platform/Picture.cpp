@@ -18,6 +18,19 @@ struct Picture::Impl {
     }
 };
 
+std::shared_ptr<const Picture> Picture::FromImage(const ImageSurface& image)
+{
+    auto impl = std::make_unique<Impl>();
+    impl->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.Width(), image.Height());
+    cairo_t* cr = cairo_create(impl->surface);
+    cairo_set_source_surface(cr, image.Internals().surface, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(impl->surface);
+    return std::make_shared<const Picture>(std::move(impl));
+}
+
 namespace picture_detail {
 
 // The loader for the format the bytes start with; only the formats
@@ -167,6 +180,10 @@ bool PlausibleHeader(const char* format, std::span<const std::uint8_t> bytes)
 {
     std::int64_t width = 0, height = 0;
     if (!ClaimedSize(format, bytes, width, height) || width <= 0 || height <= 0)
+        return false;
+    // Each side alone past the limit: the product of two 32-bit sides would
+    // not fit a 64-bit number.
+    if (width > Picture::kMaxPixels || height > Picture::kMaxPixels)
         return false;
     const std::int64_t pixels = width * height;
     constexpr std::int64_t kPixelsPerByte = 8192, kSmallPicture = 65536;

@@ -9,6 +9,8 @@
 
 namespace Platform {
 
+class ImageSurface;
+
 class Picture {
 public:
     struct Impl;
@@ -16,6 +18,8 @@ public:
     // Null when the bytes are not one of the formats above, are damaged, or
     // describe more than kMaxPixels pixels.
     static std::shared_ptr<const Picture> Decode(std::span<const std::uint8_t> bytes);
+    // A copy of the image, to be drawn scaled many times.
+    static std::shared_ptr<const Picture> FromImage(const ImageSurface& image);
 
     // A tiny file must not make the decoder ask for gigabytes.
     static constexpr std::int64_t kMaxPixels = 100'000'000;

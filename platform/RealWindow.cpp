@@ -855,6 +855,18 @@ public:
         gdk_monitor_get_workarea(monitor, &area);
         return {area.x, area.y, area.x + area.width, area.y + area.height};
     }
+    IntSize ScreenSize() const override
+    {
+        GdkDisplay* display = gdk_display_get_default();
+        GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+        if (!monitor && display)
+            monitor = gdk_display_get_monitor(display, 0);
+        if (!monitor)
+            return IDisplayInfo::ScreenSize();
+        GdkRectangle area{};
+        gdk_monitor_get_geometry(monitor, &area);
+        return {area.width, area.height};
+    }
     IntPoint PointerPosition() const override
     {
         GdkDisplay* display = gdk_display_get_default();

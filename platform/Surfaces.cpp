@@ -179,6 +179,11 @@ PdfDocument::~PdfDocument()
 
 Canvas& PdfDocument::Page() { return *m_impl->canvas; }
 
+void PdfDocument::SetPageSize(double widthInches, double heightInches)
+{
+    cairo_pdf_surface_set_size(m_impl->surface, widthInches * 72.0, heightInches * 72.0);
+}
+
 void PdfDocument::NextPage() { cairo_show_page(m_impl->canvas->Internals().cr); }
 
 void PdfDocument::Finish()

@@ -71,6 +71,9 @@ public:
     PdfDocument& operator=(const PdfDocument&) = delete;
 
     Canvas& Page();
+    // The size of the current page; call before drawing on it (a document
+    // may mix portrait and landscape pages).
+    void SetPageSize(double widthInches, double heightInches);
     // Ends the current page and starts a blank one.
     void NextPage();
     // Writes the file; the document takes no drawing afterwards.

@@ -9,7 +9,9 @@
 namespace Platform {
 
 enum SystemColor : int {
+    kColorMenu = 4,
     kColorWindow = 5,
+    kColorWindowFrame = 6,
     kColorWindowText = 8,
     kColorHighlight = 13,
     kColorHighlightText = 14,
@@ -17,6 +19,7 @@ enum SystemColor : int {
     kColorGrayText = 17,
     kColorButtonText = 18,
     kColor3dFace = kColorButtonFace,
+    kColorInfoBackground = 24,
     kColorHotLight = 26,
 };
 

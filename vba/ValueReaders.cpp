@@ -80,29 +80,24 @@ std::u16string ToString(const _st_variant* value)
     return resolved ? resolved->ToString() : std::u16string();
 }
 
-std::u16string_view TextOf(const _st_variant* value)
+std::u16string TextOf(const _st_variant* value)
 {
-    static _st_variant holder;
     if (!value)
         return {};
     if (value->Type() != VariantType::Reference && value->Type() != VariantType::Object)
-        return value->GetString();
+        return std::u16string(value->GetString());
     _st_variant read;
     const _st_variant* resolved = Readers::Resolve(value, read);
-    holder = resolved ? *resolved : _st_variant();
-    return holder.GetString();
+    return resolved ? std::u16string(resolved->GetString()) : std::u16string();
 }
 
-const _st_variant& ResolveValue(const _st_variant* value, bool followObjects)
+_st_variant ResolveValue(const _st_variant* value, bool followObjects)
 {
     using namespace value_readers_detail;
-    static _st_variant shared;
     if (!value)
-        return _st_variant::Empty();
-    if (value->Type() == VariantType::Reference) {
-        shared = SpreadsheetExtractors::OperandValue(CurrentBook(), *value);
-        return shared;
-    }
+        return {};
+    if (value->Type() == VariantType::Reference)
+        return SpreadsheetExtractors::OperandValue(CurrentBook(), *value);
     if (followObjects && value->Type() == VariantType::Object) {
         CVbObject* object = VbObjectOf(*value);
         const std::u16string member = object ? object->DefaultMember() : std::u16string();
@@ -112,8 +107,7 @@ const _st_variant& ResolveValue(const _st_variant* value, bool followObjects)
         }
         _st_variant read;
         object->GetProperty(member, read);
-        shared = std::move(read);
-        return shared;
+        return read;
     }
     return *value;
 }

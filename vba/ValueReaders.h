@@ -38,9 +38,20 @@ T ArgumentAs(const _st_variant* value, T fallback, VariantType expected)
         return resolved->ToDouble();
     } else {
         const double number = resolved->ToDouble();
-        // Out of the 64-bit range (NaN included) gives the default rather
-        // than an undefined conversion.
-        if (!(number > -9.2e18 && number < 9.2e18))
+        // Beyond the type's range (NaN included) gives the default rather
+        // than a wrapped value: row 4294967297 is no row 1. Unsigned readers
+        // also take negative 32-bit numbers as their bit pattern, the way
+        // negative codes (-4104) arrive.
+        double lowest = -9.2e18;
+        double highest = 9.2e18;
+        if constexpr (std::is_same_v<T, std::int32_t>) {
+            lowest = -2147483648.0;
+            highest = 2147483647.0;
+        } else if constexpr (std::is_same_v<T, std::uint32_t>) {
+            lowest = -2147483648.0;
+            highest = 4294967295.0;
+        }
+        if (!(number > lowest - 1 && number < highest + 1))
             return fallback;
         return static_cast<T>(static_cast<std::int64_t>(number));
     }
@@ -51,13 +62,13 @@ double ToNumber(const _st_variant* value, double fallback = 0);
 // The value's text: empty for null, a missing cell or another reference
 // kind; TRUE/FALSE, numbers as the value-to-text rule writes them.
 std::u16string ToString(const _st_variant* value);
-// The text of a string value without copying where it can: null for null,
-// the empty text for a value that is not a string. The view lives until the
-// next call of TextOf or until the value changes.
-std::u16string_view TextOf(const _st_variant* value);
-// The value to read from: null gives the shared empty value, a reference its
-// referenced value, an object (when asked) its default member's value, held
-// until the next call; "Invalid Object" for an object without one.
-const _st_variant& ResolveValue(const _st_variant* value, bool followObjects);
+// The text of a string value: empty for null and for a value that is not a
+// string; a reference's cell text, an object's default-member text. The
+// caller's own copy, so that two reads never share one buffer.
+std::u16string TextOf(const _st_variant* value);
+// The value to read from, the caller's own: null gives the empty value, a
+// reference its referenced value, an object (when asked) its default
+// member's value; "Invalid Object" for an object without one.
+_st_variant ResolveValue(const _st_variant* value, bool followObjects);
 
 } // namespace VBE

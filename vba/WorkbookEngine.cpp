@@ -73,6 +73,36 @@ bool CWorkbookEngine::CallFunction(const std::u16string& name, Spreadsheet::Book
     return true;
 }
 
+Spreadsheet::Book* CWorkbookEngine::CurrentBook() const
+{
+    const CCallContext* context = CEngine::Instance().CurrentContext();
+    return context ? context->book : nullptr;
+}
+
+bool CWorkbookEngine::RangeReference(const _st_variant& value, _st_ref& reference) const
+{
+    CHost::Areas areas;
+    if (!CEngine::Instance().Host().AreasOf(value, areas))
+        return false;
+    reference = areas.ranges.empty() ? _st_ref() : _st_ref(areas.sheet, areas.ranges.front());
+    return true;
+}
+
+_st_variant CWorkbookEngine::NewRange(Spreadsheet::Book& book, const _st_ref& reference)
+{
+    CHost::Areas areas;
+    areas.book = &book;
+    areas.sheet = reference.sheet;
+    if (reference.IsArea())
+        areas.ranges.push_back(reference.range);
+    _st_variant value;
+    if (auto range = CEngine::Instance().Host().MakeRange(CHost::RangeKind::Cells, areas))
+        value.SetObject(range.Get(), true);
+    else
+        value = reference;
+    return value;
+}
+
 void InstallWorkbookEngine()
 {
     static CWorkbookEngine adapter;

@@ -20,6 +20,11 @@ public:
     void RunMacro(const std::u16string& name, Spreadsheet::Book& book) override;
     bool CallFunction(const std::u16string& name, Spreadsheet::Book& book, const std::vector<_st_variant>& arguments,
                       _st_variant& result) override;
+    // Through the engine's host: the book of the running code, the first
+    // area of a range object, and a new range object.
+    Spreadsheet::Book* CurrentBook() const override;
+    bool RangeReference(const _st_variant& value, _st_ref& reference) const override;
+    _st_variant NewRange(Spreadsheet::Book& book, const _st_ref& reference) override;
 };
 
 // The process's adapter, installed into the workbook layer.

@@ -17,10 +17,13 @@
 #include "model/Book.h"
 #include "model/Factory.h"
 #include "model/Names.h"
+#include "model/Row.h"
+#include "model/Rows.h"
 #include "model/Sheets.h"
 #include "model/Style.h"
 #include "model/Table.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -312,13 +315,20 @@ void CBookImpl::ForEachCellIn(const _st_ref& area, const std::function<void(Calc
     const _st_range range = area.range.Intersection(sheet->UsedRange().range);
     if (!range.IsValid() || !sheet->UsedRange().range.IsValid())
         return;
-    for (int32_t row = range.first.row; row <= range.last.row; ++row) {
-        const Spreadsheet::Row* rowObject = sheet->FindRow(row);
-        if (!rowObject)
-            continue;
-        for (int32_t column = range.first.column; column <= range.last.column; ++column)
+    // Only the rows there are, each up to its last used column: a used
+    // range reaching the sheet's far corner must not mean a walk over
+    // every position.
+    Spreadsheet::Rows& rows = sheet->GetRows();
+    unsigned number = 0;
+    for (unsigned cursor = static_cast<unsigned>(range.first.row);
+         rows.FindNext(cursor, number) && number <= static_cast<unsigned>(range.last.row); cursor = number + 1) {
+        const Spreadsheet::Row* rowObject = rows.Item(number);
+        const int32_t last = std::min(range.last.column, rowObject->LastUsedColumn());
+        for (int32_t column = range.first.column; column <= last; ++column)
             if (CCell* cell = book_cells_detail::AsWorkbookCell(sheet->FindCell(rowObject, column)))
                 visit(*cell);
+        if (number >= static_cast<unsigned>(_st_range::LastRow))
+            break;
     }
 }
 

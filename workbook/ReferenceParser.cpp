@@ -360,7 +360,11 @@ std::optional<_st_ref> CReferenceParser::ReadExternal(Cursor& cursor, _st_ref wo
     if (link)
         while (position < link->sheetNames.size() && !Utils::EqualsNoCase(link->sheetNames[position], sheetName))
             ++position;
-    if (!link || position == link->sheetNames.size())
+    // A DDE or OLE link holds its place but has no sheets: a cell of it is
+    // a reference error.
+    if (!link)
+        return reference_parser_detail::RefErrorArea(_st_ref::NoSheet);
+    if (position == link->sheetNames.size())
         throw CException(u"Unknown external sheet");
     working.sheet = static_cast<uint16_t>(position);
     ++cursor.at;

@@ -1,6 +1,7 @@
 // The application's factory and the window manager.
 #include "AppTestSupport.h"
 
+#include "app/ControlProxies.h"
 #include "app/Factory.h"
 #include "app/Window.h"
 #include "app/WindowManager.h"
@@ -14,6 +15,8 @@
 #include "model/MenuControl.h"
 #include "model/Shape.h"
 #include "model/TableFilterButton.h"
+#include "model/vba/BarControls.h"
+#include "print/PreviewControl.h"
 #include "platform/DisplayInfo.h"
 
 namespace AppTest {
@@ -41,6 +44,18 @@ TEST(AppFactory, ShapesComeFromTheModelExceptTheFilterButton)
     auto* button = dynamic_cast<Spreadsheet::Tables::FilterButton*>(filter.Get());
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->value1, 0xFFFFFFFFu);
+}
+
+TEST(AppControlProxies, APrintPreviewModelIsShownByThePreviewControl)
+{
+    Quillan::ControlProxy::CFactory proxies;
+    auto model = Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::PrintPreview>();
+    std::unique_ptr<VirtualControls::CControl> view(proxies.Control(model.Get()));
+    auto* preview = Spreadsheet::Cast::To<PrintLib::CPreviewControl>(view.get());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->PreviewModel(), model.Get());
+    ASSERT_FALSE(preview->Job().Printers().empty());
+    EXPECT_EQ(preview->Job().Printers().back().name, PrintLib::kPrintToFile);
 }
 
 using AppWindows = CStartedProgram;

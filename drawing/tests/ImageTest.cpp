@@ -413,6 +413,15 @@ TEST(ImageDecoding, RefusesHeadersTheFileCannotHold)
     }
 }
 
+// Sides near the 32-bit limit are refused without their product being
+// computed.
+TEST(ImageDecoding, RefusesHeadersWithHugeSides)
+{
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                     0xF0, 0xFF, 0xFF, 0xFF, 0xDC, 0x00, 0x00, 0x00, 8, 6, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(Platform::Picture::Decode(png), nullptr);
+}
+
 TEST(ImageDecoding, DamagedInputDecodesOrIsRefusedNeverCrashes)
 {
     std::mt19937 random(20261212);

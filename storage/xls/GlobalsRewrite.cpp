@@ -98,11 +98,6 @@ bool WritesCodeName(std::u16string_view codeName)
 // Until the style records are regenerated from the book, nothing is added.
 void AppendFormatting(CContext&, CSubstream&) {}
 void AppendPalette(CContext&, CSubstream&) {}
-// Until external references and defined names are written from the book,
-// nothing is added.
-void AppendExternalReferences(CContext&, CSubstream&) {}
-void AppendNames(CContext&, CSubstream&) {}
-
 void Globals(CContext& context, const CSubstream& old, CSubstream& out)
 {
     Utils::Assert(context.book != nullptr, u"Save:Globals: Book is NULL");

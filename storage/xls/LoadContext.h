@@ -37,6 +37,9 @@ struct CContext {
     const Records::CRecord* externSheet = nullptr;
     // Every SupBook record of the globals substream, in record order.
     std::vector<const Records::CRecord*> supBooks;
+    // For each SupBook, the position of the external link built from it in
+    // the book's list, or -1 when it made none.
+    std::vector<int> supBookLinks;
     std::u16string path;
     // One entry per BoundSheet8 taken: its sheet, or null when the record's
     // type makes none (defined names find their sheet here).

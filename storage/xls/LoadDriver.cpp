@@ -1,5 +1,6 @@
 #include "storage/xls/LoadDriver.h"
 
+#include "storage/xls/BookLinksLoad.h"
 #include "storage/xls/BookRecords.h"
 #include "storage/xls/Exceptions.h"
 #include "storage/xls/GlobalsGrammar.h"
@@ -200,12 +201,14 @@ void Book(const Platform::CompoundFile& file, const std::u16string& path, Spread
     for (const Records::Ptr& record : globals.All())
         if (record->id == SupBookId)
             context.supBooks.push_back(record.Get());
+    ExternalLinks(context, globals);
 
     const std::vector<CSheetSlot> slots = SheetSlots(globals);
     for (const CSheetSlot& slot : slots)
         CreateSheet(context, *slot.record, slot.sheetIndex);
     ApplyCodeName(book, globals);
     CreateWindows(book, globals);
+    DefinedNames(context, globals);
 
     // Substreams follow in stream order, one per sheet of the list.
     for (Spreadsheet::Sheet* sheet : context.sheets) {

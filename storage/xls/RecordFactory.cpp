@@ -1,8 +1,10 @@
 // The one table of the record ids that have classes of their own.
 
 #include "storage/xls/BookRecords.h"
+#include "storage/xls/LinkRecords.h"
 #include "storage/xls/Reader.h"
 #include "storage/xls/SstRecords.h"
+#include "storage/xls/StyleRecords.h"
 #include "storage/xls/WorksheetRecords.h"
 
 namespace Xls::Records {
@@ -19,6 +21,10 @@ Ptr Create(std::uint16_t id)
     case Ids::ObProj: return Ptr(new CObProj);
     case Ids::ObNoMacros: return Ptr(new CObNoMacros);
     case Ids::SST: return Ptr(new CSST);
+    case Ids::SupBook: return Ptr(new CSupBook);
+    case Ids::ExternName: return Ptr(new CExternName);
+    case Ids::ExternSheet: return Ptr(new CExternSheet);
+    case Ids::Lbl: return Ptr(new CLbl);
     case Ids::ExtSST: return Ptr(new CExtSST);
     case Ids::Index: return Ptr(new CIndex);
     case Ids::DefaultRowHeight: return Ptr(new CDefaultRowHeight);
@@ -41,6 +47,15 @@ Ptr Create(std::uint16_t id)
     case Ids::String: return Ptr(new CString);
     case Ids::Window2: return Ptr(new CWindow2);
     case Ids::MergeCells: return Ptr(new CMergeCells);
+    case Ids::FontRecord: return Ptr(new CFont);
+    case Ids::FormatRecord: return Ptr(new CFormat);
+    case Ids::XFRecord: return Ptr(new CXF);
+    case Ids::XFCRCRecord: return Ptr(new CXFCRC);
+    case Ids::XFExtRecord: return Ptr(new CXFExt);
+    case Ids::StyleRecord: return Ptr(new CStyle);
+    case Ids::StyleExtRecord: return Ptr(new CStyleExt);
+    case Ids::PaletteRecord: return Ptr(new CPalette);
+    case Ids::ThemeRecord: return Ptr(new CTheme);
     default: return Ptr();
     }
 }

@@ -48,10 +48,27 @@ public:
     void Visit(Records::CWindow2& record) override;
     void Visit(Records::CMergeCells& record) override;
 
+    // The link and name records (LinkRecordLoader.cpp).
+    void Visit(Records::CSupBook& record) override;
+    void Visit(Records::CExternName& record) override;
+    void Visit(Records::CExternSheet& record) override;
+    void Visit(Records::CLbl& record) override;
+
+    // The formatting records (StyleRecordLoader.cpp).
+    void Visit(Records::CFont& record) override;
+    void Visit(Records::CFormat& record) override;
+    void Visit(Records::CXF& record) override;
+    void Visit(Records::CXFCRC& record) override;
+    void Visit(Records::CXFExt& record) override;
+    void Visit(Records::CStyle& record) override;
+    void Visit(Records::CStyleExt& record) override;
+    void Visit(Records::CPalette& record) override;
+    void Visit(Records::CTheme& record) override;
+
 private:
     CReader& m_reader;
     CComStreamWrapper& m_stream;
-    [[maybe_unused]] CSubstream& m_substream;
+    CSubstream& m_substream;
 };
 
 } // namespace Xls::Load

@@ -1,6 +1,7 @@
 #include "storage/xls/SheetLoader.h"
 
 #include "storage/xls/BookRecords.h"
+#include "storage/xls/FormulaText.h"
 #include "storage/xls/SstRecords.h"
 #include "storage/xls/WorksheetGrammar.h"
 #include "storage/xls/WorksheetRecords.h"
@@ -8,16 +9,20 @@
 #include "foundation/Assert.h"
 #include "foundation/SerializationError.h"
 #include "foundation/Units.h"
+#include "model/ArrayFormulas.h"
 #include "model/Book.h"
 #include "model/Cell.h"
 #include "model/Columns.h"
 #include "model/DataView.h"
+#include "model/Exception.h"
+#include "model/Factory.h"
 #include "model/Datasheet.h"
 #include "model/PaneLayout.h"
 #include "model/Row.h"
 #include "model/Rows.h"
 #include "model/Window.h"
 #include "model/Windows.h"
+#include "workbook/FormulaOwners.h"
 #include "workbook/extractors/Styles.h"
 
 #include <algorithm>
@@ -341,8 +346,78 @@ void CCellLoader::Visit(Records::CFormula& record)
         std::memcpy(&number, v, 8);
         m_lastFormulaCell->SetValue(_st_variant(number));
     }
-    // The formula's text comes from its tokens once the token reader reads
-    // them; until then the cell keeps its cached result.
+    if (!record.tail.truncated) {
+        const std::u16string text = Formulas::ToText(
+            record.formula, _st_ref(m_datasheet.SheetIndex(), record.cell.rw, record.cell.col), m_context);
+        if (!text.empty()) {
+            SetFormula(*m_lastFormulaCell, text);
+            return;
+        }
+    }
+    // A member of a shared formula points at the formula's first cell; the
+    // shared formula itself comes with the ShrFmla record after that cell.
+    if (!(record.grbit & Records::CFormula::ShrFmla) || record.formula.rgce.size() != 1)
+        return;
+    const auto* exp = Structures::Ptg::Cast<Structures::Ptg::Exp>(record.formula.rgce[0].Get());
+    if (!exp)
+        return;
+    Spreadsheet::Cell* anchor = m_datasheet.GetCell(exp->row, exp->column, false);
+    if (!anchor || anchor == m_lastFormulaCell)
+        return;
+    if (anchor->SharedFormulaIndex() != Spreadsheet::Cell::NoIndex) {
+        m_lastFormulaCell->SetSharedFormula(anchor->SharedFormulaIndex());
+        return;
+    }
+    _st_ref reference(_st_ref::NoSheet, exp->row, exp->column);
+    reference.flags = _st_ref::KindArea;
+    SetFormula(*m_lastFormulaCell, reference.ToString());
+}
+
+void CCellLoader::Visit(Records::CShrFmla& record)
+{
+    if (record.tail.truncated)
+        return;
+    const Records::CRefU& r = record.range;
+    const std::u16string text =
+        Formulas::ToText(record.formula, _st_ref(m_datasheet.SheetIndex(), r.rwFirst, r.colFirst), m_context);
+    if (text.empty())
+        return;
+    try {
+        WbLib::SetSharedFormula(m_datasheet, _st_range({r.rwFirst, r.colFirst}, {r.rwLast, r.colLast}), text);
+    } catch (const Spreadsheet::Exception& refused) {
+        m_context.book.GetConsole().WriteLine(refused.Message());
+    }
+}
+
+void CCellLoader::Visit(Records::CArray& record)
+{
+    if (record.tail.truncated)
+        return;
+    const Records::CRefU& r = record.range;
+    const std::u16string text =
+        Formulas::ToText(record.formula, _st_ref(m_datasheet.SheetIndex(), r.rwFirst, r.colFirst), m_context);
+    if (text.empty())
+        return;
+    try {
+        auto created = Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>::Adopt(
+            Spreadsheet::Factory::Current().CreateArrayFormula(
+                _st_ref(m_datasheet.SheetIndex(), r.rwFirst, r.rwLast, r.colFirst, r.colLast)));
+        m_datasheet.GetArrayFormulas().Add(created);
+        created->SetFormula(text);
+    } catch (const Spreadsheet::Exception& refused) {
+        m_context.book.GetConsole().WriteLine(refused.Message());
+    }
+}
+
+// A formula the model refuses (part of an array, say) leaves the cell with
+// its cached value; the console says why.
+void CCellLoader::SetFormula(Spreadsheet::Cell& cell, const std::u16string& text)
+{
+    try {
+        cell.SetFormula(text);
+    } catch (const Spreadsheet::Exception& refused) {
+        m_context.book.GetConsole().WriteLine(refused.Message());
+    }
 }
 
 void CCellLoader::Visit(Records::CString& record)

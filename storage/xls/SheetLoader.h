@@ -42,8 +42,11 @@ public:
     void Visit(Records::CBoolErr& record) override;
     void Visit(Records::CFormula& record) override;
     void Visit(Records::CString& record) override;
+    void Visit(Records::CShrFmla& record) override;
+    void Visit(Records::CArray& record) override;
 
 private:
+    void SetFormula(Spreadsheet::Cell& cell, const std::u16string& text);
     // The cell at (rw, col) with its format, or null past the last column.
     Spreadsheet::Cell* Cell(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe);
 

@@ -3,6 +3,7 @@
 // reader allocate beyond the bytes that are there.
 
 #include "storage/xls/ContinueStream.h"
+#include "storage/xls/FormulaReader.h"
 #include "storage/xls/RecordLoader.h"
 #include "storage/xls/WorksheetRecords.h"
 
@@ -31,14 +32,17 @@ Records::CRefU ReadRefU(CComStreamWrapper& stream)
     return range;
 }
 
-// cce, the token bytes, then whatever the body holds after them.
-Records::CFormulaBytes ReadParsedFormula(CComStreamWrapper& stream)
+// cce, the tokens and their extra data, then whatever the body holds after
+// them. A token list that stops at an unknown byte keeps the formula's bytes
+// as read, so that the record writes back unchanged.
+template <class Formula>
+void ReadFormulaOf(CComStreamWrapper& stream, Formula& formula, Records::CFormulaRest& tail)
 {
-    Records::CFormulaBytes formula;
-    const std::uint16_t cce = stream.ReadU16();
-    formula.tokens = stream.ReadBytes(cce);
-    formula.extra = stream.ReadBytes(stream.Available());
-    return formula;
+    const std::uint32_t start = stream.Tell();
+    ReadParsedFormula(stream, formula, &tail.truncated);
+    if (tail.truncated)
+        stream.Seek(start + 2);
+    tail.rest = stream.ReadBytes(stream.Available());
 }
 
 // A 16-bit field that short bodies (written by older producers) may omit.
@@ -182,7 +186,7 @@ void CRecordLoader::Visit(Records::CFormula& record)
     m_stream.Read(record.value, 8);
     record.grbit = m_stream.ReadU16();
     record.chn = m_stream.ReadU32();
-    record.formula = ReadParsedFormula(m_stream);
+    ReadFormulaOf(m_stream, record.formula, record.tail);
 }
 
 void CRecordLoader::Visit(Records::CArray& record)
@@ -190,7 +194,7 @@ void CRecordLoader::Visit(Records::CArray& record)
     record.range = ReadRefU(m_stream);
     record.grbit = m_stream.ReadU16();
     record.chn = m_stream.ReadU32();
-    record.formula = ReadParsedFormula(m_stream);
+    ReadFormulaOf(m_stream, record.formula, record.tail);
 }
 
 void CRecordLoader::Visit(Records::CShrFmla& record)
@@ -198,7 +202,7 @@ void CRecordLoader::Visit(Records::CShrFmla& record)
     record.range = ReadRefU(m_stream);
     record.reserved = m_stream.ReadU8();
     record.cUse = m_stream.ReadU8();
-    record.formula = ReadParsedFormula(m_stream);
+    ReadFormulaOf(m_stream, record.formula, record.tail);
 }
 
 void CRecordLoader::Visit(Records::CString& record)

@@ -3,6 +3,7 @@
 // table, rows, columns, merges and the window settings.
 
 #include "storage/xls/BiffString.h"
+#include "storage/xls/FormulaTokens.h"
 #include "storage/xls/GlobalsIds.h"
 #include "storage/xls/Record.h"
 
@@ -202,12 +203,12 @@ public:
     CCellRef cell;
 };
 
-// The parsed formula of a cell, array or shared formula: its token bytes
-// and the extra data after them, kept as read until the token reader
-// turns them into text.
-struct CFormulaBytes {
-    std::vector<std::uint8_t> tokens;
-    std::vector<std::uint8_t> extra;
+// What a formula record keeps besides its parsed formula: whether the token
+// list stopped at a byte no token starts with (the formula's bytes are then
+// kept as read and it gives no text), and the body bytes after the formula.
+struct CFormulaRest {
+    bool truncated = false;
+    std::vector<std::uint8_t> rest;
 };
 
 class CFormula : public CRecordOf<CFormula> {
@@ -218,7 +219,8 @@ public:
     std::uint8_t value[8] = {};
     std::uint16_t grbit = 0;
     std::uint32_t chn = 0;
-    CFormulaBytes formula;
+    Structures::CellParsedFormula formula;
+    CFormulaRest tail;
 };
 
 class CArray : public CRecordOf<CArray> {
@@ -227,7 +229,8 @@ public:
     CRefU range;
     std::uint16_t grbit = 0;
     std::uint32_t chn = 0;
-    CFormulaBytes formula;
+    Structures::ArrayParsedFormula formula;
+    CFormulaRest tail;
 };
 
 class CShrFmla : public CRecordOf<CShrFmla> {
@@ -236,7 +239,8 @@ public:
     CRefU range;
     std::uint8_t reserved = 0;
     std::uint8_t cUse = 0;
-    CFormulaBytes formula;
+    Structures::SharedParsedFormula formula;
+    CFormulaRest tail;
 };
 
 class CString : public CRecordOf<CString> {

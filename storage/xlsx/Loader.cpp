@@ -109,10 +109,29 @@ std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ParsePart(std::u16string_view 
     }
 }
 
+std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ParseVmlPart(std::u16string_view entry, const std::string& text)
+{
+    try {
+        return std::make_unique<Xlsm::Xml::CPart>(XmlLib::Parser::ParseHtmlBreaks(text));
+    } catch (const XmlLib::CExceptionInvalidFormat& error) {
+        throw Serialization::CException(u"'" + std::u16string(entry) + u"' is not well-formed XML at offset " +
+                                        Xlsm::Xml::Wide(std::to_string(error.Offset())) + u": " +
+                                        Xlsm::Xml::Wide(error.Description()));
+    }
+}
+
 std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ReadXmlPart(std::u16string_view entry)
 {
     auto text = ReadPart(entry);
     return text ? ParsePart(entry, std::move(*text)) : nullptr;
+}
+
+std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ReadFilledXmlPart(std::u16string_view entry)
+{
+    auto text = ReadPart(entry);
+    if (!text || text->find_first_not_of(" \t\r\n") == std::string::npos)
+        return nullptr;
+    return ParsePart(entry, std::move(*text));
 }
 
 void CXlsmStgLoader::ReadRelations(std::u16string_view partPath, std::map<std::u16string, XlsmRelation>& map)
@@ -136,13 +155,20 @@ void CXlsmStgLoader::ReadRelations(std::u16string_view partPath, std::map<std::u
 void CXlsmStgLoader::LoadRelations(std::u16string_view partPath)
 {
     relations.clear();
+    relationsPart = partPath;
     ReadRelations(partPath, relations);
 }
 
 const XlsmRelation* CXlsmStgLoader::FindRelation(std::u16string_view id) const
 {
-    const auto found = relations.find(XlsxUpperId(id));
-    return found == relations.end() ? nullptr : &found->second;
+    return FindRelation(relations, id);
+}
+
+const XlsmRelation* CXlsmStgLoader::FindRelation(const std::map<std::u16string, XlsmRelation>& map,
+                                                 std::u16string_view id)
+{
+    const auto found = map.find(XlsxUpperId(id));
+    return found == map.end() ? nullptr : &found->second;
 }
 
 void CXlsmStgLoader::LoadSheets()

@@ -53,14 +53,19 @@ public:
     // Parses a part's text; a text that is no XML throws naming the part and
     // the offset where it broke.
     static std::unique_ptr<Xlsm::Xml::CPart> ParsePart(std::u16string_view entry, std::string text);
+    // The same for a VML part, whose text boxes hold unclosed "<br>" tags.
+    static std::unique_ptr<Xlsm::Xml::CPart> ParseVmlPart(std::u16string_view entry, const std::string& text);
     // The part parsed; null when the package has no such entry.
     std::unique_ptr<Xlsm::Xml::CPart> ReadXmlPart(std::u16string_view entry);
+    // The same, null also for an entry that holds nothing but white space.
+    std::unique_ptr<Xlsm::Xml::CPart> ReadFilledXmlPart(std::u16string_view entry);
     // Adds the relationships of the part (from its "_rels" part) to the map,
     // keyed by their Ids with a to z upper-cased.
     void ReadRelations(std::u16string_view partPath, std::map<std::u16string, XlsmRelation>& map);
     // Replaces the relationship map with the relationships of the part.
     void LoadRelations(std::u16string_view partPath);
     const XlsmRelation* FindRelation(std::u16string_view id) const;
+    static const XlsmRelation* FindRelation(const std::map<std::u16string, XlsmRelation>& map, std::u16string_view id);
 
     struct SheetEntry {
         uint16_t index;
@@ -78,7 +83,11 @@ public:
     // Beside each shared string, its runs; null for a plain string.
     std::vector<Spreadsheet::SharedPtr<Spreadsheet::RichText::Text>> richStrings;
     std::map<std::u16string, XlsmRelation> relations;
+    // The part whose relationships the map holds: targets are relative to it.
+    std::u16string relationsPart;
     std::vector<DeferredFormula> deferred;
+    // Groups of a drawing nested deeper than this keep no deeper members.
+    unsigned maxGroupDepth = 64;
 
 private:
     void Run();

@@ -80,6 +80,8 @@ Spreadsheet::SharedPtr<Spreadsheet::BorderElement> Edge(const Xml::CElement& bor
 void Xf(const Xml::CElement& xf, Spreadsheet::DynamicArray<Spreadsheet::Style>& table, Spreadsheet::Book& book);
 void CellStyle(const Xml::CElement& cellStyle, Spreadsheet::Book& book);
 void Dxf(const Xml::CElement& dxf, Spreadsheet::Book& book);
+// A dxf (or x14:dxf) element's font, fill, border and number format.
+Spreadsheet::IncrementalStyle DifferentialFormat(const Xml::CElement& dxf, Spreadsheet::Book& book);
 void TableStyle(const Xml::CElement& tableStyle, Spreadsheet::Book& book);
 uint32_t HorizontalAlignment(std::string_view text, Spreadsheet::Book& book);
 uint32_t VerticalAlignment(std::string_view text, Spreadsheet::Book& book);

@@ -305,7 +305,7 @@ void CellStyle(const CElement& element, Spreadsheet::Book& book)
     style.defined = true;
 }
 
-void Dxf(const CElement& element, Spreadsheet::Book& book)
+Spreadsheet::IncrementalStyle DifferentialFormat(const CElement& element, Spreadsheet::Book& book)
 {
     Spreadsheet::IncrementalStyle format;
     if (const CElement border = element.Child(MainNs, "border"))
@@ -316,8 +316,13 @@ void Dxf(const CElement& element, Spreadsheet::Book& book)
         format.font = Font(font);
     if (const CElement numFmt = element.Child(MainNs, "numFmt"))
         format.numFmt = NumFmt(numFmt, book);
+    return format;
+}
+
+void Dxf(const CElement& element, Spreadsheet::Book& book)
+{
     auto& table = book.IncrementalStyles();
-    table.Item(table.Add())->Assign(format);
+    table.Item(table.Add())->Assign(DifferentialFormat(element, book));
 }
 
 void TableStyle(const CElement& element, Spreadsheet::Book& book)

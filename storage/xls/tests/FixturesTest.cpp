@@ -153,9 +153,10 @@ TEST_F(CXlsFixtureFiles, RewriteWalkKeepsEachRecordOnce)
         for (const Records::Ptr& record : out.All())
             ids.push_back(record->id);
         EXPECT_EQ(std::count(ids.begin(), ids.end(), 133), static_cast<long>(made.size()));
-        for (const std::uint16_t once : {252, 255, 317})
+        // The book's own SupBook and the ExternSheet are written new.
+        for (const std::uint16_t once : {252, 255, 317, 430, 23})
             EXPECT_EQ(std::count(ids.begin(), ids.end(), once), 1);
-        for (const std::uint16_t none : {24, 430, 442, 146})
+        for (const std::uint16_t none : {24, 442, 146})
             EXPECT_EQ(std::count(ids.begin(), ids.end(), none), 0);
         std::vector<std::uint16_t> tabIds;
         for (auto it = made.rbegin(); it != made.rend(); ++it)

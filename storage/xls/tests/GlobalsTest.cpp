@@ -45,7 +45,7 @@ struct CGlobalsParts {
     Bytes header = Join({Record(225, {0xB0, 0x04}), Record(193), Record(226), Record(66, {0xE4, 0x04})});
     Bytes window = Record(61, Bytes(18));
     Bytes bookBool = Record(218, {0, 0});
-    Bytes fonts = Record(49, Bytes(20));
+    Bytes fonts = Record(49, Bytes(16));
     Bytes formats = Record(1054, {0xA4, 0, 1, 0, 0, '0'});
     Bytes xfs = Record(224, Bytes(20));
     Bytes styles = Record(659, {0x10, 0x80, 0, 0xFF});
@@ -201,7 +201,7 @@ TEST_F(CGlobalsRewriteFixture, WalkCopiesSkipsOrReplacesEachRecordOnce)
                          Record(24, Bytes(15))});
     parts.beforeSheets = Join({Record(0x00D5, {1, 2}), parts.beforeSheets});
     parts.sheets = Join({parts.sheets, Record(133, SheetBody("Old2"))});
-    parts.tail = Join({Record(0x0896, {0}), Record(430, {1, 0, 1, 4}), Record(24, Bytes(15)), parts.tail});
+    parts.tail = Join({Record(0x0896, Bytes(16)), Record(430, {1, 0, 1, 4}), Record(24, Bytes(15)), parts.tail});
     CSubstream old(u"Globals");
     ReadInto(parts.All(), old);
 
@@ -213,7 +213,8 @@ TEST_F(CGlobalsRewriteFixture, WalkCopiesSkipsOrReplacesEachRecordOnce)
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 133), 3);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 252), 1);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 24), 0);
-    EXPECT_EQ(std::count(ids.begin(), ids.end(), 430), 0);
+    // The old SupBook is dropped; the book's own one is written new.
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 430), 1);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 442), 0); // "ThisWorkbook" writes none
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 211), 0);
     EXPECT_EQ(ids.front(), 2057);

@@ -97,8 +97,8 @@ TEST(XlsHostileInput, HugeCountsFailBeforeAllocating)
     PutU32(body, 0xFFFFFFFF);
     PutU32(body, 0xFFFFFFFF);
     body.resize(20);
-    const Bytes stream = Join({Record(2057, Bytes(16)), Record(61, Bytes(18)), Record(49, Bytes(20)),
-                               Record(1054, Bytes(6)), Record(224, Bytes(20)), Record(659, Bytes(4)),
+    const Bytes stream = Join({Record(2057, Bytes(16)), Record(61, Bytes(18)), Record(49, Bytes(16)),
+                               Record(1054, Bytes(6)), Record(224, Bytes(20)), Record(659, {0x10, 0x80, 0, 0xFF}),
                                Record(133, {0, 0, 0, 0, 0, 0, 1, 0, 'A'}), Record(252, body), Record(10)});
     Xls::CSubstream globals(u"Globals");
     EXPECT_THROW(CopyWorkbook(stream, globals), Xls::Exceptions::CUnexpectedEndOfData);

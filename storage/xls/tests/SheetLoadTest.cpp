@@ -147,6 +147,30 @@ TEST_F(XlsSheetLoad, FormulaResultsAreCachedValues)
     EXPECT_EQ(sheet.FindCell(4, 0)->Value(), _st_variant(u"abc"));
 }
 
+TEST_F(XlsSheetLoad, FormulaTokensBecomeTheCellsFormulas)
+{
+    const auto formula = [](std::uint16_t row, std::uint16_t grbit, const Bytes& tokens) {
+        return Record(0x0006, Join({Words({row, 0, 15}), Double(7), Words({grbit, 0, 0}),
+                                    Words({static_cast<std::uint16_t>(tokens.size())}), tokens}));
+    };
+    const Bytes cells = Join({
+        formula(0, 0, {0x1E, 1, 0, 0x1E, 2, 0, 0x03}),
+        // A byte no token starts with: the cell keeps its cached value.
+        formula(1, 0, {0x1E, 1, 0, 0x2E, 0x03}),
+        // A token that takes more operands than were pushed.
+        formula(2, 0, {0x1E, 1, 0, 0x03}),
+        // A shared-formula member whose anchor holds no shared formula.
+        formula(3, 0x0008, {0x01, 0, 0, 0, 0}),
+    });
+    Spreadsheet::Datasheet& sheet = LoadSheet(cells);
+    EXPECT_EQ(sheet.FindCell(0, 0)->FormulaText(), u"=1+2");
+    for (const int row : {1, 2}) {
+        EXPECT_EQ(sheet.FindCell(row, 0)->FormulaText(), u"") << row;
+        EXPECT_EQ(sheet.FindCell(row, 0)->Value(), _st_variant(7.0)) << row;
+    }
+    EXPECT_EQ(sheet.FindCell(3, 0)->FormulaText(), u"=A1");
+}
+
 TEST_F(XlsSheetLoad, RowBlocksWithAndWithoutDBCell)
 {
     Bytes first, second;

@@ -55,7 +55,7 @@ struct CBookParts {
     {
         const Bytes sstRecord = Record(252, {2, 0, 0, 0, 2, 0, 0, 0, 5, 0, 0, 'h', 'e', 'l', 'l', 'o', 0, 0, 0});
         return Join({BofRecord(5), Record(66, {0xE4, 0x04}), beforeWindow,
-                     Record(61, Words({0, 0, 100, 100, windowGrbit, 0, 0, 1, 600})), Record(49, Bytes(20)),
+                     Record(61, Words({0, 0, 100, 100, windowGrbit, 0, 0, 1, 600})), Record(49, Bytes(16)),
                      Record(1054, {0xA4, 0, 1, 0, 0, '0'}), Record(224, Bytes(20)), Record(659, {0x10, 0x80, 0, 0xFF}),
                      sheets, sst ? sstRecord : Bytes{}, Record(10)});
     }

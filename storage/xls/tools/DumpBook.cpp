@@ -1,6 +1,9 @@
 // Loads an .xls file through the storage and prints what the book holds as
 // JSON: each sheet's name, visibility, non-empty cells and merged ranges.
 // The peer check compares it with what another reader finds in the file.
+// With --formulas it prints, after a full calculation, each formula cell's
+// text and value and the defined names; with --functions the BIFF8
+// function table.
 
 #include "storage/xls/Storage.h"
 
@@ -10,6 +13,9 @@
 #include "model/Book.h"
 #include "model/Cell.h"
 #include "model/Datasheet.h"
+#include "model/Names.h"
+#include "model/Sheet.h"
+#include "storage/xls/FunctionTables.h"
 #include "model/Sheets.h"
 #include "workbook/Factory.h"
 
@@ -79,12 +85,71 @@ void DumpSheet(const Spreadsheet::Sheet& sheet, std::ostream& out)
     out << "]}";
 }
 
+void DumpNames(const Spreadsheet::Book& book, const Spreadsheet::Names& names, int scope, bool& first,
+               std::ostream& out)
+{
+    for (const auto& [id, name] : names.Items()) {
+        out << (first ? "" : ",") << "[" << scope << "," << JsonText(name->Name()) << ","
+            << JsonText(book.NameFormulaText(*name)) << "]";
+        first = false;
+    }
+}
+
+void DumpFormulas(Spreadsheet::Book& book, std::ostream& out)
+{
+    book.Calculate(true, 0xFFFF);
+    out << "{\"sheets\":[";
+    const Spreadsheet::Sheets& sheets = book.GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
+        const Spreadsheet::Sheet& sheet = *sheets.Item(i);
+        out << (i ? "," : "") << "{\"name\":" << JsonText(sheet.Name()) << ",\"cells\":[";
+        bool first = true;
+        if (const auto* datasheet = dynamic_cast<const Spreadsheet::Datasheet*>(&sheet)) {
+            datasheet->ForEachCell([&](const Spreadsheet::Cell& cell) {
+                const std::u16string text = cell.FormulaText();
+                if (text.empty())
+                    return;
+                const std::string value = JsonValue(cell.Value());
+                out << (first ? "" : ",") << "[" << cell.RowIndex() << "," << cell.ColumnIndex() << ","
+                    << JsonText(text) << "," << (value.empty() ? "null" : value) << "]";
+                first = false;
+            });
+        }
+        out << "]}";
+    }
+    out << "],\"names\":[";
+    bool first = true;
+    DumpNames(book, book.GetNames(), -1, first, out);
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i)
+        DumpNames(book, sheets.Item(i)->GetNames(), static_cast<int>(i), first, out);
+    out << "]}\n";
+}
+
+void DumpFunctions(std::ostream& out)
+{
+    out << "[";
+    for (std::uint16_t index = 0; index < 400; ++index) {
+        const std::u16string name = Xls::Functions::NameByIndex(index);
+        if (name.empty())
+            continue;
+        out << (index ? "," : "") << "[" << index << "," << JsonText(name) << ","
+            << int(Xls::Functions::FixedArgumentCount(index)) << ","
+            << (Xls::Functions::IsVariable(Utils::ToUtf8(name)) ? 1 : 0) << "]";
+    }
+    out << "]\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: xls_dump_book <file.xls>\n";
+    if (argc == 2 && std::string(argv[1]) == "--functions") {
+        DumpFunctions(std::cout);
+        return 0;
+    }
+    const bool formulas = argc == 3 && std::string(argv[1]) == "--formulas";
+    if (argc != 2 && !formulas) {
+        std::cerr << "usage: xls_dump_book [--formulas] <file.xls> | --functions\n";
         return 2;
     }
     Spreadsheet::Application* app = new Spreadsheet::Application;
@@ -96,7 +161,12 @@ int main(int argc, char** argv)
         auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
         try {
             Xls::CStorage storage;
-            storage.Load(Utils::DecodeUtf8(argv[1]), *book);
+            storage.Load(Utils::DecodeUtf8(argv[argc - 1]), *book);
+            if (formulas) {
+                DumpFormulas(*book, std::cout);
+                Spreadsheet::Application::SetInstance(nullptr);
+                return 0;
+            }
             std::cout << "[";
             const Spreadsheet::Sheets& sheets = book->GetSheets();
             for (std::uint32_t i = 0; i < sheets.Count(); ++i) {

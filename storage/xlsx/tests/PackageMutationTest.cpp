@@ -17,8 +17,7 @@ namespace {
 
 std::vector<std::vector<uint8_t>> XlsxSeeds()
 {
-    const std::filesystem::path folder =
-        std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz/corpus/fuzz_xlsx_package";
+    const std::filesystem::path folder = XLSX_FUZZ_CORPUS;
     std::vector<std::vector<uint8_t>> seeds;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::vector<uint8_t> bytes;

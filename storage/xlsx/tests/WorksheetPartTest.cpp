@@ -34,35 +34,6 @@ namespace XlsxTest {
 
 namespace {
 
-const std::string kSheetNs =
-    " xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\""
-    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
-
-// One sheet whose part is the given text, five shared strings and the
-// given sheet relationships.
-Entries OneSheetBook(const std::string& worksheet, const std::string& sheetRels = "",
-                     const std::string& second = "<sheetData/>")
-{
-    Entries entries = BookEntries(WorkbookXml("<bookViews><workbookView/></bookViews><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/>"
-                                              "<sheet name=\"Sheet2\" sheetId=\"2\" r:id=\"rId2\"/></sheets>"),
-                                  RelsXml(WorksheetRel(1, "rId1") + WorksheetRel(2, "rId2") +
-                                          "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/"
-                                          "officeDocument/2006/relationships/sharedStrings\" "
-                                          "Target=\"sharedStrings.xml\"/>"));
-    for (auto& entry : entries)
-        if (entry.first == "xl/worksheets/sheet1.xml")
-            entry.second = "<worksheet" + kSheetNs + ">" + worksheet + "</worksheet>";
-        else if (entry.first == "xl/worksheets/sheet2.xml")
-            entry.second = "<worksheet" + kSheetNs + ">" + second + "</worksheet>";
-    entries.push_back({"xl/sharedStrings.xml",
-                       "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"5\" "
-                       "uniqueCount=\"5\"><si><t>zero</t></si><si><t>one</t></si><si><t>two</t></si>"
-                       "<si><t>three</t></si><si><t>four</t></si></sst>"});
-    if (!sheetRels.empty())
-        entries.push_back({"xl/worksheets/_rels/sheet1.xml.rels", RelsXml(sheetRels)});
-    return entries;
-}
-
 class XlsxSheetDisplay120 : public Platform::IDisplayInfo {
 public:
     Platform::ScreenDpi Dpi() const override { return {120, 120}; }

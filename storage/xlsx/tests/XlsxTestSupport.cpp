@@ -75,6 +75,33 @@ std::string WorksheetRel(int n, const std::string& id, const std::string& target
            (target.empty() ? "worksheets/sheet" + std::to_string(n) + ".xml" : target) + "\"/>";
 }
 
+const std::string kSheetNs =
+    " xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\""
+    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+
+Entries OneSheetBook(const std::string& worksheet, const std::string& sheetRels, const std::string& second,
+                     const std::string& workbookExtra, const std::string& bookRels)
+{
+    Entries entries = BookEntries(WorkbookXml("<bookViews><workbookView/></bookViews><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/>"
+                                              "<sheet name=\"Sheet2\" sheetId=\"2\" r:id=\"rId2\"/></sheets>" + workbookExtra),
+                                  RelsXml(WorksheetRel(1, "rId1") + WorksheetRel(2, "rId2") +
+                                          "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/"
+                                          "officeDocument/2006/relationships/sharedStrings\" "
+                                          "Target=\"sharedStrings.xml\"/>" + bookRels));
+    for (auto& entry : entries)
+        if (entry.first == "xl/worksheets/sheet1.xml")
+            entry.second = "<worksheet" + kSheetNs + ">" + worksheet + "</worksheet>";
+        else if (entry.first == "xl/worksheets/sheet2.xml")
+            entry.second = "<worksheet" + kSheetNs + ">" + second + "</worksheet>";
+    entries.push_back({"xl/sharedStrings.xml",
+                       "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"5\" "
+                       "uniqueCount=\"5\"><si><t>zero</t></si><si><t>one</t></si><si><t>two</t></si>"
+                       "<si><t>three</t></si><si><t>four</t></si></sst>"});
+    if (!sheetRels.empty())
+        entries.push_back({"xl/worksheets/_rels/sheet1.xml.rels", RelsXml(sheetRels)});
+    return entries;
+}
+
 Entries BookEntries(const std::string& workbook, const std::string& relationships, const Entries& extra)
 {
     Entries entries = {

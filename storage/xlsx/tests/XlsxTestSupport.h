@@ -33,6 +33,16 @@ std::string WorkbookXml(const std::string& children);
 std::string RelsXml(const std::string& relationships);
 std::string WorksheetRel(int n, const std::string& id, const std::string& target = "");
 
+// The namespace declarations of a worksheet element (main and r).
+extern const std::string kSheetNs;
+// Two sheets, Sheet1 with the given worksheet children and Sheet2 with
+// second, five shared strings and Sheet1's relationships; workbookExtra
+// follows the sheets element and bookRels joins the workbook's
+// relationships.
+Entries OneSheetBook(const std::string& worksheet, const std::string& sheetRels = "",
+                     const std::string& second = "<sheetData/>", const std::string& workbookExtra = "",
+                     const std::string& bookRels = "");
+
 class CXlsxFixture : public ::testing::Test {
 protected:
     CXlsxFixture();

@@ -16,6 +16,16 @@
 #include "model/Style.h"
 #include "model/Names.h"
 #include "model/Cell.h"
+#include "model/Column.h"
+#include "model/Comment.h"
+#include "model/ConditionalFormatItems.h"
+#include "model/ConditionalFormatRule.h"
+#include "model/Expressions.h"
+#include "model/RichText.h"
+#include "model/Row.h"
+#include "model/Table.h"
+#include "model/TableStyle.h"
+#include "model/ValidationRules.h"
 #include "model/Datasheet.h"
 #include "model/Sheets.h"
 #include "model/vba/Module.h"
@@ -23,6 +33,8 @@
 #include "model/vba/Project.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -492,6 +504,303 @@ TEST_F(XlsxPeers, SsconvertCsvBooksLoadAndOurSavesConvertBack)
     direct << std::ifstream(folder + "/direct.csv").rdbuf();
     EXPECT_EQ(text.str(), direct.str());
     EXPECT_NE(text.str().find("alpha,1.5,TRUE"), std::string::npos) << text.str();
+}
+
+} // namespace XlsxTest
+
+namespace XlsxTest {
+
+namespace {
+
+// Conditional formats, validations, a table with a filter and comments,
+// written by openpyxl.
+const char* const kXlsxWriteRules = R"(
+import sys, openpyxl
+from openpyxl.formatting.rule import CellIsRule, FormulaRule, ColorScaleRule, DataBarRule, IconSetRule
+from openpyxl.styles import PatternFill, Font
+from openpyxl.worksheet.datavalidation import DataValidation
+from openpyxl.worksheet.table import Table, TableStyleInfo
+from openpyxl.worksheet.filters import FilterColumn, Filters
+from openpyxl.comments import Comment
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Data'
+for row in [['Item', 'Price', 'Qty'], ['pen', 7, 1], ['ink', 2, 5], ['pad', 4, 3]]:
+    ws.append(row)
+red = PatternFill('solid', start_color='FFFFC7CE', end_color='FFFFC7CE')
+ws.conditional_formatting.add('B2:B4 C2:C4', CellIsRule(operator='greaterThan', formula=['5'], fill=red))
+ws.conditional_formatting.add('B2:B4', CellIsRule(operator='between', formula=['1', '3'], font=Font(bold=True)))
+ws.conditional_formatting.add('A2:A4', FormulaRule(formula=['LEN(A2)>2'], fill=red))
+ws.conditional_formatting.add('C2:C4', ColorScaleRule(start_type='min', start_color='FFF8696B', mid_type='percentile',
+                                                      mid_value=50, mid_color='FFFFEB84', end_type='max', end_color='FF63BE7B'))
+ws.conditional_formatting.add('B2:B4', DataBarRule(start_type='min', end_type='max', color='FF638EC6'))
+ws.conditional_formatting.add('C2:C4', IconSetRule('5Quarters', 'percent', [0, 20, 40, 60, 80]))
+dv = DataValidation(type='list', formula1='"pen,ink,pad"', allow_blank=True, showErrorMessage=True)
+dv.add('E2:E10')
+ws.add_data_validation(dv)
+dv = DataValidation(type='whole', operator='between', formula1='1', formula2='5', showErrorMessage=True,
+                    error='1 to 5', errorTitle='Bad')
+dv.add('C2:C4')
+ws.add_data_validation(dv)
+dv = DataValidation(type='list', formula1='$A$2:$A$4', allow_blank=False)
+dv.add('F2')
+ws.add_data_validation(dv)
+table = Table(displayName='Stock', ref='A1:C4')
+table.tableStyleInfo = TableStyleInfo(name='TableStyleMedium9', showRowStripes=True, showFirstColumn=False)
+table._initialise_columns()
+table.autoFilter.filterColumn.append(FilterColumn(colId=1, filters=Filters(filter=['7', '4'])))
+ws.add_table(table)
+ws['A2'].comment = Comment('Pens are blue', 'Ann')
+ws['D9'].comment = Comment('on an empty cell', 'Bob')
+wb.save(sys.argv[1])
+)";
+
+// The same pieces as openpyxl reads them, one sorted line each; a missing
+// operator of a number rule is the format's default, between.
+const char* const kXlsxDescribeRules = R"(
+import sys, warnings, openpyxl
+warnings.simplefilter('ignore')
+def num(v):
+    if v is None:
+        return '-'
+    try:
+        return '%g' % float(v)
+    except (TypeError, ValueError):
+        return str(v)
+def rgb(c):
+    return c.rgb[-6:] if c is not None and c.type == 'rgb' else '-'
+wb = openpyxl.load_workbook(sys.argv[1])
+lines = []
+for ws in wb.worksheets:
+    for cf in ws.conditional_formatting:
+        for r in cf.rules:
+            line = ['cf', ws.title, str(cf.sqref), r.type, str(r.priority), r.operator or '-',
+                    ';'.join(r.formula or []), num(r.dxfId)]
+            extra = r.colorScale or r.dataBar or r.iconSet
+            if extra is not None:
+                line += ['%s=%s' % (v.type, num(v.val)) for v in extra.cfvo]
+            if r.colorScale is not None:
+                line += [rgb(c) for c in r.colorScale.color]
+            if r.dataBar is not None:
+                line.append(rgb(r.dataBar.color))
+            if r.iconSet is not None:
+                line.append(r.iconSet.iconSet or '-')
+            lines.append('|'.join(line))
+    for dv in ws.data_validations.dataValidation:
+        kind = 'number' if dv.type in ('whole', 'decimal') else dv.type
+        operator = dv.operator or ('between' if kind in ('number', 'date') else '-')
+        lines.append('|'.join(['dv', ws.title, kind, str(dv.sqref), operator, dv.formula1 or '-', dv.formula2 or '-',
+                               str(int(bool(dv.allow_blank))), str(int(bool(dv.showErrorMessage))),
+                               dv.errorTitle or '', dv.error or '']))
+    for t in ws.tables.values():
+        style = t.tableStyleInfo
+        lines.append('|'.join(['table', ws.title, t.name, t.displayName, t.ref, str(t.headerRowCount),
+                               str(t.totalsRowCount or 0), style.name, str(int(bool(style.showFirstColumn))),
+                               str(int(bool(style.showRowStripes)))] +
+                              ['%s:%s' % (c.id, c.name) for c in t.tableColumns]))
+        for f in (t.autoFilter.filterColumn if t.autoFilter else []):
+            lines.append('|'.join(['filter', ws.title, t.name, str(f.colId)] + list(f.filters.filter)))
+    for row in ws.iter_rows():
+        for cell in row:
+            if cell.comment:
+                lines.append('|'.join(['comment', ws.title, cell.coordinate, cell.comment.author or '',
+                                       cell.comment.text]))
+for line in sorted(lines):
+    print(line)
+)";
+
+std::string XlsxPeerText(const std::u16string& text) { return Utils::ToUtf8(text); }
+
+// A number text as '%g' writes it; other texts as they are.
+std::string XlsxPeerNumber(const Spreadsheet::Expression* expression)
+{
+    if (!expression)
+        return "-";
+    const std::string text = XlsxPeerText(expression->FormulaText());
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0')
+        return text;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return buffer;
+}
+
+std::string XlsxPeerRanges(const std::vector<_st_range>& ranges)
+{
+    std::string text;
+    for (const _st_range& range : ranges)
+        text += (text.empty() ? "" : " ") + XlsxPeerText(range.ToString());
+    return text;
+}
+
+std::string XlsxPeerRgb(const Spreadsheet::Color& color)
+{
+    char buffer[8];
+    const uint32_t bgr = color.Clr;
+    std::snprintf(buffer, sizeof buffer, "%02X%02X%02X", bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+    return buffer;
+}
+
+std::string XlsxPeerJoin(const std::vector<std::string>& fields)
+{
+    std::string line;
+    for (const std::string& field : fields)
+        line += (line.empty() ? "" : "|") + field;
+    return line;
+}
+
+// Our book's conditional formats, validations, tables and comments in the
+// lines the openpyxl script prints.
+std::string XlsxPeerDescribeRules(Spreadsheet::Book& book)
+{
+    namespace CF = Spreadsheet::ConditionalFormatting;
+    namespace CFR = Spreadsheet::ConditionalFormatting::Rules;
+    namespace V = Spreadsheet::Validation;
+    static const char* const kOperators[] = {"-", "between", "notBetween", "equal", "notEqual", "lessThan",
+                                             "lessThanOrEqual", "greaterThan", "greaterThanOrEqual"};
+    static const char* const kValueTypes[] = {"-", "num", "percent", "max", "min", "formula", "percentile"};
+    static const char* const kIcons[] = {"-", "3Arrows", "3ArrowsGray", "3Flags", "3TrafficLights1",
+                                         "3TrafficLights2", "3Signs", "3Symbols", "3Symbols2", "4Arrows",
+                                         "4ArrowsGray", "4RedToBlack", "4Rating", "4TrafficLights", "5Arrows",
+                                         "5ArrowsGray", "5Rating", "5Quarters"};
+    auto name = [](const char* const* table, size_t size, int64_t value) {
+        return value >= 0 && static_cast<size_t>(value) < size ? std::string(table[value]) : std::string("?");
+    };
+    std::vector<std::string> lines;
+    for (uint32_t s = 0; s < book.GetSheets().Count(); ++s) {
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(s));
+        if (!sheet)
+            continue;
+        const std::string title = XlsxPeerText(sheet->Name());
+        for (const auto& item : sheet->GetConditionalFormats())
+            for (const auto& rule : item->GetRules()) {
+                std::string type = "?", op = "-", formulas;
+                std::vector<std::string> extra;
+                auto values = [&](const CFR::RuleVO& withValues) {
+                    for (const auto& value : withValues.Values())
+                        extra.push_back(name(kValueTypes, std::size(kValueTypes), value->type) + "=" +
+                                        XlsxPeerNumber(value->formula));
+                };
+                if (auto* cellIs = dynamic_cast<const CFR::CellIs*>(rule.Get())) {
+                    type = "cellIs";
+                    op = name(kOperators, std::size(kOperators), cellIs->op);
+                    formulas = XlsxPeerText(cellIs->Formula1()->FormulaText());
+                    if (cellIs->Formula2())
+                        formulas += ";" + XlsxPeerText(cellIs->Formula2()->FormulaText());
+                } else if (auto* formula = dynamic_cast<const CFR::Formula*>(rule.Get())) {
+                    type = "expression";
+                    formulas = XlsxPeerText(formula->GetFormula()->FormulaText());
+                } else if (auto* scale = dynamic_cast<const CFR::ColorScale*>(rule.Get())) {
+                    type = "colorScale";
+                    values(*scale);
+                    for (const Spreadsheet::Color& color : scale->Colors())
+                        extra.push_back(XlsxPeerRgb(color));
+                } else if (auto* bar = dynamic_cast<const CFR::DataBar*>(rule.Get())) {
+                    type = "dataBar";
+                    values(*bar);
+                    extra.push_back(XlsxPeerRgb(bar->color));
+                } else if (auto* icons = dynamic_cast<const CFR::IconSet*>(rule.Get())) {
+                    type = "iconSet";
+                    values(*icons);
+                    extra.push_back(name(kIcons, std::size(kIcons), icons->icons));
+                }
+                std::vector<std::string> line = {"cf", title, XlsxPeerRanges(item->Ranges()), type,
+                                                 std::to_string(rule->priority), op, formulas,
+                                                 rule->dxf == 0xFFFF ? "-" : std::to_string(rule->dxf)};
+                line.insert(line.end(), extra.begin(), extra.end());
+                lines.push_back(XlsxPeerJoin(line));
+            }
+        for (const auto& rule : sheet->GetValidationRules()) {
+            std::string kind = "?", op = "-", first = "-", second = "-";
+            if (auto* list = dynamic_cast<const V::RuleList*>(rule.Get())) {
+                kind = "list";
+                if (!list->DataRange().empty()) {
+                    first = XlsxPeerText(list->DataRange());
+                } else {
+                    first = "\"";
+                    for (unsigned i = 0; i < list->Values().Count(); ++i)
+                        first += (i ? "," : "") + XlsxPeerText(list->Values().Item(i).ToString());
+                    first += "\"";
+                }
+            } else if (auto* range = dynamic_cast<const V::RuleRange*>(rule.Get())) {
+                kind = dynamic_cast<const V::RuleDate*>(rule.Get()) ? "date" : "number";
+                op = name(kOperators, std::size(kOperators), range->Operator());
+                first = range->Formula1() ? XlsxPeerText(range->Formula1()->FormulaText()) : "-";
+                second = range->Formula2() ? XlsxPeerText(range->Formula2()->FormulaText()) : "-";
+            }
+            lines.push_back(XlsxPeerJoin({"dv", title, kind, XlsxPeerRanges(rule->Ranges()), op, first, second,
+                                          rule->AllowBlank() ? "1" : "0", rule->Message().enabled ? "1" : "0",
+                                          XlsxPeerText(rule->Message().title), XlsxPeerText(rule->Message().text)}));
+        }
+        for (const auto& table : sheet->GetTables()) {
+            std::vector<std::string> line = {"table", title, XlsxPeerText(table->Name()), XlsxPeerText(table->displayName),
+                                             XlsxPeerText(table->Range()), std::to_string(table->headerRowCount),
+                                             std::to_string(table->totalsRowCount), XlsxPeerText(table->GetStyle().Name()),
+                                             std::to_string(table->GetStyle().showFirstColumn),
+                                             std::to_string(table->GetStyle().showRowStripes)};
+            const auto& columns = table->GetColumns();
+            for (unsigned i = 0; i < columns.Count(); ++i)
+                line.push_back(std::to_string(columns.Item(i)->id) + ":" + XlsxPeerText(columns.Item(i)->name));
+            lines.push_back(XlsxPeerJoin(line));
+            for (unsigned i = 0; i < columns.Count(); ++i)
+                if (const auto& values = columns.Item(i)->GetFilter().Values()) {
+                    std::vector<std::string> filter = {"filter", title, XlsxPeerText(table->Name()), std::to_string(i)};
+                    for (const _st_variant& value : *values)
+                        filter.push_back(XlsxPeerText(value.ToString()));
+                    lines.push_back(XlsxPeerJoin(filter));
+                }
+        }
+        for (const auto& [cell, comment] : sheet->Comments()) {
+            std::string text;
+            for (const auto& block : *comment->GetText())
+                for (unsigned i = 0; i < block->Count(); ++i)
+                    text += XlsxPeerText(block->Item(i)->StoredText());
+            const _st_point at(cell->GetRow()->Index(), cell->GetColumn()->Index());
+            lines.push_back(XlsxPeerJoin({"comment", title, XlsxPeerText(_st_range(at, at).ToString()),
+                                          XlsxPeerText(comment->Author()), text}));
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+} // namespace
+
+TEST_F(XlsxPeers, OpenpyxlRulesTablesAndCommentsLoadAsItReadsThem)
+{
+    if (!XlsxPeerHasModule("openpyxl"))
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::string source = folder + "/rules.xlsx";
+    ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWriteRules, source));
+    const auto expected = XlsxPeerPython(folder, kXlsxDescribeRules, source);
+    ASSERT_TRUE(expected);
+    ASSERT_NE(expected->find("iconSet"), std::string::npos) << *expected;
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_EQ(XlsxPeerDescribeRules(*book), *expected);
+
+    // The save keeps these parts and elements of the source as they are.
+    const std::u16string target = PathOf("ours.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(XlsxPeerPython(folder, kXlsxDescribeRules, Utils::ToUtf8(target)), expected);
+
+    // Gnumeric's writing of the same book (formats, validations and
+    // comments; it drops the table and the scales) loads as openpyxl reads it.
+    if (std::string(XLSX_PEER_SSCONVERT).empty())
+        return;
+    const std::string converted = folder + "/gnumeric.xlsx";
+    ASSERT_EQ(XlsxPeerSsconvert("-T Gnumeric_Excel:xlsx2", source, converted), 0);
+    const auto fromGnumeric = XlsxPeerPython(folder, kXlsxDescribeRules, converted);
+    ASSERT_TRUE(fromGnumeric);
+    ASSERT_NE(fromGnumeric->find("dv|"), std::string::npos) << *fromGnumeric;
+    auto gnumeric = LoadFile(Utils::DecodeUtf8(converted));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_EQ(XlsxPeerDescribeRules(*gnumeric), *fromGnumeric);
 }
 
 } // namespace XlsxTest

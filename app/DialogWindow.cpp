@@ -1,0 +1,163 @@
+#include "app/DialogWindow.h"
+
+#include "app/Frame.h"
+
+#include "foundation/Units.h"
+#include "model/Application.h"
+#include "model/vba/ControlData.h"
+#include "platform/DisplayInfo.h"
+#include "platform/SystemColors.h"
+
+namespace WinLib {
+
+namespace {
+
+DialogWindowMaker& RegisteredMaker()
+{
+    static DialogWindowMaker maker;
+    return maker;
+}
+
+} // namespace
+
+void SetDialogWindowMaker(DialogWindowMaker maker) { RegisteredMaker() = std::move(maker); }
+
+std::unique_ptr<Platform::RealWindow> MakeDialogWindow(const Platform::RealWindowOptions& options)
+{
+    if (const DialogWindowMaker& maker = RegisteredMaker())
+        return maker(options);
+    return Platform::RealWindow::Create(options);
+}
+
+const Platform::Window* MainWindow()
+{
+    Quillan::CFrame* frame = Quillan::CFrames::Main();
+    return frame ? frame->GetWindow() : nullptr;
+}
+
+CRect PixelsToUnits(const Platform::IntRect& pixels)
+{
+    return {Utils::PixelsToHiEnglishX(pixels.left), -Utils::PixelsToHiEnglishY(pixels.top),
+            Utils::PixelsToHiEnglishX(pixels.right), -Utils::PixelsToHiEnglishY(pixels.bottom)};
+}
+
+Platform::IntRect UnitsToPixels(const CRect& units)
+{
+    return {Utils::HiEnglishToPixelsX(units.left), Utils::HiEnglishToPixelsY(-units.top),
+            Utils::HiEnglishToPixelsX(units.right), Utils::HiEnglishToPixelsY(-units.bottom)};
+}
+
+CDialogWindow::CDialogWindow()
+{
+    m_options.title = Spreadsheet::Application::Instance().Caption();
+    m_options.clientSize = {0, 0};
+    m_options.position = {0, 0};
+    SetPopupWindows(&m_popups);
+}
+
+CDialogWindow::~CDialogWindow()
+{
+    if (m_dialog && m_dialog->HasHandle())
+        m_dialog->Close();
+    if (GetWindow())
+        Detach();
+}
+
+CRect CDialogWindow::GetInitialRect()
+{
+    const Platform::IntRect area = Platform::Display().WorkArea();
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (width <= 0 || height <= 0)
+        return {};
+    const int w = static_cast<int>(width * 0.75), h = static_cast<int>(height * 0.75);
+    const int left = area.left + (width - w) / 2, top = area.top + (height - h) / 2;
+    return PixelsToUnits({left, top, left + w, top + h});
+}
+
+bool CDialogWindow::MakeWindow(const Platform::Window* parent)
+{
+    if (m_dialog && m_dialog->HasHandle())
+        m_dialog->Close();
+    if (GetWindow())
+        Detach();
+    Platform::RealWindowOptions options = m_options;
+    options.owner = parent;
+    m_dialog = MakeDialogWindow(options);
+    if (!m_dialog)
+        return false;
+    OnInitDialog();
+    return true;
+}
+
+bool CDialogWindow::Create(const Platform::Window* parent)
+{
+    m_modal = false;
+    if (!MakeWindow(parent))
+        return false;
+    m_dialog->Show();
+    return true;
+}
+
+int CDialogWindow::DoModal()
+{
+    m_modal = true;
+    m_result = 0;
+    if (!MakeWindow(MainWindow())) {
+        m_modal = false;
+        return -1;
+    }
+    m_dialog->RunModal();
+    m_modal = false;
+    return m_result;
+}
+
+bool CDialogWindow::EndDialog(int result)
+{
+    if (!m_dialog || !m_dialog->HasHandle())
+        return false;
+    m_result = result;
+    if (m_modal)
+        m_dialog->Close();
+    else
+        m_dialog->Hide();
+    return true;
+}
+
+int CDialogWindow::OnInitDialog()
+{
+    if (!m_dialog)
+        return 0;
+    CFormImplDlg::OnInitDialog(*m_dialog);
+    PlaceWindow(UnitsToPixels(GetInitialRect()));
+    return 0;
+}
+
+void CDialogWindow::PlaceWindow(const Platform::IntRect& pixels)
+{
+    if (!m_dialog)
+        return;
+    m_dialog->Place({pixels.left, pixels.top}, {pixels.right - pixels.left, pixels.bottom - pixels.top});
+    // A window of fixed size reports no size change of its own; the
+    // content is laid out for the size it was given.
+    OnSized(m_dialog->ClientSize(), Platform::ShowNormal);
+}
+
+void CDialogWindow::OnSized(Platform::IntSize clientSize, int showState)
+{
+    CFormImplDlg::OnSized(clientSize, showState);
+    if (clientSize.cx >= 1 && clientSize.cy >= 1 && GetWindow())
+        GetWindow()->Invalidate(nullptr, true);
+}
+
+void CDialogWindow::OnClose()
+{
+    CFormImplDlg::OnClose();
+    if (GetWindow())
+        Detach();
+}
+
+CDynamicDlg::CDynamicDlg() { SetBackgroundColor(Platform::GetSystemColor(Platform::kColorWindow)); }
+
+void CDynamicDlg::ListenToButton(Spreadsheet::Vba::ControlData& button) { Subscribe(&button.Sender(), true); }
+
+} // namespace WinLib

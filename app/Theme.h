@@ -1,0 +1,22 @@
+#pragma once
+// The theme of a book as the screen shows it: colour references of the
+// workbook (palette entries, theme colours with tints, system colours, RGB
+// with luminance and shade adjustments) resolved to 0x00BBGGRR, with the
+// transparency in the top byte (0 opaque).
+
+#include "model/Theme.h"
+
+#include <cstdint>
+
+namespace WinLib {
+
+class CTheme : public Spreadsheet::Theme::Theme {
+public:
+    std::uint32_t ResolveColor(const Spreadsheet::Color& color) const override;
+
+    // The platform's colour for a system-colour key of the model (1 info
+    // background ... 9 window text); 0 for any other key.
+    static std::uint32_t SystemColor(std::uint32_t key);
+};
+
+} // namespace WinLib

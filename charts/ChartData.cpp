@@ -1,0 +1,382 @@
+#include "charts/ChartData.h"
+
+#include "formula/SerialDate.h"
+#include "foundation/Assert.h"
+#include "foundation/AxisScale.h"
+#include "foundation/Cast.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/ChartArea.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+#include "workbook/BookImpl.h"
+#include "workbook/ReferenceParser.h"
+#include "workbook/extractors/Lookups.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace ChartLib {
+
+namespace C = Spreadsheet::Charts;
+
+namespace {
+
+// The parts of a reference list "A1:A3,B1:B3" or "(A1:A3,B1:B3)": commas
+// inside quoted sheet names and brackets do not separate.
+std::vector<std::u16string_view> SplitReferenceList(std::u16string_view text)
+{
+    while (text.size() >= 2 && text.front() == u'(' && text.back() == u')')
+        text = text.substr(1, text.size() - 2);
+    std::vector<std::u16string_view> parts;
+    bool quoted = false;
+    int depth = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (!quoted && (c == u'[' || c == u'('))
+            ++depth;
+        else if (!quoted && (c == u']' || c == u')') && depth > 0)
+            --depth;
+        else if (!quoted && depth == 0 && c == u',') {
+            parts.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+bool IsReadableReference(const _st_ref& ref)
+{
+    if (ref.IsName() || ref.IsTable())
+        return true;
+    return ref.IsArea() && !ref.IsRefError() && ref.sheet != _st_ref::NoSheet && ref.range.IsValid();
+}
+
+// Names stay names so that a later change of their definition is read.
+std::vector<_st_ref> ParseReferences(Spreadsheet::Book& book, std::u16string_view text, std::uint16_t sheet)
+{
+    const auto* logic = Spreadsheet::Cast::To<WbLib::CBookImpl>(&book);
+    if (!logic || text.empty())
+        return {};
+    std::vector<_st_ref> references;
+    for (std::u16string_view part : SplitReferenceList(text)) {
+        const _st_ref ref = logic->ReferenceParser().Parse(part, _st_ref(sheet, 0, 0), 0);
+        if (!IsReadableReference(ref))
+            return {};
+        references.push_back(ref);
+    }
+    return references;
+}
+
+// The area a parsed reference reads now, or none.
+std::optional<_st_ref> AreaOf(Spreadsheet::Book& book, const _st_ref& ref)
+{
+    _st_ref area = ref;
+    if (ref.IsName()) {
+        const _st_variant value = SpreadsheetExtractors::NameValue(&book, ref.sheet);
+        const _st_ref* named = value.GetRef();
+        if (!named)
+            return std::nullopt;
+        area = *named;
+        if (area.IsTable())
+            area = SpreadsheetExtractors::ResolveReference(&book, area, _st_ref());
+    } else if (ref.IsTable()) {
+        area = SpreadsheetExtractors::ResolveReference(&book, ref, _st_ref());
+    }
+    if (!area.IsArea() || area.IsRefError() || area.sheet == _st_ref::NoSheet || !area.range.IsValid())
+        return std::nullopt;
+    return area;
+}
+
+// Along the first row when the area spans several columns, else down the
+// first column.
+void ReadArea(Spreadsheet::Book& book, const _st_ref& area, std::vector<_st_variant>& values)
+{
+    auto* sheet = Spreadsheet::Cast::To<Spreadsheet::Datasheet>(book.GetSheets().Item(area.sheet));
+    if (!sheet)
+        return;
+    const bool alongRow = area.range.first.column != area.range.last.column;
+    const std::int32_t from = alongRow ? area.range.first.column : area.range.first.row;
+    std::int32_t to = alongRow ? area.range.last.column : area.range.last.row;
+    if (static_cast<std::int64_t>(to) - from >= MaxPlainReadLength) {
+        const _st_range& used = sheet->UsedRange().range;
+        to = std::min(to, used.IsValid() ? (alongRow ? used.last.column : used.last.row) : from);
+    }
+    for (std::int32_t i = from; i <= to; ++i) {
+        const std::int32_t row = alongRow ? area.range.first.row : i;
+        const std::int32_t column = alongRow ? i : area.range.first.column;
+        Spreadsheet::Cell* cell = SpreadsheetExtractors::MergeAnchor(sheet->FindCell(row, column));
+        values.push_back(cell ? cell->Value() : _st_variant());
+    }
+}
+
+const C::Area* AreaOfGroup(const C::Chart& group)
+{
+    const C::Plot* plot = group.GetPlot();
+    return plot ? plot->GetArea() : nullptr;
+}
+
+bool IsNumeric(const _st_variant& value) { return value.IsNumber(); }
+
+// Widens the axis to the bounds unless the user fixed that end.
+void ExtendAxis(C::Axis* axis, double low, double high)
+{
+    auto* dynamic = Spreadsheet::Cast::To<C::AxisDynamic>(axis);
+    if (!dynamic)
+        return;
+    if (!(dynamic->Flags() & 0x01) && (!dynamic->HasMinimum() || dynamic->Minimum() > low))
+        dynamic->SetMinimum(low);
+    if (!(dynamic->Flags() & 0x02) && (!dynamic->HasMaximum() || dynamic->Maximum() < high))
+        dynamic->SetMaximum(high);
+}
+
+void CategoryAxisRange(C::Chart2D& group, const C::Data2D& data)
+{
+    auto* axis = Spreadsheet::Cast::To<C::AxisDynamic>(group.CategoryAxis());
+    if (!axis || (axis->Flags() & 0x03) == 0x03)
+        return;
+    double low = 0.0;
+    double high = 0.0;
+    bool any = false;
+    for (const _st_variant& category : data.Categories()) {
+        if (category.IsError() || category.IsEmpty())
+            continue;
+        if (!IsNumeric(category))
+            return;
+        const double value = ChartNumber(category);
+        low = any ? std::min(low, value) : value;
+        high = any ? std::max(high, value) : value;
+        any = true;
+    }
+    if (low == high) {
+        double step = 0.0;
+        if (Utils::AxisBounds(low, low, high, step))
+            axis->baseUnit = step;
+    }
+    if (!(axis->Flags() & 0x01))
+        axis->SetMinimum(low);
+    if (!(axis->Flags() & 0x02))
+        axis->SetMaximum(high);
+}
+
+void StandardRange(C::Chart2D& group, const C::Data2D& data)
+{
+    bool any = false;
+    double low = 0.0;
+    double high = 0.0;
+    for (unsigned c = 0; c < data.Categories().Count(); ++c)
+        for (const _st_variant& value : data.CategoryAt(c)) {
+            if (!IsNumeric(value))
+                continue;
+            const double number = ChartNumber(value);
+            low = any ? std::min(low, number) : number;
+            high = any ? std::max(high, number) : number;
+            any = true;
+        }
+    if (any)
+        ExtendAxis(group.ValueAxis(), low, high);
+}
+
+void StackedRange(C::Chart2D& group, const C::Data2D& data)
+{
+    std::vector<double> maxima;
+    std::vector<bool> seen;
+    bool any = false;
+    double low = 0.0;
+    for (unsigned c = 0; c < data.Categories().Count(); ++c) {
+        const C::Category2D& row = data.CategoryAt(c);
+        for (unsigned i = 0; i < row.Count(); ++i) {
+            if (!IsNumeric(row.Item(i)))
+                continue;
+            const double number = ChartNumber(row.Item(i));
+            if (maxima.size() <= i) {
+                maxima.resize(i + 1, 0.0);
+                seen.resize(i + 1, false);
+            }
+            maxima[i] = seen[i] ? std::max(maxima[i], number) : number;
+            seen[i] = true;
+            low = any ? std::min(low, number) : number;
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    double high = 0.0;
+    for (double maximum : maxima)
+        high += maximum;
+    ExtendAxis(group.ValueAxis(), low, high);
+}
+
+void PercentStackedRange(C::Chart2D& group, const C::Data2D& data)
+{
+    double low = 1.0;
+    for (unsigned c = 0; c < data.Categories().Count(); ++c) {
+        const C::Category2D& row = data.CategoryAt(c);
+        if (row.Count() <= 1)
+            continue;
+        double total = 0.0;
+        for (const _st_variant& value : row)
+            if (IsNumeric(value))
+                total += ChartNumber(value);
+        if (total == 0.0 || !std::isfinite(total))
+            continue;
+        low = std::min(low, ChartNumber(row.Item(0)) / total);
+    }
+    ExtendAxis(group.ValueAxis(), low, 1.0);
+}
+
+} // namespace
+
+C::DataSetRef* AsReference(C::DataSet* data)
+{
+    struct : Spreadsheet::Visitors::Charts::DataSet {
+        void Visit(C::DataSetRef& found) override { result = &found; }
+        C::DataSetRef* result = nullptr;
+    } visitor;
+    if (data)
+        data->Accept(visitor);
+    return visitor.result;
+}
+
+const C::DataSetRef* AsReference(const C::DataSet* data) { return AsReference(const_cast<C::DataSet*>(data)); }
+
+C::Chart2D* As2D(C::Chart* group)
+{
+    struct : Spreadsheet::Visitors::Chart {
+        void Visit(C::Chart2D& found) override { result = &found; }
+        C::Chart2D* result = nullptr;
+    } visitor;
+    if (group)
+        group->Accept(visitor);
+    return visitor.result;
+}
+
+const C::Chart2D* As2D(const C::Chart* group) { return As2D(const_cast<C::Chart*>(group)); }
+
+Spreadsheet::Sheet* ChartSheetOf(const C::DataSet& data)
+{
+    const C::Serie* serie = data.GetSerie();
+    const C::Chart* group = serie ? serie->GetGroup() : nullptr;
+    const C::Area* area = group ? AreaOfGroup(*group) : nullptr;
+    return area ? area->Owner() : nullptr;
+}
+
+void RebuildReferenceData(C::DataSetRef& data)
+{
+    Spreadsheet::Sheet* sheet = ChartSheetOf(data);
+    if (!sheet)
+        return;
+    Spreadsheet::Book* book = sheet->GetBook();
+    Utils::Assert(book != nullptr, u"Rebuild: Invalid book");
+    std::vector<_st_variant>& values = data.CachedValues();
+    values.clear();
+    std::vector<_st_ref>& references = data.References();
+    if (references.empty())
+        references = ParseReferences(*book, data.Reference(), sheet->SheetIndex());
+    for (const _st_ref& ref : references)
+        if (const std::optional<_st_ref> area = AreaOf(*book, ref))
+            ReadArea(*book, *area, values);
+}
+
+double ChartNumber(const _st_variant& value)
+{
+    const double number = value.ToDouble();
+    return std::isfinite(number) ? number : 0.0;
+}
+
+unsigned PointCount(const C::Serie& serie)
+{
+    const unsigned values = serie.Values() ? serie.Values()->PointCount() : 0;
+    const unsigned categories = serie.Categories() ? serie.Categories()->PointCount() : 0;
+    return categories == 0 ? values : std::min(values, categories);
+}
+
+_st_variant PointCategory(const C::Serie& serie, unsigned d)
+{
+    if (serie.Categories() && d < serie.Categories()->PointCount())
+        return serie.Categories()->Point(d);
+    return _st_variant(static_cast<double>(d));
+}
+
+_st_variant PointValue(const C::Serie& serie, unsigned d)
+{
+    if (serie.Values() && d < serie.Values()->PointCount())
+        return serie.Values()->Point(d);
+    return {};
+}
+
+void RebuildGroupData(C::Chart2D& group)
+{
+    auto data = Spreadsheet::MakeShared<C::Data2D>();
+    const C::Series& series = group.GetSeries();
+    for (unsigned i = 0; i < series.Count(); ++i) {
+        const C::Serie* serie = series.Item(i).Get();
+        if (!serie)
+            continue;
+        const unsigned count = PointCount(*serie);
+        for (unsigned d = 0; d < count; ++d) {
+            C::Category2D& row = data->Category(PointCategory(*serie, d));
+            while (row.Count() < i)
+                row.Insert(_st_variant());
+            if (row.Count() == i)
+                row.Insert(PointValue(*serie, d));
+            else if (!IsNumeric(row.Item(i)))
+                row.Item(i) = PointValue(*serie, d);
+        }
+    }
+    CategoryAxisRange(group, *data);
+    // An unknown grouping from a file is drawn as standard: failing here
+    // would fail every recalculation of the book.
+    switch (group.grouping) {
+    case 1: StackedRange(group, *data); break;
+    case 2: PercentStackedRange(group, *data); break;
+    default: StandardRange(group, *data); break;
+    }
+    group.SetData(std::move(data));
+}
+
+double SnapDate(double serial, std::int32_t majorUnitType)
+{
+    if ((majorUnitType != 2 && majorUnitType != 3) || !std::isfinite(serial) || serial < 0.0 || serial > 2958465.0)
+        return serial;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    Utils::SerialToDate(serial, year, month, day);
+    return Utils::DateToSerial(majorUnitType == 2 ? month : 1, year, 1);
+}
+
+bool AreaRefersTo(const C::Area& area, std::uint16_t sheet, const _st_range& range)
+{
+    auto* book = const_cast<Spreadsheet::Book*>(area.GetBook());
+    if (!book)
+        return false;
+    for (const Spreadsheet::SharedPtr<C::Chart>& group : area.GetPlot()) {
+        if (!group)
+            continue;
+        for (const Spreadsheet::SharedPtr<C::Serie>& serie : group->GetSeries()) {
+            if (!serie)
+                continue;
+            for (const C::DataSet* data : {serie->Categories().Get(), serie->Values().Get()}) {
+                auto* reference = AsReference(const_cast<C::DataSet*>(data));
+                if (!reference)
+                    continue;
+                for (const _st_ref& ref : reference->References()) {
+                    const std::optional<_st_ref> read = AreaOf(*book, ref);
+                    if (read && read->sheet == sheet && read->range.Intersects(range))
+                        return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace ChartLib

@@ -1,0 +1,180 @@
+#pragma once
+// The chart logic layers: each derives from the model class it extends and
+// adds the behaviour that makes the plain chart data drawable. Series read
+// their cells, groups gather their series into a category table and scale
+// their axes, and a chart area refreshes when the cells it shows change.
+// The factory of ChartFactory.h creates these in place of the model classes.
+
+#include "charts/ChartData.h"
+
+#include "foundation/ObjectEvent.h"
+#include "model/Book.h"
+#include "model/BookEvents.h"
+#include "model/Cell.h"
+#include "model/ChartArea.h"
+#include "model/ChartEvents.h"
+#include "model/ModelEventTypes.h"
+
+namespace ChartLib {
+
+// A data set given by reference text, read from the cells.
+template <class T>
+class CDataSetRef : public T {
+public:
+    using T::T;
+
+    // Reads the cells again; see RebuildReferenceData.
+    virtual void Rebuild() { RebuildReferenceData(*this); }
+    // Forgets the parsed references and reads the text again.
+    virtual void Reset()
+    {
+        ForgetReferences();
+        if (!this->Reference().empty())
+            Rebuild();
+    }
+    // The next rebuild parses the text again.
+    virtual void ForgetReferences() { this->References().clear(); }
+
+    void OnBound() override { Reset(); }
+    void OnRebuild() override { Rebuild(); }
+    void OnReferenceChanged() override { ForgetReferences(); }
+};
+
+template <class T>
+class CSerie : public T {
+public:
+    using T::T;
+
+    void BindCategories() override { BindAndAnnounce(this->Categories(), true); }
+    void BindValues() override { BindAndAnnounce(this->Values(), false); }
+    void Rebuild() override
+    {
+        if (this->Categories())
+            this->Categories()->OnRebuild();
+        if (this->Values())
+            this->Values()->OnRebuild();
+    }
+    // Tells the group, which rebuilds and passes the news on.
+    virtual void AnnounceChange()
+    {
+        this->FireEvent(Spreadsheet::Object_Event<Spreadsheet::Charts::Serie>(
+            this, Spreadsheet::EventTypes::Chart_SerieChanged));
+    }
+
+private:
+    void BindAndAnnounce(const Spreadsheet::SharedPtr<Spreadsheet::Charts::DataSet>& data, bool categories)
+    {
+        const bool fresh = data && data->GetSerie() != this;
+        if (categories)
+            T::BindCategories();
+        else
+            T::BindValues();
+        if (fresh)
+            AnnounceChange();
+    }
+};
+
+template <class T>
+class CChart : public T {
+public:
+    using T::T;
+
+    void OnEventFired(const EventService::CEvent& event) override
+    {
+        T::OnEventFired(event);
+        namespace Types = Spreadsheet::EventTypes;
+        const auto& sent = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Charts::Serie>&>(event);
+        if (event.GetId() == Types::Series_SerieAdded) {
+            this->Subscribe(sent.Sender());
+        } else if (event.GetId() == Types::Chart_SerieChanged) {
+            // While the book opens the first refresh builds every table.
+            const Spreadsheet::Book* book = this->GetBook();
+            if (book && book->IsOpened())
+                this->Rebuild();
+            this->FireEvent(event);
+        }
+    }
+};
+
+// Bar, line and scatter groups.
+template <class T>
+class CChart2D : public CChart<T> {
+public:
+    using CChart<T>::CChart;
+
+    // The category table and the automatic axis ranges.
+    virtual void OnRebuild() { RebuildGroupData(*this); }
+    void RebuildData() override { OnRebuild(); }
+};
+
+// Pie groups: their series rebuild, nothing more.
+template <class T>
+class CChart1D : public CChart<T> {
+public:
+    using CChart<T>::CChart;
+};
+
+template <class T>
+class CAxisVal : public T {
+public:
+    using T::T;
+};
+
+template <class T>
+class CAxisCat : public T {
+public:
+    using T::T;
+};
+
+// A date axis counted in months or years starts and ends on the first day
+// of one.
+template <class T>
+class CAxisDate : public T {
+public:
+    using T::T;
+
+    void SetMinimum(double value) override { T::SetMinimum(SnapDate(value, this->MajorUnitType())); }
+    void SetMaximum(double value) override { T::SetMaximum(SnapDate(value, this->MajorUnitType())); }
+};
+
+// Refreshes when the book recalculates (the model's own handling) and when
+// cells it shows change.
+template <class T>
+class CArea : public T {
+public:
+    using T::T;
+
+    void OnEventFired(const EventService::CEvent& event) override
+    {
+        T::OnEventFired(event);
+        namespace Types = Spreadsheet::EventTypes;
+        if (event.GetId() == Types::Book_RangeChanged) {
+            const auto& changed = static_cast<const Spreadsheet::Events::Book::RangeChanged&>(event);
+            if (AnyRangeShown(changed.Lists()))
+                this->Rebuild();
+        } else if (event.GetId() == Types::Cell_ValueChanged) {
+            const auto* cell = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Cell>&>(event).Sender();
+            const Spreadsheet::Book* book = this->GetBook();
+            if (!cell || !book)
+                return;
+            if (const_cast<Spreadsheet::Book*>(book)->GetCalculationProperties().Calculation() !=
+                Spreadsheet::CalculationProperties::Automatic)
+                return;
+            const _st_address address = cell->Address();
+            if (AreaRefersTo(*this, address.sheet, _st_range(address.point)))
+                this->Rebuild();
+        }
+    }
+
+private:
+    bool AnyRangeShown(const std::vector<Spreadsheet::ChangedRanges>& lists) const
+    {
+        for (const Spreadsheet::ChangedRanges& list : lists)
+            for (const _st_range& range : list.ranges)
+                if (range.IsValid() && AreaRefersTo(*this, list.sheet, range))
+                    return true;
+        return false;
+    }
+};
+
+} // namespace ChartLib

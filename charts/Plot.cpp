@@ -1,0 +1,191 @@
+#include "charts/Plot.h"
+
+#include "charts/Axis.h"
+#include "charts/ChartData.h"
+#include "charts/ChartObject.h"
+
+#include "controls/ControlEvents.h"
+#include "model/ChartPlot.h"
+
+#include <algorithm>
+
+namespace ChartUI {
+
+namespace C = Spreadsheet::Charts;
+
+CChartObjectImpl::CChartObjectImpl(C::Chart* group) : m_group(group)
+{
+    if (m_group)
+        Subscribe(m_group);
+}
+
+void CChartObjectImpl::SetRect(const CRect& rect)
+{
+    if (rect == m_rect)
+        return;
+    m_rect = rect;
+    OnRectChanged();
+}
+
+namespace Factory {
+CChartObjectImpl* Chart(C::Chart* /*group*/)
+{
+    // The bar, line, scatter and pie views join here as they are built.
+    return nullptr;
+}
+} // namespace Factory
+
+CPlot::CPlot(C::Plot* plot) : CControl(plot), m_plot(plot) {}
+
+CAxis2D* CPlot::ViewOf(const C::Axis* axis, bool categoriesFirst) const
+{
+    if (!axis)
+        return nullptr;
+    const auto find = [axis](const std::vector<CAxis2D*>& views) -> CAxis2D* {
+        for (CAxis2D* view : views)
+            if (view->GetAxis() == axis)
+                return view;
+        return nullptr;
+    };
+    if (categoriesFirst) {
+        CAxis2D* view = find(m_categoryAxes);
+        return view ? view : find(m_valueAxes);
+    }
+    return find(m_valueAxes);
+}
+
+void CPlot::OnAttach()
+{
+    if (m_plot && m_categoryAxes.empty() && m_valueAxes.empty() && m_charts.empty()) {
+        for (const Spreadsheet::SharedPtr<C::Axis>& axis : m_plot->CategoryAxes())
+            if (CAxis2D* view = Factory::Axis(axis.Get()))
+                m_categoryAxes.push_back(static_cast<CAxis2D*>(AddChild(view)));
+        for (const Spreadsheet::SharedPtr<C::Axis>& axis : m_plot->ValueAxes())
+            if (CAxis2D* view = Factory::Axis(axis.Get()))
+                m_valueAxes.push_back(static_cast<CAxis2D*>(AddChild(view)));
+        for (const Spreadsheet::SharedPtr<C::Chart>& group : *m_plot) {
+            CChartObjectImpl* view = Factory::Chart(group.Get());
+            if (!view)
+                continue;
+            AddChild(view);
+            if (auto* chart = dynamic_cast<CChart2D*>(view))
+                chart->BindAxes(ViewOf(group->CategoryAxis(), true), ViewOf(group->ValueAxis(), false));
+            m_charts.push_back(view);
+        }
+    }
+    CControl::OnAttach();
+}
+
+void CPlot::PlaceCrossingAxis(CAxis2D& value, CAxis2D& crossing)
+{
+    const auto* axis = Spreadsheet::Cast::To<C::AxisDynamic>(value.GetAxis());
+    if (!axis || !axis->HasMinimum() || !axis->HasMaximum() || value.intervals.size() < 2)
+        return;
+    const double first = value.intervals.front().startValue;
+    const double last = value.intervals.back().startValue;
+    const CRect v = value.axisRect;
+    CRect c = crossing.axisRect;
+    const bool tall = v.top - v.bottom > v.right - v.left;
+    if (first <= 0 && 0 <= last && last != first) {
+        if (tall) {
+            const int height = c.top - c.bottom;
+            c.top = v.top + static_cast<int>((v.bottom - v.top) * last / (last - first));
+            c.bottom = c.top - height;
+        } else {
+            const int width = c.right - c.left;
+            c.right = v.right - static_cast<int>((v.right - v.left) * last / (last - first));
+            c.left = c.right - width;
+        }
+    } else if (last < 0) {
+        // All values below zero: the crossing axis goes to the maximum end.
+        const AxisInterval& end = value.intervals.back();
+        if (tall) {
+            const int height = c.top - c.bottom;
+            c.top = end.start;
+            c.bottom = c.top - height;
+        } else {
+            const int width = c.right - c.left;
+            c.left = end.end;
+            c.right = c.left + width;
+        }
+    } else {
+        return;
+    }
+    crossing.SetRect(c);
+}
+
+void CPlot::SetRect(const CRect& r)
+{
+    m_rect = r;
+    CRect p = r;
+    CRect left{r.left, r.top, r.left, r.bottom};
+    CRect right{r.right, r.top, r.right, r.bottom};
+    CRect top{r.left, r.top, r.right, r.top};
+    CRect bottom{r.left, r.bottom, r.right, r.bottom};
+    const auto unite = [](CRect& a, const CRect& b) {
+        a = {std::min(a.left, b.left), std::max(a.top, b.top), std::max(a.right, b.right), std::min(a.bottom, b.bottom)};
+    };
+    const auto edgeOf = [&](std::int32_t position) -> CRect* {
+        switch (position) {
+        case 1: return &top;
+        case 2: return &bottom;
+        case 3: return &left;
+        case 4: return &right;
+        default: return nullptr;
+        }
+    };
+    for (const auto& view : m_charts) {
+        view->SetRect(r);
+        const CRect reported = view->Rect();
+        if (reported.right > reported.left && reported.top > reported.bottom)
+            p = {std::max(p.left, reported.left), std::min(p.top, reported.top), std::min(p.right, reported.right),
+                 std::max(p.bottom, reported.bottom)};
+        if (auto* chart = dynamic_cast<CChart2D*>(view))
+            for (CAxis2D* axis : {chart->CategoryAxisView(), chart->ValueAxisView()})
+                if (axis && axis->GetAxis())
+                    if (CRect* edge = edgeOf(axis->GetAxis()->LayoutMode()))
+                        unite(*edge, axis->axisRect);
+    }
+    for (const auto& view : m_charts)
+        view->SetRect(p);
+    for (const auto* views : {&m_categoryAxes, &m_valueAxes})
+        for (const auto& view : *views)
+            if (CRect* edge = edgeOf(view->GetAxis()->LayoutMode()))
+                view->SetRect(*edge);
+    plotRect = p;
+    for (const auto& view : m_valueAxes) {
+        view->Layout();
+        const C::Axis* axis = view->GetAxis();
+        for (const auto& crossing : m_categoryAxes)
+            if (crossing->GetAxis()->id == axis->crossAx) {
+                PlaceCrossingAxis(*view, *crossing);
+                break;
+            }
+    }
+    for (const auto& view : m_categoryAxes)
+        view->Layout();
+    for (const auto& view : m_charts)
+        view->RebuildPoints();
+}
+
+void CPlot::Refresh()
+{
+    for (const auto& view : m_categoryAxes)
+        view->Layout();
+    for (const auto& view : m_valueAxes)
+        view->Layout();
+    for (const auto& view : m_charts)
+        view->RebuildPoints();
+}
+
+void CPlot::Paint(DrawingLib::IDeviceContext& dc)
+{
+    for (const auto& view : m_charts)
+        view->Paint(dc);
+    for (const auto& view : m_categoryAxes)
+        view->Paint(dc);
+    for (const auto& view : m_valueAxes)
+        view->Paint(dc);
+}
+
+} // namespace ChartUI

@@ -1,0 +1,517 @@
+#include "charts/SeriesLook.h"
+
+#include "charts/ChartData.h"
+
+#include "controls/MakeFill.h"
+#include "drawing/DeviceContext.h"
+#include "drawing/ModelColour.h"
+#include "drawing/RichText.h"
+#include "drawing/TextFont.h"
+#include "foundation/Assert.h"
+#include "foundation/Units.h"
+#include "foundation/Utf.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/ChartArea.h"
+#include "model/FormattedValue.h"
+#include "model/NumberFormats.h"
+#include "model/ShapeStyle.h"
+#include "model/Style.h"
+#include "workbook/BookImpl.h"
+#include "workbook/ReferenceParser.h"
+#include "workbook/extractors/Controls.h"
+#include "workbook/extractors/Lookups.h"
+
+#include <algorithm>
+#include <string>
+
+namespace ChartUI {
+
+namespace C = Spreadsheet::Charts;
+namespace GS = DrawingLib::GraphicShape;
+using Spreadsheet::Shapes::Style::Style;
+
+namespace {
+
+constexpr int ThemeColourCount = 12;
+
+const C::Serie* SerieAt(const C::Series& series, unsigned p)
+{
+    return p < series.Count() ? series.Item(p).Get() : nullptr;
+}
+
+const Style* DataPointStyle(const C::Serie& serie, int q)
+{
+    if (q < 0 || static_cast<unsigned>(q) >= serie.Points().Count())
+        return nullptr;
+    const C::DataPoint* point = serie.Points().Item(static_cast<unsigned>(q)).Get();
+    return point ? &point->GetStyle() : nullptr;
+}
+
+FillPtr StyleFill(const Spreadsheet::Book* book, const Style* style)
+{
+    return style && style->GetFill() ? VirtualControls::MakeFill(book, style->GetFill()) : FillPtr();
+}
+
+bool HasOwnFill(const Style* style) { return style && style->GetFill(); }
+
+bool IsAutomatic(const Spreadsheet::Color& colour) { return colour.Type == Spreadsheet::Color::Automatic; }
+
+// The line of a style whose colour is its own, not automatic.
+bool HasOwnLineColour(const Style* style)
+{
+    return style && style->GetLine() && !IsAutomatic(style->GetLine()->GetColor());
+}
+
+FillPtr Solid(std::uint32_t colour) { return FillPtr(new DrawingLib::Fill::CSolid(colour)); }
+
+std::uint32_t Resolve(const Spreadsheet::Book* book, const Spreadsheet::Color& colour)
+{
+    return book ? DrawingLib::ResolveModelColour(*book, colour) : 0;
+}
+
+bool IsPie(const C::Chart& group)
+{
+    struct : Spreadsheet::Visitors::Chart {
+        void Visit(const C::Chart1D&) override { pie = true; }
+        bool pie = false;
+    } visitor;
+    group.Accept(visitor);
+    return visitor.pie;
+}
+
+bool IsLine(const C::Chart& group)
+{
+    struct : Spreadsheet::Visitors::Chart {
+        void Visit(const C::Line&) override { line = true; }
+        bool line = false;
+    } visitor;
+    group.Accept(visitor);
+    return visitor.line;
+}
+
+// Symbol 1 square, 2 circle, 3 diamond, 4 triangle, 5 x; none otherwise.
+ShapePtr MarkerShape(std::int32_t symbol, const CRect& rect)
+{
+    switch (symbol) {
+    case 1: return GS::Create(2);
+    case 2: return GS::Create(4);
+    case 3: return ShapePtr(new GS::CDiamond(rect));
+    case 4: return ShapePtr(new GS::CTriangle(rect));
+    case 5: return ShapePtr(new GS::CX);
+    default: return {};
+    }
+}
+
+bool MarkerHasOwnFill(const C::Serie* serie)
+{
+    const C::Marker* marker = serie ? serie->GetMarker().Get() : nullptr;
+    return marker && HasOwnFill(marker->style.Get());
+}
+
+} // namespace
+
+std::int32_t LineWidth(int pixels) { return Utils::PixelsToHiEnglishX(pixels) + 1; }
+
+Spreadsheet::Color GetAutoColor(int count)
+{
+    const int value = ((count + 4) % ThemeColourCount + ThemeColourCount) % ThemeColourCount;
+    return Spreadsheet::Color(Spreadsheet::Color::ThemeColor, static_cast<std::uint32_t>(value));
+}
+
+std::uint32_t AutoColour(const Spreadsheet::Book* book, int count) { return Resolve(book, GetAutoColor(count)); }
+
+FillPtr MakeFill(const C::Chart& group, unsigned p, int q)
+{
+    const Spreadsheet::Book* book = group.GetBook();
+    const C::Series& series = group.GetSeries();
+    const C::Serie* first = SerieAt(series, 0);
+    const C::Serie* serie = SerieAt(series, p);
+    const C::Serie* named = p < series.Count() ? serie : first;
+    const int m = named ? named->index : 0;
+    int k = 0;
+    for (int j = 0; j < m; ++j) {
+        const C::Serie* other = SerieAt(series, static_cast<unsigned>(j));
+        if (!other || !HasOwnFill(other->style.Get()))
+            ++k;
+    }
+    if (!serie)
+        return Solid(AutoColour(book, k));
+    FillPtr fill = StyleFill(book, serie->style.Get());
+    // A point with a fill of its own shows it; one without keeps the series'
+    // look, so an exploded or outlined point does not lose its colour.
+    if (const Style* point = DataPointStyle(*serie, q); HasOwnFill(point))
+        fill = StyleFill(book, point);
+    if (!fill)
+        fill = Solid(AutoColour(book, serie->index));
+    return fill;
+}
+
+OutlinePtr MakeStyleLine(const Spreadsheet::Book* book, const Style* style)
+{
+    return MakeBoxLine(book, style ? style->GetLine() : nullptr);
+}
+
+OutlinePtr MakeBoxLine(const Spreadsheet::Book* book, const Spreadsheet::Shapes::Style::Line* line)
+{
+    if (!line)
+        return {};
+    if (IsAutomatic(line->GetColor())) {
+        if (!(line->GetFlags() & Spreadsheet::Shapes::Style::Line::DefaultLine))
+            return {};
+        return OutlinePtr(new GS::COutline(Resolve(book, Spreadsheet::Color::FromRgb(DefaultGray)), LineWidth(1)));
+    }
+    return OutlinePtr(new GS::COutline(Resolve(book, line->GetColor()), line->width));
+}
+
+OutlinePtr MakeOutline(const C::Chart& group, unsigned p, int q)
+{
+    const Spreadsheet::Book* book = group.GetBook();
+    const C::Series& series = group.GetSeries();
+    if (IsPie(group)) {
+        const C::Serie* first = SerieAt(series, 0);
+        if (!first)
+            return {};
+        OutlinePtr outline = p == 0 ? MakeStyleLine(book, first->style.Get()) : OutlinePtr();
+        if (const Style* point = DataPointStyle(*first, static_cast<int>(p)))
+            outline = MakeStyleLine(book, point);
+        return outline;
+    }
+    const C::Serie* serie = SerieAt(series, p);
+    if (!serie)
+        return {};
+    OutlinePtr outline = MakeStyleLine(book, serie->style.Get());
+    if (const Style* point = DataPointStyle(*serie, q))
+        outline = MakeStyleLine(book, point);
+    return outline;
+}
+
+void ApplyFillAndOutline(const C::Chart& group, GS::CShape& shape, unsigned p, int q)
+{
+    if (FillPtr fill = MakeFill(group, p, q))
+        shape.SetFill(fill);
+    if (OutlinePtr outline = MakeOutline(group, p, q))
+        shape.SetOutline(outline);
+}
+
+bool ApplyBoxStyle(const Spreadsheet::Book* book, GS::CShape& shape, const Style* style)
+{
+    bool set = false;
+    if (FillPtr fill = StyleFill(book, style)) {
+        shape.SetFill(fill);
+        set = true;
+    }
+    if (OutlinePtr outline = MakeStyleLine(book, style)) {
+        shape.SetOutline(outline);
+        set = true;
+    }
+    return set;
+}
+
+void DrawBox(DrawingLib::IDeviceContext& dc, const Spreadsheet::Book* book, const CRect& rect, const Style* style,
+             bool rounded)
+{
+    if (!style)
+        return;
+    const Spreadsheet::Shapes::Style::Line* line = style->GetLine();
+    const bool drawableLine = line && (!IsAutomatic(line->GetColor()) ||
+                                       (line->GetFlags() & Spreadsheet::Shapes::Style::Line::DefaultLine));
+    if (!style->GetFill() && !drawableLine)
+        return;
+    ShapePtr shape = rounded ? ShapePtr(new GS::CRoundRect(60)) : ShapePtr(new GS::CRectShape);
+    ApplyBoxStyle(book, *shape, style);
+    dc.DrawShape(shape, rect);
+}
+
+void DrawMarker(const C::Chart* group, DrawingLib::IDeviceContext& dc, unsigned p, int x, int y)
+{
+    Utils::Assert(group != nullptr, u"DrawMarker: Chart is NULL");
+    const Spreadsheet::Book* book = group->GetBook();
+    Utils::Assert(book != nullptr, u"DrawMarker: Book is NULL");
+    const C::Series& series = group->GetSeries();
+    Utils::Assert(p < series.Count(), u"DrawMarker: Invalid Serie index");
+    const C::Serie* serie = series.Item(p).Get();
+    Utils::Assert(serie != nullptr, u"DrawSerie: Invalid Serie object");
+    int k = 0;
+    for (unsigned j = 0; j < p; ++j)
+        if (!MarkerHasOwnFill(series.Item(j).Get()))
+            ++k;
+    const C::Marker* marker = serie->GetMarker().Get();
+    if (!marker) {
+        const int w = LineWidth(3);
+        ShapePtr square(new GS::CRectShape);
+        square->SetFill(Solid(AutoColour(book, k)));
+        dc.DrawShape(square, CRect{x - w, y + w, x + w, y - w});
+        return;
+    }
+    const int s = marker->size;
+    if (marker->symbol == 0 || s <= 0)
+        return;
+    const CRect rect{x - s, y + s, x + s, y - s};
+    ShapePtr shape = MarkerShape(marker->symbol, rect);
+    if (!shape)
+        return;
+    shape->SetFill(Solid(AutoColour(book, k)));
+    if (FillPtr fill = StyleFill(book, marker->style.Get()))
+        shape->SetFill(fill);
+    if (OutlinePtr outline = MakeStyleLine(book, marker->style.Get()))
+        shape->SetOutline(outline);
+    dc.DrawShape(shape, rect);
+}
+
+void DrawSerieLine(const C::Chart* group, double zoom, DrawingLib::IDeviceContext& dc, unsigned p, CPoint from,
+                   CPoint to)
+{
+    const Spreadsheet::Book* book = group ? group->GetBook() : nullptr;
+    if (!book)
+        return;
+    const C::Series& series = group->GetSeries();
+    const C::Serie* serie = SerieAt(series, p);
+    if (!serie)
+        return;
+    int k = 0;
+    for (unsigned j = 0; j < p; ++j)
+        if (!HasOwnLineColour(series.Item(j).Get() ? series.Item(j)->style.Get() : nullptr))
+            ++k;
+    std::uint32_t colour = AutoColour(book, k);
+    std::int32_t width = LineWidth(2);
+    if (const Style* style = serie->style.Get(); style && style->GetLine()) {
+        const Spreadsheet::Shapes::Style::Line& line = *style->GetLine();
+        if (line.GetFlags() & Spreadsheet::Shapes::Style::Line::NoLine)
+            return;
+        width = static_cast<std::int32_t>((line.width ? line.width : LineWidth(2)) * zoom);
+        if (!IsAutomatic(line.GetColor()))
+            colour = Resolve(book, line.GetColor());
+    }
+    ShapePtr segment(new GS::CLine(from, to));
+    segment->SetOutline(OutlinePtr(new GS::COutline(colour, width)));
+    dc.DrawShape(segment, CRect{std::min(from.x, to.x), std::max(from.y, to.y), std::max(from.x, to.x),
+                                std::min(from.y, to.y)});
+}
+
+void DrawLegendMarker(DrawingLib::IDeviceContext& dc, const std::vector<LegendEntry>& entries, unsigned entry, int x,
+                      int y)
+{
+    const C::Serie* serie = entry < entries.size() ? entries[entry].serie : nullptr;
+    const Spreadsheet::Book* book = serie ? serie->GetBook() : nullptr;
+    if (!book && !entries.empty() && entries.front().serie)
+        book = entries.front().serie->GetBook();
+    Utils::Assert(book != nullptr, u"DrawMarker: Book is NULL");
+    Utils::Assert(serie != nullptr, u"DrawMarker: Invalid Serie object");
+    const C::Marker* marker = serie->GetMarker().Get();
+    if (!marker || marker->size <= 0)
+        return;
+    const int h = marker->size / 2;
+    const CRect rect{x - h, y + h, x + h, y - h};
+    ShapePtr shape = MarkerShape(marker->symbol, rect);
+    if (!shape)
+        return;
+    int k = 0;
+    for (unsigned j = 0; j < entry; ++j)
+        if (!MarkerHasOwnFill(entries[j].serie))
+            ++k;
+    shape->SetFill(Solid(AutoColour(book, k)));
+    ApplyBoxStyle(book, *shape, marker->style.Get());
+    dc.DrawShape(shape, rect);
+}
+
+void DrawLegendKey(DrawingLib::IDeviceContext& dc, const std::vector<LegendEntry>& entries, unsigned entry,
+                   const CRect& key, double zoom)
+{
+    const C::Serie* serie = entry < entries.size() ? entries[entry].serie : nullptr;
+    const C::Chart* group = serie ? serie->GetGroup() : nullptr;
+    const Spreadsheet::Book* book = serie ? serie->GetBook() : nullptr;
+    if (!group || !book)
+        return;
+    const unsigned limit = std::min(static_cast<unsigned>(std::max(serie->index, 0)),
+                                    static_cast<unsigned>(entries.size()));
+    const C::Marker* marker = serie->GetMarker().Get();
+    const bool hasMarker = marker && marker->size != 0;
+    if (IsLine(*group)) {
+        int n = 0;
+        for (unsigned j = 0; j < limit; ++j)
+            if (!entries[j].serie || !HasOwnLineColour(entries[j].serie->style.Get()))
+                ++n;
+        const int c = (key.top + key.bottom) / 2;
+        const Spreadsheet::Shapes::Style::Line* line = serie->style ? serie->style->GetLine() : nullptr;
+        const std::uint32_t colour =
+            line && !IsAutomatic(line->GetColor()) ? Resolve(book, line->GetColor()) : AutoColour(book, n);
+        const std::int32_t width = static_cast<std::int32_t>((serie->style ? (line ? line->width : 0) : 2) * zoom);
+        ShapePtr stroke(new GS::CLine(CPoint{key.left, c}, CPoint{key.right, c}));
+        stroke->SetOutline(OutlinePtr(new GS::COutline(colour, width)));
+        dc.DrawShape(stroke, CRect{key.left, c, key.right, c});
+        if (hasMarker)
+            DrawLegendMarker(dc, entries, entry, (key.left + key.right) / 2, c);
+        return;
+    }
+    CRect square = key;
+    const int width = key.right - key.left;
+    const int height = key.top - key.bottom;
+    if (width < height) {
+        square.top -= (height - width) / 2;
+        square.bottom = square.top - width;
+    } else {
+        square.left += (width - height) / 2;
+        square.right = square.left + height;
+    }
+    if (hasMarker) {
+        DrawLegendMarker(dc, entries, entry, (square.left + square.right) / 2, (square.top + square.bottom) / 2);
+        return;
+    }
+    int n = 0;
+    for (unsigned j = 0; j < limit; ++j)
+        if (!entries[j].serie || !HasOwnFill(entries[j].serie->style.Get()))
+            ++n;
+    ShapePtr box(new GS::CRectShape);
+    box->SetFill(Solid(AutoColour(book, n)));
+    if (IsPie(*group)) {
+        const int c = serie->index;
+        if (c == 0)
+            ApplyBoxStyle(book, *box, serie->style.Get());
+        if (const Style* point = DataPointStyle(*serie, c))
+            ApplyBoxStyle(book, *box, point);
+    } else if (static_cast<unsigned>(std::max(serie->index, 0)) < entries.size()) {
+        ApplyBoxStyle(book, *box, serie->style.Get());
+    }
+    dc.DrawShape(box, square);
+}
+
+std::u16string GetDefaultSerieName(const C::Serie& serie)
+{
+    const C::Chart* group = serie.GetGroup();
+    if (group && IsPie(*group)) {
+        const unsigned position = group->GetSeries().IndexOf(&serie);
+        const C::DataSet* categories = serie.Categories().Get();
+        if (position == Utils::Invalid<unsigned> || !categories || position >= categories->PointCount())
+            return {};
+        return categories->Point(position).ToString();
+    }
+    return u"Serie " + Utils::DecodeUtf8(std::to_string(static_cast<long long>(serie.index) + 1));
+}
+
+namespace {
+
+// The range part of a label: the cell beside the category's position in a
+// one-row or one-column range.
+bool RangePart(const C::Serie& serie, const C::DataLabels::Labels& labels, const _st_variant& category,
+               std::u16string& part)
+{
+    auto* book = const_cast<Spreadsheet::Book*>(serie.GetBook());
+    const auto* logic = book ? Spreadsheet::Cast::To<WbLib::CBookImpl>(book) : nullptr;
+    if (!logic || labels.range.empty())
+        return false;
+    const _st_ref parsed = logic->ReferenceParser().Parse(labels.range, _st_ref());
+    const _st_ref area = SpreadsheetExtractors::ResolveReference(book, parsed, _st_ref());
+    if (!area.IsArea() || area.IsRefError() || !area.range.IsValid())
+        return false;
+    const C::DataSet* categories = serie.Categories().Get();
+    unsigned m = 0;
+    const unsigned count = categories ? categories->PointCount() : ChartLib::PointCount(serie);
+    for (; m < count; ++m)
+        if (ChartLib::PointCategory(serie, m) == category)
+            break;
+    if (m == count)
+        return false;
+    const _st_range& r = area.range;
+    _st_point cell;
+    if (r.first.column == r.last.column)
+        cell = {r.first.row + static_cast<std::int32_t>(m), r.first.column};
+    else if (r.first.row == r.last.row)
+        cell = {r.first.row, r.first.column + static_cast<std::int32_t>(m)};
+    else
+        return false;
+    const Spreadsheet::Cell* found = SpreadsheetExtractors::CellByRef(book, _st_address(area.sheet, cell));
+    part = found ? found->Value().ToString() : std::u16string();
+    return true;
+}
+
+std::u16string ValuePart(const C::Serie& serie, const C::DataLabels::Labels& labels, const _st_variant& value)
+{
+    auto* book = const_cast<Spreadsheet::Book*>(serie.GetBook());
+    if (!book)
+        return value.ToString();
+    Spreadsheet::FormattedValue formatted;
+    if (labels.numberFormat.linked) {
+        std::uint16_t format = Utils::Invalid<std::uint16_t>;
+        C::DataSetRef* data = ChartLib::AsReference(serie.Values().Get());
+        if (data && !data->References().empty()) {
+            const _st_ref area =
+                SpreadsheetExtractors::ResolveReference(book, data->References().front(), _st_ref());
+            const Spreadsheet::Cell* cell = area.IsArea() ? SpreadsheetExtractors::CellByRef(book, area) : nullptr;
+            if (cell && cell->StyleIndex() != Spreadsheet::Cell::NoIndex &&
+                cell->StyleIndex() < book->Styles().Count()) {
+                const Spreadsheet::Style* style = book->Styles().Item(cell->StyleIndex());
+                if (style && style->numFmt != Spreadsheet::Style::None)
+                    format = style->numFmt;
+            }
+        }
+        book->FormatValue(formatted, format == Utils::Invalid<std::uint16_t> ? 0 : format, value);
+    } else {
+        book->GetNumberFormats().FormatByText(formatted, labels.numberFormat.code, value);
+    }
+    return formatted.Text();
+}
+
+} // namespace
+
+std::u16string GetLabelText(const C::Serie& serie, const _st_variant& category, const _st_variant& value)
+{
+    const C::DataLabels::Labels* labels = serie.Labels().Get();
+    if (!labels)
+        return {};
+    std::u16string text;
+    const auto append = [&](const std::u16string& part) {
+        if (!text.empty())
+            text += labels->separator;
+        text += part;
+    };
+    std::u16string part;
+    if ((labels->flags & 0x80) && RangePart(serie, *labels, category, part))
+        append(part);
+    if (labels->flags & 0x20) {
+        std::u16string name = SpreadsheetExtractors::RichText::PlainText(serie.Name());
+        append(name.empty() ? GetDefaultSerieName(serie) : name);
+    }
+    if (labels->flags & 0x02)
+        append(category.ToString());
+    if (labels->flags & 0x40)
+        append(ValuePart(serie, *labels, value));
+    return text;
+}
+
+void ApplyTextProps(const Spreadsheet::RichText::Text* props, TextDrawingUtils::CTextFont& font,
+                    const Spreadsheet::Book* book)
+{
+    if (!props)
+        return;
+    TextDrawingUtils::CTextFormat format(book, CRect());
+    format.font = font.LogFont();
+    format.textColour = font.TextColour();
+    for (const Spreadsheet::SharedPtr<Spreadsheet::RichText::Block>& block : *props) {
+        if (!block)
+            continue;
+        for (const Spreadsheet::SharedPtr<Spreadsheet::RichText::Item>& item : *block)
+            if (item) {
+                format.ApplyStyle(item->GetStyle(), nullptr);
+                if (item->GetKind() == Spreadsheet::RichText::Item::KindBold)
+                    format.font.weight = 700;
+            }
+    }
+    font.SetLogFont(format.font);
+    font.SetTextColour(format.textColour);
+}
+
+void ApplyRunStyle(const Spreadsheet::RichText::Style& style, TextDrawingUtils::CTextFont& font,
+                   const Spreadsheet::Book* book)
+{
+    TextDrawingUtils::CTextFormat format(book, CRect());
+    format.font = font.LogFont();
+    format.textColour = font.TextColour();
+    if (style.defRPr)
+        format.ApplyDefaultFont(nullptr);
+    format.ApplyStyle(style, nullptr);
+    font.SetLogFont(format.font);
+    font.SetTextColour(format.textColour);
+}
+
+} // namespace ChartUI

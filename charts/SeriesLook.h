@@ -1,0 +1,118 @@
+#pragma once
+// How a series looks and what its labels say: automatic colours, fills and
+// outlines of bars and boxes, markers, series lines, legend keys, the
+// default series name and the text of data labels. The chart-group views,
+// the legend and the axis labels share these.
+
+#include "drawing/Fill.h"
+#include "drawing/GraphicShape.h"
+#include "drawing/RichText.h"
+#include "foundation/CstSharedPtr.h"
+#include "foundation/Geometry.h"
+#include "foundation/Variant.h"
+#include "model/Color.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace DrawingLib {
+class IDeviceContext;
+}
+namespace TextDrawingUtils {
+class CTextFont;
+}
+namespace Spreadsheet {
+class Book;
+namespace RichText {
+class Style;
+class Text;
+} // namespace RichText
+namespace Shapes::Style {
+class Line;
+class Style;
+} // namespace Shapes::Style
+namespace Charts {
+class Chart;
+class Serie;
+} // namespace Charts
+} // namespace Spreadsheet
+
+namespace ChartUI {
+
+using FillPtr = CstSharedPtr<DrawingLib::Fill::CFill>;
+using OutlinePtr = CstSharedPtr<DrawingLib::GraphicShape::COutline>;
+using ShapePtr = CstSharedPtr<DrawingLib::GraphicShape::CShape>;
+
+// The grey of default box lines, 0xA5A3A1.
+inline constexpr std::uint32_t DefaultGray = 0xA5A3A1;
+
+// k pixels as a line width in thousandths of an inch, plus one so that it
+// never rounds away: 1 for box lines, 2 for series lines, 3 for markers.
+std::int32_t LineWidth(int pixels);
+
+// The theme colour n + 4 (accent1 for n = 0), wrapping after the twelve
+// theme colours.
+Spreadsheet::Color GetAutoColor(int count);
+// The same resolved by the book's theme (0 without a book).
+std::uint32_t AutoColour(const Spreadsheet::Book* book, int count);
+
+// The fill of series position p (point q, or -1 for the series): the
+// point's own fill, else the series' fill, else the automatic colour of the
+// series' index.
+FillPtr MakeFill(const Spreadsheet::Charts::Chart& group, unsigned p, int q);
+// The outline of series position p (point q or -1); pies take p as the
+// point of their first series.
+OutlinePtr MakeOutline(const Spreadsheet::Charts::Chart& group, unsigned p, int q);
+// The box-line rule: an automatic colour gives a line only with the
+// default flag (one pixel of DefaultGray); any other colour its own width.
+OutlinePtr MakeStyleLine(const Spreadsheet::Book* book, const Spreadsheet::Shapes::Style::Style* style);
+// The same rule for a line on its own.
+OutlinePtr MakeBoxLine(const Spreadsheet::Book* book, const Spreadsheet::Shapes::Style::Line* line);
+// A bar's look.
+void ApplyFillAndOutline(const Spreadsheet::Charts::Chart& group, DrawingLib::GraphicShape::CShape& shape, unsigned p,
+                         int q);
+
+// Fill and line of a style onto a shape; whether either was set.
+bool ApplyBoxStyle(const Spreadsheet::Book* book, DrawingLib::GraphicShape::CShape& shape,
+                   const Spreadsheet::Shapes::Style::Style* style);
+// A box from a style, drawn only when it has a fill or a drawable line;
+// rounded boxes have corners of radius 60.
+void DrawBox(DrawingLib::IDeviceContext& dc, const Spreadsheet::Book* book, const CRect& rect,
+             const Spreadsheet::Shapes::Style::Style* style, bool rounded);
+
+// The marker of series position p around (x, y).
+void DrawMarker(const Spreadsheet::Charts::Chart* group, DrawingLib::IDeviceContext& dc, unsigned p, int x, int y);
+// The segment of series position p between two points, its width scaled by
+// the zoom of the group's view.
+void DrawSerieLine(const Spreadsheet::Charts::Chart* group, double zoom, DrawingLib::IDeviceContext& dc, unsigned p,
+                   CPoint from, CPoint to);
+
+// One legend entry: its series, its laid-out text and its rectangle
+// relative to the legend's top-left corner.
+struct LegendEntry {
+    Spreadsheet::Charts::Serie* serie = nullptr;
+    CstSharedPtr<TextDrawingUtils::CRichTextLayout> text;
+    CRect rect;
+};
+
+void DrawLegendKey(DrawingLib::IDeviceContext& dc, const std::vector<LegendEntry>& entries, unsigned entry,
+                   const CRect& key, double zoom);
+void DrawLegendMarker(DrawingLib::IDeviceContext& dc, const std::vector<LegendEntry>& entries, unsigned entry, int x,
+                      int y);
+
+// "Serie " and the index + 1; for a pie series its own category at its
+// position in the group.
+std::u16string GetDefaultSerieName(const Spreadsheet::Charts::Serie& serie);
+// The data label of a point: range, series name, category and value as the
+// label's flags ask, joined by its separator.
+std::u16string GetLabelText(const Spreadsheet::Charts::Serie& serie, const _st_variant& category,
+                            const _st_variant& value);
+
+// Text properties, or one run style, applied to a font.
+void ApplyTextProps(const Spreadsheet::RichText::Text* props, TextDrawingUtils::CTextFont& font,
+                    const Spreadsheet::Book* book);
+void ApplyRunStyle(const Spreadsheet::RichText::Style& style, TextDrawingUtils::CTextFont& font,
+                   const Spreadsheet::Book* book);
+
+} // namespace ChartUI

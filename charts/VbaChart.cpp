@@ -1,0 +1,94 @@
+#include "charts/VbaChart.h"
+
+#include "foundation/Assert.h"
+#include "model/ChartArea.h"
+#include "vba/ValueReaders.h"
+
+namespace VBE::Charts {
+
+namespace {
+
+bool IsOneOf(const std::u16string& name, std::initializer_list<const char16_t*> names)
+{
+    for (const char16_t* candidate : names)
+        if (Utils::EqualsNoCase(name, candidate))
+            return true;
+    return false;
+}
+
+// Scale properties a macro may set that the charts work out themselves.
+bool IsAcceptedScaleProperty(const std::u16string& name)
+{
+    return IsOneOf(name, {u"MajorUnitIsAuto", u"MaximumScale", u"MaximumScaleIsAuto", u"MinorUnitIsAuto"});
+}
+
+} // namespace
+
+void SetNewObject(_st_variant& value, Spreadsheet::Object* object) { value.SetObject(object, false); }
+
+const void* CAxis::Cast(unsigned typeId) const
+{
+    return typeId == Spreadsheet::Cast::TypeIdOf<CVbObject>() ? static_cast<const CVbObject*>(this) : nullptr;
+}
+
+void* CAxis::Cast(unsigned typeId)
+{
+    return typeId == Spreadsheet::Cast::TypeIdOf<CVbObject>() ? static_cast<CVbObject*>(this) : nullptr;
+}
+
+bool CAxis::Invoke(const std::u16string& name, const CArguments&, _st_variant&)
+{
+    return Utils::EqualsNoCase(name, u"Select");
+}
+
+bool CAxis::GetProperty(const std::u16string& name, _st_variant&) { return IsAcceptedScaleProperty(name); }
+
+bool CAxis::SetProperty(const std::u16string& name, const _st_variant&) { return IsAcceptedScaleProperty(name); }
+
+const void* CAxes::Cast(unsigned typeId) const
+{
+    return typeId == Spreadsheet::Cast::TypeIdOf<CVbObject>() ? static_cast<const CVbObject*>(this) : nullptr;
+}
+
+void* CAxes::Cast(unsigned typeId)
+{
+    return typeId == Spreadsheet::Cast::TypeIdOf<CVbObject>() ? static_cast<CVbObject*>(this) : nullptr;
+}
+
+void CAxes::Item(const CArguments& arguments, _st_variant& result) const
+{
+    Utils::Assert(arguments.Count() == 1, u"ChartAxes::Item: Invalid Arguments");
+    const std::uint32_t index = ArgumentAs<std::uint32_t>(arguments.Value(0), 0, VariantType::Number);
+    Utils::Assert(index == 1 || index == 2, u"ChartAxes::Item: Invalid Index of chart");
+    Spreadsheet::Charts::Axis* chosen = nullptr;
+    if (m_chart) {
+        const Spreadsheet::Charts::AxisArray& axes =
+            index == 1 ? m_chart->GetPlot().CategoryAxes() : m_chart->GetPlot().ValueAxes();
+        // The model keeps no secondary axis group: the first axis is the
+        // primary one.
+        for (const Spreadsheet::SharedPtr<Spreadsheet::Charts::Axis>& axis : axes)
+            if (axis) {
+                chosen = axis.Get();
+                break;
+            }
+    }
+    SetNewObject(result, new CAxis(chosen));
+}
+
+bool CAxes::Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result)
+{
+    if (!Utils::EqualsNoCase(name, u"Item"))
+        return false;
+    Item(arguments, result);
+    return true;
+}
+
+bool CAxes::GetProperty(const std::u16string& name, _st_variant& result)
+{
+    if (!Utils::EqualsNoCase(name, u"Count"))
+        return false;
+    result = 2.0;
+    return true;
+}
+
+} // namespace VBE::Charts

@@ -1,0 +1,221 @@
+#include "print/Area.h"
+
+#include "controls/Control.h"
+#include "controls/ControlVba.h"
+#include "drawing/DeviceContext.h"
+#include "foundation/Assert.h"
+#include "model/Chartsheet.h"
+#include "model/Datasheet.h"
+#include "model/Shape.h"
+#include "model/ShapeList.h"
+#include "model/Sheet.h"
+#include "print/CmdRecordingDC.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace PrintLib {
+
+int CArea::PageColumnWidth(int /*column*/) { return PrintableSize().cx; }
+
+int CArea::PageRowHeight(int /*row*/) { return PrintableSize().cy; }
+
+CRect CArea::GetShapeRect(const Spreadsheet::Shapes::Shape& /*shape*/) { return {}; }
+
+CSize CArea::PaperSize()
+{
+    if (!m_sizesKnown) {
+        const Spreadsheet::Print::PageSettings& settings = GetPageSettings();
+        auto [width, height] = Spreadsheet::Print::Paper::Size(settings);
+        if (settings.orientation == 1)
+            std::swap(width, height);
+        m_paper = {width, height};
+        const auto& m = settings.margins;
+        // A page keeps at least one unit, so that the grid always advances.
+        m_printable = {std::max(1, width - m.left - m.right), std::max(1, height - m.top - m.bottom)};
+        m_sizesKnown = true;
+    }
+    return m_paper;
+}
+
+CSize CArea::PrintableSize()
+{
+    PaperSize();
+    return m_printable;
+}
+
+// The ends of the explicit page columns (rows), summed once: a large sheet
+// has thousands of page rows, and every recorded operation looks one up.
+const std::vector<long long>& CArea::ColumnEnds()
+{
+    const int count = ExplicitPageColumns();
+    if (static_cast<int>(m_columnEnds.size()) != count) {
+        m_columnEnds.clear();
+        long long x = 0;
+        for (int c = 0; c < count; ++c)
+            m_columnEnds.push_back(x += PageColumnWidth(c));
+    }
+    return m_columnEnds;
+}
+
+const std::vector<long long>& CArea::RowEnds()
+{
+    const int count = ExplicitPageRows();
+    if (static_cast<int>(m_rowEnds.size()) != count) {
+        m_rowEnds.clear();
+        long long depth = 0;
+        for (int r = 0; r < count; ++r)
+            m_rowEnds.push_back(depth += PageRowHeight(r));
+    }
+    return m_rowEnds;
+}
+
+int CArea::PageColumnStart(int column)
+{
+    const std::vector<long long>& ends = ColumnEnds();
+    const int explicitCount = static_cast<int>(ends.size());
+    if (column <= explicitCount)
+        return column == 0 ? 0 : static_cast<int>(ends[static_cast<std::size_t>(column - 1)]);
+    const long long last = ends.empty() ? 0 : ends.back();
+    return static_cast<int>(last + static_cast<long long>(column - explicitCount) * PrintableSize().cx);
+}
+
+int CArea::PageRowStart(int row)
+{
+    const std::vector<long long>& ends = RowEnds();
+    const int explicitCount = static_cast<int>(ends.size());
+    if (row <= explicitCount)
+        return row == 0 ? 0 : static_cast<int>(-ends[static_cast<std::size_t>(row - 1)]);
+    const long long last = ends.empty() ? 0 : ends.back();
+    return static_cast<int>(-(last + static_cast<long long>(row - explicitCount) * PrintableSize().cy));
+}
+
+// Page column 0 takes every x up to its right edge; column c > 0 takes
+// start < x <= start + width. Past the explicit columns the widths are all
+// the printable width, so the column is counted rather than looked up.
+int CArea::PageColumnOf(int x)
+{
+    const std::vector<long long>& ends = ColumnEnds();
+    // The first column whose right edge is at or past x.
+    auto found = std::lower_bound(ends.begin(), ends.end(), static_cast<long long>(x));
+    if (found != ends.end())
+        return static_cast<int>(found - ends.begin());
+    int base = static_cast<int>(ends.size());
+    long long start = ends.empty() ? 0 : ends.back();
+    const long long width = PrintableSize().cx;
+    if (base == 0) {
+        if (x <= width)
+            return 0;
+        base = 1;
+        start = width;
+    }
+    return base + static_cast<int>((static_cast<long long>(x) - start - 1) / width);
+}
+
+// Page row 0 takes every y down to its bottom edge; row r > 0 takes
+// top - height <= y <= top - 1.
+int CArea::PageRowOf(int y)
+{
+    const std::vector<long long>& ends = RowEnds();
+    // The first row whose bottom edge is at or below y (depths grow downwards).
+    auto found = std::lower_bound(ends.begin(), ends.end(), -static_cast<long long>(y));
+    if (found != ends.end())
+        return static_cast<int>(found - ends.begin());
+    int base = static_cast<int>(ends.size());
+    long long top = ends.empty() ? 0 : -ends.back();
+    const long long height = PrintableSize().cy;
+    if (base == 0) {
+        if (y >= -height)
+            return 0;
+        base = 1;
+        top = -height;
+    }
+    return base + static_cast<int>((top - 1 - y) / height);
+}
+
+CPage* CArea::PageAt(CPoint point)
+{
+    const std::pair<int, int> key{PageColumnOf(point.x), PageRowOf(point.y)};
+    auto found = m_pages.find(key);
+    if (found != m_pages.end())
+        return found->second.Get();
+    const int left = PageColumnStart(key.first);
+    const int top = PageRowStart(key.second);
+    CstSharedPtr<CPage> page(
+        new CPage({left, top, left + PageColumnWidth(key.first), top - PageRowHeight(key.second)}));
+    m_pages.emplace(key, page);
+    m_pageList.push_back(key);
+    return page.Get();
+}
+
+CPage& CArea::GetPage(std::size_t index)
+{
+    ::Utils::Assert(index < m_pageList.size(), u"PrintArea::GetPage invalid index");
+    auto found = m_pages.find(m_pageList[index]);
+    ::Utils::Assert(found != m_pages.end(), u"Invalid page coordinate");
+    return *found->second;
+}
+
+void CArea::PlayPage(DrawingLib::IDeviceContext& dc, std::size_t index)
+{
+    ::Utils::Assert(index < m_pageList.size(), u"Invalid page index");
+    auto found = m_pages.find(m_pageList[index]);
+    ::Utils::Assert(found != m_pages.end(), u"Invalid page coordinate");
+    found->second->commands->Play(dc);
+}
+
+void CArea::CompileShapes(CCmdRecordingDC& dc, Spreadsheet::ShapeList& shapes, double /*scale*/)
+{
+    std::vector<Spreadsheet::Shapes::Shape*> visible;
+    for (unsigned i = 0; i < shapes.Count(); ++i)
+        if (Spreadsheet::Shapes::Shape* shape = shapes.Item(i).Get(); shape && shape->Visible())
+            visible.push_back(shape);
+    for (Spreadsheet::Shapes::Shape* shape : visible) {
+        std::unique_ptr<VirtualControls::CControl> view(VirtualControls::MakeView(shape));
+        if (!view || !view->IsVisible())
+            continue;
+        const CRect rect = GetShapeRect(*shape);
+        const bool empty = rect.left == rect.right || rect.top == rect.bottom;
+        if (empty && !Spreadsheet::Cast::To<Spreadsheet::Shapes::Connector>(shape))
+            continue;
+        const int width = view->GetWidth();
+        const int height = view->GetHeight();
+        view->SetSize(rect.right - rect.left, rect.top - rect.bottom);
+        const CPoint origin = dc.GetOrigin();
+        dc.SetOrigin({origin.x + rect.left, origin.y + rect.top});
+        view->Paint(dc);
+        dc.SetOrigin(origin);
+        view->SetSize(width, height);
+    }
+    for (unsigned i = 0; i < shapes.Count(); ++i)
+        if (auto* group = Spreadsheet::Cast::To<Spreadsheet::Shapes::Group>(shapes.Item(i).Get()))
+            CompileShapes(dc, group->Members(), 1.0);
+}
+
+unsigned CAreaSheet::TypeId() { return Spreadsheet::Cast::TypeIdOf<CAreaSheet>(); }
+
+const Spreadsheet::Print::PageSettings& CAreaSheet::GetPageSettings() const { return m_sheet->GetPageSettings(); }
+
+Spreadsheet::PageSetup* CAreaSheet::GetPageSetup() const { return &m_sheet->GetPageSetup(); }
+
+CAreaChartsheet::CAreaChartsheet(Spreadsheet::Chartsheet& sheet) : CAreaSheet(sheet) {}
+
+void CAreaChartsheet::Compile()
+{
+    CArea::Compile();
+    Spreadsheet::ShapeList& shapes = m_sheet->GetShapes();
+    if (shapes.Count() == 0)
+        return;
+    CCmdRecordingDC dc(*this);
+    CompileShapes(dc, shapes, 1.0);
+}
+
+CRect CAreaChartsheet::GetShapeRect(const Spreadsheet::Shapes::Shape& shape)
+{
+    const auto* anchor = Spreadsheet::Cast::To<Spreadsheet::Anchors::Absolute>(static_cast<const Spreadsheet::Anchors::Anchor*>(shape.GetAnchor()));
+    if (!anchor)
+        return {};
+    return {anchor->x, -anchor->y, anchor->x + anchor->width, -(anchor->y + anchor->height)};
+}
+
+} // namespace PrintLib

@@ -1,0 +1,418 @@
+// The area of a worksheet: which cells print, how they fall into pages,
+// and drawing them onto the pages.
+
+#include "print/Area.h"
+
+#include "drawing/CellText.h"
+#include "drawing/DeviceContext.h"
+#include "drawing/ModelColour.h"
+#include "foundation/Assert.h"
+#include "model/Anchors.h"
+#include "model/Book.h"
+#include "model/Border.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Fill.h"
+#include "model/FormattedValue.h"
+#include "model/IncrementalStyle.h"
+#include "model/Names.h"
+#include "model/Shape.h"
+#include "model/ShapeList.h"
+#include "model/ShapeStyle.h"
+#include "model/Style.h"
+#include "print/CmdRecordingDC.h"
+#include "workbook/extractors/Styles.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace PrintLib {
+
+namespace area_datasheet_detail {
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+// Cells of a sheet without a printed range: a column of 667 and a row of
+// 177 units.
+constexpr int kFallbackColumn = 667;
+constexpr int kFallbackRow = 177;
+
+// A solid fill's colour, or white for no fill.
+std::uint32_t FillColour(Spreadsheet::Book& book, const Spreadsheet::Fill* fill)
+{
+    if (!fill || fill->GetPattern() != Spreadsheet::Fill::PatternSolid)
+        return kWhite;
+    return DrawingLib::ResolveModelColour(book, fill->Foreground()) & 0xFFFFFF;
+}
+
+const Spreadsheet::Fill* FormatFill(Spreadsheet::Book& book, std::uint16_t index)
+{
+    if (index == Spreadsheet::Cell::NoIndex)
+        return nullptr;
+    const Spreadsheet::Style* format = SpreadsheetExtractors::Style(&book, index);
+    return format ? SpreadsheetExtractors::Fill(&book, format->fill) : nullptr;
+}
+
+// Widens the range by the cells a shape is anchored to.
+class CAnchorCells : public Spreadsheet::Visitors::Anchors::Anchor {
+public:
+    explicit CAnchorCells(_st_range& range) : m_range(range) {}
+    void Visit(const Spreadsheet::Anchors::OneCell& a) override { Take(a.top, a.left); }
+    void Visit(const Spreadsheet::Anchors::TwoCells& a) override
+    {
+        Take(a.top, a.left);
+        Take(a.bottom, a.right);
+    }
+
+private:
+    void Take(std::int32_t row, std::int32_t column)
+    {
+        if (row < 0 || column < 0)
+            return;
+        m_range.last.row = std::max(m_range.last.row, row);
+        m_range.last.column = std::max(m_range.last.column, column);
+    }
+    _st_range& m_range;
+};
+
+// Sizes packed greedily into bands no longer than the limit. A lone item
+// longer than the limit is cut into bands of the limit, so that what it
+// holds continues on the next page instead of running off the paper.
+std::vector<CAreaDatasheet::Band> Pack(std::vector<CAreaDatasheet::Span>& items, int limit)
+{
+    std::vector<CAreaDatasheet::Band> bands;
+    CAreaDatasheet::Band current;
+    bool open = false;
+    int position = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto index = static_cast<std::int32_t>(i);
+        items[i].start = position;
+        position += items[i].size;
+        if (!open) {
+            current = {index, index, items[i].start, 0};
+            open = true;
+        }
+        current.last = index;
+        current.size += items[i].size;
+        if (current.size <= limit)
+            continue;
+        if (current.first < index) {
+            current.size -= items[i].size;
+            current.last = index - 1;
+            bands.push_back(current);
+            current = {index, index, items[i].start, items[i].size};
+        }
+        while (current.size > limit) {
+            const int rest = current.size - limit;
+            bands.push_back({current.first, current.last, current.start, limit});
+            current = {index, index, current.start + limit, rest};
+        }
+    }
+    return bands;
+}
+
+} // namespace area_datasheet_detail
+
+namespace ad = area_datasheet_detail;
+
+CAreaDatasheet::CAreaDatasheet(Spreadsheet::Datasheet& sheet) : CAreaSheet(sheet) {}
+
+Spreadsheet::Datasheet& CAreaDatasheet::Datasheet() const
+{
+    return static_cast<Spreadsheet::Datasheet&>(*m_sheet);
+}
+
+int CAreaDatasheet::PageColumnWidth(int column)
+{
+    return column < static_cast<int>(m_pageColumns.size()) ? m_pageColumns[static_cast<std::size_t>(column)].size
+                                                            : PrintableSize().cx;
+}
+
+int CAreaDatasheet::PageRowHeight(int row)
+{
+    return row < static_cast<int>(m_pageRows.size()) ? m_pageRows[static_cast<std::size_t>(row)].size
+                                                      : PrintableSize().cy;
+}
+
+void CAreaDatasheet::CalculatePrintedRange()
+{
+    Spreadsheet::Datasheet& sheet = Datasheet();
+    const _st_ref& used = sheet.UsedRange();
+    if (!used.IsValid() || !used.range.IsValid())
+        return;
+    _st_range printed = used.range;
+    bool hasPrintArea = false;
+    // Office packages name the sheet's print area without the prefix.
+    const Spreadsheet::DefinedName* name = sheet.GetNames().Find(u"_xlnm.Print_Area");
+    if (!name)
+        name = sheet.GetNames().Find(u"Print_Area");
+    if (name)
+        if (const _st_ref* area = name->Value().GetRef(); area && area->IsArea() && area->range.IsValid()) {
+            hasPrintArea = true;
+            // A print area away from every cell prints nothing.
+            if (!area->range.Intersects(used.range))
+                return;
+            printed = area->range.Intersection(used.range);
+        }
+    if (!hasPrintArea) {
+        // Everything from A1, and the cells shapes are anchored to.
+        printed.first = {0, 0};
+        ad::CAnchorCells widen(printed);
+        Spreadsheet::ShapeList& shapes = sheet.GetShapes();
+        for (unsigned i = 0; i < shapes.Count(); ++i)
+            if (const Spreadsheet::Shapes::Shape* shape = shapes.Item(i).Get(); shape && shape->GetAnchor())
+                static_cast<const Spreadsheet::Anchors::Anchor*>(shape->GetAnchor())->Accept(widen);
+    }
+    m_printed = _st_ref(used.sheet, printed);
+}
+
+void CAreaDatasheet::BreakPages()
+{
+    Spreadsheet::Datasheet& sheet = Datasheet();
+    const _st_range& r = m_printed.range;
+    m_columns.clear();
+    m_rows.clear();
+    long long totalWidth = 0;
+    long long totalHeight = 0;
+    for (std::int32_t c = r.first.column; c <= r.last.column; ++c) {
+        const int width = sheet.GetColumns().IsHidden(c) ? 0 : sheet.GetColumns().Width(c);
+        m_columns.push_back({0, width});
+        totalWidth += width;
+    }
+    for (std::int32_t row = r.first.row; row <= r.last.row; ++row) {
+        const int height = sheet.GetRows().IsHidden(row) ? 0 : sheet.GetRows().Height(row);
+        m_rows.push_back({0, height});
+        totalHeight += height;
+    }
+    const CSize printable = PrintableSize();
+    m_scale = 1.0;
+    if (const Spreadsheet::PageSetup* setup = GetPageSetup()) {
+        if (setup->FitToPage()) {
+            // Shrunk to one page, never enlarged.
+            const double ratio = std::max(static_cast<double>(totalWidth) / printable.cx,
+                                          static_cast<double>(totalHeight) / printable.cy);
+            if (ratio > 1)
+                m_scale = 1 / ratio;
+        } else if (setup->scale != 100 && setup->scale > 0) {
+            m_scale = setup->scale / 100.0;
+        }
+    }
+    if (m_scale != 1.0) {
+        for (Span& column : m_columns)
+            column.size = static_cast<int>(std::trunc(column.size * m_scale));
+        for (Span& row : m_rows)
+            row.size = static_cast<int>(std::trunc(row.size * m_scale));
+    }
+    m_pageColumns = ad::Pack(m_columns, printable.cx);
+    m_pageRows = ad::Pack(m_rows, printable.cy);
+    for (Span& row : m_rows)
+        row.start = -row.start;
+    for (Band& band : m_pageRows)
+        band.start = -band.start;
+}
+
+int CAreaDatasheet::ColumnX(std::int32_t column) const
+{
+    const std::int32_t offset = column - m_printed.range.first.column;
+    const int standard = Datasheet().StandardWidth();
+    if (offset < 0)
+        return offset * standard;
+    if (offset < static_cast<std::int32_t>(m_columns.size()))
+        return m_columns[static_cast<std::size_t>(offset)].start;
+    const Span& last = m_columns.back();
+    return last.start + last.size + (offset - static_cast<std::int32_t>(m_columns.size())) * standard;
+}
+
+int CAreaDatasheet::RowY(std::int32_t row) const
+{
+    const std::int32_t offset = row - m_printed.range.first.row;
+    const int standard = Datasheet().StandardHeight();
+    if (offset < 0)
+        return -offset * standard;
+    if (offset < static_cast<std::int32_t>(m_rows.size()))
+        return m_rows[static_cast<std::size_t>(offset)].start;
+    const Span& last = m_rows.back();
+    return last.start - last.size - (offset - static_cast<std::int32_t>(m_rows.size())) * standard;
+}
+
+CRect CAreaDatasheet::RangeRect(const _st_range& range) const
+{
+    if (!m_printed.IsValid() || m_columns.empty() || m_rows.empty())
+        return {range.first.column * ad::kFallbackColumn, range.first.row * -ad::kFallbackRow,
+                (range.last.column + 1) * ad::kFallbackColumn, (range.last.row + 1) * -ad::kFallbackRow};
+    auto width = [&](std::int32_t column) {
+        const std::int32_t offset = column - m_printed.range.first.column;
+        return offset >= 0 && offset < static_cast<std::int32_t>(m_columns.size())
+                   ? m_columns[static_cast<std::size_t>(offset)].size
+                   : Datasheet().StandardWidth();
+    };
+    auto height = [&](std::int32_t row) {
+        const std::int32_t offset = row - m_printed.range.first.row;
+        return offset >= 0 && offset < static_cast<std::int32_t>(m_rows.size())
+                   ? m_rows[static_cast<std::size_t>(offset)].size
+                   : Datasheet().StandardHeight();
+    };
+    return {ColumnX(range.first.column), RowY(range.first.row), ColumnX(range.last.column) + width(range.last.column),
+            RowY(range.last.row) - height(range.last.row)};
+}
+
+void CAreaDatasheet::Compile()
+{
+    CArea::Compile();
+    if (!m_printed.IsValid()) {
+        CalculatePrintedRange();
+        if (m_printed.IsValid())
+            BreakPages();
+    }
+    CCmdRecordingDC dc(*this);
+    if (m_printed.IsValid()) {
+        ::Utils::Assert(m_sheet->GetBook() != nullptr, u"PrintAreaDatasheet: Invalid workbook pointer");
+        DrawRowFills(dc);
+        DrawCells(dc);
+        for (std::size_t i = 0; i < PageCount(); ++i)
+            GetPage(i).commands->SortByKind();
+    }
+    CompileShapes(dc, m_sheet->GetShapes(), m_scale);
+}
+
+void CAreaDatasheet::DrawRowFills(CCmdRecordingDC& dc)
+{
+    Spreadsheet::Datasheet& sheet = Datasheet();
+    Spreadsheet::Book& book = *sheet.GetBook();
+    const _st_range& r = m_printed.range;
+    const int left = ColumnX(r.first.column);
+    const int width = PrintableSize().cx;
+    for (std::int32_t row = r.first.row; row <= r.last.row; ++row) {
+        const Spreadsheet::Row* object = sheet.FindRow(row);
+        const Span& span = m_rows[static_cast<std::size_t>(row - r.first.row)];
+        if (!object || span.size == 0)
+            continue;
+        const std::uint32_t colour = ad::FillColour(book, ad::FormatFill(book, object->StyleIndex()));
+        if (colour != ad::kWhite)
+            dc.FillRect({left, span.start, left + width, span.start - span.size}, colour);
+    }
+}
+
+void CAreaDatasheet::DrawCells(CCmdRecordingDC& dc)
+{
+    Spreadsheet::Datasheet& sheet = Datasheet();
+    Spreadsheet::Book& book = *sheet.GetBook();
+    if (!sheet.UsedRange().range.Intersects(m_printed.range))
+        return;
+    const _st_range cells = sheet.UsedRange().range.Intersection(m_printed.range);
+    for (std::int32_t row = cells.first.row; row <= cells.last.row; ++row) {
+        const Spreadsheet::Row* rowObject = sheet.FindRow(row);
+        if (!rowObject || sheet.GetRows().IsHidden(row))
+            continue;
+        const std::int32_t lastColumn = std::min(cells.last.column, static_cast<std::int32_t>(rowObject->LastUsedColumn()));
+        for (std::int32_t column = cells.first.column; column <= lastColumn; ++column) {
+            if (sheet.GetColumns().IsHidden(column))
+                continue;
+            Spreadsheet::Cell* cell = sheet.FindCell(rowObject, column);
+            if (!cell)
+                continue;
+            _st_range range(_st_point(row, column));
+            if (cell->IsMerged()) {
+                const _st_range* merged = sheet.MergedRange(cell->MergedIndex());
+                if (merged && merged->IsValid()) {
+                    if (merged->first != range.first)
+                        continue;
+                    range = *merged;
+                }
+            }
+            const CRect rect = RangeRect(range);
+
+            // The fill first, so that the text and the borders lie on it.
+            const Spreadsheet::Fill* fill = nullptr;
+            if (cell->IncrementalStyleIndex() != Spreadsheet::Cell::NoIndex)
+                if (const auto* partial = book.IncrementalStyles().Item(cell->IncrementalStyleIndex()))
+                    fill = partial->fill.Get();
+            if (!fill)
+                fill = ad::FormatFill(book, cell->StyleIndex());
+            const std::uint32_t fillColour = ad::FillColour(book, fill);
+            if (fillColour != ad::kWhite)
+                dc.FillRect(rect, fillColour);
+
+            Spreadsheet::FormattedValue value;
+            book.FormatValue(value, SpreadsheetExtractors::NumberFormatId(cell), cell->Value());
+            // The grid's insets, so that the printout shows what the grid
+            // shows.
+            CRect box{0, 0, rect.right - rect.left, rect.bottom - rect.top};
+            if (SpreadsheetExtractors::HorizontalAlignment(cell) &
+                (Spreadsheet::Alignment::Left | Spreadsheet::Alignment::Right))
+                box.right -= static_cast<int>(80 * m_scale);
+            TextDrawingUtils::CText text;
+            TextDrawingUtils::BuildCellText(*cell, dc, &value, box, text, m_scale);
+            TextDrawingUtils::DrawText(text, dc, {rect.left + 40, rect.top, rect.right + 40, rect.bottom}, m_scale);
+
+            const Spreadsheet::SharedPtr<Spreadsheet::Border> border = SpreadsheetExtractors::Border(cell);
+            if (!border)
+                continue;
+            auto edge = [&](const Spreadsheet::Border::Edge& e, CPoint a, CPoint b) {
+                if (!e || e->Style() == 0)
+                    return;
+                dc.DrawLine(a, b, Spreadsheet::Defaults::LineWidth(e->Style()),
+                            DrawingLib::ResolveModelColour(book, e->GetColor()) & 0xFFFFFF, 0);
+            };
+            edge(border->Top(), {rect.left, rect.top}, {rect.right, rect.top});
+            edge(border->Right(), {rect.right, rect.top}, {rect.right, rect.bottom});
+            edge(border->Bottom(), {rect.left, rect.bottom}, {rect.right, rect.bottom});
+            edge(border->Left(), {rect.left, rect.top}, {rect.left, rect.bottom});
+        }
+    }
+}
+
+CRect CAreaDatasheet::GetShapeRect(const Spreadsheet::Shapes::Shape& shape)
+{
+    const Spreadsheet::Anchors::Anchor* anchor = shape.GetAnchor();
+    if (const auto* one = Spreadsheet::Cast::To<Spreadsheet::Anchors::OneCell>(anchor)) {
+        const CRect cell = RangeRect(_st_range(_st_point(one->top, one->left)));
+        const int left = cell.left + one->leftOffset;
+        const int top = cell.top - one->topOffset;
+        return {left, top, left + shape.Width(), top - shape.Height()};
+    }
+    if (const auto* two = Spreadsheet::Cast::To<Spreadsheet::Anchors::TwoCells>(anchor)) {
+        const CRect from = RangeRect(_st_range(_st_point(two->top, two->left)));
+        const CRect to = RangeRect(_st_range(_st_point(two->bottom, two->right)));
+        CRect r{from.left + two->leftOffset, from.top - two->topOffset, to.left + two->rightOffset,
+                to.top - two->bottomOffset};
+        if (r.top < r.bottom)
+            std::swap(r.top, r.bottom);
+        return r;
+    }
+    if (!anchor && shape.GetGroup())
+        return MemberRect(shape, GetShapeRect(*shape.GetGroup()));
+    return {};
+}
+
+// A member of a group sits in the group's rectangle where its offset and
+// extent lie in the group's own child space.
+CRect CAreaDatasheet::MemberRect(const Spreadsheet::Shapes::Shape& shape, const CRect& group)
+{
+    const Spreadsheet::Shapes::Transformation& g = shape.GetGroup()->GetTransformation();
+    const Spreadsheet::Shapes::Transformation& c = shape.GetTransformation();
+    // A group without a child space has no room for its members.
+    if (g.childExtentWidth == 0 || g.childExtentHeight == 0)
+        return {};
+    const double width = group.right - group.left;
+    const double height = group.top - group.bottom;
+    auto part = [](double span, double value, double whole) { return static_cast<int>(std::trunc(span * value / whole)); };
+    CRect r;
+    r.left = group.left + part(width, double(c.offsetX) - g.childOffsetX, g.childExtentWidth);
+    r.right = r.left + part(width, c.extentWidth, g.childExtentWidth);
+    r.top = group.top - part(height, double(c.offsetY) - g.childOffsetY, g.childExtentHeight);
+    r.bottom = r.top - part(height, c.extentHeight, g.childExtentHeight);
+    // A flat straight line still needs room for its stroke.
+    constexpr std::int32_t kStraightLine = 11;
+    const Spreadsheet::Shapes::Style::Line* line = shape.GetStyle().GetLine();
+    if (Spreadsheet::Cast::To<Spreadsheet::Shapes::Text>(&shape) && shape.GetStyle().Geometry() == kStraightLine &&
+        line && line->GetColor().Type != Spreadsheet::Color::Automatic) {
+        const int stroke = line->width > 0 ? line->width : Spreadsheet::Defaults::LineWidth(1);
+        if (r.right == r.left)
+            r.right = r.left + 2 * stroke;
+        else if (r.top == r.bottom)
+            r.bottom = r.top - 2 * stroke;
+    }
+    return r;
+}
+
+} // namespace PrintLib

@@ -1,0 +1,173 @@
+#include "print/CmdRecordingDC.h"
+
+#include "drawing/GraphicShape.h"
+#include "foundation/Assert.h"
+#include "foundation/Units.h"
+#include "platform/Canvas.h"
+#include "platform/Font.h"
+#include "platform/Surfaces.h"
+#include "print/Area.h"
+
+#include <algorithm>
+
+namespace PrintLib {
+
+namespace recording_detail {
+
+// An image canvas counts at the screen's resolution, as a window does, so
+// texts are measured as the screen measures them.
+CMeasuringCanvas::CMeasuringCanvas()
+    : surface(std::make_unique<Platform::ImageSurface>(1, 1)), canvas(Platform::Canvas::ForImage(*surface))
+{
+}
+
+CMeasuringCanvas::~CMeasuringCanvas() = default;
+
+CRect Relative(const CRect& r, const CPage& page)
+{
+    return {r.left - page.rect.left, r.top - page.rect.top, r.right - page.rect.left, r.bottom - page.rect.top};
+}
+
+CPoint Relative(CPoint p, const CPage& page) { return {p.x - page.rect.left, p.y - page.rect.top}; }
+
+} // namespace recording_detail
+
+namespace rd = recording_detail;
+
+CCmdRecordingDC::CCmdRecordingDC(CArea& area) : CDeviceContext(canvas.get(), 1.0), m_area(area)
+{
+    m_font.height = 0;
+}
+
+CCmdRecordingDC::~CCmdRecordingDC() = default;
+
+CPage& CCmdRecordingDC::PageOf(CPoint point)
+{
+    CPage* page = m_area.PageAt(point);
+    ::Utils::Assert(page != nullptr, u"GPage was not allocated");
+    return *page;
+}
+
+void CCmdRecordingDC::FillRect(const CRect& rect, std::uint32_t colour) { RecordFill(rect, colour); }
+
+void CCmdRecordingDC::RecordFill(CRect rect, std::uint32_t colour)
+{
+    if (colour == 0xFFFFFF)
+        return;
+    const CRect r{rect.left + m_origin.x, rect.top + m_origin.y, rect.right + m_origin.x, rect.bottom + m_origin.y};
+    CPage& page = PageOf({r.left, r.top});
+    const int right = std::min(r.right, page.rect.right);
+    const int bottom = std::max(r.bottom, page.rect.bottom);
+    page.commands->Add(CommandPtr(new Commands::CFillRect(rd::Relative({r.left, r.top, right, bottom}, page), colour)));
+    // The pieces past the edges go back through the origin and land one
+    // unit inside the neighbouring pages.
+    const bool pastRight = r.right > page.rect.right;
+    const bool pastBottom = r.bottom < page.rect.bottom;
+    const CPoint o = m_origin;
+    if (pastRight)
+        RecordFill({right + 1 - o.x, r.top - o.y, r.right - o.x, bottom - o.y}, colour);
+    if (pastBottom)
+        RecordFill({r.left - o.x, bottom - 1 - o.y, right - o.x, r.bottom - o.y}, colour);
+    if (pastRight && pastBottom)
+        RecordFill({right + 1 - o.x, bottom - 1 - o.y, r.right - o.x, r.bottom - o.y}, colour);
+}
+
+void CCmdRecordingDC::DrawLine(CPoint p1, CPoint p2, int width, std::uint32_t colour, int /*penStyle*/)
+{
+    RecordLine(p1, p2, width, colour);
+}
+
+void CCmdRecordingDC::RecordLine(CPoint from, CPoint to, int width, std::uint32_t colour)
+{
+    const CPoint a{from.x + m_origin.x, from.y + m_origin.y};
+    const CPoint b{to.x + m_origin.x, to.y + m_origin.y};
+    CPage& page = PageOf(a);
+    if (b.x < a.x || b.y > a.y) {
+        page.commands->Add(CommandPtr(new Commands::CLine(rd::Relative(a, page), rd::Relative(b, page), width, colour)));
+        return;
+    }
+    const CPoint end{std::min(b.x, page.rect.right), std::max(b.y, page.rect.bottom)};
+    page.commands->Add(CommandPtr(new Commands::CLine(rd::Relative(a, page), rd::Relative(end, page), width, colour)));
+    if (b.x > page.rect.right || b.y < page.rect.bottom)
+        RecordLine({end.x + 1 - m_origin.x, end.y - 1 - m_origin.y}, to, width, colour);
+}
+
+void CCmdRecordingDC::DrawImage(const Spreadsheet::SharedPtr<DrawingLib::Image::CContext>& image, const CRect& rect)
+{
+    const CRect r{rect.left + m_origin.x, rect.top + m_origin.y, rect.right + m_origin.x, rect.bottom + m_origin.y};
+    CPage& page = PageOf({r.left, r.top});
+    page.commands->Add(CommandPtr(new Commands::CPicture(rd::Relative(r, page), image)));
+}
+
+void CCmdRecordingDC::DrawPicture(const CRect& rect, std::span<const std::uint8_t> bytes, int fitMode,
+                                  const DrawingLib::Image::Crop& crop)
+{
+    const CRect r{rect.left + m_origin.x, rect.top + m_origin.y, rect.right + m_origin.x, rect.bottom + m_origin.y};
+    CPage& page = PageOf({r.left, r.top});
+    page.commands->Add(CommandPtr(new Commands::CImage(bytes, rd::Relative(r, page), fitMode, crop)));
+}
+
+void CCmdRecordingDC::DrawShape(const CstSharedPtr<DrawingLib::GraphicShape::CShape>& shape, const CRect& rect)
+{
+    const CRect r{rect.left + m_origin.x, rect.top + m_origin.y, rect.right + m_origin.x, rect.bottom + m_origin.y};
+    CPage& page = PageOf({r.left, r.top});
+    if (shape)
+        shape->OffsetShape(m_origin);
+    page.commands->Add(CommandPtr(new Commands::CShape(shape, rd::Relative(r, page))));
+}
+
+bool CCmdRecordingDC::TextOut(int x, int y, const std::u16string& text)
+{
+    return text.empty() ? true : TextOut(x, y, text.data(), static_cast<int>(text.size()));
+}
+
+bool CCmdRecordingDC::TextOut(int x, int y, const char16_t* chars, int length)
+{
+    if (!chars)
+        return false;
+    if (length == 0)
+        length = static_cast<int>(std::char_traits<char16_t>::length(chars));
+    // Cut at page columns only: a text runs along one line.
+    int i = 0;
+    int atX = x;
+    while (i < length) {
+        const int rest = length - i;
+        const CPoint at{atX + m_origin.x, y + m_origin.y};
+        CPage& page = PageOf(at);
+        int taken = rest;
+        if (at.x + GetTextExtent(chars + i, rest).cx > page.rect.right) {
+            for (int n = 2; i + n <= length; ++n)
+                if (at.x + GetTextExtent(chars + i, n).cx > page.rect.right) {
+                    taken = n - 1;
+                    break;
+                }
+        }
+        ::Utils::Assert(taken >= 1, u"Error in the text area calculation algorithm");
+        page.commands->Add(CommandPtr(new Commands::CText(std::u16string(chars + i, static_cast<std::size_t>(taken)),
+                                                          rd::Relative(at, page), m_textColour, m_font)));
+        i += taken;
+        atX = page.rect.right - m_origin.x + 1;
+    }
+    return true;
+}
+
+void CCmdRecordingDC::SelectFont(Platform::Font* font)
+{
+    CDeviceContext::SelectFont(font);
+    if (!font) {
+        m_font.height = 0;
+        return;
+    }
+    // Points, so that each target realises the font at its own resolution.
+    m_font = font->Description();
+    const int perInch = GetDC() ? GetDC()->UnitsPerInch() : ::Utils::GetScreenDpi(false);
+    m_font.height = ::Utils::MulDiv(-font->Description().height, 72, perInch);
+}
+
+std::uint32_t CCmdRecordingDC::SetTextColor(std::uint32_t colour)
+{
+    m_textColour = colour;
+    return CDeviceContext::SetTextColor(colour);
+}
+
+} // namespace PrintLib

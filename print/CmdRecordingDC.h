@@ -1,0 +1,66 @@
+#pragma once
+// The device context a printable area is drawn on. It measures text at the
+// screen's resolution, cuts fills, lines and texts at the edges of the
+// area's pages and keeps, per page, the commands that draw them again in
+// page coordinates. Frames, hatches, focus frames, icons and 8-bit text are
+// not part of a printout: they reach the measuring canvas only.
+
+#include "drawing/DeviceContext.h"
+#include "print/Commands.h"
+
+#include <memory>
+
+namespace Platform {
+class ImageSurface;
+}
+
+namespace PrintLib {
+
+class CArea;
+
+namespace recording_detail {
+// The measuring canvas, made before the device context that draws on it.
+struct CMeasuringCanvas {
+    CMeasuringCanvas();
+    ~CMeasuringCanvas();
+    std::unique_ptr<Platform::ImageSurface> surface;
+    std::unique_ptr<Platform::Canvas> canvas;
+};
+} // namespace recording_detail
+
+class CCmdRecordingDC : private recording_detail::CMeasuringCanvas, public DrawingLib::CDeviceContext {
+public:
+    explicit CCmdRecordingDC(CArea& area);
+    ~CCmdRecordingDC() override;
+
+    bool GetStateFlag() override { return false; }
+    void DrawLine(CPoint p1, CPoint p2, int width, std::uint32_t colour, int penStyle) override;
+    void FrameRect(const CRect&, int, std::uint32_t) override {}
+    void FillRect(const CRect& rect, std::uint32_t colour) override;
+    void DrawImage(const Spreadsheet::SharedPtr<DrawingLib::Image::CContext>& image, const CRect& rect) override;
+    void DrawPicture(const CRect& rect, std::span<const std::uint8_t> bytes, int fitMode,
+                     const DrawingLib::Image::Crop& crop) override;
+    using DrawingLib::CDeviceContext::TextOut;
+    bool TextOut(int x, int y, const char16_t* chars, int length) override;
+    bool TextOut(int x, int y, const std::u16string& text) override;
+    void DrawShape(const CstSharedPtr<DrawingLib::GraphicShape::CShape>& shape, const CRect& rect) override;
+    CPoint GetOrigin() override { return m_origin; }
+    void SetOrigin(CPoint origin) override { m_origin = origin; }
+    void SelectFont(Platform::Font* font) override;
+    void SelectFont(Platform::Font& font) override { SelectFont(&font); }
+    std::uint32_t SetTextColor(std::uint32_t colour) override;
+
+    const FontRecord& CurrentFont() const { return m_font; }
+
+private:
+    CPage& PageOf(CPoint point);
+    void RecordFill(CRect rect, std::uint32_t colour);
+    void RecordLine(CPoint from, CPoint to, int width, std::uint32_t colour);
+
+    CArea& m_area;
+    CPoint m_origin;
+    FontRecord m_font;
+    std::uint32_t m_textColour = 0;
+};
+
+} // namespace PrintLib

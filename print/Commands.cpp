@@ -1,0 +1,98 @@
+#include "print/Commands.h"
+
+#include "drawing/DeviceContext.h"
+#include "drawing/GraphicShape.h"
+#include "drawing/TextFont.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace PrintLib {
+
+namespace commands_detail {
+
+// While a page plays, texts of one font share the font made for the target
+// rather than making it again for every text (a page holds hundreds).
+class CFontCache {
+public:
+    Platform::Font& Get(const Platform::FontSpec& spec)
+    {
+        for (const auto& font : m_fonts)
+            if (Same(font->Description(), spec))
+                return *font;
+        m_fonts.push_back(std::make_unique<Platform::Font>(spec));
+        return *m_fonts.back();
+    }
+
+private:
+    static bool Same(const Platform::FontSpec& a, const Platform::FontSpec& b)
+    {
+        return a.height == b.height && a.weight == b.weight && a.italic == b.italic && a.underline == b.underline &&
+               a.strikeOut == b.strikeOut && a.symbol == b.symbol && a.escapement == b.escapement && a.face == b.face;
+    }
+    std::vector<std::unique_ptr<Platform::Font>> m_fonts;
+};
+
+CFontCache* g_playing = nullptr;
+
+} // namespace commands_detail
+
+namespace cd = commands_detail;
+
+namespace Commands {
+
+void CFillRect::Play(DrawingLib::IDeviceContext& dc) const { dc.FillRect(rect, colour); }
+
+void CLine::Play(DrawingLib::IDeviceContext& dc) const { dc.DrawLine(from, to, width, colour, 0); }
+
+void CImage::Play(DrawingLib::IDeviceContext& dc) const { dc.DrawPicture(rect, bytes, fitMode, crop); }
+
+void CPicture::Play(DrawingLib::IDeviceContext& dc) const { dc.DrawImage(image, rect); }
+
+void CShape::Play(DrawingLib::IDeviceContext& dc) const { dc.DrawShape(shape, rect); }
+
+void CText::Play(DrawingLib::IDeviceContext& dc) const
+{
+    dc.SetTextColor(colour);
+    if (font.height == 0) {
+        dc.TextOut(at.x, at.y, text);
+        return;
+    }
+    // The record keeps points; the target decides what that is in its units.
+    Platform::FontSpec spec = font;
+    spec.height = dc.GetFontHeight(font.height);
+    if (cd::g_playing) {
+        DrawingLib::CFontSelector selected(dc, &cd::g_playing->Get(spec));
+        dc.TextOut(at.x, at.y, text);
+        return;
+    }
+    Platform::Font made(spec);
+    DrawingLib::CFontSelector selected(dc, &made);
+    dc.TextOut(at.x, at.y, text);
+}
+
+} // namespace Commands
+
+void CCommands::SortByKind()
+{
+    std::stable_sort(m_items.begin(), m_items.end(),
+                     [](const CommandPtr& a, const CommandPtr& b) { return a->GetKind() < b->GetKind(); });
+}
+
+void CCommands::Play(DrawingLib::IDeviceContext& dc) const
+{
+    cd::CFontCache fonts;
+    cd::CFontCache* outer = std::exchange(cd::g_playing, &fonts);
+    try {
+        for (const CommandPtr& command : m_items)
+            command->Play(dc);
+    } catch (...) {
+        cd::g_playing = outer;
+        throw;
+    }
+    cd::g_playing = outer;
+}
+
+} // namespace PrintLib

@@ -1,0 +1,12 @@
+// The shape tests draw text with the program's own font configuration;
+// fontconfig reads the variable on first use, after this.
+#include <cstdlib>
+
+namespace shapes_test {
+
+const bool g_fontConfigurationPinned = [] {
+    setenv("FONTCONFIG_FILE", BRINDLE_FONTCONFIG_FILE, 1);
+    return true;
+}();
+
+} // namespace shapes_test

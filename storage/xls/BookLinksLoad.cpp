@@ -1,0 +1,119 @@
+// The book's external links and defined names from the globals substream.
+
+#include "storage/xls/BookLinksLoad.h"
+
+#include "foundation/Console.h"
+#include "foundation/SharedPtr.h"
+#include "model/Book.h"
+#include "model/Exception.h"
+#include "model/Factory.h"
+#include "model/HyperlinkExternalLinks.h"
+#include "model/Names.h"
+#include "model/Sheet.h"
+#include "storage/xls/FormulaText.h"
+#include "storage/xls/LinkRecords.h"
+#include "storage/xls/LoadContext.h"
+
+namespace Xls::Load {
+
+void ExternalLinks(CContext& context, const CSubstream& globals)
+{
+    using namespace Records::Ids;
+    context.supBookLinks.assign(context.supBooks.size(), -1);
+    const std::uint32_t first = globals.Find(SupBook);
+    if (first == CSubstream::None)
+        return;
+    Spreadsheet::ExternalLinks::Links& links = context.book.GetExternalLinks();
+    std::size_t supBookIndex = 0;
+    for (std::uint32_t i = first; i < globals.Size(); ++i) {
+        const Records::CRecord* record = globals.Item(i);
+        if (record->id == ExternName || record->id == XCT || record->id == CRN || record->id == ExternSheet ||
+            record->id == Continue)
+            continue;
+        const auto* supBook = Records::Cast<Records::CSupBook>(record);
+        if (!supBook)
+            break;
+        const std::size_t position = supBookIndex++;
+        if (supBook->IsAddin()) {
+            auto addin = Spreadsheet::MakeShared<Spreadsheet::ExternalLinks::Addin>();
+            for (const Records::CExternName* name : supBook->externNames)
+                addin->names.push_back(name->name.Text());
+            context.supBookLinks[position] = static_cast<int>(links.Count());
+            links.Insert(addin);
+        } else if (supBook->HasPath()) {
+            auto link = Spreadsheet::MakeShared<Spreadsheet::ExternalLinks::Book>();
+            link->path = supBook->virtPath.Text();
+            for (const CXlString& sheet : supBook->rgst)
+                link->sheetNames.push_back(sheet.Text());
+            for (const Records::CExternName* name : supBook->externNames) {
+                auto docName = Spreadsheet::MakeShared<Spreadsheet::ExternalLinks::DocName>();
+                docName->sheetId = name->itab;
+                docName->name = name->name.Text();
+                link->names.push_back(docName);
+            }
+            context.supBookLinks[position] = static_cast<int>(links.Count());
+            links.Insert(link);
+        }
+    }
+}
+
+void DefinedNames(CContext& context, const CSubstream& globals)
+{
+    Spreadsheet::Book& book = context.book;
+    struct Made {
+        Spreadsheet::SharedPtr<Spreadsheet::DefinedName> name;
+        const Records::CLbl* record;
+    };
+    std::vector<Made> made;
+    // The k-th Lbl record has identifier k: formulas name it by that number,
+    // whether or not it is kept.
+    std::uint32_t k = 0;
+    for (const Records::Ptr& held : globals.All()) {
+        const auto* lbl = Records::Cast<Records::CLbl>(held.Get());
+        if (!lbl || ++k > 0xFFFF)
+            continue;
+        auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+            Spreadsheet::Factory::Current().CreateDefinedName(static_cast<std::uint16_t>(k)));
+        const std::u16string text = lbl->name.Text();
+        if (lbl->grbit & Records::CLbl::BuiltIn)
+            name->SetName(text.empty() ? std::u16string() : Records::BuiltInNameText(text[0]));
+        else
+            name->SetName(text);
+        const std::uint16_t g = lbl->grbit;
+        name->hidden = g & Records::CLbl::Hidden;
+        name->function = g & Records::CLbl::Function;
+        name->vbaProcedure = g & Records::CLbl::VbaProcedure;
+        name->macro = g & Records::CLbl::Macro;
+        name->calculatedExpression = g & Records::CLbl::CalcExpression;
+        name->builtIn = g & Records::CLbl::BuiltIn;
+        name->functionGroup = static_cast<std::uint8_t>((g & Records::CLbl::GroupMask) >> Records::CLbl::GroupShift);
+        name->published = g & Records::CLbl::Published;
+        name->workbookParameter = g & Records::CLbl::WorkbookParameter;
+        if (lbl->itab == 0) {
+            book.GetNames().Add(name);
+        } else if (lbl->itab <= context.sheets.size() && context.sheets[lbl->itab - 1]) {
+            context.sheets[lbl->itab - 1]->GetNames().Add(name);
+        } else {
+            // A macro sheet's name, or a sheet number past the list: dropped.
+            continue;
+        }
+        made.push_back({name, lbl});
+    }
+    // Every name exists before any formula is compiled, so names may refer
+    // to later ones.
+    for (const Made& entry : made) {
+        if (entry.record->truncated || entry.record->formula.rgce.empty())
+            continue;
+        const std::u16string text = Formulas::ToText(entry.record->formula,
+                                                     _st_ref::MakeName(entry.name->Identifier()), context);
+        if (text.empty())
+            continue;
+        try {
+            entry.name->SetFormula(text);
+        } catch (const Spreadsheet::Exception& refused) {
+            book.GetConsole().WriteLine(refused.Message());
+        }
+    }
+}
+
+} // namespace Xls::Load

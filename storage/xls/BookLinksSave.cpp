@@ -1,0 +1,188 @@
+#include "storage/xls/BookLinksSave.h"
+
+#include "model/Book.h"
+#include "model/Names.h"
+#include "model/Sheet.h"
+#include "model/Sheets.h"
+#include "storage/xls/BookRecords.h"
+#include "storage/xls/GlobalsRewrite.h"
+
+#include <map>
+
+namespace Xls::Save {
+
+namespace {
+
+// The column word of a reference corner: relative flags set where the
+// reference is not absolute.
+std::uint16_t ColumnWord(std::int32_t column, bool columnAbsolute, bool rowAbsolute)
+{
+    std::uint16_t word = static_cast<std::uint16_t>(column) & Structures::Rgce::ColumnMask;
+    if (!columnAbsolute)
+        word |= Structures::Rgce::ColumnRelative;
+    if (!rowAbsolute)
+        word |= Structures::Rgce::RowRelative;
+    return word;
+}
+
+// The one token of an external name's definition.
+Structures::Ext::Ptr DefinitionToken(const _st_ref& reference)
+{
+    if (reference.IsRefError() || !reference.IsArea()) {
+        auto* error = new Structures::Ext::PtgErr;
+        error->value = 0x17; // #REF!
+        return Structures::Ext::Ptr(error);
+    }
+    const _st_range& r = reference.range;
+    if (r.IsSingleCell()) {
+        auto* ref = new Structures::Ext::PtgRef3D;
+        ref->firstSheet = ref->lastSheet = reference.sheet;
+        ref->loc.row = static_cast<std::uint16_t>(r.first.row);
+        ref->loc.column =
+            ColumnWord(r.first.column, reference.IsFirstColumnAbsolute(), reference.IsFirstRowAbsolute());
+        return Structures::Ext::Ptr(ref);
+    }
+    auto* area = new Structures::Ext::PtgArea3D;
+    area->firstSheet = area->lastSheet = reference.sheet;
+    area->area.rowFirst = static_cast<std::uint16_t>(r.first.row);
+    area->area.rowLast = static_cast<std::uint16_t>(r.last.row);
+    area->area.columnFirst =
+        ColumnWord(r.first.column, reference.IsFirstColumnAbsolute(), reference.IsFirstRowAbsolute());
+    area->area.columnLast = ColumnWord(r.last.column, reference.IsLastColumnAbsolute(), reference.IsLastRowAbsolute());
+    return Structures::Ext::Ptr(area);
+}
+
+std::uint16_t NameFlags(const Spreadsheet::DefinedName& name)
+{
+    using Records::CLbl;
+    std::uint16_t grbit = 0;
+    grbit |= name.hidden ? CLbl::Hidden : 0;
+    grbit |= name.function ? CLbl::Function : 0;
+    grbit |= name.vbaProcedure ? CLbl::VbaProcedure : 0;
+    grbit |= name.macro ? CLbl::Macro : 0;
+    grbit |= name.calculatedExpression ? CLbl::CalcExpression : 0;
+    grbit |= name.builtIn ? CLbl::BuiltIn : 0;
+    grbit |= static_cast<std::uint16_t>((name.functionGroup << CLbl::GroupShift) & CLbl::GroupMask);
+    grbit |= name.published ? CLbl::Published : 0;
+    grbit |= name.workbookParameter ? CLbl::WorkbookParameter : 0;
+    return grbit;
+}
+
+} // namespace
+
+void CExtLinkProcessor::Visit(Spreadsheet::ExternalLinks::Source& source)
+{
+    m_supBook.virtPath = CXlString::FromText(source.path, 255);
+}
+
+void CExtLinkProcessor::Visit(Spreadsheet::ExternalLinks::Book& book)
+{
+    m_supBook.cch = m_supBook.virtPath.count;
+    m_supBook.ctab = static_cast<std::uint16_t>(book.sheetNames.size());
+    for (const std::u16string& sheet : book.sheetNames)
+        m_supBook.rgst.push_back(CXlString::FromText(sheet, 0xFFFF));
+    for (const Spreadsheet::SharedPtr<Spreadsheet::ExternalLinks::DocName>& docName : book.names) {
+        auto* name = new Records::CExternName;
+        name->name = CXlString::FromText(docName->name, 255);
+        name->token = DefinitionToken(docName->reference);
+        externNames.push_back(Records::Ptr(name));
+    }
+}
+
+void CExtLinkProcessor::Visit(Spreadsheet::ExternalLinks::Addin& addin)
+{
+    m_supBook.cch = Records::CSupBook::Addin;
+    m_supBook.virtPath = {};
+    for (const std::u16string& function : addin.names) {
+        auto* name = new Records::CExternName;
+        name->addin = true;
+        name->name = CXlString::FromText(function, 255);
+        externNames.push_back(Records::Ptr(name));
+    }
+}
+
+void AppendExternalReferences(CContext& context, CSubstream& out)
+{
+    const auto* rrTabId = Records::Cast<Records::CRRTabId>(context.rrTabId.Get());
+    const std::size_t sheets = rrTabId ? rrTabId->sheetIds.size() : 0;
+    auto* own = new Records::CSupBook;
+    own->cch = Records::CSupBook::Self;
+    own->ctab = static_cast<std::uint16_t>(sheets);
+    Records::Ptr ownHeld(own);
+    out.Append(ownHeld);
+    context.supBooks.push_back(ownHeld);
+
+    Spreadsheet::ExternalLinks::Links& links = context.book->GetExternalLinks();
+    auto* externSheet = new Records::CExternSheet;
+    Records::Ptr externSheetHeld(externSheet);
+    externSheet->rgXTI.resize(sheets + links.Count());
+    for (std::size_t i = 0; i < sheets; ++i) {
+        const auto tab = static_cast<std::uint16_t>(i);
+        externSheet->rgXTI[i] = {0, tab, tab};
+        context.xtiBySheet[rrTabId->sheetIds[i]] = tab;
+    }
+    for (unsigned k = 0; k < links.Count(); ++k) {
+        auto* supBook = new Records::CSupBook;
+        Records::Ptr supBookHeld(supBook);
+        CExtLinkProcessor processor(*supBook);
+        links.Item(k)->Accept(processor);
+        const auto index = static_cast<std::uint16_t>(context.supBooks.size());
+        out.Append(supBookHeld);
+        context.supBooks.push_back(supBookHeld);
+        for (const Records::Ptr& name : processor.externNames) {
+            out.Append(name);
+            supBook->externNames.push_back(Records::Cast<Records::CExternName>(name.Get()));
+        }
+        const std::size_t entry = sheets + k;
+        externSheet->rgXTI[entry] = {index, 0xFFFE, 0xFFFE};
+        context.xtiBySupBook[index] = static_cast<std::uint16_t>(entry);
+    }
+    out.Append(externSheetHeld);
+    context.externSheet = externSheetHeld;
+}
+
+void AppendNames(CContext& context, CSubstream& out)
+{
+    Spreadsheet::Book& book = *context.book;
+    const auto* rrTabId = Records::Cast<Records::CRRTabId>(context.rrTabId.Get());
+    // By identifier: the book's names, then each sheet's in tab order; a
+    // later name with an identifier already taken replaces the earlier one.
+    struct Entry {
+        const Spreadsheet::DefinedName* name;
+        std::uint16_t itab;
+    };
+    std::map<std::uint16_t, Entry> names;
+    for (const auto& [id, name] : book.GetNames().Items())
+        names[id] = {name.Get(), 0};
+    const Spreadsheet::Sheets& sheets = book.GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
+        const Spreadsheet::Sheet* sheet = sheets.Item(i);
+        std::uint16_t itab = 0;
+        if (rrTabId) {
+            for (std::size_t t = 0; t < rrTabId->sheetIds.size(); ++t)
+                if (rrTabId->sheetIds[t] == sheet->SheetIndex())
+                    itab = static_cast<std::uint16_t>(t + 1);
+        }
+        if (itab == 0)
+            continue; // a sheet the new sheet list does not hold
+        for (const auto& [id, name] : sheet->GetNames().Items())
+            names[id] = {name.Get(), itab};
+    }
+    for (const auto& [id, entry] : names) {
+        const Spreadsheet::DefinedName& name = *entry.name;
+        auto* lbl = new Records::CLbl;
+        lbl->grbit = NameFlags(name);
+        lbl->itab = entry.itab;
+        const int code = name.builtIn ? Records::BuiltInNameCode(name.Name()) : -1;
+        if (code >= 0)
+            lbl->name = CXlString::FromText(std::u16string(1, static_cast<char16_t>(code)), 1);
+        else
+            lbl->name = CXlString::FromText(name.Name(), 255);
+        lbl->cch = static_cast<std::uint8_t>(lbl->name.count);
+        // The formula compiler writes the tokens; until it exists a name is
+        // written without a formula.
+        out.Append(Records::Ptr(lbl));
+    }
+}
+
+} // namespace Xls::Save

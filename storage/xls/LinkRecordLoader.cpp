@@ -1,0 +1,132 @@
+// Bodies of SupBook, ExternName, ExternSheet and Lbl, and the texts of the
+// built-in names.
+
+#include "foundation/Assert.h"
+#include "storage/xls/FormulaReader.h"
+#include "storage/xls/LinkRecords.h"
+#include "storage/xls/RecordLoader.h"
+#include "storage/xls/VirtualPath.h"
+
+#include <array>
+
+namespace Xls {
+
+namespace Records {
+
+namespace {
+constexpr std::array<std::u16string_view, 14> kBuiltInNames = {
+    u"Consolidate_Area", u"Auto_Open", u"Auto_Close",    u"Extract",         u"Database",
+    u"Criteria",         u"Print_Area", u"Print_Title",  u"Recorder",        u"Data_Form",
+    u"Auto_Activate",    u"Auto_Deactivate", u"Sheet_Title", u"_FilterDatabase",
+};
+} // namespace
+
+std::u16string BuiltInNameText(std::uint32_t code)
+{
+    return code < kBuiltInNames.size() ? std::u16string(kBuiltInNames[code]) : std::u16string();
+}
+
+int BuiltInNameCode(std::u16string_view text)
+{
+    for (std::size_t i = 0; i < kBuiltInNames.size(); ++i)
+        if (kBuiltInNames[i] == text)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool CSupBook::HasSheetNames() const
+{
+    if (!HasPath())
+        return false;
+    const std::u16string path = virtPath.Text();
+    return (path.size() == 1 && path[0] == u' ') || !VirtualPath::IsDdeOrOle(path) || VirtualPath::IsVolume(path);
+}
+
+} // namespace Records
+
+namespace Load {
+
+void CRecordLoader::Visit(Records::CSupBook& record)
+{
+    record.ctab = m_stream.ReadU16();
+    record.cch = m_stream.ReadU16();
+    if (!record.HasPath())
+        return;
+    record.virtPath.count = record.cch;
+    record.virtPath.flags = m_stream.ReadU8();
+    record.virtPath.characters = ReadCharacters(m_stream, record.cch, record.virtPath.flags);
+    if (!record.HasSheetNames())
+        return;
+    // Each name takes at least its count and flags.
+    m_stream.Require(std::uint64_t{record.ctab} * 3);
+    record.rgst.reserve(record.ctab);
+    for (std::uint16_t i = 0; i < record.ctab; ++i)
+        record.rgst.push_back(ReadXlString(m_stream));
+}
+
+void CRecordLoader::Visit(Records::CExternName& record)
+{
+    record.flags = m_stream.ReadU16();
+    Records::CSupBook* supBook = nullptr;
+    for (std::uint32_t i = m_substream.Size(); i-- > 0 && !supBook;)
+        supBook = Records::Cast<Records::CSupBook>(m_substream.Item(i));
+    Utils::Assert(supBook != nullptr, u"ExternName: Missed SupBook record.");
+    if (supBook->IsAddin()) {
+        record.addin = true;
+        record.reserved = m_stream.ReadU32();
+        record.name = ReadShortXlString(m_stream);
+        const std::uint16_t cb = m_stream.ReadU16();
+        record.addinFormula = m_stream.ReadBytes(cb);
+    } else {
+        record.itab = m_stream.ReadU16();
+        record.reserved2 = m_stream.ReadU16();
+        record.name = ReadShortXlString(m_stream);
+        record.cce = m_stream.ReadU16();
+        if (record.cce != 0) {
+            const std::uint8_t first = m_stream.ReadU8();
+            record.token = ReadExtToken(m_stream, first);
+            if (!record.token)
+                m_stream.SeekBack(1);
+        }
+    }
+    record.rest = m_stream.ReadBytes(m_stream.Available());
+    supBook->externNames.push_back(&record);
+}
+
+void CRecordLoader::Visit(Records::CExternSheet& record)
+{
+    const std::uint16_t count = m_stream.ReadU16();
+    m_stream.Require(std::uint64_t{count} * 6);
+    record.rgXTI.resize(count);
+    for (Xls::Structures::XTI& xti : record.rgXTI) {
+        xti.iSupBook = m_stream.ReadU16();
+        xti.itabFirst = m_stream.ReadU16();
+        xti.itabLast = m_stream.ReadU16();
+    }
+}
+
+void CRecordLoader::Visit(Records::CLbl& record)
+{
+    record.grbit = m_stream.ReadU16();
+    record.chKey = m_stream.ReadU8();
+    record.cch = m_stream.ReadU8();
+    record.cce = m_stream.ReadU16();
+    record.reserved3 = m_stream.ReadU16();
+    record.itab = m_stream.ReadU16();
+    record.reserved4 = m_stream.ReadU8();
+    record.reserved5 = m_stream.ReadU8();
+    record.reserved6 = m_stream.ReadU8();
+    record.reserved7 = m_stream.ReadU8();
+    record.name.count = record.cch;
+    record.name.flags = m_stream.ReadU8();
+    record.name.characters = ReadCharacters(m_stream, record.cch, record.name.flags);
+    const std::uint32_t start = m_stream.Tell();
+    ReadParsedFormula(m_stream, record.formula, record.cce, &record.truncated);
+    if (record.truncated)
+        m_stream.Seek(start);
+    record.rest = m_stream.ReadBytes(m_stream.Available());
+}
+
+} // namespace Load
+
+} // namespace Xls

@@ -1,0 +1,268 @@
+// Defined names and external links of the globals substream, through the
+// whole load.
+
+#include "storage/xls/tests/XlsLoadSupport.h"
+
+#include "foundation/Assert.h"
+#include "model/Cell.h"
+#include "model/HyperlinkExternalLinks.h"
+#include "model/Names.h"
+#include "model/Sheet.h"
+#include "storage/xls/LinkRecords.h"
+#include "storage/xls/BookRecords.h"
+#include "storage/xls/GlobalsGrammar.h"
+#include "storage/xls/GlobalsRewrite.h"
+#include "storage/xls/Reader.h"
+#include "storage/xls/RecordSaver.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace XlsTesting;
+
+Bytes Lbl(std::uint16_t grbit, std::uint16_t itab, const std::string& name, const Bytes& formula)
+{
+    Bytes body;
+    PutU16(body, grbit);
+    body.push_back(0);
+    body.push_back(static_cast<std::uint8_t>(name.size()));
+    PutU16(body, static_cast<std::uint16_t>(formula.size()));
+    PutU16(body, 0);
+    PutU16(body, itab);
+    body.insert(body.end(), {0, 0, 0, 0, 0});
+    body.insert(body.end(), name.begin(), name.end());
+    body.insert(body.end(), formula.begin(), formula.end());
+    return Record(24, body);
+}
+
+Bytes SupBookSelf(std::uint16_t sheets)
+{
+    return Record(430, Words({sheets, 0x0401}));
+}
+
+Bytes SupBookPath(const std::u16string& path, std::initializer_list<std::string> sheets)
+{
+    Bytes body = Words({static_cast<std::uint16_t>(sheets.size()), static_cast<std::uint16_t>(path.size())});
+    body.push_back(0);
+    for (const char16_t c : path)
+        body.push_back(static_cast<std::uint8_t>(c));
+    for (const std::string& sheet : sheets) {
+        PutU16(body, static_cast<std::uint16_t>(sheet.size()));
+        body.push_back(0);
+        body.insert(body.end(), sheet.begin(), sheet.end());
+    }
+    return Record(430, body);
+}
+
+Bytes AddinName(const std::string& name)
+{
+    Bytes body = {0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(name.size()), 0};
+    body.insert(body.end(), name.begin(), name.end());
+    body.insert(body.end(), {0x02, 0x00, 0x1C, 0x17});
+    return Record(35, body);
+}
+
+Bytes ExternSheet(std::initializer_list<std::array<std::uint16_t, 3>> entries)
+{
+    Bytes body = Words({static_cast<std::uint16_t>(entries.size())});
+    for (const auto& e : entries)
+        for (const std::uint16_t v : e)
+            PutU16(body, v);
+    return Record(23, body);
+}
+
+class XlsNamesLinksLoad : public CXlsBookFixture {
+protected:
+    Spreadsheet::SharedPtr<Spreadsheet::Book> LoadWith(const Bytes& afterSheets)
+    {
+        CBookParts parts;
+        parts.sheets = Join({BoundSheet("Data"), BoundSheet("Macros", 1), BoundSheet("Data 1"), afterSheets});
+        Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+        const std::u16string failure = Load(parts.Globals(), book);
+        EXPECT_EQ(failure, u"");
+        return book;
+    }
+};
+
+TEST_F(XlsNamesLinksLoad, NamesTakeTheirScopeFlagsAndFormulas)
+{
+    const Bytes area3d = {0x3B, 1, 0, 0, 0, 9, 0, 0, 0, 3, 0};
+    const Bytes ref3d = {0x3A, 0, 0, 0, 0, 0, 0};
+    auto book = LoadWith(Join({
+        SupBookSelf(3),
+        ExternSheet({{0, 0, 0}, {0, 2, 2}}),
+        Lbl(0x0020, 3, "\x06", area3d),      // 1: Print_Area of Data 1
+        Lbl(0x0001, 0, "Secret", ref3d),     // 2: hidden, book-level
+        Lbl(0x0000, 2, "OnMacros", ref3d),   // 3: a macro sheet's: dropped
+        Record(2196, Bytes(20)),             // NameCmt
+        Lbl(0x0000, 9, "Beyond", ref3d),     // 4: past the sheet list: dropped
+        Lbl(0x0000, 0, "Empty", {}),         // 5: no formula
+        Lbl(0x0000, 0, "Again", {0x23, 2, 0, 0, 0}), // 6: refers to name 2
+    }));
+    Spreadsheet::Sheet* data1 = book->GetSheets().Item(std::uint32_t{1});
+    ASSERT_EQ(data1->Name(), u"Data 1");
+    const Spreadsheet::DefinedName* printArea = data1->GetNames().Find(u"Print_Area");
+    ASSERT_NE(printArea, nullptr);
+    EXPECT_TRUE(printArea->builtIn);
+    EXPECT_EQ(printArea->Identifier(), 1);
+    EXPECT_EQ(book->NameFormulaText(*printArea), u"='Data 1'!$A$1:$D$10");
+    const Spreadsheet::DefinedName* secret = book->GetNames().Find(u"Secret");
+    ASSERT_NE(secret, nullptr);
+    EXPECT_TRUE(secret->hidden);
+    EXPECT_FALSE(secret->builtIn);
+    EXPECT_EQ(secret->Identifier(), 2);
+    EXPECT_EQ(book->NameFormulaText(*secret), u"=Data!$A$1");
+    EXPECT_EQ(book->GetNames().Find(u"OnMacros"), nullptr);
+    EXPECT_EQ(book->GetNames().Find(u"Beyond"), nullptr);
+    const Spreadsheet::DefinedName* empty = book->GetNames().Find(u"Empty");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->Identifier(), 5);
+    EXPECT_EQ(book->NameFormulaText(*empty), u"");
+    const Spreadsheet::DefinedName* again = book->GetNames().Find(u"Again");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Identifier(), 6);
+    EXPECT_EQ(book->NameFormulaText(*again), u"=Secret");
+}
+
+TEST_F(XlsNamesLinksLoad, SupBooksBecomeLinks)
+{
+    auto own = LoadWith(SupBookSelf(3));
+    EXPECT_EQ(own->GetExternalLinks().Count(), 0u);
+
+    auto book = LoadWith(Join({
+        SupBookSelf(3),
+        SupBookPath(u"Excel\x03topic", {}),
+        SupBookPath(u"\x01other.xls", {"S1", "S2"}),
+        Record(430, Words({0, 0x3A01})),
+        AddinName("MYFUNC"),
+        AddinName("OTHER"),
+        ExternSheet({{0, 0, 0}, {2, 1, 1}}),
+    }));
+    const Spreadsheet::ExternalLinks::Links& links = book->GetExternalLinks();
+    ASSERT_EQ(links.Count(), 3u);
+    const auto* dde = dynamic_cast<const Spreadsheet::ExternalLinks::Book*>(links.Item(0).Get());
+    ASSERT_NE(dde, nullptr);
+    EXPECT_EQ(dde->path, u"Excel\x03topic");
+    EXPECT_TRUE(dde->sheetNames.empty());
+    const auto* other = dynamic_cast<const Spreadsheet::ExternalLinks::Book*>(links.Item(1).Get());
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->path, u"\x01other.xls");
+    EXPECT_EQ(other->sheetNames, (std::vector<std::u16string>{u"S1", u"S2"}));
+    const auto* addin = dynamic_cast<const Spreadsheet::ExternalLinks::Addin*>(links.Item(2).Get());
+    ASSERT_NE(addin, nullptr);
+    EXPECT_EQ(addin->names, (std::vector<std::u16string>{u"MYFUNC", u"OTHER"}));
+}
+
+// SupBook, ExternName (add-in and document names, one with a formula this
+// reader does not take), ExternSheet and Lbl records write back as read.
+TEST_F(XlsNamesLinksLoad, LinkAndNameRecordsWriteBackTheBytesRead)
+{
+    Bytes docName = {0, 0, 1, 0, 0, 0, 3, 0, 'A', 'b', 'c'};
+    PutU16(docName, 9);
+    docName.insert(docName.end(), {0x3A, 0, 0, 1, 0, 2, 0, 3, 0});
+    Bytes otherToken = {0, 0, 0, 0, 0, 0, 1, 0, 'X', 3, 0, 0x1E, 1, 0, 0xAA};
+    CBookParts parts;
+    parts.sheets = Join({BoundSheet("Data"), SupBookSelf(1), SupBookPath(u"\x01other.xls", {"S1", "S2"}),
+                         Record(35, docName), Record(35, otherToken), Record(430, Words({0, 0x3A01})),
+                         AddinName("MYFUNC"), ExternSheet({{0, 0, 0}, {1, 1, 1}}),
+                         Lbl(0x0020, 1, "\x06", {0x3B, 0, 0, 0, 0, 9, 0, 0, 0, 3, 0}),
+                         Lbl(0x0000, 0, "Cut", {0x1E, 1, 0, 0x2E, 0x03})});
+    const Bytes globals = parts.Globals();
+    CMemoryStream in(globals);
+    Xls::CSubstream substream(u"Globals");
+    Xls::Load::ReadGlobals(in.Wrapper(), substream);
+    CMemoryStream out;
+    std::size_t typed = 0;
+    for (const Xls::Records::Ptr& record : substream.All()) {
+        Xls::Save::WriteRecord(out.Wrapper(), *record);
+        typed += Xls::Records::Cast<Xls::Records::CUnknown>(record.Get()) == nullptr;
+    }
+    EXPECT_EQ(out.Contents(), globals);
+    EXPECT_GE(typed, 9u);
+}
+
+TEST_F(XlsNamesLinksLoad, ExternNameBeforeAnySupBookFails)
+{
+    Bytes bytes = AddinName("MYFUNC");
+    CMemoryStream memory(bytes);
+    Xls::CSubstream substream(u"Globals");
+    Xls::Load::CReader reader(substream, memory.Wrapper());
+    try {
+        reader.TakeTyped(35);
+        FAIL() << "no failure";
+    } catch (const CAssertException& failed) {
+        EXPECT_EQ(failed.Message(), u"ExternName: Missed SupBook record.");
+    }
+}
+
+// The save's records for links and names.
+class XlsNamesLinksSave : public XlsNamesLinksLoad {
+protected:
+    Spreadsheet::SharedPtr<Spreadsheet::Book> LoadThree(const Bytes& afterSheets)
+    {
+        CBookParts parts;
+        parts.sheets = Join({BoundSheet("One"), BoundSheet("Two"), BoundSheet("Three"), afterSheets});
+        Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+        EXPECT_EQ(Load(parts.Globals(), book), u"");
+        return book;
+    }
+    // The records appended, and each one's bytes as written.
+    void Save(Spreadsheet::Book& book, void (*append)(Xls::Save::CContext&, Xls::CSubstream&))
+    {
+        context.book = &book;
+        auto* rrTabId = new Xls::Records::CRRTabId;
+        rrTabId->sheetIds = {1, 2, 3};
+        context.rrTabId = Xls::Records::Ptr(rrTabId);
+        append(context, out);
+        for (const Xls::Records::Ptr& record : out.All()) {
+            CMemoryStream memory;
+            Xls::Save::WriteRecord(memory.Wrapper(), *record);
+            written.push_back(memory.Contents());
+        }
+    }
+    Xls::Save::CContext context;
+    Xls::CSubstream out{u"Globals"};
+    std::vector<Bytes> written;
+};
+
+TEST_F(XlsNamesLinksSave, LinksBecomeSupBooksExternNamesAndTheXtiTable)
+{
+    auto book = LoadThree(Join({SupBookSelf(3), SupBookPath(u"\x01other.xls", {"S1", "S2"}), ExternSheet({{0, 0, 0}})}));
+    Save(*book, Xls::Save::AppendExternalReferences);
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[0], Record(430, Words({3, 0x0401})));
+    EXPECT_EQ(written[1], SupBookPath(u"\x01other.xls", {"S1", "S2"}));
+    EXPECT_EQ(written[2], ExternSheet({{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {1, 0xFFFE, 0xFFFE}}));
+
+    auto addinBook = LoadThree(Join({SupBookSelf(3), Record(430, Words({0, 0x3A01})), AddinName("MYFUNC"),
+                                     AddinName("OTHER"), ExternSheet({{0, 0, 0}})}));
+    written.clear();
+    out = Xls::CSubstream(u"Globals");
+    context = {};
+    Save(*addinBook, Xls::Save::AppendExternalReferences);
+    ASSERT_EQ(written.size(), 5u);
+    EXPECT_EQ(written[1], Record(430, Words({0, 0x3A01})));
+    const Bytes myfunc = {0, 0, 0, 0, 0, 0, 6, 0, 'M', 'Y', 'F', 'U', 'N', 'C', 0, 0};
+    EXPECT_EQ(written[2], Record(35, myfunc));
+    EXPECT_EQ(written[4], ExternSheet({{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {1, 0xFFFE, 0xFFFE}}));
+}
+
+TEST_F(XlsNamesLinksSave, NamesBecomeLblRecordsInIdentifierOrder)
+{
+    const Bytes ref3d = {0x3A, 0, 0, 0, 0, 0, 0};
+    auto book = LoadThree(Join({
+        SupBookSelf(3),
+        ExternSheet({{0, 0, 0}, {0, 1, 1}}),
+        Lbl(0x0001, 0, "Secret", ref3d),
+        Lbl(0x0020, 2, "\x06", {0x3B, 1, 0, 0, 0, 9, 0, 0, 0, 3, 0}),
+        Lbl(0x0000, 0, "Alpha", ref3d),
+    }));
+    Save(*book, Xls::Save::AppendNames);
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[0], Lbl(0x0001, 0, "Secret", {}));
+    EXPECT_EQ(written[1], Lbl(0x0020, 2, "\x06", {}));
+    EXPECT_EQ(written[2], Lbl(0x0000, 0, "Alpha", {}));
+}
+
+} // namespace

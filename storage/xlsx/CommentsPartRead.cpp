@@ -1,0 +1,85 @@
+// Cell comments of a worksheet: every comments part its relationships name,
+// with the authors and the runs of each comment's text.
+
+#include "storage/xlsx/LinkedParts.h"
+#include "storage/xlsx/Loader.h"
+#include "storage/xlsx/PartSteps.h"
+#include "storage/xlsx/StylesPart.h"
+#include "storage/xlsx/Targets.h"
+
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Comment.h"
+#include "model/Datasheet.h"
+#include "model/Factory.h"
+#include "workbook/BookImpl.h"
+
+#include <map>
+#include <vector>
+
+namespace Xlsm {
+
+using Xml::CElement;
+using Xml::MainNs;
+using Xml::NoNs;
+
+namespace {
+
+constexpr int32_t kCommentRows = 1048576;
+constexpr int32_t kCommentColumns = 16384;
+
+} // namespace
+
+void Load::LoadCommentsPart(const Xml::CPart& part, Spreadsheet::Datasheet& sheet)
+{
+    const CElement root = part.Root(MainNs, "comments");
+    const WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(sheet.GetBook());
+    if (!root || !impl)
+        return;
+    // An author's place is its position among all children of authors.
+    std::vector<std::u16string> authors;
+    for (const CElement& child : root.Child(MainNs, "authors").Children())
+        authors.push_back(child.Is(MainNs, "author") ? Xml::Wide(child.Text()) : std::u16string());
+
+    for (const CElement& element : root.Child(MainNs, "commentList").Children(MainNs, "comment")) {
+        const _st_ref reference =
+            impl->ParseReference(Xml::Wide(element.AttributeOr(NoNs, "ref")), Spreadsheet::Book::NoSheet);
+        if (!reference.IsArea() || !reference.range.IsValid())
+            continue;
+        const _st_point at = reference.range.first;
+        if (at.row < 0 || at.row >= kCommentRows || at.column < 0 || at.column >= kCommentColumns)
+            continue;
+        Spreadsheet::Cell* cell = sheet.GetCell(at.row, at.column, true);
+        if (!cell)
+            continue;
+        auto comment = Spreadsheet::SharedPtr<Spreadsheet::Comment>::Adopt(Spreadsheet::Factory::Current().CreateComment());
+        sheet.AttachComment(*cell, comment);
+        const auto author = Xml::ToInteger(element.AttributeOr(NoNs, "authorId"));
+        if (author && *author >= 0 && static_cast<uint64_t>(*author) < authors.size())
+            comment->SetAuthor(authors[static_cast<size_t>(*author)]);
+        Text::Comment(element, *comment->GetText());
+    }
+}
+
+void Load::LoadCommentsParts(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet)
+{
+    // Copied: reading a part may not disturb the map being walked.
+    const std::map<std::u16string, XlsmRelation> relations = loader.relations;
+    const std::u16string source = loader.relationsPart;
+    for (const auto& [id, relation] : relations) {
+        if (!Xml::EqualsNoCase(Xml::Narrow(relation.typeName), "comments"))
+            continue;
+        const std::u16string path = ResolveTarget(source, relation.target);
+        if (path.empty())
+            continue;
+        if (const auto part = loader.ReadFilledXmlPart(path))
+            LoadCommentsPart(*part, sheet);
+    }
+}
+
+void Load::SheetComments(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet)
+{
+    LoadCommentsParts(loader, sheet);
+}
+
+} // namespace Xlsm

@@ -1,0 +1,42 @@
+#pragma once
+// What the readers of a sheet's rules share: the formulas of conditional
+// formats and validation rules become expressions of the book bound to the
+// sheet, their ranges come from the book's range-list parser, and the
+// extension elements live in vocabularies of their own.
+
+#include "storage/xlsx/PartXml.h"
+
+#include "foundation/CellRange.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace Spreadsheet {
+class Book;
+class Expression;
+} // namespace Spreadsheet
+
+namespace Xlsm::Xml {
+// The 2009 extensions of worksheets (x14:) and their formula and range
+// texts (xm:).
+inline constexpr std::string_view X14Ns = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
+inline constexpr std::string_view XmNs = "http://schemas.microsoft.com/office/excel/2006/main";
+} // namespace Xlsm::Xml
+
+namespace Xlsm::Load {
+
+// A new expression appended to the book's expression table, owned by the
+// sheet, with the text as its formula (a leading "=" dropped). The table
+// keeps it.
+Spreadsheet::Expression* NewSheetExpression(Spreadsheet::Book& book, uint16_t sheet, std::string_view text);
+
+// The ranges of a list of references separated by spaces, read on the
+// sheet; pieces that name no range are dropped.
+std::vector<_st_range> SheetRanges(Spreadsheet::Book& book, uint16_t sheet, std::string_view text);
+
+// A 16-bit index attribute: none (all ones) when missing or outside
+// 0..0xFFFE.
+uint16_t IndexOrNone(const Xml::CElement& element, std::string_view name);
+
+} // namespace Xlsm::Load

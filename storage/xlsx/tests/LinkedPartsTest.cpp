@@ -1,0 +1,270 @@
+// Parts that relationships lead to: a worksheet's tables and comments, and
+// the external workbooks of the workbook part.
+
+#include "storage/xlsx/tests/XlsxTestSupport.h"
+
+#include "storage/xlsx/PartXml.h"
+
+#include "foundation/ErrorCode.h"
+#include "model/Cell.h"
+#include "model/Comment.h"
+#include "model/Datasheet.h"
+#include "model/HyperlinkExternalLinks.h"
+#include "model/RichText.h"
+#include "model/Sheets.h"
+#include "model/Table.h"
+#include "model/TableStyle.h"
+#include "workbook/BookImpl.h"
+
+namespace XlsxTest {
+
+namespace {
+
+namespace T = Spreadsheet::Tables;
+namespace EL = Spreadsheet::ExternalLinks;
+namespace RT = Spreadsheet::RichText;
+
+const std::string kRelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+std::string LinkedRel(const std::string& id, const std::string& type, const std::string& target,
+                      const std::string& mode = "")
+{
+    return "<Relationship Id=\"" + id + "\" Type=\"" + kRelBase + type + "\" Target=\"" + target + "\"" +
+           (mode.empty() ? "" : " TargetMode=\"" + mode + "\"") + "/>";
+}
+
+std::string MainPart(const std::string& root, const std::string& attributes, const std::string& body)
+{
+    return "<" + root + kSheetNs + attributes + ">" + body + "</" + root + ">";
+}
+
+Spreadsheet::Datasheet& LinkedSheet(Spreadsheet::Book& book)
+{
+    return dynamic_cast<Spreadsheet::Datasheet&>(*book.GetSheets().Item(uint32_t{0}));
+}
+
+} // namespace
+
+class XlsxLinkedParts : public CXlsxFixture {
+protected:
+    Spreadsheet::SharedPtr<Spreadsheet::Book> Load(Entries entries, const Entries& extra)
+    {
+        entries.insert(entries.end(), extra.begin(), extra.end());
+        auto book = LoadEntries(entries);
+        EXPECT_TRUE(book) << (messages->empty() ? std::string() : Xlsm::Xml::Narrow(messages->back()));
+        return book;
+    }
+};
+
+TEST_F(XlsxLinkedParts, TablesWithColumnsFiltersAndStyles)
+{
+    const std::string rels = LinkedRel("rId1", "table", "../tables/table1.xml") +
+                             LinkedRel("rId2", "pivotTable", "../tables/table1.xml") +
+                             LinkedRel("rId3", "table", "../tables/empty.xml") +
+                             LinkedRel("rId4", "table", "../tables/missing.xml");
+    const std::string table1 = MainPart(
+        "table", " id=\"3\" name=\"Prices\" displayName=\"PricesShown\" ref=\"B2:D6\" totalsRowCount=\"1\" dataDxfId=\"2\"",
+        "<autoFilter ref=\"B2:D5\"><filterColumn colId=\"1\"><filters><filter val=\"x\"/><filter val=\"y\"/></filters>"
+        "</filterColumn><filterColumn colId=\"99\"><filters><filter val=\"z\"/></filters></filterColumn>"
+        "<filterColumn colId=\"-1\"/><filterColumn colId=\"2\" hiddenButton=\"1\"><filters/></filterColumn></autoFilter>"
+        "<tableColumns count=\"3\"><tableColumn id=\"1\" name=\"Item\"/>"
+        "<tableColumn id=\"2\" name=\"Price\" totalsRowFunction=\"sum\" headerRowDxfId=\"4\"/>"
+        "<tableColumn id=\"3\" name=\"Tax\" dataCellStyle=\"Comma\" totalsRowLabel=\"T\">"
+        "<calculatedColumnFormula>Prices[[#This Row],[Price]]*0.2</calculatedColumnFormula></tableColumn></tableColumns>"
+        "<tableStyleInfo name=\"TableStyleMedium2\" showRowStripes=\"1\"/>");
+    auto book = Load(OneSheetBook("<sheetData><row r=\"3\"><c r=\"C3\"><v>7</v></c></row><row r=\"4\"><c r=\"C4\"><v>2</v>"
+                                  "</c></row><row r=\"9\"><c r=\"A9\"><f>SUM(Prices[Price])</f><v>0</v></c></row></sheetData>"
+                                  "<tableParts count=\"4\"><tablePart r:id=\"rId1\"/><tablePart r:id=\"rId2\"/>"
+                                  "<tablePart r:id=\"rId3\"/><tablePart r:id=\"rId4\"/><tablePart r:id=\"rId77\"/></tableParts>",
+                                  rels),
+                     {{"xl/tables/table1.xml", table1}, {"xl/tables/empty.xml", ""}});
+    ASSERT_TRUE(book);
+    const T::TableObjects& tables = LinkedSheet(*book).GetTables();
+    ASSERT_EQ(tables.Count(), 3u) << "the pivot relationship and the unknown id make none; missing and empty parts "
+                                     "leave a table with its defaults";
+    const T::Table& table = *tables.Item(0);
+    EXPECT_EQ(table.id, 3);
+    EXPECT_EQ(table.Name(), u"Prices");
+    EXPECT_EQ(table.displayName, u"PricesShown");
+    EXPECT_EQ(table.Range(), u"B2:D6");
+    EXPECT_EQ(table.headerRowCount, 1);
+    EXPECT_EQ(table.totalsRowCount, 1);
+    EXPECT_EQ(table.GetStyleSet().data, 2);
+    EXPECT_EQ(table.GetStyleSet().header, 0xFFFF);
+    EXPECT_EQ(table.GetStyle().Name(), u"TableStyleMedium2");
+    EXPECT_EQ(table.GetStyle().showFirstColumn, 1);
+    EXPECT_EQ(table.GetStyle().showLastColumn, 1);
+    EXPECT_EQ(table.GetStyle().showRowStripes, 1);
+    EXPECT_EQ(table.GetStyle().showColumnStripes, 0);
+
+    const T::Columns& columns = table.GetColumns();
+    ASSERT_EQ(columns.Count(), 3u);
+    EXPECT_EQ(columns.Item(0)->name, u"Item");
+    EXPECT_FALSE(columns.Item(0)->GetFilter().Values().has_value());
+    const T::Column& price = *columns.Item(1);
+    EXPECT_EQ(price.id, 2);
+    EXPECT_EQ(price.totalRowFunction, u"sum");
+    EXPECT_EQ(price.GetStyleSet().header, 4);
+    ASSERT_TRUE(price.GetFilter().Values().has_value()) << "colId 1 is the table's second column";
+    EXPECT_EQ(*price.GetFilter().Values(), (std::vector<_st_variant>{_st_variant(u"x"), _st_variant(u"y")}));
+    EXPECT_EQ(price.GetFilter().buttonVisible, 1);
+    const T::Column& tax = *columns.Item(2);
+    EXPECT_EQ(tax.columnFormula, u"Prices[[#This Row],[Price]]*0.2");
+    EXPECT_EQ(tax.cellStyle, u"Comma");
+    EXPECT_EQ(tax.totalRowLabel, u"T");
+    EXPECT_EQ(tax.GetFilter().buttonVisible, 0);
+    EXPECT_FALSE(tax.GetFilter().Values().has_value()) << "filters without children set no list";
+
+    EXPECT_TRUE(tables.Item(1)->Name().empty());
+
+    // The table is there before the cells: their formulas name it.
+    const WbLib::CBookImpl& impl = *WbLib::CBookImpl::Of(book.Get());
+    EXPECT_EQ(impl.CellFormulaTextOf(*LinkedSheet(*book).FindCell(8, 0)), u"=SUM(Prices[Price])");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(LinkedSheet(*book).FindCell(8, 0)->Value(), _st_variant(9.0));
+    EXPECT_EQ(tables.Item(1)->headerRowCount, 1);
+}
+
+TEST_F(XlsxLinkedParts, FilterColumnsCountFromTheFilterRange)
+{
+    const std::string table = MainPart(
+        "table", " id=\"1\" name=\"T\" displayName=\"T\" ref=\"A1:C4\" headerRowCount=\"0\"",
+        "<autoFilter ref=\"B1:C4\"><filterColumn colId=\"0\"><filters><filter val=\"b\"/></filters></filterColumn>"
+        "</autoFilter><tableColumns count=\"3\"><tableColumn id=\"7\" name=\"a\"/><tableColumn id=\"8\" name=\"b\"/>"
+        "<tableColumn id=\"9\" name=\"c\"/></tableColumns>");
+    auto book = Load(OneSheetBook("<sheetData/><tableParts><tablePart r:id=\"rId1\"/></tableParts>",
+                                  LinkedRel("rId1", "table", "/xl/tables/t.xml")),
+                     {{"xl/tables/t.xml", table}});
+    ASSERT_TRUE(book);
+    const T::Table& loaded = *LinkedSheet(*book).GetTables().Item(0);
+    EXPECT_EQ(loaded.headerRowCount, 0);
+    EXPECT_FALSE(loaded.GetColumns().Item(0)->GetFilter().Values().has_value());
+    EXPECT_TRUE(loaded.GetColumns().Item(1)->GetFilter().Values().has_value());
+}
+
+TEST_F(XlsxLinkedParts, DamagedTablePartFailsWithThePartsName)
+{
+    auto book = LoadEntries([&] {
+        Entries entries = OneSheetBook("<sheetData/><tableParts><tablePart r:id=\"rId1\"/></tableParts>",
+                                       LinkedRel("rId1", "table", "../tables/table1.xml"));
+        entries.push_back({"xl/tables/table1.xml", "<table id=\"1\" name=\"x\"><tableColumns><tableColumn name/></tableColumns></table>"});
+        return entries;
+    }());
+    ASSERT_EQ(messages->size(), 1u);
+    EXPECT_NE(messages->back().find(u"'xl/tables/table1.xml' is not well-formed XML"), std::u16string::npos)
+        << Xlsm::Xml::Narrow(messages->back());
+}
+
+TEST_F(XlsxLinkedParts, CommentsWithAuthorsAndRuns)
+{
+    const std::string rels = LinkedRel("rId5", "comments", "../comments1.xml") +
+                             LinkedRel("rId6", "comments", "../comments2.xml") +
+                             LinkedRel("rId7", "vmlDrawing", "../drawings/vmlDrawing1.vml");
+    const std::string first = MainPart(
+        "comments", "",
+        "<authors><author>Ann</author><junk>x</junk><author>Bob</author></authors><commentList>"
+        "<comment ref=\"A1\" authorId=\"2\"><text><r><rPr><b/></rPr><t>Bold</t></r><r><t xml:space=\"preserve\"> plain</t>"
+        "</r></text></comment>"
+        "<comment ref=\"B2\" authorId=\"3\"><text><t>no author</t></text></comment>"
+        "<comment ref=\"B3\" authorId=\"1\"><text><t>empty author</t></text></comment>"
+        "<comment ref=\"B4\" authorId=\"-1\"/>"
+        "<comment ref=\"XFE1\" authorId=\"0\"><text><t>outside</t></text></comment>"
+        "<comment ref=\"A1048577\" authorId=\"0\"/><comment ref=\"\"/><comment ref=\"Nowhere!A1\"/>"
+        "</commentList>");
+    const std::string second =
+        MainPart("comments", "", "<authors><author>Cy</author></authors><commentList><comment ref=\"C3\" authorId=\"0\">"
+                                 "<text><t>second part</t></text></comment></commentList>");
+    auto book = Load(OneSheetBook("<sheetData><row r=\"2\"><c r=\"B2\"><v>5</v></c></row></sheetData>", rels),
+                     {{"xl/comments1.xml", first}, {"xl/comments2.xml", second}});
+    ASSERT_TRUE(book);
+    Spreadsheet::Datasheet& sheet = LinkedSheet(*book);
+    auto commentAt = [&](int32_t row, int32_t column) -> const Spreadsheet::Comment* {
+        const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
+        return cell ? sheet.FindComment(*cell) : nullptr;
+    };
+    const Spreadsheet::Comment* bold = commentAt(0, 0);
+    ASSERT_NE(bold, nullptr) << "a comment on an empty cell creates the cell";
+    EXPECT_EQ(bold->Author(), u"Bob") << "authors keep their positions past a child of another name";
+    ASSERT_EQ(bold->GetText()->Count(), 1u);
+    const RT::Block& runs = *bold->GetText()->Item(0);
+    ASSERT_EQ(runs.Count(), 2u);
+    EXPECT_EQ(runs.Item(0)->StoredText(), u"Bold");
+    EXPECT_TRUE(runs.Item(0)->GetStyle().fontBold);
+    EXPECT_EQ(runs.Item(1)->StoredText(), u" plain");
+
+    ASSERT_NE(commentAt(1, 1), nullptr);
+    EXPECT_EQ(commentAt(1, 1)->Author(), u"") << "authorId equal to the author count names none";
+    EXPECT_EQ(sheet.FindCell(1, 1)->Value(), _st_variant(5.0));
+    ASSERT_NE(commentAt(2, 1), nullptr);
+    EXPECT_EQ(commentAt(2, 1)->Author(), u"");
+    ASSERT_NE(commentAt(3, 1), nullptr);
+    EXPECT_EQ(commentAt(3, 1)->GetText()->Count(), 0u);
+    ASSERT_NE(commentAt(2, 2), nullptr) << "the second comments part is read too";
+    EXPECT_EQ(commentAt(2, 2)->Author(), u"Cy");
+    EXPECT_EQ(sheet.FindCell(0, 16383), nullptr);
+}
+
+TEST_F(XlsxLinkedParts, ExternalWorkbooksKeepTheirPlaces)
+{
+    const std::string bookRels = LinkedRel("rId11", "externalLink", "externalLinks/externalLink1.xml") +
+                                 LinkedRel("rId12", "externalLink", "externalLinks/externalLink2.xml") +
+                                 LinkedRel("rId13", "externalLink", "/xl/externalLinks/externalLink3.xml") +
+                                 LinkedRel("rId14", "externalLink", "externalLinks/missing.xml");
+    const std::string dde = MainPart(
+        "externalLink", "", "<ddeLink ddeService=\"Excel\" ddeTopic=\"x\"><ddeItems><ddeItem name=\"a\"/></ddeItems></ddeLink>");
+    const std::string prices = MainPart(
+        "externalLink", "",
+        "<externalBook r:id=\"rId1\"><sheetNames><sheetName val=\"Rates\"/><sheetName val=\"Other Sheet\"/></sheetNames>"
+        "<definedNames><definedName name=\"Rate\" refersTo=\"=Rates!$B$2\"/>"
+        "<definedName name=\"Local\" refersTo=\"=Other!$A$1\" sheetId=\"1\"/></definedNames>"
+        "<sheetDataSet><sheetData sheetId=\"0\"><row r=\"2\"><cell r=\"B2\"><v>4</v></cell></row></sheetData></sheetDataSet>"
+        "</externalBook>");
+    const std::string windows = MainPart("externalLink", "", "<externalBook r:id=\"rId1\"/>");
+    auto book = Load(
+        OneSheetBook("<sheetData><row r=\"1\"><c r=\"A1\"><f>[2]Rates!B2*2</f><v>8</v></c>"
+                     "<c r=\"B1\"><f>[1]Rates!B2</f><v>0</v></c></row></sheetData>",
+                     "", "<sheetData/>",
+                     "<externalReferences><externalReference r:id=\"rId11\"/><externalReference r:id=\"rId12\"/>"
+                     "<externalReference r:id=\"rId13\"/><externalReference r:id=\"rId14\"/></externalReferences>",
+                     bookRels),
+        {{"xl/externalLinks/externalLink1.xml", dde},
+         {"xl/externalLinks/externalLink2.xml", prices},
+         {"xl/externalLinks/_rels/externalLink2.xml.rels",
+          RelsXml(LinkedRel("rId1", "externalLinkPath", "../data/Prices.xlsx", "External"))},
+         {"xl/externalLinks/externalLink3.xml", windows},
+         {"xl/externalLinks/_rels/externalLink3.xml.rels",
+          RelsXml(LinkedRel("rId1", "externalLinkPath", "file:///C:\\data\\Prices.xlsx", "External"))}});
+    ASSERT_TRUE(book);
+    const EL::Links& links = book->GetExternalLinks();
+    ASSERT_EQ(links.Count(), 4u) << "one place per external reference";
+    EXPECT_EQ(dynamic_cast<const EL::Book*>(links.Item(0).Get()), nullptr) << "a DDE link is no workbook";
+    EXPECT_EQ(dynamic_cast<const EL::Book*>(links.Item(3).Get()), nullptr);
+
+    const auto* prices2 = dynamic_cast<const EL::Book*>(links.Item(1).Get());
+    ASSERT_NE(prices2, nullptr);
+    EXPECT_EQ(prices2->path, u"../data/Prices.xlsx");
+    EXPECT_EQ(prices2->name, u"Prices");
+    EXPECT_EQ(prices2->sheetNames, (std::vector<std::u16string>{u"Rates", u"Other Sheet"}));
+    ASSERT_EQ(prices2->names.size(), 2u);
+    EXPECT_EQ(prices2->names[0]->name, u"Rate");
+    EXPECT_EQ(prices2->names[0]->refersTo, u"=Rates!$B$2");
+    EXPECT_EQ(prices2->names[0]->sheetId, 0xFFFFu);
+    EXPECT_EQ(prices2->names[1]->sheetId, 1u);
+    EXPECT_EQ(prices2->Owner(), book.Get());
+
+    const auto* windows3 = dynamic_cast<const EL::Book*>(links.Item(2).Get());
+    ASSERT_NE(windows3, nullptr);
+    EXPECT_EQ(windows3->path, u"file:///C:\\data\\Prices.xlsx") << "kept as written";
+    EXPECT_EQ(windows3->name, u"Prices");
+    EXPECT_TRUE(windows3->sheetNames.empty());
+
+    // Formulas name the external books by their places.
+    const WbLib::CBookImpl& impl = *WbLib::CBookImpl::Of(book.Get());
+    Spreadsheet::Datasheet& sheet = LinkedSheet(*book);
+    EXPECT_EQ(impl.CellFormulaTextOf(*sheet.FindCell(0, 0)), u"=[2]Rates!B2*2");
+    EXPECT_EQ(impl.CellFormulaTextOf(*sheet.FindCell(0, 1)), u"=#REF!");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(sheet.FindCell(0, 1)->Value().GetError(), uint32_t{Spreadsheet::ErrorRef}) << "[1] is the DDE link";
+}
+
+} // namespace XlsxTest

@@ -1,0 +1,17 @@
+#pragma once
+// The factory of the VBA object model: the workbook logic's objects, with
+// the VBA project and its modules made with their executable sides. The
+// application's factory derives from it.
+
+#include "workbook/Factory.h"
+
+namespace VBE {
+
+class CFactory : public WbLib::CFactory {
+public:
+    Spreadsheet::Vba::Project* CreateProject(Spreadsheet::Vba::BookLink* book) override;
+    Spreadsheet::Vba::CodeModule* CreateCodeModule() override;
+    Spreadsheet::Vba::ObjectModule* CreateObjectModule() override;
+};
+
+} // namespace VBE

@@ -1,0 +1,65 @@
+#include "vba/objects/ObjectHost.h"
+
+#include "vba/objects/Range.h"
+#include "vba/objects/RangeReaders.h"
+
+#include "vba/WorkbookEngine.h"
+
+#include "workbook/VbaEngine.h"
+
+namespace VBE {
+
+namespace object_host_detail {
+
+// A user function's reference argument arrives as a Range object.
+class CRangeObjects : public WbLib::IRangeObjects {
+public:
+    _st_variant RangeObject(Spreadsheet::Book& book, const _st_ref& reference) override
+    {
+        _st_variant value;
+        value.SetObject(new CRange(&book, reference), false);
+        return value;
+    }
+};
+
+} // namespace object_host_detail
+
+Spreadsheet::SharedPtr<Spreadsheet::Object> CObjectHost::MakeRange(RangeKind kind, const Areas& areas)
+{
+    Spreadsheet::RangeList list;
+    list.sheet = areas.sheet;
+    list.ranges = areas.ranges;
+    if (kind == RangeKind::Cells || areas.ranges.empty())
+        return Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new CRange(areas.book, std::move(list)));
+    const _st_ref span(areas.sheet, areas.ranges.front());
+    if (kind == RangeKind::Rows)
+        return Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new CRangeRows(areas.book, span));
+    return Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new CRangeColumns(areas.book, span));
+}
+
+bool CObjectHost::AreasOf(const _st_variant& value, Areas& areas)
+{
+    const CRange* range = RangeOf(&value);
+    if (!range)
+        return false;
+    areas.book = range->Book();
+    areas.sheet = range->Areas().sheet;
+    areas.ranges = range->Areas().ranges;
+    return true;
+}
+
+CObjectHost& ObjectHost()
+{
+    static CObjectHost host;
+    return host;
+}
+
+void InstallObjectModel(CEngine& engine)
+{
+    static object_host_detail::CRangeObjects ranges;
+    engine.SetHost(&ObjectHost());
+    WbLib::InstallRangeObjects(&ranges);
+    InstallWorkbookEngine();
+}
+
+} // namespace VBE

@@ -1,0 +1,21 @@
+#pragma once
+// What the object model gives the VBA engine: range objects for the
+// built-ins that make them (Range, Cells, Rows, Columns, Selection, Union)
+// and the areas of a range object. The application's host derives from it.
+
+#include "vba/Engine.h"
+
+namespace VBE {
+
+class CObjectHost : public CHost {
+public:
+    Spreadsheet::SharedPtr<Spreadsheet::Object> MakeRange(RangeKind kind, const Areas& areas) override;
+    bool AreasOf(const _st_variant& value, Areas& areas) override;
+};
+
+// The object model of the running program: the host on the engine, the
+// workbook engine and the range objects that user functions receive.
+void InstallObjectModel(CEngine& engine);
+CObjectHost& ObjectHost();
+
+} // namespace VBE

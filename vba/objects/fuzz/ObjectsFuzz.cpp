@@ -1,0 +1,108 @@
+// libFuzzer entry: any bytes, read as UTF-8, as the source of Module1 of a
+// small book loaded through the XML storage; its Main runs under a step
+// budget through the object model, with file names resolving in a scratch
+// folder.
+
+#include "vba/objects/ObjectFactory.h"
+#include "vba/objects/ObjectHost.h"
+
+#include "vba/Compiler.h"
+
+#include "storage/xml/book/Storage.h"
+
+#include "foundation/Stream.h"
+#include "foundation/Utf.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/ClipboardModel.h"
+#include "model/Factory.h"
+#include "model/vba/Modules.h"
+#include "model/vba/Project.h"
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+const char* const FixtureBook =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<Book docID=\"vba-objects-fuzz\" serial=\"5A\" title=\"Fuzz\">"
+    "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /><Datasheet id=\"2\" name=\"Data\" /></Sheets></Contents>"
+    "<Sheets><Datasheet id=\"1\" name=\"Sheet1\" visibility=\"521061C061D563\"><Cells>"
+    "<c c=\"0\" r=\"0\" s=\"Name\" /><c c=\"1\" r=\"0\" s=\"Qty\" /><c c=\"0\" r=\"1\" s=\"apple\" />"
+    "<c c=\"1\" r=\"1\" v=\"3\" /><c c=\"0\" r=\"2\" s=\"pear\" /><c c=\"1\" r=\"2\" v=\"5\" />"
+    "</Cells></Datasheet><Datasheet id=\"2\" name=\"Data\" visibility=\"2380708062D011\" /></Sheets></Book>";
+
+class CTextStream : public Spreadsheet::Stream, public Spreadsheet::ReadableStream {
+public:
+    explicit CTextStream(const char* text) : Spreadsheet::Stream(u"memory"), m_text(text) {}
+    const void* Cast(unsigned typeId) const override
+    {
+        return typeId == Spreadsheet::ReadableStream::TypeId() ? static_cast<const Spreadsheet::ReadableStream*>(this)
+                                                              : Spreadsheet::Stream::Cast(typeId);
+    }
+    void* Cast(unsigned typeId) override
+    {
+        return typeId == Spreadsheet::ReadableStream::TypeId() ? static_cast<Spreadsheet::ReadableStream*>(this)
+                                                              : Spreadsheet::Stream::Cast(typeId);
+    }
+    std::size_t Read(std::size_t size, void* buffer) override
+    {
+        const std::size_t count = std::min(size, m_text.size() - m_position);
+        std::memcpy(buffer, m_text.data() + m_position, count);
+        m_position += count;
+        return count;
+    }
+
+private:
+    std::string m_text;
+    std::size_t m_position = 0;
+};
+
+struct CSetUp {
+    CSetUp()
+    {
+        auto* application = new Spreadsheet::Application;
+        Spreadsheet::Application::SetInstance(application);
+        application->Release();
+        application->SetFactory(Spreadsheet::MakeShared<VBE::CFactory>());
+        XmlStorage::Register(*application);
+        VBE::CEngine::SetInstance(std::make_shared<VBE::CEngine>());
+        VBE::InstallObjectModel(VBE::CEngine::Instance());
+        folder = std::filesystem::temp_directory_path() / "brindle-vba-objects-fuzz";
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        VBE::CEngine::Instance().currentFolder = Utils::DecodeUtf8(folder.string());
+    }
+    std::filesystem::path folder;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static CSetUp setUp;
+    Spreadsheet::Application& application = Spreadsheet::Application::Instance();
+    auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(application.GetFactory().CreateBook());
+    application.GetBooks().Insert(book);
+    CTextStream stream(FixtureBook);
+    if (book->LoadFromStream(stream, u".xml", u"Fuzz")) {
+        book->Open();
+        auto module = Spreadsheet::SharedPtr<Spreadsheet::Vba::Module>::Adopt(application.GetFactory().CreateCodeModule());
+        module->SetName(u"Module1");
+        module->SetCode(Utils::DecodeUtf8(std::string_view(reinterpret_cast<const char*>(data), size)));
+        book->GetProject().Modules().Insert(module);
+        if (auto* impl = Spreadsheet::Cast::To<VBE::CModuleImpl>(module.Get())) {
+            VbCompiler::CompileModule(module->Code(), *impl, book.Get());
+            VBE::LinkModule(*impl, book.Get());
+            VBE::CEngine::Instance().SetStepBudget(5000);
+            VBE::CEngine::Instance().RunMacro(u"Main", book.Get(), true);
+        }
+    }
+    VBE::ResetProject(book->GetProject());
+    application.GetClipboard().Clear();
+    application.GetBooks().RemoveAt(application.GetBooks().IndexOf(book.Get()));
+    return 0;
+}

@@ -1,0 +1,220 @@
+#include "ObjectsFixture.h"
+
+#include "vba/objects/ObjectFactory.h"
+
+#include "storage/xml/book/Storage.h"
+
+#include "foundation/CharCase.h"
+#include "foundation/Stream.h"
+#include "foundation/Utf.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/PrintSettings.h"
+#include "model/Sheets.h"
+#include "workbook/BookImpl.h"
+#include "workbook/extractors/Lookups.h"
+#include "model/ClipboardModel.h"
+
+#include <cstring>
+
+namespace VbaObjectsTest {
+
+namespace fixture_detail {
+
+class CTextStream : public Spreadsheet::Stream, public Spreadsheet::ReadableStream {
+public:
+    explicit CTextStream(std::string text) : Spreadsheet::Stream(u"memory"), m_text(std::move(text)) {}
+    const void* Cast(unsigned typeId) const override
+    {
+        return typeId == Spreadsheet::ReadableStream::TypeId() ? static_cast<const Spreadsheet::ReadableStream*>(this)
+                                                              : Spreadsheet::Stream::Cast(typeId);
+    }
+    void* Cast(unsigned typeId) override
+    {
+        return typeId == Spreadsheet::ReadableStream::TypeId() ? static_cast<Spreadsheet::ReadableStream*>(this)
+                                                              : Spreadsheet::Stream::Cast(typeId);
+    }
+    std::size_t Read(std::size_t size, void* buffer) override
+    {
+        const std::size_t count = std::min(size, m_text.size() - m_position);
+        std::memcpy(buffer, m_text.data() + m_position, count);
+        m_position += count;
+        return count;
+    }
+
+private:
+    std::string m_text;
+    std::size_t m_position = 0;
+};
+
+std::string Escaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\n': out += "\r\n"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace fixture_detail
+
+int CRecordingApplication::ShowMsgBox(const std::u16string& prompt, int, const std::u16string&)
+{
+    messages.push_back(prompt);
+    return 1;
+}
+
+void CRecordingApplication::PrintOut(const Spreadsheet::Print::Source::Item&, const Spreadsheet::Print::Options& options)
+{
+    prints.push_back(Utils::ToUtf8(options.pages) + " " + std::to_string(options.copies));
+}
+
+const void* CGlobal::Cast(unsigned typeId) const
+{
+    return typeId == Spreadsheet::Cast::TypeIdOf<VBE::CVbObject>() ? static_cast<const VBE::CVbObject*>(this) : nullptr;
+}
+
+void* CGlobal::Cast(unsigned typeId)
+{
+    return typeId == Spreadsheet::Cast::TypeIdOf<VBE::CVbObject>() ? static_cast<VBE::CVbObject*>(this) : nullptr;
+}
+
+std::string TextOf(const _st_variant& value)
+{
+    switch (value.Type()) {
+    case VariantType::Empty: return "Empty";
+    case VariantType::Boolean: return value.ToBool() ? "True" : "False";
+    case VariantType::Object: return "Object";
+    default: return Utils::ToUtf8(value.ToString());
+    }
+}
+
+bool COut::Invoke(const std::u16string& name, const VBE::CArguments& arguments, _st_variant&)
+{
+    if (!Utils::EqualsNoCase(name, u"Log"))
+        return false;
+    std::string line;
+    for (std::size_t i = 0; i < arguments.Count(); ++i)
+        line += (i ? " " : "") + (arguments.Value(i) ? TextOf(*arguments.Value(i)) : std::string("Missing"));
+    lines.push_back(line);
+    return true;
+}
+
+bool CErr::Invoke(const std::u16string& name, const VBE::CArguments&, _st_variant&)
+{
+    if (!Utils::EqualsNoCase(name, u"Clear"))
+        return false;
+    VBE::CEngine::Instance().SetLastError(nullptr);
+    return true;
+}
+
+bool CErr::GetProperty(const std::u16string& name, _st_variant& result)
+{
+    const auto& error = VBE::CEngine::Instance().LastError();
+    if (Utils::EqualsNoCase(name, u"Number")) {
+        result = error ? error->number : 0;
+        return true;
+    }
+    if (Utils::EqualsNoCase(name, u"Description")) {
+        result = error ? error->message : std::u16string();
+        return true;
+    }
+    return false;
+}
+
+void CTestHost::DeclareGlobals(VBE::CModuleImpl& module, VBE::CVariableContainer& scope, Spreadsheet::Book* book)
+{
+    VBE::CObjectHost::DeclareGlobals(module, scope, book);
+    scope.Get(scope.Declare(u"OUT", u"Object"))->value.SetObject(out.Get(), true);
+    scope.Get(scope.Declare(u"ERR", u"Object"))->value.SetObject(err.Get(), true);
+}
+
+std::string BookXml(const std::string& code, const std::string& cells, const std::string& code2)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+           "<Book docID=\"vba-objects-0001\" serial=\"5A\" title=\"Objects\">"
+           "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /><Datasheet id=\"2\" name=\"Data\" /></Sheets>"
+           "</Contents>"
+           "<Sheets><Datasheet id=\"1\" name=\"Sheet1\" visibility=\"521061C061D563\"><Cells>" +
+           cells +
+           "</Cells></Datasheet>"
+           "<Datasheet id=\"2\" name=\"Data\" visibility=\"2380708062D011\" /></Sheets>"
+           "<Project><Modules><CodeModule name=\"Module1\"><Code>" +
+           fixture_detail::Escaped(code) + "</Code></CodeModule>" +
+           (code2.empty() ? std::string()
+                          : "<CodeModule name=\"Module2\"><Code>" + fixture_detail::Escaped(code2) + "</Code></CodeModule>") +
+           "</Modules></Project></Book>";
+}
+
+CObjectsFixture::CObjectsFixture() : app(new CRecordingApplication)
+{
+    Spreadsheet::Application::SetInstance(app);
+    app->Release();
+    app->SetFactory(Spreadsheet::MakeShared<VBE::CFactory>());
+    XmlStorage::Register(*app);
+    VBE::CEngine::SetInstance(std::make_shared<VBE::CEngine>());
+    VBE::InstallObjectModel(VBE::CEngine::Instance());
+    VBE::CEngine::Instance().SetHost(&host);
+}
+
+CObjectsFixture::~CObjectsFixture()
+{
+    if (book)
+        VBE::ResetProject(book->GetProject());
+    // The clipboard listens to its source book, which goes first.
+    app->GetClipboard().Clear();
+    book = nullptr;
+    VBE::CEngine::SetInstance(nullptr);
+    Spreadsheet::Application::SetInstance(nullptr);
+}
+
+Spreadsheet::Book& CObjectsFixture::Load(const std::string& code, const std::string& cells, const std::string& code2)
+{
+    book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+    app->GetBooks().Insert(book);
+    fixture_detail::CTextStream stream(BookXml(code, cells, code2));
+    EXPECT_TRUE(book->LoadFromStream(stream, u".xml", u"Packed"));
+    // The open sequence compiles and links the modules.
+    book->Open();
+    return *book;
+}
+
+std::string CObjectsFixture::Run(const std::string& macro)
+{
+    host.out->lines.clear();
+    app->reports.clear();
+    VBE::CEngine::Instance().RunMacro(Utils::DecodeUtf8(macro), book.Get());
+    std::string out;
+    for (const auto& line : host.out->lines)
+        out += line + "\n";
+    for (const auto& report : app->reports)
+        out += "! " + std::to_string(report.number) + " " + Utils::ToUtf8(report.message) + "\n";
+    return out;
+}
+
+Spreadsheet::Datasheet& CObjectsFixture::Sheet1() const
+{
+    return *dynamic_cast<Spreadsheet::Datasheet*>(SpreadsheetExtractors::SheetByValue(book.Get(), _st_variant(u"Sheet1")));
+}
+
+_st_variant CObjectsFixture::Cell(const char* address) const
+{
+    const _st_range range = _st_range::FromText(address);
+    const Spreadsheet::Cell* cell = Sheet1().FindCell(range.first.row, range.first.column);
+    return cell ? cell->Value() : _st_variant();
+}
+
+std::string CObjectsFixture::Formula(const char* address) const
+{
+    const _st_range range = _st_range::FromText(address);
+    const Spreadsheet::Cell* cell = Sheet1().FindCell(range.first.row, range.first.column);
+    return cell ? Utils::ToUtf8(book->CellFormulaText(*cell)) : std::string();
+}
+
+} // namespace VbaObjectsTest

@@ -1,0 +1,246 @@
+// VBA code reaches cells through Range objects: areas, navigation, values,
+// formulas, rows and columns, editing and fills, run on loaded books.
+
+#include "ObjectsFixture.h"
+
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Comment.h"
+#include "model/Hyperlink.h"
+#include "model/ClipboardModel.h"
+#include "model/Fill.h"
+#include "model/Row.h"
+#include "model/Rows.h"
+#include "model/Style.h"
+#include "workbook/extractors/Editing.h"
+
+namespace VbaObjectsTest {
+
+class VbaRange : public CObjectsFixture {};
+
+TEST_F(VbaRange, AreasNavigationAndMemberErrors)
+{
+    Load("Sub Main()\n"
+         "    Dim r\n"
+         "    Set r = Union(Range(\"A1:B2\"), Range(\"D1:D3\"))\n"
+         "    Out.Log r.Count, r.Address, r.Item(5).Address, r.Offset(1, 1).Address\n"
+         "    Out.Log Range(\"D5\").Cells(2, 3).Address, Range(\"A1:B2\").Cells(4).Address\n"
+         "    On Error Resume Next\n"
+         "    Set x = r.Item(8)\n"
+         "    Out.Log Err.Description: Err.Clear\n"
+         "    Set x = r.End(1)\n"
+         "    Out.Log Err.Description: Err.Clear\n"
+         "    x = r.Value(0, 1)\n"
+         "    Out.Log Err.Description: Err.Clear\n"
+         "    Set x = r.Cells(\"3\", 1)\n"
+         "    Out.Log Err.Description: Err.Clear\n"
+         "    r.GoalSeek 5\n"
+         "    Out.Log Err.Description: Err.Clear\n"
+         "    Set x = Range(\"A1\").Offset(-1, 0)\n"
+         "    Out.Log Err.Number: Err.Clear\n"
+         "    Set x = Range(\"A1\").Cells(1048577, 1)\n"
+         "    Out.Log Err.Number: Err.Clear\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "7 $A$1:$B$2 $D$1 $B$2:$C$3\n"
+                           "$F$6 $B$2\n"
+                           "Range.Item: Invalid arguments\n"
+                           "Range::End: invalid direction\n"
+                           "Range::Value: Invalid row\n"
+                           "Range.Cells: Invalid arguments\n"
+                           "Range::GoalSeek missed argument\n"
+                           "95\n"
+                           "95\n");
+}
+
+TEST_F(VbaRange, ArgumentsReadThroughRangesAreTheCallersOwnAndStayInRange)
+{
+    Load("Sub Main()\n"
+         "    InputBox Range(\"A1\"), Range(\"A2\")\n"
+         "    On Error Resume Next\n"
+         "    Set x = Cells(1, 1).Cells(4294967297#, 1)\n"
+         "    Out.Log Err.Description\n"
+         "    Out.Log Len(Range(\"A1\")), Range(\"A1\") & Range(\"A2\")\n"
+         "End Sub\n",
+         "<c c=\"0\" r=\"0\" s=\"prompt\" /><c c=\"0\" r=\"1\" s=\"title\" />");
+    EXPECT_EQ(Run("Main"), "Range.Cells: Invalid arguments\n6 prompttitle\n");
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_EQ(app->messages[0], u"prompt|title");
+}
+
+TEST_F(VbaRange, AddressPropertyListsEveryAreaAndForEachVisitsRowByRow)
+{
+    Load("Sub Main()\n"
+         "    Dim c, s\n"
+         "    For Each c In Range(\"A1:B2\")\n"
+         "        s = s & c.Address(False, False) & \" \"\n"
+         "    Next\n"
+         "    Out.Log s\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "A1 B1 A2 B2 \n");
+    VBE::CHost::Areas areas{book.Get(), 1, {_st_range::FromText("A1:B2"), _st_range::FromText("D1:D3")}};
+    auto range = host.MakeRange(VBE::CHost::RangeKind::Cells, areas);
+    _st_variant address;
+    ASSERT_TRUE(Spreadsheet::Cast::To<VBE::CVbObject>(range.Get())->GetProperty(u"Address", address));
+    EXPECT_EQ(TextOf(address), "A1:B2 D1:D3");
+}
+
+TEST_F(VbaRange, RowsAndColumnsCountHideAndInsert)
+{
+    Load("Sub Main()\n"
+         "    Out.Log Range(\"B2:D10\").Rows.Count, Range(\"B2:D10\").Columns.Count, Range(\"C:E\").Columns.Count\n"
+         "    Rows(\"2:3\").Hidden = True\n"
+         "    Out.Log Rows(\"2:3\").Hidden, Rows(\"2:4\").Hidden, Range(\"B2:D3\").Rows.Hidden\n"
+         "    Range(\"A5:A6\").Rows.Insert\n"
+         "    Out.Log Range(\"B9\").Formula, Range(\"A9\").Value\n"
+         "End Sub\n",
+         "<c c=\"0\" r=\"6\" v=\"3\" />");
+    Sheet1().GetCell(6, 1, true)->SetFormula(u"=A7*2");
+    EXPECT_EQ(Run("Main"), "9 3 3\nTrue False True\n=A9*2 3\n");
+    EXPECT_TRUE(Sheet1().GetRows().IsHidden(1));
+    EXPECT_FALSE(Sheet1().GetRows().IsHidden(3));
+}
+
+TEST_F(VbaRange, ValuesReadAsOneBasedArraysAndWriteBack)
+{
+    Load("Sub Main()\n"
+         "    Dim v\n"
+         "    v = Range(\"A1:B2\").Value\n"
+         "    Out.Log LBound(v, 1), UBound(v, 1), LBound(v, 2), UBound(v, 2), v(1, 1), v(2, 2)\n"
+         "    Range(\"C1:D2\").Value = v\n"
+         "    Range(\"A4:C4\").Value = Array(1, 2, 3)\n"
+         "    Range(\"A6:B7\").Value = 5\n"
+         "    Range(\"F1\").Formula = \"12%\"\n"
+         "    Range(\"G1\").Formula = \"=IF(A1=\"\"\"\",1,2)\"\n"
+         "    Range(\"B1:B3\").Formula = \"=A1*2\"\n"
+         "    Out.Log Range(\"B3\").Formula, Range(\"G1\").Formula\n"
+         "End Sub\n",
+         "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"1\" r=\"0\" v=\"2\" /><c c=\"0\" r=\"1\" v=\"3\" /><c c=\"1\" r=\"1\" v=\"4\" />");
+    EXPECT_EQ(Run("Main"), "1 2 1 2 1 4\n=A3*2 =IF(A1=\"\",1,2)\n");
+    EXPECT_EQ(Text("C1") + Text("D1") + Text("C2") + Text("D2"), "1234");
+    EXPECT_EQ(Text("A4") + Text("B4") + Text("C4"), "123");
+    EXPECT_EQ(Text("A6") + Text("B6") + Text("A7") + Text("B7"), "5555");
+    EXPECT_EQ(Text("F1"), "0.12");
+    EXPECT_EQ(Formula("B2"), "=A2*2");
+}
+
+TEST_F(VbaRange, WritingAValueReplacesAFormulaAndAnArrayPartRefuses)
+{
+    Load("Sub Main()\n"
+         "    Range(\"C1:C2\").Value = 7\n"
+         "    Range(\"G1\").Value = 8\n"
+         "    On Error Resume Next\n"
+         "    Range(\"E1\").Value = 1\n"
+         "    Out.Log Err.Number, Err.Description\n"
+         "End Sub\n");
+    Sheet1().GetCell(0, 2, true)->SetFormula(u"=1+1");
+    const std::uint16_t sheet = Sheet1().SheetIndex();
+    SpreadsheetExtractors::SetArrayFormula(_st_ref(sheet, 0, 1, 4, 4), *book, u"={1;2}");
+    SpreadsheetExtractors::SetArrayFormula(_st_ref(sheet, 0, 0, 6, 6), *book, u"=1+2");
+    const std::string out = Run("Main");
+    EXPECT_EQ(out.rfind("95 Can't change part of the array", 0), 0u) << out;
+    EXPECT_EQ(Formula("C1"), "");
+    EXPECT_EQ(Text("C1"), "7");
+    EXPECT_EQ(Text("G1"), "8") << "a one-cell array formula goes with the write";
+    EXPECT_EQ(Formula("G1"), "");
+}
+
+TEST_F(VbaRange, ClearDeleteCopyPrintAndSpecialCells)
+{
+    Load("Sub Main()\n"
+         "    Range(\"A1\").Copy\n"
+         "    Out.Log Application_Copied()\n"
+         "End Sub\n"
+         "Function Application_Copied()\n    Application_Copied = 0\nEnd Function\n"
+         "Sub Edit()\n"
+         "    Range(\"A1:A2\").Clear\n"
+         "    Rows(\"3:5\").Delete\n"
+         "    Range(\"C9\").Value = 1\n"
+         "    Range(\"A1\").PrintOut From:=2\n"
+         "    Out.Log Range(\"A1:B3\").SpecialCells(4).Address\n"
+         "    Out.Log Range(\"A1:B3\").SpecialCells(4).Count\n"
+         "    On Error Resume Next\n"
+         "    Range(\"A1:B2\").Delete\n"
+         "    Out.Log Err.Number\n"
+         "End Sub\n",
+         "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"0\" r=\"1\" v=\"2\" /><c c=\"0\" r=\"5\" v=\"6\" /><c c=\"1\" r=\"0\" v=\"9\" />");
+    Spreadsheet::Clipboard& clipboard = app->GetClipboard();
+    Run("Main");
+    EXPECT_EQ(clipboard.SourceBook(), book.Get());
+    Run("Edit");
+    EXPECT_EQ(clipboard.SourceBook(), nullptr) << "a write clears the copy source";
+    EXPECT_EQ(Text("A1"), "Empty");
+    EXPECT_EQ(Text("A3"), "6") << "rows 3 to 5 went";
+    ASSERT_EQ(app->prints.size(), 1u);
+    EXPECT_EQ(app->prints[0], "2- 1");
+}
+
+TEST_F(VbaRange, ClearingCommentsLinksAndFormatsRemovesWhatTheyName)
+{
+    Load("Sub Main()\n"
+         "    Range(\"A1:A2\").ClearComments\n"
+         "    Range(\"A1\").ClearHyperlinks\n"
+         "    Range(\"B1\").ClearFormatting\n"
+         "End Sub\n",
+         "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"0\" r=\"2\" v=\"3\" /><c c=\"1\" r=\"0\" v=\"2\" />");
+    Spreadsheet::Datasheet& sheet = Sheet1();
+    Spreadsheet::Cell& a1 = *sheet.FindCell(0, 0);
+    Spreadsheet::Cell& a3 = *sheet.FindCell(2, 0);
+    sheet.AttachComment(a1, Spreadsheet::MakeShared<Spreadsheet::Comment>());
+    sheet.AttachComment(a3, Spreadsheet::MakeShared<Spreadsheet::Comment>());
+    sheet.GetHyperlinks().Add(Spreadsheet::MakeShared<Spreadsheet::Hyperlink>(&a1));
+    Spreadsheet::Cell& b1 = *sheet.FindCell(0, 1);
+    b1.SetStyle(book->Styles().Add(), false);
+    EXPECT_EQ(Run("Main"), "");
+    EXPECT_EQ(sheet.FindComment(a1), nullptr);
+    EXPECT_FALSE(a1.GetFlags() & Spreadsheet::Cell::HasComment);
+    EXPECT_NE(sheet.FindComment(a3), nullptr) << "outside the range";
+    EXPECT_EQ(sheet.GetHyperlinks().Count(), 0u);
+    EXPECT_EQ(b1.StyleIndex(), Spreadsheet::Cell::NoIndex);
+    EXPECT_EQ(Text("A1") + Text("B1"), "12") << "values stay";
+}
+
+TEST_F(VbaRange, InteriorColoursCellsAndSharesStyles)
+{
+    Load("Sub Main()\n"
+         "    Range(\"A1:B1\").Interior.Color = RGB(255, 0, 0)\n"
+         "    Out.Log Range(\"A1\").Interior.Color, Range(\"A1\").Interior.ColorIndex\n"
+         "    Range(\"A2\").Interior.ColorIndex = 3\n"
+         "    Out.Log Range(\"A2\").Interior.ColorIndex\n"
+         "    Range(\"A2\").Interior.ColorIndex = -4142\n"
+         "    Out.Log Range(\"A2\").Interior.ColorIndex\n"
+         "End Sub\n"
+         "Sub Again()\n    Range(\"A1:B1\").Interior.Color = RGB(255, 0, 0)\nEnd Sub\n");
+    const unsigned styles = book->Styles().Count();
+    EXPECT_EQ(Run("Main"), "255 -4105\n3\n-4105\n");
+    const Spreadsheet::Cell* a1 = Sheet1().FindCell(0, 0);
+    const Spreadsheet::Cell* b1 = Sheet1().FindCell(0, 1);
+    ASSERT_TRUE(a1 && b1);
+    EXPECT_EQ(a1->StyleIndex(), b1->StyleIndex()) << "two plain cells share one new style";
+    const Spreadsheet::Fill* fill = book->Fills().Item(book->Styles().Item(a1->StyleIndex())->fill);
+    ASSERT_TRUE(fill);
+    EXPECT_EQ(fill->GetPattern(), Spreadsheet::Fill::PatternSolid);
+    const unsigned afterFirst = book->Styles().Count();
+    EXPECT_GT(afterFirst, styles);
+    Run("Again");
+    EXPECT_EQ(book->Styles().Count(), afterFirst) << "the same colour again makes no style";
+}
+
+TEST_F(VbaRange, InteriorOfWholeRowsGoesIntoTheRowFormatsAndSkipsHiddenRows)
+{
+    Load("Sub Main()\n"
+         "    Rows(\"4:4\").Hidden = True\n"
+         "    Range(\"A3:B4\").Interior.Color = RGB(0, 0, 255)\n"
+         "    Rows(\"6:7\").Interior.ColorIndex = 6\n"
+         "    Out.Log Range(\"B3\").Interior.Color, Range(\"A4\").Interior.ColorIndex, Range(\"C6\").Interior.ColorIndex\n"
+         "End Sub\n",
+         "<c c=\"2\" r=\"5\" v=\"1\" />");
+    EXPECT_EQ(Run("Main"), "16711680 -4105 6\n");
+    EXPECT_EQ(Sheet1().FindCell(3, 0), nullptr) << "the hidden row gets no cells";
+    const Spreadsheet::Row* row = Sheet1().FindRow(6);
+    ASSERT_NE(row, nullptr);
+    const Spreadsheet::Style* style = book->Styles().Item(row->StyleIndex());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(book->Fills().Item(style->fill)->Foreground().Type, Spreadsheet::Color::Indexed);
+}
+
+} // namespace VbaObjectsTest
