@@ -1,5 +1,6 @@
 #include "app/ControlProxies.h"
 
+#include "charts/AreaView.h"
 #include "controls/Buttons.h"
 #include "controls/ChartsheetView.h"
 #include "controls/DropButtons.h"
@@ -12,6 +13,7 @@
 #include "controls/TextBox.h"
 #include "controls/UserForm.h"
 #include "print/PreviewControl.h"
+#include "model/ChartArea.h"
 #include "model/vba/BarControls.h"
 #include "model/vba/Buttons.h"
 #include "model/vba/OtherControls.h"
@@ -28,10 +30,15 @@ VirtualControls::CControl* CFactory::Control(const Spreadsheet::Vba::ControlData
     auto* model = const_cast<Spreadsheet::Vba::ControlData*>(constModel);
     if (!model)
         return nullptr;
+    if (auto* area = Spreadsheet::Cast::To<Spreadsheet::Charts::Area>(model))
+        return new ChartUI::CAreaImpl(area);
     if (auto* tabs = dynamic_cast<M::SheetTab*>(model))
         return new V::CSheetTab(tabs);
     if (auto* bar = dynamic_cast<M::Scrollbar*>(model))
         return new V::CScrollbarVba(bar);
+    // A ribbon tab's horizontal bar.
+    if (auto* slider = dynamic_cast<M::Slider*>(model))
+        return new V::CScrollbarVba(slider);
     if (auto* preview = dynamic_cast<M::PrintPreview*>(model))
         return new PrintLib::CPreviewControl(preview);
     if (auto* chart = dynamic_cast<M::ChartsheetView*>(model))

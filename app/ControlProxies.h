@@ -1,6 +1,6 @@
 #pragma once
 // The views of control models that the program's windows show, as far as
-// the control toolkit has them: sheet tabs, scroll bars, chart-sheet views,
+// the control toolkit has them: charts, sheet tabs, scroll bars, chart-sheet views,
 // buttons, labels, text boxes, and the ribbon's pages, groups, image and drop
 // buttons and combo boxes, popup menus (worksheets go to the grid's factory, which
 // stands in front of this one). Other models get no view. Stands in for the

@@ -158,6 +158,21 @@ void CDialogWindow::OnClose()
 
 CDynamicDlg::CDynamicDlg() { SetBackgroundColor(Platform::GetSystemColor(Platform::kColorWindow)); }
 
-void CDynamicDlg::ListenToButton(Spreadsheet::Vba::ControlData& button) { Subscribe(&button.Sender(), true); }
+void CDynamicDlg::ListenToButton(Spreadsheet::Vba::ControlData& button)
+{
+    m_buttons.emplace_back(&button);
+    if (!IsSubscribed(&button.Sender()))
+        Subscribe(&button.Sender(), true);
+}
+
+int CDynamicDlg::OnInitDialog()
+{
+    CDialogWindow::OnInitDialog();
+    // A closed window took the subscriptions with it.
+    for (const auto& button : m_buttons)
+        if (!IsSubscribed(&button->Sender()))
+            Subscribe(&button->Sender(), true);
+    return 0;
+}
 
 } // namespace WinLib

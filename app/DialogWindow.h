@@ -11,8 +11,11 @@
 #include "foundation/Geometry.h"
 #include "platform/RealWindow.h"
 
+#include "foundation/SharedPtr.h"
+
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace WinLib {
 
@@ -84,8 +87,12 @@ public:
     CDynamicDlg();
 
     // Subscribes the dialog to a button it made, so that its clicks reach
-    // OnButtonClick.
+    // OnButtonClick, in this window and in any it makes again later.
     void ListenToButton(Spreadsheet::Vba::ControlData& button);
+    int OnInitDialog() override;
+
+private:
+    std::vector<Spreadsheet::SharedPtr<Spreadsheet::Vba::ControlData>> m_buttons;
 };
 
 } // namespace WinLib

@@ -2,13 +2,15 @@
 // The application's factory: the VBA object model's factory, plus the
 // application's workbook window with its main frame, the command-bar
 // controls the program has (commands, popups, separators), and the table
-// filter button. The chart layers join the stacks as they land.
+// filter button. Charts come with their logic layers, which read their
+// series from cells.
 
+#include "charts/ChartFactory.h"
 #include "vba/objects/ObjectFactory.h"
 
 namespace Quillan {
 
-class CFactory : public VBE::CFactory {
+class CFactory : public ChartLib::CFactory<VBE::CFactory> {
 public:
     const void* Cast(unsigned) const override { return nullptr; }
     void* Cast(unsigned) override { return nullptr; }

@@ -83,9 +83,8 @@ public:
     {
         T::OnEventFired(event);
         namespace Types = Spreadsheet::EventTypes;
-        const auto& sent = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Charts::Serie>&>(event);
         if (event.GetId() == Types::Series_SerieAdded) {
-            this->Subscribe(sent.Sender());
+            this->Subscribe(static_cast<const Spreadsheet::Object_Event<Spreadsheet::Charts::Serie>&>(event).Sender());
         } else if (event.GetId() == Types::Chart_SerieChanged) {
             // While the book opens the first refresh builds every table.
             const Spreadsheet::Book* book = this->GetBook();

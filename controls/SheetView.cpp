@@ -194,8 +194,10 @@ void CSheetView::DrawChild(DrawingLib::IDeviceContext& dc, CControl* child)
         child->DrawSubLayer(dc);
     }
     child->Paint(dc);
-    for (std::size_t i = 0; i < child->GetChildCount(); ++i)
-        DrawChild(dc, child->GetChild(i));
+    // A view that paints its own parts (a chart) is not painted over again.
+    if (child->HostPaintsChildren())
+        for (std::size_t i = 0; i < child->GetChildCount(); ++i)
+            DrawChild(dc, child->GetChild(i));
     dc.SetOrigin(saved);
 }
 

@@ -24,6 +24,17 @@ std::int32_t BorderElement::FromXlsLineStyle(std::int32_t xlsStyle) noexcept
     case 2: return Medium;
     case 5: return Thick;
     case 6: return Double;
+    // Dashed, dotted, hair and the medium and dash-dot kinds: the model has
+    // one broken line, which keeps such a border from vanishing.
+    case 3:
+    case 4:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13: return Dashed;
     default: return None;
     }
 }

@@ -23,7 +23,8 @@ public:
     std::int32_t Style() const noexcept { return m_style; }
     const Color& GetColor() const noexcept { return m_color; }
 
-    // The line style an .xls file gives; styles it does not map become none.
+    // The line style an .xls file gives: the broken kinds become dashed,
+    // unknown styles none.
     static std::int32_t FromXlsLineStyle(std::int32_t xlsStyle) noexcept;
 
     friend bool operator==(const BorderElement& a, const BorderElement& b)

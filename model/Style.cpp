@@ -48,6 +48,7 @@ void Style::CopyFields(const Style& o)
     align = o.align;
     rot = o.rot;
     wrap = o.wrap;
+    xfAttributes = o.xfAttributes;
 }
 
 void Style::SetHorizontalAlignment(std::uint32_t h)
@@ -92,7 +93,8 @@ bool operator==(const Style& a, const Style& b)
 {
     return a.indent == b.indent && a.border == b.border && a.fill == b.fill && a.protection == b.protection &&
            a.font == b.font && a.numFmt == b.numFmt && a.mask == b.mask && a.xfId == b.xfId && a.align == b.align &&
-           a.rot == b.rot && a.wrap == b.wrap;
+           a.rot == b.rot && a.wrap == b.wrap &&
+           a.xfAttributes == b.xfAttributes;
 }
 
 } // namespace Spreadsheet

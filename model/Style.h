@@ -120,6 +120,9 @@ public:
     std::uint32_t align = Alignment::Default;
     std::int32_t rot = 0;
     bool wrap = false;
+    // The attribute byte of the .xls format record the style came from
+    // (which parts it sets or takes from its parent), written back on save.
+    std::uint8_t xfAttributes = 0;
 
 private:
     void Set(std::uint16_t& field, std::uint16_t value, std::uint32_t bit)

@@ -2,6 +2,7 @@
 
 #include "controls/Control.h"
 #include "controls/ControlVba.h"
+#include "controls/SheetView.h"
 #include "drawing/DeviceContext.h"
 #include "foundation/Assert.h"
 #include "model/Chartsheet.h"
@@ -164,7 +165,7 @@ void CArea::PlayPage(DrawingLib::IDeviceContext& dc, std::size_t index)
     found->second->commands->Play(dc);
 }
 
-void CArea::CompileShapes(CCmdRecordingDC& dc, Spreadsheet::ShapeList& shapes, double /*scale*/)
+void CArea::CompileShapes(CCmdRecordingDC& dc, Spreadsheet::ShapeList& shapes, double scale)
 {
     std::vector<Spreadsheet::Shapes::Shape*> visible;
     for (unsigned i = 0; i < shapes.Count(); ++i)
@@ -181,15 +182,26 @@ void CArea::CompileShapes(CCmdRecordingDC& dc, Spreadsheet::ShapeList& shapes, d
         const int width = view->GetWidth();
         const int height = view->GetHeight();
         view->SetSize(rect.right - rect.left, rect.top - rect.bottom);
+        // A shape view draws at its own zoom: the printout's scale.
+        ShapeUI::CControlImpl* part = VirtualControls::CSheetView::ShapePart(view.get());
+        const double zoom = part ? part->zoom : 1.0;
+        if (part && zoom != scale) {
+            part->zoom = scale;
+            part->OnZoomChanged();
+        }
         const CPoint origin = dc.GetOrigin();
         dc.SetOrigin({origin.x + rect.left, origin.y + rect.top});
         view->Paint(dc);
         dc.SetOrigin(origin);
+        if (part && part->zoom != zoom) {
+            part->zoom = zoom;
+            part->OnZoomChanged();
+        }
         view->SetSize(width, height);
     }
     for (unsigned i = 0; i < shapes.Count(); ++i)
         if (auto* group = Spreadsheet::Cast::To<Spreadsheet::Shapes::Group>(shapes.Item(i).Get()))
-            CompileShapes(dc, group->Members(), 1.0);
+            CompileShapes(dc, group->Members(), scale);
 }
 
 unsigned CAreaSheet::TypeId() { return Spreadsheet::Cast::TypeIdOf<CAreaSheet>(); }

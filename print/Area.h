@@ -148,6 +148,8 @@ private:
     void DrawRowFills(CCmdRecordingDC& dc);
     void DrawCells(CCmdRecordingDC& dc);
     CRect MemberRect(const Spreadsheet::Shapes::Shape& shape, const CRect& group);
+    // A length of the sheet at the printout's scale.
+    int Scaled(int length) const;
     int ColumnX(std::int32_t column) const;
     int RowY(std::int32_t row) const;
 

@@ -361,20 +361,26 @@ void CAreaDatasheet::DrawCells(CCmdRecordingDC& dc)
     }
 }
 
+int CAreaDatasheet::Scaled(int length) const
+{
+    return m_scale == 1.0 ? length : static_cast<int>(std::trunc(length * m_scale));
+}
+
 CRect CAreaDatasheet::GetShapeRect(const Spreadsheet::Shapes::Shape& shape)
 {
     const Spreadsheet::Anchors::Anchor* anchor = shape.GetAnchor();
     if (const auto* one = Spreadsheet::Cast::To<Spreadsheet::Anchors::OneCell>(anchor)) {
         const CRect cell = RangeRect(_st_range(_st_point(one->top, one->left)));
-        const int left = cell.left + one->leftOffset;
-        const int top = cell.top - one->topOffset;
-        return {left, top, left + shape.Width(), top - shape.Height()};
+        // The offsets and the size shrink with the cells they sit on.
+        const int left = cell.left + Scaled(one->leftOffset);
+        const int top = cell.top - Scaled(one->topOffset);
+        return {left, top, left + Scaled(shape.Width()), top - Scaled(shape.Height())};
     }
     if (const auto* two = Spreadsheet::Cast::To<Spreadsheet::Anchors::TwoCells>(anchor)) {
         const CRect from = RangeRect(_st_range(_st_point(two->top, two->left)));
         const CRect to = RangeRect(_st_range(_st_point(two->bottom, two->right)));
-        CRect r{from.left + two->leftOffset, from.top - two->topOffset, to.left + two->rightOffset,
-                to.top - two->bottomOffset};
+        CRect r{from.left + Scaled(two->leftOffset), from.top - Scaled(two->topOffset), to.left + Scaled(two->rightOffset),
+                to.top - Scaled(two->bottomOffset)};
         if (r.top < r.bottom)
             std::swap(r.top, r.bottom);
         return r;

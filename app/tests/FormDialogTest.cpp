@@ -207,6 +207,12 @@ TEST_F(UserFormWindow, ButtonClicksArriveByName)
     dialog.ListenToButton(*ok);
     ok->OnClick();
     EXPECT_EQ(dialog.clicked, (std::vector<std::u16string>{u"btnOK"}));
+    // Shown, closed and shown again: the button still answers.
+    ASSERT_TRUE(dialog.Create(nullptr));
+    windows.made.back()->Close();
+    ASSERT_TRUE(dialog.Create(nullptr));
+    ok->OnClick();
+    EXPECT_EQ(dialog.clicked, (std::vector<std::u16string>{u"btnOK", u"btnOK"}));
     // A click that names no control is an internal fault, shown to the user.
     dialog.OnEventFired(Spreadsheet::Vba::Events::Base(Spreadsheet::Vba::EventTypes::Control_Click, nullptr));
     ASSERT_EQ(app->boxes.size(), 1u);

@@ -6,6 +6,7 @@
 #include "app/Window.h"
 
 #include "foundation/Assert.h"
+#include "foundation/Invalid.h"
 #include "foundation/Units.h"
 #include "model/Application.h"
 #include "model/Book.h"
@@ -15,6 +16,7 @@
 #include "model/Windows.h"
 #include "model/Sheet.h"
 #include "model/View.h"
+#include "model/vba/SheetTabs.h"
 #include "model/vba/SheetViews.h"
 #include "platform/HeadlessWindow.h"
 #include "views/FormulaEditorView.h"
@@ -271,6 +273,26 @@ TEST(FrameLayout, FormulaBarAndBottomRowMoveThePanes)
     EXPECT_FALSE(bare.horizontalBars[0].visible);
     // The main pane reaches down to the margin.
     EXPECT_EQ(bare.panes[1].top - bare.panes[1].height, bare.bottomRowTop + k.thinLine);
+}
+
+TEST_F(FrameFixture, TheSheetControlsAreTheClientAreasContentUnderARibbonWithoutTabs)
+{
+    Open();
+    ASSERT_EQ(frame->RootModels().size(), 2u);
+    EXPECT_EQ(frame->RootModels()[0], frame->GetRibbon().Get());
+    EXPECT_EQ(frame->RootModels()[1], &frame->ClientArea());
+    // No tab yet: the ribbon takes no room and the client area is the window.
+    EXPECT_FALSE(frame->GetRibbon()->Visible());
+    EXPECT_EQ(frame->ClientArea().Top(), 0);
+    EXPECT_EQ(frame->ClientHeight(), Utils::PixelsToHiEnglishY(700));
+    EXPECT_EQ(frame->ClientWidth(), Utils::PixelsToHiEnglishX(1000));
+    const Spreadsheet::Vba::Controls::Frame& client = frame->ClientArea();
+    ASSERT_NE(frame->View(1), nullptr);
+    EXPECT_NE(client.IndexOf(frame->View(1)), Utils::Invalid<unsigned>);
+    EXPECT_NE(client.IndexOf(frame->SheetTabs()), Utils::Invalid<unsigned>);
+    // The grid's control is found inside the client area's: the formula
+    // bar's site is bound to it.
+    EXPECT_NE(frame->BarSite().SheetView(), nullptr);
 }
 
 } // namespace

@@ -100,6 +100,23 @@ TEST_F(CChartData, PointsWithoutCategoriesSitAtTheirIndexes)
     EXPECT_EQ(ValueAxis(area).Maximum(), 5.0);
 }
 
+TEST_F(CChartData, NewDataOfASeriesRebuildsItsGroupOnceTheBookIsOpen)
+{
+    C::Area& area = AddChart("line");
+    C::Serie& serie = AddSerie(GroupOf(area), u"Sheet1!A1:A3");
+    book->Open();
+    CRefreshCounter refreshes(area);
+    serie.SetValues(SharedPtr<C::DataSet>::Adopt(Factory().CreateDataSetRef(u"Sheet1!A1:C1")));
+    serie.BindValues();
+    const C::Data2D& data = *Group2D(area).Data();
+    ASSERT_EQ(data.Categories().Count(), 3u);
+    EXPECT_EQ(data.CategoryAt(1).Item(0), _st_variant(2.0));
+    EXPECT_EQ(ValueAxis(area).Maximum(), 5.0); // the range only grows until the next refresh
+    area.Rebuild();
+    EXPECT_EQ(ValueAxis(area).Maximum(), 3.0);
+    EXPECT_EQ(refreshes.count, 1);
+}
+
 TEST_F(CChartData, ACategoryTheFirstSeriesLacksHoldsAnEmptyValueAtItsPosition)
 {
     Put("E1", u"x");
@@ -251,6 +268,26 @@ TEST_F(CChartData, AnEditedCellInsideASeriesRefreshesTheChartInAutomaticMode)
     EXPECT_EQ(refreshes.count, 1);
     EXPECT_EQ(Texts(*GroupOf(area).GetSeries().Item(0)->Values())[1], u"20");
     Put("D9", 1.0);
+    EXPECT_EQ(refreshes.count, 1);
+}
+
+TEST_F(CChartData, CellsChangedWhileEventsWereOffRefreshWhenTheyComeBack)
+{
+    C::Area& area = AddChart();
+    AddSerie(GroupOf(area), u"Sheet1!A1:C1");
+    book->Open();
+    CRefreshCounter refreshes(area);
+    app->SetEnableEvents(false);
+    Put("C1", 30.0);
+    Put("Z99", 1.0);
+    EXPECT_EQ(refreshes.count, 0);
+    app->SetEnableEvents(true);
+    EXPECT_EQ(refreshes.count, 1);
+    EXPECT_EQ(Texts(*GroupOf(area).GetSeries().Item(0)->Values())[2], u"30");
+
+    app->SetEnableEvents(false);
+    Put("Z98", 1.0);
+    app->SetEnableEvents(true);
     EXPECT_EQ(refreshes.count, 1);
 }
 

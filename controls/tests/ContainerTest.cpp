@@ -1,4 +1,5 @@
 #include "controls/ControlContainer.h"
+#include "controls/FrameView.h"
 #include "controls/Scrollbar.h"
 #include "controls/UserForm.h"
 
@@ -160,6 +161,28 @@ TEST_F(ContainerTest, UserFormFillsWithItsColourUnderThePicture)
     view.Paint(t.dc);
     EXPECT_EQ(t.image.Pixel(5, 5) & 0xFFFFFF, 0x0000FFu); // the blue picture over the fill
     EXPECT_EQ(t.image.Pixel(30, 30) & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST_F(ContainerTest, FrameShowsItsChildrenItsBorderAndASetColour)
+{
+    auto frame = New<Controls::Frame>();
+    frame->SetWidth(Utils::PixelsToHiEnglishX(40));
+    frame->SetHeight(Utils::PixelsToHiEnglishY(40));
+    auto label = New<Controls::Label>();
+    frame->Insert(label);
+    VirtualControls::CFrameView view(frame.Get());
+    view.OnAttach();
+    EXPECT_EQ(ViewsOf(view, label.Get()), 1);
+    // Without a colour of its own the parent shows through.
+    EXPECT_TRUE(view.IsTransparent());
+    frame->SetBackColor(0x00FF00);
+    frame->SetBorderStyle(1);
+    frame->SetBorderColor(0x0000FF);
+    EXPECT_FALSE(view.IsTransparent());
+    paint_log::PainterTarget t(40, 40);
+    view.Paint(t.dc);
+    EXPECT_EQ(t.image.Pixel(20, 20) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(t.image.Pixel(0, 20) & 0xFFFFFF, 0xFF0000u); // the red border
 }
 
 namespace {

@@ -171,7 +171,7 @@ TEST(StyleTest, BorderEqualityAndEmptiness)
     EXPECT_EQ(BorderElement().GetColor().Clr, ColorRefFromHex(0xF0F0F0));
     EXPECT_EQ(BorderElement().GetColor().Type, Color::Automatic);
 
-    const std::pair<int, int> xls[] = {{1, 1}, {2, 2}, {5, 3}, {6, 4}, {3, 0}, {13, 0}};
+    const std::pair<int, int> xls[] = {{1, 1}, {2, 2}, {5, 3}, {6, 4}, {3, 5}, {4, 5}, {7, 5}, {13, 5}, {0, 0}, {14, 0}};
     for (auto [in, out] : xls)
         EXPECT_EQ(BorderElement::FromXlsLineStyle(in), out) << in;
 }

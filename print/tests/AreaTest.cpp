@@ -181,6 +181,15 @@ TEST_F(AreaTest, AShapeIsDrawnByItsViewAtItsAnchor)
     ASSERT_FALSE(dc.fills.empty());
     EXPECT_EQ(dc.fills.back().first, (CRect{2000, -400, 2500, -700}));
     EXPECT_EQ(dc.fills.back().second, CFilledShapeView::kColour);
+    EXPECT_DOUBLE_EQ(CFilledShapeView::paintedZoom, 1.0);
+
+    // Scaled printouts draw shapes at their scale.
+    sheet->GetPageSetup().scale = 50;
+    auto half = Compiled();
+    EXPECT_DOUBLE_EQ(CFilledShapeView::paintedZoom, 0.5);
+    CKeepingContext scaled;
+    half->PlayPage(scaled, 0);
+    EXPECT_EQ(scaled.fills.back().first, (CRect{1000, -200, 1250, -350}));
 }
 
 } // namespace print_test

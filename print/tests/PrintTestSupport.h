@@ -175,6 +175,7 @@ inline std::u16string PageText(PrintLib::CPrinter& job, std::size_t page)
 
 #include "controls/Control.h"
 #include "controls/ControlVba.h"
+#include "controls/SheetView.h"
 #include "model/Anchors.h"
 #include "model/Shape.h"
 #include "model/ShapeList.h"
@@ -183,11 +184,20 @@ namespace print_test {
 
 // Shape views until the shape views of the program land: each fills its
 // rectangle with one colour.
-class CFilledShapeView : public VirtualControls::CControl {
+class CFilledShapeView : public VirtualControls::CControl, public ShapeUI::CControlImpl {
 public:
     explicit CFilledShapeView(const Spreadsheet::Vba::ControlData& model)
         : m_width(model.Width()), m_height(model.Height())
     {
+    }
+    // The shape part of a shape view, as shape views answer.
+    const void* Cast(unsigned typeId) const override
+    {
+        return typeId == ShapeUI::CControlImpl::TypeId() ? static_cast<const ShapeUI::CControlImpl*>(this) : nullptr;
+    }
+    void* Cast(unsigned typeId) override
+    {
+        return typeId == ShapeUI::CControlImpl::TypeId() ? static_cast<ShapeUI::CControlImpl*>(this) : nullptr;
     }
     int GetWidth() override { return m_width; }
     int GetHeight() override { return m_height; }
@@ -196,8 +206,13 @@ public:
         m_width = width;
         m_height = height;
     }
-    void Paint(DrawingLib::IDeviceContext& dc) override { dc.FillRect({0, 0, m_width, -m_height}, kColour); }
+    void Paint(DrawingLib::IDeviceContext& dc) override
+    {
+        paintedZoom = zoom;
+        dc.FillRect({0, 0, m_width, -m_height}, kColour);
+    }
     static constexpr std::uint32_t kColour = 0x00AA00;
+    static inline double paintedZoom = 0;
 
 private:
     int m_width;

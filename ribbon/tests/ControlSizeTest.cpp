@@ -3,6 +3,7 @@
 #include "RibbonTestSupport.h"
 
 #include "model/ShapeStyle.h"
+#include "model/vba/ListModel.h"
 
 namespace ribbon_test {
 
@@ -90,6 +91,18 @@ TEST_F(ControlSize, ButtonClicksRunTheirActionThroughRun)
     ASSERT_EQ(app->runs, (std::vector<std::u16string>{u"Module1.Go"}));
     EXPECT_EQ(app->argumentCounts[0], 0u);
     EXPECT_FALSE(app->restored[0]);
+}
+
+TEST_F(ControlSize, AComboBoxSelectionRunsItsAction)
+{
+    auto combo = Make<ComboBox>();
+    combo->OnAction = u"Zoomed";
+    for (const char16_t* text : {u"50%", u"100%"})
+        combo->Rows()->Insert(SharedPtr<M::ListItem>::Adopt(new M::ListItem(_st_variant(text))));
+    combo->Rows()->SetListIndex(1);
+    combo->Rows()->SetListIndex(1); // unchanged: nothing more
+    EXPECT_EQ(app->runs, (std::vector<std::u16string>{u"Zoomed"}));
+    EXPECT_EQ(combo->Text(), u"100%");
 }
 
 } // namespace ribbon_test

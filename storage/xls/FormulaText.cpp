@@ -140,7 +140,8 @@ public:
             op = u",";
         else if (t.ptg == 0x11)
             op = u":";
-        // Isect (0x0F) joins its operands with nothing between them.
+        else if (t.ptg == 0x0F)
+            op = u" "; // the intersection: operands joined without it would read as one name
         text = left + std::u16string(op) + right;
     }
     void Visit(const Ptg::CmpOpr& t) override

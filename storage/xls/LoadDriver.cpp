@@ -8,6 +8,7 @@
 #include "storage/xls/LoadContext.h"
 #include "storage/xls/SheetLoader.h"
 #include "storage/xls/SstRecords.h"
+#include "storage/xls/StyleImport.h"
 #include "storage/xls/WorksheetGrammar.h"
 #include "storage/vbaproject/ProjectStorage.h"
 
@@ -201,6 +202,8 @@ void Book(const Platform::CompoundFile& file, const std::u16string& path, Spread
     for (const Records::Ptr& record : globals.All())
         if (record->id == SupBookId)
             context.supBooks.push_back(record.Get());
+    EmptyStyleTables(book);
+    Formatting(book, globals);
     ExternalLinks(context, globals);
 
     const std::vector<CSheetSlot> slots = SheetSlots(globals);
@@ -216,6 +219,7 @@ void Book(const Platform::CompoundFile& file, const std::u16string& path, Spread
             break;
         LoadSubstream(context, wrapper, sheet);
     }
+    Theme(book, globals);
     LoadVbaProject(file, book);
 }
 

@@ -98,6 +98,7 @@ std::uint32_t ApplyCellTable(CContext& context, Spreadsheet::Datasheet& datashee
 {
     CCellLoader cells(datasheet, context);
     while (index < substream.Size() && IsRowOrCell(substream.Item(index)->id)) {
+        const std::uint32_t blockStart = index;
         for (; index < substream.Size(); ++index) {
             const auto* row = Records::Cast<Records::CRow>(substream.Item(index));
             if (!row)
@@ -114,6 +115,10 @@ std::uint32_t ApplyCellTable(CContext& context, Spreadsheet::Datasheet& datashee
         }
         while (index < substream.Size() && substream.Item(index)->id == DBCell)
             ++index;
+        // A Row record kept untyped (the grammar took it while skipping)
+        // starts no block: the table ends there rather than looping on it.
+        if (index == blockStart)
+            break;
     }
     return index;
 }

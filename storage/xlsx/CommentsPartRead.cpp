@@ -12,6 +12,7 @@
 #include "model/Comment.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
+#include "model/ShapeList.h"
 #include "workbook/BookImpl.h"
 
 #include <map>
@@ -79,7 +80,15 @@ void Load::LoadCommentsParts(CXlsmStgLoader& loader, Spreadsheet::Datasheet& she
 
 void Load::SheetComments(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet)
 {
+    // Binding a comment hides its note; a note the legacy drawing shows
+    // stays shown, as the file has it.
+    std::vector<Spreadsheet::Shapes::Shape*> shown;
+    for (const auto& shape : sheet.GetShapes())
+        if (shape && shape->Kind() == Spreadsheet::Shapes::Note::KindCode && shape->Visible())
+            shown.push_back(shape.Get());
     LoadCommentsParts(loader, sheet);
+    for (Spreadsheet::Shapes::Shape* note : shown)
+        note->SetVisible(true);
 }
 
 } // namespace Xlsm

@@ -19,6 +19,7 @@
 #include "model/Sheet.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -90,6 +91,28 @@ bool XlsxIsAnchorElement(const CElement& element)
 }
 
 uint32_t XlsxShapeId(const SShapes::Shape& shape) { return static_cast<uint32_t>(shape.Identifier()); }
+
+// Marks the members of one longest strictly rising run (not necessarily
+// adjacent) of the values.
+std::vector<bool> XlsxLongestRising(const std::vector<size_t>& values)
+{
+    std::vector<size_t> tails;           // index of the smallest tail of each length
+    std::vector<size_t> previous(values.size(), SIZE_MAX);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const auto at = std::lower_bound(tails.begin(), tails.end(), values[i],
+                                         [&values](size_t index, size_t value) { return values[index] < value; });
+        if (at != tails.begin())
+            previous[i] = *(at - 1);
+        if (at == tails.end())
+            tails.push_back(i);
+        else
+            *at = i;
+    }
+    std::vector<bool> members(values.size(), false);
+    for (size_t i = tails.empty() ? SIZE_MAX : tails.back(); i != SIZE_MAX; i = previous[i])
+        members[i] = true;
+    return members;
+}
 
 class XlsxDrawingReader {
 public:
@@ -347,18 +370,41 @@ private:
     }
 
     // Listed shapes by their place in the drawing, the rest after them in
-    // the order they had.
+    // the order they had. The shapes that already stand in order (the
+    // longest such run) stay; only the others move, each to just before its
+    // successor, so a large drawing after a few notes moves only the notes.
     void SortShapes(Spreadsheet::ShapeList& shapes) const
     {
+        const size_t count = shapes.Count();
         std::vector<SShapes::Shape*> sorted;
         for (const auto& shape : shapes)
             sorted.push_back(shape.Get());
         std::stable_sort(sorted.begin(), sorted.end(), [this](const SShapes::Shape* a, const SShapes::Shape* b) {
             return m_order.Of(XlsxShapeId(*a)) < m_order.Of(XlsxShapeId(*b));
         });
-        for (unsigned i = 0; i < sorted.size(); ++i)
-            if (shapes.Item(i).Get() != sorted[i])
-                shapes.Move(sorted[i], i);
+        std::map<const SShapes::Shape*, size_t> target;
+        for (size_t i = 0; i < count; ++i)
+            target[sorted[i]] = i;
+        std::vector<size_t> targets;
+        for (const auto& shape : shapes)
+            targets.push_back(target[shape.Get()]);
+        const std::vector<bool> staying = XlsxLongestRising(targets);
+        std::vector<bool> fixed(count, false);
+        for (size_t i = 0; i < count; ++i)
+            if (staying[i])
+                fixed[targets[i]] = true;
+        for (size_t j = count; j-- > 0;) {
+            if (fixed[j])
+                continue;
+            const unsigned from = shapes.IndexOf(sorted[j]);
+            unsigned to = shapes.Count() - 1;
+            if (j + 1 < count) {
+                const unsigned next = shapes.IndexOf(sorted[j + 1]);
+                to = from < next ? next - 1 : next;
+            }
+            shapes.Move(sorted[j], to);
+            fixed[j] = true;
+        }
     }
 
     CXlsmStgLoader& m_loader;

@@ -111,10 +111,10 @@ Spreadsheet::SharedPtr<Spreadsheet::Anchors::Anchor> XlsxVmlAnchor(std::string_v
     auto cell = [](int64_t v, int32_t last) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, last)); };
     auto pixels = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -1000000, 1000000)); };
     return Spreadsheet::MakeShared<Spreadsheet::Anchors::TwoCells>(
-        cell(values[2], kVmlLastRow), Utils::PixelsToHiEnglishY(pixels(values[3])), cell(values[0], kVmlLastColumn),
-        Utils::PixelsToHiEnglishX(pixels(values[1])), cell(values[6], kVmlLastRow),
-        Utils::PixelsToHiEnglishY(pixels(values[7])), cell(values[4], kVmlLastColumn),
-        Utils::PixelsToHiEnglishX(pixels(values[5])));
+        cell(values[2], kVmlLastRow), ::Utils::PixelsToHiEnglishY(pixels(values[3])), cell(values[0], kVmlLastColumn),
+        ::Utils::PixelsToHiEnglishX(pixels(values[1])), cell(values[6], kVmlLastRow),
+        ::Utils::PixelsToHiEnglishY(pixels(values[7])), cell(values[4], kVmlLastColumn),
+        ::Utils::PixelsToHiEnglishX(pixels(values[5])));
 }
 
 void XlsxVmlMin(SShapes::Shape& shape, uint32_t value)

@@ -18,7 +18,7 @@ namespace VBE {
 
 namespace interior_detail {
 
-bool Is(const std::u16string& name, std::u16string_view expected) { return Utils::EqualsNoCase(name, expected); }
+bool IsInteriorName(const std::u16string& name, std::u16string_view expected) { return Utils::EqualsNoCase(name, expected); }
 
 // Gives formats a fill by copy on write: a format used by one holder alone
 // changes in place, a shared one is copied, and every holder without a
@@ -147,26 +147,26 @@ void CInterior::ApplyColor(const Spreadsheet::Color& color)
 
 bool CInterior::GetProperty(const std::u16string& name, _st_variant& result)
 {
-    if (Is(name, u"Color")) {
+    if (IsInteriorName(name, u"Color")) {
         const Spreadsheet::Color color = CurrentColor();
         if (color.Type == Spreadsheet::Color::Rgb)
             result = static_cast<double>(color.Clr);
         return true;
     }
-    if (Is(name, u"ColorIndex")) {
+    if (IsInteriorName(name, u"ColorIndex")) {
         const Spreadsheet::Color color = CurrentColor();
         result = color.Type == Spreadsheet::Color::Indexed ? static_cast<double>(color.Val) + 1 : -4105.0;
         return true;
     }
-    if (Is(name, u"ThemeColor") || Is(name, u"TintAndShade")) {
+    if (IsInteriorName(name, u"ThemeColor") || IsInteriorName(name, u"TintAndShade")) {
         const Spreadsheet::Color color = CurrentColor();
         if (color.Type == Spreadsheet::Color::ThemeColor)
-            result = Is(name, u"ThemeColor") ? static_cast<double>(color.Val) + 1 : color.Tint;
+            result = IsInteriorName(name, u"ThemeColor") ? static_cast<double>(color.Val) + 1 : color.Tint;
         return true;
     }
     for (const char16_t* known : {u"Gradient", u"InvertIfNegative", u"Pattern", u"PatternColor", u"PatternColorIndex",
                                   u"PatternThemeColor", u"PatternTintAndShade"})
-        if (Is(name, known))
+        if (IsInteriorName(name, known))
             return true;
     return CVbObject::GetProperty(name, result);
 }
@@ -179,17 +179,17 @@ bool CInterior::SetProperty(const std::u16string& name, const _st_variant& value
     if (!(number > -2147483649.0 && number < 4294967296.0))
         return true;
     const auto whole = static_cast<std::int64_t>(number);
-    if (Is(name, u"Color")) {
+    if (IsInteriorName(name, u"Color")) {
         ApplyColor(Spreadsheet::Color::FromRgb(static_cast<std::uint32_t>(whole) & 0xFFFFFFu));
-    } else if (Is(name, u"ColorIndex")) {
+    } else if (IsInteriorName(name, u"ColorIndex")) {
         if (whole == -4105 || whole == -4142)
             ApplyColor(Spreadsheet::Color());
         else if (whole >= 1 && whole <= 56)
             ApplyColor(Spreadsheet::Color(Spreadsheet::Color::Indexed, static_cast<std::uint32_t>(whole - 1)));
-    } else if (Is(name, u"ThemeColor")) {
+    } else if (IsInteriorName(name, u"ThemeColor")) {
         if (whole >= 1 && whole <= 12)
             ApplyColor(Spreadsheet::Color::FromTheme(static_cast<std::uint32_t>(whole - 1), 0));
-    } else if (Is(name, u"TintAndShade")) {
+    } else if (IsInteriorName(name, u"TintAndShade")) {
         Spreadsheet::Color color = CurrentColor();
         if (color.Type == Spreadsheet::Color::ThemeColor && color.Tint != number && number >= -1 && number <= 1) {
             color.Tint = number;

@@ -27,7 +27,10 @@ bool ReleaseOnBookClose(const EventService::CEvent& event, const Spreadsheet::Vb
 {
     if (event.GetId() != Spreadsheet::EventTypes::Book_Close)
         return false;
-    ResetProject(project);
+    // Running code may still stand on the scopes (a macro closing its own
+    // book): they stay, at the price of the book staying in memory.
+    if (!CEngine::Instance().CurrentContext())
+        ResetProject(project);
     return true;
 }
 

@@ -31,7 +31,7 @@ namespace VBE {
 
 namespace range_methods_detail {
 
-bool Is(const std::u16string& name, std::u16string_view expected) { return Utils::EqualsNoCase(name, expected); }
+bool IsMethod(const std::u16string& name, std::u16string_view expected) { return Utils::EqualsNoCase(name, expected); }
 
 std::int32_t Whole(const _st_variant* value, std::int32_t fallback)
 {
@@ -195,7 +195,7 @@ bool CRange::InvokeMember(const std::u16string& name, const CArguments& argument
         return NewRange(std::move(list));
     };
 
-    if (Is(name, u"Value")) {
+    if (IsMethod(name, u"Value")) {
         if (arguments.Count() == 0 || IsSingleCell() || !hasAreas) {
             if (arguments.Count() == 2 && !hasAreas)
                 RaiseMemberError(u"Range::Value: Invalid Object");
@@ -225,7 +225,7 @@ bool CRange::InvokeMember(const std::u16string& name, const CArguments& argument
             result = cell->Value();
         return true;
     }
-    if (Is(name, u"Address")) {
+    if (IsMethod(name, u"Address")) {
         static const std::vector<std::u16string> names{u"rowabsolute", u"columnabsolute", u"referencestyle",
                                                        u"external", u"relativeto"};
         const std::vector<_st_variant*> slots = Map(arguments, names);
@@ -239,8 +239,8 @@ bool CRange::InvokeMember(const std::u16string& name, const CArguments& argument
         result = hasAreas ? area.ToString() : std::u16string();
         return true;
     }
-    if (Is(name, u"Cells") || Is(name, u"Item")) {
-        const bool cells = Is(name, u"Cells");
+    if (IsMethod(name, u"Cells") || IsMethod(name, u"Item")) {
+        const bool cells = IsMethod(name, u"Cells");
         // Cells alone is the range itself, Cells(n) its n-th cell.
         if (cells && arguments.Count() == 0) {
             result = NewRange(m_areas);
@@ -271,7 +271,7 @@ bool CRange::InvokeMember(const std::u16string& name, const CArguments& argument
         result = single(r, c);
         return true;
     }
-    if (Is(name, u"Offset")) {
+    if (IsMethod(name, u"Offset")) {
         static const std::vector<std::u16string> names{u"rowoffset", u"columnoffset"};
         const std::vector<_st_variant*> slots = Map(arguments, names);
         if (!hasAreas)
@@ -292,7 +292,7 @@ bool CRange::InvokeMember(const std::u16string& name, const CArguments& argument
         result = NewRange(std::move(list));
         return true;
     }
-    if (Is(name, u"End")) {
+    if (IsMethod(name, u"End")) {
         if (arguments.Count() == 0 || !arguments.Value(0)) {
             RaiseMemberError(u"End: missed direction");
             return true;
@@ -312,7 +312,7 @@ bool CRange::InvokeMember(const std::u16string& name, const CArguments& argument
             result = single(end.row, end.column);
         return true;
     }
-    if (Is(name, u"CurrentRegion")) {
+    if (IsMethod(name, u"CurrentRegion")) {
         if (hasAreas && Book()) {
             const _st_ref region = SpreadsheetExtractors::CurrentRegion(*Book(), FirstArea());
             Spreadsheet::RangeList list;
@@ -323,10 +323,10 @@ bool CRange::InvokeMember(const std::u16string& name, const CArguments& argument
         }
         return true;
     }
-    if (Is(name, u"EntireRow") || Is(name, u"EntireColumn")) {
+    if (IsMethod(name, u"EntireRow") || IsMethod(name, u"EntireColumn")) {
         if (!hasAreas)
             return true;
-        CRange* lines = Is(name, u"EntireRow")
+        CRange* lines = IsMethod(name, u"EntireRow")
                             ? static_cast<CRange*>(new CRangeRows(m_book, _st_ref::EntireRows(m_areas.sheet, first.first.row,
                                                                                               first.last.row)))
                             : static_cast<CRange*>(new CRangeColumns(
@@ -334,19 +334,19 @@ bool CRange::InvokeMember(const std::u16string& name, const CArguments& argument
         result.SetObject(lines, false);
         return true;
     }
-    if (Is(name, u"Clear") || Is(name, u"ClearContents") || Is(name, u"ClearFormatting") || Is(name, u"ClearComments") ||
-        Is(name, u"ClearHyperlinks")) {
+    if (IsMethod(name, u"Clear") || IsMethod(name, u"ClearContents") || IsMethod(name, u"ClearFormatting") ||
+        IsMethod(name, u"ClearComments") || IsMethod(name, u"ClearHyperlinks")) {
         if (!sheet)
             return true;
         for (const _st_range& area : m_areas.ranges) {
-            if (Is(name, u"Clear")) {
+            if (IsMethod(name, u"Clear")) {
                 // Values and fills; borders stay.
                 ClipboardLib::ClearRange(*sheet, area, 0x3);
-            } else if (Is(name, u"ClearContents")) {
+            } else if (IsMethod(name, u"ClearContents")) {
                 ClipboardLib::ClearRange(*sheet, area, 0x1);
-            } else if (Is(name, u"ClearFormatting")) {
+            } else if (IsMethod(name, u"ClearFormatting")) {
                 ClipboardLib::ClearRange(*sheet, area, 0x6);
-            } else if (Is(name, u"ClearHyperlinks")) {
+            } else if (IsMethod(name, u"ClearHyperlinks")) {
                 ClearHyperlinks(*sheet, area);
             } else {
                 ClearComments(*sheet, area);
@@ -354,12 +354,12 @@ bool CRange::InvokeMember(const std::u16string& name, const CArguments& argument
         }
         return true;
     }
-    if (Is(name, u"Copy") || Is(name, u"Cut")) {
+    if (IsMethod(name, u"Copy") || IsMethod(name, u"Cut")) {
         if (sheet && hasAreas)
-            ClipboardLib::CopyRange(*sheet, first, ReferenceOf(arguments.Value(0)), Is(name, u"Cut"));
+            ClipboardLib::CopyRange(*sheet, first, ReferenceOf(arguments.Value(0)), IsMethod(name, u"Cut"));
         return true;
     }
-    if (Is(name, u"PasteSpecial")) {
+    if (IsMethod(name, u"PasteSpecial")) {
         static const std::vector<std::u16string> names{u"paste", u"operation", u"skipblanks", u"transpose"};
         const std::vector<_st_variant*> slots = Map(arguments, names);
         const auto paste = static_cast<std::int32_t>(ArgumentAs<std::uint32_t>(slots[0], static_cast<std::uint32_t>(-4104),
@@ -383,7 +383,7 @@ bool CRange::InvokeMember(const std::u16string& name, const CArguments& argument
         ClipboardLib::PasteRange(*sheet, first, paste);
         return true;
     }
-    if (Is(name, u"Delete")) {
+    if (IsMethod(name, u"Delete")) {
         if (!sheet)
             return true;
         for (const _st_range& area : m_areas.ranges)
@@ -401,7 +401,7 @@ bool CRange::InvokeMember(const std::u16string& name, const CArguments& argument
             ClipboardLib::DeleteRange(*sheet, area);
         return true;
     }
-    if (Is(name, u"Select")) {
+    if (IsMethod(name, u"Select")) {
         if (hasAreas && Book() && sheet) {
             std::vector<_st_ref> areas;
             for (const _st_range& area : m_areas.ranges)
@@ -410,7 +410,7 @@ bool CRange::InvokeMember(const std::u16string& name, const CArguments& argument
         }
         return true;
     }
-    if (Is(name, u"Replace")) {
+    if (IsMethod(name, u"Replace")) {
         static const std::vector<std::u16string> names{u"what",        u"replacement", u"lookat",       u"searchorder",
                                                        u"matchcase",   u"matchbyte",   u"searchformat", u"replaceformat"};
         const std::vector<_st_variant*> slots = Map(arguments, names);
@@ -424,7 +424,7 @@ bool CRange::InvokeMember(const std::u16string& name, const CArguments& argument
         result = replaced;
         return true;
     }
-    if (Is(name, u"SpecialCells")) {
+    if (IsMethod(name, u"SpecialCells")) {
         static const std::vector<std::u16string> names{u"type", u"value"};
         const std::vector<_st_variant*> slots = Map(arguments, names);
         const std::int32_t kind = Whole(slots[0], 0);
@@ -450,7 +450,7 @@ bool CRange::InvokeMember(const std::u16string& name, const CArguments& argument
         result = NewRange(std::move(list));
         return true;
     }
-    if (Is(name, u"PrintOut")) {
+    if (IsMethod(name, u"PrintOut")) {
         static const std::vector<std::u16string> names{u"from",    u"to",          u"copies",
                                                        u"preview", u"activeprinter", u"printtofile",
                                                        u"collate", u"prtofilename",  u"ignoreprintareas"};
@@ -479,7 +479,7 @@ bool CRange::InvokeMember(const std::u16string& name, const CArguments& argument
         Spreadsheet::Application::Instance().PrintOut(*source, *options);
         return true;
     }
-    if (Is(name, u"AdvancedFilter")) {
+    if (IsMethod(name, u"AdvancedFilter")) {
         static const std::vector<std::u16string> names{u"action", u"criteriarange", u"copytorange", u"unique"};
         const std::vector<_st_variant*> slots = Map(arguments, names);
         // Ranges of this book on its worksheets only.
@@ -497,7 +497,7 @@ bool CRange::InvokeMember(const std::u16string& name, const CArguments& argument
             SpreadsheetExtractors::AdvancedFilter(FirstArea(), *Book(), action, here(slots[1]), copyTo);
         return true;
     }
-    if (Is(name, u"GoalSeek")) {
+    if (IsMethod(name, u"GoalSeek")) {
         static const std::vector<std::u16string> names{u"goal", u"changingcell"};
         const std::vector<_st_variant*> slots = Map(arguments, names);
         if (!slots[0] || !slots[1]) {

@@ -18,7 +18,7 @@ namespace VBE {
 
 namespace range_properties_detail {
 
-bool Is(const std::u16string& name, std::u16string_view expected) { return Utils::EqualsNoCase(name, expected); }
+bool IsProperty(const std::u16string& name, std::u16string_view expected) { return Utils::EqualsNoCase(name, expected); }
 
 // The locked bit of an existing cell's format; none without a format.
 bool LockedBit(Spreadsheet::Book* book, const Spreadsheet::Cell* cell, bool& locked)
@@ -38,49 +38,49 @@ using namespace range_properties_detail;
 
 bool CRange::GetMember(const std::u16string& name, _st_variant& result)
 {
-    if (Is(name, u"Value") || Is(name, u"Value2")) {
+    if (IsProperty(name, u"Value") || IsProperty(name, u"Value2")) {
         result = ReadValue();
         return true;
     }
-    if (Is(name, u"Count")) {
+    if (IsProperty(name, u"Count")) {
         result = static_cast<double>(Count());
         return true;
     }
-    if (Is(name, u"Address")) {
+    if (IsProperty(name, u"Address")) {
         result = Spreadsheet::RangesToText(m_areas.ranges, 0);
         return true;
     }
-    if (Is(name, u"Row")) {
+    if (IsProperty(name, u"Row")) {
         if (!m_areas.ranges.empty())
             result = m_areas.ranges[0].first.row + 1;
         return true;
     }
-    if (Is(name, u"Column")) {
+    if (IsProperty(name, u"Column")) {
         result = m_areas.ranges.empty() ? 1 : m_areas.ranges[0].first.column + 1;
         return true;
     }
-    if (Is(name, u"Rows") || Is(name, u"Columns")) {
+    if (IsProperty(name, u"Rows") || IsProperty(name, u"Columns")) {
         if (!m_areas.ranges.empty()) {
             const _st_ref span = FirstArea();
-            CRange* lines = Is(name, u"Rows") ? static_cast<CRange*>(new CRangeRows(m_book, span))
+            CRange* lines = IsProperty(name, u"Rows") ? static_cast<CRange*>(new CRangeRows(m_book, span))
                                                : static_cast<CRange*>(new CRangeColumns(m_book, span));
             result.SetObject(lines, false);
         }
         return true;
     }
-    if (Is(name, u"Formula")) {
+    if (IsProperty(name, u"Formula")) {
         result = ReadFormula();
         return true;
     }
-    if (Is(name, u"Text")) {
+    if (IsProperty(name, u"Text")) {
         result = ReadValue().ToString();
         return true;
     }
-    if (Is(name, u"Interior")) {
+    if (IsProperty(name, u"Interior")) {
         result.SetObject(new CInterior(Book(), m_areas), false);
         return true;
     }
-    if (Is(name, u"Style")) {
+    if (IsProperty(name, u"Style")) {
         Spreadsheet::Datasheet* sheet = Sheet();
         const Spreadsheet::Cell* cell =
             sheet && !m_areas.ranges.empty() ? sheet->FindCell(m_areas.ranges[0].first.row, m_areas.ranges[0].first.column)
@@ -88,7 +88,7 @@ bool CRange::GetMember(const std::u16string& name, _st_variant& result)
         result = SpreadsheetExtractors::CellStyleName(cell);
         return true;
     }
-    if (Is(name, u"Locked")) {
+    if (IsProperty(name, u"Locked")) {
         Spreadsheet::Datasheet* sheet = Sheet();
         if (IsSingleCell() || m_areas.ranges.empty()) {
             bool locked = true;
@@ -119,19 +119,19 @@ bool CRange::GetMember(const std::u16string& name, _st_variant& result)
 
 bool CRange::SetMember(const std::u16string& name, const _st_variant& value)
 {
-    if (Is(name, u"Value") || Is(name, u"Value2") || Is(name, u"Text")) {
+    if (IsProperty(name, u"Value") || IsProperty(name, u"Value2") || IsProperty(name, u"Text")) {
         WriteValue(value);
         return true;
     }
-    if (Is(name, u"Formula")) {
+    if (IsProperty(name, u"Formula")) {
         WriteFormula(value);
         return true;
     }
-    if (Is(name, u"FormulaR1C1")) {
+    if (IsProperty(name, u"FormulaR1C1")) {
         RaiseMemberError(u"FormulaR1C1: property is not supported");
         return true;
     }
-    if (Is(name, u"Hidden")) {
+    if (IsProperty(name, u"Hidden")) {
         if (value.Type() != VariantType::Boolean) {
             RaiseMemberError(u"Range::Hidden: Invalid type.");
             return true;
@@ -146,7 +146,7 @@ bool CRange::SetMember(const std::u16string& name, const _st_variant& value)
             sheet->GetColumns().SetHidden(area.first.column, area.last.column, value.ToBool());
         return true;
     }
-    if (Is(name, u"Style")) {
+    if (IsProperty(name, u"Style")) {
         if (!value.IsString()) {
             RaiseMemberError(u"Range::Style: Invalid type");
             return true;

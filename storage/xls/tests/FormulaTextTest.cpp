@@ -144,6 +144,8 @@ TEST_F(XlsFormulaText, TokensGiveTheirText)
         {Cat({kA1, kB1, {0x11}, {0x19, 0x10, 0, 0}}), u"SUM(A1:B1)"},
         {Cat({kA1, {0x14}, {0x13}}), u"-A1%"},
         {Cat({kA1, kB1, {0x0E}}), u"A1<>B1"},
+        // The intersection operator is a space.
+        {Cat({{0x25, 0, 0, 1, 0, 0, 0xC0, 1, 0xC0}, {0x25, 0, 0, 1, 0, 2, 0xC0, 3, 0xC0}, {0x0F}}), u"A1:B2 C1:D2"},
         {{}, u""},
         // The shortest text that reads back as the same number.
         {NumToken(0.1234567), u"0.1234567"},

@@ -52,7 +52,7 @@ TEST_F(XlsLoadHostile, TruncatedWorkbooksLoadOrFail)
 TEST_F(XlsLoadHostile, MutatedWorkbooksLoadOrFail)
 {
     std::mt19937 random(97);
-    for (const char* name : kHostileFixtures) {
+    for (const char* name : {"simple.xls", "two-sheets.xls", "lo-two-sheets.xls", "xlwt.xls", "formulas.xls"}) {
         SCOPED_TRACE(name);
         const Bytes original = FixtureWorkbook(name);
         for (int i = 0; i < 400; ++i)
@@ -63,7 +63,7 @@ TEST_F(XlsLoadHostile, MutatedWorkbooksLoadOrFail)
 TEST_F(XlsLoadHostile, EveryFixtureLoads)
 {
     for (const char* name : {"simple.xls", "two-sheets.xls", "lo-simple.xls", "lo-two-sheets.xls", "many-strings.xls",
-                             "xlwt.xls"}) {
+                             "xlwt.xls", "formulas.xls"}) {
         Spreadsheet::SharedPtr<Spreadsheet::Book> book;
         EXPECT_EQ(Load(FixtureWorkbook(name), book), u"") << name;
         EXPECT_GE(book->GetSheets().Count(), 1u) << name;

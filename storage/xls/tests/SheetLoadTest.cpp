@@ -80,7 +80,7 @@ TEST_F(XlsSheetLoad, CellRecordsGiveValuesAndFormats)
     PutU16(mulRk, 256);
     const Bytes cells = Join({
         NumberAt(0, 256, 1.5), NumberAt(0, 257, 2.5), Record(0x027E, rk), Record(0x00BD, mulRk),
-        Record(0x00BE, Join({Words({4, 0, 0xFFFF, 0, 21}), Words({2})})), Record(0x0201, Words({5, 0, 0})),
+        Record(0x00BE, Join({Words({4, 0, 0xFFFF, 30, 21}), Words({2})})), Record(0x0201, Words({5, 0, 0})),
         Record(0x0205, Join({Words({6, 0, 15}), Bytes{0x07, 1}})), Record(0x0205, Join({Words({6, 1, 15}), Bytes{1, 0}})),
         Record(0x00FD, Join({Words({7, 0, 15}), Words({0, 0})})), Record(0x00FD, Join({Words({7, 1, 17}), Words({9, 0})})),
     });
@@ -110,6 +110,8 @@ TEST_F(XlsSheetLoad, MulBlankMakesCellsOnlyForFormatsThatShow)
     Spreadsheet::Book& target = *book;
     while (target.Styles().Count() < 3)
         target.Styles().Add();
+    // The loaded file's XF 0 is an unlocked one; the case wants a default format there.
+    *target.Styles().Item(0) = Spreadsheet::Style();
     target.Styles().Item(2)->SetNumberFormat(14);
     Xls::Records::CMulBlank record;
     record.rw = 4;
@@ -161,6 +163,8 @@ TEST_F(XlsSheetLoad, FormulaTokensBecomeTheCellsFormulas)
         formula(2, 0, {0x1E, 1, 0, 0x03}),
         // A shared-formula member whose anchor holds no shared formula.
         formula(3, 0x0008, {0x01, 0, 0, 0, 0}),
+        // An intersection reads back as one.
+        formula(4, 0, {0x25, 0, 0, 1, 0, 0, 0xC0, 1, 0xC0, 0x25, 0, 0, 1, 0, 1, 0xC0, 3, 0xC0, 0x0F}),
     });
     Spreadsheet::Datasheet& sheet = LoadSheet(cells);
     EXPECT_EQ(sheet.FindCell(0, 0)->FormulaText(), u"=1+2");
@@ -169,6 +173,7 @@ TEST_F(XlsSheetLoad, FormulaTokensBecomeTheCellsFormulas)
         EXPECT_EQ(sheet.FindCell(row, 0)->Value(), _st_variant(7.0)) << row;
     }
     EXPECT_EQ(sheet.FindCell(3, 0)->FormulaText(), u"=A1");
+    EXPECT_EQ(sheet.FindCell(4, 0)->FormulaText(), u"=A1:B2 B1:D2");
 }
 
 TEST_F(XlsSheetLoad, RowBlocksWithAndWithoutDBCell)

@@ -10,6 +10,7 @@
 #include "storage/xlsx/PartXml.h"
 
 #include "foundation/Console.h"
+#include "foundation/Utf.h"
 #include "foundation/Units.h"
 #include "model/Anchors.h"
 #include "model/ChartArea.h"
@@ -22,7 +23,9 @@
 #include "platform/DisplayInfo.h"
 #include "platform/Picture.h"
 
+#include <algorithm>
 #include <functional>
+#include <random>
 
 namespace XlsxTest {
 
@@ -115,13 +118,14 @@ protected:
         std::string vmlRels;
         std::string headerVml;       // the header and footer drawing's shapes
         std::string headerFooter;    // the worksheet's headerFooter element
+        std::string sheetRels;       // further relationships of the sheet
         Entries extra;
     };
 
     Spreadsheet::SharedPtr<Spreadsheet::Book> Load(const Parts& parts)
     {
         std::string worksheet = "<sheetData/>" + parts.headerFooter;
-        std::string rels;
+        std::string rels = parts.sheetRels;
         Entries extra = parts.extra;
         if (!parts.drawing.empty()) {
             worksheet += "<drawing r:id=\"rIdD\"/>";
@@ -283,8 +287,10 @@ TEST_F(XlsxDrawings, GeometryFillLineEffectsAndPathsOfAShape)
         {"line reference 2 with a scheme colour", "",
          "<xdr:style><a:lnRef idx=\"2\"><a:schemeClr val=\"accent1\"/></a:lnRef><a:fillRef idx=\"1\">"
          "<a:schemeClr val=\"accent2\"/></a:fillRef><a:effectRef idx=\"0\"/><a:fontRef idx=\"minor\">"
-         "<a:schemeClr val=\"lt1\"/></a:fontRef></xdr:style>",
+         "<a:schemeClr val=\"lt1\"/></a:fontRef></xdr:style><xdr:txBody><a:bodyPr/><a:p><a:r><a:t>Hi</a:t></a:r>"
+         "</a:p></xdr:txBody>",
          [](SS::Shape& s, const std::u16string&) {
+             EXPECT_EQ(s.GetText().Count(), 1u);
              EXPECT_EQ(s.GetStyle().GetLine()->GetColor().Type, Spreadsheet::Color::ThemeColor);
              EXPECT_EQ(s.GetStyle().GetLine()->width, 11);
              EXPECT_NE(dynamic_cast<SStyle::FillSolid*>(s.GetStyle().GetFill()), nullptr);
@@ -477,6 +483,41 @@ TEST_F(XlsxDrawings, DrawingOrderPicturesChartsAndLegacyControls)
     EXPECT_FALSE(note.Visible());
 }
 
+TEST_F(XlsxDrawings, ShapesTakeTheDrawingsOrderWhateverOrderTheyHad)
+{
+    // Six legacy buttons and a note; the drawing lists the buttons, with a
+    // picture among them, in an order of its own.
+    std::mt19937 random(94);
+    std::vector<int32_t> listed = {1025, 1026, 1027, 1028, 1029, 1030, 2};
+    for (int round = 0; round < 12; ++round) {
+        std::shuffle(listed.begin(), listed.end(), random);
+        Parts parts;
+        for (int32_t id = 1025; id <= 1030; ++id) {
+            if (id == 1027)
+                parts.vml += VmlShape("", "Note", "<x:Row>1</x:Row><x:Column>1</x:Column>");
+            parts.vml += VmlShape(" o:spid=\"_x0000_s" + std::to_string(id) + "\"", "Button", "");
+        }
+        const std::string anchor = "<xdr:twoCellAnchor>" + DrawingPosition("from", 0, 0, 0, 0) +
+                                   DrawingPosition("to", 1, 0, 1, 0);
+        for (int32_t id : listed) {
+            if (id == 2)
+                parts.drawing += anchor + DrawingPic(2) + "</xdr:twoCellAnchor>";
+            else
+                parts.drawing += "<mc:AlternateContent><mc:Choice Requires=\"a14\">" + anchor +
+                                 "<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"" + std::to_string(id) +
+                                 "\"/></xdr:nvSpPr></xdr:sp></xdr:twoCellAnchor></mc:Choice></mc:AlternateContent>";
+        }
+        auto book = Load(parts);
+        ASSERT_TRUE(book);
+        std::vector<int32_t> ids;
+        for (const auto& shape : Shapes(*book))
+            ids.push_back(shape->Identifier());
+        std::vector<int32_t> expected = listed;
+        expected.push_back(SS::Shape::None);
+        EXPECT_EQ(ids, expected) << round;
+    }
+}
+
 TEST_F(XlsxDrawings, LegacyNotesAndControls)
 {
     Parts parts;
@@ -561,6 +602,27 @@ TEST_F(XlsxDrawings, LegacyNotesAndControls)
     EXPECT_EQ(drop.RowSource(), u"$B$1:$B$4");
 }
 
+TEST_F(XlsxDrawings, CommentsKeepTheVisibilityOfTheirNotes)
+{
+    Parts parts;
+    parts.vml = VmlShape(" style=\"visibility:visible\"", "Note", "<x:Row>3</x:Row><x:Column>1</x:Column>") +
+                VmlShape(" style=\"visibility:hidden\"", "Note", "<x:Row>4</x:Row><x:Column>2</x:Column>");
+    parts.sheetRels = DrawingRel("rIdC", "comments", "../comments1.xml");
+    parts.extra = {{"xl/comments1.xml",
+                    "<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><authors>"
+                    "<author>Ann</author></authors><commentList><comment ref=\"B4\" authorId=\"0\"><text><t>shown</t>"
+                    "</text></comment><comment ref=\"C5\" authorId=\"0\"><text><t>hidden</t></text></comment>"
+                    "</commentList></comments>"}};
+    auto book = Load(parts);
+    ASSERT_TRUE(book);
+    ASSERT_EQ(Shapes(*book).Count(), 2u);
+    EXPECT_TRUE(ShapeAt(*book, 0).Visible());
+    EXPECT_FALSE(ShapeAt(*book, 1).Visible());
+    // The note shows its comment's text.
+    const auto& text = ShapeAt(*book, 0).GetText();
+    ASSERT_GE(text.Count(), 1u);
+}
+
 TEST_F(XlsxDrawings, LegacyAnchorsFollowTheScreen)
 {
     static const XlsxDrawingDisplay120 display;
@@ -623,6 +685,30 @@ TEST_F(XlsxDrawings, DamagedDrawingPartsFailTheLoadWithThePartsName)
     LoadEntries(entries);
     ASSERT_FALSE(messages->empty());
     EXPECT_NE(messages->back().find(u"'xl/drawings/vmlDrawing1.vml' is not well-formed XML"), std::u16string::npos);
+}
+
+} // namespace XlsxTest
+
+namespace XlsxTest {
+
+// The fuzz seed of the drawing parts loads whole, so mutations of it start
+// from every reader of this file.
+TEST_F(XlsxDrawings, TheDrawingSeedReachesEveryDrawingPart)
+{
+    auto book = LoadFile(Utils::DecodeUtf8(std::string(XLSX_FUZZ_CORPUS) + "/drawings-notes-controls.xlsx"));
+    ASSERT_TRUE(messages->empty()) << Xlsm::Xml::Narrow(messages->front());
+    Spreadsheet::Sheet& sheet = *book->GetSheets().Item(uint32_t{0});
+    unsigned kinds = 0;
+    for (const auto& shape : sheet.GetShapes())
+        kinds |= 1u << (shape->Kind() & 31);
+    for (int32_t kind : {SS::Image::KindCode, SS::Text::TextBoxKind, SS::Connector::KindCode, SS::Group::KindCode,
+                         Spreadsheet::Charts::Area::KindCode, SS::Note::KindCode, SS::Checkbox::KindCode,
+                         SS::RadioButton::KindCode, SS::Scroll::KindCode, SS::Spin::KindCode})
+        EXPECT_TRUE(kinds & (1u << kind)) << kind;
+    const auto& centre = sheet.GetHeaders().oddHeader->Centre();
+    ASSERT_GE(centre.Count(), 1u);
+    EXPECT_FALSE(dynamic_cast<Spreadsheet::Print::Header::Picture&>(*centre.Item(0)).image.empty());
+    EXPECT_EQ(book->GetSheets().Item(uint32_t{1})->GetShapes().Count(), 1u);
 }
 
 } // namespace XlsxTest

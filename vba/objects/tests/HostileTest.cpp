@@ -88,9 +88,10 @@ TEST_F(VbaObjectsHostile, EveryMemberSurvivesHostileArgumentsAndAreas)
     for (int round = 0; round < 600; ++round) {
         const Spreadsheet::RangeList& areas = areaSets[random() % areaSets.size()];
         Spreadsheet::Object* made = nullptr;
+        const _st_ref span = areas.ranges.empty() ? _st_ref() : _st_ref(areas.sheet, areas.ranges[0]);
         switch (random() % 4) {
-        case 0: made = new VBE::CRangeRows(book.Get(), areas.ranges.empty() ? _st_ref() : _st_ref(areas.sheet, areas.ranges[0])); break;
-        case 1: made = new VBE::CRangeColumns(book.Get(), areas.ranges.empty() ? _st_ref() : _st_ref(areas.sheet, areas.ranges[0])); break;
+        case 0: made = new VBE::CRangeRows(book.Get(), span); break;
+        case 1: made = new VBE::CRangeColumns(book.Get(), span); break;
         default: made = new VBE::CRange(book.Get(), areas); break;
         }
         _st_variant range;

@@ -55,3 +55,20 @@ TEST_F(VbaModuleObjects, UserFunctionReceivesRangeObjects)
 }
 
 } // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+TEST_F(VbaModuleObjects, ClosingTheBookReleasesItsModulesVbaState)
+{
+    Spreadsheet::Book& loaded = Load("Public Kept\nSub Main()\n    Kept = 5\nEnd Sub\n", "",
+                                     "Sub Other()\n    Out.Log Module1.Kept\nEnd Sub\n");
+    Run("Main");
+    auto* module = Spreadsheet::Cast::To<VBE::CModuleImpl>(
+        loaded.GetProject().Modules().Item(loaded.GetProject().Modules().Count() - 1).Get());
+    ASSERT_NE(module, nullptr);
+    EXPECT_GT(module->Scope().Count(), 0u);
+    EXPECT_TRUE(loaded.Close());
+    EXPECT_EQ(module->Scope().Count(), 0u) << "the module objects the scopes held are let go";
+}
+
+} // namespace VbaObjectsTest

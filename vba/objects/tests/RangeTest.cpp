@@ -199,6 +199,24 @@ TEST_F(VbaRange, ClearingCommentsLinksAndFormatsRemovesWhatTheyName)
     EXPECT_EQ(Text("A1") + Text("B1"), "12") << "values stay";
 }
 
+TEST_F(VbaRange, StylesLocksTextsAndSelection)
+{
+    Load("Sub Main()\n"
+         "    Range(\"A1:B1\").Style = \"Good\"\n"
+         "    Out.Log Range(\"A1\").Style, Range(\"C1\").Style, Range(\"A1\").Locked, Range(\"A1\").Text\n"
+         "    Dim v\n"
+         "    v = Range(\"A1:B2\").Locked\n"
+         "    Out.Log v(1, 1), v(2, 2)\n"
+         "    Range(\"B2:C3\").Select\n"
+         "    Out.Log Selection.Address\n"
+         "    On Error Resume Next\n"
+         "    Range(\"A1\").Hidden = 1\n"
+         "    Out.Log Err.Description\n"
+         "End Sub\n",
+         "<c c=\"0\" r=\"0\" v=\"1.5\" />");
+    EXPECT_EQ(Run("Main"), "Good Normal True 1.5\nTrue Empty\n$B$2:$C$3\nRange::Hidden: Invalid type.\n");
+}
+
 TEST_F(VbaRange, InteriorColoursCellsAndSharesStyles)
 {
     Load("Sub Main()\n"

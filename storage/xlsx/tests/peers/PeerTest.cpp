@@ -17,6 +17,9 @@
 #include "model/Names.h"
 #include "model/Cell.h"
 #include "model/Column.h"
+#include "model/Anchors.h"
+#include "model/ShapeList.h"
+#include "foundation/Units.h"
 #include "model/Comment.h"
 #include "model/ConditionalFormatItems.h"
 #include "model/ConditionalFormatRule.h"
@@ -801,6 +804,135 @@ TEST_F(XlsxPeers, OpenpyxlRulesTablesAndCommentsLoadAsItReadsThem)
     auto gnumeric = LoadFile(Utils::DecodeUtf8(converted));
     ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
     EXPECT_EQ(XlsxPeerDescribeRules(*gnumeric), *fromGnumeric);
+}
+
+// Comments openpyxl writes, on two sheets, with the VML drawing of their
+// notes.
+const char* const kXlsxWriteNotes = R"(
+import sys, openpyxl
+from openpyxl.comments import Comment
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'First'
+ws['B4'] = 'x'
+ws['B4'].comment = Comment('first note', 'Ann')
+ws['D10'].comment = Comment('second', 'Bob', width=200, height=80)
+other = wb.create_sheet('Second')
+other['A1'].comment = Comment('third', 'Cy')
+wb.save(sys.argv[1])
+)";
+
+// Each note shape of the legacy drawings as the package holds it, read with
+// the standard library: sheet, cell, whether its style hides it and its
+// anchor in pixels ("-" without one); then the cells openpyxl gives
+// comments.
+const char* const kXlsxDescribeNotes = R"(
+import sys, zipfile, posixpath, warnings, openpyxl
+warnings.simplefilter("ignore")
+import xml.etree.ElementTree as ET
+R = '{http://schemas.openxmlformats.org/officeDocument/2006/relationships}'
+P = '{http://schemas.openxmlformats.org/package/2006/relationships}'
+V = '{urn:schemas-microsoft-com:vml}'
+X = '{urn:schemas-microsoft-com:office:excel}'
+S = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'
+def resolve(base, target):
+    return target.lstrip('/') if target.startswith('/') else posixpath.normpath(posixpath.join(posixpath.dirname(base), target))
+def rels(z, part):
+    path = posixpath.join(posixpath.dirname(part), '_rels', posixpath.basename(part) + '.rels')
+    if path not in z.namelist():
+        return {}
+    return {r.get('Id'): r for r in ET.fromstring(z.read(path)).iter(P + 'Relationship')}
+z = zipfile.ZipFile(sys.argv[1])
+book = rels(z, 'xl/workbook.xml')
+lines = []
+for sheet in ET.fromstring(z.read('xl/workbook.xml')).iter(S + 'sheet'):
+    part = resolve('xl/workbook.xml', book[sheet.get(R + 'id')].get('Target'))
+    legacy = ET.fromstring(z.read(part)).find(S + 'legacyDrawing')
+    if legacy is None:
+        continue
+    vml = resolve(part, rels(z, part)[legacy.get(R + 'id')].get('Target'))
+    for shape in ET.fromstring(z.read(vml)).iter(V + 'shape'):
+        data = shape.find(X + 'ClientData')
+        if data is None or data.get('ObjectType') != 'Note':
+            continue
+        hidden = any(i.split(':', 1)[0].lower() == 'visibility' and i.split(':', 1)[-1].lower() == 'hidden'
+                     for i in shape.get('style', '').split(';') if ':' in i)
+        anchor = data.find(X + 'Anchor')
+        anchor = '-' if anchor is None else ','.join(str(int(n)) for n in anchor.text.split(','))
+        lines.append('note|%s|%s|%s|%d|%s' % (sheet.get('name'), data.find(X + 'Row').text.strip(),
+                                            data.find(X + 'Column').text.strip(), hidden, anchor))
+wb = openpyxl.load_workbook(sys.argv[1])
+for ws in wb.worksheets:
+    for row in ws.iter_rows():
+        for cell in row:
+            if cell.comment is not None:
+                lines.append('comment|%s|%d|%d' % (ws.title, cell.row - 1, cell.column - 1))
+for line in sorted(lines):
+    print(line)
+)";
+
+// Our load described the same way: every note shape, then every comment.
+std::string XlsxPeerDescribeNotes(Spreadsheet::Book& book)
+{
+    std::vector<std::string> lines;
+    const Spreadsheet::Sheets& sheets = book.GetSheets();
+    for (uint32_t i = 0; i < sheets.Count(); ++i) {
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i));
+        if (!sheet)
+            continue;
+        const std::string name = Utils::ToUtf8(sheet->Name());
+        for (const auto& shape : sheet->GetShapes()) {
+            if (shape->Kind() != Spreadsheet::Shapes::Note::KindCode)
+                continue;
+            std::string anchor = "-";
+            if (auto* cells = dynamic_cast<Spreadsheet::Anchors::TwoCells*>(shape->GetAnchor())) {
+                const int values[] = {cells->left, ::Utils::HiEnglishToPixelsX(cells->leftOffset), cells->top,
+                                      ::Utils::HiEnglishToPixelsY(cells->topOffset), cells->right,
+                                      ::Utils::HiEnglishToPixelsX(cells->rightOffset), cells->bottom,
+                                      ::Utils::HiEnglishToPixelsY(cells->bottomOffset)};
+                anchor.clear();
+                for (int value : values)
+                    anchor += (anchor.empty() ? "" : ",") + std::to_string(value);
+            }
+            lines.push_back("note|" + name + "|" + std::to_string(shape->Row()) + "|" +
+                            std::to_string(shape->Column()) + "|" + (shape->Visible() ? "0" : "1") + "|" + anchor);
+        }
+        for (uint32_t row = 0; row < 20; ++row)
+            for (uint32_t column = 0; column < 10; ++column)
+                if (Spreadsheet::Cell* cell = sheet->GetCell(row, column, false); cell && sheet->FindComment(*cell))
+                    lines.push_back("comment|" + name + "|" + std::to_string(row) + "|" + std::to_string(column));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+TEST_F(XlsxPeers, OpenpyxlCommentsLoadWithTheirNotes)
+{
+    if (!XlsxPeerHasModule("openpyxl"))
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::string source = folder + "/notes.xlsx";
+    ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWriteNotes, source));
+    const auto expected = XlsxPeerPython(folder, kXlsxDescribeNotes, source);
+    ASSERT_TRUE(expected);
+    ASSERT_NE(expected->find("note|First|3|1|1|-"), std::string::npos) << *expected;
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_EQ(XlsxPeerDescribeNotes(*book), *expected);
+
+    // Gnumeric's writing of the same comments gives each note an anchor.
+    if (std::string(XLSX_PEER_SSCONVERT).empty())
+        return;
+    const std::string converted = folder + "/gnumeric-notes.xlsx";
+    ASSERT_EQ(XlsxPeerSsconvert("-T Gnumeric_Excel:xlsx2", source, converted), 0);
+    const auto fromGnumeric = XlsxPeerPython(folder, kXlsxDescribeNotes, converted);
+    ASSERT_TRUE(fromGnumeric);
+    ASSERT_NE(fromGnumeric->find("note|First|3|1|1|2,15,2,10,"), std::string::npos) << *fromGnumeric;
+    auto gnumeric = LoadFile(Utils::DecodeUtf8(converted));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_EQ(XlsxPeerDescribeNotes(*gnumeric), *fromGnumeric);
 }
 
 } // namespace XlsxTest
