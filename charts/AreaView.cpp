@@ -71,7 +71,13 @@ CAreaImpl::CAreaImpl(C::Area* area) : Base(area), m_area(area)
 
 CAreaImpl::~CAreaImpl() = default;
 
-CRect CAreaImpl::ClientBox() { return {0, 0, GetWidth(), -GetHeight()}; }
+// A chart's size comes from a file: held to a thousand inches, so that no
+// sum of its lengths overflows.
+CRect CAreaImpl::ClientBox()
+{
+    constexpr int MaxLength = 1000000;
+    return {0, 0, std::clamp(GetWidth(), 0, MaxLength), -std::clamp(GetHeight(), 0, MaxLength)};
+}
 
 void CAreaImpl::OnAttach()
 {
@@ -142,6 +148,7 @@ void CAreaImpl::WatchSeries()
 void CAreaImpl::BuildLegendEntries()
 {
     m_entries.clear();
+    m_heldSeries.clear();
     if (!m_area)
         return;
     WatchSeries();
@@ -149,13 +156,15 @@ void CAreaImpl::BuildLegendEntries()
     for (const Spreadsheet::SharedPtr<C::Chart>& group : m_area->GetPlot())
         if (group)
             for (const Spreadsheet::SharedPtr<C::Serie>& serie : group->GetSeries())
-                if (serie)
+                if (serie) {
                     series.push_back(serie.Get());
+                    m_heldSeries.push_back(serie);
+                }
     m_entries.resize(series.size());
     const bool reversed = IsHorizontalBarPlot(m_plot);
     const Spreadsheet::Book* book = m_area->GetBook();
     VirtualControls::MeasureOnScreen([&](DrawingLib::IDeviceContext& dc) {
-        TextDrawingUtils::CTextFormat format(book, CRect{0, 0, GetWidth(), -GetHeight()});
+        TextDrawingUtils::CTextFormat format(book, ClientBox());
         ApplyDefaults(format, m_area->GetLegend().TextProps());
         format.SetZoom(zoom);
         for (std::size_t k = 0; k < series.size(); ++k) {

@@ -60,6 +60,9 @@ private:
     CRect m_legendRect;
     CRect m_titleRect;
     std::vector<LegendEntry> m_entries;
+    // The entries' series stay alive until the next build, even when a
+    // group lets one go without telling.
+    std::vector<Spreadsheet::SharedPtr<Spreadsheet::Charts::Serie>> m_heldSeries;
     CstSharedPtr<TextDrawingUtils::CRichTextLayout> m_title;
     int m_keyWidth = 0;
 };

@@ -196,7 +196,7 @@ void CAxisImpl::DrawLabels(DrawingLib::IDeviceContext& dc)
         return;
     TextDrawingUtils::CTextFont font;
     if (auto* view = dynamic_cast<CAxis2D*>(this))
-        view->MakeLabelFont(font);
+        view->MakeLabelFont(font, view->GetZoom());
     for (const AxisLabel& label : labels)
         font.WriteLines(dc, {label.x, label.y}, label.text);
 }
@@ -276,7 +276,7 @@ std::u16string CAxis2D::FormatLabel(const _st_variant& value) const
     return formatted.Text();
 }
 
-void CAxis2D::MakeLabelFont(TextDrawingUtils::CTextFont& font) const
+void CAxis2D::MakeLabelFont(TextDrawingUtils::CTextFont& font, double zoom) const
 {
     Spreadsheet::Book* book = BookOf(m_axis);
     C::Plot* plot = m_axis ? m_axis->Owner() : nullptr;
@@ -288,6 +288,12 @@ void CAxis2D::MakeLabelFont(TextDrawingUtils::CTextFont& font) const
     font.SetTextColour(Platform::GetSystemColor(Platform::kColorButtonText));
     if (m_axis)
         ApplyTextProps(&m_axis->TextProps(), font, book);
+    if (zoom != 1.0 && zoom > 0.0 && std::isfinite(zoom)) {
+        Platform::FontSpec spec = font.LogFont();
+        const int height = static_cast<int>(spec.height * zoom);
+        spec.height = height != 0 ? height : (spec.height < 0 ? -1 : spec.height > 0 ? 1 : 0);
+        font.SetLogFont(spec);
+    }
 }
 
 std::vector<_st_variant> CAxis2D::PlotCategories() const

@@ -89,9 +89,10 @@ public:
 
     void Paint(DrawingLib::IDeviceContext& dc) override;
 
-    // Label texts and the font they are measured and drawn with.
+    // Label texts and the font they are measured with (at zoom 1, sizes
+    // scaled after) and drawn with (zoomed).
     std::u16string FormatLabel(const _st_variant& value) const;
-    void MakeLabelFont(TextDrawingUtils::CTextFont& font) const;
+    void MakeLabelFont(TextDrawingUtils::CTextFont& font, double zoom = 1.0) const;
 
 protected:
     bool MakesLabels() const;

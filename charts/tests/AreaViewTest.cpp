@@ -159,6 +159,20 @@ TEST_F(CAreaView, ARenamedSeriesRebuildsTheLegend)
     EXPECT_EQ(view.Entries().size(), 2u);
 }
 
+TEST_F(CAreaView, ASeriesTheGroupLetsGoStaysDrawableUntilTheNextBuild)
+{
+    C::Area& area = AddChart();
+    AddSerie(GroupOf(area), u"Sheet1!A1:C1", {}, 0);
+    area.GetLegend().SetLayoutMode(4);
+    book->Open();
+    CAreaImpl& view = View(area, 3000, 2000);
+    GroupOf(area).GetSeries().RemoveAt(0);
+    CChartTarget target(60, 40);
+    view.Paint(target.dc);
+    view.BuildLegendEntries();
+    EXPECT_TRUE(view.Entries().empty());
+}
+
 TEST_F(CAreaView, AValueAxisCrossingZeroCarriesItsCategoryAxis)
 {
     C::Area& area = AddChart();
@@ -176,6 +190,18 @@ TEST_F(CAreaView, AValueAxisCrossingZeroCarriesItsCategoryAxis)
     categoryView->SetRect(CRect{300, 0, 3000, -200});
     CPlot::PlaceCrossingAxis(*valueView, *categoryView);
     EXPECT_EQ(categoryView->axisRect, (CRect{300, 200, 3000, 0}));
+}
+
+TEST_F(CAreaView, AHugeChartFromAFileIsHeldToAThousandInches)
+{
+    C::Area& area = AddChart();
+    AddSerie(GroupOf(area), u"Sheet1!A1:C1");
+    area.GetLegend().SetLayoutMode(4);
+    area.GetTitle().SetLayoutMode(1);
+    book->Open();
+    CAreaImpl& view = View(area, 2147483647, 2147483647);
+    EXPECT_LE(view.LegendRect().right, 1000000);
+    EXPECT_GE(view.PlotView()->plotRect.bottom, -1000000);
 }
 
 TEST_F(CAreaView, RoundedCornersAndThePlaceholder)

@@ -5,6 +5,8 @@
 #include "model/ShapeStyle.h"
 #include "platform/Font.h"
 
+#include <limits>
+
 namespace chart_test {
 
 namespace {
@@ -89,6 +91,11 @@ TEST_F(CAxisLayout, UnitsFromAFileThatMakeTooManyIntervalsGiveWayToTheNiceStep)
     CAxis2D& view = Laid(&axis, CRect{0, 1000, 500, 0});
     EXPECT_EQ(axis.baseUnit, 10.0);
     EXPECT_EQ(view.intervals.size(), 11u);
+
+    // Ranges near the ends of the doubles lay out without overflow.
+    EXPECT_TRUE(ValueLayout(-1e308, 1e308).intervals.empty());
+    EXPECT_LE(ValueLayout(0, 1e308).intervals.size(), 12u);
+    EXPECT_TRUE(ValueLayout(0, std::numeric_limits<double>::quiet_NaN()).intervals.empty());
 
     // An empty or inverted rectangle lays out without end and shows nothing.
     for (const CRect& rect : {CRect{0, -500, 500, 0}, CRect{0, 0, 0, 0}}) {

@@ -1,4 +1,5 @@
 #include "drawing/DeviceContext.h"
+#include "foundation/Units.h"
 
 #include "DrawingTestSupport.h"
 #include "platform/Canvas.h"
@@ -129,6 +130,11 @@ TEST(DeviceContextFonts, FontHeightFollowsResolutionAndZoom)
     }
     PixelTarget screen(1, 1, 0.5);
     EXPECT_EQ(screen.dc.GetFontHeight(0), 0);
+    // A file's size of 2^31 - 1 points is held to a hundred inches.
+    PixelTarget plain(1, 1);
+    const int inches100 = 100 * Utils::GetScreenDpi(false);
+    EXPECT_EQ(plain.dc.GetFontHeight(2147483647), -inches100);
+    EXPECT_EQ(plain.dc.GetFontHeight(-2147483647 - 1), inches100);
     PaperTarget paper("brindle-dc-font.pdf");
     EXPECT_EQ(paper.dc.GetFontHeight(10), -139);
 }

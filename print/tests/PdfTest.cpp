@@ -107,6 +107,21 @@ TEST_F(PdfTest, AFileThatCannotBeWrittenIsReported)
     EXPECT_EQ(failure.rfind(u"cannot write the file", 0), 0u);
 }
 
+TEST_F(PdfTest, APrintServerThatRefusesTheJobSaysWhy)
+{
+    // A queue that exists nowhere: the server (or its absence) refuses, and
+    // no printer ever sees a page.
+    Put("A1", 1.0);
+    Spreadsheet::Print::Source::Sheet source(sheet.Get());
+    PrintLib::Utils::AddSource(job, &source);
+    const std::string queue = "brindle-test-no-such-queue-" + std::to_string(::getpid());
+    PrintLib::CServerTarget target(std::u16string(queue.begin(), queue.end()));
+    ASSERT_FALSE(target.Path().empty());
+    EXPECT_FALSE(job.Print(target).empty());
+    const std::string temporary = target.Path();
+    EXPECT_TRUE(std::filesystem::exists(temporary)) << "kept until the target goes";
+}
+
 TEST_F(PdfTest, ARefusedJobLeavesNoFileBehind)
 {
     Put("A1", 1.0);

@@ -5,6 +5,8 @@
 #include "model/Sheet.h"
 #include "model/Sheets.h"
 #include "storage/xls/BookRecords.h"
+#include "storage/xls/FormulaCompiler.h"
+#include "workbook/BookImpl.h"
 #include "storage/xls/GlobalsRewrite.h"
 
 #include <map>
@@ -168,6 +170,10 @@ void AppendNames(CContext& context, CSubstream& out)
         for (const auto& [id, name] : sheet->GetNames().Items())
             names[id] = {name.Get(), itab};
     }
+    std::uint16_t position = 0;
+    for (const auto& held : names)
+        context.lblByName[held.first] = ++position;
+    const auto* bookImpl = static_cast<const WbLib::CBookImpl*>(book.Cast(WbLib::CBookImpl::TypeId()));
     for (const auto& [id, entry] : names) {
         const Spreadsheet::DefinedName& name = *entry.name;
         auto* lbl = new Records::CLbl;
@@ -179,8 +185,10 @@ void AppendNames(CContext& context, CSubstream& out)
         else
             lbl->name = CXlString::FromText(name.Name(), 255);
         lbl->cch = static_cast<std::uint8_t>(lbl->name.count);
-        // The formula compiler writes the tokens; until it exists a name is
-        // written without a formula.
+        if (bookImpl) {
+            const _st_origin origin(_st_origin::NoSheet, _st_point::None, id);
+            CompileFormula(bookImpl->NameFormulaText(name), context, origin, lbl->formula, false, true);
+        }
         out.Append(Records::Ptr(lbl));
     }
 }

@@ -95,9 +95,6 @@ bool WritesCodeName(std::u16string_view codeName)
     return !codeName.empty() && !Utils::EqualsNoCase(codeName, u"ThisWorkbook");
 }
 
-// Until the style records are regenerated from the book, nothing is added.
-void AppendFormatting(CContext&, CSubstream&) {}
-void AppendPalette(CContext&, CSubstream&) {}
 void Globals(CContext& context, const CSubstream& old, CSubstream& out)
 {
     Utils::Assert(context.book != nullptr, u"Save:Globals: Book is NULL");
@@ -133,7 +130,8 @@ void Globals(CContext& context, const CSubstream& old, CSubstream& out)
 
     // Through Window1 and BookBool; the names there are written new below.
     cursor.RecordsUntil({Font}, Regenerated());
-    cursor.SkipWhileIn({Font, Format, XF, XFCRC, XFExt, DXF});
+    // The differential formats stay in place with the table styles naming them.
+    cursor.SkipWhileIn({Font, Format, XF, XFCRC, XFExt});
     AppendFormatting(context, out);
     cursor.CopyWhileIn({DXF, Style, StyleExt, TableStyles, TableStyle, TableStyleElement});
     AppendPalette(context, out);

@@ -35,6 +35,9 @@ struct CContext {
     std::map<std::uint16_t, std::uint16_t> xtiBySheet;
     std::map<std::uint16_t, std::uint16_t> tabBySheet;
     std::map<std::uint16_t, std::uint16_t> xtiBySupBook;
+    // A defined name's identifier to its 1-based Lbl position, which PtgName
+    // holds (set by AppendNames).
+    std::map<std::uint16_t, std::uint16_t> lblByName;
     // The new SupBook records in the order written, the book's own first.
     std::vector<Records::Ptr> supBooks;
     // Whether the saved file keeps a VBA project: its ObProj record stays.

@@ -258,11 +258,16 @@ TEST_F(XlsNamesLinksSave, NamesBecomeLblRecordsInIdentifierOrder)
         Lbl(0x0020, 2, "\x06", {0x3B, 1, 0, 0, 0, 9, 0, 0, 0, 3, 0}),
         Lbl(0x0000, 0, "Alpha", ref3d),
     }));
-    Save(*book, Xls::Save::AppendNames);
-    ASSERT_EQ(written.size(), 3u);
-    EXPECT_EQ(written[0], Lbl(0x0001, 0, "Secret", {}));
-    EXPECT_EQ(written[1], Lbl(0x0020, 2, "\x06", {}));
-    EXPECT_EQ(written[2], Lbl(0x0000, 0, "Alpha", {}));
+    // The XTI table first, as the globals rewrite does: the names' formulas
+    // are compiled against it and come back as they were read.
+    Save(*book, [](Xls::Save::CContext& c, Xls::CSubstream& o) {
+        Xls::Save::AppendExternalReferences(c, o);
+        Xls::Save::AppendNames(c, o);
+    });
+    ASSERT_EQ(written.size(), 5u);
+    EXPECT_EQ(written[2], Lbl(0x0001, 0, "Secret", ref3d));
+    EXPECT_EQ(written[3], Lbl(0x0020, 2, "\x06", {0x3B, 1, 0, 0, 0, 9, 0, 0, 0, 3, 0}));
+    EXPECT_EQ(written[4], Lbl(0x0000, 0, "Alpha", ref3d));
 }
 
 } // namespace

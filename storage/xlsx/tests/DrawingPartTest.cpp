@@ -397,6 +397,20 @@ TEST_F(XlsxDrawings, AnchorsBecomeShapesOfTheirKind)
     EXPECT_EQ(group->Members().Item(1)->Kind(), SS::Text::TextBoxKind);
 }
 
+TEST_F(XlsxDrawings, NumbersAndLengthsReadTheLenientWay)
+{
+    const std::pair<const char*, int32_t> numbers[] = {
+        {"12", 12}, {" 12.7 \n", 12}, {"-3.9", -3}, {"", 0}, {"x", 0}, {"99999999999", 2147483647}, {"-1e300", -2147483647 - 1}};
+    for (const auto& [text, value] : numbers)
+        EXPECT_EQ(Xlsm::Load::Impl::Number(text), value) << text;
+    const std::pair<int64_t, int32_t> lengths[] = {{914400, 1000}, {457, 0}, {458, 1}, {-458, -1}, {12700, 14}};
+    for (const auto& [emu, value] : lengths)
+        EXPECT_EQ(Xlsm::Load::Impl::Emu(emu), value) << emu;
+    EXPECT_EQ(Xlsm::Load::Impl::VmlShapeNumber("_x0000_s1025"), 1025);
+    EXPECT_EQ(Xlsm::Load::Impl::VmlShapeNumber("_x0000_s"), std::nullopt);
+    EXPECT_EQ(Xlsm::Load::Impl::VmlShapeNumber("shape"), std::nullopt);
+}
+
 TEST_F(XlsxDrawings, GroupsNestedPastTheBoundKeepNoDeeperMembers)
 {
     std::string nested = "<xdr:sp/>";

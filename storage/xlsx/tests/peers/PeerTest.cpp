@@ -18,6 +18,7 @@
 #include "model/Cell.h"
 #include "model/Column.h"
 #include "model/Anchors.h"
+#include "model/ChartArea.h"
 #include "model/ShapeList.h"
 #include "foundation/Units.h"
 #include "model/Comment.h"
@@ -933,6 +934,65 @@ TEST_F(XlsxPeers, OpenpyxlCommentsLoadWithTheirNotes)
     auto gnumeric = LoadFile(Utils::DecodeUtf8(converted));
     ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
     EXPECT_EQ(XlsxPeerDescribeNotes(*gnumeric), *fromGnumeric);
+}
+
+// Charts openpyxl places on a sheet: its drawing part binds the drawing
+// vocabulary as the default namespace, without prefixes.
+const char* const kXlsxWriteCharts = R"(
+import sys, openpyxl
+from openpyxl.chart import BarChart, Reference
+wb = openpyxl.Workbook()
+ws = wb.active
+for i in range(1, 5):
+    ws.append([i, i * i])
+for anchor, column in (('E5', 2), ('B12', 1)):
+    chart = BarChart()
+    chart.add_data(Reference(ws, min_col=column, min_row=1, max_row=4))
+    ws.add_chart(chart, anchor)
+wb.save(sys.argv[1])
+)";
+
+// Each anchor of the first sheet's drawing, read with the standard library:
+// its kind, from position (offsets in thousandths of an inch), and the
+// shape's id and name.
+const char* const kXlsxDescribeDrawing = R"(
+import sys, zipfile
+import xml.etree.ElementTree as ET
+D = '{http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing}'
+z = zipfile.ZipFile(sys.argv[1])
+name = [n for n in z.namelist() if n.startswith('xl/drawings/drawing') and n.endswith('.xml')][0]
+def hi(emu):
+    v = abs(int(emu)) * 1000
+    return (1 if int(emu) >= 0 else -1) * ((v + 457200) // 914400)
+for anchor in ET.fromstring(z.read(name)):
+    kind = anchor.tag[len(D):]
+    start = anchor.find(D + 'from')
+    where = [start.find(D + k).text for k in ('col', 'colOff', 'row', 'rowOff')]
+    props = anchor.find('.//' + D + 'cNvPr')
+    print('%s|%s|%d|%s|%d|%s|%s' % (kind, where[0], hi(where[1]), where[2], hi(where[3]), props.get('id'), props.get('name')))
+)";
+
+TEST_F(XlsxPeers, OpenpyxlChartFramesLoadWhereItPlacesThem)
+{
+    if (!XlsxPeerHasModule("openpyxl"))
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::string source = folder + "/charts.xlsx";
+    ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWriteCharts, source));
+    const auto expected = XlsxPeerPython(folder, kXlsxDescribeDrawing, source);
+    ASSERT_TRUE(expected);
+    ASSERT_NE(expected->find("oneCellAnchor|4|0|4|0|1|Chart 1"), std::string::npos) << *expected;
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    std::string ours;
+    for (const auto& shape : book->GetSheets().Item(uint32_t{0})->GetShapes()) {
+        auto* anchor = dynamic_cast<Spreadsheet::Anchors::OneCell*>(shape->GetAnchor());
+        ASSERT_NE(anchor, nullptr);
+        ASSERT_EQ(shape->Kind(), Spreadsheet::Charts::Area::KindCode);
+        ours += "oneCellAnchor|" + std::to_string(anchor->left) + "|" + std::to_string(anchor->leftOffset) + "|" +
+                std::to_string(anchor->top) + "|" + std::to_string(anchor->topOffset) + "|" +
+                std::to_string(shape->Identifier()) + "|" + Utils::ToUtf8(shape->Name()) + "\n";
+    }
+    EXPECT_EQ(ours, *expected);
 }
 
 } // namespace XlsxTest

@@ -1,0 +1,45 @@
+#pragma once
+// Formula text compiled to BIFF8 tokens for the save, and the passes that
+// finish a token list: the jump tokens of IF and CHOOSE, PtgMemFunc in front
+// of range expressions, the token classes, and the volatile mark.
+
+#include "foundation/CellReference.h"
+#include "storage/xls/FormulaTokens.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace Xls::Save {
+
+struct CContext;
+
+// Compiles text (a leading "=" optional) into formula's tokens and extra
+// data; "" and "=" leave it empty. Shared mode writes same-sheet relative
+// references as PtgRefN / PtgAreaN relative to origin; name mode gives the
+// root token reference class. Fails with CAssertException for a text that
+// does not parse and for what BIFF8 cannot hold (a string constant over 255
+// characters, IF with more than 3 arguments, a cell past row 65536 or
+// column 256, a table reference).
+void CompileFormula(std::u16string_view text, CContext& context, const _st_origin& origin,
+                    Structures::ParsedFormula& formula, bool shared, bool nameMode);
+
+// True when a PtgFunc or PtgFuncVar of the list calls a volatile function.
+bool IsVolatile(const Structures::Rgce::Rgce& tokens);
+
+namespace Ptg {
+
+// The operands the token takes from the evaluation stack.
+std::uint8_t ArgumentCount(const Structures::Ptg::Item& token);
+// A PtgFunc or PtgFuncVar (command bit cleared) calling the function index.
+bool IsFunction(const Structures::Ptg::Item& token, std::uint16_t index);
+// Moves a jump's target n bytes further (every entry of a choose table).
+void IncreaseOffset(Structures::Ptg::Item& token, std::uint16_t n);
+
+// The passes, in the order the compiler runs them.
+void AddControlTokens(Structures::Rgce::Rgce& tokens);
+void AddMemFuncs(Structures::Rgce::Rgce& tokens);
+void ApplyClasses(Structures::Rgce::Rgce& tokens, bool nameMode);
+void MarkVolatile(Structures::Rgce::Rgce& tokens);
+
+} // namespace Ptg
+} // namespace Xls::Save
