@@ -366,7 +366,7 @@ void CFrame::RemoveView(int pane)
     view->SetSheet(nullptr);
 }
 
-void CFrame::CollectControls(Ribbon::ContentList& list)
+void CFrame::CollectControls(::Ribbon::ContentList& list)
 {
     // Panes first: they lie under the bars at their edges.
     for (const auto& view : m_views)
@@ -441,13 +441,13 @@ void CFrame::UnbindBarSite()
 
 void CFrame::OnStarted()
 {
-    Ribbon::CFrame<VirtualForm::CFormImpl>::OnStarted();
+    ::Ribbon::CFrame<VirtualForm::CFormImpl>::OnStarted();
     BindBarSite();
 }
 
 void CFrame::OnControlRemoved(VirtualControls::CControl* control)
 {
-    Ribbon::CFrame<VirtualForm::CFormImpl>::OnControlRemoved(control);
+    ::Ribbon::CFrame<VirtualForm::CFormImpl>::OnControlRemoved(control);
     if (!control)
         return;
     if (control == m_barSite.SheetView())
@@ -468,7 +468,7 @@ void CFrame::ReleaseControls()
 
 void CFrame::OnEventFired(const EventService::CEvent& event)
 {
-    Ribbon::CFrame<VirtualForm::CFormImpl>::OnEventFired(event);
+    ::Ribbon::CFrame<VirtualForm::CFormImpl>::OnEventFired(event);
     namespace E = Spreadsheet::EventTypes;
     const EventService::EventId id = event.GetId();
     if (id == VirtualControls::Events::Control::FocusGainedId) {

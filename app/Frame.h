@@ -37,7 +37,7 @@ class FormulaEditor;
 
 namespace Quillan {
 
-class CFrame : public Ribbon::CFrame<VirtualForm::CFormImpl> {
+class CFrame : public ::Ribbon::CFrame<VirtualForm::CFormImpl> {
 public:
     CFrame();
     ~CFrame() override;
@@ -80,7 +80,7 @@ public:
 
     // The ribbon frame: the panes, tabs, bars, splitters and formula bar are
     // the client area's content.
-    void CollectControls(Ribbon::ContentList& list) override;
+    void CollectControls(::Ribbon::ContentList& list) override;
     void BuildRibbon(MultiPage& ribbon) override;
     void OnEventFired(const EventService::CEvent& event) override;
     void OnSized(Platform::IntSize clientSize, int showState) override;
