@@ -1,7 +1,8 @@
 #include "app/StartUp.h"
 
 #include "app/Application.h"
-#include "app/ControlProxies.h"
+#include "proxies/ControlProxyFactory.h"
+#include "proxies/ShapeMacros.h"
 #include "app/FontConfiguration.h"
 #include "app/Frame.h"
 #include "app/OpenPackedBook.h"
@@ -16,6 +17,7 @@
 #include "foundation/ObjectEvent.h"
 #include "foundation/CharCase.h"
 #include "model/Book.h"
+#include "model/Sheets.h"
 #include "model/DefaultCommandBars.h"
 #include "model/Factory.h"
 #include "model/MenuBars.h"
@@ -29,7 +31,6 @@
 #include "storage/xls/Storage.h"
 #include "storage/xlsx/Storage.h"
 #include "storage/xml/book/Storage.h"
-#include "views/GridViewFactory.h"
 
 namespace Quillan {
 
@@ -69,9 +70,9 @@ bool CQuillanApp::InitInstance()
 
     // Failures inside window callbacks are shown and the program goes on.
     VirtualForm::InstallHostFailureHandler();
-    // Worksheets in the grid; the other views from the stand-in factory.
-    VirtualControls::CProxyFactory::SetInstance(CstSharedPtr<VirtualControls::CProxyFactory>(
-        new VirtualControls::CGridViewFactory(CstSharedPtr<VirtualControls::CProxyFactory>(new ControlProxy::CFactory))));
+    // Every control model and sheet shape gets its view from the program's factory.
+    VirtualControls::CProxyFactory::SetInstance(
+        CstSharedPtr<VirtualControls::CProxyFactory>(new ControlProxy::CFactory));
 
     if (m_programPath.empty())
         OpenPackedBook();
@@ -80,6 +81,12 @@ bool CQuillanApp::InitInstance()
     if (application->GetBooks().Count() == 0) {
         ShowMessage(u"Invalid file");
         return false;
+    }
+    for (unsigned b = 0; b < application->GetBooks().Count(); ++b) {
+        Spreadsheet::Book* book = application->GetBooks().Item(b).Get();
+        for (unsigned i = 0; book && i < book->GetSheets().Count(); ++i)
+            if (Spreadsheet::Sheet* sheet = book->GetSheets().Item(i))
+                m_shapeMacros.push_back(std::make_unique<CShapeMacros>(*sheet));
     }
     if (CFrame* main = CFrames::Main()) {
         main->Show();
@@ -105,6 +112,7 @@ int CQuillanApp::ExitInstance()
     DrawingLib::CControlPainter::SetInstance(nullptr);
     DrawingLib::Image::ClearCustomImages();
     UnsubscribeAll();
+    m_shapeMacros.clear();
     // Frames first: their controls hold the books' windows and sheets.
     CFrames::Clear();
     VBE::ReleaseOpenBooks();

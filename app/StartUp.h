@@ -7,13 +7,17 @@
 #include "foundation/EventReceiver.h"
 
 #include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Spreadsheet {
 class Book;
 }
 
 namespace Quillan {
+
+class CShapeMacros;
 
 // Every window of the program carries this class name.
 inline constexpr const char* kProgramClassName = "Velmora.Brindle.App.1";
@@ -45,6 +49,8 @@ public:
 
 private:
     std::string m_programPath;
+    // Runs the macros of the opened book's sheet shapes.
+    std::vector<std::unique_ptr<CShapeMacros>> m_shapeMacros;
 };
 
 // The About box's texts: the product line, description, copyright, company

@@ -3,7 +3,7 @@
 // switch, and a window resize between 1920 and 1600 pixels, each laid out
 // and painted whole. Goal: under 16 ms each (one frame).
 
-#include "app/ControlProxies.h"
+#include "proxies/ControlProxyFactory.h"
 
 #include "ribbon/Frame.h"
 

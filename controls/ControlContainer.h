@@ -111,7 +111,7 @@ class CControlWithScrollbars : public T {
 public:
     using ScrollbarPart = Spreadsheet::Vba::Controls::ControlWithScrollbarsData;
 
-    explicit CControlWithScrollbars(Spreadsheet::Vba::Control* model)
+    explicit CControlWithScrollbars(Spreadsheet::Vba::ControlData* model)
         : T(model),
           m_bars(model ? static_cast<ScrollbarPart*>(model->Cast(ScrollbarPart::TypeId())) : nullptr)
     {

@@ -39,7 +39,7 @@ std::size_t FittingLength(DrawingLib::IDeviceContext& dc, const std::u16string& 
 using Spreadsheet::Vba::Controls::ListItem;
 using Spreadsheet::Vba::Controls::ListItems;
 
-CListBox::CListBox(Spreadsheet::Vba::Control* model)
+CListBox::CListBox(Spreadsheet::Vba::ControlData* model)
     : CControlWithScrollbars<CControlVba>(model),
       m_list(model ? static_cast<Spreadsheet::Vba::Controls::ListData*>(
                          model->Cast(Spreadsheet::Vba::Controls::ListData::TypeId()))

@@ -24,7 +24,7 @@ class CListBox : public CControlWithScrollbars<CControlVba> {
 public:
     static constexpr int None = -1;
 
-    explicit CListBox(Spreadsheet::Vba::Control* model);
+    explicit CListBox(Spreadsheet::Vba::ControlData* model);
     ~CListBox() override;
 
     // Whether at least as many of the column's texts fit the width as do not.

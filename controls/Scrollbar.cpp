@@ -59,7 +59,10 @@ void CScrollbar::Layout()
     if (withTrack) {
         m_track = {r.left, r.top - a, r.right, r.bottom + a};
         m_thumb = m_track;
-        const std::uint32_t min = GetMin(), max = GetMax(), value = GetValue(), large = GetLargeChange();
+        // A file may give a minimum above the maximum or a position outside
+        // them: the thumb is placed as for the nearest value in range.
+        const std::uint32_t min = GetMin(), max = std::max(GetMax(), min), large = GetLargeChange();
+        const std::uint32_t value = std::clamp(GetValue(), min, max);
         const std::uint32_t range = (max - min) + large;
         if (range != 0) {
             const int L = m_track.top - m_track.bottom;

@@ -27,6 +27,8 @@ public:
     void Accept(Visitors::Shape& visitor) override;
     // Sends Shape_Click.
     void Click() override;
+    // A click of the drawn button is the shape's click.
+    void OnClick() override { Click(); }
 };
 
 class Checkbox : public Button {

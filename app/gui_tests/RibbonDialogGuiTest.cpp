@@ -2,7 +2,7 @@
 // mouse, a drop button's arrow opens its menu below the button, and the
 // chosen command runs its procedure with its tag.
 
-#include "app/ControlProxies.h"
+#include "proxies/ControlProxyFactory.h"
 #include "app/DialogWindow.h"
 #include "app/RibbonFactory.h"
 

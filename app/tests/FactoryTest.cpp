@@ -1,7 +1,7 @@
 // The application's factory and the window manager.
 #include "AppTestSupport.h"
 
-#include "app/ControlProxies.h"
+#include "proxies/ControlProxyFactory.h"
 #include "app/Factory.h"
 #include "app/Window.h"
 #include "app/WindowManager.h"

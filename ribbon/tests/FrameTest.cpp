@@ -48,12 +48,14 @@ public:
         ribbon.Insert(second);
     }
     void OnActiveTabChanged(Spreadsheet::Vba::Control& page) override { activated.push_back(&page); }
+    void OnTabPageResized(Spreadsheet::Vba::Control& page) override { resized.push_back(&page); }
 
     SharedPtr<Tab> first = Make<Tab>();
     SharedPtr<Tab> second = Make<Tab>();
     Ribbon::ContentList content;
     std::vector<CSize> layouts;
     std::vector<Spreadsheet::Vba::Control*> activated;
+    std::vector<Spreadsheet::Vba::Control*> resized;
     MultiPage* built = nullptr;
 };
 
@@ -167,9 +169,12 @@ TEST_F(RibbonFrame, SwitchingTabsRunsOnActivate)
     EXPECT_EQ(app->runs.size(), 1u);
 }
 
-TEST_F(RibbonFrame, ControlsAddedToATabAreSized)
+TEST_F(RibbonFrame, ControlsAddedToATabAreSizedAndPageSizesAreReported)
 {
     frame.Attach(window);
+    frame.resized.clear();
+    frame.second->SetHeight(1234);
+    EXPECT_EQ(frame.resized, (std::vector<Spreadsheet::Vba::Control*>{frame.second.Get()}));
     auto group = Make<GroupRow>();
     frame.first->Insert(group);
     auto label = MakeCaptioned<Label>(u"Zoom");

@@ -28,6 +28,7 @@
 #include "shapes/PictureShape.h"
 #include "shapes/ShapeGeometry.h"
 #include "shapes/TextShape.h"
+#include "proxies/ControlProxyFactory.h"
 #include "storage/xml/book/Storage.h"
 #include "workbook/Factory.h"
 
@@ -39,29 +40,6 @@
 namespace shape_fuzz {
 
 using PlainShapeView = ShapeUI::CControl<VirtualControls::CControlVba, Spreadsheet::Shapes::Shape>;
-
-// The views of the shape kinds this library shows, until the program's
-// own view factory stands in front of them.
-class CShapeKindsFactory : public VirtualControls::CProxyFactory {
-public:
-    VirtualControls::CControl* Control(const Spreadsheet::Vba::ControlData* model) const override
-    {
-        auto* shape = Spreadsheet::Cast::To<Spreadsheet::Shapes::Shape>(const_cast<Spreadsheet::Vba::ControlData*>(model));
-        if (!shape)
-            return new VirtualControls::CControlVba(const_cast<Spreadsheet::Vba::ControlData*>(model));
-        if (auto* connector = Spreadsheet::Cast::To<Spreadsheet::Shapes::Connector>(shape))
-            return new ShapeUI::CConnector(connector);
-        if (auto* group = Spreadsheet::Cast::To<Spreadsheet::Shapes::Group>(shape))
-            return new ShapeUI::CGroup(group);
-        if (auto* text = Spreadsheet::Cast::To<Spreadsheet::Shapes::Text>(shape))
-            return new ShapeUI::CTextShape(text);
-        if (Spreadsheet::Cast::To<Spreadsheet::Shapes::Image>(shape))
-            return new ShapeUI::CImage(shape);
-        if (Spreadsheet::Cast::To<Spreadsheet::Shapes::Unknown>(shape))
-            return new ShapeUI::CUnknown(shape);
-        return new PlainShapeView(shape);
-    }
-};
 
 // Places a shape from its absolute anchor ({x, -y, x + w, -y - h}), else
 // from its transformation's offset and extent, scaled by the zoom.
@@ -159,7 +137,7 @@ inline void InstallApplication()
     created->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
     XmlStorage::Register(*created);
     DrawingLib::Image::CPainter::SetInstance(std::make_shared<DrawingLib::Image::CPainterGdiPlus>());
-    VirtualControls::CProxyFactory::SetInstance(CstSharedPtr<VirtualControls::CProxyFactory>(new CShapeKindsFactory));
+    VirtualControls::CProxyFactory::SetInstance(CstSharedPtr<VirtualControls::CProxyFactory>(new Quillan::ControlProxy::CFactory));
 }
 
 // The shapes of the book's first worksheet placed in a sheet view at the

@@ -83,6 +83,7 @@ TEST_P(ShapeFuzz, SeedAndItsMutationsLayOutAndPaint)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ShapeFuzz,
-                         ::testing::Values("showcase.xml", "zero_extents.xml", "huge_values.xml", "guides.xml"));
+                         ::testing::Values("showcase.xml", "zero_extents.xml", "huge_values.xml", "guides.xml",
+                                           "form_controls.xml"));
 
 } // namespace

@@ -15,14 +15,14 @@ namespace S = Spreadsheet::Shapes;
 
 // The worksheet's control model gets the placing sheet view; shapes get
 // their views.
-class CWindowTestFactory : public shape_fuzz::CShapeKindsFactory {
+class CWindowTestFactory : public shapes_test::CTestShapeFactory {
 public:
     VirtualControls::CControl* Control(const Spreadsheet::Vba::ControlData* model) const override
     {
         auto* data = const_cast<Spreadsheet::Vba::ControlData*>(model);
         if (auto* sheetView = Spreadsheet::Cast::To<Spreadsheet::Vba::Controls::DatasheetView>(data))
             return new shape_fuzz::CPlacingSheetView(sheetView);
-        return CShapeKindsFactory::Control(model);
+        return CTestShapeFactory::Control(model);
     }
 };
 

@@ -34,7 +34,20 @@ namespace shapes_test {
 using Spreadsheet::Shapes::Shape;
 using shape_fuzz::PlainShapeView;
 
-using CTestShapeFactory = shape_fuzz::CShapeKindsFactory;
+// The program's factory; a bare shape, which the program never shows,
+// gets the plain shape view so that tests can reach the shape base alone.
+class CTestShapeFactory : public Quillan::ControlProxy::CFactory {
+public:
+    VirtualControls::CControl* Control(const Spreadsheet::Vba::ControlData* model) const override
+    {
+        if (VirtualControls::CControl* view = CFactory::Control(model))
+            return view;
+        auto* shape = Spreadsheet::Cast::To<Shape>(const_cast<Spreadsheet::Vba::ControlData*>(model));
+        if (shape && shape->Kind() == 1)
+            return new PlainShapeView(shape);
+        return nullptr;
+    }
+};
 using CAnchorSheetView = shape_fuzz::CPlacingSheetView;
 
 class ShapeFixture : public ::testing::Test {

@@ -3,6 +3,8 @@
 // volatile mark, checked on the bytes written.
 #include "storage/xls/tests/XlsLoadSupport.h"
 
+#include "storage/xls/fuzz/CompileFuzzBody.h"
+
 #include "foundation/Assert.h"
 #include "foundation/Utf.h"
 #include "storage/xls/BookRecords.h"
@@ -238,6 +240,48 @@ TEST_F(XlsFormulaCompile, SheetsOutsideTheSaveAndErrorsGiveErrorReferences)
     EXPECT_EQ(Tokens(u"=Three!A1"), (Bytes{0x5C, 0xFF, 0xFF, 0, 0, 0, 0}));
     EXPECT_EQ(Tokens(u"=SUM(Three!A1:B2)"), (Bytes{0x3D, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0x19, 0x10, 0, 0}));
     EXPECT_EQ(Tokens(u"=#REF!"), (Bytes{0x1C, 0x17}));
+}
+
+} // namespace
+
+namespace {
+
+// Texts mutated at random through the fuzz target's body: each compiles or
+// fails with CAssertException, and what compiles reads back with its jumps
+// on token boundaries (the body aborts otherwise).
+TEST_F(XlsFormulaCompile, MutatedTextsCompileOrFailCleanly)
+{
+    XlsCompileFuzz::CWorld world;
+    const std::string seeds[] = {
+        "=IF(A1>0,1,2)", "=CHOOSE(2,A1:OFFSET(A1,1,1),IF(B1,SUM(B1:B3)))",
+        "=SUM('Data 1'!A1:B2)+{1,\"a\";TRUE,#N/A}", "=MYFUNC(1)-2-3^2%&\"x\"", "=INDEX((A1:B2,C3),1,1) A:A 5:5",
+        "=IF(IF(A1,B1:OFFSET(B1,1,1)),CHOOSE(1,2,3),-(4))"};
+    const std::string alphabet = "=()(),,;:!$&+-*/^%<>{}\"' AB1209IFCHOOSESUMOFFSET#N/A.E";
+    std::uint32_t state = 12345;
+    auto next = [&state]() {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    for (const std::string& seed : seeds)
+        XlsCompileFuzz::Run(world, reinterpret_cast<const std::uint8_t*>(seed.data()), seed.size());
+    for (int round = 0; round < 1500; ++round) {
+        std::string text = seeds[next() % std::size(seeds)];
+        for (unsigned edits = 1 + next() % 4; edits > 0; --edits) {
+            const std::size_t at = next() % (text.size() + 1);
+            switch (next() % 3) {
+            case 0: text.insert(at, 1, alphabet[next() % alphabet.size()]); break;
+            case 1:
+                if (at < text.size())
+                    text.erase(at, 1);
+                break;
+            default:
+                if (at < text.size())
+                    text[at] = alphabet[next() % alphabet.size()];
+                break;
+            }
+        }
+        XlsCompileFuzz::Run(world, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    }
 }
 
 } // namespace

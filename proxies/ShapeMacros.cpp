@@ -1,0 +1,61 @@
+#include "proxies/ShapeMacros.h"
+
+#include "model/ControlShapes.h"
+#include "model/Shape.h"
+#include "model/ShapeEvents.h"
+#include "model/ShapeList.h"
+#include "model/Sheet.h"
+#include "workbook/VbaEngine.h"
+
+namespace Quillan {
+
+namespace shape_macros_detail {
+
+void Run(const std::u16string& procedure, Spreadsheet::Shapes::Shape& shape)
+{
+    Spreadsheet::Book* book = shape.GetBook();
+    WbLib::IVbaEngine* engine = WbLib::VbaEngine();
+    if (procedure.empty() || !book || !engine)
+        return;
+    // The shape may be gone once the macro returns; nothing touches it after.
+    engine->RunMacro(procedure, *book);
+}
+
+} // namespace shape_macros_detail
+
+CShapeMacros::CShapeMacros(Spreadsheet::Sheet& sheet)
+{
+    Subscribe(&sheet.GetShapes());
+}
+
+std::u16string CShapeMacros::ClickProcedure(const Spreadsheet::Shapes::Shape& shape)
+{
+    return shape.ActiveX() ? shape.Name() + u"_Click" : shape.Macro();
+}
+
+std::u16string CShapeMacros::ChangeProcedure(const Spreadsheet::Shapes::Shape& shape)
+{
+    if (shape.ActiveX())
+        return shape.Name() + u"_Change";
+    // Buttons, check boxes and option buttons announce their change as a
+    // click, which already runs the macro.
+    if (Spreadsheet::Cast::To<Spreadsheet::Shapes::Button>(&shape))
+        return {};
+    return shape.Macro();
+}
+
+void CShapeMacros::OnEventFired(const EventService::CEvent& event)
+{
+    namespace Types = Spreadsheet::Shapes::EventTypes;
+    const EventService::EventId id = event.GetId();
+    if (id != Types::Shape_Click && id != Types::Shape_ValueChanged)
+        return;
+    const auto* shapeEvent = dynamic_cast<const Spreadsheet::Shapes::Event*>(&event);
+    Spreadsheet::Shapes::Shape* shape = shapeEvent ? shapeEvent->GetShape() : nullptr;
+    if (!shape)
+        return;
+    const std::u16string procedure = id == Types::Shape_Click ? ClickProcedure(*shape) : ChangeProcedure(*shape);
+    shape_macros_detail::Run(procedure, *shape);
+}
+
+} // namespace Quillan

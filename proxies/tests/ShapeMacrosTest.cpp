@@ -1,0 +1,194 @@
+// A clicked form control on a sheet runs its macro through the VBA engine,
+// on a book read from the XML format.
+
+#include "proxies/ShapeMacros.h"
+#include "proxies/tests/SheetWindowSupport.h"
+
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/ControlShapes.h"
+#include "model/Datasheet.h"
+#include "model/ShapeList.h"
+#include "model/Sheets.h"
+#include "foundation/Stream.h"
+#include "storage/xml/book/Storage.h"
+#include "vba/Engine.h"
+#include "vba/WorkbookEngine.h"
+#include "vba/objects/ObjectFactory.h"
+#include "workbook/Factory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace S = Spreadsheet::Shapes;
+using proxies_test::Px;
+
+class CMessageApplication : public Spreadsheet::Application {
+public:
+    int ShowMsgBox(const std::u16string& prompt, int, const std::u16string&) override
+    {
+        messages.push_back(prompt);
+        return 1;
+    }
+    std::vector<std::u16string> messages;
+};
+
+// A shape at {x, y} pixels, 80 by 24.
+std::string At(int x, int y)
+{
+    return "<Anchor><Absolute x=\"" + std::to_string(Px(x)) + "\" y=\"" + std::to_string(Px(y)) + "\" cx=\"" +
+           std::to_string(Px(80)) + "\" cy=\"" + std::to_string(Px(24)) + "\" /></Anchor>";
+}
+
+std::string MacroBookXml()
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+           "<Book docID=\"shape-macros\" serial=\"5A\" title=\"Macros\">"
+           "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /></Sheets></Contents>"
+           "<Sheets><Datasheet id=\"1\" name=\"Sheet1\" visibility=\"521061C061D563\"><Shapes>"
+           "<Button id=\"1\" name=\"Greeter\" macro=\"Hello\">" + At(10, 10) + "</Button>"
+           "<Button id=\"2\" name=\"Cmd\" activeX=\"1\" macro=\"NotThis\">" + At(10, 50) + "</Button>"
+           "<Checkbox id=\"3\" name=\"Box\" macro=\"Toggled\" check=\"0\">" + At(10, 90) + "</Checkbox>"
+           "</Shapes></Datasheet></Sheets>"
+           "<Project><Modules><CodeModule name=\"Module1\"><Code>"
+           "Sub Hello(): MsgBox \"hi\": End Sub\n"
+           "Sub Cmd_Click(): MsgBox \"cmd\": End Sub\n"
+           "Sub NotThis(): MsgBox \"wrong\": End Sub\n"
+           "Sub Toggled(): MsgBox \"box \" &amp; Sheet1Box(): End Sub\n"
+           "Function Sheet1Box(): Sheet1Box = \"toggled\": End Function\n"
+           "</Code></CodeModule></Modules></Project></Book>";
+}
+
+class CTextStream : public Spreadsheet::Stream, public Spreadsheet::ReadableStream {
+public:
+    explicit CTextStream(std::string text) : Spreadsheet::Stream(u"book.xml"), m_text(std::move(text)) {}
+    const void* Cast(unsigned typeId) const override
+    {
+        if (typeId == Spreadsheet::ReadableStream::TypeId())
+            return static_cast<const Spreadsheet::ReadableStream*>(this);
+        return Spreadsheet::Stream::Cast(typeId);
+    }
+    void* Cast(unsigned typeId) override
+    {
+        return const_cast<void*>(static_cast<const CTextStream*>(this)->Cast(typeId));
+    }
+    std::size_t Read(std::size_t size, void* buffer) override
+    {
+        const std::size_t count = std::min(size, m_text.size() - m_position);
+        std::memcpy(buffer, m_text.data() + m_position, count);
+        m_position += count;
+        return count;
+    }
+
+private:
+    std::string m_text;
+    std::size_t m_position = 0;
+};
+
+class ShapeMacros : public ::testing::Test {
+protected:
+    ShapeMacros() : app(new CMessageApplication)
+    {
+        Spreadsheet::Application::SetInstance(app);
+        app->Release();
+        // The VBA layer's factory makes modules the engine compiles.
+        app->SetFactory(Spreadsheet::MakeShared<VBE::CFactory>());
+        XmlStorage::Register(*app);
+        VBE::CEngine::SetInstance(std::make_shared<VBE::CEngine>());
+        VBE::InstallWorkbookEngine();
+        book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+        app->GetBooks().Insert(book);
+        CTextStream stream(MacroBookXml());
+        EXPECT_TRUE(book->LoadFromStream(stream, u".xml", u"Packed"));
+        book->Open();
+        sheet = Spreadsheet::Cast::To<Spreadsheet::Datasheet>(book->GetSheets().Item(0u));
+    }
+    ~ShapeMacros() override
+    {
+        window.reset();
+        macros.reset();
+        if (book)
+            VBE::ResetProject(book->GetProject());
+        if (book)
+            app->GetBooks().RemoveAt(app->GetBooks().IndexOf(book.Get()));
+        book = nullptr;
+        WbLib::InstallVbaEngine(nullptr);
+        VBE::CEngine::SetInstance(nullptr);
+        VirtualControls::CProxyFactory::SetInstance(CstSharedPtr<VirtualControls::CProxyFactory>());
+        Spreadsheet::Application::SetInstance(nullptr);
+    }
+    void Show()
+    {
+        ASSERT_NE(sheet, nullptr);
+        macros = std::make_unique<Quillan::CShapeMacros>(*sheet);
+        window = std::make_unique<proxies_test::CSheetWindow>();
+        window->Show(*sheet);
+    }
+    S::Shape* Shape(unsigned index) { return sheet->GetShapes().Item(index).Get(); }
+
+    CMessageApplication* app;
+    Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+    Spreadsheet::Datasheet* sheet = nullptr;
+    std::unique_ptr<Quillan::CShapeMacros> macros;
+    std::unique_ptr<proxies_test::CSheetWindow> window;
+};
+
+TEST_F(ShapeMacros, AClickedButtonRunsItsMacroAndAnActiveXButtonItsClickProcedure)
+{
+    Show();
+    window->Click(40, 20);
+    EXPECT_EQ(app->messages, std::vector<std::u16string>{u"hi"});
+    // The sheet view leaves ActiveX shapes to their own control, whose
+    // click is the shape's click.
+    ASSERT_TRUE(Shape(1)->ActiveX());
+    Shape(1)->Click();
+    EXPECT_EQ(app->messages, (std::vector<std::u16string>{u"hi", u"cmd"}));
+}
+
+TEST_F(ShapeMacros, ACheckBoxTogglesThenRunsItsMacroOnce)
+{
+    Show();
+    auto* box = Spreadsheet::Cast::To<S::Checkbox>(Shape(2));
+    ASSERT_NE(box, nullptr);
+    window->Click(40, 100);
+    EXPECT_EQ(box->CheckedState(), S::Checkbox::Checked);
+    EXPECT_EQ(app->messages, std::vector<std::u16string>{u"box toggled"});
+}
+
+TEST_F(ShapeMacros, ProceduresFollowTheActiveXFlagAndTheMacroText)
+{
+    S::Button button;
+    button.SetName(u"Go");
+    EXPECT_EQ(Quillan::CShapeMacros::ClickProcedure(button), u"");
+    EXPECT_EQ(Quillan::CShapeMacros::ChangeProcedure(button), u"");
+    button.SetMacro(u"Run");
+    EXPECT_EQ(Quillan::CShapeMacros::ClickProcedure(button), u"Run");
+    EXPECT_EQ(Quillan::CShapeMacros::ChangeProcedure(button), u"") << "a button's change comes as its click";
+    button.SetActiveX(true);
+    EXPECT_EQ(Quillan::CShapeMacros::ClickProcedure(button), u"Go_Click");
+    EXPECT_EQ(Quillan::CShapeMacros::ChangeProcedure(button), u"Go_Change");
+    S::Scroll scroll;
+    scroll.SetMacro(u"Moved");
+    EXPECT_EQ(Quillan::CShapeMacros::ChangeProcedure(scroll), u"Moved");
+}
+
+TEST_F(ShapeMacros, AScrollBarRunsItsMacroWhenItsValueChanges)
+{
+    auto scroll = Spreadsheet::SharedPtr<S::Scroll>::Adopt(new S::Scroll);
+    scroll->SetMacro(u"Hello");
+    sheet->GetShapes().Add(scroll);
+    Quillan::CShapeMacros runner(*sheet);
+    scroll->SetScrollValue(5);
+    EXPECT_EQ(app->messages, std::vector<std::u16string>{u"hi"});
+    scroll->SetScrollValue(5);
+    EXPECT_EQ(app->messages.size(), 1u) << "no change, no macro";
+}
+
+} // namespace

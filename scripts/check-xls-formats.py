@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Checks the cell formats our .xls load builds against python3-xlrd.
+
+For each fixture the dump tool loads the file through our storage and prints
+every cell format (XF index order): font, number format, fill, borders and
+alignment. xlrd reads the same XF records with formatting_info and must give
+the same, translated into the book's terms: sizes in whole points, solid fills
+with their palette index, line styles in the model's five kinds (the broken
+ones dashed), alignment words.
+
+Usage: check-xls-formats.py <dump tool> <fixture.xls>...
+Exits 77 (skipped) when xlrd is missing.
+"""
+
+import json
+import subprocess
+import sys
+
+SKIP = 77
+
+try:
+    import xlrd
+except ImportError:
+    print("xlrd is not installed: skipped")
+    sys.exit(SKIP)
+
+LINES = {0: 0, 1: 1, 2: 2, 5: 3, 6: 4}
+HORIZONTAL = {1: 0x1, 2: 0x2, 3: 0x4, 5: 0x100}
+VERTICAL = {0: 0x10, 1: 0x20}
+
+
+def line(style):
+    return LINES.get(style, 5 if 3 <= style <= 13 else 0)
+
+
+def peer(path):
+    book = xlrd.open_workbook(path, formatting_info=True)
+    formats = []
+    for xf in book.xf_list:
+        entry = {}
+        # Font index 4 is never written: ifnt 5 is the fifth font.
+        if xf.font_index < len(book.font_list):
+            font = book.font_list[xf.font_index]
+            entry["font"] = [font.name, round(font.height / 20), int(font.weight > 400), int(font.italic),
+                             int(font.underline_type != 0), font.colour_index]
+        custom = xf.format_key >= 164
+        entry["numFmt"] = [xf.format_key, book.format_map[xf.format_key].format_str if custom else None]
+        bg = xf.background
+        entry["fill"] = [1, bg.pattern_colour_index] if bg.fill_pattern == 1 else [0, -1]
+        b = xf.border
+        sides = [(b.left_line_style, b.left_colour_index), (b.right_line_style, b.right_colour_index),
+                 (b.top_line_style, b.top_colour_index), (b.bottom_line_style, b.bottom_colour_index)]
+        if all(colour == 0 for _, colour in sides):
+            sides = [(0, 0)] * 4
+        entry["borders"] = [[line(s), c] if line(s) else [0, -1] for s, c in sides]
+        a = xf.alignment
+        entry["align"] = [HORIZONTAL.get(a.hor_align, 0x200), VERTICAL.get(a.vert_align, 0x40), int(a.text_wrapped)]
+        formats.append(entry)
+    return formats
+
+
+def ours(tool, path):
+    formats = json.loads(subprocess.run([tool, path], check=True, capture_output=True, text=True).stdout)
+    for entry in formats:
+        if entry["numFmt"][0] < 164:
+            entry["numFmt"][1] = None
+    return formats
+
+
+def main():
+    tool, fixtures = sys.argv[1], sys.argv[2:]
+    failures = 0
+    for fixture in fixtures:
+        expected, loaded = peer(fixture), ours(tool, fixture)
+        if expected == loaded:
+            print("%s: %d cell formats alike" % (fixture, len(expected)))
+            continue
+        failures += 1
+        print("%s: our cell formats differ from xlrd's (%d, %d)" % (fixture, len(expected), len(loaded)))
+        for i, (a, b) in enumerate(zip(expected, loaded)):
+            if a != b:
+                print("  XF %d: xlrd %r\n        ours %r" % (i, a, b))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
