@@ -137,6 +137,10 @@ bool ClaimedSize(const char* format, std::span<const std::uint8_t> b, std::int64
             compression = Le(b, 30, 4);
         }
         height = height < 0 ? -height : height;
+        // Sides past the pixel limit are refused by the caller; the row
+        // arithmetic below would overflow on them.
+        if (width > Picture::kMaxPixels || height > Picture::kMaxPixels)
+            return true;
         // Uncompressed rows must all be in the file.
         if (compression == 0 || compression == 3) {
             const std::int64_t stride = (width * std::int64_t(bits) + 31) / 32 * 4;
