@@ -2,6 +2,7 @@
 
 #include "vba/objects/Range.h"
 #include "vba/objects/RangeReaders.h"
+#include "vba/objects/VbaGlobals.h"
 
 #include "vba/WorkbookEngine.h"
 
@@ -46,6 +47,17 @@ bool CObjectHost::AreasOf(const _st_variant& value, Areas& areas)
     areas.sheet = range->Areas().sheet;
     areas.ranges = range->Areas().ranges;
     return true;
+}
+
+void CObjectHost::DeclareGlobals(CModuleImpl&, CVariableContainer& scope, Spreadsheet::Book*)
+{
+    DeclareEngineGlobals(scope);
+}
+
+Spreadsheet::SharedPtr<Spreadsheet::Object> CObjectHost::CreateObject(const std::u16string& className,
+                                                                     Spreadsheet::Book* book)
+{
+    return CreateEngineObject(className, book);
 }
 
 CObjectHost& ObjectHost()
