@@ -112,8 +112,10 @@ void WriteWorkbook(CContext& context, const CSubstream& globals, std::vector<CSh
 void Book(const std::u16string& path, Spreadsheet::Book& book)
 {
     const std::u16string source = book.FullPath();
+    // The save rewrites the loaded file's records: without a source there
+    // is nothing to write, and reporting success would lose the book.
     if (source.empty())
-        return;
+        throw Spreadsheet::Exception(u"File '' doesn't exist.");
     const std::vector<std::uint8_t> bytes = ReadSource(source, path);
     const Platform::CompoundFile file =
         Platform::CompoundFile::FromBytes(bytes.data(), bytes.size(), Platform::CompoundAccess::ReadWrite);
