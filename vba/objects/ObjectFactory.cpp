@@ -1,6 +1,9 @@
 #include "vba/objects/ObjectFactory.h"
 
 #include "vba/objects/ModuleObjects.h"
+#include "vba/objects/SortObject.h"
+
+#include "workbook/extractors/SortApply.h"
 
 namespace VBE {
 
@@ -9,5 +12,10 @@ Spreadsheet::Vba::Project* CFactory::CreateProject(Spreadsheet::Vba::BookLink* b
 Spreadsheet::Vba::CodeModule* CFactory::CreateCodeModule() { return new CCodeModule; }
 
 Spreadsheet::Vba::ObjectModule* CFactory::CreateObjectModule() { return new CObjectModule; }
+
+Spreadsheet::Sort::Sort* CFactory::CreateSort(Spreadsheet::Datasheet* owner)
+{
+    return new CSort<SpreadsheetExtractors::Sort::CSort<Spreadsheet::Sort::Sort>>(owner);
+}
 
 } // namespace VBE

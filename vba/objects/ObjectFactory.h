@@ -12,6 +12,8 @@ public:
     Spreadsheet::Vba::Project* CreateProject(Spreadsheet::Vba::BookLink* book) override;
     Spreadsheet::Vba::CodeModule* CreateCodeModule() override;
     Spreadsheet::Vba::ObjectModule* CreateObjectModule() override;
+    // A worksheet's sort settings that sort and are visible to VBA.
+    Spreadsheet::Sort::Sort* CreateSort(Spreadsheet::Datasheet* owner) override;
 };
 
 } // namespace VBE

@@ -194,10 +194,12 @@ void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sh
         for (std::size_t k = 0; k < keys.size(); ++k) {
             const _st_variant& x = *a.values[k];
             const _st_variant& y = *b.values[k];
+            const bool ascending =
+                range.ascending != (k < range.descendingKeys.size() && range.descendingKeys[k]);
             if (CValueLess()(x, y))
-                return range.ascending;
+                return ascending;
             if (CValueLess()(y, x))
-                return !range.ascending;
+                return !ascending;
         }
         return false;
     });

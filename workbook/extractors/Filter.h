@@ -14,6 +14,10 @@ class Book;
 class Datasheet;
 } // namespace Spreadsheet
 
+namespace Spreadsheet::Sort {
+class Sort;
+}
+
 namespace SpreadsheetExtractors {
 
 enum FilterAction : std::int32_t { FilterInPlace = 1, FilterCopy = 2 };
@@ -40,7 +44,15 @@ struct CSortRange {
     std::int32_t firstRow = 0;
     // -1: no upper bound.
     std::int32_t lastRow = -1;
+    // Per key, in key order: true reverses that key's order (keys past the
+    // list follow `ascending`).
+    std::vector<bool> descendingKeys;
 };
+
+// Sorts the rows of a sheet's sort settings by their fields' keys (each
+// key's first column, in its own order); the first row stays when the
+// settings say it is a header. Nothing happens without a key.
+void ApplySortSettings(Spreadsheet::Sort::Sort& settings);
 
 // Reorders the rows of the span that hold cells and are not hidden by the
 // values in the key columns, keeping the order of rows with equal keys.
