@@ -3,6 +3,7 @@
 #include "vba/objects/ModuleObjects.h"
 #include "vba/objects/SortObject.h"
 
+#include "workbook/extractors/CustomIcons.h"
 #include "workbook/extractors/SortApply.h"
 
 namespace VBE {
@@ -17,5 +18,7 @@ Spreadsheet::Sort::Sort* CFactory::CreateSort(Spreadsheet::Datasheet* owner)
 {
     return new CSort<SpreadsheetExtractors::Sort::CSort<Spreadsheet::Sort::Sort>>(owner);
 }
+
+Spreadsheet::CustomIcons* CFactory::CreateCustomIcons() { return new WinLib::CCustomIcons<Spreadsheet::CustomIcons>; }
 
 } // namespace VBE

@@ -14,6 +14,8 @@ public:
     Spreadsheet::Vba::ObjectModule* CreateObjectModule() override;
     // A worksheet's sort settings that sort and are visible to VBA.
     Spreadsheet::Sort::Sort* CreateSort(Spreadsheet::Datasheet* owner) override;
+    // Named icons that read their picture files.
+    Spreadsheet::CustomIcons* CreateCustomIcons() override;
 };
 
 } // namespace VBE

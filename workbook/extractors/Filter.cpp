@@ -162,7 +162,8 @@ void AdvancedFilter(const _st_ref& list, Spreadsheet::Book& book, std::int32_t a
 
 namespace Sort {
 
-void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sheet, const CSortRange& range)
+void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sheet, const CSortRange& range,
+               const std::vector<bool>& descendingKeys)
 {
     struct CEntry {
         Spreadsheet::Row* row;
@@ -195,7 +196,7 @@ void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sh
             const _st_variant& x = *a.values[k];
             const _st_variant& y = *b.values[k];
             const bool ascending =
-                range.ascending != (k < range.descendingKeys.size() && range.descendingKeys[k]);
+                range.ascending != (k < descendingKeys.size() && descendingKeys[k]);
             if (CValueLess()(x, y))
                 return ascending;
             if (CValueLess()(y, x))

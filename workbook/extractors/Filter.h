@@ -44,9 +44,6 @@ struct CSortRange {
     std::int32_t firstRow = 0;
     // -1: no upper bound.
     std::int32_t lastRow = -1;
-    // Per key, in key order: true reverses that key's order (keys past the
-    // list follow `ascending`).
-    std::vector<bool> descendingKeys;
 };
 
 // Sorts the rows of a sheet's sort settings by their fields' keys (each
@@ -58,7 +55,10 @@ void ApplySortSettings(Spreadsheet::Sort::Sort& settings);
 // values in the key columns, keeping the order of rows with equal keys.
 // Whole rows move: every cell, the height and the format; formulas of the
 // moved rows keep reading their own rows.
-void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sheet, const CSortRange& range);
+// descendingKeys, per key in key order, reverses that key's order (keys
+// past the list follow range.ascending).
+void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sheet, const CSortRange& range,
+               const std::vector<bool>& descendingKeys = {});
 
 } // namespace Sort
 

@@ -11,11 +11,12 @@ void ApplySortSettings(Spreadsheet::Sort::Sort& settings)
         return;
     std::vector<std::int32_t> keys;
     CSortRange rows;
+    std::vector<bool> descending;
     for (const auto& field : settings.GetFields()) {
         if (!field || !field->key.IsArea() || !field->key.range.IsValid())
             continue;
         keys.push_back(field->key.range.first.column);
-        rows.descendingKeys.push_back(field->order == Spreadsheet::Sort::Field::Descending);
+        descending.push_back(field->order == Spreadsheet::Sort::Field::Descending);
     }
     if (keys.empty())
         return;
@@ -27,7 +28,7 @@ void ApplySortSettings(Spreadsheet::Sort::Sort& settings)
         ++rows.firstRow;
     if (rows.lastRow >= 0 && rows.firstRow > rows.lastRow)
         return;
-    SortRange(keys, *sheet, rows);
+    SortRange(keys, *sheet, rows, descending);
 }
 
 } // namespace SpreadsheetExtractors::Sort
