@@ -8,13 +8,13 @@ the same, translated into the book's terms: sizes in whole points, solid fills
 with their palette index, line styles in the model's five kinds (the broken
 ones dashed), alignment words.
 
-With --saved <directory>, each fixture is first rewritten by the tool (its
-globals substream as a save writes it from the loaded book) and the copy is
+With --saved <save tool> <directory>, each fixture is first saved by the save
+tool (loaded and saved unchanged through our storage) and the copy is
 checked: xlrd must read the same cell formats from it as from the original,
 our load of it must agree with xlrd, and gnumeric's ssconvert (when
 installed) must read the same styles and values from both files.
 
-Usage: check-xls-formats.py <dump tool> [--saved <directory>] <fixture.xls>...
+Usage: check-xls-formats.py <dump tool> [--saved <save tool> <directory>] <fixture.xls>...
 Exits 77 (skipped) when xlrd is missing.
 """
 
@@ -94,9 +94,9 @@ def gnumeric_view(path, directory):
         return styles, f.read()
 
 
-def check_saved(tool, directory, fixture):
+def check_saved(tool, save_tool, directory, fixture):
     saved = os.path.join(directory, os.path.basename(fixture))
-    subprocess.run([tool, "--rewrite", fixture, saved], check=True)
+    subprocess.run([save_tool, fixture, saved], check=True)
     problems = []
     if peer(saved) != peer(fixture):
         problems.append("xlrd reads other cell formats from the saved copy")
@@ -114,12 +114,12 @@ def main():
     tool, fixtures = sys.argv[1], sys.argv[2:]
     directory = None
     if fixtures[:1] == ["--saved"]:
-        directory, fixtures = fixtures[1], fixtures[2:]
+        save_tool, directory, fixtures = fixtures[1], fixtures[2], fixtures[3:]
         os.makedirs(directory, exist_ok=True)
     failures = 0
     for fixture in fixtures:
         if directory:
-            problems = check_saved(tool, directory, fixture)
+            problems = check_saved(tool, save_tool, directory, fixture)
             failures += bool(problems)
             print("%s: %s" % (fixture, "; ".join(problems) if problems else "saved copy reads alike"))
             continue

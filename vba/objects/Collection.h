@@ -5,6 +5,8 @@
 
 #include "vba/VbObject.h"
 
+#include "foundation/SharedPtr.h"
+
 #include <memory>
 #include <string>
 #include <unordered_map>

@@ -55,9 +55,9 @@ void CObjectHost::DeclareGlobals(CModuleImpl&, CVariableContainer& scope, Spread
 }
 
 Spreadsheet::SharedPtr<Spreadsheet::Object> CObjectHost::CreateObject(const std::u16string& className,
-                                                                     Spreadsheet::Book*)
+                                                                     Spreadsheet::Book* book)
 {
-    return CreateEngineObject(className);
+    return CreateEngineObject(className, book);
 }
 
 CObjectHost& ObjectHost()

@@ -1,5 +1,6 @@
 #include "vba/objects/VbaGlobals.h"
 
+#include "vba/objects/ClassInstance.h"
 #include "vba/objects/Collection.h"
 #include "vba/objects/ErrObject.h"
 
@@ -16,8 +17,13 @@ void DeclareEngineGlobals(CVariableContainer& scope)
     scope.Get(scope.Declare(u"ERR", u"Object"))->value.SetObject(err.Get(), true);
 }
 
-Spreadsheet::SharedPtr<Spreadsheet::Object> CreateEngineObject(const std::u16string& className)
+Spreadsheet::SharedPtr<Spreadsheet::Object> CreateEngineObject(const std::u16string& className,
+                                                               Spreadsheet::Book* book)
 {
+    // The book's own class modules come first: a class may be called
+    // Collection.
+    if (auto instance = CreateClassInstance(book, className))
+        return instance;
     if (Utils::EqualsNoCase(className, u"Collection"))
         return Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new CCollection);
     return nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 // The engine's own global objects (Err) and the objects made by class name
-// that are no part of a book's model (Collection).
+// that are no part of a book's model (class instances, Collection).
 
 #include "vba/Engine.h"
 
@@ -8,7 +8,9 @@ namespace VBE {
 
 // Declares ERR into a module's global scope.
 void DeclareEngineGlobals(CVariableContainer& scope);
-// A Collection by that name; null for other names.
-Spreadsheet::SharedPtr<Spreadsheet::Object> CreateEngineObject(const std::u16string& className);
+// A new instance of the book's class module of that name, else a
+// Collection by that name; null for other names.
+Spreadsheet::SharedPtr<Spreadsheet::Object> CreateEngineObject(const std::u16string& className,
+                                                               Spreadsheet::Book* book);
 
 } // namespace VBE

@@ -153,9 +153,14 @@ CObjectsFixture::~CObjectsFixture()
 
 Spreadsheet::Book& CObjectsFixture::Load(const std::string& code, const std::string& cells, const std::string& code2)
 {
+    return LoadXml(BookXml(code, cells, code2));
+}
+
+Spreadsheet::Book& CObjectsFixture::LoadXml(const std::string& xml)
+{
     book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
     app->GetBooks().Insert(book);
-    fixture_detail::CTextStream stream(BookXml(code, cells, code2));
+    fixture_detail::CTextStream stream(xml);
     EXPECT_TRUE(book->LoadFromStream(stream, u".xml", u"Packed"));
     // The open sequence compiles and links the modules.
     book->Open();

@@ -70,6 +70,8 @@ protected:
     ~CObjectsFixture() override;
 
     Spreadsheet::Book& Load(const std::string& code, const std::string& cells = "", const std::string& code2 = "");
+    // A book of any XML text, opened as Load opens it.
+    Spreadsheet::Book& LoadXml(const std::string& xml);
     // Runs the macro; Out lines, then "! number message" per error report.
     std::string Run(const std::string& macro);
     Spreadsheet::Datasheet& Sheet1() const;
