@@ -3,6 +3,7 @@
 #include "charts/Axis.h"
 #include "charts/BarChart.h"
 #include "charts/ChartData.h"
+#include "charts/LineChart.h"
 #include "charts/ChartObject.h"
 
 #include "controls/ControlEvents.h"
@@ -36,6 +37,8 @@ namespace {
 class CGroupViewMaker : public Spreadsheet::Visitors::Chart {
 public:
     void Visit(C::Bar& group) override { made = [&group] { return new CBarChart(&group); }; }
+    void Visit(C::Line& group) override { made = [&group] { return new CLineChart(&group); }; }
+    void Visit(C::Scatter& group) override { made = [&group] { return new CScatterChart(&group); }; }
     std::function<CChartObjectImpl*()> made;
 };
 } // namespace
