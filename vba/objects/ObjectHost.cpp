@@ -1,5 +1,6 @@
 #include "vba/objects/ObjectHost.h"
 
+#include "vba/objects/EngineObjects.h"
 #include "vba/objects/Range.h"
 #include "vba/objects/RangeReaders.h"
 #include "vba/objects/VbaGlobals.h"
@@ -59,6 +60,13 @@ Spreadsheet::SharedPtr<Spreadsheet::Object> CObjectHost::CreateObject(const std:
 {
     return CreateEngineObject(className, book);
 }
+
+Spreadsheet::SharedPtr<Spreadsheet::Object> CObjectHost::MakeScreenUpdating()
+{
+    return Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new CScreenUpdating);
+}
+
+Spreadsheet::Object* CObjectHost::WorksheetFunction() { return &CWorksheetFunction::Instance(); }
 
 CObjectHost& ObjectHost()
 {

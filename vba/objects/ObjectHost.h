@@ -14,6 +14,8 @@ public:
     void DeclareGlobals(CModuleImpl& module, CVariableContainer& scope, Spreadsheet::Book* book) override;
     Spreadsheet::SharedPtr<Spreadsheet::Object> CreateObject(const std::u16string& className,
                                                              Spreadsheet::Book* book) override;
+    Spreadsheet::SharedPtr<Spreadsheet::Object> MakeScreenUpdating() override;
+    Spreadsheet::Object* WorksheetFunction() override;
 };
 
 // The object model of the running program: the host on the engine, the

@@ -2,6 +2,7 @@
 
 #include "vba/objects/ClassInstance.h"
 #include "vba/objects/Collection.h"
+#include "vba/objects/EngineObjects.h"
 #include "vba/objects/ErrObject.h"
 
 #include "vba/Variables.h"
@@ -14,7 +15,9 @@ void DeclareEngineGlobals(CVariableContainer& scope)
 {
     // Err holds nothing of its own: one object serves every book.
     static const Spreadsheet::SharedPtr<CError> err = Spreadsheet::SharedPtr<CError>::Adopt(new CError);
+    static const Spreadsheet::SharedPtr<CVbaObject> vba = Spreadsheet::SharedPtr<CVbaObject>::Adopt(new CVbaObject);
     scope.Get(scope.Declare(u"ERR", u"Object"))->value.SetObject(err.Get(), true);
+    scope.Get(scope.Declare(u"VBA", u"Object"))->value.SetObject(vba.Get(), true);
 }
 
 Spreadsheet::SharedPtr<Spreadsheet::Object> CreateEngineObject(const std::u16string& className,
@@ -26,6 +29,8 @@ Spreadsheet::SharedPtr<Spreadsheet::Object> CreateEngineObject(const std::u16str
         return instance;
     if (Utils::EqualsNoCase(className, u"Collection"))
         return Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new CCollection);
+    if (Utils::EqualsNoCase(className, u"Shell.Application"))
+        return Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new Shell::CApplication);
     return nullptr;
 }
 
