@@ -42,7 +42,7 @@ Spreadsheet::Shapes::Shape* CFactory::CreateShape(std::int32_t kind)
         button->SetBorderStyle(1);
         return button;
     }
-    return VBE::CFactory::CreateShape(kind);
+    return ChartLib::CFactory<SpreadsheetControls::CFactory<VBE::CFactory>>::CreateShape(kind);
 }
 
 Spreadsheet::Theme::Theme* CFactory::CreateTheme() { return new WinLib::CTheme; }

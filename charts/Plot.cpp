@@ -3,6 +3,8 @@
 #include "charts/Axis.h"
 #include "charts/BarChart.h"
 #include "charts/ChartData.h"
+#include "charts/LineChart.h"
+#include "charts/PieChart.h"
 #include "charts/ChartObject.h"
 
 #include "controls/ControlEvents.h"
@@ -36,6 +38,10 @@ namespace {
 class CGroupViewMaker : public Spreadsheet::Visitors::Chart {
 public:
     void Visit(C::Bar& group) override { made = [&group] { return new CBarChart(&group); }; }
+    void Visit(C::Line& group) override { made = [&group] { return new CLineChart(&group); }; }
+    void Visit(C::Scatter& group) override { made = [&group] { return new CScatterChart(&group); }; }
+    void Visit(C::Pie& group) override { made = [&group] { return new CPieChart(&group); }; }
+    void Visit(C::Pie3D& group) override { made = [&group] { return new CPie3DChart(&group); }; }
     std::function<CChartObjectImpl*()> made;
 };
 } // namespace

@@ -21,7 +21,12 @@
 #include "platform/FileDialog.h"
 #include "platform/HeadlessWindow.h"
 
+#include "foundation/Utf.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -274,6 +279,89 @@ TEST_F(InputBoxTest, TheErrorDialogShowsTheReportCopiesItAndCloses)
     EXPECT_EQ(copy.Left(), send.Left() + send.Width() + 100);
     EXPECT_EQ(close.Left() - 100, 4800 - (copy.Left() + copy.Width()));
     EXPECT_EQ(windows.made.back()->HasHandle(), false);
+}
+
+} // namespace
+
+namespace {
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return {};
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, n);
+    std::fclose(file);
+    return text;
+}
+
+TEST_F(ServicesTest, SaveDataAsksOnceThenSavesToTheDataFile)
+{
+    char folder[] = "/tmp/brindle-data-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/data.xml";
+    int asked = 0;
+    Platform::SetFileDialogScript([&](const Platform::FileDialogRequest&) {
+        ++asked;
+        return std::optional<std::u16string>(Utils::DecodeUtf8(path));
+    });
+    book->SetModified(false, false);
+    Services().ExecuteShellCommand(u"SaveData");
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(ReadWholeFile(path).empty());
+
+    book->SetModified(true, false);
+    Services().ExecuteShellCommand(u"savedata");
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(ReadWholeFile(path).find("app-test-0001"), std::string::npos);
+    EXPECT_EQ(book->DataFilePath(), Utils::DecodeUtf8(path));
+    EXPECT_FALSE(book->IsModified());
+
+    std::remove(path.c_str());
+    book->SetModified(true, false);
+    Services().ExecuteShellCommand(u"SaveData");
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(ReadWholeFile(path).empty());
+    std::remove(path.c_str());
+    rmdir(folder);
+}
+
+TEST_F(ServicesTest, OpenDataImportsIntoTheFreshBookOrIntoANewCopy)
+{
+    char folder[] = "/tmp/brindle-data-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/data.xml";
+    std::optional<std::u16string> answer;
+    Platform::SetFileDialogScript([&](const Platform::FileDialogRequest&) { return answer; });
+    // A data file of this book.
+    book->SetModified(true, false);
+    ASSERT_TRUE(book->ExportData(Utils::DecodeUtf8(path)));
+    book->SetDataFilePath(u"");
+    book->SetModified(false, false);
+
+    Services().ExecuteShellCommand(u"OpenData");
+    EXPECT_EQ(Services().ActiveBook(), book);
+    EXPECT_TRUE(book->DataFilePath().empty());
+
+    answer = Utils::DecodeUtf8(path);
+    Services().ExecuteShellCommand(u"OpenData");
+    EXPECT_EQ(Services().ActiveBook(), book);
+    EXPECT_EQ(book->DataFilePath(), *answer);
+
+    // With a data file already in it the book is closed and the packed book
+    // opens afresh for the import.
+    Services().ExecuteShellCommand(u"OpenData");
+    Spreadsheet::Book* fresh = Services().ActiveBook();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(Services().GetBooks().Count(), 1u);
+    EXPECT_EQ(fresh->DataFilePath(), *answer);
+    EXPECT_TRUE(Services().ScreenUpdating());
+    EXPECT_TRUE(messages.empty());
+    std::remove(path.c_str());
+    rmdir(folder);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "charts/BarChart.h"
 #include "charts/Plot.h"
 #include "charts/tests/ChartPaintSupport.h"
+#include "charts/tests/ChartGroupSupport.h"
 #include "charts/tests/ChartTestSupport.h"
 
 #include "model/ShapeStyle.h"
@@ -21,86 +22,7 @@ namespace {
 using namespace ChartUI;
 namespace SS = Spreadsheet::Shapes::Style;
 
-class CBarGroups : public CChartBookFixture {
-protected:
-    CBarGroups() { Platform::UseFixedTextMetrics(true); }
-    ~CBarGroups() override
-    {
-        views.clear();
-        Platform::UseFixedTextMetrics(false);
-    }
-
-    // A chart of one row of series values per category, category axis at the
-    // bottom, value axis on the left scaled from min to max.
-    C::Area& Chart(const std::vector<std::vector<double>>& rows, double min, double max, std::int32_t grouping = 0)
-    {
-        C::Area& area = AddChart();
-        auto& bar = static_cast<C::Bar&>(GroupOf(area));
-        bar.horizontal = false;
-        bar.grouping = grouping;
-        GroupOf(area).CategoryAxis()->SetLayoutMode(2);
-        ValueAxis(area).SetLayoutMode(3);
-        ValueAxis(area).Scaling().SetMin(min);
-        ValueAxis(area).Scaling().SetMax(max);
-        // Each chart reads rows of its own.
-        const unsigned top = m_nextRow;
-        m_nextRow += static_cast<unsigned>(rows.size());
-        const std::u16string columns = u"BCDE";
-        for (unsigned r = 0; r < rows.size(); ++r) {
-            sheet->GetCell(top + r, 0, true)->SetValue(std::u16string(1, static_cast<char16_t>(u'a' + r)));
-            for (unsigned s = 0; s < rows[r].size(); ++s)
-                sheet->GetCell(top + r, s + 1, true)->SetValue(_st_variant(rows[r][s]));
-        }
-        const auto number = [](unsigned row) {
-            const std::string text = std::to_string(row);
-            return std::u16string(text.begin(), text.end());
-        };
-        const std::u16string first = number(top + 1);
-        const std::u16string last = number(top + static_cast<unsigned>(rows.size()));
-        for (unsigned s = 0; s < rows.front().size(); ++s)
-            AddSerie(GroupOf(area), u"Sheet1!" + columns.substr(s, 1) + first + u":" + columns.substr(s, 1) + last,
-                     u"Sheet1!A" + first + u":A" + last);
-        return area;
-    }
-
-    CAreaImpl& View(C::Area& area, int width = 5000, int height = 4000)
-    {
-        area.SetWidth(width);
-        area.SetHeight(height);
-        views.push_back(std::make_unique<CAreaImpl>(&area));
-        views.back()->OnAttach();
-        return *views.back();
-    }
-
-    static CChart2D& GroupView(CAreaImpl& view)
-    {
-        EXPECT_EQ(view.PlotView()->ChartViews().size(), 1u);
-        return *dynamic_cast<CChart2D*>(view.PlotView()->ChartViews().front());
-    }
-
-    static SharedPtr<SS::Style> Gridlines(std::uint32_t rgb)
-    {
-        auto style = Spreadsheet::MakeShared<SS::Style>();
-        auto line = Spreadsheet::MakeShared<SS::Line>();
-        line->SetColor(Spreadsheet::Color::FromRgb(rgb));
-        line->width = 10;
-        style->SetLine(line);
-        return style;
-    }
-
-    // The bars drawn, in order.
-    static std::vector<CRect> Bars(CChartRecordingContext& dc)
-    {
-        std::vector<CRect> rects;
-        for (const auto& shape : dc.shapes)
-            if (dynamic_cast<const DrawingLib::GraphicShape::CRectShape*>(shape.shape.Get()))
-                rects.push_back(shape.rect);
-        return rects;
-    }
-
-    std::vector<std::unique_ptr<CAreaImpl>> views;
-    unsigned m_nextRow = 0;
-};
+class CBarGroups : public CGroupFixture {};
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "foundation/Utf.h"
 #include "model/Cell.h"
 #include "model/Factory.h"
+#include "workbook/FormulaOwners.h"
 #include "storage/xls/GlobalsRewrite.h"
 #include "storage/xls/WorksheetGrammar.h"
 #include "storage/xls/WorksheetSave.h"
@@ -253,6 +254,31 @@ TEST_F(XlsWorksheetSave, MergesAndCodeName)
     // A code name that differs from the tab name in case only is not written.
     const auto sameName = SaveFirstSheet([](Spreadsheet::Datasheet& sheet) { sheet.SetCodeName(u"DONNéES"); });
     EXPECT_TRUE(All(sameName, 0x01BA).empty());
+}
+
+// A shared formula over 300 cells: its anchor's Formula with fShrFmla and
+// PtgExp, then ShrFmla with RefN tokens and a use count kept in 8 bits.
+TEST_F(XlsWorksheetSave, SharedFormulasCountTheirUses)
+{
+    const auto records = SaveFirstSheet([](Spreadsheet::Datasheet& sheet) {
+        WbLib::SetSharedFormula(sheet, _st_range({20, 7}, {319, 7}), u"=G21*2");
+    });
+    std::size_t anchor = records.size();
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (records[i].id == 0x0006 && records[i].U16(0) == 20 && records[i].U16(2) == 7)
+            anchor = i;
+    ASSERT_LT(anchor + 1, records.size());
+    const CSavedRecord& formula = records[anchor];
+    EXPECT_EQ(formula.U16(14) & 0x0008, 0x0008);
+    EXPECT_EQ(Bytes(formula.body.begin() + 20, formula.body.end()), (Bytes{5, 0, 0x01, 20, 0, 7, 0}));
+    const CSavedRecord& shared = records[anchor + 1];
+    ASSERT_EQ(shared.id, 0x04BC);
+    EXPECT_EQ(shared.U16(0), 20);
+    EXPECT_EQ(shared.U16(2), 319);
+    EXPECT_EQ(shared.body[7], 300 % 256);
+    // G21 from H21: same row, one column left, in value class; then * 2.
+    EXPECT_EQ(Bytes(shared.body.begin() + 8, shared.body.end()),
+              (Bytes{9, 0, 0x4C, 0, 0, 0xFF, 0xC0, 0x1E, 2, 0, 0x05}));
 }
 
 // A sheet without cells, from a substream without Index (as some producers
