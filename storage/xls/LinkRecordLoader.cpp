@@ -2,9 +2,7 @@
 // built-in names.
 
 #include "foundation/Assert.h"
-#include "storage/xls/Exceptions.h"
 #include "storage/xls/FormulaReader.h"
-#include "storage/xls/GlobalsIds.h"
 #include "storage/xls/LinkRecords.h"
 #include "storage/xls/RecordLoader.h"
 #include "storage/xls/VirtualPath.h"
@@ -72,12 +70,7 @@ void CRecordLoader::Visit(Records::CExternName& record)
     Records::CSupBook* supBook = nullptr;
     for (std::uint32_t i = m_substream.Size(); i-- > 0 && !supBook;)
         supBook = Records::Cast<Records::CSupBook>(m_substream.Item(i));
-    if (!supBook) {
-        // An outside book's name belongs to a SupBook read before it.
-        const std::uint32_t count = m_substream.Size();
-        throw Exceptions::CInvalidRecord(count ? m_substream.Item(count - 1)->id : 0xFFFF, Records::Ids::SupBook,
-                                         m_stream.Tell());
-    }
+    Utils::Assert(supBook != nullptr, u"ExternName: Missed SupBook record.");
     if (supBook->IsAddin()) {
         record.addin = true;
         record.reserved = m_stream.ReadU32();
