@@ -1,6 +1,10 @@
 #include "vba/objects/ObjectFactory.h"
 
 #include "vba/objects/ModuleObjects.h"
+#include "vba/objects/Sheet.h"
+
+#include "model/Chartsheet.h"
+#include "workbook/Cell.h"
 
 namespace VBE {
 
@@ -9,5 +13,15 @@ Spreadsheet::Vba::Project* CFactory::CreateProject(Spreadsheet::Vba::BookLink* b
 Spreadsheet::Vba::CodeModule* CFactory::CreateCodeModule() { return new CCodeModule; }
 
 Spreadsheet::Vba::ObjectModule* CFactory::CreateObjectModule() { return new CObjectModule; }
+
+Spreadsheet::Datasheet* CFactory::CreateDatasheet(Spreadsheet::BookServices* book, std::uint32_t sheetNumber)
+{
+    return new WbLib::CDatasheet<CDatasheet<Spreadsheet::Datasheet>>(book, sheetNumber);
+}
+
+Spreadsheet::Chartsheet* CFactory::CreateChartsheet(Spreadsheet::BookServices* book, std::uint32_t sheetNumber)
+{
+    return new CSheet<Spreadsheet::Chartsheet>(book, sheetNumber);
+}
 
 } // namespace VBE

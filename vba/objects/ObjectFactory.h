@@ -12,6 +12,9 @@ public:
     Spreadsheet::Vba::Project* CreateProject(Spreadsheet::Vba::BookLink* book) override;
     Spreadsheet::Vba::CodeModule* CreateCodeModule() override;
     Spreadsheet::Vba::ObjectModule* CreateObjectModule() override;
+    // Sheets come with their VBA layer.
+    Spreadsheet::Datasheet* CreateDatasheet(Spreadsheet::BookServices* book, std::uint32_t sheetNumber) override;
+    Spreadsheet::Chartsheet* CreateChartsheet(Spreadsheet::BookServices* book, std::uint32_t sheetNumber) override;
 };
 
 } // namespace VBE

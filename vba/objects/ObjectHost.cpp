@@ -7,6 +7,12 @@
 
 #include "workbook/VbaEngine.h"
 
+#include "foundation/CharCase.h"
+#include "model/Book.h"
+#include "model/Sheets.h"
+#include "vba/Nodes.h"
+#include "vba/Variables.h"
+
 namespace VBE {
 
 namespace object_host_detail {
@@ -46,6 +52,21 @@ bool CObjectHost::AreasOf(const _st_variant& value, Areas& areas)
     areas.sheet = range->Areas().sheet;
     areas.ranges = range->Areas().ranges;
     return true;
+}
+
+void CObjectHost::DeclareGlobals(CModuleImpl&, CVariableContainer& scope, Spreadsheet::Book* book)
+{
+    if (!book)
+        return;
+    const Spreadsheet::Sheets& sheets = book->GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
+        Spreadsheet::Sheet* sheet = sheets.Item(i);
+        const std::u16string& name = sheet->CodeName().empty() ? sheet->Name() : sheet->CodeName();
+        const std::u16string upper = Utils::ToUpper(name);
+        if (name.empty() || scope.Find(upper) != InvalidIndex)
+            continue;
+        scope.Get(scope.Declare(upper, u"Object"))->value.SetObject(sheet, true);
+    }
 }
 
 CObjectHost& ObjectHost()

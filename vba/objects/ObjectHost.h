@@ -11,6 +11,8 @@ class CObjectHost : public CHost {
 public:
     Spreadsheet::SharedPtr<Spreadsheet::Object> MakeRange(RangeKind kind, const Areas& areas) override;
     bool AreasOf(const _st_variant& value, Areas& areas) override;
+    // Every sheet of the book by its code name.
+    void DeclareGlobals(CModuleImpl& module, CVariableContainer& scope, Spreadsheet::Book* book) override;
 };
 
 // The object model of the running program: the host on the engine, the
