@@ -1,5 +1,6 @@
 #include "vba/objects/ObjectFactory.h"
 
+#include "vba/objects/Book.h"
 #include "vba/objects/ModuleObjects.h"
 #include "vba/objects/Sheet.h"
 
@@ -7,6 +8,11 @@
 #include "workbook/Cell.h"
 
 namespace VBE {
+
+Spreadsheet::Book* CFactory::CreateBook()
+{
+    return new Serialization::CBook<FormatProcessor::CBook<WbLib::CBook<CBook<Spreadsheet::Book>>>>;
+}
 
 Spreadsheet::Vba::Project* CFactory::CreateProject(Spreadsheet::Vba::BookLink* book) { return new CVbaProject(book); }
 

@@ -9,6 +9,8 @@ namespace VBE {
 
 class CFactory : public WbLib::CFactory {
 public:
+    // The book with its VBA layer right on the model's book.
+    Spreadsheet::Book* CreateBook() override;
     Spreadsheet::Vba::Project* CreateProject(Spreadsheet::Vba::BookLink* book) override;
     Spreadsheet::Vba::CodeModule* CreateCodeModule() override;
     Spreadsheet::Vba::ObjectModule* CreateObjectModule() override;

@@ -1,6 +1,8 @@
 #include "vba/objects/ObjectHost.h"
 
+#include "vba/objects/Book.h"
 #include "vba/objects/Range.h"
+#include "vba/objects/Sheets.h"
 #include "vba/objects/RangeReaders.h"
 
 #include "vba/WorkbookEngine.h"
@@ -54,10 +56,21 @@ bool CObjectHost::AreasOf(const _st_variant& value, Areas& areas)
     return true;
 }
 
+Spreadsheet::SharedPtr<Spreadsheet::Object> CObjectHost::MakeSheets(Spreadsheet::Book& book,
+                                                                    const std::vector<Spreadsheet::Sheet*>& sheets)
+{
+    return Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new CSheets(book, sheets));
+}
+
 void CObjectHost::DeclareGlobals(CModuleImpl&, CVariableContainer& scope, Spreadsheet::Book* book)
 {
+    static const Spreadsheet::SharedPtr<CBooks> books = Spreadsheet::SharedPtr<CBooks>::Adopt(new CBooks);
+    if (scope.Find(u"WORKBOOKS") == InvalidIndex)
+        scope.Get(scope.Declare(u"WORKBOOKS", u"Object"))->value.SetObject(books.Get(), true);
     if (!book)
         return;
+    if (scope.Find(u"THISWORKBOOK") == InvalidIndex)
+        scope.Get(scope.Declare(u"THISWORKBOOK", u"Object"))->value.SetObject(book, true);
     const Spreadsheet::Sheets& sheets = book->GetSheets();
     for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
         Spreadsheet::Sheet* sheet = sheets.Item(i);

@@ -11,7 +11,9 @@ class CObjectHost : public CHost {
 public:
     Spreadsheet::SharedPtr<Spreadsheet::Object> MakeRange(RangeKind kind, const Areas& areas) override;
     bool AreasOf(const _st_variant& value, Areas& areas) override;
-    // Every sheet of the book by its code name.
+    Spreadsheet::SharedPtr<Spreadsheet::Object> MakeSheets(Spreadsheet::Book& book,
+                                                           const std::vector<Spreadsheet::Sheet*>& sheets) override;
+    // ThisWorkbook, Workbooks, and every sheet of the book by its code name.
     void DeclareGlobals(CModuleImpl& module, CVariableContainer& scope, Spreadsheet::Book* book) override;
 };
 

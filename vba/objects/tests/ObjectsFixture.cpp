@@ -135,7 +135,8 @@ void CTestHost::DeclareGlobals(VBE::CModuleImpl& module, VBE::CVariableContainer
     scope.Get(scope.Declare(u"ERR", u"Object"))->value.SetObject(err.Get(), true);
 }
 
-std::string BookXml(const std::string& code, const std::string& cells, const std::string& code2)
+std::string BookXml(const std::string& code, const std::string& cells, const std::string& code2,
+                    const std::string& extraModules)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
            "<Book docID=\"vba-objects-0001\" serial=\"5A\" title=\"Objects\">"
@@ -149,7 +150,12 @@ std::string BookXml(const std::string& code, const std::string& cells, const std
            fixture_detail::Escaped(code) + "</Code></CodeModule>" +
            (code2.empty() ? std::string()
                           : "<CodeModule name=\"Module2\"><Code>" + fixture_detail::Escaped(code2) + "</Code></CodeModule>") +
-           "</Modules></Project></Book>";
+           extraModules + "</Modules></Project></Book>";
+}
+
+std::string DocumentModuleXml(const std::string& name, const std::string& code)
+{
+    return "<ObjectModule name=\"" + name + "\"><Code>" + fixture_detail::Escaped(code) + "</Code></ObjectModule>";
 }
 
 CObjectsFixture::CObjectsFixture() : app(new CRecordingApplication)
@@ -174,11 +180,12 @@ CObjectsFixture::~CObjectsFixture()
     Spreadsheet::Application::SetInstance(nullptr);
 }
 
-Spreadsheet::Book& CObjectsFixture::Load(const std::string& code, const std::string& cells, const std::string& code2)
+Spreadsheet::Book& CObjectsFixture::Load(const std::string& code, const std::string& cells, const std::string& code2,
+                                         const std::string& extraModules)
 {
     book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
     app->GetBooks().Insert(book);
-    fixture_detail::CTextStream stream(BookXml(code, cells, code2));
+    fixture_detail::CTextStream stream(BookXml(code, cells, code2, extraModules));
     EXPECT_TRUE(book->LoadFromStream(stream, u".xml", u"Packed"));
     // The open sequence compiles and links the modules.
     book->Open();
