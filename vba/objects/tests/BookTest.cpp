@@ -73,3 +73,54 @@ TEST_F(VbaBook, WorkbooksItemAndSheetsOfTheBook)
 }
 
 } // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+// A book file that writes into its first sheet when its code runs.
+class VbaBookOpen : public CObjectsFixture {
+protected:
+    std::string WriteBookFile(const std::string& fileName)
+    {
+        const std::filesystem::path path = std::filesystem::temp_directory_path() / fileName;
+        std::ofstream(path) << BookXml("Sub Auto_Open()\n    Sheet1.Range(\"A1\").Value = \"ran\"\nEnd Sub\n"
+                                       "Sub Workbook_Open()\n    Sheet1.Range(\"A1\").Value = \"ran\"\nEnd Sub\n");
+        m_files.push_back(path);
+        return path.string();
+    }
+    ~VbaBookOpen() override
+    {
+        for (const auto& file : m_files)
+            std::filesystem::remove(file);
+    }
+    std::vector<std::filesystem::path> m_files;
+};
+
+TEST_F(VbaBookOpen, AnOpenedFileRunsNoneOfItsCodeAndOpensOnce)
+{
+    const std::string path = WriteBookFile("brindle-vba-open-book.xml");
+    const std::string missing = (std::filesystem::temp_directory_path() / "brindle-no-such-book.xml").string();
+    Load("Sub Main()\n"
+         "    Set b = Workbooks.Open(\"" + path + "\")\n"
+         "    Out.Log b.FullName = \"" + path + "\", b.Path = \"" +
+             std::filesystem::path(path).parent_path().string() + "\"\n"
+         "    Out.Log IsEmpty(b.Sheets(1).Range(\"A1\").Value), b Is Workbooks.Open(Filename:=\"" + path + "\")\n"
+         "    b.RunAutoMacros 1\n"
+         "    Out.Log IsEmpty(b.Sheets(1).Range(\"A1\").Value)\n"
+         "    On Error Resume Next\n"
+         "    Set c = Workbooks.Open(\"" + missing + "\")\n"
+         "    Out.Log Err.Description\n"
+         "End Sub\n");
+    const std::string out = Run("Main");
+    EXPECT_EQ(out, "True True\n"
+                   "True True\n"
+                   "True\n"
+                   "Workbooks::Open: Failed to open workbook '" + missing + "'\n");
+    EXPECT_FALSE(app->messages.empty());
+    // The opened book stays open until the fixture ends; its project goes
+    // with it.
+    for (unsigned i = app->GetBooks().Count(); i-- > 0;)
+        if (app->GetBooks().Item(i).Get() != book.Get())
+            app->GetBooks().Item(i)->Close();
+}
+
+} // namespace VbaObjectsTest
