@@ -2,16 +2,156 @@
 
 #include "app/Factory.h"
 #include "app/Frame.h"
+#include "app/InputBoxDialog.h"
+#include "app/OpenPackedBook.h"
+#include "app/StartUp.h"
+#include "app/VbaErrorDialog.h"
 
+#include "foundation/CharCase.h"
+#include "foundation/FilePaths.h"
+#include "model/Book.h"
+#include "model/HyperlinkFollowing.h"
+#include "model/Storage.h"
+#include "model/Window.h"
+#include "formula/SerialDate.h"
+#include "model/vba/VbaError.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageDialog.h"
+#include "platform/Timeouts.h"
+#include "vba/Engine.h"
 #include "vba/objects/ObjectHost.h"
+
+#include <cmath>
+#include <unistd.h>
 
 namespace Quillan {
 
+namespace {
+
+// Holds screen updating at a value until the end of a scope.
+class CScreenUpdatingHeld {
+public:
+    CScreenUpdatingHeld(Spreadsheet::Application& application, bool on)
+        : m_application(application), m_saved(application.ScreenUpdating())
+    {
+        m_application.SetScreenUpdating(on);
+    }
+    ~CScreenUpdatingHeld() { m_application.SetScreenUpdating(m_saved); }
+    CScreenUpdatingHeld(const CScreenUpdatingHeld&) = delete;
+    CScreenUpdatingHeld& operator=(const CScreenUpdatingHeld&) = delete;
+
+private:
+    Spreadsheet::Application& m_application;
+    bool m_saved;
+};
+
+void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to)
+{
+    for (std::size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+const Platform::Window* OwnerWindow()
+{
+    const CFrame* main = CFrames::Main();
+    return main ? main->GetWindow() : nullptr;
+}
+
+_st_variant ChooseFile(const Platform::FileDialogRequest& request)
+{
+    const std::optional<std::u16string> chosen = Platform::ShowFileDialog(request, OwnerWindow());
+    return chosen ? _st_variant(*chosen) : _st_variant(false);
+}
+
+// The open book a link names, compared with and without its extension.
+Spreadsheet::Book* FindOpenBook(Spreadsheet::Application& application, const std::u16string& name)
+{
+    for (const auto& book : application.GetBooks()) {
+        if (!book)
+            continue;
+        const std::u16string& bookName = book->Name();
+        if (Utils::EqualsNoCase(bookName, name) || Utils::EqualsNoCase(Utils::GetFileTitle(bookName), name) ||
+            Utils::EqualsNoCase(bookName, Utils::GetFileTitle(name)))
+            return book.Get();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::u16string ConvertFileFilter(const std::u16string& filter)
+{
+    if (filter.empty())
+        return u"All Files (*.*)|*.*||";
+    std::u16string converted = filter;
+    ReplaceAll(converted, u", ", u"|");
+    ReplaceAll(converted, u",", u"|");
+    if (converted.size() < 2 || converted.compare(converted.size() - 2, 2, u"||") != 0)
+        converted += u"||";
+    return converted;
+}
+
 CApplication::CApplication()
+    : now([] { return Utils::CurrentSerialDate(true); }), startTimer(Platform::StartTimeout),
+      stopTimer(Platform::StopTimeout)
 {
     SetFactory(Spreadsheet::SharedPtr<Spreadsheet::Factory>::Adopt(new CFactory));
     VBE::InstallObjectModel(VBE::CEngine::Instance());
+}
+
+CApplication::~CApplication() { KillTimer(); }
+
+void CApplication::DoEvents()
+{
+    CScreenUpdatingHeld held(*this, true);
+    Platform::HandlePendingEvents();
+}
+
+std::u16string CApplication::UserName() const
+{
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0)
+        return {};
+    std::u16string name;
+    for (const char* c = host; *c && name.size() < 15; ++c)
+        name += static_cast<char16_t>(static_cast<unsigned char>(*c));
+    return Utils::ToUpper(name);
+}
+
+_st_variant CApplication::GetOpenFilename(const std::u16string& filter, unsigned filterIndex,
+                                          const std::u16string& title, const std::u16string&, bool multiSelect)
+{
+    Platform::FileDialogRequest request;
+    request.filter = ConvertFileFilter(filter);
+    request.filterIndex = filterIndex == Utils::Invalid<unsigned> ? 0 : filterIndex;
+    request.title = title;
+    request.multiSelect = multiSelect;
+    return ChooseFile(request);
+}
+
+_st_variant CApplication::GetSaveAsFilename(const std::u16string& initialName, const std::u16string& filter,
+                                            unsigned filterIndex, const std::u16string& title, const std::u16string&)
+{
+    Platform::FileDialogRequest request;
+    request.save = true;
+    request.initialName = initialName;
+    request.filter = ConvertFileFilter(filter);
+    request.filterIndex = filterIndex == Utils::Invalid<unsigned> ? 0 : filterIndex;
+    request.title = title;
+    return ChooseFile(request);
+}
+
+std::u16string CApplication::InputBox(const std::u16string& prompt, const std::u16string& title,
+                                      const std::u16string& defaultText, int, int)
+{
+    WinLib::CInputBoxDlg dialog;
+    if (!prompt.empty())
+        dialog.SetPrompt(prompt);
+    if (!title.empty())
+        dialog.SetTitle(title);
+    if (!defaultText.empty())
+        dialog.SetText(defaultText);
+    return dialog.DoModal() == 1 ? dialog.Result() : std::u16string();
 }
 
 int CApplication::ShowMsgBox(const std::u16string& prompt, int flags, const std::u16string& title)
@@ -20,8 +160,132 @@ int CApplication::ShowMsgBox(const std::u16string& prompt, int flags, const std:
     request.text = prompt;
     request.title = title.empty() ? Caption() : title;
     request.flags = static_cast<unsigned>(flags);
-    const CFrame* main = CFrames::Main();
-    return Platform::ShowMessageDialog(request, main ? main->GetWindow() : nullptr);
+    DoEvents();
+    return Platform::ShowMessageDialog(request, OwnerWindow());
+}
+
+void CApplication::FollowHyperlink(const std::u16string& address)
+{
+    const std::size_t hash = address.find(u'#');
+    if (hash == std::u16string::npos) {
+        Spreadsheet::Application::FollowHyperlink(address);
+        return;
+    }
+    const std::u16string name = address.substr(0, hash), place = address.substr(hash + 1);
+    Spreadsheet::Book* book = FindOpenBook(*this, name);
+    if (!book) {
+        MsgBox(u"File '" + name + u"' cann't be found.", 0);
+        return;
+    }
+    book->Activate();
+    Spreadsheet::BookHyperlinkServices services(*book);
+    const _st_ref reference = services.ResolveReference(place);
+    if (!reference.IsValid()) {
+        MsgBox(u"Invalid Reference: '" + place + u"'.", 0);
+        return;
+    }
+    services.Select(reference);
+}
+
+void CApplication::KillTimer()
+{
+    if (m_timer && stopTimer)
+        stopTimer(m_timer);
+    m_timer = 0;
+}
+
+void CApplication::OnTime(double earliest, const std::u16string& procedure, const std::vector<_st_variant>&)
+{
+    KillTimer();
+    if (procedure.empty())
+        return;
+    const double difference = earliest - now();
+    if (!(difference > 0))
+        return;
+    // Whole seconds: a time 1.5 s ahead runs after one second.
+    const double days = std::floor(difference);
+    const double seconds = days * 86400 + std::trunc((difference - days) * 86400);
+    const double ms = std::min(seconds * 1000, 4294967295.0);
+    m_procedure = procedure;
+    m_timer = startTimer(static_cast<unsigned>(ms), [this] {
+        if (m_procedure.empty())
+            return;
+        m_timer = 0;
+        Run(m_procedure, {}, false);
+    });
+}
+
+void CApplication::Run(const std::u16string& procedure, const std::vector<_st_variant>& arguments,
+                       bool restoreScreenUpdating)
+{
+    if (!procedure.empty()) {
+        VBE::CEngine& engine = VBE::CEngine::Instance();
+        Spreadsheet::Book* book = ActiveBook();
+        VBE::Nodes::CFunction* function =
+            arguments.empty() || !engine.enabled ? nullptr : engine.FindProcedure(book, procedure);
+        if (!function) {
+            engine.RunMacro(procedure, book);
+        } else {
+            _st_variant result;
+            try {
+                engine.CallProcedureWithValues(*function, book, arguments, result);
+            } catch (const Spreadsheet::Vba::Error& error) {
+                ReportError(error);
+            } catch (...) {
+                // Quit and interrupts end the run quietly.
+            }
+        }
+    }
+    if (restoreScreenUpdating)
+        SetScreenUpdating(true);
+}
+
+void CApplication::ReportError(const Spreadsheet::Vba::Error& error)
+{
+    if (showErrorReport) {
+        showErrorReport(error);
+    } else {
+        WinLib::CVbaErrorDlg dialog(error);
+        dialog.DoModal();
+    }
+    SetScreenUpdating(true);
+}
+
+void CApplication::ExecuteCommand(const std::u16string& command) { ExecuteShellCommand(command); }
+
+void CApplication::ExecuteShellCommand(const std::u16string& name)
+{
+    Spreadsheet::Window* window = ActiveWindow();
+    Spreadsheet::Book* book = window ? window->GetBook() : ActiveBook();
+    if (Utils::EqualsNoCase(name, u"About")) {
+        ShowAboutBox();
+    } else if (Utils::EqualsNoCase(name, u"SaveData")) {
+        if (book)
+            book->ExportData(book->DataFilePath());
+    } else if (Utils::EqualsNoCase(name, u"SaveDataAs")) {
+        if (book)
+            book->ExportData(u"");
+    } else if (Utils::EqualsNoCase(name, u"OpenData")) {
+        const _st_variant chosen =
+            GetOpenFilename(GetStorages().FileFilter(true, u""), Utils::Invalid<unsigned>, u"", u"", false);
+        if (!chosen.IsString())
+            return;
+        const std::u16string path(chosen.GetString());
+        CScreenUpdatingHeld held(*this, false);
+        if (book && (!book->DataFilePath().empty() || book->IsModified())) {
+            // The data always goes into a fresh copy of the workbook.
+            if (CFrame* main = CFrames::Main())
+                main->AttachWindow(nullptr);
+            book->Close();
+            if (programPath.empty())
+                OpenPackedBook();
+            else
+                OpenPackedBook(programPath);
+            book = ActiveBook();
+        }
+        if (book)
+            book->Import(path);
+    }
 }
 
 } // namespace Quillan

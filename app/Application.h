@@ -1,19 +1,77 @@
 #pragma once
 // The application singleton as this program makes it: its factory is the
-// application's, its message boxes are the system's, and the workbook
-// engine runs the books' VBA.
+// application's, its dialogs, message boxes and timers are the system's,
+// and the workbook engine runs the books' VBA.
 
 #include "model/Application.h"
+
+#include <functional>
 
 namespace Quillan {
 
 class CApplication : public Spreadsheet::Application {
 public:
     CApplication();
+    ~CApplication() override;
 
-    // The system message box over the main frame; an empty title is the
-    // application's caption.
+    // Handles the events waiting, with the screen updating meanwhile.
+    void DoEvents() override;
+    // The host name in upper case, at most 15 characters.
+    std::u16string UserName() const override;
+    // The path chosen, else false.
+    _st_variant GetOpenFilename(const std::u16string& filter, unsigned filterIndex, const std::u16string& title,
+                                const std::u16string& buttonText, bool multiSelect) override;
+    _st_variant GetSaveAsFilename(const std::u16string& initialName, const std::u16string& filter,
+                                  unsigned filterIndex, const std::u16string& title,
+                                  const std::u16string& buttonText) override;
+    // The text typed when OK was pressed, else empty.
+    std::u16string InputBox(const std::u16string& prompt, const std::u16string& title,
+                            const std::u16string& defaultText, int left, int top) override;
+    // The system message box over the main frame after the waiting events;
+    // an empty title is the application's caption.
     int ShowMsgBox(const std::u16string& prompt, int flags, const std::u16string& title) override;
+    // "Book#Reference" selects the place in that open book; anything else
+    // goes to the model's launcher.
+    void FollowHyperlink(const std::u16string& address) override;
+    // One procedure at most waits for its time (whole seconds); a new call
+    // replaces it, an empty name or a past time only cancels.
+    void OnTime(double earliest, const std::u16string& procedure,
+                const std::vector<_st_variant>& arguments) override;
+    // Runs a procedure of the active book by name.
+    void Run(const std::u16string& procedure, const std::vector<_st_variant>& arguments,
+             bool restoreScreenUpdating) override;
+    void ReportError(const Spreadsheet::Vba::Error& error) override;
+    void ExecuteCommand(const std::u16string& command) override;
+
+    // The shell's own commands: "About", "OpenData", "SaveData",
+    // "SaveDataAs" (any letter case); others do nothing.
+    void ExecuteShellCommand(const std::u16string& name);
+
+    // The clock OnTime reads and the timers it sets: the system's by
+    // default; tests put a virtual clock in their place.
+    std::function<double()> now;
+    std::function<unsigned(unsigned ms, std::function<void()> callback)> startTimer;
+    std::function<void(unsigned id)> stopTimer;
+    // Shows the error report; by default the modal error dialog.
+    std::function<void(const Spreadsheet::Vba::Error&)> showErrorReport;
+
+    // The program file the packed book comes from (reopened before a data
+    // file is imported into a used book); the running program's when empty.
+    std::string programPath;
+
+    // The procedure OnTime keeps (kept after it ran) and the pending timer.
+    const std::u16string& PendingProcedure() const { return m_procedure; }
+    unsigned PendingTimer() const { return m_timer; }
+
+private:
+    void KillTimer();
+
+    std::u16string m_procedure;
+    unsigned m_timer = 0;
 };
+
+// A file-dialog filter from the form VBA passes ("Text (*.txt), *.txt"):
+// commas separate the pairs, "||" ends it; empty means every file.
+std::u16string ConvertFileFilter(const std::u16string& filter);
 
 } // namespace Quillan

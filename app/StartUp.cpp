@@ -55,6 +55,7 @@ bool CQuillanApp::InitInstance()
     Platform::LoadFontConfigurationText(ProgramFontConfiguration());
     WinMgrLib::CAppWndManager::SetInstance(std::make_shared<WinMgrLib::CAppWndManager>());
     auto* application = new CApplication;
+    application->programPath = m_programPath;
     Spreadsheet::Application::SetInstance(application);
     application->Release(); // the registration holds it
     WinLib::InstallUserInterface();

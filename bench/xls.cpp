@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -86,5 +87,34 @@ void BM_LoadMillionCellsWithFormulas(benchmark::State& state)
     LoadMillionCells(state, "BRINDLE_XLS_FORMULA_BENCH_FILE");
 }
 BENCHMARK(BM_LoadMillionCellsWithFormulas)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Saving the same book, loaded once from its file, to a new path: every
+// cell record, the strings and the formatting written again.
+void BM_SaveMillionCells(benchmark::State& state)
+{
+    const char* path = std::getenv("BRINDLE_XLS_BENCH_FILE");
+    if (!path || !std::ifstream(path)) {
+        state.SkipWithError("set BRINDLE_XLS_BENCH_FILE (scripts/bench-xls.sh)");
+        return;
+    }
+    auto* app = new Spreadsheet::Application;
+    Spreadsheet::Application::SetInstance(app);
+    app->Release();
+    app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
+    const std::u16string widePath(path, path + std::char_traits<char>::length(path));
+    {
+        auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+        Xls::CStorage().Load(widePath, *book);
+        book->SetFullPath(widePath);
+        const std::string target = std::string(path) + ".saved.xls";
+        const std::u16string wideTarget(target.begin(), target.end());
+        for (auto _ : state)
+            Xls::CStorage().Save(wideTarget, *book);
+        std::remove(target.c_str());
+    }
+    state.counters["cells_per_s"] = benchmark::Counter(Cells, benchmark::Counter::kIsIterationInvariantRate);
+    Spreadsheet::Application::SetInstance(nullptr);
+}
+BENCHMARK(BM_SaveMillionCells)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace xls_bench

@@ -1,13 +1,18 @@
 #include "charts/Plot.h"
 
 #include "charts/Axis.h"
+#include "charts/BarChart.h"
 #include "charts/ChartData.h"
+#include "charts/LineChart.h"
+#include "charts/PieChart.h"
 #include "charts/ChartObject.h"
 
 #include "controls/ControlEvents.h"
+#include "model/ChartGroup.h"
 #include "model/ChartPlot.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace ChartUI {
 
@@ -28,10 +33,26 @@ void CChartObjectImpl::SetRect(const CRect& rect)
 }
 
 namespace Factory {
-CChartObjectImpl* Chart(C::Chart* /*group*/)
+namespace {
+// The most derived kind is visited last.
+class CGroupViewMaker : public Spreadsheet::Visitors::Chart {
+public:
+    void Visit(C::Bar& group) override { made = [&group] { return new CBarChart(&group); }; }
+    void Visit(C::Line& group) override { made = [&group] { return new CLineChart(&group); }; }
+    void Visit(C::Scatter& group) override { made = [&group] { return new CScatterChart(&group); }; }
+    void Visit(C::Pie& group) override { made = [&group] { return new CPieChart(&group); }; }
+    void Visit(C::Pie3D& group) override { made = [&group] { return new CPie3DChart(&group); }; }
+    std::function<CChartObjectImpl*()> made;
+};
+} // namespace
+
+CChartObjectImpl* Chart(C::Chart* group)
 {
-    // The bar, line, scatter and pie views join here as they are built.
-    return nullptr;
+    if (!group)
+        return nullptr;
+    CGroupViewMaker maker;
+    group->Accept(maker);
+    return maker.made ? maker.made() : nullptr;
 }
 } // namespace Factory
 
@@ -122,7 +143,16 @@ void CPlot::SetRect(const CRect& r)
     CRect right{r.right, r.top, r.right, r.bottom};
     CRect top{r.left, r.top, r.right, r.top};
     CRect bottom{r.left, r.bottom, r.right, r.bottom};
-    const auto unite = [](CRect& a, const CRect& b) {
+    // An empty rectangle adds nothing to a union: the zero-thickness edge
+    // gives way to the band a group reserved there.
+    const auto empty = [](const CRect& a) { return a.right <= a.left || a.top <= a.bottom; };
+    const auto unite = [&empty](CRect& a, const CRect& b) {
+        if (empty(b))
+            return;
+        if (empty(a)) {
+            a = b;
+            return;
+        }
         a = {std::min(a.left, b.left), std::max(a.top, b.top), std::max(a.right, b.right), std::min(a.bottom, b.bottom)};
     };
     const auto edgeOf = [&](std::int32_t position) -> CRect* {
@@ -146,8 +176,9 @@ void CPlot::SetRect(const CRect& r)
                     if (CRect* edge = edgeOf(axis->GetAxis()->LayoutMode()))
                         unite(*edge, axis->axisRect);
     }
+    // The groups keep the shared rectangle as it is: their layout ran above.
     for (const auto& view : m_charts)
-        view->SetRect(p);
+        view->CChartObjectImpl::SetRect(p);
     for (const auto* views : {&m_categoryAxes, &m_valueAxes})
         for (const auto& view : *views)
             if (CRect* edge = edgeOf(view->GetAxis()->LayoutMode()))

@@ -28,7 +28,12 @@ option(BRINDLE_PCH "Precompile the common standard and GoogleTest headers" OFF)
 # the sanitizers); the libraries it calls keep the build's optimisation.
 option(BRINDLE_TESTS_O0 "Compile the test binaries' own code without optimisation" OFF)
 
-function(brindle_speed_up target)
+set(BRINDLE_PCH_HEADERS <algorithm> <cstdint> <cstring> <functional> <map> <memory> <string>
+  <string_view> <unordered_map> <utility> <vector>)
+
+# brindle_speed_up(<target> LIBRARY|TESTS): unity batches and the shared
+# precompiled header of libraries or of test binaries.
+function(brindle_speed_up target kind)
   if(BRINDLE_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRINDLE_UNITY_BATCH})
     # A unity batch includes its sources, so test fixtures in anonymous
@@ -36,16 +41,49 @@ function(brindle_speed_up target)
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
   if(BRINDLE_PCH)
-    target_precompile_headers(${target} PRIVATE
-      <algorithm> <cstdint> <cstring> <functional> <map> <memory> <string> <string_view>
-      <unordered_map> <utility> <vector> ${ARGN})
+    if(kind STREQUAL "TESTS")
+      target_precompile_headers(${target} REUSE_FROM brindle_pch_tests)
+    else()
+      target_precompile_headers(${target} REUSE_FROM brindle_pch_library)
+    endif()
   endif()
 endfunction()
+
 if(BRINDLE_FUZZ)
   # Every library a fuzz target links carries the coverage instrumentation,
   # so that the fuzzer is guided by the code it is meant to reach, not only
   # by its own entry file.
   add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Every library compiles with the same flags, and so does every test binary,
+# so one precompiled header serves all libraries and one all tests instead of
+# one per target.
+if(BRINDLE_PCH)
+  # The toolkit's flags bring -pthread to most targets; a precompiled header
+  # must be used with the thread setting it was made with, so all share it.
+  add_compile_options(-pthread)
+  set(pch_source ${CMAKE_BINARY_DIR}/pch/empty.cpp)
+  if(NOT EXISTS ${pch_source})
+    file(WRITE ${pch_source} "")
+  endif()
+  add_library(brindle_pch_library OBJECT ${pch_source})
+  target_compile_options(brindle_pch_library PRIVATE ${BRINDLE_WARNINGS})
+  target_precompile_headers(brindle_pch_library PRIVATE ${BRINDLE_PCH_HEADERS})
+  if(BRINDLE_TESTS)
+    add_library(brindle_pch_tests OBJECT ${pch_source})
+    target_compile_options(brindle_pch_tests PRIVATE ${BRINDLE_WARNINGS})
+    if(BRINDLE_TESTS_O0)
+      target_compile_options(brindle_pch_tests PRIVATE -O0)
+    endif()
+    target_link_libraries(brindle_pch_tests PRIVATE GTest::gtest)
+    target_precompile_headers(brindle_pch_tests PRIVATE ${BRINDLE_PCH_HEADERS} <gtest/gtest.h>)
+  endif()
+  foreach(pch brindle_pch_library brindle_pch_tests)
+    if(TARGET ${pch} AND BRINDLE_UNITY)
+      target_compile_options(${pch} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endif()
+  endforeach()
 endif()
 
 # brindle_library(<name> [DEPS <targets>...] [PUBLIC_DEPS <targets>...])
@@ -69,7 +107,7 @@ function(brindle_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${BRINDLE_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
-  brindle_speed_up(${name})
+  brindle_speed_up(${name} LIBRARY)
 endfunction()
 
 # brindle_tests(<library> [DEPS <targets>...] [DIR <folder>] [TIMEOUT <seconds>])
@@ -93,7 +131,7 @@ function(brindle_tests lib)
   if(BRINDLE_TESTS_O0)
     target_compile_options(${lib}_tests PRIVATE -O0)
   endif()
-  brindle_speed_up(${lib}_tests <gtest/gtest.h>)
+  brindle_speed_up(${lib}_tests TESTS)
   set(timeout)
   if(ARG_TIMEOUT)
     set(timeout TIMEOUT ${ARG_TIMEOUT})

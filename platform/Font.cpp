@@ -213,6 +213,14 @@ IntSize FixedMetricExtent(int fontHeight, std::size_t units)
 } // namespace Platform
 
 #if defined(__SANITIZE_ADDRESS__)
+#define BRINDLE_FONT_LEAK_SUPPRESSIONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRINDLE_FONT_LEAK_SUPPRESSIONS 1
+#endif
+#endif
+
+#ifdef BRINDLE_FONT_LEAK_SUPPRESSIONS
 // Pango hands fontconfig's pattern sorting to a worker thread of its own,
 // which may still hold patterns when the process ends; those are the
 // library's, not ours.

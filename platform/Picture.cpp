@@ -4,6 +4,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -116,6 +117,12 @@ bool ClaimedSize(const char* format, std::span<const std::uint8_t> b, std::int64
             return false;
         const std::uint32_t offset = Le(b, 10, 4);
         const std::uint32_t header = Le(b, 14, 4);
+        // Only the header sizes the format defines, and the header inside the
+        // file: decoders allocate the claimed header before reading it.
+        constexpr std::uint32_t kHeaderSizes[] = {12, 16, 40, 52, 56, 64, 108, 124};
+        if (std::find(std::begin(kHeaderSizes), std::end(kHeaderSizes), header) == std::end(kHeaderSizes) ||
+            14 + std::size_t(header) > size)
+            return false;
         std::uint32_t bits = 0, compression = 0;
         if (header == 12) {
             width = Le(b, 18, 2);
@@ -130,6 +137,10 @@ bool ClaimedSize(const char* format, std::span<const std::uint8_t> b, std::int64
             compression = Le(b, 30, 4);
         }
         height = height < 0 ? -height : height;
+        // Sides past the pixel limit are refused by the caller; the row
+        // arithmetic below would overflow on them.
+        if (width > Picture::kMaxPixels || height > Picture::kMaxPixels)
+            return true;
         // Uncompressed rows must all be in the file.
         if (compression == 0 || compression == 3) {
             const std::int64_t stride = (width * std::int64_t(bits) + 31) / 32 * 4;

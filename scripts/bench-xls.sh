@@ -5,7 +5,9 @@
 # process, three rounds alternating. Prints each round and the medians.
 #   BUILD_DIR   release build folder (build-bench)
 #   SHAPE       values (default), or formulas: 4 of the 10 number columns
-#               are formulas (250,000 of them)
+#               are formulas (250,000 of them), or save: the values book
+#               loaded once and saved to a new path, against python3-xlwt
+#               writing the same cells
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-bench}
@@ -19,9 +21,11 @@ if [ ! -x "$build/bench/bench_xls" ]; then
 fi
 
 shape=${SHAPE:-values}
-file="$work/million-$shape.xls"
+data=$shape
+[ "$shape" = save ] && data=values
+file="$work/million-$data.xls"
 if [ ! -f "$file" ]; then
-  /usr/bin/python3 - "$work/million-$shape.csv" "$shape" <<'PY'
+  /usr/bin/python3 - "$work/million-$data.csv" "$data" <<'PY'
 import csv, sys
 formulas = sys.argv[2] == "formulas"
 with open(sys.argv[1], "w", newline="") as out:
@@ -35,9 +39,11 @@ with open(sys.argv[1], "w", newline="") as out:
                            "=ROUND(E%d/3,2)" % n]
         w.writerow(numbers + ["text %d-%d" % (r % 5000, c) for c in range(6)])
 PY
-  ssconvert "$work/million-$shape.csv" "$file" >/dev/null 2>&1
+  ssconvert "$work/million-$data.csv" "$file" >/dev/null 2>&1
 fi
-if [ "$shape" = formulas ]; then
+if [ "$shape" = save ]; then
+  variable=BRINDLE_XLS_BENCH_FILE filter=BM_SaveMillionCells
+elif [ "$shape" = formulas ]; then
   variable=BRINDLE_XLS_FORMULA_BENCH_FILE filter=BM_LoadMillionCellsWithFormulas
 else
   variable=BRINDLE_XLS_BENCH_FILE filter='BM_LoadMillionCells$'
@@ -47,7 +53,29 @@ ours=()
 peer=()
 for round in $(seq 1 "$rounds"); do
   ms=$(env "$variable=$file" "$build/bench/bench_xls" --benchmark_filter="$filter" --benchmark_format=json |
-       /usr/bin/python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print("%.0f %.0f %.2f" % (b["real_time"], b["peak_growth_MB"], b["peak_over_kept"]))')
+       /usr/bin/python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print("%.0f %.0f %.2f" % (b["real_time"], b.get("peak_growth_MB", 0), b.get("peak_over_kept", 0)))')
+  if [ "$shape" = save ]; then
+    xl=$(/usr/bin/python3 - "$work/xlwt.xls" <<'PY'
+import resource, sys, time, xlwt
+start = time.perf_counter()
+book = xlwt.Workbook()
+sheet = book.add_sheet("million")
+for c in range(10):
+    sheet.write(0, c, "n%d" % c)
+for c in range(6):
+    sheet.write(0, 10 + c, "t%d" % c)
+for r in range(62499):
+    row = sheet.row(r + 1)
+    for c in range(10):
+        row.write(c, r * 10 + c + (c % 3) * 0.25)
+    for c in range(6):
+        row.write(10 + c, "text %d-%d" % (r % 5000, c))
+book.save(sys.argv[1])
+elapsed = (time.perf_counter() - start) * 1000
+print("%.0f %.0f" % (elapsed, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024))
+PY
+)
+  else
   xl=$(/usr/bin/python3 - "$file" <<'PY'
 import resource, sys, time, xlrd
 start = time.perf_counter()
@@ -56,11 +84,12 @@ elapsed = (time.perf_counter() - start) * 1000
 print("%.0f %.0f" % (elapsed, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024))
 PY
 )
-  echo "round $round: ours ${ms% * *} ms (peak growth / kept: ${ms##* }), xlrd ${xl% *} ms (peak ${xl#* } MB)"
+  fi
+  echo "round $round: ours ${ms% * *} ms (peak growth / kept: ${ms##* }), peer ${xl% *} ms (peak ${xl#* } MB)"
   ours+=("${ms%% *}")
   peer+=("${xl% *}")
 done
 median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
 o=$(median "${ours[@]}")
 p=$(median "${peer[@]}")
-echo "median: ours $o ms, xlrd $p ms, xlrd/ours $(/usr/bin/python3 -c "print('%.1f' % ($p / max($o, 1)))")"
+echo "median: ours $o ms, peer (xlrd, or xlwt for save) $p ms, peer/ours $(/usr/bin/python3 -c "print('%.1f' % ($p / max($o, 1)))")"

@@ -8,11 +8,21 @@ the same, translated into the book's terms: sizes in whole points, solid fills
 with their palette index, line styles in the model's five kinds (the broken
 ones dashed), alignment words.
 
-Usage: check-xls-formats.py <dump tool> <fixture.xls>...
+With --saved <save tool> <directory>, each fixture is first saved by the save
+tool (loaded and saved unchanged through our storage) and the copy is
+checked: xlrd must read the same cell formats from it as from the original,
+our load of it must agree with xlrd, and gnumeric's ssconvert (when
+installed) must read the same styles and values from both files.
+
+Usage: check-xls-formats.py <dump tool> [--saved <save tool> <directory>] <fixture.xls>...
 Exits 77 (skipped) when xlrd is missing.
 """
 
+import gzip
 import json
+import os
+import re
+import shutil
 import subprocess
 import sys
 
@@ -67,10 +77,52 @@ def ours(tool, path):
     return formats
 
 
+def gnumeric_view(path, directory):
+    """The styles and values ssconvert reads, or None without ssconvert."""
+    if not shutil.which("ssconvert"):
+        return None
+    base = os.path.join(directory, os.path.basename(path))
+    subprocess.run(["ssconvert", path, base + ".gnumeric"], check=True, capture_output=True)
+    subprocess.run(["ssconvert", path, base + ".csv"], check=True, capture_output=True)
+    with gzip.open(base + ".gnumeric", "rt", encoding="utf-8") as f:
+        text = f.read()
+    # A solid fill's pattern colour does not show; the save writes the
+    # automatic one.
+    styles = re.findall(r"<gnm:StyleRegion.*?</gnm:StyleRegion>", text, re.S)
+    styles = [re.sub(r'PatternColor="[^"]*"', "", style) for style in styles]
+    with open(base + ".csv", encoding="utf-8") as f:
+        return styles, f.read()
+
+
+def check_saved(tool, save_tool, directory, fixture):
+    saved = os.path.join(directory, os.path.basename(fixture))
+    subprocess.run([save_tool, fixture, saved], check=True)
+    problems = []
+    if peer(saved) != peer(fixture):
+        problems.append("xlrd reads other cell formats from the saved copy")
+    if ours(tool, saved) != peer(saved):
+        problems.append("our load of the saved copy differs from xlrd's")
+    original_dir = os.path.join(directory, "original")
+    os.makedirs(original_dir, exist_ok=True)
+    before, after = gnumeric_view(fixture, original_dir), gnumeric_view(saved, directory)
+    if before != after:
+        problems.append("ssconvert reads other styles or values from the saved copy")
+    return problems
+
+
 def main():
     tool, fixtures = sys.argv[1], sys.argv[2:]
+    directory = None
+    if fixtures[:1] == ["--saved"]:
+        save_tool, directory, fixtures = fixtures[1], fixtures[2], fixtures[3:]
+        os.makedirs(directory, exist_ok=True)
     failures = 0
     for fixture in fixtures:
+        if directory:
+            problems = check_saved(tool, save_tool, directory, fixture)
+            failures += bool(problems)
+            print("%s: %s" % (fixture, "; ".join(problems) if problems else "saved copy reads alike"))
+            continue
         expected, loaded = peer(fixture), ours(tool, fixture)
         if expected == loaded:
             print("%s: %d cell formats alike" % (fixture, len(expected)))

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs the tests.
+# Installs what is missing, builds everything with clang, AddressSanitizer,
+# UndefinedBehaviorSanitizer and libFuzzer, and runs the tests: every fuzz
+# target replays its corpus and fuzzes for a few seconds beside the unit tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,9 +20,13 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
-  -DBRINDLE_SANITIZE=ON -DBRINDLE_WERROR=$werror -DBRINDLE_TESTS=ON -DBRINDLE_BENCH=OFF \
-  -DBRINDLE_UNITY=ON -DBRINDLE_PCH=ON -DBRINDLE_TESTS_O0=ON "${launcher[@]}"
+# lld links the sanitizer binaries several times faster than the default linker.
+linker=()
+command -v ld.lld >/dev/null && linker=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
+  -DBRINDLE_SANITIZE=ON -DBRINDLE_FUZZ=ON -DBRINDLE_FUZZ_SECONDS=${BRINDLE_FUZZ_SECONDS:-10} \
+  -DBRINDLE_WERROR=$werror -DBRINDLE_TESTS=ON -DBRINDLE_BENCH=OFF \
+  -DBRINDLE_UNITY=ON -DBRINDLE_PCH=ON -DBRINDLE_TESTS_O0=ON "${launcher[@]}" "${linker[@]}"
 cmake --build "$build" -j "$jobs"
 
 # One display server for the tests that open real windows (label "gui"),

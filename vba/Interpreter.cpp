@@ -6,6 +6,7 @@
 #include "vba/Files.h"
 #include "vba/FlatBody.h"
 #include "vba/Operators.h"
+#include "vba/TypeValue.h"
 #include "vba/VbObject.h"
 
 #include "workbook/BookImpl.h"
@@ -1321,6 +1322,12 @@ AfterHandler RunHandler(const std::u16string& label)
 
 using namespace vba_interpreter_detail;
 
+// A declared type that may name a user-defined Type: not a built-in one.
+static bool IsUserTypeName(const std::u16string& typeName)
+{
+    return !typeName.empty() && TypeCodeOf(typeName) == TypeVariant && !Utils::EqualsNoCase(typeName, u"Variant");
+}
+
 void RunDim(const CDim& dim, _st_variant& storage)
 {
     if (dim.isConstant) {
@@ -1328,9 +1335,14 @@ void RunDim(const CDim& dim, _st_variant& storage)
         return;
     }
     if (!dim.type.isArray) {
-        // A module-level typed variable starts from its type's empty value.
-        if (storage.IsEmpty())
+        // A module-level typed variable starts from its type's empty value,
+        // a variable of a user-defined Type from a value of its own.
+        if (storage.IsEmpty()) {
             storage = EmptyValueOf(TypeCodeOf(dim.type.typeName));
+            if (storage.IsEmpty() && IsUserTypeName(dim.type.typeName))
+                if (auto value = MakeTypeValue(dim, dim.type.typeName))
+                    storage.SetObject(value.Get(), true);
+        }
         return;
     }
     if (dim.ChildCount() == 0)
@@ -1342,9 +1354,14 @@ void RunDim(const CDim& dim, _st_variant& storage)
     MakeArray(storage, l1, u1, l2, u2, dim);
     if (_st_variant::Array* array = storage.GetArray()) {
         const _st_variant fill = EmptyValueOf(TypeCodeOf(dim.type.typeName));
-        if (!fill.IsEmpty())
+        if (!fill.IsEmpty()) {
             for (auto& element : array->elements)
                 element = fill;
+        } else if (IsUserTypeName(dim.type.typeName) && MakeTypeValue(dim, dim.type.typeName)) {
+            for (auto& element : array->elements)
+                if (auto value = MakeTypeValue(dim, dim.type.typeName))
+                    element.SetObject(value.Get(), true);
+        }
     }
 }
 

@@ -187,6 +187,10 @@ public:
     void LayoutView() override;
     void UpdateHorizontalScrollbar() override;
     void UpdateVerticalScrollbar() override;
+    // Shapes show while their anchor's cells are visible, placed by the
+    // anchor; grouped shapes take their place inside their group.
+    bool IsShapeVisible(Spreadsheet::Shapes::Shape* shape) override;
+    CRect GetShapeRect(Spreadsheet::Shapes::Shape* shape) override;
 
     // ---- Headers, so that a derived view can restyle them.
     virtual void DrawOverlay(DrawingLib::IDeviceContext& dc, const CRect& client);
@@ -279,6 +283,7 @@ protected:
 
 private:
     void ComputeFontRatio();
+    CRect ShapeRectAt(Spreadsheet::Shapes::Shape* shape, int depth);
     int RowEdge(std::int32_t visibleRow);
     int ColumnEdge(std::int32_t visibleColumn);
     void DrawCellBackground(DrawingLib::IDeviceContext& dc, const CDrawInfo* info);

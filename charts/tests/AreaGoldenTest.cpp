@@ -34,11 +34,12 @@ protected:
         }
     }
 
-    // A bar chart of two named series with a title.
+    // A column chart of two named series with a title.
     C::Area& Chart(std::int32_t legendLayout, bool rounded)
     {
         C::Area& area = AddChart();
         area.roundedCorners = rounded;
+        static_cast<C::Bar&>(GroupOf(area)).horizontal = false;
         GroupOf(area).CategoryAxis()->SetLayoutMode(2);
         GroupOf(area).CategoryAxis()->tickLabelPosition = 2;
         GroupOf(area).CategoryAxis()->majorTickMark = 2;

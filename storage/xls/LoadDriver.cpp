@@ -11,6 +11,7 @@
 #include "storage/xls/StyleImport.h"
 #include "storage/xls/WorksheetGrammar.h"
 #include "storage/vbaproject/ProjectStorage.h"
+#include "model/vba/Project.h"
 
 #include "foundation/ComUtils.h"
 #include "foundation/SerializationError.h"
@@ -221,6 +222,9 @@ void Book(const Platform::CompoundFile& file, const std::u16string& path, Spread
     }
     Theme(book, globals);
     LoadVbaProject(file, book);
+    // The project now is the file's (or, without one, the sheets' document
+    // modules the load made): a save writes it only when the user changes it.
+    book.GetProject().SetChanged(false);
 }
 
 } // namespace Xls::Load

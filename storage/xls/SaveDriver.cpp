@@ -4,14 +4,20 @@
 #include "storage/xls/GlobalsGrammar.h"
 #include "storage/xls/GlobalsRewrite.h"
 #include "storage/xls/WorksheetGrammar.h"
+#include "storage/xls/RecordSaver.h"
+#include "storage/xls/WorksheetSave.h"
 #include "storage/vbaproject/ProjectStorage.h"
 
 #include "foundation/ComUtils.h"
 #include "foundation/Utf.h"
 #include "model/Book.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+#include "foundation/Assert.h"
 #include "model/Exception.h"
 #include "model/vba/Project.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -51,18 +57,65 @@ std::vector<CSheetSubstream> ReadSheets(CComStreamWrapper& stream, const CSubstr
 
 } // namespace
 
-void WriteWorkbook(CContext& context, const CSubstream& /*globals*/, std::vector<CSheetSubstream>& /*sheets*/)
+void WriteWorkbook(CContext& context, const CSubstream& globals, std::vector<CSheetSubstream>& sheets)
 {
-    // The records are written back by the globals and worksheet rewrites;
-    // until they exist the stream keeps the source's records unchanged.
-    context.stream->Seek(context.stream->Size());
+    CSubstream newGlobals(u"Globals");
+    Globals(context, globals, newGlobals);
+    CComStreamWrapper& stream = *context.stream;
+    stream.Seek(0);
+
+    // The BoundSheet8 records get their substreams' positions once those
+    // are written; their places are noted as the globals are written.
+    const Spreadsheet::Sheets& bookSheets = context.book->GetSheets();
+    const std::uint32_t first = newGlobals.Find(Records::Ids::BoundSheet8);
+    std::vector<Records::CBoundSheet8*> boundSheets;
+    for (std::uint32_t j = 0; j < bookSheets.Count(); ++j) {
+        auto* boundSheet = Records::Cast<Records::CBoundSheet8>(newGlobals.Item(first + j));
+        Utils::Assert(boundSheet != nullptr, u"SaveBook: Missed BoundSheet record");
+        boundSheets.push_back(const_cast<Records::CBoundSheet8*>(boundSheet));
+    }
+    std::vector<std::uint32_t> boundSheetAt(boundSheets.size(), 0);
+    for (std::uint32_t i = 0; i < newGlobals.Size(); ++i) {
+        const std::uint32_t at = stream.Tell();
+        for (std::size_t j = 0; j < boundSheets.size(); ++j)
+            if (newGlobals.Item(i) == boundSheets[j])
+                boundSheetAt[j] = at;
+        WriteRecord(stream, *newGlobals.Item(i));
+    }
+
+    for (std::uint32_t j = 0; j < bookSheets.Count(); ++j) {
+        const Spreadsheet::Sheet& sheet = *bookSheets.Item(j);
+        const auto old = std::find_if(sheets.begin(), sheets.end(),
+                                      [&sheet](const CSheetSubstream& s) { return s.tabId == sheet.SheetIndex(); });
+        if (old == sheets.end())
+            throw Spreadsheet::Exception(u"The sheet '" + sheet.Name() +
+                                         u"' was added after the file was opened; this file format cannot save it.");
+        boundSheets[j]->lbPlyPos = stream.Tell();
+        if (sheet.SheetKind() == Spreadsheet::Datasheet::DatasheetKind) {
+            CSubstream out(u"Worksheet");
+            Worksheet(context, out, old->records, sheet.SheetIndex());
+        } else {
+            // Chart sheets keep their substream as it was.
+            for (std::uint32_t i = 0; i < old->records.Size(); ++i)
+                WriteRecord(stream, *old->records.Item(i));
+        }
+    }
+
+    const std::uint32_t end = stream.Tell();
+    for (std::size_t j = 0; j < boundSheets.size(); ++j) {
+        stream.Seek(boundSheetAt[j]);
+        WriteRecord(stream, *boundSheets[j]);
+    }
+    stream.Seek(end);
 }
 
 void Book(const std::u16string& path, Spreadsheet::Book& book)
 {
     const std::u16string source = book.FullPath();
+    // The save rewrites the loaded file's records: without a source there
+    // is nothing to write, and reporting success would lose the book.
     if (source.empty())
-        return;
+        throw Spreadsheet::Exception(u"File '' doesn't exist.");
     const std::vector<std::uint8_t> bytes = ReadSource(source, path);
     const Platform::CompoundFile file =
         Platform::CompoundFile::FromBytes(bytes.data(), bytes.size(), Platform::CompoundAccess::ReadWrite);

@@ -81,7 +81,8 @@ void ApplyRow(Spreadsheet::Datasheet& datasheet, const Records::CRow& row)
         if (height != datasheet.StandardHeight())
             rows.SetHeight(number, number, height);
     }
-    if (row.Ixfe() != 0)
+    // Without fGhostDirty the row's format index is undefined.
+    if (ghostDirty && row.Ixfe() != 0)
         datasheet.GetRow(number, true)->SetStyle(row.Ixfe());
     if (ghostDirty || level != 0)
         datasheet.GetRow(number, true)->SetOutlineLevel(level);

@@ -1,9 +1,11 @@
 #include "vba/objects/ObjectHost.h"
 
 #include "vba/objects/Book.h"
+#include "vba/objects/EngineObjects.h"
 #include "vba/objects/Range.h"
 #include "vba/objects/Sheets.h"
 #include "vba/objects/RangeReaders.h"
+#include "vba/objects/VbaGlobals.h"
 
 #include "vba/WorkbookEngine.h"
 
@@ -64,6 +66,7 @@ Spreadsheet::SharedPtr<Spreadsheet::Object> CObjectHost::MakeSheets(Spreadsheet:
 
 void CObjectHost::DeclareGlobals(CModuleImpl&, CVariableContainer& scope, Spreadsheet::Book* book)
 {
+    DeclareEngineGlobals(scope);
     static const Spreadsheet::SharedPtr<CBooks> books = Spreadsheet::SharedPtr<CBooks>::Adopt(new CBooks);
     if (scope.Find(u"WORKBOOKS") == InvalidIndex)
         scope.Get(scope.Declare(u"WORKBOOKS", u"Object"))->value.SetObject(books.Get(), true);
@@ -81,6 +84,19 @@ void CObjectHost::DeclareGlobals(CModuleImpl&, CVariableContainer& scope, Spread
         scope.Get(scope.Declare(upper, u"Object"))->value.SetObject(sheet, true);
     }
 }
+
+Spreadsheet::SharedPtr<Spreadsheet::Object> CObjectHost::CreateObject(const std::u16string& className,
+                                                                     Spreadsheet::Book* book)
+{
+    return CreateEngineObject(className, book);
+}
+
+Spreadsheet::SharedPtr<Spreadsheet::Object> CObjectHost::MakeScreenUpdating()
+{
+    return Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new CScreenUpdating);
+}
+
+Spreadsheet::Object* CObjectHost::WorksheetFunction() { return &CWorksheetFunction::Instance(); }
 
 CObjectHost& ObjectHost()
 {

@@ -13,8 +13,13 @@ public:
     bool AreasOf(const _st_variant& value, Areas& areas) override;
     Spreadsheet::SharedPtr<Spreadsheet::Object> MakeSheets(Spreadsheet::Book& book,
                                                            const std::vector<Spreadsheet::Sheet*>& sheets) override;
-    // ThisWorkbook, Workbooks, and every sheet of the book by its code name.
+    // The engine's globals, ThisWorkbook, Workbooks, and every sheet of the
+    // book by its code name.
     void DeclareGlobals(CModuleImpl& module, CVariableContainer& scope, Spreadsheet::Book* book) override;
+    Spreadsheet::SharedPtr<Spreadsheet::Object> CreateObject(const std::u16string& className,
+                                                             Spreadsheet::Book* book) override;
+    Spreadsheet::SharedPtr<Spreadsheet::Object> MakeScreenUpdating() override;
+    Spreadsheet::Object* WorksheetFunction() override;
 };
 
 // The object model of the running program: the host on the engine, the

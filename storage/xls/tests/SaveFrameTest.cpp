@@ -49,11 +49,11 @@ protected:
     std::string folder;
 };
 
-TEST_F(XlsSaveFrame, ABookWithoutSourceSavesNothing)
+TEST_F(XlsSaveFrame, ABookWithoutSourceFailsAndWritesNothing)
 {
     auto book = NewBook();
     const std::u16string target = Utils::DecodeUtf8(folder + "/none.xls");
-    EXPECT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(Save(*book, target), u"File '' doesn't exist.");
     EXPECT_FALSE(std::filesystem::exists(Utils::ToUtf8(target)));
 }
 

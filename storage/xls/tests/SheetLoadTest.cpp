@@ -197,7 +197,9 @@ TEST_F(XlsSheetLoad, SizesComeThroughScreenPixels)
     EXPECT_EQ(Xls::Load::TwipsToHeight(300), 208);
     EXPECT_EQ(Xls::Load::TwipsToHeight(255), 177);
     const Bytes columns = Join({Record(0x007D, Words({2, 3, 2560, 21, 0, 0})), Record(0x007D, Words({5, 5, 0, 0, 1, 0}))});
-    const Bytes rows = Join({RowRecord(1, 300, 0x40), RowRecord(2, 255, 0x20), RowRecord(3, 255, 0x02), Record(0x00D7, Bytes(4))});
+    // Row 4 carries a format index without fGhostDirty: the index means nothing.
+    const Bytes rows = Join({RowRecord(1, 300, 0x40), RowRecord(2, 255, 0x20), RowRecord(3, 255, 0x02),
+                             RowRecord(4, 300, 0x40, 15), Record(0x00D7, Bytes(4))});
     Spreadsheet::Datasheet& sheet = LoadSheet(rows, columns);
     EXPECT_EQ(sheet.StandardHeight(), 177);
     EXPECT_EQ(sheet.GetColumns().Width(2), 729);
@@ -208,6 +210,8 @@ TEST_F(XlsSheetLoad, SizesComeThroughScreenPixels)
     EXPECT_TRUE(sheet.GetRows().IsHidden(2));
     EXPECT_FALSE(sheet.GetRows().IsHidden(1));
     EXPECT_EQ(sheet.GetRow(3, false)->OutlineLevel(), 2u);
+    const Spreadsheet::Row* unformatted = sheet.FindRow(4);
+    EXPECT_TRUE(!unformatted || unformatted->StyleIndex() != 15u);
 }
 
 TEST_F(XlsSheetLoad, WholeRowAndColumnMergesWiden)

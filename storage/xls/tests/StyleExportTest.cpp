@@ -251,7 +251,8 @@ void ExpectSameLook(Spreadsheet::Book& a, const Spreadsheet::Style& x, Spreadshe
 
 TEST_F(CXlsStyleExport, FixturesImportExportAndImportAgainAlike)
 {
-    for (const char* name : {"simple.xls", "lo-simple.xls", "xlwt.xls", "formulas.xls"}) {
+    for (const char* name :
+         {"simple.xls", "lo-simple.xls", "xlwt.xls", "formulas.xls", "formats-ss.xls", "lo-formats.xls"}) {
         SCOPED_TRACE(name);
         const Bytes workbook = FixtureWorkbook(name);
         Spreadsheet::SharedPtr<Spreadsheet::Book> loaded;

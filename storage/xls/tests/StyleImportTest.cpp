@@ -271,3 +271,38 @@ TEST_F(CXlsStyleImport, CellStylesPaletteAndAccents)
     auto defaults = Import(plain);
     EXPECT_EQ(defaults->GetTheme()->indexed.size(), Spreadsheet::Theme::Theme::DefaultPaletteCount);
 }
+
+namespace {
+std::vector<std::uint8_t> g_themeBytesRead;
+void RecordThemeBytes(Spreadsheet::Book&, const std::vector<std::uint8_t>& bytes) { g_themeBytesRead = bytes; }
+} // namespace
+
+TEST_F(CXlsStyleImport, ThemeRecordGoesToThePackageReader)
+{
+    // The package reader lives with the XML storage; this one only records
+    // what the theme step hands it.
+    Load::SetThemePackageReader(&RecordThemeBytes);
+    CSubstream globals(u"Globals");
+    AddFont(globals, u"Arial");
+    AddXf(globals, true);
+    auto& accent = Add<Records::CStyle>(globals);
+    accent.ixfeWord = 0;
+    accent.user = CXlString::FromText(u"Accent 1", 0xFFFF);
+    auto book = Import(globals);
+    g_themeBytesRead.clear();
+    Load::Theme(*book, globals); // no Theme record: nothing
+    EXPECT_TRUE(g_themeBytesRead.empty());
+    Add<Records::CTheme>(globals);
+    Load::Theme(*book, globals); // a Theme record without data: nothing
+    EXPECT_TRUE(g_themeBytesRead.empty());
+    EXPECT_EQ(book->CellStyleFormats().Item(0)->fill, Spreadsheet::Style::None);
+
+    CSubstream withData(u"Globals");
+    Add<Records::CTheme>(withData).data = {'P', 'K', 3, 4};
+    Load::Theme(*book, withData);
+    Load::SetThemePackageReader(nullptr);
+    EXPECT_EQ(g_themeBytesRead, (Bytes{'P', 'K', 3, 4}));
+    const Spreadsheet::Style& style = *book->CellStyleFormats().Item(0);
+    ASSERT_NE(style.fill, Spreadsheet::Style::None);
+    EXPECT_EQ(book->Fills().Item(style.fill)->Foreground(), Color::FromTheme(4, 0.0));
+}

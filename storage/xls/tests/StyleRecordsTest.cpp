@@ -3,6 +3,7 @@
 
 #include "XlsTestSupport.h"
 #include "storage/xls/Exceptions.h"
+#include "storage/xls/GlobalsGrammar.h"
 #include "storage/xls/Reader.h"
 #include "storage/xls/RecordSaver.h"
 #include "storage/xls/StyleRecords.h"
@@ -205,4 +206,27 @@ TEST(XlsStyleRecords, HostileBodiesStayInsideTheirBounds)
         Load::CReader reader(substream, in.Wrapper());
         EXPECT_THROW(reader.TakeAny(), Exceptions::CUnexpectedEndOfData) << "record " << (record[0] | record[1] << 8);
     }
+}
+
+TEST(XlsStyleRecords, FuzzSeedReadsWholeAndWritesBackAlike)
+{
+    // The seed that brings every formatting record to the records fuzzer.
+    std::ifstream in(FixturePath("../../../fuzz/corpus/xls_records_fuzz/styles.bin"), std::ios::binary);
+    const Bytes seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(seed.empty());
+    CMemoryStream stream(seed);
+    CSubstream globals(u"Globals");
+    Load::ReadGlobals(stream.Wrapper(), globals);
+    EXPECT_EQ(globals.Size(), 15u);
+    const auto* ext = Records::Cast<Records::CXFExt>(globals.Item(globals.Find(Records::Ids::XFExtRecord)));
+    ASSERT_NE(ext, nullptr);
+    EXPECT_EQ(ext->items.size(), 5u);
+    const auto* styleExt = Records::Cast<Records::CStyleExt>(globals.Item(globals.Find(Records::Ids::StyleExtRecord)));
+    ASSERT_NE(styleExt, nullptr);
+    EXPECT_EQ(styleExt->props.size(), 2u);
+    EXPECT_EQ(styleExt->Name(), u"Mi");
+    CMemoryStream out;
+    for (const Records::Ptr& record : globals.All())
+        Save::WriteRecord(out.Wrapper(), *record);
+    EXPECT_EQ(out.Contents(), seed);
 }

@@ -119,6 +119,7 @@ protected:
         std::string headerVml;       // the header and footer drawing's shapes
         std::string headerFooter;    // the worksheet's headerFooter element
         std::string sheetRels;       // further relationships of the sheet
+        std::string theme;           // the theme part, none when empty
         Entries extra;
     };
 
@@ -148,7 +149,10 @@ protected:
             extra.push_back({"xl/drawings/_rels/vmlDrawing2.vml.rels",
                              RelsXml(DrawingRel("rId1", "image", "../media/image1.png"))});
         }
-        Entries entries = OneSheetBook(worksheet, rels);
+        Entries entries = OneSheetBook(worksheet, rels, "<sheetData/>", "",
+                                       parts.theme.empty() ? "" : DrawingRel("rIdT", "theme", "theme/theme1.xml"));
+        if (!parts.theme.empty())
+            entries.push_back({"xl/theme/theme1.xml", parts.theme});
         entries.push_back({"xl/media/image1.png", kPng2x2});
         entries.insert(entries.end(), extra.begin(), extra.end());
         auto book = LoadEntries(entries);
@@ -310,6 +314,25 @@ TEST_F(XlsxDrawings, GeometryFillLineEffectsAndPathsOfAShape)
         ASSERT_EQ(Shapes(*book).Count(), 1u);
         c.check(ShapeAt(*book, 0), ConsoleOf(*book));
     }
+}
+
+TEST_F(XlsxDrawings, FontReferencesTakeTheThemesFaces)
+{
+    Parts parts;
+    parts.theme = "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"T\"><a:themeElements>"
+                  "<a:fontScheme name=\"F\"><a:majorFont><a:latin typeface=\"Head Face\"/></a:majorFont><a:minorFont>"
+                  "<a:latin typeface=\"Body Face\"/></a:minorFont></a:fontScheme></a:themeElements></a:theme>";
+    auto style = [](const char* idx) {
+        return std::string("<xdr:style><a:lnRef idx=\"0\"/><a:fillRef idx=\"0\"/><a:effectRef idx=\"0\"/><a:fontRef idx=\"") +
+               idx + "\"/></xdr:style>";
+    };
+    parts.drawing = OneCellSp("", style("minor"), 2) + OneCellSp("", style("major"), 3) + OneCellSp("", style(""), 4);
+    auto book = Load(parts);
+    ASSERT_TRUE(book);
+    ASSERT_EQ(Shapes(*book).Count(), 3u);
+    EXPECT_EQ(ShapeAt(*book, 0).GetStyle().GetFont().Name(), u"Body Face");
+    EXPECT_EQ(ShapeAt(*book, 1).GetStyle().GetFont().Name(), u"Head Face");
+    EXPECT_EQ(ShapeAt(*book, 2).GetStyle().GetFont().Name(), u"");
 }
 
 TEST_F(XlsxDrawings, ChartElementsHearNothingOfUnknownGeometryAndThinLinesFollowTheScreen)

@@ -106,33 +106,10 @@ bool COut::Invoke(const std::u16string& name, const VBE::CArguments& arguments, 
     return true;
 }
 
-bool CErr::Invoke(const std::u16string& name, const VBE::CArguments&, _st_variant&)
-{
-    if (!Utils::EqualsNoCase(name, u"Clear"))
-        return false;
-    VBE::CEngine::Instance().SetLastError(nullptr);
-    return true;
-}
-
-bool CErr::GetProperty(const std::u16string& name, _st_variant& result)
-{
-    const auto& error = VBE::CEngine::Instance().LastError();
-    if (Utils::EqualsNoCase(name, u"Number")) {
-        result = error ? error->number : 0;
-        return true;
-    }
-    if (Utils::EqualsNoCase(name, u"Description")) {
-        result = error ? error->message : std::u16string();
-        return true;
-    }
-    return false;
-}
-
 void CTestHost::DeclareGlobals(VBE::CModuleImpl& module, VBE::CVariableContainer& scope, Spreadsheet::Book* book)
 {
     VBE::CObjectHost::DeclareGlobals(module, scope, book);
     scope.Get(scope.Declare(u"OUT", u"Object"))->value.SetObject(out.Get(), true);
-    scope.Get(scope.Declare(u"ERR", u"Object"))->value.SetObject(err.Get(), true);
 }
 
 std::string BookXml(const std::string& code, const std::string& cells, const std::string& code2,
@@ -183,9 +160,14 @@ CObjectsFixture::~CObjectsFixture()
 Spreadsheet::Book& CObjectsFixture::Load(const std::string& code, const std::string& cells, const std::string& code2,
                                          const std::string& extraModules)
 {
+    return LoadXml(BookXml(code, cells, code2, extraModules));
+}
+
+Spreadsheet::Book& CObjectsFixture::LoadXml(const std::string& xml)
+{
     book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
     app->GetBooks().Insert(book);
-    fixture_detail::CTextStream stream(BookXml(code, cells, code2, extraModules));
+    fixture_detail::CTextStream stream(xml);
     EXPECT_TRUE(book->LoadFromStream(stream, u".xml", u"Packed"));
     // The open sequence compiles and links the modules.
     book->Open();

@@ -2,7 +2,7 @@
 // Books loaded from XML text through the real storage, factory, engine and
 // object host, with an application that records message boxes, error
 // reports and print requests, and two global stand-ins: Out (Out.Log
-// collects output lines) and Err (the engine's last error).
+// collects output lines).
 
 #include "vba/objects/ObjectHost.h"
 
@@ -51,17 +51,10 @@ public:
     std::vector<std::string> lines;
 };
 
-class CErr : public CGlobal {
-public:
-    bool Invoke(const std::u16string& name, const VBE::CArguments& arguments, _st_variant& result) override;
-    bool GetProperty(const std::u16string& name, _st_variant& result) override;
-};
-
 class CTestHost : public VBE::CObjectHost {
 public:
     void DeclareGlobals(VBE::CModuleImpl& module, VBE::CVariableContainer& scope, Spreadsheet::Book* book) override;
     Spreadsheet::SharedPtr<COut> out = Spreadsheet::SharedPtr<COut>::Adopt(new COut);
-    Spreadsheet::SharedPtr<CErr> err = Spreadsheet::SharedPtr<CErr>::Adopt(new CErr);
 };
 
 // How a test writes a value: "Empty", "True"/"False", "Object", else text.
@@ -83,6 +76,8 @@ protected:
 
     Spreadsheet::Book& Load(const std::string& code, const std::string& cells = "", const std::string& code2 = "",
                             const std::string& extraModules = "");
+    // A book of any XML text, opened as Load opens it.
+    Spreadsheet::Book& LoadXml(const std::string& xml);
     // Runs the macro; Out lines, then "! number message" per error report.
     std::string Run(const std::string& macro);
     Spreadsheet::Datasheet& Sheet1() const;

@@ -1,0 +1,279 @@
+// The application's services: file choosers, message and input boxes,
+// links into open books, timed procedures and the VBA error report.
+
+#include "AppTestSupport.h"
+#include "DialogTestSupport.h"
+
+#include "app/Application.h"
+#include "app/InputBoxDialog.h"
+#include "app/VbaErrorDialog.h"
+
+#include "controls/ControlVba.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/Sheets.h"
+#include "model/Window.h"
+#include "model/vba/Buttons.h"
+#include "model/vba/ListModel.h"
+#include "model/vba/OtherControls.h"
+#include "model/vba/VbaError.h"
+#include "platform/Clipboard.h"
+#include "platform/FileDialog.h"
+#include "platform/HeadlessWindow.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace AppTest;
+
+Quillan::CApplication& Services() { return static_cast<Quillan::CApplication&>(Spreadsheet::Application::Instance()); }
+
+TEST(FileFilterText, VbaFormsBecomeChooserFilters)
+{
+    const struct {
+        const char16_t* given;
+        const char16_t* expected;
+    } cases[] = {
+        {u"", u"All Files (*.*)|*.*||"},
+        {u"Text (*.txt), *.txt", u"Text (*.txt)|*.txt||"},
+        {u"A,*.a||", u"A|*.a||"},
+        {u"A,*.a,B,*.b;*.c", u"A|*.a|B|*.b;*.c||"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Quillan::ConvertFileFilter(c.given), c.expected);
+    const auto entries = Platform::ParseFileFilter(u"A|*.a;*.b|B||");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].patterns, (std::vector<std::u16string>{u"*.a", u"*.b"}));
+}
+
+class ServicesTest : public CStartedProgram {
+protected:
+    void SetUp() override
+    {
+        CStartedProgram::SetUp();
+        ASSERT_TRUE(Start(MakeArchive({{"book.xml", kBookXml}})));
+        book = Spreadsheet::Application::Instance().GetBooks().Item(0).Get();
+        book->Activate();
+    }
+    void TearDown() override
+    {
+        Platform::SetFileDialogScript({});
+        CStartedProgram::TearDown();
+    }
+    Spreadsheet::Book* book = nullptr;
+};
+
+TEST_F(ServicesTest, FileChoosersGetTheConvertedFilterAndAnswerFalseOnCancel)
+{
+    std::vector<Platform::FileDialogRequest> asked;
+    std::optional<std::u16string> answer;
+    Platform::SetFileDialogScript([&](const Platform::FileDialogRequest& request) {
+        asked.push_back(request);
+        return answer;
+    });
+    _st_variant chosen = Services().GetOpenFilename(u"Text (*.txt), *.txt", 1, u"Pick", u"", false);
+    ASSERT_EQ(chosen.Type(), VariantType::Boolean);
+    EXPECT_EQ(chosen, _st_variant(false));
+    answer = u"/tmp/a b.txt";
+    chosen = Services().GetSaveAsFilename(u"out.txt", u"", Utils::Invalid<unsigned>, u"", u"");
+    ASSERT_TRUE(chosen.IsString());
+    EXPECT_EQ(std::u16string(chosen.GetString()), u"/tmp/a b.txt");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_FALSE(asked[0].save);
+    EXPECT_EQ(asked[0].filter, u"Text (*.txt)|*.txt||");
+    EXPECT_EQ(asked[0].filterIndex, 1u);
+    EXPECT_EQ(asked[0].title, u"Pick");
+    EXPECT_TRUE(asked[1].save);
+    EXPECT_EQ(asked[1].initialName, u"out.txt");
+    EXPECT_EQ(asked[1].filter, u"All Files (*.*)|*.*||");
+    EXPECT_EQ(asked[1].filterIndex, 0u);
+}
+
+TEST_F(ServicesTest, MessageBoxesAnswerAsTheyAreAnsweredWithTheCaptionForAnEmptyTitle)
+{
+    std::vector<unsigned> flags;
+    Platform::SetMessageScript([&](const Platform::MessageRequest& request) {
+        titles.push_back(request.title);
+        flags.push_back(request.flags);
+        return 4;
+    });
+    EXPECT_EQ(Services().MsgBox(u"Again?", 5 + 48), 4);
+    EXPECT_EQ(Services().MsgBox(u"Sure?", 2, u"Mine"), 4);
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[0], Services().Caption());
+    EXPECT_EQ(titles[1], u"Mine");
+    EXPECT_EQ(flags, (std::vector<unsigned>{53, 2}));
+}
+
+TEST_F(ServicesTest, LinksWithAPlaceSelectItInTheNamedOpenBook)
+{
+    Spreadsheet::Window* window = book->ActiveWindow();
+    ASSERT_NE(window, nullptr);
+    Services().FollowHyperlink(u"Other.xml#Data!B3");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], u"File 'Other.xml' cann't be found.");
+
+    Services().FollowHyperlink(book->Name() + u"#Data!B3");
+    EXPECT_EQ(window->ActiveSheet()->Name(), u"Data");
+    EXPECT_EQ(window->Selection().range.first.row, 2);
+    EXPECT_EQ(window->Selection().range.first.column, 1);
+
+    Services().FollowHyperlink(book->Name() + u"#!!");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], u"Invalid Reference: '!!'.");
+}
+
+TEST_F(ServicesTest, OnTimeKeepsOneProcedureAndRunsItOnceAfterWholeSeconds)
+{
+    Platform::VirtualClock clock;
+    double now = 45000.5;
+    Quillan::CApplication& services = Services();
+    services.now = [&] { return now; };
+    services.startTimer = [&](unsigned ms, std::function<void()> callback) {
+        return static_cast<unsigned>(clock.Schedule(ms, 0, std::move(callback)));
+    };
+    services.stopTimer = [&](unsigned id) { clock.Cancel(id); };
+    std::vector<std::u16string> ran;
+    const double second = 1.0 / 86400;
+
+    services.OnTime(now + 5 * second, u"First", {});
+    services.OnTime(now + 1.5 * second, u"Second", {});
+    EXPECT_EQ(services.PendingProcedure(), u"Second");
+    // A past time schedules nothing and cancels what waited.
+    const unsigned pending = services.PendingTimer();
+    EXPECT_NE(pending, 0u);
+    services.OnTime(now - second, u"Late", {});
+    EXPECT_EQ(services.PendingTimer(), 0u);
+    // An empty name only cancels.
+    services.OnTime(now + 2 * second, u"Third", {});
+    services.OnTime(now + 2 * second, u"", {});
+    EXPECT_EQ(services.PendingTimer(), 0u);
+
+    // Runs through the engine: an unknown procedure is reported.
+    services.showErrorReport = [&](const Spreadsheet::Vba::Error& error) { ran.push_back(error.message); };
+    services.OnTime(now + 1.5 * second, u"Missing", {});
+    clock.Advance(999);
+    EXPECT_TRUE(ran.empty());
+    clock.Advance(1);
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_NE(ran[0].find(u"Missing"), std::u16string::npos);
+    clock.Advance(5000);
+    EXPECT_EQ(ran.size(), 1u);
+    services.showErrorReport = {};
+}
+
+TEST_F(ServicesTest, RunWithoutANameOnlyRestoresScreenUpdating)
+{
+    Services().SetScreenUpdating(false);
+    Services().Run(u"", {}, false);
+    EXPECT_FALSE(Services().ScreenUpdating());
+    Services().Run(u"", {}, true);
+    EXPECT_TRUE(Services().ScreenUpdating());
+}
+
+class InputBoxTest : public ::testing::Test {
+protected:
+    dialog_test::CScriptedWindows windows;
+};
+
+TEST_F(InputBoxTest, OkReturnsTheTextExactlyAndEveryOtherEndNothing)
+{
+    struct Case {
+        const char* how;
+        std::u16string typed;
+        int result;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"ok", u"  typed ", 1, u"  typed "}, {"ok", u"", 1, u""},   {"cancel", u"x", 2, u""},
+        {"close", u"x", 0, u""},             {"escape", u"x", 0, u""},
+    };
+    for (const Case& c : cases) {
+        WinLib::CInputBoxDlg dialog;
+        dialog.SetText(u"default");
+        windows.modalScript = [&](dialog_test::CScriptedWindow& window) {
+            dialog.SetText(c.typed);
+            const std::string how = c.how;
+            if (how == "ok")
+                dialog.OkButton().OnClick();
+            else if (how == "cancel")
+                dialog.CancelButton().OnClick();
+            else if (how == "escape")
+                dialog.OnKeyDown(27, 1, 0);
+            else
+                window.RequestClose();
+        };
+        EXPECT_EQ(dialog.DoModal(), c.result) << c.how;
+        EXPECT_EQ(dialog.Result(), c.text) << c.how;
+    }
+}
+
+TEST_F(InputBoxTest, ALongPromptWidensTheLabelAndOkStaysRightAligned)
+{
+    WinLib::CInputBoxDlg dialog;
+    const std::u16string prompt = u"A prompt long enough to need a much wider label than the default one";
+    dialog.SetPrompt(prompt);
+    const CSize extent = VirtualControls::MeasureText(&dialog.Prompt(), prompt);
+    EXPECT_EQ(dialog.Prompt().Width(), extent.cx + 80);
+    EXPECT_EQ(dialog.Prompt().Height(), extent.cy);
+    dialog.SetTitle(u"Ask");
+    windows.modalScript = [&](dialog_test::CScriptedWindow& window) {
+        EXPECT_EQ(window.Title(), u"Ask");
+        window.RequestClose();
+    };
+    dialog.DoModal();
+    EXPECT_EQ(dialog.OkButton().Left(), 4860 - dialog.OkButton().Width());
+    EXPECT_EQ(dialog.CancelButton().Left(), dialog.OkButton().Left());
+    EXPECT_EQ(dialog.Input().Width(), 4820);
+    EXPECT_EQ(dialog.Prompt().Left(), 40);
+    // Rows centred in the band: the text lies below OK.
+    EXPECT_LT(dialog.Input().Top(), dialog.OkButton().Top());
+}
+
+TEST(VbaErrorReportText, HasThreeSectionsAndAnEmptyStackEndsTheHeading)
+{
+    Spreadsheet::Vba::Error error;
+    error.message = u"m";
+    error.statement = {u"s1", u"s2"};
+    error.callStack = {u"a", u"b"};
+    EXPECT_EQ(WinLib::VbaErrorReport(error),
+              u"Error occured: m\r\n\r\nCurrent statement:\r\ns1\r\ns2\r\n\r\nCall stack:\r\na\r\nb");
+    error.callStack.clear();
+    const std::u16string report = WinLib::VbaErrorReport(error);
+    EXPECT_EQ(report.substr(report.size() - 13), u"Call stack:\r\n");
+}
+
+TEST_F(InputBoxTest, TheErrorDialogShowsTheReportCopiesItAndCloses)
+{
+    Spreadsheet::Vba::Error error;
+    error.message = u"Division by zero";
+    error.statement = {u"x = 1 / 0"};
+    error.callStack = {u"Module1.Outer", u"Module1.Inner"};
+    WinLib::CVbaErrorDlg dialog(error);
+    Platform::InMemoryClipboard clipboard;
+    Platform::SetClipboard(&clipboard);
+    windows.modalScript = [&](dialog_test::CScriptedWindow& window) {
+        EXPECT_EQ(window.Title(), u"Error");
+        dialog.Button(u"btnCopy").OnClick();
+        dialog.Button(u"btnOK").OnClick();
+    };
+    dialog.DoModal();
+    Platform::SetClipboard(nullptr);
+    std::u16string copied;
+    ASSERT_TRUE(clipboard.GetText(copied));
+    EXPECT_EQ(copied, WinLib::VbaErrorReport(error));
+    EXPECT_EQ(dialog.Statement().Text(), u"x = 1 / 0");
+    ASSERT_NE(dialog.CallStack().Rows(), nullptr);
+    EXPECT_EQ(dialog.CallStack().Rows()->Count(), 2u);
+    // Close, Send Report ..., Copy in one centred row, 100 apart.
+    auto& close = dialog.Button(u"btnOK");
+    auto& send = dialog.Button(u"btnSend");
+    auto& copy = dialog.Button(u"btnCopy");
+    EXPECT_EQ(send.Left(), close.Left() + close.Width() + 100);
+    EXPECT_EQ(copy.Left(), send.Left() + send.Width() + 100);
+    EXPECT_EQ(close.Left() - 100, 4800 - (copy.Left() + copy.Width()));
+    EXPECT_EQ(windows.made.back()->HasHandle(), false);
+}
+
+} // namespace

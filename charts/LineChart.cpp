@@ -1,0 +1,202 @@
+#include "charts/LineChart.h"
+
+#include "charts/Axis.h"
+#include "charts/ChartData.h"
+#include "charts/SeriesLook.h"
+
+#include "model/ChartAxis.h"
+#include "model/ChartDataSet.h"
+#include "model/ChartGroup.h"
+#include "model/ChartSeries.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ChartUI {
+
+namespace C = Spreadsheet::Charts;
+
+namespace {
+
+// A fraction's offset along a length, held to what an int carries.
+int Offset(double length, double fraction)
+{
+    const double offset = length * fraction;
+    return std::isfinite(offset) ? static_cast<int>(std::clamp(offset, -1e9, 1e9)) : 0;
+}
+
+bool IsValueOrDateAxis(const C::Axis* axis) { return Spreadsheet::Cast::To<C::AxisDynamic>(axis) != nullptr; }
+
+} // namespace
+
+// ---- Lines.
+
+int CLineChart::CategoryPosition(unsigned n) const
+{
+    const AxisInterval& interval = CategoryAxisView()->intervals[n];
+    const C::Axis* axis = CategoryAxisView()->GetAxis();
+    if (axis && axis->crossBetween == 1)
+        return interval.start + (interval.end - interval.start) / 2;
+    return interval.start;
+}
+
+void CLineChart::Paint(DrawingLib::IDeviceContext& dc)
+{
+    CAxis2D* categories = CategoryAxisView();
+    CAxis2D* values = ValueAxisView();
+    if (!categories || !values || values->intervals.empty() || !Group())
+        return;
+    DrawGridlines(dc);
+    const int y0 = values->intervals.front().start;
+    const double extent = static_cast<double>(y0) - values->intervals.back().start;
+    const double zoom = Zoom();
+    const unsigned n = std::min<unsigned>(Group()->GetSeries().Count(), static_cast<unsigned>(m_points.size()));
+    for (unsigned i = 0; i < n; ++i) {
+        CPoint previous;
+        const std::vector<PointRecord>& records = m_points[i];
+        const unsigned count = std::min<unsigned>(static_cast<unsigned>(records.size()),
+                                                  static_cast<unsigned>(categories->intervals.size()));
+        for (unsigned k = 0; k < count; ++k) {
+            const CPoint point{CategoryPosition(k), y0 - Offset(extent, records[k].largest)};
+            DrawMarker(Group(), dc, i, point.x, point.y);
+            if (k > 0)
+                DrawSerieLine(Group(), zoom, dc, i, previous, point);
+            previous = point;
+        }
+    }
+    DrawDataLabels(dc);
+}
+
+void CLineChart::BuildDataLabels()
+{
+    m_labels.clear();
+    CAxis2D* categories = CategoryAxisView();
+    CAxis2D* values = ValueAxisView();
+    C::Chart2D* group = Group2D();
+    if (!categories || !values || values->intervals.empty() || !group)
+        return;
+    const int first = values->intervals.front().start;
+    const double extent = static_cast<double>(first) - values->intervals.back().start;
+    const auto& table = group->Data()->Categories();
+    const unsigned n = std::min<unsigned>(group->GetSeries().Count(), static_cast<unsigned>(m_points.size()));
+    for (unsigned i = 0; i < n; ++i) {
+        C::Serie& serie = *group->GetSeries().Item(i);
+        if (!serie.Labels())
+            continue;
+        const std::vector<PointRecord>& records = m_points[i];
+        for (unsigned j = 0; j < records.size() && j < categories->intervals.size(); ++j) {
+            if (j >= table.Count() || table.Item(j).IsEmpty() || group->Data()->CategoryAt(j).Empty())
+                continue;
+            const double largest = records[j].largest;
+            MakeDataLabel(serie, table.Item(j), _st_variant(RangeFirst() + (RangeLast() - RangeFirst()) * largest),
+                          CategoryPosition(j), first - Offset(extent, largest));
+        }
+    }
+}
+
+// ---- Scatter charts.
+
+void CScatterChart::OnAttach()
+{
+    CChart2D::OnAttach();
+    if (m_rect.right > m_rect.left && m_rect.top > m_rect.bottom)
+        RebuildScatterPoints();
+}
+
+void CScatterChart::RebuildPoints()
+{
+    CChart2D::RebuildPoints();
+    if (m_rect.right > m_rect.left && m_rect.top > m_rect.bottom)
+        RebuildScatterPoints();
+}
+
+void CScatterChart::RebuildScatterPoints()
+{
+    m_labels.clear();
+    C::Chart2D* group = Group2D();
+    CAxis2D* xView = CategoryAxisView();
+    CAxis2D* yView = ValueAxisView();
+    m_scatter.clear();
+    if (!group || !xView || !yView || !IsValueOrDateAxis(group->CategoryAxis()) ||
+        !IsValueOrDateAxis(group->ValueAxis()) || yView->intervals.empty() || xView->intervals.empty())
+        return;
+    const double ymin = yView->intervals.front().startValue;
+    const double ymax = yView->intervals.back().endValue;
+    const double ry = ymax - ymin;
+    const auto* xAxis = Spreadsheet::Cast::To<C::AxisDynamic>(group->CategoryAxis());
+    const bool numericX = xAxis->HasMinimum() && xAxis->HasMaximum();
+    const double xmin = xView->intervals.front().startValue;
+    const double xmax = xView->intervals.back().endValue;
+    const double rx = xmax - xmin;
+    const int y0 = yView->intervals.front().start;
+    const double ey = static_cast<double>(y0) - yView->intervals.back().end;
+    const int x0 = xView->intervals.front().start;
+    const double ex = static_cast<double>(xView->intervals.back().end) - x0;
+    const auto& table = group->Data()->Categories();
+
+    const unsigned n = group->GetSeries().Count();
+    m_scatter.assign(n, {});
+    for (unsigned i = 0; i < n; ++i) {
+        C::Serie& serie = *group->GetSeries().Item(i);
+        for (unsigned d = 0; d < ChartLib::PointCount(serie); ++d) {
+            const _st_variant value = ChartLib::PointValue(serie, d);
+            if (!value.IsNumber())
+                continue;
+            const double v = ChartLib::ChartNumber(value);
+            if (v < ymin || v > ymax)
+                continue;
+            const double fy = ry == 0.0 ? 0.0 : (v - ymin) / ry;
+            const _st_variant category = ChartLib::PointCategory(serie, d);
+            double fx;
+            if (numericX) {
+                const double x = ChartLib::ChartNumber(category);
+                if (x < xmin || x > xmax)
+                    continue;
+                // A zero X range puts every point at the first stop.
+                fx = rx == 0.0 ? 0.0 : (x - xmin) / rx;
+            } else {
+                unsigned k = 0;
+                while (k < table.Count() && !(table.Item(k).IsString() == category.IsString() &&
+                                              table.Item(k).ToString() == category.ToString()))
+                    ++k;
+                if (k == table.Count())
+                    continue;
+                fx = static_cast<double>(k) / table.Count();
+            }
+            // A point at the first stop of both axes is a point like any
+            // other and is drawn.
+            m_scatter[i].emplace_back(fx, fy);
+            if (serie.Labels())
+                MakeDataLabel(serie, category, value, x0 + Offset(ex, fx), y0 - Offset(ey, fy));
+        }
+    }
+}
+
+void CScatterChart::Paint(DrawingLib::IDeviceContext& dc)
+{
+    CAxis2D* xView = CategoryAxisView();
+    CAxis2D* yView = ValueAxisView();
+    if (!xView || !yView || xView->intervals.empty() || yView->intervals.empty() || !Group())
+        return;
+    DrawGridlines(dc);
+    const int y0 = yView->intervals.front().start;
+    const double ey = static_cast<double>(y0) - yView->intervals.back().end;
+    const int x0 = xView->intervals.front().start;
+    const double ex = static_cast<double>(xView->intervals.back().end) - x0;
+    const double zoom = Zoom();
+    for (unsigned i = 0; i < m_scatter.size(); ++i) {
+        CPoint previous;
+        bool any = false;
+        for (const auto& [fx, fy] : m_scatter[i]) {
+            const CPoint point{Offset(ex, fx) + x0, y0 - Offset(ey, fy)};
+            DrawMarker(Group(), dc, i, point.x, point.y);
+            if (any)
+                DrawSerieLine(Group(), zoom, dc, i, previous, point);
+            previous = point;
+            any = true;
+        }
+    }
+    DrawDataLabels(dc);
+}
+
+} // namespace ChartUI

@@ -1,0 +1,158 @@
+// Line and scatter groups: where their points fall, what a missing value or
+// a point outside the axes does, the data labels and the gridlines.
+
+#include "charts/LineChart.h"
+#include "charts/tests/ChartGroupSupport.h"
+
+#include "model/ChartSeries.h"
+
+#include <cmath>
+#include <limits>
+
+namespace chart_test {
+
+namespace {
+
+class CLineGroups : public CGroupFixture {
+protected:
+    static std::vector<CRect> Segments(CChartRecordingContext& dc) { return Drawn<DrawingLib::GraphicShape::CLine>(dc); }
+    struct Painted {
+        std::vector<CPoint> markers;
+        std::vector<CRect> segments;
+    };
+    static Painted Paint(CAreaImpl& view)
+    {
+        CChartTarget target;
+        GroupView(view).Paint(target.dc);
+        return {Markers(target.dc), Segments(target.dc)};
+    }
+};
+
+const double Missing = std::numeric_limits<double>::quiet_NaN();
+
+} // namespace
+
+TEST_F(CLineGroups, PointsSitMidIntervalOrOnTheTicksAndAMissingValueDropsToTheFirstStop)
+{
+    C::Area& between = Chart({{10}, {Missing}, {30}}, 0, 40, 0, "line");
+    C::Area& onTicks = Chart({{10}, {20}, {30}}, 0, 40, 0, "line");
+    GroupOf(onTicks).CategoryAxis()->crossBetween = 2;
+    book->Open();
+    for (C::Area* area : {&between, &onTicks}) {
+        CAreaImpl& view = View(*area);
+        CChart2D& group = GroupView(view);
+        const CAxis2D& categories = *group.CategoryAxisView();
+        const CAxis2D& values = *group.ValueAxisView();
+        const Painted painted = Paint(view);
+        ASSERT_EQ(painted.markers.size(), 3u);
+        ASSERT_GE(categories.intervals.size(), 3u);
+        const bool mid = area == &between;
+        const int y0 = values.intervals.front().start;
+        const double extent = y0 - values.intervals.back().start;
+        for (unsigned k = 0; k < 3; ++k) {
+            const AxisInterval& interval = categories.intervals[k];
+            EXPECT_EQ(painted.markers[k].x, mid ? interval.start + (interval.end - interval.start) / 2 : interval.start)
+                << k;
+        }
+        EXPECT_EQ(painted.markers[0].y, y0 - static_cast<int>(extent * 0.25));
+        EXPECT_EQ(painted.markers[1].y, mid ? y0 : y0 - static_cast<int>(extent * 0.5));
+        // One segment into each point after the first.
+        EXPECT_EQ(painted.segments.size(), 2u);
+    }
+}
+
+TEST_F(CLineGroups, DataLabelsSitByTheirPositionAroundTheirPoint)
+{
+    C::Area& area = Chart({{10}, {20}}, 0, 40, 0, "line");
+    auto labels = Spreadsheet::MakeShared<C::DataLabels::Labels>();
+    labels->flags = 0x40; // the value
+    labels->position = 8;
+    GroupOf(area).GetSeries().Item(0)->SetLabels(labels);
+    book->Open();
+    CAreaImpl& view = View(area);
+    CChart2D& group = GroupView(view);
+    ASSERT_EQ(group.Labels().size(), 2u);
+    const Painted painted = Paint(view);
+    for (unsigned k = 0; k < 2; ++k) {
+        const DataLabel& label = group.Labels()[k];
+        EXPECT_EQ(label.x, painted.markers[k].x);
+        EXPECT_EQ(label.y, painted.markers[k].y);
+        EXPECT_EQ(label.rect.left, label.x + 80);
+        EXPECT_EQ(label.rect.top - label.rect.bottom, (label.rect.top - label.y) * 2);
+    }
+    EXPECT_DOUBLE_EQ(group.Labels()[1].value.ToDouble(), 20.0);
+    EXPECT_EQ(group.Labels()[1].text, u"20");
+
+    labels->position = 2;
+    view.PlotView()->Refresh();
+    EXPECT_EQ(group.Labels()[0].rect.top, group.Labels()[0].y - 80);
+}
+
+TEST_F(CLineGroups, TheFirstCategoryGridlineIsTheValueAxisLine)
+{
+    C::Area& area = Chart({{10}, {20}, {30}}, 0, 40, 0, "line");
+    GroupOf(area).CategoryAxis()->majorGridLines = Gridlines(0x0000FF);
+    book->Open();
+    CAreaImpl& view = View(area);
+    CChart2D& group = GroupView(view);
+    const CAxis2D& categories = *group.CategoryAxisView();
+    ASSERT_GE(categories.majorPositions.size(), 2u);
+    CChartTarget target;
+    group.Paint(target.dc);
+    std::vector<int> lines;
+    for (const auto& line : target.dc.lines)
+        if (line.from.x == line.to.x && line.from.y == group.Rect().top && line.to.y == group.Rect().bottom)
+            lines.push_back(line.from.x);
+    // The value axis stands left, so the last one is drawn.
+    EXPECT_EQ(lines.size(), categories.majorPositions.size() - 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), categories.majorPositions.front()), 0);
+    EXPECT_EQ(lines.back(), categories.majorPositions.back());
+}
+
+TEST_F(CLineGroups, ScatterPointsOutsideTheRangeAreLeftOutAndSeriesStayApart)
+{
+    xValues = {1, 2, 3, 4};
+    xRange = std::pair<double, double>{0, 5};
+    C::Area& area = Chart({{10, 5}, {100, 6}, {30, 7}, {0, 8}}, 0, 40, 0, "scatter");
+    book->Open();
+    CAreaImpl& view = View(area);
+    auto& group = dynamic_cast<CScatterChart&>(GroupView(view));
+    ASSERT_EQ(group.ScatterPoints().size(), 2u);
+    // 100 lies above the Y axis.
+    const auto& first = group.ScatterPoints()[0];
+    ASSERT_EQ(first.size(), 3u);
+    const CAxis2D& x = *group.CategoryAxisView();
+    const CAxis2D& y = *group.ValueAxisView();
+    const double xmin = x.intervals.front().startValue, xmax = x.intervals.back().endValue;
+    const double ymin = y.intervals.front().startValue, ymax = y.intervals.back().endValue;
+    EXPECT_DOUBLE_EQ(first[0].first, (1 - xmin) / (xmax - xmin));
+    EXPECT_DOUBLE_EQ(first[0].second, (10 - ymin) / (ymax - ymin));
+    EXPECT_DOUBLE_EQ(first[1].first, (3 - xmin) / (xmax - xmin));
+    EXPECT_EQ(group.ScatterPoints()[1].size(), 4u);
+    const Painted painted = Paint(view);
+    EXPECT_EQ(painted.markers.size(), 7u);
+    // Two segments for the first series, three for the second, none between.
+    ASSERT_EQ(painted.segments.size(), 5u);
+    const auto joins = [](const CRect& segment, CPoint a, CPoint b) {
+        return segment.left == std::min(a.x, b.x) && segment.right == std::max(a.x, b.x) &&
+               segment.top == std::max(a.y, b.y) && segment.bottom == std::min(a.y, b.y);
+    };
+    EXPECT_TRUE(joins(painted.segments[0], painted.markers[0], painted.markers[1]));
+    EXPECT_TRUE(joins(painted.segments[2], painted.markers[3], painted.markers[4]));
+}
+
+TEST_F(CLineGroups, ScatterWithoutAnXRangePlacesPointsByCategory)
+{
+    C::Area& area = Chart({{10}, {20}, {30}, {35}}, 0, 40, 0, "scatter");
+    book->Open();
+    CAreaImpl& view = View(area);
+    auto& group = dynamic_cast<CScatterChart&>(GroupView(view));
+    if (xAxis(area).HasMinimum() && xAxis(area).HasMaximum())
+        GTEST_SKIP() << "the X axis took a range";
+    ASSERT_EQ(group.ScatterPoints().size(), 1u);
+    ASSERT_EQ(group.ScatterPoints()[0].size(), 4u);
+    for (unsigned k = 0; k < 4; ++k)
+        EXPECT_DOUBLE_EQ(group.ScatterPoints()[0][k].first, k / 4.0);
+}
+
+} // namespace chart_test

@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Checks what our .xls save writes against python3-xlrd and gnumeric.
+
+For each fixture the save tool writes two copies: one saved unchanged and
+one after edits (values, formulas, a merge; see storage/xls/tools/SaveBook.cpp).
+Then:
+- xlrd reads the unchanged copy with the source's sheet names, visibility,
+  cell values, cached results and merges, and the names' count;
+- every stream but "Workbook" is byte-identical to the source's (olefile);
+- the edited copy's new cells read back in xlrd as our engine computed them,
+  and `ssconvert --recalc` to CSV gives the same values (runs of "-", IF,
+  CHOOSE, a range ending in OFFSET);
+- our own loader reads both copies (the load check and the formula-text check
+  of scripts/check-xls-load.py and check-xls-formulas.py run on them).
+
+Usage: check-xls-save.py <save tool> <dump tool> <work folder> <fixture.xls>...
+Exits 77 (skipped) when xlrd or olefile is missing.
+"""
+
+import csv
+import os
+import shutil
+import subprocess
+import sys
+
+SKIP = 77
+
+try:
+    import olefile
+    import xlrd
+except ImportError:
+    print("xlrd or olefile is not installed: skipped")
+    sys.exit(SKIP)
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The edited column (T) and what our engine computes there.
+EDITED = [42.5, "changed", 3.0, 6.0, 45.5, "changed!", 123456789.0, 12345.67, 1.0 / 3]
+
+
+def content(path):
+    book = xlrd.open_workbook(path, formatting_info=True)
+    sheets = []
+    for sheet in book.sheets():
+        cells = {}
+        for r in range(sheet.nrows):
+            for c in range(sheet.ncols):
+                cell = sheet.cell(r, c)
+                if cell.ctype != xlrd.XL_CELL_EMPTY:
+                    cells[(r, c)] = (cell.ctype, cell.value)
+        sheets.append((sheet.name, sheet.visibility, cells, sorted(sheet.merged_cells)))
+    return sheets, len(book.name_obj_list)
+
+
+def streams(path):
+    ole = olefile.OleFileIO(path)
+    found = {}
+    for entry in ole.listdir(streams=True, storages=False):
+        name = "/".join(entry)
+        if name != "Workbook":
+            found[name] = ole.openstream(entry).read()
+    ole.close()
+    return found
+
+
+def main():
+    if len(sys.argv) < 5:
+        print(__doc__)
+        return 2
+    save_tool, dump_tool, work = sys.argv[1:4]
+    fixtures = sys.argv[4:]
+    os.makedirs(work, exist_ok=True)
+    problems = []
+    copies = []
+    for fixture in fixtures:
+        base = os.path.basename(fixture)
+        plain = os.path.join(work, base)
+        edited = os.path.join(work, "edited-" + base)
+        subprocess.run([save_tool, fixture, plain], check=True)
+        subprocess.run([save_tool, "--change", fixture, edited], check=True)
+        # Saved over itself: the copy of a copy.
+        again = os.path.join(work, "again-" + base)
+        shutil.copyfile(plain, again)
+        subprocess.run([save_tool, again, again], check=True)
+        copies += [plain, edited, again]
+
+        if content(plain) != content(fixture):
+            problems.append(f"{base}: the unchanged copy reads differently in xlrd")
+        if content(again) != content(fixture):
+            problems.append(f"{base}: the copy saved over itself reads differently in xlrd")
+        if streams(plain) != streams(fixture):
+            problems.append(f"{base}: streams other than Workbook changed")
+
+        sheet = xlrd.open_workbook(edited, formatting_info=True).sheet_by_index(0)
+        got = [sheet.cell_value(r, 19) for r in range(len(EDITED))]
+        if got != EDITED:
+            problems.append(f"{base}: edited cells read {got} in xlrd")
+        if (10, 12, 19, 21) not in sheet.merged_cells:
+            problems.append(f"{base}: the new merge is missing")
+
+        if shutil.which("ssconvert"):
+            target = os.path.join(work, base + ".csv")
+            subprocess.run(["ssconvert", "--recalc", edited, target], check=True, capture_output=True)
+            with open(target, newline="") as handle:
+                rows = list(csv.reader(handle))
+            values = [rows[r][19] if len(rows[r]) > 19 else "" for r in range(6)]
+            if values != ["42.5", "changed", "3", "6", "45.5", "changed!"]:
+                problems.append(f"{base}: gnumeric computes {values}")
+
+    for script in ("check-xls-load.py", "check-xls-formulas.py"):
+        result = subprocess.run([sys.executable, os.path.join(HERE, script), dump_tool] + copies,
+                                capture_output=True, text=True)
+        if result.returncode != 0:
+            problems.append(f"{script} on the copies: {result.stdout[-2000:]}{result.stderr[-2000:]}")
+
+    for problem in problems:
+        print(problem)
+    print(f"{len(fixtures)} fixtures saved, {len(problems)} problems")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,356 @@
+#include "storage/xls/CellTableSave.h"
+
+#include "storage/xls/FormulaCompiler.h"
+#include "storage/xls/GlobalsRewrite.h"
+#include "storage/xls/WorksheetRecords.h"
+
+#include "foundation/Assert.h"
+#include "foundation/Units.h"
+#include "model/ArrayFormulas.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Row.h"
+#include "model/Rows.h"
+#include "model/SharedFormulas.h"
+#include "workbook/BookImpl.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Xls::Save {
+
+namespace {
+
+constexpr std::uint16_t NoFormat = 0xFFFF;
+
+std::uint16_t Ixfe(std::uint16_t style)
+{
+    return style == NoFormat ? 0 : style;
+}
+
+bool IsRkNumber(const Spreadsheet::Cell& cell, std::uint32_t& rk)
+{
+    return !cell.HasFormula() && cell.Value().IsNumber() && RkEncode(cell.Value().ToDouble(), rk);
+}
+
+// An empty cell that a record keeps: one with a format (an unformatted
+// empty cell, such as the covered cells of a merge, writes nothing).
+bool IsBlank(const Spreadsheet::Cell& cell)
+{
+    return !cell.HasFormula() && cell.Value().IsEmpty() && cell.StyleIndex() != NoFormat;
+}
+
+std::u16string CellName(std::int32_t row, std::int32_t column)
+{
+    return _st_ref(0, row, column).ToString();
+}
+
+// The cached result of a formula cell (FormulaValue).
+void CachedValue(const _st_variant& value, std::uint8_t (&out)[8])
+{
+    std::memset(out, 0, sizeof out);
+    auto special = [&out](std::uint8_t kind, std::uint8_t data) {
+        out[0] = kind;
+        out[2] = data;
+        out[6] = 0xFF;
+        out[7] = 0xFF;
+    };
+    switch (value.Type()) {
+    case VariantType::Boolean: special(1, value.ToBool() ? 1 : 0); break;
+    case VariantType::Error: special(2, static_cast<std::uint8_t>(value.GetError())); break;
+    case VariantType::String: special(value.GetString().empty() ? 3 : 0, 0); break;
+    case VariantType::Empty: special(3, 0); break;
+    case VariantType::Number:
+    case VariantType::Date: {
+        const double number = value.ToDouble();
+        std::memcpy(out, &number, 8);
+        break;
+    }
+    default: break;
+    }
+}
+
+Structures::Ptg::Ptr ExpToken(std::int32_t row, std::int32_t column)
+{
+    auto* exp = new Structures::Ptg::Exp(0x01);
+    exp->row = static_cast<std::uint16_t>(row);
+    exp->column = static_cast<std::uint16_t>(column);
+    return Structures::Ptg::Ptr(exp);
+}
+
+Records::CRefU RefU(const _st_range& range)
+{
+    return {static_cast<std::uint16_t>(range.first.row), static_cast<std::uint16_t>(range.last.row),
+            static_cast<std::uint8_t>(range.first.column), static_cast<std::uint8_t>(range.last.column)};
+}
+
+const Spreadsheet::ArrayFormula* ArrayOf(Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell)
+{
+    Spreadsheet::ArrayFormulas& arrays = sheet.GetArrayFormulas();
+    const _st_point point(cell.RowIndex(), cell.ColumnIndex());
+    for (std::uint32_t i = 0; i < arrays.Count(); ++i)
+        if (const Spreadsheet::ArrayFormula* array = arrays.Item(i); array && array->Range().Contains(_st_range(point)))
+            return array;
+    return nullptr;
+}
+
+const Spreadsheet::SharedFormula* SharedOf(Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell)
+{
+    const std::uint16_t index = cell.SharedFormulaIndex();
+    Spreadsheet::SharedFormulas& shared = sheet.GetSharedFormulas();
+    for (std::uint32_t i = 0; i < shared.Count(); ++i)
+        if (const Spreadsheet::SharedFormula* formula = shared.Item(i); formula && formula->Index() == index)
+            return formula;
+    return nullptr;
+}
+
+// The cells of the range that use the shared formula, row by row up to each
+// row's last used column.
+std::uint8_t SharedUses(Spreadsheet::Datasheet& sheet, const Spreadsheet::SharedFormula& formula)
+{
+    unsigned count = 0;
+    const _st_range& range = formula.Range();
+    for (std::int32_t r = range.first.row; r <= range.last.row; ++r)
+        for (std::int32_t c = range.first.column; c <= range.last.column; ++c)
+            if (const Spreadsheet::Cell* cell = sheet.FindCell(r, c); cell && cell->SharedFormulaIndex() == formula.Index())
+                ++count;
+    return static_cast<std::uint8_t>(count);
+}
+
+void AppendFormula(CContext& context, Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell, CSubstream& out)
+{
+    const std::int32_t row = cell.RowIndex(), column = cell.ColumnIndex();
+    const auto* book = static_cast<const WbLib::CBookImpl*>(sheet.GetBook()->Cast(WbLib::CBookImpl::TypeId()));
+    auto* formula = new Records::CFormula;
+    Records::Ptr held(formula);
+    formula->cell = {static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column), Ixfe(cell.StyleIndex())};
+    CachedValue(cell.Value(), formula->value);
+    const _st_origin origin(static_cast<std::uint16_t>(sheet.SheetIndex()), row, column);
+    Records::Ptr anchor;
+    try {
+        if (cell.GetFlags() & Spreadsheet::Cell::ArrayMember) {
+            const Spreadsheet::ArrayFormula* array = ArrayOf(sheet, cell);
+            Utils::Assert(array != nullptr, u"the cell's array formula is missing");
+            const _st_range& range = array->Range();
+            formula->formula.rgce.push_back(ExpToken(range.first.row, range.first.column));
+            if (range.first.row == row && range.first.column == column) {
+                auto* record = new Records::CArray;
+                anchor = Records::Ptr(record);
+                record->range = RefU(range);
+                CompileFormula(book ? book->ArrayFormulaTextOf(*array) : std::u16string(), context, origin,
+                               record->formula, false, false);
+            }
+        } else if (const Spreadsheet::SharedFormula* shared =
+                       cell.SharedFormulaIndex() != Spreadsheet::Cell::NoIndex ? SharedOf(sheet, cell) : nullptr) {
+            const _st_range& range = shared->Range();
+            formula->grbit |= Records::CFormula::ShrFmla;
+            formula->formula.rgce.push_back(ExpToken(range.first.row, range.first.column));
+            if (range.first.row == row && range.first.column == column) {
+                auto* record = new Records::CShrFmla;
+                anchor = Records::Ptr(record);
+                record->range = RefU(range);
+                record->cUse = SharedUses(sheet, *shared);
+                CompileFormula(cell.FormulaText(), context, origin, record->formula, true, false);
+            }
+        } else {
+            CompileFormula(cell.FormulaText(), context, origin, formula->formula, false, false);
+        }
+    } catch (const CAssertException& failed) {
+        throw CAssertException(u"The formula of cell " + CellName(row, column) + u" cannot be saved: " +
+                               failed.Message());
+    }
+    out.Append(held);
+    if (anchor)
+        out.Append(anchor);
+    if (cell.Value().IsString()) {
+        auto* text = new Records::CString;
+        text->value = CXlString::FromText(cell.Value().GetString(), 0xFFFF);
+        out.Append(Records::Ptr(text));
+    }
+}
+
+void AppendSingle(CContext& context, Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell, CSubstream& out)
+{
+    const auto row = static_cast<std::uint16_t>(cell.RowIndex());
+    const auto column = static_cast<std::uint16_t>(cell.ColumnIndex());
+    const Records::CCellRef at{row, column, Ixfe(cell.StyleIndex())};
+    if (cell.HasFormula()) {
+        AppendFormula(context, sheet, cell, out);
+        return;
+    }
+    const _st_variant& value = cell.Value();
+    switch (value.Type()) {
+    case VariantType::Number:
+    case VariantType::Date: {
+        std::uint32_t rk = 0;
+        if (RkEncode(value.ToDouble(), rk)) {
+            auto* record = new Records::CRK;
+            record->rw = row;
+            record->col = column;
+            record->rkrec = {at.ixfe, rk};
+            out.Append(Records::Ptr(record));
+        } else {
+            auto* record = new Records::CNumber;
+            record->cell = at;
+            record->num = value.ToDouble();
+            out.Append(Records::Ptr(record));
+        }
+        break;
+    }
+    case VariantType::Boolean:
+    case VariantType::Error: {
+        auto* record = new Records::CBoolErr;
+        record->cell = at;
+        record->fError = value.IsError() ? 1 : 0;
+        record->bBoolErr = value.IsError() ? static_cast<std::uint8_t>(value.GetError()) : (value.ToBool() ? 1 : 0);
+        out.Append(Records::Ptr(record));
+        break;
+    }
+    case VariantType::String: {
+        auto* record = new Records::CLabelSst;
+        record->cell = at;
+        const std::uint32_t index = context.strings.Index(&cell);
+        Utils::Assert(index != SpreadsheetExtractors::CSharedStrings::NoIndex,
+                      u"The text of cell " + CellName(cell.RowIndex(), cell.ColumnIndex()) + u" was not collected.");
+        record->isst = index;
+        out.Append(Records::Ptr(record));
+        break;
+    }
+    case VariantType::Empty:
+        if (cell.StyleIndex() != NoFormat) {
+            auto* record = new Records::CBlank;
+            record->cell = at;
+            out.Append(Records::Ptr(record));
+        }
+        break;
+    default: break;
+    }
+}
+
+} // namespace
+
+bool RkEncode(double x, std::uint32_t& rk)
+{
+    auto attempt = [&rk](double value, std::uint32_t x100) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, 8);
+        const auto high = static_cast<std::uint32_t>(bits >> 32);
+        if (static_cast<std::uint32_t>(bits) == 0 && (high & 3) == 0) {
+            rk = high | x100;
+            return true;
+        }
+        if (std::floor(value) == value && value >= -536870912.0 && value <= 536870911.0) {
+            rk = (static_cast<std::uint32_t>(static_cast<std::int32_t>(value)) << 2) | 2 | x100;
+            return true;
+        }
+        return false;
+    };
+    if (!std::isfinite(x))
+        return false;
+    return attempt(x, 0) || attempt(x * 100, 1);
+}
+
+std::uint16_t HeightToTwips(std::int32_t height)
+{
+    const int dpi = Utils::GetScreenDpi(false);
+    const int pixels = Utils::MulDiv(height, dpi, 1000);
+    return static_cast<std::uint16_t>(static_cast<std::int64_t>(pixels) * 1440 / dpi);
+}
+
+bool AppendRow(const Spreadsheet::Datasheet& sheet, std::int32_t row, bool blockHasRow, bool lastOfBlock,
+               CSubstream& out)
+{
+    auto& datasheet = const_cast<Spreadsheet::Datasheet&>(sheet);
+    const Spreadsheet::Row* object = sheet.FindRow(row);
+    Spreadsheet::Rows& rows = datasheet.GetRows();
+    const bool hidden = rows.IsHidden(row);
+    const std::int32_t height = rows.Height(row);
+    const bool formatted = object && object->StyleIndex() != NoFormat;
+    if (!formatted && !hidden && height == sheet.StandardHeight() && (blockHasRow || !lastOfBlock))
+        return false;
+    auto* record = new Records::CRow;
+    record->rw = static_cast<std::uint32_t>(row);
+    if (object) {
+        record->flags = static_cast<std::uint8_t>(object->OutlineLevel() & Records::CRow::OutLevelMask);
+        if (formatted) {
+            record->flags |= Records::CRow::GhostDirty;
+            record->format = static_cast<std::uint16_t>(object->StyleIndex() & 0x0FFF);
+        }
+        std::int32_t first = -1, last = -1;
+        for (std::int32_t c = 0; c <= std::min(sheet.UsedRange().range.last.column, 0xFF); ++c)
+            if (sheet.FindCell(object, c)) {
+                if (first < 0)
+                    first = c;
+                last = c;
+            }
+        if (first >= 0) {
+            record->colMic = static_cast<std::uint16_t>(first);
+            record->colMac = static_cast<std::uint16_t>(last + 1);
+        }
+    }
+    record->miyRw = HeightToTwips(height);
+    record->flags |= Records::CRow::Unsynced;
+    if (hidden)
+        record->flags |= Records::CRow::DyZero;
+    record->reserved3 = 1;
+    out.Append(Records::Ptr(record));
+    return true;
+}
+
+void AppendCells(CContext& context, Spreadsheet::Datasheet& sheet, std::int32_t row, CSubstream& out)
+{
+    const Spreadsheet::Row* object = sheet.FindRow(row);
+    if (!object)
+        return;
+    const _st_range& used = sheet.UsedRange().range;
+    const std::int32_t lastColumn = used.last.column;
+    for (std::int32_t c = std::max(used.first.column, 0); c <= lastColumn; ++c) {
+        const Spreadsheet::Cell* cell = sheet.FindCell(object, c);
+        if (!cell)
+            continue;
+        Utils::Assert(c <= 0xFF && row <= 0xFFFF,
+                      u"Cell " + CellName(row, c) + u" lies past row 65536 or column IV and cannot be saved.");
+        // Runs of blank cells and of RK numbers in adjacent columns.
+        std::uint32_t rk = 0;
+        const bool blank = IsBlank(*cell);
+        const bool number = !blank && IsRkNumber(*cell, rk);
+        if (blank || number) {
+            std::int32_t end = c;
+            std::uint32_t nextRk = 0;
+            while (end + 1 <= std::min(lastColumn, 0xFF)) {
+                const Spreadsheet::Cell* next = sheet.FindCell(object, end + 1);
+                if (!next || (blank ? !IsBlank(*next) : !IsRkNumber(*next, nextRk)))
+                    break;
+                ++end;
+            }
+            if (end > c) {
+                if (blank) {
+                    auto* record = new Records::CMulBlank;
+                    record->rw = static_cast<std::uint16_t>(row);
+                    record->colFirst = static_cast<std::uint16_t>(c);
+                    record->colLast = static_cast<std::uint16_t>(end);
+                    for (std::int32_t k = c; k <= end; ++k)
+                        record->rgixfe.push_back(Ixfe(sheet.FindCell(object, k)->StyleIndex()));
+                    out.Append(Records::Ptr(record));
+                } else {
+                    auto* record = new Records::CMulRk;
+                    record->rw = static_cast<std::uint16_t>(row);
+                    record->colFirst = static_cast<std::uint16_t>(c);
+                    record->colLast = static_cast<std::uint16_t>(end);
+                    for (std::int32_t k = c; k <= end; ++k) {
+                        const Spreadsheet::Cell* member = sheet.FindCell(object, k);
+                        RkEncode(member->Value().ToDouble(), nextRk);
+                        record->rgrkrec.push_back({Ixfe(member->StyleIndex()), nextRk});
+                    }
+                    out.Append(Records::Ptr(record));
+                }
+                c = end;
+                continue;
+            }
+        }
+        AppendSingle(context, sheet, *cell, out);
+    }
+}
+
+} // namespace Xls::Save

@@ -1,0 +1,295 @@
+#include "storage/xls/WorksheetSave.h"
+
+#include "storage/xls/BookRecords.h"
+#include "storage/xls/CellTableSave.h"
+#include "storage/xls/GlobalsRewrite.h"
+#include "storage/xls/RecordSaver.h"
+#include "storage/xls/StreamWrapper.h"
+#include "storage/xls/WorksheetGrammar.h"
+#include "storage/xls/WorksheetRecords.h"
+
+#include "foundation/Assert.h"
+#include "model/Book.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+
+#include <algorithm>
+#include <set>
+
+namespace Xls::Save {
+
+namespace {
+
+namespace Ids = Records::Ids;
+
+constexpr std::uint16_t BofId = 0x0809;
+constexpr std::uint16_t EofId = 0x000A;
+constexpr std::uint16_t ContinueId = 0x003C;
+constexpr std::uint16_t EntExU2Id = 0x01AE;
+constexpr std::uint16_t MaxMergesPerRecord = 1026;
+
+// The old cell table and Dimensions, dropped and written new.
+bool IsCellTableRecord(std::uint16_t id)
+{
+    switch (id) {
+    case Ids::Dimensions: case Ids::Row: case Ids::Uncalced: case Ids::Formula: case Ids::Array: case Ids::Table:
+    case Ids::ShrFmla: case Ids::String: case ContinueId: case Ids::Blank: case Ids::MulBlank: case Ids::RK:
+    case Ids::MulRk: case Ids::BoolErr: case Ids::Number: case Ids::LabelSst: case Ids::DBCell: case EntExU2Id:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Records of the window, custom view and sort sections, after which the
+// merged ranges stand.
+bool IsWindowSectionRecord(std::uint16_t id)
+{
+    switch (id) {
+    case Ids::Window2: case 0x088B: case 0x00A0: case 0x0041: case 0x001D: case 0x01AB: case 0x013F: case 0x0099:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Records that follow the code name.
+bool FollowsCodeName(std::uint16_t id)
+{
+    switch (id) {
+    case 0x0801: case 0x086C: case 0x0862: case 0x0867: case 0x0871: case 0x089C: case EofId:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SameNoCase(std::u16string_view a, std::u16string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
+               auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+std::vector<Records::Ptr> MergeRecords(const Spreadsheet::Datasheet& sheet)
+{
+    std::vector<Records::Ptr> records;
+    Records::CMergeCells* current = nullptr;
+    for (const auto& [slot, range] : sheet.MergedRanges()) {
+        if (!range.IsValid())
+            continue;
+        const bool rowsFit = range.IsEntireColumn() || range.last.row <= 0xFFFF;
+        const bool columnsFit = range.IsEntireRow() || range.last.column <= 0xFF;
+        Utils::Assert(rowsFit && columnsFit, u"The merged range " + _st_ref(0, range).ToString() +
+                                                 u" lies past row 65536 or column IV and cannot be saved.");
+        if (!current || current->rgref.size() == MaxMergesPerRecord) {
+            current = new Records::CMergeCells;
+            records.emplace_back(current);
+        }
+        const auto lastRow = static_cast<std::uint16_t>(range.IsEntireColumn() ? 0xFFFF : range.last.row);
+        const auto lastColumn = static_cast<std::uint16_t>(range.IsEntireRow() ? 0xFF : range.last.column);
+        current->rgref.push_back({static_cast<std::uint16_t>(range.first.row), lastRow,
+                                  static_cast<std::uint16_t>(range.first.column), lastColumn});
+    }
+    return records;
+}
+
+} // namespace
+
+std::set<const Records::CRecord*> BuildWorksheet(CContext& context, CSubstream& out, const CSubstream& in,
+                                                 std::uint16_t sheetIndex)
+{
+    std::set<const Records::CRecord*> firstCells;
+    Spreadsheet::Sheet* found = nullptr;
+    const Spreadsheet::Sheets& sheets = context.book->GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i)
+        if (sheets.Item(i)->SheetIndex() == sheetIndex)
+            found = sheets.Item(i);
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(found);
+    Utils::Assert(sheet != nullptr, u"Worksheet: Invalid sheet");
+
+    // Everything before Dimensions goes over unchanged.
+    std::uint32_t cursor = 0;
+    const std::uint32_t dimensionsAt = in.Find(Ids::Dimensions);
+    Utils::Assert(dimensionsAt < in.Size(), u"Xls::Save: worksheet stream has no Dimensions record");
+    for (; cursor < dimensionsAt; ++cursor)
+        out.Append(in.Shared(cursor));
+
+    // A sheet without Index (some producers write none) gets one after BOF.
+    auto* index = Records::Cast<Records::CIndex>(out.Item(out.Find(Ids::Index)));
+    Records::Ptr indexHeld;
+    if (!index) {
+        index = new Records::CIndex;
+        indexHeld = Records::Ptr(index);
+        CSubstream rebuilt(out.Name());
+        for (std::uint32_t i = 0; i < out.Size(); ++i) {
+            rebuilt.Append(out.Shared(i));
+            if (i == 0)
+                rebuilt.Append(indexHeld);
+        }
+        out = std::move(rebuilt);
+    }
+
+    const _st_ref& used = sheet->UsedRange();
+    const bool hasCells = used.IsValid();
+    auto* dimensions = new Records::CDimensions;
+    if (hasCells) {
+        const _st_range& r = used.range;
+        Utils::Assert(r.last.row <= 0xFFFF && r.last.column <= 0xFF,
+                      u"The sheet '" + sheet->Name() + u"' holds cells past row 65536 or column IV.");
+        dimensions->rwMic = static_cast<std::uint32_t>(r.first.row);
+        dimensions->rwMac = static_cast<std::uint32_t>(r.last.row + 1);
+        dimensions->colMic = static_cast<std::uint16_t>(r.first.column);
+        dimensions->colMac = static_cast<std::uint16_t>(r.last.column + 1);
+        index->rwMic = dimensions->rwMic;
+        index->rwMac = dimensions->rwMac;
+    } else {
+        index->rwMic = index->rwMac = 0;
+    }
+    out.Append(Records::Ptr(dimensions));
+
+    // The old cell table is dropped; sheet settings that some producers put
+    // between Dimensions and their cells stay before the new table.
+    for (++cursor; cursor < in.Size(); ++cursor) {
+        const std::uint16_t id = in.Item(cursor)->id;
+        if (Grammar::IsSettingsRecord(id))
+            out.Append(in.Shared(cursor));
+        else if (!IsCellTableRecord(id))
+            break;
+    }
+
+    // The cell table in blocks of up to 32 rows that need something.
+    std::uint32_t blocks = 0;
+    if (hasCells) {
+        const Spreadsheet::Rows& rows = sheet->GetRows();
+        auto needsRow = [&](std::int32_t r) {
+            return sheet->FindRow(r) || const_cast<Spreadsheet::Rows&>(rows).IsHidden(r) ||
+                   const_cast<Spreadsheet::Rows&>(rows).Height(r) != sheet->StandardHeight();
+        };
+        std::int32_t next = used.range.first.row;
+        while (next <= used.range.last.row) {
+            std::vector<std::int32_t> block;
+            for (; next <= used.range.last.row && block.size() < 32; ++next)
+                if (needsRow(next))
+                    block.push_back(next);
+            if (block.empty())
+                break;
+            bool blockHasRow = false;
+            for (std::size_t k = 0; k < block.size(); ++k)
+                blockHasRow = AppendRow(*sheet, block[k], blockHasRow, k + 1 == block.size(), out) || blockHasRow;
+            for (const std::int32_t r : block) {
+                const std::uint32_t before = out.Size();
+                AppendCells(context, *sheet, r, out);
+                if (out.Size() > before)
+                    firstCells.insert(out.Item(before));
+            }
+            out.Append(Records::Ptr(new Records::CDBCell));
+            ++blocks;
+        }
+    }
+
+    // The rest in order; old MergeCells and CodeName dropped, new ones
+    // placed after the window section and before the sheet's last records.
+    std::vector<Records::Ptr> rest;
+    for (; cursor < in.Size(); ++cursor) {
+        const std::uint16_t id = in.Item(cursor)->id;
+        if (id != Ids::MergeCells && id != Records::Ids::CodeName)
+            rest.push_back(in.Shared(cursor));
+    }
+    std::size_t mergesAt = 0;
+    int depth = 0;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const std::uint16_t id = rest[i]->id;
+        if (id == BofId)
+            ++depth;
+        else if (id == EofId && depth > 0) {
+            --depth;
+            continue;
+        }
+        if (depth == 0 && IsWindowSectionRecord(id)) {
+            mergesAt = i + 1;
+            while (mergesAt < rest.size() && rest[mergesAt]->id == ContinueId)
+                ++mergesAt;
+        }
+    }
+    if (mergesAt == 0)
+        mergesAt = rest.empty() ? 0 : rest.size() - 1;
+    std::size_t codeNameAt = rest.size();
+    for (std::size_t i = mergesAt; i < rest.size(); ++i)
+        if (FollowsCodeName(rest[i]->id)) {
+            codeNameAt = i;
+            break;
+        }
+    for (std::size_t i = 0; i <= rest.size(); ++i) {
+        if (i == mergesAt)
+            for (const Records::Ptr& merge : MergeRecords(*sheet))
+                out.Append(merge);
+        if (i == codeNameAt && !sheet->CodeName().empty() && !SameNoCase(sheet->CodeName(), sheet->Name())) {
+            auto* codeName = new Records::CCodeName;
+            codeName->name = CXlString::FromText(sheet->CodeName(), 0xFFFF);
+            out.Append(Records::Ptr(codeName));
+        }
+        if (i < rest.size())
+            out.Append(rest[i]);
+    }
+    index->rgibRw.assign(blocks, 0);
+    return firstCells;
+}
+
+void WriteWorksheet(CContext& context, const CSubstream& records, const std::set<const Records::CRecord*>& firstCellSet)
+{
+    CComStreamWrapper& stream = *context.stream;
+    auto* index = const_cast<Records::CIndex*>(Records::Cast<Records::CIndex>(records.Item(records.Find(Ids::Index))));
+    std::uint32_t indexAt = 0;
+    std::vector<std::uint32_t> dbCells;
+    std::uint32_t defColWidthAt = 0;
+    std::uint32_t firstRowAt = 0;
+    std::vector<std::uint16_t> firstCells;
+    int depth = 0;
+    for (std::uint32_t i = 0; i < records.Size(); ++i) {
+        Records::CRecord* record = records.Item(i);
+        const std::uint32_t position = stream.Tell();
+        if (record->id == BofId && i > 0)
+            ++depth;
+        else if (record->id == EofId && depth > 0)
+            --depth;
+        if (depth == 0) {
+            if (record == index)
+                indexAt = position;
+            else if (record->id == Ids::DefColWidth)
+                defColWidthAt = position;
+            else if (record->id == Ids::Row && firstRowAt == 0)
+                firstRowAt = position;
+            else if (auto* dbCell = dynamic_cast<Records::CDBCell*>(record)) {
+                dbCells.push_back(position);
+                dbCell->dbRtrw = position - firstRowAt;
+                dbCell->rgdb.clear();
+                for (std::size_t k = 0; k < firstCells.size(); ++k)
+                    dbCell->rgdb.push_back(static_cast<std::uint16_t>(
+                        k == 0 ? firstCells[0] - (firstRowAt + 20) : firstCells[k] - firstCells[k - 1]));
+                firstRowAt = 0;
+                firstCells.clear();
+            } else if (firstCellSet.count(record)) {
+                firstCells.push_back(static_cast<std::uint16_t>(position));
+            }
+        }
+        WriteRecord(stream, *record);
+    }
+    if (index) {
+        index->ibXF = defColWidthAt;
+        index->rgibRw = dbCells;
+        const std::uint32_t end = stream.Tell();
+        stream.Seek(indexAt);
+        WriteRecord(stream, *index);
+        stream.Seek(end);
+    }
+}
+
+void Worksheet(CContext& context, CSubstream& out, const CSubstream& in, std::uint16_t sheetIndex)
+{
+    const auto firstCells = BuildWorksheet(context, out, in, sheetIndex);
+    WriteWorksheet(context, out, firstCells);
+}
+
+} // namespace Xls::Save

@@ -1,0 +1,76 @@
+// Loads an .xls file through our storage and saves it to another path, for
+// the peer checks of the save (scripts/check-xls-save.py). With --change it
+// first edits the book as a user would: values, formulas, a merge.
+
+#include "storage/xls/Storage.h"
+
+#include "foundation/Assert.h"
+#include "foundation/SerializationError.h"
+#include "foundation/Utf.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+#include "workbook/Factory.h"
+
+#include <iostream>
+#include <string>
+
+namespace {
+
+void Change(Spreadsheet::Book& book)
+{
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(std::uint32_t{0}));
+    if (!sheet)
+        return;
+    // Column T onwards, past what the fixtures use.
+    const int column = 19;
+    sheet->GetCell(0, column, true)->SetValue(_st_variant(42.5));
+    sheet->GetCell(1, column, true)->SetValue(_st_variant(u"changed"));
+    sheet->GetCell(2, column, true)->SetFormula(u"10-4-3");
+    sheet->GetCell(3, column, true)->SetFormula(u"IF(T1>40,CHOOSE(2,T1,T3*2),-1)");
+    sheet->GetCell(4, column, true)->SetFormula(u"SUM(T1:OFFSET(T1,2,0))");
+    sheet->GetCell(5, column, true)->SetFormula(u"T2&\"!\"");
+    sheet->GetCell(6, column, true)->SetValue(_st_variant(123456789.0));
+    sheet->GetCell(7, column, true)->SetValue(_st_variant(12345.67));
+    sheet->GetCell(8, column, true)->SetValue(_st_variant(1.0 / 3));
+    sheet->Merge(_st_range({10, column}, {11, column + 1}));
+    book.Calculate(true, 0xFFFF);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool change = argc == 4 && std::string(argv[1]) == "--change";
+    if (argc != 3 && !change) {
+        std::cerr << "usage: xls_save_book [--change] <source.xls> <target.xls>\n";
+        return 2;
+    }
+    Spreadsheet::Application* app = new Spreadsheet::Application;
+    Spreadsheet::Application::SetInstance(app);
+    app->Release();
+    app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
+    int status = 0;
+    {
+        auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+        try {
+            const std::u16string source = Utils::DecodeUtf8(argv[argc - 2]);
+            Xls::CStorage storage;
+            storage.Load(source, *book);
+            book->SetFullPath(source);
+            if (change)
+                Change(*book);
+            storage.Save(Utils::DecodeUtf8(argv[argc - 1]), *book);
+        } catch (const Serialization::CException& error) {
+            std::cerr << error.what() << "\n";
+            status = 1;
+        } catch (const CAssertException& error) {
+            std::cerr << error.what() << "\n";
+            status = 1;
+        }
+    }
+    Spreadsheet::Application::SetInstance(nullptr);
+    return status;
+}

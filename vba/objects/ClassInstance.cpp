@@ -1,0 +1,156 @@
+#include "vba/objects/ClassInstance.h"
+
+#include "vba/Engine.h"
+#include "vba/Nodes.h"
+
+#include "foundation/Assert.h"
+#include "foundation/CharCase.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/vba/Module.h"
+#include "model/vba/Project.h"
+#include "model/vba/VbaError.h"
+
+namespace VBE {
+
+CVbaClass::CVbaClass(Spreadsheet::Object& moduleObject) : m_moduleObject(&moduleObject)
+{
+    m_module = Spreadsheet::Cast::To<CModuleImpl>(&moduleObject);
+    if (!m_module)
+        return;
+    std::size_t count = 0;
+    for (const auto& child : m_module->Root().Children())
+        if (const auto* dim = NodeAs<Nodes::CDim>(child.get()); dim && !dim->isConstant)
+            ++count;
+    m_members.reserve(count);
+    for (const auto& child : m_module->Root().Children()) {
+        const auto* dim = NodeAs<Nodes::CDim>(child.get());
+        if (!dim || dim->isConstant)
+            continue;
+        Member member;
+        member.upperName = Utils::ToUpper(dim->name);
+        // The module's own variable was sized and typed when the module was
+        // linked; each instance starts from a copy, and As New from an
+        // object of its own.
+        if (const CVariable* variable = m_module->Scope().Get(member.upperName))
+            member.value = variable->value;
+        if (NodeAs<Nodes::CDimAsNew>(dim) && member.value.Type() == VariantType::Object) {
+            member.value.Clear();
+            if (auto object = CEngine::Instance().CreateObject(dim->type.typeName))
+                member.value.SetObject(object.Get(), true);
+        }
+        m_members.push_back(std::move(member));
+    }
+    _st_variant ignored;
+    Run(u"Class_Initialize", KindRegular | KindImported, CArguments(), ignored);
+}
+
+CVbaClass::~CVbaClass()
+{
+    // Releasing a value must not throw: an error of Class_Terminate is
+    // reported here, and Quit or an interrupt ends only the terminate code.
+    CEngine& engine = CEngine::Instance();
+    if (m_module && engine.enabled) {
+        const COnErrorState saved = engine.OnErrorState();
+        try {
+            engine.OnErrorState() = COnErrorState();
+            _st_variant ignored;
+            Run(u"Class_Terminate", KindRegular | KindImported, CArguments(), ignored);
+        } catch (const Spreadsheet::Vba::Error& error) {
+            Spreadsheet::Application::Instance().ReportError(error);
+        } catch (const CAssertException& failure) {
+            Spreadsheet::Application::Instance().MsgBox(failure.Message(), 0);
+        } catch (...) {
+        }
+        engine.OnErrorState() = saved;
+    }
+}
+
+const void* CVbaClass::Cast(unsigned typeId) const
+{
+    return typeId == Spreadsheet::Cast::TypeIdOf<CVbObject>() ? static_cast<const CVbObject*>(this) : nullptr;
+}
+
+void* CVbaClass::Cast(unsigned typeId)
+{
+    return typeId == Spreadsheet::Cast::TypeIdOf<CVbObject>() ? static_cast<CVbObject*>(this) : nullptr;
+}
+
+CVbaClass::Member* CVbaClass::FindMember(const std::u16string& name)
+{
+    const std::u16string upper = Utils::ToUpper(name);
+    for (auto& member : m_members)
+        if (member.upperName == upper)
+            return &member;
+    return nullptr;
+}
+
+bool CVbaClass::Run(const std::u16string& name, unsigned kinds, const CArguments& arguments, _st_variant& result)
+{
+    if (!m_module)
+        return false;
+    Nodes::CFunction* procedure = FindProcedureInModule(name, *m_module, kinds);
+    if (!procedure || !procedure->scope)
+        return false;
+    CEngine& engine = CEngine::Instance();
+    const CCallContext* current = engine.CurrentContext();
+    CCallContext context(current ? current->book : m_module->Book());
+    context.InitLocals(procedure->scope);
+    // The procedure's module-level slots stand for this instance's values;
+    // a local of the same name keeps its own slot.
+    for (auto& member : m_members) {
+        const std::uint32_t index = procedure->scope->Find(member.upperName);
+        const CVariable* variable = procedure->scope->At(index);
+        if (variable && !variable->perCall && index < context.locals.size())
+            context.locals[index].SetIndirect(member.value);
+    }
+    engine.CallProcedureWithArguments(*procedure, arguments, result, &context);
+    return true;
+}
+
+bool CVbaClass::Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result)
+{
+    // A Property Get with parameters is read as a member call too.
+    return Run(name, KindRegular, arguments, result) || Run(name, KindPropertyGet, arguments, result);
+}
+
+bool CVbaClass::GetProperty(const std::u16string& name, _st_variant& result)
+{
+    if (const Member* member = FindMember(name)) {
+        result = member->value;
+        return true;
+    }
+    return Run(name, KindPropertyGet, CArguments(), result) || CVbObject::GetProperty(name, result);
+}
+
+bool CVbaClass::SetProperty(const std::u16string& name, const _st_variant& value)
+{
+    if (Member* member = FindMember(name)) {
+        member->value = value;
+        return true;
+    }
+    _st_variant argument(value);
+    CArguments arguments;
+    arguments.Add(&argument);
+    _st_variant ignored;
+    Run(name, KindPropertyLet | KindPropertySet, arguments, ignored);
+    return true;
+}
+
+Spreadsheet::SharedPtr<Spreadsheet::Object> CreateClassInstance(Spreadsheet::Book* book, const std::u16string& name)
+{
+    if (!book)
+        return nullptr;
+    const auto& modules = book->GetProject().Modules();
+    for (unsigned i = 0; i < modules.Count(); ++i) {
+        const auto module = modules.Item(i);
+        const auto* objectModule = Spreadsheet::Cast::To<Spreadsheet::Vba::ObjectModule>(module.Get());
+        // A class module is an object module that no book, sheet or form owns.
+        if (!objectModule || objectModule->Owner() || !Utils::EqualsNoCase(module->Name(), name))
+            continue;
+        return Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new CVbaClass(*module));
+    }
+    return nullptr;
+}
+
+} // namespace VBE

@@ -1,0 +1,49 @@
+#pragma once
+// An instance of a VBA class module: its own copy of the module's variables,
+// with member calls running the module's procedures on them.
+
+#include "vba/ModuleImpl.h"
+#include "vba/VbObject.h"
+
+#include "foundation/SharedPtr.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VBE {
+
+class CVbaClass : public Spreadsheet::Object, public CVbObject {
+public:
+    // Runs Class_Initialize when the module has one.
+    explicit CVbaClass(Spreadsheet::Object& moduleObject);
+    // Runs Class_Terminate; nothing it raises leaves the release.
+    ~CVbaClass() override;
+
+    const void* Cast(unsigned typeId) const override;
+    void* Cast(unsigned typeId) override;
+    bool Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result) override;
+    bool GetProperty(const std::u16string& name, _st_variant& result) override;
+    bool SetProperty(const std::u16string& name, const _st_variant& value) override;
+
+private:
+    struct Member {
+        std::u16string upperName;
+        _st_variant value;
+    };
+    Member* FindMember(const std::u16string& name);
+    // Runs the module's procedure of that name and kind with the instance's
+    // variables; false when the module has none.
+    bool Run(const std::u16string& name, unsigned kinds, const CArguments& arguments, _st_variant& result);
+
+    Spreadsheet::SharedPtr<Spreadsheet::Object> m_moduleObject;
+    CModuleImpl* m_module = nullptr;
+    // Sized once at construction: procedures hold links to the values.
+    std::vector<Member> m_members;
+};
+
+// A new instance of the book's class module of that name (ignoring case),
+// null when the book has none.
+Spreadsheet::SharedPtr<Spreadsheet::Object> CreateClassInstance(Spreadsheet::Book* book, const std::u16string& name);
+
+} // namespace VBE

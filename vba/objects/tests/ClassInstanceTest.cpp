@@ -1,0 +1,139 @@
+// Instances of class modules made by New: their own variables, property
+// procedures, Class_Initialize and Class_Terminate.
+
+#include "ObjectsFixture.h"
+
+namespace VbaObjectsTest {
+
+namespace class_test_detail {
+
+std::string XmlText(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '\n')
+            out += "\r\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The book of BookXml with a class module Counter.
+std::string BookWithClass(const std::string& code, const std::string& classCode)
+{
+    std::string xml = BookXml(code);
+    const std::size_t end = xml.find("</Modules>");
+    xml.insert(end, "<ObjectModule name=\"Counter\"><Code>" + XmlText(classCode) + "</Code></ObjectModule>");
+    return xml;
+}
+
+} // namespace class_test_detail
+
+class VbaClassInstance : public CObjectsFixture {};
+
+TEST_F(VbaClassInstance, MembersReadAndWriteTheInstancesOwnVariables)
+{
+    LoadXml(class_test_detail::BookWithClass(
+        "Sub Main()\n"
+        "    Dim a As Counter, b As New Counter\n"
+        "    Set a = New Counter\n"
+        "    a.Bump: a.Bump: b.Bump\n"
+        "    Out.Log a.Count, a.count, b.Count, a.Twice(5)\n"
+        "    a.Count = 10\n"
+        "    a.Label = \"x\"\n"
+        "    Out.Log a.Count, a.Shown, b.Shown\n"
+        "    On Error Resume Next\n"
+        "    a.Nope\n"
+        "    Out.Log Err.Description\n"
+        "End Sub\n",
+        "Private Count As Long\n"
+        "Private m_label As String\n"
+        "Private Sub Class_Initialize()\n"
+        "    m_label = \"new\"\n"
+        "End Sub\n"
+        "Public Sub Bump()\n"
+        "    Count = Count + 1\n"
+        "End Sub\n"
+        "Public Function Twice(x)\n"
+        "    Dim Count\n"
+        "    Count = x\n"
+        "    Twice = Count * 2\n"
+        "End Function\n"
+        "Property Let Count(v)\n"
+        "    Count = -1\n"
+        "End Property\n"
+        "Property Let Label(v)\n"
+        "    m_label = v & \"!\"\n"
+        "End Property\n"
+        "Property Get Shown()\n"
+        "    Shown = m_label & Count\n"
+        "End Property\n"));
+    EXPECT_EQ(Run("Main"), "2 2 1 10\n10 x!10 new1\nMember 'NOPE' not found.\n");
+}
+
+TEST_F(VbaClassInstance, TerminateRunsAtReleaseAndItsErrorIsReportedOnce)
+{
+    LoadXml(class_test_detail::BookWithClass("Public Log As String, Keep\n"
+                                             "Sub Scoped()\n"
+                                             "    Dim o As New Counter\n"
+                                             "    o.Fail = False\n"
+                                             "End Sub\n"
+                                             "Sub Main()\n"
+                                             "    Scoped\n"
+                                             "    Out.Log Log\n"
+                                             "    Log = \"\"\n"
+                                             "    Dim o\n"
+                                             "    Set o = New Counter\n"
+                                             "    Set o = Nothing\n"
+                                             "    Out.Log Log\n"
+                                             "    Log = \"\"\n"
+                                             "    Set o = New Counter\n"
+                                             "    o.Fail = True\n"
+                                             "    Set o = Nothing\n"
+                                             "    Out.Log \"after\", Log\n"
+                                             "    Set Keep = New Counter\n"
+                                             "End Sub\n",
+                                             "Public Fail As Boolean\n"
+                                             "Private Sub Class_Terminate()\n"
+                                             "    Log = Log & \"gone\"\n"
+                                             "    If Fail Then x = 1 / 0\n"
+                                             "End Sub\n"));
+    EXPECT_EQ(Run("Main"), "gone\ngone\nafter gone\n! 95 Division by zero\n");
+}
+
+} // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+TEST_F(VbaClassInstance, TypeValuesHoldTheirElements)
+{
+    Load("Type PT\n"
+         "    X As Long\n"
+         "    Name As String\n"
+         "    Inner As Pair\n"
+         "End Type\n"
+         "Type Pair\n"
+         "    A\n"
+         "End Type\n"
+         "Dim Shared As PT\n"
+         "Sub Main()\n"
+         "    Dim p As PT, list(2) As PT\n"
+         "    Out.Log p.X, \"[\" & p.Name & \"]\"\n"
+         "    p.X = 3: p.name = \"n\": p.Inner.A = 7\n"
+         "    list(1).X = 5: Shared.X = 9\n"
+         "    Out.Log p.X, p.Name, p.Inner.a, list(1).X, list(2).X, Shared.X\n"
+         "    On Error Resume Next\n"
+         "    p.Z = 1\n"
+         "    Out.Log Err.Number, Err.Description\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "0 []\n3 n 7 5 0 9\n95 Member 'Z' not found in the object of type: 'PT'\n");
+}
+
+} // namespace VbaObjectsTest
