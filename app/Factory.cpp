@@ -1,4 +1,5 @@
 #include "app/Factory.h"
+#include "app/OleObject.h"
 
 #include "app/Frame.h"
 #include "app/Theme.h"
@@ -42,9 +43,11 @@ Spreadsheet::Shapes::Shape* CFactory::CreateShape(std::int32_t kind)
         button->SetBorderStyle(1);
         return button;
     }
-    return VBE::CFactory::CreateShape(kind);
+    return ChartLib::CFactory<SpreadsheetControls::CFactory<VBE::CFactory>>::CreateShape(kind);
 }
 
 Spreadsheet::Theme::Theme* CFactory::CreateTheme() { return new WinLib::CTheme; }
+
+Spreadsheet::OleObject* CFactory::CreateOleObject() { return new WinLib::COleObject; }
 
 } // namespace Quillan

@@ -3,14 +3,15 @@
 // application's workbook window with its main frame, the command-bar
 // controls the program has (commands, popups, separators), and the table
 // filter button. Charts come with their logic layers, which read their
-// series from cells.
+// series from cells; the sheet's form controls follow their linked cells.
 
 #include "charts/ChartFactory.h"
+#include "views/CellLinkFactory.h"
 #include "vba/objects/ObjectFactory.h"
 
 namespace Quillan {
 
-class CFactory : public ChartLib::CFactory<VBE::CFactory> {
+class CFactory : public ChartLib::CFactory<SpreadsheetControls::CFactory<VBE::CFactory>> {
 public:
     const void* Cast(unsigned) const override { return nullptr; }
     void* Cast(unsigned) override { return nullptr; }
@@ -25,6 +26,8 @@ public:
     Spreadsheet::Shapes::Shape* CreateShape(std::int32_t kind) override;
     // The screen's theme (WinLib::CTheme) for every book.
     Spreadsheet::Theme::Theme* CreateTheme() override;
+    // Embedded documents the desktop opens (WinLib::COleObject).
+    Spreadsheet::OleObject* CreateOleObject() override;
 };
 
 } // namespace Quillan

@@ -1,4 +1,6 @@
 #include "app/Frame.h"
+#include "model/vba/ListEvents.h"
+#include "model/vba/VbaEvents.h"
 
 #include "app/Window.h"
 
@@ -210,6 +212,7 @@ void CFrame::AttachWindow(CWindow* window)
         LayoutClient();
     UpdateCaption();
     BindBarSite();
+    UpdateCommands();
 }
 
 Spreadsheet::View& CFrame::RebuildControls()
@@ -384,12 +387,6 @@ void CFrame::CollectControls(::Ribbon::ContentList& list)
         list.push_back(m_formulaBar.Get());
 }
 
-void CFrame::BuildRibbon(MultiPage& ribbon)
-{
-    // No tab yet: the client area takes the whole window.
-    ribbon.SetVisible(ribbon.Count() > 0);
-}
-
 VirtualControls::CControl* CFrame::ControlOf(const Spreadsheet::Vba::ControlData* model) const
 {
     if (!model)
@@ -482,6 +479,13 @@ void CFrame::OnEventFired(const EventService::CEvent& event)
             m_barSite.SetSheetView(dynamic_cast<VirtualControls::CDatasheetView*>(control));
     } else if (id == E::Book_Changed || id == E::Book_NameChanged) {
         UpdateCaption();
+        UpdateCommands();
+    } else if (id == E::CalculationProperties_Changed) {
+        UpdateCommands();
+    } else if (id == Spreadsheet::Vba::EventTypes::ComboBox_SelectionChanged) {
+        const auto& changed = static_cast<const Spreadsheet::Vba::Events::Base&>(event);
+        if (m_calcMode && changed.Sender() == m_calcMode.Get())
+            OnCalcModeChosen();
     } else if (id == E::Window_Close) {
         ReleaseControls();
         AttachWindow(nullptr);

@@ -19,6 +19,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Spreadsheet {
 class Book;
@@ -31,6 +32,8 @@ class SheetView;
 class Splitter;
 class Scrollbar;
 class FormulaEditor;
+class ImageButton;
+class ComboBox;
 } // namespace Controls
 } // namespace Vba
 } // namespace Spreadsheet
@@ -90,6 +93,15 @@ public:
     void OnStarted() override;
     void OnControlRemoved(VirtualControls::CControl* control) override;
 
+    // The ribbon buttons' clicks by name (any letter case).
+    void OnControlCommand(const std::u16string& name);
+    void OnButtonClick(const std::u16string& name) override;
+    // Save buttons enabled exactly when the book is modified; the mode box
+    // on the book's calculation mode.
+    void UpdateCommands();
+    // A ribbon control of the application's tabs by name; null for others.
+    Spreadsheet::Vba::Control* RibbonControl(const std::u16string& name) const;
+
     // Shows the active cell in the formula bar and edits cells.
     FormulaEditor::CFormulaBarSite& BarSite() { return m_barSite; }
 
@@ -102,6 +114,15 @@ private:
     // the window; UnbindBarSite takes all of it back before the controls go.
     void BindBarSite();
     void UnbindBarSite();
+
+    void OnCalcModeChosen();
+
+    // The application's ribbon controls that change with the book.
+    std::vector<Spreadsheet::SharedPtr<Spreadsheet::Vba::Control>> m_ribbonControls;
+    Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::ImageButton> m_save;
+    Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::ImageButton> m_saveAs;
+    Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::ComboBox> m_calcMode;
+    bool m_updatingCommands = false;
 
     FrameMetrics m_metrics;
     Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::SheetTab> m_tabs;

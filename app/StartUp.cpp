@@ -130,12 +130,6 @@ bool CQuillanApp::ExecuteCommand(const std::u16string& name)
     return true;
 }
 
-void CQuillanApp::CreateCommandBars()
-{
-    Spreadsheet::Application& application = Spreadsheet::Application::Instance();
-    Spreadsheet::Menu::BuildClassicBar(application.GetCommandBars(), application.GetFactory());
-}
-
 void CQuillanApp::OnEventFired(const EventService::CEvent& event)
 {
     if (event.GetId() != Spreadsheet::EventTypes::MenuControl_Execute)

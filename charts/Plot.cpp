@@ -4,6 +4,7 @@
 #include "charts/BarChart.h"
 #include "charts/ChartData.h"
 #include "charts/LineChart.h"
+#include "charts/PieChart.h"
 #include "charts/ChartObject.h"
 
 #include "controls/ControlEvents.h"
@@ -39,6 +40,8 @@ public:
     void Visit(C::Bar& group) override { made = [&group] { return new CBarChart(&group); }; }
     void Visit(C::Line& group) override { made = [&group] { return new CLineChart(&group); }; }
     void Visit(C::Scatter& group) override { made = [&group] { return new CScatterChart(&group); }; }
+    void Visit(C::Pie& group) override { made = [&group] { return new CPieChart(&group); }; }
+    void Visit(C::Pie3D& group) override { made = [&group] { return new CPie3DChart(&group); }; }
     std::function<CChartObjectImpl*()> made;
 };
 } // namespace

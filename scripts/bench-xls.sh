@@ -85,7 +85,7 @@ print("%.0f %.0f" % (elapsed, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
 PY
 )
   fi
-  echo "round $round: ours ${ms% * *} ms (peak growth / kept: ${ms##* }), xlrd ${xl% *} ms (peak ${xl#* } MB)"
+  echo "round $round: ours ${ms% * *} ms (peak growth / kept: ${ms##* }), peer ${xl% *} ms (peak ${xl#* } MB)"
   ours+=("${ms%% *}")
   peer+=("${xl% *}")
 done

@@ -43,7 +43,9 @@ bool CWorkbookEngine::HasProcedure(const std::u16string& name, const Spreadsheet
 
 void CWorkbookEngine::RunMacro(const std::u16string& name, Spreadsheet::Book& book)
 {
-    CEngine::Instance().RunMacro(name, &book);
+    // Books run their event handlers by name: a book without the handler
+    // has nothing to run, which is no error to show.
+    CEngine::Instance().RunMacro(name, &book, true);
 }
 
 bool CWorkbookEngine::CallFunction(const std::u16string& name, Spreadsheet::Book& book,

@@ -44,6 +44,11 @@ TEST(AppFactory, ShapesComeFromTheModelExceptTheFilterButton)
     auto* button = dynamic_cast<Spreadsheet::Tables::FilterButton*>(filter.Get());
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->value1, 0xFFFFFFFFu);
+    // Form controls follow their linked cells.
+    auto check = Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape>::Adopt(factory->CreateShape(3));
+    EXPECT_NE(dynamic_cast<SpreadsheetControls::CControlSource<Spreadsheet::Shapes::Checkbox>*>(check.Get()), nullptr);
+    auto list = Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape>::Adopt(factory->CreateShape(17));
+    EXPECT_NE((dynamic_cast<SpreadsheetControls::CRowSource<Spreadsheet::Shapes::ListControl>*>(list.Get())), nullptr);
 }
 
 TEST(AppControlProxies, APrintPreviewModelIsShownByThePreviewControl)

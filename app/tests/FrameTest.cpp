@@ -18,6 +18,10 @@
 #include "model/View.h"
 #include "model/vba/SheetTabs.h"
 #include "model/vba/SheetViews.h"
+#include "model/vba/BarControls.h"
+#include "model/vba/Containers.h"
+#include "model/vba/ListModel.h"
+#include "model/vba/OtherControls.h"
 #include "platform/HeadlessWindow.h"
 #include "views/FormulaEditorView.h"
 
@@ -275,16 +279,16 @@ TEST(FrameLayout, FormulaBarAndBottomRowMoveThePanes)
     EXPECT_EQ(bare.panes[1].top - bare.panes[1].height, bare.bottomRowTop + k.thinLine);
 }
 
-TEST_F(FrameFixture, TheSheetControlsAreTheClientAreasContentUnderARibbonWithoutTabs)
+TEST_F(FrameFixture, TheSheetControlsAreTheClientAreasContentBelowTheRibbon)
 {
     Open();
     ASSERT_EQ(frame->RootModels().size(), 2u);
     EXPECT_EQ(frame->RootModels()[0], frame->GetRibbon().Get());
     EXPECT_EQ(frame->RootModels()[1], &frame->ClientArea());
-    // No tab yet: the ribbon takes no room and the client area is the window.
-    EXPECT_FALSE(frame->GetRibbon()->Visible());
-    EXPECT_EQ(frame->ClientArea().Top(), 0);
-    EXPECT_EQ(frame->ClientHeight(), Utils::PixelsToHiEnglishY(700));
+    // The ribbon has its tabs and takes its room above the client area.
+    EXPECT_TRUE(frame->GetRibbon()->Visible());
+    EXPECT_LT(frame->ClientArea().Top(), 0);
+    EXPECT_LT(frame->ClientHeight(), Utils::PixelsToHiEnglishY(700));
     EXPECT_EQ(frame->ClientWidth(), Utils::PixelsToHiEnglishX(1000));
     const Spreadsheet::Vba::Controls::Frame& client = frame->ClientArea();
     ASSERT_NE(frame->View(1), nullptr);
@@ -293,6 +297,91 @@ TEST_F(FrameFixture, TheSheetControlsAreTheClientAreasContentUnderARibbonWithout
     // The grid's control is found inside the client area's: the formula
     // bar's site is bound to it.
     EXPECT_NE(frame->BarSite().SheetView(), nullptr);
+}
+
+TEST_F(FrameFixture, TheRibbonHasTheApplicationsTabsAndButtons)
+{
+    Open();
+    Spreadsheet::Vba::Controls::MultiPage& ribbon = *frame->GetRibbon();
+    const std::vector<std::pair<std::u16string, std::vector<std::u16string>>> expected = {
+        {u"Home", {u"", u"RB.Find"}},
+        {u"File", {u"RB.Open", u"RB.Save", u"RB.SaveAs"}},
+        {u"Print", {u""}},
+        {u"Tools", {u"RB.Calculate", u"", u"", u"", u"RB.GoTo"}},
+        {u"Help", {u"RB.About"}},
+    };
+    ASSERT_EQ(ribbon.Count(), expected.size());
+    for (unsigned i = 0; i < ribbon.Count(); ++i) {
+        auto* tab = dynamic_cast<Spreadsheet::Vba::Controls::UserForm*>(ribbon.Item(i).Get());
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->Caption(), expected[i].first);
+        EXPECT_EQ(tab->Name(), u"Tab." + expected[i].first);
+        EXPECT_EQ(tab->Tag(), u"Tab." + expected[i].first);
+        std::vector<std::u16string> names;
+        // The tab's own scroll bar is hidden; the rest is the tab's content.
+        for (const auto& control : *tab)
+            if (control->Visible())
+                names.push_back(control->Name());
+        EXPECT_EQ(names, expected[i].second) << i;
+    }
+    // Made, but on no tab.
+    ASSERT_NE(frame->RibbonControl(u"RB.EvaluateFormula"), nullptr);
+    ASSERT_NE(frame->RibbonControl(u"RB.CondFmt"), nullptr);
+    EXPECT_EQ(frame->RibbonControl(u"RB.CondFmt")->Parent(), nullptr);
+    auto* save = dynamic_cast<Spreadsheet::Vba::Controls::ImageButton*>(frame->RibbonControl(u"rb.save"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->Caption(), u"Save ...");
+    EXPECT_EQ(save->ControlTipText(), u"Save your changes on disk");
+    EXPECT_EQ(save->Image(), 15091u);
+    EXPECT_EQ(save->ImageDisabled(), 15110u);
+    auto* mode = dynamic_cast<Spreadsheet::Vba::Controls::ComboBox*>(frame->RibbonControl(u"RB.CalcMode"));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->Width(), 1600);
+    ASSERT_EQ(mode->Rows()->Count(), 2u);
+    EXPECT_EQ(mode->Rows()->Item(0)->Value(0), _st_variant(u"Manual"));
+    EXPECT_EQ(mode->Rows()->Item(1)->Value(0), _st_variant(u"Automatic"));
+}
+
+TEST_F(FrameFixture, SaveButtonsFollowTheModifiedFlagAndTheModeBoxTheCalculationMode)
+{
+    Open();
+    book->SetModified(false, false);
+    Spreadsheet::Vba::Control* save = frame->RibbonControl(u"RB.Save");
+    Spreadsheet::Vba::Control* saveAs = frame->RibbonControl(u"RB.SaveAs");
+    EXPECT_FALSE(save->Enabled());
+    EXPECT_FALSE(saveAs->Enabled());
+    book->SetModified(true, false);
+    EXPECT_TRUE(save->Enabled());
+    EXPECT_TRUE(saveAs->Enabled());
+
+    auto* mode = dynamic_cast<Spreadsheet::Vba::Controls::ComboBox*>(frame->RibbonControl(u"RB.CalcMode"));
+    auto& calculation = book->GetCalculationProperties();
+    const std::pair<std::int32_t, std::uint32_t> cases[] = {{-4135, 0}, {-4105, 1}, {2, 2}};
+    for (const auto& [value, index] : cases) {
+        calculation.SetCalculation(value);
+        EXPECT_EQ(mode->Rows()->ListIndex(), index) << value;
+    }
+    calculation.SetCalculation(-4135);
+    mode->Rows()->SetListIndex(1); // the user chooses "Automatic"
+    EXPECT_EQ(calculation.Calculation(), -4105);
+}
+
+TEST_F(FrameFixture, RibbonCommandsReachTheShellCommands)
+{
+    Open();
+    book->Activate();
+    book->SetProduct([] {
+        Spreadsheet::ProductInfo product;
+        product.product = u"Demo";
+        return product;
+    }());
+    frame->OnControlCommand(u"rb.about");
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0], u"About Demo");
+    // Unknown names and the tools not yet there do nothing.
+    frame->OnControlCommand(u"RB.Nothing");
+    frame->OnControlCommand(u"RB.Calculate");
+    EXPECT_EQ(titles.size(), 1u);
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 #include "model/Book.h"
 #include "model/Sheets.h"
 #include "model/Window.h"
+#include "model/Factory.h"
+#include "model/HyperlinkLauncher.h"
+#include "model/OleObject.h"
 #include "model/vba/Buttons.h"
 #include "model/vba/ListModel.h"
 #include "model/vba/OtherControls.h"
@@ -21,7 +24,12 @@
 #include "platform/FileDialog.h"
 #include "platform/HeadlessWindow.h"
 
+#include "foundation/Utf.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -274,6 +282,175 @@ TEST_F(InputBoxTest, TheErrorDialogShowsTheReportCopiesItAndCloses)
     EXPECT_EQ(copy.Left(), send.Left() + send.Width() + 100);
     EXPECT_EQ(close.Left() - 100, 4800 - (copy.Left() + copy.Width()));
     EXPECT_EQ(windows.made.back()->HasHandle(), false);
+}
+
+} // namespace
+
+namespace {
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return {};
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, n);
+    std::fclose(file);
+    return text;
+}
+
+TEST_F(ServicesTest, SaveDataAsksOnceThenSavesToTheDataFile)
+{
+    char folder[] = "/tmp/brindle-data-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/data.xml";
+    int asked = 0;
+    Platform::SetFileDialogScript([&](const Platform::FileDialogRequest&) {
+        ++asked;
+        return std::optional<std::u16string>(Utils::DecodeUtf8(path));
+    });
+    book->SetModified(false, false);
+    Services().ExecuteShellCommand(u"SaveData");
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(ReadWholeFile(path).empty());
+
+    book->SetModified(true, false);
+    Services().ExecuteShellCommand(u"savedata");
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(ReadWholeFile(path).find("app-test-0001"), std::string::npos);
+    EXPECT_EQ(book->DataFilePath(), Utils::DecodeUtf8(path));
+    EXPECT_FALSE(book->IsModified());
+
+    std::remove(path.c_str());
+    book->SetModified(true, false);
+    Services().ExecuteShellCommand(u"SaveData");
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(ReadWholeFile(path).empty());
+    std::remove(path.c_str());
+    rmdir(folder);
+}
+
+TEST_F(ServicesTest, OpenDataImportsIntoTheFreshBookOrIntoANewCopy)
+{
+    char folder[] = "/tmp/brindle-data-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/data.xml";
+    std::optional<std::u16string> answer;
+    Platform::SetFileDialogScript([&](const Platform::FileDialogRequest&) { return answer; });
+    // A data file of this book.
+    book->SetModified(true, false);
+    ASSERT_TRUE(book->ExportData(Utils::DecodeUtf8(path)));
+    book->SetDataFilePath(u"");
+    book->SetModified(false, false);
+
+    Services().ExecuteShellCommand(u"OpenData");
+    EXPECT_EQ(Services().ActiveBook(), book);
+    EXPECT_TRUE(book->DataFilePath().empty());
+
+    answer = Utils::DecodeUtf8(path);
+    Services().ExecuteShellCommand(u"OpenData");
+    EXPECT_EQ(Services().ActiveBook(), book);
+    EXPECT_EQ(book->DataFilePath(), *answer);
+
+    // With a data file already in it the book is closed and the packed book
+    // opens afresh for the import.
+    Services().ExecuteShellCommand(u"OpenData");
+    Spreadsheet::Book* fresh = Services().ActiveBook();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(Services().GetBooks().Count(), 1u);
+    EXPECT_EQ(fresh->DataFilePath(), *answer);
+    EXPECT_TRUE(Services().ScreenUpdating());
+    EXPECT_TRUE(messages.empty());
+    std::remove(path.c_str());
+    rmdir(folder);
+}
+
+} // namespace
+
+namespace {
+
+class CRecordingOpener : public Spreadsheet::LinkOpener {
+public:
+    explicit CRecordingOpener(std::vector<std::string>& opened) : m_opened(opened) {}
+    bool OpenUri(const std::string& uri) override
+    {
+        m_opened.push_back(uri);
+        return true;
+    }
+    bool OpenFile(const std::string& path) override
+    {
+        m_opened.push_back(path);
+        return true;
+    }
+
+private:
+    std::vector<std::string>& m_opened;
+};
+
+class CAnswerLocalFiles : public Spreadsheet::LinkQuestion {
+public:
+    CAnswerLocalFiles(std::vector<std::u16string>& asked, bool allow) : m_asked(asked), m_allow(allow) {}
+    bool AllowOpenFile(const std::u16string& path) override
+    {
+        m_asked.push_back(path);
+        return m_allow;
+    }
+
+private:
+    std::vector<std::u16string>& m_asked;
+    bool m_allow;
+};
+
+TEST_F(ServicesTest, EmbeddedFilesOpenFromAPrivateFolderUnderTheirBaseName)
+{
+    std::vector<std::string> opened;
+    std::vector<std::u16string> asked;
+    Services().SetLinkOpener(std::make_unique<CRecordingOpener>(opened));
+    Services().SetLinkQuestion(std::make_unique<CAnswerLocalFiles>(asked, true));
+    auto make = [] {
+        return Spreadsheet::SharedPtr<Spreadsheet::OleObject>::Adopt(
+            Spreadsheet::Application::Instance().GetFactory().CreateOleObject());
+    };
+
+    auto empty = make();
+    empty->SetFileName(u"a.txt");
+    empty->Open();
+    auto nameless = make();
+    nameless->SetData({'x'});
+    nameless->Open();
+    auto compound = make();
+    compound->SetData({0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0, 0});
+    compound->SetFileName(u"doc.doc");
+    compound->Open();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0], u"Unable to open OLE Object: File is empty.");
+    EXPECT_EQ(messages[1], u"Unable to open OLE Object: File is empty.");
+    EXPECT_EQ(messages[2], u"Unable to open OLE Object: no program on this system can open it.");
+    EXPECT_TRUE(opened.empty());
+
+    std::string written;
+    {
+        auto file = make();
+        file->SetData({'h', 'i'});
+        file->SetFileName(u"..\\..\\a.txt");
+        file->Open();
+        ASSERT_EQ(opened.size(), 1u);
+        written = opened[0];
+        EXPECT_EQ(written.substr(written.rfind('/')), "/a.txt");
+        EXPECT_NE(written.find("/brindle-ole-"), std::string::npos);
+        EXPECT_EQ(ReadWholeFile(written), "hi");
+        EXPECT_NE(access(written.c_str(), X_OK), 0);
+        ASSERT_EQ(asked.size(), 1u);
+        // Opened again: the same file, asked again.
+        file->Open();
+        ASSERT_EQ(opened.size(), 2u);
+        EXPECT_EQ(opened[1], written);
+    }
+    EXPECT_NE(access(written.c_str(), F_OK), 0);
+    Services().SetLinkOpener(nullptr);
+    Services().SetLinkQuestion(nullptr);
 }
 
 } // namespace

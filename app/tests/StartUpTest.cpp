@@ -10,6 +10,7 @@
 #include "model/Windows.h"
 #include "model/MenuBars.h"
 #include "model/MenuControl.h"
+#include "model/MenuControlParent.h"
 #include "model/Storage.h"
 #include "platform/RealWindow.h"
 
@@ -84,6 +85,45 @@ TEST_F(StartUp, BuildsTheCommandBarsAndAnswersTheAboutCommand)
     EXPECT_FALSE(app.ExecuteCommand(u"qvrCmd.File.Exit"));
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_EQ(titles[0], u"About Demo");
+}
+
+// "name" for a popup followed by its items, "caption=tag" per command, "-"
+// per separator.
+std::vector<std::u16string> DescribeMenu(const Spreadsheet::Menu::ControlParent& parent)
+{
+    std::vector<std::u16string> lines;
+    for (const auto& control : parent.GetControls()) {
+        if (control->GetKind() == Spreadsheet::Menu::KindSeparator) {
+            lines.push_back(u"-");
+        } else if (const auto* popup = Spreadsheet::Cast::To<const Spreadsheet::Menu::ControlParent>(control.Get());
+                   popup && control->GetKind() == Spreadsheet::Menu::KindPopup) {
+            lines.push_back(u"[" + popup->Caption() + u"]");
+            for (const std::u16string& line : DescribeMenu(*popup))
+                lines.push_back(line);
+        } else {
+            lines.push_back(control->Caption() + u"=" + control->Tag());
+        }
+    }
+    return lines;
+}
+
+TEST_F(StartUp, TheBarsAreTheModelsMenuThenTheProgramsThenTheContextBars)
+{
+    ASSERT_TRUE(Start(MakeArchive({{"book.xml", kBookXml}})));
+    Spreadsheet::Menu::Bars& bars = Spreadsheet::Application::Instance().GetCommandBars();
+    std::vector<std::u16string> names;
+    for (const auto& bar : bars)
+        names.push_back(bar->Name());
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Worksheet Menu Bar", u"Worksheet Menu Bar", u"Standard",
+                                                  u"Formatting", u"CalcInspector", u"Cell", u"TextBox"}));
+    EXPECT_EQ(DescribeMenu(*bars.Item(1)),
+              (std::vector<std::u16string>{u"[File]", u"Open ...=qvrCmd.File.Import", u"-",
+                                           u"Save=qvrCmd.File.Export", u"Save As ...=qvrCmd.File.ExportAs", u"-",
+                                           u"Print Preview=qvrCmd.File.PrintPreview", u"Print=qvrCmd.File.Print",
+                                           u"-", u"Exit=qvrCmd.File.Exit", u"[View]",
+                                           u"New Window=qvrCmd.View.NewWindow", u"[Help]",
+                                           u"About=qvrCmd.Help.About"}));
+    EXPECT_TRUE(DescribeMenu(*bars.Item(2)).empty());
 }
 
 TEST(AboutBox, TextsComeFromTheActiveBooksProductInformation)

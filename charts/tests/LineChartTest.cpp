@@ -65,7 +65,7 @@ TEST_F(CLineGroups, DataLabelsSitByTheirPositionAroundTheirPoint)
 {
     C::Area& area = Chart({{10}, {20}}, 0, 40, 0, "line");
     auto labels = Spreadsheet::MakeShared<C::DataLabels::Labels>();
-    labels->flags = 0x04; // the value
+    labels->flags = 0x40; // the value
     labels->position = 8;
     GroupOf(area).GetSeries().Item(0)->SetLabels(labels);
     book->Open();
@@ -81,6 +81,7 @@ TEST_F(CLineGroups, DataLabelsSitByTheirPositionAroundTheirPoint)
         EXPECT_EQ(label.rect.top - label.rect.bottom, (label.rect.top - label.y) * 2);
     }
     EXPECT_DOUBLE_EQ(group.Labels()[1].value.ToDouble(), 20.0);
+    EXPECT_EQ(group.Labels()[1].text, u"20");
 
     labels->position = 2;
     view.PlotView()->Refresh();

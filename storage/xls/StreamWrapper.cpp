@@ -129,7 +129,17 @@ void CComStreamWrapper::Write(const void* buffer, std::uint32_t n)
         m_stream.Write(buffer, n);
         return 0;
     });
-    m_window.clear();
+    // The read window stays valid: a write inside it is copied into it, one
+    // that overlaps its edge drops it. (Clearing it on every write made each
+    // record's size check refill 64 KB.)
+    if (!m_window.empty()) {
+        const std::uint64_t begin = m_position, end = begin + n;
+        const std::uint64_t windowEnd = std::uint64_t{m_windowStart} + m_window.size();
+        if (begin >= m_windowStart && end <= windowEnd)
+            std::memcpy(m_window.data() + (begin - m_windowStart), buffer, n);
+        else if (begin < windowEnd && end > m_windowStart)
+            m_window.clear();
+    }
     m_sizeKnown = false;
     m_position += n;
 }

@@ -1,13 +1,33 @@
 #include "vba/objects/ObjectFactory.h"
 
+#include "vba/objects/Book.h"
 #include "vba/objects/ModuleObjects.h"
+#include "vba/objects/Sheet.h"
+
+#include "model/Chartsheet.h"
+#include "workbook/Cell.h"
 
 namespace VBE {
+
+Spreadsheet::Book* CFactory::CreateBook()
+{
+    return new Serialization::CBook<FormatProcessor::CBook<WbLib::CBook<CBook<Spreadsheet::Book>>>>;
+}
 
 Spreadsheet::Vba::Project* CFactory::CreateProject(Spreadsheet::Vba::BookLink* book) { return new CVbaProject(book); }
 
 Spreadsheet::Vba::CodeModule* CFactory::CreateCodeModule() { return new CCodeModule; }
 
 Spreadsheet::Vba::ObjectModule* CFactory::CreateObjectModule() { return new CObjectModule; }
+
+Spreadsheet::Datasheet* CFactory::CreateDatasheet(Spreadsheet::BookServices* book, std::uint32_t sheetNumber)
+{
+    return new WbLib::CDatasheet<CDatasheet<Spreadsheet::Datasheet>>(book, sheetNumber);
+}
+
+Spreadsheet::Chartsheet* CFactory::CreateChartsheet(Spreadsheet::BookServices* book, std::uint32_t sheetNumber)
+{
+    return new CSheet<Spreadsheet::Chartsheet>(book, sheetNumber);
+}
 
 } // namespace VBE

@@ -1,0 +1,301 @@
+#pragma once
+// Form controls bound to worksheet cells. ControlSource names one cell: the
+// control's value follows the cell and the cell follows the control.
+// RowSource names a range whose rows (or, for one row, columns) become the
+// list's items, with the row above giving the column captions. Both are
+// layers over the control model, built in by the object factory.
+
+#include "foundation/Assert.h"
+#include "foundation/CellReference.h"
+#include "foundation/Variant.h"
+#include "model/Book.h"
+#include "model/BookEvents.h"
+#include "model/Cell.h"
+#include "model/ModelEventTypes.h"
+#include "foundation/ObjectEvent.h"
+#include "model/Datasheet.h"
+#include "model/vba/ListModel.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace SpreadsheetControls {
+
+namespace cell_links_detail {
+
+// The worksheet at an index of the book; null for a chart sheet or none.
+Spreadsheet::Datasheet* WorksheetAt(Spreadsheet::Book& book, std::uint16_t index);
+// The range a reference names, or null when it names no range of a
+// worksheet of the book.
+Spreadsheet::Datasheet* RangeSheet(Spreadsheet::Book& book, const _st_ref& reference);
+
+// Lists hold at most this many items and columns from a range: a whole
+// column would otherwise make a million items.
+inline constexpr std::int64_t kMaxItems = 65536;
+inline constexpr std::int64_t kMaxColumns = 256;
+
+// Sets a flag for the life of the guard.
+class CFlagGuard {
+public:
+    explicit CFlagGuard(std::uint8_t& flag) : m_flag(flag), m_saved(flag) { m_flag = 1; }
+    ~CFlagGuard() { m_flag = m_saved; }
+    CFlagGuard(const CFlagGuard&) = delete;
+    CFlagGuard& operator=(const CFlagGuard&) = delete;
+
+private:
+    std::uint8_t& m_flag;
+    std::uint8_t m_saved;
+};
+
+} // namespace cell_links_detail
+
+template <class T>
+class CControlSource : public T {
+public:
+    using T::T;
+
+    const _st_address& LinkedCell() const { return m_linkedCell; }
+    bool IsBound() const { return m_linkedCell.sheet != _st_address::NoSheet; }
+
+    // Binds the control once it has a sheet, a ControlSource and a book;
+    // an unopened book binds it when it opens.
+    void InitControlSource()
+    {
+        if (!this->Owner() || IsBound() || this->ControlSource().empty())
+            return;
+        Spreadsheet::Book* book = this->GetBook();
+        if (!book)
+            return;
+        if (!m_bookSender) {
+            m_bookSender = book->BookSender();
+            this->Subscribe(m_bookSender);
+        }
+        if (book->IsOpened())
+            SetupControlCount(*book);
+    }
+
+    // Parses ControlSource (a range binds its top-left cell), then shows the
+    // cell's value, making the cell when it does not exist.
+    void SetupControlCount(Spreadsheet::Book& book)
+    {
+        Utils::Assert(!this->ControlSource().empty(), u"SetupControlCount: Invalid book");
+        m_linkedCell = _st_address();
+        const _st_ref reference = this->CellReference(this->ControlSource());
+        Spreadsheet::Datasheet* sheet = cell_links_detail::RangeSheet(book, reference);
+        if (!sheet)
+            return;
+        m_linkedCell = _st_address(reference.sheet, reference.range.first);
+        if (Spreadsheet::Cell* cell = sheet->GetCell(m_linkedCell.point.row, m_linkedCell.point.column, true))
+            ApplyCellValue(cell->Value());
+    }
+
+    void OnEventFired(const EventService::CEvent& event) override
+    {
+        T::OnEventFired(event);
+        namespace Types = Spreadsheet::EventTypes;
+        const EventService::EventId id = event.GetId();
+        if (id == Types::Cell_ValueChanged) {
+            if (m_writing || !IsBound())
+                return;
+            const auto* cell = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Cell>&>(event).Sender();
+            if (cell && cell->Address() == m_linkedCell)
+                ApplyCellValue(cell->Value());
+        } else if (id == Types::Book_Open) {
+            if (!IsBound() && !this->ControlSource().empty())
+                if (Spreadsheet::Book* book = this->GetBook())
+                    SetupControlCount(*book);
+        }
+    }
+
+    // The control's new value goes into the linked cell.
+    void OnValueChanged() override
+    {
+        T::OnValueChanged();
+        if (!m_applying && IsBound())
+            WriteLinkedCell();
+    }
+
+protected:
+    void OnControlSourceChanged() override
+    {
+        T::OnControlSourceChanged();
+        m_linkedCell = _st_address();
+        InitControlSource();
+    }
+    void OnOwnerAttached() override
+    {
+        T::OnOwnerAttached();
+        InitControlSource();
+    }
+    void OnOwnerDetaching() override
+    {
+        Unbind();
+        T::OnOwnerDetaching();
+    }
+
+private:
+    void Unbind()
+    {
+        if (m_bookSender)
+            this->Unsubscribe(m_bookSender);
+        m_bookSender = nullptr;
+        m_linkedCell = _st_address();
+    }
+    void ApplyCellValue(const _st_variant& value)
+    {
+        cell_links_detail::CFlagGuard guard(m_applying);
+        this->SetValue(value);
+    }
+    void WriteLinkedCell()
+    {
+        Spreadsheet::Book* book = this->GetBook();
+        Utils::Assert(book != nullptr, u"Unable to get workbook for control with ControlSource property");
+        Spreadsheet::Datasheet* sheet = cell_links_detail::WorksheetAt(*book, m_linkedCell.sheet);
+        Spreadsheet::Cell* cell =
+            sheet ? sheet->GetCell(m_linkedCell.point.row, m_linkedCell.point.column, true) : nullptr;
+        Utils::Assert(cell != nullptr, u"ControlSource - invalid cell");
+        cell_links_detail::CFlagGuard guard(m_writing);
+        cell->SetValue(this->Value());
+    }
+
+    _st_address m_linkedCell;
+    std::uint8_t m_writing = 0;
+    // Set while the cell's value is shown, so that it is not written back.
+    std::uint8_t m_applying = 0;
+    const EventService::CSender* m_bookSender = nullptr;
+};
+
+template <class T>
+class CRowSource : public T {
+public:
+    using T::T;
+
+    const _st_ref& RowSourceRange() const { return m_range; }
+
+    // Empties the list and fills it again from RowSource.
+    void ReloadItems()
+    {
+        if (!this->Owner())
+            return;
+        if (Spreadsheet::Vba::Controls::ListItems* items = this->Rows())
+            items->Clear();
+        if (this->RowSource().empty())
+            return;
+        if (Spreadsheet::Book* book = this->GetBook())
+            SetupItems(*book);
+    }
+
+    // Enough columns and items for the range (none removed), then their
+    // values.
+    void SetupItems(Spreadsheet::Book& book)
+    {
+        Utils::Assert(this->Owner() != nullptr, u"SetupItems: Invalid parent");
+        Utils::Assert(!this->RowSource().empty(), u"SetupItems: No RowSource");
+        ParseRowSource();
+        if (!cell_links_detail::RangeSheet(book, m_range))
+            return;
+        Spreadsheet::Vba::Controls::Columns* columns = this->GetColumns();
+        Spreadsheet::Vba::Controls::ListItems* items = this->Rows();
+        if (!items)
+            return;
+        const _st_range& r = m_range.range;
+        const bool oneRow = r.first.row == r.last.row;
+        if (columns) {
+            const std::int64_t needed = oneRow ? 1 : ColumnCount();
+            while (columns->Count() < needed)
+                columns->Insert(Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::Column>());
+        }
+        const std::int64_t needed = oneRow ? ColumnCount() : RowCount();
+        while (items->Count() < needed)
+            items->Insert(Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::ListItem>());
+        RefreshItems();
+    }
+
+    // Copies the range's cells into the items and the row above into the
+    // captions; cells are never made here.
+    void RefreshItems()
+    {
+        if (this->RowSource().empty())
+            return;
+        Spreadsheet::Book* book = this->GetBook();
+        Utils::Assert(book != nullptr, u"RefreshItems: Book is NULL");
+        Utils::Assert(this->Owner() != nullptr, u"RefreshItems: Invalid parent");
+        Spreadsheet::Datasheet* sheet = cell_links_detail::RangeSheet(*book, m_range);
+        Spreadsheet::Vba::Controls::ListItems* items = this->Rows();
+        if (!sheet || !items)
+            return;
+        const _st_variant selected = this->Value();
+        Spreadsheet::Vba::Controls::Columns* columns = this->GetColumns();
+        const _st_range& r = m_range.range;
+        const std::int64_t n = std::min<std::int64_t>(ColumnCount(), columns ? columns->Count() : 1);
+        // The row above names the columns whenever there is one.
+        if (columns && r.first.row != r.last.row && r.first.row >= 1)
+            for (std::int64_t j = 0; j < n; ++j)
+                if (Spreadsheet::Cell* cell = sheet->FindCell(r.first.row - 1, r.first.column + std::int32_t(j)))
+                    if (auto column = columns->Item(unsigned(j)))
+                        column->SetCaption(cell->Value().ToString());
+        auto put = [&](std::int64_t item, std::uint32_t column, std::int32_t row, std::int32_t col) {
+            if (Spreadsheet::Cell* cell = sheet->FindCell(row, col))
+                if (auto target = items->Item(unsigned(item)))
+                    target->SetValue(column, cell->Value());
+        };
+        if (r.first.row == r.last.row && r.last.column > r.first.column) {
+            for (std::int64_t i = 0; i < ColumnCount(); ++i)
+                put(i, 0, r.first.row, r.first.column + std::int32_t(i));
+        } else {
+            for (std::int64_t i = 0; i < RowCount(); ++i)
+                for (std::int64_t j = 0; j < n; ++j)
+                    put(i, std::uint32_t(j), r.first.row + std::int32_t(i), r.first.column + std::int32_t(j));
+        }
+        this->SetValue(selected);
+    }
+
+    // A new item with the text as its first value, at the index or last.
+    void AddItem(const _st_variant& text, std::optional<std::int32_t> index = std::nullopt)
+    {
+        Spreadsheet::Vba::Controls::ListItems* items = this->Rows();
+        if (!items)
+            return;
+        auto item = Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::ListItem>(text);
+        if (index && *index >= 0)
+            items->Insert(item, unsigned(*index));
+        else
+            items->Insert(item);
+    }
+
+protected:
+    void OnRowSourceChanged() override
+    {
+        T::OnRowSourceChanged();
+        m_range = _st_ref();
+        ReloadItems();
+    }
+    // Items a file or AddItem gave a list without a RowSource are kept.
+    void OnOwnerAttached() override
+    {
+        T::OnOwnerAttached();
+        if (!this->RowSource().empty())
+            ReloadItems();
+    }
+
+private:
+    void ParseRowSource()
+    {
+        if (!m_range.IsValid())
+            m_range = this->CellReference(this->RowSource());
+    }
+    std::int64_t RowCount() const
+    {
+        return std::min<std::int64_t>(std::int64_t(m_range.range.last.row) - m_range.range.first.row + 1,
+                                      cell_links_detail::kMaxItems);
+    }
+    std::int64_t ColumnCount() const
+    {
+        return std::min<std::int64_t>(std::int64_t(m_range.range.last.column) - m_range.range.first.column + 1,
+                                      cell_links_detail::kMaxColumns);
+    }
+
+    _st_ref m_range;
+};
+
+} // namespace SpreadsheetControls

@@ -1,0 +1,216 @@
+// Form controls bound to cells through ControlSource and RowSource, made by
+// the factory layer as loaders and VBA get them.
+
+#include "GridTestSupport.h"
+
+#include "views/CellLinkFactory.h"
+
+#include "model/Cell.h"
+#include "model/ShapeList.h"
+#include "model/vba/ListModel.h"
+#include "workbook/Factory.h"
+
+#include <string>
+
+namespace S = Spreadsheet::Shapes;
+using SpreadsheetControls::CControlSource;
+using SpreadsheetControls::CRowSource;
+
+namespace {
+
+class CLinkedBook : public grid_test::CGridFixture {
+public:
+    CLinkedBook()
+    {
+        app->SetFactory(Spreadsheet::MakeShared<SpreadsheetControls::CFactory<WbLib::CFactory>>());
+        sheet2 = AddSheet(u"Sheet2");
+    }
+    template <class T>
+    T* Make(std::int32_t kind, const std::u16string& controlSource, Spreadsheet::Datasheet* on = nullptr)
+    {
+        auto shape = Spreadsheet::SharedPtr<S::Shape>::Adopt(Spreadsheet::Factory::Current().CreateShape(kind));
+        shape->SetControlSource(controlSource);
+        (on ? on : sheet.Get())->GetShapes().Add(shape);
+        T* made = dynamic_cast<T*>(shape.Get());
+        EXPECT_NE(made, nullptr) << kind;
+        return made;
+    }
+    _st_variant ValueOf(Spreadsheet::Datasheet& on, std::int32_t row, std::int32_t column)
+    {
+        Spreadsheet::Cell* cell = on.FindCell(row, column);
+        return cell ? cell->Value() : _st_variant();
+    }
+    Spreadsheet::SharedPtr<Spreadsheet::Datasheet> sheet2;
+};
+
+using CCheck = CControlSource<S::Checkbox>;
+using CList = CControlSource<CRowSource<S::ListControl>>;
+using CCombo = CControlSource<CRowSource<S::ComboBox>>;
+
+// Counts the book's cell changes.
+class CCellChangeCounter : public EventService::CReceiver {
+public:
+    void OnEventFired(const EventService::CEvent& event) override
+    {
+        if (event.GetId() == Spreadsheet::EventTypes::Cell_ValueChanged)
+            ++changes;
+    }
+    int changes = 0;
+};
+
+} // namespace
+
+TEST(CellLinks, ControlSourceBindsTheCellItNamesOrNothing)
+{
+    CLinkedBook f;
+    struct Case {
+        std::u16string text;
+        bool bound;
+        std::uint16_t sheet;
+        std::int32_t row, column;
+    };
+    const std::vector<Case> cases = {
+        {u"B3", true, 0, 2, 1},
+        {u"Sheet2!B3", true, 1, 2, 1},
+        {u"A1:C5", true, 0, 0, 0},
+        {u"", false, 0, 0, 0},
+        {u"#REF!", false, 0, 0, 0},
+        {u"no such thing", false, 0, 0, 0},
+        {u"Sheet9!A1", false, 0, 0, 0},
+        {u"[Other.xlsx]Sheet1!A1", false, 0, 0, 0},
+        {std::u16string(10000, u'A'), false, 0, 0, 0},
+        {u"A1:" + std::u16string(10000, u'9'), false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text.begin(), c.text.begin() + std::min<std::size_t>(c.text.size(), 30)));
+        CCheck* box = f.Make<CCheck>(S::Checkbox::KindCode, c.text);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->IsBound(), c.bound);
+        if (c.bound) {
+            EXPECT_EQ(box->LinkedCell(), _st_address(c.sheet, _st_point(c.row, c.column)));
+            // The missing cell was made to hold the link.
+            Spreadsheet::Datasheet& on = c.sheet == 0 ? *f.sheet : *f.sheet2;
+            EXPECT_NE(on.FindCell(c.row, c.column), nullptr);
+        }
+    }
+
+    // A ControlSource set after the box joined its sheet binds it then.
+    CCheck* later = f.Make<CCheck>(S::Checkbox::KindCode, u"");
+    later->SetControlSource(u"D4");
+    EXPECT_EQ(later->LinkedCell(), _st_address(0, _st_point(3, 3)));
+    later->SetControlSource(u"D5");
+    EXPECT_EQ(later->LinkedCell(), _st_address(0, _st_point(4, 3)));
+}
+
+TEST(CellLinks, ABoundCheckBoxAndItsCellFollowEachOtherWithoutEchoes)
+{
+    CLinkedBook f;
+    f.Put("B3", _st_variant(true));
+    CCheck* box = f.Make<CCheck>(S::Checkbox::KindCode, u"B3");
+    EXPECT_EQ(box->CheckedState(), S::Checkbox::Checked) << "the cell's value shows at once";
+
+    CCellChangeCounter counter;
+    counter.Subscribe(f.book->BookSender());
+    box->Click();
+    EXPECT_EQ(box->CheckedState(), S::Checkbox::Unchecked);
+    EXPECT_EQ(f.ValueOf(*f.sheet, 2, 1), _st_variant(false));
+    EXPECT_EQ(counter.changes, 1);
+
+    f.Put("B3", _st_variant(true));
+    EXPECT_EQ(box->CheckedState(), S::Checkbox::Checked);
+    EXPECT_EQ(counter.changes, 2) << "the box's change is not written back";
+    f.Put("C3", _st_variant(false));
+    EXPECT_EQ(box->CheckedState(), S::Checkbox::Checked) << "other cells leave it alone";
+
+    // Leaving the sheet unbinds it.
+    f.sheet->GetShapes().RemoveAt(f.sheet->GetShapes().IndexOf(box));
+}
+
+TEST(CellLinks, SpinnersTakeOnlyNumbersAndScrollBarsConvertText)
+{
+    CLinkedBook f;
+    f.Put("A1", _st_variant(u"12"));
+    f.Put("A2", _st_variant(u"42"));
+    auto* spin = f.Make<CControlSource<S::Spin>>(S::Spin::KindCode, u"A1");
+    spin->SetMax(100);
+    auto* scroll = f.Make<CControlSource<S::Scroll>>(S::Scroll::KindCode, u"");
+    scroll->SetMax(100);
+    scroll->SetControlSource(u"A2");
+    EXPECT_EQ(spin->Value(), _st_variant(0.0)) << "a text cell leaves the spinner's value";
+    EXPECT_EQ(scroll->Value(), _st_variant(42.0));
+
+    scroll->SetScrollValue(7);
+    EXPECT_EQ(f.ValueOf(*f.sheet, 1, 0), _st_variant(7.0));
+}
+
+TEST(CellLinks, RowSourceFillsTheItemsAndCaptions)
+{
+    CLinkedBook f;
+    for (int row = 0; row < 10; ++row)
+        for (int column = 0; column < 5; ++column)
+            f.sheet->GetCell(row, column, true)->SetValue(_st_variant(double(row * 10 + column)));
+    auto itemText = [](CList* list, unsigned item, unsigned column) {
+        return list->Rows()->Item(item)->Value(column);
+    };
+
+    CList* list = f.Make<CList>(S::ListControl::KindCode, u"");
+    list->SetRowSource(u"A3:A6");
+    ASSERT_NE(list->Rows(), nullptr);
+    EXPECT_EQ(list->Rows()->Count(), 4u);
+    EXPECT_EQ(itemText(list, 0, 0), _st_variant(20.0));
+    EXPECT_EQ(list->GetColumns()->Item(0)->Caption(), u"10");
+
+    // The first row's caption comes from row 1 too.
+    list->SetRowSource(u"A2:A6");
+    EXPECT_EQ(list->Rows()->Count(), 5u);
+    EXPECT_EQ(list->GetColumns()->Item(0)->Caption(), u"0");
+
+    list->SetRowSource(u"A1:E1");
+    EXPECT_EQ(list->Rows()->Count(), 5u);
+    EXPECT_EQ(itemText(list, 4, 0), _st_variant(4.0));
+
+    list->SetRowSource(u"A1:C10");
+    EXPECT_EQ(list->Rows()->Count(), 10u);
+    EXPECT_EQ(list->GetColumns()->Count(), 3u);
+    EXPECT_EQ(itemText(list, 9, 2), _st_variant(92.0));
+
+    // A refresh keeps the selected position.
+    list->SetValue(_st_variant(2.0));
+    f.Put("A2", _st_variant(u"changed"));
+    list->RefreshItems();
+    EXPECT_EQ(itemText(list, 1, 0), _st_variant(u"changed"));
+    EXPECT_EQ(list->Value(), _st_variant(2.0)) << "the selection stays";
+
+    // Shorter: fewer items, the columns stay.
+    list->SetRowSource(u"B1:B3");
+    EXPECT_EQ(list->Rows()->Count(), 3u);
+    EXPECT_EQ(list->GetColumns()->Count(), 3u);
+
+    for (const std::u16string text : {u"#REF!", u"[Other.xlsx]Sheet1!A1:A3", u"no such name", u"Sheet9!A1:A4"}) {
+        list->SetRowSource(text);
+        EXPECT_EQ(list->Rows()->Count(), 0u) << std::string(text.begin(), text.end());
+    }
+    list->SetRowSource(u"A:A");
+    EXPECT_EQ(list->Rows()->Count(), 65536u) << "a whole column is held to the list's limit";
+}
+
+TEST(CellLinks, AddItemAppendsOrInserts)
+{
+    CLinkedBook f;
+    CCombo* combo = f.Make<CCombo>(S::ComboBox::KindCode, u"");
+    ASSERT_NE(combo->Rows(), nullptr);
+    combo->AddItem(_st_variant(u"a"));
+    combo->AddItem(_st_variant(u"x"));
+    combo->AddItem(_st_variant(u"first"), 0);
+    ASSERT_EQ(combo->Rows()->Count(), 3u);
+    EXPECT_EQ(combo->Rows()->Item(0)->Value(0), _st_variant(u"first"));
+    EXPECT_EQ(combo->Rows()->Item(2)->Value(0), _st_variant(u"x"));
+
+    // Items of a list without a RowSource survive its moving to a sheet.
+    auto loose = Spreadsheet::SharedPtr<S::Shape>::Adopt(Spreadsheet::Factory::Current().CreateShape(S::ComboBox::KindCode));
+    auto* held = dynamic_cast<CCombo*>(loose.Get());
+    ASSERT_NE(held, nullptr);
+    held->AddItem(_st_variant(u"kept"));
+    f.sheet2->GetShapes().Add(loose);
+    EXPECT_EQ(held->Rows()->Count(), 1u);
+}
