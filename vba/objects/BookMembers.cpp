@@ -1,5 +1,6 @@
 #include "vba/objects/Book.h"
 
+#include "vba/objects/Names.h"
 #include "vba/objects/Range.h"
 #include "vba/objects/Sheet.h"
 #include "vba/objects/Sheets.h"
@@ -129,6 +130,14 @@ bool InvokeBookMember(Spreadsheet::Book& book, const std::u16string& name, const
         auto options = Spreadsheet::MakeShared<Spreadsheet::Print::Options>(BookMemberIs(name, u"PrintPreview"));
         auto source = Spreadsheet::MakeShared<Spreadsheet::Print::Source::Book>(&book);
         Spreadsheet::Application::Instance().PrintOut(*source, *options);
+    } else if (BookMemberIs(name, u"Names")) {
+        if (arguments.Count() > 1)
+            return RaiseMemberError(u"Book::Names: Invalid arguments"), true;
+        auto names = Spreadsheet::SharedPtr<CNames>::Adopt(new CNames(book.GetNames()));
+        if (arguments.Count() == 0)
+            result.SetObject(names.Get(), true);
+        else
+            names->Invoke(u"Item", arguments, result);
     } else if (BookMemberIs(name, u"RunAutoMacros")) {
         RunAutoMacro(book, arguments);
     } else if (BookMemberIs(name, u"Sheets") || BookMemberIs(name, u"Worksheets")) {
@@ -153,8 +162,8 @@ bool GetBookProperty(Spreadsheet::Book& book, const std::u16string& name, _st_va
         result = !book.IsModified();
     } else if (BookMemberIs(name, u"TypeName")) {
         result = std::u16string(u"Workbook");
-    } else if (BookMemberIs(name, u"Sheets") || BookMemberIs(name, u"Worksheets")) {
-        BookSheets(book, CArguments(), result);
+    } else if (BookMemberIs(name, u"Sheets") || BookMemberIs(name, u"Worksheets") || BookMemberIs(name, u"Names")) {
+        InvokeBookMember(book, name, CArguments(), result);
     } else {
         return false;
     }

@@ -1,6 +1,7 @@
 #include "vba/objects/Sheet.h"
 
 #include "vba/objects/ModuleObjects.h"
+#include "vba/objects/Names.h"
 #include "vba/objects/Range.h"
 #include "vba/objects/RangeReaders.h"
 
@@ -275,6 +276,20 @@ bool InvokeDatasheetMember(Spreadsheet::Datasheet& sheet, const std::u16string& 
             result = NewSheetRange(sheet, used);
     } else if (SheetMemberIs(name, u"Evaluate")) {
         SheetEvaluate(sheet, arguments, result);
+    } else if (SheetMemberIs(name, u"Names")) {
+        if (arguments.Count() > 1)
+            return RaiseMemberError(u"Sheet::Names: Invalid arguments"), true;
+        auto names = Spreadsheet::SharedPtr<CNames>::Adopt(new CNames(sheet.GetNames()));
+        if (arguments.Count() == 0)
+            result.SetObject(names.Get(), true);
+        else
+            names->Invoke(u"Item", arguments, result);
+    } else if (SheetMemberIs(name, u"Hyperlinks")) {
+        auto links = Spreadsheet::SharedPtr<CHyperlinks>::Adopt(new CHyperlinks(sheet, nullptr));
+        if (arguments.Count() == 0)
+            result.SetObject(links.Get(), true);
+        else
+            links->Invoke(u"Item", arguments, result);
     } else {
         return false;
     }
@@ -284,7 +299,8 @@ bool InvokeDatasheetMember(Spreadsheet::Datasheet& sheet, const std::u16string& 
 bool GetDatasheetProperty(Spreadsheet::Datasheet& sheet, const std::u16string& name, _st_variant& result)
 {
     // Members that take no argument read as properties too.
-    if (SheetMemberIs(name, u"UsedRange") || SheetMemberIs(name, u"Rows") || SheetMemberIs(name, u"Columns"))
+    if (SheetMemberIs(name, u"UsedRange") || SheetMemberIs(name, u"Rows") || SheetMemberIs(name, u"Columns") ||
+        SheetMemberIs(name, u"Names") || SheetMemberIs(name, u"Hyperlinks"))
         return InvokeDatasheetMember(sheet, name, CArguments(), result);
     if (SheetMemberIs(name, u"ScrollArea")) {
         const _st_range& area = sheet.ScrollArea();
