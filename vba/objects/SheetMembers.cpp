@@ -2,6 +2,7 @@
 
 #include "vba/objects/ModuleObjects.h"
 #include "vba/objects/Names.h"
+#include "vba/objects/PageSetup.h"
 #include "vba/objects/Range.h"
 #include "vba/objects/RangeReaders.h"
 
@@ -302,6 +303,10 @@ bool GetDatasheetProperty(Spreadsheet::Datasheet& sheet, const std::u16string& n
     if (SheetMemberIs(name, u"UsedRange") || SheetMemberIs(name, u"Rows") || SheetMemberIs(name, u"Columns") ||
         SheetMemberIs(name, u"Names") || SheetMemberIs(name, u"Hyperlinks"))
         return InvokeDatasheetMember(sheet, name, CArguments(), result);
+    if (SheetMemberIs(name, u"PageSetup")) {
+        result.SetObject(new CPageSetup(sheet), false);
+        return true;
+    }
     if (SheetMemberIs(name, u"ScrollArea")) {
         const _st_range& area = sheet.ScrollArea();
         result = area.IsValid() ? area.ToString() : std::u16string();

@@ -83,3 +83,37 @@ TEST_F(VbaSheet, VisibilityDeletionAndPrinting)
 }
 
 } // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+TEST_F(VbaSheet, PageSetupPrintAreaZoomAndFit)
+{
+    Load("Sub Main()\n"
+         "    Set p = Sheet1.PageSetup\n"
+         "    p.PrintArea = \"B2:D10\"\n"
+         "    Out.Log p.PrintArea, Sheet1.Names.Item(1).Name\n"
+         "    p.PrintArea = \"A1:A3\"\n"
+         "    Out.Log p.PrintArea, Sheet1.Names.Item(\"_xlnm.Print_Area\").Name\n"
+         "    p.PrintArea = \"\"\n"
+         "    Out.Log \"[\" & p.PrintArea & \"]\"\n"
+         "    p.Zoom = 150\n"
+         "    p.FitToPage = True\n"
+         "    Out.Log p.Zoom, p.FitToPage\n"
+         "    On Error Resume Next\n"
+         "    p.PrintArea = \"??\"\n"
+         "    Out.Log Err.Description: Err.Clear\n"
+         "    p.FitToPage = 1\n"
+         "    Out.Log Err.Description: Err.Clear\n"
+         "    p.Zoom = 0\n"
+         "    Out.Log Err.Number, p.Zoom: Err.Clear\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "B2:D10 _xlnm.Print_Area\n"
+                           "A1:A3 _xlnm.Print_Area\n"
+                           "[]\n"
+                           "150 True\n"
+                           "PageSetup::PrintArea: Invalid range\n"
+                           "PageSetup::FitToPage: Invalid argument\n"
+                           "95 150\n");
+}
+
+} // namespace VbaObjectsTest
