@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/ComBridge.h"
 #include "app/Factory.h"
 #include "app/Frame.h"
 #include "app/InputBoxDialog.h"
@@ -96,6 +97,7 @@ CApplication::CApplication()
       stopTimer(Platform::StopTimeout)
 {
     SetFactory(Spreadsheet::SharedPtr<Spreadsheet::Factory>::Adopt(new CFactory));
+    WinLib::InstallComBridge();
     VBE::InstallObjectModel(VBE::CEngine::Instance());
 }
 

@@ -1,4 +1,5 @@
 #include "app/Factory.h"
+#include "app/OleObject.h"
 
 #include "app/Frame.h"
 #include "app/Theme.h"
@@ -46,5 +47,7 @@ Spreadsheet::Shapes::Shape* CFactory::CreateShape(std::int32_t kind)
 }
 
 Spreadsheet::Theme::Theme* CFactory::CreateTheme() { return new WinLib::CTheme; }
+
+Spreadsheet::OleObject* CFactory::CreateOleObject() { return new WinLib::COleObject; }
 
 } // namespace Quillan

@@ -26,6 +26,8 @@ public:
     Spreadsheet::Shapes::Shape* CreateShape(std::int32_t kind) override;
     // The screen's theme (WinLib::CTheme) for every book.
     Spreadsheet::Theme::Theme* CreateTheme() override;
+    // Embedded documents the desktop opens (WinLib::COleObject).
+    Spreadsheet::OleObject* CreateOleObject() override;
 };
 
 } // namespace Quillan

@@ -3,6 +3,7 @@
 // program took the clipboard) is reported once.
 
 #include "platform/Clipboard.h"
+#include "platform/Utf8Text.h"
 
 #include <gtk/gtk.h>
 
@@ -10,26 +11,10 @@ namespace Platform {
 
 namespace {
 
-std::string ToUtf8(std::u16string_view text)
+// The clipboard carries C strings: text ends at its first NUL.
+std::string ClipboardUtf8(std::u16string_view text)
 {
-    text = text.substr(0, text.find(u'\0'));
-    gchar* utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text.data()), static_cast<glong>(text.size()),
-                                  nullptr, nullptr, nullptr);
-    std::string out = utf8 ? utf8 : "";
-    g_free(utf8);
-    return out;
-}
-
-std::u16string FromUtf8(const gchar* text)
-{
-    if (!text)
-        return {};
-    glong length = 0;
-    gunichar2* utf16 = g_utf8_to_utf16(text, -1, nullptr, &length, nullptr);
-    std::u16string out = utf16 ? std::u16string(reinterpret_cast<const char16_t*>(utf16), static_cast<std::size_t>(length))
-                               : std::u16string();
-    g_free(utf16);
-    return out;
+    return ToUtf8(text.substr(0, text.find(u'\0')));
 }
 
 class CDesktopClipboard final : public IClipboard {
@@ -55,7 +40,7 @@ public:
 
     bool SetText(std::u16string_view text) override
     {
-        const std::string utf8 = ToUtf8(text);
+        const std::string utf8 = ClipboardUtf8(text);
         gtk_clipboard_set_text(m_clipboard, utf8.c_str(), static_cast<gint>(utf8.size()));
         DropOffer();
         return true;
@@ -106,7 +91,7 @@ private:
         CDesktopClipboard* self = From(owner);
         if (!self || !self->m_render)
             return;
-        const std::string utf8 = ToUtf8(self->m_render());
+        const std::string utf8 = ClipboardUtf8(self->m_render());
         gtk_selection_data_set_text(data, utf8.c_str(), static_cast<gint>(utf8.size()));
     }
     static void OnClear(GtkClipboard*, gpointer owner)

@@ -2,6 +2,7 @@
 
 #include "platform/GtkToplevel.h"
 #include "platform/RealWindow.h"
+#include "platform/Utf8Text.h"
 
 #include <gtk/gtk.h>
 
@@ -16,23 +17,6 @@ FileDialogScript& Script()
 {
     static FileDialogScript script;
     return script;
-}
-
-std::string ToUtf8(const std::u16string& text)
-{
-    gchar* converted = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text.data()), glong(text.size()), nullptr,
-                                       nullptr, nullptr);
-    std::string result = converted ? converted : "";
-    g_free(converted);
-    return result;
-}
-
-std::u16string FromUtf8(const char* text)
-{
-    gunichar2* converted = g_utf8_to_utf16(text ? text : "", -1, nullptr, nullptr, nullptr);
-    std::u16string result = converted ? reinterpret_cast<const char16_t*>(converted) : u"";
-    g_free(converted);
-    return result;
 }
 
 std::vector<std::u16string> SplitPatterns(const std::u16string& text)
@@ -113,7 +97,7 @@ std::optional<std::u16string> ShowFileDialog(const FileDialogRequest& request, c
     if (!RealWindowsAvailable())
         return std::nullopt;
     const GtkFileChooserAction action = request.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN;
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(ToUtf8(request.title).c_str(), ToplevelOf(owner), action,
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(Platform::ToUtf8(request.title).c_str(), ToplevelOf(owner), action,
                                                     "_Cancel", GTK_RESPONSE_CANCEL,
                                                     request.save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
@@ -122,11 +106,11 @@ std::optional<std::u16string> ShowFileDialog(const FileDialogRequest& request, c
     const std::vector<FileFilterEntry> entries = ParseFileFilter(request.filter);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         GtkFileFilter* filter = gtk_file_filter_new();
-        gtk_file_filter_set_name(filter, ToUtf8(entries[i].text).c_str());
+        gtk_file_filter_set_name(filter, Platform::ToUtf8(entries[i].text).c_str());
         for (const std::u16string& pattern : entries[i].patterns)
-            gtk_file_filter_add_pattern(filter, ToUtf8(pattern).c_str());
+            gtk_file_filter_add_pattern(filter, Platform::ToUtf8(pattern).c_str());
         g_object_set_data_full(G_OBJECT(filter), "brindle-first-pattern",
-                               g_strdup(ToUtf8(entries[i].patterns.front()).c_str()), g_free);
+                               g_strdup(Platform::ToUtf8(entries[i].patterns.front()).c_str()), g_free);
         gtk_file_chooser_add_filter(chooser, filter);
         if (i + 1 == request.filterIndex)
             gtk_file_chooser_set_filter(chooser, filter);
@@ -134,7 +118,7 @@ std::optional<std::u16string> ShowFileDialog(const FileDialogRequest& request, c
     if (request.save) {
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
         if (!request.initialName.empty()) {
-            const std::string initial = ToUtf8(request.initialName);
+            const std::string initial = Platform::ToUtf8(request.initialName);
             if (initial.find('/') != std::string::npos)
                 gtk_file_chooser_set_filename(chooser, initial.c_str());
             else
@@ -145,7 +129,7 @@ std::optional<std::u16string> ShowFileDialog(const FileDialogRequest& request, c
     std::optional<std::u16string> chosen;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
         if (gchar* path = gtk_file_chooser_get_filename(chooser)) {
-            chosen = FromUtf8(path);
+            chosen = Platform::FromUtf8(path);
             g_free(path);
         }
     }

@@ -1,6 +1,7 @@
 #include "platform/Font.h"
 
 #include "platform/CanvasImpl.h"
+#include "platform/Utf8Text.h"
 
 #include <fontconfig/fontconfig.h>
 #include <glib.h>
@@ -19,15 +20,6 @@ bool g_fixedMetrics = false;
 
 // Em size of height-0 fonts, in pixels.
 constexpr int kDefaultEm = 12;
-
-std::string FaceUtf8(const std::u16string& face)
-{
-    gchar* utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(face.data()), glong(face.size()), nullptr,
-                                  nullptr, nullptr);
-    std::string result = utf8 ? utf8 : "";
-    g_free(utf8);
-    return result;
-}
 
 PangoWeight WeightOf(int weight)
 {
@@ -148,7 +140,7 @@ Font::Impl::~Impl()
 Font::Font(FontSpec wanted) : m_spec(std::move(wanted)), m_impl(std::make_unique<Impl>())
 {
     PangoFontDescription* d = pango_font_description_new();
-    const std::string family = font_detail::FaceUtf8(m_spec.face);
+    const std::string family = Platform::ToUtf8(m_spec.face);
     pango_font_description_set_family(d, family.empty() ? "Sans" : family.c_str());
     pango_font_description_set_weight(d, font_detail::WeightOf(m_spec.weight));
     pango_font_description_set_style(d, m_spec.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);

@@ -2,6 +2,7 @@
 
 #include "platform/GtkToplevel.h"
 #include "platform/RealWindow.h"
+#include "platform/Utf8Text.h"
 
 #include <gtk/gtk.h>
 
@@ -18,15 +19,6 @@ MessageScript& Script()
 {
     static MessageScript script;
     return script;
-}
-
-std::string Utf8(const std::u16string& text)
-{
-    gchar* converted = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text.data()), glong(text.size()), nullptr,
-                                       nullptr, nullptr);
-    std::string result = converted ? converted : "";
-    g_free(converted);
-    return result;
 }
 
 struct Button {
@@ -79,13 +71,13 @@ int ShowMessageDialog(const MessageRequest& request, const Window* owner)
     if (Script())
         return Script()(request);
     if (!RealWindowsAvailable()) {
-        std::fprintf(stderr, "%s\n", Utf8(request.text).c_str());
+        std::fprintf(stderr, "%s\n", Platform::ToUtf8(request.text).c_str());
         return FirstButtonAnswer(request.flags);
     }
     const std::vector<Button> buttons = Buttons(request.flags);
     GtkWidget* dialog = gtk_message_dialog_new(ToplevelOf(owner), GTK_DIALOG_MODAL, Icon(request.flags),
-                                               GTK_BUTTONS_NONE, "%s", Utf8(request.text).c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), Utf8(request.title).c_str());
+                                               GTK_BUTTONS_NONE, "%s", Platform::ToUtf8(request.text).c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), Platform::ToUtf8(request.title).c_str());
     for (const Button& button : buttons)
         gtk_dialog_add_button(GTK_DIALOG(dialog), button.label, button.answer);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), buttons.front().answer);

@@ -135,6 +135,10 @@ bool ClaimedSize(const char* format, std::span<const std::uint8_t> b, std::int64
             height = static_cast<std::int32_t>(Le(b, 22, 4));
             bits = Le(b, 28, 2);
             compression = Le(b, 30, 4);
+            // The colour table a decoder reads, and allocates, must be in the file.
+            const std::uint32_t colours = size >= 50 ? Le(b, 46, 4) : 0;
+            if (14 + std::uint64_t(header) + std::uint64_t(colours) * 4 > size)
+                return false;
         }
         height = height < 0 ? -height : height;
         // Sides past the pixel limit are refused by the caller; the row

@@ -7,6 +7,7 @@
 #include "platform/IconData.h"
 #include "platform/Surfaces.h"
 #include "platform/WindowInput.h"
+#include "platform/Utf8Text.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -46,15 +47,6 @@ auto Guarded(F&& body) -> decltype(body())
             std::fprintf(stderr, "unknown failure\n");
     }
     return decltype(body())();
-}
-
-std::string Utf8(const std::u16string& text)
-{
-    gchar* converted = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text.data()), glong(text.size()), nullptr,
-                                       nullptr, nullptr);
-    std::string result = converted ? converted : "";
-    g_free(converted);
-    return result;
 }
 
 const char* CursorName(std::uint32_t id)
@@ -207,7 +199,7 @@ public:
     {
         m_title = title;
         if (m_window)
-            gtk_window_set_title(GTK_WINDOW(m_window), Utf8(title).c_str());
+            gtk_window_set_title(GTK_WINDOW(m_window), Platform::ToUtf8(title).c_str());
     }
     std::u16string Title() const override { return m_title; }
     int GetShowState() const override { return m_showState; }
@@ -284,7 +276,7 @@ GtkPort::GtkPort(const RealWindowOptions& options)
 
     m_popup = options.kind != RealWindowKind::Normal;
     m_window = gtk_window_new(m_popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(m_window), Utf8(options.title).c_str());
+    gtk_window_set_title(GTK_WINDOW(m_window), Platform::ToUtf8(options.title).c_str());
     m_title = options.title;
     m_resizable = options.resizable && options.kind == RealWindowKind::Normal;
     gtk_window_set_resizable(GTK_WINDOW(m_window), m_resizable ? TRUE : FALSE);

@@ -62,6 +62,36 @@ def streams(path):
     return found
 
 
+# Records the save writes new in a worksheet; every other record must come
+# through once and in its order.
+REGENERATED = {0x0200, 0x0208, 0x005E, 0x0006, 0x0221, 0x0236, 0x04BC, 0x0207, 0x0201, 0x00BE, 0x027E, 0x00BD,
+               0x0203, 0x00FD, 0x0205, 0x00D7, 0x01AE, 0x00E5, 0x01BA, 0x020B}
+
+
+def sheet_records(path):
+    """The ids of each sheet substream's kept records, embedded substreams included."""
+    ole = olefile.OleFileIO(path)
+    data = ole.openstream("Workbook").read()
+    ole.close()
+    substreams, current, depth, at = [], None, 0, 0
+    while at + 4 <= len(data):
+        rid = data[at] | data[at + 1] << 8
+        size = data[at + 2] | data[at + 3] << 8
+        at += 4 + size
+        if rid == 0x0809:
+            depth += 1
+            if depth == 1:
+                current = []
+                substreams.append(current)
+        if current is not None and (depth > 1 or rid not in REGENERATED):
+            current.append(rid)
+        if rid == 0x000A:
+            depth -= 1
+            if depth == 0:
+                current = None  # padding after the last substream is no record
+    return substreams[1:]
+
+
 def main():
     if len(sys.argv) < 5:
         print(__doc__)
@@ -87,6 +117,8 @@ def main():
             problems.append(f"{base}: the unchanged copy reads differently in xlrd")
         if content(again) != content(fixture):
             problems.append(f"{base}: the copy saved over itself reads differently in xlrd")
+        if sheet_records(plain) != sheet_records(fixture):
+            problems.append(f"{base}: the sheets' other records are not all kept once and in order")
         if streams(plain) != streams(fixture):
             problems.append(f"{base}: streams other than Workbook changed")
 

@@ -136,6 +136,7 @@ std::uint32_t CDatasheetView::GetCursor(CPoint point)
 void CDatasheetView::OnLButtonDown(CPoint point)
 {
     CSheetView::OnLButtonDown(point);
+    HideComments();
     RequestFocus();
     if (!worksheet)
         return;
@@ -199,6 +200,7 @@ void CDatasheetView::MouseSelect(CPoint point, unsigned message)
 
 void CDatasheetView::OnMouseMove(CPoint point)
 {
+    HideCommentsOnMove(point);
     auto* layout = Layout();
     if (!worksheet || !layout)
         return;
@@ -328,6 +330,7 @@ void CDatasheetView::OnRButtonDown(CPoint point)
 
 void CDatasheetView::OnMouseWheel(unsigned /*keys*/, int delta, CPoint /*point*/)
 {
+    HideComments();
     if (!worksheet)
         return;
     const int n = (static_cast<std::int16_t>(delta) / 120) * 3;
@@ -517,6 +520,7 @@ void CDatasheetView::ExtendSelection(unsigned key, unsigned repeat, bool control
 void CDatasheetView::OnKeyDown(unsigned key, unsigned repeat, unsigned flags)
 {
     CSheetView::OnKeyDown(key, repeat, flags);
+    HideComments();
     auto* layout = Layout();
     if (!worksheet || !layout)
         return;

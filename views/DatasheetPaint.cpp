@@ -162,8 +162,10 @@ void CDatasheetView::Paint(DrawingLib::IDeviceContext& dc)
     DrawHighlights(dc);
     for (const auto& info : m_records)
         DrawContent(dc, *info);
-    if (!m_rows.empty() && !m_columns.empty())
+    if (!m_rows.empty() && !m_columns.empty()) {
         DrawChildren(dc);
+        DrawComments(dc);
+    }
     if (AreHeadersVisible())
         DrawOverlay(dc, client);
 

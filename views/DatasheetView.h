@@ -37,6 +37,7 @@ namespace Spreadsheet {
 class Book;
 class BorderElement;
 class Cell;
+class Comment;
 class DataView;
 class Datasheet;
 class Fill;
@@ -191,6 +192,12 @@ public:
     // anchor; grouped shapes take their place inside their group.
     bool IsShapeVisible(Spreadsheet::Shapes::Shape* shape) override;
     CRect GetShapeRect(Spreadsheet::Shapes::Shape* shape) override;
+    // Comment boxes: a hovered commented cell shows its note until a key,
+    // the wheel, a click or a move off the cell hides it.
+    _st_range CommentCellAt(CPoint point);
+    void OnMouseHover(CPoint point) override;
+    void HideComments();
+    const std::vector<_st_point>& ShownComments() const { return m_shownComments; }
 
     // ---- Headers, so that a derived view can restyle them.
     virtual void DrawOverlay(DrawingLib::IDeviceContext& dc, const CRect& client);
@@ -284,6 +291,9 @@ protected:
 private:
     void ComputeFontRatio();
     CRect ShapeRectAt(Spreadsheet::Shapes::Shape* shape, int depth);
+    void HideCommentsOnMove(CPoint point);
+    void DrawComments(DrawingLib::IDeviceContext& dc);
+    void DrawCommentBox(DrawingLib::IDeviceContext& dc, const _st_point& at, Spreadsheet::Comment& comment);
     int RowEdge(std::int32_t visibleRow);
     int ColumnEdge(std::int32_t visibleColumn);
     void DrawCellBackground(DrawingLib::IDeviceContext& dc, const CDrawInfo* info);
@@ -329,6 +339,7 @@ private:
     bool m_clipboardWatched = false;
     // The worksheet's background picture, decoded on binding; null for none.
     Spreadsheet::SharedPtr<DrawingLib::Image::CContext> m_sheetPicture;
+    std::vector<_st_point> m_shownComments;
 };
 
 } // namespace VirtualControls

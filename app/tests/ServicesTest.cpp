@@ -13,6 +13,9 @@
 #include "model/Book.h"
 #include "model/Sheets.h"
 #include "model/Window.h"
+#include "model/Factory.h"
+#include "model/HyperlinkLauncher.h"
+#include "model/OleObject.h"
 #include "model/vba/Buttons.h"
 #include "model/vba/ListModel.h"
 #include "model/vba/OtherControls.h"
@@ -362,6 +365,92 @@ TEST_F(ServicesTest, OpenDataImportsIntoTheFreshBookOrIntoANewCopy)
     EXPECT_TRUE(messages.empty());
     std::remove(path.c_str());
     rmdir(folder);
+}
+
+} // namespace
+
+namespace {
+
+class CRecordingOpener : public Spreadsheet::LinkOpener {
+public:
+    explicit CRecordingOpener(std::vector<std::string>& opened) : m_opened(opened) {}
+    bool OpenUri(const std::string& uri) override
+    {
+        m_opened.push_back(uri);
+        return true;
+    }
+    bool OpenFile(const std::string& path) override
+    {
+        m_opened.push_back(path);
+        return true;
+    }
+
+private:
+    std::vector<std::string>& m_opened;
+};
+
+class CAnswerLocalFiles : public Spreadsheet::LinkQuestion {
+public:
+    CAnswerLocalFiles(std::vector<std::u16string>& asked, bool allow) : m_asked(asked), m_allow(allow) {}
+    bool AllowOpenFile(const std::u16string& path) override
+    {
+        m_asked.push_back(path);
+        return m_allow;
+    }
+
+private:
+    std::vector<std::u16string>& m_asked;
+    bool m_allow;
+};
+
+TEST_F(ServicesTest, EmbeddedFilesOpenFromAPrivateFolderUnderTheirBaseName)
+{
+    std::vector<std::string> opened;
+    std::vector<std::u16string> asked;
+    Services().SetLinkOpener(std::make_unique<CRecordingOpener>(opened));
+    Services().SetLinkQuestion(std::make_unique<CAnswerLocalFiles>(asked, true));
+    auto make = [] {
+        return Spreadsheet::SharedPtr<Spreadsheet::OleObject>::Adopt(
+            Spreadsheet::Application::Instance().GetFactory().CreateOleObject());
+    };
+
+    auto empty = make();
+    empty->SetFileName(u"a.txt");
+    empty->Open();
+    auto nameless = make();
+    nameless->SetData({'x'});
+    nameless->Open();
+    auto compound = make();
+    compound->SetData({0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0, 0});
+    compound->SetFileName(u"doc.doc");
+    compound->Open();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0], u"Unable to open OLE Object: File is empty.");
+    EXPECT_EQ(messages[1], u"Unable to open OLE Object: File is empty.");
+    EXPECT_EQ(messages[2], u"Unable to open OLE Object: no program on this system can open it.");
+    EXPECT_TRUE(opened.empty());
+
+    std::string written;
+    {
+        auto file = make();
+        file->SetData({'h', 'i'});
+        file->SetFileName(u"..\\..\\a.txt");
+        file->Open();
+        ASSERT_EQ(opened.size(), 1u);
+        written = opened[0];
+        EXPECT_EQ(written.substr(written.rfind('/')), "/a.txt");
+        EXPECT_NE(written.find("/brindle-ole-"), std::string::npos);
+        EXPECT_EQ(ReadWholeFile(written), "hi");
+        EXPECT_NE(access(written.c_str(), X_OK), 0);
+        ASSERT_EQ(asked.size(), 1u);
+        // Opened again: the same file, asked again.
+        file->Open();
+        ASSERT_EQ(opened.size(), 2u);
+        EXPECT_EQ(opened[1], written);
+    }
+    EXPECT_NE(access(written.c_str(), F_OK), 0);
+    Services().SetLinkOpener(nullptr);
+    Services().SetLinkQuestion(nullptr);
 }
 
 } // namespace

@@ -1,12 +1,21 @@
 #include "vba/objects/ObjectFactory.h"
 
+#include "vba/objects/Book.h"
 #include "vba/objects/ModuleObjects.h"
+#include "vba/objects/Sheet.h"
 #include "vba/objects/SortObject.h"
 
+#include "model/Chartsheet.h"
+#include "workbook/Cell.h"
 #include "workbook/extractors/CustomIcons.h"
 #include "workbook/extractors/SortApply.h"
 
 namespace VBE {
+
+Spreadsheet::Book* CFactory::CreateBook()
+{
+    return new Serialization::CBook<FormatProcessor::CBook<WbLib::CBook<CBook<Spreadsheet::Book>>>>;
+}
 
 Spreadsheet::Vba::Project* CFactory::CreateProject(Spreadsheet::Vba::BookLink* book) { return new CVbaProject(book); }
 
@@ -20,5 +29,15 @@ Spreadsheet::Sort::Sort* CFactory::CreateSort(Spreadsheet::Datasheet* owner)
 }
 
 Spreadsheet::CustomIcons* CFactory::CreateCustomIcons() { return new WinLib::CCustomIcons<Spreadsheet::CustomIcons>; }
+
+Spreadsheet::Datasheet* CFactory::CreateDatasheet(Spreadsheet::BookServices* book, std::uint32_t sheetNumber)
+{
+    return new WbLib::CDatasheet<CDatasheet<Spreadsheet::Datasheet>>(book, sheetNumber);
+}
+
+Spreadsheet::Chartsheet* CFactory::CreateChartsheet(Spreadsheet::BookServices* book, std::uint32_t sheetNumber)
+{
+    return new CSheet<Spreadsheet::Chartsheet>(book, sheetNumber);
+}
 
 } // namespace VBE

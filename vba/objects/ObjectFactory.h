@@ -9,6 +9,8 @@ namespace VBE {
 
 class CFactory : public WbLib::CFactory {
 public:
+    // The book with its VBA layer right on the model's book.
+    Spreadsheet::Book* CreateBook() override;
     Spreadsheet::Vba::Project* CreateProject(Spreadsheet::Vba::BookLink* book) override;
     Spreadsheet::Vba::CodeModule* CreateCodeModule() override;
     Spreadsheet::Vba::ObjectModule* CreateObjectModule() override;
@@ -16,6 +18,9 @@ public:
     Spreadsheet::Sort::Sort* CreateSort(Spreadsheet::Datasheet* owner) override;
     // Named icons that read their picture files.
     Spreadsheet::CustomIcons* CreateCustomIcons() override;
+    // Sheets come with their VBA layer.
+    Spreadsheet::Datasheet* CreateDatasheet(Spreadsheet::BookServices* book, std::uint32_t sheetNumber) override;
+    Spreadsheet::Chartsheet* CreateChartsheet(Spreadsheet::BookServices* book, std::uint32_t sheetNumber) override;
 };
 
 } // namespace VBE

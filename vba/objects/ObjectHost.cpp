@@ -1,13 +1,21 @@
 #include "vba/objects/ObjectHost.h"
 
+#include "vba/objects/Book.h"
 #include "vba/objects/EngineObjects.h"
 #include "vba/objects/Range.h"
+#include "vba/objects/Sheets.h"
 #include "vba/objects/RangeReaders.h"
 #include "vba/objects/VbaGlobals.h"
 
 #include "vba/WorkbookEngine.h"
 
 #include "workbook/VbaEngine.h"
+
+#include "foundation/CharCase.h"
+#include "model/Book.h"
+#include "model/Sheets.h"
+#include "vba/Nodes.h"
+#include "vba/Variables.h"
 
 namespace VBE {
 
@@ -50,9 +58,31 @@ bool CObjectHost::AreasOf(const _st_variant& value, Areas& areas)
     return true;
 }
 
-void CObjectHost::DeclareGlobals(CModuleImpl&, CVariableContainer& scope, Spreadsheet::Book*)
+Spreadsheet::SharedPtr<Spreadsheet::Object> CObjectHost::MakeSheets(Spreadsheet::Book& book,
+                                                                    const std::vector<Spreadsheet::Sheet*>& sheets)
+{
+    return Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new CSheets(book, sheets));
+}
+
+void CObjectHost::DeclareGlobals(CModuleImpl&, CVariableContainer& scope, Spreadsheet::Book* book)
 {
     DeclareEngineGlobals(scope);
+    static const Spreadsheet::SharedPtr<CBooks> books = Spreadsheet::SharedPtr<CBooks>::Adopt(new CBooks);
+    if (scope.Find(u"WORKBOOKS") == InvalidIndex)
+        scope.Get(scope.Declare(u"WORKBOOKS", u"Object"))->value.SetObject(books.Get(), true);
+    if (!book)
+        return;
+    if (scope.Find(u"THISWORKBOOK") == InvalidIndex)
+        scope.Get(scope.Declare(u"THISWORKBOOK", u"Object"))->value.SetObject(book, true);
+    const Spreadsheet::Sheets& sheets = book->GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
+        Spreadsheet::Sheet* sheet = sheets.Item(i);
+        const std::u16string& name = sheet->CodeName().empty() ? sheet->Name() : sheet->CodeName();
+        const std::u16string upper = Utils::ToUpper(name);
+        if (name.empty() || scope.Find(upper) != InvalidIndex)
+            continue;
+        scope.Get(scope.Declare(upper, u"Object"))->value.SetObject(sheet, true);
+    }
 }
 
 Spreadsheet::SharedPtr<Spreadsheet::Object> CObjectHost::CreateObject(const std::u16string& className,

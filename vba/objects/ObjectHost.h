@@ -11,6 +11,10 @@ class CObjectHost : public CHost {
 public:
     Spreadsheet::SharedPtr<Spreadsheet::Object> MakeRange(RangeKind kind, const Areas& areas) override;
     bool AreasOf(const _st_variant& value, Areas& areas) override;
+    Spreadsheet::SharedPtr<Spreadsheet::Object> MakeSheets(Spreadsheet::Book& book,
+                                                           const std::vector<Spreadsheet::Sheet*>& sheets) override;
+    // The engine's globals, ThisWorkbook, Workbooks, and every sheet of the
+    // book by its code name.
     void DeclareGlobals(CModuleImpl& module, CVariableContainer& scope, Spreadsheet::Book* book) override;
     Spreadsheet::SharedPtr<Spreadsheet::Object> CreateObject(const std::u16string& className,
                                                              Spreadsheet::Book* book) override;

@@ -2,6 +2,7 @@
 // filtering and goal seeking, called by name with arguments.
 
 #include "vba/objects/GoalSeek.h"
+#include "vba/objects/Names.h"
 #include "vba/objects/Range.h"
 #include "vba/objects/RangeCells.h"
 #include "vba/objects/RangeReaders.h"
@@ -186,6 +187,16 @@ using namespace range_methods_detail;
 bool CRange::InvokeMember(const std::u16string& name, const CArguments& arguments, _st_variant& result)
 {
     Spreadsheet::Datasheet* sheet = Sheet();
+    if (IsMethod(name, u"Hyperlinks")) {
+        if (sheet) {
+            auto links = Spreadsheet::SharedPtr<CHyperlinks>::Adopt(new CHyperlinks(*sheet, &m_areas));
+            if (arguments.Count() == 0)
+                result.SetObject(links.Get(), true);
+            else
+                links->Invoke(u"Item", arguments, result);
+        }
+        return true;
+    }
     const bool hasAreas = !m_areas.ranges.empty();
     const _st_range first = hasAreas ? m_areas.ranges.front() : _st_range();
     const auto single = [&](std::int64_t row, std::int64_t column) {

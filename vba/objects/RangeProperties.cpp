@@ -2,6 +2,7 @@
 // writes by name.
 
 #include "vba/objects/Interior.h"
+#include "vba/objects/Names.h"
 #include "vba/objects/Range.h"
 #include "vba/objects/RangeCells.h"
 
@@ -38,6 +39,11 @@ using namespace range_properties_detail;
 
 bool CRange::GetMember(const std::u16string& name, _st_variant& result)
 {
+    if (IsProperty(name, u"Hyperlinks")) {
+        if (Spreadsheet::Datasheet* sheet = Sheet())
+            result.SetObject(new CHyperlinks(*sheet, &m_areas), false);
+        return true;
+    }
     if (IsProperty(name, u"Value") || IsProperty(name, u"Value2")) {
         result = ReadValue();
         return true;

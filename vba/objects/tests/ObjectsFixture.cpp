@@ -112,7 +112,8 @@ void CTestHost::DeclareGlobals(VBE::CModuleImpl& module, VBE::CVariableContainer
     scope.Get(scope.Declare(u"OUT", u"Object"))->value.SetObject(out.Get(), true);
 }
 
-std::string BookXml(const std::string& code, const std::string& cells, const std::string& code2)
+std::string BookXml(const std::string& code, const std::string& cells, const std::string& code2,
+                    const std::string& extraModules)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
            "<Book docID=\"vba-objects-0001\" serial=\"5A\" title=\"Objects\">"
@@ -126,7 +127,12 @@ std::string BookXml(const std::string& code, const std::string& cells, const std
            fixture_detail::Escaped(code) + "</Code></CodeModule>" +
            (code2.empty() ? std::string()
                           : "<CodeModule name=\"Module2\"><Code>" + fixture_detail::Escaped(code2) + "</Code></CodeModule>") +
-           "</Modules></Project></Book>";
+           extraModules + "</Modules></Project></Book>";
+}
+
+std::string DocumentModuleXml(const std::string& name, const std::string& code)
+{
+    return "<ObjectModule name=\"" + name + "\"><Code>" + fixture_detail::Escaped(code) + "</Code></ObjectModule>";
 }
 
 CObjectsFixture::CObjectsFixture() : app(new CRecordingApplication)
@@ -151,9 +157,10 @@ CObjectsFixture::~CObjectsFixture()
     Spreadsheet::Application::SetInstance(nullptr);
 }
 
-Spreadsheet::Book& CObjectsFixture::Load(const std::string& code, const std::string& cells, const std::string& code2)
+Spreadsheet::Book& CObjectsFixture::Load(const std::string& code, const std::string& cells, const std::string& code2,
+                                         const std::string& extraModules)
 {
-    return LoadXml(BookXml(code, cells, code2));
+    return LoadXml(BookXml(code, cells, code2, extraModules));
 }
 
 Spreadsheet::Book& CObjectsFixture::LoadXml(const std::string& xml)

@@ -61,15 +61,21 @@ public:
 std::string TextOf(const _st_variant& value);
 
 // The book: Sheet1 and Data, Sheet1's cells as <c> elements, the code
-// module Module1 with the code and, when given, Module2.
-std::string BookXml(const std::string& code, const std::string& cells = "", const std::string& code2 = "");
+// module Module1 with the code and, when given, Module2, then the extra
+// module elements (document modules by name: ThisWorkbook, Sheet1).
+std::string BookXml(const std::string& code, const std::string& cells = "", const std::string& code2 = "",
+                    const std::string& extraModules = "");
+
+// The element of a document module's code (ThisWorkbook, Sheet1).
+std::string DocumentModuleXml(const std::string& name, const std::string& code);
 
 class CObjectsFixture : public ::testing::Test {
 protected:
     CObjectsFixture();
     ~CObjectsFixture() override;
 
-    Spreadsheet::Book& Load(const std::string& code, const std::string& cells = "", const std::string& code2 = "");
+    Spreadsheet::Book& Load(const std::string& code, const std::string& cells = "", const std::string& code2 = "",
+                            const std::string& extraModules = "");
     // A book of any XML text, opened as Load opens it.
     Spreadsheet::Book& LoadXml(const std::string& xml);
     // Runs the macro; Out lines, then "! number message" per error report.

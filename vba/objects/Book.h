@@ -1,0 +1,113 @@
+#pragma once
+// The VBA layer of the book: the Workbook object's members, and the book's
+// model events turned into its event procedures (sheet activation, before
+// close). A book opened from a path by VBA code runs none of its own code:
+// its project is kept for saving only.
+
+#include "vba/VbObject.h"
+
+#include "foundation/Event.h"
+#include "model/Book.h"
+
+#include <string>
+
+namespace VBE {
+
+// The part of the book layer that needs no template.
+class CBookVba {
+public:
+    CBookVba();
+    virtual ~CBookVba() = default;
+    static unsigned TypeId() { return Spreadsheet::Cast::TypeIdOf<CBookVba>(); }
+    // The book's code may run: false for a book opened from a path by VBA.
+    bool CodeAllowed() const { return m_codeAllowed; }
+    static bool CodeAllowedIn(const Spreadsheet::Book* book);
+
+protected:
+    bool m_codeAllowed;
+};
+
+// While alive, books made are opened without running their code.
+class CUntrustedOpen {
+public:
+    CUntrustedOpen();
+    ~CUntrustedOpen();
+    CUntrustedOpen(const CUntrustedOpen&) = delete;
+    CUntrustedOpen& operator=(const CUntrustedOpen&) = delete;
+
+private:
+    bool m_events;
+};
+
+bool InvokeBookMember(Spreadsheet::Book& book, const std::u16string& name, const CArguments& arguments,
+                      _st_variant& result);
+bool GetBookProperty(Spreadsheet::Book& book, const std::u16string& name, _st_variant& result);
+void SetBookProperty(Spreadsheet::Book& book, const std::u16string& name, const _st_variant& value);
+// Runs Workbook_SheetActivate or Workbook_SheetDeactivate for a sheet's
+// activation event.
+void RunBookSheetEvent(Spreadsheet::Book& book, const EventService::CEvent& event);
+// True when Workbook_BeforeClose set its Cancel parameter to True.
+bool RunBeforeClose(Spreadsheet::Book& book);
+// Lets go of the modules' VBA state with screen updating off.
+void ReleaseBookVbaState(Spreadsheet::Book& book);
+
+template <class T>
+class CBook : public T, public CBookVba, public CVbObject {
+public:
+    const void* Cast(unsigned typeId) const override
+    {
+        if (typeId == Spreadsheet::Cast::TypeIdOf<CVbObject>())
+            return static_cast<const CVbObject*>(this);
+        if (typeId == CBookVba::TypeId())
+            return static_cast<const CBookVba*>(this);
+        return T::Cast(typeId);
+    }
+    void* Cast(unsigned typeId) override
+    {
+        if (typeId == Spreadsheet::Cast::TypeIdOf<CVbObject>())
+            return static_cast<CVbObject*>(this);
+        if (typeId == CBookVba::TypeId())
+            return static_cast<CBookVba*>(this);
+        return T::Cast(typeId);
+    }
+
+    bool Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result) override
+    {
+        return InvokeBookMember(*this, name, arguments, result);
+    }
+    bool GetProperty(const std::u16string& name, _st_variant& result) override
+    {
+        return GetBookProperty(*this, name, result) || CVbObject::GetProperty(name, result);
+    }
+    bool SetProperty(const std::u16string& name, const _st_variant& value) override
+    {
+        SetBookProperty(*this, name, value);
+        return true;
+    }
+
+    bool OnBeforeClose() override { return RunBeforeClose(*this); }
+    bool Close() override
+    {
+        ReleaseBookVbaState(*this);
+        return T::Close();
+    }
+    void OnEventFired(const EventService::CEvent& event) override
+    {
+        T::OnEventFired(event);
+        RunBookSheetEvent(*this, event);
+    }
+};
+
+// The application's open books as VBA's Workbooks collection.
+class CBooks : public Spreadsheet::Object, public CVbObject {
+public:
+    const void* Cast(unsigned typeId) const override;
+    void* Cast(unsigned typeId) override;
+    bool Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result) override;
+    std::unique_ptr<Enumerator::CObject> Enumerator() override;
+    std::u16string DefaultMember() const override { return u"Item"; }
+    bool GetProperty(const std::u16string& name, _st_variant& result) override;
+    bool SetProperty(const std::u16string&, const _st_variant&) override { return true; }
+};
+
+} // namespace VBE

@@ -1,0 +1,258 @@
+#include "vba/objects/Names.h"
+
+#include "vba/objects/Range.h"
+
+#include "vba/ValueReaders.h"
+
+#include "formula/TextValue.h"
+#include "foundation/CharCase.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Factory.h"
+#include "model/Hyperlink.h"
+#include "model/Names.h"
+
+#include <cmath>
+
+namespace VBE {
+
+namespace names_detail {
+
+bool NamesMemberIs(const std::u16string& name, const char16_t* member) { return Utils::EqualsNoCase(name, member); }
+
+template <class T>
+const void* CastToVbObject(const T* object, unsigned typeId)
+{
+    return typeId == Spreadsheet::Cast::TypeIdOf<CVbObject>() ? static_cast<const CVbObject*>(object) : nullptr;
+}
+
+_st_variant NameObject(Spreadsheet::DefinedName& name)
+{
+    _st_variant value;
+    value.SetObject(new CName(name), false);
+    return value;
+}
+
+} // namespace names_detail
+
+using namespace names_detail;
+
+// ---- Names
+
+const void* CNames::Cast(unsigned typeId) const { return CastToVbObject(this, typeId); }
+void* CNames::Cast(unsigned typeId) { return const_cast<void*>(CastToVbObject(this, typeId)); }
+
+bool CNames::Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result)
+{
+    result.Clear();
+    if (NamesMemberIs(name, u"Add")) {
+        static const std::vector<std::u16string> names{
+            u"name",         u"refersto",      u"visible",       u"macrotype",      u"shortcutkey",     u"category",
+            u"namelocal",    u"referstolocal", u"categorylocal", u"referstor1c1",   u"referstor1c1local"};
+        std::vector<_st_variant*> slots;
+        arguments.MapByName(names, slots);
+        if (!slots[0])
+            return RaiseMemberError(u"Names::Add: Name required"), true;
+        const std::u16string text = TextOf(slots[0]);
+        if (m_names->Find(text))
+            return RaiseMemberError(u"Names::Add: Name'" + text + u"' already exists."), true;
+        Spreadsheet::Book* book = m_names->GetBook();
+        if (!book)
+            return true;
+        const std::uint16_t identifier = book->NewNameId();
+        auto created = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+            Spreadsheet::Application::Instance().GetFactory().CreateDefinedName(identifier));
+        created->SetName(text);
+        m_names->Add(created);
+        auto object = Spreadsheet::SharedPtr<CName>::Adopt(new CName(*created));
+        if (slots[1])
+            object->SetProperty(u"RefersTo", ResolveValue(slots[1], true));
+        if (slots[2])
+            object->SetProperty(u"Visible", ResolveValue(slots[2], true));
+        result.SetObject(object.Get(), true);
+        return true;
+    }
+    if (NamesMemberIs(name, u"Item")) {
+        if (arguments.Count() != 1)
+            return RaiseMemberError(u"Names::Item: Invalid number of arguments"), true;
+        const _st_variant value = ResolveValue(arguments.Value(0), true);
+        Spreadsheet::DefinedName* found = nullptr;
+        if (value.IsNumber()) {
+            const double index = std::trunc(value.ToDouble());
+            if (!(index >= 1 && index <= static_cast<double>(m_names->Count())))
+                return RaiseMemberError(u"Names::Item: Invalid index"), true;
+            auto at = m_names->Items().begin();
+            std::advance(at, static_cast<std::ptrdiff_t>(index) - 1);
+            found = at->second.Get();
+        } else if (value.IsString()) {
+            found = m_names->Find(value.GetString());
+        } else {
+            return RaiseMemberError(u"Names::Item: Invalid argument"), true;
+        }
+        if (!found)
+            return RaiseMemberError(u"Book::Names: Invalid index"), true;
+        result = NameObject(*found);
+        return true;
+    }
+    return false;
+}
+
+std::unique_ptr<Enumerator::CObject> CNames::Enumerator()
+{
+    class CNameWalk : public Enumerator::CObject {
+    public:
+        explicit CNameWalk(const Spreadsheet::Names& names)
+        {
+            for (const auto& entry : names.Items())
+                if (entry.second)
+                    m_names.push_back(entry.second);
+        }
+        bool Next(_st_variant& element) override
+        {
+            if (m_next >= m_names.size())
+                return false;
+            element = NameObject(*m_names[m_next++]);
+            return true;
+        }
+        void Reset() override { m_next = 0; }
+
+    private:
+        std::vector<Spreadsheet::SharedPtr<Spreadsheet::DefinedName>> m_names;
+        std::size_t m_next = 0;
+    };
+    return std::make_unique<CNameWalk>(*m_names);
+}
+
+// ---- Name
+
+CName::CName(Spreadsheet::DefinedName& name) : m_name(&name) {}
+
+const void* CName::Cast(unsigned typeId) const { return CastToVbObject(this, typeId); }
+void* CName::Cast(unsigned typeId) { return const_cast<void*>(CastToVbObject(this, typeId)); }
+
+bool CName::Invoke(const std::u16string& name, const CArguments&, _st_variant& result)
+{
+    result.Clear();
+    if (!NamesMemberIs(name, u"Delete"))
+        return false;
+    if (Spreadsheet::Names* owner = m_name->Owner())
+        owner->Remove(m_name->Identifier());
+    return true;
+}
+
+bool CName::GetProperty(const std::u16string& name, _st_variant& result)
+{
+    if (NamesMemberIs(name, u"RefersTo") || NamesMemberIs(name, u"Value")) {
+        const Spreadsheet::Book* book = m_name->GetBook();
+        if (m_name->FormulaIndex() == Spreadsheet::DefinedName::NoFormula || !book)
+            result = u"=" + m_name->Value().ToString();
+        else
+            result = book->NameFormulaText(*m_name);
+        return true;
+    }
+    if (NamesMemberIs(name, u"Name")) {
+        result = m_name->Name();
+        return true;
+    }
+    if (NamesMemberIs(name, u"Visible")) {
+        result = !m_name->hidden;
+        return true;
+    }
+    return CVbObject::GetProperty(name, result);
+}
+
+bool CName::SetProperty(const std::u16string& name, const _st_variant& value)
+{
+    if (NamesMemberIs(name, u"RefersTo") || NamesMemberIs(name, u"Value")) {
+        const _st_variant read = ResolveValue(&value, true);
+        const bool formula = read.IsString() && !read.GetString().empty() && read.GetString().front() == u'=';
+        // A constant replaces the formula: else RefersTo would go on reading it.
+        if (!formula && m_name->FormulaIndex() != Spreadsheet::DefinedName::NoFormula)
+            m_name->SetFormula(std::u16string());
+        if (!read.IsString()) {
+            m_name->SetValue(read);
+            return true;
+        }
+        const std::u16string text(read.GetString());
+        // A formula text is set as written: VBA has already made its
+        // doubled quotes single.
+        if (!text.empty() && text.front() == u'=') {
+            m_name->SetFormula(text);
+            return true;
+        }
+        _st_variant typed;
+        std::uint16_t format = 0xFFFF;
+        Utils::ParseValue(typed, text, format);
+        m_name->SetValue(typed);
+        return true;
+    }
+    if (NamesMemberIs(name, u"Visible"))
+        m_name->hidden = !ResolveValue(&value, true).ToBool();
+    return true;
+}
+
+// ---- Hyperlinks
+
+CHyperlinks::CHyperlinks(Spreadsheet::Datasheet& sheet, const Spreadsheet::RangeList* filter) : m_sheet(&sheet)
+{
+    for (const auto& entry : sheet.GetHyperlinks().Items()) {
+        if (!entry.first || !entry.second)
+            continue;
+        const _st_point cell(entry.first->RowIndex(), entry.first->ColumnIndex());
+        bool listed = !filter;
+        if (filter && filter->sheet == sheet.SheetIndex())
+            for (const _st_range& area : filter->ranges)
+                listed = listed || area.Contains(cell);
+        if (listed)
+            m_cells.push_back(cell);
+    }
+}
+
+const void* CHyperlinks::Cast(unsigned typeId) const { return CastToVbObject(this, typeId); }
+void* CHyperlinks::Cast(unsigned typeId) { return const_cast<void*>(CastToVbObject(this, typeId)); }
+
+bool CHyperlinks::Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result)
+{
+    result.Clear();
+    if (!NamesMemberIs(name, u"Item"))
+        return false;
+    if (arguments.Count() != 1)
+        return RaiseMemberError(u"Hyperlink::Item: Wrong number of arguments"), true;
+    const _st_variant value = ResolveValue(arguments.Value(0), true);
+    if (!value.IsNumber())
+        return RaiseMemberError(u"Hyperlink::Item: Invalid type"), true;
+    const double index = std::trunc(value.ToDouble());
+    if (!(index >= 1 && index <= static_cast<double>(m_cells.size())))
+        return RaiseMemberError(u"Hyperlink::Item: Invalid index"), true;
+    result.SetObject(new CHyperlink(*m_sheet, m_cells[static_cast<std::size_t>(index) - 1]), false);
+    return true;
+}
+
+bool CHyperlinks::GetProperty(const std::u16string& name, _st_variant& result)
+{
+    if (NamesMemberIs(name, u"Count")) {
+        result = static_cast<double>(m_cells.size());
+        return true;
+    }
+    return CVbObject::GetProperty(name, result);
+}
+
+const void* CHyperlink::Cast(unsigned typeId) const { return CastToVbObject(this, typeId); }
+void* CHyperlink::Cast(unsigned typeId) { return const_cast<void*>(CastToVbObject(this, typeId)); }
+
+bool CHyperlink::Invoke(const std::u16string& name, const CArguments&, _st_variant& result)
+{
+    result.Clear();
+    if (!NamesMemberIs(name, u"Follow"))
+        return false;
+    const Spreadsheet::Cell* cell = m_sheet->FindCell(m_cell.row, m_cell.column);
+    if (!cell)
+        return true;
+    if (const auto link = m_sheet->GetHyperlinks().Item(cell))
+        link->FollowInBook();
+    return true;
+}
+
+} // namespace VBE

@@ -1,0 +1,82 @@
+#pragma once
+// VBA's Names collection (a book's or a worksheet's defined names) with its
+// Name items, and the Hyperlinks collection (a worksheet's, or a range's)
+// with its Hyperlink items.
+
+#include "vba/objects/RangeList.h"
+
+#include "vba/VbObject.h"
+
+#include "foundation/Object.h"
+#include "foundation/SharedPtr.h"
+
+#include <string>
+#include <vector>
+
+namespace Spreadsheet {
+class Datasheet;
+class DefinedName;
+class Names;
+} // namespace Spreadsheet
+
+namespace VBE {
+
+class CNames : public Spreadsheet::Object, public CVbObject {
+public:
+    explicit CNames(Spreadsheet::Names& names) : m_names(&names) {}
+    const void* Cast(unsigned typeId) const override;
+    void* Cast(unsigned typeId) override;
+    bool Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result) override;
+    // The names as they are when the loop starts.
+    std::unique_ptr<Enumerator::CObject> Enumerator() override;
+    std::u16string DefaultMember() const override { return u"ITEM"; }
+    bool SetProperty(const std::u16string&, const _st_variant&) override { return true; }
+
+private:
+    Spreadsheet::SharedPtr<Spreadsheet::Names> m_names;
+};
+
+class CName : public Spreadsheet::Object, public CVbObject {
+public:
+    explicit CName(Spreadsheet::DefinedName& name);
+    const void* Cast(unsigned typeId) const override;
+    void* Cast(unsigned typeId) override;
+    bool Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result) override;
+    std::u16string DefaultMember() const override { return u"VALUE"; }
+    bool GetProperty(const std::u16string& name, _st_variant& result) override;
+    bool SetProperty(const std::u16string& name, const _st_variant& value) override;
+
+private:
+    Spreadsheet::SharedPtr<Spreadsheet::DefinedName> m_name;
+};
+
+class CHyperlinks : public Spreadsheet::Object, public CVbObject {
+public:
+    // Every link of the sheet, or those in the areas when there are any.
+    CHyperlinks(Spreadsheet::Datasheet& sheet, const Spreadsheet::RangeList* filter);
+    const void* Cast(unsigned typeId) const override;
+    void* Cast(unsigned typeId) override;
+    bool Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result) override;
+    bool GetProperty(const std::u16string& name, _st_variant& result) override;
+    bool SetProperty(const std::u16string&, const _st_variant&) override { return true; }
+
+private:
+    Spreadsheet::SharedPtr<Spreadsheet::Datasheet> m_sheet;
+    std::vector<_st_point> m_cells;
+};
+
+class CHyperlink : public Spreadsheet::Object, public CVbObject {
+public:
+    CHyperlink(Spreadsheet::Datasheet& sheet, const _st_point& cell) : m_sheet(&sheet), m_cell(cell) {}
+    const void* Cast(unsigned typeId) const override;
+    void* Cast(unsigned typeId) override;
+    bool Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result) override;
+    bool GetProperty(const std::u16string&, _st_variant&) override { return false; }
+    bool SetProperty(const std::u16string&, const _st_variant&) override { return true; }
+
+private:
+    Spreadsheet::SharedPtr<Spreadsheet::Datasheet> m_sheet;
+    _st_point m_cell;
+};
+
+} // namespace VBE

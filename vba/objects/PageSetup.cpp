@@ -1,0 +1,104 @@
+#include "vba/objects/PageSetup.h"
+
+#include "vba/objects/Range.h"
+
+#include "vba/ValueReaders.h"
+
+#include "foundation/CharCase.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/Datasheet.h"
+#include "model/Factory.h"
+#include "model/Names.h"
+#include "model/PrintSettings.h"
+
+#include <cmath>
+
+namespace VBE {
+
+namespace page_setup_detail {
+
+const char16_t* const PrintAreaName = u"_xlnm.Print_Area";
+
+bool PageSetupMemberIs(const std::u16string& name, const char16_t* member) { return Utils::EqualsNoCase(name, member); }
+
+} // namespace page_setup_detail
+
+using namespace page_setup_detail;
+
+CPageSetup::CPageSetup(Spreadsheet::Datasheet& sheet) : m_sheet(&sheet) {}
+
+const void* CPageSetup::Cast(unsigned typeId) const
+{
+    return typeId == Spreadsheet::Cast::TypeIdOf<CVbObject>() ? static_cast<const CVbObject*>(this) : nullptr;
+}
+
+void* CPageSetup::Cast(unsigned typeId)
+{
+    return typeId == Spreadsheet::Cast::TypeIdOf<CVbObject>() ? static_cast<CVbObject*>(this) : nullptr;
+}
+
+bool CPageSetup::GetProperty(const std::u16string& name, _st_variant& result)
+{
+    Spreadsheet::PageSetup& setup = m_sheet->GetPageSetup();
+    if (PageSetupMemberIs(name, u"FitToPage")) {
+        result = setup.FitToPage();
+    } else if (PageSetupMemberIs(name, u"Zoom")) {
+        result = static_cast<double>(setup.scale);
+    } else if (PageSetupMemberIs(name, u"PrintArea")) {
+        const Spreadsheet::DefinedName* area = m_sheet->GetNames().Find(PrintAreaName);
+        const _st_ref* reference = area ? area->Value().GetRef() : nullptr;
+        result = reference && reference->range.IsValid() ? reference->range.ToString() : std::u16string();
+    } else {
+        return CVbObject::GetProperty(name, result);
+    }
+    return true;
+}
+
+bool CPageSetup::SetProperty(const std::u16string& name, const _st_variant& value)
+{
+    Spreadsheet::PageSetup& setup = m_sheet->GetPageSetup();
+    const _st_variant read = ResolveValue(&value, true);
+    if (PageSetupMemberIs(name, u"FitToPage")) {
+        if (read.Type() != VariantType::Boolean)
+            return RaiseMemberError(u"PageSetup::FitToPage: Invalid argument"), true;
+        setup.SetFitToPage(read.ToBool());
+    } else if (PageSetupMemberIs(name, u"Zoom")) {
+        if (!read.IsNumber())
+            return RaiseMemberError(u"PageSetup::Zoom: Invalid argument"), true;
+        const double zoom = std::trunc(read.ToDouble());
+        // Printing cannot scale outside 10..400 percent.
+        if (!(zoom >= 10 && zoom <= 400))
+            return RaiseMemberError(u"PageSetup::Zoom: Invalid argument"), true;
+        setup.scale = static_cast<std::int32_t>(zoom);
+    } else if (PageSetupMemberIs(name, u"PrintArea")) {
+        if (!read.IsString() && !read.IsEmpty())
+            return RaiseMemberError(u"PageSetup::PrintArea: Invalid argument"), true;
+        Spreadsheet::Names& names = m_sheet->GetNames();
+        Spreadsheet::DefinedName* area = names.Find(PrintAreaName);
+        const std::u16string text = read.IsString() ? std::u16string(read.GetString()) : std::u16string();
+        if (text.empty()) {
+            if (area)
+                area->SetValue(_st_variant());
+            return true;
+        }
+        Spreadsheet::Book* book = m_sheet->GetBook();
+        if (!book)
+            return true;
+        const _st_ref reference = m_sheet->ResolveReference(text);
+        if (!reference.IsArea() || reference.IsRefError() || !reference.range.IsValid() ||
+            reference.sheet != m_sheet->SheetIndex())
+            return RaiseMemberError(u"PageSetup::PrintArea: Invalid range"), true;
+        if (!area) {
+            auto created = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+                Spreadsheet::Application::Instance().GetFactory().CreateDefinedName(book->NewNameId()));
+            created->SetName(PrintAreaName);
+            names.Add(created);
+            area = created.Get();
+        }
+        area->SetValue(_st_variant(reference));
+    }
+    return true;
+}
+
+} // namespace VBE

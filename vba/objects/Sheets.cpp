@@ -1,0 +1,100 @@
+#include "vba/objects/Sheets.h"
+
+#include "vba/objects/Range.h"
+
+#include "foundation/CharCase.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/Datasheet.h"
+#include "model/PrintSettings.h"
+#include "model/PrintSources.h"
+#include "model/Sheet.h"
+#include "model/Window.h"
+#include "workbook/extractors/Lookups.h"
+
+namespace VBE {
+
+CSheets::CSheets(Spreadsheet::Book& book, std::vector<Spreadsheet::Sheet*> sheets)
+    : m_book(&book), m_sheets(std::move(sheets))
+{
+}
+
+const void* CSheets::Cast(unsigned typeId) const
+{
+    return typeId == Spreadsheet::Cast::TypeIdOf<CVbObject>() ? static_cast<const CVbObject*>(this) : nullptr;
+}
+
+void* CSheets::Cast(unsigned typeId)
+{
+    return typeId == Spreadsheet::Cast::TypeIdOf<CVbObject>() ? static_cast<CVbObject*>(this) : nullptr;
+}
+
+bool CSheets::Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result)
+{
+    result.Clear();
+    if (Utils::EqualsNoCase(name, u"Item")) {
+        const _st_variant* value = arguments.Count() == 1 ? arguments.Value(0) : nullptr;
+        if (!value) {
+            RaiseMemberError(u"Sheets.Item: Invalid index");
+            return true;
+        }
+        Spreadsheet::Sheet* found = nullptr;
+        if (value->Type() == VariantType::Number) {
+            const double position = value->ToDouble();
+            if (position >= 1 && position < static_cast<double>(m_sheets.size()) + 1)
+                found = m_sheets[static_cast<std::size_t>(position) - 1];
+        } else if (value->IsString()) {
+            for (Spreadsheet::Sheet* sheet : m_sheets)
+                if (!found && Utils::EqualsNoCase(sheet->Name(), value->GetString()))
+                    found = sheet;
+        }
+        if (!found) {
+            RaiseMemberError(u"Sheets.Item: Invalid index: " + value->ToString());
+            return true;
+        }
+        result.SetObject(found, true);
+        return true;
+    }
+    if (Utils::EqualsNoCase(name, u"Add")) {
+        if (Spreadsheet::Datasheet* sheet = SpreadsheetExtractors::AddSheet(*m_book)) {
+            sheet->Activate();
+            result.SetObject(static_cast<Spreadsheet::Sheet*>(sheet), true);
+        }
+        return true;
+    }
+    if (Utils::EqualsNoCase(name, u"PrintOut") || Utils::EqualsNoCase(name, u"PrintPreview")) {
+        if (m_sheets.empty())
+            return true;
+        const bool preview = Utils::EqualsNoCase(name, u"PrintPreview");
+        auto options = Spreadsheet::MakeShared<Spreadsheet::Print::Options>(preview);
+        if (m_sheets.size() == 1) {
+            auto source = Spreadsheet::MakeShared<Spreadsheet::Print::Source::Sheet>(m_sheets.front());
+            Spreadsheet::Application::Instance().PrintOut(*source, *options);
+        } else {
+            auto source = Spreadsheet::MakeShared<Spreadsheet::Print::Source::Sheets>();
+            source->sheets = m_sheets;
+            Spreadsheet::Application::Instance().PrintOut(*source, *options);
+        }
+        return true;
+    }
+    if (Utils::EqualsNoCase(name, u"Select")) {
+        std::vector<std::uint16_t> indexes;
+        for (Spreadsheet::Sheet* sheet : m_sheets)
+            indexes.push_back(sheet->SheetIndex());
+        if (Spreadsheet::Window* window = m_book->ActiveWindow())
+            window->SetSelectedSheets(indexes);
+        return true;
+    }
+    return false;
+}
+
+bool CSheets::GetProperty(const std::u16string& name, _st_variant& result)
+{
+    if (Utils::EqualsNoCase(name, u"Count")) {
+        result = static_cast<double>(m_sheets.size());
+        return true;
+    }
+    return CVbObject::GetProperty(name, result);
+}
+
+} // namespace VBE

@@ -1,0 +1,126 @@
+// VBA code reaches books through ThisWorkbook and Workbooks, and the book's
+// event procedures run from the model's own events.
+
+#include "ObjectsFixture.h"
+
+#include "foundation/Utf.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/Sheets.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace VbaObjectsTest {
+
+class VbaBook : public CObjectsFixture {};
+
+TEST_F(VbaBook, WorkbooksItemAndSheetsOfTheBook)
+{
+    Load("Sub Main()\n"
+         "    Out.Log Workbooks.Item(0).Name, Workbooks(0).Name, TypeName(ThisWorkbook), ThisWorkbook.Saved\n"
+         "    Out.Log IsEmpty(Workbooks.Item(True)), Workbooks.Item(\"objects\").Name\n"
+         "    Out.Log ThisWorkbook.Sheets(2.9).Name, ThisWorkbook.Sheets(\"sheet1\").Name\n"
+         "    Out.Log ThisWorkbook.Sheets(\"Sheet1\", \"Nope\", 2).Count, ThisWorkbook.Worksheets.Count\n"
+         "    Out.Log Sheets.Item(\"DATA\").Name, ThisWorkbook.Sheets.Item(2).Name\n"
+         "    For Each b In Workbooks\n"
+         "        Out.Log \"book\", b.Name\n"
+         "    Next\n"
+         "    ThisWorkbook.MyProc 1, 2\n"
+         "    Range(\"A1\").Value = 5\n"
+         "    Out.Log ThisWorkbook.Saved\n"
+         "    ThisWorkbook.Saved = True\n"
+         "    Out.Log ThisWorkbook.Saved\n"
+         "    ThisWorkbook.RunAutoMacros 1\n"
+         "    ThisWorkbook.RunAutoMacros 5\n"
+         "    ThisWorkbook.RunAutoMacros\n"
+         "    On Error Resume Next\n"
+         "    Set x = Workbooks.Item(1)\n"
+         "    Out.Log Err.Description: Err.Clear\n"
+         "    Set x = Workbooks.Item(0, 1)\n"
+         "    Out.Log Err.Description: Err.Clear\n"
+         "    Set x = Workbooks.Item(\"Book9\")\n"
+         "    Out.Log Err.Description: Err.Clear\n"
+         "    Set x = ThisWorkbook.Sheets(99)\n"
+         "    Out.Log Err.Description: Err.Clear\n"
+         "    Set x = Sheets.Item(0)\n"
+         "    Out.Log Err.Description: Err.Clear\n"
+         "    Set x = Workbooks.Open(\"\")\n"
+         "    Out.Log Err.Description: Err.Clear\n"
+         "End Sub\n"
+         "Sub Auto_Open()\n"
+         "    Out.Log \"auto open\"\n"
+         "End Sub\n",
+         "", "",
+         DocumentModuleXml("ThisWorkbook", "Sub MyProc(a, b)\n    Out.Log \"MyProc\", a + b\nEnd Sub\n"));
+    EXPECT_EQ(Run("Main"), "Objects Objects Workbook True\n"
+                           "True Objects\n"
+                           "Data Sheet1\n"
+                           "2 2\n"
+                           "Data Data\n"
+                           "book Objects\n"
+                           "MyProc 3\n"
+                           "False\n"
+                           "True\n"
+                           "auto open\n"
+                           "Workbooks::Item: Invalid index\n"
+                           "Workbooks::Item: Wrong number of arguments\n"
+                           "Workbooks::Item: Invalid name\n"
+                           "Book::Sheets: Invalid index: 99\n"
+                           "Sheets.Item: Invalid index: 0\n"
+                           "Workbooks::Open: Invalid file name\n");
+}
+
+} // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+// A book file that writes into its first sheet when its code runs.
+class VbaBookOpen : public CObjectsFixture {
+protected:
+    std::string WriteBookFile(const std::string& fileName)
+    {
+        const std::filesystem::path path = std::filesystem::temp_directory_path() / fileName;
+        std::ofstream(path) << BookXml("Sub Auto_Open()\n    Sheet1.Range(\"A1\").Value = \"ran\"\nEnd Sub\n"
+                                       "Sub Workbook_Open()\n    Sheet1.Range(\"A1\").Value = \"ran\"\nEnd Sub\n");
+        m_files.push_back(path);
+        return path.string();
+    }
+    ~VbaBookOpen() override
+    {
+        for (const auto& file : m_files)
+            std::filesystem::remove(file);
+    }
+    std::vector<std::filesystem::path> m_files;
+};
+
+TEST_F(VbaBookOpen, AnOpenedFileRunsNoneOfItsCodeAndOpensOnce)
+{
+    const std::string path = WriteBookFile("brindle-vba-open-book.xml");
+    const std::string missing = (std::filesystem::temp_directory_path() / "brindle-no-such-book.xml").string();
+    Load("Sub Main()\n"
+         "    Set b = Workbooks.Open(\"" + path + "\")\n"
+         "    Out.Log b.FullName = \"" + path + "\", b.Path = \"" +
+             std::filesystem::path(path).parent_path().string() + "\"\n"
+         "    Out.Log IsEmpty(b.Sheets(1).Range(\"A1\").Value), b Is Workbooks.Open(Filename:=\"" + path + "\")\n"
+         "    b.RunAutoMacros 1\n"
+         "    Out.Log IsEmpty(b.Sheets(1).Range(\"A1\").Value)\n"
+         "    On Error Resume Next\n"
+         "    Set c = Workbooks.Open(\"" + missing + "\")\n"
+         "    Out.Log Err.Description\n"
+         "End Sub\n");
+    const std::string out = Run("Main");
+    EXPECT_EQ(out, "True True\n"
+                   "True True\n"
+                   "True\n"
+                   "Workbooks::Open: Failed to open workbook '" + missing + "'\n");
+    EXPECT_FALSE(app->messages.empty());
+    // The opened book stays open until the fixture ends; its project goes
+    // with it.
+    for (unsigned i = app->GetBooks().Count(); i-- > 0;)
+        if (app->GetBooks().Item(i).Get() != book.Get())
+            app->GetBooks().Item(i)->Close();
+}
+
+} // namespace VbaObjectsTest

@@ -1,0 +1,119 @@
+// VBA code reaches a book's worksheets by their code names: their members,
+// their errors (named after the sheet) and their event procedures.
+
+#include "ObjectsFixture.h"
+
+#include "foundation/Utf.h"
+#include "model/Book.h"
+#include "model/Sheets.h"
+
+namespace VbaObjectsTest {
+
+class VbaSheet : public CObjectsFixture {};
+
+TEST_F(VbaSheet, WorksheetMembersAndTheirErrors)
+{
+    Load("Sub Main()\n"
+         "    Out.Log Sheet1.Name, Sheet1.Index, Sheet2.Index, Sheet1.Cells(2, 3).Address\n"
+         "    Out.Log Sheet1.Range(\"A1:B2\").Count, Sheet1.Range(Sheet1.Cells(3, 2), \"A1\").Address\n"
+         "    Out.Log Sheet1.Rows.Address, Sheet1.Columns(\"B:C\").Address, Sheet1.UsedRange.Address\n"
+         "    Out.Log Sheet1.Evaluate(\"1+2\"), Sheet1.Evaluate(\"A1:B2\").Address, IsEmpty(Sheet1.Evaluate(\"\"))\n"
+         "    Sheet1.ScrollArea = \"A1:C10\"\n"
+         "    Out.Log Sheet1.ScrollArea\n"
+         "    On Error Resume Next\n"
+         "    Set x = Sheet1.Cells(1)\n"
+         "    Out.Log Err.Description: Err.Clear\n"
+         "    Set x = Sheet1.Cells(0, 0)\n"
+         "    Out.Log Err.Number: Err.Clear\n"
+         "    Set x = Sheet1.Cells(1048577, 1)\n"
+         "    Out.Log Err.Number: Err.Clear\n"
+         "    Set x = Sheet1.Rows(\"??\")\n"
+         "    Out.Log Err.Description: Err.Clear\n"
+         "    Sheet1.ScrollArea = 5\n"
+         "    Out.Log Err.Description: Err.Clear\n"
+         "    Sheet2.Name = \"SHEET1\"\n"
+         "    Out.Log Err.Description: Err.Clear\n"
+         "    Sheet2.Name = 12\n"
+         "    Out.Log Sheet2.Name, Err.Number\n"
+         "    Sheet2.Name = \"Rates\"\n"
+         "    Out.Log Sheet2.Name\n"
+         "End Sub\n",
+         "<c r=\"2\" c=\"1\" v=\"1\" /><c r=\"6\" c=\"3\" v=\"2\" />",
+         "");
+    EXPECT_EQ(Run("Main"), "Sheet1 1 2 $C$2\n"
+                           "4 $A$1:$B$3\n"
+                           "$3:$7 $B:$C $B$3:$D$7\n"
+                           "3 $A$1:$B$2 True\n"
+                           "A1:C10\n"
+                           "[Sheet 'Sheet1']: Worksheet.Cells: Wrong number of arguments\n"
+                           "95\n"
+                           "95\n"
+                           "[Sheet 'Sheet1']: Rows: Invalid argument\n"
+                           "[Sheet 'Sheet1']: ScrollArea: Invalid type\n"
+                           "[Sheet 'Data']: Sheet with this name already exists in the book\n"
+                           "Data 0\n"
+                           "Rates\n");
+}
+
+TEST_F(VbaSheet, VisibilityDeletionAndPrinting)
+{
+    Load("Sub Main()\n"
+         "    Sheet2.Visible = False\n"
+         "    Out.Log Sheet2.Visible\n"
+         "    Sheet2.Visible = 2\n"
+         "    Out.Log Sheet2.Visible\n"
+         "    On Error Resume Next\n"
+         "    Sheet1.Visible = False\n"
+         "    Out.Log Err.Description, Sheet1.Visible: Err.Clear\n"
+         "    Sheet1.Visible = \"x\"\n"
+         "    Out.Log Err.Description: Err.Clear\n"
+         "    Sheet1.Delete\n"
+         "    Out.Log Err.Number, Err.Description: Err.Clear\n"
+         "    Sheet1.PrintOut 2, 5\n"
+         "    Sheet1.PrintOut Copies:=2\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "1\n"
+                           "2\n"
+                           "[Sheet 'Sheet1']: Unable to set the Visible property 0\n"
+                           "[Sheet 'Sheet1']: Invalid value was assigned to the Visible property\n"
+                           "95 Book must have at least one visible sheet\n");
+    ASSERT_EQ(app->prints.size(), 2u);
+    EXPECT_EQ(app->prints[0].substr(0, 4), "2-5 ");
+    EXPECT_EQ(app->prints[1], " 2");
+}
+
+} // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+TEST_F(VbaSheet, PageSetupPrintAreaZoomAndFit)
+{
+    Load("Sub Main()\n"
+         "    Set p = Sheet1.PageSetup\n"
+         "    p.PrintArea = \"B2:D10\"\n"
+         "    Out.Log p.PrintArea, Sheet1.Names.Item(1).Name\n"
+         "    p.PrintArea = \"A1:A3\"\n"
+         "    Out.Log p.PrintArea, Sheet1.Names.Item(\"_xlnm.Print_Area\").Name\n"
+         "    p.PrintArea = \"\"\n"
+         "    Out.Log \"[\" & p.PrintArea & \"]\"\n"
+         "    p.Zoom = 150\n"
+         "    p.FitToPage = True\n"
+         "    Out.Log p.Zoom, p.FitToPage\n"
+         "    On Error Resume Next\n"
+         "    p.PrintArea = \"??\"\n"
+         "    Out.Log Err.Description: Err.Clear\n"
+         "    p.FitToPage = 1\n"
+         "    Out.Log Err.Description: Err.Clear\n"
+         "    p.Zoom = 0\n"
+         "    Out.Log Err.Number, p.Zoom: Err.Clear\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "B2:D10 _xlnm.Print_Area\n"
+                           "A1:A3 _xlnm.Print_Area\n"
+                           "[]\n"
+                           "150 True\n"
+                           "PageSetup::PrintArea: Invalid range\n"
+                           "PageSetup::FitToPage: Invalid argument\n"
+                           "95 150\n");
+}
+
+} // namespace VbaObjectsTest
