@@ -3,6 +3,7 @@
 #include "vba/objects/Book.h"
 #include "vba/objects/ModuleObjects.h"
 #include "vba/objects/Sheet.h"
+#include "vba/objects/Window.h"
 
 #include "model/Chartsheet.h"
 #include "workbook/Cell.h"
@@ -28,6 +29,11 @@ Spreadsheet::Datasheet* CFactory::CreateDatasheet(Spreadsheet::BookServices* boo
 Spreadsheet::Chartsheet* CFactory::CreateChartsheet(Spreadsheet::BookServices* book, std::uint32_t sheetNumber)
 {
     return new CSheet<Spreadsheet::Chartsheet>(book, sheetNumber);
+}
+
+Spreadsheet::SharedPtr<Spreadsheet::Window> CFactory::CreateWindow(Spreadsheet::WindowServices& book)
+{
+    return Spreadsheet::MakeShared<CWindow<Spreadsheet::Window>>(&book);
 }
 
 } // namespace VBE
