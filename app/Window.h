@@ -1,16 +1,16 @@
 #pragma once
-// The application's workbook window: the model window with a pointer to the
-// frame that was made for it.
+// The application's workbook window: the model window with its VBA layer
+// and a pointer to the frame that was made for it.
 
-#include "model/Window.h"
+#include "vba/objects/Window.h"
 
 namespace Quillan {
 
 class CFrame;
 
-class CWindow : public Spreadsheet::Window {
+class CWindow : public VBE::CWindow<Spreadsheet::Window> {
 public:
-    using Spreadsheet::Window::Window;
+    using VBE::CWindow<Spreadsheet::Window>::CWindow;
 
     CFrame* Frame() const { return m_frame; }
     void SetFrame(CFrame* frame) { m_frame = frame; }

@@ -36,6 +36,8 @@ public:
     void OnZoomChanged() override;
     bool HostPaintsChildren() override { return false; }
     bool IsShapeControl() override { return true; }
+    // The size from the file, held as the layout holds it.
+    CRect GetClientRect() override { return ClientBox(); }
 
     void BuildLegendEntries();
     void BuildTitle();

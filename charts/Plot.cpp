@@ -12,6 +12,7 @@
 #include "model/ChartPlot.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace ChartUI {
@@ -107,14 +108,16 @@ void CPlot::PlaceCrossingAxis(CAxis2D& value, CAxis2D& crossing)
     const CRect v = value.axisRect;
     CRect c = crossing.axisRect;
     const bool tall = v.top - v.bottom > v.right - v.left;
-    if (first <= 0 && 0 <= last && last != first) {
+    // Limits near the ends of the doubles give an infinite span: no place.
+    const double share = last != first ? last / (last - first) : 0.0;
+    if (first <= 0 && 0 <= last && last != first && std::isfinite(share)) {
         if (tall) {
             const int height = c.top - c.bottom;
-            c.top = v.top + static_cast<int>((v.bottom - v.top) * last / (last - first));
+            c.top = v.top + static_cast<int>((v.bottom - v.top) * share);
             c.bottom = c.top - height;
         } else {
             const int width = c.right - c.left;
-            c.right = v.right - static_cast<int>((v.right - v.left) * last / (last - first));
+            c.right = v.right - static_cast<int>((v.right - v.left) * share);
             c.left = c.right - width;
         }
     } else if (last < 0) {

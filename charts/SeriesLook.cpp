@@ -115,7 +115,8 @@ std::int32_t LineWidth(int pixels) { return Utils::PixelsToHiEnglishX(pixels) + 
 
 Spreadsheet::Color GetAutoColor(int count)
 {
-    const int value = ((count + 4) % ThemeColourCount + ThemeColourCount) % ThemeColourCount;
+    const auto value = static_cast<int>(((static_cast<std::int64_t>(count) + 4) % ThemeColourCount + ThemeColourCount) %
+                                        ThemeColourCount);
     return Spreadsheet::Color(Spreadsheet::Color::ThemeColor, static_cast<std::uint32_t>(value));
 }
 
@@ -129,8 +130,11 @@ FillPtr MakeFill(const C::Chart& group, unsigned p, int q)
     const C::Serie* serie = SerieAt(series, p);
     const C::Serie* named = p < series.Count() ? serie : first;
     const int m = named ? named->index : 0;
-    int k = 0;
-    for (int j = 0; j < m; ++j) {
+    // Positions past the last series count without walking them: an index
+    // from a file can be two thousand million.
+    const int walked = std::min<int>(m, static_cast<int>(series.Count()));
+    int k = m > walked ? m - walked : 0;
+    for (int j = 0; j < walked; ++j) {
         const C::Serie* other = SerieAt(series, static_cast<unsigned>(j));
         if (!other || !HasOwnFill(other->style.Get()))
             ++k;

@@ -202,6 +202,12 @@ TEST_F(CAreaView, AHugeChartFromAFileIsHeldToAThousandInches)
     CAreaImpl& view = View(area, 2147483647, 2147483647);
     EXPECT_LE(view.LegendRect().right, 1000000);
     EXPECT_GE(view.PlotView()->plotRect.bottom, -1000000);
+    // The smallest int as a size cannot be negated: held to nothing.
+    C::Area& negative = AddChart("pie");
+    AddSerie(GroupOf(negative), u"Sheet1!A1:C1");
+    book->Open();
+    CAreaImpl& flat = View(negative, -2147483647 - 1, -2147483647 - 1);
+    EXPECT_EQ(flat.GetClientRect(), (CRect{0, 0, 0, 0}));
 }
 
 TEST_F(CAreaView, RoundedCornersAndThePlaceholder)

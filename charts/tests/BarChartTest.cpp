@@ -210,3 +210,22 @@ TEST_F(CBarGroups, ClusteredStackedReversedAndHorizontalBars)
 }
 
 } // namespace chart_test
+
+namespace chart_test {
+
+// A series index from a file is only a colour number: the colour of the
+// largest one is found without counting up to it.
+TEST_F(CBarGroups, ASeriesIndexOfTwoThousandMillionStillColoursItsBars)
+{
+    C::Area& area = Chart({{10}, {20}}, 0, 40);
+    GroupOf(area).GetSeries().Item(0)->index = 2147483647;
+    book->Open();
+    CAreaImpl& view = View(area);
+    CChartTarget target;
+    view.PlotView()->Paint(target.dc);
+    const std::vector<CRect> bars = Bars(target.dc);
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_NE(SolidColour(target.dc.shapes.front().shape->GetFill()), ~0u);
+}
+
+} // namespace chart_test

@@ -2,6 +2,9 @@
 #include "charts/tests/ChartTestSupport.h"
 
 #include "model/Anchors.h"
+#include "model/ChartArea.h"
+#include "model/ChartPlot.h"
+#include "model/ChartSeries.h"
 #include "model/RichText.h"
 
 #include <cstdlib>
@@ -44,6 +47,32 @@ protected:
             serie.SetLabels(labels);
             AddSerie(GroupOf(area), u"Sheet1!B2:B5");
         }
+        // Extremes the group views must hold: no gap, overlaps beyond a bar,
+        // percent stacks, explosions far past the radius, a tilt past a
+        // quarter turn.
+        auto& bar = static_cast<C::Bar&>(GroupOf(*areas[0]));
+        bar.gapWidth = 0;
+        bar.overlap = 300;
+        bar.grouping = 2;
+        GroupOf(*areas[3]).GetSeries().Item(0)->explosion = 100000;
+        C::Area& pie3D = AddChart("pie");
+        pie3D.GetPlot().RemoveAt(0);
+        pie3D.GetPlot().Insert(SharedPtr<C::Chart>::Adopt(Factory().CreatePie3D()));
+        pie3D.SetAnchor(Spreadsheet::MakeShared<Spreadsheet::Anchors::Absolute>(0, 15000, 5000, 3000));
+        pie3D.SetWidth(5000);
+        pie3D.SetHeight(3000);
+        auto view = Spreadsheet::MakeShared<C::View3D>();
+        view->rotX = 200;
+        view->rotY = -1000;
+        pie3D.SetView3D(view);
+        C::Serie& slices = AddSerie(GroupOf(pie3D), u"Sheet1!$B$1:$B$6");
+        auto point = Spreadsheet::MakeShared<C::DataPoint>();
+        point->explosion = 40;
+        slices.Points().Insert(point);
+        auto outside = Spreadsheet::MakeShared<C::DataLabels::Labels>();
+        outside->flags = 0x10;
+        outside->position = 1;
+        slices.SetLabels(outside);
         book->Open();
         return XmlStorage::CStorage::Write(*book, false);
     }

@@ -176,7 +176,12 @@ private:
                         sum += inserted[choices - k];
                         table->offsets[k] = static_cast<std::uint16_t>(table->offsets[k] + sum);
                     }
+                } else if (Tok::Cast<Tok::AttrGoto>(jump.Get())) {
+                    // A goto leads past every later argument, all walked already.
+                    if (total != 0)
+                        Ptg::IncreaseOffset(*jump, static_cast<std::uint16_t>(total));
                 } else if (!inserted.empty() && inserted.back() != 0) {
+                    // A conditional jump leads past the one argument after it.
                     Ptg::IncreaseOffset(*jump, static_cast<std::uint16_t>(inserted.back()));
                 }
                 m_new.Push(jump);

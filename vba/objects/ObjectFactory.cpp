@@ -4,6 +4,7 @@
 #include "vba/objects/ModuleObjects.h"
 #include "vba/objects/Sheet.h"
 #include "vba/objects/SortObject.h"
+#include "vba/objects/Window.h"
 
 #include "model/Chartsheet.h"
 #include "workbook/Cell.h"
@@ -38,6 +39,11 @@ Spreadsheet::Datasheet* CFactory::CreateDatasheet(Spreadsheet::BookServices* boo
 Spreadsheet::Chartsheet* CFactory::CreateChartsheet(Spreadsheet::BookServices* book, std::uint32_t sheetNumber)
 {
     return new CSheet<Spreadsheet::Chartsheet>(book, sheetNumber);
+}
+
+Spreadsheet::SharedPtr<Spreadsheet::Window> CFactory::CreateWindow(Spreadsheet::WindowServices& book)
+{
+    return Spreadsheet::MakeShared<CWindow<Spreadsheet::Window>>(&book);
 }
 
 } // namespace VBE

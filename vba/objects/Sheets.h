@@ -26,6 +26,7 @@ public:
     std::u16string DefaultMember() const override { return u"Item"; }
     bool GetProperty(const std::u16string& name, _st_variant& result) override;
     bool SetProperty(const std::u16string&, const _st_variant&) override { return true; }
+    const std::vector<Spreadsheet::Sheet*>& Items() const { return m_sheets; }
 
 private:
     Spreadsheet::SharedPtr<Spreadsheet::Book> m_book;
