@@ -51,5 +51,7 @@ protected:
 
 TEST_F(VbaObjectsCorpus, Range) { RunGroup("range"); }
 TEST_F(VbaObjectsCorpus, Cells) { RunGroup("cells"); }
+TEST_F(VbaObjectsCorpus, Collection) { RunGroup("collection"); }
+TEST_F(VbaObjectsCorpus, ErrObject) { RunGroup("errobject"); }
 
 } // namespace VbaObjectsTest
