@@ -2,6 +2,7 @@
 // A worksheet's sort settings. Sorting itself belongs to the extraction layer.
 
 #include "foundation/CellRange.h"
+#include "foundation/CellReference.h"
 #include "foundation/Object.h"
 #include "foundation/ObjectCollection.h"
 #include "foundation/SharedPtr.h"
@@ -14,8 +15,20 @@ class Datasheet;
 
 namespace Spreadsheet::Sort {
 
-// One sort key; its settings belong to the layers that load and use them.
-class Field : public Spreadsheet::Object {};
+// One sort key.
+class Field : public Spreadsheet::Object {
+public:
+    // Ascending and descending order.
+    static constexpr std::uint8_t Ascending = 1;
+    static constexpr std::uint8_t Descending = 2;
+
+    // The cells whose first column orders the rows; the none reference
+    // when unset.
+    _st_ref key;
+    std::uint8_t order = Ascending;
+    // What is compared: 0 the values.
+    std::uint8_t sortOn = 0;
+};
 
 class Fields : public ObjectCollection<Field>, public Spreadsheet::Object {};
 

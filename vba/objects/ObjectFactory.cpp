@@ -3,10 +3,13 @@
 #include "vba/objects/Book.h"
 #include "vba/objects/ModuleObjects.h"
 #include "vba/objects/Sheet.h"
+#include "vba/objects/SortObject.h"
 #include "vba/objects/Window.h"
 
 #include "model/Chartsheet.h"
 #include "workbook/Cell.h"
+#include "workbook/extractors/CustomIcons.h"
+#include "workbook/extractors/SortApply.h"
 
 namespace VBE {
 
@@ -20,6 +23,13 @@ Spreadsheet::Vba::Project* CFactory::CreateProject(Spreadsheet::Vba::BookLink* b
 Spreadsheet::Vba::CodeModule* CFactory::CreateCodeModule() { return new CCodeModule; }
 
 Spreadsheet::Vba::ObjectModule* CFactory::CreateObjectModule() { return new CObjectModule; }
+
+Spreadsheet::Sort::Sort* CFactory::CreateSort(Spreadsheet::Datasheet* owner)
+{
+    return new CSort<SpreadsheetExtractors::Sort::CSort<Spreadsheet::Sort::Sort>>(owner);
+}
+
+Spreadsheet::CustomIcons* CFactory::CreateCustomIcons() { return new WinLib::CCustomIcons<Spreadsheet::CustomIcons>; }
 
 Spreadsheet::Datasheet* CFactory::CreateDatasheet(Spreadsheet::BookServices* book, std::uint32_t sheetNumber)
 {

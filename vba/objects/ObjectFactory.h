@@ -14,6 +14,10 @@ public:
     Spreadsheet::Vba::Project* CreateProject(Spreadsheet::Vba::BookLink* book) override;
     Spreadsheet::Vba::CodeModule* CreateCodeModule() override;
     Spreadsheet::Vba::ObjectModule* CreateObjectModule() override;
+    // A worksheet's sort settings that sort and are visible to VBA.
+    Spreadsheet::Sort::Sort* CreateSort(Spreadsheet::Datasheet* owner) override;
+    // Named icons that read their picture files.
+    Spreadsheet::CustomIcons* CreateCustomIcons() override;
     // Sheets come with their VBA layer.
     Spreadsheet::Datasheet* CreateDatasheet(Spreadsheet::BookServices* book, std::uint32_t sheetNumber) override;
     Spreadsheet::Chartsheet* CreateChartsheet(Spreadsheet::BookServices* book, std::uint32_t sheetNumber) override;

@@ -162,7 +162,8 @@ void AdvancedFilter(const _st_ref& list, Spreadsheet::Book& book, std::int32_t a
 
 namespace Sort {
 
-void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sheet, const CSortRange& range)
+void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sheet, const CSortRange& range,
+               const std::vector<bool>& descendingKeys)
 {
     struct CEntry {
         Spreadsheet::Row* row;
@@ -194,10 +195,12 @@ void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sh
         for (std::size_t k = 0; k < keys.size(); ++k) {
             const _st_variant& x = *a.values[k];
             const _st_variant& y = *b.values[k];
+            const bool ascending =
+                range.ascending != (k < descendingKeys.size() && descendingKeys[k]);
             if (CValueLess()(x, y))
-                return range.ascending;
+                return ascending;
             if (CValueLess()(y, x))
-                return !range.ascending;
+                return !ascending;
         }
         return false;
     });

@@ -14,6 +14,10 @@ class Book;
 class Datasheet;
 } // namespace Spreadsheet
 
+namespace Spreadsheet::Sort {
+class Sort;
+}
+
 namespace SpreadsheetExtractors {
 
 enum FilterAction : std::int32_t { FilterInPlace = 1, FilterCopy = 2 };
@@ -42,11 +46,19 @@ struct CSortRange {
     std::int32_t lastRow = -1;
 };
 
+// Sorts the rows of a sheet's sort settings by their fields' keys (each
+// key's first column, in its own order); the first row stays when the
+// settings say it is a header. Nothing happens without a key.
+void ApplySortSettings(Spreadsheet::Sort::Sort& settings);
+
 // Reorders the rows of the span that hold cells and are not hidden by the
 // values in the key columns, keeping the order of rows with equal keys.
 // Whole rows move: every cell, the height and the format; formulas of the
 // moved rows keep reading their own rows.
-void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sheet, const CSortRange& range);
+// descendingKeys, per key in key order, reverses that key's order (keys
+// past the list follow range.ascending).
+void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sheet, const CSortRange& range,
+               const std::vector<bool>& descendingKeys = {});
 
 } // namespace Sort
 
