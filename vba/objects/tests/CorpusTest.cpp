@@ -51,5 +51,9 @@ protected:
 
 TEST_F(VbaObjectsCorpus, Range) { RunGroup("range"); }
 TEST_F(VbaObjectsCorpus, Cells) { RunGroup("cells"); }
+TEST_F(VbaObjectsCorpus, Books) { RunGroup("books"); }
+TEST_F(VbaObjectsCorpus, Sheets) { RunGroup("sheets"); }
+TEST_F(VbaObjectsCorpus, Events) { RunGroup("events"); }
+TEST_F(VbaObjectsCorpus, Names) { RunGroup("names"); }
 
 } // namespace VbaObjectsTest
