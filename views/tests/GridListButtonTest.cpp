@@ -1,0 +1,68 @@
+// The list validation's drop-down button beside the active cell.
+
+#include "GridTestSupport.h"
+
+#include "model/Shape.h"
+#include "model/ValidationRule.h"
+#include "model/ValidationRules.h"
+
+namespace {
+
+class GridListButton : public ::testing::Test, public grid_test::CGridFixture {
+protected:
+    void AddListRule(const _st_range& range)
+    {
+        auto rule = Spreadsheet::MakeShared<Spreadsheet::Validation::RuleList>();
+        rule->Values().Insert(_st_variant(u"one"));
+        rule->Values().Insert(_st_variant(u"two"));
+        rule->SetOwner(sheet.Get());
+        rule->SetSheetIndex(sheet->SheetIndex());
+        rule->SetRanges({range});
+        sheet->GetValidationRules().Add(rule);
+    }
+    void Click(const char* a1)
+    {
+        window.LButtonDown(Middle(Cell(a1)));
+        window.LButtonUp(Middle(Cell(a1)));
+    }
+};
+
+} // namespace
+
+TEST_F(GridListButton, StandsRightOfTheMergedActiveCellFlushWithItsBottomAndKeepsItsScreenSize)
+{
+    AddListRule(Cell("B2:C3"));
+    sheet->Merge(Cell("B2:C3"));
+    VirtualControls::CDatasheetView& grid = Show();
+    EXPECT_EQ(grid.ListButton(), nullptr) << "A1 has no list";
+
+    const int s = Utils::PixelsToHiEnglishX(18);
+    struct Case {
+        double zoom;
+        int onScreen;
+    };
+    for (const Case& c : {Case{1.0, s}, Case{2.0, s}, Case{0.5, s / 2}}) {
+        model->SetZoom(c.zoom);
+        Click("A1");
+        Click("B2");
+        Spreadsheet::Shapes::Shape* button = grid.ListButton();
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->Visible());
+        const CRect merged = grid.RangeToRect(Cell("B2:C3"));
+        const CRect r = grid.GetShapeRect(button);
+        EXPECT_NEAR(r.left, merged.right, 1) << c.zoom;
+        EXPECT_NEAR(r.bottom, merged.bottom, 2) << c.zoom;
+        EXPECT_NEAR(r.right - r.left, c.onScreen, 2) << c.zoom;
+        // It is shown as a child view.
+        std::vector<Spreadsheet::Shapes::Shape*> children;
+        grid.CollectChildren(children);
+        EXPECT_EQ(children, (std::vector<Spreadsheet::Shapes::Shape*>{button})) << c.zoom;
+    }
+
+    // Another cell: the button hides and leaves the children.
+    Click("E5");
+    EXPECT_FALSE(grid.ListButton()->Visible());
+    std::vector<Spreadsheet::Shapes::Shape*> children;
+    grid.CollectChildren(children);
+    EXPECT_TRUE(children.empty());
+}
