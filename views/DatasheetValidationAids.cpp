@@ -80,6 +80,12 @@ void CDatasheetView::UpdateListButton(Spreadsheet::Validation::Rule* rule)
         button->SetAnchor(Spreadsheet::MakeShared<Spreadsheet::Anchors::OneCell>(a.first.row, std::max(h - s, 0),
                                                                                   a.last.column + 1, 0));
         button->SetOwner(worksheet);
+        // A choice from the list writes the active cell.
+        const _st_ref active(worksheet->SheetIndex(), layout->activeCell.first.row, layout->activeCell.first.column);
+        std::u16string name = worksheet->Name();
+        for (std::size_t at = name.find(u'\''); at != std::u16string::npos; at = name.find(u'\'', at + 2))
+            name.insert(at, 1, u'\'');
+        button->SetControlSource(u"'" + name + u"'!" + active.ToString());
         if (list->Values().Count() == 0 && !list->DataRange().empty())
             button->SetRowSource(list->DataRange());
     } else if (m_listButton) {

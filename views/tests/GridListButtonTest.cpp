@@ -2,7 +2,11 @@
 
 #include "GridTestSupport.h"
 
+#include "views/CellLinkFactory.h"
+
+#include "model/Cell.h"
 #include "model/Shape.h"
+#include "model/vba/ListModel.h"
 #include "model/ValidationRule.h"
 #include "model/ValidationRules.h"
 
@@ -60,9 +64,26 @@ TEST_F(GridListButton, StandsRightOfTheMergedActiveCellFlushWithItsBottomAndKeep
     }
 
     // Another cell: the button hides and leaves the children.
+    EXPECT_EQ(grid.ListButton()->ControlSource(), u"'Sheet1'!$B$2");
     Click("E5");
     EXPECT_FALSE(grid.ListButton()->Visible());
     std::vector<Spreadsheet::Shapes::Shape*> children;
     grid.CollectChildren(children);
     EXPECT_TRUE(children.empty());
+}
+
+TEST_F(GridListButton, AChoiceFromTheListWritesTheActiveCell)
+{
+    app->SetFactory(Spreadsheet::MakeShared<SpreadsheetControls::CFactory<WbLib::CFactory>>());
+    AddListRule(Cell("B2:B4"));
+    Show();
+    Click("B3");
+    auto* button = dynamic_cast<SpreadsheetControls::CControlSource<
+        SpreadsheetControls::CRowSource<Spreadsheet::Shapes::DataSelection>>*>(view->ListButton());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->LinkedCell(), _st_address(0, Cell("B3").first));
+    button->Rows()->SetListIndex(1);
+    Spreadsheet::Cell* cell = sheet->FindCell(2, 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->Value(), _st_variant(u"two"));
 }
