@@ -48,6 +48,8 @@ CInputBoxDlg::CInputBoxDlg()
     SetPrompt(u"Prompt:");
 }
 
+CInputBoxDlg::~CInputBoxDlg() = default;
+
 void CInputBoxDlg::SetPrompt(const std::u16string& prompt)
 {
     m_prompt->SetCaption(prompt);

@@ -20,6 +20,7 @@ namespace WinLib {
 class CInputBoxDlg : public CDynamicDlg {
 public:
     CInputBoxDlg();
+    ~CInputBoxDlg() override;
 
     // The label takes the text's extent, 80 wider.
     void SetPrompt(const std::u16string& prompt);

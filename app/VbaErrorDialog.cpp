@@ -67,6 +67,8 @@ CVbaErrorDlg::CVbaErrorDlg(const Spreadsheet::Vba::Error& error) : m_error(error
     m_options.resizable = true;
 }
 
+CVbaErrorDlg::~CVbaErrorDlg() = default;
+
 Spreadsheet::Vba::Controls::Button& CVbaErrorDlg::Button(const std::u16string& name) const
 {
     if (Utils::EqualsNoCase(name, u"btnCopy"))

@@ -29,6 +29,7 @@ std::u16string VbaErrorReport(const Spreadsheet::Vba::Error& error);
 class CVbaErrorDlg : public CDynamicDlg {
 public:
     explicit CVbaErrorDlg(const Spreadsheet::Vba::Error& error);
+    ~CVbaErrorDlg() override;
 
     // Fills the statement and the call stack; the buttons Close, Send
     // Report ..., Copy side by side, centred.

@@ -3,6 +3,8 @@
 
 #include "views/DatasheetView.h"
 
+#include "model/Shape.h"
+
 #include "controls/ControlEvents.h"
 #include "drawing/CellText.h"
 #include "drawing/GraphicShape.h"
@@ -85,7 +87,7 @@ CDatasheetView::CDatasheetView(Spreadsheet::Vba::Controls::DatasheetView* model)
     controlModel = model;
 }
 
-CDatasheetView::~CDatasheetView() = default;
+CDatasheetView::~CDatasheetView() { DropValidationAids(); }
 
 void CDatasheetView::OnAttach()
 {
@@ -120,6 +122,7 @@ void CDatasheetView::OnBindSheet()
     backgroundColour = windowColour;
     ClearCaches();
     RemoveShapeViews();
+    DropValidationAids();
     worksheet = Spreadsheet::Cast::To<Spreadsheet::Datasheet>(GetSheet());
     viewSettings = controlModel ? Spreadsheet::Cast::To<Spreadsheet::DataView>(controlModel->ViewModel()) : nullptr;
     m_fontRatio = 1.0;
@@ -180,6 +183,7 @@ void CDatasheetView::OnCellChanged(Spreadsheet::Cell& cell)
 
 void CDatasheetView::SendSelectionChanged()
 {
+    UpdateValidationAids();
     Sender().FireEvent(Events::Control::CBase(Events::Control::SelectionChangedId, this));
 }
 

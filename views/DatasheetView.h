@@ -38,6 +38,9 @@ class Book;
 class BorderElement;
 class Cell;
 class Comment;
+namespace Validation {
+class Rule;
+}
 class DataView;
 class Datasheet;
 class Fill;
@@ -198,6 +201,12 @@ public:
     void OnMouseHover(CPoint point) override;
     void HideComments();
     const std::vector<_st_point>& ShownComments() const { return m_shownComments; }
+    // The shapes, then the validation list button while it shows.
+    void CollectChildren(std::vector<Spreadsheet::Shapes::Shape*>& shapes) override;
+    // The list button of the active cell's list validation, made on first
+    // use and hidden for other cells.
+    void UpdateListButton(Spreadsheet::Validation::Rule* rule);
+    Spreadsheet::Shapes::Shape* ListButton() const { return m_listButton.Get(); }
 
     // ---- Headers, so that a derived view can restyle them.
     virtual void DrawOverlay(DrawingLib::IDeviceContext& dc, const CRect& client);
@@ -292,6 +301,8 @@ private:
     void ComputeFontRatio();
     CRect ShapeRectAt(Spreadsheet::Shapes::Shape* shape, int depth);
     void HideCommentsOnMove(CPoint point);
+    void UpdateValidationAids();
+    void DropValidationAids();
     void DrawComments(DrawingLib::IDeviceContext& dc);
     void DrawCommentBox(DrawingLib::IDeviceContext& dc, const _st_point& at, Spreadsheet::Comment& comment);
     int RowEdge(std::int32_t visibleRow);
@@ -340,6 +351,7 @@ private:
     // The worksheet's background picture, decoded on binding; null for none.
     Spreadsheet::SharedPtr<DrawingLib::Image::CContext> m_sheetPicture;
     std::vector<_st_point> m_shownComments;
+    Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape> m_listButton;
 };
 
 } // namespace VirtualControls

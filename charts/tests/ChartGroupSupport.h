@@ -38,7 +38,7 @@ protected:
     C::Area& Chart(const std::vector<std::vector<double>>& rows, double min, double max, std::int32_t grouping = 0,
                    const std::string& kind = "bar")
     {
-        C::Area& area = AddChart(kind);
+        C::Area& area = AddChart(kind, dateCategories);
         if (auto* bar = dynamic_cast<C::Bar*>(&GroupOf(area)))
             bar->horizontal = false;
         Group2D(area).grouping = grouping;
@@ -154,6 +154,8 @@ protected:
     std::vector<double> xValues;
     // The X axis' scaling of a scatter chart; none without.
     std::optional<std::pair<double, double>> xRange;
+    // Category axes by date.
+    bool dateCategories = false;
 };
 
 } // namespace chart_test

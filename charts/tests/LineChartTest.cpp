@@ -156,3 +156,27 @@ TEST_F(CLineGroups, ScatterWithoutAnXRangePlacesPointsByCategory)
 }
 
 } // namespace chart_test
+
+namespace chart_test {
+
+TEST_F(CLineGroups, TwoValuesOnOneDayShareARecordAndTheLargerIsDrawn)
+{
+    dateCategories = true;
+    // Morning and evening of one day, then two days later.
+    xValues = {45306.25, 45306.75, 45308};
+    C::Area& area = Chart({{10}, {30}, {20}}, 0, 40, 0, "line");
+    book->Open();
+    CAreaImpl& view = View(area);
+    CChart2D& group = GroupView(view);
+    ASSERT_EQ(group.Points().size(), 1u);
+    std::size_t shared = 0;
+    for (const PointRecord& record : group.Points()[0])
+        if (record.fractions.size() == 2) {
+            ++shared;
+            EXPECT_DOUBLE_EQ(record.smallest, 0.25);
+            EXPECT_DOUBLE_EQ(record.largest, 0.75);
+        }
+    EXPECT_EQ(shared, 1u);
+}
+
+} // namespace chart_test

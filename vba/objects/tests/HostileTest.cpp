@@ -7,6 +7,9 @@
 #include "vba/objects/ControlFont.h"
 #include "vba/objects/Range.h"
 
+#include "model/Book.h"
+#include "model/Window.h"
+
 #include "foundation/Assert.h"
 #include "foundation/Utf.h"
 #include "model/ClipboardModel.h"
@@ -192,6 +195,68 @@ TEST_F(VbaObjectsHostile, MutatedCorpusProgramsRunToAnEnd)
         VBE::ResetProject(book->GetProject());
         app->GetClipboard().Clear();
     }
+}
+
+} // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+// The book, its sheets, window, collections and their items take hostile
+// arguments too. Members that close or open books or windows are left out:
+// they would end the fixture's own book.
+TEST_F(VbaObjectsHostile, BookSheetWindowAndCollectionMembersSurviveHostileArguments)
+{
+    Load("Sub Main()\nEnd Sub\n", "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"1\" r=\"1\" s=\"x\" />");
+    const std::vector<std::u16string> members{
+        u"Activate", u"Calculate", u"Cells", u"Columns", u"Count", u"Evaluate", u"FitToPage", u"Follow",
+        u"FullName", u"Height", u"Hyperlinks", u"Index", u"Item", u"LargeScroll", u"Name", u"Names", u"PageSetup",
+        u"Parent", u"Path", u"PrintArea", u"PrintOut", u"Range", u"RefersTo", u"Rows", u"RunAutoMacros", u"Saved",
+        u"ScrollArea", u"ScrollColumn", u"ScrollRow", u"Select", u"SelectedSheets", u"Sheets", u"SmallScroll",
+        u"Top", u"UsedRange", u"Value", u"Visible", u"Width", u"WindowState", u"Worksheets", u"Zoom", u"Unknown"};
+    std::mt19937 random(86);
+    int errors = 0;
+    for (int round = 0; round < 600; ++round) {
+        // Fresh objects each round: a collection, an item, or a model object.
+        _st_variant target;
+        VBE::CArguments none;
+        VBE::CVbObject* bookObject = Spreadsheet::Cast::To<VBE::CVbObject>(book.Get());
+        ASSERT_NE(bookObject, nullptr);
+        switch (random() % 6) {
+        case 0: target.SetObject(book.Get(), true); break;
+        case 1: target.SetObject(&Sheet1(), true); break;
+        case 2: target.SetObject(book->ActiveWindow(), true); break;
+        case 3: bookObject->Invoke(u"Names", none, target); break;
+        case 4: bookObject->Invoke(u"Sheets", none, target); break;
+        default: Spreadsheet::Cast::To<VBE::CVbObject>(&Sheet1())->GetProperty(u"PageSetup", target); break;
+        }
+        VBE::CVbObject* object = VBE::VbObjectOf(target);
+        if (!object)
+            continue;
+        _st_variant range;
+        range.SetObject(new VBE::CRange(book.Get(), _st_ref(Sheet1().SheetIndex(), 0, 0)), false);
+        const std::vector<_st_variant> values = HostileValues(range, range);
+        const std::u16string& name = members[random() % members.size()];
+        std::vector<_st_variant> arguments(random() % 4);
+        VBE::CArguments list;
+        for (_st_variant& argument : arguments) {
+            argument = values[random() % values.size()];
+            list.Add(&argument);
+        }
+        _st_variant result;
+        try {
+            switch (random() % 3) {
+            case 0: object->Invoke(name, list, result); break;
+            case 1: object->GetProperty(name, result); break;
+            default: object->SetProperty(name, arguments.empty() ? values[random() % values.size()] : arguments[0]);
+            }
+        } catch (const Spreadsheet::Vba::Error& error) {
+            ++errors;
+            EXPECT_EQ(error.number, 95) << Utils::ToUtf8(error.message);
+        } catch (const CAssertException& failure) {
+            ADD_FAILURE() << Utils::ToUtf8(name) << ": " << Utils::ToUtf8(failure.Message());
+        }
+    }
+    EXPECT_GT(errors, 0);
 }
 
 } // namespace VbaObjectsTest
