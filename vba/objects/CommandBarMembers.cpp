@@ -26,6 +26,9 @@ std::int32_t TruncatedNumber(const _st_variant* value)
 
 bool ReadBool(const _st_variant* value) { return ResolveValue(value, true).ToBool(); }
 
+// An argument left out between commas arrives as Empty: not given either.
+bool Given(const _st_variant* value) { return value && value->Type() != VariantType::Empty; }
+
 // A control that a For Each or a VBA variable holds stays alive while the
 // member runs, whatever the member does to its collection.
 void SetControlResult(Control* control, _st_variant& result)
@@ -70,10 +73,10 @@ void FindControl(const ControlParent& parent, const CArguments& arguments, _st_v
     static const std::vector<std::u16string> parameters{u"type", u"id", u"tag", u"visible", u"recursive"};
     std::vector<_st_variant*> slots;
     arguments.MapByName(parameters, slots);
-    const std::int32_t kind = slots[0] ? KindOfType(TruncatedNumber(slots[0])) : Control::None;
-    const std::int32_t id = slots[1] ? TruncatedNumber(slots[1]) : Control::None;
-    const std::u16string tag = slots[2] ? ToString(slots[2]) : std::u16string();
-    const bool recursive = slots[4] && ReadBool(slots[4]);
+    const std::int32_t kind = Given(slots[0]) ? KindOfType(TruncatedNumber(slots[0])) : Control::None;
+    const std::int32_t id = Given(slots[1]) ? TruncatedNumber(slots[1]) : Control::None;
+    const std::u16string tag = Given(slots[2]) ? ToString(slots[2]) : std::u16string();
+    const bool recursive = Given(slots[4]) && ReadBool(slots[4]);
     SetControlResult(FindIn(parent, kind, id, tag, recursive), result);
 }
 
@@ -84,7 +87,7 @@ void AddControl(Controls& controls, const CArguments& arguments, _st_variant& re
     static const std::vector<std::u16string> parameters{u"type", u"id", u"parameter", u"before", u"temporary"};
     std::vector<_st_variant*> slots;
     arguments.MapByName(parameters, slots);
-    if (!slots[0])
+    if (!Given(slots[0]))
         return;
     const std::int32_t type = TruncatedNumber(slots[0]);
     if (type != 1 && type != 10) {
@@ -94,7 +97,7 @@ void AddControl(Controls& controls, const CArguments& arguments, _st_variant& re
     Spreadsheet::SharedPtr<Control> control = Spreadsheet::Application::Instance().GetFactory().CreateMenuControl(
         KindOfType(type));
     Utils::Assert(control.Get() != nullptr, u"CommandBarControls::Add: Control was not created");
-    if (slots[1])
+    if (Given(slots[1]))
         control->SetId(TruncatedNumber(slots[1]));
     controls.Add(control);
     SetControlResult(control.Get(), result);

@@ -47,7 +47,7 @@ TEST_F(VbaCommandBars, AddAppendsCommandsAndPopupsThatFindControlFinds)
                       "    Out.Log bar.FindControl(Type:=1, Id:=42) Is c\n"
                       "    Set p = bar.Controls.Add(10)\n"
                       "    p.Tag = \"pp\"\n"
-                      "    Out.Log bar.FindControl(Type:=10, Tag:=\"pp\") Is p, IsEmpty(bar.FindControl(1, , \"pp\"))\n"
+                      "    Out.Log bar.FindControl(Type:=10, Tag:=\"pp\") Is p, bar.FindControl(10, , \"PP\") Is p\n"
                       "    Out.Log TypeName(bar.Controls.Add()), bar.Controls.Count - n\n"
                       "    On Error Resume Next\n"
                       "    bar.Controls.Add Type:=4\n"
