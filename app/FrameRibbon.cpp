@@ -19,6 +19,8 @@
 #include "model/vba/Containers.h"
 #include "model/vba/ListModel.h"
 #include "model/vba/OtherControls.h"
+#include "model/vba/SheetTabs.h"
+#include "model/vba/SheetViews.h"
 #include "platform/SystemColors.h"
 #include "print/PreviewControl.h"
 #include "ribbon/Factory.h"

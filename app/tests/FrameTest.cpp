@@ -359,9 +359,9 @@ TEST_F(FrameFixture, CtrlPOpensThePrintTabsPreviewAndEscapeLeavesIt)
     EXPECT_EQ(tab->Name(), u"Tab.Print");
     EXPECT_FALSE(frame->InPrintPreview());
 
-    window.SetModifiers(true, false);
+    clock.SetModifiers(true, false);
     window.KeyDown(0x50);
-    window.SetModifiers(false, false);
+    clock.SetModifiers(false, false);
     EXPECT_EQ(ribbon.SelectedIndex(), 2u);
     ASSERT_TRUE(frame->InPrintPreview());
     // The preview of the active sheet takes the client area.
@@ -373,9 +373,9 @@ TEST_F(FrameFixture, CtrlPOpensThePrintTabsPreviewAndEscapeLeavesIt)
     ASSERT_NE(frame->PrintBar().Preview(), nullptr);
     EXPECT_GE(frame->PrintBar().Preview()->PageCount(), 1u);
     // Ctrl+P again changes nothing; the bar turns the page.
-    window.SetModifiers(true, false);
+    clock.SetModifiers(true, false);
     window.KeyDown(0x50);
-    window.SetModifiers(false, false);
+    clock.SetModifiers(false, false);
     EXPECT_TRUE(frame->InPrintPreview());
 
     window.KeyDown(27);
