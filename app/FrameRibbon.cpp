@@ -32,7 +32,7 @@ namespace {
 
 namespace M = Spreadsheet::Vba::Controls;
 
-struct RibbonButtonSpec {
+struct RibbonButtonDesign {
     const char16_t* name;
     const char16_t* caption;
     const char16_t* tooltip;
@@ -43,28 +43,28 @@ struct RibbonButtonSpec {
 constexpr unsigned kKeyEscape = 27;
 constexpr unsigned kKeyP = 0x50;
 
-constexpr RibbonButtonSpec kOpen{u"RB.Open", u"Open ...", u"Open saved document from disk", 15090, 0};
-constexpr RibbonButtonSpec kSave{u"RB.Save", u"Save ...", u"Save your changes on disk", 15091, 15110};
-constexpr RibbonButtonSpec kSaveAs{u"RB.SaveAs", u"Save As ...", u"Save your changes on disk in the new file", 15111,
+constexpr RibbonButtonDesign kOpen{u"RB.Open", u"Open ...", u"Open saved document from disk", 15090, 0};
+constexpr RibbonButtonDesign kSave{u"RB.Save", u"Save ...", u"Save your changes on disk", 15091, 15110};
+constexpr RibbonButtonDesign kSaveAs{u"RB.SaveAs", u"Save As ...", u"Save your changes on disk in the new file", 15111,
                                    15112};
-constexpr RibbonButtonSpec kAbout{u"RB.About", u"About", u"Display version information and copyright", 15010, 0};
-constexpr RibbonButtonSpec kCalculate{u"RB.Calculate", u"Calculate", u"Recalculate formulas in the workbook", 15011,
+constexpr RibbonButtonDesign kAbout{u"RB.About", u"About", u"Display version information and copyright", 15010, 0};
+constexpr RibbonButtonDesign kCalculate{u"RB.Calculate", u"Calculate", u"Recalculate formulas in the workbook", 15011,
                                       0};
-constexpr RibbonButtonSpec kEvaluate{u"RB.EvaluateFormula", u"Evaluate\nFormula", u"Evaluate Formula", 15107, 0};
-constexpr RibbonButtonSpec kFind{u"RB.Find", u"Find &\nReplace", u"", 15175, 15175};
-constexpr RibbonButtonSpec kGoTo{u"RB.GoTo", u"Go to ...", u"", 15012, 15116};
-constexpr RibbonButtonSpec kCondFmt{u"RB.CondFmt", u"Conditional\nFormatting",
+constexpr RibbonButtonDesign kEvaluate{u"RB.EvaluateFormula", u"Evaluate\nFormula", u"Evaluate Formula", 15107, 0};
+constexpr RibbonButtonDesign kFind{u"RB.Find", u"Find &\nReplace", u"", 15175, 15175};
+constexpr RibbonButtonDesign kGoTo{u"RB.GoTo", u"Go to ...", u"", 15012, 15116};
+constexpr RibbonButtonDesign kCondFmt{u"RB.CondFmt", u"Conditional\nFormatting",
                                     u"Explore all conditional formatting items", 15139, 0};
 
-Spreadsheet::SharedPtr<M::ImageButton> MakeRibbonButton(const RibbonButtonSpec& spec)
+Spreadsheet::SharedPtr<M::ImageButton> MakeRibbonButton(const RibbonButtonDesign& design)
 {
     auto button = ::Ribbon::CFactory::Instance().CreateImageButton();
-    button->SetImage(spec.image);
-    button->SetName(spec.name);
-    button->SetControlTipText(spec.tooltip);
-    button->SetCaption(spec.caption);
-    if (spec.imageDisabled)
-        button->SetImageDisabled(spec.imageDisabled);
+    button->SetImage(design.image);
+    button->SetName(design.name);
+    button->SetControlTipText(design.tooltip);
+    button->SetCaption(design.caption);
+    if (design.imageDisabled)
+        button->SetImageDisabled(design.imageDisabled);
     return button;
 }
 

@@ -29,7 +29,9 @@
 #include "platform/MessageDialog.h"
 #include "platform/RealWindow.h"
 #include "storage/xls/Storage.h"
+#include "storage/xls/StyleImport.h"
 #include "storage/xlsx/Storage.h"
+#include "storage/xlsx/StylesPart.h"
 #include "storage/xml/book/Storage.h"
 
 namespace Quillan {
@@ -68,6 +70,8 @@ bool CQuillanApp::InitInstance()
     Xls::Register(*application);
     Xlsm::Register(*application);
     XmlStorage::Register(*application);
+    // An .xls book keeps its theme as a small package of the xlsx format.
+    Xls::Load::SetThemePackageReader(&Xlsm::Load::ThemePackage);
 
     // Failures inside window callbacks are shown and the program goes on.
     VirtualForm::InstallHostFailureHandler();

@@ -1,10 +1,11 @@
-// The VBA interpreter on three small programs (a numeric loop, string
-// building, recursive calls), each anchored in the same run by the same
-// program in CPython, timed inside the interpreter and reported as manual
-// time.
+// The VBA interpreter on small programs (a numeric loop, string building,
+// recursive calls, a keyed Collection), each anchored in the same run by the
+// same program in CPython, timed inside the interpreter and reported as
+// manual time.
 
 #include "vba/Compiler.h"
 #include "vba/Engine.h"
+#include "vba/objects/ObjectHost.h"
 
 #include "foundation/Utf.h"
 #include "model/Application.h"
@@ -44,6 +45,8 @@ public:
     {
         Spreadsheet::Application::SetInstance(application.Get());
         VBE::CEngine::SetInstance(std::make_shared<VBE::CEngine>());
+        // New Collection comes from the object model's host.
+        VBE::CEngine::Instance().SetHost(&VBE::ObjectHost());
         application->GetBooks().Insert(book);
         auto* module = new CBenchModule;
         module->SetName(u"Module1");
@@ -119,6 +122,17 @@ const char* const FibVba = "Function Main()\nMain = Fib(25)\nEnd Function\n"
 const char* const FibPython = "import time\ndef fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\n"
                               "t = time.perf_counter()\nassert fib(25) == 75025\nprint(time.perf_counter() - t)\n";
 
+// 100,000 keyed items added, then read by position and by key.
+const char* const CollectionVba =
+    "Function Main()\nDim c As New Collection, i As Long, s As Double\nFor i = 1 To 100000\n"
+    "c.Add i, \"k\" & i\nNext\nFor i = 1 To 100000\ns = s + c(i)\nNext\nFor i = 1 To 100000\n"
+    "s = s + c(\"k\" & i)\nNext\nMain = s\nEnd Function\n";
+const char* const CollectionPython =
+    "import time\nt = time.perf_counter()\nd = {}\nfor i in range(1, 100001):\n    d[\"k\" + str(i)] = i\n"
+    "values = list(d.values())\ns = 0.0\nfor i in range(1, 100001):\n    s = s + values[i - 1]\n"
+    "for i in range(1, 100001):\n    s = s + d[\"k\" + str(i)]\nassert s == 10000100000\n"
+    "print(time.perf_counter() - t)\n";
+
 } // namespace vba_bench_detail
 
 using namespace vba_bench_detail;
@@ -129,3 +143,5 @@ BENCHMARK_CAPTURE(RunVba, string_building, TextVba, 30000.0)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(RunPython, string_building_python, TextPython)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVba, fib25, FibVba, 75025.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunPython, fib25_python, FibPython)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVba, keyed_collection, CollectionVba, 10000100000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunPython, keyed_collection_python, CollectionPython)->UseManualTime()->Unit(benchmark::kMillisecond);

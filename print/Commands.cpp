@@ -17,12 +17,12 @@ namespace commands_detail {
 // rather than making it again for every text (a page holds hundreds).
 class CFontCache {
 public:
-    Platform::Font& Get(const Platform::FontSpec& spec)
+    Platform::Font& Get(const Platform::FontSpec& logFont)
     {
         for (const auto& font : m_fonts)
-            if (Same(font->Description(), spec))
+            if (Same(font->Description(), logFont))
                 return *font;
-        m_fonts.push_back(std::make_unique<Platform::Font>(spec));
+        m_fonts.push_back(std::make_unique<Platform::Font>(logFont));
         return *m_fonts.back();
     }
 
@@ -61,14 +61,14 @@ void CText::Play(DrawingLib::IDeviceContext& dc) const
         return;
     }
     // The record keeps points; the target decides what that is in its units.
-    Platform::FontSpec spec = font;
-    spec.height = dc.GetFontHeight(font.height);
+    Platform::FontSpec logFont = font;
+    logFont.height = dc.GetFontHeight(font.height);
     if (cd::g_playing) {
-        DrawingLib::CFontSelector selected(dc, &cd::g_playing->Get(spec));
+        DrawingLib::CFontSelector selected(dc, &cd::g_playing->Get(logFont));
         dc.TextOut(at.x, at.y, text);
         return;
     }
-    Platform::Font made(spec);
+    Platform::Font made(logFont);
     DrawingLib::CFontSelector selected(dc, &made);
     dc.TextOut(at.x, at.y, text);
 }

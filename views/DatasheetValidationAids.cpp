@@ -3,11 +3,15 @@
 
 #include "views/DatasheetView.h"
 
+#include "controls/MeasureContext.h"
+#include "drawing/RichText.h"
 #include "foundation/Units.h"
 #include "model/Anchors.h"
 #include "model/ControlShapes.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
+#include "model/RichText.h"
+#include "model/ShapeStyle.h"
 #include "model/ValidationRule.h"
 #include "model/ValidationRules.h"
 #include "model/vba/ListModel.h"
@@ -20,6 +24,8 @@ namespace VirtualControls {
 void CDatasheetView::CollectChildren(std::vector<Spreadsheet::Shapes::Shape*>& shapes)
 {
     CSheetView::CollectChildren(shapes);
+    if (m_inputMessage && m_inputMessage->Visible())
+        shapes.push_back(m_inputMessage.Get());
     if (m_listButton && m_listButton->Visible() && IsShapeVisible(m_listButton.Get()))
         shapes.push_back(m_listButton.Get());
 }
@@ -29,6 +35,9 @@ void CDatasheetView::DropValidationAids()
     if (m_listButton)
         m_listButton->SetOwner(nullptr);
     m_listButton = nullptr;
+    if (m_inputMessage)
+        m_inputMessage->SetOwner(nullptr);
+    m_inputMessage = nullptr;
 }
 
 void CDatasheetView::UpdateValidationAids()
@@ -37,7 +46,76 @@ void CDatasheetView::UpdateValidationAids()
     auto* layout = Layout();
     if (worksheet && layout && layout->activeCell.IsValid())
         rule = worksheet->GetValidationRules().Find(_st_address(worksheet->SheetIndex(), layout->activeCell.first));
+    UpdateInputMessage(rule);
     UpdateListButton(rule);
+}
+
+void CDatasheetView::UpdateInputMessage(Spreadsheet::Validation::Rule* rule)
+{
+    namespace S = Spreadsheet::Shapes;
+    namespace RT = Spreadsheet::RichText;
+    auto* layout = Layout();
+    const Spreadsheet::Validation::Prompt* prompt = rule ? &rule->GetPrompt() : nullptr;
+    // Shown when either the title or the message is set.
+    const bool show = prompt && prompt->enabled && (!prompt->title.empty() || !prompt->text.empty()) && worksheet &&
+                      layout && layout->activeCell.IsValid();
+    if (!show) {
+        if (m_inputMessage && m_inputMessage->Visible()) {
+            m_inputMessage->SetVisible(false);
+            RebuildChildViews();
+        }
+        return;
+    }
+    if (!m_inputMessage) {
+        S::Shape* made = Spreadsheet::Factory::Current().CreateShape(S::Text::TextBoxKind);
+        m_inputMessage = Spreadsheet::SharedPtr<S::Shape>::Adopt(made);
+        if (!m_inputMessage)
+            return;
+        S::Style::Style& style = m_inputMessage->GetStyle();
+        style.SetGeometry(12);
+        style.SetFill(Spreadsheet::MakeShared<S::Style::FillSolid>(Spreadsheet::Color::FromRgb(0xE1FFFF)));
+        auto line = Spreadsheet::MakeShared<S::Style::Line>();
+        line->SetColor(Spreadsheet::Color::FromRgb(0xA5A3A1));
+        line->width = Utils::PixelsToHiEnglishX(1);
+        style.SetLine(line);
+    }
+    const _st_point active = layout->activeCell.first;
+    m_inputMessage->SetAnchor(Spreadsheet::MakeShared<Spreadsheet::Anchors::OneCell>(active.row + 1, 100, active.column, 100));
+    m_inputMessage->SetOwner(worksheet);
+    m_inputMessage->SetVisible(true);
+
+    auto text = Spreadsheet::MakeShared<RT::Text>();
+    if (!prompt->title.empty()) {
+        auto block = Spreadsheet::MakeShared<RT::Block>();
+        auto paragraph = Spreadsheet::MakeShared<RT::P>();
+        auto bold = Spreadsheet::MakeShared<RT::Bold>();
+        bold->Insert(Spreadsheet::MakeShared<RT::Div>(prompt->title));
+        paragraph->Insert(bold);
+        block->Insert(paragraph);
+        text->Insert(block);
+    }
+    if (!prompt->text.empty()) {
+        auto block = Spreadsheet::MakeShared<RT::Block>();
+        auto paragraph = Spreadsheet::MakeShared<RT::P>();
+        paragraph->Insert(Spreadsheet::MakeShared<RT::Div>(prompt->text));
+        block->Insert(paragraph);
+        text->Insert(block);
+    }
+    m_inputMessage->SetRichText(text);
+
+    // As big as its text, laid out with wrapping in a large box, plus a margin.
+    CSize extent{2000, 1310};
+    MeasureOnScreen([&](DrawingLib::IDeviceContext& dc) {
+        TextDrawingUtils::CTextFormat format(book, {0, 0, 10000, -10000});
+        format.wordWrap = true;
+        TextDrawingUtils::CRichTextLayout measured;
+        measured.Layout(dc, format, *text);
+        extent = measured.GetExtent();
+    });
+    Spreadsheet::Shapes::Transformation& t = m_inputMessage->GetTransformation();
+    t.extentWidth = static_cast<std::int32_t>(std::int64_t(extent.cx + 120) * 914400 / 1000);
+    t.extentHeight = static_cast<std::int32_t>(std::int64_t(extent.cy + 120) * 914400 / 1000);
+    RebuildChildViews();
 }
 
 void CDatasheetView::UpdateListButton(Spreadsheet::Validation::Rule* rule)

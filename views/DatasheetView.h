@@ -207,6 +207,9 @@ public:
     // use and hidden for other cells.
     void UpdateListButton(Spreadsheet::Validation::Rule* rule);
     Spreadsheet::Shapes::Shape* ListButton() const { return m_listButton.Get(); }
+    // The input message of the active cell's rule, below and right of it.
+    void UpdateInputMessage(Spreadsheet::Validation::Rule* rule);
+    Spreadsheet::Shapes::Shape* InputMessage() const { return m_inputMessage.Get(); }
 
     // ---- Headers, so that a derived view can restyle them.
     virtual void DrawOverlay(DrawingLib::IDeviceContext& dc, const CRect& client);
@@ -352,6 +355,7 @@ private:
     Spreadsheet::SharedPtr<DrawingLib::Image::CContext> m_sheetPicture;
     std::vector<_st_point> m_shownComments;
     Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape> m_listButton;
+    Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape> m_inputMessage;
 };
 
 } // namespace VirtualControls

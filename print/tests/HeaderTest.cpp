@@ -126,8 +126,8 @@ TEST_F(HeaderTest, SectionsLieInTheirThirdsHeadersAtTheTopFootersAtTheBottom)
     const int third = 7100 / 3;
     PrintLib::CCmdRecordingDC measure(*job.Areas()[0]);
     auto width = [&](const PrintLib::Commands::CText* t) {
-        Platform::FontSpec spec = t->font;
-        std::unique_ptr<Platform::Font> font = TextDrawingUtils::CreateFont(spec, measure);
+        Platform::FontSpec logFont = t->font;
+        std::unique_ptr<Platform::Font> font = TextDrawingUtils::CreateFont(logFont, measure);
         DrawingLib::CFontSelector selected(measure, font.get());
         return measure.GetTextExtent(t->text);
     };

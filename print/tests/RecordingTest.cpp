@@ -109,10 +109,10 @@ TEST_F(RecordingTest, TheOriginMovesWhatIsRecorded)
 
 TEST_F(RecordingTest, ATextAfterAFontPopReplaysWithoutAFontOfItsOwn)
 {
-    Platform::FontSpec spec;
-    spec.face = u"Liberation Sans";
-    spec.height = 12; // points
-    std::unique_ptr<Platform::Font> font = TextDrawingUtils::CreateFont(spec, dc);
+    Platform::FontSpec logFont;
+    logFont.face = u"Liberation Sans";
+    logFont.height = 12; // points
+    std::unique_ptr<Platform::Font> font = TextDrawingUtils::CreateFont(logFont, dc);
     dc.SelectFont(font.get());
     dc.SetTextColor(0x0000FF);
     dc.TextOut(10, -10, u"in", 0);

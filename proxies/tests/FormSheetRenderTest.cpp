@@ -40,7 +40,7 @@ TEST_F(FormSheetRender, FormControlsDrawAsTheirReferenceAtBothZooms)
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     ASSERT_FALSE(bytes.empty());
     auto loaded = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
-    shape_fuzz::CBytesStream stream(bytes.data(), bytes.size());
+    Spreadsheet::BytesStream stream(bytes.data(), bytes.size());
     ASSERT_TRUE(loaded->LoadFromStream(stream, u".xml", u"Packed"));
 
     const int dpi = Utils::GetScreenDpi(true);

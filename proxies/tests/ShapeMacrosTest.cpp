@@ -16,6 +16,7 @@
 #include "vba/WorkbookEngine.h"
 #include "vba/objects/ObjectFactory.h"
 #include "workbook/Factory.h"
+#include "foundation/BytesStream.h"
 
 #include <gtest/gtest.h>
 
@@ -66,32 +67,6 @@ std::string MacroBookXml()
            "</Code></CodeModule></Modules></Project></Book>";
 }
 
-class CTextStream : public Spreadsheet::Stream, public Spreadsheet::ReadableStream {
-public:
-    explicit CTextStream(std::string text) : Spreadsheet::Stream(u"book.xml"), m_text(std::move(text)) {}
-    const void* Cast(unsigned typeId) const override
-    {
-        if (typeId == Spreadsheet::ReadableStream::TypeId())
-            return static_cast<const Spreadsheet::ReadableStream*>(this);
-        return Spreadsheet::Stream::Cast(typeId);
-    }
-    void* Cast(unsigned typeId) override
-    {
-        return const_cast<void*>(static_cast<const CTextStream*>(this)->Cast(typeId));
-    }
-    std::size_t Read(std::size_t size, void* buffer) override
-    {
-        const std::size_t count = std::min(size, m_text.size() - m_position);
-        std::memcpy(buffer, m_text.data() + m_position, count);
-        m_position += count;
-        return count;
-    }
-
-private:
-    std::string m_text;
-    std::size_t m_position = 0;
-};
-
 class ShapeMacros : public ::testing::Test {
 protected:
     ShapeMacros() : app(new CMessageApplication)
@@ -105,7 +80,7 @@ protected:
         VBE::InstallWorkbookEngine();
         book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
         app->GetBooks().Insert(book);
-        CTextStream stream(MacroBookXml());
+        Spreadsheet::BytesStream stream(MacroBookXml(), u"book.xml");
         EXPECT_TRUE(book->LoadFromStream(stream, u".xml", u"Packed"));
         book->Open();
         sheet = Spreadsheet::Cast::To<Spreadsheet::Datasheet>(book->GetSheets().Item(0u));

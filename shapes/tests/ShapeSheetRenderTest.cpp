@@ -140,7 +140,7 @@ protected:
             seed.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         }
         auto loaded = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
-        shape_fuzz::CBytesStream stream(bytes.data(), bytes.size());
+        Spreadsheet::BytesStream stream(bytes.data(), bytes.size());
         EXPECT_TRUE(loaded->LoadFromStream(stream, u".xml", u"Packed"));
         return loaded;
     }

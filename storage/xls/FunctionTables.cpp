@@ -18,7 +18,7 @@ struct ArgumentEntry {
     const char* codes;
 };
 
-// The name of each built-in function index (MS-XLS Ftab).
+// The name of each built-in function index (the BIFF8 Ftab table).
 constexpr FunctionName kFunctionNames[] = {
     {0, "COUNT"}, {1, "IF"}, {2, "ISNA"}, {3, "ISERROR"}, {4, "SUM"}, {5, "AVERAGE"}, {6, "MIN"}, {7, "MAX"},
     {8, "ROW"}, {9, "COLUMN"}, {10, "NA"}, {11, "NPV"}, {12, "STDEV"}, {13, "DOLLAR"}, {14, "FIXED"}, {15, "SIN"},

@@ -182,9 +182,18 @@ void CCollection::Item(const CArguments& arguments, _st_variant& result)
     const collection_detail::CIndex index = collection_detail::IndexOf(arguments.Value(0));
     if (!index.isNumber && !index.isText)
         return;
-    const std::size_t position = PositionOfIndex(*arguments.Value(0), u"Item");
-    if (position < m_entries.size())
-        result = m_entries[position]->item;
+    // A key finds its entry directly: reading by key must not walk the list.
+    if (index.isNumber && index.number >= 1 && index.number <= static_cast<double>(m_entries.size())) {
+        result = m_entries[static_cast<std::size_t>(index.number) - 1]->item;
+        return;
+    }
+    if (index.isText) {
+        if (const auto found = m_keys.find(index.key); found != m_keys.end()) {
+            result = found->second->item;
+            return;
+        }
+    }
+    collection_detail::RaiseCollectionError(u"Collection::Item: Invalid index");
 }
 
 void CCollection::Remove(const CArguments& arguments)

@@ -157,6 +157,29 @@ void SheetEvaluate(Spreadsheet::Datasheet& sheet, const CArguments& arguments, _
     }
 }
 
+// Paste and PasteSpecial: the clipboard goes to a destination's first
+// cell (the sheet's selection without one), checked as Range.PasteSpecial
+// checks it.
+void SheetPaste(Spreadsheet::Datasheet& sheet, const CArguments& arguments, bool special)
+{
+    static const std::vector<std::u16string> names{u"destination", u"link"};
+    std::vector<_st_variant*> slots;
+    arguments.MapByName(names, slots);
+    _st_ref destination;
+    if (!special && slots[0])
+        destination = ReferenceOf(slots[0]);
+    if (!destination.IsArea() || !destination.range.IsValid())
+        destination = SpreadsheetExtractors::ActiveCellOfSheet(sheet);
+    if (!destination.IsArea() || !destination.range.IsValid())
+        return;
+    if (destination.sheet == _st_ref::NoSheet)
+        destination.sheet = sheet.SheetIndex();
+    _st_variant range;
+    range.SetObject(new CRange(sheet.GetBook(), _st_ref(destination.sheet, destination.range)), false);
+    _st_variant ignored;
+    VbObjectOf(range)->Invoke(u"PasteSpecial", CArguments(), ignored);
+}
+
 class CSelectionContext : public CCallContext {
 public:
     CSelectionContext(Spreadsheet::Datasheet& sheet) : CCallContext(sheet.GetBook()), m_sheet(sheet) {}
@@ -277,6 +300,8 @@ bool InvokeDatasheetMember(Spreadsheet::Datasheet& sheet, const std::u16string& 
             result = NewSheetRange(sheet, used);
     } else if (SheetMemberIs(name, u"Evaluate")) {
         SheetEvaluate(sheet, arguments, result);
+    } else if (SheetMemberIs(name, u"Paste") || SheetMemberIs(name, u"PasteSpecial")) {
+        SheetPaste(sheet, arguments, SheetMemberIs(name, u"PasteSpecial"));
     } else if (SheetMemberIs(name, u"Names")) {
         if (arguments.Count() > 1)
             return RaiseMemberError(u"Sheet::Names: Invalid arguments"), true;

@@ -7,12 +7,14 @@
 
 #include "foundation/CharCase.h"
 #include "model/Book.h"
+#include "model/DataView.h"
 #include "model/Datasheet.h"
 #include "model/PaneLayout.h"
 #include "model/Sheet.h"
 #include "model/Sheets.h"
 #include "model/View.h"
 #include "model/Windows.h"
+#include "workbook/extractors/Selection.h"
 
 #include <cmath>
 
@@ -47,6 +49,15 @@ Spreadsheet::DatasheetPane* ActivePane(Spreadsheet::Window& window)
     Spreadsheet::View* view = window.View(sheet);
     const auto pane = view ? view->ActivePane() : Spreadsheet::SharedPtr<Spreadsheet::Object>();
     return pane ? Spreadsheet::Cast::To<Spreadsheet::DatasheetPane>(pane.Get()) : nullptr;
+}
+
+Spreadsheet::DataView* ActiveDataView(Spreadsheet::Window& window)
+{
+    Spreadsheet::Sheet* sheet = window.ActiveSheet();
+    if (!sheet || !Spreadsheet::Cast::To<Spreadsheet::Datasheet>(sheet))
+        return nullptr;
+    Spreadsheet::View* view = window.View(sheet);
+    return view ? Spreadsheet::Cast::To<Spreadsheet::DataView>(view) : nullptr;
 }
 
 void Scroll(Spreadsheet::Window& window, const CArguments& arguments, std::int32_t step)
@@ -114,6 +125,15 @@ bool GetWindowProperty(Spreadsheet::Window& window, const std::u16string& name, 
     if (WindowMemberIs(name, u"ActiveSheet")) {
         if (Spreadsheet::Sheet* sheet = window.ActiveSheet())
             result.SetObject(sheet, true);
+    } else if (WindowMemberIs(name, u"ActiveCell")) {
+        Spreadsheet::Sheet* sheet = window.ActiveSheet();
+        const _st_ref cell = SpreadsheetExtractors::ActiveCellOfWindow(window);
+        if (sheet && Spreadsheet::Cast::To<Spreadsheet::Datasheet>(sheet) && cell.IsArea() && cell.range.IsValid())
+            result.SetObject(new CRange(window.GetBook(), _st_ref(sheet->SheetIndex(), _st_range(cell.range.first))),
+                             false);
+    } else if (WindowMemberIs(name, u"DisplayGridlines") || WindowMemberIs(name, u"DisplayHeadings")) {
+        if (Spreadsheet::DataView* view = ActiveDataView(window))
+            result = WindowMemberIs(name, u"DisplayGridlines") ? view->DisplayGridlines() : view->DisplayHeadings();
     } else if (WindowMemberIs(name, u"DisplayHorizontalScrollbar")) {
         result = window.DisplayHorizontalScrollBar();
     } else if (WindowMemberIs(name, u"DisplayVerticalScrollbar")) {
@@ -160,7 +180,17 @@ void SetWindowProperty(Spreadsheet::Window& window, const std::u16string& name, 
 {
     const _st_variant read = ResolveValue(&value, true);
     const bool isBoolean = read.Type() == VariantType::Boolean;
-    if (WindowMemberIs(name, u"DisplayHorizontalScrollbar")) {
+    if (WindowMemberIs(name, u"DisplayGridlines") || WindowMemberIs(name, u"DisplayHeadings")) {
+        const bool gridlines = WindowMemberIs(name, u"DisplayGridlines");
+        if (!isBoolean)
+            return RaiseWindowType(gridlines ? u"DisplayGridlines" : u"DisplayHeadings");
+        if (Spreadsheet::DataView* view = ActiveDataView(window)) {
+            if (gridlines)
+                view->SetDisplayGridlines(read.ToBool());
+            else
+                view->SetDisplayHeadings(read.ToBool());
+        }
+    } else if (WindowMemberIs(name, u"DisplayHorizontalScrollbar")) {
         if (!isBoolean)
             return RaiseWindowType(u"DisplayHorizontalScrollbar");
         window.SetDisplayHorizontalScrollBar(read.ToBool());

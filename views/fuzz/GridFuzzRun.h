@@ -24,6 +24,7 @@
 #include "workbook/Factory.h"
 #include "workbook/Serialization.h"
 #include "foundation/Stream.h"
+#include "foundation/BytesStream.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -37,39 +38,6 @@ namespace grid_fuzz {
 class CQuietApplication : public Spreadsheet::Application {
 public:
     int ShowMsgBox(const std::u16string&, int, const std::u16string&) override { return 0; }
-};
-
-// A readable stream over bytes, as a packed book is.
-class CBytesStream : public Spreadsheet::Stream, public Spreadsheet::ReadableStream {
-public:
-    CBytesStream(const std::uint8_t* data, std::size_t size) : Spreadsheet::Stream(u"bytes"), m_data(data), m_size(size)
-    {
-    }
-    const void* Cast(unsigned typeId) const override
-    {
-        if (typeId == Spreadsheet::ReadableStream::TypeId())
-            return static_cast<const Spreadsheet::ReadableStream*>(this);
-        return Spreadsheet::Stream::Cast(typeId);
-    }
-    void* Cast(unsigned typeId) override
-    {
-        if (typeId == Spreadsheet::ReadableStream::TypeId())
-            return static_cast<Spreadsheet::ReadableStream*>(this);
-        return Spreadsheet::Stream::Cast(typeId);
-    }
-    std::size_t Read(std::size_t size, void* buffer) override
-    {
-        const std::size_t count = std::min(size, m_size - m_position);
-        if (count > 0)
-            std::memcpy(buffer, m_data + m_position, count);
-        m_position += count;
-        return count;
-    }
-
-private:
-    const std::uint8_t* m_data;
-    std::size_t m_size;
-    std::size_t m_position = 0;
 };
 
 class CFuzzForm : public VirtualForm::CFormImpl {
@@ -99,7 +67,7 @@ inline bool Run(const std::uint8_t* data, std::size_t size)
 {
     Spreadsheet::Application& app = Spreadsheet::Application::Instance();
     auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app.GetFactory().CreateBook());
-    CBytesStream stream(data, size);
+    Spreadsheet::BytesStream stream(data, size);
     if (!book->LoadFromStream(stream, u".xml", u"Packed"))
         return false;
     Spreadsheet::Datasheet* sheet = nullptr;

@@ -283,7 +283,7 @@ TEST(GridEvents, ZoomFromAFileIsTakenIntoItsRange)
         ASSERT_NE(at, std::string::npos);
         text.replace(at, std::string("zoom=\"0.5\"").size(), "zoom=\"" + std::to_string(c.stored) + "\"");
         auto loaded = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(f.app->GetFactory().CreateBook());
-        grid_fuzz::CBytesStream stream(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        Spreadsheet::BytesStream stream(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         const bool inRange = c.stored >= 0.1 && c.stored <= 4;
         EXPECT_EQ(loaded->LoadFromStream(stream, u".xml", u"Packed"), inRange) << c.stored;
 

@@ -87,3 +87,46 @@ TEST_F(GridListButton, AChoiceFromTheListWritesTheActiveCell)
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->Value(), _st_variant(u"two"));
 }
+
+TEST_F(GridListButton, TheInputMessageShowsBelowTheActiveCellAsBigAsItsText)
+{
+    struct Case {
+        const char16_t* title;
+        const char16_t* message;
+        std::uint8_t enabled;
+        bool shown;
+    };
+    const Case cases[] = {
+        {u"Title", u"A message", 1, true},
+        {u"Title", u"", 1, true},
+        {u"", u"A message", 1, true},
+        {u"", u"", 1, false},
+        {u"Title", u"A message", 0, false},
+    };
+    VirtualControls::CDatasheetView& grid = Show();
+    for (const Case& c : cases) {
+        auto rule = Spreadsheet::MakeShared<Spreadsheet::Validation::RuleList>();
+        Spreadsheet::Validation::Prompt prompt;
+        prompt.title = c.title;
+        prompt.text = c.message;
+        prompt.enabled = c.enabled;
+        rule->SetPrompt(prompt);
+        Click("B2");
+        grid.UpdateInputMessage(rule.Get());
+        Spreadsheet::Shapes::Shape* box = grid.InputMessage();
+        EXPECT_EQ(box && box->Visible(), c.shown) << c.shown;
+        if (!c.shown)
+            continue;
+        const CRect below = grid.RangeToRect(Cell("B3"));
+        const CRect r = grid.GetShapeRect(box);
+        EXPECT_EQ(r.left, below.left + 100);
+        EXPECT_EQ(r.top, below.top - 100);
+        EXPECT_GT(r.right - r.left, 120);
+        EXPECT_GT(r.top - r.bottom, 120);
+        std::vector<Spreadsheet::Shapes::Shape*> children;
+        grid.CollectChildren(children);
+        EXPECT_EQ(children, (std::vector<Spreadsheet::Shapes::Shape*>{box}));
+    }
+    grid.UpdateInputMessage(nullptr);
+    EXPECT_FALSE(grid.InputMessage()->Visible());
+}

@@ -161,7 +161,7 @@ inline Spreadsheet::SharedPtr<Spreadsheet::Book> ThroughXml(Spreadsheet::Applica
 {
     const std::vector<std::uint8_t> bytes = XmlStorage::CStorage::Write(book, false);
     auto loaded = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app.GetFactory().CreateBook());
-    grid_fuzz::CBytesStream stream(bytes.data(), bytes.size());
+    Spreadsheet::BytesStream stream(bytes.data(), bytes.size());
     EXPECT_TRUE(loaded->LoadFromStream(stream, u".xml", u"Packed"));
     return loaded;
 }

@@ -18,6 +18,7 @@
 #include "model/Factory.h"
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
+#include "foundation/BytesStream.h"
 
 #include <cstring>
 #include <filesystem>
@@ -34,32 +35,6 @@ const char* const FixtureBook =
     "<c c=\"0\" r=\"0\" s=\"Name\" /><c c=\"1\" r=\"0\" s=\"Qty\" /><c c=\"0\" r=\"1\" s=\"apple\" />"
     "<c c=\"1\" r=\"1\" v=\"3\" /><c c=\"0\" r=\"2\" s=\"pear\" /><c c=\"1\" r=\"2\" v=\"5\" />"
     "</Cells></Datasheet><Datasheet id=\"2\" name=\"Data\" visibility=\"2380708062D011\" /></Sheets></Book>";
-
-class CTextStream : public Spreadsheet::Stream, public Spreadsheet::ReadableStream {
-public:
-    explicit CTextStream(const char* text) : Spreadsheet::Stream(u"memory"), m_text(text) {}
-    const void* Cast(unsigned typeId) const override
-    {
-        return typeId == Spreadsheet::ReadableStream::TypeId() ? static_cast<const Spreadsheet::ReadableStream*>(this)
-                                                              : Spreadsheet::Stream::Cast(typeId);
-    }
-    void* Cast(unsigned typeId) override
-    {
-        return typeId == Spreadsheet::ReadableStream::TypeId() ? static_cast<Spreadsheet::ReadableStream*>(this)
-                                                              : Spreadsheet::Stream::Cast(typeId);
-    }
-    std::size_t Read(std::size_t size, void* buffer) override
-    {
-        const std::size_t count = std::min(size, m_text.size() - m_position);
-        std::memcpy(buffer, m_text.data() + m_position, count);
-        m_position += count;
-        return count;
-    }
-
-private:
-    std::string m_text;
-    std::size_t m_position = 0;
-};
 
 struct CSetUp {
     CSetUp()
@@ -87,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Spreadsheet::Application& application = Spreadsheet::Application::Instance();
     auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(application.GetFactory().CreateBook());
     application.GetBooks().Insert(book);
-    CTextStream stream(FixtureBook);
+    Spreadsheet::BytesStream stream(FixtureBook, u"memory");
     if (book->LoadFromStream(stream, u".xml", u"Fuzz")) {
         book->Open();
         auto module = Spreadsheet::SharedPtr<Spreadsheet::Vba::Module>::Adopt(application.GetFactory().CreateCodeModule());

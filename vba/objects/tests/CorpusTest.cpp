@@ -55,5 +55,7 @@ TEST_F(VbaObjectsCorpus, Books) { RunGroup("books"); }
 TEST_F(VbaObjectsCorpus, Sheets) { RunGroup("sheets"); }
 TEST_F(VbaObjectsCorpus, Events) { RunGroup("events"); }
 TEST_F(VbaObjectsCorpus, Names) { RunGroup("names"); }
+TEST_F(VbaObjectsCorpus, Collection) { RunGroup("collection"); }
+TEST_F(VbaObjectsCorpus, ErrObject) { RunGroup("errobject"); }
 
 } // namespace VbaObjectsTest

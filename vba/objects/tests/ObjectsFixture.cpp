@@ -14,38 +14,13 @@
 #include "workbook/BookImpl.h"
 #include "workbook/extractors/Lookups.h"
 #include "model/ClipboardModel.h"
+#include "foundation/BytesStream.h"
 
 #include <cstring>
 
 namespace VbaObjectsTest {
 
 namespace fixture_detail {
-
-class CTextStream : public Spreadsheet::Stream, public Spreadsheet::ReadableStream {
-public:
-    explicit CTextStream(std::string text) : Spreadsheet::Stream(u"memory"), m_text(std::move(text)) {}
-    const void* Cast(unsigned typeId) const override
-    {
-        return typeId == Spreadsheet::ReadableStream::TypeId() ? static_cast<const Spreadsheet::ReadableStream*>(this)
-                                                              : Spreadsheet::Stream::Cast(typeId);
-    }
-    void* Cast(unsigned typeId) override
-    {
-        return typeId == Spreadsheet::ReadableStream::TypeId() ? static_cast<Spreadsheet::ReadableStream*>(this)
-                                                              : Spreadsheet::Stream::Cast(typeId);
-    }
-    std::size_t Read(std::size_t size, void* buffer) override
-    {
-        const std::size_t count = std::min(size, m_text.size() - m_position);
-        std::memcpy(buffer, m_text.data() + m_position, count);
-        m_position += count;
-        return count;
-    }
-
-private:
-    std::string m_text;
-    std::size_t m_position = 0;
-};
 
 std::string Escaped(const std::string& text)
 {
@@ -167,7 +142,7 @@ Spreadsheet::Book& CObjectsFixture::LoadXml(const std::string& xml)
 {
     book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
     app->GetBooks().Insert(book);
-    fixture_detail::CTextStream stream(xml);
+    Spreadsheet::BytesStream stream(xml, u"memory");
     EXPECT_TRUE(book->LoadFromStream(stream, u".xml", u"Packed"));
     // The open sequence compiles and links the modules.
     book->Open();

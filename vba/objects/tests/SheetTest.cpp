@@ -37,6 +37,9 @@ TEST_F(VbaSheet, WorksheetMembersAndTheirErrors)
          "    Out.Log Sheet2.Name, Err.Number\n"
          "    Sheet2.Name = \"Rates\"\n"
          "    Out.Log Sheet2.Name\n"
+         "    Sheet1.Range(\"B3\").Copy\n"
+         "    Sheet1.Paste Destination:=Sheet1.Range(\"F1\")\n"
+         "    Out.Log Sheet1.Range(\"F1\").Value\n"
          "End Sub\n",
          "<c r=\"2\" c=\"1\" v=\"1\" /><c r=\"6\" c=\"3\" v=\"2\" />",
          "");
@@ -52,7 +55,8 @@ TEST_F(VbaSheet, WorksheetMembersAndTheirErrors)
                            "[Sheet 'Sheet1']: ScrollArea: Invalid type\n"
                            "[Sheet 'Data']: Sheet with this name already exists in the book\n"
                            "Data 0\n"
-                           "Rates\n");
+                           "Rates\n"
+                           "1\n");
 }
 
 TEST_F(VbaSheet, VisibilityDeletionAndPrinting)

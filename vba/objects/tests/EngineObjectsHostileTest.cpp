@@ -1,0 +1,90 @@
+// Collection, Err, the VBA object, Sort, SortFields, ScreenUpdating,
+// WorksheetFunction and Icons take hostile arguments without crashing.
+
+#include "ObjectsFixture.h"
+
+#include "vba/objects/Collection.h"
+#include "vba/objects/EngineObjects.h"
+#include "vba/objects/ErrObject.h"
+#include "vba/objects/IconsObject.h"
+#include "vba/objects/Range.h"
+
+#include "foundation/Assert.h"
+#include "foundation/Utf.h"
+#include "model/SortSettings.h"
+
+#include <random>
+
+namespace VbaObjectsTest {
+
+namespace hostile_detail {
+// HostileTest.cpp's values: numbers past every range, texts, errors,
+// arrays, Nothing and range objects.
+std::vector<_st_variant> HostileValues(const _st_variant& range, const _st_variant& stale);
+} // namespace hostile_detail
+
+class VbaEngineObjectsHostile : public CObjectsFixture {};
+
+TEST_F(VbaEngineObjectsHostile, MembersSurviveHostileArguments)
+{
+    Load("Sub Main()\nEnd Sub\n", "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"1\" r=\"1\" s=\"x\" />");
+    const std::vector<std::u16string> members{
+        u"Add",    u"Item",      u"Remove",    u"Count",  u"Clear",      u"Raise",    u"Number",      u"Description",
+        u"Source", u"Left",      u"Len",       u"CStr",   u"Apply",      u"SetRange", u"SortFields",  u"Header",
+        u"Rng",    u"MatchCase", u"SortMethod", u"Value", u"Sum",        u"Unknown",  u"Orientation"};
+    std::mt19937 random(87);
+    int errors = 0;
+    // The engine's context, as member calls made by running code have.
+    VBE::CCallContext context(book.Get());
+    VBE::CContextScope pushed(context);
+    for (int round = 0; round < 800; ++round) {
+        Spreadsheet::SharedPtr<Spreadsheet::Object> holder;
+        switch (random() % 7) {
+        case 0: {
+            auto collection = Spreadsheet::SharedPtr<VBE::CCollection>::Adopt(new VBE::CCollection);
+            _st_variant item(1.0), key(u"k");
+            VBE::CArguments add;
+            add.Add(&item);
+            add.Add(&key);
+            _st_variant ignored;
+            collection->Invoke(u"Add", add, ignored);
+            holder = collection;
+            break;
+        }
+        case 1: holder = Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new VBE::CError); break;
+        case 2: holder = Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new VBE::CVbaObject); break;
+        case 3: holder = Spreadsheet::SharedPtr<Spreadsheet::Object>(&Sheet1().GetSort()); break;
+        case 4: holder = Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new VBE::CScreenUpdating); break;
+        case 5: holder = Spreadsheet::SharedPtr<Spreadsheet::Object>(&VBE::CWorksheetFunction::Instance()); break;
+        default: holder = Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new VBE::CCustomIcons); break;
+        }
+        VBE::CVbObject* object = Spreadsheet::Cast::To<VBE::CVbObject>(holder.Get());
+        ASSERT_NE(object, nullptr);
+        _st_variant range;
+        range.SetObject(new VBE::CRange(book.Get(), _st_ref(Sheet1().SheetIndex(), 0, 0)), false);
+        const std::vector<_st_variant> values = hostile_detail::HostileValues(range, range);
+        const std::u16string& name = members[random() % members.size()];
+        std::vector<_st_variant> arguments(random() % 4);
+        VBE::CArguments list;
+        for (_st_variant& argument : arguments) {
+            argument = values[random() % values.size()];
+            list.Add(&argument);
+        }
+        _st_variant result;
+        try {
+            switch (random() % 3) {
+            case 0: object->Invoke(name, list, result); break;
+            case 1: object->GetProperty(name, result); break;
+            default: object->SetProperty(name, arguments.empty() ? values[random() % values.size()] : arguments[0]);
+            }
+        } catch (const Spreadsheet::Vba::Error&) {
+            // Err.Raise raises any number; the others raise 95.
+            ++errors;
+        } catch (const CAssertException& failure) {
+            ADD_FAILURE() << Utils::ToUtf8(name) << ": " << Utils::ToUtf8(failure.Message());
+        }
+    }
+    EXPECT_GT(errors, 0);
+}
+
+} // namespace VbaObjectsTest
