@@ -346,6 +346,10 @@ TEST_F(FrameFixture, TheRibbonHasTheApplicationsTabsAndButtons)
 TEST_F(FrameFixture, CtrlPOpensThePrintTabsPreviewAndEscapeLeavesIt)
 {
     Open();
+    // An empty sheet has no page to preview.
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+    ASSERT_NE(sheet, nullptr);
+    sheet->GetCell(0, 0, true)->SetValue(_st_variant(u"Printed"));
     window.FocusIn();
     frame->FocusMainView();
     Spreadsheet::Vba::Controls::MultiPage& ribbon = *frame->GetRibbon();
@@ -359,9 +363,7 @@ TEST_F(FrameFixture, CtrlPOpensThePrintTabsPreviewAndEscapeLeavesIt)
     EXPECT_EQ(tab->Name(), u"Tab.Print");
     EXPECT_FALSE(frame->InPrintPreview());
 
-    clock.SetModifiers(true, false);
-    window.KeyDown(0x50);
-    clock.SetModifiers(false, false);
+    window.KeyDown(0x50, {true, false});
     EXPECT_EQ(ribbon.SelectedIndex(), 2u);
     ASSERT_TRUE(frame->InPrintPreview());
     // The preview of the active sheet takes the client area.
@@ -373,9 +375,7 @@ TEST_F(FrameFixture, CtrlPOpensThePrintTabsPreviewAndEscapeLeavesIt)
     ASSERT_NE(frame->PrintBar().Preview(), nullptr);
     EXPECT_GE(frame->PrintBar().Preview()->PageCount(), 1u);
     // Ctrl+P again changes nothing; the bar turns the page.
-    clock.SetModifiers(true, false);
-    window.KeyDown(0x50);
-    clock.SetModifiers(false, false);
+    window.KeyDown(0x50, {true, false});
     EXPECT_TRUE(frame->InPrintPreview());
 
     window.KeyDown(27);
