@@ -212,6 +212,8 @@ void CFrame::AttachWindow(CWindow* window)
         LayoutClient();
     UpdateCaption();
     BindBarSite();
+    if (m_printPreview)
+        ShowPrintPreview(m_window.Get() != nullptr);
     UpdateCommands();
 }
 
@@ -268,6 +270,10 @@ void CFrame::Layout(int width, int height)
     if (m_splitters[2]) {
         m_splitters[2]->SetMinimum(limits.horizontalMinimum);
         m_splitters[2]->SetMaximum(limits.horizontalMaximum);
+    }
+    if (m_printPreview) {
+        frame_detail::Place(m_preview.Get(), {0, 0, width, height, true});
+        return;
     }
     if (m_window && m_window->GetBook() && m_window->GetBook()->IsOpened())
         ArrangeViews(RebuildControls(), width, height);
@@ -385,6 +391,8 @@ void CFrame::CollectControls(::Ribbon::ContentList& list)
             list.push_back(splitter.Get());
     if (m_formulaBar)
         list.push_back(m_formulaBar.Get());
+    if (m_preview)
+        list.push_back(m_preview.Get());
 }
 
 VirtualControls::CControl* CFrame::ControlOf(const Spreadsheet::Vba::ControlData* model) const

@@ -14,6 +14,7 @@
 #include "ribbon/Frame.h"
 #include "foundation/SharedPtr.h"
 #include "platform/RealWindow.h"
+#include "print/PrintBar.h"
 #include "views/FormulaBarSite.h"
 
 #include <array>
@@ -34,6 +35,7 @@ class Scrollbar;
 class FormulaEditor;
 class ImageButton;
 class ComboBox;
+class PrintPreview;
 } // namespace Controls
 } // namespace Vba
 } // namespace Spreadsheet
@@ -102,6 +104,18 @@ public:
     // A ribbon control of the application's tabs by name; null for others.
     Spreadsheet::Vba::Control* RibbonControl(const std::u16string& name) const;
 
+    // The print bar on the Print tab; it prints the attached window's book.
+    PrintLib::PrintBar::CSite& PrintBar() { return m_printBar; }
+    // Print preview: the preview of the active sheet takes the client area
+    // in place of the sheet's controls. The Print tab turns it on, any other
+    // tab off.
+    void ShowPrintPreview(bool on);
+    bool InPrintPreview() const { return m_printPreview; }
+    Spreadsheet::Vba::Controls::PrintPreview* PreviewModel() const { return m_preview.Get(); }
+    void OnActiveTabChanged(Spreadsheet::Vba::Control& page) override;
+    // Ctrl+P opens the Print tab; Escape leaves print preview.
+    void OnKeyDown(unsigned key, unsigned repeat, unsigned flags) override;
+
     // Shows the active cell in the formula bar and edits cells.
     FormulaEditor::CFormulaBarSite& BarSite() { return m_barSite; }
 
@@ -136,6 +150,9 @@ private:
     std::u16string m_caption;
     FrameLayout m_layout;
     bool m_closingRequested = false;
+    Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::PrintPreview> m_preview;
+    bool m_printPreview = false;
+    PrintLib::PrintBar::CSite m_printBar;
     Spreadsheet::Book* m_siteBook = nullptr;
     // Declared last: gone before the controls and models it points at.
     FormulaEditor::CFormulaBarSite m_barSite;

@@ -23,6 +23,7 @@
 #include "model/vba/ListModel.h"
 #include "model/vba/OtherControls.h"
 #include "platform/HeadlessWindow.h"
+#include "print/PreviewControl.h"
 #include "views/FormulaEditorView.h"
 
 namespace AppTest {
@@ -340,6 +341,49 @@ TEST_F(FrameFixture, TheRibbonHasTheApplicationsTabsAndButtons)
     ASSERT_EQ(mode->Rows()->Count(), 2u);
     EXPECT_EQ(mode->Rows()->Item(0)->Value(0), _st_variant(u"Manual"));
     EXPECT_EQ(mode->Rows()->Item(1)->Value(0), _st_variant(u"Automatic"));
+}
+
+TEST_F(FrameFixture, CtrlPOpensThePrintTabsPreviewAndEscapeLeavesIt)
+{
+    Open();
+    // An empty sheet has no page to preview.
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+    ASSERT_NE(sheet, nullptr);
+    sheet->GetCell(0, 0, true)->SetValue(_st_variant(u"Printed"));
+    window.FocusIn();
+    frame->FocusMainView();
+    Spreadsheet::Vba::Controls::MultiPage& ribbon = *frame->GetRibbon();
+    // The print bar fills the Print tab's group.
+    Spreadsheet::Vba::Control* print = frame->PrintBar().Model(u"Btn.Print");
+    ASSERT_NE(print, nullptr);
+    const Spreadsheet::Vba::Control* tab = print;
+    while (tab && tab->Parent() != &ribbon)
+        tab = tab->Parent();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->Name(), u"Tab.Print");
+    EXPECT_FALSE(frame->InPrintPreview());
+
+    window.KeyDown(0x50, {true, false});
+    EXPECT_EQ(ribbon.SelectedIndex(), 2u);
+    ASSERT_TRUE(frame->InPrintPreview());
+    // The preview of the active sheet takes the client area.
+    ASSERT_NE(frame->PreviewModel(), nullptr);
+    EXPECT_TRUE(frame->PreviewModel()->Visible());
+    EXPECT_EQ(frame->PreviewModel()->Width(), frame->ClientWidth());
+    EXPECT_FALSE(frame->View(1)->Visible());
+    EXPECT_FALSE(frame->SheetTabs()->Visible());
+    ASSERT_NE(frame->PrintBar().Preview(), nullptr);
+    EXPECT_GE(frame->PrintBar().Preview()->PageCount(), 1u);
+    // Ctrl+P again changes nothing; the bar turns the page.
+    window.KeyDown(0x50, {true, false});
+    EXPECT_TRUE(frame->InPrintPreview());
+
+    window.KeyDown(27);
+    EXPECT_EQ(ribbon.SelectedIndex(), 0u);
+    EXPECT_FALSE(frame->InPrintPreview());
+    EXPECT_FALSE(frame->PreviewModel()->Visible());
+    EXPECT_TRUE(frame->View(1)->Visible());
+    EXPECT_TRUE(frame->SheetTabs()->Visible());
 }
 
 TEST_F(FrameFixture, SaveButtonsFollowTheModifiedFlagAndTheModeBoxTheCalculationMode)
