@@ -78,9 +78,10 @@ protected:
     // A book whose first sheet's drawing holds one chart frame; the chart
     // part is left out when its text is empty.
     Spreadsheet::SharedPtr<Spreadsheet::Book> LoadChart(const std::string& chartPart,
-                                                        const std::string& chartType = "chart")
+                                                        const std::string& chartType = "chart",
+                                                        const std::string& sheetData = "<sheetData/>")
     {
-        Entries entries = OneSheetBook("<sheetData/><drawing r:id=\"rIdD\"/>",
+        Entries entries = OneSheetBook(sheetData + "<drawing r:id=\"rIdD\"/>",
                                        ChartTestRel("rIdD", "drawing", "../drawings/drawing1.xml"));
         entries.push_back({"xl/drawings/drawing1.xml", kChartFrameDrawing});
         entries.push_back({"xl/drawings/_rels/drawing1.xml.rels",
@@ -101,9 +102,9 @@ protected:
         return *area;
     }
 
-    C::Area& LoadArea(const std::string& chartPart)
+    C::Area& LoadArea(const std::string& chartPart, const std::string& sheetData = "<sheetData/>")
     {
-        m_book = LoadChart(chartPart);
+        m_book = LoadChart(chartPart, "chart", sheetData);
         EXPECT_TRUE(messages->empty()) << Xlsm::Xml::Narrow(messages->back());
         if (!m_book)
             throw std::runtime_error("book not loaded");
@@ -281,7 +282,9 @@ TEST_F(XlsxCharts, SeriesDataIsAFormulaOrLiteralPoints)
         "</c:strLit></c:cat>"
         "<c:val><c:numLit><c:formatCode>0.0%</c:formatCode><c:ptCount val=\"3\"/><c:pt idx=\"2\"><c:v>1</c:v></c:pt>"
         "<c:pt idx=\"0\"><c:v>2.5</c:v></c:pt><c:pt idx=\"1\"><c:v>10%</c:v></c:pt></c:numLit></c:val></c:ser>"
-        "<c:ser><c:idx val=\"2\"/><c:order val=\"2\"/><c:val><c:multiLvlStrRef/></c:val></c:ser>")));
+        "<c:ser><c:idx val=\"2\"/><c:order val=\"2\"/><c:tx><c:strRef><c:f>Sheet1!$A$1</c:f></c:strRef></c:tx>"
+        "<c:val><c:multiLvlStrRef/></c:val></c:ser>")),
+        "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Header</t></is></c></row></sheetData>");
     C::Series& series = area.GetPlot().Item(0u)->GetSeries();
     ASSERT_EQ(series.Count(), 3u);
 
@@ -310,7 +313,12 @@ TEST_F(XlsxCharts, SeriesDataIsAFormulaOrLiteralPoints)
     EXPECT_EQ(texts->Point(0).GetString(), u"b");
     EXPECT_EQ(PlainText(literal.Name()), u"Literal");
 
-    EXPECT_EQ(series.Item(2u)->Values(), nullptr);
+    // A name without a cached text reads its cell.
+    const C::Serie& named = *series.Item(2u);
+    EXPECT_EQ(named.Values(), nullptr);
+    ASSERT_EQ(named.Name().Count(), 1u);
+    ASSERT_EQ(named.Name().Item(0)->Count(), 1u);
+    EXPECT_EQ(named.Name().Item(0)->Item(0)->Text(), u"Header");
 }
 
 TEST_F(XlsxCharts, MarkersLabelsAndPoints)
