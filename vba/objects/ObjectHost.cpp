@@ -14,6 +14,7 @@
 #include "foundation/CharCase.h"
 #include "model/Book.h"
 #include "model/Sheets.h"
+#include "model/Window.h"
 #include "vba/Nodes.h"
 #include "vba/Variables.h"
 
@@ -111,5 +112,7 @@ void InstallObjectModel(CEngine& engine)
     WbLib::InstallRangeObjects(&ranges);
     InstallWorkbookEngine();
 }
+
+Spreadsheet::Object* CObjectHost::SelectedObject(Spreadsheet::Window& window) { return window.SelectedShape(); }
 
 } // namespace VBE

@@ -20,6 +20,8 @@ public:
                                                              Spreadsheet::Book* book) override;
     Spreadsheet::SharedPtr<Spreadsheet::Object> MakeScreenUpdating() override;
     Spreadsheet::Object* WorksheetFunction() override;
+    // The shape that code selected in the window.
+    Spreadsheet::Object* SelectedObject(Spreadsheet::Window& window) override;
 };
 
 // The object model of the running program: the host on the engine, the
