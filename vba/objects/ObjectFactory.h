@@ -25,6 +25,12 @@ public:
     // The shapes VBA reaches come with their VBA layer; the data-selection
     // drop-down, groups and other kinds as the model makes them.
     Spreadsheet::Shapes::Shape* CreateShape(std::int32_t kind) override;
+    // Command bars and their commands, popups and separators answer VBA;
+    // the image and push buttons have no VBA side.
+    Spreadsheet::SharedPtr<Spreadsheet::Menu::Bars> CreateBars() override;
+    Spreadsheet::SharedPtr<Spreadsheet::Menu::Bar> CreateBar() override;
+    Spreadsheet::SharedPtr<Spreadsheet::Menu::Control> CreateMenuControl(std::int32_t kind) override;
+    Spreadsheet::SharedPtr<Spreadsheet::Menu::Controls> CreateControls(Spreadsheet::Menu::ControlParent& owner) override;
 };
 
 } // namespace VBE
