@@ -19,6 +19,7 @@
 #include "model/ShapeList.h"
 #include "model/Sheet.h"
 #include "model/Sheets.h"
+#include "platform/DisplayInfo.h"
 
 #include <optional>
 #include <stdexcept>
@@ -30,6 +31,11 @@ namespace XlsxTest {
 namespace {
 
 namespace C = Spreadsheet::Charts;
+
+class XlsxChartDisplay120 : public Platform::IDisplayInfo {
+public:
+    Platform::ScreenDpi Dpi() const override { return {120, 120}; }
+};
 
 const std::string kChartRelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
@@ -381,6 +387,14 @@ TEST_F(XlsxCharts, MarkersLabelsAndPoints)
     ASSERT_NE(series.Item(2u)->Labels(), nullptr);
     EXPECT_EQ(series.Item(2u)->Labels()->range, u"Sheet1!$E$2");
     EXPECT_EQ(series.Item(2u)->Labels()->flags, 0u);
+
+    // Marker sizes and default axis lines follow the screen's resolution.
+    static const XlsxChartDisplay120 display;
+    Platform::SetDisplay(&display);
+    C::Area& wide = LoadArea(ChartSpace(BarPlot("<c:ser><c:marker><c:size val=\"7\"/></c:marker></c:ser>")));
+    Platform::SetDisplay(nullptr);
+    EXPECT_EQ(wide.GetPlot().Item(0u)->GetSeries().Item(0u)->GetMarker()->size, 58);
+    EXPECT_EQ(wide.GetPlot().ValueAxes().Item(0u)->ShapeStyle().GetLine()->width, 9);
 }
 
 TEST_F(XlsxCharts, AxesTakeUnitsScalingTicksFormatsAndDefaultLines)
