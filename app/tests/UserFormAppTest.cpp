@@ -2,7 +2,7 @@
 // and typed into through the form host, and list boxes bound to cells.
 
 #include "AppTestSupport.h"
-#include "DialogTestSupport.h"
+#include "tools/tests/DialogTestSupport.h"
 
 #include "app/Form.h"
 

@@ -25,6 +25,12 @@ public:
     // User forms and their controls answer VBA and copy with their layers.
     Spreadsheet::Vba::Control* CreateControl(std::int32_t kind) override;
     Spreadsheet::Vba::Form* CreateForm() override;
+    // Command bars and their commands, popups and separators answer VBA;
+    // the image and push buttons have no VBA side.
+    Spreadsheet::SharedPtr<Spreadsheet::Menu::Bars> CreateBars() override;
+    Spreadsheet::SharedPtr<Spreadsheet::Menu::Bar> CreateBar() override;
+    Spreadsheet::SharedPtr<Spreadsheet::Menu::Control> CreateMenuControl(std::int32_t kind) override;
+    Spreadsheet::SharedPtr<Spreadsheet::Menu::Controls> CreateControls(Spreadsheet::Menu::ControlParent& owner) override;
 };
 
 } // namespace VBE

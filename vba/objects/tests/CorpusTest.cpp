@@ -8,6 +8,8 @@
 
 #include "foundation/Utf.h"
 #include "model/ClipboardModel.h"
+#include "model/DefaultCommandBars.h"
+#include "model/Factory.h"
 
 #include <filesystem>
 #include <fstream>
@@ -66,5 +68,10 @@ TEST_F(VbaObjectsCorpus, Collection) { RunGroup("collection"); }
 TEST_F(VbaObjectsCorpus, ErrObject) { RunGroup("errobject"); }
 TEST_F(VbaObjectsCorpus, Forms) { RunGroup("forms"); }
 TEST_F(VbaObjectsCorpus, Lists) { RunGroup("lists"); }
+TEST_F(VbaObjectsCorpus, Bars)
+{
+    Spreadsheet::Menu::BuildClassicBar(app->GetCommandBars(), app->GetFactory());
+    RunGroup("bars");
+}
 
 } // namespace VbaObjectsTest
