@@ -4,6 +4,7 @@
 #include "vba/objects/EngineObjects.h"
 #include "vba/objects/Range.h"
 #include "vba/objects/Sheets.h"
+#include "vba/objects/UserFormHost.h"
 #include "vba/objects/RangeReaders.h"
 #include "vba/objects/VbaGlobals.h"
 
@@ -86,11 +87,19 @@ void CObjectHost::DeclareGlobals(CModuleImpl&, CVariableContainer& scope, Spread
             continue;
         scope.Get(scope.Declare(upper, u"Object"))->value.SetObject(sheet, true);
     }
+    DeclareUserForms(*book, scope);
+}
+
+void CObjectHost::DeclareModuleObjects(CModuleImpl& module, CVariableContainer& scope)
+{
+    DeclareUserFormObjects(module, scope);
 }
 
 Spreadsheet::SharedPtr<Spreadsheet::Object> CObjectHost::CreateObject(const std::u16string& className,
                                                                      Spreadsheet::Book* book)
 {
+    if (auto form = NewUserForm(book, className))
+        return form;
     return CreateEngineObject(className, book);
 }
 
