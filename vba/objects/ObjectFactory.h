@@ -25,6 +25,9 @@ public:
     // The shapes VBA reaches come with their VBA layer; the data-selection
     // drop-down, groups and other kinds as the model makes them.
     Spreadsheet::Shapes::Shape* CreateShape(std::int32_t kind) override;
+    // User forms and their controls answer VBA and copy with their layers.
+    Spreadsheet::Vba::Control* CreateControl(std::int32_t kind) override;
+    Spreadsheet::Vba::Form* CreateForm() override;
     // Command bars and their commands, popups and separators answer VBA;
     // the image and push buttons have no VBA side.
     Spreadsheet::SharedPtr<Spreadsheet::Menu::Bars> CreateBars() override;
