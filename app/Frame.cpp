@@ -459,6 +459,8 @@ void CFrame::OnControlRemoved(VirtualControls::CControl* control)
         m_barSite.SetSheetView(nullptr);
     if (control == m_barSite.BarEditor())
         m_barSite.SetBarEditor(nullptr);
+    if (control == m_printBar.Preview())
+        m_printBar.SetPreview(nullptr);
 }
 
 void CFrame::ReleaseControls()
