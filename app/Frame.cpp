@@ -21,6 +21,7 @@
 #include "model/vba/OtherControls.h"
 #include "model/vba/SheetTabs.h"
 #include "model/vba/SheetViews.h"
+#include "print/PreviewControl.h"
 #include "controls/ControlEvents.h"
 #include "views/DatasheetView.h"
 #include "views/FormulaEditorView.h"

@@ -21,37 +21,37 @@ namespace Tools {
 
 namespace print_preview_dlg_detail {
 
-namespace Source = Spreadsheet::Print::Source;
+namespace PrintSource = Spreadsheet::Print::Source;
 
 // A counted copy of a source of any kind.
-Spreadsheet::SharedPtr<Source::Item> CopySource(const Source::Item& source)
+Spreadsheet::SharedPtr<PrintSource::Item> CopySource(const PrintSource::Item& source)
 {
     class CCopier : public Spreadsheet::Visitors::Print::Source {
     public:
-        void Visit(const Source::Book& book) override { copy = Spreadsheet::MakeShared<Source::Book>(book.book); }
-        void Visit(const Source::Sheet& sheet) override
+        void Visit(const PrintSource::Book& book) override { copy = Spreadsheet::MakeShared<PrintSource::Book>(book.book); }
+        void Visit(const PrintSource::Sheet& sheet) override
         {
-            copy = Spreadsheet::MakeShared<Source::Sheet>(sheet.sheet);
+            copy = Spreadsheet::MakeShared<PrintSource::Sheet>(sheet.sheet);
         }
-        void Visit(const Source::Sheets& sheets) override
+        void Visit(const PrintSource::Sheets& sheets) override
         {
-            auto chosen = Spreadsheet::MakeShared<Source::Sheets>();
+            auto chosen = Spreadsheet::MakeShared<PrintSource::Sheets>();
             chosen->sheets = sheets.sheets;
             copy = chosen;
         }
-        Spreadsheet::SharedPtr<Source::Item> copy;
+        Spreadsheet::SharedPtr<PrintSource::Item> copy;
     } copier;
     source.Accept(copier);
     return copier.copy;
 }
 
-Spreadsheet::Book* BookOf(const Source::Item* source)
+Spreadsheet::Book* BookOf(const PrintSource::Item* source)
 {
     class CBookOf : public Spreadsheet::Visitors::Print::Source {
     public:
-        void Visit(const Source::Book& book) override { found = book.book; }
-        void Visit(const Source::Sheet& sheet) override { found = sheet.sheet ? sheet.sheet->GetBook() : nullptr; }
-        void Visit(const Source::Sheets& sheets) override
+        void Visit(const PrintSource::Book& book) override { found = book.book; }
+        void Visit(const PrintSource::Sheet& sheet) override { found = sheet.sheet ? sheet.sheet->GetBook() : nullptr; }
+        void Visit(const PrintSource::Sheets& sheets) override
         {
             found = !sheets.sheets.empty() && sheets.sheets.front() ? sheets.sheets.front()->GetBook() : nullptr;
         }

@@ -3,7 +3,7 @@
 // preview's bar works on its own ribbon tab, and the bar's "Select Sheets"
 // shows the sheet choice.
 #include "AppTestSupport.h"
-#include "DialogTestSupport.h"
+#include "tools/tests/DialogTestSupport.h"
 
 #include "app/Frame.h"
 #include "app/Window.h"
@@ -106,7 +106,9 @@ TEST_F(PrintDialogsFixture, ThePreviewWindowsBarPrintsTheSourceOnItsOwnTab)
         const auto& ribbon = *dialog.GetRibbon();
         ASSERT_EQ(ribbon.Count(), 1u);
         EXPECT_EQ(ribbon.Item(0)->Name(), u"Tab.Print");
-        EXPECT_EQ(ribbon.Item(0)->Caption(), u"Print");
+        auto* tab = dynamic_cast<Spreadsheet::Vba::Controls::UserForm*>(ribbon.Item(0).Get());
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->Caption(), u"Print");
         EXPECT_EQ(TabOf(bar.Model(u"Btn.Print"), ribbon), ribbon.Item(0).Get());
 
         // The preview shows the source's sheet with the request's options.
