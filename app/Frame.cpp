@@ -4,6 +4,7 @@
 
 #include "app/Window.h"
 #include "tools/DialogWindow.h"
+#include "tools/FindDialog.h"
 
 #include "controls/ControlVba.h"
 #include "foundation/Assert.h"

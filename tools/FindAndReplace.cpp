@@ -33,13 +33,13 @@ constexpr int kIconInformation = 64;
 constexpr int kTabRowHeight = 330;
 constexpr int kBoxHeight = 250;
 
-Spreadsheet::Datasheet* ActiveDatasheetOf(Spreadsheet::Window& window)
+Spreadsheet::Datasheet* FindSheetOf(Spreadsheet::Window& window)
 {
     return dynamic_cast<Spreadsheet::Datasheet*>(window.ActiveSheet());
 }
 
 // The active cell of the window's active worksheet; invalid when there is none.
-_st_ref ActiveCellIn(Spreadsheet::Window& window)
+_st_ref FindStartCell(Spreadsheet::Window& window)
 {
     const _st_ref selected = SpreadsheetExtractors::ActiveCellOfWindow(window);
     if (!selected.IsArea() || !selected.range.IsValid())
@@ -47,25 +47,25 @@ _st_ref ActiveCellIn(Spreadsheet::Window& window)
     return _st_ref(selected.sheet, selected.range.first.row, selected.range.first.column);
 }
 
-Spreadsheet::Cell* CellAt(Spreadsheet::Datasheet& sheet, const _st_ref& at)
+Spreadsheet::Cell* FindCellAt(Spreadsheet::Datasheet& sheet, const _st_ref& at)
 {
     return at.IsArea() ? sheet.FindCell(at.range.first.row, at.range.first.column) : nullptr;
 }
 
-bool ReplaceIn(Spreadsheet::Cell& cell, std::u16string_view text, std::u16string_view replacement)
+bool FindReplaceIn(Spreadsheet::Cell& cell, std::u16string_view text, std::u16string_view replacement)
 {
     // Formulas are found but never rewritten by this command.
     return SpreadsheetExtractors::ReplaceInCell(text, cell, replacement, false, true);
 }
 
-Spreadsheet::Window* ActiveWindow()
+Spreadsheet::Window* FindTargetWindow()
 {
     Spreadsheet::Application* app = Spreadsheet::Application::Existing();
     return app ? app->ActiveWindow() : nullptr;
 }
 
 template <typename T>
-Spreadsheet::SharedPtr<T> Make()
+Spreadsheet::SharedPtr<T> FindMakeModel()
 {
     return Spreadsheet::SharedPtr<T>::Adopt(new T);
 }
@@ -74,10 +74,10 @@ Spreadsheet::SharedPtr<T> Make()
 
 _st_ref FindNextInWindow(Spreadsheet::Window& window, std::u16string_view text)
 {
-    Spreadsheet::Datasheet* sheet = ActiveDatasheetOf(window);
+    Spreadsheet::Datasheet* sheet = FindSheetOf(window);
     if (!sheet || text.empty())
         return {};
-    const _st_ref found = SpreadsheetExtractors::FindNext(*sheet, ActiveCellIn(window), text);
+    const _st_ref found = SpreadsheetExtractors::FindNext(*sheet, FindStartCell(window), text);
     if (found.IsArea())
         SpreadsheetExtractors::SelectInWindow(window, found);
     return found;
@@ -85,17 +85,17 @@ _st_ref FindNextInWindow(Spreadsheet::Window& window, std::u16string_view text)
 
 bool ReplaceInActiveCell(Spreadsheet::Window& window, std::u16string_view text, std::u16string_view replacement)
 {
-    Spreadsheet::Datasheet* sheet = ActiveDatasheetOf(window);
+    Spreadsheet::Datasheet* sheet = FindSheetOf(window);
     if (!sheet || text.empty())
         return false;
-    Spreadsheet::Cell* cell = CellAt(*sheet, ActiveCellIn(window));
-    return cell && ReplaceIn(*cell, text, replacement);
+    Spreadsheet::Cell* cell = FindCellAt(*sheet, FindStartCell(window));
+    return cell && FindReplaceIn(*cell, text, replacement);
 }
 
 std::int32_t ReplaceAllInWindow(Spreadsheet::Window& window, std::u16string_view text,
                                 std::u16string_view replacement)
 {
-    Spreadsheet::Datasheet* sheet = ActiveDatasheetOf(window);
+    Spreadsheet::Datasheet* sheet = FindSheetOf(window);
     if (!sheet || text.empty())
         return 0;
     SpreadsheetExtractors::CScreenUpdatingLock screen;
@@ -106,12 +106,12 @@ std::int32_t ReplaceAllInWindow(Spreadsheet::Window& window, std::u16string_view
     // the run ends when it comes back to a cell it has been to.
     std::set<std::pair<std::int32_t, std::int32_t>> visited;
     std::int32_t changed = 0;
-    _st_ref from = ActiveCellIn(window);
+    _st_ref from = FindStartCell(window);
     for (;;) {
         const _st_ref found = SpreadsheetExtractors::FindNext(*sheet, from, text);
         if (!found.IsArea() || !visited.insert({found.range.first.row, found.range.first.column}).second)
             break;
-        if (Spreadsheet::Cell* cell = CellAt(*sheet, found); cell && ReplaceIn(*cell, text, replacement))
+        if (Spreadsheet::Cell* cell = FindCellAt(*sheet, found); cell && FindReplaceIn(*cell, text, replacement))
             ++changed;
         from = found;
     }
@@ -120,13 +120,13 @@ std::int32_t ReplaceAllInWindow(Spreadsheet::Window& window, std::u16string_view
 
 CSite::CSite()
 {
-    m_frame = Make<M::Frame>();
-    m_pages = Make<M::MultiPage>();
+    m_frame = FindMakeModel<M::Frame>();
+    m_pages = FindMakeModel<M::MultiPage>();
     m_pages->SetBackColor(0xFFFFFF);
-    m_findPage = Make<M::UserForm>();
+    m_findPage = FindMakeModel<M::UserForm>();
     m_findPage->SetName(u"Tab.Find");
     m_findPage->SetCaption(u"Find");
-    m_replacePage = Make<M::UserForm>();
+    m_replacePage = FindMakeModel<M::UserForm>();
     m_replacePage->SetName(u"Tab.Replace");
     m_replacePage->SetCaption(u"Replace");
     m_pages->Insert(m_findPage);
@@ -233,7 +233,7 @@ void CSite::Tell(const char16_t* text, int icon)
 void CSite::FindNext()
 {
     const std::u16string text = m_findBox->Text();
-    Spreadsheet::Window* window = ActiveWindow();
+    Spreadsheet::Window* window = FindTargetWindow();
     if (text.empty() || !window)
         return;
     if (!FindNextInWindow(*window, text).IsArea())
@@ -243,7 +243,7 @@ void CSite::FindNext()
 void CSite::Replace()
 {
     const std::u16string text = m_findBox->Text();
-    Spreadsheet::Window* window = ActiveWindow();
+    Spreadsheet::Window* window = FindTargetWindow();
     if (text.empty() || !window)
         return;
     if (!ReplaceInActiveCell(*window, text, m_replaceBox->Text()))
@@ -254,7 +254,7 @@ void CSite::Replace()
 void CSite::ReplaceAll()
 {
     const std::u16string text = m_findBox->Text();
-    Spreadsheet::Window* window = ActiveWindow();
+    Spreadsheet::Window* window = FindTargetWindow();
     if (text.empty() || !window)
         return;
     const std::int32_t count = ReplaceAllInWindow(*window, text, m_replaceBox->Text());

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Spreadsheet {
@@ -98,4 +99,26 @@ private:
 
     std::optional<Platform::ZipReader> m_zip;
     Platform::ZipLimits m_limits;
+};
+
+// Puts the loader's relationships back however the reading of another
+// part's relationships ends.
+class CXlsmRelationsScope {
+public:
+    explicit CXlsmRelationsScope(CXlsmStgLoader& loader)
+        : m_loader(loader), m_relations(loader.relations), m_part(loader.relationsPart)
+    {
+    }
+    ~CXlsmRelationsScope()
+    {
+        m_loader.relations = std::move(m_relations);
+        m_loader.relationsPart = std::move(m_part);
+    }
+    CXlsmRelationsScope(const CXlsmRelationsScope&) = delete;
+    CXlsmRelationsScope& operator=(const CXlsmRelationsScope&) = delete;
+
+private:
+    CXlsmStgLoader& m_loader;
+    std::map<std::u16string, XlsmRelation> m_relations;
+    std::u16string m_part;
 };

@@ -6,7 +6,9 @@
 
 #include "tools/tests/DialogTestSupport.h"
 
+#include "controls/ControlVba.h"
 #include "model/Application.h"
+#include "proxies/ControlProxyFactory.h"
 #include "model/Book.h"
 #include "model/Cell.h"
 #include "model/Datasheet.h"
@@ -45,6 +47,8 @@ protected:
         Spreadsheet::Application::SetInstance(app);
         app->Release();
         app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
+        VirtualControls::CProxyFactory::SetInstance(
+            CstSharedPtr<VirtualControls::CProxyFactory>(new Quillan::ControlProxy::CFactory));
         book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
         sheet = Spreadsheet::SharedPtr<Spreadsheet::Datasheet>::Adopt(app->GetFactory().CreateDatasheet(book.Get(), 0));
         sheet->SetName(u"Sheet1");
@@ -58,6 +62,7 @@ protected:
     {
         sheet = nullptr;
         book = nullptr;
+        VirtualControls::CProxyFactory::SetInstance(CstSharedPtr<VirtualControls::CProxyFactory>());
         Spreadsheet::Application::SetInstance(nullptr);
     }
 
@@ -269,6 +274,17 @@ TEST_F(FindReplaceBook, GoToSelectsTheAddressOnTheActiveSheetAndRefusesNonsense)
         EXPECT_EQ(dialog.DoModal(), 2);
         EXPECT_TRUE(dialog.Reference().IsRefError());
     }
+
+    // Typed into the box, Enter presses Go.
+    Select("A1");
+    windows.modalScript = [&](dialog_test::CScriptedWindow& w) {
+        w.Headless().FocusIn(nullptr);
+        for (char16_t c : std::u16string(u"B2"))
+            w.Headless().Char(c);
+        w.Headless().KeyDown(13);
+    };
+    EXPECT_TRUE(Tools::GoToInWindow(*window));
+    EXPECT_EQ(Active(), Cell("B2"));
 
     // The address lands on the active sheet unless it names one.
     auto other = Spreadsheet::SharedPtr<Spreadsheet::Datasheet>::Adopt(app->GetFactory().CreateDatasheet(book.Get(), 1));

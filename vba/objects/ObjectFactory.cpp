@@ -1,6 +1,7 @@
 #include "vba/objects/ObjectFactory.h"
 
 #include "vba/objects/Book.h"
+#include "vba/objects/CommandBars.h"
 #include "vba/objects/ModuleObjects.h"
 #include "vba/objects/Sheet.h"
 #include "vba/objects/SortObject.h"
@@ -44,6 +45,32 @@ Spreadsheet::Chartsheet* CFactory::CreateChartsheet(Spreadsheet::BookServices* b
 Spreadsheet::SharedPtr<Spreadsheet::Window> CFactory::CreateWindow(Spreadsheet::WindowServices& book)
 {
     return Spreadsheet::MakeShared<CWindow<Spreadsheet::Window>>(&book);
+}
+
+Spreadsheet::SharedPtr<Spreadsheet::Menu::Bars> CFactory::CreateBars()
+{
+    return Spreadsheet::MakeShared<CCommandBars<Spreadsheet::Menu::Bars>>();
+}
+
+Spreadsheet::SharedPtr<Spreadsheet::Menu::Bar> CFactory::CreateBar()
+{
+    return Spreadsheet::MakeShared<CCommandBar<Spreadsheet::Menu::Bar>>(this);
+}
+
+Spreadsheet::SharedPtr<Spreadsheet::Menu::Control> CFactory::CreateMenuControl(std::int32_t kind)
+{
+    namespace Menu = Spreadsheet::Menu;
+    switch (kind) {
+    case Menu::KindCommand: return Spreadsheet::MakeShared<CCommandBarControlCommand<Menu::Command>>();
+    case Menu::KindPopup: return Spreadsheet::MakeShared<CCommandBarControlPopup<Menu::Popup>>(this);
+    case Menu::KindSeparator: return Spreadsheet::MakeShared<CCommandBarControlSeparator<Menu::Separator>>();
+    default: return WbLib::CFactory::CreateMenuControl(kind);
+    }
+}
+
+Spreadsheet::SharedPtr<Spreadsheet::Menu::Controls> CFactory::CreateControls(Spreadsheet::Menu::ControlParent& owner)
+{
+    return Spreadsheet::MakeShared<CCommandBarControls<Spreadsheet::Menu::Controls>>(&owner);
 }
 
 } // namespace VBE

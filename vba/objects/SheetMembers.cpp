@@ -1,5 +1,6 @@
 #include "vba/objects/Sheet.h"
 
+#include "vba/objects/ListObjects.h"
 #include "vba/objects/ModuleObjects.h"
 #include "vba/objects/Names.h"
 #include "vba/objects/PageSetup.h"
@@ -16,6 +17,7 @@
 #include "model/PrintSettings.h"
 #include "model/PrintSources.h"
 #include "model/Sheets.h"
+#include "model/SortSettings.h"
 #include "workbook/BookImpl.h"
 #include "workbook/extractors/Lookups.h"
 #include "workbook/extractors/Selection.h"
@@ -310,6 +312,14 @@ bool InvokeDatasheetMember(Spreadsheet::Datasheet& sheet, const std::u16string& 
             result.SetObject(names.Get(), true);
         else
             names->Invoke(u"Item", arguments, result);
+    } else if (SheetMemberIs(name, u"ListObjects")) {
+        if (arguments.Count() > 1)
+            return RaiseMemberError(u"Sheet::ListObjects: Invalid arguments"), true;
+        auto lists = Spreadsheet::SharedPtr<CListObjects>::Adopt(new CListObjects(sheet));
+        if (arguments.Count() == 0)
+            result.SetObject(lists.Get(), true);
+        else
+            lists->Invoke(u"Item", arguments, result);
     } else if (SheetMemberIs(name, u"Hyperlinks")) {
         auto links = Spreadsheet::SharedPtr<CHyperlinks>::Adopt(new CHyperlinks(sheet, nullptr));
         if (arguments.Count() == 0)
@@ -326,8 +336,12 @@ bool GetDatasheetProperty(Spreadsheet::Datasheet& sheet, const std::u16string& n
 {
     // Members that take no argument read as properties too.
     if (SheetMemberIs(name, u"UsedRange") || SheetMemberIs(name, u"Rows") || SheetMemberIs(name, u"Columns") ||
-        SheetMemberIs(name, u"Names") || SheetMemberIs(name, u"Hyperlinks"))
+        SheetMemberIs(name, u"Names") || SheetMemberIs(name, u"Hyperlinks") || SheetMemberIs(name, u"ListObjects"))
         return InvokeDatasheetMember(sheet, name, CArguments(), result);
+    if (SheetMemberIs(name, u"Sort")) {
+        result.SetObject(&sheet.GetSort(), true);
+        return true;
+    }
     if (SheetMemberIs(name, u"PageSetup")) {
         result.SetObject(new CPageSetup(sheet), false);
         return true;

@@ -6,6 +6,8 @@
 
 #include "foundation/Utf.h"
 #include "model/ClipboardModel.h"
+#include "model/DefaultCommandBars.h"
+#include "model/Factory.h"
 
 #include <filesystem>
 #include <fstream>
@@ -57,5 +59,10 @@ TEST_F(VbaObjectsCorpus, Events) { RunGroup("events"); }
 TEST_F(VbaObjectsCorpus, Names) { RunGroup("names"); }
 TEST_F(VbaObjectsCorpus, Collection) { RunGroup("collection"); }
 TEST_F(VbaObjectsCorpus, ErrObject) { RunGroup("errobject"); }
+TEST_F(VbaObjectsCorpus, Bars)
+{
+    Spreadsheet::Menu::BuildClassicBar(app->GetCommandBars(), app->GetFactory());
+    RunGroup("bars");
+}
 
 } // namespace VbaObjectsTest
