@@ -24,6 +24,7 @@
 #include "platform/SystemColors.h"
 #include "print/PreviewControl.h"
 #include "ribbon/Factory.h"
+#include "workbook/extractors/Selection.h"
 #include "ribbon/FrameParts.h"
 #include "tools/PrintPreviewSheets.h"
 
@@ -175,8 +176,12 @@ void CFrame::OnControlCommand(const std::u16string& name)
         ShowGoTo();
     } else if (is(u"RB.CondFmt")) {
         ShowCondFmtExplorer();
+    } else if (is(u"RB.EvaluateFormula")) {
+        // The active cell of the window's worksheet.
+        const _st_ref active = m_window ? SpreadsheetExtractors::ActiveCellOfWindow(*m_window) : _st_ref();
+        if (book && active.IsArea() && active.range.IsValid())
+            ShowCalcInspector(book, _st_ref(active.sheet, active.range.first.row, active.range.first.column));
     }
-    // "RB.EvaluateFormula" opens a tool window that comes with that tool.
 }
 
 void CFrame::ShowPrintPreview(bool on)

@@ -26,6 +26,7 @@
 #include "print/PreviewControl.h"
 #include "views/FormulaEditorView.h"
 #include "tools/FindDialog.h"
+#include "tools/ToolWindowCalcInspector.h"
 #include "tools/ToolWindowCondFmtExplorer.h"
 #include "tools/tests/DialogTestSupport.h"
 #include "workbook/extractors/Selection.h"
@@ -474,6 +475,13 @@ TEST_F(FrameFixture, F5AndCtrlFAndCtrlHOpenTheirDialogs)
     ASSERT_EQ(windows.made.size(), 3u);
     EXPECT_EQ(windows.made[2]->Title(), u"Conditional Formatting");
     windows.made[2]->Close();
+
+    frame->OnControlCommand(u"RB.EvaluateFormula");
+    ASSERT_NE(frame->CalcInspector(), nullptr);
+    ASSERT_EQ(windows.made.size(), 4u);
+    EXPECT_EQ(windows.made[3]->Title(), u"Evaluate Formula");
+    EXPECT_EQ(frame->CalcInspector()->Dialog()->Cell().range, _st_range::FromText("B2"));
+    windows.made[3]->Close();
 }
 
 TEST_F(FrameFixture, CtrlFWithoutABookOpensNothing)
