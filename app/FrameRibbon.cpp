@@ -25,6 +25,7 @@
 #include "print/PreviewControl.h"
 #include "ribbon/Factory.h"
 #include "ribbon/FrameParts.h"
+#include "tools/PrintPreviewSheets.h"
 
 namespace Quillan {
 
@@ -122,6 +123,7 @@ void CFrame::BuildRibbon(MultiPage& ribbon)
     auto printGroup = factory.CreateGroupRow();
     print->Insert(printGroup);
     m_printBar.Setup(*printGroup);
+    m_printBar.runSelectSheets = Tools::RunSelectSheets;
 
     auto tools = MakeTab(u"Tools", u"Tab.Tools");
     tools->Insert(calculate);
