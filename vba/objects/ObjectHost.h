@@ -22,7 +22,11 @@ public:
     Spreadsheet::SharedPtr<Spreadsheet::Object> CreateObject(const std::u16string& className,
                                                              Spreadsheet::Book* book) override;
     Spreadsheet::SharedPtr<Spreadsheet::Object> MakeScreenUpdating() override;
+    // The registered application when it is a VBA object, else null.
+    Spreadsheet::Object* ApplicationObject() override;
     Spreadsheet::Object* WorksheetFunction() override;
+    // The shape that code selected in the window.
+    Spreadsheet::Object* SelectedObject(Spreadsheet::Window& window) override;
 };
 
 // The object model of the running program: the host on the engine, the
