@@ -173,9 +173,10 @@ void CFrame::OnControlCommand(const std::u16string& name)
             ShowFindReplace(false);
     } else if (is(u"RB.GoTo")) {
         ShowGoTo();
+    } else if (is(u"RB.CondFmt")) {
+        ShowCondFmtExplorer();
     }
-    // "RB.EvaluateFormula" and "RB.CondFmt" open tool windows that come
-    // with those tools.
+    // "RB.EvaluateFormula" opens a tool window that comes with that tool.
 }
 
 void CFrame::ShowPrintPreview(bool on)
