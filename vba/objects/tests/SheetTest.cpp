@@ -73,17 +73,20 @@ TEST_F(VbaSheet, VisibilityDeletionAndPrinting)
          "    Out.Log Err.Description: Err.Clear\n"
          "    Sheet1.Delete\n"
          "    Out.Log Err.Number, Err.Description: Err.Clear\n"
-         "    Sheet1.PrintOut 2, 5\n"
+         "    Sheet1.PrintOut From:=2, To:=5\n"
          "    Sheet1.PrintOut Copies:=2\n"
+         "    Sheet1.PrintOut To:=5\n"
          "End Sub\n");
+    EXPECT_EQ(Utils::ToUtf8(book->GetConsole().Text()), "");
     EXPECT_EQ(Run("Main"), "1\n"
                            "2\n"
                            "[Sheet 'Sheet1']: Unable to set the Visible property 0\n"
                            "[Sheet 'Sheet1']: Invalid value was assigned to the Visible property\n"
                            "95 Book must have at least one visible sheet\n");
-    ASSERT_EQ(app->prints.size(), 2u);
+    ASSERT_EQ(app->prints.size(), 3u);
     EXPECT_EQ(app->prints[0].substr(0, 4), "2-5 ");
     EXPECT_EQ(app->prints[1], " 2");
+    EXPECT_EQ(app->prints[2].substr(0, 1), " ") << "To without From prints every page";
 }
 
 } // namespace VbaObjectsTest
