@@ -94,7 +94,7 @@ std::u16string ConvertFileFilter(const std::u16string& filter)
 
 CApplication::CApplication()
     : now([] { return Utils::CurrentSerialDate(true); }), startTimer(Platform::StartTimeout),
-      stopTimer(Platform::StopTimeout)
+      stopTimer(Platform::StopTimeout), sleep([](unsigned ms) { usleep(static_cast<useconds_t>(ms) * 1000); })
 {
     SetFactory(Spreadsheet::SharedPtr<Spreadsheet::Factory>::Adopt(new CFactory));
     WinLib::InstallComBridge();

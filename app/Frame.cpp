@@ -3,6 +3,8 @@
 #include "model/vba/VbaEvents.h"
 
 #include "app/Window.h"
+#include "tools/DialogWindow.h"
+#include "tools/FindDialog.h"
 
 #include "controls/ControlVba.h"
 #include "foundation/Assert.h"
@@ -575,8 +577,13 @@ CFrame& CFrames::Add()
     Collect();
     auto& live = frame_detail::Live();
     live.push_back(std::make_unique<CFrame>());
-    if (!frame_detail::MainFrame())
+    if (!frame_detail::MainFrame()) {
         frame_detail::MainFrame() = live.back().get();
+        WinLib::SetMainWindowSource([] {
+            CFrame* frame = CFrames::Main();
+            return frame ? static_cast<const Platform::Window*>(frame->GetWindow()) : nullptr;
+        });
+    }
     return *live.back();
 }
 

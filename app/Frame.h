@@ -40,6 +40,10 @@ class PrintPreview;
 } // namespace Vba
 } // namespace Spreadsheet
 
+namespace Tools::Impl {
+class CFindAndReplace;
+}
+
 namespace Quillan {
 
 class CFrame : public ::Ribbon::CFrame<VirtualForm::CFormImpl> {
@@ -116,6 +120,14 @@ public:
     // Ctrl+P opens the Print tab; Escape leaves print preview.
     void OnKeyDown(unsigned key, unsigned repeat, unsigned flags) override;
 
+    // The tool windows: Find and Replace (on the Replace page or not), the
+    // modal Go To for the attached window.
+    void ShowFindReplace(bool replacePage);
+    void ShowGoTo();
+    Tools::Impl::CFindAndReplace* FindAndReplace() const { return m_findReplace.get(); }
+    // F5, Ctrl+F and Ctrl+H; whether the key was one of them.
+    bool OnToolKey(unsigned key);
+
     // Shows the active cell in the formula bar and edits cells.
     FormulaEditor::CFormulaBarSite& BarSite() { return m_barSite; }
 
@@ -154,6 +166,7 @@ private:
     bool m_printPreview = false;
     PrintLib::PrintBar::CSite m_printBar;
     Spreadsheet::Book* m_siteBook = nullptr;
+    std::unique_ptr<Tools::Impl::CFindAndReplace> m_findReplace;
     // Declared last: gone before the controls and models it points at.
     FormulaEditor::CFormulaBarSite m_barSite;
 };

@@ -166,9 +166,14 @@ void CFrame::OnControlCommand(const std::u16string& name)
     } else if (is(u"RB.Open") || is(u"RB.Save") || is(u"RB.SaveAs")) {
         if (application)
             application->ExecuteShellCommand(is(u"RB.Open") ? u"OpenData" : is(u"RB.Save") ? u"SaveData" : u"SaveDataAs");
+    } else if (is(u"RB.Find")) {
+        if (m_window)
+            ShowFindReplace(false);
+    } else if (is(u"RB.GoTo")) {
+        ShowGoTo();
     }
-    // "RB.Find", "RB.GoTo", "RB.EvaluateFormula" and "RB.CondFmt" open tool
-    // windows that come with those tools.
+    // "RB.EvaluateFormula" and "RB.CondFmt" open tool windows that come
+    // with those tools.
 }
 
 void CFrame::ShowPrintPreview(bool on)
@@ -224,6 +229,8 @@ void CFrame::OnActiveTabChanged(Spreadsheet::Vba::Control& page)
 
 void CFrame::OnKeyDown(unsigned key, unsigned repeat, unsigned flags)
 {
+    if (OnToolKey(key))
+        return;
     MultiPage* ribbon = GetRibbon().Get();
     if (ribbon && !m_printPreview && key == kKeyP && VirtualControls::IsCtrlDown()) {
         for (std::uint32_t i = 0; i < ribbon->Count(); ++i)

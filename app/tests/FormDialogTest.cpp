@@ -1,7 +1,7 @@
 // User forms in dialog windows: the position members in points, the
 // placement rule, and Show, Hide and closing through the VBA members.
 
-#include "DialogTestSupport.h"
+#include "tools/tests/DialogTestSupport.h"
 
 #include "app/Form.h"
 #include "app/Frame.h"

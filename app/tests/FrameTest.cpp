@@ -25,6 +25,9 @@
 #include "platform/HeadlessWindow.h"
 #include "print/PreviewControl.h"
 #include "views/FormulaEditorView.h"
+#include "tools/FindDialog.h"
+#include "tools/tests/DialogTestSupport.h"
+#include "workbook/extractors/Selection.h"
 
 namespace AppTest {
 namespace {
@@ -426,6 +429,56 @@ TEST_F(FrameFixture, RibbonCommandsReachTheShellCommands)
     frame->OnControlCommand(u"RB.Nothing");
     frame->OnControlCommand(u"RB.Calculate");
     EXPECT_EQ(titles.size(), 1u);
+}
+
+TEST_F(FrameFixture, F5AndCtrlFAndCtrlHOpenTheirDialogs)
+{
+    dialog_test::CScriptedWindows windows;
+    // The keys pressed on the frame's window carry their modifiers.
+    Platform::SetInput(&clock);
+    Open();
+    window.FocusIn();
+    frame->FocusMainView();
+    Spreadsheet::Window* model = frame->AttachedWindow();
+    ASSERT_NE(model, nullptr);
+    windows.modalScript = [](dialog_test::CScriptedWindow& w) {
+        EXPECT_EQ(w.Title(), u"Go To ...");
+        w.Headless().FocusIn(nullptr);
+        for (char16_t c : std::u16string(u"B2"))
+            w.Headless().Char(c);
+        w.Headless().KeyDown(13);
+    };
+    window.KeyDown(0x74);
+    ASSERT_EQ(windows.made.size(), 1u);
+    const _st_ref selected = SpreadsheetExtractors::ActiveCellOfWindow(*model);
+    EXPECT_EQ(selected.range, _st_range::FromText("B2"));
+    EXPECT_EQ(selected.sheet, model->ActiveSheet()->SheetIndex());
+
+    window.KeyDown(0x48, {true, false});
+    ASSERT_NE(frame->FindAndReplace(), nullptr);
+    ASSERT_EQ(windows.made.size(), 2u);
+    EXPECT_EQ(windows.made[1]->Title(), u"Find and Replace");
+    EXPECT_TRUE(frame->FindAndReplace()->Site()->OnReplacePage());
+    frame->OnControlCommand(u"RB.Find");
+    EXPECT_FALSE(frame->FindAndReplace()->Site()->OnReplacePage());
+    EXPECT_EQ(windows.made.size(), 2u);
+    // Closed while its stand-in window is still there.
+    windows.made[1]->Close();
+}
+
+TEST_F(FrameFixture, CtrlFWithoutABookOpensNothing)
+{
+    dialog_test::CScriptedWindows windows;
+    Platform::SetInput(&clock);
+    Open();
+    // The book leaves the list for the key press only.
+    Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
+    const Spreadsheet::SharedPtr<Spreadsheet::Book> held(book);
+    books.RemoveAt(0);
+    window.KeyDown(0x46, {true, false});
+    books.Insert(held);
+    EXPECT_EQ(frame->FindAndReplace(), nullptr);
+    EXPECT_TRUE(windows.made.empty());
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "workbook/VbaEngine.h"
 
 #include "foundation/CharCase.h"
+#include "model/Application.h"
 #include "model/Book.h"
 #include "model/Sheets.h"
 #include "vba/Nodes.h"
@@ -68,6 +69,8 @@ void CObjectHost::DeclareGlobals(CModuleImpl&, CVariableContainer& scope, Spread
 {
     DeclareEngineGlobals(scope);
     static const Spreadsheet::SharedPtr<CBooks> books = Spreadsheet::SharedPtr<CBooks>::Adopt(new CBooks);
+    if (Spreadsheet::Object* application = ApplicationObject(); application && scope.Find(u"APPLICATION") == InvalidIndex)
+        scope.Get(scope.Declare(u"APPLICATION", u"Object"))->value.SetObject(application, true);
     if (scope.Find(u"WORKBOOKS") == InvalidIndex)
         scope.Get(scope.Declare(u"WORKBOOKS", u"Object"))->value.SetObject(books.Get(), true);
     if (!book)
@@ -94,6 +97,12 @@ Spreadsheet::SharedPtr<Spreadsheet::Object> CObjectHost::CreateObject(const std:
 Spreadsheet::SharedPtr<Spreadsheet::Object> CObjectHost::MakeScreenUpdating()
 {
     return Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new CScreenUpdating);
+}
+
+Spreadsheet::Object* CObjectHost::ApplicationObject()
+{
+    Spreadsheet::Application* application = Spreadsheet::Application::Existing();
+    return application && Spreadsheet::Cast::To<CVbObject>(application) ? application : nullptr;
 }
 
 Spreadsheet::Object* CObjectHost::WorksheetFunction() { return &CWorksheetFunction::Instance(); }

@@ -19,6 +19,8 @@ public:
     Spreadsheet::SharedPtr<Spreadsheet::Object> CreateObject(const std::u16string& className,
                                                              Spreadsheet::Book* book) override;
     Spreadsheet::SharedPtr<Spreadsheet::Object> MakeScreenUpdating() override;
+    // The registered application when it is a VBA object, else null.
+    Spreadsheet::Object* ApplicationObject() override;
     Spreadsheet::Object* WorksheetFunction() override;
 };
 

@@ -4,6 +4,7 @@
 
 #include "storage/xlsx/tests/XlsxTestSupport.h"
 
+#include "storage/xlsx/Loader.h"
 #include "storage/xlsx/PartXml.h"
 
 #include "foundation/Utf.h"
@@ -19,6 +20,7 @@
 #include "model/ShapeList.h"
 #include "model/Sheet.h"
 #include "model/Sheets.h"
+#include "platform/DisplayInfo.h"
 
 #include <optional>
 #include <stdexcept>
@@ -30,6 +32,11 @@ namespace XlsxTest {
 namespace {
 
 namespace C = Spreadsheet::Charts;
+
+class XlsxChartDisplay120 : public Platform::IDisplayInfo {
+public:
+    Platform::ScreenDpi Dpi() const override { return {120, 120}; }
+};
 
 const std::string kChartRelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
@@ -78,9 +85,10 @@ protected:
     // A book whose first sheet's drawing holds one chart frame; the chart
     // part is left out when its text is empty.
     Spreadsheet::SharedPtr<Spreadsheet::Book> LoadChart(const std::string& chartPart,
-                                                        const std::string& chartType = "chart")
+                                                        const std::string& chartType = "chart",
+                                                        const std::string& sheetData = "<sheetData/>")
     {
-        Entries entries = OneSheetBook("<sheetData/><drawing r:id=\"rIdD\"/>",
+        Entries entries = OneSheetBook(sheetData + "<drawing r:id=\"rIdD\"/>",
                                        ChartTestRel("rIdD", "drawing", "../drawings/drawing1.xml"));
         entries.push_back({"xl/drawings/drawing1.xml", kChartFrameDrawing});
         entries.push_back({"xl/drawings/_rels/drawing1.xml.rels",
@@ -101,9 +109,9 @@ protected:
         return *area;
     }
 
-    C::Area& LoadArea(const std::string& chartPart)
+    C::Area& LoadArea(const std::string& chartPart, const std::string& sheetData = "<sheetData/>")
     {
-        m_book = LoadChart(chartPart);
+        m_book = LoadChart(chartPart, "chart", sheetData);
         EXPECT_TRUE(messages->empty()) << Xlsm::Xml::Narrow(messages->back());
         if (!m_book)
             throw std::runtime_error("book not loaded");
@@ -281,7 +289,9 @@ TEST_F(XlsxCharts, SeriesDataIsAFormulaOrLiteralPoints)
         "</c:strLit></c:cat>"
         "<c:val><c:numLit><c:formatCode>0.0%</c:formatCode><c:ptCount val=\"3\"/><c:pt idx=\"2\"><c:v>1</c:v></c:pt>"
         "<c:pt idx=\"0\"><c:v>2.5</c:v></c:pt><c:pt idx=\"1\"><c:v>10%</c:v></c:pt></c:numLit></c:val></c:ser>"
-        "<c:ser><c:idx val=\"2\"/><c:order val=\"2\"/><c:val><c:multiLvlStrRef/></c:val></c:ser>")));
+        "<c:ser><c:idx val=\"2\"/><c:order val=\"2\"/><c:tx><c:strRef><c:f>Sheet1!$A$1</c:f></c:strRef></c:tx>"
+        "<c:val><c:multiLvlStrRef/></c:val></c:ser>")),
+        "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Header</t></is></c></row></sheetData>");
     C::Series& series = area.GetPlot().Item(0u)->GetSeries();
     ASSERT_EQ(series.Count(), 3u);
 
@@ -310,7 +320,12 @@ TEST_F(XlsxCharts, SeriesDataIsAFormulaOrLiteralPoints)
     EXPECT_EQ(texts->Point(0).GetString(), u"b");
     EXPECT_EQ(PlainText(literal.Name()), u"Literal");
 
-    EXPECT_EQ(series.Item(2u)->Values(), nullptr);
+    // A name without a cached text reads its cell.
+    const C::Serie& named = *series.Item(2u);
+    EXPECT_EQ(named.Values(), nullptr);
+    ASSERT_EQ(named.Name().Count(), 1u);
+    ASSERT_EQ(named.Name().Item(0)->Count(), 1u);
+    EXPECT_EQ(named.Name().Item(0)->Item(0)->Text(), u"Header");
 }
 
 TEST_F(XlsxCharts, MarkersLabelsAndPoints)
@@ -373,6 +388,14 @@ TEST_F(XlsxCharts, MarkersLabelsAndPoints)
     ASSERT_NE(series.Item(2u)->Labels(), nullptr);
     EXPECT_EQ(series.Item(2u)->Labels()->range, u"Sheet1!$E$2");
     EXPECT_EQ(series.Item(2u)->Labels()->flags, 0u);
+
+    // Marker sizes and default axis lines follow the screen's resolution.
+    static const XlsxChartDisplay120 display;
+    Platform::SetDisplay(&display);
+    C::Area& wide = LoadArea(ChartSpace(BarPlot("<c:ser><c:marker><c:size val=\"7\"/></c:marker></c:ser>")));
+    Platform::SetDisplay(nullptr);
+    EXPECT_EQ(wide.GetPlot().Item(0u)->GetSeries().Item(0u)->GetMarker()->size, 58);
+    EXPECT_EQ(wide.GetPlot().ValueAxes().Item(0u)->ShapeStyle().GetLine()->width, 9);
 }
 
 TEST_F(XlsxCharts, AxesTakeUnitsScalingTicksFormatsAndDefaultLines)
@@ -456,6 +479,35 @@ TEST_F(XlsxCharts, PointIndexesPastTheBoundAreDropped)
     EXPECT_EQ(serie.Points().Item(65535u)->explosion, 1);
     ASSERT_NE(serie.Values(), nullptr);
     EXPECT_EQ(serie.Values()->PointCount(), 1u);
+}
+
+// Across the book, the empty slots that point indexes make stay within the
+// loader's budget: a small part cannot ask for gigabytes of them.
+TEST_F(XlsxCharts, PointSlotsStayWithinTheBooksBudget)
+{
+    std::string series;
+    for (int i = 0; i < 3; ++i)
+        series += "<c:ser><c:idx val=\"" + std::to_string(i) + "\"/><c:dPt><c:idx val=\"2\"/></c:dPt>"
+                  "<c:dPt><c:idx val=\"40000\"/></c:dPt><c:dPt><c:idx val=\"0\"/></c:dPt></c:ser>";
+    Entries entries = OneSheetBook("<sheetData/><drawing r:id=\"rIdD\"/>",
+                                   ChartTestRel("rIdD", "drawing", "../drawings/drawing1.xml"));
+    entries.push_back({"xl/drawings/drawing1.xml", kChartFrameDrawing});
+    entries.push_back({"xl/drawings/_rels/drawing1.xml.rels",
+                       RelsXml(ChartTestRel("rIdC", "chart", "../charts/chart1.xml"))});
+    entries.push_back({"xl/charts/chart1.xml", ChartSpace(PlotArea("<c:pieChart>" + series + "</c:pieChart>"))});
+    auto book = NewBook();
+    CXlsmStgLoader loader(*book);
+    loader.chartPointSlots = 80010;
+    loader.Load(MakePackage(entries), u"memory");
+    const C::Series& loaded = AreaOf(*book).GetPlot().Item(0u)->GetSeries();
+    ASSERT_EQ(loaded.Count(), 3u);
+    // Two series get their 40,001 slots; the third keeps its points at 2
+    // and 0 but not the one at 40,000, which no longer fits.
+    EXPECT_EQ(loaded.Item(0u)->Points().Count(), 40001u);
+    EXPECT_EQ(loaded.Item(1u)->Points().Count(), 40001u);
+    EXPECT_EQ(loaded.Item(2u)->Points().Count(), 3u);
+    EXPECT_NE(loaded.Item(2u)->Points().Item(0u), nullptr);
+    EXPECT_EQ(loader.chartPointSlots, 5u);
 }
 
 TEST_F(XlsxCharts, MissingMistypedAndDamagedChartParts)
