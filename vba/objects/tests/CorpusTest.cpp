@@ -59,6 +59,7 @@ TEST_F(VbaObjectsCorpus, Events) { RunGroup("events"); }
 TEST_F(VbaObjectsCorpus, Names) { RunGroup("names"); }
 TEST_F(VbaObjectsCorpus, Collection) { RunGroup("collection"); }
 TEST_F(VbaObjectsCorpus, ErrObject) { RunGroup("errobject"); }
+TEST_F(VbaObjectsCorpus, Sort) { RunGroup("sort"); }
 TEST_F(VbaObjectsCorpus, Bars)
 {
     Spreadsheet::Menu::BuildClassicBar(app->GetCommandBars(), app->GetFactory());

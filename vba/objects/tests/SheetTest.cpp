@@ -124,3 +124,37 @@ TEST_F(VbaSheet, PageSetupPrintAreaZoomAndFit)
 }
 
 } // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+TEST_F(VbaSheet, ChartSheetsAndWhatPrintRequestsHand)
+{
+    std::string xml = BookXml("Sub Main()\n"
+                              "    Out.Log Sheets.Count, Sheets(3).Name, Sheets(\"chart1\").Index, TypeName(Sheets(3))\n"
+                              "    Sheets(3).Visible = False\n"
+                              "    Out.Log Sheets(3).Visible\n"
+                              "    Sheets(3).Visible = True\n"
+                              "    Sheets(3).Activate\n"
+                              "    Sheets(3).PrintOut From:=1\n"
+                              "    Sheets(Array(\"Sheet1\")).PrintPreview\n"
+                              "    Sheets(Array(\"Sheet1\", \"Chart1\")).PrintOut\n"
+                              "    ThisWorkbook.PrintOut\n"
+                              "    ThisWorkbook.PrintPreview\n"
+                              "End Sub\n",
+                              "", "",
+                              DocumentModuleXml("Chart1", "Private Sub Worksheet_Activate()\n"
+                                                          "    Out.Log \"chart sheet active\"\n"
+                                                          "End Sub\n"));
+    const std::string contents = "</Sheets></Contents>";
+    xml.insert(xml.find(contents), "<Chartsheet id=\"3\" name=\"Chart1\" />");
+    const std::string sheets = "</Sheets><Project>";
+    xml.insert(xml.find(sheets), "<Chartsheet id=\"3\" name=\"Chart1\" codeName=\"Chart1\" />");
+    LoadXml(xml);
+    EXPECT_EQ(Run("Main"), "3 Chart1 3 Object\n1\nchart sheet active\n");
+    EXPECT_EQ(app->printSources, (std::vector<std::string>{"sheet Chart1", "sheet Sheet1 preview",
+                                                           "sheets Sheet1,Chart1", "book Objects",
+                                                           "book Objects preview"}));
+    EXPECT_EQ(app->prints.front().substr(0, 3), "1- ");
+}
+
+} // namespace VbaObjectsTest
