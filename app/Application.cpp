@@ -7,6 +7,7 @@
 #include "app/OpenPackedBook.h"
 #include "app/StartUp.h"
 #include "app/VbaErrorDialog.h"
+#include "tools/PrintPreviewDialog.h"
 
 #include "foundation/CharCase.h"
 #include "foundation/FilePaths.h"
@@ -240,6 +241,13 @@ void CApplication::Run(const std::u16string& procedure, const std::vector<_st_va
     }
     if (restoreScreenUpdating)
         SetScreenUpdating(true);
+}
+
+void CApplication::PrintOut(const Spreadsheet::Print::Source::Item& source,
+                            const Spreadsheet::Print::Options& options)
+{
+    Tools::CPrintPreviewDlg dialog(source, options);
+    dialog.DoModal();
 }
 
 void CApplication::ReportError(const Spreadsheet::Vba::Error& error)

@@ -49,6 +49,9 @@ public:
     void Run(const std::u16string& procedure, const std::vector<_st_variant>& arguments,
              bool restoreScreenUpdating) override;
     void ReportError(const Spreadsheet::Vba::Error& error) override;
+    // Every print request opens the print preview over the main window,
+    // modal; printing starts from its print bar.
+    void PrintOut(const Spreadsheet::Print::Source::Item& source, const Spreadsheet::Print::Options& options) override;
     void ExecuteCommand(const std::u16string& command) override;
 
     // The shell's own commands: "About", "OpenData", "SaveData",

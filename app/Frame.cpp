@@ -5,6 +5,7 @@
 #include "app/Window.h"
 #include "tools/DialogWindow.h"
 #include "tools/FindDialog.h"
+#include "tools/ToolWindowCondFmtExplorer.h"
 
 #include "controls/ControlVba.h"
 #include "foundation/Assert.h"
@@ -22,6 +23,7 @@
 #include "model/vba/OtherControls.h"
 #include "model/vba/SheetTabs.h"
 #include "model/vba/SheetViews.h"
+#include "print/PreviewControl.h"
 #include "controls/ControlEvents.h"
 #include "views/DatasheetView.h"
 #include "views/FormulaEditorView.h"
@@ -461,6 +463,8 @@ void CFrame::OnControlRemoved(VirtualControls::CControl* control)
         m_barSite.SetSheetView(nullptr);
     if (control == m_barSite.BarEditor())
         m_barSite.SetBarEditor(nullptr);
+    if (control == m_printBar.Preview())
+        m_printBar.SetPreview(nullptr);
 }
 
 void CFrame::ReleaseControls()

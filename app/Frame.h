@@ -40,9 +40,12 @@ class PrintPreview;
 } // namespace Vba
 } // namespace Spreadsheet
 
-namespace Tools::Impl {
+namespace Tools {
+class CConditionalFormattingExplorer;
+namespace Impl {
 class CFindAndReplace;
 }
+} // namespace Tools
 
 namespace Quillan {
 
@@ -124,6 +127,9 @@ public:
     // modal Go To for the attached window.
     void ShowFindReplace(bool replacePage);
     void ShowGoTo();
+    // The conditional-formatting explorer for the attached window's book.
+    void ShowCondFmtExplorer();
+    Tools::CConditionalFormattingExplorer* CondFmtExplorer() const { return m_condFmtExplorer.get(); }
     Tools::Impl::CFindAndReplace* FindAndReplace() const { return m_findReplace.get(); }
     // F5, Ctrl+F and Ctrl+H; whether the key was one of them.
     bool OnToolKey(unsigned key);
@@ -167,6 +173,7 @@ private:
     PrintLib::PrintBar::CSite m_printBar;
     Spreadsheet::Book* m_siteBook = nullptr;
     std::unique_ptr<Tools::Impl::CFindAndReplace> m_findReplace;
+    std::unique_ptr<Tools::CConditionalFormattingExplorer> m_condFmtExplorer;
     // Declared last: gone before the controls and models it points at.
     FormulaEditor::CFormulaBarSite m_barSite;
 };

@@ -25,6 +25,7 @@
 #include "print/PreviewControl.h"
 #include "ribbon/Factory.h"
 #include "ribbon/FrameParts.h"
+#include "tools/PrintPreviewSheets.h"
 
 namespace Quillan {
 
@@ -122,6 +123,7 @@ void CFrame::BuildRibbon(MultiPage& ribbon)
     auto printGroup = factory.CreateGroupRow();
     print->Insert(printGroup);
     m_printBar.Setup(*printGroup);
+    m_printBar.runSelectSheets = Tools::RunSelectSheets;
 
     auto tools = MakeTab(u"Tools", u"Tab.Tools");
     tools->Insert(calculate);
@@ -171,9 +173,10 @@ void CFrame::OnControlCommand(const std::u16string& name)
             ShowFindReplace(false);
     } else if (is(u"RB.GoTo")) {
         ShowGoTo();
+    } else if (is(u"RB.CondFmt")) {
+        ShowCondFmtExplorer();
     }
-    // "RB.EvaluateFormula" and "RB.CondFmt" open tool windows that come
-    // with those tools.
+    // "RB.EvaluateFormula" opens a tool window that comes with that tool.
 }
 
 void CFrame::ShowPrintPreview(bool on)

@@ -5,6 +5,7 @@
 
 #include "tools/FindDialog.h"
 #include "tools/GoToDialog.h"
+#include "tools/ToolWindowCondFmtExplorer.h"
 
 #include "controls/Control.h"
 #include "model/Application.h"
@@ -34,6 +35,16 @@ void CFrame::ShowGoTo()
         return;
     if (Tools::GoToInWindow(*m_window) && View(1))
         View(1)->Changed();
+}
+
+void CFrame::ShowCondFmtExplorer()
+{
+    Spreadsheet::Book* book = m_window ? m_window->GetBook() : nullptr;
+    if (!book)
+        return;
+    if (!m_condFmtExplorer)
+        m_condFmtExplorer = std::make_unique<Tools::CConditionalFormattingExplorer>();
+    m_condFmtExplorer->ShowExplorer(book);
 }
 
 bool CFrame::OnToolKey(unsigned key)

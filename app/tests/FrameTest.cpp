@@ -26,6 +26,7 @@
 #include "print/PreviewControl.h"
 #include "views/FormulaEditorView.h"
 #include "tools/FindDialog.h"
+#include "tools/ToolWindowCondFmtExplorer.h"
 #include "tools/tests/DialogTestSupport.h"
 #include "workbook/extractors/Selection.h"
 
@@ -322,9 +323,10 @@ TEST_F(FrameFixture, TheRibbonHasTheApplicationsTabsAndButtons)
         EXPECT_EQ(tab->Name(), u"Tab." + expected[i].first);
         EXPECT_EQ(tab->Tag(), u"Tab." + expected[i].first);
         std::vector<std::u16string> names;
-        // The tab's own scroll bar is hidden; the rest is the tab's content.
+        // The tab's own scroll bar shows only when the content is wider
+        // than the window; the rest is the tab's content.
         for (const auto& control : *tab)
-            if (control->Visible())
+            if (control->Visible() && !dynamic_cast<const Spreadsheet::Vba::Controls::Slider*>(control.Get()))
                 names.push_back(control->Name());
         EXPECT_EQ(names, expected[i].second) << i;
     }
@@ -464,6 +466,14 @@ TEST_F(FrameFixture, F5AndCtrlFAndCtrlHOpenTheirDialogs)
     EXPECT_EQ(windows.made.size(), 2u);
     // Closed while its stand-in window is still there.
     windows.made[1]->Close();
+
+    frame->OnControlCommand(u"RB.CondFmt");
+    ASSERT_NE(frame->CondFmtExplorer(), nullptr);
+    ASSERT_NE(frame->CondFmtExplorer()->Dialog(), nullptr);
+    EXPECT_EQ(frame->CondFmtExplorer()->Dialog()->GetBook(), book);
+    ASSERT_EQ(windows.made.size(), 3u);
+    EXPECT_EQ(windows.made[2]->Title(), u"Conditional Formatting");
+    windows.made[2]->Close();
 }
 
 TEST_F(FrameFixture, CtrlFWithoutABookOpensNothing)

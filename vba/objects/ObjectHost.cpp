@@ -4,6 +4,7 @@
 #include "vba/objects/EngineObjects.h"
 #include "vba/objects/Range.h"
 #include "vba/objects/Sheets.h"
+#include "vba/objects/UserFormHost.h"
 #include "vba/objects/RangeReaders.h"
 #include "vba/objects/VbaGlobals.h"
 
@@ -15,6 +16,7 @@
 #include "model/Application.h"
 #include "model/Book.h"
 #include "model/Sheets.h"
+#include "model/Window.h"
 #include "vba/Nodes.h"
 #include "vba/Variables.h"
 
@@ -86,11 +88,19 @@ void CObjectHost::DeclareGlobals(CModuleImpl&, CVariableContainer& scope, Spread
             continue;
         scope.Get(scope.Declare(upper, u"Object"))->value.SetObject(sheet, true);
     }
+    DeclareUserForms(*book, scope);
+}
+
+void CObjectHost::DeclareModuleObjects(CModuleImpl& module, CVariableContainer& scope)
+{
+    DeclareUserFormObjects(module, scope);
 }
 
 Spreadsheet::SharedPtr<Spreadsheet::Object> CObjectHost::CreateObject(const std::u16string& className,
                                                                      Spreadsheet::Book* book)
 {
+    if (auto form = NewUserForm(book, className))
+        return form;
     return CreateEngineObject(className, book);
 }
 
@@ -120,5 +130,7 @@ void InstallObjectModel(CEngine& engine)
     WbLib::InstallRangeObjects(&ranges);
     InstallWorkbookEngine();
 }
+
+Spreadsheet::Object* CObjectHost::SelectedObject(Spreadsheet::Window& window) { return window.SelectedShape(); }
 
 } // namespace VBE
