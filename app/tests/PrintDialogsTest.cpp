@@ -225,7 +225,11 @@ TEST_F(PrintDialogsFixture, SelectSheetsOnThePrintTabShowsTheChoiceAndAClosedCho
     EXPECT_TRUE(bar.Control(u"Btn.Sheet").pushed);
     EXPECT_FALSE(bar.Control(u"Btn.SelectedSheets").pushed);
     EXPECT_EQ(bar.Preview()->PageCount(), 1u);
-    frame->ShowPrintPreview(false);
+    // The window going while previewing takes the preview's view with it:
+    // the bar lets go of it rather than keep a dangling view.
+    frame->Detach();
+    EXPECT_EQ(bar.Preview(), nullptr);
+    bar.Command(u"Btn.Next");
 }
 
 // Print requests from VBA reach the preview window, once each.
