@@ -200,6 +200,19 @@ void ClearRange(Spreadsheet::Datasheet& sheet, const _st_range& range, std::uint
                                               [&](Spreadsheet::Cell& cell) { ClearCell(sheet, &cell, flags); });
 }
 
+void ClearFormats(Spreadsheet::Datasheet& sheet, const _st_range& range)
+{
+    SpreadsheetExtractors::CEnableEventsLock events;
+    SpreadsheetExtractors::CScreenUpdatingLock screen;
+    const bool protectedSheet = Protected(sheet);
+    SpreadsheetExtractors::ForEachVisibleCell(sheet, range, [&](Spreadsheet::Cell& cell) {
+        if (protectedSheet && SpreadsheetExtractors::IsLocked(sheet, cell.RowIndex(), cell.ColumnIndex()))
+            return;
+        if (cell.StyleIndex() != Spreadsheet::Cell::NoIndex)
+            cell.SetStyle(Spreadsheet::Cell::NoIndex, true);
+    });
+}
+
 void DeleteRange(Spreadsheet::Datasheet& sheet, const _st_range& range)
 {
     if (range.IsSingleCell() || !range.IsValid())

@@ -70,6 +70,10 @@ void ClearCell(Spreadsheet::Datasheet& sheet, Spreadsheet::Cell* cell, std::uint
 // range, with events, screen updating and automatic calculation off. A
 // refusal stops the walk; the cells cleared before it stay cleared.
 void ClearRange(Spreadsheet::Datasheet& sheet, const _st_range& range, std::uint32_t flags);
+// Resets the whole format of every visible existing cell of the range
+// (what VBA's ClearFormatting asks for; the flags above take fills and
+// borders only one at a time). Locked cells of a protected sheet stay.
+void ClearFormats(Spreadsheet::Datasheet& sheet, const _st_range& range);
 // Whole rows and whole columns are removed; the whole sheet is cleared;
 // any other range is left alone.
 void DeleteRange(Spreadsheet::Datasheet& sheet, const _st_range& range);
