@@ -5,7 +5,7 @@
 // its Activate once initialised. CFormPlacement is the placement rule on its
 // own, in pixels.
 
-#include "app/DialogWindow.h"
+#include "tools/DialogWindow.h"
 
 #include "platform/DisplayInfo.h"
 

@@ -3,6 +3,8 @@
 #include "model/vba/VbaEvents.h"
 
 #include "app/Window.h"
+#include "tools/DialogWindow.h"
+#include "tools/FindDialog.h"
 
 #include "controls/ControlVba.h"
 #include "foundation/Assert.h"
@@ -20,6 +22,7 @@
 #include "model/vba/OtherControls.h"
 #include "model/vba/SheetTabs.h"
 #include "model/vba/SheetViews.h"
+#include "print/PreviewControl.h"
 #include "controls/ControlEvents.h"
 #include "views/DatasheetView.h"
 #include "views/FormulaEditorView.h"
@@ -212,6 +215,8 @@ void CFrame::AttachWindow(CWindow* window)
         LayoutClient();
     UpdateCaption();
     BindBarSite();
+    if (m_printPreview)
+        ShowPrintPreview(m_window.Get() != nullptr);
     UpdateCommands();
 }
 
@@ -268,6 +273,10 @@ void CFrame::Layout(int width, int height)
     if (m_splitters[2]) {
         m_splitters[2]->SetMinimum(limits.horizontalMinimum);
         m_splitters[2]->SetMaximum(limits.horizontalMaximum);
+    }
+    if (m_printPreview) {
+        frame_detail::Place(m_preview.Get(), {0, 0, width, height, true});
+        return;
     }
     if (m_window && m_window->GetBook() && m_window->GetBook()->IsOpened())
         ArrangeViews(RebuildControls(), width, height);
@@ -385,6 +394,8 @@ void CFrame::CollectControls(::Ribbon::ContentList& list)
             list.push_back(splitter.Get());
     if (m_formulaBar)
         list.push_back(m_formulaBar.Get());
+    if (m_preview)
+        list.push_back(m_preview.Get());
 }
 
 VirtualControls::CControl* CFrame::ControlOf(const Spreadsheet::Vba::ControlData* model) const
@@ -451,6 +462,8 @@ void CFrame::OnControlRemoved(VirtualControls::CControl* control)
         m_barSite.SetSheetView(nullptr);
     if (control == m_barSite.BarEditor())
         m_barSite.SetBarEditor(nullptr);
+    if (control == m_printBar.Preview())
+        m_printBar.SetPreview(nullptr);
 }
 
 void CFrame::ReleaseControls()
@@ -567,8 +580,13 @@ CFrame& CFrames::Add()
     Collect();
     auto& live = frame_detail::Live();
     live.push_back(std::make_unique<CFrame>());
-    if (!frame_detail::MainFrame())
+    if (!frame_detail::MainFrame()) {
         frame_detail::MainFrame() = live.back().get();
+        WinLib::SetMainWindowSource([] {
+            CFrame* frame = CFrames::Main();
+            return frame ? static_cast<const Platform::Window*>(frame->GetWindow()) : nullptr;
+        });
+    }
     return *live.back();
 }
 

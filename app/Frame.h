@@ -14,6 +14,7 @@
 #include "ribbon/Frame.h"
 #include "foundation/SharedPtr.h"
 #include "platform/RealWindow.h"
+#include "print/PrintBar.h"
 #include "views/FormulaBarSite.h"
 
 #include <array>
@@ -34,9 +35,14 @@ class Scrollbar;
 class FormulaEditor;
 class ImageButton;
 class ComboBox;
+class PrintPreview;
 } // namespace Controls
 } // namespace Vba
 } // namespace Spreadsheet
+
+namespace Tools::Impl {
+class CFindAndReplace;
+}
 
 namespace Quillan {
 
@@ -102,6 +108,26 @@ public:
     // A ribbon control of the application's tabs by name; null for others.
     Spreadsheet::Vba::Control* RibbonControl(const std::u16string& name) const;
 
+    // The print bar on the Print tab; it prints the attached window's book.
+    PrintLib::PrintBar::CSite& PrintBar() { return m_printBar; }
+    // Print preview: the preview of the active sheet takes the client area
+    // in place of the sheet's controls. The Print tab turns it on, any other
+    // tab off.
+    void ShowPrintPreview(bool on);
+    bool InPrintPreview() const { return m_printPreview; }
+    Spreadsheet::Vba::Controls::PrintPreview* PreviewModel() const { return m_preview.Get(); }
+    void OnActiveTabChanged(Spreadsheet::Vba::Control& page) override;
+    // Ctrl+P opens the Print tab; Escape leaves print preview.
+    void OnKeyDown(unsigned key, unsigned repeat, unsigned flags) override;
+
+    // The tool windows: Find and Replace (on the Replace page or not), the
+    // modal Go To for the attached window.
+    void ShowFindReplace(bool replacePage);
+    void ShowGoTo();
+    Tools::Impl::CFindAndReplace* FindAndReplace() const { return m_findReplace.get(); }
+    // F5, Ctrl+F and Ctrl+H; whether the key was one of them.
+    bool OnToolKey(unsigned key);
+
     // Shows the active cell in the formula bar and edits cells.
     FormulaEditor::CFormulaBarSite& BarSite() { return m_barSite; }
 
@@ -136,7 +162,11 @@ private:
     std::u16string m_caption;
     FrameLayout m_layout;
     bool m_closingRequested = false;
+    Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::PrintPreview> m_preview;
+    bool m_printPreview = false;
+    PrintLib::PrintBar::CSite m_printBar;
     Spreadsheet::Book* m_siteBook = nullptr;
+    std::unique_ptr<Tools::Impl::CFindAndReplace> m_findReplace;
     // Declared last: gone before the controls and models it points at.
     FormulaEditor::CFormulaBarSite m_barSite;
 };

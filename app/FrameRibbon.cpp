@@ -7,12 +7,25 @@
 #include "app/Window.h"
 
 #include "foundation/CharCase.h"
+#include "controls/Control.h"
+#include "controls/PopupWindows.h"
+#include "model/Application.h"
 #include "model/Book.h"
+#include "model/Factory.h"
+#include "model/PrintSettings.h"
+#include "model/PrintSources.h"
+#include "model/Sheet.h"
 #include "model/vba/BarControls.h"
 #include "model/vba/Containers.h"
 #include "model/vba/ListModel.h"
 #include "model/vba/OtherControls.h"
+#include "model/vba/SheetTabs.h"
+#include "model/vba/SheetViews.h"
+#include "platform/SystemColors.h"
+#include "print/PreviewControl.h"
 #include "ribbon/Factory.h"
+#include "ribbon/FrameParts.h"
+#include "tools/PrintPreviewSheets.h"
 
 namespace Quillan {
 
@@ -27,6 +40,9 @@ struct RibbonButtonDesign {
     std::uint32_t image;
     std::uint32_t imageDisabled; // 0: none of its own
 };
+
+constexpr unsigned kKeyEscape = 27;
+constexpr unsigned kKeyP = 0x50;
 
 constexpr RibbonButtonDesign kOpen{u"RB.Open", u"Open ...", u"Open saved document from disk", 15090, 0};
 constexpr RibbonButtonDesign kSave{u"RB.Save", u"Save ...", u"Save your changes on disk", 15091, 15110};
@@ -104,8 +120,10 @@ void CFrame::BuildRibbon(MultiPage& ribbon)
     file->Insert(m_saveAs);
 
     auto print = MakeTab(u"Print", u"Tab.Print");
-    // The print bar's site fills this group.
-    print->Insert(factory.CreateGroupRow());
+    auto printGroup = factory.CreateGroupRow();
+    print->Insert(printGroup);
+    m_printBar.Setup(*printGroup);
+    m_printBar.runSelectSheets = Tools::RunSelectSheets;
 
     auto tools = MakeTab(u"Tools", u"Tab.Tools");
     tools->Insert(calculate);
@@ -150,9 +168,84 @@ void CFrame::OnControlCommand(const std::u16string& name)
     } else if (is(u"RB.Open") || is(u"RB.Save") || is(u"RB.SaveAs")) {
         if (application)
             application->ExecuteShellCommand(is(u"RB.Open") ? u"OpenData" : is(u"RB.Save") ? u"SaveData" : u"SaveDataAs");
+    } else if (is(u"RB.Find")) {
+        if (m_window)
+            ShowFindReplace(false);
+    } else if (is(u"RB.GoTo")) {
+        ShowGoTo();
     }
-    // "RB.Find", "RB.GoTo", "RB.EvaluateFormula" and "RB.CondFmt" open tool
-    // windows that come with those tools.
+    // "RB.EvaluateFormula" and "RB.CondFmt" open tool windows that come
+    // with those tools.
+}
+
+void CFrame::ShowPrintPreview(bool on)
+{
+    m_printPreview = on;
+    auto hide = [on](Spreadsheet::Vba::ControlData* control) {
+        if (control && on)
+            control->SetVisible(false);
+    };
+    // Leaving, the layout shows again what the window's settings show.
+    hide(m_tabs.Get());
+    hide(m_formulaBar.Get());
+    for (const auto& bar : m_bars)
+        hide(bar.Get());
+    for (const auto& splitter : m_splitters)
+        hide(splitter.Get());
+    for (const auto& view : m_views)
+        hide(view.Get());
+    Spreadsheet::Book* book = m_window ? m_window->GetBook() : nullptr;
+    m_printBar.SetBook(on ? book : nullptr);
+    if (on && !m_preview) {
+        Spreadsheet::Vba::Control* made = Spreadsheet::Application::Instance().GetFactory().CreateControl(1020);
+        auto control = Spreadsheet::SharedPtr<Spreadsheet::Vba::Control>::Adopt(made);
+        m_preview = Spreadsheet::SharedPtr<M::PrintPreview>(dynamic_cast<M::PrintPreview*>(control.Get()));
+        if (m_preview) {
+            m_preview->SetName(u"PrintPreview");
+            m_preview->SetVisible(false);
+        }
+    }
+    if (!m_preview)
+        return;
+    if (on) {
+        Spreadsheet::Sheet* sheet = m_window ? m_window->ActiveSheet() : nullptr;
+        m_preview->SetSource(sheet ? Spreadsheet::MakeShared<Spreadsheet::Print::Source::Sheet>(sheet).Get()
+                                   : nullptr);
+        m_preview->SetBackColor(Platform::GetSystemColor(Platform::kColorButtonFace));
+        m_preview->SetOptions(Spreadsheet::MakeShared<Spreadsheet::Print::Options>(true).Get());
+    }
+    m_preview->SetVisible(on);
+    if (GetWindow()) {
+        Start(); // the host makes the preview's control
+        m_printBar.SetPreview(dynamic_cast<PrintLib::CPreviewControl*>(ControlOf(m_preview.Get())));
+    }
+    LayoutClient();
+}
+
+void CFrame::OnActiveTabChanged(Spreadsheet::Vba::Control& page)
+{
+    const bool print = Utils::EqualsNoCase(page.Name(), u"Tab.Print");
+    if (print || m_printPreview)
+        ShowPrintPreview(print);
+}
+
+void CFrame::OnKeyDown(unsigned key, unsigned repeat, unsigned flags)
+{
+    if (OnToolKey(key))
+        return;
+    MultiPage* ribbon = GetRibbon().Get();
+    if (ribbon && !m_printPreview && key == kKeyP && VirtualControls::IsCtrlDown()) {
+        for (std::uint32_t i = 0; i < ribbon->Count(); ++i)
+            if (Utils::EqualsNoCase(ribbon->Item(i)->Name(), u"Tab.Print"))
+                ribbon->SetSelectedIndex(i);
+        return;
+    }
+    if (ribbon && m_printPreview && key == kKeyEscape && !(CurrentDropDown() && CurrentDropDown()->HasHandle())) {
+        ribbon->SetSelectedIndex(0);
+        FocusMainView();
+        return;
+    }
+    ::Ribbon::CFrame<VirtualForm::CFormImpl>::OnKeyDown(key, repeat, flags);
 }
 
 void CFrame::UpdateCommands()

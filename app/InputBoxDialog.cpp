@@ -17,17 +17,6 @@ constexpr int kInputBoxHeight = 1100;
 
 } // namespace
 
-CRect CentredInWorkArea(int width, int height)
-{
-    const Platform::IntRect area = Platform::Display().WorkArea();
-    const int areaWidth = area.right - area.left, areaHeight = area.bottom - area.top;
-    if (areaWidth <= 0 || areaHeight <= 0)
-        return {};
-    const int w = Utils::HiEnglishToPixelsX(width), h = Utils::HiEnglishToPixelsY(height);
-    const int left = area.left + (areaWidth - w) / 2, top = area.top + (areaHeight - h) / 2;
-    return PixelsToUnits({left, top, left + w, top + h});
-}
-
 CInputBoxDlg::CInputBoxDlg()
 {
     m_prompt = VirtualForm::CreateLabel(u"", 0, 0, 0, 0, 1);

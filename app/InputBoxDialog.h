@@ -3,7 +3,7 @@
 // the default answer in the text box, runs the dialog modal and reads the
 // result when the run ended with 1 (OK); any other end leaves it empty.
 
-#include "app/DialogWindow.h"
+#include "tools/DialogWindow.h"
 
 #include "foundation/SharedPtr.h"
 
@@ -48,9 +48,5 @@ private:
     Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::Button> m_cancel;
     std::u16string m_result;
 };
-
-// A client area of the size (thousandths of an inch) centred in the work
-// area; empty when the work area can't be read.
-CRect CentredInWorkArea(int width, int height);
 
 } // namespace WinLib

@@ -3,7 +3,7 @@
 // the failing statement and the call stack, with buttons to close, to copy
 // the whole report and to open the support page.
 
-#include "app/DialogWindow.h"
+#include "tools/DialogWindow.h"
 
 #include "foundation/SharedPtr.h"
 #include "model/vba/VbaError.h"

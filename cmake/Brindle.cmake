@@ -136,8 +136,32 @@ function(brindle_tests lib)
   if(ARG_TIMEOUT)
     set(timeout TIMEOUT ${ARG_TIMEOUT})
   endif()
-  gtest_discover_tests(${lib}_tests DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "BRINDLE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data" ${timeout})
+  brindle_test_suites(${lib}_tests ${timeout}
+    ENVIRONMENT "BRINDLE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+endfunction()
+
+# brindle_test_suites(<test binary> [TIMEOUT <seconds>] [LABELS <labels>...]
+#                     [RUN_SERIAL] [ENVIRONMENT <VAR=value>...])
+# One CTest test per GoogleTest suite of the binary, found when ctest runs
+# (cmake/AddTestSuites.cmake). TIMEOUT bounds each suite: a hang fails the
+# suite instead of the run.
+function(brindle_test_suites target)
+  cmake_parse_arguments(ARG "RUN_SERIAL" "TIMEOUT" "LABELS;ENVIRONMENT" ${ARGN})
+  set(serial FALSE)
+  if(ARG_RUN_SERIAL)
+    set(serial TRUE)
+  endif()
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(BRINDLE_SUITE_BINARY [==[$<TARGET_FILE:${target}>]==])
+set(BRINDLE_SUITE_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(BRINDLE_SUITE_TIMEOUT [==[${ARG_TIMEOUT}]==])
+set(BRINDLE_SUITE_LABELS [==[${ARG_LABELS}]==])
+set(BRINDLE_SUITE_SERIAL ${serial})
+set(BRINDLE_SUITE_ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/AddTestSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # brindle_fuzz(<name> <source> <deps>... [CORPUS <folder>])

@@ -29,6 +29,14 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release 
   -DBRINDLE_UNITY=ON -DBRINDLE_PCH=ON -DBRINDLE_TESTS_O0=ON "${launcher[@]}" "${linker[@]}"
 cmake --build "$build" -j "$jobs"
 
+# Each GoogleTest suite is one CTest test named after it: two binaries with a
+# suite of the same name would make one shadow the other.
+duplicates=$(ctest --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: //p' | sort | uniq -d)
+if [ -n "$duplicates" ]; then
+  echo "test suites defined in more than one test binary: $duplicates" >&2
+  exit 1
+fi
+
 # One display server for the tests that open real windows (label "gui"),
 # on a free display number, killed by its PID when the script ends.
 display_pid=""

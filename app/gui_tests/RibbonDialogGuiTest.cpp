@@ -3,7 +3,7 @@
 // chosen command runs its procedure with its tag.
 
 #include "proxies/ControlProxyFactory.h"
-#include "app/DialogWindow.h"
+#include "tools/DialogWindow.h"
 #include "app/RibbonFactory.h"
 
 #include "ribbon/DropMenu.h"

@@ -23,7 +23,11 @@
 #include "model/vba/ListModel.h"
 #include "model/vba/OtherControls.h"
 #include "platform/HeadlessWindow.h"
+#include "print/PreviewControl.h"
 #include "views/FormulaEditorView.h"
+#include "tools/FindDialog.h"
+#include "tools/tests/DialogTestSupport.h"
+#include "workbook/extractors/Selection.h"
 
 namespace AppTest {
 namespace {
@@ -318,9 +322,10 @@ TEST_F(FrameFixture, TheRibbonHasTheApplicationsTabsAndButtons)
         EXPECT_EQ(tab->Name(), u"Tab." + expected[i].first);
         EXPECT_EQ(tab->Tag(), u"Tab." + expected[i].first);
         std::vector<std::u16string> names;
-        // The tab's own scroll bar is hidden; the rest is the tab's content.
+        // The tab's own scroll bar shows only when the content is wider
+        // than the window; the rest is the tab's content.
         for (const auto& control : *tab)
-            if (control->Visible())
+            if (control->Visible() && !dynamic_cast<const Spreadsheet::Vba::Controls::Slider*>(control.Get()))
                 names.push_back(control->Name());
         EXPECT_EQ(names, expected[i].second) << i;
     }
@@ -340,6 +345,49 @@ TEST_F(FrameFixture, TheRibbonHasTheApplicationsTabsAndButtons)
     ASSERT_EQ(mode->Rows()->Count(), 2u);
     EXPECT_EQ(mode->Rows()->Item(0)->Value(0), _st_variant(u"Manual"));
     EXPECT_EQ(mode->Rows()->Item(1)->Value(0), _st_variant(u"Automatic"));
+}
+
+TEST_F(FrameFixture, CtrlPOpensThePrintTabsPreviewAndEscapeLeavesIt)
+{
+    Open();
+    // An empty sheet has no page to preview.
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+    ASSERT_NE(sheet, nullptr);
+    sheet->GetCell(0, 0, true)->SetValue(_st_variant(u"Printed"));
+    window.FocusIn();
+    frame->FocusMainView();
+    Spreadsheet::Vba::Controls::MultiPage& ribbon = *frame->GetRibbon();
+    // The print bar fills the Print tab's group.
+    Spreadsheet::Vba::Control* print = frame->PrintBar().Model(u"Btn.Print");
+    ASSERT_NE(print, nullptr);
+    const Spreadsheet::Vba::Control* tab = print;
+    while (tab && tab->Parent() != &ribbon)
+        tab = tab->Parent();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->Name(), u"Tab.Print");
+    EXPECT_FALSE(frame->InPrintPreview());
+
+    window.KeyDown(0x50, {true, false});
+    EXPECT_EQ(ribbon.SelectedIndex(), 2u);
+    ASSERT_TRUE(frame->InPrintPreview());
+    // The preview of the active sheet takes the client area.
+    ASSERT_NE(frame->PreviewModel(), nullptr);
+    EXPECT_TRUE(frame->PreviewModel()->Visible());
+    EXPECT_EQ(frame->PreviewModel()->Width(), frame->ClientWidth());
+    EXPECT_FALSE(frame->View(1)->Visible());
+    EXPECT_FALSE(frame->SheetTabs()->Visible());
+    ASSERT_NE(frame->PrintBar().Preview(), nullptr);
+    EXPECT_GE(frame->PrintBar().Preview()->PageCount(), 1u);
+    // Ctrl+P again changes nothing; the bar turns the page.
+    window.KeyDown(0x50, {true, false});
+    EXPECT_TRUE(frame->InPrintPreview());
+
+    window.KeyDown(27);
+    EXPECT_EQ(ribbon.SelectedIndex(), 0u);
+    EXPECT_FALSE(frame->InPrintPreview());
+    EXPECT_FALSE(frame->PreviewModel()->Visible());
+    EXPECT_TRUE(frame->View(1)->Visible());
+    EXPECT_TRUE(frame->SheetTabs()->Visible());
 }
 
 TEST_F(FrameFixture, SaveButtonsFollowTheModifiedFlagAndTheModeBoxTheCalculationMode)
@@ -382,6 +430,56 @@ TEST_F(FrameFixture, RibbonCommandsReachTheShellCommands)
     frame->OnControlCommand(u"RB.Nothing");
     frame->OnControlCommand(u"RB.Calculate");
     EXPECT_EQ(titles.size(), 1u);
+}
+
+TEST_F(FrameFixture, F5AndCtrlFAndCtrlHOpenTheirDialogs)
+{
+    dialog_test::CScriptedWindows windows;
+    // The keys pressed on the frame's window carry their modifiers.
+    Platform::SetInput(&clock);
+    Open();
+    window.FocusIn();
+    frame->FocusMainView();
+    Spreadsheet::Window* model = frame->AttachedWindow();
+    ASSERT_NE(model, nullptr);
+    windows.modalScript = [](dialog_test::CScriptedWindow& w) {
+        EXPECT_EQ(w.Title(), u"Go To ...");
+        w.Headless().FocusIn(nullptr);
+        for (char16_t c : std::u16string(u"B2"))
+            w.Headless().Char(c);
+        w.Headless().KeyDown(13);
+    };
+    window.KeyDown(0x74);
+    ASSERT_EQ(windows.made.size(), 1u);
+    const _st_ref selected = SpreadsheetExtractors::ActiveCellOfWindow(*model);
+    EXPECT_EQ(selected.range, _st_range::FromText("B2"));
+    EXPECT_EQ(selected.sheet, model->ActiveSheet()->SheetIndex());
+
+    window.KeyDown(0x48, {true, false});
+    ASSERT_NE(frame->FindAndReplace(), nullptr);
+    ASSERT_EQ(windows.made.size(), 2u);
+    EXPECT_EQ(windows.made[1]->Title(), u"Find and Replace");
+    EXPECT_TRUE(frame->FindAndReplace()->Site()->OnReplacePage());
+    frame->OnControlCommand(u"RB.Find");
+    EXPECT_FALSE(frame->FindAndReplace()->Site()->OnReplacePage());
+    EXPECT_EQ(windows.made.size(), 2u);
+    // Closed while its stand-in window is still there.
+    windows.made[1]->Close();
+}
+
+TEST_F(FrameFixture, CtrlFWithoutABookOpensNothing)
+{
+    dialog_test::CScriptedWindows windows;
+    Platform::SetInput(&clock);
+    Open();
+    // The book leaves the list for the key press only.
+    Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
+    const Spreadsheet::SharedPtr<Spreadsheet::Book> held(book);
+    books.RemoveAt(0);
+    window.KeyDown(0x46, {true, false});
+    books.Insert(held);
+    EXPECT_EQ(frame->FindAndReplace(), nullptr);
+    EXPECT_TRUE(windows.made.empty());
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // links into open books, timed procedures and the VBA error report.
 
 #include "AppTestSupport.h"
-#include "DialogTestSupport.h"
+#include "tools/tests/DialogTestSupport.h"
 
 #include "app/Application.h"
 #include "app/InputBoxDialog.h"

@@ -15,7 +15,7 @@ using VbaTest::Make;
 
 namespace {
 
-class ButtonsTest : public VbaTest::TrackingTest {};
+class VbaButtonsTest : public VbaTest::TrackingTest {};
 
 // Records the value-changed hook among the events, as a cell binding would.
 template <class T>
@@ -34,7 +34,7 @@ protected:
     }
 };
 
-TEST_F(ButtonsTest, OptionGroupClearsTheOldButtonBeforeTheChosenOneClicks)
+TEST_F(VbaButtonsTest, OptionGroupClearsTheOldButtonBeforeTheChosenOneClicks)
 {
     auto frame = Make<Frame>();
     auto a = Make<OptionButton>();
@@ -66,7 +66,7 @@ TEST_F(ButtonsTest, OptionGroupClearsTheOldButtonBeforeTheChosenOneClicks)
     EXPECT_TRUE(recorder.log.empty());
 }
 
-TEST_F(ButtonsTest, ClickingAnOptionButtonToggles)
+TEST_F(VbaButtonsTest, ClickingAnOptionButtonToggles)
 {
     OptionButton option;
     VbaTest::Recorder recorder;
@@ -79,7 +79,7 @@ TEST_F(ButtonsTest, ClickingAnOptionButtonToggles)
     EXPECT_EQ(recorder.Ids(), std::vector<EventService::EventId>{OptionButton_ValueChanged});
 }
 
-TEST_F(ButtonsTest, ClickingAMixedCheckBoxChecksIt)
+TEST_F(VbaButtonsTest, ClickingAMixedCheckBoxChecksIt)
 {
     Checkbox box;
     box.SetState(Checkbox::Mixed);
@@ -92,7 +92,7 @@ TEST_F(ButtonsTest, ClickingAMixedCheckBoxChecksIt)
     EXPECT_EQ(box.State(), Checkbox::Unchecked);
 }
 
-TEST_F(ButtonsTest, CheckBoxValuesStayWithinItsThreeStates)
+TEST_F(VbaButtonsTest, CheckBoxValuesStayWithinItsThreeStates)
 {
     const struct {
         double in;
@@ -110,7 +110,7 @@ TEST_F(ButtonsTest, CheckBoxValuesStayWithinItsThreeStates)
     EXPECT_EQ(box.Value().ToDouble(), 1.0);
 }
 
-TEST_F(ButtonsTest, ABoundCheckBoxWritesItsCellBeforeReceiversHear)
+TEST_F(VbaButtonsTest, ABoundCheckBoxWritesItsCellBeforeReceiversHear)
 {
     std::vector<std::string> trace;
     Bound<Checkbox> box;
@@ -130,7 +130,7 @@ TEST_F(ButtonsTest, ABoundCheckBoxWritesItsCellBeforeReceiversHear)
     EXPECT_EQ(trace, (std::vector<std::string>{"cell", "event"}));
 }
 
-TEST_F(ButtonsTest, ToggleButtonValueIsItsPressedState)
+TEST_F(VbaButtonsTest, ToggleButtonValueIsItsPressedState)
 {
     Bound<ToggleButton> toggle;
     EXPECT_TRUE(toggle.Toggle()); // the flag the views toggle by
@@ -148,7 +148,7 @@ TEST_F(ButtonsTest, ToggleButtonValueIsItsPressedState)
     EXPECT_EQ(toggle.Kind(), 28);
 }
 
-TEST_F(ButtonsTest, CaptionsCompareExactly)
+TEST_F(VbaButtonsTest, CaptionsCompareExactly)
 {
     Button button;
     button.SetCaption(u"OK");
@@ -170,7 +170,7 @@ TEST_F(ButtonsTest, CaptionsCompareExactly)
     EXPECT_FALSE(label.IsModified());
 }
 
-TEST_F(ButtonsTest, CommandButtonsHaveABorderAndCheckBoxesAnIntegralHeight)
+TEST_F(VbaButtonsTest, CommandButtonsHaveABorderAndCheckBoxesAnIntegralHeight)
 {
     EXPECT_EQ(Button().BorderStyle(), 1);
     EXPECT_EQ(Checkbox().BorderStyle(), 0);
@@ -179,7 +179,7 @@ TEST_F(ButtonsTest, CommandButtonsHaveABorderAndCheckBoxesAnIntegralHeight)
     EXPECT_EQ(Button().PicturePosition(), 0x00070001u);
 }
 
-TEST_F(ButtonsTest, CheckBoxesAndOptionButtonsKeepTheirOwnAlignmentAndCopyTheirGroup)
+TEST_F(VbaButtonsTest, CheckBoxesAndOptionButtonsKeepTheirOwnAlignmentAndCopyTheirGroup)
 {
     EXPECT_EQ(Checkbox().Alignment(), 1);
     EXPECT_EQ(OptionButton().Alignment(), 0);

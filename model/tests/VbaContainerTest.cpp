@@ -15,9 +15,9 @@ using VbaTest::Make;
 
 namespace {
 
-class ContainerTest : public VbaTest::TrackingTest {};
+class VbaContainerTest : public VbaTest::TrackingTest {};
 
-TEST_F(ContainerTest, NewControlsInADesignedFormGetTheNextIdentifiers)
+TEST_F(VbaContainerTest, NewControlsInADesignedFormGetTheNextIdentifiers)
 {
     auto form = Make<Form>();
     auto seven = Make<Button>();
@@ -58,7 +58,7 @@ TEST_F(ContainerTest, NewControlsInADesignedFormGetTheNextIdentifiers)
     EXPECT_EQ(next->ID(), 21u);
 }
 
-TEST_F(ContainerTest, MaxControlIdIsAtLeastOneAndSkipsNone)
+TEST_F(VbaContainerTest, MaxControlIdIsAtLeastOneAndSkipsNone)
 {
     Frame frame;
     EXPECT_EQ(frame.MaxControlId(), 1u);
@@ -66,7 +66,7 @@ TEST_F(ContainerTest, MaxControlIdIsAtLeastOneAndSkipsNone)
     EXPECT_EQ(frame.MaxControlId(), 5u);
 }
 
-TEST_F(ContainerTest, InsertionAttachesSubscribesMarksAndAnnounces)
+TEST_F(VbaContainerTest, InsertionAttachesSubscribesMarksAndAnnounces)
 {
     auto frame = Make<Frame>();
     frame->SetModified(false);
@@ -80,7 +80,7 @@ TEST_F(ContainerTest, InsertionAttachesSubscribesMarksAndAnnounces)
     EXPECT_EQ(recorder.log, (std::vector<VbaTest::Recorder::Entry>{{ControlContainer_ControlAdded, button.Get()}}));
 }
 
-TEST_F(ContainerTest, RemovalNoticesSeeTheParentBeforeAndNoneAfter)
+TEST_F(VbaContainerTest, RemovalNoticesSeeTheParentBeforeAndNoneAfter)
 {
     auto frame = Make<Frame>();
     auto button = Make<Button>();
@@ -104,7 +104,7 @@ TEST_F(ContainerTest, RemovalNoticesSeeTheParentBeforeAndNoneAfter)
     EXPECT_EQ(button->RefCount(), 1u);
 }
 
-TEST_F(ContainerTest, ClearingChildrenAnnouncesEachThenTheBulkChange)
+TEST_F(VbaContainerTest, ClearingChildrenAnnouncesEachThenTheBulkChange)
 {
     auto frame = Make<Frame>();
     frame->Insert(Make<Button>());
@@ -117,7 +117,7 @@ TEST_F(ContainerTest, ClearingChildrenAnnouncesEachThenTheBulkChange)
     EXPECT_EQ(recorder.Ids().back(), ControlContainer_ControlsChanged);
 }
 
-TEST_F(ContainerTest, MarkingANestedControlMarksTheFormAndClearingTheFormClearsTheTree)
+TEST_F(VbaContainerTest, MarkingANestedControlMarksTheFormAndClearingTheFormClearsTheTree)
 {
     auto form = Make<Form>();
     auto frame = Make<Frame>();
@@ -136,7 +136,7 @@ TEST_F(ContainerTest, MarkingANestedControlMarksTheFormAndClearingTheFormClearsT
     EXPECT_FALSE(button->IsModified());
 }
 
-TEST_F(ContainerTest, CloningAContainerClonesItsChildren)
+TEST_F(VbaContainerTest, CloningAContainerClonesItsChildren)
 {
     auto frame = Make<Frame>();
     auto button = Make<Button>();
@@ -151,7 +151,7 @@ TEST_F(ContainerTest, CloningAContainerClonesItsChildren)
     EXPECT_EQ(copiedFrame->Item(0)->Parent(), copiedFrame);
 }
 
-TEST_F(ContainerTest, AChildThatOutlivesItsContainerHasNoParent)
+TEST_F(VbaContainerTest, AChildThatOutlivesItsContainerHasNoParent)
 {
     VbaTest::FakeBook book;
     auto button = Make<Button>();

@@ -3,6 +3,7 @@
 // controls refine the shapes the VML drawing made; at the end the sheet's
 // shapes are put into the drawing's order.
 
+#include "storage/xlsx/ChartPart.h"
 #include "storage/xlsx/Colors.h"
 #include "storage/xlsx/DrawingPart.h"
 #include "storage/xlsx/Loader.h"
@@ -21,6 +22,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace Xlsm {
@@ -265,8 +269,23 @@ private:
         SShapes::Transformation transformation;
         if (Load::Shapes::Impl::Transformation(element.Child(SheetDrawingNs, "xfrm"), transformation))
             area->GetTransformation() = transformation;
-        // The chart part itself is read by the chart reader when there is one.
+        ReadChartPart(ResolveTarget(m_loader.relationsPart, relation->target), *area);
         return area;
+    }
+
+    // A missing or empty chart part leaves the frame's chart empty; a part
+    // that is no XML fails the load with its name.
+    void ReadChartPart(const std::u16string& path, Spreadsheet::Charts::Area& area)
+    {
+        if (path.empty())
+            return;
+        auto text = m_loader.ReadPart(path);
+        if (!text || text->find_first_not_of(" \t\r\n") == std::string::npos)
+            return;
+        const std::unique_ptr<Xml::CPart> part = CXlsmStgLoader::ParsePart(path, std::move(*text));
+        CXlsmRelationsScope scope(m_loader);
+        m_loader.LoadRelations(path);
+        Load::Charts::ChartPart(m_loader, *part, area);
     }
 
     void ShapeProperties(const CElement& properties, SShapes::Shape& shape)

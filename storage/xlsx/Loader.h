@@ -10,11 +10,13 @@
 #include "model/RichText.h"
 #include "platform/Zip.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Spreadsheet {
@@ -88,6 +90,10 @@ public:
     std::vector<DeferredFormula> deferred;
     // Groups of a drawing nested deeper than this keep no deeper members.
     unsigned maxGroupDepth = 64;
+    // The empty data-point slots that the chart parts of the book may still
+    // make: a point's index grows its series up to it, so without a budget a
+    // small part could ask for gigabytes of slots. Points past it are dropped.
+    size_t chartPointSlots = size_t{1} << 22;
 
 private:
     void Run();
@@ -98,4 +104,26 @@ private:
 
     std::optional<Platform::ZipReader> m_zip;
     Platform::ZipLimits m_limits;
+};
+
+// Puts the loader's relationships back however the reading of another
+// part's relationships ends.
+class CXlsmRelationsScope {
+public:
+    explicit CXlsmRelationsScope(CXlsmStgLoader& loader)
+        : m_loader(loader), m_relations(loader.relations), m_part(loader.relationsPart)
+    {
+    }
+    ~CXlsmRelationsScope()
+    {
+        m_loader.relations = std::move(m_relations);
+        m_loader.relationsPart = std::move(m_part);
+    }
+    CXlsmRelationsScope(const CXlsmRelationsScope&) = delete;
+    CXlsmRelationsScope& operator=(const CXlsmRelationsScope&) = delete;
+
+private:
+    CXlsmStgLoader& m_loader;
+    std::map<std::u16string, XlsmRelation> m_relations;
+    std::u16string m_part;
 };

@@ -4,7 +4,6 @@
 
 namespace Xlsm {
 
-void Load::ControlsAndObjects(CXlsmStgLoader&, const Xml::CElement&, Spreadsheet::Datasheet&) {}
 void Load::BackgroundPicture(CXlsmStgLoader&, const Xml::CElement&, Spreadsheet::Datasheet&) {}
 
 } // namespace Xlsm

@@ -213,10 +213,17 @@ void Text::ChartText(const Xml::CElement& element, RT::Text& text, Spreadsheet::
             if (formula.empty())
                 continue;
             auto block = Spreadsheet::MakeShared<RT::Block>();
-            auto reference = Spreadsheet::MakeShared<RT::StrRef>(&book, book.ResolveReference(formula));
             const Xml::CElement point = child.Child(Xml::ChartNs, "strCache").Child(Xml::ChartNs, "pt");
-            if (point)
+            Spreadsheet::SharedPtr<RT::StrRef> reference;
+            if (point) {
+                reference = Spreadsheet::MakeShared<RT::StrRef>(&book, book.ResolveReference(formula));
                 reference->SetText(Xml::Wide(point.Child(Xml::ChartNs, "v").Text()));
+            } else {
+                // Without a cached text the cell gives it: a reference set
+                // after construction is read from its cell when first asked.
+                reference = Spreadsheet::MakeShared<RT::StrRef>(&book, _st_ref());
+                reference->SetReference(book.ResolveReference(formula));
+            }
             block->Insert(reference);
             text.Insert(block);
         } else if (child.Is(Xml::ChartNs, "v")) {

@@ -9,8 +9,6 @@
 
 #include "model/Sheet.h"
 
-#include <map>
-#include <utility>
 
 namespace Xlsm {
 
@@ -18,27 +16,6 @@ using Xml::CElement;
 using Xml::MainNs;
 
 namespace {
-
-// Puts the sheet's relationships back however the part's reading ends.
-class XlsxRelationsSwap {
-public:
-    explicit XlsxRelationsSwap(CXlsmStgLoader& loader)
-        : m_loader(loader), m_relations(loader.relations), m_part(loader.relationsPart)
-    {
-    }
-    ~XlsxRelationsSwap()
-    {
-        m_loader.relations = std::move(m_relations);
-        m_loader.relationsPart = std::move(m_part);
-    }
-    XlsxRelationsSwap(const XlsxRelationsSwap&) = delete;
-    XlsxRelationsSwap& operator=(const XlsxRelationsSwap&) = delete;
-
-private:
-    CXlsmStgLoader& m_loader;
-    std::map<std::u16string, XlsmRelation> m_relations;
-    std::u16string m_part;
-};
 
 enum class XlsxDrawingKind { Legacy, Drawing, HeaderFooter };
 
@@ -61,7 +38,7 @@ void XlsxSheetDrawing(CXlsmStgLoader& loader, const CElement& root, Spreadsheet:
     const std::unique_ptr<Xml::CPart> part = kind == XlsxDrawingKind::Drawing
                                                  ? CXlsmStgLoader::ParsePart(path, std::move(*text))
                                                  : CXlsmStgLoader::ParseVmlPart(path, *text);
-    XlsxRelationsSwap swap(loader);
+    CXlsmRelationsScope scope(loader);
     loader.LoadRelations(path);
     switch (kind) {
     case XlsxDrawingKind::Legacy: Load::Vml::Drawing(loader, *part, sheet); break;

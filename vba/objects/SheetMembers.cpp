@@ -1,10 +1,13 @@
 #include "vba/objects/Sheet.h"
 
+#include "vba/objects/ListObjects.h"
 #include "vba/objects/ModuleObjects.h"
 #include "vba/objects/Names.h"
 #include "vba/objects/PageSetup.h"
 #include "vba/objects/Range.h"
 #include "vba/objects/RangeReaders.h"
+#include "vba/objects/ShapeCollections.h"
+#include "vba/objects/SheetProtection.h"
 
 #include "vba/Engine.h"
 #include "vba/ValueReaders.h"
@@ -16,6 +19,7 @@
 #include "model/PrintSettings.h"
 #include "model/PrintSources.h"
 #include "model/Sheets.h"
+#include "model/SortSettings.h"
 #include "workbook/BookImpl.h"
 #include "workbook/extractors/Lookups.h"
 #include "workbook/extractors/Selection.h"
@@ -217,7 +221,7 @@ bool InvokeSheetMember(Spreadsheet::Sheet& sheet, const std::u16string& name, co
                 book->GetSheets().Remove(&sheet);
         } else if (SheetMemberIs(name, u"PrintOut") || SheetMemberIs(name, u"PrintPreview")) {
             PrintSheet(sheet, arguments, SheetMemberIs(name, u"PrintPreview"));
-        } else {
+        } else if (!InvokeSheetProtection(sheet, name, arguments) && !InvokeSheetShapes(sheet, name, arguments, result)) {
             return false;
         }
     } catch (const Spreadsheet::Exception& refusal) {
@@ -238,13 +242,15 @@ bool GetSheetProperty(Spreadsheet::Sheet& sheet, const std::u16string& name, _st
     } else if (SheetMemberIs(name, u"Visible")) {
         result = static_cast<double>(sheet.Visibility());
     } else {
-        return false;
+        return GetSheetProtection(sheet, name, result) || GetSheetShape(sheet, name, result);
     }
     return true;
 }
 
 bool SetSheetProperty(Spreadsheet::Sheet& sheet, const std::u16string& name, const _st_variant& value)
 {
+    if (SetSheetProtection(sheet, name, value))
+        return true;
     if (SheetMemberIs(name, u"Visible")) {
         const _st_variant read = ResolveValue(&value, true);
         std::uint8_t requested = 0;
@@ -310,6 +316,14 @@ bool InvokeDatasheetMember(Spreadsheet::Datasheet& sheet, const std::u16string& 
             result.SetObject(names.Get(), true);
         else
             names->Invoke(u"Item", arguments, result);
+    } else if (SheetMemberIs(name, u"ListObjects")) {
+        if (arguments.Count() > 1)
+            return RaiseMemberError(u"Sheet::ListObjects: Invalid arguments"), true;
+        auto lists = Spreadsheet::SharedPtr<CListObjects>::Adopt(new CListObjects(sheet));
+        if (arguments.Count() == 0)
+            result.SetObject(lists.Get(), true);
+        else
+            lists->Invoke(u"Item", arguments, result);
     } else if (SheetMemberIs(name, u"Hyperlinks")) {
         auto links = Spreadsheet::SharedPtr<CHyperlinks>::Adopt(new CHyperlinks(sheet, nullptr));
         if (arguments.Count() == 0)
@@ -326,8 +340,12 @@ bool GetDatasheetProperty(Spreadsheet::Datasheet& sheet, const std::u16string& n
 {
     // Members that take no argument read as properties too.
     if (SheetMemberIs(name, u"UsedRange") || SheetMemberIs(name, u"Rows") || SheetMemberIs(name, u"Columns") ||
-        SheetMemberIs(name, u"Names") || SheetMemberIs(name, u"Hyperlinks"))
+        SheetMemberIs(name, u"Names") || SheetMemberIs(name, u"Hyperlinks") || SheetMemberIs(name, u"ListObjects"))
         return InvokeDatasheetMember(sheet, name, CArguments(), result);
+    if (SheetMemberIs(name, u"Sort")) {
+        result.SetObject(&sheet.GetSort(), true);
+        return true;
+    }
     if (SheetMemberIs(name, u"PageSetup")) {
         result.SetObject(new CPageSetup(sheet), false);
         return true;

@@ -384,71 +384,189 @@ void OverlayPartialFormat(Spreadsheet::IncrementalStyle& target, const Spreadshe
         target.flags = source.flags;
 }
 
+Spreadsheet::Style* CellStyleAt(Spreadsheet::Book* book, const _st_address& address)
+{
+    Utils::Assert(book != nullptr, u"Book: Invalid book pointer");
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(address.sheet));
+    if (!sheet)
+        return nullptr;
+    if (const Spreadsheet::Cell* cell = sheet->FindCell(address.point.row, address.point.column))
+        if (Spreadsheet::Style* own = Style(book, cell->StyleIndex()))
+            return own;
+    if (const Spreadsheet::Row* row = sheet->FindRow(address.point.row))
+        if (Spreadsheet::Style* format = Style(book, row->StyleIndex()))
+            return format;
+    return Style(book, sheet->GetColumns().StyleIndex(address.point.column));
+}
+
+// A range that runs to the sheet's last row or column stands for "to the end
+// of the data".
+_st_range ClipToData(const _st_range& range, const _st_ref& used)
+{
+    _st_range clipped = range;
+    const bool toLastRow = range.last.row >= _st_range::LastRow;
+    const bool toLastColumn = range.last.column >= _st_range::LastColumn;
+    if (!toLastRow && !toLastColumn)
+        return clipped;
+    if (!used.IsArea() || !used.range.IsValid())
+        return _st_range();
+    if (toLastRow)
+        clipped.last.row = std::min(range.last.row, used.range.last.row);
+    if (toLastColumn)
+        clipped.last.column = std::min(range.last.column, used.range.last.column);
+    return clipped;
+}
+
 namespace styles_detail {
 
-// The number format a row or column format shows: its own when it sets one.
-std::uint16_t ShownNumberFormat(const Spreadsheet::Style* format)
+void ChangeCells(Spreadsheet::Book& book, Spreadsheet::Datasheet& sheet, const _st_range& range,
+                 const CFormatChange& change)
 {
-    return format && (format->mask & Spreadsheet::Style::MaskNumFmt) ? format->numFmt : NoIndex;
+    if (!range.IsValid())
+        return;
+    Spreadsheet::Rows& rows = sheet.GetRows();
+    Spreadsheet::Columns& columns = sheet.GetColumns();
+    const bool hiddenToo = change.ReachesHidden();
+    for (std::int32_t r = range.first.row; r <= range.last.row; ++r) {
+        if (!hiddenToo && rows.IsHidden(r))
+            continue;
+        for (std::int32_t c = range.first.column; c <= range.last.column; ++c) {
+            if (!hiddenToo && columns.IsHidden(c))
+                continue;
+            Spreadsheet::Cell* cell = sheet.GetCell(r, c, true);
+            if (!cell)
+                continue;
+            Spreadsheet::Style changed;
+            if (change.ChangeCell(book, *cell, changed))
+                cell->SetStyle(FindOrAdd(book.Styles(), changed), true);
+        }
+    }
 }
 
-std::uint16_t WithNumberFormat(Spreadsheet::Book& book, const Spreadsheet::Style* format, std::uint16_t id)
+// The used part of the range, where the cells of changed rows or columns are.
+_st_range UsedPart(const _st_range& range, const _st_ref& used)
 {
-    Spreadsheet::Style copy = format ? *format : Spreadsheet::Style();
-    copy.SetNumberFormat(id);
-    return FindOrAdd(book.Styles(), copy);
+    if (!used.IsArea() || !used.range.IsValid())
+        return _st_range();
+    return range.Intersection(used.range);
 }
 
-void ApplyToCells(Spreadsheet::Book& book, Spreadsheet::Datasheet& sheet, const _st_range& range, std::uint16_t id)
+// The rows step; false when the first row already shows the change.
+bool ChangeRows(Spreadsheet::Book& book, Spreadsheet::Datasheet& sheet, const _st_range& range,
+                const CFormatChange& change)
 {
-    const Spreadsheet::Style* normal = NormalStyle(&book);
-    const std::uint16_t normalFormat = ShownNumberFormat(normal);
-    ForEachVisibleCell(sheet, range, true, [&](Spreadsheet::Cell& cell) {
+    Spreadsheet::Style changed;
+    if (change.ChangesEachLine()) {
+        for (std::int32_t r = range.first.row; r <= range.last.row; ++r) {
+            Spreadsheet::Row* row = sheet.GetRow(r, true);
+            if (row && change.ChangeLine(book, Style(&book, row->StyleIndex()), changed))
+                row->SetStyleIndex(FindOrAdd(book.Styles(), changed));
+        }
+        return true;
+    }
+    const Spreadsheet::Row* first = sheet.FindRow(range.first.row);
+    if (!change.ChangeLine(book, first ? Style(&book, first->StyleIndex()) : nullptr, changed))
+        return false;
+    const std::uint16_t index = FindOrAdd(book.Styles(), changed);
+    for (std::int32_t r = range.first.row; r <= range.last.row; ++r)
+        if (Spreadsheet::Row* row = sheet.GetRow(r, true))
+            row->SetStyleIndex(index);
+    return true;
+}
+
+bool ChangeColumns(Spreadsheet::Book& book, Spreadsheet::Datasheet& sheet, const _st_range& range,
+                   const CFormatChange& change)
+{
+    Spreadsheet::Columns& columns = sheet.GetColumns();
+    Spreadsheet::Style changed;
+    if (change.ChangesEachLine()) {
+        // Runs of columns with one format change together.
+        std::int32_t c = range.first.column;
+        while (c <= range.last.column) {
+            const std::uint16_t current = columns.StyleIndex(c);
+            std::int32_t end = c;
+            while (end < range.last.column && columns.StyleIndex(end + 1) == current)
+                ++end;
+            if (change.ChangeLine(book, Style(&book, current), changed))
+                columns.SetStyleIndex(c, end, FindOrAdd(book.Styles(), changed));
+            c = end + 1;
+        }
+        return true;
+    }
+    if (!change.ChangeLine(book, Style(&book, columns.StyleIndex(range.first.column)), changed))
+        return false;
+    columns.SetStyleIndex(range.first.column, range.last.column, FindOrAdd(book.Styles(), changed));
+    return true;
+}
+
+std::uint16_t ShownNumberFormat(const Spreadsheet::Style* format, std::uint16_t fallback)
+{
+    return format && (format->mask & Spreadsheet::Style::MaskNumFmt) ? format->numFmt : fallback;
+}
+
+class CNumberFormatChange final : public CFormatChange {
+public:
+    CNumberFormatChange(Spreadsheet::Book& book, std::uint16_t id)
+        : m_id(id)
+        , m_normal(ShownNumberFormat(NormalStyle(&book), NoIndex))
+    {
+    }
+
+    bool ChangeLine(Spreadsheet::Book&, const Spreadsheet::Style* format, Spreadsheet::Style& changed) const override
+    {
+        return With(format, ShownNumberFormat(format, NoIndex), changed);
+    }
+    bool ChangeCell(Spreadsheet::Book& book, const Spreadsheet::Cell& cell, Spreadsheet::Style& changed) const override
+    {
         const Spreadsheet::Style* format = Style(&book, cell.StyleIndex());
-        std::uint16_t current = normalFormat;
-        if (format && (format->mask & Spreadsheet::Style::MaskNumFmt))
-            current = format->numFmt;
-        if (current != id)
-            cell.SetStyle(WithNumberFormat(book, format, id), true);
-    });
-}
+        return With(format, ShownNumberFormat(format, m_normal), changed);
+    }
+
+private:
+    bool With(const Spreadsheet::Style* format, std::uint16_t shown, Spreadsheet::Style& changed) const
+    {
+        if (shown == m_id)
+            return false;
+        changed = format ? *format : Spreadsheet::Style();
+        changed.SetNumberFormat(m_id);
+        return true;
+    }
+
+    std::uint16_t m_id;
+    std::uint16_t m_normal;
+};
 
 } // namespace styles_detail
+
+void ApplyFormatChange(const _st_range& range, Spreadsheet::Datasheet& sheet, const CFormatChange& change)
+{
+    Spreadsheet::Book* book = sheet.GetBook();
+    Utils::Assert(book != nullptr, u"Impl::SetFont: Workbook object is NULL");
+    if (!range.IsValid())
+        return;
+    CScreenUpdatingLock screen;
+    const _st_ref& used = sheet.UsedRange();
+    const bool rows = range.IsEntireRow();
+    const bool columns = range.IsEntireColumn();
+    if (rows && columns) {
+        styles_detail::ChangeCells(*book, sheet, styles_detail::UsedPart(range, used), change);
+        return;
+    }
+    if (rows || columns) {
+        const bool changed = rows ? styles_detail::ChangeRows(*book, sheet, range, change)
+                                  : styles_detail::ChangeColumns(*book, sheet, range, change);
+        if (changed)
+            styles_detail::ChangeCells(*book, sheet, styles_detail::UsedPart(range, used), change);
+        return;
+    }
+    styles_detail::ChangeCells(*book, sheet, ClipToData(range, used), change);
+}
 
 void ApplyNumberFormat(const _st_range& range, Spreadsheet::Datasheet& sheet, std::uint16_t numberFormat)
 {
     Spreadsheet::Book* book = sheet.GetBook();
     Utils::Assert(book != nullptr, u"Impl::SetFont: Workbook object is NULL");
-    CScreenUpdatingLock screen;
-    const _st_range& used = sheet.UsedRange().range;
-    if (range.IsEntireRow() && range.IsEntireColumn()) {
-        if (sheet.UsedRange().IsArea() && used.IsValid())
-            styles_detail::ApplyToCells(*book, sheet, used, numberFormat);
-        return;
-    }
-    if (range.IsEntireRow()) {
-        const Spreadsheet::Row* first = sheet.FindRow(range.first.row);
-        const Spreadsheet::Style* format = first ? Style(book, first->StyleIndex()) : nullptr;
-        if (styles_detail::ShownNumberFormat(format) == numberFormat)
-            return;
-        const std::uint16_t index = styles_detail::WithNumberFormat(*book, format, numberFormat);
-        for (std::int32_t r = range.first.row; r <= range.last.row; ++r)
-            sheet.GetRow(r, true)->SetStyleIndex(index);
-        styles_detail::ApplyToCells(*book, sheet, range, numberFormat);
-        return;
-    }
-    if (range.IsEntireColumn()) {
-        Spreadsheet::Columns& columns = sheet.GetColumns();
-        const std::uint16_t current = columns.StyleIndex(range.first.column);
-        const Spreadsheet::Style* format = current == 0 ? nullptr : Style(book, current);
-        if (styles_detail::ShownNumberFormat(format) == numberFormat)
-            return;
-        columns.SetStyleIndex(range.first.column, range.last.column,
-                              styles_detail::WithNumberFormat(*book, format, numberFormat));
-        styles_detail::ApplyToCells(*book, sheet, range, numberFormat);
-        return;
-    }
-    styles_detail::ApplyToCells(*book, sheet, range, numberFormat);
+    ApplyFormatChange(range, sheet, styles_detail::CNumberFormatChange(*book, numberFormat));
 }
 
 void ApplyCellStyle(const _st_range& range, Spreadsheet::Datasheet& sheet, std::u16string_view name)

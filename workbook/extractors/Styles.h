@@ -81,7 +81,44 @@ void MergeBorder(Spreadsheet::Border& target, const Spreadsheet::Border* source)
 void OverlayStyle(Spreadsheet::Style& format, const Spreadsheet::Style& other);
 void OverlayPartialFormat(Spreadsheet::IncrementalStyle& target, const Spreadsheet::IncrementalStyle& source);
 
+// The cell format that applies at the address: the cell's own, else its
+// row's, else its column's; null when none of them has one.
+Spreadsheet::Style* CellStyleAt(Spreadsheet::Book* book, const _st_address& address);
+
 // ---- Range operations, with screen updating off.
+
+// One change of a part of cell formats (a number format, a font attribute,
+// an alignment, a fill), applied by ApplyFormatChange.
+class CFormatChange {
+public:
+    virtual ~CFormatChange() = default;
+    // The row or column format (null for none) with the change; false when
+    // it already shows the change.
+    virtual bool ChangeLine(Spreadsheet::Book& book, const Spreadsheet::Style* format, Spreadsheet::Style& changed) const = 0;
+    // The cell's own format with the change; false when the cell already
+    // shows it.
+    virtual bool ChangeCell(Spreadsheet::Book& book, const Spreadsheet::Cell& cell, Spreadsheet::Style& changed) const = 0;
+    // True: every row or column changes its own format and none stops the
+    // command. False: the first row or column decides; when it already shows
+    // the change nothing at all changes, else all take its changed format.
+    virtual bool ChangesEachLine() const { return false; }
+    // Whether cells of hidden rows and columns change too.
+    virtual bool ReachesHidden() const { return false; }
+};
+
+// Applies the change at the level the range addresses. Entire rows (or
+// columns) change the row (column) formats and then the cells of the used
+// range among them; the whole sheet the cells of the used range; any other
+// range each of its cells, created where missing so that a value typed there
+// later shows the format. A range that runs to the sheet's last row or
+// column stops at the used range's edge in that direction, so no selection
+// ever fills the sheet with empty cells. Fails "Impl::SetFont: Workbook
+// object is NULL" without a book.
+void ApplyFormatChange(const _st_range& range, Spreadsheet::Datasheet& sheet, const CFormatChange& change);
+// The part of a plain range that the range commands walk: a range that runs
+// to the sheet's last row or column stops at the used range's edge there
+// (invalid when the sheet has no used range); any other range is itself.
+_st_range ClipToData(const _st_range& range, const _st_ref& used);
 void ApplyNumberFormat(const _st_range& range, Spreadsheet::Datasheet& sheet, std::uint16_t numberFormat);
 // The named cell style (ignoring case), else the one with built-in id 0.
 void ApplyCellStyle(const _st_range& range, Spreadsheet::Datasheet& sheet, std::u16string_view name);

@@ -1,5 +1,6 @@
 // Collection, Err, the VBA object, Sort, SortFields, ScreenUpdating,
-// WorksheetFunction and Icons take hostile arguments without crashing.
+// WorksheetFunction, Icons and the command bars take hostile arguments
+// without crashing.
 
 #include "ObjectsFixture.h"
 
@@ -11,6 +12,9 @@
 
 #include "foundation/Assert.h"
 #include "foundation/Utf.h"
+#include "model/DefaultCommandBars.h"
+#include "model/Factory.h"
+#include "model/MenuBars.h"
 #include "model/SortSettings.h"
 
 #include <random>
@@ -31,7 +35,11 @@ TEST_F(VbaEngineObjectsHostile, MembersSurviveHostileArguments)
     const std::vector<std::u16string> members{
         u"Add",    u"Item",      u"Remove",    u"Count",  u"Clear",      u"Raise",    u"Number",      u"Description",
         u"Source", u"Left",      u"Len",       u"CStr",   u"Apply",      u"SetRange", u"SortFields",  u"Header",
-        u"Rng",    u"MatchCase", u"SortMethod", u"Value", u"Sum",        u"Unknown",  u"Orientation"};
+        u"Rng",    u"MatchCase", u"SortMethod", u"Value", u"Sum",        u"Unknown",  u"Orientation",
+        u"FindControl", u"Controls", u"Execute", u"Delete", u"OnAction", u"Caption", u"Tag", u"Enabled", u"Visible",
+        u"ActiveMenuBar", u"ExecuteMso", u"TypeName"};
+    Spreadsheet::Menu::Bars& bars = app->GetCommandBars();
+    Spreadsheet::Menu::BuildClassicBar(bars, app->GetFactory());
     std::mt19937 random(87);
     int errors = 0;
     // The engine's context, as member calls made by running code have.
@@ -39,7 +47,7 @@ TEST_F(VbaEngineObjectsHostile, MembersSurviveHostileArguments)
     VBE::CContextScope pushed(context);
     for (int round = 0; round < 800; ++round) {
         Spreadsheet::SharedPtr<Spreadsheet::Object> holder;
-        switch (random() % 7) {
+        switch (random() % 10) {
         case 0: {
             auto collection = Spreadsheet::SharedPtr<VBE::CCollection>::Adopt(new VBE::CCollection);
             _st_variant item(1.0), key(u"k");
@@ -56,7 +64,17 @@ TEST_F(VbaEngineObjectsHostile, MembersSurviveHostileArguments)
         case 3: holder = Spreadsheet::SharedPtr<Spreadsheet::Object>(&Sheet1().GetSort()); break;
         case 4: holder = Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new VBE::CScreenUpdating); break;
         case 5: holder = Spreadsheet::SharedPtr<Spreadsheet::Object>(&VBE::CWorksheetFunction::Instance()); break;
-        default: holder = Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new VBE::CCustomIcons); break;
+        case 6: holder = Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new VBE::CCustomIcons); break;
+        case 7: holder = Spreadsheet::SharedPtr<Spreadsheet::Object>(&bars); break;
+        case 8: holder = Spreadsheet::SharedPtr<Spreadsheet::Object>(&bars.Item(0)->GetControls()); break;
+        default: {
+            // Any control on the bar itself: its popups and its command.
+            const Spreadsheet::Menu::Controls& controls = bars.Item(0)->GetControls();
+            holder = controls.Count() ? Spreadsheet::SharedPtr<Spreadsheet::Object>(
+                                            controls.Item(random() % controls.Count()).Get())
+                                      : Spreadsheet::SharedPtr<Spreadsheet::Object>(bars.Item(0).Get());
+            break;
+        }
         }
         VBE::CVbObject* object = Spreadsheet::Cast::To<VBE::CVbObject>(holder.Get());
         ASSERT_NE(object, nullptr);

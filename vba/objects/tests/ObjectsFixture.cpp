@@ -9,6 +9,7 @@
 #include "foundation/Utf.h"
 #include "model/Cell.h"
 #include "model/Datasheet.h"
+#include "model/MenuBars.h"
 #include "model/PrintSettings.h"
 #include "model/Sheets.h"
 #include "workbook/BookImpl.h"
@@ -79,6 +80,40 @@ bool COut::Invoke(const std::u16string& name, const VBE::CArguments& arguments, 
         line += (i ? " " : "") + (arguments.Value(i) ? TextOf(*arguments.Value(i)) : std::string("Missing"));
     lines.push_back(line);
     return true;
+}
+
+bool CApplicationStandIn::Invoke(const std::u16string& name, const VBE::CArguments& arguments, _st_variant& result)
+{
+    if (!Utils::EqualsNoCase(name, u"CommandBars"))
+        return false;
+    Spreadsheet::Menu::Bars& bars = Spreadsheet::Application::Instance().GetCommandBars();
+    if (arguments.Count() == 0) {
+        result.SetObject(&bars, true);
+        return true;
+    }
+    const _st_variant* which = arguments.Value(0);
+    Spreadsheet::Menu::Bar* found = nullptr;
+    if (which && which->Type() == VariantType::String) {
+        for (unsigned i = 0; i < bars.Count(); ++i)
+            if (bars.Item(i) && Utils::EqualsNoCase(bars.Item(i)->Name(), which->GetString()))
+                found = bars.Item(i).Get();
+        if (!found)
+            VBE::CEngine::Instance().RaiseError(u"Invalid CommandBar name", nullptr, 95);
+    } else {
+        const double position = which ? which->ToDouble() : -1;
+        if (position >= 0 && position < bars.Count())
+            found = bars.Item(static_cast<unsigned>(position)).Get();
+        else
+            VBE::CEngine::Instance().RaiseError(u"Invalid CommandBar object", nullptr, 95);
+    }
+    if (found)
+        result.SetObject(found, true);
+    return true;
+}
+
+bool CApplicationStandIn::GetProperty(const std::u16string& name, _st_variant& result)
+{
+    return Invoke(name, VBE::CArguments(), result);
 }
 
 void CTestHost::DeclareGlobals(VBE::CModuleImpl& module, VBE::CVariableContainer& scope, Spreadsheet::Book* book)

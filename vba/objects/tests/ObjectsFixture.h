@@ -51,10 +51,21 @@ public:
     std::vector<std::string> lines;
 };
 
+// Stands in for the Application object until it exists: CommandBars only,
+// with its name and position lookups.
+class CApplicationStandIn : public CGlobal {
+public:
+    bool Invoke(const std::u16string& name, const VBE::CArguments& arguments, _st_variant& result) override;
+    bool GetProperty(const std::u16string& name, _st_variant& result) override;
+};
+
 class CTestHost : public VBE::CObjectHost {
 public:
     void DeclareGlobals(VBE::CModuleImpl& module, VBE::CVariableContainer& scope, Spreadsheet::Book* book) override;
+    Spreadsheet::Object* ApplicationObject() override { return application.Get(); }
     Spreadsheet::SharedPtr<COut> out = Spreadsheet::SharedPtr<COut>::Adopt(new COut);
+    Spreadsheet::SharedPtr<CApplicationStandIn> application =
+        Spreadsheet::SharedPtr<CApplicationStandIn>::Adopt(new CApplicationStandIn);
 };
 
 // How a test writes a value: "Empty", "True"/"False", "Object", else text.

@@ -9,19 +9,6 @@ namespace VbaObjectsTest {
 
 namespace sort_test_detail {
 
-// The test host, with SheetSort holding the first sheet's Sort object until
-// worksheets hand it out themselves.
-class CSortHost : public CTestHost {
-public:
-    void DeclareGlobals(VBE::CModuleImpl& module, VBE::CVariableContainer& scope, Spreadsheet::Book* book) override
-    {
-        CTestHost::DeclareGlobals(module, scope, book);
-        auto* sheet = book ? dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0})) : nullptr;
-        if (sheet)
-            scope.Get(scope.Declare(u"SHEETSORT", u"Object"))->value.SetObject(&sheet->GetSort(), true);
-    }
-};
-
 // A1 = 100, A2..A10 = 9..1 and B = 10 * A.
 std::string SortCells()
 {
@@ -38,12 +25,6 @@ std::string SortCells()
 
 class VbaSortObject : public CObjectsFixture {
 protected:
-    VbaSortObject()
-    {
-        sortHost.out = host.out;
-        VBE::CEngine::Instance().SetHost(&sortHost);
-    }
-    ~VbaSortObject() override { VBE::CEngine::Instance().SetHost(&host); }
     // Column A of Sheet1 as "v v v ...".
     std::string ColumnA()
     {
@@ -52,13 +33,12 @@ protected:
             out += (row > 1 ? " " : "") + Text(("A" + std::to_string(row)).c_str());
         return out;
     }
-    sort_test_detail::CSortHost sortHost;
 };
 
 TEST_F(VbaSortObject, NewSettingsAndTheirTypeChecks)
 {
     Load("Sub Main()\n"
-         "    Set s = SheetSort\n"
+         "    Set s = Sheet1.Sort\n"
          "    Out.Log s.Header, s.MatchCase, s.Orientation, s.SortMethod, s.Rng.Address\n"
          "    On Error Resume Next\n"
          "    s.SetRange \"A1\"\n"
@@ -86,24 +66,24 @@ TEST_F(VbaSortObject, NewSettingsAndTheirTypeChecks)
 TEST_F(VbaSortObject, ApplySortsBelowTheHeaderInEachKeysOrder)
 {
     Load("Sub Header()\n"
-         "    SheetSort.SortFields.Add Key:=Range(\"A1\")\n"
-         "    SheetSort.SetRange Range(\"A1:C10\")\n"
-         "    SheetSort.Header = 1\n"
-         "    SheetSort.Apply\n"
+         "    Sheet1.Sort.SortFields.Add Key:=Range(\"A1\")\n"
+         "    Sheet1.Sort.SetRange Range(\"A1:C10\")\n"
+         "    Sheet1.Sort.Header = 1\n"
+         "    Sheet1.Sort.Apply\n"
          "End Sub\n"
          "Sub NoHeader()\n"
-         "    SheetSort.Header = 2\n"
-         "    SheetSort.Apply\n"
+         "    Sheet1.Sort.Header = 2\n"
+         "    Sheet1.Sort.Apply\n"
          "End Sub\n"
          "Sub Descending()\n"
-         "    SheetSort.SortFields.Clear\n"
-         "    SheetSort.SortFields.Add Key:=Range(\"B1\"), Order:=2\n"
-         "    SheetSort.Apply\n"
+         "    Sheet1.Sort.SortFields.Clear\n"
+         "    Sheet1.Sort.SortFields.Add Key:=Range(\"B1\"), Order:=2\n"
+         "    Sheet1.Sort.Apply\n"
          "End Sub\n"
          "Sub NoKeys()\n"
-         "    SheetSort.SortFields.Clear\n"
+         "    Sheet1.Sort.SortFields.Clear\n"
          "    Range(\"A1\").Value = 5\n"
-         "    SheetSort.Apply\n"
+         "    Sheet1.Sort.Apply\n"
          "End Sub\n",
          sort_test_detail::SortCells());
     EXPECT_EQ(Run("Header"), "");

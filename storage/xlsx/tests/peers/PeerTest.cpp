@@ -19,6 +19,12 @@
 #include "model/Column.h"
 #include "model/Anchors.h"
 #include "model/ChartArea.h"
+#include "model/ChartAxis.h"
+#include "model/ChartDataSet.h"
+#include "model/ChartGroup.h"
+#include "model/ChartPlot.h"
+#include "model/ChartSeries.h"
+#include "model/Sheet.h"
 #include "model/ShapeList.h"
 #include "foundation/Units.h"
 #include "model/Comment.h"
@@ -41,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace XlsxTest {
@@ -993,6 +1000,186 @@ TEST_F(XlsxPeers, OpenpyxlChartFramesLoadWhereItPlacesThem)
                 std::to_string(shape->Identifier()) + "|" + Utils::ToUtf8(shape->Name()) + "\n";
     }
     EXPECT_EQ(ours, *expected);
+}
+
+} // namespace XlsxTest
+
+namespace XlsxTest {
+
+namespace {
+
+// Bar, line (over a date axis), pie, 3-D pie and scatter charts over sheet
+// ranges, and a chart sheet.
+const char* const kXlsxWriteChartKinds = R"(
+import sys, datetime
+from openpyxl import Workbook
+from openpyxl.chart import BarChart, LineChart, PieChart, PieChart3D, ScatterChart, Reference, Series
+from openpyxl.chart.axis import DateAxis
+wb = Workbook()
+ws = wb.active
+ws.title = 'Data'
+ws.append(['Item', 'Sales', 'Costs', 'Month'])
+for i in range(1, 6):
+    ws.append(['r%d' % i, i * 2, i * i, datetime.date(2024, i, 1)])
+data = Reference(ws, min_col=2, min_row=1, max_col=3, max_row=6)
+cats = Reference(ws, min_col=1, min_row=2, max_row=6)
+bar = BarChart(); bar.type = 'bar'; bar.grouping = 'stacked'; bar.overlap = 100; bar.title = 'Bars'
+bar.add_data(data, titles_from_data=True); bar.set_categories(cats)
+ws.add_chart(bar, 'F2')
+line = LineChart(); line.title = 'Lines'; line.add_data(data, titles_from_data=True)
+line.x_axis = DateAxis(crossAx=100); line.x_axis.number_format = 'mmm-yy'; line.x_axis.majorTimeUnit = 'months'
+line.set_categories(Reference(ws, min_col=4, min_row=2, max_row=6))
+ws.add_chart(line, 'F20')
+pie = PieChart(); pie.add_data(Reference(ws, min_col=2, min_row=1, max_row=6), titles_from_data=True)
+pie.set_categories(cats)
+ws.add_chart(pie, 'P2')
+pie3 = PieChart3D(); pie3.title = 'Round'; pie3.add_data(Reference(ws, min_col=3, min_row=1, max_row=6), titles_from_data=True)
+ws.add_chart(pie3, 'P20')
+sc = ScatterChart(); sc.title = 'Scatter'
+sc.series.append(Series(Reference(ws, min_col=3, min_row=2, max_row=6), Reference(ws, min_col=2, min_row=2, max_row=6),
+                        title='Costs by sales'))
+ws.add_chart(sc, 'F38')
+cs = wb.create_chartsheet('Chart1')
+cb = BarChart(); cb.grouping = 'percentStacked'; cb.overlap = 100; cb.add_data(data, titles_from_data=True)
+cb.set_categories(cats)
+cs.add_chart(cb)
+wb.save(sys.argv[1])
+)";
+
+// Each chart of each sheet as openpyxl reads it: the group's kind, grouping
+// and direction, the title, the kinds and ids of the axes it is bound to,
+// and each series (by order) with its references and the text its name
+// cell holds.
+const char* const kXlsxDescribeChartKinds = R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+def ref(data):
+    if data is None:
+        return '-'
+    for kind in ('numRef', 'strRef'):
+        r = getattr(data, kind, None)
+        if r is not None:
+            return r.f
+    return '-'
+def name(tx):
+    if tx is not None and tx.v is not None:
+        return tx.v
+    if tx is None or tx.strRef is None:
+        return '-'
+    sheet, cell = tx.strRef.f.split('!')
+    return str(wb[sheet.strip("'")][cell.replace('$', '')].value)
+def title(t):
+    if t is None or t.tx is None or t.tx.rich is None:
+        return '-'
+    return ''.join(r.t for p in t.tx.rich.p for r in (p.r or []))
+kinds = {'NumericAxis': 'value', 'TextAxis': 'category', 'DateAxis': 'date'}
+for ws in wb.worksheets + wb.chartsheets:
+    for ch in ws._charts:
+        grouping = ch.grouping if ch.tagname in ('barChart', 'lineChart') else '-'
+        direction = ch.barDir if ch.tagname == 'barChart' else '-'
+        print(ws.title, ch.tagname, grouping, direction, title(ch.title))
+        if ch.tagname not in ('pieChart', 'pie3DChart'):
+            print('  axes', kinds[type(ch.x_axis).__name__], ch.x_axis.axId, kinds[type(ch.y_axis).__name__], ch.y_axis.axId)
+        for s in sorted(ch.series, key=lambda s: s.order):
+            if ch.tagname == 'scatterChart':
+                print('  series', s.order, ref(s.xVal), ref(s.yVal), name(s.tx))
+            else:
+                print('  series', s.order, ref(s.cat), ref(s.val), name(s.tx))
+)";
+
+std::string XlsxPeerChartText(const Spreadsheet::RichText::Text& text)
+{
+    std::string result;
+    std::function<void(Spreadsheet::RichText::Item&)> collect = [&](Spreadsheet::RichText::Item& item) {
+        result += Utils::ToUtf8(item.Text());
+        for (const auto& child : static_cast<Spreadsheet::RichText::Item::Children&>(item))
+            if (child)
+                collect(*child);
+    };
+    for (const auto& block : text)
+        for (const auto& item : *block)
+            if (item)
+                collect(*item);
+    return result;
+}
+
+std::string XlsxPeerDataRef(const Spreadsheet::SharedPtr<Spreadsheet::Charts::DataSet>& data)
+{
+    auto* reference = dynamic_cast<Spreadsheet::Charts::DataSetRef*>(data.Get());
+    return reference ? Utils::ToUtf8(reference->Reference()) : "-";
+}
+
+// Our load of the book in the describer's words.
+std::string XlsxPeerDescribeCharts(Spreadsheet::Book& book)
+{
+    namespace C = Spreadsheet::Charts;
+    std::string out;
+    const char* const axisKinds[] = {"?", "value", "category", "date"};
+    for (uint32_t s = 0; s < book.GetSheets().Count(); ++s) {
+        Spreadsheet::Sheet& sheet = *book.GetSheets().Item(s);
+        for (const auto& shape : sheet.GetShapes()) {
+            auto* area = dynamic_cast<C::Area*>(shape.Get());
+            if (!area || area->GetPlot().Count() == 0)
+                continue;
+            C::Chart& group = *area->GetPlot().Item(0u);
+            const bool pie = dynamic_cast<C::Pie*>(&group) != nullptr;
+            auto* bar = dynamic_cast<C::Bar*>(&group);
+            auto* line = dynamic_cast<C::Line*>(&group);
+            const char* kind = dynamic_cast<C::Pie3D*>(&group) ? "pie3DChart"
+                               : pie                           ? "pieChart"
+                               : bar                           ? "barChart"
+                               : line                          ? "lineChart"
+                                                               : "scatterChart";
+            std::string grouping = "-";
+            if (bar || line) {
+                const int32_t g = dynamic_cast<C::Chart2D&>(group).grouping;
+                grouping = g == 0 ? "clustered" : g == 1 ? "stacked" : g == 2 ? "percentStacked" : "standard";
+            }
+            const std::string title = XlsxPeerChartText(area->GetTitle().Text());
+            out += Utils::ToUtf8(sheet.Name()) + " " + kind + " " + grouping + " " +
+                   (bar ? (bar->horizontal ? "bar" : "col") : "-") + " " + (title.empty() ? "-" : title) + "\n";
+            if (!pie) {
+                const C::Axis* x = group.CategoryAxis();
+                const C::Axis* y = group.ValueAxis();
+                if (!x || !y)
+                    return out + "  (unbound axes)\n";
+                out += std::string("  axes ") + axisKinds[x->Kind()] + " " + std::to_string(x->id) + " " +
+                       axisKinds[y->Kind()] + " " + std::to_string(y->id) + "\n";
+            }
+            for (const auto& serie : group.GetSeries()) {
+                const std::string name = XlsxPeerChartText(serie->Name());
+                out += "  series " + std::to_string(serie->order) + " " + XlsxPeerDataRef(serie->Categories()) +
+                       " " + XlsxPeerDataRef(serie->Values()) + " " + (name.empty() ? "-" : name) + "\n";
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// openpyxl's charts load with the kinds, axis bindings, series references
+// and titles openpyxl reads; our save keeps them so that it reads the same
+// charts again.
+TEST_F(XlsxPeers, OpenpyxlChartsLoadAsItReadsThemAndSurviveOurSave)
+{
+    if (!XlsxPeerHasModule("openpyxl"))
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::string source = folder + "/chart-kinds.xlsx";
+    ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWriteChartKinds, source));
+    const auto expected = XlsxPeerPython(folder, kXlsxDescribeChartKinds, source);
+    ASSERT_TRUE(expected);
+    for (const char* kind : {"barChart stacked bar Bars", "lineChart standard - Lines", "pieChart", "pie3DChart",
+                             "scatterChart - - Scatter", "Chart1 barChart percentStacked col"})
+        ASSERT_NE(expected->find(kind), std::string::npos) << kind << "\n" << *expected;
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_EQ(XlsxPeerDescribeCharts(*book), *expected);
+
+    const std::string target = folder + "/chart-kinds-saved.xlsx";
+    ASSERT_EQ(Save(*book, Utils::DecodeUtf8(target)), u"");
+    EXPECT_EQ(XlsxPeerPython(folder, kXlsxDescribeChartKinds, target), expected);
 }
 
 } // namespace XlsxTest

@@ -1,6 +1,4 @@
-#include "app/DialogWindow.h"
-
-#include "app/Frame.h"
+#include "tools/DialogWindow.h"
 
 #include "foundation/Units.h"
 #include "model/Application.h"
@@ -18,6 +16,12 @@ DialogWindowMaker& RegisteredMaker()
     return maker;
 }
 
+MainWindowSource& RegisteredMainWindow()
+{
+    static MainWindowSource source;
+    return source;
+}
+
 } // namespace
 
 void SetDialogWindowMaker(DialogWindowMaker maker) { RegisteredMaker() = std::move(maker); }
@@ -29,10 +33,12 @@ std::unique_ptr<Platform::RealWindow> MakeDialogWindow(const Platform::RealWindo
     return Platform::RealWindow::Create(options);
 }
 
+void SetMainWindowSource(MainWindowSource source) { RegisteredMainWindow() = std::move(source); }
+
 const Platform::Window* MainWindow()
 {
-    Quillan::CFrame* frame = Quillan::CFrames::Main();
-    return frame ? frame->GetWindow() : nullptr;
+    const MainWindowSource& source = RegisteredMainWindow();
+    return source ? source() : nullptr;
 }
 
 CRect PixelsToUnits(const Platform::IntRect& pixels)
@@ -45,6 +51,17 @@ Platform::IntRect UnitsToPixels(const CRect& units)
 {
     return {Utils::HiEnglishToPixelsX(units.left), Utils::HiEnglishToPixelsY(-units.top),
             Utils::HiEnglishToPixelsX(units.right), Utils::HiEnglishToPixelsY(-units.bottom)};
+}
+
+CRect CentredInWorkArea(int width, int height)
+{
+    const Platform::IntRect area = Platform::Display().WorkArea();
+    const int areaWidth = area.right - area.left, areaHeight = area.bottom - area.top;
+    if (areaWidth <= 0 || areaHeight <= 0)
+        return {};
+    const int w = Utils::HiEnglishToPixelsX(width), h = Utils::HiEnglishToPixelsY(height);
+    const int left = area.left + (areaWidth - w) / 2, top = area.top + (areaHeight - h) / 2;
+    return PixelsToUnits({left, top, left + w, top + h});
 }
 
 CDialogWindow::CDialogWindow()

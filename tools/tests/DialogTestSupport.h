@@ -3,7 +3,7 @@
 // headless window, whose modal run plays a script and then ends as a user
 // closing the window would.
 
-#include "app/DialogWindow.h"
+#include "tools/DialogWindow.h"
 
 #include "platform/HeadlessWindow.h"
 

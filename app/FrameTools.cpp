@@ -1,0 +1,55 @@
+// The main frame's tool windows: Find and Replace, Go To, and the keys that
+// open them.
+
+#include "app/Frame.h"
+
+#include "tools/FindDialog.h"
+#include "tools/GoToDialog.h"
+
+#include "controls/Control.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/vba/SheetViews.h"
+
+namespace Quillan {
+
+namespace {
+
+constexpr unsigned kToolKeyF5 = 0x74;
+constexpr unsigned kToolKeyF = 0x46;
+constexpr unsigned kToolKeyH = 0x48;
+
+} // namespace
+
+void CFrame::ShowFindReplace(bool replacePage)
+{
+    if (!m_findReplace)
+        m_findReplace = std::make_unique<Tools::Impl::CFindAndReplace>();
+    m_findReplace->ShowFindReplace(replacePage);
+}
+
+void CFrame::ShowGoTo()
+{
+    if (!m_window)
+        return;
+    if (Tools::GoToInWindow(*m_window) && View(1))
+        View(1)->Changed();
+}
+
+bool CFrame::OnToolKey(unsigned key)
+{
+    if (key == kToolKeyF5) {
+        ShowGoTo();
+        return true;
+    }
+    if ((key == kToolKeyF || key == kToolKeyH) && VirtualControls::IsCtrlDown()) {
+        const Spreadsheet::Application* app = Spreadsheet::Application::Existing();
+        if (!app || app->GetBooks().Count() == 0)
+            return false;
+        ShowFindReplace(key == kToolKeyH);
+        return true;
+    }
+    return false;
+}
+
+} // namespace Quillan

@@ -1,0 +1,75 @@
+// A worksheet's ListObjects: its tables by position and name, their names
+// and ranges as texts, and a sort object per table.
+
+#include "ObjectsFixture.h"
+
+#include "model/Table.h"
+
+namespace VbaObjectsTest {
+
+class VbaListObjects : public CObjectsFixture {
+protected:
+    // Sheet1 with the tables Sales (A1:B4) and Costs (D1:E3).
+    void LoadWithTables(const std::string& code)
+    {
+        std::string xml = BookXml(code);
+        const std::string tables = "<Tables><Table displayName=\"Sales\" name=\"Sales\" range=\"A1:B4\" />"
+                                   "<Table displayName=\"Costs\" name=\"Costs\" range=\"D1:E3\" /></Tables>";
+        xml.insert(xml.find("</Cells>") + 8, tables);
+        LoadXml(xml);
+    }
+};
+
+TEST_F(VbaListObjects, ItemByPositionAndNameWithItsErrors)
+{
+    LoadWithTables("Sub Main()\n"
+                   "    Out.Log ActiveSheet.ListObjects.Count, Sheet1.ListObjects(2).Name\n"
+                   "    Out.Log Sheet1.ListObjects(\"SALES\").Range, IsEmpty(Sheet1.ListObjects(\"None\"))\n"
+                   "    On Error Resume Next\n"
+                   "    Set x = Sheet1.ListObjects(9)\n"
+                   "    Out.Log Err.Description: Err.Clear\n"
+                   "    Set x = Sheet1.ListObjects(0)\n"
+                   "    Out.Log Err.Description: Err.Clear\n"
+                   "    Set x = Sheet1.ListObjects(True)\n"
+                   "    Out.Log Err.Description: Err.Clear\n"
+                   "    Set x = Sheet1.ListObjects.Item(1, 2)\n"
+                   "    Out.Log Err.Description: Err.Clear\n"
+                   "    Set x = Sheet1.ListObjects(1, 2)\n"
+                   "    Out.Log Err.Description: Err.Clear\n"
+                   "End Sub\n");
+    EXPECT_EQ(Run("Main"), "2 Costs\nA1:B4 True\nListObjects::Item: invalid index\nListObjects::Item: invalid index\n"
+                           "ListObjects::Item: invalid type\nListObjects::Item: wrong number of arguments\n"
+                           "Sheet::ListObjects: Invalid arguments\n");
+}
+
+TEST_F(VbaListObjects, NamesAndRangesTakeOnlyTexts)
+{
+    LoadWithTables("Sub Main()\n"
+                   "    Set t = Sheet1.ListObjects(1)\n"
+                   "    t.Name = \"Revenue\": t.DisplayName = \"Rev\": t.Range = \"A1:B9\"\n"
+                   "    On Error Resume Next\n"
+                   "    t.Name = 5\n"
+                   "    Out.Log Err.Description: Err.Clear\n"
+                   "    t.Range = 7\n"
+                   "    Out.Log Err.Description: Err.Clear\n"
+                   "    t.Refresh: t.Unlist\n"
+                   "    Out.Log t.Name, t.DisplayName, t.Range, Err.Number\n"
+                   "End Sub\n");
+    EXPECT_EQ(Run("Main"), "ListObject::Name: invalid type\nListObject::Range: invalid type\nRevenue Rev A1:B9 0\n");
+    const Spreadsheet::Tables::Table& table = *Sheet1().GetTables().Item(0);
+    EXPECT_EQ(table.Name(), u"Revenue");
+    EXPECT_EQ(table.displayName, u"Rev");
+}
+
+TEST_F(VbaListObjects, EachTableKeepsItsOwnSortOverItsRange)
+{
+    LoadWithTables("Sub Main()\n"
+                   "    Set s = Sheet1.ListObjects(\"Costs\").Sort\n"
+                   "    s.Header = 1\n"
+                   "    Out.Log s.Rng.Address, Sheet1.ListObjects(2).Sort.Header, Sheet1.Sort.Header\n"
+                   "    Out.Log Sheet1.ListObjects(1).Sort.Rng.Address\n"
+                   "End Sub\n");
+    EXPECT_EQ(Run("Main"), "$D$1:$E$3 1 2\n$A$1:$B$4\n");
+}
+
+} // namespace VbaObjectsTest
