@@ -22,6 +22,7 @@
 #include "model/vba/OtherControls.h"
 #include "model/vba/SheetTabs.h"
 #include "model/vba/SheetViews.h"
+#include "print/PreviewControl.h"
 #include "controls/ControlEvents.h"
 #include "views/DatasheetView.h"
 #include "views/FormulaEditorView.h"
@@ -478,6 +479,8 @@ void CFrame::OnControlRemoved(VirtualControls::CControl* control)
         m_formatBar.SetView(nullptr);
     if (control == m_formatBar.BarView())
         m_formatBar.SetBarView(nullptr);
+    if (control == m_printBar.Preview())
+        m_printBar.SetPreview(nullptr);
 }
 
 void CFrame::ReleaseControls()

@@ -26,6 +26,7 @@
 #include "views/DatasheetView.h"
 #include "ribbon/Factory.h"
 #include "ribbon/FrameParts.h"
+#include "tools/PrintPreviewSheets.h"
 
 namespace Quillan {
 
@@ -124,6 +125,7 @@ void CFrame::BuildRibbon(MultiPage& ribbon)
     auto printGroup = factory.CreateGroupRow();
     print->Insert(printGroup);
     m_printBar.Setup(*printGroup);
+    m_printBar.runSelectSheets = Tools::RunSelectSheets;
 
     auto tools = MakeTab(u"Tools", u"Tab.Tools");
     tools->Insert(calculate);

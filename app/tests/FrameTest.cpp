@@ -355,9 +355,10 @@ TEST_F(FrameFixture, TheRibbonHasTheApplicationsTabsAndButtons)
         EXPECT_EQ(tab->Name(), u"Tab." + expected[i].first);
         EXPECT_EQ(tab->Tag(), u"Tab." + expected[i].first);
         std::vector<std::u16string> names;
-        // The tab's own scroll bar is hidden; the rest is the tab's content.
+        // The tab's own scroll bar shows only when the content is wider
+        // than the window; the rest is the tab's content.
         for (const auto& control : *tab)
-            if (control->Visible())
+            if (control->Visible() && !dynamic_cast<const Spreadsheet::Vba::Controls::Slider*>(control.Get()))
                 names.push_back(control->Name());
         EXPECT_EQ(names, expected[i].second) << i;
     }

@@ -4,6 +4,7 @@
 
 #include "storage/xlsx/tests/XlsxTestSupport.h"
 
+#include "storage/xlsx/Loader.h"
 #include "storage/xlsx/PartXml.h"
 
 #include "foundation/Utf.h"
@@ -19,6 +20,7 @@
 #include "model/ShapeList.h"
 #include "model/Sheet.h"
 #include "model/Sheets.h"
+#include "platform/DisplayInfo.h"
 
 #include <optional>
 #include <stdexcept>
@@ -30,6 +32,11 @@ namespace XlsxTest {
 namespace {
 
 namespace C = Spreadsheet::Charts;
+
+class XlsxChartDisplay120 : public Platform::IDisplayInfo {
+public:
+    Platform::ScreenDpi Dpi() const override { return {120, 120}; }
+};
 
 const std::string kChartRelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
@@ -381,6 +388,14 @@ TEST_F(XlsxCharts, MarkersLabelsAndPoints)
     ASSERT_NE(series.Item(2u)->Labels(), nullptr);
     EXPECT_EQ(series.Item(2u)->Labels()->range, u"Sheet1!$E$2");
     EXPECT_EQ(series.Item(2u)->Labels()->flags, 0u);
+
+    // Marker sizes and default axis lines follow the screen's resolution.
+    static const XlsxChartDisplay120 display;
+    Platform::SetDisplay(&display);
+    C::Area& wide = LoadArea(ChartSpace(BarPlot("<c:ser><c:marker><c:size val=\"7\"/></c:marker></c:ser>")));
+    Platform::SetDisplay(nullptr);
+    EXPECT_EQ(wide.GetPlot().Item(0u)->GetSeries().Item(0u)->GetMarker()->size, 58);
+    EXPECT_EQ(wide.GetPlot().ValueAxes().Item(0u)->ShapeStyle().GetLine()->width, 9);
 }
 
 TEST_F(XlsxCharts, AxesTakeUnitsScalingTicksFormatsAndDefaultLines)
@@ -464,6 +479,35 @@ TEST_F(XlsxCharts, PointIndexesPastTheBoundAreDropped)
     EXPECT_EQ(serie.Points().Item(65535u)->explosion, 1);
     ASSERT_NE(serie.Values(), nullptr);
     EXPECT_EQ(serie.Values()->PointCount(), 1u);
+}
+
+// Across the book, the empty slots that point indexes make stay within the
+// loader's budget: a small part cannot ask for gigabytes of them.
+TEST_F(XlsxCharts, PointSlotsStayWithinTheBooksBudget)
+{
+    std::string series;
+    for (int i = 0; i < 3; ++i)
+        series += "<c:ser><c:idx val=\"" + std::to_string(i) + "\"/><c:dPt><c:idx val=\"2\"/></c:dPt>"
+                  "<c:dPt><c:idx val=\"40000\"/></c:dPt><c:dPt><c:idx val=\"0\"/></c:dPt></c:ser>";
+    Entries entries = OneSheetBook("<sheetData/><drawing r:id=\"rIdD\"/>",
+                                   ChartTestRel("rIdD", "drawing", "../drawings/drawing1.xml"));
+    entries.push_back({"xl/drawings/drawing1.xml", kChartFrameDrawing});
+    entries.push_back({"xl/drawings/_rels/drawing1.xml.rels",
+                       RelsXml(ChartTestRel("rIdC", "chart", "../charts/chart1.xml"))});
+    entries.push_back({"xl/charts/chart1.xml", ChartSpace(PlotArea("<c:pieChart>" + series + "</c:pieChart>"))});
+    auto book = NewBook();
+    CXlsmStgLoader loader(*book);
+    loader.chartPointSlots = 80010;
+    loader.Load(MakePackage(entries), u"memory");
+    const C::Series& loaded = AreaOf(*book).GetPlot().Item(0u)->GetSeries();
+    ASSERT_EQ(loaded.Count(), 3u);
+    // Two series get their 40,001 slots; the third keeps its points at 2
+    // and 0 but not the one at 40,000, which no longer fits.
+    EXPECT_EQ(loaded.Item(0u)->Points().Count(), 40001u);
+    EXPECT_EQ(loaded.Item(1u)->Points().Count(), 40001u);
+    EXPECT_EQ(loaded.Item(2u)->Points().Count(), 3u);
+    EXPECT_NE(loaded.Item(2u)->Points().Item(0u), nullptr);
+    EXPECT_EQ(loader.chartPointSlots, 5u);
 }
 
 TEST_F(XlsxCharts, MissingMistypedAndDamagedChartParts)
