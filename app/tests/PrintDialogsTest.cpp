@@ -31,7 +31,7 @@
 namespace AppTest {
 namespace {
 
-namespace Source = Spreadsheet::Print::Source;
+namespace PrintSource = Spreadsheet::Print::Source;
 
 class PrintDialogsFixture : public CStartedProgram {
 protected:
@@ -64,7 +64,7 @@ protected:
 };
 
 // The tab a ribbon control sits on.
-const Spreadsheet::Vba::Control* TabOf(const Spreadsheet::Vba::Control* control,
+const Spreadsheet::Vba::Control* RibbonTabOf(const Spreadsheet::Vba::Control* control,
                                        const Spreadsheet::Vba::Controls::MultiPage& ribbon)
 {
     while (control && control->Parent() != &ribbon)
@@ -98,7 +98,7 @@ TEST_F(PrintDialogsFixture, ThePreviewWindowsBarPrintsTheSourceOnItsOwnTab)
     Open();
     auto options = Spreadsheet::MakeShared<Spreadsheet::Print::Options>(true);
     options->copies = 3;
-    Tools::CPrintPreviewDlg dialog(Source::Sheet(SheetAt(1)), *options);
+    Tools::CPrintPreviewDlg dialog(PrintSource::Sheet(SheetAt(1)), *options);
     bool shown = false;
     windows.modalScript = [&](dialog_test::CScriptedWindow&) {
         shown = true;
@@ -109,7 +109,7 @@ TEST_F(PrintDialogsFixture, ThePreviewWindowsBarPrintsTheSourceOnItsOwnTab)
         auto* tab = dynamic_cast<Spreadsheet::Vba::Controls::UserForm*>(ribbon.Item(0).Get());
         ASSERT_NE(tab, nullptr);
         EXPECT_EQ(tab->Caption(), u"Print");
-        EXPECT_EQ(TabOf(bar.Model(u"Btn.Print"), ribbon), ribbon.Item(0).Get());
+        EXPECT_EQ(RibbonTabOf(bar.Model(u"Btn.Print"), ribbon), ribbon.Item(0).Get());
 
         // The preview shows the source's sheet with the request's options.
         ASSERT_NE(bar.Preview(), nullptr);
