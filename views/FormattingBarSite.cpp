@@ -844,7 +844,7 @@ bool CSite::ScreenPointBelow(VirtualControls::CControl* view, std::int32_t heigh
     at.y -= height;
     Utils::ToPixels(at);
     const Platform::IntPoint point = window->ClientToScreen({at.x, at.y});
-    screen = CPoint(point.x, point.y);
+    screen = CPoint{point.x, point.y};
     return true;
 }
 
