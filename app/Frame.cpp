@@ -5,6 +5,8 @@
 #include "app/Window.h"
 #include "tools/DialogWindow.h"
 #include "tools/FindDialog.h"
+#include "tools/ToolWindowCalcInspector.h"
+#include "tools/ToolWindowCondFmtExplorer.h"
 
 #include "controls/ControlVba.h"
 #include "foundation/Assert.h"

@@ -40,9 +40,13 @@ class PrintPreview;
 } // namespace Vba
 } // namespace Spreadsheet
 
-namespace Tools::Impl {
+namespace Tools {
+class CCalcInspector;
+class CConditionalFormattingExplorer;
+namespace Impl {
 class CFindAndReplace;
 }
+} // namespace Tools
 
 namespace Quillan {
 
@@ -124,6 +128,12 @@ public:
     // modal Go To for the attached window.
     void ShowFindReplace(bool replacePage);
     void ShowGoTo();
+    // The conditional-formatting explorer for the attached window's book.
+    void ShowCondFmtExplorer();
+    Tools::CConditionalFormattingExplorer* CondFmtExplorer() const { return m_condFmtExplorer.get(); }
+    // The calculation inspector for a cell of the book.
+    void ShowCalcInspector(Spreadsheet::Book* book, const _st_ref& cell);
+    Tools::CCalcInspector* CalcInspector() const { return m_calcInspector.get(); }
     Tools::Impl::CFindAndReplace* FindAndReplace() const { return m_findReplace.get(); }
     // F5, Ctrl+F and Ctrl+H; whether the key was one of them.
     bool OnToolKey(unsigned key);
@@ -167,6 +177,8 @@ private:
     PrintLib::PrintBar::CSite m_printBar;
     Spreadsheet::Book* m_siteBook = nullptr;
     std::unique_ptr<Tools::Impl::CFindAndReplace> m_findReplace;
+    std::unique_ptr<Tools::CConditionalFormattingExplorer> m_condFmtExplorer;
+    std::unique_ptr<Tools::CCalcInspector> m_calcInspector;
     // Declared last: gone before the controls and models it points at.
     FormulaEditor::CFormulaBarSite m_barSite;
 };

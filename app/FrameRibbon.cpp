@@ -24,6 +24,7 @@
 #include "platform/SystemColors.h"
 #include "print/PreviewControl.h"
 #include "ribbon/Factory.h"
+#include "workbook/extractors/Selection.h"
 #include "ribbon/FrameParts.h"
 #include "tools/PrintPreviewSheets.h"
 
@@ -173,9 +174,14 @@ void CFrame::OnControlCommand(const std::u16string& name)
             ShowFindReplace(false);
     } else if (is(u"RB.GoTo")) {
         ShowGoTo();
+    } else if (is(u"RB.CondFmt")) {
+        ShowCondFmtExplorer();
+    } else if (is(u"RB.EvaluateFormula")) {
+        // The active cell of the window's worksheet.
+        const _st_ref active = m_window ? SpreadsheetExtractors::ActiveCellOfWindow(*m_window) : _st_ref();
+        if (book && active.IsArea() && active.range.IsValid())
+            ShowCalcInspector(book, _st_ref(active.sheet, active.range.first.row, active.range.first.column));
     }
-    // "RB.EvaluateFormula" and "RB.CondFmt" open tool windows that come
-    // with those tools.
 }
 
 void CFrame::ShowPrintPreview(bool on)

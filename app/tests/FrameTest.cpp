@@ -26,6 +26,8 @@
 #include "print/PreviewControl.h"
 #include "views/FormulaEditorView.h"
 #include "tools/FindDialog.h"
+#include "tools/ToolWindowCalcInspector.h"
+#include "tools/ToolWindowCondFmtExplorer.h"
 #include "tools/tests/DialogTestSupport.h"
 #include "workbook/extractors/Selection.h"
 
@@ -465,6 +467,21 @@ TEST_F(FrameFixture, F5AndCtrlFAndCtrlHOpenTheirDialogs)
     EXPECT_EQ(windows.made.size(), 2u);
     // Closed while its stand-in window is still there.
     windows.made[1]->Close();
+
+    frame->OnControlCommand(u"RB.CondFmt");
+    ASSERT_NE(frame->CondFmtExplorer(), nullptr);
+    ASSERT_NE(frame->CondFmtExplorer()->Dialog(), nullptr);
+    EXPECT_EQ(frame->CondFmtExplorer()->Dialog()->GetBook(), book);
+    ASSERT_EQ(windows.made.size(), 3u);
+    EXPECT_EQ(windows.made[2]->Title(), u"Conditional Formatting");
+    windows.made[2]->Close();
+
+    frame->OnControlCommand(u"RB.EvaluateFormula");
+    ASSERT_NE(frame->CalcInspector(), nullptr);
+    ASSERT_EQ(windows.made.size(), 4u);
+    EXPECT_EQ(windows.made[3]->Title(), u"Evaluate Formula");
+    EXPECT_EQ(frame->CalcInspector()->Dialog()->Cell().range, _st_range::FromText("B2"));
+    windows.made[3]->Close();
 }
 
 TEST_F(FrameFixture, CtrlFWithoutABookOpensNothing)
