@@ -7,6 +7,7 @@
 #include "app/OpenPackedBook.h"
 #include "app/StartUp.h"
 #include "app/VbaErrorDialog.h"
+#include "tools/PrintPreviewDialog.h"
 
 #include "foundation/CharCase.h"
 #include "foundation/FilePaths.h"
@@ -94,7 +95,7 @@ std::u16string ConvertFileFilter(const std::u16string& filter)
 
 CApplication::CApplication()
     : now([] { return Utils::CurrentSerialDate(true); }), startTimer(Platform::StartTimeout),
-      stopTimer(Platform::StopTimeout)
+      stopTimer(Platform::StopTimeout), sleep([](unsigned ms) { usleep(static_cast<useconds_t>(ms) * 1000); })
 {
     SetFactory(Spreadsheet::SharedPtr<Spreadsheet::Factory>::Adopt(new CFactory));
     WinLib::InstallComBridge();
@@ -240,6 +241,13 @@ void CApplication::Run(const std::u16string& procedure, const std::vector<_st_va
     }
     if (restoreScreenUpdating)
         SetScreenUpdating(true);
+}
+
+void CApplication::PrintOut(const Spreadsheet::Print::Source::Item& source,
+                            const Spreadsheet::Print::Options& options)
+{
+    Tools::CPrintPreviewDlg dialog(source, options);
+    dialog.DoModal();
 }
 
 void CApplication::ReportError(const Spreadsheet::Vba::Error& error)

@@ -4,15 +4,23 @@
 // and the workbook engine runs the books' VBA.
 
 #include "model/Application.h"
+#include "vba/VbObject.h"
 
 #include <functional>
 
 namespace Quillan {
 
-class CApplication : public Spreadsheet::Application {
+class CApplication : public Spreadsheet::Application, public VBE::CVbObject {
 public:
     CApplication();
     ~CApplication() override;
+
+    // Also the VBA Application object.
+    const void* Cast(unsigned typeId) const override;
+    void* Cast(unsigned typeId) override;
+    bool Invoke(const std::u16string& name, const VBE::CArguments& arguments, _st_variant& result) override;
+    bool GetProperty(const std::u16string& name, _st_variant& result) override;
+    bool SetProperty(const std::u16string& name, const _st_variant& value) override;
 
     // Handles the events waiting, with the screen updating meanwhile.
     void DoEvents() override;
@@ -41,6 +49,9 @@ public:
     void Run(const std::u16string& procedure, const std::vector<_st_variant>& arguments,
              bool restoreScreenUpdating) override;
     void ReportError(const Spreadsheet::Vba::Error& error) override;
+    // Every print request opens the print preview over the main window,
+    // modal; printing starts from its print bar.
+    void PrintOut(const Spreadsheet::Print::Source::Item& source, const Spreadsheet::Print::Options& options) override;
     void ExecuteCommand(const std::u16string& command) override;
 
     // The shell's own commands: "About", "OpenData", "SaveData",
@@ -52,6 +63,9 @@ public:
     std::function<double()> now;
     std::function<unsigned(unsigned ms, std::function<void()> callback)> startTimer;
     std::function<void(unsigned id)> stopTimer;
+    // How Wait sleeps (milliseconds): the system's by default; tests move
+    // their virtual clock instead.
+    std::function<void(unsigned ms)> sleep;
     // Shows the error report; by default the modal error dialog.
     std::function<void(const Spreadsheet::Vba::Error&)> showErrorReport;
 

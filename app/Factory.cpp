@@ -1,6 +1,7 @@
 #include "app/Factory.h"
 #include "app/OleObject.h"
 
+#include "app/Form.h"
 #include "app/Frame.h"
 #include "app/Theme.h"
 #include "app/Window.h"
@@ -8,6 +9,10 @@
 #include "model/Book.h"
 #include "model/MenuControl.h"
 #include "model/TableFilterButton.h"
+#include "model/vba/Clonable.h"
+#include "vba/objects/FormControlLists.h"
+#include "vba/objects/UserForm.h"
+#include "views/CellLinks.h"
 
 namespace Quillan {
 
@@ -49,5 +54,24 @@ Spreadsheet::Shapes::Shape* CFactory::CreateShape(std::int32_t kind)
 Spreadsheet::Theme::Theme* CFactory::CreateTheme() { return new WinLib::CTheme; }
 
 Spreadsheet::OleObject* CFactory::CreateOleObject() { return new WinLib::COleObject; }
+
+Spreadsheet::Vba::Form* CFactory::CreateForm()
+{
+    return new Spreadsheet::Vba::Clonable<WinLib::CForm<VBE::CForm<Spreadsheet::Vba::Form>>>;
+}
+
+Spreadsheet::Vba::Control* CFactory::CreateControl(std::int32_t kind)
+{
+    namespace VC = Spreadsheet::Vba::Controls;
+    using SpreadsheetControls::CControlSource;
+    using SpreadsheetControls::CFormControlLink;
+    using SpreadsheetControls::CRowSource;
+    using Spreadsheet::Vba::Clonable;
+    if (kind == 24)
+        return new Clonable<VBE::CList<CControlSource<CRowSource<CFormControlLink<VC::List>>>>>;
+    if (kind == 25)
+        return new Clonable<VBE::CComboBox<CControlSource<CRowSource<CFormControlLink<VC::ComboBox>>>>>;
+    return ChartLib::CFactory<SpreadsheetControls::CFactory<VBE::CFactory>>::CreateControl(kind);
+}
 
 } // namespace Quillan

@@ -3,7 +3,8 @@
 // application's workbook window with its main frame, the command-bar
 // controls the program has (commands, popups, separators), and the table
 // filter button. Charts come with their logic layers, which read their
-// series from cells; the sheet's form controls follow their linked cells.
+// series from cells; the form controls of sheets and of user forms follow
+// their linked cells.
 
 #include "charts/ChartFactory.h"
 #include "views/CellLinkFactory.h"
@@ -28,6 +29,10 @@ public:
     Spreadsheet::Theme::Theme* CreateTheme() override;
     // Embedded documents the desktop opens (WinLib::COleObject).
     Spreadsheet::OleObject* CreateOleObject() override;
+    // User forms with their windows; their list and combo boxes fill from
+    // their RowSource range and follow their ControlSource cell.
+    Spreadsheet::Vba::Form* CreateForm() override;
+    Spreadsheet::Vba::Control* CreateControl(std::int32_t kind) override;
 };
 
 } // namespace Quillan

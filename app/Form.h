@@ -58,14 +58,14 @@ public:
 
     // Shows the form: modeless over the main window (again when it is
     // there), or modal. 0.
-    int Show(bool modal)
+    int Show(bool modal) override
     {
         if constexpr (requires(Base& base) { base.Show(modal); })
             Base::Show(modal);
         return ShowWindow(modal);
     }
     // Ends the dialog with 1 (a modeless one is hidden); true on success.
-    bool Hide()
+    bool Hide() override
     {
         if constexpr (requires(Base& base) { base.Hide(); })
             Base::Hide();

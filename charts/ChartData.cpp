@@ -125,18 +125,6 @@ const C::Area* AreaOfGroup(const C::Chart& group)
 
 bool IsNumeric(const _st_variant& value) { return value.IsNumber(); }
 
-// Widens the axis to the bounds unless the user fixed that end.
-void ExtendAxis(C::Axis* axis, double low, double high)
-{
-    auto* dynamic = Spreadsheet::Cast::To<C::AxisDynamic>(axis);
-    if (!dynamic)
-        return;
-    if (!(dynamic->Flags() & 0x01) && (!dynamic->HasMinimum() || dynamic->Minimum() > low))
-        dynamic->SetMinimum(low);
-    if (!(dynamic->Flags() & 0x02) && (!dynamic->HasMaximum() || dynamic->Maximum() < high))
-        dynamic->SetMaximum(high);
-}
-
 void CategoryAxisRange(C::Chart2D& group, const C::Data2D& data)
 {
     auto* axis = Spreadsheet::Cast::To<C::AxisDynamic>(group.CategoryAxis());
@@ -166,71 +154,13 @@ void CategoryAxisRange(C::Chart2D& group, const C::Data2D& data)
         axis->SetMaximum(high);
 }
 
-void StandardRange(C::Chart2D& group, const C::Data2D& data)
-{
-    bool any = false;
-    double low = 0.0;
-    double high = 0.0;
-    for (unsigned c = 0; c < data.Categories().Count(); ++c)
-        for (const _st_variant& value : data.CategoryAt(c)) {
-            if (!IsNumeric(value))
-                continue;
-            const double number = ChartNumber(value);
-            low = any ? std::min(low, number) : number;
-            high = any ? std::max(high, number) : number;
-            any = true;
-        }
-    if (any)
-        ExtendAxis(group.ValueAxis(), low, high);
-}
+// The group's value axis when it is one: a date or category axis in its
+// place gets no automatic value range.
+C::AxisVal* ValueAxisOf(C::Chart2D& group) { return Spreadsheet::Cast::To<C::AxisVal>(group.ValueAxis()); }
 
-void StackedRange(C::Chart2D& group, const C::Data2D& data)
-{
-    std::vector<double> maxima;
-    std::vector<bool> seen;
-    bool any = false;
-    double low = 0.0;
-    for (unsigned c = 0; c < data.Categories().Count(); ++c) {
-        const C::Category2D& row = data.CategoryAt(c);
-        for (unsigned i = 0; i < row.Count(); ++i) {
-            if (!IsNumeric(row.Item(i)))
-                continue;
-            const double number = ChartNumber(row.Item(i));
-            if (maxima.size() <= i) {
-                maxima.resize(i + 1, 0.0);
-                seen.resize(i + 1, false);
-            }
-            maxima[i] = seen[i] ? std::max(maxima[i], number) : number;
-            seen[i] = true;
-            low = any ? std::min(low, number) : number;
-            any = true;
-        }
-    }
-    if (!any)
-        return;
-    double high = 0.0;
-    for (double maximum : maxima)
-        high += maximum;
-    ExtendAxis(group.ValueAxis(), low, high);
-}
-
-void PercentStackedRange(C::Chart2D& group, const C::Data2D& data)
-{
-    double low = 1.0;
-    for (unsigned c = 0; c < data.Categories().Count(); ++c) {
-        const C::Category2D& row = data.CategoryAt(c);
-        if (row.Count() <= 1)
-            continue;
-        double total = 0.0;
-        for (const _st_variant& value : row)
-            if (IsNumeric(value))
-                total += ChartNumber(value);
-        if (total == 0.0 || !std::isfinite(total))
-            continue;
-        low = std::min(low, ChartNumber(row.Item(0)) / total);
-    }
-    ExtendAxis(group.ValueAxis(), low, 1.0);
-}
+// The scaling (or the file's flags for it) gives that end of the axis.
+bool GivenMinimum(const C::AxisVal& axis) { return axis.Scaling().Min().has_value() || (axis.Flags() & 0x01); }
+bool GivenMaximum(const C::AxisVal& axis) { return axis.Scaling().Max().has_value() || (axis.Flags() & 0x02); }
 
 } // namespace
 
@@ -335,11 +265,108 @@ void RebuildGroupData(C::Chart2D& group)
     // An unknown grouping from a file is drawn as standard: failing here
     // would fail every recalculation of the book.
     switch (group.grouping) {
-    case 1: StackedRange(group, *data); break;
-    case 2: PercentStackedRange(group, *data); break;
-    default: StandardRange(group, *data); break;
+    case 1: RangeStacked(group, *data); break;
+    case 2: RangePercentStacked(group, *data); break;
+    default: RangeStandard(group, *data); break;
     }
     group.SetData(std::move(data));
+}
+
+void ExtendMaximum(C::AxisVal& axis, double value)
+{
+    if (GivenMaximum(axis) || (axis.HasMaximum() && !(value > axis.Maximum())))
+        return;
+    axis.SetMaximum(value);
+}
+
+void ExtendMinimum(C::AxisVal& axis, double value)
+{
+    if (GivenMinimum(axis) || (axis.HasMinimum() && !(value < axis.Minimum())))
+        return;
+    axis.SetMinimum(value);
+}
+
+void RangeStandard(C::Chart2D& group, const C::Data2D& data)
+{
+    C::AxisVal* axis = ValueAxisOf(group);
+    if (!axis)
+        return;
+    bool any = false;
+    double low = 0.0;
+    double high = 0.0;
+    for (unsigned c = 0; c < data.Categories().Count(); ++c)
+        for (const _st_variant& value : data.CategoryAt(c)) {
+            if (!IsNumeric(value))
+                continue;
+            const double number = value.ToDouble();
+            if (!any) {
+                low = high = number;
+                any = true;
+            } else if (number < low) {
+                low = number;
+            } else if (number > high) {
+                high = number;
+            }
+        }
+    ExtendMinimum(*axis, low);
+    ExtendMaximum(*axis, high);
+}
+
+void RangeStacked(C::Chart2D& group, const C::Data2D& data)
+{
+    C::AxisVal* axis = ValueAxisOf(group);
+    if (!axis)
+        return;
+    // The sum of each series' largest value: the axis has room for any
+    // stack of them, not only the stacks the data holds.
+    std::vector<double> maxima;
+    bool any = false;
+    double low = 0.0;
+    for (unsigned c = 0; c < data.Categories().Count(); ++c) {
+        const C::Category2D& row = data.CategoryAt(c);
+        for (unsigned j = 0; j < row.Count(); ++j) {
+            if (!IsNumeric(row.Item(j)))
+                continue;
+            const double number = row.Item(j).ToDouble();
+            if (maxima.size() < j + 1) {
+                maxima.resize(j + 1, 0.0);
+                maxima[j] = number;
+            } else if (number > maxima[j]) {
+                maxima[j] = number;
+            }
+            low = any ? std::min(low, number) : number;
+            any = true;
+        }
+    }
+    double high = 0.0;
+    for (double maximum : maxima)
+        high += maximum;
+    ExtendMinimum(*axis, low);
+    ExtendMaximum(*axis, high);
+}
+
+void RangePercentStacked(C::Chart2D& group, const C::Data2D& data)
+{
+    C::AxisVal* axis = ValueAxisOf(group);
+    if (!axis)
+        return;
+    double low = 1.0;
+    for (unsigned c = 0; c < data.Categories().Count(); ++c) {
+        const C::Category2D& row = data.CategoryAt(c);
+        if (row.Count() < 2)
+            continue;
+        double total = 0.0;
+        for (const _st_variant& value : row)
+            if (IsNumeric(value))
+                total += value.ToDouble();
+        if (total == 0.0)
+            continue;
+        const double ratio = row.Item(0).ToDouble() / total;
+        if (ratio < low)
+            low = ratio;
+    }
+    ExtendMinimum(*axis, low);
+    ExtendMaximum(*axis, 1.0);
 }
 
 double SnapDate(double serial, std::int32_t majorUnitType)
@@ -353,30 +380,36 @@ double SnapDate(double serial, std::int32_t majorUnitType)
     return Utils::DateToSerial(majorUnitType == 2 ? month : 1, year, 1);
 }
 
-bool AreaRefersTo(const C::Area& area, std::uint16_t sheet, const _st_range& range)
+bool RefersTo(const C::DataSet* data, const _st_ref& reference)
 {
-    auto* book = const_cast<Spreadsheet::Book*>(area.GetBook());
-    if (!book)
+    C::DataSetRef* list = AsReference(const_cast<C::DataSet*>(data));
+    if (!list)
         return false;
+    for (const _st_ref& read : list->References())
+        if (read.Overlaps(reference))
+            return true;
+    return false;
+}
+
+bool PlotRefersTo(const C::Area& area, const _st_ref& reference)
+{
+    bool hit = false;
     for (const Spreadsheet::SharedPtr<C::Chart>& group : area.GetPlot()) {
         if (!group)
             continue;
-        for (const Spreadsheet::SharedPtr<C::Serie>& serie : group->GetSeries()) {
-            if (!serie)
-                continue;
-            for (const C::DataSet* data : {serie->Categories().Get(), serie->Values().Get()}) {
-                auto* reference = AsReference(const_cast<C::DataSet*>(data));
-                if (!reference)
-                    continue;
-                for (const _st_ref& ref : reference->References()) {
-                    const std::optional<_st_ref> read = AreaOf(*book, ref);
-                    if (read && read->sheet == sheet && read->range.Intersects(range))
-                        return true;
-                }
+        for (const Spreadsheet::SharedPtr<C::Serie>& serie : group->GetSeries())
+            if (serie) {
+                hit = RefersTo(serie->Categories().Get(), reference) || hit;
+                hit = RefersTo(serie->Values().Get(), reference) || hit;
             }
-        }
     }
-    return false;
+    return hit;
+}
+
+bool RebuildsOnCellChanges(const C::Area& area)
+{
+    auto* book = const_cast<Spreadsheet::Book*>(area.GetBook());
+    return book && book->GetCalculationProperties().Calculation() == Spreadsheet::CalculationProperties::Automatic;
 }
 
 } // namespace ChartLib

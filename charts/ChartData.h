@@ -5,6 +5,7 @@
 // call these.
 
 #include "foundation/CellRange.h"
+#include "foundation/CellReference.h"
 #include "foundation/Variant.h"
 
 #include <cstdint>
@@ -15,6 +16,8 @@ class Sheet;
 namespace Charts {
 class Area;
 class AxisDynamic;
+class AxisVal;
+class Data2D;
 class Chart;
 class Chart2D;
 class DataSet;
@@ -58,12 +61,27 @@ _st_variant PointValue(const Spreadsheet::Charts::Serie& serie, unsigned d);
 // table replaces the group's.
 void RebuildGroupData(Spreadsheet::Charts::Chart2D& group);
 
+// The automatic value range of a group by its grouping: standard and
+// clustered span the values, stacked reaches the sum of each series'
+// largest value, percent stacked spans the smallest first-series share up
+// to 1. A group whose value axis is no value axis gets none.
+void RangeStandard(Spreadsheet::Charts::Chart2D& group, const Spreadsheet::Charts::Data2D& data);
+void RangeStacked(Spreadsheet::Charts::Chart2D& group, const Spreadsheet::Charts::Data2D& data);
+void RangePercentStacked(Spreadsheet::Charts::Chart2D& group, const Spreadsheet::Charts::Data2D& data);
+// Automatic bounds only widen, and an end the scaling gives is kept.
+void ExtendMaximum(Spreadsheet::Charts::AxisVal& axis, double value);
+void ExtendMinimum(Spreadsheet::Charts::AxisVal& axis, double value);
+
 // The value snapped to the first day of its month (major unit type 2) or
 // year (3); other types leave it.
 double SnapDate(double serial, std::int32_t majorUnitType);
 
-// Whether a data set of the area's groups reads a cell inside the range of
-// the sheet.
-bool AreaRefersTo(const Spreadsheet::Charts::Area& area, std::uint16_t sheet, const _st_range& range);
+// Whether one of the data set's references overlaps the reference: a set of
+// literal values, or one given by a defined name, overlaps no area.
+bool RefersTo(const Spreadsheet::Charts::DataSet* data, const _st_ref& reference);
+// Whether a series of the area's groups reads the reference.
+bool PlotRefersTo(const Spreadsheet::Charts::Area& area, const _st_ref& reference);
+// Changed cells rebuild a chart only while its book calculates automatically.
+bool RebuildsOnCellChanges(const Spreadsheet::Charts::Area& area);
 
 } // namespace ChartLib

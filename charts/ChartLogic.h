@@ -149,30 +149,26 @@ public:
         namespace Types = Spreadsheet::EventTypes;
         if (event.GetId() == Types::Book_RangeChanged) {
             const auto& changed = static_cast<const Spreadsheet::Events::Book::RangeChanged&>(event);
-            if (AnyRangeShown(changed.Lists()))
-                this->Rebuild();
+            for (const Spreadsheet::ChangedRanges& entry : changed.Lists())
+                OnRangesChanged(entry);
         } else if (event.GetId() == Types::Cell_ValueChanged) {
-            const auto* cell = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Cell>&>(event).Sender();
-            const Spreadsheet::Book* book = this->GetBook();
-            if (!cell || !book)
-                return;
-            if (const_cast<Spreadsheet::Book*>(book)->GetCalculationProperties().Calculation() !=
-                Spreadsheet::CalculationProperties::Automatic)
-                return;
-            const _st_address address = cell->Address();
-            if (AreaRefersTo(*this, address.sheet, _st_range(address.point)))
-                this->Rebuild();
+            if (const auto* cell = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Cell>&>(event).Sender())
+                OnCellChanged(cell->Address());
         }
     }
 
-private:
-    bool AnyRangeShown(const std::vector<Spreadsheet::ChangedRanges>& lists) const
+    // Rebuilds once when a series reads the cell.
+    virtual void OnCellChanged(const _st_address& address)
     {
-        for (const Spreadsheet::ChangedRanges& list : lists)
-            for (const _st_range& range : list.ranges)
-                if (range.IsValid() && AreaRefersTo(*this, list.sheet, range))
-                    return true;
-        return false;
+        if (RebuildsOnCellChanges(*this) && PlotRefersTo(*this, _st_ref(address)))
+            this->Rebuild();
+    }
+    // Rebuilds once for each range of the sheet's batch that a series reads.
+    virtual void OnRangesChanged(const Spreadsheet::ChangedRanges& entry)
+    {
+        for (const _st_range& range : entry.ranges)
+            if (range.IsValid() && RebuildsOnCellChanges(*this) && PlotRefersTo(*this, _st_ref(entry.sheet, range)))
+                this->Rebuild();
     }
 };
 

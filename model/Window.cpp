@@ -115,6 +115,7 @@ void Window::ActiveSheet(Sheet* sheet)
         FireEvent(Window_SheetActivate(this, EventTypes::Window_SheetDeactivate, old));
     }
     m_activeSheet = sheet;
+    m_selectedShape = nullptr;
     if (sheet) {
         // Hiding the active sheet must move the window on, whoever hides it.
         Subscribe(&sheet->Sender());

@@ -63,6 +63,10 @@ public:
     const _st_ref& Selection() const noexcept { return m_selection; }
     // Fires Window_SelectionChanged when the reference differs.
     void SetSelection(const _st_ref& reference);
+    // The shape selected on the active sheet from code, or null; set
+    // quietly, and dropped when another sheet becomes active.
+    Object* SelectedShape() const noexcept { return m_selectedShape.Get(); }
+    void SetSelectedShape(Object* shape) { m_selectedShape = SharedPtr<Object>(shape); }
 
     void SetDisplayHorizontalScrollBar(bool on);
     void SetDisplayWorkbookTabs(bool on);
@@ -105,6 +109,7 @@ private:
     WindowServices* m_book; // not counted: the book owns its windows
     std::vector<std::uint16_t> m_selected;
     _st_ref m_selection;
+    SharedPtr<Object> m_selectedShape;
     std::int32_t m_tabSplit = -1;
     std::int32_t m_state = StateNormal;
     std::map<std::uint16_t, SharedPtr<Spreadsheet::View>> m_views;

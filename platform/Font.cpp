@@ -91,6 +91,20 @@ PangoFontMap* CanvasFontMap()
     return font_detail::g_fontMap;
 }
 
+std::vector<std::u16string> FontFamilyNames()
+{
+    PangoFontFamily** families = nullptr;
+    int count = 0;
+    pango_font_map_list_families(CanvasFontMap(), &families, &count);
+    std::vector<std::u16string> names;
+    names.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        if (const char* name = pango_font_family_get_name(families[i]))
+            names.push_back(FromUtf8(name));
+    g_free(families);
+    return names;
+}
+
 namespace font_detail {
 
 bool UseConfiguration(FcConfig* config)

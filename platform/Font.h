@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Platform {
 
@@ -40,6 +41,10 @@ private:
     FontSpec m_spec;
     std::unique_ptr<Impl> m_impl;
 };
+
+// The family names of the fonts the canvases can use (Pango's font map over
+// fontconfig), as the font map lists them: unsorted, maybe repeated.
+std::vector<std::u16string> FontFamilyNames();
 
 // Loads the program's fontconfig file in place of the system's
 // configuration; call before the first text is drawn or measured. Answers

@@ -115,13 +115,17 @@ CSite::CSite() : openPrinterSettings([](const std::u16string& printer) { Platfor
         s.tooltip = tip;
         return s;
     };
-    auto button = [&](const char16_t* name, const char16_t* caption, const char16_t* tip, bool toggle) {
+    auto button = [&](const char16_t* name, const char16_t* caption, const char16_t* tip, bool toggle,
+                      std::uint32_t image, std::uint32_t imageDisabled = ::Utils::Invalid<std::uint32_t>) {
         CControlState s = make(name, K::ImageButton, caption, tip);
         s.toggle = toggle;
+        s.image = image;
+        s.imageDisabled = imageDisabled;
         Add(s);
     };
-    button(u"Btn.Print", u"Print", u"Print Document", false);
-    button(u"Btn.Printer", u"", u"Printer Settings ...", false);
+    // Icons are ids of the toolkit's image registry.
+    button(u"Btn.Print", u"Print", u"Print Document", false, 120);
+    button(u"Btn.Printer", u"", u"Printer Settings ...", false, 106);
     CControlState printers = make(u"Combo.Printer", K::ComboBox);
     printers.width = 2500;
     Add(printers);
@@ -145,21 +149,21 @@ CSite::CSite() : openPrinterSettings([](const std::u16string& printer) { Platfor
     Add(spin);
     Add(make(u"Lbl.SelectPages", K::Label, u"Pages:"));
     Add(make(kPageRange, K::TextBox));
-    button(u"Btn.Book", u"Print\nBook", u"Print all sheets in the workbook", true);
-    button(u"Btn.Sheet", u"Print\nActive Sheet", u"Print only active worksheet", true);
-    button(u"Btn.SelectedSheets", u"Select\nSheets ...", u"Select worksheets to be printed", true);
-    button(u"Btn.Portrait", u"Portrait", u"Use portrait orientation", true);
-    button(u"Btn.Landscape", u"Landscape", u"Use landscape orientation", true);
-    button(u"Btn.Prev", u"", u"", false);
+    button(u"Btn.Book", u"Print\nBook", u"Print all sheets in the workbook", true, 5);
+    button(u"Btn.Sheet", u"Print\nActive Sheet", u"Print only active worksheet", true, 139);
+    button(u"Btn.SelectedSheets", u"Select\nSheets ...", u"Select worksheets to be printed", true, 141);
+    button(u"Btn.Portrait", u"Portrait", u"Use portrait orientation", true, 117);
+    button(u"Btn.Landscape", u"Landscape", u"Use landscape orientation", true, 97);
+    button(u"Btn.Prev", u"", u"", false, 98, 26);
     Add(make(kPageBox, K::TextBox));
     Add(make(u"Lbl.Pages", K::Label, u"of"));
     CControlState count = make(kPageCount, K::TextBox);
     count.enabled = false; // locked
     Add(count);
-    button(u"Btn.Next", u"", u"", false);
-    button(u"Btn.FitToPage", u"Fit Sheet\non Page", u"Scale the printout, so if fits one page", true);
-    button(u"Btn.Margins", u"Show\nMargins", u"Display print margins", true);
-    button(u"Btn.ZoomToWindow", u"Zoom\nto window", u"Display print margins", true);
+    button(u"Btn.Next", u"", u"", false, 99, 27);
+    button(u"Btn.FitToPage", u"Fit Sheet\non Page", u"Scale the printout, so if fits one page", true, 71);
+    button(u"Btn.Margins", u"Show\nMargins", u"Display print margins", true, 142);
+    button(u"Btn.ZoomToWindow", u"Zoom\nto window", u"Display print margins", true, 125);
 }
 
 CSite::~CSite() = default;

@@ -48,6 +48,9 @@ struct CControlState {
     std::size_t selected = ::Utils::Invalid<std::size_t>;
     std::int32_t value = 0; // spin button
     std::int32_t width = 0; // 0: its own width
+    // Image buttons: the icons (image registry ids), enabled and disabled.
+    std::uint32_t image = ::Utils::Invalid<std::uint32_t>;
+    std::uint32_t imageDisabled = ::Utils::Invalid<std::uint32_t>;
 };
 
 struct CPaper {

@@ -78,6 +78,12 @@ void CSite::Setup(Spreadsheet::Vba::ControlContainer& tab)
         if (auto* button = dynamic_cast<pr::M::Button*>(model.Get())) {
             button->SetCaption(state.caption);
             button->SetToggle(state.toggle);
+            if (auto* image = dynamic_cast<pr::M::ImageButton*>(button)) {
+                if (state.image != ::Utils::Invalid<std::uint32_t>)
+                    image->SetImage(state.image);
+                if (state.imageDisabled != ::Utils::Invalid<std::uint32_t>)
+                    image->SetImageDisabled(state.imageDisabled);
+            }
         } else if (auto* label = dynamic_cast<pr::M::Label*>(model.Get())) {
             label->SetCaption(state.caption);
         } else if (auto* spin = dynamic_cast<pr::M::SpinButton*>(model.Get())) {

@@ -5,20 +5,39 @@
 #include "model/ShapeEvents.h"
 #include "model/ShapeList.h"
 #include "model/Sheet.h"
+#include "model/Application.h"
+#include "model/vba/VbaError.h"
 #include "workbook/VbaEngine.h"
 
 namespace Quillan {
 
 namespace shape_macros_detail {
 
+// An ActiveX control's procedures live in its sheet's module: that
+// module's procedure wins over one of the same name elsewhere. An assigned
+// macro that no module has is reported, as a typing error in it should be.
 void Run(const std::u16string& procedure, Spreadsheet::Shapes::Shape& shape)
 {
     Spreadsheet::Book* book = shape.GetBook();
     WbLib::IVbaEngine* engine = WbLib::VbaEngine();
-    if (procedure.empty() || !book || !engine)
+    if (procedure.empty() || !book || !engine || !engine->Enabled())
         return;
+    std::u16string name = procedure;
+    if (shape.ActiveX()) {
+        const Spreadsheet::Sheet* sheet = shape.Owner();
+        const std::u16string module = !sheet ? std::u16string() : sheet->CodeName().empty() ? sheet->Name()
+                                                                                             : sheet->CodeName();
+        if (!module.empty() && engine->HasProcedure(module + u"." + procedure, *book))
+            name = module + u"." + procedure;
+    } else if (!engine->HasProcedure(procedure, *book)) {
+        Spreadsheet::Vba::Error error;
+        error.message = u"Macro '" + procedure + u"' not found.";
+        error.number = 95;
+        Spreadsheet::Application::Instance().ReportError(error);
+        return;
+    }
     // The shape may be gone once the macro returns; nothing touches it after.
-    engine->RunMacro(procedure, *book);
+    engine->RunMacro(name, *book);
 }
 
 } // namespace shape_macros_detail

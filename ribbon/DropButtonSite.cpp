@@ -56,11 +56,11 @@ void CDropButtonSite::OnCommand(const std::u16string& tag)
     const std::u16string procedure = command->OnAction;
     _st_variant value(tag);
     static const std::u16string name = u"Tag";
-    VBE::CArguments arguments;
+    ::VBE::CArguments arguments;
     arguments.Add(&value, &name);
-    VBE::CCallContext context(book.Get());
+    ::VBE::CCallContext context(book.Get());
     _st_variant result;
-    VBE::CEngine::Instance().CallMacro(context, procedure, arguments, result);
+    ::VBE::CEngine::Instance().CallMacro(context, procedure, arguments, result);
 }
 
 Spreadsheet::SharedPtr<Spreadsheet::Menu::Popup> BuildDropMenu(Spreadsheet::Vba::Controls::DropImageButton& button)

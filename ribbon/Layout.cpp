@@ -261,12 +261,14 @@ void UpdateTabScrolling(V::ControlContainer& tab)
     bar->SetSmallChange(Spreadsheet::Defaults::LineWidth());
     bar->SetLargeChange(contentWidth > 0 ? static_cast<int>(static_cast<long long>(excess) * tabWidth / contentWidth)
                                          : 0);
-    if (!bar->Visible()) {
+    if (!bar->Visible())
         bar->SetWidth(tabWidth);
+    // Content that grows while the bar shows keeps the bar below it.
+    if (bar->Top() != -contentHeight)
         bar->SetTop(-contentHeight);
-        bar->SetVisible(true);
+    bar->SetVisible(true);
+    if (tab.Height() != contentHeight + bar->Height())
         tab.SetHeight(contentHeight + bar->Height());
-    }
 }
 
 void ScrollTab(V::ControlContainer& tab)

@@ -14,6 +14,7 @@
 #include "model/ModelEventTypes.h"
 #include "foundation/ObjectEvent.h"
 #include "model/Datasheet.h"
+#include "model/vba/ControlContainer.h"
 #include "model/vba/ListModel.h"
 
 #include <cstdint>
@@ -194,20 +195,12 @@ public:
         ParseRowSource();
         if (!cell_links_detail::RangeSheet(book, m_range))
             return;
-        Spreadsheet::Vba::Controls::Columns* columns = this->GetColumns();
-        Spreadsheet::Vba::Controls::ListItems* items = this->Rows();
-        if (!items)
-            return;
-        const _st_range& r = m_range.range;
-        const bool oneRow = r.first.row == r.last.row;
-        if (columns) {
-            const std::int64_t needed = oneRow ? 1 : ColumnCount();
+        if (Spreadsheet::Vba::Controls::Columns* columns = this->GetColumns()) {
+            const _st_range& r = m_range.range;
+            const std::int64_t needed = r.first.row == r.last.row ? 1 : ColumnCount();
             while (columns->Count() < needed)
                 columns->Insert(Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::Column>());
         }
-        const std::int64_t needed = oneRow ? ColumnCount() : RowCount();
-        while (items->Count() < needed)
-            items->Insert(Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::ListItem>());
         RefreshItems();
     }
 
@@ -225,6 +218,12 @@ public:
         if (!sheet || !items)
             return;
         const _st_variant selected = this->Value();
+        // Rows VBA removed since the list was filled come back: the range
+        // still has them.
+        const _st_range& span = m_range.range;
+        const std::int64_t rows = span.first.row == span.last.row ? ColumnCount() : RowCount();
+        while (items->Count() < rows)
+            items->Insert(Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::ListItem>());
         Spreadsheet::Vba::Controls::Columns* columns = this->GetColumns();
         const _st_range& r = m_range.range;
         const std::int64_t n = std::min<std::int64_t>(ColumnCount(), columns ? columns->Count() : 1);
@@ -263,22 +262,46 @@ public:
             items->Insert(item);
     }
 
+    // An opened book fills the list; each recalculation shows the range's
+    // new values.
+    void OnEventFired(const EventService::CEvent& event) override
+    {
+        T::OnEventFired(event);
+        namespace Types = Spreadsheet::EventTypes;
+        const EventService::EventId id = event.GetId();
+        if ((id != Types::Book_Open && id != Types::Book_Calculate) || this->RowSource().empty() || !this->Owner())
+            return;
+        if (id == Types::Book_Calculate)
+            RefreshItems();
+        else if (Spreadsheet::Book* book = this->GetBook())
+            SetupItems(*book);
+    }
+
 protected:
     void OnRowSourceChanged() override
     {
         T::OnRowSourceChanged();
         m_range = _st_ref();
+        ListenToBook();
         ReloadItems();
     }
     // Items a file or AddItem gave a list without a RowSource are kept.
     void OnOwnerAttached() override
     {
         T::OnOwnerAttached();
-        if (!this->RowSource().empty())
+        if (!this->RowSource().empty()) {
+            ListenToBook();
             ReloadItems();
+        }
     }
 
 private:
+    void ListenToBook()
+    {
+        if (this->Owner() && !this->RowSource().empty())
+            if (Spreadsheet::Book* book = this->GetBook())
+                this->Subscribe(book->BookSender());
+    }
     void ParseRowSource()
     {
         if (!m_range.IsValid())
@@ -296,6 +319,34 @@ private:
     }
 
     _st_ref m_range;
+};
+
+// Puts a user-form control (a Spreadsheet::Vba::Control) under the cell-link
+// layers: its container is its owner, its book resolves the reference
+// texts, and joining or leaving a container is what the layers hear.
+template <class T>
+class CFormControlLink : public T {
+public:
+    using T::T;
+
+    Spreadsheet::Vba::ControlContainer* Owner() const { return this->Parent(); }
+    _st_ref CellReference(const std::u16string& text) const { return this->ResolveReference(text); }
+
+protected:
+    virtual void OnOwnerAttached() {}
+    virtual void OnOwnerDetaching() {}
+    void OnAttached() override
+    {
+        T::OnAttached();
+        if (this->Parent())
+            OnOwnerAttached();
+    }
+    void OnDetaching() override
+    {
+        if (this->Parent())
+            OnOwnerDetaching();
+        T::OnDetaching();
+    }
 };
 
 } // namespace SpreadsheetControls

@@ -22,14 +22,22 @@ using dialog_test::CScriptedWindows;
 // The VBA form layer's four operations, recorded.
 class CRecordingForm : public Spreadsheet::Vba::Form {
 public:
-    void Show(bool modal) { log->push_back(modal ? "layer show modal" : "layer show"); }
-    void Hide() { log->push_back("layer hide"); }
-    bool QueryClose()
+    int Show(bool modal) override
+    {
+        log->push_back(modal ? "layer show modal" : "layer show");
+        return 0;
+    }
+    bool Hide() override
+    {
+        log->push_back("layer hide");
+        return true;
+    }
+    bool QueryClose() override
     {
         log->push_back("query close");
         return allowClose;
     }
-    void Activate() { log->push_back("activate"); }
+    void Activate() override { log->push_back("activate"); }
 
     std::vector<std::string>* log = nullptr;
     bool allowClose = true;

@@ -47,6 +47,15 @@ public:
     Control* Clone() const override;
     void OnControlAdded(Control* control) override;
 
+    // Filled by the VBA and window layers above the model. Show starts the
+    // form (0); Hide closes its window (true when it did); QueryClose is
+    // asked before the window closes (false keeps it open); Activate runs
+    // once the window is up.
+    virtual int Show(bool /*modal*/) { return 0; }
+    virtual bool Hide() { return false; }
+    virtual bool QueryClose() { return true; }
+    virtual void Activate() {}
+
     Vba::Project* Project() const { return m_project; }
     void SetProject(Vba::Project* project) { m_project = project; }
     const std::u16string& ClassName() const { return m_className; }

@@ -10,6 +10,7 @@
 #include "model/Datasheet.h"
 #include "model/ShapeList.h"
 #include "model/Sheets.h"
+#include "model/vba/VbaError.h"
 #include "foundation/Stream.h"
 #include "storage/xml/book/Storage.h"
 #include "vba/Engine.h"
@@ -38,6 +39,7 @@ public:
         messages.push_back(prompt);
         return 1;
     }
+    void ReportError(const Spreadsheet::Vba::Error& error) override { messages.push_back(error.message); }
     std::vector<std::u16string> messages;
 };
 
@@ -57,6 +59,8 @@ std::string MacroBookXml()
            "<Button id=\"1\" name=\"Greeter\" macro=\"Hello\">" + At(10, 10) + "</Button>"
            "<Button id=\"2\" name=\"Cmd\" activeX=\"1\" macro=\"NotThis\">" + At(10, 50) + "</Button>"
            "<Checkbox id=\"3\" name=\"Box\" macro=\"Toggled\" check=\"0\">" + At(10, 90) + "</Checkbox>"
+           "<Button id=\"4\" name=\"Btn\" activeX=\"1\">" + At(10, 130) + "</Button>"
+           "<Button id=\"5\" name=\"Typo\" macro=\"Nope\">" + At(10, 170) + "</Button>"
            "</Shapes></Datasheet></Sheets>"
            "<Project><Modules><CodeModule name=\"Module1\"><Code>"
            "Sub Hello(): MsgBox \"hi\": End Sub\n"
@@ -64,7 +68,10 @@ std::string MacroBookXml()
            "Sub NotThis(): MsgBox \"wrong\": End Sub\n"
            "Sub Toggled(): MsgBox \"box \" &amp; Sheet1Box(): End Sub\n"
            "Function Sheet1Box(): Sheet1Box = \"toggled\": End Function\n"
-           "</Code></CodeModule></Modules></Project></Book>";
+           "Sub Btn_Click(): MsgBox \"module\": End Sub\n"
+           "</Code></CodeModule><ObjectModule name=\"Sheet1\"><Code>"
+           "Sub Btn_Click(): MsgBox \"sheet\": End Sub\n"
+           "</Code></ObjectModule></Modules></Project></Book>";
 }
 
 class ShapeMacros : public ::testing::Test {
@@ -125,6 +132,17 @@ TEST_F(ShapeMacros, AClickedButtonRunsItsMacroAndAnActiveXButtonItsClickProcedur
     ASSERT_TRUE(Shape(1)->ActiveX());
     Shape(1)->Click();
     EXPECT_EQ(app->messages, (std::vector<std::u16string>{u"hi", u"cmd"}));
+}
+
+TEST_F(ShapeMacros, AnActiveXButtonRunsItsSheetsProcedureAndAMissingMacroIsReported)
+{
+    Show();
+    VBE::CEngine::Instance().eventsEnabled = false;
+    Shape(3)->Click();
+    EXPECT_EQ(app->messages, std::vector<std::u16string>{u"sheet"});
+    Shape(4)->Click();
+    EXPECT_EQ(app->messages, (std::vector<std::u16string>{u"sheet", u"Macro 'Nope' not found."}));
+    VBE::CEngine::Instance().eventsEnabled = true;
 }
 
 TEST_F(ShapeMacros, ACheckBoxTogglesThenRunsItsMacroOnce)

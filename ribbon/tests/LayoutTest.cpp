@@ -142,6 +142,10 @@ TEST_F(RibbonLayout, TabEqualisesHeightsAndScrollsWhenTooWide)
     EXPECT_EQ(bar->Top(), -600);
     EXPECT_EQ(bar->Width(), 3000);
     EXPECT_EQ(tab->Height(), 600 + bar->Height());
+    // Content that grows while the bar shows pushes the bar down.
+    second->SetHeight(900);
+    EXPECT_EQ(bar->Top(), -900);
+    EXPECT_EQ(tab->Height(), 900 + bar->Height());
 
     // Scrolling moves the first group left and the others with it.
     bar->SetScrollValue(500);
@@ -151,7 +155,7 @@ TEST_F(RibbonLayout, TabEqualisesHeightsAndScrollsWhenTooWide)
     // A wider tab fits again: the bar goes, the tab is its content's height.
     tab->SetWidth(20000);
     EXPECT_FALSE(bar->Visible());
-    EXPECT_EQ(tab->Height(), 600);
+    EXPECT_EQ(tab->Height(), 900);
     EXPECT_EQ(bar->Width(), 20000);
 }
 

@@ -197,8 +197,14 @@ void XlsxDataPoint(CXlsmStgLoader& loader, const CElement& element, C::Serie& se
     if (index < 0 || index > Load::Charts::kMaxDataPointIndex)
         return;
     const auto slot = static_cast<unsigned>(index);
-    if (slot < points.Count())
+    if (slot < points.Count()) {
         points.RemoveAt(slot);
+    } else {
+        const size_t growth = slot + size_t{1} - points.Count();
+        if (growth > loader.chartPointSlots)
+            return;
+        loader.chartPointSlots -= growth;
+    }
     points.Insert(point, slot);
 }
 

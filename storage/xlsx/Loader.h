@@ -10,6 +10,7 @@
 #include "model/RichText.h"
 #include "platform/Zip.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -89,6 +90,10 @@ public:
     std::vector<DeferredFormula> deferred;
     // Groups of a drawing nested deeper than this keep no deeper members.
     unsigned maxGroupDepth = 64;
+    // The empty data-point slots that the chart parts of the book may still
+    // make: a point's index grows its series up to it, so without a budget a
+    // small part could ask for gigabytes of slots. Points past it are dropped.
+    size_t chartPointSlots = size_t{1} << 22;
 
 private:
     void Run();

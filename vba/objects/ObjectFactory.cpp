@@ -3,11 +3,14 @@
 #include "vba/objects/Book.h"
 #include "vba/objects/CommandBars.h"
 #include "vba/objects/ModuleObjects.h"
+#include "vba/objects/ShapeObject.h"
 #include "vba/objects/Sheet.h"
 #include "vba/objects/SortObject.h"
 #include "vba/objects/Window.h"
 
 #include "model/Chartsheet.h"
+#include "model/ControlShapes.h"
+#include "model/ShapeList.h"
 #include "workbook/Cell.h"
 #include "workbook/extractors/CustomIcons.h"
 #include "workbook/extractors/SortApply.h"
@@ -45,6 +48,27 @@ Spreadsheet::Chartsheet* CFactory::CreateChartsheet(Spreadsheet::BookServices* b
 Spreadsheet::SharedPtr<Spreadsheet::Window> CFactory::CreateWindow(Spreadsheet::WindowServices& book)
 {
     return Spreadsheet::MakeShared<CWindow<Spreadsheet::Window>>(&book);
+}
+
+Spreadsheet::Shapes::Shape* CFactory::CreateShape(std::int32_t kind)
+{
+    namespace S = Spreadsheet::Shapes;
+    switch (kind) {
+    case S::Unknown::KindCode: return new CShape<S::Unknown>;
+    case S::Button::KindCode: return new CShape<S::Button>;
+    case S::Checkbox::KindCode: return new CShape<S::Checkbox>;
+    case S::ComboBox::KindCode: return new Shapes::CComboBox<S::ComboBox>;
+    case S::Connector::KindCode: return new CShape<S::Connector>;
+    case S::Frame::KindCode: return new CShape<S::Frame>;
+    case S::Image::KindCode: return new CShape<S::Image>;
+    case S::ListControl::KindCode: return new CShape<S::ListControl>;
+    case S::Note::KindCode: return new CShape<S::Note>;
+    case S::RadioButton::KindCode: return new CShape<S::RadioButton>;
+    case S::Scroll::KindCode: return new CShape<S::Scroll>;
+    case S::Spin::KindCode: return new CShape<S::Spin>;
+    case S::Text::TextBoxKind: return new Shapes::CText<S::Text>;
+    default: return WbLib::CFactory::CreateShape(kind);
+    }
 }
 
 Spreadsheet::SharedPtr<Spreadsheet::Menu::Bars> CFactory::CreateBars()

@@ -22,6 +22,12 @@ public:
     Spreadsheet::Datasheet* CreateDatasheet(Spreadsheet::BookServices* book, std::uint32_t sheetNumber) override;
     Spreadsheet::Chartsheet* CreateChartsheet(Spreadsheet::BookServices* book, std::uint32_t sheetNumber) override;
     Spreadsheet::SharedPtr<Spreadsheet::Window> CreateWindow(Spreadsheet::WindowServices& book) override;
+    // The shapes VBA reaches come with their VBA layer; the data-selection
+    // drop-down, groups and other kinds as the model makes them.
+    Spreadsheet::Shapes::Shape* CreateShape(std::int32_t kind) override;
+    // User forms and their controls answer VBA and copy with their layers.
+    Spreadsheet::Vba::Control* CreateControl(std::int32_t kind) override;
+    Spreadsheet::Vba::Form* CreateForm() override;
     // Command bars and their commands, popups and separators answer VBA;
     // the image and push buttons have no VBA side.
     Spreadsheet::SharedPtr<Spreadsheet::Menu::Bars> CreateBars() override;

@@ -4,6 +4,7 @@
 #include "vba/objects/EngineObjects.h"
 #include "vba/objects/Range.h"
 #include "vba/objects/Sheets.h"
+#include "vba/objects/UserFormHost.h"
 #include "vba/objects/RangeReaders.h"
 #include "vba/objects/VbaGlobals.h"
 
@@ -12,8 +13,10 @@
 #include "workbook/VbaEngine.h"
 
 #include "foundation/CharCase.h"
+#include "model/Application.h"
 #include "model/Book.h"
 #include "model/Sheets.h"
+#include "model/Window.h"
 #include "vba/Nodes.h"
 #include "vba/Variables.h"
 
@@ -68,6 +71,8 @@ void CObjectHost::DeclareGlobals(CModuleImpl&, CVariableContainer& scope, Spread
 {
     DeclareEngineGlobals(scope);
     static const Spreadsheet::SharedPtr<CBooks> books = Spreadsheet::SharedPtr<CBooks>::Adopt(new CBooks);
+    if (Spreadsheet::Object* application = ApplicationObject(); application && scope.Find(u"APPLICATION") == InvalidIndex)
+        scope.Get(scope.Declare(u"APPLICATION", u"Object"))->value.SetObject(application, true);
     if (scope.Find(u"WORKBOOKS") == InvalidIndex)
         scope.Get(scope.Declare(u"WORKBOOKS", u"Object"))->value.SetObject(books.Get(), true);
     if (!book)
@@ -83,17 +88,31 @@ void CObjectHost::DeclareGlobals(CModuleImpl&, CVariableContainer& scope, Spread
             continue;
         scope.Get(scope.Declare(upper, u"Object"))->value.SetObject(sheet, true);
     }
+    DeclareUserForms(*book, scope);
+}
+
+void CObjectHost::DeclareModuleObjects(CModuleImpl& module, CVariableContainer& scope)
+{
+    DeclareUserFormObjects(module, scope);
 }
 
 Spreadsheet::SharedPtr<Spreadsheet::Object> CObjectHost::CreateObject(const std::u16string& className,
                                                                      Spreadsheet::Book* book)
 {
+    if (auto form = NewUserForm(book, className))
+        return form;
     return CreateEngineObject(className, book);
 }
 
 Spreadsheet::SharedPtr<Spreadsheet::Object> CObjectHost::MakeScreenUpdating()
 {
     return Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new CScreenUpdating);
+}
+
+Spreadsheet::Object* CObjectHost::ApplicationObject()
+{
+    Spreadsheet::Application* application = Spreadsheet::Application::Existing();
+    return application && Spreadsheet::Cast::To<CVbObject>(application) ? application : nullptr;
 }
 
 Spreadsheet::Object* CObjectHost::WorksheetFunction() { return &CWorksheetFunction::Instance(); }
@@ -111,5 +130,7 @@ void InstallObjectModel(CEngine& engine)
     WbLib::InstallRangeObjects(&ranges);
     InstallWorkbookEngine();
 }
+
+Spreadsheet::Object* CObjectHost::SelectedObject(Spreadsheet::Window& window) { return window.SelectedShape(); }
 
 } // namespace VBE

@@ -13,13 +13,20 @@ public:
     bool AreasOf(const _st_variant& value, Areas& areas) override;
     Spreadsheet::SharedPtr<Spreadsheet::Object> MakeSheets(Spreadsheet::Book& book,
                                                            const std::vector<Spreadsheet::Sheet*>& sheets) override;
-    // The engine's globals, ThisWorkbook, Workbooks, and every sheet of the
-    // book by its code name.
+    // The engine's globals, ThisWorkbook, Workbooks, every sheet of the
+    // book by its code name and every user form by its class name.
     void DeclareGlobals(CModuleImpl& module, CVariableContainer& scope, Spreadsheet::Book* book) override;
+    // In a form's module: Me and the form's controls by name.
+    void DeclareModuleObjects(CModuleImpl& module, CVariableContainer& scope) override;
+    // A user form's class name makes a new instance of the form.
     Spreadsheet::SharedPtr<Spreadsheet::Object> CreateObject(const std::u16string& className,
                                                              Spreadsheet::Book* book) override;
     Spreadsheet::SharedPtr<Spreadsheet::Object> MakeScreenUpdating() override;
+    // The registered application when it is a VBA object, else null.
+    Spreadsheet::Object* ApplicationObject() override;
     Spreadsheet::Object* WorksheetFunction() override;
+    // The shape that code selected in the window.
+    Spreadsheet::Object* SelectedObject(Spreadsheet::Window& window) override;
 };
 
 // The object model of the running program: the host on the engine, the

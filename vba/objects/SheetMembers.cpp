@@ -6,6 +6,8 @@
 #include "vba/objects/PageSetup.h"
 #include "vba/objects/Range.h"
 #include "vba/objects/RangeReaders.h"
+#include "vba/objects/ShapeCollections.h"
+#include "vba/objects/SheetProtection.h"
 
 #include "vba/Engine.h"
 #include "vba/ValueReaders.h"
@@ -219,7 +221,7 @@ bool InvokeSheetMember(Spreadsheet::Sheet& sheet, const std::u16string& name, co
                 book->GetSheets().Remove(&sheet);
         } else if (SheetMemberIs(name, u"PrintOut") || SheetMemberIs(name, u"PrintPreview")) {
             PrintSheet(sheet, arguments, SheetMemberIs(name, u"PrintPreview"));
-        } else {
+        } else if (!InvokeSheetProtection(sheet, name, arguments) && !InvokeSheetShapes(sheet, name, arguments, result)) {
             return false;
         }
     } catch (const Spreadsheet::Exception& refusal) {
@@ -240,13 +242,15 @@ bool GetSheetProperty(Spreadsheet::Sheet& sheet, const std::u16string& name, _st
     } else if (SheetMemberIs(name, u"Visible")) {
         result = static_cast<double>(sheet.Visibility());
     } else {
-        return false;
+        return GetSheetProtection(sheet, name, result) || GetSheetShape(sheet, name, result);
     }
     return true;
 }
 
 bool SetSheetProperty(Spreadsheet::Sheet& sheet, const std::u16string& name, const _st_variant& value)
 {
+    if (SetSheetProtection(sheet, name, value))
+        return true;
     if (SheetMemberIs(name, u"Visible")) {
         const _st_variant read = ResolveValue(&value, true);
         std::uint8_t requested = 0;

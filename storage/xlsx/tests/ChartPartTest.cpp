@@ -4,7 +4,10 @@
 
 #include "storage/xlsx/tests/XlsxTestSupport.h"
 
+#include "storage/xlsx/Loader.h"
 #include "storage/xlsx/PartXml.h"
+#include "storage/xml/book/Storage.h"
+#include "storage/xml/book/tests/XmlBookTestSupport.h"
 
 #include "foundation/Utf.h"
 #include "foundation/Variant.h"
@@ -19,6 +22,7 @@
 #include "model/ShapeList.h"
 #include "model/Sheet.h"
 #include "model/Sheets.h"
+#include "platform/DisplayInfo.h"
 
 #include <optional>
 #include <stdexcept>
@@ -30,6 +34,11 @@ namespace XlsxTest {
 namespace {
 
 namespace C = Spreadsheet::Charts;
+
+class XlsxChartDisplay120 : public Platform::IDisplayInfo {
+public:
+    Platform::ScreenDpi Dpi() const override { return {120, 120}; }
+};
 
 const std::string kChartRelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
@@ -381,6 +390,14 @@ TEST_F(XlsxCharts, MarkersLabelsAndPoints)
     ASSERT_NE(series.Item(2u)->Labels(), nullptr);
     EXPECT_EQ(series.Item(2u)->Labels()->range, u"Sheet1!$E$2");
     EXPECT_EQ(series.Item(2u)->Labels()->flags, 0u);
+
+    // Marker sizes and default axis lines follow the screen's resolution.
+    static const XlsxChartDisplay120 display;
+    Platform::SetDisplay(&display);
+    C::Area& wide = LoadArea(ChartSpace(BarPlot("<c:ser><c:marker><c:size val=\"7\"/></c:marker></c:ser>")));
+    Platform::SetDisplay(nullptr);
+    EXPECT_EQ(wide.GetPlot().Item(0u)->GetSeries().Item(0u)->GetMarker()->size, 58);
+    EXPECT_EQ(wide.GetPlot().ValueAxes().Item(0u)->ShapeStyle().GetLine()->width, 9);
 }
 
 TEST_F(XlsxCharts, AxesTakeUnitsScalingTicksFormatsAndDefaultLines)
@@ -464,6 +481,35 @@ TEST_F(XlsxCharts, PointIndexesPastTheBoundAreDropped)
     EXPECT_EQ(serie.Points().Item(65535u)->explosion, 1);
     ASSERT_NE(serie.Values(), nullptr);
     EXPECT_EQ(serie.Values()->PointCount(), 1u);
+}
+
+// Across the book, the empty slots that point indexes make stay within the
+// loader's budget: a small part cannot ask for gigabytes of them.
+TEST_F(XlsxCharts, PointSlotsStayWithinTheBooksBudget)
+{
+    std::string series;
+    for (int i = 0; i < 3; ++i)
+        series += "<c:ser><c:idx val=\"" + std::to_string(i) + "\"/><c:dPt><c:idx val=\"2\"/></c:dPt>"
+                  "<c:dPt><c:idx val=\"40000\"/></c:dPt><c:dPt><c:idx val=\"0\"/></c:dPt></c:ser>";
+    Entries entries = OneSheetBook("<sheetData/><drawing r:id=\"rIdD\"/>",
+                                   ChartTestRel("rIdD", "drawing", "../drawings/drawing1.xml"));
+    entries.push_back({"xl/drawings/drawing1.xml", kChartFrameDrawing});
+    entries.push_back({"xl/drawings/_rels/drawing1.xml.rels",
+                       RelsXml(ChartTestRel("rIdC", "chart", "../charts/chart1.xml"))});
+    entries.push_back({"xl/charts/chart1.xml", ChartSpace(PlotArea("<c:pieChart>" + series + "</c:pieChart>"))});
+    auto book = NewBook();
+    CXlsmStgLoader loader(*book);
+    loader.chartPointSlots = 80010;
+    loader.Load(MakePackage(entries), u"memory");
+    const C::Series& loaded = AreaOf(*book).GetPlot().Item(0u)->GetSeries();
+    ASSERT_EQ(loaded.Count(), 3u);
+    // Two series get their 40,001 slots; the third keeps its points at 2
+    // and 0 but not the one at 40,000, which no longer fits.
+    EXPECT_EQ(loaded.Item(0u)->Points().Count(), 40001u);
+    EXPECT_EQ(loaded.Item(1u)->Points().Count(), 40001u);
+    EXPECT_EQ(loaded.Item(2u)->Points().Count(), 3u);
+    EXPECT_NE(loaded.Item(2u)->Points().Item(0u), nullptr);
+    EXPECT_EQ(loader.chartPointSlots, 5u);
 }
 
 TEST_F(XlsxCharts, MissingMistypedAndDamagedChartParts)
@@ -558,6 +604,28 @@ TEST_F(XlsxCharts, TheChartSeedReachesEveryChartReader)
     ASSERT_NE(sheet, nullptr);
     ASSERT_NE(sheet->Chart(), nullptr);
     EXPECT_EQ(sheet->Chart()->GetPlot().Count(), 1u);
+
+    // Our save keeps the chart parts as they are.
+    ASSERT_EQ(Save(*book, PathOf("saved.xlsx")), u"");
+    auto source = ReadPackageEntries(ReadFile(Utils::DecodeUtf8(std::string(XLSX_FUZZ_CORPUS) + "/openpyxl-charts.xlsx")));
+    auto saved = ReadPackageEntries(ReadFile(PathOf("saved.xlsx")));
+    for (int n = 1; n <= 6; ++n) {
+        const std::string name = "xl/charts/chart" + std::to_string(n) + ".xml";
+        EXPECT_EQ(saved[name], source[name]) << name;
+    }
+    // The program's own format writes the charts as loaded (empty point
+    // slots and standard groupings among them) and reads them back.
+    XmlStorage::Register(*app);
+    const std::vector<uint8_t> xml = XmlStorage::CStorage::Write(*book, false);
+    auto again = NewBook();
+    XmlBookTest::CTextStream stream(std::string(xml.begin(), xml.end()));
+    ASSERT_TRUE(again->LoadFromStream(stream, u".xml", u"Packed")) << Xlsm::Xml::Narrow(messages->back());
+    Spreadsheet::ShapeList& reread = again->GetSheets().Item(uint32_t{0})->GetShapes();
+    ASSERT_EQ(reread.Count(), 5u);
+    const C::Chart& pie = *dynamic_cast<C::Area&>(*reread.Item(2u)).GetPlot().Item(0u);
+    ASSERT_EQ(pie.GetSeries().Count(), 2u);
+    EXPECT_EQ(pie.GetSeries().Item(0u)->Points().Count(), 3u);
+    EXPECT_EQ(pie.GetSeries().Item(0u)->Points().Item(2u)->explosion, 10);
 }
 
 } // namespace XlsxTest

@@ -1,6 +1,8 @@
 // Our small VBA programs over a small book, with their expected output: each
 // group folder holds book.xml (the cells of Sheet1) and <name>.bas /
-// <name>.out pairs, each program run on a freshly loaded book.
+// <name>.out pairs, each program run on a freshly loaded book. A group with
+// user forms adds forms.xml (the book's Forms element) and modules.xml (the
+// forms' module elements).
 
 #include "ObjectsFixture.h"
 
@@ -33,6 +35,9 @@ protected:
     {
         const std::filesystem::path folder = std::filesystem::path(BRINDLE_VBA_CORPUS) / group;
         const std::string cells = corpus_detail::ReadText(folder / "book.xml");
+        const bool hasForms = std::filesystem::exists(folder / "forms.xml");
+        const std::string forms = hasForms ? corpus_detail::ReadText(folder / "forms.xml") : std::string();
+        const std::string modules = hasForms ? corpus_detail::ReadText(folder / "modules.xml") : std::string();
         std::size_t programs = 0;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             if (entry.path().extension() != ".bas")
@@ -40,7 +45,9 @@ protected:
             ++programs;
             std::filesystem::path expected = entry.path();
             expected.replace_extension(".out");
-            Load(corpus_detail::ReadText(entry.path()), cells);
+            std::string xml = BookXml(corpus_detail::ReadText(entry.path()), cells, "", modules);
+            xml.insert(xml.find("<Modules>"), forms);
+            LoadXml(xml);
             VBE::CEngine::Instance().SetStepBudget(100000);
             EXPECT_EQ(Utils::ToUtf8(book->GetConsole().Text()), "") << entry.path().filename();
             EXPECT_EQ(Run("Main"), corpus_detail::ReadText(expected)) << entry.path().filename();
@@ -59,6 +66,11 @@ TEST_F(VbaObjectsCorpus, Events) { RunGroup("events"); }
 TEST_F(VbaObjectsCorpus, Names) { RunGroup("names"); }
 TEST_F(VbaObjectsCorpus, Collection) { RunGroup("collection"); }
 TEST_F(VbaObjectsCorpus, ErrObject) { RunGroup("errobject"); }
+TEST_F(VbaObjectsCorpus, Sort) { RunGroup("sort"); }
+TEST_F(VbaObjectsCorpus, Shapes) { RunGroup("shapes"); }
+TEST_F(VbaObjectsCorpus, Protection) { RunGroup("protection"); }
+TEST_F(VbaObjectsCorpus, Forms) { RunGroup("forms"); }
+TEST_F(VbaObjectsCorpus, Lists) { RunGroup("lists"); }
 TEST_F(VbaObjectsCorpus, Bars)
 {
     Spreadsheet::Menu::BuildClassicBar(app->GetCommandBars(), app->GetFactory());

@@ -1,0 +1,171 @@
+// User forms of a started program: shown from VBA in their dialog, clicked
+// and typed into through the form host, and list boxes bound to cells.
+
+#include "AppTestSupport.h"
+#include "tools/tests/DialogTestSupport.h"
+
+#include "app/Form.h"
+
+#include "foundation/Utf.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/BookEvents.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/ModelEventTypes.h"
+#include "model/Sheets.h"
+#include "model/vba/Form.h"
+#include "model/vba/OtherControls.h"
+#include "model/vba/Project.h"
+#include "vba/Engine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace AppTest;
+namespace V = Spreadsheet::Vba;
+namespace VC = Spreadsheet::Vba::Controls;
+
+std::string UserFormBook(const std::string& cells, const std::string& controls, const std::string& formCode,
+                         const std::string& code)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+           "<Book docID=\"app-forms-0001\" serial=\"5A\">"
+           "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /></Sheets></Contents>"
+           "<Sheets><Datasheet id=\"1\" name=\"Sheet1\" visibility=\"521061C061D563\"><Cells>" +
+           cells +
+           "</Cells></Datasheet></Sheets>"
+           "<Project><Forms><Form className=\"UserForm1\" caption=\"Order\" width=\"3000\" height=\"2000\" "
+           "showModal=\"0\" startupPosition=\"0\"><Controls>" +
+           controls +
+           "</Controls></Form></Forms><Modules><CodeModule name=\"Module1\"><Code>" + code +
+           "</Code></CodeModule><ObjectModule name=\"UserForm1\"><Code>" + formCode +
+           "</Code><Owner class=\"form\" name=\"UserForm1\" /></ObjectModule></Modules></Project></Book>";
+}
+
+class UserFormApp : public CStartedProgram {
+protected:
+    void StartBook(const std::string& xml)
+    {
+        ASSERT_TRUE(Start(MakeArchive({{"book.xml", xml}})));
+        book = Spreadsheet::Application::Instance().GetBooks().Item(0).Get();
+        ASSERT_EQ(Utf(book->GetConsole().Text()), "");
+    }
+    static std::string Utf(const std::u16string& text) { return Utils::ToUtf8(text); }
+    void Run(const char16_t* macro) { VBE::CEngine::Instance().RunMacro(macro, book); }
+    V::Form& Form() const { return *book->GetProject().Forms().Item(0); }
+    template <class T>
+    T& Control(const char16_t* name) const
+    {
+        for (unsigned i = 0; i < Form().Count(); ++i)
+            if (Form().Item(i)->Name() == name)
+                return dynamic_cast<T&>(*Form().Item(i));
+        throw std::runtime_error("no control");
+    }
+    Spreadsheet::Datasheet& Sheet() const
+    {
+        return dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(0u));
+    }
+    std::string Text(std::int32_t row, std::int32_t column) const
+    {
+        const Spreadsheet::Cell* cell = Sheet().FindCell(row, column);
+        return cell ? Utf(cell->Value().ToString()) : std::string();
+    }
+    void Put(std::int32_t row, std::int32_t column, const _st_variant& value)
+    {
+        Sheet().GetCell(row, column, true)->SetValue(value);
+    }
+
+    dialog_test::CScriptedWindows windows;
+    Spreadsheet::Book* book = nullptr;
+};
+
+TEST_F(UserFormApp, ClicksAndTypingThroughTheFormHostRunTheFormsProcedures)
+{
+    StartBook(UserFormBook(
+        "",
+        "<Button name=\"OK\" caption=\"OK\" left=\"0\" top=\"0\" width=\"1000\" height=\"400\" />"
+        "<TextBox name=\"TextBox1\" left=\"0\" top=\"-600\" width=\"2000\" height=\"300\" />",
+        "Sub UserForm_Initialize(): Sheet1.Range(\"A1\").Value = Sheet1.Range(\"A1\").Value + 1: End Sub\n"
+        "Sub OK_Click(): Sheet1.Range(\"A2\").Value = \"clicked \" &amp; TypeName(Me): End Sub\n"
+        "Sub TextBox1_Change(): Sheet1.Range(\"A3\").Value = TextBox1.Text: End Sub\n"
+        "Sub TextBox1_KeyPress(KeyAscii): If KeyAscii = 97 Then KeyAscii = 0\nEnd Sub\n",
+        "Sub Open1(): UserForm1.Show: End Sub\n"));
+    Run(u"Open1");
+    Run(u"Open1");
+    EXPECT_EQ(Text(0, 0), "1");
+    ASSERT_EQ(windows.made.size(), 1u);
+    Platform::HeadlessWindow& window = windows.made[0]->Headless();
+    window.LButtonDown({20, 10});
+    window.LButtonUp({20, 10});
+    EXPECT_EQ(Text(1, 0), "clicked Form");
+    window.LButtonDown({20, 65});
+    window.LButtonUp({20, 65});
+    for (char16_t c : std::u16string(u"abc"))
+        window.Char(c);
+    EXPECT_EQ(Control<VC::TextBox>(u"TextBox1").Text(), u"bc");
+    EXPECT_EQ(Text(2, 0), "bc");
+}
+
+TEST_F(UserFormApp, ListsFillFromTheirRangeAndFollowTheirCell)
+{
+    StartBook(UserFormBook(
+        "<c c=\"0\" r=\"0\" s=\"Name\" /><c c=\"1\" r=\"0\" s=\"Qty\" /><c c=\"2\" r=\"0\" s=\"x\" />"
+        "<c c=\"3\" r=\"0\" s=\"y\" />"
+        "<c c=\"0\" r=\"1\" s=\"a\" /><c c=\"1\" r=\"1\" v=\"1\" /><c c=\"0\" r=\"2\" s=\"b\" />"
+        "<c c=\"1\" r=\"2\" v=\"2\" /><c c=\"0\" r=\"3\" s=\"c\" /><c c=\"1\" r=\"3\" v=\"3\" />"
+        "<c c=\"0\" r=\"4\" s=\"d\" /><c c=\"3\" r=\"1\" s=\"c\" /><c c=\"3\" r=\"2\" s=\"b\" />",
+        "<ListBox name=\"List1\" rowSource=\"Sheet1!A2:B5\" controlSource=\"Sheet1!D2\" />"
+        "<ListBox name=\"List2\" rowSource=\"Sheet1!A1:D1\" />"
+        "<ComboBox name=\"Combo1\" rowSource=\"Sheet1!A2:A5\" controlSource=\"Sheet1!D3\" />",
+        "",
+        "Sub Formula(): Sheet1.Range(\"B5\").Formula = \"=B4*10\": End Sub\n"
+        "Sub Change(): Sheet1.Range(\"B4\").Value = 7: End Sub\n"
+        "Sub Shorter(): UserForm1.List1.RowSource = \"Sheet1!A2:B3\": End Sub\n"));
+    auto& list = Control<VC::List>(u"List1");
+    ASSERT_EQ(list.Rows()->Count(), 4u);
+    EXPECT_EQ(list.GetColumns()->Count(), 2u);
+    EXPECT_EQ(list.Rows()->Item(3)->Value(0).ToString(), u"d");
+    EXPECT_EQ(list.Rows()->Item(1)->Value(1).ToDouble(), 2.0);
+    EXPECT_EQ(list.GetColumns()->Item(1)->Caption(), u"Qty");
+    auto& across = Control<VC::List>(u"List2");
+    ASSERT_EQ(across.Rows()->Count(), 4u);
+    EXPECT_EQ(across.Rows()->Item(3)->Value(0).ToString(), u"y");
+    EXPECT_EQ(across.Rows()->Item(3)->ColumnCount(), 1u);
+
+    // The linked cell chose the row at opening; the combo took its cell too.
+    EXPECT_EQ(list.Rows()->ListIndex(), 2u);
+    EXPECT_EQ(Control<VC::ComboBox>(u"Combo1").Rows()->ListIndex(), 1u);
+    EXPECT_EQ(Control<VC::ComboBox>(u"Combo1").Text(), u"b");
+
+    // The cell moves the selection; the selection writes the cell once.
+    Put(1, 3, _st_variant(u"b"));
+    EXPECT_EQ(list.Rows()->ListIndex(), 1u);
+    struct CCellWrites : EventService::CReceiver {
+        void OnEventFired(const EventService::CEvent& event) override
+        {
+            writes += event.GetId() == Spreadsheet::EventTypes::Cell_ValueChanged;
+        }
+        int writes = 0;
+    } writes;
+    writes.Subscribe(book->BookSender());
+    list.Rows()->SetListIndex(0);
+    EXPECT_EQ(writes.writes, 1);
+    EXPECT_EQ(Text(1, 3), "a");
+    EXPECT_EQ(list.Rows()->ListIndex(), 0u);
+    writes.UnsubscribeAll();
+
+    // A recalculation shows the range's new values and keeps the selection.
+    Run(u"Formula");
+    list.Rows()->SetListIndex(3);
+    Run(u"Change");
+    EXPECT_EQ(list.Rows()->Item(3)->Value(1).ToDouble(), 70.0);
+    EXPECT_EQ(list.Rows()->ListIndex(), 3u);
+
+    // A shorter range from VBA refills the list.
+    Run(u"Shorter");
+    EXPECT_EQ(list.Rows()->Count(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// The automatic value ranges of chart groups by grouping, the bounds a date
+// axis keeps, and which cell changes rebuild a chart.
+
+#include "charts/tests/ChartTestSupport.h"
+
+#include "foundation/EventReceiver.h"
+#include "formula/SerialDate.h"
+#include "model/ChartAxis.h"
+#include "model/Names.h"
+
+namespace chart_test {
+
+namespace {
+
+class CAxisRanges : public CChartBookFixture {};
+
+class CAxisRebuildCounter : public EventService::CReceiver {
+public:
+    explicit CAxisRebuildCounter(C::Area& area) { Subscribe(&area.Sender()); }
+    void OnEventFired(const EventService::CEvent& event) override
+    {
+        if (event.GetId() == Spreadsheet::EventTypes::ChartArea_Changed)
+            ++count;
+    }
+    int count = 0;
+};
+
+} // namespace
+
+TEST_F(CAxisRanges, EachGroupingSpansItsOwnRange)
+{
+    Put("E1", 3.0);
+    Put("F1", -2.0);
+    Put("G1", 7.0);
+    Put("E3", _st_variant(std::u16string(u"a")));
+    Put("F3", _st_variant(std::u16string(u"b")));
+    Put("E5", 1.0);
+    Put("F5", 5.0);
+    Put("E6", 4.0);
+    Put("F6", 1.0);
+    Put("E7", 1.0);
+    Put("F7", 2.0);
+    Put("E8", 3.0);
+    Put("F8", 2.0);
+    struct Case {
+        const char* what;
+        std::int32_t grouping;
+        std::vector<std::u16string> series;
+        double low;
+        double high;
+    } cases[] = {
+        {"standard", -1, {u"Sheet1!E1:G1"}, -2.0, 7.0},
+        {"clustered, texts only", 0, {u"Sheet1!E3:F3"}, 0.0, 0.0},
+        // The sum of each series' largest value, not the largest stack (6).
+        {"stacked", 1, {u"Sheet1!E5:F5", u"Sheet1!E6:F6"}, 1.0, 9.0},
+        {"percent stacked", 2, {u"Sheet1!E7:F7", u"Sheet1!E8:F8"}, 0.25, 1.0},
+        // One series: every category holds one value and is left out.
+        {"percent stacked, one series", 2, {u"Sheet1!E7:F7"}, 1.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        C::Area& area = AddChart();
+        Group2D(area).grouping = c.grouping;
+        for (const std::u16string& values : c.series)
+            AddSerie(GroupOf(area), values);
+    }
+    book->Open();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const C::AxisDynamic& axis = ValueAxis(*areas[i]);
+        EXPECT_TRUE(axis.HasMinimum() && axis.HasMaximum()) << cases[i].what;
+        EXPECT_DOUBLE_EQ(axis.Minimum(), cases[i].low) << cases[i].what;
+        EXPECT_DOUBLE_EQ(axis.Maximum(), cases[i].high) << cases[i].what;
+    }
+}
+
+TEST_F(CAxisRanges, AGivenMaximumStaysAndGroupsOnOneAxisOnlyWiden)
+{
+    Put("A1", 3.0);
+    Put("B1", -2.0);
+    Put("C1", 7.0);
+    Put("A2", 10.0);
+    Put("A3", 4.0);
+    C::Area& given = AddChart();
+    ValueAxis(given).Scaling().SetMax(100.0);
+    AddSerie(GroupOf(given), u"Sheet1!A1:C1");
+
+    C::Area& shared = AddChart();
+    AddSerie(GroupOf(shared), u"Sheet1!A2");
+    auto second = SharedPtr<C::Chart>::Adopt(Factory().CreateChartBar());
+    shared.GetPlot().Insert(second);
+    second->SetCategoryAxis(1);
+    second->SetValueAxis(2);
+    AddSerie(*second, u"Sheet1!A3");
+    book->Open();
+
+    EXPECT_DOUBLE_EQ(ValueAxis(given).Maximum(), 100.0);
+    EXPECT_DOUBLE_EQ(ValueAxis(given).Minimum(), -2.0);
+    EXPECT_DOUBLE_EQ(ValueAxis(shared).Maximum(), 10.0);
+    EXPECT_DOUBLE_EQ(ValueAxis(shared).Minimum(), 4.0);
+}
+
+TEST_F(CAxisRanges, ADateAxisStoresTheStartOfItsMajorUnit)
+{
+    const double august15 = Utils::DateToSerial(8, 2023, 15);
+    struct Case {
+        std::int32_t unit;
+        double stored;
+    } cases[] = {{3, Utils::DateToSerial(1, 2023, 1)}, {2, Utils::DateToSerial(8, 2023, 1)}, {1, august15 + 0.5}};
+    for (const Case& c : cases) {
+        auto axis = SharedPtr<C::AxisDate>::Adopt(Factory().CreateAxisDate());
+        axis->SetMajorUnitType(c.unit);
+        axis->SetMaximum(august15 + 0.5);
+        axis->SetMinimum(august15 + 0.5);
+        EXPECT_DOUBLE_EQ(axis->Maximum(), c.stored) << c.unit;
+        EXPECT_DOUBLE_EQ(axis->Minimum(), c.stored) << c.unit;
+    }
+}
+
+TEST_F(CAxisRanges, EachChangedRangeASeriesReadsRebuildsOnceInAutomaticModeOnly)
+{
+    C::Area& area = AddChart();
+    AddSerie(GroupOf(area), u"Sheet1!A1:A9");
+    book->Open();
+    book->GetCalculationProperties().SetCalculation(Spreadsheet::CalculationProperties::Automatic);
+    CAxisRebuildCounter rebuilds(area);
+
+    // A batch of three separate changes inside the series, and one outside.
+    app->SetEnableEvents(false);
+    Put("A1", 1.0);
+    Put("A5", 5.0);
+    Put("A9", 9.0);
+    Put("K20", 1.0);
+    app->SetEnableEvents(true);
+    EXPECT_EQ(rebuilds.count, 3);
+
+    book->GetCalculationProperties().SetCalculation(Spreadsheet::CalculationProperties::Manual);
+    rebuilds.count = 0;
+    Put("A2", 2.0);
+    app->SetEnableEvents(false);
+    Put("A3", 3.0);
+    app->SetEnableEvents(true);
+    EXPECT_EQ(rebuilds.count, 0);
+}
+
+TEST_F(CAxisRanges, SeriesByNameOrLiteralValuesNeverRebuildOnCellChanges)
+{
+    auto name = SharedPtr<Spreadsheet::DefinedName>::Adopt(Factory().CreateDefinedName(3));
+    name->SetName(u"Sales");
+    name->SetValue(_st_variant(_st_ref(0, 0, 2, 0, 0)));
+    book->GetNames().Add(name);
+    C::Area& area = AddChart();
+    AddSerie(GroupOf(area), u"Sales");
+    book->Open();
+    book->GetCalculationProperties().SetCalculation(Spreadsheet::CalculationProperties::Automatic);
+    CAxisRebuildCounter rebuilds(area);
+    Put("A2", 20.0);
+    EXPECT_EQ(rebuilds.count, 0);
+
+    // The test itself: a name reference overlaps no area reference.
+    const C::Serie& serie = *GroupOf(area).GetSeries().Item(0);
+    EXPECT_FALSE(ChartLib::RefersTo(serie.Values().Get(), _st_ref(0, 1, 0)));
+    EXPECT_FALSE(ChartLib::RefersTo(nullptr, _st_ref(0, 1, 0)));
+}
+
+} // namespace chart_test
