@@ -12,6 +12,7 @@
 #include "model/Color.h"
 #include "model/Datasheet.h"
 #include "model/ModelEventTypes.h"
+#include "model/Names.h"
 #include "model/Sheets.h"
 #include "model/vba/Tree.h"
 #include "model/vba/TreeEvents.h"
@@ -35,7 +36,7 @@ std::u16string InspectorText(std::string_view utf8) { return Utils::DecodeUtf8(u
 // Builds the parts from the parser's postfix hooks on a stack.
 class CInspectorParser : public FormulaParser::CParser {
 public:
-    CInspectorParser(const FormulaParser::IParserBook* book, const Spreadsheet::Book& model, std::uint16_t sheet)
+    CInspectorParser(const FormulaParser::IParserBook* book, Spreadsheet::Book& model, std::uint16_t sheet)
         : CParser(book), m_model(model), m_sheet(sheet)
     {
     }
@@ -70,6 +71,9 @@ protected:
             return;
         part->reference = reference;
         part->text = m_model.ReferenceText(reference, 0);
+        if (reference.IsName())
+            if (const Spreadsheet::DefinedName* name = m_model.GetNames().ItemById(reference.sheet))
+                part->text = name->Name();
         part->source = part->text;
         // A reference on the formula's own sheet reads without its sheet.
         if (reference.IsArea() && reference.sheet == m_sheet) {
@@ -145,7 +149,7 @@ private:
         stack.push_back(std::move(call));
     }
 
-    const Spreadsheet::Book& m_model;
+    Spreadsheet::Book& m_model;
     std::uint16_t m_sheet;
 };
 
@@ -168,7 +172,7 @@ std::u16string InspectorValueText(const _st_variant& value)
 
 namespace CalcInspector {
 
-std::unique_ptr<CPart> DecodeFormula(const Spreadsheet::Book& book, const std::u16string& formula, std::uint16_t sheet)
+std::unique_ptr<CPart> DecodeFormula(Spreadsheet::Book& book, const std::u16string& formula, std::uint16_t sheet)
 {
     const auto* parserBook = static_cast<const WbLib::CBookImpl*>(book.Cast(WbLib::CBookImpl::TypeId()));
     CInspectorParser parser(parserBook, book, sheet);
@@ -254,7 +258,7 @@ void CCalcInspectorDlg::AddCellItem(M::TreeItem* parent, const _st_ref& at)
     item->SetValue(kColumnFormula, _st_variant(formula.empty() ? InspectorValueText(cell->Value()) : formula));
     if (cell->HasFormula()) {
         item->SetChildrenPending(true);
-        m_pending[item] = {false, at};
+        m_pending[item] = {CPending::Formula, at};
     }
 }
 
@@ -269,8 +273,22 @@ void CCalcInspectorDlg::AddReferenceItem(M::TreeItem& parent, const _st_ref& ref
     if (reference.IsArea()) {
         item->SetValue(kColumnSheet, _st_variant(SheetName(reference.sheet)));
         item->SetChildrenPending(true);
-        m_pending[item] = {true, reference};
+        m_pending[item] = {CPending::Range, reference};
     }
+}
+
+void CCalcInspectorDlg::AddNameItem(M::TreeItem& parent, const _st_ref& reference, const std::u16string& text,
+                                    std::uint16_t sheet)
+{
+    M::TreeItem* item = parent.Children().Add();
+    item->SetValue(kColumnRange, _st_variant(text));
+    const Spreadsheet::DefinedName* name = m_book->GetNames().ItemById(reference.sheet);
+    if (!name)
+        return;
+    // The name's value, then its formula.
+    item->SetValue(kColumnFormula, _st_variant(InspectorValueText(name->Value()) + m_book->NameFormulaText(*name)));
+    item->SetChildrenPending(true);
+    m_pending[item] = {CPending::Name, reference, sheet};
 }
 
 void CCalcInspectorDlg::AddPart(M::TreeItem& parent, const CPart& part, std::uint16_t sheet)
@@ -278,6 +296,10 @@ void CCalcInspectorDlg::AddPart(M::TreeItem& parent, const CPart& part, std::uin
     if (!part.call) {
         if (part.reference.IsArea()) {
             AddReferenceItem(parent, part.reference, part.text);
+            return;
+        }
+        if (part.reference.IsName()) {
+            AddNameItem(parent, part.reference, part.text, sheet);
             return;
         }
         parent.Children().Add()->SetValue(kColumnRange, _st_variant(part.text));
@@ -310,7 +332,15 @@ void CCalcInspectorDlg::LoadTreeItem(M::TreeItem& item)
         return;
     const CPending pending = found->second;
     m_pending.erase(found);
-    if (pending.range) {
+    if (pending.kind == CPending::Name) {
+        const Spreadsheet::DefinedName* name = m_book->GetNames().ItemById(pending.reference.sheet);
+        const std::u16string text = name ? m_book->NameFormulaText(*name) : std::u16string();
+        if (!text.empty())
+            if (const auto top = CalcInspector::DecodeFormula(*m_book, text, pending.sheet))
+                AddPart(item, *top, pending.sheet);
+        return;
+    }
+    if (pending.kind == CPending::Range) {
         const _st_range& range = pending.reference.range;
         for (std::int32_t row = range.first.row; row <= range.last.row; ++row)
             for (std::int32_t column = range.first.column; column <= range.last.column; ++column)

@@ -42,7 +42,7 @@ inline constexpr std::size_t kMaxFormulaParts = 1000;
 
 // The formula text of a cell of the book decoded into its top part; null
 // when the text does not parse. Reference texts are given on the sheet.
-std::unique_ptr<CPart> DecodeFormula(const Spreadsheet::Book& book, const std::u16string& formula,
+std::unique_ptr<CPart> DecodeFormula(Spreadsheet::Book& book, const std::u16string& formula,
                                      std::uint16_t sheet);
 
 } // namespace CalcInspector
@@ -68,8 +68,9 @@ public:
 private:
     // What an item loads when it is first expanded.
     struct CPending {
-        bool range = false;
-        _st_ref reference; // the cell of a formula, or the range
+        enum Kind { Formula, Range, Name } kind = Formula;
+        _st_ref reference; // the cell of a formula, the range, or the name (with its sheet)
+        std::uint16_t sheet = 0; // where a name's formula is read
     };
     class CInspectorEvents : public EventService::CReceiver {
     public:
@@ -84,6 +85,8 @@ private:
     void AddCellItem(Spreadsheet::Vba::Controls::TreeItem* parent, const _st_ref& cell);
     void AddReferenceItem(Spreadsheet::Vba::Controls::TreeItem& parent, const _st_ref& reference,
                           const std::u16string& text);
+    void AddNameItem(Spreadsheet::Vba::Controls::TreeItem& parent, const _st_ref& reference, const std::u16string& text,
+                     std::uint16_t sheet);
     void AddPart(Spreadsheet::Vba::Controls::TreeItem& parent, const CalcInspector::CPart& part, std::uint16_t sheet);
     std::u16string SheetName(std::uint16_t sheet) const;
     void OnBookClosing();

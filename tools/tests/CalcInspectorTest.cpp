@@ -11,6 +11,8 @@
 #include "model/Cell.h"
 #include "model/Color.h"
 #include "model/Datasheet.h"
+#include "model/Factory.h"
+#include "model/Names.h"
 #include "model/Sheets.h"
 #include "model/vba/Tree.h"
 #include "foundation/Utf.h"
@@ -124,6 +126,25 @@ TEST_F(InspectorBook, OperandsAndOperatorsReadAsWritten)
         EXPECT_EQ(Column(Child(*root, 0), 0), c.shown);
         EXPECT_EQ(Column(Child(*root, 0), 3), c.result);
     }
+}
+
+TEST_F(InspectorBook, ADefinedNameShowsItsFormulaAndExpandsIntoIt)
+{
+    auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(app->GetFactory().CreateDefinedName(5));
+    name->SetName(u"Rate");
+    book->GetNames().Add(name);
+    name->SetFormula(u"=Sheet1!$A$2*10");
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    M::TreeItem* root = Inspect(u"=Rate+1");
+    ASSERT_NE(root, nullptr);
+    Children(*root);
+    M::TreeItem& sum = Child(*root, 0);
+    EXPECT_EQ(Column(sum, 0), u"Rate+1");
+    EXPECT_EQ(Column(sum, 3), u"21");
+    M::TreeItem& rate = Child(sum, 0);
+    EXPECT_EQ(Column(rate, 0), u"Rate");
+    EXPECT_EQ(Column(rate, 3), u"20=Sheet1!$A$2*10");
+    EXPECT_EQ(Children(rate), std::vector<std::u16string>{u"$A$2*10"});
 }
 
 TEST_F(InspectorBook, ChangedCellsShowInRed)
