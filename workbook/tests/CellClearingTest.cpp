@@ -133,6 +133,16 @@ TEST_F(CellClearing, BadCellsFailTheInternalCheck)
     } catch (const CAssertException& failure) {
         EXPECT_EQ(failure.Message(), u"ClearCell: invalid cell");
     }
+    // A cell the grid never placed belongs to no column.
+    Spreadsheet::Cell* loose = sheet.CreateCell(0, 0);
+    loose->SetValue(2.0);
+    try {
+        CL::ClearCell(sheet, loose, CL::ClearAll);
+        FAIL();
+    } catch (const CAssertException& failure) {
+        EXPECT_EQ(failure.Message(), u"ClearCell: invalid cell index");
+    }
+    EXPECT_EQ(loose->Value(), _st_variant(2.0));
 }
 
 TEST_F(CellClearing, AFormatThatStaysTheSameAddsNoStyle)
