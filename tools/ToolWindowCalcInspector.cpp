@@ -11,12 +11,18 @@
 #include "model/Cell.h"
 #include "model/Color.h"
 #include "model/Datasheet.h"
+#include "model/MenuBars.h"
+#include "model/MenuCommands.h"
+#include "model/MenuControlParent.h"
 #include "model/ModelEventTypes.h"
+#include "model/Application.h"
+#include "tools/GoToDialog.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
 #include "model/vba/Tree.h"
 #include "model/vba/TreeEvents.h"
 #include "workbook/BookImpl.h"
+#include "workbook/ReferenceParser.h"
 
 #include <algorithm>
 
@@ -224,6 +230,7 @@ std::u16string CCalcInspectorDlg::SheetName(std::uint16_t sheet) const
 void CCalcInspectorDlg::Reload()
 {
     m_pending.clear();
+    m_cells.clear();
     m_tree->Items().Clear();
     if (!m_book || !m_cell.IsArea())
         return;
@@ -239,6 +246,7 @@ void CCalcInspectorDlg::Reload()
 void CCalcInspectorDlg::AddCellItem(M::TreeItem* parent, const _st_ref& at)
 {
     M::TreeItem* item = parent ? parent->Children().Add() : m_tree->Items().Add();
+    m_cells[item] = at;
     item->SetValue(kColumnRange, _st_variant(PlainRangeText(at.range)));
     item->SetValue(kColumnSheet, _st_variant(SheetName(at.sheet)));
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(m_book->GetSheets().Item(at.sheet));
@@ -363,6 +371,7 @@ void CCalcInspectorDlg::OnBookClosing()
 {
     m_bookEvents.UnsubscribeAll();
     m_pending.clear();
+    m_cells.clear();
     m_tree->Items().Clear();
     m_book = nullptr;
     m_cell = _st_ref();
@@ -379,6 +388,62 @@ void CCalcInspectorDlg::CInspectorEvents::OnEventFired(const EventService::CEven
     } else if (event.GetId() == Spreadsheet::EventTypes::Book_Close) {
         m_owner.OnBookClosing();
     }
+}
+
+void CCalcInspectorDlg::ShowPopupMenu(VirtualControls::CControl* control, CPoint point)
+{
+    Spreadsheet::Application* app = Spreadsheet::Application::Existing();
+    Spreadsheet::Menu::Bar* bar = app ? app->GetCommandBars().Find(u"CalcInspector") : nullptr;
+    if (!bar || bar->GetControls().Count() == 0 || !GetWindow())
+        return;
+    auto* popup = Spreadsheet::Cast::To<Spreadsheet::Menu::Popup>(bar->GetControls().Item(0).Get());
+    if (!popup)
+        return;
+    CPoint pixels = point;
+    if (control) {
+        const CPoint at = VirtualControls::GetFormPosition(control);
+        pixels = {point.x + at.x, point.y + at.y};
+    }
+    Utils::ToPixels(pixels);
+    CDynamicDlg::ShowPopupMenu(popup, GetWindow()->ClientToScreen({pixels.x, pixels.y}), this);
+}
+
+void CCalcInspectorDlg::OnCommand(const std::u16string& tag)
+{
+    WbLib::CBookImpl* logic = WbLib::CBookImpl::Of(m_book);
+    if (!logic || !Utils::EqualsNoCase(tag, Spreadsheet::Menu::Commands::CalcInspectorGoTo))
+        return;
+    CGoToDlg dialog(logic->ReferenceParser());
+    // The selected item's place, when it reads as one.
+    if (const M::TreeItem* selected = m_tree->SelectedItem()) {
+        const std::u16string place = InspectorValueText(selected->Value(kColumnSheet)) + u"!" +
+                                     InspectorValueText(selected->Value(kColumnRange));
+        if (logic->ReferenceParser().Parse(place, _st_ref()).IsArea())
+            dialog.SetAddress(place);
+    }
+    if (dialog.DoModal() != 1)
+        return;
+    _st_ref cell = dialog.Reference();
+    if (cell.IsArea() && cell.sheet == _st_ref::NoSheet)
+        cell.sheet = m_cell.sheet;
+    SelectTopItemOf(cell);
+}
+
+bool CCalcInspectorDlg::SelectTopItemOf(const _st_ref& cell)
+{
+    if (!cell.IsArea())
+        return false;
+    M::TreeItems& roots = m_tree->Items();
+    for (unsigned i = 0; i < roots.Count(); ++i) {
+        M::TreeItem* item = roots.Item(i).Get();
+        const auto found = m_cells.find(item);
+        if (found != m_cells.end() && found->second.sheet == cell.sheet &&
+            found->second.range.first == cell.range.first) {
+            m_tree->SetSelectedItem(item);
+            return true;
+        }
+    }
+    return false;
 }
 
 CRect CCalcInspectorDlg::GetInitialRect() { return WinLib::CentredInWorkArea(7500, 5500); }

@@ -5,6 +5,8 @@
 
 #include "tools/DialogWindow.h"
 
+#include "controls/Control.h"
+
 #include "foundation/CellReference.h"
 #include "foundation/EventReceiver.h"
 #include "foundation/SharedPtr.h"
@@ -47,7 +49,7 @@ std::unique_ptr<CPart> DecodeFormula(Spreadsheet::Book& book, const std::u16stri
 
 } // namespace CalcInspector
 
-class CCalcInspectorDlg : public WinLib::CDynamicDlg {
+class CCalcInspectorDlg : public WinLib::CDynamicDlg, public VirtualControls::IPopupMenuOwner {
 public:
     CCalcInspectorDlg();
     ~CCalcInspectorDlg() override;
@@ -59,6 +61,15 @@ public:
     // Empties the tree; adds the root item when the cell has a formula.
     void Reload();
     Spreadsheet::Vba::Controls::Tree& TreeModel() const { return *m_tree; }
+
+    // The tree's popup: the application's "CalcInspector" bar, whose
+    // "qvrCmd.CalcInspector.GoTo" asks for a cell with the Go To dialog
+    // (filled with the selected item's place) and selects the top item of
+    // that cell.
+    void ShowPopupMenu(VirtualControls::CControl* control, CPoint point) override;
+    void OnCommand(const std::u16string& tag) override;
+    // Selects the top item whose cell is the reference; false when none.
+    bool SelectTopItemOf(const _st_ref& cell);
 
     CRect GetInitialRect() override;
     int OnInitDialog() override;
@@ -95,6 +106,8 @@ private:
     Spreadsheet::Book* m_book = nullptr; // followed until it closes
     _st_ref m_cell;
     std::map<const Spreadsheet::Vba::Controls::TreeItem*, CPending> m_pending;
+    // The cell each cell item stands for.
+    std::map<const Spreadsheet::Vba::Controls::TreeItem*, _st_ref> m_cells;
     CInspectorEvents m_events{*this};
     CInspectorEvents m_bookEvents{*this};
 };
