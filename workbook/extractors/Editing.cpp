@@ -139,6 +139,21 @@ bool Matches(const Spreadsheet::Cell& cell, const std::u16string& search)
     return ContainsLowered(text, search);
 }
 
+// The row's format, else the column's, for a cell that has none.
+void TakeLineFormat(Spreadsheet::Datasheet& sheet, Spreadsheet::Cell& cell)
+{
+    constexpr std::uint16_t none = 0xFFFF;
+    if (cell.StyleIndex() != none)
+        return;
+    std::uint16_t index = none;
+    if (const Spreadsheet::Row* row = sheet.FindRow(cell.RowIndex()))
+        index = row->StyleIndex();
+    if (index == none)
+        index = sheet.GetColumns().StyleIndex(cell.ColumnIndex());
+    if (index != none)
+        cell.SetStyle(index, false);
+}
+
 } // namespace
 
 _st_range UsedPart(const Spreadsheet::Datasheet& sheet, const _st_range& range)
@@ -152,9 +167,14 @@ _st_range UsedPart(const Spreadsheet::Datasheet& sheet, const _st_range& range)
 bool SetCellText(const _st_address& address, Spreadsheet::Book& book, const std::u16string& text)
 {
     Spreadsheet::Datasheet* sheet = DatasheetOf(book, address.sheet);
+    const bool existed = sheet && sheet->FindCell(address.point.row, address.point.column);
     Spreadsheet::Cell* cell = sheet ? sheet->GetCell(address.point.row, address.point.column, true) : nullptr;
     if (!cell)
         return true;
+    // A new cell in a formatted row or column shows that format, as the
+    // empty cell did.
+    if (!existed)
+        TakeLineFormat(*sheet, *cell);
     // A cell holds no longer text than functions can give.
     if (text.size() > MaxTypedText && text.front() != u'=')
         throw Spreadsheet::Exception(u"A cell can hold at most 32,767 characters.");
