@@ -7,6 +7,7 @@
 // come with the application's commands; until it has one the ribbon takes
 // no room. The tool windows join later.
 
+#include "app/FormattingBarMaker.h"
 #include "app/FrameLayout.h"
 #include "app/Window.h"
 
@@ -15,6 +16,7 @@
 #include "foundation/SharedPtr.h"
 #include "platform/RealWindow.h"
 #include "print/PrintBar.h"
+#include "views/FormattingBarSite.h"
 #include "views/FormulaBarSite.h"
 
 #include <array>
@@ -39,6 +41,7 @@ class FormulaEditor;
 class ImageButton;
 class ComboBox;
 class PrintPreview;
+class Frame;
 } // namespace Controls
 } // namespace Vba
 } // namespace Spreadsheet
@@ -143,6 +146,8 @@ public:
 
     // Shows the active cell in the formula bar and edits cells.
     FormulaEditor::CFormulaBarSite& BarSite() { return m_barSite; }
+    // The formatting bar on the Home tab.
+    FormattingBar::CSite& FormatBar() { return m_formatBar; }
 
 private:
     void ReleaseControls();
@@ -153,6 +158,8 @@ private:
     // the window; UnbindBarSite takes all of it back before the controls go.
     void BindBarSite();
     void UnbindBarSite();
+    // The formatting bar gets the view of its Home tab group and the grid.
+    void BindFormatBar(VirtualControls::CControl* grid);
 
     void OnCalcModeChosen();
 
@@ -185,7 +192,11 @@ private:
     std::unique_ptr<Tools::Impl::CFindAndReplace> m_findReplace;
     std::unique_ptr<Tools::CConditionalFormattingExplorer> m_condFmtExplorer;
     std::unique_ptr<Tools::CCalcInspector> m_calcInspector;
-    // Declared last: gone before the controls and models it points at.
+    // The Home tab's group that the formatting bar fills.
+    Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::Frame> m_formatGroup;
+    CRibbonBarMaker m_formatMaker;
+    // Declared last: gone before the controls and models they point at.
+    FormattingBar::CSite m_formatBar{m_formatMaker};
     FormulaEditor::CFormulaBarSite m_barSite;
 };
 

@@ -23,6 +23,7 @@
 #include "model/vba/SheetViews.h"
 #include "platform/SystemColors.h"
 #include "print/PreviewControl.h"
+#include "views/DatasheetView.h"
 #include "ribbon/Factory.h"
 #include "workbook/extractors/Selection.h"
 #include "ribbon/FrameParts.h"
@@ -111,8 +112,9 @@ void CFrame::BuildRibbon(MultiPage& ribbon)
     CFormImpl::Subscribe(&m_calcMode->Sender(), true);
 
     auto home = MakeTab(u"Home", u"Tab.Home");
-    // The formatting bar's site fills this group.
-    home->Insert(factory.CreateGroupRow());
+    // The formatting bar's site fills this group once its view exists.
+    m_formatGroup = factory.CreateGroupRow();
+    home->Insert(m_formatGroup);
     home->Insert(find);
 
     auto file = MakeTab(u"File", u"Tab.File");
@@ -235,6 +237,9 @@ void CFrame::OnActiveTabChanged(Spreadsheet::Vba::Control& page)
     const bool print = Utils::EqualsNoCase(page.Name(), u"Tab.Print");
     if (print || m_printPreview)
         ShowPrintPreview(print);
+    // The Home tab's views may be new: the formatting bar takes them again.
+    if (Utils::EqualsNoCase(page.Name(), u"Tab.Home"))
+        BindFormatBar(m_barSite.SheetView());
 }
 
 void CFrame::OnKeyDown(unsigned key, unsigned repeat, unsigned flags)

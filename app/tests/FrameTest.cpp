@@ -30,6 +30,8 @@
 #include "tools/ToolWindowCondFmtExplorer.h"
 #include "tools/tests/DialogTestSupport.h"
 #include "workbook/extractors/Selection.h"
+#include "workbook/extractors/Styles.h"
+#include "model/Font.h"
 
 namespace AppTest {
 namespace {
@@ -212,6 +214,37 @@ TEST_F(FrameFixture, TypingIntoTheMainPaneEditsTheCellAndTheBarShowsIt)
     EXPECT_EQ(cellText(1), u"");
     window.KeyDown(0x26); // Up, back to the formula
     EXPECT_EQ(barText(), u"=1+2");
+}
+
+TEST_F(FrameFixture, TheHomeTabCarriesTheFormattingBarOverTheMainPane)
+{
+    Open();
+    FormattingBar::CSite& bar = frame->FormatBar();
+    ASSERT_NE(bar.BarView(), nullptr);
+    EXPECT_EQ(bar.View(), frame->BarSite().SheetView());
+    // The bar's controls sit in the Home tab's first group, made by the ribbon.
+    Spreadsheet::Vba::Control* bold = bar.FindControl(u"btn.Bold");
+    ASSERT_NE(bold, nullptr);
+    const Spreadsheet::Vba::Control* tab = bold;
+    while (tab && tab->Name() != u"Tab.Home")
+        tab = tab->Parent();
+    EXPECT_NE(tab, nullptr);
+    EXPECT_GT(bold->Width(), 0);
+    EXPECT_TRUE(bold->Enabled());
+
+    // Ctrl+B on the grid makes the active cell bold; the bar shows it.
+    window.FocusIn();
+    frame->FocusMainView();
+    window.KeyDown('B', {true, false});
+    window.KeyUp('B', {true, false});
+    const auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+    ASSERT_NE(sheet, nullptr);
+    const Spreadsheet::Cell* a1 = sheet->FindCell(0, 0);
+    ASSERT_NE(a1, nullptr);
+    Spreadsheet::Font font;
+    SpreadsheetExtractors::BuildFont(a1, font);
+    EXPECT_TRUE(font.b);
+    EXPECT_TRUE(dynamic_cast<Spreadsheet::Vba::Controls::CButtonImpl*>(bold)->Pushed());
 }
 
 Quillan::FrameMetrics Metrics96()
