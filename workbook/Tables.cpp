@@ -12,6 +12,7 @@
 #include "model/IncrementalStyle.h"
 #include "model/Sheets.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <set>
@@ -168,8 +169,23 @@ std::uint16_t Overlay(Spreadsheet::Book& book, std::initializer_list<const Incre
 
 const std::vector<_st_variant>* SelectedValues(const Spreadsheet::Tables::Column& column)
 {
-    const auto* selected = dynamic_cast<const CSelectedValues*>(column.GetFilter().GetCriteria().Get());
-    return selected && !selected->values.empty() ? &selected->values : nullptr;
+    const Spreadsheet::Tables::Filter& filter = column.GetFilter();
+    if (const auto* selected = dynamic_cast<const CSelectedValues*>(filter.GetCriteria().Get()))
+        if (!selected->values.empty())
+            return &selected->values;
+    const auto& list = filter.Values();
+    return list && !list->empty() ? &*list : nullptr;
+}
+
+void ApplyFilter(Spreadsheet::Tables::Column& column, const std::vector<_st_variant>* values)
+{
+    Spreadsheet::Tables::Filter& filter = column.GetFilter();
+    // The list replaces criteria of any other kind.
+    if (filter.GetCriteria())
+        filter.SetCriteria(nullptr);
+    std::vector<_st_variant> list = values ? *values : std::vector<_st_variant>();
+    std::sort(list.begin(), list.end());
+    filter.SetValues(std::move(list));
 }
 
 void ApplyStyleName(Spreadsheet::Tables::Style& style, Spreadsheet::Tables::Table* owner)
@@ -218,6 +234,18 @@ void RebuildTables(Spreadsheet::Book& book)
             if (auto* logic = dynamic_cast<CTable<Spreadsheet::Tables::Table>*>(table.Get()))
                 logic->OnRebuild();
     }
+}
+
+_st_ref ResolveTableRange(Spreadsheet::Tables::Table& table)
+{
+    Spreadsheet::Book* book = table.GetBook();
+    Spreadsheet::Datasheet* sheet = table.Owner();
+    const WbLib::CBookImpl* impl = book ? WbLib::CBookImpl::Of(book) : nullptr;
+    if (table.Range().empty() || !sheet || !impl)
+        return {};
+    const _st_ref parsed = impl->ParseReference(table.Range(), sheet->SheetIndex());
+    const _st_ref resolved = SpreadsheetExtractors::ResolveReference(book, parsed, _st_ref());
+    return resolved.IsArea() && resolved.range.IsValid() ? resolved : _st_ref();
 }
 
 _st_ref RebuildTable(Spreadsheet::Tables::Table& table)
