@@ -28,7 +28,7 @@ bool CFilterButton::IsFiltered() const
     if (!table || m_model->ColumnIndex() >= table->GetColumns().Count())
         return false;
     const auto& column = table->GetColumns().Item(m_model->ColumnIndex());
-    return column && TablesLib::SelectedValues(*column) != nullptr;
+    return column && TablesLib::FilterList(*column) != nullptr;
 }
 
 void CFilterButton::Paint(DrawingLib::IDeviceContext& dc)

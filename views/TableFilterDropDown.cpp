@@ -315,7 +315,7 @@ void CFilterDropDownWnd::FillControlData()
     root->ShowCheckBox();
     root->SetValue(0, _st_variant(std::u16string(u"(Select All)")));
 
-    const std::vector<_st_variant>* filter = TablesLib::SelectedValues(*column);
+    const std::vector<_st_variant>* filter = TablesLib::FilterList(*column);
     std::vector<_st_variant> sortedFilter;
     if (filter) {
         sortedFilter = *filter;

@@ -169,23 +169,33 @@ std::uint16_t Overlay(Spreadsheet::Book& book, std::initializer_list<const Incre
 
 const std::vector<_st_variant>* SelectedValues(const Spreadsheet::Tables::Column& column)
 {
-    const Spreadsheet::Tables::Filter& filter = column.GetFilter();
-    if (const auto* selected = dynamic_cast<const CSelectedValues*>(filter.GetCriteria().Get()))
-        if (!selected->values.empty())
-            return &selected->values;
-    const auto& list = filter.Values();
+    const auto* selected = dynamic_cast<const CSelectedValues*>(column.GetFilter().GetCriteria().Get());
+    return selected && !selected->values.empty() ? &selected->values : nullptr;
+}
+
+const std::vector<_st_variant>* FilterList(const Spreadsheet::Tables::Column& column)
+{
+    if (const std::vector<_st_variant>* selected = SelectedValues(column))
+        return selected;
+    const auto& list = column.GetFilter().Values();
     return list && !list->empty() ? &*list : nullptr;
 }
 
 void ApplyFilter(Spreadsheet::Tables::Column& column, const std::vector<_st_variant>* values)
 {
     Spreadsheet::Tables::Filter& filter = column.GetFilter();
-    // The list replaces criteria of any other kind.
-    if (filter.GetCriteria())
-        filter.SetCriteria(nullptr);
     std::vector<_st_variant> list = values ? *values : std::vector<_st_variant>();
     std::sort(list.begin(), list.end());
-    filter.SetValues(std::move(list));
+    // The list is what a save keeps; the selection is what the table
+    // filters by, and setting it rebuilds the table.
+    filter.SetValues(list);
+    Spreadsheet::SharedPtr<Spreadsheet::Tables::Criteria> criteria;
+    if (!list.empty()) {
+        auto selected = Spreadsheet::MakeShared<CSelectedValues>();
+        selected->values = std::move(list);
+        criteria = Spreadsheet::SharedPtr<Spreadsheet::Tables::Criteria>(selected.Get());
+    }
+    filter.SetCriteria(criteria);
 }
 
 void ApplyStyleName(Spreadsheet::Tables::Style& style, Spreadsheet::Tables::Table* owner)

@@ -25,9 +25,12 @@ public:
     std::vector<_st_variant> values;
 };
 
-// The selected values of a column's filter: its criteria's values, else the
-// list it was given (a loaded book's filter); null when it selects by none.
+// The selected values of a column's filter; null when the filter selects by
+// none.
 const std::vector<_st_variant>* SelectedValues(const Spreadsheet::Tables::Column& column);
+// The values a column's filter keeps: its selected values, else the list a
+// file gave it (whose rows the file keeps hidden); null when none.
+const std::vector<_st_variant>* FilterList(const Spreadsheet::Tables::Column& column);
 
 // Filters the column by the values, sorted; null or an empty list clears
 // the filter. The table rebuilds and hides the rows that fail.

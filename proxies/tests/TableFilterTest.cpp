@@ -184,7 +184,7 @@ TEST(TableFilterDropDown, ListsDistinctValuesAndFiltersByTheChecks)
     again.SetCheckState(1);
     f.ClickIn(*drop->OkButton());
     EXPECT_EQ(f.HiddenRows(1, 4), (std::vector<bool>{false, false, false, false}));
-    EXPECT_EQ(TablesLib::SelectedValues(*f.table->GetColumns().Item(0)), nullptr);
+    EXPECT_EQ(TablesLib::FilterList(*f.table->GetColumns().Item(0)), nullptr);
     EXPECT_FALSE(f.Button()->IsFiltered());
 }
 
