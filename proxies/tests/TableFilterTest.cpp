@@ -346,8 +346,9 @@ TEST(TableFilterDropDown, FilterButtonsSitOnTheHeaderCellsTopRightCornersAndScal
             EXPECT_NEAR(r.top - r.bottom, side * zoom, 1);
         }
     }
-    if (Utils::GetScreenDpi(true) == 96)
+    if (Utils::GetScreenDpi(true) == 96) {
         EXPECT_EQ(Utils::PixelsToHiEnglishX(18) + 2 * Spreadsheet::Defaults::LineWidth(1), 210);
+    }
 }
 
 TEST(TableFilterDropDown, CollectFilterItemsRefusesANullItem)
