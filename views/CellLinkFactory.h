@@ -1,8 +1,9 @@
 #pragma once
 // The factory layer that makes the sheet's form controls bindable: over any
 // model factory, check boxes, option buttons, spinners and scroll bars
-// follow their ControlSource cell, and list boxes, combo boxes
-// and drop-downs also fill their items from their RowSource range.
+// follow their ControlSource cell, list boxes, combo boxes and drop-downs
+// also fill their items from their RowSource range, and text boxes show
+// their cell in the first field of their text.
 
 #include "views/CellLinks.h"
 
@@ -27,6 +28,7 @@ public:
         case S::ListControl::KindCode: return new CControlSource<CRowSource<S::ListControl>>;
         case S::ComboBox::KindCode: return new CControlSource<CRowSource<S::ComboBox>>;
         case S::DataSelection::KindCode: return new CControlSource<CRowSource<S::DataSelection>>;
+        case S::Text::TextBoxKind: return new CTextLink<CControlSource<S::Text>>;
         default: return Base::CreateShape(kind);
         }
     }

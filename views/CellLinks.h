@@ -16,6 +16,8 @@
 #include "model/Datasheet.h"
 #include "model/vba/ControlContainer.h"
 #include "model/vba/ListModel.h"
+#include "model/RichText.h"
+#include "workbook/RichTextField.h"
 
 #include <cstdint>
 #include <optional>
@@ -346,6 +348,47 @@ protected:
         if (this->Parent())
             OnOwnerDetaching();
         T::OnDetaching();
+    }
+};
+
+// A text box whose value is the text of the first field of its rich text,
+// where a linked cell's value shows. The field is looked up on every use
+// rather than kept: a new rich text (a caption set from code) would leave a
+// kept field pointing into the old one.
+template <class T>
+class CTextLink : public T {
+public:
+    using T::T;
+
+    _st_variant Value() const override
+    {
+        const Spreadsheet::RichText::Field* field = FirstField();
+        return _st_variant(field ? field->StoredText() : std::u16string());
+    }
+    // A different text replaces the field's; the caption follows, and a
+    // linked cell when the value did not come from it.
+    void SetValue(const _st_variant& value) override
+    {
+        Spreadsheet::RichText::Field* field = FirstField();
+        const std::u16string text = value.ToString();
+        if (!field || field->StoredText() == text)
+            return;
+        field->SetText(text);
+        this->OnTextChanged();
+        this->OnValueChanged();
+    }
+
+private:
+    Spreadsheet::RichText::Field* FirstField() const
+    {
+        for (const auto& block : this->GetText()) {
+            if (!block)
+                continue;
+            for (const auto& item : *block)
+                if (Spreadsheet::RichText::Field* field = Spreadsheet::RichText::FindField(item.Get()))
+                    return field;
+        }
+        return nullptr;
     }
 };
 

@@ -214,3 +214,37 @@ TEST(CellLinks, AddItemAppendsOrInserts)
     f.sheet2->GetShapes().Add(loose);
     EXPECT_EQ(held->Rows()->Count(), 1u);
 }
+
+TEST(CellLinks, ALinkedTextBoxShowsItsCellInItsFirstField)
+{
+    namespace R = Spreadsheet::RichText;
+    CLinkedBook f;
+    f.Put("B2", _st_variant(u"north"));
+    using CText = SpreadsheetControls::CTextLink<CControlSource<S::Text>>;
+    auto* box = f.Make<CText>(S::Text::TextBoxKind, u"");
+    // "Region: " then a field, as a file gives a linked text.
+    auto block = Spreadsheet::MakeShared<R::Block>();
+    block->Insert(Spreadsheet::MakeShared<R::Div>(u"Region: "));
+    auto field = Spreadsheet::MakeShared<R::Field>(u"old");
+    block->Insert(field);
+    auto text = Spreadsheet::MakeShared<R::Text>();
+    text->Insert(block);
+    box->SetRichText(text);
+    box->SetControlSource(u"B2");
+    EXPECT_EQ(field->StoredText(), u"north") << "the cell's value shows at once";
+    EXPECT_EQ(box->Value(), _st_variant(u"north"));
+
+    f.Put("B2", _st_variant(12.5));
+    EXPECT_EQ(field->StoredText(), u"12.5");
+    box->SetValue(_st_variant(u"south"));
+    EXPECT_EQ(f.ValueOf(*f.sheet, 1, 1), _st_variant(u"south")) << "a value from the box reaches the cell";
+
+    // A new text without a field: the value is empty and the old field is
+    // no longer touched.
+    box->SetText(u"plain");
+    EXPECT_EQ(box->Value(), _st_variant(std::u16string()));
+    f.Put("B2", _st_variant(u"east"));
+    EXPECT_EQ(field->StoredText(), u"south");
+    EXPECT_EQ(box->GetText().Count(), 1u);
+    f.sheet->GetShapes().RemoveAt(f.sheet->GetShapes().IndexOf(box));
+}
