@@ -6,6 +6,8 @@
 #include "app/Theme.h"
 #include "app/Window.h"
 
+#include "vba/objects/ShapeObject.h"
+
 #include "model/Book.h"
 #include "model/MenuControl.h"
 #include "model/TableFilterButton.h"
@@ -48,7 +50,21 @@ Spreadsheet::Shapes::Shape* CFactory::CreateShape(std::int32_t kind)
         button->SetBorderStyle(1);
         return button;
     }
-    return ChartLib::CFactory<SpreadsheetControls::CFactory<VBE::CFactory>>::CreateShape(kind);
+    // Controls bound to cells carry the cell-link layers under their VBA
+    // layer, so that a value VBA sets reaches the cell too.
+    namespace S = Spreadsheet::Shapes;
+    using SpreadsheetControls::CControlSource;
+    using SpreadsheetControls::CRowSource;
+    switch (kind) {
+    case S::Checkbox::KindCode: return new VBE::CShape<CControlSource<S::Checkbox>>;
+    case S::RadioButton::KindCode: return new VBE::CShape<CControlSource<S::RadioButton>>;
+    case S::Spin::KindCode: return new VBE::CShape<CControlSource<S::Spin>>;
+    case S::Scroll::KindCode: return new VBE::CShape<CControlSource<S::Scroll>>;
+    case S::ListControl::KindCode: return new VBE::CShape<CControlSource<CRowSource<S::ListControl>>>;
+    case S::ComboBox::KindCode: return new VBE::Shapes::CComboBox<CControlSource<CRowSource<S::ComboBox>>>;
+    case S::Text::TextBoxKind: return new VBE::Shapes::CText<SpreadsheetControls::CTextLink<CControlSource<S::Text>>>;
+    default: return ChartLib::CFactory<SpreadsheetControls::CFactory<VBE::CFactory>>::CreateShape(kind);
+    }
 }
 
 Spreadsheet::Theme::Theme* CFactory::CreateTheme() { return new WinLib::CTheme; }

@@ -49,6 +49,17 @@ TEST(AppFactory, ShapesComeFromTheModelExceptTheFilterButton)
     EXPECT_NE(dynamic_cast<SpreadsheetControls::CControlSource<Spreadsheet::Shapes::Checkbox>*>(check.Get()), nullptr);
     auto list = Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape>::Adopt(factory->CreateShape(17));
     EXPECT_NE((dynamic_cast<SpreadsheetControls::CRowSource<Spreadsheet::Shapes::ListControl>*>(list.Get())), nullptr);
+    auto text = Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape>::Adopt(factory->CreateShape(22));
+    EXPECT_NE((dynamic_cast<SpreadsheetControls::CTextLink<
+                   SpreadsheetControls::CControlSource<Spreadsheet::Shapes::Text>>*>(text.Get())),
+              nullptr);
+    // ... and every kind VBA reaches answers as a VBA object above its links.
+    for (std::int32_t kind : {0, 1, 3, 4, 5, 8, 9, 17, 18, 19, 20, 21, 22}) {
+        auto shape = Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape>::Adopt(factory->CreateShape(kind));
+        EXPECT_NE(Spreadsheet::Cast::To<VBE::CVbObject>(shape.Get()), nullptr) << kind;
+    }
+    auto selection = Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape>::Adopt(factory->CreateShape(6));
+    EXPECT_EQ(Spreadsheet::Cast::To<VBE::CVbObject>(selection.Get()), nullptr) << "the data-selection drop-down";
 }
 
 TEST(AppControlProxies, APrintPreviewModelIsShownByThePreviewControl)
