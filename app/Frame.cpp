@@ -5,6 +5,8 @@
 #include "app/Window.h"
 #include "tools/DialogWindow.h"
 #include "tools/FindDialog.h"
+#include "tools/ToolWindowCalcInspector.h"
+#include "tools/ToolWindowCondFmtExplorer.h"
 
 #include "controls/ControlVba.h"
 #include "foundation/Assert.h"
@@ -435,10 +437,23 @@ void CFrame::BindBarSite()
         grid = ControlOf(m_views[1].Get());
     m_barSite.SetSheetView(dynamic_cast<VirtualControls::CDatasheetView*>(grid));
     m_barSite.SetWindow(m_window.Get());
+    BindFormatBar(grid);
+}
+
+void CFrame::BindFormatBar(VirtualControls::CControl* grid)
+{
+    m_formatBar.SetFormHost(this);
+    VirtualControls::CControl* bar = ControlOf(m_formatGroup.Get());
+    if (bar != m_formatBar.BarView())
+        m_formatBar.SetBarView(bar);
+    m_formatBar.SetView(dynamic_cast<VirtualControls::CDatasheetView*>(grid));
 }
 
 void CFrame::UnbindBarSite()
 {
+    m_formatBar.SetView(nullptr);
+    m_formatBar.SetBarView(nullptr);
+    m_formatBar.SetFormHost(nullptr);
     m_barSite.SetSheetView(nullptr);
     m_barSite.SetBarEditor(nullptr);
     m_barSite.SetWindow(nullptr);
@@ -462,6 +477,10 @@ void CFrame::OnControlRemoved(VirtualControls::CControl* control)
         m_barSite.SetSheetView(nullptr);
     if (control == m_barSite.BarEditor())
         m_barSite.SetBarEditor(nullptr);
+    if (control == m_formatBar.View())
+        m_formatBar.SetView(nullptr);
+    if (control == m_formatBar.BarView())
+        m_formatBar.SetBarView(nullptr);
     if (control == m_printBar.Preview())
         m_printBar.SetPreview(nullptr);
 }
@@ -488,8 +507,10 @@ void CFrame::OnEventFired(const EventService::CEvent& event)
         const auto* model = control ? VirtualControls::GetModel(control) : nullptr;
         const bool pane = model && std::any_of(m_views.begin(), m_views.end(),
                                                [model](const auto& view) { return view.Get() == model; });
-        if (pane)
+        if (pane) {
             m_barSite.SetSheetView(dynamic_cast<VirtualControls::CDatasheetView*>(control));
+            BindFormatBar(control);
+        }
     } else if (id == E::Book_Changed || id == E::Book_NameChanged) {
         UpdateCaption();
         UpdateCommands();

@@ -7,6 +7,7 @@
 // come with the application's commands; until it has one the ribbon takes
 // no room. The tool windows join later.
 
+#include "app/FormattingBarMaker.h"
 #include "app/FrameLayout.h"
 #include "app/Window.h"
 
@@ -15,6 +16,7 @@
 #include "foundation/SharedPtr.h"
 #include "platform/RealWindow.h"
 #include "print/PrintBar.h"
+#include "views/FormattingBarSite.h"
 #include "views/FormulaBarSite.h"
 
 #include <array>
@@ -36,13 +38,18 @@ class FormulaEditor;
 class ImageButton;
 class ComboBox;
 class PrintPreview;
+class Frame;
 } // namespace Controls
 } // namespace Vba
 } // namespace Spreadsheet
 
-namespace Tools::Impl {
+namespace Tools {
+class CCalcInspector;
+class CConditionalFormattingExplorer;
+namespace Impl {
 class CFindAndReplace;
 }
+} // namespace Tools
 
 namespace Quillan {
 
@@ -124,12 +131,20 @@ public:
     // modal Go To for the attached window.
     void ShowFindReplace(bool replacePage);
     void ShowGoTo();
+    // The conditional-formatting explorer for the attached window's book.
+    void ShowCondFmtExplorer();
+    Tools::CConditionalFormattingExplorer* CondFmtExplorer() const { return m_condFmtExplorer.get(); }
+    // The calculation inspector for a cell of the book.
+    void ShowCalcInspector(Spreadsheet::Book* book, const _st_ref& cell);
+    Tools::CCalcInspector* CalcInspector() const { return m_calcInspector.get(); }
     Tools::Impl::CFindAndReplace* FindAndReplace() const { return m_findReplace.get(); }
     // F5, Ctrl+F and Ctrl+H; whether the key was one of them.
     bool OnToolKey(unsigned key);
 
     // Shows the active cell in the formula bar and edits cells.
     FormulaEditor::CFormulaBarSite& BarSite() { return m_barSite; }
+    // The formatting bar on the Home tab.
+    FormattingBar::CSite& FormatBar() { return m_formatBar; }
 
 private:
     void ReleaseControls();
@@ -140,6 +155,8 @@ private:
     // the window; UnbindBarSite takes all of it back before the controls go.
     void BindBarSite();
     void UnbindBarSite();
+    // The formatting bar gets the view of its Home tab group and the grid.
+    void BindFormatBar(VirtualControls::CControl* grid);
 
     void OnCalcModeChosen();
 
@@ -167,7 +184,13 @@ private:
     PrintLib::PrintBar::CSite m_printBar;
     Spreadsheet::Book* m_siteBook = nullptr;
     std::unique_ptr<Tools::Impl::CFindAndReplace> m_findReplace;
-    // Declared last: gone before the controls and models it points at.
+    std::unique_ptr<Tools::CConditionalFormattingExplorer> m_condFmtExplorer;
+    std::unique_ptr<Tools::CCalcInspector> m_calcInspector;
+    // The Home tab's group that the formatting bar fills.
+    Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::Frame> m_formatGroup;
+    CRibbonBarMaker m_formatMaker;
+    // Declared last: gone before the controls and models they point at.
+    FormattingBar::CSite m_formatBar{m_formatMaker};
     FormulaEditor::CFormulaBarSite m_barSite;
 };
 

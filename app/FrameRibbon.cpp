@@ -23,7 +23,9 @@
 #include "model/vba/SheetViews.h"
 #include "platform/SystemColors.h"
 #include "print/PreviewControl.h"
+#include "views/DatasheetView.h"
 #include "ribbon/Factory.h"
+#include "workbook/extractors/Selection.h"
 #include "ribbon/FrameParts.h"
 #include "tools/PrintPreviewSheets.h"
 
@@ -110,8 +112,9 @@ void CFrame::BuildRibbon(MultiPage& ribbon)
     CFormImpl::Subscribe(&m_calcMode->Sender(), true);
 
     auto home = MakeTab(u"Home", u"Tab.Home");
-    // The formatting bar's site fills this group.
-    home->Insert(factory.CreateGroupRow());
+    // The formatting bar's site fills this group once its view exists.
+    m_formatGroup = factory.CreateGroupRow();
+    home->Insert(m_formatGroup);
     home->Insert(find);
 
     auto file = MakeTab(u"File", u"Tab.File");
@@ -173,9 +176,14 @@ void CFrame::OnControlCommand(const std::u16string& name)
             ShowFindReplace(false);
     } else if (is(u"RB.GoTo")) {
         ShowGoTo();
+    } else if (is(u"RB.CondFmt")) {
+        ShowCondFmtExplorer();
+    } else if (is(u"RB.EvaluateFormula")) {
+        // The active cell of the window's worksheet.
+        const _st_ref active = m_window ? SpreadsheetExtractors::ActiveCellOfWindow(*m_window) : _st_ref();
+        if (book && active.IsArea() && active.range.IsValid())
+            ShowCalcInspector(book, _st_ref(active.sheet, active.range.first.row, active.range.first.column));
     }
-    // "RB.EvaluateFormula" and "RB.CondFmt" open tool windows that come
-    // with those tools.
 }
 
 void CFrame::ShowPrintPreview(bool on)
@@ -227,6 +235,9 @@ void CFrame::OnActiveTabChanged(Spreadsheet::Vba::Control& page)
     const bool print = Utils::EqualsNoCase(page.Name(), u"Tab.Print");
     if (print || m_printPreview)
         ShowPrintPreview(print);
+    // The Home tab's views may be new: the formatting bar takes them again.
+    if (Utils::EqualsNoCase(page.Name(), u"Tab.Home"))
+        BindFormatBar(m_barSite.SheetView());
 }
 
 void CFrame::OnKeyDown(unsigned key, unsigned repeat, unsigned flags)

@@ -5,11 +5,14 @@
 
 #include "tools/FindDialog.h"
 #include "tools/GoToDialog.h"
+#include "tools/ToolWindowCalcInspector.h"
+#include "tools/ToolWindowCondFmtExplorer.h"
 
 #include "controls/Control.h"
 #include "model/Application.h"
 #include "model/Book.h"
 #include "model/vba/SheetViews.h"
+#include "workbook/extractors/Selection.h"
 
 namespace Quillan {
 
@@ -34,6 +37,23 @@ void CFrame::ShowGoTo()
         return;
     if (Tools::GoToInWindow(*m_window) && View(1))
         View(1)->Changed();
+}
+
+void CFrame::ShowCondFmtExplorer()
+{
+    Spreadsheet::Book* book = m_window ? m_window->GetBook() : nullptr;
+    if (!book)
+        return;
+    if (!m_condFmtExplorer)
+        m_condFmtExplorer = std::make_unique<Tools::CConditionalFormattingExplorer>();
+    m_condFmtExplorer->ShowExplorer(book);
+}
+
+void CFrame::ShowCalcInspector(Spreadsheet::Book* book, const _st_ref& cell)
+{
+    if (!m_calcInspector)
+        m_calcInspector = std::make_unique<Tools::CCalcInspector>();
+    m_calcInspector->ShowCalcInspector(book, cell);
 }
 
 bool CFrame::OnToolKey(unsigned key)

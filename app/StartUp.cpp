@@ -33,6 +33,7 @@
 #include "storage/xlsx/Storage.h"
 #include "storage/xlsx/StylesPart.h"
 #include "storage/xml/book/Storage.h"
+#include "tools/GoalSeek.h"
 
 namespace Quillan {
 
@@ -73,6 +74,8 @@ bool CQuillanApp::InitInstance()
     // An .xls book keeps its theme as a small package of the xlsx format.
     Xls::Load::SetThemePackageReader(&Xlsm::Load::ThemePackage);
 
+    // VBA's Range.GoalSeek solves through the program's goal seek.
+    Tools::InstallGoalSeek();
     // Failures inside window callbacks are shown and the program goes on.
     VirtualForm::InstallHostFailureHandler();
     // Every control model and sheet shape gets its view from the program's factory.
@@ -122,6 +125,7 @@ int CQuillanApp::ExitInstance()
     CFrames::Clear();
     VBE::ReleaseOpenBooks();
     VirtualControls::CProxyFactory::SetInstance(CstSharedPtr<VirtualControls::CProxyFactory>());
+    Tools::UninstallGoalSeek();
     Spreadsheet::Application::SetInstance(nullptr);
     return 0;
 }

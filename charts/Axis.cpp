@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <set>
 #include <cstdio>
 
 namespace ChartUI {
@@ -296,18 +298,61 @@ void CAxis2D::MakeLabelFont(TextDrawingUtils::CTextFont& font, double zoom) cons
     }
 }
 
+namespace {
+
+// Remembers the categories already placed on an axis. Numbers, dates, text
+// and truth values are kept in order, so a chart over thousands of rows is
+// not compared pair by pair on every repaint; equality stays the values' own
+// (numbers within their tolerance, text ignoring case), which the ordered
+// neighbours of a new value are enough to decide. Errors, references and
+// arrays have no order and are compared one by one.
+class AxisCategoriesSeen {
+public:
+    // True when the category was not seen before (and is now).
+    bool Add(const _st_variant& category)
+    {
+        switch (category.Type()) {
+        case VariantType::Number:
+        case VariantType::Date:
+        case VariantType::String:
+        case VariantType::Boolean:
+        case VariantType::Empty: {
+            const auto next = m_ordered.lower_bound(category);
+            if (next != m_ordered.end() && *next == category)
+                return false;
+            if (next != m_ordered.begin() && *std::prev(next) == category)
+                return false;
+            m_ordered.insert(next, category);
+            return true;
+        }
+        default:
+            if (std::find(m_unordered.begin(), m_unordered.end(), category) != m_unordered.end())
+                return false;
+            m_unordered.push_back(category);
+            return true;
+        }
+    }
+
+private:
+    std::set<_st_variant> m_ordered;
+    std::vector<_st_variant> m_unordered;
+};
+
+} // namespace
+
 std::vector<_st_variant> CAxis2D::PlotCategories() const
 {
     std::vector<_st_variant> categories;
     C::Plot* plot = m_axis ? m_axis->Owner() : nullptr;
     if (!plot)
         return categories;
+    AxisCategoriesSeen seen;
     for (const Spreadsheet::SharedPtr<C::Chart>& group : *plot) {
         const C::Chart2D* chart = ChartLib::As2D(group.Get());
         if (!chart || (chart->CategoryAxis() != m_axis && chart->ValueAxis() != m_axis))
             continue;
         for (const _st_variant& category : chart->Data()->Categories())
-            if (std::find(categories.begin(), categories.end(), category) == categories.end())
+            if (seen.Add(category))
                 categories.push_back(category);
     }
     return categories;

@@ -1,7 +1,7 @@
 #include "charts/VbaChart.h"
 
-#include "foundation/Assert.h"
 #include "model/ChartArea.h"
+#include "vba/Engine.h"
 #include "vba/ValueReaders.h"
 
 namespace VBE::Charts {
@@ -26,6 +26,10 @@ bool IsAcceptedScaleProperty(const std::u16string& name)
 
 void SetNewObject(_st_variant& value, Spreadsheet::Object* object) { value.SetObject(object, false); }
 
+CAxis::CAxis(Spreadsheet::Charts::Axis* axis) : m_axis(axis) {}
+
+CAxis::~CAxis() = default;
+
 const void* CAxis::Cast(unsigned typeId) const
 {
     return typeId == Spreadsheet::Cast::TypeIdOf<CVbObject>() ? static_cast<const CVbObject*>(this) : nullptr;
@@ -45,6 +49,10 @@ bool CAxis::GetProperty(const std::u16string& name, _st_variant&) { return IsAcc
 
 bool CAxis::SetProperty(const std::u16string& name, const _st_variant&) { return IsAcceptedScaleProperty(name); }
 
+CAxes::CAxes(Spreadsheet::Charts::Area* chart) : m_chart(chart) {}
+
+CAxes::~CAxes() = default;
+
 const void* CAxes::Cast(unsigned typeId) const
 {
     return typeId == Spreadsheet::Cast::TypeIdOf<CVbObject>() ? static_cast<const CVbObject*>(this) : nullptr;
@@ -57,9 +65,12 @@ void* CAxes::Cast(unsigned typeId)
 
 void CAxes::Item(const CArguments& arguments, _st_variant& result) const
 {
-    Utils::Assert(arguments.Count() == 1, u"ChartAxes::Item: Invalid Arguments");
+    // Run-time errors, not internal checks: a macro's On Error catches them.
+    if (arguments.Count() != 1)
+        return CEngine::Instance().RaiseError(u"ChartAxes::Item: Invalid Arguments", nullptr, 95);
     const std::uint32_t index = ArgumentAs<std::uint32_t>(arguments.Value(0), 0, VariantType::Number);
-    Utils::Assert(index == 1 || index == 2, u"ChartAxes::Item: Invalid Index of chart");
+    if (index != 1 && index != 2)
+        return CEngine::Instance().RaiseError(u"ChartAxes::Item: Invalid Index of chart", nullptr, 95);
     Spreadsheet::Charts::Axis* chosen = nullptr;
     if (m_chart) {
         const Spreadsheet::Charts::AxisArray& axes =

@@ -7,6 +7,7 @@
 
 #include "foundation/CharCase.h"
 #include "foundation/Object.h"
+#include "foundation/SharedPtr.h"
 
 #include <string>
 
@@ -22,22 +23,25 @@ namespace Charts {
 // change nothing.
 class CAxis : public Spreadsheet::Object, public CVbObject {
 public:
-    explicit CAxis(Spreadsheet::Charts::Axis* axis) : m_axis(axis) {}
+    explicit CAxis(Spreadsheet::Charts::Axis* axis);
+    ~CAxis() override;
     const void* Cast(unsigned typeId) const override;
     void* Cast(unsigned typeId) override;
     bool Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result) override;
     bool GetProperty(const std::u16string& name, _st_variant& result) override;
     bool SetProperty(const std::u16string& name, const _st_variant& value) override;
-    Spreadsheet::Charts::Axis* Axis() const { return m_axis; }
+    Spreadsheet::Charts::Axis* Axis() const { return m_axis.Get(); }
 
 private:
-    Spreadsheet::Charts::Axis* m_axis;
+    // Held: a macro may keep the object after the chart is gone.
+    Spreadsheet::SharedPtr<Spreadsheet::Charts::Axis> m_axis;
 };
 
 // Item 1 the category axis, 2 the value axis.
 class CAxes : public Spreadsheet::Object, public CVbObject {
 public:
-    explicit CAxes(Spreadsheet::Charts::Area* chart) : m_chart(chart) {}
+    explicit CAxes(Spreadsheet::Charts::Area* chart);
+    ~CAxes() override;
     const void* Cast(unsigned typeId) const override;
     void* Cast(unsigned typeId) override;
     bool Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result) override;
@@ -48,7 +52,7 @@ public:
     void Item(const CArguments& arguments, _st_variant& result) const;
 
 private:
-    Spreadsheet::Charts::Area* m_chart;
+    Spreadsheet::SharedPtr<Spreadsheet::Charts::Area> m_chart;
 };
 
 // A new object handed to VBA in the value.

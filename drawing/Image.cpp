@@ -242,6 +242,8 @@ CRegistry::CRegistry(Loader loader) : m_loader(std::move(loader))
         if (b.resource != 0)
             m_bindings.emplace(id, Binding{b.resource, b.size, b.size});
     }
+    for (std::uint32_t resource = kFirstIconResource; resource <= kLastIconResource; ++resource)
+        m_bindings.emplace(resource, Binding{static_cast<int>(resource), 32, 32});
 }
 
 const IconEntry& CRegistry::Lookup(std::uint32_t id)

@@ -34,6 +34,10 @@ namespace Image {
 
 inline constexpr std::uint32_t kFirstCustomImage = 50000;
 inline constexpr std::uint32_t kBuiltinImageCount = 198;
+// The program's icon resources by number, which ribbon buttons carry as
+// their images: such an id stands for its resource at 32 pixels.
+inline constexpr std::uint32_t kFirstIconResource = 15000;
+inline constexpr std::uint32_t kLastIconResource = 15176;
 
 struct IconEntry {
     std::shared_ptr<const Platform::Picture> icon; // null: nothing to draw

@@ -468,11 +468,13 @@ void CCompiler::ParseType()
         std::u16string name = Utils::ToUpper(m_token.text);
         NextToken();
         VBE::CNode bounds;
-        if (m_token.IsPunctuation(u'('))
+        const bool isArray = m_token.IsPunctuation(u'(');
+        if (isArray)
             ParseBounds(bounds);
         VBE::TypeDescriptor elementType;
         ParseAsType(elementType);
         auto element = std::make_shared<VBE::Nodes::CTypeElement>(std::move(name), elementType.typeName);
+        element->isArray = isArray;
         for (NodePtr& bound : bounds.TakeChildren())
             element->AddChild(std::move(bound));
         type->AddChild(std::move(element));

@@ -71,6 +71,27 @@ std::u16string StringValue(const std::u16string& text)
     return value;
 }
 
+// An identifier or a keyword: a word that can name a parameter.
+bool IsArgumentNameToken(const CLex& token)
+{
+    if (token.kind == Tokens::Identifier || token.kind == Tokens::BracketedName)
+        return true;
+    if (token.kind == Tokens::Number || token.kind == Tokens::StringLiteral || token.text.empty())
+        return false;
+    const char16_t first = token.text.front();
+    return (first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z');
+}
+
+// Name:= names a parameter, and any word may be one, keywords included:
+// PrintOut From:=2, To:=5. The token is the current one; the code's cursor
+// stands on the next.
+bool AtNamedArgument(const CLex& token, const CCode& code)
+{
+    const std::vector<CLex>& tokens = code.Tokens();
+    return IsArgumentNameToken(token) && code.Cursor() < tokens.size() &&
+           tokens[code.Cursor()].kind == Tokens::NamedAssign;
+}
+
 // Tokens after a name that start its arguments without parentheses.
 bool StartsBareArguments(const CLex& token)
 {
@@ -352,7 +373,7 @@ VBE::NodePtr CCompiler::ParseItem()
         call->hasParentheses = true;
         NextToken();
         ParseArguments(*call, true);
-    } else if (StartsBareArguments(m_token)) {
+    } else if (StartsBareArguments(m_token) || AtNamedArgument(m_token, m_code)) {
         ParseArguments(*call, false);
     }
     return call;
@@ -371,6 +392,20 @@ void CCompiler::ParseArguments(VBE::CNode& call, bool parenthesized)
         if (m_token.IsPunctuation(u',')) {
             call.AddChild(std::make_shared<CArgument>());
             NextToken();
+            continue;
+        }
+        if (AtNamedArgument(m_token, m_code)) {
+            auto named = std::make_shared<CNamedArgument>(m_token.text);
+            NextToken();
+            NextToken();
+            named->AddChild(RequireExpression());
+            call.AddChild(std::move(named));
+            if (atListEnd())
+                break;
+            Require(m_token.IsPunctuation(u','), Errors::ExpectedComma);
+            NextToken();
+            if (m_token.IsPunctuation(u')'))
+                break;
             continue;
         }
         const std::u16string start = m_token.text;

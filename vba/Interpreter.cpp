@@ -751,6 +751,16 @@ void StoreTyped(const CVariable* variable, _st_variant& slot, const _st_variant&
     if (!ConvertForStore(variable && !isSet ? variable->typeCode : TypeVariant, value, converted, &node))
         return;
     if (!isSet && slot.Type() == VariantType::Object && slot.GetObject() != nullptr) {
+        // A Type variable takes a copy of a value of its own Type.
+        if (const CTypeWrapper* held = TypeValueOf(slot)) {
+            const CTypeWrapper* given = TypeValueOf(converted);
+            if (!given || &given->Type() != &held->Type()) {
+                Raise(u"Type mismatch", &node, 13);
+                return;
+            }
+            slot = CopyOfTypeValues(converted);
+            return;
+        }
         CVbObject* object = VbObjectOf(slot);
         if (!object) {
             Raise(u"Invalid Object", &node);
@@ -764,6 +774,8 @@ void StoreTyped(const CVariable* variable, _st_variant& slot, const _st_variant&
         object->SetProperty(name, converted);
         return;
     }
+    if (!isSet && MayHoldTypeValues(converted))
+        converted = CopyOfTypeValues(converted);
     slot = std::move(converted);
 }
 
@@ -843,7 +855,7 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
         if (local->GetArray()) {
             if (last->ChildCount() == 0) {
                 if (value.GetArray())
-                    *local = value;
+                    *local = CopyOfTypeValues(value);
                 else
                     Raise(u"Invalid Type", &node);
                 return;
@@ -897,11 +909,27 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
         object->SetProperty(last->name, value);
         return;
     }
+    // p.Scores(2) = v: an element of an array element of a Type value.
+    const CTypeElement* declaration = nullptr;
+    if (CTypeWrapper* typeValue = TypeValueOf(objectValue))
+        if (_st_variant* stored = typeValue->Element(last->name, &declaration); stored && stored->GetArray()) {
+            CVariable elementType;
+            elementType.typeCode = declaration ? TypeCodeOf(declaration->typeName) : TypeVariant;
+            if (_st_variant* element = ElementOf(*stored, EvaluateAll(*last), &node, last->name, true))
+                StoreTyped(&elementType, *element, value, node, false);
+            return;
+        }
     if (!StoreIntoDefault(Member(objectValue, *last), value, node))
         Raise(u"Object expected", &node);
 }
 
 // ---- Declarations ----
+
+// A declared type that may name a user-defined Type: not a built-in one.
+static bool IsUserTypeName(const std::u16string& typeName)
+{
+    return !typeName.empty() && TypeCodeOf(typeName) == TypeVariant && !Utils::EqualsNoCase(typeName, u"Variant");
+}
 
 void MakeArray(_st_variant& storage, std::int64_t l1, std::int64_t u1, std::int64_t l2, std::int64_t u2,
                const CNode& node)
@@ -970,7 +998,13 @@ void RunReDim(const CReDim& node)
     if (node.ChildCount() > 2)
         BoundsOf(node.Child(2), node.optionBase, l2, u2);
     const _st_variant old = *storage;
-    const _st_variant fill = EmptyValueOf(TypeCodeOf(node.type.typeName));
+    // ReDim without As keeps the declared element type.
+    std::u16string typeName = node.type.typeName;
+    if (typeName.empty())
+        if (const CVariable* variable = VariableOf(*item))
+            typeName = variable->typeName;
+    const _st_variant fill = EmptyValueOf(TypeCodeOf(typeName));
+    const bool typeValues = fill.IsEmpty() && IsUserTypeName(typeName) && MakeTypeValue(node, typeName);
     _st_variant fresh;
     MakeArray(fresh, l1, u1, l2, u2, node);
     _st_variant::Array* array = fresh.GetArray();
@@ -981,7 +1015,13 @@ void RunReDim(const CReDim& node)
         for (std::int32_t c = array->firstColumn; c <= array->lastColumn; ++c) {
             const bool inOld = previous && r >= previous->firstRow && r <= previous->lastRow &&
                                c >= previous->firstColumn && c <= previous->lastColumn;
-            array->At(r, c) = inOld ? previous->At(r, c) : fill;
+            _st_variant& element = array->At(r, c);
+            if (inOld)
+                element = previous->At(r, c);
+            else if (!typeValues)
+                element = fill;
+            else if (auto value = MakeTypeValue(node, typeName))
+                element.SetObject(value.Get(), true);
         }
     *storage = static_cast<const _st_variant&>(fresh);
 }
@@ -1322,10 +1362,15 @@ AfterHandler RunHandler(const std::u16string& label)
 
 using namespace vba_interpreter_detail;
 
-// A declared type that may name a user-defined Type: not a built-in one.
-static bool IsUserTypeName(const std::u16string& typeName)
+void MakeFixedArray(const CNode& bounds, _st_variant& storage)
 {
-    return !typeName.empty() && TypeCodeOf(typeName) == TypeVariant && !Utils::EqualsNoCase(typeName, u"Variant");
+    if (bounds.ChildCount() == 0)
+        return;
+    std::int64_t l1, u1, l2 = 0, u2 = 0;
+    BoundsOf(bounds.Child(0), 0, l1, u1);
+    if (bounds.ChildCount() > 1)
+        BoundsOf(bounds.Child(1), 0, l2, u2);
+    MakeArray(storage, l1, u1, l2, u2, bounds);
 }
 
 void RunDim(const CDim& dim, _st_variant& storage)
@@ -1708,6 +1753,15 @@ void RunBody(CFunction& procedure)
 {
     CEngine& engine = Engine();
     CCallContext& context = Context();
+    // A Function As a user-defined Type returns a value of its own: each
+    // call starts from a fresh one.
+    if (!procedure.isSub && procedure.resultIndex < context.locals.size() &&
+        IsUserTypeName(procedure.resultType.typeName)) {
+        _st_variant& result = context.locals[procedure.resultIndex];
+        if (result.IsEmpty())
+            if (auto value = MakeTypeValue(procedure, procedure.resultType.typeName))
+                result.SetObject(value.Get(), true);
+    }
     if (CFlatBody* flat = FlatBodyOf(procedure); flat && RunFlatBody(procedure, *flat, context))
         return;
     engine.PushFunction(&procedure);

@@ -58,5 +58,8 @@ std::u16string RenderChild(const CNode& node, std::size_t index);
 
 // Sizes an array storage from Dim bounds (a CTo or an upper bound each).
 void RunDim(const Nodes::CDim& dim, _st_variant& storage);
+// A fixed array over the bounds the node's one or two children give (an
+// upper bound counted from 0, or "a To b"), every element Empty.
+void MakeFixedArray(const CNode& bounds, _st_variant& storage);
 
 } // namespace VBE::Interpreter

@@ -140,6 +140,9 @@ public:
         : CNodeOf(NodeKind::TypeElement), name(std::move(name_)), typeName(std::move(typeName_)) {}
     std::u16string name;
     std::u16string typeName;
+    // Declared with parentheses; its children are the bounds, none for a
+    // dynamic array.
+    bool isArray = false;
 };
 
 // An enumeration; its children are its members.

@@ -1,6 +1,7 @@
 #include "vba/TypeValue.h"
 
 #include "vba/Engine.h"
+#include "vba/Interpreter.h"
 #include "vba/ModuleImpl.h"
 #include "vba/Nodes.h"
 #include "vba/Operators.h"
@@ -8,6 +9,7 @@
 
 #include "foundation/CharCase.h"
 #include "model/Book.h"
+#include "foundation/VariantArray.h"
 #include "model/vba/Project.h"
 
 namespace VBE {
@@ -50,13 +52,61 @@ CTypeWrapper::CTypeWrapper(std::shared_ptr<const CNode> typeNode, const Nodes::C
         m_names.push_back(element ? Utils::ToUpper(element->name) : std::u16string());
         _st_variant value;
         if (element) {
-            value = EmptyValueOf(TypeCodeOf(element->typeName));
-            if (value.IsEmpty() && !element->typeName.empty() && depth < type_value_detail::MaxTypeNesting)
-                if (auto inner = MakeTypeValue(m_type, element->typeName, depth + 1))
-                    value.SetObject(inner.Get(), true);
+            // One value of the element's type: its empty value, or a value
+            // of its own Type.
+            const auto initial = [&]() {
+                _st_variant one = EmptyValueOf(TypeCodeOf(element->typeName));
+                if (one.IsEmpty() && !element->typeName.empty() && depth < type_value_detail::MaxTypeNesting)
+                    if (auto inner = MakeTypeValue(m_type, element->typeName, depth + 1))
+                        one.SetObject(inner.Get(), true);
+                return one;
+            };
+            if (!element->isArray) {
+                value = initial();
+            } else if (element->ChildCount() > 0) {
+                // A fixed-size element array; a dynamic one (no bounds)
+                // stays Empty until ReDim.
+                Interpreter::MakeFixedArray(*element, value);
+                if (_st_variant::Array* array = value.GetArray())
+                    for (auto& item : array->elements)
+                        item = initial();
+            }
         }
         m_values.push_back(std::move(value));
     }
+}
+
+CTypeWrapper::CTypeWrapper(const CTypeWrapper& source)
+    : Spreadsheet::Object(), CVbObject(), m_node(source.m_node), m_type(source.m_type), m_names(source.m_names)
+{
+    m_values.reserve(source.m_values.size());
+    for (const _st_variant& value : source.m_values)
+        m_values.push_back(CopyOfTypeValues(value));
+}
+
+Spreadsheet::SharedPtr<CTypeWrapper> CTypeWrapper::Clone() const
+{
+    return Spreadsheet::SharedPtr<CTypeWrapper>::Adopt(new CTypeWrapper(*this));
+}
+
+CTypeWrapper* TypeValueOf(const _st_variant& value)
+{
+    return value.Type() == VariantType::Object ? dynamic_cast<CTypeWrapper*>(value.GetObject()) : nullptr;
+}
+
+_st_variant CopyOfTypeValues(const _st_variant& value)
+{
+    if (const CTypeWrapper* typeValue = TypeValueOf(value)) {
+        _st_variant copy;
+        copy.SetObject(typeValue->Clone().Get(), true);
+        return copy;
+    }
+    _st_variant copy = value;
+    if (_st_variant::Array* array = copy.GetArray())
+        for (auto& element : array->elements)
+            if (TypeValueOf(element))
+                element = CopyOfTypeValues(element);
+    return copy;
 }
 
 const void* CTypeWrapper::Cast(unsigned typeId) const
@@ -69,12 +119,15 @@ void* CTypeWrapper::Cast(unsigned typeId)
     return typeId == Spreadsheet::Cast::TypeIdOf<CVbObject>() ? static_cast<CVbObject*>(this) : nullptr;
 }
 
-_st_variant* CTypeWrapper::Element(const std::u16string& name)
+_st_variant* CTypeWrapper::Element(const std::u16string& name, const Nodes::CTypeElement** declaration)
 {
     const std::u16string upper = Utils::ToUpper(name);
     for (std::size_t i = 0; i < m_names.size(); ++i)
-        if (m_names[i] == upper)
+        if (m_names[i] == upper) {
+            if (declaration)
+                *declaration = NodeAs<Nodes::CTypeElement>(m_type.Child(i));
             return &m_values[i];
+        }
     return nullptr;
 }
 
@@ -95,7 +148,15 @@ bool CTypeWrapper::SetProperty(const std::u16string& name, const _st_variant& va
                                        nullptr, 95);
         return true;
     }
-    *element = value;
+    // An element holding a Type value takes only a value of that Type.
+    if (const CTypeWrapper* held = TypeValueOf(*element)) {
+        const CTypeWrapper* given = TypeValueOf(value);
+        if (!given || &given->Type() != &held->Type()) {
+            CEngine::Instance().RaiseError(u"Type mismatch", nullptr, 13);
+            return true;
+        }
+    }
+    *element = MayHoldTypeValues(value) ? CopyOfTypeValues(value) : value;
     return true;
 }
 

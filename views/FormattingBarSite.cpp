@@ -693,6 +693,13 @@ void CSite::OnEventFired(const EventService::CEvent& event)
         SetView(nullptr);
     } else if (id == C::DetachedId && control && control == m_barView) {
         SetBarView(nullptr);
+    } else if (id == C::DetachedId && control &&
+               (control == m_borderView || control == m_fillView || control == m_fontColorView)) {
+        // The bar's children go before the bar itself.
+        Unsubscribe(&control->Sender());
+        for (VirtualControls::CControl** view : {&m_borderView, &m_fillView, &m_fontColorView})
+            if (*view == control)
+                *view = nullptr;
     } else if (id == V::ControlData_VisibleChanged && m_gridView && m_gridView->controlModel) {
         UpdateState();
     } else if (id == V::SheetView_ChangeSheet && m_gridView && sender == m_gridView->controlModel) {
@@ -837,7 +844,7 @@ bool CSite::ScreenPointBelow(VirtualControls::CControl* view, std::int32_t heigh
     at.y -= height;
     Utils::ToPixels(at);
     const Platform::IntPoint point = window->ClientToScreen({at.x, at.y});
-    screen = CPoint(point.x, point.y);
+    screen = CPoint{point.x, point.y};
     return true;
 }
 

@@ -132,6 +132,8 @@ public:
 
     Spreadsheet::Cell* CreateCell(int32_t /*row*/, int32_t /*column*/) override { return m_cells.Make(); }
     void RecycleCell(Spreadsheet::Cell* cell) override { m_cells.Destroy(static_cast<CCell*>(cell)); }
+    // Cell slots taken so far, live or free; none before the first cell.
+    std::size_t CellSlotCount() const { return m_cells.SlotCount(); }
 
 private:
     Utils::CObjectArena<CCell> m_cells;

@@ -7,6 +7,7 @@
 
 #include "formula/TextValue.h"
 
+#include "foundation/Assert.h"
 #include "foundation/Clipboard.h"
 #include "foundation/ObjectEvent.h"
 #include "model/Application.h"
@@ -48,43 +49,40 @@ void StoreField(CGrid& grid, std::int32_t row, std::int32_t column, const std::u
     grid.lastColumn = std::max(grid.lastColumn, column);
 }
 
-void ClearCell(Spreadsheet::Datasheet& sheet, Spreadsheet::Cell& cell, std::uint32_t flags)
-{
-    if (Protected(sheet) && SpreadsheetExtractors::IsLocked(sheet, cell.RowIndex(), cell.ColumnIndex()))
-        return;
-    if ((flags & ClearKeepFormulas) && (cell.HasFormula() || (cell.GetFlags() & Spreadsheet::Cell::ArrayMember)))
-        return;
-    if (flags & 0x1) {
-        if (cell.GetFlags() & Spreadsheet::Cell::ArrayMember) {
-            if (Spreadsheet::ArrayFormula* array = sheet.GetArrayFormulas().Item(cell.FormulaIndex()))
-                sheet.GetArrayFormulas().Remove(array);
-        } else if (cell.HasFormula()) {
-            cell.SetFormula(u"");
-        }
-        cell.SetValue(_st_variant());
-    }
-    const std::uint32_t formats = flags & 0x6;
-    if (formats == 0x6) {
-        cell.SetStyle(Spreadsheet::Cell::NoIndex, true);
-    } else if (formats != 0) {
-        // Only the fill (2) or only the border (4) of the cell's format.
-        Spreadsheet::Book* book = sheet.GetBook();
-        const Spreadsheet::Style* current = book ? book->Styles().Item(cell.StyleIndex()) : nullptr;
-        if (!current)
-            return;
-        Spreadsheet::Style style = *current;
-        if (formats == 0x2) {
-            style.fill = Spreadsheet::Style::None;
-            style.mask &= ~static_cast<std::uint32_t>(Spreadsheet::Style::MaskFill);
-        } else {
-            style.border = Spreadsheet::Style::None;
-            style.mask &= ~static_cast<std::uint32_t>(Spreadsheet::Style::MaskBorder);
-        }
-        cell.SetStyle(book->Styles().FindOrAdd(style), true);
-    }
-}
-
 } // namespace
+
+void ClearCell(Spreadsheet::Datasheet& sheet, Spreadsheet::Cell* cell, std::uint32_t flags)
+{
+    Utils::Assert(cell != nullptr, u"ClearCell: invalid cell");
+    Utils::Assert(cell->ColumnIndex() >= 0, u"ClearCell: invalid cell index");
+    if (Protected(sheet) && SpreadsheetExtractors::IsLocked(sheet, cell->RowIndex(), cell->ColumnIndex()))
+        return;
+    if ((flags & ClearKeepFormulas) && cell->HasFormula())
+        return;
+    if (flags & ClearContents) {
+        // A member of an array formula refuses here and keeps its value.
+        if (cell->HasFormula())
+            cell->SetFormula(u"");
+        if (!cell->Value().IsEmpty())
+            cell->SetValue(_st_variant());
+    }
+    if (!(flags & (ClearFill | ClearBorder)))
+        return;
+    Spreadsheet::Book* book = sheet.GetBook();
+    const Spreadsheet::Style* current = book ? book->Styles().Item(cell->StyleIndex()) : nullptr;
+    if (!current)
+        return;
+    // The fill wins: the border goes only when it is asked for alone, so
+    // that clearing contents and formats (every bit) keeps the borders.
+    Spreadsheet::Style style = *current;
+    if (flags & ClearFill)
+        style.SetFill(Spreadsheet::Style::None);
+    else
+        style.SetBorder(Spreadsheet::Style::None);
+    if (style == *current)
+        return;
+    cell->SetStyle(book->Styles().FindOrAdd(style), true);
+}
 
 CGrid ParseText(std::u16string_view text)
 {
@@ -191,21 +189,28 @@ void ClearRange(Spreadsheet::Datasheet& sheet, const _st_range& range, std::uint
 {
     if (range.IsSingleCell()) {
         if (Spreadsheet::Cell* cell = sheet.FindCell(range.first.row, range.first.column))
-            ClearCell(sheet, *cell, flags);
+            ClearCell(sheet, cell, flags);
         return;
     }
     SpreadsheetExtractors::CEnableEventsLock events;
     SpreadsheetExtractors::CScreenUpdatingLock screen;
     SpreadsheetExtractors::CCalculationLock calculation(sheet.GetBook());
-    const _st_range part = SpreadsheetExtractors::UsedPart(sheet, range);
-    if (!part.IsValid())
-        return;
-    for (std::int32_t row = part.first.row; row <= part.last.row; ++row)
-        if (const Spreadsheet::Row* rowObject = sheet.FindRow(row))
-            for (std::int32_t column = part.first.column; column <= std::min(part.last.column, rowObject->LastUsedColumn());
-                 ++column)
-                if (Spreadsheet::Cell* cell = sheet.FindCell(rowObject, column))
-                    ClearCell(sheet, *cell, flags);
+    // An array member stops the walk; what was cleared before it stays so.
+    SpreadsheetExtractors::ForEachVisibleCell(sheet, range,
+                                              [&](Spreadsheet::Cell& cell) { ClearCell(sheet, &cell, flags); });
+}
+
+void ClearFormats(Spreadsheet::Datasheet& sheet, const _st_range& range)
+{
+    SpreadsheetExtractors::CEnableEventsLock events;
+    SpreadsheetExtractors::CScreenUpdatingLock screen;
+    const bool protectedSheet = Protected(sheet);
+    SpreadsheetExtractors::ForEachVisibleCell(sheet, range, [&](Spreadsheet::Cell& cell) {
+        if (protectedSheet && SpreadsheetExtractors::IsLocked(sheet, cell.RowIndex(), cell.ColumnIndex()))
+            return;
+        if (cell.StyleIndex() != Spreadsheet::Cell::NoIndex)
+            cell.SetStyle(Spreadsheet::Cell::NoIndex, true);
+    });
 }
 
 void DeleteRange(Spreadsheet::Datasheet& sheet, const _st_range& range)

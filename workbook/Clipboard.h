@@ -17,6 +17,7 @@
 
 namespace Spreadsheet {
 class Book;
+class Cell;
 class Datasheet;
 } // namespace Spreadsheet
 
@@ -49,13 +50,30 @@ bool WritesFormats(std::int32_t pasteType);
 // Writes the grid from the range's first cell.
 void PasteGrid(Spreadsheet::Datasheet& target, const _st_range& range, const CGrid& grid, std::int32_t pasteType);
 
-// Clears the cells of the range: flag 1 contents; flags 2 and 4 together
-// the whole format, 2 alone only the fill, 4 alone only the border; with
-// the sign bit cells that hold formulas are left alone. Locked cells of a
-// sheet protected with bit 0x4 are skipped.
-void ClearRange(Spreadsheet::Datasheet& sheet, const _st_range& range, std::uint32_t flags);
-constexpr std::uint32_t ClearAll = 0x7;
+// What clearing a cell removes: 1 the contents (formula and value), 2 the
+// fill, 4 the border, only when 2 is not given as well; with the sign bit a
+// cell that has a formula is left whole. Other bits clear nothing, so that
+// every bit but the sign (ClearAll, what cut and Clear pass) clears contents
+// and fill and keeps the borders.
+constexpr std::uint32_t ClearContents = 0x1;
+constexpr std::uint32_t ClearFill = 0x2;
+constexpr std::uint32_t ClearBorder = 0x4;
 constexpr std::uint32_t ClearKeepFormulas = 0x80000000u;
+constexpr std::uint32_t ClearAll = 0x0FFFFFFFu;
+// Clears one cell of the sheet by the flags above. A locked cell of a sheet
+// protected with bit 0x4 is left alone. A null cell, or one in no column,
+// fails the internal check; a member of an array formula refuses the
+// contents with Spreadsheet::Exception and stays as it was. A format that
+// comes out as the cell's own adds no style to the book.
+void ClearCell(Spreadsheet::Datasheet& sheet, Spreadsheet::Cell* cell, std::uint32_t flags);
+// One cell: the cell there, if any. More: every visible existing cell of the
+// range, with events, screen updating and automatic calculation off. A
+// refusal stops the walk; the cells cleared before it stay cleared.
+void ClearRange(Spreadsheet::Datasheet& sheet, const _st_range& range, std::uint32_t flags);
+// Resets the whole format of every visible existing cell of the range
+// (what VBA's ClearFormatting asks for; the flags above take fills and
+// borders only one at a time). Locked cells of a protected sheet stay.
+void ClearFormats(Spreadsheet::Datasheet& sheet, const _st_range& range);
 // Whole rows and whole columns are removed; the whole sheet is cleared;
 // any other range is left alone.
 void DeleteRange(Spreadsheet::Datasheet& sheet, const _st_range& range);

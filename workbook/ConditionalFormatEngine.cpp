@@ -185,6 +185,14 @@ CConditionFormattingEngine* CItem<Spreadsheet::ConditionalFormatting::Item>::Eng
     return impl ? &impl->ConditionFormats() : nullptr;
 }
 
+void CItem<Spreadsheet::ConditionalFormatting::Item>::Refresh()
+{
+    CStatistics extremes{true, m_minimum, m_maximum};
+    ConditionalFormatting::Refresh(*this, extremes);
+    m_minimum = extremes.lowest;
+    m_maximum = extremes.highest;
+}
+
 void CItem<Spreadsheet::ConditionalFormatting::Item>::Reregister()
 {
     if (CConditionFormattingEngine* engine = Engine())

@@ -78,9 +78,18 @@ public:
     void OnEventFired(const EventService::CEvent& event) override;
     // Removes the item from the engine, then adds it again.
     void Reregister();
+    // Evaluates the item again over its ranges (ConditionalFormatting::Refresh).
+    void Refresh();
+    // The extremes of the numbers in the ranges at the last refresh that
+    // found any; 0 before.
+    double Maximum() const noexcept { return m_maximum; }
+    double Minimum() const noexcept { return m_minimum; }
 
 private:
     CConditionFormattingEngine* Engine() const;
+
+    double m_maximum = 0;
+    double m_minimum = 0;
 };
 
 } // namespace ConditionalFormatting

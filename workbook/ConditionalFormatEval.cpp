@@ -1,6 +1,8 @@
 #include "workbook/ConditionalFormatEval.h"
 
+#include "workbook/ConditionalFormatEngine.h"
 #include "workbook/FormulaOwners.h"
+#include "workbook/extractors/Editing.h"
 
 #include "foundation/AxisScale.h"
 #include "foundation/Invalid.h"
@@ -11,6 +13,7 @@
 #include "model/ConditionalFormatItems.h"
 #include "model/ConditionalFormatRule.h"
 #include "model/Datasheet.h"
+#include "model/Row.h"
 #include "model/Fill.h"
 #include "model/IncrementalStyle.h"
 #include "model/Theme.h"
@@ -163,9 +166,23 @@ std::uint16_t OverlayIndex(Spreadsheet::Book& book, const Spreadsheet::Increment
     return book.IncrementalStyles().FindOrAdd(overlay);
 }
 
-// The walk over the item's ranges, row by row. A range that reaches the
-// sheet's last row or column is cut to the used range so whole rows and
-// columns do not create a million cells.
+// The positions of the item's ranges that can hold a cell: inside the
+// sheet's used range, in rows that exist (hidden ones included), each row up
+// to its last used column, so that an item over entire columns costs no more
+// than the cells there are.
+template <class Visit>
+void ForEachUsedPosition(const CF::Item& item, Spreadsheet::Datasheet& sheet, Visit&& visit)
+{
+    for (const _st_range& range : item.Ranges())
+        SpreadsheetExtractors::ForEachUsedPosition(
+            sheet, range, [&](Spreadsheet::Row& row, std::int32_t column) { visit(_st_point(row.Index(), column)); });
+}
+
+// The walk that applies the rules, row by row, over every position of a
+// range, so that a rule formats empty cells too (a formula rule over a block
+// of empty cells is how files band rows); a range that reaches the sheet's
+// last row or column is cut to the used range so whole rows and columns do
+// not create a million cells.
 template <class Visit>
 void ForEachPosition(const CF::Item& item, const Spreadsheet::Datasheet& sheet, Visit&& visit)
 {
@@ -309,7 +326,8 @@ void SetBarBounds(R::DataBar& bar, const CStatistics& statistics)
 {
     double step = Utils::NiceStep(false, statistics.lowest, statistics.highest);
     if (!(step > 0) || !std::isfinite(step)) {
-        // All values equal: one step of the value's magnitude either side.
+        // All values equal (or none): one step of the value's magnitude
+        // either side, so that the bar still has a scale.
         const double magnitude = std::fabs(statistics.lowest);
         step = magnitude > 0 ? std::pow(10.0, std::floor(std::log10(magnitude))) : 1.0;
         if (!(step > 0) || !std::isfinite(step))
@@ -444,16 +462,19 @@ CStatistics Collect(const Spreadsheet::ConditionalFormatting::Item& item)
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(item.Owner());
     if (!sheet)
         return statistics;
-    cf_eval_detail::ForEachUsedCell(item, *sheet, [&](Spreadsheet::Cell& cell) {
-        if (!cell.Value().IsNumber())
+    cf_eval_detail::ForEachUsedPosition(item, *sheet, [&](_st_point position) {
+        const Spreadsheet::Cell* cell = sheet->FindCell(position.row, position.column);
+        if (!cell || !cell->Value().IsNumber())
             return;
-        const double v = cell.Value().ToDouble();
+        const double v = cell->Value().ToDouble();
         if (!statistics.any) {
             statistics = {true, v, v};
             return;
         }
-        statistics.highest = std::max(statistics.highest, v);
-        statistics.lowest = std::min(statistics.lowest, v);
+        if (v > statistics.highest)
+            statistics.highest = v;
+        else if (v < statistics.lowest)
+            statistics.lowest = v;
     });
     return statistics;
 }
@@ -552,26 +573,30 @@ void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& st
     }
 }
 
-void ApplyAll(Spreadsheet::ConditionalFormatting::Item& item)
+void Refresh(Spreadsheet::ConditionalFormatting::Item& item, CStatistics& extremes)
 {
     using namespace cf_eval_detail;
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(item.Owner());
     if (!sheet)
         return;
     R::Rules& rules = item.GetRules();
-    CStatistics statistics;
     bool needsRange = false;
     for (unsigned i = 0; i < rules.Count(); ++i)
         needsRange = needsRange || (rules.Item(i) && Impl::DataRangeRequired(*rules.Item(i)));
     if (needsRange) {
-        statistics = Collect(item);
+        // Ranges without a number keep the extremes of the last refresh.
+        if (const CStatistics found = Collect(item); found.any)
+            extremes = found;
+        extremes.any = true;
+        for (unsigned i = 0; i < rules.Count(); ++i)
+            if (auto* bar = dynamic_cast<R::DataBar*>(rules.Item(i).Get()))
+                SetBarBounds(*bar, extremes);
+        // Value objects are written for $A$1 of the item's sheet.
         const _st_address first(sheet->SheetIndex(), _st_point(0, 0));
         for (unsigned i = 0; i < rules.Count(); ++i) {
             auto* vo = dynamic_cast<R::RuleVO*>(rules.Item(i).Get());
             if (!vo)
                 continue;
-            if (auto* bar = dynamic_cast<R::DataBar*>(vo); bar && statistics.any)
-                SetBarBounds(*bar, statistics);
             for (unsigned k = 0; k < vo->Values().Count(); ++k) {
                 ValueObject& point = *vo->Values().Item(k);
                 if (point.formula)
@@ -597,7 +622,17 @@ void ApplyAll(Spreadsheet::ConditionalFormatting::Item& item)
         perCell = perCell || !IsWholeRangeKind(*rule);
     }
     if (perCell)
-        ForEachPosition(item, *sheet, [&](_st_point position) { Apply(item, statistics, position); });
+        ForEachPosition(item, *sheet, [&](_st_point position) { Apply(item, extremes, position); });
+}
+
+void ApplyAll(Spreadsheet::ConditionalFormatting::Item& item)
+{
+    if (auto* layered = dynamic_cast<CItem<Spreadsheet::ConditionalFormatting::Item>*>(&item)) {
+        layered->Refresh();
+        return;
+    }
+    CStatistics extremes;
+    Refresh(item, extremes);
 }
 
 } // namespace WbLib::ConditionalFormatting

@@ -56,10 +56,18 @@ CPosition ThresholdPosition(const Spreadsheet::ConditionalFormatting::Rules::Rul
 CPosition ScalePosition(const Spreadsheet::ConditionalFormatting::Rules::RuleVO& rule, double value,
                         const CStatistics& statistics);
 
-// Scans the ranges (inside the sheet's used range) for numeric values.
+// Scans the ranges (inside the sheet's used range, hidden rows and columns
+// included) for numbers and dates.
 CStatistics Collect(const Spreadsheet::ConditionalFormatting::Item& item);
 
-// Evaluates the whole item over its ranges.
+// Evaluates the whole item over its ranges, in this order: the extremes of
+// the numbers in its ranges (kept from the last refresh when there are
+// none), the data bars' scales and the value objects' values, when a rule
+// needs them; then, when it has ranges, the above-average, duplicate and
+// top-10 rules over all the cells, and every other rule cell by cell.
+void Refresh(Spreadsheet::ConditionalFormatting::Item& item, CStatistics& extremes);
+// The item's own refresh for an item of the workbook layer, which keeps its
+// extremes; a refresh from no extremes for any other.
 void ApplyAll(Spreadsheet::ConditionalFormatting::Item& item);
 // Evaluates the item's cell-by-cell rules at one cell, creating it.
 void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& statistics, _st_point position);

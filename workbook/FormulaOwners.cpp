@@ -260,21 +260,35 @@ void SetSharedFormula(Spreadsheet::Datasheet& sheet, const _st_range& range, con
 {
     if (!range.IsValid())
         return;
-    if (range.first == range.last) {
-        if (Spreadsheet::Cell* cell = sheet.GetCell(range.first.row, range.first.column, true))
+    if (range.IsSingleCell()) {
+        if (Spreadsheet::Cell* cell = sheet.FindCell(range.first.row, range.first.column))
             cell->SetFormula(text);
         return;
     }
+    CBookImpl* impl = CBookImpl::Of(sheet.GetBook());
+    if (!impl || text.empty())
+        return;
     // A shared formula cannot take over cells of an array formula.
     const Spreadsheet::ArrayFormulas& arrays = sheet.GetArrayFormulas();
     for (std::uint32_t i = 0; i < arrays.Count(); ++i)
         if (const Spreadsheet::ArrayFormula* array = arrays.Item(i); array && array->Range().Intersects(range))
             throw Spreadsheet::Exception(u"Can't change part of the array");
+    // Compiled once, for the first cell, before anything changes: a text
+    // that does not compile leaves the sheet as it was.
+    uint16_t flags = 0;
+    const uint16_t identifier =
+        impl->CompileFormula(_st_origin(sheet.SheetIndex(), range.first.row, range.first.column), text, true, flags);
+    if (identifier == CPackedFormulaTable::NoFormula)
+        return;
     auto created = Spreadsheet::SharedPtr<Spreadsheet::SharedFormula>::Adopt(
         Spreadsheet::Factory::Current().CreateSharedFormula());
     created->SetRange(range);
+    created->SetIndex(identifier);
+    if (auto* layered = dynamic_cast<CSharedFormula<Spreadsheet::SharedFormula>*>(created.Get()))
+        layered->state = static_cast<uint16_t>((layered->state & CFormula::StateMask) | flags);
+    // Binding makes the cells that are missing.
     sheet.GetSharedFormulas().Add(created);
-    created->SetFormula(text);
+    created->SetModified(true);
 }
 
 // ---- Expressions.

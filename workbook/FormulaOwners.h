@@ -107,9 +107,11 @@ public:
     bool Store(const _st_variant&) override { return false; }
 };
 
-// A formula text over a range of cells: one cell gets it as its own formula;
-// a larger range becomes a shared formula of the datasheet, compiled once at
-// its first cell. Member cells of an array formula refuse as a cell does.
+// A formula text over a range of cells: the existing cell of a one-cell
+// range gets it as its own formula (no cell: nothing); a larger range becomes
+// one shared formula of the datasheet, compiled once for its first cell,
+// whose cells are made as needed. A text that does not compile changes
+// nothing. Member cells of an array formula refuse as a cell does.
 void SetSharedFormula(Spreadsheet::Datasheet& sheet, const _st_range& range, const std::u16string& text);
 
 template <class T>

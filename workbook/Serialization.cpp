@@ -43,7 +43,26 @@ std::u16string FileTitle(const std::u16string& path)
     return name;
 }
 
+// The storage for a path's extension (from the last dot of its file name).
+Spreadsheet::Storage* StorageForPath(std::u16string_view path)
+{
+    const std::u16string extension = Spreadsheet::PathExtension(path);
+    return extension.empty() ? nullptr : FindStorage(extension);
+}
+
 } // namespace serialization_detail
+
+std::int32_t FindStorageIndex(std::u16string_view key)
+{
+    const unsigned index = serialization_detail::Registry().IndexOf(key);
+    return index == Spreadsheet::Storages::None ? -1 : static_cast<std::int32_t>(index);
+}
+
+Spreadsheet::Storage* FindStorage(std::u16string_view key)
+{
+    const std::int32_t index = FindStorageIndex(key);
+    return index < 0 ? nullptr : serialization_detail::Registry().Entries()[static_cast<std::size_t>(index)].storage.Get();
+}
 
 void CDispatch::SetSourcePath(Spreadsheet::Book& book, const std::u16string& path)
 {
@@ -53,7 +72,7 @@ void CDispatch::SetSourcePath(Spreadsheet::Book& book, const std::u16string& pat
 
 bool CDispatch::Load(Spreadsheet::Book& book, const std::u16string& path)
 {
-    Spreadsheet::Storage* storage = serialization_detail::Registry().FindForPath(path);
+    Spreadsheet::Storage* storage = serialization_detail::StorageForPath(path);
     if (!storage)
         return false;
     const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
@@ -83,7 +102,7 @@ bool CDispatch::Load(Spreadsheet::Book& book, const std::u16string& path)
 bool CDispatch::Load(Spreadsheet::Book& book, Spreadsheet::Stream& stream, const std::u16string& format,
                      const std::u16string& name)
 {
-    Spreadsheet::Storage* storage = serialization_detail::Registry().Find(format);
+    Spreadsheet::Storage* storage = FindStorage(format);
     auto* readable = static_cast<Spreadsheet::ReadableStream*>(stream.Cast(Spreadsheet::ReadableStream::TypeId()));
     if (!storage || !readable)
         return false;
@@ -118,7 +137,7 @@ bool CDispatch::Import(Spreadsheet::Book& book, const std::u16string& requested)
             application.GetOpenFilename(storages.FileFilter(false, u".xml"), 1, u"", u"", false));
     if (path.empty())
         return false;
-    Spreadsheet::Storage* storage = storages.FindForPath(path);
+    Spreadsheet::Storage* storage = serialization_detail::StorageForPath(path);
     if (!storage) {
         serialization_detail::Report(u"Can't import file from this format:'" + path + u"'");
         return false;
@@ -153,7 +172,7 @@ bool CDispatch::Export(Spreadsheet::Book& book, const std::u16string& requested)
             application.GetSaveAsFilename(book.Name(), storages.FileFilter(false, u".xml"), 1, u"", u""));
     if (path.empty())
         return false;
-    Spreadsheet::Storage* storage = storages.FindForPath(path);
+    Spreadsheet::Storage* storage = serialization_detail::StorageForPath(path);
     const std::u16string refusal = u"Can't export file to this format:'" + path + u"'";
     if (!storage) {
         serialization_detail::Report(refusal);
@@ -184,10 +203,9 @@ bool CDispatch::SaveAs(Spreadsheet::Book& book, const std::u16string& requested)
     if (path.empty()) {
         std::u16string filter;
         const std::u16string extension = Spreadsheet::PathExtension(book.FullPath());
-        const unsigned entry = book.FullPath().empty() || extension.empty() ? Spreadsheet::Storages::None
-                                                                             : storages.IndexOf(extension);
-        if (entry != Spreadsheet::Storages::None) {
-            const auto& found = storages.Entries()[entry];
+        const std::int32_t entry = book.FullPath().empty() || extension.empty() ? -1 : FindStorageIndex(extension);
+        if (entry >= 0) {
+            const auto& found = storages.Entries()[static_cast<std::size_t>(entry)];
             filter = found.description + u" (*" + found.extension + u")|*" + found.extension + u"||";
         } else {
             filter = storages.FileFilter(false, u"");
@@ -197,7 +215,7 @@ bool CDispatch::SaveAs(Spreadsheet::Book& book, const std::u16string& requested)
     }
     if (path.empty())
         return false;
-    Spreadsheet::Storage* storage = storages.FindForPath(path);
+    Spreadsheet::Storage* storage = serialization_detail::StorageForPath(path);
     const std::u16string refusal = u"Can't save file in this format:'" + path + u"'";
     if (!storage) {
         serialization_detail::Report(refusal);

@@ -11,8 +11,10 @@
 #include "model/Book.h"
 #include "model/Storage.h"
 
+#include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace Serialization {
 
@@ -25,6 +27,12 @@ public:
     void SetLoadOnly(bool on) noexcept { hiddenUnlessAll = on; }
     void SetHidden(bool on) noexcept { hidden = on; }
 };
+
+// The entry of the application's storage registry whose extension (with
+// its dot) equals the key ignoring case, the first of equals; -1 when none.
+std::int32_t FindStorageIndex(std::u16string_view key);
+// That entry's storage, kept by the registry; null when none.
+Spreadsheet::Storage* FindStorage(std::u16string_view key);
 
 // The six operations over any book; the layer below forwards to them.
 class CDispatch {

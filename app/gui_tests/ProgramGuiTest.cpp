@@ -7,43 +7,26 @@
 #include "platform/Surfaces.h"
 #include "platform/tests/gui/RealDisplay.h"
 
+#include "RunningProgram.h"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <signal.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::string Output(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            text += buffer;
-        pclose(pipe);
-    }
-    return text;
-}
-
-bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using program_gui::CRunningProgram;
+using program_gui::Output;
+using program_gui::Pause;
+using program_gui::Shell;
 
 Bytes ReadBytes(const std::string& path)
 {
@@ -58,63 +41,6 @@ void WriteBytes(const std::string& path, const Bytes& bytes, bool executable)
         chmod(path.c_str(), 0755);
 }
 
-class CRunningProgram {
-public:
-    explicit CRunningProgram(const std::string& path)
-    {
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        if (posix_spawn(&m_pid, path.c_str(), nullptr, nullptr, argv, environ) != 0)
-            m_pid = -1;
-    }
-    ~CRunningProgram()
-    {
-        if (m_pid > 0 && !m_status) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    // The program's windows (its class), as xdotool lists them.
-    std::vector<std::string> Windows() const
-    {
-        std::vector<std::string> ids;
-        const std::string out = Output("xdotool search --onlyvisible --pid " + std::to_string(m_pid));
-        std::size_t start = 0;
-        while (start < out.size()) {
-            const std::size_t end = out.find('\n', start);
-            ids.push_back(out.substr(start, end - start));
-            start = end == std::string::npos ? out.size() : end + 1;
-        }
-        return ids;
-    }
-    std::string WaitForWindow(int timeoutMs) const
-    {
-        for (int waited = 0; waited < timeoutMs; waited += 100) {
-            const auto ids = Windows();
-            if (!ids.empty())
-                return ids.front();
-            Pause(100);
-        }
-        return {};
-    }
-    // The exit status, once the program has ended within the time.
-    std::optional<int> WaitForExit(int timeoutMs)
-    {
-        for (int waited = 0; waited < timeoutMs && !m_status; waited += 50) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid)
-                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            else
-                Pause(50);
-        }
-        return m_status;
-    }
-    bool Started() const { return m_pid > 0; }
-
-private:
-    pid_t m_pid = -1;
-    std::optional<int> m_status;
-};
-
 class ProgramGui : public ::testing::Test {
 protected:
     void SetUp() override
@@ -123,15 +49,7 @@ protected:
     }
 
     // The window's client area, at a fixed size, as an image.
-    std::optional<Platform::ImageSurface> Shot(const std::string& id)
-    {
-        const std::string path = "/tmp/brindle-gui-" + std::to_string(getpid()) + ".png";
-        if (!Shell("import -window " + id + " " + path))
-            return std::nullopt;
-        auto image = Platform::ImageSurface::ReadPng(path);
-        std::remove(path.c_str());
-        return image;
-    }
+    std::optional<Platform::ImageSurface> Shot(const std::string& id) { return program_gui::WindowShot(id); }
 };
 
 TEST_F(ProgramGui, ShowsTheSampleSwitchesSheetsAndEndsWhenClosed)

@@ -26,8 +26,12 @@
 #include "print/PreviewControl.h"
 #include "views/FormulaEditorView.h"
 #include "tools/FindDialog.h"
+#include "tools/ToolWindowCalcInspector.h"
+#include "tools/ToolWindowCondFmtExplorer.h"
 #include "tools/tests/DialogTestSupport.h"
 #include "workbook/extractors/Selection.h"
+#include "workbook/extractors/Styles.h"
+#include "model/Font.h"
 
 namespace AppTest {
 namespace {
@@ -210,6 +214,37 @@ TEST_F(FrameFixture, TypingIntoTheMainPaneEditsTheCellAndTheBarShowsIt)
     EXPECT_EQ(cellText(1), u"");
     window.KeyDown(0x26); // Up, back to the formula
     EXPECT_EQ(barText(), u"=1+2");
+}
+
+TEST_F(FrameFixture, TheHomeTabCarriesTheFormattingBarOverTheMainPane)
+{
+    Open();
+    FormattingBar::CSite& bar = frame->FormatBar();
+    ASSERT_NE(bar.BarView(), nullptr);
+    EXPECT_EQ(bar.View(), frame->BarSite().SheetView());
+    // The bar's controls sit in the Home tab's first group, made by the ribbon.
+    Spreadsheet::Vba::Control* bold = bar.FindControl(u"btn.Bold");
+    ASSERT_NE(bold, nullptr);
+    const Spreadsheet::Vba::Control* tab = bold;
+    while (tab && tab->Name() != u"Tab.Home")
+        tab = tab->Parent();
+    EXPECT_NE(tab, nullptr);
+    EXPECT_GT(bold->Width(), 0);
+    EXPECT_TRUE(bold->Enabled());
+
+    // Ctrl+B on the grid makes the active cell bold; the bar shows it.
+    window.FocusIn();
+    frame->FocusMainView();
+    window.KeyDown('B', {true, false});
+    window.KeyUp('B', {true, false});
+    const auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+    ASSERT_NE(sheet, nullptr);
+    const Spreadsheet::Cell* a1 = sheet->FindCell(0, 0);
+    ASSERT_NE(a1, nullptr);
+    Spreadsheet::Font font;
+    SpreadsheetExtractors::BuildFont(a1, font);
+    EXPECT_TRUE(font.b);
+    EXPECT_TRUE(dynamic_cast<Spreadsheet::Vba::Controls::CButtonImpl*>(bold)->Pushed());
 }
 
 Quillan::FrameMetrics Metrics96()
@@ -465,6 +500,21 @@ TEST_F(FrameFixture, F5AndCtrlFAndCtrlHOpenTheirDialogs)
     EXPECT_EQ(windows.made.size(), 2u);
     // Closed while its stand-in window is still there.
     windows.made[1]->Close();
+
+    frame->OnControlCommand(u"RB.CondFmt");
+    ASSERT_NE(frame->CondFmtExplorer(), nullptr);
+    ASSERT_NE(frame->CondFmtExplorer()->Dialog(), nullptr);
+    EXPECT_EQ(frame->CondFmtExplorer()->Dialog()->GetBook(), book);
+    ASSERT_EQ(windows.made.size(), 3u);
+    EXPECT_EQ(windows.made[2]->Title(), u"Conditional Formatting");
+    windows.made[2]->Close();
+
+    frame->OnControlCommand(u"RB.EvaluateFormula");
+    ASSERT_NE(frame->CalcInspector(), nullptr);
+    ASSERT_EQ(windows.made.size(), 4u);
+    EXPECT_EQ(windows.made[3]->Title(), u"Evaluate Formula");
+    EXPECT_EQ(frame->CalcInspector()->Dialog()->Cell().range, _st_range::FromText("B2"));
+    windows.made[3]->Close();
 }
 
 TEST_F(FrameFixture, CtrlFWithoutABookOpensNothing)

@@ -9,6 +9,8 @@
 #include "app/Window.h"
 #include "tools/PrintPreviewDialog.h"
 #include "tools/PrintPreviewSheets.h"
+#include "vba/Engine.h"
+#include "foundation/Utf.h"
 
 #include "model/Application.h"
 #include "model/Book.h"
@@ -31,7 +33,7 @@
 namespace AppTest {
 namespace {
 
-namespace Source = Spreadsheet::Print::Source;
+namespace PrintSource = Spreadsheet::Print::Source;
 
 class PrintDialogsFixture : public CStartedProgram {
 protected:
@@ -64,7 +66,7 @@ protected:
 };
 
 // The tab a ribbon control sits on.
-const Spreadsheet::Vba::Control* TabOf(const Spreadsheet::Vba::Control* control,
+const Spreadsheet::Vba::Control* RibbonTabOf(const Spreadsheet::Vba::Control* control,
                                        const Spreadsheet::Vba::Controls::MultiPage& ribbon)
 {
     while (control && control->Parent() != &ribbon)
@@ -98,7 +100,7 @@ TEST_F(PrintDialogsFixture, ThePreviewWindowsBarPrintsTheSourceOnItsOwnTab)
     Open();
     auto options = Spreadsheet::MakeShared<Spreadsheet::Print::Options>(true);
     options->copies = 3;
-    Tools::CPrintPreviewDlg dialog(Source::Sheet(SheetAt(1)), *options);
+    Tools::CPrintPreviewDlg dialog(PrintSource::Sheet(SheetAt(1)), *options);
     bool shown = false;
     windows.modalScript = [&](dialog_test::CScriptedWindow&) {
         shown = true;
@@ -109,7 +111,7 @@ TEST_F(PrintDialogsFixture, ThePreviewWindowsBarPrintsTheSourceOnItsOwnTab)
         auto* tab = dynamic_cast<Spreadsheet::Vba::Controls::UserForm*>(ribbon.Item(0).Get());
         ASSERT_NE(tab, nullptr);
         EXPECT_EQ(tab->Caption(), u"Print");
-        EXPECT_EQ(TabOf(bar.Model(u"Btn.Print"), ribbon), ribbon.Item(0).Get());
+        EXPECT_EQ(RibbonTabOf(bar.Model(u"Btn.Print"), ribbon), ribbon.Item(0).Get());
 
         // The preview shows the source's sheet with the request's options.
         ASSERT_NE(bar.Preview(), nullptr);
@@ -223,7 +225,41 @@ TEST_F(PrintDialogsFixture, SelectSheetsOnThePrintTabShowsTheChoiceAndAClosedCho
     EXPECT_TRUE(bar.Control(u"Btn.Sheet").pushed);
     EXPECT_FALSE(bar.Control(u"Btn.SelectedSheets").pushed);
     EXPECT_EQ(bar.Preview()->PageCount(), 1u);
-    frame->ShowPrintPreview(false);
+    // The window going while previewing takes the preview's view with it:
+    // the bar lets go of it rather than keep a dangling view.
+    frame->Detach();
+    EXPECT_EQ(bar.Preview(), nullptr);
+    bar.Command(u"Btn.Next");
+}
+
+// Print requests from VBA reach the preview window, once each.
+class PrintFromVba : public CStartedProgram {
+protected:
+    dialog_test::CScriptedWindows windows;
+};
+
+TEST_F(PrintFromVba, PrintOutAndPrintPreviewOpenThePreviewWindow)
+{
+    const std::string code = "Sub SheetPreview()\nActiveSheet.PrintPreview\nEnd Sub\n"
+                             "Sub SheetPrint()\nActiveSheet.PrintOut Copies:=2\nEnd Sub\n"
+                             "Sub BookPrint()\nActiveWorkbook.PrintOut\nEnd Sub\n"
+                             "Sub SheetsPrint()\nWorksheets.PrintOut\nEnd Sub\n";
+    const std::string bookXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                "<Book docID=\"app-test-0003\" serial=\"5A\">"
+                                "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /></Sheets></Contents>"
+                                "<Sheets><Datasheet id=\"1\" name=\"Sheet1\" visibility=\"521061C061D563\" /></Sheets>"
+                                "<Project><Modules><CodeModule name=\"Module1\"><Code>" +
+                                code + "</Code></CodeModule></Modules></Project></Book>";
+    ASSERT_TRUE(Start(MakeArchive({{"book.xml", bookXml}})));
+    Spreadsheet::Book* book = Spreadsheet::Application::Instance().GetBooks().Item(0).Get();
+    std::vector<std::u16string> titles;
+    windows.modalScript = [&](dialog_test::CScriptedWindow& window) { titles.push_back(window.Title()); };
+    for (const char16_t* procedure : {u"SheetPreview", u"SheetPrint", u"BookPrint", u"SheetsPrint"}) {
+        titles.clear();
+        VBE::CEngine::Instance().RunMacro(procedure, book, false);
+        EXPECT_EQ(titles, std::vector<std::u16string>{u"Print Preview"}) << Utils::ToUtf8(procedure);
+    }
+    EXPECT_TRUE(messages.empty());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "charts/VbaChart.h"
 #include "charts/tests/ChartTestSupport.h"
 
-#include "foundation/Assert.h"
+#include "model/vba/VbaError.h"
 
 namespace chart_test {
 
@@ -47,16 +47,32 @@ TEST_F(CVbaChart, AxesAndTypeNameAnswerInAnyCase)
     try {
         collection->Invoke(u"Item", bad, axis);
         ADD_FAILURE() << "no error";
-    } catch (const CAssertException& error) {
-        EXPECT_EQ(error.Message(), u"ChartAxes::Item: Invalid Index of chart");
+    } catch (const Spreadsheet::Vba::Error& error) {
+        EXPECT_EQ(error.number, 95);
+        EXPECT_EQ(error.message, u"ChartAxes::Item: Invalid Index of chart");
     }
     try {
         collection->Invoke(u"Item", VBE::CArguments(), axis);
         ADD_FAILURE() << "no error";
-    } catch (const CAssertException& error) {
-        EXPECT_EQ(error.Message(), u"ChartAxes::Item: Invalid Arguments");
+    } catch (const Spreadsheet::Vba::Error& error) {
+        EXPECT_EQ(error.message, u"ChartAxes::Item: Invalid Arguments");
     }
     EXPECT_FALSE(chart->Invoke(u"Refresh", VBE::CArguments(), axis));
+}
+
+TEST_F(CVbaChart, AxesOutliveTheirChart)
+{
+    auto area = SharedPtr<C::Area>::Adopt(Factory().CreateArea(book.Get()));
+    _st_variant axes;
+    ASSERT_TRUE(Spreadsheet::Cast::To<VBE::CVbObject>(static_cast<Spreadsheet::Object*>(area.Get()))
+                    ->Invoke(u"Axes", VBE::CArguments(), axes));
+    area = nullptr;
+    _st_variant one(1.0);
+    VBE::CArguments arguments;
+    arguments.Add(&one);
+    _st_variant axis;
+    ASSERT_TRUE(VBE::VbObjectOf(axes)->Invoke(u"Item", arguments, axis));
+    EXPECT_NE(VBE::VbObjectOf(axis), nullptr);
 }
 
 } // namespace chart_test

@@ -145,6 +145,30 @@ TEST(ImageRegistry, EveryBoundIdLoadsAnImageOfItsSize)
     EXPECT_EQ(DrawingLib::GetImageSizeById(35), 16);
 }
 
+TEST(ImageRegistry, RibbonImagesByResourceNumberAreItsThirtyTwoPixelIcons)
+{
+    Image::CRegistry& registry = Image::CRegistry::Instance();
+    // The ribbon's buttons: Open, Save, Save disabled, About, Calculate, Find.
+    for (std::uint32_t resource : {15090u, 15091u, 15110u, 15010u, 15011u, 15175u}) {
+        const Image::IconEntry& entry = registry.Lookup(resource);
+        ASSERT_NE(entry.icon, nullptr) << resource;
+        EXPECT_EQ(entry.width, 32) << resource;
+        EXPECT_EQ(entry.icon->Width(), 32) << resource;
+        EXPECT_EQ(DrawingLib::GetImageSizeById(resource), 32) << resource;
+    }
+    // The same picture as the built-in id bound to that resource (OPEN.32).
+    Platform::ImageSurface byResource(40, 40), byId(40, 40);
+    auto first = Platform::Canvas::ForImage(byResource);
+    CDeviceContext resourceDc(first.get(), 1.0);
+    DrawingLib::DrawImageById(15090, resourceDc, {0, 0, 417, -417}, 0);
+    auto second = Platform::Canvas::ForImage(byId);
+    CDeviceContext idDc(second.get(), 1.0);
+    DrawingLib::DrawImageById(104, idDc, {0, 0, 417, -417}, 0);
+    EXPECT_TRUE(SamePixels(byResource, byId));
+    EXPECT_FALSE(SamePixels(byResource, Platform::ImageSurface(40, 40)));
+    EXPECT_EQ(registry.Lookup(15177).icon, nullptr);
+}
+
 TEST(ImageIcons, FlagsPlaceTheIconInTheRectangle)
 {
     constexpr std::uint32_t kCheck = 35; // 16 px

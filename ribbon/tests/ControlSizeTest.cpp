@@ -49,9 +49,14 @@ TEST_F(ControlSize, ImageButtonsStackImageAndCaption)
     const int small = Spreadsheet::Defaults::SmallControlSize();
     auto image = MakeCaptioned<ImageButton>(u"Sort");
     const CSize text = Caption(*image);
-    image->SetImage(15010); // a 16-pixel image
+    image->SetImage(35); // a 16-pixel image
     EXPECT_EQ(image->Width(), std::max(text.cx, small) + 80);
     EXPECT_EQ(image->Height(), text.cy + 40 + small + 80);
+    // A ribbon button's image by resource number: its 32-pixel icon.
+    const int large = 2 * small + Spreadsheet::Defaults::LineWidth();
+    image->SetImage(15010);
+    EXPECT_EQ(image->Width(), std::max(text.cx, large) + 80);
+    EXPECT_EQ(image->Height(), text.cy + 40 + large + 80);
 
     auto drop = MakeCaptioned<DropImageButton>(u"Sort");
     Ribbon::SetupControlSize(*drop);

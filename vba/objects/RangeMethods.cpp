@@ -356,7 +356,7 @@ bool CRange::InvokeMember(const std::u16string& name, const CArguments& argument
             } else if (IsMethod(name, u"ClearContents")) {
                 ClipboardLib::ClearRange(*sheet, area, 0x1);
             } else if (IsMethod(name, u"ClearFormatting")) {
-                ClipboardLib::ClearRange(*sheet, area, 0x6);
+                ClipboardLib::ClearFormats(*sheet, area);
             } else if (IsMethod(name, u"ClearHyperlinks")) {
                 ClearHyperlinks(*sheet, area);
             } else {

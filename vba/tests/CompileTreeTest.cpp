@@ -95,6 +95,10 @@ TEST(VbaCompileTree, ReferencesCallsAndArguments)
         {"Foo 1, , 3", "[FOO(1,_,3)]"},
         {"Call Foo(1, , 3)", "[FOO(1,_,3)]"},
         {"Foo a:=1, B:=2", "[FOO(a:=1,B:=2)]"},
+        // Keywords name parameters too.
+        {"ws.PrintOut From:=2, To:=5", "[WS.PRINTOUT(From:=2,to:=5)]"},
+        {"ws.PrintOut To:=5", "[WS.PRINTOUT(to:=5)]"},
+        {"x = f(Step:=1, Type:=(2), Next:=3)", "(let [X] [F(step:=1,type:=2,next:=3)])"},
         {"x = f(1)(2)", "(let [X] [F(1)(2)])"},
         {"Range(\"A1\").Value = 5", "(let [RANGE(\"A1\").VALUE] 5)"},
         {"MsgBox \"a rem b\"", "[MSGBOX(\"a rem b\")]"},

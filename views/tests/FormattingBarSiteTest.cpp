@@ -10,6 +10,7 @@
 #include "controls/DropButtons.h"
 #include "controls/FrameView.h"
 #include "controls/Labels.h"
+#include "drawing/Image.h"
 #include "controls/TextBox.h"
 #include "model/Border.h"
 #include "model/Fill.h"
@@ -22,6 +23,7 @@
 #include "model/vba/OtherControls.h"
 #include "platform/Clipboard.h"
 #include "platform/Font.h"
+#include "platform/GoldenImage.h"
 #include "workbook/Clipboard.h"
 #include "workbook/extractors/Styles.h"
 
@@ -65,6 +67,10 @@ private:
         const int gap = Px(2);
         for (unsigned i = 0; i < Count(); ++i) {
             Spreadsheet::Vba::Control* child = Item(i).Get();
+            // Room for the large buttons' 32-pixel images.
+            if (auto* image = Spreadsheet::Cast::To<M::ImageButton>(child);
+                image && DrawingLib::GetImageSizeById(image->Image()) == 32)
+                child->SetSize(Px(40), Py(40));
             if (m_mode == Row) {
                 child->SetPosition(along, 0);
                 along += child->Width() + gap;
@@ -538,6 +544,30 @@ TEST_F(FormattingBarFixture, EditingAndClipboardCommands)
                  f.sheet->FindCell(8, 0) != nullptr);
     f.app->GetClipboard().Clear();
     Platform::SetClipboard(nullptr);
+}
+
+TEST_F(FormattingBarFixture, TheHostRemovingItsControlsLeavesTheSiteUnbound)
+{
+    f.form.Detach();
+    EXPECT_EQ(site->BarView(), nullptr);
+    EXPECT_EQ(site->View(), nullptr);
+    EXPECT_FALSE(Enabled(u"btn.Bold"));
+    site->OnBarCommand(u"btn.Bold"); // nothing to apply to
+}
+
+TEST_F(FormattingBarFixture, TheBarMatchesItsReferenceImage)
+{
+    // Bold pushed, Merge disabled on one cell, the colour bars under the
+    // fill and font colour buttons.
+    f.Put("B2", _st_variant(u"x"));
+    Select("B2");
+    Click(u"btn.Bold");
+    ASSERT_TRUE(Pushed(u"btn.Bold"));
+    ASSERT_FALSE(Enabled(u"btn.Merge"));
+    const Platform::ImageSurface& image = f.window.Paint();
+    const char* data = std::getenv("BRINDLE_TEST_DATA");
+    const std::string folder = std::string(data ? data : "views/tests/data") + "/golden";
+    EXPECT_EQ(Platform::CompareWithGolden(image, folder, "formatting_bar", {48, 0.02}), "");
 }
 
 TEST(FormattingBarSize, TheSizeTextGivesSixToFourHundredNinePoints)

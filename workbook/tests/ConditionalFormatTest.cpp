@@ -13,6 +13,7 @@
 #include "model/Fill.h"
 #include "model/IncrementalStyle.h"
 #include "model/Names.h"
+#include "model/Rows.h"
 
 #include <cmath>
 #include <set>
@@ -419,6 +420,107 @@ TEST_F(ConditionalFormatFixture, DataBarBoundsAndSideRecord)
     EXPECT_TRUE(std::isfinite(bar.lowerBound) && std::isfinite(bar.upperBound));
     EXPECT_LT(bar.lowerBound, 7);
     EXPECT_GT(bar.upperBound, 7);
+}
+
+// ---- Refreshing an item.
+
+TEST_F(ConditionalFormatFixture, DataBarScalesComeFromTheItemsExtremes)
+{
+    struct Case {
+        std::initializer_list<double> values;
+        double lowest, highest, scaleMin, scaleMax;
+    };
+    const Case cases[] = {
+        {{3, 47, 100}, 3, 100, 0, 100},
+        {{0, 100}, 0, 100, -10, 100}, // 0 is a multiple already: one step lower
+        {{10, 100}, 10, 100, 0, 100},
+    };
+    int32_t column = 0;
+    for (const Case& c : cases) {
+        Column(column, c.values);
+        CF::Item& item = NewItem({_st_range::EntireColumns(column)});
+        auto& bar = AddRule(item, app->GetFactory().CreateDataBar(), None, 1);
+        auto& second = AddRule(item, app->GetFactory().CreateDataBar(), None, 2);
+        ApplyAll(item);
+        auto& layered = dynamic_cast<WbLib::ConditionalFormatting::CItem<CF::Item>&>(item);
+        EXPECT_EQ(layered.Minimum(), c.lowest);
+        EXPECT_EQ(layered.Maximum(), c.highest);
+        EXPECT_EQ(bar.lowerBound, c.scaleMin) << c.lowest;
+        EXPECT_EQ(bar.upperBound, c.scaleMax) << c.highest;
+        EXPECT_EQ(second.lowerBound, c.scaleMin) << "bars of one item share its extremes";
+        ++column;
+    }
+}
+
+TEST_F(ConditionalFormatFixture, ExtremesCountNumbersAndDatesOnlyHiddenRowsIncluded)
+{
+    Set(0, 0, _st_variant(5.0, VariantType::Date));
+    Set(1, 0, u"500");
+    Set(2, 0, _st_variant(true));
+    Set(3, 0, _st_variant::Error(7));
+    Set(4, 0, 50.0);
+    Set(5, 0, 20.0);
+    sheet.GetRows().SetHidden(4, 4, true);
+    CF::Item& item = NewItem({_st_range({0, 0}, {9, 0})});
+    AddRule(item, app->GetFactory().CreateDataBar(), None, 1);
+    auto& layered = dynamic_cast<WbLib::ConditionalFormatting::CItem<CF::Item>&>(item);
+    ApplyAll(item);
+    EXPECT_EQ(layered.Minimum(), 5);
+    EXPECT_EQ(layered.Maximum(), 50);
+
+    // Ranges without a number keep the last extremes.
+    for (int32_t row : {0, 4, 5})
+        Set(row, 0, u"gone");
+    ApplyAll(item);
+    EXPECT_EQ(layered.Minimum(), 5);
+    EXPECT_EQ(layered.Maximum(), 50);
+
+    CF::Item& fresh = NewItem({_st_range({0, 0}, {9, 0})});
+    auto& bar = AddRule(fresh, app->GetFactory().CreateDataBar(), None, 1);
+    ApplyAll(fresh);
+    auto& newItem = dynamic_cast<WbLib::ConditionalFormatting::CItem<CF::Item>&>(fresh);
+    EXPECT_EQ(newItem.Minimum(), 0);
+    EXPECT_EQ(newItem.Maximum(), 0);
+    EXPECT_TRUE(std::isfinite(bar.lowerBound) && std::isfinite(bar.upperBound));
+}
+
+TEST_F(ConditionalFormatFixture, AnItemWithoutRangesOnlyRescalesAndEvaluatesItsValueObjects)
+{
+    Set(0, 1, 4.0); // B1
+    Column(3, {3, 47, 100});
+    CF::Item& item = NewItem({_st_range({0, 3}, {2, 3})});
+    auto& bar = AddRule(item, app->GetFactory().CreateDataBar(), None, 1);
+    AddPoint(bar, ValueObject::TypeNumber);
+    bar.Values().Item(0)->formula = Expr(u"=B1*2");
+    ApplyAll(item);
+    EXPECT_EQ(bar.Values().Item(0)->value, _st_variant(8.0)) << "written for $A$1, read from there";
+    ASSERT_TRUE(sheet.FindCell(0, 3)->HasExtra());
+
+    item.Ranges().clear();
+    bar.lowerBound = bar.upperBound = 7;
+    Set(0, 1, 5.0);
+    sheet.FindCell(0, 3)->Extra().conditionalFormat = 0;
+    ApplyAll(item);
+    EXPECT_EQ(bar.lowerBound, 0) << "from the kept extremes";
+    EXPECT_EQ(bar.upperBound, 100);
+    EXPECT_EQ(bar.Values().Item(0)->value, _st_variant(10.0));
+    EXPECT_EQ(sheet.FindCell(0, 3)->Extra().conditionalFormat, 0) << "no walk";
+}
+
+TEST_F(ConditionalFormatFixture, StatisticsRulesAloneRunNoCellWalk)
+{
+    Set(0, 0, 1.0);
+    Set(0, 2, 9.0); // B1 lies between: a walk would make it
+    CF::Item& above = NewItem({_st_range({0, 0}, {0, 2})});
+    AddRule(above, app->GetFactory().CreateAboveAverage(), 7, 1);
+    ApplyAll(above);
+    EXPECT_EQ(Overlay(0, 2), 7);
+    EXPECT_EQ(sheet.FindCell(0, 1), nullptr);
+
+    CF::Item& both = NewItem({_st_range({0, 0}, {0, 2})});
+    AddRule(both, app->GetFactory().CreateContainsBlanks(), 8, 1);
+    ApplyAll(both);
+    EXPECT_EQ(Overlay(0, 1), 8);
 }
 
 // ---- The book's engine.

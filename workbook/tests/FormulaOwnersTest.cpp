@@ -238,6 +238,38 @@ TEST_F(FormulaOwners, ExpressionsEvaluateAtAPosition)
     EXPECT_FALSE(InEngine(expression));
 }
 
+TEST_F(FormulaOwners, ExpressionsAtAnOffsetMoveEveryRelativeBound)
+{
+    // A1 1, A2 2, A3 4, B1 8, B2 16.
+    const double values[][2] = {{1, 8}, {2, 16}, {4, 0}};
+    for (std::int32_t row = 0; row < 3; ++row)
+        for (std::int32_t column = 0; column < 2; ++column)
+            CellAt(row, column).SetValue(values[row][column]);
+    struct Case {
+        const char16_t* formula;
+        _st_point offset;
+        double expected;
+    };
+    const Case cases[] = {
+        {u"=A1*1", {1, 1}, 16},       // B2
+        {u"=$A1*1", {1, 1}, 2},       // $A2
+        {u"=A1*1", {0, 0}, 1},        // nothing moves
+        {u"=A$1*1", {0, 1}, 8},       // B$1
+        {u"=SUM(A1:A2)", {1, 0}, 6},  // A2:A3
+        {u"=$A$1*1", {2, 1}, 1},
+    };
+    for (const Case& c : cases) {
+        const std::int32_t index = book->GetExpressions().Add();
+        auto& expression = dynamic_cast<WbLib::CExpression<Spreadsheet::Expression>&>(
+            *book->GetExpressions().Item(static_cast<unsigned>(index)));
+        expression.SetSheet(sheet.SheetIndex());
+        expression.SetFormula(c.formula);
+        expression.Compile();
+        EXPECT_EQ(expression.Evaluate({sheet.SheetIndex(), {0, 0}}, c.offset, 0), _st_variant(c.expected))
+            << Utils::ToUtf8(c.formula);
+    }
+}
+
 TEST_F(FormulaOwners, TextsEvaluateOnASheetWithoutJoiningTheBook)
 {
     CellAt(0, 0).SetValue(4.0);

@@ -6,6 +6,8 @@
 
 #include "storage/xlsx/Loader.h"
 #include "storage/xlsx/PartXml.h"
+#include "storage/xml/book/Storage.h"
+#include "storage/xml/book/tests/XmlBookTestSupport.h"
 
 #include "foundation/Utf.h"
 #include "foundation/Variant.h"
@@ -602,6 +604,28 @@ TEST_F(XlsxCharts, TheChartSeedReachesEveryChartReader)
     ASSERT_NE(sheet, nullptr);
     ASSERT_NE(sheet->Chart(), nullptr);
     EXPECT_EQ(sheet->Chart()->GetPlot().Count(), 1u);
+
+    // Our save keeps the chart parts as they are.
+    ASSERT_EQ(Save(*book, PathOf("saved.xlsx")), u"");
+    auto source = ReadPackageEntries(ReadFile(Utils::DecodeUtf8(std::string(XLSX_FUZZ_CORPUS) + "/openpyxl-charts.xlsx")));
+    auto saved = ReadPackageEntries(ReadFile(PathOf("saved.xlsx")));
+    for (int n = 1; n <= 6; ++n) {
+        const std::string name = "xl/charts/chart" + std::to_string(n) + ".xml";
+        EXPECT_EQ(saved[name], source[name]) << name;
+    }
+    // The program's own format writes the charts as loaded (empty point
+    // slots and standard groupings among them) and reads them back.
+    XmlStorage::Register(*app);
+    const std::vector<uint8_t> xml = XmlStorage::CStorage::Write(*book, false);
+    auto again = NewBook();
+    XmlBookTest::CTextStream stream(std::string(xml.begin(), xml.end()));
+    ASSERT_TRUE(again->LoadFromStream(stream, u".xml", u"Packed")) << Xlsm::Xml::Narrow(messages->back());
+    Spreadsheet::ShapeList& reread = again->GetSheets().Item(uint32_t{0})->GetShapes();
+    ASSERT_EQ(reread.Count(), 5u);
+    const C::Chart& pie = *dynamic_cast<C::Area&>(*reread.Item(2u)).GetPlot().Item(0u);
+    ASSERT_EQ(pie.GetSeries().Count(), 2u);
+    EXPECT_EQ(pie.GetSeries().Item(0u)->Points().Count(), 3u);
+    EXPECT_EQ(pie.GetSeries().Item(0u)->Points().Item(2u)->explosion, 10);
 }
 
 } // namespace XlsxTest

@@ -282,6 +282,20 @@ TEST_F(XlsxControls, TheControlSeedReachesEveryControlReader)
     EXPECT_EQ(names, (std::vector<std::u16string>{u"CommandButton1", u"ComboBox1", u"CheckBox1", u"Truncated",
                                                   u"Foreign"}));
     EXPECT_EQ(book->GetSheets().Item(uint32_t{0})->GetOleObjects().Count(), 2u);
+
+    // Our save keeps the control, binary and embedded parts as they are.
+    ASSERT_EQ(Save(*book, PathOf("saved.xlsx")), u"");
+    auto source =
+        ReadPackageEntries(ReadFile(Utils::DecodeUtf8(std::string(XLSX_FUZZ_CORPUS) + "/activex-controls-ole.xlsx")));
+    auto saved = ReadPackageEntries(ReadFile(PathOf("saved.xlsx")));
+    unsigned kept = 0;
+    for (const auto& [name, bytes] : source) {
+        if (name.rfind("xl/activeX/", 0) != 0 && name.rfind("xl/embeddings/", 0) != 0)
+            continue;
+        EXPECT_EQ(saved[name], bytes) << name;
+        ++kept;
+    }
+    EXPECT_GE(kept, 10u);
 }
 
 } // namespace XlsxTest

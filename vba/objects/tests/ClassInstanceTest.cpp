@@ -136,4 +136,43 @@ TEST_F(VbaClassInstance, TypeValuesHoldTheirElements)
     EXPECT_EQ(Run("Main"), "0 []\n3 n 7 5 0 9\n95 Member 'Z' not found in the object of type: 'PT'\n");
 }
 
+TEST_F(VbaClassInstance, TypeValuesCopyOnAssignment)
+{
+    Load("Type Pair\n"
+         "    A\n"
+         "End Type\n"
+         "Type PT\n"
+         "    X As Long\n"
+         "    Inner As Pair\n"
+         "    Scores(1 To 3) As Double\n"
+         "    Corners(1) As Pair\n"
+         "    Spare() As Long\n"
+         "End Type\n"
+         "Function Made(x) As PT\n"
+         "    Made.X = x\n"
+         "End Function\n"
+         "Sub Main()\n"
+         "    Dim p As PT, q As PT, list() As PT, other As Pair\n"
+         "    p.X = 1: p.Inner.A = 2: p.Scores(2) = 2.5: p.Corners(1).A = \"c\"\n"
+         "    q = p\n"
+         "    q.X = 10: q.Inner.A = 20: q.Scores(2) = 9: q.Corners(1).A = \"d\"\n"
+         "    Out.Log p.X, p.Inner.A, p.Scores(2), p.Corners(1).A, q.X, q.Inner.A, q.Scores(2), q.Corners(1).A\n"
+         "    Out.Log LBound(p.Scores), UBound(p.Scores), p.Scores(1), IsEmpty(p.Spare), p.Corners(0).A = Empty\n"
+         "    ReDim list(1)\n"
+         "    list(0) = p\n"
+         "    list(0).X = 5\n"
+         "    ReDim list(2)\n"
+         "    list(2).X = 7\n"
+         "    Out.Log p.X, list(0).X, list(1).X, list(2).X\n"
+         "    q = Made(4)\n"
+         "    Out.Log q.X\n"
+         "    On Error Resume Next\n"
+         "    q = other\n"
+         "    Out.Log Err.Number, q.X: Err.Clear\n"
+         "    q.Inner = 3\n"
+         "    Out.Log Err.Number\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Main"), "1 2 2.5 c 10 20 9 d\n1 3 0 True True\n1 5 0 7\n4\n13 4\n13\n");
+}
+
 } // namespace VbaObjectsTest

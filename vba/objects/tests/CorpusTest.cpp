@@ -66,6 +66,7 @@ TEST_F(VbaObjectsCorpus, Events) { RunGroup("events"); }
 TEST_F(VbaObjectsCorpus, Names) { RunGroup("names"); }
 TEST_F(VbaObjectsCorpus, Collection) { RunGroup("collection"); }
 TEST_F(VbaObjectsCorpus, ErrObject) { RunGroup("errobject"); }
+TEST_F(VbaObjectsCorpus, Sort) { RunGroup("sort"); }
 TEST_F(VbaObjectsCorpus, Shapes) { RunGroup("shapes"); }
 TEST_F(VbaObjectsCorpus, Protection) { RunGroup("protection"); }
 TEST_F(VbaObjectsCorpus, Forms) { RunGroup("forms"); }

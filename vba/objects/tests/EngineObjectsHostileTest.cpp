@@ -1,6 +1,6 @@
 // Collection, Err, the VBA object, Sort, SortFields, ScreenUpdating,
-// WorksheetFunction, Icons and the command bars take hostile arguments
-// without crashing.
+// WorksheetFunction, Icons, the command bars and list objects take hostile
+// arguments without crashing.
 
 #include "ObjectsFixture.h"
 
@@ -8,6 +8,7 @@
 #include "vba/objects/EngineObjects.h"
 #include "vba/objects/ErrObject.h"
 #include "vba/objects/IconsObject.h"
+#include "vba/objects/ListObjects.h"
 #include "vba/objects/Range.h"
 
 #include "foundation/Assert.h"
@@ -31,13 +32,15 @@ class VbaEngineObjectsHostile : public CObjectsFixture {};
 
 TEST_F(VbaEngineObjectsHostile, MembersSurviveHostileArguments)
 {
-    Load("Sub Main()\nEnd Sub\n", "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"1\" r=\"1\" s=\"x\" />");
+    std::string xml = BookXml("Sub Main()\nEnd Sub\n", "<c c=\"0\" r=\"0\" v=\"1\" /><c c=\"1\" r=\"1\" s=\"x\" />");
+    xml.insert(xml.find("</Cells>") + 8, "<Tables><Table name=\"T\" range=\"A1:B2\" /></Tables>");
+    LoadXml(xml);
     const std::vector<std::u16string> members{
         u"Add",    u"Item",      u"Remove",    u"Count",  u"Clear",      u"Raise",    u"Number",      u"Description",
         u"Source", u"Left",      u"Len",       u"CStr",   u"Apply",      u"SetRange", u"SortFields",  u"Header",
         u"Rng",    u"MatchCase", u"SortMethod", u"Value", u"Sum",        u"Unknown",  u"Orientation",
         u"FindControl", u"Controls", u"Execute", u"Delete", u"OnAction", u"Caption", u"Tag", u"Enabled", u"Visible",
-        u"ActiveMenuBar", u"ExecuteMso", u"TypeName"};
+        u"ActiveMenuBar", u"ExecuteMso", u"TypeName", u"DisplayName", u"Name", u"Range", u"Sort", u"Refresh"};
     Spreadsheet::Menu::Bars& bars = app->GetCommandBars();
     Spreadsheet::Menu::BuildClassicBar(bars, app->GetFactory());
     std::mt19937 random(87);
@@ -47,7 +50,7 @@ TEST_F(VbaEngineObjectsHostile, MembersSurviveHostileArguments)
     VBE::CContextScope pushed(context);
     for (int round = 0; round < 800; ++round) {
         Spreadsheet::SharedPtr<Spreadsheet::Object> holder;
-        switch (random() % 10) {
+        switch (random() % 12) {
         case 0: {
             auto collection = Spreadsheet::SharedPtr<VBE::CCollection>::Adopt(new VBE::CCollection);
             _st_variant item(1.0), key(u"k");
@@ -67,6 +70,11 @@ TEST_F(VbaEngineObjectsHostile, MembersSurviveHostileArguments)
         case 6: holder = Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new VBE::CCustomIcons); break;
         case 7: holder = Spreadsheet::SharedPtr<Spreadsheet::Object>(&bars); break;
         case 8: holder = Spreadsheet::SharedPtr<Spreadsheet::Object>(&bars.Item(0)->GetControls()); break;
+        case 9: holder = Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new VBE::CListObjects(Sheet1())); break;
+        case 10:
+            holder = Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(
+                new VBE::CListObject(*Sheet1().GetTables().Item(0)));
+            break;
         default: {
             // Any control on the bar itself: its popups and its command.
             const Spreadsheet::Menu::Controls& controls = bars.Item(0)->GetControls();

@@ -11,6 +11,7 @@
 #include "model/Datasheet.h"
 #include "model/MenuBars.h"
 #include "model/PrintSettings.h"
+#include "model/PrintSources.h"
 #include "model/Sheets.h"
 #include "workbook/BookImpl.h"
 #include "workbook/extractors/Lookups.h"
@@ -46,9 +47,22 @@ int CRecordingApplication::ShowMsgBox(const std::u16string& prompt, int, const s
     return 1;
 }
 
-void CRecordingApplication::PrintOut(const Spreadsheet::Print::Source::Item&, const Spreadsheet::Print::Options& options)
+void CRecordingApplication::PrintOut(const Spreadsheet::Print::Source::Item& source,
+                                     const Spreadsheet::Print::Options& options)
 {
     prints.push_back(Utils::ToUtf8(options.pages) + " " + std::to_string(options.copies));
+    namespace Source = Spreadsheet::Print::Source;
+    std::string printed;
+    if (const auto* one = dynamic_cast<const Source::Sheet*>(&source)) {
+        printed = "sheet " + Utils::ToUtf8(one->sheet->Name());
+    } else if (const auto* several = dynamic_cast<const Source::Sheets*>(&source)) {
+        printed = "sheets ";
+        for (const Spreadsheet::Sheet* sheet : several->sheets)
+            printed += Utils::ToUtf8(sheet->Name()) + (sheet == several->sheets.back() ? "" : ",");
+    } else if (const auto* whole = dynamic_cast<const Source::Book*>(&source)) {
+        printed = "book " + Utils::ToUtf8(whole->book->Name());
+    }
+    printSources.push_back(printed + (options.preview ? " preview" : ""));
 }
 
 const void* CGlobal::Cast(unsigned typeId) const

@@ -36,6 +36,9 @@ public:
     std::vector<Spreadsheet::Vba::Error> reports;
     // "pages copies" per request.
     std::vector<std::string> prints;
+    // What each request prints: "sheet Name", "sheets A,B" or "book Name",
+    // then " preview" when the preview flag is on.
+    std::vector<std::string> printSources;
 };
 
 class CGlobal : public Spreadsheet::Object, public VBE::CVbObject {

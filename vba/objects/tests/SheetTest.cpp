@@ -73,17 +73,20 @@ TEST_F(VbaSheet, VisibilityDeletionAndPrinting)
          "    Out.Log Err.Description: Err.Clear\n"
          "    Sheet1.Delete\n"
          "    Out.Log Err.Number, Err.Description: Err.Clear\n"
-         "    Sheet1.PrintOut 2, 5\n"
+         "    Sheet1.PrintOut From:=2, To:=5\n"
          "    Sheet1.PrintOut Copies:=2\n"
+         "    Sheet1.PrintOut To:=5\n"
          "End Sub\n");
+    EXPECT_EQ(Utils::ToUtf8(book->GetConsole().Text()), "");
     EXPECT_EQ(Run("Main"), "1\n"
                            "2\n"
                            "[Sheet 'Sheet1']: Unable to set the Visible property 0\n"
                            "[Sheet 'Sheet1']: Invalid value was assigned to the Visible property\n"
                            "95 Book must have at least one visible sheet\n");
-    ASSERT_EQ(app->prints.size(), 2u);
+    ASSERT_EQ(app->prints.size(), 3u);
     EXPECT_EQ(app->prints[0].substr(0, 4), "2-5 ");
     EXPECT_EQ(app->prints[1], " 2");
+    EXPECT_EQ(app->prints[2].substr(0, 1), " ") << "To without From prints every page";
 }
 
 } // namespace VbaObjectsTest
@@ -118,6 +121,40 @@ TEST_F(VbaSheet, PageSetupPrintAreaZoomAndFit)
                            "PageSetup::PrintArea: Invalid range\n"
                            "PageSetup::FitToPage: Invalid argument\n"
                            "95 150\n");
+}
+
+} // namespace VbaObjectsTest
+
+namespace VbaObjectsTest {
+
+TEST_F(VbaSheet, ChartSheetsAndWhatPrintRequestsHand)
+{
+    std::string xml = BookXml("Sub Main()\n"
+                              "    Out.Log Sheets.Count, Sheets(3).Name, Sheets(\"chart1\").Index, TypeName(Sheets(3))\n"
+                              "    Sheets(3).Visible = False\n"
+                              "    Out.Log Sheets(3).Visible\n"
+                              "    Sheets(3).Visible = True\n"
+                              "    Sheets(3).Activate\n"
+                              "    Sheets(3).PrintOut From:=1\n"
+                              "    Sheets(Array(\"Sheet1\")).PrintPreview\n"
+                              "    Sheets(Array(\"Sheet1\", \"Chart1\")).PrintOut\n"
+                              "    ThisWorkbook.PrintOut\n"
+                              "    ThisWorkbook.PrintPreview\n"
+                              "End Sub\n",
+                              "", "",
+                              DocumentModuleXml("Chart1", "Private Sub Worksheet_Activate()\n"
+                                                          "    Out.Log \"chart sheet active\"\n"
+                                                          "End Sub\n"));
+    const std::string contents = "</Sheets></Contents>";
+    xml.insert(xml.find(contents), "<Chartsheet id=\"3\" name=\"Chart1\" />");
+    const std::string sheets = "</Sheets><Project>";
+    xml.insert(xml.find(sheets), "<Chartsheet id=\"3\" name=\"Chart1\" codeName=\"Chart1\" />");
+    LoadXml(xml);
+    EXPECT_EQ(Run("Main"), "3 Chart1 3 Object\n1\nchart sheet active\n");
+    EXPECT_EQ(app->printSources, (std::vector<std::string>{"sheet Chart1", "sheet Sheet1 preview",
+                                                           "sheets Sheet1,Chart1", "book Objects",
+                                                           "book Objects preview"}));
+    EXPECT_EQ(app->prints.front().substr(0, 3), "1- ");
 }
 
 } // namespace VbaObjectsTest

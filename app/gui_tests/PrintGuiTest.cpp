@@ -1,0 +1,109 @@
+// Printing from the program under a display server: Ctrl+P opens the Print
+// tab with the preview of the active sheet, "Print" on the file entry asks
+// for a file name and writes the PDF, Escape goes back to the sheet.
+#include "platform/GoldenImage.h"
+#include "platform/RealWindow.h"
+#include "platform/Surfaces.h"
+#include "platform/tests/gui/RealDisplay.h"
+
+#include "RunningProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using program_gui::CRunningProgram;
+using program_gui::Pause;
+using program_gui::Shell;
+using program_gui::WindowShot;
+
+class PrintGui : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BRINDLE_REQUIRE_DISPLAY();
+        // No print server answers here, so the printer list is the file entry
+        // alone whatever the machine has installed.
+        setenv("CUPS_SERVER", "/nonexistent/brindle-test-cups.sock", 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("CUPS_SERVER");
+        std::filesystem::remove(pdf);
+        std::filesystem::remove(page + "-1.png");
+    }
+
+    // Waits for a second window of the program: the file chooser.
+    static std::string WaitForOtherWindow(const CRunningProgram& program, const std::string& main, int timeoutMs)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 100) {
+            for (const std::string& id : program.Windows())
+                if (id != main)
+                    return id;
+            Pause(100);
+        }
+        return {};
+    }
+
+    const std::string pdf = "/tmp/brindle-print-gui-" + std::to_string(getpid()) + ".pdf";
+    const std::string page = "/tmp/brindle-print-gui-page-" + std::to_string(getpid());
+};
+
+TEST_F(PrintGui, CtrlPPreviewsPrintsToAFileAndEscapeGoesBack)
+{
+    CRunningProgram program(BRINDLE_PROGRAM);
+    ASSERT_TRUE(program.Started());
+    const std::string id = program.WaitForWindow(15000);
+    ASSERT_FALSE(id.empty()) << "no window";
+    Shell("xdotool windowsize " + id + " 800 500");
+    Shell("xdotool windowmove " + id + " 0 0");
+    Pause(1500);
+    const Platform::GoldenTolerance tolerance{48, 0.02};
+
+    Shell("xdotool windowfocus --sync " + id);
+    Shell("xdotool key --window " + id + " ctrl+p");
+    Pause(1500);
+    const auto preview = WindowShot(id);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(Platform::CompareWithGolden(*preview, BRINDLE_GOLDEN_DIR, "print-tab-preview", tolerance), "");
+
+    // "Print" sits first on the tab; the printer box shows the file entry.
+    Shell("xdotool mousemove --window " + id + " 24 50 click 1");
+    const std::string chooser = WaitForOtherWindow(program, id, 10000);
+    ASSERT_FALSE(chooser.empty()) << "no file chooser";
+    Pause(500);
+    Shell("xdotool windowfocus --sync " + chooser);
+    Shell("xdotool key --window " + chooser + " ctrl+a");
+    Shell("xdotool type --window " + chooser + " --delay 20 " + pdf);
+    Pause(300);
+    Shell("xdotool key --window " + chooser + " Return");
+    for (int waited = 0; waited < 10000 && !std::filesystem::exists(pdf); waited += 100)
+        Pause(100);
+    Pause(500); // the file is complete once the job ends
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << "nothing written";
+
+    ASSERT_TRUE(Shell("pdftoppm -r 96 -f 1 -l 1 -png " + pdf + " " + page));
+    const auto printed = Platform::ImageSurface::ReadPng(page + "-1.png");
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(printed->Width(), 816); // Letter at 96 dpi
+    EXPECT_EQ(Platform::CompareWithGolden(*printed, BRINDLE_GOLDEN_DIR, "print-to-file-page-1", tolerance), "");
+
+    // Back on Home: the sheet as the program first showed it.
+    Shell("xdotool windowfocus --sync " + id);
+    Shell("xdotool key --window " + id + " Escape");
+    Pause(1000);
+    const auto home = WindowShot(id);
+    ASSERT_TRUE(home);
+    EXPECT_EQ(Platform::CompareWithGolden(*home, BRINDLE_GOLDEN_DIR, "sample-first-sheet", tolerance), "");
+
+    ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+    EXPECT_EQ(program.WaitForExit(10000), std::optional<int>(0));
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+#pragma once
+// The program itself under a display server, for the tests that drive it:
+// start it, find its windows through xdotool, wait for it to end.
+
+#include "platform/Surfaces.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace program_gui {
+
+inline std::string Output(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            text += buffer;
+        pclose(pipe);
+    }
+    return text;
+}
+
+inline bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+inline void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A window's client area as an image (ImageMagick's import).
+inline std::optional<Platform::ImageSurface> WindowShot(const std::string& id)
+{
+    const std::string path = "/tmp/brindle-gui-" + std::to_string(getpid()) + ".png";
+    if (!Shell("import -window " + id + " " + path))
+        return std::nullopt;
+    auto image = Platform::ImageSurface::ReadPng(path);
+    std::remove(path.c_str());
+    return image;
+}
+
+class CRunningProgram {
+public:
+    explicit CRunningProgram(const std::string& path)
+    {
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        if (posix_spawn(&m_pid, path.c_str(), nullptr, nullptr, argv, environ) != 0)
+            m_pid = -1;
+    }
+    ~CRunningProgram()
+    {
+        if (m_pid > 0 && !m_status) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    // The program's windows (its class), as xdotool lists them.
+    std::vector<std::string> Windows() const
+    {
+        std::vector<std::string> ids;
+        const std::string out = Output("xdotool search --onlyvisible --pid " + std::to_string(m_pid));
+        std::size_t start = 0;
+        while (start < out.size()) {
+            const std::size_t end = out.find('\n', start);
+            ids.push_back(out.substr(start, end - start));
+            start = end == std::string::npos ? out.size() : end + 1;
+        }
+        return ids;
+    }
+    std::string WaitForWindow(int timeoutMs) const
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 100) {
+            const auto ids = Windows();
+            if (!ids.empty())
+                return ids.front();
+            Pause(100);
+        }
+        return {};
+    }
+    // The exit status, once the program has ended within the time.
+    std::optional<int> WaitForExit(int timeoutMs)
+    {
+        for (int waited = 0; waited < timeoutMs && !m_status; waited += 50) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid)
+                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            else
+                Pause(50);
+        }
+        return m_status;
+    }
+    bool Started() const { return m_pid > 0; }
+
+private:
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+};
+
+} // namespace program_gui

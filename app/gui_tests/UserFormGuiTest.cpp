@@ -1,0 +1,127 @@
+// A VBA user form in a real window: a mouse click on its button runs the
+// button's Click procedure, and typing into its text box runs the box's
+// Change procedure, both writing cells of the book.
+
+#include "app/Factory.h"
+#include "app/Form.h"
+#include "app/Frame.h"
+#include "vba/objects/UserForm.h"
+
+#include "proxies/ControlProxyFactory.h"
+#include "storage/xml/book/Storage.h"
+#include "vba/objects/ObjectHost.h"
+
+#include "controls/ControlPainter.h"
+#include "foundation/BytesStream.h"
+#include "foundation/Utf.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+#include "model/vba/Form.h"
+#include "model/vba/Forms.h"
+#include "model/vba/Project.h"
+#include "platform/Font.h"
+#include "platform/RealWindow.h"
+#include "platform/tests/gui/RealDisplay.h"
+#include "vba/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+bool RunXdoForForm(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+const char* const kFormBook =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<Book docID=\"gui-forms-0001\" serial=\"5A\">"
+    "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /></Sheets></Contents>"
+    "<Sheets><Datasheet id=\"1\" name=\"Sheet1\" visibility=\"521061C061D563\" /></Sheets>"
+    "<Project><Forms><Form className=\"UserForm1\" caption=\"Order Form\" width=\"3000\" height=\"2000\" "
+    "showModal=\"0\" startupPosition=\"2\"><Controls>"
+    "<Button name=\"OK\" caption=\"OK\" left=\"100\" top=\"-100\" width=\"1000\" height=\"400\" />"
+    "<TextBox name=\"TextBox1\" left=\"100\" top=\"-800\" width=\"2000\" height=\"300\" />"
+    "</Controls></Form></Forms><Modules><CodeModule name=\"Module1\"><Code>"
+    "Sub Open1(): UserForm1.Show: End Sub\n"
+    "</Code></CodeModule><ObjectModule name=\"UserForm1\"><Code>"
+    "Sub OK_Click(): Sheet1.Range(\"A1\").Value = \"clicked\": End Sub\n"
+    "Sub TextBox1_Change(): Sheet1.Range(\"A2\").Value = TextBox1.Text: End Sub\n"
+    "</Code><Owner class=\"form\" name=\"UserForm1\" /></ObjectModule></Modules></Project></Book>";
+
+class UserFormGui : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BRINDLE_REQUIRE_DISPLAY();
+        Platform::LoadFontConfiguration(BRINDLE_FONTCONFIG_FILE);
+        app = new Spreadsheet::Application;
+        Spreadsheet::Application::SetInstance(app);
+        app->Release();
+        app->SetFactory(Spreadsheet::MakeShared<Quillan::CFactory>());
+        XmlStorage::Register(*app);
+        VBE::CEngine::SetInstance(std::make_shared<VBE::CEngine>());
+        VBE::InstallObjectModel(VBE::CEngine::Instance());
+        VirtualControls::CProxyFactory::SetInstance(
+            CstSharedPtr<VirtualControls::CProxyFactory>(new Quillan::ControlProxy::CFactory));
+        DrawingLib::CControlPainter::SetInstance(std::make_shared<ZivazOda::CControlPainter>());
+        book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+        app->GetBooks().Insert(book);
+        Spreadsheet::BytesStream stream(std::string(kFormBook), u"memory");
+        ASSERT_TRUE(book->LoadFromStream(stream, u".xml", u"Packed"));
+        book->Open();
+    }
+    void TearDown() override
+    {
+        if (book) {
+            auto& form = *book->GetProject().Forms().Item(0);
+            form.Hide();
+            // The book's window made the main frame, which goes first.
+            Quillan::CFrames::Clear();
+            VBE::ResetProject(book->GetProject());
+            app->GetBooks().RemoveAt(app->GetBooks().IndexOf(book.Get()));
+        }
+        book = nullptr;
+        DrawingLib::CControlPainter::SetInstance(nullptr);
+        VirtualControls::CProxyFactory::SetInstance(CstSharedPtr<VirtualControls::CProxyFactory>());
+        VBE::CEngine::SetInstance(nullptr);
+        Spreadsheet::Application::SetInstance(nullptr);
+    }
+    std::string Text(std::int32_t row) const
+    {
+        const auto& sheet = dynamic_cast<const Spreadsheet::Datasheet&>(*book->GetSheets().Item(0u));
+        const Spreadsheet::Cell* cell = sheet.FindCell(row, 0);
+        return cell ? Utils::ToUtf8(cell->Value().ToString()) : std::string();
+    }
+
+    Spreadsheet::Application* app = nullptr;
+    Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+};
+
+TEST_F(UserFormGui, AClickRunsTheButtonsProcedureAndTypingTheBoxsChange)
+{
+    VBE::CEngine::Instance().RunMacro(u"Open1", book.Get());
+    auto& form = dynamic_cast<WinLib::CForm<VBE::CForm<Spreadsheet::Vba::Form>>&>(*book->GetProject().Forms().Item(0));
+    Platform::RealWindow* window = form.Dialog().DialogWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Platform::PumpEvents([&] { return window->NativeId() != 0 && window->IsVisible(); }, 3000));
+    Platform::PumpEvents([] { return false; }, 500);
+    const auto clickAt = [&](Platform::IntPoint client) {
+        const Platform::IntPoint at = window->ClientToScreen(client);
+        return RunXdoForForm("xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                             " click 1");
+    };
+    // OK spans 0.1 to 1.1 inch across and 0.1 to 0.5 inch down.
+    ASSERT_TRUE(clickAt({30, 25}));
+    EXPECT_TRUE(Platform::PumpEvents([&] { return Text(0) == "clicked"; }, 3000));
+    // The text box: 0.8 to 1.1 inch down.
+    ASSERT_TRUE(clickAt({40, 90}));
+    Platform::PumpEvents([] { return false; }, 300);
+    ASSERT_TRUE(RunXdoForForm("xdotool type --delay 30 'abc'"));
+    EXPECT_TRUE(Platform::PumpEvents([&] { return Text(1) == "abc"; }, 3000)) << Text(1);
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+// The calculation inspector over a real layered book: the tree of a cell's
+// formula, what each call evaluates to, ranges expanding into cells, and
+// the book's closing.
+
+#include "tools/ToolWindowCalcInspector.h"
+
+#include "tools/tests/DialogTestSupport.h"
+
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Color.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+#include "model/vba/Tree.h"
+#include "foundation/Utf.h"
+#include "workbook/Factory.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace M = Spreadsheet::Vba::Controls;
+
+class InspectorBook : public ::testing::Test {
+protected:
+    InspectorBook() : app(new Spreadsheet::Application)
+    {
+        Spreadsheet::Application::SetInstance(app);
+        app->Release();
+        app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
+        book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+        sheet = Spreadsheet::SharedPtr<Spreadsheet::Datasheet>::Adopt(app->GetFactory().CreateDatasheet(book.Get(), 0));
+        sheet->SetName(u"Sheet1");
+        book->GetSheets().Add(sheet.Get());
+        book->Open();
+        for (int row = 0; row < 3; ++row)
+            sheet->GetCell(row, 0, true)->SetValue(_st_variant(row + 1.0));
+        sheet->GetCell(0, 1, true)->SetValue(_st_variant(10.0));
+    }
+    ~InspectorBook() override
+    {
+        sheet = nullptr;
+        book = nullptr;
+        Spreadsheet::Application::SetInstance(nullptr);
+    }
+
+    // A formula in D1, inspected; the root item.
+    M::TreeItem* Inspect(const std::u16string& formula)
+    {
+        Spreadsheet::Cell* cell = sheet->GetCell(0, 3, true);
+        cell->SetFormula(formula);
+        book->Calculate(false, Spreadsheet::Book::NoSheet);
+        inspector.Inspect(book.Get(), _st_ref(0, 0, 3));
+        inspector.Reload();
+        M::TreeItems& roots = inspector.TreeModel().Items();
+        return roots.Count() ? roots.Item(0).Get() : nullptr;
+    }
+    static std::u16string Column(const M::TreeItem& item, std::uint32_t column)
+    {
+        return item.Value(column).IsEmpty() ? std::u16string() : item.Value(column).ToString();
+    }
+    static M::TreeItem& Child(M::TreeItem& item, unsigned index) { return *item.Children().Item(index); }
+    // The texts of an item's children, expanding it first.
+    static std::vector<std::u16string> Children(M::TreeItem& item)
+    {
+        item.SetExpanded(true);
+        std::vector<std::u16string> texts;
+        for (unsigned i = 0; i < item.Children().Count(); ++i)
+            texts.push_back(Column(Child(item, i), 0));
+        return texts;
+    }
+
+    Spreadsheet::Application* app;
+    Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+    Spreadsheet::SharedPtr<Spreadsheet::Datasheet> sheet;
+    Tools::CCalcInspectorDlg inspector;
+};
+
+TEST_F(InspectorBook, ACellWithoutAFormulaShowsAnEmptyTree)
+{
+    inspector.Inspect(book.Get(), _st_ref(0, 0, 0));
+    EXPECT_EQ(inspector.TreeModel().Items().Count(), 0u);
+    inspector.Inspect(book.Get(), _st_ref(0, 40, 40));
+    EXPECT_EQ(inspector.TreeModel().Items().Count(), 0u);
+}
+
+TEST_F(InspectorBook, AFormulaExpandsIntoItsCallsAndTheirResults)
+{
+    M::TreeItem* root = Inspect(u"=SUM(A1:A3)*2");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(Column(*root, 0), u"D1");
+    EXPECT_EQ(Column(*root, 1), u"Sheet1");
+    EXPECT_EQ(Column(*root, 3), u"=SUM(A1:A3)*2");
+    ASSERT_EQ(Children(*root), std::vector<std::u16string>{u"SUM(A1:A3)*2"});
+    M::TreeItem& product = Child(*root, 0);
+    EXPECT_EQ(Column(product, 3), u"12");
+    ASSERT_EQ(Children(product), (std::vector<std::u16string>{u"SUM(A1:A3)", u"2"}));
+    M::TreeItem& sum = Child(product, 0);
+    EXPECT_EQ(Column(sum, 3), u"6");
+    ASSERT_EQ(Children(sum), std::vector<std::u16string>{u"A1:A3"});
+    EXPECT_EQ(Children(Child(sum, 0)), (std::vector<std::u16string>{u"A1", u"A2", u"A3"}));
+    EXPECT_EQ(Column(Child(Child(sum, 0), 2), 3), u"3");
+}
+
+TEST_F(InspectorBook, OperandsAndOperatorsReadAsWritten)
+{
+    const struct {
+        const char16_t* formula;
+        const char16_t* shown;
+        const char16_t* result;
+    } cases[] = {
+        {u"=\"x\"&\"y\"", u"'x'&'y'", u"xy"},
+        {u"=-A1", u"-A1", u"-1"},
+        {u"=A1-B1", u"A1-B1", u"-9"},
+        {u"=(A1+A2)*A3", u"(A1+A2)*A3", u"9"},
+        {u"=B1%", u"B1%", u"0.1"},
+    };
+    for (const auto& c : cases) {
+        M::TreeItem* root = Inspect(c.formula);
+        ASSERT_NE(root, nullptr) << Utils::ToUtf8(c.formula);
+        Children(*root);
+        ASSERT_EQ(root->Children().Count(), 1u);
+        EXPECT_EQ(Column(Child(*root, 0), 0), c.shown);
+        EXPECT_EQ(Column(Child(*root, 0), 3), c.result);
+    }
+}
+
+TEST_F(InspectorBook, ChangedCellsShowInRed)
+{
+    sheet->GetCell(1, 0, true)->SetModified(true);
+    sheet->GetCell(0, 0, true)->SetModified(false);
+    M::TreeItem* root = Inspect(u"=SUM(A1:A2)");
+    ASSERT_NE(root, nullptr);
+    Children(*root);
+    M::TreeItem& range = Child(Child(*root, 0), 0);
+    Children(range);
+    EXPECT_EQ(Child(range, 1).TextColor().Clr, 255u);
+    EXPECT_NE(Child(range, 0).TextColor().Clr, 255u);
+}
+
+TEST_F(InspectorBook, AVeryLongFormulaIsDecodedWhole)
+{
+    std::u16string formula = u"=A1";
+    for (int i = 0; i < 300; ++i)
+        formula += u"+A1";
+    // 301 operands and one folded call: more than the old 500-item cut
+    // would take once the parts are counted with their calls.
+    const auto top = Tools::CalcInspector::DecodeFormula(*book, formula, 0);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->arguments.size(), 301u);
+}
+
+TEST_F(InspectorBook, TheBooksClosingEmptiesTheTreeAndClosesTheWindow)
+{
+    dialog_test::CScriptedWindows windows;
+    Tools::CCalcInspector tool;
+    sheet->GetCell(0, 3, true)->SetFormula(u"=A1*2");
+    tool.ShowCalcInspector(book.Get(), _st_ref(0, 0, 3));
+    ASSERT_NE(tool.Dialog(), nullptr);
+    ASSERT_EQ(windows.made.size(), 1u);
+    EXPECT_EQ(windows.made[0]->Title(), u"Evaluate Formula");
+    EXPECT_EQ(tool.Dialog()->TreeModel().Items().Count(), 1u);
+    book->SetModified(false, false);
+    ASSERT_TRUE(book->Close());
+    EXPECT_EQ(tool.Dialog()->TreeModel().Items().Count(), 0u);
+    EXPECT_EQ(tool.Dialog()->GetBook(), nullptr);
+    windows.made[0]->Headless().RunPostedClose();
+    EXPECT_FALSE(windows.made[0]->HasHandle());
+}
+
+} // namespace

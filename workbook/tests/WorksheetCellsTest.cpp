@@ -1,0 +1,97 @@
+// The cells of a worksheet: where they come from, how long they live, and
+// one formula text set over a range of them.
+
+#include "WorkbookTestSupport.h"
+
+#include "workbook/Cell.h"
+#include "workbook/FormulaOwners.h"
+
+#include "model/Book.h"
+#include "model/Datasheet.h"
+#include "model/Rows.h"
+#include "model/SharedFormulas.h"
+#include "model/Sheets.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WorksheetCells : public WorkbookTest::CWorkbookFixture {
+protected:
+    WorksheetCells() : sheet(static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Sheet1"))) {}
+
+    Spreadsheet::Cell& At(std::int32_t row, std::int32_t column) { return *sheet.GetCell(row, column, true); }
+    void Calculate() { book->Calculate(true, Spreadsheet::Book::NoSheet); }
+
+    Spreadsheet::Datasheet& sheet;
+};
+
+TEST_F(WorksheetCells, CellsKeepTheirAddressesWhileManyMoreComeAndRowsGo)
+{
+    auto& pooled = dynamic_cast<WbLib::CDatasheet<Spreadsheet::Datasheet>&>(sheet);
+    EXPECT_EQ(pooled.CellSlotCount(), 0u) << "a sheet without cells holds no cell memory";
+
+    Spreadsheet::Cell* first = &At(0, 0);
+    first->SetValue(1.0);
+    Spreadsheet::Cell* below = &At(600, 3);
+    below->SetFormula(u"=A1+1");
+    for (std::int32_t row = 1; row <= 500; ++row)
+        for (std::int32_t column = 0; column < 500; ++column)
+            sheet.GetCell(row, column, true);
+    sheet.GetRows().RemoveRange(1, 400);
+
+    EXPECT_EQ(sheet.FindCell(0, 0), first);
+    EXPECT_EQ(sheet.FindCell(200, 3), below) << "the cell moved up with its row";
+    Calculate();
+    EXPECT_EQ(below->Value(), _st_variant(2.0));
+    EXPECT_GE(pooled.CellSlotCount(), 250002u);
+}
+
+TEST_F(WorksheetCells, DroppingASheetDestroysItsCellsAndTheirFormulas)
+{
+    // The sanitizer build tells a cell destroyed twice, or a formula object
+    // never released, from a clean drop.
+    Spreadsheet::Datasheet& other = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Other"));
+    for (std::int32_t row = 0; row < 200; ++row) {
+        other.GetCell(row, 0, true)->SetValue(static_cast<double>(row));
+        other.GetCell(row, 1, true)->SetFormula(u"=A1*2");
+    }
+    At(0, 0).SetFormula(u"=SUM(Other!B1:B200)");
+    other.GetRows().RemoveRange(0, 50); // destroyed now, their slots free
+    other.GetCell(300, 0, true)->SetFormula(u"=1"); // a freed slot again
+    Calculate();
+    book->GetSheets().Remove(&other);
+    Calculate();
+    EXPECT_EQ(sheet.CellCount(), 1u);
+}
+
+TEST_F(WorksheetCells, ARangeFormulaIsOneSharedFormula)
+{
+    for (std::int32_t i = 0; i < 4; ++i)
+        At(i / 2, 2 + i % 2).SetValue(static_cast<double>(i + 1)); // C1:D2 = 1, 2, 3, 4
+    WbLib::SetSharedFormula(sheet, _st_range({0, 0}, {1, 1}), u"=C1*2");
+    ASSERT_EQ(sheet.GetSharedFormulas().Count(), 1u);
+    Calculate();
+    const double expected[] = {2, 4, 6, 8};
+    for (std::int32_t i = 0; i < 4; ++i) {
+        const Spreadsheet::Cell* cell = sheet.FindCell(i / 2, i % 2);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->SharedFormulaIndex(), 0u);
+        EXPECT_EQ(cell->Value(), _st_variant(expected[i])) << i;
+    }
+}
+
+TEST_F(WorksheetCells, ARangeFormulaThatCannotBeSetChangesNothing)
+{
+    WbLib::SetSharedFormula(sheet, _st_range({5, 5}, {5, 5}), u"=1+1");
+    EXPECT_EQ(sheet.FindCell(5, 5), nullptr) << "one position without a cell";
+
+    At(0, 0).SetValue(3.0);
+    WbLib::SetSharedFormula(sheet, _st_range({0, 0}, {1, 1}), u"=SUM(1,");
+    EXPECT_EQ(sheet.GetSharedFormulas().Count(), 0u);
+    EXPECT_EQ(sheet.CellCount(), 1u);
+    EXPECT_FALSE(At(0, 0).HasFormula());
+    EXPECT_EQ(At(0, 0).Value(), _st_variant(3.0));
+}
+
+} // namespace
