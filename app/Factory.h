@@ -23,8 +23,7 @@ public:
     // Commands (1), popups (3) and separators (5); every other kind is null.
     Spreadsheet::SharedPtr<Spreadsheet::Menu::Control> CreateMenuControl(std::int32_t kind) override;
     // 4098: the table filter drop-down button (a drop-down button, kind
-    // 4097, border style 1); controls bound to cells with their cell links
-    // under their VBA layer; other kinds as the layers below make them.
+    // 4097, border style 1); other kinds as the model makes them.
     Spreadsheet::Shapes::Shape* CreateShape(std::int32_t kind) override;
     // The screen's theme (WinLib::CTheme) for every book.
     Spreadsheet::Theme::Theme* CreateTheme() override;

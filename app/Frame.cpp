@@ -17,6 +17,7 @@
 #include "model/Book.h"
 #include "model/BookEvents.h"
 #include "model/Factory.h"
+#include "model/PrintSettings.h"
 #include "model/Sheet.h"
 #include "model/View.h"
 #include "model/WindowEvents.h"

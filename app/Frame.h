@@ -27,6 +27,9 @@
 namespace Spreadsheet {
 class Book;
 class View;
+namespace Print {
+class Options;
+}
 namespace Vba {
 class Control;
 namespace Controls {
@@ -180,6 +183,9 @@ private:
     FrameLayout m_layout;
     bool m_closingRequested = false;
     Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::PrintPreview> m_preview;
+    // One set of print options for the frame: what the bar sets (copies,
+    // pages, collation) stays when the user leaves the Print tab and comes back.
+    Spreadsheet::SharedPtr<Spreadsheet::Print::Options> m_printOptions;
     bool m_printPreview = false;
     PrintLib::PrintBar::CSite m_printBar;
     Spreadsheet::Book* m_siteBook = nullptr;

@@ -220,7 +220,9 @@ void CFrame::ShowPrintPreview(bool on)
         m_preview->SetSource(sheet ? Spreadsheet::MakeShared<Spreadsheet::Print::Source::Sheet>(sheet).Get()
                                    : nullptr);
         m_preview->SetBackColor(Platform::GetSystemColor(Platform::kColorButtonFace));
-        m_preview->SetOptions(Spreadsheet::MakeShared<Spreadsheet::Print::Options>(true).Get());
+        if (!m_printOptions)
+            m_printOptions = Spreadsheet::MakeShared<Spreadsheet::Print::Options>(true);
+        m_preview->SetOptions(m_printOptions.Get());
     }
     m_preview->SetVisible(on);
     if (GetWindow()) {

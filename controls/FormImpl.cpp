@@ -622,7 +622,7 @@ void CFormImpl::ClickMouse(Platform::IntPoint pixels, EventService::EventId quer
         IDropWindow* open = m_dropDown;
         m_closedByPress = open && m_comboWindow && open == static_cast<IDropWindow*>(m_comboWindow.Get())
                               ? m_comboWindow->BoundControl()
-                              : nullptr;
+                              : open ? m_dropFormOwner : nullptr;
         ClosePopup();
         HideTooltips();
         struct ClearAfter {
@@ -1061,11 +1061,16 @@ void CFormImpl::OnEventFired(const EventService::CEvent& event)
             else if (control && control->GetForm() == this && control != m_closedByPress)
                 ShowComboDropDown(control);
         } else if (id == ControlEvent::DropDownFormId) {
+            // A press on the owner of an open window closed it; the press
+            // must not open it again.
             const auto& drop = static_cast<const ControlEvent::CDropDownForm&>(event);
-            if (drop.Open())
-                ShowDropDown(drop.Window());
-            else
+            if (!drop.Open()) {
                 ClosePopup();
+            } else if (!drop.Control() || drop.Control() != m_closedByPress) {
+                ShowDropDown(drop.Window());
+                if (m_dropDown == drop.Window())
+                    m_dropFormOwner = drop.Control();
+            }
         } else if (id == ControlEvent::ChildrenClearedId) {
             if (CControl* parent = controlOf()) {
                 const auto children = parent->Children();
@@ -1084,8 +1089,10 @@ void CFormImpl::OnEventFired(const EventService::CEvent& event)
             OnButtonClick(model->Name());
         } else if (id == Events::DropDownClosedId) {
             const auto& closed = static_cast<const Events::CBase&>(event);
-            if (m_dropDown && closed.Window() == m_dropDown->Engine().GetWindow())
+            if (m_dropDown && closed.Window() == m_dropDown->Engine().GetWindow()) {
                 m_dropDown = nullptr;
+                m_dropFormOwner = nullptr;
+            }
         } else if (id == Spreadsheet::Vba::EventTypes::ControlData_VisibleChanged) {
             RebuildTabOrder();
         }

@@ -215,6 +215,8 @@ private:
     // The control whose drop list the press being handled closed: the same
     // press does not open it again.
     CControl* m_closedByPress = nullptr;
+    // The control that asked for the drop-down window showing now, if any.
+    CControl* m_dropFormOwner = nullptr;
     CstSharedPtr<ITooltipWindow> m_tooltip;
     CstSharedPtr<ITooltipWindow> m_richTooltip;
     // The capture taken for a shown plain tooltip, released when the

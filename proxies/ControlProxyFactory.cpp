@@ -39,6 +39,7 @@
 #include "shapes/PictureShape.h"
 #include "shapes/SheetButtons.h"
 #include "shapes/SheetLists.h"
+#include "views/TableFilterButton.h"
 #include "shapes/TextShape.h"
 #include "views/DatasheetView.h"
 #include "views/FormulaEditorView.h"
@@ -118,11 +119,12 @@ public:
     void Visit(const M::Button& m) override { Build<V::CCommandButton>(m); }
 };
 
-// Table filter buttons visit as drop-down buttons and keep the button view
-// until the table's own filter-button view joins this table.
+// Table filter buttons visit as drop-down buttons first; their own visit
+// comes last and wins.
 class CShapeVisitor : public Spreadsheet::Visitors::Shape, public CViewHolder {
 public:
     using Spreadsheet::Visitors::Shape::Visit;
+    void Visit(const Spreadsheet::Tables::FilterButton& m) override { Build<TableUI::CFilterButton>(m); }
     void Visit(const Spreadsheet::Charts::Area& m) override { Build<ChartUI::CAreaImpl>(m); }
     void Visit(const S::DataSelection& m) override { Build<ShapeUI::CDataSelection>(m); }
     void Visit(const S::Unknown& m) override { Build<ShapeUI::CUnknown>(static_cast<const S::Shape&>(m)); }

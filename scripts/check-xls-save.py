@@ -4,6 +4,8 @@
 For each fixture the save tool writes two copies: one saved unchanged and
 one after edits (values, formulas, a merge; see storage/xls/tools/SaveBook.cpp).
 Then:
+- xlrd lists the same BoundSheet8 records (names, visibility, types; macro
+  sheets too) in both copies;
 - xlrd reads the unchanged copy with the source's sheet names, visibility,
   cell values, cached results and merges, and the names' count;
 - every stream but "Workbook" is byte-identical to the source's (olefile);
@@ -18,7 +20,9 @@ Exits 77 (skipped) when xlrd or olefile is missing.
 """
 
 import csv
+import io
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -49,6 +53,15 @@ def content(path):
                     cells[(r, c)] = (cell.ctype, cell.value)
         sheets.append((sheet.name, sheet.visibility, cells, sorted(sheet.merged_cells)))
     return sheets, len(book.name_obj_list)
+
+
+def all_sheets(path):
+    """Every BoundSheet8 as xlrd reads it (name, visibility, type), macro
+    sheets included, which xlrd lists in its log but loads no sheet for."""
+    log = io.StringIO()
+    xlrd.open_workbook(path, verbosity=2, logfile=log, on_demand=True).release_resources()
+    return re.findall(r"BOUNDSHEET: inx=\d+ vis=(\d+) sheet_name='([^']*)' abs_posn=\d+ sheet_type=(0x[0-9a-f]+)",
+                      log.getvalue())
 
 
 def streams(path):
@@ -117,6 +130,8 @@ def main():
             problems.append(f"{base}: the unchanged copy reads differently in xlrd")
         if content(again) != content(fixture):
             problems.append(f"{base}: the copy saved over itself reads differently in xlrd")
+        if all_sheets(plain) != all_sheets(fixture) or all_sheets(again) != all_sheets(fixture):
+            problems.append(f"{base}: the sheet list (macro sheets included) differs: {all_sheets(plain)}")
         if sheet_records(plain) != sheet_records(fixture):
             problems.append(f"{base}: the sheets' other records are not all kept once and in order")
         if streams(plain) != streams(fixture):

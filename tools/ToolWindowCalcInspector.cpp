@@ -11,11 +11,18 @@
 #include "model/Cell.h"
 #include "model/Color.h"
 #include "model/Datasheet.h"
+#include "model/MenuBars.h"
+#include "model/MenuCommands.h"
+#include "model/MenuControlParent.h"
 #include "model/ModelEventTypes.h"
+#include "model/Application.h"
+#include "tools/GoToDialog.h"
+#include "model/Names.h"
 #include "model/Sheets.h"
 #include "model/vba/Tree.h"
 #include "model/vba/TreeEvents.h"
 #include "workbook/BookImpl.h"
+#include "workbook/ReferenceParser.h"
 
 #include <algorithm>
 
@@ -35,7 +42,7 @@ std::u16string InspectorText(std::string_view utf8) { return Utils::DecodeUtf8(u
 // Builds the parts from the parser's postfix hooks on a stack.
 class CInspectorParser : public FormulaParser::CParser {
 public:
-    CInspectorParser(const FormulaParser::IParserBook* book, const Spreadsheet::Book& model, std::uint16_t sheet)
+    CInspectorParser(const FormulaParser::IParserBook* book, Spreadsheet::Book& model, std::uint16_t sheet)
         : CParser(book), m_model(model), m_sheet(sheet)
     {
     }
@@ -70,6 +77,9 @@ protected:
             return;
         part->reference = reference;
         part->text = m_model.ReferenceText(reference, 0);
+        if (reference.IsName())
+            if (const Spreadsheet::DefinedName* name = m_model.GetNames().ItemById(reference.sheet))
+                part->text = name->Name();
         part->source = part->text;
         // A reference on the formula's own sheet reads without its sheet.
         if (reference.IsArea() && reference.sheet == m_sheet) {
@@ -145,7 +155,7 @@ private:
         stack.push_back(std::move(call));
     }
 
-    const Spreadsheet::Book& m_model;
+    Spreadsheet::Book& m_model;
     std::uint16_t m_sheet;
 };
 
@@ -168,7 +178,7 @@ std::u16string InspectorValueText(const _st_variant& value)
 
 namespace CalcInspector {
 
-std::unique_ptr<CPart> DecodeFormula(const Spreadsheet::Book& book, const std::u16string& formula, std::uint16_t sheet)
+std::unique_ptr<CPart> DecodeFormula(Spreadsheet::Book& book, const std::u16string& formula, std::uint16_t sheet)
 {
     const auto* parserBook = static_cast<const WbLib::CBookImpl*>(book.Cast(WbLib::CBookImpl::TypeId()));
     CInspectorParser parser(parserBook, book, sheet);
@@ -220,6 +230,7 @@ std::u16string CCalcInspectorDlg::SheetName(std::uint16_t sheet) const
 void CCalcInspectorDlg::Reload()
 {
     m_pending.clear();
+    m_cells.clear();
     m_tree->Items().Clear();
     if (!m_book || !m_cell.IsArea())
         return;
@@ -235,6 +246,7 @@ void CCalcInspectorDlg::Reload()
 void CCalcInspectorDlg::AddCellItem(M::TreeItem* parent, const _st_ref& at)
 {
     M::TreeItem* item = parent ? parent->Children().Add() : m_tree->Items().Add();
+    m_cells[item] = at;
     item->SetValue(kColumnRange, _st_variant(PlainRangeText(at.range)));
     item->SetValue(kColumnSheet, _st_variant(SheetName(at.sheet)));
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(m_book->GetSheets().Item(at.sheet));
@@ -254,7 +266,7 @@ void CCalcInspectorDlg::AddCellItem(M::TreeItem* parent, const _st_ref& at)
     item->SetValue(kColumnFormula, _st_variant(formula.empty() ? InspectorValueText(cell->Value()) : formula));
     if (cell->HasFormula()) {
         item->SetChildrenPending(true);
-        m_pending[item] = {false, at};
+        m_pending[item] = {CPending::Formula, at};
     }
 }
 
@@ -269,8 +281,22 @@ void CCalcInspectorDlg::AddReferenceItem(M::TreeItem& parent, const _st_ref& ref
     if (reference.IsArea()) {
         item->SetValue(kColumnSheet, _st_variant(SheetName(reference.sheet)));
         item->SetChildrenPending(true);
-        m_pending[item] = {true, reference};
+        m_pending[item] = {CPending::Range, reference};
     }
+}
+
+void CCalcInspectorDlg::AddNameItem(M::TreeItem& parent, const _st_ref& reference, const std::u16string& text,
+                                    std::uint16_t sheet)
+{
+    M::TreeItem* item = parent.Children().Add();
+    item->SetValue(kColumnRange, _st_variant(text));
+    const Spreadsheet::DefinedName* name = m_book->GetNames().ItemById(reference.sheet);
+    if (!name)
+        return;
+    // The name's value, then its formula.
+    item->SetValue(kColumnFormula, _st_variant(InspectorValueText(name->Value()) + m_book->NameFormulaText(*name)));
+    item->SetChildrenPending(true);
+    m_pending[item] = {CPending::Name, reference, sheet};
 }
 
 void CCalcInspectorDlg::AddPart(M::TreeItem& parent, const CPart& part, std::uint16_t sheet)
@@ -278,6 +304,10 @@ void CCalcInspectorDlg::AddPart(M::TreeItem& parent, const CPart& part, std::uin
     if (!part.call) {
         if (part.reference.IsArea()) {
             AddReferenceItem(parent, part.reference, part.text);
+            return;
+        }
+        if (part.reference.IsName()) {
+            AddNameItem(parent, part.reference, part.text, sheet);
             return;
         }
         parent.Children().Add()->SetValue(kColumnRange, _st_variant(part.text));
@@ -310,7 +340,15 @@ void CCalcInspectorDlg::LoadTreeItem(M::TreeItem& item)
         return;
     const CPending pending = found->second;
     m_pending.erase(found);
-    if (pending.range) {
+    if (pending.kind == CPending::Name) {
+        const Spreadsheet::DefinedName* name = m_book->GetNames().ItemById(pending.reference.sheet);
+        const std::u16string text = name ? m_book->NameFormulaText(*name) : std::u16string();
+        if (!text.empty())
+            if (const auto top = CalcInspector::DecodeFormula(*m_book, text, pending.sheet))
+                AddPart(item, *top, pending.sheet);
+        return;
+    }
+    if (pending.kind == CPending::Range) {
         const _st_range& range = pending.reference.range;
         for (std::int32_t row = range.first.row; row <= range.last.row; ++row)
             for (std::int32_t column = range.first.column; column <= range.last.column; ++column)
@@ -333,6 +371,7 @@ void CCalcInspectorDlg::OnBookClosing()
 {
     m_bookEvents.UnsubscribeAll();
     m_pending.clear();
+    m_cells.clear();
     m_tree->Items().Clear();
     m_book = nullptr;
     m_cell = _st_ref();
@@ -349,6 +388,62 @@ void CCalcInspectorDlg::CInspectorEvents::OnEventFired(const EventService::CEven
     } else if (event.GetId() == Spreadsheet::EventTypes::Book_Close) {
         m_owner.OnBookClosing();
     }
+}
+
+void CCalcInspectorDlg::ShowPopupMenu(VirtualControls::CControl* control, CPoint point)
+{
+    Spreadsheet::Application* app = Spreadsheet::Application::Existing();
+    Spreadsheet::Menu::Bar* bar = app ? app->GetCommandBars().Find(u"CalcInspector") : nullptr;
+    if (!bar || bar->GetControls().Count() == 0 || !GetWindow())
+        return;
+    auto* popup = Spreadsheet::Cast::To<Spreadsheet::Menu::Popup>(bar->GetControls().Item(0).Get());
+    if (!popup)
+        return;
+    CPoint pixels = point;
+    if (control) {
+        const CPoint at = VirtualControls::GetFormPosition(control);
+        pixels = {point.x + at.x, point.y + at.y};
+    }
+    Utils::ToPixels(pixels);
+    CDynamicDlg::ShowPopupMenu(popup, GetWindow()->ClientToScreen({pixels.x, pixels.y}), this);
+}
+
+void CCalcInspectorDlg::OnCommand(const std::u16string& tag)
+{
+    WbLib::CBookImpl* logic = WbLib::CBookImpl::Of(m_book);
+    if (!logic || !Utils::EqualsNoCase(tag, Spreadsheet::Menu::Commands::CalcInspectorGoTo))
+        return;
+    CGoToDlg dialog(logic->ReferenceParser());
+    // The selected item's place, when it reads as one.
+    if (const M::TreeItem* selected = m_tree->SelectedItem()) {
+        const std::u16string place = InspectorValueText(selected->Value(kColumnSheet)) + u"!" +
+                                     InspectorValueText(selected->Value(kColumnRange));
+        if (logic->ReferenceParser().Parse(place, _st_ref()).IsArea())
+            dialog.SetAddress(place);
+    }
+    if (dialog.DoModal() != 1)
+        return;
+    _st_ref cell = dialog.Reference();
+    if (cell.IsArea() && cell.sheet == _st_ref::NoSheet)
+        cell.sheet = m_cell.sheet;
+    SelectTopItemOf(cell);
+}
+
+bool CCalcInspectorDlg::SelectTopItemOf(const _st_ref& cell)
+{
+    if (!cell.IsArea())
+        return false;
+    M::TreeItems& roots = m_tree->Items();
+    for (unsigned i = 0; i < roots.Count(); ++i) {
+        M::TreeItem* item = roots.Item(i).Get();
+        const auto found = m_cells.find(item);
+        if (found != m_cells.end() && found->second.sheet == cell.sheet &&
+            found->second.range.first == cell.range.first) {
+            m_tree->SetSelectedItem(item);
+            return true;
+        }
+    }
+    return false;
 }
 
 CRect CCalcInspectorDlg::GetInitialRect() { return WinLib::CentredInWorkArea(7500, 5500); }

@@ -5,6 +5,8 @@
 
 #include "tools/DialogWindow.h"
 
+#include "controls/Control.h"
+
 #include "foundation/CellReference.h"
 #include "foundation/EventReceiver.h"
 #include "foundation/SharedPtr.h"
@@ -42,12 +44,12 @@ inline constexpr std::size_t kMaxFormulaParts = 1000;
 
 // The formula text of a cell of the book decoded into its top part; null
 // when the text does not parse. Reference texts are given on the sheet.
-std::unique_ptr<CPart> DecodeFormula(const Spreadsheet::Book& book, const std::u16string& formula,
+std::unique_ptr<CPart> DecodeFormula(Spreadsheet::Book& book, const std::u16string& formula,
                                      std::uint16_t sheet);
 
 } // namespace CalcInspector
 
-class CCalcInspectorDlg : public WinLib::CDynamicDlg {
+class CCalcInspectorDlg : public WinLib::CDynamicDlg, public VirtualControls::IPopupMenuOwner {
 public:
     CCalcInspectorDlg();
     ~CCalcInspectorDlg() override;
@@ -60,6 +62,15 @@ public:
     void Reload();
     Spreadsheet::Vba::Controls::Tree& TreeModel() const { return *m_tree; }
 
+    // The tree's popup: the application's "CalcInspector" bar, whose
+    // "qvrCmd.CalcInspector.GoTo" asks for a cell with the Go To dialog
+    // (filled with the selected item's place) and selects the top item of
+    // that cell.
+    void ShowPopupMenu(VirtualControls::CControl* control, CPoint point) override;
+    void OnCommand(const std::u16string& tag) override;
+    // Selects the top item whose cell is the reference; false when none.
+    bool SelectTopItemOf(const _st_ref& cell);
+
     CRect GetInitialRect() override;
     int OnInitDialog() override;
     void OnSized(Platform::IntSize clientSize, int showState) override;
@@ -68,8 +79,9 @@ public:
 private:
     // What an item loads when it is first expanded.
     struct CPending {
-        bool range = false;
-        _st_ref reference; // the cell of a formula, or the range
+        enum Kind { Formula, Range, Name } kind = Formula;
+        _st_ref reference; // the cell of a formula, the range, or the name (with its sheet)
+        std::uint16_t sheet = 0; // where a name's formula is read
     };
     class CInspectorEvents : public EventService::CReceiver {
     public:
@@ -84,6 +96,8 @@ private:
     void AddCellItem(Spreadsheet::Vba::Controls::TreeItem* parent, const _st_ref& cell);
     void AddReferenceItem(Spreadsheet::Vba::Controls::TreeItem& parent, const _st_ref& reference,
                           const std::u16string& text);
+    void AddNameItem(Spreadsheet::Vba::Controls::TreeItem& parent, const _st_ref& reference, const std::u16string& text,
+                     std::uint16_t sheet);
     void AddPart(Spreadsheet::Vba::Controls::TreeItem& parent, const CalcInspector::CPart& part, std::uint16_t sheet);
     std::u16string SheetName(std::uint16_t sheet) const;
     void OnBookClosing();
@@ -92,6 +106,8 @@ private:
     Spreadsheet::Book* m_book = nullptr; // followed until it closes
     _st_ref m_cell;
     std::map<const Spreadsheet::Vba::Controls::TreeItem*, CPending> m_pending;
+    // The cell each cell item stands for.
+    std::map<const Spreadsheet::Vba::Controls::TreeItem*, _st_ref> m_cells;
     CInspectorEvents m_events{*this};
     CInspectorEvents m_bookEvents{*this};
 };

@@ -448,7 +448,7 @@ Nodes::CFunction* CEngine::FindProcedure(Spreadsheet::Book* book, std::u16string
                 book = candidate.Get();
         }
     }
-    if (!book)
+    if (!book || !m_host->RunsCodeOf(*book))
         return nullptr;
     const Spreadsheet::Vba::Project& project = book->GetProject();
     if (name.module.empty())

@@ -42,6 +42,9 @@ class CHost {
 public:
     virtual ~CHost() = default;
     virtual Spreadsheet::Object* ApplicationObject() { return nullptr; }
+    // Whether procedures of the book may be run by name; a book opened from
+    // a file by a macro runs none of its code.
+    virtual bool RunsCodeOf(const Spreadsheet::Book& /*book*/) { return true; }
     // Declares the book's global names (APPLICATION, ERR, sheets, forms ...)
     // into a scope, each holding its object.
     virtual void DeclareGlobals(CModuleImpl& /*module*/, CVariableContainer& /*scope*/, Spreadsheet::Book* /*book*/) {}

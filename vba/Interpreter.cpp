@@ -987,8 +987,24 @@ void RunReDim(const CReDim& node)
         Raise(u"ReDim: wrong number of arguments", &node);
         return;
     }
-    const auto* item = NodeAs<CCall>(target->Child(0));
-    _st_variant* storage = item ? LocalOf(*item) : nullptr;
+    const auto* item = NodeAs<CCall>(target->Child(target->ChildCount() - 1));
+    _st_variant* storage = nullptr;
+    std::u16string declaredType;
+    // The Type value that holds the array, when the target is one's element
+    // (ReDim p.Spare(5)); held while the array is made.
+    _st_variant owner;
+    if (target->ChildCount() > 1) {
+        owner = EvaluatePath(*target, target->ChildCount() - 1);
+        const CTypeElement* declaration = nullptr;
+        if (CTypeWrapper* typeValue = TypeValueOf(owner); typeValue && item)
+            storage = typeValue->Element(item->name, &declaration);
+        if (declaration)
+            declaredType = declaration->typeName;
+    } else if (item) {
+        storage = LocalOf(*item);
+        if (const CVariable* variable = VariableOf(*item))
+            declaredType = variable->typeName;
+    }
     if (!storage) {
         Raise(u"Variable '" + (item ? item->name : std::u16string()) + u"' not found.", &node);
         return;
@@ -999,10 +1015,7 @@ void RunReDim(const CReDim& node)
         BoundsOf(node.Child(2), node.optionBase, l2, u2);
     const _st_variant old = *storage;
     // ReDim without As keeps the declared element type.
-    std::u16string typeName = node.type.typeName;
-    if (typeName.empty())
-        if (const CVariable* variable = VariableOf(*item))
-            typeName = variable->typeName;
+    const std::u16string typeName = node.type.typeName.empty() ? declaredType : node.type.typeName;
     const _st_variant fill = EmptyValueOf(TypeCodeOf(typeName));
     const bool typeValues = fill.IsEmpty() && IsUserTypeName(typeName) && MakeTypeValue(node, typeName);
     _st_variant fresh;

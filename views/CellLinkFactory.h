@@ -1,9 +1,8 @@
 #pragma once
 // The factory layer that makes the sheet's form controls bindable: over any
 // model factory, check boxes, option buttons, spinners and scroll bars
-// follow their ControlSource cell, list boxes, combo boxes and drop-downs
-// also fill their items from their RowSource range, and text boxes show
-// their cell in the first field of their text.
+// follow their ControlSource cell, and list boxes, combo boxes
+// and drop-downs also fill their items from their RowSource range.
 
 #include "views/CellLinks.h"
 
@@ -25,10 +24,10 @@ public:
         case S::RadioButton::KindCode: return new CControlSource<S::RadioButton>;
         case S::Spin::KindCode: return new CControlSource<S::Spin>;
         case S::Scroll::KindCode: return new CControlSource<S::Scroll>;
+        case S::Text::TextBoxKind: return new CControlSource<CTextLink<S::Text>>;
         case S::ListControl::KindCode: return new CControlSource<CRowSource<S::ListControl>>;
         case S::ComboBox::KindCode: return new CControlSource<CRowSource<S::ComboBox>>;
         case S::DataSelection::KindCode: return new CControlSource<CRowSource<S::DataSelection>>;
-        case S::Text::TextBoxKind: return new CTextLink<CControlSource<S::Text>>;
         default: return Base::CreateShape(kind);
         }
     }

@@ -28,6 +28,9 @@ void CDatasheetView::CollectChildren(std::vector<Spreadsheet::Shapes::Shape*>& s
         shapes.push_back(m_inputMessage.Get());
     if (m_listButton && m_listButton->Visible() && IsShapeVisible(m_listButton.Get()))
         shapes.push_back(m_listButton.Get());
+    for (const auto& button : m_filterButtons)
+        if (button && IsShapeVisible(button.Get()))
+            shapes.push_back(button.Get());
 }
 
 void CDatasheetView::DropValidationAids()
@@ -38,6 +41,10 @@ void CDatasheetView::DropValidationAids()
     if (m_inputMessage)
         m_inputMessage->SetOwner(nullptr);
     m_inputMessage = nullptr;
+    for (const auto& button : m_filterButtons)
+        if (button)
+            button->SetOwner(nullptr);
+    m_filterButtons.clear();
 }
 
 void CDatasheetView::UpdateValidationAids()

@@ -148,6 +148,7 @@ void CDatasheetView::OnBindSheet()
             }
         }
     }
+    CreateTableHeaderButtons();
     UpdateCopyMarquee();
     Refresh();
 }

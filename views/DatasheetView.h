@@ -210,6 +210,13 @@ public:
     // The input message of the active cell's rule, below and right of it.
     void UpdateInputMessage(Spreadsheet::Validation::Rule* rule);
     Spreadsheet::Shapes::Shape* InputMessage() const { return m_inputMessage.Get(); }
+    // The filter buttons of the sheet's tables, on the header cells of the
+    // columns whose filter shows one.
+    void CreateTableHeaderButtons();
+    const std::vector<Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape>>& FilterButtons() const
+    {
+        return m_filterButtons;
+    }
 
     // ---- Headers, so that a derived view can restyle them.
     virtual void DrawOverlay(DrawingLib::IDeviceContext& dc, const CRect& client);
@@ -356,6 +363,7 @@ private:
     std::vector<_st_point> m_shownComments;
     Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape> m_listButton;
     Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape> m_inputMessage;
+    std::vector<Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape>> m_filterButtons;
 };
 
 } // namespace VirtualControls

@@ -12,6 +12,7 @@
 #include "model/IncrementalStyle.h"
 #include "model/Sheets.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <set>
@@ -172,6 +173,31 @@ const std::vector<_st_variant>* SelectedValues(const Spreadsheet::Tables::Column
     return selected && !selected->values.empty() ? &selected->values : nullptr;
 }
 
+const std::vector<_st_variant>* FilterList(const Spreadsheet::Tables::Column& column)
+{
+    if (const std::vector<_st_variant>* selected = SelectedValues(column))
+        return selected;
+    const auto& list = column.GetFilter().Values();
+    return list && !list->empty() ? &*list : nullptr;
+}
+
+void ApplyFilter(Spreadsheet::Tables::Column& column, const std::vector<_st_variant>* values)
+{
+    Spreadsheet::Tables::Filter& filter = column.GetFilter();
+    std::vector<_st_variant> list = values ? *values : std::vector<_st_variant>();
+    std::sort(list.begin(), list.end());
+    // The list is what a save keeps; the selection is what the table
+    // filters by, and setting it rebuilds the table.
+    filter.SetValues(list);
+    Spreadsheet::SharedPtr<Spreadsheet::Tables::Criteria> criteria;
+    if (!list.empty()) {
+        auto selected = Spreadsheet::MakeShared<CSelectedValues>();
+        selected->values = std::move(list);
+        criteria = Spreadsheet::SharedPtr<Spreadsheet::Tables::Criteria>(selected.Get());
+    }
+    filter.SetCriteria(criteria);
+}
+
 void ApplyStyleName(Spreadsheet::Tables::Style& style, Spreadsheet::Tables::Table* owner)
 {
     const std::u16string& name = style.Name();
@@ -218,6 +244,18 @@ void RebuildTables(Spreadsheet::Book& book)
             if (auto* logic = dynamic_cast<CTable<Spreadsheet::Tables::Table>*>(table.Get()))
                 logic->OnRebuild();
     }
+}
+
+_st_ref ResolveTableRange(Spreadsheet::Tables::Table& table)
+{
+    Spreadsheet::Book* book = table.GetBook();
+    Spreadsheet::Datasheet* sheet = table.Owner();
+    const WbLib::CBookImpl* impl = book ? WbLib::CBookImpl::Of(book) : nullptr;
+    if (table.Range().empty() || !sheet || !impl)
+        return {};
+    const _st_ref parsed = impl->ParseReference(table.Range(), sheet->SheetIndex());
+    const _st_ref resolved = SpreadsheetExtractors::ResolveReference(book, parsed, _st_ref());
+    return resolved.IsArea() && resolved.range.IsValid() ? resolved : _st_ref();
 }
 
 _st_ref RebuildTable(Spreadsheet::Tables::Table& table)

@@ -28,6 +28,17 @@ public:
 // The selected values of a column's filter; null when the filter selects by
 // none.
 const std::vector<_st_variant>* SelectedValues(const Spreadsheet::Tables::Column& column);
+// The values a column's filter keeps: its selected values, else the list a
+// file gave it (whose rows the file keeps hidden); null when none.
+const std::vector<_st_variant>* FilterList(const Spreadsheet::Tables::Column& column);
+
+// Filters the column by the values, sorted; null or an empty list clears
+// the filter. The table rebuilds and hides the rows that fail.
+void ApplyFilter(Spreadsheet::Tables::Column& column, const std::vector<_st_variant>* values);
+
+// The table's range resolved on its sheet; the invalid reference when it
+// has none.
+_st_ref ResolveTableRange(Spreadsheet::Tables::Table& table);
 
 // Fills the style's elements for its name; see CStyle.
 void ApplyStyleName(Spreadsheet::Tables::Style& style, Spreadsheet::Tables::Table* owner);

@@ -228,5 +228,25 @@ End Sub
     EXPECT_TRUE(messages.empty());
 }
 
+// The program's own menu bar, as the shell built it, takes a macro command.
+TEST_F(ApplicationObject, AMacroAddedToTheMenuBarRunsWhenItsCommandExecutes)
+{
+    Open(R"vba(Sub Setup()
+    Set menu = CommandBars("Worksheet Menu Bar").FindControl(Type:=10, Recursive:=False)
+    Set c = menu.Controls.Add(Type:=1, Id:=7)
+    c.Caption = "Say hello"
+    c.OnAction = "Hello"
+    MsgBox menu.Caption & ": " & TypeName(CommandBars("Worksheet Menu Bar").FindControl(Id:=7, Recursive:=True))
+    CommandBars("Worksheet Menu Bar").FindControl(Id:=7, Recursive:=True).Execute
+End Sub
+Sub Hello()
+    MsgBox "hello"
+End Sub
+)vba");
+    Run(u"Setup");
+    const std::vector<std::u16string> expected{u"File: Object", u"hello"};
+    EXPECT_EQ(messages, expected);
+}
+
 } // namespace
 } // namespace AppTest

@@ -207,6 +207,22 @@ TEST_F(PrintDialogsFixture, TheSheetChoiceLaysOutForItsSize)
     }
 }
 
+TEST_F(PrintDialogsFixture, TheFramesPrintOptionsOutliveLeavingThePrintTab)
+{
+    Open();
+    frame->ShowPrintPreview(true);
+    frame->PrintBar().OnSpinChanged(3);
+    frame->PrintBar().OnTextChanged(PrintLib::PrintBar::kPageRange, u"2-");
+    frame->ShowPrintPreview(false);
+    frame->ShowPrintPreview(true);
+    const Spreadsheet::Print::Options* options = frame->PreviewModel()->Options();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->copies, 3);
+    EXPECT_EQ(options->pages, u"2-");
+    EXPECT_EQ(frame->PrintBar().Control(PrintLib::PrintBar::kCopiesSpin).value, 3);
+    frame->ShowPrintPreview(false);
+}
+
 TEST_F(PrintDialogsFixture, SelectSheetsOnThePrintTabShowsTheChoiceAndAClosedChoiceChangesNothing)
 {
     Open();

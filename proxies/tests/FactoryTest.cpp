@@ -22,6 +22,7 @@
 #include "model/ChartArea.h"
 #include "model/Shape.h"
 #include "model/TableFilterButton.h"
+#include "views/TableFilterButton.h"
 #include "model/vba/BarControls.h"
 #include "model/vba/Containers.h"
 #include "model/vba/Form.h"
@@ -173,6 +174,9 @@ TEST_F(FactoryTest, EverySheetShapeKindGetsItsView)
         {[&] { return make(new S::Checkbox); }, typeid(ShapeUI::CCheckbox), "check box"},
         {[&] { return make(new S::Button); }, typeid(ShapeUI::CButton), "button"},
         {[&] { return make(new S::DropDownButton(S::Shape::None)); }, typeid(ShapeUI::CButton), "drop-down button"},
+        // The drop-down button visit runs first; the filter button's own wins.
+        {[&] { return make(new Spreadsheet::Tables::FilterButton(4097)); }, typeid(TableUI::CFilterButton),
+         "table filter button"},
     };
     for (const ShapeCase& c : cases) {
         SharedPtr<S::Shape> shape = c.make();

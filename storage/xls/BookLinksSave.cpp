@@ -94,6 +94,9 @@ void CExtLinkProcessor::Visit(Spreadsheet::ExternalLinks::Book& book)
 void CExtLinkProcessor::Visit(Spreadsheet::ExternalLinks::Addin& addin)
 {
     m_supBook.cch = Records::CSupBook::Addin;
+    // The format fixes an add-in SupBook's sheet count at 1; readers
+    // recognise the add-in SupBook by these four bytes.
+    m_supBook.ctab = 1;
     m_supBook.virtPath = {};
     for (const std::u16string& function : addin.names) {
         auto* name = new Records::CExternName;
@@ -114,27 +117,66 @@ void AppendExternalReferences(CContext& context, CSubstream& out)
     out.Append(ownHeld);
     context.supBooks.push_back(ownHeld);
 
+    // One SupBook with its external names per link of the book.
+    struct LinkRecords {
+        Records::Ptr supBook;
+        std::vector<Records::Ptr> names;
+    };
+    std::vector<LinkRecords> written;
     Spreadsheet::ExternalLinks::Links& links = context.book->GetExternalLinks();
+    for (unsigned k = 0; k < links.Count(); ++k) {
+        auto* supBook = new Records::CSupBook;
+        LinkRecords link{Records::Ptr(supBook), {}};
+        CExtLinkProcessor processor(*supBook);
+        links.Item(k)->Accept(processor);
+        link.names = std::move(processor.externNames);
+        for (const Records::Ptr& name : link.names)
+            supBook->externNames.push_back(Records::Cast<Records::CExternName>(name.Get()));
+        context.supBooks.push_back(link.supBook);
+        written.push_back(std::move(link));
+    }
+
+    // Calls of functions that nothing answers get add-in external names (on
+    // the book's add-in SupBook, or one made for them): a PtgNameX without
+    // its name would read back as a call of no function.
+    const std::vector<std::u16string> unresolved = UnresolvedUserFunctions(context);
+    if (!unresolved.empty()) {
+        LinkRecords* addin = nullptr;
+        for (LinkRecords& link : written)
+            if (!addin && Records::Cast<Records::CSupBook>(link.supBook.Get())->cch == Records::CSupBook::Addin)
+                addin = &link;
+        if (!addin) {
+            auto* supBook = new Records::CSupBook;
+            supBook->cch = Records::CSupBook::Addin;
+            supBook->ctab = 1;
+            written.push_back({Records::Ptr(supBook), {}});
+            context.supBooks.push_back(written.back().supBook);
+            addin = &written.back();
+        }
+        auto* supBook = Records::Cast<Records::CSupBook>(addin->supBook.Get());
+        for (const std::u16string& function : unresolved) {
+            auto* name = new Records::CExternName;
+            name->addin = true;
+            name->name = CXlString::FromText(function, 255);
+            addin->names.push_back(Records::Ptr(name));
+            supBook->externNames.push_back(name);
+        }
+    }
+
     auto* externSheet = new Records::CExternSheet;
     Records::Ptr externSheetHeld(externSheet);
-    externSheet->rgXTI.resize(sheets + links.Count());
+    externSheet->rgXTI.resize(sheets + written.size());
     for (std::size_t i = 0; i < sheets; ++i) {
         const auto tab = static_cast<std::uint16_t>(i);
         externSheet->rgXTI[i] = {0, tab, tab};
         context.xtiBySheet[rrTabId->sheetIds[i]] = tab;
     }
-    for (unsigned k = 0; k < links.Count(); ++k) {
-        auto* supBook = new Records::CSupBook;
-        Records::Ptr supBookHeld(supBook);
-        CExtLinkProcessor processor(*supBook);
-        links.Item(k)->Accept(processor);
-        const auto index = static_cast<std::uint16_t>(context.supBooks.size());
-        out.Append(supBookHeld);
-        context.supBooks.push_back(supBookHeld);
-        for (const Records::Ptr& name : processor.externNames) {
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        out.Append(written[k].supBook);
+        for (const Records::Ptr& name : written[k].names)
             out.Append(name);
-            supBook->externNames.push_back(Records::Cast<Records::CExternName>(name.Get()));
-        }
+        // The SupBook's place in the context's list is its iSupBook.
+        const auto index = static_cast<std::uint16_t>(k + 1);
         const std::size_t entry = sheets + k;
         externSheet->rgXTI[entry] = {index, 0xFFFE, 0xFFFE};
         context.xtiBySupBook[index] = static_cast<std::uint16_t>(entry);

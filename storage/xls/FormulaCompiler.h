@@ -7,7 +7,9 @@
 #include "storage/xls/FormulaTokens.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace Xls::Save {
 
@@ -22,6 +24,11 @@ struct CContext;
 // column 256, a table reference).
 void CompileFormula(std::u16string_view text, CContext& context, const _st_origin& origin,
                     Structures::ParsedFormula& formula, bool shared, bool nameMode);
+
+// The functions the book's formulas call (cells, arrays, names) that
+// neither the BIFF8 function table, a book-level defined name nor an
+// external name of the context's SupBooks holds, in the order first met.
+std::vector<std::u16string> UnresolvedUserFunctions(const CContext& context);
 
 // True when a PtgFunc or PtgFuncVar of the list calls a volatile function.
 bool IsVolatile(const Structures::Rgce::Rgce& tokens);

@@ -65,20 +65,22 @@ IdSet Union(std::initializer_list<const IdSet*> sets)
     return all;
 }
 
-Records::Ptr NewRRTabId(const Spreadsheet::Book& book)
+Records::Ptr NewRRTabId(const std::vector<CSheetEntry>& sheetList)
 {
     auto* record = new Records::CRRTabId;
-    const Spreadsheet::Sheets& sheets = book.GetSheets();
-    for (std::uint32_t i = 0; i < sheets.Count(); ++i)
-        record->sheetIds.push_back(sheets.Item(i)->SheetIndex());
+    for (const CSheetEntry& entry : sheetList)
+        record->sheetIds.push_back(entry.tabId);
     return Records::Ptr(record);
 }
 
-void AppendBoundSheets(const Spreadsheet::Book& book, CSubstream& out)
+void AppendBoundSheets(const std::vector<CSheetEntry>& sheetList, CSubstream& out)
 {
-    const Spreadsheet::Sheets& sheets = book.GetSheets();
-    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
-        const Spreadsheet::Sheet& sheet = *sheets.Item(i);
+    for (const CSheetEntry& entry : sheetList) {
+        if (!entry.sheet) {
+            out.Append(entry.keptBoundSheet);
+            continue;
+        }
+        const Spreadsheet::Sheet& sheet = *entry.sheet;
         auto* record = new Records::CBoundSheet8;
         record->hsState = sheet.Visibility();
         // A chart sheet keeps its type: its substream is a chart's.
@@ -101,7 +103,12 @@ void Globals(CContext& context, const CSubstream& old, CSubstream& out)
     const Spreadsheet::Book& book = *context.book;
     CRecordCursor cursor(old, out);
 
-    context.rrTabId = NewRRTabId(book);
+    if (context.sheetList.empty()) {
+        const Spreadsheet::Sheets& sheets = book.GetSheets();
+        for (std::uint32_t i = 0; i < sheets.Count(); ++i)
+            context.sheetList.push_back({sheets.Item(i)->SheetIndex(), sheets.Item(i), {}, 0});
+    }
+    context.rrTabId = NewRRTabId(context.sheetList);
     for (const std::uint16_t id : {Bof, Unnamed135, WriteProtect, FilePass, Template, InterfaceHdr, Mms,
                                    InterfaceEnd, WriteAccess, FileSharing, CodePage, Lel, DSF, Excel9File})
         cursor.CopyWhile(id);
@@ -139,7 +146,7 @@ void Globals(CContext& context, const CSubstream& old, CSubstream& out)
     // ClrtClient, UsesELFs and whatever else lies before the sheet list.
     cursor.RecordsUntil({BoundSheet8}, Regenerated());
     cursor.SkipWhileIn({BoundSheet8});
-    AppendBoundSheets(book, out);
+    AppendBoundSheets(context.sheetList, out);
 
     // Metadata, Country and anything unnamed before the references.
     cursor.RecordsUntil(Union({&ExternalStart(), &NameIds(), &SstIds(), &AfterSst()}), Regenerated());

@@ -14,6 +14,7 @@
 
 namespace Spreadsheet {
 class Book;
+class Sheet;
 }
 
 namespace Xls {
@@ -22,12 +23,25 @@ class CComStreamWrapper;
 
 namespace Xls::Save {
 
+// One sheet of the saved file, in BoundSheet8 order: a sheet of the book, or
+// a sheet the book does not hold (a macro sheet, a VBA module sheet) whose
+// old BoundSheet8 record and substream are written back unchanged.
+struct CSheetEntry {
+    std::uint16_t tabId = 0;
+    const Spreadsheet::Sheet* sheet = nullptr;
+    Records::Ptr keptBoundSheet;
+    // The kept sheet's substream among the re-read ones.
+    std::size_t keptSubstream = 0;
+};
+
 // What one save hands to the globals rewrite, the sheet writers and the
 // formula compiler.
 struct CContext {
     CComStreamWrapper* stream = nullptr;
     Spreadsheet::Book* book = nullptr;
     SpreadsheetExtractors::CSharedStrings strings;
+    // The sheets written, in order; when empty the rewrite takes the book's.
+    std::vector<CSheetEntry> sheetList;
     // Set by the rewrite: the new ExternSheet and RRTabId records.
     Records::Ptr externSheet;
     Records::Ptr rrTabId;

@@ -34,31 +34,77 @@ std::vector<std::uint8_t> ReadSource(const std::u16string& source, const std::u1
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Sheet types of BoundSheet8 that the book makes no sheet for: their
+// substreams are copied, never rebuilt.
+bool IsKeptSheetType(std::uint8_t dt)
+{
+    return dt != 0 && dt != 2;
+}
+
+std::uint8_t SheetType(const CSheetSubstream& substream)
+{
+    const auto* boundSheet = Records::Cast<Records::CBoundSheet8>(substream.boundSheet.Get());
+    return boundSheet ? boundSheet->dt : 0;
+}
+
 // The sheet substreams that follow the globals: one per RRTabId entry, or
 // one per BoundSheet8 record when the file has no RRTabId.
 std::vector<CSheetSubstream> ReadSheets(CComStreamWrapper& stream, const CSubstream& globals)
 {
     std::vector<std::uint16_t> tabIds;
+    std::vector<Records::Ptr> boundSheets;
+    for (std::uint32_t i = 0; i < globals.Size(); ++i)
+        if (globals.Item(i)->id == Records::Ids::BoundSheet8)
+            boundSheets.push_back(globals.Shared(i));
     if (const auto* rrTabId = Records::Cast<Records::CRRTabId>(globals.Item(globals.Find(Records::Ids::RRTabId)))) {
         tabIds = rrTabId->sheetIds;
     } else {
-        std::uint16_t next = 1;
-        for (const Records::Ptr& record : globals.All())
-            if (record->id == Records::Ids::BoundSheet8)
-                tabIds.push_back(next++);
+        for (std::size_t j = 0; j < boundSheets.size(); ++j)
+            tabIds.push_back(static_cast<std::uint16_t>(j + 1));
     }
     std::vector<CSheetSubstream> sheets(tabIds.size());
     for (std::size_t j = 0; j < tabIds.size(); ++j) {
         sheets[j].tabId = tabIds[j];
-        Load::ReadWorksheet(stream, sheets[j].records);
+        if (j < boundSheets.size())
+            sheets[j].boundSheet = boundSheets[j];
+        if (IsKeptSheetType(SheetType(sheets[j])))
+            Load::ReadWholeSubstream(stream, sheets[j].records);
+        else
+            Load::ReadWorksheet(stream, sheets[j].records);
     }
     return sheets;
+}
+
+// The saved sheet list: the book's sheets in tab order, each sheet the book
+// does not hold after the sheet that came before it in the file (first when
+// none of the sheets before it is still in the book).
+std::vector<CSheetEntry> PlanSheets(const Spreadsheet::Book& book, const std::vector<CSheetSubstream>& old)
+{
+    const Spreadsheet::Sheets& sheets = book.GetSheets();
+    std::vector<std::vector<CSheetEntry>> keptAfter(sheets.Count() + 1);
+    std::size_t slot = 0;
+    for (std::size_t j = 0; j < old.size(); ++j) {
+        if (IsKeptSheetType(SheetType(old[j]))) {
+            keptAfter[slot].push_back({old[j].tabId, nullptr, old[j].boundSheet, j});
+            continue;
+        }
+        for (std::uint32_t i = 0; i < sheets.Count(); ++i)
+            if (sheets.Item(i)->SheetIndex() == old[j].tabId)
+                slot = i + 1;
+    }
+    std::vector<CSheetEntry> list = keptAfter[0];
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
+        list.push_back({sheets.Item(i)->SheetIndex(), sheets.Item(i), {}, 0});
+        list.insert(list.end(), keptAfter[i + 1].begin(), keptAfter[i + 1].end());
+    }
+    return list;
 }
 
 } // namespace
 
 void WriteWorkbook(CContext& context, const CSubstream& globals, std::vector<CSheetSubstream>& sheets)
 {
+    context.sheetList = PlanSheets(*context.book, sheets);
     CSubstream newGlobals(u"Globals");
     Globals(context, globals, newGlobals);
     CComStreamWrapper& stream = *context.stream;
@@ -66,10 +112,10 @@ void WriteWorkbook(CContext& context, const CSubstream& globals, std::vector<CSh
 
     // The BoundSheet8 records get their substreams' positions once those
     // are written; their places are noted as the globals are written.
-    const Spreadsheet::Sheets& bookSheets = context.book->GetSheets();
+    const std::vector<CSheetEntry>& sheetList = context.sheetList;
     const std::uint32_t first = newGlobals.Find(Records::Ids::BoundSheet8);
     std::vector<Records::CBoundSheet8*> boundSheets;
-    for (std::uint32_t j = 0; j < bookSheets.Count(); ++j) {
+    for (std::uint32_t j = 0; j < sheetList.size(); ++j) {
         auto* boundSheet = Records::Cast<Records::CBoundSheet8>(newGlobals.Item(first + j));
         Utils::Assert(boundSheet != nullptr, u"SaveBook: Missed BoundSheet record");
         boundSheets.push_back(const_cast<Records::CBoundSheet8*>(boundSheet));
@@ -83,21 +129,31 @@ void WriteWorkbook(CContext& context, const CSubstream& globals, std::vector<CSh
         WriteRecord(stream, *newGlobals.Item(i));
     }
 
-    for (std::uint32_t j = 0; j < bookSheets.Count(); ++j) {
-        const Spreadsheet::Sheet& sheet = *bookSheets.Item(j);
-        const auto old = std::find_if(sheets.begin(), sheets.end(),
-                                      [&sheet](const CSheetSubstream& s) { return s.tabId == sheet.SheetIndex(); });
+    const auto copyWhole = [&stream](const CSubstream& records) {
+        for (std::uint32_t i = 0; i < records.Size(); ++i)
+            WriteRecord(stream, *records.Item(i));
+    };
+    for (std::size_t j = 0; j < sheetList.size(); ++j) {
+        boundSheets[j]->lbPlyPos = stream.Tell();
+        if (!sheetList[j].sheet) {
+            copyWhole(sheets.at(sheetList[j].keptSubstream).records);
+            continue;
+        }
+        const Spreadsheet::Sheet& sheet = *sheetList[j].sheet;
+        // A sheet made since loading may carry the identifier of a sheet
+        // the book does not hold; only a worksheet or chart sheet matches.
+        const auto old = std::find_if(sheets.begin(), sheets.end(), [&sheet](const CSheetSubstream& s) {
+            return s.tabId == sheet.SheetIndex() && !IsKeptSheetType(SheetType(s));
+        });
         if (old == sheets.end())
             throw Spreadsheet::Exception(u"The sheet '" + sheet.Name() +
                                          u"' was added after the file was opened; this file format cannot save it.");
-        boundSheets[j]->lbPlyPos = stream.Tell();
         if (sheet.SheetKind() == Spreadsheet::Datasheet::DatasheetKind) {
             CSubstream out(u"Worksheet");
             Worksheet(context, out, old->records, sheet.SheetIndex());
         } else {
             // Chart sheets keep their substream as it was.
-            for (std::uint32_t i = 0; i < old->records.Size(); ++i)
-                WriteRecord(stream, *old->records.Item(i));
+            copyWhole(old->records);
         }
     }
 

@@ -18,10 +18,12 @@ namespace Xls::Save {
 
 struct CContext;
 
-// A sheet substream re-read from the source, with its tab identifier.
+// A sheet substream re-read from the source, with its tab identifier and
+// the old BoundSheet8 record that named it (null when there was none).
 struct CSheetSubstream {
     std::uint16_t tabId = 1;
     CSubstream records{u"Worksheet"};
+    Records::Ptr boundSheet;
 };
 
 // Saves the book to the path; a book without a source path saves nothing.

@@ -395,4 +395,19 @@ void ReadWorksheet(CComStreamWrapper& stream, CSubstream& worksheet)
     Grammar::Worksheet(reader);
 }
 
+void ReadWholeSubstream(CComStreamWrapper& stream, CSubstream& substream)
+{
+    CReader reader(substream, stream);
+    reader.Take(Records::Ids::Bof);
+    std::uint32_t depth = 0;
+    while (!reader.AtEnd()) {
+        const std::uint16_t id = reader.PeekId();
+        reader.Take(id);
+        if (id == Records::Ids::Bof)
+            ++depth;
+        else if (id == Records::Ids::Eof && depth-- == 0)
+            break;
+    }
+}
+
 } // namespace Xls::Load

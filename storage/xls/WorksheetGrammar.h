@@ -25,4 +25,8 @@ bool IsCellRecord(std::uint16_t id);
 namespace Xls::Load {
 // BOF and then the worksheet grammar, into the substream.
 void ReadWorksheet(CComStreamWrapper& stream, CSubstream& worksheet);
+// A substream that is only copied (macro sheets, VBA module sheets): BOF and
+// every record up to its own EOF, embedded BOF ... EOF pairs included, none
+// of them typed, so each writes back the bytes read.
+void ReadWholeSubstream(CComStreamWrapper& stream, CSubstream& substream);
 } // namespace Xls::Load

@@ -11,6 +11,11 @@
 #include "model/Cell.h"
 #include "model/Color.h"
 #include "model/Datasheet.h"
+#include "tools/GoToDialog.h"
+#include "controls/ControlVba.h"
+#include "proxies/ControlProxyFactory.h"
+#include "model/Factory.h"
+#include "model/Names.h"
 #include "model/Sheets.h"
 #include "model/vba/Tree.h"
 #include "foundation/Utf.h"
@@ -124,6 +129,54 @@ TEST_F(InspectorBook, OperandsAndOperatorsReadAsWritten)
         EXPECT_EQ(Column(Child(*root, 0), 0), c.shown);
         EXPECT_EQ(Column(Child(*root, 0), 3), c.result);
     }
+}
+
+TEST_F(InspectorBook, ADefinedNameShowsItsFormulaAndExpandsIntoIt)
+{
+    auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(app->GetFactory().CreateDefinedName(5));
+    name->SetName(u"Rate");
+    book->GetNames().Add(name);
+    name->SetFormula(u"=Sheet1!$A$2*10");
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    M::TreeItem* root = Inspect(u"=Rate+1");
+    ASSERT_NE(root, nullptr);
+    Children(*root);
+    M::TreeItem& sum = Child(*root, 0);
+    EXPECT_EQ(Column(sum, 0), u"Rate+1");
+    EXPECT_EQ(Column(sum, 3), u"21");
+    M::TreeItem& rate = Child(sum, 0);
+    EXPECT_EQ(Column(rate, 0), u"Rate");
+    EXPECT_EQ(Column(rate, 3), u"20=Sheet1!$A$2*10");
+    EXPECT_EQ(Children(rate), std::vector<std::u16string>{u"$A$2*10"});
+}
+
+TEST_F(InspectorBook, GoToSelectsTheTopItemOfTheCellEntered)
+{
+    dialog_test::CScriptedWindows windows;
+    VirtualControls::CProxyFactory::SetInstance(
+        CstSharedPtr<VirtualControls::CProxyFactory>(new Quillan::ControlProxy::CFactory));
+    M::TreeItem* root = Inspect(u"=A1*2");
+    ASSERT_NE(root, nullptr);
+    Children(*root);
+    EXPECT_FALSE(inspector.SelectTopItemOf(_st_ref(0, 5, 5)));
+
+    // The selected cell item's place fills the box; the user types another.
+    M::TreeItem& a1 = Child(Child(*root, 0), 0);
+    ASSERT_EQ(Column(a1, 0), u"A1");
+    inspector.TreeModel().SetSelectedItem(&a1);
+    windows.modalScript = [](dialog_test::CScriptedWindow& w) {
+        EXPECT_EQ(w.Title(), u"Go To ...");
+        w.Headless().FocusIn(nullptr);
+        // Select what is there, then type over it.
+        w.Headless().KeyDown(0x41, {true, false});
+        for (char16_t c : std::u16string(u"D1"))
+            w.Headless().Char(c);
+        w.Headless().KeyDown(13);
+    };
+    inspector.OnCommand(u"qvrCmd.CalcInspector.GoTo");
+    ASSERT_EQ(windows.made.size(), 1u);
+    EXPECT_EQ(inspector.TreeModel().SelectedItem(), root);
+    VirtualControls::CProxyFactory::SetInstance(CstSharedPtr<VirtualControls::CProxyFactory>());
 }
 
 TEST_F(InspectorBook, ChangedCellsShowInRed)

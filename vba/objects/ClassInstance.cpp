@@ -34,7 +34,10 @@ CVbaClass::CVbaClass(Spreadsheet::Object& moduleObject) : m_moduleObject(&module
         // object of its own.
         if (const CVariable* variable = m_module->Scope().Get(member.upperName))
             member.value = variable->value;
-        if (NodeAs<Nodes::CDimAsNew>(dim) && member.value.Type() == VariantType::Object) {
+        // The module's own As New variable may not have been made yet (a
+        // class module's code never runs as a module): each instance makes
+        // its own object either way.
+        if (NodeAs<Nodes::CDimAsNew>(dim) && !dim->type.isArray) {
             member.value.Clear();
             if (auto object = CEngine::Instance().CreateObject(dim->type.typeName))
                 member.value.SetObject(object.Get(), true);

@@ -35,6 +35,8 @@ Spreadsheet::Sort::Sort* TableSort(Spreadsheet::Tables::Table& table)
     const _st_ref reference = sheet->ResolveReference(table.Range());
     if (reference.IsArea() && !reference.IsRefError() && reference.range.IsValid())
         sort->range = reference.range;
+    // A table's header row stays on top when the table is sorted.
+    sort->Header = table.headerRowCount > 0 ? 1 : Spreadsheet::Sort::Sort::NoHeader;
     table.extra = sort;
     return sort.Get();
 }

@@ -109,6 +109,8 @@ Spreadsheet::SharedPtr<Spreadsheet::Object> CObjectHost::MakeScreenUpdating()
     return Spreadsheet::SharedPtr<Spreadsheet::Object>::Adopt(new CScreenUpdating);
 }
 
+bool CObjectHost::RunsCodeOf(const Spreadsheet::Book& book) { return CBookVba::CodeAllowedIn(&book); }
+
 Spreadsheet::Object* CObjectHost::ApplicationObject()
 {
     Spreadsheet::Application* application = Spreadsheet::Application::Existing();

@@ -22,6 +22,8 @@ public:
     Spreadsheet::SharedPtr<Spreadsheet::Object> CreateObject(const std::u16string& className,
                                                              Spreadsheet::Book* book) override;
     Spreadsheet::SharedPtr<Spreadsheet::Object> MakeScreenUpdating() override;
+    // Not the books Workbooks.Open loaded from files.
+    bool RunsCodeOf(const Spreadsheet::Book& book) override;
     // The registered application when it is a VBA object, else null.
     Spreadsheet::Object* ApplicationObject() override;
     Spreadsheet::Object* WorksheetFunction() override;

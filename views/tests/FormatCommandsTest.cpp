@@ -104,6 +104,12 @@ TEST_F(FormatCommandsFixture, EachLevelOfRangeChangesItsOwnFormats)
     EXPECT_EQ(SE::Font(f.book.Get(), RowFormat(5)->font)->height, 20);
     EXPECT_EQ(SE::Font(At("A3"))->height, 20);
     EXPECT_EQ(At("A6"), nullptr);
+
+    // Values typed later past the used range show the row's or the column's format.
+    ASSERT_TRUE(SE::SetCellText(_st_address(0, _st_point(5, 0)), *f.book, u"7"));
+    EXPECT_EQ(SE::Font(At("A6"))->height, 20);
+    ASSERT_TRUE(SE::SetCellText(_st_address(0, _st_point(9, 1)), *f.book, u"typed"));
+    EXPECT_TRUE(SE::Font(At("B10"))->i);
 }
 
 TEST_F(FormatCommandsFixture, BoldRowsStopWhenTheFirstRowIsBoldAlready)

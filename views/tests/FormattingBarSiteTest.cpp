@@ -12,6 +12,9 @@
 #include "controls/Labels.h"
 #include "drawing/Image.h"
 #include "controls/TextBox.h"
+#include "controls/DropDownWindows.h"
+#include "model/MenuControlParent.h"
+#include "platform/PopupPort.h"
 #include "model/Border.h"
 #include "model/Fill.h"
 #include "model/Font.h"
@@ -150,6 +153,8 @@ class FormattingBarFixture : public ::testing::Test {
 protected:
     FormattingBarFixture() : f(900, 400)
     {
+        Platform::SetPopups(&ports);
+        f.form.SetPopupWindows(&popups);
         V::CProxyFactory::SetInstance(CstSharedPtr<V::CProxyFactory>(
             new V::CGridViewFactory(CstSharedPtr<V::CProxyFactory>(new CBarViewFactory))));
         site = std::make_unique<FormattingBar::CSite>(maker);
@@ -175,8 +180,11 @@ protected:
     {
         site->SetView(nullptr);
         site->SetBarView(nullptr);
+        // A popup tells its owner, the site, that it closes.
+        f.form.ClosePopup();
         site->SetFormHost(nullptr);
         site.reset();
+        Platform::SetPopups(nullptr);
     }
 
     Spreadsheet::Vba::Control& Control(const char16_t* name)
@@ -229,6 +237,10 @@ protected:
     }
     std::u16string FormatBoxText() { return Box(u"cb.Format").Text(); }
 
+    // Popup windows made headless; they outlive the form that shows them.
+    Platform::VirtualClock popupClock;
+    Platform::HeadlessPopupPorts ports{popupClock, {0, 0, 1280, 1024}};
+    VirtualForm::CPopupWindows popups;
     Spreadsheet::SharedPtr<M::Frame> bar;
     CGridFixture f;
     CStandInMaker maker;
@@ -431,6 +443,56 @@ TEST_F(FormattingBarFixture, BorderKindsFromThePopupAndFillsFromThePicker)
     EXPECT_TRUE(Spreadsheet::Cast::To<M::DropImageButton>(&Control(u"btn.Font.Color"))->DroppedDown());
     site->OnPickerClosed(u"clrFont");
     EXPECT_FALSE(Spreadsheet::Cast::To<M::DropImageButton>(&Control(u"btn.Font.Color"))->DroppedDown());
+}
+
+TEST_F(FormattingBarFixture, TheArrowsOpenTheBordersPopupAndThePickersBelowTheirButtons)
+{
+    f.Put("B2", _st_variant(1.0));
+    Select("B2");
+    auto arrow = [this](const char16_t* name) {
+        auto* view = Spreadsheet::Cast::To<V::CDropImageButton>(FindView(barView, site->FindControl(name)));
+        EXPECT_NE(view, nullptr);
+        const CPoint at = V::GetFormPosition(view);
+        const CRect a = view->ArrowRect();
+        const Platform::IntPoint middle = CGridFixture::At({at.x + (a.left + a.right) / 2, at.y + (a.top + a.bottom) / 2});
+        f.window.LButtonDown(middle);
+        f.window.LButtonUp(middle);
+        // The point under the button's left edge, in screen pixels.
+        CPoint below{at.x, at.y - view->GetHeight()};
+        Utils::ToPixels(below);
+        return Platform::IntPoint{below.x, below.y};
+    };
+
+    arrow(u"btn.Border");
+    // (This form has no view for the menu model; the model holds the popup.)
+    auto* menu = dynamic_cast<VirtualForm::CPopupMenuWnd*>(f.form.CurrentDropDown());
+    ASSERT_NE(menu, nullptr);
+    auto* popup = dynamic_cast<Spreadsheet::Menu::Popup*>(menu->MenuModel()->PopupMenu());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->Name(), u"Popup.Borders");
+    EXPECT_EQ(popup->GetControls().Count(), 10u);
+    EXPECT_EQ(menu->MenuOwner(), static_cast<V::IPopupMenuOwner*>(site.get()));
+    f.form.ClosePopup();
+
+    const Platform::IntPoint below = arrow(u"btn.Fill.Color");
+    auto* picker = dynamic_cast<VirtualForm::CColorPickerWnd*>(f.form.CurrentDropDown());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->Picker()->Text(), u"No Fill");
+    Platform::HeadlessPopupPort* shown = nullptr;
+    for (Platform::HeadlessPopupPort* port : ports.Ports())
+        if (port->IsVisible())
+            shown = port;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->Bounds().left, below.x);
+    EXPECT_EQ(shown->Bounds().top, below.y);
+    EXPECT_TRUE(Spreadsheet::Cast::To<M::DropImageButton>(&Control(u"btn.Fill.Color"))->DroppedDown());
+    picker->Picker()->SetColour(Spreadsheet::Color::FromRgb(0x00FF00));
+    const Spreadsheet::Fill* fill = SE::Fill(f.sheet->FindCell(1, 1));
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->GetPattern(), Spreadsheet::Fill::PatternSolid);
+    EXPECT_EQ(Spreadsheet::Cast::To<M::DropImageButton>(&Control(u"btn.Fill.Color"))->Colour(),
+              Spreadsheet::Color::FromRgb(0x00FF00));
+    EXPECT_FALSE(Spreadsheet::Cast::To<M::DropImageButton>(&Control(u"btn.Fill.Color"))->DroppedDown());
 }
 
 TEST_F(FormattingBarFixture, TheSizeAndNameBoxesApplyWhatIsTyped)

@@ -93,16 +93,65 @@ std::u16string Lower(std::u16string_view text)
     return out;
 }
 
+char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+// Whether the text holds the search text (already lower case), comparing
+// ASCII letters without case, without copying the text.
+bool ContainsLowered(std::u16string_view text, std::u16string_view search)
+{
+    if (search.size() > text.size())
+        return false;
+    for (std::size_t at = 0; at + search.size() <= text.size(); ++at) {
+        std::size_t i = 0;
+        while (i < search.size() && LowerAscii(text[at + i]) == search[i])
+            ++i;
+        if (i == search.size())
+            return true;
+    }
+    return false;
+}
+
+// A search of plain ASCII without pattern characters matches as a Like
+// pattern only where it is also found as a substring, so the pattern test
+// can be left out: finding over a large sheet reads each cell once.
+bool NeedsPatternTest(std::u16string_view search)
+{
+    for (char16_t c : search)
+        if (c == u'*' || c == u'?' || c == u'#' || c == u'[' || c >= 0x80)
+            return true;
+    return false;
+}
+
 bool Matches(const Spreadsheet::Cell& cell, const std::u16string& search)
 {
     const _st_variant& value = cell.Value();
-    const std::u16string text = value.IsString() ? std::u16string(value.GetString()) : value.ToString();
-    std::size_t start = 0;
-    while (start < text.size() && text[start] == u' ')
-        ++start;
-    if (Utils::Like(std::u16string_view(text).substr(start), search, true))
-        return true;
-    return Lower(text).find(search) != std::u16string::npos;
+    std::u16string converted;
+    if (!value.IsString())
+        converted = value.ToString();
+    const std::u16string_view text = value.IsString() ? value.GetString() : std::u16string_view(converted);
+    if (NeedsPatternTest(search)) {
+        std::size_t start = 0;
+        while (start < text.size() && text[start] == u' ')
+            ++start;
+        if (Utils::Like(text.substr(start), search, true))
+            return true;
+    }
+    return ContainsLowered(text, search);
+}
+
+// The row's format, else the column's, for a cell that has none.
+void TakeLineFormat(Spreadsheet::Datasheet& sheet, Spreadsheet::Cell& cell)
+{
+    constexpr std::uint16_t none = 0xFFFF;
+    if (cell.StyleIndex() != none)
+        return;
+    std::uint16_t index = none;
+    if (const Spreadsheet::Row* row = sheet.FindRow(cell.RowIndex()))
+        index = row->StyleIndex();
+    if (index == none)
+        index = sheet.GetColumns().StyleIndex(cell.ColumnIndex());
+    if (index != none)
+        cell.SetStyle(index, false);
 }
 
 } // namespace
@@ -118,9 +167,14 @@ _st_range UsedPart(const Spreadsheet::Datasheet& sheet, const _st_range& range)
 bool SetCellText(const _st_address& address, Spreadsheet::Book& book, const std::u16string& text)
 {
     Spreadsheet::Datasheet* sheet = DatasheetOf(book, address.sheet);
+    const bool existed = sheet && sheet->FindCell(address.point.row, address.point.column);
     Spreadsheet::Cell* cell = sheet ? sheet->GetCell(address.point.row, address.point.column, true) : nullptr;
     if (!cell)
         return true;
+    // A new cell in a formatted row or column shows that format, as the
+    // empty cell did.
+    if (!existed)
+        TakeLineFormat(*sheet, *cell);
     // A cell holds no longer text than functions can give.
     if (text.size() > MaxTypedText && text.front() != u'=')
         throw Spreadsheet::Exception(u"A cell can hold at most 32,767 characters.");

@@ -242,7 +242,8 @@ TEST_F(XlsNamesLinksSave, LinksBecomeSupBooksExternNamesAndTheXtiTable)
     context = {};
     Save(*addinBook, Xls::Save::AppendExternalReferences);
     ASSERT_EQ(written.size(), 5u);
-    EXPECT_EQ(written[1], Record(430, Words({0, 0x3A01})));
+    // An add-in SupBook has one sheet, as the format requires.
+    EXPECT_EQ(written[1], Record(430, Words({1, 0x3A01})));
     const Bytes myfunc = {0, 0, 0, 0, 0, 0, 6, 0, 'M', 'Y', 'F', 'U', 'N', 'C', 0, 0};
     EXPECT_EQ(written[2], Record(35, myfunc));
     EXPECT_EQ(written[4], ExternSheet({{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {1, 0xFFFE, 0xFFFE}}));

@@ -4,9 +4,11 @@
 #include "storage/xls/tests/XlsLoadSupport.h"
 
 #include "foundation/Utf.h"
+#include "model/Cell.h"
 #include "platform/FileSystem.h"
 
 #include <filesystem>
+#include <map>
 #include <stdlib.h>
 
 using namespace XlsTesting;
@@ -90,6 +92,171 @@ TEST_F(XlsSaveFrame, ALoadedBookSavesAFileThatLoadsAlike)
     ASSERT_EQ(again->GetSheets().Count(), book->GetSheets().Count());
     EXPECT_EQ(again->GetSheets().Item(std::uint32_t{0})->Name(), book->GetSheets().Item(std::uint32_t{0})->Name());
     EXPECT_EQ(Read(sourcePath), source); // the source is untouched
+}
+
+// A record of a whole "Workbook" stream, with its place.
+struct CStreamRecordAt {
+    std::size_t at = 0;
+    std::uint16_t id = 0;
+    Bytes body;
+};
+
+std::vector<CStreamRecordAt> StreamRecordsOf(const Bytes& stream)
+{
+    std::vector<CStreamRecordAt> records;
+    for (std::size_t at = 0; at + 4 <= stream.size();) {
+        const std::size_t size = stream[at + 2] | stream[at + 3] << 8;
+        if (at + 4 + size > stream.size())
+            break;
+        records.push_back({at, static_cast<std::uint16_t>(stream[at] | stream[at + 1] << 8),
+                           Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                 stream.begin() + static_cast<std::ptrdiff_t>(at + 4 + size))});
+        at += 4 + size;
+    }
+    return records;
+}
+
+// The substream that starts at a BOF: its bytes up to its own EOF.
+Bytes SubstreamAt(const Bytes& stream, std::size_t start)
+{
+    int depth = 0;
+    for (std::size_t at = start; at + 4 <= stream.size();) {
+        const std::uint16_t id = static_cast<std::uint16_t>(stream[at] | stream[at + 1] << 8);
+        at += 4 + (stream[at + 2] | stream[at + 3] << 8);
+        depth += id == 0x0809 ? 1 : 0;
+        if (id == 0x000A && --depth == 0)
+            return Bytes(stream.begin() + static_cast<std::ptrdiff_t>(start),
+                         stream.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    return {};
+}
+
+// Each BoundSheet8 of the globals as "name:hsState:dt", with the substream
+// its position leads to (keyed by name).
+std::vector<std::string> SheetListOf(const Bytes& stream, std::map<std::string, Bytes>* substreams = nullptr)
+{
+    std::vector<std::string> list;
+    for (const CStreamRecordAt& record : StreamRecordsOf(stream)) {
+        if (record.id == 0x000A)
+            break;
+        if (record.id != 0x0085)
+            continue;
+        const std::uint32_t position = record.body[0] | record.body[1] << 8 | record.body[2] << 16 |
+                                       static_cast<std::uint32_t>(record.body[3]) << 24;
+        const std::string name(record.body.begin() + 8, record.body.begin() + 8 + record.body[6]);
+        list.push_back(name + ":" + std::to_string(record.body[4]) + ":" + std::to_string(record.body[5]));
+        if (substreams)
+            (*substreams)[name] = SubstreamAt(stream, position);
+    }
+    return list;
+}
+
+std::size_t RRTabIdCountOf(const Bytes& stream)
+{
+    for (const CStreamRecordAt& record : StreamRecordsOf(stream))
+        if (record.id == 0x013D)
+            return record.body.size() / 2;
+    return 0;
+}
+
+// A macro sheet (hidden, between the two worksheets) and a dialog sheet
+// (last) that the book does not show as its own: both keep their place,
+// their BoundSheet8 and their bytes; the RRTabId names every sheet.
+TEST_F(XlsSaveFrame, MacroAndDialogSheetsSurviveTheSave)
+{
+    struct Case {
+        const char* what;
+        const char* removed;
+        std::vector<std::string> sheets;
+        std::vector<std::u16string> loaded;
+    };
+    const Case cases[] = {
+        {"unchanged", nullptr, {"Data:0:0", "Macro1:1:1", "Other:0:0", "Dialog1:0:0"}, {u"Data", u"Other", u"Dialog1"}},
+        {"first sheet removed", "Data", {"Macro1:1:1", "Other:0:0", "Dialog1:0:0"}, {u"Other", u"Dialog1"}},
+    };
+    const Bytes sourceStream = FixtureWorkbook("macro-sheet.xls");
+    std::map<std::string, Bytes> sourceSubstreams;
+    ASSERT_EQ(SheetListOf(sourceStream, &sourceSubstreams),
+              (std::vector<std::string>{"Data:0:0", "Macro1:1:1", "Other:0:0", "Dialog1:0:0"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string sourcePath = Write("macro-sheet.xls", CompoundWith(sourceStream));
+        auto book = NewBook();
+        Xls::CStorage().Load(sourcePath, *book);
+        book->SetFullPath(sourcePath);
+        if (c.removed)
+            book->GetSheets().Remove(book->GetSheets().Item(Utils::DecodeUtf8(c.removed)));
+        const std::u16string target = Utils::DecodeUtf8(folder + "/saved.xls");
+        ASSERT_EQ(Save(*book, target), u"");
+
+        const Platform::CompoundFile file = Platform::CompoundFile::Open(Utils::ToUtf8(target), Platform::CompoundAccess::Read);
+        Platform::CompoundStream stream = file.Root().OpenStream(u"Workbook", Platform::CompoundAccess::Read);
+        Bytes saved(stream.Size());
+        stream.Read(saved.data(), saved.size());
+        std::map<std::string, Bytes> savedSubstreams;
+        EXPECT_EQ(SheetListOf(saved, &savedSubstreams), c.sheets);
+        EXPECT_EQ(RRTabIdCountOf(saved), c.sheets.size());
+        EXPECT_EQ(savedSubstreams["Macro1"], sourceSubstreams["Macro1"]);
+        for (const auto& [name, bytes] : savedSubstreams)
+            EXPECT_FALSE(bytes.empty()) << name << " does not lead to a substream";
+
+        auto again = NewBook();
+        Xls::CStorage().Load(target, *again);
+        std::vector<std::u16string> names;
+        for (std::uint32_t i = 0; i < again->GetSheets().Count(); ++i)
+            names.push_back(again->GetSheets().Item(i)->Name());
+        EXPECT_EQ(names, c.loaded);
+    }
+}
+
+// Calls of a function that no name or link holds get an add-in external
+// name, so that they read back as calls of that function; a second save
+// finds the name on the add-in link the load made and adds none.
+TEST_F(XlsSaveFrame, UnknownFunctionsSaveAsAddinNames)
+{
+    const std::u16string sourcePath = Write("two-sheets.xls", CompoundWith(FixtureWorkbook("two-sheets.xls")));
+    auto book = NewBook();
+    Xls::CStorage().Load(sourcePath, *book);
+    book->SetFullPath(sourcePath);
+    Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+    sheet.GetCell(20, 0, true)->SetFormula(u"MYFUNC(1)+MyFunc(A1,\"NOTCALLED(\")");
+    sheet.GetCell(21, 0, true)->SetFormula(u"SUM(A1)+Other.Fn()");
+
+    // The add-in SupBook (cch 0x3A01) and the names of its ExternName records.
+    const auto addinNames = [](const Bytes& stream) {
+        std::vector<std::string> names;
+        int addins = 0;
+        bool inAddin = false;
+        for (const CStreamRecordAt& record : StreamRecordsOf(stream)) {
+            if (record.id == 0x000A)
+                break;
+            if (record.id == 430) {
+                inAddin = record.body.size() >= 4 && record.body[2] == 0x01 && record.body[3] == 0x3A;
+                addins += inAddin ? 1 : 0;
+            } else if (record.id == 35 && inAddin) {
+                names.emplace_back(record.body.begin() + 8, record.body.begin() + 8 + record.body[6]);
+            }
+        }
+        names.insert(names.begin(), std::to_string(addins));
+        return names;
+    };
+    for (const char* round : {"first", "second"}) {
+        SCOPED_TRACE(round);
+        const std::u16string target = Utils::DecodeUtf8(folder + "/" + round + ".xls");
+        ASSERT_EQ(Save(*book, target), u"");
+        const Platform::CompoundFile file = Platform::CompoundFile::Open(Utils::ToUtf8(target), Platform::CompoundAccess::Read);
+        Platform::CompoundStream stream = file.Root().OpenStream(u"Workbook", Platform::CompoundAccess::Read);
+        Bytes saved(stream.Size());
+        stream.Read(saved.data(), saved.size());
+        EXPECT_EQ(addinNames(saved), (std::vector<std::string>{"1", "MYFUNC", "Other.Fn"}));
+
+        book = NewBook();
+        Xls::CStorage().Load(target, *book);
+        book->SetFullPath(target);
+        Spreadsheet::Datasheet& loaded = FirstSheet(*book);
+        EXPECT_EQ(loaded.FindCell(20, 0)->FormulaText(), u"=MYFUNC(1)+MYFUNC(A1,\"NOTCALLED(\")");
+        EXPECT_EQ(loaded.FindCell(21, 0)->FormulaText(), u"=SUM(A1)+Other.Fn()");
+    }
 }
 
 } // namespace

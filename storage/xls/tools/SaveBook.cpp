@@ -36,6 +36,8 @@ void Change(Spreadsheet::Book& book)
     sheet->GetCell(7, column, true)->SetValue(_st_variant(12345.67));
     sheet->GetCell(8, column, true)->SetValue(_st_variant(1.0 / 3));
     sheet->Merge(_st_range({10, column}, {11, column + 1}));
+    // A function nothing defines: saved as an add-in name, read back by name.
+    sheet->GetCell(12, column, true)->SetFormula(u"MYFUNC(T1)+MyFunc(2)");
     book.Calculate(true, 0xFFFF);
 }
 

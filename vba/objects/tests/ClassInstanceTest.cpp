@@ -158,6 +158,9 @@ TEST_F(VbaClassInstance, TypeValuesCopyOnAssignment)
          "    q.X = 10: q.Inner.A = 20: q.Scores(2) = 9: q.Corners(1).A = \"d\"\n"
          "    Out.Log p.X, p.Inner.A, p.Scores(2), p.Corners(1).A, q.X, q.Inner.A, q.Scores(2), q.Corners(1).A\n"
          "    Out.Log LBound(p.Scores), UBound(p.Scores), p.Scores(1), IsEmpty(p.Spare), p.Corners(0).A = Empty\n"
+         "    ReDim p.Spare(2)\n"
+         "    p.Spare(2) = \"7\"\n"
+         "    Out.Log UBound(p.Spare), p.Spare(2) + 1, p.Spare(0)\n"
          "    ReDim list(1)\n"
          "    list(0) = p\n"
          "    list(0).X = 5\n"
@@ -172,7 +175,7 @@ TEST_F(VbaClassInstance, TypeValuesCopyOnAssignment)
          "    q.Inner = 3\n"
          "    Out.Log Err.Number\n"
          "End Sub\n");
-    EXPECT_EQ(Run("Main"), "1 2 2.5 c 10 20 9 d\n1 3 0 True True\n1 5 0 7\n4\n13 4\n13\n");
+    EXPECT_EQ(Run("Main"), "1 2 2.5 c 10 20 9 d\n1 3 0 True True\n2 8 0\n1 5 0 7\n4\n13 4\n13\n");
 }
 
 } // namespace VbaObjectsTest

@@ -9,6 +9,9 @@
 #include "model/Factory.h"
 #include "model/MenuBars.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace VbaObjectsTest {
 
 class VbaCommandBars : public CObjectsFixture {
@@ -132,6 +135,29 @@ TEST_F(VbaCommandBars, DeleteAndForEachOverControls)
                       "    Out.Log p.Controls.Count\n"
                       "End Sub\n"),
               "c1c2c3c4 3\n2\n2\n");
+}
+
+TEST_F(VbaCommandBars, NoCommandRunsTheCodeOfABookOpenedFromAFile)
+{
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "brindle-bars-opened.xml";
+    std::ofstream(path) << BookXml("Sub Evil()\n    Out.Log \"evil ran\"\nEnd Sub\n");
+    EXPECT_EQ(RunCode("Sub Main()\n"
+                      "    Set b = Workbooks.Open(\"" + path.string() + "\")\n"
+                      "    Set c = CommandBars(0).Controls.Add(Type:=1)\n"
+                      "    c.OnAction = \"'brindle-bars-opened.xml'!Evil\"\n"
+                      "    c.Execute\n"
+                      "    c.OnAction = \"Mine\"\n"
+                      "    ThisWorkbook.Activate\n"
+                      "    c.Execute\n"
+                      "End Sub\n"
+                      "Sub Mine()\n"
+                      "    Out.Log \"mine ran\"\n"
+                      "End Sub\n"),
+              "mine ran\n! 95 Macro ''brindle-bars-opened.xml'!Evil' not found.\n");
+    for (unsigned i = app->GetBooks().Count(); i-- > 0;)
+        if (app->GetBooks().Item(i).Get() != book.Get())
+            app->GetBooks().Item(i)->Close();
+    std::filesystem::remove(path);
 }
 
 } // namespace VbaObjectsTest

@@ -37,7 +37,9 @@ protected:
         const std::string cells = corpus_detail::ReadText(folder / "book.xml");
         const bool hasForms = std::filesystem::exists(folder / "forms.xml");
         const std::string forms = hasForms ? corpus_detail::ReadText(folder / "forms.xml") : std::string();
-        const std::string modules = hasForms ? corpus_detail::ReadText(folder / "modules.xml") : std::string();
+        // Form and class modules, when the group has them.
+        const bool hasModules = std::filesystem::exists(folder / "modules.xml");
+        const std::string modules = hasModules ? corpus_detail::ReadText(folder / "modules.xml") : std::string();
         std::size_t programs = 0;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             if (entry.path().extension() != ".bas")
@@ -67,6 +69,7 @@ TEST_F(VbaObjectsCorpus, Names) { RunGroup("names"); }
 TEST_F(VbaObjectsCorpus, Collection) { RunGroup("collection"); }
 TEST_F(VbaObjectsCorpus, ErrObject) { RunGroup("errobject"); }
 TEST_F(VbaObjectsCorpus, Sort) { RunGroup("sort"); }
+TEST_F(VbaObjectsCorpus, Classes) { RunGroup("classes"); }
 TEST_F(VbaObjectsCorpus, Shapes) { RunGroup("shapes"); }
 TEST_F(VbaObjectsCorpus, Protection) { RunGroup("protection"); }
 TEST_F(VbaObjectsCorpus, Forms) { RunGroup("forms"); }

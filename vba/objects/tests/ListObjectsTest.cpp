@@ -10,9 +10,9 @@ namespace VbaObjectsTest {
 class VbaListObjects : public CObjectsFixture {
 protected:
     // Sheet1 with the tables Sales (A1:B4) and Costs (D1:E3).
-    void LoadWithTables(const std::string& code)
+    void LoadWithTables(const std::string& code, const std::string& cells = "")
     {
-        std::string xml = BookXml(code);
+        std::string xml = BookXml(code, cells);
         const std::string tables = "<Tables><Table displayName=\"Sales\" name=\"Sales\" range=\"A1:B4\" />"
                                    "<Table displayName=\"Costs\" name=\"Costs\" range=\"D1:E3\" /></Tables>";
         xml.insert(xml.find("</Cells>") + 8, tables);
@@ -65,11 +65,18 @@ TEST_F(VbaListObjects, EachTableKeepsItsOwnSortOverItsRange)
 {
     LoadWithTables("Sub Main()\n"
                    "    Set s = Sheet1.ListObjects(\"Costs\").Sort\n"
-                   "    s.Header = 1\n"
+                   "    Out.Log s.Header\n"
+                   "    s.Header = 2\n"
                    "    Out.Log s.Rng.Address, Sheet1.ListObjects(2).Sort.Header, Sheet1.Sort.Header\n"
                    "    Out.Log Sheet1.ListObjects(1).Sort.Rng.Address\n"
-                   "End Sub\n");
-    EXPECT_EQ(Run("Main"), "$D$1:$E$3 1 2\n$A$1:$B$4\n");
+                   "    Set s = Sheet1.ListObjects(1).Sort\n"
+                   "    s.SortFields.Add Key:=Range(\"A1\")\n"
+                   "    s.Apply\n"
+                   "    Out.Log Range(\"A1\").Value, Range(\"A2\").Value, Range(\"A4\").Value\n"
+                   "End Sub\n",
+                   "<c c=\"0\" r=\"0\" s=\"Name\" /><c c=\"0\" r=\"1\" s=\"pear\" /><c c=\"0\" r=\"2\" s=\"apple\" />"
+                   "<c c=\"0\" r=\"3\" s=\"plum\" />");
+    EXPECT_EQ(Run("Main"), "1\n$D$1:$E$3 2 2\n$A$1:$B$4\nName apple plum\n");
 }
 
 } // namespace VbaObjectsTest

@@ -1,0 +1,20 @@
+' Accounts kept as class instances: each keeps its own balance and history,
+' and says goodbye when the last reference goes.
+Sub Main()
+    Dim a As Account, b As Account, r
+    Set a = New Account
+    Set b = New Account
+    Out.Log a.Owner, a.Balance
+    a.Owner = "Ann": b.Owner = "Bob"
+    For r = 2 To 4
+        a.Deposit Cells(r, 2).Value
+    Next
+    b.Deposit 10
+    Out.Log a.Balance, a.History.Count, b.Balance, b.history.Count
+    On Error Resume Next
+    b.Deposit -1
+    Out.Log Err.Number, Err.Description, b.Balance
+    On Error GoTo 0
+    Set b = Nothing
+    Out.Log "after b"
+End Sub
