@@ -70,7 +70,8 @@ std::vector<CSheetSubstream> ReadSheets(CComStreamWrapper& stream, const CSubstr
         if (IsKeptSheetType(SheetType(sheets[j])))
             Load::ReadWholeSubstream(stream, sheets[j].records);
         else
-            Load::ReadWorksheet(stream, sheets[j].records);
+            // The old cells are written new from the book: not kept.
+            Load::ReadWorksheet(stream, sheets[j].records, true);
     }
     return sheets;
 }
