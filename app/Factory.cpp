@@ -8,9 +8,11 @@
 
 #include "model/Book.h"
 #include "model/MenuControl.h"
+#include "model/ControlShapes.h"
 #include "model/TableFilterButton.h"
 #include "model/vba/Clonable.h"
 #include "vba/objects/FormControlLists.h"
+#include "vba/objects/ShapeObject.h"
 #include "vba/objects/UserForm.h"
 #include "views/CellLinks.h"
 
@@ -43,12 +45,27 @@ Spreadsheet::SharedPtr<Spreadsheet::Menu::Control> CFactory::CreateMenuControl(s
 
 Spreadsheet::Shapes::Shape* CFactory::CreateShape(std::int32_t kind)
 {
-    if (kind == 4098) {
+    namespace S = Spreadsheet::Shapes;
+    using SpreadsheetControls::CControlSource;
+    using SpreadsheetControls::CRowSource;
+    using SpreadsheetControls::CTextLink;
+    // The form controls follow their cells under their VBA objects, so that
+    // VBA reaches a bound control as any other shape.
+    switch (kind) {
+    case 4098: {
         auto* button = new Spreadsheet::Tables::FilterButton(4097);
         button->SetBorderStyle(1);
         return button;
     }
-    return ChartLib::CFactory<SpreadsheetControls::CFactory<VBE::CFactory>>::CreateShape(kind);
+    case S::Checkbox::KindCode: return new VBE::CShape<CControlSource<S::Checkbox>>;
+    case S::RadioButton::KindCode: return new VBE::CShape<CControlSource<S::RadioButton>>;
+    case S::Scroll::KindCode: return new VBE::CShape<CControlSource<S::Scroll>>;
+    case S::Spin::KindCode: return new VBE::CShape<CControlSource<S::Spin>>;
+    case S::ListControl::KindCode: return new VBE::CShape<CControlSource<CRowSource<S::ListControl>>>;
+    case S::ComboBox::KindCode: return new VBE::Shapes::CComboBox<CControlSource<CRowSource<S::ComboBox>>>;
+    case S::Text::TextBoxKind: return new VBE::Shapes::CText<CControlSource<CTextLink<S::Text>>>;
+    default: return ChartLib::CFactory<SpreadsheetControls::CFactory<VBE::CFactory>>::CreateShape(kind);
+    }
 }
 
 Spreadsheet::Theme::Theme* CFactory::CreateTheme() { return new WinLib::CTheme; }

@@ -24,6 +24,7 @@ public:
         case S::RadioButton::KindCode: return new CControlSource<S::RadioButton>;
         case S::Spin::KindCode: return new CControlSource<S::Spin>;
         case S::Scroll::KindCode: return new CControlSource<S::Scroll>;
+        case S::Text::TextBoxKind: return new CControlSource<CTextLink<S::Text>>;
         case S::ListControl::KindCode: return new CControlSource<CRowSource<S::ListControl>>;
         case S::ComboBox::KindCode: return new CControlSource<CRowSource<S::ComboBox>>;
         case S::DataSelection::KindCode: return new CControlSource<CRowSource<S::DataSelection>>;

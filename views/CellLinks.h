@@ -14,6 +14,8 @@
 #include "model/ModelEventTypes.h"
 #include "foundation/ObjectEvent.h"
 #include "model/Datasheet.h"
+#include "model/RichText.h"
+#include "model/Shape.h"
 #include "model/vba/ControlContainer.h"
 #include "model/vba/ListModel.h"
 
@@ -262,19 +264,26 @@ public:
             items->Insert(item);
     }
 
-    // An opened book fills the list; each recalculation shows the range's
-    // new values.
+    // An opened book fills the list; each recalculation and each new value
+    // of a cell of the range (or of its caption row) shows the range's new
+    // values.
     void OnEventFired(const EventService::CEvent& event) override
     {
         T::OnEventFired(event);
         namespace Types = Spreadsheet::EventTypes;
         const EventService::EventId id = event.GetId();
-        if ((id != Types::Book_Open && id != Types::Book_Calculate) || this->RowSource().empty() || !this->Owner())
+        if ((id != Types::Book_Open && id != Types::Book_Calculate && id != Types::Cell_ValueChanged) ||
+            this->RowSource().empty() || !this->Owner())
             return;
-        if (id == Types::Book_Calculate)
+        if (id == Types::Cell_ValueChanged) {
+            const auto* cell = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Cell>&>(event).Sender();
+            if (cell && ShowsCell(cell->Address()))
+                RefreshItems();
+        } else if (id == Types::Book_Calculate) {
             RefreshItems();
-        else if (Spreadsheet::Book* book = this->GetBook())
+        } else if (Spreadsheet::Book* book = this->GetBook()) {
             SetupItems(*book);
+        }
     }
 
 protected:
@@ -302,6 +311,16 @@ private:
             if (Spreadsheet::Book* book = this->GetBook())
                 this->Subscribe(book->BookSender());
     }
+    // Whether the cell is one of the range's or of the caption row above it.
+    bool ShowsCell(const _st_address& address) const
+    {
+        if (!m_range.IsValid() || !m_range.IsArea() || address.sheet != m_range.sheet)
+            return false;
+        _st_range shown = m_range.range;
+        if (shown.first.row >= 1)
+            shown.first.row -= 1;
+        return shown.Contains(address.point);
+    }
     void ParseRowSource()
     {
         if (!m_range.IsValid())
@@ -319,6 +338,76 @@ private:
     }
 
     _st_ref m_range;
+};
+
+// A sheet text box whose value is the text of the first field of its rich
+// text (empty without one), so that ControlSource can show a cell in it.
+template <class T>
+class CTextLink : public T {
+public:
+    using T::T;
+
+    _st_variant Value() const override
+    {
+        const Spreadsheet::RichText::Item* field = FirstField();
+        return field ? _st_variant(field->StoredText()) : _st_variant();
+    }
+    void SetValue(const _st_variant& value) override
+    {
+        Spreadsheet::RichText::Item* field = FirstField();
+        if (!field)
+            return;
+        const std::u16string text = value.ToString();
+        if (field->StoredText() == text)
+            return;
+        field->SetText(text);
+        this->OnTextChanged();
+    }
+
+protected:
+    // A new rich text has fields of its own: the next read searches again.
+    void OnTextChanged() override
+    {
+        m_searched = false;
+        m_field = nullptr;
+        T::OnTextChanged();
+    }
+
+private:
+    static Spreadsheet::RichText::Item* FindField(const Spreadsheet::RichText::Item& item)
+    {
+        for (unsigned i = 0; i < item.Count(); ++i) {
+            const auto& child = item.Child(i);
+            if (!child)
+                continue;
+            if (child->GetKind() == Spreadsheet::RichText::Item::KindField)
+                return child.Get();
+            if (Spreadsheet::RichText::Item* found = FindField(*child))
+                return found;
+        }
+        return nullptr;
+    }
+    // The first field, depth first; the search runs once per text.
+    Spreadsheet::RichText::Item* FirstField() const
+    {
+        if (m_searched)
+            return m_field;
+        m_searched = true;
+        const Spreadsheet::RichText::Text& text = this->GetText();
+        for (unsigned b = 0; b < text.Count() && !m_field; ++b) {
+            const auto& block = text.Item(b);
+            for (unsigned i = 0; block && i < block->Count() && !m_field; ++i) {
+                const auto& item = block->Item(i);
+                if (!item)
+                    continue;
+                m_field = item->GetKind() == Spreadsheet::RichText::Item::KindField ? item.Get() : FindField(*item);
+            }
+        }
+        return m_field;
+    }
+
+    mutable Spreadsheet::RichText::Item* m_field = nullptr; // held by the shape's rich text
+    mutable bool m_searched = false;
 };
 
 // Puts a user-form control (a Spreadsheet::Vba::Control) under the cell-link

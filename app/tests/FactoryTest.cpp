@@ -15,6 +15,7 @@
 #include "model/MenuControl.h"
 #include "model/Shape.h"
 #include "model/TableFilterButton.h"
+#include "vba/VbObject.h"
 #include "model/vba/BarControls.h"
 #include "print/PreviewControl.h"
 #include "platform/DisplayInfo.h"
@@ -44,11 +45,38 @@ TEST(AppFactory, ShapesComeFromTheModelExceptTheFilterButton)
     auto* button = dynamic_cast<Spreadsheet::Tables::FilterButton*>(filter.Get());
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->value1, 0xFFFFFFFFu);
-    // Form controls follow their linked cells.
-    auto check = Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape>::Adopt(factory->CreateShape(3));
-    EXPECT_NE(dynamic_cast<SpreadsheetControls::CControlSource<Spreadsheet::Shapes::Checkbox>*>(check.Get()), nullptr);
-    auto list = Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape>::Adopt(factory->CreateShape(17));
-    EXPECT_NE((dynamic_cast<SpreadsheetControls::CRowSource<Spreadsheet::Shapes::ListControl>*>(list.Get())), nullptr);
+    // Form controls follow their linked cells and stay reachable from VBA.
+    namespace S = Spreadsheet::Shapes;
+    using SpreadsheetControls::CControlSource;
+    using SpreadsheetControls::CRowSource;
+    struct Case {
+        std::int32_t kind;
+        bool linked; // follows a ControlSource cell
+        bool rows;   // fills from a RowSource range
+        bool vba;    // carries its VBA object
+    };
+    for (const Case& c : {Case{3, true, false, true}, Case{19, true, false, true}, Case{20, true, false, true},
+                          Case{21, true, false, true}, Case{17, true, true, true}, Case{4, true, true, true},
+                          Case{22, true, false, true}, Case{6, true, true, false}}) {
+        SCOPED_TRACE(c.kind);
+        auto shape = Spreadsheet::SharedPtr<S::Shape>::Adopt(factory->CreateShape(c.kind));
+        ASSERT_TRUE(shape);
+        EXPECT_EQ(shape->Kind(), c.kind);
+        const bool linked = dynamic_cast<CControlSource<S::Checkbox>*>(shape.Get()) ||
+                            dynamic_cast<CControlSource<S::RadioButton>*>(shape.Get()) ||
+                            dynamic_cast<CControlSource<S::Scroll>*>(shape.Get()) ||
+                            dynamic_cast<CControlSource<S::Spin>*>(shape.Get()) ||
+                            dynamic_cast<CControlSource<CRowSource<S::ListControl>>*>(shape.Get()) ||
+                            dynamic_cast<CControlSource<CRowSource<S::ComboBox>>*>(shape.Get()) ||
+                            dynamic_cast<CControlSource<CRowSource<S::DataSelection>>*>(shape.Get()) ||
+                            dynamic_cast<CControlSource<SpreadsheetControls::CTextLink<S::Text>>*>(shape.Get());
+        EXPECT_EQ(linked, c.linked);
+        const bool rows = dynamic_cast<CRowSource<S::ListControl>*>(shape.Get()) ||
+                          dynamic_cast<CRowSource<S::ComboBox>*>(shape.Get()) ||
+                          dynamic_cast<CRowSource<S::DataSelection>*>(shape.Get());
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(shape->Cast(Spreadsheet::Cast::TypeIdOf<VBE::CVbObject>()) != nullptr, c.vba);
+    }
 }
 
 TEST(AppControlProxies, APrintPreviewModelIsShownByThePreviewControl)

@@ -6,6 +6,7 @@
 
 #include "model/Application.h"
 #include "model/Book.h"
+#include "model/Cell.h"
 #include "model/ControlShapes.h"
 #include "model/Datasheet.h"
 #include "model/ShapeList.h"
@@ -16,6 +17,7 @@
 #include "vba/Engine.h"
 #include "vba/WorkbookEngine.h"
 #include "vba/objects/ObjectFactory.h"
+#include "views/CellLinkFactory.h"
 #include "workbook/Factory.h"
 #include "foundation/BytesStream.h"
 
@@ -61,6 +63,8 @@ std::string MacroBookXml()
            "<Checkbox id=\"3\" name=\"Box\" macro=\"Toggled\" check=\"0\">" + At(10, 90) + "</Checkbox>"
            "<Button id=\"4\" name=\"Btn\" activeX=\"1\">" + At(10, 130) + "</Button>"
            "<Button id=\"5\" name=\"Typo\" macro=\"Nope\">" + At(10, 170) + "</Button>"
+           "<Checkbox id=\"6\" name=\"Linked\" macro=\"ShowCell\" check=\"0\" controlSource=\"B2\">" +
+           At(10, 210) + "</Checkbox>"
            "</Shapes></Datasheet></Sheets>"
            "<Project><Modules><CodeModule name=\"Module1\"><Code>"
            "Sub Hello(): MsgBox \"hi\": End Sub\n"
@@ -69,6 +73,7 @@ std::string MacroBookXml()
            "Sub Toggled(): MsgBox \"box \" &amp; Sheet1Box(): End Sub\n"
            "Function Sheet1Box(): Sheet1Box = \"toggled\": End Function\n"
            "Sub Btn_Click(): MsgBox \"module\": End Sub\n"
+           "Sub ShowCell(): MsgBox \"cell \" &amp; Worksheets(\"Sheet1\").Range(\"B2\").Value: End Sub\n"
            "</Code></CodeModule><ObjectModule name=\"Sheet1\"><Code>"
            "Sub Btn_Click(): MsgBox \"sheet\": End Sub\n"
            "</Code></ObjectModule></Modules></Project></Book>";
@@ -81,7 +86,8 @@ protected:
         Spreadsheet::Application::SetInstance(app);
         app->Release();
         // The VBA layer's factory makes modules the engine compiles.
-        app->SetFactory(Spreadsheet::MakeShared<VBE::CFactory>());
+        // The form controls follow their linked cells, as the program makes them.
+        app->SetFactory(Spreadsheet::MakeShared<SpreadsheetControls::CFactory<VBE::CFactory>>());
         XmlStorage::Register(*app);
         VBE::CEngine::SetInstance(std::make_shared<VBE::CEngine>());
         VBE::InstallWorkbookEngine();
@@ -185,3 +191,16 @@ TEST_F(ShapeMacros, AScrollBarRunsItsMacroWhenItsValueChanges)
 }
 
 } // namespace
+
+TEST_F(ShapeMacros, ALinkedCheckBoxWritesItsCellBeforeItsMacroRuns)
+{
+    Show();
+    auto* box = Spreadsheet::Cast::To<S::Checkbox>(Shape(5));
+    ASSERT_NE(box, nullptr);
+    window->Click(40, 220);
+    EXPECT_EQ(box->CheckedState(), S::Checkbox::Checked);
+    const Spreadsheet::Cell* cell = sheet->FindCell(1, 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->Value(), _st_variant(true));
+    EXPECT_EQ(app->messages, std::vector<std::u16string>{u"cell True"});
+}

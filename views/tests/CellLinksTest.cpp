@@ -6,6 +6,7 @@
 #include "views/CellLinkFactory.h"
 
 #include "model/Cell.h"
+#include "model/RichText.h"
 #include "model/ShapeList.h"
 #include "model/vba/ListModel.h"
 #include "workbook/Factory.h"
@@ -213,4 +214,60 @@ TEST(CellLinks, AddItemAppendsOrInserts)
     held->AddItem(_st_variant(u"kept"));
     f.sheet2->GetShapes().Add(loose);
     EXPECT_EQ(held->Rows()->Count(), 1u);
+}
+
+TEST(CellLinks, ATextBoxShowsItsCellInTheFirstFieldOfItsText)
+{
+    namespace RT = Spreadsheet::RichText;
+    CLinkedBook f;
+    f.Put("B2", _st_variant(u"hello"));
+    auto makeText = [](Spreadsheet::SharedPtr<RT::Field>& field) {
+        auto text = Spreadsheet::MakeShared<RT::Text>();
+        auto block = Spreadsheet::MakeShared<RT::Block>();
+        auto paragraph = Spreadsheet::MakeShared<RT::P>();
+        paragraph->Insert(Spreadsheet::MakeShared<RT::Div>(u"Value: "));
+        field = Spreadsheet::MakeShared<RT::Field>();
+        paragraph->Insert(field);
+        block->Insert(paragraph);
+        text->Insert(block);
+        return text;
+    };
+    Spreadsheet::SharedPtr<RT::Field> field;
+    auto shape = Spreadsheet::SharedPtr<S::Shape>::Adopt(Spreadsheet::Factory::Current().CreateShape(22));
+    shape->SetRichText(makeText(field));
+    shape->SetControlSource(u"B2");
+    f.sheet->GetShapes().Add(shape);
+    EXPECT_EQ(field->StoredText(), u"hello");
+    EXPECT_EQ(shape->Value(), _st_variant(u"hello"));
+
+    f.Put("B2", _st_variant(5.0));
+    EXPECT_EQ(field->StoredText(), u"5");
+
+    // A new text is searched anew: the old field went with the old text.
+    Spreadsheet::SharedPtr<RT::Field> second;
+    shape->SetRichText(makeText(second));
+    field = nullptr;
+    f.Put("B2", _st_variant(u"again"));
+    EXPECT_EQ(second->StoredText(), u"again");
+
+    // Without a field the box has no value and shows nothing.
+    shape->SetText(u"plain");
+    f.Put("B2", _st_variant(u"ignored"));
+    EXPECT_EQ(shape->Value(), _st_variant());
+}
+
+TEST(CellLinks, ListsFollowNewValuesOfTheirRangeAndCaptionCells)
+{
+    CLinkedBook f;
+    for (int row = 0; row < 4; ++row)
+        f.sheet->GetCell(row, 0, true)->SetValue(_st_variant(double(row)));
+    CList* list = f.Make<CList>(S::ListControl::KindCode, u"");
+    list->SetRowSource(u"A2:A4");
+    ASSERT_EQ(list->Rows()->Count(), 3u);
+    f.Put("A3", _st_variant(u"new"));
+    EXPECT_EQ(list->Rows()->Item(1)->Value(0), _st_variant(u"new"));
+    f.Put("A1", _st_variant(u"Heading"));
+    EXPECT_EQ(list->GetColumns()->Item(0)->Caption(), u"Heading");
+    f.Put("A9", _st_variant(u"elsewhere"));
+    EXPECT_EQ(list->Rows()->Count(), 3u);
 }
