@@ -128,9 +128,9 @@ public:
     }
 
 protected:
-    // The vertical bar inside the right border, the horizontal one (when
-    // shown) inside the bottom border, the header across the top between
-    // the left border and the vertical bar.
+    // The column heads across the top (a third higher than a bar is thick,
+    // when the columns show them), the vertical bar inside the right border
+    // below them, the horizontal one (when shown) inside the bottom border.
     void LayoutParts()
     {
         const int width = this->Width(), height = this->Height();
@@ -138,22 +138,24 @@ protected:
             return;
         const int b = Spreadsheet::Defaults::LineWidth();
         const int w = Spreadsheet::Defaults::ControlHeight();
+        const int heads = GetColumns() && GetColumns()->DisplayHeader() ? w * 4 / 3 : 0;
         Control* vertical = this->VerticalScrollbar().Get();
         Control* horizontal = this->HorizontalScrollbar().Get();
         const int right = vertical && vertical->Visible() ? w : 0;
         const int bottom = horizontal && horizontal->Visible() ? w : 0;
         if (vertical) {
-            vertical->SetPosition(width - w - b, -b);
-            if (2 * b + bottom < height)
-                vertical->SetSize(w, height - 2 * b - bottom);
+            vertical->SetPosition(width - w - b, -heads - b);
+            if (2 * b + bottom + heads < height)
+                vertical->SetSize(w, height - 2 * b - bottom - heads);
         }
         if (horizontal) {
             horizontal->SetPosition(b, -(height - w - b));
             if (2 * b + right < width)
                 horizontal->SetSize(width - 2 * b - right, w);
         }
+        // The heads start inside the left border and end at the bar.
         if (Header* header = GetHeader(); header && 2 * b + right < width)
-            header->SetSize(width - 2 * b - right, header->Height());
+            header->SetSize(width - 2 * b - right, heads);
     }
 
     virtual void OnSelectionChanged() {}

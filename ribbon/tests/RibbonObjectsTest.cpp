@@ -12,8 +12,12 @@
 
 #include "../../vba/tests/EngineFixture.h"
 
+#include "foundation/Utf.h"
+#include "model/vba/VbaError.h"
+
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace ribbon_test {
@@ -273,6 +277,73 @@ TEST(RibbonObjects, EveryReadMakesANewWrapperOfTheSameControl)
                    "    Out.Log a Is b, b.Caption\n"
                    "End Sub\n");
     EXPECT_EQ(vba.Run("Main"), "False Start\n");
+}
+
+} // namespace ribbon_test
+
+namespace ribbon_test {
+
+// Every member of the wrappers with hostile arguments in a seeded order:
+// each call ends in a result or a VBA run-time error.
+TEST(RibbonObjects, HostileArgumentsEndInAnErrorOrAResult)
+{
+    CRibbonVba vba("Sub Main()\nEnd Sub\n");
+    std::vector<_st_variant> values{0, -1, 1, 2147483648.0, 1E300, u"", u"Home", u"home", u"red", u"true",
+                                    _st_variant(), true, false, _st_variant::Error(7)};
+    _st_variant nothing;
+    nothing.SetObject(nullptr, false);
+    values.push_back(nothing);
+    static const char16_t* const members[] = {
+        u"Tabs", u"ActiveTab", u"Visible", u"Add", u"Clear", u"Item", u"Count", u"Enabled", u"Font", u"Name",
+        u"TextColor", u"Tooltip", u"AddButton", u"AddComboBox", u"AddCommandButton", u"AddDropButton", u"AddLabel",
+        u"AddSeparator", u"AddTextBox", u"Controls", u"AddColumn", u"AddRow", u"Remove", u"Caption", u"Index",
+        u"OnActivate", u"OnAction", u"Pushed", u"Toggle", u"Image", u"ImageDisabled", u"Menu", u"AddCommand",
+        u"AddPopup", u"Tag", u"OnUpdate", u"AddItem", u"Items", u"Text", u"Width", u"CurSel", u"Prompt"};
+    std::mt19937 random(8989);
+    int errors = 0;
+    for (int round = 0; round < 1500; ++round) {
+        _st_variant holder;
+        holder.SetObject(new Ribbon::VBE::CRibbon(*vba.ribbon), false);
+        // Walk down a few members that hand out objects.
+        for (unsigned depth = random() % 5; depth > 0; --depth) {
+            _st_variant next;
+            VBE::CVbObject* object = VBE::VbObjectOf(holder);
+            const char16_t* member = members[random() % std::size(members)];
+            _st_variant index = values[random() % values.size()];
+            VBE::CArguments one;
+            if (random() % 2)
+                one.Add(&index);
+            try {
+                if (!object->Invoke(member, one, next))
+                    object->GetProperty(member, next);
+            } catch (const Spreadsheet::Vba::Error&) {
+                ++errors;
+            }
+            if (!VBE::VbObjectOf(next))
+                break;
+            holder = next;
+        }
+        VBE::CVbObject* object = VBE::VbObjectOf(holder);
+        const char16_t* member = members[random() % std::size(members)];
+        std::vector<_st_variant> arguments(random() % 3);
+        VBE::CArguments list;
+        for (_st_variant& argument : arguments) {
+            argument = values[random() % values.size()];
+            list.Add(&argument);
+        }
+        _st_variant result;
+        try {
+            switch (random() % 3) {
+            case 0: object->Invoke(member, list, result); break;
+            case 1: object->GetProperty(member, result); break;
+            default: object->SetProperty(member, values[random() % values.size()]);
+            }
+        } catch (const Spreadsheet::Vba::Error& error) {
+            ++errors;
+            EXPECT_EQ(error.number, 95) << Utils::ToUtf8(error.message);
+        }
+    }
+    EXPECT_GT(errors, 0);
 }
 
 } // namespace ribbon_test

@@ -41,6 +41,15 @@ void CReader::Load(const Records::Ptr& record)
     m_substream.Append(record);
 }
 
+void CReader::Pass()
+{
+    m_stream.ReadU16();
+    const std::uint16_t size = m_stream.ReadU16();
+    if (std::uint64_t{m_stream.Tell()} + size > m_stream.Size())
+        throw Exceptions::CUnexpectedEndOfData();
+    m_stream.Seek(m_stream.Tell() + size);
+}
+
 bool CReader::Take(std::uint16_t id, bool optional)
 {
     const std::uint32_t position = m_stream.Tell();

@@ -52,6 +52,12 @@ public:
     std::uint32_t Repeat(std::uint16_t id, CBounds bounds, bool typed = false);
     // Calls the group reader while it answers true.
     std::uint32_t Repeat(const std::function<bool()>& group, CBounds bounds);
+    // Reads past the next record without keeping it.
+    void Pass();
+    // Whether the grammar passes over the cell table instead of taking it:
+    // the save's re-read, which writes the table new from the book.
+    bool PassesCellTable() const { return m_passCellTable; }
+    void SetPassCellTable(bool pass) { m_passCellTable = pass; }
     // Takes every record up to the one with that id (not taken); meeting
     // EOF (or id 0) first throws CRecordNotFound.
     void SkipUntil(std::uint16_t id);
@@ -73,6 +79,7 @@ private:
     CSubstream& m_substream;
     CComStreamWrapper& m_stream;
     Records::CSST* m_sst = nullptr;
+    bool m_passCellTable = false;
 };
 
 } // namespace Xls::Load

@@ -9,6 +9,7 @@
 #include "storage/vbaproject/ProjectStorage.h"
 
 #include "foundation/ComUtils.h"
+#include "platform/FileSystem.h"
 #include "foundation/Utf.h"
 #include "model/Book.h"
 #include "model/Datasheet.h"
@@ -18,8 +19,6 @@
 #include "model/vba/Project.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace Xls::Save {
@@ -28,10 +27,11 @@ namespace {
 
 std::vector<std::uint8_t> ReadSource(const std::u16string& source, const std::u16string& target)
 {
-    std::ifstream in(Utils::ToUtf8(source), std::ios::binary);
-    if (!in)
+    // One read of the whole file: the book's source may be tens of megabytes.
+    std::vector<std::uint8_t> bytes;
+    if (!Platform::ReadWholeFile(Utils::ToUtf8(source), bytes))
         throw Spreadsheet::Exception(u"File '" + target + u"' is not accessible");
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return bytes;
 }
 
 // Sheet types of BoundSheet8 that the book makes no sheet for: their
@@ -70,7 +70,8 @@ std::vector<CSheetSubstream> ReadSheets(CComStreamWrapper& stream, const CSubstr
         if (IsKeptSheetType(SheetType(sheets[j])))
             Load::ReadWholeSubstream(stream, sheets[j].records);
         else
-            Load::ReadWorksheet(stream, sheets[j].records);
+            // The old cells are written new from the book: not kept.
+            Load::ReadWorksheet(stream, sheets[j].records, true);
     }
     return sheets;
 }

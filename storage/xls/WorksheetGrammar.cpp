@@ -178,8 +178,20 @@ bool StartsCellTable(std::uint16_t id)
            id == LabelSst || id == Blank || id == MulBlank || id == BoolErr;
 }
 
+// Everything a cell table may hold, its blocks' index records included.
+bool InCellTable(std::uint16_t id)
+{
+    return StartsCellTable(id) || id == DBCell || id == EntExU2 || id == Array || id == ShrFmla || id == String ||
+           id == Table || id == Records::Ids::Continue;
+}
+
 void CellTable(CReader& reader)
 {
+    if (reader.PassesCellTable()) {
+        while (InCellTable(reader.PeekId()))
+            reader.Pass();
+        return;
+    }
     // A block ends with DBCell records; writers that keep no index write
     // none, and the next block's Row records or the table's end close it.
     while (StartsCellTable(reader.PeekId())) {
@@ -388,9 +400,10 @@ void Worksheet(CReader& reader)
 
 namespace Xls::Load {
 
-void ReadWorksheet(CComStreamWrapper& stream, CSubstream& worksheet)
+void ReadWorksheet(CComStreamWrapper& stream, CSubstream& worksheet, bool passCellTable)
 {
     CReader reader(worksheet, stream);
+    reader.SetPassCellTable(passCellTable);
     reader.TakeTyped(Records::Ids::Bof);
     Grammar::Worksheet(reader);
 }

@@ -23,8 +23,9 @@ bool IsCellRecord(std::uint16_t id);
 } // namespace Xls::Grammar
 
 namespace Xls::Load {
-// BOF and then the worksheet grammar, into the substream.
-void ReadWorksheet(CComStreamWrapper& stream, CSubstream& worksheet);
+// BOF and then the worksheet grammar, into the substream; with
+// passCellTable the cell table is read past and not kept.
+void ReadWorksheet(CComStreamWrapper& stream, CSubstream& worksheet, bool passCellTable = false);
 // A substream that is only copied (macro sheets, VBA module sheets): BOF and
 // every record up to its own EOF, embedded BOF ... EOF pairs included, none
 // of them typed, so each writes back the bytes read.

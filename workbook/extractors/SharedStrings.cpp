@@ -13,6 +13,10 @@ void CSharedStrings::Collect(Spreadsheet::Book* book)
     m_strings.clear();
     m_indexes.clear();
     m_total = 0;
+    // Grouped by a view of each cell's own text first: a million string
+    // cells hold far fewer distinct texts, and only those are copied and
+    // sorted.
+    std::unordered_map<std::u16string_view, std::vector<const Spreadsheet::Cell*>> byText;
     const Spreadsheet::Sheets& sheets = book->GetSheets();
     for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
         const auto* sheet = dynamic_cast<const Spreadsheet::Datasheet*>(sheets.Item(i));
@@ -27,12 +31,15 @@ void CSharedStrings::Collect(Spreadsheet::Book* book)
                 const Spreadsheet::Cell* cell = sheet->FindCell(row, c);
                 if (!cell || cell->HasFormula() || !cell->Value().IsString())
                     continue;
-                m_strings[std::u16string(cell->Value().GetString())].push_back(cell);
+                byText[cell->Value().GetString()].push_back(cell);
                 ++m_total;
             }
         }
     }
+    for (auto& [text, cells] : byText)
+        m_strings.emplace(std::u16string(text), std::move(cells));
     m_unique = static_cast<std::uint32_t>(m_strings.size());
+    m_indexes.reserve(m_total);
     std::uint32_t number = 0;
     for (const auto& [text, cells] : m_strings) {
         for (const Spreadsheet::Cell* cell : cells)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Spreadsheet {
@@ -30,7 +31,8 @@ public:
 
 private:
     std::map<std::u16string, std::vector<const Spreadsheet::Cell*>> m_strings;
-    std::map<const Spreadsheet::Cell*, std::uint32_t> m_indexes;
+    // Asked once per string cell while a sheet is written.
+    std::unordered_map<const Spreadsheet::Cell*, std::uint32_t> m_indexes;
     std::uint32_t m_total = 0;
     std::uint32_t m_unique = 0;
 };

@@ -322,6 +322,14 @@ TEST_F(UserFormTest, ListScrollBarsAndComboEditPartFollowTheirControl)
     EXPECT_EQ(vertical.Height(), 1000 - t - 2 * b);
     EXPECT_EQ(horizontal.Top(), b + t - 1000);
     EXPECT_EQ(horizontal.Width(), 2000 - t - 2 * b);
+    // Column heads push the vertical bar down.
+    list.GetColumns()->SetDisplayHeader(true);
+    list.SetSize(2000, 1200);
+    const int heads = t * 4 / 3;
+    EXPECT_EQ(vertical.Top(), -heads - b);
+    EXPECT_EQ(vertical.Height(), 1200 - t - 2 * b - heads);
+    EXPECT_EQ(list.GetHeader()->Width(), 2000 - 2 * b - t);
+    EXPECT_EQ(list.GetHeader()->Height(), heads);
     // Hidden, the bars are disabled; shown again, only an enabled list
     // enables them.
     list.SetVisible(false);
