@@ -266,6 +266,32 @@ std::uint32_t Position(const _st_variant& value)
 
 } // namespace
 
+namespace combo_shape_detail {
+
+bool IsTypedText(Vba::Controls::ComboBoxImpl<Shape>& combo, const EventService::CEvent& event)
+{
+    if (event.GetId() != Vba::EventTypes::TextBox_TextChanged)
+        return false;
+    const auto* base = dynamic_cast<const Vba::Events::Base*>(&event);
+    return base && base->Sender() && base->Sender() == combo.EditPart();
+}
+
+// The text a user typed selects the first row whose text equals it, letter
+// case and all; other text clears the selection and stays. Answers whether
+// nothing is selected afterwards. Text the combo puts in its edit part
+// itself (following its selection) comes while `following` is set.
+bool FollowTypedText(Vba::Controls::ComboBoxImpl<Shape>& combo, const EventService::CEvent& event, bool& following)
+{
+    if (following || !IsTypedText(combo, event))
+        return false;
+    following = true;
+    combo.SelectByText(combo.Text(), true);
+    following = false;
+    return combo.Rows()->SelectedItem() == nullptr;
+}
+
+} // namespace combo_shape_detail
+
 ComboBox::ComboBox() : ComboBoxImpl<Shape>(KindCode)
 {
     SetBorderStyle(1);
@@ -301,6 +327,16 @@ void ComboBox::SetValue(const _st_variant& value)
     const std::uint32_t n = Position(value);
     if (n >= 1 && n <= Rows()->Count())
         Rows()->SetListIndex(n - 1);
+}
+
+void ComboBox::OnEventFired(const EventService::CEvent& event)
+{
+    if (combo_shape_detail::FollowTypedText(*this, event, m_following))
+        OnTextChanged();
+    const bool was = m_following;
+    m_following = true;
+    ComboBoxImpl::OnEventFired(event);
+    m_following = was;
 }
 
 void ComboBox::OnDisplayStyleChanged()
@@ -341,6 +377,16 @@ void ComboBox::LayoutDropList()
 DataSelection::DataSelection() : ComboBoxImpl<Shape>(KindCode)
 {
     SetBorderStyle(1);
+}
+
+void DataSelection::OnEventFired(const EventService::CEvent& event)
+{
+    if (combo_shape_detail::FollowTypedText(*this, event, m_following))
+        OnTextChanged();
+    const bool was = m_following;
+    m_following = true;
+    ComboBoxImpl::OnEventFired(event);
+    m_following = was;
 }
 
 void DataSelection::Accept(Visitors::Shape& visitor) const
@@ -475,7 +521,7 @@ template void ShapeComboBox::SetColumns(Columns*);
 template void ShapeComboBox::SetDropList(List*);
 template void ShapeComboBox::SetEditPart(Control*);
 template std::u16string ShapeComboBox::Text() const;
-template void ShapeComboBox::SelectByText(const std::u16string&);
+template void ShapeComboBox::SelectByText(const std::u16string&, bool);
 template void ShapeComboBox::LayoutEditPart();
 
 } // namespace Spreadsheet::Vba::Controls

@@ -144,6 +144,8 @@ public:
     _st_variant Value() const override;
     // Only a number: n selects position n - 1 when 1 <= n <= the row count.
     void SetValue(const _st_variant& value) override;
+    // Typed text selects the row whose text it is exactly.
+    void OnEventFired(const EventService::CEvent& event) override;
 
 protected:
     // A label edit part for a drop-down list only, a text box otherwise.
@@ -155,6 +157,8 @@ protected:
 private:
     // The drop list opens a thin line across and down from the shape.
     void LayoutDropList();
+
+    bool m_following = false;
 };
 
 // The drop-down list that picks a cell's value from its allowed values.
@@ -171,9 +175,12 @@ public:
     // Stored and copied as the file gives it.
     std::int32_t Option() const { return m_option; }
     void SetOption(std::int32_t option) { m_option = option; }
+    // Typed text selects the row whose text it is exactly.
+    void OnEventFired(const EventService::CEvent& event) override;
 
 private:
     std::int32_t m_option = 0;
+    bool m_following = false;
 };
 
 // A list box on a sheet.

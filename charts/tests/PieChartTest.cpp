@@ -223,6 +223,28 @@ TEST_F(CPieGroups, SliceColoursAndDarkerWalls)
     EXPECT_TRUE(darkWall);
 }
 
+TEST_F(CPieGroups, AGradientSliceHasBlackWalls)
+{
+    // Only a solid colour can be darkened; walls of any other fill are black.
+    C::Area& area = Pie({{1, 3}}, true);
+    View3D(area, 30, 0);
+    auto point = Spreadsheet::MakeShared<C::DataPoint>();
+    auto gradient = Spreadsheet::MakeShared<SS::FillGradient>();
+    gradient->color0 = Spreadsheet::Color::FromRgb(0xFF0000);
+    gradient->color1 = Spreadsheet::Color::FromRgb(0x00FF00);
+    point->GetStyle().SetFill(gradient);
+    GroupOf(area).GetSeries().Item(0)->Points().Insert(point);
+    book->Open();
+    CPieChart& pie = PieView(View(area));
+    ASSERT_EQ(pie.Slices().size(), 2u);
+    ASSERT_NE(dynamic_cast<const DrawingLib::Fill::CGradient*>(pie.Slices()[0].fill.Get()), nullptr);
+    bool blackWall = false;
+    for (const ShapePtr& shape : pie.Shapes())
+        if (dynamic_cast<const DrawingLib::GraphicShape::CPath*>(shape.Get()))
+            blackWall |= SolidColour(shape->GetFill()) == DrawingLib::ShadeColor(0, -0.4);
+    EXPECT_TRUE(blackWall);
+}
+
 TEST_F(CPieGroups, BadTotalsAndHugeValuesStayQuiet)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

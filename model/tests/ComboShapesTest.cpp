@@ -134,3 +134,38 @@ TEST(ComboShapes, FactoryMakesTheDataSelection)
     std::as_const(*shape).Accept(visitor);
     EXPECT_EQ(visitor.trail, (std::vector<std::string>{"shape", "selection"}));
 }
+
+TEST(ComboShapes, TypedTextSelectsOnlyARowOfExactlyThatText)
+{
+    Shapes::ComboBox combo;
+    combo.SetDisplayStyle(3);
+    AddTexts(combo, {u"Apple", u"Pear"});
+    auto* box = static_cast<TextBox*>(combo.EditPart()->Cast(TextBox::TypeId()));
+    ASSERT_NE(box, nullptr);
+    ShapeEventLog log;
+    log.Subscribe(&combo.Sender());
+
+    box->SetText(u"Pear");
+    EXPECT_EQ(combo.Rows()->ListIndex(), 1u);
+    EXPECT_EQ(box->Text(), u"Pear");
+
+    // Another letter case is other text: the selection goes, the text stays.
+    box->SetText(u"pear");
+    EXPECT_EQ(combo.Rows()->ListIndex(), ListItems::None);
+    EXPECT_EQ(box->Text(), u"pear");
+    EXPECT_GE(log.Count(Shape_ValueChanged), 1) << "the change is announced";
+
+    // Choosing a row shows its text.
+    combo.Rows()->SetListIndex(0);
+    EXPECT_EQ(box->Text(), u"Apple");
+
+    Shapes::DataSelection selection;
+    AddTexts(selection, {u"one", u"two"});
+    auto* edit = static_cast<TextBox*>(selection.EditPart()->Cast(TextBox::TypeId()));
+    ASSERT_NE(edit, nullptr);
+    edit->SetText(u"two");
+    EXPECT_EQ(selection.Rows()->ListIndex(), 1u);
+    edit->SetText(u"TWO");
+    EXPECT_EQ(selection.Rows()->ListIndex(), ListItems::None);
+    EXPECT_EQ(edit->Text(), u"TWO");
+}

@@ -64,8 +64,9 @@ public:
     // The text of the edit part.
     std::u16string Text() const;
     // Selects the first row whose text equals the text, ignoring letter
-    // case; with no match, selects none and puts the text in the edit part.
-    void SelectByText(const std::u16string& text);
+    // case unless matchCase; with no match, selects none and puts the text
+    // in the edit part.
+    void SelectByText(const std::u16string& text, bool matchCase = false);
 
     // The selected row's bound-column value; with nothing selected, the edit
     // part's value.

@@ -190,11 +190,11 @@ std::u16string ComboBoxImpl<T>::RowText(const ListItem& row) const
 }
 
 template <class T>
-void ComboBoxImpl<T>::SelectByText(const std::u16string& text)
+void ComboBoxImpl<T>::SelectByText(const std::u16string& text, bool matchCase)
 {
     std::uint32_t found = ListItems::None;
     for (std::uint32_t i = 0; i < m_rows->Count(); ++i)
-        if (Utils::EqualsNoCase(RowText(*m_rows->Item(i)), text)) {
+        if (matchCase ? RowText(*m_rows->Item(i)) == text : Utils::EqualsNoCase(RowText(*m_rows->Item(i)), text)) {
             found = i;
             break;
         }
