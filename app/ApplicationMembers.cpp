@@ -16,6 +16,7 @@
 #include "model/Sheets.h"
 #include "model/Window.h"
 #include "model/vba/Project.h"
+#include "ribbon/RibbonObjects.h"
 #include "vba/BuiltinFunctions.h"
 #include "vba/Engine.h"
 #include "vba/ValueReaders.h"
@@ -303,6 +304,12 @@ bool CApplication::Invoke(const std::u16string& name, const CArguments& argument
             AppShowRibbon(false);
         else if (Utils::EqualsNoCase(text, u"SHOW.TOOLBAR(\"Ribbon\",True)"))
             AppShowRibbon(true);
+    } else if (is(u"Ribbon")) {
+        // A new wrapper over the main frame's ribbon on every access; none
+        // without a main window.
+        CFrame* frame = CFrames::Main();
+        if (frame && frame->GetRibbon())
+            AppSetNewObject(result, Spreadsheet::MakeShared<::Ribbon::VBE::CRibbon>(*frame->GetRibbon()));
     } else if (is(u"ActiveCell") || is(u"ActiveChart") || is(u"ActiveShape") || is(u"ActiveSheet") ||
                is(u"ActiveWindow") || is(u"ActiveWorkbook")) {
         const std::u16string upper = Utils::ToUpper(name);

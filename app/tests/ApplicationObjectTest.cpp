@@ -196,13 +196,18 @@ End Sub
     EXPECT_EQ(sleeps, 3);
 }
 
-TEST_F(ApplicationObject, TheRibbonMacroHidesAndShowsTheRibbonAndQuitClosesTheBooks)
+TEST_F(ApplicationObject, TheRibbonMacroAndObjectHideAndShowTheRibbonAndQuitClosesTheBooks)
 {
     Open(R"vba(Sub Hide()
     Application.ExecuteExcel4Macro "SHOW.TOOLBAR(""Ribbon"",False)"
 End Sub
 Sub Show()
     Application.ExecuteExcel4Macro "show.toolbar(""RIBBON"",true)"
+End Sub
+Sub Tabs()
+    Set r = Application.Ribbon
+    MsgBox r.Visible & " " & r.Tabs.Count
+    r.Visible = False
 End Sub
 Sub Other()
     Application.ExecuteExcel4Macro "SHOW.TOOLBAR(""Formula"",False)"
@@ -220,6 +225,14 @@ End Sub
     EXPECT_FALSE(frame->GetRibbon()->Visible());
     Run(u"Show");
     EXPECT_TRUE(frame->GetRibbon()->Visible());
+    Run(u"Tabs");
+    EXPECT_FALSE(frame->GetRibbon()->Visible());
+    std::u16string tabs;
+    for (const char digit : std::to_string(frame->GetRibbon()->Count()))
+        tabs += static_cast<char16_t>(digit);
+    EXPECT_EQ(messages, std::vector<std::u16string>{u"True " + tabs});
+    messages.clear();
+    frame->GetRibbon()->SetVisible(true);
 
     Spreadsheet::Application::Instance().AddBook();
     ASSERT_EQ(Spreadsheet::Application::Instance().GetBooks().Count(), 2u);
