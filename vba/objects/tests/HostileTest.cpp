@@ -2,6 +2,7 @@
 // with hostile arguments on hostile areas, in a seeded random order: each
 // call ends in a result or a VBA run-time error, never in a crash or hang.
 
+#include "HostileCall.h"
 #include "ObjectsFixture.h"
 
 #include "vba/objects/ControlFont.h"
@@ -236,25 +237,8 @@ TEST_F(VbaObjectsHostile, BookSheetWindowAndCollectionMembersSurviveHostileArgum
         range.SetObject(new VBE::CRange(book.Get(), _st_ref(Sheet1().SheetIndex(), 0, 0)), false);
         const std::vector<_st_variant> values = HostileValues(range, range);
         const std::u16string& name = members[random() % members.size()];
-        std::vector<_st_variant> arguments(random() % 4);
-        VBE::CArguments list;
-        for (_st_variant& argument : arguments) {
-            argument = values[random() % values.size()];
-            list.Add(&argument);
-        }
-        _st_variant result;
-        try {
-            switch (random() % 3) {
-            case 0: object->Invoke(name, list, result); break;
-            case 1: object->GetProperty(name, result); break;
-            default: object->SetProperty(name, arguments.empty() ? values[random() % values.size()] : arguments[0]);
-            }
-        } catch (const Spreadsheet::Vba::Error& error) {
+        if (CallWithHostileArguments(*object, name, values, random))
             ++errors;
-            EXPECT_EQ(error.number, 95) << Utils::ToUtf8(error.message);
-        } catch (const CAssertException& failure) {
-            ADD_FAILURE() << Utils::ToUtf8(name) << ": " << Utils::ToUtf8(failure.Message());
-        }
     }
     EXPECT_GT(errors, 0);
 }

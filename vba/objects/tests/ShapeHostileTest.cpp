@@ -2,6 +2,7 @@
 // fill and the sheet's protection members called with hostile arguments in
 // a seeded order: each call ends in a result or a VBA run-time error.
 
+#include "HostileCall.h"
 #include "ObjectsFixture.h"
 
 #include "foundation/Assert.h"
@@ -72,25 +73,8 @@ TEST_F(VbaShapeHostile, EveryMemberSurvivesHostileArguments)
         const std::u16string& name = ShapeHostileMembers[random() % ShapeHostileMembers.size()];
         if (holder.GetObject() == &Sheet1() && name == u"Delete")
             continue; // the sheet itself stays
-        std::vector<_st_variant> arguments(random() % 4);
-        VBE::CArguments list;
-        for (_st_variant& argument : arguments) {
-            argument = values[random() % values.size()];
-            list.Add(&argument);
-        }
-        _st_variant result;
-        try {
-            switch (random() % 3) {
-            case 0: object->Invoke(name, list, result); break;
-            case 1: object->GetProperty(name, result); break;
-            default: object->SetProperty(name, arguments.empty() ? values[random() % values.size()] : arguments[0]);
-            }
-        } catch (const Spreadsheet::Vba::Error& error) {
+        if (CallWithHostileArguments(*object, name, values, random))
             ++errors;
-            EXPECT_EQ(error.number, 95) << Utils::ToUtf8(error.message);
-        } catch (const CAssertException& failure) {
-            ADD_FAILURE() << Utils::ToUtf8(name) << ": " << Utils::ToUtf8(failure.Message());
-        }
     }
     EXPECT_GT(errors, 0);
 }

@@ -2,6 +2,7 @@
 // changes and key presses run the form module's procedures with Me bound to
 // the form object that fired them.
 
+#include "HostileCall.h"
 #include "ObjectsFixture.h"
 
 #include "vba/objects/UserForm.h"
@@ -404,25 +405,8 @@ TEST_F(UserFormTest, FormObjectsSurviveHostileArguments)
         VBE::CVbObject* object = VBE::VbObjectOf(target);
         ASSERT_NE(object, nullptr);
         const std::u16string& name = members[random() % members.size()];
-        std::vector<_st_variant> arguments(random() % 4);
-        VBE::CArguments list;
-        for (_st_variant& argument : arguments) {
-            argument = values[random() % values.size()];
-            list.Add(&argument);
-        }
-        _st_variant result;
-        try {
-            switch (random() % 3) {
-            case 0: object->Invoke(name, list, result); break;
-            case 1: object->GetProperty(name, result); break;
-            default: object->SetProperty(name, arguments.empty() ? values[random() % values.size()] : arguments[0]);
-            }
-        } catch (const Spreadsheet::Vba::Error& error) {
+        if (CallWithHostileArguments(*object, name, values, random))
             ++errors;
-            EXPECT_EQ(error.number, 95) << Utils::ToUtf8(error.message);
-        } catch (const CAssertException& failure) {
-            ADD_FAILURE() << Utils::ToUtf8(name) << ": " << Utils::ToUtf8(failure.Message());
-        }
     }
     EXPECT_GT(errors, 0);
 }
