@@ -1,0 +1,119 @@
+// A macro that fails with no error handler of its own shows the program's
+// error window in a real display; its Close button ends it and the macro's
+// run returns.
+
+#include "app/Application.h"
+#include "app/Factory.h"
+#include "app/Frame.h"
+
+#include "proxies/ControlProxyFactory.h"
+#include "storage/xml/book/Storage.h"
+#include "vba/objects/ObjectHost.h"
+
+#include "controls/ControlPainter.h"
+#include "foundation/BytesStream.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+#include "model/vba/Project.h"
+#include "platform/Font.h"
+#include "platform/Timeouts.h"
+#include "platform/tests/gui/RealDisplay.h"
+#include "vba/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+bool RunXdoForError(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+const char* const kFailingBook =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<Book docID=\"gui-error-0001\" serial=\"5A\">"
+    "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /></Sheets></Contents>"
+    "<Sheets><Datasheet id=\"1\" name=\"Sheet1\" visibility=\"521061C061D563\" /></Sheets>"
+    "<Project><Modules><CodeModule name=\"Module1\"><Code>"
+    "Sub Fails()\nb = 0\nx = 1 Mod b\nSheet1.Range(\"A1\").Value = \"not reached\"\nEnd Sub\n"
+    "</Code></CodeModule></Modules></Project></Book>";
+
+// Waits, without blocking the loop the window runs in, for the error
+// window; then focuses it and presses Close, the second button in tab order
+// (Send Report holds the focus first).
+void PressCloseOnTheErrorWindow(bool& pressed, int tries = 40)
+{
+    Platform::StartTimeout(250, [&pressed, tries] {
+        if (!RunXdoForError("xdotool search --onlyvisible --name '^Error$'")) {
+            if (tries > 0)
+                PressCloseOnTheErrorWindow(pressed, tries - 1);
+            return;
+        }
+        pressed = RunXdoForError("xdotool search --onlyvisible --name '^Error$' windowfocus --sync") &&
+                  RunXdoForError("xdotool key Tab") && RunXdoForError("xdotool key Return");
+    });
+}
+
+class VbaErrorGui : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BRINDLE_REQUIRE_DISPLAY();
+        Platform::LoadFontConfiguration(BRINDLE_FONTCONFIG_FILE);
+        app = new Quillan::CApplication;
+        Spreadsheet::Application::SetInstance(app);
+        app->Release();
+        app->SetFactory(Spreadsheet::MakeShared<Quillan::CFactory>());
+        XmlStorage::Register(*app);
+        VBE::CEngine::SetInstance(std::make_shared<VBE::CEngine>());
+        VBE::InstallObjectModel(VBE::CEngine::Instance());
+        VirtualControls::CProxyFactory::SetInstance(
+            CstSharedPtr<VirtualControls::CProxyFactory>(new Quillan::ControlProxy::CFactory));
+        DrawingLib::CControlPainter::SetInstance(std::make_shared<ZivazOda::CControlPainter>());
+        book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+        app->GetBooks().Insert(book);
+        Spreadsheet::BytesStream stream(std::string(kFailingBook), u"memory");
+        ASSERT_TRUE(book->LoadFromStream(stream, u".xml", u"Packed"));
+        book->Open();
+    }
+    void TearDown() override
+    {
+        if (book) {
+            // The book's window made the main frame, which goes first.
+            Quillan::CFrames::Clear();
+            VBE::ResetProject(book->GetProject());
+            app->GetBooks().RemoveAt(app->GetBooks().IndexOf(book.Get()));
+        }
+        book = nullptr;
+        DrawingLib::CControlPainter::SetInstance(nullptr);
+        VirtualControls::CProxyFactory::SetInstance(CstSharedPtr<VirtualControls::CProxyFactory>());
+        VBE::CEngine::SetInstance(nullptr);
+        Spreadsheet::Application::SetInstance(nullptr);
+    }
+
+    Quillan::CApplication* app = nullptr;
+    Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+};
+
+TEST_F(VbaErrorGui, AnUnhandledErrorShowsTheErrorWindowAndCloseEndsIt)
+{
+    bool pressed = false;
+    PressCloseOnTheErrorWindow(pressed);
+    // Should Return not reach Close, Escape still ends the window, and the
+    // test fails instead of waiting for ever.
+    bool escaped = false;
+    const unsigned safety = Platform::StartTimeout(10000, [&escaped] {
+        escaped = RunXdoForError("xdotool search --onlyvisible --name '^Error$' windowfocus --sync key Escape");
+    });
+    VBE::CEngine::Instance().RunMacro(u"Fails", book.Get(), false);
+    Platform::StopTimeout(safety);
+    EXPECT_TRUE(pressed);
+    EXPECT_FALSE(escaped);
+    // The failing statement ended the macro.
+    const Spreadsheet::Cell* a1 = dynamic_cast<const Spreadsheet::Datasheet&>(*book->GetSheets().Item(0u)).FindCell(0, 0);
+    EXPECT_TRUE(!a1 || a1->Value().IsEmpty());
+}
+
+} // namespace
