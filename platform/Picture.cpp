@@ -148,7 +148,9 @@ bool ClaimedSize(const char* format, std::span<const std::uint8_t> b, std::int64
         // Uncompressed rows must all be in the file.
         if (compression == 0 || compression == 3) {
             const std::int64_t stride = (width * std::int64_t(bits) + 31) / 32 * 4;
-            if (width > 0 && height > 0 && (offset > size || stride * height > std::int64_t(size - offset)))
+            // Divided rather than multiplied: wide rows of many bits times a
+            // tall picture do not fit in 64 bits.
+            if (width > 0 && height > 0 && (offset > size || stride > std::int64_t(size - offset) / height))
                 return false;
         }
         return true;
