@@ -5,7 +5,7 @@
 #include "app/Window.h"
 #include "tools/DialogWindow.h"
 #include "tools/FindDialog.h"
-#include "tools/ToolWindowCalcInspector.h"
+#include "tools/ToolWindowCalcTree.h"
 #include "tools/ToolWindowCondFmtExplorer.h"
 
 #include "controls/ControlVba.h"

@@ -5,7 +5,7 @@
 
 #include "tools/FindDialog.h"
 #include "tools/GoToDialog.h"
-#include "tools/ToolWindowCalcInspector.h"
+#include "tools/ToolWindowCalcTree.h"
 #include "tools/ToolWindowCondFmtExplorer.h"
 
 #include "controls/Control.h"

@@ -5,7 +5,7 @@
 // largest a cell holds).
 
 #include "tools/FindAndReplace.h"
-#include "tools/ToolWindowCalcInspector.h"
+#include "tools/ToolWindowCalcTree.h"
 
 #include "model/Application.h"
 #include "model/Book.h"

@@ -26,7 +26,7 @@
 #include "print/PreviewControl.h"
 #include "views/FormulaEditorView.h"
 #include "tools/FindDialog.h"
-#include "tools/ToolWindowCalcInspector.h"
+#include "tools/ToolWindowCalcTree.h"
 #include "tools/ToolWindowCondFmtExplorer.h"
 #include "tools/tests/DialogTestSupport.h"
 #include "workbook/extractors/Selection.h"

@@ -2,7 +2,7 @@
 // formula, what each call evaluates to, ranges expanding into cells, and
 // the book's closing.
 
-#include "tools/ToolWindowCalcInspector.h"
+#include "tools/ToolWindowCalcTree.h"
 
 #include "tools/tests/DialogTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "tools/ToolWindowCalcInspector.h"
+#include "tools/ToolWindowCalcTree.h"
 
 #include "controls/DialogHelpers.h"
 #include "formula/Parser.h"
