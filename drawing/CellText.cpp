@@ -232,25 +232,47 @@ int RunsWidth(const Runs& runs, const Measure& measure)
     return width;
 }
 
-// Removes characters from the end (or the start) until the text is as
-// much narrower as asked; returns how much narrower it became.
+// Removes the fewest characters from the end (or the start) that make the
+// text as much narrower as asked; returns how much narrower it became.
+// A run that must go whole goes without measuring its pieces; in the run
+// that is cut, the count of characters is searched by halves, since each
+// measure shapes a new string and a long text in a narrow cell would
+// otherwise be shaped once per character.
 int CutRuns(Runs& runs, int needed, bool fromEnd, const Measure& measure)
 {
     int removed = 0;
     while (removed < needed && !runs.empty()) {
         auto& run = fromEnd ? runs.back() : runs.front();
-        if (run.text.empty()) {
+        const std::size_t length = run.text.size();
+        const int whole = length ? measure(run.text) : 0;
+        const int rest = needed - removed;
+        if (whole < rest) {
+            removed += whole;
             fromEnd ? runs.pop_back() : runs.pop_front();
             continue;
         }
-        const int before = measure(run.text);
-        if (fromEnd)
-            run.text.pop_back();
-        else
-            run.text.erase(0, 1);
-        removed += before - measure(run.text);
-        if (run.text.empty())
+        auto kept = [&](std::size_t cut) {
+            return fromEnd ? run.text.substr(0, length - cut) : run.text.substr(cut);
+        };
+        // The narrowing grows with the count cut: the smallest count that
+        // narrows enough lies in (low, high].
+        std::size_t low = 0, high = length;
+        int narrowing = whole;
+        while (high - low > 1) {
+            const std::size_t middle = low + (high - low) / 2;
+            const int d = whole - measure(kept(middle));
+            if (d >= rest) {
+                high = middle;
+                narrowing = d;
+            } else {
+                low = middle;
+            }
+        }
+        removed += narrowing;
+        if (high == length)
             fromEnd ? runs.pop_back() : runs.pop_front();
+        else
+            run.text = kept(high);
     }
     return removed;
 }
