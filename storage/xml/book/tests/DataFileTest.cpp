@@ -4,9 +4,11 @@
 #include "model/Datasheet.h"
 #include "model/Factory.h"
 #include "model/Names.h"
+#include "model/ShapeList.h"
 #include "model/Sheets.h"
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
+#include "workbook/FormulaOwners.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -65,6 +67,73 @@ TEST_F(XmlDataFile, ExportWritesOnlyAddedSheetsAndImportCreatesThemOnce)
     EXPECT_TRUE(fresh->GetSheets().Item(uint16_t{3})->IsVisible());
     // Still marked as added, so the next data file lists it again.
     EXPECT_TRUE(fresh->GetSheets().Item(uint16_t{3})->IsNewObject());
+}
+
+TEST_F(XmlDataFile, RunTimeSheetsSurviveRunsOfImportEditExport)
+{
+    // The first run: a sheet added at run time with formulas over ranges, a
+    // text box and a bar chart, saved as data.
+    auto first = DemoWithAddedSheet();
+    auto& added = dynamic_cast<Spreadsheet::Datasheet&>(*first->GetSheets().Item(uint16_t{3}));
+    added.GetCell(0, 0, true)->SetValue(_st_variant(1.0));
+    added.GetCell(1, 0, true)->SetValue(_st_variant(2.0));
+    for (int32_t row = 0; row < 2; ++row)
+        added.GetCell(row, 1, true);
+    const uint16_t array = added.GetArrayFormulas().Add(_st_range({0, 1}, {1, 1}));
+    added.GetArrayFormulas().Item(array)->SetFormula(u"=A1:A2*2");
+    WbLib::SetSharedFormula(added, _st_range({0, 3}, {1, 3}), u"=A1+1");
+    const std::string shapes =
+        "<Shapes><Text id=\"1\" name=\"Note box\"><Text><Block><Div text=\"Hello\" /></Block></Text></Text>"
+        "<ChartArea id=\"2\" name=\"Sales\"><Plot><Charts><Bar><Series><Serie index=\"0\" order=\"0\"><Values>"
+        "<DataSetLit><Points><Pt>1.5</Pt><Pt>2.5</Pt></Points></DataSetLit></Values></Serie></Series></Bar>"
+        "</Charts></Plot></ChartArea></Shapes>";
+    std::string data = SavedText(*first, true);
+    const std::string open = "<Sheets><Datasheet id=\"3\"";
+    const std::size_t children = data.find('>', data.find(open, data.find("</Contents>")) + open.size()) + 1;
+    data.insert(children, shapes);
+    const std::u16string firstPath = PathOf("first-data.xml");
+    WriteText(firstPath, data);
+
+    // The second run imports it, changes one cell and saves data again.
+    auto second = LoadText(DemoBook);
+    ASSERT_TRUE(second->Import(firstPath));
+    auto& imported = dynamic_cast<Spreadsheet::Datasheet&>(*second->GetSheets().Item(uint16_t{3}));
+    ASSERT_EQ(imported.GetShapes().Count(), 2u);
+    imported.GetCell(4, 2, true)->SetValue(_st_variant(u"edited"));
+    const std::u16string secondPath = PathOf("second-data.xml");
+    ASSERT_TRUE(second->Export(secondPath));
+    const std::string written = ReadText(secondPath);
+    const auto expectWhole = [](const std::string& text) {
+        for (const char* part : {"<Text id=\"1\"", "name=\"Note box\"", "<Div text=\"Hello\"", "<ChartArea id=\"2\"",
+                                 "<Bar", "<Pt>2.5</Pt>", "<ArrayFormulas><Formula c0=\"1\" c1=\"1\" r0=\"0\" r1=\"1\"",
+                                 "<SharedFormulas><Formula l=\"3\" t=\"0\" r=\"3\" b=\"1\"", "<c c=\"1\" r=\"1\"",
+                                 "<c c=\"3\" r=\"1\"", "<c c=\"0\" r=\"1\" v=\"2\"", "s=\"edited\""})
+            EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    };
+    expectWhole(written);
+
+    // The third run imports that file into a fresh open of the book and
+    // gets the same sheet, also when it opens the file twice; from then on
+    // every run saves the same data.
+    auto third = LoadText(DemoBook);
+    ASSERT_TRUE(third->Import(secondPath));
+    ASSERT_TRUE(third->Import(secondPath));
+    EXPECT_EQ(BookDifferences(*second, *third), std::vector<std::string>{});
+    auto& again = dynamic_cast<Spreadsheet::Datasheet&>(*third->GetSheets().Item(uint16_t{3}));
+    ASSERT_NE(again.FindCell(1, 1), nullptr);
+    ASSERT_NE(again.FindCell(1, 3), nullptr);
+    EXPECT_EQ(again.GetShapes().Count(), 2u);
+    EXPECT_EQ(again.FindCell(1, 1)->FormulaText(), u"=A1:A2*2");
+    EXPECT_EQ(again.FindCell(1, 3)->FormulaText(), u"=A2+1");
+    EXPECT_EQ(again.FindCell(1, 3)->Value(), _st_variant(3.0));
+    const std::string rewritten = SavedText(*third, true);
+    expectWhole(rewritten);
+    const std::u16string thirdPath = PathOf("third-data.xml");
+    WriteText(thirdPath, rewritten);
+    auto fourth = LoadText(DemoBook);
+    ASSERT_TRUE(fourth->Import(thirdPath));
+    EXPECT_EQ(SavedText(*fourth, true), rewritten);
+    EXPECT_TRUE(app->messages.empty());
 }
 
 TEST_F(XmlDataFile, ChangedBookSheetIsWrittenWithIdOnly)
