@@ -76,11 +76,15 @@ struct CArea {
     std::int32_t last[2] = {-1, -1};
 };
 
-// The sheet names a document's contents create, so that a second sheet of
-// a name (compared as the book compares names) is refused before any of the
-// document reaches the book.
+std::uint64_t g_creationBudget = DefaultCreationBudget;
+
+// What the whole document asks for so far: the sheet names its contents
+// create, so that a second sheet of a name (compared as the book compares
+// names) is refused before any of the document reaches the book, and the
+// cells, points and slots it makes, against the creation budget.
 struct CSheetNames {
     std::vector<std::u16string> created;
+    std::uint64_t spent = 0;
 };
 
 // Walks one element and everything inside it.
@@ -174,6 +178,11 @@ public:
                 if (index < -1 || index >= MaxDataPointSlots)
                     Fail("data point index " + std::to_string(index) + " outside 0 to " +
                          std::to_string(MaxDataPointSlots - 1));
+                // A point's index opens every slot before it in its list.
+                if (m_slots && index + 1 > *m_slots) {
+                    Spend(static_cast<std::uint64_t>(index + 1 - *m_slots));
+                    *m_slots = index + 1;
+                }
             }
             break;
         case Level::ViewRange:
@@ -285,12 +294,19 @@ public:
             CWalker child(m_parser, m_book, m_dataFile, Level::ShapeTree, m_names);
             child.m_dataPoint = m_dataPoints && name.EqualsNoCase("Pt");
             child.m_dataPoints = name.EqualsNoCase("DataPoints");
+            if (child.m_dataPoint)
+                child.m_slots = &m_slotsOpened;
+            // Every point, of a data-point list or of literal values.
+            if (name.EqualsNoCase("Pt"))
+                Spend(1);
             m_parser.ReadElement(child);
             return;
         }
         case Level::Cells:
-            if (name.View() == "c")
+            if (name.View() == "c") {
                 next = Level::Cell;
+                Spend(1);
+            }
             break;
         case Level::MergedCells:
             if (name.EqualsNoCase("Area"))
@@ -346,6 +362,14 @@ public:
     }
 
 private:
+    void Spend(std::uint64_t units)
+    {
+        m_names.spent += units;
+        if (m_names.spent > g_creationBudget)
+            Fail("the document makes more than " + std::to_string(g_creationBudget) +
+                 " cells, chart points and point slots");
+    }
+
     [[noreturn]] void Fail(const std::string& description)
     {
         throw XmlLib::Stream::Exceptions::CReaderException(m_parser.Line(), m_parser.Column(), description);
@@ -435,6 +459,8 @@ private:
         const std::int64_t cells = std::int64_t{lastRow - firstRow + 1} * (lastColumn - firstColumn + 1);
         if (createsCells && cells > MaxAreaCells)
             Fail("area of " + std::to_string(cells) + " cells, more than " + std::to_string(MaxAreaCells));
+        if (createsCells)
+            Spend(static_cast<std::uint64_t>(cells));
     }
 
     Load::Parser& m_parser;
@@ -445,6 +471,8 @@ private:
     CSheetNames& m_names;
     bool m_dataPoints = false;
     bool m_dataPoint = false;
+    std::int32_t m_slotsOpened = 0;      // of a data-point list: slots its indexes opened
+    std::int32_t* m_slots = nullptr;     // of a data point: its list's count
     bool m_bookSheet = false;
     const Spreadsheet::Sheet* m_sheet = nullptr;
     std::int32_t m_sheetId = -1;
@@ -452,6 +480,10 @@ private:
 };
 
 } // namespace document_check_detail
+
+std::uint64_t CreationBudget() { return document_check_detail::g_creationBudget; }
+
+void SetCreationBudget(std::uint64_t budget) { document_check_detail::g_creationBudget = budget; }
 
 void CheckDocument(Load::Parser& parser, const Spreadsheet::Book& book, bool dataFile)
 {

@@ -1,5 +1,7 @@
 #include "storage/xml/book/tests/XmlBookTestSupport.h"
 
+#include "storage/xml/book/DocumentCheck.h"
+
 #include "foundation/Utf.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
@@ -265,6 +267,64 @@ TEST_F(XmlDataFile, SheetNamesTakenTwiceAreRefusedWithTheName)
     ASSERT_EQ(app->messages.size(), 1u);
     EXPECT_NE(app->messages[0].find(u"Another sheet is already named sales"), std::u16string::npos)
         << Utils::ToUtf8(app->messages[0]);
+}
+
+TEST_F(XmlDataFile, WhatADocumentMakesIsBoundedOverTheWholeDocument)
+{
+    // Four merged areas, each within the bound of one area, and a thousand
+    // series whose one data point opens the last slot of its list.
+    std::string merged = "<MergedCells>";
+    for (int area = 0; area < 4; ++area)
+        merged += "<Area ref=\"A" + std::to_string(area * 4000 + 1) + ":ALL" + std::to_string(area * 4000 + 4000) + "\" />";
+    merged += "</MergedCells>";
+    std::string series = "<Shapes><ChartArea id=\"1\"><Plot><Charts><Bar><Series>";
+    for (int serie = 0; serie < 1000; ++serie)
+        series += "<Serie index=\"" + std::to_string(serie) + "\"><DataPoints><Pt index=\"65535\" /></DataPoints></Serie>";
+    series += "</Series></Bar></Charts></Plot></ChartArea></Shapes>";
+    ASSERT_LT(DemoWithSheet1(merged).size(), 1000u);
+    const char16_t* const refusal = u"the document makes more than 8000000 cells, chart points and point slots";
+    for (const std::string& children : {merged, series}) {
+        const std::u16string path = PathOf("large.xml");
+        WriteText(path, DemoWithSheet1(children));
+        app->messages.clear();
+        EXPECT_FALSE(NewBook()->LoadFromPath(path));
+        ASSERT_EQ(app->messages.size(), 1u);
+        EXPECT_NE(app->messages[0].find(refusal), std::u16string::npos) << Utils::ToUtf8(app->messages[0]);
+    }
+
+    // The budget counts cells, points and slots together, in imports too;
+    // a refused import leaves the book as it was.
+    const std::string head = "<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Contents><Sheets>"
+                             "<Datasheet id=\"3\" name=\"Sheet3\" /></Sheets></Contents><Sheets><Datasheet id=\"3\">";
+    const std::string cells = "<Cells><c c=\"0\" r=\"0\" v=\"1\" /><c c=\"0\" r=\"1\" v=\"2\" /></Cells>";
+    const std::string points = "<Shapes><ChartArea id=\"1\"><Plot><Charts><Bar><Series><Serie index=\"0\">"
+                               "<DataPoints><Pt index=\"2\" /><Pt index=\"1\" /></DataPoints><Values><DataSetLit>"
+                               "<Points><Pt>1</Pt></Points></DataSetLit></Values></Serie></Series></Bar></Charts>"
+                               "</Plot></ChartArea></Shapes>";
+    const std::string area = "<MergedCells><Area ref=\"B1:C2\" /></MergedCells>";
+    struct Case {
+        std::string children;
+        std::uint64_t spent;  // two cells; three slots and three points; four cells
+    };
+    const std::vector<Case> cases = {{cells, 2}, {points, 6}, {cells + area, 6}, {points + cells + area, 12}};
+    const std::u16string path = PathOf("budget.xml");
+    // Put back for the other tests however this one ends.
+    const std::unique_ptr<void, void (*)(void*)> restore(
+        &app, [](void*) { XmlStorage::SetCreationBudget(XmlStorage::DefaultCreationBudget); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.children);
+        WriteText(path, head + c.children + "</Datasheet></Sheets></Book>");
+        auto book = LoadText(DemoBook);
+        XmlStorage::SetCreationBudget(c.spent - 1);
+        app->messages.clear();
+        EXPECT_FALSE(book->Import(path));
+        ASSERT_EQ(app->messages.size(), 1u);
+        EXPECT_NE(app->messages[0].find(u"the document makes more than"), std::u16string::npos);
+        EXPECT_EQ(book->GetSheets().Item(uint16_t{3}), nullptr);
+        EXPECT_FALSE(book->IsModified());
+        XmlStorage::SetCreationBudget(c.spent);
+        EXPECT_TRUE(book->Import(path)) << Utils::ToUtf8(app->messages.back());
+    }
 }
 
 TEST_F(XmlDataFile, LoadFailuresAreReportedWithPathLineAndColumn)
