@@ -15,6 +15,7 @@
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -83,7 +84,7 @@ std::uint64_t g_creationBudget = DefaultCreationBudget;
 // names) is refused before any of the document reaches the book, and the
 // cells, points and slots it makes, against the creation budget.
 struct CSheetNames {
-    std::vector<std::u16string> created;
+    std::vector<std::pair<std::int32_t, std::u16string>> created;  // id, name
     std::uint64_t spent = 0;
 };
 
@@ -342,11 +343,12 @@ public:
             m_book.GetSheets().Item(static_cast<std::uint16_t>(m_sheetId)))
             return;
         bool taken = m_book.GetSheets().Item(std::u16string_view(m_sheetName)) != nullptr;
-        for (const std::u16string& other : m_names.created)
-            taken = taken || Utils::EqualsNoCase(other, m_sheetName);
+        for (const auto& other : m_names.created)
+            taken = taken || Utils::EqualsNoCase(other.second, m_sheetName);
         if (taken)
             Fail("another sheet is already named " + Utils::ToUtf8(m_sheetName));
-        m_names.created.push_back(m_sheetName);
+        CheckNameStart(m_sheetName);
+        m_names.created.emplace_back(m_sheetId, m_sheetName);
     }
 
     // A run of widths, heights, hidden flags or formats: its first and last
@@ -381,6 +383,7 @@ private:
     {
         if (name.EqualsNoCase("id")) {
             const std::int32_t id = value.ToInt();
+            m_sheetId = id;
             const Spreadsheet::Sheet* sheet =
                 id >= 0 && id < Spreadsheet::Book::NoSheet ? m_book.GetSheets().Item(static_cast<std::uint16_t>(id))
                                                            : nullptr;
@@ -391,7 +394,55 @@ private:
             Refuse(name);
         } else if (m_dataFile && name.EqualsNoCase("codeName")) {
             CheckCodeName(value.ToWide());
+        } else if (m_dataFile && name.EqualsNoCase("name")) {
+            CheckRename(value.ToWide());
         }
+    }
+
+    // The sheet's tab name as the model would refuse it: a leading "[" reads
+    // as another book's number in formulas.
+    void CheckNameStart(const std::u16string& name)
+    {
+        if (!name.empty() && name.front() == u'[')
+            Fail("a sheet name cannot begin with '[': " + Utils::ToUtf8(name));
+    }
+
+    // A run-time sheet renamed by its element: the name may not be another
+    // sheet's, as the book has them or as this file has named them so far,
+    // or the rename would be refused half way through the import.
+    void CheckRename(const std::u16string& name)
+    {
+        const Spreadsheet::Sheets& sheets = m_book.GetSheets();
+        const bool known = (m_sheetId >= 0 && m_sheetId < Spreadsheet::Book::NoSheet &&
+                            sheets.Item(static_cast<std::uint16_t>(m_sheetId))) ||
+                           std::any_of(m_names.created.begin(), m_names.created.end(),
+                                       [&](const auto& entry) { return entry.first == m_sheetId; });
+        if (name.empty() || !known)
+            return;  // the loader renames nothing
+        CheckNameStart(name);
+        const auto isThis = [&](std::int32_t id) { return id == m_sheetId; };
+        auto current = [&](const Spreadsheet::Sheet& sheet) -> std::u16string {
+            for (const auto& renamed : m_names.created)
+                if (renamed.first == sheet.SheetIndex())
+                    return renamed.second;
+            return sheet.Name();
+        };
+        bool taken = false;
+        for (std::uint32_t position = 0; position < sheets.Count(); ++position) {
+            const Spreadsheet::Sheet* sheet = sheets.Item(position);
+            taken = taken || (sheet && !isThis(sheet->SheetIndex()) && Utils::EqualsNoCase(current(*sheet), name));
+        }
+        for (const auto& other : m_names.created)
+            taken = taken || (!isThis(other.first) && !sheets.Item(static_cast<std::uint16_t>(other.first)) &&
+                              Utils::EqualsNoCase(other.second, name));
+        if (taken)
+            Fail("another sheet is already named " + Utils::ToUtf8(name));
+        for (auto& renamed : m_names.created)
+            if (isThis(renamed.first))
+                renamed.second = name;
+        if (std::none_of(m_names.created.begin(), m_names.created.end(),
+                         [&](const auto& entry) { return isThis(entry.first); }))
+            m_names.created.emplace_back(m_sheetId, name);
     }
 
     // A sheet's code name names its document module: one another module of

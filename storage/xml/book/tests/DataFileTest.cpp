@@ -246,6 +246,50 @@ TEST_F(XmlDataFile, ACodeNameAnotherModuleHasIsRefusedBeforeTheImportChangesAnyt
     EXPECT_EQ(module->Name(), u"Module1");
 }
 
+TEST_F(XmlDataFile, NamesTheModelWouldRefuseHalfWayRefuseTheImportFirst)
+{
+    const std::string head = "<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Contents><Sheets>"
+                             "<Datasheet id=\"3\" name=\"Sheet3\" /><Datasheet id=\"4\" name=\"S4\" />";
+    struct Case {
+        std::string rest;
+        std::u16string reason;
+    };
+    const std::vector<Case> cases = {
+        {"</Sheets></Contents><Sheets><Datasheet id=\"3\" name=\"s4\" /></Sheets></Book>",
+         u"another sheet is already named s4"},
+        {"</Sheets></Contents><Sheets><Datasheet id=\"4\" name=\"DATA\" /></Sheets></Book>",
+         u"another sheet is already named DATA"},
+        // Renamed in turn: the second rename meets the first one's new name.
+        {"</Sheets></Contents><Sheets><Datasheet id=\"3\" name=\"Totals\" /><Datasheet id=\"4\" name=\"totals\" />"
+         "</Sheets></Book>",
+         u"another sheet is already named totals"},
+        {"</Sheets></Contents><Sheets><Datasheet id=\"4\" name=\"[2]Sheet\" /></Sheets></Book>",
+         u"a sheet name cannot begin with '[': [2]Sheet"},
+        {"<Datasheet id=\"5\" name=\"[x\" /></Sheets></Contents></Book>", u"a sheet name cannot begin with '[': [x"},
+    };
+    const std::u16string path = PathOf("renames.xml");
+    auto book = LoadText(DemoBook);
+    book->SetModified(false, true);
+    const CState before = StateOf(*book);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rest);
+        WriteText(path, head + c.rest);
+        app->messages.clear();
+        EXPECT_FALSE(book->Import(path));
+        ASSERT_EQ(app->messages.size(), 1u);
+        EXPECT_NE(app->messages[0].find(c.reason), std::u16string::npos) << Utils::ToUtf8(app->messages[0]);
+        EXPECT_EQ(StateOf(*book), before);
+    }
+    // A swap through a third name, and a rename back to the sheet's own
+    // name in another case, are fine.
+    WriteText(path, head + "</Sheets></Contents><Sheets><Datasheet id=\"3\" name=\"Tmp\" /><Datasheet id=\"4\" "
+                           "name=\"Sheet3\" /><Datasheet id=\"3\" name=\"s4\" /></Sheets></Book>");
+    app->messages.clear();
+    ASSERT_TRUE(book->Import(path)) << Utils::ToUtf8(app->messages.back());
+    EXPECT_EQ(book->GetSheets().Item(uint16_t{3})->Name(), u"s4");
+    EXPECT_EQ(book->GetSheets().Item(uint16_t{4})->Name(), u"Sheet3");
+}
+
 TEST_F(XmlDataFile, SheetNamesTakenTwiceAreRefusedWithTheName)
 {
     const std::u16string path = PathOf("twice.xml");
