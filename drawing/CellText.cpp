@@ -20,7 +20,10 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <tuple>
 
 namespace TextDrawingUtils {
 
@@ -322,6 +325,24 @@ const Spreadsheet::Style* FormatOf(const Spreadsheet::Cell& cell)
     return book ? SpreadsheetExtractors::Style(book, cell.StyleIndex()) : nullptr;
 }
 
+// Fonts of cell texts, kept by their realised description: a grid lays
+// out and draws thousands of cells in a handful of fonts, and each new
+// font object resolves its size again. Pointers stay valid until the
+// next font is asked for: a full table starts over.
+Platform::Font* CellTextFont(const Platform::FontSpec& wanted)
+{
+    using Key = std::tuple<std::u16string, int, int, bool, bool, bool, bool, int>;
+    static std::map<Key, std::unique_ptr<Platform::Font>> fonts;
+    constexpr std::size_t kCellTextFonts = 64;
+    Key key{wanted.face,      wanted.height,    wanted.weight, wanted.italic,
+            wanted.underline, wanted.strikeOut, wanted.symbol, wanted.escapement};
+    if (auto found = fonts.find(key); found != fonts.end())
+        return found->second.get();
+    if (fonts.size() >= kCellTextFonts)
+        fonts.clear();
+    return fonts.emplace(std::move(key), std::make_unique<Platform::Font>(wanted)).first->second.get();
+}
+
 } // namespace cell_text_detail
 
 void WrapText(const Spreadsheet::Cell& cell, DrawingLib::IDeviceContext& dc, const Spreadsheet::FormattedValue& value,
@@ -505,6 +526,7 @@ void BuildCellText(const Spreadsheet::Cell& cell, DrawingLib::IDeviceContext& dc
     Platform::FontSpec wanted = MakeLogFont(&font, zoom);
     wanted.escapement = RotationToEscapement(rotation);
     textFont.SetLogFont(wanted);
+    textFont.SetCallerFont(CellTextFont(textFont.Realised(dc)));
     DrawingLib::CFontSelector selector(dc, textFont.GetFont(dc));
 
     const int e = dc.GetTextExtent(u"AA").cy;
@@ -580,8 +602,9 @@ void DrawText(const CText& block, DrawingLib::IDeviceContext& dc, const CRect& r
 
     Platform::FontSpec wanted = MakeLogFont(&block.Font(), zoom);
     wanted.escapement = RotationToEscapement(rotation);
-    std::unique_ptr<Platform::Font> font = CreateFont(wanted, dc);
-    DrawingLib::CFontSelector selector(dc, font.get());
+    // As CreateFont makes it: the point height becomes the device's.
+    wanted.height = dc.GetFontHeight(wanted.height);
+    DrawingLib::CFontSelector selector(dc, cell_text_detail::CellTextFont(wanted));
 
     bool firstLine = true;
     for (const std::shared_ptr<CText::Line>& line : block.Lines()) {
