@@ -174,7 +174,7 @@ private:
     Spreadsheet::Window* m_model = nullptr;
 };
 
-void ExpectAssertion(const std::function<void()>& call, const char16_t* message)
+void ExpectHostRefused(const std::function<void()>& call, const char16_t* message)
 {
     try {
         call();
@@ -206,13 +206,13 @@ TEST(HostedWindow, TheManagersHostIsSetOnceAndMustCarryTheBookInterface)
     EXPECT_NE(Spreadsheet::Cast::To<VBE::CVbObject>(made.Get()), nullptr);
 
     CSampleBookHost other(clock);
-    ExpectAssertion([&] { window->SetWindow(&other); }, u"SetWindow: this call can be made only once");
+    ExpectHostRefused([&] { window->SetWindow(&other); }, u"SetWindow: this call can be made only once");
     EXPECT_EQ(window->HostWindow(), dynamic_cast<Platform::Window*>(manager->MainWindow()));
 
     Platform::HeadlessWindow plain(clock, {10, 10});
     for (Platform::Window* host : {static_cast<Platform::Window*>(nullptr), static_cast<Platform::Window*>(&plain)}) {
         auto fresh = Spreadsheet::SharedPtr<Hosted>::Adopt(new Hosted(book.Get()));
-        ExpectAssertion([&] { fresh->SetWindow(host); }, u"SetWindow: invalid window");
+        ExpectHostRefused([&] { fresh->SetWindow(host); }, u"SetWindow: invalid window");
         EXPECT_EQ(fresh->BookWndHost(), nullptr);
         // A refused host leaves the window free to take a proper one.
         fresh->SetWindow(&other);
