@@ -110,25 +110,22 @@ TEST_F(FindReplaceBook, FindNextWrapsRoundAndEndsOnTheActiveCell)
     EXPECT_EQ(app->icons[0], 16);
 }
 
-TEST_F(FindReplaceBook, FindComparesTheFirst1023CharactersOfBothTexts)
+TEST_F(FindReplaceBook, FindSeesTheWholeTextOfLongCells)
 {
+    // A match past the 1023rd character is still a match: no cut of the
+    // compared texts.
     const std::u16string pad(1018, u'x');
-    Put("A1", _st_variant(pad + u"needle")); // 1024 characters: the cut falls inside "needle"
+    Put("A1", _st_variant(pad + u"needle"));
     Put("A2", _st_variant(pad + u"need"));
     Select("C3");
     site.FindBox().SetText(u"needle");
     site.FindNext();
-    EXPECT_EQ(Active(), Cell("C3"));
-    ASSERT_EQ(app->messages.size(), 1u);
-    site.FindBox().SetText(u"need");
-    site.FindNext();
     EXPECT_EQ(Active(), Cell("A1"));
-    // A longer search is compared by its first 1023 characters.
-    Select("C3");
     site.FindBox().SetText(pad + u"needlQQQ");
     site.FindNext();
     EXPECT_EQ(Active(), Cell("A1"));
-    EXPECT_EQ(app->messages.size(), 1u);
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_EQ(app->messages[0], u"We couldn't find what you are looking for.");
 }
 
 TEST_F(FindReplaceBook, AnEmptyFindBoxDoesNothing)

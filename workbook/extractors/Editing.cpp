@@ -122,18 +122,13 @@ bool NeedsPatternTest(std::u16string_view search)
     return false;
 }
 
-// Find compares at most this many characters of the cell's text and of the
-// search text: a pattern over a long text costs in proportion to both.
-constexpr std::size_t FindCompareLimit = 1023;
-
-bool Matches(const Spreadsheet::Cell& cell, std::u16string_view search)
+bool Matches(const Spreadsheet::Cell& cell, const std::u16string& search)
 {
     const _st_variant& value = cell.Value();
     std::u16string converted;
     if (!value.IsString())
         converted = value.ToString();
-    const std::u16string_view text = (value.IsString() ? value.GetString() : std::u16string_view(converted))
-                                         .substr(0, FindCompareLimit);
+    const std::u16string_view text = value.IsString() ? value.GetString() : std::u16string_view(converted);
     if (NeedsPatternTest(search)) {
         std::size_t start = 0;
         while (start < text.size() && text[start] == u' ')
@@ -299,7 +294,7 @@ _st_ref FindNext(Spreadsheet::Datasheet& sheet, const _st_ref& start, std::u16st
 {
     if (!sheet.UsedRange().IsArea() || !sheet.UsedRange().range.IsValid())
         return {};
-    const std::u16string search = Lower(text.substr(0, FindCompareLimit));
+    const std::u16string search = Lower(text);
     const _st_range& used = sheet.UsedRange().range;
     const _st_point from = start.IsArea() ? start.range.first : used.first;
     Spreadsheet::Rows& rows = sheet.GetRows();
