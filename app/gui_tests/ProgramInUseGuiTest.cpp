@@ -34,6 +34,7 @@ struct CScreenSpot {
 };
 CScreenSpot CellSpot(int column, int row) { return {70 + 64 * column, 163 + 17 * (row - 1)}; }
 constexpr CScreenSpot kFileTab{110, 11};
+constexpr CScreenSpot kSecondSheetTab{102, 482};
 constexpr CScreenSpot kOpenButton{26, 50};
 constexpr CScreenSpot kSaveButton{76, 50};
 constexpr CScreenSpot kHelloButton{100, 290};
@@ -161,6 +162,13 @@ TEST_F(ProgramInUse, AFormulaTheSampleButtonsAndTheToolKeys)
         Key(tool, "Escape");
         EXPECT_TRUE(program.WaitForOnly(id, 10000)) << key << ": Escape left the window open";
     }
+
+    // After a click on a sheet tab, typing goes on into that sheet: A1 of
+    // "Data" takes the text.
+    Click(id, kSecondSheetTab);
+    Type(id, "Units");
+    Key(id, "Return");
+    EXPECT_EQ(MatchesGolden(id, "program-in-use-second-sheet"), "");
 
     // The book changed: closing asks to save; "No" ends the program.
     ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
