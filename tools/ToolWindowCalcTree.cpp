@@ -24,6 +24,8 @@
 #include "model/Sheets.h"
 #include "model/vba/Tree.h"
 #include "model/vba/TreeEvents.h"
+#include "platform/RealWindow.h"
+#include "platform/WindowIcon.h"
 #include "workbook/BookImpl.h"
 #include "workbook/ReferenceParser.h"
 
@@ -41,6 +43,8 @@ constexpr std::uint32_t kColumnSheet = 1;
 constexpr std::uint32_t kColumnNumber = 2;
 constexpr std::uint32_t kColumnFormula = 3;
 constexpr std::uint16_t kNoEngineNumber = 0xFFFF;
+// The window's icon resource (both sizes), as the ribbon's button shows it.
+constexpr int kInspectorIcon = 15107;
 
 // The "#" column: the number the formula engine knows the item's formula by.
 void ShowEngineNumber(Spreadsheet::Vba::Controls::TreeItem& item, std::uint16_t number)
@@ -585,8 +589,10 @@ CRect CCalcInspectorDlg::GetInitialRect() { return WinLib::CentredInWorkArea(750
 int CCalcInspectorDlg::OnInitDialog()
 {
     CDynamicDlg::OnInitDialog();
-    if (DialogWindow())
+    if (DialogWindow()) {
         DialogWindow()->SetTitle(m_options.title);
+        Platform::SetWindowIcon(*DialogWindow(), kInspectorIcon);
+    }
     return 0;
 }
 
