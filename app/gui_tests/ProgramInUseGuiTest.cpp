@@ -2,7 +2,6 @@
 // into a cell, the sample's buttons running their macros (a message, a user
 // form), the tool windows behind F5 and Ctrl+F, and a value that survives
 // saving, quitting, starting again and opening the saved file.
-#include "platform/GoldenImage.h"
 #include "platform/RealWindow.h"
 #include "platform/Surfaces.h"
 #include "platform/tests/gui/RealDisplay.h"
@@ -22,6 +21,7 @@
 namespace {
 
 using program_gui::CRunningProgram;
+using program_gui::MatchesGolden;
 using program_gui::Pause;
 using program_gui::Shell;
 using program_gui::WindowShot;
@@ -92,24 +92,6 @@ protected:
         Shell("xdotool type --window " + chooser + " --delay 20 " + path);
         Pause(200);
         Shell("xdotool key --window " + chooser + " Return");
-    }
-    // The window matches its reference within the time; else the last
-    // difference. Repaints come when they come, so it looks again.
-    static std::string MatchesGolden(const std::string& window, const std::string& name)
-    {
-        const Platform::GoldenTolerance tolerance{48, 0.02};
-        if (std::getenv("BRINDLE_UPDATE_GOLDENS"))
-            Pause(1500);
-        std::string why = "no image of the window";
-        for (int tries = 0; tries < 30; ++tries) {
-            if (const auto shot = WindowShot(window)) {
-                why = Platform::CompareWithGolden(*shot, BRINDLE_GOLDEN_DIR, name, tolerance);
-                if (why.empty())
-                    return why;
-            }
-            Pause(200);
-        }
-        return why;
     }
     static bool WaitForFile(const std::string& path)
     {
