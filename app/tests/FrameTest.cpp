@@ -481,13 +481,16 @@ TEST_F(FrameFixture, RibbonCommandsReachTheShellCommands)
         product.product = u"Demo";
         return product;
     }());
+    dialog_test::CScriptedWindows windows;
+    std::vector<std::u16string> shown;
+    windows.modalScript = [&](dialog_test::CScriptedWindow& window) { shown.push_back(window.Title()); };
     frame->OnControlCommand(u"rb.about");
-    ASSERT_EQ(titles.size(), 1u);
-    EXPECT_EQ(titles[0], u"About Demo");
+    EXPECT_EQ(shown, std::vector<std::u16string>{u"About Demo"});
     // Unknown names and the tools not yet there do nothing.
     frame->OnControlCommand(u"RB.Nothing");
     frame->OnControlCommand(u"RB.Calculate");
-    EXPECT_EQ(titles.size(), 1u);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(titles.empty());
 }
 
 TEST_F(FrameFixture, F5AndCtrlFAndCtrlHOpenTheirDialogs)
