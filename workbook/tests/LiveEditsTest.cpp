@@ -154,6 +154,33 @@ TEST_F(LiveEdits, ACellThatGainsOrLosesAFormulaKeepsItsReaders)
     EXPECT_EQ(ValueAt("F1"), _st_variant(50.0));
     Type("E1", u"");
     EXPECT_EQ(ValueAt("F1"), _st_variant(0.0));
+
+    // A cell that only ever held values, read before it gains a formula.
+    Type("B1", u"5");
+    Type("C1", u"=B1*10");
+    Type("D1", u"=SUM(B1:B2)");
+    Type("B1", u"=A1+1");
+    EXPECT_EQ(ValueAt("C1"), _st_variant(30.0));
+    EXPECT_EQ(ValueAt("D1"), _st_variant(3.0));
+    Type("A1", u"7");
+    EXPECT_EQ(ValueAt("C1"), _st_variant(80.0));
+    EXPECT_EQ(ValueAt("D1"), _st_variant(8.0));
+    Type("A1", u"9");
+    EXPECT_EQ(ValueAt("C1"), _st_variant(100.0));
+
+    // In manual mode a cell may gain its formula just after another cell
+    // lost one: its readers learn of it at the next calculation.
+    live.GetCalculationProperties().SetCalculation(Spreadsheet::CalculationProperties::Manual);
+    Type("G1", u"4");
+    Type("H1", u"=G1*2");
+    live.Calculate(false, Spreadsheet::Book::NoSheet);
+    Type("D1", u"0");
+    Type("G1", u"=A1");
+    live.Calculate(false, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(ValueAt("H1"), _st_variant(18.0));
+    Type("A1", u"4");
+    live.Calculate(false, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(ValueAt("H1"), _st_variant(8.0));
 }
 
 // A name defined after its readers, or given a new formula, is read by them
