@@ -333,6 +333,98 @@ Spreadsheet::RangeShift ShiftOf(const CReferenceChange& change)
     return {change.first, change.count, change.rows, !change.inserted};
 }
 
+// The rule texts of conditional formats after one change. Many items share
+// a text (a format copied down a column): each text of a sheet is adjusted,
+// compiled and looked at once, and the other expressions holding it take
+// the result.
+class CRuleTexts {
+public:
+    struct CEntry {
+        std::u16string text;
+        bool changed = false;
+        // Reads relative to the item's cells, or was never compiled: the
+        // item's precedents do not simply follow the shift.
+        bool relative = false;
+        bool compiled = false;
+        std::uint16_t identifier = Spreadsheet::Expression::NoFormula;
+        std::uint16_t flags = 0;
+    };
+
+    CRuleTexts(CBookImpl& book, const CReferenceChange& change) : m_book(book), m_change(change) {}
+
+    const CEntry& Adjust(Spreadsheet::Expression* expression, std::uint16_t sheet)
+    {
+        static const CEntry none;
+        if (!expression || expression->FormulaText().empty())
+            return none;
+        auto* compiled = dynamic_cast<CExpression<Spreadsheet::Expression>*>(expression);
+        const bool wasCompiled = compiled && compiled->FormulaIndex() != Spreadsheet::Expression::NoFormula;
+        m_key.clear();
+        m_key += static_cast<char16_t>(sheet);
+        m_key += static_cast<char16_t>(compiled ? compiled->Sheet() : 0xFFFF);
+        m_key += static_cast<char16_t>(wasCompiled);
+        m_key += expression->FormulaText();
+        // Items in a row mostly share their text: the last entry is tried
+        // first, which spares the hashing.
+        bool fresh = false;
+        if (m_last == nullptr || m_last->first != m_key) {
+            const auto [found, added] = m_entries.try_emplace(m_key);
+            m_last = &*found;
+            fresh = added;
+        }
+        CEntry& entry = m_last->second;
+        if (fresh) {
+            entry.text = m_book.AdjustFormulaText(m_change, expression->FormulaText(), sheet);
+            entry.changed = entry.text != expression->FormulaText();
+            entry.relative = !wasCompiled;
+        }
+        if (entry.changed)
+            expression->SetFormula(entry.text);
+        if (!wasCompiled)
+            return entry;
+        if (entry.changed) {
+            if (!entry.compiled) {
+                compiled->Compile();
+                entry.compiled = true;
+                entry.identifier = compiled->FormulaIndex();
+                entry.flags = static_cast<std::uint16_t>(compiled->state & ~CFormula::StateMask);
+            } else {
+                compiled->SetFormulaIndex(entry.identifier);
+                compiled->state = static_cast<std::uint16_t>((compiled->state & CFormula::StateMask) | entry.flags);
+            }
+        }
+        if (fresh)
+            entry.relative = ReadsRelative(*compiled);
+        return entry;
+    }
+
+private:
+    static bool ReadsRelative(const CExpression<Spreadsheet::Expression>& expression)
+    {
+        const Packed::CArray packed = expression.PackedItems();
+        if (packed.length == 0)
+            return true;
+        const CalculationTree::CUnpackScope scope;
+        const CalculationTree::CUnpacked unpacked = CalculationTree::Unpack(packed, expression.Origin());
+        if (!unpacked.valid)
+            return true;
+        for (std::uint16_t i = 0; i < unpacked.count; ++i) {
+            const _st_ref* found = unpacked.items[i].value.GetRef();
+            if (found && found->IsArea() &&
+                !(found->IsFirstRowAbsolute() && found->IsLastRowAbsolute() && found->IsFirstColumnAbsolute() &&
+                  found->IsLastColumnAbsolute()))
+                return true;
+        }
+        return false;
+    }
+
+    CBookImpl& m_book;
+    const CReferenceChange& m_change;
+    std::unordered_map<std::u16string, CEntry> m_entries;
+    std::pair<const std::u16string, CEntry>* m_last = nullptr;
+    std::u16string m_key;
+};
+
 } // namespace reference_adjust_detail
 
 void CBookImpl::AdjustFormulas(const CReferenceChange& change)
@@ -510,7 +602,19 @@ void CBookImpl::AdjustRules(const CReferenceChange& change)
         if (text != expression->FormulaText())
             expression->SetFormula(text);
     };
+    // Conditional formats move with the shift in the engine's index; only
+    // items whose rules read relative to their own cells, or that lost
+    // every cell, are stored again, after the hold.
+    m_conditionFormats->Shift(change.sheet, shift);
+    struct CHoldItems {
+        explicit CHoldItems(CConditionFormattingEngine& engine) : held(engine) { held.Hold(true); }
+        ~CHoldItems() { held.Hold(false); }
+        CConditionFormattingEngine& held;
+    };
+    std::vector<Spreadsheet::ConditionalFormatting::Item*> storeAgain;
     Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    const CHoldItems hold(*m_conditionFormats);
+    CRuleTexts ruleTexts(*this, change);
     for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
         auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i));
         if (!datasheet)
@@ -533,27 +637,36 @@ void CBookImpl::AdjustRules(const CReferenceChange& change)
             Spreadsheet::ConditionalFormatting::Item* item = items.Item(k).Get();
             if (!item)
                 continue;
+            CRuleTexts::CEntry summary;
             for (const auto& rule : item->GetRules())
                 if (rule)
-                    for (Spreadsheet::Expression* expression : rule->Formulas())
-                        adjustExpression(expression, sheet);
-            if (sheet != change.sheet)
-                continue;
-            std::vector<_st_range> ranges;
+                    for (Spreadsheet::Expression* expression : rule->Formulas()) {
+                        const CRuleTexts::CEntry& entry = ruleTexts.Adjust(expression, sheet);
+                        summary.changed = summary.changed || entry.changed;
+                        summary.relative = summary.relative || entry.relative;
+                    }
             bool moved = false;
-            for (const _st_range& range : item->Ranges()) {
-                const _st_range after = shift.Apply(range);
-                moved = moved || after != range;
-                if (after.IsValid())
-                    ranges.push_back(after);
+            if (sheet == change.sheet) {
+                std::vector<_st_range>& ranges = item->Ranges();
+                for (_st_range& range : ranges) {
+                    const _st_range after = shift.Apply(range);
+                    moved = moved || after != range;
+                    range = after;
+                }
+                if (moved)
+                    std::erase_if(ranges, [](const _st_range& range) { return !range.IsValid(); });
             }
-            if (!moved)
-                continue;
-            item->Ranges() = std::move(ranges);
-            item->OnRangesChanged();
-            m_conditionFormats->Reregister(*item);
+            // The index moved the rest with the shift.
+            if ((moved || summary.changed) && (summary.relative || item->Ranges().empty()))
+                storeAgain.push_back(item);
         }
     }
+    m_conditionFormats->Hold(false);  // the guard only covers a throw
+    for (Spreadsheet::ConditionalFormatting::Item* item : storeAgain) {
+        item->OnRangesChanged();
+        m_conditionFormats->Reregister(*item);
+    }
+    m_conditionFormats->Settle();
 }
 
 void CBookImpl::AdjustChartSeries(const CReferenceChange& change)
