@@ -143,6 +143,9 @@ public:
     Tools::Impl::CFindAndReplace* FindAndReplace() const { return m_findReplace.get(); }
     // F5, Ctrl+F and Ctrl+H; whether the key was one of them.
     bool OnToolKey(unsigned key);
+    // A key that VBA's OnKey gave a procedure of the active book runs that
+    // procedure instead of its usual work; whether it did.
+    bool OnAssignedKey(unsigned key);
 
     // Shows the active cell in the formula bar and edits cells.
     FormulaEditor::CFormulaBarSite& BarSite() { return m_barSite; }

@@ -11,6 +11,7 @@
 #include "controls/Control.h"
 #include "model/Application.h"
 #include "model/Book.h"
+#include "model/vba/Project.h"
 #include "model/vba/SheetViews.h"
 #include "workbook/extractors/Selection.h"
 
@@ -70,6 +71,30 @@ bool CFrame::OnToolKey(unsigned key)
         return true;
     }
     return false;
+}
+
+bool CFrame::OnAssignedKey(unsigned key)
+{
+    // Keys typed into a cell belong to the cell; the assignments hold 8-bit
+    // key codes only. Alt is not among the modifiers the window reports, so
+    // an assignment with Alt never runs from here.
+    if (key > 0xFF || m_barSite.IsEditing())
+        return false;
+    Spreadsheet::Application* app = Spreadsheet::Application::Existing();
+    Spreadsheet::Book* book = app ? app->ActiveBook() : nullptr;
+    if (!book)
+        return false;
+    Spreadsheet::Vba::KeyAssignment pressed;
+    pressed.keyCode = static_cast<std::uint8_t>(key);
+    pressed.modifiers = static_cast<std::uint8_t>((VirtualControls::IsCtrlDown() ? 1 : 0) |
+                                                  (VirtualControls::IsShiftDown() ? 2 : 0));
+    const std::u16string* assigned = book->GetProject().FindKey(pressed);
+    if (!assigned)
+        return false;
+    // A copy: the procedure may assign its own key again.
+    const std::u16string procedure = *assigned;
+    app->Run(procedure, {}, false);
+    return true;
 }
 
 } // namespace Quillan

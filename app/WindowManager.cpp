@@ -34,9 +34,9 @@ void CAppWndManager::SetInstance(std::shared_ptr<CAppWndManager> manager)
 
 CAppWndManager* CAppWndManager::Existing() { return window_manager_detail::Registered().get(); }
 
-IWorkbookWindowHost* CAppWndManager::AllocWindow(Spreadsheet::Window& window)
+IBookWndHost* CAppWndManager::AllocWindow(Spreadsheet::Window& window)
 {
-    std::shared_ptr<IWorkbookWindowHost> host = std::move(m_premade);
+    std::shared_ptr<IBookWndHost> host = std::move(m_premade);
     m_premade.reset();
     if (!host) {
         Utils::Assert(m_sample != nullptr, u"AllocWindowImpl: Sample object is missing");

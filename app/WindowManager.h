@@ -17,11 +17,11 @@ class Window;
 namespace WinMgrLib {
 
 // A system window that shows one workbook window.
-class IWorkbookWindowHost {
+class IBookWndHost {
 public:
-    virtual ~IWorkbookWindowHost() = default;
+    virtual ~IBookWndHost() = default;
     // A new host of the same kind, or null.
-    virtual std::shared_ptr<IWorkbookWindowHost> Clone() const = 0;
+    virtual std::shared_ptr<IBookWndHost> Clone() const = 0;
     // Whether the host is a frame window (one that can be the main window).
     virtual bool IsFrame() const = 0;
     virtual void SetModelWindow(Spreadsheet::Window* window) = 0;
@@ -40,24 +40,24 @@ public:
     static void SetInstance(std::shared_ptr<CAppWndManager> manager);
     static CAppWndManager* Existing();
 
-    void SetSample(std::shared_ptr<IWorkbookWindowHost> sample) { m_sample = std::move(sample); }
-    void SetPremade(std::shared_ptr<IWorkbookWindowHost> window) { m_premade = std::move(window); }
+    void SetSample(std::shared_ptr<IBookWndHost> sample) { m_sample = std::move(sample); }
+    void SetPremade(std::shared_ptr<IBookWndHost> window) { m_premade = std::move(window); }
 
     // A host for the model window: the pre-made one when there is one, else
     // a clone of the sample, which becomes the main window.
-    virtual IWorkbookWindowHost* AllocWindow(Spreadsheet::Window& window);
+    virtual IBookWndHost* AllocWindow(Spreadsheet::Window& window);
     // Every host made here, except the main one, that shows a window of the
     // book.
     void ShowBookWindows(const Spreadsheet::Book& book, bool show);
 
-    IWorkbookWindowHost* MainWindow() const { return m_main; }
-    const std::list<std::shared_ptr<IWorkbookWindowHost>>& Windows() const { return m_windows; }
+    IBookWndHost* MainWindow() const { return m_main; }
+    const std::list<std::shared_ptr<IBookWndHost>>& Windows() const { return m_windows; }
 
 private:
-    std::shared_ptr<IWorkbookWindowHost> m_sample;
-    std::shared_ptr<IWorkbookWindowHost> m_premade;
-    std::list<std::shared_ptr<IWorkbookWindowHost>> m_windows;
-    IWorkbookWindowHost* m_main = nullptr;
+    std::shared_ptr<IBookWndHost> m_sample;
+    std::shared_ptr<IBookWndHost> m_premade;
+    std::list<std::shared_ptr<IBookWndHost>> m_windows;
+    IBookWndHost* m_main = nullptr;
 };
 
 // The rectangle (thousandths of an inch, y up, top-left at the origin) moved

@@ -290,12 +290,7 @@ void CAxis2D::MakeLabelFont(TextDrawingUtils::CTextFont& font, double zoom) cons
     font.SetTextColour(Platform::GetSystemColor(Platform::kColorButtonText));
     if (m_axis)
         ApplyTextProps(&m_axis->TextProps(), font, book);
-    if (zoom != 1.0 && zoom > 0.0 && std::isfinite(zoom)) {
-        Platform::FontSpec logFont = font.LogFont();
-        const int height = static_cast<int>(logFont.height * zoom);
-        logFont.height = height != 0 ? height : (logFont.height < 0 ? -1 : logFont.height > 0 ? 1 : 0);
-        font.SetLogFont(logFont);
-    }
+    ZoomFont(font, zoom);
 }
 
 namespace {

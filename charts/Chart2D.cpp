@@ -13,6 +13,7 @@
 #include "model/ChartPlot.h"
 #include "model/ChartSeries.h"
 #include "model/ShapeStyle.h"
+#include "shapes/ShapeGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,6 +108,12 @@ void TrimBand(CRect& band, const CRect& other, std::int32_t otherSide)
 bool Shown(const C::Axis* axis) { return axis && !axis->deleted; }
 
 int Thickness(double size) { return static_cast<int>(std::clamp(size, 0.0, 1e8)); }
+
+int ZoomedLength(int length, double zoom)
+{
+    const double v = length * zoom;
+    return std::isfinite(v) ? static_cast<int>(std::clamp(v, -1e8, 1e8)) : length;
+}
 
 } // namespace
 
@@ -309,11 +316,15 @@ void CChart2D::MakeDataLabel(C::Serie& serie, const _st_variant& category, const
     label.y = y;
     label.text = GetLabelText(serie, category, value);
     if (const auto& labels = serie.Labels()) {
+        const Spreadsheet::Book* book = Group() ? Group()->GetBook() : nullptr;
         TextDrawingUtils::CTextFont font;
-        ApplyTextProps(&labels->TextProps(), font, Group() ? Group()->GetBook() : nullptr);
+        ApplyTextProps(&labels->TextProps(), font, book);
         CSize size;
         VirtualControls::MeasureOnScreen([&](DrawingLib::IDeviceContext& dc) { size = font.GetTextExtent(dc, label.text); });
-        const int w = size.cx, h = size.cy;
+        // Measured at the screen's size; a zoomed sheet draws the text in a
+        // font zoomed as much, so the box grows with it.
+        const double zoom = Zoom();
+        const int w = ZoomedLength(size.cx, zoom), h = ZoomedLength(size.cy, zoom);
         int left, top;
         switch (labels->position) {
         case 2:
@@ -325,6 +336,11 @@ void CChart2D::MakeDataLabel(C::Serie& serie, const _st_variant& category, const
         default: left = x - w / 2, top = y + h / 2; break;
         }
         label.rect = {left, top, left + w, top - h};
+        // A geometry with neither fill nor line would draw nothing.
+        auto background = ShapeUI::MakePresetGeometry(
+            book, labels->GetStyle(), {label.rect.left - 40, label.rect.top + 40, label.rect.right + 40, label.rect.bottom - 40});
+        if (background && (background->GetFill() || background->GetOutline()))
+            label.background = std::move(background);
     }
     m_labels.push_back(std::move(label));
 }
@@ -332,14 +348,17 @@ void CChart2D::MakeDataLabel(C::Serie& serie, const _st_variant& category, const
 void CChart2D::DrawDataLabels(DrawingLib::IDeviceContext& dc)
 {
     const Spreadsheet::Book* book = Group() ? Group()->GetBook() : nullptr;
+    const double zoom = Zoom();
     for (const DataLabel& label : m_labels) {
         if (!label.serie || !label.serie->Labels())
             continue;
         const auto& labels = label.serie->Labels();
-        DrawBox(dc, book, {label.rect.left - 40, label.rect.top + 40, label.rect.right + 40, label.rect.bottom - 40},
-                &labels->GetStyle(), false);
+        if (label.background)
+            dc.DrawShape(label.background, {label.rect.left - 40, label.rect.top + 40, label.rect.right + 40,
+                                            label.rect.bottom - 40});
         TextDrawingUtils::CTextFont font;
         ApplyTextProps(&labels->TextProps(), font, book);
+        ZoomFont(font, zoom);
         font.WriteLines(dc, {label.rect.left, label.rect.top}, label.text);
     }
 }

@@ -4,6 +4,7 @@
 // keep the views of their two axes, which the plot binds.
 
 #include "controls/Control.h"
+#include "drawing/GraphicShape.h"
 #include "foundation/CstSharedPtr.h"
 #include "foundation/Geometry.h"
 #include "foundation/Variant.h"
@@ -67,6 +68,8 @@ struct PointRecord {
 struct DataLabel {
     _st_variant category;
     Spreadsheet::Charts::Serie* serie = nullptr;
+    // The labels' preset geometry around the text, with their fill and line.
+    CstSharedPtr<DrawingLib::GraphicShape::CShape> background;
     std::u16string text;
     CRect rect;
     _st_variant value;

@@ -281,6 +281,8 @@ void CPieChart::Layout()
                     if (zoom != 1.0) {
                         size.cx = Truncated(size.cx * zoom);
                         size.cy = Truncated(size.cy * zoom);
+                        // The box is zoomed, so the text drawn in it is too.
+                        ZoomFont(*slice.labelFont, zoom);
                     }
                     const int w = size.cx, h = size.cy;
                     const int q = a >= -90 && a <= 0 ? 1 : a > 0 && a < 90 ? 2 : a >= 90 ? 3 : 4;

@@ -3,6 +3,7 @@
 #include "charts/ChartData.h"
 
 #include "controls/MakeFill.h"
+#include "drawing/DefaultFonts.h"
 #include "drawing/DeviceContext.h"
 #include "drawing/ModelColour.h"
 #include "drawing/RichText.h"
@@ -23,6 +24,7 @@
 #include "workbook/extractors/Lookups.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace ChartUI {
@@ -503,6 +505,23 @@ void ApplyTextProps(const Spreadsheet::RichText::Text* props, TextDrawingUtils::
     }
     font.SetLogFont(format.font);
     font.SetTextColour(format.textColour);
+}
+
+void ZoomFont(TextDrawingUtils::CTextFont& font, double zoom)
+{
+    if (zoom == 1.0 || !(zoom > 0.0) || !std::isfinite(zoom))
+        return;
+    Platform::FontSpec logFont = font.LogFont();
+    // Without a height of its own the font draws at the interface font's,
+    // so that is the height to zoom.
+    if (logFont.height == 0) {
+        TextDrawingUtils::InitDefaultFonts();
+        logFont.height = TextDrawingUtils::UiFont().height;
+    }
+    const double scaled = std::clamp(logFont.height * zoom, -1e6, 1e6);
+    const int height = static_cast<int>(scaled);
+    logFont.height = height != 0 ? height : (logFont.height < 0 ? -1 : logFont.height > 0 ? 1 : 0);
+    font.SetLogFont(logFont);
 }
 
 void ApplyRunStyle(const Spreadsheet::RichText::Style& style, TextDrawingUtils::CTextFont& font,

@@ -114,5 +114,9 @@ void ApplyTextProps(const Spreadsheet::RichText::Text* props, TextDrawingUtils::
                     const Spreadsheet::Book* book);
 void ApplyRunStyle(const Spreadsheet::RichText::Style& style, TextDrawingUtils::CTextFont& font,
                    const Spreadsheet::Book* book);
+// The font's height (the interface font's when it has none of its own)
+// times the zoom of the view it draws in, never rounded away to no height;
+// a zoom that is not a finite positive number leaves it.
+void ZoomFont(TextDrawingUtils::CTextFont& font, double zoom);
 
 } // namespace ChartUI

@@ -20,7 +20,10 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <tuple>
 
 namespace TextDrawingUtils {
 
@@ -232,25 +235,47 @@ int RunsWidth(const Runs& runs, const Measure& measure)
     return width;
 }
 
-// Removes characters from the end (or the start) until the text is as
-// much narrower as asked; returns how much narrower it became.
+// Removes the fewest characters from the end (or the start) that make the
+// text as much narrower as asked; returns how much narrower it became.
+// A run that must go whole goes without measuring its pieces; in the run
+// that is cut, the count of characters is searched by halves, since each
+// measure shapes a new string and a long text in a narrow cell would
+// otherwise be shaped once per character.
 int CutRuns(Runs& runs, int needed, bool fromEnd, const Measure& measure)
 {
     int removed = 0;
     while (removed < needed && !runs.empty()) {
         auto& run = fromEnd ? runs.back() : runs.front();
-        if (run.text.empty()) {
+        const std::size_t length = run.text.size();
+        const int whole = length ? measure(run.text) : 0;
+        const int rest = needed - removed;
+        if (whole < rest) {
+            removed += whole;
             fromEnd ? runs.pop_back() : runs.pop_front();
             continue;
         }
-        const int before = measure(run.text);
-        if (fromEnd)
-            run.text.pop_back();
-        else
-            run.text.erase(0, 1);
-        removed += before - measure(run.text);
-        if (run.text.empty())
+        auto kept = [&](std::size_t cut) {
+            return fromEnd ? run.text.substr(0, length - cut) : run.text.substr(cut);
+        };
+        // The narrowing grows with the count cut: the smallest count that
+        // narrows enough lies in (low, high].
+        std::size_t low = 0, high = length;
+        int narrowing = whole;
+        while (high - low > 1) {
+            const std::size_t middle = low + (high - low) / 2;
+            const int d = whole - measure(kept(middle));
+            if (d >= rest) {
+                high = middle;
+                narrowing = d;
+            } else {
+                low = middle;
+            }
+        }
+        removed += narrowing;
+        if (high == length)
             fromEnd ? runs.pop_back() : runs.pop_front();
+        else
+            run.text = kept(high);
     }
     return removed;
 }
@@ -298,6 +323,24 @@ const Spreadsheet::Style* FormatOf(const Spreadsheet::Cell& cell)
 {
     auto* book = const_cast<Spreadsheet::Cell&>(cell).GetBook();
     return book ? SpreadsheetExtractors::Style(book, cell.StyleIndex()) : nullptr;
+}
+
+// Fonts of cell texts, kept by their realised description: a grid lays
+// out and draws thousands of cells in a handful of fonts, and each new
+// font object resolves its size again. Pointers stay valid until the
+// next font is asked for: a full table starts over.
+Platform::Font* CellTextFont(const Platform::FontSpec& wanted)
+{
+    using Key = std::tuple<std::u16string, int, int, bool, bool, bool, bool, int>;
+    static std::map<Key, std::unique_ptr<Platform::Font>> fonts;
+    constexpr std::size_t kCellTextFonts = 64;
+    Key key{wanted.face,      wanted.height,    wanted.weight, wanted.italic,
+            wanted.underline, wanted.strikeOut, wanted.symbol, wanted.escapement};
+    if (auto found = fonts.find(key); found != fonts.end())
+        return found->second.get();
+    if (fonts.size() >= kCellTextFonts)
+        fonts.clear();
+    return fonts.emplace(std::move(key), std::make_unique<Platform::Font>(wanted)).first->second.get();
 }
 
 } // namespace cell_text_detail
@@ -483,6 +526,7 @@ void BuildCellText(const Spreadsheet::Cell& cell, DrawingLib::IDeviceContext& dc
     Platform::FontSpec wanted = MakeLogFont(&font, zoom);
     wanted.escapement = RotationToEscapement(rotation);
     textFont.SetLogFont(wanted);
+    textFont.SetCallerFont(CellTextFont(textFont.Realised(dc)));
     DrawingLib::CFontSelector selector(dc, textFont.GetFont(dc));
 
     const int e = dc.GetTextExtent(u"AA").cy;
@@ -558,8 +602,9 @@ void DrawText(const CText& block, DrawingLib::IDeviceContext& dc, const CRect& r
 
     Platform::FontSpec wanted = MakeLogFont(&block.Font(), zoom);
     wanted.escapement = RotationToEscapement(rotation);
-    std::unique_ptr<Platform::Font> font = CreateFont(wanted, dc);
-    DrawingLib::CFontSelector selector(dc, font.get());
+    // As CreateFont makes it: the point height becomes the device's.
+    wanted.height = dc.GetFontHeight(wanted.height);
+    DrawingLib::CFontSelector selector(dc, cell_text_detail::CellTextFont(wanted));
 
     bool firstLine = true;
     for (const std::shared_ptr<CText::Line>& line : block.Lines()) {

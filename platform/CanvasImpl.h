@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace Platform {
@@ -63,6 +64,7 @@ struct Font::Impl {
     PangoFontDescription* description = nullptr;
     PangoAttrList* attributes = nullptr;
     double emPixels = 0; // resolved on first use: cell heights need the font's metrics
+    std::string shapeKey; // the shaped-text caches' key, made on first use
     ~Impl();
 };
 

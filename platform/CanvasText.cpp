@@ -5,7 +5,11 @@
 
 #include <glib.h>
 
+#include <array>
+#include <cstdint>
 #include <list>
+#include <memory>
+#include <optional>
 #include <numbers>
 #include <string>
 #include <unordered_map>
@@ -82,10 +86,70 @@ public:
     ShapedTextCache(const ShapedTextCache&) = delete;
     ShapedTextCache& operator=(const ShapedTextCache&) = delete;
 
+    // The size of a text of printable ASCII characters that the font
+    // itself holds, without shaping it: with kerning and ligatures off and
+    // each glyph's advance rounded to whole pixels, such a text is as wide
+    // as the sum of its characters and as tall as any one of them. Each
+    // character of a font is shaped once. Nothing for other texts.
+    std::optional<IntSize> MeasureByAdvances(const Font& font, std::u16string_view text)
+    {
+        if (text.empty())
+            return std::nullopt;
+        for (char16_t c : text)
+            if (c < kFirstAdvance || c > kLastAdvance)
+                return std::nullopt;
+        Advances& table = AdvancesOf(font);
+        int width = 0;
+        for (char16_t c : text) {
+            std::int16_t& advance = table.width[c - kFirstAdvance];
+            if (advance == kUnmeasured)
+                advance = MeasureCharacter(font, table, c);
+            if (advance == kNotInFont)
+                return std::nullopt;
+            width += advance;
+        }
+        return IntSize{width, table.height};
+    }
+
+    // True when such a text can be drawn as the glyphs its characters
+    // shaped to alone (the same glyphs at the same advances as its layout
+    // draws); not for underlined or struck-out fonts, whose lines the
+    // layout draws.
+    bool HasPlainGlyphs(const Font& font, std::u16string_view text)
+    {
+        const FontSpec& wanted = font.Description();
+        if (wanted.underline || wanted.strikeOut || !MeasureByAdvances(font, text))
+            return false;
+        const Advances& table = AdvancesOf(font);
+        for (char16_t c : text)
+            if (table.glyph[c - kFirstAdvance] == kNoGlyph)
+                return false;
+        return true;
+    }
+
+    // Draws a text HasPlainGlyphs accepted with its top-left corner at
+    // (x, y), without shaping it.
+    void ShowPlainGlyphs(cairo_t* cr, const Font& font, std::u16string_view text, double x, double y)
+    {
+        const Advances& table = AdvancesOf(font);
+        PangoGlyphString* glyphs = pango_glyph_string_new();
+        pango_glyph_string_set_size(glyphs, int(text.size()));
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            PangoGlyphInfo& info = glyphs->glyphs[i];
+            info.glyph = table.glyph[text[i] - kFirstAdvance];
+            info.geometry = {table.width[text[i] - kFirstAdvance] * PANGO_SCALE, 0, 0};
+            info.attr.is_cluster_start = 1;
+            glyphs->log_clusters[i] = int(i);
+        }
+        cairo_move_to(cr, x, y + double(table.baseline) / PANGO_SCALE);
+        pango_cairo_show_glyph_string(cr, table.primary, glyphs);
+        pango_glyph_string_free(glyphs);
+    }
+
     // The layout of the text in the font, shaped once; the cache keeps it.
     PangoLayout* Get(const Font& font, std::u16string_view text)
     {
-        std::string key = KeyOf(font.Description());
+        std::string key = KeyOf(font);
         const std::size_t textStart = key.size();
         key += TextUtf8(text);
         if (auto found = m_index.find(key); found != m_index.end()) {
@@ -115,9 +179,96 @@ private:
         PangoLayout* layout;
     };
 
-    static std::string KeyOf(const FontSpec& wanted)
+    static constexpr char16_t kFirstAdvance = 0x20, kLastAdvance = 0x7E;
+    static constexpr std::int16_t kUnmeasured = -1, kNotInFont = -2;
+    static constexpr PangoGlyph kNoGlyph = PANGO_GLYPH_EMPTY;
+    // Fonts whose advances are kept; a file asking for more sizes starts
+    // the table over.
+    static constexpr std::size_t kAdvanceFonts = 256;
+
+    struct Advances {
+        Advances()
+        {
+            width.fill(kUnmeasured);
+            glyph.fill(kNoGlyph);
+        }
+        Advances(const Advances&) = delete;
+        Advances& operator=(const Advances&) = delete;
+        ~Advances()
+        {
+            if (fontset)
+                g_object_unref(fontset);
+            if (primary)
+                g_object_unref(primary);
+        }
+        std::array<std::int16_t, kLastAdvance - kFirstAdvance + 1> width;
+        // The one glyph a character shaped to alone, unmoved; none when it
+        // shaped to more or was moved.
+        std::array<PangoGlyph, kLastAdvance - kFirstAdvance + 1> glyph;
+        int height = 0;
+        int baseline = 0; // pango units below the top
+        // The fonts pango chooses from for the description, and the one it
+        // takes for a space: a character it takes from another font is
+        // shaped with that font's metrics, so it is not summed.
+        PangoFontset* fontset = nullptr;
+        PangoFont* primary = nullptr;
+    };
+
+    Advances& AdvancesOf(const Font& font)
     {
-        std::string key = TextUtf8(wanted.face);
+        const std::string& key = KeyOf(font);
+        if (auto found = m_advances.find(key); found != m_advances.end())
+            return *found->second;
+        if (m_advances.size() >= kAdvanceFonts)
+            m_advances.clear();
+        auto table = std::make_unique<Advances>();
+        table->fontset = pango_font_map_load_fontset(CanvasFontMap(), m_context, SizedDescription(font),
+                                                     pango_context_get_language(m_context));
+        if (table->fontset)
+            table->primary = pango_fontset_get_font(table->fontset, ' ');
+        return *m_advances.emplace(key, std::move(table)).first->second;
+    }
+
+    std::int16_t MeasureCharacter(const Font& font, Advances& table, char16_t c)
+    {
+        if (!table.primary)
+            return kNotInFont;
+        PangoFont* chosen = pango_fontset_get_font(table.fontset, c);
+        const bool own = chosen == table.primary;
+        if (chosen)
+            g_object_unref(chosen);
+        if (!own)
+            return kNotInFont;
+        const char ascii = static_cast<char>(c);
+        PangoLayout* layout = pango_layout_new(m_context);
+        pango_layout_set_font_description(layout, SizedDescription(font));
+        pango_layout_set_attributes(layout, font.Internals().attributes);
+        pango_layout_set_text(layout, &ascii, 1);
+        int width = 0, height = 0;
+        pango_layout_get_pixel_size(layout, &width, &height);
+        table.height = height;
+        table.baseline = pango_layout_get_baseline(layout);
+        PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+        if (line && line->runs && !line->runs->next) {
+            const auto* run = static_cast<const PangoGlyphItem*>(line->runs->data);
+            const PangoGlyphInfo* info = run->glyphs->num_glyphs == 1 ? &run->glyphs->glyphs[0] : nullptr;
+            if (info && run->item->analysis.font == table.primary && info->geometry.x_offset == 0 &&
+                info->geometry.y_offset == 0 && info->geometry.width == width * PANGO_SCALE &&
+                !(info->glyph & PANGO_GLYPH_UNKNOWN_FLAG))
+                table.glyph[c - kFirstAdvance] = info->glyph;
+        }
+        g_object_unref(layout);
+        return width >= 0 && width < 0x7FFF ? static_cast<std::int16_t>(width) : kNotInFont;
+    }
+
+    // Made once per font: a font's description never changes.
+    static const std::string& KeyOf(const Font& font)
+    {
+        std::string& key = font.Internals().shapeKey;
+        if (!key.empty())
+            return key;
+        const FontSpec& wanted = font.Description();
+        key = TextUtf8(wanted.face);
         key += '\0';
         key += std::to_string(wanted.height) + ',' + std::to_string(wanted.weight) + ',' +
                char('0' + wanted.italic + 2 * wanted.underline + 4 * wanted.strikeOut + 8 * wanted.symbol);
@@ -129,6 +280,7 @@ private:
     std::list<Entry> m_order; // most recently used first
     std::size_t m_bytes = 0;  // the keys' bytes, texts included
     std::unordered_map<std::string, std::list<Entry>::iterator> m_index;
+    std::unordered_map<std::string, std::unique_ptr<Advances>> m_advances;
 };
 
 ShapedTextCache& SharedShapedText()
@@ -161,7 +313,26 @@ void Canvas::DrawText(IntPoint at, std::u16string_view text)
     Impl& impl = *m_impl;
     cairo_t* cr = impl.cr;
     if (canvas_text_detail::UsesSharedShapes(impl)) {
-        PangoLayout* layout = canvas_text_detail::SharedShapedText().Get(*impl.font, text);
+        canvas_text_detail::ShapedTextCache& shapes = canvas_text_detail::SharedShapedText();
+        // A grid shows thousands of short texts new to every page; plain
+        // ones are drawn as their characters' glyphs, not shaped again.
+        if (shapes.HasPlainGlyphs(*impl.font, text)) {
+            const IntSize size = *shapes.MeasureByAdvances(*impl.font, text);
+            cairo_save(cr);
+            if (impl.bkMode == kOpaqueBackground) {
+                cairo_save(cr);
+                cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+                SetCairoColor(cr, impl.bkColor);
+                cairo_rectangle(cr, at.x, at.y, size.cx, size.cy);
+                cairo_fill(cr);
+                cairo_restore(cr);
+            }
+            SetCairoColor(cr, impl.textColor);
+            shapes.ShowPlainGlyphs(cr, *impl.font, text, at.x, at.y);
+            cairo_restore(cr);
+            return;
+        }
+        PangoLayout* layout = shapes.Get(*impl.font, text);
         int width = 0, height = 0;
         pango_layout_get_pixel_size(layout, &width, &height);
         cairo_save(cr);
@@ -208,8 +379,11 @@ IntSize Canvas::TextExtent(std::u16string_view text)
         return FixedMetricExtent(m_impl->font->Description().height, text.size());
     Impl& impl = *m_impl;
     if (canvas_text_detail::UsesSharedShapes(impl)) {
+        canvas_text_detail::ShapedTextCache& shapes = canvas_text_detail::SharedShapedText();
+        if (const std::optional<IntSize> size = shapes.MeasureByAdvances(*impl.font, text))
+            return *size;
         int width = 0, height = 0;
-        pango_layout_get_pixel_size(canvas_text_detail::SharedShapedText().Get(*impl.font, text), &width, &height);
+        pango_layout_get_pixel_size(shapes.Get(*impl.font, text), &width, &height);
         return {width, height};
     }
     cairo_save(impl.cr);

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <tuple>
 
 namespace Platform {
 namespace font_detail {
@@ -53,7 +56,7 @@ int HintedCell(PangoFontDescription* description, double em)
 
 // The largest em whose cell is no taller than the height asked for, as a
 // cell height chooses a font.
-double EmForCell(PangoFontDescription* description, int cell)
+double SearchEmForCell(PangoFontDescription* description, int cell)
 {
     const double perEm = HintedCell(description, 1000) / 1000.0;
     double em = std::max(1.0, std::round(cell / (perEm > 0 ? perEm : 1.0)));
@@ -61,6 +64,27 @@ double EmForCell(PangoFontDescription* description, int cell)
         em -= 1;
     for (int step = 0; step < 4 && HintedCell(description, em + 1) <= cell; ++step)
         em += 1;
+    return em;
+}
+
+// Ems found before, by family, weight, style and cell height: each search
+// lays text out several times in new contexts, and a grid makes a font for
+// every cell it lays out and draws. Only the font configuration changes
+// the answers; the table is bounded, as hostile files may ask any height.
+std::map<std::tuple<std::string, int, int, int>, double> g_emForCell;
+constexpr std::size_t kEmForCellCapacity = 4096;
+
+double EmForCell(PangoFontDescription* description, int cell)
+{
+    const char* family = pango_font_description_get_family(description);
+    auto key = std::make_tuple(std::string(family ? family : ""), int(pango_font_description_get_weight(description)),
+                               int(pango_font_description_get_style(description)), cell);
+    if (auto found = g_emForCell.find(key); found != g_emForCell.end())
+        return found->second;
+    const double em = SearchEmForCell(description, cell);
+    if (g_emForCell.size() >= kEmForCellCapacity)
+        g_emForCell.clear();
+    g_emForCell.emplace(std::move(key), em);
     return em;
 }
 
@@ -116,6 +140,7 @@ bool UseConfiguration(FcConfig* config)
     if (font_detail::g_configuration)
         FcConfigDestroy(font_detail::g_configuration);
     font_detail::g_configuration = config;
+    font_detail::g_emForCell.clear();
     if (font_detail::g_fontMap)
         pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(font_detail::g_fontMap), config);
     return true;

@@ -46,7 +46,7 @@ if [ "$shape" = save ]; then
 elif [ "$shape" = formulas ]; then
   variable=BRINDLE_XLS_FORMULA_BENCH_FILE filter=BM_LoadMillionCellsWithFormulas
 else
-  variable=BRINDLE_XLS_BENCH_FILE filter='BM_LoadMillionCells$'
+  variable=BRINDLE_XLS_BENCH_FILE filter='BM_LoadMillionCells/'
 fi
 
 ours=()

@@ -9,9 +9,14 @@ Then:
 - xlrd reads the unchanged copy with the source's sheet names, visibility,
   cell values, cached results and merges, and the names' count;
 - every stream but "Workbook" is byte-identical to the source's (olefile);
-- the edited copy's new cells read back in xlrd as our engine computed them,
-  and `ssconvert --recalc` to CSV gives the same values (runs of "-", IF,
-  CHOOSE, a range ending in OFFSET);
+- the edited copy's new cells read back in xlrd as our engine computed them
+  (string results too long for one record included), and `ssconvert --recalc`
+  to CSV gives the same values (runs of "-", IF, CHOOSE, a range ending in
+  OFFSET);
+- the edited copy's VBA project holds the module the edit added: gsf-vba-dump
+  prints its code, and its stream decompresses to it (olefile and the
+  decompression of scripts/check-vba-project.py); saved once more unchanged,
+  "_VBA_PROJECT_CUR" and every other stream stay byte-identical;
 - our own loader reads both copies (the load check and the formula-text check
   of scripts/check-xls-load.py and check-xls-formulas.py run on them).
 
@@ -20,6 +25,7 @@ Exits 77 (skipped) when xlrd or olefile is missing.
 """
 
 import csv
+import importlib
 import io
 import os
 import re
@@ -37,8 +43,13 @@ except ImportError:
     sys.exit(SKIP)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 # The edited column (T) and what our engine computes there.
-EDITED = [42.5, "changed", 3.0, 6.0, 45.5, "changed!", 123456789.0, 12345.67, 1.0 / 3]
+EDITED = [42.5, "changed", 3.0, 6.0, 45.5, "changed!", 123456789.0, 12345.67, 1.0 / 3, "ab" * 5000]
+# Row 13 of column T: a result of 16-bit characters over several records.
+EDITED_WIDE = "\u00e9\u20ac" * 3000
+# The module the edit adds (see SaveBook.cpp).
+ADDED_MODULE = b'Sub Changed()\r\n    Range("A1").Value = 7\r\nEnd Sub\r\n'
 
 
 def content(path):
@@ -105,6 +116,27 @@ def sheet_records(path):
     return substreams[1:]
 
 
+def added_module(path):
+    """What differs between the edited copy's project and the module the edit added."""
+    if not shutil.which("gsf-vba-dump"):
+        return []  # the module below stops the run without it
+    vba = importlib.import_module("check-vba-project")
+    ole = olefile.OleFileIO(path)
+    try:
+        stream = ole.openstream(["_VBA_PROJECT_CUR", "VBA", "Module1"]).read()
+    except OSError:
+        return ["no _VBA_PROJECT_CUR/VBA/Module1 stream"]
+    finally:
+        ole.close()
+    found = []
+    if ADDED_MODULE not in vba.decompress(stream):
+        found.append("Module1 decompresses to other text")
+    dumped = vba.gsf_modules(path)
+    if ADDED_MODULE not in dumped.get(b"Module1", b""):
+        found.append(f"gsf-vba-dump prints {sorted(dumped)} without the added code")
+    return found
+
+
 def main():
     if len(sys.argv) < 5:
         print(__doc__)
@@ -140,7 +172,15 @@ def main():
         sheet = xlrd.open_workbook(edited, formatting_info=True).sheet_by_index(0)
         got = [sheet.cell_value(r, 19) for r in range(len(EDITED))]
         if got != EDITED:
-            problems.append(f"{base}: edited cells read {got} in xlrd")
+            problems.append(f"{base}: edited cells read {[str(v)[:40] for v in got]} in xlrd")
+        if sheet.cell_value(13, 19) != EDITED_WIDE:
+            problems.append(f"{base}: the long 16-bit result reads {sheet.cell_value(13, 19)[:40]!r} in xlrd")
+        problems += [f"{base}: {problem}" for problem in added_module(edited)]
+        # Saved again unchanged: the project is not written anew.
+        kept = os.path.join(work, "kept-" + base)
+        subprocess.run([save_tool, edited, kept], check=True)
+        if streams(kept) != streams(edited):
+            problems.append(f"{base}: an unchanged save of the edited copy changed its other streams")
         if (10, 12, 19, 21) not in sheet.merged_cells:
             problems.append(f"{base}: the new merge is missing")
 

@@ -1,10 +1,13 @@
 #include "tools/ToolWindowCalcTree.h"
 
 #include "controls/DialogHelpers.h"
+#include "formula/Compiler.h"
+#include "formula/Formula.h"
 #include "formula/Parser.h"
 #include "foundation/CharCase.h"
 #include "foundation/Units.h"
 #include "foundation/Utf.h"
+#include "foundation/VariantArray.h"
 #include "model/ArrayFormulas.h"
 #include "model/Book.h"
 #include "model/BookEvents.h"
@@ -35,7 +38,74 @@ using CalcInspector::CPart;
 
 constexpr std::uint32_t kColumnRange = 0;
 constexpr std::uint32_t kColumnSheet = 1;
+constexpr std::uint32_t kColumnNumber = 2;
 constexpr std::uint32_t kColumnFormula = 3;
+constexpr std::uint16_t kNoEngineNumber = 0xFFFF;
+
+// The "#" column: the number the formula engine knows the item's formula by.
+void ShowEngineNumber(Spreadsheet::Vba::Controls::TreeItem& item, std::uint16_t number)
+{
+    if (number != kNoEngineNumber)
+        item.SetValue(kColumnNumber, _st_variant(static_cast<std::uint32_t>(number)));
+}
+
+// A formula text evaluated once as an array formula reads it (ranges give
+// arrays, not the cell in their row or column); nothing is kept in the book.
+class CInspectedArrayPart final : public CFormula {
+public:
+    CInspectedArrayPart(const std::uint8_t* data, std::uint32_t length, const _st_origin& origin)
+        : m_items(data, data + length), m_origin(origin)
+    {
+    }
+    Packed::CArray PackedItems() const override { return {m_items.data(), static_cast<std::uint32_t>(m_items.size())}; }
+    bool IsArray() const override { return true; }
+    bool ResultMayStayReference() const override { return true; }
+    _st_origin Origin() const override { return m_origin; }
+    _st_variant CurrentValue() const override { return result; }
+    bool Store(const _st_variant& value) override
+    {
+        result = value;
+        return true;
+    }
+
+    _st_variant result;
+
+private:
+    std::vector<std::uint8_t> m_items;
+    _st_origin m_origin;
+};
+
+bool EvaluateInArrayMode(WbLib::CBookImpl& logic, const std::u16string& text, std::uint16_t sheet,
+                         _st_variant& result)
+{
+    const _st_origin origin(sheet, 0, 0);
+    const std::string utf8 = "=" + Utils::ToUtf8(text);
+    FormulaCompiler::CCompiled out;
+    logic.Compiler().Compile(origin, Utils::CStringRef(utf8), out, true);
+    if (out.length == 0)
+        return false;
+    CInspectedArrayPart formula(out.data, out.length, origin);
+    formula.state = static_cast<std::uint16_t>((formula.state & CFormula::StateMask) | (out.flags & CFormula::CompilerFlags));
+    logic.EvaluateFormulaAt(formula, origin, _st_point(0, 0));
+    result = formula.result;
+    return true;
+}
+
+// The element of an array result that a cell at the offset inside its array
+// formula takes: a single row or column repeats across the other way;
+// outside the array, #N/A.
+_st_variant ArrayElementForCell(const _st_variant& value, _st_point offset)
+{
+    const _st_variant::Array* array = value.GetArray();
+    if (!array)
+        return value;
+    const std::uint32_t row = array->Rows() == 1 ? 0 : static_cast<std::uint32_t>(offset.row);
+    const std::uint32_t column = array->Columns() == 1 ? 0 : static_cast<std::uint32_t>(offset.column);
+    if (row >= array->Rows() || column >= array->Columns())
+        return _st_variant(Spreadsheet::ErrorNA);
+    return array->At(array->firstRow + static_cast<std::int32_t>(row),
+                      array->firstColumn + static_cast<std::int32_t>(column));
+}
 
 std::u16string InspectorText(std::string_view utf8) { return Utils::DecodeUtf8(utf8); }
 
@@ -231,6 +301,7 @@ void CCalcInspectorDlg::Reload()
 {
     m_pending.clear();
     m_cells.clear();
+    m_arrays.clear();
     m_tree->Items().Clear();
     if (!m_book || !m_cell.IsArea())
         return;
@@ -239,7 +310,14 @@ void CCalcInspectorDlg::Reload()
         sheet ? sheet->FindCell(m_cell.range.first.row, m_cell.range.first.column) : nullptr;
     if (!cell || !(cell->HasFormula() || (cell->GetFlags() & Spreadsheet::Cell::ArrayMember)))
         return;
-    AddCellItem(nullptr, _st_ref(m_cell.sheet, m_cell.range.first.row, m_cell.range.first.column));
+    if (cell->GetFlags() & Spreadsheet::Cell::ArrayMember) {
+        const Spreadsheet::ArrayFormula* array = sheet->GetArrayFormulas().Item(cell->FormulaIndex());
+        if (!array)
+            return;
+        AddArrayItem(_st_ref(m_cell.sheet, array->Range()), array->FormulaIndex());
+    } else {
+        AddCellItem(nullptr, _st_ref(m_cell.sheet, m_cell.range.first.row, m_cell.range.first.column));
+    }
     m_tree->SetSelectedItem(m_tree->Items().Item(0).Get());
 }
 
@@ -257,17 +335,31 @@ void CCalcInspectorDlg::AddCellItem(M::TreeItem* parent, const _st_ref& at)
         item->SetTextColor(Spreadsheet::Color::FromRgb(255));
     std::u16string formula;
     if (cell->GetFlags() & Spreadsheet::Cell::ArrayMember) {
-        if (const Spreadsheet::ArrayFormula* array = sheet->GetArrayFormulas().Item(cell->FormulaIndex()))
+        if (const Spreadsheet::ArrayFormula* array = sheet->GetArrayFormulas().Item(cell->FormulaIndex())) {
             formula = m_book->ArrayFormulaText(*array) + u" x {" +
                       PlainRangeText(array->Range()) + u"}";
+            ShowEngineNumber(*item, array->FormulaIndex());
+            item->SetChildrenPending(true);
+            m_pending[item] = {CPending::ArrayCell, at};
+        }
     } else if (cell->HasFormula()) {
         formula = m_book->CellFormulaText(*cell);
-    }
-    item->SetValue(kColumnFormula, _st_variant(formula.empty() ? InspectorValueText(cell->Value()) : formula));
-    if (cell->HasFormula()) {
+        ShowEngineNumber(*item, cell->FormulaIndex());
         item->SetChildrenPending(true);
         m_pending[item] = {CPending::Formula, at};
     }
+    item->SetValue(kColumnFormula, _st_variant(formula.empty() ? InspectorValueText(cell->Value()) : formula));
+}
+
+void CCalcInspectorDlg::AddArrayItem(const _st_ref& range, std::uint16_t formulaIndex)
+{
+    M::TreeItem* item = m_tree->Items().Add();
+    m_arrays[item] = range;
+    item->SetValue(kColumnRange, _st_variant(u"{" + PlainRangeText(range.range) + u"}"));
+    item->SetValue(kColumnSheet, _st_variant(SheetName(range.sheet)));
+    ShowEngineNumber(*item, formulaIndex);
+    item->SetChildrenPending(true);
+    m_pending[item] = {CPending::Array, range};
 }
 
 void CCalcInspectorDlg::AddReferenceItem(M::TreeItem& parent, const _st_ref& reference, const std::u16string& text)
@@ -295,11 +387,13 @@ void CCalcInspectorDlg::AddNameItem(M::TreeItem& parent, const _st_ref& referenc
         return;
     // The name's value, then its formula.
     item->SetValue(kColumnFormula, _st_variant(InspectorValueText(name->Value()) + m_book->NameFormulaText(*name)));
+    ShowEngineNumber(*item, name->FormulaIndex());
     item->SetChildrenPending(true);
     m_pending[item] = {CPending::Name, reference, sheet};
 }
 
-void CCalcInspectorDlg::AddPart(M::TreeItem& parent, const CPart& part, std::uint16_t sheet)
+void CCalcInspectorDlg::AddPart(M::TreeItem& parent, const CPart& part, std::uint16_t sheet, _st_point offset,
+                                bool inArray)
 {
     if (!part.call) {
         if (part.reference.IsArea()) {
@@ -317,10 +411,13 @@ void CCalcInspectorDlg::AddPart(M::TreeItem& parent, const CPart& part, std::uin
     const std::u16string text = part.bracketed ? u"(" + part.text + u")" : part.text;
     item->SetValue(kColumnRange, _st_variant(text));
     for (const auto& argument : part.arguments)
-        AddPart(*item, *argument, sheet);
+        AddPart(*item, *argument, sheet, offset, inArray);
     // The call's result, as the engine evaluates its text on that sheet.
-    _st_variant result;
-    if (WbLib::CBookImpl* logic = WbLib::CBookImpl::Of(m_book); logic && logic->EvaluateText(part.source, sheet, result)) {
+    _st_variant evaluated;
+    WbLib::CBookImpl* logic = WbLib::CBookImpl::Of(m_book);
+    if (logic && (inArray ? EvaluateInArrayMode(*logic, part.source, sheet, evaluated)
+                            : logic->EvaluateText(part.source, sheet, evaluated))) {
+        const _st_variant result = ArrayElementForCell(evaluated, offset);
         if (const _st_ref* reference = result.GetRef()) {
             _st_ref resolved = *reference;
             if (resolved.IsArea() && resolved.sheet == _st_ref::NoSheet)
@@ -348,6 +445,29 @@ void CCalcInspectorDlg::LoadTreeItem(M::TreeItem& item)
                 AddPart(item, *top, pending.sheet);
         return;
     }
+    if (pending.kind == CPending::Array) {
+        // One item per cell, row by row: a cell's place in the list is its
+        // place in the array.
+        const _st_range& range = pending.reference.range;
+        for (std::int32_t row = range.first.row; row <= range.last.row; ++row)
+            for (std::int32_t column = range.first.column; column <= range.last.column; ++column)
+                AddCellItem(&item, _st_ref(pending.reference.sheet, row, column));
+        return;
+    }
+    if (pending.kind == CPending::ArrayCell) {
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(m_book->GetSheets().Item(pending.reference.sheet));
+        const _st_point at = pending.reference.range.first;
+        const Spreadsheet::Cell* cell = sheet ? sheet->FindCell(at.row, at.column) : nullptr;
+        const Spreadsheet::ArrayFormula* array =
+            cell && (cell->GetFlags() & Spreadsheet::Cell::ArrayMember) ? sheet->GetArrayFormulas().Item(cell->FormulaIndex())
+                                                                       : nullptr;
+        if (!array)
+            return;
+        const _st_point offset(at.row - array->Range().first.row, at.column - array->Range().first.column);
+        if (const auto top = CalcInspector::DecodeFormula(*m_book, m_book->ArrayFormulaText(*array), pending.reference.sheet))
+            AddPart(item, *top, pending.reference.sheet, offset, true);
+        return;
+    }
     if (pending.kind == CPending::Range) {
         const _st_range& range = pending.reference.range;
         for (std::int32_t row = range.first.row; row <= range.last.row; ++row)
@@ -372,6 +492,7 @@ void CCalcInspectorDlg::OnBookClosing()
     m_bookEvents.UnsubscribeAll();
     m_pending.clear();
     m_cells.clear();
+    m_arrays.clear();
     m_tree->Items().Clear();
     m_book = nullptr;
     m_cell = _st_ref();
@@ -440,6 +561,19 @@ bool CCalcInspectorDlg::SelectTopItemOf(const _st_ref& cell)
         if (found != m_cells.end() && found->second.sheet == cell.sheet &&
             found->second.range.first == cell.range.first) {
             m_tree->SetSelectedItem(item);
+            return true;
+        }
+        // An array formula holding the cell: the cell's own item in it.
+        const auto array = m_arrays.find(item);
+        if (array != m_arrays.end() && array->second.sheet == cell.sheet &&
+            array->second.range.Contains(cell.range.first)) {
+            item->SetExpanded(true);
+            const _st_range& range = array->second.range;
+            const auto columns = static_cast<std::uint32_t>(range.last.column - range.first.column + 1);
+            const auto index = static_cast<std::uint32_t>(cell.range.first.row - range.first.row) * columns +
+                               static_cast<std::uint32_t>(cell.range.first.column - range.first.column);
+            if (index < item->Children().Count())
+                m_tree->SetSelectedItem(item->Children().Item(index).Get());
             return true;
         }
     }

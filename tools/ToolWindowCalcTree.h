@@ -79,8 +79,10 @@ public:
 private:
     // What an item loads when it is first expanded.
     struct CPending {
-        enum Kind { Formula, Range, Name } kind = Formula;
-        _st_ref reference; // the cell of a formula, the range, or the name (with its sheet)
+        // An array formula loads one item per cell of its range; a cell of
+        // it loads the array formula's parts as evaluated for that cell.
+        enum Kind { Formula, Range, Name, Array, ArrayCell } kind = Formula;
+        _st_ref reference; // the cell of a formula, the range, the name (with its sheet) or the array's range
         std::uint16_t sheet = 0; // where a name's formula is read
     };
     class CInspectorEvents : public EventService::CReceiver {
@@ -94,11 +96,16 @@ private:
 
     void LoadTreeItem(Spreadsheet::Vba::Controls::TreeItem& item);
     void AddCellItem(Spreadsheet::Vba::Controls::TreeItem* parent, const _st_ref& cell);
+    void AddArrayItem(const _st_ref& range, std::uint16_t formulaIndex);
     void AddReferenceItem(Spreadsheet::Vba::Controls::TreeItem& parent, const _st_ref& reference,
                           const std::u16string& text);
     void AddNameItem(Spreadsheet::Vba::Controls::TreeItem& parent, const _st_ref& reference, const std::u16string& text,
                      std::uint16_t sheet);
-    void AddPart(Spreadsheet::Vba::Controls::TreeItem& parent, const CalcInspector::CPart& part, std::uint16_t sheet);
+    // Inside an array formula, calls are evaluated as the array formula
+    // evaluates them, and a result that is an array shows its element at
+    // the offset (the cell's place inside the array formula).
+    void AddPart(Spreadsheet::Vba::Controls::TreeItem& parent, const CalcInspector::CPart& part, std::uint16_t sheet,
+                 _st_point offset = _st_point(0, 0), bool inArray = false);
     std::u16string SheetName(std::uint16_t sheet) const;
     void OnBookClosing();
 
@@ -108,6 +115,8 @@ private:
     std::map<const Spreadsheet::Vba::Controls::TreeItem*, CPending> m_pending;
     // The cell each cell item stands for.
     std::map<const Spreadsheet::Vba::Controls::TreeItem*, _st_ref> m_cells;
+    // The range of each array-formula item.
+    std::map<const Spreadsheet::Vba::Controls::TreeItem*, _st_ref> m_arrays;
     CInspectorEvents m_events{*this};
     CInspectorEvents m_bookEvents{*this};
 };

@@ -85,6 +85,28 @@ public:
         }
         return {};
     }
+    // A window of the program other than main (a dialog it opened).
+    std::string WaitForOtherWindow(const std::string& main, int timeoutMs) const
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 100) {
+            for (const std::string& id : Windows())
+                if (id != main)
+                    return id;
+            Pause(100);
+        }
+        return {};
+    }
+    // True once main is the program's only window again.
+    bool WaitForOnly(const std::string& main, int timeoutMs) const
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 100) {
+            const auto ids = Windows();
+            if (ids.size() == 1 && ids.front() == main)
+                return true;
+            Pause(100);
+        }
+        return false;
+    }
     // The exit status, once the program has ended within the time.
     std::optional<int> WaitForExit(int timeoutMs)
     {

@@ -7,6 +7,7 @@
 #include "proxies/ControlProxyFactory.h"
 
 #include "controls/ControlPainter.h"
+#include "model/Application.h"
 #include "model/vba/ControlData.h"
 #include "platform/Font.h"
 #include "platform/Timeouts.h"
@@ -71,6 +72,29 @@ TEST_F(ServicesGui, TheInputBoxReturnsWhatWasTypedWhenOkIsPressed)
     EXPECT_TRUE(typed);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(dialog.Result(), u"Ada L");
+}
+
+// DoEvents on the real main loop: what waits runs, with the screen
+// updating while it does; a timer not yet due is not waited for.
+TEST_F(ServicesGui, DoEventsHandlesWhatWaitsWithScreenUpdatingOnAndWaitsForNothingMore)
+{
+    auto* application = new Quillan::CApplication;
+    Spreadsheet::Application::SetInstance(application);
+    application->Release();
+    application->SetScreenUpdating(false);
+    bool ran = false;
+    bool updatingWhileRunning = false;
+    Platform::StartTimeout(0, [&] {
+        ran = true;
+        updatingWhileRunning = application->ScreenUpdating();
+    });
+    const unsigned later = Platform::StartTimeout(60000, [] {});
+    application->DoEvents();
+    Platform::StopTimeout(later);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(updatingWhileRunning);
+    EXPECT_FALSE(application->ScreenUpdating());
+    Spreadsheet::Application::SetInstance(nullptr);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "proxies/ControlProxyFactory.h"
 #include "app/Factory.h"
+#include "app/HostedWindow.h"
 #include "app/Window.h"
 #include "app/WindowManager.h"
 
@@ -19,6 +20,9 @@
 #include "model/vba/BarControls.h"
 #include "print/PreviewControl.h"
 #include "platform/DisplayInfo.h"
+#include "platform/HeadlessWindow.h"
+
+#include <functional>
 
 namespace AppTest {
 namespace {
@@ -146,6 +150,74 @@ TEST(WindowManager, WorkAreaRectIsCentredOnTheWorkArea)
     EXPECT_EQ(centred.right - centred.left, 2000);
     EXPECT_EQ(centred.top - centred.bottom, 1000);
     EXPECT_EQ(centred.left, (Utils::PixelsToHiEnglishX(1280) - 2000) / 2);
+}
+
+// A host window as the window manager clones it: a system window that also
+// shows one workbook window.
+class CSampleBookHost : public Platform::HeadlessWindow, public WinMgrLib::IBookWndHost {
+public:
+    explicit CSampleBookHost(Platform::VirtualClock& clock) : HeadlessWindow(clock, {400, 300}), m_clock(clock) {}
+
+    std::shared_ptr<WinMgrLib::IBookWndHost> Clone() const override
+    {
+        return std::make_shared<CSampleBookHost>(m_clock);
+    }
+    bool IsFrame() const override { return true; }
+    void SetModelWindow(Spreadsheet::Window* window) override { m_model = window; }
+    Spreadsheet::Window* ModelWindow() const override { return m_model; }
+    void ShowHost(bool show) override { shown = show; }
+
+    bool shown = false;
+
+private:
+    Platform::VirtualClock& m_clock;
+    Spreadsheet::Window* m_model = nullptr;
+};
+
+void ExpectHostRefused(const std::function<void()>& call, const char16_t* message)
+{
+    try {
+        call();
+        ADD_FAILURE() << "no failure";
+    } catch (const CAssertException& failure) {
+        EXPECT_EQ(failure.Message(), message);
+    }
+}
+
+TEST(HostedWindow, TheManagersHostIsSetOnceAndMustCarryTheBookInterface)
+{
+    Platform::VirtualClock clock;
+    auto manager = std::make_shared<WinMgrLib::CAppWndManager>();
+    manager->SetSample(std::make_shared<CSampleBookHost>(clock));
+    WinMgrLib::CAppWndManager::SetInstance(manager);
+    auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(new Spreadsheet::Book);
+
+    const auto made = WinLib::CreateHostedWindow(*book);
+    WinMgrLib::CAppWndManager::SetInstance(nullptr);
+    using Hosted = WinLib::CWindow<VBE::CWindow<Spreadsheet::Window>>;
+    auto* window = dynamic_cast<Hosted*>(made.Get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->Visible());
+    ASSERT_NE(window->BookWndHost(), nullptr);
+    EXPECT_EQ(window->BookWndHost(), manager->MainWindow());
+    EXPECT_EQ(window->BookWndHost()->ModelWindow(), window);
+    EXPECT_EQ(dynamic_cast<Platform::Window*>(window->BookWndHost()), window->HostWindow());
+    // The VBA layer stays reachable under the host layer.
+    EXPECT_NE(Spreadsheet::Cast::To<VBE::CVbObject>(made.Get()), nullptr);
+
+    CSampleBookHost other(clock);
+    ExpectHostRefused([&] { window->SetWindow(&other); }, u"SetWindow: this call can be made only once");
+    EXPECT_EQ(window->HostWindow(), dynamic_cast<Platform::Window*>(manager->MainWindow()));
+
+    Platform::HeadlessWindow plain(clock, {10, 10});
+    for (Platform::Window* host : {static_cast<Platform::Window*>(nullptr), static_cast<Platform::Window*>(&plain)}) {
+        auto fresh = Spreadsheet::SharedPtr<Hosted>::Adopt(new Hosted(book.Get()));
+        ExpectHostRefused([&] { fresh->SetWindow(host); }, u"SetWindow: invalid window");
+        EXPECT_EQ(fresh->BookWndHost(), nullptr);
+        // A refused host leaves the window free to take a proper one.
+        fresh->SetWindow(&other);
+        EXPECT_EQ(fresh->BookWndHost(), &other);
+    }
 }
 
 } // namespace

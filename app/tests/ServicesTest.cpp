@@ -28,7 +28,11 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
+#include <cctype>
 #include <cstdio>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -169,6 +173,57 @@ TEST_F(ServicesTest, OnTimeKeepsOneProcedureAndRunsItOnceAfterWholeSeconds)
     clock.Advance(5000);
     EXPECT_EQ(ran.size(), 1u);
     services.showErrorReport = {};
+}
+
+// The program's own timer: a GLib timeout on the main loop, which this test
+// turns by hand as the toolkit's loop does in the program.
+TEST_F(ServicesTest, OnTimeRunsOnTheMainLoopsTimeoutAndAReplacedOrCancelledOneNever)
+{
+    Quillan::CApplication& services = Services();
+    const double now = 45000.5;
+    services.now = [now] { return now; };
+    std::vector<std::u16string> ran;
+    services.showErrorReport = [&](const Spreadsheet::Vba::Error& error) { ran.push_back(error.message); };
+    const auto turnLoop = [] {
+        for (int i = 0; i < 50; ++i) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            usleep(2000);
+        }
+    };
+    const double halfSecond = 0.5 / 86400; // under a whole second: due at once
+
+    services.OnTime(now + halfSecond, u"First", {});
+    services.OnTime(now + halfSecond, u"Second", {});
+    turnLoop();
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_NE(ran[0].find(u"Second"), std::u16string::npos);
+
+    services.OnTime(now + halfSecond, u"Third", {});
+    services.OnTime(now + halfSecond, u"", {});
+    turnLoop();
+    EXPECT_EQ(ran.size(), 1u);
+    services.showErrorReport = {};
+}
+
+// UserName answers the computer's name, as the system reports it, in
+// capitals and at most 15 characters long.
+TEST_F(ServicesTest, UserNameIsTheHostNameInCapitals)
+{
+    std::string host;
+    if (FILE* file = std::fopen("/proc/sys/kernel/hostname", "r")) {
+        char buffer[256] = {};
+        if (std::fgets(buffer, sizeof buffer, file))
+            host = buffer;
+        std::fclose(file);
+    }
+    while (!host.empty() && (host.back() == '\n' || host.back() == '\r'))
+        host.pop_back();
+    ASSERT_FALSE(host.empty());
+    std::string expected;
+    for (char c : host.substr(0, 15))
+        expected += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(Utils::ToUtf8(Services().UserName()), expected);
 }
 
 TEST_F(ServicesTest, RunWithoutANameOnlyRestoresScreenUpdating)

@@ -47,7 +47,7 @@ protected:
         BRINDLE_REQUIRE_DISPLAY();
         setenv("FONTCONFIG_FILE", BRINDLE_FONTCONFIG_FILE, 1);
         VirtualForm::InstallHostFailureHandler();
-        BuildChartsheet();
+        ASSERT_NO_FATAL_FAILURE(BuildChartsheet());
     }
     void TearDown() override
     {

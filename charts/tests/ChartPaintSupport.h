@@ -37,8 +37,21 @@ public:
         lines.push_back({from, to, width, colour});
         CDeviceContext::DrawLine(from, to, width, colour, style);
     }
+    // A line of text and its extent in the font it is written in.
+    struct Text {
+        CPoint at;
+        std::u16string text;
+        CSize extent;
+    };
+    using CDeviceContext::TextOut;
+    bool TextOut(int x, int y, const std::u16string& text) override
+    {
+        texts.push_back({{x, y}, text, GetTextExtent(text)});
+        return CDeviceContext::TextOut(x, y, text);
+    }
     std::vector<Shape> shapes;
     std::vector<Line> lines;
+    std::vector<Text> texts;
 };
 
 // An image with a recording context over it.

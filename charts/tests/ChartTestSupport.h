@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -91,6 +94,27 @@ protected:
         CChartBytesStream stream(XmlStorage::CStorage::Write(source, false));
         auto loaded = SharedPtr<Spreadsheet::Book>::Adopt(Factory().CreateBook());
         EXPECT_TRUE(loaded->LoadFromStream(stream, u".xml", u"Packed"));
+        loadedBooks.push_back(loaded);
+        return loaded;
+    }
+
+    static std::string TestDataFolder()
+    {
+        const char* data = std::getenv("BRINDLE_TEST_DATA");
+        return data ? data : "charts/tests/data";
+    }
+
+    // A book of the tests' data read through the XML storage; null when
+    // the file is missing or does not load.
+    SharedPtr<Spreadsheet::Book> LoadTestBook(const std::string& file)
+    {
+        std::ifstream in(TestDataFolder() + "/" + file, std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(bytes.empty()) << file;
+        CChartBytesStream stream(std::move(bytes));
+        auto loaded = SharedPtr<Spreadsheet::Book>::Adopt(Factory().CreateBook());
+        if (!loaded->LoadFromStream(stream, u".xml", u"Packed"))
+            return {};
         loadedBooks.push_back(loaded);
         return loaded;
     }

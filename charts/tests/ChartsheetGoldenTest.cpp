@@ -37,7 +37,7 @@ protected:
 
 TEST_F(CChartsheetGolden, TheChartSheetShowsItsChart)
 {
-    BuildChartsheet();
+    ASSERT_NO_FATAL_FAILURE(BuildChartsheet());
     form.roots.push_back(model.Get());
     form.Attach(window);
     form.Start();

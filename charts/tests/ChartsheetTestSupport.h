@@ -47,45 +47,18 @@ protected:
         VirtualControls::CProxyFactory::SetInstance(CstSharedPtr<VirtualControls::CProxyFactory>());
     }
 
-    // The book, its chart sheet with a line chart, and the sheet's view
-    // model sized to the window; the book is open.
+    // The chart sheet "Chart1" of the committed book (a line chart over four
+    // cells of Sheet1) and the sheet's view model sized to the window.
     void BuildChartsheet()
     {
-        const char16_t* names[] = {u"Q1", u"Q2", u"Q3", u"Q4"};
-        for (int row = 0; row < 4; ++row) {
-            sheet->GetCell(row, 0, true)->SetValue(std::u16string(names[row]));
-            sheet->GetCell(row, 1, true)->SetValue(_st_variant(10.0 + row * row * 5));
-        }
-        chartsheet = SharedPtr<Spreadsheet::Chartsheet>::Adopt(Factory().CreateChartsheet(book.Get(), 1));
-        chartsheet->SetName(u"Chart1");
-        book->GetSheets().Add(chartsheet.Get());
-
-        area = SharedPtr<C::Area>::Adopt(Factory().CreateArea(book.Get()));
-        const int width = Utils::PixelsToHiEnglishX(300);
-        const int height = Utils::PixelsToHiEnglishY(200);
-        area->SetAnchor(Spreadsheet::MakeShared<Spreadsheet::Anchors::Absolute>(0, 0, width, height));
-        area->SetWidth(width);
-        area->SetHeight(height);
-        chartsheet->GetShapes().Add(SharedPtr<Spreadsheet::Shapes::Shape>(area.Get()));
-        auto category = SharedPtr<C::Axis>::Adopt(Factory().CreateAxisCat());
-        category->id = 1;
-        category->crossAx = 2;
-        category->SetLayoutMode(2);
-        category->tickLabelPosition = 2;
-        auto value = SharedPtr<C::Axis>::Adopt(Factory().CreateAxisVal());
-        value->id = 2;
-        value->crossAx = 1;
-        value->SetLayoutMode(3);
-        area->GetPlot().CategoryAxes().Insert(category);
-        area->GetPlot().ValueAxes().Insert(value);
-        auto group = SharedPtr<C::Chart>::Adopt(Factory().CreateLine());
-        area->GetPlot().Insert(group);
-        group->SetCategoryAxis(1);
-        group->SetValueAxis(2);
-        AddSerie(*group, u"Sheet1!B1:B4", u"Sheet1!A1:A4", 0);
-        area->GetLegend().SetLayoutMode(4);
-        area->GetTitle().SetLayoutMode(1);
-        book->Open();
+        SharedPtr<Spreadsheet::Book> loaded = LoadTestBook("chart_groups.xml");
+        ASSERT_TRUE(loaded);
+        chartsheet = SharedPtr<Spreadsheet::Chartsheet>(
+            dynamic_cast<Spreadsheet::Chartsheet*>(loaded->GetSheets().Item(std::u16string_view(u"Chart1"))));
+        ASSERT_TRUE(chartsheet);
+        ASSERT_EQ(chartsheet->GetShapes().Count(), 1u);
+        area = SharedPtr<C::Area>(dynamic_cast<C::Area*>(chartsheet->GetShapes().Item(0).Get()));
+        ASSERT_TRUE(area);
 
         model = SharedPtr<Spreadsheet::Vba::Controls::ChartsheetView>::Adopt(
             new Spreadsheet::Vba::Controls::ChartsheetView);

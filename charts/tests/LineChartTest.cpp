@@ -88,6 +88,62 @@ TEST_F(CLineGroups, DataLabelsSitByTheirPositionAroundTheirPoint)
     EXPECT_EQ(group.Labels()[0].rect.top, group.Labels()[0].y - 80);
 }
 
+// The labels' style gives the shape behind the text; on a zoomed sheet the
+// text is written in a font zoomed as much as its box.
+TEST_F(CLineGroups, LabelsDrawTheirGeometryBehindTheTextAndGrowWithTheZoom)
+{
+    std::vector<C::Area*> areas;
+    for (int k = 0; k < 2; ++k) {
+        C::Area& area = Chart({{10}, {20}}, 0, 40, 0, "line");
+        auto labels = Spreadsheet::MakeShared<C::DataLabels::Labels>();
+        labels->flags = 0x40;
+        labels->position = 8;
+        labels->GetStyle().SetGeometry(8); // an ellipse
+        labels->GetStyle().SetFill(Spreadsheet::MakeShared<SS::FillSolid>(Spreadsheet::Color::FromRgb(0x00FFFF)));
+        GroupOf(area).GetSeries().Item(0)->SetLabels(labels);
+        areas.push_back(&area);
+    }
+    book->Open();
+    CAreaImpl& plain = View(*areas[0]);
+    CAreaImpl& zoomed = View(*areas[1]);
+    zoomed.zoom = 2.0;
+    zoomed.OnZoomChanged();
+
+    std::vector<CChartRecordingContext::Text> written[2];
+    CAreaImpl* views[] = {&plain, &zoomed};
+    for (int k = 0; k < 2; ++k) {
+        CChart2D& group = GroupView(*views[k]);
+        ASSERT_EQ(group.Labels().size(), 2u);
+        CChartTarget target;
+        group.Paint(target.dc);
+        const DataLabel& label = group.Labels()[1];
+        ASSERT_TRUE(label.background);
+        EXPECT_NE(dynamic_cast<const DrawingLib::GraphicShape::CEllipce*>(label.background.Get()), nullptr);
+        EXPECT_EQ(SolidColour(label.background->GetFill()), 0x00FFFFu);
+        // Drawn after the series, 40 round the text, and before the text.
+        ASSERT_FALSE(target.dc.shapes.empty());
+        const auto& behind = target.dc.shapes.back();
+        EXPECT_EQ(behind.shape.Get(), label.background.Get());
+        EXPECT_EQ(behind.rect, CRect(label.rect.left - 40, label.rect.top + 40, label.rect.right + 40,
+                                     label.rect.bottom - 40));
+        ASSERT_EQ(target.dc.texts.size(), 2u);
+        EXPECT_EQ(target.dc.texts[1].text, u"20");
+        EXPECT_EQ(target.dc.texts[1].at, CPoint(label.rect.left, label.rect.top));
+        written[k] = target.dc.texts;
+    }
+    const DataLabel& small = GroupView(plain).Labels()[1];
+    const DataLabel& large = GroupView(zoomed).Labels()[1];
+    EXPECT_EQ(large.rect.right - large.rect.left, 2 * (small.rect.right - small.rect.left));
+    EXPECT_EQ(large.rect.top - large.rect.bottom, 2 * (small.rect.top - small.rect.bottom));
+    // Hinting keeps the drawn text from scaling exactly.
+    EXPECT_NEAR(written[1][1].extent.cx, 2.0 * written[0][1].extent.cx, 0.2 * written[0][1].extent.cx);
+
+    // No fill and no line of its own: nothing is drawn behind the text.
+    GroupOf(*areas[0]).GetSeries().Item(0)->Labels()->GetStyle().SetFill(nullptr);
+    plain.PlotView()->Refresh();
+    EXPECT_FALSE(GroupView(plain).Labels()[1].background);
+}
+
 TEST_F(CLineGroups, TheFirstCategoryGridlineIsTheValueAxisLine)
 {
     C::Area& area = Chart({{10}, {20}, {30}}, 0, 40, 0, "line");

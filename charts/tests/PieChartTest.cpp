@@ -172,6 +172,21 @@ TEST_F(CPieGroups, LabelsTextPlacementAndTheRoomTheyTake)
     EXPECT_EQ(Width(PieView(View(right)).PieRect()), Width(bare.PieRect()));
     for (const PieSlice& slice : PieView(View(hidden)).Slices())
         EXPECT_TRUE(slice.labelText.empty());
+
+    // On a sheet zoomed to 200 % the label's box doubles and its text is
+    // written in a font zoomed as much.
+    CAreaImpl& zoomedView = View(percent);
+    zoomedView.zoom = 2.0;
+    zoomedView.OnZoomChanged();
+    const PieSlice& small = outside.Slices()[2];
+    const PieSlice& large = PieView(zoomedView).Slices()[2];
+    EXPECT_EQ(large.labelWidth, 2 * small.labelWidth);
+    CChartTarget plain, zoomed;
+    outside.Paint(plain.dc);
+    PieView(zoomedView).Paint(zoomed.dc);
+    ASSERT_EQ(plain.dc.texts.size(), 3u);
+    ASSERT_EQ(zoomed.dc.texts.size(), 3u);
+    EXPECT_NEAR(zoomed.dc.texts[2].extent.cx, 2.0 * plain.dc.texts[2].extent.cx, 0.2 * plain.dc.texts[2].extent.cx);
 }
 
 TEST_F(CPieGroups, OutsideLabelsOfOneQuadrantStackAndABestFitThatFitsNowhereGoesOut)

@@ -105,6 +105,36 @@ TEST_F(CellTextTest, LeftTextRunsOverEmptyAndHiddenColumnsAndIsCutAtAFilledOne)
     EXPECT_EQ(segment.box.right, TextChars(6));
 }
 
+// A format's text in several runs: cutting takes whole runs off the end
+// (or the start) before characters of the next one.
+TEST_F(CellTextTest, CuttingCrossesRunsFromEitherEnd)
+{
+    auto texts = [](const CText& block) {
+        std::vector<std::u16string> shown;
+        for (const auto& line : block.Lines())
+            for (const CText::Segment& segment : line->segments)
+                shown.push_back(segment.text);
+        return shown;
+    };
+    Spreadsheet::Cell& a1 = Put(0, 0, u"abcdefg");
+    Put(0, 1, u"x");
+    Spreadsheet::FormattedValue left;
+    left.trailing = {{u"abcde", false}, {u"fg", false}};
+    CText fromEnd;
+    TextDrawingUtils::BuildCellText(a1, target.dc, &left, {0, 0, TextChars(4), -300}, fromEnd, 1.0);
+    EXPECT_EQ(texts(fromEnd), std::vector<std::u16string>{u"abcd"});
+
+    Spreadsheet::Cell& c1 = Put(0, 2, u"abcdefg");
+    Format(c1, Aligned(Right));
+    Spreadsheet::FormattedValue right;
+    right.trailing = {{u"ab", false}, {u"cdefg", false}};
+    CText fromStart;
+    TextDrawingUtils::BuildCellText(c1, target.dc, &right, {0, 0, TextChars(4), -300}, fromStart, 1.0);
+    EXPECT_EQ(texts(fromStart), std::vector<std::u16string>{u"defg"});
+    ASSERT_EQ(fromStart.Lines().size(), 1u);
+    EXPECT_EQ(fromStart.Lines()[0]->segments[0].box.right, TextChars(4));
+}
+
 TEST_F(CellTextTest, CentredTextOverflowsBothWaysAndRightTextToTheLeft)
 {
     Width(0, 1000);

@@ -210,9 +210,10 @@ void AppendSingle(CContext& context, Spreadsheet::Datasheet& sheet, const Spread
     case VariantType::String: {
         auto* record = new Records::CLabelSst;
         record->cell = at;
-        const std::uint32_t index = context.strings.Index(&cell);
-        Utils::Assert(index != SpreadsheetExtractors::CSharedStrings::NoIndex,
-                      u"The text of cell " + CellName(cell.RowIndex(), cell.ColumnIndex()) + u" was not collected.");
+        const std::uint32_t index = context.strings.Index(cell);
+        if (index == CStringTable::NoIndex)
+            throw CAssertException(u"The text of cell " + CellName(cell.RowIndex(), cell.ColumnIndex()) +
+                                   u" was not collected.");
         record->isst = index;
         out.Append(Records::Ptr(record));
         break;
@@ -309,8 +310,8 @@ void AppendCells(CContext& context, Spreadsheet::Datasheet& sheet, std::int32_t 
         const Spreadsheet::Cell* cell = sheet.FindCell(object, c);
         if (!cell)
             continue;
-        Utils::Assert(c <= 0xFF && row <= 0xFFFF,
-                      u"Cell " + CellName(row, c) + u" lies past row 65536 or column IV and cannot be saved.");
+        if (c > 0xFF || row > 0xFFFF)
+            throw CAssertException(u"Cell " + CellName(row, c) + u" lies past row 65536 or column IV and cannot be saved.");
         // Runs of blank cells and of RK numbers in adjacent columns.
         std::uint32_t rk = 0;
         const bool blank = IsBlank(*cell);

@@ -5,7 +5,7 @@
 
 #include "storage/xls/Record.h"
 #include "storage/xls/Substream.h"
-#include "workbook/extractors/SharedStrings.h"
+#include "storage/xls/SharedStrings.h"
 
 #include <cstdint>
 #include <map>
@@ -39,7 +39,7 @@ struct CSheetEntry {
 struct CContext {
     CComStreamWrapper* stream = nullptr;
     Spreadsheet::Book* book = nullptr;
-    SpreadsheetExtractors::CSharedStrings strings;
+    CStringTable strings;
     // The sheets written, in order; when empty the rewrite takes the book's.
     std::vector<CSheetEntry> sheetList;
     // Set by the rewrite: the new ExternSheet and RRTabId records.

@@ -161,10 +161,17 @@ void LoadSubstream(CContext& context, CComStreamWrapper& stream, Spreadsheet::Sh
         SkipSubstream(stream);
         return;
     }
-    // Each substream's records are freed once its sheet is loaded.
+    // Each substream's records are freed once its sheet is loaded; its cell
+    // records are applied as they are read and never kept.
     CSubstream worksheet(u"Worksheet");
-    ReadWorksheet(stream, worksheet);
-    CSheetLoader loader(context, worksheet);
+    auto* datasheet = Spreadsheet::Cast::To<Spreadsheet::Datasheet>(sheet);
+    if (!datasheet) {
+        SkipSubstream(stream);
+        return;
+    }
+    CCellTableApplier cells(context, *datasheet);
+    ReadWorksheet(stream, worksheet, false, &cells);
+    CSheetLoader loader(context, worksheet, cells.Began());
     sheet->Accept(loader);
 }
 

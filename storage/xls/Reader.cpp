@@ -20,25 +20,42 @@ bool CReader::Peek(std::uint16_t id)
 
 void CReader::ThrowInvalid(std::uint16_t expected, std::uint32_t position) const
 {
-    const std::uint32_t count = m_substream.Size();
-    const std::uint16_t last = count ? m_substream.Item(count - 1)->id : 0xFFFF;
-    throw Exceptions::CInvalidRecord(last, expected, position);
+    throw Exceptions::CInvalidRecord(m_lastId, expected, position);
 }
 
 void CReader::Load(const Records::Ptr& record)
+{
+    ReadBody(*record);
+    m_substream.Append(record);
+}
+
+void CReader::ReadBody(Records::CRecord& record)
 {
     const std::uint32_t start = m_stream.Tell(); // at the size field
     {
         CReadLimit bound(m_stream, m_stream.Limit());
         CRecordLoader loader(*this, m_stream, m_substream);
-        record->Accept(loader);
+        record.Accept(loader);
     }
     // Bytes after the interpreted fields are dropped (a record that ran on
     // into CONTINUE records is past its body already).
-    const std::uint32_t end = start + 2 + record->size;
+    const std::uint32_t end = start + 2 + record.size;
     if (m_stream.Tell() < end)
         m_stream.Seek(end);
-    m_substream.Append(record);
+    m_lastId = record.id;
+}
+
+bool CReader::TakeInto(Records::CRecord& record, bool optional)
+{
+    const std::uint32_t position = m_stream.Tell();
+    if (m_stream.ReadU16() != record.id) {
+        m_stream.SeekBack(2);
+        if (optional)
+            return false;
+        ThrowInvalid(record.id, position);
+    }
+    ReadBody(record);
+    return true;
 }
 
 void CReader::Pass()

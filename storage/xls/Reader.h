@@ -26,6 +26,19 @@ struct CBounds {
     std::int32_t max = Unbounded;
 };
 
+// Takes the cell table's records as they are read, so that none of them
+// becomes a record object of the substream (the load; the save's re-read
+// and the record tests keep them).
+class CCellConsumer {
+public:
+    virtual ~CCellConsumer() = default;
+    // Called where the cell table starts, with the records read before it;
+    // false keeps the table's records in the substream instead.
+    virtual bool Begin(const CSubstream& before) = 0;
+    // A Row or cell record of the table (Formula, Array, ShrFmla, String).
+    virtual void Apply(Records::CRecord& record) = 0;
+};
+
 class CReader {
 public:
     CReader(CSubstream& substream, CComStreamWrapper& stream) : m_substream(substream), m_stream(stream) {}
@@ -47,6 +60,10 @@ public:
     }
     // Takes the next record whatever its id, typed when a class reads it.
     Records::CRecord* TakeAny();
+    // Reads the next record into record when it has record's id, without
+    // keeping it; a missing optional record leaves the position, a missing
+    // mandatory one throws CInvalidRecord.
+    bool TakeInto(Records::CRecord& record, bool optional = false);
     // Takes records of that id (typed when typed is set) while they come;
     // throws CInvalidRepetition outside the bounds.
     std::uint32_t Repeat(std::uint16_t id, CBounds bounds, bool typed = false);
@@ -58,6 +75,8 @@ public:
     // the save's re-read, which writes the table new from the book.
     bool PassesCellTable() const { return m_passCellTable; }
     void SetPassCellTable(bool pass) { m_passCellTable = pass; }
+    CCellConsumer* CellConsumer() const { return m_cells; }
+    void SetCellConsumer(CCellConsumer* cells) { m_cells = cells; }
     // Takes every record up to the one with that id (not taken); meeting
     // EOF (or id 0) first throws CRecordNotFound.
     void SkipUntil(std::uint16_t id);
@@ -73,6 +92,8 @@ private:
     // Reads the record's size and body, keeps the bytes after the fields it
     // interprets out, and appends it.
     void Load(const Records::Ptr& record);
+    // Reads the size and body into record (Load without keeping it).
+    void ReadBody(Records::CRecord& record);
     [[noreturn]] void ThrowInvalid(std::uint16_t expected, std::uint32_t position) const;
     static void CheckBounds(std::uint32_t count, CBounds bounds);
 
@@ -80,6 +101,9 @@ private:
     CComStreamWrapper& m_stream;
     Records::CSST* m_sst = nullptr;
     bool m_passCellTable = false;
+    CCellConsumer* m_cells = nullptr;
+    // The id of the last record read, for the message of a missing one.
+    std::uint16_t m_lastId = 0xFFFF;
 };
 
 } // namespace Xls::Load

@@ -2,11 +2,55 @@
 
 #include "storage/xls/BiffString.h"
 #include "storage/xls/SstRecords.h"
-#include "workbook/extractors/SharedStrings.h"
+
+#include "foundation/Assert.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Row.h"
+#include "model/Sheets.h"
 
 #include <algorithm>
 
 namespace Xls::Save {
+
+void CStringTable::Collect(Spreadsheet::Book* book)
+{
+    Utils::Assert(book != nullptr, u"Collect: Book is NULL");
+    m_texts.clear();
+    m_numbers.clear();
+    m_total = 0;
+    const Spreadsheet::Sheets& sheets = book->GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
+        const auto* sheet = dynamic_cast<const Spreadsheet::Datasheet*>(sheets.Item(i));
+        const _st_ref& used = sheet ? sheet->UsedRange() : _st_ref();
+        if (!sheet || !used.IsArea() || !used.range.IsValid())
+            continue;
+        for (std::int32_t r = used.range.first.row; r <= used.range.last.row; ++r) {
+            const Spreadsheet::Row* row = sheet->FindRow(r);
+            if (!row)
+                continue;
+            for (std::int32_t c = used.range.first.column; c <= row->LastUsedColumn(); ++c) {
+                const Spreadsheet::Cell* cell = sheet->FindCell(row, c);
+                if (!cell || cell->HasFormula() || !cell->Value().IsString())
+                    continue;
+                const auto [at, added] =
+                    m_numbers.try_emplace(cell->Value().GetString(), static_cast<std::uint32_t>(m_texts.size()));
+                if (added)
+                    m_texts.push_back(at->first);
+                ++m_total;
+            }
+        }
+    }
+}
+
+std::uint32_t CStringTable::Index(const Spreadsheet::Cell& cell) const
+{
+    if (!cell.Value().IsString())
+        return NoIndex;
+    const auto found = m_numbers.find(cell.Value().GetString());
+    return found == m_numbers.end() ? NoIndex : found->second;
+}
 
 std::uint16_t StringsPerBucket(std::uint32_t uniqueCount)
 {
@@ -15,16 +59,15 @@ std::uint16_t StringsPerBucket(std::uint32_t uniqueCount)
     return std::max<std::uint16_t>(dsst, 8);
 }
 
-void BuildSst(const SpreadsheetExtractors::CSharedStrings& strings, CSubstream& globals)
+void BuildSst(const CStringTable& strings, CSubstream& globals)
 {
     auto* sst = new Records::CSST;
     Records::Ptr sstRecord(sst);
     sst->cstTotal = strings.TotalCount();
     sst->cstUnique = strings.UniqueCount();
-    sst->strings.reserve(strings.Strings().size());
-    // The collector numbers its strings in the order of its map.
-    for (const auto& entry : strings.Strings()) {
-        const CXlString text = CXlString::FromText(entry.first, 0xFFFF);
+    sst->strings.reserve(strings.Texts().size());
+    for (const std::u16string_view entry : strings.Texts()) {
+        const CXlString text = CXlString::FromText(entry, 0xFFFF);
         Records::CSharedString item;
         item.count = text.count;
         item.flags = text.flags;

@@ -4,16 +4,44 @@
 
 #include "storage/xls/Substream.h"
 
-namespace SpreadsheetExtractors {
-class CSharedStrings;
-}
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace Spreadsheet {
+class Book;
+class Cell;
+} // namespace Spreadsheet
 
 namespace Xls::Save {
+
+// The texts of the book's string cells (formula results aside), each
+// distinct text numbered once in the order the sheet writers meet them.
+// The views point into the cells' values, which a save does not change.
+class CStringTable {
+public:
+    static constexpr std::uint32_t NoIndex = 0xFFFFFFFFu;
+
+    // Throws CAssertException for a missing book. Collecting again starts over.
+    void Collect(Spreadsheet::Book* book);
+    // The number of the cell's text, or NoIndex for a text not collected.
+    std::uint32_t Index(const Spreadsheet::Cell& cell) const;
+
+    const std::vector<std::u16string_view>& Texts() const noexcept { return m_texts; }
+    std::uint32_t TotalCount() const noexcept { return m_total; }
+    std::uint32_t UniqueCount() const noexcept { return static_cast<std::uint32_t>(m_texts.size()); }
+
+private:
+    std::vector<std::u16string_view> m_texts;
+    std::unordered_map<std::u16string_view, std::uint32_t> m_numbers;
+    std::uint32_t m_total = 0;
+};
 
 // Appends a new SST holding the collected strings as plain text (runs and
 // phonetic data of loaded strings are not written back) and the ExtSST that
 // indexes it, filled while the SST is written.
-void BuildSst(const SpreadsheetExtractors::CSharedStrings& strings, CSubstream& globals);
+void BuildSst(const CStringTable& strings, CSubstream& globals);
 
 // Strings per ExtSST bucket for a table of that many strings.
 std::uint16_t StringsPerBucket(std::uint32_t uniqueCount);

@@ -207,7 +207,41 @@ void ApplyWindows(Spreadsheet::Book& book, Spreadsheet::Datasheet& datasheet, co
     }
 }
 
+void ApplyColumnsAndHeight(Spreadsheet::Datasheet& datasheet, const CSubstream& substream)
+{
+    ApplyColumns(datasheet, substream);
+    const std::uint32_t heightAt = substream.Find(DefaultRowHeight);
+    if (const auto* height = Records::Cast<Records::CDefaultRowHeight>(substream.Item(heightAt)))
+        if (!(height->flags & Records::CDefaultRowHeight::DyZero))
+            datasheet.SetStandardHeight(TwipsToHeight(height->miyRw));
+}
+
+std::uint32_t FindDimensions(const CSubstream& substream)
+{
+    for (std::uint32_t i = 0; i < substream.Size(); ++i)
+        if (Records::Cast<Records::CDimensions>(substream.Item(i)))
+            return i;
+    return CSubstream::None;
+}
+
 } // namespace
+
+bool CCellTableApplier::Begin(const CSubstream& before)
+{
+    if (FindDimensions(before) == CSubstream::None)
+        return false;
+    ApplyColumnsAndHeight(m_datasheet, before);
+    m_began = true;
+    return true;
+}
+
+void CCellTableApplier::Apply(Records::CRecord& record)
+{
+    if (record.id == Row)
+        ApplyRow(m_datasheet, static_cast<Records::CRow&>(record));
+    else
+        record.Accept(m_cells);
+}
 
 const std::u16string& CContext::SharedText(std::size_t i)
 {
@@ -234,24 +268,19 @@ std::int32_t ColumnWidth(std::uint16_t coldx)
     return Utils::ColumnWidthToHiEnglish(coldx / 256.0);
 }
 
-void Datasheet(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubstream& substream)
+void Datasheet(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubstream& substream, bool cellsApplied)
 {
-    ApplyColumns(datasheet, substream);
-    const std::uint32_t heightAt = substream.Find(DefaultRowHeight);
-    if (const auto* height = Records::Cast<Records::CDefaultRowHeight>(substream.Item(heightAt)))
-        if (!(height->flags & Records::CDefaultRowHeight::DyZero))
-            datasheet.SetStandardHeight(TwipsToHeight(height->miyRw));
-    std::uint32_t dimensions = CSubstream::None;
-    for (std::uint32_t i = 0; i < substream.Size(); ++i)
-        if (Records::Cast<Records::CDimensions>(substream.Item(i))) {
-            dimensions = i;
-            break;
-        }
+    if (!cellsApplied)
+        ApplyColumnsAndHeight(datasheet, substream);
+    const std::uint32_t dimensions = FindDimensions(substream);
     Utils::Assert(dimensions != CSubstream::None, u"Load::Datasheet: Dimensions record is absent");
     std::uint32_t tableStart = dimensions + 1;
-    while (tableStart < substream.Size() && Grammar::IsSettingsRecord(substream.Item(tableStart)->id))
-        ++tableStart;
-    const std::uint32_t tableEnd = ApplyCellTable(context, datasheet, substream, tableStart);
+    std::uint32_t tableEnd = tableStart;
+    if (!cellsApplied) {
+        while (tableStart < substream.Size() && Grammar::IsSettingsRecord(substream.Item(tableStart)->id))
+            ++tableStart;
+        tableEnd = ApplyCellTable(context, datasheet, substream, tableStart);
+    }
     CheckNoStrayCells(substream, tableStart, tableEnd);
     ApplyMerges(datasheet, substream);
     ApplyWindows(context.book, datasheet, substream);
@@ -441,7 +470,7 @@ void CSheetLoader::Visit(Spreadsheet::Sheet& sheet)
 
 void CSheetLoader::Visit(Spreadsheet::Datasheet& sheet)
 {
-    Datasheet(m_context, sheet, m_substream);
+    Datasheet(m_context, sheet, m_substream, m_cellsApplied);
 }
 
 } // namespace Xls::Load

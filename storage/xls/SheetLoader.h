@@ -4,6 +4,7 @@
 // book's windows.
 
 #include "storage/xls/LoadContext.h"
+#include "storage/xls/Reader.h"
 #include "storage/xls/RecordVisitor.h"
 #include "storage/xls/Substream.h"
 
@@ -19,8 +20,11 @@ class Datasheet;
 namespace Xls::Load {
 
 // Fails with CAssertException "Load::Datasheet: Dimensions record is absent"
-// when the list holds no Dimensions record.
-void Datasheet(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubstream& substream);
+// when the list holds no Dimensions record. cellsApplied: the columns, the
+// default row height and the cell table came through a CCellTableApplier
+// while the substream was read.
+void Datasheet(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubstream& substream,
+               bool cellsApplied = false);
 
 // Twips to thousandths of an inch through whole screen pixels.
 std::int32_t TwipsToHeight(std::uint32_t twips);
@@ -55,17 +59,41 @@ private:
     Spreadsheet::Cell* m_lastFormulaCell = nullptr;
 };
 
+// Applies a datasheet's cell table while the grammar reads it, once the
+// columns and the default row height before it are applied (rows compare
+// their height with the default). A substream without Dimensions before the
+// table keeps its records, and Datasheet() refuses it as before.
+class CCellTableApplier : public CCellConsumer {
+public:
+    CCellTableApplier(CContext& context, Spreadsheet::Datasheet& datasheet)
+        : m_datasheet(datasheet), m_cells(datasheet, context)
+    {
+    }
+    bool Begin(const CSubstream& before) override;
+    void Apply(Records::CRecord& record) override;
+    bool Began() const { return m_began; }
+
+private:
+    Spreadsheet::Datasheet& m_datasheet;
+    CCellLoader m_cells;
+    bool m_began = false;
+};
+
 // Visits a sheet: a datasheet gets its records applied; every sheet gets
 // the code name of its substream's CodeName record.
 class CSheetLoader : public Spreadsheet::Visitors::Sheet {
 public:
-    CSheetLoader(CContext& context, const CSubstream& substream) : m_context(context), m_substream(substream) {}
+    CSheetLoader(CContext& context, const CSubstream& substream, bool cellsApplied = false)
+        : m_context(context), m_substream(substream), m_cellsApplied(cellsApplied)
+    {
+    }
     void Visit(Spreadsheet::Datasheet& sheet) override;
     void Visit(Spreadsheet::Sheet& sheet) override;
 
 private:
     CContext& m_context;
     const CSubstream& m_substream;
+    bool m_cellsApplied;
 };
 
 } // namespace Xls::Load

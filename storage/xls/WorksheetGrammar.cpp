@@ -12,6 +12,7 @@ namespace {
 
 using namespace Records::Ids;
 using Load::CBounds;
+using Load::CCellConsumer;
 using Load::CReader;
 constexpr bool Optional = true;
 constexpr bool Typed = true;
@@ -185,11 +186,87 @@ bool InCellTable(std::uint16_t id)
            id == Table || id == Records::Ids::Continue;
 }
 
+// One record of the table read into a record of its kind on the stack and
+// handed to the consumer.
+template <class Kind>
+void StreamRecord(CReader& reader, CCellConsumer& cells)
+{
+    Kind record;
+    reader.TakeInto(record);
+    cells.Apply(record);
+}
+
+// The formula group of Cell() with its records streamed. Uncalced and Table
+// mean nothing to the load.
+bool StreamFormulaGroup(CReader& reader, CCellConsumer& cells)
+{
+    const std::uint16_t next = reader.PeekId();
+    if (next != Uncalced && next != Formula)
+        return false;
+    if (next == Uncalced) {
+        Records::CUncalced uncalced;
+        reader.TakeInto(uncalced);
+    }
+    StreamRecord<Records::CFormula>(reader, cells);
+    const std::uint16_t after = reader.PeekId();
+    if (after == Array) {
+        StreamRecord<Records::CArray>(reader, cells);
+    } else if (after == Table) {
+        Records::CUnknown table(Table);
+        reader.TakeInto(table);
+    } else if (after == ShrFmla) {
+        StreamRecord<Records::CShrFmla>(reader, cells);
+    }
+    if (reader.Peek(String)) {
+        StreamRecord<Records::CString>(reader, cells);
+        while (reader.Peek(Continue)) {
+            Records::CUnknown more(Continue);
+            reader.TakeInto(more);
+        }
+    }
+    return true;
+}
+
+bool StreamCell(CReader& reader, CCellConsumer& cells)
+{
+    switch (reader.PeekId()) {
+    case Number: StreamRecord<Records::CNumber>(reader, cells); return true;
+    case RK: StreamRecord<Records::CRK>(reader, cells); return true;
+    case MulRk: StreamRecord<Records::CMulRk>(reader, cells); return true;
+    case LabelSst: StreamRecord<Records::CLabelSst>(reader, cells); return true;
+    case Blank: StreamRecord<Records::CBlank>(reader, cells); return true;
+    case MulBlank: StreamRecord<Records::CMulBlank>(reader, cells); return true;
+    case BoolErr: StreamRecord<Records::CBoolErr>(reader, cells); return true;
+    default: return StreamFormulaGroup(reader, cells);
+    }
+}
+
+// The table's records applied as they come: the same blocks as below,
+// nothing kept.
+void StreamCellTable(CReader& reader, CCellConsumer& cells)
+{
+    while (StartsCellTable(reader.PeekId())) {
+        while (reader.Peek(Row))
+            StreamRecord<Records::CRow>(reader, cells);
+        while (StreamCell(reader, cells)) {
+        }
+        while (reader.Peek(DBCell)) {
+            Records::CDBCell index;
+            reader.TakeInto(index);
+        }
+    }
+    reader.Repeat(EntExU2, AnyCount);
+}
+
 void CellTable(CReader& reader)
 {
     if (reader.PassesCellTable()) {
         while (InCellTable(reader.PeekId()))
             reader.Pass();
+        return;
+    }
+    if (CCellConsumer* cells = reader.CellConsumer(); cells && cells->Begin(reader.Substream())) {
+        StreamCellTable(reader, *cells);
         return;
     }
     // A block ends with DBCell records; writers that keep no index write
@@ -400,10 +477,11 @@ void Worksheet(CReader& reader)
 
 namespace Xls::Load {
 
-void ReadWorksheet(CComStreamWrapper& stream, CSubstream& worksheet, bool passCellTable)
+void ReadWorksheet(CComStreamWrapper& stream, CSubstream& worksheet, bool passCellTable, CCellConsumer* cells)
 {
     CReader reader(worksheet, stream);
     reader.SetPassCellTable(passCellTable);
+    reader.SetCellConsumer(cells);
     reader.TakeTyped(Records::Ids::Bof);
     Grammar::Worksheet(reader);
 }

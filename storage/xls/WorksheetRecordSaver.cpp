@@ -2,6 +2,7 @@
 // formulas. A record read shorter than its full layout (older producers
 // leave out trailing words) is written back at the length it was read.
 
+#include "storage/xls/ContinueStream.h"
 #include "storage/xls/FormulaWriter.h"
 #include "storage/xls/LinkRecords.h"
 #include "storage/xls/RecordSaver.h"
@@ -208,7 +209,14 @@ void CRecordSaver::Visit(const Records::CShrFmla& record)
 
 void CRecordSaver::Visit(const Records::CString& record)
 {
-    WriteXlString(m_stream, record.value);
+    // A result longer than one record body runs on into Continue records,
+    // each starting with the width of its characters, as the reader expects.
+    CContinueWriter out(m_stream, 0);
+    out.WriteU16(record.value.count);
+    out.WriteU8(record.value.flags);
+    out.Write(record.value.characters.data(), static_cast<std::uint32_t>(record.value.characters.size()),
+              record.value.IsWide() ? CContinueWriter::Data::Wide : CContinueWriter::Data::Narrow);
+    out.Finish();
 }
 
 void CRecordSaver::Visit(const Records::CWindow2& record)

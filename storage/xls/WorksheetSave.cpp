@@ -14,7 +14,6 @@
 #include "model/Sheets.h"
 
 #include <algorithm>
-#include <set>
 
 namespace Xls::Save {
 
@@ -97,10 +96,10 @@ std::vector<Records::Ptr> MergeRecords(const Spreadsheet::Datasheet& sheet)
 
 } // namespace
 
-std::set<const Records::CRecord*> BuildWorksheet(CContext& context, CSubstream& out, const CSubstream& in,
-                                                 std::uint16_t sheetIndex)
+std::vector<const Records::CRecord*> BuildWorksheet(CContext& context, CSubstream& out, const CSubstream& in,
+                                                    std::uint16_t sheetIndex)
 {
-    std::set<const Records::CRecord*> firstCells;
+    std::vector<const Records::CRecord*> firstCells;
     Spreadsheet::Sheet* found = nullptr;
     const Spreadsheet::Sheets& sheets = context.book->GetSheets();
     for (std::uint32_t i = 0; i < sheets.Count(); ++i)
@@ -182,7 +181,7 @@ std::set<const Records::CRecord*> BuildWorksheet(CContext& context, CSubstream& 
                 const std::uint32_t before = out.Size();
                 AppendCells(context, *sheet, r, out);
                 if (out.Size() > before)
-                    firstCells.insert(out.Item(before));
+                    firstCells.push_back(out.Item(before));
             }
             out.Append(Records::Ptr(new Records::CDBCell));
             ++blocks;
@@ -237,8 +236,11 @@ std::set<const Records::CRecord*> BuildWorksheet(CContext& context, CSubstream& 
     return firstCells;
 }
 
-void WriteWorksheet(CContext& context, const CSubstream& records, const std::set<const Records::CRecord*>& firstCellSet)
+void WriteWorksheet(CContext& context, const CSubstream& records, const std::vector<const Records::CRecord*>& firstCellList)
 {
+    // The first cells come in record order: each is met when the cursor's
+    // record is written.
+    std::size_t nextFirstCell = 0;
     CComStreamWrapper& stream = *context.stream;
     auto* index = const_cast<Records::CIndex*>(Records::Cast<Records::CIndex>(records.Item(records.Find(Ids::Index))));
     std::uint32_t indexAt = 0;
@@ -261,7 +263,10 @@ void WriteWorksheet(CContext& context, const CSubstream& records, const std::set
                 defColWidthAt = position;
             else if (record->id == Ids::Row && firstRowAt == 0)
                 firstRowAt = position;
-            else if (auto* dbCell = dynamic_cast<Records::CDBCell*>(record)) {
+            else if (nextFirstCell < firstCellList.size() && record == firstCellList[nextFirstCell]) {
+                firstCells.push_back(static_cast<std::uint16_t>(position));
+                ++nextFirstCell;
+            } else if (auto* dbCell = record->id == Ids::DBCell ? Records::Cast<Records::CDBCell>(record) : nullptr) {
                 dbCells.push_back(position);
                 dbCell->dbRtrw = position - firstRowAt;
                 dbCell->rgdb.clear();
@@ -270,8 +275,6 @@ void WriteWorksheet(CContext& context, const CSubstream& records, const std::set
                         k == 0 ? firstCells[0] - (firstRowAt + 20) : firstCells[k] - firstCells[k - 1]));
                 firstRowAt = 0;
                 firstCells.clear();
-            } else if (firstCellSet.count(record)) {
-                firstCells.push_back(static_cast<std::uint16_t>(position));
             }
         }
         WriteRecord(stream, *record);

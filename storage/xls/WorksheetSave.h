@@ -7,7 +7,7 @@
 #include "storage/xls/Substream.h"
 
 #include <cstdint>
-#include <set>
+#include <vector>
 
 namespace Xls::Save {
 
@@ -17,14 +17,14 @@ struct CContext;
 // and the book's sheet with the number sheetIndex. Fails with
 // CAssertException "Worksheet: Invalid sheet" when that sheet is no
 // datasheet. Returns the first cell record of every row of the new cell
-// table, to which the DBCell records point.
-std::set<const Records::CRecord*> BuildWorksheet(CContext& context, CSubstream& out, const CSubstream& in,
+// table, to which the DBCell records point, in the order of the records.
+std::vector<const Records::CRecord*> BuildWorksheet(CContext& context, CSubstream& out, const CSubstream& in,
                                                  std::uint16_t sheetIndex);
 
 // Writes a worksheet substream built by BuildWorksheet at the stream's
 // position, then writes its Index record again with the positions of
 // DefColWidth and of every DBCell.
-void WriteWorksheet(CContext& context, const CSubstream& records, const std::set<const Records::CRecord*>& firstCells);
+void WriteWorksheet(CContext& context, const CSubstream& records, const std::vector<const Records::CRecord*>& firstCells);
 
 // Both: the whole save of one worksheet.
 void Worksheet(CContext& context, CSubstream& out, const CSubstream& in, std::uint16_t sheetIndex);

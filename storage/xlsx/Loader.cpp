@@ -87,8 +87,14 @@ std::optional<std::string> CXlsmStgLoader::ReadPart(std::u16string_view entry)
     if (!index || m_zip->Entry(*index).isDirectory)
         return std::nullopt;
     try {
-        const std::vector<uint8_t> bytes = m_zip->ReadAll(*index);
-        return std::string(bytes.begin(), bytes.end());
+        // Inflated straight into the text the parser takes over: a worksheet
+        // part is the largest thing a load holds, so it is held once.
+        Platform::ZipEntryStream stream = m_zip->Open(*index);
+        std::string text(static_cast<size_t>(stream.Size()), '\0');
+        size_t done = 0;
+        while (done < text.size())
+            done += stream.Read(text.data() + done, text.size() - done);
+        return text;
     } catch (const Platform::ZipError& error) {
         std::u16string message = u"'" + std::u16string(entry) + u"' data was not loaded.";
         // Damaged data is what the message says; a limit says which.

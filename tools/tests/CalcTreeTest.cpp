@@ -20,6 +20,7 @@
 #include "model/vba/Tree.h"
 #include "foundation/Utf.h"
 #include "workbook/Factory.h"
+#include "workbook/extractors/Editing.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,51 @@ TEST_F(InspectorBook, ADefinedNameShowsItsFormulaAndExpandsIntoIt)
     EXPECT_EQ(Column(rate, 0), u"Rate");
     EXPECT_EQ(Column(rate, 3), u"20=Sheet1!$A$2*10");
     EXPECT_EQ(Children(rate), std::vector<std::u16string>{u"$A$2*10"});
+}
+
+TEST_F(InspectorBook, AnArrayFormulaShowsItsCellsEachWithItsOwnEvaluation)
+{
+    // {=A1:A3*B1} over F1:F3: each cell takes its row of the product.
+    SpreadsheetExtractors::SetArrayFormula(_st_ref(0, _st_range({0, 5}, {2, 5})), *book, u"=A1:A3*B1");
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    inspector.Inspect(book.Get(), _st_ref(0, 1, 5));
+    ASSERT_EQ(inspector.TreeModel().Items().Count(), 1u);
+    M::TreeItem& array = *inspector.TreeModel().Items().Item(0);
+    EXPECT_EQ(Column(array, 0), u"{F1:F3}");
+    EXPECT_EQ(Column(array, 1), u"Sheet1");
+    EXPECT_FALSE(Column(array, 2).empty()); // the engine's number of the formula
+    EXPECT_EQ(inspector.TreeModel().SelectedItem(), &array);
+    ASSERT_EQ(Children(array), (std::vector<std::u16string>{u"F1", u"F2", u"F3"}));
+    M::TreeItem& second = Child(array, 1);
+    EXPECT_EQ(Column(second, 2), Column(array, 2));
+    EXPECT_EQ(Column(second, 3), u"=A1:A3*B1 x {F1:F3}");
+    ASSERT_EQ(Children(second).size(), 1u);
+    EXPECT_EQ(Column(Child(second, 0), 0), u"A1:A3*B1");
+    EXPECT_EQ(Column(Child(second, 0), 3), u"20"); // A2 * B1
+    Children(Child(array, 2));
+    EXPECT_EQ(Column(Child(Child(array, 2), 0), 3), u"30");
+
+    // Go To a cell of the array selects that cell's item.
+    EXPECT_TRUE(inspector.SelectTopItemOf(_st_ref(0, 2, 5)));
+    EXPECT_EQ(inspector.TreeModel().SelectedItem(), &Child(array, 2));
+}
+
+TEST_F(InspectorBook, TheNumberColumnShowsTheEnginesFormulaNumber)
+{
+    M::TreeItem* first = Inspect(u"=A1*2");
+    ASSERT_NE(first, nullptr);
+    const std::u16string number = Column(*first, 2);
+    EXPECT_FALSE(number.empty());
+    // Another formula is another number; plain cells and constants have none.
+    sheet->GetCell(1, 3, true)->SetFormula(u"=A2*3");
+    M::TreeItem* root = Inspect(u"=A1+D2");
+    ASSERT_NE(root, nullptr);
+    Children(*root);
+    M::TreeItem& sum = Child(*root, 0);
+    EXPECT_TRUE(Column(sum, 2).empty());
+    EXPECT_TRUE(Column(Child(sum, 0), 2).empty());
+    EXPECT_FALSE(Column(Child(sum, 1), 2).empty());
+    EXPECT_NE(Column(Child(sum, 1), 2), Column(*root, 2));
 }
 
 TEST_F(InspectorBook, GoToSelectsTheTopItemOfTheCellEntered)

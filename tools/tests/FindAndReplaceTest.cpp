@@ -110,6 +110,24 @@ TEST_F(FindReplaceBook, FindNextWrapsRoundAndEndsOnTheActiveCell)
     EXPECT_EQ(app->icons[0], 16);
 }
 
+TEST_F(FindReplaceBook, FindSeesTheWholeTextOfLongCells)
+{
+    // A match past the 1023rd character is still a match: no cut of the
+    // compared texts.
+    const std::u16string pad(1018, u'x');
+    Put("A1", _st_variant(pad + u"needle"));
+    Put("A2", _st_variant(pad + u"need"));
+    Select("C3");
+    site.FindBox().SetText(u"needle");
+    site.FindNext();
+    EXPECT_EQ(Active(), Cell("A1"));
+    site.FindBox().SetText(pad + u"needlQQQ");
+    site.FindNext();
+    EXPECT_EQ(Active(), Cell("A1"));
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_EQ(app->messages[0], u"We couldn't find what you are looking for.");
+}
+
 TEST_F(FindReplaceBook, AnEmptyFindBoxDoesNothing)
 {
     Put("A1", _st_variant(std::u16string(u"abc")));

@@ -12,7 +12,7 @@
 #include "storage/xls/RecordSaver.h"
 #include "storage/xls/SharedStrings.h"
 #include "storage/xls/SstRecords.h"
-#include "workbook/extractors/SharedStrings.h"
+#include "model/Cell.h"
 
 using namespace XlsTesting;
 using namespace Xls;
@@ -67,7 +67,7 @@ protected:
     };
     static void Write(const std::vector<std::u16string>& texts, Written& written)
     {
-        SpreadsheetExtractors::CSharedStrings strings;
+        Save::CStringTable strings;
         auto book = BookWith(texts);
         strings.Collect(book.Get());
         Save::BuildSst(strings, written.globals);
@@ -186,6 +186,24 @@ TEST_F(CSstBookFixture, BucketsFollowTheNumberOfStrings)
         for (size_t i = 0; i < c.strings; ++i)
             EXPECT_EQ(back->strings[i].Text(), sst.strings[i].Text());
     }
+}
+
+// Each distinct text is numbered once, in the order of the cells; a
+// formula's string result is no shared string.
+TEST_F(CSstBookFixture, StringTableNumbersTextsInCellOrder)
+{
+    auto book = BookWith({u"b", u"a", u"b", u"c", u"a"});
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+    sheet->GetCell(5, 0, true)->SetFormula(u"\"d\"");
+    book->Calculate(true, 0xFFFF);
+    Save::CStringTable strings;
+    strings.Collect(book.Get());
+    EXPECT_EQ(strings.Texts(), (std::vector<std::u16string_view>{u"b", u"a", u"c"}));
+    EXPECT_EQ(strings.TotalCount(), 5u);
+    EXPECT_EQ(strings.UniqueCount(), 3u);
+    for (const auto& [row, number] : std::vector<std::pair<int, std::uint32_t>>{{0, 0}, {1, 1}, {2, 0}, {3, 2}, {4, 1}})
+        EXPECT_EQ(strings.Index(*sheet->FindCell(row, 0)), number) << row;
+    EXPECT_EQ(strings.Index(*sheet->FindCell(5, 0)), Save::CStringTable::NoIndex);
 }
 
 TEST_F(CSstBookFixture, StringStartsWhereItsCountFits)

@@ -281,6 +281,53 @@ TEST_F(XlsWorksheetSave, SharedFormulasCountTheirUses)
               (Bytes{9, 0, 0x4C, 0, 0, 0xFF, 0xC0, 0x1E, 2, 0, 0x05}));
 }
 
+// A cached string result longer than one record body: String carries the
+// first 8224 bytes, Continue records the rest, each opening with the width
+// of its characters (a 16-bit character never split); the copy reads back
+// the whole text.
+TEST_F(XlsWorksheetSave, LongStringResultsRunIntoContinueRecords)
+{
+    const std::u16string narrow(10000, u'a');
+    const std::u16string wide(6000, u'\u20AC');
+    const auto records = SaveFirstSheet([](Spreadsheet::Datasheet& sheet) {
+        sheet.GetCell(30, 0, true)->SetFormula(u"REPT(\"a\",10000)");
+        sheet.GetCell(31, 0, true)->SetFormula(u"REPT(\"\u20AC\",6000)");
+        sheet.GetBook()->Calculate(true, 0xFFFF);
+    });
+    struct Expected {
+        std::uint16_t row;
+        std::uint8_t width;
+        std::size_t bytes;
+    };
+    for (const Expected& expected : {Expected{30, 0, 10000}, Expected{31, 1, 12000}}) {
+        SCOPED_TRACE(expected.row);
+        std::size_t i = 0;
+        while (i < records.size() && !(records[i].id == 0x0006 && records[i].U16(0) == expected.row))
+            ++i;
+        ASSERT_LT(i + 2, records.size());
+        const CSavedRecord& string = records[i + 1];
+        ASSERT_EQ(string.id, 0x0207);
+        EXPECT_EQ(string.U16(0), expected.bytes / (expected.width + 1u));
+        EXPECT_EQ(string.body[2], expected.width);
+        EXPECT_GE(string.body.size(), 8223u);
+        EXPECT_LE(string.body.size(), 8224u);
+        std::size_t characterBytes = string.body.size() - 3;
+        for (std::size_t k = i + 2; k < records.size() && records[k].id == 0x003C; ++k) {
+            ASSERT_FALSE(records[k].body.empty());
+            EXPECT_EQ(records[k].body[0], expected.width);
+            EXPECT_LE(records[k].body.size(), 8224u);
+            characterBytes += records[k].body.size() - 1;
+        }
+        EXPECT_EQ(characterBytes, expected.bytes);
+    }
+    auto copy = NewBook();
+    Xls::CStorage().Load(Utils::DecodeUtf8(folder + "/saved.xls"), *copy);
+    Spreadsheet::Datasheet& sheet = FirstSheet(*copy);
+    EXPECT_EQ(sheet.GetCell(30, 0, false)->Value().GetString(), narrow);
+    EXPECT_EQ(sheet.GetCell(31, 0, false)->Value().GetString(), wide);
+    EXPECT_TRUE(sheet.GetCell(31, 0, false)->HasFormula());
+}
+
 // A sheet without cells, from a substream without Index (as some producers
 // write): Dimensions of zeros, no cell table, a new Index without DBCells.
 TEST_F(XlsWorksheetSave, AnEmptySheetGetsZeroDimensionsAndAnIndex)

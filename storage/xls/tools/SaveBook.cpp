@@ -11,7 +11,11 @@
 #include "model/Book.h"
 #include "model/Cell.h"
 #include "model/Datasheet.h"
+#include "model/Factory.h"
 #include "model/Sheets.h"
+#include "model/vba/Module.h"
+#include "model/vba/Modules.h"
+#include "model/vba/Project.h"
 #include "workbook/Factory.h"
 
 #include <iostream>
@@ -38,7 +42,18 @@ void Change(Spreadsheet::Book& book)
     sheet->Merge(_st_range({10, column}, {11, column + 1}));
     // A function nothing defines: saved as an add-in name, read back by name.
     sheet->GetCell(12, column, true)->SetFormula(u"MYFUNC(T1)+MyFunc(2)");
+    // Results longer than one record: their String records run on into
+    // Continue records (8-bit and 16-bit characters).
+    sheet->GetCell(9, column, true)->SetFormula(u"REPT(\"ab\",5000)");
+    sheet->GetCell(13, column, true)->SetFormula(u"REPT(\"\u00E9\u20AC\",3000)");
     book.Calculate(true, 0xFFFF);
+    // A new code module: the project changed, so the save writes it anew.
+    Spreadsheet::Factory& factory = Spreadsheet::Factory::Current();
+    auto module = Spreadsheet::SharedPtr<Spreadsheet::Vba::Module>::Adopt(factory.CreateCodeModule());
+    module->SetName(u"Module1");
+    module->Attributes().Insert(Spreadsheet::MakeShared<Spreadsheet::Vba::ModuleAttribute>(u"VB_Name", u"\"Module1\""));
+    module->SetCode(u"Sub Changed()\r\n    Range(\"A1\").Value = 7\r\nEnd Sub\r\n");
+    book.GetProject().Modules().Insert(module);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -76,11 +77,15 @@ struct CArea {
     std::int32_t last[2] = {-1, -1};
 };
 
-// The sheet names a document's contents create, so that a second sheet of
-// a name (compared as the book compares names) is refused before any of the
-// document reaches the book.
+std::uint64_t g_creationBudget = DefaultCreationBudget;
+
+// What the whole document asks for so far: the sheet names its contents
+// create, so that a second sheet of a name (compared as the book compares
+// names) is refused before any of the document reaches the book, and the
+// cells, points and slots it makes, against the creation budget.
 struct CSheetNames {
-    std::vector<std::u16string> created;
+    std::vector<std::pair<std::int32_t, std::u16string>> created;  // id, name
+    std::uint64_t spent = 0;
 };
 
 // Walks one element and everything inside it.
@@ -174,6 +179,11 @@ public:
                 if (index < -1 || index >= MaxDataPointSlots)
                     Fail("data point index " + std::to_string(index) + " outside 0 to " +
                          std::to_string(MaxDataPointSlots - 1));
+                // A point's index opens every slot before it in its list.
+                if (m_slots && index + 1 > *m_slots) {
+                    Spend(static_cast<std::uint64_t>(index + 1 - *m_slots));
+                    *m_slots = index + 1;
+                }
             }
             break;
         case Level::ViewRange:
@@ -285,12 +295,19 @@ public:
             CWalker child(m_parser, m_book, m_dataFile, Level::ShapeTree, m_names);
             child.m_dataPoint = m_dataPoints && name.EqualsNoCase("Pt");
             child.m_dataPoints = name.EqualsNoCase("DataPoints");
+            if (child.m_dataPoint)
+                child.m_slots = &m_slotsOpened;
+            // Every point, of a data-point list or of literal values.
+            if (name.EqualsNoCase("Pt"))
+                Spend(1);
             m_parser.ReadElement(child);
             return;
         }
         case Level::Cells:
-            if (name.View() == "c")
+            if (name.View() == "c") {
                 next = Level::Cell;
+                Spend(1);
+            }
             break;
         case Level::MergedCells:
             if (name.EqualsNoCase("Area"))
@@ -326,11 +343,12 @@ public:
             m_book.GetSheets().Item(static_cast<std::uint16_t>(m_sheetId)))
             return;
         bool taken = m_book.GetSheets().Item(std::u16string_view(m_sheetName)) != nullptr;
-        for (const std::u16string& other : m_names.created)
-            taken = taken || Utils::EqualsNoCase(other, m_sheetName);
+        for (const auto& other : m_names.created)
+            taken = taken || Utils::EqualsNoCase(other.second, m_sheetName);
         if (taken)
             Fail("another sheet is already named " + Utils::ToUtf8(m_sheetName));
-        m_names.created.push_back(m_sheetName);
+        CheckNameStart(m_sheetName);
+        m_names.created.emplace_back(m_sheetId, m_sheetName);
     }
 
     // A run of widths, heights, hidden flags or formats: its first and last
@@ -346,6 +364,14 @@ public:
     }
 
 private:
+    void Spend(std::uint64_t units)
+    {
+        m_names.spent += units;
+        if (m_names.spent > g_creationBudget)
+            Fail("the document makes more than " + std::to_string(g_creationBudget) +
+                 " cells, chart points and point slots");
+    }
+
     [[noreturn]] void Fail(const std::string& description)
     {
         throw XmlLib::Stream::Exceptions::CReaderException(m_parser.Line(), m_parser.Column(), description);
@@ -357,6 +383,7 @@ private:
     {
         if (name.EqualsNoCase("id")) {
             const std::int32_t id = value.ToInt();
+            m_sheetId = id;
             const Spreadsheet::Sheet* sheet =
                 id >= 0 && id < Spreadsheet::Book::NoSheet ? m_book.GetSheets().Item(static_cast<std::uint16_t>(id))
                                                            : nullptr;
@@ -367,7 +394,55 @@ private:
             Refuse(name);
         } else if (m_dataFile && name.EqualsNoCase("codeName")) {
             CheckCodeName(value.ToWide());
+        } else if (m_dataFile && name.EqualsNoCase("name")) {
+            CheckRename(value.ToWide());
         }
+    }
+
+    // The sheet's tab name as the model would refuse it: a leading "[" reads
+    // as another book's number in formulas.
+    void CheckNameStart(const std::u16string& name)
+    {
+        if (!name.empty() && name.front() == u'[')
+            Fail("a sheet name cannot begin with '[': " + Utils::ToUtf8(name));
+    }
+
+    // A run-time sheet renamed by its element: the name may not be another
+    // sheet's, as the book has them or as this file has named them so far,
+    // or the rename would be refused half way through the import.
+    void CheckRename(const std::u16string& name)
+    {
+        const Spreadsheet::Sheets& sheets = m_book.GetSheets();
+        const bool known = (m_sheetId >= 0 && m_sheetId < Spreadsheet::Book::NoSheet &&
+                            sheets.Item(static_cast<std::uint16_t>(m_sheetId))) ||
+                           std::any_of(m_names.created.begin(), m_names.created.end(),
+                                       [&](const auto& entry) { return entry.first == m_sheetId; });
+        if (name.empty() || !known)
+            return;  // the loader renames nothing
+        CheckNameStart(name);
+        const auto isThis = [&](std::int32_t id) { return id == m_sheetId; };
+        auto current = [&](const Spreadsheet::Sheet& sheet) -> std::u16string {
+            for (const auto& renamed : m_names.created)
+                if (renamed.first == sheet.SheetIndex())
+                    return renamed.second;
+            return sheet.Name();
+        };
+        bool taken = false;
+        for (std::uint32_t position = 0; position < sheets.Count(); ++position) {
+            const Spreadsheet::Sheet* sheet = sheets.Item(position);
+            taken = taken || (sheet && !isThis(sheet->SheetIndex()) && Utils::EqualsNoCase(current(*sheet), name));
+        }
+        for (const auto& other : m_names.created)
+            taken = taken || (!isThis(other.first) && !sheets.Item(static_cast<std::uint16_t>(other.first)) &&
+                              Utils::EqualsNoCase(other.second, name));
+        if (taken)
+            Fail("another sheet is already named " + Utils::ToUtf8(name));
+        for (auto& renamed : m_names.created)
+            if (isThis(renamed.first))
+                renamed.second = name;
+        if (std::none_of(m_names.created.begin(), m_names.created.end(),
+                         [&](const auto& entry) { return isThis(entry.first); }))
+            m_names.created.emplace_back(m_sheetId, name);
     }
 
     // A sheet's code name names its document module: one another module of
@@ -435,6 +510,8 @@ private:
         const std::int64_t cells = std::int64_t{lastRow - firstRow + 1} * (lastColumn - firstColumn + 1);
         if (createsCells && cells > MaxAreaCells)
             Fail("area of " + std::to_string(cells) + " cells, more than " + std::to_string(MaxAreaCells));
+        if (createsCells)
+            Spend(static_cast<std::uint64_t>(cells));
     }
 
     Load::Parser& m_parser;
@@ -445,6 +522,8 @@ private:
     CSheetNames& m_names;
     bool m_dataPoints = false;
     bool m_dataPoint = false;
+    std::int32_t m_slotsOpened = 0;      // of a data-point list: slots its indexes opened
+    std::int32_t* m_slots = nullptr;     // of a data point: its list's count
     bool m_bookSheet = false;
     const Spreadsheet::Sheet* m_sheet = nullptr;
     std::int32_t m_sheetId = -1;
@@ -452,6 +531,10 @@ private:
 };
 
 } // namespace document_check_detail
+
+std::uint64_t CreationBudget() { return document_check_detail::g_creationBudget; }
+
+void SetCreationBudget(std::uint64_t budget) { document_check_detail::g_creationBudget = budget; }
 
 void CheckDocument(Load::Parser& parser, const Spreadsheet::Book& book, bool dataFile)
 {

@@ -126,6 +126,8 @@ public:
             m_r0 = value.ToInt();
         } else if (name.EqualsNoCase("r1")) {
             const _st_ref reference(m_sheet.SheetIndex(), m_r0, value.ToInt(), m_c0, m_c1);
+            if (m_context.dataFile)
+                RemoveOverlapped(reference.range);
             auto created = Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>::Adopt(
                 Spreadsheet::Factory::Current().CreateArrayFormula(reference));
             m_sheet.GetArrayFormulas().Add(created);
@@ -142,20 +144,39 @@ public:
     }
 
 private:
+    // A data file carries a run-time sheet whole: its array formula takes
+    // the place of the one the sheet got when the same data was opened
+    // before, and of any other it meets, rather than sharing cells with it.
+    void RemoveOverlapped(const _st_range& range)
+    {
+        Spreadsheet::ArrayFormulas& formulas = m_sheet.GetArrayFormulas();
+        for (std::uint32_t index = formulas.Count(); index-- > 0;) {
+            Spreadsheet::ArrayFormula* formula = formulas.Item(index);
+            if (formula && formula->Range().Intersects(range))
+                formulas.Remove(formula);
+        }
+    }
+
     CContext& m_context;
     Spreadsheet::Datasheet& m_sheet;
     WbLib::CArrayFormula<Spreadsheet::ArrayFormula>* m_formula = nullptr;
     std::int32_t m_c0 = -1, m_c1 = -1, m_r0 = -1;
 };
 
-// One Formula of SharedFormulas: made first, added to the sheet by b.
+// One Formula of SharedFormulas: made first, added to the sheet by b. Cells
+// name shared formulas by their place in the list, so a data file opened
+// again over a run-time sheet refills the formula at that place (reused)
+// instead of appending a second copy the cells would not name.
 class CSharedFormulaReader : public CObject {
 public:
-    CSharedFormulaReader(Parser& parser, CContext& context, Spreadsheet::Datasheet& sheet)
+    CSharedFormulaReader(Parser& parser, CContext& context, Spreadsheet::Datasheet& sheet,
+                         Spreadsheet::SharedFormula* reused)
         : CObject(parser), m_context(context), m_sheet(sheet),
-          m_created(Spreadsheet::SharedPtr<Spreadsheet::SharedFormula>::Adopt(
-              Spreadsheet::Factory::Current().CreateSharedFormula())),
-          m_formula(dynamic_cast<WbLib::CSharedFormula<Spreadsheet::SharedFormula>*>(m_created.Get()))
+          m_created(reused ? Spreadsheet::SharedPtr<Spreadsheet::SharedFormula>(reused)
+                           : Spreadsheet::SharedPtr<Spreadsheet::SharedFormula>::Adopt(
+                                 Spreadsheet::Factory::Current().CreateSharedFormula())),
+          m_formula(dynamic_cast<WbLib::CSharedFormula<Spreadsheet::SharedFormula>*>(m_created.Get())),
+          m_reused(reused != nullptr)
     {
     }
     void OnAttribute(Utils::CStringRef name, Utils::CStringRef value) override
@@ -170,7 +191,8 @@ public:
             if (m_added)
                 return;
             m_added = true;
-            m_sheet.GetSharedFormulas().Add(m_created);
+            if (!m_reused)
+                m_sheet.GetSharedFormulas().Add(m_created);
             m_created->SetRange(_st_range({m_top, m_left}, {value.ToInt(), m_right}));
         } else if (!m_added || !m_formula) {
             return;
@@ -187,6 +209,7 @@ private:
     Spreadsheet::SharedPtr<Spreadsheet::SharedFormula> m_created;
     WbLib::CSharedFormula<Spreadsheet::SharedFormula>* m_formula;
     std::int32_t m_left = -1, m_top = -1, m_right = -1;
+    bool m_reused;
     bool m_added = false;
 };
 
@@ -220,7 +243,10 @@ void CRangeFormulasReader::OnChild(Utils::CStringRef name)
         cells_reader_detail::CArrayFormulaReader reader(m_parser, m_context, m_sheet);
         m_parser.ReadElement(reader);
     } else {
-        cells_reader_detail::CSharedFormulaReader reader(m_parser, m_context, m_sheet);
+        Spreadsheet::SharedFormula* reused =
+            m_context.dataFile ? m_sheet.GetSharedFormulas().Item(m_sharedFormulas) : nullptr;
+        ++m_sharedFormulas;
+        cells_reader_detail::CSharedFormulaReader reader(m_parser, m_context, m_sheet, reused);
         m_parser.ReadElement(reader);
     }
 }

@@ -49,6 +49,7 @@ private:
     CContext& m_context;
     Spreadsheet::Datasheet& m_sheet;
     bool m_array;
+    std::uint32_t m_sharedFormulas = 0;  // read so far: the next one's place
 };
 
 } // namespace XmlStorage::Load

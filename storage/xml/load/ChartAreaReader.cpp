@@ -79,9 +79,9 @@ public:
     void OnChild(Utils::CStringRef name) override
     {
         if (name.EqualsNoCase("CatAxis"))
-            Impl::ReadAxes(m_parser, m_context, m_plot.CategoryAxes());
+            Impl::ReadAxes(m_parser, m_context, m_plot.CategoryAxes(), false);
         else if (name.EqualsNoCase("ValAxis"))
-            Impl::ReadAxes(m_parser, m_context, m_plot.ValueAxes());
+            Impl::ReadAxes(m_parser, m_context, m_plot.ValueAxes(), true);
         else if (name.EqualsNoCase("Charts"))
             Impl::ReadCharts(m_parser, m_context, m_plot);
         else

@@ -143,7 +143,10 @@ private:
 
 class CAxes : public CObject {
 public:
-    CAxes(Parser& parser, CContext& context, C::AxisArray& axes) : CObject(parser), m_context(context), m_axes(axes) {}
+    CAxes(Parser& parser, CContext& context, C::AxisArray& axes, bool valueAxes)
+        : CObject(parser), m_context(context), m_axes(axes), m_valueAxes(valueAxes)
+    {
+    }
     void OnChild(Utils::CStringRef name) override
     {
         Spreadsheet::Factory& factory = Spreadsheet::Factory::Current();
@@ -158,21 +161,46 @@ public:
             return;
         CAxis reader(m_parser, m_context, *axis);
         m_parser.ReadElement(reader);
+        if (m_valueAxes)
+            KeepOwnLimits(*axis);
         m_axes.Insert(axis);
     }
 
 private:
+    // The plot's rebuild at open resets a value axis's limits to its
+    // scaling's, so a limit the file gives the axis itself, without one in
+    // its scaling, is the file's fixed limit: it becomes the scaling's, as
+    // if the scaling had carried it, instead of being dropped at open.
+    static void KeepOwnLimits(C::Axis& axis)
+    {
+        auto* value = Spreadsheet::Cast::To<C::AxisVal>(&axis);
+        if (!value)
+            return;
+        C::AxisScaling& scaling = value->Scaling();
+        std::uint32_t flags = value->Flags();
+        if (value->HasMaximum() && !scaling.Max()) {
+            scaling.SetMax(value->Maximum());
+            flags |= ScalingMaximumGiven;
+        }
+        if (value->HasMinimum() && !scaling.Min()) {
+            scaling.SetMin(value->Minimum());
+            flags |= ScalingMinimumGiven;
+        }
+        value->SetFlags(flags);
+    }
+
     CContext& m_context;
     C::AxisArray& m_axes;
+    bool m_valueAxes;
 };
 
 } // namespace chart_axes_reader_detail
 
 namespace Impl {
 
-void ReadAxes(Parser& parser, CContext& context, Spreadsheet::Charts::AxisArray& axes)
+void ReadAxes(Parser& parser, CContext& context, Spreadsheet::Charts::AxisArray& axes, bool valueAxes)
 {
-    chart_axes_reader_detail::CAxes reader(parser, context, axes);
+    chart_axes_reader_detail::CAxes reader(parser, context, axes, valueAxes);
     parser.ReadElement(reader);
 }
 

@@ -53,7 +53,10 @@ void ReadShapeStyle(Parser& parser, CContext& context, Spreadsheet::Shapes::Styl
 Spreadsheet::SharedPtr<Spreadsheet::Shapes::Style::Style> ReadNewShapeStyle(Parser& parser, CContext& context);
 // Replaces the text's blocks and run style with the element's.
 void ReadTextOver(Parser& parser, CContext& context, Spreadsheet::RichText::Text& text);
-void ReadAxes(Parser& parser, CContext& context, Spreadsheet::Charts::AxisArray& axes);
+// valueAxes: the plot's value axes, whose limits given on a value axis alone
+// (without its scaling's) become its scaling's, so the rebuild at open keeps
+// them.
+void ReadAxes(Parser& parser, CContext& context, Spreadsheet::Charts::AxisArray& axes, bool valueAxes);
 void ReadCharts(Parser& parser, CContext& context, Spreadsheet::Charts::Plot& plot);
 
 } // namespace Impl

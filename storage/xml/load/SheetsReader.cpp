@@ -104,8 +104,10 @@ void CSheet::OnChild(Utils::CStringRef name)
     } else if (name.EqualsNoCase("TabColor")) {
         ReadTabColor(m_parser, *m_sheet);
     } else if (name.EqualsNoCase("Shapes")) {
-        // A data file's changed shapes take the place of the book's own.
-        ReadShapes(m_parser, m_context, m_sheet->GetShapes(), m_context.dataFile && !m_sheet->IsNewObject());
+        // A data file's shapes take the place of the sheet's own of the same
+        // id: the book's changed ones, or a run-time sheet's whole list when
+        // the same data is opened again.
+        ReadShapes(m_parser, m_context, m_sheet->GetShapes(), m_context.dataFile);
     }
 }
 

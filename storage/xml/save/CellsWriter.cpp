@@ -71,7 +71,7 @@ void WriteCells(Writer& writer, CContext& context, const Spreadsheet::Datasheet&
 {
     writer.WriteElement("Cells", [] {}, [&] {
         sheet.ForEachCell([&](const Spreadsheet::Cell& cell) {
-            if (!context.dataFile || cell.IsModified())
+            if (full || cell.IsModified())
                 cells_writer_detail::WriteCell(writer, context, cell, full);
         });
     });
@@ -83,8 +83,6 @@ void WriteSharedFormulas(Writer& writer, CContext& context, Spreadsheet::Datashe
     writer.WriteElement("SharedFormulas", [] {}, [&] {
         for (std::uint32_t index = 0; index < formulas.Count(); ++index) {
             const Spreadsheet::SharedFormula& formula = *formulas.Item(index);
-            if (context.dataFile && !formula.IsModified())
-                continue;
             const auto* owner = dynamic_cast<const WbLib::CSharedFormula<Spreadsheet::SharedFormula>*>(&formula);
             writer.WriteElement("Formula", [&] {
                 const _st_range& range = formula.Range();
@@ -105,8 +103,6 @@ void WriteArrayFormulas(Writer& writer, CContext& context, Spreadsheet::Datashee
     writer.WriteElement("ArrayFormulas", [] {}, [&] {
         for (std::uint32_t index = 0; index < formulas.Count(); ++index) {
             const Spreadsheet::ArrayFormula& formula = *formulas.Item(index);
-            if (context.dataFile && !formula.IsModified())
-                continue;
             const auto* owner = dynamic_cast<const WbLib::CArrayFormula<Spreadsheet::ArrayFormula>*>(&formula);
             writer.WriteElement("Formula", [&] {
                 const _st_range& range = formula.Range();

@@ -113,7 +113,7 @@ private:
         WriteShapeStyle(m_writer, m_shape.GetStyle());
         WriteRichText(m_writer, m_context, "Text", &m_shape.GetText());
         if (const auto* group = dynamic_cast<const S::Group*>(&m_shape)) {
-            WriteShapes(m_writer, m_context, group->Members());
+            WriteShapes(m_writer, m_context, group->Members(), false);
         } else if (const auto* image = dynamic_cast<const S::Image*>(&m_shape)) {
             WriteSourceRect(m_writer, static_cast<std::int32_t>(image->PictureValue(0)),
                             static_cast<std::int32_t>(image->PictureValue(1)),
@@ -134,13 +134,13 @@ private:
 
 } // namespace shapes_writer_detail
 
-void WriteShapes(Writer& writer, CContext& context, const Spreadsheet::ShapeList& list)
+void WriteShapes(Writer& writer, CContext& context, const Spreadsheet::ShapeList& list, bool onlyChanged)
 {
     if (list.Empty())
         return;
     writer.WriteElement("Shapes", [] {}, [&] {
         for (const auto& shape : list) {
-            if (!shape || (context.dataFile && !shape->IsModified()))
+            if (!shape || (onlyChanged && !shape->IsModified()))
                 continue;
             shapes_writer_detail::CKindName kind;
             static_cast<const Spreadsheet::Shapes::Shape&>(*shape).Accept(kind);

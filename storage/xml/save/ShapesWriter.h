@@ -10,8 +10,10 @@ class ShapeList;
 
 namespace XmlStorage::Save::Impl {
 
-// Nothing for an empty list. A data file leaves out shapes that did not
-// change; an element whose shapes were all left out is written empty.
-void WriteShapes(Writer& writer, CContext& context, const Spreadsheet::ShapeList& list);
+// Nothing for an empty list. With onlyChanged (a book's own sheet in a data
+// file) shapes that did not change are left out; an element whose shapes
+// were all left out is written empty. A group is always written whole, since
+// the loader puts it in place of the book's group.
+void WriteShapes(Writer& writer, CContext& context, const Spreadsheet::ShapeList& list, bool onlyChanged);
 
 } // namespace XmlStorage::Save::Impl

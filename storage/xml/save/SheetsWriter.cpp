@@ -72,7 +72,7 @@ public:
             WriteHeaderFooter(m_parser, m_sheet);
             WriteProtection(m_parser, m_sheet);
         }
-        WriteShapes(m_parser, m_context, m_sheet.GetShapes());
+        WriteShapes(m_parser, m_context, m_sheet.GetShapes(), !m_full);
         WriteOleObjects(m_parser, m_sheet);
         WriteTabColor(m_parser, m_sheet);
     }

@@ -180,6 +180,37 @@ TEST_F(XmlBookCharts, AxesWriteTheirLimitsOnlyWhenGivenAndScalingOverridesThem)
     RoundTrip(*area);
 }
 
+TEST_F(XmlBookCharts, ValueAxisLimitsWithoutAScalingSurviveTheOpenAndAreWrittenBack)
+{
+    const std::u16string path = PathOf("limits.xml");
+    WriteText(path, DemoWithSheet1("<Shapes><ChartArea id=\"1\"><Plot><ValAxis><Val id=\"20\" max=\"80\" min=\"-5\" />"
+                                   "<Val id=\"21\" max=\"9\"><Scaling min=\"1\" /></Val></ValAxis><Charts><Bar "
+                                   "valAxis=\"20\"><Series><Serie index=\"0\"><Values><DataSetLit><Points><Pt>1</Pt>"
+                                   "</Points></DataSetLit></Values></Serie></Series></Bar></Charts></Plot></ChartArea>"
+                                   "</Shapes>"));
+    auto opened = NewBook();
+    ASSERT_TRUE(opened->LoadFromPath(path));
+    ASSERT_EQ(ShapesOf(*opened).Count(), 1u);
+    const auto& plot = dynamic_cast<C::Area&>(*ShapesOf(*opened).Item(0)).GetPlot();
+    const auto& own = *Spreadsheet::Cast::To<C::AxisVal>(plot.ValueAxes().Item(0).Get());
+    const auto& mixed = *Spreadsheet::Cast::To<C::AxisVal>(plot.ValueAxes().Item(1).Get());
+    EXPECT_TRUE(own.HasMaximum() && own.HasMinimum());
+    EXPECT_EQ(own.Maximum(), 80.0);
+    EXPECT_EQ(own.Minimum(), -5.0);
+    EXPECT_EQ(mixed.Maximum(), 9.0);
+    EXPECT_EQ(mixed.Minimum(), 1.0);
+
+    const std::u16string saved = PathOf("limits-saved.xml");
+    ASSERT_TRUE(opened->SaveAs(saved));
+    const std::string text = ReadText(saved);
+    EXPECT_TRUE(Has(text, "max=\"80\" min=\"-5\" minorUnit=\"0\"><Scaling max=\"80\" min=\"-5\" /></Val>")) << text;
+    EXPECT_TRUE(Has(text, "max=\"9\" min=\"1\" minorUnit=\"0\"><Scaling max=\"9\" min=\"1\" /></Val>")) << text;
+    auto again = NewBook();
+    ASSERT_TRUE(again->LoadFromPath(saved));
+    EXPECT_EQ(ElementText(SavedText(*again), "ValAxis"), ElementText(text, "ValAxis"));
+    EXPECT_TRUE(app->messages.empty());
+}
+
 TEST_F(XmlBookCharts, GroupsWriteTheirKindAndBindAxesByIdentifier)
 {
     auto area = Read(

@@ -1,12 +1,16 @@
 #include "storage/xml/book/tests/XmlBookTestSupport.h"
 
+#include "storage/xml/book/DocumentCheck.h"
+
 #include "foundation/Utf.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
 #include "model/Names.h"
+#include "model/ShapeList.h"
 #include "model/Sheets.h"
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
+#include "workbook/FormulaOwners.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -65,6 +69,73 @@ TEST_F(XmlDataFile, ExportWritesOnlyAddedSheetsAndImportCreatesThemOnce)
     EXPECT_TRUE(fresh->GetSheets().Item(uint16_t{3})->IsVisible());
     // Still marked as added, so the next data file lists it again.
     EXPECT_TRUE(fresh->GetSheets().Item(uint16_t{3})->IsNewObject());
+}
+
+TEST_F(XmlDataFile, RunTimeSheetsSurviveRunsOfImportEditExport)
+{
+    // The first run: a sheet added at run time with formulas over ranges, a
+    // text box and a bar chart, saved as data.
+    auto first = DemoWithAddedSheet();
+    auto& added = dynamic_cast<Spreadsheet::Datasheet&>(*first->GetSheets().Item(uint16_t{3}));
+    added.GetCell(0, 0, true)->SetValue(_st_variant(1.0));
+    added.GetCell(1, 0, true)->SetValue(_st_variant(2.0));
+    for (int32_t row = 0; row < 2; ++row)
+        added.GetCell(row, 1, true);
+    const uint16_t array = added.GetArrayFormulas().Add(_st_range({0, 1}, {1, 1}));
+    added.GetArrayFormulas().Item(array)->SetFormula(u"=A1:A2*2");
+    WbLib::SetSharedFormula(added, _st_range({0, 3}, {1, 3}), u"=A1+1");
+    const std::string shapes =
+        "<Shapes><Text id=\"1\" name=\"Note box\"><Text><Block><Div text=\"Hello\" /></Block></Text></Text>"
+        "<ChartArea id=\"2\" name=\"Sales\"><Plot><Charts><Bar><Series><Serie index=\"0\" order=\"0\"><Values>"
+        "<DataSetLit><Points><Pt>1.5</Pt><Pt>2.5</Pt></Points></DataSetLit></Values></Serie></Series></Bar>"
+        "</Charts></Plot></ChartArea></Shapes>";
+    std::string data = SavedText(*first, true);
+    const std::string open = "<Sheets><Datasheet id=\"3\"";
+    const std::size_t children = data.find('>', data.find(open, data.find("</Contents>")) + open.size()) + 1;
+    data.insert(children, shapes);
+    const std::u16string firstPath = PathOf("first-data.xml");
+    WriteText(firstPath, data);
+
+    // The second run imports it, changes one cell and saves data again.
+    auto second = LoadText(DemoBook);
+    ASSERT_TRUE(second->Import(firstPath));
+    auto& imported = dynamic_cast<Spreadsheet::Datasheet&>(*second->GetSheets().Item(uint16_t{3}));
+    ASSERT_EQ(imported.GetShapes().Count(), 2u);
+    imported.GetCell(4, 2, true)->SetValue(_st_variant(u"edited"));
+    const std::u16string secondPath = PathOf("second-data.xml");
+    ASSERT_TRUE(second->Export(secondPath));
+    const std::string written = ReadText(secondPath);
+    const auto expectWhole = [](const std::string& text) {
+        for (const char* part : {"<Text id=\"1\"", "name=\"Note box\"", "<Div text=\"Hello\"", "<ChartArea id=\"2\"",
+                                 "<Bar", "<Pt>2.5</Pt>", "<ArrayFormulas><Formula c0=\"1\" c1=\"1\" r0=\"0\" r1=\"1\"",
+                                 "<SharedFormulas><Formula l=\"3\" t=\"0\" r=\"3\" b=\"1\"", "<c c=\"1\" r=\"1\"",
+                                 "<c c=\"3\" r=\"1\"", "<c c=\"0\" r=\"1\" v=\"2\"", "s=\"edited\""})
+            EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    };
+    expectWhole(written);
+
+    // The third run imports that file into a fresh open of the book and
+    // gets the same sheet, also when it opens the file twice; from then on
+    // every run saves the same data.
+    auto third = LoadText(DemoBook);
+    ASSERT_TRUE(third->Import(secondPath));
+    ASSERT_TRUE(third->Import(secondPath));
+    EXPECT_EQ(BookDifferences(*second, *third), std::vector<std::string>{});
+    auto& again = dynamic_cast<Spreadsheet::Datasheet&>(*third->GetSheets().Item(uint16_t{3}));
+    ASSERT_NE(again.FindCell(1, 1), nullptr);
+    ASSERT_NE(again.FindCell(1, 3), nullptr);
+    EXPECT_EQ(again.GetShapes().Count(), 2u);
+    EXPECT_EQ(again.FindCell(1, 1)->FormulaText(), u"=A1:A2*2");
+    EXPECT_EQ(again.FindCell(1, 3)->FormulaText(), u"=A2+1");
+    EXPECT_EQ(again.FindCell(1, 3)->Value(), _st_variant(3.0));
+    const std::string rewritten = SavedText(*third, true);
+    expectWhole(rewritten);
+    const std::u16string thirdPath = PathOf("third-data.xml");
+    WriteText(thirdPath, rewritten);
+    auto fourth = LoadText(DemoBook);
+    ASSERT_TRUE(fourth->Import(thirdPath));
+    EXPECT_EQ(SavedText(*fourth, true), rewritten);
+    EXPECT_TRUE(app->messages.empty());
 }
 
 TEST_F(XmlDataFile, ChangedBookSheetIsWrittenWithIdOnly)
@@ -175,6 +246,50 @@ TEST_F(XmlDataFile, ACodeNameAnotherModuleHasIsRefusedBeforeTheImportChangesAnyt
     EXPECT_EQ(module->Name(), u"Module1");
 }
 
+TEST_F(XmlDataFile, NamesTheModelWouldRefuseHalfWayRefuseTheImportFirst)
+{
+    const std::string head = "<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Contents><Sheets>"
+                             "<Datasheet id=\"3\" name=\"Sheet3\" /><Datasheet id=\"4\" name=\"S4\" />";
+    struct Case {
+        std::string rest;
+        std::u16string reason;
+    };
+    const std::vector<Case> cases = {
+        {"</Sheets></Contents><Sheets><Datasheet id=\"3\" name=\"s4\" /></Sheets></Book>",
+         u"another sheet is already named s4"},
+        {"</Sheets></Contents><Sheets><Datasheet id=\"4\" name=\"DATA\" /></Sheets></Book>",
+         u"another sheet is already named DATA"},
+        // Renamed in turn: the second rename meets the first one's new name.
+        {"</Sheets></Contents><Sheets><Datasheet id=\"3\" name=\"Totals\" /><Datasheet id=\"4\" name=\"totals\" />"
+         "</Sheets></Book>",
+         u"another sheet is already named totals"},
+        {"</Sheets></Contents><Sheets><Datasheet id=\"4\" name=\"[2]Sheet\" /></Sheets></Book>",
+         u"a sheet name cannot begin with '[': [2]Sheet"},
+        {"<Datasheet id=\"5\" name=\"[x\" /></Sheets></Contents></Book>", u"a sheet name cannot begin with '[': [x"},
+    };
+    const std::u16string path = PathOf("renames.xml");
+    auto book = LoadText(DemoBook);
+    book->SetModified(false, true);
+    const CState before = StateOf(*book);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rest);
+        WriteText(path, head + c.rest);
+        app->messages.clear();
+        EXPECT_FALSE(book->Import(path));
+        ASSERT_EQ(app->messages.size(), 1u);
+        EXPECT_NE(app->messages[0].find(c.reason), std::u16string::npos) << Utils::ToUtf8(app->messages[0]);
+        EXPECT_EQ(StateOf(*book), before);
+    }
+    // A swap through a third name, and a rename back to the sheet's own
+    // name in another case, are fine.
+    WriteText(path, head + "</Sheets></Contents><Sheets><Datasheet id=\"3\" name=\"Tmp\" /><Datasheet id=\"4\" "
+                           "name=\"Sheet3\" /><Datasheet id=\"3\" name=\"s4\" /></Sheets></Book>");
+    app->messages.clear();
+    ASSERT_TRUE(book->Import(path)) << Utils::ToUtf8(app->messages.back());
+    EXPECT_EQ(book->GetSheets().Item(uint16_t{3})->Name(), u"s4");
+    EXPECT_EQ(book->GetSheets().Item(uint16_t{4})->Name(), u"Sheet3");
+}
+
 TEST_F(XmlDataFile, SheetNamesTakenTwiceAreRefusedWithTheName)
 {
     const std::u16string path = PathOf("twice.xml");
@@ -196,6 +311,64 @@ TEST_F(XmlDataFile, SheetNamesTakenTwiceAreRefusedWithTheName)
     ASSERT_EQ(app->messages.size(), 1u);
     EXPECT_NE(app->messages[0].find(u"Another sheet is already named sales"), std::u16string::npos)
         << Utils::ToUtf8(app->messages[0]);
+}
+
+TEST_F(XmlDataFile, WhatADocumentMakesIsBoundedOverTheWholeDocument)
+{
+    // Four merged areas, each within the bound of one area, and a thousand
+    // series whose one data point opens the last slot of its list.
+    std::string merged = "<MergedCells>";
+    for (int area = 0; area < 4; ++area)
+        merged += "<Area ref=\"A" + std::to_string(area * 4000 + 1) + ":ALL" + std::to_string(area * 4000 + 4000) + "\" />";
+    merged += "</MergedCells>";
+    std::string series = "<Shapes><ChartArea id=\"1\"><Plot><Charts><Bar><Series>";
+    for (int serie = 0; serie < 1000; ++serie)
+        series += "<Serie index=\"" + std::to_string(serie) + "\"><DataPoints><Pt index=\"65535\" /></DataPoints></Serie>";
+    series += "</Series></Bar></Charts></Plot></ChartArea></Shapes>";
+    ASSERT_LT(DemoWithSheet1(merged).size(), 1000u);
+    const char16_t* const refusal = u"the document makes more than 8000000 cells, chart points and point slots";
+    for (const std::string& children : {merged, series}) {
+        const std::u16string path = PathOf("large.xml");
+        WriteText(path, DemoWithSheet1(children));
+        app->messages.clear();
+        EXPECT_FALSE(NewBook()->LoadFromPath(path));
+        ASSERT_EQ(app->messages.size(), 1u);
+        EXPECT_NE(app->messages[0].find(refusal), std::u16string::npos) << Utils::ToUtf8(app->messages[0]);
+    }
+
+    // The budget counts cells, points and slots together, in imports too;
+    // a refused import leaves the book as it was.
+    const std::string head = "<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Contents><Sheets>"
+                             "<Datasheet id=\"3\" name=\"Sheet3\" /></Sheets></Contents><Sheets><Datasheet id=\"3\">";
+    const std::string cells = "<Cells><c c=\"0\" r=\"0\" v=\"1\" /><c c=\"0\" r=\"1\" v=\"2\" /></Cells>";
+    const std::string points = "<Shapes><ChartArea id=\"1\"><Plot><Charts><Bar><Series><Serie index=\"0\">"
+                               "<DataPoints><Pt index=\"2\" /><Pt index=\"1\" /></DataPoints><Values><DataSetLit>"
+                               "<Points><Pt>1</Pt></Points></DataSetLit></Values></Serie></Series></Bar></Charts>"
+                               "</Plot></ChartArea></Shapes>";
+    const std::string area = "<MergedCells><Area ref=\"B1:C2\" /></MergedCells>";
+    struct Case {
+        std::string children;
+        std::uint64_t spent;  // two cells; three slots and three points; four cells
+    };
+    const std::vector<Case> cases = {{cells, 2}, {points, 6}, {cells + area, 6}, {points + cells + area, 12}};
+    const std::u16string path = PathOf("budget.xml");
+    // Put back for the other tests however this one ends.
+    const std::unique_ptr<void, void (*)(void*)> restore(
+        &app, [](void*) { XmlStorage::SetCreationBudget(XmlStorage::DefaultCreationBudget); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.children);
+        WriteText(path, head + c.children + "</Datasheet></Sheets></Book>");
+        auto book = LoadText(DemoBook);
+        XmlStorage::SetCreationBudget(c.spent - 1);
+        app->messages.clear();
+        EXPECT_FALSE(book->Import(path));
+        ASSERT_EQ(app->messages.size(), 1u);
+        EXPECT_NE(app->messages[0].find(u"the document makes more than"), std::u16string::npos);
+        EXPECT_EQ(book->GetSheets().Item(uint16_t{3}), nullptr);
+        EXPECT_FALSE(book->IsModified());
+        XmlStorage::SetCreationBudget(c.spent);
+        EXPECT_TRUE(book->Import(path)) << Utils::ToUtf8(app->messages.back());
+    }
 }
 
 TEST_F(XmlDataFile, LoadFailuresAreReportedWithPathLineAndColumn)

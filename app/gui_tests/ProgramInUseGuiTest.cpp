@@ -1,0 +1,235 @@
+// The program as a person uses it, under a display server: a formula typed
+// into a cell, the sample's buttons running their macros (a message, a user
+// form), the tool windows behind F5 and Ctrl+F, and a value that survives
+// saving, quitting, starting again and opening the saved file.
+#include "platform/GoldenImage.h"
+#include "platform/RealWindow.h"
+#include "platform/Surfaces.h"
+#include "platform/tests/gui/RealDisplay.h"
+
+#include "RunningProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using program_gui::CRunningProgram;
+using program_gui::Pause;
+using program_gui::Shell;
+using program_gui::WindowShot;
+
+// Where things are in the 800 x 500 window: cells are 64 x 17 pixels from
+// A1's top-left at (38, 155); the File tab's buttons sit below its caption.
+struct CScreenSpot {
+    int x;
+    int y;
+};
+CScreenSpot CellSpot(int column, int row) { return {70 + 64 * column, 163 + 17 * (row - 1)}; }
+constexpr CScreenSpot kFileTab{110, 11};
+constexpr CScreenSpot kOpenButton{26, 50};
+constexpr CScreenSpot kSaveButton{76, 50};
+constexpr CScreenSpot kHelloButton{100, 290};
+constexpr CScreenSpot kNoteButton{268, 290};
+// Inside the note form: its text box, then its OK button.
+constexpr CScreenSpot kNoteBox{100, 25};
+constexpr CScreenSpot kNoteOk{220, 75};
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ProgramInUse : public ::testing::Test {
+protected:
+    void SetUp() override { BRINDLE_REQUIRE_DISPLAY(); }
+    void TearDown() override { std::filesystem::remove(dataFile); }
+
+    // Starts the program and gives its window the size the spots assume.
+    std::string Start(CRunningProgram& program)
+    {
+        if (!program.Started())
+            return {};
+        const std::string id = program.WaitForWindow(15000);
+        if (id.empty())
+            return {};
+        Shell("xdotool windowsize --sync " + id + " 800 500");
+        Shell("xdotool windowmove --sync " + id + " 0 0");
+        return id;
+    }
+    static void Click(const std::string& window, CScreenSpot spot)
+    {
+        Shell("xdotool mousemove --sync --window " + window + " " + std::to_string(spot.x) + " " +
+              std::to_string(spot.y) + " click 1");
+    }
+    static void Type(const std::string& window, const std::string& text)
+    {
+        Shell("xdotool windowfocus --sync " + window);
+        Shell("xdotool type --delay 20 '" + text + "'");
+    }
+    static void Key(const std::string& window, const std::string& key)
+    {
+        Shell("xdotool windowfocus --sync " + window);
+        Shell("xdotool key " + key);
+    }
+    // Types a path into the program's file chooser and accepts it; the
+    // location entry is opened first, which an open chooser needs.
+    static void ChoosePath(const std::string& chooser, const std::string& path)
+    {
+        Shell("xdotool windowfocus --sync " + chooser);
+        Shell("xdotool key --window " + chooser + " ctrl+l");
+        Pause(200);
+        Shell("xdotool key --window " + chooser + " ctrl+a");
+        Shell("xdotool type --window " + chooser + " --delay 20 " + path);
+        Pause(200);
+        Shell("xdotool key --window " + chooser + " Return");
+    }
+    // The window matches its reference within the time; else the last
+    // difference. Repaints come when they come, so it looks again.
+    static std::string MatchesGolden(const std::string& window, const std::string& name)
+    {
+        const Platform::GoldenTolerance tolerance{48, 0.02};
+        if (std::getenv("BRINDLE_UPDATE_GOLDENS"))
+            Pause(1500);
+        std::string why = "no image of the window";
+        for (int tries = 0; tries < 30; ++tries) {
+            if (const auto shot = WindowShot(window)) {
+                why = Platform::CompareWithGolden(*shot, BRINDLE_GOLDEN_DIR, name, tolerance);
+                if (why.empty())
+                    return why;
+            }
+            Pause(200);
+        }
+        return why;
+    }
+    static bool WaitForFile(const std::string& path)
+    {
+        for (int waited = 0; waited < 10000; waited += 100) {
+            if (std::filesystem::exists(path) && std::filesystem::file_size(path) > 0)
+                return true;
+            Pause(100);
+        }
+        return false;
+    }
+
+    const std::string dataFile = "/tmp/brindle-in-use-" + std::to_string(getpid()) + ".xml";
+};
+
+TEST_F(ProgramInUse, AFormulaTheSampleButtonsAndTheToolKeys)
+{
+    CRunningProgram program(BRINDLE_PROGRAM);
+    const std::string id = Start(program);
+    ASSERT_FALSE(id.empty()) << "no window";
+
+    // F6 takes =B5*2: twice the quantities' sum of 25.
+    Click(id, CellSpot(5, 6));
+    Type(id, "=B5*2");
+    Key(id, "Return");
+
+    // "Say hello" shows its message; once it is answered the macro writes F2.
+    Click(id, kHelloButton);
+    const std::string message = program.WaitForOtherWindow(id, 10000);
+    ASSERT_FALSE(message.empty()) << "no message from the button's macro";
+    Key(message, "Return");
+    ASSERT_TRUE(program.WaitForOnly(id, 10000)) << "the message stays";
+
+    // "Write a note" opens the form; its OK writes the typed text to F4.
+    Click(id, kNoteButton);
+    const std::string form = program.WaitForOtherWindow(id, 10000);
+    ASSERT_FALSE(form.empty()) << "no user form";
+    Click(form, kNoteBox);
+    Type(form, "Call Anna");
+    Click(form, kNoteOk);
+    ASSERT_TRUE(program.WaitForOnly(id, 10000)) << "the form stays";
+    EXPECT_EQ(MatchesGolden(id, "program-in-use"), "");
+
+    // F5 opens Go To, Ctrl+F Find; Escape closes each.
+    for (const char* key : {"F5", "ctrl+f"}) {
+        Key(id, key);
+        const std::string tool = program.WaitForOtherWindow(id, 10000);
+        EXPECT_FALSE(tool.empty()) << key << " opened nothing";
+        if (tool.empty())
+            continue;
+        Key(tool, "Escape");
+        EXPECT_TRUE(program.WaitForOnly(id, 10000)) << key << ": Escape left the window open";
+    }
+
+    // The book changed: closing asks to save; "No" ends the program.
+    ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+    const std::string question = program.WaitForOtherWindow(id, 10000);
+    ASSERT_FALSE(question.empty()) << "no save question";
+    Key(question, "alt+n");
+    EXPECT_EQ(program.WaitForExit(10000), std::optional<int>(0));
+}
+
+TEST_F(ProgramInUse, ASavedValueIsBackAfterARestartAndOpen)
+{
+    {
+        CRunningProgram program(BRINDLE_PROGRAM);
+        const std::string id = Start(program);
+        ASSERT_FALSE(id.empty()) << "no window";
+        Click(id, CellSpot(6, 2));
+        Type(id, "Kept 42");
+        Key(id, "Return");
+        Click(id, kFileTab);
+        Click(id, kSaveButton);
+        const std::string chooser = program.WaitForOtherWindow(id, 10000);
+        ASSERT_FALSE(chooser.empty()) << "no file chooser";
+        ChoosePath(chooser, dataFile);
+        ASSERT_TRUE(WaitForFile(dataFile)) << "nothing written";
+        ASSERT_TRUE(program.WaitForOnly(id, 10000));
+        // Saved: the close asks nothing.
+        ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+        EXPECT_EQ(program.WaitForExit(10000), std::optional<int>(0));
+    }
+    EXPECT_NE(ReadText(dataFile).find("Kept 42"), std::string::npos);
+
+    CRunningProgram program(BRINDLE_PROGRAM);
+    const std::string id = Start(program);
+    ASSERT_FALSE(id.empty()) << "no window";
+    Click(id, kFileTab);
+    Click(id, kOpenButton);
+    const std::string chooser = program.WaitForOtherWindow(id, 10000);
+    ASSERT_FALSE(chooser.empty()) << "no file chooser";
+    ChoosePath(chooser, dataFile);
+    ASSERT_TRUE(program.WaitForOnly(id, 10000));
+    EXPECT_EQ(MatchesGolden(id, "program-reopened"), "");
+    ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+    EXPECT_EQ(program.WaitForExit(10000), std::optional<int>(0));
+}
+
+TEST_F(ProgramInUse, YesToTheSaveQuestionOnClosingSavesTheBook)
+{
+    CRunningProgram program(BRINDLE_PROGRAM);
+    const std::string id = Start(program);
+    ASSERT_FALSE(id.empty()) << "no window";
+    Click(id, CellSpot(6, 3));
+    Type(id, "Saved on close");
+    Key(id, "Return");
+
+    ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
+    const std::string question = program.WaitForOtherWindow(id, 10000);
+    ASSERT_FALSE(question.empty()) << "no save question";
+    Key(question, "Return"); // Yes is the first button
+    std::string chooser;
+    for (int waited = 0; waited < 10000 && chooser.empty(); waited += 100) {
+        for (const std::string& window : program.Windows())
+            if (window != id && window != question)
+                chooser = window;
+        Pause(100);
+    }
+    ASSERT_FALSE(chooser.empty()) << "Yes asked for no file";
+    ChoosePath(chooser, dataFile);
+    EXPECT_EQ(program.WaitForExit(10000), std::optional<int>(0));
+    EXPECT_NE(ReadText(dataFile).find("Saved on close"), std::string::npos);
+}
+
+} // namespace
