@@ -9,7 +9,9 @@
 #include "model/Columns.h"
 #include "model/Datasheet.h"
 #include "model/Rows.h"
+#include "model/Factory.h"
 #include "model/Sheets.h"
+#include "model/Table.h"
 
 namespace WorkbookTest {
 
@@ -181,6 +183,64 @@ TEST_F(LiveEdits, ACellThatGainsOrLosesAFormulaKeepsItsReaders)
     Type("A1", u"4");
     live.Calculate(false, Spreadsheet::Book::NoSheet);
     EXPECT_EQ(ValueAt("H1"), _st_variant(8.0));
+}
+
+// Structured references read the table where its rows and columns are now.
+TEST_F(LiveEdits, TablesFollowInsertedAndRemovedRowsAndColumns)
+{
+    auto table = Spreadsheet::SharedPtr<Spreadsheet::Tables::Table>::Adopt(app->GetFactory().CreateTable());
+    table->SetName(u"Sales");
+    table->id = 1;
+    table->SetRange(u"A1:B4");
+    table->SetOwner(&sheet);
+    for (const char16_t* name : {u"Item", u"Amount"}) {
+        auto column = Spreadsheet::SharedPtr<Spreadsheet::Tables::Column>::Adopt(app->GetFactory().CreateTableColumn());
+        column->SetName(name);
+        table->GetColumns().Add(column);
+    }
+    sheet.GetTables().Insert(table);
+    const char* amounts[] = {"B2", "B3", "B4"};
+    for (int i = 0; i < 3; ++i)
+        Type(amounts[i], Utils::DecodeUtf8(std::to_string(i + 1)));
+    Type("D1", u"=SUM(Sales[Amount])");
+    Type("D2", u"=COUNT(Sales[#Data])");
+    Type("C3", u"=Sales[@Amount]*10");
+    EXPECT_EQ(ValueAt("D1"), _st_variant(6.0));
+    EXPECT_EQ(ValueAt("D2"), _st_variant(3.0));
+    EXPECT_EQ(ValueAt("C3"), _st_variant(20.0));
+
+    sheet.GetRows().InsertRange(2, 1); // a row inside the table, above B3
+    EXPECT_EQ(table->Range(), u"A1:B5");
+    Type("B3", u"10");
+    EXPECT_EQ(ValueAt("D1"), _st_variant(16.0));
+    EXPECT_EQ(ValueAt("D2"), _st_variant(4.0));
+    EXPECT_EQ(ValueAt("C4"), _st_variant(20.0)) << "the row it names moved with it";
+
+    sheet.GetRows().RemoveRange(1, 1); // the row holding 1
+    EXPECT_EQ(table->Range(), u"A1:B4");
+    EXPECT_EQ(ValueAt("D1"), _st_variant(15.0));
+
+    // A column inserted inside the table is one of its columns; Amount
+    // still names the amounts.
+    sheet.GetColumns().InsertRange(1, 1);
+    EXPECT_EQ(table->Range(), u"A1:C4");
+    ASSERT_EQ(table->GetColumns().Count(), 3u);
+    EXPECT_EQ(table->GetColumns().Item(1u)->name, u"Column1");
+    EXPECT_EQ(FormulaAt("E1"), u"=SUM(Sales[Amount])");
+    EXPECT_EQ(ValueAt("E1"), _st_variant(15.0));
+    Type("C4", u"5");
+    EXPECT_EQ(ValueAt("E1"), _st_variant(17.0));
+    sheet.GetColumns().RemoveRange(1, 1);
+    EXPECT_EQ(table->GetColumns().Count(), 2u);
+    EXPECT_EQ(FormulaAt("D1"), u"=SUM(Sales[Amount])");
+    EXPECT_EQ(ValueAt("D1"), _st_variant(17.0));
+    sheet.GetColumns().RemoveRange(1, 1); // Amount itself
+    EXPECT_EQ(FormulaAt("C1"), u"=SUM(#REF!)");
+    EXPECT_EQ(ValueAt("C1"), _st_variant(Spreadsheet::ErrorRef));
+
+    // Rows that held the whole table take it with them.
+    sheet.GetRows().RemoveRange(0, 4);
+    EXPECT_EQ(sheet.GetTables().Count(), 0u);
 }
 
 // A name defined after its readers, or given a new formula, is read by them
