@@ -39,6 +39,37 @@ std::deque<CTextBox::Line> SplitLines(const std::u16string& text)
     }
 }
 
+// The width of the first n characters. The device reads a length of 0 as
+// "up to the terminating zero", which would measure the whole line for a
+// caret or selection at the start of it.
+int PrefixWidth(DrawingLib::IDeviceContext& dc, const char16_t* chars, std::size_t n)
+{
+    return n == 0 ? 0 : dc.GetTextExtent(chars, static_cast<int>(n)).cx;
+}
+
+// How many characters from chars on measure less than the width. Only the
+// part that can show is measured: the probe doubles from a short run until
+// it reaches the width, then halving finds the count, so a line of a
+// million characters costs about twice its visible part, not the line.
+std::size_t FittingPrefix(DrawingLib::IDeviceContext& dc, const char16_t* chars, std::size_t available, int width)
+{
+    auto extent = [&](std::size_t n) { return dc.GetTextExtent(chars, static_cast<int>(n)).cx; };
+    std::size_t low = 0, high = std::min<std::size_t>(available, 64);
+    while (high < available && extent(high) < width) {
+        low = high;
+        high = std::min(available, high * 2);
+    }
+    // Extents grow with the count: the answer lies in [low, high].
+    while (low < high) {
+        const std::size_t mid = (low + high + 1) / 2;
+        if (extent(mid) < width)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return low;
+}
+
 } // namespace textbox_detail
 
 namespace Commands = Spreadsheet::Menu::Commands;
@@ -147,17 +178,7 @@ void CTextBox::LayoutGlyphs()
     MeasureOnScreen([&](DrawingLib::IDeviceContext& dc) {
         DrawingLib::CFontSelector select(dc, m_font.GetFont(dc));
         auto extent = [&](std::size_t n) { return dc.GetTextExtent(chars, static_cast<int>(n)).cx; };
-        // The most characters whose extent stays below the width; extents
-        // grow with the count, so halving finds it.
-        std::size_t low = 0, high = available;
-        while (low < high) {
-            const std::size_t mid = (low + high + 1) / 2;
-            if (extent(mid) < W)
-                low = mid;
-            else
-                high = mid - 1;
-        }
-        const std::size_t n = low;
+        const std::size_t n = textbox_detail::FittingPrefix(dc, chars, available, W);
         if (n == 0)
             return;
         const std::uint8_t align = Alignment();
@@ -270,9 +291,12 @@ CTextBox::Position CTextBox::HitTest(CPoint point)
     std::uint32_t column = 0;
     MeasureOnScreen([&](DrawingLib::IDeviceContext& dc) {
         DrawingLib::CFontSelector select(dc, m_font.GetFont(dc));
-        // The column whose left half holds the point.
-        while (column < text.size()) {
-            const int before = dc.GetTextExtent(text.data(), static_cast<int>(column)).cx;
+        // The column whose left half holds the point; past the width no
+        // column shows, so a long line is not measured to its end.
+        const std::size_t shown = std::min(
+            text.size(), textbox_detail::FittingPrefix(dc, text.data(), text.size(), rect.right - rect.left) + 1);
+        while (column < shown) {
+            const int before = textbox_detail::PrefixWidth(dc, text.data(), column);
             const int after = dc.GetTextExtent(text.data(), static_cast<int>(column + 1)).cx;
             if (point.x < rect.left + (before + after) / 2)
                 break;
@@ -293,8 +317,16 @@ CRect CTextBox::CaretRect()
         DrawingLib::CFontSelector select(dc, m_font.GetFont(dc));
         h = dc.GetTextExtent(std::u16string(u"A")).cy;
         lineHeight = dc.GetTextExtent(std::u16string(u"AA")).cy;
-        if (MultiLine() && m_caret.line < m_lines.size())
-            x = rect.left + dc.GetTextExtent(m_lines[m_caret.line].text.data(), static_cast<int>(m_caret.column)).cx;
+        if (MultiLine() && m_caret.line < m_lines.size()) {
+            // A caret beyond the box's width is out of sight: measuring
+            // one character past the visible part puts it there.
+            const std::u16string& line = m_lines[m_caret.line].text;
+            std::size_t column = std::min<std::size_t>(m_caret.column, line.size());
+            if (column > 64)
+                column = std::min(column, textbox_detail::FittingPrefix(dc, line.data(), line.size(),
+                                                                        rect.right - rect.left) + 1);
+            x = rect.left + textbox_detail::PrefixWidth(dc, line.data(), column);
+        }
     });
     if (MultiLine()) {
         const int top = rect.top - static_cast<int>(m_caret.line - m_firstLine) * lineHeight;
@@ -396,17 +428,23 @@ void CTextBox::PaintLines(DrawingLib::IDeviceContext& dc, const CRect& text)
     int y = text.top;
     for (std::size_t i = m_firstLine; i < m_lines.size() && y - h >= text.bottom - h / 2; ++i, y -= h) {
         const std::u16string& line = m_lines[i].text;
+        // Only what can show is drawn: the characters that fit the width
+        // and the one cut by its edge.
+        const std::size_t shown = line.size() <= 64 ? line.size()
+                                                     : std::min(line.size(), textbox_detail::FittingPrefix(
+                                                                                 dc, line.data(), line.size(),
+                                                                                 text.right - text.left) + 1);
         dc.SetTextColor(colour);
-        dc.TextOut(text.left, y, line);
+        dc.TextOut(text.left, y, line.data(), static_cast<int>(shown));
         if (!showSelection)
             continue;
         const Position lineStart{static_cast<std::uint32_t>(i), 0};
-        const Position lineEnd{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(line.size())};
+        const Position lineEnd{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(shown)};
         const Position from = std::max(m_selStart, lineStart);
         const Position to = std::min(m_selEnd, lineEnd);
         if (from >= to)
             continue;
-        const int x0 = text.left + dc.GetTextExtent(line.data(), static_cast<int>(from.column)).cx;
+        const int x0 = text.left + textbox_detail::PrefixWidth(dc, line.data(), from.column);
         dc.SetBkMode(2);
         dc.SetBkColor(Platform::GetSystemColor(Platform::kColorHighlight));
         dc.SetTextColor(Platform::GetSystemColor(Platform::kColorHighlightText));

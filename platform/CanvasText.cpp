@@ -19,6 +19,16 @@ namespace canvas_text_detail {
 
 std::string TextUtf8(std::u16string_view text)
 {
+    // The conversion ends at a NUL; a NUL draws nothing (as a text box's
+    // one-character runs show it), so it is left out and the rest shows.
+    std::u16string withoutNul;
+    if (text.find(u'\0') != std::u16string_view::npos) {
+        withoutNul.reserve(text.size());
+        for (char16_t c : text)
+            if (c != u'\0')
+                withoutNul += c;
+        text = withoutNul;
+    }
     gchar* utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text.data()), glong(text.size()), nullptr,
                                   nullptr, nullptr);
     if (!utf8) {

@@ -51,26 +51,37 @@ std::string CompareWithGolden(const ImageSurface& image, const std::string& fold
         return why.str();
     }
     ImageSurface diff(image.Width(), image.Height());
-    long differing = 0;
+    long differing = 0, differingInGlyphs = 0;
     int worst = 0;
     auto diffCanvas = Canvas::ForImage(diff);
+    const auto inGlyph = [&tolerance](int x, int y) {
+        for (const GoldenRegion& r : tolerance.glyphs)
+            if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height)
+                return true;
+        return false;
+    };
     for (int y = 0; y < image.Height(); ++y) {
         for (int x = 0; x < image.Width(); ++x) {
             const int d = golden_detail::ChannelDistance(image.Pixel(x, y), expected->Pixel(x, y));
             worst = std::max(worst, d);
             if (d > tolerance.channel) {
                 ++differing;
+                differingInGlyphs += inGlyph(x, y);
                 diffCanvas->FillRect({x, y, x + 1, y + 1}, 0x0000FF);
             }
         }
     }
     const long total = long(image.Width()) * image.Height();
-    if (differing == 0 || double(differing) <= tolerance.differingShare * double(total))
+    const bool glyphsMatch = differingInGlyphs <= tolerance.glyphPixels;
+    if (differing == 0 || (glyphsMatch && double(differing) <= tolerance.differingShare * double(total)))
         return {};
     image.WritePng(actualPath);
     diff.WritePng(diffPath);
-    why << name << ": " << differing << " of " << total << " pixels differ (largest channel difference " << worst
-        << "); rendered: " << actualPath << ", differences: " << diffPath;
+    why << name << ": " << differing << " of " << total << " pixels differ";
+    if (!glyphsMatch)
+        why << ", " << differingInGlyphs << " of them in glyphs (" << tolerance.glyphPixels << " allowed)";
+    why << " (largest channel difference " << worst << "); rendered: " << actualPath
+        << ", differences: " << diffPath;
     return why.str();
 }
 

@@ -11,12 +11,23 @@
 #include "platform/Surfaces.h"
 
 #include <string>
+#include <vector>
 
 namespace Platform {
+
+// A rectangle of the image in pixels: left, top, width, height.
+struct GoldenRegion {
+    int x = 0, y = 0, width = 0, height = 0;
+};
 
 struct GoldenTolerance {
     int channel = 0;           // largest difference allowed in any channel
     double differingShare = 0; // share of pixels allowed beyond it, 0 to 1
+    // Regions that carry glyphs (check marks, arrows, expanders): a moved
+    // or changed glyph is a few pixels the share would hide, so inside
+    // these only glyphPixels pixels in all may differ beyond the channel.
+    std::vector<GoldenRegion> glyphs = {};
+    int glyphPixels = 2;
 };
 
 // Empty when the image matches "<folder>/<name>.png", else why not.

@@ -4,6 +4,7 @@
 
 #include "drawing/DeviceContext.h"
 #include "drawing/GraphicShape.h"
+#include "foundation/Units.h"
 #include "platform/Canvas.h"
 #include "platform/GoldenImage.h"
 #include "platform/Surfaces.h"
@@ -189,5 +190,19 @@ TEST(FlatPainter, SheetOfPartsMatchesItsGolden)
     painter.DrawSplitterBar(t.dc, cell(5, 2), true, true, false);
     const char* data = std::getenv("BRINDLE_TEST_DATA");
     const std::string folder = std::string(data ? data : "controls/tests/data") + "/golden";
-    EXPECT_EQ(Platform::CompareWithGolden(t.image, folder, "flat_painter_parts", {48, 0.02}), "");
+    // Check marks, option dots and arrows are compared almost pixel for
+    // pixel: a mark moved by a few pixels is within the share.
+    std::vector<Platform::GoldenRegion> glyphs;
+    const auto glyph = [&](int col, int row) {
+        const CRect r = cell(col, row);
+        const int x = Utils::HiEnglishToPixelsX(r.left), y = Utils::HiEnglishToPixelsY(-r.top);
+        glyphs.push_back({x, y, Utils::HiEnglishToPixelsX(r.right) - x, Utils::HiEnglishToPixelsY(-r.bottom) - y});
+    };
+    for (int i = 0; i < 3; ++i) {
+        glyph(i, 1);
+        glyph(i, 2);
+        glyph(3, i);
+    }
+    glyph(4, 2);
+    EXPECT_EQ(Platform::CompareWithGolden(t.image, folder, "flat_painter_parts", {48, 0.02, glyphs}), "");
 }

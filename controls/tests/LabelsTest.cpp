@@ -148,3 +148,30 @@ TEST_F(LabelsTest, NaturalSizeOfImageButtons)
     EXPECT_EQ(size.cx, 167 + 80); // two characters are narrower than the image
     EXPECT_GT(size.cy, 167 + 80 + 40);
 }
+
+// A NUL inside a caption draws nothing and the text after it still shows,
+// as in a text box.
+TEST_F(LabelsTest, ACaptionWithAnEmbeddedNulDrawsTheTextAfterIt)
+{
+    Platform::UseFixedTextMetrics(false);
+    const auto paint = [](const std::u16string& caption) {
+        auto model = New<Controls::Label>(1500, 300);
+        model->SetCaption(caption);
+        VirtualControls::CLabel label(model.Get());
+        label.OnAttach();
+        auto target = std::make_unique<paint_log::PainterTarget>(150, 30);
+        label.Paint(target->dc);
+        return target;
+    };
+    const auto joined = paint(u"Left Right");
+    const auto withNul = paint(std::u16string(u"Left \0Right", 11));
+    const auto cut = paint(u"Left ");
+    int differsFromJoined = 0, differsFromCut = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 150; ++x) {
+            differsFromJoined += withNul->image.Pixel(x, y) != joined->image.Pixel(x, y);
+            differsFromCut += withNul->image.Pixel(x, y) != cut->image.Pixel(x, y);
+        }
+    EXPECT_EQ(differsFromJoined, 0);
+    EXPECT_GT(differsFromCut, 0);
+}

@@ -447,3 +447,67 @@ TEST(TextBox, TypingAndPastingStopAtMaxLength)
     host.Type(u"56");
     EXPECT_EQ(host.Model().Text(), u"0123456");
 }
+
+// A million characters on one line: the box measures and draws only the
+// part that shows, exactly as it shows a short text of that part.
+TEST(TextBox, AMillionCharacterLineShowsItsVisiblePartAsAShortOneWould)
+{
+    const std::u16string huge(1'000'000, u'x');
+    const std::u16string shortText(300, u'x');
+    for (bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "multi-line" : "single line");
+        CTextHost host(2);
+        for (int i = 0; i < 2; ++i) {
+            host.Model(i).LoadMultiLine(multi);
+            host.Model(i).SetText(i == 0 ? huge : shortText);
+        }
+        host.Attach();
+        CTextBox& box = host.View(0);
+        CTextBox& reference = host.View(1);
+        // The caret at the start of both: the same characters show.
+        const auto click = [](CTextBox& view, int x) {
+            const CPoint at{x, view.CaretRect().top - 10};
+            view.OnLButtonDown(at);
+            view.OnLButtonUp(at);
+        };
+        if (multi) {
+            click(reference, 0);
+            click(box, 0);
+        } else {
+            reference.OnKeyDown(36, 1, 0);
+            host.Key(36);
+        }
+        ASSERT_EQ(box.Caret().column, 0u);
+        if (!multi) {
+            EXPECT_EQ(box.Glyphs().size(), reference.Glyphs().size());
+            EXPECT_LT(box.Glyphs().size(), 300u);
+        }
+        paint_log::PainterTarget a(200, 40), b(200, 40);
+        box.Paint(a.dc);
+        reference.Paint(b.dc);
+        std::vector<int> drawn, expected;
+        for (const auto& call : a.dc.calls)
+            if (call.what == "text")
+                drawn.push_back(call.width);
+        for (const auto& call : b.dc.calls)
+            if (call.what == "text")
+                expected.push_back(call.width);
+        EXPECT_EQ(drawn, expected);
+        EXPECT_EQ(box.CaretRect(), reference.CaretRect());
+        // At the start of the line, not after its text.
+        EXPECT_LE(box.CaretRect().left, 80);
+
+        // A click at the far right lands on the column it does in the
+        // short text, and a character typed there goes in there.
+        if (multi)
+            click(reference, 1400);
+        click(box, 1400);
+        const std::uint32_t column = box.Caret().column;
+        if (multi)
+            EXPECT_EQ(column, reference.Caret().column);
+        EXPECT_LT(column, 300u);
+        box.OnChar(u'y', 1, 0);
+        ASSERT_EQ(host.Model().Text().size(), huge.size() + 1);
+        EXPECT_EQ(host.Model().Text()[column], u'y');
+    }
+}
