@@ -298,11 +298,26 @@ TEST_F(LiveEdits, FunctionsAnswerAsTheReferenceEnginesInALiveBook)
         {"D3", u"=SUMIF((B1:B2,B5:B6),\">3\")", _st_variant(26.0)},
         {"D4", u"=ROWS(NotDefinedHere)", _st_variant(Spreadsheet::ErrorName)},
         {"D5", u"=ROUND(NORM.DIST(1,0,1,),6)", _st_variant(0.241971)},
+        {"D6", u"=AVERAGEIF((B1:B2,B5:B6),\">3\")*3", _st_variant(26.0)},
+        {"D7", u"=AVERAGEIF(B:B,\">5\")", _st_variant(9.0)},
+        {"D8", u"=MONTH(\"Jan 5, 2024\")+HOUR(\"6 PM\")", _st_variant(19.0)},
     };
     for (const auto& c : cases) {
         Type(c.cell, c.formula);
         EXPECT_EQ(ValueAt(c.cell), c.expected) << Utils::ToUtf8(c.formula);
     }
+    // Neither reference engine reads a whole sheet; AVERAGEIF over one
+    // answers as SUMIF and COUNTIF over it do.
+    Spreadsheet::Datasheet& other = AddLiveSheet(u"Other");
+    const char16_t* whole[] = {u"=AVERAGEIF(Sheet1!1:1048576,\">5\")", u"=SUMIF(Sheet1!1:1048576,\">5\")",
+                               u"=COUNTIF(Sheet1!1:1048576,\">5\")", u"=AVERAGEIF(Sheet1!A:XFD,\">5\")"};
+    for (int32_t row = 0; row < 4; ++row)
+        ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(other.SheetIndex(), {row, 0}), live, whole[row]));
+    const auto at = [&](int32_t row) { return other.GetCell(row, 0, false)->Value(); };
+    ASSERT_TRUE(at(0).IsNumber() && at(1).IsNumber() && at(2).IsNumber()) << Utils::ToUtf8(whole[0]);
+    EXPECT_GT(at(2).ToDouble(), 4.0);
+    EXPECT_DOUBLE_EQ(at(0).ToDouble(), at(1).ToDouble() / at(2).ToDouble());
+    EXPECT_EQ(at(3), at(0));
     Type("B6", u"3");  // the last key above 4 is now B5
     EXPECT_EQ(ValueAt("D1"), _st_variant(10.0));
     EXPECT_EQ(ValueAt("D3"), _st_variant(14.0));
