@@ -328,6 +328,11 @@ void CFrame::ArrangeViews(Spreadsheet::View& view, int width, int height)
         else
             RemoveView(pane);
     }
+    // When the tabs hold the keyboard, a sheet they chose takes it: typing
+    // goes on into that sheet. (They sit inside the client area's control,
+    // which holds the frame's focus while they hold its own.)
+    if (VirtualControls::CControl* tabs = ControlOf(m_tabs.Get()); tabs && tabs->IsFocused())
+        FocusMainView();
     if (GetWindow())
         GetWindow()->Invalidate(nullptr, false);
 }

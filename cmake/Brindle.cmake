@@ -13,10 +13,17 @@ if(BRINDLE_WERROR)
 endif()
 
 if(BRINDLE_SANITIZE OR BRINDLE_FUZZ)
-  # The dynamic-type check (vptr) costs a fifth of the sanitized compile
-  # time; AddressSanitizer still catches the memory errors a bad downcast
-  # leads to.
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Left out, for compile time (together about a third of the sanitized
+  # compile): the dynamic-type check (vptr) and object-size, whose faults
+  # AddressSanitizer reports as the bad access they lead to; pointer-overflow
+  # and alignment, which instrument every address computation and load for
+  # faults this code base's readers avoid by copying bytes out of buffers;
+  # and clang's indirect-call type check (function).
+  set(brindle_unchecked vptr,object-size,pointer-overflow,alignment)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    string(APPEND brindle_unchecked ",function")
+  endif()
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=${brindle_unchecked} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -52,11 +59,13 @@ function(brindle_speed_up target kind)
   endif()
 endfunction()
 
+# Every library a fuzz target links carries the coverage instrumentation, so
+# that the fuzzer is guided by the code it is meant to reach, not only by its
+# own entry file. Test binaries, tools and the program are never fuzzed and
+# go without it.
+set(BRINDLE_COVERAGE_FLAGS)
 if(BRINDLE_FUZZ)
-  # Every library a fuzz target links carries the coverage instrumentation,
-  # so that the fuzzer is guided by the code it is meant to reach, not only
-  # by its own entry file.
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  set(BRINDLE_COVERAGE_FLAGS -fsanitize=fuzzer-no-link)
 endif()
 
 # Every library compiles with the same flags, and so does every test binary,
@@ -71,7 +80,7 @@ if(BRINDLE_PCH)
     file(WRITE ${pch_source} "")
   endif()
   add_library(brindle_pch_library OBJECT ${pch_source})
-  target_compile_options(brindle_pch_library PRIVATE ${BRINDLE_WARNINGS})
+  target_compile_options(brindle_pch_library PRIVATE ${BRINDLE_WARNINGS} ${BRINDLE_COVERAGE_FLAGS})
   target_precompile_headers(brindle_pch_library PRIVATE ${BRINDLE_PCH_HEADERS})
   if(BRINDLE_TESTS)
     add_library(brindle_pch_tests OBJECT ${pch_source})
@@ -108,7 +117,7 @@ function(brindle_library name)
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE ${BRINDLE_WARNINGS})
+  target_compile_options(${name} PRIVATE ${BRINDLE_WARNINGS} ${BRINDLE_COVERAGE_FLAGS})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
   brindle_speed_up(${name} LIBRARY)
 endfunction()

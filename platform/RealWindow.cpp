@@ -1,4 +1,5 @@
 #include "platform/RealWindow.h"
+#include "platform/WindowIcon.h"
 
 #include "platform/CanvasImpl.h"
 #include "platform/DisplayInfo.h"
@@ -61,23 +62,28 @@ const char* CursorName(std::uint32_t id)
     }
 }
 
-// The program's icon (resource 128) at the sizes it was drawn in.
-void SetProgramIcon(GtkWindow* window)
+// The icon resource at the sizes it was drawn in; how many sizes it has.
+std::size_t SetResourceIcon(GtkWindow* window, int resource)
 {
     GList* icons = nullptr;
     for (std::size_t i = 0; i < icon_data::kIconCount; ++i) {
         const icon_data::IconBytes& icon = icon_data::kIcons[i];
-        if (icon.resource != 128)
+        if (icon.resource != resource)
             continue;
         GInputStream* stream = g_memory_input_stream_new_from_data(icon.data, gssize(icon.length), nullptr);
         if (GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr))
             icons = g_list_append(icons, pixbuf);
         g_object_unref(stream);
     }
+    const std::size_t count = g_list_length(icons);
     if (icons)
         gtk_window_set_icon_list(window, icons);
     g_list_free_full(icons, g_object_unref);
+    return count;
 }
+
+// The program's icon (resource 128).
+void SetProgramIcon(GtkWindow* window) { SetResourceIcon(window, 128); }
 
 std::function<void()>& FirstPaintHook()
 {
@@ -930,6 +936,14 @@ private:
 };
 
 } // namespace real_window_detail
+
+std::size_t SetWindowIcon(RealWindow& window, int resource)
+{
+    auto* port = dynamic_cast<real_window_detail::GtkPort*>(&window);
+    if (!port || !port->Widget())
+        return 0;
+    return real_window_detail::SetResourceIcon(GTK_WINDOW(port->Widget()), resource);
+}
 
 bool RealWindowsAvailable()
 {

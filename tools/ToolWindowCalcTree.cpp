@@ -24,6 +24,8 @@
 #include "model/Sheets.h"
 #include "model/vba/Tree.h"
 #include "model/vba/TreeEvents.h"
+#include "platform/RealWindow.h"
+#include "platform/WindowIcon.h"
 #include "workbook/BookImpl.h"
 #include "workbook/ReferenceParser.h"
 
@@ -41,6 +43,8 @@ constexpr std::uint32_t kColumnSheet = 1;
 constexpr std::uint32_t kColumnNumber = 2;
 constexpr std::uint32_t kColumnFormula = 3;
 constexpr std::uint16_t kNoEngineNumber = 0xFFFF;
+// The window's icon resource (both sizes), as the ribbon's button shows it.
+constexpr int kInspectorIcon = 15107;
 
 // The "#" column: the number the formula engine knows the item's formula by.
 void ShowEngineNumber(Spreadsheet::Vba::Controls::TreeItem& item, std::uint16_t number)
@@ -392,6 +396,23 @@ void CCalcInspectorDlg::AddNameItem(M::TreeItem& parent, const _st_ref& referenc
     m_pending[item] = {CPending::Name, reference, sheet};
 }
 
+void CCalcInspectorDlg::AddTableItem(M::TreeItem& parent, const _st_ref& reference, const std::u16string& text)
+{
+    M::TreeItem* item = parent.Children().Add();
+    item->SetValue(kColumnRange, _st_variant(text));
+    ShowEngineNumber(*item, reference.sheet); // the table's number in formulas
+    const WbLib::CBookImpl* logic = WbLib::CBookImpl::Of(m_book);
+    const _st_ref area = logic ? logic->ResolveReference(reference, m_cell) : _st_ref();
+    // What the expression stands for, then the expression.
+    const std::u16string value = area.IsArea() ? PlainRangeText(area.range) : std::u16string(u"#REF!");
+    item->SetValue(kColumnFormula, _st_variant(value + u"=" + text));
+    if (!area.IsArea())
+        return;
+    item->SetValue(kColumnSheet, _st_variant(SheetName(area.sheet)));
+    item->SetChildrenPending(true);
+    m_pending[item] = {CPending::Range, area};
+}
+
 void CCalcInspectorDlg::AddPart(M::TreeItem& parent, const CPart& part, std::uint16_t sheet, _st_point offset,
                                 bool inArray)
 {
@@ -402,6 +423,10 @@ void CCalcInspectorDlg::AddPart(M::TreeItem& parent, const CPart& part, std::uin
         }
         if (part.reference.IsName()) {
             AddNameItem(parent, part.reference, part.text, sheet);
+            return;
+        }
+        if (part.reference.IsTable()) {
+            AddTableItem(parent, part.reference, part.text);
             return;
         }
         parent.Children().Add()->SetValue(kColumnRange, _st_variant(part.text));
@@ -585,8 +610,10 @@ CRect CCalcInspectorDlg::GetInitialRect() { return WinLib::CentredInWorkArea(750
 int CCalcInspectorDlg::OnInitDialog()
 {
     CDynamicDlg::OnInitDialog();
-    if (DialogWindow())
+    if (DialogWindow()) {
         DialogWindow()->SetTitle(m_options.title);
+        Platform::SetWindowIcon(*DialogWindow(), kInspectorIcon);
+    }
     return 0;
 }
 

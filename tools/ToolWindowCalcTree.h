@@ -104,6 +104,9 @@ private:
     // Inside an array formula, calls are evaluated as the array formula
     // evaluates them, and a result that is an array shows its element at
     // the offset (the cell's place inside the array formula).
+    // A table expression: what it stands for, expanding into those cells.
+    void AddTableItem(Spreadsheet::Vba::Controls::TreeItem& parent, const _st_ref& reference,
+                      const std::u16string& text);
     void AddPart(Spreadsheet::Vba::Controls::TreeItem& parent, const CalcInspector::CPart& part, std::uint16_t sheet,
                  _st_point offset = _st_point(0, 0), bool inArray = false);
     std::u16string SheetName(std::uint16_t sheet) const;

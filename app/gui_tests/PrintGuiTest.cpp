@@ -19,9 +19,9 @@
 namespace {
 
 using program_gui::CRunningProgram;
+using program_gui::MatchesGolden;
 using program_gui::Pause;
 using program_gui::Shell;
-using program_gui::WindowShot;
 
 class PrintGui : public ::testing::Test {
 protected:
@@ -39,18 +39,6 @@ protected:
         std::filesystem::remove(page + "-1.png");
     }
 
-    // Waits for a second window of the program: the file chooser.
-    static std::string WaitForOtherWindow(const CRunningProgram& program, const std::string& main, int timeoutMs)
-    {
-        for (int waited = 0; waited < timeoutMs; waited += 100) {
-            for (const std::string& id : program.Windows())
-                if (id != main)
-                    return id;
-            Pause(100);
-        }
-        return {};
-    }
-
     const std::string pdf = "/tmp/brindle-print-gui-" + std::to_string(getpid()) + ".pdf";
     const std::string page = "/tmp/brindle-print-gui-page-" + std::to_string(getpid());
 };
@@ -61,21 +49,19 @@ TEST_F(PrintGui, CtrlPPreviewsPrintsToAFileAndEscapeGoesBack)
     ASSERT_TRUE(program.Started());
     const std::string id = program.WaitForWindow(15000);
     ASSERT_FALSE(id.empty()) << "no window";
-    Shell("xdotool windowsize " + id + " 800 500");
-    Shell("xdotool windowmove " + id + " 0 0");
-    Pause(1500);
+    Shell("xdotool windowsize --sync " + id + " 800 500");
+    Shell("xdotool windowmove --sync " + id + " 0 0");
     const Platform::GoldenTolerance tolerance{48, 0.02};
+    // The sheet shows before the keys go to it.
+    EXPECT_EQ(MatchesGolden(id, "sample-first-sheet"), "");
 
     Shell("xdotool windowfocus --sync " + id);
     Shell("xdotool key --window " + id + " ctrl+p");
-    Pause(1500);
-    const auto preview = WindowShot(id);
-    ASSERT_TRUE(preview);
-    EXPECT_EQ(Platform::CompareWithGolden(*preview, BRINDLE_GOLDEN_DIR, "print-tab-preview", tolerance), "");
+    EXPECT_EQ(MatchesGolden(id, "print-tab-preview"), "");
 
     // "Print" sits first on the tab; the printer box shows the file entry.
     Shell("xdotool mousemove --window " + id + " 24 50 click 1");
-    const std::string chooser = WaitForOtherWindow(program, id, 10000);
+    const std::string chooser = program.WaitForOtherWindow(id, 10000);
     ASSERT_FALSE(chooser.empty()) << "no file chooser";
     Pause(500);
     Shell("xdotool windowfocus --sync " + chooser);
@@ -97,10 +83,7 @@ TEST_F(PrintGui, CtrlPPreviewsPrintsToAFileAndEscapeGoesBack)
     // Back on Home: the sheet as the program first showed it.
     Shell("xdotool windowfocus --sync " + id);
     Shell("xdotool key --window " + id + " Escape");
-    Pause(1000);
-    const auto home = WindowShot(id);
-    ASSERT_TRUE(home);
-    EXPECT_EQ(Platform::CompareWithGolden(*home, BRINDLE_GOLDEN_DIR, "sample-first-sheet", tolerance), "");
+    EXPECT_EQ(MatchesGolden(id, "sample-first-sheet"), "");
 
     ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
     EXPECT_EQ(program.WaitForExit(10000), std::optional<int>(0));

@@ -1,7 +1,6 @@
 // The program itself under a display server: app/brindle shows its sample,
 // switches sheets on a click, ends with status 0 when its window closes, and
 // a copy whose package is damaged says "Invalid file" and ends.
-#include "platform/GoldenImage.h"
 #include "platform/ProgramFile.h"
 #include "platform/RealWindow.h"
 #include "platform/Surfaces.h"
@@ -24,14 +23,20 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using program_gui::CRunningProgram;
+using program_gui::MatchesGolden;
 using program_gui::Output;
 using program_gui::Pause;
 using program_gui::Shell;
 
+// In one read: the program of a sanitizer build is some hundred megabytes.
 Bytes ReadBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in.tellg();
+    Bytes bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 void WriteBytes(const std::string& path, const Bytes& bytes, bool executable)
@@ -47,9 +52,6 @@ protected:
     {
         BRINDLE_REQUIRE_DISPLAY();
     }
-
-    // The window's client area, at a fixed size, as an image.
-    std::optional<Platform::ImageSurface> Shot(const std::string& id) { return program_gui::WindowShot(id); }
 };
 
 TEST_F(ProgramGui, ShowsTheSampleSwitchesSheetsAndEndsWhenClosed)
@@ -60,20 +62,13 @@ TEST_F(ProgramGui, ShowsTheSampleSwitchesSheetsAndEndsWhenClosed)
     ASSERT_FALSE(id.empty()) << "no window";
     EXPECT_NE(Output("xdotool search --classname Velmora.Brindle.App.1").find(id), std::string::npos)
         << "the window carries the program's class name";
-    Shell("xdotool windowsize " + id + " 800 500");
-    Shell("xdotool windowmove " + id + " 0 0");
-    Pause(1500);
-    const auto first = Shot(id);
-    ASSERT_TRUE(first);
-    const Platform::GoldenTolerance tolerance{48, 0.02};
-    EXPECT_EQ(Platform::CompareWithGolden(*first, BRINDLE_GOLDEN_DIR, "sample-first-sheet", tolerance), "");
+    Shell("xdotool windowsize --sync " + id + " 800 500");
+    Shell("xdotool windowmove --sync " + id + " 0 0");
+    EXPECT_EQ(MatchesGolden(id, "sample-first-sheet"), "");
 
     // The second tab sits right of the first at the bottom-left.
-    Shell("xdotool mousemove --window " + id + " 102 482 click 1");
-    Pause(1000);
-    const auto second = Shot(id);
-    ASSERT_TRUE(second);
-    EXPECT_EQ(Platform::CompareWithGolden(*second, BRINDLE_GOLDEN_DIR, "sample-second-sheet", tolerance), "");
+    Shell("xdotool mousemove --sync --window " + id + " 102 482 click 1");
+    EXPECT_EQ(MatchesGolden(id, "sample-second-sheet"), "");
 
     ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
     EXPECT_EQ(program.WaitForExit(10000), std::optional<int>(0));
@@ -95,8 +90,7 @@ TEST_F(ProgramGui, ADamagedPackageSaysInvalidFileAndEndsWithoutAFrame)
     const std::string dialog = program.WaitForWindow(15000);
     ASSERT_FALSE(dialog.empty()) << "no message";
     EXPECT_EQ(program.Windows().size(), 1u) << "only the message shows";
-    Pause(500);
-    Shell("xdotool windowfocus " + dialog);
+    Shell("xdotool windowfocus --sync " + dialog);
     Shell("xdotool key --window " + dialog + " Return");
     EXPECT_TRUE(program.WaitForExit(10000).has_value());
     std::remove(copy.c_str());

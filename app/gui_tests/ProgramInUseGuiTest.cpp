@@ -2,7 +2,6 @@
 // into a cell, the sample's buttons running their macros (a message, a user
 // form), the tool windows behind F5 and Ctrl+F, and a value that survives
 // saving, quitting, starting again and opening the saved file.
-#include "platform/GoldenImage.h"
 #include "platform/RealWindow.h"
 #include "platform/Surfaces.h"
 #include "platform/tests/gui/RealDisplay.h"
@@ -22,6 +21,7 @@
 namespace {
 
 using program_gui::CRunningProgram;
+using program_gui::MatchesGolden;
 using program_gui::Pause;
 using program_gui::Shell;
 using program_gui::WindowShot;
@@ -34,6 +34,7 @@ struct CScreenSpot {
 };
 CScreenSpot CellSpot(int column, int row) { return {70 + 64 * column, 163 + 17 * (row - 1)}; }
 constexpr CScreenSpot kFileTab{110, 11};
+constexpr CScreenSpot kSecondSheetTab{102, 482};
 constexpr CScreenSpot kOpenButton{26, 50};
 constexpr CScreenSpot kSaveButton{76, 50};
 constexpr CScreenSpot kHelloButton{100, 290};
@@ -92,24 +93,6 @@ protected:
         Pause(200);
         Shell("xdotool key --window " + chooser + " Return");
     }
-    // The window matches its reference within the time; else the last
-    // difference. Repaints come when they come, so it looks again.
-    static std::string MatchesGolden(const std::string& window, const std::string& name)
-    {
-        const Platform::GoldenTolerance tolerance{48, 0.02};
-        if (std::getenv("BRINDLE_UPDATE_GOLDENS"))
-            Pause(1500);
-        std::string why = "no image of the window";
-        for (int tries = 0; tries < 30; ++tries) {
-            if (const auto shot = WindowShot(window)) {
-                why = Platform::CompareWithGolden(*shot, BRINDLE_GOLDEN_DIR, name, tolerance);
-                if (why.empty())
-                    return why;
-            }
-            Pause(200);
-        }
-        return why;
-    }
     static bool WaitForFile(const std::string& path)
     {
         for (int waited = 0; waited < 10000; waited += 100) {
@@ -161,6 +144,13 @@ TEST_F(ProgramInUse, AFormulaTheSampleButtonsAndTheToolKeys)
         Key(tool, "Escape");
         EXPECT_TRUE(program.WaitForOnly(id, 10000)) << key << ": Escape left the window open";
     }
+
+    // After a click on a sheet tab, typing goes on into that sheet: A1 of
+    // "Data" takes the text.
+    Click(id, kSecondSheetTab);
+    Type(id, "Units");
+    Key(id, "Return");
+    EXPECT_EQ(MatchesGolden(id, "program-in-use-second-sheet"), "");
 
     // The book changed: closing asks to save; "No" ends the program.
     ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));

@@ -2,6 +2,7 @@
 // The program itself under a display server, for the tests that drive it:
 // start it, find its windows through xdotool, wait for it to end.
 
+#include "platform/GoldenImage.h"
 #include "platform/Surfaces.h"
 
 #include <chrono>
@@ -45,6 +46,25 @@ inline std::optional<Platform::ImageSurface> WindowShot(const std::string& id)
     auto image = Platform::ImageSurface::ReadPng(path);
     std::remove(path.c_str());
     return image;
+}
+
+// The window matches its reference within a few seconds; else the last
+// difference. Repaints come when they come, so it looks again until then.
+inline std::string MatchesGolden(const std::string& window, const std::string& name)
+{
+    const Platform::GoldenTolerance tolerance{48, 0.02};
+    if (std::getenv("BRINDLE_UPDATE_GOLDENS"))
+        Pause(1500); // a reference is taken once, of the settled window
+    std::string why = "no image of the window";
+    for (int tries = 0; tries < 30; ++tries) {
+        if (const auto shot = WindowShot(window)) {
+            why = Platform::CompareWithGolden(*shot, BRINDLE_GOLDEN_DIR, name, tolerance);
+            if (why.empty())
+                return why;
+        }
+        Pause(200);
+    }
+    return why;
 }
 
 class CRunningProgram {

@@ -216,6 +216,29 @@ TEST_F(FrameFixture, TypingIntoTheMainPaneEditsTheCellAndTheBarShowsIt)
     EXPECT_EQ(barText(), u"=1+2");
 }
 
+TEST_F(FrameFixture, ASheetChosenWhileTheTabsHoldTheKeyboardTakesIt)
+{
+    Open();
+    window.FocusIn();
+    const auto controlOf = [this](const Spreadsheet::Vba::ControlData* model) -> VirtualControls::CControl* {
+        for (const auto& control : frame->Controls())
+            if (auto* container = dynamic_cast<const VirtualControls::CControlVba*>(control.Get()))
+                if (VirtualControls::CControl* inner = container->FindChild(model, true))
+                    return inner;
+        return nullptr;
+    };
+    VirtualControls::CControl* tabs = controlOf(frame->SheetTabs());
+    ASSERT_NE(tabs, nullptr);
+    frame->SetFocus(tabs);
+    ASSERT_TRUE(tabs->IsFocused());
+    book->GetSheets().Item(std::uint32_t{1})->Activate();
+    ASSERT_EQ(frame->AttachedWindow()->ActiveSheet(), book->GetSheets().Item(std::uint32_t{1}));
+    VirtualControls::CControl* pane = controlOf(frame->View(1));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->IsFocused());
+    EXPECT_FALSE(tabs->IsFocused());
+}
+
 TEST_F(FrameFixture, TheHomeTabCarriesTheFormattingBarOverTheMainPane)
 {
     Open();
@@ -458,13 +481,16 @@ TEST_F(FrameFixture, RibbonCommandsReachTheShellCommands)
         product.product = u"Demo";
         return product;
     }());
+    dialog_test::CScriptedWindows windows;
+    std::vector<std::u16string> shown;
+    windows.modalScript = [&](dialog_test::CScriptedWindow& window) { shown.push_back(window.Title()); };
     frame->OnControlCommand(u"rb.about");
-    ASSERT_EQ(titles.size(), 1u);
-    EXPECT_EQ(titles[0], u"About Demo");
+    EXPECT_EQ(shown, std::vector<std::u16string>{u"About Demo"});
     // Unknown names and the tools not yet there do nothing.
     frame->OnControlCommand(u"RB.Nothing");
     frame->OnControlCommand(u"RB.Calculate");
-    EXPECT_EQ(titles.size(), 1u);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(titles.empty());
 }
 
 TEST_F(FrameFixture, F5AndCtrlFAndCtrlHOpenTheirDialogs)

@@ -17,6 +17,7 @@
 #include "model/Factory.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
+#include "model/Table.h"
 #include "model/vba/Tree.h"
 #include "foundation/Utf.h"
 #include "workbook/Factory.h"
@@ -194,6 +195,35 @@ TEST_F(InspectorBook, TheNumberColumnShowsTheEnginesFormulaNumber)
     EXPECT_TRUE(Column(Child(sum, 0), 2).empty());
     EXPECT_FALSE(Column(Child(sum, 1), 2).empty());
     EXPECT_NE(Column(Child(sum, 1), 2), Column(*root, 2));
+}
+
+TEST_F(InspectorBook, ATableExpressionShowsWhatItStandsForAndExpandsIntoItsCells)
+{
+    // Table1 over A1:B3: a header row, then the numbers 2 and 3 in "Col".
+    auto table = Spreadsheet::SharedPtr<Spreadsheet::Tables::Table>::Adopt(app->GetFactory().CreateTable());
+    table->SetName(u"Table1");
+    table->id = 4;
+    table->SetRange(u"A1:B3");
+    table->SetOwner(sheet.Get());
+    for (const char16_t* column : {u"Key", u"Col"}) {
+        auto added = Spreadsheet::SharedPtr<Spreadsheet::Tables::Column>::Adopt(app->GetFactory().CreateTableColumn());
+        added->SetName(column);
+        table->GetColumns().Add(added);
+    }
+    sheet->GetTables().Insert(table);
+    sheet->GetCell(1, 1, true)->SetValue(_st_variant(2.0));
+    sheet->GetCell(2, 1, true)->SetValue(_st_variant(3.0));
+    M::TreeItem* root = Inspect(u"=SUM(Table1[Col])");
+    ASSERT_NE(root, nullptr);
+    Children(*root);
+    M::TreeItem& sum = Child(*root, 0);
+    EXPECT_EQ(Column(sum, 3), u"5");
+    ASSERT_EQ(Children(sum), std::vector<std::u16string>{u"Table1[Col]"});
+    M::TreeItem& expression = Child(sum, 0);
+    EXPECT_EQ(Column(expression, 1), u"Sheet1");
+    EXPECT_EQ(Column(expression, 2), u"4");
+    EXPECT_EQ(Column(expression, 3), u"B2:B3=Table1[Col]");
+    EXPECT_EQ(Children(expression), (std::vector<std::u16string>{u"B2", u"B3"}));
 }
 
 TEST_F(InspectorBook, GoToSelectsTheTopItemOfTheCellEntered)
