@@ -862,6 +862,11 @@ void CFormImpl::OnFocusIn(Platform::Window* /*other*/)
 void CFormImpl::OnFocusOut(Platform::Window* other)
 {
     try {
+        // A pop-up of ours that took the focus (it opened under the pointer
+        // of a display whose focus follows the pointer) stays open, and the
+        // form keeps its focused control.
+        if (other && m_dropDown && m_dropDown->HasHandle() && other == m_dropDown->Engine().GetWindow())
+            return;
         ReleaseCapture();
         ClosePopup();
         const Platform::Window* mine = m_window ? m_window->TopLevel() : nullptr;
