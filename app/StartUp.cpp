@@ -1,5 +1,7 @@
 #include "app/StartUp.h"
 
+#include "app/AboutDialog.h"
+
 #include "app/Application.h"
 #include "proxies/ControlProxyFactory.h"
 #include "proxies/ShapeMacros.h"
@@ -160,14 +162,8 @@ AboutTexts MakeAboutTexts(const Spreadsheet::Book* book)
 
 void ShowAboutBox()
 {
-    const AboutTexts texts = MakeAboutTexts(Spreadsheet::Application::Instance().ActiveBook());
-    Platform::MessageRequest request;
-    for (const std::u16string& line : texts.lines)
-        request.text += (request.text.empty() ? u"" : u"\n") + line;
-    request.title = texts.caption;
-    request.flags = 64; // information
-    const CFrame* main = CFrames::Main();
-    Platform::ShowMessageDialog(request, main ? main->GetWindow() : nullptr);
+    CAboutDlg dialog(MakeAboutTexts(Spreadsheet::Application::Instance().ActiveBook()));
+    dialog.DoModal();
 }
 
 int RunProgram()

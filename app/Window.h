@@ -12,6 +12,10 @@ class CWindow : public VBE::CWindow<Spreadsheet::Window> {
 public:
     using VBE::CWindow<Spreadsheet::Window>::CWindow;
 
+    // "ScrollWorkbookTabs" is answered and does nothing (the frame's tab row
+    // scrolls itself); every other member is the VBA window's.
+    bool Invoke(const std::u16string& name, const VBE::CArguments& arguments, _st_variant& result) override;
+
     CFrame* Frame() const { return m_frame; }
     void SetFrame(CFrame* frame) { m_frame = frame; }
 

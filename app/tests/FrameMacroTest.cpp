@@ -144,5 +144,17 @@ TEST_F(FrameMacroFixture, ASelectionChangeHandlerThatSelectsAgainEndsWithOneOutO
     EXPECT_GT(std::stoi(Utils::ToUtf8(A1())), 10);
 }
 
+TEST_F(FrameMacroFixture, TheProgramsWindowScrollsItsTabsQuietlyAndKeepsTheOtherMembers)
+{
+    Open("Sub Tabs()\n"
+         "    ActiveWindow.ScrollWorkbookTabs Sheets:=1\n"
+         "    ActiveWindow.ScrollWorkbookTabs Position:=1\n"
+         "    Range(\"A1\").Value = ActiveWindow.Zoom\n"
+         "End Sub\n");
+    Run(u"Tabs");
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(A1(), u"100");
+}
+
 } // namespace
 } // namespace AppTest

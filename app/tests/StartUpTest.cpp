@@ -1,6 +1,9 @@
 // Start-up: the storages it registers, the guard around callbacks, the
 // command bars and the About box.
 #include "AppTestSupport.h"
+#include "tools/tests/DialogTestSupport.h"
+
+#include "app/AboutDialog.h"
 
 #include "foundation/Assert.h"
 #include "foundation/Utf.h"
@@ -12,6 +15,8 @@
 #include "model/MenuControl.h"
 #include "model/MenuControlParent.h"
 #include "model/Storage.h"
+#include "model/vba/Buttons.h"
+#include "model/vba/OtherControls.h"
 #include "platform/RealWindow.h"
 
 namespace AppTest {
@@ -81,10 +86,12 @@ TEST_F(StartUp, BuildsTheCommandBarsAndAnswersTheAboutCommand)
     product.version = u"1.2";
     book->SetProduct(product);
     book->Activate();
+    dialog_test::CScriptedWindows windows;
+    std::vector<std::u16string> shown;
+    windows.modalScript = [&](dialog_test::CScriptedWindow& window) { shown.push_back(window.Title()); };
     EXPECT_TRUE(app.ExecuteCommand(u"QVRCMD.help.about"));
     EXPECT_FALSE(app.ExecuteCommand(u"qvrCmd.File.Exit"));
-    ASSERT_EQ(titles.size(), 1u);
-    EXPECT_EQ(titles[0], u"About Demo");
+    EXPECT_EQ(shown, std::vector<std::u16string>{u"About Demo"});
 }
 
 // "name" for a popup followed by its items, "caption=tag" per command, "-"
@@ -150,6 +157,35 @@ TEST(AboutBox, TextsComeFromTheActiveBooksProductInformation)
     EXPECT_EQ(empty.caption, u"About ");
 
     EXPECT_EQ(Quillan::MakeAboutTexts(nullptr).lines[0], u"Product Name + Version");
+}
+
+TEST(AboutBox, ShowsTheIconAndTheFourLinesAndEndsWithOkOrEscape)
+{
+    dialog_test::CScriptedWindows windows;
+    Quillan::AboutTexts texts;
+    texts.lines = {u"Demo, 1.2", u"d", u"c", u"co"};
+    texts.caption = u"About Demo";
+    for (const bool escape : {false, true}) {
+        Quillan::CAboutDlg dialog(texts);
+        std::u16string title;
+        windows.modalScript = [&](dialog_test::CScriptedWindow& window) {
+            title = window.Title();
+            if (escape)
+                dialog.OnKeyDown(27, 1, 0);
+            else
+                dialog.OkButton().OnClick();
+        };
+        EXPECT_EQ(dialog.DoModal(), escape ? 0 : 1);
+        EXPECT_EQ(title, u"About Demo");
+        for (std::size_t i = 0; i < texts.lines.size(); ++i)
+            EXPECT_EQ(dialog.Line(i).Caption(), texts.lines[i]);
+        // The lines stand one under another, right of the icon.
+        EXPECT_GT(dialog.Line(0).Top(), dialog.Line(3).Top());
+        EXPECT_GT(dialog.Line(0).Left(), dialog.Icon().Left() + dialog.Icon().Width());
+        const std::vector<std::uint8_t>& icon = dialog.Icon().PictureData();
+        ASSERT_GT(icon.size(), 8u);
+        EXPECT_EQ(std::string(icon.begin() + 1, icon.begin() + 4), "PNG");
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "storage/xls/Record.h"
 
+#include "foundation/Variant.h"
+
 #include <string>
 #include <vector>
 
@@ -45,9 +47,10 @@ struct CContext {
     // type makes none (defined names find their sheet here).
     std::vector<Spreadsheet::Sheet*> sheets;
 
-    // The text of shared string i (within the table), decoded once.
-    const std::u16string& SharedText(std::size_t i);
-    std::vector<std::u16string> sharedTexts;
+    // Shared string i (within the table) as a cell value, decoded once, so
+    // that each cell copies the value made for its text.
+    const _st_variant& SharedText(std::size_t i);
+    std::vector<_st_variant> sharedTexts;
     std::vector<bool> sharedDecoded;
 
     // The SupBook at index i, or null past the end.

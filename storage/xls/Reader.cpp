@@ -45,6 +45,16 @@ void CReader::ReadBody(Records::CRecord& record)
     m_lastId = record.id;
 }
 
+const std::uint8_t* CReader::TakeBody(std::uint16_t id, std::uint16_t size)
+{
+    const std::uint8_t* bytes = m_stream.Peek(4u + size);
+    if (!bytes || (bytes[0] | bytes[1] << 8) != id || (bytes[2] | bytes[3] << 8) != size)
+        return nullptr;
+    m_stream.Seek(m_stream.Tell() + 4u + size);
+    m_lastId = id;
+    return bytes + 4;
+}
+
 bool CReader::TakeInto(Records::CRecord& record, bool optional)
 {
     const std::uint32_t position = m_stream.Tell();

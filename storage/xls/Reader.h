@@ -64,6 +64,10 @@ public:
     // keeping it; a missing optional record leaves the position, a missing
     // mandatory one throws CInvalidRecord.
     bool TakeInto(Records::CRecord& record, bool optional = false);
+    // The body of the next record when it has that id and exactly that body
+    // size and the bytes are at hand in the stream's window; the record is
+    // then taken. Null otherwise, the position unchanged.
+    const std::uint8_t* TakeBody(std::uint16_t id, std::uint16_t size);
     // Takes records of that id (typed when typed is set) while they come;
     // throws CInvalidRepetition outside the bounds.
     std::uint32_t Repeat(std::uint16_t id, CBounds bounds, bool typed = false);

@@ -237,20 +237,20 @@ bool CCellTableApplier::Begin(const CSubstream& before)
 
 void CCellTableApplier::Apply(Records::CRecord& record)
 {
-    if (record.id == Row)
-        ApplyRow(m_datasheet, static_cast<Records::CRow&>(record));
-    else
+    if (record.id != Row)
         record.Accept(m_cells);
+    else if (const auto* row = Records::Cast<Records::CRow>(&record))
+        ApplyRow(m_datasheet, *row);
 }
 
-const std::u16string& CContext::SharedText(std::size_t i)
+const _st_variant& CContext::SharedText(std::size_t i)
 {
     if (sharedTexts.size() != sst->strings.size()) {
         sharedTexts.assign(sst->strings.size(), {});
         sharedDecoded.assign(sst->strings.size(), false);
     }
     if (!sharedDecoded[i]) {
-        sharedTexts[i] = sst->strings[i].Text();
+        sharedTexts[i] = _st_variant(sst->strings[i].Text());
         sharedDecoded[i] = true;
     }
     return sharedTexts[i];
@@ -349,7 +349,7 @@ void CCellLoader::Visit(Records::CLabelSst& record)
         return;
     if (m_context.sst->strings[record.isst].count == 0)
         return;
-    cell->SetValue(_st_variant(m_context.SharedText(record.isst)));
+    cell->SetValue(m_context.SharedText(record.isst));
 }
 
 void CCellLoader::Visit(Records::CBoolErr& record)

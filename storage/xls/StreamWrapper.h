@@ -35,6 +35,15 @@ public:
         return ReadU16Slow();
     }
     std::uint32_t ReadU32();
+    // The next n bytes when they lie inside the bound and the read window
+    // (the position stays), else null: the caller then reads them the
+    // ordinary way.
+    const std::uint8_t* Peek(std::uint32_t n) const
+    {
+        if (m_position + std::uint64_t{n} <= m_limit && InWindow(n))
+            return m_window.data() + (m_position - m_windowStart);
+        return nullptr;
+    }
     // n bytes into a new vector, checked against the bound first.
     std::vector<std::uint8_t> ReadBytes(std::uint32_t n);
     // Throws CUnexpectedEndOfData unless n more bytes can be read.

@@ -4,6 +4,7 @@
 #include "storage/xls/Exceptions.h"
 #include "storage/xls/WorksheetRecords.h"
 
+#include <cstring>
 #include <initializer_list>
 
 namespace Xls::Grammar {
@@ -227,16 +228,73 @@ bool StreamFormulaGroup(CReader& reader, CCellConsumer& cells)
     return true;
 }
 
+std::uint16_t U16At(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+std::uint32_t U32At(const std::uint8_t* p)
+{
+    return U16At(p) | static_cast<std::uint32_t>(U16At(p + 2)) << 16;
+}
+
+Records::CCellRef CellRefAt(const std::uint8_t* p)
+{
+    return {U16At(p), U16At(p + 2), U16At(p + 4)};
+}
+
+// The cell records of one fixed body size, by far the most of a table, read
+// from the stream's window in one step; any other size (or a record that
+// the window does not hold whole) goes the ordinary way.
+template <class Kind>
+void StreamFixedRecord(CReader& reader, CCellConsumer& cells, std::uint16_t size,
+                       void (*fill)(Kind&, const std::uint8_t*))
+{
+    Kind record;
+    if (const std::uint8_t* body = reader.TakeBody(record.id, size)) {
+        record.size = size;
+        fill(record, body);
+    } else {
+        reader.TakeInto(record);
+    }
+    cells.Apply(record);
+}
+
 bool StreamCell(CReader& reader, CCellConsumer& cells)
 {
     switch (reader.PeekId()) {
-    case Number: StreamRecord<Records::CNumber>(reader, cells); return true;
-    case RK: StreamRecord<Records::CRK>(reader, cells); return true;
+    case Number:
+        StreamFixedRecord<Records::CNumber>(reader, cells, 14, [](Records::CNumber& r, const std::uint8_t* p) {
+            r.cell = CellRefAt(p);
+            std::memcpy(&r.num, p + 6, 8);
+        });
+        return true;
+    case RK:
+        StreamFixedRecord<Records::CRK>(reader, cells, 10, [](Records::CRK& r, const std::uint8_t* p) {
+            r.rw = U16At(p);
+            r.col = U16At(p + 2);
+            r.rkrec = {U16At(p + 4), U32At(p + 6)};
+        });
+        return true;
     case MulRk: StreamRecord<Records::CMulRk>(reader, cells); return true;
-    case LabelSst: StreamRecord<Records::CLabelSst>(reader, cells); return true;
-    case Blank: StreamRecord<Records::CBlank>(reader, cells); return true;
+    case LabelSst:
+        StreamFixedRecord<Records::CLabelSst>(reader, cells, 10, [](Records::CLabelSst& r, const std::uint8_t* p) {
+            r.cell = CellRefAt(p);
+            r.isst = U32At(p + 6);
+        });
+        return true;
+    case Blank:
+        StreamFixedRecord<Records::CBlank>(reader, cells, 6,
+                                           [](Records::CBlank& r, const std::uint8_t* p) { r.cell = CellRefAt(p); });
+        return true;
     case MulBlank: StreamRecord<Records::CMulBlank>(reader, cells); return true;
-    case BoolErr: StreamRecord<Records::CBoolErr>(reader, cells); return true;
+    case BoolErr:
+        StreamFixedRecord<Records::CBoolErr>(reader, cells, 8, [](Records::CBoolErr& r, const std::uint8_t* p) {
+            r.cell = CellRefAt(p);
+            r.bBoolErr = p[6];
+            r.fError = p[7];
+        });
+        return true;
     default: return StreamFormulaGroup(reader, cells);
     }
 }

@@ -136,6 +136,22 @@ bool CXmlFile::Parse(std::string_view text)
     return true;
 }
 
+bool CXmlFile::ParseTaken(std::string text)
+{
+    if (EndsWithNoCase(Name(), u".vml"))
+        return Parse(text);
+    m_unparsed.clear();
+    m_failure.clear();
+    try {
+        m_document = XmlLib::Parser::ParseOwned(std::move(text), true);
+    } catch (const XmlLib::CExceptionInvalidFormat&) {
+        m_document.Reset();
+        return false;
+    }
+    AfterParse();
+    return true;
+}
+
 std::string CXmlFile::Text() const { return m_document ? m_document->Text() : m_unparsed; }
 
 CRelationsFile* CDataFile::Relations()
@@ -291,16 +307,25 @@ std::shared_ptr<CItem> Load::CreateItem(Platform::ZipReader& zip, size_t entry)
     item->SetName(last);
     if (info.isDirectory)
         return item;
-    std::vector<uint8_t> bytes;
     try {
-        bytes = zip.ReadAll(entry);
+        if (CBinaryFile* binary = AsBinaryFile(item.get())) {
+            binary->bytes = zip.ReadAll(entry);
+            return item;
+        }
+        // Inflated straight into the text the document takes over; only a
+        // part that does not parse is read a second time, to be kept as it is.
+        auto& file = static_cast<CXmlFile&>(*item);
+        Platform::ZipEntryStream stream = zip.Open(entry);
+        std::string text(static_cast<size_t>(stream.Size()), '\0');
+        for (size_t done = 0; done < text.size();)
+            done += stream.Read(text.data() + done, text.size() - done);
+        if (!file.ParseTaken(std::move(text))) {
+            const std::vector<uint8_t> bytes = zip.ReadAll(entry);
+            file.Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        }
     } catch (const Platform::ZipError& error) {
         throw Spreadsheet::Exception(u"Error occured during on extracting '" + name + u"': " + Xml::Wide(error.what()));
     }
-    if (CBinaryFile* binary = AsBinaryFile(item.get()))
-        binary->bytes = std::move(bytes);
-    else
-        static_cast<CXmlFile&>(*item).Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return item;
 }
 

@@ -92,6 +92,11 @@ public:
     // does not parse is kept as bytes, the document stays null, and false is
     // answered; Failure then says why.
     bool Parse(std::string_view text);
+    // The same for a part that is not ".vml", taking the text over (a
+    // worksheet is held once, not twice). A text that does not parse is
+    // gone: false is answered and nothing is kept, so the caller parses the
+    // bytes again with Parse to keep them.
+    bool ParseTaken(std::string text);
     const XmlLib::Parser::DocumentPtr& Document() const { return m_document; }
     // The document's current text, or the bytes that did not parse.
     std::string Text() const;

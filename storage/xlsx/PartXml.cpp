@@ -63,7 +63,6 @@ CPart::CPart(XmlLib::Parser::DocumentPtr document) : m_document(std::move(docume
         return;
     const uint32_t count = m_document->EntryCount();
     m_parents.assign(count, NoParent);
-    m_scopes.assign(count, kUnknown);
     std::vector<uint32_t> open;  // the last entry seen at each depth
     for (uint32_t entry = 0; entry < count; ++entry) {
         const uint32_t depth = m_document->EntryDepth(entry);
@@ -79,8 +78,8 @@ uint32_t CPart::DeclaringScope(uint32_t entry) const
     std::vector<uint32_t> path;
     uint32_t scope = NoParent;
     for (uint32_t at = entry; at != NoParent; at = m_parents[at]) {
-        if (m_scopes[at] != kUnknown) {
-            scope = m_scopes[at];
+        if (const auto known = m_scopes.find(at); known != m_scopes.end()) {
+            scope = known->second;
             break;
         }
         bool declares = false;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Xlsm::Xml {
@@ -81,11 +82,12 @@ public:
     static constexpr uint32_t NoParent = 0xFFFFFFFFu;
 
 private:
-    static constexpr uint32_t kUnknown = 0xFFFFFFFEu;
 
     XmlLib::Parser::DocumentPtr m_document;
     std::vector<uint32_t> m_parents;
-    mutable std::vector<uint32_t> m_scopes;
+    // Only the entries whose namespaces were looked up: the cells of a large
+    // sheet are read from the element table and never are.
+    mutable std::unordered_map<uint32_t, uint32_t> m_scopes;
 };
 
 // The element's node in the document model, for editing.

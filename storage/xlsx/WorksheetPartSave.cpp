@@ -439,16 +439,29 @@ void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedString
 {
     if (!part.Document())
         return;
-    Xml::CPart parsed(part.Document());
-    CElement worksheet = parsed.Root(MainNs, "worksheet");
-    ::Utils::Assert(static_cast<bool>(worksheet), u"Save::Worksheet: Worksheet node was not created.");
-    NodePtr worksheetNode = Xml::NodeOf(worksheet);
-    if (!worksheet.Child(MainNs, "sheetData"))
-        worksheetNode->AppendChild(XlsxChildName(worksheet, "sheetData"));
+    // The rows written are about as long as the source's: reserved once,
+    // the new text is not doubled and copied as it grows.
+    const size_t sourceSize = part.Document()->Text().size();
+    {
+        Xml::CPart parsed(part.Document());
+        const CElement source = parsed.Root(MainNs, "worksheet");
+        ::Utils::Assert(static_cast<bool>(source), u"Save::Worksheet: Worksheet node was not created.");
+        if (!source.Child(MainNs, "sheetData"))
+            Xml::NodeOf(source)->AppendChild(XlsxChildName(source, "sheetData"));
+    }
     part.Document()->Text();
-    Xml::CPart reparsed(part.Document());
-    worksheet = reparsed.Root(MainNs, "worksheet");
-    worksheetNode = Xml::NodeOf(worksheet);
+    {
+        // The old rows go first, so that the edits below work on a small
+        // text and no copy of the rows is ever made.
+        Xml::CPart reparsed(part.Document());
+        NodePtr data = Xml::NodeOf(reparsed.Root(MainNs, "worksheet").Child(MainNs, "sheetData"));
+        ::Utils::Assert(static_cast<bool>(data), u"Save::Worksheet: SheetData node was not created.");
+        data->RemoveChildren();
+    }
+    part.Document()->Text();
+    Xml::CPart trimmed(part.Document());
+    CElement worksheet = trimmed.Root(MainNs, "worksheet");
+    NodePtr worksheetNode = Xml::NodeOf(worksheet);
     if (const CElement dimension = worksheet.Child(MainNs, "dimension")) {
         const _st_ref& used = sheet.UsedRange();
         const std::string ref = used.IsArea() && used.range.IsValid() ? XlsxA1(used.range) : "A1";
@@ -456,9 +469,6 @@ void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedString
         node->SetAttributeText("ref", Xml::Wide(ref));
         node->Commit();
     }
-    NodePtr data = Xml::NodeOf(worksheet.Child(MainNs, "sheetData"));
-    ::Utils::Assert(static_cast<bool>(data), u"Save::Worksheet: SheetData node was not created.");
-    data->RemoveChildren();
     // A mark no text of the part holds already finds the element again.
     int markNumber = 1;
     {
@@ -467,7 +477,7 @@ void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedString
                std::string::npos)
             ++markNumber;
     }
-    data = Xml::NodeOf(Xml::CPart(part.Document()).Root(MainNs, "worksheet").Child(MainNs, "sheetData"));
+    NodePtr data = Xml::NodeOf(Xml::CPart(part.Document()).Root(MainNs, "worksheet").Child(MainNs, "sheetData"));
     data->SetAttributeText(kSheetDataMark, Xml::Wide(std::to_string(markNumber)));
     data->Commit();
     part.Document()->Text();
@@ -495,7 +505,7 @@ void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedString
         end += endTag.size();
     }
     std::string result;
-    result.reserve(text.size() + 64);
+    result.reserve(std::max(text.size() + 64, sourceSize + sourceSize / 4));
     result.append(text, 0, start);
     result += opening;
     result += '>';

@@ -83,6 +83,8 @@ TEST_F(XlsSheetLoad, CellRecordsGiveValuesAndFormats)
         Record(0x00BE, Join({Words({4, 0, 0xFFFF, 30, 21}), Words({2})})), Record(0x0201, Words({5, 0, 0})),
         Record(0x0205, Join({Words({6, 0, 15}), Bytes{0x07, 1}})), Record(0x0205, Join({Words({6, 1, 15}), Bytes{1, 0}})),
         Record(0x00FD, Join({Words({7, 0, 15}), Words({0, 0})})), Record(0x00FD, Join({Words({7, 1, 17}), Words({9, 0})})),
+        // A body longer than the record's fields: the fields read, the rest passed over.
+        Record(0x00FD, Join({Words({8, 0, 15}), Words({0, 0}), Words({0xABCD})})), NumberAt(8, 1, 7.25),
     });
     Spreadsheet::Datasheet& sheet = LoadSheet(cells);
     ASSERT_NE(sheet.FindCell(0, 256), nullptr);
@@ -102,6 +104,8 @@ TEST_F(XlsSheetLoad, CellRecordsGiveValuesAndFormats)
     ASSERT_NE(sheet.FindCell(7, 1), nullptr); // isst past the table: format only
     EXPECT_EQ(sheet.FindCell(7, 1)->StyleIndex(), 17u);
     EXPECT_TRUE(sheet.FindCell(7, 1)->Value().IsEmpty());
+    EXPECT_EQ(sheet.FindCell(8, 0)->Value(), _st_variant(u"hello"));
+    EXPECT_EQ(sheet.FindCell(8, 1)->Value(), _st_variant(7.25));
 }
 
 TEST_F(XlsSheetLoad, MulBlankMakesCellsOnlyForFormatsThatShow)

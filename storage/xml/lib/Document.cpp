@@ -300,7 +300,21 @@ size_t CDocument::ElementEnd(uint32_t entry) const
 void CDocument::ReplaceText(size_t from, size_t to, std::string_view with)
 {
     const auto delta = static_cast<int64_t>(with.size()) - static_cast<int64_t>(to - from);
-    m_text.replace(from, to - from, with);
+    const size_t size = static_cast<size_t>(static_cast<int64_t>(m_text.size()) + delta);
+    if (size > m_text.capacity()) {
+        // Grown by a sixteenth, not doubled as the string would: a large
+        // part edited once in place does not hold twice its text after.
+        std::string grown;
+        grown.reserve(size + std::max<size_t>(size / 16, 256));
+        grown.append(m_text, 0, from).append(with).append(m_text, to, std::string::npos);
+        m_text.swap(grown);
+    } else {
+        m_text.replace(from, to - from, with);
+        // Emptying a large element (the rows of a sheet about to be written
+        // anew) gives its memory back.
+        if (m_text.size() < m_text.capacity() / 4 && m_text.capacity() > 1u << 20)
+            m_text.shrink_to_fit();
+    }
     for (Entry& entry : m_entries)
         if (entry.offset >= to)
             entry.offset = static_cast<uint32_t>(static_cast<int64_t>(entry.offset) + delta);
@@ -318,6 +332,8 @@ void CDocument::InsertEntry(uint32_t at, Entry entry)
 void CDocument::RemoveEntries(uint32_t from, uint32_t to)
 {
     m_entries.erase(m_entries.begin() + from, m_entries.begin() + to);
+    if (m_entries.size() < m_entries.capacity() / 4 && m_entries.capacity() > 1u << 16)
+        m_entries.shrink_to_fit();
     std::erase_if(m_live, [&](NodeState* state) {
         if (state->entry >= to) {
             state->entry -= to - from;
