@@ -37,6 +37,19 @@ namespace Quillan {
 
 namespace frame_detail {
 
+// Set while the frame arranges its controls, for the span of a scope.
+class CArrangingFlag {
+public:
+    explicit CArrangingFlag(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+    ~CArrangingFlag() { m_flag = m_was; }
+    CArrangingFlag(const CArrangingFlag&) = delete;
+    CArrangingFlag& operator=(const CArrangingFlag&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_was;
+};
+
 constexpr int kSplitterPixels = 7;
 constexpr int kBarPixels = 22;
 constexpr int kMinimumPanePixels = 40;
@@ -106,12 +119,17 @@ CFrame::CFrame() : m_metrics(frame_detail::ReadMetrics())
             m_bars[i]->SetVisible(false);
         }
     }
-    if (m_splitters[0])
-        m_splitters[0]->SetOrientation(true); // the tab splitter
-    if (m_splitters[1])
-        m_splitters[1]->SetOrientation(true);
-    if (m_splitters[2])
-        m_splitters[2]->SetOrientation(false);
+    // Orientation and what a drag past the limits does: the tab splitter
+    // stays within them, the vertical split goes when dragged past the right
+    // one, the horizontal split when dragged above the top one.
+    const int collapseModes[3] = {1, 0, 2};
+    for (std::size_t i = 0; i < m_splitters.size(); ++i) {
+        if (!m_splitters[i])
+            continue;
+        m_splitters[i]->SetOrientation(i != 2);
+        m_splitters[i]->SetCollapseMode(collapseModes[i]);
+        CFormImpl::Subscribe(&m_splitters[i]->Sender(), true);
+    }
     m_formulaBar = MakeControl<Spreadsheet::Vba::Controls::FormulaEditor>(1017);
     if (m_formulaBar) {
         m_formulaBar->SetName(u"tbFormulaBar");
@@ -285,8 +303,29 @@ void CFrame::Layout(int width, int height)
         ArrangeViews(RebuildControls(), width, height);
 }
 
+void CFrame::OnSplitterMoved(const Spreadsheet::Vba::Control* splitter)
+{
+    // The layout gives the splitters their places, which they announce too.
+    if (m_arranging || !splitter || !m_window || m_printPreview)
+        return;
+    Spreadsheet::Sheet* sheet = m_window->ActiveSheet();
+    Spreadsheet::View* view = sheet ? m_window->View(sheet) : nullptr;
+    if (!view)
+        return;
+    if (splitter == m_splitters[0].Get())
+        m_window->SetTabSplit(m_splitters[0]->SplitPosition());
+    else if (splitter == m_splitters[1].Get())
+        view->SetSplitX(m_splitters[1]->SplitPosition());
+    else if (splitter == m_splitters[2].Get())
+        view->SetSplitY(m_splitters[2]->SplitPosition());
+    else
+        return;
+    Layout(ClientWidth(), ClientHeight());
+}
+
 void CFrame::ArrangeViews(Spreadsheet::View& view, int width, int height)
 {
+    const frame_detail::CArrangingFlag arranging(m_arranging);
     FrameLayoutInput input;
     input.width = width;
     input.height = height;
@@ -531,6 +570,9 @@ void CFrame::OnEventFired(const EventService::CEvent& event)
         AttachWindow(nullptr);
         if (!m_closingRequested && GetWindow())
             GetWindow()->PostClose();
+    } else if (id == Spreadsheet::Vba::EventTypes::Splitter_PositionChanged) {
+        const auto& moved = static_cast<const Spreadsheet::Vba::Events::Base&>(event);
+        OnSplitterMoved(moved.Sender());
     } else if (id == E::Window_SheetActivate) {
         if (m_window && m_window->GetBook() && m_window->GetBook()->IsOpened() && GetWindow())
             ArrangeViews(RebuildControls(), ClientWidth(), ClientHeight());

@@ -78,6 +78,10 @@ public:
     // Lays out a client area of W x H thousandths of an inch.
     void Layout(int width, int height) override;
     void ArrangeViews(Spreadsheet::View& view, int width, int height);
+    // A splitter the user moved: its position becomes the tab width or the
+    // active sheet's split, and the client area is laid out again.
+    void OnSplitterMoved(const Spreadsheet::Vba::Control* splitter);
+    Spreadsheet::Vba::Controls::Splitter* SplitterBar(int index) const { return m_splitters.at(index).Get(); }
     void CreateView(int pane, Spreadsheet::View& view);
     void RemoveView(int pane);
     // The keyboard focus goes to the main view (pane 1), when it has one.
@@ -176,6 +180,7 @@ private:
     FrameMetrics m_metrics;
     Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::SheetTab> m_tabs;
     std::array<Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::Splitter>, 3> m_splitters;
+    bool m_arranging = false;
     std::array<Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::Scrollbar>, 4> m_bars;
     std::array<Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::SheetView>, 4> m_views;
     Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::FormulaEditor> m_formulaBar;

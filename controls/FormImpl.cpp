@@ -941,8 +941,8 @@ void CFormImpl::OnPaint(Platform::Canvas& canvas)
         PaintControls(canvas);
         if (CControl* hover = m_hover) {
             bool hostPaints = true;
-            for (CControl* up = hover->GetParent(); up && hostPaints; up = up->GetParent())
-                hostPaints = up->HostPaintsChildren();
+            for (CControl *below = hover, *up = hover->GetParent(); up && hostPaints; below = up, up = up->GetParent())
+                hostPaints = up->HostPaintsChildren() && !up->PaintsChild(below);
             if (hover->IsVisible() && !DrawingLib::IsEmptyRect(hover->GetClientRect()) && hostPaints)
                 PaintControl(canvas, hover);
         }
@@ -1006,7 +1006,8 @@ void CFormImpl::PaintControl(Platform::Canvas& canvas, CControl* control)
     const auto children = control->Children();
     for (const auto& entry : children) {
         CControl* child = entry.Get();
-        if (!child || child == m_hover || !child->IsVisible() || DrawingLib::IsEmptyRect(child->GetClientRect()))
+        if (!child || child == m_hover || !child->IsVisible() || DrawingLib::IsEmptyRect(child->GetClientRect()) ||
+            control->PaintsChild(child))
             continue;
         const CPoint p = child->GetPosition();
         const int w = child->GetWidth(), h = child->GetHeight();

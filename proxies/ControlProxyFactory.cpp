@@ -16,6 +16,7 @@
 #include "controls/Scrollbar.h"
 #include "controls/SheetTabs.h"
 #include "controls/SpinButton.h"
+#include "controls/SplitterBar.h"
 #include "controls/TextBox.h"
 #include "controls/Tree.h"
 #include "controls/UserForm.h"
@@ -90,6 +91,7 @@ public:
     void Visit(const M::TextBox& m) override { Build<V::CTextBox>(m); }
     void Visit(const M::SpinButton& m) override { Build<V::CSpinButtonControl>(m); }
     void Visit(const M::SheetTab& m) override { Build<V::CSheetTab>(m); }
+    void Visit(const M::Splitter& m) override { Build<V::CSplitterBar>(m); }
     void Visit(const M::Scrollbar& m) override { Build<V::CScrollbarVba>(m); }
     void Visit(const M::RichTextLabel& m) override { Build<V::CRichTextLabel>(m); }
     void Visit(const M::PrintPreview& m) override { Build<PrintLib::CPreviewControl>(m); }

@@ -335,7 +335,10 @@ void CDatasheetView::DrawContent(DrawingLib::IDeviceContext& dc, CDrawInfo& info
             partial && partial->icon != Spreadsheet::IncrementalStyle::NoIcon)
             dc.DrawIcon(content, static_cast<std::uint32_t>(partial->icon), 0x21);
     if (info.richText && info.richText->GetLines() && !info.richText->GetLines()->empty()) {
-        info.richText->Draw({info.cellRect.left, info.cellRect.top}, nullptr, dc);
+        // The text rectangle is where the first run lies; the layout's
+        // box starts that far above and to the left of it.
+        const CPoint first = RichTextFirstLine(*info.richText);
+        info.richText->Draw({info.textRect.left - first.x, info.textRect.top - first.y}, nullptr, dc);
     } else if (info.text) {
         TextDrawingUtils::DrawText(*info.text, dc, content, GetZoom());
     }

@@ -6,6 +6,7 @@
 
 #include "controls/Form.h"
 #include "drawing/CellText.h"
+#include "drawing/ModelColour.h"
 #include "drawing/RichText.h"
 #include "model/Book.h"
 #include "model/Border.h"
@@ -229,9 +230,21 @@ CstSharedPtr<CDatasheetView::CDrawInfo> CDatasheetView::BuildRecord(DrawingLib::
         }
         info->richText = layout;
         if (layout) {
+            // The layout's box is the cell less 40 units a side; it lines
+            // its runs up on the left, so centred and right-aligned cells
+            // move the text over here (painting draws it from here too).
             const CSize extent = layout->GetExtent();
-            info->textRect = {info->cellRect.left, info->cellRect.top, info->cellRect.left + extent.cx,
-                              info->cellRect.top - extent.cy};
+            const int width = info->cellRect.right - info->cellRect.left - 80;
+            const std::uint32_t alignment = SpreadsheetExtractors::HorizontalAlignment(cell);
+            int shift = 0;
+            if ((alignment & Spreadsheet::Alignment::Center) && extent.cx < width)
+                shift = (width - extent.cx) / 2;
+            else if (alignment & Spreadsheet::Alignment::Right)
+                shift = std::max(0, width - extent.cx);
+            const CPoint first = RichTextFirstLine(*layout);
+            const int left = info->cellRect.left + 40 + shift + first.x;
+            const int top = info->cellRect.top - 40 + first.y;
+            info->textRect = {left, top, left + extent.cx, top - extent.cy};
         }
     } else if (!hiddenZero && !value.IsEmpty()) {
         auto found = textCache.find(key);
@@ -306,9 +319,23 @@ std::shared_ptr<TextDrawingUtils::CRichTextLayout> CDatasheetView::LayoutRichTex
     format.vertical = 2;
     const Spreadsheet::Style* style = book ? SpreadsheetExtractors::Style(book, cell.StyleIndex()) : nullptr;
     format.wordWrap = style && style->wrap;
+    // Runs without a colour of their own show in the cell font's.
+    if (font.clr.Type == Spreadsheet::Color::Rgb)
+        format.SetTextColor(font.clr.Clr & 0xFFFFFF);
+    else if (font.clr.Type != Spreadsheet::Color::Automatic && book)
+        format.SetTextColor(DrawingLib::ResolveModelColour(*book, font.clr));
     auto layout = std::make_shared<TextDrawingUtils::CRichTextLayout>(&font);
     layout->Layout(dc, format, *rich);
     return layout;
+}
+
+CPoint CDatasheetView::RichTextFirstLine(const TextDrawingUtils::CRichTextLayout& layout)
+{
+    const auto& lines = layout.GetLines();
+    if (!lines || lines->empty() || lines->front().empty() || !lines->front().front())
+        return {};
+    const CRect& box = lines->front().front()->format.rect;
+    return {box.left, box.top};
 }
 
 } // namespace VirtualControls

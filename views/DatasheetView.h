@@ -234,6 +234,9 @@ public:
     virtual std::shared_ptr<TextDrawingUtils::CRichTextLayout> LayoutRichText(DrawingLib::IDeviceContext& dc, CDrawInfo& info,
                                                                         Spreadsheet::Cell& cell);
     virtual bool HasRichText(const Spreadsheet::Cell& cell);
+    // Where the layout's first run starts inside its box: 0, or below
+    // the top (y up) when the text is centred vertically.
+    static CPoint RichTextFirstLine(const TextDrawingUtils::CRichTextLayout& layout);
     virtual void BeforeDrawContent(DrawingLib::IDeviceContext& /*dc*/, CDrawInfo& /*info*/) {}
     virtual void AdjustTextBox(CRect& /*box*/) {}
     virtual void OnCellChanged(Spreadsheet::Cell& cell);

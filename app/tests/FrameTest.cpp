@@ -160,6 +160,59 @@ TEST_F(FrameFixture, PanesFollowTheSplits)
     }
 }
 
+// The user drags the splitters: the panes split where the bars are
+// dropped, and a bar dragged past its far limit takes its split away.
+TEST_F(FrameFixture, DraggingTheSplittersSplitsThePanesAndDraggingThemAwayJoinsThem)
+{
+    Open();
+    window.FocusIn();
+    Spreadsheet::View& view = frame->RebuildControls();
+    // The middle of a splitter, in the window's pixels.
+    const auto middle = [this](int index) {
+        const Spreadsheet::Vba::Controls::Splitter& bar = *frame->SplitterBar(index);
+        const auto& area = frame->ClientArea();
+        return Platform::IntPoint{Utils::HiEnglishToPixelsX(area.Left() + bar.Left() + bar.Width() / 2),
+                                  Utils::HiEnglishToPixelsY(-(area.Top() + bar.Top()) + bar.Height() / 2)};
+    };
+    const auto drag = [this](Platform::IntPoint from, Platform::IntPoint to) {
+        window.MouseMove(from);
+        window.LButtonDown(from);
+        window.MouseMove({(from.x + to.x) / 2, (from.y + to.y) / 2});
+        window.MouseMove(to);
+        window.LButtonUp(to);
+    };
+
+    // The vertical split's bar waits at the right end of the bottom row.
+    const Platform::IntPoint vertical = middle(1);
+    drag(vertical, {vertical.x - 400, vertical.y});
+    EXPECT_GT(view.SplitX(), 0);
+    EXPECT_NEAR(Utils::HiEnglishToPixelsX(view.SplitX()), vertical.x - 400, 2);
+    EXPECT_NE(frame->View(3), nullptr);
+    // The horizontal split's bar waits at the top of the scroll-bar column.
+    const Platform::IntPoint horizontal = middle(2);
+    drag(horizontal, {horizontal.x, horizontal.y + 200});
+    EXPECT_GT(view.SplitY(), 0);
+    EXPECT_NE(frame->View(0), nullptr);
+    EXPECT_NE(frame->View(2), nullptr);
+
+    // Past the right limit, above the top one: no splits, one pane.
+    drag(middle(1), {995, middle(1).y});
+    drag(middle(2), {middle(2).x, middle(2).y - 400});
+    EXPECT_EQ(view.SplitX(), -1);
+    EXPECT_EQ(view.SplitY(), -1);
+    for (int pane : {0, 2, 3})
+        EXPECT_EQ(frame->View(pane), nullptr) << pane;
+    EXPECT_NE(frame->View(1), nullptr);
+
+    // The tab splitter stays within its limits.
+    const Platform::IntPoint tabs = middle(0);
+    drag(tabs, {tabs.x - 100, tabs.y});
+    EXPECT_NEAR(middle(0).x, tabs.x - 100, 2);
+    EXPECT_NEAR(Utils::HiEnglishToPixelsX(frame->AttachedWindow()->TabSplit()), tabs.x - 100, 2);
+    drag(middle(0), {0, middle(0).y});
+    EXPECT_EQ(frame->AttachedWindow()->TabSplit(), frame->SplitterBar(0)->Minimum());
+}
+
 TEST_F(FrameFixture, AChartSheetGetsChartSheetViews)
 {
     Open("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"

@@ -124,11 +124,11 @@ TEST_F(CLineGroups, LabelsDrawTheirGeometryBehindTheTextAndGrowWithTheZoom)
         ASSERT_FALSE(target.dc.shapes.empty());
         const auto& behind = target.dc.shapes.back();
         EXPECT_EQ(behind.shape.Get(), label.background.Get());
-        EXPECT_EQ(behind.rect, CRect(label.rect.left - 40, label.rect.top + 40, label.rect.right + 40,
-                                     label.rect.bottom - 40));
+        EXPECT_EQ(behind.rect, (CRect{label.rect.left - 40, label.rect.top + 40, label.rect.right + 40,
+                                      label.rect.bottom - 40}));
         ASSERT_EQ(target.dc.texts.size(), 2u);
         EXPECT_EQ(target.dc.texts[1].text, u"20");
-        EXPECT_EQ(target.dc.texts[1].at, CPoint(label.rect.left, label.rect.top));
+        EXPECT_EQ(target.dc.texts[1].at, (CPoint{label.rect.left, label.rect.top}));
         written[k] = target.dc.texts;
     }
     const DataLabel& small = GroupView(plain).Labels()[1];

@@ -19,6 +19,8 @@ void CStringTable::Collect(Spreadsheet::Book* book)
     Utils::Assert(book != nullptr, u"Collect: Book is NULL");
     m_texts.clear();
     m_numbers.clear();
+    m_walk.clear();
+    m_next = 0;
     m_total = 0;
     const Spreadsheet::Sheets& sheets = book->GetSheets();
     for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
@@ -38,6 +40,7 @@ void CStringTable::Collect(Spreadsheet::Book* book)
                     m_numbers.try_emplace(cell->Value().GetString(), static_cast<std::uint32_t>(m_texts.size()));
                 if (added)
                     m_texts.push_back(at->first);
+                m_walk.emplace_back(cell, at->second);
                 ++m_total;
             }
         }
@@ -46,6 +49,8 @@ void CStringTable::Collect(Spreadsheet::Book* book)
 
 std::uint32_t CStringTable::Index(const Spreadsheet::Cell& cell) const
 {
+    if (m_next < m_walk.size() && m_walk[m_next].first == &cell)
+        return m_walk[m_next++].second;
     if (!cell.Value().IsString())
         return NoIndex;
     const auto found = m_numbers.find(cell.Value().GetString());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Spreadsheet {
@@ -26,6 +27,8 @@ public:
     // Throws CAssertException for a missing book. Collecting again starts over.
     void Collect(Spreadsheet::Book* book);
     // The number of the cell's text, or NoIndex for a text not collected.
+    // Asked in the order the cells were collected, each answer comes from
+    // that walk; any other cell is looked up by its text.
     std::uint32_t Index(const Spreadsheet::Cell& cell) const;
 
     const std::vector<std::u16string_view>& Texts() const noexcept { return m_texts; }
@@ -35,6 +38,9 @@ public:
 private:
     std::vector<std::u16string_view> m_texts;
     std::unordered_map<std::u16string_view, std::uint32_t> m_numbers;
+    // The string cells in the order collected, with their numbers.
+    std::vector<std::pair<const Spreadsheet::Cell*, std::uint32_t>> m_walk;
+    mutable std::size_t m_next = 0;
     std::uint32_t m_total = 0;
 };
 

@@ -237,10 +237,10 @@ bool CCellTableApplier::Begin(const CSubstream& before)
 
 void CCellTableApplier::Apply(Records::CRecord& record)
 {
-    if (record.id == Row)
-        ApplyRow(m_datasheet, static_cast<Records::CRow&>(record));
-    else
+    if (record.id != Row)
         record.Accept(m_cells);
+    else if (const auto* row = Records::Cast<Records::CRow>(&record))
+        ApplyRow(m_datasheet, *row);
 }
 
 const _st_variant& CContext::SharedText(std::size_t i)

@@ -250,6 +250,11 @@ TEST_F(FormulaBarSite, TheBarFollowsTheSelectionAndCellChangesWhileIdle)
     EXPECT_EQ(BarText(), u"hello");
     sheet->GetCell(1, 1, true)->SetValue(_st_variant(u"again"));
     EXPECT_EQ(BarText(), u"again");
+    // Cleared as a range by the grid's Delete: the bar empties too.
+    window.KeyDown(0x2E);
+    window.KeyUp(0x2E);
+    EXPECT_EQ(CellText("B2"), u"");
+    EXPECT_EQ(BarText(), u"");
 }
 
 TEST_F(FormulaBarSite, AClickIntoTheBarStartsEditingWithoutChangingTheText)

@@ -7,9 +7,12 @@
 #include "model/Cell.h"
 #include "model/DataView.h"
 #include "model/Fill.h"
+#include "model/Font.h"
 #include "model/Hyperlink.h"
 #include "model/IncrementalStyle.h"
+#include "model/RichText.h"
 #include "model/Row.h"
+#include "drawing/RichText.h"
 #include "model/Style.h"
 
 #include <functional>
@@ -43,6 +46,30 @@ public:
                 found = info.Get();
             }
         return found;
+    }
+    // A cell holding rich text of two runs, the second in its own green;
+    // the cell's format is aligned and its font red.
+    void PutRich(const char* a1, std::uint32_t alignment)
+    {
+        namespace RT = Spreadsheet::RichText;
+        auto text = Spreadsheet::MakeShared<RT::Text>();
+        auto block = Spreadsheet::MakeShared<RT::Block>();
+        auto paragraph = Spreadsheet::MakeShared<RT::P>();
+        paragraph->Insert(Spreadsheet::MakeShared<RT::Div>(u"Rich "));
+        auto green = Spreadsheet::MakeShared<RT::Div>(u"run");
+        green->GetStyle().mask |= 0x08;
+        green->GetStyle().color = Spreadsheet::Color::FromRgb(0x00FF00);
+        paragraph->Insert(green);
+        block->Insert(paragraph);
+        text->Insert(block);
+        Spreadsheet::Cell& cell = Put(a1, u"Rich run");
+        cell.Extra().richText = text;
+        Spreadsheet::Font red;
+        red.clr = Spreadsheet::Color::FromRgb(0x0000FF);
+        Spreadsheet::Style format;
+        format.SetFont(book->Fonts().FindOrAdd(red));
+        format.SetHorizontalAlignment(alignment);
+        cell.SetStyle(book->Styles().FindOrAdd(format), false);
     }
     std::vector<Spreadsheet::SharedPtr<Spreadsheet::Object>> kept;
 };
@@ -141,6 +168,30 @@ TEST(GridRecords, EachVisibleCellGetsTheRecordItsFormatsAndValueCallFor)
          [](F& f) {
              ASSERT_EQ(f.view->HyperlinkAreas().size(), 1u);
              EXPECT_EQ(f.view->HyperlinkAreas()[0]->rect, f.view->RangeToRect(CGridFixture::Cell("C3")));
+         }},
+        {"rich text lines up with its cell's alignment and takes the cell font's colour",
+         [](F& f) {
+             f.PutRich("B2", Spreadsheet::Alignment::Right);
+             f.PutRich("B4", Spreadsheet::Alignment::Center);
+             f.PutRich("B6", Spreadsheet::Alignment::Left);
+             f.sheet->GetRows().SetHeight(5, 5, 600);
+         },
+         [](F& f) {
+             const auto* right = f.RecordOf("B2");
+             const auto* centre = f.RecordOf("B4");
+             const auto* left = f.RecordOf("B6");
+             ASSERT_TRUE(right && centre && left);
+             ASSERT_TRUE(right->richText && centre->richText && left->richText);
+             EXPECT_EQ(right->textRect.right, right->cellRect.right - 40);
+             EXPECT_EQ(left->textRect.left, left->cellRect.left + 40);
+             EXPECT_NEAR(centre->textRect.left - centre->cellRect.left, centre->cellRect.right - centre->textRect.right, 1);
+             EXPECT_GT(centre->textRect.left, centre->cellRect.left + 40);
+             // In a tall row the text rectangle is the line, centred in its height.
+             EXPECT_NEAR(left->cellRect.top - left->textRect.top, left->textRect.bottom - left->cellRect.bottom, 2);
+             const auto& runs = left->richText->GetLines()->front();
+             ASSERT_EQ(runs.size(), 2u);
+             EXPECT_EQ(runs[0]->format.textColour, 0x0000FFu);
+             EXPECT_EQ(runs[1]->format.textColour, 0x00FF00u);
          }},
     };
     for (const RecordCase& c : cases) {

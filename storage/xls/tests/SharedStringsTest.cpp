@@ -204,6 +204,7 @@ TEST_F(CSstBookFixture, StringTableNumbersTextsInCellOrder)
     for (const auto& [row, number] : std::vector<std::pair<int, std::uint32_t>>{{0, 0}, {1, 1}, {2, 0}, {3, 2}, {4, 1}})
         EXPECT_EQ(strings.Index(*sheet->FindCell(row, 0)), number) << row;
     EXPECT_EQ(strings.Index(*sheet->FindCell(5, 0)), Save::CStringTable::NoIndex);
+    EXPECT_EQ(strings.Index(*sheet->FindCell(2, 0)), 0u) << "asked again, out of order";
 }
 
 TEST_F(CSstBookFixture, StringStartsWhereItsCountFits)
