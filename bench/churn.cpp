@@ -1,7 +1,7 @@
 // A book edited for hours, or by a macro in a loop: row inserts that push
 // formula rows off the end of the sheet, conditional formats added and
-// moved by an insert, and the same rows filled and deleted again and
-// again. Each reports its time and the resident memory it leaves, at
+// moved by an insert, the same rows filled and deleted again and again,
+// and two columns filled row by row. Each reports its time and the resident memory it leaves, at
 // several sizes, so that growth with size shows.
 
 #include "bench/RealBook.h"
@@ -132,5 +132,31 @@ void FillAndDeleteRows(benchmark::State& state)
     state.counters["rss_growth_mb"] = ResidentMegabytes() - first;
 }
 BENCHMARK(FillAndDeleteRows)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A value in A and "=A<r>*2" in B, typed row by row into an open book in
+// automatic mode: each new formula joins the engine's reader lists instead
+// of making the next calculation walk the whole book.
+void FillColumnsRowByRow(benchmark::State& state)
+{
+    const auto rows = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        BenchBooks::CRealBook book;
+        book.Open();
+        state.ResumeTiming();
+        for (int32_t r = 0; r < rows; ++r) {
+            book.SetValue(r, 0, _st_variant(double(r)));
+            book.SetFormula(r, 1, "=A" + std::to_string(r + 1) + "*2");
+        }
+        state.PauseTiming();
+        const _st_variant last = book.Value(rows - 1, 1);
+        if (!last.IsNumber() || last.ToDouble() != 2.0 * (rows - 1))
+            state.SkipWithError("the last formula row is wrong");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["rss_mb"] = ResidentMegabytes();
+}
+BENCHMARK(FillColumnsRowByRow)->Arg(16000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -117,6 +117,10 @@ public:
     virtual bool IsShapeControl() { return false; }
     virtual bool IsPaintSuppressed() { return false; }
     virtual bool HostPaintsChildren() { return true; }
+    // A control that draws this child itself, in its own order (a sheet's
+    // shapes beneath its comments and selection), so the host does not
+    // paint it a second time over the top.
+    virtual bool PaintsChild(CControl* /*child*/) { return false; }
     // The device context's origin is the control's top-left corner.
     virtual void Paint(DrawingLib::IDeviceContext& /*dc*/) {}
     virtual void OnRepaintEnabledChanged() {}

@@ -862,6 +862,11 @@ void CFormImpl::OnFocusIn(Platform::Window* /*other*/)
 void CFormImpl::OnFocusOut(Platform::Window* other)
 {
     try {
+        // A pop-up of ours that took the focus (it opened under the pointer
+        // of a display whose focus follows the pointer) stays open, and the
+        // form keeps its focused control.
+        if (other && m_dropDown && m_dropDown->HasHandle() && other == m_dropDown->Engine().GetWindow())
+            return;
         ReleaseCapture();
         ClosePopup();
         const Platform::Window* mine = m_window ? m_window->TopLevel() : nullptr;
@@ -936,8 +941,8 @@ void CFormImpl::OnPaint(Platform::Canvas& canvas)
         PaintControls(canvas);
         if (CControl* hover = m_hover) {
             bool hostPaints = true;
-            for (CControl* up = hover->GetParent(); up && hostPaints; up = up->GetParent())
-                hostPaints = up->HostPaintsChildren();
+            for (CControl *below = hover, *up = hover->GetParent(); up && hostPaints; below = up, up = up->GetParent())
+                hostPaints = up->HostPaintsChildren() && !up->PaintsChild(below);
             if (hover->IsVisible() && !DrawingLib::IsEmptyRect(hover->GetClientRect()) && hostPaints)
                 PaintControl(canvas, hover);
         }
@@ -1001,7 +1006,8 @@ void CFormImpl::PaintControl(Platform::Canvas& canvas, CControl* control)
     const auto children = control->Children();
     for (const auto& entry : children) {
         CControl* child = entry.Get();
-        if (!child || child == m_hover || !child->IsVisible() || DrawingLib::IsEmptyRect(child->GetClientRect()))
+        if (!child || child == m_hover || !child->IsVisible() || DrawingLib::IsEmptyRect(child->GetClientRect()) ||
+            control->PaintsChild(child))
             continue;
         const CPoint p = child->GetPosition();
         const int w = child->GetWidth(), h = child->GetHeight();

@@ -85,6 +85,9 @@ public:
     // The control.
     void OnEventFired(const EventService::CEvent& event) override;
     std::uint32_t GetCursor(CPoint /*point*/) override { return 0x7F00; }
+    // The shape views are drawn by DrawChildren, beneath what the view
+    // draws over them.
+    bool PaintsChild(CControl* child) override { return ShapePart(child) != nullptr; }
     void OnAttach() override;
     void OnSizeChanged() override { LayoutView(); }
     void OnHorizontalScrollbarCreated() override { UpdateHorizontalScrollbar(); }

@@ -49,11 +49,17 @@ void CCalculationEngine::AddFormula(CFormula& formula)
 {
     if (formula.PackedItems().length == 0 || formula.HasFlag(CFormula::OtherBook))
         return;
-    InvalidateDependents();
     if (!m_ordered) {
+        InvalidateDependents();
         m_formulas.push_back(&formula);
         return;
     }
+    // Reader lists that are complete stay so: the formula's precedents join
+    // them below, and the next change walks only what it marks. Throwing them
+    // away made a column filled row by row cost the whole book per row.
+    const bool keepDependents = m_dependentsState != Dependents::Invalid && !m_busy;
+    if (!keepDependents)
+        InvalidateDependents();
     if (formula.rank != Utils::Invalid<uint32_t>) {
         formula.dynamicPrecedents.Clear();
     } else {
@@ -61,8 +67,17 @@ void CCalculationEngine::AddFormula(CFormula& formula)
         m_formulas.push_back(&formula);
         if (m_positionsBuilt)
             m_positions.Add(formula);
+        // The walk's marks are all clear between walks: one more clear mark
+        // keeps them sized without clearing them all again.
+        if (keepDependents && m_queued.size() + 1 == m_formulas.size())
+            m_queued.push_back(0);
+        if (m_onStack.size() + 1 == m_formulas.size())
+            m_onStack.push_back(0);
     }
     CollectPrecedents(formula);
+    TakeOverCellReaders(formula, keepDependents);
+    if (keepDependents && m_dependentsState == Dependents::Valid)
+        NoteStaticPrecedents(formula);
     formula.state &= static_cast<uint16_t>(~CFormula::StateMask);
     const bool checking = m_checkPending;
     m_checkPending = false;
@@ -274,6 +289,7 @@ bool CCalculationEngine::Calculate(uint16_t options, uint16_t sheet)
         AdvancePass();
         m_options = options;
         m_sheetFilter = sheet;
+        SettleCellReaders();
         if (CanWalkMarked()) {
             RecalculateMarked();
         } else {

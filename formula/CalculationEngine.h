@@ -175,6 +175,13 @@ private:
     bool CanWalkMarked() const;
     void RecalculateMarked();
     void BuildDependents();
+    // The formula's own precedents joined to complete reader lists.
+    void NoteStaticPrecedents(CFormula& formula);
+    // Formulas that read the formula's cells while they held values read the
+    // formula from now on. With reader lists at hand only the cells' readers
+    // are looked at; without, the next calculation looks at every formula.
+    void TakeOverCellReaders(CFormula& formula, bool withReaderLists);
+    void SettleCellReaders();
     CalculationEngine::ICell* DroppedFormulaCell(const CalculationEngine::CPrecedent& p) const;
     void InvalidateDependents();
     void Queue(CFormula& formula);
@@ -274,6 +281,9 @@ private:
     // long run of filtered walks asks for a full one. Only counted: the bits
     // of older passes do not count, so nothing is cleared formula by formula.
     size_t m_changedSinceSettle = 0;
+    // Cells gained formulas while the reader lists were not at hand: their
+    // readers still name the cells until SettleCellReaders runs.
+    bool m_cellReadersUnsettled = false;
     // The marked walk: a min-heap of queued formulas by rank, and the
     // queued mark by rank.
     bool m_walkingMarked = false;

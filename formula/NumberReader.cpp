@@ -308,9 +308,13 @@ bool TimeOf(const std::vector<CToken>& t, size_t from, double& fraction)
     };
     int64_t hours = 0, minutes = 0, seconds = 0;
     double partSecond = 0;
-    if (!number(hours) || !separator(u':') || !number(minutes) || minutes > 59)
+    if (!number(hours))
         return false;
-    if (separator(u':')) {
+    // "6 PM": an hour alone is a time only with its AM or PM.
+    const bool hourOnly = !separator(u':');
+    if (!hourOnly && (!number(minutes) || minutes > 59))
+        return false;
+    if (!hourOnly && separator(u':')) {
         if (!number(seconds) || seconds > 59)
             return false;
         if (separator(u'.')) {
@@ -328,10 +332,12 @@ bool TimeOf(const std::vector<CToken>& t, size_t from, double& fraction)
         const std::u16string_view word = t[k].text;
         const bool am = EqualsNoCase(word, u"AM") || EqualsNoCase(word, u"A");
         const bool pm = EqualsNoCase(word, u"PM") || EqualsNoCase(word, u"P");
-        if ((!am && !pm) || hours < 1 || hours > 12)
+        if ((!am && !pm) || hours < 1 || hours > 12 || (hourOnly && word.size() != 2))
             return false;
         hours = (hours % 12) + (pm ? 12 : 0);
         ++k;
+    } else if (hourOnly) {
+        return false;
     }
     if (hours > 9999)
         return false;
@@ -386,7 +392,8 @@ bool ReadDateTimeText(std::u16string_view text, double& value)
     std::vector<CToken> tokens;
     if (text.empty() || !Tokenize(text, tokens))
         return false;
-    // Where the time starts: the number before the first ':'.
+    // Where the time starts: the number before the first ':', or an hour
+    // followed by AM or PM at the end ("6 PM").
     size_t timeAt = tokens.size();
     for (size_t k = 0; k < tokens.size(); ++k)
         if (tokens[k].kind == CToken::Separator && tokens[k].text[0] == u':') {
@@ -395,6 +402,14 @@ bool ReadDateTimeText(std::u16string_view text, double& value)
             timeAt = k - 1;
             break;
         }
+    if (timeAt == tokens.size() && tokens.back().kind == CToken::Word &&
+        (EqualsNoCase(tokens.back().text, u"AM") || EqualsNoCase(tokens.back().text, u"PM"))) {
+        size_t hour = tokens.size() - 1;
+        if (hour > 0 && tokens[hour - 1].kind == CToken::Separator && tokens[hour - 1].text[0] == u' ')
+            --hour;
+        if (hour > 0 && tokens[hour - 1].kind == CToken::Number)
+            timeAt = hour - 1;
+    }
     double date = 0, time = 0;
     if (timeAt < tokens.size() && !TimeOf(tokens, timeAt, time))
         return false;

@@ -165,4 +165,15 @@ bool CPrecedentArray::Insert(const CPrecedent& element)
     return true;
 }
 
+bool CPrecedentArray::Remove(const CPrecedent& element)
+{
+    CPrecedent* first = m_elements;
+    CPrecedent* place = std::lower_bound(first, first + m_count, element);
+    if (place == first + m_count || !(*place == element))
+        return false;
+    std::copy(place + 1, first + m_count, place);
+    --m_count;
+    return true;
+}
+
 } // namespace CalculationEngine

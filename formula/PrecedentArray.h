@@ -48,6 +48,8 @@ public:
 
     // False when the element is already held.
     bool Insert(const CPrecedent& element);
+    // False when the element is not held.
+    bool Remove(const CPrecedent& element);
     bool Contains(const CPrecedent& element) const;
     void Clear() { m_count = 0; }
     // Room for at least this many elements at once, where the caller knows

@@ -227,6 +227,8 @@ void CCalculationEngine::Rebuild()
     bool ranked = true;
     m_positionsBuilt = false;
     InvalidateDependents();
+    // Every formula collects its precedents again below.
+    m_cellReadersUnsettled = false;
     // An ordered engine keeps its order: each formula takes its level in the
     // same visit, once those before it have theirs, and the levels seldom
     // fall along the order, so neither sorting nor renumbering is needed.

@@ -46,6 +46,7 @@ CalculationEngine::ICell* CCalculationEngine::DroppedFormulaCell(const CPreceden
 
 void CCalculationEngine::BuildDependents()
 {
+    SettleCellReaders();
     m_dependents.Clear();
     m_rangeDependents.clear();
     m_volatile.clear();
@@ -71,30 +72,103 @@ void CCalculationEngine::BuildDependents()
             }
     m_dependents.Reserve();
     for (CFormula* formula : m_formulas) {
-        if (formula->HasFlag(CFormula::Volatile))
-            m_volatile.push_back(formula);
         NoteDynamicPrecedents(*formula);
-        for (const CPrecedent& p : formula->staticPrecedents) {
-            if (p.kind == CPrecedent::KindRange) {
-                if (p.range >= m_rangeDependents.size())
-                    m_rangeDependents.resize(p.range + 1u);
-                m_rangeDependents[p.range].push_back(formula);
-            } else if (p.kind == CPrecedent::KindCell) {
-                m_dependents.Add(*p.cell, formula);
-            } else if (CalculationEngine::ICell* cell = DroppedFormulaCell(p)) {
-                m_dependents.Add(*cell, formula);
-            } else if (p.kind == CPrecedent::KindFormula) {
-                m_dependents.Add(*p.formula, formula);
-            } else {
-                continue;
-            }
-            ++m_dependentsAdded;
-        }
+        NoteStaticPrecedents(*formula);
     }
     m_dependentCount = m_dependentsAdded;
     m_dependentsAdded = 0;
     // Sized here, with the build, so that the first change does not pay.
     m_queued.assign(m_formulas.size(), 0);
+}
+
+void CCalculationEngine::NoteStaticPrecedents(CFormula& formula)
+{
+    if (formula.HasFlag(CFormula::Volatile) && (m_volatile.empty() || m_volatile.back() != &formula))
+        m_volatile.push_back(&formula);
+    for (const CPrecedent& p : formula.staticPrecedents) {
+        if (p.kind == CPrecedent::KindRange) {
+            if (p.range >= m_rangeDependents.size())
+                m_rangeDependents.resize(p.range + 1u);
+            m_rangeDependents[p.range].push_back(&formula);
+        } else if (p.kind == CPrecedent::KindCell) {
+            m_dependents.Add(*p.cell, &formula);
+        } else if (CalculationEngine::ICell* cell = DroppedFormulaCell(p)) {
+            m_dependents.Add(*cell, &formula);
+        } else if (p.kind == CPrecedent::KindFormula) {
+            m_dependents.Add(*p.formula, &formula);
+        } else {
+            continue;
+        }
+        ++m_dependentsAdded;
+    }
+}
+
+// A reader of a value cell holds the cell itself as its precedent; once the
+// cell holds a formula the reader must hold the formula instead, or it
+// neither follows the formula's new values nor comes after it in the order.
+void CCalculationEngine::TakeOverCellReaders(CFormula& formula, bool withReaderLists)
+{
+    if (!withReaderLists) {
+        m_cellReadersUnsettled = true;
+        return;
+    }
+    const CPrecedent taken = CPrecedent::Formula(formula);
+    const _st_ref extent = formula.Extent();
+    const auto takeOver = [&](CalculationEngine::ICell& cell) {
+        if (cell.Formula() != &formula)
+            return;
+        const CalculationEngine::CDependentMap::CList list = m_dependents.Find(cell);
+        if (list.empty())
+            return;
+        const CPrecedent named = CPrecedent::Cell(cell);
+        // The map grows while readers are added to it: the list is copied.
+        const std::vector<CFormula*> readers(list.begin(), list.end());
+        for (CFormula* reader : readers) {
+            bool moved = false;
+            for (CalculationEngine::CPrecedentArray* array : {&reader->staticPrecedents, &reader->dynamicPrecedents})
+                if (array->Remove(named)) {
+                    array->Insert(taken);
+                    moved = true;
+                }
+            // A reader of the cell's earlier formula, listed under the cell
+            // while the formula was away, follows the formula again too.
+            moved = moved || reader->staticPrecedents.Contains(taken) || reader->dynamicPrecedents.Contains(taken);
+            if (moved && m_dependentsState == Dependents::Valid) {
+                m_dependents.Add(formula, reader);
+                ++m_dependentsAdded;
+            }
+        }
+    };
+    if (extent.IsSingleCell()) {
+        const _st_address a = extent.GetFirstCell();
+        if (CalculationEngine::ICell* cell = m_book.CellAt(a.sheet, a.point.row, a.point.column))
+            takeOver(*cell);
+    } else if (extent.IsArea() && extent.range.IsValid()) {
+        m_book.ForEachCellIn(extent, takeOver);
+    }
+}
+
+// Every reader of a cell that holds a formula the engine holds takes the
+// formula, after cells gained formulas without reader lists at hand.
+void CCalculationEngine::SettleCellReaders()
+{
+    if (!m_cellReadersUnsettled)
+        return;
+    m_cellReadersUnsettled = false;
+    for (CFormula* reader : m_formulas)
+        for (CalculationEngine::CPrecedentArray* array : {&reader->staticPrecedents, &reader->dynamicPrecedents}) {
+            std::vector<CPrecedent> taken;
+            for (const CPrecedent& p : *array)
+                if (p.kind == CPrecedent::KindCell)
+                    if (CFormula* owner = p.cell->Formula(); owner && owner != reader &&
+                                                           owner->rank != Utils::Invalid<uint32_t>)
+                        taken.push_back(p);
+            for (const CPrecedent& p : taken) {
+                CFormula& owner = *p.cell->Formula();
+                array->Remove(p);
+                array->Insert(CPrecedent::Formula(owner));
+            }
+        }
 }
 
 // The dynamic precedents a calculation just learnt: their formulas join the

@@ -27,10 +27,10 @@ Column::Column()
     Subscribe(m_filter.Get());
 }
 
-void Columns::Add(SharedPtr<Column> column)
+void Columns::Add(SharedPtr<Column> column, unsigned position)
 {
     Column* added = column.Get();
-    Insert(std::move(column));
+    Insert(std::move(column), position);
     FireEvent(Object_Event<Column>(added, EventTypes::TableColumn_Added));
 }
 

@@ -77,8 +77,9 @@ private:
 
 class Columns : public Collection<SharedPtr<Column>>, public Spreadsheet::Object, public EventService::CSender {
 public:
-    // Appends the column and sends TableColumn_Added with it.
-    void Add(SharedPtr<Column> column);
+    // Inserts the column (at the end by default) and sends
+    // TableColumn_Added with it.
+    void Add(SharedPtr<Column> column, unsigned position = Utils::Invalid<unsigned>);
 };
 
 class Table : public Spreadsheet::Object, public EventService::CReceiver, public EventService::CSender {

@@ -645,11 +645,12 @@ gboolean GtkPort::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self)
             return TRUE;
         const bool ctrl = (event->state & GDK_CONTROL_MASK) != 0;
         const KeyTranslation key = TranslateKey(event->keyval, gdk_keyval_to_unicode(event->keyval), ctrl);
+        const unsigned flags = event->hardware_keycode | ((event->state & GDK_MOD1_MASK) ? kKeyFlagAlt : 0u);
         port->WithModifiers(event->state, [&] {
             if (key.key)
-                port->m_handler->OnKeyDown(key.key, 1, event->hardware_keycode);
+                port->m_handler->OnKeyDown(key.key, 1, flags);
             if (key.character && port->m_handler)
-                port->m_handler->OnChar(*key.character, 1, event->hardware_keycode);
+                port->m_handler->OnChar(*key.character, 1, flags);
         });
         return TRUE;
     });
@@ -693,17 +694,73 @@ gboolean GtkPort::OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer self)
     });
 }
 
+namespace {
+
+// The top-level X window that really holds the keyboard focus, asked of
+// the display server: the focus window or the window it lies in; with the
+// focus following the pointer (a display without a window manager), the
+// top window under the pointer. 0 when it cannot be told.
+unsigned long X11FocusedToplevel()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display))
+        return 0;
+    ::Display* x = GDK_DISPLAY_XDISPLAY(display);
+    const ::Window root = DefaultRootWindow(x);
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    if (focus == PointerRoot) {
+        ::Window pointerRoot = 0, child = 0;
+        int rootX = 0, rootY = 0, winX = 0, winY = 0;
+        unsigned mask = 0;
+        if (!XQueryPointer(x, root, &pointerRoot, &child, &rootX, &rootY, &winX, &winY, &mask))
+            return 0;
+        focus = child;
+    }
+    // Up to the child of the root: the toolkit gives the focus to a small
+    // window inside its top-level one.
+    for (int depth = 0; focus != None && focus != root && depth < 64; ++depth) {
+        ::Window treeRoot = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(x, focus, &treeRoot, &parent, &children, &count))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == root)
+            return focus;
+        focus = parent;
+    }
+    return 0;
+}
+
+} // namespace
+
 gboolean GtkPort::OnFocusOutSettled(gpointer self)
 {
     auto* port = static_cast<GtkPort*>(self);
     port->m_focusSource = 0;
     Guarded([&]() -> gboolean {
+        // The display server knows which window took the focus; the
+        // toolkit's "active" flags can name a pop-up beside the real one.
+        const unsigned long focused = X11FocusedToplevel();
+        if (focused != 0 && focused == port->NativeId())
+            return 0; // the focus came back before things settled
         Window* active = nullptr;
         for (GtkPort* other : Ports())
-            if (other != port && other->HasFocus())
+            if (other != port && (focused != 0 ? other->NativeId() == focused : other->HasFocus()))
                 active = other;
         if (port->m_handler)
             port->m_handler->OnFocusOut(active);
+        // A pop-up holds the focus only as its owner's stand-in (it opened
+        // under a pointer the focus follows): focus going elsewhere leaves
+        // the owner too.
+        const Window* top = port->TopLevel();
+        if (port->m_popup && top != port && (!active || active->TopLevel() != top))
+            for (GtkPort* owner : Ports())
+                if (owner != port && owner == top && owner->m_handler)
+                    owner->m_handler->OnFocusOut(active);
         return 0;
     });
     return G_SOURCE_REMOVE;

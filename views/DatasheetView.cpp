@@ -159,6 +159,18 @@ void CDatasheetView::OnLayoutAttached()
     if (auto* layout = Layout(); layout && worksheet) {
         layout->activeCell = vd::GrowToMerged(worksheet, layout->activeCell);
         layout->focusCell = vd::GrowToMerged(worksheet, layout->focusCell);
+        // A stored selection may cut through merged cells (a file written
+        // elsewhere, merges made since): it is taken again as selecting
+        // would take it, each range grown to the merges at its corners.
+        Spreadsheet::Vba::Controls::RangeList rebuilt = layout->Selection();
+        rebuilt.ranges.clear();
+        for (const _st_range& range : layout->Selection().ranges)
+            rebuilt.ranges.push_back(vd::GrowToMerged(worksheet, range));
+        if (!(rebuilt == layout->Selection())) {
+            m_selecting = true;
+            layout->SetSelection(rebuilt);
+            m_selecting = false;
+        }
     }
     Refresh();
     SendSelectionChanged();

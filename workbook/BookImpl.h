@@ -57,6 +57,15 @@ struct CReferenceChange {
     std::int32_t first = 0;
 };
 
+// Columns inserted into or removed from a table: structured references
+// name its columns by their place in it.
+struct CTableColumnChange {
+    std::uint16_t table = 0xFFFF;
+    std::int32_t at = 0;  // the first column's place in the table
+    std::int32_t count = 0;
+    bool inserted = true;
+};
+
 class CBookImpl : public CalculationEngine::IBookLogic,
                   public FunctionFactory::ISheetCells,
                   public FunctionFactory::ILookupStamp {
@@ -219,6 +228,9 @@ private:
     // The events of one worksheet's rows and columns.
     void OnSheetEvent(std::uint16_t sheet, const EventService::CEvent& event);
     void AdjustRules(const CReferenceChange& change);
+    // Tables on the changed sheet follow the rows and columns; true when
+    // one moved, grew, shrank or went.
+    bool AdjustTables(const CReferenceChange& change, std::vector<CTableColumnChange>& columns);
     // Rewrites the operands of every formula (of one sheet unless none) that
     // the function changes, then orders and calculates the rewritten ones.
     void RewriteReferences(std::uint16_t sheet, const std::function<bool(_st_variant&)>& rewrite);

@@ -29,6 +29,8 @@ std::vector<Spreadsheet::Expression*> PrecedentFormulas(const R::Rule& rule)
     return {};
 }
 
+std::int32_t Back(const Spreadsheet::RangeShift& shift, std::int32_t index);
+
 std::uint16_t SheetOf(const Spreadsheet::ConditionalFormatting::Item& item)
 {
     return item.Owner() ? item.Owner()->SheetIndex() : _st_ref::NoSheet;
@@ -43,6 +45,32 @@ CConditionFormattingEngine::CSheetIndex& CConditionFormattingEngine::SheetIndex(
     return m_sheets[sheet];
 }
 
+// A row or column number now, carried back through one shift: inserted
+// rows stand for the row at the insertion, which every range that grew over
+// them covers; rows after a removal stand for the rows they were.
+std::int32_t cf_engine_detail::Back(const Spreadsheet::RangeShift& shift, std::int32_t index)
+{
+    if (index < shift.position)
+        return index;
+    if (!shift.removal)
+        return std::int64_t{index} < std::int64_t{shift.position} + shift.count ? shift.position : index - shift.count;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{index} + shift.count, shift.Limit()));
+}
+
+_st_range CConditionFormattingEngine::CSheetIndex::Stored(_st_range area) const
+{
+    for (auto it = shifts.rbegin(); it != shifts.rend(); ++it) {
+        std::int32_t& first = it->rows ? area.first.row : area.first.column;
+        std::int32_t& last = it->rows ? area.last.row : area.last.column;
+        // Whole rows or columns stay whole, as the shift leaves them.
+        if (first == 0 && last >= it->Limit())
+            continue;
+        first = cf_engine_detail::Back(*it, first);
+        last = cf_engine_detail::Back(*it, last);
+    }
+    return area;
+}
+
 void CConditionFormattingEngine::Register(Item& item)
 {
     const std::uint16_t sheet = cf_engine_detail::SheetOf(item);
@@ -51,8 +79,32 @@ void CConditionFormattingEngine::Register(Item& item)
     CSheetIndex& index = SheetIndex(sheet);
     for (const _st_range& range : item.Ranges())
         if (range.IsValid() && range.first.row >= 0 && range.first.column >= 0)
-            index.ranges.Store(range, &item);
+            index.ranges.Store(index.Stored(range), &item);
     AddPrecedents(item, sheet);
+}
+
+void CConditionFormattingEngine::Shift(std::uint16_t sheet, const Spreadsheet::RangeShift& shift)
+{
+    if (sheet < m_sheets.size())
+        m_sheets[sheet].shifts.push_back(shift);
+}
+
+void CConditionFormattingEngine::Settle()
+{
+    const bool many = std::any_of(m_sheets.begin(), m_sheets.end(),
+                                  [](const CSheetIndex& index) { return index.shifts.size() > MaxShifts; });
+    if (!many)
+        return;
+    m_sheets.clear();
+    m_names.clear();
+    Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i)
+        if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i))) {
+            auto& items = datasheet->GetConditionalFormats();
+            for (unsigned k = 0; k < items.Count(); ++k)
+                if (Item* item = items.Item(k).Get())
+                    Register(*item);
+        }
 }
 
 void CConditionFormattingEngine::AddPrecedents(Item& item, std::uint16_t sheet)
@@ -111,7 +163,8 @@ void CConditionFormattingEngine::AddPrecedents(Item& item, std::uint16_t sheet)
                     if (columnsRelative)
                         area.last.column =
                             std::min(_st_range::LastColumn, area.last.column + range.last.column - range.first.column);
-                    SheetIndex(target).precedents.Store(area, &item);
+                    CSheetIndex& read = SheetIndex(target);
+                    read.precedents.Store(read.Stored(area), &item);
                 }
             }
         }
@@ -158,8 +211,18 @@ std::set<CConditionFormattingEngine::Item*> CConditionFormattingEngine::ItemsMee
     if (!reference.IsArea() || reference.sheet >= m_sheets.size())
         return found;
     const CSheetIndex& index = m_sheets[reference.sheet];
-    index.ranges.Query(reference.range, found);
-    index.precedents.Query(reference.range, found);
+    if (index.shifts.empty()) {
+        index.ranges.Query(reference.range, found);
+    } else {
+        const _st_range stored = index.Stored(reference.range);
+        index.ranges.Query(stored, found);
+        std::erase_if(found, [&](const Item* item) {
+            return std::none_of(item->Ranges().begin(), item->Ranges().end(),
+                                [&](const _st_range& range) { return range.Intersects(reference.range); });
+        });
+    }
+    // Precedents found in excess only re-apply an item once more.
+    index.precedents.Query(index.Stored(reference.range), found);
     if (found.empty())
         return found;
     // Rule formulas may read another sheet: any sheet's items can be met.

@@ -7,6 +7,7 @@
 
 #include "foundation/CellReference.h"
 #include "model/ConditionalFormatItems.h"
+#include "model/RangeShift.h"
 
 #include <cstdint>
 #include <set>
@@ -32,9 +33,22 @@ public:
     void Unregister(const Item& item);
     void Reregister(Item& item)
     {
+        if (m_holding)
+            return;
         Unregister(item);
         Register(item);
     }
+    // While held, items are not stored again when their rules or ranges
+    // change: the caller moves them itself (see Shift) and stores again
+    // those that need it once the hold ends.
+    void Hold(bool on) noexcept { m_holding = on; }
+    // Rows or columns of the sheet were inserted or removed: the items and
+    // rule precedents on it move with them without being stored again.
+    // Called before the items' ranges follow; Settle after they have.
+    void Shift(std::uint16_t sheet, const Spreadsheet::RangeShift& shift);
+    // Stores every item afresh once a sheet has gathered many shifts, so
+    // that a query carries its area back through a few only.
+    void Settle();
     // Re-applies every registered item whose ranges or rule precedents meet
     // the reference (an area, or a defined name).
     void Notify(const _st_ref& reference);
@@ -42,11 +56,19 @@ public:
     std::set<Item*> ItemsMeeting(const _st_ref& reference);
 
 private:
-    // Per sheet index: the covered areas and the precedent areas.
+    // Per sheet index: the covered areas and the precedent areas, at the
+    // positions they had before the shifts since (oldest first). A stored
+    // area meets a query carried back through the shifts whenever the area
+    // now meets the query; ranges found are checked against the items' own.
     struct CSheetIndex {
         ConditionalFormatting::CAreaIndex<Item> ranges;
         ConditionalFormatting::CAreaIndex<Item> precedents;
+        std::vector<Spreadsheet::RangeShift> shifts;
+
+        // The area at the positions the index holds.
+        _st_range Stored(_st_range area) const;
     };
+    static constexpr std::size_t MaxShifts = 512;
 
     CSheetIndex& SheetIndex(std::uint16_t sheet);
     void AddPrecedents(Item& item, std::uint16_t sheet);
@@ -59,6 +81,7 @@ private:
     std::vector<CSheetIndex> m_sheets;
     // Per defined-name identifier.
     std::vector<std::set<Item*>> m_names;
+    bool m_holding = false;
 };
 
 namespace ConditionalFormatting {

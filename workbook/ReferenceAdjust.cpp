@@ -11,12 +11,15 @@
 #include "workbook/Engine.h"
 #include "workbook/FormulaOwners.h"
 #include "workbook/PackedFormulaTable.h"
+#include "workbook/ReferenceParser.h"
 
 #include "formula/Compiler.h"
 #include "formula/FunctionRegistry.h"
 #include "formula/Packed.h"
 
+#include "foundation/CharCase.h"
 #include "foundation/Utf.h"
+#include "model/Application.h"
 #include "model/Book.h"
 #include "model/ChartArea.h"
 #include "model/ChartDataSet.h"
@@ -27,9 +30,11 @@
 #include "model/Datasheet.h"
 #include "model/Exception.h"
 #include "model/Expressions.h"
+#include "model/Factory.h"
 #include "model/RangeShift.h"
 #include "model/ShapeList.h"
 #include "model/Sheets.h"
+#include "model/Table.h"
 #include "model/ValidationRules.h"
 
 #include <algorithm>
@@ -108,7 +113,29 @@ struct CAdjusted {
 
 // The items' area references after the change; the items hold absolute
 // positions of the sheet before it.
-CAdjusted AdjustItems(const CReferenceChange& change, CItem* items, uint16_t count, const std::vector<uint16_t>& positional)
+// A structured reference's column after columns of its table came or went;
+// false when its column went.
+bool AdjustTableColumn(const std::vector<CTableColumnChange>& changes, _st_ref& ref)
+{
+    const std::uint8_t bits = static_cast<std::uint8_t>(ref.range.last.row);
+    if ((bits & CReferenceParser::ItemColumn) == 0)
+        return true;
+    std::int32_t& column = ref.range.first.row;
+    for (const CTableColumnChange& change : changes) {
+        if (change.table != ref.sheet || column < change.at)
+            continue;
+        if (change.inserted)
+            column += change.count;
+        else if (column < change.at + change.count)
+            return false;
+        else
+            column -= change.count;
+    }
+    return true;
+}
+
+CAdjusted AdjustItems(const CReferenceChange& change, CItem* items, uint16_t count, const std::vector<uint16_t>& positional,
+                      const std::vector<CTableColumnChange>& tableColumns = {})
 {
     CAdjusted result;
     for (uint16_t i = 0; i < count; ++i) {
@@ -118,6 +145,18 @@ CAdjusted AdjustItems(const CReferenceChange& change, CItem* items, uint16_t cou
         if (item.Kind() != CalculationTree::ItemOperand && item.Kind() != CalculationTree::ItemZeroShortCircuit)
             continue;
         const _st_ref* ref = item.value.GetRef();
+        if (ref && ref->IsTable() && !tableColumns.empty()) {
+            _st_ref moved = *ref;
+            const bool kept = AdjustTableColumn(tableColumns, moved);
+            if (kept && moved == *ref)
+                continue;
+            result.changed = result.reshaped = true;
+            if (kept)
+                item.value = moved;
+            else
+                item.value = Spreadsheet::ErrorRef;
+            continue;
+        }
         if (!ref || !ref->IsArea())
             continue;
         const _st_ref adjusted = AdjustArea(change, *ref);
@@ -333,6 +372,98 @@ Spreadsheet::RangeShift ShiftOf(const CReferenceChange& change)
     return {change.first, change.count, change.rows, !change.inserted};
 }
 
+// The rule texts of conditional formats after one change. Many items share
+// a text (a format copied down a column): each text of a sheet is adjusted,
+// compiled and looked at once, and the other expressions holding it take
+// the result.
+class CRuleTexts {
+public:
+    struct CEntry {
+        std::u16string text;
+        bool changed = false;
+        // Reads relative to the item's cells, or was never compiled: the
+        // item's precedents do not simply follow the shift.
+        bool relative = false;
+        bool compiled = false;
+        std::uint16_t identifier = Spreadsheet::Expression::NoFormula;
+        std::uint16_t flags = 0;
+    };
+
+    CRuleTexts(CBookImpl& book, const CReferenceChange& change) : m_book(book), m_change(change) {}
+
+    const CEntry& Adjust(Spreadsheet::Expression* expression, std::uint16_t sheet)
+    {
+        static const CEntry none;
+        if (!expression || expression->FormulaText().empty())
+            return none;
+        auto* compiled = dynamic_cast<CExpression<Spreadsheet::Expression>*>(expression);
+        const bool wasCompiled = compiled && compiled->FormulaIndex() != Spreadsheet::Expression::NoFormula;
+        m_key.clear();
+        m_key += static_cast<char16_t>(sheet);
+        m_key += static_cast<char16_t>(compiled ? compiled->Sheet() : 0xFFFF);
+        m_key += static_cast<char16_t>(wasCompiled);
+        m_key += expression->FormulaText();
+        // Items in a row mostly share their text: the last entry is tried
+        // first, which spares the hashing.
+        bool fresh = false;
+        if (m_last == nullptr || m_last->first != m_key) {
+            const auto [found, added] = m_entries.try_emplace(m_key);
+            m_last = &*found;
+            fresh = added;
+        }
+        CEntry& entry = m_last->second;
+        if (fresh) {
+            entry.text = m_book.AdjustFormulaText(m_change, expression->FormulaText(), sheet);
+            entry.changed = entry.text != expression->FormulaText();
+            entry.relative = !wasCompiled;
+        }
+        if (entry.changed)
+            expression->SetFormula(entry.text);
+        if (!wasCompiled)
+            return entry;
+        if (entry.changed) {
+            if (!entry.compiled) {
+                compiled->Compile();
+                entry.compiled = true;
+                entry.identifier = compiled->FormulaIndex();
+                entry.flags = static_cast<std::uint16_t>(compiled->state & ~CFormula::StateMask);
+            } else {
+                compiled->SetFormulaIndex(entry.identifier);
+                compiled->state = static_cast<std::uint16_t>((compiled->state & CFormula::StateMask) | entry.flags);
+            }
+        }
+        if (fresh)
+            entry.relative = ReadsRelative(*compiled);
+        return entry;
+    }
+
+private:
+    static bool ReadsRelative(const CExpression<Spreadsheet::Expression>& expression)
+    {
+        const Packed::CArray packed = expression.PackedItems();
+        if (packed.length == 0)
+            return true;
+        const CalculationTree::CUnpackScope scope;
+        const CalculationTree::CUnpacked unpacked = CalculationTree::Unpack(packed, expression.Origin());
+        if (!unpacked.valid)
+            return true;
+        for (std::uint16_t i = 0; i < unpacked.count; ++i) {
+            const _st_ref* found = unpacked.items[i].value.GetRef();
+            if (found && found->IsArea() &&
+                !(found->IsFirstRowAbsolute() && found->IsLastRowAbsolute() && found->IsFirstColumnAbsolute() &&
+                  found->IsLastColumnAbsolute()))
+                return true;
+        }
+        return false;
+    }
+
+    CBookImpl& m_book;
+    const CReferenceChange& m_change;
+    std::unordered_map<std::u16string, CEntry> m_entries;
+    std::pair<const std::u16string, CEntry>* m_last = nullptr;
+    std::u16string m_key;
+};
+
 } // namespace reference_adjust_detail
 
 void CBookImpl::AdjustFormulas(const CReferenceChange& change)
@@ -349,7 +480,9 @@ void CBookImpl::AdjustFormulas(const CReferenceChange& change)
             formulas.push_back(&formula);
     });
     std::vector<CFormula*> recalculate;
-    bool rebuild = false;
+    // Structured references keep their text; the areas they stand for move.
+    std::vector<CTableColumnChange> tableColumns;
+    bool rebuild = AdjustTables(change, tableColumns);
     std::vector<uint8_t> bytes;
     CShapeAreasCache shapes(positional);
     for (CFormula* formula : formulas) {
@@ -371,7 +504,10 @@ void CBookImpl::AdjustFormulas(const CReferenceChange& change)
         const CShapeAreas& shape = shapes.Of(packed, old);
         if (!shape.valid)
             continue;
-        if (CAdjusted same; AdjustAlong(change, shape, old, same) || AdjustInPlace(change, shape, old, origin, same)) {
+        // Columns of a table came or went: structured references are
+        // rewritten below, so every formula is looked at (this is rare).
+        if (CAdjusted same; tableColumns.empty() &&
+                            (AdjustAlong(change, shape, old, same) || AdjustInPlace(change, shape, old, origin, same))) {
             if (same.reshaped || (same.positional && (same.changed || moved)))
                 recalculate.push_back(formula);
             rebuild = rebuild || same.changed || moved;
@@ -381,7 +517,7 @@ void CBookImpl::AdjustFormulas(const CReferenceChange& change)
         if (!unpacked.valid)
             continue;
         CalculationTree::ResolveRelativeReferences(unpacked.items, unpacked.count, old);
-        const CAdjusted adjusted = AdjustItems(change, unpacked.items, unpacked.count, positional);
+        const CAdjusted adjusted = AdjustItems(change, unpacked.items, unpacked.count, positional, tableColumns);
         if (adjusted.reshaped || (adjusted.positional && (adjusted.changed || moved)))
             recalculate.push_back(formula);
         if (!adjusted.changed && !moved)
@@ -510,7 +646,19 @@ void CBookImpl::AdjustRules(const CReferenceChange& change)
         if (text != expression->FormulaText())
             expression->SetFormula(text);
     };
+    // Conditional formats move with the shift in the engine's index; only
+    // items whose rules read relative to their own cells, or that lost
+    // every cell, are stored again, after the hold.
+    m_conditionFormats->Shift(change.sheet, shift);
+    struct CHoldItems {
+        explicit CHoldItems(CConditionFormattingEngine& engine) : held(engine) { held.Hold(true); }
+        ~CHoldItems() { held.Hold(false); }
+        CConditionFormattingEngine& held;
+    };
+    std::vector<Spreadsheet::ConditionalFormatting::Item*> storeAgain;
     Spreadsheet::Sheets& sheets = m_book.GetSheets();
+    const CHoldItems hold(*m_conditionFormats);
+    CRuleTexts ruleTexts(*this, change);
     for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
         auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i));
         if (!datasheet)
@@ -533,27 +681,102 @@ void CBookImpl::AdjustRules(const CReferenceChange& change)
             Spreadsheet::ConditionalFormatting::Item* item = items.Item(k).Get();
             if (!item)
                 continue;
+            CRuleTexts::CEntry summary;
             for (const auto& rule : item->GetRules())
                 if (rule)
-                    for (Spreadsheet::Expression* expression : rule->Formulas())
-                        adjustExpression(expression, sheet);
-            if (sheet != change.sheet)
-                continue;
-            std::vector<_st_range> ranges;
+                    for (Spreadsheet::Expression* expression : rule->Formulas()) {
+                        const CRuleTexts::CEntry& entry = ruleTexts.Adjust(expression, sheet);
+                        summary.changed = summary.changed || entry.changed;
+                        summary.relative = summary.relative || entry.relative;
+                    }
             bool moved = false;
-            for (const _st_range& range : item->Ranges()) {
-                const _st_range after = shift.Apply(range);
-                moved = moved || after != range;
-                if (after.IsValid())
-                    ranges.push_back(after);
+            if (sheet == change.sheet) {
+                std::vector<_st_range>& ranges = item->Ranges();
+                for (_st_range& range : ranges) {
+                    const _st_range after = shift.Apply(range);
+                    moved = moved || after != range;
+                    range = after;
+                }
+                if (moved)
+                    std::erase_if(ranges, [](const _st_range& range) { return !range.IsValid(); });
             }
-            if (!moved)
-                continue;
-            item->Ranges() = std::move(ranges);
-            item->OnRangesChanged();
-            m_conditionFormats->Reregister(*item);
+            // The index moved the rest with the shift.
+            if ((moved || summary.changed) && (summary.relative || item->Ranges().empty()))
+                storeAgain.push_back(item);
         }
     }
+    m_conditionFormats->Hold(false);  // the guard only covers a throw
+    for (Spreadsheet::ConditionalFormatting::Item* item : storeAgain) {
+        item->OnRangesChanged();
+        m_conditionFormats->Reregister(*item);
+    }
+    m_conditionFormats->Settle();
+}
+
+bool CBookImpl::AdjustTables(const CReferenceChange& change, std::vector<CTableColumnChange>& tableColumns)
+{
+    using namespace reference_adjust_detail;
+    auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(m_book.GetSheets().Item(change.sheet));
+    if (!datasheet || datasheet->SheetIndex() != change.sheet)
+        return false;
+    const Spreadsheet::RangeShift shift = ShiftOf(change);
+    Spreadsheet::Tables::TableObjects& tables = datasheet->GetTables();
+    bool changed = false;
+    for (unsigned i = 0; i < tables.Count();) {
+        Spreadsheet::Tables::Table* table = tables.Item(i).Get();
+        const _st_ref area = table ? ParseReference(table->Range(), change.sheet) : _st_ref();
+        if (!area.IsArea() || !area.range.IsValid()) {
+            ++i;
+            continue;
+        }
+        const _st_range after = shift.Apply(area.range);
+        if (after == area.range) {
+            ++i;
+            continue;
+        }
+        changed = true;
+        if (!after.IsValid()) {
+            tables.RemoveAt(i);  // every row or column of it went
+            continue;
+        }
+        if (!change.rows) {
+            // Columns inserted or removed inside the table are its columns.
+            Spreadsheet::Tables::Columns& columns = table->GetColumns();
+            const std::int32_t first = area.range.first.column;
+            if (change.inserted && change.first > first && change.first <= area.range.last.column) {
+                const std::int32_t added = after.last.column - after.first.column - (area.range.last.column - first);
+                if (added > 0)
+                    tableColumns.push_back({table->id, change.first - first, added, true});
+                for (std::int32_t k = 0; k < added; ++k) {
+                    std::u16string name;
+                    for (int n = 1; name.empty(); ++n) {
+                        const std::u16string candidate = u"Column" + Utils::DecodeUtf8(std::to_string(n));
+                        bool used = false;
+                        for (const auto& column : columns)
+                            used = used || (column && Utils::EqualsNoCase(column->name, candidate));
+                        if (!used)
+                            name = candidate;
+                    }
+                    auto column = Spreadsheet::SharedPtr<Spreadsheet::Tables::Column>::Adopt(
+                        Spreadsheet::Application::Instance().GetFactory().CreateTableColumn());
+                    column->SetName(name);
+                    columns.Add(column, static_cast<unsigned>(change.first - first + k));
+                }
+            } else if (!change.inserted) {
+                const std::int64_t end = std::int64_t{change.first} + change.count;  // one past the removal
+                const std::int64_t from = std::max<std::int64_t>(change.first, first);
+                const std::int64_t to = std::min<std::int64_t>(end, std::int64_t{area.range.last.column} + 1);
+                if (to > from)
+                    tableColumns.push_back({table->id, static_cast<std::int32_t>(from - first),
+                                            static_cast<std::int32_t>(to - from), false});
+                for (std::int64_t k = to - 1; k >= from; --k)
+                    columns.RemoveAt(static_cast<unsigned>(k - first));
+            }
+        }
+        table->SetRange(after.ToString());
+        ++i;
+    }
+    return changed;
 }
 
 void CBookImpl::AdjustChartSeries(const CReferenceChange& change)

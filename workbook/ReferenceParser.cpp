@@ -380,8 +380,29 @@ std::optional<_st_ref> CReferenceParser::ReadExternal(Cursor& cursor, _st_ref wo
     }
 }
 
+namespace reference_parser_detail {
+
+// The bits of a structured reference's special item; 0 for none.
+uint8_t SpecialItem(std::u16string_view text)
+{
+    if (Utils::EqualsNoCase(text, u"#All"))
+        return CReferenceParser::ItemAll;
+    if (Utils::EqualsNoCase(text, u"#Data"))
+        return CReferenceParser::ItemData;
+    if (Utils::EqualsNoCase(text, u"#Headers"))
+        return CReferenceParser::ItemHeaders;
+    if (Utils::EqualsNoCase(text, u"#Totals"))
+        return CReferenceParser::ItemTotals;
+    if (Utils::EqualsNoCase(text, u"#This Row") || text == u"@")
+        return CReferenceParser::ItemThisRow;
+    return 0;
+}
+
+} // namespace reference_parser_detail
+
 std::optional<_st_ref> CReferenceParser::ReadStructured(Cursor& cursor) const
 {
+    using reference_parser_detail::SpecialItem;
     const Spreadsheet::Tables::Table* table = TableByName(cursor.Peek()->text);
     if (!table)
         return std::nullopt;
@@ -402,7 +423,24 @@ std::optional<_st_ref> CReferenceParser::ReadStructured(Cursor& cursor) const
     if (!token)
         throw CException(u"Table modificator expected");
     if (token->kind == Token::Word) {
-        const int32_t column = columnIndex(token->text);
+        // Table[#Data] and Table[@Column] are the short forms of
+        // Table[[#Data]] and Table[[#This Row],[Column]].
+        const std::u16string_view text = token->text;
+        if (!text.empty() && text.front() == u'#') {
+            const uint8_t bits = SpecialItem(text);
+            return bits == 0 ? std::nullopt : std::optional<_st_ref>(_st_ref::MakeTable(table->id, _st_point::None, bits));
+        }
+        if (!text.empty() && text.front() == u'@') {
+            std::u16string_view name = text.substr(1);
+            if (name.empty() && cursor.Is(Token::Open, 1) && cursor.Peek(2) && cursor.Peek(2)->kind == Token::Word &&
+                cursor.Is(Token::Close, 3))
+                name = cursor.Peek(2)->text;  // Table[@[Column name]]
+            const int32_t column = columnIndex(name);
+            if (column < 0)
+                return std::nullopt;
+            return _st_ref::MakeTable(table->id, column, static_cast<uint8_t>(ItemThisRow | ItemColumn));
+        }
+        const int32_t column = columnIndex(text);
         if (column < 0)
             return std::nullopt;
         return _st_ref::MakeTable(table->id, column, ItemColumn);
@@ -420,16 +458,8 @@ std::optional<_st_ref> CReferenceParser::ReadStructured(Cursor& cursor) const
         const Token* item = cursor.Peek();
         if (item && item->kind == Token::Word) {
             const std::u16string_view text = item->text;
-            if (Utils::EqualsNoCase(text, u"#All"))
-                bits |= ItemAll;
-            else if (Utils::EqualsNoCase(text, u"#Data"))
-                bits |= ItemData;
-            else if (Utils::EqualsNoCase(text, u"#Headers"))
-                bits |= ItemHeaders;
-            else if (Utils::EqualsNoCase(text, u"#Totals"))
-                bits |= ItemTotals;
-            else if (Utils::EqualsNoCase(text, u"#This Row") || text == u"@")
-                bits |= ItemThisRow;
+            if (const uint8_t special = SpecialItem(text); special != 0)
+                bits |= special;
             else if (const int32_t found = columnIndex(text); found >= 0) {
                 column = found;
                 bits |= ItemColumn;

@@ -150,11 +150,10 @@ TEST_F(DropDownGui, FocusLossAndMovesCloseTheDropDown)
 }
 
 // The text box's right-click menu in a real window stays open whether the
-// button is released or still held, until Escape or a press outside it.
-// Disabled: run after the picker test, on a display server without a window
-// manager the menu window takes the focus as it opens under the pointer, and
-// the host's focus loss closes the menu at once.
-TEST_F(DropDownGui, DISABLED_TheTextBoxMenuStaysOpenUntilEscapeOrAPressOutside)
+// button is released or still held, until Escape or a press outside it. On
+// a display server without a window manager the menu takes the focus as it
+// opens under the pointer: that focus loss leaves it open.
+TEST_F(DropDownGui, TheTextBoxMenuStaysOpenUntilEscapeOrAPressOutside)
 {
     VirtualControls::CProxyFactory::SetInstance(CstSharedPtr<VirtualControls::CProxyFactory>(new CMenuGuiFactory));
     Spreadsheet::Menu::ControlFactory factory;

@@ -2,6 +2,7 @@
 // 1 January 1900 (with its 29 February), the fraction is the time of day.
 
 #include "formula/Arguments.h"
+#include "formula/NumberReader.h"
 #include "formula/SerialDate.h"
 #include "formula/functions/FinancialRoutines.h"
 #include "formula/functions/FunctionTable.h"
@@ -126,11 +127,19 @@ _st_variant MonthOf(const _st_variant& value)
 {
     if (value.IsError())
         return value;
-    if (!(value.IsNumber() || value.IsEmpty()))
+    double serial = 0;
+    // Text reads as a date, as the other date functions read it.
+    if (value.IsString()) {
+        if (!Utils::ReadNumberText(value.GetString(), serial))
+            return _st_variant(ErrorValue);
+    } else if (value.IsNumber() || value.IsEmpty()) {
+        serial = value.ToDouble();
+    } else {
         return _st_variant(ErrorValue);
-    if (!InCalendar(value.ToDouble()))
+    }
+    if (!InCalendar(serial))
         return _st_variant(ErrorNum);
-    return _st_variant(static_cast<double>(Split(value.ToDouble()).month));
+    return _st_variant(static_cast<double>(Split(serial).month));
 }
 
 uint8_t Month(CCallContext& c)
@@ -206,10 +215,10 @@ uint8_t TimePart(CCallContext& c, int part)
     double serial;
     if (!GetSerial(0, c, serial))
         return 0;
-    // The time of day to the nearest second; a time a fraction of a second
-    // before midnight stays 23:59:59 rather than showing hour 24.
+    // The time of day to the nearest second, as a clock shows it: a time a
+    // fraction of a second before midnight is midnight, 0:00:00.
     const double fraction = serial - std::floor(serial);
-    const double seconds = std::min(std::round(fraction * 86400), 86399.0);
+    const double seconds = std::fmod(std::round(fraction * 86400), 86400.0);
     const double parts[3] = {std::floor(seconds / 3600), std::floor(std::fmod(seconds, 3600) / 60), std::fmod(seconds, 60)};
     return SetNumber(c, parts[part]);
 }

@@ -1,6 +1,7 @@
 // Statistical functions: averages, counts, conditional counts and averages,
 // order statistics, spread, frequency and ranks.
 
+#include "formula/AreaList.h"
 #include "formula/Arguments.h"
 #include "formula/functions/FunctionTable.h"
 #include "formula/functions/HandlerResult.h"
@@ -163,12 +164,46 @@ uint8_t AveragePaired(CCallContext& c, const CPairedRanges& pairs, const CPositi
     return count == 0 ? ErrorResult(c, ErrorDiv0) : SetNumber(c, sum / count);
 }
 
+// AVERAGEIF over several areas, (A1:A3,C1:C3): the matching numbers of
+// each, as SUMIF sums them. An average range has no shape to pair with them.
+uint8_t AverageIfAreas(CCallContext& c)
+{
+    std::vector<_st_ref> areas;
+    std::vector<CCriteria> criteria;
+    if (c.ArgumentCount() > 2 || !AreasOf(c, ArgumentAt(c, 0), areas))
+        return ErrorResult(c, ErrorValue);
+    if (!GetCriteria(1, c, criteria))
+        return 0;
+    double sum = 0;
+    uint32_t count = 0;
+    for (const _st_ref& area : areas) {
+        c.OfferReference(area, {302, 0, 1});
+        const bool completed = ForEachPosition(c, area, [&](int32_t row, int32_t column) {
+            const _st_variant value = c.CellValueAt({area.sheet, {row, column}});
+            if (!criteria.front().Matches(value))
+                return true;
+            if (value.IsError()) {
+                *c.result = value;
+                return false;
+            }
+            if (value.IsNumber())
+                sum += value.ToDouble(), ++count;
+            return c.CanContinue();
+        });
+        if (!completed)
+            return 0;
+    }
+    return count == 0 ? ErrorResult(c, ErrorDiv0) : SetNumber(c, sum / count);
+}
+
 // AVERAGEIF(range, criteria, [average range]): the average range is read
 // from its top-left cell with the shape of the criteria range.
 uint8_t AverageIf(CCallContext& c)
 {
     if (c.ArgumentCount() < 2 || c.ArgumentCount() > 3)
         return ErrorResult(c, ErrorValue);
+    if (IsAreaList(ArgumentAt(c, 0)))
+        return AverageIfAreas(c);
     CPairedRanges pairs;
     if (!GetPairs(c, 0, pairs))
         return 0;

@@ -161,6 +161,13 @@ const std::vector<CResultCase> kTextReadsAsNumbersDatesAndTimes = {
     {"=SUM({1E999,1})", "e:#NUM!"},
     {"=IF(\"yes\",1,2)", "e:#VALUE!"},
     {"=IF(\"true\",1,2)", "n:1"},
+    {"=MONTH(\"Jan 5, 2024\")", "n:1"},
+    {"=DAY(\"5 January 2024\")", "n:5"},
+    {"=HOUR(\"6 PM\")", "n:18"},
+    {"=MINUTE(\"6:45 PM\")", "n:45"},
+    {"=HOUR(\"12 AM\")", "n:0"},
+    {"=\"Jan 5, 2024 6 PM\"+0", "n:45296.75"},
+    {"=\"6\"+0", "n:6"},
 };
 
 TEST(FormulaResults, TextReadsAsNumbersDatesAndTimes)
@@ -357,6 +364,8 @@ const std::vector<CResultCase> kFunctionNamesAndRules = {
     {"=AREAS(B1:B6)", "n:1"},
     {"=COUNTIF((B1:B2,B5:B6),\">3\")", "n:3"},
     {"=SUMIF((B1:B2,B5:B6),\">3\")", "n:26"},
+    {"=AVERAGEIF((B1:B2,B5:B6),\">3\")", "n:8.66666666666667"},
+    {"=SUMIFS((B1:B2,B5:B6),(B1:B2,B5:B6),\">3\")", "e:#VALUE!"},
     // US 30/360: a span from the end of one February to the end of another.
     {"=YEARFRAC(DATE(2023,2,28),DATE(2024,2,29),0)", "n:1"},
     {"=YEARFRAC(DATE(2024,2,29),DATE(2025,2,28),0)", "n:1"},
@@ -372,9 +381,11 @@ const std::vector<CResultCase> kFunctionNamesAndRules = {
     {"=FLOOR.MATH(2.5,-2)", "n:2"},
     {"=DAYS360(DATE(2024,2,29),DATE(2024,3,31))", "n:30"},
     {"=DAYS360(DATE(2024,2,29),DATE(2024,3,31),TRUE)", "n:31"},
-    {"=HOUR(0.99999999)", "n:23"},
-    {"=MINUTE(0.99999999)", "n:59"},
-    {"=SECOND(0.99999999)", "n:59"},
+    {"=HOUR(0.99999999)", "n:0"},
+    {"=MINUTE(0.99999999)", "n:0"},
+    {"=SECOND(0.99999999)", "n:0"},
+    {"=SECOND(0.5+29.6/86400)", "n:30"},
+    {"=MINUTE(0.5+59.5/86400)", "n:1"},
     {"=HOUR(0.75)", "n:18"},
     {"=MAXA(A3:A4)", "n:1"},
     {"=MINA(A3:A4)", "n:0"},
@@ -475,7 +486,6 @@ const std::map<std::string, const char*> kDepartures = {
     {"=1E+20&\"\"", "the E form writes the exponent with at least two digits, not three"},
     {"=SLOPE(B1:B4,A1:A5)", "lists of different sizes do not pair: #N/A, as for every pairing function"},
     {"=SUM(INDIRECT(\"Sheet1!R1C2:R2C2\",FALSE))", "the reference book's sheet is named Data"},
-    {"=SECOND(0.99999999)", "a time just before midnight is still 23:59:59"},
     {"=ADDRESS(2,3,5)", "an absolute mode outside 1 to 4 is refused"},
     {"=\"1E999\"+0", "text beyond the double range reads as no number"},
 };

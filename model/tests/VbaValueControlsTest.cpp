@@ -1,5 +1,6 @@
 #include "EventIdLog.h"
 #include "foundation/EventReceiver.h"
+#include "model/ControlShapes.h"
 #include "model/vba/ListEvents.h"
 #include "model/vba/OtherControls.h"
 
@@ -132,4 +133,36 @@ TEST(VbaValueControlsTest, ScrollableControlsKeepTheirBarsInStep)
     EXPECT_FALSE(replacement->Enabled()) << "the list is hidden";
     list.SetVerticalScrollbar(replacement.Get());
     EXPECT_EQ(log.ids.size(), 2u);
+}
+
+TEST(VbaValueControlsTest, ADisabledOrHiddenListDisablesBothBars)
+{
+    List formList;
+    // A sheet list gets its bars from whoever shows it.
+    Shapes::ListControl sheetList;
+    auto sheetVertical = MakeShared<Scrollbar>();
+    auto sheetHorizontal = MakeShared<Scrollbar>();
+    sheetList.SetVerticalScrollbar(sheetVertical.Get());
+    sheetList.SetHorizontalScrollbar(sheetHorizontal.Get());
+    const auto check = [](auto& list, const char* what) {
+        SCOPED_TRACE(what);
+        auto vertical = list.VerticalScrollbar();
+        auto horizontal = list.HorizontalScrollbar();
+        ASSERT_TRUE(vertical && horizontal);
+        list.SetEnabled(false);
+        EXPECT_FALSE(vertical->Enabled());
+        EXPECT_FALSE(horizontal->Enabled());
+        list.SetEnabled(true);
+        EXPECT_TRUE(vertical->Enabled());
+        EXPECT_TRUE(horizontal->Enabled());
+        list.SetVisible(false);
+        list.SetEnabled(false);
+        list.SetEnabled(true);
+        EXPECT_FALSE(vertical->Enabled()) << "enabled but still hidden";
+        list.SetVisible(true);
+        EXPECT_TRUE(vertical->Enabled());
+        EXPECT_TRUE(horizontal->Enabled());
+    };
+    check(formList, "form list");
+    check(sheetList, "sheet list");
 }

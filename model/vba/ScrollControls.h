@@ -224,15 +224,25 @@ public:
 protected:
     bool BarsUsable() const { return this->Enabled() && this->Visible(); }
 
+    // A hidden or disabled control's bars take no input.
     void OnVisibleChanged() override
     {
         T::OnVisibleChanged();
+        UpdateBarsEnabled();
+    }
+    void OnEnabledChanged() override
+    {
+        T::OnEnabledChanged();
+        UpdateBarsEnabled();
+    }
+
+private:
+    void UpdateBarsEnabled()
+    {
         for (const auto& bar : {HorizontalScrollbar(), VerticalScrollbar()})
             if (bar)
                 bar->SetEnabled(BarsUsable());
     }
-
-private:
     static std::uint32_t BarValue(const Control& bar)
     {
         const _st_variant value = bar.Value();

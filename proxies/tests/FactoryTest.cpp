@@ -16,6 +16,7 @@
 #include "controls/Multipage.h"
 #include "controls/RichTextLabel.h"
 #include "controls/SheetTabs.h"
+#include "controls/SplitterBar.h"
 #include "controls/TextBox.h"
 #include "controls/Tree.h"
 #include "controls/UserForm.h"
@@ -101,12 +102,13 @@ TEST_F(FactoryTest, EveryFormControlKindGetsItsViewAndTheLastVisitWins)
         {17, typeid(V::CCommandButton)},
         // The rich-text label shows its rich text (rich tooltips).
         {1021, typeid(V::CRichTextLabel)},
+        // The frame's splitters are dragged to size the tabs and panes.
+        {1005, typeid(V::CSplitterBar)},
         // The ribbon's tab scrolls with a slider.
         {1022, typeid(V::CScrollbarVba)},
         // Kinds without a view.
         {18, typeid(void)},
         {1004, typeid(void)},
-        {1005, typeid(void)},
         {0x8000, typeid(void)},
     };
     for (const ControlCase& c : cases) {

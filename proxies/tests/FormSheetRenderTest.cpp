@@ -1,14 +1,15 @@
-// A committed book whose sheet holds every form control, a text box and a
-// connector, read from the XML format and drawn through the program's
-// factory at two zooms, against reference images.
+// A committed book whose sheet holds a chart, a picture, a group, a
+// connector, a text box and every form control, read from the XML format
+// and shown by the worksheet grid through the program's factory at two
+// zooms, against reference images.
 
-#include "proxies/tests/ProxyTestSupport.h"
+#include "views/tests/GridTestSupport.h"
 
+#include "charts/ChartFactory.h"
 #include "controls/ControlPainter.h"
-#include "foundation/Units.h"
 #include "platform/GoldenImage.h"
-#include "shapes/fuzz/ShapeFuzzRun.h"
-#include "storage/xml/book/Storage.h"
+#include "proxies/ControlProxyFactory.h"
+#include "views/CellLinkFactory.h"
 
 #include <filesystem>
 #include <fstream>
@@ -24,33 +25,62 @@ std::filesystem::path FormDataFolder()
     return data ? data : "proxies/tests/data";
 }
 
-class FormSheetRender : public proxies_test::ProxyFixture {
-protected:
-    FormSheetRender()
+class CFormSheetGrid : public grid_test::CGridFixture {
+public:
+    CFormSheetGrid() : CGridFixture(680, 340)
     {
-        XmlStorage::Register(*app);
+        // The program's model layers less VBA: charts read their cells and
+        // form controls their linked cells.
+        app->SetFactory(
+            Spreadsheet::MakeShared<ChartLib::CFactory<SpreadsheetControls::CFactory<WbLib::CFactory>>>());
+        VirtualControls::CProxyFactory::SetInstance(
+            CstSharedPtr<VirtualControls::CProxyFactory>(new Quillan::ControlProxy::CFactory));
         DrawingLib::CControlPainter::SetInstance(std::make_shared<ZivazOda::CControlPainter>());
     }
-    ~FormSheetRender() override { DrawingLib::CControlPainter::SetInstance(nullptr); }
+    ~CFormSheetGrid() override
+    {
+        form.Detach();
+        model = nullptr;
+        loaded = nullptr;
+        DrawingLib::CControlPainter::SetInstance(nullptr);
+    }
+    bool Load()
+    {
+        std::ifstream file(FormDataFolder() / "form_sheet.xml", std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        if (bytes.empty())
+            return false;
+        loaded = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+        Spreadsheet::BytesStream stream(bytes.data(), bytes.size());
+        if (!loaded->LoadFromStream(stream, u".xml", u"Packed"))
+            return false;
+        loaded->Open();
+        return true;
+    }
+    Spreadsheet::Datasheet* LoadedSheet()
+    {
+        return dynamic_cast<Spreadsheet::Datasheet*>(loaded->GetSheets().Item(u"Sheet1"));
+    }
+
+    Spreadsheet::SharedPtr<Spreadsheet::Book> loaded;
 };
 
-TEST_F(FormSheetRender, FormControlsDrawAsTheirReferenceAtBothZooms)
+TEST(FormSheetRender, TheGridDrawsEveryKindOfShapeAsItsReferenceAtBothZooms)
 {
-    std::ifstream file(FormDataFolder() / "form_sheet.xml", std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    ASSERT_FALSE(bytes.empty());
-    auto loaded = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
-    Spreadsheet::BytesStream stream(bytes.data(), bytes.size());
-    ASSERT_TRUE(loaded->LoadFromStream(stream, u".xml", u"Packed"));
-
-    const int dpi = Utils::GetScreenDpi(true);
-    const int width = 3700 * dpi / 1000;
-    const int height = 2900 * dpi / 1000;
+    CFormSheetGrid f;
+    ASSERT_TRUE(f.Load());
+    Spreadsheet::Datasheet* sheet = f.LoadedSheet();
+    ASSERT_NE(sheet, nullptr);
+    f.Show(sheet);
     const std::string folder = (FormDataFolder() / "golden").string();
-    const Platform::ImageSurface full = shape_fuzz::PaintShapes(*loaded, 1.0, width, height);
-    EXPECT_EQ(Platform::CompareWithGolden(full, folder, "form_sheet", {48, 0.02}), "");
-    const Platform::ImageSurface smaller = shape_fuzz::PaintShapes(*loaded, 0.75, width * 3 / 4, height * 3 / 4);
-    EXPECT_EQ(Platform::CompareWithGolden(smaller, folder, "form_sheet_075", {48, 0.02}), "");
+
+    f.window.Paint();
+    ASSERT_NE(f.window.LastPaint(), nullptr);
+    EXPECT_EQ(Platform::CompareWithGolden(*f.window.LastPaint(), folder, "form_sheet", {48, 0.02}), "");
+
+    f.model->SetZoom(0.75);
+    f.window.Paint();
+    EXPECT_EQ(Platform::CompareWithGolden(*f.window.LastPaint(), folder, "form_sheet_075", {48, 0.02}), "");
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include "controls/SheetView.h"
 #include "model/Anchors.h"
+#include "model/Cell.h"
+#include "model/Comment.h"
 #include "model/ShapeList.h"
 #include "model/ShapeStyle.h"
 #include "proxies/ControlProxyFactory.h"
@@ -118,4 +120,33 @@ TEST(GridOverlays, AGroupsMemberIsDrawnAtTheGroupsScale)
     EXPECT_EQ(mr, (CRect{gr.left, gr.top, gr.left + 1000, gr.top - 500}));
     EXPECT_EQ(f.PixelAt(MiddleOf(mr)), 0xC000C0u);
     EXPECT_NE(f.PixelAt({gr.left + 1500, gr.top - 750}), 0xC000C0u) << "the member keeps to its half";
+}
+
+TEST(GridOverlays, AShownCommentLiesOverTheShapesBeneathIt)
+{
+    CGridOverlaysFixture f;
+    Spreadsheet::Cell& cell = f.Put("C3", _st_variant(1.0));
+    auto note = Spreadsheet::SharedPtr<S::Note>::Adopt(new S::Note);
+    note->SetAnchor(Spreadsheet::MakeShared<Spreadsheet::Anchors::Absolute>(0, 0, 1500, 800));
+    note->GetStyle().SetFill(Spreadsheet::MakeShared<S::Style::FillSolid>(Spreadsheet::Color::FromRgb(0x00C000)));
+    note->SetCell(2, 2);
+    f.sheet->GetShapes().Add(note);
+    auto comment = Spreadsheet::MakeShared<Spreadsheet::Comment>();
+    comment->SetNote(note.Get());
+    f.sheet->AttachComment(cell, comment);
+    note->SetVisible(false);
+    // A shape over the whole place where the box shows, but not over C3.
+    VirtualControls::CDatasheetView& view = f.Show();
+    const CRect c = view.RangeToRect(grid_test::CGridFixture::Cell("C3"));
+    f.AddFilled(Spreadsheet::MakeShared<Spreadsheet::Anchors::OneCell>(0, 0, 3, 0), 0xC000C0, 2286000, 1371600);
+    f.window.Paint();
+    // The box stands 0.3 inch right of the cell and above its top edge.
+    const CPoint inBox{c.right + 300 + 750, c.top + 300 - 400};
+    EXPECT_EQ(f.PixelAt(inBox), 0xC000C0u) << "the shape shows before the hover";
+
+    f.window.MouseMove(f.Middle(grid_test::CGridFixture::Cell("C3")));
+    f.clock.Advance(Platform::HeadlessWindow::kHoverTime + 50);
+    ASSERT_EQ(view.ShownComments().size(), 1u);
+    f.window.Paint();
+    EXPECT_EQ(f.PixelAt(inBox), 0x00C000u) << "the box is drawn over the shape";
 }

@@ -71,6 +71,8 @@ public:
         RebuildChildViews();
         CSheetView::LayoutView();
     }
+    // Draws its shapes itself, as every sheet view does.
+    void Paint(DrawingLib::IDeviceContext& dc) override { DrawChildren(dc); }
     // Shows the sheet's shapes as soon as it is bound, as the grid does.
     void OnAttach() override
     {

@@ -220,6 +220,25 @@ TEST(GridScrolling, AScrollAreaClampsTheTopRowAndTheSelection)
     EXPECT_EQ(f.Selected(), CGridFixture::Cell("C5:F30"));
 }
 
+TEST(GridEvents, AnAttachedLayoutsSelectionGrowsToTheMergesItCuts)
+{
+    auto layout = Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::DatasheetLayout>::Adopt(
+        new Spreadsheet::Vba::Controls::DatasheetLayout);
+    CGridFixture f;
+    f.Put("B2", u"merged");
+    f.sheet->Merge(CGridFixture::Cell("B2:C3"));
+    f.Show();
+    Spreadsheet::Vba::Controls::RangeList selection;
+    selection.ranges = {CGridFixture::Cell("B2"), CGridFixture::Cell("E5:F6")};
+    layout->activeCell = layout->focusCell = CGridFixture::Cell("B2");
+    layout->SetSelection(selection);
+    f.model->SetLayout(layout.Get());
+    EXPECT_EQ(layout->activeCell, CGridFixture::Cell("B2:C3"));
+    const std::deque<_st_range> expected = {CGridFixture::Cell("B2:C3"), CGridFixture::Cell("E5:F6")};
+    EXPECT_EQ(layout->Selection().ranges, expected);
+    f.model->SetLayout(nullptr);
+}
+
 TEST(GridEvents, AChangedCellDropsOnlyItsOwnLayouts)
 {
     CGridFixture f;

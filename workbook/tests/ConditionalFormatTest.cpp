@@ -656,6 +656,75 @@ TEST_F(ConditionalFormatFixture, RuleAddedLaterAndRemovedItemsFollowTheEngine)
     impl.RangeChanged(e9);
 }
 
+// Inserted and removed rows move items and the cells their rules read;
+// the engine finds them where they are now, and nowhere else.
+TEST_F(ConditionalFormatFixture, ItemsAndTheCellsTheirRulesReadFollowRowChanges)
+{
+    auto& data = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Data"));
+    CF::Item& absolute = NewItem({_st_range({2, 0}, {3, 0})}); // A3:A4
+    auto& absoluteRule = AddRule(absolute, app->GetFactory().CreateFormula(), 1, 1);
+    absoluteRule.SetFormula(Expr(u"=$E$1>0"));
+    CF::Item& relative = NewItem({_st_range({4, 2}, {5, 2})}); // C5:C6
+    AddRule(relative, app->GetFactory().CreateFormula(), 2, 1).SetFormula(Expr(u"=D5>0"));
+    CF::Item& above = NewItem({_st_range({0, 1}, {1, 1})}); // B1:B2
+    auto& aboveRule = AddRule(above, app->GetFactory().CreateFormula(), 3, 1);
+    aboveRule.SetFormula(Expr(u"=$E$10>0"));
+    CF::Item& elsewhere = NewItem({_st_range({0, 6}, {0, 6})}); // G1
+    auto& elsewhereRule = AddRule(elsewhere, app->GetFactory().CreateFormula(), 4, 1);
+    elsewhereRule.SetFormula(Expr(u"=Data!$A$1>0"));
+    impl.RefreshConditionalFormats();
+    auto& engine = impl.ConditionFormats();
+    const auto meets = [&](int32_t row, int32_t column, const CF::Item& item, std::uint16_t on = None) {
+        return engine.ItemsMeeting(_st_ref(on == None ? sheet.SheetIndex() : on, row, column)).count(
+                   const_cast<CF::Item*>(&item)) != 0;
+    };
+
+    sheet.GetRows().InsertRange(2, 2);
+    EXPECT_EQ(absolute.Ranges(), std::vector<_st_range>{_st_range({4, 0}, {5, 0})});
+    EXPECT_TRUE(meets(4, 0, absolute));
+    EXPECT_FALSE(meets(2, 0, absolute)) << "the rows it left";
+    EXPECT_TRUE(meets(0, 4, absolute));
+    EXPECT_TRUE(meets(6, 2, relative)); // stored again: its rule reads relative to its cells
+    EXPECT_FALSE(meets(4, 2, relative));
+    EXPECT_EQ(aboveRule.GetFormula()->FormulaText(), u"=$E$12>0");
+    EXPECT_TRUE(meets(11, 4, above));
+    EXPECT_FALSE(meets(9, 4, above));
+
+    // A row inserted inside an item widens it.
+    sheet.GetRows().InsertRange(5, 1);
+    EXPECT_TRUE(meets(5, 0, absolute));
+    EXPECT_TRUE(meets(6, 0, absolute));
+    // A removal above shrinks nothing but moves everything up.
+    sheet.GetRows().RemoveRange(1, 1);
+    EXPECT_EQ(absolute.Ranges(), std::vector<_st_range>{_st_range({3, 0}, {5, 0})});
+    EXPECT_FALSE(meets(6, 0, absolute));
+    EXPECT_EQ(above.Ranges(), std::vector<_st_range>{_st_range({0, 1}, {0, 1})});
+
+    // The rules read the cells they name now.
+    Set(0, 4, 1.0);
+    impl.RangeChanged(_st_ref(sheet.SheetIndex(), 0, 4));
+    EXPECT_EQ(Overlay(3, 0), 1);
+    EXPECT_EQ(Overlay(5, 0), 1);
+
+    // Another sheet's rows move the cells a rule reads there.
+    data.GetRows().InsertRange(0, 1);
+    EXPECT_EQ(elsewhereRule.GetFormula()->FormulaText(), u"=Data!$A$2>0");
+    EXPECT_TRUE(meets(1, 0, elsewhere, data.SheetIndex()));
+    data.GetCell(1, 0, true)->SetValue(_st_variant(1.0));
+    impl.RangeChanged(_st_ref(data.SheetIndex(), 1, 0));
+    EXPECT_EQ(Overlay(0, 6), 4);
+
+    // Many changes later the index is built afresh and still finds them.
+    constexpr int kInserts = 600;
+    for (int i = 0; i < kInserts; ++i)
+        sheet.GetRows().InsertRange(0, 1);
+    EXPECT_TRUE(meets(kInserts + 3, 0, absolute));
+    EXPECT_FALSE(meets(kInserts + 2, 0, absolute));
+    EXPECT_TRUE(meets(kInserts, 4, absolute));
+    EXPECT_FALSE(meets(kInserts - 1, 4, absolute));
+    EXPECT_EQ(absoluteRule.GetFormula()->FormulaText(), u"=$E$601>0");
+}
+
 TEST_F(ConditionalFormatFixture, NameInRuleRegistersItsItem)
 {
     auto name = SharedPtr<Spreadsheet::DefinedName>::Adopt(app->GetFactory().CreateDefinedName(book->NewNameId()));

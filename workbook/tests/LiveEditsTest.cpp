@@ -9,7 +9,9 @@
 #include "model/Columns.h"
 #include "model/Datasheet.h"
 #include "model/Rows.h"
+#include "model/Factory.h"
 #include "model/Sheets.h"
+#include "model/Table.h"
 
 namespace WorkbookTest {
 
@@ -154,6 +156,91 @@ TEST_F(LiveEdits, ACellThatGainsOrLosesAFormulaKeepsItsReaders)
     EXPECT_EQ(ValueAt("F1"), _st_variant(50.0));
     Type("E1", u"");
     EXPECT_EQ(ValueAt("F1"), _st_variant(0.0));
+
+    // A cell that only ever held values, read before it gains a formula.
+    Type("B1", u"5");
+    Type("C1", u"=B1*10");
+    Type("D1", u"=SUM(B1:B2)");
+    Type("B1", u"=A1+1");
+    EXPECT_EQ(ValueAt("C1"), _st_variant(30.0));
+    EXPECT_EQ(ValueAt("D1"), _st_variant(3.0));
+    Type("A1", u"7");
+    EXPECT_EQ(ValueAt("C1"), _st_variant(80.0));
+    EXPECT_EQ(ValueAt("D1"), _st_variant(8.0));
+    Type("A1", u"9");
+    EXPECT_EQ(ValueAt("C1"), _st_variant(100.0));
+
+    // In manual mode a cell may gain its formula just after another cell
+    // lost one: its readers learn of it at the next calculation.
+    live.GetCalculationProperties().SetCalculation(Spreadsheet::CalculationProperties::Manual);
+    Type("G1", u"4");
+    Type("H1", u"=G1*2");
+    live.Calculate(false, Spreadsheet::Book::NoSheet);
+    Type("D1", u"0");
+    Type("G1", u"=A1");
+    live.Calculate(false, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(ValueAt("H1"), _st_variant(18.0));
+    Type("A1", u"4");
+    live.Calculate(false, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(ValueAt("H1"), _st_variant(8.0));
+}
+
+// Structured references read the table where its rows and columns are now.
+TEST_F(LiveEdits, TablesFollowInsertedAndRemovedRowsAndColumns)
+{
+    auto table = Spreadsheet::SharedPtr<Spreadsheet::Tables::Table>::Adopt(app->GetFactory().CreateTable());
+    table->SetName(u"Sales");
+    table->id = 1;
+    table->SetRange(u"A1:B4");
+    table->SetOwner(&sheet);
+    for (const char16_t* name : {u"Item", u"Amount"}) {
+        auto column = Spreadsheet::SharedPtr<Spreadsheet::Tables::Column>::Adopt(app->GetFactory().CreateTableColumn());
+        column->SetName(name);
+        table->GetColumns().Add(column);
+    }
+    sheet.GetTables().Insert(table);
+    const char* amounts[] = {"B2", "B3", "B4"};
+    for (int i = 0; i < 3; ++i)
+        Type(amounts[i], Utils::DecodeUtf8(std::to_string(i + 1)));
+    Type("D1", u"=SUM(Sales[Amount])");
+    Type("D2", u"=COUNT(Sales[#Data])");
+    Type("C3", u"=Sales[@Amount]*10");
+    EXPECT_EQ(ValueAt("D1"), _st_variant(6.0));
+    EXPECT_EQ(ValueAt("D2"), _st_variant(3.0));
+    EXPECT_EQ(ValueAt("C3"), _st_variant(20.0));
+
+    sheet.GetRows().InsertRange(2, 1); // a row inside the table, above B3
+    EXPECT_EQ(table->Range(), u"A1:B5");
+    Type("B3", u"10");
+    EXPECT_EQ(ValueAt("D1"), _st_variant(16.0));
+    EXPECT_EQ(ValueAt("D2"), _st_variant(4.0));
+    EXPECT_EQ(ValueAt("C4"), _st_variant(20.0)) << "the row it names moved with it";
+
+    sheet.GetRows().RemoveRange(1, 1); // the row holding 1
+    EXPECT_EQ(table->Range(), u"A1:B4");
+    EXPECT_EQ(ValueAt("D1"), _st_variant(15.0));
+
+    // A column inserted inside the table is one of its columns; Amount
+    // still names the amounts.
+    sheet.GetColumns().InsertRange(1, 1);
+    EXPECT_EQ(table->Range(), u"A1:C4");
+    ASSERT_EQ(table->GetColumns().Count(), 3u);
+    EXPECT_EQ(table->GetColumns().Item(1u)->name, u"Column1");
+    EXPECT_EQ(FormulaAt("E1"), u"=SUM(Sales[Amount])");
+    EXPECT_EQ(ValueAt("E1"), _st_variant(15.0));
+    Type("C4", u"5");
+    EXPECT_EQ(ValueAt("E1"), _st_variant(17.0));
+    sheet.GetColumns().RemoveRange(1, 1);
+    EXPECT_EQ(table->GetColumns().Count(), 2u);
+    EXPECT_EQ(FormulaAt("D1"), u"=SUM(Sales[Amount])");
+    EXPECT_EQ(ValueAt("D1"), _st_variant(17.0));
+    sheet.GetColumns().RemoveRange(1, 1); // Amount itself
+    EXPECT_EQ(FormulaAt("C1"), u"=SUM(#REF!)");
+    EXPECT_EQ(ValueAt("C1"), _st_variant(Spreadsheet::ErrorRef));
+
+    // Rows that held the whole table take it with them.
+    sheet.GetRows().RemoveRange(0, 4);
+    EXPECT_EQ(sheet.GetTables().Count(), 0u);
 }
 
 // A name defined after its readers, or given a new formula, is read by them
@@ -211,11 +298,26 @@ TEST_F(LiveEdits, FunctionsAnswerAsTheReferenceEnginesInALiveBook)
         {"D3", u"=SUMIF((B1:B2,B5:B6),\">3\")", _st_variant(26.0)},
         {"D4", u"=ROWS(NotDefinedHere)", _st_variant(Spreadsheet::ErrorName)},
         {"D5", u"=ROUND(NORM.DIST(1,0,1,),6)", _st_variant(0.241971)},
+        {"D6", u"=AVERAGEIF((B1:B2,B5:B6),\">3\")*3", _st_variant(26.0)},
+        {"D7", u"=AVERAGEIF(B:B,\">5\")", _st_variant(9.0)},
+        {"D8", u"=MONTH(\"Jan 5, 2024\")+HOUR(\"6 PM\")", _st_variant(19.0)},
     };
     for (const auto& c : cases) {
         Type(c.cell, c.formula);
         EXPECT_EQ(ValueAt(c.cell), c.expected) << Utils::ToUtf8(c.formula);
     }
+    // Neither reference engine reads a whole sheet; AVERAGEIF over one
+    // answers as SUMIF and COUNTIF over it do.
+    Spreadsheet::Datasheet& other = AddLiveSheet(u"Other");
+    const char16_t* whole[] = {u"=AVERAGEIF(Sheet1!1:1048576,\">5\")", u"=SUMIF(Sheet1!1:1048576,\">5\")",
+                               u"=COUNTIF(Sheet1!1:1048576,\">5\")", u"=AVERAGEIF(Sheet1!A:XFD,\">5\")"};
+    for (int32_t row = 0; row < 4; ++row)
+        ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(other.SheetIndex(), {row, 0}), live, whole[row]));
+    const auto at = [&](int32_t row) { return other.GetCell(row, 0, false)->Value(); };
+    ASSERT_TRUE(at(0).IsNumber() && at(1).IsNumber() && at(2).IsNumber()) << Utils::ToUtf8(whole[0]);
+    EXPECT_GT(at(2).ToDouble(), 4.0);
+    EXPECT_DOUBLE_EQ(at(0).ToDouble(), at(1).ToDouble() / at(2).ToDouble());
+    EXPECT_EQ(at(3), at(0));
     Type("B6", u"3");  // the last key above 4 is now B5
     EXPECT_EQ(ValueAt("D1"), _st_variant(10.0));
     EXPECT_EQ(ValueAt("D3"), _st_variant(14.0));

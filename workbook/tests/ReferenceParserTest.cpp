@@ -165,6 +165,20 @@ TEST_F(ReferenceParsing, StructuredReferences)
     EXPECT_EQ(Parse(u"Table1[[#All]]"), _st_ref::MakeTable(3, _st_point::None, Parser::ItemAll));
     EXPECT_EQ(Parse(u"Table1[Nope]"), _st_ref());
     EXPECT_EQ(Parse(u"Table1[[#Data]"), _st_ref());
+    // The short forms read as the long ones.
+    const std::pair<const char16_t*, const char16_t*> shortForms[] = {
+        {u"Table1[#Data]", u"Table1[[#Data]]"},
+        {u"Table1[#headers]", u"Table1[[#Headers]]"},
+        {u"Table1[#Totals]", u"Table1[[#Totals]]"},
+        {u"Table1[@Col]", u"Table1[[#This Row],[Col]]"},
+        {u"Table1[@[Col]]", u"Table1[[#This Row],[Col]]"},
+    };
+    for (const auto& [brief, full] : shortForms) {
+        EXPECT_NE(Parse(full), _st_ref()) << Utils::ToUtf8(full);
+        EXPECT_EQ(Parse(brief), Parse(full)) << Utils::ToUtf8(brief);
+    }
+    EXPECT_EQ(Parse(u"Table1[#Nothing]"), _st_ref());
+    EXPECT_EQ(Parse(u"Table1[@Nope]"), _st_ref());
 
     EXPECT_EQ(impl.ReferenceTextOf(Parse(u"Table1[Col]"), 0), u"Table1[Col]");
     EXPECT_EQ(impl.ReferenceTextOf(Parse(u"Table1[[#Headers],[Col]]"), 0), u"Table1[[#Headers],[Col]]");

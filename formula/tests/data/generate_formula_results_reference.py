@@ -64,13 +64,18 @@ CHOICES = {
     '=CEILING.MATH(-2.5,2,1)': (LO, LO_NAMES), '=FLOOR.MATH(-2.5,1,1)': (LO, LO_NAMES),
     '=FLOOR.MATH(-2.5)': (LO, LO_NAMES), '=FLOOR.MATH(2.5,-2)': (LO, LO_NAMES),
     '=DAYS360(DATE(2024,2,29),DATE(2024,3,31))': (LO, "the US method counts the last day of February as the 30th"),
-    '=HOUR(0.99999999)': (LO, "a time just before midnight is still 23:59:59"),
-    '=MINUTE(0.99999999)': (LO, "a time just before midnight is still 23:59:59"),
+    '=HOUR(0.99999999)': (GN, "the time is rounded to the whole second first, as SECOND rounds it"),
+    '=MINUTE(0.99999999)': (GN, "the time is rounded to the whole second first, as SECOND rounds it"),
+    '=MINUTE(0.5+59.5/86400)': (GN, "the time is rounded to the whole second first, as SECOND rounds it"),
+    '=DAY("5 January 2024")': (GN, "a month's full name reads as its month"),
+    '="Jan 5, 2024 6 PM"+0': (GN, "a date followed by an hour with AM or PM reads as both"),
     '=MAXA(A3:A4)': (GN, "MAXA counts TRUE as 1"),
     '=NORM.DIST(1,0,1,)': (LO, LO_NAMES), '=NORM.S.DIST(0,)': (LO, LO_NAMES),
     '=LOGNORM.DIST(1,0,1,)': (LO, LO_NAMES),
     '=COUNTIF((B1:B2,B5:B6),">3")': (LO, "the conditional functions match the cells of every area of a union"),
     '=SUMIF((B1:B2,B5:B6),">3")': (LO, "the conditional functions match the cells of every area of a union"),
+    '=SUMIFS((B1:B2,B5:B6),(B1:B2,B5:B6),">3")': (GN, "ranges paired position by position cannot be unions"),
+    '=AVERAGEIF((B1:B2,B5:B6),">3")': (LO, "the conditional functions match the cells of every area of a union"),
 }
 
 
@@ -81,7 +86,10 @@ def test_cases():
     cases = []
     for literal in re.findall(r'\{"((?:[^"\\]|\\.)*)", "(?:[^"\\]|\\.)*"\}', text):
         formula = literal.replace('\\"', '"').replace("\\\\", "\\")
-        if formula.startswith("=") and formula not in cases:
+        # Neither engine reads a whole sheet (gnumeric's is smaller, LibreOffice
+        # overflows): those cases are checked against the test's own columns.
+        whole_sheet = "1:1048576" in formula or "A:XFD" in formula
+        if formula.startswith("=") and formula not in cases and not whole_sheet:
             cases.append(formula)
     return cases
 
