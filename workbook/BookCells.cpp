@@ -155,8 +155,10 @@ bool IsWordCharacter(char16_t c) { return IsLetter(c) || IsDigit(c) || c == u'.'
 // False for any other formula: names, other functions, text and sheets can
 // mean other things in other places or at other times. An area whose corners
 // are fixed differently is refused too: copied elsewhere its corners may
-// change places, and the compiled area with them.
-bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, const FunctionFactory::CRegistry& functions,
+// change places, and the compiled area with them. Without a registry the
+// function names go in unchecked: a key made so only finds shapes stored
+// under a key made with it, whose names were checked then.
+bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, const FunctionFactory::CRegistry* functions,
                      std::string& key)
 {
     // A cell of at least two characters becomes ten bytes (a tag and a
@@ -191,7 +193,7 @@ bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, const F
             if (k < n && text[k] == u'(') {
                 std::string name(text.begin() + static_cast<std::ptrdiff_t>(i),
                                  text.begin() + static_cast<std::ptrdiff_t>(k));
-                if (functions.FindFunctionID(name) != Utils::Invalid<uint16_t>) {
+                if (!functions || functions->FindFunctionID(name) != Utils::Invalid<uint16_t>) {
                     *out++ = 'F';
                     out = std::copy(name.begin(), name.end(), out);
                     *out++ = '(';
@@ -247,7 +249,7 @@ std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
     // cell, compiles to the same items: filling a sheet with copies of a
     // formula compiles it once.
     const bool keyed = makeRelative && origin.IsValid() && origin.row >= 0 && origin.column >= 0 &&
-                       book_cells_detail::FormulaShapeKey(text, origin, Registry(), m_shapeKey);
+                       book_cells_detail::FormulaShapeKey(text, origin, nullptr, m_shapeKey);
     if (keyed) {
         if (const auto found = m_compiledShapes.find(m_shapeKey); found != m_compiledShapes.end()) {
             flags = found->second.second;
@@ -261,7 +263,9 @@ std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
         return CPackedFormulaTable::NoFormula;
     flags = static_cast<std::uint16_t>(out.flags & CFormula::CompilerFlags);
     const std::uint16_t identifier = CPackedFormulaTable::Instance().Intern(out.data, out.length);
-    if (keyed) {
+    // Stored only once its function names are known to be built in (the
+    // same key comes out when they are).
+    if (keyed && book_cells_detail::FormulaShapeKey(text, origin, &Registry(), m_shapeKey)) {
         // Bounded: a sheet of many different formulas gains nothing here.
         if (m_compiledShapes.size() >= 4096)
             m_compiledShapes.clear();
