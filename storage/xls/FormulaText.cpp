@@ -273,13 +273,23 @@ private:
         return m_extraCursor < m_extras.size() ? m_extras[m_extraCursor++].Get() : nullptr;
     }
 
+    // Written straight from the stack: a load turns every formula cell's
+    // calls into text, so no operand is copied on the way.
     std::u16string FunctionText(std::uint16_t index, std::size_t count)
     {
-        const std::vector<std::u16string> operands = PopMany(count);
-        std::u16string out = Functions::NameByIndex(index) + u"(";
-        for (std::size_t i = 0; i < operands.size(); ++i)
-            out += (i > 0 ? u"," : u"") + operands[i];
-        return out + u")";
+        if (count > m_stack.size())
+            throw CStackExhausted();
+        const auto first = m_stack.end() - static_cast<std::ptrdiff_t>(count);
+        std::u16string out = Functions::NameByIndex(index);
+        out += u'(';
+        for (auto it = first; it != m_stack.end(); ++it) {
+            if (it != first)
+                out += u',';
+            out += *it;
+        }
+        out += u')';
+        m_stack.erase(first, m_stack.end());
+        return out;
     }
 
     static Rgce::Loc First(const Rgce::Area& a) { return {a.rowFirst, a.columnFirst}; }
