@@ -274,7 +274,8 @@ std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
     return identifier;
 }
 
-void CBookImpl::EvaluateFormulaAt(CFormula& formula, const _st_origin& origin, _st_point offset)
+void CBookImpl::EvaluateFormulaAt(CFormula& formula, const _st_origin& origin, _st_point offset,
+                                  const _st_origin* home)
 {
     const Packed::CArray packed = formula.PackedItems();
     if (packed.length == 0)
@@ -287,9 +288,10 @@ void CBookImpl::EvaluateFormulaAt(CFormula& formula, const _st_origin& origin, _
                 CalculationTree::OffsetReference(*ref, offset.row, offset.column);
     CCalculationEngine::CCallContext context(*m_engine);
     context.Prepare(formula);
-    if (origin.IsValid()) {
-        context.home = _st_ref(origin);
-        context.currentCell = _st_point(origin.row, origin.column);
+    const _st_origin at = home ? *home : origin;
+    if (at.IsValid()) {
+        context.home = _st_ref(at);
+        context.currentCell = _st_point(at.row, at.column);
     }
     m_engine->Interpret(formula, unpacked.items, unpacked.count, context);
 }

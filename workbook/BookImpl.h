@@ -125,7 +125,11 @@ public:
                                  std::uint16_t& flags);
     // Evaluates the formula once with its relative references read from the
     // origin and moved by the offset; the result goes through its Store.
-    void EvaluateFormulaAt(CFormula& formula, const _st_origin& origin, _st_point offset);
+    // Resolves the relative references at the origin, moves them by the
+    // offset and evaluates for the cell `home` (the origin when none): ROW()
+    // and implicit intersection read that cell.
+    void EvaluateFormulaAt(CFormula& formula, const _st_origin& origin, _st_point offset,
+                           const _st_origin* home = nullptr);
     // Evaluates a formula text (no leading "=") once on the sheet, with the
     // origin at its first cell, keeping nothing in the book: an unknown word
     // reads #NAME? rather than becoming a name. A reference result stays a

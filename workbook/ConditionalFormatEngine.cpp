@@ -111,8 +111,11 @@ void CConditionFormattingEngine::AddPrecedents(Item& item, std::uint16_t sheet)
 {
     if (item.Ranges().empty())
         return;
-    const _st_range& firstRange = item.Ranges().front();
-    const _st_origin origin(sheet, firstRange.first.row, firstRange.first.column);
+    // Rule texts name positions as the item's anchor (the first cell of its
+    // first range) reads them: they are read from the sheet's first cell,
+    // where the expressions are compiled.
+    const _st_point anchor = item.Ranges().front().first;
+    const _st_origin origin(sheet, 0, 0);
     auto& rules = item.GetRules();
     for (unsigned r = 0; r < rules.Count(); ++r) {
         const cf_engine_detail::R::Rule* rule = rules.Item(r).Get();
@@ -158,11 +161,24 @@ void CConditionFormattingEngine::AddPrecedents(Item& item, std::uint16_t sheet)
                 // relative parts move across each range's size.
                 for (const _st_range& range : item.Ranges()) {
                     _st_range area = resolved.range;
+                    // Relative bounds move with the range's offset from the
+                    // anchor and widen over its size.
+                    const std::int32_t rows = range.first.row - anchor.row;
+                    const std::int32_t columns = range.first.column - anchor.column;
+                    const auto within = [](std::int32_t value, std::int32_t last) { return std::clamp(value, 0, last); };
+                    if (!found->IsFirstRowAbsolute())
+                        area.first.row = within(area.first.row + rows, _st_range::LastRow);
+                    if (!found->IsLastRowAbsolute())
+                        area.last.row = within(area.last.row + rows, _st_range::LastRow);
+                    if (!found->IsFirstColumnAbsolute())
+                        area.first.column = within(area.first.column + columns, _st_range::LastColumn);
+                    if (!found->IsLastColumnAbsolute())
+                        area.last.column = within(area.last.column + columns, _st_range::LastColumn);
                     if (rowsRelative)
-                        area.last.row = std::min(_st_range::LastRow, area.last.row + range.last.row - range.first.row);
+                        area.last.row = within(area.last.row + range.last.row - range.first.row, _st_range::LastRow);
                     if (columnsRelative)
                         area.last.column =
-                            std::min(_st_range::LastColumn, area.last.column + range.last.column - range.first.column);
+                            within(area.last.column + range.last.column - range.first.column, _st_range::LastColumn);
                     CSheetIndex& read = SheetIndex(target);
                     read.precedents.Store(read.Stored(area), &item);
                 }

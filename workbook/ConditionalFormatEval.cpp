@@ -72,7 +72,10 @@ int CompareValues(const _st_variant& a, const _st_variant& b)
     return left < right ? -1 : 1;
 }
 
-_st_variant EvaluateAt(Spreadsheet::Expression* expression, const _st_address& position)
+// Rule formulas are written for the item's anchor, the first cell of its
+// first range (files store them so); value objects for the sheet's first
+// cell, where the anchor is the position itself.
+_st_variant EvaluateAt(Spreadsheet::Expression* expression, const _st_address& position, _st_point anchor)
 {
     auto* compiled = dynamic_cast<CExpression<Spreadsheet::Expression>*>(expression);
     if (!compiled)
@@ -82,21 +85,26 @@ _st_variant EvaluateAt(Spreadsheet::Expression* expression, const _st_address& p
             compiled->SetSheet(position.sheet);
         compiled->Compile();
     }
-    return compiled->Evaluate(position, _st_point(0, 0), 0);
+    return compiled->EvaluateFor(position, anchor);
 }
 
-bool CellIsMatches(R::CellIs& rule, const _st_variant& v, const _st_address& at)
+_st_point AnchorOf(const Spreadsheet::ConditionalFormatting::Item& item)
+{
+    return item.Ranges().empty() ? _st_point(0, 0) : item.Ranges().front().first;
+}
+
+bool CellIsMatches(R::CellIs& rule, const _st_variant& v, const _st_address& at, _st_point anchor)
 {
     if (!rule.Formula1())
         return false;
-    const _st_variant p = EvaluateAt(rule.Formula1(), at);
+    const _st_variant p = EvaluateAt(rule.Formula1(), at, anchor);
     if (p.IsError())
         return false;
     auto second = [&](bool& ok) {
         _st_variant p2;
         ok = rule.Formula2() != nullptr;
         if (ok)
-            p2 = EvaluateAt(rule.Formula2(), at);
+            p2 = EvaluateAt(rule.Formula2(), at, anchor);
         ok = ok && !p2.IsError();
         return p2;
     };
@@ -120,7 +128,7 @@ bool CellIsMatches(R::CellIs& rule, const _st_variant& v, const _st_address& at)
     }
 }
 
-bool ContainsTextMatches(R::ContainsText& rule, const _st_variant& v, const _st_address& at)
+bool ContainsTextMatches(R::ContainsText& rule, const _st_variant& v, const _st_address& at, _st_point anchor)
 {
     if (v.IsEmpty() || v.IsError())
         return false;
@@ -128,7 +136,7 @@ bool ContainsTextMatches(R::ContainsText& rule, const _st_variant& v, const _st_
     if (needle.empty()) {
         if (!rule.GetFormula())
             return false;
-        needle = EvaluateAt(rule.GetFormula(), at).ToString();
+        needle = EvaluateAt(rule.GetFormula(), at, anchor).ToString();
     }
     const std::u16string hay = Lower(v.ToString());
     needle = Lower(needle);
@@ -490,6 +498,7 @@ void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& st
     if (!cell)
         return;
     const _st_address at(sheet->SheetIndex(), position);
+    const _st_point anchor = AnchorOf(item);
     const _st_variant v = cell->Value();
     R::Rules& rules = item.GetRules();
     for (unsigned index = 0; index < rules.Count(); ++index) {
@@ -504,11 +513,11 @@ void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& st
             cell->SetIncrementalStyle(NoFormat);
         bool match = false;
         if (auto* cellIs = dynamic_cast<R::CellIs*>(rule)) {
-            match = CellIsMatches(*cellIs, v, at);
+            match = CellIsMatches(*cellIs, v, at, anchor);
         } else if (auto* formula = dynamic_cast<R::Formula*>(rule)) {
-            match = formula->GetFormula() && EvaluateAt(formula->GetFormula(), at).ToBool();
+            match = formula->GetFormula() && EvaluateAt(formula->GetFormula(), at, anchor).ToBool();
         } else if (auto* text = dynamic_cast<R::ContainsText*>(rule)) {
-            match = ContainsTextMatches(*text, v, at);
+            match = ContainsTextMatches(*text, v, at, anchor);
         } else if (dynamic_cast<R::ContainsBlanks*>(rule)) {
             match = v.IsEmpty() || (v.IsString() && IsBlankText(v.GetString()));
         } else if (dynamic_cast<R::NotContainsBlanks*>(rule)) {
@@ -600,7 +609,7 @@ void Refresh(Spreadsheet::ConditionalFormatting::Item& item, CStatistics& extrem
             for (unsigned k = 0; k < vo->Values().Count(); ++k) {
                 ValueObject& point = *vo->Values().Item(k);
                 if (point.formula)
-                    point.value = EvaluateAt(point.formula, first);
+                    point.value = EvaluateAt(point.formula, first, first.point);
             }
         }
     }

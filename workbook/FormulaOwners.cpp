@@ -321,10 +321,25 @@ void CExpression<Spreadsheet::Expression>::Compile()
 
 _st_variant CExpression<Spreadsheet::Expression>::Evaluate(const _st_address& position, _st_point offset, std::uint32_t)
 {
+    return EvaluateAt(_st_origin(position.sheet, position.point.row, position.point.column), offset, nullptr);
+}
+
+_st_variant CExpression<Spreadsheet::Expression>::EvaluateFor(const _st_address& cell, _st_point anchor)
+{
+    // The text names positions as seen from the anchor: read from the
+    // sheet's first cell, then moved.
+    const _st_point offset(cell.point.row - anchor.row, cell.point.column - anchor.column);
+    const _st_origin home(cell.sheet, cell.point.row, cell.point.column);
+    return EvaluateAt(_st_origin(cell.sheet, 0, 0), offset, &home);
+}
+
+_st_variant CExpression<Spreadsheet::Expression>::EvaluateAt(const _st_origin& origin, _st_point offset,
+                                                             const _st_origin* home)
+{
     CBookImpl* impl = CBookImpl::Of(Owner());
     if (FormulaIndex() == NoFormula || !impl)
         return Value();
-    impl->EvaluateFormulaAt(*this, _st_origin(position.sheet, position.point.row, position.point.column), offset);
+    impl->EvaluateFormulaAt(*this, origin, offset, home);
     // A rule's bound or condition that is a plain cell reference ("$E$1")
     // means the cell's value; the expression itself keeps the reference.
     if (const _st_ref* reference = Value().GetRef(); reference && reference->range.IsSingleCell()) {

@@ -130,6 +130,10 @@ public:
     // The value after evaluating the formula with its relative references
     // read from the position, moved by the offset.
     virtual _st_variant Evaluate(const _st_address& position, _st_point offset, std::uint32_t flags);
+    // The value at a cell of a rule whose text is written for the anchor
+    // cell: references move by the cell's offset from the anchor, and the
+    // formula runs for the cell itself.
+    _st_variant EvaluateFor(const _st_address& cell, _st_point anchor);
     void DropCompiled() override { SetFormulaIndex(NoFormula); }
 
     Packed::CArray PackedItems() const override;
@@ -139,6 +143,8 @@ public:
     bool Store(const _st_variant& value) override;
 
 private:
+    _st_variant EvaluateAt(const _st_origin& origin, _st_point offset, const _st_origin* home);
+
     std::uint16_t m_sheet = 0xFFFF;
 };
 

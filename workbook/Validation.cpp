@@ -42,8 +42,7 @@ double ExpressionValue(Spreadsheet::Expression* expression, const Spreadsheet::V
         _st_point anchor(0, 0);
         if (!rule.Ranges().empty())
             anchor = rule.Ranges().front().first;
-        const _st_point offset(cell.point.row - anchor.row, cell.point.column - anchor.column);
-        result = compiled->Evaluate(_st_address(compiled->Sheet(), _st_point(0, 0)), offset, 0);
+        result = compiled->EvaluateFor(_st_address(compiled->Sheet(), cell.point), anchor);
     }
     return result.IsNumber() ? result.ToDouble() : 0.0;
 }

@@ -6,6 +6,10 @@
 
 #include "workbook/tests/WorkbookTestSupport.h"
 
+#include "workbook/Validation.h"
+
+#include "foundation/Utf.h"
+#include "model/Columns.h"
 #include "model/ConditionalFormatItems.h"
 #include "model/ConditionalFormatRule.h"
 #include "model/Datasheet.h"
@@ -14,6 +18,7 @@
 #include "model/IncrementalStyle.h"
 #include "model/Names.h"
 #include "model/Rows.h"
+#include "model/ValidationRules.h"
 
 #include <cmath>
 #include <set>
@@ -723,6 +728,100 @@ TEST_F(ConditionalFormatFixture, ItemsAndTheCellsTheirRulesReadFollowRowChanges)
     EXPECT_TRUE(meets(kInserts, 4, absolute));
     EXPECT_FALSE(meets(kInserts - 1, 4, absolute));
     EXPECT_EQ(absoluteRule.GetFormula()->FormulaText(), u"=$E$601>0");
+}
+
+// A rule's text names cells as the first cell of its range reads them
+// (files store it so): "=D5>0" on C5:C6 asks about the cell to the right of
+// each cell. Rows and columns inserted or removed around the item keep the
+// rule reading the same cells, in formats and in validation alike.
+TEST_F(ConditionalFormatFixture, RulesReadFromTheirAnchorAcrossRowAndColumnChanges)
+{
+    struct CCase {
+        const char* change;
+        bool rows;
+        bool insert;
+        int32_t first;
+        int32_t count;
+        _st_range range; // C5:C6 after the change
+        _st_point data;  // where D5 went
+    };
+    const CCase cases[] = {
+        {"insert above", true, true, 1, 3, _st_range({7, 2}, {8, 2}), {7, 3}},
+        {"insert inside", true, true, 5, 1, _st_range({4, 2}, {6, 2}), {4, 3}},
+        {"remove above", true, false, 1, 2, _st_range({2, 2}, {3, 2}), {2, 3}},
+        {"insert columns left", false, true, 0, 2, _st_range({4, 4}, {5, 4}), {4, 5}},
+    };
+    struct CReading {
+        const char16_t* text;
+        bool relativeRow;
+    };
+    const CReading readings[] = {{u"D5", true}, {u"$D$5", false}, {u"$D5", true}};
+    int sheets = 0;
+    for (const CCase& c : cases)
+        for (const CReading& reading : readings) {
+            SCOPED_TRACE(std::string(c.change) + " " + Utils::ToUtf8(reading.text));
+            auto& fresh = static_cast<Spreadsheet::Datasheet&>(
+                AddSheet(u"Moved" + Utils::DecodeUtf8(std::to_string(++sheets))));
+            const auto exprOn = [&](const std::u16string& text) {
+                const std::int32_t index = book->GetExpressions().Add();
+                auto& expression = dynamic_cast<WbLib::CExpression<Spreadsheet::Expression>&>(
+                    *book->GetExpressions().Item(static_cast<unsigned>(index)));
+                expression.SetSheet(fresh.SheetIndex());
+                expression.SetFormula(text);
+                return &expression;
+            };
+            const auto put = [&](int32_t row, int32_t column, double v) {
+                fresh.GetCell(row, column, true)->SetValue(_st_variant(v));
+            };
+            // Column D reads -1 everywhere but D5: a rule reading a wrong
+            // row or column finds no positive value.
+            for (int32_t row = 0; row < 30; ++row)
+                for (int32_t column = 0; column < 8; ++column)
+                    if (column != 2)
+                        put(row, column, row == 4 && column == 3 ? 1.0 : -1.0);
+            const _st_range range({4, 2}, {5, 2});
+            auto item = SharedPtr<CF::Item>::Adopt(app->GetFactory().CreateItem());
+            item->Ranges() = {range};
+            fresh.GetConditionalFormats().Add(item);
+            auto& rule = AddRule(*item, app->GetFactory().CreateFormula(), 7, 1);
+            rule.SetFormula(exprOn(u"=" + std::u16string(reading.text) + u">0"));
+            auto validation = SharedPtr<Spreadsheet::Validation::Rule>::Adopt(
+                app->GetFactory().CreateValidationRule(Spreadsheet::Validation::Rule::KindNumber));
+            validation->SetSheetIndex(fresh.SheetIndex());
+            validation->SetRanges({range});
+            auto& bound = dynamic_cast<Spreadsheet::Validation::RuleNumber&>(*validation);
+            bound.SetOperator(5); // less than: 0 passes where the cell read is positive
+            bound.SetFormula1(exprOn(u"=" + std::u16string(reading.text)));
+            fresh.GetValidationRules().Add(validation);
+            impl.RefreshConditionalFormats();
+
+            if (c.rows && c.insert)
+                fresh.GetRows().InsertRange(c.first, c.count);
+            else if (c.rows)
+                fresh.GetRows().RemoveRange(c.first, c.count);
+            else
+                fresh.GetColumns().InsertRange(c.first, c.count);
+            ASSERT_EQ(item->Ranges(), std::vector<_st_range>{c.range});
+            ASSERT_EQ(validation->Ranges(), std::vector<_st_range>{c.range});
+            ApplyAll(*item);
+            const auto expectAt = [&](int32_t row, bool marked) {
+                const int32_t column = c.range.first.column;
+                const Spreadsheet::Cell* cell = fresh.FindCell(row, column);
+                EXPECT_EQ(cell ? cell->IncrementalStyleIndex() : None, marked ? 7 : None) << "format, row " << row;
+                const _st_address at(fresh.SheetIndex(), _st_point(row, column));
+                EXPECT_EQ(WbLib::Validation::RuleAt(fresh, at)->Test(at, _st_variant(0.0)), marked)
+                    << "validation, row " << row;
+            };
+            for (int32_t row = c.range.first.row; row <= c.range.last.row; ++row)
+                expectAt(row, !reading.relativeRow || row == c.data.row);
+
+            // The cells the rule reads now are the ones that re-apply it.
+            const int32_t last = c.range.last.row;
+            const _st_point right = reading.relativeRow ? _st_point(last, c.data.column) : c.data;
+            put(right.row, right.column, reading.relativeRow ? 2.0 : -2.0);
+            impl.RangeChanged(_st_ref(fresh.SheetIndex(), right.row, right.column));
+            expectAt(last, reading.relativeRow);
+        }
 }
 
 TEST_F(ConditionalFormatFixture, NameInRuleRegistersItsItem)

@@ -1,9 +1,14 @@
 #include "storage/xml/book/tests/XmlBookTestSupport.h"
 
+#include "workbook/BookImpl.h"
+#include "workbook/ConditionalFormatEval.h"
+
+#include "model/Cell.h"
 #include "model/ConditionalFormatItems.h"
 #include "model/ConditionalFormatRule.h"
 #include "model/Datasheet.h"
 #include "model/Expressions.h"
+#include "model/Rows.h"
 #include "model/Factory.h"
 #include "model/IncrementalStyle.h"
 #include "model/Sheets.h"
@@ -335,6 +340,56 @@ TEST_F(XmlBookSheetRules, IconSetOverlaysAreNotSavedAsPartialFormats)
         text = SavedText(*LoadText(text));
     EXPECT_EQ(ElementText(text, "DXFs"), ElementText(first, "DXFs"));
     EXPECT_EQ(text, first);
+}
+
+// "D5>0" on C5:C6 names the cell to the right of each cell, as the first
+// cell of the range reads it; it keeps doing so after rows are inserted
+// above the item and after the book is saved and read back.
+TEST_F(XmlBookSheetRules, RelativeRuleReadsItsNeighboursAfterAnInsertAndAReload)
+{
+    // The neighbours D5 and D6 are 1 and -1; every other cell of columns D
+    // to F is positive, so reading any other cell marks C6.
+    std::string cells = "<Cells>";
+    for (int row = 0; row < 20; ++row)
+        for (int column = 3; column <= 5; ++column)
+            cells += "<c c=\"" + std::to_string(column) + "\" r=\"" + std::to_string(row) + "\" v=\"" +
+                     (row == 5 && column == 3 ? "-1" : "1") + "\" />";
+    cells += "</Cells>";
+    auto book = LoadText(DemoWithSheet1(cells + "<ConditionalFormatting><Item ref=\"C5:C6\"><Formula dxf=\"1\" "
+                                                "priority=\"1\" stopIfTrue=\"0\" formula=\"D5&gt;0\" />"
+                                                "</Item></ConditionalFormatting>"));
+    Spreadsheet::Datasheet& sheet = SheetOf(*book);
+    CF::Item& item = *sheet.GetConditionalFormats().Item(0);
+    const auto marked = [&](Spreadsheet::Datasheet& on, int32_t row) {
+        const Spreadsheet::Cell* cell = on.FindCell(row, 2);
+        return cell && cell->IncrementalStyleIndex() == 1;
+    };
+    WbLib::ConditionalFormatting::ApplyAll(item);
+    EXPECT_TRUE(marked(sheet, 4));
+    EXPECT_FALSE(marked(sheet, 5));
+
+    sheet.GetRows().InsertRange(0, 3);
+    ASSERT_EQ(item.Ranges(), std::vector<_st_range>{_st_range({7, 2}, {8, 2})});
+    WbLib::ConditionalFormatting::ApplyAll(item);
+    EXPECT_TRUE(marked(sheet, 7));
+    EXPECT_FALSE(marked(sheet, 8));
+    // The neighbour turning positive re-applies the rule at its cell.
+    sheet.GetCell(8, 3, true)->SetValue(_st_variant(2.0));
+    WbLib::CBookImpl::Of(book.Get())->RangeChanged(_st_ref(sheet.SheetIndex(), 8, 3));
+    EXPECT_TRUE(marked(sheet, 8));
+    sheet.GetCell(8, 3, true)->SetValue(_st_variant(-2.0));
+    WbLib::CBookImpl::Of(book.Get())->RangeChanged(_st_ref(sheet.SheetIndex(), 8, 3));
+    EXPECT_FALSE(marked(sheet, 8));
+
+    const std::string saved = SavedText(*book);
+    EXPECT_NE(saved.find("<Item ref=\"C8:C9\"><Formula dxf=\"1\" priority=\"1\" stopIfTrue=\"0\" formula=\"D8&gt;0\""),
+              std::string::npos)
+        << ElementText(saved, "ConditionalFormatting");
+    auto reloaded = LoadText(saved);
+    Spreadsheet::Datasheet& again = SheetOf(*reloaded);
+    WbLib::ConditionalFormatting::ApplyAll(*again.GetConditionalFormats().Item(0));
+    EXPECT_TRUE(marked(again, 7));
+    EXPECT_FALSE(marked(again, 8));
 }
 
 } // namespace XmlBookTest
