@@ -4,11 +4,8 @@
 #include "storage/xls/SstRecords.h"
 
 #include "foundation/Assert.h"
-#include "model/Book.h"
 #include "model/Cell.h"
-#include "model/Datasheet.h"
-#include "model/Row.h"
-#include "model/Sheets.h"
+#include "workbook/extractors/StringCells.h"
 
 #include <algorithm>
 
@@ -22,29 +19,14 @@ void CStringTable::Collect(Spreadsheet::Book* book)
     m_walk.clear();
     m_next = 0;
     m_total = 0;
-    const Spreadsheet::Sheets& sheets = book->GetSheets();
-    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
-        const auto* sheet = dynamic_cast<const Spreadsheet::Datasheet*>(sheets.Item(i));
-        const _st_ref& used = sheet ? sheet->UsedRange() : _st_ref();
-        if (!sheet || !used.IsArea() || !used.range.IsValid())
-            continue;
-        for (std::int32_t r = used.range.first.row; r <= used.range.last.row; ++r) {
-            const Spreadsheet::Row* row = sheet->FindRow(r);
-            if (!row)
-                continue;
-            for (std::int32_t c = used.range.first.column; c <= row->LastUsedColumn(); ++c) {
-                const Spreadsheet::Cell* cell = sheet->FindCell(row, c);
-                if (!cell || cell->HasFormula() || !cell->Value().IsString())
-                    continue;
-                const auto [at, added] =
-                    m_numbers.try_emplace(cell->Value().GetString(), static_cast<std::uint32_t>(m_texts.size()));
-                if (added)
-                    m_texts.push_back(at->first);
-                m_walk.emplace_back(cell, at->second);
-                ++m_total;
-            }
-        }
-    }
+    SpreadsheetExtractors::ForEachStringCell(*book, [&](const Spreadsheet::Cell& cell) {
+        const auto [at, added] =
+            m_numbers.try_emplace(cell.Value().GetString(), static_cast<std::uint32_t>(m_texts.size()));
+        if (added)
+            m_texts.push_back(at->first);
+        m_walk.emplace_back(&cell, at->second);
+        ++m_total;
+    });
 }
 
 std::uint32_t CStringTable::Index(const Spreadsheet::Cell& cell) const

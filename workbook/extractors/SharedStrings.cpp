@@ -1,9 +1,7 @@
 #include "workbook/extractors/SharedStrings.h"
 
 #include "foundation/Assert.h"
-#include "model/Book.h"
-#include "model/Datasheet.h"
-#include "model/Sheets.h"
+#include "workbook/extractors/StringCells.h"
 
 namespace SpreadsheetExtractors {
 
@@ -17,25 +15,10 @@ void CSharedStrings::Collect(Spreadsheet::Book* book)
     // cells hold far fewer distinct texts, and only those are copied and
     // sorted.
     std::unordered_map<std::u16string_view, std::vector<const Spreadsheet::Cell*>> byText;
-    const Spreadsheet::Sheets& sheets = book->GetSheets();
-    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
-        const auto* sheet = dynamic_cast<const Spreadsheet::Datasheet*>(sheets.Item(i));
-        const _st_ref& used = sheet ? sheet->UsedRange() : _st_ref();
-        if (!sheet || !used.IsArea() || !used.range.IsValid())
-            continue;
-        for (std::int32_t r = used.range.first.row; r <= used.range.last.row; ++r) {
-            const Spreadsheet::Row* row = sheet->FindRow(r);
-            if (!row)
-                continue;
-            for (std::int32_t c = used.range.first.column; c <= row->LastUsedColumn(); ++c) {
-                const Spreadsheet::Cell* cell = sheet->FindCell(row, c);
-                if (!cell || cell->HasFormula() || !cell->Value().IsString())
-                    continue;
-                byText[cell->Value().GetString()].push_back(cell);
-                ++m_total;
-            }
-        }
-    }
+    ForEachStringCell(*book, [&](const Spreadsheet::Cell& cell) {
+        byText[cell.Value().GetString()].push_back(&cell);
+        ++m_total;
+    });
     for (auto& [text, cells] : byText)
         m_strings.emplace(std::u16string(text), std::move(cells));
     m_unique = static_cast<std::uint32_t>(m_strings.size());
