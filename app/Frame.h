@@ -148,8 +148,9 @@ public:
     // F5, Ctrl+F and Ctrl+H; whether the key was one of them.
     bool OnToolKey(unsigned key);
     // A key that VBA's OnKey gave a procedure of the active book runs that
-    // procedure instead of its usual work; whether it did.
-    bool OnAssignedKey(unsigned key);
+    // procedure instead of its usual work; whether it did. The key
+    // message's flags tell whether Alt is held.
+    bool OnAssignedKey(unsigned key, unsigned flags);
 
     // Shows the active cell in the formula bar and edits cells.
     FormulaEditor::CFormulaBarSite& BarSite() { return m_barSite; }

@@ -244,7 +244,7 @@ void CFrame::OnActiveTabChanged(Spreadsheet::Vba::Control& page)
 
 void CFrame::OnKeyDown(unsigned key, unsigned repeat, unsigned flags)
 {
-    if (OnAssignedKey(key) || OnToolKey(key))
+    if (OnAssignedKey(key, flags) || OnToolKey(key))
         return;
     MultiPage* ribbon = GetRibbon().Get();
     if (ribbon && !m_printPreview && key == kKeyP && VirtualControls::IsCtrlDown()) {

@@ -13,6 +13,7 @@
 #include "model/Book.h"
 #include "model/vba/Project.h"
 #include "model/vba/SheetViews.h"
+#include "platform/WindowInput.h"
 #include "workbook/extractors/Selection.h"
 
 namespace Quillan {
@@ -73,11 +74,10 @@ bool CFrame::OnToolKey(unsigned key)
     return false;
 }
 
-bool CFrame::OnAssignedKey(unsigned key)
+bool CFrame::OnAssignedKey(unsigned key, unsigned flags)
 {
     // Keys typed into a cell belong to the cell; the assignments hold 8-bit
-    // key codes only. Alt is not among the modifiers the window reports, so
-    // an assignment with Alt never runs from here.
+    // key codes only.
     if (key > 0xFF || m_barSite.IsEditing())
         return false;
     Spreadsheet::Application* app = Spreadsheet::Application::Existing();
@@ -87,7 +87,8 @@ bool CFrame::OnAssignedKey(unsigned key)
     Spreadsheet::Vba::KeyAssignment pressed;
     pressed.keyCode = static_cast<std::uint8_t>(key);
     pressed.modifiers = static_cast<std::uint8_t>((VirtualControls::IsCtrlDown() ? 1 : 0) |
-                                                  (VirtualControls::IsShiftDown() ? 2 : 0));
+                                                  (VirtualControls::IsShiftDown() ? 2 : 0) |
+                                                  ((flags & Platform::kKeyFlagAlt) ? 4 : 0));
     const std::u16string* assigned = book->GetProject().FindKey(pressed);
     if (!assigned)
         return false;

@@ -43,7 +43,9 @@ std::u16string MegabyteText(bool lines)
 {
     std::u16string text;
     text.reserve(1 << 20);
-    const std::u16string word = u"lorem ipsum ";
+    // Not plain ASCII: such text is shaped, not summed from a table of
+    // advances, as most real text is.
+    const std::u16string word = u"lorem ipsüm ";
     if (!lines) {
         while (text.size() < (1u << 20))
             text += word;
@@ -108,7 +110,7 @@ void TextBoxFirstPaint(benchmark::State& state, bool lines)
 BENCHMARK_CAPTURE(TextBoxFirstPaint, one_line, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(TextBoxFirstPaint, lines_20000, true)->Unit(benchmark::kMillisecond);
 
-// One character typed at the end of the text, and the repaint.
+// One character typed into the shown part of the text, and the repaint.
 void TextBoxTypeOneCharacter(benchmark::State& state, bool lines)
 {
     CTextBenchScene scene(lines);
@@ -120,12 +122,19 @@ void TextBoxTypeOneCharacter(benchmark::State& state, bool lines)
         state.SkipWithError("no text box view");
         return;
     }
-    box->OnKeyDown(35, 1, 0); // End: the caret after the last character
+    // Focus selected the whole text: a click in the box puts the caret
+    // there (the last lines show), so typing adds to the text.
+    const CPoint inside{2000, -1500};
+    box->OnLButtonDown(inside);
+    box->OnLButtonUp(inside);
     scene.window.Paint();
+    const std::size_t before = scene.model->Text().size();
     for (auto _ : state) {
         box->OnChar(u'y', 1, 0);
         benchmark::DoNotOptimize(scene.window.Paint().Pixel(0, 0));
     }
+    if (scene.model->Text().size() != before + static_cast<std::size_t>(state.iterations()))
+        state.SkipWithError("the typed characters did not go into the text");
 }
 BENCHMARK_CAPTURE(TextBoxTypeOneCharacter, one_line, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(TextBoxTypeOneCharacter, lines_20000, true)->Unit(benchmark::kMillisecond);

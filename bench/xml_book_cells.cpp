@@ -1,8 +1,10 @@
 // A book of 1,000,000 cells (100,000 rows of 4 number, 3 text and 3
 // formula columns) saved by the XML book storage and loaded from those bytes
 // by the storage's stream load (parse and build the model, without the open
-// sequence). Beside it, libxml2's text reader visits every node and
-// attribute of the same bytes: the bare parse our load is measured against.
+// sequence), and opened from a file as the user opens a book (the load and
+// the open sequence). Beside them, libxml2's text reader visits every node
+// and attribute of the same bytes: the bare parse our load is measured
+// against.
 
 #include "storage/xml/book/Storage.h"
 
@@ -11,15 +13,20 @@
 #include "model/Book.h"
 #include "model/Datasheet.h"
 #include "model/Sheets.h"
+#include "platform/FileSystem.h"
 #include "workbook/Cell.h"
 #include "workbook/Factory.h"
+#include "workbook/Guards.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/xmlreader.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace xml_book_cells_bench {
@@ -99,6 +106,9 @@ Spreadsheet::SharedPtr<Spreadsheet::Book> GeneratedBook()
     if (!book->LoadFromStream(stream, u".xml", u"Bench"))
         std::abort();
     Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+    // Filled with calculation off: each value would otherwise recalculate
+    // the formulas already there, and the fill never ends.
+    const SpreadsheetExtractors::CCalculationLock calculation(book.Get());
     const char16_t* formulas[] = {u"=A1*2+B1", u"=SUM(A1:D1)", u"=IF(C1>D1,H1,I1)"};
     std::vector<std::vector<std::uint8_t>> packed;
     for (int column = 0; column < 3; ++column) {
@@ -167,6 +177,41 @@ void BM_LoadMillionCells(benchmark::State& state)
     Report(state, bytes.size());
 }
 
+// The bytes as a book file, for the user's open; removed at exit.
+struct CSavedFile {
+    CSavedFile() : path(Platform::TempFolder() + "bench-xml-book-" + std::to_string(::getpid()) + ".xml")
+    {
+        const std::vector<std::uint8_t>& bytes = SavedBytes();
+        if (Platform::ReplaceFile(path, bytes.data(), bytes.size()) != 0)
+            std::abort();
+    }
+    ~CSavedFile() { std::remove(path.c_str()); }
+    std::string path;
+};
+
+const std::string& SavedPath()
+{
+    static const CSavedFile file;
+    return file.path;
+}
+
+void BM_OpenMillionCellsFromPath(benchmark::State& state)
+{
+    const std::string& path = SavedPath();
+    const std::u16string wide(path.begin(), path.end());
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto book = NewBook();
+        state.ResumeTiming();
+        if (!book->LoadFromPath(wide))
+            state.SkipWithError("the saved book did not open");
+        state.PauseTiming();
+        book = nullptr;
+        state.ResumeTiming();
+    }
+    Report(state, SavedBytes().size());
+}
+
 void BM_Libxml2ReaderSameBytes(benchmark::State& state)
 {
     const std::vector<std::uint8_t>& bytes = SavedBytes();
@@ -192,8 +237,40 @@ void BM_Libxml2ReaderSameBytes(benchmark::State& state)
     Report(state, bytes.size());
 }
 
+// One cell whose text attribute is 100 MB: loaded through the stream load;
+// "peak MB" is the process's highest resident size so far, so this one runs
+// first.
+void BM_LoadHundredMegabyteAttribute(benchmark::State& state)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Book docID=\"bench-0002\" serial=\"5A\">"
+                             "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /></Sheets></Contents><Sheets>"
+                             "<Datasheet id=\"1\" name=\"Sheet1\"><Cells><c c=\"0\" r=\"0\" s=\"";
+    const std::string tail = "\" /></Cells></Datasheet></Sheets></Book>";
+    std::vector<std::uint8_t> bytes(head.begin(), head.end());
+    bytes.resize(head.size() + (100u << 20), 'x');
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    XmlStorage::CStorage storage;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto book = NewBook();
+        CBytesStream stream(bytes);
+        state.ResumeTiming();
+        if (!storage.LoadFromStream(stream, *book))
+            state.SkipWithError("the book did not load");
+        state.PauseTiming();
+        book = nullptr;
+        state.ResumeTiming();
+    }
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak MB"] = double(usage.ru_maxrss) / 1024;
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes.size()) * state.iterations());
+}
+
+BENCHMARK(BM_LoadHundredMegabyteAttribute)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SaveMillionCells)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMillionCells)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenMillionCellsFromPath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libxml2ReaderSameBytes)->Unit(benchmark::kMillisecond);
 
 } // namespace xml_book_cells_bench

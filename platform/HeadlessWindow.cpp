@@ -1,4 +1,5 @@
 #include "platform/HeadlessWindow.h"
+#include "platform/WindowInput.h"
 
 namespace Platform {
 
@@ -203,17 +204,17 @@ void HeadlessWindow::MouseWheel(int delta, IntPoint screenPoint, unsigned flags,
 
 void HeadlessWindow::KeyDown(unsigned key, Keys keys)
 {
-    WithKeys(keys, [&] { m_handler->OnKeyDown(key, 1, 0); });
+    WithKeys(keys, [&] { m_handler->OnKeyDown(key, 1, keys.alt ? kKeyFlagAlt : 0u); });
 }
 
 void HeadlessWindow::KeyUp(unsigned key, Keys keys)
 {
-    WithKeys(keys, [&] { m_handler->OnKeyUp(key, 1, 0); });
+    WithKeys(keys, [&] { m_handler->OnKeyUp(key, 1, keys.alt ? kKeyFlagAlt : 0u); });
 }
 
 void HeadlessWindow::Char(char16_t character, Keys keys)
 {
-    WithKeys(keys, [&] { m_handler->OnChar(character, 1, 0); });
+    WithKeys(keys, [&] { m_handler->OnChar(character, 1, keys.alt ? kKeyFlagAlt : 0u); });
 }
 
 void HeadlessWindow::FocusIn(Window* other)

@@ -62,6 +62,8 @@ private:
 struct HeadlessKeys {
     bool ctrl = false;
     bool shift = false;
+    // Key messages only: carried in their flags (kKeyFlagAlt).
+    bool alt = false;
 };
 
 class HeadlessWindow : public Window {

@@ -645,11 +645,12 @@ gboolean GtkPort::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self)
             return TRUE;
         const bool ctrl = (event->state & GDK_CONTROL_MASK) != 0;
         const KeyTranslation key = TranslateKey(event->keyval, gdk_keyval_to_unicode(event->keyval), ctrl);
+        const unsigned flags = event->hardware_keycode | ((event->state & GDK_MOD1_MASK) ? kKeyFlagAlt : 0u);
         port->WithModifiers(event->state, [&] {
             if (key.key)
-                port->m_handler->OnKeyDown(key.key, 1, event->hardware_keycode);
+                port->m_handler->OnKeyDown(key.key, 1, flags);
             if (key.character && port->m_handler)
-                port->m_handler->OnChar(*key.character, 1, event->hardware_keycode);
+                port->m_handler->OnChar(*key.character, 1, flags);
         });
         return TRUE;
     });

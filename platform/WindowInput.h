@@ -10,6 +10,10 @@
 
 namespace Platform {
 
+// Set in the flags of a key message while Alt is held; the rest of the
+// flags is the key's hardware code.
+inline constexpr unsigned kKeyFlagAlt = 0x20000000;
+
 struct KeyTranslation {
     unsigned key = 0; // 0: no virtual key
     // The character the key produces, delivered after the key-down.

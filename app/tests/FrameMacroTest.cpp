@@ -73,6 +73,7 @@ protected:
 };
 
 constexpr unsigned kKeyK = 0x4B;
+constexpr unsigned kKeyM = 0x4D;
 constexpr unsigned kKeyF5 = 0x74;
 
 TEST_F(FrameMacroFixture, AnAssignedKeyRunsItsProcedureWithExactlyItsModifiers)
@@ -82,6 +83,7 @@ TEST_F(FrameMacroFixture, AnAssignedKeyRunsItsProcedureWithExactlyItsModifiers)
     Open("Sub Assign()\n"
          "    Application.OnKey \"^k\", \"Mark\"\n"
          "    Application.OnKey \"{F5}\", \"Mark\"\n"
+         "    Application.OnKey \"%m\", \"Mark\"\n"
          "End Sub\n"
          "Sub Unassign()\n"
          "    Application.OnKey \"^k\"\n"
@@ -103,9 +105,15 @@ TEST_F(FrameMacroFixture, AnAssignedKeyRunsItsProcedureWithExactlyItsModifiers)
     EXPECT_EQ(A1(), u"2");
     EXPECT_TRUE(windows.made.empty());
 
+    // Alt comes with the key message: Alt+M is assigned, Alt+K is not.
+    window.KeyDown(kKeyK, {true, false, true});
+    EXPECT_EQ(A1(), u"2");
+    window.KeyDown(kKeyM, {false, false, true});
+    EXPECT_EQ(A1(), u"3");
+
     Run(u"Unassign");
     window.KeyDown(kKeyK, {true, false});
-    EXPECT_EQ(A1(), u"2");
+    EXPECT_EQ(A1(), u"3");
     EXPECT_TRUE(reports.empty());
 }
 

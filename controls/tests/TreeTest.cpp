@@ -2,6 +2,7 @@
 
 #include "PaintLogSupport.h"
 #include "controls/Form.h"
+#include "foundation/Units.h"
 #include "foundation/Assert.h"
 #include "foundation/EventReceiver.h"
 #include "model/AppSwitches.h"
@@ -433,6 +434,16 @@ TEST_F(TreeTest, ATreeWithCheckBoxesIconsColumnsAndGridLinesMatchesItsGolden)
     t.Paint(target.dc);
     const char* data = std::getenv("BRINDLE_TEST_DATA");
     const std::string folder = std::string(data ? data : "controls/tests/data") + "/golden";
-    EXPECT_EQ(Platform::CompareWithGolden(target.image, folder, "tree_columns", {48, 0.03}), "");
+    // Expanders and check boxes are compared almost pixel for pixel.
+    std::vector<Platform::GoldenRegion> glyphs;
+    const auto glyph = [&](const CRect& r) {
+        const int x = Utils::HiEnglishToPixelsX(r.left), y = Utils::HiEnglishToPixelsY(-r.top);
+        glyphs.push_back({x, y, Utils::HiEnglishToPixelsX(r.right) - x, Utils::HiEnglishToPixelsY(-r.bottom) - y});
+    };
+    for (std::uint32_t row = 0; row < t.Rows().size(); ++row) {
+        glyph(t.GetStateRect(row));
+        glyph(t.GetCheckRect(row, 0));
+    }
+    EXPECT_EQ(Platform::CompareWithGolden(target.image, folder, "tree_columns", {48, 0.03, glyphs}), "");
     DrawingLib::CControlPainter::SetInstance(nullptr);
 }

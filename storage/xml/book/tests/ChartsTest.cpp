@@ -295,7 +295,7 @@ TEST_F(XmlBookCharts, SeriesKeepTheirDataPointsLabelsAndLiteralValues)
 
 TEST_F(XmlBookCharts, EveryPartOfAChartSurvivesTwoRoundTrips)
 {
-    auto area = Read(
+    const std::string input = 
         "<ChartArea roundedCorners=\"1\"><Plot layout=\"4\" overlay=\"1\"><CatAxis><Cat id=\"10\" crossAx=\"20\" "
         "numFmt=\"General\" srcLnk=\"1\" deleted=\"1\" majorTickMark=\"2\" minorTickMark=\"1\" tickLabelPosition=\"3\" "
         "layout=\"2\"><TextProps><Block><P text=\"axis\" /></Block></TextProps></Cat></CatAxis>"
@@ -314,8 +314,11 @@ TEST_F(XmlBookCharts, EveryPartOfAChartSurvivesTwoRoundTrips)
         "<Title overlay=\"1\"><Fixed height=\"0.1\" width=\"0.4\" /><TextProps><Block><P text=\"props\" /></Block></TextProps>"
         "<Text><Block><P text=\"Quarterly\" /></Block></Text></Title>"
         "<TextProps><Block><P text=\"default\" /></Block></TextProps>"
-        "<View3D rotY=\"20\" rAngAx=\"1\" perspective=\"30\" /></ChartArea>");
+        "<View3D rotY=\"20\" rAngAx=\"1\" perspective=\"30\" /></ChartArea>";
+    auto area = Read(input);
     const std::string first = Write(*area);
+    // The scaling's minimum overrides the axis's own.
+    EXPECT_EQ(AttributesMissingFrom(input, first), std::vector<std::string>{"min=\"-5\""});
     auto again = RoundTrip(*area);
     EXPECT_EQ(Write(*again), first);
     for (const char* part : {"<Bar varyColors=\"1\" catAxis=\"10\" group=\"1\" valAxis=\"20\" bar=\"1\" gap=\"80\" overlap=\"-20\">",

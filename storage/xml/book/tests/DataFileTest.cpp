@@ -3,6 +3,7 @@
 #include "storage/xml/book/DocumentCheck.h"
 
 #include "foundation/Utf.h"
+#include "model/Chartsheet.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
 #include "model/Names.h"
@@ -13,6 +14,9 @@
 #include "workbook/FormulaOwners.h"
 
 #include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace XmlBookTest {
@@ -136,6 +140,28 @@ TEST_F(XmlDataFile, RunTimeSheetsSurviveRunsOfImportEditExport)
     ASSERT_TRUE(fourth->Import(thirdPath));
     EXPECT_EQ(SavedText(*fourth, true), rewritten);
     EXPECT_TRUE(app->messages.empty());
+}
+
+TEST_F(XmlDataFile, OpeningTheSameDataTwiceGivesTheSameRunTimeSheet)
+{
+    const std::u16string path = PathOf("twice-data.xml");
+    WriteText(path, "<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Contents><Sheets>"
+                    "<Datasheet id=\"3\" name=\"Sheet3\" /></Sheets></Contents><Sheets><Datasheet id=\"3\" "
+                    "name=\"Sheet3\"><Cells><c c=\"1\" r=\"1\" v=\"4\" /></Cells>"
+                    "<MergedCells><Area ref=\"B10:C11\" /></MergedCells>"
+                    "<Tables><Table displayName=\"Sales\" id=\"3\" name=\"Sales\" range=\"A1:C9\"><Columns>"
+                    "<Column id=\"1\" name=\"Region\" /><Column id=\"2\" name=\"Amount\" /><Column id=\"3\" "
+                    "name=\"Note\" /></Columns></Table></Tables>"
+                    "<Rules><List ref=\"A2:A9\" allowBlank=\"1\" dataRange=\"&quot;a,b&quot;\" /></Rules>"
+                    "<ConditionalFormatting><Item ref=\"A1:C9\"><Formula priority=\"1\" stopIfTrue=\"0\" "
+                    "formula=\"MOD(ROW(),2)=0\" /></Item></ConditionalFormatting></Datasheet></Sheets></Book>");
+    auto once = LoadText(DemoBook);
+    ASSERT_TRUE(once->Import(path));
+    auto twice = LoadText(DemoBook);
+    ASSERT_TRUE(twice->Import(path));
+    ASSERT_TRUE(twice->Import(path));
+    EXPECT_EQ(BookDifferences(*once, *twice), std::vector<std::string>{});
+    EXPECT_EQ(SavedText(*twice, true), SavedText(*once, true));
 }
 
 TEST_F(XmlDataFile, ChangedBookSheetIsWrittenWithIdOnly)
@@ -429,6 +455,86 @@ TEST_F(XmlDataFile, FailedSavesLeaveTheOldFileAndTheBookModified)
     EXPECT_EQ(ReadText(path), DemoBook);
     EXPECT_TRUE(book->IsModified());
     EXPECT_EQ(book->FullPath(), path);
+}
+
+// A file-size limit makes the system's own write fail part way, as a full
+// disk does, below the storage's file layer.
+class CFileSizeLimit {
+public:
+    explicit CFileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_before;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~CFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_before {};
+    void (*m_signal)(int) = nullptr;
+};
+
+TEST_F(XmlDataFile, WritesTheSystemCutShortFailTheSaveAndLeaveTheOldFile)
+{
+    const std::u16string path = PathOf("book.xml");
+    WriteText(path, DemoBook);
+    auto book = NewBook();
+    ASSERT_TRUE(book->LoadFromPath(path));
+    dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(1u)).GetCell(0, 0, true)->SetValue(_st_variant(1.0));
+    const std::u16string data = PathOf("data.xml");
+    WriteText(data, "old data");
+    {
+        const CFileSizeLimit limit(64);
+        EXPECT_FALSE(book->Save());
+        EXPECT_FALSE(book->Export(data));
+    }
+    ASSERT_EQ(app->messages.size(), 2u);
+    EXPECT_EQ(app->messages[0], u"Can't save file '" + path + u"': File too large");
+    EXPECT_EQ(app->messages[1], u"Can't save file '" + data + u"': File too large");
+    EXPECT_EQ(ReadText(path), DemoBook);
+    EXPECT_EQ(ReadText(data), "old data");
+    EXPECT_TRUE(book->IsModified());
+    // Nothing of the cut writes is left beside the files.
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 2u);
+    EXPECT_TRUE(book->Save());
+    EXPECT_NE(ReadText(path), DemoBook);
+}
+
+TEST_F(XmlDataFile, SheetElementsOfTheOtherKindTouchNoSheet)
+{
+    // Contents make a chart sheet 2 and a worksheet 3; the sheet elements
+    // name them with the other kind.
+    const std::u16string path = PathOf("kinds.xml");
+    WriteText(path, "<?xml version=\"1.0\"?><Book><Contents><Sheets><Datasheet id=\"1\" name=\"Data\" />"
+                    "<Chartsheet id=\"2\" name=\"Chart\" /><Datasheet id=\"3\" name=\"More\" /></Sheets></Contents>"
+                    "<Sheets><Datasheet id=\"1\" name=\"Data\" visibility=\"\" /><Datasheet id=\"2\" name=\"Renamed\">"
+                    "<Cells><c c=\"0\" r=\"0\" v=\"5\" /></Cells></Datasheet><Chartsheet id=\"3\" name=\"Other\" />"
+                    "</Sheets></Book>");
+    auto book = NewBook();
+    ASSERT_TRUE(book->LoadFromPath(path)) << Utils::ToUtf8(app->messages.empty() ? u"" : app->messages[0]);
+    ASSERT_EQ(book->GetSheets().Count(), 3u);
+    auto* chart = dynamic_cast<Spreadsheet::Chartsheet*>(book->GetSheets().Item(uint16_t{2}));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->Name(), u"Chart");
+    auto* more = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint16_t{3}));
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->Name(), u"More");
+    EXPECT_EQ(more->FindCell(0, 0), nullptr);
+    // Saved, each sheet is written by its own kind.
+    const std::string saved = SavedText(*book);
+    EXPECT_NE(saved.find("<Chartsheet id=\"2\" codeName=\"Sheet2\" name=\"Chart\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<Datasheet id=\"3\" codeName=\"Sheet3\" name=\"More\""), std::string::npos) << saved;
 }
 
 TEST_F(XmlDataFile, SuccessfulSaveReplacesTheFileKeepingItsPermissions)

@@ -109,14 +109,16 @@ TEST_F(XmlBookForms, ListsAndImagesWriteOnlyWhatTheyHold)
 
 TEST_F(XmlBookForms, FormsWithEveryContainerRoundTrip)
 {
-    auto book = LoadForm(
+    const std::string controls = 
         "<Frame caption=\"F\"><Controls><CheckBox checkState=\"2\" groupName=\"g\" caption=\"C\" />"
         "<ToggleButton cancel=\"1\" /></Controls></Frame><MultiPage activeTab=\"1\" tabStyle=\"1\"><Controls>"
         "<UserForm caption=\"P1\" /><UserForm caption=\"P2\"><Controls><SpinButton max=\"10\" pos=\"4\" vertical=\"1\" />"
         "</Controls></UserForm></Controls></MultiPage><ListBox><Columns><Column caption=\"A\" /></Columns></ListBox>"
         "<Image><Data>0102</Data></Image><ComboBox editable=\"0\" matchRequired=\"1\" />"
-        "<TextBox password=\"1\" passwordChar=\"42\" multiline=\"1\" text=\"a &amp; b\" />");
+        "<TextBox password=\"1\" passwordChar=\"42\" multiline=\"1\" text=\"a &amp; b\" hideSelection=\"1\" />";
+    auto book = LoadForm(controls);
     const std::string saved = Text(*book);
+    EXPECT_EQ(AttributesMissingFrom(controls, saved), std::vector<std::string>{});
     auto loaded = LoadText(saved);
     EXPECT_EQ(Text(*loaded), saved);
     EXPECT_EQ(BookDifferences(*book, *loaded), std::vector<std::string>{});

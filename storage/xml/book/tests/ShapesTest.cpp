@@ -50,7 +50,7 @@ protected:
         const std::string common =
             "<Anchor><OneCell top=\"1\" topOffset=\"2\" left=\"3\" leftOffset=\"4\" /></Anchor>"
             "<Transformation flipH=\"1\" rot=\"60000\"><Ext CX=\"914400\" CY=\"457200\" /><Off X=\"5\" Y=\"6\" /></Transformation>"
-            "<Effects><OuterShadow blurRadius=\"38100\" direction=\"2700000\"><Color Type=\"1\" Clr=\"128\" /></OuterShadow></Effects>"
+            "<Effects><OuterShadow blurRadius=\"38100\" direction=\"2700000\" skewH=\"120000\"><Color Type=\"1\" Clr=\"128\" /></OuterShadow></Effects>"
             "<AvList><Guide fmla=\"val 5000\" name=\"adj\" /></AvList>"
             "<Hyperlink DisplayText=\"Go\" Target=\"Sheet1!A1\" Type=\"0\" />"
             "<Style geometry=\"3\"><Fill><Gradient><Clr0 Type=\"1\" Clr=\"1\" /><Clr1 Type=\"1\" Clr=\"2\" /></Gradient></Fill>"
@@ -382,6 +382,8 @@ TEST_F(XmlBookShapes, EveryShapeKindRoundTripsWithIdenticalBytes)
     auto book = LoadText(DemoWithSheet1(shapes));
     ASSERT_EQ(ShapesOf(*book).Count(), 14u);
     const std::string first = SavedText(*book);
+    // A button that names itself leads its own group: no group to write.
+    EXPECT_EQ(AttributesMissingFrom(shapes, first), std::vector<std::string>{"group=\"10\""});
     auto copy = LoadText(first);
     EXPECT_EQ(BookDifferences(*book, *copy), std::vector<std::string>{});
     EXPECT_EQ(SavedText(*copy), first);

@@ -69,6 +69,7 @@ protected:
 
         Spreadsheet::SheetHeaders& headers = sheet.GetHeaders();
         headers.differentFirst = true;
+        headers.alignWithMargins = false;
         headers.firstHeader = Spreadsheet::MakeShared<Header::Header>();
         headers.evenFooter = Spreadsheet::MakeShared<Header::Header>();
         Header::Area& left = headers.firstHeader->Left();
@@ -386,6 +387,8 @@ TEST_F(XmlBookSheetParts, PrintedSheetSurvivesLoadAndSave)
     EXPECT_EQ(got.GetPageSettings().margins.header, 250);
     EXPECT_EQ(got.GetPageSetup().FitToPagesTall(), 3);
     EXPECT_EQ(got.GetPageSetup().scale, 75);
+    EXPECT_FALSE(got.GetHeaders().alignWithMargins);
+    EXPECT_TRUE(got.GetHeaders().differentFirst);
     const Header::Area& gotLeft = got.GetHeaders().firstHeader->Left();
     ASSERT_EQ(gotLeft.Count(), 5u);
     EXPECT_EQ(As<Header::FontName>(gotLeft.Item(0))->style, u"Bold Italic");

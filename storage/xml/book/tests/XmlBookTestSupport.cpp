@@ -440,4 +440,21 @@ void CXmlBookFixture::LoadMutatedCopies(const std::string& saved, unsigned seed,
     }
 }
 
+std::vector<std::string> AttributesMissingFrom(const std::string& input, const std::string& saved)
+{
+    std::vector<std::string> missing;
+    for (size_t equals = input.find("=\""); equals != std::string::npos; equals = input.find("=\"", equals + 2)) {
+        size_t begin = equals;
+        while (begin > 0 && (std::isalnum(static_cast<unsigned char>(input[begin - 1])) || input[begin - 1] == '_'))
+            --begin;
+        const size_t end = input.find('"', equals + 2);
+        if (begin == equals || end == std::string::npos || input[begin - 1] != ' ')
+            continue;
+        const std::string attribute = input.substr(begin - 1, end + 1 - (begin - 1));
+        if (saved.find(attribute) == std::string::npos)
+            missing.push_back(attribute.substr(1));
+    }
+    return missing;
+}
+
 } // namespace XmlBookTest

@@ -72,6 +72,11 @@ protected:
     std::string folder;
 };
 
+// Every attribute of the input (as name="value") that the saved text does
+// not hold: a round trip that drops or changes one shows here even when the
+// second save equals the first.
+std::vector<std::string> AttributesMissingFrom(const std::string& input, const std::string& saved);
+
 // The hand-written book: two visible sheets and one defined name.
 extern const char* const DemoBook;
 
