@@ -104,9 +104,16 @@ public:
     void Visit(const M::Image& m) override { Build<V::CImageVba>(m); }
     void Visit(const M::Hyperlink& m) override { Build<V::CHyperlink>(m); }
     void Visit(const M::Header& m) override { Build<V::CHeader>(m); }
-    // The program's ribbon groups are frames drawn with their caption along
-    // the bottom; the frame view keeps that look.
-    void Visit(const M::Frame& m) override { Build<V::CFrameView>(m); }
+    // The program's ribbon and bar groups put their caption along the
+    // bottom and keep the plain frame look; a user form's frame is the group
+    // box with its caption on the top border.
+    void Visit(const M::Frame& m) override
+    {
+        if (m.CaptionPlacement() == M::Frame::CaptionAtBottom)
+            Build<V::CFrameView>(m);
+        else
+            Build<V::CFormFrame>(m);
+    }
     // A ribbon tab's horizontal bar.
     void Visit(const M::Slider& m) override { Build<V::CScrollbarVba>(m); }
     void Visit(const M::FormulaEditor& m) override { Build<V::CFormulaEditor>(m); }

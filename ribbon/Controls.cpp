@@ -19,6 +19,7 @@ void ApplyGroupStyle(Spreadsheet::Vba::Controls::Frame& group)
         font->SetFlags(2);
     }
     group.SetForeColor(0x666666);
+    group.SetCaptionPlacement(Spreadsheet::Vba::Controls::Frame::CaptionAtBottom);
 }
 
 } // namespace Ribbon

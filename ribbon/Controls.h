@@ -178,7 +178,12 @@ public:
 template <class T>
 class CSeparator : public CControl<T, Ribbon::CSeparatorImpl> {
 public:
-    CSeparator() { this->SetBorderColor(0xDDDCDA); }
+    // Drawn in the bar's plain frame look, as the groups it divides.
+    CSeparator()
+    {
+        this->SetBorderColor(0xDDDCDA);
+        this->SetCaptionPlacement(T::CaptionAtBottom);
+    }
 };
 
 // Rows and columns of a group share their reactions; Row picks the layout.

@@ -14,6 +14,15 @@ Spreadsheet::SharedPtr<T> MakePlain()
     return Spreadsheet::SharedPtr<T>::Adopt(new T);
 }
 
+// Groups and separators of a bar keep the bar's look, caption below, even
+// when they are plain frames.
+Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::Frame> MakeBarFrame()
+{
+    auto frame = MakePlain<Spreadsheet::Vba::Controls::Frame>();
+    frame->SetCaptionPlacement(Spreadsheet::Vba::Controls::Frame::CaptionAtBottom);
+    return frame;
+}
+
 CstSharedPtr<CFactory>& RegisteredRibbonFactory()
 {
     static CstSharedPtr<CFactory> factory;
@@ -27,10 +36,10 @@ CFactory::Made<CFactory::ComboBox> CFactory::CreateComboBox() { return MakePlain
 CFactory::Made<CFactory::Button> CFactory::CreateCommandButton() { return MakePlain<Button>(); }
 CFactory::Made<CFactory::DropImageButton> CFactory::CreateDropImageButton() { return MakePlain<DropImageButton>(); }
 CFactory::Made<CFactory::DropButton> CFactory::CreateDropButton() { return MakePlain<DropButton>(); }
-CFactory::Made<CFactory::Frame> CFactory::CreateGroupColumn() { return MakePlain<Frame>(); }
-CFactory::Made<CFactory::Frame> CFactory::CreateGroupRow() { return MakePlain<Frame>(); }
+CFactory::Made<CFactory::Frame> CFactory::CreateGroupColumn() { return MakeBarFrame(); }
+CFactory::Made<CFactory::Frame> CFactory::CreateGroupRow() { return MakeBarFrame(); }
 CFactory::Made<CFactory::Label> CFactory::CreateLabel() { return MakePlain<Label>(); }
-CFactory::Made<CFactory::Frame> CFactory::CreateSeparator() { return MakePlain<Frame>(); }
+CFactory::Made<CFactory::Frame> CFactory::CreateSeparator() { return MakeBarFrame(); }
 CFactory::Made<CFactory::SpinButton> CFactory::CreateSpinButton() { return MakePlain<SpinButton>(); }
 CFactory::Made<CFactory::UserForm> CFactory::CreateTab() { return MakePlain<UserForm>(); }
 CFactory::Made<CFactory::TextBox> CFactory::CreateTextBox() { return MakePlain<TextBox>(); }

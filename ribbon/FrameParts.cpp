@@ -59,6 +59,8 @@ SharedPtr<M::Frame> MakeClientArea()
     auto client = MakeControl<M::Frame>(kFrameKind);
     client->SetName(u"frmClientArea");
     client->SetBorderStyle(0);
+    // The frame's own surface, not a user form's frame.
+    client->SetCaptionPlacement(M::Frame::CaptionAtBottom);
     return client;
 }
 

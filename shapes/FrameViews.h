@@ -50,6 +50,12 @@ public:
     // With a single border and the caption on top, children start three
     // thin lines in and just below the caption; else at the corner.
     void UpdateChildOffset();
+
+protected:
+    std::uint32_t CaptionPlacement() override
+    {
+        return FrameModel() ? FrameModel()->CaptionPlacement() : Spreadsheet::Vba::Controls::Frame::CaptionOnTop;
+    }
 };
 
 } // namespace VirtualControls

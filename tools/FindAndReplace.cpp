@@ -121,6 +121,8 @@ std::int32_t ReplaceAllInWindow(Spreadsheet::Window& window, std::u16string_view
 CSite::CSite()
 {
     m_frame = FindMakeModel<M::Frame>();
+    // The dialog's surface keeps the program's plain frame look.
+    m_frame->SetCaptionPlacement(M::Frame::CaptionAtBottom);
     m_pages = FindMakeModel<M::MultiPage>();
     m_pages->SetBackColor(0xFFFFFF);
     m_findPage = FindMakeModel<M::UserForm>();

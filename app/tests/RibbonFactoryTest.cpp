@@ -43,6 +43,9 @@ TEST(AppRibbonFactory, MakesRibbonControlsByKind)
     Ribbon::CFactory plain;
     EXPECT_FALSE(Has<Ribbon::CControlImpl>(plain.CreateLabel()));
     EXPECT_FALSE(Has<Ribbon::CTabImpl>(plain.CreateTab()));
+    // Its plain groups and separators still draw as the bar's, caption below.
+    for (const auto& frame : {plain.CreateGroupRow(), plain.CreateGroupColumn(), plain.CreateSeparator()})
+        EXPECT_EQ(frame->CaptionPlacement(), Spreadsheet::Vba::Controls::Frame::CaptionAtBottom);
 }
 
 TEST(AppRibbonFactory, InstanceIsReplaceable)

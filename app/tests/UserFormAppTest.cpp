@@ -17,9 +17,12 @@
 #include "model/vba/Form.h"
 #include "model/vba/OtherControls.h"
 #include "model/vba/Project.h"
+#include "platform/GoldenImage.h"
 #include "vba/Engine.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -166,6 +169,36 @@ TEST_F(UserFormApp, ListsFillFromTheirRangeAndFollowTheirCell)
     // A shorter range from VBA refills the list.
     Run(u"Shorter");
     EXPECT_EQ(list.Rows()->Count(), 2u);
+}
+
+TEST_F(UserFormApp, AFramesCaptionSitsOnItsTopBorderAndItsControlsTakeTheMouse)
+{
+    StartBook(UserFormBook(
+        "",
+        "<Frame name=\"Frame1\" caption=\"Delivery\" left=\"150\" top=\"-150\" width=\"2600\" height=\"1300\">"
+        "<Controls>"
+        "<CheckBox name=\"Express\" caption=\"Express\" left=\"100\" top=\"0\" width=\"1200\" height=\"250\" />"
+        "<Button name=\"Send\" caption=\"Send\" left=\"100\" top=\"-400\" width=\"1000\" height=\"400\" />"
+        "</Controls></Frame>"
+        "<Button name=\"Close\" caption=\"Close\" left=\"1750\" top=\"-1550\" width=\"1000\" height=\"350\" />",
+        "Sub Send_Click(): Sheet1.Range(\"A1\").Value = \"sent\": End Sub\n",
+        "Sub Open1(): UserForm1.Show: End Sub\n"));
+    Run(u"Open1");
+    ASSERT_EQ(windows.made.size(), 1u);
+    Platform::HeadlessWindow& window = windows.made[0]->Headless();
+
+    const char* data = std::getenv("BRINDLE_TEST_DATA");
+    const std::string folder = std::string(data ? data : "app/tests/data") + "/golden";
+    // Text edges may differ by a shade between font rasterisers.
+    const Platform::ImageSurface image = windows.made[0]->PaintPlaced();
+    ASSERT_GT(image.Width(), 0);
+    EXPECT_EQ(Platform::CompareWithGolden(image, folder, "user_form_frame", {48, 0.02}), "");
+
+    // The frame passes the mouse on: its button, placed below the caption,
+    // takes the click.
+    window.LButtonDown({40, 85});
+    window.LButtonUp({40, 85});
+    EXPECT_EQ(Text(0, 0), "sent");
 }
 
 } // namespace

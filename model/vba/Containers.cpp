@@ -81,7 +81,7 @@ Frame::Frame(const Frame& other)
     : ControlContainer(other)
     , ControlWithAlignment(other)
     , ControlWithCaption(other)
-    , m_value(other.m_value)
+    , m_captionPlacement(other.m_captionPlacement)
 {
 }
 

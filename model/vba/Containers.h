@@ -65,11 +65,18 @@ public:
 
     virtual void Notify();
 
+    // Where the caption sits: on the top border (a user form's frame), or
+    // along the bottom edge (the program's ribbon and bar groups).
+    static constexpr std::uint32_t CaptionOnTop = 1;
+    static constexpr std::uint32_t CaptionAtBottom = 4;
+    std::uint32_t CaptionPlacement() const { return m_captionPlacement; }
+    void SetCaptionPlacement(std::uint32_t placement) { m_captionPlacement = placement; }
+
 protected:
     void OnCaptionChanged() override;
 
 private:
-    std::uint32_t m_value = 1; // carried and copied; nothing reads it
+    std::uint32_t m_captionPlacement = CaptionOnTop;
 };
 
 // The tab data shared by the multi-page and the tab strip.

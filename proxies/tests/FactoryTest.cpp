@@ -89,7 +89,8 @@ TEST_F(FactoryTest, EveryFormControlKindGetsItsViewAndTheLastVisitWins)
         {12, typeid(V::CImageVba)},
         {1010, typeid(V::CHyperlink)},
         {1007, typeid(V::CHeader)},
-        {14, typeid(V::CFrameView)},
+        // A user form's frame: the group box, caption on its top border.
+        {14, typeid(V::CFormFrame)},
         {1017, typeid(V::CFormulaEditor)},
         {1016, typeid(V::CDropImageButton)},
         {1015, typeid(V::CDropButton)},
@@ -120,6 +121,17 @@ TEST_F(FactoryTest, EveryFormControlKindGetsItsViewAndTheLastVisitWins)
             EXPECT_EQ(V::GetModel(view.get()), model.Get()) << "kind " << c.kind;
         }
     }
+}
+
+TEST_F(FactoryTest, AFrameWithItsCaptionAtTheBottomKeepsTheBarsPlainFrameView)
+{
+    auto frame = SharedPtr<Spreadsheet::Vba::Controls::Frame>::Adopt(new Spreadsheet::Vba::Controls::Frame);
+    frame->SetCaptionPlacement(Spreadsheet::Vba::Controls::Frame::CaptionAtBottom);
+    auto view = ViewOf(frame.Get());
+    EXPECT_EQ(TypeOf(view.get()), std::type_index(typeid(V::CFrameView)));
+    // A copy keeps where its caption sits.
+    auto copy = SharedPtr<Spreadsheet::Vba::Control>::Adopt(frame->Clone());
+    EXPECT_EQ(TypeOf(ViewOf(copy.Get()).get()), std::type_index(typeid(V::CFrameView)));
 }
 
 // A control of no kind the program knows.

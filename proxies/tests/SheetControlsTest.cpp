@@ -248,6 +248,15 @@ TEST_F(SheetControls, FormFramesCloseTheirBorderWithoutCaptionAndPlaceChildrenBe
     EXPECT_EQ(offset.x, 3 * d);
     EXPECT_LT(offset.y, 0) << "just below the caption";
     EXPECT_EQ(offset.y, view->TextRect().bottom - view->TextRect().top);
+    EXPECT_EQ(view->VerticalAlignment(), 1);
+
+    // The model says where the caption sits; along the bottom it leaves the
+    // children at the corner.
+    frame->SetCaptionPlacement(Spreadsheet::Vba::Controls::Frame::CaptionAtBottom);
+    view->OnSizeChanged();
+    EXPECT_EQ(view->VerticalAlignment(), 3);
+    EXPECT_EQ(view->GetClientOffset(), (CPoint{0, 0}));
+    frame->SetCaptionPlacement(Spreadsheet::Vba::Controls::Frame::CaptionOnTop);
 
     frame->SetBorderStyle(0);
     view->OnSizeChanged();

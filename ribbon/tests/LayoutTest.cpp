@@ -89,6 +89,9 @@ TEST_F(RibbonLayout, ColumnStacksDownwardAndSeparatorsSpanTheContent)
     EXPECT_EQ(separator->Height(), 700 - caption);
     EXPECT_EQ(row->ForeColor(), 0x666666u);
     EXPECT_EQ(row->TextAlign(), 2);
+    // Groups and separators keep the bar's frame look, caption below.
+    EXPECT_EQ(row->CaptionPlacement(), GroupRow::CaptionAtBottom);
+    EXPECT_EQ(separator->CaptionPlacement(), GroupRow::CaptionAtBottom);
 }
 
 TEST_F(RibbonLayout, GroupRowsAlignVerticallyInTheirContainer)

@@ -5,6 +5,7 @@
 
 #include "tools/DialogWindow.h"
 
+#include "platform/Canvas.h"
 #include "platform/HeadlessWindow.h"
 
 #include <functional>
@@ -104,6 +105,18 @@ public:
         return true;
     }
     Platform::HeadlessWindow& Headless() { return m_window; }
+    // Paints through the handler onto a white image of the size the dialog
+    // placed its window at (the headless window keeps its first size).
+    Platform::ImageSurface PaintPlaced()
+    {
+        Platform::ImageSurface image(m_size.cx, m_size.cy);
+        image.Fill(0xFFFFFFFF);
+        if (m_handler && m_window.HasHandle()) {
+            auto canvas = Platform::Canvas::ForImage(image);
+            m_handler->OnPaint(*canvas);
+        }
+        return image;
+    }
 
     Platform::RealWindowOptions options;
 

@@ -7,6 +7,7 @@
 #include "tools/tests/DialogTestSupport.h"
 
 #include "controls/ControlVba.h"
+#include "controls/FrameView.h"
 #include "model/Application.h"
 #include "proxies/ControlProxyFactory.h"
 #include "model/Book.h"
@@ -248,6 +249,12 @@ TEST_F(FindReplaceBook, TheDialogShowsThePageAskedForAndComesBackAfterClosing)
     EXPECT_EQ(windows.made[0]->Title(), u"Find and Replace");
     ASSERT_NE(tool.Site(), nullptr);
     EXPECT_TRUE(tool.Site()->OnReplacePage());
+    // The dialog's surface is the program's plain frame, not a user form's
+    // group box with a caption gap in its border.
+    ASSERT_EQ(tool.Dialog()->Controls().size(), 1u);
+    VirtualControls::CControl* surface = tool.Dialog()->Controls()[0].Get();
+    EXPECT_EQ(VirtualControls::GetModel(surface), &tool.Site()->Root());
+    EXPECT_NE(dynamic_cast<VirtualControls::CFrameView*>(surface), nullptr);
 
     tool.ShowFindReplace(false);
     EXPECT_EQ(windows.made.size(), 1u);
