@@ -1,7 +1,8 @@
-// A committed book with a captioned button and a filled text box, printed
-// through the print areas with the program's view factory: the views that
-// draw the shapes on paper must lay out and draw their texts as the grid
-// does.
+// Committed books whose shapes are shown through the program's view
+// factory: a captioned button and a filled text box printed through the
+// print areas (the views that draw them on paper lay out and draw their
+// texts as the grid does), and a horizontal bar chart whose bars run past
+// its fixed axis maximum, drawn by the grid only inside its own rectangle.
 
 #include "views/tests/GridTestSupport.h"
 
@@ -16,20 +17,21 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstdint>
 #include <vector>
 
 namespace {
 
-class CShapePrintFixture : public grid_test::CGridFixture {
+class CLoadedShapesFixture : public grid_test::CGridFixture {
 public:
-    CShapePrintFixture()
+    CLoadedShapesFixture()
     {
         app->SetFactory(
             Spreadsheet::MakeShared<ChartLib::CFactory<SpreadsheetControls::CFactory<WbLib::CFactory>>>());
         VirtualControls::CProxyFactory::SetInstance(
             CstSharedPtr<VirtualControls::CProxyFactory>(new Quillan::ControlProxy::CFactory));
     }
-    ~CShapePrintFixture() override { loaded = nullptr; }
+    ~CLoadedShapesFixture() override { loaded = nullptr; }
 
     Spreadsheet::Datasheet* Load(const char* name)
     {
@@ -62,7 +64,7 @@ std::u16string PrintedText(PrintLib::CPrinter& job)
 
 TEST(ShapePrint, AButtonsCaptionAndATextBoxsTextArePrintedAtEveryScale)
 {
-    CShapePrintFixture f;
+    CLoadedShapesFixture f;
     Spreadsheet::Datasheet* sheet = f.Load("printed_shapes.xml");
     ASSERT_NE(sheet, nullptr);
     // Shown on the grid first, as in the program: the shapes' sizes are
@@ -82,6 +84,44 @@ TEST(ShapePrint, AButtonsCaptionAndATextBoxsTextArePrintedAtEveryScale)
         for (const std::u16string expected : {u"Label", u"Press me", u"Boxed words"})
             EXPECT_NE(text.find(expected), std::u16string::npos) << Utils::ToUtf8(expected);
     }
+}
+
+TEST(ShapeClip, AChartsBarsPastItsAxisMaximumStayInsideTheChartOnTheGrid)
+{
+    CLoadedShapesFixture f;
+    Spreadsheet::Datasheet* sheet = f.Load("overflowing_bars.xml");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->GetShapes().Count(), 1u);
+    Spreadsheet::Shapes::Shape* chart = sheet->GetShapes().Item(0).Get();
+    VirtualControls::CDatasheetView& view = f.Show(sheet);
+    f.window.Paint();
+    ASSERT_NE(f.window.LastPaint(), nullptr);
+    const int width = f.window.LastPaint()->Width(), height = f.window.LastPaint()->Height();
+    std::vector<std::uint32_t> with;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            with.push_back(f.window.LastPaint()->Pixel(x, y));
+    const CRect r = view.GetShapeRect(chart);
+    const Platform::IntPoint topLeft = grid_test::CGridFixture::At({r.left, r.top});
+    const Platform::IntPoint bottomRight = grid_test::CGridFixture::At({r.right, r.bottom});
+
+    chart->SetVisible(false);
+    f.window.Paint();
+    const Platform::ImageSurface& without = *f.window.LastPaint();
+    ASSERT_EQ(without.Width(), width);
+    ASSERT_EQ(without.Height(), height);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (with[static_cast<std::size_t>(y * width + x)] == without.Pixel(x, y))
+                continue;
+            // A pixel of slack for the rounding of the far edges.
+            const bool in = x >= topLeft.x - 1 && x <= bottomRight.x + 1 && y >= topLeft.y - 1 &&
+                            y <= bottomRight.y + 1;
+            ++(in ? inside : outside);
+        }
+    EXPECT_GT(inside, 0) << "the chart is drawn";
+    EXPECT_EQ(outside, 0) << "pixels changed outside the chart's rectangle";
 }
 
 } // namespace
