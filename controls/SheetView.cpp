@@ -29,12 +29,10 @@ bool IsShapeListChange(EventService::EventId id)
            id == T::Shape_AnchorChanged || id == T::Shape_VisibleChanged || id == T::Shape_SizeChanged;
 }
 
-// Keeps what a shape view draws inside the rectangle (units, relative to
-// the device context's origin) until the scope ends, as the form engine
-// keeps every control inside its own: a chart's bars past a fixed axis
-// maximum or a text longer than its box must not spill over the cells or
-// other shapes. The far edges take one more device pixel, as a control's
-// invalidation does, so outlines on those edges stay whole.
+// Keeps what a view draws inside the rectangle (units, relative to the
+// device context's origin) until the scope ends. The far edges take one
+// more device pixel, as a control's invalidation does, so outlines on
+// those edges stay whole.
 class CShapeClip {
 public:
     CShapeClip(DrawingLib::IDeviceContext& dc, const CRect& rect)
@@ -223,10 +221,16 @@ void CSheetView::DrawChild(DrawingLib::IDeviceContext& dc, CControl* child)
     const CPoint position = child->GetPosition();
     dc.SetOrigin({saved.x + position.x, saved.y + position.y});
     if (child->HasSubLayer()) {
-        const sheet_view_detail::CShapeClip clip(dc, child->GetSubLayerRect());
+        child->GetSubLayerRect();
         child->DrawSubLayer(dc);
     }
-    {
+    if (child->HostPaintsChildren()) {
+        child->Paint(dc);
+    } else {
+        // A view that paints its own parts (a chart) draws them from data:
+        // bars past a fixed axis maximum must not spill over the cells and
+        // shapes around it. Other shapes draw unclipped, as they are laid
+        // out: line ends beyond a line's box, a text box's overflowing text.
         const sheet_view_detail::CShapeClip clip(dc, client);
         child->Paint(dc);
     }
