@@ -94,12 +94,18 @@ bool Cell::SameValue(const _st_variant& a, const _st_variant& b)
 
 void Cell::SetValue(const _st_variant& value)
 {
+    BookServices* owner = OwnerOf(*this);
     // Numeric text typed under a number format is stored as its number.
-    const BookServices* book = OwnerOf(*this);
-    const bool asNumber = value.IsString() && book && m_styleIndex != NoIndex &&
-                          book->StyleNumberFormatKind(m_styleIndex) == 1 && Utils::IsNumber(value.GetString());
-    const _st_variant number = asNumber ? _st_variant(Utils::ParseNumber(value.GetString())) : _st_variant();
-    const _st_variant& stored = asNumber ? number : value;
+    if (value.IsString() && owner && m_styleIndex != NoIndex && owner->StyleNumberFormatKind(m_styleIndex) == 1 &&
+        Utils::IsNumber(value.GetString())) {
+        StoreValue(_st_variant(Utils::ParseNumber(value.GetString())), owner);
+        return;
+    }
+    StoreValue(value, owner);
+}
+
+void Cell::StoreValue(const _st_variant& stored, BookServices* owner)
+{
     if (SameValue(stored, m_value))
         return;
 
@@ -121,7 +127,7 @@ void Cell::SetValue(const _st_variant& value)
     DropRichText();
     if (!HasFormula())
         SetModified(true);
-    if (BookServices* owner = OwnerOf(*this))
+    if (owner)
         owner->OnCellChanged(*this);
 }
 

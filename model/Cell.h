@@ -16,6 +16,7 @@
 namespace Spreadsheet {
 
 class Book;
+class BookServices;
 class Column;
 class Datasheet;
 class Object;
@@ -128,6 +129,8 @@ private:
             Extra().mergedIndex = index;
     }
     static bool SameValue(const _st_variant& a, const _st_variant& b);
+    // SetValue once the value to keep is known.
+    void StoreValue(const _st_variant& stored, BookServices* owner);
     // The rarely used data of a cell whose extra flag is set.
     ExtraData* FindExtra() const;
     void DropExtra();

@@ -133,19 +133,32 @@ Cell* Datasheet::GetCell(int32_t row, int32_t column, bool create)
         return nullptr;
     Column* col = m_columns->GetOrCreate(static_cast<unsigned>(column));
     Row* rowObject = m_rows->GetOrCreate(static_cast<unsigned>(row));
-    if (!col || !rowObject || !CellGrid::InRange(rowObject->StorageIndex(), col->StorageIndex()))
+    if (!col || !rowObject)
         return nullptr;
-    Cell*& slot = m_grid.Slot(rowObject->StorageIndex(), col->StorageIndex());
+    return GetCell(*rowObject, *col);
+}
+
+Cell* Datasheet::GetCell(Row& row, Column& column)
+{
+    if (!CellGrid::InRange(row.StorageIndex(), column.StorageIndex()))
+        return nullptr;
+    Cell*& slot = m_grid.Slot(row.StorageIndex(), column.StorageIndex());
     if (slot)
         return slot;
-    Cell* cell = CreateCell(row, column);
+    const int32_t rowNumber = row.Index();
+    const int32_t columnNumber = column.Index();
+    Cell* cell = CreateCell(rowNumber, columnNumber);
     Utils::Assert(cell != nullptr, u"GetCell: No cell was created");
     ++m_cellCount;
-    cell->Attach(rowObject, col);
+    cell->Attach(&row, &column);
     slot = cell;
-    if (rowObject->m_lastUsedColumn < column)
-        rowObject->m_lastUsedColumn = static_cast<int16_t>(column);
-    ExtendUsedRange(_st_range(_st_point(row, column)));
+    if (row.m_lastUsedColumn < columnNumber)
+        row.m_lastUsedColumn = static_cast<int16_t>(columnNumber);
+    // Most new cells land inside the used range already (a load fills a row
+    // left to right): only the first of each row widens it.
+    const _st_point point(rowNumber, columnNumber);
+    if (!m_usedRange.IsArea() || !m_usedRange.range.IsValid() || !m_usedRange.range.Contains(point))
+        ExtendUsedRange(_st_range(point));
     return cell;
 }
 

@@ -77,6 +77,11 @@ public:
     // With create, makes the row, the column, the grid blocks and the cell as
     // needed; null outside the sheet.
     Cell* GetCell(int32_t row, int32_t column, bool create);
+    // The cell where a row and a column object of this datasheet meet, made
+    // when absent; null when their storage indexes fall outside the grid. A
+    // writer that fills many cells of one row (a file load) holds the objects
+    // and spares the two lookups by number for every cell.
+    Cell* GetCell(Row& row, Column& column);
 
     int32_t StandardWidth() const { return m_standardWidth; }
     int32_t StandardHeight() const { return m_standardHeight; }

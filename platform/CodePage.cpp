@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <map>
@@ -105,6 +106,12 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 std::u16string DecodeCodePage(std::string_view bytes, unsigned codePage)
 {
+    // Plain ASCII reads the same in the ANSI and UTF-8 pages: widened as it
+    // stands, sparing the converter's round trip for the short texts files
+    // hold by the thousand.
+    if ((codePage == kAnsiCodePage || codePage == kUtf8CodePage) &&
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::u16string(bytes.begin(), bytes.end());
     Converter& converter = CachedConverter(codePage, true);
     std::string utf16le;
     utf16le.reserve(bytes.size() * 2);

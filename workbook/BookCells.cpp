@@ -101,17 +101,68 @@ char* PutWord(char* out, int32_t value)
     return out + sizeof value;
 }
 
-// The text of a formula made only of single cells, plain numbers,
-// arithmetic and comparison operators, brackets and spaces, with each cell
-// written as its distance from the origin (or its own position where "$"
-// fixes it): formulas copied down or across a sheet share one key. False for
-// any other formula: names, functions, text, areas and sheets can mean other
-// things in other places or at other times.
-bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, std::string& key)
+// A cell written as A1, $A$1, A$1 or $A1 at text[at]: its column and row
+// (from 1) and which of them "$" fixes. False when the letters and digits
+// there make no cell.
+struct ShapeCell {
+    int32_t column = 0;
+    int32_t row = 0;
+    bool columnFixed = false;
+    bool rowFixed = false;
+    size_t end = 0;
+};
+
+bool ReadShapeCell(std::u16string_view text, size_t at, ShapeCell& cell)
+{
+    const size_t n = text.size();
+    cell.columnFixed = at < n && text[at] == u'$';
+    size_t k = cell.columnFixed ? at + 1 : at;
+    cell.column = 0;
+    size_t letters = 0;
+    for (; k < n && IsLetter(text[k]) && letters < 4; ++k, ++letters)
+        cell.column = cell.column * 26 + ((text[k] | 0x20) - u'a' + 1);
+    cell.rowFixed = k < n && text[k] == u'$';
+    if (cell.rowFixed)
+        ++k;
+    cell.row = 0;
+    size_t digits = 0;
+    for (; k < n && IsDigit(text[k]) && digits < 8; ++k, ++digits)
+        cell.row = cell.row * 10 + (text[k] - u'0');
+    if (letters == 0 || letters > 3 || digits == 0 || digits >= 8 || cell.column > 0x4000 || cell.row == 0 ||
+        cell.row > 0x100000)
+        return false;
+    // A word that goes on.
+    if (k < n && (IsLetter(text[k]) || text[k] == u'$' || text[k] == u'_' || text[k] == u'.'))
+        return false;
+    cell.end = k;
+    return true;
+}
+
+char* PutShapeCell(char* out, const ShapeCell& cell, const _st_origin& origin)
+{
+    *out++ = cell.columnFixed ? 'C' : 'c';
+    out = PutWord(out, cell.columnFixed ? cell.column : cell.column - 1 - origin.column);
+    *out++ = cell.rowFixed ? 'R' : 'r';
+    return PutWord(out, cell.rowFixed ? cell.row : cell.row - 1 - origin.row);
+}
+
+bool IsWordCharacter(char16_t c) { return IsLetter(c) || IsDigit(c) || c == u'.' || c == u'_'; }
+
+// The text of a formula made only of cells, areas of two cells, plain
+// numbers, operators, built-in functions, brackets, commas and spaces, with
+// each cell written as its distance from the origin (or its own position
+// where "$" fixes it): formulas copied down or across a sheet share one key.
+// False for any other formula: names, other functions, text and sheets can
+// mean other things in other places or at other times. An area whose corners
+// are fixed differently is refused too: copied elsewhere its corners may
+// change places, and the compiled area with them.
+bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, const FunctionFactory::CRegistry& functions,
+                     std::string& key)
 {
     // A cell of at least two characters becomes ten bytes (a tag and a
-    // fixed-width number for each part), anything else one byte per
-    // character: with the sheet's two bytes the key never outgrows this.
+    // fixed-width number for each part), a function name and its bracket a
+    // tag more, anything else one byte per character: with the sheet's two
+    // bytes the key never outgrows this.
     const size_t n = text.size();
     key.resize(2 + 5 * n);
     char* const begin = key.data();
@@ -131,41 +182,51 @@ bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, std::st
                 *out++ = static_cast<char>(text[k]);
             continue;
         }
-        if (IsLetter(c) || c == u'$') {
-            const bool columnFixed = c == u'$';
-            size_t k = columnFixed ? i + 1 : i;
-            int32_t column = 0;
-            size_t letters = 0;
-            for (; k < n && IsLetter(text[k]) && letters < 4; ++k, ++letters)
-                column = column * 26 + ((text[k] | 0x20) - u'a' + 1);
-            const bool rowFixed = k < n && text[k] == u'$';
-            if (rowFixed)
+        if (IsLetter(c)) {
+            // A built-in function's name: it means the same function
+            // everywhere. A name the registry lacks (a macro's, say) may not.
+            size_t k = i;
+            while (k < n && IsWordCharacter(text[k]))
                 ++k;
-            int32_t row = 0;
-            size_t digits = 0;
-            for (; k < n && IsDigit(text[k]) && digits < 8; ++k, ++digits)
-                row = row * 10 + (text[k] - u'0');
-            if (letters == 0 || letters > 3 || digits == 0 || digits >= 8 || column > 0x4000 || row == 0 ||
-                row > 0x100000)
+            if (k < n && text[k] == u'(') {
+                std::string name(text.begin() + static_cast<std::ptrdiff_t>(i),
+                                 text.begin() + static_cast<std::ptrdiff_t>(k));
+                if (functions.FindFunctionID(name) != Utils::Invalid<uint16_t>) {
+                    *out++ = 'F';
+                    out = std::copy(name.begin(), name.end(), out);
+                    *out++ = '(';
+                    i = k + 1;
+                    continue;
+                }
+            }
+        }
+        if (IsLetter(c) || c == u'$') {
+            ShapeCell first;
+            if (!ReadShapeCell(text, i, first))
                 return false;
+            size_t k = first.end;
+            out = PutShapeCell(out, first, origin);
+            if (k < n && text[k] == u':') {
+                ShapeCell last;
+                if (!ReadShapeCell(text, k + 1, last) || last.columnFixed != first.columnFixed ||
+                    last.rowFixed != first.rowFixed)
+                    return false;
+                *out++ = ':';
+                out = PutShapeCell(out, last, origin);
+                k = last.end;
+            }
             size_t next = k;
             while (next < n && text[next] == u' ')
                 ++next;
-            // A word that goes on, or a function's name, sheet or area.
-            if (k < n && (IsLetter(text[k]) || text[k] == u'$' || text[k] == u'_' || text[k] == u'.'))
-                return false;
+            // A function's name, a sheet, or a third corner.
             if (next < n && (text[next] == u'(' || text[next] == u'!' || text[next] == u':'))
                 return false;
-            *out++ = columnFixed ? 'C' : 'c';
-            out = PutWord(out, columnFixed ? column : column - 1 - origin.column);
-            *out++ = rowFixed ? 'R' : 'r';
-            out = PutWord(out, rowFixed ? row : row - 1 - origin.row);
             i = k;
             continue;
         }
         switch (c) {
         case u'=': case u'+': case u'-': case u'*': case u'/': case u'^': case u'&':
-        case u'<': case u'>': case u'(': case u')': case u' ':
+        case u'<': case u'>': case u'(': case u')': case u' ': case u',':
             *out++ = static_cast<char>(c);
             ++i;
             continue;
@@ -186,7 +247,7 @@ std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
     // cell, compiles to the same items: filling a sheet with copies of a
     // formula compiles it once.
     const bool keyed = makeRelative && origin.IsValid() && origin.row >= 0 && origin.column >= 0 &&
-                       book_cells_detail::FormulaShapeKey(text, origin, m_shapeKey);
+                       book_cells_detail::FormulaShapeKey(text, origin, Registry(), m_shapeKey);
     if (keyed) {
         if (const auto found = m_compiledShapes.find(m_shapeKey); found != m_compiledShapes.end()) {
             flags = found->second.second;

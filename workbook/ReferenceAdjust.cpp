@@ -725,7 +725,7 @@ bool CBookImpl::AdjustTables(const CReferenceChange& change, std::vector<CTableC
     for (unsigned i = 0; i < tables.Count();) {
         Spreadsheet::Tables::Table* table = tables.Item(i).Get();
         const _st_ref area = table ? ParseReference(table->Range(), change.sheet) : _st_ref();
-        if (!area.IsArea() || !area.range.IsValid()) {
+        if (!area.IsArea() || !area.range.IsValid() || area.sheet != change.sheet) {
             ++i;
             continue;
         }

@@ -426,11 +426,11 @@ std::optional<_st_ref> CReferenceParser::ReadStructured(Cursor& cursor) const
         // Table[#Data] and Table[@Column] are the short forms of
         // Table[[#Data]] and Table[[#This Row],[Column]].
         const std::u16string_view text = token->text;
-        if (text.front() == u'#') {
+        if (!text.empty() && text.front() == u'#') {
             const uint8_t bits = SpecialItem(text);
             return bits == 0 ? std::nullopt : std::optional<_st_ref>(_st_ref::MakeTable(table->id, _st_point::None, bits));
         }
-        if (text.front() == u'@') {
+        if (!text.empty() && text.front() == u'@') {
             std::u16string_view name = text.substr(1);
             if (name.empty() && cursor.Is(Token::Open, 1) && cursor.Peek(2) && cursor.Peek(2)->kind == Token::Word &&
                 cursor.Is(Token::Close, 3))

@@ -290,7 +290,14 @@ Spreadsheet::Cell* CCellLoader::Cell(std::uint16_t rw, std::uint16_t col, std::u
 {
     if (col > LastLoadedColumn)
         return nullptr;
-    Spreadsheet::Cell* cell = m_datasheet.GetCell(rw, col, true);
+    if (!m_row || m_row->Index() != rw)
+        m_row = m_datasheet.GetRow(rw, true);
+    if (col >= m_columns.size())
+        m_columns.resize(col + 1u, nullptr);
+    Spreadsheet::Column*& column = m_columns[col];
+    if (!column)
+        column = m_datasheet.GetColumn(col, true);
+    Spreadsheet::Cell* cell = m_row && column ? m_datasheet.GetCell(*m_row, *column) : nullptr;
     if (cell)
         cell->SetStyle(ixfe, false);
     return cell;

@@ -11,10 +11,13 @@
 #include "model/SheetVisitor.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Spreadsheet {
 class Cell;
+class Column;
 class Datasheet;
+class Row;
 } // namespace Spreadsheet
 
 namespace Xls::Load {
@@ -57,6 +60,11 @@ private:
     Spreadsheet::Datasheet& m_datasheet;
     CContext& m_context;
     Spreadsheet::Cell* m_lastFormulaCell = nullptr;
+    // The row and column objects of the cells placed so far: a table comes
+    // row by row, so nearly every cell finds both here rather than by number.
+    // Nothing removes rows or columns while the table is applied.
+    Spreadsheet::Row* m_row = nullptr;
+    std::vector<Spreadsheet::Column*> m_columns;
 };
 
 // Applies a datasheet's cell table while the grammar reads it, once the

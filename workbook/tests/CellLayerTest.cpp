@@ -92,6 +92,17 @@ TEST_F(CellLayer, CopiesOfAFormulaReadTheirOwnCells)
         {&sheet1, 1, 4, u"=LOG10(100)+A2", u"=LOG10(100)+A2", 4},
         {&sheet1, 1, 5, u"=B1-A1", u"=B1-A1", 1},
         {&sheet1, 2, 6, u"=C2-B2", u"=C2-B2", -4},
+        // Built-in functions and areas of like-fixed corners share a shape.
+        {&sheet1, 0, 7, u"=SUM(A1:A2)", u"=SUM(A1:A2)", 3},
+        {&sheet1, 2, 7, u"=SUM(A3:A4)", u"=SUM(A3:A4)", 7},
+        {&sheet1, 0, 8, u"=IF(A1>1,A1,ROUND(A2/4,1))", u"=IF(A1>1,A1,ROUND(A2/4,1))", 0.5},
+        {&sheet1, 1, 8, u"=IF(A2>1,A2,ROUND(A3/4,1))", u"=IF(A2>1,A2,ROUND(A3/4,1))", 2},
+        {&sheet1, 0, 9, u"=SUM($A$1:$A$2)+A1", u"=SUM($A$1:$A$2)+A1", 4},
+        {&sheet1, 1, 9, u"=SUM($A$1:$A$2)+A2", u"=SUM($A$1:$A$2)+A2", 5},
+        // Corners fixed differently trade places when copied below the
+        // fixed one: A4:A3 is A3:A4, not the first copy's shape.
+        {&sheet1, 0, 10, u"=SUM($A1:A$3)", u"=SUM($A1:A$3)", 6},
+        {&sheet1, 3, 10, u"=SUM($A4:A$3)", u"=SUM($A3:A$4)", 7},
     };
     for (const Case& c : cases)
         At(*c.sheet, c.row, c.column).SetFormula(c.text);

@@ -20,6 +20,9 @@
 #include "model/OleObject.h"
 #include "model/ShapeList.h"
 #include "model/Sheets.h"
+#include "model/ConditionalFormatItems.h"
+#include "model/Table.h"
+#include "model/ValidationRules.h"
 
 namespace XmlStorage::Load {
 
@@ -151,14 +154,25 @@ void CDatasheet::OnChild(Utils::CStringRef name)
         CCommentsReader reader(m_parser, m_context, *m_datasheet);
         m_parser.ReadElement(reader);
     } else if (name.EqualsNoCase("Tables")) {
+        if (ReplacesRunTimeLists())
+            m_datasheet->GetTables().Clear();
         ReadTables(m_parser, m_context, *m_datasheet);
     } else if (name.EqualsNoCase("Rules")) {
+        if (ReplacesRunTimeLists())
+            m_datasheet->GetValidationRules().Clear();
         ReadValidationRules(m_parser, m_context, *m_datasheet);
     } else if (name.EqualsNoCase("ConditionalFormatting")) {
+        if (ReplacesRunTimeLists())
+            m_datasheet->GetConditionalFormats().Clear();
         ReadConditionalFormats(m_parser, m_context, *m_datasheet);
     } else {
         CSheet::OnChild(name);
     }
+}
+
+bool CDatasheet::ReplacesRunTimeLists() const
+{
+    return m_context.dataFile && m_datasheet->IsNewObject();
 }
 
 bool CChartsheet::Attach(Spreadsheet::Sheet& sheet)

@@ -49,6 +49,11 @@ public:
     void OnChild(Utils::CStringRef name) override;
 
 private:
+    // A data file carries a run-time sheet whole: its tables, validation
+    // rules and conditional formats take the place of the sheet's, which
+    // the same data opened before may have given it.
+    bool ReplacesRunTimeLists() const;
+
     Spreadsheet::Datasheet* m_datasheet = nullptr;
 };
 

@@ -142,6 +142,28 @@ TEST_F(XmlDataFile, RunTimeSheetsSurviveRunsOfImportEditExport)
     EXPECT_TRUE(app->messages.empty());
 }
 
+TEST_F(XmlDataFile, OpeningTheSameDataTwiceGivesTheSameRunTimeSheet)
+{
+    const std::u16string path = PathOf("twice-data.xml");
+    WriteText(path, "<?xml version=\"1.0\"?><Book docID=\"demo-book-0001\"><Contents><Sheets>"
+                    "<Datasheet id=\"3\" name=\"Sheet3\" /></Sheets></Contents><Sheets><Datasheet id=\"3\" "
+                    "name=\"Sheet3\"><Cells><c c=\"1\" r=\"1\" v=\"4\" /></Cells>"
+                    "<MergedCells><Area ref=\"B10:C11\" /></MergedCells>"
+                    "<Tables><Table displayName=\"Sales\" id=\"3\" name=\"Sales\" range=\"A1:C9\"><Columns>"
+                    "<Column id=\"1\" name=\"Region\" /><Column id=\"2\" name=\"Amount\" /><Column id=\"3\" "
+                    "name=\"Note\" /></Columns></Table></Tables>"
+                    "<Rules><List ref=\"A2:A9\" allowBlank=\"1\" dataRange=\"&quot;a,b&quot;\" /></Rules>"
+                    "<ConditionalFormatting><Item ref=\"A1:C9\"><Formula priority=\"1\" stopIfTrue=\"0\" "
+                    "formula=\"MOD(ROW(),2)=0\" /></Item></ConditionalFormatting></Datasheet></Sheets></Book>");
+    auto once = LoadText(DemoBook);
+    ASSERT_TRUE(once->Import(path));
+    auto twice = LoadText(DemoBook);
+    ASSERT_TRUE(twice->Import(path));
+    ASSERT_TRUE(twice->Import(path));
+    EXPECT_EQ(BookDifferences(*once, *twice), std::vector<std::string>{});
+    EXPECT_EQ(SavedText(*twice, true), SavedText(*once, true));
+}
+
 TEST_F(XmlDataFile, ChangedBookSheetIsWrittenWithIdOnly)
 {
     auto book = LoadText(DemoBook);
