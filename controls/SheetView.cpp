@@ -1,6 +1,7 @@
 #include "controls/SheetView.h"
 
 #include "drawing/DeviceContext.h"
+#include "platform/Canvas.h"
 #include "model/AppSwitches.h"
 #include "model/Application.h"
 #include "model/Book.h"
@@ -27,6 +28,36 @@ bool IsShapeListChange(EventService::EventId id)
     return id == T::ShapeList_ShapeAdded || id == T::ShapeList_ShapeRemoved || id == T::ShapeList_OrderChanged ||
            id == T::Shape_AnchorChanged || id == T::Shape_VisibleChanged || id == T::Shape_SizeChanged;
 }
+
+// Keeps what a view draws inside the rectangle (units, relative to the
+// device context's origin) until the scope ends. The far edges take one
+// more device pixel, as a control's invalidation does, so outlines on
+// those edges stay whole.
+class CShapeClip {
+public:
+    CShapeClip(DrawingLib::IDeviceContext& dc, const CRect& rect)
+    {
+        auto* device = dynamic_cast<DrawingLib::CDeviceContext*>(&dc);
+        m_canvas = device ? device->GetDC() : nullptr;
+        if (!m_canvas)
+            return;
+        const CPoint o = dc.GetOrigin();
+        const CRect r =
+            device->ConvertRectExact({rect.left + o.x, rect.top + o.y, rect.right + o.x, rect.bottom + o.y});
+        m_canvas->SaveState();
+        m_canvas->IntersectClipRect({r.left, r.top, r.right + 1, r.bottom + 1});
+    }
+    ~CShapeClip()
+    {
+        if (m_canvas)
+            m_canvas->RestoreState();
+    }
+    CShapeClip(const CShapeClip&) = delete;
+    CShapeClip& operator=(const CShapeClip&) = delete;
+
+private:
+    Platform::Canvas* m_canvas = nullptr;
+};
 
 } // namespace sheet_view_detail
 
@@ -193,7 +224,16 @@ void CSheetView::DrawChild(DrawingLib::IDeviceContext& dc, CControl* child)
         child->GetSubLayerRect();
         child->DrawSubLayer(dc);
     }
-    child->Paint(dc);
+    if (child->HostPaintsChildren()) {
+        child->Paint(dc);
+    } else {
+        // A view that paints its own parts (a chart) draws them from data:
+        // bars past a fixed axis maximum must not spill over the cells and
+        // shapes around it. Other shapes draw unclipped, as they are laid
+        // out: line ends beyond a line's box, a text box's overflowing text.
+        const sheet_view_detail::CShapeClip clip(dc, client);
+        child->Paint(dc);
+    }
     // A view that paints its own parts (a chart) is not painted over again.
     if (child->HostPaintsChildren())
         for (std::size_t i = 0; i < child->GetChildCount(); ++i)

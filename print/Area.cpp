@@ -2,6 +2,7 @@
 
 #include "controls/Control.h"
 #include "controls/ControlVba.h"
+#include "controls/FormImpl.h"
 #include "controls/SheetView.h"
 #include "drawing/DeviceContext.h"
 #include "foundation/Assert.h"
@@ -13,7 +14,9 @@
 #include "print/CmdRecordingDC.h"
 
 #include <algorithm>
+#include <deque>
 #include <memory>
+#include <vector>
 
 namespace PrintLib {
 
@@ -165,15 +168,62 @@ void CArea::PlayPage(DrawingLib::IDeviceContext& dc, std::size_t index)
     found->second->commands->Play(dc);
 }
 
+namespace area_detail {
+
+// A host without a window for the printed shapes' views. Adding a view
+// attaches it as the grid's host does, so it lays out what it shows (a
+// button's caption, a text box's text) before it paints.
+class CPrintedShapesHost : public VirtualForm::CFormImpl {
+public:
+    struct Hosted {
+        Spreadsheet::Shapes::Shape* shape;
+        CstSharedPtr<VirtualControls::CControl> view;
+    };
+
+    // Each shape's view from the program's view factory; shapes without
+    // one are left out.
+    explicit CPrintedShapesHost(const std::vector<Spreadsheet::Shapes::Shape*>& shapes)
+    {
+        for (Spreadsheet::Shapes::Shape* shape : shapes) {
+            CstSharedPtr<VirtualControls::CControl> view(VirtualControls::MakeView(shape));
+            if (!view)
+                continue;
+            m_hosted.push_back({shape, view});
+            AddControl(view.Get());
+        }
+    }
+    ~CPrintedShapesHost() override
+    {
+        for (auto it = m_hosted.rbegin(); it != m_hosted.rend(); ++it)
+            RemoveControl(it->view.Get());
+    }
+    CPrintedShapesHost(const CPrintedShapesHost&) = delete;
+    CPrintedShapesHost& operator=(const CPrintedShapesHost&) = delete;
+
+    void CollectModels(std::deque<Spreadsheet::Vba::ControlData*>& models) override
+    {
+        for (const Hosted& hosted : m_hosted)
+            models.push_back(hosted.shape);
+    }
+    const std::vector<Hosted>& Views() const { return m_hosted; }
+
+private:
+    std::vector<Hosted> m_hosted;
+};
+
+} // namespace area_detail
+
 void CArea::CompileShapes(CCmdRecordingDC& dc, Spreadsheet::ShapeList& shapes, double scale)
 {
     std::vector<Spreadsheet::Shapes::Shape*> visible;
     for (unsigned i = 0; i < shapes.Count(); ++i)
         if (Spreadsheet::Shapes::Shape* shape = shapes.Item(i).Get(); shape && shape->Visible())
             visible.push_back(shape);
-    for (Spreadsheet::Shapes::Shape* shape : visible) {
-        std::unique_ptr<VirtualControls::CControl> view(VirtualControls::MakeView(shape));
-        if (!view || !view->IsVisible())
+    const area_detail::CPrintedShapesHost host(visible);
+    for (const auto& hosted : host.Views()) {
+        Spreadsheet::Shapes::Shape* shape = hosted.shape;
+        VirtualControls::CControl* view = hosted.view.Get();
+        if (!view->IsVisible())
             continue;
         const CRect rect = GetShapeRect(*shape);
         const bool empty = rect.left == rect.right || rect.top == rect.bottom;
@@ -183,7 +233,7 @@ void CArea::CompileShapes(CCmdRecordingDC& dc, Spreadsheet::ShapeList& shapes, d
         const int height = view->GetHeight();
         view->SetSize(rect.right - rect.left, rect.top - rect.bottom);
         // A shape view draws at its own zoom: the printout's scale.
-        ShapeUI::CControlImpl* part = VirtualControls::CSheetView::ShapePart(view.get());
+        ShapeUI::CControlImpl* part = VirtualControls::CSheetView::ShapePart(view);
         const double zoom = part ? part->zoom : 1.0;
         if (part && zoom != scale) {
             part->zoom = scale;
