@@ -7,6 +7,7 @@
 #include "app/Frame.h"
 #include "vba/objects/UserForm.h"
 
+#include "app/gui_tests/InProcessBook.h"
 #include "proxies/ControlProxyFactory.h"
 #include "storage/xml/book/Storage.h"
 #include "vba/objects/ObjectHost.h"
@@ -59,36 +60,15 @@ protected:
         BRINDLE_REQUIRE_DISPLAY();
         Platform::LoadFontConfiguration(BRINDLE_FONTCONFIG_FILE);
         app = new Spreadsheet::Application;
-        Spreadsheet::Application::SetInstance(app);
-        app->Release();
-        app->SetFactory(Spreadsheet::MakeShared<Quillan::CFactory>());
-        XmlStorage::Register(*app);
-        VBE::CEngine::SetInstance(std::make_shared<VBE::CEngine>());
-        VBE::InstallObjectModel(VBE::CEngine::Instance());
-        VirtualControls::CProxyFactory::SetInstance(
-            CstSharedPtr<VirtualControls::CProxyFactory>(new Quillan::ControlProxy::CFactory));
-        DrawingLib::CControlPainter::SetInstance(std::make_shared<ZivazOda::CControlPainter>());
-        book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
-        app->GetBooks().Insert(book);
-        Spreadsheet::BytesStream stream(std::string(kFormBook), u"memory");
-        ASSERT_TRUE(book->LoadFromStream(stream, u".xml", u"Packed"));
-        book->Open();
+        in_process_book::InstallProgramServices(app);
+        book = in_process_book::OpenXmlBook(*app, kFormBook);
+        ASSERT_TRUE(book);
     }
     void TearDown() override
     {
-        if (book) {
-            auto& form = *book->GetProject().Forms().Item(0);
-            form.Hide();
-            // The book's window made the main frame, which goes first.
-            Quillan::CFrames::Clear();
-            VBE::ResetProject(book->GetProject());
-            app->GetBooks().RemoveAt(app->GetBooks().IndexOf(book.Get()));
-        }
-        book = nullptr;
-        DrawingLib::CControlPainter::SetInstance(nullptr);
-        VirtualControls::CProxyFactory::SetInstance(CstSharedPtr<VirtualControls::CProxyFactory>());
-        VBE::CEngine::SetInstance(nullptr);
-        Spreadsheet::Application::SetInstance(nullptr);
+        if (book)
+            book->GetProject().Forms().Item(0)->Hide();
+        in_process_book::CloseBookAndRemoveServices(app, book);
     }
     std::string Text(std::int32_t row) const
     {
