@@ -52,15 +52,17 @@ void CLineChart::Paint(DrawingLib::IDeviceContext& dc)
     const double zoom = Zoom();
     const unsigned n = std::min<unsigned>(Group()->GetSeries().Count(), static_cast<unsigned>(m_points.size()));
     for (unsigned i = 0; i < n; ++i) {
+        SeriesMarks marks = MakeSeriesMarks(Group(), zoom, i);
+        FlattenSegmentEndsUnderMarkers(marks, dc);
         CPoint previous;
         const std::vector<PointRecord>& records = m_points[i];
         const unsigned count = std::min<unsigned>(static_cast<unsigned>(records.size()),
                                                   static_cast<unsigned>(categories->intervals.size()));
         for (unsigned k = 0; k < count; ++k) {
             const CPoint point{CategoryPosition(k), y0 - Offset(extent, records[k].largest)};
-            DrawMarker(Group(), dc, i, point.x, point.y);
+            DrawMarkerOf(marks, dc, point.x, point.y);
             if (k > 0)
-                DrawSerieLine(Group(), zoom, dc, i, previous, point);
+                DrawSegmentOf(marks, dc, previous, point);
             previous = point;
         }
     }
@@ -184,14 +186,17 @@ void CScatterChart::Paint(DrawingLib::IDeviceContext& dc)
     const int x0 = xView->intervals.front().start;
     const double ex = static_cast<double>(xView->intervals.back().end) - x0;
     const double zoom = Zoom();
-    for (unsigned i = 0; i < m_scatter.size(); ++i) {
+    const unsigned n = std::min<unsigned>(Group()->GetSeries().Count(), static_cast<unsigned>(m_scatter.size()));
+    for (unsigned i = 0; i < n; ++i) {
+        SeriesMarks marks = MakeSeriesMarks(Group(), zoom, i);
+        FlattenSegmentEndsUnderMarkers(marks, dc);
         CPoint previous;
         bool any = false;
         for (const auto& [fx, fy] : m_scatter[i]) {
             const CPoint point{Offset(ex, fx) + x0, y0 - Offset(ey, fy)};
-            DrawMarker(Group(), dc, i, point.x, point.y);
+            DrawMarkerOf(marks, dc, point.x, point.y);
             if (any)
-                DrawSerieLine(Group(), zoom, dc, i, previous, point);
+                DrawSegmentOf(marks, dc, previous, point);
             previous = point;
             any = true;
         }
