@@ -28,6 +28,13 @@ public:
     CPackedFormulaTable(const CPackedFormulaTable&) = delete;
     CPackedFormulaTable& operator=(const CPackedFormulaTable&) = delete;
 
+    // Whether equal bytes are stored, without storing them: what an import
+    // would add is counted before any of it is applied.
+    bool Contains(const std::uint8_t* bytes, std::uint32_t length) const
+    {
+        return m_byBytes.count(std::string_view(reinterpret_cast<const char*>(bytes), length)) != 0;
+    }
+
     // The table the program's formula owners use.
     static CPackedFormulaTable& Instance();
 
