@@ -33,6 +33,9 @@ inline void XlsxFuzzPackage(const uint8_t* data, size_t size)
     bool loaded = false;
     try {
         CXlsmStgLoader loader(*book, limits);
+        // Small pieces, varied by the input, so the rows are read across
+        // every kind of boundary between pieces.
+        loader.partPieceSize = 1 + size % 509;
         loader.Load(std::vector<uint8_t>(data, data + size), u"fuzz");
         loaded = true;
     } catch (const Serialization::CException&) {
