@@ -7,21 +7,27 @@
 
 namespace Xls {
 
-std::u16string CXlString::Text() const
+void AppendXlText(std::u16string& out, const std::uint8_t* characters, std::size_t bytes, bool wide)
 {
-    std::u16string text;
-    if (IsWide()) {
-        for (size_t i = 0; i + 1 < characters.size(); i += 2) {
+    if (wide) {
+        for (size_t i = 0; i + 1 < bytes; i += 2) {
             const char16_t unit = static_cast<char16_t>(characters[i] | (characters[i + 1] << 8));
             if (unit == 0)
                 break;
-            text.push_back(unit);
+            out.push_back(unit);
         }
-        return text;
+        return;
     }
-    const auto end = std::find(characters.begin(), characters.end(), std::uint8_t{0});
-    return Utils::AnsiToWide(std::string_view(reinterpret_cast<const char*>(characters.data()),
-                                              static_cast<size_t>(end - characters.begin())));
+    const std::uint8_t* end = std::find(characters, characters + bytes, std::uint8_t{0});
+    out += Utils::AnsiToWide(
+        std::string_view(reinterpret_cast<const char*>(characters), static_cast<size_t>(end - characters)));
+}
+
+std::u16string CXlString::Text() const
+{
+    std::u16string text;
+    AppendXlText(text, characters.data(), characters.size(), IsWide());
+    return text;
 }
 
 bool FitsEightBit(std::u16string_view text)

@@ -34,6 +34,9 @@ struct CXlString {
     bool operator==(const CXlString&) const = default;
 };
 
+// Appends the text of a string's character bytes as Text() reads them.
+void AppendXlText(std::u16string& out, const std::uint8_t* characters, std::size_t bytes, bool wide);
+
 // Reads the characters of a string whose count and flags are known.
 std::vector<std::uint8_t> ReadCharacters(CComStreamWrapper& stream, std::uint16_t count, std::uint8_t flags);
 // ShortXLUnicodeString and XLUnicodeString inside one record body.
