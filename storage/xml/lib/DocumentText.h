@@ -127,6 +127,12 @@ size_t ScanElementTags(std::string_view text, size_t lessThan, uint32_t depth, O
                 const size_t close = SkipSpaces(text, SkipName(text, pos + 2));
                 if (close >= text.size() || text[close] != '>')
                     throw CExceptionInvalidFormat("'>' expected", close);
+                // Edits find end tags by scanning back from the next element,
+                // where "]]>" and "-->" close a CDATA section or a comment.
+                const std::string_view tail = text.substr(close - 2, 3);
+                if (tail == "]]>" || tail == "-->")
+                    throw CExceptionInvalidFormat("end tag name ending in '" + std::string(tail.substr(0, 2)) + "'",
+                                                  pos);
                 pos = close + 1;
                 if (--open == 0)
                     return pos;
