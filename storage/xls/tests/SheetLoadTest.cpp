@@ -180,6 +180,25 @@ TEST_F(XlsSheetLoad, FormulaTokensBecomeTheCellsFormulas)
     EXPECT_EQ(sheet.FindCell(4, 0)->FormulaText(), u"=A1:B2 B1:D2");
 }
 
+// Formula records are laid out straight from the stream; one that the
+// token reader refuses is read the ordinary way and fails the load as before.
+TEST_F(XlsSheetLoad, FormulaRecordsTheReaderRefusesFailTheLoad)
+{
+    const Bytes fixedFields = Join({Words({0, 0, 15}), Double(7), Words({0, 0, 0})});
+    const Bytes cases[] = {
+        Record(0x0006, Join({fixedFields, Words({7}), Bytes{0x1E, 1, 0}})),             // cce past the body
+        Record(0x0006, Join({fixedFields, Words({3}), Bytes{0x17, 9, 0, 'a', 'b'}})),   // string past the body
+        // An array constant of two elements with none after its size.
+        Record(0x0006, Join({fixedFields, Words({8}), Bytes{0x40, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}})),
+        Record(0x0006, Bytes(fixedFields.begin(), fixedFields.end() - 2)),               // fixed fields cut
+    };
+    for (const Bytes& formula : cases) {
+        Spreadsheet::SharedPtr<Spreadsheet::Book> loaded;
+        EXPECT_EQ(Load(Join({CBookParts().Globals(), Worksheet(formula)}), loaded),
+                  u"Unable to load file. Data has been ended at unexpected position.");
+    }
+}
+
 TEST_F(XlsSheetLoad, RowBlocksWithAndWithoutDBCell)
 {
     Bytes first, second;
