@@ -137,20 +137,42 @@ CFormula* CCell::Formula() const
 
 void CCell::SetFormula(const std::u16string& text)
 {
-    const bool had = HasFormula();
-    if (had && (GetFlags() & ArrayMember)) {
-        std::u16string message = u"Can't change part of the array";
-        const Spreadsheet::Book* book = GetBook();
-        if (const Spreadsheet::ArrayFormula* array = cell_layer_detail::ArrayFormulaOf(*this); array && book)
-            message += u": " + book->ReferenceText(array->Reference(), 0);
-        throw Spreadsheet::Exception(message);
-    }
+    RefuseArrayMember();
     CBookImpl* impl = CBookImpl::Of(GetBook());
     // Compiled first: a text the table cannot take leaves the cell as it was.
     uint16_t identifier = CPackedFormulaTable::NoFormula;
     uint16_t flags = 0;
     if (impl && !text.empty())
         identifier = impl->CompileFormula(FormulaObjectOnDemand().Origin(), text, true, flags);
+    AttachCompiled(identifier, flags);
+}
+
+void CCell::SetCompiledFormula(std::uint16_t identifier, std::uint16_t flags)
+{
+    RefuseArrayMember();
+    AttachCompiled(identifier, static_cast<uint16_t>(flags & CFormula::CompilerFlags));
+}
+
+std::uint16_t CCell::CompilerFlags() const
+{
+    return m_formula ? static_cast<std::uint16_t>(m_formula->state & CFormula::CompilerFlags) : 0;
+}
+
+void CCell::RefuseArrayMember() const
+{
+    if (!HasFormula() || !(GetFlags() & ArrayMember))
+        return;
+    std::u16string message = u"Can't change part of the array";
+    const Spreadsheet::Book* book = GetBook();
+    if (const Spreadsheet::ArrayFormula* array = cell_layer_detail::ArrayFormulaOf(*this); array && book)
+        message += u": " + book->ReferenceText(array->Reference(), 0);
+    throw Spreadsheet::Exception(message);
+}
+
+void CCell::AttachCompiled(uint16_t identifier, uint16_t flags)
+{
+    const bool had = HasFormula();
+    CBookImpl* impl = CBookImpl::Of(GetBook());
     if (GetFlags() & UsesSharedFormula)
         SetSharedFormula(NoIndex);
     if (impl) {

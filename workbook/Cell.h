@@ -74,6 +74,13 @@ public:
     // keeps the value. Throws Spreadsheet::Exception on a member of an array
     // formula, leaving the cell unchanged.
     void SetFormula(const std::u16string& text) override;
+    // Attaches the compiled formula another cell got from SetFormula (its
+    // formula index and CompilerFlags) without compiling a text again: for
+    // a loader whose formulas it knows to be copies of one shape, relative
+    // to their own cells. Throws as SetFormula does.
+    void SetCompiledFormula(std::uint16_t identifier, std::uint16_t flags);
+    // The compiler's part of the formula flags (0 without a formula).
+    std::uint16_t CompilerFlags() const;
     // Attaches a compiled formula as the book file holds it.
     void SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length);
     Packed::CArray PackedFormula() const;
@@ -112,6 +119,10 @@ public:
 
 private:
     CFormulaImpl& FormulaObjectOnDemand();
+    // Throws Spreadsheet::Exception on a member of an array formula.
+    void RefuseArrayMember() const;
+    // The compiled formula (or none) replaces the cell's formula.
+    void AttachCompiled(uint16_t identifier, uint16_t flags);
     // Makes the formula read its compiled items afresh.
     void Rejoin(CFormula& formula);
 

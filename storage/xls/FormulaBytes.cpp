@@ -301,6 +301,87 @@ bool ScanWithCce(const std::uint8_t* body, const std::uint8_t* end, CFormulaByte
     return Scan(body + 2, end, U16(body), formula);
 }
 
+namespace {
+
+void PutInt(std::string& key, std::int32_t value)
+{
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// A cell of a reference: its fixed/relative flags, then each part as its
+// distance from the formula's cell when relative, its place when fixed; as
+// whole numbers, so that distances that wrap around the sheet differ.
+void PutCorner(std::string& key, std::uint16_t row, std::uint16_t columnWord, std::uint16_t originRow,
+               std::uint16_t originColumn)
+{
+    key += static_cast<char>(columnWord >> 14);
+    const std::int32_t column = columnWord & Rgce::ColumnMask;
+    PutInt(key, (columnWord & Rgce::RowRelative) ? std::int32_t{row} - originRow : std::int32_t{row});
+    PutInt(key, (columnWord & Rgce::ColumnRelative) ? column - originColumn : column);
+}
+
+bool LikeFixed(std::uint16_t first, std::uint16_t last)
+{
+    return (first & (Rgce::RowRelative | Rgce::ColumnRelative)) == (last & (Rgce::RowRelative | Rgce::ColumnRelative));
+}
+
+} // namespace
+
+bool ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t column, std::string& key)
+{
+    key.clear();
+    if (formula.cut || formula.extraBytes != 0 || formula.count == 0)
+        return false;
+    const std::uint8_t* p = formula.tokens;
+    const std::uint8_t* end = p + formula.tokenBytes;
+    while (p < end) {
+        const std::int32_t size = TokenSize(p, end);
+        if (size <= 0)
+            return false;
+        const std::uint8_t ptg = *p;
+        const std::uint8_t base = ptg < 0x20 ? ptg : static_cast<std::uint8_t>((ptg & 0x1F) | 0x20);
+        switch (base) {
+        case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08: // arithmetic and "&"
+        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x0E: // comparisons
+        case 0x12: case 0x13: case 0x14: case 0x15:                       // unary, percent, brackets
+        case 0x16: case 0x17: case 0x19: case 0x1C: case 0x1D: case 0x1E: case 0x1F:
+        case 0x21:             // a built-in function of fixed count
+        case 0x2A: case 0x2B:  // #REF! references
+        case 0x3C: case 0x3D:  // #REF! references of a sheet
+            key.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(size));
+            break;
+        case 0x22: {
+            // A built-in function; a user's one takes its name as an operand.
+            const std::uint16_t tab = U16(p + 2);
+            if ((tab & 0x7FFF) == 255 || (tab & 0x8000))
+                return false;
+            key.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(size));
+            break;
+        }
+        case 0x24:
+        case 0x3A: {
+            const std::uint8_t* loc = base == 0x24 ? p + 1 : p + 3;
+            key.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(loc - p));
+            PutCorner(key, U16(loc), U16(loc + 2), row, column);
+            break;
+        }
+        case 0x25:
+        case 0x3B: {
+            const std::uint8_t* area = base == 0x25 ? p + 1 : p + 3;
+            if (!LikeFixed(U16(area + 4), U16(area + 6)))
+                return false;
+            key.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(area - p));
+            PutCorner(key, U16(area), U16(area + 4), row, column);
+            PutCorner(key, U16(area + 2), U16(area + 6), row, column);
+            break;
+        }
+        default: return false;
+        }
+        p += size;
+    }
+    return true;
+}
+
 CFormulaBytes CFormulaBuffer::Of(const ParsedFormula& formula, bool cut)
 {
     m_bytes.clear();
