@@ -268,12 +268,11 @@ void CCell::UpdateOrigin()
 
 void CCell::OnDetached()
 {
-    if (!m_formula)
-        return;
-    if (CBookImpl* impl = CBookImpl::Of(GetBook())) {
-        impl->Engine().RemoveFormula(*m_formula);
+    // The formulas of the rows or columns that go left the engine in one
+    // step before any cell went (the book's row and column events); one
+    // by one here they would cost a pass over the engine each.
+    if (CBookImpl* impl = CBookImpl::Of(GetBook()))
         ReleaseOwnFormula(*impl);
-    }
 }
 
 } // namespace WbLib

@@ -103,7 +103,7 @@ public:
     void OnColumnMoved() override { UpdateOrigin(); }
     void OnRowMoved() override { UpdateOrigin(); }
     void UpdateOrigin();
-    // The cell's row or column went: its formula leaves the engine.
+    // The cell's row or column went: its compiled formula is given back.
     void OnDetached() override;
 
     CFormulaImpl* FormulaObject() const noexcept { return m_formula.get(); }
