@@ -35,6 +35,12 @@ public:
     // it. A table that is full throws Spreadsheet::Exception and stays as
     // it was.
     std::uint16_t Intern(const std::uint8_t* bytes, std::uint32_t length);
+    // Whether equal bytes are stored, without storing them: what an import
+    // would add is counted before any of it is applied.
+    bool Contains(const std::uint8_t* bytes, std::uint32_t length) const
+    {
+        return m_byBytes.count(std::string_view(reinterpret_cast<const char*>(bytes), length)) != 0;
+    }
     // One more user of a live entry; NoFormula and free identifiers are
     // passed over.
     void Retain(std::uint16_t identifier) noexcept;

@@ -120,6 +120,7 @@ static bool EndsWithNoCase(std::u16string_view text, std::u16string_view tail)
 
 bool CXmlFile::Parse(std::string_view text)
 {
+    m_rows = nullptr;
     m_unparsed.clear();
     m_failure.clear();
     try {
@@ -140,6 +141,7 @@ bool CXmlFile::ParseTaken(std::string text)
 {
     if (EndsWithNoCase(Name(), u".vml"))
         return Parse(text);
+    m_rows = nullptr;
     m_unparsed.clear();
     m_failure.clear();
     try {
@@ -152,7 +154,33 @@ bool CXmlFile::ParseTaken(std::string text)
     return true;
 }
 
-std::string CXmlFile::Text() const { return m_document ? m_document->Text() : m_unparsed; }
+const std::string& CXmlFile::Text() const
+{
+    if (m_rows) {
+        m_rows([this](std::string_view piece) { m_unparsed.append(piece); });
+        m_unparsed += m_tail;
+        m_rows = nullptr;
+    }
+    return m_document ? m_document->Text() : m_unparsed;
+}
+
+void CXmlFile::SetFinalPieces(std::string head, PieceWriter rows, std::string tail)
+{
+    SetFinalText(std::move(head));
+    m_rows = std::move(rows);
+    m_tail = std::move(tail);
+}
+
+void CXmlFile::WritePieces(const PieceSink& sink) const
+{
+    if (!m_rows) {
+        sink(Text());
+        return;
+    }
+    sink(m_unparsed);
+    m_rows(sink);
+    sink(m_tail);
+}
 
 CRelationsFile* CDataFile::Relations()
 {
@@ -355,7 +383,23 @@ public:
     explicit CPackageWriter(Platform::ZipWriter& zip) : m_zip(zip) {}
     using Visitors::CItem::Visit;
 
-    void Visit(const Xlsm::CXmlFile& file) override { Add(file, file.Text()); }
+    void Visit(const Xlsm::CXmlFile& file) override
+    {
+        if (!file.HasPieces()) {
+            Add(file, file.Text());
+            return;
+        }
+        if (file.Name().empty())
+            return;
+        try {
+            m_zip.AddPieces(Xml::Narrow(file.Path()), [&file](const Platform::ZipWriter::PieceSink& sink) {
+                file.WritePieces(sink);
+            });
+        } catch (const Platform::ZipError& error) {
+            throw Spreadsheet::Exception(u"Error occured during on archiving '" + file.Name() + u"': " +
+                                         Xml::Wide(error.what()));
+        }
+    }
     void Visit(const Xlsm::CBinaryFile& file) override
     {
         Add(file, std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()));

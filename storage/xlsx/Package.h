@@ -9,6 +9,7 @@
 #include "storage/xml/lib/Document.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -98,8 +99,9 @@ public:
     // bytes again with Parse to keep them.
     bool ParseTaken(std::string text);
     const XmlLib::Parser::DocumentPtr& Document() const { return m_document; }
-    // The document's current text, or the bytes that did not parse.
-    std::string Text() const;
+    // The document's current text, or the bytes that did not parse; valid
+    // until the part changes (the package writer reads it in place).
+    const std::string& Text() const;
     const std::string& Failure() const { return m_failure; }
     // The part's final text, written as it is: the document goes. For a
     // part no later step edits, sparing the parse of a large text.
@@ -108,15 +110,28 @@ public:
         m_document.Reset();
         m_unparsed = std::move(text);
         m_failure.clear();
+        m_rows = nullptr;
     }
+    // The same for a final text of a head, pieces that rows hands to its
+    // sink, and a tail: the pieces are made only when the package is
+    // written, straight into its entry, or when Text is asked for. What rows
+    // reads must live until then.
+    using PieceSink = std::function<void(std::string_view piece)>;
+    using PieceWriter = std::function<void(const PieceSink& sink)>;
+    void SetFinalPieces(std::string head, PieceWriter rows, std::string tail);
+    bool HasPieces() const { return static_cast<bool>(m_rows); }
+    void WritePieces(const PieceSink& sink) const;
 
 protected:
     virtual void AfterParse() {}
 
 private:
     XmlLib::Parser::DocumentPtr m_document;
-    std::string m_unparsed;
+    // With pieces: the head; Text makes the whole text here once.
+    mutable std::string m_unparsed;
     std::string m_failure;
+    mutable PieceWriter m_rows;
+    std::string m_tail;
 };
 
 class CDataFile : public CXmlFile {
