@@ -20,6 +20,7 @@
 
 namespace WbLib {
 
+class CBookImpl;
 class CCell;
 
 class CFormulaImpl : public CFormula {
@@ -88,6 +89,12 @@ public:
     // of a shared formula; the engine keeps the formula object.
     void ReplaceFormulaIndex(std::uint16_t identifier);
     bool HasFormula() const override;
+    // The identifier of the cell's own compiled formula: none for a member
+    // of a shared or an array formula.
+    std::uint16_t OwnFormulaIndex() const;
+    // Lets go of the cell's own compiled formula (the engine no longer
+    // reads it); members of shared and array formulas keep theirs.
+    void ReleaseOwnFormula(CBookImpl& book);
     bool UsesSubtotal() const;
 
     void SetFormulaFlags(std::uint16_t flags);
@@ -103,7 +110,7 @@ public:
     void OnColumnMoved() override { UpdateOrigin(); }
     void OnRowMoved() override { UpdateOrigin(); }
     void UpdateOrigin();
-    // The cell's row or column went: its formula leaves the engine.
+    // The cell's row or column went: its compiled formula is given back.
     void OnDetached() override;
 
     CFormulaImpl* FormulaObject() const noexcept { return m_formula.get(); }
