@@ -104,11 +104,10 @@ void CName<Spreadsheet::DefinedName>::SetPackedFormula(const std::uint8_t* bytes
 
 void CName<Spreadsheet::DefinedName>::ReplaceFormulaIndex(std::uint16_t identifier)
 {
-    if (CBookImpl* impl = CBookImpl::Of(GetBook())) {
-        const uint16_t previous = FormulaIndex();
-        SetFormulaIndex(identifier);
+    const uint16_t previous = FormulaIndex();
+    SetFormulaIndex(identifier);
+    if (CBookImpl* impl = CBookImpl::Of(GetBook()))
         impl->FormulaTable().Release(previous);
-    }
 }
 
 void CName<Spreadsheet::DefinedName>::MarkPlaceholder()
@@ -163,11 +162,10 @@ void CArrayFormula<Spreadsheet::ArrayFormula>::SetPackedFormula(const std::uint8
 
 void CArrayFormula<Spreadsheet::ArrayFormula>::ReplaceFormulaIndex(std::uint16_t identifier)
 {
-    if (CBookImpl* impl = CBookImpl::Of(GetBook())) {
-        const uint16_t previous = FormulaIndex();
-        SetFormulaIndex(identifier);
+    const uint16_t previous = FormulaIndex();
+    SetFormulaIndex(identifier);
+    if (CBookImpl* impl = CBookImpl::Of(GetBook()))
         impl->FormulaTable().Release(previous);
-    }
 }
 
 bool CArrayFormula<Spreadsheet::ArrayFormula>::StoreAt(int32_t row, int32_t column, const _st_variant& value)
@@ -332,7 +330,10 @@ Packed::CArray CExpression<Spreadsheet::Expression>::PackedItems() const
 
 void CExpression<Spreadsheet::Expression>::DropCompiled()
 {
-    ShareFormulaIndex(NoFormula);
+    if (CBookImpl* impl = CBookImpl::Of(Owner()))
+        TakeFormulaIndex(*impl, NoFormula);
+    else
+        SetFormulaIndex(NoFormula);
 }
 
 void CExpression<Spreadsheet::Expression>::ShareFormulaIndex(std::uint16_t identifier)
