@@ -108,7 +108,8 @@ void CLineChart::BuildDataLabels()
     if (!categories || !values || values->intervals.empty() || !group)
         return;
     const int first = values->intervals.front().start;
-    const double extent = static_cast<double>(first) - values->intervals.back().start;
+    const int last = values->intervals.back().start;
+    const double extent = static_cast<double>(first) - last;
     const auto& table = group->Data()->Categories();
     const unsigned n = std::min<unsigned>(group->GetSeries().Count(), static_cast<unsigned>(m_points.size()));
     for (unsigned i = 0; i < n; ++i) {
@@ -120,8 +121,12 @@ void CLineChart::BuildDataLabels()
             if (j >= table.Count() || table.Item(j).IsEmpty() || group->Data()->CategoryAt(j).Empty())
                 continue;
             const double largest = records[j].largest;
+            const int y = first - Offset(extent, largest);
+            // A point past a fixed axis range is not drawn, nor is its label.
+            if (y < std::min(first, last) || y > std::max(first, last))
+                continue;
             MakeDataLabel(serie, table.Item(j), _st_variant(RangeFirst() + (RangeLast() - RangeFirst()) * largest),
-                          CategoryPosition(j), first - Offset(extent, largest));
+                          CategoryPosition(j), y);
         }
     }
 }

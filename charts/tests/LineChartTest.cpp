@@ -66,8 +66,15 @@ TEST_F(CLineGroups, PointsSitMidIntervalOrOnTheTicksAndAMissingValueDropsToTheFi
 TEST_F(CLineGroups, ValuesPastAFixedRangeLeaveThePlotAtItsEdge)
 {
     C::Area& area = Chart({{10}, {60}, {20}, {-20}}, 0, 40, 0, "line");
+    auto labels = Spreadsheet::MakeShared<C::DataLabels::Labels>();
+    labels->flags = 0x40; // the value
+    GroupOf(area).GetSeries().Item(0)->SetLabels(labels);
     book->Open();
     CAreaImpl& view = View(area);
+    // Only the points drawn are labelled.
+    ASSERT_EQ(GroupView(view).Labels().size(), 2u);
+    EXPECT_EQ(GroupView(view).Labels()[0].text, u"10");
+    EXPECT_EQ(GroupView(view).Labels()[1].text, u"20");
     const CAxis2D& values = *GroupView(view).ValueAxisView();
     const int bottom = values.intervals.front().start, top = values.intervals.back().start;
     const Painted painted = Paint(view);

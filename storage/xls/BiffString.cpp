@@ -18,9 +18,10 @@ void AppendXlText(std::u16string& out, const std::uint8_t* characters, std::size
         }
         return;
     }
+    // An 8-bit character is a 16-bit one whose high byte is zero, whatever
+    // the code page: 0x80 is U+0080, not the code page's character.
     const std::uint8_t* end = std::find(characters, characters + bytes, std::uint8_t{0});
-    out += Utils::AnsiToWide(
-        std::string_view(reinterpret_cast<const char*>(characters), static_cast<size_t>(end - characters)));
+    out.append(characters, end);
 }
 
 std::u16string CXlString::Text() const

@@ -20,8 +20,8 @@ struct CXlString {
     std::vector<std::uint8_t> characters;
 
     bool IsWide() const { return (flags & WideFlag) != 0; }
-    // 16-bit characters as UTF-16LE, 8-bit ones through the ANSI code page;
-    // the text ends at the first zero character.
+    // 16-bit characters as UTF-16LE, 8-bit ones as the low bytes of UTF-16
+    // units (U+0000-U+00FF); the text ends at the first zero character.
     std::u16string Text() const;
 
     // Encodes at most maxCount characters. 8-bit characters are written only

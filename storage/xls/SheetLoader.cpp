@@ -22,6 +22,7 @@
 #include "model/Rows.h"
 #include "model/Window.h"
 #include "model/Windows.h"
+#include "workbook/Cell.h"
 #include "workbook/FormulaOwners.h"
 #include "workbook/extractors/Styles.h"
 
@@ -442,9 +443,24 @@ void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* 
         m_lastFormulaCell->SetValue(_st_variant(number));
     }
     if (!formula.cut) {
+        auto* compiled = static_cast<WbLib::CCell*>(m_lastFormulaCell->Cast(WbLib::CCell::TypeId()));
+        const bool keyed = compiled && !compiled->HasFormula() &&
+                           Formulas::ShapeKey(formula, at.rw, at.col, m_shapeKey);
+        if (keyed) {
+            if (const auto found = m_shapes.find(m_shapeKey); found != m_shapes.end()) {
+                compiled->SetCompiledFormula(found->second.first, found->second.second);
+                return;
+            }
+        }
         if (const std::u16string* text =
                 m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), at.rw, at.col), m_context)) {
             SetFormula(*m_lastFormulaCell, *text);
+            if (keyed && compiled->HasFormula() && compiled->SharedFormulaIndex() == Spreadsheet::Cell::NoIndex) {
+                // Bounded: a sheet of many different formulas gains nothing here.
+                if (m_shapes.size() >= 4096)
+                    m_shapes.clear();
+                m_shapes.emplace(m_shapeKey, std::make_pair(compiled->FormulaIndex(), compiled->CompilerFlags()));
+            }
             return;
         }
     }

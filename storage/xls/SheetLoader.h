@@ -13,6 +13,8 @@
 #include "model/SheetVisitor.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Spreadsheet {
@@ -77,6 +79,10 @@ private:
     // Kept from one formula to the next.
     Formulas::CTextWriter m_texts;
     Formulas::CFormulaBuffer m_formulaBytes;
+    // The compiled formula (index, compiler flags) of each formula shape met
+    // on the sheet: a column of copies is compiled once, not once a cell.
+    std::unordered_map<std::string, std::pair<std::uint16_t, std::uint16_t>> m_shapes;
+    std::string m_shapeKey;
 };
 
 // Applies a datasheet's cell table while the grammar reads it, once the

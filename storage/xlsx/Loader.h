@@ -7,6 +7,7 @@
 #include "storage/xlsx/SheetDataStream.h"
 
 #include "foundation/SharedPtr.h"
+#include "foundation/Variant.h"
 #include "model/Names.h"
 #include "model/RichText.h"
 #include "platform/Zip.h"
@@ -84,8 +85,9 @@ public:
 
     Spreadsheet::Book& book;
     std::vector<SheetEntry> sheets;
-    // Filled by the shared-strings step, read by the cell loader.
-    std::vector<std::u16string> strings;
+    // Filled by the shared-strings step, read by the cell loader. Held as
+    // values: every cell showing a string shares its text.
+    std::vector<_st_variant> strings;
     // Beside each shared string, its runs; null for a plain string.
     std::vector<Spreadsheet::SharedPtr<Spreadsheet::RichText::Text>> richStrings;
     std::map<std::u16string, XlsmRelation> relations;

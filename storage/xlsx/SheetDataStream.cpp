@@ -75,7 +75,7 @@ void CSheetDataScanner::AppendRest(std::string& into)
         }
 }
 
-std::optional<SheetDataSplit> SplitAroundSheetData(CPartPieces& pieces, size_t pieceSize)
+std::optional<SheetDataSplit> SplitAroundSheetData(CPartPieces& pieces, size_t pieceSize, bool preserve)
 {
     using namespace XmlLib::Parser;
     pieceSize = std::max<size_t>(pieceSize, 1);
@@ -99,6 +99,7 @@ std::optional<SheetDataSplit> SplitAroundSheetData(CPartPieces& pieces, size_t p
         return got > 0;
     };
     size_t searched = 0;
+    bool rootSeen = false;
     size_t lessThan = std::string::npos;
     StartTag tag;
     for (;;) {
@@ -118,6 +119,13 @@ std::optional<SheetDataSplit> SplitAroundSheetData(CPartPieces& pieces, size_t p
             std::string_view name = std::string_view(outside).substr(at + 1, nameEnd - at - 1);
             if (const size_t colon = name.find(':'); colon != std::string_view::npos)
                 name.remove_prefix(colon + 1);
+            // Other parts (their first element is not a worksheet) are not
+            // read to their end for nothing.
+            if (!rootSeen && !name.empty() && name[0] != '?' && name[0] != '!' && name[0] != '/') {
+                rootSeen = true;
+                if (!Xml::EqualsNoCase(name, "worksheet"))
+                    return std::nullopt;
+            }
             if (Xml::EqualsNoCase(name, "sheetData")) {
                 try {
                     tag = ScanStartTag(outside, at + 1);
@@ -154,7 +162,7 @@ std::optional<SheetDataSplit> SplitAroundSheetData(CPartPieces& pieces, size_t p
 
     const size_t bom = outside.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 ? kByteOrderMark.size() : 0;
     try {
-        split.outside = std::make_unique<Xml::CPart>(ParseOwned(std::move(outside)));
+        split.outside = std::make_unique<Xml::CPart>(ParseOwned(std::move(outside), preserve));
     } catch (const XmlLib::CExceptionInvalidFormat&) {
         return std::nullopt;
     }
@@ -163,6 +171,7 @@ std::optional<SheetDataSplit> SplitAroundSheetData(CPartPieces& pieces, size_t p
     if (!data || split.outside->Document()->EntryOffset(data.Entry()) + bom != lessThan + 1)
         return std::nullopt;
     split.dataEntry = data.Entry();
+    split.skipped = bom;
     return split;
 }
 

@@ -90,13 +90,16 @@ struct SheetDataSplit {
     uint32_t dataEntry = 0;       // sheetData in outside
     uint64_t contentStart = 0;    // in the part's bytes
     uint64_t contentEnd = 0;
+    size_t skipped = 0;           // a byte-order mark the parse dropped
 };
 
 // nullopt when the part is to be read whole as before: no non-empty
 // worksheet sheetData, a structure error anywhere (the whole parse then
 // reports it exactly), a NUL byte, or a sheetData the text search found
-// that is not the one the reader would read.
-std::optional<SheetDataSplit> SplitAroundSheetData(CPartPieces& pieces, size_t pieceSize);
+// that is not the one the reader would read; also, without reading on, when
+// the part's first element is no worksheet. preserve as the document
+// model's parse takes it.
+std::optional<SheetDataSplit> SplitAroundSheetData(CPartPieces& pieces, size_t pieceSize, bool preserve = false);
 
 template <class OnChild>
 bool CSheetDataScanner::Run(OnChild&& onChild)

@@ -446,6 +446,8 @@ void Save::LeftWorksheet(CDataFile& part, const std::vector<std::u16string>& sou
 
 void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Datasheet& sheet)
 {
+    // The source's rows are replaced: they are never read again.
+    part.DropHeldRows();
     if (!part.Document())
         return;
     {
