@@ -75,7 +75,7 @@ _st_variant _st_variant::FromUtf8(std::string_view bytes)
     void* memory = std::malloc(sizeof(StringBlock) + (length + 1) * sizeof(char16_t));
     if (!memory)
         throw std::bad_alloc();
-    auto* block = new (memory) StringBlock{static_cast<uint32_t>(length), static_cast<uint32_t>(length)};
+    auto* block = new (memory) StringBlock{static_cast<uint32_t>(length), static_cast<uint32_t>(length), {1}};
     auto* chars = reinterpret_cast<char16_t*>(block + 1);
     Utils::DecodeUtf8Into(bytes, chars);
     chars[length] = u'\0';
