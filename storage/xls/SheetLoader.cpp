@@ -448,8 +448,10 @@ void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* 
                            Formulas::ShapeKey(formula, at.rw, at.col, m_shapeKey);
         if (keyed) {
             if (const auto found = m_shapes.find(m_shapeKey); found != m_shapes.end()) {
-                compiled->SetCompiledFormula(found->second.first, found->second.second);
-                return;
+                const CKnownShape& shape = found->second;
+                if (compiled->SetCompiledFormula(shape.identifier, shape.flags, shape.generation))
+                    return;
+                m_shapes.erase(found);
             }
         }
         if (const std::u16string* text =
@@ -459,7 +461,8 @@ void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* 
                 // Bounded: a sheet of many different formulas gains nothing here.
                 if (m_shapes.size() >= 4096)
                     m_shapes.clear();
-                m_shapes.emplace(m_shapeKey, std::make_pair(compiled->FormulaIndex(), compiled->CompilerFlags()));
+                m_shapes.emplace(m_shapeKey, CKnownShape{compiled->FormulaIndex(), compiled->CompilerFlags(),
+                                                         compiled->FormulaGeneration()});
             }
             return;
         }

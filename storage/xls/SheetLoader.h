@@ -79,9 +79,16 @@ private:
     // Kept from one formula to the next.
     Formulas::CTextWriter m_texts;
     Formulas::CFormulaBuffer m_formulaBytes;
-    // The compiled formula (index, compiler flags) of each formula shape met
-    // on the sheet: a column of copies is compiled once, not once a cell.
-    std::unordered_map<std::string, std::pair<std::uint16_t, std::uint16_t>> m_shapes;
+    // The compiled formula of each formula shape met on the sheet: a column
+    // of copies is compiled once, not once a cell. The entry is not held
+    // here (it may be freed and its identifier reused): the generation
+    // tells whether the identifier still names it.
+    struct CKnownShape {
+        std::uint16_t identifier = 0xFFFF;
+        std::uint16_t flags = 0;
+        std::uint32_t generation = 0;
+    };
+    std::unordered_map<std::string, CKnownShape> m_shapes;
     std::string m_shapeKey;
 };
 
