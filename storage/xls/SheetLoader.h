@@ -58,6 +58,11 @@ public:
     // A Formula, Array or ShrFmla record's body; false, with nothing
     // applied, when it is not one the token reader reads without a fault.
     bool Body(std::uint16_t id, const std::uint8_t* body, std::uint16_t size);
+    // The value cells, whether from a record or straight from its body.
+    void Blank(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe) { Cell(rw, col, ixfe); }
+    void Number(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, double value);
+    void SharedString(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, std::uint32_t isst);
+    void BoolErr(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, std::uint8_t value, bool error);
 
 private:
     void ApplyFormula(const Records::CCellRef& cell, const std::uint8_t* value, std::uint16_t grbit,
@@ -108,6 +113,7 @@ public:
     {
         return m_cells.Body(id, body, size);
     }
+    void ApplyFixed(std::uint16_t id, const std::uint8_t* body) override;
     bool Began() const { return m_began; }
 
 private:

@@ -3,11 +3,13 @@
 
 #include "storage/xls/tests/XlsLoadSupport.h"
 
+#include "storage/xls/LoadDriver.h"
 #include "storage/xls/SheetLoader.h"
 #include "storage/xls/WorksheetGrammar.h"
 #include "storage/xls/WorksheetRecords.h"
 
 #include "foundation/Utf.h"
+#include "platform/CompoundFile.h"
 #include "model/Columns.h"
 #include "model/Style.h"
 #include "model/DataView.h"
@@ -258,6 +260,47 @@ TEST_F(XlsSheetLoad, RowBlocksWithAndWithoutDBCell)
     Spreadsheet::Datasheet& sheet = LoadSheet(Join({first, second}));
     for (std::int32_t r = 30; r <= 40; ++r)
         EXPECT_EQ(sheet.FindCell(r, r < 32 ? 0 : 1)->Value(), _st_variant(static_cast<double>(r))) << r;
+}
+
+// Runs of Row and value cell records are read straight from the stream's
+// bytes: in place from a document that cannot change, through 64 KB window
+// copies from one that can. A table twice the window's size, records of
+// every such kind straddling its edges, loads alike either way.
+TEST_F(XlsSheetLoad, LargeTablesLoadAlikeInPlaceAndThroughWindowCopies)
+{
+    constexpr std::uint16_t rows = 1500;
+    Bytes cells;
+    for (std::uint16_t r = 0; r < rows; ++r) {
+        Bytes rk = Words({r, 1, 15});
+        PutU32(rk, static_cast<std::uint32_t>(r) << 2 | 2); // the integer r
+        cells = Join({cells, RowRecord(r, 0, r % 7 == 0 ? 0x20 : 0), NumberAt(r, 0, r + 0.5), Record(0x027E, rk),
+                      Record(0x00FD, Join({Words({r, 2, 15}), Words({0, 0})})),
+                      Record(0x0205, Join({Words({r, 3, 15}), Bytes{static_cast<std::uint8_t>(r % 2), 0}})),
+                      Record(0x0201, Words({r, 4, 21}))});
+    }
+    ASSERT_GT(cells.size(), 2u * 64 * 1024);
+    const Bytes workbook = Join({CBookParts().Globals(), Worksheet(cells)});
+
+    Spreadsheet::SharedPtr<Spreadsheet::Book> inPlace;
+    ASSERT_EQ(Load(workbook, inPlace), u"");
+    auto copied = NewBook();
+    const std::vector<std::uint8_t> compound = CompoundWith(workbook);
+    Xls::Load::Book(Platform::CompoundFile::FromBytes(compound.data(), compound.size(),
+                                                      Platform::CompoundAccess::ReadWrite),
+                    u"book.xls", *copied);
+    for (Spreadsheet::Book* loaded : {inPlace.Get(), copied.Get()}) {
+        Spreadsheet::Datasheet& sheet = FirstSheet(*loaded);
+        for (std::uint16_t r = 0; r < rows; ++r) {
+            SCOPED_TRACE(r);
+            ASSERT_NE(sheet.FindCell(r, 4), nullptr);
+            EXPECT_EQ(sheet.FindCell(r, 0)->Value(), _st_variant(r + 0.5));
+            EXPECT_EQ(sheet.FindCell(r, 1)->Value(), _st_variant(static_cast<double>(r)));
+            EXPECT_EQ(sheet.FindCell(r, 2)->Value(), _st_variant(u"hello"));
+            EXPECT_EQ(sheet.FindCell(r, 3)->Value(), _st_variant(r % 2 == 1));
+            EXPECT_EQ(sheet.FindCell(r, 4)->StyleIndex(), 21u);
+            EXPECT_EQ(sheet.GetRows().IsHidden(r), r % 7 == 0);
+        }
+    }
 }
 
 TEST_F(XlsSheetLoad, SizesComeThroughScreenPixels)
