@@ -294,7 +294,15 @@ uint16_t CRegistry::FindFunctionID(std::string_view name) const
     if (name.size() == 1)
         return m_oneCharacterIds[static_cast<unsigned char>(Upper(name[0]))];
     auto found = m_ids.find(name);
-    return found == m_ids.end() ? uint16_t{0xFFFF} : found->second;
+    if (found != m_ids.end())
+        return found->second;
+    // Books of the older format call the functions that format's table
+    // lacks through "_xlfn."-prefixed names; they are the same functions.
+    constexpr std::string_view prefix = "_xlfn.";
+    if (name.size() > prefix.size() + 1 && !NoCaseLess{}(name.substr(0, prefix.size()), prefix) &&
+        !NoCaseLess{}(prefix, name.substr(0, prefix.size())))
+        return FindFunctionID(name.substr(prefix.size()));
+    return uint16_t{0xFFFF};
 }
 
 std::string_view CRegistry::NameById(uint16_t id) const

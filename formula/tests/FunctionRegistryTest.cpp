@@ -16,6 +16,9 @@ TEST(FunctionRegistry, NamesHaveTheirFixedIdentifiers)
         {"IF", 600},       {"_xlfn.xor", 608},    {"EFFECT", 719},    {"TYPE", 807},  {"DAVERAGE", 900},
         {"N", 901},        {"NA", 902},           {"_xludf.NA", 903}, {"SU", 0xFFFF}, {"SUMM", 0xFFFF},
         {"", 0xFFFF},
+        // Calls the older file format stores under a prefix are the same functions.
+        {"_xlfn.IFERROR", 601}, {"_XLFN.iferror", 601}, {"_xlfn.NOSUCH", 0xFFFF}, {"_xlfn.+", 0xFFFF},
+        {"_xlfn.", 0xFFFF},
     };
     for (const auto& [name, id] : cases)
         EXPECT_EQ(registry.FindFunctionID(name), id) << name;

@@ -132,7 +132,11 @@ void BuildOne(Spreadsheet::Book& book, const BuiltinStyleSpec& entry)
 void BuildBuiltinStyles(Spreadsheet::Book& book)
 {
     using namespace builtin_styles_detail;
-    if (!HasBuiltin(book, 0))
+    // A file that lists style formats but no Normal style still means its
+    // first format as Normal: its cells take their defaults from it.
+    if (!HasBuiltin(book, 0) && book.CellStyleFormats().Count() != 0)
+        AddCellStyle(book, 0, u"Normal", 0, true);
+    else if (!HasBuiltin(book, 0))
         BuildNormal(book);
     for (const BuiltinStyleSpec& wanted : BuiltinStyleTable)
         if (!HasBuiltin(book, wanted.id))

@@ -273,12 +273,19 @@ bool IsBlankCell(const Spreadsheet::Cell* cell)
            (!fill || fill->GetPattern() == Spreadsheet::Fill::PatternNone);
 }
 
+// Locked, not hidden, general bottom alignment without wrap or indent, and
+// no rotation, border, number format, font or patterned fill of its own.
 bool IsDefaultStyle(Spreadsheet::Book* book, std::uint16_t index)
 {
     const Spreadsheet::Style* format = Style(book, index);
     if (!format)
         return true;
-    if (!format->Locked() || format->rot != 0 || format->border != NoIndex || format->numFmt != NoIndex)
+    if (!format->Locked() || format->Hidden() || format->rot != 0 || format->border != NoIndex ||
+        format->numFmt != NoIndex)
+        return false;
+    // Alignment draws nothing on a blank cell, but the text typed into it
+    // later takes it, and a cell with a value always shows it.
+    if (format->wrap || format->indent != 0 || format->EffectiveAlignment() != Spreadsheet::Alignment::Default)
         return false;
     if (format->fill == NoIndex && format->font == NoIndex)
         return true;

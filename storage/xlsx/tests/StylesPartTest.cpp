@@ -455,4 +455,23 @@ TEST_F(XlsxSharedStrings, SaveWritesTheCollectedTexts)
     EXPECT_NO_THROW(Xlsm::Save::SharedStringTable(bare, none));
 }
 
+// Some writers list style formats but no cell styles: their first format
+// is Normal, and the save names it so rather than a format of our own.
+TEST_F(XlsxStyles, FirstStyleFormatIsNormalWhereNoCellStyleIsListed)
+{
+    Entries entries = OneSheetBook("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>");
+    entries.push_back({"xl/styles.xml", StylesSheet("<fonts count=\"1\"><font><sz val=\"12\"/><name val=\"Arial\"/></font></fonts>"
+                                                    "<cellStyleXfs count=\"1\"><xf fontId=\"0\"/></cellStyleXfs>"
+                                                    "<cellXfs count=\"1\"><xf fontId=\"0\" xfId=\"0\"/></cellXfs>")});
+    auto book = LoadEntries(entries);
+    ASSERT_TRUE(book);
+    ASSERT_GE(book->CellStyles().Count(), 1u);
+    const Spreadsheet::CellStyle& normal = *book->CellStyles().Item(0u);
+    EXPECT_EQ(normal.bid, 0);
+    EXPECT_EQ(normal.xf, 0);
+    ASSERT_EQ(Save(*book, PathOf("normal.xlsx")), u"");
+    const std::string saved = ReadPackageEntries(ReadFile(PathOf("normal.xlsx")))["xl/styles.xml"];
+    EXPECT_NE(saved.find("<cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\""), std::string::npos) << saved;
+}
+
 } // namespace XlsxTest

@@ -348,3 +348,46 @@ TEST_F(XlsxWorksheet, SharedFormulasOverArrayMembersLeaveTheArray)
 }
 
 } // namespace XlsxTest
+
+namespace XlsxTest {
+
+// Formats that set only alignment or the hidden flag are formats all the
+// same: a text, a number and a blank cell keep them through load and save.
+TEST_F(XlsxWorksheet, AlignmentOnlyFormatsStayOnTheirCells)
+{
+    const std::string styles =
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+        "<fills count=\"2\"><fill><patternFill/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
+        "<borders count=\"1\"><border/></borders>"
+        "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+        "<cellXfs count=\"5\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+        "<xf fontId=\"0\" fillId=\"0\" borderId=\"0\" applyAlignment=\"1\"><alignment wrapText=\"1\"/></xf>"
+        "<xf fontId=\"0\" fillId=\"0\" borderId=\"0\" applyAlignment=\"1\"><alignment horizontal=\"center\"/></xf>"
+        "<xf fontId=\"0\" fillId=\"0\" borderId=\"0\" applyAlignment=\"1\"><alignment vertical=\"top\"/></xf>"
+        "<xf fontId=\"0\" fillId=\"0\" borderId=\"0\" applyProtection=\"1\"><protection hidden=\"1\"/></xf>"
+        "</cellXfs></styleSheet>";
+    std::string rows = "<sheetData>";
+    for (int style = 1; style <= 4; ++style) {
+        const std::string r = std::to_string(style);
+        rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" s=\"" + r + "\" t=\"inlineStr\"><is><t>text</t></is></c>"
+                "<c r=\"B" + r + "\" s=\"" + r + "\"><v>" + r + "</v></c><c r=\"C" + r + "\" s=\"" + r + "\"/></row>";
+    }
+    rows += "</sheetData>";
+    Entries entries = OneSheetBook(rows);
+    entries.push_back({"xl/styles.xml", styles});
+    auto book = LoadEntries(entries);
+    ASSERT_TRUE(book);
+    auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+    for (int32_t row = 0; row < 4; ++row)
+        for (int32_t column = 0; column < 3; ++column) {
+            const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
+            ASSERT_NE(cell, nullptr) << row << "," << column;
+            EXPECT_EQ(cell->StyleIndex(), row + 1) << row << "," << column;
+        }
+    const std::string saved = SaveEntries(*book, "aligned.xlsx")["xl/worksheets/sheet1.xml"];
+    for (const char* cell : {"<c r=\"A1\" s=\"1\"", "<c r=\"B2\" s=\"2\"", "<c r=\"C3\" s=\"3\"", "<c r=\"A4\" s=\"4\""})
+        EXPECT_NE(saved.find(cell), std::string::npos) << cell << "\n" << saved;
+}
+
+} // namespace XlsxTest
