@@ -70,6 +70,11 @@ Node& WritableNode(Node& node, bool writable, Document& document)
     LiveNode(node);
     if (!writable)
         Fail(CompoundErrorCode::AccessDenied, "'" + Utf8(node.name) + "' is open for reading only");
+    if (node.lent) {
+        node.bytes.assign(node.lent, node.lent + node.lentSize);
+        node.lent = nullptr;
+        node.lentSize = 0;
+    }
     document.changed = true;
     return node;
 }
@@ -92,7 +97,7 @@ CompoundStream::CompoundStream(std::shared_ptr<Document> document, std::shared_p
 Node& CompoundStream::Live() const { return LiveNode(*m_node); }
 Node& CompoundStream::Writable() const { return WritableNode(*m_node, m_writable, *m_document); }
 
-uint64_t CompoundStream::Size() const { return Live().bytes.size(); }
+uint64_t CompoundStream::Size() const { return Live().Length(); }
 
 void CompoundStream::Seek(uint64_t position)
 {
@@ -102,19 +107,19 @@ void CompoundStream::Seek(uint64_t position)
 
 size_t CompoundStream::Read(void* buffer, size_t count)
 {
-    const auto& bytes = Live().bytes;
-    if (m_position >= bytes.size())
+    const Node& node = Live();
+    if (m_position >= node.Length())
         return 0;
-    const size_t n = std::min<uint64_t>(count, bytes.size() - m_position);
-    std::memcpy(buffer, bytes.data() + m_position, n);
+    const size_t n = std::min<uint64_t>(count, node.Length() - m_position);
+    std::memcpy(buffer, node.Data() + m_position, n);
     m_position += n;
     return n;
 }
 
 const uint8_t* CompoundStream::ReadOnlyBytes() const
 {
-    const auto& bytes = Live().bytes;
-    return m_document->writable || bytes.empty() ? nullptr : bytes.data();
+    const Node& node = Live();
+    return m_document->writable || node.Length() == 0 ? nullptr : node.Data();
 }
 
 void CompoundStream::Write(const void* data, size_t count)
@@ -154,7 +159,7 @@ std::vector<CompoundElement> CompoundStorage::Elements() const
 {
     std::vector<CompoundElement> elements;
     for (const auto& child : Live().children)
-        elements.push_back({child->name, child->isStorage, child->isStorage ? 0 : child->bytes.size()});
+        elements.push_back({child->name, child->isStorage, child->isStorage ? 0 : child->Length()});
     return elements;
 }
 
@@ -236,7 +241,17 @@ CompoundFile CompoundFile::Open(const std::string& path, CompoundAccess access)
     size_t size = 0;
     if (!ReadWholeFile(path, bytes, size))
         Fail(CompoundErrorCode::FileError, "Cannot read '" + path + "'");
-    CompoundFile file = FromBytes(bytes.get(), size, access);
+    // Read for reading only, the document keeps the file's bytes and its
+    // streams point into them instead of holding copies.
+    const bool lend = access == CompoundAccess::Read;
+    auto document = std::make_shared<Document>();
+    document->root = CompoundDetail::ReadCompoundBytes(bytes.get(), size, lend);
+    document->root->name = u"Root Entry";
+    document->root->key = CompoundDetail::UpperName(document->root->name);
+    document->writable = !lend;
+    if (lend)
+        document->source = std::move(bytes);
+    CompoundFile file(std::move(document));
     file.m_document->path = path;
     return file;
 }

@@ -35,10 +35,24 @@ using GObjectPtr = std::unique_ptr<T, ObjectUnref>;
 // A stream's bytes in pieces that libgsf hands over in place (a run of
 // adjacent sectors points into the file's bytes): each is copied once, and
 // the stream's buffer is never cleared first.
-void ReadStream(GsfInput* input, std::vector<uint8_t>& bytes)
+void ReadStream(GsfInput* input, Node& node, const uint8_t* lendFrom, const uint8_t* lendTo)
 {
     constexpr size_t PieceBytes = size_t{1} << 20;
     const auto size = static_cast<size_t>(gsf_input_size(input));
+    if (lendFrom && size > 0) {
+        // The whole stream in one read: in place when its sectors are adjacent.
+        const guint8* data = gsf_input_read(input, size, nullptr);
+        if (!data)
+            ThrowCorrupt("a stream cannot be read");
+        if (data >= lendFrom && data < lendTo && static_cast<size_t>(lendTo - data) >= size) {
+            node.lent = data;
+            node.lentSize = size;
+        } else {
+            node.bytes.assign(data, data + size);
+        }
+        return;
+    }
+    std::vector<uint8_t>& bytes = node.bytes;
     bytes.clear();
     bytes.reserve(size);
     while (bytes.size() < size) {
@@ -50,7 +64,7 @@ void ReadStream(GsfInput* input, std::vector<uint8_t>& bytes)
     }
 }
 
-void ReadStorage(GsfInfile* infile, Node& storage)
+void ReadStorage(GsfInfile* infile, Node& storage, const uint8_t* lendFrom, const uint8_t* lendTo)
 {
     storage.isStorage = true;
     gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(infile), storage.clsid.data());
@@ -63,9 +77,9 @@ void ReadStorage(GsfInfile* infile, Node& storage)
         auto child = NewNode(DecodeCodePage(name, kUtf8CodePage), false);
         GsfInfile* sub = GSF_IS_INFILE(input.get()) ? GSF_INFILE(input.get()) : nullptr;
         if (sub && gsf_infile_num_children(sub) >= 0) {
-            ReadStorage(sub, *child);
+            ReadStorage(sub, *child, lendFrom, lendTo);
         } else {
-            ReadStream(input.get(), child->bytes);
+            ReadStream(input.get(), *child, lendFrom, lendTo);
         }
         storage.children.push_back(std::move(child));
     }
@@ -82,7 +96,7 @@ void WriteChildren(GsfOutfile* outfile, const Node& storage)
         if (child->isStorage) {
             gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(output.get()), child->clsid.data());
             WriteChildren(GSF_OUTFILE(output.get()), *child);
-        } else if (!child->bytes.empty() && !gsf_output_write(output.get(), child->bytes.size(), child->bytes.data())) {
+        } else if (child->Length() != 0 && !gsf_output_write(output.get(), child->Length(), child->Data())) {
             throw CompoundError(CompoundErrorCode::FileError, "Cannot write the stream '" + name + "'");
         }
         if (!gsf_output_close(output.get()))
@@ -105,7 +119,7 @@ size_t ShortLastSectorSize(const uint8_t* data, size_t size)
 
 } // namespace
 
-std::shared_ptr<Node> ReadCompoundBytes(const uint8_t* data, size_t size)
+std::shared_ptr<Node> ReadCompoundBytes(const uint8_t* data, size_t size, bool lend)
 {
     // A file whose last sector was cut short reads as if padded with zeros,
     // as other readers take it.
@@ -116,6 +130,7 @@ std::shared_ptr<Node> ReadCompoundBytes(const uint8_t* data, size_t size)
         padded.resize((size + sectorSize - 1) / sectorSize * sectorSize, 0);
         data = padded.data();
         size = padded.size();
+        lend = false;
     }
     CheckCompoundBytes(data, size);
     EnsureGsf();
@@ -129,7 +144,7 @@ std::shared_ptr<Node> ReadCompoundBytes(const uint8_t* data, size_t size)
         ThrowCorrupt(message);
     }
     auto root = NewNode(u"Root Entry", true);
-    ReadStorage(infile.get(), *root);
+    ReadStorage(infile.get(), *root, lend ? data : nullptr, lend ? data + size : nullptr);
     return root;
 }
 

@@ -11,12 +11,19 @@ struct Node {
     std::u16string key; // the upper-cased name: children sort and are found by it
     bool isStorage = false;
     Clsid clsid{};
-    std::vector<uint8_t> bytes;                  // a stream's contents
+    std::vector<uint8_t> bytes;                  // a stream's contents, unless lent:
+    // a stream of a document read from a file for reading only may point
+    // into the file's bytes, which the document keeps.
+    const uint8_t* lent = nullptr;
+    size_t lentSize = 0;
+    const uint8_t* Data() const { return lent ? lent : bytes.data(); }
+    size_t Length() const { return lent ? lentSize : bytes.size(); }
     std::vector<std::shared_ptr<Node>> children; // a storage's, in directory order
     bool removed = false;
 };
 
 struct Document {
+    std::unique_ptr<uint8_t[]> source; // the file's bytes its streams may point into
     std::shared_ptr<Node> root;
     std::string path; // the file the root's Commit writes; "" for none
     bool writable = false;
@@ -54,8 +61,9 @@ void CheckTreeLimits(const Node& root);
 // header, allocation tables, directory and chains are all consistent.
 void CheckCompoundBytes(const uint8_t* data, size_t size);
 
-// Checks the bytes, then reads the whole tree.
-std::shared_ptr<Node> ReadCompoundBytes(const uint8_t* data, size_t size);
+// Checks the bytes, then reads the whole tree. With lend, streams stored in
+// adjacent sectors point into the bytes, which must outlive the tree.
+std::shared_ptr<Node> ReadCompoundBytes(const uint8_t* data, size_t size, bool lend = false);
 std::vector<uint8_t> WriteCompoundBytes(const Node& root);
 
 [[noreturn]] void ThrowCorrupt(const std::string& what);

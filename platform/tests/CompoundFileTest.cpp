@@ -277,7 +277,8 @@ TEST_F(TempFolder, UnreadableOrForeignFilesGiveClearErrors)
     expectCode(CompoundErrorCode::Corrupt, Path("text.xls"));
 }
 
-// Streams past the reader's piece size (1 MB) come back whole from a file.
+// Streams past the reader's piece size (1 MB) come back whole from a file,
+// whether read into copies or pointing into the file's bytes.
 TEST_F(TempFolder, BigStreamsReadBackWhole)
 {
     CompoundFile file = CompoundFile::Create();
@@ -297,6 +298,9 @@ TEST_F(TempFolder, BigStreamsReadBackWhole)
     const CompoundFile writable = CompoundFile::Open(path, CompoundAccess::ReadWrite);
     EXPECT_EQ(writable.Root().OpenStream(u"Workbook", CompoundAccess::Read).ReadOnlyBytes(), nullptr);
     EXPECT_EQ(file.Root().OpenStream(u"Workbook", CompoundAccess::Read).ReadOnlyBytes(), nullptr);
+    // A document whose streams point into the file's bytes writes them out alike.
+    const std::vector<uint8_t> again = reread.SaveToBytes();
+    ExpectSameTree(file.Root(), CompoundFile::FromBytes(again.data(), again.size(), CompoundAccess::Read).Root());
 }
 
 // A storage wider than any nesting limit: the sibling tree of its elements is
