@@ -267,7 +267,12 @@ private:
                 return "<f t=\"shared\" ref=\"" + XlsxA1(range) + "\" si=\"" + std::to_string(shared) + "\">" + text +
                        "</f>";
             }
-            return "<f t=\"shared\" si=\"" + std::to_string(shared) + "\"/>";
+            // Members refer to the first cell's text; where that cell was
+            // given a value or another formula, each member writes its own.
+            if (AnchorHolds(shared, range))
+                return "<f t=\"shared\" si=\"" + std::to_string(shared) + "\"/>";
+            const std::string text = Body(m_impl->CellFormulaTextOf(cell));
+            return text.empty() ? std::string() : "<f>" + text + "</f>";
         }
         if (!cell.HasFormula())
             return {};
@@ -275,6 +280,20 @@ private:
         return text.empty() ? std::string() : "<f>" + text + "</f>";
     }
 
+    // Whether the first cell of the shared formula's range still uses it,
+    // asked once per formula.
+    bool AnchorHolds(uint16_t shared, const _st_range& range)
+    {
+        if (shared >= m_anchors.size())
+            m_anchors.resize(static_cast<size_t>(shared) + 1, 0);
+        if (m_anchors[shared] == 0) {
+            const Spreadsheet::Cell* anchor = m_sheet.FindCell(range.first.row, range.first.column);
+            m_anchors[shared] = anchor && anchor->SharedFormulaIndex() == shared ? 1 : 2;
+        }
+        return m_anchors[shared] == 1;
+    }
+
+    std::vector<uint8_t> m_anchors;
     const SpreadsheetExtractors::CSharedStrings& m_strings;
     Spreadsheet::Datasheet& m_sheet;
     WbLib::CBookImpl* m_impl;

@@ -390,4 +390,35 @@ TEST_F(XlsxWorksheet, AlignmentOnlyFormatsStayOnTheirCells)
         EXPECT_NE(saved.find(cell), std::string::npos) << cell << "\n" << saved;
 }
 
+// The first cell of a shared formula holds the text the others refer to:
+// overwritten with a value (or a formula of its own), the others are saved
+// with their own texts and still read back as the same formulas.
+TEST_F(XlsxWorksheet, SharedFormulasSurviveTheirFirstCellOverwritten)
+{
+    for (const bool withValue : {true, false}) {
+        std::string rows;
+        for (int r = 1; r <= 3; ++r)
+            rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) +
+                    "</v></c><c r=\"B" + std::to_string(r) + "\">" +
+                    (r == 1 ? "<f t=\"shared\" ref=\"B1:B3\" si=\"0\">A1*2+$A$1</f>" : "<f t=\"shared\" si=\"0\"/>") +
+                    "</c></row>";
+        auto book = LoadSheet("<sheetData>" + rows + "</sheetData>");
+        ASSERT_TRUE(book);
+        Spreadsheet::Cell* first = FirstSheet(*book).FindCell(0, 1);
+        first->SetFormula(u"");
+        if (withValue)
+            first->SetValue(_st_variant(7.0));
+        else
+            first->SetFormula(u"=A3");
+        const std::string saved = SaveEntries(*book, "overwritten.xlsx")["xl/worksheets/sheet1.xml"];
+        EXPECT_EQ(saved.find("si=\"0\"/>"), std::string::npos) << saved;
+        auto again = LoadFile(PathOf("overwritten.xlsx"));
+        ASSERT_TRUE(again);
+        Spreadsheet::Datasheet& sheet = FirstSheet(*again);
+        EXPECT_EQ(sheet.FindCell(0, 1)->FormulaText(), withValue ? u"" : u"=A3");
+        EXPECT_EQ(sheet.FindCell(1, 1)->FormulaText(), u"=A2*2+$A$1");
+        EXPECT_EQ(sheet.FindCell(2, 1)->FormulaText(), u"=A3*2+$A$1");
+    }
+}
+
 } // namespace XlsxTest
