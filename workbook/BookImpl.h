@@ -243,7 +243,7 @@ private:
     void ReportUnknownFunctions();
 
     Spreadsheet::Book& m_book;
-    std::unique_ptr<FunctionFactory::CRegistry> m_registry;
+    const FunctionFactory::CRegistry* m_registry;
     std::unique_ptr<FormulaCompiler::CCompiler> m_compiler;
     std::unique_ptr<CEngine> m_engine;
     std::unique_ptr<CReferenceParser> m_parser;
