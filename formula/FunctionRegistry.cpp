@@ -267,6 +267,12 @@ CRegistry::CRegistry()
     RegisterAll();
 }
 
+const CRegistry& CRegistry::BuiltIns()
+{
+    static const CRegistry registry;
+    return registry;
+}
+
 void CRegistry::RegisterAll()
 {
     for (const CEntry& entry : kBuiltIns)

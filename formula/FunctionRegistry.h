@@ -32,6 +32,9 @@ public:
     // Registers every built-in name with its fixed identifier.
     CRegistry();
     CRegistry(const CRegistry&) = delete;
+    // The built-in functions, made once for the process: books only read
+    // them, and a new book should not pay for building the tables again.
+    static const CRegistry& BuiltIns();
     CRegistry& operator=(const CRegistry&) = delete;
 
     // With id 0xFFFF the identifier is the next free slot of the handler table.

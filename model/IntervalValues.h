@@ -51,6 +51,16 @@ public:
         return it->second;
     }
 
+    // The last position of the run holding the position (the position itself
+    // outside the domain), so that walks step from run to run.
+    int32_t RunLast(int32_t position) const
+    {
+        if (position < m_first || position > m_last)
+            return position;
+        auto it = m_runs.find(Interval{position, position});
+        return it == m_runs.end() ? position : it->first.last;
+    }
+
     // Assigns the value to every position of [first, last]; answers whether
     // anything changed.
     bool Set(int32_t first, int32_t last, T value)

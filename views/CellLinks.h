@@ -15,10 +15,13 @@
 #include "foundation/ObjectEvent.h"
 #include "model/Datasheet.h"
 #include "model/RichText.h"
+#include "model/Row.h"
+#include "model/Rows.h"
 #include "model/Shape.h"
 #include "model/vba/ControlContainer.h"
 #include "model/vba/ListModel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -244,9 +247,22 @@ public:
             for (std::int64_t i = 0; i < ColumnCount(); ++i)
                 put(i, 0, r.first.row, r.first.column + std::int32_t(i));
         } else {
-            for (std::int64_t i = 0; i < RowCount(); ++i)
-                for (std::int64_t j = 0; j < n; ++j)
-                    put(i, std::uint32_t(j), r.first.row + std::int32_t(i), r.first.column + std::int32_t(j));
+            // Only the rows the sheet holds are visited: a list over a whole
+            // column must not look up a million empty rows at every
+            // recalculation.
+            Spreadsheet::Rows& sheetRows = sheet->GetRows();
+            const auto last = static_cast<unsigned>(r.first.row + RowCount() - 1);
+            unsigned number = 0;
+            for (unsigned cursor = static_cast<unsigned>(std::max(r.first.row, 0));
+                 sheetRows.FindNext(cursor, number) && number <= last; cursor = number + 1) {
+                if (const Spreadsheet::Row* row = sheetRows.Item(number))
+                    for (std::int64_t j = 0; j < n; ++j)
+                        if (Spreadsheet::Cell* cell = sheet->FindCell(row, r.first.column + std::int32_t(j)))
+                            if (auto target = items->Item(unsigned(number - unsigned(r.first.row))))
+                                target->SetValue(std::uint32_t(j), cell->Value());
+                if (number == Spreadsheet::Rows::LastIndex)
+                    break;
+            }
         }
         this->SetValue(selected);
     }

@@ -225,13 +225,13 @@ unsigned CBookImpl::TypeId() noexcept { return Spreadsheet::Cast::TypeIdOf<CBook
 
 CBookImpl::CBookImpl(Spreadsheet::Book& book)
     : m_book(book)
-    , m_registry(std::make_unique<FunctionFactory::CRegistry>())
+    , m_registry(&FunctionFactory::CRegistry::BuiltIns())
 {
     m_parser = std::make_unique<CReferenceParser>(book);
     m_compiler = std::make_unique<FormulaCompiler::CCompiler>(*this);
     m_engine = std::make_unique<CEngine>(*this);
     BindEngine();
-    m_compiler->SetRegistry(m_registry.get());
+    m_compiler->SetRegistry(m_registry);
     m_watcher = std::make_unique<CFormulaWatcher>(*this, *m_engine);
     m_conditionFormats = std::make_unique<CConditionFormattingEngine>(book);
 }
@@ -260,7 +260,7 @@ Packed::CArray CBookImpl::PackedItemsOf(const Spreadsheet::Book* book, std::uint
     return impl ? impl->m_formulas.Lookup(identifier) : Packed::CArray{};
 }
 
-void CBookImpl::BindEngine() { m_engine->SetRegistry(m_registry.get()); }
+void CBookImpl::BindEngine() { m_engine->SetRegistry(m_registry); }
 
 void CBookImpl::RangeChanged(const _st_ref& reference)
 {

@@ -254,7 +254,7 @@ private:
     // First, so that it goes last: everything below may still hand back
     // identifiers while it is torn down.
     CPackedFormulaTable m_formulas;
-    std::unique_ptr<FunctionFactory::CRegistry> m_registry;
+    const FunctionFactory::CRegistry* m_registry;
     std::unique_ptr<FormulaCompiler::CCompiler> m_compiler;
     std::unique_ptr<CEngine> m_engine;
     std::unique_ptr<CReferenceParser> m_parser;

@@ -45,6 +45,10 @@ TEST(IntervalValues, SetSplitsAndJoinsRuns)
     EXPECT_TRUE(heights.Set(5, 9, 300));
     EXPECT_EQ(heights.RunCount(), 3u);
     EXPECT_EQ(heights.Get(5, 9), 300);
+    EXPECT_EQ(heights.RunLast(0), 4);
+    EXPECT_EQ(heights.RunLast(7), 9);
+    EXPECT_EQ(heights.RunLast(10), kMaxRow);
+    EXPECT_EQ(heights.RunLast(kMaxRow + 5), kMaxRow + 5) << "outside the domain: the position itself";
     EXPECT_FALSE(heights.Set(6, 7, 300));
     EXPECT_TRUE(heights.Set(5, 9, 177));
     EXPECT_EQ(RunsOf(heights), (RunList{{{0, kMaxRow}, 177}}));

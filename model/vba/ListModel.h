@@ -12,8 +12,8 @@
 #include "model/Color.h"
 
 #include <cstdint>
-#include <deque>
 #include <string>
+#include <vector>
 
 namespace Spreadsheet::Vba::Controls {
 
@@ -71,8 +71,10 @@ private:
     std::uint32_t m_imageId = Utils::Invalid<std::uint32_t>;
     bool m_selected = false;
     Spreadsheet::Color m_textColor;
-    std::deque<std::uint32_t> m_cellColours;
-    std::deque<_st_variant> m_values;
+    // Vectors, not deques: a deque takes a map and a whole block even for one
+    // value, and a list over a sheet range holds tens of thousands of rows.
+    std::vector<std::uint32_t> m_cellColours;
+    std::vector<_st_variant> m_values;
 };
 
 // The rows of one control and its selected row.

@@ -323,11 +323,17 @@ void XlsxWriteColumns(const CElement& worksheet, NodePtr worksheetNode, Spreadsh
         const int32_t width = columns.Width(column);
         const bool hidden = columns.IsHidden(column);
         const uint16_t style = columns.StyleIndex(column);
+        // Grow the run from one constant span of the three maps to the next,
+        // not column by column.
         int32_t last = column;
-        // Grow the run quickly over the interval maps' long constant spans.
-        while (last < kLastColumn && columns.Width(last + 1) == width && columns.IsHidden(last + 1) == hidden &&
-               columns.StyleIndex(last + 1) == style)
+        for (;;) {
+            last = std::min({columns.Widths().RunLast(last), columns.Hidden().RunLast(last),
+                             columns.Formats().RunLast(last), kLastColumn});
+            if (last >= kLastColumn || columns.Width(last + 1) != width || columns.IsHidden(last + 1) != hidden ||
+                columns.StyleIndex(last + 1) != style)
+                break;
             ++last;
+        }
         const bool plain = width == standard && !hidden && style == Spreadsheet::Cell::NoIndex;
         // A run to the last column of the sheet at the standard width (the
         // rest of the sheet) says nothing a reader needs.
