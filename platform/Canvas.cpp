@@ -127,12 +127,16 @@ void Canvas::FillRect(const IntRect& rect, std::uint32_t colorref, std::uint8_t 
     }
     cairo_t* cr = m_impl->cr;
     const canvas_detail::Span s = canvas_detail::Normalised(rect);
-    cairo_save(cr);
+    // The most frequent operation of a frame: only the edge mode is set
+    // aside, not the whole state (a saved state copies the clip). Every
+    // operation sets its own source.
+    const cairo_antialias_t antialias = cairo_get_antialias(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     SetCairoColor(cr, colorref, alpha / 255.0);
+    cairo_new_path(cr);
     cairo_rectangle(cr, s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0);
     cairo_fill(cr);
-    cairo_restore(cr);
+    cairo_set_antialias(cr, antialias);
 }
 
 void Canvas::FrameRect(const IntRect& rect, int width, std::uint32_t colorref)

@@ -65,6 +65,10 @@ struct Font::Impl {
     PangoAttrList* attributes = nullptr;
     double emPixels = 0; // resolved on first use: cell heights need the font's metrics
     std::string shapeKey; // the shaped-text caches' key, made on first use
+    // The shaped-text cache's advances of the font, valid while the cache's
+    // generation is the one noted.
+    void* advances = nullptr;
+    std::uint64_t advancesGeneration = 0;
     ~Impl();
 };
 

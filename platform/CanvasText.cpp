@@ -224,13 +224,28 @@ private:
         PangoFont* primary = nullptr;
     };
 
+    // Looked up by the font's key once per font object and table
+    // generation: a frame asks for it several times per text.
     Advances& AdvancesOf(const Font& font)
+    {
+        Font::Impl& internals = font.Internals();
+        if (internals.advances && internals.advancesGeneration == m_advancesGeneration)
+            return *static_cast<Advances*>(internals.advances);
+        Advances& table = LookUpAdvances(font);
+        internals.advances = &table;
+        internals.advancesGeneration = m_advancesGeneration;
+        return table;
+    }
+
+    Advances& LookUpAdvances(const Font& font)
     {
         const std::string& key = KeyOf(font);
         if (auto found = m_advances.find(key); found != m_advances.end())
             return *found->second;
-        if (m_advances.size() >= kAdvanceFonts)
+        if (m_advances.size() >= kAdvanceFonts) {
             m_advances.clear();
+            ++m_advancesGeneration; // the fonts' noted tables are gone
+        }
         auto table = std::make_unique<Advances>();
         table->fontset = pango_font_map_load_fontset(CanvasFontMap(), m_context, SizedDescription(font),
                                                      pango_context_get_language(m_context));
@@ -291,6 +306,7 @@ private:
     std::size_t m_bytes = 0;  // the keys' bytes, texts included
     std::unordered_map<std::string, std::list<Entry>::iterator> m_index;
     std::unordered_map<std::string, std::unique_ptr<Advances>> m_advances;
+    std::uint64_t m_advancesGeneration = 1;
 };
 
 ShapedTextCache& SharedShapedText()
@@ -327,19 +343,14 @@ void Canvas::DrawText(IntPoint at, std::u16string_view text)
         // A grid shows thousands of short texts new to every page; plain
         // ones are drawn as their characters' glyphs, not shaped again.
         if (shapes.HasPlainGlyphs(*impl.font, text)) {
-            const IntSize size = *shapes.MeasureByAdvances(*impl.font, text);
-            cairo_save(cr);
             if (impl.bkMode == kOpaqueBackground) {
-                cairo_save(cr);
-                cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-                SetCairoColor(cr, impl.bkColor);
-                cairo_rectangle(cr, at.x, at.y, size.cx, size.cy);
-                cairo_fill(cr);
-                cairo_restore(cr);
+                const IntSize size = *shapes.MeasureByAdvances(*impl.font, text);
+                FillRect({at.x, at.y, at.x + size.cx, at.y + size.cy}, impl.bkColor);
             }
+            // Every operation sets its own source; the glyphs leave no path.
             SetCairoColor(cr, impl.textColor);
             shapes.ShowPlainGlyphs(cr, *impl.font, text, at.x, at.y);
-            cairo_restore(cr);
+            cairo_new_path(cr);
             return;
         }
         PangoLayout* layout = shapes.Get(*impl.font, text);
