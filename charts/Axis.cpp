@@ -342,11 +342,22 @@ std::vector<_st_variant> CAxis2D::PlotCategories() const
     if (!plot)
         return categories;
     AxisCategoriesSeen seen;
+    unsigned groups = 0;
     for (const Spreadsheet::SharedPtr<C::Chart>& group : *plot) {
         const C::Chart2D* chart = ChartLib::As2D(group.Get());
         if (!chart || (chart->CategoryAxis() != m_axis && chart->ValueAxis() != m_axis))
             continue;
-        for (const _st_variant& category : chart->Data()->Categories())
+        const auto& table = chart->Data()->Categories();
+        // A group's own table lists each category once already; only the
+        // tables of further groups on the axis need checking against it.
+        if (groups++ == 0) {
+            categories.assign(table.begin(), table.end());
+            continue;
+        }
+        if (groups == 2)
+            for (const _st_variant& category : categories)
+                seen.Add(category);
+        for (const _st_variant& category : table)
             if (seen.Add(category))
                 categories.push_back(category);
     }

@@ -147,10 +147,21 @@ void CBarChart::Paint(DrawingLib::IDeviceContext& dc)
                 gridColour = DrawingLib::ResolveModelColour(*Group()->GetBook(), line->GetColor());
             }
 
+    // Values beyond a fixed axis range end at the plot's edge: a bar is cut
+    // where its axis ends instead of running over the axes, the titles or
+    // the legend, and one wholly beyond the range is not drawn.
+    const int firstStop = ValuePosition(0), lastStop = ValuePosition(1);
+    const int lowEdge = std::min(firstStop, lastStop), highEdge = std::max(firstStop, lastStop);
     // A span across the category direction and one along the values.
-    const auto rectOf = [horizontal](const BarLayout::Span& across, int a, int b) {
-        const int lo = std::min(a, b), hi = std::max(a, b);
+    const auto rectOf = [horizontal, lowEdge, highEdge](const BarLayout::Span& across, int a, int b) {
+        const int lo = std::clamp(std::min(a, b), lowEdge, highEdge);
+        const int hi = std::clamp(std::max(a, b), lowEdge, highEdge);
         return horizontal ? CRect{lo, across.hi, hi, across.lo} : CRect{across.lo, hi, across.hi, lo};
+    };
+    // A bar that the edges cut away altogether (a bar of no length in the
+    // range is drawn as before).
+    const auto beyondRange = [lowEdge, highEdge](int a, int b) {
+        return a != b && std::clamp(a, lowEdge, highEdge) == std::clamp(b, lowEdge, highEdge);
     };
     for (unsigned c = 0; c < e; ++c) {
         if (bar->grouping == 0) {
@@ -160,9 +171,10 @@ void CBarChart::Paint(DrawingLib::IDeviceContext& dc)
                     continue;
                 const BarLayout::Span sub =
                     BarLayout::SeriesSlot(slot, static_cast<int>(i), static_cast<int>(n), bar->overlap);
-                if (sub.Empty())
+                const int end = ValuePosition(m_points[i][c].largest);
+                if (sub.Empty() || beyondRange(base, end))
                     continue;
-                DrawBar(dc, i, c, rectOf(sub, base, ValuePosition(m_points[i][c].largest)));
+                DrawBar(dc, i, c, rectOf(sub, base, end));
             }
         } else if (bar->grouping == 1 || bar->grouping == 2) {
             const BarLayout::Span slot = Slot(static_cast<int>(c), true);

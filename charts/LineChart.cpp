@@ -27,6 +27,27 @@ int Offset(double length, double fraction)
 
 bool IsValueOrDateAxis(const C::Axis* axis) { return Spreadsheet::Cast::To<C::AxisDynamic>(axis) != nullptr; }
 
+// Cuts a segment to the band low <= y <= high; false when nothing of it is
+// left inside.
+bool CutToBand(CPoint& from, CPoint& to, int low, int high)
+{
+    const auto inside = [low, high](int y) { return low <= y && y <= high; };
+    if (inside(from.y) && inside(to.y))
+        return true;
+    if ((from.y < low && to.y < low) || (from.y > high && to.y > high))
+        return false;
+    const CPoint a = from, b = to;
+    const auto at = [&a, &b](int y) {
+        const double t = static_cast<double>(y - a.y) / (static_cast<double>(b.y) - a.y);
+        return CPoint{static_cast<int>(std::lround(a.x + (static_cast<double>(b.x) - a.x) * t)), y};
+    };
+    if (!inside(a.y))
+        from = at(a.y < low ? low : high);
+    if (!inside(b.y))
+        to = at(b.y < low ? low : high);
+    return true;
+}
+
 } // namespace
 
 // ---- Lines.
@@ -51,16 +72,27 @@ void CLineChart::Paint(DrawingLib::IDeviceContext& dc)
     const double extent = static_cast<double>(y0) - values->intervals.back().start;
     const double zoom = Zoom();
     const unsigned n = std::min<unsigned>(Group()->GetSeries().Count(), static_cast<unsigned>(m_points.size()));
+    // Values past a fixed axis range leave the plot at its edge: their
+    // markers are not drawn and the segments to them are cut there, so
+    // nothing runs over the axes, the titles or the legend.
+    const int low = std::min(y0, values->intervals.back().start);
+    const int high = std::max(y0, values->intervals.back().start);
     for (unsigned i = 0; i < n; ++i) {
+        SeriesMarks marks = MakeSeriesMarks(Group(), zoom, i);
+        // A segment cut at the edge ends without a marker, where a flat end
+        // is the edge's own cut.
+        FlattenSegmentEndsUnderMarkers(marks, dc);
         CPoint previous;
         const std::vector<PointRecord>& records = m_points[i];
         const unsigned count = std::min<unsigned>(static_cast<unsigned>(records.size()),
                                                   static_cast<unsigned>(categories->intervals.size()));
         for (unsigned k = 0; k < count; ++k) {
             const CPoint point{CategoryPosition(k), y0 - Offset(extent, records[k].largest)};
-            DrawMarker(Group(), dc, i, point.x, point.y);
-            if (k > 0)
-                DrawSerieLine(Group(), zoom, dc, i, previous, point);
+            if (low <= point.y && point.y <= high)
+                DrawMarkerOf(marks, dc, point.x, point.y);
+            CPoint from = previous, to = point;
+            if (k > 0 && CutToBand(from, to, low, high))
+                DrawSegmentOf(marks, dc, from, to);
             previous = point;
         }
     }
@@ -76,7 +108,8 @@ void CLineChart::BuildDataLabels()
     if (!categories || !values || values->intervals.empty() || !group)
         return;
     const int first = values->intervals.front().start;
-    const double extent = static_cast<double>(first) - values->intervals.back().start;
+    const int last = values->intervals.back().start;
+    const double extent = static_cast<double>(first) - last;
     const auto& table = group->Data()->Categories();
     const unsigned n = std::min<unsigned>(group->GetSeries().Count(), static_cast<unsigned>(m_points.size()));
     for (unsigned i = 0; i < n; ++i) {
@@ -88,8 +121,12 @@ void CLineChart::BuildDataLabels()
             if (j >= table.Count() || table.Item(j).IsEmpty() || group->Data()->CategoryAt(j).Empty())
                 continue;
             const double largest = records[j].largest;
+            const int y = first - Offset(extent, largest);
+            // A point past a fixed axis range is not drawn, nor is its label.
+            if (y < std::min(first, last) || y > std::max(first, last))
+                continue;
             MakeDataLabel(serie, table.Item(j), _st_variant(RangeFirst() + (RangeLast() - RangeFirst()) * largest),
-                          CategoryPosition(j), first - Offset(extent, largest));
+                          CategoryPosition(j), y);
         }
     }
 }
@@ -184,14 +221,17 @@ void CScatterChart::Paint(DrawingLib::IDeviceContext& dc)
     const int x0 = xView->intervals.front().start;
     const double ex = static_cast<double>(xView->intervals.back().end) - x0;
     const double zoom = Zoom();
-    for (unsigned i = 0; i < m_scatter.size(); ++i) {
+    const unsigned n = std::min<unsigned>(Group()->GetSeries().Count(), static_cast<unsigned>(m_scatter.size()));
+    for (unsigned i = 0; i < n; ++i) {
+        SeriesMarks marks = MakeSeriesMarks(Group(), zoom, i);
+        FlattenSegmentEndsUnderMarkers(marks, dc);
         CPoint previous;
         bool any = false;
         for (const auto& [fx, fy] : m_scatter[i]) {
             const CPoint point{Offset(ex, fx) + x0, y0 - Offset(ey, fy)};
-            DrawMarker(Group(), dc, i, point.x, point.y);
+            DrawMarkerOf(marks, dc, point.x, point.y);
             if (any)
-                DrawSerieLine(Group(), zoom, dc, i, previous, point);
+                DrawSegmentOf(marks, dc, previous, point);
             previous = point;
             any = true;
         }

@@ -9,6 +9,7 @@
 #include "drawing/RichText.h"
 #include "drawing/TextFont.h"
 #include "foundation/Assert.h"
+#include "foundation/CastVisitor.h"
 #include "foundation/Units.h"
 #include "foundation/Utf.h"
 #include "model/Book.h"
@@ -18,6 +19,7 @@
 #include "model/NumberFormats.h"
 #include "model/ShapeStyle.h"
 #include "model/Style.h"
+#include "platform/Canvas.h"
 #include "workbook/BookImpl.h"
 #include "workbook/ReferenceParser.h"
 #include "workbook/extractors/Controls.h"
@@ -229,53 +231,45 @@ void DrawBox(DrawingLib::IDeviceContext& dc, const Spreadsheet::Book* book, cons
     dc.DrawShape(shape, rect);
 }
 
-void DrawMarker(const C::Chart* group, DrawingLib::IDeviceContext& dc, unsigned p, int x, int y)
+SeriesMarks MakeSeriesMarks(const C::Chart* group, double zoom, unsigned p)
 {
-    Utils::Assert(group != nullptr, u"DrawMarker: Chart is NULL");
-    const Spreadsheet::Book* book = group->GetBook();
-    Utils::Assert(book != nullptr, u"DrawMarker: Book is NULL");
+    SeriesMarks marks;
+    const Spreadsheet::Book* book = group ? group->GetBook() : nullptr;
+    if (!book)
+        return marks;
     const C::Series& series = group->GetSeries();
-    Utils::Assert(p < series.Count(), u"DrawMarker: Invalid Serie index");
-    const C::Serie* serie = series.Item(p).Get();
-    Utils::Assert(serie != nullptr, u"DrawSerie: Invalid Serie object");
+    const C::Serie* serie = SerieAt(series, p);
+    if (!serie)
+        return marks;
+
     int k = 0;
     for (unsigned j = 0; j < p; ++j)
         if (!MarkerHasOwnFill(series.Item(j).Get()))
             ++k;
     const C::Marker* marker = serie->GetMarker().Get();
     if (!marker) {
-        const int w = LineWidth(3);
-        ShapePtr square(new GS::CRectShape);
-        square->SetFill(Solid(AutoColour(book, k)));
-        dc.DrawShape(square, CRect{x - w, y + w, x + w, y - w});
-        return;
+        marks.symbol = 1;
+        marks.half = LineWidth(3);
+        marks.markerFill = Solid(AutoColour(book, k));
+    } else if (marker->symbol >= 1 && marker->symbol <= 5 && marker->size > 0) {
+        marks.symbol = marker->symbol;
+        marks.half = marker->size;
+        marks.markerFill = StyleFill(book, marker->style.Get());
+        if (!marks.markerFill)
+            marks.markerFill = Solid(AutoColour(book, k));
+        marks.markerOutline = MakeStyleLine(book, marker->style.Get());
     }
-    const int s = marker->size;
-    if (marker->symbol == 0 || s <= 0)
-        return;
-    const CRect rect{x - s, y + s, x + s, y - s};
-    ShapePtr shape = MarkerShape(marker->symbol, rect);
-    if (!shape)
-        return;
-    shape->SetFill(Solid(AutoColour(book, k)));
-    if (FillPtr fill = StyleFill(book, marker->style.Get()))
-        shape->SetFill(fill);
-    if (OutlinePtr outline = MakeStyleLine(book, marker->style.Get()))
-        shape->SetOutline(outline);
-    dc.DrawShape(shape, rect);
-}
+    // Squares, circles and crosses paint into the rectangle they are given;
+    // diamonds and triangles keep their own corners.
+    if (marks.symbol == 1 || marks.symbol == 2 || marks.symbol == 5) {
+        ShapePtr shape = MarkerShape(marks.symbol, {});
+        shape->SetFill(marks.markerFill);
+        if (marks.markerOutline)
+            shape->SetOutline(marks.markerOutline);
+        marks.marker = shape;
+    }
 
-void DrawSerieLine(const C::Chart* group, double zoom, DrawingLib::IDeviceContext& dc, unsigned p, CPoint from,
-                   CPoint to)
-{
-    const Spreadsheet::Book* book = group ? group->GetBook() : nullptr;
-    if (!book)
-        return;
-    const C::Series& series = group->GetSeries();
-    const C::Serie* serie = SerieAt(series, p);
-    if (!serie)
-        return;
-    int k = 0;
+    k = 0;
     for (unsigned j = 0; j < p; ++j)
         if (!HasOwnLineColour(series.Item(j).Get() ? series.Item(j)->style.Get() : nullptr))
             ++k;
@@ -284,15 +278,88 @@ void DrawSerieLine(const C::Chart* group, double zoom, DrawingLib::IDeviceContex
     if (const Style* style = serie->style.Get(); style && style->GetLine()) {
         const Spreadsheet::Shapes::Style::Line& line = *style->GetLine();
         if (line.GetFlags() & Spreadsheet::Shapes::Style::Line::NoLine)
-            return;
+            return marks;
         width = static_cast<std::int32_t>((line.width ? line.width : LineWidth(2)) * zoom);
         if (!IsAutomatic(line.GetColor()))
             colour = Resolve(book, line.GetColor());
     }
+    marks.line = OutlinePtr(new GS::COutline(colour, width));
+    return marks;
+}
+
+void DrawMarkerOf(const SeriesMarks& marks, DrawingLib::IDeviceContext& dc, int x, int y)
+{
+    if (marks.symbol == 0)
+        return;
+    const int s = marks.half;
+    const CRect rect{x - s, y + s, x + s, y - s};
+    if (marks.marker) {
+        dc.DrawShape(marks.marker, rect);
+        return;
+    }
+    ShapePtr shape = MarkerShape(marks.symbol, rect);
+    if (!shape)
+        return;
+    shape->SetFill(marks.markerFill);
+    if (marks.markerOutline)
+        shape->SetOutline(marks.markerOutline);
+    dc.DrawShape(shape, rect);
+}
+
+void DrawSegmentOf(const SeriesMarks& marks, DrawingLib::IDeviceContext& dc, CPoint from, CPoint to)
+{
+    if (!marks.line)
+        return;
     ShapePtr segment(new GS::CLine(from, to));
-    segment->SetOutline(OutlinePtr(new GS::COutline(colour, width)));
+    segment->SetOutline(marks.line);
     dc.DrawShape(segment, CRect{std::min(from.x, to.x), std::max(from.y, to.y), std::max(from.x, to.x),
                                 std::min(from.y, to.y)});
+}
+
+void FlattenSegmentEndsUnderMarkers(SeriesMarks& marks, DrawingLib::IDeviceContext& dc)
+{
+    // Only the unsmoothed square covers whole pixels in one colour.
+    if (!marks.line || marks.symbol != 1 || marks.markerOutline || !marks.markerFill)
+        return;
+    const GS::COutline& line = *marks.line;
+    if (line.endCap == 0 || line.dashStyle != 0 || line.inset || (line.colour >> 24) != 0)
+        return;
+    Utils::CCastVisitor<DrawingLib::Fill::CSolid, DrawingLib::Fill::CVisitor> solid;
+    marks.markerFill->Accept(solid);
+    if (!solid.Result() || solid.Result()->Colour() != line.colour)
+        return;
+    // The widths below are those of a device that does not scale pens.
+    const auto* device = dynamic_cast<const DrawingLib::CDeviceContext*>(&dc);
+    const Platform::Canvas* canvas = dc.GetDC();
+    if (!device || device->Zoom() != 1.0 || !canvas || !(canvas->DevicePerInch() > 0))
+        return;
+    const double pixel = 1000.0 / canvas->DevicePerInch();
+    const double width = std::max({static_cast<double>(line.width), pixel, 1000.0 / Utils::GetScreenDpi(true)});
+    // A round end reaches half the width from its point and its smoothing a
+    // pixel further; the marker's own pixels may begin a pixel inside its
+    // edge.
+    if (marks.half < width / 2 + 2 * pixel)
+        return;
+    auto flat = new GS::COutline(line);
+    flat->endCap = 0;
+    marks.line = OutlinePtr(flat);
+}
+
+void DrawMarker(const C::Chart* group, DrawingLib::IDeviceContext& dc, unsigned p, int x, int y)
+{
+    Utils::Assert(group != nullptr, u"DrawMarker: Chart is NULL");
+    const Spreadsheet::Book* book = group->GetBook();
+    Utils::Assert(book != nullptr, u"DrawMarker: Book is NULL");
+    const C::Series& series = group->GetSeries();
+    Utils::Assert(p < series.Count(), u"DrawMarker: Invalid Serie index");
+    Utils::Assert(series.Item(p).Get() != nullptr, u"DrawSerie: Invalid Serie object");
+    DrawMarkerOf(MakeSeriesMarks(group, 1.0, p), dc, x, y);
+}
+
+void DrawSerieLine(const C::Chart* group, double zoom, DrawingLib::IDeviceContext& dc, unsigned p, CPoint from,
+                   CPoint to)
+{
+    DrawSegmentOf(MakeSeriesMarks(group, zoom, p), dc, from, to);
 }
 
 void DrawLegendMarker(DrawingLib::IDeviceContext& dc, const std::vector<LegendEntry>& entries, unsigned entry, int x,

@@ -88,6 +88,28 @@ void DrawMarker(const Spreadsheet::Charts::Chart* group, DrawingLib::IDeviceCont
 void DrawSerieLine(const Spreadsheet::Charts::Chart* group, double zoom, DrawingLib::IDeviceContext& dc, unsigned p,
                    CPoint from, CPoint to);
 
+// The look of one series' markers and segments, worked out once for all of
+// its points: a chart of thousands of points would otherwise ask the model
+// the same questions at every one of them.
+struct SeriesMarks {
+    std::int32_t symbol = 0; // MarkerShape's symbols; 0: no marker
+    int half = 0;            // half the marker's side
+    FillPtr markerFill;
+    OutlinePtr markerOutline;
+    ShapePtr marker; // shared by every point when the kind paints into the rectangle it is given
+    OutlinePtr line; // null: no line
+};
+// Series position p of the group; the line's width scaled by the zoom of the
+// group's view.
+SeriesMarks MakeSeriesMarks(const Spreadsheet::Charts::Chart* group, double zoom, unsigned p);
+void DrawMarkerOf(const SeriesMarks& marks, DrawingLib::IDeviceContext& dc, int x, int y);
+void DrawSegmentOf(const SeriesMarks& marks, DrawingLib::IDeviceContext& dc, CPoint from, CPoint to);
+// Segments get flat ends when a square marker, drawn at both ends before
+// the segment in the same opaque colour, covers every pixel a round end
+// and its smoothing could touch: the picture stays the same and a round
+// end is the costlier half of stroking a short segment.
+void FlattenSegmentEndsUnderMarkers(SeriesMarks& marks, DrawingLib::IDeviceContext& dc);
+
 // One legend entry: its series, its laid-out text and its rectangle
 // relative to the legend's top-left corner.
 struct LegendEntry {

@@ -5,21 +5,31 @@
 #include "foundation/VariantArray.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <new>
 
-// A string payload: its length and room, then the characters and a
-// terminating zero, in one allocation. Only AppendText changes a string once
-// built; every value owns its own block.
+// A string payload: its length, room and holder count, then the characters
+// and a terminating zero, in one allocation. Copies of a string value share
+// the block (a loaded book's string cells hold one block per distinct text);
+// only AppendText changes a string once built, and it copies a shared block
+// first.
 struct _st_variant::StringBlock {
     uint32_t length;
     // Characters the block has room for, its terminator not counted.
     uint32_t capacity;
+    // The values holding the block. Atomic: values may be copied on more
+    // than one thread, and two copies of a shared text must not lose a count.
+    mutable std::atomic<uint32_t> holders;
 
     const char16_t* Text() const { return reinterpret_cast<const char16_t*>(this + 1); }
     static const StringBlock* Make(std::u16string_view text);
+    // One more holder of the block.
+    static const StringBlock* Share(const StringBlock* block);
+    // One holder less; the last one frees the block.
     static void Free(const StringBlock* block);
+    bool Shared() const { return holders.load(std::memory_order_acquire) > 1; }
 
     // The empty string is shared: blank cells allocate nothing.
     struct Empty;
@@ -31,7 +41,8 @@ struct _st_variant::StringBlock::Empty {
     char16_t terminator;
 };
 
-const _st_variant::StringBlock::Empty _st_variant::StringBlock::kEmpty = {{0, 0}, u'\0'};
+// Never counted: the shared empty block is told apart by its address.
+const _st_variant::StringBlock::Empty _st_variant::StringBlock::kEmpty = {{0, 0, {1}}, u'\0'};
 
 const _st_variant::StringBlock* _st_variant::StringBlock::Make(std::u16string_view text)
 {
@@ -41,7 +52,8 @@ const _st_variant::StringBlock* _st_variant::StringBlock::Make(std::u16string_vi
     void* memory = std::malloc(sizeof(StringBlock) + (text.size() + 1) * sizeof(char16_t));
     if (!memory)
         throw std::bad_alloc();
-    auto* block = new (memory) StringBlock{static_cast<uint32_t>(text.size()), static_cast<uint32_t>(text.size())};
+    auto* block =
+        new (memory) StringBlock{static_cast<uint32_t>(text.size()), static_cast<uint32_t>(text.size()), {1}};
     auto* chars = reinterpret_cast<char16_t*>(block + 1);
     text.copy(chars, text.size());
     chars[text.size()] = u'\0';
@@ -57,7 +69,7 @@ void _st_variant::AppendText(std::u16string_view text)
     const StringBlock* old = target.m_payload.string;
     const std::size_t length = std::size_t{old->length} + text.size();
     Utils::Assert(length < UINT32_MAX / sizeof(char16_t) - sizeof(StringBlock), u"Variant: String too long");
-    if (old != &StringBlock::kEmpty.header && length <= old->capacity) {
+    if (old != &StringBlock::kEmpty.header && length <= old->capacity && !old->Shared()) {
         auto* block = const_cast<StringBlock*>(old);
         auto* chars = reinterpret_cast<char16_t*>(block + 1);
         text.copy(chars + block->length, text.size());
@@ -71,7 +83,9 @@ void _st_variant::AppendText(std::u16string_view text)
                                                        UINT32_MAX / sizeof(char16_t) - sizeof(StringBlock) - 1);
     // Blocks are malloc'ed so that growing can extend one in place.
     const std::size_t bytes = sizeof(StringBlock) + (capacity + 1) * sizeof(char16_t);
-    const bool shared = old == &StringBlock::kEmpty.header;
+    // The empty block and a block other values hold stay as they are: the
+    // text grows in a new block.
+    const bool shared = old == &StringBlock::kEmpty.header || old->Shared();
     const std::size_t oldLength = old->length;
     // A piece taken from this very text moves with the block.
     const char16_t* oldChars = old->Text();
@@ -81,17 +95,41 @@ void _st_variant::AppendText(std::u16string_view text)
     void* memory = shared ? std::malloc(bytes) : std::realloc(const_cast<StringBlock*>(old), bytes);
     if (!memory)
         throw std::bad_alloc();
-    auto* block = new (memory) StringBlock{static_cast<uint32_t>(length), static_cast<uint32_t>(capacity)};
+    if (shared) {
+        auto* block =
+            new (memory) StringBlock{static_cast<uint32_t>(length), static_cast<uint32_t>(capacity), {1}};
+        auto* chars = reinterpret_cast<char16_t*>(block + 1);
+        std::copy_n(old->Text(), oldLength, chars);
+        // A piece of the old text is still there: the old block lives on.
+        std::copy_n(inside ? old->Text() + offset : text.data(), text.size(), chars + oldLength);
+        chars[length] = u'\0';
+        StringBlock::Free(old);
+        target.m_payload.string = block;
+        return;
+    }
+    // realloc moved the bytes; the header is rewritten over them in place.
+    auto* block = static_cast<StringBlock*>(memory);
+    block->length = static_cast<uint32_t>(length);
+    block->capacity = static_cast<uint32_t>(capacity);
     auto* chars = reinterpret_cast<char16_t*>(block + 1);
     std::copy_n(inside ? chars + offset : text.data(), text.size(), chars + oldLength);
     chars[length] = u'\0';
     target.m_payload.string = block;
 }
 
-void _st_variant::StringBlock::Free(const StringBlock* block)
+const _st_variant::StringBlock* _st_variant::StringBlock::Share(const StringBlock* block)
 {
     if (block != &kEmpty.header)
-        std::free(const_cast<StringBlock*>(block));
+        block->holders.fetch_add(1, std::memory_order_relaxed);
+    return block;
+}
+
+void _st_variant::StringBlock::Free(const StringBlock* block)
+{
+    if (block == &kEmpty.header || block->holders.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    block->~StringBlock();
+    std::free(const_cast<StringBlock*>(block));
 }
 
 const _st_variant& _st_variant::Empty()
@@ -152,7 +190,7 @@ void _st_variant::CopyFrom(const _st_variant& source)
 {
     switch (source.m_type) {
     case VariantType::String:
-        m_payload.string = StringBlock::Make({source.m_payload.string->Text(), source.m_payload.string->length});
+        m_payload.string = StringBlock::Share(source.m_payload.string);
         break;
     case VariantType::Reference:
         m_payload.ref = new _st_ref(*source.m_payload.ref);

@@ -1,9 +1,9 @@
 #pragma once
 // The one value type of cells, formula operands and results, defined names,
 // controls and VBA: a tag and a typed payload. Numbers, dates, Booleans,
-// errors and empty values live inline and copy without allocating; strings,
-// references and arrays are owned on the heap and copied deeply. An alias
-// stands for another value: reads and typed writes pass through to it.
+// errors and empty values live inline; copies of a string share its text
+// until one changes; references and arrays are owned and copied deeply. An
+// alias stands for another value: reads and typed writes pass through to it.
 
 #include "foundation/CellReference.h"
 #include "foundation/ErrorCode.h"

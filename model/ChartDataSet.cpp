@@ -50,19 +50,16 @@ _st_variant DataSetLit::Point(unsigned index) const
 const Category2D& Data2D::CategoryAt(unsigned index) const
 {
     static const Category2D empty;
-    if (index >= m_categories.Count())
-        return empty;
-    const auto found = m_records.find(m_categories.Item(index));
-    return found == m_records.end() ? empty : found->second;
+    return index < m_records.size() ? m_records[index] : empty;
 }
 
 Category2D& Data2D::Category(const _st_variant& value)
 {
-    const auto found = m_records.find(value);
-    if (found != m_records.end())
-        return found->second;
-    m_categories.Insert(value);
-    return m_records[value];
+    const auto found = m_indexes.find(value);
+    if (found != m_indexes.end())
+        return m_records[found->second];
+    m_indexes.emplace(value, m_categories.Insert(value));
+    return m_records.emplace_back();
 }
 
 } // namespace Spreadsheet::Charts

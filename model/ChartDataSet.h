@@ -11,6 +11,7 @@
 #include "foundation/Variant.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -109,7 +110,11 @@ public:
 
 private:
     Collection<_st_variant> m_categories;
-    std::map<_st_variant, Category2D> m_records;
+    // The record of each listed category at its index, so that a walk over
+    // the list compares no values; a deque keeps the references Category
+    // hands out.
+    std::deque<Category2D> m_records;
+    std::map<_st_variant, unsigned> m_indexes;
 };
 
 } // namespace Spreadsheet::Charts

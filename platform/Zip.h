@@ -17,6 +17,7 @@
 #include "platform/Error.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -131,6 +132,12 @@ public:
     {
         Add(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
     }
+
+    // Adds one entry whose data write hands over in pieces, each deflated as
+    // it comes, so the whole entry is never held (entries under 4 GiB).
+    using PieceSink = std::function<void(std::string_view piece)>;
+    using PieceWriter = std::function<void(const PieceSink& sink)>;
+    void AddPieces(std::string_view name, const PieceWriter& write);
 
     // Closes the archive and returns its bytes; the writer is spent.
     std::vector<uint8_t> Finish();

@@ -51,31 +51,70 @@ ZipWriter::~ZipWriter() = default;
 ZipWriter::ZipWriter(ZipWriter&&) noexcept = default;
 ZipWriter& ZipWriter::operator=(ZipWriter&&) noexcept = default;
 
-void ZipWriter::Add(std::string_view name, const uint8_t* data, size_t size)
+namespace {
+
+void ZipOpenEntry(zipFile handle, const std::string& name, bool zip64)
 {
-    Impl& impl = Live();
-    if (name.empty() || name.find('\0') != std::string_view::npos || name.size() > 0xFFFF)
+    if (name.empty() || name.find('\0') != std::string::npos || name.size() > 0xFFFF)
         throw ZipError(ZipErrorCode::Usage, "an entry name must be 1 to 65535 bytes without NUL");
-    const std::string terminated(name);
     zip_fileinfo info{};
     info.tmz_date.tm_year = 1980;
     info.tmz_date.tm_mday = 1;
-    const int zip64 = size >= 0xFFFFFFFFu ? 1 : 0;
-    if (zipOpenNewFileInZip4_64(impl.handle, terminated.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+    if (zipOpenNewFileInZip4_64(handle, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                 Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
-                                kUtf8Names, zip64) != ZIP_OK)
-        throw ZipError(ZipErrorCode::FileError, "entry '" + terminated + "' cannot be added");
+                                kUtf8Names, zip64 ? 1 : 0) != ZIP_OK)
+        throw ZipError(ZipErrorCode::FileError, "entry '" + name + "' cannot be added");
+}
+
+void ZipWriteEntry(zipFile handle, const std::string& name, const uint8_t* data, size_t size)
+{
     size_t done = 0;
     while (done < size) {
         const unsigned piece = unsigned(std::min<size_t>(size - done, INT_MAX / 2));
-        if (zipWriteInFileInZip(impl.handle, data + done, piece) != ZIP_OK) {
-            zipCloseFileInZip(impl.handle);
-            throw ZipError(ZipErrorCode::FileError, "entry '" + terminated + "' cannot be written");
+        if (zipWriteInFileInZip(handle, data + done, piece) != ZIP_OK) {
+            zipCloseFileInZip(handle);
+            throw ZipError(ZipErrorCode::FileError, "entry '" + name + "' cannot be written");
         }
         done += piece;
     }
-    if (zipCloseFileInZip(impl.handle) != ZIP_OK)
-        throw ZipError(ZipErrorCode::FileError, "entry '" + terminated + "' cannot be completed");
+}
+
+void ZipCloseEntry(zipFile handle, const std::string& name)
+{
+    if (zipCloseFileInZip(handle) != ZIP_OK)
+        throw ZipError(ZipErrorCode::FileError, "entry '" + name + "' cannot be completed");
+}
+
+} // namespace
+
+void ZipWriter::Add(std::string_view name, const uint8_t* data, size_t size)
+{
+    Impl& impl = Live();
+    const std::string terminated(name);
+    ZipOpenEntry(impl.handle, terminated, size >= 0xFFFFFFFFu);
+    ZipWriteEntry(impl.handle, terminated, data, size);
+    ZipCloseEntry(impl.handle, terminated);
+}
+
+void ZipWriter::AddPieces(std::string_view name, const PieceWriter& write)
+{
+    Impl& impl = Live();
+    const std::string terminated(name);
+    ZipOpenEntry(impl.handle, terminated, false);
+    uint64_t total = 0;
+    try {
+        write([&](std::string_view piece) {
+            total += piece.size();
+            if (total >= 0xFFFFFFFFu)
+                throw ZipError(ZipErrorCode::TooLarge, "entry '" + terminated + "' is too large");
+            ZipWriteEntry(impl.handle, terminated, reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
+        });
+    } catch (...) {
+        // The archive stays usable for its other entries.
+        zipCloseFileInZip(impl.handle);
+        throw;
+    }
+    ZipCloseEntry(impl.handle, terminated);
 }
 
 std::vector<uint8_t> ZipWriter::Finish()

@@ -178,6 +178,28 @@ TEST_F(CCategoryAxisLayout, CrowdedLabelsAreThinnedNotRotated)
     EXPECT_EQ(view.majorPositions, (std::vector<std::int32_t>{0, 300, 600, 900, 1200}));
 }
 
+TEST_F(CCategoryAxisLayout, GroupsSharingTheAxisListEachCategoryOnceInTheOrderMet)
+{
+    C::Area& area = AddChart();
+    AddSerie(GroupOf(area), u"Sheet1!B1:B3", u"Sheet1!A1:A3");
+    auto line = SharedPtr<C::Chart>::Adopt(Factory().CreateLine());
+    area.GetPlot().Insert(line);
+    line->SetCategoryAxis(1);
+    line->SetValueAxis(2);
+    sheet->GetCell(0, 2, true)->SetValue(std::u16string(u"Ca05"));
+    sheet->GetCell(1, 2, true)->SetValue(std::u16string(u"Ca02"));
+    sheet->GetCell(2, 2, true)->SetValue(std::u16string(u"Ca04"));
+    AddSerie(*line, u"Sheet1!B1:B3", u"Sheet1!C1:C3");
+    book->Open();
+    C::Axis& axis = *GroupOf(area).CategoryAxis();
+    axis.SetLayoutMode(2);
+    axis.crossBetween = 1;
+    axis.tickLabelPosition = 2;
+    CAxis2D& view = Laid(&axis, CRect{0, 0, 3000, -300});
+    EXPECT_EQ(view.intervals.size(), 5u);
+    EXPECT_EQ(LabelTexts(view), (std::vector<std::u16string>{u"Ca01", u"Ca02", u"Ca03", u"Ca05", u"Ca04"}));
+}
+
 TEST_F(CCategoryAxisLayout, AReversedAxisStartsAtItsRightEnd)
 {
     C::Axis& axis = CategoryAxis(4, true);

@@ -209,6 +209,66 @@ TEST_F(CBarGroups, ClusteredStackedReversedAndHorizontalBars)
     }
 }
 
+// A fixed axis range cuts the bars at the plot's edges: past the maximum,
+// below the minimum, in stacks and across; a bar wholly outside is not drawn.
+TEST_F(CBarGroups, BarsEndWhereAFixedValueRangeEnds)
+{
+    C::Area& clustered = Chart({{60}, {20}, {-10}}, 0, 40);
+    C::Area& below = Chart({{-50}, {10}}, -20, 40);
+    C::Area& stacked = Chart({{30, 30}}, 0, 40, 1);
+    C::Area& horizontal = Chart({{60}}, 0, 40);
+    static_cast<C::Bar&>(GroupOf(horizontal)).horizontal = true;
+    GroupOf(horizontal).CategoryAxis()->SetLayoutMode(3);
+    ValueAxis(horizontal).SetLayoutMode(2);
+    book->Open();
+
+    const auto paint = [](CAreaImpl& view) {
+        CChartTarget target;
+        view.PlotView()->Paint(target.dc);
+        return Bars(target.dc);
+    };
+    const auto stops = [](CAreaImpl& view) {
+        const CAxis2D& value = *GroupView(view).ValueAxisView();
+        return std::pair<int, int>{value.intervals.front().start, value.intervals.back().start};
+    };
+    {
+        CAreaImpl& view = View(clustered);
+        const auto [first, last] = stops(view);
+        const std::vector<CRect> bars = paint(view);
+        ASSERT_EQ(bars.size(), 2u);
+        EXPECT_EQ(bars[0].bottom, first);
+        EXPECT_EQ(bars[0].top, last);
+        EXPECT_EQ(bars[1].top, first + (last - first) / 2);
+    }
+    {
+        CAreaImpl& view = View(below);
+        const auto [first, last] = stops(view);
+        const std::vector<CRect> bars = paint(view);
+        ASSERT_EQ(bars.size(), 2u);
+        EXPECT_EQ(bars[0].bottom, first);
+        EXPECT_EQ(bars[0].top, GroupView(view).CategoryAxisView()->axisRect.top);
+        EXPECT_LT(bars[1].top, last);
+    }
+    {
+        CAreaImpl& view = View(stacked);
+        const auto [first, last] = stops(view);
+        const std::vector<CRect> bars = paint(view);
+        ASSERT_EQ(bars.size(), 2u);
+        EXPECT_EQ(bars[0].top, static_cast<int>(first + (last - first) * 0.75));
+        EXPECT_EQ(bars[1].bottom, bars[0].top);
+        EXPECT_EQ(bars[1].top, last);
+    }
+    {
+        CAreaImpl& view = View(horizontal);
+        const auto [first, last] = stops(view);
+        const std::vector<CRect> bars = paint(view);
+        ASSERT_EQ(bars.size(), 1u);
+        EXPECT_EQ(bars[0].left, first);
+        EXPECT_EQ(bars[0].right, last);
+        EXPECT_LE(bars[0].right, GroupView(view).Rect().right);
+    }
+}
+
 } // namespace chart_test
 
 namespace chart_test {

@@ -61,6 +61,45 @@ TEST_F(CLineGroups, PointsSitMidIntervalOrOnTheTicksAndAMissingValueDropsToTheFi
     }
 }
 
+// A fixed value range keeps the line inside the plot: a point past it gets
+// no marker and the segments to it end at the plot's edge.
+TEST_F(CLineGroups, ValuesPastAFixedRangeLeaveThePlotAtItsEdge)
+{
+    C::Area& area = Chart({{10}, {60}, {20}, {-20}}, 0, 40, 0, "line");
+    auto labels = Spreadsheet::MakeShared<C::DataLabels::Labels>();
+    labels->flags = 0x40; // the value
+    GroupOf(area).GetSeries().Item(0)->SetLabels(labels);
+    book->Open();
+    CAreaImpl& view = View(area);
+    // Only the points drawn are labelled.
+    ASSERT_EQ(GroupView(view).Labels().size(), 2u);
+    EXPECT_EQ(GroupView(view).Labels()[0].text, u"10");
+    EXPECT_EQ(GroupView(view).Labels()[1].text, u"20");
+    const CAxis2D& values = *GroupView(view).ValueAxisView();
+    const int bottom = values.intervals.front().start, top = values.intervals.back().start;
+    const Painted painted = Paint(view);
+    ASSERT_EQ(painted.markers.size(), 2u);
+    EXPECT_EQ(painted.markers[0].y, bottom + (top - bottom) / 4);
+    EXPECT_EQ(painted.markers[1].y, bottom + (top - bottom) / 2);
+    ASSERT_EQ(painted.segments.size(), 3u);
+    // Up to the top edge and back down from it, then down to the bottom.
+    EXPECT_EQ(painted.segments[0].top, top);
+    EXPECT_EQ(painted.segments[1].top, top);
+    EXPECT_EQ(painted.segments[2].bottom, bottom);
+    // The cut keeps the segment's direction: 40 is three fifths of the way
+    // from 10 to 60.
+    const CAxis2D& categories = *GroupView(view).CategoryAxisView();
+    const auto x = [&categories](unsigned k) {
+        return categories.intervals[k].start + (categories.intervals[k].end - categories.intervals[k].start) / 2;
+    };
+    EXPECT_EQ(painted.segments[0].left, x(0));
+    EXPECT_NEAR(painted.segments[0].right, x(0) + (x(1) - x(0)) * 0.6, 1.0);
+    for (const CRect& segment : painted.segments) {
+        EXPECT_LE(segment.top, top);
+        EXPECT_GE(segment.bottom, bottom);
+    }
+}
+
 TEST_F(CLineGroups, DataLabelsSitByTheirPositionAroundTheirPoint)
 {
     C::Area& area = Chart({{10}, {20}}, 0, 40, 0, "line");

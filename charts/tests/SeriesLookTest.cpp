@@ -203,4 +203,78 @@ TEST_F(CSeriesLook, DefaultNames)
     EXPECT_EQ(GetDefaultSerieName(second), u"South");
 }
 
+// Segments drawn with flat ends under square markers of their own colour
+// give the very picture of round ends, point for point, on a zigzag that
+// lands on every sub-pixel phase; any other marker keeps round ends.
+TEST_F(CSeriesLook, FlatSegmentEndsOnlyWhereSameColouredSquaresHideThem)
+{
+    C::Area& area = AddChart("line");
+    AddSerie(GroupOf(area), u"Sheet1!A1:C1");
+    book->Open();
+    SeriesMarks round = MakeSeriesMarks(&GroupOf(area), 1.0, 0);
+    SeriesMarks flat = round;
+    CChartTarget roundTarget(300, 200), flatTarget(300, 200);
+    FlattenSegmentEndsUnderMarkers(flat, flatTarget.dc);
+    ASSERT_EQ(flat.line->endCap, 0);
+    ASSERT_EQ(round.line->endCap, 1);
+    const auto zigzag = [](int i) { return CPoint{100 + i * 23, -300 - (i % 2 ? 900 : 0) - i * 7}; };
+    for (int i = 0; i < 120; ++i) {
+        DrawMarkerOf(round, roundTarget.dc, zigzag(i).x, zigzag(i).y);
+        DrawMarkerOf(flat, flatTarget.dc, zigzag(i).x, zigzag(i).y);
+        if (i > 0) {
+            DrawSegmentOf(round, roundTarget.dc, zigzag(i - 1), zigzag(i));
+            DrawSegmentOf(flat, flatTarget.dc, zigzag(i - 1), zigzag(i));
+        }
+    }
+    int differing = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            differing += roundTarget.image.Pixel(x, y) != flatTarget.image.Pixel(x, y);
+    EXPECT_EQ(differing, 0);
+
+    struct Case {
+        const char* what;
+        std::int32_t symbol, size;
+        std::uint32_t fill;      // ~0: the automatic colour
+        bool outline;
+        double zoom;
+    };
+    const Case keepsRoundEnds[] = {
+        {"a square of another colour", 1, 60, 0x00FF00, false, 1.0},
+        {"an outlined square", 1, 60, ~0u, true, 1.0},
+        {"a square too small to cover the ends", 1, 20, ~0u, false, 1.0},
+        {"a smoothed circle", 2, 60, ~0u, false, 1.0},
+        {"a device that scales pens", 1, 60, ~0u, false, 2.0},
+    };
+    C::Serie& serie = *GroupOf(area).GetSeries().Item(0);
+    for (const Case& c : keepsRoundEnds) {
+        auto marker = Spreadsheet::MakeShared<C::Marker>();
+        marker->symbol = c.symbol;
+        marker->size = c.size;
+        marker->style = c.fill == ~0u ? Spreadsheet::MakeShared<SS::Style>() : StyleWithFill(c.fill);
+        if (c.outline) {
+            auto line = Spreadsheet::MakeShared<SS::Line>();
+            line->SetColor(Spreadsheet::Color::FromRgb(0x000000));
+            line->width = 10;
+            marker->style->SetLine(line);
+        }
+        serie.SetMarker(marker);
+        SeriesMarks marks = MakeSeriesMarks(&GroupOf(area), 1.0, 0);
+        CChartTarget target(10, 10, c.zoom);
+        FlattenSegmentEndsUnderMarkers(marks, target.dc);
+        EXPECT_EQ(marks.line->endCap, 1) << c.what;
+    }
+    // A square of the line's own colour, given in the file, hides them too.
+    auto marker = Spreadsheet::MakeShared<C::Marker>();
+    marker->symbol = 1;
+    marker->size = 60;
+    marker->style = StyleWithFill(0x0000FF);
+    serie.SetMarker(marker);
+    serie.style = StyleWithLine(Spreadsheet::Color::FromRgb(0x0000FF), 20);
+    SeriesMarks marks = MakeSeriesMarks(&GroupOf(area), 1.0, 0);
+    CChartTarget target(10, 10);
+    FlattenSegmentEndsUnderMarkers(marks, target.dc);
+    EXPECT_EQ(marks.line->endCap, 0);
+}
+
 } // namespace chart_test

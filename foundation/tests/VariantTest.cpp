@@ -2,6 +2,8 @@
 #include "foundation/Object.h"
 #include "foundation/VariantArray.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using Spreadsheet::ErrorCode;
@@ -146,8 +148,10 @@ TEST(Variant, AppendTextGrowsInPlaceAndKeepsCopiesApart)
         alias.AppendText(u"ab");
     EXPECT_EQ(text.GetString().size(), 200u);
     EXPECT_EQ(text.GetString().substr(196), u"abab");
-    // A copy owns its block: appending to one leaves the other alone.
+    // Copies share the characters until one changes: appending to one
+    // leaves the other alone.
     _st_variant copy = text;
+    EXPECT_EQ(copy.GetString().data(), text.GetString().data());
     text.AppendText(u"!");
     copy.AppendText(u"?");
     EXPECT_EQ(text.GetString().substr(199), u"b!");
@@ -159,6 +163,17 @@ TEST(Variant, AppendTextGrowsInPlaceAndKeepsCopiesApart)
         doubled.AppendText(doubled.GetString());
     EXPECT_EQ(doubled.GetString().size(), 3u << 8);
     EXPECT_EQ(doubled.GetString().substr(763), u"bcabc");
+    // A shared text appended to itself, and outliving the value it came from.
+    auto original = std::make_unique<_st_variant>(u"xyz");
+    _st_variant held = *original;
+    _st_variant grown = held;
+    grown.AppendText(grown.GetString());
+    original.reset();
+    EXPECT_EQ(held.GetString(), u"xyz");
+    EXPECT_EQ(grown.GetString(), u"xyzxyz");
+    held = grown;
+    grown = u"other";
+    EXPECT_EQ(held.GetString(), u"xyzxyz");
     // Nothing appended to the shared empty text leaves it empty.
     _st_variant empty(u"");
     empty.AppendText(u"");

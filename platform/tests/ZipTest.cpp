@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <unistd.h>
 
 using namespace Platform;
@@ -251,4 +252,33 @@ TEST(ZipTest, WriterRefusesBadNamesAndUseAfterFinish)
     again.Add("same.xml", "<a/>");
     EXPECT_EQ(again.Finish(), first) << "the same content gives the same bytes";
     EXPECT_EQ(ZipReader::FromBytes(ZipWriter().Finish()).EntryCount(), 0u);
+}
+
+TEST(ZipTest, EntriesWrittenInPiecesEqualWholeOnes)
+{
+    const std::vector<uint8_t> noise = ZipTestNoise(200000);
+    const std::string text = ZipTestText(noise);
+    ZipWriter whole;
+    whole.Add("part.xml", text);
+    ZipWriter pieces;
+    pieces.AddPieces("part.xml", [&](const ZipWriter::PieceSink& sink) {
+        for (size_t at = 0; at < text.size(); at += 7777)
+            sink(std::string_view(text).substr(at, 7777));
+        sink({});
+    });
+    EXPECT_EQ(pieces.Finish(), whole.Finish());
+
+    // A writer that fails leaves the archive open for the other entries.
+    ZipWriter failing;
+    EXPECT_THROW(failing.AddPieces("bad.xml",
+                                   [](const ZipWriter::PieceSink& sink) {
+                                       sink("<a>");
+                                       throw std::runtime_error("rows cannot be made");
+                                   }),
+                 std::runtime_error);
+    failing.Add("good.xml", "<b/>");
+    ZipReader reader = ZipReader::FromBytes(failing.Finish());
+    const std::optional<size_t> good = reader.Find("good.xml");
+    ASSERT_TRUE(good);
+    EXPECT_EQ(ZipTestText(reader.ReadAll(*good)), "<b/>");
 }

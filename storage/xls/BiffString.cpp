@@ -7,21 +7,28 @@
 
 namespace Xls {
 
-std::u16string CXlString::Text() const
+void AppendXlText(std::u16string& out, const std::uint8_t* characters, std::size_t bytes, bool wide)
 {
-    std::u16string text;
-    if (IsWide()) {
-        for (size_t i = 0; i + 1 < characters.size(); i += 2) {
+    if (wide) {
+        for (size_t i = 0; i + 1 < bytes; i += 2) {
             const char16_t unit = static_cast<char16_t>(characters[i] | (characters[i + 1] << 8));
             if (unit == 0)
                 break;
-            text.push_back(unit);
+            out.push_back(unit);
         }
-        return text;
+        return;
     }
-    const auto end = std::find(characters.begin(), characters.end(), std::uint8_t{0});
-    return Utils::AnsiToWide(std::string_view(reinterpret_cast<const char*>(characters.data()),
-                                              static_cast<size_t>(end - characters.begin())));
+    // An 8-bit character is a 16-bit one whose high byte is zero, whatever
+    // the code page: 0x80 is U+0080, not the code page's character.
+    const std::uint8_t* end = std::find(characters, characters + bytes, std::uint8_t{0});
+    out.append(characters, end);
+}
+
+std::u16string CXlString::Text() const
+{
+    std::u16string text;
+    AppendXlText(text, characters.data(), characters.size(), IsWide());
+    return text;
 }
 
 bool FitsEightBit(std::u16string_view text)

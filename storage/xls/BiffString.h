@@ -20,8 +20,8 @@ struct CXlString {
     std::vector<std::uint8_t> characters;
 
     bool IsWide() const { return (flags & WideFlag) != 0; }
-    // 16-bit characters as UTF-16LE, 8-bit ones through the ANSI code page;
-    // the text ends at the first zero character.
+    // 16-bit characters as UTF-16LE, 8-bit ones as the low bytes of UTF-16
+    // units (U+0000-U+00FF); the text ends at the first zero character.
     std::u16string Text() const;
 
     // Encodes at most maxCount characters. 8-bit characters are written only
@@ -33,6 +33,9 @@ struct CXlString {
                               std::uint8_t flags = 0);
     bool operator==(const CXlString&) const = default;
 };
+
+// Appends the text of a string's character bytes as Text() reads them.
+void AppendXlText(std::u16string& out, const std::uint8_t* characters, std::size_t bytes, bool wide);
 
 // Reads the characters of a string whose count and flags are known.
 std::vector<std::uint8_t> ReadCharacters(CComStreamWrapper& stream, std::uint16_t count, std::uint8_t flags);

@@ -1,6 +1,5 @@
 #include "storage/xls/ContinueStream.h"
 
-#include "foundation/CodePages.h"
 #include "storage/xls/BiffString.h"
 #include "storage/xls/Exceptions.h"
 
@@ -110,12 +109,10 @@ std::vector<std::uint8_t> CStreamWithContinueRecord::ReadCharacters(std::uint16_
             units.insert(units.end(), part.bytes.begin(), part.bytes.end());
             continue;
         }
+        // An 8-bit character is the low byte of its 16-bit unit.
         for (const std::uint8_t byte : part.bytes) {
-            const char ansi = static_cast<char>(byte);
-            const std::u16string wideChar = byte ? Utils::AnsiToWide(std::string_view(&ansi, 1)) : std::u16string(1, u'\0');
-            const char16_t c = wideChar.empty() ? u'?' : wideChar.front();
-            units.push_back(static_cast<std::uint8_t>(c));
-            units.push_back(static_cast<std::uint8_t>(c >> 8));
+            units.push_back(byte);
+            units.push_back(0);
         }
     }
     flags |= CXlString::WideFlag;

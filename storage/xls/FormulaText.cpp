@@ -16,6 +16,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -23,39 +24,56 @@ namespace Xls::Load::Formulas {
 
 using namespace Xls::Structures;
 
-std::u16string NumberText(double value)
-{
-    if (!std::isfinite(value))
-        return {};
-    char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::u16string text;
-    for (const char* c = buffer; c != result.ptr; ++c)
-        text += *c == 'e' ? u'E' : static_cast<char16_t>(*c);
-    return text;
-}
-
 namespace {
 
 // A token took more operands than the formula had pushed: the formula gives
 // no text.
 struct CStackExhausted {};
 
-std::u16string Quoted(const std::u16string& text)
+std::uint16_t TokenU16(const std::uint8_t* p)
 {
-    std::u16string out = u"\"";
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+std::uint32_t TokenU32(const std::uint8_t* p)
+{
+    return TokenU16(p) | std::uint32_t{TokenU16(p + 2)} << 16;
+}
+
+double TokenF64(const std::uint8_t* p)
+{
+    double value;
+    std::memcpy(&value, p, 8);
+    return value;
+}
+
+void AppendNumber(std::u16string& out, double value)
+{
+    if (!std::isfinite(value))
+        return;
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    for (const char* c = buffer; c != result.ptr; ++c)
+        out += *c == 'e' ? u'E' : static_cast<char16_t>(*c);
+}
+
+void AppendDecimal(std::u16string& out, std::uint32_t value)
+{
+    char buffer[12];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+// A string's text in double quotes, each quote inside doubled.
+void AppendQuoted(std::u16string& out, std::u16string_view text)
+{
+    out += u'"';
     for (const char16_t c : text) {
         out += c;
         if (c == u'"')
             out += u'"';
     }
-    return out + u'"';
-}
-
-std::u16string DecimalText(std::uint32_t value)
-{
-    const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
+    out += u'"';
 }
 
 const Spreadsheet::DefinedName* NameByIdentifier(Spreadsheet::Book& book, std::uint32_t index)
@@ -72,253 +90,166 @@ const Spreadsheet::DefinedName* NameByIdentifier(Spreadsheet::Book& book, std::u
     return nullptr;
 }
 
-class CSerItemProcessor : public Visitors::Ser::Item {
-public:
-    using Visitors::Ser::Item::Visit;
-    void Visit(const Ser::Num& e) override { text = NumberText(e.value); }
-    void Visit(const Ser::Str& e) override { text = Quoted(e.value.Text()); }
-    void Visit(const Ser::Bool& e) override { text = e.value ? u"TRUE" : u"FALSE"; }
-    void Visit(const Ser::Err& e) override { text = Spreadsheet::ErrorTextLower(e.value); }
-    std::u16string text;
+// A token's two corners (or one) as the file holds them: the row word and
+// the column word with its relative flags.
+struct CCorners {
+    std::uint16_t row1, column1, row2, column2;
 };
 
-class CExtraItemProcessor : public Visitors::Ptg::Extra::Item {
+CCorners OneCellCorners(const std::uint8_t* loc)
+{
+    return {TokenU16(loc), TokenU16(loc + 2), TokenU16(loc), TokenU16(loc + 2)};
+}
+
+CCorners AreaCorners(const std::uint8_t* area)
+{
+    return {TokenU16(area), TokenU16(area + 4), TokenU16(area + 2), TokenU16(area + 6)};
+}
+
+// Writes the text of one formula's tokens. Operands are pushed one after
+// another into one buffer; an operator or function takes its operands from
+// the end of that buffer and leaves its own text in their place.
+class CTokenTextBuilder {
 public:
-    using Visitors::Ptg::Extra::Item::Visit;
-    void Visit(const Ptg::Extra::Array& array) override
+    CTokenTextBuilder(std::u16string& text, std::vector<std::uint32_t>& starts, std::u16string& scratch,
+                      const CFormulaBytes& formula, const CContext& context, const _st_ref& origin)
+        : m_text(text), m_starts(starts), m_scratch(scratch), m_extra(formula.extras),
+          m_extrasEnd(formula.extras + formula.extraBytes), m_context(context), m_origin(origin)
     {
-        text.clear();
-        std::size_t k = 0;
-        for (std::uint32_t row = 0; row < array.rows; ++row) {
-            for (std::uint16_t column = 0; column < array.columns; ++column, ++k) {
-                if (column > 0)
-                    text += u',';
-                else if (row > 0)
-                    text += u';';
-                if (k < array.elements.size()) {
-                    CSerItemProcessor element;
-                    array.elements[k].Accept(element);
-                    text += element.text;
-                }
-            }
+    }
+
+    void Token(const std::uint8_t* p);
+
+private:
+    // A new operand that the caller appends to m_text.
+    std::u16string& Push()
+    {
+        m_starts.push_back(static_cast<std::uint32_t>(m_text.size()));
+        return m_text;
+    }
+    void Need(std::size_t count) const
+    {
+        if (count > m_starts.size())
+            throw CStackExhausted();
+    }
+
+    void Binary(std::u16string_view op)
+    {
+        Need(2);
+        m_text.insert(m_starts.back(), op);
+        m_starts.pop_back();
+    }
+    void Unary(std::uint8_t ptg)
+    {
+        Need(1);
+        const std::uint32_t start = m_starts.back();
+        switch (ptg) {
+        case 0x12: m_text.insert(m_text.begin() + start, u'+'); break;
+        case 0x13: m_text.insert(m_text.begin() + start, u'-'); break;
+        case 0x14: m_text += u'%'; break;
+        default:
+            m_text.insert(m_text.begin() + start, u'(');
+            m_text += u')';
+            break;
         }
     }
-    std::u16string text;
-};
 
-class CParsedItemProcessor : public Visitors::Ptg::Item {
-public:
-    CParsedItemProcessor(std::vector<std::u16string>& stack, const std::vector<Ptg::Extra::Ptr>& extras,
-                         std::size_t& extraCursor, const CContext& context, const _st_ref& origin)
-        : m_stack(stack), m_extras(extras), m_extraCursor(extraCursor), m_context(context), m_origin(origin)
+    // name(operand,...) over the last count operands; the name is the
+    // first of them when name is null (a user-defined call).
+    void Call(const std::u16string* name, std::size_t count)
     {
-    }
-    using Visitors::Ptg::Item::Visit;
-
-    // Ready for the next token.
-    void Reset()
-    {
-        text.clear();
-        noOperand = false;
-    }
-
-    void Visit(const Ptg::Int& t) override { text = DecimalText(t.value); }
-    void Visit(const Ptg::Num& t) override { text = NumberText(t.value); }
-    void Visit(const Ptg::Bool& t) override { text = t.value ? u"TRUE" : u"FALSE"; }
-    void Visit(const Ptg::Err& t) override { text = Spreadsheet::ErrorTextLower(t.value); }
-    void Visit(const Ptg::Str& t) override { text = Quoted(t.value.Text()); }
-
-    void Visit(const Ptg::BinOpr& t) override
-    {
-        static constexpr std::u16string_view operators[] = {u"+", u"-", u"*", u"/", u"^", u"&"};
-        const std::u16string right = Pop();
-        const std::u16string left = Pop();
-        std::u16string_view op;
-        if (t.ptg >= 0x03 && t.ptg <= 0x08)
-            op = operators[t.ptg - 0x03];
-        else if (t.ptg == 0x10)
-            op = u",";
-        else if (t.ptg == 0x11)
-            op = u":";
-        else if (t.ptg == 0x0F)
-            op = u" "; // the intersection: operands joined without it would read as one name
-        text = left + std::u16string(op) + right;
-    }
-    void Visit(const Ptg::CmpOpr& t) override
-    {
-        static constexpr std::u16string_view operators[] = {u"<", u"<=", u"=", u">=", u">", u"<>"};
-        const std::u16string right = Pop();
-        const std::u16string left = Pop();
-        text = left + std::u16string(operators[t.ptg - 0x09]) + right;
-    }
-    void Visit(const Ptg::UnOpr& t) override
-    {
-        const std::u16string operand = Pop();
-        switch (t.ptg) {
-        case 0x12: text = u"+" + operand; break;
-        case 0x13: text = u"-" + operand; break;
-        case 0x14: text = operand + u"%"; break;
-        default: text = u"(" + operand + u")"; break;
+        Need(count);
+        const std::size_t first = m_starts.size() - count;
+        const std::uint32_t start = count == 0 ? static_cast<std::uint32_t>(m_text.size()) : m_starts[first];
+        m_scratch.clear();
+        std::size_t argument = first;
+        if (name) {
+            m_scratch += *name;
+        } else {
+            m_scratch.append(m_text, start, End(argument) - start);
+            ++argument;
         }
+        m_scratch += u'(';
+        for (std::size_t i = argument; i < m_starts.size(); ++i) {
+            if (i != argument)
+                m_scratch += u',';
+            m_scratch.append(m_text, m_starts[i], End(i) - m_starts[i]);
+        }
+        m_scratch += u')';
+        m_text.resize(start);
+        m_text += m_scratch;
+        m_starts.resize(first);
+        m_starts.push_back(start);
     }
-    void Visit(const Ptg::AttrSum&) override { text = u"SUM(" + Pop() + u")"; }
-    void Visit(const Ptg::Func& t) override { text = FunctionText(t.iftab, Functions::FixedArgumentCount(t.iftab)); }
-    void Visit(const Ptg::FuncVar& t) override
+    // Where operand i ends.
+    std::uint32_t End(std::size_t i) const
     {
-        if (t.tab & Ptg::FuncVar::CommandEquivalent)
+        return i + 1 < m_starts.size() ? m_starts[i + 1] : static_cast<std::uint32_t>(m_text.size());
+    }
+
+    void FunctionVar(const std::uint8_t* p)
+    {
+        const std::uint16_t tab = TokenU16(p + 2);
+        if (tab & Ptg::FuncVar::CommandEquivalent) {
+            Push();
             return;
+        }
         // Bit 7 of the count is the prompt flag, not part of the count.
-        const std::uint8_t count = t.cparams & 0x7F;
-        const std::uint16_t index = t.tab & 0x7FFF;
+        const std::uint8_t count = p[1] & 0x7F;
+        const std::uint16_t index = tab & 0x7FFF;
         if (index != Functions::UserDefined) {
-            text = FunctionText(index, count);
+            Call(&Functions::NameByIndex(index), count);
             return;
         }
         Utils::Assert(count != 0, u"FuncVar: Invalid number of parameters in the User Defined item");
-        const std::vector<std::u16string> operands = PopMany(count);
-        text = operands[0] + u"(";
-        for (std::size_t i = 1; i < operands.size(); ++i)
-            text += (i > 1 ? u"," : u"") + operands[i];
-        text += u")";
+        Call(nullptr, count);
     }
 
-    void Visit(const Ptg::Ref& t) override { text = RefText(Local(t.loc, t.loc, false)); }
-    void Visit(const Ptg::Area& t) override { text = RefText(Local(First(t.area), Last(t.area), false)); }
-    void Visit(const Ptg::RefN& t) override { text = RefText(Local(t.loc, t.loc, true)); }
-    void Visit(const Ptg::AreaN& t) override { text = RefText(Local(First(t.area), Last(t.area), true)); }
-    void Visit(const Ptg::Ref3d& t) override
+    // The extra data of the next token that owns some, or null.
+    const std::uint8_t* NextExtra(std::uint8_t ptg)
     {
-        _st_ref ref = Local(t.loc, t.loc, false);
-        Make3d(ref, t.ixti);
-        text = RefText(ref);
-    }
-    void Visit(const Ptg::Area3d& t) override
-    {
-        _st_ref ref = Local(First(t.area), Last(t.area), false);
-        Make3d(ref, t.ixti);
-        text = RefText(ref);
-    }
-    void Visit(const Ptg::RefErr&) override { text = u"#REF!"; }
-    void Visit(const Ptg::AreaErr&) override { text = u"#REF!"; }
-    void Visit(const Ptg::RefErr3d& t) override
-    {
-        const std::u16string sheet = SheetName(t.ixti);
-        text = sheet.empty() ? u"#REF!" : u"'" + sheet + u"'!#REF!";
-    }
-    void Visit(const Ptg::AreaErr3d& t) override
-    {
-        _st_ref ref;
-        Make3d(ref, t.ixti);
-        text = RefText(ref);
-    }
-    void Visit(const Ptg::Name& t) override
-    {
-        if (const Spreadsheet::DefinedName* name = NameByIdentifier(m_context.book, t.index))
-            text = name->Name();
-    }
-    void Visit(const Ptg::NameX& t) override;
-    void Visit(const Ptg::Array&) override
-    {
-        const Ptg::Extra::Item* extra = NextExtra();
-        CExtraItemProcessor constant;
-        if (extra)
-            extra->Accept(constant);
-        text = u"{" + constant.text + u"}";
-    }
-
-    // Tokens that push nothing; those owning extra data take theirs.
-    void Visit(const Ptg::Mem& t) override
-    {
-        noOperand = true;
-        if (t.ptg == 0x26 || t.ptg == 0x46 || t.ptg == 0x66)
-            NextExtra();
-    }
-    void Visit(const Ptg::AttrSemi&) override { noOperand = true; }
-    void Visit(const Ptg::AttrIf&) override { noOperand = true; }
-    void Visit(const Ptg::AttrChoose&) override { noOperand = true; }
-    void Visit(const Ptg::AttrGoto&) override { noOperand = true; }
-    void Visit(const Ptg::AttrSpace&) override { noOperand = true; }
-    void Visit(const Ptg::AttrSpaceSemi&) override { noOperand = true; }
-    void Visit(const Ptg::AttrBaxcel&) override { noOperand = true; }
-    void Visit(const Ptg::Item& t) override
-    {
-        if (t.ptg == 0x18)
-            NextExtra();
-    }
-
-    std::u16string text;
-    bool noOperand = false;
-
-private:
-    std::u16string Pop()
-    {
-        if (m_stack.empty())
-            throw CStackExhausted();
-        std::u16string top = std::move(m_stack.back());
-        m_stack.pop_back();
-        return top;
-    }
-    // count operands in the order they were pushed.
-    std::vector<std::u16string> PopMany(std::size_t count)
-    {
-        if (count > m_stack.size())
-            throw CStackExhausted();
-        std::vector<std::u16string> operands(std::make_move_iterator(m_stack.end() - static_cast<std::ptrdiff_t>(count)),
-                                             std::make_move_iterator(m_stack.end()));
-        m_stack.resize(m_stack.size() - count);
-        return operands;
-    }
-    const Ptg::Extra::Item* NextExtra()
-    {
-        return m_extraCursor < m_extras.size() ? m_extras[m_extraCursor++].Get() : nullptr;
-    }
-
-    // Written straight from the stack: a load turns every formula cell's
-    // calls into text, so no operand is copied on the way.
-    std::u16string FunctionText(std::uint16_t index, std::size_t count)
-    {
-        if (count > m_stack.size())
-            throw CStackExhausted();
-        const auto first = m_stack.end() - static_cast<std::ptrdiff_t>(count);
-        std::u16string out = Functions::NameByIndex(index);
-        out += u'(';
-        for (auto it = first; it != m_stack.end(); ++it) {
-            if (it != first)
-                out += u',';
-            out += *it;
+        const std::uint32_t size = ExtraSize(ptg, m_extra, m_extrasEnd);
+        if (size == 0) {
+            m_extra = m_extrasEnd;
+            return nullptr;
         }
-        out += u')';
-        m_stack.erase(first, m_stack.end());
-        return out;
+        const std::uint8_t* extra = m_extra;
+        m_extra += size;
+        return extra;
+    }
+    void ArrayConstant(const std::uint8_t* extra);
+    void Quoted(const std::uint8_t* characters, std::size_t bytes, bool wide)
+    {
+        m_scratch.clear();
+        AppendXlText(m_scratch, characters, bytes, wide);
+        AppendQuoted(m_text, m_scratch);
     }
 
-    static Rgce::Loc First(const Rgce::Area& a) { return {a.rowFirst, a.columnFirst}; }
-    static Rgce::Loc Last(const Rgce::Area& a) { return {a.rowLast, a.columnLast}; }
-
-    // An area of no sheet from two corners; relative parts of RefN and AreaN
-    // are offsets from the origin.
-    _st_ref Local(const Rgce::Loc& first, const Rgce::Loc& last, bool offsets) const
+    // An area of no sheet from two corners; relative parts of RefN and
+    // AreaN are offsets from the origin.
+    _st_ref Local(const CCorners& corners, bool offsets) const
     {
         std::int32_t r0 = m_origin.range.first.row;
         std::int32_t c0 = m_origin.range.first.column;
         if (!m_origin.IsArea() || r0 < 0 || c0 < 0)
             r0 = c0 = 0;
-        const auto row = [&](const Rgce::Loc& loc) -> std::int32_t {
-            if (offsets && (loc.column & Rgce::RowRelative))
-                return (r0 + loc.row) % 65536;
-            return loc.row;
+        const auto row = [&](std::uint16_t r, std::uint16_t c) -> std::int32_t {
+            if (offsets && (c & Rgce::RowRelative))
+                return (r0 + r) % 65536;
+            return r;
         };
-        const auto column = [&](const Rgce::Loc& loc) -> std::int32_t {
-            const std::int32_t c = loc.column & Rgce::ColumnMask;
-            if (offsets && (loc.column & Rgce::ColumnRelative))
-                return (c0 + c) % 256;
-            return c;
+        const auto column = [&](std::uint16_t c) -> std::int32_t {
+            const std::int32_t index = c & Rgce::ColumnMask;
+            if (offsets && (c & Rgce::ColumnRelative))
+                return (c0 + index) % 256;
+            return index;
         };
-        _st_ref ref(_st_ref::NoSheet, row(first), row(last), column(first), column(last));
-        ref.SetFirstRowAbsolute(!(first.column & Rgce::RowRelative));
-        ref.SetFirstColumnAbsolute(!(first.column & Rgce::ColumnRelative));
-        ref.SetLastRowAbsolute(!(last.column & Rgce::RowRelative));
-        ref.SetLastColumnAbsolute(!(last.column & Rgce::ColumnRelative));
+        _st_ref ref(_st_ref::NoSheet, row(corners.row1, corners.column1), row(corners.row2, corners.column2),
+                    column(corners.column1), column(corners.column2));
+        ref.SetFirstRowAbsolute(!(corners.column1 & Rgce::RowRelative));
+        ref.SetFirstColumnAbsolute(!(corners.column1 & Rgce::ColumnRelative));
+        ref.SetLastRowAbsolute(!(corners.column2 & Rgce::RowRelative));
+        ref.SetLastColumnAbsolute(!(corners.column2 & Rgce::ColumnRelative));
         return ref;
     }
 
@@ -389,22 +320,25 @@ private:
         return {};
     }
 
-    std::u16string RefText(const _st_ref& ref) const
+    void AppendRef(const _st_ref& ref)
     {
-        std::u16string out;
+        std::u16string& out = Push();
         if (ref.book != _st_ref::ThisBook) {
             const Spreadsheet::ExternalLinks::Links& links = m_context.book.GetExternalLinks();
             const auto* link = ref.IsArea() && ref.book < links.Count()
                                    ? dynamic_cast<const Spreadsheet::ExternalLinks::Book*>(links.Item(ref.book).Get())
                                    : nullptr;
-            if (!link)
-                return u"#REF!";
-            out = Spreadsheet::ExternalLinks::Links::ReferencePrefix(ref.book);
+            if (!link) {
+                out += u"#REF!";
+                return;
+            }
+            out += Spreadsheet::ExternalLinks::Links::ReferencePrefix(ref.book);
             if (ref.sheet < link->sheetNames.size()) {
                 Spreadsheet::AppendSheetName(out, link->sheetNames[ref.sheet]);
                 out += u'!';
             }
-            return out + ref.ToString();
+            ref.AppendTo(out);
+            return;
         }
         if (ref.sheet != _st_ref::NoSheet) {
             if (const Spreadsheet::Sheet* sheet = m_context.book.GetSheets().Item(ref.sheet)) {
@@ -412,59 +346,227 @@ private:
                 out += u'!';
             }
         }
-        return out + (ref.IsArea() ? ref.ToString() : u"#REF!");
+        if (ref.IsArea())
+            ref.AppendTo(out);
+        else
+            out += u"#REF!";
     }
+    void AppendRef3d(const CCorners& corners, std::uint16_t ixti)
+    {
+        _st_ref ref = Local(corners, false);
+        Make3d(ref, ixti);
+        AppendRef(ref);
+    }
+    void NameX(std::uint16_t ixti, std::uint32_t index);
 
-    std::vector<std::u16string>& m_stack;
-    const std::vector<Ptg::Extra::Ptr>& m_extras;
-    std::size_t& m_extraCursor;
+    std::u16string& m_text;
+    std::vector<std::uint32_t>& m_starts;
+    std::u16string& m_scratch;
+    const std::uint8_t* m_extra;
+    const std::uint8_t* m_extrasEnd;
     const CContext& m_context;
     const _st_ref& m_origin;
 };
 
-void CParsedItemProcessor::Visit(const Ptg::NameX& t)
+void CTokenTextBuilder::Token(const std::uint8_t* p)
+{
+    const std::uint8_t ptg = p[0];
+    switch (ptg) {
+    case 0x03: Binary(u"+"); return;
+    case 0x04: Binary(u"-"); return;
+    case 0x05: Binary(u"*"); return;
+    case 0x06: Binary(u"/"); return;
+    case 0x07: Binary(u"^"); return;
+    case 0x08: Binary(u"&"); return;
+    case 0x0F: Binary(u" "); return; // the intersection: operands joined without it would read as one name
+    case 0x10: Binary(u","); return;
+    case 0x11: Binary(u":"); return;
+    case 0x09: Binary(u"<"); return;
+    case 0x0A: Binary(u"<="); return;
+    case 0x0B: Binary(u"="); return;
+    case 0x0C: Binary(u">="); return;
+    case 0x0D: Binary(u">"); return;
+    case 0x0E: Binary(u"<>"); return;
+    case 0x12: case 0x13: case 0x14: case 0x15: Unary(ptg); return;
+    case 0x17: Push(); Quoted(p + 3, p[1] * ((p[2] & CXlString::WideFlag) ? 2u : 1u), (p[2] & CXlString::WideFlag) != 0); return;
+    case 0x1C: Push() += Spreadsheet::ErrorTextLower(p[1]); return;
+    case 0x1D: Push() += p[1] ? u"TRUE" : u"FALSE"; return;
+    case 0x1E: AppendDecimal(Push(), TokenU16(p + 1)); return;
+    case 0x1F: AppendNumber(Push(), TokenF64(p + 1)); return;
+    case 0x18:
+        // The extended tokens push an empty operand and own extra data.
+        NextExtra(ptg);
+        Push();
+        return;
+    case 0x19:
+        if (p[1] == 0x10) { // AttrSum
+            Need(1);
+            m_text.insert(m_starts.back(), u"SUM(");
+            m_text += u')';
+        }
+        return; // the other attributes push nothing
+    default: break;
+    }
+    if (ptg < 0x20) {
+        Push(); // Exp, Tbl, MissArg
+        return;
+    }
+    switch ((ptg & 0x1F) | 0x20) {
+    case 0x20: { // Array
+        const std::uint8_t* extra = NextExtra(ptg);
+        Push() += u'{';
+        if (extra)
+            ArrayConstant(extra);
+        m_text += u'}';
+        return;
+    }
+    case 0x21: {
+        const std::uint16_t index = TokenU16(p + 1);
+        Call(&Functions::NameByIndex(index), Functions::FixedArgumentCount(index));
+        return;
+    }
+    case 0x22: FunctionVar(p); return;
+    case 0x23: {
+        const Spreadsheet::DefinedName* name = NameByIdentifier(m_context.book, TokenU32(p + 1));
+        std::u16string& out = Push();
+        if (name)
+            out += name->Name();
+        return;
+    }
+    case 0x24: AppendRef(Local(OneCellCorners(p + 1), false)); return;
+    case 0x25: AppendRef(Local(AreaCorners(p + 1), false)); return;
+    case 0x26: case 0x27: case 0x28: case 0x29:
+        // The Mem tokens push nothing; MemArea owns extra data.
+        if (ptg == 0x26 || ptg == 0x46 || ptg == 0x66)
+            NextExtra(ptg);
+        return;
+    case 0x2A: case 0x2B: Push() += u"#REF!"; return;
+    case 0x2C: AppendRef(Local(OneCellCorners(p + 1), true)); return;
+    case 0x2D: AppendRef(Local(AreaCorners(p + 1), true)); return;
+    case 0x39: NameX(TokenU16(p + 1), TokenU32(p + 3)); return;
+    case 0x3A: AppendRef3d(OneCellCorners(p + 3), TokenU16(p + 1)); return;
+    case 0x3B: AppendRef3d(AreaCorners(p + 3), TokenU16(p + 1)); return;
+    case 0x3C: {
+        const std::u16string sheet = SheetName(TokenU16(p + 1));
+        std::u16string& out = Push();
+        if (sheet.empty()) {
+            out += u"#REF!";
+        } else {
+            out += u'\'';
+            out += sheet;
+            out += u"'!#REF!";
+        }
+        return;
+    }
+    case 0x3D: {
+        _st_ref ref;
+        Make3d(ref, TokenU16(p + 1));
+        AppendRef(ref);
+        return;
+    }
+    default: Push(); return;
+    }
+}
+
+// The elements row by row: "," between columns, ";" between rows.
+void CTokenTextBuilder::ArrayConstant(const std::uint8_t* extra)
+{
+    const std::uint32_t columns = std::uint32_t{extra[0]} + 1;
+    const std::uint32_t rows = std::uint32_t{TokenU16(extra + 1)} + 1;
+    const std::uint8_t* q = extra + 3;
+    for (std::uint32_t row = 0; row < rows; ++row) {
+        for (std::uint32_t column = 0; column < columns; ++column) {
+            if (column > 0)
+                m_text += u',';
+            else if (row > 0)
+                m_text += u';';
+            const std::uint8_t type = *q++;
+            switch (type) {
+            case 0x01: AppendNumber(m_text, TokenF64(q)); q += 8; break;
+            case 0x02: {
+                const std::size_t bytes = std::size_t{TokenU16(q)} * ((q[2] & CXlString::WideFlag) ? 2 : 1);
+                Quoted(q + 3, bytes, (q[2] & CXlString::WideFlag) != 0);
+                q += 3 + bytes;
+                break;
+            }
+            case 0x04: m_text += *q ? u"TRUE" : u"FALSE"; q += 8; break;
+            case 0x10: m_text += Spreadsheet::ErrorTextLower(*q); q += 8; break;
+            case 0x00: q += 8; break;
+            default: break;
+            }
+        }
+    }
+}
+
+void CTokenTextBuilder::NameX(std::uint16_t ixti, std::uint32_t index)
 {
     const Records::CExternSheet* externSheet = ExternSheet();
     Utils::Assert(externSheet != nullptr, u"Ptg::NameX: ExternSheet record is missed.");
     const Records::CSupBook* supBook =
-        t.ixti < externSheet->rgXTI.size() ? SupBook(externSheet->rgXTI[t.ixti].iSupBook) : nullptr;
+        ixti < externSheet->rgXTI.size() ? SupBook(externSheet->rgXTI[ixti].iSupBook) : nullptr;
     Utils::Assert(supBook != nullptr, u"Ptg::NameX: SupBook record is missed");
-    if (t.index == 0xFFFFFFFFu) {
-        text = u"#NAME?";
+    if (index == 0xFFFFFFFFu) {
+        Push() += u"#NAME?";
         return;
     }
     if (supBook->IsSelf()) {
-        if (const Spreadsheet::DefinedName* name = NameByIdentifier(m_context.book, t.index))
-            text = name->Name();
+        const Spreadsheet::DefinedName* name = NameByIdentifier(m_context.book, index);
+        std::u16string& out = Push();
+        if (name)
+            out += name->Name();
         return;
     }
-    const std::size_t position = std::size_t{t.index} - 1;
-    Utils::Assert(t.index != 0 && position < supBook->externNames.size(), u"Ptg::NameX: ExternName record is missed");
+    const std::size_t position = std::size_t{index} - 1;
+    Utils::Assert(index != 0 && position < supBook->externNames.size(), u"Ptg::NameX: ExternName record is missed");
     const std::u16string path = VirtualPath::Decode(supBook->virtPath.Text(), m_context.path);
-    if (!path.empty())
-        text = u"'" + path + u"'!";
-    text += supBook->externNames[position]->name.Text();
+    std::u16string& out = Push();
+    if (!path.empty()) {
+        out += u'\'';
+        out += path;
+        out += u"'!";
+    }
+    out += supBook->externNames[position]->name.Text();
 }
 
 } // namespace
 
-std::u16string ToText(const ParsedFormula& formula, const _st_ref& origin, const CContext& context, bool, bool, bool)
+std::u16string NumberText(double value)
 {
-    std::vector<std::u16string> stack;
-    stack.reserve(formula.rgce.size());
-    std::size_t extraCursor = 0;
-    CParsedItemProcessor processor(stack, formula.rgcb, extraCursor, context, origin);
+    std::u16string text;
+    AppendNumber(text, value);
+    return text;
+}
+
+const std::u16string* CTextWriter::Write(const CFormulaBytes& formula, const _st_ref& origin, const CContext& context)
+{
+    m_text.clear();
+    m_starts.clear();
+    CTokenTextBuilder builder(m_text, m_starts, m_scratch, formula, context, origin);
+    const std::uint8_t* p = formula.tokens;
+    const std::uint8_t* end = p + formula.tokenBytes;
     try {
-        for (const Ptg::Ptr& token : formula.rgce) {
-            processor.Reset();
-            static_cast<const Ptg::Item&>(*token).Accept(processor);
-            if (!processor.noOperand)
-                stack.push_back(std::move(processor.text));
+        while (p < end) {
+            const std::int32_t size = TokenSize(p, end);
+            if (size <= 0)
+                return nullptr;
+            builder.Token(p);
+            p += size;
         }
     } catch (const CStackExhausted&) {
-        return {};
+        return nullptr;
     }
-    return stack.empty() ? std::u16string() : std::move(stack.back());
+    if (m_starts.empty() || m_starts.back() == m_text.size())
+        return nullptr;
+    m_result.assign(m_text, m_starts.back());
+    return &m_result;
+}
+
+std::u16string ToText(const ParsedFormula& formula, const _st_ref& origin, const CContext& context, bool, bool, bool)
+{
+    CFormulaBuffer buffer;
+    CTextWriter writer;
+    const std::u16string* text = writer.Write(buffer.Of(formula), origin, context);
+    return text ? *text : std::u16string();
 }
 
 } // namespace Xls::Load::Formulas

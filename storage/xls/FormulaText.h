@@ -4,9 +4,12 @@
 // constant; without a leading "=".
 
 #include "foundation/CellReference.h"
+#include "storage/xls/FormulaBytes.h"
 #include "storage/xls/FormulaTokens.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Xls::Load {
 struct CContext;
@@ -22,6 +25,22 @@ namespace Xls::Load::Formulas {
 // without arguments). The options are accepted and not used.
 std::u16string ToText(const Structures::ParsedFormula& formula, const _st_ref& origin, const CContext& context,
                       bool option1 = false, bool option2 = false, bool option3 = false);
+
+// Turns formulas laid out in bytes into text, with its buffers kept from
+// one formula to the next (a load writes hundreds of thousands).
+class CTextWriter {
+public:
+    // The text as ToText gives it, or null where ToText gives the empty
+    // text; it stays valid until the next call. Fails as ToText does.
+    const std::u16string* Write(const CFormulaBytes& formula, const _st_ref& origin, const CContext& context);
+
+private:
+    // The operands pushed so far, one after another, and where each starts.
+    std::u16string m_text;
+    std::vector<std::uint32_t> m_starts;
+    std::u16string m_scratch;
+    std::u16string m_result;
+};
 
 // The shortest text that reads back as the same number (15 digits do not
 // always), with an upper-case exponent.

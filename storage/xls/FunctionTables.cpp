@@ -509,10 +509,11 @@ const std::vector<std::u16string>& WideNames()
 
 } // namespace
 
-std::u16string NameByIndex(std::uint16_t index)
+const std::u16string& NameByIndex(std::uint16_t index)
 {
+    static const std::u16string none;
     const std::vector<std::u16string>& names = WideNames();
-    return index < names.size() ? names[index] : std::u16string();
+    return index < names.size() ? names[index] : none;
 }
 
 std::uint16_t IndexByName(std::string_view name)

@@ -23,7 +23,7 @@ struct ArgumentClassEntry {
 };
 
 // The name, or empty for an index without one.
-std::u16string NameByIndex(std::uint16_t index);
+const std::u16string& NameByIndex(std::uint16_t index);
 // The index, or 255 for a name the table does not know (exact case).
 std::uint16_t IndexByName(std::string_view name);
 // The argument count of a function written as PtgFunc; 0 when not fixed.

@@ -55,6 +55,21 @@ const std::uint8_t* CReader::TakeBody(std::uint16_t id, std::uint16_t size)
     return bytes + 4;
 }
 
+const std::uint8_t* CReader::TakeBody(std::uint16_t id, std::uint16_t* size)
+{
+    const std::uint8_t* header = m_stream.Peek(4);
+    if (!header || (header[0] | header[1] << 8) != id)
+        return nullptr;
+    const auto bytes = static_cast<std::uint16_t>(header[2] | header[3] << 8);
+    const std::uint8_t* record = m_stream.Peek(4u + bytes);
+    if (!record)
+        return nullptr;
+    m_stream.Seek(m_stream.Tell() + 4u + bytes);
+    m_lastId = id;
+    *size = bytes;
+    return record + 4;
+}
+
 bool CReader::TakeInto(Records::CRecord& record, bool optional)
 {
     const std::uint32_t position = m_stream.Tell();

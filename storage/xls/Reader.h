@@ -37,6 +37,10 @@ public:
     virtual bool Begin(const CSubstream& before) = 0;
     // A Row or cell record of the table (Formula, Array, ShrFmla, String).
     virtual void Apply(Records::CRecord& record) = 0;
+    // The body of a Formula, Array or ShrFmla record, applied without a
+    // record object; false (before anything is applied) has the record read
+    // the ordinary way and given to Apply.
+    virtual bool ApplyBody(std::uint16_t, const std::uint8_t*, std::uint16_t) { return false; }
 };
 
 class CReader {
@@ -68,6 +72,8 @@ public:
     // size and the bytes are at hand in the stream's window; the record is
     // then taken. Null otherwise, the position unchanged.
     const std::uint8_t* TakeBody(std::uint16_t id, std::uint16_t size);
+    // The same for a body of any size (set in size).
+    const std::uint8_t* TakeBody(std::uint16_t id, std::uint16_t* size);
     // Takes records of that id (typed when typed is set) while they come;
     // throws CInvalidRepetition outside the bounds.
     std::uint32_t Repeat(std::uint16_t id, CBounds bounds, bool typed = false);

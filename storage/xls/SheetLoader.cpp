@@ -22,6 +22,7 @@
 #include "model/Rows.h"
 #include "model/Window.h"
 #include "model/Windows.h"
+#include "workbook/Cell.h"
 #include "workbook/FormulaOwners.h"
 #include "workbook/extractors/Styles.h"
 
@@ -372,10 +373,63 @@ void CCellLoader::Visit(Records::CBoolErr& record)
 
 void CCellLoader::Visit(Records::CFormula& record)
 {
-    m_lastFormulaCell = Cell(record.cell.rw, record.cell.col, record.cell.ixfe);
+    ApplyFormula(record.cell, record.value, record.grbit, m_formulaBytes.Of(record.formula, record.tail.truncated));
+}
+
+void CCellLoader::Visit(Records::CShrFmla& record)
+{
+    ApplySharedFormula(record.range, m_formulaBytes.Of(record.formula, record.tail.truncated));
+}
+
+void CCellLoader::Visit(Records::CArray& record)
+{
+    ApplyArrayFormula(record.range, m_formulaBytes.Of(record.formula, record.tail.truncated));
+}
+
+namespace {
+
+std::uint16_t BodyU16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+// The range at the start of an Array or ShrFmla body.
+Records::CRefU BodyRange(const std::uint8_t* p)
+{
+    Records::CRefU range;
+    range.rwFirst = BodyU16(p);
+    range.rwLast = BodyU16(p + 2);
+    range.colFirst = p[4];
+    range.colLast = p[5];
+    return range;
+}
+
+} // namespace
+
+bool CCellLoader::Body(std::uint16_t id, const std::uint8_t* body, std::uint16_t size)
+{
+    // Where the parsed formula starts: after the cell, the cached value,
+    // grbit and chn; after the range, grbit and chn; after the range,
+    // the reserved byte and cUse.
+    const std::uint16_t at = id == Records::Ids::Formula ? 20 : id == Records::Ids::Array ? 12 : 8;
+    Formulas::CFormulaBytes formula;
+    if (size < at || !Formulas::ScanWithCce(body + at, body + size, formula))
+        return false;
+    if (id == Records::Ids::Formula)
+        ApplyFormula({BodyU16(body), BodyU16(body + 2), BodyU16(body + 4)}, body + 6, BodyU16(body + 14), formula);
+    else if (id == Records::Ids::Array)
+        ApplyArrayFormula(BodyRange(body), formula);
+    else
+        ApplySharedFormula(BodyRange(body), formula);
+    return true;
+}
+
+void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* v, std::uint16_t grbit,
+                               const Formulas::CFormulaBytes& formula)
+{
+    m_lastFormulaCell = Cell(at.rw, at.col, at.ixfe);
     if (!m_lastFormulaCell)
         return;
-    const std::uint8_t* v = record.value;
     if (v[6] == 0xFF && v[7] == 0xFF) {
         if (v[0] == 1)
             m_lastFormulaCell->SetValue(_st_variant(v[2] != 0));
@@ -388,64 +442,78 @@ void CCellLoader::Visit(Records::CFormula& record)
         std::memcpy(&number, v, 8);
         m_lastFormulaCell->SetValue(_st_variant(number));
     }
-    if (!record.tail.truncated) {
-        const std::u16string text = Formulas::ToText(
-            record.formula, _st_ref(m_datasheet.SheetIndex(), record.cell.rw, record.cell.col), m_context);
-        if (!text.empty()) {
-            SetFormula(*m_lastFormulaCell, text);
+    if (!formula.cut) {
+        auto* compiled = static_cast<WbLib::CCell*>(m_lastFormulaCell->Cast(WbLib::CCell::TypeId()));
+        const bool keyed = compiled && !compiled->HasFormula() &&
+                           Formulas::ShapeKey(formula, at.rw, at.col, m_shapeKey);
+        if (keyed) {
+            if (const auto found = m_shapes.find(m_shapeKey); found != m_shapes.end()) {
+                const CKnownShape& shape = found->second;
+                if (compiled->SetCompiledFormula(shape.identifier, shape.flags, shape.generation))
+                    return;
+                m_shapes.erase(found);
+            }
+        }
+        if (const std::u16string* text =
+                m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), at.rw, at.col), m_context)) {
+            SetFormula(*m_lastFormulaCell, *text);
+            if (keyed && compiled->HasFormula() && compiled->SharedFormulaIndex() == Spreadsheet::Cell::NoIndex) {
+                // Bounded: a sheet of many different formulas gains nothing here.
+                if (m_shapes.size() >= 4096)
+                    m_shapes.clear();
+                m_shapes.emplace(m_shapeKey, CKnownShape{compiled->FormulaIndex(), compiled->CompilerFlags(),
+                                                         compiled->FormulaGeneration()});
+            }
             return;
         }
     }
     // A member of a shared formula points at the formula's first cell; the
     // shared formula itself comes with the ShrFmla record after that cell.
-    if (!(record.grbit & Records::CFormula::ShrFmla) || record.formula.rgce.size() != 1)
+    if (!(grbit & Records::CFormula::ShrFmla) || formula.count != 1 || formula.firstPtg != 0x01)
         return;
-    const auto* exp = Structures::Ptg::Cast<Structures::Ptg::Exp>(record.formula.rgce[0].Get());
-    if (!exp)
-        return;
-    Spreadsheet::Cell* anchor = m_datasheet.GetCell(exp->row, exp->column, false);
+    const std::uint16_t row = BodyU16(formula.tokens + 1);
+    const std::uint16_t column = BodyU16(formula.tokens + 3);
+    Spreadsheet::Cell* anchor = m_datasheet.GetCell(row, column, false);
     if (!anchor || anchor == m_lastFormulaCell)
         return;
     if (anchor->SharedFormulaIndex() != Spreadsheet::Cell::NoIndex) {
         m_lastFormulaCell->SetSharedFormula(anchor->SharedFormulaIndex());
         return;
     }
-    _st_ref reference(_st_ref::NoSheet, exp->row, exp->column);
+    _st_ref reference(_st_ref::NoSheet, row, column);
     reference.flags = _st_ref::KindArea;
     SetFormula(*m_lastFormulaCell, reference.ToString());
 }
 
-void CCellLoader::Visit(Records::CShrFmla& record)
+void CCellLoader::ApplySharedFormula(const Records::CRefU& r, const Formulas::CFormulaBytes& formula)
 {
-    if (record.tail.truncated)
+    if (formula.cut)
         return;
-    const Records::CRefU& r = record.range;
-    const std::u16string text =
-        Formulas::ToText(record.formula, _st_ref(m_datasheet.SheetIndex(), r.rwFirst, r.colFirst), m_context);
-    if (text.empty())
+    const std::u16string* text =
+        m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), r.rwFirst, r.colFirst), m_context);
+    if (!text)
         return;
     try {
-        WbLib::SetSharedFormula(m_datasheet, _st_range({r.rwFirst, r.colFirst}, {r.rwLast, r.colLast}), text);
+        WbLib::SetSharedFormula(m_datasheet, _st_range({r.rwFirst, r.colFirst}, {r.rwLast, r.colLast}), *text);
     } catch (const Spreadsheet::Exception& refused) {
         m_context.book.GetConsole().WriteLine(refused.Message());
     }
 }
 
-void CCellLoader::Visit(Records::CArray& record)
+void CCellLoader::ApplyArrayFormula(const Records::CRefU& r, const Formulas::CFormulaBytes& formula)
 {
-    if (record.tail.truncated)
+    if (formula.cut)
         return;
-    const Records::CRefU& r = record.range;
-    const std::u16string text =
-        Formulas::ToText(record.formula, _st_ref(m_datasheet.SheetIndex(), r.rwFirst, r.colFirst), m_context);
-    if (text.empty())
+    const std::u16string* text =
+        m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), r.rwFirst, r.colFirst), m_context);
+    if (!text)
         return;
     try {
         auto created = Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>::Adopt(
             Spreadsheet::Factory::Current().CreateArrayFormula(
                 _st_ref(m_datasheet.SheetIndex(), r.rwFirst, r.rwLast, r.colFirst, r.colLast)));
         m_datasheet.GetArrayFormulas().Add(created);
-        created->SetFormula(text);
+        created->SetFormula(*text);
     } catch (const Spreadsheet::Exception& refused) {
         m_context.book.GetConsole().WriteLine(refused.Message());
     }

@@ -3,14 +3,18 @@
 // the default row height, rows, cells, merged ranges and the views of the
 // book's windows.
 
+#include "storage/xls/FormulaText.h"
 #include "storage/xls/LoadContext.h"
 #include "storage/xls/Reader.h"
 #include "storage/xls/RecordVisitor.h"
+#include "storage/xls/WorksheetRecords.h"
 #include "storage/xls/Substream.h"
 
 #include "model/SheetVisitor.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Spreadsheet {
@@ -51,8 +55,15 @@ public:
     void Visit(Records::CString& record) override;
     void Visit(Records::CShrFmla& record) override;
     void Visit(Records::CArray& record) override;
+    // A Formula, Array or ShrFmla record's body; false, with nothing
+    // applied, when it is not one the token reader reads without a fault.
+    bool Body(std::uint16_t id, const std::uint8_t* body, std::uint16_t size);
 
 private:
+    void ApplyFormula(const Records::CCellRef& cell, const std::uint8_t* value, std::uint16_t grbit,
+                 const Formulas::CFormulaBytes& formula);
+    void ApplySharedFormula(const Records::CRefU& range, const Formulas::CFormulaBytes& formula);
+    void ApplyArrayFormula(const Records::CRefU& range, const Formulas::CFormulaBytes& formula);
     void SetFormula(Spreadsheet::Cell& cell, const std::u16string& text);
     // The cell at (rw, col) with its format, or null past the last column.
     Spreadsheet::Cell* Cell(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe);
@@ -65,6 +76,20 @@ private:
     // Nothing removes rows or columns while the table is applied.
     Spreadsheet::Row* m_row = nullptr;
     std::vector<Spreadsheet::Column*> m_columns;
+    // Kept from one formula to the next.
+    Formulas::CTextWriter m_texts;
+    Formulas::CFormulaBuffer m_formulaBytes;
+    // The compiled formula of each formula shape met on the sheet: a column
+    // of copies is compiled once, not once a cell. The entry is not held
+    // here (it may be freed and its identifier reused): the generation
+    // tells whether the identifier still names it.
+    struct CKnownShape {
+        std::uint16_t identifier = 0xFFFF;
+        std::uint16_t flags = 0;
+        std::uint32_t generation = 0;
+    };
+    std::unordered_map<std::string, CKnownShape> m_shapes;
+    std::string m_shapeKey;
 };
 
 // Applies a datasheet's cell table while the grammar reads it, once the
@@ -79,6 +104,10 @@ public:
     }
     bool Begin(const CSubstream& before) override;
     void Apply(Records::CRecord& record) override;
+    bool ApplyBody(std::uint16_t id, const std::uint8_t* body, std::uint16_t size) override
+    {
+        return m_cells.Body(id, body, size);
+    }
     bool Began() const { return m_began; }
 
 private:

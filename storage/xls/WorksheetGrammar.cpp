@@ -197,6 +197,21 @@ void StreamRecord(CReader& reader, CCellConsumer& cells)
     cells.Apply(record);
 }
 
+// A formula record straight from the stream's window when the consumer
+// takes its body, else read into a record object.
+template <class Kind>
+void StreamFormulaRecord(CReader& reader, CCellConsumer& cells, std::uint16_t id)
+{
+    const std::uint32_t at = reader.Stream().Tell();
+    std::uint16_t size = 0;
+    if (const std::uint8_t* body = reader.TakeBody(id, &size)) {
+        if (cells.ApplyBody(id, body, size))
+            return;
+        reader.Stream().Seek(at);
+    }
+    StreamRecord<Kind>(reader, cells);
+}
+
 // The formula group of Cell() with its records streamed. Uncalced and Table
 // mean nothing to the load.
 bool StreamFormulaGroup(CReader& reader, CCellConsumer& cells)
@@ -208,15 +223,15 @@ bool StreamFormulaGroup(CReader& reader, CCellConsumer& cells)
         Records::CUncalced uncalced;
         reader.TakeInto(uncalced);
     }
-    StreamRecord<Records::CFormula>(reader, cells);
+    StreamFormulaRecord<Records::CFormula>(reader, cells, Formula);
     const std::uint16_t after = reader.PeekId();
     if (after == Array) {
-        StreamRecord<Records::CArray>(reader, cells);
+        StreamFormulaRecord<Records::CArray>(reader, cells, Array);
     } else if (after == Table) {
         Records::CUnknown table(Table);
         reader.TakeInto(table);
     } else if (after == ShrFmla) {
-        StreamRecord<Records::CShrFmla>(reader, cells);
+        StreamFormulaRecord<Records::CShrFmla>(reader, cells, ShrFmla);
     }
     if (reader.Peek(String)) {
         StreamRecord<Records::CString>(reader, cells);

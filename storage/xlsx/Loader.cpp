@@ -81,6 +81,40 @@ void CXlsmStgLoader::RunSteps()
     m_zip.reset();
 }
 
+namespace {
+
+// The load's message for an entry whose data cannot be read.
+[[noreturn]] void XlsxPartNotLoaded(std::u16string_view entry, const Platform::ZipError& error)
+{
+    std::u16string message = u"'" + std::u16string(entry) + u"' data was not loaded.";
+    // Damaged data is what the message says; a limit says which.
+    if (error.Code() != Platform::ZipErrorCode::Corrupt)
+        message += u"\n" + Xlsm::Xml::Wide(error.what());
+    throw Serialization::CException(message);
+}
+
+class CXlsxZipPieces : public Xlsm::Load::CPartPieces {
+public:
+    CXlsxZipPieces(Platform::ZipEntryStream stream, std::u16string entry)
+        : m_stream(std::move(stream)), m_entry(std::move(entry))
+    {
+    }
+    size_t Read(char* into, size_t count) override
+    {
+        try {
+            return m_stream.Read(into, count);
+        } catch (const Platform::ZipError& error) {
+            XlsxPartNotLoaded(m_entry, error);
+        }
+    }
+
+private:
+    Platform::ZipEntryStream m_stream;
+    std::u16string m_entry;
+};
+
+} // namespace
+
 std::optional<std::string> CXlsmStgLoader::ReadPart(std::u16string_view entry)
 {
     const std::optional<size_t> index = m_zip->FindIgnoringCase(Xlsm::Xml::Narrow(entry));
@@ -96,11 +130,19 @@ std::optional<std::string> CXlsmStgLoader::ReadPart(std::u16string_view entry)
             done += stream.Read(text.data() + done, text.size() - done);
         return text;
     } catch (const Platform::ZipError& error) {
-        std::u16string message = u"'" + std::u16string(entry) + u"' data was not loaded.";
-        // Damaged data is what the message says; a limit says which.
-        if (error.Code() != Platform::ZipErrorCode::Corrupt)
-            message += u"\n" + Xlsm::Xml::Wide(error.what());
-        throw Serialization::CException(message);
+        XlsxPartNotLoaded(entry, error);
+    }
+}
+
+std::unique_ptr<Xlsm::Load::CPartPieces> CXlsmStgLoader::OpenPart(std::u16string_view entry)
+{
+    const std::optional<size_t> index = m_zip->FindIgnoringCase(Xlsm::Xml::Narrow(entry));
+    if (!index || m_zip->Entry(*index).isDirectory)
+        return nullptr;
+    try {
+        return std::make_unique<CXlsxZipPieces>(m_zip->Open(*index), std::u16string(entry));
+    } catch (const Platform::ZipError& error) {
+        XlsxPartNotLoaded(entry, error);
     }
 }
 
@@ -185,13 +227,12 @@ void CXlsmStgLoader::LoadSheets()
         if (!sheet || entry.part.empty())
             continue;
         LoadRelations(entry.part);
-        auto text = ReadPart(entry.part);
-        if (!text)
-            continue;
-        if (dynamic_cast<Spreadsheet::Datasheet*>(sheet))
-            Xlsm::Load::Worksheet(*this, *sheet, entry.part, std::move(*text));
-        else if (dynamic_cast<Spreadsheet::Chartsheet*>(sheet))
-            Xlsm::Load::Chartsheet(*this, *sheet, entry.part, *text);
+        if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheet)) {
+            Xlsm::Load::Worksheet(*this, *datasheet, entry.part);
+        } else if (dynamic_cast<Spreadsheet::Chartsheet*>(sheet)) {
+            if (auto text = ReadPart(entry.part))
+                Xlsm::Load::Chartsheet(*this, *sheet, entry.part, *text);
+        }
     }
     relations.clear();
 }

@@ -4,8 +4,10 @@
 // formulas that wait until every sheet exists. Part loaders receive it.
 
 #include "storage/xlsx/PartXml.h"
+#include "storage/xlsx/SheetDataStream.h"
 
 #include "foundation/SharedPtr.h"
+#include "foundation/Variant.h"
 #include "model/Names.h"
 #include "model/RichText.h"
 #include "platform/Zip.h"
@@ -44,6 +46,9 @@ public:
     // The entry's text; nullopt when the package has no entry of that name
     // (looked up ignoring case).
     std::optional<std::string> ReadPart(std::u16string_view entry);
+    // The entry's text in pieces; null when the package has no such entry.
+    // Failures to read throw as ReadPart's do.
+    std::unique_ptr<Xlsm::Load::CPartPieces> OpenPart(std::u16string_view entry);
     // Reads the entry and hands its text to the part loader, called as
     // load(loader, text); a missing entry calls nothing.
     template <class PartLoader>
@@ -80,8 +85,9 @@ public:
 
     Spreadsheet::Book& book;
     std::vector<SheetEntry> sheets;
-    // Filled by the shared-strings step, read by the cell loader.
-    std::vector<std::u16string> strings;
+    // Filled by the shared-strings step, read by the cell loader. Held as
+    // values: every cell showing a string shares its text.
+    std::vector<_st_variant> strings;
     // Beside each shared string, its runs; null for a plain string.
     std::vector<Spreadsheet::SharedPtr<Spreadsheet::RichText::Text>> richStrings;
     std::map<std::u16string, XlsmRelation> relations;
@@ -94,6 +100,9 @@ public:
     // make: a point's index grows its series up to it, so without a budget a
     // small part could ask for gigabytes of slots. Points past it are dropped.
     size_t chartPointSlots = size_t{1} << 22;
+    // The bytes a worksheet part is inflated in at a time while its rows
+    // are read.
+    size_t partPieceSize = size_t{64} << 10;
 
 private:
     void Run();

@@ -1,5 +1,7 @@
 #include "storage/xlsx/Package.h"
 
+#include "storage/xlsx/SheetDataStream.h"
+
 #include "storage/xlsx/PartXml.h"
 
 #include "foundation/Assert.h"
@@ -120,6 +122,8 @@ static bool EndsWithNoCase(std::u16string_view text, std::u16string_view tail)
 
 bool CXmlFile::Parse(std::string_view text)
 {
+    m_held.reset();
+    m_rows = nullptr;
     m_unparsed.clear();
     m_failure.clear();
     try {
@@ -140,6 +144,8 @@ bool CXmlFile::ParseTaken(std::string text)
 {
     if (EndsWithNoCase(Name(), u".vml"))
         return Parse(text);
+    m_held.reset();
+    m_rows = nullptr;
     m_unparsed.clear();
     m_failure.clear();
     try {
@@ -152,7 +158,88 @@ bool CXmlFile::ParseTaken(std::string text)
     return true;
 }
 
-std::string CXmlFile::Text() const { return m_document ? m_document->Text() : m_unparsed; }
+const std::string& CXmlFile::Text() const
+{
+    if (m_held)
+        RestoreHeldRows();
+    if (m_rows) {
+        m_rows([this](std::string_view piece) { m_unparsed.append(piece); });
+        m_unparsed += m_tail;
+        m_rows = nullptr;
+    }
+    return m_document ? m_document->Text() : m_unparsed;
+}
+
+void CXmlFile::SetFinalPieces(std::string head, PieceWriter rows, std::string tail)
+{
+    SetFinalText(std::move(head));
+    m_rows = std::move(rows);
+    m_tail = std::move(tail);
+}
+
+void CXmlFile::HoldRows(XmlLib::Parser::DocumentPtr outside, HeldRows rows)
+{
+    SetFinalText({});
+    m_document = std::move(outside);
+    m_held = std::make_unique<HeldRows>(std::move(rows));
+}
+
+void CXmlFile::StreamHeldRows(const PieceSink& sink) const
+{
+    try {
+        Platform::ZipEntryStream stream = m_held->zip->Open(m_held->entry);
+        std::string piece;
+        uint64_t position = 0;
+        while (position < m_held->end) {
+            piece.resize(static_cast<size_t>(std::min<uint64_t>(64 << 10, m_held->end - position)));
+            const size_t got = stream.Read(piece.data(), piece.size());
+            if (got == 0)
+                break;
+            const uint64_t from = std::max(position, m_held->start);
+            if (position + got > from)
+                sink(std::string_view(piece).substr(static_cast<size_t>(from - position),
+                                                    static_cast<size_t>(position + got - from)));
+            position += got;
+        }
+        if (position < m_held->end)
+            throw Platform::ZipError(Platform::ZipErrorCode::Corrupt, "the entry ended early");
+    } catch (const Platform::ZipError& error) {
+        throw Spreadsheet::Exception(u"Error occured during on extracting '" + Name() + u"': " + Xml::Wide(error.what()));
+    }
+}
+
+void CXmlFile::RestoreHeldRows() const
+{
+    const std::string& outside = m_document->Text();
+    std::string text(outside, 0, m_held->at);
+    StreamHeldRows([&text](std::string_view piece) { text.append(piece); });
+    text.append(outside, m_held->at);
+    m_held.reset();
+    try {
+        m_document = XmlLib::Parser::ParseOwned(std::move(text), true);
+    } catch (const XmlLib::CExceptionInvalidFormat& error) {
+        // The same bytes parsed when they were read; they changed since.
+        throw Spreadsheet::Exception(u"Error occured during on extracting '" + Name() + u"': " + Xml::Wide(error.what()));
+    }
+}
+
+void CXmlFile::WritePieces(const PieceSink& sink) const
+{
+    if (m_held) {
+        const std::string& outside = m_document->Text();
+        sink(std::string_view(outside).substr(0, m_held->at));
+        StreamHeldRows(sink);
+        sink(std::string_view(outside).substr(m_held->at));
+        return;
+    }
+    if (!m_rows) {
+        sink(Text());
+        return;
+    }
+    sink(m_unparsed);
+    m_rows(sink);
+    sink(m_tail);
+}
 
 CRelationsFile* CDataFile::Relations()
 {
@@ -290,8 +377,27 @@ CItem* Utils::FindItem(const CFolder& folder, std::u16string_view path)
 
 // ---------------------------------------------------------------- reading
 
+namespace {
+
+class CXlsxPackagePieces : public Load::CPartPieces {
+public:
+    explicit CXlsxPackagePieces(Platform::ZipEntryStream stream) : m_stream(std::move(stream)) {}
+    size_t Read(char* into, size_t count) override { return m_stream.Read(into, count); }
+
+private:
+    Platform::ZipEntryStream m_stream;
+};
+
+} // namespace
+
 std::shared_ptr<CItem> Load::CreateItem(Platform::ZipReader& zip, size_t entry)
 {
+    return CreateItem(std::make_shared<Platform::ZipReader>(zip), entry);
+}
+
+std::shared_ptr<CItem> Load::CreateItem(const std::shared_ptr<Platform::ZipReader>& shared, size_t entry)
+{
+    Platform::ZipReader& zip = *shared;
     const Platform::ZipEntryInfo& info = zip.Entry(entry);
     const std::u16string name = Xml::Wide(info.name);
     const std::u16string last(SplitPath(name).back());
@@ -312,9 +418,19 @@ std::shared_ptr<CItem> Load::CreateItem(Platform::ZipReader& zip, size_t entry)
             binary->bytes = zip.ReadAll(entry);
             return item;
         }
+        auto& file = static_cast<CXmlFile&>(*item);
+        // A worksheet's rows stay in the archive: a save writes new ones.
+        if (AsDataFile(item.get()) && !Xml::EqualsNoCase(extension, ".vml")) {
+            CXlsxPackagePieces pieces(zip.Open(entry));
+            if (auto split = Load::SplitAroundSheetData(pieces, size_t{64} << 10, true)) {
+                file.HoldRows(split->outside->Document(),
+                              {shared, entry, split->contentStart, split->contentEnd,
+                               static_cast<size_t>(split->contentStart) - split->skipped});
+                return item;
+            }
+        }
         // Inflated straight into the text the document takes over; only a
         // part that does not parse is read a second time, to be kept as it is.
-        auto& file = static_cast<CXmlFile&>(*item);
         Platform::ZipEntryStream stream = zip.Open(entry);
         std::string text(static_cast<size_t>(stream.Size()), '\0');
         for (size_t done = 0; done < text.size();)
@@ -331,8 +447,9 @@ std::shared_ptr<CItem> Load::CreateItem(Platform::ZipReader& zip, size_t entry)
 
 void Load::ReadPackage(Platform::ZipReader& zip, CRoot& root)
 {
+    const auto shared = std::make_shared<Platform::ZipReader>(zip);
     for (size_t entry = 0; entry < zip.EntryCount(); ++entry)
-        Utils::PutItem(Xml::Wide(zip.Entry(entry).name), root, CreateItem(zip, entry));
+        Utils::PutItem(Xml::Wide(zip.Entry(entry).name), root, CreateItem(shared, entry));
 }
 
 void Load::ReadPackage(const std::u16string& path, CRoot& root)
@@ -355,7 +472,23 @@ public:
     explicit CPackageWriter(Platform::ZipWriter& zip) : m_zip(zip) {}
     using Visitors::CItem::Visit;
 
-    void Visit(const Xlsm::CXmlFile& file) override { Add(file, file.Text()); }
+    void Visit(const Xlsm::CXmlFile& file) override
+    {
+        if (!file.HasPieces()) {
+            Add(file, file.Text());
+            return;
+        }
+        if (file.Name().empty())
+            return;
+        try {
+            m_zip.AddPieces(Xml::Narrow(file.Path()), [&file](const Platform::ZipWriter::PieceSink& sink) {
+                file.WritePieces(sink);
+            });
+        } catch (const Platform::ZipError& error) {
+            throw Spreadsheet::Exception(u"Error occured during on archiving '" + file.Name() + u"': " +
+                                         Xml::Wide(error.what()));
+        }
+    }
     void Visit(const Xlsm::CBinaryFile& file) override
     {
         Add(file, std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()));

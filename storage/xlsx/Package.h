@@ -9,6 +9,8 @@
 #include "storage/xml/lib/Document.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <map>
 #include <memory>
 #include <string>
@@ -97,9 +99,17 @@ public:
     // gone: false is answered and nothing is kept, so the caller parses the
     // bytes again with Parse to keep them.
     bool ParseTaken(std::string text);
-    const XmlLib::Parser::DocumentPtr& Document() const { return m_document; }
-    // The document's current text, or the bytes that did not parse.
-    std::string Text() const;
+    // Rows left behind in the source package restore first: whoever asks
+    // for the document sees the whole part.
+    const XmlLib::Parser::DocumentPtr& Document() const
+    {
+        if (m_held)
+            RestoreHeldRows();
+        return m_document;
+    }
+    // The document's current text, or the bytes that did not parse; valid
+    // until the part changes (the package writer reads it in place).
+    const std::string& Text() const;
     const std::string& Failure() const { return m_failure; }
     // The part's final text, written as it is: the document goes. For a
     // part no later step edits, sparing the parse of a large text.
@@ -108,15 +118,47 @@ public:
         m_document.Reset();
         m_unparsed = std::move(text);
         m_failure.clear();
+        m_rows = nullptr;
     }
+    // The same for a final text of a head, pieces that rows hands to its
+    // sink, and a tail: the pieces are made only when the package is
+    // written, straight into its entry, or when Text is asked for. What rows
+    // reads must live until then.
+    using PieceSink = std::function<void(std::string_view piece)>;
+    using PieceWriter = std::function<void(const PieceSink& sink)>;
+    void SetFinalPieces(std::string head, PieceWriter rows, std::string tail);
+    bool HasPieces() const { return static_cast<bool>(m_rows) || m_held != nullptr; }
+    void WritePieces(const PieceSink& sink) const;
+
+    // A large worksheet read for a save: the document holds the part without
+    // its rows (outside), which stay in the source package and are read
+    // again only when written back unchanged, or restored into the document
+    // when it is asked for.
+    struct HeldRows {
+        std::shared_ptr<Platform::ZipReader> zip;
+        size_t entry = 0;
+        uint64_t start = 0;  // sheetData's content in the entry's bytes
+        uint64_t end = 0;
+        size_t at = 0;       // where that content goes in outside's text
+    };
+    void HoldRows(XmlLib::Parser::DocumentPtr outside, HeldRows rows);
+    // The caller writes new rows: the held ones are forgotten.
+    void DropHeldRows() { m_held.reset(); }
 
 protected:
     virtual void AfterParse() {}
 
 private:
-    XmlLib::Parser::DocumentPtr m_document;
-    std::string m_unparsed;
+    void RestoreHeldRows() const;
+    void StreamHeldRows(const PieceSink& sink) const;
+
+    mutable XmlLib::Parser::DocumentPtr m_document;
+    mutable std::unique_ptr<HeldRows> m_held;
+    // With pieces: the head; Text makes the whole text here once.
+    mutable std::string m_unparsed;
     std::string m_failure;
+    mutable PieceWriter m_rows;
+    std::string m_tail;
 };
 
 class CDataFile : public CXmlFile {
@@ -200,9 +242,12 @@ CItem* FindItem(const CFolder& folder, std::u16string_view path);
 namespace Load {
 // Every entry of the archive into the tree, in directory order, grouped by
 // folder. Throws Spreadsheet::Exception with the Part's texts.
+// Worksheet parts keep their rows in the archive until they are needed
+// (CXmlFile::HoldRows): the tree shares the archive.
 void ReadPackage(Platform::ZipReader& zip, CRoot& root);
 void ReadPackage(const std::u16string& path, CRoot& root);
 std::shared_ptr<CItem> CreateItem(Platform::ZipReader& zip, size_t entry);
+std::shared_ptr<CItem> CreateItem(const std::shared_ptr<Platform::ZipReader>& zip, size_t entry);
 } // namespace Load
 
 namespace Save {

@@ -32,8 +32,8 @@ void SharedStrings(CXlsmStgLoader& loader, const std::string& text);
 void Theme(CXlsmStgLoader& loader, const std::string& text);
 void Styles(CXlsmStgLoader& loader, const std::string& text);
 // The sheet's part, with the loader's relationship map holding its
-// relationships.
-void Worksheet(CXlsmStgLoader& loader, Spreadsheet::Sheet& sheet, const std::u16string& part, std::string text);
+// relationships; a part the package does not have loads nothing.
+void Worksheet(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet, const std::u16string& part);
 void Chartsheet(CXlsmStgLoader& loader, Spreadsheet::Sheet& sheet, const std::u16string& part, const std::string& text);
 void ExternalReferences(CXlsmStgLoader& loader, const Xml::CElement& workbook);
 

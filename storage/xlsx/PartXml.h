@@ -56,9 +56,11 @@ public:
     std::vector<std::pair<std::string, std::string>> Attributes() const;
     // The element's own character data, decoded.
     std::string Text() const;
+    // The namespace a prefix ("" for the default) is bound to in the
+    // element's scope; empty when unbound.
+    std::string Resolve(std::string_view prefix) const;
 
 private:
-    std::string Resolve(std::string_view prefix) const;
 
     const CPart* m_part = nullptr;
     uint32_t m_entry = 0;

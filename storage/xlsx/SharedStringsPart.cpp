@@ -47,7 +47,7 @@ void Load::SharedStrings(CXlsmStgLoader& loader, const std::string& text)
         return;
     // Every child takes an index, whatever its name, as cells count them.
     const std::vector<Xml::CElement> entries = table.Children();
-    loader.strings.assign(entries.size(), std::u16string());
+    loader.strings.assign(entries.size(), _st_variant(u""));
     loader.richStrings.assign(entries.size(), nullptr);
     for (size_t i = 0; i < entries.size(); ++i)
         XlsxSharedString(loader, entries[i], i);

@@ -32,7 +32,11 @@ class CDataFile;
 class CRoot;
 
 namespace Load {
-void WorksheetDocument(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet, const Xml::CPart& part);
+struct SheetDataSplit;
+// The parsed part; with a split, part is its outside and the rows come from
+// a second pass over the package entry partName.
+void WorksheetDocument(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet, const Xml::CPart& part,
+                       const SheetDataSplit* split, const std::u16string& partName);
 // sheetPr, pageMargins and pageSetup of a worksheet or chartsheet element.
 void ReadPageSetup(const Xml::CElement& root, Spreadsheet::Sheet& sheet);
 void ReadHeaderFooter(const Xml::CElement& root, Spreadsheet::Sheet& sheet);

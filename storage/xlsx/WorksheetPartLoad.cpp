@@ -4,6 +4,7 @@
 #include "storage/xlsx/Colors.h"
 #include "storage/xlsx/Loader.h"
 #include "storage/xlsx/PartSteps.h"
+#include "storage/xlsx/SheetDataStream.h"
 #include "storage/xlsx/StylesPart.h"
 #include "storage/xlsx/WorksheetPart.h"
 
@@ -11,6 +12,7 @@
 #include "foundation/Cast.h"
 #include "foundation/ErrorCode.h"
 #include "foundation/NumberText.h"
+#include "foundation/SerializationError.h"
 #include "foundation/Units.h"
 #include "model/Book.h"
 #include "model/Cell.h"
@@ -31,7 +33,9 @@
 #include "workbook/FormulaOwners.h"
 #include "workbook/extractors/Styles.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace Xlsm {
 
@@ -126,8 +130,10 @@ std::optional<double> IsoDateSerial(std::string_view text)
 
 class XlsxWorksheetReader {
 public:
-    XlsxWorksheetReader(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet)
-        : m_loader(loader), m_sheet(sheet), m_book(loader.book), m_impl(WbLib::CBookImpl::Of(&loader.book))
+    XlsxWorksheetReader(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet, const Load::SheetDataSplit* split,
+                        std::u16string partName)
+        : m_loader(loader), m_sheet(sheet), m_book(loader.book), m_impl(WbLib::CBookImpl::Of(&loader.book)),
+          m_split(split), m_partName(std::move(partName))
     {
     }
 
@@ -198,24 +204,58 @@ private:
         return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
     }
 
-    // sheetData is read straight from the part's element table: rows and
-    // cells are the bulk of a part, and their attributes need no decoding.
+    // sheetData's rows come one child element at a time: from a second
+    // pass over the part when the loader split it around them, else from
+    // the parsed part's own text. Rows and cells are the bulk of a part and
+    // their attributes need no decoding.
     void SheetData(const CElement& data)
     {
-        const CPart& part = *data.Part();
-        const XmlLib::Parser::CDocument& document = *part.Document();
-        const uint32_t depth = document.EntryDepth(data.Entry());
-        const uint32_t count = document.EntryCount();
-        for (uint32_t entry = data.Entry() + 1; entry < count && document.EntryDepth(entry) > depth; ++entry)
-            if (document.EntryDepth(entry) == depth + 1 && LocalOf(document.EntryName(entry)) == "row")
-                Row(part, entry);
+        m_data = data;
+        m_inlineScope.clear();
+        const auto onChild = [this](const Load::SheetDataChild& child) { Row(child); };
+        if (m_split && data.Part() == m_split->outside.get() && data.Entry() == m_split->dataEntry) {
+            auto pieces = m_loader.OpenPart(m_partName);
+            if (!pieces)
+                throw Serialization::CException(u"'" + m_partName + u"' data was not loaded.");
+            Load::CSheetDataScanner scanner(*pieces, m_split->contentStart, m_loader.partPieceSize);
+            // The first pass read the same bytes; a difference is damage.
+            if (!scanner.Run(onChild) || scanner.ContentEnd() != m_split->contentEnd)
+                throw Serialization::CException(u"'" + m_partName + u"' data was not loaded.");
+            return;
+        }
+        const XmlLib::Parser::CDocument& document = *data.Part()->Document();
+        const std::string_view text = document.RawText();
+        const XmlLib::Parser::StartTag tag = XmlLib::Parser::ScanStartTag(text, document.EntryOffset(data.Entry()));
+        if (!tag.empty)
+            Load::CSheetDataScanner(text, tag.end).Run(onChild);
     }
 
-    void Row(const CPart& part, uint32_t rowEntry)
+    static std::string_view TagName(const Load::SheetDataChild& child, size_t tag)
     {
-        const XmlLib::Parser::CDocument& document = *part.Document();
+        const Load::SheetDataChild::Tag& at = child.tags[tag];
+        return child.text.substr(at.offset, at.scanned.nameEnd - at.offset);
+    }
+
+    template <class Visit>
+    static void ForEachTagAttribute(const Load::SheetDataChild& child, size_t tag, Visit&& visit)
+    {
+        XmlLib::Parser::ForEachAttribute(child.text, child.tags[tag].scanned, visit);
+    }
+
+    // The decoded character data of an element, as the document model
+    // gives it.
+    static std::string TagContent(const Load::SheetDataChild& child, size_t tag)
+    {
+        const XmlLib::Parser::StartTag& start = child.tags[tag].scanned;
+        return start.empty ? std::string() : XmlLib::Parser::ElementContent(child.text, start.end);
+    }
+
+    void Row(const Load::SheetDataChild& child)
+    {
+        if (child.tags.empty() || LocalOf(TagName(child, 0)) != "row")
+            return;
         std::optional<std::string_view> r, ht, hidden, outline, style;
-        for (const auto& [name, value] : document.EntryAttributes(rowEntry)) {
+        ForEachTagAttribute(child, 0, [&](std::string_view name, std::string_view value) {
             if (name == "r")
                 r = value;
             else if (name == "ht")
@@ -226,7 +266,7 @@ private:
                 outline = value;
             else if (name == "s")
                 style = value;
-        }
+        });
         int64_t number = int64_t{m_nextRow} + 2;  // no r: the next row
         if (r)
             number = Load::LooseInteger(*r);
@@ -243,14 +283,12 @@ private:
         if (const auto index16 = style ? Xml::ToInteger(*style) : std::nullopt; index16 && *index16 >= 0 && *index16 <= 0xFFFF)
             m_sheet.GetRow(index, true)->SetStyle(static_cast<uint16_t>(*index16));
         int32_t column = -1;
-        const uint32_t depth = document.EntryDepth(rowEntry);
-        const uint32_t count = document.EntryCount();
-        for (uint32_t entry = rowEntry + 1; entry < count && document.EntryDepth(entry) > depth; ++entry) {
-            if (document.EntryDepth(entry) != depth + 1 || LocalOf(document.EntryName(entry)) != "c")
+        for (size_t tag = 1; tag < child.tags.size(); ++tag) {
+            if (child.tags[tag].depth != 1 || LocalOf(TagName(child, tag)) != "c")
                 continue;
             std::string_view reference, type, cellStyle;
             bool hasReference = false, hasStyle = false;
-            for (const auto& [name, value] : document.EntryAttributes(entry)) {
+            ForEachTagAttribute(child, tag, [&](std::string_view name, std::string_view value) {
                 if (name == "r") {
                     reference = value;
                     hasReference = true;
@@ -260,20 +298,20 @@ private:
                     cellStyle = value;
                     hasStyle = true;
                 }
-            }
+            });
             column = hasReference ? ColumnOfReference(reference) : column + 1;  // no r: the next column
             if (column < 0 || column >= kSheetColumns) {
                 column = kSheetColumns;
                 continue;
             }
-            Cell(part, entry, index, column, std::string(type), hasStyle ? std::optional<std::string_view>(cellStyle) : std::nullopt);
+            Cell(child, tag, index, column, std::string(type),
+                 hasStyle ? std::optional<std::string_view>(cellStyle) : std::nullopt);
         }
     }
 
-    void Cell(const CPart& part, uint32_t cellEntry, int32_t row, int32_t column, const std::string& type,
+    void Cell(const Load::SheetDataChild& child, size_t cellTag, int32_t row, int32_t column, const std::string& type,
               std::optional<std::string_view> style)
     {
-        const XmlLib::Parser::CDocument& document = *part.Document();
         Spreadsheet::Cell* cell = nullptr;
         const auto make = [&] {
             if (!cell)
@@ -285,18 +323,95 @@ private:
             if (index < m_book.Styles().Count() && !IsDefault(index))
                 make()->SetStyle(index, false);
         }
-        const uint32_t depth = document.EntryDepth(cellEntry);
-        const uint32_t count = document.EntryCount();
-        for (uint32_t entry = cellEntry + 1; entry < count && document.EntryDepth(entry) > depth; ++entry) {
-            if (document.EntryDepth(entry) != depth + 1)
+        for (size_t tag = cellTag + 1; tag < child.tags.size() && child.tags[tag].depth > 1; ++tag) {
+            if (child.tags[tag].depth != 2)
                 continue;
-            const std::string_view name = LocalOf(document.EntryName(entry));
+            const std::string_view name = LocalOf(TagName(child, tag));
             if (name == "f")
-                Formula(CElement(&part, entry), *make(), row, column);
+                Formula(child, tag, cellTag, *make(), row, column);
             else if (name == "v")
-                Value(document.EntryContent(entry), type, cell, make);
+                Value(TagContent(child, tag), type, cell, make);
             else if (name == "is" && Xml::EqualsNoCase(type, "inlineStr"))
-                InlineString(CElement(&part, entry), *make());
+                InlineString(child, tag, cellTag, *make());
+        }
+    }
+
+    // The namespace of a prefix at a tag of the row, its cell or the
+    // formula, then in sheetData's scope in the part.
+    std::string ResolveInRow(const Load::SheetDataChild& child, std::initializer_list<size_t> scope,
+                             std::string_view prefix) const
+    {
+        if (prefix == "xml")
+            return m_data.Resolve(prefix);
+        const std::string declaration = "xmlns:" + std::string(prefix);
+        for (const size_t tag : scope) {
+            std::optional<std::string> bound;
+            ForEachTagAttribute(child, tag, [&](std::string_view name, std::string_view value) {
+                if (!bound && name == declaration)
+                    bound = XmlLib::Parser::DecodeText(value);
+            });
+            if (bound)
+                return *bound;
+        }
+        return m_data.Resolve(prefix);
+    }
+
+    // An attribute without a namespace, matched as parts match them: its
+    // local name in any case, unprefixed or with a prefix bound to nothing.
+    std::optional<std::string> PlainAttribute(const Load::SheetDataChild& child, size_t tag,
+                                              std::initializer_list<size_t> scope, std::string_view local) const
+    {
+        std::optional<std::string> found;
+        ForEachTagAttribute(child, tag, [&](std::string_view name, std::string_view value) {
+            if (found)
+                return;
+            const size_t colon = name.find(':');
+            const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+            const std::string_view localName = colon == std::string_view::npos ? name : name.substr(colon + 1);
+            if (prefix == "xmlns" || (prefix.empty() && localName == "xmlns") || !Xml::EqualsNoCase(localName, local))
+                return;
+            if (prefix.empty() || ResolveInRow(child, scope, prefix).empty())
+                found = XmlLib::Parser::DecodeText(value);
+        });
+        return found;
+    }
+
+    // An inline string is rare: its element is parsed on its own, inside
+    // elements that declare the namespaces in scope where it stands.
+    void InlineString(const Load::SheetDataChild& child, size_t tag, size_t cellTag, Spreadsheet::Cell& cell)
+    {
+        if (m_inlineScope.empty()) {
+            m_inlineScope = "<scope";
+            std::vector<std::string> declared;
+            for (CElement at = m_data; at; at = at.Parent())
+                for (const auto& [name, value] : at.Attributes()) {
+                    if ((name != "xmlns" && !name.starts_with("xmlns:")) ||
+                        std::find(declared.begin(), declared.end(), name) != declared.end())
+                        continue;
+                    declared.push_back(name);
+                    m_inlineScope += " " + name + "=\"";
+                    for (const char c : value)
+                        m_inlineScope += c == '&' ? std::string("&amp;") : c == '<' ? std::string("&lt;")
+                                       : c == '"' ? std::string("&quot;") : std::string(1, c);
+                    m_inlineScope += "\"";
+                }
+            m_inlineScope += ">";
+        }
+        const auto startTag = [&](size_t at) {
+            const size_t from = child.tags[at].offset - 1;
+            return child.text.substr(from, child.tags[at].scanned.end - from);
+        };
+        const size_t from = child.tags[tag].offset - 1;
+        const size_t to =
+            XmlLib::Parser::ScanElementTags(child.text, from, 0, [](size_t, uint32_t, const XmlLib::Parser::StartTag&) {});
+        std::string text = m_inlineScope;
+        text.append(startTag(0)).append(startTag(cellTag)).append(child.text.substr(from, to - from));
+        text += "</c></row></scope>";
+        try {
+            const CPart part(XmlLib::Parser::ParseOwned(std::move(text)));
+            InlineString(CElement(&part, 3), cell);
+        } catch (const XmlLib::CExceptionInvalidFormat&) {
+            // Pieces of a part that parsed parse again; nothing to read else.
         }
     }
 
@@ -356,16 +471,17 @@ private:
         cell.Extra().richText = rich;
     }
 
-    void Formula(const CElement& element, Spreadsheet::Cell& cell, int32_t row, int32_t column)
+    void Formula(const Load::SheetDataChild& child, size_t tag, size_t cellTag, Spreadsheet::Cell& cell, int32_t row,
+                 int32_t column)
     {
-        std::string text = element.Text();
+        std::string text = TagContent(child, tag);
         if (text.size() >= kFormulaLimit)
             return;
         if (!text.empty() && text[0] == '=')
             text.erase(0, 1);
         const std::u16string formula = Xml::Wide(text);
-        const std::string kind = element.AttributeOr(NoNs, "t");
-        const auto reference = element.Attribute(NoNs, "ref");
+        const std::string kind = PlainAttribute(child, tag, {tag, cellTag, 0}, "t").value_or(std::string());
+        const auto reference = PlainAttribute(child, tag, {tag, cellTag, 0}, "ref");
         try {
             if (Xml::EqualsNoCase(kind, "array")) {
                 if (!reference)
@@ -495,26 +611,43 @@ private:
     Spreadsheet::Datasheet& m_sheet;
     Spreadsheet::Book& m_book;
     WbLib::CBookImpl* m_impl;
+    const Load::SheetDataSplit* m_split;
+    std::u16string m_partName;
+    CElement m_data;            // the sheetData being read
+    std::string m_inlineScope;  // the namespace declarations around it, as a start tag
     int32_t m_nextRow = -1;
     std::vector<uint8_t> m_defaultStyles;  // 0 not asked, 1 default, 2 not
 };
 
 } // namespace
 
-void Load::WorksheetDocument(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet, const Xml::CPart& part)
+void Load::WorksheetDocument(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet, const Xml::CPart& part,
+                             const SheetDataSplit* split, const std::u16string& partName)
 {
     if (const CElement root = part.Root(MainNs, "worksheet"))
-        XlsxWorksheetReader(loader, sheet).Read(root);
+        XlsxWorksheetReader(loader, sheet, split, partName).Read(root);
     SheetComments(loader, sheet);
 }
 
-void Load::Worksheet(CXlsmStgLoader& loader, Spreadsheet::Sheet& sheet, const std::u16string& part, std::string text)
+void Load::Worksheet(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet, const std::u16string& part)
 {
-    auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(&sheet);
-    if (!datasheet)
+    std::optional<SheetDataSplit> split;
+    {
+        auto pieces = loader.OpenPart(part);
+        if (!pieces)
+            return;
+        split = SplitAroundSheetData(*pieces, loader.partPieceSize);
+    }
+    if (split) {
+        WorksheetDocument(loader, sheet, *split->outside, &*split, part);
         return;
-    const auto parsed = CXlsmStgLoader::ParsePart(part, std::move(text));
-    WorksheetDocument(loader, *datasheet, *parsed);
+    }
+    // Read whole as before: a part that does not parse reports where.
+    auto text = loader.ReadPart(part);
+    if (!text)
+        return;
+    const auto parsed = CXlsmStgLoader::ParsePart(part, std::move(*text));
+    WorksheetDocument(loader, sheet, *parsed, nullptr, part);
 }
 
 void Load::Chartsheet(CXlsmStgLoader& loader, Spreadsheet::Sheet& sheet, const std::u16string& part, const std::string& text)

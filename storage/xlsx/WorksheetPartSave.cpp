@@ -23,6 +23,7 @@
 #include "workbook/extractors/SharedStrings.h"
 
 #include <charconv>
+#include <functional>
 #include <cmath>
 #include <algorithm>
 #include <map>
@@ -38,6 +39,8 @@ namespace {
 
 constexpr int32_t kLastColumn = 16383;
 constexpr std::string_view kSheetDataMark = "brindleSheetDataMark";
+// The rows are deflated in pieces of about this size.
+constexpr size_t kRowsPiece = size_t{64} << 10;
 
 int32_t XlsxHeightOfPoints(double points)
 {
@@ -67,10 +70,12 @@ std::string XlsxA1(const _st_range& range) { return Xml::Narrow(range.ToString()
 
 class XlsxSheetDataWriter {
 public:
-    // The rows are appended to out.
+    // The rows are appended to out; flush is called whenever out holds a
+    // piece worth handing on (it takes out's text and empties it).
     XlsxSheetDataWriter(const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Datasheet& sheet,
-                        std::string& out)
-        : m_strings(strings), m_sheet(sheet), m_impl(WbLib::CBookImpl::Of(sheet.GetBook())), m_out(out)
+                        std::string& out, std::function<void()> flush = {})
+        : m_strings(strings), m_sheet(sheet), m_impl(WbLib::CBookImpl::Of(sheet.GetBook())), m_out(out),
+          m_flush(std::move(flush))
     {
     }
 
@@ -102,8 +107,11 @@ public:
             std::sort(numbers.begin(), numbers.end());
             numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
         }
-        for (const int32_t row : numbers)
+        for (const int32_t row : numbers) {
             Row(row, rows.Item(static_cast<unsigned>(row)));
+            if (m_flush && m_out.size() >= kRowsPiece)
+                m_flush();
+        }
     }
 
 private:
@@ -272,6 +280,7 @@ private:
     WbLib::CBookImpl* m_impl;
     int32_t m_firstColumn = 0;
     std::string& m_out;
+    std::function<void()> m_flush;
 };
 
 std::string XlsxChildName(const CElement& parent, std::string_view local)
@@ -437,11 +446,10 @@ void Save::LeftWorksheet(CDataFile& part, const std::vector<std::u16string>& sou
 
 void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Datasheet& sheet)
 {
+    // The source's rows are replaced: they are never read again.
+    part.DropHeldRows();
     if (!part.Document())
         return;
-    // The rows written are about as long as the source's: reserved once,
-    // the new text is not doubled and copied as it grows.
-    const size_t sourceSize = part.Document()->Text().size();
     {
         Xml::CPart parsed(part.Document());
         const CElement source = parsed.Root(MainNs, "worksheet");
@@ -504,21 +512,27 @@ void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedString
         ::Utils::Assert(end != std::string::npos, u"Save::Worksheet: SheetData node was not created.");
         end += endTag.size();
     }
-    std::string result;
-    result.reserve(std::max(text.size() + 64, sourceSize + sourceSize / 4));
-    result.append(text, 0, start);
-    result += opening;
-    result += '>';
-    const size_t rowsAt = result.size();
-    XlsxSheetDataWriter(strings, sheet, result).Write();
-    if (result.size() == rowsAt) {
-        result.pop_back();
-        result += "/>";
-    } else {
-        result += "</" + name + ">";
-    }
-    result.append(text, end, std::string::npos);
-    part.SetFinalText(std::move(result));
+    // The rows are made while the package is written, a piece at a time,
+    // so a large sheet's new text is never held whole.
+    auto rows = [&strings, &sheet, name](const CXmlFile::PieceSink& sink) {
+        std::string out;
+        bool opened = false;
+        const auto flush = [&] {
+            if (!opened)
+                sink(">");
+            opened = true;
+            sink(out);
+            out.clear();
+        };
+        XlsxSheetDataWriter(strings, sheet, out, flush).Write();
+        if (!opened && out.empty()) {
+            sink("/>");
+            return;
+        }
+        flush();
+        sink("</" + name + ">");
+    };
+    part.SetFinalPieces(text.substr(0, start) + opening, std::move(rows), text.substr(end));
 }
 
 } // namespace Xlsm

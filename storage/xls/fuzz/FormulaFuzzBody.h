@@ -3,7 +3,9 @@
 // (16 bits) and then rgce and rgcb are read, turned into text against a book
 // of two sheets whose globals hold an ExternSheet and two SupBooks (the book
 // itself and another workbook with one external name), and written back.
-// Any input must give text, no text or a reader or assertion error.
+// Any input must give text, no text or a reader or assertion error. The
+// load's own path, which lays the bytes out and writes the text without
+// token objects, must agree with the token reader on every input.
 
 #include "foundation/Assert.h"
 #include "model/Application.h"
@@ -24,6 +26,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace XlsFormulaFuzz {
 
@@ -69,22 +74,38 @@ inline void Run(CWorld& world, const std::uint8_t* data, std::size_t size)
     input.Seek(0);
     Xls::CComStreamWrapper in(input);
     Xls::Structures::CellParsedFormula formula;
+    Xls::Load::Formulas::CFormulaBytes bytes;
+    const bool scanned = Xls::Load::Formulas::ScanWithCce(data, data + size, bytes);
+    bool truncated = false;
     try {
-        bool truncated = false;
         Xls::Load::ReadParsedFormula(in, formula, &truncated);
     } catch (const Xls::Exceptions::CException&) {
+        if (scanned)
+            std::abort(); // the load would take bytes the reader refuses
         return;
     }
+    if (!scanned || bytes.cut != truncated || bytes.count != formula.rgce.size())
+        std::abort();
     Xls::Load::CContext context(*world.book);
     context.path = u"/data/book.xls";
     context.rrTabId = &world.rrTabId;
     context.externSheet = &world.externSheet;
     context.supBooks = {&world.self, &world.other};
     context.supBookLinks = {-1, 0};
+    std::optional<std::u16string> fromTokens;
     try {
-        (void)Xls::Load::Formulas::ToText(formula, _st_ref(1, 3, 4), context);
+        fromTokens = Xls::Load::Formulas::ToText(formula, _st_ref(1, 3, 4), context);
     } catch (const CAssertException&) {
     }
+    std::optional<std::u16string> fromBytes;
+    try {
+        Xls::Load::Formulas::CTextWriter writer;
+        const std::u16string* text = writer.Write(bytes, _st_ref(1, 3, 4), context);
+        fromBytes = text ? *text : std::u16string();
+    } catch (const CAssertException&) {
+    }
+    if (fromTokens != fromBytes)
+        std::abort();
     Platform::CompoundStream output = root.CreateStream(u"Copy");
     Xls::CComStreamWrapper out(output);
     Xls::Save::WriteParsedFormula(out, formula);

@@ -86,6 +86,16 @@ TEST(XlsContinue, WidthByteOfTheContinuationDecidesTheRest)
     EXPECT_EQ(string.Text(), u"ABcd");
     EXPECT_EQ(reader.Consumed(), 7u);
 
+    // 8-bit characters joining 16-bit ones keep their code points.
+    CMemoryStream high(Join({Record(252, {'A', 0}), Record(60, {0, 0x80, 0xE9})}));
+    high.Wrapper().Seek(4);
+    CStreamWithContinueRecord joined(high.Wrapper(), 2);
+    CXlString mixed;
+    mixed.count = 3;
+    mixed.flags = CXlString::WideFlag;
+    mixed.characters = joined.ReadCharacters(3, mixed.flags);
+    EXPECT_EQ(mixed.Text(), u"A\u0080\u00e9");
+
     // Another record where a continuation should be.
     CMemoryStream missing(Join({Record(252, {'A', 0}), Record(61, {0, 'c'})}));
     missing.Wrapper().Seek(4);
@@ -113,6 +123,9 @@ TEST(XlsStrings, EncodeAndDecode)
         EXPECT_EQ(string.count, c.text.size());
         EXPECT_EQ(string.Text(), c.text);
     }
+    // 8-bit characters are the low bytes of 16-bit ones: 0x80-0x9F are the
+    // C1 controls other readers give, not a code page's letters.
+    EXPECT_EQ((CXlString{4, 0, {0x80, 0x9F, 0xE9, 'a'}}.Text()), u"\u0080\u009f\u00e9a");
     // Decoded text ends at the first zero character, in both widths.
     CXlString narrow{3, 0, {'a', 0, 'b'}};
     EXPECT_EQ(narrow.Text(), u"a");

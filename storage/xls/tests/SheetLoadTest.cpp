@@ -180,6 +180,71 @@ TEST_F(XlsSheetLoad, FormulaTokensBecomeTheCellsFormulas)
     EXPECT_EQ(sheet.FindCell(4, 0)->FormulaText(), u"=A1:B2 B1:D2");
 }
 
+// A column of copies of one formula compiles once; each cell still reads
+// and calculates its own cells, also where the distance to a reference
+// differs only by wrapping around the sheet's rows.
+TEST_F(XlsSheetLoad, CopiesOfAFormulaReadTheirOwnCells)
+{
+    const auto formula = [](std::uint16_t row, std::uint16_t col, const Bytes& tokens) {
+        return Record(0x0006, Join({Words({row, col, 15}), Double(0), Words({0, 0, 0}),
+                                    Words({static_cast<std::uint16_t>(tokens.size())}), tokens}));
+    };
+    Bytes cells;
+    for (std::uint16_t r = 0; r < 4; ++r) {
+        cells = Join({cells, NumberAt(r, 0, r + 1.0)});
+        // B(r) = A(r)*2: a reference relative in both parts, then the same
+        // with the column fixed.
+        cells = Join({cells, formula(r, 1, Join({Bytes{0x44}, Words({r, 0xC000}), Bytes{0x1E, 2, 0, 0x05}}))});
+        cells = Join({cells, formula(r, 2, Join({Bytes{0x44}, Words({r, 0x8000}), Bytes{0x1E, 3, 0, 0x05}}))});
+    }
+    cells = Join({cells, formula(10, 3, Join({Bytes{0x44}, Words({0xFFFF, 0xC000})})),
+                  formula(20, 3, Join({Bytes{0x44}, Words({9, 0xC000})}))});
+    Spreadsheet::Datasheet& sheet = LoadSheet(cells);
+    sheet.GetBook()->Calculate(true, 0xFFFF);
+    for (std::int32_t r = 0; r < 4; ++r) {
+        const std::u16string row = Utils::DecodeUtf8(std::to_string(r + 1));
+        EXPECT_EQ(sheet.FindCell(r, 1)->FormulaText(), u"=A" + row + u"*2");
+        EXPECT_EQ(sheet.FindCell(r, 2)->FormulaText(), u"=$A" + row + u"*3");
+        EXPECT_EQ(sheet.FindCell(r, 1)->Value(), _st_variant(2.0 * (r + 1))) << r;
+        EXPECT_EQ(sheet.FindCell(r, 2)->Value(), _st_variant(3.0 * (r + 1))) << r;
+    }
+    EXPECT_EQ(sheet.FindCell(10, 3)->FormulaText(), u"=A65536");
+    EXPECT_EQ(sheet.FindCell(20, 3)->FormulaText(), u"=A10");
+    // A changed cell reaches the copy that reads it.
+    sheet.GetCell(2, 0, true)->SetValue(_st_variant(10.0));
+    sheet.GetBook()->Calculate(true, 0xFFFF);
+    EXPECT_EQ(sheet.FindCell(2, 1)->Value(), _st_variant(20.0));
+    // Each copy holds its own use of the compiled formula: clearing the
+    // others leaves the last one its formula, also once a new formula took
+    // a freed place in the book's table.
+    for (std::int32_t r = 0; r < 3; ++r)
+        sheet.FindCell(r, 1)->SetFormula(u"");
+    sheet.GetCell(30, 4, true)->SetFormula(u"=6*7");
+    sheet.GetBook()->Calculate(true, 0xFFFF);
+    EXPECT_EQ(sheet.FindCell(3, 1)->FormulaText(), u"=A4*2");
+    EXPECT_EQ(sheet.FindCell(3, 1)->Value(), _st_variant(8.0));
+    EXPECT_EQ(sheet.FindCell(30, 4)->Value(), _st_variant(42.0));
+}
+
+// Formula records are laid out straight from the stream; one that the
+// token reader refuses is read the ordinary way and fails the load as before.
+TEST_F(XlsSheetLoad, FormulaRecordsTheReaderRefusesFailTheLoad)
+{
+    const Bytes fixedFields = Join({Words({0, 0, 15}), Double(7), Words({0, 0, 0})});
+    const Bytes cases[] = {
+        Record(0x0006, Join({fixedFields, Words({7}), Bytes{0x1E, 1, 0}})),             // cce past the body
+        Record(0x0006, Join({fixedFields, Words({3}), Bytes{0x17, 9, 0, 'a', 'b'}})),   // string past the body
+        // An array constant of two elements with none after its size.
+        Record(0x0006, Join({fixedFields, Words({8}), Bytes{0x40, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}})),
+        Record(0x0006, Bytes(fixedFields.begin(), fixedFields.end() - 2)),               // fixed fields cut
+    };
+    for (const Bytes& formula : cases) {
+        Spreadsheet::SharedPtr<Spreadsheet::Book> loaded;
+        EXPECT_EQ(Load(Join({CBookParts().Globals(), Worksheet(formula)}), loaded),
+                  u"Unable to load file. Data has been ended at unexpected position.");
+    }
+}
+
 TEST_F(XlsSheetLoad, RowBlocksWithAndWithoutDBCell)
 {
     Bytes first, second;

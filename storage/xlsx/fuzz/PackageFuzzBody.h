@@ -33,6 +33,9 @@ inline void XlsxFuzzPackage(const uint8_t* data, size_t size)
     bool loaded = false;
     try {
         CXlsmStgLoader loader(*book, limits);
+        // Small pieces, varied by the input, so the rows are read across
+        // every kind of boundary between pieces.
+        loader.partPieceSize = 1 + size % 509;
         loader.Load(std::vector<uint8_t>(data, data + size), u"fuzz");
         loaded = true;
     } catch (const Serialization::CException&) {
@@ -44,10 +47,12 @@ inline void XlsxFuzzPackage(const uint8_t* data, size_t size)
         Xlsm::Load::ReadPackage(zip, root);
         // The style sheet, strings and worksheets rewritten from what the
         // load made of them.
+        // The worksheets' rows are made while the package is written: the
+        // strings they index live until then.
+        SpreadsheetExtractors::CSharedStrings strings;
         if (loaded) {
             try {
                 Xlsm::Save::Styles(root, *book);
-                SpreadsheetExtractors::CSharedStrings strings;
                 Xlsm::Save::SharedStrings(root, strings, *book);
                 Xlsm::Save::Sheets(root, strings, *book);
             } catch (const CAssertException&) {

@@ -46,6 +46,29 @@ TEST(XlsxPackageTree, EntriesAreGroupedByFolderInFirstSeenOrder)
     EXPECT_EQ(Xlsm::Utils::FindItem(root, u""), nullptr);
 }
 
+TEST(XlsxPackageTree, WorksheetRowsStayInTheArchiveUntilNeeded)
+{
+    const std::string sheet = "<?xml version=\"1.0\"?>\n<worksheet xmlns=\"http://schemas.openxmlformats.org/"
+                              "spreadsheetml/2006/main\"><cols/>\n<sheetData>\n  <row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                              "</row><!-- two --><row r=\"2\"><c r=\"A2\" t=\"str\"><v><![CDATA[<x>]]></v></c></row>\n"
+                              "</sheetData><pageMargins left=\"1\"/></worksheet>";
+    const Entries entries = {{"xl/worksheets/sheet1.xml", "\xEF\xBB\xBF" + sheet}};
+    // Written back untouched: the rows come from the archive again.
+    Xlsm::CRoot untouched;
+    XlsxReadTree(entries, untouched);
+    EXPECT_EQ(ReadPackageEntries(Xlsm::Save::PackageBytes(untouched)).at("xl/worksheets/sheet1.xml"), sheet);
+    // Asked for, the document holds the whole part.
+    Xlsm::CRoot asked;
+    XlsxReadTree(entries, asked);
+    auto* part = Xlsm::AsDataFile(Xlsm::Utils::FindItem(asked, u"xl/worksheets/sheet1.xml"));
+    ASSERT_NE(part, nullptr);
+    const Xlsm::Xml::CPart parsed(part->Document());
+    const auto rows = parsed.Root(Xlsm::Xml::MainNs, "worksheet").Child(Xlsm::Xml::MainNs, "sheetData").Children();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].Child(Xlsm::Xml::MainNs, "c").Child(Xlsm::Xml::MainNs, "v").Text(), "<x>");
+    EXPECT_EQ(part->Text(), sheet);
+}
+
 TEST(XlsxPackageTree, UntouchedPartsAreWrittenAsRead)
 {
     const std::string workbook = "<?xml version=\"1.0\"?>\r\n<workbook a='1' >\n  <!-- kept -->\n  <x>1,234</x>\n</workbook>";

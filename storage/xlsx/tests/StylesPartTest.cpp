@@ -410,11 +410,11 @@ TEST_F(XlsxSharedStrings, EveryChildTakesAnIndex)
                               "<phoneticPr fontId=\"1\"/></si></sst>");
     ASSERT_EQ(loader.strings.size(), 6u);
     ASSERT_EQ(loader.richStrings.size(), 6u);
-    EXPECT_EQ(loader.strings[2], u" lead");
-    EXPECT_EQ(loader.strings[3], u"a");
+    EXPECT_EQ(loader.strings[2].GetString(), u" lead");
+    EXPECT_EQ(loader.strings[3].GetString(), u"a");
     EXPECT_FALSE(loader.richStrings[3]);
-    EXPECT_EQ(loader.strings[4], u"");
-    EXPECT_EQ(loader.strings[5], u"abcd");
+    EXPECT_EQ(loader.strings[4].GetString(), u"");
+    EXPECT_EQ(loader.strings[5].GetString(), u"abcd");
     ASSERT_TRUE(loader.richStrings[5]);
     const Spreadsheet::RichText::Block& block = *loader.richStrings[5]->Item(0);
     ASSERT_EQ(block.Count(), 2u);

@@ -3,6 +3,7 @@
 #include "storage/xml/load/BookReader.h"
 
 #include "storage/xml/lib/ReaderExceptions.h"
+#include "storage/xml/lib/ScrambleFormula.h"
 #include "storage/xml/lib/ValueText.h"
 
 #include "foundation/CellRange.h"
@@ -14,10 +15,13 @@
 #include "model/Sheets.h"
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
+#include "workbook/BookImpl.h"
+#include "workbook/PackedFormulaTable.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <unordered_set>
 
 namespace XmlStorage {
 
@@ -86,7 +90,31 @@ std::uint64_t g_creationBudget = DefaultCreationBudget;
 struct CSheetNames {
     std::vector<std::pair<std::int32_t, std::u16string>> created;  // id, name
     std::uint64_t spent = 0;
+    // Of a data file: the compiled formulas it carries that the book's
+    // formula table does not hold yet, and the formula texts of rules and
+    // conditions it compiles on load (each may add one entry).
+    std::unordered_set<std::string> newFormulas;
+    std::uint64_t formulaTexts = 0;
 };
+
+// The formula table is full only part way through an import, after the
+// sheets and cells before the formula that did not fit have been changed;
+// so the entries a data file may add are weighed against the room first.
+void CheckFormulaRoom(const Spreadsheet::Book& book, const CSheetNames& names)
+{
+    const WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(&book);
+    if (!impl)
+        return;
+    const WbLib::CPackedFormulaTable& table = impl->FormulaTable();
+    constexpr std::uint32_t capacity = WbLib::CPackedFormulaTable::Capacity;
+    const std::uint64_t room = capacity - std::min(table.Count(), capacity);
+    const std::uint64_t needed = names.newFormulas.size() + names.formulaTexts;
+    if (needed > room)
+        throw Serialization::CException(u"This data file adds " + Utils::DecodeUtf8(std::to_string(needed)) +
+                                        u" different formulas, and the book has room for " +
+                                        Utils::DecodeUtf8(std::to_string(room)) +
+                                        u" more: the limit is 65535 different formulas.");
+}
 
 // Walks one element and everything inside it.
 class CWalker {
@@ -101,6 +129,8 @@ public:
         // A colour's tint lightens or darkens by at most the whole way.
         if (name.EqualsNoCase("Tint"))
             CheckReal("tint", value, -1, 1);
+        if (m_dataFile)
+            CountFormula(name, value);
         switch (m_level) {
         case Level::Book:
             if (m_dataFile && name.EqualsNoCase("docID") && value.ToWide() != m_book.DocumentId())
@@ -364,6 +394,27 @@ public:
     }
 
 private:
+    // The compiled formula of a cell or range formula, and the formula
+    // texts of validation and conditional-format rules.
+    void CountFormula(Utils::CStringRef name, Utils::CStringRef value)
+    {
+        const bool packed = (m_level == Level::Cell && name.View() == "f") ||
+                            ((m_level == Level::ArrayFormula || m_level == Level::SharedFormula) &&
+                             name.EqualsNoCase("f"));
+        if (packed && !value.IsEmpty()) {
+            const Utils::CStringRef bytes = XmlLib::UnscrambleFormula(m_book, value);
+            const WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(&m_book);
+            if (bytes.IsEmpty() ||
+                (impl && impl->FormulaTable().Contains(reinterpret_cast<const std::uint8_t*>(bytes.Data()),
+                                                       static_cast<std::uint32_t>(bytes.Length()))))
+                return;
+            m_names.newFormulas.emplace(bytes.View());
+        } else if (!packed && !value.IsEmpty() &&
+                   (name.EqualsNoCase("formula") || name.EqualsNoCase("formula1") || name.EqualsNoCase("formula2"))) {
+            ++m_names.formulaTexts;
+        }
+    }
+
     void Spend(std::uint64_t units)
     {
         m_names.spent += units;
@@ -541,6 +592,8 @@ void CheckDocument(Load::Parser& parser, const Spreadsheet::Book& book, bool dat
     document_check_detail::CSheetNames names;
     document_check_detail::CWalker top(parser, book, dataFile, document_check_detail::Level::Document, names);
     XmlLib::Stream::Read::ReadDocument(parser, top);
+    if (dataFile)
+        document_check_detail::CheckFormulaRoom(book, names);
 }
 
 } // namespace XmlStorage

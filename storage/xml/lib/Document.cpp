@@ -150,43 +150,9 @@ void CDocument::Index()
 
 size_t CDocument::ScanElement(size_t lessThan, uint32_t depth)
 {
-    const std::string_view text = m_text;
-    size_t pos = lessThan;
-    uint32_t open = 0;
-    for (;;) {
-        m_entries.push_back({static_cast<uint32_t>(pos + 1), depth + open});
-        const StartTag tag = ScanStartTag(text, pos + 1);
-        pos = tag.end;
-        if (!tag.empty)
-            ++open;
-        else if (open == 0)
-            return pos;
-        // The content of the innermost open element, up to its next tag.
-        for (;;) {
-            while (pos < text.size() && text[pos] != '<' && text[pos] != '>')
-                ++pos;
-            if (pos >= text.size())
-                throw CExceptionInvalidFormat("element not closed", pos);
-            if (text[pos] == '>')
-                throw CExceptionInvalidFormat("'>' in element text", pos);
-            // Comments, instructions and character data are content too.
-            const size_t past = SkipMarkup(text, pos);
-            if (past != std::string_view::npos) {
-                pos = past;
-                continue;
-            }
-            if (pos + 1 < text.size() && text[pos + 1] == '/') {
-                const size_t close = SkipSpaces(text, SkipName(text, pos + 2));
-                if (close >= text.size() || text[close] != '>')
-                    throw CExceptionInvalidFormat("'>' expected", close);
-                pos = close + 1;
-                if (--open == 0)
-                    return pos;
-                continue;
-            }
-            break;  // a child's start tag
-        }
-    }
+    return ScanElementTags(m_text, lessThan, depth, [this](size_t afterLessThan, uint32_t at, const StartTag&) {
+        m_entries.push_back({static_cast<uint32_t>(afterLessThan), at});
+    });
 }
 
 NodePtr CDocument::NodeFor(uint32_t entry)

@@ -72,6 +72,10 @@ public:
     // Fast read paths over the element table, without node objects.
     uint32_t EntryCount() const noexcept { return static_cast<uint32_t>(m_entries.size()); }
     uint32_t EntryDepth(uint32_t entry) const { return m_entries.at(entry).depth; }
+    // Where the entry's name begins in RawText (the byte after its "<").
+    uint32_t EntryOffset(uint32_t entry) const { return m_entries.at(entry).offset; }
+    // The text as it stands, without committing pending changes.
+    std::string_view RawText() const noexcept { return m_text; }
     std::string_view EntryName(uint32_t entry) const;
     // The raw text after the start tag, up to the next "<" or ">".
     std::string_view EntryText(uint32_t entry) const;

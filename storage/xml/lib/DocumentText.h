@@ -7,6 +7,7 @@
 #include "foundation/Variant.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -86,6 +87,60 @@ void ForEachAttribute(std::string_view text, const StartTag& tag, Visit&& visit)
             value = value.substr(1, value.size() - 2);
         visit(name, value);
         pos = valueEnd;
+    }
+}
+
+// One element scanned from its "<" to past its end tag, as a document's
+// index scans it: onStartTag(afterLessThan, depth, tag) for the element's
+// start tag and each one inside it once scanned, depth counted from the
+// given one. End tags
+// close the innermost open element whatever their names. Throws
+// CExceptionInvalidFormat where the structure breaks, also when the text
+// ends before the element does.
+template <class OnStartTag>
+size_t ScanElementTags(std::string_view text, size_t lessThan, uint32_t depth, OnStartTag&& onStartTag)
+{
+    size_t pos = lessThan;
+    uint32_t open = 0;
+    for (;;) {
+        const StartTag tag = ScanStartTag(text, pos + 1);
+        onStartTag(pos + 1, depth + open, tag);
+        pos = tag.end;
+        if (!tag.empty)
+            ++open;
+        else if (open == 0)
+            return pos;
+        // The content of the innermost open element, up to its next tag.
+        for (;;) {
+            while (pos < text.size() && text[pos] != '<' && text[pos] != '>')
+                ++pos;
+            if (pos >= text.size())
+                throw CExceptionInvalidFormat("element not closed", pos);
+            if (text[pos] == '>')
+                throw CExceptionInvalidFormat("'>' in element text", pos);
+            // Comments, instructions and character data are content too.
+            const size_t past = SkipMarkup(text, pos);
+            if (past != std::string_view::npos) {
+                pos = past;
+                continue;
+            }
+            if (pos + 1 < text.size() && text[pos + 1] == '/') {
+                const size_t close = SkipSpaces(text, SkipName(text, pos + 2));
+                if (close >= text.size() || text[close] != '>')
+                    throw CExceptionInvalidFormat("'>' expected", close);
+                // Edits find end tags by scanning back from the next element,
+                // where "]]>" and "-->" close a CDATA section or a comment.
+                const std::string_view tail = text.substr(close - 2, 3);
+                if (tail == "]]>" || tail == "-->")
+                    throw CExceptionInvalidFormat("end tag name ending in '" + std::string(tail.substr(0, 2)) + "'",
+                                                  pos);
+                pos = close + 1;
+                if (--open == 0)
+                    return pos;
+                continue;
+            }
+            break;  // a child's start tag
+        }
     }
 }
 

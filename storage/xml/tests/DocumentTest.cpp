@@ -79,6 +79,10 @@ TEST(XmlDocument, MalformedPartsReportTheirOffset)
         // would take the inner opener for the start.
         {"<s><a></a><?x><?></s>", 14},
         {"<a><![CDATA[x<![CDATA[y]]></a>", 13},
+        // End tags an edit scanning back would take for the end of a CDATA
+        // section or a comment.
+        {"<a><![CDATA[x]]></a]]>", 16},
+        {"<a><!--x--></a-->", 11},
     };
     for (const auto& c : cases) {
         try {

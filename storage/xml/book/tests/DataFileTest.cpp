@@ -12,8 +12,12 @@
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
 #include "workbook/FormulaOwners.h"
+#include "workbook/BookImpl.h"
+#include "workbook/PackedFormulaTable.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -314,6 +318,61 @@ TEST_F(XmlDataFile, NamesTheModelWouldRefuseHalfWayRefuseTheImportFirst)
     ASSERT_TRUE(book->Import(path)) << Utils::ToUtf8(app->messages.back());
     EXPECT_EQ(book->GetSheets().Item(uint16_t{3})->Name(), u"s4");
     EXPECT_EQ(book->GetSheets().Item(uint16_t{4})->Name(), u"Sheet3");
+}
+
+// The table of compiled formulas is shared and never shrinks, so each step
+// runs in a child process of its own; a child reports what went wrong on
+// stderr and by its exit code.
+TEST_F(XmlDataFile, AFileWithMoreNewFormulasThanTheTableHoldsIsRefusedBeforeAnyOfItApplies)
+{
+    const std::u16string path = PathOf("formulas.xml");
+    // Written in a child, so that this process never compiles its formulas.
+    const auto exportData = [&] {
+        auto book = DemoWithAddedSheet();
+        dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint16_t{1}))
+            .GetCell(0, 0, true)
+            ->SetValue(_st_variant(42.0));
+        auto* added = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint16_t{3}));
+        for (int row = 0; row < 3; ++row)
+            added->GetCell(row, 1, true)->SetFormula(u"=A1*" + Utils::DecodeUtf8(std::to_string(7001 + row)));
+        std::exit(book->Export(path) ? 0 : 1);
+    };
+    EXPECT_EXIT(exportData(), ::testing::ExitedWithCode(0), "");
+    // Imported with room for 2 and for 3 new formulas: the first is refused
+    // whole, the second applies.
+    const auto importWithRoom = [&](std::uint32_t room) {
+        auto book = LoadText(DemoBook);
+        book->SetModified(false, true);
+        const CState before = StateOf(*book);
+        auto& table = WbLib::CBookImpl::Of(book.Get())->FormulaTable();
+        for (std::uint32_t filler = 0; table.Count() < WbLib::CPackedFormulaTable::Capacity - room; ++filler) {
+            const std::uint8_t bytes[5] = {0xEE, std::uint8_t(filler), std::uint8_t(filler >> 8),
+                                           std::uint8_t(filler >> 16), 0xEE};
+            table.Intern(bytes, sizeof bytes);
+        }
+        app->messages.clear();
+        const bool imported = book->Import(path);
+        const Spreadsheet::Cell* cell =
+            dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint16_t{1})).GetCell(0, 0, false);
+        const _st_variant a1 = cell ? cell->Value() : _st_variant();
+        std::string wrong;
+        if (room == 2) {
+            if (imported || app->messages.size() != 1 ||
+                app->messages[0] != u"This data file adds 3 different formulas, and the book has room for 2 "
+                                    u"more: the limit is 65535 different formulas.")
+                wrong += "not refused with the reason: " +
+                         (app->messages.empty() ? std::string("no message") : Utils::ToUtf8(app->messages[0]));
+            if (!(StateOf(*book) == before) || book->GetSheets().Item(uint16_t{3}) || a1 == _st_variant(42.0))
+                wrong += "; the book changed";
+        } else if (!imported || !book->GetSheets().Item(uint16_t{3}) || !(a1 == _st_variant(42.0)) ||
+                   table.Count() != WbLib::CPackedFormulaTable::Capacity) {
+            wrong += "the import that fits did not apply";
+        }
+        std::fputs(wrong.c_str(), stderr);
+        std::exit(wrong.empty() ? 0 : 1);
+    };
+    EXPECT_EXIT(importWithRoom(2), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(importWithRoom(3), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(XmlDataFile, SheetNamesTakenTwiceAreRefusedWithTheName)

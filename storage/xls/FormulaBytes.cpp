@@ -1,0 +1,411 @@
+#include "storage/xls/FormulaBytes.h"
+
+#include "storage/xls/FormulaFields.h"
+
+namespace Xls::Load::Formulas {
+
+namespace {
+
+using namespace Xls::Structures;
+
+constexpr std::int32_t UnknownToken = -1;
+constexpr std::int32_t PastEnd = -2;
+
+std::uint16_t LayoutU16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+// The bytes of the fields of a token with this first byte (and the type
+// byte after it for the attribute and extended families), as the token
+// classes' field lists read them.
+std::int32_t FixedFieldBytes(std::uint8_t ptg)
+{
+    switch (ptg) {
+    case 0x01: case 0x02: return 4;                                     // Exp, Tbl
+    case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08:  // operators
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x0E:
+    case 0x0F: case 0x10: case 0x11: case 0x12: case 0x13: case 0x14: case 0x15:
+    case 0x16: return 0;                                                // MissArg
+    case 0x1C: case 0x1D: return 1;                                     // Err, Bool
+    case 0x1E: return 2;                                                // Int
+    case 0x1F: return 8;                                                // Num
+    default: break;
+    }
+    if (ptg < 0x20 || ptg >= 0x80)
+        return UnknownToken;
+    switch ((ptg & 0x1F) | 0x20) {
+    case 0x20: return 7;                       // Array
+    case 0x21: return 2;                       // Func
+    case 0x22: return 3;                       // FuncVar
+    case 0x23: case 0x24: return 4;            // Name, Ref
+    case 0x25: return 8;                       // Area
+    case 0x26: case 0x27: case 0x28: return 6; // MemArea, MemErr, MemNoMem
+    case 0x29: return 2;                       // MemFunc
+    case 0x2A: return 4;                       // RefErr
+    case 0x2B: return 8;                       // AreaErr
+    case 0x2C: return 4;                       // RefN
+    case 0x2D: return 8;                       // AreaN
+    case 0x39: case 0x3A: case 0x3C: return 6; // NameX, Ref3d, RefErr3d
+    case 0x3B: case 0x3D: return 10;           // Area3d, AreaErr3d
+    default: return UnknownToken;
+    }
+}
+
+std::int32_t ExtendedFieldBytes(std::uint8_t ptg, std::uint8_t type)
+{
+    if (ptg == 0x19) {
+        switch (type) {
+        case 0x01: case 0x02: case 0x08: case 0x10: case 0x20: case 0x21: case 0x40: case 0x41: return 2;
+        default: return UnknownToken; // AttrChoose (0x04) is measured by its caller
+        }
+    }
+    switch (type) {
+    case 0x01: case 0x02: case 0x03: case 0x06: case 0x07: case 0x0A: case 0x0B: case 0x0D: case 0x0F:
+    case 0x10: case 0x1D: return 4;
+    default: return UnknownToken;
+    }
+}
+
+// The whole size of the token at p, UnknownToken for a byte no token starts
+// with (after which the reader stops, its bytes consumed in *consumed), or
+// PastEnd.
+std::int32_t TokenBytes(const std::uint8_t* p, const std::uint8_t* end, std::uint32_t* consumed)
+{
+    const std::uint8_t ptg = *p;
+    std::int32_t size;
+    if (ptg == 0x18 || ptg == 0x19) {
+        if (end - p < 2)
+            return PastEnd;
+        *consumed = 2;
+        if (ptg == 0x19 && p[1] == 0x04) {
+            if (end - p < 4)
+                return PastEnd;
+            size = 4 + 2 * (std::int32_t{LayoutU16(p + 2)} + 1);
+        } else {
+            const std::int32_t fields = ExtendedFieldBytes(ptg, p[1]);
+            if (fields == UnknownToken)
+                return UnknownToken;
+            size = 2 + fields;
+        }
+    } else {
+        *consumed = 1;
+        if (ptg == 0x17) {
+            if (end - p < 3)
+                return PastEnd;
+            size = 3 + std::int32_t{p[1]} * ((p[2] & CXlString::WideFlag) ? 2 : 1);
+        } else {
+            const std::int32_t fields = FixedFieldBytes(ptg);
+            if (fields == UnknownToken)
+                return UnknownToken;
+            size = 1 + fields;
+        }
+    }
+    return end - p < size ? PastEnd : size;
+}
+
+// The smallest cached element: a type byte and an empty XLUnicodeString.
+constexpr std::uint64_t MinElementBytes = 4;
+
+// Appends the fields it is shown, as the record writer writes them.
+struct CByteFieldWriter {
+    std::vector<std::uint8_t>& out;
+    void operator()(const std::uint8_t& v) { out.push_back(v); }
+    void operator()(const std::uint16_t& v)
+    {
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+    void operator()(const std::uint32_t& v)
+    {
+        (*this)(static_cast<std::uint16_t>(v));
+        (*this)(static_cast<std::uint16_t>(v >> 16));
+    }
+    void operator()(const double& v)
+    {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&v);
+        out.insert(out.end(), bytes, bytes + 8);
+    }
+    void ShortString(const CXlString& s)
+    {
+        out.push_back(static_cast<std::uint8_t>(s.count));
+        out.push_back(s.flags);
+        out.insert(out.end(), s.characters.begin(), s.characters.end());
+    }
+    void String(const CXlString& s)
+    {
+        (*this)(s.count);
+        out.push_back(s.flags);
+        out.insert(out.end(), s.characters.begin(), s.characters.end());
+    }
+    void Offsets(const std::vector<std::uint16_t>& offsets)
+    {
+        (*this)(static_cast<std::uint16_t>(offsets.empty() ? 0 : offsets.size() - 1));
+        for (const std::uint16_t offset : offsets)
+            (*this)(offset);
+    }
+};
+
+class CByteExtraWriter : public Visitors::Ptg::Extra::Item {
+public:
+    explicit CByteExtraWriter(CByteFieldWriter& writer) : m_writer(writer) {}
+    using Visitors::Ptg::Extra::Item::Visit;
+
+    void Visit(const Ptg::Extra::Array& array) override
+    {
+        m_writer(static_cast<std::uint8_t>(array.columns - 1));
+        m_writer(static_cast<std::uint16_t>(array.rows - 1));
+        Fields::CSerFields<CByteFieldWriter> fields(m_writer);
+        for (const Ser::Arr& element : array.elements) {
+            if (!element.item) {
+                m_writer.out.insert(m_writer.out.end(), 9, std::uint8_t{0});
+                continue;
+            }
+            m_writer(element.item->type);
+            element.Accept(fields);
+        }
+    }
+    void Visit(const Ptg::Extra::Mem& mem) override
+    {
+        m_writer(static_cast<std::uint16_t>(mem.areas.size()));
+        for (const Rgce::Area& area : mem.areas)
+            Fields::Walk(const_cast<Rgce::Area&>(area), m_writer);
+    }
+    void Visit(const Ptg::Extra::Elf& elf) override
+    {
+        m_writer(elf.value);
+        for (const auto& [first, second] : elf.entries) {
+            m_writer(first);
+            m_writer(second);
+        }
+    }
+
+private:
+    CByteFieldWriter& m_writer;
+};
+
+} // namespace
+
+std::int32_t TokenSize(const std::uint8_t* p, const std::uint8_t* end)
+{
+    std::uint32_t consumed = 0;
+    return p < end ? TokenBytes(p, end, &consumed) : PastEnd;
+}
+
+bool OwnsExtra(std::uint8_t ptg)
+{
+    return ptg == 0x18 || ptg == 0x20 || ptg == 0x40 || ptg == 0x60 || ptg == 0x26 || ptg == 0x46 || ptg == 0x66;
+}
+
+// Counts are checked as the reader checks them.
+std::uint32_t ExtraSize(std::uint8_t ptg, const std::uint8_t* p, const std::uint8_t* end)
+{
+    const std::uint64_t left = static_cast<std::uint64_t>(end - p);
+    if (ptg == 0x18) {
+        if (left < 4)
+            return 0;
+        const std::uint64_t count = (LayoutU16(p) | std::uint32_t{LayoutU16(p + 2)} << 16) & 0x7FFFFFFFu;
+        return 4 + count * 4 <= left ? static_cast<std::uint32_t>(4 + count * 4) : 0;
+    }
+    if (ptg == 0x26 || ptg == 0x46 || ptg == 0x66) {
+        if (left < 2)
+            return 0;
+        const std::uint64_t bytes = 2 + std::uint64_t{LayoutU16(p)} * 8;
+        return bytes <= left ? static_cast<std::uint32_t>(bytes) : 0;
+    }
+    if (left < 3)
+        return 0;
+    const std::uint64_t count = (std::uint64_t{p[0]} + 1) * (std::uint64_t{LayoutU16(p + 1)} + 1);
+    const std::uint8_t* q = p + 3;
+    if (count * MinElementBytes > static_cast<std::uint64_t>(end - q))
+        return 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (q >= end)
+            return 0;
+        const std::uint8_t type = *q++;
+        std::uint64_t size = 0;
+        switch (type) {
+        case 0x00: case 0x01: case 0x04: case 0x10: size = 8; break;
+        case 0x02:
+            if (end - q < 3)
+                return 0;
+            size = 3 + std::uint64_t{LayoutU16(q)} * ((q[2] & CXlString::WideFlag) ? 2 : 1);
+            break;
+        default: break; // an unknown element is its type byte alone
+        }
+        if (size > static_cast<std::uint64_t>(end - q))
+            return 0;
+        q += size;
+    }
+    return static_cast<std::uint32_t>(q - p);
+}
+
+bool Scan(const std::uint8_t* rgce, const std::uint8_t* end, std::uint16_t cce, CFormulaBytes& formula)
+{
+    formula = {};
+    formula.tokens = rgce;
+    formula.extras = rgce;
+    if (cce == 0)
+        return true;
+    const std::uint8_t* p = rgce;
+    bool extras = false;
+    do {
+        if (p >= end)
+            return false;
+        std::uint32_t consumed = 0;
+        const std::int32_t size = TokenBytes(p, end, &consumed);
+        if (size == PastEnd)
+            return false;
+        if (size == UnknownToken) {
+            formula.cut = true;
+            formula.tokenBytes = static_cast<std::uint32_t>(p - rgce);
+            p += consumed;
+            break;
+        }
+        if (formula.count++ == 0)
+            formula.firstPtg = *p;
+        extras = extras || OwnsExtra(*p);
+        p += size;
+        formula.tokenBytes = static_cast<std::uint32_t>(p - rgce);
+    } while (p - rgce < cce);
+    // After a list that stopped early the extra data is looked for where
+    // rgce ends.
+    if (formula.cut && p - rgce < cce && cce <= end - rgce)
+        p = rgce + cce;
+    formula.extras = p;
+    if (!extras)
+        return true;
+    const std::uint8_t* token = rgce;
+    const std::uint8_t* tokensEnd = rgce + formula.tokenBytes;
+    while (token < tokensEnd) {
+        std::uint32_t consumed = 0;
+        const std::int32_t size = TokenBytes(token, tokensEnd, &consumed);
+        if (size <= 0)
+            return false;
+        if (OwnsExtra(*token)) {
+            const std::uint32_t bytes = ExtraSize(*token, p, end);
+            if (bytes == 0)
+                return false;
+            p += bytes;
+        }
+        token += size;
+    }
+    formula.extraBytes = static_cast<std::uint32_t>(p - formula.extras);
+    return true;
+}
+
+bool ScanWithCce(const std::uint8_t* body, const std::uint8_t* end, CFormulaBytes& formula)
+{
+    if (end - body < 2)
+        return false;
+    return Scan(body + 2, end, LayoutU16(body), formula);
+}
+
+namespace {
+
+void PutInt(std::string& key, std::int32_t value)
+{
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// A cell of a reference: its fixed/relative flags, then each part as its
+// distance from the formula's cell when relative, its place when fixed; as
+// whole numbers, so that distances that wrap around the sheet differ.
+void PutCorner(std::string& key, std::uint16_t row, std::uint16_t columnWord, std::uint16_t originRow,
+               std::uint16_t originColumn)
+{
+    key += static_cast<char>(columnWord >> 14);
+    const std::int32_t column = columnWord & Rgce::ColumnMask;
+    PutInt(key, (columnWord & Rgce::RowRelative) ? std::int32_t{row} - originRow : std::int32_t{row});
+    PutInt(key, (columnWord & Rgce::ColumnRelative) ? column - originColumn : column);
+}
+
+bool LikeFixed(std::uint16_t first, std::uint16_t last)
+{
+    return (first & (Rgce::RowRelative | Rgce::ColumnRelative)) == (last & (Rgce::RowRelative | Rgce::ColumnRelative));
+}
+
+} // namespace
+
+bool ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t column, std::string& key)
+{
+    key.clear();
+    if (formula.cut || formula.extraBytes != 0 || formula.count == 0)
+        return false;
+    const std::uint8_t* p = formula.tokens;
+    const std::uint8_t* end = p + formula.tokenBytes;
+    while (p < end) {
+        const std::int32_t size = TokenSize(p, end);
+        if (size <= 0)
+            return false;
+        const std::uint8_t ptg = *p;
+        const std::uint8_t base = ptg < 0x20 ? ptg : static_cast<std::uint8_t>((ptg & 0x1F) | 0x20);
+        switch (base) {
+        case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08: // arithmetic and "&"
+        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x0E: // comparisons
+        case 0x12: case 0x13: case 0x14: case 0x15:                       // unary, percent, brackets
+        case 0x16: case 0x17: case 0x19: case 0x1C: case 0x1D: case 0x1E: case 0x1F:
+        case 0x21:             // a built-in function of fixed count
+        case 0x2A: case 0x2B:  // #REF! references
+        case 0x3C: case 0x3D:  // #REF! references of a sheet
+            key.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(size));
+            break;
+        case 0x22: {
+            // A built-in function; a user's one takes its name as an operand.
+            const std::uint16_t tab = LayoutU16(p + 2);
+            if ((tab & 0x7FFF) == 255 || (tab & 0x8000))
+                return false;
+            key.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(size));
+            break;
+        }
+        case 0x24:
+        case 0x3A: {
+            const std::uint8_t* loc = base == 0x24 ? p + 1 : p + 3;
+            key.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(loc - p));
+            PutCorner(key, LayoutU16(loc), LayoutU16(loc + 2), row, column);
+            break;
+        }
+        case 0x25:
+        case 0x3B: {
+            const std::uint8_t* area = base == 0x25 ? p + 1 : p + 3;
+            if (!LikeFixed(LayoutU16(area + 4), LayoutU16(area + 6)))
+                return false;
+            key.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(area - p));
+            PutCorner(key, LayoutU16(area), LayoutU16(area + 4), row, column);
+            PutCorner(key, LayoutU16(area + 2), LayoutU16(area + 6), row, column);
+            break;
+        }
+        default: return false;
+        }
+        p += size;
+    }
+    return true;
+}
+
+CFormulaBytes CFormulaBuffer::Of(const ParsedFormula& formula, bool cut)
+{
+    m_bytes.clear();
+    CByteFieldWriter writer{m_bytes};
+    Fields::CTokenFields<CByteFieldWriter> fields(writer);
+    for (const Ptg::Ptr& token : formula.rgce) {
+        m_bytes.push_back(token->ptg);
+        if (token->ptg == 0x18 || token->ptg == 0x19)
+            m_bytes.push_back(static_cast<const Ptg::Item2&>(*token).type);
+        static_cast<const Ptg::Item&>(*token).Accept(fields);
+    }
+    const std::size_t tokenBytes = m_bytes.size();
+    CByteExtraWriter extras(writer);
+    for (const Ptg::Extra::Ptr& extra : formula.rgcb)
+        static_cast<const Ptg::Extra::Item&>(*extra).Accept(extras);
+    CFormulaBytes bytes;
+    bytes.tokens = m_bytes.data();
+    bytes.tokenBytes = static_cast<std::uint32_t>(tokenBytes);
+    bytes.extras = m_bytes.data() + tokenBytes;
+    bytes.extraBytes = static_cast<std::uint32_t>(m_bytes.size() - tokenBytes);
+    bytes.count = static_cast<std::uint32_t>(formula.rgce.size());
+    bytes.cut = cut;
+    bytes.firstPtg = formula.rgce.empty() ? 0 : formula.rgce.front()->ptg;
+    return bytes;
+}
+
+} // namespace Xls::Load::Formulas

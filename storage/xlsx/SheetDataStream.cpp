@@ -1,0 +1,178 @@
+#include "storage/xlsx/SheetDataStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Xlsm::Load {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+} // namespace
+
+CSheetDataScanner::CSheetDataScanner(std::string_view text, size_t contentStart)
+    : m_memory(text), m_start(std::min(contentStart, text.size())), m_ended(true)
+{
+}
+
+CSheetDataScanner::CSheetDataScanner(CPartPieces& pieces, uint64_t contentStart, size_t pieceSize, std::string first)
+    : m_pieces(&pieces), m_pieceSize(std::max<size_t>(pieceSize, 1)), m_buffer(std::move(first)), m_base(contentStart)
+{
+    m_sawNul = std::memchr(m_buffer.data(), 0, m_buffer.size()) != nullptr;
+}
+
+CSheetDataScanner::CSheetDataScanner(CPartPieces& pieces, uint64_t contentStart, size_t pieceSize)
+    : m_pieces(&pieces), m_pieceSize(std::max<size_t>(pieceSize, 1)), m_base(contentStart)
+{
+    // Skips the text before the content, a piece at a time.
+    std::string skipped;
+    for (uint64_t left = contentStart; left > 0;) {
+        skipped.clear();
+        const size_t got = ReadPiece(skipped, static_cast<size_t>(std::min<uint64_t>(left, m_pieceSize)));
+        if (got == 0)
+            break;
+        left -= got;
+    }
+}
+
+size_t CSheetDataScanner::ReadPiece(std::string& into, size_t count)
+{
+    const size_t old = into.size();
+    into.resize(old + count);
+    size_t got = 0;
+    while (got < count) {
+        const size_t read = m_pieces->Read(into.data() + old + got, count - got);
+        if (read == 0) {
+            m_ended = true;
+            break;
+        }
+        got += read;
+    }
+    into.resize(old + got);
+    if (std::memchr(into.data() + old, 0, got))
+        m_sawNul = true;
+    return got;
+}
+
+bool CSheetDataScanner::More(size_t keepFrom)
+{
+    if (!m_pieces || m_ended)
+        return false;
+    m_buffer.erase(0, keepFrom);
+    m_base += keepFrom;
+    // A child longer than a piece is scanned again from its start, so the
+    // text read grows by at least what is pending: linear in all.
+    return ReadPiece(m_buffer, std::max(m_pieceSize, m_buffer.size())) > 0;
+}
+
+void CSheetDataScanner::AppendRest(std::string& into)
+{
+    const std::string_view view = View();
+    into.append(view.substr(std::min(m_restFrom, view.size())));
+    if (m_pieces)
+        while (!m_ended && ReadPiece(into, m_pieceSize) > 0) {
+        }
+}
+
+std::optional<SheetDataSplit> SplitAroundSheetData(CPartPieces& pieces, size_t pieceSize, bool preserve)
+{
+    using namespace XmlLib::Parser;
+    pieceSize = std::max<size_t>(pieceSize, 1);
+    // The text up to sheetData's start tag, found by its name after a "<"
+    // (the parse below confirms it is the element and not text in a comment).
+    std::string outside;
+    bool ended = false;
+    const auto readMore = [&] {
+        const size_t old = outside.size();
+        outside.resize(old + pieceSize);
+        size_t got = 0;
+        while (got < pieceSize) {
+            const size_t read = pieces.Read(outside.data() + old + got, pieceSize - got);
+            if (read == 0) {
+                ended = true;
+                break;
+            }
+            got += read;
+        }
+        outside.resize(old + got);
+        return got > 0;
+    };
+    size_t searched = 0;
+    bool rootSeen = false;
+    size_t lessThan = std::string::npos;
+    StartTag tag;
+    for (;;) {
+        for (;;) {
+            const size_t at = outside.find('<', searched);
+            if (at == std::string::npos) {
+                searched = outside.size();
+                break;
+            }
+            // A name or tag cut off by the end of what was read waits for
+            // the next piece.
+            const size_t nameEnd = SkipName(outside, at + 1);
+            if (nameEnd >= outside.size() && !ended) {
+                searched = at;
+                break;
+            }
+            std::string_view name = std::string_view(outside).substr(at + 1, nameEnd - at - 1);
+            if (const size_t colon = name.find(':'); colon != std::string_view::npos)
+                name.remove_prefix(colon + 1);
+            // Other parts (their first element is not a worksheet) are not
+            // read to their end for nothing.
+            if (!rootSeen && !name.empty() && name[0] != '?' && name[0] != '!' && name[0] != '/') {
+                rootSeen = true;
+                if (!Xml::EqualsNoCase(name, "worksheet"))
+                    return std::nullopt;
+            }
+            if (Xml::EqualsNoCase(name, "sheetData")) {
+                try {
+                    tag = ScanStartTag(outside, at + 1);
+                    lessThan = at;
+                    break;
+                } catch (const XmlLib::CExceptionInvalidFormat&) {
+                    if (ended)
+                        return std::nullopt;
+                    searched = at;
+                    break;
+                }
+            }
+            searched = at + 1;
+        }
+        if (lessThan != std::string::npos)
+            break;
+        if (ended)
+            return std::nullopt;
+        readMore();
+    }
+    if (tag.empty || std::memchr(outside.data(), 0, outside.size()))
+        return std::nullopt;
+
+    SheetDataSplit split;
+    split.contentStart = tag.end;
+    CSheetDataScanner scanner(pieces, tag.end, pieceSize, outside.substr(tag.end));
+    outside.resize(tag.end);
+    if (!scanner.Run([](const SheetDataChild&) {}))
+        return std::nullopt;
+    split.contentEnd = scanner.ContentEnd();
+    scanner.AppendRest(outside);
+    if (scanner.SawNul())
+        return std::nullopt;
+
+    const size_t bom = outside.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 ? kByteOrderMark.size() : 0;
+    try {
+        split.outside = std::make_unique<Xml::CPart>(ParseOwned(std::move(outside), preserve));
+    } catch (const XmlLib::CExceptionInvalidFormat&) {
+        return std::nullopt;
+    }
+    const Xml::CElement root = split.outside->Root(Xml::MainNs, "worksheet");
+    const Xml::CElement data = root ? root.Child(Xml::MainNs, "sheetData") : Xml::CElement();
+    if (!data || split.outside->Document()->EntryOffset(data.Entry()) + bom != lessThan + 1)
+        return std::nullopt;
+    split.dataEntry = data.Entry();
+    split.skipped = bom;
+    return split;
+}
+
+} // namespace Xlsm::Load
