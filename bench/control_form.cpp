@@ -1,11 +1,12 @@
 // A user form of 300 controls (command buttons, labels, check boxes,
 // option buttons, text boxes, list boxes of 20 items and scroll bars)
 // painted by its host into a 1920 x 1080 image with real fonts. The anchor
-// replays the same frame's fills, frames, lines and text runs, recorded
-// once in pixels, straight with Cairo and Pango, so that the toolkit's own
-// cost shows as the ratio. Each comes with the same strings every frame and
-// with new text-box strings every frame. Goal: under 16 ms a frame and
-// within 1.5 times the anchor.
+// replays the same frame's fills, frames, lines, circles, icons and text
+// runs, recorded once in pixels, straight with Cairo and Pango, so that the
+// toolkit's own cost shows as the ratio. Each comes with the same strings
+// every frame and with new text-box strings every frame. Goal: under 16 ms
+// a frame and within 1.5 times the anchor; with fresh strings within the
+// anchor's time.
 
 #include "controls/Buttons.h"
 #include "controls/ColumnHeader.h"
@@ -16,7 +17,12 @@
 #include "controls/Scrollbar.h"
 #include "controls/TextBox.h"
 #include "controls/UserForm.h"
+#include "StraightText.h"
 #include "drawing/DeviceContext.h"
+#include "drawing/Fill.h"
+#include "drawing/GraphicShape.h"
+#include "drawing/Image.h"
+#include "foundation/CastVisitor.h"
 #include "model/vba/Buttons.h"
 #include "model/vba/Containers.h"
 #include "model/vba/OtherControls.h"
@@ -31,8 +37,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -193,14 +202,28 @@ BENCHMARK_CAPTURE(FormThroughHost, fresh_strings, true)->Unit(benchmark::kMillis
 
 // What one frame asks of the canvas, in pixels.
 struct Op {
-    enum Kind { Fill, Frame, Line, Text } kind;
+    enum Kind { Fill, Frame, Line, Text, Ellipse, Icon } kind = Fill;
     Platform::IntRect rect;
     std::uint32_t colour = 0;
     int width = 0;
     std::string text;
     std::string family;
     int pixelHeight = 0;
+    // Ellipses: the outline's colour when width is 1. Icons: the icon's
+    // pixels as PNG.
+    std::uint32_t outline = 0;
+    std::vector<std::uint8_t> png;
 };
+
+Op MakeOp(Op::Kind kind, Platform::IntRect rect, std::uint32_t colour, int width)
+{
+    Op op;
+    op.kind = kind;
+    op.rect = rect;
+    op.colour = colour & 0xFFFFFF;
+    op.width = width;
+    return op;
+}
 
 // Records fills, frames, lines and text runs in pixels as it draws them.
 class CRecordingContext : public DrawingLib::CDeviceContext {
@@ -209,19 +232,19 @@ public:
     void FillRect(const CRect& r, std::uint32_t colour) override
     {
         const CRect p = ConvertRectGrow(Moved(r));
-        ops.push_back({Op::Fill, {p.left, p.top, p.right, p.bottom}, colour & 0xFFFFFF, 0, {}, {}, 0});
+        ops.push_back(MakeOp(Op::Fill, {p.left, p.top, p.right, p.bottom}, colour, 0));
         CDeviceContext::FillRect(r, colour);
     }
     void FrameRect(const CRect& r, int width, std::uint32_t colour) override
     {
         const CRect p = ConvertRectGrow(Moved(r));
-        ops.push_back({Op::Frame, {p.left, p.top, p.right, p.bottom}, colour & 0xFFFFFF, 1, {}, {}, 0});
+        ops.push_back(MakeOp(Op::Frame, {p.left, p.top, p.right, p.bottom}, colour, 1));
         CDeviceContext::FrameRect(r, width, colour);
     }
     void DrawLine(CPoint a, CPoint b, int width, std::uint32_t colour, int style) override
     {
         const CPoint pa = ConvertPoint(Moved(a)), pb = ConvertPoint(Moved(b));
-        ops.push_back({Op::Line, {pa.x, pa.y, pb.x, pb.y}, colour & 0xFFFFFF, 1, {}, {}, 0});
+        ops.push_back(MakeOp(Op::Line, {pa.x, pa.y, pb.x, pb.y}, colour, 1));
         CDeviceContext::DrawLine(a, b, width, colour, style);
     }
     void SelectFont(Platform::Font* font) override
@@ -238,13 +261,67 @@ public:
         textColour = colour;
         return CDeviceContext::SetTextColor(colour);
     }
+    // The form's shapes are circles filled with one colour (option buttons).
+    void DrawShape(const CstSharedPtr<DrawingLib::GraphicShape::CShape>& shape, const CRect& r) override
+    {
+        Utils::CCastVisitor<DrawingLib::Fill::CSolid, DrawingLib::Fill::CVisitor> solid;
+        if (shape && shape->GetFill())
+            shape->GetFill()->Accept(solid);
+        const CRect p = ConvertRectGrow(Moved(r));
+        Op op = MakeOp(Op::Ellipse, {p.left, p.top, p.right, p.bottom}, solid.Result() ? solid.Result()->Colour() : 0, 0);
+        if (shape && shape->GetOutline()) {
+            op.width = 1;
+            op.outline = shape->GetOutline()->colour & 0xFFFFFF;
+        }
+        ops.push_back(std::move(op));
+        CDeviceContext::DrawShape(shape, r);
+    }
+    // The icon where the device context puts it: centred or at an edge as
+    // the flags say.
+    void DrawIcon(const CRect& r, std::uint32_t imageId, std::uint32_t flags) override
+    {
+        const DrawingLib::Image::IconEntry& entry = DrawingLib::Image::CRegistry::Instance().Lookup(imageId);
+        const CRect p = ConvertRectExact(Moved(r));
+        int x = p.left, y = p.top;
+        if (flags & 2)
+            x = p.left + (p.right - p.left - entry.width) / 2;
+        else if (flags & 4)
+            x = p.right - entry.width;
+        if (flags & 0x20)
+            y = p.top + (p.bottom - p.top - entry.height) / 2;
+        else if (flags & 0x40)
+            y = p.bottom - entry.height;
+        RecordIcon(entry, x, y);
+        CDeviceContext::DrawIcon(r, imageId, flags);
+    }
+    void DrawIcon(CPoint point, std::uint32_t imageId) override
+    {
+        const CPoint p = ConvertPoint(Moved(point));
+        RecordIcon(DrawingLib::Image::CRegistry::Instance().Lookup(imageId), p.x, p.y);
+        CDeviceContext::DrawIcon(point, imageId);
+    }
+    void RecordIcon(const DrawingLib::Image::IconEntry& entry, int x, int y)
+    {
+        if (!entry.icon)
+            return;
+        Platform::ImageSurface pixels(entry.width, entry.height);
+        pixels.Fill(0);
+        Platform::Canvas::ForImage(pixels)->DrawPicture(entry.icon, {0, 0, double(entry.width), double(entry.height)});
+        Op op = MakeOp(Op::Icon, {x, y, x + entry.width, y + entry.height}, 0, 0);
+        op.png = pixels.PngBytes();
+        ops.push_back(std::move(op));
+    }
     bool TextOut(int x, int y, const char16_t* chars, int length) override
     {
         const CPoint p = ConvertPoint(Moved(CPoint{x, y}));
         std::string utf8;
         for (int i = 0; i < length; ++i)
             utf8 += static_cast<char>(chars[i] < 0x80 ? chars[i] : u'?');
-        ops.push_back({Op::Text, {p.x, p.y, p.x, p.y}, textColour & 0xFFFFFF, 0, utf8, family, pixelHeight});
+        Op op = MakeOp(Op::Text, {p.x, p.y, p.x, p.y}, textColour, 0);
+        op.text = utf8;
+        op.family = family;
+        op.pixelHeight = pixelHeight;
+        ops.push_back(std::move(op));
         return CDeviceContext::TextOut(x, y, chars, length);
     }
     using CDeviceContext::TextOut;
@@ -279,9 +356,21 @@ void SetColour(cairo_t* cr, std::uint32_t c)
     cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
 }
 
-// The anchor does the measured side's work: with the same strings every
-// frame it shapes each text run once and draws the kept layouts; with fresh
-// strings it shapes the text boxes' runs anew in every frame.
+cairo_status_t ReadPngBytes(void* closure, unsigned char* data, unsigned int length)
+{
+    auto* rest = static_cast<std::span<const std::uint8_t>*>(closure);
+    if (rest->size() < length)
+        return CAIRO_STATUS_READ_ERROR;
+    std::copy_n(rest->begin(), length, data);
+    *rest = rest->subspan(length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The anchor does the measured side's work and no more: the form's own
+// fill covers the frame, text is drawn as the canvas draws it (plain
+// ASCII text as its characters' glyphs, shaped once per character, see
+// StraightText.h), and with fresh strings the text boxes show new texts in
+// every frame.
 void FormStraightWithCairo(benchmark::State& state, bool fresh)
 {
     std::vector<Op> ops;
@@ -289,30 +378,30 @@ void FormStraightWithCairo(benchmark::State& state, bool fresh)
         CBenchScene scene;
         ops = RecordFrame(scene);
     }
-    Platform::LoadFontConfiguration(BRINDLE_FONTCONFIG_FILE);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1920, 1080);
     cairo_t* cr = cairo_create(surface);
-    // One layout per text run, in its font.
-    std::vector<PangoLayout*> layouts;
+    // One text drawer per font, one surface per icon drawn.
+    std::map<std::pair<std::string, int>, std::unique_ptr<CStraightText>> fonts;
+    std::vector<CStraightText*> textFonts;
+    std::vector<cairo_surface_t*> icons;
     for (const Op& op : ops) {
-        if (op.kind != Op::Text)
-            continue;
-        PangoLayout* layout = pango_cairo_create_layout(cr);
-        PangoFontDescription* font = pango_font_description_from_string(op.family.c_str());
-        pango_font_description_set_absolute_size(font, std::max(op.pixelHeight, 1) * PANGO_SCALE);
-        pango_layout_set_font_description(layout, font);
-        pango_font_description_free(font);
-        pango_layout_set_text(layout, op.text.data(), int(op.text.size()));
-        layouts.push_back(layout);
+        if (op.kind == Op::Text) {
+            auto& text = fonts[{op.family, op.pixelHeight}];
+            if (!text)
+                text = std::make_unique<CStraightText>(StraightFontMap(BRINDLE_FONTCONFIG_FILE), op.family.c_str(),
+                                                       op.pixelHeight);
+            textFonts.push_back(text.get());
+        } else if (op.kind == Op::Icon) {
+            std::span<const std::uint8_t> rest(op.png);
+            icons.push_back(cairo_image_surface_create_from_png_stream(ReadPngBytes, &rest));
+        }
     }
     int frame = 0;
     for (auto _ : state) {
         ++frame;
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
         cairo_set_line_width(cr, 1);
-        std::size_t run = 0, textBox = 0;
+        std::size_t run = 0, textBox = 0, icon = 0;
         for (const Op& op : ops) {
             SetColour(cr, op.colour);
             const double x0 = std::min(op.rect.left, op.rect.right), y0 = std::min(op.rect.top, op.rect.bottom);
@@ -331,15 +420,41 @@ void FormStraightWithCairo(benchmark::State& state, bool fresh)
                 cairo_line_to(cr, op.rect.right + 0.5, op.rect.bottom + 0.5);
                 cairo_stroke(cr);
                 break;
+            case Op::Ellipse:
+                // Smooth edges, as the shape painter draws figures.
+                cairo_save(cr);
+                cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+                cairo_new_path(cr);
+                cairo_save(cr);
+                cairo_translate(cr, x0 + w / 2, y0 + h / 2);
+                cairo_scale(cr, w / 2, h / 2);
+                cairo_arc(cr, 0, 0, 1, 0, 2 * 3.14159265358979323846);
+                cairo_restore(cr);
+                if (op.width) {
+                    cairo_fill_preserve(cr);
+                    SetColour(cr, op.outline);
+                    cairo_stroke(cr);
+                } else {
+                    cairo_fill(cr);
+                }
+                cairo_restore(cr);
+                break;
+            case Op::Icon:
+                cairo_save(cr);
+                cairo_rectangle(cr, x0, y0, w, h);
+                cairo_clip(cr);
+                cairo_set_source_surface(cr, icons[icon++], x0, y0);
+                cairo_paint(cr);
+                cairo_restore(cr);
+                break;
             case Op::Text: {
-                PangoLayout* layout = layouts[run++];
+                CStraightText* text = textFonts[run++];
                 if (fresh && op.text.rfind("Text ", 0) == 0) {
                     const std::u16string suffix = FreshSuffix(frame, textBox++);
-                    const std::string text = "Text " + std::string(suffix.begin(), suffix.end());
-                    pango_layout_set_text(layout, text.data(), int(text.size()));
+                    text->Show(cr, "Text " + std::string(suffix.begin(), suffix.end()), op.rect.left, op.rect.top);
+                } else {
+                    text->Show(cr, op.text, op.rect.left, op.rect.top);
                 }
-                cairo_move_to(cr, op.rect.left, op.rect.top);
-                pango_cairo_show_layout(cr, layout);
                 break;
             }
             }
@@ -347,8 +462,8 @@ void FormStraightWithCairo(benchmark::State& state, bool fresh)
         cairo_surface_flush(surface);
     }
     state.counters["ops"] = static_cast<double>(ops.size());
-    for (PangoLayout* layout : layouts)
-        g_object_unref(layout);
+    for (cairo_surface_t* picture : icons)
+        cairo_surface_destroy(picture);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }

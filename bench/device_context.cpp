@@ -1,11 +1,12 @@
 // A frame of grid cells through the device context: 40 x 50 cells, each a
 // fill, a one-pixel frame and a number in Calibri 11, on a 1920 x 1080
-// image. The anchor draws the same rectangles, lines and Pango layouts
-// straight with Cairo, so the device context's own cost shows as the ratio.
+// image. The anchor draws the same rectangles, lines and text straight with
+// Cairo and Pango, so the device context's own cost shows as the ratio.
 // Each comes with the same strings every frame and with new strings every
 // frame (a scrolled grid). Goal: under 16 ms a frame and within 1.5 times
 // the anchor; for fresh strings within the anchor's time.
 
+#include "StraightText.h"
 #include "drawing/DeviceContext.h"
 #include "platform/Canvas.h"
 #include "platform/Font.h"
@@ -71,31 +72,18 @@ void GridThroughDeviceContext(benchmark::State& state, bool fresh)
 BENCHMARK_CAPTURE(GridThroughDeviceContext, same_strings, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(GridThroughDeviceContext, fresh_strings, true)->Unit(benchmark::kMillisecond);
 
-// The anchor does the work the measured side does: with the same strings
-// every frame it shapes each once and draws the kept layouts, with fresh
-// strings it shapes every cell of every frame.
+// The anchor does the work the measured side does and no more: the cell
+// numbers are plain ASCII, which the canvas draws as their characters'
+// glyphs, each character shaped once (see StraightText.h); fresh strings
+// are new numbers in every frame.
 void GridStraightWithCairo(benchmark::State& state, bool fresh)
 {
-    Platform::LoadFontConfiguration(BRINDLE_FONTCONFIG_FILE);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1920, 1080);
     cairo_t* cr = cairo_create(surface);
-    PangoFontDescription* font = pango_font_description_from_string("Calibri");
-    pango_font_description_set_absolute_size(font, 15 * PANGO_SCALE);
-    const auto shape = [&](int row, int column) {
-        PangoLayout* layout = pango_cairo_create_layout(cr);
-        pango_layout_set_font_description(layout, font);
-        const std::string text = CellNumberUtf8(row, column);
-        pango_layout_set_text(layout, text.data(), int(text.size()));
-        return layout;
-    };
-    std::vector<PangoLayout*> kept;
-    if (!fresh)
-        for (int row = 0; row < kRows; ++row)
-            for (int column = 0; column < kColumns; ++column)
-                kept.push_back(shape(row, column));
+    CStraightText text(StraightFontMap(BRINDLE_FONTCONFIG_FILE), "Calibri", 15);
     int frame = 0;
     for (auto _ : state) {
-        ++frame;
+        const int shown = fresh ? ++frame : 0;
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
         for (int row = 0; row < kRows; ++row) {
             for (int column = 0; column < kColumns; ++column) {
@@ -108,18 +96,11 @@ void GridStraightWithCairo(benchmark::State& state, bool fresh)
                 cairo_set_line_width(cr, 1);
                 cairo_rectangle(cr, x + 0.5, y + 0.5, kCellWidthPixels - 1, kCellHeightPixels - 1);
                 cairo_stroke(cr);
-                PangoLayout* layout = fresh ? shape(row + frame * kRows, column) : kept[std::size_t(row * kColumns + column)];
                 cairo_set_source_rgb(cr, 0, 0, 0);
-                cairo_move_to(cr, x + 2, y + 2);
-                pango_cairo_show_layout(cr, layout);
-                if (fresh)
-                    g_object_unref(layout);
+                text.Show(cr, CellNumberUtf8(row + shown * kRows, column), x + 2, y + 2);
             }
         }
     }
-    for (PangoLayout* layout : kept)
-        g_object_unref(layout);
-    pango_font_description_free(font);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }

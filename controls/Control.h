@@ -146,6 +146,9 @@ public:
     // Where a container's client area starts, for its children.
     virtual CPoint GetClientOffset() { return {0, 0}; }
     virtual bool IsTransparent() { return false; }
+    // Paint covers the whole client rect with an opaque colour first, so
+    // the host need not lay its background beneath.
+    virtual bool PaintsItsWholeArea() { return false; }
     virtual bool AcceptsHover() { return true; }
     virtual bool AcceptsMouse() { return true; }
     virtual bool AcceptsMouseWheel() { return false; }

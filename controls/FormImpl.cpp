@@ -18,6 +18,7 @@
 #include "platform/SystemColors.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace VirtualForm {
@@ -922,6 +923,62 @@ void CFormImpl::InvalidateControl(CControl* control)
     m_window->Invalidate(&pixels, true);
 }
 
+namespace form_impl_detail {
+
+// Where the host paints a control, in window pixels: its corner, its size
+// and the part of it not cut at its parent's edge.
+struct PaintedArea {
+    CPoint at;
+    int width = 0, height = 0;
+    int shownWidth = 0, shownHeight = 0;
+};
+
+std::optional<PaintedArea> AreaToPaint(CControl* control)
+{
+    const CRect client = control->GetClientRect();
+    if (control->IsPaintSuppressed() || DrawingLib::IsEmptyRect(client))
+        return std::nullopt;
+    CRect pixels = client;
+    Utils::ToPixels(pixels);
+    PaintedArea area;
+    area.width = pixels.right - pixels.left;
+    area.height = pixels.bottom - pixels.top;
+    if (area.width <= 0 || area.height <= 0)
+        return std::nullopt;
+    area.at = VirtualControls::GetFormPosition(control);
+    Utils::ToPixels(area.at);
+    area.shownWidth = area.width;
+    area.shownHeight = area.height;
+    if (CControl* parent = control->GetParent()) {
+        CRect parentRect = parent->GetClientRect();
+        Utils::ToPixels(parentRect);
+        CPoint parentAt = VirtualControls::GetFormPosition(parent);
+        Utils::ToPixels(parentAt);
+        const int parentRight = parentAt.x + (parentRect.right - parentRect.left);
+        const int parentBottom = parentAt.y + (parentRect.bottom - parentRect.top);
+        // One pixel of overhang is rounding; more is cut at the parent's edge.
+        if (area.at.x + area.shownWidth > parentRight + 1)
+            area.shownWidth = parentRight - area.at.x;
+        if (area.at.y + area.shownHeight > parentBottom + 1)
+            area.shownHeight = parentBottom - area.at.y;
+    }
+    return area;
+}
+
+// True when the host lays an opaque background under the control, or the
+// control paints one itself, over the whole of the window.
+bool CoversWindow(CControl* control, Platform::IntSize window)
+{
+    if (!control || control->IsTransparent())
+        return false;
+    const std::optional<PaintedArea> area = AreaToPaint(control);
+    return area && area->at.x <= 0 && area->at.y <= 0 &&
+           area->at.x + std::min(area->width, area->shownWidth) >= window.cx &&
+           area->at.y + std::min(area->height, area->shownHeight) >= window.cy;
+}
+
+} // namespace form_impl_detail
+
 void CFormImpl::OnPaint(Platform::Canvas& canvas)
 {
     if (!m_window)
@@ -937,9 +994,16 @@ void CFormImpl::OnPaint(Platform::Canvas& canvas)
     canvas.SetWindowOrg({0, 0});
     canvas.SetViewportOrg({0, 0});
     try {
-        canvas.FillRect({0, 0, size.cx, size.cy}, m_background);
+        // A form's surface usually covers the window: its background is not
+        // laid twice.
+        const auto& controls = m_controls;
+        CControl* hover = m_hover;
+        if (std::none_of(controls.begin(), controls.end(), [size, hover](const auto& control) {
+                return control.Get() != hover && form_impl_detail::CoversWindow(control.Get(), size);
+            }))
+            canvas.FillRect({0, 0, size.cx, size.cy}, m_background);
         PaintControls(canvas);
-        if (CControl* hover = m_hover) {
+        if (hover) {
             bool hostPaints = true;
             for (CControl *below = hover, *up = hover->GetParent(); up && hostPaints; below = up, up = up->GetParent())
                 hostPaints = up->HostPaintsChildren() && !up->PaintsChild(below);
@@ -949,6 +1013,13 @@ void CFormImpl::OnPaint(Platform::Canvas& canvas)
     } catch (const CAssertException&) {
         // A paint that fails stops quietly; the next one tries again.
     }
+}
+
+// OnPaint lays the background, or a control does, wherever it paints at
+// all; it leaves the window untouched only while the screen does not update.
+bool CFormImpl::PaintsEveryPixel() const
+{
+    return m_window && (m_paintWithoutScreenUpdating || Spreadsheet::AppSwitches::Current().ScreenUpdating());
 }
 
 void CFormImpl::PaintControls(Platform::Canvas& canvas)
@@ -961,41 +1032,21 @@ void CFormImpl::PaintControls(Platform::Canvas& canvas)
 
 void CFormImpl::PaintControl(Platform::Canvas& canvas, CControl* control)
 {
+    const std::optional<form_impl_detail::PaintedArea> area = form_impl_detail::AreaToPaint(control);
+    if (!area)
+        return;
     const CRect client = control->GetClientRect();
-    if (control->IsPaintSuppressed() || DrawingLib::IsEmptyRect(client))
-        return;
-    CRect pixels = client;
-    Utils::ToPixels(pixels);
-    const int width = pixels.right - pixels.left, height = pixels.bottom - pixels.top;
-    if (width <= 0 || height <= 0)
-        return;
-    CPoint at = VirtualControls::GetFormPosition(control);
-    Utils::ToPixels(at);
-
-    int shownWidth = width, shownHeight = height;
-    if (CControl* parent = control->GetParent()) {
-        CRect parentRect = parent->GetClientRect();
-        Utils::ToPixels(parentRect);
-        CPoint parentAt = VirtualControls::GetFormPosition(parent);
-        Utils::ToPixels(parentAt);
-        const int parentRight = parentAt.x + (parentRect.right - parentRect.left);
-        const int parentBottom = parentAt.y + (parentRect.bottom - parentRect.top);
-        // One pixel of overhang is rounding; more is cut at the parent's edge.
-        if (at.x + shownWidth > parentRight + 1)
-            shownWidth = parentRight - at.x;
-        if (at.y + shownHeight > parentBottom + 1)
-            shownHeight = parentBottom - at.y;
-    }
     {
         // The control sees a device of its own: origin at its corner, no
         // font, colour or origin left by the last control, nothing drawn
         // beyond its shown part. A see-through control keeps what lies
-        // beneath; any other starts from the background.
+        // beneath; any other starts from the background unless it paints
+        // its own over all of itself.
         const Platform::CanvasStateScope state(canvas);
-        canvas.SetViewportOrg({at.x, at.y});
-        canvas.IntersectClipRect({0, 0, std::max(shownWidth, 0), std::max(shownHeight, 0)});
-        if (!control->IsTransparent())
-            canvas.FillRect({0, 0, width, height}, m_background);
+        canvas.SetViewportOrg({area->at.x, area->at.y});
+        canvas.IntersectClipRect({0, 0, std::max(area->shownWidth, 0), std::max(area->shownHeight, 0)});
+        if (!control->IsTransparent() && !control->PaintsItsWholeArea())
+            canvas.FillRect({0, 0, area->width, area->height}, m_background);
         DrawingLib::CDeviceContext dc(&canvas, m_zoom);
         control->Paint(dc);
     }

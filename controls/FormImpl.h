@@ -130,6 +130,7 @@ public:
 
     // Window input (client pixels), as the window port delivers it.
     void OnPaint(Platform::Canvas& canvas) override;
+    bool PaintsEveryPixel() const override;
     void OnLButtonDown(Platform::IntPoint point) override;
     void OnLButtonUp(Platform::IntPoint point) override;
     void OnLButtonDblClk(Platform::IntPoint point) override;

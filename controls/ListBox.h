@@ -36,6 +36,8 @@ public:
     void Invalidate() override;
     std::u16string GetToolTipText() override { return m_hoverText; }
     void Paint(DrawingLib::IDeviceContext& dc) override;
+    // The list lays its own surface first.
+    bool PaintsItsWholeArea() override { return Model() != nullptr; }
     void OnLButtonDown(CPoint point) override;
     void OnLButtonUp(CPoint point) override;
     void OnMouseMove(CPoint point) override;

@@ -13,10 +13,15 @@ namespace VirtualControls {
 void MeasureOnScreen(const std::function<void(DrawingLib::IDeviceContext&)>& measure)
 {
     // An image canvas counts at the screen's resolution like a window does.
-    Platform::ImageSurface surface(1, 1);
-    std::unique_ptr<Platform::Canvas> canvas = Platform::Canvas::ForImage(surface);
+    // One serves every measurement (a text box measures whenever its text
+    // changes, and making a canvas costs more than measuring); each
+    // measurement works in a state of its own, so no font it selects is
+    // left selected.
+    static thread_local Platform::ImageSurface surface(1, 1);
+    static thread_local const std::unique_ptr<Platform::Canvas> canvas = Platform::Canvas::ForImage(surface);
     if (!canvas)
         return;
+    const Platform::CanvasStateScope state(*canvas);
     DrawingLib::CDeviceContext dc(canvas.get(), 1.0);
     measure(dc);
 }

@@ -19,6 +19,7 @@ public:
     ~CUserForm() override;
 
     void Paint(DrawingLib::IDeviceContext& dc) override;
+    bool PaintsItsWholeArea() override;
 
 private:
     Spreadsheet::Vba::Controls::UserForm* m_form;

@@ -57,6 +57,39 @@ std::vector<double> DashPattern(DashStyle dash, double w)
     }
 }
 
+// The pen settings a stroke changes, put back when it is done: cheaper than
+// saving the whole state, which copies the clip. Every operation sets its
+// own source.
+class StrokeState {
+public:
+    explicit StrokeState(cairo_t* cr)
+        : m_cr(cr), m_antialias(cairo_get_antialias(cr)), m_width(cairo_get_line_width(cr)),
+          m_cap(cairo_get_line_cap(cr)), m_join(cairo_get_line_join(cr)), m_dashes(std::size_t(cairo_get_dash_count(cr)))
+    {
+        if (!m_dashes.empty())
+            cairo_get_dash(cr, m_dashes.data(), &m_dashOffset);
+    }
+    ~StrokeState()
+    {
+        cairo_set_antialias(m_cr, m_antialias);
+        cairo_set_line_width(m_cr, m_width);
+        cairo_set_line_cap(m_cr, m_cap);
+        cairo_set_line_join(m_cr, m_join);
+        cairo_set_dash(m_cr, m_dashes.data(), int(m_dashes.size()), m_dashOffset);
+    }
+    StrokeState(const StrokeState&) = delete;
+    StrokeState& operator=(const StrokeState&) = delete;
+
+private:
+    cairo_t* m_cr;
+    cairo_antialias_t m_antialias;
+    double m_width;
+    cairo_line_cap_t m_cap;
+    cairo_line_join_t m_join;
+    std::vector<double> m_dashes;
+    double m_dashOffset = 0;
+};
+
 } // namespace canvas_detail
 
 void SetCairoColor(cairo_t* cr, std::uint32_t colorref, double alpha)
@@ -127,12 +160,16 @@ void Canvas::FillRect(const IntRect& rect, std::uint32_t colorref, std::uint8_t 
     }
     cairo_t* cr = m_impl->cr;
     const canvas_detail::Span s = canvas_detail::Normalised(rect);
-    cairo_save(cr);
+    // The most frequent operation of a frame: only the edge mode is set
+    // aside, not the whole state (a saved state copies the clip). Every
+    // operation sets its own source.
+    const cairo_antialias_t antialias = cairo_get_antialias(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     SetCairoColor(cr, colorref, alpha / 255.0);
+    cairo_new_path(cr);
     cairo_rectangle(cr, s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0);
     cairo_fill(cr);
-    cairo_restore(cr);
+    cairo_set_antialias(cr, antialias);
 }
 
 void Canvas::FrameRect(const IntRect& rect, int width, std::uint32_t colorref)
@@ -153,14 +190,14 @@ void Canvas::FrameRect(const IntRect& rect, int width, std::uint32_t colorref)
     }
     if (s.x1 - outer < s.x0 + inset || s.y1 - outer < s.y0 + inset)
         return;
-    cairo_save(cr);
+    const canvas_detail::StrokeState kept(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     SetCairoColor(cr, colorref);
     cairo_set_line_width(cr, w);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_new_path(cr);
     cairo_rectangle(cr, s.x0 + inset, s.y0 + inset, (s.x1 - outer) - (s.x0 + inset), (s.y1 - outer) - (s.y0 + inset));
     cairo_stroke(cr);
-    cairo_restore(cr);
 }
 
 void Canvas::DrawLine(IntPoint a, IntPoint b, int width, std::uint32_t colorref, LineCap cap, DashStyle dash)
@@ -193,7 +230,7 @@ void Canvas::DrawLine(IntPoint a, IntPoint b, int width, std::uint32_t colorref,
         const double ex = (bx - ax) / length * w / 2, ey = (by - ay) / length * w / 2;
         ax -= ex, ay -= ey, bx += ex, by += ey;
     }
-    cairo_save(cr);
+    const canvas_detail::StrokeState kept(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     SetCairoColor(cr, colorref);
     cairo_set_line_width(cr, w);
@@ -202,10 +239,10 @@ void Canvas::DrawLine(IntPoint a, IntPoint b, int width, std::uint32_t colorref,
     const std::vector<double> dashes = canvas_detail::DashPattern(dash, w);
     if (!dashes.empty())
         cairo_set_dash(cr, dashes.data(), int(dashes.size()), 0);
+    cairo_new_path(cr);
     cairo_move_to(cr, ax, ay);
     cairo_line_to(cr, bx, by);
     cairo_stroke(cr);
-    cairo_restore(cr);
 }
 
 void Canvas::FillHatch(const IntRect& rect, Hatch hatch, std::uint32_t foreground, std::uint32_t background)

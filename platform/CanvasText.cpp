@@ -350,19 +350,15 @@ void Canvas::DrawText(IntPoint at, std::u16string_view text)
         // A grid shows thousands of short texts new to every page; plain
         // ones are drawn as their characters' glyphs, not shaped again.
         if (shapes.HasPlainGlyphs(*impl.font, text)) {
-            cairo_save(cr);
             if (impl.bkMode == kOpaqueBackground) {
                 const IntSize size = *shapes.MeasureByAdvances(*impl.font, text);
-                cairo_save(cr);
-                cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-                SetCairoColor(cr, impl.bkColor);
-                cairo_rectangle(cr, at.x, at.y, size.cx, size.cy);
-                cairo_fill(cr);
-                cairo_restore(cr);
+                FillRect({at.x, at.y, at.x + size.cx, at.y + size.cy}, impl.bkColor);
             }
+            // Every operation sets its own source (and text its own font);
+            // the glyphs leave no path.
             SetCairoColor(cr, impl.textColor);
             shapes.ShowPlainGlyphs(cr, *impl.font, text, at.x, at.y);
-            cairo_restore(cr);
+            cairo_new_path(cr);
             return;
         }
         PangoLayout* layout = shapes.Get(*impl.font, text);

@@ -255,11 +255,13 @@ bool HeadlessWindow::RunPostedClose()
 const ImageSurface& HeadlessWindow::Paint()
 {
     // A white image each time; while the size holds, the last one's memory
-    // serves again.
-    if (m_image && m_image->Width() == m_size.cx && m_image->Height() == m_size.cy)
-        m_image->Fill(0xFFFFFFFF);
-    else
+    // serves again, and a handler that paints all of it needs no white.
+    if (m_image && m_image->Width() == m_size.cx && m_image->Height() == m_size.cy) {
+        if (!m_alive || !m_handler || !m_handler->PaintsEveryPixel())
+            m_image->Fill(0xFFFFFFFF);
+    } else {
         m_image.emplace(m_size.cx, m_size.cy);
+    }
     m_paintPending = false;
     if (m_alive && m_handler) {
         auto canvas = Canvas::ForImage(*m_image);

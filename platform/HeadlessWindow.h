@@ -126,7 +126,8 @@ public:
     bool RunPostedClose();
 
     // Paints the whole client area through the handler onto a fresh image
-    // (white before the handler draws) and clears the pending paint.
+    // (white before the handler draws, unless it paints every pixel) and
+    // clears the pending paint.
     const ImageSurface& Paint();
     const ImageSurface* LastPaint() const { return m_image ? &*m_image : nullptr; }
 

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -269,6 +270,9 @@ private:
     std::u16string m_title;
     bool m_resizable = false;
     int m_showState = ShowNormal;
+    // The client area as last drawn, kept so that a draw of part of it
+    // paints only that part.
+    std::optional<ImageSurface> m_frame;
 };
 
 GtkPort::GtkPort(const RealWindowOptions& options)
@@ -524,11 +528,23 @@ gboolean GtkPort::OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
     return Guarded([&]() -> gboolean {
         if (!port->m_handler)
             return FALSE;
-        // The same drawing as without a display, then shown at once.
-        ImageSurface image(port->m_size.cx, port->m_size.cy); // white when made
-        if (std::unique_ptr<Canvas> canvas = Canvas::ForImage(image))
+        // The same drawing as without a display, then shown at once. The
+        // image stays from draw to draw: the toolkit asks again only for
+        // the damaged part, and only that is drawn (a new image is drawn
+        // whole).
+        const IntSize size = port->m_size;
+        const bool kept = port->m_frame && port->m_frame->Width() == size.cx && port->m_frame->Height() == size.cy;
+        if (!kept)
+            port->m_frame.emplace(size.cx, size.cy); // white when made
+        if (std::unique_ptr<Canvas> canvas = Canvas::ForImage(*port->m_frame)) {
+            GdkRectangle damage{0, 0, size.cx, size.cy};
+            if (kept && gdk_cairo_get_clip_rectangle(cr, &damage))
+                canvas->IntersectClipRect({damage.x, damage.y, damage.x + damage.width, damage.y + damage.height});
+            if (kept && !port->m_handler->PaintsEveryPixel())
+                canvas->FillRect({damage.x, damage.y, damage.x + damage.width, damage.y + damage.height}, 0xFFFFFF);
             port->m_handler->OnPaint(*canvas);
-        cairo_set_source_surface(cr, image.Internals().surface, 0, 0);
+        }
+        cairo_set_source_surface(cr, port->m_frame->Internals().surface, 0, 0);
         cairo_paint(cr);
         if (FirstPaintHook()) {
             const std::function<void()> hook = std::move(FirstPaintHook());

@@ -25,6 +25,9 @@ public:
     // Draw the window's client area on the canvas (pixels, origin at the
     // client area's top-left corner).
     virtual void OnPaint(Canvas& /*canvas*/) {}
+    // True when the next OnPaint covers every pixel it is given with opaque
+    // colour, so the window need not clear its image for it.
+    virtual bool PaintsEveryPixel() const { return false; }
     virtual void OnLButtonDown(IntPoint /*point*/) {}
     virtual void OnLButtonUp(IntPoint /*point*/) {}
     virtual void OnLButtonDblClk(IntPoint /*point*/) {}
