@@ -3,8 +3,9 @@
 // drawn the way the canvas draws it: with grey antialiasing, slight hinting
 // and whole-pixel advances, a text of printable ASCII characters as the
 // glyphs its characters shaped to alone (each character of the font shaped
-// once), any other text shaped as a layout. So the anchor does the text
-// work the measured side does, no more and no less.
+// once) handed to Cairo in the font's scaled font, any other text shaped as
+// a layout. So the anchor does the text work the measured side does, no
+// more and no less.
 
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 // The fonts of the program's font configuration file, in a font map of the
 // anchor's own.
@@ -47,12 +49,10 @@ public:
                                                 pango_context_get_language(m_context));
         if (m_fontset)
             m_primary = pango_fontset_get_font(m_fontset, ' ');
-        m_glyphs = pango_glyph_string_new();
         m_width.fill(kUnmeasured);
     }
     ~CStraightText()
     {
-        pango_glyph_string_free(m_glyphs);
         if (m_primary)
             g_object_unref(m_primary);
         if (m_fontset)
@@ -75,17 +75,19 @@ public:
             pango_cairo_show_layout(cr, m_layout);
             return;
         }
-        pango_glyph_string_set_size(m_glyphs, int(text.size()));
+        cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(m_primary));
+        if (!scaled)
+            return;
+        m_glyphs.resize(text.size());
+        const double baseline = y + double(m_baseline) / PANGO_SCALE;
+        int position = 0;
         for (std::size_t i = 0; i < text.size(); ++i) {
             const std::size_t c = static_cast<unsigned char>(text[i]) - kFirst;
-            PangoGlyphInfo& info = m_glyphs->glyphs[i];
-            info.glyph = m_glyph[c];
-            info.geometry = {m_width[c] * PANGO_SCALE, 0, 0};
-            info.attr.is_cluster_start = 1;
-            m_glyphs->log_clusters[i] = int(i);
+            m_glyphs[i] = {m_glyph[c], x + position, baseline};
+            position += m_width[c];
         }
-        cairo_move_to(cr, x, y + double(m_baseline) / PANGO_SCALE);
-        pango_cairo_show_glyph_string(cr, m_primary, m_glyphs);
+        cairo_set_scaled_font(cr, scaled);
+        cairo_show_glyphs(cr, m_glyphs.data(), int(m_glyphs.size()));
     }
 
 private:
@@ -139,7 +141,7 @@ private:
     PangoLayout* m_layout = nullptr;
     PangoFontset* m_fontset = nullptr;
     PangoFont* m_primary = nullptr;
-    PangoGlyphString* m_glyphs = nullptr;
+    std::vector<cairo_glyph_t> m_glyphs;
     std::array<int, kLast - kFirst + 1> m_width{};
     std::array<PangoGlyph, kLast - kFirst + 1> m_glyph{};
     int m_baseline = 0;
