@@ -86,6 +86,7 @@ public:
                 if (auto* formula = dynamic_cast<CName<Spreadsheet::DefinedName>*>(name)) {
                     m_engine.RemoveFormula(*formula);
                     formula->ReplaceFormulaIndex(CPackedFormulaTable::NoFormula);
+                    ForgetName(*formula, *name);
                 }
         } else if (id == Types::ArrayFormulas_Removed) {
             if (auto* array = static_cast<const Spreadsheet::Object_Event<Spreadsheet::ArrayFormula>&>(event).Sender())
@@ -145,6 +146,46 @@ private:
         }
         m_book.BreakSheetReferences(sheet.SheetIndex());
         ReleaseFormulasOf(sheet);
+    }
+
+    // The name object goes once its removal is done, but its readers hold
+    // its formula among their precedents. They read a placeholder of the
+    // name's text instead (#NAME?, and bound again when the name is defined
+    // anew); any reader still holding the object joins the engine afresh.
+    void ForgetName(CName<Spreadsheet::DefinedName>& gone, const Spreadsheet::DefinedName& name)
+    {
+        const CalculationEngine::CPrecedent held = CalculationEngine::CPrecedent::Formula(gone);
+        std::vector<CFormula*> readers;
+        const auto collect = [&](CFormula& formula) {
+            if (formula.staticPrecedents.Contains(held) || formula.dynamicPrecedents.Contains(held))
+                readers.push_back(&formula);
+        };
+        for (CFormula* formula : m_engine.Formulas())
+            collect(*formula);
+        m_book.ForEachNameFormula([&](CFormula& formula) {
+            if (formula.rank == Utils::Invalid<uint32_t>)
+                collect(formula);
+        });
+        if (readers.empty())
+            return;
+        if (!gone.IsPlaceholder() && m_book.IsReady()) {
+            const std::uint16_t placeholder = m_book.DefineUnknownName(name.Name());
+            if (placeholder != Utils::Invalid<uint16_t> && placeholder != name.Identifier())
+                m_book.BindPlaceholderReaders(name.Identifier(), placeholder, _st_ref::NoSheet);
+        }
+        readers.clear();
+        for (CFormula* formula : m_engine.Formulas())
+            collect(*formula);
+        m_book.ForEachNameFormula([&](CFormula& formula) {
+            if (formula.rank == Utils::Invalid<uint32_t>)
+                collect(formula);
+        });
+        for (CFormula* reader : readers) {
+            m_engine.RemoveFormula(*reader);
+            m_engine.AddFormula(*reader);
+        }
+        if (!readers.empty() && m_book.IsReady())
+            m_book.RequestCalculation();
     }
 
     // The formulas of a removed sheet are no longer read: their entries of

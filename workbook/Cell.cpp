@@ -161,10 +161,26 @@ void CCell::SetFormula(const std::u16string& text)
     AttachCompiled(identifier, flags);
 }
 
-void CCell::SetCompiledFormula(std::uint16_t identifier, std::uint16_t flags)
+bool CCell::SetCompiledFormula(std::uint16_t identifier, std::uint16_t flags, std::uint32_t generation)
 {
     RefuseArrayMember();
+    CBookImpl* impl = CBookImpl::Of(GetBook());
+    if (!impl)
+        return false;
+    // The other cell may have let go of the entry since, and the identifier
+    // may name other bytes now.
+    CPackedFormulaTable& table = impl->FormulaTable();
+    if (table.Users(identifier) == 0 || table.Generation(identifier) != generation)
+        return false;
+    table.Retain(identifier); // this cell is one more user
     AttachCompiled(identifier, static_cast<uint16_t>(flags & CFormula::CompilerFlags));
+    return true;
+}
+
+std::uint32_t CCell::FormulaGeneration() const
+{
+    const CBookImpl* impl = CBookImpl::Of(GetBook());
+    return impl ? impl->FormulaTable().Generation(OwnFormulaIndex()) : 0;
 }
 
 std::uint16_t CCell::CompilerFlags() const

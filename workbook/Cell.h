@@ -76,10 +76,14 @@ public:
     // formula, leaving the cell unchanged.
     void SetFormula(const std::u16string& text) override;
     // Attaches the compiled formula another cell got from SetFormula (its
-    // formula index and CompilerFlags) without compiling a text again: for
-    // a loader whose formulas it knows to be copies of one shape, relative
-    // to their own cells. Throws as SetFormula does.
-    void SetCompiledFormula(std::uint16_t identifier, std::uint16_t flags);
+    // formula index, CompilerFlags and FormulaGeneration) without compiling
+    // a text again: for a loader whose formulas it knows to be copies of one
+    // shape, relative to their own cells. False, and nothing changes, when
+    // the identifier no longer names those items. Throws as SetFormula does.
+    bool SetCompiledFormula(std::uint16_t identifier, std::uint16_t flags, std::uint32_t generation);
+    // Tells whether the identifier of the cell's own formula still names
+    // the same items later (see CPackedFormulaTable::Generation).
+    std::uint32_t FormulaGeneration() const;
     // The compiler's part of the formula flags (0 without a formula).
     std::uint16_t CompilerFlags() const;
     // Attaches a compiled formula as the book file holds it.

@@ -214,6 +214,16 @@ TEST_F(XlsSheetLoad, CopiesOfAFormulaReadTheirOwnCells)
     sheet.GetCell(2, 0, true)->SetValue(_st_variant(10.0));
     sheet.GetBook()->Calculate(true, 0xFFFF);
     EXPECT_EQ(sheet.FindCell(2, 1)->Value(), _st_variant(20.0));
+    // Each copy holds its own use of the compiled formula: clearing the
+    // others leaves the last one its formula, also once a new formula took
+    // a freed place in the book's table.
+    for (std::int32_t r = 0; r < 3; ++r)
+        sheet.FindCell(r, 1)->SetFormula(u"");
+    sheet.GetCell(30, 4, true)->SetFormula(u"=6*7");
+    sheet.GetBook()->Calculate(true, 0xFFFF);
+    EXPECT_EQ(sheet.FindCell(3, 1)->FormulaText(), u"=A4*2");
+    EXPECT_EQ(sheet.FindCell(3, 1)->Value(), _st_variant(8.0));
+    EXPECT_EQ(sheet.FindCell(30, 4)->Value(), _st_variant(42.0));
 }
 
 // Formula records are laid out straight from the stream; one that the

@@ -104,6 +104,13 @@ size_t ScanElementTags(std::string_view text, size_t lessThan, uint32_t depth, O
     uint32_t open = 0;
     for (;;) {
         const StartTag tag = ScanStartTag(text, pos + 1);
+        // Edits write end tags by the element's name and find them again by
+        // scanning back from the next element, where "]]>" and "-->" close a
+        // CDATA section or a comment: such a name, start or end, is refused.
+        const std::string_view name = text.substr(pos + 1, tag.nameEnd - (pos + 1));
+        if (name.ends_with("]]") || name.ends_with("--"))
+            throw CExceptionInvalidFormat("element name ending in '" + std::string(name.substr(name.size() - 2)) + "'",
+                                          pos + 1);
         onStartTag(pos + 1, depth + open, tag);
         pos = tag.end;
         if (!tag.empty)
@@ -128,8 +135,6 @@ size_t ScanElementTags(std::string_view text, size_t lessThan, uint32_t depth, O
                 const size_t close = SkipSpaces(text, SkipName(text, pos + 2));
                 if (close >= text.size() || text[close] != '>')
                     throw CExceptionInvalidFormat("'>' expected", close);
-                // Edits find end tags by scanning back from the next element,
-                // where "]]>" and "-->" close a CDATA section or a comment.
                 const std::string_view tail = text.substr(close - 2, 3);
                 if (tail == "]]>" || tail == "-->")
                     throw CExceptionInvalidFormat("end tag name ending in '" + std::string(tail.substr(0, 2)) + "'",
