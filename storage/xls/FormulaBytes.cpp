@@ -104,8 +104,10 @@ std::int32_t TokenBytes(const std::uint8_t* p, const std::uint8_t* end, std::uin
     return end - p < size ? PastEnd : size;
 }
 
-// The smallest cached element: a type byte and an empty XLUnicodeString.
-constexpr std::uint64_t MinElementBytes = 4;
+// The smallest cached element: an element of unknown type is its type byte
+// alone. The check must hold for the array's own bytes alone, because the
+// text writer sizes each array again within the extras the scan kept.
+constexpr std::uint64_t MinElementBytes = 1;
 
 // Appends the fields it is shown, as the record writer writes them.
 struct CByteFieldWriter {

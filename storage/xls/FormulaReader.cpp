@@ -27,8 +27,10 @@ struct CFieldReader {
     }
 };
 
-// The smallest SerAr element: a type byte and an empty XLUnicodeString.
-constexpr std::uint64_t MinSerArBytes = 4;
+// The smallest SerAr element: an element of unknown type is its type byte
+// alone. A larger guess would refuse arrays of such elements, or accept them
+// only while more bytes happen to follow.
+constexpr std::uint64_t MinSerArBytes = 1;
 
 Ptg::Extra::Ptr ReadExtraArray(CComStreamWrapper& stream)
 {

@@ -10,6 +10,7 @@
 #include "model/Sheet.h"
 #include "storage/xls/BookLinksLoad.h"
 #include "storage/xls/BookRecords.h"
+#include "storage/xls/FormulaBytes.h"
 #include "storage/xls/FormulaReader.h"
 #include "storage/xls/FormulaText.h"
 #include "storage/xls/LinkRecords.h"
@@ -174,6 +175,26 @@ TEST_F(XlsFormulaText, ArrayConstantsShowTheirElements)
     extra.insert(extra.end(), {0x02, 2, 0, 0, 'a', '"'});
     extra.insert(extra.end(), {0x10, 0x07, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(Text({0x60, 0, 0, 0, 0, 0, 0, 0}, extra), u"{1,2.5;\"a\"\"\",#div/0!}");
+}
+
+// An element of unknown type is its type byte alone, so an array of them
+// may end the formula with fewer bytes than typed elements would need. The
+// token reader and the load's byte writer must both read it, whether or not
+// more bytes follow.
+TEST_F(XlsFormulaText, ArraysOfUntypedElementsReadAlikeOnBothPaths)
+{
+    const Bytes tokens = {0x20, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes extra = {0x01, 0x00, 0x00, 0x03, 0x03};
+    EXPECT_EQ(Text(tokens, extra), u"{,}");
+    for (const Bytes& after : {Bytes{}, Bytes{0, 0, 0, 0, 0, 0}}) {
+        Bytes body = Join({{static_cast<std::uint8_t>(tokens.size()), 0}, tokens, extra, after});
+        Xls::Load::Formulas::CFormulaBytes bytes;
+        ASSERT_TRUE(Xls::Load::Formulas::ScanWithCce(body.data(), body.data() + body.size(), bytes));
+        Xls::Load::Formulas::CTextWriter writer;
+        const std::u16string* text = writer.Write(bytes, _st_ref(1, 0, 0), context);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(*text, u"{,}") << after.size() << " bytes after";
+    }
 }
 
 TEST_F(XlsFormulaText, ExternalNameFaultsFailWithTheirMessages)
