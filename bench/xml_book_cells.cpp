@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
@@ -237,34 +238,75 @@ void BM_Libxml2ReaderSameBytes(benchmark::State& state)
     Report(state, bytes.size());
 }
 
-// One cell whose text attribute is 100 MB: loaded through the stream load;
-// "peak MB" is the process's highest resident size so far, so this one runs
+// Resident size in MB from /proc/self/status: "VmRSS" now, "VmHWM" the
+// highest since the process started or the last ResetPeakResident.
+double ResidentMegabytes(const char* field)
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    double kilobytes = 0;
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':')
+            kilobytes = std::atof(line + length + 1);
+    std::fclose(status);
+    return kilobytes / 1024;
+}
+
+void ResetPeakResident()
+{
+    if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+}
+
+// One cell whose text attribute is 100 MB, opened from its file as the user
+// opens a book. "load MB" is the highest resident size during the open less
+// the size before it (the file's bytes, the cell's text and whatever the
+// load keeps on the way); "peak MB" is the process's, so this one runs
 // first.
 void BM_LoadHundredMegabyteAttribute(benchmark::State& state)
 {
-    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Book docID=\"bench-0002\" serial=\"5A\">"
-                             "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /></Sheets></Contents><Sheets>"
-                             "<Datasheet id=\"1\" name=\"Sheet1\"><Cells><c c=\"0\" r=\"0\" s=\"";
-    const std::string tail = "\" /></Cells></Datasheet></Sheets></Book>";
-    std::vector<std::uint8_t> bytes(head.begin(), head.end());
-    bytes.resize(head.size() + (100u << 20), 'x');
-    bytes.insert(bytes.end(), tail.begin(), tail.end());
-    XmlStorage::CStorage storage;
+    const std::string path = Platform::TempFolder() + "bench-xml-attribute-" + std::to_string(::getpid()) + ".xml";
+    std::size_t size = 0;
+    {
+        const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Book docID=\"bench-0002\" serial=\"5A\">"
+                                 "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /></Sheets></Contents><Sheets>"
+                                 "<Datasheet id=\"1\" name=\"Sheet1\"><Cells><c c=\"0\" r=\"0\" s=\"";
+        const std::string tail = "\" /></Cells></Datasheet></Sheets></Book>";
+        std::string bytes = head;
+        bytes.resize(head.size() + (100u << 20), 'x');
+        bytes += tail;
+        size = bytes.size();
+        if (Platform::ReplaceFile(path, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) != 0)
+            std::abort();
+    }
+    const std::u16string wide(path.begin(), path.end());
+    double load = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto book = NewBook();
-        CBytesStream stream(bytes);
+        const double before = ResidentMegabytes("VmRSS");
+        ResetPeakResident();
         state.ResumeTiming();
-        if (!storage.LoadFromStream(stream, *book))
-            state.SkipWithError("the book did not load");
+        if (!book->LoadFromPath(wide))
+            state.SkipWithError("the book did not open");
         state.PauseTiming();
+        load = std::max(load, ResidentMegabytes("VmHWM") - before);
+        if (FirstSheet(*book).GetCell(0, 0, false)->Value().GetString().size() != (100u << 20))
+            state.SkipWithError("the text lost characters");
         book = nullptr;
         state.ResumeTiming();
     }
+    std::remove(path.c_str());
+    state.counters["load MB"] = load;
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     state.counters["peak MB"] = double(usage.ru_maxrss) / 1024;
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes.size()) * state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(size) * state.iterations());
 }
 
 BENCHMARK(BM_LoadHundredMegabyteAttribute)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1029,7 +1029,11 @@ void CFormImpl::OnEventFired(const EventService::CEvent& event)
         } else if (id == ControlEvent::RequestFocusId) {
             SetFocus(controlOf());
         } else if (id == ControlEvent::ChildAddedId) {
+            // A view that lays out new children (a grid showing the buttons
+            // of another sheet) needs them in the Tab order at once, not
+            // at the form's next start.
             AddControl(controlOf());
+            RebuildTabOrder();
         } else if (id == ControlEvent::CloseFormId) {
             if (m_window)
                 m_window->PostClose();

@@ -18,7 +18,6 @@
 #include "workbook/extractors/Styles.h"
 
 #include <algorithm>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -65,7 +64,7 @@ int RotationToEscapement(std::int32_t rotation)
 
 namespace cell_text_detail {
 
-using Runs = std::deque<Spreadsheet::FormattedValue::Run>;
+using Runs = std::vector<Spreadsheet::FormattedValue::Run>;
 using Measure = std::function<int(const std::u16string&)>;
 
 std::uint32_t SystemColour(std::uint32_t number)
@@ -251,7 +250,7 @@ int CutRuns(Runs& runs, int needed, bool fromEnd, const Measure& measure)
         const int rest = needed - removed;
         if (whole < rest) {
             removed += whole;
-            fromEnd ? runs.pop_back() : runs.pop_front();
+            fromEnd ? runs.pop_back() : void(runs.erase(runs.begin()));
             continue;
         }
         auto kept = [&](std::size_t cut) {
@@ -273,7 +272,7 @@ int CutRuns(Runs& runs, int needed, bool fromEnd, const Measure& measure)
         }
         removed += narrowing;
         if (high == length)
-            fromEnd ? runs.pop_back() : runs.pop_front();
+            fromEnd ? runs.pop_back() : void(runs.erase(runs.begin()));
         else
             run.text = kept(high);
     }

@@ -1,5 +1,6 @@
 #include "foundation/Utf.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -108,6 +109,41 @@ std::u16string DecodeUtf8(std::string_view bytes)
     if (ascii < bytes.size())
         Decode<false>(bytes, ascii, out);
     return out;
+}
+
+size_t DecodedUtf8Length(std::string_view bytes)
+{
+    size_t length = AsciiPrefix(bytes);
+    for (size_t i = length; i < bytes.size();) {
+        char32_t cp = 0;
+        const size_t n = DecodeOne(bytes, i, cp);
+        length += n != 0 && cp >= 0x10000 ? 2 : 1;
+        i += n != 0 ? n : 1;
+    }
+    return length;
+}
+
+void DecodeUtf8Into(std::string_view bytes, char16_t* out)
+{
+    const size_t ascii = AsciiPrefix(bytes);
+    out = std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(ascii), out);
+    for (size_t i = ascii; i < bytes.size();) {
+        char32_t cp = 0;
+        const size_t n = DecodeOne(bytes, i, cp);
+        if (n == 0) {
+            *out++ = kReplacement;
+            ++i;
+            continue;
+        }
+        if (cp < 0x10000) {
+            *out++ = static_cast<char16_t>(cp);
+        } else {
+            cp -= 0x10000;
+            *out++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+            *out++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        }
+        i += n;
+    }
 }
 
 std::string ToUtf8(std::u16string_view text)

@@ -16,6 +16,11 @@ std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes);
 // Lenient decoding for text that must load anyway: each malformed byte
 // becomes U+FFFD and decoding goes on.
 std::u16string DecodeUtf8(std::string_view bytes);
+// The same decoding in two steps, for a caller that owns the final storage:
+// how many UTF-16 units it gives, then the units written to `out`, which
+// has room for that many.
+size_t DecodedUtf8Length(std::string_view bytes);
+void DecodeUtf8Into(std::string_view bytes, char16_t* out);
 
 // Unpaired surrogates are written as U+FFFD.
 std::string ToUtf8(std::u16string_view text);

@@ -60,6 +60,30 @@ const _st_variant::StringBlock* _st_variant::StringBlock::Make(std::u16string_vi
     return block;
 }
 
+// Decoded straight into the value's own block: a long text read from a file
+// is not held twice on its way in.
+_st_variant _st_variant::FromUtf8(std::string_view bytes)
+{
+    _st_variant value;
+    const std::size_t length = Utils::DecodedUtf8Length(bytes);
+    if (length == 0) {
+        value.m_type = VariantType::String;
+        value.m_payload.string = &StringBlock::kEmpty.header;
+        return value;
+    }
+    Utils::Assert(length < UINT32_MAX / sizeof(char16_t) - sizeof(StringBlock), u"Variant: String too long");
+    void* memory = std::malloc(sizeof(StringBlock) + (length + 1) * sizeof(char16_t));
+    if (!memory)
+        throw std::bad_alloc();
+    auto* block = new (memory) StringBlock{static_cast<uint32_t>(length), static_cast<uint32_t>(length), {1}};
+    auto* chars = reinterpret_cast<char16_t*>(block + 1);
+    Utils::DecodeUtf8Into(bytes, chars);
+    chars[length] = u'\0';
+    value.m_type = VariantType::String;
+    value.m_payload.string = block;
+    return value;
+}
+
 void _st_variant::AppendText(std::u16string_view text)
 {
     _st_variant& target = Target();
@@ -153,7 +177,6 @@ _st_variant::_st_variant(std::u16string_view text) : m_type(VariantType::String)
 
 _st_variant::_st_variant(const _st_ref& ref) : m_type(VariantType::Reference) { m_payload.ref = new _st_ref(ref); }
 
-_st_variant _st_variant::FromUtf8(std::string_view bytes) { return _st_variant(Utils::DecodeUtf8(bytes)); }
 
 _st_variant _st_variant::Error(uint32_t code) noexcept
 {

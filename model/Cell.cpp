@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 namespace Spreadsheet {
 
@@ -109,10 +110,32 @@ void Cell::SetValue(const _st_variant& value)
     StoreValue(value, owner);
 }
 
+void Cell::TakeValue(_st_variant&& value)
+{
+    BookServices* owner = OwnerOf(*this);
+    if (value.IsString() && owner && m_styleIndex != NoIndex && owner->StyleNumberFormatKind(m_styleIndex) == 1 &&
+        Utils::IsNumber(value.GetString())) {
+        SetValue(value);
+        return;
+    }
+    if (!BeginStore(value))
+        return;
+    m_value = std::move(value);
+    EndStore(owner);
+}
+
 void Cell::StoreValue(const _st_variant& stored, BookServices* owner)
 {
-    if (SameValue(stored, m_value))
+    if (!BeginStore(stored))
         return;
+    m_value = stored;
+    EndStore(owner);
+}
+
+bool Cell::BeginStore(const _st_variant& stored)
+{
+    if (SameValue(stored, m_value))
+        return false;
 
     const bool wasEmpty = m_value.IsEmpty();
     const bool becomesEmpty = stored.IsEmpty();
@@ -128,7 +151,11 @@ void Cell::StoreValue(const _st_variant& stored, BookServices* owner)
         else if (becomesEmpty)
             --m_row->m_nonEmptyCells;
     }
-    m_value = stored;
+    return true;
+}
+
+void Cell::EndStore(BookServices* owner)
+{
     DropRichText();
     if (!HasFormula())
         SetModified(true);

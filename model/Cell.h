@@ -69,6 +69,9 @@ public:
     // Stores the value (numeric text typed under a number format becomes a
     // number) and tells the book; an equal value changes nothing.
     virtual void SetValue(const _st_variant& value);
+    // SetValue with the value moved into the cell: a long text read from a
+    // file is kept in the block it was decoded into, not copied again.
+    void TakeValue(_st_variant&& value);
     // The cell's row or column was removed: the workbook layer drops the
     // compiled formula and its precedents here.
     virtual void OnDetached() {}
@@ -131,6 +134,10 @@ private:
     static bool SameValue(const _st_variant& a, const _st_variant& b);
     // SetValue once the value to keep is known.
     void StoreValue(const _st_variant& stored, BookServices* owner);
+    // StoreValue in two halves around the store itself: false when the
+    // value is the cell's already.
+    bool BeginStore(const _st_variant& stored);
+    void EndStore(BookServices* owner);
     // The rarely used data of a cell whose extra flag is set.
     ExtraData* FindExtra() const;
     void DropExtra();

@@ -5,8 +5,8 @@
 
 #include "model/Color.h"
 
-#include <deque>
 #include <string>
+#include <vector>
 
 namespace Spreadsheet {
 
@@ -30,9 +30,11 @@ struct FormattedValue {
     std::u16string Text() const;
 
     Color color;
-    std::deque<Run> leading;
+    // Vectors: a grid formats thousands of values per page, and an empty
+    // deque allocates.
+    std::vector<Run> leading;
     std::u16string fill;
-    std::deque<Run> trailing;
+    std::vector<Run> trailing;
 };
 
 } // namespace Spreadsheet

@@ -9,6 +9,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,6 +66,10 @@ struct Font::Impl {
     PangoAttrList* attributes = nullptr;
     double emPixels = 0; // resolved on first use: cell heights need the font's metrics
     std::string shapeKey; // the shaped-text caches' key, made on first use
+    // The shaped-text cache's advance table of the font, valid while the
+    // cache's table generation is the one recorded.
+    void* advances = nullptr;
+    std::uint64_t advancesGeneration = 0;
     ~Impl();
 };
 

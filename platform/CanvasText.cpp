@@ -13,6 +13,7 @@
 #include <numbers>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace Platform {
 namespace canvas_text_detail {
@@ -138,22 +139,32 @@ public:
     }
 
     // Draws a text HasPlainGlyphs accepted with its top-left corner at
-    // (x, y), without shaping it.
+    // (x, y), without shaping it: the glyphs go to Cairo in the scaled
+    // font pango installs for them, placed as pango places a glyph string
+    // (from the baseline, each glyph after the previous one's advance).
     void ShowPlainGlyphs(cairo_t* cr, const Font& font, std::u16string_view text, double x, double y)
     {
         const Advances& table = AdvancesOf(font);
-        PangoGlyphString* glyphs = pango_glyph_string_new();
-        pango_glyph_string_set_size(glyphs, int(text.size()));
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            PangoGlyphInfo& info = glyphs->glyphs[i];
-            info.glyph = table.glyph[text[i] - kFirstAdvance];
-            info.geometry = {table.width[text[i] - kFirstAdvance] * PANGO_SCALE, 0, 0};
-            info.attr.is_cluster_start = 1;
-            glyphs->log_clusters[i] = int(i);
+        cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(table.primary));
+        if (!scaled)
+            return;
+        constexpr std::size_t kOnStack = 64;
+        cairo_glyph_t onStack[kOnStack];
+        std::vector<cairo_glyph_t> onHeap;
+        cairo_glyph_t* glyphs = onStack;
+        if (text.size() > kOnStack) {
+            onHeap.resize(text.size());
+            glyphs = onHeap.data();
         }
-        cairo_move_to(cr, x, y + double(table.baseline) / PANGO_SCALE);
-        pango_cairo_show_glyph_string(cr, table.primary, glyphs);
-        pango_glyph_string_free(glyphs);
+        const double baseline = y + double(table.baseline) / PANGO_SCALE;
+        int position = 0; // pango units, as pango sums them
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const std::size_t slot = text[i] - kFirstAdvance;
+            glyphs[i] = {table.glyph[slot], x + double(position) / PANGO_SCALE, baseline};
+            position += table.width[slot] * PANGO_SCALE;
+        }
+        cairo_set_scaled_font(cr, scaled);
+        cairo_show_glyphs(cr, glyphs, int(text.size()));
     }
 
     // The layout of the text in the font, shaped once; the cache keeps it.
@@ -224,19 +235,30 @@ private:
         PangoFont* primary = nullptr;
     };
 
+    // A font remembers its table, so the texts of a page do not look it
+    // up by name one by one; starting the tables over forgets every link.
     Advances& AdvancesOf(const Font& font)
     {
+        Font::Impl& internals = font.Internals();
+        if (internals.advances && internals.advancesGeneration == m_advancesGeneration)
+            return *static_cast<Advances*>(internals.advances);
         const std::string& key = KeyOf(font);
-        if (auto found = m_advances.find(key); found != m_advances.end())
-            return *found->second;
-        if (m_advances.size() >= kAdvanceFonts)
-            m_advances.clear();
-        auto table = std::make_unique<Advances>();
-        table->fontset = pango_font_map_load_fontset(CanvasFontMap(), m_context, SizedDescription(font),
-                                                     pango_context_get_language(m_context));
-        if (table->fontset)
-            table->primary = pango_fontset_get_font(table->fontset, ' ');
-        return *m_advances.emplace(key, std::move(table)).first->second;
+        auto found = m_advances.find(key);
+        if (found == m_advances.end()) {
+            if (m_advances.size() >= kAdvanceFonts) {
+                m_advances.clear();
+                ++m_advancesGeneration;
+            }
+            auto table = std::make_unique<Advances>();
+            table->fontset = pango_font_map_load_fontset(CanvasFontMap(), m_context, SizedDescription(font),
+                                                         pango_context_get_language(m_context));
+            if (table->fontset)
+                table->primary = pango_fontset_get_font(table->fontset, ' ');
+            found = m_advances.emplace(key, std::move(table)).first;
+        }
+        internals.advances = found->second.get();
+        internals.advancesGeneration = m_advancesGeneration;
+        return *found->second;
     }
 
     std::int16_t MeasureCharacter(const Font& font, Advances& table, char16_t c)
@@ -291,6 +313,7 @@ private:
     std::size_t m_bytes = 0;  // the keys' bytes, texts included
     std::unordered_map<std::string, std::list<Entry>::iterator> m_index;
     std::unordered_map<std::string, std::unique_ptr<Advances>> m_advances;
+    std::uint64_t m_advancesGeneration = 1; // fonts start at 0: no table yet
 };
 
 ShapedTextCache& SharedShapedText()
@@ -327,9 +350,9 @@ void Canvas::DrawText(IntPoint at, std::u16string_view text)
         // A grid shows thousands of short texts new to every page; plain
         // ones are drawn as their characters' glyphs, not shaped again.
         if (shapes.HasPlainGlyphs(*impl.font, text)) {
-            const IntSize size = *shapes.MeasureByAdvances(*impl.font, text);
             cairo_save(cr);
             if (impl.bkMode == kOpaqueBackground) {
+                const IntSize size = *shapes.MeasureByAdvances(*impl.font, text);
                 cairo_save(cr);
                 cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
                 SetCairoColor(cr, impl.bkColor);

@@ -111,6 +111,12 @@ size_t CompoundStream::Read(void* buffer, size_t count)
     return n;
 }
 
+const uint8_t* CompoundStream::ReadOnlyBytes() const
+{
+    const auto& bytes = Live().bytes;
+    return m_document->writable || bytes.empty() ? nullptr : bytes.data();
+}
+
 void CompoundStream::Write(const void* data, size_t count)
 {
     if (count == 0)
@@ -226,10 +232,11 @@ CompoundFile CompoundFile::CreateFile(const std::string& path)
 
 CompoundFile CompoundFile::Open(const std::string& path, CompoundAccess access)
 {
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes))
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+    if (!ReadWholeFile(path, bytes, size))
         Fail(CompoundErrorCode::FileError, "Cannot read '" + path + "'");
-    CompoundFile file = FromBytes(bytes.data(), bytes.size(), access);
+    CompoundFile file = FromBytes(bytes.get(), size, access);
     file.m_document->path = path;
     return file;
 }

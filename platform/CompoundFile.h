@@ -57,6 +57,10 @@ public:
     void Seek(uint64_t position);
     // Reads up to count bytes at the position; returns how many were read.
     size_t Read(void* buffer, size_t count);
+    // The stream's bytes in place, for a document opened for reading only:
+    // nothing can change them while the handle lives. Null for a document
+    // that may change, or an empty stream.
+    const uint8_t* ReadOnlyBytes() const;
     void Write(const void* data, size_t count);
     // Cuts the stream or extends it with zeros.
     void SetSize(uint64_t size);

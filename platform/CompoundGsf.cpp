@@ -32,6 +32,24 @@ struct ObjectUnref {
 template <typename T>
 using GObjectPtr = std::unique_ptr<T, ObjectUnref>;
 
+// A stream's bytes in pieces that libgsf hands over in place (a run of
+// adjacent sectors points into the file's bytes): each is copied once, and
+// the stream's buffer is never cleared first.
+void ReadStream(GsfInput* input, std::vector<uint8_t>& bytes)
+{
+    constexpr size_t PieceBytes = size_t{1} << 20;
+    const auto size = static_cast<size_t>(gsf_input_size(input));
+    bytes.clear();
+    bytes.reserve(size);
+    while (bytes.size() < size) {
+        const size_t piece = std::min(PieceBytes, size - bytes.size());
+        const guint8* data = gsf_input_read(input, piece, nullptr);
+        if (!data)
+            ThrowCorrupt("a stream cannot be read");
+        bytes.insert(bytes.end(), data, data + piece);
+    }
+}
+
 void ReadStorage(GsfInfile* infile, Node& storage)
 {
     storage.isStorage = true;
@@ -47,10 +65,7 @@ void ReadStorage(GsfInfile* infile, Node& storage)
         if (sub && gsf_infile_num_children(sub) >= 0) {
             ReadStorage(sub, *child);
         } else {
-            const gsf_off_t size = gsf_input_size(input.get());
-            child->bytes.resize(static_cast<size_t>(size));
-            if (size > 0 && !gsf_input_read(input.get(), child->bytes.size(), child->bytes.data()))
-                ThrowCorrupt("a stream cannot be read");
+            ReadStream(input.get(), child->bytes);
         }
         storage.children.push_back(std::move(child));
     }

@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -63,6 +64,43 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
         data.insert(data.end(), buffer, buffer + count);
     }
     bytes = std::move(data);
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>& bytes, size_t& size)
+{
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.Get() < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    // One byte more than the file holds, to see it end where its size says;
+    // a file that grows meanwhile is read again the general way.
+    const auto expected = static_cast<size_t>(info.st_size);
+    std::unique_ptr<uint8_t[]> data(new uint8_t[expected + 1]);
+    size_t got = 0;
+    while (got <= expected) {
+        const ssize_t count = ::read(file.Get(), data.get() + got, expected + 1 - got);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (count == 0)
+            break;
+        got += static_cast<size_t>(count);
+    }
+    if (got > expected) {
+        std::vector<uint8_t> grown;
+        if (!ReadWholeFile(path, grown))
+            return false;
+        data.reset(new uint8_t[grown.size() + 1]);
+        std::copy(grown.begin(), grown.end(), data.get());
+        got = grown.size();
+    }
+    bytes = std::move(data);
+    size = got;
     return true;
 }
 

@@ -2,6 +2,7 @@
 // Whole-file reads and writes and folders. Paths are UTF-8 and use '/'.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@ namespace Platform {
 // The whole of a regular file. False when it cannot be opened or read, or
 // is not a regular file (a folder, a pipe or a device never blocks the read).
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
+// The same into one new buffer of the file's size, read straight into it
+// and not cleared first: for a big file read once and parsed.
+bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>& bytes, size_t& size);
 
 // Creates or truncates the file and writes the bytes. False when any step
 // fails, including the final flush to the file system.

@@ -237,10 +237,19 @@ CstSharedPtr<CDatasheetView::CDrawInfo> CDatasheetView::BuildRecord(DrawingLib::
             const int width = info->cellRect.right - info->cellRect.left - 80;
             const std::uint32_t alignment = SpreadsheetExtractors::HorizontalAlignment(cell);
             int shift = 0;
-            if ((alignment & Spreadsheet::Alignment::Center) && extent.cx < width)
+            if (alignment & Spreadsheet::Alignment::Center)
                 shift = (width - extent.cx) / 2;
             else if (alignment & Spreadsheet::Alignment::Right)
-                shift = std::max(0, width - extent.cx);
+                shift = width - extent.cx;
+            // Text wider than its cell stays over the empty cells its layout
+            // ran into on either side.
+            if (extent.cx > width) {
+                const bool toTheLeft = alignment & (Spreadsheet::Alignment::Center | Spreadsheet::Alignment::Right);
+                const bool toTheRight = alignment & (Spreadsheet::Alignment::Left | Spreadsheet::Alignment::Center);
+                const int left = toTheLeft ? RichTextRoomOnTheLeft(*cell, info->range) : 0;
+                const int right = toTheRight ? RichTextRoomOnTheRight(*cell, info->range) : 0;
+                shift = std::max(-left, std::min(shift, width + right - extent.cx));
+            }
             const CPoint first = RichTextFirstLine(*layout);
             const int left = info->cellRect.left + 40 + shift + first.x;
             const int top = info->cellRect.top - 40 + first.y;
@@ -294,21 +303,10 @@ std::shared_ptr<TextDrawingUtils::CRichTextLayout> CDatasheetView::LayoutRichTex
         return {};
     CRect rect = info.cellRect;
     const std::uint32_t alignment = SpreadsheetExtractors::HorizontalAlignment(&cell);
-    if (alignment & (Spreadsheet::Alignment::Left | Spreadsheet::Alignment::Center)) {
-        // Runs on over the empty cells to the right, up to the right column.
-        const std::int32_t rightLimit = worksheet->VisibleColumns().Item(std::max(rightColumn, 0));
-        for (std::int32_t c = info.range.last.column + 1; c < rightLimit; ++c) {
-            const Spreadsheet::Cell* next = worksheet->FindCell(cell.RowIndex(), c);
-            if (next && !next->Value().IsEmpty())
-                break;
-            if (next && next->IsMerged())
-                if (const _st_range* m = worksheet->MergedRange(next->MergedIndex())) {
-                    c = m->last.column;
-                    continue;
-                }
-            rect.right += GetColumnWidth(worksheet->VisibleColumns().Position(c));
-        }
-    }
+    if (alignment & (Spreadsheet::Alignment::Left | Spreadsheet::Alignment::Center))
+        rect.right += RichTextRoomOnTheRight(cell, info.range);
+    if (alignment & (Spreadsheet::Alignment::Center | Spreadsheet::Alignment::Right))
+        rect.left -= RichTextRoomOnTheLeft(cell, info.range);
     rect = {rect.left + 40, rect.top - 40, rect.right - 40, rect.bottom + 40};
     Spreadsheet::Font font;
     SpreadsheetExtractors::BuildFont(&cell, font);
@@ -327,6 +325,51 @@ std::shared_ptr<TextDrawingUtils::CRichTextLayout> CDatasheetView::LayoutRichTex
     auto layout = std::make_shared<TextDrawingUtils::CRichTextLayout>(&font);
     layout->Layout(dc, format, *rich);
     return layout;
+}
+
+int CDatasheetView::RichTextRoomOnTheRight(const Spreadsheet::Cell& cell, const _st_range& range)
+{
+    // Over the empty cells to the right, up to the right column; a merged
+    // range met is stepped over whole.
+    int room = 0;
+    const std::int32_t rightLimit = worksheet->VisibleColumns().Item(std::max(rightColumn, 0));
+    for (std::int32_t c = range.last.column + 1; c < rightLimit; ++c) {
+        const Spreadsheet::Cell* next = worksheet->FindCell(cell.RowIndex(), c);
+        if (next && !next->Value().IsEmpty())
+            break;
+        if (next && next->IsMerged())
+            if (const _st_range* m = worksheet->MergedRange(next->MergedIndex())) {
+                c = m->last.column;
+                continue;
+            }
+        room += GetColumnWidth(worksheet->VisibleColumns().Position(c));
+    }
+    return room;
+}
+
+int CDatasheetView::RichTextRoomOnTheLeft(const Spreadsheet::Cell& cell, const _st_range& range)
+{
+    // Wrapped text stays inside its cell's width.
+    const Spreadsheet::Style* style = book ? SpreadsheetExtractors::Style(book, cell.StyleIndex()) : nullptr;
+    if (style && style->wrap)
+        return 0;
+    const auto& visibleColumns = worksheet->VisibleColumns();
+    // Up to the left column of the cell's pane: the frozen pane starts at
+    // the first column. Hidden columns add nothing; a merged cell ends
+    // the room, as a filled one does.
+    const std::int32_t limit = visibleColumns.Position(range.first.column) >= GetFrozenColumns()
+                                   ? visibleColumns.Item(std::max(leftColumn, 0))
+                                   : 0;
+    int room = 0;
+    for (std::int32_t c = range.first.column - 1; c >= limit && c >= 0; --c) {
+        if (worksheet->GetColumns().IsHidden(c))
+            continue;
+        const Spreadsheet::Cell* next = worksheet->FindCell(cell.RowIndex(), c);
+        if (next && (!next->Value().IsEmpty() || next->IsMerged()))
+            break;
+        room += GetColumnWidth(visibleColumns.Position(c));
+    }
+    return room;
 }
 
 CPoint CDatasheetView::RichTextFirstLine(const TextDrawingUtils::CRichTextLayout& layout)

@@ -237,6 +237,11 @@ public:
     // Where the layout's first run starts inside its box: 0, or below
     // the top (y up) when the text is centred vertically.
     static CPoint RichTextFirstLine(const TextDrawingUtils::CRichTextLayout& layout);
+    // How far a cell's rich text may run beyond its range over empty
+    // cells: to the right up to the right column, to the left up to the
+    // left column of its pane (not for wrapped text).
+    int RichTextRoomOnTheRight(const Spreadsheet::Cell& cell, const _st_range& range);
+    int RichTextRoomOnTheLeft(const Spreadsheet::Cell& cell, const _st_range& range);
     virtual void BeforeDrawContent(DrawingLib::IDeviceContext& /*dc*/, CDrawInfo& /*info*/) {}
     virtual void AdjustTextBox(CRect& /*box*/) {}
     virtual void OnCellChanged(Spreadsheet::Cell& cell);

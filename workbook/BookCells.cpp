@@ -252,8 +252,16 @@ std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
                        book_cells_detail::FormulaShapeKey(text, origin, nullptr, m_shapeKey);
     if (keyed) {
         if (const auto found = m_compiledShapes.find(m_shapeKey); found != m_compiledShapes.end()) {
-            flags = found->second.second;
-            return found->second.first;
+            const CCompiledShape& shape = found->second;
+            // The entry may have been freed (and its identifier reused)
+            // since: then the text is compiled again.
+            if (m_formulas.Generation(shape.identifier) == shape.generation &&
+                m_formulas.Users(shape.identifier) > 0) {
+                m_formulas.Retain(shape.identifier);
+                flags = shape.flags;
+                return shape.identifier;
+            }
+            m_compiledShapes.erase(found);
         }
     }
     const std::string utf8 = Utils::ToUtf8(text);
@@ -262,14 +270,14 @@ std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
     if (out.length == 0)
         return CPackedFormulaTable::NoFormula;
     flags = static_cast<std::uint16_t>(out.flags & CFormula::CompilerFlags);
-    const std::uint16_t identifier = CPackedFormulaTable::Instance().Intern(out.data, out.length);
+    const std::uint16_t identifier = m_formulas.Intern(out.data, out.length);
     // Stored only once its function names are known to be built in (the
     // same key comes out when they are).
     if (keyed && book_cells_detail::FormulaShapeKey(text, origin, &Registry(), m_shapeKey)) {
         // Bounded: a sheet of many different formulas gains nothing here.
         if (m_compiledShapes.size() >= 4096)
             m_compiledShapes.clear();
-        m_compiledShapes.emplace(m_shapeKey, std::make_pair(identifier, flags));
+        m_compiledShapes.insert_or_assign(m_shapeKey, CCompiledShape{identifier, flags, m_formulas.Generation(identifier)});
     }
     return identifier;
 }
@@ -325,7 +333,7 @@ bool CBookImpl::EvaluateCondition(Spreadsheet::Condition& condition, const _st_v
     auto* compiled = dynamic_cast<CConditionImpl*>(&condition);
     if (!compiled)
         return false;
-    if (compiled->formulaIndex == CPackedFormulaTable::NoFormula && !condition.formula.empty()) {
+    if (compiled->items.empty() && !condition.formula.empty()) {
         std::u16string_view text = condition.formula;
         static constexpr std::pair<std::u16string_view, std::uint8_t> prefixes[] = {
             {u"<>", CConditionImpl::NotEqual}, {u"<=", CConditionImpl::LessEqual}, {u">=", CConditionImpl::GreaterEqual},
@@ -338,13 +346,17 @@ bool CBookImpl::EvaluateCondition(Spreadsheet::Condition& condition, const _st_v
                 text.remove_prefix(prefix.size());
                 break;
             }
-        std::uint16_t flags = 0;
-        const std::uint16_t identifier = CompileFormula({}, u"=" + std::u16string(text), true, flags);
-        compiled->formulaIndex = identifier;
-        compiled->comparison = identifier == CPackedFormulaTable::NoFormula ? static_cast<std::uint8_t>(CConditionImpl::None) : code;
-        compiled->state = static_cast<std::uint16_t>((compiled->state & CFormula::StateMask) | flags);
+        // A condition keeps its own items: it belongs to a number format,
+        // which any book may use, not to this book's table.
+        const std::string utf8 = Utils::ToUtf8(u"=" + std::u16string(text));
+        FormulaCompiler::CCompiled out;
+        m_compiler->Compile({}, Utils::CStringRef(utf8), out, true);
+        compiled->items.assign(out.data, out.data + out.length);
+        compiled->comparison = out.length == 0 ? static_cast<std::uint8_t>(CConditionImpl::None) : code;
+        compiled->state = static_cast<std::uint16_t>((compiled->state & CFormula::StateMask) |
+                                                     (out.flags & CFormula::CompilerFlags));
     }
-    if (compiled->formulaIndex == CPackedFormulaTable::NoFormula)
+    if (compiled->items.empty())
         return false;
     EvaluateFormulaAt(*compiled, {}, _st_point(0, 0));
     const _st_variant& result = compiled->result;

@@ -1,5 +1,6 @@
 #include "workbook/BookImpl.h"
 
+#include "workbook/Cell.h"
 #include "workbook/ConditionalFormatEngine.h"
 #include "workbook/ConditionalFormatEval.h"
 
@@ -82,12 +83,17 @@ public:
                 TakePlaceholdersPlace(*name);
         } else if (id == Types::Names_NameRemoved) {
             if (auto* name = static_cast<const Spreadsheet::Object_Event<Spreadsheet::DefinedName>&>(event).Sender())
-                if (auto* formula = dynamic_cast<CFormula*>(name))
+                if (auto* formula = dynamic_cast<CName<Spreadsheet::DefinedName>*>(name)) {
                     m_engine.RemoveFormula(*formula);
+                    formula->ReplaceFormulaIndex(CPackedFormulaTable::NoFormula);
+                    ForgetName(*formula, *name);
+                }
         } else if (id == Types::ArrayFormulas_Removed) {
             if (auto* array = static_cast<const Spreadsheet::Object_Event<Spreadsheet::ArrayFormula>&>(event).Sender())
-                if (auto* formula = dynamic_cast<CFormula*>(array))
+                if (auto* formula = dynamic_cast<CArrayFormula<Spreadsheet::ArrayFormula>*>(array)) {
                     m_engine.RemoveFormula(*formula);
+                    formula->ReplaceFormulaIndex(CPackedFormulaTable::NoFormula);
+                }
         }
     }
 
@@ -139,6 +145,75 @@ private:
             m_engine.RemoveFormulas(_st_ref(sheet.SheetIndex(), _st_range({0, 0}, {_st_range::LastRow, _st_range::LastColumn})));
         }
         m_book.BreakSheetReferences(sheet.SheetIndex());
+        ReleaseFormulasOf(sheet);
+    }
+
+    // The name object goes once its removal is done, but its readers hold
+    // its formula among their precedents. They read a placeholder of the
+    // name's text instead (#NAME?, and bound again when the name is defined
+    // anew); any reader still holding the object joins the engine afresh.
+    void ForgetName(CName<Spreadsheet::DefinedName>& gone, const Spreadsheet::DefinedName& name)
+    {
+        const CalculationEngine::CPrecedent held = CalculationEngine::CPrecedent::Formula(gone);
+        std::vector<CFormula*> readers;
+        const auto collect = [&](CFormula& formula) {
+            if (formula.staticPrecedents.Contains(held) || formula.dynamicPrecedents.Contains(held))
+                readers.push_back(&formula);
+        };
+        for (CFormula* formula : m_engine.Formulas())
+            collect(*formula);
+        m_book.ForEachNameFormula([&](CFormula& formula) {
+            if (formula.rank == Utils::Invalid<uint32_t>)
+                collect(formula);
+        });
+        if (readers.empty())
+            return;
+        if (!gone.IsPlaceholder() && m_book.IsReady()) {
+            const std::uint16_t placeholder = m_book.DefineUnknownName(name.Name());
+            if (placeholder != Utils::Invalid<uint16_t> && placeholder != name.Identifier())
+                m_book.BindPlaceholderReaders(name.Identifier(), placeholder, _st_ref::NoSheet);
+        }
+        readers.clear();
+        for (CFormula* formula : m_engine.Formulas())
+            collect(*formula);
+        m_book.ForEachNameFormula([&](CFormula& formula) {
+            if (formula.rank == Utils::Invalid<uint32_t>)
+                collect(formula);
+        });
+        for (CFormula* reader : readers) {
+            m_engine.RemoveFormula(*reader);
+            m_engine.AddFormula(*reader);
+        }
+        if (!readers.empty() && m_book.IsReady())
+            m_book.RequestCalculation();
+    }
+
+    // The formulas of a removed sheet are no longer read: their entries of
+    // the table may go.
+    void ReleaseFormulasOf(Spreadsheet::Sheet& sheet)
+    {
+        CPackedFormulaTable& table = m_book.FormulaTable();
+        for (const auto& [id, name] : sheet.GetNames().Items())
+            if (auto* formula = dynamic_cast<CName<Spreadsheet::DefinedName>*>(name.Get()))
+                formula->ReplaceFormulaIndex(CPackedFormulaTable::NoFormula);
+        auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(&sheet);
+        if (!datasheet)
+            return;
+        datasheet->ForEachCell([&](Spreadsheet::Cell& cell) {
+            if (auto* layered = static_cast<CCell*>(cell.Cast(CCell::TypeId())))
+                layered->ReleaseOwnFormula(m_book);
+        });
+        Spreadsheet::ArrayFormulas& arrays = datasheet->GetArrayFormulas();
+        for (std::uint32_t i = 0; i < arrays.Count(); ++i)
+            if (auto* array = dynamic_cast<CArrayFormula<Spreadsheet::ArrayFormula>*>(arrays.Item(i)))
+                array->ReplaceFormulaIndex(CPackedFormulaTable::NoFormula);
+        Spreadsheet::SharedFormulas& shared = datasheet->GetSharedFormulas();
+        for (std::uint32_t i = 0; i < shared.Count(); ++i)
+            if (Spreadsheet::SharedFormula* formula = shared.Item(i)) {
+                const std::uint16_t identifier = formula->FormulaIndex();
+                formula->SetIndex(Spreadsheet::SharedFormula::NoIndex);
+                table.Release(identifier);
+            }
     }
 
     CBookImpl& m_book;
@@ -177,6 +252,12 @@ CBookImpl* CBookImpl::Of(Spreadsheet::Book* book)
 const CBookImpl* CBookImpl::Of(const Spreadsheet::Book* book)
 {
     return book ? static_cast<const CBookImpl*>(book->Cast(TypeId())) : nullptr;
+}
+
+Packed::CArray CBookImpl::PackedItemsOf(const Spreadsheet::Book* book, std::uint16_t identifier)
+{
+    const CBookImpl* impl = Of(book);
+    return impl ? impl->m_formulas.Lookup(identifier) : Packed::CArray{};
 }
 
 void CBookImpl::BindEngine() { m_engine->SetRegistry(m_registry.get()); }

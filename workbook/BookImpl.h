@@ -8,6 +8,7 @@
 #include "formula/BookLogic.h"
 #include "formula/functions/LookupIndex.h"
 #include "formula/functions/SheetCells.h"
+#include "workbook/PackedFormulaTable.h"
 
 #include "foundation/CellReference.h"
 #include "foundation/Variant.h"
@@ -81,6 +82,9 @@ public:
     // The workbook-logic part of a book; null for a book without one.
     static CBookImpl* Of(Spreadsheet::Book* book);
     static const CBookImpl* Of(const Spreadsheet::Book* book);
+    // The compiled formula of an identifier in the book's table; none
+    // without a book.
+    static Packed::CArray PackedItemsOf(const Spreadsheet::Book* book, std::uint16_t identifier);
 
     // Gives the engine its book and its function registry.
     virtual void BindEngine();
@@ -96,6 +100,9 @@ public:
     const FunctionFactory::CRegistry& Registry() const { return *m_registry; }
     CReferenceParser& ReferenceParser() const { return *m_parser; }
     CConditionFormattingEngine& ConditionFormats() const { return *m_conditionFormats; }
+    // The compiled formulas of this book's formula owners.
+    CPackedFormulaTable& FormulaTable() noexcept { return m_formulas; }
+    const CPackedFormulaTable& FormulaTable() const noexcept { return m_formulas; }
 
     // ---- Reference operations of the book.
     // The none reference for an empty text.
@@ -119,8 +126,9 @@ public:
     // ---- Compiling and evaluating for the formula owners.
     // The identifier of the text compiled at the origin, or 0xFFFF when it
     // does not compile (the compiler's console line is the report); flags
-    // receives the compiler's formula flags. Throws Spreadsheet::Exception
-    // when the table of compiled formulas is full.
+    // receives the compiler's formula flags. The caller holds one use of the
+    // identifier (see CPackedFormulaTable::Intern). Throws
+    // Spreadsheet::Exception when the table of compiled formulas is full.
     std::uint16_t CompileFormula(const _st_origin& origin, std::u16string_view text, bool makeRelative,
                                  std::uint16_t& flags);
     // Evaluates the formula once with its relative references read from the
@@ -243,6 +251,9 @@ private:
     void ReportUnknownFunctions();
 
     Spreadsheet::Book& m_book;
+    // First, so that it goes last: everything below may still hand back
+    // identifiers while it is torn down.
+    CPackedFormulaTable m_formulas;
     std::unique_ptr<FunctionFactory::CRegistry> m_registry;
     std::unique_ptr<FormulaCompiler::CCompiler> m_compiler;
     std::unique_ptr<CEngine> m_engine;
@@ -251,7 +262,14 @@ private:
     // While set, the compiler's unknown words define no names.
     bool m_noNewNames = false;
     // Compiled formulas by the shape of their text (see CompileFormula).
-    std::unordered_map<std::string, std::pair<std::uint16_t, std::uint16_t>> m_compiledShapes;
+    // An entry holds no use of its identifier: the generation tells whether
+    // the identifier still names the bytes.
+    struct CCompiledShape {
+        std::uint16_t identifier = 0xFFFF;
+        std::uint16_t flags = 0;
+        std::uint32_t generation = 0;
+    };
+    std::unordered_map<std::string, CCompiledShape> m_compiledShapes;
     std::string m_shapeKey;
     std::unique_ptr<CConditionFormattingEngine> m_conditionFormats;
     std::uint64_t m_edits = 0;

@@ -66,11 +66,11 @@ Packed::CArray CFormulaImpl::PackedItems() const
     const uint8_t flags = m_cell.GetFlags();
     if (flags & Spreadsheet::Cell::UsesSharedFormula) {
         const Spreadsheet::SharedFormula* shared = cell_layer_detail::SharedFormulaAt(m_cell, m_cell.FormulaIndex());
-        return shared ? CPackedFormulaTable::Instance().Lookup(shared->FormulaIndex()) : Packed::CArray{};
+        return shared ? CBookImpl::PackedItemsOf(m_cell.GetBook(), shared->FormulaIndex()) : Packed::CArray{};
     }
     if (flags & Spreadsheet::Cell::ArrayMember)
         return {};
-    return CPackedFormulaTable::Instance().Lookup(m_cell.FormulaIndex());
+    return CBookImpl::PackedItemsOf(m_cell.GetBook(), m_cell.FormulaIndex());
 }
 
 bool CFormulaImpl::IsShared() const { return (m_cell.GetFlags() & Spreadsheet::Cell::UsesSharedFormula) != 0; }
@@ -126,6 +126,20 @@ void CCell::Rejoin(CFormula& formula)
 
 bool CCell::HasFormula() const { return FormulaIndex() != NoIndex || (GetFlags() & ArrayMember); }
 
+std::uint16_t CCell::OwnFormulaIndex() const
+{
+    return (GetFlags() & (UsesSharedFormula | ArrayMember)) ? NoIndex : FormulaIndex();
+}
+
+void CCell::ReleaseOwnFormula(CBookImpl& book)
+{
+    const std::uint16_t own = OwnFormulaIndex();
+    if (own == NoIndex)
+        return;
+    SetOwnFormulaIndex(NoIndex);
+    book.FormulaTable().Release(own);
+}
+
 bool CCell::UsesSubtotal() const { return m_formula && m_formula->HasFlag(CFormula::Subtotal); }
 
 CFormula* CCell::Formula() const
@@ -137,27 +151,65 @@ CFormula* CCell::Formula() const
 
 void CCell::SetFormula(const std::u16string& text)
 {
-    const bool had = HasFormula();
-    if (had && (GetFlags() & ArrayMember)) {
-        std::u16string message = u"Can't change part of the array";
-        const Spreadsheet::Book* book = GetBook();
-        if (const Spreadsheet::ArrayFormula* array = cell_layer_detail::ArrayFormulaOf(*this); array && book)
-            message += u": " + book->ReferenceText(array->Reference(), 0);
-        throw Spreadsheet::Exception(message);
-    }
+    RefuseArrayMember();
     CBookImpl* impl = CBookImpl::Of(GetBook());
     // Compiled first: a text the table cannot take leaves the cell as it was.
     uint16_t identifier = CPackedFormulaTable::NoFormula;
     uint16_t flags = 0;
     if (impl && !text.empty())
         identifier = impl->CompileFormula(FormulaObjectOnDemand().Origin(), text, true, flags);
+    AttachCompiled(identifier, flags);
+}
+
+bool CCell::SetCompiledFormula(std::uint16_t identifier, std::uint16_t flags, std::uint32_t generation)
+{
+    RefuseArrayMember();
+    CBookImpl* impl = CBookImpl::Of(GetBook());
+    if (!impl)
+        return false;
+    // The other cell may have let go of the entry since, and the identifier
+    // may name other bytes now.
+    CPackedFormulaTable& table = impl->FormulaTable();
+    if (table.Users(identifier) == 0 || table.Generation(identifier) != generation)
+        return false;
+    table.Retain(identifier); // this cell is one more user
+    AttachCompiled(identifier, static_cast<uint16_t>(flags & CFormula::CompilerFlags));
+    return true;
+}
+
+std::uint32_t CCell::FormulaGeneration() const
+{
+    const CBookImpl* impl = CBookImpl::Of(GetBook());
+    return impl ? impl->FormulaTable().Generation(OwnFormulaIndex()) : 0;
+}
+
+std::uint16_t CCell::CompilerFlags() const
+{
+    return m_formula ? static_cast<std::uint16_t>(m_formula->state & CFormula::CompilerFlags) : 0;
+}
+
+void CCell::RefuseArrayMember() const
+{
+    if (!HasFormula() || !(GetFlags() & ArrayMember))
+        return;
+    std::u16string message = u"Can't change part of the array";
+    const Spreadsheet::Book* book = GetBook();
+    if (const Spreadsheet::ArrayFormula* array = cell_layer_detail::ArrayFormulaOf(*this); array && book)
+        message += u": " + book->ReferenceText(array->Reference(), 0);
+    throw Spreadsheet::Exception(message);
+}
+
+void CCell::AttachCompiled(uint16_t identifier, uint16_t flags)
+{
+    const bool had = HasFormula();
+    CBookImpl* impl = CBookImpl::Of(GetBook());
     if (GetFlags() & UsesSharedFormula)
         SetSharedFormula(NoIndex);
     if (impl) {
         if (had) {
             if (m_formula)
                 impl->Engine().RemoveFormula(*m_formula);
-            SetOwnFormulaIndex(NoIndex);
+            ReleaseOwnFormula(*impl);
         }
         if (identifier != CPackedFormulaTable::NoFormula) {
             CFormulaImpl& formula = FormulaObjectOnDemand();
@@ -179,23 +231,25 @@ void CCell::SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length)
         return;
     uint16_t identifier = CPackedFormulaTable::NoFormula;
     try {
-        identifier = CPackedFormulaTable::Instance().Intern(bytes, length);
+        identifier = impl->FormulaTable().Intern(bytes, length);
     } catch (const Spreadsheet::Exception& full) {
         throw Serialization::CException(full.Message());
     }
     if (HasFormula() && m_formula)
         impl->Engine().RemoveFormula(*m_formula);
-    if (GetFlags() & UsesSharedFormula)
-        Spreadsheet::Cell::SetSharedFormula(NoIndex);
-    SetOwnFormulaIndex(identifier);
+    ReplaceFormulaIndex(identifier);
     impl->Engine().AddFormula(FormulaObjectOnDemand());
 }
 
 void CCell::ReplaceFormulaIndex(std::uint16_t identifier)
 {
+    CBookImpl* impl = CBookImpl::Of(GetBook());
+    const std::uint16_t previous = OwnFormulaIndex();
     if (GetFlags() & UsesSharedFormula)
         Spreadsheet::Cell::SetSharedFormula(NoIndex);
     SetOwnFormulaIndex(identifier);
+    if (impl)
+        impl->FormulaTable().Release(previous);
 }
 
 Packed::CArray CCell::PackedFormula() const { return m_formula ? m_formula->PackedItems() : Packed::CArray{}; }
@@ -212,6 +266,9 @@ void CCell::SetSharedFormula(uint16_t sharedFormulaIndex)
     }
     const bool had = HasFormula();
     const Spreadsheet::SharedFormula* previous = cell_layer_detail::SharedFormulaAt(*this, current);
+    // A formula of the cell's own that the shared one replaces: let go of
+    // once the engine has the cell afresh.
+    const std::uint16_t own = sharedFormulaIndex != NoIndex ? OwnFormulaIndex() : NoIndex;
     CFormulaImpl& formula = FormulaObjectOnDemand();
     if (sharedFormulaIndex != NoIndex) {
         Spreadsheet::Cell::SetSharedFormula(sharedFormulaIndex);
@@ -220,13 +277,17 @@ void CCell::SetSharedFormula(uint16_t sharedFormulaIndex)
         formula.state = static_cast<uint16_t>((formula.state & CFormula::StateMask) | flags);
     } else {
         Spreadsheet::Cell::SetSharedFormula(NoIndex);
-        if (previous)
+        // The cell keeps the shared formula's items as its own: one more user.
+        if (previous) {
+            impl->FormulaTable().Retain(previous->FormulaIndex());
             SetOwnFormulaIndex(previous->FormulaIndex());
+        }
     }
     if (!had)
         impl->Engine().AddFormula(formula);
     else
         Rejoin(formula);
+    impl->FormulaTable().Release(own);
 }
 
 void CCell::SetFormulaFlags(std::uint16_t flags) { FormulaObjectOnDemand().state = flags; }
@@ -245,10 +306,11 @@ void CCell::UpdateOrigin()
 
 void CCell::OnDetached()
 {
-    if (!m_formula)
-        return;
+    // The formulas of the rows or columns that go left the engine in one
+    // step before any cell went (the book's row and column events); one
+    // by one here they would cost a pass over the engine each.
     if (CBookImpl* impl = CBookImpl::Of(GetBook()))
-        impl->Engine().RemoveFormula(*m_formula);
+        ReleaseOwnFormula(*impl);
 }
 
 } // namespace WbLib

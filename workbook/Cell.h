@@ -20,6 +20,7 @@
 
 namespace WbLib {
 
+class CBookImpl;
 class CCell;
 
 class CFormulaImpl : public CFormula {
@@ -74,6 +75,17 @@ public:
     // keeps the value. Throws Spreadsheet::Exception on a member of an array
     // formula, leaving the cell unchanged.
     void SetFormula(const std::u16string& text) override;
+    // Attaches the compiled formula another cell got from SetFormula (its
+    // formula index, CompilerFlags and FormulaGeneration) without compiling
+    // a text again: for a loader whose formulas it knows to be copies of one
+    // shape, relative to their own cells. False, and nothing changes, when
+    // the identifier no longer names those items. Throws as SetFormula does.
+    bool SetCompiledFormula(std::uint16_t identifier, std::uint16_t flags, std::uint32_t generation);
+    // Tells whether the identifier of the cell's own formula still names
+    // the same items later (see CPackedFormulaTable::Generation).
+    std::uint32_t FormulaGeneration() const;
+    // The compiler's part of the formula flags (0 without a formula).
+    std::uint16_t CompilerFlags() const;
     // Attaches a compiled formula as the book file holds it.
     void SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length);
     Packed::CArray PackedFormula() const;
@@ -81,6 +93,12 @@ public:
     // of a shared formula; the engine keeps the formula object.
     void ReplaceFormulaIndex(std::uint16_t identifier);
     bool HasFormula() const override;
+    // The identifier of the cell's own compiled formula: none for a member
+    // of a shared or an array formula.
+    std::uint16_t OwnFormulaIndex() const;
+    // Lets go of the cell's own compiled formula (the engine no longer
+    // reads it); members of shared and array formulas keep theirs.
+    void ReleaseOwnFormula(CBookImpl& book);
     bool UsesSubtotal() const;
 
     void SetFormulaFlags(std::uint16_t flags);
@@ -96,7 +114,7 @@ public:
     void OnColumnMoved() override { UpdateOrigin(); }
     void OnRowMoved() override { UpdateOrigin(); }
     void UpdateOrigin();
-    // The cell's row or column went: its formula leaves the engine.
+    // The cell's row or column went: its compiled formula is given back.
     void OnDetached() override;
 
     CFormulaImpl* FormulaObject() const noexcept { return m_formula.get(); }
@@ -112,6 +130,10 @@ public:
 
 private:
     CFormulaImpl& FormulaObjectOnDemand();
+    // Throws Spreadsheet::Exception on a member of an array formula.
+    void RefuseArrayMember() const;
+    // The compiled formula (or none) replaces the cell's formula.
+    void AttachCompiled(uint16_t identifier, uint16_t flags);
     // Makes the formula read its compiled items afresh.
     void Rejoin(CFormula& formula);
 

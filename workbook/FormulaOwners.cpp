@@ -26,11 +26,12 @@ bool SameFormulaValue(const _st_variant& a, const _st_variant& b)
 
 namespace formula_owner_detail {
 
-// Interns bytes read from a book file; a full table fails the load.
-std::uint16_t InternLoaded(const std::uint8_t* bytes, std::uint32_t length)
+// Interns bytes read from a book file into the loading book's table (the
+// caller holds the use); a full table fails the load.
+std::uint16_t InternLoaded(CBookImpl& book, const std::uint8_t* bytes, std::uint32_t length)
 {
     try {
-        return CPackedFormulaTable::Instance().Intern(bytes, length);
+        return book.FormulaTable().Intern(bytes, length);
     } catch (const Spreadsheet::Exception& full) {
         throw Serialization::CException(full.Message());
     }
@@ -47,7 +48,7 @@ CName<Spreadsheet::DefinedName>::CName(std::uint16_t identifier)
 
 Packed::CArray CName<Spreadsheet::DefinedName>::PackedItems() const
 {
-    return CPackedFormulaTable::Instance().Lookup(FormulaIndex());
+    return CBookImpl::PackedItemsOf(GetBook(), FormulaIndex());
 }
 
 bool CName<Spreadsheet::DefinedName>::Store(const _st_variant& value)
@@ -68,13 +69,16 @@ void CName<Spreadsheet::DefinedName>::SetFormula(const std::u16string& text)
         const uint16_t identifier = impl->CompileFormula(m_origin, text, false, flags);
         if (identifier != CPackedFormulaTable::NoFormula) {
             impl->Engine().RemoveFormula(*this);
+            const uint16_t previous = FormulaIndex();
             SetFormulaIndex(identifier);
+            impl->FormulaTable().Release(previous);
             state = static_cast<uint16_t>((state & StateMask) | flags);
             m_placeholder = false;  // defined by the user now
             impl->Engine().AddFormula(*this);
         }
     } else {
         impl->Engine().RemoveFormula(*this);
+        impl->FormulaTable().Release(FormulaIndex());
         SetFormulaIndex(NoFormula);
     }
     // The readers show the name's new value at once.
@@ -90,10 +94,20 @@ void CName<Spreadsheet::DefinedName>::SetPackedFormula(const std::uint8_t* bytes
     CBookImpl* impl = CBookImpl::Of(GetBook());
     if (!impl)
         return;
-    const uint16_t identifier = formula_owner_detail::InternLoaded(bytes, length);
+    const uint16_t identifier = formula_owner_detail::InternLoaded(*impl, bytes, length);
     impl->Engine().RemoveFormula(*this);
+    const uint16_t previous = FormulaIndex();
     SetFormulaIndex(identifier);
+    impl->FormulaTable().Release(previous);
     impl->Engine().AddFormula(*this);
+}
+
+void CName<Spreadsheet::DefinedName>::ReplaceFormulaIndex(std::uint16_t identifier)
+{
+    const uint16_t previous = FormulaIndex();
+    SetFormulaIndex(identifier);
+    if (CBookImpl* impl = CBookImpl::Of(GetBook()))
+        impl->FormulaTable().Release(previous);
 }
 
 void CName<Spreadsheet::DefinedName>::MarkPlaceholder()
@@ -106,7 +120,7 @@ void CName<Spreadsheet::DefinedName>::MarkPlaceholder()
 
 Packed::CArray CArrayFormula<Spreadsheet::ArrayFormula>::PackedItems() const
 {
-    return CPackedFormulaTable::Instance().Lookup(FormulaIndex());
+    return CBookImpl::PackedItemsOf(GetBook(), FormulaIndex());
 }
 
 _st_origin CArrayFormula<Spreadsheet::ArrayFormula>::Origin() const
@@ -123,13 +137,13 @@ void CArrayFormula<Spreadsheet::ArrayFormula>::SetFormula(const std::u16string& 
             const uint16_t identifier = impl->CompileFormula(Origin(), text, true, flags);
             if (identifier != CPackedFormulaTable::NoFormula) {
                 impl->Engine().RemoveFormula(*this);
-                SetFormulaIndex(identifier);
+                ReplaceFormulaIndex(identifier);
                 state = static_cast<uint16_t>((state & StateMask) | flags);
                 impl->Engine().AddFormula(*this);
             }
         } else {
             impl->Engine().RemoveFormula(*this);
-            SetFormulaIndex(NoIndex);
+            ReplaceFormulaIndex(NoIndex);
         }
     }
     SetModified(true);
@@ -140,10 +154,18 @@ void CArrayFormula<Spreadsheet::ArrayFormula>::SetPackedFormula(const std::uint8
     CBookImpl* impl = CBookImpl::Of(GetBook());
     if (!impl)
         return;
-    const uint16_t identifier = formula_owner_detail::InternLoaded(bytes, length);
+    const uint16_t identifier = formula_owner_detail::InternLoaded(*impl, bytes, length);
     impl->Engine().RemoveFormula(*this);
-    SetFormulaIndex(identifier);
+    ReplaceFormulaIndex(identifier);
     impl->Engine().AddFormula(*this);
+}
+
+void CArrayFormula<Spreadsheet::ArrayFormula>::ReplaceFormulaIndex(std::uint16_t identifier)
+{
+    const uint16_t previous = FormulaIndex();
+    SetFormulaIndex(identifier);
+    if (CBookImpl* impl = CBookImpl::Of(GetBook()))
+        impl->FormulaTable().Release(previous);
 }
 
 bool CArrayFormula<Spreadsheet::ArrayFormula>::StoreAt(int32_t row, int32_t column, const _st_variant& value)
@@ -220,7 +242,7 @@ bool CArrayFormula<Spreadsheet::ArrayFormula>::Store(const _st_variant& value)
 
 Packed::CArray CSharedFormula<Spreadsheet::SharedFormula>::PackedItems() const
 {
-    return CPackedFormulaTable::Instance().Lookup(FormulaIndex());
+    return CBookImpl::PackedItemsOf(GetBook(), FormulaIndex());
 }
 
 _st_origin CSharedFormula<Spreadsheet::SharedFormula>::Origin() const
@@ -237,8 +259,8 @@ _st_ref CSharedFormula<Spreadsheet::SharedFormula>::Extent() const
 
 void CSharedFormula<Spreadsheet::SharedFormula>::SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length)
 {
-    if (CBookImpl::Of(GetBook()))
-        SetIndex(formula_owner_detail::InternLoaded(bytes, length));
+    if (CBookImpl* impl = CBookImpl::Of(GetBook()))
+        ReplaceIndex(*impl, formula_owner_detail::InternLoaded(*impl, bytes, length));
     SetModified(true);
 }
 
@@ -252,8 +274,16 @@ void CSharedFormula<Spreadsheet::SharedFormula>::SetFormula(const std::u16string
     if (identifier == CPackedFormulaTable::NoFormula)
         return;
     state = static_cast<uint16_t>((state & StateMask) | flags);
-    SetIndex(identifier);
+    ReplaceIndex(*impl, identifier);
     SetModified(true);
+}
+
+void CSharedFormula<Spreadsheet::SharedFormula>::ReplaceIndex(CBookImpl& book, std::uint16_t identifier)
+{
+    // The member cells read the new items before the old ones may go.
+    const uint16_t previous = FormulaIndex();
+    SetIndex(identifier);
+    book.FormulaTable().Release(previous);
 }
 
 void SetSharedFormula(Spreadsheet::Datasheet& sheet, const _st_range& range, const std::u16string& text)
@@ -295,7 +325,31 @@ void SetSharedFormula(Spreadsheet::Datasheet& sheet, const _st_range& range, con
 
 Packed::CArray CExpression<Spreadsheet::Expression>::PackedItems() const
 {
-    return CPackedFormulaTable::Instance().Lookup(FormulaIndex());
+    return CBookImpl::PackedItemsOf(Owner(), FormulaIndex());
+}
+
+void CExpression<Spreadsheet::Expression>::DropCompiled()
+{
+    if (CBookImpl* impl = CBookImpl::Of(Owner()))
+        TakeFormulaIndex(*impl, NoFormula);
+    else
+        SetFormulaIndex(NoFormula);
+}
+
+void CExpression<Spreadsheet::Expression>::ShareFormulaIndex(std::uint16_t identifier)
+{
+    CBookImpl* impl = CBookImpl::Of(Owner());
+    if (!impl)
+        return;
+    impl->FormulaTable().Retain(identifier);
+    TakeFormulaIndex(*impl, identifier);
+}
+
+void CExpression<Spreadsheet::Expression>::TakeFormulaIndex(CBookImpl& book, std::uint16_t identifier)
+{
+    const uint16_t previous = FormulaIndex();
+    SetFormulaIndex(identifier);
+    book.FormulaTable().Release(previous);
 }
 
 bool CExpression<Spreadsheet::Expression>::Store(const _st_variant& value)
@@ -315,7 +369,7 @@ void CExpression<Spreadsheet::Expression>::Compile()
     const uint16_t identifier = impl->CompileFormula(Origin(), FormulaText(), true, flags);
     if (identifier == CPackedFormulaTable::NoFormula)
         return;
-    SetFormulaIndex(identifier);
+    TakeFormulaIndex(*impl, identifier);
     state = static_cast<uint16_t>((state & StateMask) | flags);
 }
 
@@ -351,7 +405,10 @@ _st_variant CExpression<Spreadsheet::Expression>::EvaluateAt(const _st_origin& o
 
 // ---- Conditions.
 
-Packed::CArray CConditionImpl::PackedItems() const { return CPackedFormulaTable::Instance().Lookup(formulaIndex); }
+Packed::CArray CConditionImpl::PackedItems() const
+{
+    return {items.data(), static_cast<std::uint32_t>(items.size())};
+}
 
 bool CConditionImpl::Store(const _st_variant& value)
 {

@@ -15,8 +15,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace WbLib {
+
+class CBookImpl;
 
 // Whether a newly calculated value is the one already stored: same type and,
 // for numbers, the same to the last bit and, for strings, the same letters.
@@ -35,6 +38,9 @@ public:
     void SetFormula(const std::u16string& text) override;
     // A compiled formula as the book file holds it.
     void SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length);
+    // Takes over the caller's use of the identifier and lets go of the one
+    // held so far; the engine keeps the formula.
+    void ReplaceFormulaIndex(std::uint16_t identifier);
     void SetLayerValue16(std::uint16_t flags) override { state = flags; }
     std::uint16_t LayerValue16() const override { return state; }
     void SetLayerValue32(std::uint32_t value) override { rank = value; }
@@ -66,6 +72,8 @@ public:
 
     void SetFormula(const std::u16string& text) override;
     void SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length);
+    // As for names: the caller's use of the identifier passes to the formula.
+    void ReplaceFormulaIndex(std::uint16_t identifier);
     void SetLayerValue16(std::uint16_t flags) override { state = flags; }
     std::uint16_t LayerValue16() const override { return state; }
     void SetLayerValue32(std::uint32_t value) override { rank = value; }
@@ -105,6 +113,9 @@ public:
     _st_variant CurrentValue() const override { return {}; }
     // Each member cell stores its own value.
     bool Store(const _st_variant&) override { return false; }
+
+private:
+    void ReplaceIndex(CBookImpl& book, std::uint16_t identifier);
 };
 
 // A formula text over a range of cells: the existing cell of a one-cell
@@ -134,7 +145,10 @@ public:
     // cell: references move by the cell's offset from the anchor, and the
     // formula runs for the cell itself.
     _st_variant EvaluateFor(const _st_address& cell, _st_point anchor);
-    void DropCompiled() override { SetFormulaIndex(NoFormula); }
+    void DropCompiled() override;
+    // The expression uses the identifier too (another expression with the
+    // same text compiled it) and lets go of its own.
+    void ShareFormulaIndex(std::uint16_t identifier);
 
     Packed::CArray PackedItems() const override;
     bool ResultMayStayReference() const override { return true; }
@@ -144,6 +158,8 @@ public:
 
 private:
     _st_variant EvaluateAt(const _st_origin& origin, _st_point offset, const _st_origin* home);
+    // Takes over the caller's use of the identifier.
+    void TakeFormulaIndex(CBookImpl& book, std::uint16_t identifier);
 
     std::uint16_t m_sheet = 0xFFFF;
 };
@@ -159,7 +175,8 @@ public:
     _st_variant CurrentValue() const override { return result; }
     bool Store(const _st_variant& value) override;
 
-    std::uint16_t formulaIndex = 0xFFFF;
+    // The compiled formula; empty until it compiles.
+    std::vector<std::uint8_t> items;
     std::uint8_t comparison = None;
     _st_variant result;
 };

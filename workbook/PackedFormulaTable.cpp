@@ -7,52 +7,76 @@
 
 namespace WbLib {
 
-CPackedFormulaTable& CPackedFormulaTable::Instance()
-{
-    static CPackedFormulaTable table;
-    return table;
-}
-
-const std::uint8_t* CPackedFormulaTable::Store(const std::uint8_t* bytes, std::uint32_t length)
-{
-    if (length > PageSize) {
-        // A formula longer than a page gets a page of its own.
-        m_pages.push_back(std::make_unique<std::uint8_t[]>(length));
-        std::memcpy(m_pages.back().get(), bytes, length);
-        std::uint8_t* own = m_pages.back().get();
-        if (m_pages.size() >= 2)
-            std::swap(m_pages[m_pages.size() - 1], m_pages[m_pages.size() - 2]); // the current page stays last
-        return own;
-    }
-    if (m_pageUsed + length > PageSize) {
-        m_pages.push_back(std::make_unique<std::uint8_t[]>(PageSize));
-        m_pageUsed = 0;
-    }
-    std::uint8_t* place = m_pages.back().get() + m_pageUsed;
-    std::memcpy(place, bytes, length);
-    m_pageUsed += length;
-    return place;
-}
-
 std::uint16_t CPackedFormulaTable::Intern(const std::uint8_t* bytes, std::uint32_t length)
 {
     const std::string_view key(reinterpret_cast<const char*>(bytes), length);
-    if (const auto found = m_byBytes.find(key); found != m_byBytes.end())
+    if (const auto found = m_byBytes.find(key); found != m_byBytes.end()) {
+        ++m_entries[found->second].users;
         return found->second;
-    if (m_entries.size() >= Capacity)
+    }
+    if (m_free.empty() && m_entries.size() >= Capacity)
         throw Spreadsheet::Exception(u"Too many different formulas: the limit is 65535");
-    if (m_entries.size() == m_entries.capacity())
-        m_entries.reserve(std::max<std::size_t>(16, m_entries.size() * 2)); // push_back below cannot throw
-    const std::uint8_t* stored = Store(bytes, length);
-    const auto identifier = static_cast<std::uint16_t>(m_entries.size());
-    m_byBytes.emplace(std::string_view(reinterpret_cast<const char*>(stored), length), identifier);
-    m_entries.push_back({stored, length});
+    // Everything that may throw comes before the table changes.
+    auto stored = std::make_unique<std::uint8_t[]>(std::max<std::uint32_t>(length, 1));
+    if (length)
+        std::memcpy(stored.get(), bytes, length);
+    if (m_free.empty() && m_entries.size() == m_entries.capacity()) {
+        // The free list gets room for every identifier, so that a release
+        // never allocates.
+        const std::size_t room = std::max<std::size_t>(16, m_entries.size() * 2);
+        m_entries.reserve(room);
+        m_free.reserve(room);
+    }
+    const auto identifier = m_free.empty() ? static_cast<std::uint16_t>(m_entries.size()) : m_free.back();
+    m_byBytes.emplace(std::string_view(reinterpret_cast<const char*>(stored.get()), length), identifier);
+    if (m_free.empty())
+        m_entries.emplace_back();
+    else
+        m_free.pop_back();
+    CEntry& entry = m_entries[identifier];
+    entry.bytes = std::move(stored);
+    entry.length = length;
+    entry.users = 1;
+    ++m_live;
     return identifier;
+}
+
+void CPackedFormulaTable::Retain(std::uint16_t identifier) noexcept
+{
+    if (identifier < m_entries.size() && m_entries[identifier].bytes)
+        ++m_entries[identifier].users;
+}
+
+void CPackedFormulaTable::Release(std::uint16_t identifier) noexcept
+{
+    if (identifier >= m_entries.size())
+        return;
+    CEntry& entry = m_entries[identifier];
+    if (!entry.bytes || entry.users == 0 || --entry.users > 0)
+        return;
+    m_byBytes.erase(std::string_view(reinterpret_cast<const char*>(entry.bytes.get()), entry.length));
+    entry.bytes.reset();
+    entry.length = 0;
+    ++entry.generation;
+    --m_live;
+    m_free.push_back(identifier); // within the room Intern reserved
 }
 
 Packed::CArray CPackedFormulaTable::Lookup(std::uint16_t identifier) const
 {
-    return identifier < m_entries.size() ? m_entries[identifier] : Packed::CArray{};
+    if (identifier >= m_entries.size() || !m_entries[identifier].bytes)
+        return {};
+    return {m_entries[identifier].bytes.get(), m_entries[identifier].length};
+}
+
+std::uint32_t CPackedFormulaTable::Users(std::uint16_t identifier) const noexcept
+{
+    return identifier < m_entries.size() ? m_entries[identifier].users : 0;
+}
+
+std::uint32_t CPackedFormulaTable::Generation(std::uint16_t identifier) const noexcept
+{
+    return identifier < m_entries.size() ? m_entries[identifier].generation : 0;
 }
 
 } // namespace WbLib

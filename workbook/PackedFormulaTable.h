@@ -1,11 +1,13 @@
 #pragma once
-// The table of compiled formulas: each distinct packed formula is stored once
-// and named by a 16-bit identifier that cells, names, array and shared
-// formulas, expressions and conditions keep instead of the bytes. Formulas
+// The table of compiled formulas of one book: each distinct packed formula
+// is stored once and named by a 16-bit identifier that cells, names, array
+// and shared formulas and expressions keep instead of the bytes. Formulas
 // that compile to the same bytes (the same text relative to their own cells,
-// as references are stored relative) share one entry. Entries are never
-// removed, so an identifier and its bytes stay valid for the whole run;
-// identifiers are not stored in files.
+// as references are stored relative) share one entry. Every owner that keeps
+// an identifier counts as one user of its entry; when the last user lets go
+// the entry is freed and its identifier serves the next new formula, so a
+// book that writes and clears formulas for a long time never fills the
+// table. Identifiers are not stored in files.
 
 #include "formula/Packed.h"
 
@@ -20,7 +22,7 @@ namespace WbLib {
 class CPackedFormulaTable {
 public:
     // 0xFFFF means "no formula" wherever an identifier is kept, so the table
-    // holds at most 65535 distinct formulas.
+    // holds at most 65535 distinct formulas at a time.
     static constexpr std::uint16_t NoFormula = 0xFFFF;
     static constexpr std::uint32_t Capacity = NoFormula;
 
@@ -28,32 +30,44 @@ public:
     CPackedFormulaTable(const CPackedFormulaTable&) = delete;
     CPackedFormulaTable& operator=(const CPackedFormulaTable&) = delete;
 
+    // The identifier of equal bytes, else a new one, with one more user:
+    // the caller holds that use until it hands it to an owner or releases
+    // it. A table that is full throws Spreadsheet::Exception and stays as
+    // it was.
+    std::uint16_t Intern(const std::uint8_t* bytes, std::uint32_t length);
     // Whether equal bytes are stored, without storing them: what an import
     // would add is counted before any of it is applied.
     bool Contains(const std::uint8_t* bytes, std::uint32_t length) const
     {
         return m_byBytes.count(std::string_view(reinterpret_cast<const char*>(bytes), length)) != 0;
     }
-
-    // The table the program's formula owners use.
-    static CPackedFormulaTable& Instance();
-
-    // The identifier of equal bytes, else a new one. A table that is full
-    // throws Spreadsheet::Exception and stays as it was.
-    std::uint16_t Intern(const std::uint8_t* bytes, std::uint32_t length);
-    // The bytes of an identifier; the empty entry for one beyond the table.
+    // One more user of a live entry; NoFormula and free identifiers are
+    // passed over.
+    void Retain(std::uint16_t identifier) noexcept;
+    // One user fewer; the last one frees the entry.
+    void Release(std::uint16_t identifier) noexcept;
+    // The bytes of a live identifier; the empty entry for any other.
     Packed::CArray Lookup(std::uint16_t identifier) const;
-    std::uint32_t Count() const noexcept { return static_cast<std::uint32_t>(m_entries.size()); }
+    // Live entries.
+    std::uint32_t Count() const noexcept { return m_live; }
+    std::uint32_t Users(std::uint16_t identifier) const noexcept;
+    // Moves each time the identifier's entry is freed: a cache that keeps
+    // an identifier without using it checks that it still names the bytes.
+    std::uint32_t Generation(std::uint16_t identifier) const noexcept;
 
 private:
-    // Bytes live in pages that never move, so entries and keys stay valid.
-    static constexpr std::size_t PageSize = 64 * 1024;
-    const std::uint8_t* Store(const std::uint8_t* bytes, std::uint32_t length);
+    struct CEntry {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::uint32_t length = 0;
+        std::uint32_t users = 0;
+        std::uint32_t generation = 0;
+    };
 
-    std::vector<Packed::CArray> m_entries;
+    // Entries by identifier, free ones included (no bytes, no users).
+    std::vector<CEntry> m_entries;
+    std::vector<std::uint16_t> m_free;
     std::unordered_map<std::string_view, std::uint16_t> m_byBytes;
-    std::vector<std::unique_ptr<std::uint8_t[]>> m_pages;
-    std::size_t m_pageUsed = PageSize;
+    std::uint32_t m_live = 0;
 };
 
 } // namespace WbLib

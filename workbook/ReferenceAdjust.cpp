@@ -352,19 +352,25 @@ void StoreItems(Spreadsheet::Book& book, CFormula& formula, const CalculationTre
         return;
     if (bytes.size() == packed.length && std::memcmp(bytes.data(), packed.data, bytes.size()) == 0)
         return;
+    CBookImpl* impl = CBookImpl::Of(&book);
+    if (!impl)
+        return;
     std::uint16_t identifier = CPackedFormulaTable::NoFormula;
     try {
-        identifier = CPackedFormulaTable::Instance().Intern(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        identifier = impl->FormulaTable().Intern(bytes.data(), static_cast<uint32_t>(bytes.size()));
     } catch (const Spreadsheet::Exception& full) {
         book.GetConsole().WriteLine(u"Adjust: " + full.Message());
         return;
     }
+    // The owner takes over the use Intern gave.
     if (auto* cell = dynamic_cast<CFormulaImpl*>(&formula))
         cell->Cell().ReplaceFormulaIndex(identifier);
     else if (auto* name = dynamic_cast<CName<Spreadsheet::DefinedName>*>(&formula))
-        name->SetFormulaIndex(identifier);
+        name->ReplaceFormulaIndex(identifier);
     else if (auto* array = dynamic_cast<CArrayFormula<Spreadsheet::ArrayFormula>*>(&formula))
-        array->SetFormulaIndex(identifier);
+        array->ReplaceFormulaIndex(identifier);
+    else
+        impl->FormulaTable().Release(identifier);
 }
 
 Spreadsheet::RangeShift ShiftOf(const CReferenceChange& change)
@@ -428,7 +434,7 @@ public:
                 entry.identifier = compiled->FormulaIndex();
                 entry.flags = static_cast<std::uint16_t>(compiled->state & ~CFormula::StateMask);
             } else {
-                compiled->SetFormulaIndex(entry.identifier);
+                compiled->ShareFormulaIndex(entry.identifier);
                 compiled->state = static_cast<std::uint16_t>((compiled->state & CFormula::StateMask) | entry.flags);
             }
         }

@@ -258,6 +258,13 @@ TEST_F(FormEngine, TabOrderFollowsTabIndexWithContainersFirst)
     EXPECT_EQ(visited, (std::vector<VirtualControls::CControl*>{&inner, &two, &none, &one}));
     window.KeyDown(9, {.ctrl = false, .shift = true});
     EXPECT_EQ(form.GetFocusControl(), &none);
+
+    // A child added once the form runs is reachable at once.
+    auto& late = Child(two, "late").At(0, 0, 5, 5);
+    const std::deque<VirtualControls::CControl*> grown{&one, &inner, &two, &late, &none};
+    EXPECT_EQ(form.TabOrder(), grown);
+    window.KeyDown(9, {.ctrl = false, .shift = true});
+    EXPECT_EQ(form.GetFocusControl(), &late);
 }
 
 TEST_F(FormEngine, TabWithoutAnEnabledEntryKeepsTheFocusBothWays)

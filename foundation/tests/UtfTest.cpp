@@ -57,10 +57,15 @@ TEST(Utf, TextOpeningWithPlainBytesDecodesAsAWhole)
         {"abcdefghijk\xC3", u"abcdefghijk\uFFFD", false},
         {"\xC0\xAF" "abcdefgh", u"\uFFFD\uFFFD" "abcdefgh", false},
         {std::string("a\0b", 3), std::u16string(u"a\0b", 3), true},
+        {"\xF0\x9F\x98" "a\xF0\x9F\x98\x80", u"\uFFFD\uFFFD\uFFFD" "a\U0001F600", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(DecodeUtf8(c.bytes), c.lenient);
+        // The two-step form, into storage of the length it reports.
+        std::u16string into(DecodedUtf8Length(c.bytes), u'?');
+        DecodeUtf8Into(c.bytes, into.data());
+        EXPECT_EQ(into, c.lenient);
         const auto strict = DecodeUtf8Strict(c.bytes);
         EXPECT_EQ(strict.has_value(), c.strictOk);
         if (strict) {

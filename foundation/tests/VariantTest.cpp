@@ -174,6 +174,15 @@ TEST(Variant, AppendTextGrowsInPlaceAndKeepsCopiesApart)
     held = grown;
     grown = u"other";
     EXPECT_EQ(held.GetString(), u"xyzxyz");
+    // A text decoded from UTF-8 into its own block is shared and let go
+    // like any other.
+    auto decoded = std::make_unique<_st_variant>(_st_variant::FromUtf8("d\xC3\xA9" "code"));
+    _st_variant kept = *decoded;
+    kept.AppendText(u"!");
+    _st_variant second = *decoded;
+    decoded.reset();
+    EXPECT_EQ(kept.GetString(), u"d\u00e9" "code!");
+    EXPECT_EQ(second.GetString(), u"d\u00e9" "code");
     // Nothing appended to the shared empty text leaves it empty.
     _st_variant empty(u"");
     empty.AppendText(u"");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -274,6 +275,28 @@ TEST_F(TempFolder, UnreadableOrForeignFilesGiveClearErrors)
     expectCode(CompoundErrorCode::FileError, Path("missing.xls"));
     std::ofstream(Path("text.xls")) << "just some text, long enough to be more than nothing";
     expectCode(CompoundErrorCode::Corrupt, Path("text.xls"));
+}
+
+// Streams past the reader's piece size (1 MB) come back whole from a file.
+TEST_F(TempFolder, BigStreamsReadBackWhole)
+{
+    CompoundFile file = CompoundFile::Create();
+    const std::vector<uint8_t> big = Pattern((5u << 19) + 3, 9);
+    Put(file.Root(), u"Workbook", big);
+    Put(file.Root(), u"Small", Pattern(5000, 8));
+    const std::string path = Path("big.xls");
+    file.SaveToFile(path);
+    const CompoundFile reread = CompoundFile::Open(path, CompoundAccess::Read);
+    EXPECT_EQ(Get(reread.Root(), u"Workbook"), big);
+    EXPECT_EQ(Get(reread.Root(), u"Small"), Pattern(5000, 8));
+
+    // Only a document that cannot change lends its bytes in place.
+    const CompoundStream stream = reread.Root().OpenStream(u"Workbook", CompoundAccess::Read);
+    ASSERT_NE(stream.ReadOnlyBytes(), nullptr);
+    EXPECT_TRUE(std::equal(big.begin(), big.end(), stream.ReadOnlyBytes()));
+    const CompoundFile writable = CompoundFile::Open(path, CompoundAccess::ReadWrite);
+    EXPECT_EQ(writable.Root().OpenStream(u"Workbook", CompoundAccess::Read).ReadOnlyBytes(), nullptr);
+    EXPECT_EQ(file.Root().OpenStream(u"Workbook", CompoundAccess::Read).ReadOnlyBytes(), nullptr);
 }
 
 // A storage wider than any nesting limit: the sibling tree of its elements is

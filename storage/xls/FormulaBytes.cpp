@@ -11,7 +11,7 @@ using namespace Xls::Structures;
 constexpr std::int32_t UnknownToken = -1;
 constexpr std::int32_t PastEnd = -2;
 
-std::uint16_t U16(const std::uint8_t* p)
+std::uint16_t LayoutU16(const std::uint8_t* p)
 {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
@@ -81,7 +81,7 @@ std::int32_t TokenBytes(const std::uint8_t* p, const std::uint8_t* end, std::uin
         if (ptg == 0x19 && p[1] == 0x04) {
             if (end - p < 4)
                 return PastEnd;
-            size = 4 + 2 * (std::int32_t{U16(p + 2)} + 1);
+            size = 4 + 2 * (std::int32_t{LayoutU16(p + 2)} + 1);
         } else {
             const std::int32_t fields = ExtendedFieldBytes(ptg, p[1]);
             if (fields == UnknownToken)
@@ -105,7 +105,7 @@ std::int32_t TokenBytes(const std::uint8_t* p, const std::uint8_t* end, std::uin
 }
 
 // The smallest cached element: a type byte and an empty XLUnicodeString.
-constexpr std::uint64_t MinSerArBytes = 4;
+constexpr std::uint64_t MinElementBytes = 4;
 
 // Appends the fields it is shown, as the record writer writes them.
 struct CByteFieldWriter {
@@ -204,20 +204,20 @@ std::uint32_t ExtraSize(std::uint8_t ptg, const std::uint8_t* p, const std::uint
     if (ptg == 0x18) {
         if (left < 4)
             return 0;
-        const std::uint64_t count = (U16(p) | std::uint32_t{U16(p + 2)} << 16) & 0x7FFFFFFFu;
+        const std::uint64_t count = (LayoutU16(p) | std::uint32_t{LayoutU16(p + 2)} << 16) & 0x7FFFFFFFu;
         return 4 + count * 4 <= left ? static_cast<std::uint32_t>(4 + count * 4) : 0;
     }
     if (ptg == 0x26 || ptg == 0x46 || ptg == 0x66) {
         if (left < 2)
             return 0;
-        const std::uint64_t bytes = 2 + std::uint64_t{U16(p)} * 8;
+        const std::uint64_t bytes = 2 + std::uint64_t{LayoutU16(p)} * 8;
         return bytes <= left ? static_cast<std::uint32_t>(bytes) : 0;
     }
     if (left < 3)
         return 0;
-    const std::uint64_t count = (std::uint64_t{p[0]} + 1) * (std::uint64_t{U16(p + 1)} + 1);
+    const std::uint64_t count = (std::uint64_t{p[0]} + 1) * (std::uint64_t{LayoutU16(p + 1)} + 1);
     const std::uint8_t* q = p + 3;
-    if (count * MinSerArBytes > static_cast<std::uint64_t>(end - q))
+    if (count * MinElementBytes > static_cast<std::uint64_t>(end - q))
         return 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         if (q >= end)
@@ -229,7 +229,7 @@ std::uint32_t ExtraSize(std::uint8_t ptg, const std::uint8_t* p, const std::uint
         case 0x02:
             if (end - q < 3)
                 return 0;
-            size = 3 + std::uint64_t{U16(q)} * ((q[2] & CXlString::WideFlag) ? 2 : 1);
+            size = 3 + std::uint64_t{LayoutU16(q)} * ((q[2] & CXlString::WideFlag) ? 2 : 1);
             break;
         default: break; // an unknown element is its type byte alone
         }
@@ -298,7 +298,88 @@ bool ScanWithCce(const std::uint8_t* body, const std::uint8_t* end, CFormulaByte
 {
     if (end - body < 2)
         return false;
-    return Scan(body + 2, end, U16(body), formula);
+    return Scan(body + 2, end, LayoutU16(body), formula);
+}
+
+namespace {
+
+void PutInt(std::string& key, std::int32_t value)
+{
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// A cell of a reference: its fixed/relative flags, then each part as its
+// distance from the formula's cell when relative, its place when fixed; as
+// whole numbers, so that distances that wrap around the sheet differ.
+void PutCorner(std::string& key, std::uint16_t row, std::uint16_t columnWord, std::uint16_t originRow,
+               std::uint16_t originColumn)
+{
+    key += static_cast<char>(columnWord >> 14);
+    const std::int32_t column = columnWord & Rgce::ColumnMask;
+    PutInt(key, (columnWord & Rgce::RowRelative) ? std::int32_t{row} - originRow : std::int32_t{row});
+    PutInt(key, (columnWord & Rgce::ColumnRelative) ? column - originColumn : column);
+}
+
+bool LikeFixed(std::uint16_t first, std::uint16_t last)
+{
+    return (first & (Rgce::RowRelative | Rgce::ColumnRelative)) == (last & (Rgce::RowRelative | Rgce::ColumnRelative));
+}
+
+} // namespace
+
+bool ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t column, std::string& key)
+{
+    key.clear();
+    if (formula.cut || formula.extraBytes != 0 || formula.count == 0)
+        return false;
+    const std::uint8_t* p = formula.tokens;
+    const std::uint8_t* end = p + formula.tokenBytes;
+    while (p < end) {
+        const std::int32_t size = TokenSize(p, end);
+        if (size <= 0)
+            return false;
+        const std::uint8_t ptg = *p;
+        const std::uint8_t base = ptg < 0x20 ? ptg : static_cast<std::uint8_t>((ptg & 0x1F) | 0x20);
+        switch (base) {
+        case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08: // arithmetic and "&"
+        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x0E: // comparisons
+        case 0x12: case 0x13: case 0x14: case 0x15:                       // unary, percent, brackets
+        case 0x16: case 0x17: case 0x19: case 0x1C: case 0x1D: case 0x1E: case 0x1F:
+        case 0x21:             // a built-in function of fixed count
+        case 0x2A: case 0x2B:  // #REF! references
+        case 0x3C: case 0x3D:  // #REF! references of a sheet
+            key.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(size));
+            break;
+        case 0x22: {
+            // A built-in function; a user's one takes its name as an operand.
+            const std::uint16_t tab = LayoutU16(p + 2);
+            if ((tab & 0x7FFF) == 255 || (tab & 0x8000))
+                return false;
+            key.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(size));
+            break;
+        }
+        case 0x24:
+        case 0x3A: {
+            const std::uint8_t* loc = base == 0x24 ? p + 1 : p + 3;
+            key.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(loc - p));
+            PutCorner(key, LayoutU16(loc), LayoutU16(loc + 2), row, column);
+            break;
+        }
+        case 0x25:
+        case 0x3B: {
+            const std::uint8_t* area = base == 0x25 ? p + 1 : p + 3;
+            if (!LikeFixed(LayoutU16(area + 4), LayoutU16(area + 6)))
+                return false;
+            key.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(area - p));
+            PutCorner(key, LayoutU16(area), LayoutU16(area + 4), row, column);
+            PutCorner(key, LayoutU16(area + 2), LayoutU16(area + 6), row, column);
+            break;
+        }
+        default: return false;
+        }
+        p += size;
+    }
+    return true;
 }
 
 CFormulaBytes CFormulaBuffer::Of(const ParsedFormula& formula, bool cut)

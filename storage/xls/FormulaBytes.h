@@ -7,6 +7,7 @@
 #include "storage/xls/FormulaTokens.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Xls::Load::Formulas {
@@ -43,6 +44,16 @@ bool OwnsExtra(std::uint8_t ptg);
 // The size of the extra data that a token with this first byte owns at p;
 // 0 when it runs past end.
 std::uint32_t ExtraSize(std::uint8_t ptg, const std::uint8_t* p, const std::uint8_t* end);
+
+// A key that two cell formulas share when they are the same but for
+// relative references that lie at the same distance from each formula's
+// cell (row, column): copies of one formula, whose texts compile to the same
+// formula relative to the cell. False for formulas whose text may compile
+// otherwise elsewhere or that the key does not describe: names, shared and
+// relative-to-origin tokens, extra data, areas whose corners are fixed
+// differently (copied, their corners may trade places) and operators that
+// join references into new ones.
+bool ShapeKey(const CFormulaBytes& formula, std::uint16_t row, std::uint16_t column, std::string& key);
 
 // Holds the bytes of formulas kept as token objects (a record read the
 // ordinary way, a name's formula).

@@ -30,17 +30,17 @@ namespace {
 // no text.
 struct CStackExhausted {};
 
-std::uint16_t U16(const std::uint8_t* p)
+std::uint16_t TokenU16(const std::uint8_t* p)
 {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
-std::uint32_t U32(const std::uint8_t* p)
+std::uint32_t TokenU32(const std::uint8_t* p)
 {
-    return U16(p) | std::uint32_t{U16(p + 2)} << 16;
+    return TokenU16(p) | std::uint32_t{TokenU16(p + 2)} << 16;
 }
 
-double F64(const std::uint8_t* p)
+double TokenF64(const std::uint8_t* p)
 {
     double value;
     std::memcpy(&value, p, 8);
@@ -96,14 +96,14 @@ struct CCorners {
     std::uint16_t row1, column1, row2, column2;
 };
 
-CCorners Cell(const std::uint8_t* loc)
+CCorners OneCellCorners(const std::uint8_t* loc)
 {
-    return {U16(loc), U16(loc + 2), U16(loc), U16(loc + 2)};
+    return {TokenU16(loc), TokenU16(loc + 2), TokenU16(loc), TokenU16(loc + 2)};
 }
 
-CCorners Span(const std::uint8_t* area)
+CCorners AreaCorners(const std::uint8_t* area)
 {
-    return {U16(area), U16(area + 4), U16(area + 2), U16(area + 6)};
+    return {TokenU16(area), TokenU16(area + 4), TokenU16(area + 2), TokenU16(area + 6)};
 }
 
 // Writes the text of one formula's tokens. Operands are pushed one after
@@ -189,7 +189,7 @@ private:
 
     void FunctionVar(const std::uint8_t* p)
     {
-        const std::uint16_t tab = U16(p + 2);
+        const std::uint16_t tab = TokenU16(p + 2);
         if (tab & Ptg::FuncVar::CommandEquivalent) {
             Push();
             return;
@@ -391,8 +391,8 @@ void CTokenTextBuilder::Token(const std::uint8_t* p)
     case 0x17: Push(); Quoted(p + 3, p[1] * ((p[2] & CXlString::WideFlag) ? 2u : 1u), (p[2] & CXlString::WideFlag) != 0); return;
     case 0x1C: Push() += Spreadsheet::ErrorTextLower(p[1]); return;
     case 0x1D: Push() += p[1] ? u"TRUE" : u"FALSE"; return;
-    case 0x1E: AppendDecimal(Push(), U16(p + 1)); return;
-    case 0x1F: AppendNumber(Push(), F64(p + 1)); return;
+    case 0x1E: AppendDecimal(Push(), TokenU16(p + 1)); return;
+    case 0x1F: AppendNumber(Push(), TokenF64(p + 1)); return;
     case 0x18:
         // The extended tokens push an empty operand and own extra data.
         NextExtra(ptg);
@@ -421,33 +421,33 @@ void CTokenTextBuilder::Token(const std::uint8_t* p)
         return;
     }
     case 0x21: {
-        const std::uint16_t index = U16(p + 1);
+        const std::uint16_t index = TokenU16(p + 1);
         Call(&Functions::NameByIndex(index), Functions::FixedArgumentCount(index));
         return;
     }
     case 0x22: FunctionVar(p); return;
     case 0x23: {
-        const Spreadsheet::DefinedName* name = NameByIdentifier(m_context.book, U32(p + 1));
+        const Spreadsheet::DefinedName* name = NameByIdentifier(m_context.book, TokenU32(p + 1));
         std::u16string& out = Push();
         if (name)
             out += name->Name();
         return;
     }
-    case 0x24: AppendRef(Local(Cell(p + 1), false)); return;
-    case 0x25: AppendRef(Local(Span(p + 1), false)); return;
+    case 0x24: AppendRef(Local(OneCellCorners(p + 1), false)); return;
+    case 0x25: AppendRef(Local(AreaCorners(p + 1), false)); return;
     case 0x26: case 0x27: case 0x28: case 0x29:
         // The Mem tokens push nothing; MemArea owns extra data.
         if (ptg == 0x26 || ptg == 0x46 || ptg == 0x66)
             NextExtra(ptg);
         return;
     case 0x2A: case 0x2B: Push() += u"#REF!"; return;
-    case 0x2C: AppendRef(Local(Cell(p + 1), true)); return;
-    case 0x2D: AppendRef(Local(Span(p + 1), true)); return;
-    case 0x39: NameX(U16(p + 1), U32(p + 3)); return;
-    case 0x3A: AppendRef3d(Cell(p + 3), U16(p + 1)); return;
-    case 0x3B: AppendRef3d(Span(p + 3), U16(p + 1)); return;
+    case 0x2C: AppendRef(Local(OneCellCorners(p + 1), true)); return;
+    case 0x2D: AppendRef(Local(AreaCorners(p + 1), true)); return;
+    case 0x39: NameX(TokenU16(p + 1), TokenU32(p + 3)); return;
+    case 0x3A: AppendRef3d(OneCellCorners(p + 3), TokenU16(p + 1)); return;
+    case 0x3B: AppendRef3d(AreaCorners(p + 3), TokenU16(p + 1)); return;
     case 0x3C: {
-        const std::u16string sheet = SheetName(U16(p + 1));
+        const std::u16string sheet = SheetName(TokenU16(p + 1));
         std::u16string& out = Push();
         if (sheet.empty()) {
             out += u"#REF!";
@@ -460,7 +460,7 @@ void CTokenTextBuilder::Token(const std::uint8_t* p)
     }
     case 0x3D: {
         _st_ref ref;
-        Make3d(ref, U16(p + 1));
+        Make3d(ref, TokenU16(p + 1));
         AppendRef(ref);
         return;
     }
@@ -472,7 +472,7 @@ void CTokenTextBuilder::Token(const std::uint8_t* p)
 void CTokenTextBuilder::ArrayConstant(const std::uint8_t* extra)
 {
     const std::uint32_t columns = std::uint32_t{extra[0]} + 1;
-    const std::uint32_t rows = std::uint32_t{U16(extra + 1)} + 1;
+    const std::uint32_t rows = std::uint32_t{TokenU16(extra + 1)} + 1;
     const std::uint8_t* q = extra + 3;
     for (std::uint32_t row = 0; row < rows; ++row) {
         for (std::uint32_t column = 0; column < columns; ++column) {
@@ -482,9 +482,9 @@ void CTokenTextBuilder::ArrayConstant(const std::uint8_t* extra)
                 m_text += u';';
             const std::uint8_t type = *q++;
             switch (type) {
-            case 0x01: AppendNumber(m_text, F64(q)); q += 8; break;
+            case 0x01: AppendNumber(m_text, TokenF64(q)); q += 8; break;
             case 0x02: {
-                const std::size_t bytes = std::size_t{U16(q)} * ((q[2] & CXlString::WideFlag) ? 2 : 1);
+                const std::size_t bytes = std::size_t{TokenU16(q)} * ((q[2] & CXlString::WideFlag) ? 2 : 1);
                 Quoted(q + 3, bytes, (q[2] & CXlString::WideFlag) != 0);
                 q += 3 + bytes;
                 break;

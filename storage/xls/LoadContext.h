@@ -5,6 +5,7 @@
 
 #include "foundation/Variant.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,15 @@ struct CContext {
 
     // Shared string i (within the table) as a cell value, decoded once, so
     // that each cell copies the value made for its text.
-    const _st_variant& SharedText(std::size_t i);
+    const _st_variant& SharedText(std::size_t i)
+    {
+        if (i < sharedDecoded.size() && sharedDecoded[i])
+            return sharedTexts[i];
+        return DecodeSharedText(i);
+    }
+    const _st_variant& DecodeSharedText(std::size_t i);
     std::vector<_st_variant> sharedTexts;
-    std::vector<bool> sharedDecoded;
+    std::vector<std::uint8_t> sharedDecoded;
 
     // The SupBook at index i, or null past the end.
     const Records::CRecord* SupBook(std::size_t i) const { return i < supBooks.size() ? supBooks[i] : nullptr; }

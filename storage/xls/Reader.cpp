@@ -6,7 +6,7 @@
 
 namespace Xls::Load {
 
-std::uint16_t CReader::PeekId()
+std::uint16_t CReader::PeekIdSlow()
 {
     const std::uint16_t id = m_stream.ReadU16();
     m_stream.SeekBack(2);
@@ -43,16 +43,6 @@ void CReader::ReadBody(Records::CRecord& record)
     if (m_stream.Tell() < end)
         m_stream.Seek(end);
     m_lastId = record.id;
-}
-
-const std::uint8_t* CReader::TakeBody(std::uint16_t id, std::uint16_t size)
-{
-    const std::uint8_t* bytes = m_stream.Peek(4u + size);
-    if (!bytes || (bytes[0] | bytes[1] << 8) != id || (bytes[2] | bytes[3] << 8) != size)
-        return nullptr;
-    m_stream.Seek(m_stream.Tell() + 4u + size);
-    m_lastId = id;
-    return bytes + 4;
 }
 
 const std::uint8_t* CReader::TakeBody(std::uint16_t id, std::uint16_t* size)

@@ -41,7 +41,25 @@ public:
     // record object; false (before anything is applied) has the record read
     // the ordinary way and given to Apply.
     virtual bool ApplyBody(std::uint16_t, const std::uint8_t*, std::uint16_t) { return false; }
+    // A Row or value cell record whose body has the size FixedBodySize
+    // gives its id, taken straight from the stream's window.
+    virtual void ApplyFixed(std::uint16_t id, const std::uint8_t* body) = 0;
 };
+
+// The body size of the records most of a cell table is made of (Row,
+// Number, RK, LabelSst, Blank, BoolErr); 0 for every other id.
+constexpr std::uint16_t FixedBodySize(std::uint16_t id)
+{
+    switch (id) {
+    case 0x0208: return 16; // Row
+    case 0x0203: return 14; // Number
+    case 0x027E: return 10; // RK
+    case 0x00FD: return 10; // LabelSst
+    case 0x0201: return 6;  // Blank
+    case 0x0205: return 8;  // BoolErr
+    default: return 0;
+    }
+}
 
 class CReader {
 public:
@@ -50,7 +68,12 @@ public:
     // Whether the next record has that id; throws CUnexpectedEndOfData at
     // the stream's end.
     bool Peek(std::uint16_t id);
-    std::uint16_t PeekId();
+    std::uint16_t PeekId()
+    {
+        if (const std::uint8_t* bytes = m_stream.Peek(2))
+            return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+        return PeekIdSlow();
+    }
     // Takes the next record as CUnknown when it has that id. A missing
     // optional record leaves the position; a missing mandatory one throws
     // CInvalidRecord.
@@ -68,12 +91,21 @@ public:
     // keeping it; a missing optional record leaves the position, a missing
     // mandatory one throws CInvalidRecord.
     bool TakeInto(Records::CRecord& record, bool optional = false);
-    // The body of the next record when it has that id and exactly that body
-    // size and the bytes are at hand in the stream's window; the record is
-    // then taken. Null otherwise, the position unchanged.
-    const std::uint8_t* TakeBody(std::uint16_t id, std::uint16_t size);
-    // The same for a body of any size (set in size).
+    // The body of the next record when it has that id and the bytes are at
+    // hand in the stream's window; the record is then taken and its body
+    // size set in size. Null otherwise, the position unchanged.
     const std::uint8_t* TakeBody(std::uint16_t id, std::uint16_t* size);
+    // The bytes from the position to the end of the stream's read window
+    // (refilled first when it holds fewer than want of them), within the
+    // read bound; their count in available.
+    const std::uint8_t* Run(std::uint32_t want, std::uint32_t* available) { return m_stream.Run(want, available); }
+    // Moves past the first bytes of a run, whole records the caller took;
+    // lastId is the last one's.
+    void TakeRun(std::uint32_t bytes, std::uint16_t lastId)
+    {
+        m_stream.Seek(m_stream.Tell() + bytes);
+        m_lastId = lastId;
+    }
     // Takes records of that id (typed when typed is set) while they come;
     // throws CInvalidRepetition outside the bounds.
     std::uint32_t Repeat(std::uint16_t id, CBounds bounds, bool typed = false);
@@ -99,6 +131,7 @@ public:
     bool AtEnd() const { return m_stream.Tell() >= m_stream.Size(); }
 
 private:
+    std::uint16_t PeekIdSlow();
     // Reads the record's size and body, keeps the bytes after the fields it
     // interprets out, and appends it.
     void Load(const Records::Ptr& record);

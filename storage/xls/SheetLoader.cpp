@@ -22,6 +22,7 @@
 #include "model/Rows.h"
 #include "model/Window.h"
 #include "model/Windows.h"
+#include "workbook/Cell.h"
 #include "workbook/FormulaOwners.h"
 #include "workbook/extractors/Styles.h"
 
@@ -243,15 +244,64 @@ void CCellTableApplier::Apply(Records::CRecord& record)
         ApplyRow(m_datasheet, *row);
 }
 
-const _st_variant& CContext::SharedText(std::size_t i)
+namespace {
+
+std::uint16_t FixedU16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+std::uint32_t FixedU32(const std::uint8_t* p)
+{
+    return FixedU16(p) | static_cast<std::uint32_t>(FixedU16(p + 2)) << 16;
+}
+
+} // namespace
+
+// The bodies read field by field as CRecordLoader reads them; each starts
+// with the row, the column and (but for Row) the format index.
+void CCellTableApplier::ApplyFixed(std::uint16_t id, const std::uint8_t* body)
+{
+    const std::uint16_t rw = FixedU16(body), col = FixedU16(body + 2), ixfe = FixedU16(body + 4);
+    switch (id) {
+    case Number: {
+        double value;
+        std::memcpy(&value, body + 6, 8);
+        m_cells.Number(rw, col, ixfe, value);
+        break;
+    }
+    case RK: m_cells.Number(rw, col, ixfe, Records::DecodeRk(FixedU32(body + 6))); break;
+    case LabelSst: m_cells.SharedString(rw, col, ixfe, FixedU32(body + 6)); break;
+    case Blank: m_cells.Blank(rw, col, ixfe); break;
+    case BoolErr: m_cells.BoolErr(rw, col, ixfe, body[6], body[7] != 0); break;
+    case Row: {
+        Records::CRow row;
+        row.size = FixedBodySize(Row);
+        row.rw = rw;
+        row.colMic = col;
+        row.colMac = ixfe;
+        row.miyRw = FixedU16(body + 6);
+        row.reserved1 = FixedU16(body + 8);
+        row.unused1 = FixedU16(body + 10);
+        row.flags = body[12];
+        row.reserved3 = body[13];
+        row.format = FixedU16(body + 14);
+        ApplyRow(m_datasheet, row);
+        break;
+    }
+    default: break;
+    }
+}
+
+const _st_variant& CContext::DecodeSharedText(std::size_t i)
 {
     if (sharedTexts.size() != sst->strings.size()) {
         sharedTexts.assign(sst->strings.size(), {});
-        sharedDecoded.assign(sst->strings.size(), false);
+        sharedDecoded.assign(sst->strings.size(), 0);
     }
     if (!sharedDecoded[i]) {
         sharedTexts[i] = _st_variant(sst->strings[i].Text());
-        sharedDecoded[i] = true;
+        sharedDecoded[i] = 1;
     }
     return sharedTexts[i];
 }
@@ -303,9 +353,40 @@ Spreadsheet::Cell* CCellLoader::Cell(std::uint16_t rw, std::uint16_t col, std::u
     return cell;
 }
 
+void CCellLoader::Number(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, double value)
+{
+    if (Spreadsheet::Cell* cell = Cell(rw, col, ixfe))
+        cell->SetValue(_st_variant(value));
+}
+
+void CCellLoader::SharedString(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, std::uint32_t isst)
+{
+    Spreadsheet::Cell* cell = Cell(rw, col, ixfe);
+    if (!cell)
+        return;
+    if (!m_context.sst)
+        throw Serialization::CException(u"CCellLoader::Cell: Invalid Shared Strings record");
+    if (isst >= m_context.sst->strings.size())
+        return;
+    if (m_context.sst->strings[isst].count == 0)
+        return;
+    cell->SetValue(m_context.SharedText(isst));
+}
+
+void CCellLoader::BoolErr(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, std::uint8_t value, bool error)
+{
+    Spreadsheet::Cell* cell = Cell(rw, col, ixfe);
+    if (!cell)
+        return;
+    if (error)
+        cell->SetValue(_st_variant::Error(value));
+    else
+        cell->SetValue(_st_variant(value == 1));
+}
+
 void CCellLoader::Visit(Records::CBlank& record)
 {
-    Cell(record.cell.rw, record.cell.col, record.cell.ixfe);
+    Blank(record.cell.rw, record.cell.col, record.cell.ixfe);
 }
 
 void CCellLoader::Visit(Records::CMulBlank& record)
@@ -323,14 +404,12 @@ void CCellLoader::Visit(Records::CMulBlank& record)
 
 void CCellLoader::Visit(Records::CNumber& record)
 {
-    if (Spreadsheet::Cell* cell = Cell(record.cell.rw, record.cell.col, record.cell.ixfe))
-        cell->SetValue(_st_variant(record.num));
+    Number(record.cell.rw, record.cell.col, record.cell.ixfe, record.num);
 }
 
 void CCellLoader::Visit(Records::CRK& record)
 {
-    if (Spreadsheet::Cell* cell = Cell(record.rw, record.col, record.rkrec.ixfe))
-        cell->SetValue(_st_variant(Records::DecodeRk(record.rkrec.rk)));
+    Number(record.rw, record.col, record.rkrec.ixfe, Records::DecodeRk(record.rkrec.rk));
 }
 
 void CCellLoader::Visit(Records::CMulRk& record)
@@ -340,34 +419,18 @@ void CCellLoader::Visit(Records::CMulRk& record)
         if (col > LastLoadedColumn)
             break;
         const Records::CRkRec& item = record.rgrkrec[i];
-        if (Spreadsheet::Cell* cell = Cell(record.rw, static_cast<std::uint16_t>(col), item.ixfe))
-            cell->SetValue(_st_variant(Records::DecodeRk(item.rk)));
+        Number(record.rw, static_cast<std::uint16_t>(col), item.ixfe, Records::DecodeRk(item.rk));
     }
 }
 
 void CCellLoader::Visit(Records::CLabelSst& record)
 {
-    Spreadsheet::Cell* cell = Cell(record.cell.rw, record.cell.col, record.cell.ixfe);
-    if (!cell)
-        return;
-    if (!m_context.sst)
-        throw Serialization::CException(u"CCellLoader::Cell: Invalid Shared Strings record");
-    if (record.isst >= m_context.sst->strings.size())
-        return;
-    if (m_context.sst->strings[record.isst].count == 0)
-        return;
-    cell->SetValue(m_context.SharedText(record.isst));
+    SharedString(record.cell.rw, record.cell.col, record.cell.ixfe, record.isst);
 }
 
 void CCellLoader::Visit(Records::CBoolErr& record)
 {
-    Spreadsheet::Cell* cell = Cell(record.cell.rw, record.cell.col, record.cell.ixfe);
-    if (!cell)
-        return;
-    if (record.fError)
-        cell->SetValue(_st_variant::Error(record.bBoolErr));
-    else
-        cell->SetValue(_st_variant(record.bBoolErr == 1));
+    BoolErr(record.cell.rw, record.cell.col, record.cell.ixfe, record.bBoolErr, record.fError != 0);
 }
 
 void CCellLoader::Visit(Records::CFormula& record)
@@ -442,9 +505,27 @@ void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* 
         m_lastFormulaCell->SetValue(_st_variant(number));
     }
     if (!formula.cut) {
+        auto* compiled = static_cast<WbLib::CCell*>(m_lastFormulaCell->Cast(WbLib::CCell::TypeId()));
+        const bool keyed = compiled && !compiled->HasFormula() &&
+                           Formulas::ShapeKey(formula, at.rw, at.col, m_shapeKey);
+        if (keyed) {
+            if (const auto found = m_shapes.find(m_shapeKey); found != m_shapes.end()) {
+                const CKnownShape& shape = found->second;
+                if (compiled->SetCompiledFormula(shape.identifier, shape.flags, shape.generation))
+                    return;
+                m_shapes.erase(found);
+            }
+        }
         if (const std::u16string* text =
                 m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), at.rw, at.col), m_context)) {
             SetFormula(*m_lastFormulaCell, *text);
+            if (keyed && compiled->HasFormula() && compiled->SharedFormulaIndex() == Spreadsheet::Cell::NoIndex) {
+                // Bounded: a sheet of many different formulas gains nothing here.
+                if (m_shapes.size() >= 4096)
+                    m_shapes.clear();
+                m_shapes.emplace(m_shapeKey, CKnownShape{compiled->FormulaIndex(), compiled->CompilerFlags(),
+                                                         compiled->FormulaGeneration()});
+            }
             return;
         }
     }

@@ -13,6 +13,8 @@
 #include "model/SheetVisitor.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Spreadsheet {
@@ -56,6 +58,11 @@ public:
     // A Formula, Array or ShrFmla record's body; false, with nothing
     // applied, when it is not one the token reader reads without a fault.
     bool Body(std::uint16_t id, const std::uint8_t* body, std::uint16_t size);
+    // The value cells, whether from a record or straight from its body.
+    void Blank(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe) { Cell(rw, col, ixfe); }
+    void Number(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, double value);
+    void SharedString(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, std::uint32_t isst);
+    void BoolErr(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, std::uint8_t value, bool error);
 
 private:
     void ApplyFormula(const Records::CCellRef& cell, const std::uint8_t* value, std::uint16_t grbit,
@@ -77,6 +84,17 @@ private:
     // Kept from one formula to the next.
     Formulas::CTextWriter m_texts;
     Formulas::CFormulaBuffer m_formulaBytes;
+    // The compiled formula of each formula shape met on the sheet: a column
+    // of copies is compiled once, not once a cell. The entry is not held
+    // here (it may be freed and its identifier reused): the generation
+    // tells whether the identifier still names it.
+    struct CKnownShape {
+        std::uint16_t identifier = 0xFFFF;
+        std::uint16_t flags = 0;
+        std::uint32_t generation = 0;
+    };
+    std::unordered_map<std::string, CKnownShape> m_shapes;
+    std::string m_shapeKey;
 };
 
 // Applies a datasheet's cell table while the grammar reads it, once the
@@ -95,6 +113,7 @@ public:
     {
         return m_cells.Body(id, body, size);
     }
+    void ApplyFixed(std::uint16_t id, const std::uint8_t* body) override;
     bool Began() const { return m_began; }
 
 private:

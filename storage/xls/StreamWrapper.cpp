@@ -65,18 +65,47 @@ void CComStreamWrapper::Read(void* buffer, std::uint32_t n)
                 throw Exceptions::CUnexpectedEndOfData();
             return;
         }
-        m_window.resize(WindowSize);
-        const size_t read = ThroughComErrors([&] {
-            m_stream.Seek(m_position);
-            return m_stream.Read(m_window.data(), WindowSize);
-        });
-        m_window.resize(read);
-        m_windowStart = m_position;
-        if (read < n)
+        Fill();
+        if (!InWindow(n))
             throw Exceptions::CUnexpectedEndOfData();
     }
-    std::memcpy(buffer, m_window.data() + (m_position - m_windowStart), n);
+    std::memcpy(buffer, m_window + (m_position - m_windowStart), n);
     m_position += n;
+}
+
+bool CComStreamWrapper::Fill()
+{
+    if (const std::uint8_t* bytes = ThroughComErrors([&] { return m_stream.ReadOnlyBytes(); })) {
+        m_window = bytes;
+        m_windowSize = Size();
+        m_windowStart = 0;
+        return m_position < m_windowSize;
+    }
+    m_buffer.resize(WindowSize);
+    const size_t read = ThroughComErrors([&] {
+        m_stream.Seek(m_position);
+        return m_stream.Read(m_buffer.data(), WindowSize);
+    });
+    m_buffer.resize(read);
+    m_window = m_buffer.data();
+    m_windowSize = static_cast<std::uint32_t>(read);
+    m_windowStart = m_position;
+    return read > 0;
+}
+
+const std::uint8_t* CComStreamWrapper::Run(std::uint32_t want, std::uint32_t* available)
+{
+    const std::uint32_t left = Available();
+    *available = 0;
+    if (left == 0)
+        return nullptr;
+    if (!InWindow(std::min(want, left)) && !Fill())
+        return nullptr;
+    if (!InWindow(1))
+        return nullptr;
+    const std::uint64_t windowEnd = std::uint64_t{m_windowStart} + m_windowSize;
+    *available = static_cast<std::uint32_t>(std::min<std::uint64_t>(windowEnd - m_position, left));
+    return m_window + (m_position - m_windowStart);
 }
 
 std::uint8_t CComStreamWrapper::ReadU8()
@@ -109,17 +138,6 @@ std::vector<std::uint8_t> CComStreamWrapper::ReadBytes(std::uint32_t n)
     return bytes;
 }
 
-void CComStreamWrapper::SeekBack(std::uint32_t n)
-{
-    Seek(m_position - n);
-}
-
-void CComStreamWrapper::Seek(std::uint32_t position)
-{
-    // The compound stream is positioned when it is read or written.
-    m_position = position;
-}
-
 void CComStreamWrapper::Write(const void* buffer, std::uint32_t n)
 {
     if (n == 0)
@@ -132,13 +150,14 @@ void CComStreamWrapper::Write(const void* buffer, std::uint32_t n)
     // The read window stays valid: a write inside it is copied into it, one
     // that overlaps its edge drops it. (Clearing it on every write made each
     // record's size check refill 64 KB.)
-    if (!m_window.empty()) {
+    if (m_windowSize != 0) {
         const std::uint64_t begin = m_position, end = begin + n;
-        const std::uint64_t windowEnd = std::uint64_t{m_windowStart} + m_window.size();
-        if (begin >= m_windowStart && end <= windowEnd)
-            std::memcpy(m_window.data() + (begin - m_windowStart), buffer, n);
-        else if (begin < windowEnd && end > m_windowStart)
-            m_window.clear();
+        const std::uint64_t windowEnd = std::uint64_t{m_windowStart} + m_windowSize;
+        const bool copied = m_window == m_buffer.data();
+        if (copied && begin >= m_windowStart && end <= windowEnd)
+            std::memcpy(m_buffer.data() + (begin - m_windowStart), buffer, n);
+        else if (!copied || (begin < windowEnd && end > m_windowStart))
+            m_windowSize = 0;
     }
     m_sizeKnown = false;
     m_position += n;

@@ -28,7 +28,7 @@ public:
     std::uint16_t ReadU16()
     {
         if (m_position + std::uint64_t{2} <= m_limit && InWindow(2)) {
-            const std::uint8_t* p = m_window.data() + (m_position - m_windowStart);
+            const std::uint8_t* p = m_window + (m_position - m_windowStart);
             m_position += 2;
             return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
         }
@@ -41,9 +41,13 @@ public:
     const std::uint8_t* Peek(std::uint32_t n) const
     {
         if (m_position + std::uint64_t{n} <= m_limit && InWindow(n))
-            return m_window.data() + (m_position - m_windowStart);
+            return m_window + (m_position - m_windowStart);
         return nullptr;
     }
+    // The bytes from the position to the end of the read window, within the
+    // bound and the stream; the window is refilled from the position first
+    // when it holds fewer than want of them and the stream has more.
+    const std::uint8_t* Run(std::uint32_t want, std::uint32_t* available);
     // n bytes into a new vector, checked against the bound first.
     std::vector<std::uint8_t> ReadBytes(std::uint32_t n);
     // Throws CUnexpectedEndOfData unless n more bytes can be read.
@@ -51,8 +55,9 @@ public:
     // Bytes that can still be read: up to the bound or the stream's end.
     std::uint32_t Available() const;
 
-    void SeekBack(std::uint32_t n);
-    void Seek(std::uint32_t position);
+    void SeekBack(std::uint32_t n) { Seek(m_position - n); }
+    // The compound stream is positioned when it is read or written.
+    void Seek(std::uint32_t position) { m_position = position; }
     std::uint32_t Tell() const { return m_position; }
     std::uint32_t Size() const;
 
@@ -67,20 +72,26 @@ public:
 
 private:
     std::uint16_t ReadU16Slow();
+    // Refills the window from the position; false when nothing is left.
+    bool Fill();
 
     // Reads go through a window of the stream's bytes, so that the many
-    // small field reads of a record do not each reach the compound layer.
+    // small field reads of a record do not each reach the compound layer:
+    // the whole stream in place when its document cannot change, else a
+    // copy of the next bytes in m_buffer.
     static constexpr std::uint32_t WindowSize = 64 * 1024;
     bool InWindow(std::uint32_t n) const
     {
-        return m_position >= m_windowStart && m_position - m_windowStart + std::uint64_t{n} <= m_window.size();
+        return m_position >= m_windowStart && m_position - m_windowStart + std::uint64_t{n} <= m_windowSize;
     }
 
     Platform::CompoundStream& m_stream;
     std::uint32_t m_position;
     std::uint32_t m_limit = NoLimit;
-    std::vector<std::uint8_t> m_window;
+    const std::uint8_t* m_window = nullptr;
+    std::uint32_t m_windowSize = 0;
     std::uint32_t m_windowStart = 0;
+    std::vector<std::uint8_t> m_buffer;
     // The stream's size, read again after a write.
     mutable std::uint32_t m_size = 0;
     mutable bool m_sizeKnown = false;

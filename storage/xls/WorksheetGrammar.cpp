@@ -243,73 +243,46 @@ bool StreamFormulaGroup(CReader& reader, CCellConsumer& cells)
     return true;
 }
 
-std::uint16_t U16At(const std::uint8_t* p)
+// The records of fixed body size that make up most of a table, taken
+// straight from the stream's window while they come whole: no record
+// objects and one position update for the run. A record of another size,
+// or one the window does not hold whole, ends the run; StreamCell reads it.
+bool StreamFixedRun(CReader& reader, CCellConsumer& cells)
 {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
-std::uint32_t U32At(const std::uint8_t* p)
-{
-    return U16At(p) | static_cast<std::uint32_t>(U16At(p + 2)) << 16;
-}
-
-Records::CCellRef CellRefAt(const std::uint8_t* p)
-{
-    return {U16At(p), U16At(p + 2), U16At(p + 4)};
-}
-
-// The cell records of one fixed body size, by far the most of a table, read
-// from the stream's window in one step; any other size (or a record that
-// the window does not hold whole) goes the ordinary way.
-template <class Kind>
-void StreamFixedRecord(CReader& reader, CCellConsumer& cells, std::uint16_t size,
-                       void (*fill)(Kind&, const std::uint8_t*))
-{
-    Kind record;
-    if (const std::uint8_t* body = reader.TakeBody(record.id, size)) {
-        record.size = size;
-        fill(record, body);
-    } else {
-        reader.TakeInto(record);
+    constexpr std::uint32_t LargestFixedRecord = 4 + 16;
+    std::uint32_t available = 0;
+    const std::uint8_t* const start = reader.Run(LargestFixedRecord, &available);
+    if (!start)
+        return false;
+    const std::uint8_t* p = start;
+    const std::uint8_t* const end = start + available;
+    std::uint16_t lastId = 0;
+    while (end - p >= 4) {
+        const auto id = static_cast<std::uint16_t>(p[0] | p[1] << 8);
+        const auto size = static_cast<std::uint16_t>(p[2] | p[3] << 8);
+        const std::uint16_t fixed = Load::FixedBodySize(id);
+        if (fixed == 0 || size != fixed || end - p - 4 < size)
+            break;
+        cells.ApplyFixed(id, p + 4);
+        lastId = id;
+        p += 4 + size;
     }
-    cells.Apply(record);
+    if (p == start)
+        return false;
+    reader.TakeRun(static_cast<std::uint32_t>(p - start), lastId);
+    return true;
 }
 
 bool StreamCell(CReader& reader, CCellConsumer& cells)
 {
     switch (reader.PeekId()) {
-    case Number:
-        StreamFixedRecord<Records::CNumber>(reader, cells, 14, [](Records::CNumber& r, const std::uint8_t* p) {
-            r.cell = CellRefAt(p);
-            std::memcpy(&r.num, p + 6, 8);
-        });
-        return true;
-    case RK:
-        StreamFixedRecord<Records::CRK>(reader, cells, 10, [](Records::CRK& r, const std::uint8_t* p) {
-            r.rw = U16At(p);
-            r.col = U16At(p + 2);
-            r.rkrec = {U16At(p + 4), U32At(p + 6)};
-        });
-        return true;
+    case Number: StreamRecord<Records::CNumber>(reader, cells); return true;
+    case RK: StreamRecord<Records::CRK>(reader, cells); return true;
     case MulRk: StreamRecord<Records::CMulRk>(reader, cells); return true;
-    case LabelSst:
-        StreamFixedRecord<Records::CLabelSst>(reader, cells, 10, [](Records::CLabelSst& r, const std::uint8_t* p) {
-            r.cell = CellRefAt(p);
-            r.isst = U32At(p + 6);
-        });
-        return true;
-    case Blank:
-        StreamFixedRecord<Records::CBlank>(reader, cells, 6,
-                                           [](Records::CBlank& r, const std::uint8_t* p) { r.cell = CellRefAt(p); });
-        return true;
+    case LabelSst: StreamRecord<Records::CLabelSst>(reader, cells); return true;
+    case Blank: StreamRecord<Records::CBlank>(reader, cells); return true;
     case MulBlank: StreamRecord<Records::CMulBlank>(reader, cells); return true;
-    case BoolErr:
-        StreamFixedRecord<Records::CBoolErr>(reader, cells, 8, [](Records::CBoolErr& r, const std::uint8_t* p) {
-            r.cell = CellRefAt(p);
-            r.bBoolErr = p[6];
-            r.fError = p[7];
-        });
-        return true;
+    case BoolErr: StreamRecord<Records::CBoolErr>(reader, cells); return true;
     default: return StreamFormulaGroup(reader, cells);
     }
 }
@@ -319,9 +292,15 @@ bool StreamCell(CReader& reader, CCellConsumer& cells)
 void StreamCellTable(CReader& reader, CCellConsumer& cells)
 {
     while (StartsCellTable(reader.PeekId())) {
-        while (reader.Peek(Row))
-            StreamRecord<Records::CRow>(reader, cells);
-        while (StreamCell(reader, cells)) {
+        // Row and cell records interleave freely in the runs: a block is
+        // any of them up to its DBCell records, in the order they come.
+        for (;;) {
+            if (StreamFixedRun(reader, cells))
+                continue;
+            if (reader.Peek(Row))
+                StreamRecord<Records::CRow>(reader, cells);
+            else if (!StreamCell(reader, cells))
+                break;
         }
         while (reader.Peek(DBCell)) {
             Records::CDBCell index;

@@ -35,6 +35,7 @@ struct SheetDataChild {
     struct Tag {
         uint32_t offset;
         uint32_t depth;
+        XmlLib::Parser::StartTag scanned;  // relative to text, as offset
     };
     std::vector<Tag> tags;
 };
@@ -134,8 +135,11 @@ bool CSheetDataScanner::Run(OnChild&& onChild)
                     }
                 } else {
                     m_child.tags.clear();
-                    childEnd = ScanElementTags(text, at, 0, [&](size_t afterLessThan, uint32_t depth) {
-                        m_child.tags.push_back({static_cast<uint32_t>(afterLessThan - at), depth});
+                    childEnd = ScanElementTags(text, at, 0, [&](size_t afterLessThan, uint32_t depth, StartTag tag) {
+                        tag.nameEnd -= at;
+                        tag.attributesEnd -= at;
+                        tag.end -= at;
+                        m_child.tags.push_back({static_cast<uint32_t>(afterLessThan - at), depth, tag});
                     });
                 }
             } catch (const XmlLib::CExceptionInvalidFormat&) {

@@ -232,22 +232,21 @@ private:
 
     static std::string_view TagName(const Load::SheetDataChild& child, size_t tag)
     {
-        const size_t offset = child.tags[tag].offset;
-        return child.text.substr(offset, XmlLib::Parser::SkipName(child.text, offset) - offset);
+        const Load::SheetDataChild::Tag& at = child.tags[tag];
+        return child.text.substr(at.offset, at.scanned.nameEnd - at.offset);
     }
 
     template <class Visit>
     static void ForEachTagAttribute(const Load::SheetDataChild& child, size_t tag, Visit&& visit)
     {
-        XmlLib::Parser::ForEachAttribute(child.text, XmlLib::Parser::ScanStartTag(child.text, child.tags[tag].offset),
-                                         visit);
+        XmlLib::Parser::ForEachAttribute(child.text, child.tags[tag].scanned, visit);
     }
 
     // The decoded character data of an element, as the document model
     // gives it.
     static std::string TagContent(const Load::SheetDataChild& child, size_t tag)
     {
-        const XmlLib::Parser::StartTag start = XmlLib::Parser::ScanStartTag(child.text, child.tags[tag].offset);
+        const XmlLib::Parser::StartTag& start = child.tags[tag].scanned;
         return start.empty ? std::string() : XmlLib::Parser::ElementContent(child.text, start.end);
     }
 
@@ -400,10 +399,11 @@ private:
         }
         const auto startTag = [&](size_t at) {
             const size_t from = child.tags[at].offset - 1;
-            return child.text.substr(from, XmlLib::Parser::ScanStartTag(child.text, from + 1).end - from);
+            return child.text.substr(from, child.tags[at].scanned.end - from);
         };
         const size_t from = child.tags[tag].offset - 1;
-        const size_t to = XmlLib::Parser::ScanElementTags(child.text, from, 0, [](size_t, uint32_t) {});
+        const size_t to =
+            XmlLib::Parser::ScanElementTags(child.text, from, 0, [](size_t, uint32_t, const XmlLib::Parser::StartTag&) {});
         std::string text = m_inlineScope;
         text.append(startTag(0)).append(startTag(cellTag)).append(child.text.substr(from, to - from));
         text += "</c></row></scope>";

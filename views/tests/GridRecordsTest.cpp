@@ -193,6 +193,27 @@ TEST(GridRecords, EachVisibleCellGetsTheRecordItsFormatsAndValueCallFor)
              EXPECT_EQ(runs[0]->format.textColour, 0x0000FFu);
              EXPECT_EQ(runs[1]->format.textColour, 0x00FF00u);
          }},
+        {"rich text wider than its cell runs left only over empty cells",
+         [](F& f) {
+             f.sheet->GetColumns().SetWidth(2, 2, 200);
+             f.PutRich("C2", Spreadsheet::Alignment::Right);
+             f.PutRich("C4", Spreadsheet::Alignment::Right);
+             f.Put("B4", u"x");
+             f.PutRich("C6", Spreadsheet::Alignment::Center);
+         },
+         [](F& f) {
+             const auto* open = f.RecordOf("C2");
+             const auto* blocked = f.RecordOf("C4");
+             const auto* centre = f.RecordOf("C6");
+             ASSERT_TRUE(open && blocked && centre);
+             ASSERT_GT(open->textRect.right - open->textRect.left, 200);
+             EXPECT_EQ(open->textRect.right, open->cellRect.right - 40);
+             EXPECT_LT(open->textRect.left, open->cellRect.left);
+             EXPECT_GE(blocked->textRect.left, blocked->cellRect.left + 40);
+             EXPECT_EQ(blocked->textRect.right, blocked->cellRect.right - 40);
+             EXPECT_LT(centre->textRect.left, centre->cellRect.left);
+             EXPECT_NEAR(centre->cellRect.left - centre->textRect.left, centre->textRect.right - centre->cellRect.right, 1);
+         }},
     };
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,10 +4,13 @@
 
 #include "workbook/tests/WorkbookTestSupport.h"
 
+#include "foundation/Utf.h"
+#include "model/Columns.h"
 #include "model/Datasheet.h"
 #include "model/Exception.h"
 #include "model/Factory.h"
 #include "model/Names.h"
+#include "model/Rows.h"
 #include "model/Sheets.h"
 
 namespace WorkbookTest {
@@ -289,6 +292,42 @@ TEST_F(CellLayer, FormulasPushedOffTheSheetLeaveTheEngine)
     EXPECT_EQ(impl.Engine().Formulas().size(), 2u);
     Calculate();
     EXPECT_EQ(At(sheet1, 3, 0).Value(), _st_variant(20.0));
+}
+
+// Removed rows and columns take their formulas out of the engine before any
+// cell goes, and give their compiled formulas back; the formulas that move
+// keep calculating.
+TEST_F(CellLayer, FormulasOfRemovedRowsAndColumnsLeaveTheEngine)
+{
+    for (const bool rows : {true, false}) {
+        auto& sheet = static_cast<Spreadsheet::Datasheet&>(AddSheet(rows ? u"Rows" : u"Columns"));
+        // (row, column) along the removal, transposed for columns.
+        const auto at = [&](int32_t along, int32_t across) -> WbLib::CCell& {
+            return rows ? At(sheet, along, across) : At(sheet, across, along);
+        };
+        const std::u16string name = rows ? u"Rows" : u"Columns";
+        at(0, 0).SetValue(5.0);
+        at(1, 1).SetFormula(u"=A1*2");
+        at(2, 1).SetFormula(u"=A1+1000"); // goes
+        at(3, 1).SetFormula(u"=A1*3");
+        at(0, 2).SetFormula(rows ? u"=SUM(B2:B4)" : u"=SUM(B2:D2)");
+        const std::size_t formulas = impl.Engine().Formulas().size();
+        const std::uint32_t entries = impl.FormulaTable().Count();
+        Calculate();
+
+        if (rows)
+            sheet.GetRows().RemoveRange(2, 1);
+        else
+            sheet.GetColumns().RemoveRange(2, 1);
+        EXPECT_EQ(impl.Engine().Formulas().size(), formulas - 1) << Utils::ToUtf8(name);
+        EXPECT_EQ(impl.FormulaTable().Count(), entries - 1) << Utils::ToUtf8(name);
+        at(0, 0).SetValue(7.0);
+        Calculate();
+        EXPECT_EQ(at(1, 1).Value(), _st_variant(14.0)) << Utils::ToUtf8(name);
+        EXPECT_EQ(at(2, 1).Value(), _st_variant(21.0)) << Utils::ToUtf8(name);
+        EXPECT_EQ(at(0, 2).Value(), _st_variant(35.0)) << Utils::ToUtf8(name);
+        EXPECT_EQ(impl.CellEditText(at(0, 2)), rows ? u"=SUM(B2:B3)" : u"=SUM(B2:C2)");
+    }
 }
 
 } // namespace WorkbookTest

@@ -10,6 +10,9 @@
 #include "model/Exception.h"
 #include "model/Factory.h"
 #include "model/Names.h"
+#include "model/Rows.h"
+#include "model/Sheets.h"
+#include "foundation/Utf.h"
 
 #include <algorithm>
 #include <cstring>
@@ -94,6 +97,45 @@ TEST(PackedFormulaTable, AFullTableRefusesANewFormula)
     std::memcpy(known, &old, 4);
     EXPECT_EQ(table.Intern(known, 4), 77);
     EXPECT_EQ(table.Lookup(0xFFFE).length, 4u);
+}
+
+// Each user holds one use; the last to let go frees the entry, and the next
+// new formula takes its identifier. A full table takes a new formula again
+// once an entry is freed.
+TEST(PackedFormulaTable, TheLastUserFreesAnEntryForTheNextFormula)
+{
+    CPackedFormulaTable table;
+    const std::uint8_t a[] = {1, 2, 3};
+    const std::uint8_t b[] = {4, 5};
+    const std::uint16_t first = table.Intern(a, 3);
+    ASSERT_EQ(table.Intern(a, 3), first);
+    const std::uint16_t second = table.Intern(b, 2);
+    const std::uint32_t generation = table.Generation(first);
+    table.Release(first);
+    EXPECT_EQ(table.Lookup(first).length, 3u); // one user left
+    table.Release(first);
+    EXPECT_EQ(table.Lookup(first).data, nullptr);
+    EXPECT_EQ(table.Count(), 1u);
+    EXPECT_NE(table.Generation(first), generation);
+    table.Release(first); // a stale release changes nothing
+    table.Retain(first);
+    EXPECT_EQ(table.Users(first), 0u);
+
+    const std::uint8_t c[] = {6};
+    ASSERT_EQ(table.Intern(c, 1), first);
+    EXPECT_EQ(table.Lookup(first).data[0], 6);
+    EXPECT_EQ(table.Lookup(second).length, 2u);
+    EXPECT_NE(table.Intern(a, 3), first); // the old bytes are a new formula now
+
+    CPackedFormulaTable full;
+    for (std::uint32_t n = 0; n < CPackedFormulaTable::Capacity; ++n) {
+        std::uint8_t bytes[4];
+        std::memcpy(bytes, &n, 4);
+        full.Intern(bytes, 4);
+    }
+    EXPECT_THROW(full.Intern(c, 1), Spreadsheet::Exception);
+    full.Release(1234);
+    EXPECT_EQ(full.Intern(c, 1), 1234);
 }
 
 TEST_F(FormulaOwners, RelativeFormulasShareOneIdentifier)
@@ -311,6 +353,146 @@ TEST_F(FormulaOwners, TextsEvaluateOnASheetWithoutJoiningTheBook)
     // A cell formula still gets its placeholder name afterwards.
     CellAt(2, 0).SetFormula(u"=Missing+1");
     EXPECT_NE(book->GetNames().Find(u"Missing"), nullptr);
+}
+
+
+namespace {
+
+// Fills a book's table to the last identifier with made-up formulas, each
+// held by the filler.
+void FillFormulaTable(WbLib::CBookImpl& book)
+{
+    CPackedFormulaTable& table = book.FormulaTable();
+    for (std::uint32_t n = 0; table.Count() < CPackedFormulaTable::Capacity; ++n) {
+        const std::uint8_t bytes[] = {0xEE, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                                      static_cast<std::uint8_t>(n >> 16)};
+        table.Intern(bytes, sizeof bytes);
+    }
+}
+
+} // namespace
+
+// A book that holds as many formulas as its table takes refuses the next
+// one; another book is not touched by it.
+TEST_F(FormulaOwners, ABookWithAFullTableDoesNotRefuseAnotherBooksFormulas)
+{
+    auto other = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+    auto otherSheet = Spreadsheet::SharedPtr<Spreadsheet::Datasheet>::Adopt(
+        app->GetFactory().CreateDatasheet(other.Get(), 0));
+    otherSheet->SetName(u"Sheet1");
+    other->GetSheets().Add(otherSheet.Get());
+    other->StartEmpty();
+
+    FillFormulaTable(impl);
+    EXPECT_THROW(CellAt(0, 0).SetFormula(u"=6*7"), Spreadsheet::Exception);
+    EXPECT_FALSE(CellAt(0, 0).HasFormula());
+
+    Spreadsheet::Cell& there = *otherSheet->GetCell(0, 0, true);
+    there.SetFormula(u"=6*7");
+    other->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(there.Value(), _st_variant(42.0));
+    EXPECT_EQ(WbLib::CBookImpl::Of(other.Get())->FormulaTable().Count(), 1u);
+}
+
+// Formulas written and cleared one after another free their entries: far
+// more distinct formulas than the table holds pass through one book.
+TEST_F(FormulaOwners, WritingAndClearingFormulasNeverFillsTheTable)
+{
+    const std::uint32_t before = impl.FormulaTable().Count();
+    Spreadsheet::Cell& cell = CellAt(0, 0);
+    for (int n = 0; n < 70000; ++n) {
+        const std::u16string text = u"=" + Utils::DecodeUtf8(std::to_string(n)) + u"+1";
+        cell.SetFormula(text);
+        if (n % 2)
+            cell.SetFormula(u"");
+    }
+    EXPECT_EQ(impl.FormulaTable().Count(), before);
+    cell.SetFormula(u"=2*3");
+    Calculate();
+    EXPECT_EQ(cell.Value(), _st_variant(6.0));
+}
+
+// An entry freed and handed to a new formula: formulas that shared the
+// freed bytes' entry keep theirs, and a formula of the freed shape, which
+// the compiler remembers, is compiled afresh rather than read from the
+// identifier that now names other bytes.
+TEST_F(FormulaOwners, AReusedIdentifierLeavesOtherFormulasAlone)
+{
+    for (int32_t row = 0; row < 8; ++row)
+        CellAt(row, 1).SetValue(static_cast<double>(row + 1) * 10);
+    auto& a1 = dynamic_cast<WbLib::CCell&>(CellAt(0, 0));
+    auto& a2 = dynamic_cast<WbLib::CCell&>(CellAt(1, 0));
+    a1.SetFormula(u"=B1*2");
+    a2.SetFormula(u"=B2*2"); // the same items as A1's
+    ASSERT_EQ(a1.OwnFormulaIndex(), a2.OwnFormulaIndex());
+    const std::uint16_t shared = a2.OwnFormulaIndex();
+    a1.SetFormula(u"");
+    auto& c1 = dynamic_cast<WbLib::CCell&>(CellAt(0, 2));
+    c1.SetFormula(u"=B1+100");
+    EXPECT_NE(c1.OwnFormulaIndex(), shared);
+
+    auto& a3 = dynamic_cast<WbLib::CCell&>(CellAt(2, 0));
+    a3.SetFormula(u"=B3-3");
+    const std::uint16_t freed = a3.OwnFormulaIndex();
+    a3.SetFormula(u"");
+    auto& c2 = dynamic_cast<WbLib::CCell&>(CellAt(1, 2));
+    c2.SetFormula(u"=B2/4+0.5");
+    ASSERT_EQ(c2.OwnFormulaIndex(), freed);
+    auto& a7 = dynamic_cast<WbLib::CCell&>(CellAt(6, 0));
+    a7.SetFormula(u"=B7-3");
+    Calculate();
+
+    EXPECT_EQ(impl.CellEditText(a2), u"=B2*2");
+    EXPECT_EQ(a2.Value(), _st_variant(40.0));
+    EXPECT_EQ(c1.Value(), _st_variant(110.0));
+    EXPECT_EQ(c2.Value(), _st_variant(5.5));
+    EXPECT_EQ(impl.CellEditText(a7), u"=B7-3");
+    EXPECT_EQ(a7.Value(), _st_variant(67.0));
+    CellAt(1, 1).SetValue(1.0);
+    Calculate();
+    EXPECT_EQ(a2.Value(), _st_variant(2.0));
+    EXPECT_EQ(c2.Value(), _st_variant(0.75));
+}
+
+// Every kind of owner gives its entry back when it goes: names, array and
+// shared formulas, rule expressions, cells of removed rows and the formulas
+// of a deleted sheet.
+TEST_F(FormulaOwners, OwnersGiveTheirEntriesBackWhenTheyGo)
+{
+    const std::uint32_t before = impl.FormulaTable().Count();
+    auto& second = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Sheet2"));
+    const auto count = [&] { return impl.FormulaTable().Count() - before; };
+
+    WbLib::CName<Spreadsheet::DefinedName>& name = AddName(u"Rate");
+    name.SetFormula(u"=Sheet1!$A$1/100");
+    auto& array = ArrayOver(_st_range({0, 3}, {1, 3}));
+    array.SetFormula(u"=B1:B2*3");
+    WbLib::SetSharedFormula(sheet, _st_range({4, 0}, {6, 0}), u"=B5+1");
+    const std::int32_t index = book->GetExpressions().Add();
+    auto& expression = dynamic_cast<WbLib::CExpression<Spreadsheet::Expression>&>(
+        *book->GetExpressions().Item(static_cast<unsigned>(index)));
+    expression.SetSheet(sheet.SheetIndex());
+    expression.SetFormula(u"=A1>5");
+    expression.Compile();
+    CellAt(9, 0).SetFormula(u"=A1*7");
+    second.GetCell(0, 0, true)->SetFormula(u"=Sheet1!A1+2");
+    WbLib::SetSharedFormula(second, _st_range({1, 0}, {2, 0}), u"=A1*A1");
+    auto& lastArray = dynamic_cast<WbLib::CArrayFormula<Spreadsheet::ArrayFormula>&>(
+        *second.GetArrayFormulas().Item(second.GetArrayFormulas().Add(_st_range({0, 5}, {1, 5}))));
+    lastArray.SetFormula(u"=A1:A2-1");
+    ASSERT_EQ(count(), 8u);
+
+    book->GetNames().Remove(name.Identifier());
+    sheet.GetArrayFormulas().Remove(&array);
+    expression.SetFormula(u"");
+    sheet.GetRows().RemoveRange(9, 1);
+    EXPECT_EQ(count(), 4u);
+    // A member of the shared formula made a cell of its own and cleared.
+    sheet.FindCell(5, 0)->SetSharedFormula(Spreadsheet::Cell::NoIndex);
+    sheet.FindCell(5, 0)->SetFormula(u"");
+    EXPECT_EQ(count(), 4u);
+    book->GetSheets().Remove(&second);
+    EXPECT_EQ(count(), 1u); // the shared formula of the first sheet
 }
 
 } // namespace WorkbookTest

@@ -281,6 +281,39 @@ TEST_F(LiveEdits, NamesDefinedLaterOrChangedReachTheirReaders)
     EXPECT_EQ(ValueAt("C1"), _st_variant(1.5));
 }
 
+// A deleted name goes with its formula object: its readers, cells and names
+// alike, read #NAME? from then on rather than the object that is gone, keep
+// the name's text, and follow the name once it is defined again.
+TEST_F(LiveEdits, ReadersOfADeletedNameShowNameErrors)
+{
+    const auto define = [&](const std::u16string& text, const std::u16string& formula) {
+        auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+            app->GetFactory().CreateDefinedName(live.NewNameId()));
+        name->SetName(text);
+        live.GetNames().Add(name);
+        name->SetFormula(formula);
+        return name->Identifier();
+    };
+    Type("A1", u"4");
+    const std::uint16_t rate = define(u"Rate", u"=0.5");
+    define(u"Twice", u"=Rate*2");
+    Type("C1", u"=A1*Rate");
+    Type("D1", u"=Twice+A1");
+    ASSERT_EQ(ValueAt("C1"), _st_variant(2.0));
+    ASSERT_EQ(ValueAt("D1"), _st_variant(5.0));
+
+    live.GetNames().Remove(rate);
+    Type("A1", u"8");
+    live.Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(ValueAt("C1"), _st_variant(Spreadsheet::ErrorName));
+    EXPECT_EQ(ValueAt("D1"), _st_variant(Spreadsheet::ErrorName));
+    EXPECT_EQ(FormulaAt("C1"), u"=A1*Rate");
+
+    define(u"Rate", u"=0.25");
+    EXPECT_EQ(ValueAt("C1"), _st_variant(2.0));
+    EXPECT_EQ(ValueAt("D1"), _st_variant(8.5));
+}
+
 // Functions whose answers were checked against two engines, in a book as the
 // user edits it.
 TEST_F(LiveEdits, FunctionsAnswerAsTheReferenceEnginesInALiveBook)

@@ -3,11 +3,13 @@
 
 #include "storage/xls/tests/XlsLoadSupport.h"
 
+#include "storage/xls/LoadDriver.h"
 #include "storage/xls/SheetLoader.h"
 #include "storage/xls/WorksheetGrammar.h"
 #include "storage/xls/WorksheetRecords.h"
 
 #include "foundation/Utf.h"
+#include "platform/CompoundFile.h"
 #include "model/Columns.h"
 #include "model/Style.h"
 #include "model/DataView.h"
@@ -180,6 +182,52 @@ TEST_F(XlsSheetLoad, FormulaTokensBecomeTheCellsFormulas)
     EXPECT_EQ(sheet.FindCell(4, 0)->FormulaText(), u"=A1:B2 B1:D2");
 }
 
+// A column of copies of one formula compiles once; each cell still reads
+// and calculates its own cells, also where the distance to a reference
+// differs only by wrapping around the sheet's rows.
+TEST_F(XlsSheetLoad, CopiesOfAFormulaReadTheirOwnCells)
+{
+    const auto formula = [](std::uint16_t row, std::uint16_t col, const Bytes& tokens) {
+        return Record(0x0006, Join({Words({row, col, 15}), Double(0), Words({0, 0, 0}),
+                                    Words({static_cast<std::uint16_t>(tokens.size())}), tokens}));
+    };
+    Bytes cells;
+    for (std::uint16_t r = 0; r < 4; ++r) {
+        cells = Join({cells, NumberAt(r, 0, r + 1.0)});
+        // B(r) = A(r)*2: a reference relative in both parts, then the same
+        // with the column fixed.
+        cells = Join({cells, formula(r, 1, Join({Bytes{0x44}, Words({r, 0xC000}), Bytes{0x1E, 2, 0, 0x05}}))});
+        cells = Join({cells, formula(r, 2, Join({Bytes{0x44}, Words({r, 0x8000}), Bytes{0x1E, 3, 0, 0x05}}))});
+    }
+    cells = Join({cells, formula(10, 3, Join({Bytes{0x44}, Words({0xFFFF, 0xC000})})),
+                  formula(20, 3, Join({Bytes{0x44}, Words({9, 0xC000})}))});
+    Spreadsheet::Datasheet& sheet = LoadSheet(cells);
+    sheet.GetBook()->Calculate(true, 0xFFFF);
+    for (std::int32_t r = 0; r < 4; ++r) {
+        const std::u16string row = Utils::DecodeUtf8(std::to_string(r + 1));
+        EXPECT_EQ(sheet.FindCell(r, 1)->FormulaText(), u"=A" + row + u"*2");
+        EXPECT_EQ(sheet.FindCell(r, 2)->FormulaText(), u"=$A" + row + u"*3");
+        EXPECT_EQ(sheet.FindCell(r, 1)->Value(), _st_variant(2.0 * (r + 1))) << r;
+        EXPECT_EQ(sheet.FindCell(r, 2)->Value(), _st_variant(3.0 * (r + 1))) << r;
+    }
+    EXPECT_EQ(sheet.FindCell(10, 3)->FormulaText(), u"=A65536");
+    EXPECT_EQ(sheet.FindCell(20, 3)->FormulaText(), u"=A10");
+    // A changed cell reaches the copy that reads it.
+    sheet.GetCell(2, 0, true)->SetValue(_st_variant(10.0));
+    sheet.GetBook()->Calculate(true, 0xFFFF);
+    EXPECT_EQ(sheet.FindCell(2, 1)->Value(), _st_variant(20.0));
+    // Each copy holds its own use of the compiled formula: clearing the
+    // others leaves the last one its formula, also once a new formula took
+    // a freed place in the book's table.
+    for (std::int32_t r = 0; r < 3; ++r)
+        sheet.FindCell(r, 1)->SetFormula(u"");
+    sheet.GetCell(30, 4, true)->SetFormula(u"=6*7");
+    sheet.GetBook()->Calculate(true, 0xFFFF);
+    EXPECT_EQ(sheet.FindCell(3, 1)->FormulaText(), u"=A4*2");
+    EXPECT_EQ(sheet.FindCell(3, 1)->Value(), _st_variant(8.0));
+    EXPECT_EQ(sheet.FindCell(30, 4)->Value(), _st_variant(42.0));
+}
+
 // Formula records are laid out straight from the stream; one that the
 // token reader refuses is read the ordinary way and fails the load as before.
 TEST_F(XlsSheetLoad, FormulaRecordsTheReaderRefusesFailTheLoad)
@@ -212,6 +260,47 @@ TEST_F(XlsSheetLoad, RowBlocksWithAndWithoutDBCell)
     Spreadsheet::Datasheet& sheet = LoadSheet(Join({first, second}));
     for (std::int32_t r = 30; r <= 40; ++r)
         EXPECT_EQ(sheet.FindCell(r, r < 32 ? 0 : 1)->Value(), _st_variant(static_cast<double>(r))) << r;
+}
+
+// Runs of Row and value cell records are read straight from the stream's
+// bytes: in place from a document that cannot change, through 64 KB window
+// copies from one that can. A table twice the window's size, records of
+// every such kind straddling its edges, loads alike either way.
+TEST_F(XlsSheetLoad, LargeTablesLoadAlikeInPlaceAndThroughWindowCopies)
+{
+    constexpr std::uint16_t rows = 1500;
+    Bytes cells;
+    for (std::uint16_t r = 0; r < rows; ++r) {
+        Bytes rk = Words({r, 1, 15});
+        PutU32(rk, static_cast<std::uint32_t>(r) << 2 | 2); // the integer r
+        cells = Join({cells, RowRecord(r, 0, r % 7 == 0 ? 0x20 : 0), NumberAt(r, 0, r + 0.5), Record(0x027E, rk),
+                      Record(0x00FD, Join({Words({r, 2, 15}), Words({0, 0})})),
+                      Record(0x0205, Join({Words({r, 3, 15}), Bytes{static_cast<std::uint8_t>(r % 2), 0}})),
+                      Record(0x0201, Words({r, 4, 21}))});
+    }
+    ASSERT_GT(cells.size(), 2u * 64 * 1024);
+    const Bytes workbook = Join({CBookParts().Globals(), Worksheet(cells)});
+
+    Spreadsheet::SharedPtr<Spreadsheet::Book> inPlace;
+    ASSERT_EQ(Load(workbook, inPlace), u"");
+    auto copied = NewBook();
+    const std::vector<std::uint8_t> compound = CompoundWith(workbook);
+    Xls::Load::Book(Platform::CompoundFile::FromBytes(compound.data(), compound.size(),
+                                                      Platform::CompoundAccess::ReadWrite),
+                    u"book.xls", *copied);
+    for (Spreadsheet::Book* loaded : {inPlace.Get(), copied.Get()}) {
+        Spreadsheet::Datasheet& sheet = FirstSheet(*loaded);
+        for (std::uint16_t r = 0; r < rows; ++r) {
+            SCOPED_TRACE(r);
+            ASSERT_NE(sheet.FindCell(r, 4), nullptr);
+            EXPECT_EQ(sheet.FindCell(r, 0)->Value(), _st_variant(r + 0.5));
+            EXPECT_EQ(sheet.FindCell(r, 1)->Value(), _st_variant(static_cast<double>(r)));
+            EXPECT_EQ(sheet.FindCell(r, 2)->Value(), _st_variant(u"hello"));
+            EXPECT_EQ(sheet.FindCell(r, 3)->Value(), _st_variant(r % 2 == 1));
+            EXPECT_EQ(sheet.FindCell(r, 4)->StyleIndex(), 21u);
+            EXPECT_EQ(sheet.GetRows().IsHidden(r), r % 7 == 0);
+        }
+    }
 }
 
 TEST_F(XlsSheetLoad, SizesComeThroughScreenPixels)

@@ -15,7 +15,10 @@
 #include "model/Rows.h"
 #include "model/Sheets.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
+#include <tuple>
 
 namespace XlsxTest {
 
@@ -185,6 +188,32 @@ TEST_F(XlsxSheetStream, DamagedPartsFailAsTheWholeParseSays)
             EXPECT_FALSE(LoadPieces(XlsxStreamBook(part), pieceSize, &failure)) << tail;
             EXPECT_EQ(failure, expected) << tail;
         }
+    }
+}
+
+TEST_F(XlsxSheetStream, DamagedEntryDataFailsAsAWholeReadDoes)
+{
+    // The worksheet stored with a wrong CRC in both of its headers: the
+    // pieces fail where the whole read failed, naming the part.
+    std::vector<uint8_t> bytes = MakePackage(XlsxStreamBook(kStreamWorksheet));
+    const std::string name = "xl/worksheets/" + kStreamPart;
+    for (const auto& [signature, nameAt, crcAt] : {std::tuple{0x04034b50u, 30, 14}, std::tuple{0x02014b50u, 46, 16}})
+        for (size_t i = 0; i + nameAt + name.size() <= bytes.size(); ++i) {
+            uint32_t value;
+            std::memcpy(&value, &bytes[i], 4);
+            if (value == signature && std::equal(name.begin(), name.end(), bytes.begin() + i + nameAt)) {
+                bytes[i + crcAt] ^= 0x55;
+                break;
+            }
+        }
+    auto book = NewBook();
+    CXlsmStgLoader loader(*book, {});
+    loader.partPieceSize = 5;
+    try {
+        loader.Load(bytes, u"memory");
+        FAIL();
+    } catch (const Serialization::CException& error) {
+        EXPECT_EQ(error.Message(), u"'xl/worksheets/sheet1.xml' data was not loaded.");
     }
 }
 

@@ -15,6 +15,7 @@
 #include "model/Sheets.h"
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
+#include "workbook/BookImpl.h"
 #include "workbook/PackedFormulaTable.h"
 
 #include <algorithm>
@@ -99,9 +100,12 @@ struct CSheetNames {
 // The formula table is full only part way through an import, after the
 // sheets and cells before the formula that did not fit have been changed;
 // so the entries a data file may add are weighed against the room first.
-void CheckFormulaRoom(const CSheetNames& names)
+void CheckFormulaRoom(const Spreadsheet::Book& book, const CSheetNames& names)
 {
-    const WbLib::CPackedFormulaTable& table = WbLib::CPackedFormulaTable::Instance();
+    const WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(&book);
+    if (!impl)
+        return;
+    const WbLib::CPackedFormulaTable& table = impl->FormulaTable();
     constexpr std::uint32_t capacity = WbLib::CPackedFormulaTable::Capacity;
     const std::uint64_t room = capacity - std::min(table.Count(), capacity);
     const std::uint64_t needed = names.newFormulas.size() + names.formulaTexts;
@@ -399,9 +403,10 @@ private:
                              name.EqualsNoCase("f"));
         if (packed && !value.IsEmpty()) {
             const Utils::CStringRef bytes = XmlLib::UnscrambleFormula(m_book, value);
+            const WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(&m_book);
             if (bytes.IsEmpty() ||
-                WbLib::CPackedFormulaTable::Instance().Contains(reinterpret_cast<const std::uint8_t*>(bytes.Data()),
-                                                                static_cast<std::uint32_t>(bytes.Length())))
+                (impl && impl->FormulaTable().Contains(reinterpret_cast<const std::uint8_t*>(bytes.Data()),
+                                                       static_cast<std::uint32_t>(bytes.Length()))))
                 return;
             m_names.newFormulas.emplace(bytes.View());
         } else if (!packed && !value.IsEmpty() &&
@@ -588,7 +593,7 @@ void CheckDocument(Load::Parser& parser, const Spreadsheet::Book& book, bool dat
     document_check_detail::CWalker top(parser, book, dataFile, document_check_detail::Level::Document, names);
     XmlLib::Stream::Read::ReadDocument(parser, top);
     if (dataFile)
-        document_check_detail::CheckFormulaRoom(names);
+        document_check_detail::CheckFormulaRoom(book, names);
 }
 
 } // namespace XmlStorage

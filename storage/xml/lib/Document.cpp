@@ -150,7 +150,7 @@ void CDocument::Index()
 
 size_t CDocument::ScanElement(size_t lessThan, uint32_t depth)
 {
-    return ScanElementTags(m_text, lessThan, depth, [this](size_t afterLessThan, uint32_t at) {
+    return ScanElementTags(m_text, lessThan, depth, [this](size_t afterLessThan, uint32_t at, const StartTag&) {
         m_entries.push_back({static_cast<uint32_t>(afterLessThan), at});
     });
 }

@@ -42,10 +42,12 @@ size_t SkipName(std::string_view text, size_t pos)
 size_t SkipValue(std::string_view text, size_t pos)
 {
     if (pos < text.size() && (text[pos] == '"' || text[pos] == '\'')) {
-        const size_t close = text.find(text[pos], pos + 1);
-        if (close == std::string_view::npos)
-            throw CExceptionInvalidFormat("closing quote missing", pos);
-        return close + 1;
+        // Values are short: a plain loop beats a library search per value.
+        const char quote = text[pos];
+        for (size_t close = pos + 1; close < text.size(); ++close)
+            if (text[close] == quote)
+                return close + 1;
+        throw CExceptionInvalidFormat("closing quote missing", pos);
     }
     while (pos < text.size()) {
         const char c = text[pos];
@@ -109,6 +111,9 @@ size_t SkipMarkup(std::string_view text, size_t lessThan)
             throw CExceptionInvalidFormat("'" + std::string(open) + "' inside markup it opens", inner);
         return at + close.size();
     };
+    // Start and end tags, nearly every "<" of a large part, are none of them.
+    if (lessThan + 1 >= text.size() || (text[lessThan + 1] != '!' && text[lessThan + 1] != '?'))
+        return std::string_view::npos;
     if (text.compare(lessThan, 4, "<!--") == 0)
         return past("<!--", "-->", "comment not closed");
     if (text.compare(lessThan, 9, "<![CDATA[") == 0)

@@ -91,8 +91,9 @@ void ForEachAttribute(std::string_view text, const StartTag& tag, Visit&& visit)
 }
 
 // One element scanned from its "<" to past its end tag, as a document's
-// index scans it: onStartTag(afterLessThan, depth) for the element's start
-// tag and each one inside it, depth counted from the given one. End tags
+// index scans it: onStartTag(afterLessThan, depth, tag) for the element's
+// start tag and each one inside it once scanned, depth counted from the
+// given one. End tags
 // close the innermost open element whatever their names. Throws
 // CExceptionInvalidFormat where the structure breaks, also when the text
 // ends before the element does.
@@ -102,8 +103,15 @@ size_t ScanElementTags(std::string_view text, size_t lessThan, uint32_t depth, O
     size_t pos = lessThan;
     uint32_t open = 0;
     for (;;) {
-        onStartTag(pos + 1, depth + open);
         const StartTag tag = ScanStartTag(text, pos + 1);
+        // Edits write end tags by the element's name and find them again by
+        // scanning back from the next element, where "]]>" and "-->" close a
+        // CDATA section or a comment: such a name, start or end, is refused.
+        const std::string_view name = text.substr(pos + 1, tag.nameEnd - (pos + 1));
+        if (name.ends_with("]]") || name.ends_with("--"))
+            throw CExceptionInvalidFormat("element name ending in '" + std::string(name.substr(name.size() - 2)) + "'",
+                                          pos + 1);
+        onStartTag(pos + 1, depth + open, tag);
         pos = tag.end;
         if (!tag.empty)
             ++open;
@@ -127,8 +135,6 @@ size_t ScanElementTags(std::string_view text, size_t lessThan, uint32_t depth, O
                 const size_t close = SkipSpaces(text, SkipName(text, pos + 2));
                 if (close >= text.size() || text[close] != '>')
                     throw CExceptionInvalidFormat("'>' expected", close);
-                // Edits find end tags by scanning back from the next element,
-                // where "]]>" and "-->" close a CDATA section or a comment.
                 const std::string_view tail = text.substr(close - 2, 3);
                 if (tail == "]]>" || tail == "-->")
                     throw CExceptionInvalidFormat("end tag name ending in '" + std::string(tail.substr(0, 2)) + "'",

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string_view>
 
 namespace Spreadsheet {
 class ReadableStream;
@@ -31,6 +32,8 @@ class CMemory {
 public:
     CMemory(const void* data, size_t size) noexcept : m_data(static_cast<const char*>(data)), m_size(size) {}
     size_t Read(void* buffer, size_t size);
+    // All of the bytes: the reader parses them in place.
+    std::string_view Whole() const noexcept { return {m_data, m_size}; }
 
 private:
     const char* m_data;

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace XmlLib::Stream::Read {
@@ -35,7 +36,14 @@ struct Limits {
 template <class Source>
 class CParser {
 public:
-    explicit CParser(Source& source, Limits limits = {}) : m_source(source), m_limits(limits) {}
+    explicit CParser(Source& source, Limits limits = {}) : m_source(source), m_limits(limits)
+    {
+        if constexpr (Contiguous) {
+            const std::string_view whole = source.Whole();
+            m_data = whole.data();
+            m_length = whole.size();
+        }
+    }
     CParser(const CParser&) = delete;
     CParser& operator=(const CParser&) = delete;
 
@@ -44,7 +52,7 @@ public:
     {
         if (m_position == m_length)
             Refill();
-        return m_position < m_length ? m_buffer[m_position] : '\0';
+        return m_position < m_length ? m_data[m_position] : '\0';
     }
 
     // The next byte, consumed; 0 at the end of input (nothing consumed then).
@@ -55,7 +63,7 @@ public:
         if (m_position >= m_length)
             return '\0';
         ++m_consumed;
-        return m_buffer[m_position++];
+        return m_data[m_position++];
     }
 
     void Unget()
@@ -83,13 +91,14 @@ public:
     // the buffer.
     void Compact()
     {
-        if (m_position < kCompactThreshold)
+        if (Contiguous || m_position < kCompactThreshold)
             return;
         AdvanceLocation(m_position);
         std::copy(m_buffer.begin() + static_cast<std::ptrdiff_t>(m_position),
                   m_buffer.begin() + static_cast<std::ptrdiff_t>(m_length), m_buffer.begin());
         m_length -= m_position;
         m_position = 0;
+        m_data = m_buffer.data();
     }
 
     void SkipSpaces()
@@ -156,7 +165,7 @@ public:
                 Next();
             const Utils::CStringRef raw = ReadText(quoted ? '"' : '\0');
             // The value's refill may have moved the buffer under the name.
-            const Utils::CStringRef rebased(m_buffer.data() + nameStart, nameLength);
+            const Utils::CStringRef rebased(m_data + nameStart, nameLength);
             handler.OnAttribute(rebased, DecodeValue(raw, m_attributeHeap));
             ReleaseHeap(m_attributeHeap);
             if (quoted)
@@ -193,6 +202,9 @@ private:
     // documents.
     static constexpr size_t kCompactThreshold = 3585;
     static constexpr size_t kRefillStep = 4096;
+    // A source that holds the whole document in memory is read in place:
+    // no copy into a read buffer, however long an element is.
+    static constexpr bool Contiguous = requires(Source& s) { s.Whole(); };
 
     struct NoHandler {
         void OnAttribute(Utils::CStringRef, Utils::CStringRef) {}
@@ -296,12 +308,16 @@ private:
     }
 
     // Short values decode into the shared buffer, longer ones into a heap
-    // buffer of the reader, whatever their length.
+    // buffer of the reader, whatever their length; a long one without an
+    // entity is handed out as it stands, so a large picture or text is not
+    // copied once more.
     Utils::CStringRef DecodeValue(Utils::CStringRef raw, std::vector<char>& heap)
     {
         const auto length = static_cast<size_t>(raw.Length());
         if (length < DecodeBufferSize)
             return DecodeEntities(raw);
+        if (raw.View().find('&') == std::string_view::npos)
+            return raw;
         heap.resize(length + 1);
         return DecodeEntities(raw, heap.data(), heap.size());
     }
@@ -323,13 +339,15 @@ private:
     // was the end of input.
     size_t LastByteOffset(char last) const
     {
-        return (last != '\0' || (m_position > 0 && m_position <= m_length && m_buffer[m_position - 1] == '\0'))
+        return (last != '\0' || (m_position > 0 && m_position <= m_length && m_data[m_position - 1] == '\0'))
                    ? m_position - 1
                    : m_position;
     }
 
     void Refill()
     {
+        if constexpr (Contiguous)
+            return;
         if (m_buffer.size() == m_length) {
             if (m_buffer.size() >= m_limits.maxElementBytes)
                 throw Exceptions::CLimitExceeded(
@@ -339,11 +357,12 @@ private:
         const size_t request = m_buffer.size() - m_length;
         const size_t delivered = std::min(m_source.Read(m_buffer.data() + m_length, request), request);
         m_length += delivered;
+        m_data = m_buffer.data();
     }
 
     Utils::CStringRef View(size_t start, size_t end) const
     {
-        return Utils::CStringRef(m_buffer.data() + start, static_cast<int32_t>(end - start));
+        return Utils::CStringRef(m_data + start, static_cast<int32_t>(end - start));
     }
 
     // Lines and columns of bytes discarded by compaction are counted as they
@@ -351,7 +370,7 @@ private:
     void AdvanceLocation(size_t end)
     {
         for (size_t i = 0; i < end; ++i)
-            StepLocation(m_buffer[i], m_baseLine, m_baseColumn);
+            StepLocation(m_data[i], m_baseLine, m_baseColumn);
     }
 
     static void StepLocation(char c, uint32_t& line, uint32_t& column)
@@ -368,7 +387,7 @@ private:
     {
         uint32_t line = m_baseLine, column = m_baseColumn;
         for (size_t i = 0; i < offset && i < m_length; ++i)
-            StepLocation(m_buffer[i], line, column);
+            StepLocation(m_data[i], line, column);
         return line;
     }
 
@@ -376,13 +395,14 @@ private:
     {
         uint32_t line = m_baseLine, column = m_baseColumn;
         for (size_t i = 0; i < offset && i < m_length; ++i)
-            StepLocation(m_buffer[i], line, column);
+            StepLocation(m_data[i], line, column);
         return column + 1;
     }
 
     Source& m_source;
     Limits m_limits;
     std::vector<char> m_buffer;
+    const char* m_data = nullptr;  // the source's bytes, or the buffer's
     uint64_t m_consumed = 0;
     size_t m_length = 0;
     size_t m_position = 0;

@@ -63,7 +63,7 @@ private:
         if (IsExactly(name, "e")) {
             m_cell->SetValue(_st_variant::Error(static_cast<std::uint32_t>(value.ToInt())));
         } else if (IsExactly(name, "s")) {
-            m_cell->SetValue(_st_variant(value.ToWide()));
+            m_cell->TakeValue(_st_variant::FromUtf8(value.View()));
         } else if (name.EqualsNoCase("v")) {
             m_cell->SetValue(XmlLib::TextToVariant(value));
         } else if (name.EqualsNoCase("xfi")) {

@@ -79,10 +79,12 @@ TEST(XmlDocument, MalformedPartsReportTheirOffset)
         // would take the inner opener for the start.
         {"<s><a></a><?x><?></s>", 14},
         {"<a><![CDATA[x<![CDATA[y]]></a>", 13},
-        // End tags an edit scanning back would take for the end of a CDATA
-        // section or a comment.
+        // Names an edit scanning back from an end tag would take for the end
+        // of a CDATA section or a comment.
         {"<a><![CDATA[x]]></a]]>", 16},
         {"<a><!--x--></a-->", 11},
+        {"<a]] r=\"1\"/>", 1},
+        {"<xml><b-->x</b></xml>", 6},
     };
     for (const auto& c : cases) {
         try {

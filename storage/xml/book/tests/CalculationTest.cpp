@@ -110,8 +110,9 @@ protected:
                 uint16_t flags = 0;
                 const uint16_t id = impl.CompileFormula(_st_origin(sheet, cell.row, cell.column), cell.text, true, flags);
                 EXPECT_NE(id, WbLib::CPackedFormulaTable::NoFormula) << Utils::ToUtf8(cell.text);
-                const Packed::CArray bytes = WbLib::CPackedFormulaTable::Instance().Lookup(id);
+                const Packed::CArray bytes = impl.FormulaTable().Lookup(id);
                 out += " f=\"" + std::string(XmlLib::ScrambleFormula(*scratch, bytes.data, bytes.length)) + "\"";
+                impl.FormulaTable().Release(id);
                 out += " o=\"" + std::to_string(flags) + "\"";
                 if (!cell.stored.empty())
                     out += " v=\"" + cell.stored + "\"";

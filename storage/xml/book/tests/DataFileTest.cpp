@@ -12,6 +12,7 @@
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
 #include "workbook/FormulaOwners.h"
+#include "workbook/BookImpl.h"
 #include "workbook/PackedFormulaTable.h"
 
 #include <cerrno>
@@ -343,7 +344,7 @@ TEST_F(XmlDataFile, AFileWithMoreNewFormulasThanTheTableHoldsIsRefusedBeforeAnyO
         auto book = LoadText(DemoBook);
         book->SetModified(false, true);
         const CState before = StateOf(*book);
-        auto& table = WbLib::CPackedFormulaTable::Instance();
+        auto& table = WbLib::CBookImpl::Of(book.Get())->FormulaTable();
         for (std::uint32_t filler = 0; table.Count() < WbLib::CPackedFormulaTable::Capacity - room; ++filler) {
             const std::uint8_t bytes[5] = {0xEE, std::uint8_t(filler), std::uint8_t(filler >> 8),
                                            std::uint8_t(filler >> 16), 0xEE};
