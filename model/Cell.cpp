@@ -113,7 +113,7 @@ void Cell::SetValue(const _st_variant& value)
 void Cell::TakeValue(_st_variant&& value)
 {
     BookServices* owner = OwnerOf(*this);
-    if (value.IsString() && owner && m_styleIndex != NoIndex && owner->StyleNumberFormatKind(m_styleIndex) == 1 &&
+    if (value.IsString() && owner && StyleWord() != NoIndex && owner->StyleNumberFormatKind(StyleWord()) == 1 &&
         Utils::IsNumber(value.GetString())) {
         SetValue(value);
         return;
