@@ -183,6 +183,16 @@ public:
     // 0 against FALSE, or blank against empty.
     bool IsEquivalent(const _st_variant& other) const;
 
+    // Seven bytes beside the tag that belong to the holder of this value
+    // object, not to the value: copies, moves and assignments neither read
+    // nor write them, and a new value object starts them at zero. A holder
+    // made by the million (a cell) keeps its narrow fields here instead of
+    // in padding.
+    uint8_t& HostByte() noexcept { return m_hostByte; }
+    uint8_t HostByte() const noexcept { return m_hostByte; }
+    uint16_t& HostWord(unsigned i) noexcept { return m_hostWords[i]; }
+    uint16_t HostWord(unsigned i) const noexcept { return m_hostWords[i]; }
+
 private:
     struct StringBlock;
     union Payload {
@@ -218,5 +228,7 @@ private:
     void TakeFrom(_st_variant& source) noexcept;
 
     VariantType m_type = VariantType::Empty;
+    uint8_t m_hostByte = 0;
+    uint16_t m_hostWords[3] = {0, 0, 0};
     Payload m_payload;
 };

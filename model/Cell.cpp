@@ -20,7 +20,12 @@ BookServices* OwnerOf(const Cell& cell)
 }
 } // namespace
 
-Cell::Cell() = default;
+Cell::Cell()
+{
+    StyleWord() = NoIndex;
+    FormulaWord() = NoIndex;
+    IncrementalWord() = NoIndex;
+}
 
 namespace {
 // The rarely used data of every cell that has some, keyed by the cell. Never
@@ -42,7 +47,7 @@ void Cell::DropExtra()
     if (!HasExtra())
         return;
     ExtraTable().erase(this);
-    m_flags &= static_cast<uint8_t>(~kExtraFlag);
+    FlagBits() &= static_cast<uint8_t>(~kExtraFlag);
 }
 
 const Book* Cell::GetBook() const
@@ -60,19 +65,19 @@ Book* Cell::GetBook()
 void Cell::SetSharedFormula(uint16_t sharedFormulaIndex)
 {
     if (sharedFormulaIndex == NoIndex) {
-        if (m_flags & UsesSharedFormula) {
-            m_flags &= static_cast<uint8_t>(~UsesSharedFormula);
-            m_formulaIndex = NoIndex;
+        if (FlagBits() & UsesSharedFormula) {
+            FlagBits() &= static_cast<uint8_t>(~UsesSharedFormula);
+            FormulaWord() = NoIndex;
         }
         return;
     }
-    m_flags |= UsesSharedFormula;
-    m_formulaIndex = sharedFormulaIndex;
+    FlagBits() |= UsesSharedFormula;
+    FormulaWord() = sharedFormulaIndex;
 }
 
 void Cell::OnModifiedNotice()
 {
-    if ((m_flags & Modified) && m_row)
+    if ((FlagBits() & Modified) && m_row)
         m_row->Object::SetModified(true);
 }
 
@@ -97,7 +102,7 @@ void Cell::SetValue(const _st_variant& value)
 {
     BookServices* owner = OwnerOf(*this);
     // Numeric text typed under a number format is stored as its number.
-    if (value.IsString() && owner && m_styleIndex != NoIndex && owner->StyleNumberFormatKind(m_styleIndex) == 1 &&
+    if (value.IsString() && owner && StyleWord() != NoIndex && owner->StyleNumberFormatKind(StyleWord()) == 1 &&
         Utils::IsNumber(value.GetString())) {
         StoreValue(_st_variant(Utils::ParseNumber(value.GetString())), owner);
         return;
@@ -108,7 +113,7 @@ void Cell::SetValue(const _st_variant& value)
 void Cell::TakeValue(_st_variant&& value)
 {
     BookServices* owner = OwnerOf(*this);
-    if (value.IsString() && owner && m_styleIndex != NoIndex && owner->StyleNumberFormatKind(m_styleIndex) == 1 &&
+    if (value.IsString() && owner && StyleWord() != NoIndex && owner->StyleNumberFormatKind(StyleWord()) == 1 &&
         Utils::IsNumber(value.GetString())) {
         SetValue(value);
         return;
@@ -174,12 +179,12 @@ Datasheet* Cell::GetDatasheet() const { return m_row ? m_row->GetDatasheet() : n
 
 void Cell::SetStyle(uint16_t index, bool notify)
 {
-    if (index == m_styleIndex)
+    if (index == StyleWord())
         return;
     BookServices* book = OwnerOf(*this);
-    if (book && m_styleIndex != NoIndex)
-        book->ReleaseStyleReference(m_styleIndex);
-    m_styleIndex = index;
+    if (book && StyleWord() != NoIndex)
+        book->ReleaseStyleReference(StyleWord());
+    StyleWord() = index;
     if (book && index != NoIndex)
         book->AddStyleReference(index);
     SetModified(true);
@@ -191,9 +196,9 @@ void Cell::SetStyle(uint16_t index, bool notify)
 
 void Cell::SetIncrementalStyle(uint16_t index)
 {
-    if (index == m_incrementalStyleIndex)
+    if (index == IncrementalWord())
         return;
-    m_incrementalStyleIndex = index;
+    IncrementalWord() = index;
     if (Datasheet* sheet = GetDatasheet())
         sheet->NotifyCellChanged(*this);
 }
@@ -203,7 +208,7 @@ Cell::ExtraData& Cell::Extra()
     if (HasExtra())
         return *FindExtra();
     ExtraData& extra = *ExtraTable().emplace(this, std::make_unique<ExtraData>()).first->second;
-    m_flags |= kExtraFlag;
+    FlagBits() |= kExtraFlag;
     return extra;
 }
 
@@ -211,18 +216,18 @@ void Cell::SetModified(bool modified)
 {
     if (modified == IsModified())
         return;
-    m_flags = modified ? (m_flags | Modified) : (m_flags & static_cast<uint8_t>(~Modified));
+    FlagBits() = modified ? (FlagBits() | Modified) : (FlagBits() & static_cast<uint8_t>(~Modified));
     OnModifiedNotice();
 }
 
 void Cell::SetArrayFormula(uint16_t arrayFormulaIndex)
 {
     if (arrayFormulaIndex == NoIndex) {
-        m_flags &= static_cast<uint8_t>(~ArrayMember);
-        m_formulaIndex = NoIndex;
+        FlagBits() &= static_cast<uint8_t>(~ArrayMember);
+        FormulaWord() = NoIndex;
     } else {
-        m_flags |= ArrayMember;
-        m_formulaIndex = arrayFormulaIndex;
+        FlagBits() |= ArrayMember;
+        FormulaWord() = arrayFormulaIndex;
     }
     OnArrayMembershipChanged();
 }
@@ -257,15 +262,15 @@ void Cell::Detach()
             --m_column->m_nonEmptyCells;
         m_value.Clear();
     }
-    if (m_styleIndex != NoIndex) {
+    if (StyleWord() != NoIndex) {
         if (BookServices* book = OwnerOf(*this))
-            book->ReleaseStyleReference(m_styleIndex);
-        m_styleIndex = NoIndex;
+            book->ReleaseStyleReference(StyleWord());
+        StyleWord() = NoIndex;
     }
     DropExtra();
-    m_flags = 0;
-    m_formulaIndex = NoIndex;
-    m_incrementalStyleIndex = NoIndex;
+    FlagBits() = 0;
+    FormulaWord() = NoIndex;
+    IncrementalWord() = NoIndex;
     m_row = nullptr;
     m_column = nullptr;
 }

@@ -84,23 +84,23 @@ public:
     Column* GetColumn() const { return m_column; }
     Datasheet* GetDatasheet() const;
 
-    uint16_t StyleIndex() const { return m_styleIndex; }
+    uint16_t StyleIndex() const { return StyleWord(); }
     // Moves one reference from the old format record to the new one.
     void SetStyle(uint16_t index, bool notify);
-    uint16_t IncrementalStyleIndex() const { return m_incrementalStyleIndex; }
+    uint16_t IncrementalStyleIndex() const { return IncrementalWord(); }
     void SetIncrementalStyle(uint16_t index);
     ExtraData& Extra();
-    bool HasExtra() const { return (m_flags & kExtraFlag) != 0; }
+    bool HasExtra() const { return (FlagBits() & kExtraFlag) != 0; }
     // The rarely used data without creating it; null when never written.
     const ExtraData* ExtraIfAny() const { return HasExtra() ? FindExtra() : nullptr; }
 
-    uint8_t GetFlags() const { return m_flags & static_cast<uint8_t>(~kExtraFlag); }
-    bool IsModified() const { return (m_flags & Modified) != 0; }
+    uint8_t GetFlags() const { return FlagBits() & static_cast<uint8_t>(~kExtraFlag); }
+    bool IsModified() const { return (FlagBits() & Modified) != 0; }
     void SetModified(bool modified);
-    uint16_t FormulaIndex() const { return m_formulaIndex; }
+    uint16_t FormulaIndex() const { return FormulaWord(); }
     // Array-formula membership (flag 0x01 and the array formula's index).
     void SetArrayFormula(uint16_t arrayFormulaIndex);
-    uint16_t SharedFormulaIndex() const { return (m_flags & UsesSharedFormula) ? m_formulaIndex : NoIndex; }
+    uint16_t SharedFormulaIndex() const { return (FlagBits() & UsesSharedFormula) ? FormulaWord() : NoIndex; }
 
     bool IsMerged() const { return MergedIndex() != -1; }
     int32_t MergedIndex() const { return HasExtra() ? FindExtra()->mergedIndex : -1; }
@@ -113,7 +113,7 @@ public:
 protected:
     // For the workbook layer: the identifier of the cell's own compiled
     // formula (flag 0x10 and 0x01 clear), or NoIndex.
-    void SetOwnFormulaIndex(uint16_t index) { m_formulaIndex = index; }
+    void SetOwnFormulaIndex(uint16_t index) { FormulaWord() = index; }
 
 private:
     friend class Datasheet;
@@ -145,16 +145,21 @@ private:
     // Set while the cell has rarely used data in the side table.
     static constexpr uint8_t kExtraFlag = 0x08;
 
-    // Pointers first, then the value, then the narrow fields: no padding
-    // between fields, and the narrow fields end within the last eight bytes,
-    // so a derived cell's own fields start there.
+    // The narrow fields live in the value object's host bytes, beside its
+    // tag: the record is three pointers and the value, 40 bytes with the
+    // table pointer, and a book holds one per cell.
+    uint8_t& FlagBits() noexcept { return m_value.HostByte(); }
+    uint8_t FlagBits() const noexcept { return m_value.HostByte(); }
+    uint16_t& StyleWord() noexcept { return m_value.HostWord(0); }
+    uint16_t StyleWord() const noexcept { return m_value.HostWord(0); }
+    uint16_t& FormulaWord() noexcept { return m_value.HostWord(1); }
+    uint16_t FormulaWord() const noexcept { return m_value.HostWord(1); }
+    uint16_t& IncrementalWord() noexcept { return m_value.HostWord(2); }
+    uint16_t IncrementalWord() const noexcept { return m_value.HostWord(2); }
+
     Column* m_column = nullptr;
     Row* m_row = nullptr;
     _st_variant m_value;
-    uint16_t m_incrementalStyleIndex = NoIndex;
-    uint16_t m_formulaIndex = NoIndex;
-    uint16_t m_styleIndex = NoIndex;
-    uint8_t m_flags = 0;
 };
 
 } // namespace Spreadsheet

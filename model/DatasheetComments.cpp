@@ -8,7 +8,7 @@ namespace Spreadsheet {
 void Datasheet::AttachComment(Cell& cell, const SharedPtr<Comment>& comment)
 {
     Utils::Assert(comment.Get() != nullptr, u"AttachComment: Invalid comment");
-    cell.m_flags |= Cell::HasComment;
+    cell.FlagBits() |= Cell::HasComment;
     m_comments[&cell] = comment;
     comment->SetCell(&cell);
 
@@ -62,7 +62,7 @@ void Datasheet::DetachComment(Cell& cell)
         return;
     const SharedPtr<Comment> comment = it->second;
     m_comments.erase(it);
-    cell.m_flags &= static_cast<uint8_t>(~Cell::HasComment);
+    cell.FlagBits() &= static_cast<uint8_t>(~Cell::HasComment);
     comment->SetCell(nullptr);
     if (Shapes::Note* note = comment->GetNote()) {
         comment->SetNote(nullptr);

@@ -191,6 +191,34 @@ TEST(Variant, AppendTextGrowsInPlaceAndKeepsCopiesApart)
     EXPECT_THROW(number.AppendText(u"x"), CAssertException);
 }
 
+TEST(Variant, HostBytesStayWithTheValueObject)
+{
+    _st_variant held(u"first");
+    held.HostByte() = 0x5A;
+    held.HostWord(0) = 1;
+    held.HostWord(2) = 0xFFFF;
+    const _st_variant other(u"second");
+    const _st_variant number(2.5);
+    // Every way a value changes leaves the holder's bytes alone.
+    held = other;
+    held = number;
+    held = _st_variant(u"moved");
+    held = u"text";
+    held = _st_ref(0, 1, 1);
+    held.SetError(7);
+    held.SetArray(1, 1);
+    held.Clear();
+    EXPECT_EQ(held.HostByte(), 0x5A);
+    EXPECT_EQ(held.HostWord(0), 1u);
+    EXPECT_EQ(held.HostWord(1), 0u);
+    EXPECT_EQ(held.HostWord(2), 0xFFFFu);
+    // ...and a copy or a moved-to value object starts them afresh.
+    const _st_variant copy = held;
+    const _st_variant moved = std::move(held);
+    EXPECT_EQ(copy.HostByte(), 0);
+    EXPECT_EQ(moved.HostWord(2), 0u);
+}
+
 TEST(Variant, Arrays)
 {
     _st_variant row;

@@ -118,6 +118,34 @@ TEST_F(CellFixture, FlagsAndFormulaIndexes)
     EXPECT_TRUE(cell->HasExtra());
 }
 
+// The narrow fields share their bytes with the value: no change of the value,
+// of any type to any other, may touch them.
+TEST_F(CellFixture, FieldsSurviveEveryValueChange)
+{
+    cell->SetStyle(kGeneralStyle, false);
+    cell->SetIncrementalStyle(41);
+    cell->SetSharedFormula(300);
+    cell->Extra().conditionalFormat = 2;
+    const uint8_t flags = cell->GetFlags();
+    const _st_variant values[] = {_st_variant(1.5),      _st_variant(u"text"), _st_variant(true),
+                                  _st_variant(ErrorNA),  _st_variant(_st_ref(0, 1, 1)), _st_variant(u""),
+                                  _st_variant(u"text 2"), _st_variant()};
+    for (const _st_variant& value : values) {
+        cell->SetValue(value);
+        EXPECT_EQ(cell->StyleIndex(), kGeneralStyle);
+        EXPECT_EQ(cell->IncrementalStyleIndex(), 41);
+        EXPECT_EQ(cell->SharedFormulaIndex(), 300);
+        EXPECT_EQ(cell->GetFlags(), flags);
+        EXPECT_TRUE(cell->HasExtra());
+    }
+    // A fresh cell starts with no indexes.
+    const Cell* other = sheet->GetCell(5, 5, true);
+    EXPECT_EQ(other->StyleIndex(), Cell::NoIndex);
+    EXPECT_EQ(other->FormulaIndex(), Cell::NoIndex);
+    EXPECT_EQ(other->IncrementalStyleIndex(), Cell::NoIndex);
+    EXPECT_EQ(other->GetFlags(), 0);
+}
+
 TEST(Cell, DetachedCellReportsNothing)
 {
     Cell cell;
