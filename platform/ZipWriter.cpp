@@ -28,6 +28,9 @@ namespace {
 
 // General-purpose flag bit 11: the entry name is UTF-8.
 constexpr uLong kUtf8Names = 1 << 11;
+// A faster level than zlib's default: on sheet XML the package comes out about
+// a sixth larger, and saving a large book takes three quarters of the time.
+constexpr int kDeflateLevel = 3;
 
 } // namespace
 
@@ -61,7 +64,7 @@ void ZipOpenEntry(zipFile handle, const std::string& name, bool zip64)
     info.tmz_date.tm_year = 1980;
     info.tmz_date.tm_mday = 1;
     if (zipOpenNewFileInZip4_64(handle, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
+                                kDeflateLevel, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
                                 kUtf8Names, zip64 ? 1 : 0) != ZIP_OK)
         throw ZipError(ZipErrorCode::FileError, "entry '" + name + "' cannot be added");
 }
