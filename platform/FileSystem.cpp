@@ -23,6 +23,16 @@ public:
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept
+    {
+        if (this != &other) {
+            if (m_fd >= 0)
+                ::close(m_fd);
+            m_fd = other.m_fd;
+            other.m_fd = -1;
+        }
+        return *this;
+    }
     int Get() const { return m_fd; }
     // Closes now, reporting whether the close succeeded (it may report a
     // failed delayed write).
@@ -37,28 +47,44 @@ private:
     int m_fd;
 };
 
+// The size of a regular file opened for reading; false for anything else.
+// Non-blocking, so that opening a pipe cannot wait for a writer.
+bool OpenRegularFile(const std::string& path, FileDescriptor& file, size_t& size)
+{
+    file = FileDescriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    size = static_cast<size_t>(info.st_size);
+    return true;
+}
+
+// read(), again when a signal interrupted it.
+ssize_t ReadSome(const FileDescriptor& file, uint8_t* into, size_t size)
+{
+    for (;;) {
+        const ssize_t count = ::read(file.Get(), into, size);
+        if (count >= 0 || errno != EINTR)
+            return count;
+    }
+}
+
 } // namespace
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
-    // Non-blocking so that opening a pipe cannot wait for a writer.
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.Get() < 0)
-        return false;
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+    FileDescriptor file(-1);
+    size_t size = 0;
+    if (!OpenRegularFile(path, file, size))
         return false;
 
     std::vector<uint8_t> data;
-    data.reserve(static_cast<size_t>(info.st_size));
+    data.reserve(size);
     uint8_t buffer[65536];
     for (;;) {
-        const ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t count = ReadSome(file, buffer, sizeof buffer);
+        if (count < 0)
             return false;
-        }
         if (count == 0)
             break;
         data.insert(data.end(), buffer, buffer + count);
@@ -69,24 +95,18 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 
 bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>& bytes, size_t& size)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.Get() < 0)
-        return false;
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+    FileDescriptor file(-1);
+    size_t expected = 0;
+    if (!OpenRegularFile(path, file, expected))
         return false;
     // One byte more than the file holds, to see it end where its size says;
     // a file that grows meanwhile is read again the general way.
-    const auto expected = static_cast<size_t>(info.st_size);
     std::unique_ptr<uint8_t[]> data(new uint8_t[expected + 1]);
     size_t got = 0;
     while (got <= expected) {
-        const ssize_t count = ::read(file.Get(), data.get() + got, expected + 1 - got);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t count = ReadSome(file, data.get() + got, expected + 1 - got);
+        if (count < 0)
             return false;
-        }
         if (count == 0)
             break;
         got += static_cast<size_t>(count);
