@@ -71,18 +71,20 @@ CPoint CDeviceContext::ConvertPoint(CPoint point) const
 {
     if (m_deviceUnits)
         return point;
-    return {Utils::HiEnglishToPixelsX(point.x), -Utils::HiEnglishToPixelsY(point.y)};
+    const Utils::ScreenResolution dpi = Utils::GetScreenResolution();
+    return {Utils::ThousandthsToPixels(point.x, dpi.x), -Utils::ThousandthsToPixels(point.y, dpi.y)};
 }
 
 CRect CDeviceContext::ConvertRectExact(const CRect& r) const
 {
     if (m_deviceUnits)
         return r;
+    const Utils::ScreenResolution dpi = Utils::GetScreenResolution();
     CRect out;
-    out.left = Utils::HiEnglishToPixelsX(r.left);
-    out.right = out.left + Utils::HiEnglishToPixelsX(r.right - r.left);
-    out.top = -Utils::HiEnglishToPixelsY(r.top);
-    out.bottom = out.top + Utils::HiEnglishToPixelsY(r.top - r.bottom);
+    out.left = Utils::ThousandthsToPixels(r.left, dpi.x);
+    out.right = out.left + Utils::ThousandthsToPixels(r.right - r.left, dpi.x);
+    out.top = -Utils::ThousandthsToPixels(r.top, dpi.y);
+    out.bottom = out.top + Utils::ThousandthsToPixels(r.top - r.bottom, dpi.y);
     return out;
 }
 
@@ -90,11 +92,14 @@ CRect CDeviceContext::ConvertRectGrow(const CRect& r) const
 {
     if (m_deviceUnits)
         return r;
+    const Utils::ScreenResolution dpi = Utils::GetScreenResolution();
     CRect out;
-    out.left = Utils::HiEnglishToPixelsX(r.left);
-    out.top = -Utils::HiEnglishToPixelsY(r.top);
-    out.right = std::max(Utils::HiEnglishToPixelsX(r.right), out.left + Utils::HiEnglishToPixelsX(r.right - r.left));
-    out.bottom = std::max(-Utils::HiEnglishToPixelsY(r.bottom), out.top + Utils::HiEnglishToPixelsY(r.top - r.bottom));
+    out.left = Utils::ThousandthsToPixels(r.left, dpi.x);
+    out.top = -Utils::ThousandthsToPixels(r.top, dpi.y);
+    out.right =
+        std::max(Utils::ThousandthsToPixels(r.right, dpi.x), out.left + Utils::ThousandthsToPixels(r.right - r.left, dpi.x));
+    out.bottom = std::max(-Utils::ThousandthsToPixels(r.bottom, dpi.y),
+                          out.top + Utils::ThousandthsToPixels(r.top - r.bottom, dpi.y));
     return out;
 }
 

@@ -18,6 +18,7 @@
 #include <deque>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace Platform {
 class Canvas;
@@ -178,8 +179,8 @@ private:
     bool m_stateFlag = false;
     Platform::Canvas* m_canvas = nullptr;
     double m_zoom = 1.0;
-    std::deque<Platform::CanvasObject*> m_objects;
-    std::deque<Platform::Font*> m_fonts;
+    std::vector<Platform::CanvasObject*> m_objects;
+    std::vector<Platform::Font*> m_fonts;
     int m_originX = 0;
     int m_originY = 0;
 };

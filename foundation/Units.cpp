@@ -44,28 +44,36 @@ int GetScreenDpi(bool horizontal)
     return value > 0 ? value : kDefaultDpi;
 }
 
+ScreenResolution GetScreenResolution()
+{
+    const Platform::ScreenDpi dpi = Platform::Display().Dpi();
+    return {dpi.x > 0 ? dpi.x : kDefaultDpi, dpi.y > 0 ? dpi.y : kDefaultDpi};
+}
+
 int MulDiv(int value, int numerator, int denominator)
 {
     return DivideRounded(static_cast<std::int64_t>(value) * numerator, denominator);
 }
 
-int HiEnglishToPixelsX(int v) { return MulDiv(v, DpiX(), 1000); }
-int HiEnglishToPixelsY(int v) { return MulDiv(v, DpiY(), 1000); }
+int HiEnglishToPixelsX(int v) { return ThousandthsToPixels(v, DpiX()); }
+int HiEnglishToPixelsY(int v) { return ThousandthsToPixels(v, DpiY()); }
 int PixelsToHiEnglishX(int v) { return MulDiv(v, 1000, DpiX()); }
 int PixelsToHiEnglishY(int v) { return MulDiv(v, 1000, DpiY()); }
 
 void ToPixels(CPoint& point)
 {
-    point.x = HiEnglishToPixelsX(point.x);
-    point.y = -HiEnglishToPixelsY(point.y);
+    const ScreenResolution dpi = GetScreenResolution();
+    point.x = ThousandthsToPixels(point.x, dpi.x);
+    point.y = -ThousandthsToPixels(point.y, dpi.y);
 }
 
 void ToPixels(CRect& rect)
 {
-    const int width = HiEnglishToPixelsX(rect.right - rect.left);
-    const int height = HiEnglishToPixelsY(rect.top - rect.bottom);
-    rect.left = HiEnglishToPixelsX(rect.left);
-    rect.top = -HiEnglishToPixelsY(rect.top);
+    const ScreenResolution dpi = GetScreenResolution();
+    const int width = ThousandthsToPixels(rect.right - rect.left, dpi.x);
+    const int height = ThousandthsToPixels(rect.top - rect.bottom, dpi.y);
+    rect.left = ThousandthsToPixels(rect.left, dpi.x);
+    rect.top = -ThousandthsToPixels(rect.top, dpi.y);
     rect.right = rect.left + width;
     rect.bottom = rect.top + height;
 }

@@ -20,6 +20,32 @@ int MulDiv(int value, int numerator, int denominator);
 
 int HiEnglishToPixelsX(int v);
 int HiEnglishToPixelsY(int v);
+
+// Both resolutions of the screen at once, for code that converts many
+// lengths in a row.
+struct ScreenResolution {
+    int x = 96;
+    int y = 96;
+};
+ScreenResolution GetScreenResolution();
+
+// v thousandths of an inch at dpi pixels per inch, rounded and saturated as
+// MulDiv(v, dpi, 1000); the constant divisor keeps it cheap.
+inline int ThousandthsToPixels(int v, int dpi)
+{
+    const std::int64_t product = static_cast<std::int64_t>(v) * dpi;
+    std::int64_t quotient = product / 1000;
+    const std::int64_t remainder = product % 1000;
+    if (remainder >= 500)
+        ++quotient;
+    else if (remainder <= -500)
+        --quotient;
+    if (quotient > INT32_MAX)
+        return INT32_MAX;
+    if (quotient < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int>(quotient);
+}
 int PixelsToHiEnglishX(int v);
 int PixelsToHiEnglishY(int v);
 

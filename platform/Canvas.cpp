@@ -57,39 +57,6 @@ std::vector<double> DashPattern(DashStyle dash, double w)
     }
 }
 
-// The pen settings a stroke changes, put back when it is done: cheaper than
-// saving the whole state, which copies the clip. Every operation sets its
-// own source.
-class StrokeState {
-public:
-    explicit StrokeState(cairo_t* cr)
-        : m_cr(cr), m_antialias(cairo_get_antialias(cr)), m_width(cairo_get_line_width(cr)),
-          m_cap(cairo_get_line_cap(cr)), m_join(cairo_get_line_join(cr)), m_dashes(std::size_t(cairo_get_dash_count(cr)))
-    {
-        if (!m_dashes.empty())
-            cairo_get_dash(cr, m_dashes.data(), &m_dashOffset);
-    }
-    ~StrokeState()
-    {
-        cairo_set_antialias(m_cr, m_antialias);
-        cairo_set_line_width(m_cr, m_width);
-        cairo_set_line_cap(m_cr, m_cap);
-        cairo_set_line_join(m_cr, m_join);
-        cairo_set_dash(m_cr, m_dashes.data(), int(m_dashes.size()), m_dashOffset);
-    }
-    StrokeState(const StrokeState&) = delete;
-    StrokeState& operator=(const StrokeState&) = delete;
-
-private:
-    cairo_t* m_cr;
-    cairo_antialias_t m_antialias;
-    double m_width;
-    cairo_line_cap_t m_cap;
-    cairo_line_join_t m_join;
-    std::vector<double> m_dashes;
-    double m_dashOffset = 0;
-};
-
 } // namespace canvas_detail
 
 void SetCairoColor(cairo_t* cr, std::uint32_t colorref, double alpha)
@@ -109,6 +76,12 @@ Canvas::Impl::Impl(cairo_t* context, CanvasUnits canvasUnits, const cairo_matrix
 {
     cairo_matrix_init_identity(&device);
     cairo_set_matrix(cr, &base);
+    // Between operations the pen keeps Cairo's defaults (butt caps, miter
+    // joins, no dashes): a stroke sets only its width and what it changes
+    // besides, and puts back only that.
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_set_dash(cr, nullptr, 0, 0);
     pango = pango_font_map_create_context(CanvasFontMap());
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
@@ -140,7 +113,10 @@ void Canvas::Impl::ApplyMatrix()
     cairo_matrix_t matrix;
     cairo_matrix_multiply(&matrix, &base, &device);
     cairo_set_matrix(cr, &matrix);
-    cairo_translate(cr, -windowOrg.x, -windowOrg.y);
+    // Even a zero move would mark the matrix as not the identity, and Cairo
+    // then transforms every point and glyph of every operation.
+    if (windowOrg.x != 0 || windowOrg.y != 0)
+        cairo_translate(cr, -windowOrg.x, -windowOrg.y);
 }
 
 void Canvas::Impl::ApplyDeviceMatrix() { cairo_set_matrix(cr, &device); }
@@ -190,14 +166,14 @@ void Canvas::FrameRect(const IntRect& rect, int width, std::uint32_t colorref)
     }
     if (s.x1 - outer < s.x0 + inset || s.y1 - outer < s.y0 + inset)
         return;
-    const canvas_detail::StrokeState kept(cr);
+    const cairo_antialias_t antialias = cairo_get_antialias(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     SetCairoColor(cr, colorref);
     cairo_set_line_width(cr, w);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
     cairo_new_path(cr);
     cairo_rectangle(cr, s.x0 + inset, s.y0 + inset, (s.x1 - outer) - (s.x0 + inset), (s.y1 - outer) - (s.y0 + inset));
     cairo_stroke(cr);
+    cairo_set_antialias(cr, antialias);
 }
 
 void Canvas::DrawLine(IntPoint a, IntPoint b, int width, std::uint32_t colorref, LineCap cap, DashStyle dash)
@@ -230,12 +206,10 @@ void Canvas::DrawLine(IntPoint a, IntPoint b, int width, std::uint32_t colorref,
         const double ex = (bx - ax) / length * w / 2, ey = (by - ay) / length * w / 2;
         ax -= ex, ay -= ey, bx += ex, by += ey;
     }
-    const canvas_detail::StrokeState kept(cr);
+    const cairo_antialias_t antialias = cairo_get_antialias(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     SetCairoColor(cr, colorref);
     cairo_set_line_width(cr, w);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
     const std::vector<double> dashes = canvas_detail::DashPattern(dash, w);
     if (!dashes.empty())
         cairo_set_dash(cr, dashes.data(), int(dashes.size()), 0);
@@ -243,6 +217,9 @@ void Canvas::DrawLine(IntPoint a, IntPoint b, int width, std::uint32_t colorref,
     cairo_move_to(cr, ax, ay);
     cairo_line_to(cr, bx, by);
     cairo_stroke(cr);
+    if (!dashes.empty())
+        cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_set_antialias(cr, antialias);
 }
 
 void Canvas::FillHatch(const IntRect& rect, Hatch hatch, std::uint32_t foreground, std::uint32_t background)

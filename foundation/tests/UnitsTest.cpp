@@ -80,6 +80,23 @@ TEST_F(UnitsOnScreen, HeadlessScreenIs96Dpi)
     EXPECT_EQ(TwipsToPixels(29), 1); // 1.93 truncated
 }
 
+// The screen conversions divide by a constant; they must round exactly as
+// MulDiv does, halves away from zero, and saturate.
+TEST_F(UnitsOnScreen, ScreenConversionsRoundAsMulDiv)
+{
+    Use(100, 96); // at 100 dpi, 5 thousandths are exactly half a pixel
+    const int values[] = {0, 1, -1, 5, -5, 125, -125, 375, -375, 1000, -1000, 10417, -10417, 12345, -12345,
+                          std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+    for (int v : values) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(HiEnglishToPixelsX(v), MulDiv(v, 100, 1000));
+        EXPECT_EQ(HiEnglishToPixelsY(v), MulDiv(v, 96, 1000));
+    }
+    Use(100000, 100000);
+    EXPECT_EQ(HiEnglishToPixelsX(std::numeric_limits<int>::max()), std::numeric_limits<int>::max());
+    EXPECT_EQ(HiEnglishToPixelsY(std::numeric_limits<int>::min()), std::numeric_limits<int>::min());
+}
+
 TEST_F(UnitsOnScreen, EachAxisUsesItsOwnResolution)
 {
     Use(120, 144);
