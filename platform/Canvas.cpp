@@ -100,12 +100,34 @@ Canvas::Impl::Impl(cairo_t* context, CanvasUnits canvasUnits, const cairo_matrix
 
 Canvas::Impl::~Impl()
 {
+    for (const SolidSource& solid : solids)
+        if (solid.pattern)
+            cairo_pattern_destroy(solid.pattern);
     if (layout)
         g_object_unref(layout);
     if (pango)
         g_object_unref(pango);
     if (cr)
         cairo_destroy(cr);
+}
+
+void Canvas::Impl::SetColor(std::uint32_t colorref, double alpha)
+{
+    for (const SolidSource& solid : solids) {
+        if (solid.pattern && solid.colorref == colorref && solid.alpha == alpha) {
+            cairo_set_source(cr, solid.pattern);
+            return;
+        }
+    }
+    SolidSource& slot = solids[nextSolid];
+    nextSolid = (nextSolid + 1) % solids.size();
+    if (slot.pattern)
+        cairo_pattern_destroy(slot.pattern);
+    // The same colour SetCairoColor gives.
+    slot = {colorref, alpha,
+            cairo_pattern_create_rgba((colorref & 0xFF) / 255.0, ((colorref >> 8) & 0xFF) / 255.0,
+                                      ((colorref >> 16) & 0xFF) / 255.0, alpha)};
+    cairo_set_source(cr, slot.pattern);
 }
 
 void Canvas::Impl::ApplyMatrix()
@@ -141,7 +163,7 @@ void Canvas::FillRect(const IntRect& rect, std::uint32_t colorref, std::uint8_t 
     // operation sets its own source.
     const cairo_antialias_t antialias = cairo_get_antialias(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    SetCairoColor(cr, colorref, alpha / 255.0);
+    m_impl->SetColor(colorref, alpha / 255.0);
     cairo_new_path(cr);
     cairo_rectangle(cr, s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0);
     cairo_fill(cr);
@@ -168,7 +190,7 @@ void Canvas::FrameRect(const IntRect& rect, int width, std::uint32_t colorref)
         return;
     const cairo_antialias_t antialias = cairo_get_antialias(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    SetCairoColor(cr, colorref);
+    m_impl->SetColor(colorref);
     cairo_set_line_width(cr, w);
     cairo_new_path(cr);
     cairo_rectangle(cr, s.x0 + inset, s.y0 + inset, (s.x1 - outer) - (s.x0 + inset), (s.y1 - outer) - (s.y0 + inset));
@@ -208,7 +230,7 @@ void Canvas::DrawLine(IntPoint a, IntPoint b, int width, std::uint32_t colorref,
     }
     const cairo_antialias_t antialias = cairo_get_antialias(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    SetCairoColor(cr, colorref);
+    m_impl->SetColor(colorref);
     cairo_set_line_width(cr, w);
     const std::vector<double> dashes = canvas_detail::DashPattern(dash, w);
     if (!dashes.empty())
@@ -298,7 +320,7 @@ void Canvas::DottedFrame(const IntRect& rect, std::uint32_t colorref)
     cairo_t* cr = m_impl->cr;
     cairo_save(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    SetCairoColor(cr, colorref);
+    m_impl->SetColor(colorref);
     const canvas_detail::Span s = canvas_detail::Normalised(rect);
     if (m_impl->units == CanvasUnits::Pixels) {
         canvas_detail::AddDottedFramePath(cr, s);

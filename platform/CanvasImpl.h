@@ -9,6 +9,8 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,6 +56,18 @@ struct Canvas::Impl {
         int bkMode;
     };
     std::vector<Saved> saved;
+
+    // Makes the colour the source. A frame sets thousands of colours, most
+    // of them a few over and over: the last few solid sources are kept and
+    // set again rather than made anew.
+    void SetColor(std::uint32_t colorref, double alpha = 1.0);
+    struct SolidSource {
+        std::uint32_t colorref = 0;
+        double alpha = 0;
+        cairo_pattern_t* pattern = nullptr;
+    };
+    std::array<SolidSource, 8> solids;
+    std::size_t nextSolid = 0;
 
     // Restores the logical-unit matrix with both origins applied.
     void ApplyMatrix();

@@ -122,32 +122,23 @@ public:
         return IntSize{width, table.height};
     }
 
-    // True when such a text can be drawn as the glyphs its characters
-    // shaped to alone (the same glyphs at the same advances as its layout
-    // draws); not for underlined or struck-out fonts, whose lines the
-    // layout draws.
-    bool HasPlainGlyphs(const Font& font, std::u16string_view text)
+    // Draws a text of printable ASCII characters the font itself holds
+    // with its top-left corner at (x, y), without shaping it: the glyphs go
+    // to Cairo in the scaled font pango installs for them, placed as pango
+    // places a glyph string (from the baseline, each glyph after the
+    // previous one's advance). One pass over the text checks it, places
+    // its glyphs and measures it; the opaque background, when asked for,
+    // goes under the glyphs first. False, with nothing drawn, for other
+    // texts and for underlined or struck-out fonts, whose lines the layout
+    // draws.
+    bool ShowPlainGlyphs(Canvas& canvas, const Font& font, std::u16string_view text, IntPoint at)
     {
         const FontSpec& wanted = font.Description();
-        if (wanted.underline || wanted.strikeOut || !MeasureByAdvances(font, text))
+        if (text.empty() || wanted.underline || wanted.strikeOut)
             return false;
-        const Advances& table = AdvancesOf(font);
-        for (char16_t c : text)
-            if (table.glyph[c - kFirstAdvance] == kNoGlyph)
-                return false;
-        return true;
-    }
-
-    // Draws a text HasPlainGlyphs accepted with its top-left corner at
-    // (x, y), without shaping it: the glyphs go to Cairo in the scaled
-    // font pango installs for them, placed as pango places a glyph string
-    // (from the baseline, each glyph after the previous one's advance).
-    void ShowPlainGlyphs(cairo_t* cr, const Font& font, std::u16string_view text, double x, double y)
-    {
-        const Advances& table = AdvancesOf(font);
-        cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(table.primary));
-        if (!scaled)
-            return;
+        Advances& table = AdvancesOf(font);
+        if (!table.primary)
+            return false;
         constexpr std::size_t kOnStack = 64;
         cairo_glyph_t onStack[kOnStack];
         std::vector<cairo_glyph_t> onHeap;
@@ -156,15 +147,37 @@ public:
             onHeap.resize(text.size());
             glyphs = onHeap.data();
         }
-        const double baseline = y + double(table.baseline) / PANGO_SCALE;
-        int position = 0; // pango units, as pango sums them
+        int position = 0; // pixels; pango sums whole-pixel advances in its units
         for (std::size_t i = 0; i < text.size(); ++i) {
-            const std::size_t slot = text[i] - kFirstAdvance;
-            glyphs[i] = {table.glyph[slot], x + double(position) / PANGO_SCALE, baseline};
-            position += table.width[slot] * PANGO_SCALE;
+            const char16_t c = text[i];
+            if (c < kFirstAdvance || c > kLastAdvance)
+                return false;
+            const std::size_t slot = c - kFirstAdvance;
+            std::int16_t& advance = table.width[slot];
+            if (advance == kUnmeasured)
+                advance = MeasureCharacter(font, table, c);
+            if (advance == kNotInFont || table.glyph[slot] == kNoGlyph)
+                return false;
+            glyphs[i] = {table.glyph[slot], double(at.x + position), 0};
+            position += advance;
         }
-        cairo_set_scaled_font(cr, scaled);
-        cairo_show_glyphs(cr, glyphs, int(text.size()));
+        Canvas::Impl& impl = canvas.Internals();
+        if (impl.bkMode == kOpaqueBackground)
+            canvas.FillRect({at.x, at.y, at.x + position, at.y + table.height}, impl.bkColor);
+        if (!table.scaled)
+            table.scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(table.primary));
+        if (!table.scaled)
+            return true;
+        const double baseline = at.y + double(table.baseline) / PANGO_SCALE;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            glyphs[i].y = baseline;
+        // Every operation sets its own source (and text its own font); the
+        // glyphs leave no path.
+        impl.SetColor(impl.textColor);
+        cairo_set_scaled_font(impl.cr, table.scaled);
+        cairo_show_glyphs(impl.cr, glyphs, int(text.size()));
+        cairo_new_path(impl.cr);
+        return true;
     }
 
     // The layout of the text in the font, shaped once; the cache keeps it.
@@ -233,6 +246,7 @@ private:
         // shaped with that font's metrics, so it is not summed.
         PangoFontset* fontset = nullptr;
         PangoFont* primary = nullptr;
+        cairo_scaled_font_t* scaled = nullptr; // the primary font's own, found on first use
     };
 
     // A font remembers its table, so the texts of a page do not look it
@@ -349,18 +363,8 @@ void Canvas::DrawText(IntPoint at, std::u16string_view text)
         canvas_text_detail::ShapedTextCache& shapes = canvas_text_detail::SharedShapedText();
         // A grid shows thousands of short texts new to every page; plain
         // ones are drawn as their characters' glyphs, not shaped again.
-        if (shapes.HasPlainGlyphs(*impl.font, text)) {
-            if (impl.bkMode == kOpaqueBackground) {
-                const IntSize size = *shapes.MeasureByAdvances(*impl.font, text);
-                FillRect({at.x, at.y, at.x + size.cx, at.y + size.cy}, impl.bkColor);
-            }
-            // Every operation sets its own source (and text its own font);
-            // the glyphs leave no path.
-            SetCairoColor(cr, impl.textColor);
-            shapes.ShowPlainGlyphs(cr, *impl.font, text, at.x, at.y);
-            cairo_new_path(cr);
+        if (shapes.ShowPlainGlyphs(*this, *impl.font, text, at))
             return;
-        }
         PangoLayout* layout = shapes.Get(*impl.font, text);
         int width = 0, height = 0;
         pango_layout_get_pixel_size(layout, &width, &height);
@@ -369,12 +373,12 @@ void Canvas::DrawText(IntPoint at, std::u16string_view text)
         if (impl.bkMode == kOpaqueBackground) {
             cairo_save(cr);
             cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-            SetCairoColor(cr, impl.bkColor);
+            impl.SetColor(impl.bkColor);
             cairo_rectangle(cr, 0, 0, width, height);
             cairo_fill(cr);
             cairo_restore(cr);
         }
-        SetCairoColor(cr, impl.textColor);
+        impl.SetColor(impl.textColor);
         cairo_move_to(cr, 0, 0);
         pango_cairo_show_layout(cr, layout);
         cairo_restore(cr);
@@ -391,12 +395,12 @@ void Canvas::DrawText(IntPoint at, std::u16string_view text)
     if (impl.bkMode == kOpaqueBackground) {
         cairo_save(cr);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-        SetCairoColor(cr, impl.bkColor);
+        impl.SetColor(impl.bkColor);
         cairo_rectangle(cr, 0, 0, size.cx, size.cy);
         cairo_fill(cr);
         cairo_restore(cr);
     }
-    SetCairoColor(cr, impl.textColor);
+    impl.SetColor(impl.textColor);
     cairo_move_to(cr, 0, 0);
     pango_cairo_show_layout(cr, impl.layout);
     cairo_restore(cr);

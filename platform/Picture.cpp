@@ -5,6 +5,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -300,6 +301,26 @@ std::shared_ptr<const Picture> Picture::Decode(std::span<const std::uint8_t> byt
 } // namespace Platform
 
 namespace Platform {
+namespace picture_detail {
+
+bool WholeNumber(double v) { return v == std::floor(v) && std::abs(v) < 1e9; }
+
+// True when an area inside the picture is drawn unscaled at whole device
+// pixels: the matrix only moves by whole pixels and every edge is whole.
+bool LandsOnWholePixels(cairo_t* cr, const Picture& picture, double x, double y, double width, double height,
+                        const PictureArea& area)
+{
+    if (width != area.width || height != area.height || area.x < 0 || area.y < 0 ||
+        area.x + area.width > picture.Width() || area.y + area.height > picture.Height())
+        return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && WholeNumber(m.x0) && WholeNumber(m.y0) &&
+           WholeNumber(x) && WholeNumber(y) && WholeNumber(width) && WholeNumber(height) && WholeNumber(area.x) &&
+           WholeNumber(area.y);
+}
+
+} // namespace picture_detail
 
 void PaintPicture(cairo_t* cr, const Picture& picture, double x, double y, double width, double height,
                   const std::optional<PictureArea>& source)
@@ -307,6 +328,16 @@ void PaintPicture(cairo_t* cr, const Picture& picture, double x, double y, doubl
     const PictureArea area = source.value_or(PictureArea{0, 0, double(picture.Width()), double(picture.Height())});
     if (width <= 0 || height <= 0 || area.width <= 0 || area.height <= 0)
         return;
+    if (picture_detail::LandsOnWholePixels(cr, picture, x, y, width, height, area)) {
+        // Icons on screen: the picture's pixels one for one onto whole
+        // device pixels, the same pixels the clipped, scaled fill below
+        // gives, without setting the state aside.
+        cairo_set_source_surface(cr, picture.Internals().surface, x - area.x, y - area.y);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, x, y, width, height);
+        cairo_fill(cr);
+        return;
+    }
     cairo_save(cr);
     cairo_rectangle(cr, x, y, width, height);
     cairo_clip(cr);
