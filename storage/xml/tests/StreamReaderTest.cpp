@@ -264,9 +264,9 @@ TEST(XmlStreamReader, AValueGivenBackLeavesTheRestAndLaterLocations)
         EXPECT_EQ(std::string(e.what()), expected);
     }
     EXPECT_EQ(trace, "<Book a=1 v=(given back) w=after<c n=2><bad");
-    // The value's whole pages went; the value's middle reads as zeros now.
-    const size_t middle = document.find("v=\"") + 3 + value.size() / 2;
-    EXPECT_EQ(bytes.Data()[middle], 0);
+    // Pages wholly inside a part went, so some of the value reads as zeros.
+    const std::string_view held(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
+    EXPECT_NE(held.substr(document.find("v=\"") + 3, value.size()).find('\0'), std::string_view::npos);
 }
 
 TEST(XmlStreamReader, NestingAndElementSizeAreBounded)
