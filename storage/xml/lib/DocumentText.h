@@ -132,6 +132,10 @@ size_t ScanElementTags(std::string_view text, size_t lessThan, uint32_t depth, O
                 continue;
             }
             if (pos + 1 < text.size() && text[pos + 1] == '/') {
+                // "</?>" would be taken for the end of an instruction when
+                // an edit scans back for this end tag.
+                if (pos + 2 < text.size() && text[pos + 2] == '?')
+                    throw CExceptionInvalidFormat("element name expected", pos + 2);
                 const size_t close = SkipSpaces(text, SkipName(text, pos + 2));
                 if (close >= text.size() || text[close] != '>')
                     throw CExceptionInvalidFormat("'>' expected", close);

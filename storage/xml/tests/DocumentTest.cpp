@@ -85,6 +85,7 @@ TEST(XmlDocument, MalformedPartsReportTheirOffset)
         {"<a><!--x--></a-->", 11},
         {"<a]] r=\"1\"/>", 1},
         {"<xml><b-->x</b></xml>", 6},
+        {"<a><c r=\"<?\"></?></a>", 15},
     };
     for (const auto& c : cases) {
         try {
