@@ -128,6 +128,10 @@ std::optional<double> IsoDateSerial(std::string_view text)
     return serial + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
 }
 
+// A file's value is kept as the file has it: a text under a number format
+// stays a text (only typed input turns numeric text into a number).
+void KeepFileValue(Spreadsheet::Cell& cell, const _st_variant& value) { cell.Load(cell.StyleIndex(), value); }
+
 class XlsxWorksheetReader {
 public:
     XlsxWorksheetReader(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet, const Load::SheetDataSplit* split,
@@ -436,13 +440,13 @@ private:
             if (!index || *index < 0 || static_cast<uint64_t>(*index) >= m_loader.strings.size())
                 return;
             const auto at = static_cast<size_t>(*index);
-            make()->SetValue(_st_variant(m_loader.strings[at]));
+            KeepFileValue(*make(), _st_variant(m_loader.strings[at]));
             if (at < m_loader.richStrings.size() && m_loader.richStrings[at])
                 cell->Extra().richText = m_loader.richStrings[at];
         } else if (type == "b") {
             make()->SetValue(_st_variant(text == "1"));
         } else if (Xml::EqualsNoCase(type, "str") || Xml::EqualsNoCase(type, "inlineStr")) {
-            make()->SetValue(_st_variant(Xml::Wide(text)));
+            KeepFileValue(*make(), _st_variant(Xml::Wide(text)));
         } else if (type == "e") {
             make()->SetValue(_st_variant::Error(Spreadsheet::ParseErrorLiteral(text)));
         } else if (type == "d") {
@@ -461,7 +465,7 @@ private:
             text = t.Text();
         for (const CElement& run : element.Children(MainNs, "r"))
             text += run.Child(MainNs, "t").Text();
-        cell.SetValue(_st_variant(Xml::Wide(text)));
+        KeepFileValue(cell, _st_variant(Xml::Wide(text)));
         if (!element.Child(MainNs, "r"))
             return;
         auto rich = Spreadsheet::MakeShared<Spreadsheet::RichText::Text>();

@@ -390,6 +390,39 @@ TEST_F(XlsxWorksheet, AlignmentOnlyFormatsStayOnTheirCells)
         EXPECT_NE(saved.find(cell), std::string::npos) << cell << "\n" << saved;
 }
 
+// A file's texts stay texts under a number format, however they are
+// stored: only what a user types becomes a number.
+TEST_F(XlsxWorksheet, TextsUnderNumberFormatsStayTexts)
+{
+    const std::string styles =
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+        "<fills count=\"1\"><fill><patternFill/></fill></fills><borders count=\"1\"><border/></borders>"
+        "<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+        "<xf numFmtId=\"1\" fontId=\"0\" fillId=\"0\" borderId=\"0\" applyNumberFormat=\"1\"/></cellXfs>"
+        "</styleSheet>";
+    Entries entries = OneSheetBook("<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\" t=\"s\"><v>0</v></c>"
+                                   "<c r=\"B1\" s=\"1\" t=\"inlineStr\"><is><t>1,234</t></is></c>"
+                                   "<c r=\"C1\" s=\"1\" t=\"str\"><v>-2.5</v></c>"
+                                   "<c r=\"D1\" s=\"1\"><v>7</v></c></row></sheetData>");
+    for (auto& entry : entries)
+        if (entry.first == "xl/sharedStrings.xml")
+            entry.second = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"1\" "
+                           "uniqueCount=\"1\"><si><t>00123</t></si></sst>";
+    entries.push_back({"xl/styles.xml", styles});
+    auto book = LoadEntries(entries);
+    ASSERT_TRUE(book);
+    const auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+    const _st_variant expected[] = {_st_variant(u"00123"), _st_variant(u"1,234"), _st_variant(u"-2.5"), _st_variant(7.0)};
+    for (int32_t column = 0; column < 4; ++column) {
+        const Spreadsheet::Cell* cell = sheet.FindCell(0, column);
+        ASSERT_NE(cell, nullptr) << column;
+        EXPECT_EQ(cell->Value().Type(), expected[column].Type()) << column;
+        EXPECT_EQ(cell->Value(), expected[column]) << column;
+        EXPECT_EQ(cell->StyleIndex(), 1) << column;
+    }
+}
+
 // The first cell of a shared formula holds the text the others refer to:
 // overwritten with a value (or a formula of its own), the others are saved
 // with their own texts and still read back as the same formulas.

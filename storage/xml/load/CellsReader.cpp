@@ -67,9 +67,11 @@ private:
         if (IsExactly(name, "e")) {
             m_cell->SetValue(_st_variant::Error(static_cast<std::uint32_t>(value.ToInt())));
         } else if (IsExactly(name, "s")) {
-            m_cell->TakeValue(_st_variant::FromUtf8(value.View(), &GiveBackDecoded, &m_parser));
+            // Values are kept as the file has them: the format may come first,
+            // and only typed input turns numeric text into a number.
+            m_cell->Load(m_cell->StyleIndex(), _st_variant::FromUtf8(value.View(), &GiveBackDecoded, &m_parser));
         } else if (name.EqualsNoCase("v")) {
-            m_cell->SetValue(XmlLib::TextToVariant(value));
+            m_cell->Load(m_cell->StyleIndex(), XmlLib::TextToVariant(value));
         } else if (name.EqualsNoCase("xfi")) {
             m_cell->SetStyle(value.ToUShort(), false);
         } else if (!cell) {

@@ -5,9 +5,11 @@
 #include "foundation/SerializationError.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
+#include "model/NumberFormats.h"
 #include "model/RichText.h"
 #include "foundation/Utf.h"
 #include "model/Sheets.h"
+#include "model/Style.h"
 #include "workbook/Cell.h"
 #include "workbook/FormulaOwners.h"
 
@@ -119,6 +121,31 @@ TEST_F(XmlBookCells, ValuesAreWrittenByKindAndReadBackAsTheSameKind)
     EXPECT_EQ(At(*copy, 4, 0).Value().ToDouble(), 45000.5);
     EXPECT_EQ(At(*copy, 5, 0).StyleIndex(), 0);
     EXPECT_TRUE(At(*copy, 5, 0).Value().IsEmpty());
+}
+
+// A text under a number format (typed before the format was given) is
+// saved with the format first; it must read back as the same text.
+TEST_F(XmlBookCells, TextsUnderNumberFormatsStayTexts)
+{
+    auto book = LoadText(DemoBook);
+    Spreadsheet::Style format;
+    format.SetNumberFormat(book->GetNumberFormats().Add(u"0"));
+    const auto style = static_cast<uint16_t>(book->Styles().FindOrAdd(format));
+    At(*book, 0, 0).SetValue(_st_variant(u"00123"));
+    At(*book, 0, 0).SetStyle(style, false);
+    ASSERT_EQ(At(*book, 0, 0).Value(), _st_variant(u"00123"));
+    const std::string saved = Save(*book);
+    // A hand-made file may hold the text as a plain value.
+    std::string plain = saved;
+    const size_t text = plain.find("s=\"00123\"");
+    ASSERT_NE(text, std::string::npos);
+    plain.replace(text, 9, "v=\"007\"");
+    for (const std::string& file : {saved, plain}) {
+        auto copy = LoadText(file);
+        const Spreadsheet::Cell& cell = At(*copy, 0, 0);
+        EXPECT_TRUE(cell.Value().IsString()) << file.substr(file.find("<Cells>"), 60);
+        EXPECT_EQ(cell.StyleIndex(), style);
+    }
 }
 
 TEST_F(XmlBookCells, AttributesBeforeThePositionTouchNoCell)
