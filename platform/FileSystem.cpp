@@ -72,6 +72,23 @@ ssize_t ReadSome(const FileDescriptor& file, uint8_t* into, size_t size)
     }
 }
 
+// Reads into a buffer one byte larger than the file's size, to see the file
+// end where its size says; the bytes read, or -1 on an error. More than the
+// size means the file grew meanwhile.
+std::int64_t ReadSized(const FileDescriptor& file, uint8_t* into, size_t expected)
+{
+    size_t got = 0;
+    while (got <= expected) {
+        const ssize_t count = ReadSome(file, into + got, expected + 1 - got);
+        if (count < 0)
+            return -1;
+        if (count == 0)
+            break;
+        got += static_cast<size_t>(count);
+    }
+    return static_cast<std::int64_t>(got);
+}
+
 } // namespace
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
@@ -102,18 +119,12 @@ bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>& bytes, s
     size_t expected = 0;
     if (!OpenRegularFile(path, file, expected))
         return false;
-    // One byte more than the file holds, to see it end where its size says;
-    // a file that grows meanwhile is read again the general way.
+    // A file that grows meanwhile is read again the general way.
     std::unique_ptr<uint8_t[]> data(new uint8_t[expected + 1]);
-    size_t got = 0;
-    while (got <= expected) {
-        const ssize_t count = ReadSome(file, data.get() + got, expected + 1 - got);
-        if (count < 0)
-            return false;
-        if (count == 0)
-            break;
-        got += static_cast<size_t>(count);
-    }
+    const std::int64_t read = ReadSized(file, data.get(), expected);
+    if (read < 0)
+        return false;
+    auto got = static_cast<size_t>(read);
     if (got > expected) {
         std::vector<uint8_t> grown;
         if (!ReadWholeFile(path, grown))
@@ -181,18 +192,12 @@ bool ReadWholeFile(const std::string& path, FileBytes& bytes)
     size_t expected = 0;
     if (!OpenRegularFile(path, file, expected))
         return false;
-    // One byte more than the file holds, to see it end where its size says;
-    // a file that grows meanwhile is read again the general way.
+    // A file that grows meanwhile is read again the general way.
     FileBytes data(expected + 1);
-    size_t got = 0;
-    while (got <= expected) {
-        const ssize_t count = ReadSome(file, data.m_data + got, expected + 1 - got);
-        if (count < 0)
-            return false;
-        if (count == 0)
-            break;
-        got += static_cast<size_t>(count);
-    }
+    const std::int64_t read = ReadSized(file, data.m_data, expected);
+    if (read < 0)
+        return false;
+    auto got = static_cast<size_t>(read);
     if (got > expected) {
         std::vector<uint8_t> grown;
         if (!ReadWholeFile(path, grown))
