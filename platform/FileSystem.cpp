@@ -89,6 +89,32 @@ std::int64_t ReadSized(const FileDescriptor& file, uint8_t* into, size_t expecte
     return static_cast<std::int64_t>(got);
 }
 
+// Reads a regular file whole into the buffer make(capacity) gives, sized
+// from the file's size; a file that grows meanwhile is read again the
+// general way. `at` gives a buffer's first byte.
+template <class Buffer, class Make, class At>
+bool ReadFileSized(const std::string& path, Buffer& buffer, size_t& got, Make make, At at)
+{
+    FileDescriptor file(-1);
+    size_t expected = 0;
+    if (!OpenRegularFile(path, file, expected))
+        return false;
+    buffer = make(expected + 1);
+    const std::int64_t read = ReadSized(file, at(buffer), expected);
+    if (read < 0)
+        return false;
+    got = static_cast<size_t>(read);
+    if (got <= expected)
+        return true;
+    std::vector<uint8_t> grown;
+    if (!ReadWholeFile(path, grown))
+        return false;
+    buffer = make(grown.size() + 1);
+    std::copy(grown.begin(), grown.end(), at(buffer));
+    got = grown.size();
+    return true;
+}
+
 } // namespace
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
@@ -115,24 +141,12 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 
 bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>& bytes, size_t& size)
 {
-    FileDescriptor file(-1);
-    size_t expected = 0;
-    if (!OpenRegularFile(path, file, expected))
+    std::unique_ptr<uint8_t[]> data;
+    size_t got = 0;
+    if (!ReadFileSized(
+            path, data, got, [](size_t capacity) { return std::unique_ptr<uint8_t[]>(new uint8_t[capacity]); },
+            [](std::unique_ptr<uint8_t[]>& buffer) { return buffer.get(); }))
         return false;
-    // A file that grows meanwhile is read again the general way.
-    std::unique_ptr<uint8_t[]> data(new uint8_t[expected + 1]);
-    const std::int64_t read = ReadSized(file, data.get(), expected);
-    if (read < 0)
-        return false;
-    auto got = static_cast<size_t>(read);
-    if (got > expected) {
-        std::vector<uint8_t> grown;
-        if (!ReadWholeFile(path, grown))
-            return false;
-        data.reset(new uint8_t[grown.size() + 1]);
-        std::copy(grown.begin(), grown.end(), data.get());
-        got = grown.size();
-    }
     bytes = std::move(data);
     size = got;
     return true;
@@ -188,24 +202,12 @@ void FileBytes::GiveBack(const void* from, const void* to) noexcept
 
 bool ReadWholeFile(const std::string& path, FileBytes& bytes)
 {
-    FileDescriptor file(-1);
-    size_t expected = 0;
-    if (!OpenRegularFile(path, file, expected))
+    FileBytes data;
+    size_t got = 0;
+    if (!ReadFileSized(
+            path, data, got, [](size_t capacity) { return FileBytes(capacity); },
+            [](FileBytes& buffer) { return buffer.m_data; }))
         return false;
-    // A file that grows meanwhile is read again the general way.
-    FileBytes data(expected + 1);
-    const std::int64_t read = ReadSized(file, data.m_data, expected);
-    if (read < 0)
-        return false;
-    auto got = static_cast<size_t>(read);
-    if (got > expected) {
-        std::vector<uint8_t> grown;
-        if (!ReadWholeFile(path, grown))
-            return false;
-        data = FileBytes(grown.size());
-        std::copy(grown.begin(), grown.end(), data.m_data);
-        got = grown.size();
-    }
     data.m_size = got;
     bytes = std::move(data);
     return true;
