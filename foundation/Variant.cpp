@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <new>
+#include <vector>
 
 // A string payload: its length, room and holder count, then the characters
 // and a terminating zero, in one allocation. Copies of a string value share
@@ -60,15 +61,55 @@ const _st_variant::StringBlock* _st_variant::StringBlock::Make(std::u16string_vi
     return block;
 }
 
+namespace {
+
+// The parts a long text is decoded in, so that its caller can let each one
+// go before the next is decoded.
+constexpr std::size_t kDecodedPartBytes = std::size_t{1} << 20;
+
+// Where a part may end at or a few bytes before `end` without changing the
+// decode: before a byte that no sequence reaching back over it can own, a
+// lead or plain byte, or after three continuation bytes in a row, which no
+// sequence reaches past.
+std::size_t PartEnd(std::string_view bytes, std::size_t end)
+{
+    if (end >= bytes.size())
+        return bytes.size();
+    for (std::size_t back = 0; back < 4; ++back)
+        if ((static_cast<unsigned char>(bytes[end - back]) & 0xC0) != 0x80)
+            return end - back;
+    return end;
+}
+
+} // namespace
+
+_st_variant _st_variant::FromUtf8(std::string_view bytes) { return FromUtf8(bytes, nullptr, nullptr); }
+
 // Decoded straight into the value's own block: a long text read from a file
 // is not held twice on its way in.
-_st_variant _st_variant::FromUtf8(std::string_view bytes)
+_st_variant _st_variant::FromUtf8(std::string_view bytes, DecodedPart decoded, void* context)
 {
+    // Part by part when someone waits for the parts of a long text, else in
+    // one go (and without allocating for the parts).
+    std::vector<std::string_view> parts;
+    std::vector<std::size_t> lengths;
+    std::size_t length = 0;
+    if (decoded && bytes.size() > kDecodedPartBytes) {
+        for (std::size_t start = 0; start < bytes.size();) {
+            const std::size_t end = PartEnd(bytes, start + kDecodedPartBytes);
+            parts.push_back(bytes.substr(start, end - start));
+            length += lengths.emplace_back(Utils::DecodedUtf8Length(parts.back()));
+            start = end;
+        }
+    } else {
+        length = Utils::DecodedUtf8Length(bytes);
+    }
     _st_variant value;
-    const std::size_t length = Utils::DecodedUtf8Length(bytes);
+    value.m_type = VariantType::String;
     if (length == 0) {
-        value.m_type = VariantType::String;
         value.m_payload.string = &StringBlock::kEmpty.header;
+        if (decoded)
+            decoded(context, bytes);
         return value;
     }
     Utils::Assert(length < UINT32_MAX / sizeof(char16_t) - sizeof(StringBlock), u"Variant: String too long");
@@ -76,11 +117,20 @@ _st_variant _st_variant::FromUtf8(std::string_view bytes)
     if (!memory)
         throw std::bad_alloc();
     auto* block = new (memory) StringBlock{static_cast<uint32_t>(length), static_cast<uint32_t>(length), {1}};
-    auto* chars = reinterpret_cast<char16_t*>(block + 1);
-    Utils::DecodeUtf8Into(bytes, chars);
-    chars[length] = u'\0';
-    value.m_type = VariantType::String;
     value.m_payload.string = block;
+    auto* chars = reinterpret_cast<char16_t*>(block + 1);
+    chars[length] = u'\0';
+    if (parts.empty()) {
+        Utils::DecodeUtf8Into(bytes, chars);
+        if (decoded)
+            decoded(context, bytes);
+        return value;
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        Utils::DecodeUtf8Into(parts[i], chars);
+        chars += lengths[i];
+        decoded(context, parts[i]);
+    }
     return value;
 }
 

@@ -57,6 +57,12 @@ public:
     _st_variant(const void*) = delete;
 
     static _st_variant FromUtf8(std::string_view bytes);
+    // The same for a long text whose bytes the caller can let go as they are
+    // decoded: `decoded(context, part)` is called for each leading part of
+    // `bytes`, in order, once its characters are written and the decode no
+    // longer looks at it.
+    using DecodedPart = void (*)(void* context, std::string_view part);
+    static _st_variant FromUtf8(std::string_view bytes, DecodedPart decoded, void* context);
     static _st_variant Error(uint32_t code) noexcept;
 
     // A copy of an alias is a copy of the value it stands for.

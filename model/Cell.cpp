@@ -1,6 +1,7 @@
 #include "model/Cell.h"
 
 #include "foundation/NumberText.h"
+#include "model/Book.h"
 #include "model/BookServices.h"
 #include "model/Column.h"
 #include "model/Datasheet.h"
@@ -130,6 +131,44 @@ void Cell::StoreValue(const _st_variant& stored, BookServices* owner)
         return;
     m_value = stored;
     EndStore(owner);
+}
+
+void Cell::Load(uint16_t style, const _st_variant& value)
+{
+    BookServices* owner = OwnerOf(*this);
+    if (style != StyleWord()) {
+        if (owner && StyleWord() != NoIndex)
+            owner->ReleaseStyleReference(StyleWord());
+        StyleWord() = style;
+        if (owner && style != NoIndex)
+            owner->AddStyleReference(style);
+        MarkLoadedModified();
+    }
+    if (!BeginStore(value))
+        return;
+    m_value = value;
+    DropRichText();
+    if (!HasFormula())
+        MarkLoadedModified();
+    if (owner)
+        owner->OnCellChanged(*this);
+}
+
+void Cell::MarkLoadedModified()
+{
+    if (IsModified())
+        return;
+    // A table fills a row cell by cell: after its first cell the row, the
+    // sheet and the book are marked, and walking up to them again for every
+    // cell would only find that.
+    const Datasheet* sheet = m_row && m_row->IsModified() ? m_row->GetDatasheet() : nullptr;
+    const BookServices* owner = sheet && sheet->Modified() ? sheet->Owner() : nullptr;
+    const Book* book = owner ? owner->AsBook() : nullptr;
+    if (book && book->IsModified()) {
+        FlagBits() |= Modified;
+        return;
+    }
+    SetModified(true);
 }
 
 bool Cell::BeginStore(const _st_variant& stored)

@@ -72,6 +72,13 @@ public:
     // SetValue with the value moved into the cell: a long text read from a
     // file is kept in the block it was decoded into, not copied again.
     void TakeValue(_st_variant&& value);
+    // A cell read from a file: its format and its value in one step. The
+    // value is kept as the file holds it (numeric text stays text under a
+    // number format; only typed input becomes a number). The cell, its row,
+    // sheet and book end marked as SetStyle and SetValue leave them, and the
+    // book hears of a changed value as from SetValue; the row's chain runs
+    // only while one of them is not marked yet.
+    void Load(uint16_t style, const _st_variant& value);
     // The cell's row or column was removed: the workbook layer drops the
     // compiled formula and its precedents here.
     virtual void OnDetached() {}
@@ -138,6 +145,9 @@ private:
     // value is the cell's already.
     bool BeginStore(const _st_variant& stored);
     void EndStore(BookServices* owner);
+    // SetModified(true) that skips the row's notice when the row, its sheet
+    // and the book are all marked already (the notice would change nothing).
+    void MarkLoadedModified();
     // The rarely used data of a cell whose extra flag is set.
     ExtraData* FindExtra() const;
     void DropExtra();

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +124,85 @@ bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>& bytes, s
     }
     bytes = std::move(data);
     size = got;
+    return true;
+}
+
+FileBytes::FileBytes(size_t capacity)
+{
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    m_mapped = (std::max<size_t>(capacity, 1) + page - 1) / page * page;
+    // Anonymous and private, so pages given back read as zeros, never fault.
+    void* memory = ::mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        throw std::bad_alloc();
+    m_data = static_cast<uint8_t*>(memory);
+}
+
+FileBytes::~FileBytes()
+{
+    if (m_data)
+        ::munmap(m_data, m_mapped);
+}
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
+      m_mapped(std::exchange(other.m_mapped, 0))
+{
+}
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept
+{
+    if (this != &other) {
+        FileBytes old(std::move(*this));
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+        m_mapped = std::exchange(other.m_mapped, 0);
+    }
+    return *this;
+}
+
+void FileBytes::GiveBack(const void* from, const void* to) noexcept
+{
+    const auto begin = reinterpret_cast<uintptr_t>(from);
+    const auto end = reinterpret_cast<uintptr_t>(to);
+    const auto base = reinterpret_cast<uintptr_t>(m_data);
+    if (!m_data || begin < base || end > base + m_size || begin >= end)
+        return;
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (begin + page - 1) / page * page;
+    const uintptr_t last = end / page * page;
+    if (first < last)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
+bool ReadWholeFile(const std::string& path, FileBytes& bytes)
+{
+    FileDescriptor file(-1);
+    size_t expected = 0;
+    if (!OpenRegularFile(path, file, expected))
+        return false;
+    // One byte more than the file holds, to see it end where its size says;
+    // a file that grows meanwhile is read again the general way.
+    FileBytes data(expected + 1);
+    size_t got = 0;
+    while (got <= expected) {
+        const ssize_t count = ReadSome(file, data.m_data + got, expected + 1 - got);
+        if (count < 0)
+            return false;
+        if (count == 0)
+            break;
+        got += static_cast<size_t>(count);
+    }
+    if (got > expected) {
+        std::vector<uint8_t> grown;
+        if (!ReadWholeFile(path, grown))
+            return false;
+        data = FileBytes(grown.size());
+        std::copy(grown.begin(), grown.end(), data.m_data);
+        got = grown.size();
+    }
+    data.m_size = got;
+    bytes = std::move(data);
     return true;
 }
 

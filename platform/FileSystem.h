@@ -15,6 +15,39 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
 // and not cleared first: for a big file read once and parsed.
 bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>& bytes, size_t& size);
 
+// A file's bytes in memory of their own, for a reader that parses them in
+// place and can give back what it has read for the last time: a long text
+// converted on its way into a book then does not sit in memory twice.
+class FileBytes {
+public:
+    FileBytes() noexcept = default;
+    ~FileBytes();
+    FileBytes(FileBytes&& other) noexcept;
+    FileBytes& operator=(FileBytes&& other) noexcept;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    const uint8_t* Data() const noexcept { return m_data; }
+    size_t Size() const noexcept { return m_size; }
+
+    // Returns the memory of the whole pages inside [from, to) to the system;
+    // their bytes read as zeros from then on. Bytes on a page only partly
+    // inside stay, and a range outside these bytes changes nothing.
+    void GiveBack(const void* from, const void* to) noexcept;
+
+private:
+    friend bool ReadWholeFile(const std::string& path, FileBytes& bytes);
+    // Room for `capacity` bytes; throws std::bad_alloc when refused.
+    explicit FileBytes(size_t capacity);
+
+    uint8_t* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_mapped = 0;
+};
+
+// The whole of a regular file into its own memory; false as above.
+bool ReadWholeFile(const std::string& path, FileBytes& bytes);
+
 // Creates or truncates the file and writes the bytes. False when any step
 // fails, including the final flush to the file system.
 bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size);

@@ -94,6 +94,23 @@ TEST_F(CellFixture, NumericTextUnderANumberFormat)
     EXPECT_EQ(book.changedCells.size(), notices) << "the same number, typed or given, is no change";
 }
 
+// A value read from a file stays as the file holds it: numeric text under a
+// number format is text there, not a number.
+TEST_F(CellFixture, LoadedValuesKeepTheirType)
+{
+    cell->Load(kNumberStyle, _st_variant(u"00123"));
+    EXPECT_EQ(cell->Value().GetString(), u"00123");
+    EXPECT_EQ(cell->StyleIndex(), kNumberStyle);
+    EXPECT_EQ(book.styleReferences[kNumberStyle], 1);
+    EXPECT_EQ(book.changedCells.size(), 1u);
+    cell->Load(kNumberStyle, _st_variant(u"00123"));
+    EXPECT_EQ(book.changedCells.size(), 1u) << "the same value again is no change";
+    cell->Load(kGeneralStyle, _st_variant(u"00123"));
+    EXPECT_EQ(book.styleReferences[kNumberStyle], 0);
+    EXPECT_EQ(book.styleReferences[kGeneralStyle], 1);
+    EXPECT_EQ(book.changedCells.size(), 1u) << "a new format alone changes no value";
+}
+
 TEST_F(CellFixture, StyleMovesOneReference)
 {
     cell->SetStyle(5, false);

@@ -2,12 +2,14 @@
 // application, as a user meets them: nothing here switches tracking on by hand.
 
 #include "BookTestSupport.h"
+#include "model/Cell.h"
 #include "model/Datasheet.h"
 #include "model/Expressions.h"
 #include "model/Sheets.h"
 #include "model/Shape.h"
 #include "model/ShapeList.h"
 #include "model/ShapeStyle.h"
+#include "model/Style.h"
 #include "model/vba/Buttons.h"
 #include "model/vba/Form.h"
 #include "model/vba/Forms.h"
@@ -66,6 +68,64 @@ TEST_F(ChangeTrackingFixture, EditsMarkTheBookModified)
     app->answer = Application::AnswerCancel;
     EXPECT_FALSE(book->Close()) << "closing asks, and cancelling keeps the book";
     EXPECT_EQ(app->prompts.size(), 1u);
+}
+
+// A cell loaded in one step ends as one given its format and then its value:
+// the same marks on the cell, its row, the sheet and the book, the same
+// format usage and counts. A shallow clear of the book leaves the row and
+// sheet marked: a loaded cell must still mark the book again then.
+TEST_F(ChangeTrackingFixture, LoadedCellsEndAsFormattedAndFilledOnes)
+{
+    Book* loaded = app->AddBook();
+    auto* loadedSheet = static_cast<Datasheet*>(loaded->GetSheets().Item(0u));
+    for (Book* target : {book, loaded})
+        while (target->Styles().Count() < 3)
+            target->Styles().Add();
+    struct Step {
+        const char* what;
+        int32_t row;
+        int32_t column;
+        uint16_t style;
+        _st_variant value;
+        bool shallowClearFirst;
+        bool bookMarked;
+    };
+    const Step steps[] = {
+        {"first cell", 0, 0, 1, _st_variant(1.5), false, true},
+        {"same row", 0, 1, 2, _st_variant(u"text"), false, true},
+        {"format only", 1, 0, 2, _st_variant(), false, true},
+        {"value only", 1, 1, Cell::NoIndex, _st_variant(true), false, true},
+        {"new cell in a marked row after a shallow clear", 0, 2, 1, _st_variant(2.0), true, true},
+        {"new format only in a marked row after a shallow clear", 0, 3, 1, _st_variant(), true, true},
+        {"loaded cell changed after a shallow clear", 0, 0, 2, _st_variant(u"other"), true, true},
+        {"no change", 0, 0, 2, _st_variant(u"other"), true, false},
+    };
+    book->SetModified(false, true);
+    loaded->SetModified(false, true);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.shallowClearFirst) {
+            book->SetModified(false, false);
+            loaded->SetModified(false, false);
+        }
+        Cell* given = sheet->GetCell(step.row, step.column, true);
+        given->SetStyle(step.style, false);
+        given->SetValue(step.value);
+        Cell* placed = loadedSheet->GetCell(step.row, step.column, true);
+        placed->Load(step.style, step.value);
+
+        EXPECT_EQ(placed->Value(), given->Value());
+        EXPECT_EQ(placed->StyleIndex(), given->StyleIndex());
+        EXPECT_EQ(placed->IsModified(), given->IsModified());
+        EXPECT_EQ(placed->GetRow()->IsModified(), given->GetRow()->IsModified());
+        EXPECT_EQ(placed->GetRow()->NonEmptyCells(), given->GetRow()->NonEmptyCells());
+        EXPECT_EQ(placed->GetColumn()->NonEmptyCells(), given->GetColumn()->NonEmptyCells());
+        EXPECT_EQ(loadedSheet->Modified(), sheet->Modified());
+        EXPECT_EQ(loaded->IsModified(), book->IsModified());
+        EXPECT_EQ(loaded->IsModified(), step.bookMarked);
+        for (uint16_t style = 0; style < 3; ++style)
+            EXPECT_EQ(loaded->Styles().Item(style)->usage.Count(), book->Styles().Item(style)->usage.Count());
+    }
 }
 
 } // namespace

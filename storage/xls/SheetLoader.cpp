@@ -336,7 +336,7 @@ void Datasheet(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubs
     ApplyWindows(context.book, datasheet, substream);
 }
 
-Spreadsheet::Cell* CCellLoader::Cell(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe)
+Spreadsheet::Cell* CCellLoader::Place(std::uint16_t rw, std::uint16_t col)
 {
     if (col > LastLoadedColumn)
         return nullptr;
@@ -347,7 +347,12 @@ Spreadsheet::Cell* CCellLoader::Cell(std::uint16_t rw, std::uint16_t col, std::u
     Spreadsheet::Column*& column = m_columns[col];
     if (!column)
         column = m_datasheet.GetColumn(col, true);
-    Spreadsheet::Cell* cell = m_row && column ? m_datasheet.GetCell(*m_row, *column) : nullptr;
+    return m_row && column ? m_datasheet.GetCell(*m_row, *column) : nullptr;
+}
+
+Spreadsheet::Cell* CCellLoader::Cell(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe)
+{
+    Spreadsheet::Cell* cell = Place(rw, col);
     if (cell)
         cell->SetStyle(ixfe, false);
     return cell;
@@ -355,33 +360,30 @@ Spreadsheet::Cell* CCellLoader::Cell(std::uint16_t rw, std::uint16_t col, std::u
 
 void CCellLoader::Number(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, double value)
 {
-    if (Spreadsheet::Cell* cell = Cell(rw, col, ixfe))
-        cell->SetValue(_st_variant(value));
+    if (Spreadsheet::Cell* cell = Place(rw, col))
+        cell->Load(ixfe, _st_variant(value));
 }
 
 void CCellLoader::SharedString(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, std::uint32_t isst)
 {
-    Spreadsheet::Cell* cell = Cell(rw, col, ixfe);
+    Spreadsheet::Cell* cell = Place(rw, col);
     if (!cell)
         return;
-    if (!m_context.sst)
+    if (!m_context.sst) {
+        cell->SetStyle(ixfe, false);
         throw Serialization::CException(u"CCellLoader::Cell: Invalid Shared Strings record");
-    if (isst >= m_context.sst->strings.size())
+    }
+    if (isst >= m_context.sst->strings.size() || m_context.sst->strings[isst].count == 0) {
+        cell->SetStyle(ixfe, false);
         return;
-    if (m_context.sst->strings[isst].count == 0)
-        return;
-    cell->SetValue(m_context.SharedText(isst));
+    }
+    cell->Load(ixfe, m_context.SharedText(isst));
 }
 
 void CCellLoader::BoolErr(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, std::uint8_t value, bool error)
 {
-    Spreadsheet::Cell* cell = Cell(rw, col, ixfe);
-    if (!cell)
-        return;
-    if (error)
-        cell->SetValue(_st_variant::Error(value));
-    else
-        cell->SetValue(_st_variant(value == 1));
+    if (Spreadsheet::Cell* cell = Place(rw, col))
+        cell->Load(ixfe, error ? _st_variant::Error(value) : _st_variant(value == 1));
 }
 
 void CCellLoader::Visit(Records::CBlank& record)

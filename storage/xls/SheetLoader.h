@@ -70,7 +70,9 @@ private:
     void ApplySharedFormula(const Records::CRefU& range, const Formulas::CFormulaBytes& formula);
     void ApplyArrayFormula(const Records::CRefU& range, const Formulas::CFormulaBytes& formula);
     void SetFormula(Spreadsheet::Cell& cell, const std::u16string& text);
-    // The cell at (rw, col) with its format, or null past the last column.
+    // The cell at (rw, col), or null past the last column.
+    Spreadsheet::Cell* Place(std::uint16_t rw, std::uint16_t col);
+    // The same with its format.
     Spreadsheet::Cell* Cell(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe);
 
     Spreadsheet::Datasheet& m_datasheet;

@@ -110,6 +110,29 @@ TEST_F(XlsSheetLoad, CellRecordsGiveValuesAndFormats)
     EXPECT_EQ(sheet.FindCell(8, 1)->Value(), _st_variant(7.25));
 }
 
+// Texts that read as numbers keep their type under number formats (a
+// file written by another program).
+TEST_F(XlsSheetLoad, TextsUnderNumberFormatsStayTexts)
+{
+    ASSERT_EQ(Load(FixtureWorkbook("text-numbers.xls"), book), u"");
+    const Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+    const struct {
+        std::int32_t row;
+        std::int32_t column;
+        _st_variant value;
+    } cases[] = {
+        {0, 0, _st_variant(u"00123")}, {0, 1, _st_variant(123.0)}, {1, 0, _st_variant(u"1,234")},
+        {1, 1, _st_variant(1234.0)},   {2, 0, _st_variant(u"-2.5")}, {2, 1, _st_variant(u"7")},
+    };
+    for (const auto& c : cases) {
+        const Spreadsheet::Cell* cell = sheet.FindCell(c.row, c.column);
+        ASSERT_NE(cell, nullptr) << c.row << "," << c.column;
+        EXPECT_EQ(cell->Value().Type(), c.value.Type()) << c.row << "," << c.column;
+        EXPECT_EQ(cell->Value(), c.value) << c.row << "," << c.column;
+    }
+    EXPECT_EQ(sheet.FindCell(0, 0)->StyleIndex(), sheet.FindCell(0, 1)->StyleIndex());
+}
+
 TEST_F(XlsSheetLoad, MulBlankMakesCellsOnlyForFormatsThatShow)
 {
     Spreadsheet::Datasheet& sheet = LoadSheet({});

@@ -29,9 +29,32 @@ std::u16string LoadFailure(const std::u16string& where, const std::u16string& re
 
 std::u16string FileWhere(const std::u16string& path) { return u"file '" + path + u"'"; }
 
+// Checks the document whole, then applies it from `lastReading`, the same
+// bytes, which may give back what the apply has read for the last time.
+void CheckThenApply(const std::uint8_t* data, std::size_t size, XmlLib::Stream::Read::CMemory& lastReading,
+                    Spreadsheet::Book& book, bool dataFile, const std::u16string& where)
+{
+    try {
+        {
+            XmlLib::Stream::Read::CMemory source(data, size);
+            Load::Parser parser(source);
+            CheckDocument(parser, book, dataFile);
+        }
+        Load::Parser parser(lastReading);
+        Load::CContext context{book, dataFile};
+        Load::ReadDocument(parser, context);
+    } catch (const XmlLib::Stream::Exceptions::CReaderException& failure) {
+        throw Serialization::CException(LoadFailure(where, failure.what()));
+    } catch (const Spreadsheet::Exception& failure) {
+        throw Serialization::CException(LoadFailure(where, failure.Message()));
+    } catch (const CAssertException& failure) {
+        throw Serialization::CException(LoadFailure(where, failure.Message()));
+    }
+}
+
 } // namespace storage_detail
 
-bool CFileLayer::Read(const std::string& path, std::vector<std::uint8_t>& bytes)
+bool CFileLayer::Read(const std::string& path, Platform::FileBytes& bytes)
 {
     return Platform::ReadWholeFile(path, bytes);
 }
@@ -55,31 +78,20 @@ std::vector<std::uint8_t> CStorage::Write(Spreadsheet::Book& book, bool dataFile
 void CStorage::Read(const std::vector<std::uint8_t>& bytes, Spreadsheet::Book& book, bool dataFile,
                     const std::u16string& where)
 {
-    try {
-        {
-            XmlLib::Stream::Read::CMemory source(bytes.data(), bytes.size());
-            Load::Parser parser(source);
-            CheckDocument(parser, book, dataFile);
-        }
-        XmlLib::Stream::Read::CMemory source(bytes.data(), bytes.size());
-        Load::Parser parser(source);
-        Load::CContext context{book, dataFile};
-        Load::ReadDocument(parser, context);
-    } catch (const XmlLib::Stream::Exceptions::CReaderException& failure) {
-        throw Serialization::CException(storage_detail::LoadFailure(where, failure.what()));
-    } catch (const Spreadsheet::Exception& failure) {
-        throw Serialization::CException(storage_detail::LoadFailure(where, failure.Message()));
-    } catch (const CAssertException& failure) {
-        throw Serialization::CException(storage_detail::LoadFailure(where, failure.Message()));
-    }
+    XmlLib::Stream::Read::CMemory source(bytes.data(), bytes.size());
+    storage_detail::CheckThenApply(bytes.data(), bytes.size(), source, book, dataFile, where);
 }
 
 void CStorage::LoadFile(const std::u16string& path, Spreadsheet::Book& book, bool dataFile)
 {
-    std::vector<std::uint8_t> bytes;
+    Platform::FileBytes bytes;
     if (!m_files->Read(Utils::ToUtf8(path), bytes))
         throw Serialization::CException(u"Can't open file '" + path + u"'");
-    Read(bytes, book, dataFile, storage_detail::FileWhere(path));
+    // The file's bytes are read twice, to check and to apply; the apply is
+    // their last reading.
+    XmlLib::Stream::Read::CMemory lastReading(bytes);
+    storage_detail::CheckThenApply(bytes.Data(), bytes.Size(), lastReading, book, dataFile,
+                                   storage_detail::FileWhere(path));
 }
 
 void CStorage::SaveFile(const std::u16string& path, Spreadsheet::Book& book, bool dataFile)

@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+namespace Platform {
+class FileBytes;
+}
+
 namespace Spreadsheet {
 class Application;
 }
@@ -28,7 +32,7 @@ class CFileLayer {
 public:
     virtual ~CFileLayer() = default;
     // False when the file cannot be opened or read.
-    virtual bool Read(const std::string& path, std::vector<std::uint8_t>& bytes);
+    virtual bool Read(const std::string& path, Platform::FileBytes& bytes);
     // Replaces the file whole; 0, or the errno of the failure.
     virtual int Replace(const std::string& path, const std::uint8_t* data, std::size_t size);
 };

@@ -2,6 +2,7 @@
 
 #include "foundation/Cast.h"
 #include "foundation/Stream.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +14,17 @@ size_t Read::CFile::Read(void* buffer, size_t size)
     if (!m_file || size == 0)
         return 0;
     return std::fread(buffer, 1, size, m_file);
+}
+
+Read::CMemory::CMemory(Platform::FileBytes& lastReading) noexcept
+    : m_data(reinterpret_cast<const char*>(lastReading.Data())), m_size(lastReading.Size()), m_lastReading(&lastReading)
+{
+}
+
+void Read::CMemory::GiveBack(const char* from, const char* to) noexcept
+{
+    if (m_lastReading)
+        m_lastReading->GiveBack(from, to);
 }
 
 size_t Read::CMemory::Read(void* buffer, size_t size)

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <string_view>
 
+namespace Platform {
+class FileBytes;
+}
+
 namespace Spreadsheet {
 class ReadableStream;
 class Stream;
@@ -31,14 +35,21 @@ private:
 class CMemory {
 public:
     CMemory(const void* data, size_t size) noexcept : m_data(static_cast<const char*>(data)), m_size(size) {}
+    // The file's own bytes, read for the last time: the reader may give back
+    // what it will not look at again.
+    explicit CMemory(Platform::FileBytes& lastReading) noexcept;
     size_t Read(void* buffer, size_t size);
     // All of the bytes: the reader parses them in place.
     std::string_view Whole() const noexcept { return {m_data, m_size}; }
+    // Lets the memory of whole pages inside [from, to) go, when these bytes
+    // are a file's read for the last time; otherwise nothing.
+    void GiveBack(const char* from, const char* to) noexcept;
 
 private:
     const char* m_data;
     size_t m_size;
     size_t m_position = 0;
+    Platform::FileBytes* m_lastReading = nullptr;
 };
 
 } // namespace Read

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -195,6 +196,27 @@ public:
     // Where the next unread byte stands, for messages of element readers.
     uint32_t Line() { return LineAt(m_position); }
     uint32_t Column() { return ColumnAt(m_position); }
+
+    // Tells the source that `spent`, bytes of the document already read (a
+    // long value converted as it went), will not be looked at again, so that
+    // their memory may go where the source allows it. Their lines are
+    // counted first: a later message still names the right place. Anything
+    // but the source's own bytes before the position is left alone.
+    void GiveBack(std::string_view spent)
+    {
+        if constexpr (requires(Source& s, const char* p) { s.GiveBack(p, p); }) {
+            const auto begin = reinterpret_cast<uintptr_t>(spent.data());
+            const auto base = reinterpret_cast<uintptr_t>(m_data);
+            if (spent.empty() || !m_data || begin < base || begin - base + spent.size() > m_position)
+                return;
+            const size_t end = begin - base + spent.size();
+            if (end > m_locationFrom) {
+                CountLocation(m_locationFrom, end);
+                m_locationFrom = end;
+            }
+            m_source.GiveBack(spent.data(), spent.data() + spent.size());
+        }
+    }
 
 private:
     // Bytes of a 4096-byte buffer that may lie before the position before
@@ -383,10 +405,27 @@ private:
         }
     }
 
+    // The location at m_locationFrom moves on to `end`, counted at the speed
+    // of a search: lines by their line feeds, the column from the last one.
+    void CountLocation(size_t from, size_t end)
+    {
+        const char* first = m_data + from;
+        const char* last = m_data + end;
+        if (const auto lines = std::count(first, last, '\n')) {
+            m_baseLine += static_cast<uint32_t>(lines);
+            m_baseColumn = 0;
+            first = std::find(std::make_reverse_iterator(last), std::make_reverse_iterator(first), '\n').base();
+        }
+        m_baseColumn += static_cast<uint32_t>(
+            std::count_if(first, last, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    }
+
+    // Counted from the last place known; bytes before it, which may have been
+    // given back, are never read again.
     uint32_t LineAt(size_t offset) const
     {
         uint32_t line = m_baseLine, column = m_baseColumn;
-        for (size_t i = 0; i < offset && i < m_length; ++i)
+        for (size_t i = m_locationFrom; i < offset && i < m_length; ++i)
             StepLocation(m_data[i], line, column);
         return line;
     }
@@ -394,7 +433,7 @@ private:
     uint32_t ColumnAt(size_t offset) const
     {
         uint32_t line = m_baseLine, column = m_baseColumn;
-        for (size_t i = 0; i < offset && i < m_length; ++i)
+        for (size_t i = m_locationFrom; i < offset && i < m_length; ++i)
             StepLocation(m_data[i], line, column);
         return column + 1;
     }
@@ -407,8 +446,11 @@ private:
     size_t m_length = 0;
     size_t m_position = 0;
     uint32_t m_depth = 0;
+    // The location of the byte at m_locationFrom (of the buffer's first byte
+    // when reading through a buffer, where m_locationFrom stays 0).
     uint32_t m_baseLine = 1;
     uint32_t m_baseColumn = 0;
+    size_t m_locationFrom = 0;
     std::vector<char> m_attributeHeap;
     std::vector<char> m_textHeap;
 };

@@ -25,6 +25,10 @@ void GivePacked(const Spreadsheet::Book& book, Owner& owner, Utils::CStringRef v
                            static_cast<std::uint32_t>(packed.Length()));
 }
 
+// Lets the file's bytes of a long text go as the text is decoded, so that
+// the text does not sit in memory twice.
+void GiveBackDecoded(void* parser, std::string_view part) { static_cast<Parser*>(parser)->GiveBack(part); }
+
 // One c element. Value, format and formula attributes act only once c and r
 // have made the cell; before that they touch nothing.
 class CCellReader : public CObject {
@@ -63,7 +67,7 @@ private:
         if (IsExactly(name, "e")) {
             m_cell->SetValue(_st_variant::Error(static_cast<std::uint32_t>(value.ToInt())));
         } else if (IsExactly(name, "s")) {
-            m_cell->TakeValue(_st_variant::FromUtf8(value.View()));
+            m_cell->TakeValue(_st_variant::FromUtf8(value.View(), &GiveBackDecoded, &m_parser));
         } else if (name.EqualsNoCase("v")) {
             m_cell->SetValue(XmlLib::TextToVariant(value));
         } else if (name.EqualsNoCase("xfi")) {

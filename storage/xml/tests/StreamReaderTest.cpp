@@ -2,9 +2,12 @@
 
 #include "storage/xml/lib/ElementBase.h"
 
+#include "platform/FileSystem.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace reader_test {
 
@@ -198,6 +201,72 @@ TEST(XmlStreamReader, ExceptionsTellLineAndColumnInCharacters)
         EXPECT_EQ(e.Line(), 3002u);
         EXPECT_EQ(e.Column(), 8u);
     }
+}
+
+// Gives back a long value in parts as soon as it arrives, as a reader that
+// converts the value would, and reads on.
+struct GivingBackRecorder {
+    XmlLib::Stream::Read::CParser<XmlLib::Stream::Read::CMemory>& parser;
+    std::string& trace;
+    void OnAttribute(Utils::CStringRef name, Utils::CStringRef value)
+    {
+        if (value.Length() > 4096) {
+            for (std::string_view rest = value.View(); !rest.empty(); rest.remove_prefix(std::min<size_t>(rest.size(), 5000)))
+                parser.GiveBack(rest.substr(0, 5000));
+            trace += " " + std::string(name.View()) + "=(given back)";
+            return;
+        }
+        trace += " " + std::string(name.View()) + "=" + std::string(value.View());
+    }
+    void OnChild(Utils::CStringRef name)
+    {
+        trace += "<" + std::string(name.View());
+        GivingBackRecorder child{parser, trace};
+        parser.ReadElement(child);
+        trace += ">";
+    }
+};
+
+// A file's bytes read for the last time give back a long value as it is
+// read: the bytes around it stay, and a later fault still names its line
+// and column, counted before the value's bytes went.
+TEST(XmlStreamReader, AValueGivenBackLeavesTheRestAndLaterLocations)
+{
+    std::string value;
+    for (int i = 0; i < 3000; ++i)
+        value += "r\xC3\xA9gion " + std::to_string(i) + "\n";
+    const std::string document =
+        "<?xml ?>\n<Book a=\"1\" v=\"" + value + "\" w=\"after\"><c n=\"2\"/>\n  <bad x></Book>";
+    std::string expected;
+    try {
+        ReadTrace(document);
+        FAIL() << "the document reads";
+    } catch (const CCharacterExpected& e) {
+        expected = e.what();
+    }
+    EXPECT_EQ(expected, "line 3003, column 9: '=' expected");
+
+    const std::string path = Platform::TempFolder() + "reader-give-back-" + std::to_string(::getpid()) + ".xml";
+    ASSERT_TRUE(Platform::WriteWholeFile(path, reinterpret_cast<const uint8_t*>(document.data()), document.size()));
+    Platform::FileBytes bytes;
+    ASSERT_TRUE(Platform::ReadWholeFile(path, bytes));
+    std::remove(path.c_str());
+    ASSERT_EQ(std::string_view(reinterpret_cast<const char*>(bytes.Data()), bytes.Size()), document);
+
+    XmlLib::Stream::Read::CMemory source(bytes);
+    XmlLib::Stream::Read::CParser<XmlLib::Stream::Read::CMemory> parser(source);
+    std::string trace;
+    GivingBackRecorder top{parser, trace};
+    try {
+        XmlLib::Stream::Read::ReadDocument(parser, top);
+        FAIL() << "the document reads";
+    } catch (const CCharacterExpected& e) {
+        EXPECT_EQ(std::string(e.what()), expected);
+    }
+    EXPECT_EQ(trace, "<Book a=1 v=(given back) w=after<c n=2><bad");
+    // Pages wholly inside a part went, so some of the value reads as zeros.
+    const std::string_view held(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
+    EXPECT_NE(held.substr(document.find("v=\"") + 3, value.size()).find('\0'), std::string_view::npos);
 }
 
 TEST(XmlStreamReader, NestingAndElementSizeAreBounded)

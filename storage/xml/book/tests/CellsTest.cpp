@@ -253,6 +253,25 @@ TEST_F(XmlBookCells, MutatedBooksLoadOrFailCleanly)
 
 namespace XmlBookTest {
 
+// A text of megabytes is decoded in parts while the file's bytes go back:
+// characters (and malformed bytes) that a part boundary splits arrive as a
+// decode of the whole text gives them, and the cell after it still reads.
+TEST_F(XmlBookCells, AMegabyteTextOpensAsAWholeDecodeGivesIt)
+{
+    // Four-, three- and two-byte characters, a run of stray continuation
+    // bytes and cut-off sequences; 20 bytes, so parts end at varying places.
+    const std::string pattern = "\xF0\x9F\x98\x80\xE2\x82\xAC\xC3\xA9x\x80\x80\x80\x80\xE2\x82y\xF0\x9Fz";
+    std::string text;
+    while (text.size() < (5u << 20))
+        text += pattern;
+    const std::u16string path = PathOf("long-text.xml");
+    WriteText(path, WithSheet1("<Cells><c c=\"0\" r=\"0\" s=\"" + text + "\" /><c c=\"1\" r=\"0\" s=\"after\" /></Cells>"));
+    auto book = NewBook();
+    ASSERT_TRUE(book->LoadFromPath(path));
+    EXPECT_TRUE(At(*book, 0, 0).Value().GetString() == Utils::DecodeUtf8(text));
+    EXPECT_EQ(At(*book, 0, 1).Value(), _st_variant(u"after"));
+}
+
 // XML has no form for most control characters: a book holding one is not
 // saved (the old file stays), never saved as a file that cannot be opened.
 TEST_F(XmlBookCells, ControlCharactersXmlCannotCarryFailTheSave)
