@@ -42,7 +42,8 @@ std::uint32_t ToArgb(std::uint32_t colour)
 }
 
 CDeviceContext::CDeviceContext(Platform::Canvas* canvas, double zoom)
-    : m_deviceUnits(canvas && canvas->Units() == Platform::CanvasUnits::HiEnglish), m_canvas(canvas), m_zoom(zoom)
+    : m_deviceUnits(canvas && canvas->Units() == Platform::CanvasUnits::HiEnglish), m_canvas(canvas), m_zoom(zoom),
+      m_resolution(Utils::GetScreenResolution())
 {
 }
 
@@ -71,7 +72,7 @@ CPoint CDeviceContext::ConvertPoint(CPoint point) const
 {
     if (m_deviceUnits)
         return point;
-    const Utils::ScreenResolution dpi = Utils::GetScreenResolution();
+    const Utils::ScreenResolution& dpi = m_resolution;
     return {Utils::ThousandthsToPixels(point.x, dpi.x), -Utils::ThousandthsToPixels(point.y, dpi.y)};
 }
 
@@ -79,7 +80,7 @@ CRect CDeviceContext::ConvertRectExact(const CRect& r) const
 {
     if (m_deviceUnits)
         return r;
-    const Utils::ScreenResolution dpi = Utils::GetScreenResolution();
+    const Utils::ScreenResolution& dpi = m_resolution;
     CRect out;
     out.left = Utils::ThousandthsToPixels(r.left, dpi.x);
     out.right = out.left + Utils::ThousandthsToPixels(r.right - r.left, dpi.x);
@@ -92,7 +93,7 @@ CRect CDeviceContext::ConvertRectGrow(const CRect& r) const
 {
     if (m_deviceUnits)
         return r;
-    const Utils::ScreenResolution dpi = Utils::GetScreenResolution();
+    const Utils::ScreenResolution& dpi = m_resolution;
     CRect out;
     out.left = Utils::ThousandthsToPixels(r.left, dpi.x);
     out.top = -Utils::ThousandthsToPixels(r.top, dpi.y);
@@ -128,9 +129,9 @@ void CDeviceContext::DrawLine(CPoint p1, CPoint p2, int width, std::uint32_t col
     int pixelWidth = width;
     if (!m_deviceUnits) {
         // The far end never falls short of the converted length.
-        end.x = std::max(end.x, start.x + Utils::HiEnglishToPixelsX(p2.x - p1.x));
-        end.y = std::max(end.y, start.y - Utils::HiEnglishToPixelsY(p2.y - p1.y));
-        pixelWidth = Utils::HiEnglishToPixelsX(width);
+        end.x = std::max(end.x, start.x + Utils::ThousandthsToPixels(p2.x - p1.x, m_resolution.x));
+        end.y = std::max(end.y, start.y - Utils::ThousandthsToPixels(p2.y - p1.y, m_resolution.y));
+        pixelWidth = Utils::ThousandthsToPixels(width, m_resolution.x);
     }
     DrawLineTo(*m_canvas, start, end, pixelWidth, colour, penStyle);
 }
@@ -141,7 +142,7 @@ void CDeviceContext::DrawStyledLine(CPoint base, CPoint p1, CPoint p2, int width
     if (!m_canvas)
         return;
     const CPoint b = ConvertPoint(base), a1 = ConvertPoint(p1), a2 = ConvertPoint(p2);
-    const int pixelWidth = m_deviceUnits ? width : Utils::HiEnglishToPixelsX(width);
+    const int pixelWidth = m_deviceUnits ? width : Utils::ThousandthsToPixels(width, m_resolution.x);
     m_canvas->DrawLine({b.x + a1.x, b.y + a1.y}, {b.x + a2.x, b.y + a2.y}, pixelWidth, colour & 0xFFFFFF,
                        Platform::LineCap::Square, device_context_detail::DashOf(dashStyle));
 }
@@ -150,7 +151,7 @@ void CDeviceContext::FrameRect(const CRect& rect, int width, std::uint32_t colou
 {
     if (!m_canvas)
         return;
-    const int pixelWidth = m_deviceUnits ? width : Utils::HiEnglishToPixelsX(width);
+    const int pixelWidth = m_deviceUnits ? width : Utils::ThousandthsToPixels(width, m_resolution.x);
     m_canvas->FrameRect(device_context_detail::ToCanvas(ConvertRectGrow(Moved(rect))), pixelWidth,
                         colour & 0xFFFFFF);
 }

@@ -13,6 +13,7 @@
 
 #include "foundation/CstSharedPtr.h"
 #include "foundation/SharedPtr.h"
+#include "foundation/Units.h"
 
 #include <cstdint>
 #include <deque>
@@ -183,6 +184,9 @@ private:
     std::vector<Platform::Font*> m_fonts;
     int m_originX = 0;
     int m_originY = 0;
+    // The screen's resolution when the device context was made: it lives
+    // for one paint, and converts thousands of lengths in it.
+    Utils::ScreenResolution m_resolution;
 };
 
 } // namespace DrawingLib
