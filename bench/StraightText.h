@@ -7,6 +7,8 @@
 // a layout. So the anchor does the text work the measured side does, no
 // more and no less.
 
+#include "platform/CanvasImpl.h"
+
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
@@ -33,15 +35,8 @@ inline PangoFontMap* StraightFontMap(const char* configurationFile)
 class CStraightText {
 public:
     CStraightText(PangoFontMap* fonts, const char* family, int pixelHeight)
-        : m_context(pango_font_map_create_context(fonts)), m_description(pango_font_description_from_string(family))
+        : m_context(Platform::NewScreenTextContext(fonts)), m_description(pango_font_description_from_string(family))
     {
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-        pango_cairo_context_set_font_options(m_context, options);
-        cairo_font_options_destroy(options);
-        pango_context_set_round_glyph_positions(m_context, TRUE);
         pango_font_description_set_absolute_size(m_description, (pixelHeight > 0 ? pixelHeight : 1) * PANGO_SCALE);
         m_layout = pango_layout_new(m_context);
         pango_layout_set_font_description(m_layout, m_description);

@@ -89,6 +89,9 @@ struct Font::Impl {
 
 // The process's font map, made on first use over the loaded configuration.
 PangoFontMap* CanvasFontMap();
+// A new context over the font map set up as screen text is drawn: grey
+// antialiasing, slight hinting, hinted metrics, glyphs on whole pixels.
+PangoContext* NewScreenTextContext(PangoFontMap* fonts);
 // The font's description sized for use, its em resolved.
 PangoFontDescription* SizedDescription(const Font& font);
 

@@ -76,16 +76,7 @@ public:
     // keep their shapes beside thousands of short ones.
     static constexpr std::size_t kTextCapacity = std::size_t(4) << 20;
 
-    ShapedTextCache() : m_context(pango_font_map_create_context(CanvasFontMap()))
-    {
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-        pango_cairo_context_set_font_options(m_context, options);
-        cairo_font_options_destroy(options);
-        pango_context_set_round_glyph_positions(m_context, TRUE);
-    }
+    ShapedTextCache() : m_context(NewScreenTextContext(CanvasFontMap())) {}
 
     ~ShapedTextCache()
     {

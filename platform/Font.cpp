@@ -115,6 +115,19 @@ PangoFontMap* CanvasFontMap()
     return font_detail::g_fontMap;
 }
 
+PangoContext* NewScreenTextContext(PangoFontMap* fonts)
+{
+    PangoContext* context = pango_font_map_create_context(fonts);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context, TRUE);
+    return context;
+}
+
 std::vector<std::u16string> FontFamilyNames()
 {
     PangoFontFamily** families = nullptr;

@@ -15,16 +15,7 @@ namespace {
 // and answers its logical size in pixels.
 class WholeStringShaper {
 public:
-    WholeStringShaper() : m_context(pango_font_map_create_context(Platform::CanvasFontMap()))
-    {
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-        pango_cairo_context_set_font_options(m_context, options);
-        cairo_font_options_destroy(options);
-        pango_context_set_round_glyph_positions(m_context, TRUE);
-    }
+    WholeStringShaper() : m_context(Platform::NewScreenTextContext(Platform::CanvasFontMap())) {}
     ~WholeStringShaper() { g_object_unref(m_context); }
     WholeStringShaper(const WholeStringShaper&) = delete;
     WholeStringShaper& operator=(const WholeStringShaper&) = delete;
