@@ -130,6 +130,27 @@ void Canvas::Impl::SetColor(std::uint32_t colorref, double alpha)
     cairo_set_source(cr, slot.pattern);
 }
 
+void Canvas::Impl::FillRaster(long long x0, long long y0, long long x1, long long y1, std::uint32_t colorref)
+{
+    const IntPoint offset = RasterOffset();
+    x0 = std::max<long long>(x0 + offset.x, clip.left);
+    y0 = std::max<long long>(y0 + offset.y, clip.top);
+    x1 = std::min<long long>(x1 + offset.x, clip.right);
+    y1 = std::min<long long>(y1 + offset.y, clip.bottom);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    // Premultiplied native-endian ARGB, the value Cairo stores for the
+    // same opaque colour.
+    const std::uint32_t pixel =
+        0xFF000000u | ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF);
+    cairo_surface_flush(raster->surface);
+    for (long long y = y0; y < y1; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(raster->data + y * raster->stride);
+        std::fill(row + x0, row + x1, pixel);
+    }
+    cairo_surface_mark_dirty_rectangle(raster->surface, int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+}
+
 void Canvas::Impl::ApplyMatrix()
 {
     cairo_matrix_t matrix;
@@ -156,8 +177,12 @@ void Canvas::FillRect(const IntRect& rect, std::uint32_t colorref, std::uint8_t 
         m_impl->log->push_back([=](Canvas& c) { c.FillRect(rect, colorref, alpha); });
         return;
     }
-    cairo_t* cr = m_impl->cr;
     const canvas_detail::Span s = canvas_detail::Normalised(rect);
+    if (m_impl->raster && alpha == 255) {
+        m_impl->FillRaster(s.x0, s.y0, s.x1, s.y1, colorref);
+        return;
+    }
+    cairo_t* cr = m_impl->cr;
     // The most frequent operation of a frame: only the edge mode is set
     // aside, not the whole state (a saved state copies the clip). Every
     // operation sets its own source.
@@ -188,6 +213,16 @@ void Canvas::FrameRect(const IntRect& rect, int width, std::uint32_t colorref)
     }
     if (s.x1 - outer < s.x0 + inset || s.y1 - outer < s.y0 + inset)
         return;
+    if (m_impl->raster && w == 1 && s.x1 - s.x0 >= 2 && s.y1 - s.y0 >= 2) {
+        // The pixel rows and columns just inside the edges, as the pen
+        // draws them.
+        Impl& impl = *m_impl;
+        impl.FillRaster(s.x0, s.y0, s.x1, s.y0 + 1, colorref);
+        impl.FillRaster(s.x0, s.y1 - 1, s.x1, s.y1, colorref);
+        impl.FillRaster(s.x0, s.y0 + 1, s.x0 + 1, s.y1 - 1, colorref);
+        impl.FillRaster(s.x1 - 1, s.y0 + 1, s.x1, s.y1 - 1, colorref);
+        return;
+    }
     const cairo_antialias_t antialias = cairo_get_antialias(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     m_impl->SetColor(colorref);
@@ -206,8 +241,18 @@ void Canvas::DrawLine(IntPoint a, IntPoint b, int width, std::uint32_t colorref,
     }
     if (dash == DashStyle::Null || a == b)
         return;
-    cairo_t* cr = m_impl->cr;
     const double w = std::max(width, 1);
+    if (m_impl->raster && w == 1 && cap == LineCap::Flat && dash == DashStyle::Solid && (a.x == b.x || a.y == b.y)) {
+        // A one-pixel row or column of pixels from the lower end up to, not
+        // including, the higher one.
+        const long long x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+        if (a.y == b.y)
+            m_impl->FillRaster(x0, y0, std::max(a.x, b.x), y0 + 1, colorref);
+        else
+            m_impl->FillRaster(x0, y0, x0 + 1, std::max(a.y, b.y), colorref);
+        return;
+    }
+    cairo_t* cr = m_impl->cr;
     double ax = a.x, ay = a.y, bx = b.x, by = b.y;
     if (m_impl->units == CanvasUnits::Pixels && (int(w) % 2) == 1) {
         // Odd widths centre on the pixel across the line's direction.
@@ -410,6 +455,16 @@ void Canvas::IntersectClipRect(const IntRect& rect)
     }
     cairo_t* cr = m_impl->cr;
     const canvas_detail::Span s = canvas_detail::Normalised(rect);
+    if (Impl& impl = *m_impl; impl.raster) {
+        const IntPoint offset = impl.RasterOffset();
+        const auto moved = [](double v, int by, int low, int high) {
+            return int(std::clamp<long long>((long long)v + by, low, high));
+        };
+        impl.clip = {moved(s.x0, offset.x, impl.clip.left, impl.clip.right),
+                     moved(s.y0, offset.y, impl.clip.top, impl.clip.bottom),
+                     moved(s.x1, offset.x, impl.clip.left, impl.clip.right),
+                     moved(s.y1, offset.y, impl.clip.top, impl.clip.bottom)};
+    }
     // Whole pixels in or out, like the raster operations the clip cuts.
     const cairo_antialias_t antialias = cairo_get_antialias(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -426,7 +481,8 @@ void Canvas::SaveState()
         impl.log->push_back([](Canvas& c) { c.SaveState(); });
     else
         cairo_save(impl.cr);
-    impl.saved.push_back({impl.windowOrg, impl.viewportOrg, impl.font, impl.textColor, impl.bkColor, impl.bkMode});
+    impl.saved.push_back(
+        {impl.windowOrg, impl.viewportOrg, impl.font, impl.textColor, impl.bkColor, impl.bkMode, impl.clip});
 }
 
 void Canvas::RestoreState()
@@ -447,6 +503,7 @@ void Canvas::RestoreState()
     impl.textColor = state.textColor;
     impl.bkColor = state.bkColor;
     impl.bkMode = state.bkMode;
+    impl.clip = state.clip;
     impl.ApplyMatrix();
 }
 

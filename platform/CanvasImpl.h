@@ -41,6 +41,27 @@ struct Canvas::Impl {
     PangoLayout* layout = nullptr;
     CanvasLog* log = nullptr; // set on recording canvases: drawing goes there
 
+    // A pixel canvas over an image fills solid rectangles straight into its
+    // pixels. Fills, frames and straight lines are most of a frame, and
+    // Cairo's path, clip and compositing steps cost many times the fill.
+    struct Raster {
+        cairo_surface_t* surface = nullptr;
+        unsigned char* data = nullptr;
+        int stride = 0; // bytes per row
+        int width = 0;
+        int height = 0;
+    };
+    std::optional<Raster> raster;
+    // On raster canvases: the device pixels drawing may touch, the clips
+    // set so far; Cairo keeps the same clip for what it draws.
+    IntRect clip;
+    // Device pixels per logical unit are 1 on raster canvases: a logical
+    // point moves by this much.
+    IntPoint RasterOffset() const { return {viewportOrg.x - windowOrg.x, viewportOrg.y - windowOrg.y}; }
+    // Fills the logical rectangle [x0, x1) x [y0, y1) within the clip with
+    // an opaque colour.
+    void FillRaster(long long x0, long long y0, long long x1, long long y1, std::uint32_t colorref);
+
     Impl(cairo_t* context, CanvasUnits canvasUnits, const cairo_matrix_t& baseMatrix);
     ~Impl();
     Impl(const Impl&) = delete;
@@ -54,6 +75,7 @@ struct Canvas::Impl {
         std::uint32_t textColor;
         std::uint32_t bkColor;
         int bkMode;
+        IntRect clip;
     };
     std::vector<Saved> saved;
 

@@ -16,6 +16,12 @@ std::unique_ptr<Canvas> PixelCanvas(cairo_surface_t* surface)
     auto impl = std::make_unique<Canvas::Impl>(cairo_create(surface), CanvasUnits::Pixels, identity);
     impl->unitsPerInch = Display().Dpi().y > 0 ? Display().Dpi().y : 96;
     impl->devicePerInch = impl->unitsPerInch;
+    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    if (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32 && data && width > 0 && height > 0) {
+        impl->raster = Canvas::Impl::Raster{surface, data, cairo_image_surface_get_stride(surface), width, height};
+        impl->clip = {0, 0, width, height};
+    }
     return std::make_unique<Canvas>(std::move(impl));
 }
 
