@@ -57,6 +57,17 @@ std::vector<double> DashPattern(DashStyle dash, double w)
     }
 }
 
+// The whole pixels a picture's box touches.
+IntRect Enclosing(const Canvas::PictureBox& box)
+{
+    const double x1 = box.x + box.width, y1 = box.y + box.height;
+    const auto whole = [](double v, double (*round)(double)) {
+        return int(std::clamp(round(v), -1e9, 1e9));
+    };
+    return {whole(std::min(box.x, x1), std::floor), whole(std::min(box.y, y1), std::floor),
+            whole(std::max(box.x, x1), std::ceil), whole(std::max(box.y, y1), std::ceil)};
+}
+
 } // namespace canvas_detail
 
 void SetCairoColor(cairo_t* cr, std::uint32_t colorref, double alpha)
@@ -151,6 +162,51 @@ void Canvas::Impl::FillRaster(long long x0, long long y0, long long x1, long lon
     cairo_surface_mark_dirty_rectangle(raster->surface, int(x0), int(y0), int(x1 - x0), int(y1 - y0));
 }
 
+void Canvas::Impl::ClipCairoTo(const IntRect& r)
+{
+    cairo_reset_clip(cr);
+    if (r != IntRect{0, 0, raster->width, raster->height}) {
+        cairo_matrix_t matrix;
+        cairo_get_matrix(cr, &matrix);
+        cairo_identity_matrix(cr);
+        const cairo_antialias_t antialias = cairo_get_antialias(cr);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        cairo_clip(cr);
+        cairo_set_antialias(cr, antialias);
+        cairo_set_matrix(cr, &matrix);
+    }
+    cairoClip = r;
+}
+
+cairo_t* Canvas::Impl::Cairo()
+{
+    if (raster && cairoClip != clip)
+        ClipCairoTo(clip);
+    return cr;
+}
+
+cairo_t* Canvas::Impl::CairoFor(const IntRect& box)
+{
+    if (!raster)
+        return cr;
+    const IntPoint offset = RasterOffset();
+    const long long x0 = (long long)std::min(box.left, box.right) + offset.x,
+                    y0 = (long long)std::min(box.top, box.bottom) + offset.y,
+                    x1 = (long long)std::max(box.left, box.right) + offset.x,
+                    y1 = (long long)std::max(box.top, box.bottom) + offset.y;
+    const auto holds = [&](const IntRect& r) { return x0 >= r.left && y0 >= r.top && x1 <= r.right && y1 <= r.bottom; };
+    if (!holds(clip))
+        return Cairo();
+    if (!holds(cairoClip)) {
+        // No clip at all holds the box, and the next box too.
+        cairo_reset_clip(cr);
+        cairoClip = {0, 0, raster->width, raster->height};
+    }
+    return cr;
+}
+
 void Canvas::Impl::ApplyMatrix()
 {
     cairo_matrix_t matrix;
@@ -182,7 +238,7 @@ void Canvas::FillRect(const IntRect& rect, std::uint32_t colorref, std::uint8_t 
         m_impl->FillRaster(s.x0, s.y0, s.x1, s.y1, colorref);
         return;
     }
-    cairo_t* cr = m_impl->cr;
+    cairo_t* cr = m_impl->CairoFor(rect);
     // The most frequent operation of a frame: only the edge mode is set
     // aside, not the whole state (a saved state copies the clip). Every
     // operation sets its own source.
@@ -201,7 +257,6 @@ void Canvas::FrameRect(const IntRect& rect, int width, std::uint32_t colorref)
         m_impl->log->push_back([=](Canvas& c) { c.FrameRect(rect, width, colorref); });
         return;
     }
-    cairo_t* cr = m_impl->cr;
     const canvas_detail::Span s = canvas_detail::Normalised(rect);
     const double w = std::max(width, 1);
     // In pixels the pen runs along the pixel rows just inside the right and
@@ -223,6 +278,7 @@ void Canvas::FrameRect(const IntRect& rect, int width, std::uint32_t colorref)
         impl.FillRaster(s.x1 - 1, s.y0 + 1, s.x1, s.y1 - 1, colorref);
         return;
     }
+    cairo_t* cr = m_impl->Cairo();
     const cairo_antialias_t antialias = cairo_get_antialias(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     m_impl->SetColor(colorref);
@@ -252,7 +308,7 @@ void Canvas::DrawLine(IntPoint a, IntPoint b, int width, std::uint32_t colorref,
             m_impl->FillRaster(x0, y0, x0 + 1, std::max(a.y, b.y), colorref);
         return;
     }
-    cairo_t* cr = m_impl->cr;
+    cairo_t* cr = m_impl->Cairo();
     double ax = a.x, ay = a.y, bx = b.x, by = b.y;
     if (m_impl->units == CanvasUnits::Pixels && (int(w) % 2) == 1) {
         // Odd widths centre on the pixel across the line's direction.
@@ -295,7 +351,7 @@ void Canvas::FillHatch(const IntRect& rect, Hatch hatch, std::uint32_t foregroun
         m_impl->log->push_back([=](Canvas& c) { c.FillHatch(rect, hatch, foreground, background); });
         return;
     }
-    cairo_t* cr = m_impl->cr;
+    cairo_t* cr = m_impl->CairoFor(rect);
     const canvas_detail::Span s = canvas_detail::Normalised(rect);
     cairo_save(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -321,7 +377,7 @@ void Canvas::InvertDottedFrame(const IntRect& rect)
         m_impl->log->push_back([=](Canvas& c) { c.InvertDottedFrame(rect); });
         return;
     }
-    cairo_t* cr = m_impl->cr;
+    cairo_t* cr = m_impl->CairoFor(rect);
     if (m_impl->units != CanvasUnits::Pixels) {
         // Paper cannot invert: a black dotted frame stands for it.
         DottedFrame(rect, 0);
@@ -345,7 +401,7 @@ void Canvas::InvertRect(const IntRect& rect)
     // Paper cannot invert; a caret has no place in print.
     if (m_impl->units != CanvasUnits::Pixels)
         return;
-    cairo_t* cr = m_impl->cr;
+    cairo_t* cr = m_impl->CairoFor(rect);
     const canvas_detail::Span s = canvas_detail::Normalised(rect);
     cairo_save(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -362,7 +418,7 @@ void Canvas::DottedFrame(const IntRect& rect, std::uint32_t colorref)
         m_impl->log->push_back([=](Canvas& c) { c.DottedFrame(rect, colorref); });
         return;
     }
-    cairo_t* cr = m_impl->cr;
+    cairo_t* cr = m_impl->CairoFor(rect);
     cairo_save(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     m_impl->SetColor(colorref);
@@ -453,7 +509,6 @@ void Canvas::IntersectClipRect(const IntRect& rect)
         m_impl->log->push_back([=](Canvas& c) { c.IntersectClipRect(rect); });
         return;
     }
-    cairo_t* cr = m_impl->cr;
     const canvas_detail::Span s = canvas_detail::Normalised(rect);
     if (Impl& impl = *m_impl; impl.raster) {
         const IntPoint offset = impl.RasterOffset();
@@ -464,7 +519,9 @@ void Canvas::IntersectClipRect(const IntRect& rect)
                      moved(s.y0, offset.y, impl.clip.top, impl.clip.bottom),
                      moved(s.x1, offset.x, impl.clip.left, impl.clip.right),
                      moved(s.y1, offset.y, impl.clip.top, impl.clip.bottom)};
+        return;
     }
+    cairo_t* cr = m_impl->cr;
     // Whole pixels in or out, like the raster operations the clip cuts.
     const cairo_antialias_t antialias = cairo_get_antialias(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -479,7 +536,7 @@ void Canvas::SaveState()
     Impl& impl = *m_impl;
     if (impl.log)
         impl.log->push_back([](Canvas& c) { c.SaveState(); });
-    else
+    else if (!impl.raster)
         cairo_save(impl.cr);
     impl.saved.push_back(
         {impl.windowOrg, impl.viewportOrg, impl.font, impl.textColor, impl.bkColor, impl.bkMode, impl.clip});
@@ -492,7 +549,7 @@ void Canvas::RestoreState()
         return;
     if (impl.log)
         impl.log->push_back([](Canvas& c) { c.RestoreState(); });
-    else
+    else if (!impl.raster)
         cairo_restore(impl.cr);
     const Impl::Saved state = impl.saved.back();
     impl.saved.pop_back();
@@ -520,7 +577,7 @@ void Canvas::DrawPicture(const std::shared_ptr<const Picture>& picture, const Pi
     }
     if (!picture)
         return;
-    cairo_t* cr = m_impl->cr;
+    cairo_t* cr = m_impl->CairoFor(canvas_detail::Enclosing(box));
     cairo_save(cr);
     cairo_translate(cr, box.x, box.y);
     if (m_impl->units == CanvasUnits::HiEnglish)

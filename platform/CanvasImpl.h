@@ -62,6 +62,20 @@ struct Canvas::Impl {
     // an opaque colour.
     void FillRaster(long long x0, long long y0, long long x1, long long y1, std::uint32_t colorref);
 
+    // On raster canvases Cairo's clip follows the canvas's only when Cairo
+    // draws: a form keeps a state and sets a clip for each control, and
+    // Cairo's own saved states and clip masks would cost more than most
+    // controls' drawing. Kept states and clips live in the canvas alone.
+    IntRect cairoClip; // device pixels: the clip Cairo holds now
+    // Cairo, its clip brought to the canvas's, to draw anything.
+    cairo_t* Cairo();
+    // Cairo, to draw what lands only inside the logical box: inside the
+    // clip, a Cairo clip that holds the box does as well as the clip.
+    cairo_t* CairoFor(const IntRect& box);
+    // After Cairo's own restore, which may have put back an older clip.
+    void ForgetCairoClip() { cairoClip = {0, 0, -1, -1}; }
+    void ClipCairoTo(const IntRect& deviceRect);
+
     Impl(cairo_t* context, CanvasUnits canvasUnits, const cairo_matrix_t& baseMatrix);
     ~Impl();
     Impl(const Impl&) = delete;

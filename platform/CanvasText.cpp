@@ -5,7 +5,9 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -162,12 +164,18 @@ public:
         const double baseline = at.y + double(table.baseline) / PANGO_SCALE;
         for (std::size_t i = 0; i < text.size(); ++i)
             glyphs[i].y = baseline;
+        // The pixels the glyphs may touch: those the font's measured
+        // characters reach beyond their advances, with a pixel more each
+        // way for the edges of their smoothed images.
+        const IntRect ink{at.x - table.inkLeft - 1, int(std::floor(baseline)) - table.inkAbove - 1,
+                          at.x + position + table.inkRight + 1, int(std::ceil(baseline)) + table.inkBelow + 1};
+        cairo_t* cr = impl.CairoFor(ink);
         // Every operation sets its own source (and text its own font); the
         // glyphs leave no path.
         impl.SetColor(impl.textColor);
-        cairo_set_scaled_font(impl.cr, table.scaled);
-        cairo_show_glyphs(impl.cr, glyphs, int(text.size()));
-        cairo_new_path(impl.cr);
+        cairo_set_scaled_font(cr, table.scaled);
+        cairo_show_glyphs(cr, glyphs, int(text.size()));
+        cairo_new_path(cr);
         return true;
     }
 
@@ -238,6 +246,13 @@ private:
         PangoFontset* fontset = nullptr;
         PangoFont* primary = nullptr;
         cairo_scaled_font_t* scaled = nullptr; // the primary font's own, found on first use
+        // How far the glyphs measured so far reach, in pixels, left of
+        // their origins, right of their advances, above and below the
+        // baseline.
+        int inkLeft = 0;
+        int inkRight = 0;
+        int inkAbove = 0;
+        int inkBelow = 0;
     };
 
     // A font remembers its table, so the texts of a page do not look it
@@ -291,11 +306,31 @@ private:
             const PangoGlyphInfo* info = run->glyphs->num_glyphs == 1 ? &run->glyphs->glyphs[0] : nullptr;
             if (info && run->item->analysis.font == table.primary && info->geometry.x_offset == 0 &&
                 info->geometry.y_offset == 0 && info->geometry.width == width * PANGO_SCALE &&
-                !(info->glyph & PANGO_GLYPH_UNKNOWN_FLAG))
+                !(info->glyph & PANGO_GLYPH_UNKNOWN_FLAG)) {
                 table.glyph[c - kFirstAdvance] = info->glyph;
+                NoteInk(table, info->glyph, width);
+            }
         }
         g_object_unref(layout);
         return width >= 0 && width < 0x7FFF ? static_cast<std::int16_t>(width) : kNotInFont;
+    }
+
+    static void NoteInk(Advances& table, PangoGlyph glyph, int advance)
+    {
+        if (!table.scaled)
+            table.scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(table.primary));
+        if (!table.scaled)
+            return;
+        const cairo_glyph_t alone{glyph, 0, 0};
+        cairo_text_extents_t extents;
+        cairo_scaled_font_glyph_extents(table.scaled, &alone, 1, &extents);
+        if (extents.width <= 0 || extents.height <= 0)
+            return;
+        const auto reach = [](double v) { return int(std::clamp(std::ceil(v), 0.0, 1e6)); };
+        table.inkLeft = std::max(table.inkLeft, reach(-extents.x_bearing));
+        table.inkRight = std::max(table.inkRight, reach(extents.x_bearing + extents.width - advance));
+        table.inkAbove = std::max(table.inkAbove, reach(-extents.y_bearing));
+        table.inkBelow = std::max(table.inkBelow, reach(extents.y_bearing + extents.height));
     }
 
     // Made once per font: a font's description never changes.
@@ -349,7 +384,6 @@ void Canvas::DrawText(IntPoint at, std::u16string_view text)
     if (text.empty())
         return;
     Impl& impl = *m_impl;
-    cairo_t* cr = impl.cr;
     if (canvas_text_detail::UsesSharedShapes(impl)) {
         canvas_text_detail::ShapedTextCache& shapes = canvas_text_detail::SharedShapedText();
         // A grid shows thousands of short texts new to every page; plain
@@ -359,6 +393,7 @@ void Canvas::DrawText(IntPoint at, std::u16string_view text)
         PangoLayout* layout = shapes.Get(*impl.font, text);
         int width = 0, height = 0;
         pango_layout_get_pixel_size(layout, &width, &height);
+        cairo_t* cr = impl.Cairo();
         cairo_save(cr);
         cairo_translate(cr, at.x, at.y);
         if (impl.bkMode == kOpaqueBackground) {
@@ -375,6 +410,7 @@ void Canvas::DrawText(IntPoint at, std::u16string_view text)
         cairo_restore(cr);
         return;
     }
+    cairo_t* cr = impl.Cairo();
     cairo_save(cr);
     cairo_translate(cr, at.x, at.y);
     if (impl.units == CanvasUnits::HiEnglish)

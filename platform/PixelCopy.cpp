@@ -10,7 +10,7 @@ void CopyPixels(const ImageSurface& from, const IntRect& fromRect, Canvas& to, I
     const int height = fromRect.bottom - fromRect.top;
     if (width <= 0 || height <= 0)
         return;
-    cairo_t* cr = to.Internals().cr;
+    cairo_t* cr = to.Internals().Cairo();
     cairo_surface_flush(from.Internals().surface);
     cairo_save(cr);
     to.Internals().ApplyDeviceMatrix();

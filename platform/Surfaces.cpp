@@ -21,6 +21,7 @@ std::unique_ptr<Canvas> PixelCanvas(cairo_surface_t* surface)
     if (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32 && data && width > 0 && height > 0) {
         impl->raster = Canvas::Impl::Raster{surface, data, cairo_image_surface_get_stride(surface), width, height};
         impl->clip = {0, 0, width, height};
+        impl->cairoClip = impl->clip;
     }
     return std::make_unique<Canvas>(std::move(impl));
 }

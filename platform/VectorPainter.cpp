@@ -157,10 +157,11 @@ VectorPainter::VectorPainter(Canvas& canvas) : m_canvas(canvas)
     Canvas::Impl& impl = canvas.Internals();
     if (impl.log)
         return;
-    cairo_save(impl.cr);
+    cairo_t* cr = impl.Cairo();
+    cairo_save(cr);
     impl.ApplyDeviceMatrix();
-    cairo_scale(impl.cr, impl.devicePerInch, impl.devicePerInch);
-    cairo_set_antialias(impl.cr, CAIRO_ANTIALIAS_DEFAULT);
+    cairo_scale(cr, impl.devicePerInch, impl.devicePerInch);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
 }
 
 VectorPainter::~VectorPainter()
@@ -169,6 +170,9 @@ VectorPainter::~VectorPainter()
     if (impl.log)
         return;
     cairo_restore(impl.cr);
+    // Drawing through the canvas meanwhile may have clipped Cairo again
+    // inside the painter's state.
+    impl.ForgetCairoClip();
     impl.ApplyMatrix();
 }
 
@@ -179,9 +183,10 @@ void VectorPainter::FillRectangle(const RectF& rect, std::uint32_t argb)
         impl.log->push_back([=](Canvas& c) { VectorPainter(c).FillRectangle(rect, argb); });
         return;
     }
-    SetCairoArgb(impl.cr, argb);
-    cairo_rectangle(impl.cr, rect.x, rect.y, rect.width, rect.height);
-    cairo_fill(impl.cr);
+    cairo_t* cr = impl.Cairo();
+    SetCairoArgb(cr, argb);
+    cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+    cairo_fill(cr);
 }
 
 void VectorPainter::StrokeRectangle(const RectF& rect, double width, std::uint32_t argb)
@@ -191,11 +196,12 @@ void VectorPainter::StrokeRectangle(const RectF& rect, double width, std::uint32
         impl.log->push_back([=](Canvas& c) { VectorPainter(c).StrokeRectangle(rect, width, argb); });
         return;
     }
-    SetCairoArgb(impl.cr, argb);
-    cairo_set_line_width(impl.cr, width);
-    cairo_set_line_join(impl.cr, CAIRO_LINE_JOIN_MITER);
-    cairo_rectangle(impl.cr, rect.x, rect.y, rect.width, rect.height);
-    cairo_stroke(impl.cr);
+    cairo_t* cr = impl.Cairo();
+    SetCairoArgb(cr, argb);
+    cairo_set_line_width(cr, width);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+    cairo_stroke(cr);
 }
 
 void VectorPainter::FillHatch(const RectF& rect, Hatch hatch, std::uint32_t foreground, std::uint32_t background)
@@ -208,23 +214,24 @@ void VectorPainter::FillHatch(const RectF& rect, Hatch hatch, std::uint32_t fore
     // The hatch cells are device pixels: fill through the raster operation
     // on the device rectangle the inches cover.
     double x0 = rect.x, y0 = rect.y, x1 = rect.x + rect.width, y1 = rect.y + rect.height;
-    cairo_user_to_device(impl.cr, &x0, &y0);
-    cairo_user_to_device(impl.cr, &x1, &y1);
-    cairo_save(impl.cr);
+    cairo_t* cr = impl.Cairo();
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    cairo_save(cr);
     impl.ApplyDeviceMatrix();
-    cairo_device_to_user(impl.cr, &x0, &y0);
-    cairo_device_to_user(impl.cr, &x1, &y1);
-    cairo_rectangle(impl.cr, x0, y0, x1 - x0, y1 - y0);
-    cairo_clip(impl.cr);
+    cairo_device_to_user(cr, &x0, &y0);
+    cairo_device_to_user(cr, &x1, &y1);
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+    cairo_clip(cr);
     if ((background >> 24) != 0) {
-        SetCairoArgb(impl.cr, background);
-        cairo_paint(impl.cr);
+        SetCairoArgb(cr, background);
+        cairo_paint(cr);
     }
-    SetCairoArgb(impl.cr, foreground);
+    SetCairoArgb(cr, foreground);
     cairo_pattern_t* mask = HatchPattern(hatch);
-    cairo_mask(impl.cr, mask);
+    cairo_mask(cr, mask);
     cairo_pattern_destroy(mask);
-    cairo_restore(impl.cr);
+    cairo_restore(cr);
 }
 
 void VectorPainter::SetSmoothing(bool on)
@@ -232,7 +239,7 @@ void VectorPainter::SetSmoothing(bool on)
     m_smooth = on;
     Canvas::Impl& impl = m_canvas.Internals();
     if (!impl.log)
-        cairo_set_antialias(impl.cr, on ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+        cairo_set_antialias(impl.Cairo(), on ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
 }
 
 void VectorPainter::FillPath(const VectorPath& path, const Brush& brush)
@@ -249,7 +256,7 @@ void VectorPainter::FillPath(const VectorPath& path, const Brush& brush)
     }
     if (path.Empty())
         return;
-    cairo_t* cr = impl.cr;
+    cairo_t* cr = impl.Cairo();
     const bool flat = brush.rect.width <= 0 || brush.rect.height <= 0;
     cairo_save(cr);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
@@ -312,7 +319,7 @@ void VectorPainter::StrokePath(const VectorPath& path, const Pen& pen)
     }
     if (path.Empty())
         return;
-    cairo_t* cr = impl.cr;
+    cairo_t* cr = impl.Cairo();
     // Never thinner than one device pixel.
     double onePixel = 1, unused = 0;
     cairo_device_to_user_distance(cr, &onePixel, &unused);
@@ -359,7 +366,7 @@ void VectorPainter::DrawPicture(const std::shared_ptr<const Picture>& picture, c
     }
     if (!picture)
         return;
-    PaintPicture(impl.cr, *picture, dest.x, dest.y, dest.width, dest.height,
+    PaintPicture(impl.Cairo(), *picture, dest.x, dest.y, dest.width, dest.height,
                  source ? std::optional<PictureArea>(PictureArea{source->x, source->y, source->width, source->height})
                         : std::nullopt);
 }
