@@ -66,6 +66,15 @@ void AppendAlignedPath(cairo_t* cr, const VectorPath& path, bool smooth)
     cairo_restore(cr);
 }
 
+// The matrix's scale when it scales both axes alike and does not skew or
+// turn; 0 otherwise.
+double EvenScale(cairo_t* cr)
+{
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    return m.xy == 0 && m.yx == 0 && m.xx == m.yy && m.xx > 0 ? m.xx : 0;
+}
+
 std::uint32_t Mix(std::uint32_t edge, std::uint32_t centre, double share)
 {
     std::uint32_t out = 0;
@@ -327,6 +336,23 @@ void VectorPainter::StrokePath(const VectorPath& path, const Pen& pen)
     cairo_save(cr);
     SetCairoArgb(cr, pen.color);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    if (pen.inset) {
+        // Half of a line twice as wide, the half inside the figure.
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        AppendAlignedPath(cr, path, m_smooth);
+        cairo_clip(cr);
+    }
+    AppendAlignedPath(cr, path, m_smooth);
+    // The path is kept in device units once built. Cairo strokes curves far
+    // more slowly under any matrix but the identity, so under a plain even
+    // scale the pen is scaled instead and the stroke runs in device units;
+    // a skewed or unevenly scaled pen keeps the matrix (its strokes vary in
+    // width with direction).
+    double unit = 1;
+    if (const double scale = EvenScale(cr); scale > 0) {
+        cairo_identity_matrix(cr);
+        unit = scale;
+    }
     if (pen.dash == PenDash::Solid) {
         cairo_set_line_cap(cr, pen.cap == PenCap::Round    ? CAIRO_LINE_CAP_ROUND
                                : pen.cap == PenCap::Square ? CAIRO_LINE_CAP_SQUARE
@@ -339,19 +365,10 @@ void VectorPainter::StrokePath(const VectorPath& path, const Pen& pen)
         const int count = pen.dash == PenDash::DashDotDot ? 6 : 2;
         double dashes[6];
         for (int i = 0; i < count; ++i)
-            dashes[i] = pattern[i] * width;
-        cairo_set_dash(cr, dashes, count, pen.dashOffset * width);
+            dashes[i] = pattern[i] * width * unit;
+        cairo_set_dash(cr, dashes, count, pen.dashOffset * width * unit);
     }
-    if (pen.inset) {
-        // Half of a line twice as wide, the half inside the figure.
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-        AppendAlignedPath(cr, path, m_smooth);
-        cairo_clip(cr);
-        cairo_set_line_width(cr, 2 * width);
-    } else {
-        cairo_set_line_width(cr, width);
-    }
-    AppendAlignedPath(cr, path, m_smooth);
+    cairo_set_line_width(cr, (pen.inset ? 2 * width : width) * unit);
     cairo_stroke(cr);
     cairo_restore(cr);
 }
