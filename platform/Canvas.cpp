@@ -180,35 +180,72 @@ void Canvas::Impl::ClipCairoTo(const IntRect& r)
     cairoClip = r;
 }
 
-cairo_t* Canvas::Impl::Cairo()
+cairo_t* Canvas::Impl::ClippedCairo()
 {
     if (raster && cairoClip != clip)
         ClipCairoTo(clip);
     return cr;
 }
 
+cairo_t* Canvas::Impl::Cairo()
+{
+    ClippedCairo();
+    if (matrixStale)
+        ApplyMatrix();
+    return cr;
+}
+
 cairo_t* Canvas::Impl::CairoFor(const IntRect& box)
 {
+    HoldInClip(box);
+    if (matrixStale)
+        ApplyMatrix();
+    return cr;
+}
+
+cairo_t* Canvas::Impl::CairoInPixelsFor(const IntRect& box)
+{
+    HoldInClip(box);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || m.x0 != 0 || m.y0 != 0) {
+        cairo_identity_matrix(cr);
+        matrixStale = true;
+    }
+    return cr;
+}
+
+void Canvas::Impl::OriginsMoved()
+{
+    if (raster)
+        matrixStale = true;
+    else
+        ApplyMatrix();
+}
+
+void Canvas::Impl::HoldInClip(const IntRect& box)
+{
     if (!raster)
-        return cr;
+        return;
     const IntPoint offset = RasterOffset();
     const long long x0 = (long long)std::min(box.left, box.right) + offset.x,
                     y0 = (long long)std::min(box.top, box.bottom) + offset.y,
                     x1 = (long long)std::max(box.left, box.right) + offset.x,
                     y1 = (long long)std::max(box.top, box.bottom) + offset.y;
     const auto holds = [&](const IntRect& r) { return x0 >= r.left && y0 >= r.top && x1 <= r.right && y1 <= r.bottom; };
-    if (!holds(clip))
-        return Cairo();
-    if (!holds(cairoClip)) {
+    if (!holds(clip)) {
+        if (cairoClip != clip)
+            ClipCairoTo(clip);
+    } else if (!holds(cairoClip)) {
         // No clip at all holds the box, and the next box too.
         cairo_reset_clip(cr);
         cairoClip = {0, 0, raster->width, raster->height};
     }
-    return cr;
 }
 
 void Canvas::Impl::ApplyMatrix()
 {
+    matrixStale = false;
     cairo_matrix_t matrix;
     cairo_matrix_multiply(&matrix, &base, &device);
     cairo_set_matrix(cr, &matrix);
@@ -485,7 +522,7 @@ IntPoint Canvas::SetWindowOrg(IntPoint origin)
     if (m_impl->log)
         m_impl->log->push_back([=](Canvas& c) { c.SetWindowOrg(origin); });
     const IntPoint previous = std::exchange(m_impl->windowOrg, origin);
-    m_impl->ApplyMatrix();
+    m_impl->OriginsMoved();
     return previous;
 }
 
@@ -497,7 +534,7 @@ IntPoint Canvas::SetViewportOrg(IntPoint origin)
         m_impl->log->push_back([=](Canvas& c) { c.SetViewportOrg(origin); });
     const IntPoint previous = std::exchange(m_impl->viewportOrg, origin);
     cairo_matrix_init_translate(&m_impl->device, origin.x, origin.y);
-    m_impl->ApplyMatrix();
+    m_impl->OriginsMoved();
     return previous;
 }
 
@@ -561,7 +598,7 @@ void Canvas::RestoreState()
     impl.bkColor = state.bkColor;
     impl.bkMode = state.bkMode;
     impl.clip = state.clip;
-    impl.ApplyMatrix();
+    impl.OriginsMoved();
 }
 
 } // namespace Platform

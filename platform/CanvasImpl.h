@@ -66,15 +66,29 @@ struct Canvas::Impl {
     // draws: a form keeps a state and sets a clip for each control, and
     // Cairo's own saved states and clip masks would cost more than most
     // controls' drawing. Kept states and clips live in the canvas alone.
+    // Cairo's matrix too follows the origins only when Cairo draws.
     IntRect cairoClip; // device pixels: the clip Cairo holds now
-    // Cairo, its clip brought to the canvas's, to draw anything.
+    bool matrixStale = false;
+    // Cairo with the canvas's clip and matrix, to draw anything.
     cairo_t* Cairo();
     // Cairo, to draw what lands only inside the logical box: inside the
     // clip, a Cairo clip that holds the box does as well as the clip.
     cairo_t* CairoFor(const IntRect& box);
+    // Cairo at the identity matrix, to draw in device pixels what lands
+    // only inside the logical box (raster canvases; the caller moves its
+    // drawing by RasterOffset): text then keeps Cairo's font and matrix
+    // from control to control.
+    cairo_t* CairoInPixelsFor(const IntRect& box);
+    // Cairo with the canvas's clip and Cairo's matrix as it is: for a
+    // painter that set a matrix of its own.
+    cairo_t* ClippedCairo();
     // After Cairo's own restore, which may have put back an older clip.
     void ForgetCairoClip() { cairoClip = {0, 0, -1, -1}; }
     void ClipCairoTo(const IntRect& deviceRect);
+    void HoldInClip(const IntRect& box);
+    // The origins moved: raster canvases set Cairo's matrix when Cairo
+    // next draws, others at once.
+    void OriginsMoved();
 
     Impl(cairo_t* context, CanvasUnits canvasUnits, const cairo_matrix_t& baseMatrix);
     ~Impl();

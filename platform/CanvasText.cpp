@@ -169,7 +169,14 @@ public:
         // way for the edges of their smoothed images.
         const IntRect ink{at.x - table.inkLeft - 1, int(std::floor(baseline)) - table.inkAbove - 1,
                           at.x + position + table.inkRight + 1, int(std::ceil(baseline)) + table.inkBelow + 1};
-        cairo_t* cr = impl.CairoFor(ink);
+        cairo_t* cr = impl.raster ? impl.CairoInPixelsFor(ink) : impl.CairoFor(ink);
+        if (impl.raster) {
+            const IntPoint offset = impl.RasterOffset();
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                glyphs[i].x += offset.x;
+                glyphs[i].y += offset.y;
+            }
+        }
         // Every operation sets its own source (and text its own font); the
         // glyphs leave no path.
         impl.SetColor(impl.textColor);
@@ -368,6 +375,8 @@ bool UsesSharedShapes(Canvas::Impl& impl)
 {
     if (impl.units != CanvasUnits::Pixels || impl.font->Description().escapement != 0)
         return false;
+    if (impl.raster)
+        return true; // raster canvases only ever move by whole pixels
     cairo_matrix_t m;
     cairo_get_matrix(impl.cr, &m);
     return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0;
@@ -446,11 +455,12 @@ IntSize Canvas::TextExtent(std::u16string_view text)
         pango_layout_get_pixel_size(shapes.Get(*impl.font, text), &width, &height);
         return {width, height};
     }
-    cairo_save(impl.cr);
+    cairo_t* cr = impl.Cairo();
+    cairo_save(cr);
     if (impl.units == CanvasUnits::HiEnglish)
-        cairo_scale(impl.cr, 1, -1);
-    pango_cairo_update_context(impl.cr, impl.pango);
-    cairo_restore(impl.cr);
+        cairo_scale(cr, 1, -1);
+    pango_cairo_update_context(cr, impl.pango);
+    cairo_restore(cr);
     return canvas_text_detail::PrepareLayout(impl, text);
 }
 

@@ -192,7 +192,7 @@ void VectorPainter::FillRectangle(const RectF& rect, std::uint32_t argb)
         impl.log->push_back([=](Canvas& c) { VectorPainter(c).FillRectangle(rect, argb); });
         return;
     }
-    cairo_t* cr = impl.Cairo();
+    cairo_t* cr = impl.ClippedCairo();
     SetCairoArgb(cr, argb);
     cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
     cairo_fill(cr);
@@ -205,7 +205,7 @@ void VectorPainter::StrokeRectangle(const RectF& rect, double width, std::uint32
         impl.log->push_back([=](Canvas& c) { VectorPainter(c).StrokeRectangle(rect, width, argb); });
         return;
     }
-    cairo_t* cr = impl.Cairo();
+    cairo_t* cr = impl.ClippedCairo();
     SetCairoArgb(cr, argb);
     cairo_set_line_width(cr, width);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
@@ -223,7 +223,7 @@ void VectorPainter::FillHatch(const RectF& rect, Hatch hatch, std::uint32_t fore
     // The hatch cells are device pixels: fill through the raster operation
     // on the device rectangle the inches cover.
     double x0 = rect.x, y0 = rect.y, x1 = rect.x + rect.width, y1 = rect.y + rect.height;
-    cairo_t* cr = impl.Cairo();
+    cairo_t* cr = impl.ClippedCairo();
     cairo_user_to_device(cr, &x0, &y0);
     cairo_user_to_device(cr, &x1, &y1);
     cairo_save(cr);
@@ -248,7 +248,7 @@ void VectorPainter::SetSmoothing(bool on)
     m_smooth = on;
     Canvas::Impl& impl = m_canvas.Internals();
     if (!impl.log)
-        cairo_set_antialias(impl.Cairo(), on ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+        cairo_set_antialias(impl.ClippedCairo(), on ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
 }
 
 void VectorPainter::FillPath(const VectorPath& path, const Brush& brush)
@@ -265,7 +265,7 @@ void VectorPainter::FillPath(const VectorPath& path, const Brush& brush)
     }
     if (path.Empty())
         return;
-    cairo_t* cr = impl.Cairo();
+    cairo_t* cr = impl.ClippedCairo();
     const bool flat = brush.rect.width <= 0 || brush.rect.height <= 0;
     cairo_save(cr);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
@@ -328,7 +328,7 @@ void VectorPainter::StrokePath(const VectorPath& path, const Pen& pen)
     }
     if (path.Empty())
         return;
-    cairo_t* cr = impl.Cairo();
+    cairo_t* cr = impl.ClippedCairo();
     // Never thinner than one device pixel.
     double onePixel = 1, unused = 0;
     cairo_device_to_user_distance(cr, &onePixel, &unused);
@@ -383,7 +383,7 @@ void VectorPainter::DrawPicture(const std::shared_ptr<const Picture>& picture, c
     }
     if (!picture)
         return;
-    PaintPicture(impl.Cairo(), *picture, dest.x, dest.y, dest.width, dest.height,
+    PaintPicture(impl.ClippedCairo(), *picture, dest.x, dest.y, dest.width, dest.height,
                  source ? std::optional<PictureArea>(PictureArea{source->x, source->y, source->width, source->height})
                         : std::nullopt);
 }
