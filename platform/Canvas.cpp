@@ -614,14 +614,17 @@ void Canvas::DrawPicture(const std::shared_ptr<const Picture>& picture, const Pi
     }
     if (!picture)
         return;
+    const std::optional<PictureArea> area =
+        source ? std::optional<PictureArea>(PictureArea{source->x, source->y, source->width, source->height})
+               : std::nullopt;
+    if (BlendPictureOnRaster(*m_impl, *picture, box.x, box.y, box.width, box.height, area))
+        return;
     cairo_t* cr = m_impl->CairoFor(canvas_detail::Enclosing(box));
     cairo_save(cr);
     cairo_translate(cr, box.x, box.y);
     if (m_impl->units == CanvasUnits::HiEnglish)
         cairo_scale(cr, 1, -1); // the box grows downwards on paper too
-    PaintPicture(cr, *picture, 0, 0, box.width, box.height,
-                 source ? std::optional<PictureArea>(PictureArea{source->x, source->y, source->width, source->height})
-                        : std::nullopt);
+    PaintPicture(cr, *picture, 0, 0, box.width, box.height, area);
     cairo_restore(cr);
 }
 

@@ -158,6 +158,12 @@ struct PictureArea {
 // into the box of the current user space.
 void PaintPicture(cairo_t* cr, const Picture& picture, double x, double y, double width, double height,
                   const std::optional<PictureArea>& source);
+// Lays the picture's pixels one for one over a raster canvas's pixels at
+// whole logical (x, y), within the clip, blended as Cairo blends them.
+// False, with nothing drawn, when the box or source area is not whole
+// pixels of the picture's own size.
+bool BlendPictureOnRaster(Canvas::Impl& canvas, const Picture& picture, double x, double y, double width,
+                          double height, const std::optional<PictureArea>& source);
 
 struct ImageSurface::Impl {
     cairo_surface_t* surface = nullptr;

@@ -322,6 +322,65 @@ bool LandsOnWholePixels(cairo_t* cr, const Picture& picture, double x, double y,
 
 } // namespace picture_detail
 
+bool BlendPictureOnRaster(Canvas::Impl& canvas, const Picture& picture, double x, double y, double width,
+                          double height, const std::optional<PictureArea>& source)
+{
+    using picture_detail::WholeNumber;
+    const PictureArea area = source.value_or(PictureArea{0, 0, double(picture.Width()), double(picture.Height())});
+    if (!canvas.raster || width != area.width || height != area.height || area.x < 0 || area.y < 0 ||
+        area.x + area.width > picture.Width() || area.y + area.height > picture.Height() || !WholeNumber(x) ||
+        !WholeNumber(y) || !WholeNumber(width) || !WholeNumber(height) || !WholeNumber(area.x) ||
+        !WholeNumber(area.y))
+        return false;
+    const Canvas::Impl::Raster& raster = *canvas.raster;
+    const IntPoint offset = canvas.RasterOffset();
+    // The device pixels covered, within the clip, and where they start in
+    // the picture.
+    const long long left = (long long)x + offset.x, top = (long long)y + offset.y;
+    const long long x0 = std::max<long long>(left, canvas.clip.left),
+                    y0 = std::max<long long>(top, canvas.clip.top),
+                    x1 = std::min<long long>(left + (long long)width, canvas.clip.right),
+                    y1 = std::min<long long>(top + (long long)height, canvas.clip.bottom);
+    if (x0 >= x1 || y0 >= y1)
+        return true;
+    cairo_surface_t* pixels = picture.Internals().surface;
+    cairo_surface_flush(pixels);
+    const unsigned char* from = cairo_image_surface_get_data(pixels);
+    const int fromStride = cairo_image_surface_get_stride(pixels);
+    if (!from || cairo_image_surface_get_format(pixels) != CAIRO_FORMAT_ARGB32)
+        return false;
+    cairo_surface_flush(raster.surface);
+    // Premultiplied "over", rounded as Cairo's compositor rounds: each
+    // channel of the image scaled by the picture's missing alpha, plus the
+    // picture's channel.
+    const auto scaled = [](std::uint32_t channel, std::uint32_t alpha) {
+        const std::uint32_t t = channel * alpha + 0x80;
+        return ((t >> 8) + t) >> 8;
+    };
+    for (long long row = y0; row < y1; ++row) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(from + (row - top + (long long)area.y) * fromStride) +
+                         (x0 - left + (long long)area.x);
+        auto* out = reinterpret_cast<std::uint32_t*>(raster.data + row * raster.stride) + x0;
+        for (long long column = x0; column < x1; ++column, ++in, ++out) {
+            const std::uint32_t s = *in, alpha = s >> 24;
+            if (alpha == 0xFF) {
+                *out = s;
+            } else if (s != 0) {
+                const std::uint32_t d = *out, missing = 0xFF - alpha;
+                std::uint32_t blended = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const std::uint32_t channel =
+                        std::min<std::uint32_t>(scaled((d >> shift) & 0xFF, missing) + ((s >> shift) & 0xFF), 0xFF);
+                    blended |= channel << shift;
+                }
+                *out = blended;
+            }
+        }
+    }
+    cairo_surface_mark_dirty_rectangle(raster.surface, int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+    return true;
+}
+
 void PaintPicture(cairo_t* cr, const Picture& picture, double x, double y, double width, double height,
                   const std::optional<PictureArea>& source)
 {

@@ -5,6 +5,7 @@
 
 #include "platform/Canvas.h"
 #include "platform/CanvasImpl.h"
+#include "platform/Picture.h"
 #include "platform/Surfaces.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,72 @@ TEST(CanvasRaster, StraightPixelsAndCairoDrawingShareTheImage)
     EXPECT_EQ(image.Pixel(9, 9), 0xFF00FF00u);
     EXPECT_EQ(image.Pixel(10, 10), blended);
     EXPECT_EQ(image.Pixel(35, 35), 0xFF00FF00u);
+}
+
+// A picture of every kind of pixel (opaque, see-through, half and
+// barely there, over black, white and colour) laid on whole pixels blends
+// exactly as Cairo blends it, and stays inside the clip.
+TEST(CanvasRaster, PicturesOnWholePixelsBlendAsCairoDoes)
+{
+    Platform::ImageSurface picturePixels(12, 12);
+    picturePixels.Fill(0);
+    {
+        auto painter = Canvas::ForImage(picturePixels);
+        const std::uint8_t alphas[] = {255, 200, 128, 64, 1, 0};
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 6; ++j)
+                painter->FillRect({2 * i, 2 * j, 2 * i + 2, 2 * j + 2}, 0x3060F0u * (j + 1) & 0xFFFFFF, alphas[i]);
+    }
+    const auto picture = Platform::Picture::FromImage(picturePixels);
+    const auto background = [](Canvas& c) {
+        c.FillRect({0, 0, kRasterSide, 14}, 0x000000);
+        c.FillRect({0, 14, kRasterSide, 28}, 0xFFFFFF);
+        c.FillRect({0, 28, kRasterSide, kRasterSide}, 0x2080C0);
+    };
+    struct Placement {
+        std::string name;
+        Canvas::PictureBox box;
+        std::optional<Canvas::PictureBox> source;
+        IntRect clip;
+    };
+    const Placement placements[] = {
+        {"whole", {3, 1, 12, 12}, std::nullopt, {0, 0, kRasterSide, kRasterSide}},
+        {"part of it", {20, 20, 6, 8}, Canvas::PictureBox{4, 2, 6, 8}, {0, 0, kRasterSide, kRasterSide}},
+        {"cut by the clip", {30, 8, 12, 12}, std::nullopt, {0, 10, 36, 17}},
+    };
+    for (const Placement& place : placements) {
+        SCOPED_TRACE(place.name);
+        Platform::ImageSurface drawn(kRasterSide, kRasterSide), expected(kRasterSide, kRasterSide);
+        {
+            auto canvas = Canvas::ForImage(drawn);
+            background(*canvas);
+            canvas->SetViewportOrg({2, 3});
+            canvas->IntersectClipRect({place.clip.left - 2, place.clip.top - 3, place.clip.right - 2,
+                                       place.clip.bottom - 3});
+            canvas->DrawPicture(picture, place.box, place.source);
+        }
+        {
+            auto canvas = Canvas::ForImage(expected);
+            background(*canvas);
+        }
+        {
+            cairo_t* cr = cairo_create(expected.Internals().surface);
+            cairo_rectangle(cr, place.clip.left, place.clip.top, place.clip.right - place.clip.left,
+                            place.clip.bottom - place.clip.top);
+            cairo_clip(cr);
+            const Canvas::PictureBox from = place.source.value_or(Canvas::PictureBox{0, 0, 12, 12});
+            const double x = place.box.x + 2, y = place.box.y + 3;
+            cairo_set_source_surface(cr, picturePixels.Internals().surface, x - from.x, y - from.y);
+            cairo_rectangle(cr, x, y, place.box.width, place.box.height);
+            cairo_fill(cr);
+            cairo_destroy(cr);
+        }
+        int differing = 0;
+        for (int y = 0; y < kRasterSide; ++y)
+            for (int x = 0; x < kRasterSide; ++x)
+                differing += drawn.Pixel(x, y) != expected.Pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 } // namespace
