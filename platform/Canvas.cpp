@@ -68,6 +68,17 @@ IntRect Enclosing(const Canvas::PictureBox& box)
             whole(std::max(box.x, x1), std::ceil), whole(std::max(box.y, y1), std::ceil)};
 }
 
+// Whole pixels in or out, like the raster operations the clip cuts.
+void ClipToWholePixels(cairo_t* cr, double x0, double y0, double x1, double y1)
+{
+    const cairo_antialias_t antialias = cairo_get_antialias(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+    cairo_clip(cr);
+    cairo_set_antialias(cr, antialias);
+}
+
 } // namespace canvas_detail
 
 void SetCairoColor(cairo_t* cr, std::uint32_t colorref, double alpha)
@@ -169,12 +180,7 @@ void Canvas::Impl::ClipCairoTo(const IntRect& r)
         cairo_matrix_t matrix;
         cairo_get_matrix(cr, &matrix);
         cairo_identity_matrix(cr);
-        const cairo_antialias_t antialias = cairo_get_antialias(cr);
-        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-        cairo_new_path(cr);
-        cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-        cairo_clip(cr);
-        cairo_set_antialias(cr, antialias);
+        canvas_detail::ClipToWholePixels(cr, r.left, r.top, r.right, r.bottom);
         cairo_set_matrix(cr, &matrix);
     }
     cairoClip = r;
@@ -558,14 +564,7 @@ void Canvas::IntersectClipRect(const IntRect& rect)
                      moved(s.y1, offset.y, impl.clip.top, impl.clip.bottom)};
         return;
     }
-    cairo_t* cr = m_impl->cr;
-    // Whole pixels in or out, like the raster operations the clip cuts.
-    const cairo_antialias_t antialias = cairo_get_antialias(cr);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_new_path(cr);
-    cairo_rectangle(cr, s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0);
-    cairo_clip(cr);
-    cairo_set_antialias(cr, antialias);
+    canvas_detail::ClipToWholePixels(m_impl->cr, s.x0, s.y0, s.x1, s.y1);
 }
 
 void Canvas::SaveState()

@@ -117,6 +117,15 @@ std::vector<RasterCase> RasterCases()
     };
 }
 
+int DifferingPixels(const Platform::ImageSurface& a, const Platform::ImageSurface& b)
+{
+    int differing = 0;
+    for (int y = 0; y < kRasterSide; ++y)
+        for (int x = 0; x < kRasterSide; ++x)
+            differing += a.Pixel(x, y) != b.Pixel(x, y);
+    return differing;
+}
+
 // Device-pixel clip of the case: the nested logical clips under the
 // case's origins.
 void ClipReference(cairo_t* cr, const RasterCase& test)
@@ -151,11 +160,7 @@ TEST(CanvasRaster, FillsFramesAndLinesMatchCairosPixels)
             test.reference(RasterReference{cr});
             cairo_destroy(cr);
         }
-        int differing = 0;
-        for (int y = 0; y < kRasterSide; ++y)
-            for (int x = 0; x < kRasterSide; ++x)
-                differing += drawn.Pixel(x, y) != expected.Pixel(x, y);
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(DifferingPixels(drawn, expected), 0);
     }
 }
 
@@ -242,11 +247,7 @@ TEST(CanvasRaster, PicturesOnWholePixelsBlendAsCairoDoes)
             cairo_fill(cr);
             cairo_destroy(cr);
         }
-        int differing = 0;
-        for (int y = 0; y < kRasterSide; ++y)
-            for (int x = 0; x < kRasterSide; ++x)
-                differing += drawn.Pixel(x, y) != expected.Pixel(x, y);
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(DifferingPixels(drawn, expected), 0);
     }
 }
 
