@@ -1,5 +1,6 @@
 #include "controls/Buttons.h"
 
+#include "controls/ControlPainter.h"
 #include "model/vba/Buttons.h"
 
 namespace VirtualControls {
@@ -7,6 +8,18 @@ namespace VirtualControls {
 CCommandButton::CCommandButton(Spreadsheet::Vba::Controls::Button* model)
     : CButton<CCaptionPainter<CControlVba>>(model), m_buttonModel(model)
 {
+}
+
+// The face is laid first over the whole button, unless it is see-through
+// in this state (hovered or pressed in the flat look).
+bool CCommandButton::PaintsItsWholeArea()
+{
+    Spreadsheet::Vba::ControlData* model = Model();
+    if (!model)
+        return false;
+    CRect face;
+    GetFaceRect(face);
+    return face == GetClientRect() && DrawingLib::CControlPainter::Instance().ButtonFaceIsOpaque(PaintState(model));
 }
 
 std::uint32_t CCommandButton::PicturePosition()

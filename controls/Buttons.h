@@ -18,6 +18,7 @@ public:
     explicit CCommandButton(Spreadsheet::Vba::Controls::Button* model);
     // The model's picture position (above the caption unless it says).
     std::uint32_t PicturePosition() override;
+    bool PaintsItsWholeArea() override;
 
 private:
     Spreadsheet::Vba::Controls::Button* m_buttonModel;

@@ -195,13 +195,9 @@ public:
             this->Invalidate();
     }
 
-    void Paint(DrawingLib::IDeviceContext& dc) override
+    // The face's colours and state as the painter sees them.
+    DrawingLib::CControlPainter::CState PaintState(Spreadsheet::Vba::ControlData* model)
     {
-        Spreadsheet::Vba::ControlData* model = this->Model();
-        if (!model)
-            return;
-        CRect face;
-        GetFaceRect(face);
         DrawingLib::CControlPainter::CState state;
         const std::uint32_t set = model->SetMask();
         if (set & Spreadsheet::Vba::SetMask_BackColor) {
@@ -223,7 +219,17 @@ public:
         state.hot = this->IsHovered();
         state.pressed = IsPressed();
         AdjustPaintState(state);
-        DrawingLib::CControlPainter::Instance().DrawButton(dc, face, state);
+        return state;
+    }
+
+    void Paint(DrawingLib::IDeviceContext& dc) override
+    {
+        Spreadsheet::Vba::ControlData* model = this->Model();
+        if (!model)
+            return;
+        CRect face;
+        GetFaceRect(face);
+        DrawingLib::CControlPainter::Instance().DrawButton(dc, face, PaintState(model));
         if (this->IsFocused())
             dc.DrawFocusRect({face.left + 40, face.top - 40, face.right - 40, face.bottom + 40},
                              model->BorderColor() != 0 ? 0xFFFFFF : 0);

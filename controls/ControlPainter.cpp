@@ -104,7 +104,7 @@ void CControlPainter::DrawBorder(IDeviceContext& dc, const CRect& r, bool enable
         flat_painter_detail::Frame(dc, r, Frame(enabled, focused || hovered));
 }
 
-void CControlPainter::DrawButton(IDeviceContext& dc, const CRect& r, const CState& s)
+std::uint32_t CControlPainter::ButtonFace(const CState& s)
 {
     std::uint32_t colour = (s.mask & 1) ? s.backColour : Face(s.hot, s.pressed);
     // A back colour equal to the plain face still shows the press.
@@ -112,7 +112,16 @@ void CControlPainter::DrawButton(IDeviceContext& dc, const CRect& r, const CStat
         colour = s.hot ? 0xFCE5CE : 0xDDDCDA;
     if (s.hot || s.pressed)
         colour |= 0x32000000;
-    dc.FillRect(r, colour);
+    return colour;
+}
+
+// The face is filled first, over the whole rectangle; a transparency byte
+// lets what lies beneath through.
+bool CControlPainter::ButtonFaceIsOpaque(const CState& s) { return (ButtonFace(s) >> 24) == 0; }
+
+void CControlPainter::DrawButton(IDeviceContext& dc, const CRect& r, const CState& s)
+{
+    dc.FillRect(r, ButtonFace(s));
     if (((s.mask & 8) && s.borderStyle == 1) || s.hot)
         flat_painter_detail::Frame(dc, r, (s.mask & 4) ? s.borderColour : Frame(s.enabled, s.hot));
 }
@@ -288,6 +297,13 @@ void CControlPainter::DrawEditBackgroundColor(IDeviceContext& dc, const CRect& r
         dc.FillRect(r, colour);
     else
         DrawEditBackground(dc, r, enabled, readOnly);
+}
+
+// The plain backgrounds are opaque; an own colour may carry a transparency
+// byte.
+bool CControlPainter::EditBackgroundIsOpaque(bool enabled, bool readOnly, std::uint32_t colour)
+{
+    return !(enabled && !readOnly) || (colour >> 24) == 0;
 }
 
 } // namespace ZivazOda

@@ -80,6 +80,12 @@ public:
                                          std::uint32_t /*colour*/)
     {
     }
+
+    // Whether DrawButton and DrawEditBackgroundColor lay an opaque colour
+    // over every pixel of the rectangle they are given in that state, so
+    // that whatever lay beneath cannot show.
+    virtual bool ButtonFaceIsOpaque(const CState&) { return false; }
+    virtual bool EditBackgroundIsOpaque(bool /*enabled*/, bool /*readOnly*/, std::uint32_t /*colour*/) { return false; }
 };
 
 } // namespace DrawingLib
@@ -116,10 +122,14 @@ public:
     void DrawSplitterBar(IDeviceContext& dc, const CRect& r, bool enabled, bool hot, bool pressed) override;
     void DrawEditBackgroundColor(IDeviceContext& dc, const CRect& r, bool enabled, bool readOnly,
                                  std::uint32_t colour) override;
+    bool ButtonFaceIsOpaque(const CState& state) override;
+    bool EditBackgroundIsOpaque(bool enabled, bool readOnly, std::uint32_t colour) override;
 
     // The colour rules of the flat look.
     static std::uint32_t Frame(bool enabled, bool active);
     static std::uint32_t Face(bool hot, bool pressed);
+    // A button's face in the state, with its transparency byte.
+    static std::uint32_t ButtonFace(const CState& state);
     static std::uint32_t Accent(bool hot, bool pressed);
     static std::uint32_t Glyph(bool enabled, bool hot, bool pressed);
     static std::uint32_t Thumb(bool enabled, bool hot, bool pressed);

@@ -926,14 +926,18 @@ void CFormImpl::InvalidateControl(CControl* control)
 namespace form_impl_detail {
 
 // Where the host paints a control, in window pixels: its corner, its size
-// and the part of it not cut at its parent's edge.
+// and the part of it not cut at its parent's edge; and its corner on the
+// form in thousandths, which its children start from.
 struct PaintedArea {
     CPoint at;
     int width = 0, height = 0;
     int shownWidth = 0, shownHeight = 0;
+    CPoint formPosition;
 };
 
-std::optional<PaintedArea> AreaToPaint(CControl* control)
+// The parent's area, when the host paints it in the same pass, saves
+// walking up the chain again for every child.
+std::optional<PaintedArea> AreaToPaint(CControl* control, const PaintedArea* parentArea)
 {
     const CRect client = control->GetClientRect();
     if (control->IsPaintSuppressed() || DrawingLib::IsEmptyRect(client))
@@ -945,17 +949,35 @@ std::optional<PaintedArea> AreaToPaint(CControl* control)
     area.height = pixels.bottom - pixels.top;
     if (area.width <= 0 || area.height <= 0)
         return std::nullopt;
-    area.at = VirtualControls::GetFormPosition(control);
+    CControl* parent = control->GetParent();
+    if (parent && parentArea) {
+        const CPoint position = control->GetPosition(), offset = parent->GetClientOffset();
+        area.formPosition = {position.x + offset.x + parentArea->formPosition.x,
+                             position.y + offset.y + parentArea->formPosition.y};
+    } else {
+        area.formPosition = VirtualControls::GetFormPosition(control);
+    }
+    area.at = area.formPosition;
     Utils::ToPixels(area.at);
     area.shownWidth = area.width;
     area.shownHeight = area.height;
-    if (CControl* parent = control->GetParent()) {
-        CRect parentRect = parent->GetClientRect();
-        Utils::ToPixels(parentRect);
-        CPoint parentAt = VirtualControls::GetFormPosition(parent);
-        Utils::ToPixels(parentAt);
-        const int parentRight = parentAt.x + (parentRect.right - parentRect.left);
-        const int parentBottom = parentAt.y + (parentRect.bottom - parentRect.top);
+    if (parent) {
+        CPoint parentAt;
+        int parentWidth = 0, parentHeight = 0;
+        if (parentArea) {
+            parentAt = parentArea->at;
+            parentWidth = parentArea->width;
+            parentHeight = parentArea->height;
+        } else {
+            CRect parentRect = parent->GetClientRect();
+            Utils::ToPixels(parentRect);
+            parentAt = VirtualControls::GetFormPosition(parent);
+            Utils::ToPixels(parentAt);
+            parentWidth = parentRect.right - parentRect.left;
+            parentHeight = parentRect.bottom - parentRect.top;
+        }
+        const int parentRight = parentAt.x + parentWidth;
+        const int parentBottom = parentAt.y + parentHeight;
         // One pixel of overhang is rounding; more is cut at the parent's edge.
         if (area.at.x + area.shownWidth > parentRight + 1)
             area.shownWidth = parentRight - area.at.x;
@@ -971,7 +993,7 @@ bool CoversWindow(CControl* control, Platform::IntSize window)
 {
     if (!control || control->IsTransparent())
         return false;
-    const std::optional<PaintedArea> area = AreaToPaint(control);
+    const std::optional<PaintedArea> area = AreaToPaint(control, nullptr);
     return area && area->at.x <= 0 && area->at.y <= 0 &&
            area->at.x + std::min(area->width, area->shownWidth) >= window.cx &&
            area->at.y + std::min(area->height, area->shownHeight) >= window.cy;
@@ -1030,9 +1052,11 @@ void CFormImpl::PaintControls(Platform::Canvas& canvas)
             PaintControl(canvas, control.Get());
 }
 
-void CFormImpl::PaintControl(Platform::Canvas& canvas, CControl* control)
+void CFormImpl::PaintControl(Platform::Canvas& canvas, CControl* control) { PaintControlIn(canvas, control, nullptr); }
+
+void CFormImpl::PaintControlIn(Platform::Canvas& canvas, CControl* control, const form_impl_detail::PaintedArea* parent)
 {
-    const std::optional<form_impl_detail::PaintedArea> area = form_impl_detail::AreaToPaint(control);
+    const std::optional<form_impl_detail::PaintedArea> area = form_impl_detail::AreaToPaint(control, parent);
     if (!area)
         return;
     const CRect client = control->GetClientRect();
@@ -1051,7 +1075,9 @@ void CFormImpl::PaintControl(Platform::Canvas& canvas, CControl* control)
         control->Paint(dc);
     }
 
-    if (!control->HostPaintsChildren())
+    // Most controls have no children: the copy that keeps them alive while
+    // they paint is made only when there are some.
+    if (!control->HostPaintsChildren() || control->Children().empty())
         return;
     const int W = client.right - client.left, H = client.top - client.bottom;
     const auto children = control->Children();
@@ -1063,7 +1089,7 @@ void CFormImpl::PaintControl(Platform::Canvas& canvas, CControl* control)
         const CPoint p = child->GetPosition();
         const int w = child->GetWidth(), h = child->GetHeight();
         if (p.x + w > 0 && p.x < W && p.y - h < 0 && p.y > -H)
-            PaintControl(canvas, child);
+            PaintControlIn(canvas, child, child->GetParent() == control ? &*area : nullptr);
     }
 }
 

@@ -28,6 +28,10 @@ class Popup;
 
 namespace VirtualForm {
 
+namespace form_impl_detail {
+struct PaintedArea;
+}
+
 class CFormImpl : public VirtualControls::CForm, public EventService::CSender, public Platform::WindowHandler {
 public:
     using CControl = VirtualControls::CControl;
@@ -174,6 +178,7 @@ public:
     void PaintControl(Platform::Canvas& canvas, CControl* control);
 
 private:
+    void PaintControlIn(Platform::Canvas& canvas, CControl* control, const form_impl_detail::PaintedArea* parent);
     class COwnReceiver : public EventService::CReceiver {
     public:
         explicit COwnReceiver(CFormImpl& engine) : m_engine(engine) {}

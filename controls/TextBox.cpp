@@ -371,6 +371,14 @@ void CTextBox::Paint(DrawingLib::IDeviceContext& dc)
                        m_box->SpecialEffect() == 2 ? 1 : m_box->BorderStyle());
 }
 
+// Paint lays the background over the whole client rectangle first, unless
+// the box is see-through or its colour is.
+bool CTextBox::PaintsItsWholeArea()
+{
+    return m_box && m_box->BackStyle() != 0 &&
+           DrawingLib::CControlPainter::Instance().EditBackgroundIsOpaque(IsEnabled(), PaintLocked(), m_box->BackColor());
+}
+
 void CTextBox::PaintSingleLine(DrawingLib::IDeviceContext& dc, const CRect& text)
 {
     DrawingLib::CFontSelector select(dc, m_font.GetFont(dc));
