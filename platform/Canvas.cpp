@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -166,10 +167,13 @@ void Canvas::Impl::FillRaster(long long x0, long long y0, long long x1, long lon
     const std::uint32_t pixel =
         0xFF000000u | ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF);
     cairo_surface_flush(raster->surface);
-    for (long long y = y0; y < y1; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(raster->data + y * raster->stride);
-        std::fill(row + x0, row + x1, pixel);
-    }
+    // One row filled, the others copied from it: the library's block copy
+    // moves many pixels per store whatever the compiler makes of the loop.
+    auto* first = reinterpret_cast<std::uint32_t*>(raster->data + y0 * raster->stride) + x0;
+    std::fill(first, first + (x1 - x0), pixel);
+    const std::size_t bytes = std::size_t(x1 - x0) * sizeof(std::uint32_t);
+    for (long long y = y0 + 1; y < y1; ++y)
+        std::memcpy(raster->data + y * raster->stride + x0 * sizeof(std::uint32_t), first, bytes);
     cairo_surface_mark_dirty_rectangle(raster->surface, int(x0), int(y0), int(x1 - x0), int(y1 - y0));
 }
 
