@@ -86,6 +86,9 @@ public:
     // that whatever lay beneath cannot show.
     virtual bool ButtonFaceIsOpaque(const CState&) { return false; }
     virtual bool EditBackgroundIsOpaque(bool /*enabled*/, bool /*readOnly*/, std::uint32_t /*colour*/) { return false; }
+    // Whether the four arrows and the scroll track fill every pixel of
+    // their rectangles opaque in every state.
+    virtual bool ScrollPartsAreOpaque() { return false; }
 };
 
 } // namespace DrawingLib
@@ -124,6 +127,7 @@ public:
                                  std::uint32_t colour) override;
     bool ButtonFaceIsOpaque(const CState& state) override;
     bool EditBackgroundIsOpaque(bool enabled, bool readOnly, std::uint32_t colour) override;
+    bool ScrollPartsAreOpaque() override { return true; }
 
     // The colour rules of the flat look.
     static std::uint32_t Frame(bool enabled, bool active);

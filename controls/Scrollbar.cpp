@@ -9,11 +9,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace VirtualControls {
 namespace scrollbar_detail {
 
 bool Inside(const CRect& r, CPoint p) { return r.bottom <= p.y && p.y <= r.top && r.left <= p.x && p.x <= r.right; }
+
+// Whether the parts, top to bottom, lie edge to edge over the whole of the
+// rectangle (all in the vertical orientation). Each part is filled through
+// the device context's growing conversion, whose far edge never falls
+// short of the next part's near one, so no pixel is left between them.
+bool TileTopToBottom(const CRect& whole, std::initializer_list<CRect> parts)
+{
+    int top = whole.top;
+    for (const CRect& part : parts) {
+        if (part.left != whole.left || part.right != whole.right || part.top != top || part.bottom >= part.top)
+            return false;
+        top = part.bottom;
+    }
+    return top == whole.bottom;
+}
 
 } // namespace scrollbar_detail
 
@@ -181,6 +197,21 @@ void CScrollbar::Paint(DrawingLib::IDeviceContext& dc)
     paintMarks(GetCentreMarks(), GetCentreMarkColor(),
                vertical ? m_track.left + (m_track.right - m_track.left - kMarkThickness) / 2
                         : m_track.top + (m_track.bottom - m_track.top + kMarkThickness) / 2);
+}
+
+// Where the arrows and the track lie edge to edge over the whole bar, they
+// paint all of it (the thumb, marks and border go on top). A bar too short
+// for arrows shows a pattern drawn as a shape, whose smoothed edges are not
+// counted on.
+bool CScrollbar::PaintsItsWholeArea()
+{
+    using scrollbar_detail::TileTopToBottom;
+    if (GetHeight() <= 100 || !DrawingLib::CControlPainter::Instance().ScrollPartsAreOpaque())
+        return false;
+    const CRect whole = Vertical(GetClientRect()), first = Vertical(m_firstArrow), second = Vertical(m_secondArrow);
+    if (m_track == m_empty)
+        return TileTopToBottom(whole, {first, second});
+    return TileTopToBottom(whole, {first, Vertical(m_track), second});
 }
 
 void CScrollbar::Step(CPoint p, bool stepTrack)

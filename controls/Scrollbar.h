@@ -49,6 +49,7 @@ public:
     void OnEventFired(const EventService::CEvent& event) override;
     void Invalidate() override;
     void Paint(DrawingLib::IDeviceContext& dc) override;
+    bool PaintsItsWholeArea() override;
     void OnTimer(bool firstTimer) override;
     void OnLButtonDown(CPoint point) override;
     void OnLButtonUp(CPoint point) override;

@@ -4,11 +4,13 @@
 
 #include "controls/Buttons.h"
 #include "controls/ControlPainter.h"
+#include "controls/Scrollbar.h"
 #include "controls/TextBox.h"
 #include "drawing/DeviceContext.h"
 #include "foundation/Units.h"
 #include "model/vba/Buttons.h"
 #include "model/vba/OtherControls.h"
+#include "model/vba/ScrollControls.h"
 #include "platform/Canvas.h"
 #include "platform/Font.h"
 #include "platform/Surfaces.h"
@@ -45,13 +47,14 @@ std::vector<std::uint32_t> PaintedOver(VirtualControls::CControl& control, std::
     return out;
 }
 
-// Nothing of what lay beneath shows exactly when the control says so.
-void ExpectClaimHolds(VirtualControls::CControl& control, bool covers, const char* state)
+// The control says it covers its area exactly when `covers`; what lay
+// beneath then never shows, and otherwise it does where `beneathShows`.
+void ExpectClaimHolds(VirtualControls::CControl& control, bool covers, const char* state, bool beneathShows = true)
 {
     const bool same = PaintedOver(control, 0xFFFF00FF) == PaintedOver(control, 0xFF00FF00);
-    EXPECT_EQ(same, covers) << state << ": what lay beneath "
-                            << (same ? "never shows" : "shows");
     EXPECT_EQ(control.PaintsItsWholeArea(), covers) << state;
+    if (covers || beneathShows)
+        EXPECT_EQ(same, covers) << state << ": what lay beneath " << (same ? "never shows" : "shows");
 }
 
 class OwnBackgroundTest : public ::testing::Test {
@@ -117,4 +120,34 @@ TEST_F(OwnBackgroundTest, TextBoxCoversItselfUnlessItIsSeeThrough)
     model->SetBackColor(0xFFFFFF);
     model->SetBackStyle(0);
     ExpectClaimHolds(box, false, "see-through");
+}
+
+TEST_F(OwnBackgroundTest, ScrollBarCoversItselfWhereArrowsAndTrackMeet)
+{
+    struct Case {
+        const char* what;
+        int width, height;
+        bool vertical, covers, beneathShows;
+    };
+    const Case cases[] = {
+        {"vertical with a track", 157, 1003, true, true, false},
+        {"horizontal with a track", 1003, 157, false, true, false},
+        {"two arrows meeting", 200, 300, true, true, false},
+        {"two arrows with a gap between", 100, 290, true, false, true},
+        // The pattern is drawn as a shape; not claimed.
+        {"too short for arrows", 1000, 100, false, false, false},
+    };
+    for (const Case& c : cases) {
+        auto model = SharedPtr<Controls::Scrollbar>::Adopt(new Controls::Scrollbar);
+        model->SetVertical(c.vertical);
+        model->SetMax(100);
+        model->SetScrollValue(40);
+        model->SetSize(c.width, c.height);
+        VirtualControls::CScrollbarVba bar(model.Get());
+        bar.OnAttach();
+        bar.Layout();
+        ExpectClaimHolds(bar, c.covers, c.what, c.beneathShows);
+        bar.SetHovered(true);
+        ExpectClaimHolds(bar, c.covers, c.what, c.beneathShows);
+    }
 }
