@@ -325,10 +325,22 @@ void CDeviceContext::SelectFont(Platform::Font* font)
     if (!m_canvas)
         return;
     if (font) {
-        m_fonts.push_back(m_canvas->SelectFont(font));
-    } else if (!m_fonts.empty()) {
-        m_canvas->SelectFont(m_fonts.back());
-        m_fonts.pop_back();
+        Platform::Font* previous = m_canvas->SelectFont(font);
+        if (m_fontDepth < m_fonts.size())
+            m_fonts[m_fontDepth] = previous;
+        else
+            m_deeperFonts.push_back(previous);
+        ++m_fontDepth;
+    } else if (m_fontDepth > 0) {
+        --m_fontDepth;
+        Platform::Font* previous = nullptr;
+        if (m_fontDepth < m_fonts.size()) {
+            previous = m_fonts[m_fontDepth];
+        } else {
+            previous = m_deeperFonts.back();
+            m_deeperFonts.pop_back();
+        }
+        m_canvas->SelectFont(previous);
     }
 }
 

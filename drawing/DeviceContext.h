@@ -15,6 +15,8 @@
 #include "foundation/SharedPtr.h"
 #include "foundation/Units.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <span>
@@ -181,7 +183,12 @@ private:
     Platform::Canvas* m_canvas = nullptr;
     double m_zoom = 1.0;
     std::vector<Platform::CanvasObject*> m_objects;
-    std::vector<Platform::Font*> m_fonts;
+    // The fonts selections put aside, innermost last. Selections nest only
+    // a few deep, so the first stay inline: a device context is made for
+    // every control painted.
+    std::array<Platform::Font*, 4> m_fonts{};
+    std::size_t m_fontDepth = 0;
+    std::vector<Platform::Font*> m_deeperFonts;
     int m_originX = 0;
     int m_originY = 0;
     // The screen's resolution when the device context was made: it lives

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,18 @@ TEST(DeviceContextSelection, StacksNestAndNullOnEmptyChangesNothing)
     screen.dc.SelectFont(nullptr);
     EXPECT_EQ(canvas.SelectedFont(), initial);
     screen.dc.SelectFont(nullptr);
+    EXPECT_EQ(canvas.SelectedFont(), initial);
+
+    // Deeper than a handful: each level still comes back in order.
+    std::vector<std::unique_ptr<Platform::Font>> fonts;
+    for (int i = 0; i < 9; ++i) {
+        fonts.push_back(std::make_unique<Platform::Font>(Platform::FontSpec{u"Arial", -10 - i}));
+        screen.dc.SelectFont(fonts.back().get());
+    }
+    for (int i = 8; i >= 0; --i) {
+        EXPECT_EQ(canvas.SelectedFont(), fonts[static_cast<std::size_t>(i)].get()) << i;
+        screen.dc.SelectFont(nullptr);
+    }
     EXPECT_EQ(canvas.SelectedFont(), initial);
 }
 
