@@ -139,6 +139,9 @@ struct Font::Impl {
 
 // The process's font map, made on first use over the loaded configuration.
 PangoFontMap* CanvasFontMap();
+// How many font configurations were loaded so far: what was learnt of the
+// fonts under an earlier one no longer holds.
+std::uint64_t FontConfigurationCount();
 // A new context over the font map set up as screen text is drawn: grey
 // antialiasing, slight hinting, hinted metrics, glyphs on whole pixels.
 PangoContext* NewScreenTextContext(PangoFontMap* fonts);

@@ -267,6 +267,13 @@ private:
     Advances& AdvancesOf(const Font& font)
     {
         Font::Impl& internals = font.Internals();
+        if (m_configuration != FontConfigurationCount()) {
+            // Another configuration may give the same description another
+            // font: the tables, and the fonts' links to them, start over.
+            m_configuration = FontConfigurationCount();
+            m_advances.clear();
+            ++m_advancesGeneration;
+        }
         if (internals.advances && internals.advancesGeneration == m_advancesGeneration)
             return *static_cast<Advances*>(internals.advances);
         const std::string& key = KeyOf(font);
@@ -361,6 +368,7 @@ private:
     std::unordered_map<std::string, std::list<Entry>::iterator> m_index;
     std::unordered_map<std::string, std::unique_ptr<Advances>> m_advances;
     std::uint64_t m_advancesGeneration = 1; // fonts start at 0: no table yet
+    std::uint64_t m_configuration = FontConfigurationCount();
 };
 
 ShapedTextCache& SharedShapedText()

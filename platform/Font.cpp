@@ -18,6 +18,7 @@ namespace Platform {
 namespace font_detail {
 
 FcConfig* g_configuration = nullptr;
+std::uint64_t g_configurationCount = 0;
 PangoFontMap* g_fontMap = nullptr;
 bool g_fixedMetrics = false;
 
@@ -115,6 +116,8 @@ PangoFontMap* CanvasFontMap()
     return font_detail::g_fontMap;
 }
 
+std::uint64_t FontConfigurationCount() { return font_detail::g_configurationCount; }
+
 PangoContext* NewScreenTextContext(PangoFontMap* fonts)
 {
     PangoContext* context = pango_font_map_create_context(fonts);
@@ -153,6 +156,7 @@ bool UseConfiguration(FcConfig* config)
     if (font_detail::g_configuration)
         FcConfigDestroy(font_detail::g_configuration);
     font_detail::g_configuration = config;
+    ++font_detail::g_configurationCount;
     font_detail::g_emForCell.clear();
     if (font_detail::g_fontMap)
         pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(font_detail::g_fontMap), config);

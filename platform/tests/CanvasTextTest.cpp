@@ -119,3 +119,54 @@ TEST(CanvasText, PlainTextMeasuresAndDrawsAsTheShapedString)
         canvas->SelectFont(nullptr);
     }
 }
+
+namespace {
+
+// A configuration that gives the family "Stand-in Face" the font named.
+std::string StandInConfiguration(const std::string& font)
+{
+    return R"(<?xml version="1.0"?><fontconfig><include ignore_missing="yes">/etc/fonts/fonts.conf</include>)"
+           R"(<match target="pattern"><test qual="any" name="family"><string>Stand-in Face</string></test>)"
+           R"(<edit name="family" mode="assign" binding="strong"><string>)" +
+           font + "</string></edit></match></fontconfig>";
+}
+
+Platform::ImageSurface DrawnText(const char16_t* face, const std::u16string& text)
+{
+    Platform::ImageSurface image(160, 40);
+    image.Fill(0xFFFFFFFF);
+    Platform::Font font(Platform::FontSpec{face, -24});
+    auto canvas = Platform::Canvas::ForImage(image);
+    canvas->SelectFont(&font);
+    canvas->SetBkMode(Platform::kTransparentBackground);
+    canvas->DrawText({4, 4}, text);
+    canvas->SelectFont(nullptr);
+    return image;
+}
+
+int PixelsApart(const Platform::ImageSurface& a, const Platform::ImageSurface& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            differing += a.Pixel(x, y) != b.Pixel(x, y);
+    return differing;
+}
+
+} // namespace
+
+// Plain text keeps what it learnt of a font's characters; a new font
+// configuration may give the same face another font, and text drawn after
+// it shows the new font, characters drawn before included.
+TEST(CanvasTextFontConfiguration, ANewConfigurationReplacesWhatPlainTextKept)
+{
+    ASSERT_TRUE(Platform::LoadFontConfigurationText(StandInConfiguration("Liberation Sans")));
+    const Platform::ImageSurface sans = DrawnText(u"Stand-in Face", u"Hamburg");
+    ASSERT_TRUE(Platform::LoadFontConfigurationText(StandInConfiguration("Liberation Serif")));
+    const Platform::ImageSurface after = DrawnText(u"Stand-in Face", u"Hamburg");
+    const Platform::ImageSurface serif = DrawnText(u"Liberation Serif", u"Hamburg");
+    EXPECT_GT(PixelsApart(sans, serif), 0);
+    EXPECT_EQ(PixelsApart(after, serif), 0);
+    // The system's configuration (with the stand-in) stays for what runs next.
+    EXPECT_TRUE(Platform::LoadFontConfigurationText(StandInConfiguration("Liberation Sans")));
+}
