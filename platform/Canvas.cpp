@@ -5,10 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Platform {
 namespace canvas_detail {
@@ -78,6 +83,31 @@ void ClipToWholePixels(cairo_t* cr, double x0, double y0, double x1, double y1)
     cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
     cairo_clip(cr);
     cairo_set_antialias(cr, antialias);
+}
+
+// A fill of more pixels than a core's caches hold (a window's background)
+// is written past the caches: reading each line in first, only to
+// overwrite it, would double the memory traffic.
+constexpr long long kStreamedFillPixels = 1 << 18;
+
+void StreamRows(const Canvas::Impl::Raster& raster, long long x0, long long y0, long long x1, long long y1,
+                std::uint32_t pixel)
+{
+    for (long long y = y0; y < y1; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(raster.data + y * raster.stride);
+        long long x = x0;
+#if defined(__SSE2__)
+        for (; x < x1 && (reinterpret_cast<std::uintptr_t>(row + x) & 15) != 0; ++x)
+            row[x] = pixel;
+        const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+        for (; x + 4 <= x1; x += 4)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(row + x), four);
+#endif
+        std::fill(row + x, row + x1, pixel);
+    }
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }
 
 } // namespace canvas_detail
@@ -167,13 +197,18 @@ void Canvas::Impl::FillRaster(long long x0, long long y0, long long x1, long lon
     const std::uint32_t pixel =
         0xFF000000u | ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF);
     cairo_surface_flush(raster->surface);
-    // One row filled, the others copied from it: the library's block copy
-    // moves many pixels per store whatever the compiler makes of the loop.
-    auto* first = reinterpret_cast<std::uint32_t*>(raster->data + y0 * raster->stride) + x0;
-    std::fill(first, first + (x1 - x0), pixel);
-    const std::size_t bytes = std::size_t(x1 - x0) * sizeof(std::uint32_t);
-    for (long long y = y0 + 1; y < y1; ++y)
-        std::memcpy(raster->data + y * raster->stride + x0 * sizeof(std::uint32_t), first, bytes);
+    if ((x1 - x0) * (y1 - y0) >= canvas_detail::kStreamedFillPixels) {
+        canvas_detail::StreamRows(*raster, x0, y0, x1, y1, pixel);
+    } else {
+        // One row filled, the others copied from it: the library's block
+        // copy moves many pixels per store whatever the compiler makes of
+        // the loop.
+        auto* first = reinterpret_cast<std::uint32_t*>(raster->data + y0 * raster->stride) + x0;
+        std::fill(first, first + (x1 - x0), pixel);
+        const std::size_t bytes = std::size_t(x1 - x0) * sizeof(std::uint32_t);
+        for (long long y = y0 + 1; y < y1; ++y)
+            std::memcpy(raster->data + y * raster->stride + x0 * sizeof(std::uint32_t), first, bytes);
+    }
     cairo_surface_mark_dirty_rectangle(raster->surface, int(x0), int(y0), int(x1 - x0), int(y1 - y0));
 }
 

@@ -120,8 +120,8 @@ std::vector<RasterCase> RasterCases()
 int DifferingPixels(const Platform::ImageSurface& a, const Platform::ImageSurface& b)
 {
     int differing = 0;
-    for (int y = 0; y < kRasterSide; ++y)
-        for (int x = 0; x < kRasterSide; ++x)
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
             differing += a.Pixel(x, y) != b.Pixel(x, y);
     return differing;
 }
@@ -249,6 +249,28 @@ TEST(CanvasRaster, PicturesOnWholePixelsBlendAsCairoDoes)
         }
         EXPECT_EQ(DifferingPixels(drawn, expected), 0);
     }
+}
+
+// A window-sized fill, written past the caches, lands on the same pixels
+// as a small one: clipped, at odd starts and ends of its rows.
+TEST(CanvasRaster, WindowSizedFillsLandWithinTheirClip)
+{
+    const int width = 1003, height = 601;
+    Platform::ImageSurface drawn(width, height), expected(width, height);
+    {
+        auto canvas = Canvas::ForImage(drawn);
+        canvas->SetViewportOrg({3, 1});
+        canvas->IntersectClipRect({-2, 0, 995, 590});
+        canvas->FillRect({-50, -50, 2000, 2000}, 0xF0F0F0);
+    }
+    {
+        cairo_t* cr = cairo_create(expected.Internals().surface);
+        cairo_set_source_rgb(cr, 0xF0 / 255.0, 0xF0 / 255.0, 0xF0 / 255.0);
+        cairo_rectangle(cr, 1, 1, 997, 590);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+    }
+    EXPECT_EQ(DifferingPixels(drawn, expected), 0);
 }
 
 } // namespace
