@@ -1,5 +1,6 @@
 #include "platform/GoldenImage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -83,6 +84,15 @@ std::string CompareWithGolden(const ImageSurface& image, const std::string& fold
     why << " (largest channel difference " << worst << "); rendered: " << actualPath
         << ", differences: " << diffPath;
     return why.str();
+}
+
+int DifferingPixels(const ImageSurface& a, const ImageSurface& b)
+{
+    int differing = 0;
+    for (int y = 0; y < std::max(a.Height(), b.Height()); ++y)
+        for (int x = 0; x < std::max(a.Width(), b.Width()); ++x)
+            differing += a.Pixel(x, y) != b.Pixel(x, y);
+    return differing;
 }
 
 } // namespace Platform

@@ -30,6 +30,9 @@ struct GoldenTolerance {
     int glyphPixels = 2;
 };
 
+// How many pixels two images of one size differ in, exactly.
+int DifferingPixels(const ImageSurface& a, const ImageSurface& b);
+
 // Empty when the image matches "<folder>/<name>.png", else why not.
 std::string CompareWithGolden(const ImageSurface& image, const std::string& folder, const std::string& name,
                               GoldenTolerance tolerance = {});

@@ -1,5 +1,6 @@
 #include "controls/Labels.h"
 
+#include "FlatLookFixture.h"
 #include "PaintLogSupport.h"
 #include "drawing/Image.h"
 #include "model/vba/BarControls.h"
@@ -24,18 +25,8 @@ private:
     EventService::EventId m_id;
 };
 
-class LabelsTest : public ::testing::Test {
+class LabelsTest : public FlatLookFixture {
 protected:
-    void SetUp() override
-    {
-        Platform::UseFixedTextMetrics(true);
-        DrawingLib::CControlPainter::SetInstance(std::make_shared<ZivazOda::CControlPainter>());
-    }
-    void TearDown() override
-    {
-        Platform::UseFixedTextMetrics(false);
-        DrawingLib::CControlPainter::SetInstance(nullptr);
-    }
     template <class T>
     static SharedPtr<T> New(int width = 1000, int height = 600)
     {

@@ -6,6 +6,7 @@
 #include "controls/ControlPainter.h"
 #include "controls/Scrollbar.h"
 #include "controls/TextBox.h"
+#include "FlatLookFixture.h"
 #include "drawing/DeviceContext.h"
 #include "foundation/Units.h"
 #include "model/vba/Buttons.h"
@@ -57,19 +58,7 @@ void ExpectClaimHolds(VirtualControls::CControl& control, bool covers, const cha
         EXPECT_EQ(same, covers) << state << ": what lay beneath " << (same ? "never shows" : "shows");
 }
 
-class OwnBackgroundTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Platform::UseFixedTextMetrics(true);
-        DrawingLib::CControlPainter::SetInstance(std::make_shared<ZivazOda::CControlPainter>());
-    }
-    void TearDown() override
-    {
-        Platform::UseFixedTextMetrics(false);
-        DrawingLib::CControlPainter::SetInstance(nullptr);
-    }
-};
+class OwnBackgroundTest : public FlatLookFixture {};
 
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include "platform/Canvas.h"
 #include "platform/CanvasImpl.h"
+#include "platform/GoldenImage.h"
 #include "platform/Picture.h"
 #include "platform/Surfaces.h"
 
@@ -19,6 +20,7 @@
 namespace {
 
 using Platform::Canvas;
+using Platform::DifferingPixels;
 using Platform::IntPoint;
 using Platform::IntRect;
 
@@ -115,15 +117,6 @@ std::vector<RasterCase> RasterCases()
              r.Line({18, -43}, {18, 87}, teal);
          }},
     };
-}
-
-int DifferingPixels(const Platform::ImageSurface& a, const Platform::ImageSurface& b)
-{
-    int differing = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x)
-            differing += a.Pixel(x, y) != b.Pixel(x, y);
-    return differing;
 }
 
 // Device-pixel clip of the case: the nested logical clips under the

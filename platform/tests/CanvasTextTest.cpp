@@ -1,6 +1,7 @@
 #include "platform/Canvas.h"
 #include "platform/CanvasImpl.h"
 #include "platform/Font.h"
+#include "platform/GoldenImage.h"
 #include "platform/Surfaces.h"
 
 #include <gtest/gtest.h>
@@ -144,15 +145,6 @@ Platform::ImageSurface DrawnText(const char16_t* face, const std::u16string& tex
     return image;
 }
 
-int PixelsApart(const Platform::ImageSurface& a, const Platform::ImageSurface& b)
-{
-    int differing = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x)
-            differing += a.Pixel(x, y) != b.Pixel(x, y);
-    return differing;
-}
-
 } // namespace
 
 // Plain text keeps what it learnt of a font's characters; a new font
@@ -165,8 +157,8 @@ TEST(CanvasTextFontConfiguration, ANewConfigurationReplacesWhatPlainTextKept)
     ASSERT_TRUE(Platform::LoadFontConfigurationText(StandInConfiguration("Liberation Serif")));
     const Platform::ImageSurface after = DrawnText(u"Stand-in Face", u"Hamburg");
     const Platform::ImageSurface serif = DrawnText(u"Liberation Serif", u"Hamburg");
-    EXPECT_GT(PixelsApart(sans, serif), 0);
-    EXPECT_EQ(PixelsApart(after, serif), 0);
+    EXPECT_GT(Platform::DifferingPixels(sans, serif), 0);
+    EXPECT_EQ(Platform::DifferingPixels(after, serif), 0);
     // The system's configuration (with the stand-in) stays for what runs next.
     EXPECT_TRUE(Platform::LoadFontConfigurationText(StandInConfiguration("Liberation Sans")));
 }
