@@ -183,13 +183,19 @@ void Canvas::Impl::SetColor(std::uint32_t colorref, double alpha)
     cairo_set_source(cr, slot.pattern);
 }
 
-void Canvas::Impl::FillRaster(long long x0, long long y0, long long x1, long long y1, std::uint32_t colorref)
+IntRect Canvas::Impl::DeviceInClip(long long x0, long long y0, long long x1, long long y1) const
 {
     const IntPoint offset = RasterOffset();
-    x0 = std::max<long long>(x0 + offset.x, clip.left);
-    y0 = std::max<long long>(y0 + offset.y, clip.top);
-    x1 = std::min<long long>(x1 + offset.x, clip.right);
-    y1 = std::min<long long>(y1 + offset.y, clip.bottom);
+    const auto within = [](long long v, int low, int high) { return int(std::clamp<long long>(v, low, high)); };
+    return {within(x0 + offset.x, clip.left, clip.right), within(y0 + offset.y, clip.top, clip.bottom),
+            within(x1 + offset.x, clip.left, clip.right), within(y1 + offset.y, clip.top, clip.bottom)};
+}
+
+void Canvas::Impl::FillRaster(long long left, long long top, long long right, long long bottom,
+                              std::uint32_t colorref)
+{
+    const IntRect device = DeviceInClip(left, top, right, bottom);
+    const long long x0 = device.left, y0 = device.top, x1 = device.right, y1 = device.bottom;
     if (x0 >= x1 || y0 >= y1)
         return;
     // Premultiplied native-endian ARGB, the value Cairo stores for the
@@ -593,14 +599,7 @@ void Canvas::IntersectClipRect(const IntRect& rect)
     }
     const canvas_detail::Span s = canvas_detail::Normalised(rect);
     if (Impl& impl = *m_impl; impl.raster) {
-        const IntPoint offset = impl.RasterOffset();
-        const auto moved = [](double v, int by, int low, int high) {
-            return int(std::clamp<long long>((long long)v + by, low, high));
-        };
-        impl.clip = {moved(s.x0, offset.x, impl.clip.left, impl.clip.right),
-                     moved(s.y0, offset.y, impl.clip.top, impl.clip.bottom),
-                     moved(s.x1, offset.x, impl.clip.left, impl.clip.right),
-                     moved(s.y1, offset.y, impl.clip.top, impl.clip.bottom)};
+        impl.clip = impl.DeviceInClip((long long)s.x0, (long long)s.y0, (long long)s.x1, (long long)s.y1);
         return;
     }
     canvas_detail::ClipToWholePixels(m_impl->cr, s.x0, s.y0, s.x1, s.y1);

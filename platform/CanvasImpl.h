@@ -58,6 +58,9 @@ struct Canvas::Impl {
     // Device pixels per logical unit are 1 on raster canvases: a logical
     // point moves by this much.
     IntPoint RasterOffset() const { return {viewportOrg.x - windowOrg.x, viewportOrg.y - windowOrg.y}; }
+    // The logical rectangle [x0, x1) x [y0, y1) on the device, cut to the
+    // clip: empty where they do not meet.
+    IntRect DeviceInClip(long long x0, long long y0, long long x1, long long y1) const;
     // Fills the logical rectangle [x0, x1) x [y0, y1) within the clip with
     // an opaque colour.
     void FillRaster(long long x0, long long y0, long long x1, long long y1, std::uint32_t colorref);

@@ -157,9 +157,7 @@ public:
         Canvas::Impl& impl = canvas.Internals();
         if (impl.bkMode == kOpaqueBackground)
             canvas.FillRect({at.x, at.y, at.x + position, at.y + table.height}, impl.bkColor);
-        if (!table.scaled)
-            table.scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(table.primary));
-        if (!table.scaled)
+        if (!ScaledFontOf(table))
             return true;
         const double baseline = at.y + double(table.baseline) / PANGO_SCALE;
         for (std::size_t i = 0; i < text.size(); ++i)
@@ -329,11 +327,16 @@ private:
         return width >= 0 && width < 0x7FFF ? static_cast<std::int16_t>(width) : kNotInFont;
     }
 
-    static void NoteInk(Advances& table, PangoGlyph glyph, int advance)
+    static cairo_scaled_font_t* ScaledFontOf(Advances& table)
     {
         if (!table.scaled)
             table.scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(table.primary));
-        if (!table.scaled)
+        return table.scaled;
+    }
+
+    static void NoteInk(Advances& table, PangoGlyph glyph, int advance)
+    {
+        if (!ScaledFontOf(table))
             return;
         const cairo_glyph_t alone{glyph, 0, 0};
         cairo_text_extents_t extents;

@@ -337,10 +337,9 @@ bool BlendPictureOnRaster(Canvas::Impl& canvas, const Picture& picture, double x
     // The device pixels covered, within the clip, and where they start in
     // the picture.
     const long long left = (long long)x + offset.x, top = (long long)y + offset.y;
-    const long long x0 = std::max<long long>(left, canvas.clip.left),
-                    y0 = std::max<long long>(top, canvas.clip.top),
-                    x1 = std::min<long long>(left + (long long)width, canvas.clip.right),
-                    y1 = std::min<long long>(top + (long long)height, canvas.clip.bottom);
+    const IntRect device =
+        canvas.DeviceInClip((long long)x, (long long)y, (long long)(x + width), (long long)(y + height));
+    const long long x0 = device.left, y0 = device.top, x1 = device.right, y1 = device.bottom;
     if (x0 >= x1 || y0 >= y1)
         return true;
     cairo_surface_t* pixels = picture.Internals().surface;
