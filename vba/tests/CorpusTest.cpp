@@ -37,19 +37,7 @@ void RunGroup(const std::string& group)
         expected.replace_extension(".out");
         VbaTest::CEngineFixture fixture({{"Module1", ReadText(entry.path())}});
         fixture.Engine().SetStepBudget(100000);
-        // Relative file names resolve in the folder of the active book's file.
-        std::string folderPattern = (std::filesystem::temp_directory_path() / "vbacorpusXXXXXX").string();
-        const std::filesystem::path folder = ::mkdtemp(folderPattern.data());
-        fixture.book->SetFullPath(Utils::DecodeUtf8((folder / "Book1.xlsm").string()));
-        fixture.application->SetActiveBook(fixture.book.Get());
-        struct RemoveFolder {
-            std::filesystem::path folder;
-            ~RemoveFolder()
-            {
-                std::error_code ignored;
-                std::filesystem::remove_all(folder, ignored);
-            }
-        } remove{folder};
+        fixture.PlaceBookInTemporaryFolder();
         fixture.Run("Main");
         EXPECT_EQ(fixture.Console(), "") << entry.path().filename();
         EXPECT_EQ(fixture.Output(), ReadText(expected)) << entry.path().filename();

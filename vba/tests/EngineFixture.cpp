@@ -4,6 +4,8 @@
 #include "foundation/Utf.h"
 #include "workbook/FormatBook.h"
 
+#include <cstdlib>
+
 namespace VbaTest {
 
 std::string TextOf(const _st_variant& value)
@@ -144,6 +146,20 @@ CEngineFixture::~CEngineFixture()
     VBE::ResetProject(book->GetProject());
     VBE::CEngine::SetInstance(nullptr);
     Spreadsheet::Application::SetInstance(nullptr);
+    if (!m_folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+}
+
+void CEngineFixture::PlaceBookInTemporaryFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "vbafixtureXXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return;
+    m_folder = pattern;
+    book->SetFullPath(Utils::DecodeUtf8((m_folder / "Book1.xlsm").string()));
+    application->SetActiveBook(book.Get());
 }
 
 void CEngineFixture::Run(const std::string& name, bool quiet)

@@ -12,6 +12,7 @@
 #include "model/Book.h"
 #include "model/vba/Project.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -174,11 +175,18 @@ public:
     VBE::CEngine& Engine() { return VBE::CEngine::Instance(); }
     // The executable side of the module of that name, or null.
     VBE::CModuleImpl* Module(const std::u16string& name) const;
+    // Gives the book a path in a new temporary folder, made active, so that
+    // relative file names the program uses land there and go with the fixture
+    // rather than in the folder the tests were started from.
+    void PlaceBookInTemporaryFolder();
 
     Spreadsheet::SharedPtr<CRecordingApplication> application;
     Spreadsheet::SharedPtr<Spreadsheet::Book> book;
     CTestHost host;
     std::vector<VbCompiler::CException> errors;
+
+private:
+    std::filesystem::path m_folder;
 };
 
 std::string TextOf(const _st_variant& value);

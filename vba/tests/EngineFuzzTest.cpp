@@ -43,6 +43,8 @@ TEST(VbaEngineFuzz, MutatedProgramsRunToAnEnd)
         }
         VbaTest::CEngineFixture fixture(VbaTest::ModuleList{{"Module1", text}});
         fixture.Engine().SetStepBudget(2000);
+        // Mutated file programs write files: keep them out of the folder the test runs in.
+        fixture.PlaceBookInTemporaryFolder();
         fixture.Run("Main", true);
         ASSERT_EQ(fixture.Engine().CurrentContext(), nullptr) << text;
         ASSERT_TRUE(fixture.Engine().Functions().empty()) << text;
