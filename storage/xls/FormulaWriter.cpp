@@ -25,26 +25,26 @@ struct CFieldWriter {
     }
 };
 
-class CExtraWriter : public Visitors::Ptg::Extra::Item {
+class CExtraWriter : public Xls::Visitors::Ptg::Extra::Item {
 public:
     explicit CExtraWriter(CComStreamWrapper& stream) : m_stream(stream) {}
-    using Visitors::Ptg::Extra::Item::Visit;
+    using Xls::Visitors::Ptg::Extra::Item::Visit;
 
-    void Visit(const Ptg::Extra::Array& array) override
+    void Visit(const Xls::Structures::Ptg::Extra::Array& array) override
     {
         m_stream.WriteU8(static_cast<std::uint8_t>(array.columns - 1));
         m_stream.WriteU16(static_cast<std::uint16_t>(array.rows - 1));
         for (const Ser::Arr& element : array.elements)
             WriteSerAr(m_stream, element);
     }
-    void Visit(const Ptg::Extra::Mem& mem) override
+    void Visit(const Xls::Structures::Ptg::Extra::Mem& mem) override
     {
         m_stream.WriteU16(static_cast<std::uint16_t>(mem.areas.size()));
         CFieldWriter writer{m_stream};
         for (const Rgce::Area& area : mem.areas)
             Fields::Walk(const_cast<Rgce::Area&>(area), writer);
     }
-    void Visit(const Ptg::Extra::Elf& elf) override
+    void Visit(const Xls::Structures::Ptg::Extra::Elf& elf) override
     {
         m_stream.WriteU32(elf.value);
         for (const auto& [first, second] : elf.entries) {
@@ -63,19 +63,19 @@ void WriteRgce(CComStreamWrapper& stream, const Rgce::Rgce& rgce)
 {
     CFieldWriter writer{stream};
     Fields::CTokenFields<CFieldWriter> fields(writer);
-    for (const Ptg::Ptr& token : rgce) {
+    for (const Xls::Structures::Ptg::Ptr& token : rgce) {
         stream.WriteU8(token->ptg);
         if (token->ptg == 0x18 || token->ptg == 0x19)
-            stream.WriteU8(static_cast<const Ptg::Item2&>(*token).type);
-        static_cast<const Ptg::Item&>(*token).Accept(fields);
+            stream.WriteU8(static_cast<const Xls::Structures::Ptg::Item2&>(*token).type);
+        static_cast<const Xls::Structures::Ptg::Item&>(*token).Accept(fields);
     }
 }
 
-void WriteRgcb(CComStreamWrapper& stream, const std::vector<Ptg::Extra::Ptr>& rgcb)
+void WriteRgcb(CComStreamWrapper& stream, const std::vector<Xls::Structures::Ptg::Extra::Ptr>& rgcb)
 {
     CExtraWriter writer(stream);
-    for (const Ptg::Extra::Ptr& extra : rgcb)
-        static_cast<const Ptg::Extra::Item&>(*extra).Accept(writer);
+    for (const Xls::Structures::Ptg::Extra::Ptr& extra : rgcb)
+        static_cast<const Xls::Structures::Ptg::Extra::Item&>(*extra).Accept(writer);
 }
 
 void WriteSerAr(CComStreamWrapper& stream, const Ser::Arr& element)
