@@ -28,18 +28,16 @@ import shutil
 import subprocess
 import sys
 
-SKIP = 77
+import peer_tools
 
 try:
     import olefile
 except ImportError:
-    print("olefile is not installed: skipped")
-    sys.exit(SKIP)
+    peer_tools.missing("olefile", "python3-olefile")
 
 GSF_VBA_DUMP = shutil.which("gsf-vba-dump")
 if GSF_VBA_DUMP is None:
-    print("gsf-vba-dump is not installed: skipped")
-    sys.exit(SKIP)
+    peer_tools.missing("gsf-vba-dump", "libgsf-bin")
 
 SAMPLES = {"western": "cp1252", "cyrillic": "cp1251"}
 CHUNK = 4096

@@ -16,13 +16,12 @@ import os
 import subprocess
 import sys
 
-SKIP = 77
+import peer_tools
 
 try:
     import xlrd
 except ImportError:
-    print("xlrd is not installed: skipped")
-    sys.exit(SKIP)
+    peer_tools.missing("xlrd", "python3-xlrd")
 
 
 def contents(path):

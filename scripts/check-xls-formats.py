@@ -26,13 +26,12 @@ import shutil
 import subprocess
 import sys
 
-SKIP = 77
+import peer_tools
 
 try:
     import xlrd
 except ImportError:
-    print("xlrd is not installed: skipped")
-    sys.exit(SKIP)
+    peer_tools.missing("xlrd", "python3-xlrd")
 
 LINES = {0: 0, 1: 1, 2: 2, 5: 3, 6: 4}
 HORIZONTAL = {1: 0x1, 2: 0x2, 3: 0x4, 5: 0x100}

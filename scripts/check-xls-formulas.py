@@ -23,17 +23,17 @@ import re
 import shutil
 import subprocess
 import sys
+
+import peer_tools
 import tempfile
 import xml.etree.ElementTree as ET
 
-SKIP = 77
 
 try:
     import xlrd
     import xlrd.formula
 except ImportError:
-    print("xlrd is not installed: skipped")
-    sys.exit(SKIP)
+    peer_tools.missing("xlrd", "python3-xlrd")
 
 GNM = "{http://www.gnumeric.org/v10.dtd}"
 
@@ -154,8 +154,7 @@ def main():
         problems = check_functions(tool)
     else:
         if not shutil.which("ssconvert"):
-            print("ssconvert is not installed: skipped")
-            return SKIP
+            peer_tools.missing("ssconvert", "gnumeric")
         problems = []
         with tempfile.TemporaryDirectory() as work:
             os.environ.setdefault("HOME", work)

@@ -14,13 +14,12 @@ import json
 import subprocess
 import sys
 
-SKIP = 77
+import peer_tools
 
 try:
     import xlrd
 except ImportError:
-    print("xlrd is not installed: skipped")
-    sys.exit(SKIP)
+    peer_tools.missing("xlrd", "python3-xlrd")
 
 
 def peer(path):

@@ -33,14 +33,13 @@ import shutil
 import subprocess
 import sys
 
-SKIP = 77
+import peer_tools
 
 try:
     import olefile
     import xlrd
 except ImportError:
-    print("xlrd or olefile is not installed: skipped")
-    sys.exit(SKIP)
+    peer_tools.missing("xlrd or olefile", "python3-xlrd python3-olefile")
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)

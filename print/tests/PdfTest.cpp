@@ -7,6 +7,7 @@
 #include "model/Rows.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/tests/PeerTool.h"
 
 #include <unistd.h>
 
@@ -45,7 +46,7 @@ protected:
     void SetUp() override
     {
         if (!HasTool("pdfinfo") || !HasTool("pdftotext"))
-            GTEST_SKIP() << "poppler's tools are not installed";
+            BRINDLE_PEER_MISSING("poppler-utils");
     }
     std::string File(const char* name) const { return (folder / name).string(); }
     void Landscape(Spreadsheet::Sheet& on)

@@ -13,6 +13,7 @@
 #include "model/vba/OtherControls.h"
 #include "platform/CodePage.h"
 #include "platform/GoldenImage.h"
+#include "platform/tests/PeerTool.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -172,7 +173,7 @@ TEST_F(PreviewTest, ThePageImageMatchesItsGoldenWithAndWithoutMargins)
 TEST_F(PreviewTest, ThePrintedPdfLooksLikeThePreview)
 {
     if (std::system("command -v pdftoppm > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "pdftoppm is not installed";
+        BRINDLE_PEER_MISSING("poppler-utils");
     Platform::UseFixedTextMetrics(false); // the PDF has real glyphs
     sheet->GetColumns().SetWidth(0, 5, 1200);
     for (const char* a1 : {"A1", "C4", "E9", "B20"})

@@ -1,7 +1,8 @@
 // Other programs as the judges: books that python3-openpyxl and gnumeric's
 // ssconvert write load here, and what we save they read back with the same
 // sheets, states and names; the saved VBA project part is a compound file
-// whose streams python3-olefile lists. A missing tool skips its test.
+// whose streams python3-olefile lists. A missing tool skips its test, and
+// fails it under CI.
 
 #include "storage/xlsx/tests/XlsxTestSupport.h"
 
@@ -42,6 +43,7 @@
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
 #include "platform/FileSystem.h"
+#include "platform/tests/PeerTool.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -197,7 +199,7 @@ class XlsxPeers : public CXlsxFixture {};
 TEST_F(XlsxPeers, OpenpyxlBooksSurviveOurLoadAndSave)
 {
     if (!XlsxPeerHasModule("openpyxl"))
-        GTEST_SKIP() << "python3-openpyxl is not installed";
+        BRINDLE_PEER_MISSING("python3-openpyxl");
     const std::string source = folder + "/peer.xlsx";
     ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWrite, source));
     const auto before = XlsxPeerPython(folder, kXlsxDescribe, source);
@@ -222,7 +224,7 @@ TEST_F(XlsxPeers, OpenpyxlBooksSurviveOurLoadAndSave)
 TEST_F(XlsxPeers, SsconvertReadsOurFilesAndWritesOnesWeRead)
 {
     if (std::string(XLSX_PEER_SSCONVERT).empty() || !XlsxPeerHasModule("openpyxl"))
-        GTEST_SKIP() << "ssconvert or python3-openpyxl is not installed";
+        BRINDLE_PEER_MISSING("gnumeric and python3-openpyxl");
     const std::string source = folder + "/peer.xlsx";
     ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWrite, source));
 
@@ -284,7 +286,7 @@ void XlsxPeerSameTables(Spreadsheet::Book& a, Spreadsheet::Book& b)
 TEST_F(XlsxPeers, OpenpyxlStylesSurviveOurLoadAndSave)
 {
     if (!XlsxPeerHasModule("openpyxl"))
-        GTEST_SKIP() << "python3-openpyxl is not installed";
+        BRINDLE_PEER_MISSING("python3-openpyxl");
     const std::string source = folder + "/styled.xlsx";
     ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWriteStyled, source));
     const auto before = XlsxPeerPython(folder, kXlsxDescribeStyles, source);
@@ -304,7 +306,7 @@ TEST_F(XlsxPeers, OpenpyxlStylesSurviveOurLoadAndSave)
 TEST_F(XlsxPeers, SsconvertStylesSurviveOurLoadAndSave)
 {
     if (std::string(XLSX_PEER_SSCONVERT).empty() || !XlsxPeerHasModule("openpyxl"))
-        GTEST_SKIP() << "ssconvert or python3-openpyxl is not installed";
+        BRINDLE_PEER_MISSING("gnumeric and python3-openpyxl");
     const std::string source = folder + "/styled.xlsx";
     ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWriteStyled, source));
     const std::string converted = folder + "/gnumeric.xlsx";
@@ -348,7 +350,7 @@ TEST_F(XlsxPeers, SsconvertStylesSurviveOurLoadAndSave)
 TEST_F(XlsxPeers, OlefileListsTheSavedProjectsStreams)
 {
     if (!XlsxPeerHasModule("olefile") || !XlsxPeerHasModule("openpyxl"))
-        GTEST_SKIP() << "python3-olefile or python3-openpyxl is not installed";
+        BRINDLE_PEER_MISSING("python3-olefile and python3-openpyxl");
     const std::string source = folder + "/peer.xlsx";
     ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWrite, source));
     auto book = LoadFile(Utils::DecodeUtf8(source));
@@ -436,7 +438,7 @@ for ws in wb.worksheets:
 TEST_F(XlsxPeers, OpenpyxlReadsOurEditsAndTheRestUnchanged)
 {
     if (!XlsxPeerHasModule("openpyxl"))
-        GTEST_SKIP() << "python3-openpyxl is not installed";
+        BRINDLE_PEER_MISSING("python3-openpyxl");
     const std::string source = folder + "/cells.xlsx";
     ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWriteCells, source));
     const auto before = XlsxPeerPython(folder, kXlsxDescribeCells, source);
@@ -483,7 +485,7 @@ TEST_F(XlsxPeers, OpenpyxlReadsOurEditsAndTheRestUnchanged)
 TEST_F(XlsxPeers, SsconvertCsvBooksLoadAndOurSavesConvertBack)
 {
     if (std::string(XLSX_PEER_SSCONVERT).empty())
-        GTEST_SKIP() << "ssconvert is not installed";
+        BRINDLE_PEER_MISSING("gnumeric");
     const std::string csv = folder + "/source.csv";
     const std::string expected = "name,amount,flag\nalpha,1.5,TRUE\nbeta,-2,FALSE\n\"with, comma\",1e-05,\n";
     std::ofstream(csv) << expected;
@@ -784,7 +786,7 @@ std::string XlsxPeerDescribeRules(Spreadsheet::Book& book)
 TEST_F(XlsxPeers, OpenpyxlRulesTablesAndCommentsLoadAsItReadsThem)
 {
     if (!XlsxPeerHasModule("openpyxl"))
-        GTEST_SKIP() << "python3-openpyxl is not installed";
+        BRINDLE_PEER_MISSING("python3-openpyxl");
     const std::string source = folder + "/rules.xlsx";
     ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWriteRules, source));
     const auto expected = XlsxPeerPython(folder, kXlsxDescribeRules, source);
@@ -920,7 +922,7 @@ std::string XlsxPeerDescribeNotes(Spreadsheet::Book& book)
 TEST_F(XlsxPeers, OpenpyxlCommentsLoadWithTheirNotes)
 {
     if (!XlsxPeerHasModule("openpyxl"))
-        GTEST_SKIP() << "python3-openpyxl is not installed";
+        BRINDLE_PEER_MISSING("python3-openpyxl");
     const std::string source = folder + "/notes.xlsx";
     ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWriteNotes, source));
     const auto expected = XlsxPeerPython(folder, kXlsxDescribeNotes, source);
@@ -982,7 +984,7 @@ for anchor in ET.fromstring(z.read(name)):
 TEST_F(XlsxPeers, OpenpyxlChartFramesLoadWhereItPlacesThem)
 {
     if (!XlsxPeerHasModule("openpyxl"))
-        GTEST_SKIP() << "python3-openpyxl is not installed";
+        BRINDLE_PEER_MISSING("python3-openpyxl");
     const std::string source = folder + "/charts.xlsx";
     ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWriteCharts, source));
     const auto expected = XlsxPeerPython(folder, kXlsxDescribeDrawing, source);
@@ -1164,7 +1166,7 @@ std::string XlsxPeerDescribeCharts(Spreadsheet::Book& book)
 TEST_F(XlsxPeers, OpenpyxlChartsLoadAsItReadsThemAndSurviveOurSave)
 {
     if (!XlsxPeerHasModule("openpyxl"))
-        GTEST_SKIP() << "python3-openpyxl is not installed";
+        BRINDLE_PEER_MISSING("python3-openpyxl");
     const std::string source = folder + "/chart-kinds.xlsx";
     ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWriteChartKinds, source));
     const auto expected = XlsxPeerPython(folder, kXlsxDescribeChartKinds, source);
