@@ -59,17 +59,17 @@ public:
 private:
     friend class Names;
 
-    std::uint16_t m_layerField1 = 0;
+    [[maybe_unused]] std::uint16_t m_layerField1 = 0;
     std::uint16_t m_formulaIndex = NoFormula;
-    std::uint16_t m_layerField2 = 0;
+    [[maybe_unused]] std::uint16_t m_layerField2 = 0;
     std::uint16_t m_identifier;
-    std::uint32_t m_layerField3 = 0;
+    [[maybe_unused]] std::uint32_t m_layerField3 = 0;
     std::u16string m_name;
-    std::uint32_t m_layerField4 = 0;
+    [[maybe_unused]] std::uint32_t m_layerField4 = 0;
     Names* m_owner = nullptr;
-    std::uint16_t m_layerField5 = 0;
+    [[maybe_unused]] std::uint16_t m_layerField5 = 0;
     _st_variant m_value;
-    std::uint16_t m_layerField6 = 0;
+    [[maybe_unused]] std::uint16_t m_layerField6 = 0;
 };
 
 // Whether the text reads as a cell reference in either style: "A1" up to

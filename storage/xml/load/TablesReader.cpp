@@ -151,10 +151,7 @@ private:
 // partial format.
 class CStyleItem : public CObject {
 public:
-    CStyleItem(Parser& parser, CContext& context, T::Style& style)
-        : CObject(parser), m_context(context), m_style(style)
-    {
-    }
+    CStyleItem(Parser& parser, CContext&, T::Style& style) : CObject(parser), m_style(style) {}
     void OnAttribute(Utils::CStringRef name, Utils::CStringRef value) override
     {
         if (name.EqualsNoCase("type"))
@@ -175,7 +172,6 @@ public:
     }
 
 private:
-    CContext& m_context;
     T::Style& m_style;
     std::int32_t m_kind = 0;
 };
