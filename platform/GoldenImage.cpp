@@ -74,11 +74,13 @@ std::string CompareWithGolden(const ImageSurface& image, const std::string& fold
     }
     const long total = long(image.Width()) * image.Height();
     const bool glyphsMatch = differingInGlyphs <= tolerance.glyphPixels;
-    if (differing == 0 || (glyphsMatch && double(differing) <= tolerance.differingShare * double(total)))
+    const long belowALine = (std::min(image.Width(), image.Height()) - 1) / 2;
+    const long allowed = std::min(long(tolerance.differingShare * double(total)), belowALine);
+    if (differing == 0 || (glyphsMatch && differing <= allowed))
         return {};
     image.WritePng(actualPath);
     diff.WritePng(diffPath);
-    why << name << ": " << differing << " of " << total << " pixels differ";
+    why << name << ": " << differing << " of " << total << " pixels differ (" << allowed << " allowed)";
     if (!glyphsMatch)
         why << ", " << differingInGlyphs << " of them in glyphs (" << tolerance.glyphPixels << " allowed)";
     why << " (largest channel difference " << worst << "); rendered: " << actualPath

@@ -22,13 +22,21 @@ struct GoldenRegion {
 
 struct GoldenTolerance {
     int channel = 0;           // largest difference allowed in any channel
-    double differingShare = 0; // share of pixels allowed beyond it, 0 to 1
+    // Share of pixels allowed beyond it, 0 to 1. Whatever the share, fewer
+    // pixels than half the picture's shorter side may differ, so that a
+    // one-pixel line across the picture (a grid line, a frame) always shows.
+    double differingShare = 0;
     // Regions that carry glyphs (check marks, arrows, expanders): a moved
     // or changed glyph is a few pixels the share would hide, so inside
     // these only glyphPixels pixels in all may differ beyond the channel.
     std::vector<GoldenRegion> glyphs = {};
     int glyphPixels = 2;
 };
+
+// What rendering tests allow: a few levels of antialiasing drift per
+// channel on a sliver of the pixels. Colours a user tells apart, moved
+// lines and missing marks fail.
+inline GoldenTolerance RenderTolerance() { return {8, 0.001}; }
 
 // How many pixels two images of one size differ in, exactly.
 int DifferingPixels(const ImageSurface& a, const ImageSurface& b);

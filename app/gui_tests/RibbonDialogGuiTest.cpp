@@ -139,7 +139,7 @@ TEST_F(RibbonDialogGui, TabsSwitchAndTheDropMenuRunsItsCommand)
     Click({Utils::HiEnglishToPixelsX(tabX), Utils::HiEnglishToPixelsY(-rowY)});
     ASSERT_TRUE(Platform::PumpEvents([&] { return ribbon.SelectedIndex() == 1; }, 3000));
     Wait(300);
-    EXPECT_EQ(Platform::CompareWithGolden(Painted(), BRINDLE_GOLDEN_DIR, "ribbon-dialog-second-tab", {48, 0.02}), "");
+    EXPECT_EQ(Platform::CompareWithGolden(Painted(), BRINDLE_GOLDEN_DIR, "ribbon-dialog-second-tab", Platform::RenderTolerance()), "");
 
     // Back on the first tab, the drop button's arrow at its right end.
     dialog->GetRibbon()->SetSelectedIndex(0);

@@ -192,7 +192,7 @@ TEST_F(UserFormApp, AFramesCaptionSitsOnItsTopBorderAndItsControlsTakeTheMouse)
     // Text edges may differ by a shade between font rasterisers.
     const Platform::ImageSurface image = windows.made[0]->PaintPlaced();
     ASSERT_GT(image.Width(), 0);
-    EXPECT_EQ(Platform::CompareWithGolden(image, folder, "user_form_frame", {48, 0.02}), "");
+    EXPECT_EQ(Platform::CompareWithGolden(image, folder, "user_form_frame", Platform::RenderTolerance()), "");
 
     // The frame passes the mouse on: its button, placed below the caption,
     // takes the click.

@@ -83,7 +83,7 @@ protected:
         view.Paint(dc);
         const char* data = std::getenv("BRINDLE_TEST_DATA");
         const std::string folder = std::string(data ? data : "charts/tests/data") + "/golden";
-        return Platform::CompareWithGolden(image, folder, name, {48, 0.02});
+        return Platform::CompareWithGolden(image, folder, name, Platform::RenderTolerance());
     }
 };
 

@@ -52,7 +52,7 @@ TEST_F(CChartsheetGolden, TheChartSheetShowsItsChart)
     const Platform::ImageSurface& image = window.Paint();
     const char* data = std::getenv("BRINDLE_TEST_DATA");
     const std::string folder = std::string(data ? data : "charts/tests/data") + "/golden";
-    EXPECT_EQ(Platform::CompareWithGolden(image, folder, "chartsheet", {48, 0.02}), "");
+    EXPECT_EQ(Platform::CompareWithGolden(image, folder, "chartsheet", Platform::RenderTolerance()), "");
 }
 
 } // namespace chart_test

@@ -32,7 +32,7 @@ protected:
         std::unique_ptr<Platform::Canvas> canvas(Platform::Canvas::ForImage(image));
         DrawingLib::CDeviceContext dc(canvas.get(), 1.0);
         view.Paint(dc);
-        return Platform::CompareWithGolden(image, TestDataFolder() + "/golden", name, {48, 0.02});
+        return Platform::CompareWithGolden(image, TestDataFolder() + "/golden", name, Platform::RenderTolerance());
     }
 };
 

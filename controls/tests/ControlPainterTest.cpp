@@ -204,5 +204,5 @@ TEST(FlatPainter, SheetOfPartsMatchesItsGolden)
         glyph(3, i);
     }
     glyph(4, 2);
-    EXPECT_EQ(Platform::CompareWithGolden(t.image, folder, "flat_painter_parts", {48, 0.02, glyphs}), "");
+    EXPECT_EQ(Platform::CompareWithGolden(t.image, folder, "flat_painter_parts", {8, 0.001, glyphs}), "");
 }

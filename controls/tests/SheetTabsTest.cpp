@@ -266,5 +266,5 @@ TEST_F(SheetTabsTest, AStripWithSelectedHotAndColouredTabsMatchesItsGolden)
     tabs.Paint(target.dc);
     const char* data = std::getenv("BRINDLE_TEST_DATA");
     const std::string folder = std::string(data ? data : "controls/tests/data") + "/golden";
-    EXPECT_EQ(Platform::CompareWithGolden(target.image, folder, "sheet_tabs", {48, 0.03}), "");
+    EXPECT_EQ(Platform::CompareWithGolden(target.image, folder, "sheet_tabs", Platform::RenderTolerance()), "");
 }

@@ -444,6 +444,6 @@ TEST_F(TreeTest, ATreeWithCheckBoxesIconsColumnsAndGridLinesMatchesItsGolden)
         glyph(t.GetStateRect(row));
         glyph(t.GetCheckRect(row, 0));
     }
-    EXPECT_EQ(Platform::CompareWithGolden(target.image, folder, "tree_columns", {48, 0.03, glyphs}), "");
+    EXPECT_EQ(Platform::CompareWithGolden(target.image, folder, "tree_columns", {8, 0.001, glyphs}), "");
     DrawingLib::CControlPainter::SetInstance(nullptr);
 }

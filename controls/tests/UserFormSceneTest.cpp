@@ -94,7 +94,7 @@ TEST(UserFormScene, MatchesItsGolden)
     const char* data = std::getenv("BRINDLE_TEST_DATA");
     const std::string folder = std::string(data ? data : "controls/tests/data") + "/golden";
     // Text edges may differ by a shade between font rasterisers.
-    EXPECT_EQ(Platform::CompareWithGolden(t.image, folder, "user_form_controls", {48, 0.03}), "");
+    EXPECT_EQ(Platform::CompareWithGolden(t.image, folder, "user_form_controls", Platform::RenderTolerance()), "");
 
     VirtualControls::CProxyFactory::SetInstance(CstSharedPtr<VirtualControls::CProxyFactory>());
     DrawingLib::CControlPainter::SetInstance(nullptr);

@@ -331,5 +331,5 @@ TEST_F(CellTextTest, OverflowWrappingAndTurnedTextMatchTheirPicture)
                                         1.0);
         TextDrawingUtils::DrawText(block, picture.dc, shown.at, 1.0);
     }
-    EXPECT_EQ(drawing_test::CompareGolden(picture.image, "cell_text", {40, 0.01}), "");
+    EXPECT_EQ(drawing_test::CompareGolden(picture.image, "cell_text", Platform::RenderTolerance()), "");
 }

@@ -62,7 +62,7 @@ TEST(DrawingScene, MatchesItsGoldenImage)
     CDeviceContext dc(canvas.get(), 1.0);
     DrawReferenceScene(dc);
     // Text edges may differ by a shade between font rasterisers.
-    EXPECT_EQ(drawing_test::CompareGolden(image, "device_context_scene", {48, 0.01}), "");
+    EXPECT_EQ(drawing_test::CompareGolden(image, "device_context_scene", Platform::RenderTolerance()), "");
     // Raster operations are exact: spot checks that hold on any machine.
     EXPECT_EQ(Rgb(image, 10, 10), 0x000000u);  // 1-px frame corner
     EXPECT_EQ(Rgb(image, 11, 11), 0xF0F0F0u);  // its fill

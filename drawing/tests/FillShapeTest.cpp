@@ -531,7 +531,7 @@ TEST(ShapeScene, MatchesItsGoldenImage)
     ShapeTarget t(200, 120);
     DrawShapeScene(t.dc);
     // Anti-aliased edges may differ by a shade between rasterisers.
-    EXPECT_EQ(drawing_test::CompareGolden(t.image, "shape_scene", {48, 0.02}), "");
+    EXPECT_EQ(drawing_test::CompareGolden(t.image, "shape_scene", Platform::RenderTolerance()), "");
 }
 
 TEST(ShapeScene, RecordedAndReplayedEqualsTheDirectImage)

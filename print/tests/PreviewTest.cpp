@@ -165,9 +165,9 @@ TEST_F(PreviewTest, ThePageImageMatchesItsGoldenWithAndWithoutMargins)
     auto& p = Show(12000, 14000);
     const char* data = std::getenv("BRINDLE_TEST_DATA");
     const std::string folder = std::string(data ? data : "print/tests/data") + "/golden";
-    EXPECT_EQ(Platform::CompareWithGolden(*p.RenderPage(0), folder, "preview_page", {48, 0.02}), "");
+    EXPECT_EQ(Platform::CompareWithGolden(*p.RenderPage(0), folder, "preview_page", Platform::RenderTolerance()), "");
     p.SetShowMargins(true);
-    EXPECT_EQ(Platform::CompareWithGolden(*p.RenderPage(0), folder, "preview_page_margins", {48, 0.02}), "");
+    EXPECT_EQ(Platform::CompareWithGolden(*p.RenderPage(0), folder, "preview_page_margins", Platform::RenderTolerance()), "");
 }
 
 TEST_F(PreviewTest, ThePrintedPdfLooksLikeThePreview)

@@ -76,11 +76,11 @@ TEST(FormSheetRender, TheGridDrawsEveryKindOfShapeAsItsReferenceAtBothZooms)
 
     f.window.Paint();
     ASSERT_NE(f.window.LastPaint(), nullptr);
-    EXPECT_EQ(Platform::CompareWithGolden(*f.window.LastPaint(), folder, "form_sheet", {48, 0.02}), "");
+    EXPECT_EQ(Platform::CompareWithGolden(*f.window.LastPaint(), folder, "form_sheet", Platform::RenderTolerance()), "");
 
     f.model->SetZoom(0.75);
     f.window.Paint();
-    EXPECT_EQ(Platform::CompareWithGolden(*f.window.LastPaint(), folder, "form_sheet_075", {48, 0.02}), "");
+    EXPECT_EQ(Platform::CompareWithGolden(*f.window.LastPaint(), folder, "form_sheet_075", Platform::RenderTolerance()), "");
 }
 
 } // namespace

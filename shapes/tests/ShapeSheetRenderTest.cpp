@@ -169,9 +169,9 @@ TEST_F(ShapeSheetRender, EveryKindDrawsAsItsReferenceAtBothZooms)
     const int height = 3200 * dpi / 1000;
     const std::string folder = (DataFolder() / "golden").string();
     const Platform::ImageSurface full = shape_fuzz::PaintShapes(*loaded, 1.0, width, height);
-    EXPECT_EQ(Platform::CompareWithGolden(full, folder, "shape_sheet", {48, 0.02}), "");
+    EXPECT_EQ(Platform::CompareWithGolden(full, folder, "shape_sheet", Platform::RenderTolerance()), "");
     const Platform::ImageSurface half = shape_fuzz::PaintShapes(*loaded, 0.5, width / 2, height / 2);
-    EXPECT_EQ(Platform::CompareWithGolden(half, folder, "shape_sheet_half", {48, 0.02}), "");
+    EXPECT_EQ(Platform::CompareWithGolden(half, folder, "shape_sheet_half", Platform::RenderTolerance()), "");
 }
 
 } // namespace

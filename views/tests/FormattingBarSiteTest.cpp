@@ -629,7 +629,7 @@ TEST_F(FormattingBarFixture, TheBarMatchesItsReferenceImage)
     const Platform::ImageSurface& image = f.window.Paint();
     const char* data = std::getenv("BRINDLE_TEST_DATA");
     const std::string folder = std::string(data ? data : "views/tests/data") + "/golden";
-    EXPECT_EQ(Platform::CompareWithGolden(image, folder, "formatting_bar", {48, 0.02}), "");
+    EXPECT_EQ(Platform::CompareWithGolden(image, folder, "formatting_bar", Platform::RenderTolerance()), "");
 }
 
 TEST(FormattingBarSize, TheSizeTextGivesSixToFourHundredNinePoints)

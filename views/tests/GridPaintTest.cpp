@@ -346,7 +346,7 @@ TEST(GridGolden, ASmallBookMatchesItsReferenceImage)
     const Platform::ImageSurface& image = f.window.Paint();
     const char* data = std::getenv("BRINDLE_TEST_DATA");
     const std::string folder = std::string(data ? data : "views/tests/data") + "/golden";
-    EXPECT_EQ(Platform::CompareWithGolden(image, folder, "grid_book", {48, 0.02}), "");
+    EXPECT_EQ(Platform::CompareWithGolden(image, folder, "grid_book", Platform::RenderTolerance()), "");
     f.app->GetClipboard().Clear();
     f.form.Detach();
     f.model->SetSheet(nullptr);
