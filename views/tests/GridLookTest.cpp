@@ -1,0 +1,169 @@
+// What the grid shows a user, in pixels of the headless window: every side
+// of a border, the selection frame, the frozen-pane line, number formats,
+// merged text after scrolling and row labels after hidden rows. Where a
+// picture is compared, it is with the same thing drawn another way.
+
+#include "GridTestSupport.h"
+
+#include "model/Border.h"
+#include "model/Cell.h"
+#include "model/DataView.h"
+#include "model/NumberFormats.h"
+#include "model/Rows.h"
+#include "model/Style.h"
+
+#include <algorithm>
+#include <vector>
+
+using grid_test::CGridFixture;
+
+namespace GridLookTest {
+
+struct Block {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    bool operator==(const Block&) const = default;
+};
+
+// Pixels of the window inside a rectangle of the view (units, y up).
+Block PixelsIn(const Platform::ImageSurface& image, const CRect& r)
+{
+    const Platform::IntPoint a = CGridFixture::At({r.left, r.top});
+    const Platform::IntPoint b = CGridFixture::At({r.right, r.bottom});
+    Block block{b.x - a.x, b.y - a.y, {}};
+    for (int y = a.y; y < b.y; ++y)
+        for (int x = a.x; x < b.x; ++x)
+            block.pixels.push_back(image.Pixel(x, y) & 0xFFFFFF);
+    return block;
+}
+
+int Brightness(std::uint32_t argb) { return int((argb >> 16) & 0xFF) + int((argb >> 8) & 0xFF) + int(argb & 0xFF); }
+
+// The darkest pixel within two pixels of a point of the view.
+int DarkestNear(const Platform::ImageSurface& image, CPoint p)
+{
+    const Platform::IntPoint at = CGridFixture::At(p);
+    int darkest = 3 * 255;
+    for (int y = at.y - 2; y <= at.y + 2; ++y)
+        for (int x = at.x - 2; x <= at.x + 2; ++x)
+            darkest = std::min(darkest, Brightness(image.Pixel(x, y)));
+    return darkest;
+}
+
+class GridLook : public ::testing::Test, public CGridFixture {
+protected:
+    GridLook() : CGridFixture(480, 300) {}
+    std::uint16_t Format(const std::function<void(Spreadsheet::Style&)>& change)
+    {
+        Spreadsheet::Style format;
+        change(format);
+        return book->Styles().FindOrAdd(format);
+    }
+    const Platform::ImageSurface& Paint() { return window.Paint(); }
+};
+
+TEST_F(GridLook, EverySideOfABorderIsDrawn)
+{
+    Put("C4", 1.0).SetStyle(Format([&](Spreadsheet::Style& s) {
+        s.SetBorder(book->Borders().FindOrAdd(Spreadsheet::Border(1, Spreadsheet::Color::FromRgb(0))));
+    }), false);
+    Show();
+    const Platform::ImageSurface& image = Paint();
+    const CRect r = view->RangeToRect(Cell("C4"));
+    const int midX = (r.left + r.right) / 2, midY = (r.top + r.bottom) / 2;
+    const struct {
+        const char* side;
+        CPoint at;
+    } sides[] = {{"left", {r.left, midY}}, {"right", {r.right, midY}}, {"top", {midX, r.top}}, {"bottom", {midX, r.bottom}}};
+    for (const auto& side : sides)
+        EXPECT_LT(DarkestNear(image, side.at), 3 * 0x40) << side.side << " side of the border";
+}
+
+TEST_F(GridLook, TheSelectionFrameIsDrawnAroundTheSelectedRange)
+{
+    Show();
+    view->Select(Cell("H10"), Cell("H10"), 0);
+    const int before = [&] {
+        const CRect r = view->RangeToRect(Cell("B2:C3"));
+        return DarkestNear(Paint(), {r.left, (r.top + r.bottom) / 2});
+    }();
+    view->Select(Cell("B2"), Cell("C3"), 0);
+    const CRect r = view->RangeToRect(Cell("B2:C3"));
+    const Platform::ImageSurface& image = Paint();
+    for (CPoint edge : {CPoint{r.left, (r.top + r.bottom) / 2}, CPoint{r.right, (r.top + r.bottom) / 2},
+                        CPoint{(r.left + r.right) / 2, r.top}, CPoint{(r.left + r.right) / 2, r.bottom}})
+        EXPECT_LT(DarkestNear(image, edge), before - 3 * 0x40) << "a side of the selection frame";
+}
+
+TEST_F(GridLook, FrozenPanesAreMarkedByALineUnlikeTheGridLines)
+{
+    auto settings = Spreadsheet::MakeShared<Spreadsheet::DataView>();
+    model->SetViewModel(settings.Get());
+    Show();
+    const CRect unfrozen = view->RangeToRect(Cell("D3"));
+    const int gridLine = DarkestNear(Paint(), {(unfrozen.left + unfrozen.right) / 2, unfrozen.top});
+    settings->SetFrozenRows(2);
+    settings->SetFrozenColumns(2);
+    form.Detach();
+    form.roots.clear();
+    Show();
+    const CRect frozen = view->RangeToRect(Cell("D3"));
+    const CRect column = view->RangeToRect(Cell("C5"));
+    const Platform::ImageSurface& image = Paint();
+    EXPECT_LT(DarkestNear(image, {(frozen.left + frozen.right) / 2, frozen.top}), gridLine - 3 * 0x20)
+        << "the line below the frozen rows";
+    EXPECT_LT(DarkestNear(image, {column.left, (column.top + column.bottom) / 2}), gridLine - 3 * 0x20)
+        << "the line right of the frozen columns";
+    form.Detach();
+    model->SetViewModel(nullptr);
+}
+
+TEST_F(GridLook, ANumberIsShownInItsFormat)
+{
+    // A percentage format shows 0.5 as "50%", exactly as that text looks when
+    // typed as text and aligned to the right like a number.
+    const std::uint16_t percent = book->GetNumberFormats().Add(u"0%");
+    Put("B2", 0.5).SetStyle(Format([&](Spreadsheet::Style& s) { s.SetNumberFormat(percent); }), false);
+    Put("B4", u"50%").SetStyle(Format([](Spreadsheet::Style& s) {
+        s.SetHorizontalAlignment(Spreadsheet::Alignment::Right);
+    }), false);
+    Put("B6", 0.5);
+    Show();
+    const Platform::ImageSurface& image = Paint();
+    const Block formatted = PixelsIn(image, view->RangeToRect(Cell("B2")));
+    EXPECT_EQ(formatted, PixelsIn(image, view->RangeToRect(Cell("B4"))));
+    EXPECT_NE(formatted, PixelsIn(image, view->RangeToRect(Cell("B6"))));
+}
+
+TEST_F(GridLook, MergedTextLooksTheSameAfterScrolling)
+{
+    Put("B6", u"Merged heading");
+    sheet->Merge(Cell("B6:D7"));
+    auto& grid = Show();
+    const Block before = PixelsIn(Paint(), grid.RangeToRect(Cell("B6:D7")));
+    grid.OnVerticalScroll(2);
+    ASSERT_EQ(grid.topRow, 2);
+    EXPECT_EQ(PixelsIn(Paint(), grid.RangeToRect(Cell("B6:D7"))), before);
+}
+
+TEST(GridLookRows, RowLabelsNameTheRowsShownAfterHiddenRows)
+{
+    // The header of row 6 looks the same whether or not rows above it are
+    // hidden: it still reads "6".
+    const auto label = [](bool hideAbove) {
+        CGridFixture f(480, 300);
+        if (hideAbove)
+            f.sheet->GetRows().SetHidden(2, 3, true);
+        f.Show();
+        const Platform::ImageSurface& image = f.window.Paint();
+        const CRect cell = f.view->RangeToRect(CGridFixture::Cell("A6"));
+        Block header = PixelsIn(image, {0, cell.top, cell.left, cell.bottom});
+        f.form.Detach();
+        return header;
+    };
+    const Block shown = label(false);
+    ASSERT_GT(shown.width, 0);
+    EXPECT_EQ(label(true), shown);
+}
+
+} // namespace GridLookTest
