@@ -455,7 +455,8 @@ TEST_F(XlsxPeers, OpenpyxlReadsOurEditsAndTheRestUnchanged)
     EXPECT_EQ(sheet.FindCell(0, 4)->Value().ToDouble(), 1e-13);
     EXPECT_EQ(sheet.FindCell(1, 0)->Value().GetString(), u"a & <b>");
     EXPECT_EQ(sheet.FindCell(2, 2)->FormulaText(), u"=SUM(B1:B2)");
-    EXPECT_EQ(sheet.MergedRanges().size(), 1u);
+    ASSERT_EQ(sheet.MergedRanges().size(), 1u);
+    EXPECT_EQ(sheet.MergedRanges().front().second, _st_range::FromText("A5:C6"));
 
     // The edits: a new text, a changed number, a cleared cell.
     sheet.GetCell(9, 0, true)->SetValue(_st_variant(u"added"));
