@@ -105,8 +105,8 @@ std::string Calculate(std::unique_ptr<Book>& book, const std::string& formula)
     return {};
 }
 
-// The functions fall in shards that run as test cases of their own, so
-// that the sweep spreads over the cores like the rest of the suite.
+// The functions fall in shards, each a test suite of its own (the test run
+// starts a process per suite), so that the sweep spreads over the cores.
 constexpr size_t kHugeAreaShards = 8;
 
 template <class Book>
@@ -184,6 +184,14 @@ TEST_P(HugeAreaSweep, EveryFunctionWalksStoredCells) { CheckEveryFunction<CHugeA
 
 TEST_P(HugeAreaSweep, EveryFunctionWalksStoredCellsWithAUsedRange) { CheckEveryFunction<CUsedRangeBook>(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(HugeAreas, HugeAreaSweep, testing::Range(size_t{0}, kHugeAreaShards));
+INSTANTIATE_TEST_SUITE_P(HugeAreas0, HugeAreaSweep, testing::Values(size_t{0}));
+INSTANTIATE_TEST_SUITE_P(HugeAreas1, HugeAreaSweep, testing::Values(size_t{1}));
+INSTANTIATE_TEST_SUITE_P(HugeAreas2, HugeAreaSweep, testing::Values(size_t{2}));
+INSTANTIATE_TEST_SUITE_P(HugeAreas3, HugeAreaSweep, testing::Values(size_t{3}));
+INSTANTIATE_TEST_SUITE_P(HugeAreas4, HugeAreaSweep, testing::Values(size_t{4}));
+INSTANTIATE_TEST_SUITE_P(HugeAreas5, HugeAreaSweep, testing::Values(size_t{5}));
+INSTANTIATE_TEST_SUITE_P(HugeAreas6, HugeAreaSweep, testing::Values(size_t{6}));
+INSTANTIATE_TEST_SUITE_P(HugeAreas7, HugeAreaSweep, testing::Values(size_t{7}));
+static_assert(kHugeAreaShards == 8, "one instantiation per shard");
 
 } // namespace
