@@ -120,13 +120,13 @@ TEST_F(GridLook, FrozenPanesAreMarkedByALineUnlikeTheGridLines)
 
 TEST_F(GridLook, ANumberIsShownInItsFormat)
 {
-    // A percentage format shows 0.5 as "50%", exactly as that text looks when
-    // typed as text and aligned to the right like a number.
+    // 0.5 as a percentage and 50 with a literal percent sign both read
+    // "50%", so they look alike only when each format is applied; 0.5 under
+    // General reads otherwise.
     const std::uint16_t percent = book->GetNumberFormats().Add(u"0%");
+    const std::uint16_t literal = book->GetNumberFormats().Add(u"0\"%\"");
     Put("B2", 0.5).SetStyle(Format([&](Spreadsheet::Style& s) { s.SetNumberFormat(percent); }), false);
-    Put("B4", u"50%").SetStyle(Format([](Spreadsheet::Style& s) {
-        s.SetHorizontalAlignment(Spreadsheet::Alignment::Right);
-    }), false);
+    Put("B4", 50.0).SetStyle(Format([&](Spreadsheet::Style& s) { s.SetNumberFormat(literal); }), false);
     Put("B6", 0.5);
     Show();
     const Platform::ImageSurface& image = Paint();
