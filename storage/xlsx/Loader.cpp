@@ -4,6 +4,7 @@
 #include "storage/xlsx/Targets.h"
 #include "storage/xlsx/WorkbookPart.h"
 #include "storage/vbaproject/ProjectStorage.h"
+#include "workbook/CodeNames.h"
 
 #include "foundation/ComUtils.h"
 #include "foundation/SerializationError.h"
@@ -15,6 +16,9 @@
 #include "model/Sheets.h"
 #include "platform/CompoundFile.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 std::u16string XlsxUpperId(std::u16string_view id)
@@ -24,6 +28,22 @@ std::u16string XlsxUpperId(std::u16string_view id)
         if (c >= u'a' && c <= u'z')
             c = static_cast<char16_t>(c - u'a' + u'A');
     return key;
+}
+
+// A book saved with a password to open is a compound file that holds the
+// encrypted package, not a ZIP archive: the load says so rather than that
+// the archive is damaged.
+template <class OpenCompound>
+void XlsxRefuseEncrypted(const std::u16string& where, OpenCompound&& open)
+{
+    bool encrypted = false;
+    try {
+        encrypted = open().Root().HasElement(u"EncryptedPackage");
+    } catch (const Platform::CompoundError&) {
+    }
+    if (encrypted)
+        throw Serialization::CException(u"The file '" + where +
+                                        u"' is password-protected; password-protected workbooks cannot be opened.");
 }
 
 } // namespace
@@ -38,6 +58,9 @@ void CXlsmStgLoader::Load(const std::u16string& path)
     try {
         m_zip.emplace(Platform::ZipReader::OpenFile(Xlsm::Xml::Narrow(path), m_limits));
     } catch (const Platform::ZipError& error) {
+        XlsxRefuseEncrypted(path, [&] {
+            return Platform::CompoundFile::Open(Xlsm::Xml::Narrow(path), Platform::CompoundAccess::Read);
+        });
         throw Serialization::CException(u"Can't open file: '" + path + u"'.\n" + Xlsm::Xml::Wide(error.what()));
     }
     Run();
@@ -45,6 +68,12 @@ void CXlsmStgLoader::Load(const std::u16string& path)
 
 void CXlsmStgLoader::Load(std::vector<uint8_t> bytes, const std::u16string& where)
 {
+    static constexpr uint8_t kCompoundSignature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    if (bytes.size() >= sizeof kCompoundSignature &&
+        std::equal(std::begin(kCompoundSignature), std::end(kCompoundSignature), bytes.begin()))
+        XlsxRefuseEncrypted(where, [&] {
+            return Platform::CompoundFile::FromBytes(bytes.data(), bytes.size(), Platform::CompoundAccess::Read);
+        });
     try {
         m_zip.emplace(Platform::ZipReader::FromBytes(std::move(bytes), m_limits));
     } catch (const Platform::ZipError& error) {
@@ -66,13 +95,25 @@ void CXlsmStgLoader::Run()
 
 void CXlsmStgLoader::RunSteps()
 {
-    LoadRelations(u"xl/workbook.xml");
-    LoadPart(u"xl/workbook.xml", Xlsm::Load::Workbook);
+    // The parts are where the package's relationships say; most producers
+    // put them at the usual names, which stand in when a relationship is
+    // missing.
+    std::map<std::u16string, XlsmRelation> packageRelations;
+    ReadRelations(u"", packageRelations);
+    const std::u16string workbookPart = RelatedPart(u"", packageRelations, u"officeDocument", u"xl/workbook.xml");
+    auto workbookText = ReadPart(workbookPart);
+    if (!workbookText)
+        throw Serialization::CException(u"The package has no workbook part: '" + workbookPart + u"' is missing.");
+    LoadRelations(workbookPart);
+    const std::map<std::u16string, XlsmRelation> bookRelations = relations;
+    Xlsm::Load::Workbook(*this, *workbookText);
+    workbookText.reset();
     relations.clear();
-    LoadPart(u"xl/sharedStrings.xml", Xlsm::Load::SharedStrings);
+    LoadPart(RelatedPart(workbookPart, bookRelations, u"sharedStrings", u"xl/sharedStrings.xml"),
+             Xlsm::Load::SharedStrings);
     // Theme colours must be known when the styles are read.
-    LoadPart(u"xl/theme/theme1.xml", Xlsm::Load::Theme);
-    LoadPart(u"xl/styles.xml", Xlsm::Load::Styles);
+    LoadPart(RelatedPart(workbookPart, bookRelations, u"theme", u"xl/theme/theme1.xml"), Xlsm::Load::Theme);
+    LoadPart(RelatedPart(workbookPart, bookRelations, u"styles", u"xl/styles.xml"), Xlsm::Load::Styles);
     LoadSheets();
     strings.clear();
     richStrings.clear();
@@ -200,6 +241,17 @@ void CXlsmStgLoader::ReadRelations(std::u16string_view partPath, std::map<std::u
     }
 }
 
+std::u16string CXlsmStgLoader::RelatedPart(std::u16string_view source,
+                                           const std::map<std::u16string, XlsmRelation>& map,
+                                           std::u16string_view typeName, std::u16string_view usual)
+{
+    for (const auto& [id, relation] : map)
+        if (relation.typeName == typeName && !Xlsm::Xml::EqualsNoCase(Xlsm::Xml::Narrow(relation.targetMode), "External"))
+            if (std::u16string path = Xlsm::ResolveTarget(source, relation.target); !path.empty())
+                return path;
+    return std::u16string(usual);
+}
+
 void CXlsmStgLoader::LoadRelations(std::u16string_view partPath)
 {
     relations.clear();
@@ -221,20 +273,31 @@ const XlsmRelation* CXlsmStgLoader::FindRelation(const std::map<std::u16string, 
 
 void CXlsmStgLoader::LoadSheets()
 {
+    std::vector<std::pair<Spreadsheet::Sheet*, std::u16string>> codeNames;
     for (const SheetEntry& entry : sheets) {
         relations.clear();
         Spreadsheet::Sheet* sheet = book.GetSheets().Item(entry.index);
-        if (!sheet || entry.part.empty())
+        if (!sheet)
             continue;
-        LoadRelations(entry.part);
-        if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheet)) {
-            Xlsm::Load::Worksheet(*this, *datasheet, entry.part);
-        } else if (dynamic_cast<Spreadsheet::Chartsheet*>(sheet)) {
-            if (auto text = ReadPart(entry.part))
-                Xlsm::Load::Chartsheet(*this, *sheet, entry.part, *text);
-        }
+        sheetCodeName.clear();
+        LoadSheet(entry, *sheet);
+        codeNames.emplace_back(sheet, sheetCodeName);
     }
     relations.clear();
+    WbLib::ApplyCodeNames(codeNames);
+}
+
+void CXlsmStgLoader::LoadSheet(const SheetEntry& entry, Spreadsheet::Sheet& sheet)
+{
+    if (entry.part.empty())
+        return;
+    LoadRelations(entry.part);
+    if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(&sheet)) {
+        Xlsm::Load::Worksheet(*this, *datasheet, entry.part);
+    } else if (dynamic_cast<Spreadsheet::Chartsheet*>(&sheet)) {
+        if (auto text = ReadPart(entry.part))
+            Xlsm::Load::Chartsheet(*this, sheet, entry.part, *text);
+    }
 }
 
 void CXlsmStgLoader::RunDeferredFormulas()

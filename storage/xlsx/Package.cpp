@@ -448,8 +448,13 @@ std::shared_ptr<CItem> Load::CreateItem(const std::shared_ptr<Platform::ZipReade
 void Load::ReadPackage(Platform::ZipReader& zip, CRoot& root)
 {
     const auto shared = std::make_shared<Platform::ZipReader>(zip);
-    for (size_t entry = 0; entry < zip.EntryCount(); ++entry)
-        Utils::PutItem(Xml::Wide(zip.Entry(entry).name), root, CreateItem(shared, entry));
+    for (size_t entry = 0; entry < zip.EntryCount(); ++entry) {
+        // Some writers separate folders with backslashes; the package's
+        // names use slashes.
+        std::u16string name = Xml::Wide(zip.Entry(entry).name);
+        std::replace(name.begin(), name.end(), u'\\', u'/');
+        Utils::PutItem(name, root, CreateItem(shared, entry));
+    }
 }
 
 void Load::ReadPackage(const std::u16string& path, CRoot& root)

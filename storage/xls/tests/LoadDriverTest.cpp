@@ -32,11 +32,13 @@ TEST_F(XlsLoadDriver, FailuresGiveTheStorageMessages)
     const Bytes good = Join({parts.Globals(), Worksheet({})});
     book = NewBook();
     try {
-        Xls::CStorage::LoadBytes(CompoundWith(good, u"Book"), u"old.xls", *book);
+        Bytes older = good;
+        older[5] = 0x05;  // the BOF's version: BIFF5
+        Xls::CStorage::LoadBytes(CompoundWith(older, u"Book"), u"old.xls", *book);
         FAIL();
     } catch (const Serialization::CException& error) {
-        EXPECT_EQ(error.Message().rfind(u"Error when loading file 'old.xls'. Code: ", 0), 0u)
-            << Utils::ToUtf8(error.Message());
+        EXPECT_EQ(error.Message(), u"The file 'old.xls' is in a format older than BIFF8 (BIFF5 or before), which "
+                                   u"is not read.");
     }
 
     const Bytes colInfo = Record(0x007D, Words({0, 0, 2560, 0, 0, 0}));
@@ -142,7 +144,7 @@ TEST_F(XlsLoadDriver, EncryptedFilesAreRefused)
     withFilePass.insert(withFilePass.end(), filePass.begin(), filePass.end());
     withFilePass.insert(withFilePass.end(), globals.begin() + 20, globals.end());
     EXPECT_EQ(Load(Join({withFilePass, Worksheet({})}), book),
-              u"The file 'book.xls' is encrypted; encrypted workbooks cannot be opened.");
+              u"The file 'book.xls' is password-protected; password-protected workbooks cannot be opened.");
 }
 
 } // namespace

@@ -1,0 +1,199 @@
+// Valid books as other programs write them: they open, and what we save
+// from them other programs read with the same cells, formulas and names.
+// openpyxl writes the fixtures where it can write the shape; the rest are
+// written by hand as the producers that use the shape write them.
+
+#include "storage/xlsx/tests/XlsxTestSupport.h"
+
+#include "foundation/Utf.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/vba/Module.h"
+#include "model/Sheet.h"
+#include "model/Sheets.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace XlsxTest {
+
+namespace {
+
+bool RealBookHasOpenpyxl()
+{
+    const std::string command = std::string(XLSX_PEER_PYTHON) + " -c 'import openpyxl' > /dev/null 2>&1";
+    return std::string(XLSX_PEER_PYTHON).size() > 0 && std::system(command.c_str()) == 0;
+}
+
+// The script's standard output, or nullopt (with a failure) when it failed.
+std::optional<std::string> RealBookPython(const std::string& folder, const std::string& script,
+                                          const std::string& arguments)
+{
+    const std::string scriptPath = folder + "/real.py", outputPath = folder + "/real.out";
+    std::ofstream(scriptPath) << script;
+    const std::string command =
+        std::string(XLSX_PEER_PYTHON) + " " + scriptPath + " " + arguments + " > " + outputPath + " 2>&1";
+    const int status = std::system(command.c_str());
+    std::stringstream output;
+    output << std::ifstream(outputPath).rdbuf();
+    if (status != 0) {
+        ADD_FAILURE() << "python failed: " << output.str();
+        return std::nullopt;
+    }
+    return output.str();
+}
+
+// Every cell's value (a formula as its text) and each sheet's code name,
+// as openpyxl reads them.
+const char* const kRealBookCells = R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+for ws in wb.worksheets:
+    print('sheet', ws.title, ws.sheet_properties.codeName)
+    for row in ws.iter_rows():
+        for cell in row:
+            if cell.value is not None:
+                print(ws.title, cell.coordinate, repr(cell.value))
+)";
+
+std::u16string RealBookFormula(Spreadsheet::Book& book, uint32_t sheet, int32_t row, int32_t column)
+{
+    auto* data = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(sheet));
+    const Spreadsheet::Cell* cell = data ? data->FindCell(row, column) : nullptr;
+    return cell ? cell->FormulaText() : u"<no cell>";
+}
+
+double RealBookNumber(Spreadsheet::Book& book, uint32_t sheet, int32_t row, int32_t column)
+{
+    auto* data = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(sheet));
+    const Spreadsheet::Cell* cell = data ? data->FindCell(row, column) : nullptr;
+    return cell ? cell->Value().ToDouble() : -1.0;
+}
+
+} // namespace
+
+class XlsxRealBooks : public CXlsxFixture {};
+
+// Sheets renamed or reordered leave their code names in another order than
+// their tabs; a sheet without one takes its tab name unless a code name
+// has it.
+TEST_F(XlsxRealBooks, CodeNamesInAnyOrderOpen)
+{
+    if (!RealBookHasOpenpyxl())
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::string source = folder + "/codenames.xlsx";
+    ASSERT_TRUE(RealBookPython(folder, R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+first = wb.active
+first.title = 'Sheet1'
+first.sheet_properties.codeName = 'Sheet3'
+second = wb.create_sheet('Sheet2')
+second.sheet_properties.codeName = 'Sheet1'
+third = wb.create_sheet('Sheet3')
+third.sheet_properties.codeName = 'Sheet2'
+plain = wb.create_sheet('Other')
+plain.sheet_properties.codeName = 'Sheet4'
+untitled = wb.create_sheet('Sheet4')
+first['A1'] = 1
+wb.save(sys.argv[1])
+)", source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    const Spreadsheet::Sheets& sheets = book->GetSheets();
+    ASSERT_EQ(sheets.Count(), 5u);
+    const char16_t* const expected[] = {u"Sheet3", u"Sheet1", u"Sheet2", u"Sheet4", u"Sheet5"};
+    for (uint32_t i = 0; i < 5; ++i) {
+        const std::u16string& codeName = sheets.Item(i)->CodeName();
+        EXPECT_EQ(codeName, expected[i]) << i;
+        ASSERT_NE(sheets.Item(i)->Module(), nullptr);
+        EXPECT_EQ(sheets.Item(i)->Module()->Name(), expected[i]) << i;
+    }
+    const std::u16string target = PathOf("codenames-ours.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    const auto read = RealBookPython(folder, kRealBookCells, Utils::ToUtf8(target));
+    ASSERT_TRUE(read);
+    for (const char* line : {"sheet Sheet1 Sheet3\n", "sheet Sheet2 Sheet1\n", "sheet Sheet3 Sheet2\n",
+                             "sheet Other Sheet4\n"})
+        EXPECT_NE(read->find(line), std::string::npos) << line << *read;
+}
+
+// A shared formula's text belongs to the cell that carries it, and only
+// the cells naming its si copy it: a constant or a formula of a cell's own
+// inside the rectangle stays what it is.
+TEST_F(XlsxRealBooks, SharedFormulasCopyOnlyToTheirMembers)
+{
+    if (!RealBookHasOpenpyxl())
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::string rows =
+        "<sheetData>"
+        "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>100</v></c>"
+        "<c r=\"C1\"><f t=\"shared\" ref=\"C1:C3\" si=\"1\">A1+1</f><v>2</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" ref=\"B1:B4\" si=\"0\">A2*2</f><v>4</v></c>"
+        "<c r=\"C2\"><f t=\"shared\" si=\"1\"/><v>3</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>6</v></c>"
+        "<c r=\"C3\"><f t=\"shared\" si=\"1\"/><v>4</v></c></row>"
+        "<row r=\"4\"><c r=\"A4\"><v>4</v></c><c r=\"B4\"><f>A1+A2</f><v>3</v></c></row>"
+        "</sheetData>";
+    auto book = LoadEntries(OneSheetBook(rows), "shared.xlsx");
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    const struct {
+        int32_t row, column;
+        const char16_t* formula;
+        double value;
+    } cells[] = {
+        {0, 1, u"", 100}, {1, 1, u"=A2*2", 4}, {2, 1, u"=A3*2", 6}, {3, 1, u"=A1+A2", 3},
+        {0, 2, u"=A1+1", 2}, {1, 2, u"=A2+1", 3}, {2, 2, u"=A3+1", 4},
+    };
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    for (const auto& cell : cells) {
+        EXPECT_EQ(RealBookFormula(*book, 0, cell.row, cell.column), cell.formula) << cell.row << "," << cell.column;
+        EXPECT_EQ(RealBookNumber(*book, 0, cell.row, cell.column), cell.value) << cell.row << "," << cell.column;
+    }
+    const std::u16string target = PathOf("shared-ours.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    const auto read = RealBookPython(folder, kRealBookCells, Utils::ToUtf8(target));
+    ASSERT_TRUE(read);
+    for (const char* line : {"Sheet1 B1 100\n", "Sheet1 B2 '=A2*2'\n", "Sheet1 B3 '=A3*2'\n",
+                             "Sheet1 B4 '=A1+A2'\n", "Sheet1 C1 '=A1+1'\n", "Sheet1 C2 '=A2+1'\n",
+                             "Sheet1 C3 '=A3+1'\n"})
+        EXPECT_NE(read->find(line), std::string::npos) << line << *read;
+}
+
+// A quote doubled inside a quoted sheet name and an argument left empty
+// with a space compile; the saved texts mean the same to openpyxl.
+TEST_F(XlsxRealBooks, QuotedSheetNamesAndEmptyArgumentsCompile)
+{
+    if (!RealBookHasOpenpyxl())
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::string source = folder + "/texts.xlsx";
+    ASSERT_TRUE(RealBookPython(folder, R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Main'
+quoted = wb.create_sheet("It's")
+quoted['A1'] = 7
+ws['A1'] = "='It''s'!A1*2"
+ws['A2'] = '=ROUND(2.5, )'
+ws['A3'] = '=ROUND( 2.5 , )+1'
+wb.save(sys.argv[1])
+)", source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(RealBookFormula(*book, 0, 0, 0), u"='It''s'!A1*2");
+    EXPECT_EQ(RealBookNumber(*book, 0, 0, 0), 14.0);
+    EXPECT_EQ(RealBookNumber(*book, 0, 1, 0), 3.0);
+    EXPECT_EQ(RealBookNumber(*book, 0, 2, 0), 4.0);
+    const std::u16string target = PathOf("texts-ours.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    const auto read = RealBookPython(folder, kRealBookCells, Utils::ToUtf8(target));
+    ASSERT_TRUE(read);
+    EXPECT_NE(read->find("Main A1 \"='It''s'!A1*2\"\n"), std::string::npos) << *read;
+    EXPECT_NE(read->find("Main A2 '=ROUND(2.5,"), std::string::npos) << *read;
+}
+
+} // namespace XlsxTest
