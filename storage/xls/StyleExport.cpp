@@ -45,7 +45,8 @@ Records::Ptr NewFont(const Spreadsheet::Font& font)
         record->dyHeight = static_cast<std::uint16_t>(Utils::MulDiv(font.height * 1440 / dpi, dpi, 72));
     }
     record->bls = font.b ? 700 : 400;
-    record->flags[0] = font.i ? Records::CFont::ItalicBit : 0;
+    record->flags[0] = static_cast<std::uint8_t>((font.i ? Records::CFont::ItalicBit : 0) |
+                                                 (font.b ? Records::CFont::BoldBit : 0));
     record->uls = font.us;
     record->bFamily = font.fam;
     record->bCharSet = font.cs;
