@@ -190,6 +190,8 @@ std::unique_ptr<Xlsm::Load::CPartPieces> CXlsmStgLoader::OpenPart(std::u16string
 std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ParsePart(std::u16string_view entry, std::string text)
 {
     try {
+        if (Xlsm::Xml::HasTextGreater(text))
+            text = Xlsm::Xml::EscapeTextGreater(text);
         return std::make_unique<Xlsm::Xml::CPart>(XmlLib::Parser::ParseOwned(std::move(text)));
     } catch (const XmlLib::CExceptionInvalidFormat& error) {
         throw Serialization::CException(u"'" + std::u16string(entry) + u"' is not well-formed XML at offset " +

@@ -435,6 +435,8 @@ std::shared_ptr<CItem> Load::CreateItem(const std::shared_ptr<Platform::ZipReade
         std::string text(static_cast<size_t>(stream.Size()), '\0');
         for (size_t done = 0; done < text.size();)
             done += stream.Read(text.data() + done, text.size() - done);
+        if (Xml::HasTextGreater(text))
+            text = Xml::EscapeTextGreater(text);
         if (!file.ParseTaken(std::move(text))) {
             const std::vector<uint8_t> bytes = zip.ReadAll(entry);
             file.Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

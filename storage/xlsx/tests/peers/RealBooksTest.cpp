@@ -7,11 +7,14 @@
 
 #include "foundation/Utf.h"
 #include "model/Cell.h"
+#include "model/Font.h"
+#include "model/Style.h"
 #include "model/Datasheet.h"
 #include "model/vba/Module.h"
 #include "model/Sheet.h"
 #include "model/Sheets.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -194,6 +197,100 @@ wb.save(sys.argv[1])
     ASSERT_TRUE(read);
     EXPECT_NE(read->find("Main A1 \"='It''s'!A1*2\"\n"), std::string::npos) << *read;
     EXPECT_NE(read->find("Main A2 '=ROUND(2.5,"), std::string::npos) << *read;
+}
+
+// XML allows a raw '>' in element text; some writers leave it in formulas.
+TEST_F(XlsxRealBooks, RawGreaterThanInElementTextIsRead)
+{
+    if (!RealBookHasOpenpyxl())
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    auto book = LoadEntries(OneSheetBook("<sheetData><row r=\"1\"><c r=\"A1\"><v>5</v></c>"
+                                         "<c r=\"B1\" t=\"str\"><f>IF(A1>3,\"big\",\"small\")</f><v>big</v></c>"
+                                         "<c r=\"C1\" t=\"inlineStr\"><is><t>a > b</t></is></c></row></sheetData>"),
+                            "greater.xlsx");
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_EQ(RealBookFormula(*book, 0, 0, 1), u"=IF(A1>3,\"big\",\"small\")");
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    ASSERT_NE(sheet->FindCell(0, 2), nullptr);
+    EXPECT_EQ(sheet->FindCell(0, 2)->Value(), _st_variant(u"a > b"));
+    const std::u16string target = PathOf("greater-ours.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    const auto read = RealBookPython(folder, kRealBookCells, Utils::ToUtf8(target));
+    ASSERT_TRUE(read);
+    EXPECT_NE(read->find("Sheet1 B1 '=IF(A1>3,\"big\",\"small\")'\n"), std::string::npos) << *read;
+    EXPECT_NE(read->find("Sheet1 C1 'a > b'\n"), std::string::npos) << *read;
+}
+
+// The parts are where the package's relationships put them, whatever their
+// names; entry names may separate folders with backslashes.
+TEST_F(XlsxRealBooks, PartsAreFoundThroughTheRelationships)
+{
+    if (!RealBookHasOpenpyxl())
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::string main = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const auto relationship = [&](const std::string& id, const std::string& type, const std::string& target) {
+        return "<Relationship Id=\"" + id + "\" Type=\"" + main + type + "\" Target=\"" + target + "\"/>";
+    };
+    const auto package = [&](const std::string& folder, char slash, const std::string& book) {
+        const auto at = [&](const std::string& path) {
+            std::string name = folder + path;
+            std::replace(name.begin(), name.end(), '/', slash);
+            return name;
+        };
+        return Entries{
+            {"[Content_Types].xml",
+             "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+             "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+             "<Override PartName=\"/" + folder + book + "\" "
+             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>"},
+            {at("_rels/.rels"), RelsXml(relationship("rId1", "officeDocument", folder + book))},
+            {at(book), WorkbookXml("<sheets><sheet name=\"Found\" sheetId=\"1\" r:id=\"rId1\"/></sheets>")},
+            {at("_rels/" + book + ".rels"),
+             RelsXml(relationship("rId1", "worksheet", "sheets/one.xml") +
+                     relationship("rId2", "sharedStrings", "text.xml") + relationship("rId3", "styles", "look.xml"))},
+            {at("sheets/one.xml"), "<worksheet" + kSheetNs + "><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\" s=\"1\">"
+                                   "<v>0</v></c></row></sheetData></worksheet>"},
+            {at("text.xml"), "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"1\" "
+                             "uniqueCount=\"1\"><si><t>hello</t></si></sst>"},
+            {at("look.xml"), "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                             "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
+                             "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+                             "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
+                             "<borders count=\"1\"><border/></borders>"
+                             "<cellStyleXfs count=\"1\"><xf/></cellStyleXfs>"
+                             "<cellXfs count=\"2\"><xf/><xf fontId=\"1\" applyFont=\"1\"/></cellXfs></styleSheet>"},
+        };
+    };
+    // Backslashes at the usual places (a book the save rewrites), and a
+    // workbook in a folder of its own under another name.
+    for (const auto& [where, slash] : {std::pair<std::string, char>{"xl/", '\\'}, {"books/main/", '/'}}) {
+        Entries entries = package(where, slash, where == "xl/" ? "workbook.xml" : "main.xml");
+        // The package's own relationships are at the root, whatever the folder.
+        entries[1].first = "_rels/.rels";
+        auto book = LoadEntries(entries, "found.xlsx");
+        ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+        ASSERT_EQ(book->GetSheets().Count(), 1u) << where;
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+        ASSERT_NE(sheet->FindCell(0, 0), nullptr) << where;
+        EXPECT_EQ(sheet->FindCell(0, 0)->Value(), _st_variant(u"hello")) << where;
+        EXPECT_TRUE(book->Fonts().Item(book->Styles().Item(sheet->FindCell(0, 0)->StyleIndex())->font)->b) << where;
+        if (where != "xl/")
+            continue;
+        const std::u16string target = PathOf("found-ours.xlsx");
+        ASSERT_EQ(Save(*book, target), u"");
+        const auto read = RealBookPython(folder, kRealBookCells, Utils::ToUtf8(target));
+        ASSERT_TRUE(read);
+        EXPECT_NE(read->find("Found A1 'hello'\n"), std::string::npos) << *read;
+    }
+    // A package whose workbook part is missing says so.
+    Entries broken = package("xl/", '/', "book.xml");
+    broken.erase(broken.begin() + 2);
+    auto book = LoadEntries(broken, "broken.xlsx");
+    ASSERT_EQ(messages->size(), 1u);
+    EXPECT_NE(messages->front().find(u"The package has no workbook part: 'xl/book.xml' is missing."),
+              std::u16string::npos)
+        << Utils::ToUtf8(messages->front());
 }
 
 } // namespace XlsxTest
