@@ -154,6 +154,104 @@ private:
     std::u16string m_entry;
 };
 
+// A part's text with each raw '>' of element text written "&gt;", as the
+// whole-part parse takes it (see Xml::EscapeTextGreater), for the readers
+// that take a part in pieces. Markup passes as it stands; the state carries
+// over from one piece to the next.
+class CXlsxTextGreaterPieces : public Xlsm::Load::CPartPieces {
+public:
+    explicit CXlsxTextGreaterPieces(std::unique_ptr<Xlsm::Load::CPartPieces> inner) : m_inner(std::move(inner)) {}
+
+    size_t Read(char* into, size_t count) override
+    {
+        while (m_at == m_out.size()) {
+            m_out.clear();
+            m_at = 0;
+            const size_t got = m_inner->Read(m_in, sizeof m_in);
+            if (got == 0)
+                return 0;
+            for (size_t i = 0; i < got; ++i)
+                Take(m_in[i]);
+        }
+        const size_t taken = std::min(count, m_out.size() - m_at);
+        std::copy_n(m_out.data() + m_at, taken, into);
+        m_at += taken;
+        return taken;
+    }
+
+private:
+    enum class State { Text, Open, Tag, Quoted, Comment, Data, Instruction };
+
+    void Take(char c)
+    {
+        if (m_last.size() == 3)
+            m_last.erase(0, 1);
+        m_last += c;
+        switch (m_state) {
+        case State::Text:
+            if (c == '<') {
+                m_state = State::Open;
+                m_opening.clear();
+            }
+            if (c == '>')
+                m_out += "&gt;";
+            else
+                m_out += c;
+            return;
+        case State::Open:
+            m_out += c;
+            m_opening += c;
+            if (m_opening == "!--")
+                m_state = State::Comment;
+            else if (m_opening == "![CDATA[")
+                m_state = State::Data;
+            else if (m_opening == "?")
+                m_state = State::Instruction;
+            else if (!std::string_view("!--").starts_with(m_opening) &&
+                     !std::string_view("![CDATA[").starts_with(m_opening))
+                InTag(c);
+            return;
+        case State::Tag:
+            m_out += c;
+            InTag(c);
+            return;
+        case State::Quoted:
+            m_out += c;
+            if (c == m_quote)
+                m_state = State::Tag;
+            return;
+        case State::Comment:
+        case State::Data:
+        case State::Instruction:
+            m_out += c;
+            if ((m_state == State::Comment && m_last == "-->") || (m_state == State::Data && m_last == "]]>") ||
+                (m_state == State::Instruction && m_last.ends_with("?>")))
+                m_state = State::Text;
+            return;
+        }
+    }
+
+    void InTag(char c)
+    {
+        m_state = State::Tag;
+        if (c == '"' || c == '\'') {
+            m_quote = c;
+            m_state = State::Quoted;
+        } else if (c == '>') {
+            m_state = State::Text;
+        }
+    }
+
+    std::unique_ptr<Xlsm::Load::CPartPieces> m_inner;
+    char m_in[16384];
+    std::string m_out;
+    size_t m_at = 0;
+    State m_state = State::Text;
+    std::string m_opening;  // what follows '<' until the kind of markup is known
+    std::string m_last;     // the last three characters
+    char m_quote = 0;
+};
+
 } // namespace
 
 std::optional<std::string> CXlsmStgLoader::ReadPart(std::u16string_view entry)
@@ -181,7 +279,8 @@ std::unique_ptr<Xlsm::Load::CPartPieces> CXlsmStgLoader::OpenPart(std::u16string
     if (!index || m_zip->Entry(*index).isDirectory)
         return nullptr;
     try {
-        return std::make_unique<CXlsxZipPieces>(m_zip->Open(*index), std::u16string(entry));
+        return std::make_unique<CXlsxTextGreaterPieces>(
+            std::make_unique<CXlsxZipPieces>(m_zip->Open(*index), std::u16string(entry)));
     } catch (const Platform::ZipError& error) {
         XlsxPartNotLoaded(entry, error);
     }

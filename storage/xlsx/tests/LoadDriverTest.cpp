@@ -65,8 +65,11 @@ TEST_F(XlsxLoad, MissingPartsAreSkippedSilently)
     EXPECT_TRUE(messages->empty());
     EXPECT_EQ(book->GetSheets().Count(), 1u);
 
+    // Without a workbook part there is no book: the load says what is missing.
     auto empty = LoadEntries({{"docProps/app.xml", "<Properties/>"}});
-    EXPECT_TRUE(messages->empty());
+    ASSERT_EQ(messages->size(), 1u);
+    EXPECT_NE(messages->front().find(u"The package has no workbook part: 'xl/workbook.xml' is missing."),
+              std::u16string::npos);
     EXPECT_EQ(empty->GetSheets().Count(), 0u);
 }
 

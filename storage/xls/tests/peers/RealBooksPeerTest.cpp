@@ -126,4 +126,34 @@ book.save(sys.argv[1])
     EXPECT_EQ(Python(kXlsCellFormats, saved), before);
 }
 
+// gnumeric writes its own palette: fills, fonts and borders in colours
+// that are not the default entries.
+TEST_F(XlsRealBookPeers, SsconvertPalettesSurviveOurSave)
+{
+    if (!HasModules() || std::string(XLS_PEER_SSCONVERT).empty())
+        GTEST_SKIP() << "python3-xlwt, python3-xlrd or ssconvert is not installed";
+    const std::string styled = folder + "/styled.xlsx", source = folder + "/palette.xls",
+                      saved = folder + "/palette-ours.xls";
+    ASSERT_TRUE(Python(R"(
+import sys, openpyxl
+from openpyxl.styles import Font, PatternFill, Border, Side
+book = openpyxl.Workbook()
+sheet = book.active
+sheet.title = 'Palette'
+colours = ['FFFFFF', '123456', 'C0FFEE', 'FF8000', '7F3F9F', 'E0E0E0']
+for row, colour in enumerate(colours, start=1):
+    cell = sheet.cell(row, 1, 'cell %d' % row)
+    cell.fill = PatternFill('solid', fgColor='FF' + colour)
+    cell.font = Font(bold=row % 2 == 0, color='FF' + colours[-row])
+    cell.border = Border(left=Side('thin', color='FF' + colours[row % len(colours)]))
+book.save(sys.argv[1])
+)", styled));
+    ASSERT_EQ(std::system((std::string(XLS_PEER_SSCONVERT) + " " + styled + " " + source + " > /dev/null 2>&1").c_str()),
+              0);
+    const auto before = Python(kXlsCellFormats, source);
+    ASSERT_TRUE(before);
+    ASSERT_EQ(LoadAndSave(source, saved), u"");
+    EXPECT_EQ(Python(kXlsCellFormats, saved), before);
+}
+
 } // namespace

@@ -293,4 +293,44 @@ TEST_F(XlsxRealBooks, PartsAreFoundThroughTheRelationships)
         << Utils::ToUtf8(messages->front());
 }
 
+// No function gives an infinity and no number written is one: openpyxl
+// opens the saved book. A cell holding the empty text keeps it.
+TEST_F(XlsxRealBooks, OverflowsAndEmptyTextsAreWrittenAsValues)
+{
+    if (!RealBookHasOpenpyxl())
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::string source = folder + "/values.xlsx";
+    ASSERT_TRUE(RealBookPython(folder, R"(
+import sys, xlsxwriter
+book = xlsxwriter.Workbook(sys.argv[1])
+sheet = book.add_worksheet('Values')
+sheet.write_number('A1', 1e308)
+sheet.write_formula('A2', '=MMULT(A1,10)')
+sheet.write_formula('A3', '=A1*10')
+sheet.write_string('A4', '')
+sheet.write_string('A5', 'text')
+book.close()
+)", source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    for (const int32_t row : {1, 2}) {
+        ASSERT_NE(sheet->FindCell(row, 0), nullptr);
+        EXPECT_TRUE(sheet->FindCell(row, 0)->Value().IsError()) << row;
+    }
+    ASSERT_NE(sheet->FindCell(3, 0), nullptr);
+    EXPECT_EQ(sheet->FindCell(3, 0)->Value(), _st_variant(u""));
+    const std::u16string target = PathOf("values-ours.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    const auto read = RealBookPython(folder, R"(
+import sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1], data_only=True)['Values']
+for row in range(1, 6):
+    print(row, repr(sheet.cell(row, 1).value))
+)", Utils::ToUtf8(target));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, "1 1e+308\n2 '#NUM!'\n3 '#NUM!'\n4 ''\n5 'text'\n");
+}
+
 } // namespace XlsxTest
