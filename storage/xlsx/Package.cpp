@@ -399,7 +399,10 @@ std::shared_ptr<CItem> Load::CreateItem(const std::shared_ptr<Platform::ZipReade
 {
     Platform::ZipReader& zip = *shared;
     const Platform::ZipEntryInfo& info = zip.Entry(entry);
-    const std::u16string name = Xml::Wide(info.name);
+    // Some writers separate folders with backslashes; the package's names
+    // use slashes.
+    std::u16string name = Xml::Wide(info.name);
+    std::replace(name.begin(), name.end(), u'\\', u'/');
     const std::u16string last(SplitPath(name).back());
     const size_t dot = last.rfind(u'.');
     const std::string extension = dot == std::u16string::npos ? std::string() : Xml::Narrow(last.substr(dot));
@@ -451,8 +454,6 @@ void Load::ReadPackage(Platform::ZipReader& zip, CRoot& root)
 {
     const auto shared = std::make_shared<Platform::ZipReader>(zip);
     for (size_t entry = 0; entry < zip.EntryCount(); ++entry) {
-        // Some writers separate folders with backslashes; the package's
-        // names use slashes.
         std::u16string name = Xml::Wide(zip.Entry(entry).name);
         std::replace(name.begin(), name.end(), u'\\', u'/');
         Utils::PutItem(name, root, CreateItem(shared, entry));

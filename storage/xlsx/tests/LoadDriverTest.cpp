@@ -217,10 +217,11 @@ TEST_F(XlsxLoad, LimitsAreCheckedBeforeAllocating)
 {
     auto book = NewBook();
     Platform::ZipLimits limits;
-    limits.maxEntrySize = 200;
+    // The package's relationships fit; the workbook part does not.
+    limits.maxEntrySize = 400;
     CXlsmStgLoader loader(*book, limits);
     try {
-        loader.Load(MakePackage(BookEntries(WorkbookXml(std::string(300, ' ')), RelsXml(""))), u"memory");
+        loader.Load(MakePackage(BookEntries(WorkbookXml(std::string(600, ' ')), RelsXml(""))), u"memory");
         FAIL();
     } catch (const Serialization::CException& error) {
         EXPECT_EQ(error.Message().rfind(u"'xl/workbook.xml' data was not loaded.\n", 0), 0u);

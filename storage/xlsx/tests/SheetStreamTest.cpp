@@ -168,7 +168,7 @@ TEST_F(XlsxSheetStream, RawGreaterThanInTextReadsInAnyPieces)
     const std::string part =
         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
         "<sheetData><!-- a > b --><row r=\"1\"><c r=\"A1\"><v>5</v></c>"
-        "<c r=\"B1\" t=\"str\"><f>IF(A1>3,\"&gt;\",\"<\"&amp;\"x\")</f><v>&gt;</v></c>"
+        "<c r=\"B1\" t=\"str\"><f>IF(A1>3,\"&gt;\",\"&lt;\"&amp;\"x\")</f><v>&gt;</v></c>"
         "<c r=\"C1\" t=\"str\"><v><![CDATA[c > d]]>></v></c></row>"
         "<?keep a > b?><row r=\"2\" o=\"x > y\"><c r=\"A2\" t=\"inlineStr\"><is><t>>></t></is></c></row>"
         "</sheetData><headerFooter><oddHeader>a > b</oddHeader></headerFooter></worksheet>";

@@ -204,10 +204,27 @@ TEST_F(XlsxRealBooks, RawGreaterThanInElementTextIsRead)
 {
     if (!RealBookHasOpenpyxl())
         GTEST_SKIP() << "python3-openpyxl is not installed";
-    auto book = LoadEntries(OneSheetBook("<sheetData><row r=\"1\"><c r=\"A1\"><v>5</v></c>"
-                                         "<c r=\"B1\" t=\"str\"><f>IF(A1>3,\"big\",\"small\")</f><v>big</v></c>"
-                                         "<c r=\"C1\" t=\"inlineStr\"><is><t>a > b</t></is></c></row></sheetData>"),
-                            "greater.xlsx");
+    // openpyxl writes the book; its worksheet part then gets the raw '>'
+    // such writers leave.
+    const std::string source = folder + "/greater.xlsx";
+    ASSERT_TRUE(RealBookPython(folder, R"(
+import sys, zipfile, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Sheet1'
+ws['A1'] = 5
+ws['B1'] = '=IF(A1>3,"big","small")'
+ws['C1'] = 'a > b'
+wb.save(sys.argv[1])
+with zipfile.ZipFile(sys.argv[1]) as z:
+    parts = {name: z.read(name) for name in z.namelist()}
+parts['xl/worksheets/sheet1.xml'] = parts['xl/worksheets/sheet1.xml'].replace(b'&gt;', b'>')
+assert b'A1>3' in parts['xl/worksheets/sheet1.xml']
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    for name, data in parts.items():
+        z.writestr(name, data)
+)", source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
     ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
     EXPECT_EQ(RealBookFormula(*book, 0, 0, 1), u"=IF(A1>3,\"big\",\"small\")");
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
@@ -232,6 +249,8 @@ TEST_F(XlsxRealBooks, PartsAreFoundThroughTheRelationships)
         return "<Relationship Id=\"" + id + "\" Type=\"" + main + type + "\" Target=\"" + target + "\"/>";
     };
     const auto package = [&](const std::string& folder, char slash, const std::string& book) {
+        const bool usual = book == "workbook.xml";
+        const std::string text = usual ? "sharedStrings.xml" : "text.xml", look = usual ? "styles.xml" : "look.xml";
         const auto at = [&](const std::string& path) {
             std::string name = folder + path;
             std::replace(name.begin(), name.end(), '/', slash);
@@ -243,17 +262,23 @@ TEST_F(XlsxRealBooks, PartsAreFoundThroughTheRelationships)
              "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
              "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
              "<Override PartName=\"/" + folder + book + "\" "
-             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>"},
-            {at("_rels/.rels"), RelsXml(relationship("rId1", "officeDocument", folder + book))},
+             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+             "<Override PartName=\"/" + folder + "sheets/one.xml\" "
+             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+             "<Override PartName=\"/" + folder + text + "\" "
+             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
+             "<Override PartName=\"/" + folder + look + "\" "
+             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/></Types>"},
+            {"_rels/.rels", RelsXml(relationship("rId1", "officeDocument", folder + book))},
             {at(book), WorkbookXml("<sheets><sheet name=\"Found\" sheetId=\"1\" r:id=\"rId1\"/></sheets>")},
             {at("_rels/" + book + ".rels"),
              RelsXml(relationship("rId1", "worksheet", "sheets/one.xml") +
-                     relationship("rId2", "sharedStrings", "text.xml") + relationship("rId3", "styles", "look.xml"))},
+                     relationship("rId2", "sharedStrings", text) + relationship("rId3", "styles", look))},
             {at("sheets/one.xml"), "<worksheet" + kSheetNs + "><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\" s=\"1\">"
                                    "<v>0</v></c></row></sheetData></worksheet>"},
-            {at("text.xml"), "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"1\" "
+            {at(text), "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"1\" "
                              "uniqueCount=\"1\"><si><t>hello</t></si></sst>"},
-            {at("look.xml"), "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+            {at(look), "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
                              "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
                              "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
                              "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
@@ -262,12 +287,10 @@ TEST_F(XlsxRealBooks, PartsAreFoundThroughTheRelationships)
                              "<cellXfs count=\"2\"><xf/><xf fontId=\"1\" applyFont=\"1\"/></cellXfs></styleSheet>"},
         };
     };
-    // Backslashes at the usual places (a book the save rewrites), and a
-    // workbook in a folder of its own under another name.
+    // Backslashes at the usual names (a book the save rewrites), and parts
+    // in a folder of their own under other names.
     for (const auto& [where, slash] : {std::pair<std::string, char>{"xl/", '\\'}, {"books/main/", '/'}}) {
-        Entries entries = package(where, slash, where == "xl/" ? "workbook.xml" : "main.xml");
-        // The package's own relationships are at the root, whatever the folder.
-        entries[1].first = "_rels/.rels";
+        const Entries entries = package(where, slash, where == "xl/" ? "workbook.xml" : "main.xml");
         auto book = LoadEntries(entries, "found.xlsx");
         ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
         ASSERT_EQ(book->GetSheets().Count(), 1u) << where;
