@@ -354,6 +354,31 @@ for row in range(1, 6):
 )", Utils::ToUtf8(target));
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, "1 1e+308\n2 '#NUM!'\n3 '#NUM!'\n4 ''\n5 'text'\n");
+
+    // openpyxl writes no shared strings: its cells keep their texts inline,
+    // and so must an empty text given to a cell.
+    const std::string inlineSource = folder + "/inline.xlsx";
+    ASSERT_TRUE(RealBookPython(folder, R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+wb.active.title = 'Values'
+wb.active['A1'] = 'text'
+wb.save(sys.argv[1])
+)", inlineSource));
+    auto inlineBook = LoadFile(Utils::DecodeUtf8(inlineSource));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    dynamic_cast<Spreadsheet::Datasheet*>(inlineBook->GetSheets().Item(uint32_t{0}))
+        ->GetCell(1, 0, true)
+        ->SetValue(_st_variant(u""));
+    const std::u16string inlineTarget = PathOf("inline-ours.xlsx");
+    ASSERT_EQ(Save(*inlineBook, inlineTarget), u"");
+    const auto inlineRead = RealBookPython(folder, R"(
+import sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1])['Values']
+print(repr(sheet['A1'].value), repr(sheet['A2'].value))
+)", Utils::ToUtf8(inlineTarget));
+    ASSERT_TRUE(inlineRead);
+    EXPECT_EQ(*inlineRead, "'text' ''\n");
 }
 
 } // namespace XlsxTest
