@@ -206,7 +206,10 @@ private:
             SkipPast(']');
         bool quoted = false, sheetPart = false;
         if (At(m_pos) == '\'') {
-            SkipPast('\'');
+            // A quote inside a quoted name is written twice: 'It''s'!A1.
+            do
+                SkipPast('\'');
+            while (At(m_pos) == '\'');
             quoted = true;
         }
         if (At(m_pos) == '!') {

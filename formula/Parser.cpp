@@ -60,7 +60,9 @@ bool IsCellLike(std::string_view text)
         ++p;
     }
     if (p < text.size() && text[p] == '\'') {
-        const size_t quote = text.find('\'', p + 1);
+        size_t quote = text.find('\'', p + 1);
+        while (quote != std::string_view::npos && quote + 1 < text.size() && text[quote + 1] == '\'')
+            quote = text.find('\'', quote + 2);
         if (quote == std::string_view::npos || quote + 1 >= text.size() || text[quote + 1] != '!')
             return false;
         p = quote + 2;
@@ -452,6 +454,13 @@ void CParser::FunctionCall()
     uint16_t count = 0, index = 0;
     bool separator = false;
     for (;;) {
+        // Spaces alone stand for an omitted argument too: "ROUND(2.5, )".
+        uint32_t past = m_current + 1;
+        while (past < m_lexems.size() && m_lexems[past].kind == LexSpace)
+            ++past;
+        if (past != m_current + 1 && past < m_lexems.size() && m_lexems[past].kind == LexPunctuation &&
+            (m_lexems[past].Is(')') || m_lexems[past].Is(m_listSeparator)))
+            m_current = past - 1;
         const CLexem* next = Peek();
         if (next == nullptr)
             throw CException();

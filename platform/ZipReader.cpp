@@ -197,6 +197,12 @@ std::optional<size_t> ZipReader::FindIgnoringCase(std::string_view name) const
     for (size_t i = 0; i < entries.size(); ++i)
         if (EqualIgnoringCase(entries[i].name, name))
             return i;
+    // Some writers separate folders with backslashes.
+    std::string slashed(name);
+    std::replace(slashed.begin(), slashed.end(), '/', '\\');
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (EqualIgnoringCase(entries[i].name, slashed))
+            return i;
     return std::nullopt;
 }
 

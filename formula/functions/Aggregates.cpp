@@ -407,7 +407,8 @@ uint8_t MMult(CCallContext& c)
                     return 0;
                 sum += x * y;
             }
-            product.At(i, j) = sum;
+            // An overflow is #NUM!, as everywhere else, never an infinity.
+            product.At(i, j) = std::isfinite(sum) ? _st_variant(sum) : _st_variant::Error(Error::ErrorNum);
         }
     }
     if (a.rows == 1 && b.columns == 1)

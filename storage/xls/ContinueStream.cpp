@@ -30,6 +30,22 @@ void CStreamWithContinueRecord::NextSegment()
     m_segments.push_back(size);
 }
 
+bool CStreamWithContinueRecord::AtEnd()
+{
+    if (m_left != 0)
+        return false;
+    const std::uint32_t at = m_stream.Tell();
+    m_stream.SetLimit(CComStreamWrapper::NoLimit);
+    bool more = false;
+    if (std::uint64_t{at} + 4 <= m_stream.Size()) {
+        const std::uint16_t id = m_stream.ReadU16();
+        more = std::find(m_accepted.begin(), m_accepted.end(), id) != m_accepted.end();
+    }
+    m_stream.Seek(at);
+    m_stream.SetLimit(at);
+    return !more;
+}
+
 void CStreamWithContinueRecord::Read(void* buffer, std::uint32_t n)
 {
     auto* out = static_cast<std::uint8_t*>(buffer);

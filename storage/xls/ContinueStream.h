@@ -31,6 +31,9 @@ public:
     // follows; when the width changes, the characters come back as 16-bit
     // units and flags gets the 16-bit bit.
     std::vector<std::uint8_t> ReadCharacters(std::uint16_t count, std::uint8_t& flags);
+    // Whether the data ends here: the current record is used up and no
+    // accepted record follows it.
+    bool AtEnd();
     // Bytes taken so far, width bytes included.
     std::uint32_t Consumed() const { return m_consumed; }
     // The sizes of the segments met so far, the current one last.

@@ -5,6 +5,7 @@
 #include "storage/xls/GlobalsIds.h"
 
 #include <initializer_list>
+#include <set>
 
 namespace Xls::Load {
 
@@ -208,6 +209,34 @@ void ReadGlobals(CComStreamWrapper& stream, CSubstream& globals)
     CReader reader(globals, stream);
     reader.TakeTyped(Bof);
     Globals(reader);
+}
+
+const Records::CRRTabId* UsableRRTabId(const CSubstream& globals)
+{
+    const auto* rrTabId = Records::Cast<Records::CRRTabId>(globals.Item(globals.Find(RRTabId)));
+    if (!rrTabId)
+        return nullptr;
+    std::size_t boundSheets = 0;
+    for (const Records::Ptr& record : globals.All())
+        boundSheets += record->id == BoundSheet8 ? 1 : 0;
+    if (rrTabId->sheetIds.size() != boundSheets)
+        return nullptr;
+    std::set<std::uint16_t> seen;
+    for (const std::uint16_t id : rrTabId->sheetIds)
+        if (id == 0 || !seen.insert(id).second)
+            return nullptr;
+    return rrTabId;
+}
+
+std::vector<std::uint16_t> SheetTabIds(const CSubstream& globals)
+{
+    if (const Records::CRRTabId* rrTabId = UsableRRTabId(globals))
+        return rrTabId->sheetIds;
+    std::vector<std::uint16_t> ids;
+    for (const Records::Ptr& record : globals.All())
+        if (record->id == BoundSheet8 && ids.size() < 0xFFFF)
+            ids.push_back(static_cast<std::uint16_t>(ids.size() + 1));
+    return ids;
 }
 
 } // namespace Xls::Load

@@ -4,6 +4,9 @@
 
 #include "storage/xls/Reader.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace Xls::Load {
 
 // The records after BOF; stops after the EOF record or at the stream's end.
@@ -11,5 +14,12 @@ void Globals(CReader& reader);
 
 // BOF and then the grammar, into the substream.
 void ReadGlobals(CComStreamWrapper& stream, CSubstream& globals);
+
+// The sheet identifiers of the BoundSheet8 records, in order: RRTabId's
+// when it gives each record one, none zero and none twice; otherwise (an
+// empty or damaged list, as some writers leave) 1, 2, ... in record order.
+std::vector<std::uint16_t> SheetTabIds(const CSubstream& globals);
+// The RRTabId record when SheetTabIds takes its identifiers, else null.
+const Records::CRRTabId* UsableRRTabId(const CSubstream& globals);
 
 } // namespace Xls::Load

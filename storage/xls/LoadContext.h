@@ -6,6 +6,7 @@
 #include "foundation/Variant.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ struct CContext {
     // One entry per BoundSheet8 taken: its sheet, or null when the record's
     // type makes none (defined names find their sheet here).
     std::vector<Spreadsheet::Sheet*> sheets;
+    // The code names the sheets' substreams give, applied together once
+    // every substream is read.
+    std::map<const Spreadsheet::Sheet*, std::u16string> codeNames;
 
     // Shared string i (within the table) as a cell value, decoded once, so
     // that each cell copies the value made for its text.

@@ -12,6 +12,7 @@
 #include "storage/xls/WorksheetGrammar.h"
 #include "storage/vbaproject/ProjectStorage.h"
 #include "model/vba/Project.h"
+#include "workbook/CodeNames.h"
 
 #include "foundation/ComUtils.h"
 #include "foundation/SerializationError.h"
@@ -62,36 +63,16 @@ Spreadsheet::Sheet* CreateSheet(CContext& context, const Records::CBoundSheet8& 
     return sheet.Get();
 }
 
-// The sheet list: with RRTabId its identifiers in order over the
-// BoundSheet8 records that follow the first; without it every BoundSheet8,
-// numbered from 1.
+// The sheet list: every BoundSheet8 record with its identifier.
 std::vector<CSheetSlot> SheetSlots(const CSubstream& globals)
 {
-    std::vector<CSheetSlot> slots;
-    const auto* rrTabId = Records::Cast<Records::CRRTabId>(globals.Item(globals.Find(RRTabId)));
-    const std::uint32_t first = globals.Find(BoundSheet8);
-    if (rrTabId) {
-        if (first == CSubstream::None)
-            throw Exceptions::CMissedBoundSheetRecord();
-        std::set<std::uint16_t> seen;
-        for (std::size_t k = 0; k < rrTabId->sheetIds.size(); ++k) {
-            const auto* record = Records::Cast<Records::CBoundSheet8>(globals.Item(first + static_cast<std::uint32_t>(k)));
-            if (!record)
-                throw Exceptions::CMissedBoundSheetRecord();
-            const std::uint16_t id = rrTabId->sheetIds[k];
-            if (id == 0 || !seen.insert(id).second)
-                throw Serialization::CException(u"The sheet identifier " + DecimalText(id) +
-                                                u" is used twice or is zero in the RRTabId record.");
-            slots.push_back({record, id});
-        }
-        return slots;
-    }
-    if (first == CSubstream::None)
+    if (globals.Find(BoundSheet8) == CSubstream::None)
         throw Serialization::CException(u"File doesn't contain BoundSheet record");
-    std::uint16_t next = 1;
+    const std::vector<std::uint16_t> ids = SheetTabIds(globals);
+    std::vector<CSheetSlot> slots;
     for (const Records::Ptr& shared : globals.All())
-        if (const auto* record = Records::Cast<Records::CBoundSheet8>(shared.Get()))
-            slots.push_back({record, next++});
+        if (const auto* record = Records::Cast<Records::CBoundSheet8>(shared.Get()); record && slots.size() < ids.size())
+            slots.push_back({record, ids[slots.size()]});
     return slots;
 }
 
@@ -188,24 +169,42 @@ void LoadVbaProject(const Platform::CompoundFile& file, Spreadsheet::Book& book)
 
 } // namespace
 
+std::u16string PasswordMessage(const std::u16string& path)
+{
+    return u"The file '" + path + u"' is password-protected; password-protected workbooks cannot be opened.";
+}
+
+std::u16string OlderFormatMessage(const std::u16string& path)
+{
+    return u"The file '" + path + u"' is in a format older than BIFF8 (BIFF5 or before), which is not read.";
+}
+
 void Book(const Platform::CompoundFile& file, const std::u16string& path, Spreadsheet::Book& book)
 {
-    std::optional<Platform::CompoundStream> stream;
-    try {
-        stream.emplace(file.Root().OpenStream(u"Workbook", Platform::CompoundAccess::Read));
-    } catch (const Platform::CompoundError& error) {
-        throw ComUtils::CError(static_cast<int>(error.Code()), {});
+    // Older formats name the stream "Book"; its BOF then tells the version.
+    const ComUtils::Storage root = file.Root();
+    const char16_t* const streamName = root.HasElement(u"Workbook") ? u"Workbook"
+                                     : root.HasElement(u"Book")   ? u"Book"
+                                                                  : nullptr;
+    if (!streamName) {
+        if (root.HasElement(u"EncryptedPackage"))
+            throw Serialization::CException(PasswordMessage(path));
+        throw Serialization::CException(u"The file '" + path + u"' holds no workbook stream.");
     }
+    std::optional<Platform::CompoundStream> stream;
+    stream.emplace(root.OpenStream(streamName, Platform::CompoundAccess::Read));
     CComStreamWrapper wrapper(*stream);
     CSubstream globals(u"Globals");
     ReadGlobals(wrapper, globals);
+    if (const auto* bof = Records::Cast<Records::CBof>(globals.Item(0)); bof && bof->vers < 0x0600)
+        throw Serialization::CException(OlderFormatMessage(path));
     if (globals.Find(FilePass) != CSubstream::None)
-        throw Serialization::CException(u"The file '" + path + u"' is encrypted; encrypted workbooks cannot be opened.");
+        throw Serialization::CException(PasswordMessage(path));
 
     CContext context(book);
     context.path = path;
     context.sst = Records::Cast<Records::CSST>(globals.Item(globals.Find(SST)));
-    context.rrTabId = Records::Cast<Records::CRRTabId>(globals.Item(globals.Find(RRTabId)));
+    context.rrTabId = UsableRRTabId(globals);
     context.externSheet = globals.Item(globals.Find(ExternSheetId));
     for (const Records::Ptr& record : globals.All())
         if (record->id == SupBookId)
@@ -227,6 +226,11 @@ void Book(const Platform::CompoundFile& file, const std::u16string& path, Spread
             break;
         LoadSubstream(context, wrapper, sheet);
     }
+    std::vector<std::pair<Spreadsheet::Sheet*, std::u16string>> codeNames;
+    for (Spreadsheet::Sheet* sheet : context.sheets)
+        if (sheet)
+            codeNames.emplace_back(sheet, context.codeNames[sheet]);
+    WbLib::ApplyCodeNames(codeNames);
     Theme(book, globals);
     LoadVbaProject(file, book);
     // The project now is the file's (or, without one, the sheets' document

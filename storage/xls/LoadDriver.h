@@ -16,4 +16,8 @@ namespace Xls::Load {
 // failures leave as they are; the storage turns them into its messages.
 void Book(const Platform::CompoundFile& file, const std::u16string& path, Spreadsheet::Book& book);
 
+// The refusals of books this load does not read.
+std::u16string PasswordMessage(const std::u16string& path);
+std::u16string OlderFormatMessage(const std::u16string& path);
+
 } // namespace Xls::Load

@@ -28,6 +28,9 @@ void CRecordLoader::Visit(Records::CBof& record)
     record.dt = m_stream.ReadU16();
     record.rupBuild = m_stream.ReadU16();
     record.rupYear = m_stream.ReadU16();
+    // Some older writers end the record after the build year.
+    if (record.size < 16)
+        return;
     record.bfh = m_stream.ReadU32();
     record.sfo = m_stream.ReadU32();
 }
@@ -122,6 +125,14 @@ void CRecordLoader::Visit(Records::CSST& record)
     CStreamWithContinueRecord in(m_stream, record.size - 8u);
     for (std::uint32_t i = 0; i < record.cstUnique; ++i)
         record.strings.push_back(ReadSharedString(in));
+    // Some writers leave both counts 0 and write the strings all the same:
+    // the record's data says how many there are. Each takes bytes, so the
+    // reading ends.
+    if (record.cstUnique == 0) {
+        while (!in.AtEnd())
+            record.strings.push_back(ReadSharedString(in));
+        record.cstUnique = static_cast<std::uint32_t>(record.strings.size());
+    }
     m_reader.SetCurrentSst(&record);
 }
 

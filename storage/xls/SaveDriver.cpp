@@ -9,6 +9,7 @@
 #include "storage/vbaproject/ProjectStorage.h"
 
 #include "foundation/ComUtils.h"
+#include "foundation/SerializationError.h"
 #include "platform/FileSystem.h"
 #include "foundation/Utf.h"
 #include "model/Book.h"
@@ -56,12 +57,7 @@ std::vector<CSheetSubstream> ReadSheets(CComStreamWrapper& stream, const CSubstr
     for (std::uint32_t i = 0; i < globals.Size(); ++i)
         if (globals.Item(i)->id == Records::Ids::BoundSheet8)
             boundSheets.push_back(globals.Shared(i));
-    if (const auto* rrTabId = Records::Cast<Records::CRRTabId>(globals.Item(globals.Find(Records::Ids::RRTabId)))) {
-        tabIds = rrTabId->sheetIds;
-    } else {
-        for (std::size_t j = 0; j < boundSheets.size(); ++j)
-            tabIds.push_back(static_cast<std::uint16_t>(j + 1));
-    }
+    tabIds = Load::SheetTabIds(globals);
     std::vector<CSheetSubstream> sheets(tabIds.size());
     for (std::size_t j = 0; j < tabIds.size(); ++j) {
         sheets[j].tabId = tabIds[j];
@@ -106,6 +102,9 @@ std::vector<CSheetEntry> PlanSheets(const Spreadsheet::Book& book, const std::ve
 void WriteWorkbook(CContext& context, const CSubstream& globals, std::vector<CSheetSubstream>& sheets)
 {
     context.sheetList = PlanSheets(*context.book, sheets);
+    // A book stream without sheets is no book any reader opens.
+    if (context.sheetList.empty())
+        throw Serialization::CException(u"A workbook without sheets cannot be saved.");
     CSubstream newGlobals(u"Globals");
     Globals(context, globals, newGlobals);
     CComStreamWrapper& stream = *context.stream;

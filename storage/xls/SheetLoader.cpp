@@ -604,7 +604,7 @@ void CSheetLoader::Visit(Spreadsheet::Sheet& sheet)
 {
     const std::uint32_t at = m_substream.Find(CodeName);
     if (const auto* codeName = Records::Cast<Records::CCodeName>(m_substream.Item(at)))
-        sheet.SetCodeName(codeName->name.Text());
+        m_context.codeNames[&sheet] = codeName->name.Text();
 }
 
 void CSheetLoader::Visit(Spreadsheet::Datasheet& sheet)

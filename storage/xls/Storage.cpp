@@ -13,6 +13,7 @@
 #include "model/Exception.h"
 
 #include <filesystem>
+#include <fstream>
 #include <new>
 
 namespace Xls {
@@ -47,13 +48,27 @@ void Guarded(const std::u16string& path, const char16_t* verb, Operation&& opera
         throw Serialization::CException(u"Error when " + std::u16string(verb) + u" file '" + path +
                                         u"'. Code: " + Load::DecimalText(error.Code()));
     } catch (const Platform::CompoundError& error) {
-        throw Serialization::CException(u"Error when " + std::u16string(verb) + u" file '" + path +
-                                        u"'. Code: " + Load::DecimalText(static_cast<int>(error.Code())));
+        const std::u16string why = Utils::DecodeUtf8(error.what());
+        if (error.Code() == Platform::CompoundErrorCode::Corrupt)
+            throw Serialization::CException(u"Error when " + std::u16string(verb) + u" file '" + path +
+                                            u"'. The file is damaged: " + why);
+        throw Serialization::CException(u"Error when " + std::u16string(verb) + u" file '" + path + u"'. " + why);
     } catch (const Spreadsheet::Exception& error) {
         throw Serialization::CException(error.Message());
     } catch (const CAssertException& error) {
         throw Serialization::CException(error.Message());
     }
+}
+
+// Books of the formats before BIFF8 are a bare record stream, not a
+// compound file: the first record is their BOF.
+void RefuseOldBiff(const std::uint8_t* bytes, std::size_t size, const std::u16string& path)
+{
+    if (size < 4)
+        return;
+    const unsigned id = bytes[0] | bytes[1] << 8;
+    if (id == 0x0009 || id == 0x0209 || id == 0x0409 || id == 0x0809)
+        throw Serialization::CException(Load::OlderFormatMessage(path));
 }
 
 bool Exists(const std::u16string& path)
@@ -68,6 +83,12 @@ bool CStorage::Load(const std::u16string& path, Spreadsheet::Book& book)
 {
     if (!Exists(path))
         throw Serialization::CException(u"File '" + path + u"' doesn't exist.");
+    {
+        std::uint8_t head[4] = {};
+        std::ifstream file(std::filesystem::u8path(Utils::ToUtf8(path)), std::ios::binary);
+        file.read(reinterpret_cast<char*>(head), sizeof head);
+        RefuseOldBiff(head, static_cast<std::size_t>(file.gcount()), path);
+    }
     Guarded(path, u"loading", [&] {
         const Platform::CompoundFile file =
             Platform::CompoundFile::Open(Utils::ToUtf8(path), Platform::CompoundAccess::Read);
@@ -78,6 +99,7 @@ bool CStorage::Load(const std::u16string& path, Spreadsheet::Book& book)
 
 void CStorage::LoadBytes(const std::vector<std::uint8_t>& bytes, const std::u16string& where, Spreadsheet::Book& book)
 {
+    RefuseOldBiff(bytes.data(), bytes.size(), where);
     Guarded(where, u"loading", [&] {
         const Platform::CompoundFile file =
             Platform::CompoundFile::FromBytes(bytes.data(), bytes.size(), Platform::CompoundAccess::Read);

@@ -36,7 +36,40 @@ std::uint32_t Resolved(const Spreadsheet::Book& book, const Color& color)
     return theme ? Spreadsheet::Theme::ResolveColorRef(*theme, color, nullptr) : color.Clr;
 }
 
-Records::Ptr NewFont(const Spreadsheet::Font& font)
+// The palette index a colour is written with: its own when indexed, else
+// the first entry equal or near (FindColor), else the entry nearest its
+// RGB value: readers without the extension records see that colour,
+// not black. Automatic for an automatic colour.
+unsigned PaletteIndex(const Spreadsheet::Book& book, const Color& color, unsigned automatic)
+{
+    if (color.Type == Color::Indexed)
+        return color.Val;
+    const Spreadsheet::Theme::Theme* theme = book.GetTheme();
+    if (color.Type == Color::Automatic || !theme)
+        return automatic;
+    const std::uint32_t rgb = Resolved(book, color);
+    if (const std::uint32_t found = Spreadsheet::FindColor(theme->indexed, Color::FromRgb(rgb)); found < AutomaticFore)
+        return found;
+    unsigned nearest = automatic;
+    long best = -1;
+    for (unsigned i = 0; i < AutomaticFore && i < theme->indexed.size(); ++i) {
+        const std::uint32_t entry = Resolved(book, theme->indexed[i]);
+        const long red = long{Spreadsheet::RedOf(entry)} - Spreadsheet::RedOf(rgb);
+        const long green = long{Spreadsheet::GreenOf(entry)} - Spreadsheet::GreenOf(rgb);
+        const long blue = long{Spreadsheet::BlueOf(entry)} - Spreadsheet::BlueOf(rgb);
+        const long distance = red * red + green * green + blue * blue;
+        if (best < 0 || distance < best) {
+            best = distance;
+            nearest = i;
+        }
+    }
+    return nearest;
+}
+
+// A font's automatic colour.
+constexpr unsigned AutomaticFont = 0x7FFF;
+
+Records::Ptr NewFont(const Spreadsheet::Book& book, const Spreadsheet::Font& font)
 {
     auto* record = new Records::CFont;
     record->fontName = font.name.empty() ? CXlString{} : CXlString::FromText(font.name, 0xFF, true);
@@ -45,12 +78,13 @@ Records::Ptr NewFont(const Spreadsheet::Font& font)
         record->dyHeight = static_cast<std::uint16_t>(Utils::MulDiv(font.height * 1440 / dpi, dpi, 72));
     }
     record->bls = font.b ? 700 : 400;
-    record->flags[0] = font.i ? Records::CFont::ItalicBit : 0;
+    record->flags[0] = static_cast<std::uint8_t>((font.i ? Records::CFont::ItalicBit : 0) |
+                                                 (font.b ? Records::CFont::BoldBit : 0));
     record->uls = font.us;
     record->bFamily = font.fam;
     record->bCharSet = font.cs;
     record->sss = font.sc;
-    record->icv = font.clr.Type == Color::Indexed ? static_cast<std::uint16_t>(font.clr.Val) : 0;
+    record->icv = static_cast<std::uint16_t>(PaletteIndex(book, font.clr, AutomaticFont));
     return Records::Ptr(record);
 }
 
@@ -81,7 +115,7 @@ void PutBorders(Spreadsheet::Book& book, const Spreadsheet::Style& style, Record
         if (!edge || edge->Style() == Spreadsheet::BorderElement::None)
             continue;
         dg[i] = LineStyle(edge->Style());
-        icv[i] = edge->GetColor().Type == Color::Indexed ? edge->GetColor().Val & 0x7F : 0;
+        icv[i] = PaletteIndex(book, edge->GetColor(), AutomaticFore) & 0x7F;
     }
     body.SetSides(dg[0], dg[1], dg[2], dg[3]);
     body.SetSideColors(icv[0], icv[1], icv[2], icv[3]);
@@ -102,14 +136,7 @@ void PutFill(Spreadsheet::Book& book, const Spreadsheet::Style& style, Records::
         return;
     }
     // The nearest palette entry for readers without the extension.
-    unsigned fore = AutomaticFore;
-    if (const Spreadsheet::Theme::Theme* theme = book.GetTheme()) {
-        const std::uint32_t nearest =
-            Spreadsheet::FindColor(theme->indexed, Color::FromRgb(Resolved(book, fill->Foreground())));
-        if (nearest < AutomaticFore)
-            fore = nearest;
-    }
-    body.SetFillColors(fore, AutomaticFore);
+    body.SetFillColors(PaletteIndex(book, fill->Foreground(), AutomaticFore), AutomaticFore);
     items.push_back(std::make_unique<Structures::ExtProps::BgColor>(fill->Background()));
     items.push_back(std::make_unique<Structures::ExtProps::FgColor>(fill->Foreground()));
 }
@@ -204,7 +231,7 @@ void AppendFormatting(CContext& context, CSubstream& out)
 {
     Spreadsheet::Book& book = *context.book;
     for (const auto& font : book.Fonts())
-        out.Append(NewFont(*font));
+        out.Append(NewFont(book, *font));
     for (const auto& [id, text] : book.GetNumberFormats().Entries()) {
         auto* format = new Records::CFormat;
         format->ifmt = id;

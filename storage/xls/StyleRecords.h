@@ -281,6 +281,8 @@ public:
 class CFont : public CRecordOf<CFont> {
 public:
     CFont() : CRecordOf(Ids::FontRecord) {}
+    // Readers that go by the flags rather than the weight read bold here.
+    static constexpr std::uint8_t BoldBit = 0x01;
     static constexpr std::uint8_t ItalicBit = 0x02;
     std::uint16_t dyHeight = 0;
     std::uint8_t flags[2] = {0, 0};

@@ -101,7 +101,7 @@ void Load::ReadExternalReferences(CXlsmStgLoader& loader, const CElement& workbo
         const XlsmRelation* relation = loader.FindRelation(Xml::Wide(reference.AttributeOr(Xml::RelNs, "id")));
         bool loaded = false;
         if (relation && Xml::EqualsNoCase(Xml::Narrow(relation->typeName), "externalLink"))
-            if (const std::u16string path = ResolveTarget(u"xl/workbook.xml", relation->target); !path.empty())
+            if (const std::u16string path = ResolveTarget(loader.relationsPart, relation->target); !path.empty())
                 loaded = LoadExternalLinkPart(loader, path);
         if (!loaded)
             XlsxLinkPlaceholder(loader.book);

@@ -4,6 +4,7 @@
 #include "storage/xlsx/Targets.h"
 #include "storage/xlsx/WorkbookPart.h"
 #include "storage/vbaproject/ProjectStorage.h"
+#include "workbook/CodeNames.h"
 
 #include "foundation/ComUtils.h"
 #include "foundation/SerializationError.h"
@@ -15,6 +16,9 @@
 #include "model/Sheets.h"
 #include "platform/CompoundFile.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 std::u16string XlsxUpperId(std::u16string_view id)
@@ -24,6 +28,22 @@ std::u16string XlsxUpperId(std::u16string_view id)
         if (c >= u'a' && c <= u'z')
             c = static_cast<char16_t>(c - u'a' + u'A');
     return key;
+}
+
+// A book saved with a password to open is a compound file that holds the
+// encrypted package, not a ZIP archive: the load says so rather than that
+// the archive is damaged.
+template <class OpenCompound>
+void XlsxRefuseEncrypted(const std::u16string& where, OpenCompound&& open)
+{
+    bool encrypted = false;
+    try {
+        encrypted = open().Root().HasElement(u"EncryptedPackage");
+    } catch (const Platform::CompoundError&) {
+    }
+    if (encrypted)
+        throw Serialization::CException(u"The file '" + where +
+                                        u"' is password-protected; password-protected workbooks cannot be opened.");
 }
 
 } // namespace
@@ -38,6 +58,9 @@ void CXlsmStgLoader::Load(const std::u16string& path)
     try {
         m_zip.emplace(Platform::ZipReader::OpenFile(Xlsm::Xml::Narrow(path), m_limits));
     } catch (const Platform::ZipError& error) {
+        XlsxRefuseEncrypted(path, [&] {
+            return Platform::CompoundFile::Open(Xlsm::Xml::Narrow(path), Platform::CompoundAccess::Read);
+        });
         throw Serialization::CException(u"Can't open file: '" + path + u"'.\n" + Xlsm::Xml::Wide(error.what()));
     }
     Run();
@@ -45,6 +68,12 @@ void CXlsmStgLoader::Load(const std::u16string& path)
 
 void CXlsmStgLoader::Load(std::vector<uint8_t> bytes, const std::u16string& where)
 {
+    static constexpr uint8_t kCompoundSignature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    if (bytes.size() >= sizeof kCompoundSignature &&
+        std::equal(std::begin(kCompoundSignature), std::end(kCompoundSignature), bytes.begin()))
+        XlsxRefuseEncrypted(where, [&] {
+            return Platform::CompoundFile::FromBytes(bytes.data(), bytes.size(), Platform::CompoundAccess::Read);
+        });
     try {
         m_zip.emplace(Platform::ZipReader::FromBytes(std::move(bytes), m_limits));
     } catch (const Platform::ZipError& error) {
@@ -66,13 +95,25 @@ void CXlsmStgLoader::Run()
 
 void CXlsmStgLoader::RunSteps()
 {
-    LoadRelations(u"xl/workbook.xml");
-    LoadPart(u"xl/workbook.xml", Xlsm::Load::Workbook);
+    // The parts are where the package's relationships say; most producers
+    // put them at the usual names, which stand in when a relationship is
+    // missing.
+    std::map<std::u16string, XlsmRelation> packageRelations;
+    ReadRelations(u"", packageRelations);
+    const std::u16string workbookPart = RelatedPart(u"", packageRelations, u"officeDocument", u"xl/workbook.xml");
+    auto workbookText = ReadPart(workbookPart);
+    if (!workbookText)
+        throw Serialization::CException(u"The package has no workbook part: '" + workbookPart + u"' is missing.");
+    LoadRelations(workbookPart);
+    const std::map<std::u16string, XlsmRelation> bookRelations = relations;
+    Xlsm::Load::Workbook(*this, *workbookText);
+    workbookText.reset();
     relations.clear();
-    LoadPart(u"xl/sharedStrings.xml", Xlsm::Load::SharedStrings);
+    LoadPart(RelatedPart(workbookPart, bookRelations, u"sharedStrings", u"xl/sharedStrings.xml"),
+             Xlsm::Load::SharedStrings);
     // Theme colours must be known when the styles are read.
-    LoadPart(u"xl/theme/theme1.xml", Xlsm::Load::Theme);
-    LoadPart(u"xl/styles.xml", Xlsm::Load::Styles);
+    LoadPart(RelatedPart(workbookPart, bookRelations, u"theme", u"xl/theme/theme1.xml"), Xlsm::Load::Theme);
+    LoadPart(RelatedPart(workbookPart, bookRelations, u"styles", u"xl/styles.xml"), Xlsm::Load::Styles);
     LoadSheets();
     strings.clear();
     richStrings.clear();
@@ -113,6 +154,104 @@ private:
     std::u16string m_entry;
 };
 
+// A part's text with each raw '>' of element text written "&gt;", as the
+// whole-part parse takes it (see Xml::EscapeTextGreater), for the readers
+// that take a part in pieces. Markup passes as it stands; the state carries
+// over from one piece to the next.
+class CXlsxTextGreaterPieces : public Xlsm::Load::CPartPieces {
+public:
+    explicit CXlsxTextGreaterPieces(std::unique_ptr<Xlsm::Load::CPartPieces> inner) : m_inner(std::move(inner)) {}
+
+    size_t Read(char* into, size_t count) override
+    {
+        while (m_at == m_out.size()) {
+            m_out.clear();
+            m_at = 0;
+            const size_t got = m_inner->Read(m_in, sizeof m_in);
+            if (got == 0)
+                return 0;
+            for (size_t i = 0; i < got; ++i)
+                Take(m_in[i]);
+        }
+        const size_t taken = std::min(count, m_out.size() - m_at);
+        std::copy_n(m_out.data() + m_at, taken, into);
+        m_at += taken;
+        return taken;
+    }
+
+private:
+    enum class State { Text, Open, Tag, Quoted, Comment, Data, Instruction };
+
+    void Take(char c)
+    {
+        if (m_last.size() == 3)
+            m_last.erase(0, 1);
+        m_last += c;
+        switch (m_state) {
+        case State::Text:
+            if (c == '<') {
+                m_state = State::Open;
+                m_opening.clear();
+            }
+            if (c == '>')
+                m_out += "&gt;";
+            else
+                m_out += c;
+            return;
+        case State::Open:
+            m_out += c;
+            m_opening += c;
+            if (m_opening == "!--")
+                m_state = State::Comment;
+            else if (m_opening == "![CDATA[")
+                m_state = State::Data;
+            else if (m_opening == "?")
+                m_state = State::Instruction;
+            else if (!std::string_view("!--").starts_with(m_opening) &&
+                     !std::string_view("![CDATA[").starts_with(m_opening))
+                InTag(c);
+            return;
+        case State::Tag:
+            m_out += c;
+            InTag(c);
+            return;
+        case State::Quoted:
+            m_out += c;
+            if (c == m_quote)
+                m_state = State::Tag;
+            return;
+        case State::Comment:
+        case State::Data:
+        case State::Instruction:
+            m_out += c;
+            if ((m_state == State::Comment && m_last == "-->") || (m_state == State::Data && m_last == "]]>") ||
+                (m_state == State::Instruction && m_last.ends_with("?>")))
+                m_state = State::Text;
+            return;
+        }
+    }
+
+    void InTag(char c)
+    {
+        m_state = State::Tag;
+        if (c == '"' || c == '\'') {
+            m_quote = c;
+            m_state = State::Quoted;
+        } else if (c == '>') {
+            m_state = State::Text;
+        }
+    }
+
+    std::unique_ptr<Xlsm::Load::CPartPieces> m_inner;
+    char m_in[16384];
+    std::string m_out;
+    size_t m_at = 0;
+    State m_state = State::Text;
+    std::string m_opening;  // what follows '<' until the kind of markup is known
+    std::string m_last;     // the last three characters
+    char m_quote = 0;
+};
+
 } // namespace
 
 std::optional<std::string> CXlsmStgLoader::ReadPart(std::u16string_view entry)
@@ -140,7 +279,8 @@ std::unique_ptr<Xlsm::Load::CPartPieces> CXlsmStgLoader::OpenPart(std::u16string
     if (!index || m_zip->Entry(*index).isDirectory)
         return nullptr;
     try {
-        return std::make_unique<CXlsxZipPieces>(m_zip->Open(*index), std::u16string(entry));
+        return std::make_unique<CXlsxTextGreaterPieces>(
+            std::make_unique<CXlsxZipPieces>(m_zip->Open(*index), std::u16string(entry)));
     } catch (const Platform::ZipError& error) {
         XlsxPartNotLoaded(entry, error);
     }
@@ -149,6 +289,8 @@ std::unique_ptr<Xlsm::Load::CPartPieces> CXlsmStgLoader::OpenPart(std::u16string
 std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ParsePart(std::u16string_view entry, std::string text)
 {
     try {
+        if (Xlsm::Xml::HasTextGreater(text))
+            text = Xlsm::Xml::EscapeTextGreater(text);
         return std::make_unique<Xlsm::Xml::CPart>(XmlLib::Parser::ParseOwned(std::move(text)));
     } catch (const XmlLib::CExceptionInvalidFormat& error) {
         throw Serialization::CException(u"'" + std::u16string(entry) + u"' is not well-formed XML at offset " +
@@ -200,6 +342,17 @@ void CXlsmStgLoader::ReadRelations(std::u16string_view partPath, std::map<std::u
     }
 }
 
+std::u16string CXlsmStgLoader::RelatedPart(std::u16string_view source,
+                                           const std::map<std::u16string, XlsmRelation>& map,
+                                           std::u16string_view typeName, std::u16string_view usual)
+{
+    for (const auto& [id, relation] : map)
+        if (relation.typeName == typeName && !Xlsm::Xml::EqualsNoCase(Xlsm::Xml::Narrow(relation.targetMode), "External"))
+            if (std::u16string path = Xlsm::ResolveTarget(source, relation.target); !path.empty())
+                return path;
+    return std::u16string(usual);
+}
+
 void CXlsmStgLoader::LoadRelations(std::u16string_view partPath)
 {
     relations.clear();
@@ -221,20 +374,31 @@ const XlsmRelation* CXlsmStgLoader::FindRelation(const std::map<std::u16string, 
 
 void CXlsmStgLoader::LoadSheets()
 {
+    std::vector<std::pair<Spreadsheet::Sheet*, std::u16string>> codeNames;
     for (const SheetEntry& entry : sheets) {
         relations.clear();
         Spreadsheet::Sheet* sheet = book.GetSheets().Item(entry.index);
-        if (!sheet || entry.part.empty())
+        if (!sheet)
             continue;
-        LoadRelations(entry.part);
-        if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheet)) {
-            Xlsm::Load::Worksheet(*this, *datasheet, entry.part);
-        } else if (dynamic_cast<Spreadsheet::Chartsheet*>(sheet)) {
-            if (auto text = ReadPart(entry.part))
-                Xlsm::Load::Chartsheet(*this, *sheet, entry.part, *text);
-        }
+        sheetCodeName.clear();
+        LoadSheet(entry, *sheet);
+        codeNames.emplace_back(sheet, sheetCodeName);
     }
     relations.clear();
+    WbLib::ApplyCodeNames(codeNames);
+}
+
+void CXlsmStgLoader::LoadSheet(const SheetEntry& entry, Spreadsheet::Sheet& sheet)
+{
+    if (entry.part.empty())
+        return;
+    LoadRelations(entry.part);
+    if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(&sheet)) {
+        Xlsm::Load::Worksheet(*this, *datasheet, entry.part);
+    } else if (dynamic_cast<Spreadsheet::Chartsheet*>(&sheet)) {
+        if (auto text = ReadPart(entry.part))
+            Xlsm::Load::Chartsheet(*this, sheet, entry.part, *text);
+    }
 }
 
 void CXlsmStgLoader::RunDeferredFormulas()

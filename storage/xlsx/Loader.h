@@ -71,6 +71,10 @@ public:
     void ReadRelations(std::u16string_view partPath, std::map<std::u16string, XlsmRelation>& map);
     // Replaces the relationship map with the relationships of the part.
     void LoadRelations(std::u16string_view partPath);
+    // The package path of the first relationship of the type in the map of
+    // the source part's relationships; usual when it has none.
+    static std::u16string RelatedPart(std::u16string_view source, const std::map<std::u16string, XlsmRelation>& map,
+                                      std::u16string_view typeName, std::u16string_view usual);
     const XlsmRelation* FindRelation(std::u16string_view id) const;
     static const XlsmRelation* FindRelation(const std::map<std::u16string, XlsmRelation>& map, std::u16string_view id);
 
@@ -94,6 +98,9 @@ public:
     // The part whose relationships the map holds: targets are relative to it.
     std::u16string relationsPart;
     std::vector<DeferredFormula> deferred;
+    // The code name the sheet part being read gives its sheet; the names
+    // of all sheets are applied together once every part is read.
+    std::u16string sheetCodeName;
     // Groups of a drawing nested deeper than this keep no deeper members.
     unsigned maxGroupDepth = 64;
     // The empty data-point slots that the chart parts of the book may still
@@ -108,6 +115,7 @@ private:
     void Run();
     void RunSteps();
     void LoadSheets();
+    void LoadSheet(const SheetEntry& entry, Spreadsheet::Sheet& sheet);
     void RunDeferredFormulas();
     void LoadVbaProject();
 

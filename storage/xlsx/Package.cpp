@@ -399,7 +399,10 @@ std::shared_ptr<CItem> Load::CreateItem(const std::shared_ptr<Platform::ZipReade
 {
     Platform::ZipReader& zip = *shared;
     const Platform::ZipEntryInfo& info = zip.Entry(entry);
-    const std::u16string name = Xml::Wide(info.name);
+    // Some writers separate folders with backslashes; the package's names
+    // use slashes.
+    std::u16string name = Xml::Wide(info.name);
+    std::replace(name.begin(), name.end(), u'\\', u'/');
     const std::u16string last(SplitPath(name).back());
     const size_t dot = last.rfind(u'.');
     const std::string extension = dot == std::u16string::npos ? std::string() : Xml::Narrow(last.substr(dot));
@@ -435,6 +438,8 @@ std::shared_ptr<CItem> Load::CreateItem(const std::shared_ptr<Platform::ZipReade
         std::string text(static_cast<size_t>(stream.Size()), '\0');
         for (size_t done = 0; done < text.size();)
             done += stream.Read(text.data() + done, text.size() - done);
+        if (Xml::HasTextGreater(text))
+            text = Xml::EscapeTextGreater(text);
         if (!file.ParseTaken(std::move(text))) {
             const std::vector<uint8_t> bytes = zip.ReadAll(entry);
             file.Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -448,8 +453,11 @@ std::shared_ptr<CItem> Load::CreateItem(const std::shared_ptr<Platform::ZipReade
 void Load::ReadPackage(Platform::ZipReader& zip, CRoot& root)
 {
     const auto shared = std::make_shared<Platform::ZipReader>(zip);
-    for (size_t entry = 0; entry < zip.EntryCount(); ++entry)
-        Utils::PutItem(Xml::Wide(zip.Entry(entry).name), root, CreateItem(shared, entry));
+    for (size_t entry = 0; entry < zip.EntryCount(); ++entry) {
+        std::u16string name = Xml::Wide(zip.Entry(entry).name);
+        std::replace(name.begin(), name.end(), u'\\', u'/');
+        Utils::PutItem(name, root, CreateItem(shared, entry));
+    }
 }
 
 void Load::ReadPackage(const std::u16string& path, CRoot& root)

@@ -4,6 +4,7 @@
 
 #include "foundation/Utf.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -262,6 +263,68 @@ std::optional<double> ToDouble(std::string_view text)
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+namespace {
+
+// Walks the text, calling onText(c) for each character of element text
+// and onMarkup(from, to) for each piece of markup: tags (with their quoted
+// attribute values), comments, CDATA sections and instructions.
+template <class OnText, class OnMarkup>
+void XlsxWalkMarkup(const std::string& text, OnText&& onText, OnMarkup&& onMarkup)
+{
+    size_t pos = 0;
+    const auto past = [&](size_t from, std::string_view close) {
+        const size_t at = text.find(close, from);
+        return at == std::string::npos ? text.size() : at + close.size();
+    };
+    while (pos < text.size()) {
+        if (text[pos] != '<') {
+            onText(text[pos++]);
+            continue;
+        }
+        size_t end;
+        if (text.compare(pos, 4, "<!--") == 0) {
+            end = past(pos + 4, "-->");
+        } else if (text.compare(pos, 9, "<![CDATA[") == 0) {
+            end = past(pos + 9, "]]>");
+        } else if (text.compare(pos, 2, "<?") == 0) {
+            end = past(pos + 2, "?>");
+        } else {
+            char quote = 0;
+            for (end = pos + 1; end < text.size(); ++end) {
+                const char at = text[end];
+                if (quote != 0)
+                    quote = at == quote ? 0 : quote;
+                else if (at == '"' || at == '\'')
+                    quote = at;
+                else if (at == '>')
+                    break;
+            }
+            end = std::min(end + 1, text.size());
+        }
+        onMarkup(pos, end);
+        pos = end;
+    }
+}
+
+} // namespace
+
+bool HasTextGreater(const std::string& text)
+{
+    bool found = false;
+    XlsxWalkMarkup(text, [&](char c) { found = found || c == '>'; }, [](size_t, size_t) {});
+    return found;
+}
+
+std::string EscapeTextGreater(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    XlsxWalkMarkup(
+        text, [&](char c) { c == '>' ? out.append("&gt;") : out.append(1, c); },
+        [&](size_t from, size_t to) { out.append(text, from, to - from); });
+    return out;
 }
 
 } // namespace Xlsm::Xml

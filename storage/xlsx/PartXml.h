@@ -107,4 +107,10 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 std::u16string Wide(std::string_view utf8);
 std::string Narrow(std::u16string_view wide);
 
+// XML allows a raw '>' in element text and some writers leave one there
+// (IF(A1>3,...)); the document model takes it only written "&gt;". Whether
+// the part's text has one, and the text with each written so.
+bool HasTextGreater(const std::string& text);
+std::string EscapeTextGreater(const std::string& text);
+
 } // namespace Xlsm::Xml

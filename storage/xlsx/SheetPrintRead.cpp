@@ -79,10 +79,15 @@ Spreadsheet::Color XlsxHeaderColor(std::u16string_view text, size_t& at)
 
 } // namespace
 
+std::u16string Load::SheetCodeName(const CElement& root)
+{
+    const CElement properties = root.Child(MainNs, "sheetPr");
+    return properties ? Xml::Wide(properties.AttributeOr(NoNs, "codeName")) : std::u16string();
+}
+
 void Load::ReadPageSetup(const CElement& root, Spreadsheet::Sheet& sheet)
 {
     if (const CElement properties = root.Child(MainNs, "sheetPr")) {
-        sheet.SetCodeName(Xml::Wide(properties.AttributeOr(NoNs, "codeName")));
         Spreadsheet::Color tab;
         if (const CElement color = properties.Child(MainNs, "tabColor"); color && Impl::ReadColor(color, MainNs, tab))
             sheet.SetTabColor(tab);

@@ -95,7 +95,7 @@ void Load::Sheet(CXlsmStgLoader& loader, const CElement& element, uint16_t index
         book.GetConsole().WriteLine(u"Sheet '" + name + u"' has the sheetId '" + Xml::Wide(sheetId) +
                                     u"', which is missing, out of range or taken; it gets the index " +
                                     Xml::Wide(std::to_string(index)));
-    loader.sheets.push_back({index, ResolveTarget(u"xl/workbook.xml", relation->target)});
+    loader.sheets.push_back({index, ResolveTarget(loader.relationsPart, relation->target)});
     sheet->SetName(name);
     sheet->SetVisibility(visibility);
     book.GetSheets().Add(sheet.Get());

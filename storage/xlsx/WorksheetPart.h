@@ -37,8 +37,11 @@ struct SheetDataSplit;
 // a second pass over the package entry partName.
 void WorksheetDocument(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet, const Xml::CPart& part,
                        const SheetDataSplit* split, const std::u16string& partName);
-// sheetPr, pageMargins and pageSetup of a worksheet or chartsheet element.
+// sheetPr (but its code name), pageMargins and pageSetup of a worksheet or
+// chartsheet element.
 void ReadPageSetup(const Xml::CElement& root, Spreadsheet::Sheet& sheet);
+// The code name sheetPr gives; empty when none.
+std::u16string SheetCodeName(const Xml::CElement& root);
 void ReadHeaderFooter(const Xml::CElement& root, Spreadsheet::Sheet& sheet);
 // The header or footer codes of one text; null for an empty text.
 Spreadsheet::SharedPtr<Spreadsheet::Print::Header::Header> ParseHeaderText(std::u16string_view text);

@@ -30,12 +30,14 @@
 #include "model/Windows.h"
 #include "model/vba/SheetViews.h"
 #include "workbook/BookImpl.h"
+#include "workbook/Cell.h"
 #include "workbook/FormulaOwners.h"
 #include "workbook/extractors/Styles.h"
 
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <map>
 
 namespace Xlsm {
 
@@ -144,11 +146,14 @@ public:
     void Read(const CElement& root)
     {
         Load::ReadPageSetup(root, m_sheet);
+        m_loader.sheetCodeName = Load::SheetCodeName(root);
         Columns(root.Child(MainNs, "cols"));
         SheetFormat(root.Child(MainNs, "sheetFormatPr"));
         Load::TableParts(m_loader, root, m_sheet);
-        if (const CElement data = root.Child(MainNs, "sheetData"))
+        if (const CElement data = root.Child(MainNs, "sheetData")) {
             SheetData(data);
+            JoinSharedFormulas();
+        }
         View(root.Child(MainNs, "sheetViews"));
         Merges(root.Child(MainNs, "mergeCells"));
         Load::ReadHeaderFooter(root, m_sheet);
@@ -498,15 +503,7 @@ private:
                 m_sheet.GetArrayFormulas().Add(created);
                 created->SetFormula(formula);
             } else if (Xml::EqualsNoCase(kind, "shared")) {
-                if (!reference || formula.empty())
-                    return;
-                _st_range range = _st_range::FromText(*reference);
-                if (!range.IsValid())
-                    return;
-                // The text belongs to the cell that carries it.
-                if (!range.Contains(_st_point{row, column}))
-                    range = _st_range({row, column}, {row, column});
-                WbLib::SetSharedFormula(m_sheet, range, formula);
+                SharedFormula(child, tag, cellTag, cell, formula, reference, _st_point{row, column});
             } else if (!formula.empty()) {
                 cell.SetFormula(formula);
             }
@@ -514,6 +511,66 @@ private:
             // "Can't change part of the array": the cell keeps its value.
             m_book.GetConsole().WriteLine(refused.Message());
         }
+    }
+
+    // A shared formula's text is written relative to the cell that carries
+    // it; the cells that name its si (and no others) are its copies. Each
+    // copy shares the carrier's compiled items, which are relative to the
+    // cell that reads them.
+    void SharedFormula(const Load::SheetDataChild& child, size_t tag, size_t cellTag, Spreadsheet::Cell& cell,
+                       const std::u16string& formula, const std::optional<std::string>& reference, _st_point at)
+    {
+        const auto si = Xml::ToInteger(PlainAttribute(child, tag, {tag, cellTag, 0}, "si").value_or(std::string()));
+        auto* compiled = static_cast<WbLib::CCell*>(cell.Cast(WbLib::CCell::TypeId()));
+        if (!formula.empty()) {
+            cell.SetFormula(formula);
+            // A copy that repeats the text is its own carrier, not the si's.
+            if (!si || !compiled || !compiled->HasFormula() || (!reference && m_shared.contains(*si)))
+                return;
+            CSharedText& shared = m_shared[*si];
+            shared = {compiled->FormulaIndex(), compiled->CompilerFlags(), compiled->FormulaGeneration(), at, {}, formula, 0};
+            if (reference)
+                shared.range = _st_range::FromText(*reference);
+            shared.members = shared.range.IsValid() && shared.range.Contains(at) ? 1 : 0;
+            return;
+        }
+        const auto found = si ? m_shared.find(*si) : m_shared.end();
+        if (found == m_shared.end() || !compiled)
+            return;
+        CSharedText& shared = found->second;
+        if (!compiled->SetCompiledFormula(shared.identifier, shared.flags, shared.generation))
+            return;
+        if (shared.range.IsValid() && shared.range.Contains(at))
+            ++shared.members;
+    }
+
+    // Where the copies fill the whole rectangle the file gives and the text
+    // stands at its first cell, they become one shared formula of the sheet,
+    // as the file wrote them.
+    void JoinSharedFormulas()
+    {
+        for (const auto& [si, shared] : m_shared) {
+            const _st_range& range = shared.range;
+            if (!range.IsValid() || range.IsSingleCell() || shared.at != range.first ||
+                shared.members != static_cast<uint64_t>(range.last.row - range.first.row + 1) *
+                                      static_cast<uint64_t>(range.last.column - range.first.column + 1))
+                continue;
+            bool whole = true;
+            for (int32_t r = range.first.row; whole && r <= range.last.row; ++r)
+                for (int32_t c = range.first.column; whole && c <= range.last.column; ++c) {
+                    const Spreadsheet::Cell* member = m_sheet.FindCell(r, c);
+                    whole = member && member->SharedFormulaIndex() == Spreadsheet::Cell::NoIndex &&
+                            member->FormulaIndex() == shared.identifier;
+                }
+            if (!whole)
+                continue;
+            try {
+                WbLib::SetSharedFormula(m_sheet, range, shared.text);
+            } catch (const Spreadsheet::Exception& refused) {
+                m_book.GetConsole().WriteLine(refused.Message());
+            }
+        }
+        m_shared.clear();
     }
 
     void View(const CElement& views)
@@ -619,6 +676,18 @@ private:
     std::u16string m_partName;
     CElement m_data;            // the sheetData being read
     std::string m_inlineScope;  // the namespace declarations around it, as a start tag
+    // The shared formulas of the sheet by si: the carrier's compiled items,
+    // its cell, the rectangle the file gives and how many copies lie in it.
+    struct CSharedText {
+        uint16_t identifier = 0;
+        uint16_t flags = 0;
+        uint32_t generation = 0;
+        _st_point at;
+        _st_range range;
+        std::u16string text;
+        uint64_t members = 0;
+    };
+    std::map<int64_t, CSharedText> m_shared;
     int32_t m_nextRow = -1;
     std::vector<uint8_t> m_defaultStyles;  // 0 not asked, 1 default, 2 not
 };
@@ -661,6 +730,7 @@ void Load::Chartsheet(CXlsmStgLoader& loader, Spreadsheet::Sheet& sheet, const s
     const auto parsed = CXlsmStgLoader::ParsePart(part, text);
     if (const CElement root = parsed->Root(MainNs, "chartsheet")) {
         ReadPageSetup(root, sheet);
+        loader.sheetCodeName = SheetCodeName(root);
         SheetDrawings(loader, root, sheet);
     }
 }

@@ -201,15 +201,21 @@ private:
                 v = value.ToBool() ? "1" : "0";
             } else if (value.IsNumber()) {
                 const double number = value.ToDouble();
-                if (std::isnan(number)) {
+                // No reader takes an infinity or NaN as a number.
+                if (!std::isfinite(number)) {
                     type = "e";
-                    v = "#VALUE!";
+                    v = std::isnan(number) ? "#VALUE!" : "#NUM!";
                 } else {
                     v = Save::NumberText(number);
                 }
             }
         }
-        if (!styled && f.empty() && v.empty())
+        // The empty text is a value of its own: written in the cell, where
+        // a <v> without characters would read as no value.
+        const bool emptyText = type == "str" && v.empty() && f.empty();
+        if (emptyText)
+            type = "inlineStr";
+        if (!styled && f.empty() && v.empty() && !emptyText)
             return false;
         out += "<c r=\"";
         Spreadsheet::Cell* mutableCell = const_cast<Spreadsheet::Cell*>(&cell);
@@ -220,13 +226,15 @@ private:
             out += " s=\"" + std::to_string(cell.StyleIndex()) + "\"";
         if (!type.empty())
             out += " t=\"" + type + "\"";
-        if (f.empty() && v.empty()) {
+        if (f.empty() && v.empty() && !emptyText) {
             out += "/>";
             return true;
         }
         out += '>';
         out += f;
-        if (!v.empty())
+        if (emptyText)
+            out += "<is><t></t></is>";
+        else if (!v.empty())
             out += "<v>" + v + "</v>";
         out += "</c>";
         return true;

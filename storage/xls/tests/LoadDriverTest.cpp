@@ -32,11 +32,13 @@ TEST_F(XlsLoadDriver, FailuresGiveTheStorageMessages)
     const Bytes good = Join({parts.Globals(), Worksheet({})});
     book = NewBook();
     try {
-        Xls::CStorage::LoadBytes(CompoundWith(good, u"Book"), u"old.xls", *book);
+        Bytes older = good;
+        older[5] = 0x05;  // the BOF's version: BIFF5
+        Xls::CStorage::LoadBytes(CompoundWith(older, u"Book"), u"old.xls", *book);
         FAIL();
     } catch (const Serialization::CException& error) {
-        EXPECT_EQ(error.Message().rfind(u"Error when loading file 'old.xls'. Code: ", 0), 0u)
-            << Utils::ToUtf8(error.Message());
+        EXPECT_EQ(error.Message(), u"The file 'old.xls' is in a format older than BIFF8 (BIFF5 or before), which "
+                                   u"is not read.");
     }
 
     const Bytes colInfo = Record(0x007D, Words({0, 0, 2560, 0, 0, 0}));
@@ -44,12 +46,6 @@ TEST_F(XlsLoadDriver, FailuresGiveTheStorageMessages)
     for (int i = 0; i < 256; ++i)
         columns.insert(columns.end(), colInfo.begin(), colInfo.end());
     const Bytes cut(good.begin(), good.end() - 7);
-    CBookParts mismatched;
-    mismatched.sheets = Join({BoundSheet("A"), BoundSheet("B")});
-    mismatched.beforeWindow = RRTabId({1, 2, 3});
-    CBookParts repeated;
-    repeated.sheets = Join({BoundSheet("A"), BoundSheet("B")});
-    repeated.beforeWindow = RRTabId({1, 1});
     CBookParts noSst;
     noSst.sst = false;
     const Bytes labelSst = Record(0x00FD, {0, 0, 0, 0, 15, 0, 0, 0, 0, 0});
@@ -59,15 +55,12 @@ TEST_F(XlsLoadDriver, FailuresGiveTheStorageMessages)
     } cases[] = {
         {cut, u"Unable to load file. Data has been ended at unexpected position."},
         {Join({parts.Globals(), Worksheet({}, {}, {}, Bytes{})}), u"Record of type: 574 not found in stream."},
-        {Join({mismatched.Globals(), Worksheet({}), Worksheet({})}), u"BoundSheet record is missed."},
         {Join({parts.Globals(), BofRecord(0x10), Record(0x0225, Words({0, 255})), Record(10)}),
          u"Record of type: 574 not found in stream."},
         {Join({BofRecord(5), Record(61, Bytes(18)), Record(1054, {0xA4, 0, 1, 0, 0, '0'})}),
          u"Invalid record at data position: 42\nExpected record: 49\nLast loaded record: 61"},
         {Join({parts.Globals(), Worksheet({}, columns)}),
          u"Unable to load file. A record occurs more or fewer times than allowed."},
-        {Join({repeated.Globals(), Worksheet({}), Worksheet({})}),
-         u"The sheet identifier 1 is used twice or is zero in the RRTabId record."},
         {Join({noSst.Globals(), Worksheet(labelSst)}), u"CCellLoader::Cell: Invalid Shared Strings record"},
         {Join({parts.Globals(), Worksheet(Record(0x0006, Bytes(20)))}),
          u"Unable to load file. Data has been ended at unexpected position."},
@@ -142,7 +135,7 @@ TEST_F(XlsLoadDriver, EncryptedFilesAreRefused)
     withFilePass.insert(withFilePass.end(), filePass.begin(), filePass.end());
     withFilePass.insert(withFilePass.end(), globals.begin() + 20, globals.end());
     EXPECT_EQ(Load(Join({withFilePass, Worksheet({})}), book),
-              u"The file 'book.xls' is encrypted; encrypted workbooks cannot be opened.");
+              u"The file 'book.xls' is password-protected; password-protected workbooks cannot be opened.");
 }
 
 } // namespace

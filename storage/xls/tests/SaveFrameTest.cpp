@@ -66,7 +66,7 @@ TEST_F(XlsSaveFrame, ASourceThatIsNoCompoundFileLeavesTheTarget)
     book->SetFullPath(Write("source.xlsx", Bytes(text.begin(), text.end())));
     const Bytes old = {'o', 'l', 'd'};
     const std::u16string target = Write("target.xls", old);
-    EXPECT_EQ(Save(*book, target).rfind(u"Error when saving file '" + target + u"'. Code: ", 0), 0u);
+    EXPECT_EQ(Save(*book, target).rfind(u"Error when saving file '" + target + u"'. The file is damaged: ", 0), 0u);
     EXPECT_EQ(Read(target), old);
 }
 

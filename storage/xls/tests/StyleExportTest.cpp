@@ -123,10 +123,12 @@ TEST_F(CXlsStyleExport, RecordsFromTheTables)
     ASSERT_EQ(fonts.size(), 6u);
     EXPECT_EQ(fonts[0]->dyHeight, 200);
     EXPECT_EQ(fonts[1]->bls, 700);
-    EXPECT_EQ(fonts[1]->flags[0], Records::CFont::ItalicBit);
+    EXPECT_EQ(fonts[1]->flags[0], Records::CFont::ItalicBit | Records::CFont::BoldBit);
     EXPECT_EQ(fonts[0]->fontName.flags & 1, 1);
     EXPECT_EQ(fonts[0]->fontName.Text(), u"Face0");
-    EXPECT_EQ(fonts[5]->icv, 0);
+    // A theme colour is written as the palette entry nearest it (blue for
+    // the accent), not as black.
+    EXPECT_EQ(fonts[5]->icv, 4);
     const auto formats = All<Records::CFormat>(out);
     ASSERT_FALSE(formats.empty());
     EXPECT_EQ(formats.back()->ifmt, 164);

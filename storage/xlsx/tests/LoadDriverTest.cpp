@@ -65,8 +65,11 @@ TEST_F(XlsxLoad, MissingPartsAreSkippedSilently)
     EXPECT_TRUE(messages->empty());
     EXPECT_EQ(book->GetSheets().Count(), 1u);
 
+    // Without a workbook part there is no book: the load says what is missing.
     auto empty = LoadEntries({{"docProps/app.xml", "<Properties/>"}});
-    EXPECT_TRUE(messages->empty());
+    ASSERT_EQ(messages->size(), 1u);
+    EXPECT_NE(messages->front().find(u"The package has no workbook part: 'xl/workbook.xml' is missing."),
+              std::u16string::npos);
     EXPECT_EQ(empty->GetSheets().Count(), 0u);
 }
 
@@ -214,10 +217,11 @@ TEST_F(XlsxLoad, LimitsAreCheckedBeforeAllocating)
 {
     auto book = NewBook();
     Platform::ZipLimits limits;
-    limits.maxEntrySize = 200;
+    // The package's relationships fit; the workbook part does not.
+    limits.maxEntrySize = 400;
     CXlsmStgLoader loader(*book, limits);
     try {
-        loader.Load(MakePackage(BookEntries(WorkbookXml(std::string(300, ' ')), RelsXml(""))), u"memory");
+        loader.Load(MakePackage(BookEntries(WorkbookXml(std::string(600, ' ')), RelsXml(""))), u"memory");
         FAIL();
     } catch (const Serialization::CException& error) {
         EXPECT_EQ(error.Message().rfind(u"'xl/workbook.xml' data was not loaded.\n", 0), 0u);

@@ -4,6 +4,8 @@
 
 #include "storage/xlsx/tests/XlsxTestSupport.h"
 
+#include "foundation/Utf.h"
+
 #include "storage/xlsx/Loader.h"
 #include "storage/xlsx/SheetDataStream.h"
 #include "storage/xml/book/tests/XmlBookTestSupport.h"
@@ -159,12 +161,35 @@ TEST_F(XlsxSheetStream, BooksAreTheSameWhateverThePieceSize)
         }
 }
 
+// A raw '>' of element text reads whatever the pieces cut, while the '>'
+// of markup (a comment, character data, an attribute value) stays as it is.
+TEST_F(XlsxSheetStream, RawGreaterThanInTextReadsInAnyPieces)
+{
+    const std::string part =
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<sheetData><!-- a > b --><row r=\"1\"><c r=\"A1\"><v>5</v></c>"
+        "<c r=\"B1\" t=\"str\"><f>IF(A1>3,\"&gt;\",\"&lt;\"&amp;\"x\")</f><v>&gt;</v></c>"
+        "<c r=\"C1\" t=\"str\"><v><![CDATA[c > d]]>></v></c></row>"
+        "<?keep a > b?><row r=\"2\" o=\"x > y\"><c r=\"A2\" t=\"inlineStr\"><is><t>>></t></is></c></row>"
+        "</sheetData><headerFooter><oddHeader>a > b</oddHeader></headerFooter></worksheet>";
+    for (const size_t pieceSize : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{64} << 10}) {
+        std::u16string failure;
+        auto book = LoadPieces(XlsxStreamBook(part), pieceSize, &failure);
+        ASSERT_TRUE(book) << pieceSize << ": " << Utils::ToUtf8(failure);
+        const auto& sheet = dynamic_cast<const Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+        ASSERT_NE(sheet.FindCell(0, 1), nullptr) << pieceSize;
+        EXPECT_EQ(sheet.FindCell(0, 1)->FormulaText(), u"=IF(A1>3,\">\",\"<\"&\"x\")") << pieceSize;
+        EXPECT_EQ(sheet.FindCell(0, 2)->Value(), _st_variant(std::u16string(u"c > d>"))) << pieceSize;
+        ASSERT_NE(sheet.FindCell(1, 0), nullptr) << pieceSize;
+        EXPECT_EQ(sheet.FindCell(1, 0)->Value(), _st_variant(std::u16string(u">>"))) << pieceSize;
+    }
+}
+
 TEST_F(XlsxSheetStream, DamagedPartsFailAsTheWholeParseSays)
 {
     const std::string open = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
     const std::string cases[] = {
         "<sheetData><row r=\"1\"><c><v>1</v></c></row><!-- open </sheetData></worksheet>",
-        "<sheetData><row>a > b</row></sheetData></worksheet>",
         "<sheetData><row><c r=\"A1\"><v>1</v></c>",
         "<sheetData><row></row</sheetData></worksheet>",
         "<sheetData><row><!DOCTYPE x></row></sheetData></worksheet>",
