@@ -131,19 +131,22 @@ const char* const Fib27Python = "import time\ndef fib(n):\n    return n if n < 2
 // A million appends of a computed piece to a text variable.
 const char* const AppendChrVba = "Function Main()\nDim s As String, i As Long\nFor i = 1 To 1000000\n"
                                  "s = s & Chr(65 + i Mod 26)\nNext\nMain = s\nEnd Function\n";
-const char* const AppendChrPython = "import time\nt = time.perf_counter()\ns = \"\"\nfor i in range(1, 1000001):\n"
-                                    "    s = s + chr(65 + i % 26)\nassert len(s) == 1000000\n"
-                                    "print(time.perf_counter() - t)\n";
+// In a function: CPython grows a local text in place, not a module's.
+const char* const AppendChrPython = "import time\ndef build():\n    s = \"\"\n    for i in range(1, 1000001):\n"
+                                    "        s = s + chr(65 + i % 26)\n    return s\nt = time.perf_counter()\n"
+                                    "assert len(build()) == 1000000\nprint(time.perf_counter() - t)\n";
 const char* const AppendMidVba = "Function Main()\nDim s As String, i As Long\nFor i = 1 To 1000000\n"
                                  "s = s & Mid(\"abcdefghij\", 1 + i Mod 10, 1)\nNext\nMain = s\nEnd Function\n";
-const char* const AppendMidPython = "import time\nt = time.perf_counter()\ns = \"\"\nfor i in range(1, 1000001):\n"
-                                    "    s = s + \"abcdefghij\"[i % 10:i % 10 + 1]\nassert len(s) == 1000000\n"
+const char* const AppendMidPython = "import time\ndef build():\n    s = \"\"\n    for i in range(1, 1000001):\n"
+                                    "        s = s + \"abcdefghij\"[i % 10:i % 10 + 1]\n    return s\n"
+                                    "t = time.perf_counter()\nassert len(build()) == 1000000\n"
                                     "print(time.perf_counter() - t)\n";
 // CStr(i) of 1 to 1,000,000: 5,888,896 characters.
 const char* const AppendCStrVba = "Function Main()\nDim s As String, i As Long\nFor i = 1 To 1000000\n"
                                   "s = s & CStr(i)\nNext\nMain = s\nEnd Function\n";
-const char* const AppendCStrPython = "import time\nt = time.perf_counter()\ns = \"\"\nfor i in range(1, 1000001):\n"
-                                     "    s = s + str(i)\nassert len(s) == 5888896\nprint(time.perf_counter() - t)\n";
+const char* const AppendCStrPython = "import time\ndef build():\n    s = \"\"\n    for i in range(1, 1000001):\n"
+                                     "        s = s + str(i)\n    return s\nt = time.perf_counter()\n"
+                                     "assert len(build()) == 5888896\nprint(time.perf_counter() - t)\n";
 
 // 100,000 keyed items added, then read by position and by key.
 const char* const CollectionVba =
