@@ -1,7 +1,7 @@
 // The VBA interpreter on small programs (a numeric loop, string building,
-// recursive calls, a keyed Collection), each anchored in the same run by the
-// same program in CPython, timed inside the interpreter and reported as
-// manual time.
+// appends of computed pieces, recursive calls, a keyed Collection), each
+// anchored in the same run by the same program in CPython, timed inside the
+// interpreter and reported as manual time.
 
 #include "vba/Compiler.h"
 #include "vba/Engine.h"
@@ -122,6 +122,32 @@ const char* const FibVba = "Function Main()\nMain = Fib(25)\nEnd Function\n"
 const char* const FibPython = "import time\ndef fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\n"
                               "t = time.perf_counter()\nassert fib(25) == 75025\nprint(time.perf_counter() - t)\n";
 
+const char* const Fib27Vba = "Function Main()\nMain = Fib(27)\nEnd Function\n"
+                             "Function Fib(n)\nIf n < 2 Then\nFib = n\nElse\nFib = Fib(n - 1) + Fib(n - 2)\nEnd If\n"
+                             "End Function\n";
+const char* const Fib27Python = "import time\ndef fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\n"
+                                "t = time.perf_counter()\nassert fib(27) == 196418\nprint(time.perf_counter() - t)\n";
+
+// A million appends of a computed piece to a text variable.
+const char* const AppendChrVba = "Function Main()\nDim s As String, i As Long\nFor i = 1 To 1000000\n"
+                                 "s = s & Chr(65 + i Mod 26)\nNext\nMain = s\nEnd Function\n";
+// In a function: CPython grows a local text in place, not a module's.
+const char* const AppendChrPython = "import time\ndef build():\n    s = \"\"\n    for i in range(1, 1000001):\n"
+                                    "        s = s + chr(65 + i % 26)\n    return s\nt = time.perf_counter()\n"
+                                    "assert len(build()) == 1000000\nprint(time.perf_counter() - t)\n";
+const char* const AppendMidVba = "Function Main()\nDim s As String, i As Long\nFor i = 1 To 1000000\n"
+                                 "s = s & Mid(\"abcdefghij\", 1 + i Mod 10, 1)\nNext\nMain = s\nEnd Function\n";
+const char* const AppendMidPython = "import time\ndef build():\n    s = \"\"\n    for i in range(1, 1000001):\n"
+                                    "        s = s + \"abcdefghij\"[i % 10:i % 10 + 1]\n    return s\n"
+                                    "t = time.perf_counter()\nassert len(build()) == 1000000\n"
+                                    "print(time.perf_counter() - t)\n";
+// CStr(i) of 1 to 1,000,000: 5,888,896 characters.
+const char* const AppendCStrVba = "Function Main()\nDim s As String, i As Long\nFor i = 1 To 1000000\n"
+                                  "s = s & CStr(i)\nNext\nMain = s\nEnd Function\n";
+const char* const AppendCStrPython = "import time\ndef build():\n    s = \"\"\n    for i in range(1, 1000001):\n"
+                                     "        s = s + str(i)\n    return s\nt = time.perf_counter()\n"
+                                     "assert len(build()) == 5888896\nprint(time.perf_counter() - t)\n";
+
 // 100,000 keyed items added, then read by position and by key.
 const char* const CollectionVba =
     "Function Main()\nDim c As New Collection, i As Long, s As Double\nFor i = 1 To 100000\n"
@@ -145,3 +171,11 @@ BENCHMARK_CAPTURE(RunVba, fib25, FibVba, 75025.0)->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(RunPython, fib25_python, FibPython)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVba, keyed_collection, CollectionVba, 10000100000.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunPython, keyed_collection_python, CollectionPython)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVba, fib27, Fib27Vba, 196418.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunPython, fib27_python, Fib27Python)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVba, append_chr, AppendChrVba, 1000000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunPython, append_chr_python, AppendChrPython)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVba, append_mid, AppendMidVba, 1000000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunPython, append_mid_python, AppendMidPython)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVba, append_cstr, AppendCStrVba, 5888896.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunPython, append_cstr_python, AppendCStrPython)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -21,6 +21,7 @@
 #include "model/Datasheet.h"
 #include "model/Window.h"
 
+#include <array>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -717,8 +718,12 @@ _st_variant ApplyDefaultMember(const _st_variant& value)
     const std::u16string name = object->DefaultMember();
     if (name.empty())
         return value;
+    // A default member that is no readable property (a Collection's Item
+    // needs its index) gives no value: the object stands for itself, so
+    // obj.Items = aCollection passes the collection, not Empty.
     _st_variant result;
-    object->GetProperty(name, result);
+    if (!object->GetProperty(name, result))
+        return value;
     return result;
 }
 
@@ -847,6 +852,16 @@ void Store(const CObject& target, const _st_variant& value, bool isSet, const CN
     }
     if (target.ChildCount() == 1 && !target.startsWithDot && last) {
         _st_variant* local = LocalOf(*last);
+        if (!local && last->builtin != CBuiltinFunctions::InvalidId && !isSet) {
+            // Range("A1") = v, Cells(r, c) = v: a built-in that gives an
+            // object takes the value as its default property.
+            const _st_variant objectValue = FirstItem(*last);
+            if (objectValue.Type() != VariantType::Object)
+                Raise(u"Variable '" + last->name + u"' not found.", &node);
+            else if (!StoreIntoDefault(objectValue, value, node))
+                Raise(u"Invalid Object", &node);
+            return;
+        }
         if (!local) {
             Raise(u"Variable '" + last->name + u"' not found.", &node);
             return;
@@ -1423,35 +1438,82 @@ void RunDim(const CDim& dim, _st_variant& storage)
     }
 }
 
-// s = s & x, with s a plain text variable and x a literal or a plain
-// variable: the text grows in place instead of being copied whole on every
-// pass. False when the statement has another form.
-bool AppendInPlace(const CObject& target, const CNode& expression)
+// s = s & x [& y ...], with s a plain text variable: the text grows in place
+// instead of being copied whole on every pass, whatever the pieces are. The
+// pieces run first, left to right, while the text s had is held; when they
+// changed s (a procedure writing it) or a piece is an error, the join is
+// made as the operators make it, from that held text. False when the
+// statement has another form.
+bool AppendInPlace(const CObject& target, const CNode& expression, const CNode& statement)
 {
-    if (expression.Kind() != NodeKind::BinaryOperator || static_cast<const CBinOpr&>(expression).op != u"&" ||
-        expression.ChildCount() != 2 || !expression.Child(0) || !expression.Child(1) ||
-        expression.Child(0)->Kind() != NodeKind::Object)
+    // The chain of joins down to the one whose left operand is s.
+    std::size_t count = 0;
+    const CNode* left = &expression;
+    while (left->Kind() == NodeKind::BinaryOperator) {
+        const auto& join = static_cast<const CBinOpr&>(*left);
+        if (join.arithmetic || join.op != u"&" || join.ChildCount() != 2 || !join.Child(0) || !join.Child(1))
+            return false;
+        ++count;
+        left = join.Child(0);
+    }
+    if (left->Kind() != NodeKind::Object)
         return false;
     _st_variant* storage = PlainLocal(target);
-    if (!storage || storage != PlainLocal(static_cast<const CObject&>(*expression.Child(0))) || !storage->IsString())
+    if (!storage || storage != PlainLocal(static_cast<const CObject&>(*left)) || !storage->IsString())
         return false;
     const CVariable* variable = VariableOf(static_cast<const CCall&>(*target.Child(0)));
     if (!variable || variable->isConstant || (variable->typeCode != TypeVariant && variable->typeCode != TypeString))
         return false;
-    const CNode& right = *expression.Child(1);
-    const _st_variant* piece = nullptr;
-    if (right.Kind() == NodeKind::Value)
-        piece = &right.Value();
-    else if (right.Kind() == NodeKind::Object)
-        piece = PlainLocal(static_cast<const CObject&>(right));
-    if (!piece || piece == storage || piece->IsError() || piece->Type() == VariantType::Object)
-        return false;
-    const std::u16string converted = piece->IsString() ? std::u16string() : ConcatText(*piece);
-    const std::u16string_view text = piece->IsString() ? piece->GetString() : std::u16string_view(converted);
-    if (!FitsStringSpace(storage->GetString().size() + text.size(), &expression))
+    // Short chains, the common ones, allocate nothing of their own.
+    constexpr std::size_t FewJoins = 8;
+    std::array<const CBinOpr*, FewJoins> fewJoins;
+    std::array<_st_variant, FewJoins> fewPieces;
+    std::vector<const CBinOpr*> manyJoins;
+    std::vector<_st_variant> manyPieces;
+    if (count > FewJoins) {
+        manyJoins.resize(count);
+        manyPieces.resize(count);
+    }
+    const CBinOpr** joins = count > FewJoins ? manyJoins.data() : fewJoins.data();
+    _st_variant* pieces = count > FewJoins ? manyPieces.data() : fewPieces.data();
+    // Innermost (leftmost) join first.
+    const CNode* join = &expression;
+    for (std::size_t i = count; i-- > 0; join = join->Child(0))
+        joins[i] = static_cast<const CBinOpr*>(join);
+    // Shares the text's block: the block cannot be reused while held.
+    _st_variant held(*storage);
+    std::size_t length = held.GetString().size();
+    std::size_t evaluated = 0;
+    bool plain = true;
+    while (evaluated < count) {
+        _st_variant& piece = pieces[evaluated];
+        piece = EvaluateValue(*joins[evaluated]->Child(1));
+        ++evaluated;
+        if (piece.IsError()) {
+            plain = false;
+            break;
+        }
+        // "&" writes every other value as its text.
+        if (!piece.IsString())
+            piece = _st_variant(std::u16string_view(ConcatText(piece)));
+        length += piece.GetString().size();
+    }
+    storage = PlainLocal(target);
+    plain = plain && storage && storage->IsString() && storage->GetString().data() == held.GetString().data() &&
+            length <= CEngine::Instance().maxStringLength;
+    if (!plain) {
+        _st_variant joined = held;
+        held.Clear();
+        for (std::size_t i = 0; i < count; ++i)
+            joined = ApplyOperator(u"&", joined, i < evaluated ? pieces[i] : EvaluateValue(*joins[i]->Child(1)),
+                                   *joins[i]);
+        Store(target, joined, false, statement);
         return true;
+    }
+    held.Clear();
     try {
-        storage->AppendText(text);
+        for (std::size_t i = 0; i < count; ++i)
+            storage->AppendText(pieces[i].GetString());
     } catch (const std::bad_alloc&) {
         Raise(OutOfStringSpace, &expression, 14);
     }
@@ -1491,7 +1553,7 @@ bool AppendInPlace(const CObject& target, const CNode& expression)
     }
     // Only "&" appends in place.
     if (source->Kind() == NodeKind::BinaryOperator && !static_cast<const CBinOpr*>(source)->arithmetic &&
-        AppendInPlace(*target, *source))
+        AppendInPlace(*target, *source, assign))
         return;
     double number = 0;
     _st_variant value;

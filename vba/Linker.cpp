@@ -67,18 +67,26 @@ Spreadsheet::Object* ModuleObjectOf(const CModuleImpl& module, Spreadsheet::Book
     return nullptr;
 }
 
+CFunction* FindProcedureNear(CModuleImpl& module, const std::u16string& name);
+
 void DeclareGlobals(CModuleImpl& module, CVariableContainer& scope)
 {
     CEngine::Instance().Host().DeclareGlobals(module, scope, module.Book());
     for (CModuleImpl* other : ModulesOf(module)) {
-        if (other == &module)
-            continue;
-        DeclareModuleVariables(*other, scope, true);
+        Spreadsheet::Object* object = ModuleObjectOf(*other, module.Book());
+        if (other == &module) {
+            // A standard module may name itself (Module1.Proc inside
+            // Module1), unless a procedure goes by the module's name.
+            if (!object || !Spreadsheet::Cast::To<Spreadsheet::Vba::CodeModule>(object) ||
+                FindProcedureNear(module, Utils::ToUpper(module.ModuleName())))
+                continue;
+        } else {
+            DeclareModuleVariables(*other, scope, true);
+        }
         // The module's own name holds its module object; an earlier global
         // of that name wins.
         const std::u16string name = Utils::ToUpper(other->ModuleName());
-        if (Spreadsheet::Object* object = ModuleObjectOf(*other, module.Book()); object && !name.empty() &&
-                                                                   scope.Find(name) == InvalidIndex)
+        if (object && !name.empty() && scope.Find(name) == InvalidIndex)
             scope.Get(scope.Declare(name, u"Object"))->value.SetObject(object, true);
     }
     DeclareModuleVariables(module, scope, false);
@@ -121,7 +129,7 @@ CFunction* FindProcedureNear(CModuleImpl& module, const std::u16string& name)
 
 // Gives the first item of each name path its meaning; the rest of the
 // path is resolved at run time on the objects it reaches.
-void LinkNames(CModuleImpl& module, CFunction* procedure, CVariableContainer& scope, const CNode& root)
+void LinkNamesOnce(CModuleImpl& module, CFunction* procedure, CVariableContainer& scope, const CNode& root)
 {
     std::vector<const CNode*> pending{&root};
     while (!pending.empty()) {
@@ -193,6 +201,17 @@ void LinkNames(CModuleImpl& module, CFunction* procedure, CVariableContainer& sc
                 path->plainVariable = item->variableIndex;
         }
     }
+}
+
+// An undeclared name becomes a variable where it is used without arguments;
+// the walk does not follow the source, so a first walk declares them all and
+// a second gives every use its meaning: c(2) finds c even when Set c = ...
+// comes later in the walk.
+void LinkNames(CModuleImpl& module, CFunction* procedure, CVariableContainer& scope, const CNode& root)
+{
+    if (!module.optionExplicit)
+        LinkNamesOnce(module, procedure, scope, root);
+    LinkNamesOnce(module, procedure, scope, root);
 }
 
 void DeclareBodyVariables(CFunction& procedure, CVariableContainer& scope)

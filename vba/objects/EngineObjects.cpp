@@ -7,6 +7,7 @@
 #include "workbook/WorksheetFunction.h"
 
 #include "foundation/CharCase.h"
+#include "foundation/VariantArray.h"
 #include "model/Application.h"
 
 #include <vector>
@@ -33,14 +34,59 @@ bool CVbaObject::Invoke(const std::u16string& name, const CArguments& arguments,
     return true;
 }
 
+namespace engine_objects_detail {
+
+// A one-dimensional VBA array (held as one column 0 To 0) is a row of
+// values to a worksheet function, as it is when written to cells.
+void ListToRow(_st_variant& value)
+{
+    const _st_variant::Array* list = value.GetArray();
+    if (!list || list->firstColumn != 0 || list->lastColumn != 0)
+        return;
+    _st_variant row;
+    _st_variant::Array& array = row.SetArray(1, list->Rows());
+    for (std::size_t i = 0; i < list->elements.size(); ++i)
+        array.elements[i] = list->elements[i];
+    value = std::move(row);
+}
+
+// An array result comes back 1-based, as VBA code loops over it; a single
+// row comes back as a one-dimensional array.
+void RebaseResult(_st_variant& result)
+{
+    _st_variant::Array* array = result.GetArray();
+    if (!array)
+        return;
+    const auto rows = static_cast<std::int32_t>(array->Rows());
+    const auto columns = static_cast<std::int32_t>(array->Columns());
+    if (rows == 1) {
+        array->firstRow = 1;
+        array->lastRow = columns;
+        array->firstColumn = 0;
+        array->lastColumn = 0;
+        return;
+    }
+    array->firstRow = 1;
+    array->lastRow = rows;
+    array->firstColumn = 1;
+    array->lastColumn = columns;
+}
+
+} // namespace engine_objects_detail
+
 bool CWorksheetFunction::Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result)
 {
     std::vector<_st_variant> values;
     values.reserve(arguments.Count());
-    for (std::size_t i = 0; i < arguments.Count(); ++i)
+    for (std::size_t i = 0; i < arguments.Count(); ++i) {
         values.push_back(arguments.Value(i) ? *arguments.Value(i) : _st_variant());
+        engine_objects_detail::ListToRow(values.back());
+    }
     WbLib::CWorksheetFunction functions;
-    return functions.CallMember(name, values, result);
+    if (!functions.CallMember(name, values, result))
+        return false;
+    engine_objects_detail::RebaseResult(result);
+    return true;
 }
 
 CWorksheetFunction& CWorksheetFunction::Instance()

@@ -104,6 +104,40 @@ bool IsFormulaCell(const Spreadsheet::Cell& cell)
     return cell.HasFormula() || (cell.GetFlags() & Spreadsheet::Cell::ArrayMember);
 }
 
+// The blank cells of the area: empty cells of its used part, and every cell
+// around that part, which was never written. Only the used part is walked.
+void SelectBlanks(const Spreadsheet::Datasheet& sheet, const _st_range& area, const _st_range& part,
+                  std::vector<_st_range>& found)
+{
+    CAreaBuilder builder;
+    for (std::int32_t row = area.first.row; row <= area.last.row; ++row) {
+        if (row < part.first.row || row > part.last.row) {
+            builder.AddRun(row, area.first.column, area.last.column);
+            builder.EndRow();
+            continue;
+        }
+        // A run of blanks may start left of the used part.
+        std::int32_t start = part.first.column > area.first.column ? area.first.column : -1;
+        for (std::int32_t column = part.first.column; column <= part.last.column; ++column) {
+            const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
+            const bool blank = !cell || (cell->Value().IsEmpty() && !IsFormulaCell(*cell));
+            if (blank && start < 0)
+                start = column;
+            if (!blank && start >= 0) {
+                builder.AddRun(row, start, column - 1);
+                start = -1;
+            }
+        }
+        // ... and go on right of it.
+        if (part.last.column < area.last.column)
+            builder.AddRun(row, start >= 0 ? start : part.last.column + 1, area.last.column);
+        else if (start >= 0)
+            builder.AddRun(row, start, part.last.column);
+        builder.EndRow();
+    }
+    found.insert(found.end(), builder.Ranges().begin(), builder.Ranges().end());
+}
+
 // The cells of the area that the kind selects.
 void SelectSpecial(Spreadsheet::Datasheet& sheet, const _st_range& area, std::int32_t kind,
                    std::vector<_st_range>& found)
@@ -129,10 +163,18 @@ void SelectSpecial(Spreadsheet::Datasheet& sheet, const _st_range& area, std::in
         return;
     }
     const _st_range part = SpreadsheetExtractors::UsedPart(sheet, area);
-    if (!part.IsValid())
+    if (!part.IsValid()) {
+        // Cells never written are blank: an area with none used is all blank.
+        if (kind == SpecialBlanks)
+            found.push_back(area);
         return;
+    }
     if (CellCountOf(part) > MaxWalkedCells) {
         RaiseMemberError(u"Range.SpecialCells: Too many cells");
+        return;
+    }
+    if (kind == SpecialBlanks) {
+        SelectBlanks(sheet, area, part, found);
         return;
     }
     for (std::int32_t row = part.first.row; row <= part.last.row; ++row) {
@@ -141,9 +183,7 @@ void SelectSpecial(Spreadsheet::Datasheet& sheet, const _st_range& area, std::in
             bool marked = false;
             if (column <= part.last.column) {
                 const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
-                if (kind == SpecialBlanks)
-                    marked = !cell || (cell->Value().IsEmpty() && !IsFormulaCell(*cell));
-                else if (kind == SpecialFormulas)
+                if (kind == SpecialFormulas)
                     marked = cell && IsFormulaCell(*cell);
                 else
                     marked = cell && !cell->Value().IsEmpty() && !IsFormulaCell(*cell);

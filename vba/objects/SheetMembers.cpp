@@ -301,9 +301,10 @@ bool InvokeDatasheetMember(Spreadsheet::Datasheet& sheet, const std::u16string& 
     } else if (SheetMemberIs(name, u"Rows") || SheetMemberIs(name, u"Columns")) {
         SheetLines(sheet, arguments, SheetMemberIs(name, u"Rows"), result);
     } else if (SheetMemberIs(name, u"UsedRange")) {
+        // A sheet without cells uses A1, as code that starts from the used
+        // range expects a range to start from.
         const _st_ref used = sheet.UsedRange();
-        if (used.range.IsValid())
-            result = NewSheetRange(sheet, used);
+        result = NewSheetRange(sheet, used.range.IsValid() ? used : _st_ref(sheet.SheetIndex(), 0, 0));
     } else if (SheetMemberIs(name, u"Evaluate")) {
         SheetEvaluate(sheet, arguments, result);
     } else if (SheetMemberIs(name, u"Paste") || SheetMemberIs(name, u"PasteSpecial")) {

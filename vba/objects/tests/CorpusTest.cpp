@@ -74,6 +74,7 @@ TEST_F(VbaObjectsCorpus, Shapes) { RunGroup("shapes"); }
 TEST_F(VbaObjectsCorpus, Protection) { RunGroup("protection"); }
 TEST_F(VbaObjectsCorpus, Forms) { RunGroup("forms"); }
 TEST_F(VbaObjectsCorpus, Lists) { RunGroup("lists"); }
+TEST_F(VbaObjectsCorpus, Modules) { RunGroup("modules"); }
 TEST_F(VbaObjectsCorpus, Bars)
 {
     Spreadsheet::Menu::BuildClassicBar(app->GetCommandBars(), app->GetFactory());
