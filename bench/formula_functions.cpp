@@ -1,5 +1,6 @@
 // Worksheet functions over large areas in the program's own books: a sum of
-// a million cells, and SUMIF over 10,000 rows built, calculated and changed.
+// a million cells, SUMIF over 10,000 rows built, calculated and changed,
+// and ROW and COLUMN of whole columns and rows against 100-cell ranges.
 
 #include "bench/RealBook.h"
 
@@ -70,5 +71,29 @@ void SumIfChange(benchmark::State& state)
         state.SkipWithError("wrong SUMIF after the change");
 }
 BENCHMARK(SumIfChange)->Unit(benchmark::kMillisecond);
+
+// 100 cells asking ROW and COLUMN of a reference built from text, over
+// whole columns and rows (range 0) or over 100-cell ranges (range 100):
+// built, opened and calculated. A cell shows the first number alone, so
+// the whole column should cost about what the short range costs.
+void RowColumnOpen(benchmark::State& state)
+{
+    const bool whole = state.range(0) == 0;
+    for (auto _ : state) {
+        auto book = NewBook();
+        for (int32_t n = 0; n < 50; ++n) {
+            const std::string column(1, static_cast<char>('D' + n % 20));
+            book->SetFormula(n, 0, "=ROW(INDIRECT(\"" + (whole ? column + ":" + column : column + "1:" + column + "100") +
+                                       "\"))");
+            const std::string row = std::to_string(n + 1);
+            book->SetFormula(n, 1, "=COLUMN(INDIRECT(\"" + (whole ? row + ":" + row : "A" + row + ":CV" + row) + "\"))");
+        }
+        book->Open();
+        if (book->Value(49, 0).ToDouble() != 1 || book->Value(49, 1).ToDouble() != 1)
+            return state.SkipWithError("wrong ROW or COLUMN");
+        benchmark::DoNotOptimize(book);
+    }
+}
+BENCHMARK(RowColumnOpen)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -62,6 +62,9 @@ public:
     bool ResultIsError() const { return result->IsError(); }
 
     uint8_t arrayMode = 0;  // element by element instead of implicit intersection
+    // The caller keeps only the result's first value: the call gives a cell
+    // formula's result, which an array or area cannot be.
+    bool firstValueOnly = false;
     _st_ref home;            // the formula's origin; a name reference for a name's formula
     _st_point currentCell;   // the cell of an array formula's extent being evaluated
     const IBookValues* book;

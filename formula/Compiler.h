@@ -94,9 +94,14 @@ private:
     std::vector<CalculationTree::CItem> m_rebuilt;
 };
 
+// Who reads a formula text: people (the formula bar, the object model) or a
+// file. Files call the newer functions by their "_xlfn."-prefixed names;
+// people never see that prefix.
+enum class ETextForm : uint8_t { Shown, File };
+
 // The text of a compiled formula without the leading "="; false when the
 // formula has no items.
 bool GetFormulaText(const FunctionFactory::CRegistry& registry, const CalculationEngine::IBookLogic& book,
-    const CFormula& formula, std::u16string& text);
+    const CFormula& formula, std::u16string& text, ETextForm form = ETextForm::Shown);
 
 } // namespace FormulaCompiler

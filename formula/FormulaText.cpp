@@ -84,10 +84,13 @@ void AppendValue(std::u16string& out, const _st_variant& value)
     out += value.ToString();
 }
 
+// Files call the newer functions by this prefix before their names.
+constexpr std::string_view kFileNamePrefix = "_xlfn.";
+
 } // namespace
 
 bool GetFormulaText(const FunctionFactory::CRegistry& registry, const CalculationEngine::IBookLogic& book,
-    const CFormula& formula, std::u16string& text)
+    const CFormula& formula, std::u16string& text, ETextForm form)
 {
     const _st_origin origin = formula.Origin();
     const CUnpacked unpacked = Unpack(formula.PackedItems(), origin, {&registry, 0xFFFFFFFF, book.GetConsole()});
@@ -132,8 +135,9 @@ bool GetFormulaText(const FunctionFactory::CRegistry& registry, const Calculatio
             std::vector<std::u16string> arguments(std::make_move_iterator(stack.end() - static_cast<ptrdiff_t>(n)),
                 std::make_move_iterator(stack.end()));
             stack.resize(stack.size() - n);
-            const std::string name =
-                kind == ItemCall ? std::string(registry.NameById(item.id)) : book.FunctionName(item.id);
+            std::string name = kind == ItemCall ? std::string(registry.NameById(item.id)) : book.FunctionName(item.id);
+            if (kind == ItemCall && form == ETextForm::Shown && name.starts_with(kFileNamePrefix))
+                name.erase(0, kFileNamePrefix.size());
             const std::u16string wide = Utils::DecodeUtf8(name);
             if (kind == ItemCall && name == "-" && arguments.size() == 1) {
                 piece += u"-" + arguments[0];

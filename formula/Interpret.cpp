@@ -98,6 +98,18 @@ bool InArraySpan(const std::vector<CArraySpan>& spans, uint16_t i)
     return false;
 }
 
+// Whether the items after position i only lay out the text (spaces), so
+// that the call at i gives the formula's result.
+bool OnlyLayoutAfter(const CItem* items, uint16_t i, uint16_t count)
+{
+    for (uint16_t k = i + 1; k < count; ++k) {
+        const uint8_t kind = items[k].Kind();
+        if (kind != ItemSpaceBefore && kind != ItemSpaceAfter && kind != ItemNone)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 const _st_variant& CCalculationEngine::Top(const std::vector<CItem*>& stack)
@@ -180,6 +192,8 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
     ifStack.clear();
     context.arrayMode = formula.IsArray() ? 1 : 0;
     const std::vector<CArraySpan> arraySpans = SumProductSpans(items, count);
+    // The result of the last call collapses to its first value (below).
+    const bool resultCollapses = !formula.ResultMayStayReference() && !formula.IsArray() && context.dereference;
     uint32_t ifDepth = 0;
     _st_variant scratch;
     _st_variant missing;
@@ -291,6 +305,7 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
                     Offer(context, *argument, item.Kind() == ItemCall ? id : Utils::Invalid<uint16_t>, p, 0);
             }
             context.result = &item.value;
+            context.firstValueOnly = resultCollapses && context.arrayMode == 0 && OnlyLayoutAfter(items, i, count);
             if (item.Kind() == ItemUserCall)
                 CallUserFunction(item, context);
             else if (m_registry != nullptr && m_registry->HasHandler(id) && FunctionFactory::CallsElementwise(id, context))
@@ -300,6 +315,7 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
             else
                 item.value = Spreadsheet::ErrorName;
             context.arrayMode = savedMode;
+            context.firstValueOnly = false;
             stack.push_back(&item);
             if (shortIf)
                 ifStack.pop_back();

@@ -495,27 +495,28 @@ _st_ref CBookImpl::ResolveReference(const _st_ref& ref, const _st_ref& home) con
 
 // ---- Texts.
 
-std::u16string CBookImpl::CellFormulaTextOf(const Spreadsheet::Cell& cell) const
+std::u16string CBookImpl::CellFormulaTextOf(const Spreadsheet::Cell& cell, bool forFile) const
 {
     if (cell.GetFlags() & Spreadsheet::Cell::ArrayMember) {
         Spreadsheet::Datasheet* sheet = cell.GetDatasheet();
         const Spreadsheet::ArrayFormula* array = sheet ? sheet->GetArrayFormulas().Item(cell.FormulaIndex()) : nullptr;
-        return array ? ArrayFormulaTextOf(*array) : std::u16string();
+        return array ? ArrayFormulaTextOf(*array, forFile) : std::u16string();
     }
     const auto* formula = static_cast<const CFormula*>(cell.Cast(CFormula::TypeId()));
-    return formula && cell.FormulaIndex() != Spreadsheet::Cell::NoIndex ? FormulaTextOf(*formula) : std::u16string();
+    return formula && cell.FormulaIndex() != Spreadsheet::Cell::NoIndex ? FormulaTextOf(*formula, forFile)
+                                                                        : std::u16string();
 }
 
-std::u16string CBookImpl::ArrayFormulaTextOf(const Spreadsheet::ArrayFormula& formula) const
+std::u16string CBookImpl::ArrayFormulaTextOf(const Spreadsheet::ArrayFormula& formula, bool forFile) const
 {
     const auto* compiled = dynamic_cast<const CFormula*>(&formula);
-    return compiled ? FormulaTextOf(*compiled) : std::u16string();
+    return compiled ? FormulaTextOf(*compiled, forFile) : std::u16string();
 }
 
-std::u16string CBookImpl::NameFormulaText(const Spreadsheet::DefinedName& name) const
+std::u16string CBookImpl::NameFormulaText(const Spreadsheet::DefinedName& name, bool forFile) const
 {
     const auto* compiled = dynamic_cast<const CFormula*>(&name);
-    return compiled && name.FormulaIndex() != Spreadsheet::DefinedName::NoFormula ? FormulaTextOf(*compiled)
+    return compiled && name.FormulaIndex() != Spreadsheet::DefinedName::NoFormula ? FormulaTextOf(*compiled, forFile)
                                                                                  : std::u16string();
 }
 

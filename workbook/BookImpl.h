@@ -115,13 +115,14 @@ public:
     std::u16string ReferenceTextOf(const _st_ref& reference, unsigned flags) const;
 
     // ---- Formula texts.
-    // "=" and the formula's text; empty when it has none.
-    std::u16string FormulaTextOf(const CFormula& formula) const;
+    // "=" and the formula's text; empty when it has none. The texts for a
+    // file (forFile) call the newer functions by their prefixed names.
+    std::u16string FormulaTextOf(const CFormula& formula, bool forFile = false) const;
     std::u16string CellEditText(const Spreadsheet::Cell& cell) const;
-    std::u16string NameFormulaText(const Spreadsheet::DefinedName& name) const;
+    std::u16string NameFormulaText(const Spreadsheet::DefinedName& name, bool forFile = false) const;
     // "=" and the cell's formula; empty for a cell without one.
-    std::u16string CellFormulaTextOf(const Spreadsheet::Cell& cell) const;
-    std::u16string ArrayFormulaTextOf(const Spreadsheet::ArrayFormula& formula) const;
+    std::u16string CellFormulaTextOf(const Spreadsheet::Cell& cell, bool forFile = false) const;
+    std::u16string ArrayFormulaTextOf(const Spreadsheet::ArrayFormula& formula, bool forFile = false) const;
 
     // ---- Compiling and evaluating for the formula owners.
     // The identifier of the text compiled at the origin, or 0xFFFF when it

@@ -18,10 +18,11 @@
 
 namespace WbLib {
 
-std::u16string CBookImpl::FormulaTextOf(const CFormula& formula) const
+std::u16string CBookImpl::FormulaTextOf(const CFormula& formula, bool forFile) const
 {
     std::u16string text;
-    if (!FormulaCompiler::GetFormulaText(*m_registry, *this, formula, text))
+    const auto form = forFile ? FormulaCompiler::ETextForm::File : FormulaCompiler::ETextForm::Shown;
+    if (!FormulaCompiler::GetFormulaText(*m_registry, *this, formula, text, form))
         return {};
     return u"=" + text;
 }

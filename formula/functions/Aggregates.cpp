@@ -155,11 +155,7 @@ int32_t Width(const _st_ref& area) { return area.range.last.column - area.range.
 // A criteria argument read once for the whole call.
 bool ReadCriteria(CCallContext& c, uint32_t i, CCriteria& criteria)
 {
-    const _st_variant value = GetValue(i, c);
-    if (c.ResultIsError())
-        return false;
-    criteria = value.IsString() ? CCriteria::FromText(value.GetString()) : CCriteria::FromValue(value);
-    return true;
+    return CriteriaOfValue(c, GetValue(i, c), criteria);
 }
 
 // Adds the sum cell when it holds a number; an error there is the result.

@@ -182,6 +182,22 @@ CCriteria CCriteria::FromText(std::u16string_view text)
     return criteria;
 }
 
+bool CriteriaOfValue(CCallContext& c, const _st_variant& value, CCriteria& criteria)
+{
+    if (value.IsError()) {
+        *c.result = _st_variant();
+        criteria = CCriteria::FromValue(value);
+        return true;
+    }
+    if (c.ResultIsError())
+        return false;
+    if (value.IsString())
+        criteria = CCriteria::FromText(value.GetString());
+    else
+        criteria = CCriteria::FromValue(value.IsEmpty() ? _st_variant(0.0) : value);
+    return true;
+}
+
 CCriteria CCriteria::FromValue(const _st_variant& value)
 {
     if (value.IsString())

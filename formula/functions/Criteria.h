@@ -35,6 +35,14 @@ private:
     bool m_blankOnly = false;  // "=": blanks, not the empty text
 };
 
+class CCallContext;
+
+// The criteria of an argument's value as the conditional functions read it:
+// text by the criteria syntax; an error matches that error (the result the
+// reading put in place is taken back); an empty cell matches as the number
+// 0; other values by equality. False when the reading failed otherwise.
+bool CriteriaOfValue(CCallContext& c, const _st_variant& value, CCriteria& criteria);
+
 // Whether text matches a pattern of '*' (any run), '?' (any one unit) and
 // '~' escapes, ignoring letter case. Both are given in lower case.
 bool WildcardMatch(std::u16string_view text, std::u16string_view pattern);

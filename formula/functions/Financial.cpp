@@ -154,8 +154,14 @@ uint8_t Irr(CCallContext& c)
         return 0;
     if (!HasBothSigns(flows))
         return ErrorResult(c, ErrorNum);
+    auto value = [&flows](double x) {
+        double f = 0;
+        for (size_t i = 0; i < flows.size(); ++i)
+            f += flows[i] / std::pow(1 + x, static_cast<double>(i));
+        return f;
+    };
     double x = guess == -1 ? 0 : guess;
-    // Newton's method; a rate that does not settle is no answer.
+    // Newton's method from the guess.
     for (int iteration = 0; iteration < 50; ++iteration) {
         double f = 0, d = 0;
         for (size_t i = 0; i < flows.size(); ++i) {
@@ -163,16 +169,35 @@ uint8_t Irr(CCallContext& c)
             d -= static_cast<double>(i) * flows[i] / std::pow(1 + x, static_cast<double>(i) + 1);
         }
         if (d == 0 || !std::isfinite(f) || !std::isfinite(d))
-            return ErrorResult(c, ErrorNum);
+            break;
         const double next = x - f / d;
         if (!std::isfinite(next) || next <= -1)
-            return ErrorResult(c, ErrorNum);
+            break;
         const double step = std::fabs(next - x);
         x = next;
         if (step <= 1e-10)
             return SetNumber(c, guess == 0 && std::fabs(x) < 1e-7 ? 0 : x);
     }
-    return ErrorResult(c, ErrorNum);
+    // Where it wanders off (below -1, or without settling), the rate is
+    // bisected in the first bracket above -1 whose ends differ in sign.
+    double lo = -0.999999, hi = 1;
+    double flo = value(lo);
+    if (!std::isfinite(flo))
+        return ErrorResult(c, ErrorNum);
+    while ((value(hi) > 0) == (flo > 0)) {
+        hi *= 2;
+        if (hi > 1e9)
+            return ErrorResult(c, ErrorNum);
+    }
+    for (int i = 0; i < 300 && hi - lo > 1e-15; ++i) {
+        const double mid = (lo + hi) / 2;
+        const double fm = value(mid);
+        if ((fm > 0) == (flo > 0))
+            lo = mid, flo = fm;
+        else
+            hi = mid;
+    }
+    return SetNumber(c, (lo + hi) / 2);
 }
 
 uint8_t Npv(CCallContext& c)
@@ -186,6 +211,9 @@ uint8_t Npv(CCallContext& c)
     for (uint32_t i = 1; i < c.ArgumentCount(); ++i)
         if (!NumbersOf(c, i, kAnyFunction, values))
             return 0;
+    // Every value is divided by a power of 1 + rate.
+    if (rate == -1)
+        return ErrorResult(c, Spreadsheet::ErrorDiv0);
     double sum = 0;
     for (size_t k = 0; k < values.size(); ++k)
         sum += values[k] / std::pow(1 + rate, static_cast<double>(k) + 1);

@@ -93,16 +93,25 @@ uint8_t Cell(CCallContext& c)
     info = Utils::ToUpper(info);
     if (info == u"ADDRESS") {
         _st_ref cell(ref.sheet, ref.range.first.row, ref.range.first.column);
-        // The book names the sheet; a book without one gives the cell alone.
+        // The book names the sheet, unless it is the formula's own; a book
+        // without names gives the cell alone.
         const auto* logic = dynamic_cast<const CalculationEngine::IBookLogic*>(c.book);
-        *c.result = logic ? logic->ReferenceText(cell, 1) : cell.ToString();
+        *c.result = logic ? logic->ReferenceText(cell, ref.sheet == c.home.sheet ? 2 : 1) : cell.ToString();
     } else if (info == u"FILENAME") {
         *c.result = c.book ? c.book->SourcePath() : std::u16string();
     } else if (info == u"TYPE") {
         const _st_variant value = c.CellValueAt(ref.GetFirstCell());
         *c.result = value.IsEmpty() ? u"b" : value.IsString() ? u"l" : u"v";
-    } else {
+    } else if (info == u"ROW" || info == u"COL") {
+        return SetNumber(c, (info == u"ROW" ? ref.range.first.row : ref.range.first.column) + 1.0);
+    } else if (info == u"CONTENTS") {
+        *c.result = c.CellValueAt(ref.GetFirstCell());
+    } else if (info == u"COLOR" || info == u"FORMAT" || info == u"PARENTHESES" || info == u"PREFIX" ||
+               info == u"PROTECT" || info == u"WIDTH") {
+        // Known kinds of information about the cell's format, not given here.
         *c.result = u"";
+    } else {
+        return ErrorResult(c, ErrorValue);
     }
     return 0;
 }
@@ -137,8 +146,9 @@ uint8_t Position(CCallContext& c, bool row)
     const _st_range& r = ref.range;
     const int32_t first = row ? r.first.row : r.first.column;
     // Several rows (columns) give the array of their numbers in every mode,
-    // so that SUM(ROW(A1:A4)) adds them; a cell shows the first.
-    if ((row ? Rows(r) : Columns(r)) > 1 && (c.arrayMode || !TooLarge(r))) {
+    // so that SUM(ROW(A1:A4)) adds them; a cell shows the first, so a cell's
+    // own result is the first alone, whatever the height (ROW(D:D)).
+    if ((row ? Rows(r) : Columns(r)) > 1 && !c.firstValueOnly && (c.arrayMode || !TooLarge(r))) {
         if (TooLarge(r))
             return ErrorResult(c, Spreadsheet::ErrorNum);
         _st_variant::Array& array = c.result->SetArray(static_cast<uint32_t>(Rows(r)), static_cast<uint32_t>(Columns(r)));

@@ -2,6 +2,7 @@
 // number text. The aggregates over ranges are in Aggregates.cpp.
 
 #include "formula/Arguments.h"
+#include "formula/NumberReader.h"
 #include "formula/functions/Elementwise.h"
 #include "formula/functions/FunctionTable.h"
 #include "formula/functions/Handlers.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 #include <random>
 
@@ -108,36 +110,75 @@ uint8_t Sqrt(CCallContext& c)
     return 0;
 }
 
-// Rounding up or down to a multiple; positive and negative significance as
-// the two forms of CEILING and FLOOR take them.
+// The quotient of a number by its significance, taken as whole when it is
+// within two units of its last place of a whole number: 0.3 / 0.1 is 3, but
+// the quotients of large numbers keep their fractions.
+double StepQuotient(double x, double step)
+{
+    const double q = x / step;
+    const double whole = std::nearbyint(q);
+    if (std::fabs(q - whole) <= 2 * std::numeric_limits<double>::epsilon() * std::fabs(q))
+        return whole;
+    return q;
+}
+
+// x rounded to a multiple of step: q whole gives x itself, so that a number
+// already on a multiple comes back unchanged.
+void WriteMultiple(CCallContext& c, double x, double step, bool up)
+{
+    const double q = StepQuotient(x, step);
+    if (q == std::floor(q)) {
+        Write(c, x);
+        return;
+    }
+    Write(c, (up ? std::ceil(q) : std::floor(q)) * step);
+}
+
+// The significance (second argument, default 1). It must be a number: text
+// that reads as a date or a time is no significance.
+bool GetSignificance(CCallContext& c, double& s)
+{
+    if (c.arguments.size() > 1 && c.arguments[1] != nullptr) {
+        const _st_variant value = GetValue(1, c);
+        double date = 0;
+        if (!c.ResultIsError() && value.IsString() && Utils::ReadDateTimeText(value.GetString(), date)) {
+            c.SetError(Error::ErrorValue);
+            return false;
+        }
+    }
+    return GetNumber(1, c, s, true);
+}
+
+// CEILING and FLOOR round toward plus and minus infinity to a multiple of a
+// significance of the number's sign (a negative number may also take a
+// positive one); a positive number with a negative significance is #NUM!.
+// CEILING of a zero significance is 0; FLOOR divides by it. The optional
+// mode of books that give one turns a negative number the other way: away
+// from zero for CEILING with a negative mode and a positive significance,
+// toward zero for FLOOR with a positive mode and a negative significance.
 uint8_t Multiple(CCallContext& c, bool up)
 {
     double x = 0, s = 1;
     int32_t mode = 0;
-    if (!ArgumentCountIn(c, 1, 3) || !GetNumber(0, c, x) || !GetNumber(1, c, s, true) ||
-        !OptionalInteger(2, c, mode))
+    if (!ArgumentCountIn(c, 1, 3) || !GetNumber(0, c, x) || !GetSignificance(c, s) || !OptionalInteger(2, c, mode))
         return 0;
-    if (s == 0 || x == 0) {
+    if (x == 0) {
         *c.result = 0.0;
+        return 0;
+    }
+    if (s == 0) {
+        if (up)
+            *c.result = 0.0;
+        else
+            c.SetError(Error::ErrorDiv0);
         return 0;
     }
     if (x > 0 && s < 0) {
         c.SetError(Error::ErrorNum);
         return 0;
     }
-    const double a = std::fabs(x), b = std::fabs(s);
-    double q = std::floor(ToSignificant15(a / b));
-    double r = a - q * b;
-    if (std::fabs(r) <= b * 1e-12)
-        r = 0;
-    if (r == 0) {
-        Write(c, x < 0 ? -q * b : q * b);
-        return 0;
-    }
-    // q * b is the multiple toward zero; away from zero is one more.
-    const bool away = up ? !(x < 0 && s > 0 && mode == 0) : (x < 0 && (s > 0 || mode > 0));
-    const double t = away ? (q + 1) * b : q * b;
-    Write(c, x < 0 ? -t : t);
+    const bool turned = x < 0 && (up ? s > 0 && mode < 0 : s < 0 && mode > 0);
+    WriteMultiple(c, x, s, turned ? !up : up);
     return 0;
 }
 
@@ -152,23 +193,14 @@ uint8_t MultipleMath(CCallContext& c, bool up)
 {
     double x = 0, s = 1;
     int32_t mode = 0;
-    if (!ArgumentCountIn(c, 1, 3) || !GetNumber(0, c, x) || !GetNumber(1, c, s, true) ||
-        !OptionalInteger(2, c, mode))
+    if (!ArgumentCountIn(c, 1, 3) || !GetNumber(0, c, x) || !GetSignificance(c, s) || !OptionalInteger(2, c, mode))
         return 0;
     const double b = std::fabs(s);
     if (b == 0 || x == 0) {
         *c.result = 0.0;
         return 0;
     }
-    double q = ToSignificant15(x / b);
-    const bool whole = q == std::floor(q);
-    if (!whole) {
-        bool towardPlus = up;
-        if (x < 0 && mode != 0)
-            towardPlus = !up;
-        q = towardPlus ? std::ceil(q) : std::floor(q);
-    }
-    Write(c, q * b);
+    WriteMultiple(c, x, b, x < 0 && mode != 0 ? !up : up);
     return 0;
 }
 

@@ -96,12 +96,10 @@ uint8_t AverageA(CCallContext& c)
 // equality.
 bool GetCriteria(uint32_t i, CCallContext& c, std::vector<CCriteria>& out)
 {
-    const _st_variant value = GetValue(i, c);
-    if (value.IsError()) {
-        *c.result = value;
+    CCriteria criteria;
+    if (!CriteriaOfValue(c, GetValue(i, c), criteria))
         return false;
-    }
-    out.push_back(value.IsString() ? CCriteria::FromText(value.GetString()) : CCriteria::FromValue(value));
+    out.push_back(std::move(criteria));
     return true;
 }
 

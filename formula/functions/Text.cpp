@@ -336,10 +336,10 @@ uint8_t Value(CCallContext& c)
 // hexadecimal numbers being the sign (two's complement over 10 or 40 bits).
 constexpr double kLimit40 = 549755813888.0;  // 2^39
 
-bool ReadBase(CCallContext& c, int base, double& out)
+bool ReadBase(CCallContext& c, int base, double& out, uint16_t maxArguments = 1)
 {
     std::u16string text;
-    if (!ArgumentCountIn(c, 1, 1) || !RequireText(0, c, text))
+    if (!ArgumentCountIn(c, 1, maxArguments) || !RequireText(0, c, text))
         return false;
     if (text.size() > 10) {
         c.SetError(Error::ErrorNum);
@@ -380,13 +380,16 @@ bool WriteHex(CCallContext& c, double number, double places, bool hasPlaces)
         digits.insert(digits.begin(), u"0123456789ABCDEF"[bits % 16]);
         bits /= 16;
     } while (bits != 0);
-    if (hasPlaces && number >= 0) {
+    // Places pad a positive number; a negative one shows all ten digits,
+    // but its places must still be from 1 to 10.
+    if (hasPlaces) {
         places = std::trunc(places);
-        if (places < 1 || places > 10 || static_cast<double>(digits.size()) > places) {
+        if (places < 1 || places > 10 || (number >= 0 && static_cast<double>(digits.size()) > places)) {
             c.SetError(Error::ErrorNum);
             return false;
         }
-        digits.insert(0, static_cast<size_t>(places) - digits.size(), u'0');
+        if (number >= 0)
+            digits.insert(0, static_cast<size_t>(places) - digits.size(), u'0');
     }
     *c.result = digits;
     return true;
@@ -411,9 +414,9 @@ uint8_t Bin2Dec(CCallContext& c)
 
 uint8_t Bin2Hex(CCallContext& c)
 {
-    double value = 0;
-    if (ReadBase(c, 2, value))
-        WriteHex(c, value, 0, false);
+    double value = 0, places = 0;
+    if (ReadBase(c, 2, value, 2) && GetNumber(1, c, places, true))
+        WriteHex(c, value, places, c.ArgumentCount() == 2);
     return 0;
 }
 

@@ -229,7 +229,7 @@ void AppendNames(CContext& context, CSubstream& out)
         lbl->cch = static_cast<std::uint8_t>(lbl->name.count);
         if (bookImpl) {
             const _st_origin origin(_st_origin::NoSheet, _st_point::None, id);
-            CompileFormula(bookImpl->NameFormulaText(name), context, origin, lbl->formula, false, true);
+            CompileFormula(bookImpl->NameFormulaText(name, true), context, origin, lbl->formula, false, true);
         }
         out.Append(Records::Ptr(lbl));
     }

@@ -138,7 +138,7 @@ void AppendFormula(CContext& context, Spreadsheet::Datasheet& sheet, const Sprea
                 auto* record = new Records::CArray;
                 anchor = Records::Ptr(record);
                 record->range = RefU(range);
-                CompileFormula(book ? book->ArrayFormulaTextOf(*array) : std::u16string(), context, origin,
+                CompileFormula(book ? book->ArrayFormulaTextOf(*array, true) : std::u16string(), context, origin,
                                record->formula, false, false);
             }
         } else if (const Spreadsheet::SharedFormula* shared =
@@ -151,10 +151,10 @@ void AppendFormula(CContext& context, Spreadsheet::Datasheet& sheet, const Sprea
                 anchor = Records::Ptr(record);
                 record->range = RefU(range);
                 record->cUse = SharedUses(sheet, *shared);
-                CompileFormula(cell.FormulaText(), context, origin, record->formula, true, false);
+                CompileFormula(book ? book->CellFormulaTextOf(cell, true) : cell.FormulaText(), context, origin, record->formula, true, false);
             }
         } else {
-            CompileFormula(cell.FormulaText(), context, origin, formula->formula, false, false);
+            CompileFormula(book ? book->CellFormulaTextOf(cell, true) : cell.FormulaText(), context, origin, formula->formula, false, false);
         }
     } catch (const CAssertException& failed) {
         throw CAssertException(u"The formula of cell " + CellName(row, column) + u" cannot be saved: " +

@@ -95,14 +95,14 @@ std::vector<std::u16string> UnresolvedUserFunctions(const CContext& context)
     const auto* bookImpl = static_cast<const WbLib::CBookImpl*>(book.Cast(WbLib::CBookImpl::TypeId()));
     if (bookImpl) {
         for (const auto& [id, name] : book.GetNames().Items())
-            ScanUserFunctionCalls(bookImpl->NameFormulaText(*name), seen, found);
+            ScanUserFunctionCalls(bookImpl->NameFormulaText(*name, true), seen, found);
     }
     const Spreadsheet::Sheets& sheets = book.GetSheets();
     for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
         Spreadsheet::Sheet* sheet = sheets.Item(i);
         if (bookImpl)
             for (const auto& [id, name] : sheet->GetNames().Items())
-                ScanUserFunctionCalls(bookImpl->NameFormulaText(*name), seen, found);
+                ScanUserFunctionCalls(bookImpl->NameFormulaText(*name, true), seen, found);
         auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheet);
         if (!datasheet)
             continue;
@@ -110,7 +110,7 @@ std::vector<std::u16string> UnresolvedUserFunctions(const CContext& context)
             Spreadsheet::ArrayFormulas& arrays = datasheet->GetArrayFormulas();
             for (std::uint32_t a = 0; a < arrays.Count(); ++a)
                 if (const Spreadsheet::ArrayFormula* array = arrays.Item(a))
-                    ScanUserFunctionCalls(bookImpl->ArrayFormulaTextOf(*array), seen, found);
+                    ScanUserFunctionCalls(bookImpl->ArrayFormulaTextOf(*array, true), seen, found);
         }
         const _st_ref& used = datasheet->UsedRange();
         if (!used.IsArea() || !used.range.IsValid())
@@ -122,7 +122,7 @@ std::vector<std::u16string> UnresolvedUserFunctions(const CContext& context)
             for (std::int32_t c = used.range.first.column; c <= row->LastUsedColumn(); ++c) {
                 const Spreadsheet::Cell* cell = datasheet->FindCell(row, c);
                 if (cell && cell->HasFormula())
-                    ScanUserFunctionCalls(cell->FormulaText(), seen, found);
+                    ScanUserFunctionCalls(bookImpl ? bookImpl->CellFormulaTextOf(*cell, true) : cell->FormulaText(), seen, found);
             }
         }
     }

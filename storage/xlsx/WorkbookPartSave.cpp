@@ -4,6 +4,8 @@
 #include "storage/xlsx/Targets.h"
 #include "storage/xlsx/WorkbookPart.h"
 
+#include "workbook/BookImpl.h"
+
 #include "model/Book.h"
 #include "model/Datasheet.h"
 #include "model/Exception.h"
@@ -53,7 +55,8 @@ NodePtr XlsxCreateDefinedNames(const CElement& workbook)
 void XlsxWriteName(Spreadsheet::Book& book, const NodePtr& definedNames, const std::string& elementName,
                    const Spreadsheet::DefinedName& name, int64_t localSheet)
 {
-    const std::u16string formula = book.NameFormulaText(name);
+    const auto* impl = static_cast<const WbLib::CBookImpl*>(book.Cast(WbLib::CBookImpl::TypeId()));
+    const std::u16string formula = impl ? impl->NameFormulaText(name, true) : book.NameFormulaText(name);
     if (formula.size() < 2)
         return;
     NodePtr element = definedNames->AppendChild(elementName);

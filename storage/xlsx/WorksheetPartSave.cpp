@@ -259,7 +259,7 @@ private:
             const Spreadsheet::ArrayFormula* array = m_sheet.GetArrayFormulas().Item(cell.FormulaIndex());
             if (!array || array->Range().first.row != row || array->Range().first.column != column)
                 return {};
-            const std::string text = Body(m_impl->ArrayFormulaTextOf(*array));
+            const std::string text = Body(m_impl->ArrayFormulaTextOf(*array, true));
             if (text.empty())
                 return {};
             return "<f t=\"array\" ref=\"" + XlsxA1(array->Range()) + "\">" + text + "</f>";
@@ -271,7 +271,7 @@ private:
                 return {};
             const _st_range& range = formula->Range();
             if (range.first.row == row && range.first.column == column) {
-                const std::string text = Body(m_impl->CellFormulaTextOf(cell));
+                const std::string text = Body(m_impl->CellFormulaTextOf(cell, true));
                 return "<f t=\"shared\" ref=\"" + XlsxA1(range) + "\" si=\"" + std::to_string(shared) + "\">" + text +
                        "</f>";
             }
@@ -279,12 +279,12 @@ private:
             // given a value or another formula, each member writes its own.
             if (AnchorHolds(shared, range))
                 return "<f t=\"shared\" si=\"" + std::to_string(shared) + "\"/>";
-            const std::string text = Body(m_impl->CellFormulaTextOf(cell));
+            const std::string text = Body(m_impl->CellFormulaTextOf(cell, true));
             return text.empty() ? std::string() : "<f>" + text + "</f>";
         }
         if (!cell.HasFormula())
             return {};
-        const std::string text = Body(m_impl->CellFormulaTextOf(cell));
+        const std::string text = Body(m_impl->CellFormulaTextOf(cell, true));
         return text.empty() ? std::string() : "<f>" + text + "</f>";
     }
 

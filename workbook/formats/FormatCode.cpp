@@ -204,6 +204,8 @@ public:
                 m_beforePlaceholder = false;
                 break;
             case u'/':
+                if (m_integer && !m_exponent && !m_format.innerLiterals.empty())
+                    SplitOffNumerator();
                 if (m_integer || m_exponent) {
                     Literal(u"/", false);
                 } else {
@@ -274,21 +276,50 @@ private:
                 m_format.thousandsSeparator = u',';
             m_pendingCommas = 0;
         }
+        // Literal text between integer placeholders stands among the digits;
+        // a fraction's "/" may later take the last one as the space between
+        // the whole number and the numerator.
         if (m_integer && !m_pending.empty() && !afterPlaceholder) {
-            std::u16string separator;
+            std::u16string text;
             for (const CRun& run : m_pending)
-                separator += run.text;
+                text += run.text;
             m_pending.clear();
-            m_format.decimalSeparator = std::move(separator);
-            m_format.decimalPoint = true;
-            m_integer = false;
+            m_format.innerLiterals.push_back({std::move(text), static_cast<std::int32_t>(m_integerPlaceholders.size())});
         }
-        const int which = c == u'0' ? 0 : c == u'?' ? 1 : 2;
+        Count(c, m_integer);
         if (m_integer)
+            m_integerPlaceholders += c;
+        m_beforePlaceholder = false;
+    }
+
+    void Count(char16_t c, bool integer)
+    {
+        const int which = c == u'0' ? 0 : c == u'?' ? 1 : 2;
+        if (integer)
             ++(which == 0 ? m_format.integerZeros : which == 1 ? m_format.integerQuestions : m_format.integerHashes);
         else
             ++(which == 0 ? m_format.decimalZeros : which == 1 ? m_format.decimalQuestions : m_format.decimalHashes);
-        m_beforePlaceholder = false;
+    }
+
+    // "# ?/?": the last literal among the integer placeholders parts the
+    // whole number from the numerator, whose placeholders leave the integer
+    // part and whose literal becomes the separator.
+    void SplitOffNumerator()
+    {
+        CNumberFormat::CInnerLiteral separator = std::move(m_format.innerLiterals.back());
+        m_format.innerLiterals.pop_back();
+        m_format.integerZeros = m_format.integerQuestions = m_format.integerHashes = 0;
+        const std::u16string placeholders = std::move(m_integerPlaceholders);
+        m_integerPlaceholders.clear();
+        for (size_t i = 0; i < placeholders.size(); ++i) {
+            const bool integer = static_cast<std::int32_t>(i) < separator.placesRight;
+            Count(placeholders[i], integer);
+            if (integer)
+                m_integerPlaceholders += placeholders[i];
+        }
+        m_format.decimalSeparator = std::move(separator.text);
+        m_format.decimalPoint = true;
+        m_integer = false;
     }
 
     // Commas right after the last digit placeholder divide by 1000 each.
@@ -300,6 +331,10 @@ private:
 
     void Finish()
     {
+        // Positions counted from the left become places from the right.
+        const auto integerPlaces = static_cast<std::int32_t>(m_integerPlaceholders.size());
+        for (CNumberFormat::CInnerLiteral& literal : m_format.innerLiterals)
+            literal.placesRight = integerPlaces - literal.placesRight;
         ScaleByPendingCommas();
         if (m_exponent && m_format.exponentDigits == 0)
             m_format.exponentDigits = 1;
@@ -309,6 +344,7 @@ private:
     CNumberFormat& m_format;
     CSection& m_section;
     CRuns m_pending;
+    std::u16string m_integerPlaceholders;  // '0', '?' and '#' of the integer part, in order
     bool m_integer = true;
     bool m_beforePlaceholder = true;
     bool m_exponent = false;

@@ -129,6 +129,15 @@ public:
     bool exponentPlus = false;
     // The literal runs between the mantissa and the exponent letter are not
     // kept apart: they stay in the suffix after the exponent.
+
+    // Literal text between integer digit placeholders ("00-00"), in code
+    // order, each with the number of integer placeholders to its right; it
+    // stands there among the digits.
+    struct CInnerLiteral {
+        std::u16string text;
+        std::int32_t placesRight = 0;
+    };
+    std::vector<CInnerLiteral> innerLiterals;
 };
 
 namespace Date {

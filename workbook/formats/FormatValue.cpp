@@ -403,9 +403,17 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
     for (; pad < spaces; ++pad)
         number += u' ';
     const int digitCount = zeros + significant;
+    // Literals among the integer placeholders keep their places from the
+    // right; those left of every digit shown stand before the first.
+    for (const auto& literal : format.innerLiterals)
+        if (literal.placesRight >= digitCount)
+            number += literal.text;
     for (int i = 0; i < digitCount; ++i) {
         if (format.thousandsSeparator != 0 && i > 0 && (digitCount - i) % 3 == 0)
             number += format.thousandsSeparator;
+        for (const auto& literal : format.innerLiterals)
+            if (i > 0 && literal.placesRight == digitCount - i)
+                number += literal.text;
         number += i < zeros ? u'0' : static_cast<char16_t>(digits.integer[start + i - zeros]);
     }
     // A fraction with no whole part and no fraction still shows its zero.

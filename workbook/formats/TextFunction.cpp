@@ -3,14 +3,48 @@
 #include "workbook/formats/FormatValue.h"
 
 #include "formula/functions/TextFormat.h"
+#include "foundation/CharCase.h"
+#include "foundation/Variant.h"
 #include "model/FormattedValue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace FormatProcessor {
 
 namespace text_function_detail {
 
+// General as TEXT gives it: no column narrows it, so a number shows ten
+// digits, fewer decimals when its integer part takes more of them (1/3 is
+// 0.333333333, 1/7*1000 is 142.8571429). Values that round away to zero or
+// pass 15 characters keep General's exponent form.
+std::u16string TenDigitGeneral(double value)
+{
+    const double magnitude = std::fabs(value);
+    if (value == 0 || !std::isfinite(value) || magnitude >= 1e15)
+        return GeneralDisplayText(_st_variant(value));
+    const int integerDigits = magnitude < 1 ? 1 : static_cast<int>(std::floor(std::log10(magnitude))) + 1;
+    char buffer[48];
+    const int length = std::snprintf(buffer, sizeof buffer, "%.*f", std::max(0, 10 - integerDigits), value);
+    std::string text(buffer, static_cast<size_t>(std::clamp(length, 0, static_cast<int>(sizeof buffer) - 1)));
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0')
+            text.pop_back();
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    if (text == "0" || text == "-0")
+        return GeneralDisplayText(_st_variant(value));
+    return std::u16string(text.begin(), text.end());
+}
+
 void FormatForText(const _st_variant& value, std::u16string_view code, std::u16string& out)
 {
+    if (value.Type() == VariantType::Number && Utils::EqualsNoCase(code, u"General")) {
+        out = TenDigitGeneral(value.ToDouble());
+        return;
+    }
     Spreadsheet::FormattedValue formatted;
     FormatByCode(formatted, code, value);
     out = PlainText(formatted);

@@ -79,7 +79,8 @@ TEST(NumberFormatValue, NumbersByCode)
         {5, u"000", u"005"},
         {5, u"??0", u"  5"},
         {5, u"\"Total: \"0", u"Total: 5"},
-        {1234.5, u"0\\,0", u"1234,5"},
+        // Literal text between integer placeholders stands among the digits.
+        {1234.5, u"0\\,0", u"123,5"},
         {150, u"[>100]\"big\";\"small\"", u"big"},
         {50, u"[>100]\"big\";\"small\"", u"small"},
         {-3, u"[>100]0;0", u"-3"},

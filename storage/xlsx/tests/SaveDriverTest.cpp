@@ -4,6 +4,8 @@
 #include "storage/xlsx/tests/XlsxTestSupport.h"
 
 #include "foundation/Utf.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
 #include "model/Factory.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
@@ -138,6 +140,35 @@ TEST_F(XlsxSave, DefinedNamesAreRewrittenInSchemaOrder)
         EXPECT_EQ(loaded->NameFormulaText(*loaded->GetNames().Find(u"Rate")), u"=Data!$B$1");
         EXPECT_NE(loaded->GetSheets().Item(uint32_t{1})->GetNames().Find(u"Here"), nullptr);
     }
+}
+
+// The newer functions show by their own names and are written with the
+// prefix the file format calls them by; a load reads them back plain.
+TEST_F(XlsxSave, NewerFunctionsAreWrittenPrefixedAndShownPlain)
+{
+    auto book = LoadEntries(XlsxTwoSheets(""));
+    auto& data = static_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{1}));
+    Spreadsheet::Cell& cell = *data.GetCell(0, 0, true);
+    cell.SetFormula(u"=CEILING.MATH(2.5)+_xlfn.FLOOR.MATH(2.5)+SUM(1)");
+    EXPECT_EQ(cell.FormulaText(), u"=CEILING.MATH(2.5)+FLOOR.MATH(2.5)+SUM(1)");
+    auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+        Spreadsheet::Factory::Current().CreateDefinedName(book->NewNameId()));
+    name->SetName(u"Spread");
+    book->GetNames().Add(name);
+    name->SetFormula(u"VAR.P(1,2)");
+    EXPECT_EQ(book->NameFormulaText(*name), u"=VAR.P(1,2)");
+
+    const auto saved = SaveAndRead(*book, "newer.xlsx");
+    EXPECT_NE(saved.at("xl/worksheets/sheet2.xml").find("<f>_xlfn.CEILING.MATH(2.5)+_xlfn.FLOOR.MATH(2.5)+SUM(1)</f>"),
+              std::string::npos)
+        << saved.at("xl/worksheets/sheet2.xml");
+    EXPECT_NE(saved.at("xl/workbook.xml").find(">_xlfn.VAR.P(1,2)</definedName>"), std::string::npos)
+        << saved.at("xl/workbook.xml");
+
+    auto loaded = LoadFile(PathOf("newer.xlsx"));
+    auto& loadedData = static_cast<Spreadsheet::Datasheet&>(*loaded->GetSheets().Item(uint32_t{1}));
+    EXPECT_EQ(loadedData.GetCell(0, 0, true)->FormulaText(), u"=CEILING.MATH(2.5)+FLOOR.MATH(2.5)+SUM(1)");
+    EXPECT_EQ(loaded->NameFormulaText(*loaded->GetNames().Find(u"Spread")), u"=VAR.P(1,2)");
 }
 
 TEST_F(XlsxSave, ProjectSurvivesLoadSaveLoad)

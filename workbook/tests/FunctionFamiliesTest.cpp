@@ -1,0 +1,244 @@
+// Worksheet functions family by family, entered in a real book and
+// calculated by its engine, against the values two independent spreadsheet
+// engines agree on (data/function_families_reference.tsv, made by
+// data/generate_function_families_reference.py). Where we answer otherwise,
+// the case is listed with our answer and the reason.
+
+#include "workbook/BookImpl.h"
+#include "workbook/tests/WorkbookTestSupport.h"
+
+#include "foundation/ErrorCode.h"
+#include "foundation/Utf.h"
+#include "model/Datasheet.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace WorkbookTest {
+
+namespace {
+
+struct CFamilyCase {
+    std::string formula;
+    std::string expected;  // "n:3", "s:abc", "b:TRUE", "e:#N/A"
+};
+
+// Where both engines (or the one the fixture chose) give another answer
+// than the one we keep: ours, and why.
+struct CFamilyDeparture {
+    const char* formula;
+    const char* expected;
+    const char* reason;
+};
+
+const char* const kNegativeWithPositiveStep =
+    "a negative number with a positive significance rounds toward zero (CEILING) or away from it (FLOOR)";
+const char* const kStepIsNoDate = "a significance must be a number, not a date text";
+const char* const kGeneralTenDigits = "General in TEXT shows at most ten digits, as a General cell does";
+const char* const kCellFormatUnknown =
+    "formulas do not read cell formats: CELL gives empty text for the kinds that describe them";
+const char* const kErrorCriteria = "an error criteria matches the cells holding that error";
+
+const CFamilyDeparture kFamilyDepartures[] = {
+    {"=CEILING(-2.5,1)", "n:-2", kNegativeWithPositiveStep},
+    {"=CEILING(-2.5,2)", "n:-2", kNegativeWithPositiveStep},
+    {"=CEILING(-4,2)", "n:-4", kNegativeWithPositiveStep},
+    {"=FLOOR(-2.5,1)", "n:-3", kNegativeWithPositiveStep},
+    {"=FLOOR(-2.5,2)", "n:-4", kNegativeWithPositiveStep},
+    {"=FLOOR(-4,2)", "n:-4", kNegativeWithPositiveStep},
+    {"=FLOOR(7,A5)", "e:#DIV/0!", "an empty significance is 0, by which FLOOR divides"},
+    {"=CEILING(1.5,\"1/2/2000\")", "e:#VALUE!", kStepIsNoDate},
+    {"=FLOOR(1.5,\"1/2/2000\")", "e:#VALUE!", kStepIsNoDate},
+    {"=CEILING.MATH(1.5,\"1/2/2000\")", "e:#VALUE!", kStepIsNoDate},
+    {"=TEXT(1/3,\"General\")", "s:0.333333333", kGeneralTenDigits},
+    {"=TEXT(2/3,\"General\")", "s:0.666666667", kGeneralTenDigits},
+    {"=TEXT(-1/3,\"General\")", "s:-0.333333333", kGeneralTenDigits},
+    {"=TEXT(1/7*1000,\"General\")", "s:142.8571429", kGeneralTenDigits},
+    {"=TEXT(PI(),\"General\")", "s:3.141592654", kGeneralTenDigits},
+    {"=TEXT(1/3,\"general\")", "s:0.333333333", kGeneralTenDigits},
+    {"=COUNTIF(H1:H5,#N/A)", "n:2", kErrorCriteria},
+    {"=COUNTIF(H1:H5,NA())", "n:2", kErrorCriteria},
+    {"=COUNTIF(H1:H5,#DIV/0!)", "n:1", kErrorCriteria},
+    {"=COUNTIF(H1:H5,H2)", "n:1", kErrorCriteria},
+    {"=COUNTIF(H1:H5,A6)", "n:1", kErrorCriteria},
+    {"=SUMIF(H1:H5,#N/A,B1:B5)", "n:12", kErrorCriteria},
+    {"=AVERAGEIF(H1:H5,#N/A,B1:B5)", "n:6", kErrorCriteria},
+    {"=COUNTIFS(H1:H5,#N/A,B1:B5,\">2\")", "n:1", kErrorCriteria},
+    {"=DATE(9999,13,1)", "e:#NUM!", "years end with 9999, also when the month runs past December"},
+    {"=CELL(\"prefix\",A3)", "s:", kCellFormatUnknown},
+    {"=CELL(\"protect\",A1)", "s:", kCellFormatUnknown},
+    {"=CELL(\"parentheses\",A1)", "s:", kCellFormatUnknown},
+    {"=CELL(\"format\",B1)", "s:", kCellFormatUnknown},
+    {"=IRR({-100,200,-50},0.5)", "n:0.70710678118654746", "the rate to the last digit (it is the square root of 0.5)"},
+    {"=XIRR({100,110},{43831,44197})", "e:#NUM!", "cash flows of one sign have no rate: #NUM!, as IRR gives"},
+};
+
+const CFamilyDeparture* FindDeparture(const std::string& formula)
+{
+    for (const CFamilyDeparture& d : kFamilyDepartures)
+        if (formula == d.formula)
+            return &d;
+    return nullptr;
+}
+
+// The fixture's families in file order: "family<TAB>name" starts one, each
+// "case<TAB>formula<TAB>kind<TAB>value[<TAB>notes]" line belongs to the last.
+const std::map<std::string, std::vector<CFamilyCase>>& ReferenceFamilies()
+{
+    static const std::map<std::string, std::vector<CFamilyCase>> families = [] {
+        std::map<std::string, std::vector<CFamilyCase>> read;
+        const char* dir = std::getenv("BRINDLE_TEST_DATA");
+        std::ifstream in(std::string(dir ? dir : "workbook/tests/data") + "/function_families_reference.tsv");
+        std::string line, family;
+        while (std::getline(in, line)) {
+            std::vector<std::string> parts;
+            std::stringstream stream(line);
+            std::string part;
+            while (std::getline(stream, part, '\t'))
+                parts.push_back(part);
+            if (parts.size() == 2 && parts[0] == "family")
+                family = parts[1];
+            else if (parts.size() >= 3 && parts[0] == "case")
+                read[family].push_back({parts[1], parts[2] + ":" + (parts.size() > 3 ? parts[3] : "")});
+        }
+        return read;
+    }();
+    return families;
+}
+
+std::string DescribeResult(const _st_variant& value)
+{
+    switch (value.Type()) {
+    case VariantType::Number:
+    case VariantType::Date: {
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "%.17g", value.ToDouble());
+        return std::string("n:") + buffer;
+    }
+    case VariantType::String: return "s:" + Utils::EncodeUtf8(value.GetString());
+    case VariantType::Boolean: return value.ToBool() ? "b:TRUE" : "b:FALSE";
+    case VariantType::Error: return "e:" + Utils::EncodeUtf8(Spreadsheet::ErrorText(value.GetError()));
+    case VariantType::Empty: return "z:";
+    default: return "?:" + Utils::EncodeUtf8(value.ToString());
+    }
+}
+
+// Numbers to 12 digits; the engine that names argument errors "Err:5xx"
+// agrees with #NUM! and #VALUE!.
+bool SameResult(const std::string& expected, const std::string& actual)
+{
+    if (expected == actual)
+        return true;
+    if (expected.rfind("e:Err:5", 0) == 0)
+        return actual == "e:#NUM!" || actual == "e:#VALUE!";
+    if (expected.rfind("n:", 0) != 0 || actual.rfind("n:", 0) != 0)
+        return false;
+    const double x = std::strtod(expected.c_str() + 2, nullptr), y = std::strtod(actual.c_str() + 2, nullptr);
+    return std::fabs(x - y) <= 1e-12 * std::max(1.0, std::fabs(x));
+}
+
+} // namespace
+
+class FunctionFamilies : public CWorkbookFixture {
+protected:
+    // The sheet the generator builds (see DATA there):
+    //   A1:A6 1, 5, "abc", TRUE, (blank), #DIV/0!   B1:B6 2, 4, ..., 12
+    //   C1:C4 "", "x", (blank), 0                    D1:E4 fruit names beside 1..4
+    //   F1:F3 "3", " 12 ", "2024-01-31"              H1:H5 #N/A, #DIV/0!, 3, "x", #N/A
+    FunctionFamilies() : data(static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Data")))
+    {
+        Register(u".xml");
+        book->LoadFromPath(u"/data/Book.xml");
+        const _st_variant a[] = {1.0, 5.0, u"abc", true, _st_variant(), _st_variant::Error(Spreadsheet::ErrorDiv0)};
+        for (int32_t r = 0; r < 6; ++r) {
+            if (!a[r].IsEmpty())
+                Set(r, 0, a[r]);
+            Set(r, 1, 2.0 * (r + 1));
+        }
+        Set(0, 2, u"");
+        Set(1, 2, u"x");
+        Set(3, 2, 0.0);
+        const char16_t* fruit[] = {u"apple", u"banana", u"apricot", u"a*c"};
+        for (int32_t r = 0; r < 4; ++r) {
+            Set(r, 3, fruit[r]);
+            Set(r, 4, r + 1.0);
+        }
+        Set(0, 5, u"3");
+        Set(1, 5, u" 12 ");
+        Set(2, 5, u"2024-01-31");
+        const _st_variant h[] = {_st_variant::Error(Spreadsheet::ErrorNA), _st_variant::Error(Spreadsheet::ErrorDiv0),
+                                 3.0, u"x", _st_variant::Error(Spreadsheet::ErrorNA)};
+        for (int32_t r = 0; r < 5; ++r)
+            Set(r, 7, h[r]);
+    }
+
+    void Set(int32_t row, int32_t column, const _st_variant& value) { data.GetCell(row, column, true)->SetValue(value); }
+
+    // Enters every case of the family in column Z from row 101, calculates
+    // the book, and checks each result.
+    void CheckFamily(const std::string& family)
+    {
+        const auto found = ReferenceFamilies().find(family);
+        ASSERT_NE(found, ReferenceFamilies().end()) << family << ": not in the reference fixture";
+        const std::vector<CFamilyCase>& cases = found->second;
+        for (size_t i = 0; i < cases.size(); ++i)
+            data.GetCell(static_cast<int32_t>(i) + 100, 25, true)->SetFormula(Utils::DecodeUtf8(cases[i].formula));
+        book->Calculate(false, Spreadsheet::Book::NoSheet);
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const std::string actual = DescribeResult(data.GetCell(static_cast<int32_t>(i) + 100, 25, true)->Value());
+            const CFamilyDeparture* departure = FindDeparture(cases[i].formula);
+            if (departure != nullptr) {
+                EXPECT_FALSE(SameResult(cases[i].expected, departure->expected))
+                    << cases[i].formula << ": the reference now agrees; drop the departure";
+                EXPECT_TRUE(SameResult(departure->expected, actual))
+                    << cases[i].formula << " (" << departure->reason << ")\n  expected " << departure->expected
+                    << "\n  actual   " << actual;
+                continue;
+            }
+            EXPECT_TRUE(SameResult(cases[i].expected, actual))
+                << cases[i].formula << "\n  expected " << cases[i].expected << "\n  actual   " << actual;
+        }
+    }
+
+    Spreadsheet::Datasheet& data;
+};
+
+TEST_F(FunctionFamilies, RoundingToMultiples) { CheckFamily("RoundingToMultiples"); }
+TEST_F(FunctionFamilies, TextPlacesLiteralsAndGeneral) { CheckFamily("TextPlacesLiteralsAndGeneral"); }
+TEST_F(FunctionFamilies, CriteriaOfConditionalFunctions) { CheckFamily("CriteriaOfConditionalFunctions"); }
+TEST_F(FunctionFamilies, NumberSystemsCharactersDatesAndCashFlows)
+{
+    CheckFamily("NumberSystemsCharactersDatesAndCashFlows");
+}
+TEST_F(FunctionFamilies, CellsAndPositions) { CheckFamily("CellsAndPositions"); }
+
+// The newer functions are called in files by prefixed names; the formula
+// text people read and type never shows the prefix, typed or loaded.
+TEST_F(FunctionFamilies, NewerFunctionsShowWithoutTheFilePrefix)
+{
+    const auto* impl = WbLib::CBookImpl::Of(book.Get());
+    ASSERT_NE(impl, nullptr);
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"=CEILING.MATH(2.5)", u"=CEILING.MATH(2.5)"},
+        {u"=_xlfn.CEILING.MATH(2.5)+VAR.P(1,2)", u"=CEILING.MATH(2.5)+VAR.P(1,2)"},
+        {u"=_XLFN.xor(TRUE,FALSE)", u"=XOR(TRUE,FALSE)"},
+        {u"=SUM(1)", u"=SUM(1)"},
+    };
+    for (const auto& [typed, shown] : cases) {
+        Spreadsheet::Cell& cell = *data.GetCell(30, 30, true);
+        cell.SetFormula(typed);
+        EXPECT_EQ(cell.FormulaText(), shown);
+    }
+    // The text for a file carries the prefixes again.
+    Spreadsheet::Cell& cell = *data.GetCell(30, 30, true);
+    cell.SetFormula(u"=CEILING.MATH(2.5)+VAR.P(1,2)");
+    EXPECT_EQ(impl->CellFormulaTextOf(cell, true), u"=_xlfn.CEILING.MATH(2.5)+_xlfn.VAR.P(1,2)");
+}
+
+} // namespace WorkbookTest

@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""Computes the cases of FunctionFamiliesTest.cpp with two independent
+engines (gnumeric's ssconvert --recalc and LibreOffice, see
+formula/tests/data/reference_engines.py) and writes
+function_families_reference.tsv beside this script: one "family" line per
+family, then its case lines.
+
+Run by hand when the cases change (with /usr/bin/python3, gnumeric and
+libreoffice-calc-nogui installed); the tests only read the generated file.
+Where the engines disagree, a case line carries both answers and the choice
+with its reason (CHOICES below).
+"""
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "formula", "tests", "data"))
+
+import reference_engines  # noqa: E402
+
+# The sheet of the test book (FunctionFamiliesTest.cpp builds the same).
+DATA = [
+    ("A1", "n", "1"), ("A2", "n", "5"), ("A3", "s", "abc"), ("A4", "b", "TRUE"),
+    ("A6", "e", "#DIV/0!", "=1/0"),
+    ("B1", "n", "2"), ("B2", "n", "4"), ("B3", "n", "6"), ("B4", "n", "8"), ("B5", "n", "10"), ("B6", "n", "12"),
+    ("C1", "s", "", '=""'), ("C2", "s", "x"), ("C4", "n", "0"),
+    ("D1", "s", "apple"), ("D2", "s", "banana"), ("D3", "s", "apricot"), ("D4", "s", "a*c"),
+    ("E1", "n", "1"), ("E2", "n", "2"), ("E3", "n", "3"), ("E4", "n", "4"),
+    ("F1", "s", "3"), ("F2", "s", " 12 "), ("F3", "s", "2024-01-31"),
+    ("H1", "e", "#N/A", "=NA()"), ("H2", "e", "#DIV/0!", "=1/0"), ("H3", "n", "3"), ("H4", "s", "x"),
+    ("H5", "e", "#N/A", "=NA()"),
+]
+
+FAMILIES = [
+    ("RoundingToMultiples", [
+        "=CEILING(9999999999999,0.21)", "=CEILING(9999999999999,7)", "=FLOOR(9999999999999,0.21)",
+        "=FLOOR(9999999999999,7)", "=CEILING(123456789012345,0.7)", "=FLOOR(1E+20,3)", "=CEILING(1E+20,3)",
+        "=CEILING(2.5,1)", "=CEILING(-2.5,1)", "=CEILING(-2.5,-1)", "=CEILING(2.5,-1)", "=CEILING(-2.5,2)",
+        "=CEILING(-2.5,-2)", "=CEILING(0.3,0.1)", "=CEILING(4.2,0.05)", "=CEILING(0,5)", "=CEILING(5,0)",
+        "=CEILING(-5,0)", "=CEILING(-4,2)", "=CEILING(1.5,\"0.5\")", "=CEILING(1.5,\"1/2/2000\")", "=CEILING(1.5,\"x\")",
+        "=FLOOR(2.5,1)", "=FLOOR(-2.5,1)", "=FLOOR(-2.5,-1)", "=FLOOR(2.5,-1)", "=FLOOR(-2.5,2)",
+        "=FLOOR(-2.5,-2)", "=FLOOR(0.3,0.1)", "=FLOOR(4.2,0.05)", "=FLOOR(0,5)", "=FLOOR(5,0)", "=FLOOR(0,0)",
+        "=FLOOR(-5,0)", "=FLOOR(-4,2)", "=FLOOR(1.5,\"1/2/2000\")", "=FLOOR(1.5,A3)", "=FLOOR(7,A5)",
+        "=CEILING.MATH(2.5)", "=CEILING.MATH(2.5,-2)", "=CEILING.MATH(-2.5,2)", "=CEILING.MATH(-2.5,-2)",
+        "=CEILING.MATH(-2.5,2,1)", "=CEILING.MATH(-2.5,-2,-1)", "=CEILING.MATH(-2.5,2,0)", "=CEILING.MATH(2.5,0)",
+        "=CEILING.MATH(9999999999999,7)", "=CEILING.MATH(9999999999999,0.21)", "=CEILING.MATH(-4,2,1)",
+        "=CEILING.MATH(1.5,\"1/2/2000\")",
+        "=FLOOR.MATH(2.5)", "=FLOOR.MATH(2.5,-2)", "=FLOOR.MATH(-2.5,2)", "=FLOOR.MATH(-2.5,-2)",
+        "=FLOOR.MATH(-2.5,2,1)", "=FLOOR.MATH(-2.5,-2,-1)", "=FLOOR.MATH(-2.5)", "=FLOOR.MATH(2.5,0)",
+        "=FLOOR.MATH(9999999999999,7)", "=FLOOR.MATH(9999999999999,0.21)", "=FLOOR.MATH(-4,2,1)",
+    ]),
+    ("TextPlacesLiteralsAndGeneral", [
+        "=TEXT(12,\"00-00-00-00\")", "=TEXT(1234,\"0-0\")", "=TEXT(12345,\"#-##0\")",
+        "=TEXT(123456789,\"000-00-0000\")", "=TEXT(5551234,\"###-####\")", "=TEXT(12,\"0 0\")",
+        "=TEXT(1234,\"00\\-00\")", "=TEXT(7,\"0-0\")", "=TEXT(1234.5,\"#,##0.00\")", "=TEXT(42,\"\\N\\o\\. 0\")",
+        "=TEXT(3.5,\"0.0 \\k\\g\")", "=TEXT(123456,\"0 00 000\")", "=TEXT(-12,\"00-00\")",
+        "=TEXT(12.345,\"0-0.00\")", "=TEXT(1234567,\"#,##0-0\")",
+        "=TEXT(5,\"###-####\")", "=TEXT(5.25,\"# ?/?\")", "=TEXT(1.23,\"0 00\")", "=TEXT(12345.678,\"00-0.0\")",
+        "=TEXT(1/3,\"General\")", "=TEXT(2/3,\"General\")", "=TEXT(-1/3,\"General\")", "=TEXT(12.5,\"General\")",
+        "=TEXT(1234567.891,\"General\")", "=TEXT(123456789012,\"General\")", "=TEXT(1/7*1000,\"General\")",
+        "=TEXT(3,\"General\")", "=TEXT(PI(),\"General\")",
+        "=TEXT(1/3,\"general\")",
+    ]),
+    ("CriteriaOfConditionalFunctions", [
+        "=COUNTIF(H1:H5,#N/A)", "=COUNTIF(H1:H5,NA())", "=COUNTIF(H1:H5,\"#N/A\")", "=COUNTIF(H1:H5,\"=#N/A\")",
+        "=COUNTIF(H1:H5,\"<>#N/A\")", "=COUNTIF(H1:H5,#DIV/0!)", "=COUNTIF(H1:H5,H2)", "=COUNTIF(H1:H5,A6)",
+        "=SUMIF(H1:H5,#N/A,B1:B5)", "=SUMIF(H1:H5,\"<>#N/A\",B1:B5)", "=AVERAGEIF(H1:H5,#N/A,B1:B5)",
+        "=COUNTIFS(H1:H5,#N/A,B1:B5,\">2\")", "=COUNTIF(B1:B6,A5)", "=COUNTIF(C1:C4,A5)", "=SUMIF(C1:C4,A5,B1:B4)",
+        "=COUNTIFS(C1:C4,A5)", "=COUNTIF(D1:D4,\"a*\")", "=COUNTIF(D1:D4,\"<>a*\")", "=COUNTIF(D1:D4,\">b\")",
+        "=COUNTIF(D1:D4,\"=a~*c\")", "=COUNTIF(D1:D4,\"?????\")", "=COUNTIF(D1:D4,\"<>*an*\")",
+        "=COUNTIF(D1:D4,\"=*p*\")", "=COUNTIF(B1:B6,\">=\"&B3)", "=COUNTIF(B1:B6,\"<>4\")",
+        "=COUNTIF(D1:D4,\"<>\")", "=COUNTIF(A1:A6,TRUE)", "=COUNTIF(A1:A6,\"TRUE\")",
+        "=COUNTIF(A1:A6,\">=abc\")", "=SUMIF(D1:D4,\"a*\",E1:E4)", "=AVERAGEIF(D1:D4,\"<>banana\",E1:E4)",
+        "=COUNTIF(B1:B6,\"4\")", "=COUNTIF(F1:F3,3)", "=COUNTIF(F1:F3,\"3\")", "=COUNTIF(B1:B6,\">\"&A5)",
+        "=COUNTIF(B1:B6,\"=\")", "=COUNTIF(D1:D4,\"a?c\")", "=COUNTIF(D1:D4,\"<b*\")",
+    ]),
+    ("NumberSystemsCharactersDatesAndCashFlows", [
+        "=BIN2DEC(\"1111111111\")", "=BIN2DEC(\"111\")", "=BIN2DEC(\"12\")", "=BIN2DEC(\"10000000000\")",
+        "=BIN2DEC(\"1000000000\")", "=BIN2HEX(\"11111111\",4)", "=BIN2HEX(\"1111111111\")", "=BIN2HEX(\"101\",1)",
+        "=BIN2HEX(\"1111111111\",4)", "=BIN2HEX(\"101\",11)", "=BIN2HEX(\"2\")",
+        "=HEX2DEC(\"FFFFFFFFFF\")", "=HEX2DEC(\"8000000000\")", "=HEX2DEC(\"7FFFFFFFFF\")", "=HEX2DEC(\"fF\")",
+        "=HEX2DEC(\"G1\")", "=HEX2DEC(\"10000000000\")",
+        "=DEC2HEX(-1)", "=DEC2HEX(255,4)", "=DEC2HEX(-549755813888)", "=DEC2HEX(549755813888)",
+        "=DEC2HEX(255,1)", "=DEC2HEX(-1,12)", "=DEC2HEX(255.9)",
+        "=CHAR(0)", "=CHAR(256)", "=CHAR(65)", "=CHAR(65.9)", "=CHAR(-1)",
+        "=DATE(10000,1,1)", "=DATE(9999,12,31)", "=DATE(9999,13,1)", "=DATE(-1,1,1)",
+        "=DATE(2024,1,0)", "=DATE(99,1,1)",
+        "=FV(0.05,10,-100)", "=FV(0,10,-100,-1000)", "=FV(0.05,10,-100,0,1)", "=FV(0.05,10,-100,0,2)",
+        "=FV(-1,10,-100)", "=FV(0.05,-10,-100)",
+        "=NPV(0.1,-100,50,60,70)", "=NPV(-1,1,2)", "=NPV(0.1,B1:B6)", "=NPV(0.1,A1:A4)", "=NPV(0.1,\"5\",2)",
+        "=EFFECT(0.1,4)", "=EFFECT(0.1,0.5)", "=EFFECT(0.1,4.9)", "=EFFECT(-0.1,4)", "=EFFECT(0,4)",
+        "=IRR({-100,50,60})", "=IRR({-100,10,10})", "=IRR({100,50})", "=IRR({-100,200,-50},0.5)",
+        "=IRR({-1000,100,100,100,100,100,100,100,100,100,100})", "=IRR({-100,0,0,0,0,0,200})",
+        "=XIRR({-100,110},{43831,44197})", "=XIRR({-1000,500,600},{43831,44000,44197})",
+        "=XIRR({100,110},{43831,44197})",
+        "=XIRR({-1000,100,100,100,1100},{43831,44197,44562,44927,45292})",
+        "=XNPV(0.1,{-100,110},{43831,44197})", "=XNPV(-0.5,{-100,110},{43831,44197})",
+        "=XNPV(0.1,{-100,110},{43831,43000})", "=XNPV(0.1,{-100,110,5},{43831,44197,44000})",
+    ]),
+    ("CellsAndPositions", [
+        "=CELL(\"address\",A2)", "=CELL(\"address\",$B$3:C9)", "=CELL(\"col\",C5)", "=CELL(\"row\",C5)",
+        "=CELL(\"contents\",B2)", "=CELL(\"contents\",A3)", "=CELL(\"type\",A3)", "=CELL(\"type\",A5)",
+        "=CELL(\"type\",B1)", "=CELL(\"type\",C1)", "=CELL(\"prefix\",A3)", "=CELL(\"prefix\",B1)",
+        "=CELL(\"format\",B1)", "=CELL(\"protect\",A1)", "=CELL(\"parentheses\",A1)", "=CELL(\"contents\",A6)",
+        "=CELL(\"ADDRESS\",D4)", "=CELL(\"nonsense\",A1)", "=CELL(\"row\",B2:C9)",
+        "=ROW(D:D)", "=COLUMN(2:2)", "=ROW(INDIRECT(\"D:D\"))", "=COLUMN(INDIRECT(\"3:3\"))", "=ROW(C3:C9)",
+        "=COLUMN(C3:F3)", "=SUM(ROW(A1:A4))", "=ROW(D:D)+1", "=INDEX(ROW(A1:A4),3)",
+    ]),
+]
+
+# Where the two engines disagree: the engine whose answer the fixture takes,
+# and why.
+LO = "libreoffice"
+GN = "gnumeric"
+LO_NAMES = "gnumeric does not know the name"
+TRADITION_SIGN = "a negative significance rounds a negative number away from zero (FLOOR toward it)"
+LO_WILDCARDS = "criteria with an operator take wildcards too"
+LO_ERRORS = "a criteria text naming an error matches that error"
+CHOICES = {
+    "=CEILING(-2.5,-1)": (GN, TRADITION_SIGN), "=CEILING(-2.5,-2)": (GN, TRADITION_SIGN),
+    "=FLOOR(-2.5,-1)": (GN, TRADITION_SIGN), "=FLOOR(-2.5,-2)": (GN, TRADITION_SIGN),
+    "=FLOOR(5,0)": (GN, "FLOOR divides by its significance"), "=FLOOR(-5,0)": (GN, "FLOOR divides by its significance"),
+    "=FLOOR(7,A5)": (GN, "not reviewed: the test departs from both"),
+    '=TEXT(1/3,"General")': (LO, "not reviewed: the test departs from both"),
+    '=TEXT(2/3,"General")': (LO, "not reviewed: the test departs from both"),
+    '=TEXT(-1/3,"General")': (LO, "not reviewed: the test departs from both"),
+    '=TEXT(1/7*1000,"General")': (LO, "not reviewed: the test departs from both"),
+    '=TEXT(PI(),"General")': (LO, "not reviewed: the test departs from both"),
+    '=TEXT(1/3,"general")': (LO, "not reviewed: the test departs from both"),
+    '=TEXT(42,"\\N\\o\\. 0")': (LO, "a character after a backslash is shown as it is"),
+    '=TEXT(3.5,"0.0 \\k\\g")': (LO, "a character after a backslash is shown as it is"),
+    '=COUNTIF(H1:H5,"#N/A")': (LO, LO_ERRORS), '=COUNTIF(H1:H5,"=#N/A")': (LO, LO_ERRORS),
+    '=COUNTIF(H1:H5,"<>#N/A")': (LO, LO_ERRORS), '=SUMIF(H1:H5,"<>#N/A",B1:B5)': (LO, LO_ERRORS),
+    "=COUNTIF(C1:C4,A5)": (LO, "an empty criteria cell matches as the number 0, as COUNTIFS takes it"),
+    "=SUMIF(C1:C4,A5,B1:B4)": (LO, "an empty criteria cell matches as the number 0, as COUNTIFS takes it"),
+    '=COUNTIF(D1:D4,"<>a*")': (LO, LO_WILDCARDS), '=COUNTIF(D1:D4,"=a~*c")': (LO, LO_WILDCARDS),
+    '=COUNTIF(D1:D4,"<>*an*")': (LO, LO_WILDCARDS), '=COUNTIF(D1:D4,"=*p*")': (LO, LO_WILDCARDS),
+    '=COUNTIF(A1:A6,"TRUE")': (GN, "the criteria TRUE matches the Boolean, not the number 1"),
+    '=COUNTIF(A1:A6,">=abc")': (GN, "a text operand compares with texts only"),
+    "=COUNTIF(F1:F3,3)": (GN, "a number criteria matches number text too"),
+    "=CHAR(0)": (GN, "character codes run from 1 to 255"),
+    "=DATE(10000,1,1)": (GN, "years end with 9999"),
+    "=NPV(-1,1,2)": (GN, "a rate of -1 divides by zero"),
+    '=NPV(0.1,"5",2)': (GN, "texts given directly are dropped, as for every number list"),
+    "=EFFECT(0,4)": (GN, "a nominal rate must be above zero"),
+    "=IRR({-100,10,10})": (GN, "the rate is found where one exists"),
+    '=CELL("prefix",B1)': (GN, "a number has no prefix"),
+    '=CELL("format",B1)': (GN, "the General format is G"),
+}
+for f in ["2.5)", "2.5,-2)", "-2.5,2)", "-2.5,-2)", "-2.5,2,1)", "-2.5,-2,-1)", "-2.5,2,0)", "2.5,0)",
+          "9999999999999,7)", "9999999999999,0.21)", "-4,2,1)", '1.5,"1/2/2000")', "-2.5)"]:
+    CHOICES["=CEILING.MATH(" + f] = (LO, LO_NAMES)
+    CHOICES["=FLOOR.MATH(" + f] = (LO, LO_NAMES)
+
+
+def main():
+    cases = [formula for _, formulas in FAMILIES for formula in formulas]
+    results, both = reference_engines.run(DATA, cases)
+    lines = [reference_engines.header("generate_function_families_reference.py", both)]
+    first = 0
+    for family, formulas in FAMILIES:
+        lines.append("family\t" + family)
+        lines += reference_engines.case_lines(formulas, None, results[first:first + len(formulas)], CHOICES)
+        first += len(formulas)
+    with open(os.path.join(HERE, "function_families_reference.tsv"), "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
