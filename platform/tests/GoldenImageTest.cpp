@@ -221,8 +221,14 @@ TEST(GoldenImage, FaultsAUserSeesFailTheRenderTolerance)
         {"charts/tests/data/golden", "group_columns", true},
         {"charts/tests/data/golden", "group_pie", false},
     };
+    // The comparisons run against copies: a run that rewrites references
+    // (BRINDLE_UPDATE_GOLDENS) must never write the edited pictures.
+    const std::filesystem::path copies = std::filesystem::temp_directory_path() / "brindle-golden-edits";
+    std::filesystem::create_directories(copies);
+    const std::string directory = copies.string();
     for (const auto& [folder, name, hasLines] : pictures) {
-        const std::string directory = (root / folder).string();
+        std::filesystem::copy_file(root / folder / (name + ".png"), copies / (name + ".png"),
+                                   std::filesystem::copy_options::overwrite_existing);
         const std::optional<Platform::ImageSurface> golden =
             Platform::ImageSurface::ReadPng(directory + "/" + name + ".png");
         ASSERT_TRUE(golden) << name;
@@ -239,4 +245,5 @@ TEST(GoldenImage, FaultsAUserSeesFailTheRenderTolerance)
         std::filesystem::remove(name + ".actual.png");
         std::filesystem::remove(name + ".diff.png");
     }
+    std::filesystem::remove_all(copies);
 }
