@@ -46,7 +46,7 @@ public:
 private:
     friend class Expressions;
 
-    std::uint32_t m_layerField = 0xFFFFFFFFu;
+    [[maybe_unused]] std::uint32_t m_layerField = 0xFFFFFFFFu;
     std::int32_t m_index = -1;
     Book* m_owner = nullptr;
     std::uint16_t m_formulaIndex = NoFormula;
