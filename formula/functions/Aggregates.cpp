@@ -25,7 +25,7 @@ namespace {
 
 using Error = Spreadsheet::ErrorCode;
 
-enum FunctionIds : uint16_t {
+enum AggregateFunctionIds : uint16_t {
     IdMax = 219, IdMin = 221, IdProduct = 228, IdSum = 237, IdSumIf = 238, IdSumIfs = 239,
     IdSumProduct = 240, IdSumSq = 241, IdSubtotal = 244, IdMMult = 247,
 };

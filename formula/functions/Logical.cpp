@@ -13,7 +13,7 @@ namespace {
 
 using Error = Spreadsheet::ErrorCode;
 
-enum FunctionIds : uint16_t { IdAnd = 602, IdOr = 603, IdXor = 608 };
+enum LogicalFunctionIds : uint16_t { IdAnd = 602, IdOr = 603, IdXor = 608 };
 
 // The condition rule of the IF handler (the interpreter decides the
 // conditions it can classify itself).

@@ -24,7 +24,7 @@ namespace {
 
 using Error = Spreadsheet::ErrorCode;
 
-enum FunctionIds : uint16_t { IdConcatenate = 502 };
+enum TextFunctionIds : uint16_t { IdConcatenate = 502 };
 
 // A count or position argument: truncated, with negative values refused.
 bool GetCount(uint32_t i, CCallContext& c, double& out, bool optional, double least)
