@@ -19,5 +19,5 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release 
 # The static libraries, by target name.
 targets=$(ninja -C "$build" -t targets all | sed -n 's/^.*\/lib\([^/]*\)\.a: CXX_STATIC_LIBRARY_LINKER.*/\1/p')
 # shellcheck disable=SC2086
-ninja -C "$build" -j "$(nproc)" $targets
+ninja -C "$build" -k 0 -j "$(nproc)" $targets
 echo "unity batches of $batch: every library compiles"
