@@ -207,9 +207,9 @@ TEST_F(AreaTest, ManualBreaksStartPagesUnlessThePrintoutIsFitted)
     };
     // Rows 20-46 and 47-59 as the breaks say, then 60-106, 107-153 and the
     // last, partly filled page row.
-    EXPECT_EQ(firsts(area->PageRows()), (std::vector<std::int32_t>{0, 20, 47, 60, 107}));
+    ASSERT_EQ(firsts(area->PageRows()), (std::vector<std::int32_t>{0, 20, 47, 60, 107}));
     EXPECT_EQ(area->PageRows()[1].size, 27 * 200);
-    EXPECT_EQ(firsts(area->PageColumns()), std::vector<std::int32_t>{0});
+    ASSERT_EQ(firsts(area->PageColumns()), std::vector<std::int32_t>{0});
     EXPECT_EQ(area->PageColumns()[0].size, 3 * 500) << "columns A-C, then D on";
     EXPECT_EQ(PagesAcrossAndDown(*area), std::make_pair(2, 6));
 
