@@ -1,13 +1,13 @@
-// Worksheet areas: the printed range, page breaking and scaling, and the
-// pages the compile makes.
+// Worksheet areas: the printed range, page breaking, scaling and fitting,
+// manual breaks, the page order, and the pages the compile makes.
 
 #include "print/tests/PrintTestSupport.h"
 
+#include "foundation/Units.h"
 #include "model/Columns.h"
 #include "model/Names.h"
 #include "model/PrintSettings.h"
 #include "model/Rows.h"
-#include "foundation/Units.h"
 
 #include <algorithm>
 

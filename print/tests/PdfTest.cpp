@@ -1,5 +1,7 @@
 // Jobs written as PDF, read back with poppler's tools: page sizes per
-// page, the text on them, and failures that are reported.
+// page, the text on them (fitted pages, manual breaks, the page order and
+// page numbers), double borders in the rendered page, and failures that
+// are reported.
 
 #include "print/tests/PrintTestSupport.h"
 
