@@ -2,6 +2,8 @@
 
 #include "foundation/ObjectEvent.h"
 
+#include <algorithm>
+
 namespace Spreadsheet::Print {
 
 namespace {
@@ -109,6 +111,24 @@ void PageSetup::SetFitToPagesWide(std::int32_t pages)
         return;
     m_fitToWidth = pages;
     Changed();
+}
+
+void PageSetup::SetBreaks(std::vector<std::int32_t>& breaks, std::vector<std::int32_t> starts)
+{
+    std::erase_if(starts, [](std::int32_t start) { return start <= 0; });
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    if (starts == breaks)
+        return;
+    breaks = std::move(starts);
+    Changed();
+}
+
+void PageSetup::SetRowBreaks(std::vector<std::int32_t> firstRows) { SetBreaks(m_rowBreaks, std::move(firstRows)); }
+
+void PageSetup::SetColumnBreaks(std::vector<std::int32_t> firstColumns)
+{
+    SetBreaks(m_columnBreaks, std::move(firstColumns));
 }
 
 } // namespace Spreadsheet

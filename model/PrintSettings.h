@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Spreadsheet::Print {
 
@@ -93,15 +94,30 @@ public:
     void SetFitToPage(bool fit);
     void SetFitToPagesWide(std::int32_t pages);
 
+    // Manual page breaks: the first row (column) of each page they start,
+    // 0-based, ascending and each once. Row and column 0 start a page
+    // anyway and are dropped. Each setter fires PageSetup_Changed when the
+    // breaks change.
+    const std::vector<std::int32_t>& RowBreaks() const { return m_rowBreaks; }
+    const std::vector<std::int32_t>& ColumnBreaks() const { return m_columnBreaks; }
+    void SetRowBreaks(std::vector<std::int32_t> firstRows);
+    void SetColumnBreaks(std::vector<std::int32_t> firstColumns);
+
     // Percent; a plain field.
     std::int32_t scale = 100;
+    // How the pages of a sheet cut both ways are numbered; a plain field.
+    enum PageOrder : std::int32_t { DownThenOver = 0, OverThenDown = 1 };
+    std::int32_t order = DownThenOver;
 
 private:
     void Changed();
+    void SetBreaks(std::vector<std::int32_t>& breaks, std::vector<std::int32_t> starts);
 
     std::int32_t m_fitToHeight = None;
     bool m_fitToPage = false;
     std::int32_t m_fitToWidth = None;
+    std::vector<std::int32_t> m_rowBreaks;
+    std::vector<std::int32_t> m_columnBreaks;
 };
 
 } // namespace Spreadsheet

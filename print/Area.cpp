@@ -152,6 +152,13 @@ CPage* CArea::PageAt(CPoint point)
     return page.Get();
 }
 
+void CArea::OrderPages(bool acrossFirst)
+{
+    std::sort(m_pageList.begin(), m_pageList.end(), [acrossFirst](const auto& a, const auto& b) {
+        return acrossFirst ? std::pair(a.second, a.first) < std::pair(b.second, b.first) : a < b;
+    });
+}
+
 CPage& CArea::GetPage(std::size_t index)
 {
     ::Utils::Assert(index < m_pageList.size(), u"PrintArea::GetPage invalid index");

@@ -3,8 +3,9 @@
 // prints into a grid of pages (page columns left to right from x = 0, page
 // rows downwards from y = 0), draws itself once onto a recording device
 // context that keeps the commands of each page, and hands out its pages
-// by index in the order they were first drawn on. A page nothing is drawn
-// on does not exist.
+// by index: a worksheet's in its page setup's page order, others in the
+// order they were first drawn on. A page nothing is drawn on does not
+// exist.
 
 #include "foundation/CellReference.h"
 #include "foundation/CstSharedPtr.h"
@@ -77,6 +78,9 @@ protected:
     int PageRowStart(int row);
     int PageColumnOf(int x);
     int PageRowOf(int y);
+    // Numbers the pages down the page rows first, then across the page
+    // columns; or across first.
+    void OrderPages(bool acrossFirst);
     // The visible shapes of the list drawn by their views, groups after.
     void CompileShapes(CCmdRecordingDC& dc, Spreadsheet::ShapeList& shapes, double scale);
 

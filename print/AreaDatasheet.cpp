@@ -7,6 +7,7 @@
 #include "drawing/DeviceContext.h"
 #include "drawing/ModelColour.h"
 #include "foundation/Assert.h"
+#include "foundation/Units.h"
 #include "model/Anchors.h"
 #include "model/Book.h"
 #include "model/Border.h"
@@ -35,6 +36,9 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 // 177 units.
 constexpr int kFallbackColumn = 667;
 constexpr int kFallbackRow = 177;
+
+// The distance of a double border's two lines: the grid's two pixels.
+int DoubleLineGap() { return ::Utils::PixelsToHiEnglishX(2) + 1; }
 
 // A solid fill's colour, or white for no fill.
 std::uint32_t FillColour(Spreadsheet::Book& book, const Spreadsheet::Fill* fill)
@@ -74,19 +78,29 @@ private:
     _st_range& m_range;
 };
 
-// Sizes packed greedily into bands no longer than the limit. A lone item
-// longer than the limit is cut into bands of the limit, so that what it
-// holds continues on the next page instead of running off the paper.
-std::vector<CAreaDatasheet::Band> Pack(std::vector<CAreaDatasheet::Span>& items, int limit)
+// Sizes packed greedily into bands no longer than the limit; a band also
+// ends before each item listed in starts (ascending), a manual break. A
+// lone item longer than the limit is cut into bands of the limit, so that
+// what it holds continues on the next page instead of running off the
+// paper.
+std::vector<CAreaDatasheet::Band> Pack(std::vector<CAreaDatasheet::Span>& items, int limit,
+                                       const std::vector<std::int32_t>& starts = {})
 {
     std::vector<CAreaDatasheet::Band> bands;
     CAreaDatasheet::Band current;
     bool open = false;
     int position = 0;
+    auto nextStart = starts.begin();
     for (std::size_t i = 0; i < items.size(); ++i) {
         const auto index = static_cast<std::int32_t>(i);
         items[i].start = position;
         position += items[i].size;
+        while (nextStart != starts.end() && *nextStart < index)
+            ++nextStart;
+        if (open && nextStart != starts.end() && *nextStart == index) {
+            bands.push_back(current);
+            open = false;
+        }
         if (!open) {
             current = {index, index, items[i].start, 0};
             open = true;
@@ -108,6 +122,64 @@ std::vector<CAreaDatasheet::Band> Pack(std::vector<CAreaDatasheet::Span>& items,
         }
     }
     return bands;
+}
+
+// The number of pages the sizes fill at the scale when packed as above,
+// without breaks; the last, partly filled page counts.
+long long PagesAt(const std::vector<int>& sizes, double scale, int limit)
+{
+    long long pages = 0;
+    long long used = 0;
+    bool open = false;
+    for (const int unscaled : sizes) {
+        const long long size = static_cast<long long>(std::trunc(unscaled * scale));
+        if (open && used + size <= limit) {
+            used += size;
+            continue;
+        }
+        if (open)
+            ++pages;
+        // An item longer than a page fills whole pages of its own.
+        pages += size > limit ? (size - 1) / limit : 0;
+        used = size > limit ? size - (size - 1) / limit * limit : size;
+        open = true;
+    }
+    return pages + (open ? 1 : 0);
+}
+
+// Fitting never prints below a tenth, the smallest scale a page setup
+// takes, nor enlarges.
+constexpr int kSmallestFitPercent = 10;
+
+// The largest whole percent at which the columns take at most wide pages
+// across and the rows at most tall pages down; a count of 0 leaves that
+// direction free.
+int FitPercent(const std::vector<int>& widths, const std::vector<int>& heights, CSize printable, int wide, int tall)
+{
+    long long totalWidth = 0;
+    long long totalHeight = 0;
+    for (const int width : widths)
+        totalWidth += width;
+    for (const int height : heights)
+        totalHeight += height;
+    // Whole pages of content bound the scale from above; each scaled size
+    // is truncated, which gains less than one unit per column (row).
+    double bound = 100;
+    if (wide > 0 && totalWidth > 0)
+        bound = std::min(bound, 100.0 * (static_cast<double>(wide) * printable.cx + static_cast<double>(widths.size())) /
+                                    static_cast<double>(totalWidth));
+    if (tall > 0 && totalHeight > 0)
+        bound = std::min(bound, 100.0 * (static_cast<double>(tall) * printable.cy + static_cast<double>(heights.size())) /
+                                    static_cast<double>(totalHeight));
+    int percent = std::max(kSmallestFitPercent, static_cast<int>(std::floor(bound)));
+    auto fits = [&](int p) {
+        const double scale = p / 100.0;
+        return (wide <= 0 || PagesAt(widths, scale, printable.cx) <= wide) &&
+               (tall <= 0 || PagesAt(heights, scale, printable.cy) <= tall);
+    };
+    while (percent > kSmallestFitPercent && !fits(percent))
+        --percent;
+    return percent;
 }
 
 } // namespace area_datasheet_detail
@@ -171,30 +243,29 @@ void CAreaDatasheet::BreakPages()
     const _st_range& r = m_printed.range;
     m_columns.clear();
     m_rows.clear();
-    long long totalWidth = 0;
-    long long totalHeight = 0;
-    for (std::int32_t c = r.first.column; c <= r.last.column; ++c) {
-        const int width = sheet.GetColumns().IsHidden(c) ? 0 : sheet.GetColumns().Width(c);
-        m_columns.push_back({0, width});
-        totalWidth += width;
-    }
-    for (std::int32_t row = r.first.row; row <= r.last.row; ++row) {
-        const int height = sheet.GetRows().IsHidden(row) ? 0 : sheet.GetRows().Height(row);
-        m_rows.push_back({0, height});
-        totalHeight += height;
-    }
+    for (std::int32_t c = r.first.column; c <= r.last.column; ++c)
+        m_columns.push_back({0, sheet.GetColumns().IsHidden(c) ? 0 : sheet.GetColumns().Width(c)});
+    for (std::int32_t row = r.first.row; row <= r.last.row; ++row)
+        m_rows.push_back({0, sheet.GetRows().IsHidden(row) ? 0 : sheet.GetRows().Height(row)});
     const CSize printable = PrintableSize();
     m_scale = 1.0;
-    if (const Spreadsheet::PageSetup* setup = GetPageSetup()) {
-        if (setup->FitToPage()) {
-            // Shrunk to one page, never enlarged.
-            const double ratio = std::max(static_cast<double>(totalWidth) / printable.cx,
-                                          static_cast<double>(totalHeight) / printable.cy);
-            if (ratio > 1)
-                m_scale = 1 / ratio;
-        } else if (setup->scale != 100 && setup->scale > 0) {
-            m_scale = setup->scale / 100.0;
-        }
+    const Spreadsheet::PageSetup* setup = GetPageSetup();
+    const bool fit = setup && setup->FitToPage();
+    if (fit) {
+        // A count left unset fits that direction on one page, as the fit
+        // switch alone always did; 0 leaves it free.
+        auto count = [](std::int32_t pages) { return pages < 0 ? 1 : pages; };
+        std::vector<int> widths;
+        std::vector<int> heights;
+        for (const Span& column : m_columns)
+            widths.push_back(column.size);
+        for (const Span& row : m_rows)
+            heights.push_back(row.size);
+        m_scale = ad::FitPercent(widths, heights, printable, count(setup->FitToPagesWide()),
+                                 count(setup->FitToPagesTall())) /
+                  100.0;
+    } else if (setup && setup->scale != 100 && setup->scale > 0) {
+        m_scale = setup->scale / 100.0;
     }
     if (m_scale != 1.0) {
         for (Span& column : m_columns)
@@ -202,8 +273,20 @@ void CAreaDatasheet::BreakPages()
         for (Span& row : m_rows)
             row.size = static_cast<int>(std::trunc(row.size * m_scale));
     }
-    m_pageColumns = ad::Pack(m_columns, printable.cx);
-    m_pageRows = ad::Pack(m_rows, printable.cy);
+    // Fitting to a number of pages decides the pages itself: manual breaks
+    // would only add pages past the count asked for.
+    std::vector<std::int32_t> rowStarts;
+    std::vector<std::int32_t> columnStarts;
+    if (setup && !fit) {
+        for (const std::int32_t row : setup->RowBreaks())
+            if (row > r.first.row && row <= r.last.row)
+                rowStarts.push_back(row - r.first.row);
+        for (const std::int32_t column : setup->ColumnBreaks())
+            if (column > r.first.column && column <= r.last.column)
+                columnStarts.push_back(column - r.first.column);
+    }
+    m_pageColumns = ad::Pack(m_columns, printable.cx, columnStarts);
+    m_pageRows = ad::Pack(m_rows, printable.cy, rowStarts);
     for (Span& row : m_rows)
         row.start = -row.start;
     for (Band& band : m_pageRows)
@@ -272,6 +355,8 @@ void CAreaDatasheet::Compile()
             GetPage(i).commands->SortByKind();
     }
     CompileShapes(dc, m_sheet->GetShapes(), m_scale);
+    const Spreadsheet::PageSetup* setup = GetPageSetup();
+    OrderPages(setup && setup->order == Spreadsheet::PageSetup::OverThenDown);
 }
 
 void CAreaDatasheet::DrawRowFills(CCmdRecordingDC& dc)
@@ -347,16 +432,25 @@ void CAreaDatasheet::DrawCells(CCmdRecordingDC& dc)
             const Spreadsheet::SharedPtr<Spreadsheet::Border> border = SpreadsheetExtractors::Border(cell);
             if (!border)
                 continue;
-            auto edge = [&](const Spreadsheet::Border::Edge& e, CPoint a, CPoint b) {
+            // inward: the way to the cell's inside, where a double edge
+            // draws its second line, so that both stay on the cell's page.
+            auto edge = [&](const Spreadsheet::Border::Edge& e, CPoint a, CPoint b, CPoint inward) {
                 if (!e || e->Style() == 0)
                     return;
-                dc.DrawLine(a, b, Spreadsheet::Defaults::LineWidth(e->Style()),
-                            DrawingLib::ResolveModelColour(book, e->GetColor()) & 0xFFFFFF, 0);
+                const std::uint32_t colour = DrawingLib::ResolveModelColour(book, e->GetColor()) & 0xFFFFFF;
+                const int width = Spreadsheet::Defaults::LineWidth(e->Style());
+                dc.DrawLine(a, b, width, colour, 0);
+                if (e->Style() != Spreadsheet::BorderElement::Double)
+                    return;
+                // Two thin lines two pixels apart, as the grid draws them.
+                const int gap = ad::DoubleLineGap();
+                const CPoint shift{inward.x * gap, inward.y * gap};
+                dc.DrawLine({a.x + shift.x, a.y + shift.y}, {b.x + shift.x, b.y + shift.y}, width, colour, 0);
             };
-            edge(border->Top(), {rect.left, rect.top}, {rect.right, rect.top});
-            edge(border->Right(), {rect.right, rect.top}, {rect.right, rect.bottom});
-            edge(border->Bottom(), {rect.left, rect.bottom}, {rect.right, rect.bottom});
-            edge(border->Left(), {rect.left, rect.top}, {rect.left, rect.bottom});
+            edge(border->Top(), {rect.left, rect.top}, {rect.right, rect.top}, {0, -1});
+            edge(border->Right(), {rect.right, rect.top}, {rect.right, rect.bottom}, {-1, 0});
+            edge(border->Bottom(), {rect.left, rect.bottom}, {rect.right, rect.bottom}, {0, 1});
+            edge(border->Left(), {rect.left, rect.top}, {rect.left, rect.bottom}, {1, 0});
         }
     }
 }

@@ -45,6 +45,23 @@ TEST(PrintSettingsTest, PageSetupFiresOnlyOnChange)
     EXPECT_EQ(count.n, 2);
 }
 
+TEST(PrintSettingsTest, PageBreaksAreKeptSortedOnceAndFireOnChange)
+{
+    struct Count : EventService::CReceiver {
+        void OnEventFired(const EventService::CEvent& event) override { n += event.GetId() == EventTypes::PageSetup_Changed; }
+        int n = 0;
+    } count;
+    PageSetup setup;
+    count.Subscribe(&setup);
+    setup.SetRowBreaks({40, 0, 12, 40, -3});
+    EXPECT_EQ(setup.RowBreaks(), (std::vector<std::int32_t>{12, 40}));
+    setup.SetRowBreaks({12, 40});
+    EXPECT_EQ(count.n, 1) << "the same breaks again change nothing";
+    setup.SetColumnBreaks({5});
+    EXPECT_EQ(setup.ColumnBreaks(), std::vector<std::int32_t>{5});
+    EXPECT_EQ(count.n, 2);
+}
+
 TEST(PrintSettingsTest, PagesTextOfARequest)
 {
     EXPECT_EQ(Print::Options::PagesText(2, true, 5, true), u"2-5");

@@ -1,12 +1,15 @@
-// Worksheet areas: the printed range, page breaking and scaling, and the
-// pages the compile makes.
+// Worksheet areas: the printed range, page breaking, scaling and fitting,
+// manual breaks, the page order, and the pages the compile makes.
 
 #include "print/tests/PrintTestSupport.h"
 
+#include "foundation/Units.h"
 #include "model/Columns.h"
 #include "model/Names.h"
 #include "model/PrintSettings.h"
 #include "model/Rows.h"
+
+#include <algorithm>
 
 namespace print_test {
 
@@ -127,6 +130,122 @@ TEST_F(AreaTest, FitToPageShrinksToOnePageAndNeverEnlarges)
     EXPECT_DOUBLE_EQ(Compiled()->Scale(), 1.0);
 }
 
+namespace {
+
+// Page columns across the first page row and page rows down the first page
+// column: a sheet with a value in every cell of its first row and column
+// has a page at each.
+std::pair<int, int> PagesAcrossAndDown(PrintLib::CArea& area)
+{
+    std::pair<int, int> count{0, 0};
+    for (std::size_t i = 0; i < area.PageCount(); ++i) {
+        count.first += area.GetPage(i).rect.top == 0;
+        count.second += area.GetPage(i).rect.left == 0;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST_F(AreaTest, FitToPagesTakesTheLargestWholePercentThatKeepsToTheCounts)
+{
+    // Letter with the default margins prints 7100 x 9500.
+    struct Case {
+        const char* what;
+        int columns, width, rows, height, wide, tall;
+        int percent, across, down;
+    };
+    const Case cases[] = {
+        // 12 x 1000 wide: 59 % makes 12 x 590 = 7080 <= 7100; 60 % does not fit.
+        {"one page wide, free down", 12, 1000, 300, 200, 1, 0, 59, 1, 4},
+        // 32 % leaves 148 rows of 64 a page, three pages; 31 % fits two.
+        {"two pages tall, free across", 12, 1000, 300, 200, 0, 2, 31, 1, 2},
+        {"one page both ways", 12, 1000, 300, 200, 1, 1, 15, 1, 1},
+        {"both free", 12, 1000, 300, 200, 0, 0, 100, 2, 7},
+        {"never enlarged", 3, 1000, 10, 200, 3, 3, 100, 1, 1},
+        {"never below a tenth", 200, 1000, 5, 200, 1, 0, 10, 3, 1},
+    };
+    int added = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto sheetOfCase = AddSheet(u"Case" + std::u16string(1, char16_t(u'A' + added++)));
+        Spreadsheet::Datasheet& on = *sheetOfCase;
+        on.GetColumns().SetWidth(0, c.columns - 1, c.width);
+        on.GetRows().SetHeight(0, c.rows - 1, c.height);
+        for (int column = 0; column < c.columns; ++column)
+            on.GetCell(0, column, true)->SetValue(1.0);
+        for (int row = 0; row < c.rows; ++row)
+            on.GetCell(row, 0, true)->SetValue(1.0);
+        on.GetPageSetup().SetFitToPage(true);
+        on.GetPageSetup().SetFitToPagesWide(c.wide);
+        on.GetPageSetup().SetFitToPagesTall(c.tall);
+        PrintLib::CAreaDatasheet area(on);
+        area.Compile();
+        EXPECT_DOUBLE_EQ(area.Scale(), c.percent / 100.0);
+        EXPECT_EQ(PagesAcrossAndDown(area), std::make_pair(c.across, c.down));
+    }
+}
+
+TEST_F(AreaTest, ManualBreaksStartPagesUnlessThePrintoutIsFitted)
+{
+    sheet->GetColumns().SetWidth(0, 9, 500); // fourteen columns a page
+    sheet->GetRows().SetHeight(0, 199, 200); // forty-seven rows a page
+    for (int column = 0; column < 10; ++column)
+        sheet->GetCell(0, column, true)->SetValue(1.0);
+    for (int row = 0; row < 200; ++row)
+        sheet->GetCell(row, 0, true)->SetValue(1.0);
+    // Row 47 starts a page anyway, row 300 lies past the cells, row 0
+    // starts the first page.
+    sheet->GetPageSetup().SetRowBreaks({20, 47, 60, 300});
+    sheet->GetPageSetup().SetColumnBreaks({3});
+    auto area = Compiled();
+    auto firsts = [](const std::vector<PrintLib::CAreaDatasheet::Band>& bands) {
+        std::vector<std::int32_t> found;
+        for (const auto& band : bands)
+            found.push_back(band.first);
+        return found;
+    };
+    // Rows 20-46 and 47-59 as the breaks say, then 60-106, 107-153 and the
+    // last, partly filled page row.
+    ASSERT_EQ(firsts(area->PageRows()), (std::vector<std::int32_t>{0, 20, 47, 60, 107}));
+    EXPECT_EQ(area->PageRows()[1].size, 27 * 200);
+    ASSERT_EQ(firsts(area->PageColumns()), std::vector<std::int32_t>{0});
+    EXPECT_EQ(area->PageColumns()[0].size, 3 * 500) << "columns A-C, then D on";
+    EXPECT_EQ(PagesAcrossAndDown(*area), std::make_pair(2, 6));
+
+    sheet->GetPageSetup().SetFitToPage(true);
+    sheet->GetPageSetup().SetFitToPagesWide(1);
+    sheet->GetPageSetup().SetFitToPagesTall(0);
+    auto fitted = Compiled();
+    EXPECT_DOUBLE_EQ(fitted->Scale(), 1.0);
+    EXPECT_EQ(PagesAcrossAndDown(*fitted), std::make_pair(1, 5)) << "forty-seven rows a page, breaks or not";
+}
+
+TEST_F(AreaTest, ADoubleBorderIsTwoLinesInsideItsCell)
+{
+    sheet->GetColumns().SetWidth(1, 1, 1000);
+    sheet->GetRows().SetHeight(1, 1, 400);
+    Put("B2", 1.0).SetStyle(BorderFormat(Spreadsheet::BorderElement::Double), false);
+    Put("B4", 1.0).SetStyle(BorderFormat(Spreadsheet::BorderElement::Thin), false);
+    auto area = Compiled();
+    ASSERT_EQ(area->PageCount(), 1u);
+    const CRect cell = area->RangeRect(_st_range::FromText("B2"));
+    std::vector<std::pair<CPoint, CPoint>> lines;
+    for (const auto& command : area->GetPage(0).commands->Items())
+        if (command->GetKind() == PrintLib::Commands::LineKind) {
+            const auto& line = static_cast<const PrintLib::Commands::CLine&>(*command);
+            lines.emplace_back(line.from, line.to);
+        }
+    ASSERT_EQ(lines.size(), 8u + 4u) << "two lines for each double edge, one for each thin one";
+    const int gap = ::Utils::PixelsToHiEnglishX(2) + 1;
+    auto has = [&](CPoint a, CPoint b) { return std::find(lines.begin(), lines.end(), std::make_pair(a, b)) != lines.end(); };
+    EXPECT_TRUE(has({cell.left, cell.top}, {cell.right, cell.top}));
+    EXPECT_TRUE(has({cell.left, cell.top - gap}, {cell.right, cell.top - gap}));
+    EXPECT_TRUE(has({cell.left, cell.bottom + gap}, {cell.right, cell.bottom + gap}));
+    EXPECT_TRUE(has({cell.left + gap, cell.top}, {cell.left + gap, cell.bottom}));
+    EXPECT_TRUE(has({cell.right - gap, cell.top}, {cell.right - gap, cell.bottom}));
+}
+
 TEST_F(AreaTest, AScaleTruncatesEachColumn)
 {
     sheet->GetColumns().SetWidth(0, 0, 1000);
@@ -139,19 +258,26 @@ TEST_F(AreaTest, AScaleTruncatesEachColumn)
     EXPECT_EQ(b.right - b.left, 249);
 }
 
-TEST_F(AreaTest, PagesExistWhereSomethingIsDrawnInTheOrderOfFirstDrawing)
+TEST_F(AreaTest, PagesExistWhereSomethingIsDrawnAndCountDownThenAcrossOrAcrossThenDown)
 {
     sheet->GetColumns().SetWidth(0, 40, 1000); // seven columns a page
     sheet->GetRows().SetHeight(0, 80, 500);    // nineteen rows a page
-    Put("A60", 1.0); // page row 3
     Put("V2", 2.0);  // page column 3
+    Put("A60", 1.0); // page row 3
+    Put("V60", 4.0);
     Put("A1", 3.0);
+    auto corners = [](PrintLib::CArea& area) {
+        std::vector<std::pair<int, int>> found;
+        for (std::size_t i = 0; i < area.PageCount(); ++i)
+            found.emplace_back(area.GetPage(i).rect.left, area.GetPage(i).rect.top);
+        return found;
+    };
+    const std::pair<int, int> a1{0, 0}, a60{0, -3 * 9500}, v2{21000, 0}, v60{21000, -3 * 9500};
     auto area = Compiled();
-    ASSERT_EQ(area->PageCount(), 3u) << "the empty pages between do not exist";
-    EXPECT_EQ(area->GetPage(0).rect.left, 0);
-    EXPECT_EQ(area->GetPage(0).rect.top, 0);
-    EXPECT_EQ(area->GetPage(1).rect.left, 21000);
-    EXPECT_EQ(area->GetPage(2).rect.top, -3 * 9500);
+    ASSERT_EQ(area->PageCount(), 4u) << "the empty pages between do not exist";
+    EXPECT_EQ(corners(*area), (std::vector<std::pair<int, int>>{a1, a60, v2, v60})) << "down, then across";
+    sheet->GetPageSetup().order = Spreadsheet::PageSetup::OverThenDown;
+    EXPECT_EQ(corners(*Compiled()), (std::vector<std::pair<int, int>>{a1, v2, a60, v60})) << "across, then down";
 }
 
 TEST_F(AreaTest, ACellFillLiesOverItsRowFill)

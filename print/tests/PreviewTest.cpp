@@ -211,4 +211,57 @@ TEST_F(PreviewTest, ThePrintedPdfLooksLikeThePreview)
     EXPECT_LT(differing, shown->Width() * shown->Height() / 100) << differing << " pixels differ";
 }
 
+TEST_F(PreviewTest, ThePreviewShowsThePagesTheJobPrints)
+{
+    if (std::system("command -v pdftotext > /dev/null 2>&1 && command -v pdfinfo > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "poppler's tools are not installed";
+    FillLedger(*sheet);
+    auto& p = Show(12000, 14000);
+    sheet->GetPageSetup().SetRowBreaks({20, 50}); // the preview rebuilds
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("brindle-preview-job-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    auto run = [](const std::string& command) {
+        std::string out;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
+                out.append(buffer, n);
+            pclose(pipe);
+        }
+        return out;
+    };
+    // With the breaks, then fitted one page wide.
+    for (const bool fitted : {false, true}) {
+        SCOPED_TRACE(fitted ? "fitted" : "with breaks");
+        if (fitted) {
+            sheet->GetPageSetup().SetFitToPagesWide(1);
+            sheet->GetPageSetup().SetFitToPagesTall(0);
+            sheet->GetPageSetup().SetFitToPage(true);
+        }
+        const std::string pdf = (folder / (fitted ? "fitted.pdf" : "breaks.pdf")).string();
+        PrintLib::CPrinter job(std::vector<PrintLib::CPrinterInfo>{});
+        Spreadsheet::Print::Source::Sheet printed(sheet.Get());
+        PrintLib::Utils::AddSource(job, &printed);
+        PrintLib::CPdfTarget target(pdf);
+        ASSERT_EQ(job.Print(target), u"");
+        const std::string info = run("pdfinfo '" + pdf + "'");
+        ASSERT_NE(info.find("Pages:"), std::string::npos) << info;
+        const std::size_t pages = std::strtoul(info.c_str() + info.find("Pages:") + 6, nullptr, 10);
+        ASSERT_EQ(p.PageCount(), pages);
+        ASSERT_GT(pages, 1u);
+        for (std::size_t k = 0; k < pages; ++k) {
+            p.SetPage(k);
+            CKeepingContext shown;
+            p.Job().DrawPage(shown, p.CurrentPage());
+            ASSERT_FALSE(shown.texts.empty());
+            const std::string firstCell(shown.texts.front().text.begin(), shown.texts.front().text.end());
+            const std::string page = std::to_string(k + 1);
+            EXPECT_NE(run("pdftotext -f " + page + " -l " + page + " '" + pdf + "' -").find(firstCell), std::string::npos)
+                << "page " << page << " begins with " << firstCell;
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace print_test

@@ -113,6 +113,13 @@ public:
         format.SetFill(book->Fills().FindOrAdd(Spreadsheet::Fill(Spreadsheet::Color::FromRgb(colour))));
         return book->Styles().FindOrAdd(format);
     }
+    // Black edges of the line style on all four sides.
+    std::uint16_t BorderFormat(std::int32_t style)
+    {
+        Spreadsheet::Style format;
+        format.SetBorder(book->Borders().FindOrAdd(Spreadsheet::Border(style, Spreadsheet::Color::FromRgb(0))));
+        return book->Styles().FindOrAdd(format);
+    }
 
     CRecordingApplication* app;
     Spreadsheet::SharedPtr<Spreadsheet::Book> book;
@@ -159,6 +166,20 @@ public:
     std::vector<Platform::Font*> fonts;
     std::uint32_t colour = 0;
 };
+
+// A ledger of 300 rows by 12 columns of an inch, rows of a quarter inch
+// (38 a page on Letter), each cell holding "R<row>C<column>." (1-based),
+// with "Page &P of &N" centred in the header and the sheet's name in the
+// footer.
+inline constexpr int kLedgerRows = 300;
+inline constexpr int kLedgerColumns = 12;
+inline constexpr int kLedgerColumnWidth = 1000;
+inline constexpr int kLedgerRowHeight = 250;
+inline std::string LedgerCell(int row, int column)
+{
+    return "R" + std::to_string(row) + "C" + std::to_string(column) + ".";
+}
+inline void FillLedger(Spreadsheet::Datasheet& sheet);
 
 // Every text of a job page, joined in drawing order.
 inline std::u16string PageText(PrintLib::CPrinter& job, std::size_t page)
@@ -247,6 +268,35 @@ inline Spreadsheet::Shapes::Shape& AddShapeAt(Spreadsheet::Sheet& sheet, const c
     shape->SetHeight(height);
     sheet.GetShapes().Add(shape);
     return *shape;
+}
+
+} // namespace print_test
+
+#include "model/Columns.h"
+#include "model/PrintHeaders.h"
+#include "model/Rows.h"
+
+namespace print_test {
+
+inline void FillLedger(Spreadsheet::Datasheet& sheet)
+{
+    namespace H = Spreadsheet::Print::Header;
+    sheet.GetColumns().SetWidth(0, kLedgerColumns - 1, kLedgerColumnWidth);
+    sheet.GetRows().SetHeight(0, kLedgerRows - 1, kLedgerRowHeight);
+    for (int r = 1; r <= kLedgerRows; ++r)
+        for (int c = 1; c <= kLedgerColumns; ++c) {
+            const std::string text = LedgerCell(r, c);
+            sheet.GetCell(r - 1, c - 1, true)->SetValue(std::u16string(text.begin(), text.end()));
+        }
+    auto header = Spreadsheet::MakeShared<H::Header>();
+    header->Centre().Insert(Spreadsheet::MakeShared<H::Text>(u"Page "));
+    header->Centre().Insert(Spreadsheet::MakeShared<H::CurrentPage>());
+    header->Centre().Insert(Spreadsheet::MakeShared<H::Text>(u" of "));
+    header->Centre().Insert(Spreadsheet::MakeShared<H::TotalPages>());
+    auto footer = Spreadsheet::MakeShared<H::Header>();
+    footer->Centre().Insert(Spreadsheet::MakeShared<H::SheetName>());
+    sheet.GetHeaders().oddHeader = header;
+    sheet.GetHeaders().oddFooter = footer;
 }
 
 } // namespace print_test

@@ -11,6 +11,7 @@
 #include "model/Sheet.h"
 
 #include <cmath>
+#include <vector>
 
 namespace Xlsm {
 
@@ -40,6 +41,23 @@ int32_t XlsxPages(const CElement& element, std::string_view name)
     if (!value || *value < 0 || *value > 32767)
         return Spreadsheet::PageSetup::None;
     return static_cast<int32_t>(*value);
+}
+
+// The manual breaks of a rowBreaks / colBreaks element: each id is the
+// first row (column) of a new page, 0-based. Breaks a writer kept only as
+// where its own automatic breaks fell are not the book's.
+std::vector<int32_t> XlsxManualBreaks(const CElement& root, std::string_view list, int64_t limit)
+{
+    std::vector<int32_t> starts;
+    const CElement breaks = root.Child(MainNs, list);
+    if (!breaks)
+        return starts;
+    for (const CElement& brk : breaks.Children(MainNs, "brk")) {
+        const auto id = Xml::ToInteger(brk.AttributeOr(NoNs, "id"));
+        if (id && *id > 0 && *id <= limit && Xml::ToBool(brk.AttributeOr(NoNs, "man"), false))
+            starts.push_back(static_cast<int32_t>(*id));
+    }
+    return starts;
 }
 
 int XlsxHexDigit(char16_t c)
@@ -118,7 +136,14 @@ void Load::ReadPageSetup(const CElement& root, Spreadsheet::Sheet& sheet)
         settings.format = paper && *paper >= 0 && *paper <= 0xFFFF ? static_cast<int32_t>(*paper) : 1;
         settings.customWidth = 0;
         settings.customHeight = 0;
+        page.order = setup.AttributeOr(NoNs, "pageOrder") == "overThenDown" ? Spreadsheet::PageSetup::OverThenDown
+                                                                             : Spreadsheet::PageSetup::DownThenOver;
     }
+    // The sheet's last row and column start no page after them.
+    constexpr int64_t kLastRow = 1048575;
+    constexpr int64_t kLastColumn = 16383;
+    sheet.GetPageSetup().SetRowBreaks(XlsxManualBreaks(root, "rowBreaks", kLastRow));
+    sheet.GetPageSetup().SetColumnBreaks(XlsxManualBreaks(root, "colBreaks", kLastColumn));
     sheet.SetPageSettings(settings);
 }
 

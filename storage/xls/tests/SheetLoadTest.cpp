@@ -13,6 +13,7 @@
 #include "model/Columns.h"
 #include "model/Style.h"
 #include "model/DataView.h"
+#include "model/PrintSettings.h"
 #include "model/Rows.h"
 #include "model/Window.h"
 #include "model/Windows.h"
@@ -403,6 +404,22 @@ TEST_F(XlsSheetLoad, GrammarEdges)
     EXPECT_EQ(FirstSheet(*loaded).FindCell(0, 0), nullptr);
     // A Row record after the sheet's window is refused with a message.
     EXPECT_NE(Load(Join({CBookParts().Globals(), Worksheet({}, {}, RowRecord(1, 300, 0x40))}), loaded), u"");
+}
+
+TEST_F(XlsSheetLoad, PageBreaksAndThePageOrderAreReadWithinTheirRecords)
+{
+    // Five row breaks counted, two there (row 0 starts a page anyway); a
+    // column-break record too short for its count; across then down.
+    const Bytes rows = Record(0x001B, Words({5, 30, 0, 255, 0, 0, 255}));
+    const Bytes columns = Record(0x001A, {1});
+    Bytes setup = Words({1, 100, 1, 1, 1, 0x0001, 600, 600});
+    setup.resize(34);
+    // After Dimensions, where some writers put the sheet's settings.
+    const Bytes settings = Join({rows, columns, Record(0x00A1, setup)});
+    const Spreadsheet::PageSetup& loaded = LoadSheet(Join({settings, NumberAt(0, 0, 1)})).GetPageSetup();
+    EXPECT_EQ(loaded.RowBreaks(), std::vector<std::int32_t>{30});
+    EXPECT_TRUE(loaded.ColumnBreaks().empty());
+    EXPECT_EQ(loaded.order, Spreadsheet::PageSetup::OverThenDown);
 }
 
 } // namespace

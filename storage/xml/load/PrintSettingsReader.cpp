@@ -7,6 +7,8 @@
 #include "model/PrintSettings.h"
 #include "model/Sheet.h"
 
+#include <vector>
+
 namespace XmlStorage::Load {
 
 namespace print_settings_reader_detail {
@@ -271,10 +273,39 @@ void ReadPageSetup(Parser& parser, Spreadsheet::Sheet& sheet)
                 setup.SetFitToPagesWide(value.ToInt());
             else if (name.EqualsNoCase("scale"))
                 setup.scale = value.ToInt();
+            else if (name.EqualsNoCase("order"))
+                setup.order = value.ToInt() == Spreadsheet::PageSetup::OverThenDown
+                                  ? Spreadsheet::PageSetup::OverThenDown
+                                  : Spreadsheet::PageSetup::DownThenOver;
+        }
+        // RowBreak and ColumnBreak: the first row (column) of a new page.
+        void OnChild(Utils::CStringRef name) override
+        {
+            std::vector<std::int32_t>* into = name.EqualsNoCase("RowBreak")      ? &rows
+                                              : name.EqualsNoCase("ColumnBreak") ? &columns
+                                                                                 : nullptr;
+            if (!into)
+                return;
+            struct CBreak : CObject {
+                using CObject::CObject;
+                void OnAttribute(Utils::CStringRef attribute, Utils::CStringRef value) override
+                {
+                    if (attribute.EqualsNoCase("at"))
+                        at = value.ToInt();
+                }
+                std::int32_t at = 0;
+            } brk(m_parser);
+            m_parser.ReadElement(brk);
+            into->push_back(brk.at);
         }
         Spreadsheet::PageSetup& setup;
+        std::vector<std::int32_t> rows;
+        std::vector<std::int32_t> columns;
     } reader(parser, setup);
     parser.ReadElement(reader);
+    // Breaks the element leaves out are none: the element holds them all.
+    setup.SetRowBreaks(std::move(reader.rows));
+    setup.SetColumnBreaks(std::move(reader.columns));
 }
 
 void ReadHeaderFooter(Parser& parser, Spreadsheet::Sheet& sheet)

@@ -153,6 +153,13 @@ void WritePageSetup(Writer& writer, const Spreadsheet::Sheet& sheet)
             writer.WriteAttribute("fitToWidth", setup.FitToPagesWide());
         if (setup.scale != -1)
             writer.WriteAttribute("scale", setup.scale);
+        if (setup.order != Spreadsheet::PageSetup::DownThenOver)
+            writer.WriteAttribute("order", setup.order);
+    }, [&] {
+        for (const std::int32_t row : setup.RowBreaks())
+            writer.WriteElement("RowBreak", [&] { writer.WriteAttribute("at", row); });
+        for (const std::int32_t column : setup.ColumnBreaks())
+            writer.WriteElement("ColumnBreak", [&] { writer.WriteAttribute("at", column); });
     });
 }
 

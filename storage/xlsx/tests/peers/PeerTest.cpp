@@ -1185,4 +1185,79 @@ TEST_F(XlsxPeers, OpenpyxlChartsLoadAsItReadsThemAndSurviveOurSave)
     EXPECT_EQ(XlsxPeerPython(folder, kXlsxDescribeChartKinds, target), expected);
 }
 
+namespace {
+
+// A ledger with manual row and column breaks, one automatic break a writer
+// keeps only as where its pages fell, pages across then down and fitting
+// one page wide; a second sheet with the defaults.
+const char* const kXlsxWritePageBreaks = R"(
+import sys, openpyxl
+from openpyxl.worksheet.pagebreak import Break, RowBreak, ColBreak
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Ledger'
+for r in range(1, 301):
+    for c in range(1, 13):
+        ws.cell(row=r, column=c, value='R%dC%d' % (r, c))
+ws.row_breaks = RowBreak(brk=[Break(id=50), Break(id=20), Break(id=120, man=False)])
+ws.col_breaks = ColBreak(brk=[Break(id=7)])
+ws.page_setup.pageOrder = 'overThenDown'
+ws.sheet_properties.pageSetUpPr.fitToPage = True
+ws.page_setup.fitToWidth = 1
+ws.page_setup.fitToHeight = 0
+plain = wb.create_sheet('Plain')
+plain['A1'] = 1
+wb.save(sys.argv[1])
+)";
+
+// The manual breaks (first row or column of the new page, 0-based) and the
+// page order of each sheet as openpyxl reads them.
+const char* const kXlsxDescribePageBreaks = R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+for ws in wb.worksheets:
+    rows = sorted(b.id for b in ws.row_breaks.brk if b.man)
+    cols = sorted(b.id for b in ws.col_breaks.brk if b.man)
+    print(ws.title, rows, cols, ws.page_setup.pageOrder or 'downThenOver')
+)";
+
+std::string XlsxPeerBreaksLine(Spreadsheet::Sheet& sheet)
+{
+    const Spreadsheet::PageSetup& setup = sheet.GetPageSetup();
+    auto list = [](const std::vector<int32_t>& values) {
+        std::string text = "[";
+        for (size_t i = 0; i < values.size(); ++i)
+            text += (i ? ", " : "") + std::to_string(values[i]);
+        return text + "]";
+    };
+    return Utils::ToUtf8(sheet.Name()) + " " + list(setup.RowBreaks()) + " " + list(setup.ColumnBreaks()) + " " +
+           (setup.order == Spreadsheet::PageSetup::OverThenDown ? "overThenDown" : "downThenOver") + "\n";
+}
+
+} // namespace
+
+// Manual page breaks and the page order load as openpyxl reads them; the
+// breaks openpyxl marks automatic are not the book's.
+TEST_F(XlsxPeers, OpenpyxlPageBreaksAndPageOrderLoadAsItReadsThem)
+{
+    if (!XlsxPeerHasModule("openpyxl"))
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::string source = folder + "/breaks.xlsx";
+    ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWritePageBreaks, source));
+    const auto expected = XlsxPeerPython(folder, kXlsxDescribePageBreaks, source);
+    ASSERT_TRUE(expected);
+    ASSERT_EQ(*expected, "Ledger [20, 50] [7] overThenDown\nPlain [] [] downThenOver\n");
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    std::string ours;
+    for (uint32_t i = 0; i < book->GetSheets().Count(); ++i)
+        ours += XlsxPeerBreaksLine(*book->GetSheets().Item(i));
+    EXPECT_EQ(ours, *expected);
+    const Spreadsheet::PageSetup& ledger = book->GetSheets().Item(uint32_t{0})->GetPageSetup();
+    EXPECT_TRUE(ledger.FitToPage());
+    EXPECT_EQ(ledger.FitToPagesWide(), 1);
+    EXPECT_EQ(ledger.FitToPagesTall(), 0);
+}
+
 } // namespace XlsxTest

@@ -66,6 +66,9 @@ protected:
         sheet.GetPageSetup().SetFitToPagesWide(1);
         sheet.GetPageSetup().SetFitToPagesTall(3);
         sheet.GetPageSetup().scale = 75;
+        sheet.GetPageSetup().order = Spreadsheet::PageSetup::OverThenDown;
+        sheet.GetPageSetup().SetRowBreaks({20, 50});
+        sheet.GetPageSetup().SetColumnBreaks({4});
 
         Spreadsheet::SheetHeaders& headers = sheet.GetHeaders();
         headers.differentFirst = true;
@@ -195,6 +198,25 @@ TEST_F(XmlBookSheetParts, PageSetupWritesFittingOnlyWhenSetAndKeepsWhatItLeavesO
     EXPECT_EQ(got.FitToPagesWide(), 3);
     EXPECT_EQ(got.FitToPagesTall(), Spreadsheet::PageSetup::None);
     EXPECT_EQ(got.scale, 100);
+}
+
+TEST_F(XmlBookSheetParts, PageSetupCarriesTheManualBreaksAndThePageOrder)
+{
+    auto book = LoadText(DemoBook);
+    Spreadsheet::PageSetup& setup = Sheet1(*book).GetPageSetup();
+    setup.SetRowBreaks({50, 20});
+    setup.SetColumnBreaks({4});
+    setup.order = Spreadsheet::PageSetup::OverThenDown;
+    EXPECT_EQ(SheetChild(*book, "PageSetup"), "<PageSetup fitToPage=\"0\" scale=\"100\" order=\"1\"><RowBreak at=\"20\" />"
+                                              "<RowBreak at=\"50\" /><ColumnBreak at=\"4\" /></PageSetup>");
+
+    // The element holds all the breaks: one without them has none; an
+    // unknown order is the default one.
+    auto read = LoadText(WithSheet1("<PageSetup order=\"7\"><RowBreak at=\"9\" /><Other /></PageSetup>"));
+    const Spreadsheet::PageSetup& got = Sheet1(*read).GetPageSetup();
+    EXPECT_EQ(got.RowBreaks(), std::vector<std::int32_t>{9});
+    EXPECT_TRUE(got.ColumnBreaks().empty());
+    EXPECT_EQ(got.order, Spreadsheet::PageSetup::DownThenOver);
 }
 
 TEST_F(XmlBookSheetParts, HeadersAndFootersKeepTheirItemsInOrder)
@@ -387,6 +409,9 @@ TEST_F(XmlBookSheetParts, PrintedSheetSurvivesLoadAndSave)
     EXPECT_EQ(got.GetPageSettings().margins.header, 250);
     EXPECT_EQ(got.GetPageSetup().FitToPagesTall(), 3);
     EXPECT_EQ(got.GetPageSetup().scale, 75);
+    EXPECT_EQ(got.GetPageSetup().order, Spreadsheet::PageSetup::OverThenDown);
+    EXPECT_EQ(got.GetPageSetup().RowBreaks(), (std::vector<std::int32_t>{20, 50}));
+    EXPECT_EQ(got.GetPageSetup().ColumnBreaks(), std::vector<std::int32_t>{4});
     EXPECT_FALSE(got.GetHeaders().alignWithMargins);
     EXPECT_TRUE(got.GetHeaders().differentFirst);
     const Header::Area& gotLeft = got.GetHeaders().firstHeader->Left();
