@@ -198,6 +198,31 @@ TEST(ModuleOrder, SheetsThenBookThenFormsThenCodeModulesByName)
                                                                 u"Module2", u"Zeta", u"Class1"}));
 }
 
+// A sheet's module is inserted before its owner is attached: attaching it
+// moves the module at once, and the others stay in order around it.
+TEST(ModuleOrder, AttachingAnOwnerMovesTheModuleToItsGroup)
+{
+    VbaTest::FakeBook book;
+    auto project = Make<Project>(&book);
+    std::vector<SheetOwner> sheets(3);
+    std::vector<Spreadsheet::SharedPtr<ObjectModule>> modules;
+    for (const char16_t* name : {u"Sheet3", u"Sheet1", u"Sheet2"}) {
+        auto module = Make<ObjectModule>();
+        project->Modules().Insert(module);
+        module->SetName(name);
+        modules.push_back(module);
+    }
+    auto code = Make<CodeModule>();
+    code->SetName(u"Module1");
+    project->Modules().Insert(code);
+    EXPECT_EQ(ModuleNames(*project), (std::vector<std::u16string>{u"Module1", u"Sheet1", u"Sheet2", u"Sheet3"}));
+    sheets[0].SetModule(modules[0].Get());
+    EXPECT_EQ(ModuleNames(*project), (std::vector<std::u16string>{u"Sheet3", u"Module1", u"Sheet1", u"Sheet2"}));
+    sheets[1].SetModule(modules[1].Get());
+    sheets[2].SetModule(modules[2].Get());
+    EXPECT_EQ(ModuleNames(*project), (std::vector<std::u16string>{u"Sheet1", u"Sheet2", u"Sheet3", u"Module1"}));
+}
+
 TEST(ModuleOrder, AModuleOutlivingItsFormSortsAsUnowned)
 {
     VbaTest::FakeBook book;
