@@ -200,7 +200,11 @@ std::optional<size_t> ZipReader::FindIgnoringCase(std::string_view name) const
     return std::nullopt;
 }
 
-ZipEntryStream ZipReader::Open(size_t index)
+ZipEntryStream ZipReader::Open(size_t index) { return Open(index, true); }
+
+ZipEntryStream ZipReader::OpenInPieces(size_t index) { return Open(index, false); }
+
+ZipEntryStream ZipReader::Open(size_t index, bool whole)
 {
     Archive& archive = *m_archive;
     const ZipEntryInfo& entry = Entry(index);
@@ -210,7 +214,7 @@ ZipEntryStream ZipReader::Open(size_t index)
     if (archive.methods[index] != 0 && archive.methods[index] != Z_DEFLATED)
         throw ZipError(ZipErrorCode::Unsupported, "entry " + Quoted(name) + " uses compression method " +
                                                       std::to_string(archive.methods[index]));
-    if (entry.size > archive.limits.maxEntrySize)
+    if (whole && entry.size > archive.limits.maxEntrySize)
         throw ZipError(ZipErrorCode::TooLarge, "entry " + Quoted(name) + " is " + std::to_string(entry.size) +
                                                    " bytes, more than the limit of " +
                                                    std::to_string(archive.limits.maxEntrySize));

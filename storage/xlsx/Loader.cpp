@@ -140,7 +140,7 @@ std::unique_ptr<Xlsm::Load::CPartPieces> CXlsmStgLoader::OpenPart(std::u16string
     if (!index || m_zip->Entry(*index).isDirectory)
         return nullptr;
     try {
-        return std::make_unique<CXlsxZipPieces>(m_zip->Open(*index), std::u16string(entry));
+        return std::make_unique<CXlsxZipPieces>(m_zip->OpenInPieces(*index), std::u16string(entry));
     } catch (const Platform::ZipError& error) {
         XlsxPartNotLoaded(entry, error);
     }

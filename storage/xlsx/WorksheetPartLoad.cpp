@@ -149,6 +149,10 @@ public:
         Load::TableParts(m_loader, root, m_sheet);
         if (const CElement data = root.Child(MainNs, "sheetData"))
             SheetData(data);
+        if (m_leftOut != 0)
+            m_book.GetConsole().WriteLine(u"Sheet '" + m_sheet.Name() + u"': " +
+                                          Xml::Wide(std::to_string(m_leftOut)) +
+                                          u" cells past the last row or column of the grid were left out.");
         View(root.Child(MainNs, "sheetViews"));
         Merges(root.Child(MainNs, "mergeCells"));
         Load::ReadHeaderFooter(root, m_sheet);
@@ -274,8 +278,14 @@ private:
         int64_t number = int64_t{m_nextRow} + 2;  // no r: the next row
         if (r)
             number = Load::LooseInteger(*r);
-        if (number < 1 || number > kSheetRows)
-            return;  // no place for it on the grid: skipped with its cells
+        if (number < 1 || number > kSheetRows) {
+            // No place for it on the grid: skipped with its cells, which
+            // the load then counts in a note.
+            for (size_t tag = 1; tag < child.tags.size(); ++tag)
+                if (child.tags[tag].depth == 1 && LocalOf(TagName(child, tag)) == "c")
+                    ++m_leftOut;
+            return;
+        }
         const auto index = static_cast<int32_t>(number - 1);
         m_nextRow = index;
         if (const auto height = ht ? Xml::ToDouble(*ht) : std::nullopt)
@@ -306,8 +316,10 @@ private:
             column = hasReference ? ColumnOfReference(reference) : column + 1;  // no r: the next column
             if (column < 0 || column >= kSheetColumns) {
                 column = kSheetColumns;
+                ++m_leftOut;
                 continue;
             }
+            m_loader.budget.SpendItems(1);
             Cell(child, tag, index, column, std::string(type),
                  hasStyle ? std::optional<std::string_view>(cellStyle) : std::nullopt);
         }
@@ -620,6 +632,7 @@ private:
     CElement m_data;            // the sheetData being read
     std::string m_inlineScope;  // the namespace declarations around it, as a start tag
     int32_t m_nextRow = -1;
+    uint64_t m_leftOut = 0;  // cells with no place on the grid
     std::vector<uint8_t> m_defaultStyles;  // 0 not asked, 1 default, 2 not
 };
 
