@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unzip.h>
 
@@ -29,6 +30,9 @@ struct Archive {
     // Which opened entry may read; older streams see a different number.
     uint64_t generation = 0;
     bool entryOpen = false;
+    // Each name with A to Z lowered, to its first entry: made at the first
+    // lookup, so that a package of thousands of parts finds each in one step.
+    std::unordered_map<std::string, size_t> lowered;
 
     ~Archive()
     {
@@ -54,22 +58,6 @@ namespace {
 using ZipDetail::Archive;
 
 std::string Quoted(const std::string& name) { return "'" + name + "'"; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x += 'a' - 'A';
-        if (y >= 'A' && y <= 'Z')
-            y += 'a' - 'A';
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 void WalkDirectory(Archive& archive)
 {
@@ -193,11 +181,22 @@ std::optional<size_t> ZipReader::Find(std::string_view name) const
 
 std::optional<size_t> ZipReader::FindIgnoringCase(std::string_view name) const
 {
+    const auto lower = [](std::string_view text) {
+        std::string folded(text);
+        for (char& c : folded)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return folded;
+    };
+    auto& lowered = m_archive->lowered;
     const auto& entries = m_archive->entries;
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (EqualIgnoringCase(entries[i].name, name))
-            return i;
-    return std::nullopt;
+    if (lowered.empty() && !entries.empty())
+        for (size_t i = 0; i < entries.size(); ++i)
+            lowered.emplace(lower(entries[i].name), i);
+    const auto found = lowered.find(lower(name));
+    if (found == lowered.end())
+        return std::nullopt;
+    return found->second;
 }
 
 ZipEntryStream ZipReader::Open(size_t index) { return Open(index, true); }
