@@ -4,6 +4,7 @@
 #include "charts/Axis.h"
 #include "charts/ChartData.h"
 #include "charts/Plot.h"
+#include "charts/SeriesLook.h"
 
 #include "controls/MakeFill.h"
 #include "controls/MeasureContext.h"
@@ -37,6 +38,7 @@ void ApplyDefaults(TextDrawingUtils::CTextFormat& format, const RT::Text& props)
             for (const Spreadsheet::SharedPtr<RT::Item>& item : *block)
                 if (item)
                     format.ApplyStyle(item->GetStyle(), nullptr);
+    BoundTextHeight(format.font);
 }
 
 // A one-run text for a series without a name of its own.
@@ -196,6 +198,7 @@ void CAreaImpl::BuildTitle()
     VirtualControls::MeasureOnScreen([&](DrawingLib::IDeviceContext& dc) {
         TextDrawingUtils::CTextFormat format(book, box);
         format.ApplyStyle(m_area->ChartStyle().TitleText().Font(), nullptr);
+        BoundTextHeight(format.font);
         ApplyDefaults(format, m_area->TextProps());
         ApplyDefaults(format, title.TextProps());
         format.SetZoom(zoom);

@@ -552,6 +552,11 @@ std::u16string GetLabelText(const C::Serie& serie, const _st_variant& category, 
     return text;
 }
 
+void BoundTextHeight(Platform::FontSpec& font)
+{
+    font.height = std::clamp(font.height, -MaxTextPoints, MaxTextPoints);
+}
+
 void ApplyTextProps(const Spreadsheet::RichText::Text* props, TextDrawingUtils::CTextFont& font,
                     const Spreadsheet::Book* book)
 {
@@ -570,6 +575,7 @@ void ApplyTextProps(const Spreadsheet::RichText::Text* props, TextDrawingUtils::
                     format.font.weight = 700;
             }
     }
+    BoundTextHeight(format.font);
     font.SetLogFont(format.font);
     font.SetTextColour(format.textColour);
 }
@@ -600,6 +606,7 @@ void ApplyRunStyle(const Spreadsheet::RichText::Style& style, TextDrawingUtils::
     if (style.defRPr)
         format.ApplyDefaultFont(nullptr);
     format.ApplyStyle(style, nullptr);
+    BoundTextHeight(format.font);
     font.SetLogFont(format.font);
     font.SetTextColour(format.textColour);
 }

@@ -131,7 +131,12 @@ std::u16string GetDefaultSerieName(const Spreadsheet::Charts::Serie& serie);
 std::u16string GetLabelText(const Spreadsheet::Charts::Serie& serie, const _st_variant& category,
                             const _st_variant& value);
 
-// Text properties, or one run style, applied to a font.
+// A chart's text sizes come from its file and can be anything: they are
+// held to the largest size a font can be given in the program, in points,
+// so that a damaged size never lays out or draws glyphs inches tall.
+inline constexpr int MaxTextPoints = 409;
+void BoundTextHeight(Platform::FontSpec& font);
+// Text properties, or one run style, applied to a font, its size bounded.
 void ApplyTextProps(const Spreadsheet::RichText::Text* props, TextDrawingUtils::CTextFont& font,
                     const Spreadsheet::Book* book);
 void ApplyRunStyle(const Spreadsheet::RichText::Style& style, TextDrawingUtils::CTextFont& font,

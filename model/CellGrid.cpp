@@ -4,13 +4,13 @@
 
 namespace Spreadsheet {
 
-CellGrid::CellGrid() : m_top(std::make_unique<std::unique_ptr<MiddleBlock>[]>(kTopWidth * kTopHeight)) {}
+CellGrid::CellGrid() = default;
 
 CellGrid::~CellGrid() = default;
 
 Cell* CellGrid::Find(int32_t row, int32_t column) const
 {
-    if (!InRange(row, column))
+    if (!InRange(row, column) || !m_top)
         return nullptr;
     const MiddleBlock* middle = m_top[TopIndex(row, column)].get();
     if (!middle)
@@ -26,6 +26,8 @@ Cell*& CellGrid::Slot(int32_t row, int32_t column)
 {
     m_rowExtent = std::max(m_rowExtent, row + 1);
     m_columnExtent = std::max(m_columnExtent, column + 1);
+    if (!m_top)
+        m_top = std::make_unique<std::unique_ptr<MiddleBlock>[]>(kTopWidth * kTopHeight);
     std::unique_ptr<MiddleBlock>& middle = m_top[TopIndex(row, column)];
     if (!middle) {
         middle = std::make_unique<MiddleBlock>();

@@ -89,6 +89,8 @@ private:
     static int32_t StripRow(int32_t r) { return static_cast<int32_t>(U(r) % U(kLeafHeight)); }
     static uint32_t U(int32_t v) { return static_cast<uint32_t>(v); }
 
+    // Made with the first cell: a book's many empty sheets cost no table.
+    // The walks below reach it only past a placed cell's extent.
     std::unique_ptr<std::unique_ptr<MiddleBlock>[]> m_top;
     Utils::CSlotArena m_leafArena{sizeof(LeafBlock)};
     Utils::CSlotArena m_stripArena{sizeof(Strip)};

@@ -22,6 +22,7 @@
 #include <map>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -93,6 +94,9 @@ public:
     void Unmerge(const _st_range& range);
     // The range of a merged-range slot; null when the slot does not exist.
     const _st_range* MergedRange(int32_t slot) const;
+    // The merged range covering a position, whether or not a cell exists
+    // there; null when none does.
+    const _st_range* MergedRangeAt(int32_t row, int32_t column) const;
     // The ranges in use, by slot.
     std::vector<std::pair<int32_t, _st_range>> MergedRanges() const;
 
@@ -157,6 +161,12 @@ private:
     void ShiftShapes(const RangeShift& change);
     void ForgetCell(const Cell& cell);
     void MarkMerged(const _st_range& range, int32_t slot);
+    int32_t MergedSlotAt(int32_t row, int32_t column) const;
+    // The slots of the merged ranges that meet a range.
+    std::vector<int32_t> MergedSlotsMeeting(const _st_range& range) const;
+    void IndexMerged(int32_t slot, const _st_range& range);
+    void UnindexMerged(int32_t slot, const _st_range& range);
+    void ReindexMerged();
 
     SharedPtr<ArrayFormulas> m_arrayFormulas;
     SharedPtr<SharedFormulas> m_sharedFormulas;
@@ -172,6 +182,10 @@ private:
     int32_t m_standardHeight = 0;
     std::vector<_st_range> m_merged;
     uint32_t m_firstFreeMerged = 0xFFFFFFFF;
+    // Merged slots by band of rows, so that a merge costs what its height and
+    // the cells that exist cost, never its area: cells inside a merged range
+    // are made only when something is written to them.
+    std::unordered_map<int32_t, std::vector<int32_t>> m_mergedByBand;
     SharedPtr<Rows> m_rows;
     _st_range m_scrollArea;
     _st_ref m_usedRange;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <new>
 #include <sys/mman.h>
@@ -231,15 +233,64 @@ bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size)
     return file.Close();
 }
 
+namespace {
+
+// A replace writes beside its target under the target's name, a marker and
+// the six letters or digits mkstemp puts for "XXXXXX": the marker keeps a
+// user's own "book.xlsx.backup" from ever reading as one of them.
+constexpr std::string_view kReplaceTempMarker = ".saving-";
+
+bool IsReplaceTempName(std::string_view name, std::string_view target)
+{
+    const size_t head = target.size() + kReplaceTempMarker.size();
+    if (name.size() != head + 6 || !name.starts_with(target) ||
+        name.substr(target.size(), kReplaceTempMarker.size()) != kReplaceTempMarker)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(head), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+// A save killed between making its temporary file and renaming it leaves
+// that file behind for good; the next save of the target removes those of
+// its own name that are older than itself. Newer ones may belong to a save
+// still running in another process.
+void RemoveStaleReplaceTemps(const std::string& path, const struct timespec& start)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string target = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!IsReplaceTempName(name, target))
+            continue;
+        struct stat info {};
+        const std::string full = it->path().string();
+        if (::lstat(full.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        const bool older = info.st_mtim.tv_sec < start.tv_sec ||
+                           (info.st_mtim.tv_sec == start.tv_sec && info.st_mtim.tv_nsec < start.tv_nsec);
+        if (older)
+            ::unlink(full.c_str());
+    }
+}
+
+} // namespace
+
 int ReplaceFile(const std::string& givenPath, const uint8_t* data, size_t size)
 {
+    // The coarse clock is the one file times are stamped with, so a file
+    // made after this point never looks older than it.
+    struct timespec start {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &start);
     // Through a symbolic link, replace the file it points to, not the link.
     std::string path = givenPath;
     if (char* real = ::realpath(givenPath.c_str(), nullptr)) {
         path = real;
         std::free(real);
     }
-    std::string temp = path + ".XXXXXX";
+    std::string temp = path + std::string(kReplaceTempMarker) + "XXXXXX";
     FileDescriptor file(::mkstemp(temp.data()));
     if (file.Get() < 0)
         return errno;
@@ -271,6 +322,8 @@ int ReplaceFile(const std::string& givenPath, const uint8_t* data, size_t size)
         error = errno;
     if (error != 0)
         ::unlink(temp.c_str());
+    else
+        RemoveStaleReplaceTemps(path, start);
     return error;
 }
 

@@ -55,7 +55,9 @@ bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size);
 // Writes the bytes to a new file beside the target, flushes it to disk and
 // renames it over the target, so readers see the old or the new file whole.
 // The target keeps its permissions; a symbolic link stays a link to the new
-// file. Returns 0, or the errno of the failure.
+// file. Returns 0, or the errno of the failure. A successful replace also
+// removes the temporary files of that target that a killed save left,
+// those older than this one's start.
 int ReplaceFile(const std::string& path, const uint8_t* data, size_t size);
 
 bool IsDirectory(const std::string& path);

@@ -110,11 +110,15 @@ public:
 
     // Throws TooLarge over a limit and Unsupported for encrypted entries.
     ZipEntryStream Open(size_t index);
+    // The same for a reader that takes the entry in pieces and never holds
+    // it whole: the entry-size limit does not apply, the total limit does.
+    ZipEntryStream OpenInPieces(size_t index);
     // The whole entry, checked as Read checks it.
     std::vector<uint8_t> ReadAll(size_t index);
 
 private:
     explicit ZipReader(std::shared_ptr<ZipDetail::Archive> archive) : m_archive(std::move(archive)) {}
+    ZipEntryStream Open(size_t index, bool whole);
     std::shared_ptr<ZipDetail::Archive> m_archive;
 };
 

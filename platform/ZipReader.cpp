@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unzip.h>
 
@@ -29,6 +30,9 @@ struct Archive {
     // Which opened entry may read; older streams see a different number.
     uint64_t generation = 0;
     bool entryOpen = false;
+    // Each name with A to Z lowered, to its first entry: made at the first
+    // lookup, so that a package of thousands of parts finds each in one step.
+    std::unordered_map<std::string, size_t> lowered;
 
     ~Archive()
     {
@@ -54,22 +58,6 @@ namespace {
 using ZipDetail::Archive;
 
 std::string Quoted(const std::string& name) { return "'" + name + "'"; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x += 'a' - 'A';
-        if (y >= 'A' && y <= 'Z')
-            y += 'a' - 'A';
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 void WalkDirectory(Archive& archive)
 {
@@ -193,20 +181,35 @@ std::optional<size_t> ZipReader::Find(std::string_view name) const
 
 std::optional<size_t> ZipReader::FindIgnoringCase(std::string_view name) const
 {
+    const auto lower = [](std::string_view text) {
+        std::string folded(text);
+        for (char& c : folded)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return folded;
+    };
+    auto& lowered = m_archive->lowered;
     const auto& entries = m_archive->entries;
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (EqualIgnoringCase(entries[i].name, name))
-            return i;
-    // Some writers separate folders with backslashes.
-    std::string slashed(name);
-    std::replace(slashed.begin(), slashed.end(), '/', '\\');
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (EqualIgnoringCase(entries[i].name, slashed))
-            return i;
-    return std::nullopt;
+    if (lowered.empty() && !entries.empty())
+        for (size_t i = 0; i < entries.size(); ++i)
+            lowered.emplace(lower(entries[i].name), i);
+    auto found = lowered.find(lower(name));
+    if (found == lowered.end()) {
+        // Some writers separate folders with backslashes.
+        std::string slashed(name);
+        std::replace(slashed.begin(), slashed.end(), '/', '\\');
+        found = lowered.find(lower(slashed));
+    }
+    if (found == lowered.end())
+        return std::nullopt;
+    return found->second;
 }
 
-ZipEntryStream ZipReader::Open(size_t index)
+ZipEntryStream ZipReader::Open(size_t index) { return Open(index, true); }
+
+ZipEntryStream ZipReader::OpenInPieces(size_t index) { return Open(index, false); }
+
+ZipEntryStream ZipReader::Open(size_t index, bool whole)
 {
     Archive& archive = *m_archive;
     const ZipEntryInfo& entry = Entry(index);
@@ -216,7 +219,7 @@ ZipEntryStream ZipReader::Open(size_t index)
     if (archive.methods[index] != 0 && archive.methods[index] != Z_DEFLATED)
         throw ZipError(ZipErrorCode::Unsupported, "entry " + Quoted(name) + " uses compression method " +
                                                       std::to_string(archive.methods[index]));
-    if (entry.size > archive.limits.maxEntrySize)
+    if (whole && entry.size > archive.limits.maxEntrySize)
         throw ZipError(ZipErrorCode::TooLarge, "entry " + Quoted(name) + " is " + std::to_string(entry.size) +
                                                    " bytes, more than the limit of " +
                                                    std::to_string(archive.limits.maxEntrySize));

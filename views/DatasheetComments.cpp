@@ -90,9 +90,8 @@ void CDatasheetView::DrawCommentBox(DrawingLib::IDeviceContext& dc, const _st_po
     namespace GS = DrawingLib::GraphicShape;
     Spreadsheet::Shapes::Note* note = comment.GetNote();
     _st_range range(at);
-    if (const Spreadsheet::Cell* cell = worksheet->FindCell(at.row, at.column); cell && cell->IsMerged())
-        if (const _st_range* merged = worksheet->MergedRange(cell->MergedIndex()))
-            range = *merged;
+    if (const _st_range* merged = worksheet->MergedRangeAt(at.row, at.column))
+        range = *merged;
     const CRect c = RangeToRect(range);
     const CRect size = GetShapeRect(note);
     const int width = size.right - size.left;

@@ -397,9 +397,8 @@ _st_range CDatasheetView::CellAt(CPoint point)
     if (row < 0 || column < 0)
         return {};
     _st_range cell(_st_point(row, column));
-    if (const Spreadsheet::Cell* c = worksheet->FindCell(row, column); c && c->IsMerged())
-        if (const _st_range* merged = worksheet->MergedRange(c->MergedIndex()))
-            cell = *merged;
+    if (const _st_range* merged = worksheet->MergedRangeAt(row, column))
+        cell = *merged;
     return cell;
 }
 

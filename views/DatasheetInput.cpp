@@ -75,10 +75,7 @@ int Opposite(int direction)
 
 bool IsCovered(const Spreadsheet::Datasheet& sheet, std::int32_t row, std::int32_t column)
 {
-    const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
-    if (!cell || !cell->IsMerged())
-        return false;
-    const _st_range* merged = sheet.MergedRange(cell->MergedIndex());
+    const _st_range* merged = sheet.MergedRangeAt(row, column);
     return merged && merged->first != _st_point(row, column);
 }
 

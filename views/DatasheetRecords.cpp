@@ -152,6 +152,11 @@ CstSharedPtr<CDatasheetView::CDrawInfo> CDatasheetView::BuildRecord(DrawingLib::
                                                                     std::int32_t column)
 {
     Spreadsheet::Cell* cell = worksheet->FindCell(row, column);
+    // Cells inside a merged range exist only where something was written;
+    // an empty position draws as part of its range through the top-left cell.
+    if (!cell)
+        if (const _st_range* merged = worksheet->MergedRangeAt(row, column))
+            cell = worksheet->FindCell(merged->first.row, merged->first.column);
     const Spreadsheet::Row* rowObject = worksheet->FindRow(row);
     const std::uint16_t rowPartial = rowObject ? rowObject->IncrementalStyleIndex() : Spreadsheet::Cell::NoIndex;
     const std::uint16_t rowFormat = rowObject ? rowObject->StyleIndex() : Spreadsheet::Cell::NoIndex;
@@ -337,11 +342,10 @@ int CDatasheetView::RichTextRoomOnTheRight(const Spreadsheet::Cell& cell, const 
         const Spreadsheet::Cell* next = worksheet->FindCell(cell.RowIndex(), c);
         if (next && !next->Value().IsEmpty())
             break;
-        if (next && next->IsMerged())
-            if (const _st_range* m = worksheet->MergedRange(next->MergedIndex())) {
-                c = m->last.column;
-                continue;
-            }
+        if (const _st_range* m = worksheet->MergedRangeAt(cell.RowIndex(), c)) {
+            c = m->last.column;
+            continue;
+        }
         room += GetColumnWidth(worksheet->VisibleColumns().Position(c));
     }
     return room;
@@ -365,7 +369,7 @@ int CDatasheetView::RichTextRoomOnTheLeft(const Spreadsheet::Cell& cell, const _
         if (worksheet->GetColumns().IsHidden(c))
             continue;
         const Spreadsheet::Cell* next = worksheet->FindCell(cell.RowIndex(), c);
-        if (next && (!next->Value().IsEmpty() || next->IsMerged()))
+        if ((next && !next->Value().IsEmpty()) || worksheet->MergedRangeAt(cell.RowIndex(), c))
             break;
         room += GetColumnWidth(visibleColumns.Position(c));
     }

@@ -134,9 +134,8 @@ void CDatasheetView::UpdateListButton(Spreadsheet::Validation::Rule* rule)
     auto* layout = Layout();
     if (list && worksheet && layout) {
         _st_range a = layout->activeCell;
-        if (const Spreadsheet::Cell* cell = worksheet->FindCell(a.first.row, a.first.column); cell && cell->IsMerged())
-            if (const _st_range* merged = worksheet->MergedRange(cell->MergedIndex()))
-                a = *merged;
+        if (const _st_range* merged = worksheet->MergedRangeAt(a.first.row, a.first.column))
+            a = *merged;
         const double zoom = GetZoom();
         const CRect r = RangeToRect(a);
         const int h = static_cast<int>((r.top - r.bottom) / zoom);

@@ -65,9 +65,8 @@ _st_range GrowToMerged(Spreadsheet::Datasheet* sheet, const _st_range& range)
         return range;
     _st_range grown = range;
     for (_st_point p : {range.first, range.last})
-        if (const Spreadsheet::Cell* cell = sheet->FindCell(p.row, p.column); cell && cell->IsMerged())
-            if (const _st_range* merged = sheet->MergedRange(cell->MergedIndex()))
-                grown.Extend(*merged);
+        if (const _st_range* merged = sheet->MergedRangeAt(p.row, p.column))
+            grown.Extend(*merged);
     return grown;
 }
 

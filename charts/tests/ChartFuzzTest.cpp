@@ -7,7 +7,10 @@
 #include "model/ChartSeries.h"
 #include "model/RichText.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <iterator>
+#include <unistd.h>
 #include <fstream>
 #include <random>
 
@@ -106,6 +109,27 @@ TEST_F(CChartFuzz, DamagedChartBooksLoadRefreshAndPaintCleanly)
         }
         chart_fuzz::Run(text.data(), text.size());
     }
+}
+
+// The fuzz seed whose axis text is 2^31 points: its labels are laid out and
+// drawn at the largest size a font can have, not inches tall, so the run
+// costs what a chart costs.
+TEST_F(CChartFuzz, ATextSizeOfTwoToTheThirtyFirstPointsStaysCheap)
+{
+    std::ifstream file(BRINDLE_CHART_FONT_SEED, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(bytes.empty());
+    const auto resident = [] {
+        long pages = 0, inCore = 0;
+        std::ifstream("/proc/self/statm") >> pages >> inCore;
+        return static_cast<std::size_t>(inCore) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    };
+    const std::size_t before = resident();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(chart_fuzz::Run(bytes.data(), bytes.size()));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    const std::size_t after = resident();
+    EXPECT_LT(after > before ? after - before : 0, std::size_t{128} << 20);
 }
 
 // Run by hand with --gtest_also_run_disabled_tests to renew the seed of the

@@ -155,7 +155,8 @@ TEST_F(SheetFixture, MergeMarksCellsAndReusesSlots)
     sheet->GetCell(0, 0, true);
     sheet->Merge(Range(1, 1, 2, 2)); // slot 0
     sheet->Merge(Range(5, 5, 5, 6)); // slot 1
-    Cell* inside = sheet->FindCell(2, 2);
+    // A cell made inside a merged range after the merge belongs to it.
+    Cell* inside = sheet->GetCell(2, 2, true);
     ASSERT_NE(inside, nullptr);
     EXPECT_EQ(inside->MergedIndex(), 0);
     EXPECT_EQ(inside->MergeArea().range, Range(1, 1, 2, 2));
@@ -197,14 +198,15 @@ TEST_F(SheetFixture, MergedRangesFollowRowChanges)
     // Inserting inside a merged range widens it.
     sheet->GetRows().InsertRange(5, 1);
     EXPECT_EQ(*sheet->MergedRange(0), Range(4, 0, 6, 1));
-    EXPECT_EQ(sheet->FindCell(5, 1)->MergedIndex(), 0);
+    EXPECT_EQ(sheet->GetCell(5, 1, true)->MergedIndex(), 0);
 
     // Removing a row of the first range shrinks it only.
     sheet->GetRows().RemoveRange(5, 1);
     EXPECT_EQ(*sheet->MergedRange(0), Range(4, 0, 5, 1));
     EXPECT_EQ(sheet->FindCell(4, 0)->MergedIndex(), 0);
     EXPECT_EQ(*sheet->MergedRange(1), Range(10, 0, 11, 0));
-    EXPECT_EQ(sheet->FindCell(11, 0)->MergedIndex(), 1);
+    EXPECT_EQ(sheet->GetCell(11, 0, true)->MergedIndex(), 1);
+    EXPECT_EQ(sheet->MergedRangeAt(11, 0), sheet->MergedRange(1));
 
     // Cut down to one cell it dissolves; removed whole it disappears.
     sheet->GetRows().RemoveRange(11, 1);
@@ -212,6 +214,42 @@ TEST_F(SheetFixture, MergedRangesFollowRowChanges)
     EXPECT_EQ(sheet->FindCell(10, 0)->MergedIndex(), -1);
     sheet->GetRows().RemoveRange(3, 4);
     EXPECT_FALSE(sheet->MergedRange(0)->IsValid());
+    EXPECT_EQ(sheet->MergedRangeAt(4, 0), nullptr);
+}
+
+// A merge costs the cells that exist, never its area: positions without a
+// cell answer through the merged range, and a cell written later joins it.
+TEST_F(SheetFixture, MergeOverTheWholeSheetMakesNoCells)
+{
+    sheet->GetCell(1, 1, true);
+    sheet->GetCell(7, 3, true);
+    const _st_range whole = Range(1, 1, Datasheet::LastRow - 1, Datasheet::LastColumn);
+    sheet->Merge(whole);
+    EXPECT_LE(sheet->CellCount(), 2u);
+    EXPECT_EQ(sheet->FindCell(7, 3)->MergedIndex(), 0);
+    const struct {
+        int32_t row, column;
+        bool merged;
+    } positions[] = {{1, 1, true},       {900000, 16000, true}, {Datasheet::LastRow - 1, 1, true},
+                     {0, 5, false},      {5, 0, false},         {Datasheet::LastRow, 5, false}};
+    for (const auto& p : positions) {
+        const _st_range* merged = sheet->MergedRangeAt(p.row, p.column);
+        EXPECT_EQ(merged != nullptr, p.merged) << p.row << "," << p.column;
+        if (merged)
+            EXPECT_EQ(*merged, whole);
+    }
+    EXPECT_EQ(sheet->GetCell(654321, 4321, true)->MergedIndex(), 0);
+
+    // A small merge inside takes the whole one's place; unmerging an area
+    // without cells still finds it.
+    sheet->Merge(Range(500000, 10, 500001, 11));
+    EXPECT_EQ(sheet->MergedRanges().size(), 1u);
+    EXPECT_EQ(sheet->MergedRangeAt(900000, 16000), nullptr);
+    EXPECT_EQ(sheet->FindCell(7, 3)->MergedIndex(), -1);
+    sheet->Unmerge(Range(500001, 11, 500001, 11));
+    EXPECT_TRUE(sheet->MergedRanges().empty());
+    EXPECT_EQ(sheet->MergedRangeAt(500000, 10), nullptr);
+    EXPECT_LE(sheet->CellCount(), 4u);
 }
 
 TEST_F(SheetFixture, EnumeratesCellsByPosition)

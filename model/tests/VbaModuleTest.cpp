@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <vector>
+
 using namespace Spreadsheet::Vba;
 using namespace Spreadsheet::Vba::EventTypes;
 using VbaTest::Make;
@@ -196,6 +200,60 @@ TEST(ModuleOrder, SheetsThenBookThenFormsThenCodeModulesByName)
     project->Modules().Item(3)->SetName(u"Zeta");
     EXPECT_EQ(ModuleNames(*project), (std::vector<std::u16string>{u"Sheet1", u"ThisWorkbook", u"UserForm1",
                                                                 u"Module2", u"Zeta", u"Class1"}));
+}
+
+// A sheet's module is inserted before its owner is attached: attaching it
+// moves the module at once, and the others stay in order around it.
+TEST(ModuleOrder, AttachingAnOwnerMovesTheModuleToItsGroup)
+{
+    VbaTest::FakeBook book;
+    auto project = Make<Project>(&book);
+    std::vector<SheetOwner> sheets(3);
+    std::vector<Spreadsheet::SharedPtr<ObjectModule>> modules;
+    for (const char16_t* name : {u"Sheet3", u"Sheet1", u"Sheet2"}) {
+        auto module = Make<ObjectModule>();
+        project->Modules().Insert(module);
+        module->SetName(name);
+        modules.push_back(module);
+    }
+    auto code = Make<CodeModule>();
+    code->SetName(u"Module1");
+    project->Modules().Insert(code);
+    EXPECT_EQ(ModuleNames(*project), (std::vector<std::u16string>{u"Module1", u"Sheet1", u"Sheet2", u"Sheet3"}));
+    sheets[0].SetModule(modules[0].Get());
+    EXPECT_EQ(ModuleNames(*project), (std::vector<std::u16string>{u"Sheet3", u"Module1", u"Sheet1", u"Sheet2"}));
+    sheets[1].SetModule(modules[1].Get());
+    sheets[2].SetModule(modules[2].Get());
+    EXPECT_EQ(ModuleNames(*project), (std::vector<std::u16string>{u"Sheet1", u"Sheet2", u"Sheet3", u"Module1"}));
+}
+
+// A book of many sheets adds their modules one by one, each named and then
+// given its sheet: each costs a search and a move, never a sort of them all
+// (which made five thousand sheets take many minutes).
+TEST(ModuleOrder, FiveThousandSheetModulesAreAddedWithoutSorting)
+{
+    constexpr int kModules = 5000;
+    VbaTest::FakeBook book;
+    auto project = Make<Project>(&book);
+    std::vector<SheetOwner> sheets(kModules);
+    auto code = Make<CodeModule>();
+    code->SetName(u"Module1");
+    project->Modules().Insert(code);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kModules; ++i) {
+        auto module = Make<ObjectModule>();
+        project->Modules().Insert(module);
+        // Numbered down, so that each lands before all the others.
+        const std::string digits = std::to_string(9999 - i);
+        module->SetName(u"Sheet" + std::u16string(digits.begin(), digits.end()));
+        sheets[static_cast<size_t>(i)].SetModule(module.Get());
+    }
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 15.0);
+    const Modules& modules = project->Modules();
+    ASSERT_EQ(modules.Count(), unsigned{kModules + 1});
+    EXPECT_EQ(modules.Item(0)->Name(), u"Sheet5000");
+    EXPECT_EQ(modules.Item(kModules - 1)->Name(), u"Sheet9999");
+    EXPECT_EQ(modules.Item(kModules)->Name(), u"Module1");
 }
 
 TEST(ModuleOrder, AModuleOutlivingItsFormSortsAsUnowned)

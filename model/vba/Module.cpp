@@ -126,6 +126,15 @@ ObjectModule::~ObjectModule()
         m_owner->m_module = nullptr;
 }
 
+void ObjectModule::SetOwner(Vba::ModuleOwner* owner)
+{
+    if (owner == m_owner)
+        return;
+    m_owner = owner;
+    Spreadsheet::Object_Event<Module> event(this, Module_OwnerChanged);
+    FireEvent(event);
+}
+
 ModuleOwner::~ModuleOwner()
 {
     if (m_module && m_module->Owner() == this)

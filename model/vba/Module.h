@@ -152,7 +152,7 @@ public:
 
     // The book, sheet or form the module belongs to; not counted.
     Vba::ModuleOwner* Owner() const { return m_owner; }
-    void SetOwner(Vba::ModuleOwner* owner) { m_owner = owner; }
+    void SetOwner(Vba::ModuleOwner* owner);
 
 private:
     Vba::ModuleOwner* m_owner = nullptr;

@@ -64,24 +64,34 @@ unsigned Modules::Insert(Spreadsheet::SharedPtr<Module> module, unsigned positio
     return ObjectCollection::Insert(std::move(module), position);
 }
 
-void Modules::Sort()
+void Modules::Place(const Module& module)
 {
-    struct Entry {
-        Module* module;
-        unsigned rank;
+    // Every change of a module's rank or name places that module again, so
+    // the others stand in order and a binary search finds its place: adding
+    // a sheet costs a search and one move, never a sort of the project.
+    const unsigned from = IndexOf(&module);
+    if (from == Utils::Invalid<unsigned>)
+        return;
+    const unsigned rank = ModuleRank(module);
+    const auto goesBefore = [&](const Module& other) {
+        const unsigned otherRank = ModuleRank(other);
+        if (rank != otherRank)
+            return rank < otherRank;
+        return CompareNoCase(module.Name(), other.Name()) < 0;
     };
-    std::vector<Entry> order;
-    for (const Spreadsheet::SharedPtr<Module>& module : *this)
-        if (module)
-            order.push_back({module.Get(), ModuleRank(*module)});
-    std::stable_sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
-        if (a.rank != b.rank)
-            return a.rank < b.rank;
-        return CompareNoCase(a.module->Name(), b.module->Name()) < 0;
-    });
-    // This collection has no move hooks, so the moves announce nothing.
-    for (unsigned i = 0; i < order.size(); ++i)
-        Move(order[i].module, i);
+    // After the equal ones, as a stable sort would put a module just added.
+    unsigned low = 0;
+    unsigned high = Count() - 1;
+    while (low < high) {
+        const unsigned middle = low + (high - low) / 2;
+        const Spreadsheet::SharedPtr<Module> other = Item(middle < from ? middle : middle + 1);
+        if (other && goesBefore(*other))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    // This collection has no move hooks, so the move announces nothing.
+    Move(&module, low);
 }
 
 void Modules::OnInserted(const Spreadsheet::SharedPtr<Module>& inserted, unsigned /*index*/)
@@ -90,7 +100,7 @@ void Modules::OnInserted(const Spreadsheet::SharedPtr<Module>& inserted, unsigne
     const Spreadsheet::SharedPtr<Module> module = inserted;
     if (!module)
         return;
-    Sort();
+    Place(*module);
     Subscribe(module.Get());
     Spreadsheet::Object_Event<Module> event(module.Get(), Modules_ModuleAdded);
     FireEvent(event);
@@ -110,8 +120,8 @@ void Modules::OnRemoved(const Spreadsheet::SharedPtr<Module>& module, unsigned /
 
 void Modules::OnEventFired(const EventService::CEvent& event)
 {
-    if (event.GetId() == Module_NameChanged)
-        Sort();
+    if (event.GetId() == Module_NameChanged || event.GetId() == Module_OwnerChanged)
+        Place(*static_cast<const Spreadsheet::Object_Event<Module>&>(event).Sender());
 }
 
 } // namespace Spreadsheet::Vba

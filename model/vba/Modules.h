@@ -32,7 +32,8 @@ protected:
     void OnRemoved(const Spreadsheet::SharedPtr<Module>& module, unsigned index) override;
 
 private:
-    void Sort();
+    // Moves a module to its place among the others, which are in order.
+    void Place(const Module& module);
 
     Vba::Project* m_project;
 };

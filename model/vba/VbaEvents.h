@@ -54,6 +54,8 @@ inline const EventService::EventType OptionButton_ValueChanged;
 inline const EventService::EventType Modules_ModuleAdded;
 inline const EventService::EventType Modules_ModuleRemoved;
 inline const EventService::EventType Module_NameChanged;
+// An object module's owner changed, which changes the group it sorts in.
+inline const EventService::EventType Module_OwnerChanged;
 inline const EventService::EventType CodeLine_TextChanged;
 inline const EventService::EventType CodeLines_LineInserted;
 inline const EventService::EventType CodeLines_LineRemoved;

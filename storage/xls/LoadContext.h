@@ -4,6 +4,7 @@
 #include "storage/xls/Record.h"
 
 #include "foundation/Variant.h"
+#include "workbook/LoadBudget.h"
 
 #include <cstdint>
 #include <map>
@@ -34,6 +35,8 @@ struct CContext {
     explicit CContext(Spreadsheet::Book& book) : book(book) {}
 
     Spreadsheet::Book& book;
+    // The cells and shared strings the load has made, against the budget.
+    WbLib::CLoadBudget budget;
     const Records::CSST* sst = nullptr;
     // The BoundSheet8 records taken for sheets, in record order.
     std::vector<const Records::CBoundSheet8*> boundSheets;

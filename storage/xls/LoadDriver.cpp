@@ -204,6 +204,13 @@ void Book(const Platform::CompoundFile& file, const std::u16string& path, Spread
     CContext context(book);
     context.path = path;
     context.sst = Records::Cast<Records::CSST>(globals.Item(globals.Find(SST)));
+    if (context.sst) {
+        context.budget.SpendItems(context.sst->strings.size());
+        std::uint64_t textBytes = 0;
+        for (const auto& string : context.sst->strings)
+            textBytes += std::uint64_t{string.count} * sizeof(char16_t);
+        context.budget.SpendText(textBytes);
+    }
     context.rrTabId = UsableRRTabId(globals);
     context.externSheet = globals.Item(globals.Find(ExternSheetId));
     for (const Records::Ptr& record : globals.All())

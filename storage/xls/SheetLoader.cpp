@@ -389,6 +389,7 @@ Spreadsheet::Cell* CCellLoader::Place(std::uint16_t rw, std::uint16_t col)
 {
     if (col > LastLoadedColumn)
         return nullptr;
+    m_context.budget.SpendItems(1);
     if (!m_row || m_row->Index() != rw)
         m_row = m_datasheet.GetRow(rw, true);
     if (col >= m_columns.size())

@@ -280,7 +280,7 @@ std::unique_ptr<Xlsm::Load::CPartPieces> CXlsmStgLoader::OpenPart(std::u16string
         return nullptr;
     try {
         return std::make_unique<CXlsxTextGreaterPieces>(
-            std::make_unique<CXlsxZipPieces>(m_zip->Open(*index), std::u16string(entry)));
+            std::make_unique<CXlsxZipPieces>(m_zip->OpenInPieces(*index), std::u16string(entry)));
     } catch (const Platform::ZipError& error) {
         XlsxPartNotLoaded(entry, error);
     }

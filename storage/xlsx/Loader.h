@@ -11,6 +11,7 @@
 #include "model/Names.h"
 #include "model/RichText.h"
 #include "platform/Zip.h"
+#include "workbook/LoadBudget.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +48,8 @@ public:
     // (looked up ignoring case).
     std::optional<std::string> ReadPart(std::u16string_view entry);
     // The entry's text in pieces; null when the package has no such entry.
-    // Failures to read throw as ReadPart's do.
+    // Never held whole, so the entry-size limit does not apply; the total
+    // does. Failures to read throw as ReadPart's do.
     std::unique_ptr<Xlsm::Load::CPartPieces> OpenPart(std::u16string_view entry);
     // Reads the entry and hands its text to the part loader, called as
     // load(loader, text); a missing entry calls nothing.
@@ -110,6 +112,8 @@ public:
     // The bytes a worksheet part is inflated in at a time while its rows
     // are read.
     size_t partPieceSize = size_t{64} << 10;
+    // The cells and shared strings the load has made, against the budget.
+    WbLib::CLoadBudget budget;
 
 private:
     void Run();

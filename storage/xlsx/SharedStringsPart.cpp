@@ -5,6 +5,7 @@
 #include "storage/xlsx/Loader.h"
 #include "storage/xlsx/Package.h"
 #include "storage/xlsx/PartSteps.h"
+#include "storage/xlsx/SheetDataStream.h"
 #include "storage/xlsx/StylesPart.h"
 
 #include "model/Exception.h"
@@ -27,6 +28,7 @@ void XlsxSharedString(CXlsmStgLoader& loader, const Xml::CElement& entry, size_t
             text += Xml::Wide(child.Child(Xml::MainNs, "t").Text());
         }
     }
+    loader.budget.SpendText(text.size() * sizeof(char16_t));
     loader.strings[index] = std::move(text);
     if (!runs)
         return;
@@ -37,16 +39,45 @@ void XlsxSharedString(CXlsmStgLoader& loader, const Xml::CElement& entry, size_t
     loader.richStrings[index] = rich;
 }
 
+// The entries of the table, counted on its text before the document model
+// is built, so that a table past the load's budget is refused before it
+// takes the memory; nullopt when the text does not scan (the parse then
+// says why).
+std::optional<size_t> XlsxCountSharedStrings(const std::string& text)
+{
+    using namespace XmlLib::Parser;
+    try {
+        size_t at = std::string_view(text).starts_with("\xEF\xBB\xBF") ? 3 : 0;
+        at = SkipPrologue(text, at);
+        if (at >= text.size() || text[at] != '<')
+            return std::nullopt;
+        const StartTag root = ScanStartTag(text, at + 1);
+        if (root.empty)
+            return 0;
+        size_t count = 0;
+        if (!Load::CSheetDataScanner(text, root.end).Run([&](const Load::SheetDataChild&) { ++count; }))
+            return std::nullopt;
+        return count;
+    } catch (const XmlLib::CExceptionInvalidFormat&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 void Load::SharedStrings(CXlsmStgLoader& loader, const std::string& text)
 {
+    const std::optional<size_t> counted = XlsxCountSharedStrings(text);
+    if (counted)
+        loader.budget.SpendItems(*counted);
     const auto part = CXlsmStgLoader::ParsePart(u"xl/sharedStrings.xml", text);
     const Xml::CElement table = part->Root(Xml::MainNs, "sst");
     if (!table)
         return;
     // Every child takes an index, whatever its name, as cells count them.
     const std::vector<Xml::CElement> entries = table.Children();
+    if (!counted)
+        loader.budget.SpendItems(entries.size());
     loader.strings.assign(entries.size(), _st_variant(u""));
     loader.richStrings.assign(entries.size(), nullptr);
     for (size_t i = 0; i < entries.size(); ++i)

@@ -154,6 +154,10 @@ public:
             SheetData(data);
             JoinSharedFormulas();
         }
+        if (m_leftOut != 0)
+            m_book.GetConsole().WriteLine(u"Sheet '" + m_sheet.Name() + u"': " +
+                                          Xml::Wide(std::to_string(m_leftOut)) +
+                                          u" cells past the last row or column of the grid were left out.");
         View(root.Child(MainNs, "sheetViews"));
         Merges(root.Child(MainNs, "mergeCells"));
         Load::ReadHeaderFooter(root, m_sheet);
@@ -279,8 +283,14 @@ private:
         int64_t number = int64_t{m_nextRow} + 2;  // no r: the next row
         if (r)
             number = Load::LooseInteger(*r);
-        if (number < 1 || number > kSheetRows)
-            return;  // no place for it on the grid: skipped with its cells
+        if (number < 1 || number > kSheetRows) {
+            // No place for it on the grid: skipped with its cells, which
+            // the load then counts in a note.
+            for (size_t tag = 1; tag < child.tags.size(); ++tag)
+                if (child.tags[tag].depth == 1 && LocalOf(TagName(child, tag)) == "c")
+                    ++m_leftOut;
+            return;
+        }
         const auto index = static_cast<int32_t>(number - 1);
         m_nextRow = index;
         if (const auto height = ht ? Xml::ToDouble(*ht) : std::nullopt)
@@ -311,8 +321,10 @@ private:
             column = hasReference ? ColumnOfReference(reference) : column + 1;  // no r: the next column
             if (column < 0 || column >= kSheetColumns) {
                 column = kSheetColumns;
+                ++m_leftOut;
                 continue;
             }
+            m_loader.budget.SpendItems(1);
             Cell(child, tag, index, column, std::string(type),
                  hasStyle ? std::optional<std::string_view>(cellStyle) : std::nullopt);
         }
@@ -689,6 +701,7 @@ private:
     };
     std::map<int64_t, CSharedText> m_shared;
     int32_t m_nextRow = -1;
+    uint64_t m_leftOut = 0;  // cells with no place on the grid
     std::vector<uint8_t> m_defaultStyles;  // 0 not asked, 1 default, 2 not
 };
 

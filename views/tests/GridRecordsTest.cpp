@@ -124,6 +124,21 @@ TEST(GridRecords, EachVisibleCellGetsTheRecordItsFormatsAndValueCallFor)
              EXPECT_EQ(info->cellRect, f.view->RangeToRect(CGridFixture::Cell("A2:B6")));
              EXPECT_GT(info->cellRect.top, f.view->ScrollingRows().front().pos) << "reaches above the pane";
          }},
+        {"a merge over nearly the whole sheet, scrolled deep into it, is one record without cells inside",
+         [](F& f) {
+             f.Put("B2", u"merged");
+             f.sheet->Merge(CGridFixture::Cell("B2:XFD1048575"));
+         },
+         [](F& f) {
+             f.view->SetTopRow(500000);
+             const auto* info = f.RecordOf("B500001");
+             ASSERT_NE(info, nullptr);
+             EXPECT_EQ(info->range, CGridFixture::Cell("B2:XFD1048575"));
+             ASSERT_NE(info->cell, nullptr);
+             EXPECT_EQ(info->cell->Value().ToString(), u"merged");
+             EXPECT_EQ(f.RecordOf("C500002"), info) << "the range draws once";
+             EXPECT_LE(f.sheet->CellCount(), 1u);
+         }},
         {"the bottom-right cell's edges override the first cell's",
          [](F& f) {
              f.Put("B2", 1.0).SetStyle(f.BorderFormat(1), false);

@@ -57,9 +57,8 @@ void SelectArea(Spreadsheet::Window& window, const _st_ref& reference, bool wide
     _st_range area = reference.range;
     if (widenMerged && area.IsSingleCell())
         if (auto* datasheet = dynamic_cast<Spreadsheet::Datasheet*>(sheet))
-            if (const Spreadsheet::Cell* cell = datasheet->FindCell(area.first.row, area.first.column);
-                cell && cell->IsMerged())
-                area = cell->MergeArea().range;
+            if (const _st_range* merged = datasheet->MergedRangeAt(area.first.row, area.first.column))
+                area = *merged;
     Select(window, *sheet, {area});
 }
 

@@ -352,14 +352,16 @@ TEST_F(XlsSheetLoad, SizesComeThroughScreenPixels)
 
 TEST_F(XlsSheetLoad, WholeRowAndColumnMergesWiden)
 {
-    const Bytes merges = Record(0x00E5, Join({Words({2}), Words({0, 0xFFFF, 0, 0xFF}), Words({1, 2, 3, 4})}));
+    // Columns A:B to the format's last row, rows 6:7 from D to its last
+    // column, and D2:E3; none meets another, so all three stay.
+    const Bytes merges = Record(
+        0x00E5, Join({Words({3}), Words({0, 0xFFFF, 0, 1}), Words({5, 6, 3, 0xFF}), Words({1, 2, 3, 4})}));
     Spreadsheet::Datasheet& sheet = LoadSheet({}, {}, merges);
     const auto ranges = sheet.MergedRanges();
-    ASSERT_EQ(ranges.size(), 2u);
-    bool whole = false;
-    for (const auto& entry : ranges)
-        whole |= entry.second.last.row == 0xFFFFF && entry.second.last.column == 0x3FFF;
-    EXPECT_TRUE(whole);
+    ASSERT_EQ(ranges.size(), 3u);
+    EXPECT_EQ(ranges[0].second, _st_range({0, 0}, {0xFFFFF, 1}));
+    EXPECT_EQ(ranges[1].second, _st_range({5, 3}, {6, 0x3FFF}));
+    EXPECT_EQ(ranges[2].second, _st_range({1, 3}, {2, 4}));
 }
 
 TEST_F(XlsSheetLoad, MergesBeforeWindow2AreApplied)

@@ -133,8 +133,11 @@ public:
             CountFormula(name, value);
         switch (m_level) {
         case Level::Book:
-            if (m_dataFile && name.EqualsNoCase("docID") && value.ToWide() != m_book.DocumentId())
-                throw Serialization::CException(Load::ForeignDocument);
+            if (m_dataFile && name.EqualsNoCase("docID")) {
+                if (value.ToWide() != m_book.DocumentId())
+                    throw Serialization::CException(Load::ForeignDocument);
+                m_docIdSeen = true;
+            }
             break;
         case Level::Cell:
             OnCellAttribute(name, value);
@@ -363,6 +366,25 @@ public:
             child.CheckRun();
         else if (next == Level::ContentsEntry)
             child.CheckCreatedSheet();
+        // A data file says which book it belongs to; one that does not
+        // could be anyone's, and goes only into a book without an id.
+        else if (next == Level::Book && m_dataFile && !child.m_docIdSeen && !m_book.DocumentId().empty())
+            throw Serialization::CException(Load::ForeignDocument);
+        else if (next == Level::Sheet && m_dataFile)
+            child.CheckKnownSheet();
+    }
+
+    // A data file's sheet element for a sheet the book does not have, nor
+    // the file's contents make, would apply nothing: the import is refused
+    // rather than reported done.
+    void CheckKnownSheet() const
+    {
+        if (m_sheet || std::any_of(m_names.created.begin(), m_names.created.end(),
+                                   [&](const auto& entry) { return entry.first == m_sheetId; }))
+            return;
+        throw Serialization::CException(u"This data file holds data for sheet " +
+                                        Utils::DecodeUtf8(std::to_string(m_sheetId)) +
+                                        u", which this book does not have.");
     }
 
     // A contents entry the loader makes a sheet of (a named one whose id the
@@ -576,6 +598,7 @@ private:
     std::int32_t m_slotsOpened = 0;      // of a data-point list: slots its indexes opened
     std::int32_t* m_slots = nullptr;     // of a data point: its list's count
     bool m_bookSheet = false;
+    bool m_docIdSeen = false;
     const Spreadsheet::Sheet* m_sheet = nullptr;
     std::int32_t m_sheetId = -1;
     std::u16string m_sheetName;

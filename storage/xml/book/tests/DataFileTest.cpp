@@ -180,14 +180,17 @@ TEST_F(XmlDataFile, ChangedBookSheetIsWrittenWithIdOnly)
     EXPECT_EQ(text.find("id=\"1\""), std::string::npos) << text;
 }
 
-TEST_F(XmlDataFile, DataFileWithoutDocIdLoadsIntoAnyBook)
+// A data file that does not say which book wrote it could be anyone's.
+TEST_F(XmlDataFile, DataFileWithoutDocIdLoadsIntoNoBook)
 {
     const std::u16string path = PathOf("anonymous.xml");
     WriteText(path, "<?xml version=\"1.0\"?><Book><Contents><Sheets><Datasheet id=\"7\" name=\"Extra\" />"
                     "</Sheets></Contents></Book>");
     auto book = LoadText(DemoBook);
-    ASSERT_TRUE(book->Import(path));
-    EXPECT_NE(book->GetSheets().Item(uint16_t{7}), nullptr);
+    EXPECT_FALSE(book->Import(path));
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_EQ(app->messages[0], u"This document was created by another application and could not be loaded.");
+    EXPECT_EQ(book->GetSheets().Item(uint16_t{7}), nullptr);
 }
 
 TEST_F(XmlDataFile, RefusedImportsLeaveTheBookAsItWas)
@@ -208,6 +211,11 @@ TEST_F(XmlDataFile, RefusedImportsLeaveTheBookAsItWas)
         {head + "<ExternalFunctions /></Book>", u"This data file holds 'ExternalFunctions', which data files do not carry."},
         {head + "<Options vbaErrorURL=\"x\" /></Book>", u"This data file holds 'Options', which data files do not carry."},
         {head + "<Product /></Book>", u"This data file holds 'Product', which data files do not carry."},
+        // Data for a sheet neither the book nor the file's contents have
+        // would apply nothing.
+        {head + "<Sheets><Datasheet id=\"3\" /><Datasheet id=\"9\"><Cells><c c=\"0\" r=\"0\" v=\"5\" /></Cells>"
+                "</Datasheet></Sheets></Book>",
+         u"This data file holds data for sheet 9, which this book does not have."},
         {head + "<Theme /></Book>", u"This data file holds 'Theme', which data files do not carry."},
         {head + "<Stylesheet /></Book>", u"This data file holds 'Stylesheet', which data files do not carry."},
         {head + "<Project><Modules /></Project></Book>", u"This data file holds 'Project', which data files do not carry."},

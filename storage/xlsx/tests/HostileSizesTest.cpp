@@ -1,0 +1,221 @@
+// Small packages that ask for huge amounts of work or memory, loaded through
+// the book's own load: each finishes within a bound far below what the
+// request would cost if it were granted, and the book stays usable.
+
+#include "storage/xlsx/tests/XlsxTestSupport.h"
+
+#include "foundation/Utf.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+#include "foundation/SerializationError.h"
+#include "storage/xlsx/Loader.h"
+#include "workbook/LoadBudget.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace XlsxTest {
+
+namespace {
+
+// The resident memory of the process, in bytes.
+size_t XlsxHostileResident()
+{
+    long pages = 0, resident = 0;
+    if (std::FILE* file = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(file);
+    }
+    return static_cast<size_t>(resident) * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// What a load took: seconds and bytes of resident memory gained.
+struct XlsxHostileCost {
+    double seconds = 0;
+    size_t bytes = 0;
+};
+
+class XlsxHostileSizes : public CXlsxFixture {
+protected:
+    ~XlsxHostileSizes() override
+    {
+        WbLib::SetLoadItemBudget(WbLib::DefaultLoadItemBudget);
+        WbLib::SetLoadTextBudget(WbLib::DefaultLoadTextBudget);
+    }
+
+    Spreadsheet::SharedPtr<Spreadsheet::Book> Measured(const Entries& entries, XlsxHostileCost& cost)
+    {
+        const std::u16string path = WriteFile("hostile.xlsx", MakePackage(entries));
+        const size_t before = XlsxHostileResident();
+        const auto start = std::chrono::steady_clock::now();
+        auto book = LoadFile(path);
+        cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const size_t after = XlsxHostileResident();
+        cost.bytes = after > before ? after - before : 0;
+        return book;
+    }
+
+    static Spreadsheet::Datasheet* Data(Spreadsheet::Book& book, unsigned index)
+    {
+        return dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(index));
+    }
+};
+
+// One merged range over nearly the whole grid, in a package of a few
+// kilobytes: granted cell by cell it would make seventeen billion cells.
+TEST_F(XlsxHostileSizes, AMergeOverTheWholeSheetCostsItsCellsNotItsArea)
+{
+    const std::string merged = "B2:XFD1048575";
+    XlsxHostileCost cost;
+    auto book = Measured(OneSheetBook("<sheetData><row r=\"2\"><c r=\"B2\" t=\"s\"><v>1</v></c></row>"
+                                      "<row r=\"9\"><c r=\"D9\"><v>4</v></c></row></sheetData>"
+                                      "<mergeCells count=\"1\"><mergeCell ref=\"" + merged + "\"/></mergeCells>"),
+                         cost);
+    EXPECT_LT(cost.seconds, 10.0);
+    EXPECT_LT(cost.bytes, size_t{256} << 20);
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    Spreadsheet::Datasheet* sheet = Data(*book, 0);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_LE(sheet->CellCount(), 4u);
+    const _st_range whole({1, 1}, {Spreadsheet::Datasheet::LastRow - 1, Spreadsheet::Datasheet::LastColumn});
+    ASSERT_EQ(sheet->MergedRanges().size(), 1u);
+    EXPECT_EQ(sheet->MergedRanges()[0].second, whole);
+    ASSERT_NE(sheet->MergedRangeAt(700000, 12000), nullptr);
+    EXPECT_EQ(sheet->FindCell(8, 3)->MergeArea().range, whole);
+    EXPECT_EQ(sheet->FindCell(1, 1)->Value().ToString(), u"one");
+
+    // Saved, the range is written as it came, and it loads back.
+    const std::u16string copy = PathOf("copy.xlsx");
+    ASSERT_EQ(Save(*book, copy), u"");
+    const std::string part = ReadPackageEntries(ReadFile(copy))["xl/worksheets/sheet1.xml"];
+    EXPECT_NE(part.find("<mergeCell ref=\"" + merged + "\"/>"), std::string::npos);
+    auto again = LoadFile(copy);
+    ASSERT_NE(Data(*again, 0), nullptr);
+    ASSERT_EQ(Data(*again, 0)->MergedRanges().size(), 1u);
+    EXPECT_EQ(Data(*again, 0)->MergedRanges()[0].second, whole);
+
+    // Unmerged from a corner without cells, the whole range goes.
+    sheet->Unmerge(_st_range({900000, 16000}, {900000, 16000}));
+    EXPECT_TRUE(sheet->MergedRanges().empty());
+    EXPECT_FALSE(sheet->FindCell(8, 3)->IsMerged());
+    EXPECT_EQ(sheet->MergedRangeAt(700000, 12000), nullptr);
+}
+
+// Ten cells and five shared strings (38 bytes of text): a budget one short
+// of either refuses the load and names the budget.
+TEST_F(XlsxHostileSizes, CellsAndSharedStringsPastTheBudgetAreRefusedByName)
+{
+    std::string row;
+    for (char column = 'A'; column <= 'J'; ++column)
+        row += std::string("<c r=\"") + column + "1\" t=\"s\"><v>" + std::to_string((column - 'A') % 5) + "</v></c>";
+    const Entries entries = OneSheetBook("<sheetData><row r=\"1\">" + row + "</row></sheetData>");
+    const struct {
+        uint64_t items, text;
+        std::string refusal;  // empty: the load succeeds
+    } cases[] = {
+        {15, 38, ""},
+        {14, 38, "The book makes more than 14 cells and shared strings; it was not loaded."},
+        {4, 38, "The book makes more than 4 cells and shared strings; it was not loaded."},
+        {15, 37, "The book's shared strings take more than 37 bytes; it was not loaded."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        WbLib::SetLoadItemBudget(c.items);
+        WbLib::SetLoadTextBudget(c.text);
+        messages->clear();
+        auto book = LoadEntries(entries);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(messages->empty());
+            ASSERT_NE(Data(*book, 0), nullptr);
+            EXPECT_EQ(Data(*book, 0)->CellCount(), 10u);
+            EXPECT_EQ(Data(*book, 0)->FindCell(0, 9)->Value().ToString(), u"four");
+        } else {
+            ASSERT_EQ(messages->size(), 1u);
+            EXPECT_NE(Utils::ToUtf8(messages->front()).find(c.refusal), std::string::npos)
+                << Utils::ToUtf8(messages->front());
+        }
+    }
+}
+
+// A worksheet part read in pieces is never held whole, so the limit on one
+// entry's size does not refuse it; the cells count against the budget.
+TEST_F(XlsxHostileSizes, AWorksheetPartPastTheEntryLimitLoadsInPieces)
+{
+    std::string rows;
+    for (int r = 1; r <= 4000; ++r)
+        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) +
+                "</v></c></row>";
+    const std::vector<uint8_t> package = MakePackage(OneSheetBook("<sheetData>" + rows + "</sheetData>"));
+    Platform::ZipLimits limits;
+    limits.maxEntrySize = 64 << 10;
+    auto book = NewBook();
+    CXlsmStgLoader loader(*book, limits);
+    ASSERT_NO_THROW(loader.Load(package, u"pieces.xlsx"));
+    ASSERT_NE(Data(*book, 0), nullptr);
+    EXPECT_EQ(Data(*book, 0)->CellCount(), 4000u);
+    EXPECT_EQ(Data(*book, 0)->FindCell(3999, 0)->Value().ToDouble(), 4000.0);
+
+    WbLib::SetLoadItemBudget(3000);
+    auto refused = NewBook();
+    CXlsmStgLoader budgeted(*refused, limits);
+    try {
+        budgeted.Load(package, u"pieces.xlsx");
+        ADD_FAILURE() << "loaded past the budget";
+    } catch (const Serialization::CException& error) {
+        EXPECT_EQ(error.Message(), u"The book makes more than 3000 cells and shared strings; it was not loaded.");
+    }
+}
+
+// Rows past the last row of the grid, and cells past its last column, have no
+// place: the load says how many cells it left out.
+TEST_F(XlsxHostileSizes, CellsPastTheGridAreCountedInANote)
+{
+    auto book = LoadEntries(OneSheetBook(
+        "<sheetData><row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c r=\"XFE1\"><v>2</v></c></row>"
+        "<row r=\"1048576\"><c r=\"A1048576\"><v>3</v></c></row>"
+        "<row r=\"1048577\"><c r=\"A1048577\"><v>4</v></c><c r=\"B1048577\"><v>5</v></c></row>"
+        "<row r=\"2000000\"><c><v>6</v></c></row></sheetData>"));
+    ASSERT_NE(Data(*book, 0), nullptr);
+    EXPECT_EQ(Data(*book, 0)->CellCount(), 2u);
+    EXPECT_NE(Utils::ToUtf8(ConsoleOf(*book))
+                  .find("Sheet 'Sheet1': 4 cells past the last row or column of the grid were left out."),
+              std::string::npos)
+        << Utils::ToUtf8(ConsoleOf(*book));
+    EXPECT_EQ(Utils::ToUtf8(ConsoleOf(*book)).find("Sheet 'Sheet2'"), std::string::npos);
+}
+
+// A save killed between writing its temporary file and renaming it leaves
+// the file beside the target; the next save of the target removes those
+// older than itself, and nothing else.
+TEST_F(XlsxHostileSizes, ASaveRemovesTheTemporaryFilesKilledSavesLeft)
+{
+    auto book = LoadEntries(OneSheetBook("<sheetData/>"), "kept.xlsx");
+    const std::string target = folder + "/kept.xlsx";
+    const auto touch = [&](const std::string& name, int secondsFromNow) {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path) << "partial";
+        const auto when = std::filesystem::file_time_type::clock::now() + std::chrono::seconds(secondsFromNow);
+        std::filesystem::last_write_time(path, when);
+        return path;
+    };
+    const std::string stale = touch("kept.xlsx.saving-a1B2c3", -3600);
+    const std::string running = touch("kept.xlsx.saving-Z9y8X7", 3600);  // another save, still at work
+    const std::string unlike[] = {touch("kept.xlsx.backup", -3600), touch("kept.xlsx.saving-a1B2c", -3600),
+                                  touch("other.xlsx.saving-a1B2c3", -3600), touch("kept.xlsx.saving-a1-2c3", -3600),
+                                  touch("kept.xlsx.a1B2c3", -3600)};
+    ASSERT_EQ(Save(*book, Utils::DecodeUtf8(target)), u"");
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(running));
+    for (const std::string& path : unlike)
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    EXPECT_TRUE(std::filesystem::exists(target));
+}
+
+} // namespace
+
+} // namespace XlsxTest

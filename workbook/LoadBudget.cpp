@@ -1,0 +1,45 @@
+#include "workbook/LoadBudget.h"
+
+#include "foundation/SerializationError.h"
+
+#include <string>
+
+namespace WbLib {
+
+namespace {
+
+std::uint64_t g_loadItemBudget = DefaultLoadItemBudget;
+std::uint64_t g_loadTextBudget = DefaultLoadTextBudget;
+
+std::u16string LoadBudgetNumber(std::uint64_t value)
+{
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+} // namespace
+
+std::uint64_t LoadItemBudget() { return g_loadItemBudget; }
+void SetLoadItemBudget(std::uint64_t items) { g_loadItemBudget = items; }
+std::uint64_t LoadTextBudget() { return g_loadTextBudget; }
+void SetLoadTextBudget(std::uint64_t bytes) { g_loadTextBudget = bytes; }
+
+CLoadBudget::CLoadBudget() : m_itemLimit(g_loadItemBudget), m_textLimit(g_loadTextBudget) {}
+
+void CLoadBudget::SpendItems(std::uint64_t items)
+{
+    m_items += items;
+    if (m_items > m_itemLimit)
+        throw Serialization::CException(u"The book makes more than " + LoadBudgetNumber(m_itemLimit) +
+                                        u" cells and shared strings; it was not loaded.");
+}
+
+void CLoadBudget::SpendText(std::uint64_t bytes)
+{
+    m_text += bytes;
+    if (m_text > m_textLimit)
+        throw Serialization::CException(u"The book's shared strings take more than " + LoadBudgetNumber(m_textLimit) +
+                                        u" bytes; it was not loaded.");
+}
+
+} // namespace WbLib

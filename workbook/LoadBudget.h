@@ -1,0 +1,36 @@
+#pragma once
+// How much one load of an .xlsx or .xls book may make: its cells and shared
+// strings together, and the bytes of those strings' texts. A file of a few
+// kilobytes must not be able to ask for gigabytes: a load that passes either
+// budget is refused with a message that names it. Process-wide, as the XML
+// book's budget is, with the same default count; tests lower them.
+
+#include <cstdint>
+
+namespace WbLib {
+
+inline constexpr std::uint64_t DefaultLoadItemBudget = 8'000'000;
+inline constexpr std::uint64_t DefaultLoadTextBudget = std::uint64_t{256} << 20;
+
+std::uint64_t LoadItemBudget();
+void SetLoadItemBudget(std::uint64_t items);
+// Bytes of text, counted as the book holds it (two a character).
+std::uint64_t LoadTextBudget();
+void SetLoadTextBudget(std::uint64_t bytes);
+
+// One load's spending. Throws Serialization::CException past a budget.
+class CLoadBudget {
+public:
+    CLoadBudget();
+    void SpendItems(std::uint64_t items);
+    void SpendText(std::uint64_t bytes);
+    std::uint64_t Items() const noexcept { return m_items; }
+
+private:
+    std::uint64_t m_itemLimit;
+    std::uint64_t m_textLimit;
+    std::uint64_t m_items = 0;
+    std::uint64_t m_text = 0;
+};
+
+} // namespace WbLib
