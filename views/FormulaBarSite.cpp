@@ -518,16 +518,15 @@ void CFormulaBarSite::GrowInplaceEditor()
 {
     if (!IsEditing() || !m_inplaceView || !m_inplaceView->IsVisible() || !m_gridView)
         return;
+    // Right to the view's edge, then down: the editor stays at its cell and
+    // never covers the rows above or the columns left of it, which stay
+    // drawn; a text longer still scrolls inside the editor.
     const _st_range v = m_gridView->GetVisibleRange();
     _st_range r = m_inplaceRange;
     if (r.last.column < v.last.column)
         ++r.last.column;
-    else if (v.first.column < r.first.column)
-        --r.first.column;
     else if (r.last.row < v.last.row)
         ++r.last.row;
-    else if (v.first.row < r.first.row)
-        --r.first.row;
     if (r != m_inplaceRange)
         PlaceInplaceEditor(r);
 }

@@ -306,6 +306,15 @@ TEST_F(FormulaBarSite, ALongTextGrowsTheInplaceEditorACellAtATimeAndLineBreaksOp
     EXPECT_EQ(site.InplaceRange().first.row, 2);
     EXPECT_EQ(site.InplaceRange().last.row, 4);
     window.KeyDown(VkEscape);
+
+    // A text longer than the view can show keeps the editor at its cell:
+    // the rows above and the columns left of it stay the grid's.
+    ClickCell("C3");
+    TypeKeys(u"x");
+    site.InplaceModel()->SetText(std::u16string(5000, u'w'));
+    EXPECT_EQ(site.InplaceRange().first, Cell("C3").first);
+    EXPECT_EQ(site.InplaceRange().last.column, view->GetVisibleRange().last.column);
+    window.KeyDown(VkEscape);
 }
 
 TEST_F(FormulaBarSite, TheInplaceEditorFollowsTheGridWhenItScrolls)
