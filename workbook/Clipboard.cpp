@@ -72,36 +72,38 @@ bool MoveRange(Spreadsheet::Book& book, const _st_ref& source, const _st_ref& ta
     SpreadsheetExtractors::CEnableEventsLock events;
     SpreadsheetExtractors::CScreenUpdatingLock screen;
     SpreadsheetExtractors::CCalculationLock calculation(&book);
-    const _st_ref moved(target.sheet, landing);
+    auto moveCells = [&] {
+        std::vector<Spreadsheet::Cell*> cells;
+        const _st_range part = SpreadsheetExtractors::UsedPart(*from, range);
+        for (std::int32_t row = part.first.row; part.IsValid() && row <= part.last.row; ++row) {
+            const Spreadsheet::Row* rowObject = from->FindRow(row);
+            if (!rowObject)
+                continue;
+            const std::int32_t last = std::min(part.last.column, rowObject->LastUsedColumn());
+            for (std::int32_t column = part.first.column; column <= last; ++column)
+                if (Spreadsheet::Cell* cell = from->FindCell(rowObject, column))
+                    cells.push_back(cell);
+        }
+        // A block moved down or right over itself is copied from its far
+        // end, so that no cell is overwritten before it has been read.
+        const bool sameSheet = from == to;
+        if (sameSheet && (rows > 0 || (rows == 0 && columns > 0)))
+            std::reverse(cells.begin(), cells.end());
+        std::vector<_st_point> left;
+        for (Spreadsheet::Cell* cell : cells) {
+            const _st_point at(cell->RowIndex(), cell->ColumnIndex());
+            SpreadsheetExtractors::Copy::Cell(to->GetCell(at.row + rows, at.column + columns, true), cell);
+            if (!sameSheet || !landing.Contains(at))
+                left.push_back(at);
+        }
+        for (const _st_point& at : left)
+            if (Spreadsheet::Cell* cell = from->FindCell(at.row, at.column))
+                ClearCell(*from, cell, ClearAll);
+    };
     if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(&book))
-        impl->MoveReferences(source, moved);
-
-    std::vector<Spreadsheet::Cell*> cells;
-    const _st_range part = SpreadsheetExtractors::UsedPart(*from, range);
-    for (std::int32_t row = part.first.row; part.IsValid() && row <= part.last.row; ++row) {
-        const Spreadsheet::Row* rowObject = from->FindRow(row);
-        if (!rowObject)
-            continue;
-        const std::int32_t last = std::min(part.last.column, rowObject->LastUsedColumn());
-        for (std::int32_t column = part.first.column; column <= last; ++column)
-            if (Spreadsheet::Cell* cell = from->FindCell(rowObject, column))
-                cells.push_back(cell);
-    }
-    // A block moved down or right over itself is copied from its far end,
-    // so that no cell is overwritten before it has been read.
-    const bool sameSheet = from == to;
-    if (sameSheet && (rows > 0 || (rows == 0 && columns > 0)))
-        std::reverse(cells.begin(), cells.end());
-    std::vector<_st_point> left;
-    for (Spreadsheet::Cell* cell : cells) {
-        const _st_point at(cell->RowIndex(), cell->ColumnIndex());
-        SpreadsheetExtractors::Copy::Cell(to->GetCell(at.row + rows, at.column + columns, true), cell);
-        if (!sameSheet || !landing.Contains(at))
-            left.push_back(at);
-    }
-    for (const _st_point& at : left)
-        if (Spreadsheet::Cell* cell = from->FindCell(at.row, at.column))
-            ClearCell(*from, cell, ClearAll);
+        impl->MoveReferences(source, _st_ref(target.sheet, landing), moveCells);
+    else
+        moveCells();
     return true;
 }
 

@@ -41,6 +41,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -587,23 +588,25 @@ void CBookImpl::RewriteReferences(std::uint16_t sheet, const std::function<bool(
         RequestCalculation();
 }
 
-void CBookImpl::MoveReferences(const _st_ref& source, const _st_ref& target)
+void CBookImpl::MoveReferences(const _st_ref& source, const _st_ref& target, const std::function<void()>& moveCells)
 {
     using namespace reference_adjust_detail;
-    if (!source.IsArea() || !target.IsArea() || source.book != _st_ref::ThisBook)
-        return;
     const _st_range& from = source.range;
     const int32_t rows = target.range.first.row - from.first.row;
     const int32_t columns = target.range.first.column - from.first.column;
-    if (rows == 0 && columns == 0 && source.sheet == target.sheet)
+    if (!source.IsArea() || !target.IsArea() || source.book != _st_ref::ThisBook ||
+        (rows == 0 && columns == 0 && source.sheet == target.sheet)) {
+        moveCells();
         return;
+    }
     auto moved = [&](_st_point point) { return _st_point(point.row + rows, point.column + columns); };
     std::vector<CFormula*> formulas(m_engine->Formulas().begin(), m_engine->Formulas().end());
     ForEachNameFormula([&](CFormula& formula) {
         if (formula.rank == Utils::Invalid<uint32_t>)
             formulas.push_back(&formula);
     });
-    std::vector<CFormula*> rewritten;
+    bool rewritten = false;
+    std::vector<std::tuple<uint16_t, int32_t, int32_t>> readers;
     std::vector<uint8_t> bytes;
     for (CFormula* formula : formulas) {
         const _st_origin origin = formula->Origin();
@@ -639,20 +642,32 @@ void CBookImpl::MoveReferences(const _st_ref& source, const _st_ref& target)
                    bytes);
         // A reader that now reads elsewhere is the user's change, for the
         // data file to keep; a moving cell is marked where it lands.
-        if (auto* cell = dynamic_cast<CFormulaImpl*>(formula); cell && !moving)
+        if (auto* cell = dynamic_cast<CFormulaImpl*>(formula); cell && !moving) {
             cell->Cell().SetModified(true);
-        rewritten.push_back(formula);
+            readers.push_back({origin.sheet, origin.row, origin.column});
+        }
+        rewritten = true;
     }
     ++m_edits;
-    if (rewritten.empty())
+    moveCells();
+    if (!rewritten)
         return;
+    // Once every formula stands in its new place (those the move overwrote
+    // are gone), the readers join the engine afresh with the precedents
+    // they have now, and the order is built again.
+    std::sort(readers.begin(), readers.end());
+    const std::vector<CFormula*> live(m_engine->Formulas().begin(), m_engine->Formulas().end());
+    for (CFormula* formula : live) {
+        const _st_origin at = formula->Origin();
+        if (dynamic_cast<CFormulaImpl*>(formula) &&
+            std::binary_search(readers.begin(), readers.end(), std::make_tuple(at.sheet, at.row, at.column))) {
+            m_engine->RemoveFormula(*formula);
+            m_engine->AddFormula(*formula);
+        }
+    }
     if (m_engine->IsOrdered())
         m_engine->Rebuild();
-    for (CFormula* formula : rewritten)
-        if (formula->rank != Utils::Invalid<uint32_t>)
-            m_engine->AddFormula(*formula);
-    if (m_ready)
-        RequestCalculation();
+    RecalculateRange(target, false);
 }
 
 void CBookImpl::BreakSheetReferences(std::uint16_t removed)

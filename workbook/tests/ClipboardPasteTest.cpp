@@ -145,6 +145,8 @@ TEST_F(ClipboardPasteTest, CutThenPasteMovesAndEndsTheSource)
     At(0, 0).SetValue(3.0);
     At(0, 1).SetFormula(u"=A1");
     At(0, 2).SetFormula(u"=B1");
+    // Calculated, as an opened book is.
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
     CL::CopyRange(sheet, _st_range({0, 1}, {0, 1}), _st_ref(), true);
     Paste(4, 1);
     // A moved formula reads what it read, and its reader follows it.
@@ -207,6 +209,7 @@ TEST_F(ClipboardPasteTest, CutAndPasteMovesCellsAndTheReferencesToThem)
             for (std::int32_t column = 0; column < 6; ++column)
                 if (Spreadsheet::Cell* cell = sheet.FindCell(row, column))
                     cell->SetModified(false);
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
         CL::CopyRange(sheet, test.source, _st_ref(), test.cut);
         Paste(test.row, test.column);
         for (const auto& [row, column, expected] : test.after) {
@@ -232,6 +235,7 @@ TEST_F(ClipboardPasteTest, CutAndPasteToAnotherSheetTakesTheReadersAlong)
     At(0, 0).SetValue(3.0);
     At(0, 1).SetFormula(u"=A1*2");
     At(0, 3).SetFormula(u"=$B$1+1");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
     CL::CopyRange(sheet, _st_range({0, 1}, {0, 1}), _st_ref(), true);
     CL::PasteRange(other, _st_range({2, 2}, {2, 2}), -4104);
     EXPECT_EQ(book->CellFormulaText(*other.FindCell(2, 2)), u"=Sheet1!A1*2");
