@@ -23,7 +23,9 @@
 #include "vba/Engine.h"
 #include "vba/objects/ObjectHost.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <unistd.h>
 
 namespace Quillan {
@@ -165,6 +167,21 @@ int CApplication::ShowMsgBox(const std::u16string& prompt, int flags, const std:
     request.flags = static_cast<unsigned>(flags);
     DoEvents();
     return Platform::ShowMessageDialog(request, OwnerWindow());
+}
+
+void CApplication::OpenBook(Spreadsheet::Stream& stream, const std::u16string& formatName,
+                            const std::u16string& fileName)
+{
+    std::vector<Spreadsheet::Book*> before;
+    for (unsigned i = 0; i < GetBooks().Count(); ++i)
+        before.push_back(GetBooks().Item(i).Get());
+    Spreadsheet::Application::OpenBook(stream, formatName, fileName);
+    if (!bookOpened)
+        return;
+    for (unsigned i = 0; i < GetBooks().Count(); ++i)
+        if (Spreadsheet::Book* book = GetBooks().Item(i).Get();
+            book && std::find(before.begin(), before.end(), book) == before.end())
+            bookOpened(*book);
 }
 
 void CApplication::FollowHyperlink(const std::u16string& address)

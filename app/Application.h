@@ -68,6 +68,13 @@ public:
     std::function<void(unsigned ms)> sleep;
     // Shows the error report; by default the modal error dialog.
     std::function<void(const Spreadsheet::Vba::Error&)> showErrorReport;
+    // Told of each book a stream opened (the packed book at start and
+    // whenever it is opened again), so that its sheets get what the
+    // program gives every sheet, such as the macros behind their shapes.
+    std::function<void(Spreadsheet::Book&)> bookOpened;
+    using Spreadsheet::Application::OpenBook;
+    void OpenBook(Spreadsheet::Stream& stream, const std::u16string& formatName,
+                  const std::u16string& fileName) override;
 
     // The program file the packed book comes from (reopened before a data
     // file is imported into a used book); the running program's when empty.

@@ -109,6 +109,7 @@ CFrame*& MainFrame()
 CFrame::CFrame() : m_metrics(frame_detail::ReadMetrics())
 {
     using namespace frame_detail;
+    SetPopupWindows(&m_popups);
     m_tabs = MakeControl<Spreadsheet::Vba::Controls::SheetTab>(1003);
     for (auto& splitter : m_splitters)
         splitter = MakeControl<Spreadsheet::Vba::Controls::Splitter>(1005);

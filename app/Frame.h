@@ -11,6 +11,7 @@
 #include "app/FrameLayout.h"
 #include "app/Window.h"
 
+#include "controls/DropDownWindows.h"
 #include "controls/FormImpl.h"
 #include "ribbon/Frame.h"
 #include "foundation/SharedPtr.h"
@@ -171,6 +172,9 @@ private:
 
     void OnCalcModeChosen();
 
+    // The drop lists, colour pickers and menus the frame's controls open;
+    // first, so that it outlives every control that may ask for one.
+    VirtualForm::CPopupWindows m_popups;
     // The application's ribbon controls that change with the book.
     std::vector<Spreadsheet::SharedPtr<Spreadsheet::Vba::Control>> m_ribbonControls;
     Spreadsheet::SharedPtr<Spreadsheet::Vba::Controls::ImageButton> m_save;

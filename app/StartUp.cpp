@@ -84,6 +84,16 @@ bool CQuillanApp::InitInstance()
     VirtualControls::CProxyFactory::SetInstance(
         CstSharedPtr<VirtualControls::CProxyFactory>(new ControlProxy::CFactory));
 
+    // Every book the program opens, the first and any opened again later,
+    // runs the macros of its sheets' shapes; the receivers of a closed
+    // book's sheets go with the next book.
+    application->bookOpened = [this](Spreadsheet::Book& book) {
+        std::erase_if(m_shapeMacros,
+                      [](const std::unique_ptr<CShapeMacros>& macros) { return macros->SubscriptionCount() == 0; });
+        for (unsigned i = 0; i < book.GetSheets().Count(); ++i)
+            if (Spreadsheet::Sheet* sheet = book.GetSheets().Item(i))
+                m_shapeMacros.push_back(std::make_unique<CShapeMacros>(*sheet));
+    };
     if (m_programPath.empty())
         OpenPackedBook();
     else
@@ -91,12 +101,6 @@ bool CQuillanApp::InitInstance()
     if (application->GetBooks().Count() == 0) {
         ShowMessage(u"Invalid file");
         return false;
-    }
-    for (unsigned b = 0; b < application->GetBooks().Count(); ++b) {
-        Spreadsheet::Book* book = application->GetBooks().Item(b).Get();
-        for (unsigned i = 0; book && i < book->GetSheets().Count(); ++i)
-            if (Spreadsheet::Sheet* sheet = book->GetSheets().Item(i))
-                m_shapeMacros.push_back(std::make_unique<CShapeMacros>(*sheet));
     }
     if (CFrame* main = CFrames::Main()) {
         main->Show();
@@ -122,6 +126,8 @@ int CQuillanApp::ExitInstance()
     DrawingLib::CControlPainter::SetInstance(nullptr);
     DrawingLib::Image::ClearCustomImages();
     UnsubscribeAll();
+    if (auto* application = dynamic_cast<CApplication*>(Spreadsheet::Application::Existing()))
+        application->bookOpened = nullptr;
     m_shapeMacros.clear();
     // Frames first: their controls hold the books' windows and sheets.
     CFrames::Clear();

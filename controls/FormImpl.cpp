@@ -1038,11 +1038,10 @@ void CFormImpl::OnPaint(Platform::Canvas& canvas)
 }
 
 // OnPaint lays the background, or a control does, wherever it paints at
-// all; it leaves the window untouched only while the screen does not update.
-bool CFormImpl::PaintsEveryPixel() const
-{
-    return m_window && (m_paintWithoutScreenUpdating || Spreadsheet::AppSwitches::Current().ScreenUpdating());
-}
+// all. While the screen does not update (a macro runs) it paints nothing,
+// and the window must keep the picture it has: a message box or form the
+// macro opens over it would otherwise leave a blank frame behind.
+bool CFormImpl::PaintsEveryPixel() const { return m_window != nullptr; }
 
 void CFormImpl::PaintControls(Platform::Canvas& canvas)
 {

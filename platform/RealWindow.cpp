@@ -873,6 +873,14 @@ gboolean GtkPort::OnHoverDue(gpointer self)
     port->m_hoverSource = 0;
     port->m_tracking.OnHover();
     Guarded([&]() -> gboolean {
+        // A pointer that went on to another window meanwhile (a modal one
+        // opened above this, or the pointer left during a grab) rests on
+        // nothing here: no tooltip may open where it is now.
+        GdkDisplay* display = gtk_widget_get_display(port->m_area);
+        GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+        GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+        if (pointer && gdk_device_get_window_at_position(pointer, nullptr, nullptr) != gtk_widget_get_window(port->m_area))
+            return 0;
         if (port->m_handler)
             port->m_handler->OnMouseHover(port->m_mouse);
         return 0;

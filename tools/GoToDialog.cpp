@@ -83,7 +83,9 @@ void CGoToDlg::OnButtonClick(const std::u16string& name)
         EndDialog(2);
     } else if (Utils::EqualsNoCase(name, u"btnOk")) {
         const _st_ref reference = m_parser.Parse(m_address->Text(), _st_ref());
-        if (reference.IsRefError()) {
+        // Only an area can be gone to; any other reading of the text (none
+        // at all among them) is as unreadable as #REF!.
+        if (reference.IsRefError() || !reference.IsArea() || !reference.range.IsValid()) {
             if (Spreadsheet::Application* app = Spreadsheet::Application::Existing())
                 app->ShowMsgBox(u"Please, enter valid address", 16, app->Caption());
             return;

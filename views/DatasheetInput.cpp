@@ -424,16 +424,23 @@ void CDatasheetView::MoveActiveCell(unsigned key, unsigned repeat, bool control)
     const bool once = key == gi::KeyHome || key == gi::KeyEnd;
     const unsigned count = once ? 1 : std::max(repeat, 1u);
     const bool restricted = IsSelectionRestricted();
+    const bool paging = key == gi::KeyPageUp || key == gi::KeyPageDown;
+    // A page key moves the view by the page as well as the active cell, so
+    // that the cell keeps its place on the screen.
+    std::int32_t top = topRow;
     for (unsigned i = 0; i < count; ++i) {
         int direction = 0;
-        if (key == gi::KeyPageUp || key == gi::KeyPageDown) {
+        if (paging) {
             auto* bar = Spreadsheet::Cast::To<Spreadsheet::Vba::Controls::Scrollbar>(GetVerticalScrollbar());
             const std::int32_t page = bar ? std::max(bar->LargeChange(), 1) : std::max(bottomRow - topRow, 1);
-            const _st_point active = layout->activeCell.first;
-            if (key == gi::KeyPageUp)
+            const _st_point active = a;
+            if (key == gi::KeyPageUp) {
                 a = {std::max(0, active.row - page), active.column};
-            else
+                top = std::max(0, top - page);
+            } else {
                 a = {std::min(active.row + page, _st_range::LastRow), active.column};
+                top = std::min(top + page, _st_range::LastRow);
+            }
             direction = key == gi::KeyPageUp ? SpreadsheetExtractors::DirectionDown : SpreadsheetExtractors::DirectionUp;
         } else if (key == gi::KeyEnd) {
             a = control ? _st_point(GetRowCount() - 1, GetColumnCount() - 1)
@@ -470,6 +477,8 @@ void CDatasheetView::MoveActiveCell(unsigned key, unsigned repeat, bool control)
     }
     if (a.row < 0 || a.column < 0 || a == layout->activeCell.first)
         return;
+    if (paging && top != topRow)
+        SetTopRow(top);
     Select(_st_range(a), _st_range(b), 3);
 }
 

@@ -283,6 +283,12 @@ void CDatasheetView::OnEventFired(const EventService::CEvent& event)
             m_records.clear();
             m_hyperlinks.clear();
         }
+        // Rows or columns came, went or moved under the selection: what it
+        // holds changed, and those who show it (the bars) look again.
+        if (id == T::Rows_Inserted || id == T::Rows_Removed || id == T::Rows_RemovedList ||
+            id == T::Rows_Rearranged || id == T::Rows_Reordered || id == T::Columns_Inserted ||
+            id == T::Columns_Removed)
+            SendSelectionChanged();
     } else if (id == T::Sheet_ScrollAreaChanged) {
         UpdateHorizontalScrollbar();
         UpdateVerticalScrollbar();

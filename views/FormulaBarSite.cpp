@@ -327,6 +327,34 @@ void CFormulaBarSite::SelectInGrid(const _st_ref& reference)
         m_gridView->Select(reference.range, reference.range, 2);
 }
 
+namespace formula_bar_detail {
+
+// What the compiler wrote to the book's console after the position: its
+// last line is the reason (the line before repeats the formula). The
+// console stops taking lines once full, so the reason may be missing.
+std::u16string RefusalMessage(const std::u16string& console, std::size_t from)
+{
+    std::u16string message = u"The formula contains an error.";
+    if (from >= console.size())
+        return message;
+    std::u16string_view added(console);
+    added.remove_prefix(from);
+    while (!added.empty() && (added.back() == u'\n' || added.back() == u'\r'))
+        added.remove_suffix(1);
+    const std::size_t lineStart = added.find_last_of(u'\n');
+    std::u16string_view reason = lineStart == std::u16string_view::npos ? added : added.substr(lineStart + 1);
+    // Without the console's prefix ("FC> ") and the indent.
+    if (const std::size_t mark = reason.substr(0, 6).find(u"> "); mark != std::u16string_view::npos)
+        reason.remove_prefix(mark + 2);
+    while (!reason.empty() && reason.front() == u' ')
+        reason.remove_prefix(1);
+    if (!reason.empty() && reason.substr(0, 8) != u"Formula:")
+        message += u"\n" + std::u16string(reason);
+    return message;
+}
+
+} // namespace formula_bar_detail
+
 bool CFormulaBarSite::CommitEditing(bool array)
 {
     if (!IsEditing() || !m_activeEditor)
@@ -339,15 +367,20 @@ bool CFormulaBarSite::CommitEditing(bool array)
         m_committing = true;
         try {
             Spreadsheet::Book* book = Book();
+            const std::size_t logged = book->GetConsole().Text().size();
             if (array)
                 SpreadsheetExtractors::SetArrayFormula(copy, *book, text);
             else
                 result = SpreadsheetExtractors::SetCellText(_st_address(copy.sheet, copy.range.first), *book, text);
-            // A formula the book could not compile leaves the cell as it was
-            // without a word: keep the text in the editor so the user can
-            // correct it rather than lose it.
-            if (result && !text.empty() && text.front() == u'=' && !HoldsFormula(copy))
+            // A formula the book could not compile leaves the cell as it was:
+            // keep the text in the editor so the user can correct it rather
+            // than lose it, and say why.
+            if (result && !text.empty() && text.front() == u'=' && !HoldsFormula(copy)) {
                 result = false;
+                m_committing = false;
+                const std::u16string why = formula_bar_detail::RefusalMessage(book->GetConsole().Text(), logged);
+                Spreadsheet::Application::Instance().MsgBox(why, 16);
+            }
         } catch (const Spreadsheet::Exception& error) {
             m_committing = false;
             Spreadsheet::Application::Instance().MsgBox(error.Message(), 16);
@@ -485,16 +518,15 @@ void CFormulaBarSite::GrowInplaceEditor()
 {
     if (!IsEditing() || !m_inplaceView || !m_inplaceView->IsVisible() || !m_gridView)
         return;
+    // Right to the view's edge, then down: the editor stays at its cell and
+    // never covers the rows above or the columns left of it, which stay
+    // drawn; a text longer still scrolls inside the editor.
     const _st_range v = m_gridView->GetVisibleRange();
     _st_range r = m_inplaceRange;
     if (r.last.column < v.last.column)
         ++r.last.column;
-    else if (v.first.column < r.first.column)
-        --r.first.column;
     else if (r.last.row < v.last.row)
         ++r.last.row;
-    else if (v.first.row < r.first.row)
-        --r.first.row;
     if (r != m_inplaceRange)
         PlaceInplaceEditor(r);
 }

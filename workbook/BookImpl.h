@@ -188,6 +188,14 @@ public:
     // relative parts counted from the sheet's first cell) after the change;
     // the text itself when nothing in it moved or it does not compile.
     std::u16string AdjustFormulaText(const CReferenceChange& change, std::u16string_view text, std::uint16_t sheet);
+    // The cells of the source area move to the target area (the same
+    // shape): references that lie wholly inside the source follow the
+    // cells, and the formulas of the moving cells are encoded for their new
+    // places, so that the cell copy moveCells then makes carries them there
+    // still reading what they read. Array formulas are left to the copy.
+    // Afterwards the calculation order is built again and the readers of
+    // the target are calculated again.
+    void MoveReferences(const _st_ref& source, const _st_ref& target, const std::function<void()>& moveCells);
     // A sheet is going: every reference to it in the book's formulas
     // becomes #REF!, so that nothing reads the sheet, or a sheet added later
     // in its slot, again; those formulas are calculated again.

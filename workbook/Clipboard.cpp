@@ -1,5 +1,6 @@
 #include "workbook/Clipboard.h"
 
+#include "workbook/BookImpl.h"
 #include "workbook/Guards.h"
 #include "workbook/extractors/Copy.h"
 #include "workbook/extractors/Editing.h"
@@ -17,12 +18,14 @@
 #include "model/Columns.h"
 #include "model/Datasheet.h"
 #include "model/ProtectionOptions.h"
+#include "model/Row.h"
 #include "model/Rows.h"
 #include "model/Sheets.h"
 #include "model/Style.h"
 #include "platform/Clipboard.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace ClipboardLib {
 
@@ -47,6 +50,61 @@ void StoreField(CGrid& grid, std::int32_t row, std::int32_t column, const std::u
     grid.rows[row][column] = std::move(cell);
     grid.lastRow = std::max(grid.lastRow, row);
     grid.lastColumn = std::max(grid.lastColumn, column);
+}
+
+// Moves the cells of the source area to the target's first cell within one
+// book: the cells go as they are (hidden ones too, so that the block keeps
+// its shape), formulas keep reading the cells they read, and references
+// into the source follow it. False when the block would leave the grid.
+bool MoveRange(Spreadsheet::Book& book, const _st_ref& source, const _st_ref& target)
+{
+    auto* from = DatasheetAt(book, source.sheet);
+    auto* to = DatasheetAt(book, target.sheet);
+    if (!from || !to || !source.IsArea() || !target.IsArea())
+        return false;
+    const _st_range& range = source.range;
+    const std::int32_t rows = target.range.first.row - range.first.row;
+    const std::int32_t columns = target.range.first.column - range.first.column;
+    const _st_range landing({range.first.row + rows, range.first.column + columns},
+                            {range.last.row + rows, range.last.column + columns});
+    if (landing.last.row > _st_range::LastRow || landing.last.column > _st_range::LastColumn)
+        return false;
+    SpreadsheetExtractors::CEnableEventsLock events;
+    SpreadsheetExtractors::CScreenUpdatingLock screen;
+    SpreadsheetExtractors::CCalculationLock calculation(&book);
+    auto moveCells = [&] {
+        std::vector<Spreadsheet::Cell*> cells;
+        const _st_range part = SpreadsheetExtractors::UsedPart(*from, range);
+        for (std::int32_t row = part.first.row; part.IsValid() && row <= part.last.row; ++row) {
+            const Spreadsheet::Row* rowObject = from->FindRow(row);
+            if (!rowObject)
+                continue;
+            const std::int32_t last = std::min(part.last.column, rowObject->LastUsedColumn());
+            for (std::int32_t column = part.first.column; column <= last; ++column)
+                if (Spreadsheet::Cell* cell = from->FindCell(rowObject, column))
+                    cells.push_back(cell);
+        }
+        // A block moved down or right over itself is copied from its far
+        // end, so that no cell is overwritten before it has been read.
+        const bool sameSheet = from == to;
+        if (sameSheet && (rows > 0 || (rows == 0 && columns > 0)))
+            std::reverse(cells.begin(), cells.end());
+        std::vector<_st_point> left;
+        for (Spreadsheet::Cell* cell : cells) {
+            const _st_point at(cell->RowIndex(), cell->ColumnIndex());
+            SpreadsheetExtractors::Copy::Cell(to->GetCell(at.row + rows, at.column + columns, true), cell);
+            if (!sameSheet || !landing.Contains(at))
+                left.push_back(at);
+        }
+        for (const _st_point& at : left)
+            if (Spreadsheet::Cell* cell = from->FindCell(at.row, at.column))
+                ClearCell(*from, cell, ClearAll);
+    };
+    if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(&book))
+        impl->MoveReferences(source, _st_ref(target.sheet, landing), moveCells);
+    else
+        moveCells();
+    return true;
 }
 
 } // namespace
@@ -241,6 +299,8 @@ void CopyRange(Spreadsheet::Datasheet& sheet, const _st_range& range, const _st_
         clipboard.SetSource(book, source);
         return;
     }
+    if (cut && MoveRange(*book, source, destination))
+        return;
     SpreadsheetExtractors::Copy::Range(destination, *book, *book, source);
     if (cut)
         ClearRange(sheet, range, ClearAll);
@@ -285,6 +345,12 @@ void CClipboard<Spreadsheet::Clipboard>::Paste(Spreadsheet::Book& target, const 
     if (HasSource()) {
         Spreadsheet::Book& source = *SourceBook();
         const _st_ref from = SourceReference();
+        // Within one book a cut moves the cells; into another book it can
+        // only copy them and clear the source.
+        if (IsCut() && &source == &target && MoveRange(target, from, reference)) {
+            Clear();
+            return;
+        }
         SpreadsheetExtractors::Copy::Range(reference, target, source, from);
         if (IsCut()) {
             if (Spreadsheet::Datasheet* sheet = DatasheetAt(source, from.sheet))

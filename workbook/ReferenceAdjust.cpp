@@ -41,6 +41,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -585,6 +586,88 @@ void CBookImpl::RewriteReferences(std::uint16_t sheet, const std::function<bool(
             m_engine->AddFormula(*formula);
     if (m_ready)
         RequestCalculation();
+}
+
+void CBookImpl::MoveReferences(const _st_ref& source, const _st_ref& target, const std::function<void()>& moveCells)
+{
+    using namespace reference_adjust_detail;
+    const _st_range& from = source.range;
+    const int32_t rows = target.range.first.row - from.first.row;
+    const int32_t columns = target.range.first.column - from.first.column;
+    if (!source.IsArea() || !target.IsArea() || source.book != _st_ref::ThisBook ||
+        (rows == 0 && columns == 0 && source.sheet == target.sheet)) {
+        moveCells();
+        return;
+    }
+    auto moved = [&](_st_point point) { return _st_point(point.row + rows, point.column + columns); };
+    std::vector<CFormula*> formulas(m_engine->Formulas().begin(), m_engine->Formulas().end());
+    ForEachNameFormula([&](CFormula& formula) {
+        if (formula.rank == Utils::Invalid<uint32_t>)
+            formulas.push_back(&formula);
+    });
+    bool rewritten = false;
+    std::vector<std::tuple<uint16_t, int32_t, int32_t>> readers;
+    std::vector<uint8_t> bytes;
+    for (CFormula* formula : formulas) {
+        const _st_origin origin = formula->Origin();
+        const bool moving = origin.IsValid() && origin.sheet == source.sheet && from.Contains(_st_point(origin.row, origin.column));
+        if (moving && !dynamic_cast<CFormulaImpl*>(formula))
+            continue;
+        const Packed::CArray packed = formula->PackedItems();
+        if (packed.length == 0)
+            continue;
+        const CalculationTree::CUnpacked unpacked = CalculationTree::Unpack(packed, origin);
+        if (!unpacked.valid)
+            continue;
+        CalculationTree::ResolveRelativeReferences(unpacked.items, unpacked.count, origin);
+        bool changed = false;
+        for (uint16_t i = 0; i < unpacked.count; ++i) {
+            CItem& item = unpacked.items[i];
+            if (item.Kind() != CalculationTree::ItemOperand && item.Kind() != CalculationTree::ItemZeroShortCircuit)
+                continue;
+            const _st_ref* ref = item.value.GetRef();
+            if (!ref || !ref->IsArea() || ref->book != _st_ref::ThisBook || ref->sheet != source.sheet ||
+                !from.Contains(ref->range))
+                continue;
+            _st_ref follows = *ref;
+            follows.sheet = target.sheet;
+            follows.SetRange(_st_range(moved(ref->range.first), moved(ref->range.last)));
+            item.value = follows;
+            changed = true;
+        }
+        if (!changed && !moving)
+            continue;
+        const _st_point at = moved(_st_point(origin.row, origin.column));
+        StoreItems(m_book, *formula, unpacked, moving ? _st_origin(target.sheet, at.row, at.column) : origin, packed,
+                   bytes);
+        // A reader that now reads elsewhere is the user's change, for the
+        // data file to keep; a moving cell is marked where it lands.
+        if (auto* cell = dynamic_cast<CFormulaImpl*>(formula); cell && !moving) {
+            cell->Cell().SetModified(true);
+            readers.push_back({origin.sheet, origin.row, origin.column});
+        }
+        rewritten = true;
+    }
+    ++m_edits;
+    moveCells();
+    if (!rewritten)
+        return;
+    // Once every formula stands in its new place (those the move overwrote
+    // are gone), the readers join the engine afresh with the precedents
+    // they have now, and the order is built again.
+    std::sort(readers.begin(), readers.end());
+    const std::vector<CFormula*> live(m_engine->Formulas().begin(), m_engine->Formulas().end());
+    for (CFormula* formula : live) {
+        const _st_origin at = formula->Origin();
+        if (dynamic_cast<CFormulaImpl*>(formula) &&
+            std::binary_search(readers.begin(), readers.end(), std::make_tuple(at.sheet, at.row, at.column))) {
+            m_engine->RemoveFormula(*formula);
+            m_engine->AddFormula(*formula);
+        }
+    }
+    if (m_engine->IsOrdered())
+        m_engine->Rebuild();
+    RecalculateRange(target, false);
 }
 
 void CBookImpl::BreakSheetReferences(std::uint16_t removed)

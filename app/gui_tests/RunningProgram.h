@@ -50,9 +50,9 @@ inline std::optional<Platform::ImageSurface> WindowShot(const std::string& id)
 
 // The window matches its reference within a few seconds; else the last
 // difference. Repaints come when they come, so it looks again until then.
-inline std::string MatchesGolden(const std::string& window, const std::string& name)
+inline std::string MatchesGolden(const std::string& window, const std::string& name,
+                                 const Platform::GoldenTolerance tolerance = Platform::RenderTolerance())
 {
-    const Platform::GoldenTolerance tolerancePlatform::RenderTolerance();
     if (std::getenv("BRINDLE_UPDATE_GOLDENS"))
         Pause(1500); // a reference is taken once, of the settled window
     std::string why = "no image of the window";

@@ -340,6 +340,15 @@ TEST_F(FormEngine, ScreenUpdatingOffPaintsNothingUnlessTheHostPaintsAnyway)
     app->SetScreenUpdating(true);
     ASSERT_FALSE(window.Invalidations().empty());
     EXPECT_TRUE(window.Invalidations().back().whole);
+
+    // A picture once painted stays while the screen does not update, as it
+    // must under a box a macro opens.
+    form.SetPaintWithoutScreenUpdating(false);
+    window.Paint();
+    app->SetScreenUpdating(false);
+    EXPECT_EQ(Rgb(window.Paint().Pixel(10, 10)), 0xFF0000u);
+    EXPECT_EQ(Rgb(window.LastPaint()->Pixel(100, 100)), 0xF0F0F0u);
+    app->SetScreenUpdating(true);
 }
 
 TEST_F(FormEngine, ChildLayersAreCutOnlyBeyondOnePixelOverhang)

@@ -8,6 +8,7 @@
 
 #include "controls/ControlVba.h"
 #include "controls/FrameView.h"
+#include "foundation/Utf.h"
 #include "model/Application.h"
 #include "proxies/ControlProxyFactory.h"
 #include "model/Book.h"
@@ -26,6 +27,8 @@
 #include "workbook/extractors/Selection.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -279,19 +282,23 @@ TEST_F(FindReplaceBook, GoToSelectsTheAddressOnTheActiveSheetAndRefusesNonsense)
     const WbLib::CReferenceParser& parser = WbLib::CBookImpl::Of(book.Get())->ReferenceParser();
     {
         Tools::CGoToDlg dialog(parser);
+        const std::vector<std::u16string> unreadable = {u"??", u"nonsense!!", u"", u"B2:"};
         windows.modalScript = [&](dialog_test::CScriptedWindow& w) {
             EXPECT_EQ(w.Title(), u"Go To ...");
-            dialog.SetAddress(u"??");
-            dialog.GoButton().OnClick();
-            // Refused: the dialog stays.
-            EXPECT_TRUE(w.HasHandle());
+            for (const std::u16string& text : unreadable) {
+                dialog.SetAddress(text);
+                dialog.GoButton().OnClick();
+                // Refused: the dialog stays.
+                EXPECT_TRUE(w.HasHandle()) << Utils::ToUtf8(text);
+            }
             dialog.SetAddress(u"B2");
             dialog.GoButton().OnClick();
         };
         EXPECT_EQ(dialog.DoModal(), 1);
         EXPECT_EQ(dialog.Reference().range, Cell("B2"));
-        ASSERT_EQ(app->messages.size(), 1u);
-        EXPECT_EQ(app->messages[0], u"Please, enter valid address");
+        ASSERT_EQ(app->messages.size(), unreadable.size());
+        for (const std::u16string& message : app->messages)
+            EXPECT_EQ(message, u"Please, enter valid address");
     }
     {
         Tools::CGoToDlg dialog(parser);

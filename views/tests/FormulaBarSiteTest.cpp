@@ -6,6 +6,9 @@
 #include "views/FormulaBarSite.h"
 
 #include "model/Cell.h"
+#include "model/Columns.h"
+#include "model/Datasheet.h"
+#include "model/Rows.h"
 #include "model/Window.h"
 #include "model/vba/Font.h"
 #include "workbook/extractors/Editing.h"
@@ -230,6 +233,9 @@ TEST_F(FormulaBarSite, AFormulaTheBookCannotTakeKeepsTheEditOpenInsteadOfLosingI
     EXPECT_TRUE(site.IsEditing());
     EXPECT_EQ(InplaceText(), u"=1+");
     EXPECT_EQ(CellText("A1"), u"4");
+    // Refused with a word, not silently.
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_EQ(app->messages[0].rfind(u"The formula contains an error.", 0), 0u);
     window.KeyDown(VkEscape);
     EXPECT_EQ(CellText("A1"), u"4");
 }
@@ -254,6 +260,17 @@ TEST_F(FormulaBarSite, TheBarFollowsTheSelectionAndCellChangesWhileIdle)
     window.KeyDown(0x2E);
     window.KeyUp(0x2E);
     EXPECT_EQ(CellText("B2"), u"");
+    EXPECT_EQ(BarText(), u"");
+
+    // A row inserted above the active cell moves its text away from under
+    // it; removing the row brings it back, and the bar follows both.
+    sheet->GetCell(1, 1, true)->SetValue(_st_variant(u"moved"));
+    sheet->GetRows().InsertRange(0, 1);
+    EXPECT_EQ(CellText("B3"), u"moved");
+    EXPECT_EQ(BarText(), u"");
+    sheet->GetRows().RemoveRange(0, 1);
+    EXPECT_EQ(BarText(), u"moved");
+    sheet->GetColumns().InsertRange(0, 1);
     EXPECT_EQ(BarText(), u"");
 }
 
@@ -288,6 +305,15 @@ TEST_F(FormulaBarSite, ALongTextGrowsTheInplaceEditorACellAtATimeAndLineBreaksOp
     window.KeyDown(VkF2);
     EXPECT_EQ(site.InplaceRange().first.row, 2);
     EXPECT_EQ(site.InplaceRange().last.row, 4);
+    window.KeyDown(VkEscape);
+
+    // A text longer than the view can show keeps the editor at its cell:
+    // the rows above and the columns left of it stay the grid's.
+    ClickCell("C3");
+    TypeKeys(u"x");
+    site.InplaceModel()->SetText(std::u16string(5000, u'w'));
+    EXPECT_EQ(site.InplaceRange().first, Cell("C3").first);
+    EXPECT_EQ(site.InplaceRange().last.column, view->GetVisibleRange().last.column);
     window.KeyDown(VkEscape);
 }
 

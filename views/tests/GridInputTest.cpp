@@ -18,6 +18,8 @@ namespace {
 enum Vk : unsigned {
     VkEnter = 13,
     VkEscape = 27,
+    VkPageUp = 33,
+    VkPageDown = 34,
     VkLeft = 37,
     VkUp = 38,
     VkRight = 39,
@@ -166,6 +168,33 @@ TEST_F(GridInput, AWheelNotchScrollsThreeRows)
     EXPECT_EQ(grid.topRow, 9);
     window.MouseWheel(120, over);
     EXPECT_EQ(grid.topRow, 6);
+}
+
+// The page keys move the view by the page they move the active cell, so the
+// cell stays where it was on the screen; at the top the view stops and the
+// cell goes on to row 1.
+TEST_F(GridInput, PageKeysScrollTheViewWithTheActiveCell)
+{
+    Put("A500", 1.0);
+    auto& grid = Show();
+    Click("A3");
+    ASSERT_EQ(grid.topRow, 0);
+    Key(VkPageDown);
+    const std::int32_t page = Selected().first.row - 2;
+    ASSERT_GT(page, 2);
+    EXPECT_EQ(grid.topRow, page);
+    Key(VkPageDown);
+    EXPECT_EQ(Selected().first.row, 2 + 2 * page);
+    EXPECT_EQ(grid.topRow, 2 * page);
+    Key(VkPageUp);
+    EXPECT_EQ(Selected().first.row, 2 + page);
+    EXPECT_EQ(grid.topRow, page);
+    Key(VkUp);
+    Key(VkUp);
+    Key(VkUp);
+    Key(VkPageUp);
+    EXPECT_EQ(grid.topRow, 0);
+    EXPECT_EQ(Selected().first.row, 0);
 }
 
 TEST_F(GridInput, ProtectionWithLockedCellsUnselectableRefusesHeadersAndStopsArrowsAtUnlockedCells)

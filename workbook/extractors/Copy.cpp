@@ -78,6 +78,9 @@ void Cell(Spreadsheet::Cell* target, Spreadsheet::Cell* source)
             to->SetFormulaFlags(from->FormulaFlags());
             const Packed::CArray packed = from->PackedFormula();
             to->SetPackedFormula(packed.data, packed.length);
+            // Setting the packed form is also how a book is loaded, which
+            // is no change; a copy is one, and the data file must keep it.
+            to->SetModified(true);
         } else if (const Spreadsheet::Book* book = source->GetBook()) {
             target->SetFormula(book->CellFormulaText(*source));
         }

@@ -6,6 +6,7 @@
 #include "workbook/Clipboard.h"
 
 #include "foundation/EventReceiver.h"
+#include "foundation/Utf.h"
 #include "model/Application.h"
 #include "model/Book.h"
 #include "model/ClipboardEvents.h"
@@ -18,6 +19,9 @@
 #include "platform/Clipboard.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -141,17 +145,104 @@ TEST_F(ClipboardPasteTest, CutThenPasteMovesAndEndsTheSource)
     At(0, 0).SetValue(3.0);
     At(0, 1).SetFormula(u"=A1");
     At(0, 2).SetFormula(u"=B1");
+    // Calculated, as an opened book is.
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
     CL::CopyRange(sheet, _st_range({0, 1}, {0, 1}), _st_ref(), true);
     Paste(4, 1);
-    EXPECT_EQ(book->CellFormulaText(At(4, 1)), u"=A5"); // relative references follow the target
+    // A moved formula reads what it read, and its reader follows it.
+    EXPECT_EQ(book->CellFormulaText(At(4, 1)), u"=A1");
+    EXPECT_EQ(book->CellFormulaText(At(0, 2)), u"=B5");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(At(0, 2).Value(), _st_variant(3.0));
     EXPECT_FALSE(At(0, 1).HasFormula());
     EXPECT_TRUE(At(0, 1).Value().IsEmpty());
-    EXPECT_EQ(book->CellFormulaText(At(0, 2)), u"=B1");
     EXPECT_FALSE(app->GetClipboard().HasSource());
 
     system.SetText(u"other");
     Paste(7, 0);
     EXPECT_EQ(At(7, 0).Value(), _st_variant(u"other"));
+}
+
+// Cut and paste moves: formulas keep reading the same cells, references
+// wholly inside the cut block follow it (a range reaching out of it stays),
+// and a block moved over itself arrives whole. Copy and paste keeps its
+// relative adjustment. Every cell the paste writes is marked changed, which
+// is what the data file keeps.
+TEST_F(ClipboardPasteTest, CutAndPasteMovesCellsAndTheReferencesToThem)
+{
+    struct CCase {
+        const char* what;
+        _st_range source;
+        std::int32_t row, column; // where it is pasted
+        bool cut;
+        // Cells (row, column) and the formula text or value each holds after.
+        std::vector<std::tuple<std::int32_t, std::int32_t, std::u16string>> after;
+        // Readers outside the block whose formulas followed it.
+        std::vector<std::pair<std::int32_t, std::int32_t>> followed;
+    };
+    const std::vector<CCase> cases = {
+        {"one formula down", {{0, 1}, {0, 1}}, 4, 1, true,
+         {{4, 1, u"=A1*2"}, {0, 2, u"=SUM(B1:B2)"}, {0, 3, u"=$B$5+1"}, {0, 4, u"=B5+A2"}, {0, 1, u""}},
+         {{0, 3}, {0, 4}}},
+        {"a block one row down over itself", {{0, 0}, {1, 1}}, 1, 0, true,
+         {{1, 0, u"3"}, {2, 0, u"4"}, {1, 1, u"=A2*2"}, {2, 1, u"=A3"}, {0, 2, u"=SUM(B2:B3)"},
+          {0, 3, u"=$B$2+1"}, {0, 4, u"=B2+A3"}, {0, 0, u""}, {0, 1, u""}},
+         {{0, 2}, {0, 3}, {0, 4}}},
+        {"a row one row up over the first", {{1, 0}, {1, 1}}, 0, 0, true,
+         {{0, 0, u"4"}, {0, 1, u"=A1"}, {0, 2, u"=SUM(B1:B2)"}, {0, 4, u"=B1+A1"}, {1, 0, u""}, {1, 1, u""}},
+         {{0, 4}}},
+        {"copy keeps relative references", {{0, 1}, {0, 1}}, 4, 1, false,
+         {{4, 1, u"=A5*2"}, {0, 1, u"=A1*2"}, {0, 3, u"=$B$1+1"}},
+         {}},
+    };
+    for (const CCase& test : cases) {
+        SCOPED_TRACE(test.what);
+        CL::ClearRange(sheet, _st_range({0, 0}, {9, 9}), CL::ClearAll);
+        At(0, 0).SetValue(3.0);
+        At(1, 0).SetValue(4.0);
+        At(0, 1).SetFormula(u"=A1*2");
+        At(1, 1).SetFormula(u"=A2");
+        At(0, 2).SetFormula(u"=SUM(B1:B2)");
+        At(0, 3).SetFormula(u"=$B$1+1");
+        At(0, 4).SetFormula(u"=B1+A2");
+        for (std::int32_t row = 0; row < 8; ++row)
+            for (std::int32_t column = 0; column < 6; ++column)
+                if (Spreadsheet::Cell* cell = sheet.FindCell(row, column))
+                    cell->SetModified(false);
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        CL::CopyRange(sheet, test.source, _st_ref(), test.cut);
+        Paste(test.row, test.column);
+        for (const auto& [row, column, expected] : test.after) {
+            const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
+            const std::u16string held = !cell                ? u""
+                                        : cell->HasFormula() ? book->CellFormulaText(*cell)
+                                                             : cell->Value().ToString();
+            EXPECT_EQ(Utils::ToUtf8(held), Utils::ToUtf8(expected)) << "row " << row << ", column " << column;
+        }
+        for (std::int32_t row = test.row; row <= test.row + test.source.last.row - test.source.first.row; ++row)
+            for (std::int32_t column = test.column;
+                 column <= test.column + test.source.last.column - test.source.first.column; ++column)
+                if (const Spreadsheet::Cell* cell = sheet.FindCell(row, column); cell && cell->HasFormula())
+                    EXPECT_TRUE(cell->IsModified()) << "row " << row << ", column " << column;
+        for (const auto& [row, column] : test.followed)
+            EXPECT_TRUE(sheet.FindCell(row, column)->IsModified()) << "reader at row " << row << ", column " << column;
+    }
+}
+
+TEST_F(ClipboardPasteTest, CutAndPasteToAnotherSheetTakesTheReadersAlong)
+{
+    auto& other = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Sheet2"));
+    At(0, 0).SetValue(3.0);
+    At(0, 1).SetFormula(u"=A1*2");
+    At(0, 3).SetFormula(u"=$B$1+1");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    CL::CopyRange(sheet, _st_range({0, 1}, {0, 1}), _st_ref(), true);
+    CL::PasteRange(other, _st_range({2, 2}, {2, 2}), -4104);
+    EXPECT_EQ(book->CellFormulaText(*other.FindCell(2, 2)), u"=Sheet1!A1*2");
+    EXPECT_EQ(book->CellFormulaText(At(0, 3)), u"=Sheet2!$C$3+1");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(At(0, 3).Value(), _st_variant(7.0));
+    EXPECT_FALSE(At(0, 1).HasFormula());
 }
 
 TEST_F(ClipboardPasteTest, AnotherProgramTakingTheClipboardEndsTheCopy)

@@ -60,10 +60,25 @@ public:
 
     Spreadsheet::Cell* Cell() const { return m_cell; }
 
+    // A data file writes a changed cell whole: a value or formula it does
+    // not write is one the user removed (a cleared cell, a formula typed
+    // over with a value), so the book's own one goes too.
+    void DropUnwritten()
+    {
+        if (!m_cell)
+            return;
+        if (!m_sawFormula && m_cell->HasFormula() && !(m_cell->GetFlags() & Spreadsheet::Cell::ArrayMember))
+            m_cell->SetFormula(u"");
+        if (!m_sawValue && !m_cell->HasFormula() && !m_cell->Value().IsEmpty())
+            m_cell->SetValue(_st_variant());
+    }
+
 private:
     void Apply(Utils::CStringRef name, Utils::CStringRef value)
     {
         auto* cell = dynamic_cast<WbLib::CCell*>(m_cell);
+        m_sawValue = m_sawValue || IsExactly(name, "e") || IsExactly(name, "s") || name.EqualsNoCase("v");
+        m_sawFormula = m_sawFormula || IsExactly(name, "f") || name.EqualsNoCase("sf");
         if (IsExactly(name, "e")) {
             m_cell->SetValue(_st_variant::Error(static_cast<std::uint32_t>(value.ToInt())));
         } else if (IsExactly(name, "s")) {
@@ -96,6 +111,8 @@ private:
     Spreadsheet::Cell* m_cell = nullptr;
     std::int32_t m_column = -1;
     std::int32_t m_row = -1;
+    bool m_sawValue = false;
+    bool m_sawFormula = false;
 };
 
 // One Area of MergedCells.
@@ -227,6 +244,8 @@ void CCellsReader::OnChild(Utils::CStringRef name)
         return;
     cells_reader_detail::CCellReader reader(m_parser, m_context, m_sheet);
     m_parser.ReadElement(reader);
+    if (m_context.dataFile)
+        reader.DropUnwritten();
     // A book document is the state the user starts from: only later edits
     // are changes a data file has to carry.
     if (!m_context.dataFile && reader.Cell())

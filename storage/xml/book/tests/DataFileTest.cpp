@@ -180,6 +180,44 @@ TEST_F(XmlDataFile, ChangedBookSheetIsWrittenWithIdOnly)
     EXPECT_EQ(text.find("id=\"1\""), std::string::npos) << text;
 }
 
+// A data file holds a changed cell whole: what the user removed from a cell
+// of the book (its value, its formula) stays removed after the data file is
+// opened over a fresh copy of the book, and a formula moved in stays one.
+TEST_F(XmlDataFile, RemovedValuesAndFormulasOfBookCellsStayRemoved)
+{
+    std::string original;
+    {
+        auto book = LoadText(DemoBook);
+        auto& sheet = static_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(1u));
+        sheet.GetCell(1, 1, true)->SetValue(12.0);
+        sheet.GetCell(1, 2, true)->SetFormula(u"=B2*2");
+        sheet.GetCell(1, 3, true)->SetFormula(u"=C2+1");
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        original = SavedText(*book);
+    }
+    auto book = LoadText(original);
+    auto& sheet = static_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(1u));
+    sheet.GetCell(1, 1, true)->SetValue(_st_variant());
+    sheet.GetCell(1, 2, true)->SetFormula(u"");
+    sheet.GetCell(1, 2, true)->SetValue(5.0);
+    sheet.GetCell(4, 4, true)->SetFormula(u"=D2*10");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    const std::u16string path = PathOf("removed.xml");
+    ASSERT_TRUE(book->Export(path));
+
+    auto fresh = LoadText(original);
+    ASSERT_TRUE(fresh->Import(path));
+    fresh->Calculate(true, Spreadsheet::Book::NoSheet);
+    auto& reopened = static_cast<Spreadsheet::Datasheet&>(*fresh->GetSheets().Item(1u));
+    EXPECT_TRUE(reopened.FindCell(1, 1)->Value().IsEmpty());
+    EXPECT_FALSE(reopened.FindCell(1, 2)->HasFormula());
+    EXPECT_EQ(reopened.FindCell(1, 2)->Value(), _st_variant(5.0));
+    EXPECT_EQ(fresh->CellFormulaText(*reopened.FindCell(1, 3)), u"=C2+1");
+    EXPECT_EQ(reopened.FindCell(1, 3)->Value(), _st_variant(6.0));
+    EXPECT_EQ(fresh->CellFormulaText(*reopened.FindCell(4, 4)), u"=D2*10");
+    EXPECT_EQ(reopened.FindCell(4, 4)->Value(), _st_variant(60.0));
+}
+
 // A data file that does not say which book wrote it could be anyone's.
 TEST_F(XmlDataFile, DataFileWithoutDocIdLoadsIntoNoBook)
 {
