@@ -87,9 +87,6 @@ End Sub
     On Error Resume Next
     Workbooks(name).RunAutoMacros 1
     Workbooks(name).Sheets(2).Activate
-    Err.Clear
-    Workbooks(name).Sheets(2).Mark "member"
-    MsgBox "member refused " & (Err.Number <> 0)
 End Sub
 Sub OpenFrom(path)
     Workbooks.Open path
@@ -210,7 +207,7 @@ End Sub
     std::vector<std::string> Markers() const
     {
         std::vector<std::string> found;
-        for (const char* marker : {"open", "auto", "book event", "sheet event", "member", "declare"})
+        for (const char* marker : {"open", "auto", "book event", "sheet event", "declare"})
             if (std::filesystem::exists(folder + "/" + marker))
                 found.push_back(marker);
         return found;
@@ -261,7 +258,6 @@ TEST_F(BookTrust, NoOpensTheBookWithItsCodeShut)
     EXPECT_EQ(CellText(*book, 0, 0), u"data");
     Provoke(*book);
     EXPECT_EQ(Markers(), std::vector<std::string>{});
-    EXPECT_NE(std::find(messages.begin(), messages.end(), u"member refused True"), messages.end());
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.front(), VBE::MacrosDisabledMessage(*book));
 

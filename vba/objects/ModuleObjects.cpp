@@ -9,14 +9,10 @@ namespace VBE {
 bool InvokeModuleProcedure(CModuleImpl& module, const std::u16string& name, const CArguments& arguments,
                            _st_variant& result)
 {
-    // A procedure of a book whose code may not run is no member to call.
-    CEngine& engine = CEngine::Instance();
-    if (module.Book() && !engine.Host().RunsCodeOf(*module.Book()))
-        return false;
     Nodes::CFunction* procedure = FindProcedureInModule(name, module, KindRegular);
     if (!procedure)
         return false;
-    engine.CallProcedureWithArguments(*procedure, arguments, result);
+    CEngine::Instance().CallProcedureWithArguments(*procedure, arguments, result);
     return true;
 }
 

@@ -119,8 +119,11 @@ TEST(VbaRunaway, AStopRequestEndsEndlessCodeWithAnErrorHandlersSee)
         ASSERT_TRUE(fixture.errors.empty()) << item.code;
         int asked = 0;
         fixture.Engine().SetInterruptCheck([&asked] { return ++asked == 3; });
+        // A backstop: code that never looks at the request ends anyway.
+        fixture.Engine().SetStepBudget(2000000);
         fixture.Run("Main");
         fixture.Engine().SetInterruptCheck(nullptr);
+        fixture.Engine().SetStepBudget(0);
         EXPECT_EQ(fixture.Output(), item.output) << item.code;
         EXPECT_EQ(asked, 3) << item.code;
         EXPECT_EQ(fixture.Engine().CurrentContext(), nullptr);
