@@ -21,9 +21,11 @@
 #include "platform/MessageDialog.h"
 #include "platform/Timeouts.h"
 #include "vba/Engine.h"
+#include "vba/objects/Book.h"
 #include "vba/objects/ObjectHost.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 #include <unistd.h>
@@ -81,6 +83,29 @@ Spreadsheet::Book* FindOpenBook(Spreadsheet::Application& application, const std
     return nullptr;
 }
 
+// Asked by the engine every few thousand steps of running code: about ten
+// times a second the windows repaint and the stop keys are read, so a long
+// macro neither freezes the window nor keeps the user from stopping it.
+bool UserStopsRunningCode()
+{
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point last;
+    static bool handling = false;
+    const Clock::time_point now = Clock::now();
+    // Code run by a repaint asks again from inside; it waits for the next turn.
+    if (handling || now - last < std::chrono::milliseconds(100))
+        return false;
+    struct Handling {
+        Handling() { handling = true; }
+        ~Handling()
+        {
+            handling = false;
+            last = Clock::now();
+        }
+    } scope;
+    return Platform::HandlePendingEventsWatchingForStop();
+}
+
 } // namespace
 
 std::u16string ConvertFileFilter(const std::u16string& filter)
@@ -102,9 +127,43 @@ CApplication::CApplication()
     SetFactory(Spreadsheet::SharedPtr<Spreadsheet::Factory>::Adopt(new CFactory));
     WinLib::InstallComBridge();
     VBE::InstallObjectModel(VBE::CEngine::Instance());
+    VBE::CEngine::Instance().SetInterruptCheck(UserStopsRunningCode);
 }
 
-CApplication::~CApplication() { KillTimer(); }
+CApplication::~CApplication()
+{
+    KillTimer();
+    VBE::CEngine::Instance().SetInterruptCheck(nullptr);
+}
+
+Spreadsheet::Book* CApplication::OpenBook(const std::u16string& path)
+{
+    if (VBE::CUntrustedOpen::Active())
+        return Spreadsheet::Application::OpenBook(path);
+    const unsigned openBefore = GetBooks().Count();
+    Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+    {
+        const VBE::CUntrustedOpen untrusted;
+        book = Spreadsheet::SharedPtr<Spreadsheet::Book>(Spreadsheet::Application::OpenBook(path));
+    }
+    // A book that was open already was asked about when it opened.
+    if (!book || GetBooks().Count() == openBefore || !VBE::HasProcedures(*book))
+        return book.Get();
+    const std::u16string question =
+        u"This book contains macros. Macros can harm your computer. Enable them?\n\n" + path;
+    // No is the default: Enter, Escape and a run without a display keep the
+    // code from running.
+    constexpr int YesNo = 4, Warning = 48, SecondButtonDefault = 256;
+    const int answer = MsgBox(question, YesNo | Warning | SecondButtonDefault,
+                              Utils::GetFileTitle(path) + Utils::GetFileExtension(path));
+    // The question lets events run: the book may have been closed meanwhile.
+    if (answer != AnswerYes || GetBooks().IndexOf(book.Get()) == Utils::Invalid<unsigned>)
+        return book.Get();
+    if (auto* layer = Spreadsheet::Cast::To<VBE::CBookVba>(book.Get()))
+        layer->AllowCode();
+    book->RunOpenProcedure();
+    return book.Get();
+}
 
 void CApplication::DoEvents()
 {

@@ -22,6 +22,12 @@ public:
     bool GetProperty(const std::u16string& name, _st_variant& result) override;
     bool SetProperty(const std::u16string& name, const _st_variant& value) override;
 
+    // A book from a file opens without running its code. When the user
+    // opened it (not VBA's Workbooks.Open) and it has procedures, the user
+    // is asked once whether they may run; Yes runs its open procedure.
+    Spreadsheet::Book* OpenBook(const std::u16string& path) override;
+    using Spreadsheet::Application::OpenBook;
+
     // Handles the events waiting, with the screen updating meanwhile.
     void DoEvents() override;
     // The host name in upper case, at most 15 characters.
@@ -72,7 +78,6 @@ public:
     // whenever it is opened again), so that its sheets get what the
     // program gives every sheet, such as the macros behind their shapes.
     std::function<void(Spreadsheet::Book&)> bookOpened;
-    using Spreadsheet::Application::OpenBook;
     void OpenBook(Spreadsheet::Stream& stream, const std::u16string& formatName,
                   const std::u16string& fileName) override;
 

@@ -1,7 +1,8 @@
 // The VBA interpreter on small programs (a numeric loop, string building,
 // appends of computed pieces, recursive calls, a keyed Collection), each
 // anchored in the same run by the same program in CPython, timed inside the
-// interpreter and reported as manual time.
+// interpreter and reported as manual time. The loop and the calls run once
+// more with a stop-key check installed the way the program installs its own.
 
 #include "vba/Compiler.h"
 #include "vba/Engine.h"
@@ -14,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -73,18 +75,40 @@ public:
     VBE::Nodes::CFunction* procedure = nullptr;
 };
 
-void RunVba(benchmark::State& state, const char* source, double expected)
+// The engine asks a stop-key check every thousand or so steps; like the
+// program's, the watched runs' check reads the clock and would look further
+// only every 100 ms (it never stops the code here).
+void RunVbaProgram(benchmark::State& state, const char* source, double expected, bool watched)
 {
     CBenchBook book(source);
+    std::chrono::steady_clock::time_point last;
+    if (watched)
+        VBE::CEngine::Instance().SetInterruptCheck([&last] {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - last >= std::chrono::milliseconds(100))
+                last = now;
+            return false;
+        });
     for (auto _ : state) {
         const _st_variant result = book.Run();
         // A text result is checked by its length.
         const double value = result.IsString() ? static_cast<double>(result.GetString().size()) : result.ToDouble();
         if (value != expected) {
             state.SkipWithError("wrong result");
-            return;
+            break;
         }
     }
+    VBE::CEngine::Instance().SetInterruptCheck(nullptr);
+}
+
+void RunVba(benchmark::State& state, const char* source, double expected)
+{
+    RunVbaProgram(state, source, expected, false);
+}
+
+void RunVbaWatched(benchmark::State& state, const char* source, double expected)
+{
+    RunVbaProgram(state, source, expected, true);
 }
 
 // The program prints the seconds it took; the process start is not timed.
@@ -164,10 +188,12 @@ const char* const CollectionPython =
 using namespace vba_bench_detail;
 
 BENCHMARK_CAPTURE(RunVba, numeric_loop, NumericVba, 25000002500000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVbaWatched, numeric_loop_watched, NumericVba, 25000002500000.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunPython, numeric_loop_python, NumericPython)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVba, string_building, TextVba, 30000.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunPython, string_building_python, TextPython)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVba, fib25, FibVba, 75025.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunVbaWatched, fib25_watched, FibVba, 75025.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunPython, fib25_python, FibPython)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunVba, keyed_collection, CollectionVba, 10000100000.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunPython, keyed_collection_python, CollectionPython)->UseManualTime()->Unit(benchmark::kMillisecond);

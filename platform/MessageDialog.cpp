@@ -65,6 +65,13 @@ void SetMessageScript(MessageScript script) { message_dialog_detail::Script() = 
 
 int FirstButtonAnswer(unsigned flags) { return message_dialog_detail::Buttons(flags).front().answer; }
 
+int DefaultButtonAnswer(unsigned flags)
+{
+    const auto buttons = message_dialog_detail::Buttons(flags);
+    const std::size_t chosen = (flags >> 8) & 0xF;
+    return buttons[chosen < buttons.size() ? chosen : 0].answer;
+}
+
 int ShowMessageDialog(const MessageRequest& request, const Window* owner)
 {
     using namespace message_dialog_detail;
@@ -72,7 +79,7 @@ int ShowMessageDialog(const MessageRequest& request, const Window* owner)
         return Script()(request);
     if (!RealWindowsAvailable()) {
         std::fprintf(stderr, "%s\n", Platform::ToUtf8(request.text).c_str());
-        return FirstButtonAnswer(request.flags);
+        return DefaultButtonAnswer(request.flags);
     }
     const std::vector<Button> buttons = Buttons(request.flags);
     GtkWidget* dialog = gtk_message_dialog_new(ToplevelOf(owner), GTK_DIALOG_MODAL, Icon(request.flags),
@@ -80,7 +87,11 @@ int ShowMessageDialog(const MessageRequest& request, const Window* owner)
     gtk_window_set_title(GTK_WINDOW(dialog), Platform::ToUtf8(request.title).c_str());
     for (const Button& button : buttons)
         gtk_dialog_add_button(GTK_DIALOG(dialog), button.label, button.answer);
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), buttons.front().answer);
+    // Enter presses the default button and it has the focus, so a key
+    // pressed by habit answers what the caller chose as the safe answer.
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), DefaultButtonAnswer(request.flags));
+    if (GtkWidget* chosen = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), DefaultButtonAnswer(request.flags)))
+        gtk_widget_grab_focus(chosen);
     const int response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     return response > 0 ? response : ClosedAnswer(buttons);

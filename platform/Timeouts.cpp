@@ -3,6 +3,7 @@
 #include "platform/RealWindow.h"
 
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include <map>
 #include <utility>
@@ -30,6 +31,49 @@ gboolean Fire(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
+struct StopWatch {
+    // The loop depth while the waiting events are handled; a dialog opened
+    // meanwhile runs deeper and gets its events unfiltered.
+    int depth = 0;
+    bool stop = false;
+};
+
+bool IsStopKey(const GdkEventKey& key)
+{
+    const bool control = (key.state & GDK_CONTROL_MASK) != 0;
+    return key.keyval == GDK_KEY_Escape || key.keyval == GDK_KEY_Break ||
+           (control && (key.keyval == GDK_KEY_Pause || key.keyval == GDK_KEY_Cancel));
+}
+
+void FilterBusyEvent(GdkEvent* event, gpointer data)
+{
+    auto* watch = static_cast<StopWatch*>(data);
+    if (g_main_depth() > watch->depth) {
+        gtk_main_do_event(event);
+        return;
+    }
+    switch (event->type) {
+    case GDK_KEY_PRESS:
+        watch->stop = watch->stop || IsStopKey(event->key);
+        return;
+    case GDK_KEY_RELEASE:
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+    case GDK_MOTION_NOTIFY:
+    case GDK_SCROLL:
+    case GDK_TOUCH_BEGIN:
+    case GDK_TOUCH_UPDATE:
+    case GDK_TOUCH_END:
+    case GDK_TOUCH_CANCEL:
+    case GDK_DELETE:
+        return;
+    default:
+        gtk_main_do_event(event);
+    }
+}
+
 } // namespace timeouts_detail
 
 unsigned StartTimeout(unsigned ms, std::function<void()> callback)
@@ -55,6 +99,22 @@ void HandlePendingEvents()
         return;
     while (g_main_context_pending(nullptr))
         g_main_context_iteration(nullptr, FALSE);
+}
+
+bool HandlePendingEventsWatchingForStop()
+{
+    if (!RealWindowsAvailable())
+        return false;
+    timeouts_detail::StopWatch watch;
+    // Events are dispatched one level below the caller's depth.
+    watch.depth = g_main_depth() + 1;
+    gdk_event_handler_set(timeouts_detail::FilterBusyEvent, &watch, nullptr);
+    struct Restore {
+        ~Restore() { gdk_event_handler_set(reinterpret_cast<GdkEventFunc>(gtk_main_do_event), nullptr, nullptr); }
+    } restore;
+    while (g_main_context_pending(nullptr))
+        g_main_context_iteration(nullptr, FALSE);
+    return watch.stop;
 }
 
 } // namespace Platform

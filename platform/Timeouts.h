@@ -16,4 +16,11 @@ void StopTimeout(unsigned id);
 // without a display.
 void HandlePendingEvents();
 
+// The same while the user-interface thread is busy running code: windows
+// repaint and follow size changes, but the user's keys, clicks and close
+// requests are dropped, since nothing may act on them until the code ends.
+// True when Escape or Ctrl+Break was among them. Dialogs that the handled
+// events open take their input as usual. False without a display.
+bool HandlePendingEventsWatchingForStop();
+
 } // namespace Platform

@@ -58,6 +58,14 @@ void CallImportedFunction(const Nodes::CImportedFunction& procedure, std::vector
                           _st_variant& result, const CNode* callNode)
 {
     using namespace vba_dll_detail;
+    // A library runs native code the moment it loads: a book whose code may
+    // not run never gets that far, whoever calls its declaration.
+    CEngine& engine = CEngine::Instance();
+    const CModuleImpl* module = ModuleOf(procedure);
+    const CCallContext* caller = engine.CurrentContext();
+    for (const Spreadsheet::Book* book : {module ? module->Book() : nullptr, caller ? caller->book : nullptr})
+        if (book && !engine.Host().RunsCodeOf(*book))
+            return Raise(MacrosDisabledMessage(*book), callNode);
     // A failure before the call, even when resumed, makes no call.
     if (procedure.library.empty())
         return Raise(u"DLL name is empty", callNode);

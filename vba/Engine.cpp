@@ -246,10 +246,24 @@ std::uint32_t CEngine::FreeFile() const
     return 0;
 }
 
-void CEngine::Step()
+std::u16string MacrosDisabledMessage(const Spreadsheet::Book& book)
 {
-    if (m_stepBudget != 0 && ++m_steps > m_stepBudget)
+    return u"The macros of '" + book.Name() + u"' are disabled: it was opened without letting its code run.";
+}
+
+std::uint64_t CEngine::NextCheck() const
+{
+    const std::uint64_t next = m_steps + StepsBetweenChecks;
+    return m_stepBudget != 0 && m_stepBudget < next ? std::max(m_stepBudget + 1, m_steps + 1) : next;
+}
+
+void CEngine::CheckSteps()
+{
+    if (m_stepBudget != 0 && m_steps > m_stepBudget)
         throw CInterrupt();
+    m_nextCheck = NextCheck();
+    if (m_interruptCheck && m_interruptCheck())
+        RaiseError(u"User interrupt occurred", m_top ? m_top->currentStatement : nullptr, 18);
 }
 
 void CEngine::Report(const Spreadsheet::Vba::Error& error) { Spreadsheet::Application::Instance().ReportError(error); }
@@ -307,7 +321,12 @@ void CEngine::RunMacroInContext(const std::u16string& name, CCallContext& contex
             _st_variant result;
             RunProcedure(*procedure, context, result);
         } else if (!quiet) {
-            RaiseError(u"Macro '" + name + u"' not found.", nullptr, 95);
+            // A book whose code may not run keeps its macros: say why none runs.
+            const Spreadsheet::Book* owner = MacroBook(context.book, SplitMacroName(name));
+            if (owner && !m_host->RunsCodeOf(*owner))
+                RaiseError(MacrosDisabledMessage(*owner), nullptr, 95);
+            else
+                RaiseError(u"Macro '" + name + u"' not found.", nullptr, 95);
         }
     } catch (...) {
         EndOutermostFailure(saved);
@@ -431,23 +450,28 @@ std::pair<Nodes::CFunction*, CModuleImpl*> FindProcedureInProject(std::u16string
     return {nullptr, nullptr};
 }
 
+Spreadsheet::Book* CEngine::MacroBook(Spreadsheet::Book* book, const MacroName& name)
+{
+    if (name.book.empty() || name.book == u"0")
+        return book;
+    const Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
+    for (unsigned i = 0; i < books.Count(); ++i) {
+        auto candidate = books.Item(i);
+        if (!candidate)
+            continue;
+        const std::u16string& bookName = candidate->PlainName();
+        const auto dot = bookName.rfind(u'.');
+        if (Utils::EqualsNoCase(bookName, name.book) ||
+            (dot != std::u16string::npos && Utils::EqualsNoCase(bookName.substr(0, dot), name.book)))
+            return candidate.Get();
+    }
+    return nullptr;
+}
+
 Nodes::CFunction* CEngine::FindProcedure(Spreadsheet::Book* book, std::u16string_view qualifiedName) const
 {
     const MacroName name = SplitMacroName(qualifiedName);
-    if (!name.book.empty() && name.book != u"0") {
-        book = nullptr;
-        const Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
-        for (unsigned i = 0; i < books.Count() && !book; ++i) {
-            auto candidate = books.Item(i);
-            if (!candidate)
-                continue;
-            const std::u16string& bookName = candidate->PlainName();
-            const auto dot = bookName.rfind(u'.');
-            if (Utils::EqualsNoCase(bookName, name.book) ||
-                (dot != std::u16string::npos && Utils::EqualsNoCase(bookName.substr(0, dot), name.book)))
-                book = candidate.Get();
-        }
-    }
+    book = MacroBook(book, name);
     if (!book || !m_host->RunsCodeOf(*book))
         return nullptr;
     const Spreadsheet::Vba::Project& project = book->GetProject();

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -296,6 +297,9 @@ void Link(CModuleImpl& module, Nodes::CFunction& procedure);
 // link fills the scopes again.
 void ResetProject(const Spreadsheet::Vba::Project& project);
 
+// What a run by name of a book's macro says when the book's code may not run.
+std::u16string MacrosDisabledMessage(const Spreadsheet::Book& book);
+
 class CEngine {
 public:
     CEngine();
@@ -374,6 +378,9 @@ public:
     void CallMacro(CCallContext& context, const std::u16string& name, const CArguments& arguments,
                    _st_variant& result);
     Nodes::CFunction* FindProcedure(Spreadsheet::Book* book, std::u16string_view qualifiedName) const;
+    // The open book a macro reference names, else the given book; null
+    // when the named book is not open.
+    static Spreadsheet::Book* MacroBook(Spreadsheet::Book* book, const MacroName& name);
 
     void RunProcedure(Nodes::CFunction& procedure, CCallContext& context, _st_variant& result);
     void CallProcedureWithArguments(Nodes::CFunction& procedure, const CArguments& arguments, _st_variant& result,
@@ -383,8 +390,22 @@ public:
 
     // A test and host hook, off (0) by default: after this many loop passes,
     // jumps and calls, running code stops with error 18.
-    void SetStepBudget(std::uint64_t steps) { m_stepBudget = steps; m_steps = 0; }
-    void Step();
+    void SetStepBudget(std::uint64_t steps)
+    {
+        m_stepBudget = steps;
+        m_steps = 0;
+        m_nextCheck = NextCheck();
+    }
+    // Asked every few thousand steps while code runs (the program repaints
+    // there and reads the stop keys); true stops the running code with 18
+    // "User interrupt occurred", a run-time error that On Error handles.
+    void SetInterruptCheck(std::function<bool()> check) { m_interruptCheck = std::move(check); }
+    // Loop passes, jumps and calls: one count and one comparison each.
+    void Step()
+    {
+        if (++m_steps >= m_nextCheck)
+            CheckSteps();
+    }
 
     CFrameStack& Frames() { return m_frames; }
 
@@ -447,8 +468,13 @@ private:
     std::vector<Nodes::CFunction*> m_functions;
     COnErrorState m_onError;
     std::shared_ptr<Spreadsheet::Vba::Error> m_lastError;
+    void CheckSteps();
+    std::uint64_t NextCheck() const;
+    static constexpr std::uint64_t StepsBetweenChecks = 1024;
     std::uint64_t m_stepBudget = 0;
     std::uint64_t m_steps = 0;
+    std::uint64_t m_nextCheck = StepsBetweenChecks;
+    std::function<bool()> m_interruptCheck;
     std::deque<std::unique_ptr<CFile>> m_files;
     CFrameStack m_frames;
     CCallContext& MakeLevelContext(unsigned level);

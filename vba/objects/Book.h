@@ -1,8 +1,9 @@
 #pragma once
 // The VBA layer of the book: the Workbook object's members, and the book's
 // model events turned into its event procedures (sheet activation, before
-// close). A book opened from a path by VBA code runs none of its own code:
-// its project is kept for saving only.
+// close). A book opened from a file runs none of its own code unless the
+// user lets it (the program asks when its open command opens one); one
+// opened by VBA code never does: its project is kept for saving only.
 
 #include "vba/VbObject.h"
 
@@ -19,9 +20,12 @@ public:
     CBookVba();
     virtual ~CBookVba() = default;
     static unsigned TypeId() { return Spreadsheet::Cast::TypeIdOf<CBookVba>(); }
-    // The book's code may run: false for a book opened from a path by VBA.
+    // The book's code may run: false for a book opened from a file until
+    // the user lets it run.
     bool CodeAllowed() const { return m_codeAllowed; }
     static bool CodeAllowedIn(const Spreadsheet::Book* book);
+    // The user lets the code of a book opened without it run from now on.
+    void AllowCode() { m_codeAllowed = true; }
 
 protected:
     bool m_codeAllowed;
@@ -32,12 +36,17 @@ class CUntrustedOpen {
 public:
     CUntrustedOpen();
     ~CUntrustedOpen();
+    // An open without code is under way (Workbooks.Open's, say).
+    static bool Active();
     CUntrustedOpen(const CUntrustedOpen&) = delete;
     CUntrustedOpen& operator=(const CUntrustedOpen&) = delete;
 
 private:
     bool m_events;
 };
+
+// Whether the book's project holds any procedure that could be run.
+bool HasProcedures(Spreadsheet::Book& book);
 
 bool InvokeBookMember(Spreadsheet::Book& book, const std::u16string& name, const CArguments& arguments,
                       _st_variant& result);

@@ -16,6 +16,8 @@
 #include "model/PrintSettings.h"
 #include "model/PrintSources.h"
 #include "model/Sheets.h"
+#include "model/vba/Modules.h"
+#include "model/vba/Project.h"
 #include "workbook/extractors/Lookups.h"
 
 #include <cmath>
@@ -115,6 +117,22 @@ CUntrustedOpen::~CUntrustedOpen()
 {
     --g_untrustedOpens;
     CEngine::Instance().eventsEnabled = m_events;
+}
+
+bool CUntrustedOpen::Active() { return g_untrustedOpens != 0; }
+
+bool HasProcedures(Spreadsheet::Book& book)
+{
+    const auto& modules = book.GetProject().Modules();
+    for (unsigned i = 0; i < modules.Count(); ++i) {
+        const auto* impl = Spreadsheet::Cast::To<CModuleImpl>(modules.Item(i).Get());
+        if (!impl)
+            continue;
+        for (const auto& child : impl->Root().Children())
+            if (NodeAs<Nodes::CFunction>(child.get()))
+                return true;
+    }
+    return false;
 }
 
 bool InvokeBookMember(Spreadsheet::Book& book, const std::u16string& name, const CArguments& arguments,

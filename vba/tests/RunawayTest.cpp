@@ -96,4 +96,53 @@ TEST(VbaRunaway, TextsBeyondTheBoundRunOutOfStringSpace)
     EXPECT_EQ(fixture.Output(), "14 Out of string space 512\n14 999\n14\n14\n14\n0 600\n14 0\n0 short\n");
 }
 
+// The user's stop request is read at the same step points, a few times per
+// thousand steps: it ends an endless loop, in the procedure itself or in one
+// it called, with 18, which an On Error handler sees like any run-time error.
+TEST(VbaRunaway, AStopRequestEndsEndlessCodeWithAnErrorHandlersSee)
+{
+    struct Case {
+        const char* code;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"Sub Main()\nDo: Loop\nEnd Sub\n", "! 18 User interrupt occurred\n"},
+        {"Sub Main()\nOn Error GoTo Stopped\nDo\nLoop\nStopped:\nOut.Log Err.Number, Err.Description\nEnd Sub\n",
+         "18 User interrupt occurred\n"},
+        {"Sub Main()\nOn Error Resume Next\nDo While Err.Number = 0\nLoop\nOut.Log Err.Number\nEnd Sub\n", "18\n"},
+        {"Sub Main()\nOn Error GoTo Stopped\nSpin\nExit Sub\nStopped:\nOut.Log \"stopped\", Err.Number\nEnd Sub\n"
+         "Sub Spin()\nWhile True\nWend\nEnd Sub\n",
+         "stopped 18\n"},
+    };
+    for (const Case& item : cases) {
+        VbaTest::CEngineFixture fixture(VbaTest::ModuleList{{"Module1", item.code}});
+        ASSERT_TRUE(fixture.errors.empty()) << item.code;
+        int asked = 0;
+        fixture.Engine().SetInterruptCheck([&asked] { return ++asked == 3; });
+        // A backstop: code that never looks at the request ends anyway.
+        fixture.Engine().SetStepBudget(2000000);
+        fixture.Run("Main");
+        fixture.Engine().SetInterruptCheck(nullptr);
+        fixture.Engine().SetStepBudget(0);
+        EXPECT_EQ(fixture.Output(), item.output) << item.code;
+        EXPECT_EQ(asked, 3) << item.code;
+        EXPECT_EQ(fixture.Engine().CurrentContext(), nullptr);
+    }
+}
+
+// Without a request nothing changes, and the request is not read on every
+// step: a loop of 200,000 passes asks a few hundred times at most.
+TEST(VbaRunaway, TheStopRequestIsReadNowAndThen)
+{
+    VbaTest::CEngineFixture fixture(VbaTest::ModuleList{
+        {"Module1", "Sub Main()\nFor i = 1 To 200000\nn = n + 1\nNext\nOut.Log n\nEnd Sub\n"}});
+    int asked = 0;
+    fixture.Engine().SetInterruptCheck([&asked] { return ++asked < 0; });
+    fixture.Run("Main");
+    fixture.Engine().SetInterruptCheck(nullptr);
+    EXPECT_EQ(fixture.Output(), "200000\n");
+    EXPECT_GT(asked, 0);
+    EXPECT_LT(asked, 1000);
+}
+
 } // namespace VbaRunawayTest

@@ -1,0 +1,170 @@
+// A macro that never ends, started by a button of the running program under
+// a display server, stops on Escape with the interrupt error, after which
+// the program works on. The test packs its own book into a copy of the
+// program.
+#include "platform/tests/gui/RealDisplay.h"
+
+#include "RunningProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using program_gui::CRunningProgram;
+using program_gui::Output;
+using program_gui::Pause;
+using program_gui::Shell;
+
+std::string XmlText(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : std::string(1, c);
+    return out;
+}
+
+// A one-sheet book whose code is a book module and Module1; buttons are
+// {caption, macro}, one below the other from the sheet's top-left corner.
+std::string BookXml(const std::string& bookCode, const std::string& moduleCode,
+                    const std::vector<std::pair<std::string, std::string>>& buttons)
+{
+    std::string shapes;
+    int top = 100;
+    for (const auto& [caption, macro] : buttons) {
+        shapes += "<Button id=\"" + std::to_string(top) + "\" name=\"" + macro + "\" macro=\"" + macro +
+                  "\"><Anchor><Absolute x=\"100\" y=\"" + std::to_string(top) +
+                  "\" cx=\"1100\" cy=\"300\" /></Anchor><Text><Block><Div text=\"" + caption +
+                  "\" /></Block></Text></Button>";
+        top += 400;
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Book docID=\"trust-gui\" serial=\"5A\">"
+           "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /></Sheets></Contents><Sheets>"
+           "<Datasheet id=\"1\" codeName=\"Sheet1\" name=\"Sheet1\" visibility=\"521061C061D563\"><Shapes>" +
+           shapes + "</Shapes><Cells><c c=\"0\" r=\"19\" s=\"data\" /></Cells></Datasheet></Sheets>"
+           "<Project><Modules><ObjectModule name=\"ThisWorkbook\"><Code>" + XmlText(bookCode) +
+           "</Code><Owner class=\"book\" /></ObjectModule><CodeModule name=\"Module1\"><Code>" +
+           XmlText(moduleCode) + "</Code></CodeModule></Modules></Project></Book>";
+}
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+class InterruptGui : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BRINDLE_REQUIRE_DISPLAY();
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    // The program carrying the book, packed and added the way the build
+    // adds the sample.
+    std::string PackProgram(const std::string& bookXml)
+    {
+        const std::string book = folder + "/own.xml", package = folder + "/own.rsrc", program = folder + "/brindle";
+        std::ofstream(book) << bookXml;
+        if (!Shell(std::string(BRINDLE_PACK_BOOK) + " --out " + package + " " + book) ||
+            !Shell(std::string(BRINDLE_OBJCOPY) + " --add-section .rsrc=" + package +
+                   " --set-section-flags .rsrc=readonly,data " + BRINDLE_LINKED_PROGRAM + " " + program))
+            return {};
+        return program;
+    }
+    std::string Start(CRunningProgram& program)
+    {
+        if (!program.Started())
+            return {};
+        const std::string id = program.WaitForWindow(15000);
+        if (id.empty())
+            return {};
+        Shell("xdotool windowsize --sync " + id + " 800 500");
+        Shell("xdotool windowmove --sync " + id + " 0 0");
+        Pause(1000);
+        return id;
+    }
+    // The n-th button (from 0), its place in the 800 x 500 window: the
+    // sheet starts at (39, 155), 96 pixels an inch.
+    static void ClickButton(const std::string& window, int n)
+    {
+        Shell("xdotool mousemove --sync --window " + window + " 100 " + std::to_string(180 + 38 * n) + " click 1");
+    }
+    // Typed through the server's test extension, as a keyboard types: the
+    // program ignores keys sent straight to a window.
+    static void Key(const std::string& window, const std::string& key)
+    {
+        Shell("timeout 5 xdotool windowfocus --sync " + window);
+        Shell("xdotool key " + key);
+    }
+    // A visible window of that exact title.
+    static std::string WaitForTitle(const std::string& title, int timeoutMs)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 100) {
+            const std::string found = Output("xdotool search --onlyvisible --name '^" + title + "$'");
+            if (!found.empty())
+                return found.substr(0, found.find('\n'));
+            Pause(100);
+        }
+        return {};
+    }
+    const std::string folder = "/tmp/brindle-interrupt-gui-" + std::to_string(getpid());
+};
+
+// A button's endless macro stops on Escape with the interrupt error, and the
+// program then takes a formula as usual: the second button's message names
+// the typed cell's value in its title.
+TEST_F(InterruptGui, EscapeStopsAnEndlessMacroAndTheProgramWorksOn)
+{
+    const std::string program = PackProgram(BookXml(
+        "", "Sub Spin()\n    Do: Loop\nEnd Sub\nSub Show()\n    MsgBox \"value\", 0, \"F2 \" & Sheet1.Range(\"F2\").Value\nEnd Sub\n",
+        {{"Spin", "Spin"}, {"Show", "Show"}}));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    CRunningProgram running(program);
+    const std::string id = Start(running);
+    ASSERT_FALSE(id.empty()) << "no window";
+
+    // A loaded machine may miss the first click while the window settles;
+    // the button is pressed once more then. A loop that never looks at the
+    // keyboard shows no error after either press.
+    std::string error;
+    std::chrono::steady_clock::duration waited{};
+    for (int attempt = 0; attempt < 2 && error.empty(); ++attempt) {
+        ClickButton(id, 0);
+        Pause(1000);
+        EXPECT_TRUE(WaitForTitle("Error", 300).empty()) << "the macro ended on its own";
+        const auto pressed = std::chrono::steady_clock::now();
+        Key(id, "Escape");
+        error = WaitForTitle("Error", 5000);
+        waited = std::chrono::steady_clock::now() - pressed;
+    }
+    ASSERT_FALSE(error.empty()) << "Escape did not stop the macro";
+    // Generous for a loaded machine.
+    EXPECT_LT(waited, std::chrono::seconds(3));
+    Key(error, "Escape");
+    ASSERT_TRUE(running.WaitForOnly(id, 10000)) << "the error window stays";
+
+    // F2 of the 800 x 500 window, then the second button.
+    Shell("xdotool mousemove --sync --window " + id + " 390 180 click 1");
+    Shell("timeout 5 xdotool windowfocus --sync " + id);
+    Shell("xdotool type --delay 20 '=6*7'");
+    Key(id, "Return");
+    ClickButton(id, 1);
+    const std::string message = running.WaitForOtherWindow(id, 10000);
+    ASSERT_FALSE(message.empty()) << "the second macro showed nothing";
+    Pause(300);
+    EXPECT_EQ(Trimmed(Output("xdotool getwindowname " + message)), "F2 42");
+    Key(message, "Return");
+}
+
+} // namespace

@@ -1,0 +1,343 @@
+// Books the user opens from files run no code unless the user lets them:
+// the program's open command asks once per book, No (the default, and the
+// answer without a display) keeps every way into the book's code shut, Yes
+// runs its open procedure. The program's own book runs its code unasked.
+// The books are the program's own XML format and an .xlsm the program's
+// writer saves from it.
+
+#include "AppTestSupport.h"
+
+#include "app/Application.h"
+
+#include "foundation/Utf.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/MenuBars.h"
+#include "model/MenuControl.h"
+#include "model/MenuControlParent.h"
+#include "model/Sheets.h"
+#include "model/Factory.h"
+#include "model/vba/Module.h"
+#include "model/vba/Modules.h"
+#include "model/vba/Project.h"
+#include "model/vba/VbaError.h"
+#include "platform/FileDialog.h"
+#include "model/Storage.h"
+#include "workbook/Serialization.h"
+#include "vba/Engine.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace AppTest {
+namespace {
+
+std::string XmlEscaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : std::string(1, c);
+    return out;
+}
+
+// A book in the program's XML format with a book module, a sheet module and
+// a standard module; cell A1 of its first sheet holds `cell`.
+std::string XmlBook(const std::string& cell, const std::string& bookCode, const std::string& sheetCode,
+                    const std::string& moduleCode)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Book docID=\"trust-0001\" serial=\"5A\">"
+           "<Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" /><Datasheet id=\"2\" name=\"Sheet2\" />"
+           "</Sheets></Contents><Sheets>"
+           "<Datasheet id=\"1\" codeName=\"Sheet1\" name=\"Sheet1\" visibility=\"521061C061D563\">"
+           "<Cells><c c=\"0\" r=\"0\" s=\"" + cell + "\" /></Cells></Datasheet>"
+           "<Datasheet id=\"2\" codeName=\"Sheet2\" name=\"Sheet2\" visibility=\"2380708062D011\" /></Sheets>"
+           "<Project><Modules>"
+           "<ObjectModule name=\"ThisWorkbook\"><Code>" + XmlEscaped(bookCode) +
+           "</Code><Owner class=\"book\" /></ObjectModule>"
+           "<ObjectModule name=\"Sheet2\"><Code>" + XmlEscaped(sheetCode) +
+           "</Code><Owner class=\"sheet\" name=\"Sheet2\" /></ObjectModule>"
+           "<CodeModule name=\"Module1\"><Code>" + XmlEscaped(moduleCode) + "</Code></CodeModule>"
+           "</Modules></Project></Book>";
+}
+
+class BookTrust : public CStartedProgram {
+protected:
+    void SetUp() override
+    {
+        CStartedProgram::SetUp();
+        std::filesystem::create_directories(folder);
+        Platform::SetMessageScript([this](const Platform::MessageRequest& request) {
+            messages.push_back(request.text);
+            titles.push_back(request.title);
+            flags.push_back(request.flags);
+            return request.text.starts_with(kQuestion) ? answer : 1;
+        });
+        Platform::SetFileDialogScript([this](const Platform::FileDialogRequest&) { return chosen; });
+        // The program's own book: its open procedure and a probe that tries
+        // every way into an opened book's code.
+        ASSERT_TRUE(Start(MakeArchive({{"own.xml", XmlBook("own", R"(Private Sub Workbook_Open()
+    Sheets(1).Range("B1").Value = "own open ran"
+End Sub
+)", "", R"(Sub Probe(name)
+    On Error Resume Next
+    Workbooks(name).RunAutoMacros 1
+    Workbooks(name).Sheets(2).Activate
+End Sub
+Sub OpenFrom(path)
+    Workbooks.Open path
+End Sub
+)")}})));
+        application = dynamic_cast<Quillan::CApplication*>(&Spreadsheet::Application::Instance());
+        ASSERT_NE(application, nullptr);
+        own = application->GetBooks().Item(0).Get();
+        application->showErrorReport = [this](const Spreadsheet::Vba::Error& error) {
+            reports.push_back(error.message);
+        };
+    }
+    void TearDown() override
+    {
+        Platform::SetFileDialogScript({});
+        CStartedProgram::TearDown();
+        std::filesystem::remove_all(folder);
+    }
+
+    // Code that leaves a marker file for each thing it runs: the book's
+    // module, the second sheet's and a standard module.
+    std::string Mark() const
+    {
+        return "Sub Mark(what)\n    Open \"" + folder + "/\" & what For Output As #1\n    Print #1, what\n"
+               "    Close #1\nEnd Sub\n";
+    }
+    std::string HostileBookCode() const
+    {
+        return "Private Sub Workbook_Open()\n    Mark \"open\"\nEnd Sub\n"
+               "Private Sub Workbook_SheetActivate(ByVal Sh As Object)\n    Mark \"book event\"\nEnd Sub\n";
+    }
+    std::string HostileSheetCode() const
+    {
+        return "Private Sub Worksheet_Activate()\n    Mark \"sheet event\"\nEnd Sub\n" + Mark();
+    }
+    std::string HostileModuleCode() const
+    {
+        return "Declare Function system Lib \"libc.so.6\" (ByVal command As String) As Long\n"
+               "Sub Auto_Open()\n    Mark \"auto\"\nEnd Sub\n"
+               "Sub Evil()\n    system \"touch " + folder + "/declare\"\nEnd Sub\n" + Mark();
+    }
+    std::string WriteHostileBook(const std::string& name)
+    {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path) << XmlBook("data", HostileBookCode(), HostileSheetCode(), HostileModuleCode());
+        return path;
+    }
+    // A committed book without code, given the hostile code in the program
+    // and saved by the writer of the target's format.
+    void MakeHostileCopy(const std::string& plainPath, const std::string& target)
+    {
+        const int asked = Questions();
+        Spreadsheet::Book* plain = OpenByCommand(plainPath);
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ(Questions(), asked) << "a book without procedures asks nothing";
+        const auto codeOf = [](const std::string& code) {
+            std::u16string text;
+            for (char c : code)
+                text += c == '\n' ? std::u16string(u"\r\n") : std::u16string(1, static_cast<char16_t>(c));
+            return text;
+        };
+        Spreadsheet::Vba::ObjectModule* bookModule = static_cast<Spreadsheet::Vba::ModuleOwner&>(*plain).Module();
+        Spreadsheet::Sheet* second = plain->GetSheets().Item(std::uint32_t{1});
+        ASSERT_TRUE(bookModule && second && static_cast<Spreadsheet::Vba::ModuleOwner&>(*second).Module());
+        bookModule->SetCode(codeOf(HostileBookCode()));
+        static_cast<Spreadsheet::Vba::ModuleOwner&>(*second).Module()->SetCode(codeOf(HostileSheetCode()));
+        auto module = Spreadsheet::SharedPtr<Spreadsheet::Vba::Module>::Adopt(
+            Spreadsheet::Factory::Current().CreateCodeModule());
+        module->SetName(u"Module1");
+        module->Attributes().Insert(
+            Spreadsheet::MakeShared<Spreadsheet::Vba::ModuleAttribute>(u"VB_Name", u"\"Module1\""));
+        module->SetCode(codeOf(HostileModuleCode()));
+        plain->GetProject().Modules().Insert(module);
+        plain->GetProject().SetChanged(true);
+        ASSERT_TRUE(SaveWithWriter(*plain, target)) << Utils::ToUtf8(messages.empty() ? u"" : messages.back());
+        plain->SetModified(false, true);
+        ASSERT_TRUE(plain->Close());
+    }
+    static std::string Fixture(const std::string& relative)
+    {
+        const char* data = std::getenv("BRINDLE_TEST_DATA");
+        return std::string(data ? data : ".") + "/../../../" + relative;
+    }
+    // Opens through the program's open command, the file chosen in its dialog.
+    Spreadsheet::Book* OpenByCommand(const std::string& path)
+    {
+        chosen = Utils::DecodeUtf8(path);
+        const unsigned before = application->GetBooks().Count();
+        // The "Open ..." command of the classic menu bar, as a click runs it.
+        Spreadsheet::Menu::Command* command = nullptr;
+        for (const auto& bar : application->GetCommandBars())
+            if (Spreadsheet::Menu::Control* found = bar && !command ? bar->FindControl(
+                    Spreadsheet::Menu::Control::None, Spreadsheet::Menu::Control::None, u"qvrCmd.File.Open", false, true)
+                                                          : nullptr)
+                command = Spreadsheet::Cast::To<Spreadsheet::Menu::Command>(found);
+        EXPECT_NE(command, nullptr);
+        if (command)
+            command->Execute();
+        return application->GetBooks().Count() > before ? application->ActiveBook() : nullptr;
+    }
+    // Tries every way into the book's code that a user or a macro has.
+    void Provoke(Spreadsheet::Book& book)
+    {
+        const std::u16string name = book.Name();
+        VBE::CEngine::Instance().RunMacro(u"Probe", own, false);
+        application->Run(name + u"!Evil", {}, false);
+        application->Run(name + u"!Auto_Open", {_st_variant(1.0)}, false);
+        book.GetSheets().Item(std::uint32_t{1})->Activate();
+    }
+    // The program only reads the workbook formats; their writers save
+    // the test's copies.
+    static bool SaveWithWriter(Spreadsheet::Book& book, const std::string& path)
+    {
+        const std::u16string target = Utils::DecodeUtf8(path);
+        Spreadsheet::Storage* storage = Serialization::FindStorage(Spreadsheet::PathExtension(target));
+        return storage && storage->Save(target, book);
+    }
+    std::vector<std::string> Markers() const
+    {
+        std::vector<std::string> found;
+        for (const char* marker : {"open", "auto", "book event", "sheet event", "declare"})
+            if (std::filesystem::exists(folder + "/" + marker))
+                found.push_back(marker);
+        return found;
+    }
+    int Questions() const
+    {
+        int n = 0;
+        for (const auto& text : messages)
+            n += text.starts_with(kQuestion);
+        return n;
+    }
+    static std::u16string CellText(Spreadsheet::Book& book, int row, int column)
+    {
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(std::uint32_t{0}));
+        const Spreadsheet::Cell* cell = sheet ? sheet->FindCell(row, column) : nullptr;
+        return cell ? std::u16string(cell->Value().ToString()) : std::u16string();
+    }
+
+    static constexpr const char16_t* kQuestion =
+        u"This book contains macros. Macros can harm your computer. Enable them?";
+    const std::string folder = "/tmp/brindle-trust-" + std::to_string(getpid());
+    Quillan::CApplication* application = nullptr;
+    Spreadsheet::Book* own = nullptr;
+    std::optional<std::u16string> chosen;
+    int answer = 7;
+    std::vector<unsigned> flags;
+    std::vector<std::u16string> reports;
+};
+
+TEST_F(BookTrust, TheProgramsOwnBookRunsItsOpenProcedureUnasked)
+{
+    EXPECT_EQ(CellText(*own, 0, 1), u"own open ran");
+    EXPECT_EQ(Questions(), 0);
+}
+
+// No keeps every way in shut, for the XML book and for an .xlsm and an .xls
+// that the formats' writers save with the same code; the cells are there
+// and the question named the file, with No as its default.
+TEST_F(BookTrust, NoOpensTheBookWithItsCodeShut)
+{
+    const std::string xml = WriteHostileBook("hostile.xml");
+    Spreadsheet::Book* book = OpenByCommand(xml);
+    ASSERT_NE(book, nullptr);
+    ASSERT_EQ(Questions(), 1);
+    EXPECT_EQ(titles.back(), u"hostile.xml");
+    EXPECT_NE(messages.back().find(Utils::DecodeUtf8(xml)), std::u16string::npos);
+    EXPECT_EQ(flags.back(), 4u | 48u | 256u) << "Yes/No with No the default";
+    EXPECT_EQ(CellText(*book, 0, 0), u"data");
+    Provoke(*book);
+    EXPECT_EQ(Markers(), std::vector<std::string>{});
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front(), VBE::MacrosDisabledMessage(*book));
+
+    const std::pair<const char*, const char*> copies[] = {
+        {"storage/xlsx/fuzz/corpus/fuzz_xlsx_package/openpyxl-three-sheets.xlsx", "/hostile.xlsm"},
+        {"storage/xls/tests/data/fixtures/xlwt.xls", "/hostile.xls"},
+    };
+    for (const auto& [plain, copy] : copies) {
+        const int asked = Questions();
+        MakeHostileCopy(Fixture(plain), folder + copy);
+        Spreadsheet::Book* opened = OpenByCommand(folder + copy);
+        ASSERT_NE(opened, nullptr) << copy;
+        EXPECT_EQ(Questions(), asked + 1) << copy;
+        Provoke(*opened);
+        EXPECT_EQ(Markers(), std::vector<std::string>{}) << copy;
+    }
+}
+
+// Yes to the copies the writers saved runs their open procedure as well.
+TEST_F(BookTrust, YesRunsTheOpenProcedureOfTheSavedCopies)
+{
+    for (const auto& [plain, copy] : {std::pair{"storage/xlsx/fuzz/corpus/fuzz_xlsx_package/openpyxl-three-sheets.xlsx",
+                                                "/yes.xlsm"},
+                                      std::pair{"storage/xls/tests/data/fixtures/xlwt.xls", "/yes.xls"}}) {
+        answer = 7;
+        MakeHostileCopy(Fixture(plain), folder + copy);
+        std::filesystem::remove(folder + "/open");
+        answer = 6;
+        Spreadsheet::Book* opened = OpenByCommand(folder + copy);
+        ASSERT_NE(opened, nullptr) << copy;
+        EXPECT_EQ(Markers(), std::vector<std::string>{"open"}) << copy;
+        ASSERT_TRUE(opened->Close());
+    }
+}
+
+// Without a display and without a script the question answers No.
+TEST_F(BookTrust, WithoutADisplayTheAnswerIsNo)
+{
+    Platform::SetMessageScript({});
+    Spreadsheet::Book* book = OpenByCommand(WriteHostileBook("quiet.xml"));
+    ASSERT_NE(book, nullptr);
+    Provoke(*book);
+    EXPECT_EQ(Markers(), std::vector<std::string>{});
+}
+
+// Yes runs the open procedure at once and lets the book's code run from
+// then on, its Declare'd call included: the same way as the program's own.
+TEST_F(BookTrust, YesRunsTheOpenProcedureAndLetsTheCodeRun)
+{
+    answer = 6;
+    Spreadsheet::Book* book = OpenByCommand(WriteHostileBook("trusted.xml"));
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(Markers(), std::vector<std::string>{"open"});
+    application->Run(book->Name() + u"!Evil", {}, false);
+    EXPECT_EQ(reports, std::vector<std::u16string>{});
+    EXPECT_EQ(Markers(), (std::vector<std::string>{"open", "declare"}));
+}
+
+// Opening a book that is open already asks nothing more and runs nothing;
+// Workbooks.Open from a macro asks nothing and runs nothing either.
+TEST_F(BookTrust, ASecondOpenAndAMacrosOpenAskNothing)
+{
+    const std::string path = WriteHostileBook("twice.xml");
+    Spreadsheet::Book* book = OpenByCommand(path);
+    ASSERT_NE(book, nullptr);
+    answer = 6;
+    EXPECT_EQ(application->OpenBook(Utils::DecodeUtf8(path)), book);
+    ASSERT_TRUE(book->Close());
+
+    const unsigned before = application->GetBooks().Count();
+    VBE::CCallContext context(own);
+    _st_variant file(Utils::DecodeUtf8(path)), result;
+    VBE::CArguments arguments;
+    arguments.Add(&file);
+    VBE::CEngine::Instance().CallMacro(context, u"OpenFrom", arguments, result);
+    EXPECT_EQ(reports, std::vector<std::u16string>{});
+    EXPECT_EQ(application->GetBooks().Count(), before + 1);
+    EXPECT_EQ(Questions(), 1);
+    EXPECT_EQ(Markers(), std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace AppTest
