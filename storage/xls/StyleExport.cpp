@@ -80,7 +80,7 @@ void PutBorders(Spreadsheet::Book& book, const Spreadsheet::Style& style, Record
         const Spreadsheet::Border::Edge& edge = *edges[i];
         if (!edge || edge->Style() == Spreadsheet::BorderElement::None)
             continue;
-        dg[i] = LineStyle(edge->Style());
+        dg[i] = edge->FileStyle() != 0 ? static_cast<unsigned>(edge->FileStyle()) : LineStyle(edge->Style());
         icv[i] = edge->GetColor().Type == Color::Indexed ? edge->GetColor().Val & 0x7F : 0;
     }
     body.SetSides(dg[0], dg[1], dg[2], dg[3]);
