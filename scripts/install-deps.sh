@@ -10,7 +10,7 @@ packages=(
   librsvg2-common libcups2-dev zlib1g-dev libminizip-dev libgsf-1-dev libffi-dev
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core
   xvfb xauth xdotool imagemagick x11-apps poppler-utils xclip
-  libgsf-bin python3 python3-olefile python3-xlrd python3-openpyxl gnumeric
+  libgsf-bin python3 python3-olefile python3-xlrd python3-openpyxl python3-xlsxwriter gnumeric
 )
 
 missing=()
