@@ -12,10 +12,13 @@
 #include "drawing/Fill.h"
 #include "model/ChartArea.h"
 #include "model/ChartEvents.h"
+#include "model/ChartGroup.h"
+#include "model/ChartSeries.h"
 #include "model/RichText.h"
 #include "model/ShapeStyle.h"
 
 #include <algorithm>
+#include <string>
 
 namespace ChartUI {
 
@@ -23,6 +26,9 @@ namespace C = Spreadsheet::Charts;
 namespace RT = Spreadsheet::RichText;
 
 namespace {
+
+// A legend lists no more slices than this, whatever a file's series holds.
+constexpr unsigned kLegendSliceLimit = 4096;
 
 bool IsEmpty(const CRect& r) { return r.right <= r.left || r.top <= r.bottom; }
 
@@ -57,7 +63,7 @@ bool IsHorizontalBarPlot(const CPlot* plot)
         return false;
     for (CAxis2D* view : plot->CategoryAxisViews())
         if (view->GetAxis() && !view->GetAxis()->deleted)
-            return view->GetAxis()->LayoutMode() == 3 || view->GetAxis()->LayoutMode() == 4;
+            return AxisSide(view->GetAxis()) == 3 || AxisSide(view->GetAxis()) == 4;
     return false;
 }
 
@@ -165,19 +171,41 @@ void CAreaImpl::BuildLegendEntries()
     m_entries.resize(series.size());
     const bool reversed = IsHorizontalBarPlot(m_plot);
     const Spreadsheet::Book* book = m_area->GetBook();
+    // A pie of one series lists its slices: one entry per point, named by
+    // its category (or its number without categories).
+    C::Serie* pie = series.size() == 1 && dynamic_cast<const C::Pie*>(series[0]->GetGroup()) ? series[0] : nullptr;
+    const unsigned slices = pie && pie->Values() ? std::min(pie->Values()->PointCount(), kLegendSliceLimit) : 0;
     VirtualControls::MeasureOnScreen([&](DrawingLib::IDeviceContext& dc) {
         TextDrawingUtils::CTextFormat format(book, ClientBox());
         ApplyDefaults(format, m_area->GetLegend().TextProps());
         format.SetZoom(zoom);
+        const auto layout = [&](const RT::Text& text) {
+            CstSharedPtr<TextDrawingUtils::CRichTextLayout> laid(new TextDrawingUtils::CRichTextLayout);
+            laid->Layout(dc, format, text);
+            return laid;
+        };
         for (std::size_t k = 0; k < series.size(); ++k) {
             LegendEntry& entry = m_entries[reversed ? series.size() - 1 - k : k];
             entry.serie = series[k];
-            entry.text = CstSharedPtr<TextDrawingUtils::CRichTextLayout>(new TextDrawingUtils::CRichTextLayout);
-            if (series[k]->Name().Count() != 0)
-                entry.text->Layout(dc, format, series[k]->Name());
-            else
-                entry.text->Layout(dc, format, *PlainRichText(GetDefaultSerieName(*series[k])));
+            entry.text = series[k]->Name().Count() != 0 ? layout(series[k]->Name())
+                                                         : layout(*PlainRichText(GetDefaultSerieName(*series[k])));
             entry.rect = {};
+        }
+        m_seriesTitle = {};
+        if (m_entries.size() == 1)
+            m_seriesTitle = m_entries.front().text;
+        if (slices == 0)
+            return;
+        const C::DataSet* categories = pie->Categories().Get();
+        m_entries.assign(slices, LegendEntry{});
+        for (unsigned i = 0; i < slices; ++i) {
+            LegendEntry& entry = m_entries[i];
+            entry.serie = pie;
+            entry.slice = static_cast<int>(i);
+            const std::u16string name = categories && i < categories->PointCount()
+                                            ? categories->Point(i).ToString()
+                                            : _st_variant(static_cast<double>(i + 1)).ToString();
+            entry.text = layout(*PlainRichText(name));
         }
     });
 }
@@ -189,8 +217,7 @@ void CAreaImpl::BuildTitle()
         return;
     const C::Title& title = m_area->GetTitle();
     if (title.Text().Count() == 0) {
-        if (m_entries.size() == 1)
-            m_title = m_entries.front().text;
+        m_title = m_seriesTitle;
         return;
     }
     const Spreadsheet::Book* book = m_area->GetBook();

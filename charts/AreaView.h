@@ -66,6 +66,8 @@ private:
     // group lets one go without telling.
     std::vector<Spreadsheet::SharedPtr<Spreadsheet::Charts::Serie>> m_heldSeries;
     CstSharedPtr<TextDrawingUtils::CRichTextLayout> m_title;
+    // The name of the plot's only series, which an untitled chart shows.
+    CstSharedPtr<TextDrawingUtils::CRichTextLayout> m_seriesTitle;
     int m_keyWidth = 0;
 };
 

@@ -14,6 +14,8 @@
 #include "foundation/Units.h"
 #include "model/Book.h"
 #include "model/ChartArea.h"
+#include "model/ChartGroup.h"
+#include "model/ChartPlot.h"
 #include "model/FormattedValue.h"
 #include "model/NumberFormats.h"
 #include "model/ShapeStyle.h"
@@ -219,7 +221,11 @@ bool CAxis2D::IsMidCategory() { return m_axis && m_axis->crossBetween == 2; }
 
 std::uint8_t CAxis2D::GetMajorTickMark() { return m_axis ? m_axis->majorTickMark : 0; }
 
-bool CAxis2D::IsVertical() { return m_axis && (m_axis->LayoutMode() == 3 || m_axis->LayoutMode() == 4); }
+bool CAxis2D::IsVertical()
+{
+    const std::int32_t side = AxisSide(m_axis);
+    return side == 3 || side == 4;
+}
 
 bool CAxis2D::MakesLabels() const { return m_axis && m_axis->tickLabelPosition != 4; }
 
@@ -248,7 +254,7 @@ void CAxis2D::Draw(DrawingLib::IDeviceContext& dc)
         return;
     const std::uint32_t colour = DrawingLib::ResolveModelColour(*book, line->GetColor());
     const CRect& r = axisRect;
-    switch (m_axis->LayoutMode()) {
+    switch (AxisSide(m_axis)) {
     case 2: dc.DrawLine({r.left, r.top}, {r.right, r.top}, line->width, colour, 0); break;
     case 3: dc.DrawLine({r.right, r.top}, {r.right, r.bottom}, line->width, colour, 0); break;
     case 4: dc.DrawLine({r.left, r.top}, {r.left, r.bottom}, line->width, colour, 0); break;
@@ -672,6 +678,38 @@ CAxis2D* Axis(C::Axis* axis)
 }
 
 } // namespace Factory
+
+std::int32_t AxisSide(const C::Axis* axis)
+{
+    if (!axis)
+        return 0;
+    const std::int32_t stored = axis->LayoutMode();
+    const C::Plot* plot = axis->Owner();
+    if (!plot || stored < 1 || stored > 4)
+        return stored;
+    for (unsigned i = 0; i < plot->Count(); ++i) {
+        const C::Chart* group = plot->Item(i).Get();
+        if (!group)
+            continue;
+        const bool category = group->CategoryAxis() == axis;
+        if (!category && group->ValueAxis() != axis)
+            continue;
+        const auto* bar = dynamic_cast<const C::Bar*>(group);
+        const bool barsAcross = bar && bar->horizontal;
+        const bool vertical = category == barsAcross;
+        const bool storedVertical = stored == 3 || stored == 4;
+        if (vertical == storedVertical)
+            return stored;
+        // The side facing the same way: left for bottom, right for top.
+        switch (stored) {
+        case 1: return 4;
+        case 2: return 3;
+        case 3: return 2;
+        default: return 1;
+        }
+    }
+    return stored;
+}
 
 CSize GetMaxTextSize(DrawingLib::IDeviceContext& dc, const CAxis2D& view, const _st_variant& a, const _st_variant& b)
 {

@@ -84,7 +84,7 @@ public:
     double GetZoom() override;
     virtual bool IsMidCategory();
     virtual std::uint8_t GetMajorTickMark();
-    // Position 3 (left) or 4 (right).
+    // Drawn on side 3 (left) or 4 (right).
     virtual bool IsVertical();
 
     void Paint(DrawingLib::IDeviceContext& dc) override;
@@ -130,6 +130,14 @@ namespace Factory {
 // other kind.
 CAxis2D* Axis(Spreadsheet::Charts::Axis* axis);
 } // namespace Factory
+
+// The side an axis is drawn on (1 top, 2 bottom, 3 left, 4 right). The
+// direction comes from the group it serves: a horizontal bar group's
+// categories run up the left, every other group's along the bottom, its
+// values across. The stored position only picks one of the two sides of
+// that direction, since some writers store "left" for every axis; other
+// stored values stand.
+std::int32_t AxisSide(const Spreadsheet::Charts::Axis* axis);
 
 // Label size estimates on a measuring context.
 CSize GetMaxTextSize(DrawingLib::IDeviceContext& dc, const CAxis2D& view, const _st_variant& a, const _st_variant& b);

@@ -138,8 +138,8 @@ void CChart2D::SetRect(const CRect& r)
     const double vx = v.cx * zoom, vy = v.cy * zoom, cx = c.cx * zoom, cy = c.cy * zoom;
     const C::Axis* valueAxis = group->ValueAxis();
     const C::Axis* categoryAxis = group->CategoryAxis();
-    const std::int32_t valueSide = valueAxis->LayoutMode();
-    const std::int32_t categorySide = categoryAxis ? categoryAxis->LayoutMode() : 0;
+    const std::int32_t valueSide = AxisSide(valueAxis);
+    const std::int32_t categorySide = categoryAxis ? AxisSide(categoryAxis) : 0;
     const bool valueHorizontal = valueSide == Top || valueSide == Bottom;
     const bool categoryHorizontal = categorySide == Top || categorySide == Bottom;
 
@@ -287,7 +287,7 @@ void CChart2D::DrawGridlines(DrawingLib::IDeviceContext& dc)
         const C::Axis* other = otherView ? otherView->GetAxis() : nullptr;
         const bool vertical = view->IsVertical();
         const bool otherAbsent = !Shown(other);
-        const std::int32_t otherSide = other ? other->LayoutMode() : 0;
+        const std::int32_t otherSide = other ? AxisSide(other) : 0;
         const bool drawFirst = otherAbsent || (!vertical && otherSide == Right) || (vertical && otherSide == Top);
         const bool drawLast = otherAbsent || (!vertical && otherSide == Left) || (vertical && otherSide == Bottom);
         const std::uint32_t colour = DrawingLib::ResolveModelColour(*book, line->GetColor());

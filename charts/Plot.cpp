@@ -176,7 +176,7 @@ void CPlot::SetRect(const CRect& r)
         if (auto* chart = dynamic_cast<CChart2D*>(view))
             for (CAxis2D* axis : {chart->CategoryAxisView(), chart->ValueAxisView()})
                 if (axis && axis->GetAxis())
-                    if (CRect* edge = edgeOf(axis->GetAxis()->LayoutMode()))
+                    if (CRect* edge = edgeOf(AxisSide(axis->GetAxis())))
                         unite(*edge, axis->axisRect);
     }
     // The groups keep the shared rectangle as it is: their layout ran above.
@@ -184,7 +184,7 @@ void CPlot::SetRect(const CRect& r)
         view->CChartObjectImpl::SetRect(p);
     for (const auto* views : {&m_categoryAxes, &m_valueAxes})
         for (const auto& view : *views)
-            if (CRect* edge = edgeOf(view->GetAxis()->LayoutMode()))
+            if (CRect* edge = edgeOf(AxisSide(view->GetAxis())))
                 view->SetRect(*edge);
     plotRect = p;
     for (const auto& view : m_valueAxes) {

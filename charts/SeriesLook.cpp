@@ -427,6 +427,15 @@ void DrawLegendKey(DrawingLib::IDeviceContext& dc, const std::vector<LegendEntry
         square.left += (width - height) / 2;
         square.right = square.left + height;
     }
+    if (const int slice = entries[entry].slice; slice >= 0) {
+        // The slice's colour, as the pie draws it.
+        ShapePtr box(new GS::CRectShape);
+        box->SetFill(Solid(AutoColour(book, slice)));
+        ApplyBoxStyle(book, *box, serie->style.Get());
+        ApplyBoxStyle(book, *box, DataPointStyle(*serie, slice));
+        dc.DrawShape(box, square);
+        return;
+    }
     if (hasMarker) {
         DrawLegendMarker(dc, entries, entry, (square.left + square.right) / 2, (square.top + square.bottom) / 2);
         return;

@@ -111,11 +111,13 @@ void DrawSegmentOf(const SeriesMarks& marks, DrawingLib::IDeviceContext& dc, CPo
 void FlattenSegmentEndsUnderMarkers(SeriesMarks& marks, DrawingLib::IDeviceContext& dc);
 
 // One legend entry: its series, its laid-out text and its rectangle
-// relative to the legend's top-left corner.
+// relative to the legend's top-left corner; a pie's entries stand for the
+// slices of its series, each with the slice's index.
 struct LegendEntry {
     Spreadsheet::Charts::Serie* serie = nullptr;
     CstSharedPtr<TextDrawingUtils::CRichTextLayout> text;
     CRect rect;
+    int slice = -1;
 };
 
 void DrawLegendKey(DrawingLib::IDeviceContext& dc, const std::vector<LegendEntry>& entries, unsigned entry,

@@ -18,10 +18,13 @@
 #include "workbook/extractors/Styles.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <tuple>
 
 namespace TextDrawingUtils {
@@ -218,6 +221,34 @@ std::optional<std::u16string> ShortenExponent(const std::u16string& text,
     return shown;
 }
 
+// The number in scientific form with as many decimals (at most five) as
+// fit, trailing zeros of the mantissa dropped: the last form General tries
+// before it gives up on a narrow column.
+std::optional<std::u16string> ScientificToFit(double value, const std::function<bool(const std::u16string&)>& fits)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    for (int decimals = 5; decimals >= 0; --decimals) {
+        char buffer[48];
+        std::snprintf(buffer, sizeof buffer, "%.*E", decimals, value);
+        std::string text = buffer;
+        const std::size_t e = text.find('E');
+        std::string mantissa = text.substr(0, e);
+        if (mantissa.find('.') != std::string::npos) {
+            while (mantissa.back() == '0')
+                mantissa.pop_back();
+            if (mantissa.back() == '.')
+                mantissa.pop_back();
+        }
+        std::u16string candidate;
+        for (const char c : mantissa + text.substr(e))
+            candidate.push_back(static_cast<char16_t>(c));
+        if (fits(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
 bool IsBlankNeighbour(const Spreadsheet::Cell* cell)
 {
     if (!cell)
@@ -396,6 +427,10 @@ void WrapText(const Spreadsheet::Cell& cell, DrawingLib::IDeviceContext& dc, con
             const std::u16string& text = runs.front().text;
             std::optional<std::u16string> shorter =
                 IsPlainDecimal(text) ? ShortenDecimal(text, fits) : ShortenExponent(text, fits);
+            if (!shorter || !(measure(*shorter) < cellSpan))
+                shorter = ScientificToFit(cell.Value().ToDouble(), [&](const std::u16string& candidate) {
+                    return measure(candidate) < cellSpan;
+                });
             if (shorter && measure(*shorter) < cellSpan) {
                 runs = {{*shorter, false}};
                 // The shorter text keeps the number's alignment in the cell.
@@ -511,7 +546,11 @@ void BuildCellText(const Spreadsheet::Cell& cell, DrawingLib::IDeviceContext& dc
         }
     }
     std::optional<std::uint32_t> colour;
-    if (font.clr.Type != Spreadsheet::Color::Automatic)
+    // A colour the number format chose for this value ("[Red]" on
+    // negatives) wins over the font's.
+    if (value->color.Type != Spreadsheet::Color::Automatic)
+        colour = ResolveColour(cell.GetBook(), value->color);
+    else if (font.clr.Type != Spreadsheet::Color::Automatic)
         colour = ResolveColour(cell.GetBook(), font.clr);
     auto colourLine = [&](CText::Line& line) {
         if (colour) {

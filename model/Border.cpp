@@ -39,6 +39,12 @@ std::int32_t BorderElement::FromXlsLineStyle(std::int32_t xlsStyle) noexcept
     }
 }
 
+std::int32_t BorderElement::FileStyleOf(std::int32_t xlsStyle) noexcept
+{
+    // Dashed (3) is the model's own broken line.
+    return FromXlsLineStyle(xlsStyle) == Dashed && xlsStyle != 3 ? xlsStyle : 0;
+}
+
 Border::Border(std::int32_t style, const Color& color)
     : m_bottom(MakeShared<BorderElement>(style, color)), m_left(m_bottom), m_top(m_bottom), m_right(m_bottom)
 {

@@ -15,6 +15,11 @@ public:
 
     BorderElement();
     BorderElement(std::int32_t style, const Color& color) : m_style(style), m_color(color) {}
+    // fileStyle: the file's own line kind, as an .xls line-style code.
+    BorderElement(std::int32_t style, const Color& color, std::int32_t fileStyle)
+        : m_style(style), m_color(color), m_fileStyle(fileStyle)
+    {
+    }
 
     static unsigned TypeId() noexcept { return Cast::TypeIdOf<BorderElement>(); }
     const void* Cast(unsigned typeId) const override { return typeId == TypeId() ? this : nullptr; }
@@ -22,19 +27,27 @@ public:
 
     std::int32_t Style() const noexcept { return m_style; }
     const Color& GetColor() const noexcept { return m_color; }
+    // The line kind a file named (its .xls line-style code, 1 to 13) where
+    // the model shows the nearest of its own, so that a save writes back the
+    // dotted, hair or dash-dot line the file had; 0 when the file named none.
+    std::int32_t FileStyle() const noexcept { return m_fileStyle; }
 
     // The line style an .xls file gives: the broken kinds become dashed,
     // unknown styles none.
     static std::int32_t FromXlsLineStyle(std::int32_t xlsStyle) noexcept;
+    // The file style an edge of that .xls line style keeps: the code of a
+    // kind the model shows as another line, else 0.
+    static std::int32_t FileStyleOf(std::int32_t xlsStyle) noexcept;
 
     friend bool operator==(const BorderElement& a, const BorderElement& b)
     {
-        return a.m_style == b.m_style && a.m_color == b.m_color;
+        return a.m_style == b.m_style && a.m_color == b.m_color && a.m_fileStyle == b.m_fileStyle;
     }
 
 private:
     std::int32_t m_style = None;
     Color m_color;
+    std::int32_t m_fileStyle = 0;
 };
 
 class Border : public Object {

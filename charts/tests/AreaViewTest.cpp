@@ -8,6 +8,8 @@
 #include "model/RichText.h"
 #include "platform/Font.h"
 
+#include <string>
+
 namespace chart_test {
 
 namespace {
@@ -117,6 +119,43 @@ TEST_F(CAreaView, AHorizontalBarChartListsItsSeriesInReverse)
     EXPECT_EQ(view.Entries()[1].serie, &first);
 }
 
+// Some writers store "left" for both axes of every chart: the direction
+// comes from the group, the stored side only picks one of its two sides.
+TEST_F(CAreaView, AxesStandAsTheGroupsDirectionSaysWhateverSideTheyStore)
+{
+    const struct {
+        bool horizontalBars;
+        std::int32_t categorySide, valueSide;  // stored
+        std::int32_t categoryDrawn, valueDrawn;
+        bool reversed;
+    } cases[] = {
+        {false, 3, 3, 2, 3, false}, // columns, both stored left
+        {false, 4, 1, 1, 4, false}, // columns, right and top: top and right
+        {false, 2, 3, 2, 3, false}, // columns as they should be stored
+        {true, 2, 2, 3, 2, true},   // bars, both stored at the bottom
+        {true, 3, 2, 3, 2, true},   // bars as they should be stored
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.categorySide) + " " + std::to_string(c.valueSide) + " " +
+                     std::to_string(c.horizontalBars));
+        C::Area& area = AddChart();
+        dynamic_cast<C::Bar&>(GroupOf(area)).horizontal = c.horizontalBars;
+        GroupOf(area).CategoryAxis()->SetLayoutMode(c.categorySide);
+        ValueAxis(area).SetLayoutMode(c.valueSide);
+        C::Serie& first = AddSerie(GroupOf(area), u"Sheet1!A1:C1");
+        C::Serie& second = AddSerie(GroupOf(area), u"Sheet1!A1:C1");
+        area.GetLegend().SetLayoutMode(4);
+        book->Open();
+        CAreaImpl& view = View(area);
+        EXPECT_EQ(AxisSide(GroupOf(area).CategoryAxis()), c.categoryDrawn);
+        EXPECT_EQ(AxisSide(GroupOf(area).ValueAxis()), c.valueDrawn);
+        ASSERT_EQ(view.PlotView()->CategoryAxisViews().size(), 1u);
+        EXPECT_EQ(view.PlotView()->CategoryAxisViews().front()->IsVertical(), c.horizontalBars);
+        ASSERT_EQ(view.Entries().size(), 2u);
+        EXPECT_EQ(view.Entries()[0].serie, c.reversed ? &second : &first);
+    }
+}
+
 TEST_F(CAreaView, OneUnnamedSeriesNamesTheLegendAndTheTitle)
 {
     C::Area& area = AddChart();
@@ -139,6 +178,37 @@ TEST_F(CAreaView, OneUnnamedSeriesNamesTheLegendAndTheTitle)
     area.GetTitle().SetLayoutMode(0);
     view.LayoutArea();
     EXPECT_EQ(view.TitleRect(), CRect{});
+}
+
+// A pie of one series lists its slices by category; the untitled chart
+// still shows the series' name as its title.
+TEST_F(CAreaView, APiesLegendListsItsSlices)
+{
+    C::Area& area = AddChart("pie");
+    for (const char* a1 : {"A1", "B1", "C1"})
+        Put(a1, _st_variant(2.0));
+    Put("A2", _st_variant(u"north"));
+    Put("B2", _st_variant(u"south"));
+    Put("C2", _st_variant(u"west"));
+    C::Serie& serie = AddSerie(GroupOf(area), u"Sheet1!A1:C1", u"Sheet1!A2:C2", 0);
+    auto name = Spreadsheet::MakeShared<Spreadsheet::RichText::Text>();
+    auto block = Spreadsheet::MakeShared<Spreadsheet::RichText::Block>();
+    block->Insert(Spreadsheet::MakeShared<Spreadsheet::RichText::Div>(u"Sales"));
+    name->Insert(block);
+    serie.SetName(name);
+    area.GetTitle().SetLayoutMode(1);
+    area.GetLegend().SetLayoutMode(4);
+    book->Open();
+    CAreaImpl& view = View(area);
+    ASSERT_EQ(view.Entries().size(), 3u);
+    const char16_t* names[] = {u"north", u"south", u"west"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(view.Entries()[i].serie, &serie);
+        EXPECT_EQ(view.Entries()[i].slice, i);
+        EXPECT_EQ(TextOf(*view.Entries()[i].text), names[i]);
+    }
+    ASSERT_TRUE(view.TitleText());
+    EXPECT_EQ(TextOf(*view.TitleText()), u"Sales");
 }
 
 TEST_F(CAreaView, ARenamedSeriesRebuildsTheLegend)

@@ -19,6 +19,8 @@ protected:
     CAxis2D& ValueLayout(double min, double max, int height = 100000)
     {
         C::Area& area = AddChart();
+        // Columns: their value axis stands on the left.
+        dynamic_cast<C::Bar&>(GroupOf(area)).horizontal = false;
         C::AxisDynamic& axis = ValueAxis(area);
         axis.SetLayoutMode(3);
         axis.tickLabelPosition = 2;
@@ -155,6 +157,8 @@ protected:
     C::Axis& CategoryAxis(std::uint8_t labelPosition, bool reversed = false)
     {
         C::Area& area = AddChart();
+        // Columns: their categories run along the bottom.
+        dynamic_cast<C::Bar&>(GroupOf(area)).horizontal = false;
         AddSerie(GroupOf(area), u"Sheet1!B1:B12", u"Sheet1!A1:A12");
         book->Open();
         C::Axis& axis = *GroupOf(area).CategoryAxis();
@@ -181,6 +185,8 @@ TEST_F(CCategoryAxisLayout, CrowdedLabelsAreThinnedNotRotated)
 TEST_F(CCategoryAxisLayout, GroupsSharingTheAxisListEachCategoryOnceInTheOrderMet)
 {
     C::Area& area = AddChart();
+    // Columns and a line over the categories along the bottom.
+    dynamic_cast<C::Bar&>(GroupOf(area)).horizontal = false;
     AddSerie(GroupOf(area), u"Sheet1!B1:B3", u"Sheet1!A1:A3");
     auto line = SharedPtr<C::Chart>::Adopt(Factory().CreateLine());
     area.GetPlot().Insert(line);

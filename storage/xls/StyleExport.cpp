@@ -114,7 +114,7 @@ void PutBorders(Spreadsheet::Book& book, const Spreadsheet::Style& style, Record
         const Spreadsheet::Border::Edge& edge = *edges[i];
         if (!edge || edge->Style() == Spreadsheet::BorderElement::None)
             continue;
-        dg[i] = LineStyle(edge->Style());
+        dg[i] = edge->FileStyle() != 0 ? static_cast<unsigned>(edge->FileStyle()) : LineStyle(edge->Style());
         icv[i] = PaletteIndex(book, edge->GetColor(), AutomaticFore) & 0x7F;
     }
     body.SetSides(dg[0], dg[1], dg[2], dg[3]);

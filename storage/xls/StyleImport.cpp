@@ -80,8 +80,10 @@ void ApplyBody(Spreadsheet::Book& book, Spreadsheet::Style& style, const Records
     if (body.IcvTop() == 0 && body.IcvBottom() == 0 && body.IcvLeft() == 0 && body.IcvRight() == 0)
         return;
     const auto edge = [](unsigned dg, unsigned icv) {
-        return Spreadsheet::MakeShared<Spreadsheet::BorderElement>(
-            Spreadsheet::BorderElement::FromXlsLineStyle(static_cast<std::int32_t>(dg)), Color(Color::Indexed, icv));
+        const auto code = static_cast<std::int32_t>(dg);
+        return Spreadsheet::MakeShared<Spreadsheet::BorderElement>(Spreadsheet::BorderElement::FromXlsLineStyle(code),
+                                                                   Color(Color::Indexed, icv),
+                                                                   Spreadsheet::BorderElement::FileStyleOf(code));
     };
     Spreadsheet::Border border;
     border.SetTop(edge(body.DgTop(), body.IcvTop()));
@@ -148,7 +150,7 @@ private:
             return;
         const Spreadsheet::Border::Edge& old = (border.*get)();
         if (old)
-            (border.*set)(Spreadsheet::MakeShared<Spreadsheet::BorderElement>(old->Style(), m_color));
+            (border.*set)(Spreadsheet::MakeShared<Spreadsheet::BorderElement>(old->Style(), m_color, old->FileStyle()));
     }
 
     Color m_color;

@@ -390,6 +390,8 @@ void Load::Charts::Serie(CXlsmStgLoader& loader, const CElement& element, C::Cha
 
 void Load::Charts::Axis(CXlsmStgLoader& loader, const CElement& element, C::Axis& axis)
 {
+    // An axis that does not say where its labels go has them next to it.
+    axis.tickLabelPosition = 3;
     for (const CElement& child : element.Children())
         XlsxAxisChild(loader, child, axis);
     if (!element.Child(ChartNs, "spPr"))

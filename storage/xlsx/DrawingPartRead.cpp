@@ -143,8 +143,29 @@ private:
     void ReadAnchor(const CElement& element, Spreadsheet::ShapeList& target)
     {
         const XlsxAnchorPtr anchor = Load::Shapes::Impl::Anchor(element);
+        const unsigned first = target.Count();
         for (const CElement& child : element.Children())
             Shape(child, anchor, target, 0);
+        if (element.Is(SheetDrawingNs, "oneCellAnchor"))
+            TakeAnchorExtent(element.Child(SheetDrawingNs, "ext"), target, first);
+    }
+
+    // A one-cell anchor gives its shape's size in its own extent; a chart
+    // frame's transformation (openpyxl's default anchor) is left empty, so
+    // the anchor's extent stands in for a transformation without one.
+    static void TakeAnchorExtent(const CElement& extent, Spreadsheet::ShapeList& target, unsigned first)
+    {
+        if (!extent)
+            return;
+        const int32_t cx = Load::Impl::Number(extent.AttributeOr(NoNs, "cx"));
+        const int32_t cy = Load::Impl::Number(extent.AttributeOr(NoNs, "cy"));
+        for (unsigned i = first; i < target.Count(); ++i) {
+            SShapes::Transformation& transformation = target.Item(i)->GetTransformation();
+            if (transformation.extentWidth == 0 && transformation.extentHeight == 0) {
+                transformation.extentWidth = std::max(cx, 0);
+                transformation.extentHeight = std::max(cy, 0);
+            }
+        }
     }
 
     void Shape(const CElement& element, const XlsxAnchorPtr& anchor, Spreadsheet::ShapeList& target, unsigned depth)

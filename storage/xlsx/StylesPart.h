@@ -68,6 +68,11 @@ bool IsErrorLiteral(std::u16string_view text);
 } // namespace Text
 
 // ---- Style sheet.
+// The line kinds of a border edge, by their .xls line-style code (0 to 13).
+inline constexpr std::string_view kBorderStyleNames[] = {
+    "none",   "thin",         "medium",        "dashed",           "dotted",          "thick",
+    "double", "hair",         "mediumDashed",  "dashDot",          "mediumDashDot",   "dashDotDot",
+    "mediumDashDotDot",       "slantDashDot"};
 void StylesDocument(Spreadsheet::Book& book, const Xml::CPart& part);
 uint16_t NumFmt(const Xml::CElement& numFmt, Spreadsheet::Book& book);
 Spreadsheet::SharedPtr<Spreadsheet::Font> Font(const Xml::CElement& font);

@@ -198,20 +198,19 @@ Spreadsheet::SharedPtr<Spreadsheet::BorderElement> Edge(const CElement& border, 
     const CElement edge = border.Child(MainNs, name);
     if (!edge)
         return {};
-    static constexpr std::pair<std::string_view, int32_t> kStyles[] = {
-        {"thin", Spreadsheet::BorderElement::Thin},     {"medium", Spreadsheet::BorderElement::Medium},
-        {"thick", Spreadsheet::BorderElement::Thick},   {"double", Spreadsheet::BorderElement::Double},
-        {"dashed", Spreadsheet::BorderElement::Dashed},
-    };
+    // Every line kind of the file; those the model has no line for show
+    // as its nearest and keep their own kind for the save.
     const std::string styleText = edge.AttributeOr(NoNs, "style");
-    int32_t style = Spreadsheet::BorderElement::None;
-    for (const auto& [text, value] : kStyles)
-        if (Xml::EqualsNoCase(styleText, text))
-            style = value;
+    int32_t code = 0;
+    for (int32_t i = 1; i < static_cast<int32_t>(std::size(kBorderStyleNames)); ++i)
+        if (Xml::EqualsNoCase(styleText, kBorderStyleNames[i]))
+            code = i;
+    const int32_t style = Spreadsheet::BorderElement::FromXlsLineStyle(code);
     Spreadsheet::Color color = Spreadsheet::BorderElement().GetColor();
     if (style != Spreadsheet::BorderElement::None)
         Impl::ReadColor(edge, MainNs, color);
-    return Spreadsheet::MakeShared<Spreadsheet::BorderElement>(style, color);
+    return Spreadsheet::MakeShared<Spreadsheet::BorderElement>(style, color,
+                                                               Spreadsheet::BorderElement::FileStyleOf(code));
 }
 
 Spreadsheet::SharedPtr<Spreadsheet::Border> Border(const CElement& element)

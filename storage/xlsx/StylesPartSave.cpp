@@ -174,7 +174,11 @@ void XlsxWriteEdge(const XlsxStyleWriter& w, const NodePtr& border, const Spread
     const int32_t style = edge->Style();
     if (style == Spreadsheet::BorderElement::None)
         return;
-    node->SetAttributeText("style", style > 0 && style < 6 ? kStyles[style] : u"thin");
+    const int32_t fileStyle = edge->FileStyle();
+    if (fileStyle > 0 && fileStyle < static_cast<int32_t>(std::size(Load::kBorderStyleNames)))
+        node->SetAttributeText("style", Xml::Wide(Load::kBorderStyleNames[fileStyle]));
+    else
+        node->SetAttributeText("style", style > 0 && style < 6 ? kStyles[style] : u"thin");
     Save::Color(edge->GetColor(), node, w.Name("color"));
 }
 

@@ -3,6 +3,7 @@
 #include "GridTestSupport.h"
 
 #include "drawing/CellText.h"
+#include "foundation/Utf.h"
 #include "model/Border.h"
 #include "model/Cell.h"
 #include "model/DataView.h"
@@ -166,6 +167,47 @@ TEST(GridRecords, EachVisibleCellGetsTheRecordItsFormatsAndValueCallFor)
              EXPECT_FALSE(f.RecordOf("A1")->text);
              ASSERT_NE(f.RecordOf("A2"), nullptr);
              EXPECT_TRUE(f.RecordOf("A2")->text);
+         }},
+        {"a number format's section colour wins over the cell font's colour",
+         [](F& f) {
+             Spreadsheet::Font blue;
+             blue.clr = Spreadsheet::Color::FromRgb(0xFF0000);
+             Spreadsheet::Style format;
+             format.SetFont(f.book->Fonts().FindOrAdd(blue));
+             format.SetNumberFormat(f.book->GetNumberFormats().Add(u"#,##0;[Red]-#,##0"));
+             const std::uint16_t index = f.book->Styles().FindOrAdd(format);
+             f.Put("A1", -1234.0).SetStyle(index, false);
+             f.Put("A2", 1234.0).SetStyle(index, false);
+         },
+         [](F& f) {
+             const auto* negative = f.RecordOf("A1");
+             const auto* positive = f.RecordOf("A2");
+             ASSERT_TRUE(negative && positive && negative->text && positive->text);
+             ASSERT_FALSE(negative->text->Lines().empty());
+             EXPECT_EQ(negative->text->Lines().front()->colour, 0x0000FFu);
+             EXPECT_EQ(positive->text->Lines().front()->colour, 0xFF0000u);
+         }},
+        {"a General number too wide for its column drops decimals, then takes the scientific form",
+         [](F& f) {
+             f.sheet->GetColumns().SetWidth(0, 0, 1000);
+             f.sheet->GetColumns().SetWidth(1, 1, 800);
+             f.Put("A1", 123456789012345678.0);
+             f.Put("B1", 1234567.891234);
+         },
+         [](F& f) {
+             const auto text = [&](const char* a1) {
+                 std::u16string joined;
+                 if (const auto* info = f.RecordOf(a1); info && info->text)
+                     for (const auto& line : info->text->Lines())
+                         for (const auto& segment : line->segments)
+                             joined += segment.text;
+                 return joined;
+             };
+             EXPECT_EQ(text("A1"), u"1.23457E+17");
+             // General's "1234567.89123" rounded to the decimals that fit.
+             const std::u16string decimals = text("B1");
+             EXPECT_EQ(decimals.rfind(u"1234567.", 0), 0u) << Utils::ToUtf8(decimals);
+             EXPECT_LT(decimals.size(), 13u);
          }},
         {"a long text left of the view that runs into it is drawn",
          [](F& f) { f.Put("A1", u"A long text that runs on over several empty cells to the right"); },

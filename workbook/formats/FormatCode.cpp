@@ -569,8 +569,10 @@ CSection ParseSection(std::u16string_view piece)
             for (char16_t& c : low)
                 c = Lower(c);
             bool known = false;
-            if (low.size() > 6 && low.compare(0, 6, u"color ") == 0) {
-                const std::u16string digits = low.substr(6);
+            // "[Color10]" and "[Color 10]": the palette's colours are
+            // counted from its first colour a book may change (index 8).
+            if (low.size() > 5 && low.compare(0, 5, u"color") == 0) {
+                const std::u16string digits = low.substr(low[5] == u' ' ? 6 : 5);
                 size_t k = 0;
                 while (k < digits.size() && digits[k] >= u'0' && digits[k] <= u'9')
                     ++k;
@@ -578,7 +580,7 @@ CSection ParseSection(std::u16string_view piece)
                     std::uint32_t index = 0;
                     for (size_t j = 0; j < k; ++j)
                         index = index * 10 + (digits[j] - u'0');
-                    section.color = Spreadsheet::Color(Spreadsheet::Color::Indexed, index);
+                    section.color = Spreadsheet::Color(Spreadsheet::Color::Indexed, index + 7);
                     known = true;
                 }
             }
@@ -692,10 +694,15 @@ std::u16string_view BuiltInFormatCode(std::uint16_t id)
     case 38: return u"#,##0;[Red](#,##0)";
     case 39: return u"#,##0.00;(#,##0.00)";
     case 40: return u"#,##0.00;[Red](#,##0.00)";
-    case 41: return u"mm:ss";
-    case 42: return u"[h]:mm:ss";
+    // The accounting formats, then the elapsed times, as files of other
+    // writers leave them out of their format lists.
+    case 41: return u"_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)";
+    case 42: return u"_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)";
+    case 43: return u"_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)";
     case 44: return u"_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"??_);_(@_)";
-    case 47: return u"mm:ss.0";
+    case 45: return u"mm:ss";
+    case 46: return u"[h]:mm:ss";
+    case 47: return u"mmss.0";
     case 48: return u"##0.0E+0";
     case 49: return u"@";
     default: return {};

@@ -108,8 +108,10 @@ TEST(NumberFormatCode, SectionsColoursAndLiteralRuns)
     // A ";" inside quotes does not end the section.
     EXPECT_EQ(ParseFormat(u"0\" a;b\"")->size(), 1u);
 
-    const CParsedFormat indexed = ParseFormat(u"[Color 10]0");
-    EXPECT_EQ((*indexed)[0].color, Spreadsheet::Color(Spreadsheet::Color::Indexed, 10));
+    // The tenth colour of the palette is its entry 17 (dark green): the
+    // first eight entries are fixed.
+    for (const char16_t* code : {u"[Color 10]0", u"[Color10]0", u"[COLOR10]0"})
+        EXPECT_EQ((*ParseFormat(code))[0].color, Spreadsheet::Color(Spreadsheet::Color::Indexed, 17));
 }
 
 TEST(NumberFormatCode, NumberFlagsAndCounts)
@@ -224,7 +226,13 @@ TEST(NumberFormatCode, BuiltInCodes)
     EXPECT_EQ(BuiltInFormatCode(4), u"#,##0.00");
     EXPECT_EQ(BuiltInFormatCode(19), u"h:mm:ss AM/PM");
     EXPECT_EQ(BuiltInFormatCode(21), u"h:mm:ss");
-    EXPECT_EQ(BuiltInFormatCode(47), u"mm:ss.0");
-    EXPECT_EQ(BuiltInFormatCode(43), u"");
     EXPECT_EQ(BuiltInFormatCode(50), u"");
+    // Other writers leave 41 to 47 out of their format lists: the
+    // accounting formats, then the elapsed times.
+    EXPECT_EQ(BuiltInFormatCode(41), u"_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)");
+    EXPECT_EQ(BuiltInFormatCode(42), u"_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)");
+    EXPECT_EQ(BuiltInFormatCode(43), u"_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)");
+    EXPECT_EQ(BuiltInFormatCode(45), u"mm:ss");
+    EXPECT_EQ(BuiltInFormatCode(46), u"[h]:mm:ss");
+    EXPECT_EQ(BuiltInFormatCode(47), u"mmss.0");
 }

@@ -187,10 +187,17 @@ TEST(NumberFormatValue, ByIdentifier)
     EXPECT_EQ(byId(4, Spreadsheet::ErrorCode::ErrorDiv0), u"#DIV/0!");
     EXPECT_EQ(byId(4, _st_variant()), u"");
     EXPECT_EQ(byId(4, true), u"TRUE");
-    EXPECT_EQ(byId(42, 1.5), u"36:00:00");
     EXPECT_EQ(byId(19, 0.75), u"6:00:00 PM");
     EXPECT_EQ(byId(21, 0.75), u"18:00:00");
-    EXPECT_EQ(byId(47, 0.001), u"01:26.0");
+    // 41 to 47 as the file format lists them (the accounting formats shown
+    // without their fill); the times as gnumeric's ssconvert shows them.
+    EXPECT_EQ(byId(41, -1234.0), u"(1,234)");
+    EXPECT_EQ(byId(42, -1234.0), u"$(1,234)");
+    EXPECT_EQ(byId(43, 1234.5), u"1,234.50");
+    EXPECT_EQ(byId(44, -1234.5), u"$(1,234.50)");
+    EXPECT_EQ(byId(45, 100.0 / 86400), u"01:40");
+    EXPECT_EQ(byId(46, 1.5), u"36:00:00");
+    EXPECT_EQ(byId(47, 100.0 / 86400), u"0140.0");
 
     // A stored code wins over the built-in one of its identifier.
     table->Insert(4, u"0.0");

@@ -110,6 +110,9 @@ TEST_F(CXlsStyleExport, RecordsFromTheTables)
                                                                        Color::FromRgb(0x123456)));
     border.SetLeft(Spreadsheet::MakeShared<Spreadsheet::BorderElement>(Spreadsheet::BorderElement::Dashed,
                                                                         Color(Color::Indexed, 12)));
+    // A dash-dot-dot line the model shows dashed goes back as it came.
+    border.SetRight(Spreadsheet::MakeShared<Spreadsheet::BorderElement>(Spreadsheet::BorderElement::Dashed,
+                                                                         Color(Color::Indexed, 12), 11));
     indexedFill->SetBorder(book->Borders().FindOrAdd(border));
     Spreadsheet::Style* rgbFill = style(3);
     rgbFill->SetFill(book->Fills().FindOrAdd(Spreadsheet::Fill(Color::FromRgb(Spreadsheet::ColorRefFromHex(0xFF0000)))));
@@ -152,6 +155,7 @@ TEST_F(CXlsStyleExport, RecordsFromTheTables)
     EXPECT_EQ(xfs[1]->cell.DgLeft(), 3u);
     EXPECT_EQ(xfs[1]->cell.IcvLeft(), 12u);
     EXPECT_EQ(xfs[1]->cell.DgBottom(), 0u);
+    EXPECT_EQ(xfs[1]->cell.DgRight(), 11u);
 
     EXPECT_EQ(xfs[2]->ifnt, 3);
     EXPECT_EQ(xfs[2]->cell.Fls(), 1u);

@@ -443,7 +443,8 @@ TEST_F(XlsxCharts, AxesTakeUnitsScalingTicksFormatsAndDefaultLines)
     EXPECT_EQ(value.Scaling().Min(), std::optional<double>(-3.0));
     EXPECT_EQ(value.NumberFormat(), u"\"$\"#,##0");
     EXPECT_TRUE(value.sourceLinked);
-    EXPECT_EQ(value.tickLabelPosition, C::Axis(C::Axis::KindValue).tickLabelPosition);
+    // An unknown label position leaves the file format's default: next to the axis.
+    EXPECT_EQ(value.tickLabelPosition, 3);
     EXPECT_EQ(value.crossBetween, 1);
     EXPECT_EQ(value.ShapeStyle().GetLine()->GetColor(), Spreadsheet::Color::FromRgb(0x00FF00));
     ASSERT_NE(value.majorGridLines, nullptr);
@@ -464,6 +465,9 @@ TEST_F(XlsxCharts, DateAxesTakeTheirTimeUnits)
     EXPECT_EQ(date->MajorUnitType(), 3);
     EXPECT_EQ(date->Flags(), 0x20u | 0x40u | 8u | 4u);
     EXPECT_EQ(date->majorUnit, 2.0);
+    // Neither axis says where its labels go: both have them next to the axis.
+    EXPECT_EQ(date->tickLabelPosition, 3);
+    EXPECT_EQ(area.GetPlot().ValueAxes().Item(0u)->tickLabelPosition, 3);
     EXPECT_EQ(ConsoleOf(*m_book), u"");
 }
 

@@ -303,6 +303,53 @@ TEST_F(XlsxPeers, OpenpyxlStylesSurviveOurLoadAndSave)
     EXPECT_EQ(XlsxPeerPython(folder, kXlsxDescribeStyles, Utils::ToUtf8(target)), before);
 }
 
+// Every border style openpyxl writes, one cell each.
+const char* const kXlsxWriteBorderStyles = R"(
+import sys, openpyxl
+from openpyxl.styles import Border, Side
+wb = openpyxl.Workbook()
+ws = wb.active
+for i, style in enumerate(['thin', 'medium', 'dashed', 'dotted', 'thick', 'double', 'hair', 'mediumDashed',
+                           'dashDot', 'mediumDashDot', 'dashDotDot', 'mediumDashDotDot', 'slantDashDot']):
+    cell = ws.cell(row=i + 1, column=1, value=style)
+    side = Side(style=style, color='FF0000FF')
+    cell.border = Border(left=side, right=side, top=side, bottom=side)
+wb.save(sys.argv[1])
+)";
+
+// Line kinds the model has no line for show as its nearest and are saved
+// back as the file named them.
+TEST_F(XlsxPeers, OpenpyxlBorderStylesLoadAsLinesAndSaveBackAsTheyWere)
+{
+    if (!XlsxPeerHasModule("openpyxl"))
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::string source = folder + "/borders.xlsx";
+    ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWriteBorderStyles, source));
+    const auto before = XlsxPeerPython(folder, kXlsxDescribeStyles, source);
+    ASSERT_TRUE(before);
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    ASSERT_NE(sheet, nullptr);
+    for (int32_t row = 0; row < 13; ++row) {
+        SCOPED_TRACE(row);
+        const Spreadsheet::Cell* cell = sheet->FindCell(row, 0);
+        ASSERT_NE(cell, nullptr);
+        const Spreadsheet::Style* style = book->Styles().Item(cell->StyleIndex());
+        ASSERT_NE(style, nullptr);
+        const Spreadsheet::Border* border = book->Borders().Item(style->border);
+        ASSERT_NE(border, nullptr);
+        for (const auto* edge : {&border->Left(), &border->Right(), &border->Top(), &border->Bottom()}) {
+            ASSERT_TRUE(*edge);
+            EXPECT_NE((*edge)->Style(), Spreadsheet::BorderElement::None);
+        }
+    }
+    const std::u16string target = PathOf("borders-ours.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(XlsxPeerPython(folder, kXlsxDescribeStyles, Utils::ToUtf8(target)), before);
+}
+
 TEST_F(XlsxPeers, SsconvertStylesSurviveOurLoadAndSave)
 {
     if (std::string(XLSX_PEER_SSCONVERT).empty() || !XlsxPeerHasModule("openpyxl"))
