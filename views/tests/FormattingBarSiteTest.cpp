@@ -70,10 +70,13 @@ private:
         const int gap = Px(2);
         for (unsigned i = 0; i < Count(); ++i) {
             Spreadsheet::Vba::Control* child = Item(i).Get();
-            // Room for the large buttons' 32-pixel images.
+            // Room for the large buttons' 32-pixel images and the captions
+            // under them, as the ribbon sizes them.
             if (auto* image = Spreadsheet::Cast::To<M::ImageButton>(child);
-                image && DrawingLib::GetImageSizeById(image->Image()) == 32)
-                child->SetSize(Px(40), Py(40));
+                image && DrawingLib::GetImageSizeById(image->Image()) == 32) {
+                const CSize natural = V::GetNaturalSize(*image);
+                child->SetSize(natural.cx, natural.cy);
+            }
             if (m_mode == Row) {
                 child->SetPosition(along, 0);
                 along += child->Width() + gap;
