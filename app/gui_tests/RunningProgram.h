@@ -52,7 +52,7 @@ inline std::optional<Platform::ImageSurface> WindowShot(const std::string& id)
 // difference. Repaints come when they come, so it looks again until then.
 inline std::string MatchesGolden(const std::string& window, const std::string& name)
 {
-    const Platform::GoldenTolerance tolerancePlatform::RenderTolerance();
+    const Platform::GoldenTolerance tolerance = Platform::RenderTolerance();
     if (std::getenv("BRINDLE_UPDATE_GOLDENS"))
         Pause(1500); // a reference is taken once, of the settled window
     std::string why = "no image of the window";
