@@ -51,7 +51,7 @@ TEST_F(PrintGui, CtrlPPreviewsPrintsToAFileAndEscapeGoesBack)
     ASSERT_FALSE(id.empty()) << "no window";
     Shell("xdotool windowsize --sync " + id + " 800 500");
     Shell("xdotool windowmove --sync " + id + " 0 0");
-    const Platform::GoldenTolerance tolerancePlatform::RenderTolerance();
+    const Platform::GoldenTolerance tolerance = Platform::RenderTolerance();
     // The sheet shows before the keys go to it.
     EXPECT_EQ(MatchesGolden(id, "sample-first-sheet"), "");
 
