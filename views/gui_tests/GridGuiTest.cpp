@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -27,6 +28,22 @@ public:
     }
     std::deque<Spreadsheet::Vba::ControlData*> roots;
 };
+
+// The depth in bits of a window's pixels as the server reports it; 0 when
+// it cannot be read.
+int WindowDepth(const std::string& id)
+{
+    FILE* pipe = popen(("xwininfo -id " + id + " 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return 0;
+    int depth = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe))
+        if (std::sscanf(line, " Depth: %d", &depth) == 1)
+            break;
+    pclose(pipe);
+    return depth;
+}
 
 constexpr int kWidth = 400, kHeight = 240;
 
@@ -96,6 +113,19 @@ TEST_F(GridGui, ClickAndShiftClickSelectARangeAndTheScreenMatchesTheHeadlessPict
     form.SetFocus(view);
     const Platform::ImageSurface& expected = window.Paint();
 
+    // A server started with a palette screen (older servers default to 8
+    // bits) maps colours to a palette of 256: no screen shot of it can match a
+    // true-colour picture, so the comparison says so instead of failing on
+    // the colours; under CI such a display is itself the fault. 16 bits
+    // stay within the comparison's tolerance.
+    if (const int depth = WindowDepth(id); depth > 0 && depth < 16) {
+        const std::string why = "the display shows " + std::to_string(depth) +
+                                "-bit colour; start it with a 24-bit screen (-screen 0 1280x1024x24) to compare pictures";
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true")
+            FAIL() << why;
+        GTEST_SKIP() << why;
+    }
     const std::string path = (std::filesystem::temp_directory_path() / ("brindle-grid-" + id + ".png")).string();
     Platform::PumpEvents([] { return false; }, 300);
     ASSERT_TRUE(Shell("import -window " + id + " " + path));

@@ -70,10 +70,13 @@ private:
         const int gap = Px(2);
         for (unsigned i = 0; i < Count(); ++i) {
             Spreadsheet::Vba::Control* child = Item(i).Get();
-            // Room for the large buttons' 32-pixel images.
+            // Room for the large buttons' 32-pixel images and the captions
+            // under them, as the ribbon sizes them.
             if (auto* image = Spreadsheet::Cast::To<M::ImageButton>(child);
-                image && DrawingLib::GetImageSizeById(image->Image()) == 32)
-                child->SetSize(Px(40), Py(40));
+                image && DrawingLib::GetImageSizeById(image->Image()) == 32) {
+                const CSize natural = V::GetNaturalSize(*image);
+                child->SetSize(natural.cx, natural.cy);
+            }
             if (m_mode == Row) {
                 child->SetPosition(along, 0);
                 along += child->Width() + gap;
@@ -630,6 +633,38 @@ TEST_F(FormattingBarFixture, TheBarMatchesItsReferenceImage)
     const char* data = std::getenv("BRINDLE_TEST_DATA");
     const std::string folder = std::string(data ? data : "views/tests/data") + "/golden";
     EXPECT_EQ(Platform::CompareWithGolden(image, folder, "formatting_bar", Platform::RenderTolerance()), "");
+}
+
+// A disabled command must look disabled: the image of the Merge button is
+// grey while one cell is selected and coloured once it can merge.
+TEST_F(FormattingBarFixture, TheMergeButtonLooksDisabledWhenItIs)
+{
+    const struct {
+        const char* range;
+        bool enabled;
+    } cases[] = {{"B2", false}, {"B2:C3", true}, {"C4", false}};
+    for (const auto& c : cases) {
+        SelectRange(CGridFixture::Cell(c.range));
+        ASSERT_EQ(Enabled(u"btn.Merge"), c.enabled) << c.range;
+        const Platform::ImageSurface& image = f.window.Paint();
+        V::CControl* view = FindView(barView, site->FindControl(u"btn.Merge"));
+        ASSERT_NE(view, nullptr);
+        const CPoint at = V::GetFormPosition(view);
+        const Platform::IntPoint from = CGridFixture::At(at);
+        const Platform::IntPoint to = CGridFixture::At({at.x + view->GetWidth(), at.y - view->GetHeight()});
+        // How far the most coloured pixel's channels spread; grey has none.
+        int spread = 0;
+        for (int y = from.y; y < to.y; ++y)
+            for (int x = from.x; x < to.x; ++x) {
+                const std::uint32_t p = image.Pixel(x, y);
+                const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                spread = std::max(spread, std::max({r, g, b}) - std::min({r, g, b}));
+            }
+        if (c.enabled)
+            EXPECT_GT(spread, 64) << c.range;
+        else
+            EXPECT_LE(spread, 16) << c.range;
+    }
 }
 
 TEST(FormattingBarSize, TheSizeTextGivesSixToFourHundredNinePoints)
