@@ -1,4 +1,4 @@
-' A sheet that Worksheets.Add makes becomes the active sheet, wherever it goes.
+' A sheet that Worksheets.Add makes is appended and becomes the active sheet.
 Sub Main()
     Dim first, second
     Set first = Worksheets.Add
