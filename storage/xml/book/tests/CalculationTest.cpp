@@ -298,7 +298,7 @@ TEST_F(XmlBookCalculation, CellGivesTheSourcePathAndTheSheetOfAnAddress)
     book->Calculate(true, Book::NoSheet);
     EXPECT_EQ(Value(*book, "A1"), _st_variant(path));
     EXPECT_EQ(Value(*book, "A2"), _st_variant(u"Data!$B$2"));
-    EXPECT_EQ(Value(*book, "A3"), _st_variant(u"Sheet1!$C$3"));
+    EXPECT_EQ(Value(*book, "A3"), _st_variant(u"$C$3"));
 }
 
 TEST_F(XmlBookCalculation, DeletedRowsLeaveTheEngineBeforeTheRestIsAdjusted)
