@@ -37,6 +37,32 @@ Block PixelsIn(const Platform::ImageSurface& image, const CRect& r)
     return block;
 }
 
+int Brightness(std::uint32_t argb);
+
+// The ink of a cell: its dark pixels within their bounding box, the cell's
+// edges (grid lines) left out, so that two cells whose rectangles round to
+// pixels a little differently still compare by what they show.
+Block InkOf(const Block& cell)
+{
+    int left = cell.width, top = cell.height, right = -1, bottom = -1;
+    const auto at = [&cell](int x, int y) { return cell.pixels[std::size_t(y) * std::size_t(cell.width) + std::size_t(x)]; };
+    for (int y = 2; y + 2 < cell.height; ++y)
+        for (int x = 2; x + 2 < cell.width; ++x)
+            if (Brightness(at(x, y)) < 3 * 0xC0) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    Block ink;
+    if (right < 0)
+        return ink;
+    ink.width = right - left + 1;
+    ink.height = bottom - top + 1;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            ink.pixels.push_back(at(x, y));
+    return ink;
+}
+
 int Brightness(std::uint32_t argb) { return int((argb >> 16) & 0xFF) + int((argb >> 8) & 0xFF) + int(argb & 0xFF); }
 
 // The darkest pixel within two pixels of a point of the view.
@@ -130,9 +156,10 @@ TEST_F(GridLook, ANumberIsShownInItsFormat)
     Put("B6", 0.5);
     Show();
     const Platform::ImageSurface& image = Paint();
-    const Block formatted = PixelsIn(image, view->RangeToRect(Cell("B2")));
-    EXPECT_EQ(formatted, PixelsIn(image, view->RangeToRect(Cell("B4"))));
-    EXPECT_NE(formatted, PixelsIn(image, view->RangeToRect(Cell("B6"))));
+    const Block formatted = InkOf(PixelsIn(image, view->RangeToRect(Cell("B2"))));
+    ASSERT_GT(formatted.width, 0);
+    EXPECT_EQ(formatted, InkOf(PixelsIn(image, view->RangeToRect(Cell("B4")))));
+    EXPECT_NE(formatted, InkOf(PixelsIn(image, view->RangeToRect(Cell("B6")))));
 }
 
 TEST_F(GridLook, MergedTextLooksTheSameAfterScrolling)
