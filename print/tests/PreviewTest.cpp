@@ -214,7 +214,7 @@ TEST_F(PreviewTest, ThePrintedPdfLooksLikeThePreview)
 TEST_F(PreviewTest, ThePreviewShowsThePagesTheJobPrints)
 {
     if (std::system("command -v pdftotext > /dev/null 2>&1 && command -v pdfinfo > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "poppler's tools are not installed";
+        BRINDLE_PEER_MISSING("poppler-utils");
     FillLedger(*sheet);
     auto& p = Show(12000, 14000);
     sheet->GetPageSetup().SetRowBreaks({20, 50}); // the preview rebuilds

@@ -5,6 +5,7 @@
 #include "storage/xls/tests/XlsLoadSupport.h"
 
 #include "model/PrintSettings.h"
+#include "platform/tests/PeerTool.h"
 
 #include <unistd.h>
 
@@ -101,7 +102,7 @@ protected:
 TEST_F(XlsPageSetupPeers, XlwtPageBreaksLoadAsXlrdReadsThemWithThePageOrder)
 {
     if (!XlsPeerHasModule("xlwt") || !XlsPeerHasModule("xlrd"))
-        GTEST_SKIP() << "python3-xlwt or python3-xlrd is not installed";
+        BRINDLE_PEER_MISSING("python3-xlwt and python3-xlrd");
     const std::string file = (folder / "breaks.xls").string();
     ASSERT_TRUE(XlsPeerPython(folder, kXlsWriteBreaks, file));
     const auto expected = XlsPeerPython(folder, kXlsDescribeBreaks, file);

@@ -9,6 +9,7 @@
 #include "model/Application.h"
 #include "model/Book.h"
 #include "workbook/Factory.h"
+#include "platform/tests/PeerTool.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ for sheet in book.sheets():
 TEST_F(XlsRealBookPeers, ColoursAndBoldSurviveOurSave)
 {
     if (!HasModules())
-        GTEST_SKIP() << "python3-xlwt or python3-xlrd is not installed";
+        BRINDLE_PEER_MISSING("python3-xlwt and python3-xlrd");
     const std::string source = folder + "/colours.xls", saved = folder + "/colours-ours.xls";
     ASSERT_TRUE(Python(R"(
 import sys, xlwt
@@ -131,7 +132,7 @@ book.save(sys.argv[1])
 TEST_F(XlsRealBookPeers, SsconvertPalettesSurviveOurSave)
 {
     if (!HasModules() || std::string(XLS_PEER_SSCONVERT).empty())
-        GTEST_SKIP() << "python3-xlwt, python3-xlrd or ssconvert is not installed";
+        BRINDLE_PEER_MISSING("python3-xlwt, python3-xlrd and gnumeric");
     const std::string styled = folder + "/styled.xlsx", source = folder + "/palette.xls",
                       saved = folder + "/palette-ours.xls";
     ASSERT_TRUE(Python(R"(

@@ -322,7 +322,7 @@ wb.save(sys.argv[1])
 TEST_F(XlsxPeers, OpenpyxlBorderStylesLoadAsLinesAndSaveBackAsTheyWere)
 {
     if (!XlsxPeerHasModule("openpyxl"))
-        GTEST_SKIP() << "python3-openpyxl is not installed";
+        BRINDLE_PEER_MISSING("python3-openpyxl");
     const std::string source = folder + "/borders.xlsx";
     ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWriteBorderStyles, source));
     const auto before = XlsxPeerPython(folder, kXlsxDescribeStyles, source);
@@ -1288,7 +1288,7 @@ std::string XlsxPeerBreaksLine(Spreadsheet::Sheet& sheet)
 TEST_F(XlsxPeers, OpenpyxlPageBreaksAndPageOrderLoadAsItReadsThem)
 {
     if (!XlsxPeerHasModule("openpyxl"))
-        GTEST_SKIP() << "python3-openpyxl is not installed";
+        BRINDLE_PEER_MISSING("python3-openpyxl");
     const std::string source = folder + "/breaks.xlsx";
     ASSERT_TRUE(XlsxPeerPython(folder, kXlsxWritePageBreaks, source));
     const auto expected = XlsxPeerPython(folder, kXlsxDescribePageBreaks, source);

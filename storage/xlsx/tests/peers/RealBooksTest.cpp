@@ -13,6 +13,7 @@
 #include "model/vba/Module.h"
 #include "model/Sheet.h"
 #include "model/Sheets.h"
+#include "platform/tests/PeerTool.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -85,7 +86,7 @@ class XlsxRealBooks : public CXlsxFixture {};
 TEST_F(XlsxRealBooks, CodeNamesInAnyOrderOpen)
 {
     if (!RealBookHasOpenpyxl())
-        GTEST_SKIP() << "python3-openpyxl is not installed";
+        BRINDLE_PEER_MISSING("python3-openpyxl");
     const std::string source = folder + "/codenames.xlsx";
     ASSERT_TRUE(RealBookPython(folder, R"(
 import sys, openpyxl
@@ -129,7 +130,7 @@ wb.save(sys.argv[1])
 TEST_F(XlsxRealBooks, SharedFormulasCopyOnlyToTheirMembers)
 {
     if (!RealBookHasOpenpyxl())
-        GTEST_SKIP() << "python3-openpyxl is not installed";
+        BRINDLE_PEER_MISSING("python3-openpyxl");
     const std::string rows =
         "<sheetData>"
         "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>100</v></c>"
@@ -170,7 +171,7 @@ TEST_F(XlsxRealBooks, SharedFormulasCopyOnlyToTheirMembers)
 TEST_F(XlsxRealBooks, QuotedSheetNamesAndEmptyArgumentsCompile)
 {
     if (!RealBookHasOpenpyxl())
-        GTEST_SKIP() << "python3-openpyxl is not installed";
+        BRINDLE_PEER_MISSING("python3-openpyxl");
     const std::string source = folder + "/texts.xlsx";
     ASSERT_TRUE(RealBookPython(folder, R"(
 import sys, openpyxl
@@ -203,7 +204,7 @@ wb.save(sys.argv[1])
 TEST_F(XlsxRealBooks, RawGreaterThanInElementTextIsRead)
 {
     if (!RealBookHasOpenpyxl())
-        GTEST_SKIP() << "python3-openpyxl is not installed";
+        BRINDLE_PEER_MISSING("python3-openpyxl");
     // openpyxl writes the book; its worksheet part then gets the raw '>'
     // such writers leave.
     const std::string source = folder + "/greater.xlsx";
@@ -243,7 +244,7 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
 TEST_F(XlsxRealBooks, PartsAreFoundThroughTheRelationships)
 {
     if (!RealBookHasOpenpyxl())
-        GTEST_SKIP() << "python3-openpyxl is not installed";
+        BRINDLE_PEER_MISSING("python3-openpyxl");
     const std::string main = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
     const auto relationship = [&](const std::string& id, const std::string& type, const std::string& target) {
         return "<Relationship Id=\"" + id + "\" Type=\"" + main + type + "\" Target=\"" + target + "\"/>";
@@ -321,7 +322,7 @@ TEST_F(XlsxRealBooks, PartsAreFoundThroughTheRelationships)
 TEST_F(XlsxRealBooks, OverflowsAndEmptyTextsAreWrittenAsValues)
 {
     if (!RealBookHasOpenpyxl())
-        GTEST_SKIP() << "python3-openpyxl is not installed";
+        BRINDLE_PEER_MISSING("python3-openpyxl");
     const std::string source = folder + "/values.xlsx";
     ASSERT_TRUE(RealBookPython(folder, R"(
 import sys, xlsxwriter
