@@ -52,10 +52,12 @@ TEST_F(PrintGui, CtrlPPreviewsPrintsToAFileAndEscapeGoesBack)
     Shell("xdotool windowsize --sync " + id + " 800 500");
     Shell("xdotool windowmove --sync " + id + " 0 0");
     const Platform::GoldenTolerance tolerance = Platform::RenderTolerance();
-    // The sheet shows before the keys go to it.
+    // A display without a window manager loses the focus a new window asks
+    // for before it can be seen; a desktop gives it. The sheet shows with
+    // the focused grid's frame before the keys go to it.
+    Shell("timeout 5 xdotool windowfocus --sync " + id);
     EXPECT_EQ(MatchesGolden(id, "sample-first-sheet"), "");
 
-    Shell("xdotool windowfocus --sync " + id);
     Shell("xdotool key --window " + id + " ctrl+p");
     EXPECT_EQ(MatchesGolden(id, "print-tab-preview"), "");
 

@@ -64,6 +64,9 @@ TEST_F(ProgramGui, ShowsTheSampleSwitchesSheetsAndEndsWhenClosed)
         << "the window carries the program's class name";
     Shell("xdotool windowsize --sync " + id + " 800 500");
     Shell("xdotool windowmove --sync " + id + " 0 0");
+    // A display without a window manager loses the focus a new window asks
+    // for before it can be seen; a desktop gives it.
+    Shell("timeout 5 xdotool windowfocus --sync " + id);
     EXPECT_EQ(MatchesGolden(id, "sample-first-sheet"), "");
 
     // The second tab sits right of the first at the bottom-left.
