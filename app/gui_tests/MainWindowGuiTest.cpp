@@ -17,11 +17,13 @@
 
 namespace {
 
+using program_gui::ChoosePath;
 using program_gui::CRunningProgram;
 using program_gui::MatchesGolden;
 using program_gui::Output;
 using program_gui::Pause;
 using program_gui::Shell;
+using program_gui::WaitForFile;
 using program_gui::WindowShot;
 
 // Reference pictures of these tests are compared tightly: they were taken
@@ -73,25 +75,6 @@ protected:
     }
     // Pop-ups take no focus: keys go to the main window, which hands them on.
     static void KeyToPopup(const std::string& keys) { Shell("xdotool key --delay 50 " + keys); }
-    static void ChoosePath(const std::string& chooser, const std::string& path)
-    {
-        Shell("xdotool windowfocus --sync " + chooser);
-        Shell("xdotool key --window " + chooser + " ctrl+l");
-        Pause(200);
-        Shell("xdotool key --window " + chooser + " ctrl+a");
-        Shell("xdotool type --window " + chooser + " --delay 20 " + path);
-        Pause(200);
-        Shell("xdotool key --window " + chooser + " Return");
-    }
-    static bool WaitForFile(const std::string& path)
-    {
-        for (int waited = 0; waited < 10000; waited += 100) {
-            if (std::filesystem::exists(path) && std::filesystem::file_size(path) > 0)
-                return true;
-            Pause(100);
-        }
-        return false;
-    }
     // Saves the data file through File > Save and its chooser.
     void SaveData(CRunningProgram& program, const std::string& id)
     {

@@ -20,10 +20,12 @@
 
 namespace {
 
+using program_gui::ChoosePath;
 using program_gui::CRunningProgram;
 using program_gui::MatchesGolden;
 using program_gui::Pause;
 using program_gui::Shell;
+using program_gui::WaitForFile;
 using program_gui::WindowShot;
 
 // Where things are in the 800 x 500 window: cells are 64 x 17 pixels from
@@ -80,27 +82,6 @@ protected:
     {
         Shell("xdotool windowfocus --sync " + window);
         Shell("xdotool key " + key);
-    }
-    // Types a path into the program's file chooser and accepts it; the
-    // location entry is opened first, which an open chooser needs.
-    static void ChoosePath(const std::string& chooser, const std::string& path)
-    {
-        Shell("xdotool windowfocus --sync " + chooser);
-        Shell("xdotool key --window " + chooser + " ctrl+l");
-        Pause(200);
-        Shell("xdotool key --window " + chooser + " ctrl+a");
-        Shell("xdotool type --window " + chooser + " --delay 20 " + path);
-        Pause(200);
-        Shell("xdotool key --window " + chooser + " Return");
-    }
-    static bool WaitForFile(const std::string& path)
-    {
-        for (int waited = 0; waited < 10000; waited += 100) {
-            if (std::filesystem::exists(path) && std::filesystem::file_size(path) > 0)
-                return true;
-            Pause(100);
-        }
-        return false;
     }
 
     const std::string dataFile = "/tmp/brindle-in-use-" + std::to_string(getpid()) + ".xml";

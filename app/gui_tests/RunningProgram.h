@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <signal.h>
 #include <spawn.h>
@@ -36,6 +37,30 @@ inline std::string Output(const std::string& command)
 inline bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 inline void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Types a path into the program's file chooser and accepts it; the location
+// entry is opened first, which an open chooser needs.
+inline void ChoosePath(const std::string& chooser, const std::string& path)
+{
+    Shell("xdotool windowfocus --sync " + chooser);
+    Shell("xdotool key --window " + chooser + " ctrl+l");
+    Pause(200);
+    Shell("xdotool key --window " + chooser + " ctrl+a");
+    Shell("xdotool type --window " + chooser + " --delay 20 " + path);
+    Pause(200);
+    Shell("xdotool key --window " + chooser + " Return");
+}
+
+// A file of the path with something in it, within ten seconds.
+inline bool WaitForFile(const std::string& path)
+{
+    for (int waited = 0; waited < 10000; waited += 100) {
+        if (std::filesystem::exists(path) && std::filesystem::file_size(path) > 0)
+            return true;
+        Pause(100);
+    }
+    return false;
+}
 
 // A window's client area as an image (ImageMagick's import).
 inline std::optional<Platform::ImageSurface> WindowShot(const std::string& id)
