@@ -62,6 +62,17 @@ int32_t RowLookingUpSix()
     return 0;
 }
 
+// A = n mod 100, B = n; C(n <= 2000) = SUMIF(A$1:A$10000, n mod 100, B$1:B$10000).
+void BuildSumif(CBenchBook& book)
+{
+    for (int32_t n = 1; n <= 10000; ++n) {
+        book.SetValue(n - 1, 0, double(n % 100));
+        book.SetValue(n - 1, 1, double(n));
+        if (n <= 2000)
+            book.SetFormula(n - 1, 2, "=SUMIF(A$1:A$10000," + std::to_string(n % 100) + ",B$1:B$10000)");
+    }
+}
+
 const CWorkload kWorkloads[] = {
     {"Chain", [](int32_t size) { return int64_t{size} - 1; },
      [](CBenchBook& book, int32_t size) { BuildChain(book, size); }, {0, 0},
@@ -74,16 +85,7 @@ const CWorkload kWorkloads[] = {
          const auto d = [](double a) { return ((2 * a + 1) + a) * (2 * a + 1) - a; };
          return Is(book, size - 1, 3, d(size)) && Is(book, 0, 3, d(changed ? value : 1));
      }},
-    // A = n mod 100, B = n; C(n <= 2000) = SUMIF(A$1:A$10000, n mod 100, B$1:B$10000).
-    {"Sumif", [](int32_t) { return int64_t{2000}; },
-     [](CBenchBook& book, int32_t) {
-         for (int32_t n = 1; n <= 10000; ++n) {
-             book.SetValue(n - 1, 0, double(n % 100));
-             book.SetValue(n - 1, 1, double(n));
-             if (n <= 2000)
-                 book.SetFormula(n - 1, 2, "=SUMIF(A$1:A$10000," + std::to_string(n % 100) + ",B$1:B$10000)");
-         }
-     },
+    {"Sumif", [](int32_t) { return int64_t{2000}; }, [](CBenchBook& book, int32_t) { BuildSumif(book); },
      {0, 1},
      [](const CBenchBook& book, int32_t, bool changed, double value) {
          return Is(book, 0, 2, changed ? 495100 - 1 + value : 495100) && Is(book, 1, 2, 495200);
@@ -221,6 +223,33 @@ void GridFullRecalculationBesideInsert(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t{rows} * 3);
 }
 
+// One edit of the sumif book after another: of row 1's key (column A:
+// key 1 becomes 2 and back) or of its value (column B). Every SUMIF reads
+// both columns, so each edit recalculates all 2,000 of them; they share the
+// index of the keys and the sums by key when the criteria index is on, and
+// scan the 10,000 rows each when it is off.
+void SumifEdits(benchmark::State& state)
+{
+    const bool keyColumn = state.range(0) == 0;
+    const bool indexed = state.range(1) != 0;
+    CBenchBook book;
+    BuildSumif(book);
+    WbLib::CBookImpl::Of(&book.Book())->CriteriaCache().SetEnabled(indexed);
+    book.Open();
+    double value = 1;
+    for (auto _ : state) {
+        value = keyColumn ? 3 - value : value + 1;
+        book.Edit(0, keyColumn ? 0 : 1, value);
+    }
+    // C1 sums the values of key 1, C2 those of key 2; row 1 holds key 1
+    // and the value 1 as built.
+    const double row1 = keyColumn ? 1 : value;
+    const bool keyOne = !keyColumn || value == 1;
+    if (!Is(book, 0, 2, 495100 - 1 + (keyOne ? row1 : 0)) || !Is(book, 1, 2, 495200 + (keyOne ? 0 : row1)))
+        state.SkipWithError("wrong sums after the edits");
+    state.SetItemsProcessed(state.iterations());
+}
+
 int RegisterEngineWorkloads()
 {
     for (const CWorkload& workload : kWorkloads) {
@@ -248,6 +277,10 @@ int RegisterEngineWorkloads()
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    benchmark::RegisterBenchmark("BM_SumifEdits", SumifEdits)
+        ->ArgNames({"column", "indexed"})
+        ->ArgsProduct({{0, 1}, {0, 1}})
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_GridInsertRowAtTop", GridInsertRowAtTop)->Arg(100000)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_GridFullRecalculationBesideInsert", GridFullRecalculationBesideInsert)
         ->Arg(100000)

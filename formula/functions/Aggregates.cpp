@@ -7,6 +7,7 @@
 #include "formula/Arguments.h"
 #include "formula/NumberReader.h"
 #include "formula/functions/Criteria.h"
+#include "formula/functions/CriteriaIndex.h"
 #include "formula/functions/FunctionTable.h"
 #include "formula/functions/Gather.h"
 #include "formula/functions/Handlers.h"
@@ -216,6 +217,15 @@ uint8_t SumIf(CCallContext& c)
                            sumRange.range.first.column + Width(range) - 1};
     c.OfferReference(range, {IdSumIf, 0, 1});
     c.OfferReference(sumRange, {IdSumIf, 2, 1});
+    // The formulas summing over the same ranges share the sums by key.
+    CSelectedTotals totals;
+    switch (IndexedTotals(c, range, criteria, sumRange, totals)) {
+    case EIndexAnswer::Stopped: return 0;
+    case EIndexAnswer::Answered:
+        *c.result = totals.hasError ? totals.error : NumberResult(totals.sum);
+        return 0;
+    case EIndexAnswer::Unavailable: break;
+    }
     // Only stored sum cells can add anything.
     double sum = 0;
     const _st_point origin = sumRange.range.first;
@@ -259,6 +269,25 @@ uint8_t SumIfs(CCallContext& c)
     }
     c.OfferReference(sumRange, {IdSumIfs, 0, 1});
     double sum = 0;
+    std::shared_ptr<const CAreaOffsets> candidates;
+    size_t driver = 0;
+    switch (IndexedCandidates(c, ranges, criteria, candidates, driver)) {
+    case EIndexAnswer::Stopped: return 0;
+    case EIndexAnswer::Answered:
+        for (const CAreaOffset& offset : *candidates) {
+            if (!OtherCriteriaMatch(c, ranges, criteria, driver, offset))
+                continue;
+            _st_address cell;
+            if (!CellAtAreaOffset(sumRange, offset, cell))
+                continue;
+            if (!AddSumCell(c, c.CellValueAt(cell), sum) || !c.CanContinue())
+                return 0;
+        }
+        if (c.CanContinue())
+            *c.result = NumberResult(sum);
+        return 0;
+    case EIndexAnswer::Unavailable: break;
+    }
     const _st_point origin = sumRange.range.first;
     if (!ForEachPosition(c, sumRange, [&](int32_t row, int32_t column) {
             for (size_t k = 0; k < ranges.size(); ++k)

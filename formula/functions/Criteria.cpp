@@ -263,6 +263,20 @@ bool CCriteria::Orders(const _st_variant& value, bool& less, bool& equal) const
     }
 }
 
+bool CCriteria::IsPlainEquality() const
+{
+    if (m_operator != Equal)
+        return false;
+    switch (m_operand.Type()) {
+    case VariantType::Number:
+    case VariantType::Date:
+    case VariantType::Boolean:
+    case VariantType::Error: return true;
+    case VariantType::String: return !m_wildcards;
+    default: return false;
+    }
+}
+
 bool CCriteria::Matches(const _st_variant& value) const
 {
     if (value.IsError() && !m_operand.IsError())

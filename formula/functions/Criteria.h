@@ -24,6 +24,14 @@ public:
     // Whether a cell value meets the criteria; errors never do.
     bool Matches(const _st_variant& value) const;
 
+    // Equality with a number, text without wildcards, a Boolean or an
+    // error: the values that meet it are found by their own value, so an
+    // index of an area's values can answer it.
+    bool IsPlainEquality() const;
+    const _st_variant& Operand() const { return m_operand; }
+    // The text operand in lower case.
+    const std::u16string& Pattern() const { return m_pattern; }
+
 private:
     bool Equals(const _st_variant& value) const;
     bool Orders(const _st_variant& value, bool& less, bool& equal) const;

@@ -177,10 +177,17 @@ bool FindExact(CCallContext& c, const CKeyLine& line, const _st_variant& value, 
     return Search(c, line, *it->second, value, hit);
 }
 
-ILookupStamp::ILookupStamp() : m_lookupCache(std::make_unique<CLookupCache>()) {}
+ILookupStamp::ILookupStamp()
+    : m_lookupCache(std::make_unique<CLookupCache>()), m_criteriaCache(std::make_unique<CCriteriaCache>())
+{
+}
 
 ILookupStamp::~ILookupStamp() = default;
 
-void ILookupStamp::ClearLookupIndexes() const { m_lookupCache->indexes.clear(); }
+void ILookupStamp::ClearLookupIndexes() const
+{
+    m_lookupCache->indexes.clear();
+    m_criteriaCache->Clear();
+}
 
 } // namespace FunctionFactory

@@ -6,6 +6,7 @@
 // cells of the line only.
 
 #include "formula/CallContext.h"
+#include "formula/functions/CriteriaIndex.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,11 +30,14 @@ public:
     virtual uint64_t LookupStamp() const = 0;
 
     CLookupCache& LookupCache() const { return *m_lookupCache; }
+    // The indexes of the conditional functions' criteria, kept the same way.
+    CCriteriaCache& CriteriaCache() const { return *m_criteriaCache; }
     // Forgets every index (for tests and benchmarks).
     void ClearLookupIndexes() const;
 
 private:
     std::unique_ptr<CLookupCache> m_lookupCache;
+    std::unique_ptr<CCriteriaCache> m_criteriaCache;
 };
 
 // The keys of a table: cells (fixed, first..last) down a column when

@@ -7,6 +7,7 @@
 #include "formula/functions/HandlerResult.h"
 #include "formula/functions/ArgumentLists.h"
 #include "formula/functions/Criteria.h"
+#include "formula/functions/CriteriaIndex.h"
 #include "formula/functions/Elementwise.h"
 #include "formula/functions/Gather.h"
 #include "formula/functions/Handlers.h"
@@ -143,6 +144,73 @@ uint64_t StoredLength(const CPairedRanges& pairs, const CPositionList* other = n
     return n;
 }
 
+// The criteria ranges of a conditional function as plain areas of one
+// shape, for the criteria index. Other arguments (arrays, names, ranges of
+// different shapes, areas too large to list) are left to the position lists.
+struct CIndexedPairs {
+    std::vector<_st_ref> areas;
+    std::vector<CCriteria> criteria;
+    std::shared_ptr<const CAreaOffsets> candidates;
+    size_t driver = 0;
+};
+
+bool PlainCriteriaArea(const _st_variant& argument, _st_ref& area)
+{
+    const _st_ref* ref = argument.GetRef();
+    if (ref == nullptr || !ref->IsArea() || !ref->IsValid())
+        return false;
+    area = *ref;
+    const _st_range& r = area.range;
+    // Position lists refuse this many positions.
+    return double(r.last.row - r.first.row + 1) * double(r.last.column - r.first.column + 1) < double(1 << 24);
+}
+
+bool SameAreaShape(const _st_ref& a, const _st_ref& b)
+{
+    return a.range.last.row - a.range.first.row == b.range.last.row - b.range.first.row &&
+           a.range.last.column - a.range.first.column == b.range.last.column - b.range.first.column;
+}
+
+EIndexAnswer IndexedPairs(CCallContext& c, uint32_t from, CIndexedPairs& pairs)
+{
+    for (uint32_t i = from; i + 1 < c.ArgumentCount(); i += 2) {
+        _st_ref area;
+        if (!PlainCriteriaArea(ArgumentAt(c, i), area))
+            return EIndexAnswer::Unavailable;
+        if (!pairs.areas.empty() && !SameAreaShape(area, pairs.areas.front()))
+            return EIndexAnswer::Unavailable;
+        pairs.areas.push_back(area);
+    }
+    for (uint32_t i = from; i + 1 < c.ArgumentCount(); i += 2)
+        if (!GetCriteria(i + 1, c, pairs.criteria))
+            return EIndexAnswer::Unavailable;  // the position lists fail the same way
+    return IndexedCandidates(c, pairs.areas, pairs.criteria, pairs.candidates, pairs.driver);
+}
+
+// The average of the averaged area's numbers where all criteria hold.
+uint8_t AverageIndexed(CCallContext& c, const CIndexedPairs& pairs, const _st_ref& averaged)
+{
+    double sum = 0;
+    uint32_t count = 0;
+    for (const CAreaOffset& offset : *pairs.candidates) {
+        if (!OtherCriteriaMatch(c, pairs.areas, pairs.criteria, pairs.driver, offset))
+            continue;
+        _st_address cell;
+        if (!CellAtAreaOffset(averaged, offset, cell))
+            continue;
+        const _st_variant v = c.CellValueAt(cell);
+        if (v.IsError()) {
+            *c.result = v;
+            return 0;
+        }
+        if (v.IsNumber())
+            sum += v.ToDouble(), ++count;
+    }
+    if (!c.CanContinue())
+        return 0;
+    return count == 0 ? ErrorResult(c, ErrorDiv0) : SetNumber(c, sum / count);
+}
+
 uint8_t AveragePaired(CCallContext& c, const CPairedRanges& pairs, const CPositionList& averaged)
 {
     double sum = 0;
@@ -202,6 +270,28 @@ uint8_t AverageIf(CCallContext& c)
         return ErrorResult(c, ErrorValue);
     if (IsAreaList(ArgumentAt(c, 0)))
         return AverageIfAreas(c);
+    // The formulas averaging over the same areas share the totals by key.
+    if (_st_ref range, averaged; PlainCriteriaArea(ArgumentAt(c, 0), range)) {
+        std::vector<CCriteria> criteria;
+        averaged = range;
+        const bool usable = GetCriteria(1, c, criteria) &&
+                            (c.ArgumentCount() < 3 || ArgumentArea(c, ArgumentAt(c, 2), 302, 2, averaged));
+        if (usable) {
+            averaged.range.last = {averaged.range.first.row + range.range.last.row - range.range.first.row,
+                                   averaged.range.first.column + range.range.last.column - range.range.first.column};
+            CSelectedTotals totals;
+            switch (IndexedTotals(c, range, criteria.front(), averaged, totals)) {
+            case EIndexAnswer::Stopped: return 0;
+            case EIndexAnswer::Answered:
+                if (totals.hasError) {
+                    *c.result = totals.error;
+                    return 0;
+                }
+                return totals.numbers == 0 ? ErrorResult(c, ErrorDiv0) : SetNumber(c, totals.sum / totals.numbers);
+            case EIndexAnswer::Unavailable: break;
+            }
+        }
+    }
     CPairedRanges pairs;
     if (!GetPairs(c, 0, pairs))
         return 0;
@@ -226,6 +316,17 @@ uint8_t AverageIfs(CCallContext& c)
 {
     if (c.ArgumentCount() < 3 || c.ArgumentCount() % 2 == 0)
         return ErrorResult(c, ErrorValue);
+    if (_st_ref averaged; PlainCriteriaArea(ArgumentAt(c, 0), averaged)) {
+        CIndexedPairs indexed;
+        switch (IndexedPairs(c, 1, indexed)) {
+        case EIndexAnswer::Stopped: return 0;
+        case EIndexAnswer::Answered:
+            if (SameAreaShape(averaged, indexed.areas.front()))
+                return AverageIndexed(c, indexed, averaged);
+            break;
+        case EIndexAnswer::Unavailable: break;
+        }
+    }
     CPairedRanges pairs;
     CPositionList averaged;
     if (!PositionsOf(c, 0, kAnyFunction, averaged) || !GetPairs(c, 1, pairs))
@@ -281,6 +382,15 @@ uint8_t CountIf(CCallContext& c)
     std::vector<CCriteria> criteria;
     if (!GetCriteria(1, c, criteria))
         return 0;
+    // A criterion that only values meet counts the indexed matches.
+    if (const _st_ref* area = ArgumentAt(c, 0).GetRef(); area != nullptr && area->IsArea() && area->IsValid()) {
+        std::shared_ptr<const CAreaOffsets> matches;
+        switch (IndexedMatches(c, *area, criteria.front(), matches)) {
+        case EIndexAnswer::Stopped: return 0;
+        case EIndexAnswer::Answered: return SetNumber(c, static_cast<double>(matches->size()));
+        case EIndexAnswer::Unavailable: break;
+        }
+    }
     double count = 0, cells = 0;
     VisitArgument(c, 0, kAnyFunction, [&](const _st_variant& v, EValueOrigin origin) {
         if (criteria.front().Matches(v))
@@ -304,6 +414,19 @@ uint8_t CountIfs(CCallContext& c)
 {
     if (c.ArgumentCount() == 0 || c.ArgumentCount() % 2 != 0)
         return ErrorResult(c, ErrorValue);
+    {
+        CIndexedPairs indexed;
+        switch (IndexedPairs(c, 0, indexed)) {
+        case EIndexAnswer::Stopped: return 0;
+        case EIndexAnswer::Answered: {
+            double count = 0;
+            for (const CAreaOffset& offset : *indexed.candidates)
+                count += OtherCriteriaMatch(c, indexed.areas, indexed.criteria, indexed.driver, offset) ? 1 : 0;
+            return c.CanContinue() ? SetNumber(c, count) : 0;
+        }
+        case EIndexAnswer::Unavailable: break;
+        }
+    }
     CPairedRanges pairs;
     if (!GetPairs(c, 0, pairs))
         return 0;

@@ -1,0 +1,380 @@
+#include "formula/functions/CriteriaIndex.h"
+
+#include "formula/NumberReader.h"
+#include "formula/functions/Criteria.h"
+#include "formula/functions/Gather.h"
+#include "formula/functions/LookupIndex.h"
+
+#include "foundation/CharCase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+namespace FunctionFactory {
+
+namespace {
+
+// Numbers within 1e-7 are equal. Their buckets of this width lie at most
+// four apart once the rounding of the scaled values is allowed for (for
+// numbers that close and not the same, the scaled values stay below 2^54).
+// From 1e11 on neighbouring doubles lie further apart than 1e-7, and only
+// the same number is equal.
+constexpr double kKeyBucketsPerUnit = 1e7;
+constexpr int64_t kKeyBucketReach = 4;
+constexpr double kExactKeysFrom = 1e11;
+// Areas smaller than this are scanned: an index would not pay for itself.
+constexpr double kIndexedPositionsFrom = 16;
+// Indexes kept at once, and the values in them; more are dropped together.
+constexpr size_t kMaxCriteriaIndexes = 64;
+constexpr size_t kMaxIndexedValues = size_t{4} << 20;
+
+using CKeyOrdinals = std::vector<uint32_t>;
+
+// What one criterion selects: its verified positions, and the totals of the
+// areas whose values it selected.
+struct CCriteriaAnswer {
+    std::shared_ptr<const CAreaOffsets> matches;
+    std::vector<std::pair<_st_ref, CSelectedTotals>> totals;
+};
+
+// The stored values of an area by value. Each value is listed under its
+// ordinal: its place among the area's non-empty values in row order.
+struct CCriteriaAreaIndex {
+    CAreaOffsets offsets;  // by ordinal
+    std::unordered_map<int64_t, CKeyOrdinals> numbers;  // by bucket; text that reads as a number too
+    std::unordered_map<double, CKeyOrdinals> largeNumbers;
+    CKeyOrdinals unusualNumbers;  // infinities and NaN
+    std::unordered_map<std::u16string, CKeyOrdinals> texts;  // lower case
+    CKeyOrdinals booleans[2];
+    std::unordered_map<uint32_t, CKeyOrdinals> errors;
+    std::unordered_map<std::u16string, CCriteriaAnswer> answers;  // by operand
+};
+
+using CCriteriaAreaKey = std::tuple<uint16_t, int32_t, int32_t, int32_t, int32_t>;
+
+int64_t KeyBucketOf(double x) { return static_cast<int64_t>(std::floor(x * kKeyBucketsPerUnit)); }
+
+void AddNumberKey(CCriteriaAreaIndex& index, double x, uint32_t ordinal)
+{
+    if (!std::isfinite(x))
+        index.unusualNumbers.push_back(ordinal);
+    else if (std::fabs(x) >= kExactKeysFrom)
+        index.largeNumbers[x].push_back(ordinal);
+    else
+        index.numbers[KeyBucketOf(x)].push_back(ordinal);
+}
+
+// Null when a cell could not be read in this pass.
+std::unique_ptr<CCriteriaAreaIndex> BuildCriteriaIndex(CCallContext& c, const _st_ref& area)
+{
+    auto index = std::make_unique<CCriteriaAreaIndex>();
+    const _st_point origin = area.range.first;
+    ForEachPosition(c, area, [&](int32_t row, int32_t column) {
+        const _st_variant value = c.CellValueAt({area.sheet, {row, column}});
+        if (!c.CanContinue())
+            return false;
+        if (value.IsEmpty())
+            return true;
+        const auto ordinal = static_cast<uint32_t>(index->offsets.size());
+        index->offsets.push_back({row - origin.row, column - origin.column});
+        switch (value.Type()) {
+        case VariantType::Number:
+        case VariantType::Date: AddNumberKey(*index, value.ToDouble(), ordinal); break;
+        case VariantType::String: {
+            const std::u16string_view text = value.GetString();
+            if (text.empty())
+                break;
+            index->texts[Utils::ToLower(text)].push_back(ordinal);
+            // Such text meets a number criterion by equality.
+            double number = 0;
+            if (Utils::ReadNumberText(text, number))
+                AddNumberKey(*index, number, ordinal);
+            break;
+        }
+        case VariantType::Boolean: index->booleans[value.ToBool() ? 1 : 0].push_back(ordinal); break;
+        case VariantType::Error: index->errors[value.GetError()].push_back(ordinal); break;
+        default: break;
+        }
+        return true;
+    });
+    if (!c.CanContinue())
+        return nullptr;
+    return index;
+}
+
+void AppendOrdinals(CKeyOrdinals& to, const CKeyOrdinals* from)
+{
+    if (from != nullptr)
+        to.insert(to.end(), from->begin(), from->end());
+}
+
+template <class Map, class Key>
+const CKeyOrdinals* FindOrdinals(const Map& map, const Key& key)
+{
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+// Every value that can meet the equality, and others near it; in row order.
+CKeyOrdinals CriteriaCandidates(const CCriteriaAreaIndex& index, const CCriteria& criteria)
+{
+    const _st_variant& operand = criteria.Operand();
+    CKeyOrdinals out;
+    switch (operand.Type()) {
+    case VariantType::Number:
+    case VariantType::Date: {
+        const double x = operand.ToDouble();
+        AppendOrdinals(out, &index.unusualNumbers);
+        if (!std::isfinite(x))
+            break;
+        if (std::fabs(x) >= kExactKeysFrom) {
+            AppendOrdinals(out, FindOrdinals(index.largeNumbers, x));
+            break;
+        }
+        const int64_t bucket = KeyBucketOf(x);
+        for (int64_t b = bucket - kKeyBucketReach; b <= bucket + kKeyBucketReach; ++b)
+            AppendOrdinals(out, FindOrdinals(index.numbers, b));
+        break;
+    }
+    case VariantType::String: AppendOrdinals(out, FindOrdinals(index.texts, Utils::ToLower(criteria.Pattern()))); break;
+    case VariantType::Boolean: AppendOrdinals(out, &index.booleans[operand.ToBool() ? 1 : 0]); break;
+    case VariantType::Error: AppendOrdinals(out, FindOrdinals(index.errors, operand.GetError())); break;
+    default: break;
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// Equal operands select the same values: the key of the answers.
+std::u16string CriteriaOperandKey(const CCriteria& criteria)
+{
+    const _st_variant& operand = criteria.Operand();
+    std::u16string key;
+    switch (operand.Type()) {
+    case VariantType::Number:
+    case VariantType::Date: {
+        const double x = operand.ToDouble();
+        char16_t units[sizeof x / sizeof(char16_t)];
+        std::memcpy(units, &x, sizeof x);
+        key = u"n";
+        key.append(units, std::size(units));
+        break;
+    }
+    case VariantType::String: key = u"s" + criteria.Pattern(); break;
+    case VariantType::Boolean: key = operand.ToBool() ? u"b1" : u"b0"; break;
+    case VariantType::Error:
+        key = u"e";
+        key += static_cast<char16_t>(operand.GetError() & 0xFFFF);
+        key += static_cast<char16_t>(operand.GetError() >> 16);
+        break;
+    default: break;
+    }
+    return key;
+}
+
+double AreaPositions(const _st_range& r)
+{
+    return double(r.last.row - r.first.row + 1) * double(r.last.column - r.first.column + 1);
+}
+
+} // namespace
+
+struct CCriteriaCache::CState {
+    bool enabled = true;
+    bool stamped = false;
+    uint64_t stamp = 0;
+    std::map<CCriteriaAreaKey, std::unique_ptr<CCriteriaAreaIndex>> indexes;
+    size_t values = 0;  // in all indexes
+    // Areas asked for once with the current stamp: scanned, not indexed.
+    std::set<CCriteriaAreaKey> asked;
+};
+
+CCriteriaCache::CState& StateOf(CCriteriaCache& cache) { return *cache.m_state; }
+
+CCriteriaCache::CCriteriaCache() : m_state(std::make_unique<CState>()) {}
+
+CCriteriaCache::~CCriteriaCache() = default;
+
+void CCriteriaCache::Clear()
+{
+    m_state->indexes.clear();
+    m_state->values = 0;
+    m_state->asked.clear();
+    m_state->stamped = false;
+}
+
+void CCriteriaCache::SetEnabled(bool enabled)
+{
+    Clear();
+    m_state->enabled = enabled;
+}
+
+bool CellAtAreaOffset(const _st_ref& area, const CAreaOffset& offset, _st_address& cell)
+{
+    const int32_t row = area.range.first.row + offset.row;
+    const int32_t column = area.range.first.column + offset.column;
+    if (row < 0 || row > _st_range::LastRow || column < 0 || column > _st_range::LastColumn)
+        return false;
+    cell = {area.sheet, {row, column}};
+    return true;
+}
+
+namespace {
+
+// The answer of the area's index for the criteria, made when missing; null
+// with the answer Unavailable or Stopped in why.
+CCriteriaAnswer* CriteriaAnswerOf(CCallContext& c, const _st_ref& area, const CCriteria& criteria, EIndexAnswer& why)
+{
+    why = EIndexAnswer::Unavailable;
+    const auto* stamped = dynamic_cast<const ILookupStamp*>(c.book);
+    if (stamped == nullptr || !criteria.IsPlainEquality() || !area.range.IsValid() || area.range.first.row < 0 ||
+        area.range.first.column < 0 || AreaPositions(area.range) < kIndexedPositionsFrom)
+        return nullptr;
+    CCriteriaCache::CState& state = StateOf(stamped->CriteriaCache());
+    if (!state.enabled)
+        return nullptr;
+    const uint64_t stamp = stamped->LookupStamp();
+    if (!state.stamped || stamp != state.stamp) {
+        state.indexes.clear();
+        state.values = 0;
+        state.asked.clear();
+        state.stamp = stamp;
+        state.stamped = true;
+    }
+    const _st_range& r = area.range;
+    const CCriteriaAreaKey key{area.sheet, r.first.row, r.first.column, r.last.row, r.last.column};
+    auto it = state.indexes.find(key);
+    if (it == state.indexes.end()) {
+        // One formula scans the area for less than an index costs to build;
+        // the index pays once a second formula asks.
+        if (state.asked.insert(key).second)
+            return nullptr;
+        std::unique_ptr<CCriteriaAreaIndex> index = BuildCriteriaIndex(c, area);
+        if (index == nullptr) {
+            why = EIndexAnswer::Stopped;
+            return nullptr;
+        }
+        if (state.indexes.size() >= kMaxCriteriaIndexes || state.values + index->offsets.size() > kMaxIndexedValues) {
+            state.indexes.clear();
+            state.values = 0;
+        }
+        state.values += index->offsets.size();
+        it = state.indexes.emplace(key, std::move(index)).first;
+    }
+    CCriteriaAreaIndex& index = *it->second;
+    const std::u16string operand = CriteriaOperandKey(criteria);
+    if (const auto found = index.answers.find(operand); found != index.answers.end())
+        return &found->second;
+    // The candidates are verified with the criteria's own test.
+    auto matches = std::make_shared<CAreaOffsets>();
+    for (const uint32_t ordinal : CriteriaCandidates(index, criteria)) {
+        const CAreaOffset offset = index.offsets[ordinal];
+        _st_address cell;
+        if (!CellAtAreaOffset(area, offset, cell))
+            continue;
+        const _st_variant value = c.CellValueAt(cell);
+        if (!c.CanContinue()) {
+            why = EIndexAnswer::Stopped;
+            return nullptr;
+        }
+        if (criteria.Matches(value))
+            matches->push_back(offset);
+    }
+    CCriteriaAnswer& answer = index.answers[operand];
+    answer.matches = std::move(matches);
+    return &answer;
+}
+
+} // namespace
+
+EIndexAnswer IndexedMatches(CCallContext& c, const _st_ref& area, const CCriteria& criteria,
+                            std::shared_ptr<const CAreaOffsets>& matches)
+{
+    EIndexAnswer why = EIndexAnswer::Unavailable;
+    const CCriteriaAnswer* answer = CriteriaAnswerOf(c, area, criteria, why);
+    if (answer == nullptr)
+        return why;
+    matches = answer->matches;
+    return EIndexAnswer::Answered;
+}
+
+EIndexAnswer IndexedTotals(CCallContext& c, const _st_ref& area, const CCriteria& criteria, const _st_ref& values,
+                           CSelectedTotals& totals)
+{
+    EIndexAnswer why = EIndexAnswer::Unavailable;
+    CCriteriaAnswer* answer = CriteriaAnswerOf(c, area, criteria, why);
+    if (answer == nullptr)
+        return why;
+    for (const auto& [kept, keptTotals] : answer->totals) {
+        if (kept == values) {
+            totals = keptTotals;
+            return EIndexAnswer::Answered;
+        }
+    }
+    CSelectedTotals made;
+    for (const CAreaOffset& offset : *answer->matches) {
+        _st_address cell;
+        if (!CellAtAreaOffset(values, offset, cell))
+            continue;
+        const _st_variant value = c.CellValueAt(cell);
+        if (!c.CanContinue())
+            return EIndexAnswer::Stopped;
+        if (value.IsError()) {
+            made.hasError = true;
+            made.error = value;
+            break;
+        }
+        if (value.IsNumber()) {
+            made.sum += value.ToDouble();
+            ++made.numbers;
+        }
+    }
+    answer->totals.emplace_back(values, made);
+    totals = std::move(made);
+    return EIndexAnswer::Answered;
+}
+
+EIndexAnswer IndexedCandidates(CCallContext& c, const std::vector<_st_ref>& areas,
+                               const std::vector<CCriteria>& criteria, std::shared_ptr<const CAreaOffsets>& candidates,
+                               size_t& driver)
+{
+    candidates.reset();
+    for (size_t k = 0; k < areas.size() && k < criteria.size(); ++k) {
+        std::shared_ptr<const CAreaOffsets> matches;
+        const EIndexAnswer answer = IndexedMatches(c, areas[k], criteria[k], matches);
+        if (answer == EIndexAnswer::Stopped)
+            return answer;
+        if (answer == EIndexAnswer::Answered && (candidates == nullptr || matches->size() < candidates->size())) {
+            candidates = std::move(matches);
+            driver = k;
+            if (candidates->empty())
+                break;
+        }
+    }
+    return candidates != nullptr ? EIndexAnswer::Answered : EIndexAnswer::Unavailable;
+}
+
+bool OtherCriteriaMatch(CCallContext& c, const std::vector<_st_ref>& areas, const std::vector<CCriteria>& criteria,
+                        size_t driver, const CAreaOffset& offset)
+{
+    for (size_t k = 0; k < areas.size() && k < criteria.size(); ++k) {
+        if (k == driver)
+            continue;
+        _st_address cell;
+        const _st_variant value = CellAtAreaOffset(areas[k], offset, cell) ? c.CellValueAt(cell) : _st_variant();
+        if (!criteria[k].Matches(value))
+            return false;
+    }
+    return true;
+}
+
+} // namespace FunctionFactory

@@ -1,0 +1,173 @@
+// The conditional functions answer equality criteria through an index of
+// the criteria area shared by every formula over it. Two live books get the
+// same cells and the same edits: one answers through the index, the other
+// scans its cells as a book without the index does. After every edit each
+// formula must hold the same value in both, to the last bit.
+
+#include "workbook/tests/WorkbookTestSupport.h"
+
+#include "workbook/BookImpl.h"
+#include "workbook/extractors/Editing.h"
+
+#include "model/Datasheet.h"
+#include "model/Rows.h"
+#include "model/Sheets.h"
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace WorkbookTest {
+
+namespace {
+
+// Keys of every kind the criteria tell apart: numbers near and far from
+// each other, text in both cases and outside ASCII, text that reads as a
+// number, Booleans, errors, a blank, text with wildcard characters and keys
+// that formulas give.
+const char16_t* const kKeys[] = {
+    u"5",        u"5.00000005", u"apple", u"APPLE",        u"TRUE",  u"=NA()", u"=1/0",  u"7",
+    u"=\"7\"",   u"1E+12",      u"",      u"0",            u"FALSE", u"ÄPFEL", u"äpfel", u"a*",
+    u"5.0000002", u"=B1",       u"apple", u"4.99999995",   u"3",     u"7",     u"pear",  u"=\"5\"",
+    u"1000000000000", u"TRUE",  u"0",     u"=A3",          u"5",     u"ApPlE",
+};
+constexpr int kRows = static_cast<int>(std::size(kKeys));
+
+// The criteria the formulas of each row take from column D: values that
+// the index answers and others (wildcards, comparisons, blanks) that it
+// leaves to the scan.
+const char16_t* const kCriteria[] = {
+    u"5",     u"apple", u"TRUE",  u"=NA()", u"=1/0",  u"5.00000005", u"1E+12", u"=\"7\"", u"a*",
+    u">3",    u"",      u"=A3",   u"FALSE", u"äPFEL", u"0",          u"=\"=5\"", u"<>apple", u"7",
+};
+constexpr int kCriteriaRows = static_cast<int>(std::size(kCriteria));
+
+std::u16string Number(int n) { return Utils::DecodeUtf8(std::to_string(n)); }
+
+} // namespace
+
+class CriteriaIndexEdits : public CWorkbookFixture {
+protected:
+    CriteriaIndexEdits() : indexed(*app->AddBook()), scanned(*app->AddBook())
+    {
+        WbLib::CBookImpl::Of(&scanned)->CriteriaCache().SetEnabled(false);
+    }
+
+    static Spreadsheet::Datasheet& SheetOf(Spreadsheet::Book& book)
+    {
+        return static_cast<Spreadsheet::Datasheet&>(*book.GetSheets().Item(0u));
+    }
+
+    // The same user edit in both books.
+    void Type(int row, int column, const std::u16string& text)
+    {
+        for (Spreadsheet::Book* book : {&indexed, &scanned}) {
+            const _st_address cell(SheetOf(*book).SheetIndex(), {row, column});
+            ASSERT_TRUE(SpreadsheetExtractors::SetCellText(cell, *book, text)) << row << ":" << column;
+        }
+    }
+    void Both(const std::function<void(Spreadsheet::Datasheet&)>& edit)
+    {
+        edit(SheetOf(indexed));
+        edit(SheetOf(scanned));
+    }
+
+    static _st_variant ValueAt(Spreadsheet::Book& book, int row, int column)
+    {
+        const Spreadsheet::Cell* cell = SheetOf(book).GetCell(row, column, false);
+        return cell ? cell->Value() : _st_variant();
+    }
+    static bool Same(const _st_variant& a, const _st_variant& b)
+    {
+        if (a.Type() != b.Type())
+            return false;
+        if (!a.IsNumber())
+            return a == b;
+        const double x = a.ToDouble(), y = b.ToDouble();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+
+    void Fill()
+    {
+        for (int row = 0; row < kRows; ++row) {
+            Type(row, 0, kKeys[row]);
+            Type(row, 1, Number(row + 1));  // B: 1..30
+            Type(row, 2, row % 3 == 0 ? u"y" : u"x");
+        }
+        // A text and an error among the values summed.
+        Type(3, 1, u"text");
+        Type(18, 1, u"=1/0");
+        for (int row = 0; row < kCriteriaRows; ++row) {
+            Type(row, 3, kCriteria[row]);
+            const std::u16string d = u"$D" + Number(row + 1);
+            const char16_t* const formulas[] = {
+                u"=SUMIF($A$1:$A$40,", u"=COUNTIF($A$1:$A$40,", u"=AVERAGEIF($A$1:$A$40,",
+                u"=SUMIFS($B$1:$B$40,$A$1:$A$40,", u"=COUNTIFS($C$1:$C$40,\"x\",$A$1:$A$40,",
+                u"=AVERAGEIFS($B$1:$B$40,$C$1:$C$40,\"<>y\",$A$1:$A$40,",
+            };
+            const char16_t* const tails[] = {u",$B$1:$B$40)", u")", u",$B$1:$B$40)", u",$C$1:$C$40,\"x\")", u")", u")"};
+            for (int k = 0; k < 6; ++k)
+                Type(row, 4 + k, formulas[k] + d + tails[k]);
+        }
+    }
+
+    // Every cell of both books, the formulas' values above all.
+    void ExpectSameValues(const std::string& step)
+    {
+        int formulas = 0;
+        for (int row = 0; row < 45; ++row) {
+            for (int column = 0; column < 10; ++column) {
+                const _st_variant a = ValueAt(indexed, row, column), b = ValueAt(scanned, row, column);
+                EXPECT_TRUE(Same(a, b)) << step << ": row " << row + 1 << " column " << column + 1;
+                formulas += column >= 4 && !a.IsEmpty();
+            }
+        }
+        // Three of the criteria rows go with the deleted rows.
+        EXPECT_GE(formulas, (kCriteriaRows - 3) * 6) << step;
+    }
+
+    Spreadsheet::Book& indexed;
+    Spreadsheet::Book& scanned;
+};
+
+TEST_F(CriteriaIndexEdits, EveryEditGivesTheScansValues)
+{
+    Fill();
+    ExpectSameValues("filled");
+    const struct {
+        const char* step;
+        int row, column;
+        const char16_t* text;
+    } edits[] = {
+        {"a key changes kind", 0, 0, u"apple"},
+        {"a summed value", 2, 1, u"100"},
+        {"the error summed goes", 18, 1, u"1"},
+        {"a key is cleared", 11, 0, u""},
+        {"a key moves within the tolerance", 19, 0, u"5.00000009"},
+        {"a criterion changes", 0, 3, u"7"},
+        {"a key's precedent", 0, 1, u"apple"},
+        {"a text key becomes a number", 8, 0, u"7"},
+        {"the second criteria column", 4, 2, u"y"},
+        {"a key becomes an error", 22, 0, u"=NA()"},
+        {"a new key below the keys", 35, 0, u"5"},
+        {"its value", 35, 1, u"1000"},
+    };
+    for (const auto& edit : edits) {
+        Type(edit.row, edit.column, edit.text);
+        ExpectSameValues(edit.step);
+    }
+    Both([](Spreadsheet::Datasheet& sheet) { sheet.GetRows().InsertRange(4, 2); });
+    ExpectSameValues("rows inserted inside the keys");
+    Type(4, 0, u"apple");
+    Type(5, 0, u"5");
+    Type(5, 1, u"50");
+    ExpectSameValues("keys typed into the new rows");
+    Both([](Spreadsheet::Datasheet& sheet) { sheet.GetRows().RemoveRange(1, 3); });
+    ExpectSameValues("rows deleted inside the keys");
+    for (Spreadsheet::Book* book : {&indexed, &scanned})
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+    ExpectSameValues("full calculation");
+}
+
+} // namespace WorkbookTest
