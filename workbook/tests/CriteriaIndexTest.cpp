@@ -10,6 +10,7 @@
 #include "workbook/extractors/Editing.h"
 
 #include "model/Datasheet.h"
+#include "model/Factory.h"
 #include "model/Rows.h"
 #include "model/Sheets.h"
 
@@ -26,24 +27,24 @@ namespace {
 // each other, text in both cases and outside ASCII, text that reads as a
 // number, Booleans, errors, a blank, text with wildcard characters and keys
 // that formulas give.
-const char16_t* const kKeys[] = {
-    u"5",        u"5.00000005", u"apple", u"APPLE",        u"TRUE",  u"=NA()", u"=1/0",  u"7",
-    u"=\"7\"",   u"1E+12",      u"",      u"0",            u"FALSE", u"ÄPFEL", u"äpfel", u"a*",
-    u"5.0000002", u"=B1",       u"apple", u"4.99999995",   u"3",     u"7",     u"pear",  u"=\"5\"",
-    u"1000000000000", u"TRUE",  u"0",     u"=A3",          u"5",     u"ApPlE",
+const char16_t* const kCriteriaKeys[] = {
+    u"5",     u"5.00000005", u"apple", u"APPLE", u"TRUE",       u"=NA()", u"=1/0", u"7",    u"=\"7\"",
+    u"1E+12", u"",           u"0",     u"FALSE", u"ÄPFEL",      u"äpfel", u"a*",   u"5.0000002",
+    u"=B1",   u"apple",      u"4.99999995",      u"3",          u"7",     u"pear", u"=\"5\"",
+    u"1000000000000",        u"TRUE",  u"0",     u"=A3",        u"5",     u"ApPlE",
 };
-constexpr int kRows = static_cast<int>(std::size(kKeys));
+constexpr int kCriteriaKeyRows = static_cast<int>(std::size(kCriteriaKeys));
 
 // The criteria the formulas of each row take from column D: values that
 // the index answers and others (wildcards, comparisons, blanks) that it
 // leaves to the scan.
-const char16_t* const kCriteria[] = {
-    u"5",     u"apple", u"TRUE",  u"=NA()", u"=1/0",  u"5.00000005", u"1E+12", u"=\"7\"", u"a*",
-    u">3",    u"",      u"=A3",   u"FALSE", u"äPFEL", u"0",          u"=\"=5\"", u"<>apple", u"7",
+const char16_t* const kCriteriaTexts[] = {
+    u"5",  u"apple", u"TRUE",  u"=NA()", u"=1/0", u"5.00000005", u"1E+12",   u"=\"7\"", u"a*",
+    u">3", u"",      u"=A3",   u"FALSE", u"äPFEL", u"0",         u"=\"=5\"", u"<>apple", u"7",
 };
-constexpr int kCriteriaRows = static_cast<int>(std::size(kCriteria));
+constexpr int kCriteriaTextRows = static_cast<int>(std::size(kCriteriaTexts));
 
-std::u16string Number(int n) { return Utils::DecodeUtf8(std::to_string(n)); }
+std::u16string DecimalText(int n) { return Utils::DecodeUtf8(std::to_string(n)); }
 
 } // namespace
 
@@ -54,17 +55,30 @@ protected:
         WbLib::CBookImpl::Of(&scanned)->CriteriaCache().SetEnabled(false);
     }
 
-    static Spreadsheet::Datasheet& SheetOf(Spreadsheet::Book& book)
+    static Spreadsheet::Datasheet& SheetOf(Spreadsheet::Book& book, uint32_t sheet = 0)
     {
-        return static_cast<Spreadsheet::Datasheet&>(*book.GetSheets().Item(0u));
+        return static_cast<Spreadsheet::Datasheet&>(*book.GetSheets().Item(sheet));
     }
 
     // The same user edit in both books.
-    void Type(int row, int column, const std::u16string& text)
+    void Type(int row, int column, const std::u16string& text, uint32_t sheet = 0)
     {
         for (Spreadsheet::Book* book : {&indexed, &scanned}) {
-            const _st_address cell(SheetOf(*book).SheetIndex(), {row, column});
+            const _st_address cell(SheetOf(*book, sheet).SheetIndex(), {row, column});
             ASSERT_TRUE(SpreadsheetExtractors::SetCellText(cell, *book, text)) << row << ":" << column;
+        }
+    }
+    // A second worksheet in both books, as the user adds one.
+    void AddSecondSheet(const std::u16string& name)
+    {
+        for (Spreadsheet::Book* book : {&indexed, &scanned}) {
+            uint16_t free = 0;
+            while (book->GetSheets().Item(free))
+                ++free;
+            auto added =
+                Spreadsheet::SharedPtr<Spreadsheet::Datasheet>::Adopt(app->GetFactory().CreateDatasheet(book, free));
+            added->SetName(name);
+            book->GetSheets().Add(added.Get());
         }
     }
     void Both(const std::function<void(Spreadsheet::Datasheet&)>& edit)
@@ -90,17 +104,17 @@ protected:
 
     void Fill()
     {
-        for (int row = 0; row < kRows; ++row) {
-            Type(row, 0, kKeys[row]);
-            Type(row, 1, Number(row + 1));  // B: 1..30
+        for (int row = 0; row < kCriteriaKeyRows; ++row) {
+            Type(row, 0, kCriteriaKeys[row]);
+            Type(row, 1, DecimalText(row + 1));  // B: 1..30
             Type(row, 2, row % 3 == 0 ? u"y" : u"x");
         }
         // A text and an error among the values summed.
         Type(3, 1, u"text");
         Type(18, 1, u"=1/0");
-        for (int row = 0; row < kCriteriaRows; ++row) {
-            Type(row, 3, kCriteria[row]);
-            const std::u16string d = u"$D" + Number(row + 1);
+        for (int row = 0; row < kCriteriaTextRows; ++row) {
+            Type(row, 3, kCriteriaTexts[row]);
+            const std::u16string d = u"$D" + DecimalText(row + 1);
             const char16_t* const formulas[] = {
                 u"=SUMIF($A$1:$A$40,", u"=COUNTIF($A$1:$A$40,", u"=AVERAGEIF($A$1:$A$40,",
                 u"=SUMIFS($B$1:$B$40,$A$1:$A$40,", u"=COUNTIFS($C$1:$C$40,\"x\",$A$1:$A$40,",
@@ -112,19 +126,20 @@ protected:
         }
     }
 
-    // Every cell of both books, the formulas' values above all.
-    void ExpectSameValues(const std::string& step)
+    // Every cell of both books' first sheet, the formulas' values above
+    // all; at least the given number of formulas, from the given column on,
+    // must have a value.
+    void ExpectSameValues(const std::string& step, int firstFormulaColumn, int minimumFormulas)
     {
         int formulas = 0;
         for (int row = 0; row < 45; ++row) {
             for (int column = 0; column < 10; ++column) {
                 const _st_variant a = ValueAt(indexed, row, column), b = ValueAt(scanned, row, column);
                 EXPECT_TRUE(Same(a, b)) << step << ": row " << row + 1 << " column " << column + 1;
-                formulas += column >= 4 && !a.IsEmpty();
+                formulas += column >= firstFormulaColumn && !a.IsEmpty();
             }
         }
-        // Three of the criteria rows go with the deleted rows.
-        EXPECT_GE(formulas, (kCriteriaRows - 3) * 6) << step;
+        EXPECT_GE(formulas, minimumFormulas) << step;
     }
 
     Spreadsheet::Book& indexed;
@@ -133,8 +148,11 @@ protected:
 
 TEST_F(CriteriaIndexEdits, EveryEditGivesTheScansValues)
 {
+    // Three of the criteria rows go with the rows deleted at the end.
+    const int formulas = (kCriteriaTextRows - 3) * 6;
+    const auto compare = [&](const std::string& step) { ExpectSameValues(step, 4, formulas); };
     Fill();
-    ExpectSameValues("filled");
+    compare("filled");
     const struct {
         const char* step;
         int row, column;
@@ -155,19 +173,57 @@ TEST_F(CriteriaIndexEdits, EveryEditGivesTheScansValues)
     };
     for (const auto& edit : edits) {
         Type(edit.row, edit.column, edit.text);
-        ExpectSameValues(edit.step);
+        compare(edit.step);
     }
     Both([](Spreadsheet::Datasheet& sheet) { sheet.GetRows().InsertRange(4, 2); });
-    ExpectSameValues("rows inserted inside the keys");
+    compare("rows inserted inside the keys");
     Type(4, 0, u"apple");
     Type(5, 0, u"5");
     Type(5, 1, u"50");
-    ExpectSameValues("keys typed into the new rows");
+    compare("keys typed into the new rows");
     Both([](Spreadsheet::Datasheet& sheet) { sheet.GetRows().RemoveRange(1, 3); });
-    ExpectSameValues("rows deleted inside the keys");
+    compare("rows deleted inside the keys");
     for (Spreadsheet::Book* book : {&indexed, &scanned})
         book->Calculate(true, Spreadsheet::Book::NoSheet);
-    ExpectSameValues("full calculation");
+    compare("full calculation");
+}
+
+// Areas of the same place on two sheets, and whole columns, which are
+// walked through their stored cells: each keeps its own keys.
+TEST_F(CriteriaIndexEdits, OtherSheetsAndWholeColumnsKeepTheirOwnKeys)
+{
+    AddSecondSheet(u"Other");
+    for (int row = 0; row < 25; ++row) {
+        Type(row, 0, DecimalText(row % 5));
+        Type(row, 1, DecimalText(row + 1));
+        Type(row, 0, DecimalText(row % 4), 1);
+        Type(row, 1, DecimalText(100 + row), 1);
+    }
+    for (int row = 0; row < 6; ++row) {
+        const std::u16string key = DecimalText(row);
+        Type(row, 3, u"=SUMIF(A:A," + key + u",B:B)");
+        Type(row, 4, u"=SUMIF(Other!A1:A25," + key + u",Other!B1:B25)");
+        Type(row, 5, u"=COUNTIF(A1:A25," + key + u")");
+        Type(row, 6, u"=COUNTIF(Other!A1:A25," + key + u")");
+        Type(row, 7, u"=AVERAGEIF(A:A," + key + u",B:B)");
+    }
+    const auto compare = [&](const std::string& step) { ExpectSameValues(step, 3, 6 * 5); };
+    compare("filled");
+    // Keys 0 and 3 of this sheet, read by hand: rows 1, 6, ... and 4, 9, ...
+    EXPECT_TRUE(Same(ValueAt(indexed, 0, 3), _st_variant(1.0 + 6 + 11 + 16 + 21)));
+    EXPECT_TRUE(Same(ValueAt(indexed, 3, 6), _st_variant(6.0)));
+    Type(2, 0, u"0");
+    compare("a key of this sheet");
+    Type(2, 0, u"3", 1);
+    compare("a key of the other sheet");
+    Type(200, 0, u"1");
+    Type(200, 1, u"1000");
+    compare("a key far down the whole column");
+    EXPECT_TRUE(Same(ValueAt(indexed, 1, 3), _st_variant(2.0 + 7 + 12 + 17 + 22 + 1000)));
+    // Both sheets' areas asked in one pass.
+    for (Spreadsheet::Book* book : {&indexed, &scanned})
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+    compare("full calculation");
 }
 
 } // namespace WorkbookTest
