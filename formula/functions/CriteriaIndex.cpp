@@ -196,6 +196,9 @@ struct CCriteriaCache::CState {
     size_t values = 0;  // in all indexes
     // Areas asked for once with the current stamp: scanned, not indexed.
     std::set<CCriteriaAreaKey> asked;
+    // Areas that several formulas asked for with an earlier stamp: indexed
+    // at the first question, as they will be asked again.
+    std::set<CCriteriaAreaKey> shared;
 };
 
 CCriteriaCache::CState& StateOf(CCriteriaCache& cache) { return *cache.m_state; }
@@ -209,6 +212,7 @@ void CCriteriaCache::Clear()
     m_state->indexes.clear();
     m_state->values = 0;
     m_state->asked.clear();
+    m_state->shared.clear();
     m_state->stamped = false;
 }
 
@@ -256,7 +260,7 @@ CCriteriaAnswer* CriteriaAnswerOf(CCallContext& c, const _st_ref& area, const CC
     if (it == state.indexes.end()) {
         // One formula scans the area for less than an index costs to build;
         // the index pays once a second formula asks.
-        if (state.asked.insert(key).second)
+        if (state.shared.count(key) == 0 && state.asked.insert(key).second)
             return nullptr;
         std::unique_ptr<CCriteriaAreaIndex> index = BuildCriteriaIndex(c, area);
         if (index == nullptr) {
@@ -268,6 +272,9 @@ CCriteriaAnswer* CriteriaAnswerOf(CCallContext& c, const _st_ref& area, const CC
             state.values = 0;
         }
         state.values += index->offsets.size();
+        if (state.shared.size() >= kMaxCriteriaIndexes)
+            state.shared.clear();
+        state.shared.insert(key);
         it = state.indexes.emplace(key, std::move(index)).first;
     }
     CCriteriaAreaIndex& index = *it->second;
