@@ -168,6 +168,11 @@ TEST_F(CriteriaIndexEdits, EveryEditGivesTheScansValues)
         {"a text key becomes a number", 8, 0, u"7"},
         {"the second criteria column", 4, 2, u"y"},
         {"a key becomes an error", 22, 0, u"=NA()"},
+        // A key formula made after the conditional formulas stands behind
+        // them in the calculation order: when its precedent changes, they
+        // find it not yet calculated.
+        {"a key formula made late", 24, 0, u"=B3&\"\""},
+        {"the late key's precedent", 2, 1, u"5"},
         {"a new key below the keys", 35, 0, u"5"},
         {"its value", 35, 1, u"1000"},
     };
