@@ -1,6 +1,6 @@
 // Lookups calculated by the engine: exact VLOOKUPs into an unsorted table
 // keep their index between formulas of one pass and follow a changed key
-// in the next pass.
+// in the next pass; so do the conditional functions' criteria indexes.
 
 #include "formula/tests/EngineTestBook.h"
 
@@ -73,6 +73,63 @@ TEST(Functions2Engine, LookupIndexesBelongToTheirBook)
         book->engine->Calculate(CCalculationEngine::OptionFullRecalculation);
         EXPECT_EQ(book->Value(0, 0, 2).ToDouble(), 30) << key;
     }
+}
+
+// Conditional formulas that share a criteria index over keys that are
+// formulas made after them: the index holds the keys' calculated values,
+// and the next pass's index those of the changed keys. The sums and counts
+// are worked out here, apart from the worksheet functions.
+constexpr int32_t kKeyRows = 60;
+constexpr int32_t kFormulaRows = 20;
+
+// Key of row n: (E(n) mod 7), E(n) = 3n + shift; B(n) = n + 1.
+double SumOfKey(int32_t key, int32_t shift)
+{
+    double sum = 0;
+    for (int32_t n = 0; n < kKeyRows; ++n)
+        sum += (3 * n + shift) % 7 == key ? n + 1 : 0;
+    return sum;
+}
+
+double CountOfKey(int32_t key, int32_t shift)
+{
+    double count = 0;
+    for (int32_t n = 0; n < kKeyRows; ++n)
+        count += (3 * n + shift) % 7 == key ? 1 : 0;
+    return count;
+}
+
+TEST(Functions2Engine, CriteriaKeysCalculatedAfterTheFormulasReadingThem)
+{
+    CStampedBook book;
+    book.loading = true;
+    // The conditional formulas first, so that the keys stand behind them.
+    for (int32_t n = 0; n < kFormulaRows; ++n) {
+        const std::string key = std::to_string(n % 7);
+        ASSERT_TRUE(book.SetFormula(0, n, 2, "=SUMIF(A$1:A$60," + key + ",B$1:B$60)"));
+        ASSERT_TRUE(book.SetFormula(0, n, 3, "=COUNTIF(A$1:A$60," + key + ")"));
+    }
+    for (int32_t n = 0; n < kKeyRows; ++n) {
+        book.SetValue(0, n, 4, double(3 * n));
+        book.SetValue(0, n, 1, double(n + 1));
+        ASSERT_TRUE(book.SetFormula(0, n, 0, "=MOD(E" + std::to_string(n + 1) + ",7)"));
+    }
+    book.loading = false;
+    book.engine->Rebuild();
+    book.engine->Calculate(CCalculationEngine::OptionFullRecalculation);
+    const auto expect = [&](int32_t shift, const char* when) {
+        for (int32_t n = 0; n < kFormulaRows; ++n) {
+            EXPECT_EQ(book.Value(0, n, 2), _st_variant(SumOfKey(n % 7, shift))) << when << " row " << n + 1;
+            EXPECT_EQ(book.Value(0, n, 3), _st_variant(CountOfKey(n % 7, shift))) << when << " row " << n + 1;
+        }
+    };
+    expect(0, "first calculation");
+    // Every key moves on by one.
+    for (int32_t n = 0; n < kKeyRows; ++n)
+        book.SetValue(0, n, 4, double(3 * n + 1));
+    ++book.stamp;
+    book.engine->Calculate();
+    expect(1, "after the keys' precedents changed");
 }
 
 } // namespace
