@@ -206,6 +206,29 @@ TEST_F(CellEditingTest, TypedDatesTakeTheirFormatInAGeneralCellOnly)
     EXPECT_EQ(At(2, 0).StyleIndex(), At(3, 0).StyleIndex());
 }
 
+// A book of the 1904 date system stores typed dates as its own serials,
+// shows and edits them as the same dates, and computes dates in that system.
+TEST_F(CellEditingTest, TypedDatesOfA1904BookCountFrom1904)
+{
+    book->SetDate1904(true);
+    EXPECT_TRUE(SE::SetCellText(Address(0, 0), *book, u"3/15/2020"));
+    EXPECT_EQ(At(0, 0).Value().ToDouble(), 43905.0 - 1462);
+    EXPECT_EQ(WbLib::CBookImpl::Of(book.Get())->CellEditText(At(0, 0)), u"3/15/2020");
+    std::u16string shown;
+    ASSERT_TRUE(book->CellDisplayText(Address(0, 0), shown));
+    EXPECT_NE(shown.find(u"2020"), std::u16string::npos) << Utils::ToUtf8(shown);
+    // A time alone is the same fraction in both systems; a day before 1904 has no serial.
+    SE::SetCellText(Address(1, 0), *book, u"12:00");
+    EXPECT_EQ(At(1, 0).Value().ToDouble(), 0.5);
+    SE::SetCellText(Address(2, 0), *book, u"12/31/1903");
+    EXPECT_EQ(At(2, 0).Value(), _st_variant(u"12/31/1903"));
+    SE::SetCellText(Address(3, 0), *book, u"=DATE(2020,3,15)-A1");
+    SE::SetCellText(Address(4, 0), *book, u"=YEAR(0)");
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(At(3, 0).Value().ToDouble(), 0.0);
+    EXPECT_EQ(At(4, 0).Value().ToDouble(), 1904.0);
+}
+
 TEST_F(CellEditingTest, TypedTextLongerThanACellHoldsIsRefused)
 {
     SE::SetCellText(Address(0, 0), *book, u"kept");

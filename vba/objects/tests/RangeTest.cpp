@@ -144,6 +144,23 @@ TEST_F(VbaRange, WritingAValueReplacesAFormulaAndAnArrayPartRefuses)
     EXPECT_EQ(Formula("G1"), "");
 }
 
+// VBA's dates are 1900-system serials; a book of the 1904 system stores
+// them as its own serials, whichever way they are written.
+TEST_F(VbaRange, DatesWrittenIntoA1904BookTakeItsSerials)
+{
+    Load("Sub Main()\n"
+         "    Range(\"A1\").Value = DateSerial(2020, 3, 15)\n"
+         "    Range(\"A2:B2\").Value = Array(DateSerial(1904, 1, 2), 7)\n"
+         "    Range(\"B1\").Formula = \"3/15/2020\"\n"
+         "End Sub\n");
+    book->SetDate1904(true);
+    EXPECT_EQ(Run("Main"), "");
+    EXPECT_EQ(Cell("A1").ToDouble(), 43905.0 - 1462);
+    EXPECT_EQ(Cell("A2").ToDouble(), 1.0);
+    EXPECT_EQ(Cell("B2").ToDouble(), 7.0);
+    EXPECT_EQ(Cell("B1").ToDouble(), 43905.0 - 1462);
+}
+
 TEST_F(VbaRange, ClearDeleteCopyPrintAndSpecialCells)
 {
     Load("Sub Main()\n"
