@@ -29,11 +29,16 @@ _st_variant CellValueOf(const _st_variant& value, double dateOffset)
     switch (value.Type()) {
     case VariantType::Object: {
         _st_variant read = ResolveValue(&value, true);
+        if (read.Type() == VariantType::Date)
+            return CellValueOf(read, dateOffset);
         return read.Type() == VariantType::Object || read.Type() == VariantType::Array ? _st_variant() : read;
     }
     case VariantType::Date: return _st_variant(value.ToDouble() - dateOffset);
     case VariantType::Array: return {};
-    case VariantType::Reference: return ResolveValue(&value, false);
+    case VariantType::Reference: {
+        const _st_variant read = ResolveValue(&value, false);
+        return read.Type() == VariantType::Date ? CellValueOf(read, dateOffset) : read;
+    }
     default: return value;
     }
 }

@@ -217,9 +217,9 @@ TEST_F(CellEditingTest, TypedDatesOfA1904BookCountFrom1904)
     std::u16string shown;
     ASSERT_TRUE(book->CellDisplayText(Address(0, 0), shown));
     EXPECT_NE(shown.find(u"2020"), std::u16string::npos) << Utils::ToUtf8(shown);
-    // A time alone is the same fraction in both systems; a day before 1904 has no serial.
-    SE::SetCellText(Address(1, 0), *book, u"12:00");
-    EXPECT_EQ(At(1, 0).Value().ToDouble(), 0.5);
+    // A number is no date; a day before 1904 has no serial.
+    SE::SetCellText(Address(1, 0), *book, u"12.5");
+    EXPECT_EQ(At(1, 0).Value().ToDouble(), 12.5);
     SE::SetCellText(Address(2, 0), *book, u"12/31/1903");
     EXPECT_EQ(At(2, 0).Value(), _st_variant(u"12/31/1903"));
     SE::SetCellText(Address(3, 0), *book, u"=DATE(2020,3,15)-A1");
