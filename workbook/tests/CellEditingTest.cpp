@@ -9,6 +9,7 @@
 #include "workbook/extractors/Editing.h"
 #include "workbook/extractors/Styles.h"
 
+#include "formula/SerialDate.h"
 #include "foundation/Assert.h"
 #include "model/Book.h"
 #include "model/Datasheet.h"
@@ -224,9 +225,13 @@ TEST_F(CellEditingTest, TypedDatesOfA1904BookCountFrom1904)
     EXPECT_EQ(At(2, 0).Value(), _st_variant(u"12/31/1903"));
     SE::SetCellText(Address(3, 0), *book, u"=DATE(2020,3,15)-A1");
     SE::SetCellText(Address(4, 0), *book, u"=YEAR(0)");
+    SE::SetCellText(Address(5, 0), *book, u"=TODAY()");
+    const double today = Utils::CurrentSerialDate(false);
     book->Calculate(true, Spreadsheet::Book::NoSheet);
     EXPECT_EQ(At(3, 0).Value().ToDouble(), 0.0);
     EXPECT_EQ(At(4, 0).Value().ToDouble(), 1904.0);
+    if (Utils::CurrentSerialDate(false) == today)
+        EXPECT_EQ(At(5, 0).Value().ToDouble(), today - 1462);
 }
 
 TEST_F(CellEditingTest, TypedTextLongerThanACellHoldsIsRefused)
