@@ -271,7 +271,7 @@ std::u16string CAxis2D::FormatLabel(const _st_variant& value) const
     const std::u16string& code = m_axis->NumberFormat();
     if (code.empty() && value.Type() == VariantType::Date) {
         int year = 0, month = 0, day = 0;
-        Utils::SerialToDate(value.ToDouble(), year, month, day);
+        Utils::SerialToDate(value.ToDouble() + Utils::DateSystemOffset(book->UsesDate1904()), year, month, day);
         char text[48];
         std::snprintf(text, sizeof text, "%02d/%02d/%d", month, day, year);
         return std::u16string(text, text + std::char_traits<char>::length(text));
@@ -581,8 +581,12 @@ void CAxis2DDate::Layout()
     auto* axis = Spreadsheet::Cast::To<C::AxisDate>(m_axis);
     if (!axis)
         return;
-    const double min = axis->Minimum();
-    const double max = axis->Maximum();
+    // Months and years are counted in the 1900 calendar; the intervals and
+    // labels carry the book's own serials again.
+    const Spreadsheet::Book* book = BookOf(m_axis);
+    const double offset = Utils::DateSystemOffset(book && book->UsesDate1904());
+    const double min = axis->Minimum() + offset;
+    const double max = axis->Maximum() + offset;
     const int length = Length();
     // A length below 1 gives no intervals: the unit rule would not end.
     if (!(min <= max) || length < 1 || axisRect.right <= axisRect.left || axisRect.top <= axisRect.bottom)
@@ -606,8 +610,8 @@ void CAxis2DDate::Layout()
         int s = 0;
         if (MakesLabels())
             VirtualControls::MeasureOnScreen([&](DrawingLib::IDeviceContext& dc) {
-                const CSize size = GetMaxTextSize(dc, *this, _st_variant(min, VariantType::Date),
-                                                  _st_variant(max, VariantType::Date));
+                const CSize size = GetMaxTextSize(dc, *this, _st_variant(min - offset, VariantType::Date),
+                                                  _st_variant(max - offset, VariantType::Date));
                 s = static_cast<int>((vertical ? size.cy : size.cx) * zoom);
             });
         if (s > 0 && (length + s) / s < count)
@@ -630,10 +634,10 @@ void CAxis2DDate::Layout()
         if (d == m) {
             majorPositions.push_back(p);
             m = AxisMath::AdvanceDate(m, major.type, major.count);
-            marks.emplace_back(p, d);
+            marks.emplace_back(p, d - offset);
         }
         const double next = AxisMath::AdvanceDate(d, axis->BaseUnitType(), baseCount);
-        intervals.push_back({p, p + h, d, next});
+        intervals.push_back({p, p + h, d - offset, next - offset});
         d = next;
     }
     if (!MakesLabels())

@@ -369,15 +369,18 @@ void RangePercentStacked(C::Chart2D& group, const C::Data2D& data)
     ExtendMaximum(*axis, 1.0);
 }
 
-double SnapDate(double serial, std::int32_t majorUnitType)
+double SnapDate(double serial, std::int32_t majorUnitType, const Spreadsheet::Object* owner)
 {
-    if ((majorUnitType != 2 && majorUnitType != 3) || !std::isfinite(serial) || serial < 0.0 || serial > 2958465.0)
+    const Spreadsheet::Book* book = owner ? owner->GetBook() : nullptr;
+    const double offset = Utils::DateSystemOffset(book && book->UsesDate1904());
+    if ((majorUnitType != 2 && majorUnitType != 3) || !std::isfinite(serial) || serial < 0.0 ||
+        serial + offset > 2958465.0)
         return serial;
     int year = 0;
     int month = 0;
     int day = 0;
-    Utils::SerialToDate(serial, year, month, day);
-    return Utils::DateToSerial(majorUnitType == 2 ? month : 1, year, 1);
+    Utils::SerialToDate(serial + offset, year, month, day);
+    return Utils::DateToSerial(majorUnitType == 2 ? month : 1, year, 1) - offset;
 }
 
 bool RefersTo(const C::DataSet* data, const _st_ref& reference)

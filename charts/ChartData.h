@@ -12,6 +12,7 @@
 
 namespace Spreadsheet {
 class Book;
+class Object;
 class Sheet;
 namespace Charts {
 class Area;
@@ -73,8 +74,9 @@ void ExtendMaximum(Spreadsheet::Charts::AxisVal& axis, double value);
 void ExtendMinimum(Spreadsheet::Charts::AxisVal& axis, double value);
 
 // The value snapped to the first day of its month (major unit type 2) or
-// year (3); other types leave it.
-double SnapDate(double serial, std::int32_t majorUnitType);
+// year (3); other types leave it. owner: what leads to the book, whose
+// date system decides where its months begin.
+double SnapDate(double serial, std::int32_t majorUnitType, const Spreadsheet::Object* owner);
 
 // Whether one of the data set's references overlaps the reference: a set of
 // literal values, or one given by a defined name, overlaps no area.

@@ -132,8 +132,8 @@ class CAxisDate : public T {
 public:
     using T::T;
 
-    void SetMinimum(double value) override { T::SetMinimum(SnapDate(value, this->MajorUnitType())); }
-    void SetMaximum(double value) override { T::SetMaximum(SnapDate(value, this->MajorUnitType())); }
+    void SetMinimum(double value) override { T::SetMinimum(SnapDate(value, this->MajorUnitType(), this->Owner())); }
+    void SetMaximum(double value) override { T::SetMaximum(SnapDate(value, this->MajorUnitType(), this->Owner())); }
 };
 
 // Refreshes when the book recalculates (the model's own handling) and when

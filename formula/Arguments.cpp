@@ -186,7 +186,7 @@ bool ToNumber(const _st_variant& value, CCallContext& c, double& out)
     }
     case VariantType::String: {
         // Text reads as a number, a date or a time; the empty text is no number.
-        return Utils::ReadNumberText(value.GetString(), out);
+        return Utils::ReadNumberText(value.GetString(), out, c.DateOffset());
     }
     default: return false;
     }

@@ -4,6 +4,7 @@
 // result goes. The calculation engine derives its own context from this one
 // to learn precedents and collect the references a formula uses.
 
+#include "formula/SerialDate.h"
 #include "foundation/CellReference.h"
 #include "foundation/Variant.h"
 
@@ -26,6 +27,8 @@ public:
     virtual _st_ref ResolveReference(const _st_ref& ref, const _st_ref& home) const = 0;
     // The path of the file the book was loaded from; empty when it has none.
     virtual std::u16string SourcePath() const { return {}; }
+    // The book counts its dates from 1904 (see Utils::DateSystemOffset).
+    virtual bool UsesDate1904() const { return false; }
 };
 
 // Why a reference is offered to the precedent rule.
@@ -60,6 +63,8 @@ public:
     // Sets an error as the result (through an alias to its target).
     void SetError(uint32_t code) { *result = static_cast<Spreadsheet::ErrorCode>(code); }
     bool ResultIsError() const { return result->IsError(); }
+    // What the book's serials need added to be serials of the 1900 calendar.
+    double DateOffset() const { return Utils::DateSystemOffset(book && book->UsesDate1904()); }
 
     uint8_t arrayMode = 0;  // element by element instead of implicit intersection
     // The caller keeps only the result's first value: the call gives a cell

@@ -449,4 +449,21 @@ bool ReadNumberText(std::u16string_view text, double& value)
     return false;
 }
 
+bool ReadNumberText(std::u16string_view text, double& value, double dateOffset)
+{
+    using namespace number_reader_detail;
+    double number = 0;
+    if (!ReadNumberText(text, number))
+        return false;
+    // A time alone is a fraction of a day in either system; a date moves.
+    double dateTime = 0;
+    if (dateOffset != 0 && number >= 1 && ReadDateTimeText(Trimmed(text), dateTime)) {
+        number -= dateOffset;
+        if (number < 0)
+            return false;
+    }
+    value = number;
+    return true;
+}
+
 } // namespace Utils

@@ -24,6 +24,10 @@ ENumberRead ReadDecimal(std::string_view text, double& value);
 // 2:30 PM, 1:02:03.5) or a date and a time. The empty text and anything
 // else are no number.
 bool ReadNumberText(std::u16string_view text, double& value);
+// Same in a book whose serials lie dateOffset days below the 1900 system's
+// (Utils::DateSystemOffset): a date counts in the book's date system, and a
+// date before its first day is no number.
+bool ReadNumberText(std::u16string_view text, double& value, double dateOffset);
 
 // The date and time forms of ReadNumberText alone.
 bool ReadDateTimeText(std::u16string_view text, double& value);

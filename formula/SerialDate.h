@@ -10,6 +10,12 @@
 
 namespace Utils {
 
+// A book in the 1904 date system counts from 1 January 1904, which is serial
+// 1462 of the 1900 system. Its serials stay as the book has them; they move
+// by this many days where they become calendar dates and back.
+inline constexpr double kDate1904Offset = 1462;
+inline double DateSystemOffset(bool date1904) { return date1904 ? kDate1904Offset : 0; }
+
 // Serial of a calendar date; month and day may overflow in either direction.
 double DateToSerial(int month, int year, int day);
 // Calendar date of the whole days of a serial; serial 0 is day 0 of January 1900.

@@ -220,4 +220,18 @@ void ParseValue(_st_variant& value, std::u16string_view text, uint16_t& format)
         value = text;
 }
 
+void ParseValue(_st_variant& value, std::u16string_view text, uint16_t& format, double dateOffset)
+{
+    ParseValue(value, text, format);
+    if (dateOffset == 0 || value.Type() != VariantType::Date)
+        return;
+    const double serial = value.ToDouble() - dateOffset;
+    if (serial < 0) {
+        value = text;
+        format = 0xFFFF;
+        return;
+    }
+    value = _st_variant(serial, VariantType::Date);
+}
+
 } // namespace Utils

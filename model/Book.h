@@ -225,6 +225,10 @@ public:
     void SetDataFilePath(const std::u16string& path);
     const std::vector<std::uint8_t>& Serial() const noexcept { return m_serial; }
     void SetSerial(std::vector<std::uint8_t> serial) { m_serial = std::move(serial); }
+    // The book counts its dates from 1 January 1904 (serial 0) instead of
+    // 1 January 1900 (serial 1); its loader says so, its cells keep their serials.
+    bool UsesDate1904() const noexcept { return m_date1904; }
+    void SetDate1904(bool date1904) noexcept { m_date1904 = date1904; }
 
     // ---- Life cycle.
     // Completes a load: a window when there is none, the first one active.
@@ -338,6 +342,7 @@ private:
     std::u16string m_documentId;
     std::u16string m_fullPath;
     std::vector<std::uint8_t> m_serial;
+    bool m_date1904 = false;
     SharedPtr<Sheets> m_sheets;
     SharedPtr<DynamicArray<Border>> m_borders;
     SharedPtr<DynamicArray<Fill>> m_fills;

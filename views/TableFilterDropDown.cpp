@@ -107,12 +107,12 @@ void CDateItemDivider::Split(const _st_variant& value, std::vector<_st_variant>&
 {
     const double serial = value.IsNumber() ? value.ToDouble() : 0.0;
     // Serials outside the calendar stay whole values.
-    if (!value.IsNumber() || !std::isfinite(serial) || serial < 0 || serial > 2958465.0) {
+    if (!value.IsNumber() || !std::isfinite(serial) || serial < 0 || serial + m_dateOffset > 2958465.0) {
         CItemDivider::Split(value, parts);
         return;
     }
     int year = 0, month = 0, day = 0;
-    Utils::SerialToDate(serial, year, month, day);
+    Utils::SerialToDate(serial + m_dateOffset, year, month, day);
     parts = {_st_variant(double(year)), _st_variant(double(month)), _st_variant(double(day))};
 }
 
@@ -309,7 +309,8 @@ void CFilterDropDownWnd::FillControlData()
 
     const bool dates = fdd::ColumnHoldsDates(*book, *sheet, *column, firstRow, sheetColumn);
     const std::unique_ptr<CItemDivider> divider =
-        dates ? std::make_unique<CDateItemDivider>() : std::make_unique<CItemDivider>();
+        dates ? std::make_unique<CDateItemDivider>(Utils::DateSystemOffset(book->UsesDate1904()))
+              : std::make_unique<CItemDivider>();
 
     VC::TreeItem* root = m_tree->Items().Add();
     root->ShowCheckBox();

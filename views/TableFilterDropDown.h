@@ -39,8 +39,14 @@ public:
 // Date serials become year, month and day; months are labelled by name.
 class CDateItemDivider : public CItemDivider {
 public:
+    // dateOffset: the book's Utils::DateSystemOffset, so that a 1904 book's
+    // serials group under their own years and months.
+    explicit CDateItemDivider(double dateOffset = 0) : m_dateOffset(dateOffset) {}
     void Split(const _st_variant& value, std::vector<_st_variant>& parts) const override;
     _st_variant Label(std::uint32_t level, const _st_variant& part) const override;
+
+private:
+    double m_dateOffset;
 };
 
 class CFilterDropDownWnd : public VirtualForm::CDropDownWnd {

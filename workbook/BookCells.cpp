@@ -9,6 +9,7 @@
 
 #include "formula/Compiler.h"
 #include "formula/FunctionRegistry.h"
+#include "formula/SerialDate.h"
 #include "formula/TextValue.h"
 
 #include "foundation/Cast.h"
@@ -537,7 +538,7 @@ std::u16string CBookImpl::CellEditText(const Spreadsheet::Cell& cell) const
     if (cell.Value().IsNumber()) {
         _st_variant readBack;
         std::uint16_t format = 0xFFFF;
-        Utils::ParseValue(readBack, text, format);
+        Utils::ParseValue(readBack, text, format, Utils::DateSystemOffset(m_book.UsesDate1904()));
         const double number = cell.Value().ToDouble();
         if (!readBack.IsNumber() || readBack.ToDouble() != number)
             return book_cells_detail::ExactNumberText(number);

@@ -228,6 +228,7 @@ public:
     std::string FunctionName(uint16_t index) const override;
     CalculationEngine::CIterationSettings Iteration() const override;
     std::u16string SourcePath() const override;
+    bool UsesDate1904() const override;
 
     // ---- ISheetCells and ILookupStamp.
     _st_range UsedRange(uint16_t sheet) const override;

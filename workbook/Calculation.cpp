@@ -210,5 +210,6 @@ bool CBookImpl::CallsSubtotal(const _st_address& cell) const
 uint64_t CBookImpl::LookupStamp() const { return (m_edits << 16) | m_engine->Pass(); }
 
 std::u16string CBookImpl::SourcePath() const { return m_book.FullPath(); }
+bool CBookImpl::UsesDate1904() const { return m_book.UsesDate1904(); }
 
 } // namespace WbLib

@@ -6,6 +6,7 @@
 #include "workbook/extractors/Editing.h"
 #include "workbook/extractors/Styles.h"
 
+#include "formula/SerialDate.h"
 #include "formula/TextValue.h"
 
 #include "foundation/Assert.h"
@@ -41,12 +42,12 @@ Spreadsheet::Datasheet* DatasheetAt(Spreadsheet::Book& book, std::uint16_t index
     return dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(index));
 }
 
-void StoreField(CGrid& grid, std::int32_t row, std::int32_t column, const std::u16string& field)
+void StoreField(CGrid& grid, std::int32_t row, std::int32_t column, const std::u16string& field, double dateOffset)
 {
     if (field.empty())
         return;
     CCell cell;
-    Utils::ParseValue(cell.value, field, cell.format);
+    Utils::ParseValue(cell.value, field, cell.format, dateOffset);
     grid.rows[row][column] = std::move(cell);
     grid.lastRow = std::max(grid.lastRow, row);
     grid.lastColumn = std::max(grid.lastColumn, column);
@@ -142,7 +143,7 @@ void ClearCell(Spreadsheet::Datasheet& sheet, Spreadsheet::Cell* cell, std::uint
     cell->SetStyle(book->Styles().FindOrAdd(style), true);
 }
 
-CGrid ParseText(std::u16string_view text)
+CGrid ParseText(std::u16string_view text, double dateOffset)
 {
     CGrid grid;
     std::int32_t row = 0;
@@ -151,11 +152,11 @@ CGrid ParseText(std::u16string_view text)
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         if (c == u'\t') {
-            StoreField(grid, row, column, field);
+            StoreField(grid, row, column, field, dateOffset);
             field.clear();
             ++column;
         } else if (c == u'\r' || c == u'\n') {
-            StoreField(grid, row, column, field);
+            StoreField(grid, row, column, field, dateOffset);
             field.clear();
             ++row;
             column = 0;
@@ -165,7 +166,7 @@ CGrid ParseText(std::u16string_view text)
             field += c;
         }
     }
-    StoreField(grid, row, column, field);
+    StoreField(grid, row, column, field, dateOffset);
     return grid;
 }
 
@@ -363,7 +364,7 @@ void CClipboard<Spreadsheet::Clipboard>::Paste(Spreadsheet::Book& target, const 
     if (!Utils::IsClipboardTextAvailable() || !Utils::GetClipboardText(text))
         return;
     if (Spreadsheet::Datasheet* sheet = DatasheetAt(target, reference.sheet))
-        PasteGrid(*sheet, reference.range, ParseText(text), pasteType);
+        PasteGrid(*sheet, reference.range, ParseText(text, Utils::DateSystemOffset(target.UsesDate1904())), pasteType);
 }
 
 std::u16string CClipboard<Spreadsheet::Clipboard>::RenderedText() const

@@ -1,5 +1,7 @@
 // Date and time functions over serial dates: whole days count from
 // 1 January 1900 (with its 29 February), the fraction is the time of day.
+// A book in the 1904 date system has its serials moved to that calendar on
+// the way in (CCallContext::DateOffset) and back on the way out.
 
 #include "formula/Arguments.h"
 #include "formula/NumberReader.h"
@@ -43,12 +45,29 @@ CDate Split(double serial)
 
 bool InCalendar(double serial) { return serial >= 0 && serial < kLastSerial + 1; }
 
-// A serial argument that must name a day of the calendar.
+// A serial of the book moved to the 1900 calendar; false when the book's
+// date system has no such day (before its first day, after 9999).
+bool ToCalendar(double& serial, double offset)
+{
+    if (serial < 0)
+        return false;
+    serial += offset;
+    return InCalendar(serial);
+}
+
+// A calendar serial as a result in the book's date system.
+uint8_t SetDate(CCallContext& c, double calendarSerial)
+{
+    const double serial = calendarSerial - c.DateOffset();
+    return serial >= 0 && InCalendar(calendarSerial) ? SetNumber(c, serial) : ErrorResult(c, ErrorNum);
+}
+
+// A serial argument that must name a day of the calendar, as a 1900 serial.
 bool GetSerial(uint32_t i, CCallContext& c, double& serial)
 {
     if (!GetNumber(i, c, serial))
         return false;
-    if (!InCalendar(serial)) {
+    if (!ToCalendar(serial, c.DateOffset())) {
         c.SetError(ErrorNum);
         return false;
     }
@@ -72,10 +91,7 @@ uint8_t Date(CCallContext& c)
         year += 1900;
     if (year < 0 || year > 9999)
         return ErrorResult(c, ErrorNum);
-    const double serial = Utils::DateToSerial(month, year, day);
-    if (!InCalendar(serial))
-        return ErrorResult(c, ErrorNum);
-    return SetNumber(c, serial);
+    return SetDate(c, Utils::DateToSerial(month, year, day));
 }
 
 uint8_t DateDif(CCallContext& c)
@@ -88,6 +104,8 @@ uint8_t DateDif(CCallContext& c)
         return 0;
     if (s < 0 || e < 0 || e < s)
         return ErrorResult(c, ErrorNum);
+    const int32_t offset = static_cast<int32_t>(c.DateOffset());
+    s += offset, e += offset;
     unit = Utils::ToUpper(unit);
     const CDate a = Split(s), b = Split(e);
     const bool dayBefore = b.day < a.day;
@@ -123,21 +141,21 @@ uint8_t Day(CCallContext& c)
 }
 
 // The month of one value; elementwise in array mode.
-_st_variant MonthOf(const _st_variant& value)
+_st_variant MonthOf(const _st_variant& value, double offset)
 {
     if (value.IsError())
         return value;
     double serial = 0;
     // Text reads as a date, as the other date functions read it.
     if (value.IsString()) {
-        if (!Utils::ReadNumberText(value.GetString(), serial))
+        if (!Utils::ReadNumberText(value.GetString(), serial, offset))
             return _st_variant(ErrorValue);
     } else if (value.IsNumber() || value.IsEmpty()) {
         serial = value.ToDouble();
     } else {
         return _st_variant(ErrorValue);
     }
-    if (!InCalendar(serial))
+    if (!ToCalendar(serial, offset))
         return _st_variant(ErrorNum);
     return _st_variant(static_cast<double>(Split(serial).month));
 }
@@ -147,13 +165,14 @@ uint8_t Month(CCallContext& c)
     if (c.ArgumentCount() < 1)
         return ErrorResult(c, ErrorValue);
     if (ElementwiseApplies(c, 1)) {
-        EvaluateArgumentsElementwise(c, 1, [](const _st_variant* e) { return MonthOf(e[0]); });
+        const double offset = c.DateOffset();
+        EvaluateArgumentsElementwise(c, 1, [offset](const _st_variant* e) { return MonthOf(e[0], offset); });
         return 0;
     }
     const _st_variant value = GetValue(0, c);
     if (c.ResultIsError())
         return 0;
-    *c.result = MonthOf(value);
+    *c.result = MonthOf(value, c.DateOffset());
     return 0;
 }
 
@@ -177,7 +196,7 @@ uint8_t Days360(CCallContext& c)
     bool european = false;
     if (!GetNumber(0, c, start) || !GetNumber(1, c, end) || !GetBoolean(2, c, european, true))
         return 0;
-    if (!InCalendar(start) || !InCalendar(end))
+    if (!ToCalendar(start, c.DateOffset()) || !ToCalendar(end, c.DateOffset()))
         return ErrorResult(c, ErrorNum);
     CDate a = Split(start), b = Split(end);
     // US method: a start on the last day of its month (February included)
@@ -201,10 +220,10 @@ uint8_t MonthsLater(CCallContext& c, bool monthEnd)
     int32_t start, months;
     if (!GetInteger(0, c, start) || !GetInteger(1, c, months))
         return 0;
-    if (!InCalendar(start))
+    double from = start;
+    if (!ToCalendar(from, c.DateOffset()))
         return ErrorResult(c, ErrorNum);
-    const double serial = monthEnd ? Utils::EndOfMonthAfter(start, months) : Utils::AddMonths(start, months);
-    return InCalendar(serial) ? SetNumber(c, serial) : ErrorResult(c, ErrorNum);
+    return SetDate(c, monthEnd ? Utils::EndOfMonthAfter(from, months) : Utils::AddMonths(from, months));
 }
 
 uint8_t EDate(CCallContext& c) { return MonthsLater(c, false); }
@@ -227,8 +246,8 @@ uint8_t Hour(CCallContext& c) { return TimePart(c, 0); }
 uint8_t Minute(CCallContext& c) { return TimePart(c, 1); }
 uint8_t Second(CCallContext& c) { return TimePart(c, 2); }
 
-uint8_t Now(CCallContext& c) { return SetNumber(c, Utils::CurrentSerialDate(true)); }
-uint8_t Today(CCallContext& c) { return SetNumber(c, Utils::CurrentSerialDate(false)); }
+uint8_t Now(CCallContext& c) { return SetNumber(c, Utils::CurrentSerialDate(true) - c.DateOffset()); }
+uint8_t Today(CCallContext& c) { return SetNumber(c, Utils::CurrentSerialDate(false) - c.DateOffset()); }
 
 uint8_t Time(CCallContext& c)
 {
@@ -303,18 +322,20 @@ uint8_t Workday(CCallContext& c)
     int32_t start, days;
     if (!GetInteger(0, c, start) || !GetInteger(1, c, days))
         return 0;
-    if (!InCalendar(start))
+    const int offset = static_cast<int>(c.DateOffset());
+    if (start < 0 || !InCalendar(start + offset))
         return ErrorResult(c, ErrorNum);
+    start += offset;
     std::set<int> holidays;
     if (c.ArgumentCount() > 2) {
         std::vector<double> list;
         if (!NumbersOf(c, 2, kAnyFunction, list))
             return 0;
         for (double h : list)
-            holidays.insert(static_cast<int>(std::trunc(h)));
+            holidays.insert(static_cast<int>(std::trunc(h)) + offset);
     }
     const std::optional<int> serial = Finance::WorkdayAfter(days, start, holidays);
-    return serial ? SetNumber(c, *serial) : ErrorResult(c, ErrorNum);
+    return serial ? SetDate(c, *serial) : ErrorResult(c, ErrorNum);
 }
 
 uint8_t YearFrac(CCallContext& c)
@@ -322,8 +343,10 @@ uint8_t YearFrac(CCallContext& c)
     int32_t start, end, basis = 0;
     if (!GetInteger(0, c, start) || !GetInteger(1, c, end) || !OptionalInteger(2, c, basis))
         return 0;
-    if (!Finance::IsBasis(basis) || !InCalendar(start) || !InCalendar(end))
+    const int offset = static_cast<int>(c.DateOffset());
+    if (!Finance::IsBasis(basis) || start < 0 || end < 0 || !InCalendar(start + offset) || !InCalendar(end + offset))
         return ErrorResult(c, ErrorNum);
+    start += offset, end += offset;
     return SetNumber(c, Finance::YearFraction(start, end, basis));
 }
 

@@ -25,7 +25,8 @@ using Spreadsheet::ErrorValue;
 
 // Settlement and maturity, and from the given positions the frequency and
 // the optional basis, checked: settlement before maturity, frequency 1, 2
-// or 4, basis 0 to 4.
+// or 4, basis 0 to 4. The dates are kept as serials of the 1900 calendar,
+// whatever the book's date system, for the coupon schedule's months.
 struct CBond {
     int settlement = 0, maturity = 0, frequency = 0, basis = 0;
 };
@@ -40,7 +41,8 @@ bool GetBond(CCallContext& c, uint32_t frequencyAt, CBond& bond)
         c.SetError(ErrorNum);
         return false;
     }
-    bond = {settlement, maturity, frequency, basis};
+    const int offset = static_cast<int>(c.DateOffset());
+    bond = {settlement + offset, maturity + offset, frequency, basis};
     return true;
 }
 
@@ -73,13 +75,13 @@ uint8_t CoupNum(CCallContext& c)
 uint8_t CoupNcd(CCallContext& c)
 {
     CBond b;
-    return GetBond(c, 2, b) ? SetNumber(c, Finance::CouponNext(b.maturity, b.settlement, b.frequency)) : 0;
+    return GetBond(c, 2, b) ? SetNumber(c, Finance::CouponNext(b.maturity, b.settlement, b.frequency) - c.DateOffset()) : 0;
 }
 
 uint8_t CoupPcd(CCallContext& c)
 {
     CBond b;
-    return GetBond(c, 2, b) ? SetNumber(c, Finance::CouponPrevious(b.maturity, b.settlement, b.frequency)) : 0;
+    return GetBond(c, 2, b) ? SetNumber(c, Finance::CouponPrevious(b.maturity, b.settlement, b.frequency) - c.DateOffset()) : 0;
 }
 
 // DURATION and MDURATION: settlement; maturity; coupon; yield; frequency; basis.

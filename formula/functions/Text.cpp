@@ -260,7 +260,7 @@ uint8_t Text(CCallContext& c)
     if (c.ResultIsError() || !RequireText(1, c, format))
         return 0;
     double number = value.IsNumber() ? value.ToDouble() : 0;
-    if (!value.IsNumber() && !(value.IsString() && Utils::ReadNumberText(value.GetString(), number))) {
+    if (!value.IsNumber() && !(value.IsString() && Utils::ReadNumberText(value.GetString(), number, c.DateOffset()))) {
         if (value.IsString())
             *c.result = value;
         else
@@ -269,7 +269,7 @@ uint8_t Text(CCallContext& c)
     }
     std::u16string out;
     if (const TextFormatter formatter = InstalledTextFormatter()) {
-        formatter(value.IsNumber() ? value : _st_variant(number), format, out);
+        formatter(value.IsNumber() ? value : _st_variant(number), format, c.DateOffset() != 0, out);
         *c.result = out;
         return 0;
     }
@@ -325,7 +325,7 @@ uint8_t Value(CCallContext& c)
         return 0;
     }
     double number = 0;
-    if (Utils::ReadNumberText(value.GetString(), number))
+    if (Utils::ReadNumberText(value.GetString(), number, c.DateOffset()))
         *c.result = number;
     else
         c.SetError(Error::ErrorValue);

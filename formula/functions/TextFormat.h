@@ -13,7 +13,8 @@ namespace FunctionFactory {
 // The number-format engine's format-by-code, which the workbook layer
 // installs so that this library needs no knowledge of it. TEXT() uses it for
 // every value it formats once installed, and its own reader before.
-using TextFormatter = void (*)(const _st_variant& value, std::u16string_view code, std::u16string& out);
+// date1904: the book counts its dates from 1904.
+using TextFormatter = void (*)(const _st_variant& value, std::u16string_view code, bool date1904, std::u16string& out);
 void SetTextFormatter(TextFormatter formatter);
 TextFormatter InstalledTextFormatter();
 

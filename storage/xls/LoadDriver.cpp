@@ -88,6 +88,14 @@ void ApplyCodeName(Spreadsheet::Book& book, const CSubstream& globals)
     book.SetModified(true, true);
 }
 
+// The book's date system: the record's flag word says whether its dates
+// count from 1904.
+void ApplyDateSystem(Spreadsheet::Book& book, const CSubstream& globals)
+{
+    const auto* record = Records::Cast<Records::CUnknown>(globals.Item(globals.Find(Date1904)));
+    book.SetDate1904(record && record->body.size() >= 2 && (record->body[0] | record->body[1]) != 0);
+}
+
 void CreateWindows(Spreadsheet::Book& book, const CSubstream& globals)
 {
     for (std::uint32_t i = globals.Find(Window1); i < globals.Size(); ++i) {
@@ -224,6 +232,7 @@ void Book(const Platform::CompoundFile& file, const std::u16string& path, Spread
     for (const CSheetSlot& slot : slots)
         CreateSheet(context, *slot.record, slot.sheetIndex);
     ApplyCodeName(book, globals);
+    ApplyDateSystem(book, globals);
     CreateWindows(book, globals);
     DefinedNames(context, globals);
 

@@ -53,6 +53,9 @@ void Load::Workbook(CXlsmStgLoader& loader, const std::string& text)
     const CElement workbook = part->Root(MainNs, "workbook");
     if (!workbook)
         return;
+    // The date system comes first: the sheets' ISO dates become serials of it.
+    if (const CElement properties = workbook.Child(MainNs, "workbookPr"))
+        loader.book.SetDate1904(Xml::ToBool(properties.AttributeOr(NoNs, "date1904"), false));
     ExternalReferences(loader, workbook);
     const std::vector<CElement> sheets = workbook.Child(MainNs, "sheets").Children(MainNs, "sheet");
     const std::vector<uint16_t> indexes = SheetIndexes(sheets);

@@ -8,6 +8,7 @@
 #include "storage/xlsx/StylesPart.h"
 #include "storage/xlsx/WorksheetPart.h"
 
+#include "formula/SerialDate.h"
 #include "foundation/Assert.h"
 #include "foundation/Cast.h"
 #include "foundation/ErrorCode.h"
@@ -100,8 +101,9 @@ int32_t ColumnOfReference(std::string_view text)
     return letters == 0 ? -1 : column - 1;
 }
 
-// ISO 8601 date and time to the book's serial (1900 date system).
-std::optional<double> IsoDateSerial(std::string_view text)
+// ISO 8601 date and time to the book's serial; a date before the first day
+// of the book's date system has none.
+std::optional<double> IsoDateSerial(std::string_view text, bool date1904)
 {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0;
     double second = 0;
@@ -126,6 +128,9 @@ std::optional<double> IsoDateSerial(std::string_view text)
     if (serial < 61)
         serial -= 1;
     if (serial < 1)
+        return std::nullopt;
+    serial -= ::Utils::DateSystemOffset(date1904);
+    if (serial < 0)
         return std::nullopt;
     return serial + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
 }
@@ -467,7 +472,7 @@ private:
         } else if (type == "e") {
             make()->SetValue(_st_variant::Error(Spreadsheet::ParseErrorLiteral(text)));
         } else if (type == "d") {
-            if (const auto serial = IsoDateSerial(text))
+            if (const auto serial = IsoDateSerial(text, m_book.UsesDate1904()))
                 make()->SetValue(_st_variant(*serial));
         } else {
             make()->SetValue(_st_variant(::Utils::StringToDouble(text)));

@@ -5,6 +5,7 @@
 
 #include "vba/ValueReaders.h"
 
+#include "formula/SerialDate.h"
 #include "formula/TextValue.h"
 #include "foundation/VariantArray.h"
 #include "model/Application.h"
@@ -20,18 +21,24 @@ namespace VBE {
 namespace range_values_detail {
 
 // What a cell can hold of a VBA value: an object gives its default member's
-// value, a date its serial number; arrays and objects without a value give
-// nothing.
-_st_variant CellValueOf(const _st_variant& value)
+// value, a date its serial number in the book's date system (dateOffset is
+// the book's Utils::DateSystemOffset); arrays and objects without a value
+// give nothing.
+_st_variant CellValueOf(const _st_variant& value, double dateOffset)
 {
     switch (value.Type()) {
     case VariantType::Object: {
         _st_variant read = ResolveValue(&value, true);
+        if (read.Type() == VariantType::Date)
+            return CellValueOf(read, dateOffset);
         return read.Type() == VariantType::Object || read.Type() == VariantType::Array ? _st_variant() : read;
     }
-    case VariantType::Date: return _st_variant(value.ToDouble());
+    case VariantType::Date: return _st_variant(value.ToDouble() - dateOffset);
     case VariantType::Array: return {};
-    case VariantType::Reference: return ResolveValue(&value, false);
+    case VariantType::Reference: {
+        const _st_variant read = ResolveValue(&value, false);
+        return read.Type() == VariantType::Date ? CellValueOf(read, dateOffset) : read;
+    }
     default: return value;
     }
 }
@@ -125,6 +132,7 @@ void CRange::WriteValue(const _st_variant& value)
     Spreadsheet::Datasheet* sheet = Sheet();
     if (!sheet || m_areas.ranges.empty())
         return;
+    const double dateOffset = Utils::DateSystemOffset(sheet->GetBook() && sheet->GetBook()->UsesDate1904());
     if (const _st_variant::Array* array = value.GetArray()) {
         const _st_range& area = m_areas.ranges.front();
         const bool list = IsList(*array);
@@ -137,11 +145,11 @@ void CRange::WriteValue(const _st_variant& value)
             for (std::int64_t j = 0; j < columns; ++j) {
                 const std::size_t element = static_cast<std::size_t>(list ? j : i * arrayColumns + j);
                 StoreValue(*sheet, area.first.row + static_cast<std::int32_t>(i),
-                           area.first.column + static_cast<std::int32_t>(j), CellValueOf(array->elements[element]));
+                           area.first.column + static_cast<std::int32_t>(j), CellValueOf(array->elements[element], dateOffset));
             }
         return;
     }
-    const _st_variant stored = CellValueOf(value);
+    const _st_variant stored = CellValueOf(value, dateOffset);
     if (stored.IsEmpty()) {
         // Emptying touches only the cells there are.
         for (const _st_range& area : m_areas.ranges)
@@ -191,12 +199,13 @@ void CRange::WriteFormula(const _st_variant& value)
         return;
     // A number or Boolean stands for its own text; the text is set as
     // written (VBA has already made its doubled quotes single).
-    const _st_variant stored = CellValueOf(value);
+    const double dateOffset = Utils::DateSystemOffset(sheet->GetBook() && sheet->GetBook()->UsesDate1904());
+    const _st_variant stored = CellValueOf(value, dateOffset);
     const std::u16string text = stored.IsString() ? std::u16string(stored.GetString()) : stored.ToString();
     if (!text.empty() && text.front() != u'=') {
         _st_variant typed;
         std::uint16_t format = 0xFFFF;
-        Utils::ParseValue(typed, text, format);
+        Utils::ParseValue(typed, text, format, dateOffset);
         if (!WithinWalkLimit(m_areas, u"Range.Formula"))
             return;
         for (const _st_range& area : m_areas.ranges)

@@ -5,6 +5,7 @@
 #include "workbook/Validation.h"
 #include "workbook/extractors/Styles.h"
 
+#include "formula/SerialDate.h"
 #include "formula/TextValue.h"
 
 #include "foundation/Like.h"
@@ -66,7 +67,7 @@ _st_variant TypedValue(const Spreadsheet::Cell& cell, Spreadsheet::Book& book, c
     if (format != Spreadsheet::NumberFormats::None && book.GetNumberFormats().FormatKind(format) == TextKind)
         return _st_variant(text);
     _st_variant value;
-    Utils::ParseValue(value, text, implied);
+    Utils::ParseValue(value, text, implied, Utils::DateSystemOffset(book.UsesDate1904()));
     return value;
 }
 
@@ -360,7 +361,7 @@ bool ReplaceInCell(std::u16string_view search, Spreadsheet::Cell& cell, std::u16
     } else {
         _st_variant typed;
         std::uint16_t implied = 0xFFFF;
-        Utils::ParseValue(typed, text, implied);
+        Utils::ParseValue(typed, text, implied, Utils::DateSystemOffset(book->UsesDate1904()));
         cell.SetValue(typed);
     }
     return true;

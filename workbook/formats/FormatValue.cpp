@@ -95,7 +95,13 @@ struct CDateParts {
     double serial = 0;
 };
 
-CDateParts SplitSerial(double serial)
+// Whether a serial of a book names a day of its calendar; offset is the
+// book's Utils::DateSystemOffset.
+bool InCalendar(double serial, double offset) { return serial >= 0 && serial + offset < kLastSerial; }
+
+// The clock and calendar parts of a serial; elapsed times count the book's
+// own days, the calendar counts from the book's first day.
+CDateParts SplitSerial(double serial, double offset)
 {
     CDateParts parts;
     parts.serial = serial;
@@ -106,11 +112,12 @@ CDateParts SplitSerial(double serial)
         parts.hours = 0;
         whole += 1;
     }
-    Utils::SerialToDate(whole, parts.year, parts.month, parts.day);
+    Utils::SerialToDate(whole + offset, parts.year, parts.month, parts.day);
     // Serial 1 is a Sunday in this calendar (it keeps 29 February 1900).
     const int64_t days = static_cast<int64_t>(whole);
     parts.wholeDays = days;
-    parts.weekday = ((days - 1) % 7 + 7) % 7;
+    const int64_t calendarDays = static_cast<int64_t>(whole + offset);
+    parts.weekday = ((calendarDays - 1) % 7 + 7) % 7;
     return parts;
 }
 
@@ -445,17 +452,17 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
         out.trailing.push_back({run.text, run.spacing});
 }
 
-std::u16string GeneralFormatText(const _st_variant& value)
+std::u16string GeneralFormatText(const _st_variant& value, double offset)
 {
     switch (value.Type()) {
     case VariantType::Number:
         return GuardGeneral(SixDecimals(value.ToDouble()), value.ToDouble());
     case VariantType::Date: {
         const double serial = value.ToDouble();
-        if (!(serial >= 0 && serial < kLastSerial))
+        if (!InCalendar(serial, offset))
             return GuardGeneral(SixDecimals(serial), serial);
         int year = 0, month = 0, day = 0;
-        Utils::SerialToDate(std::trunc(serial), year, month, day);
+        Utils::SerialToDate(std::trunc(serial) + offset, year, month, day);
         std::u16string out;
         AppendInt(out, month);
         out += u'/';
@@ -472,8 +479,8 @@ std::u16string GeneralFormatText(const _st_variant& value)
 
 class CApplyFormat final : public Visitors::CFormat {
 public:
-    CApplyFormat(FormattedValue& out, const _st_variant& value, bool showMinus)
-        : m_out(out), m_value(value), m_showMinus(showMinus)
+    CApplyFormat(FormattedValue& out, const _st_variant& value, bool showMinus, double dateOffset)
+        : m_out(out), m_value(value), m_showMinus(showMinus), m_dateOffset(dateOffset)
     {
     }
     using Visitors::CFormat::Visit;
@@ -485,21 +492,22 @@ public:
             m_out.trailing.push_back({run.text, run.spacing});
         // A section chosen for negative numbers shows the magnitude.
         if (!m_showMinus && m_value.IsNumber() && m_value.ToDouble() < 0)
-            m_out.trailing.push_back({GeneralFormatText(_st_variant(-m_value.ToDouble(), m_value.Type())), false});
+            m_out.trailing.push_back(
+                {GeneralFormatText(_st_variant(-m_value.ToDouble(), m_value.Type()), m_dateOffset), false});
         else
-            m_out.trailing.push_back({GeneralFormatText(m_value), false});
+            m_out.trailing.push_back({GeneralFormatText(m_value, m_dateOffset), false});
         for (const CRun& run : format.suffix)
             m_out.trailing.push_back({run.text, run.spacing});
     }
     void Visit(const CDateFormat& format) override
     {
         const double serial = m_value.ToDouble();
-        if (!(serial >= 0 && serial < kLastSerial)) {
+        if (!InCalendar(serial, m_dateOffset)) {
             // Outside the calendar a date code has nothing to show.
             m_out.trailing.push_back({m_value.ToString(), false});
             return;
         }
-        const CDateParts parts = SplitSerial(serial);
+        const CDateParts parts = SplitSerial(serial, m_dateOffset);
         for (const auto& item : format.items) {
             std::u16string text;
             CFormatDateItem visitor(parts, format, text);
@@ -512,6 +520,7 @@ private:
     FormattedValue& m_out;
     const _st_variant& m_value;
     bool m_showMinus;
+    double m_dateOffset;
 };
 
 bool ConditionHolds(const CSection& section, const _st_variant& value, const IConditionEvaluator* evaluator)
@@ -569,7 +578,7 @@ const CSection* ChooseSection(const std::vector<CSection>& sections, const _st_v
 } // namespace format_value_detail
 
 void ApplyFormat(Spreadsheet::FormattedValue& out, const CParsedFormat& format, const _st_variant& value,
-                 const IConditionEvaluator* evaluator)
+                 const IConditionEvaluator* evaluator, bool date1904)
 {
     using namespace format_value_detail;
     out.color = Spreadsheet::Color();
@@ -582,7 +591,7 @@ void ApplyFormat(Spreadsheet::FormattedValue& out, const CParsedFormat& format, 
     const CSection* section = ChooseSection(*format, value, evaluator, showMinus);
     if (!section)
         return;
-    CApplyFormat visitor(out, value, showMinus);
+    CApplyFormat visitor(out, value, showMinus, Utils::DateSystemOffset(date1904));
     std::as_const(*section->format).Accept(static_cast<Visitors::CFormat&>(visitor));
     for (const CRun& run : section->preFill)
         out.leading.push_back({run.text, run.spacing});
@@ -591,7 +600,7 @@ void ApplyFormat(Spreadsheet::FormattedValue& out, const CParsedFormat& format, 
         out.color = section->color;
 }
 
-void ApplyInternalFormat(Spreadsheet::FormattedValue& out, std::uint16_t id, const _st_variant& value)
+void ApplyInternalFormat(Spreadsheet::FormattedValue& out, std::uint16_t id, const _st_variant& value, bool date1904)
 {
     using namespace format_value_detail;
     out = FormattedValue();
@@ -607,8 +616,8 @@ void ApplyInternalFormat(Spreadsheet::FormattedValue& out, std::uint16_t id, con
         return;
     }
     const double serial = value.ToDouble();
-    const bool inCalendar = serial >= 0 && serial < kLastSerial;
-    const CDateParts parts = inCalendar ? SplitSerial(serial) : CDateParts();
+    const double offset = Utils::DateSystemOffset(date1904);
+    const CDateParts parts = InCalendar(serial, offset) ? SplitSerial(serial, offset) : CDateParts();
     const int hour12 = parts.hours > 12 ? parts.hours - 12 : parts.hours;
     const std::u16string_view marker = parts.hours >= 12 ? u"PM" : u"AM";
     switch (id) {
@@ -657,13 +666,13 @@ std::u16string GeneralDisplayText(const _st_variant& value)
 }
 
 void FormatByCode(Spreadsheet::FormattedValue& out, std::u16string_view code, const _st_variant& value,
-                  const IConditionEvaluator* evaluator)
+                  const IConditionEvaluator* evaluator, bool date1904)
 {
     if (code.empty() || value.IsString()) {
         out = Spreadsheet::FormattedValue(code.empty() ? GeneralDisplayText(value) : value.ToString());
         return;
     }
-    ApplyFormat(out, ParseFormat(code), value, evaluator);
+    ApplyFormat(out, ParseFormat(code), value, evaluator, date1904);
 }
 
 std::u16string PlainText(const Spreadsheet::FormattedValue& value)

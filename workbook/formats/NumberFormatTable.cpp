@@ -2,6 +2,7 @@
 
 #include "foundation/CastVisitor.h"
 #include "foundation/Variant.h"
+#include "model/Book.h"
 
 namespace FormatProcessor {
 
@@ -202,19 +203,26 @@ void CFormatCache::FormatById(Spreadsheet::FormattedValue& out, Id id, const _st
         out = Spreadsheet::FormattedValue();
         return;
     }
+    const bool date1904 = UsesDate1904();
     if (const CEntry* entry = Cached(id)) {
-        ApplyFormat(out, entry->parsed, value, evaluator);
+        ApplyFormat(out, entry->parsed, value, evaluator, date1904);
         return;
     }
     if (id < kFirstInternalFormat) {
         if (const CParsedFormat parsed = Find(id)) {
-            ApplyFormat(out, parsed, value, evaluator);
+            ApplyFormat(out, parsed, value, evaluator, date1904);
             return;
         }
         out = Spreadsheet::FormattedValue(GeneralDisplayText(value));
         return;
     }
-    ApplyInternalFormat(out, id, value);
+    ApplyInternalFormat(out, id, value, date1904);
+}
+
+bool CFormatCache::UsesDate1904() const
+{
+    const Spreadsheet::Book* book = m_table.GetBook();
+    return book && book->UsesDate1904();
 }
 
 std::uint8_t CFormatCache::Kind(Id id) const

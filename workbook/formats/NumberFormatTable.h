@@ -76,6 +76,8 @@ public:
     std::uint8_t Kind(Id id) const;
     // The code of an identifier: the table's own text, else the built-in code.
     std::u16string Code(Id id) const;
+    // The table's book counts its dates from 1904.
+    bool UsesDate1904() const;
 
     const IConditionEvaluator* evaluator = nullptr;
 
@@ -117,7 +119,7 @@ public:
     void OnFormatAdded(Id id) override { m_cache->Added(id); }
     void FormatByText(Spreadsheet::FormattedValue& out, const std::u16string& code, const _st_variant& value) const override
     {
-        FormatByCode(out, code, value, m_cache->evaluator);
+        FormatByCode(out, code, value, m_cache->evaluator, m_cache->UsesDate1904());
     }
     void FormatById(Spreadsheet::FormattedValue& out, Id id, const _st_variant& value) const override
     {

@@ -39,14 +39,14 @@ std::u16string TenDigitGeneral(double value)
     return std::u16string(text.begin(), text.end());
 }
 
-void FormatForText(const _st_variant& value, std::u16string_view code, std::u16string& out)
+void FormatForText(const _st_variant& value, std::u16string_view code, bool date1904, std::u16string& out)
 {
     if (value.Type() == VariantType::Number && Utils::EqualsNoCase(code, u"General")) {
         out = TenDigitGeneral(value.ToDouble());
         return;
     }
     Spreadsheet::FormattedValue formatted;
-    FormatByCode(formatted, code, value);
+    FormatByCode(formatted, code, value, nullptr, date1904);
     out = PlainText(formatted);
 }
 

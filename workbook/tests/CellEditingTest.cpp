@@ -9,6 +9,7 @@
 #include "workbook/extractors/Editing.h"
 #include "workbook/extractors/Styles.h"
 
+#include "formula/SerialDate.h"
 #include "foundation/Assert.h"
 #include "model/Book.h"
 #include "model/Datasheet.h"
@@ -204,6 +205,33 @@ TEST_F(CellEditingTest, TypedDatesTakeTheirFormatInAGeneralCellOnly)
     // Plain numbers imply nothing.
     SE::SetCellText(Address(2, 0), *book, u"12.5");
     EXPECT_EQ(At(2, 0).StyleIndex(), At(3, 0).StyleIndex());
+}
+
+// A book of the 1904 date system stores typed dates as its own serials,
+// shows and edits them as the same dates, and computes dates in that system.
+TEST_F(CellEditingTest, TypedDatesOfA1904BookCountFrom1904)
+{
+    book->SetDate1904(true);
+    EXPECT_TRUE(SE::SetCellText(Address(0, 0), *book, u"3/15/2020"));
+    EXPECT_EQ(At(0, 0).Value().ToDouble(), 43905.0 - 1462);
+    EXPECT_EQ(WbLib::CBookImpl::Of(book.Get())->CellEditText(At(0, 0)), u"3/15/2020");
+    std::u16string shown;
+    ASSERT_TRUE(book->CellDisplayText(Address(0, 0), shown));
+    EXPECT_NE(shown.find(u"2020"), std::u16string::npos) << Utils::ToUtf8(shown);
+    // A number is no date; a day before 1904 has no serial.
+    SE::SetCellText(Address(1, 0), *book, u"12.5");
+    EXPECT_EQ(At(1, 0).Value().ToDouble(), 12.5);
+    SE::SetCellText(Address(2, 0), *book, u"12/31/1903");
+    EXPECT_EQ(At(2, 0).Value(), _st_variant(u"12/31/1903"));
+    SE::SetCellText(Address(3, 0), *book, u"=DATE(2020,3,15)-A1");
+    SE::SetCellText(Address(4, 0), *book, u"=YEAR(0)");
+    SE::SetCellText(Address(5, 0), *book, u"=TODAY()");
+    const double today = Utils::CurrentSerialDate(false);
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(At(3, 0).Value().ToDouble(), 0.0);
+    EXPECT_EQ(At(4, 0).Value().ToDouble(), 1904.0);
+    if (Utils::CurrentSerialDate(false) == today)
+        EXPECT_EQ(At(5, 0).Value().ToDouble(), today - 1462);
 }
 
 TEST_F(CellEditingTest, TypedTextLongerThanACellHoldsIsRefused)

@@ -140,6 +140,18 @@ TEST_F(ClipboardPasteTest, TextSplitsAtTabsAndLineEndsOnly)
     EXPECT_EQ(At(4, 1).Value(), _st_variant(1.0));
 }
 
+// Pasted text reads as typed text does: in a book of the 1904 date system a
+// date takes that system's serial, and a day before 1904 stays text.
+TEST_F(ClipboardPasteTest, PastedDatesTakeTheSerialsOfA1904Book)
+{
+    book->SetDate1904(true);
+    system.SetText(u"3/15/2020\t12/31/1903\t7");
+    Paste(0, 0);
+    EXPECT_EQ(At(0, 0).Value().ToDouble(), 43905.0 - 1462);
+    EXPECT_EQ(At(0, 1).Value(), _st_variant(u"12/31/1903"));
+    EXPECT_EQ(At(0, 2).Value(), _st_variant(7.0));
+}
+
 TEST_F(ClipboardPasteTest, CutThenPasteMovesAndEndsTheSource)
 {
     At(0, 0).SetValue(3.0);

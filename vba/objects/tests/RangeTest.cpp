@@ -3,6 +3,8 @@
 
 #include "ObjectsFixture.h"
 
+#include "formula/SerialDate.h"
+
 #include "model/Book.h"
 #include "model/Cell.h"
 #include "model/Comment.h"
@@ -142,6 +144,26 @@ TEST_F(VbaRange, WritingAValueReplacesAFormulaAndAnArrayPartRefuses)
     EXPECT_EQ(Text("C1"), "7");
     EXPECT_EQ(Text("G1"), "8") << "a one-cell array formula goes with the write";
     EXPECT_EQ(Formula("G1"), "");
+}
+
+// VBA's dates are 1900-system serials; a book of the 1904 system stores
+// them as its own serials, whichever way they are written.
+TEST_F(VbaRange, DatesWrittenIntoA1904BookTakeItsSerials)
+{
+    Load("Sub Main()\n"
+         "    Range(\"A1\").Value = Date\n"
+         "    Range(\"A2:B2\").Value = Array(Date, 7)\n"
+         "    Range(\"B1\").Formula = \"3/15/2020\"\n"
+         "End Sub\n");
+    book->SetDate1904(true);
+    const double today = Utils::CurrentSerialDate(false);
+    EXPECT_EQ(Run("Main"), "");
+    if (Utils::CurrentSerialDate(false) != today)
+        GTEST_SKIP() << "the day changed while the macro ran";
+    EXPECT_EQ(Cell("A1").ToDouble(), today - 1462);
+    EXPECT_EQ(Cell("A2").ToDouble(), today - 1462);
+    EXPECT_EQ(Cell("B2").ToDouble(), 7.0) << "a number is no date";
+    EXPECT_EQ(Cell("B1").ToDouble(), 43905.0 - 1462);
 }
 
 TEST_F(VbaRange, ClearDeleteCopyPrintAndSpecialCells)
