@@ -168,11 +168,12 @@ bool ReadCellStep(CPlainReader& reader, uint8_t header, CPlainStep& step)
            step.columnAbsolute == ((flags & _st_ref::LastColumnAbsolute) != 0);
 }
 
-} // namespace
-
-bool CPlainProgram::Read(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry)
+// The steps of plain arithmetic bytes; false at the first obstacle, with
+// the steps read before it left in steps.
+bool ReadSteps(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry,
+               std::vector<CPlainStep>& steps)
 {
-    m_steps.clear();
+    steps.clear();
     if (packed.data == nullptr || packed.length == 0)
         return false;
     CPlainReader reader(packed);
@@ -222,13 +223,20 @@ bool CPlainProgram::Read(const Packed::CArray& packed, const FunctionFactory::CR
         }
         default: return false;
         }
-        m_steps.push_back(step);
+        steps.push_back(step);
     }
-    if (lastTarget > index || depth != 1) {
-        m_steps.clear();
-        return false;
-    }
-    return true;
+    return lastTarget <= index && depth == 1;
+}
+
+} // namespace
+
+bool CPlainProgram::Read(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry)
+{
+    // A part of a program is none: it would leave a wrong stack.
+    if (ReadSteps(packed, registry, m_steps))
+        return true;
+    m_steps.clear();
+    return false;
 }
 
 bool CPlainProgram::Run(const _st_origin& origin, bool shortCircuits, IPlainCells& cells, double& result) const
