@@ -149,8 +149,7 @@ bool CCalculationEngine::RunPlainFormula(CFormula& formula, bool resolving, CCal
     double plain = 0;
     if (m_registry == nullptr || formula.IsArray() || formula.ResultMayStayReference() ||
         formula.HasFlag(CFormula::ReferenceResult) ||
-        !CalculationEngine::EvaluatePlainArithmetic(formula.PackedItems(), formula.Origin(), *m_registry, !resolving,
-                                                    context, plain))
+        !m_plainPrograms.Evaluate(formula.PackedItems(), formula.Origin(), *m_registry, !resolving, context, plain))
         return false;
     changed = formula.Store(_st_variant(plain));
     return true;

@@ -224,6 +224,7 @@ private:
     std::vector<uint8_t> m_onStack;
 
     CalculationEngine::CRangeTable m_ranges;
+    CalculationEngine::CPlainPrograms m_plainPrograms;
     // Positions of the held formulas; built on first use after a rebuild.
     CalculationEngine::CFormulaPositions m_positions;
     bool m_positionsBuilt = false;

@@ -122,7 +122,15 @@ void CCalculationEngine::CollectArguments(CFormula& formula, std::vector<_st_ref
         if (CalculationEngine::AdmitPrecedent(argument.call, argument.position, reference))
             references.push_back(reference);
     }
-    std::sort(references.begin(), references.end());
+    // A formula reads few references: sorted in place as std::sort sorts
+    // so few (by insertion), without its set-up for long ranges.
+    if (references.size() <= 16) {
+        for (size_t i = 1; i < references.size(); ++i)
+            for (size_t k = i; k > 0 && references[k] < references[k - 1]; --k)
+                std::swap(references[k], references[k - 1]);
+    } else {
+        std::sort(references.begin(), references.end());
+    }
     // Duplicates as an ordered set sees them: neither before the other.
     const auto same = [](const _st_ref& a, const _st_ref& b) { return !(a < b) && !(b < a); };
     references.erase(std::unique(references.begin(), references.end(), same), references.end());

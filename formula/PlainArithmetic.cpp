@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdint>
 
 namespace CalculationEngine {
 
@@ -97,10 +98,55 @@ bool ReadNumber(CPlainReader& reader, uint8_t header, double& out)
     return true;
 }
 
-// A single cell of this book, its relative parts moved to the origin; false
-// for anything else (names, areas, other books, #REF!, a cell moved off the
-// sheet).
-bool ReadCell(CPlainReader& reader, uint8_t header, const _st_origin& origin, _st_address& out)
+struct COperand {
+    double value;
+    bool empty;  // an empty cell: no number for a short-circuit to see
+};
+
+// The operators' own rules for single numbers: a result that is not finite
+// or a division by zero is an error, which the interpreter gives. A product
+// whose last factor is a zero that short-circuits is that zero, sign and all.
+// The operator and the depth were checked when the bytes were read.
+bool Apply(uint16_t id, uint16_t count, bool zeroLastFactor, COperand* stack, int& depth)
+{
+    using FunctionFactory::OpDivide, FunctionFactory::OpMinus, FunctionFactory::OpMultiply, FunctionFactory::OpPlus;
+    if (count == 1) {
+        if (id == OpMinus)
+            stack[depth - 1].value = -stack[depth - 1].value;
+        // A prefix plus hands its operand on unchanged.
+        stack[depth - 1].empty = stack[depth - 1].empty && id == OpPlus;
+        return true;
+    }
+    const double a = stack[depth - 2].value, b = stack[depth - 1].value;
+    double v = 0;
+    switch (id) {
+    case OpPlus: v = a + b; break;
+    case OpMinus: v = a - b; break;
+    case OpMultiply: v = zeroLastFactor ? b : a * b; break;
+    default:  // OpDivide
+        if (b == 0)
+            return false;
+        v = a / b;
+        break;
+    }
+    if (!std::isfinite(v))
+        return false;
+    --depth;
+    stack[depth - 1] = {v, false};
+    return true;
+}
+
+bool IsPlainOperator(uint16_t id, uint16_t count)
+{
+    using FunctionFactory::OpDivide, FunctionFactory::OpMinus, FunctionFactory::OpMultiply, FunctionFactory::OpPlus;
+    if (count == 1)
+        return id == OpPlus || id == OpMinus;
+    return count == 2 && (id == OpPlus || id == OpMinus || id == OpMultiply || id == OpDivide);
+}
+
+// A single cell of this book as written; false for anything else (names,
+// areas, other books, #REF!).
+bool ReadCellStep(CPlainReader& reader, uint8_t header, CPlainStep& step)
 {
     // Only the home-sheet bit may join the single-cell header: names,
     // tables and other books carry further bits.
@@ -110,138 +156,164 @@ bool ReadCell(CPlainReader& reader, uint8_t header, const _st_origin& origin, _s
     uint8_t flags = 0;
     if (!reader.Byte(flags) || (flags & _st_ref::KindMask) != _st_ref::KindArea)
         return false;
-    uint16_t sheet = origin.sheet;
-    if (!(header & kHomeSheet) && !reader.U16(sheet))
+    step.homeSheet = (header & kHomeSheet) != 0;
+    if (!step.homeSheet && (!reader.U16(step.sheet) || step.sheet == _st_ref::NoSheet))
         return false;
-    if (sheet == _st_ref::NoSheet)
-        return false;
-    int32_t row = 0, column = 0;
-    if (!reader.I32(row) || !reader.I32(column))
+    if (!reader.I32(step.row) || !reader.I32(step.column))
         return false;
     // A single cell is one corner: its first and last parts must agree.
-    const bool rowAbsolute = (flags & _st_ref::FirstRowAbsolute) != 0;
-    const bool columnAbsolute = (flags & _st_ref::FirstColumnAbsolute) != 0;
-    if (rowAbsolute != ((flags & _st_ref::LastRowAbsolute) != 0) ||
-        columnAbsolute != ((flags & _st_ref::LastColumnAbsolute) != 0))
-        return false;
-    const int64_t r = rowAbsolute ? int64_t{row} : int64_t{row} + origin.row;
-    const int64_t c = columnAbsolute ? int64_t{column} : int64_t{column} + origin.column;
-    if (r < 0 || r > _st_range::LastRow || c < 0 || c > _st_range::LastColumn)
-        return false;
-    out.sheet = sheet;
-    out.point = _st_point(static_cast<int32_t>(r), static_cast<int32_t>(c));
-    return true;
+    step.rowAbsolute = (flags & _st_ref::FirstRowAbsolute) != 0;
+    step.columnAbsolute = (flags & _st_ref::FirstColumnAbsolute) != 0;
+    return step.rowAbsolute == ((flags & _st_ref::LastRowAbsolute) != 0) &&
+           step.columnAbsolute == ((flags & _st_ref::LastColumnAbsolute) != 0);
 }
 
-struct COperand {
-    double value;
-    bool empty;  // an empty cell: no number for a short-circuit to see
-};
-
-// The operators' own rules for single numbers: a result that is not finite
-// or a division by zero is an error, which the interpreter gives. A product
-// whose last factor is a zero that short-circuits is that zero, sign and all.
-bool Apply(uint16_t id, uint16_t count, bool zeroLastFactor, COperand* stack, int& depth)
+// The steps of plain arithmetic bytes; false at the first obstacle, with
+// the steps read before it left in steps.
+bool ReadSteps(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry,
+               std::vector<CPlainStep>& steps)
 {
-    using FunctionFactory::OpDivide, FunctionFactory::OpMinus, FunctionFactory::OpMultiply, FunctionFactory::OpPlus;
-    if (count == 1) {
-        if (depth < 1 || (id != OpPlus && id != OpMinus))
-            return false;
-        if (id == OpMinus)
-            stack[depth - 1].value = -stack[depth - 1].value;
-        // A prefix plus hands its operand on unchanged.
-        stack[depth - 1].empty = stack[depth - 1].empty && id == OpPlus;
-        return true;
-    }
-    if (count != 2 || depth < 2)
-        return false;
-    const double a = stack[depth - 2].value, b = stack[depth - 1].value;
-    double v = 0;
-    switch (id) {
-    case OpPlus: v = a + b; break;
-    case OpMinus: v = a - b; break;
-    case OpMultiply: v = zeroLastFactor ? b : a * b; break;
-    case OpDivide:
-        if (b == 0)
-            return false;
-        v = a / b;
-        break;
-    default: return false;
-    }
-    if (!std::isfinite(v))
-        return false;
-    --depth;
-    stack[depth - 1] = {v, false};
-    return true;
-}
-
-} // namespace
-
-bool EvaluatePlainArithmetic(const Packed::CArray& packed, const _st_origin& origin,
-                             const FunctionFactory::CRegistry& registry, bool shortCircuits, IPlainCells& cells,
-                             double& result)
-{
-    if (packed.data == nullptr || packed.length == 0 || !origin.IsValid() || origin.row < 0 || origin.column < 0)
+    steps.clear();
+    if (packed.data == nullptr || packed.length == 0)
         return false;
     CPlainReader reader(packed);
-    COperand stack[kMaxDepth];
+    // The depth each step leaves, known from the bytes alone.
     int depth = 0;
     // Items are counted as the interpreter counts them, for the targets of
-    // the short-circuits after factors.
+    // the short-circuits after factors: one step is one item.
     uint32_t index = 0;
     uint32_t lastTarget = 0;
-    uint32_t zeroCallIndex = 0;  // the call a zero factor ends, when one does
     for (; !reader.AtEnd(); ++index) {
         uint8_t head = 0;
         if (!reader.Byte(head))
             return false;
+        CPlainStep step;
         switch (head & 0x0F) {
         case CalculationTree::ItemOperand: {
             uint8_t header = 0;
             if (depth == kMaxDepth || !reader.Byte(header))
                 return false;
-            COperand& operand = stack[depth++];
-            operand = {0, false};
             if ((header & 0x0F) == 0x01) {
-                if (!ReadNumber(reader, header, operand.value))
+                step.kind = CPlainStep::Number;
+                if (!ReadNumber(reader, header, step.number))
                     return false;
             } else {
-                _st_address cell;
-                if (!ReadCell(reader, header, origin, cell) ||
-                    !cells.NumberAt(cell.sheet, cell.point.row, cell.point.column, operand.value, operand.empty))
+                step.kind = CPlainStep::Cell;
+                if (!ReadCellStep(reader, header, step))
                     return false;
             }
+            ++depth;
             break;
         }
         case CalculationTree::ItemCall: {
-            uint16_t id = 0, count = 0;
-            const bool zeroLastFactor = zeroCallIndex != 0 && zeroCallIndex == index;
-            if (!reader.U16(id) || !reader.U16(count) || !registry.HasHandler(id) ||
-                !Apply(id, count, zeroLastFactor, stack, depth))
+            step.kind = CPlainStep::Call;
+            if (!reader.U16(step.id) || !reader.U16(step.count) || !registry.HasHandler(step.id) ||
+                !IsPlainOperator(step.id, step.count) || depth < step.count)
                 return false;
+            depth -= step.count - 1;
             break;
         }
         case CalculationTree::ItemZeroShortCircuit: {
             // Target: the item after the call; count: the argument position.
-            uint16_t target = 0, position = 0;
-            if (!reader.U16(target) || !reader.U16(position) || target <= index)
+            step.kind = CPlainStep::ZeroShortCircuit;
+            if (!reader.U16(step.target) || !reader.U16(step.position) || step.target <= index)
                 return false;
-            lastTarget = std::max<uint32_t>(lastTarget, target);
-            // Only the last factor of a product can end it early (see Apply);
-            // a zero before it leaves the product to run.
-            if (shortCircuits && position == 1 && depth >= 2 && !stack[depth - 1].empty && stack[depth - 1].value == 0)
-                zeroCallIndex = target - 1u;
+            lastTarget = std::max<uint32_t>(lastTarget, step.target);
             break;
         }
         default: return false;
         }
+        steps.push_back(step);
     }
-    if (lastTarget > index)
+    return lastTarget <= index && depth == 1;
+}
+
+} // namespace
+
+bool CPlainProgram::Read(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry)
+{
+    // A part of a program is none: it would leave a wrong stack.
+    if (ReadSteps(packed, registry, m_steps))
+        return true;
+    m_steps.clear();
+    return false;
+}
+
+bool CPlainProgram::Run(const _st_origin& origin, bool shortCircuits, IPlainCells& cells, double& result) const
+{
+    if (m_steps.empty() || !origin.IsValid() || origin.row < 0 || origin.column < 0)
         return false;
-    if (depth != 1)
-        return false;
+    COperand stack[kMaxDepth];
+    int depth = 0;
+    uint32_t zeroCallIndex = 0;  // the call a zero factor ends, when one does
+    for (uint32_t index = 0; index < m_steps.size(); ++index) {
+        const CPlainStep& step = m_steps[index];
+        switch (step.kind) {
+        case CPlainStep::Number: stack[depth++] = {step.number, false}; break;
+        case CPlainStep::Cell: {
+            // The relative parts moved to the origin; a cell moved off the
+            // sheet is no number.
+            const uint16_t sheet = step.homeSheet ? origin.sheet : step.sheet;
+            if (sheet == _st_ref::NoSheet)
+                return false;
+            const int64_t r = step.rowAbsolute ? int64_t{step.row} : int64_t{step.row} + origin.row;
+            const int64_t c = step.columnAbsolute ? int64_t{step.column} : int64_t{step.column} + origin.column;
+            if (r < 0 || r > _st_range::LastRow || c < 0 || c > _st_range::LastColumn)
+                return false;
+            COperand& operand = stack[depth++];
+            operand = {0, false};
+            if (!cells.NumberAt(sheet, static_cast<int32_t>(r), static_cast<int32_t>(c), operand.value, operand.empty))
+                return false;
+            break;
+        }
+        case CPlainStep::Call: {
+            const bool zeroLastFactor = zeroCallIndex != 0 && zeroCallIndex == index;
+            if (!Apply(step.id, step.count, zeroLastFactor, stack, depth))
+                return false;
+            break;
+        }
+        default:  // ZeroShortCircuit
+            // Only the last factor of a product can end it early (see Apply);
+            // a zero before it leaves the product to run.
+            if (shortCircuits && step.position == 1 && depth >= 2 && !stack[depth - 1].empty &&
+                stack[depth - 1].value == 0)
+                zeroCallIndex = step.target - 1u;
+            break;
+        }
+    }
     result = stack[0].value;
     return true;
+}
+
+bool EvaluatePlainArithmetic(const Packed::CArray& packed, const _st_origin& origin,
+                             const FunctionFactory::CRegistry& registry, bool shortCircuits, IPlainCells& cells,
+                             double& result)
+{
+    CPlainProgram program;
+    return program.Read(packed, registry) && program.Run(origin, shortCircuits, cells, result);
+}
+
+bool CPlainPrograms::Evaluate(const Packed::CArray& packed, const _st_origin& origin,
+                              const FunctionFactory::CRegistry& registry, bool shortCircuits, IPlainCells& cells,
+                              double& result)
+{
+    if (packed.data == nullptr || packed.length == 0)
+        return false;
+    if (m_slots.empty())
+        m_slots.resize(kSlots);
+    const uintptr_t key = reinterpret_cast<uintptr_t>(packed.data) ^ packed.length;
+    CSlot& slot = m_slots[(key ^ (key >> 9) ^ (key >> 17)) % kSlots];
+    // The bytes are compared, not only their place: a freed formula's room
+    // may hold another formula since.
+    if (!slot.used || slot.registry != &registry || slot.bytes.size() != packed.length ||
+        std::memcmp(slot.bytes.data(), packed.data, packed.length) != 0) {
+        slot.used = false;
+        slot.plain = slot.program.Read(packed, registry);
+        slot.bytes.assign(packed.data, packed.data + packed.length);
+        slot.registry = &registry;
+        slot.used = true;
+    }
+    return slot.plain && slot.program.Run(origin, shortCircuits, cells, result);
 }
 
 } // namespace CalculationEngine

@@ -12,6 +12,7 @@
 #include "foundation/CellReference.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace FunctionFactory {
 class CRegistry;
@@ -39,5 +40,58 @@ protected:
 bool EvaluatePlainArithmetic(const Packed::CArray& packed, const _st_origin& origin,
                              const FunctionFactory::CRegistry& registry, bool shortCircuits, IPlainCells& cells,
                              double& result);
+
+// Formula bytes read once into steps, so that copies of one formula, and
+// each later calculation of it, are not read byte by byte again. What the
+// bytes alone decide (the operators, the shape of the stack) is checked
+// when they are read; what the cell decides, when the steps run.
+struct CPlainStep {
+    enum Kind : uint8_t { Number, Cell, Call, ZeroShortCircuit };
+    uint8_t kind = Number;
+    // A cell: on the formula's own sheet, or on sheet.
+    bool homeSheet = false;
+    bool rowAbsolute = false;
+    bool columnAbsolute = false;
+    uint16_t sheet = 0;
+    // A call: the operator and its operand count.
+    uint16_t id = 0;
+    uint16_t count = 0;
+    // A short-circuit: the item after its call and the argument position.
+    uint16_t target = 0;
+    uint16_t position = 0;
+    int32_t row = 0;
+    int32_t column = 0;
+    double number = 0;
+};
+
+class CPlainProgram {
+public:
+    // False when the bytes are no plain arithmetic.
+    bool Read(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry);
+    // The value for a formula at origin; false as EvaluatePlainArithmetic.
+    bool Run(const _st_origin& origin, bool shortCircuits, IPlainCells& cells, double& result) const;
+
+private:
+    std::vector<CPlainStep> m_steps;
+};
+
+// The programs of the formula bytes met lately, in a few slots by their
+// place in memory; a slot holding other bytes reads the new ones.
+class CPlainPrograms {
+public:
+    bool Evaluate(const Packed::CArray& packed, const _st_origin& origin, const FunctionFactory::CRegistry& registry,
+                  bool shortCircuits, IPlainCells& cells, double& result);
+
+private:
+    static constexpr size_t kSlots = 256;
+    struct CSlot {
+        std::vector<uint8_t> bytes;
+        const FunctionFactory::CRegistry* registry = nullptr;
+        bool used = false;
+        bool plain = false;
+        CPlainProgram program;
+    };
+    std::vector<CSlot> m_slots;
+};
 
 } // namespace CalculationEngine

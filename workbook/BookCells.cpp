@@ -185,7 +185,13 @@ bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, const F
                 *out++ = static_cast<char>(text[k]);
             continue;
         }
-        if (IsLetter(c)) {
+        // Most words are cells: one read decides, and only a cell followed
+        // by a bracket (LOG10, say) may be a function's name after all. A
+        // cell's letters and digits end where its word does, unless a "$"
+        // splits them, and then no bracket follows the word.
+        ShapeCell first;
+        const bool isCell = (IsLetter(c) || c == u'$') && ReadShapeCell(text, i, first);
+        if (IsLetter(c) && (!isCell || (first.end < n && text[first.end] == u'('))) {
             // A built-in function's name: it means the same function
             // everywhere. A name the registry lacks (a macro's, say) may not.
             size_t k = i;
@@ -204,8 +210,7 @@ bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, const F
             }
         }
         if (IsLetter(c) || c == u'$') {
-            ShapeCell first;
-            if (!ReadShapeCell(text, i, first))
+            if (!isCell)
                 return false;
             size_t k = first.end;
             out = PutShapeCell(out, first, origin);

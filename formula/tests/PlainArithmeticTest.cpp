@@ -51,8 +51,16 @@ public:
         CCalculationEngine::CCallContext context(*book.engine);
         formula.bytes = bytes;
         context.Prepare(formula);
-        return CalculationEngine::EvaluatePlainArithmetic(formula.PackedItems(), formula.Origin(), book.registry, true,
-                                                          context, value);
+        const bool took = CalculationEngine::EvaluatePlainArithmetic(formula.PackedItems(), formula.Origin(),
+                                                                     book.registry, true, context, value);
+        // The engine's kept programs answer as the bytes read afresh do,
+        // though one vector's room holds bytes after bytes here.
+        double kept = 0;
+        const bool keptTook =
+            programs.Evaluate(formula.PackedItems(), formula.Origin(), book.registry, true, context, kept);
+        EXPECT_EQ(keptTook, took);
+        EXPECT_TRUE(!took || std::memcmp(&kept, &value, sizeof kept) == 0) << kept << " against " << value;
+        return took;
     }
 
     // What the interpreter stores, and whether the bytes unpacked.
@@ -75,6 +83,7 @@ public:
     CTestBook book;
     _st_variant result;
     CTestFormula formula;
+    CalculationEngine::CPlainPrograms programs;
 };
 
 bool SameNumber(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
