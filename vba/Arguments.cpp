@@ -8,7 +8,8 @@ void CArguments::MapByName(const std::vector<std::u16string>& parameters, std::v
 {
     slots.assign(parameters.size(), nullptr);
     std::size_t position = 0;
-    for (const Entry& entry : m_entries) {
+    for (std::size_t index = 0; index < m_count; ++index) {
+        const Entry& entry = At(index);
         if (entry.name && !entry.name->empty()) {
             for (std::size_t i = 0; i < parameters.size(); ++i)
                 if (Utils::EqualsNoCase(parameters[i], *entry.name))

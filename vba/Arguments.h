@@ -4,7 +4,7 @@
 
 #include "foundation/Variant.h"
 
-#include <deque>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -17,18 +17,30 @@ public:
         _st_variant* value = nullptr;
     };
 
-    void Add(_st_variant* value, const std::u16string* name = nullptr) { m_entries.push_back({name, value}); }
-    std::size_t Count() const { return m_entries.size(); }
-    const Entry& At(std::size_t index) const { return m_entries[index]; }
+    void Add(_st_variant* value, const std::u16string* name = nullptr)
+    {
+        if (m_count < InlineCount)
+            m_inline[m_count] = {name, value};
+        else
+            m_more.push_back({name, value});
+        ++m_count;
+    }
+    std::size_t Count() const { return m_count; }
+    const Entry& At(std::size_t index) const { return index < InlineCount ? m_inline[index] : m_more[index - InlineCount]; }
     // The value of argument i, or null past the list.
-    _st_variant* Value(std::size_t index) const { return index < m_entries.size() ? m_entries[index].value : nullptr; }
+    _st_variant* Value(std::size_t index) const { return index < m_count ? At(index).value : nullptr; }
     // One slot per parameter name: named entries by name (ignoring case),
     // positional ones by their position among the positional entries;
     // entries that match no parameter are ignored.
     void MapByName(const std::vector<std::u16string>& parameters, std::vector<_st_variant*>& slots) const;
 
 private:
-    std::deque<Entry> m_entries;
+    // Built-in calls build a list for every call; the usual few arguments
+    // live in place so that a call allocates nothing for its list.
+    static constexpr std::size_t InlineCount = 8;
+    std::array<Entry, InlineCount> m_inline{};
+    std::vector<Entry> m_more;
+    std::size_t m_count = 0;
 };
 
 } // namespace VBE

@@ -2,6 +2,7 @@
 
 #include "vba/BuiltinFunctions.h"
 #include "vba/CallGuards.h"
+#include "vba/CallValues.h"
 #include "vba/DllCall.h"
 #include "vba/Files.h"
 #include "vba/FlatBody.h"
@@ -241,7 +242,10 @@ _st_variant FirstItem(const CCall& call)
                                                                            : _st_variant();
     }
     if (call.builtin != CBuiltinFunctions::InvalidId && call.variableIndex == InvalidIndex) {
-        std::vector<_st_variant> values = EvaluateAll(call);
+        CCallValues values(call.ChildCount());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (const CNode* child = call.Child(i))
+                values[i] = Evaluate(*child);
         CArguments arguments;
         for (std::size_t i = 0; i < values.size(); ++i) {
             const auto* named = NodeAs<CNamedArgument>(call.Child(i));
@@ -1467,15 +1471,11 @@ bool AppendInPlace(const CObject& target, const CNode& expression, const CNode& 
     // Short chains, the common ones, allocate nothing of their own.
     constexpr std::size_t FewJoins = 8;
     std::array<const CBinOpr*, FewJoins> fewJoins;
-    std::array<_st_variant, FewJoins> fewPieces;
     std::vector<const CBinOpr*> manyJoins;
-    std::vector<_st_variant> manyPieces;
-    if (count > FewJoins) {
+    if (count > FewJoins)
         manyJoins.resize(count);
-        manyPieces.resize(count);
-    }
     const CBinOpr** joins = count > FewJoins ? manyJoins.data() : fewJoins.data();
-    _st_variant* pieces = count > FewJoins ? manyPieces.data() : fewPieces.data();
+    CCallValues pieces(count);
     // Innermost (leftmost) join first.
     const CNode* join = &expression;
     for (std::size_t i = count; i-- > 0; join = join->Child(0))

@@ -50,6 +50,9 @@ TEST(VbaBuiltins, TextConversionAndArrays)
          "2 0 1"},
         {"UBound(Array(1, 2, 3)), UBound(Array(1, 2, 3), 2), UBound(Array())", "2 0 -1"},
         {"Choose(2, \"x\", \"y\"), Choose(0, \"x\", \"y\"), RGB(256, 0, 1), RGB(255, 0, 0)", "y 0 65536 255"},
+        // Longer argument lists than the few a call keeps in place.
+        {"Choose(9, 1, 2, 3, 4, 5, 6, 7, 8, \"i\", 10), Choose(5, 1, 2, 3, 4, \"e\"), Replace(\"aXbXcX\", \"X\", \"-\", 1, 2)",
+         "i e a-b-cX"},
         {"TypeName(Array()), IsNull(Empty), Val(\" 12.5kg\")", "Array True 12.5"},
         {"InStr(\"hello\", \"l\"), InStr(4, \"hello\", \"l\"), InStr(1, \"Hello\", \"h\", 1)", "3 4 1"},
         {"InStr(string1:=\"abc\", string2:=\"c\"), InStrRev(\"abcabc\", \"c\", 5)", "3 3"},
