@@ -237,7 +237,7 @@ CompoundFile CompoundFile::CreateFile(const std::string& path)
 
 CompoundFile CompoundFile::Open(const std::string& path, CompoundAccess access)
 {
-    std::unique_ptr<uint8_t[]> bytes;
+    BulkBytes bytes;
     size_t size = 0;
     if (!ReadWholeFile(path, bytes, size))
         Fail(CompoundErrorCode::FileError, "Cannot read '" + path + "'");

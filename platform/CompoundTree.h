@@ -2,6 +2,7 @@
 // Inside the compound-file layer: the in-memory tree and the functions that
 // read and write it. Not for use outside platform/.
 
+#include "platform/BulkMemory.h"
 #include "platform/CompoundFile.h"
 
 namespace Platform::CompoundDetail {
@@ -23,7 +24,7 @@ struct Node {
 };
 
 struct Document {
-    std::unique_ptr<uint8_t[]> source; // the file's bytes its streams may point into
+    BulkBytes source; // the file's bytes its streams may point into
     std::shared_ptr<Node> root;
     std::string path; // the file the root's Commit writes; "" for none
     bool writable = false;
