@@ -5,6 +5,8 @@
 #include "platform/BulkMemory.h"
 #include "platform/CompoundFile.h"
 
+#include <functional>
+
 namespace Platform::CompoundDetail {
 
 struct Node {
@@ -66,6 +68,9 @@ void CheckCompoundBytes(const uint8_t* data, size_t size);
 // adjacent sectors point into the bytes, which must outlive the tree.
 std::shared_ptr<Node> ReadCompoundBytes(const uint8_t* data, size_t size, bool lend = false);
 std::vector<uint8_t> WriteCompoundBytes(const Node& root);
+// The same bytes handed to take while the writer still holds them, for a
+// caller that writes them on without a copy.
+void WriteCompound(const Node& root, const std::function<void(const uint8_t*, size_t)>& take);
 
 [[noreturn]] void ThrowCorrupt(const std::string& what);
 
