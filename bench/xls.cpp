@@ -3,7 +3,10 @@
 // from scripts/bench-xls.sh, which also times another reader on it; its path
 // is in BRINDLE_XLS_BENCH_FILE. The same shape with 4 of the 10 number
 // columns formulas (250,000 formulas read as text and compiled) is in
-// BRINDLE_XLS_FORMULA_BENCH_FILE (SHAPE=formulas scripts/bench-xls.sh).
+// BRINDLE_XLS_FORMULA_BENCH_FILE (SHAPE=formulas scripts/bench-xls.sh). A
+// book of 100,000 rows on two sheets written by xlwt (numbers, distinct and
+// repeated texts, booleans, dates and formatted blanks: 800,000 cells) is in
+// BRINDLE_XLS_MIXED_BENCH_FILE (SHAPE=mixed or mixed-save).
 //
 // Counters: cells per second, and the peak resident growth during the first
 // load against the resident memory the loaded book keeps (the records of
@@ -27,6 +30,7 @@
 namespace xls_bench {
 
 constexpr double Cells = 62'500.0 * 16;
+constexpr double MixedCells = 100'000.0 * 8;
 
 long ResidentKb()
 {
@@ -43,11 +47,11 @@ long PeakKb()
     return usage.ru_maxrss;
 }
 
-void LoadMillionCells(benchmark::State& state, const char* variable)
+void LoadMillionCells(benchmark::State& state, const char* variable, double cells = Cells)
 {
     const char* path = std::getenv(variable);
     if (!path || !std::ifstream(path)) {
-        state.SkipWithError("set BRINDLE_XLS_BENCH_FILE or BRINDLE_XLS_FORMULA_BENCH_FILE (scripts/bench-xls.sh)");
+        state.SkipWithError((std::string("set ") + variable + " (scripts/bench-xls.sh)").c_str());
         return;
     }
     auto* app = new Spreadsheet::Application;
@@ -73,7 +77,7 @@ void LoadMillionCells(benchmark::State& state, const char* variable)
         book = nullptr;
         state.ResumeTiming();
     }
-    state.counters["cells_per_s"] = benchmark::Counter(Cells, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cells_per_s"] = benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate);
     Spreadsheet::Application::SetInstance(nullptr);
 }
 void BM_LoadMillionCells(benchmark::State& state)
@@ -88,13 +92,19 @@ void BM_LoadMillionCellsWithFormulas(benchmark::State& state)
 }
 BENCHMARK(BM_LoadMillionCellsWithFormulas)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void BM_LoadMixedRows(benchmark::State& state)
+{
+    LoadMillionCells(state, "BRINDLE_XLS_MIXED_BENCH_FILE", MixedCells);
+}
+BENCHMARK(BM_LoadMixedRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Saving the same book, loaded once from its file, to a new path: every
 // cell record, the strings and the formatting written again.
-void BM_SaveMillionCells(benchmark::State& state)
+void SaveCells(benchmark::State& state, const char* variable, double cells)
 {
-    const char* path = std::getenv("BRINDLE_XLS_BENCH_FILE");
+    const char* path = std::getenv(variable);
     if (!path || !std::ifstream(path)) {
-        state.SkipWithError("set BRINDLE_XLS_BENCH_FILE (scripts/bench-xls.sh)");
+        state.SkipWithError((std::string("set ") + variable + " (scripts/bench-xls.sh)").c_str());
         return;
     }
     auto* app = new Spreadsheet::Application;
@@ -112,9 +122,19 @@ void BM_SaveMillionCells(benchmark::State& state)
             Xls::CStorage().Save(wideTarget, *book);
         std::remove(target.c_str());
     }
-    state.counters["cells_per_s"] = benchmark::Counter(Cells, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cells_per_s"] = benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate);
     Spreadsheet::Application::SetInstance(nullptr);
 }
+void BM_SaveMillionCells(benchmark::State& state)
+{
+    SaveCells(state, "BRINDLE_XLS_BENCH_FILE", Cells);
+}
 BENCHMARK(BM_SaveMillionCells)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SaveMixedRows(benchmark::State& state)
+{
+    SaveCells(state, "BRINDLE_XLS_MIXED_BENCH_FILE", MixedCells);
+}
+BENCHMARK(BM_SaveMixedRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace xls_bench

@@ -6,6 +6,8 @@
 // page is a trap into the system.
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 
 namespace Platform {
 
@@ -20,5 +22,12 @@ void FreeBulkBlock(void* block) noexcept;
 // blocks it fills are huge pages, a short rest of its last block small ones.
 void* AllocateBulk(std::size_t bytes);
 void FreeBulk(void* memory, std::size_t bytes) noexcept;
+
+// Owns what AllocateBulk gave for `bytes`.
+struct BulkDeleter {
+    std::size_t bytes = 0;
+    void operator()(std::uint8_t* memory) const noexcept { FreeBulk(memory, bytes); }
+};
+using BulkBytes = std::unique_ptr<std::uint8_t[], BulkDeleter>;
 
 } // namespace Platform

@@ -237,7 +237,7 @@ CompoundFile CompoundFile::CreateFile(const std::string& path)
 
 CompoundFile CompoundFile::Open(const std::string& path, CompoundAccess access)
 {
-    std::unique_ptr<uint8_t[]> bytes;
+    BulkBytes bytes;
     size_t size = 0;
     if (!ReadWholeFile(path, bytes, size))
         Fail(CompoundErrorCode::FileError, "Cannot read '" + path + "'");
@@ -272,8 +272,11 @@ std::vector<uint8_t> CompoundFile::SaveToBytes() const { return CompoundDetail::
 
 void CompoundFile::SaveToFile(const std::string& path) const
 {
-    const std::vector<uint8_t> bytes = SaveToBytes();
-    if (const int error = ReplaceFile(path, bytes.data(), bytes.size()))
+    int error = 0;
+    CompoundDetail::WriteCompound(*m_document->root, [&](const uint8_t* bytes, size_t size) {
+        error = ReplaceFile(path, bytes, size);
+    });
+    if (error)
         Fail(CompoundErrorCode::FileError, "Cannot write '" + path + "': " + std::strerror(error));
 }
 

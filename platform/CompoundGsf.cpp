@@ -167,7 +167,7 @@ void CheckTreeLimits(const Node& root)
     }
 }
 
-std::vector<uint8_t> WriteCompoundBytes(const Node& root)
+void WriteCompound(const Node& root, const std::function<void(const uint8_t*, size_t)>& take)
 {
     CheckTreeLimits(root);
     EnsureGsf();
@@ -180,8 +180,14 @@ std::vector<uint8_t> WriteCompoundBytes(const Node& root)
             throw CompoundError(CompoundErrorCode::FileError, "Cannot write the compound file");
     }
     const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.get()));
-    const auto size = static_cast<size_t>(gsf_output_size(sink.get()));
-    return std::vector<uint8_t>(bytes, bytes + size);
+    take(bytes, static_cast<size_t>(gsf_output_size(sink.get())));
+}
+
+std::vector<uint8_t> WriteCompoundBytes(const Node& root)
+{
+    std::vector<uint8_t> copy;
+    WriteCompound(root, [&copy](const uint8_t* bytes, size_t size) { copy.assign(bytes, bytes + size); });
+    return copy;
 }
 
 } // namespace Platform::CompoundDetail

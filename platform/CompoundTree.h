@@ -2,7 +2,10 @@
 // Inside the compound-file layer: the in-memory tree and the functions that
 // read and write it. Not for use outside platform/.
 
+#include "platform/BulkMemory.h"
 #include "platform/CompoundFile.h"
+
+#include <functional>
 
 namespace Platform::CompoundDetail {
 
@@ -23,7 +26,7 @@ struct Node {
 };
 
 struct Document {
-    std::unique_ptr<uint8_t[]> source; // the file's bytes its streams may point into
+    BulkBytes source; // the file's bytes its streams may point into
     std::shared_ptr<Node> root;
     std::string path; // the file the root's Commit writes; "" for none
     bool writable = false;
@@ -65,6 +68,9 @@ void CheckCompoundBytes(const uint8_t* data, size_t size);
 // adjacent sectors point into the bytes, which must outlive the tree.
 std::shared_ptr<Node> ReadCompoundBytes(const uint8_t* data, size_t size, bool lend = false);
 std::vector<uint8_t> WriteCompoundBytes(const Node& root);
+// The same bytes handed to take while the writer still holds them, for a
+// caller that writes them on without a copy.
+void WriteCompound(const Node& root, const std::function<void(const uint8_t*, size_t)>& take);
 
 [[noreturn]] void ThrowCorrupt(const std::string& what);
 

@@ -141,13 +141,16 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
     return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>& bytes, size_t& size)
+bool ReadWholeFile(const std::string& path, BulkBytes& bytes, size_t& size)
 {
-    std::unique_ptr<uint8_t[]> data;
+    BulkBytes data;
     size_t got = 0;
     if (!ReadFileSized(
-            path, data, got, [](size_t capacity) { return std::unique_ptr<uint8_t[]>(new uint8_t[capacity]); },
-            [](std::unique_ptr<uint8_t[]>& buffer) { return buffer.get(); }))
+            path, data, got,
+            [](size_t capacity) {
+                return BulkBytes(static_cast<uint8_t*>(AllocateBulk(capacity)), BulkDeleter{capacity});
+            },
+            [](BulkBytes& buffer) { return buffer.get(); }))
         return false;
     bytes = std::move(data);
     size = got;

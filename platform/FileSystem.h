@@ -1,6 +1,8 @@
 #pragma once
 // Whole-file reads and writes and folders. Paths are UTF-8 and use '/'.
 
+#include "platform/BulkMemory.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,9 +13,10 @@ namespace Platform {
 // The whole of a regular file. False when it cannot be opened or read, or
 // is not a regular file (a folder, a pipe or a device never blocks the read).
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
-// The same into one new buffer of the file's size, read straight into it
-// and not cleared first: for a big file read once and parsed.
-bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>& bytes, size_t& size);
+// The same into one new buffer of the file's size, read straight into it:
+// for a big file read once and parsed. The buffer is bulk memory, so that
+// the read fills a few huge pages rather than a trap for every small one.
+bool ReadWholeFile(const std::string& path, BulkBytes& bytes, size_t& size);
 
 // A file's bytes in memory of their own, for a reader that parses them in
 // place and can give back what it has read for the last time: a long text

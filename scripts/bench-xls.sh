@@ -7,7 +7,12 @@
 #   SHAPE       values (default), or formulas: 4 of the 10 number columns
 #               are formulas (250,000 of them), or save: the values book
 #               loaded once and saved to a new path, against python3-xlwt
-#               writing the same cells
+#               writing the same cells; or mixed: 100,000 rows of numbers,
+#               texts (distinct and repeated), booleans, dates and formatted
+#               blanks on two sheets, written by python3-xlwt; or mixed-save:
+#               that book loaded once and saved to a new path
+# Peak memory: ours is the resident growth of the first load, xlrd's the
+# growth of its process over the interpreter with xlrd imported.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-bench}
@@ -23,7 +28,37 @@ fi
 shape=${SHAPE:-values}
 data=$shape
 [ "$shape" = save ] && data=values
+[ "$shape" = mixed-save ] && data=mixed
 file="$work/million-$data.xls"
+[ "$data" = mixed ] && file="$work/mixed-100000-rows.xls"
+# The mixed book, written by xlwt; the script prints its time and peak as
+# the save's peer figure.
+mixed_writer="$work/write-mixed.py"
+cat >"$mixed_writer" <<'PY'
+import datetime, resource, sys, time, xlwt
+began = time.perf_counter()
+book = xlwt.Workbook()
+dates = xlwt.easyxf(num_format_str="yyyy-mm-dd")
+shaded = xlwt.easyxf("pattern: pattern solid, fore_colour light_yellow")
+start = datetime.date(2000, 1, 1)
+# A sheet holds at most 65,536 rows: two sheets of 50,000.
+for s in range(2):
+    sheet = book.add_sheet("mixed%d" % (s + 1))
+    for i in range(50000):
+        r = s * 50000 + i
+        sheet.write(i, 0, r)
+        sheet.write(i, 1, r * 1.5 + 0.25)
+        sheet.write(i, 2, "item %d" % r)
+        sheet.write(i, 3, "group %d" % (r % 50))
+        sheet.write(i, 4, r % 2 == 0)
+        sheet.write(i, 5, start + datetime.timedelta(days=r % 9000), dates)
+        sheet.write(i, 6, r * 1000003.0 + 0.123)
+        sheet.write(i, 7, None, shaded)
+book.save(sys.argv[1])
+elapsed = (time.perf_counter() - began) * 1000
+print("%.0f %.0f" % (elapsed, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024))
+PY
+[ "$data" = mixed ] && [ ! -f "$file" ] && /usr/bin/python3 "$mixed_writer" "$file" >/dev/null
 if [ ! -f "$file" ]; then
   /usr/bin/python3 - "$work/million-$data.csv" "$data" <<'PY'
 import csv, sys
@@ -43,6 +78,10 @@ PY
 fi
 if [ "$shape" = save ]; then
   variable=BRINDLE_XLS_BENCH_FILE filter=BM_SaveMillionCells
+elif [ "$shape" = mixed ]; then
+  variable=BRINDLE_XLS_MIXED_BENCH_FILE filter=BM_LoadMixedRows
+elif [ "$shape" = mixed-save ]; then
+  variable=BRINDLE_XLS_MIXED_BENCH_FILE filter=BM_SaveMixedRows
 elif [ "$shape" = formulas ]; then
   variable=BRINDLE_XLS_FORMULA_BENCH_FILE filter=BM_LoadMillionCellsWithFormulas
 else
@@ -54,7 +93,9 @@ peer=()
 for round in $(seq 1 "$rounds"); do
   ms=$(env "$variable=$file" "$build/bench/bench_xls" --benchmark_filter="$filter" --benchmark_format=json |
        /usr/bin/python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print("%.0f %.0f %.2f" % (b["real_time"], b.get("peak_growth_MB", 0), b.get("peak_over_kept", 0)))')
-  if [ "$shape" = save ]; then
+  if [ "$shape" = mixed-save ]; then
+    xl=$(/usr/bin/python3 "$mixed_writer" "$work/xlwt-mixed.xls")
+  elif [ "$shape" = save ]; then
     xl=$(/usr/bin/python3 - "$work/xlwt.xls" <<'PY'
 import resource, sys, time, xlwt
 start = time.perf_counter()
@@ -78,16 +119,21 @@ PY
   else
   xl=$(/usr/bin/python3 - "$file" <<'PY'
 import resource, sys, time, xlrd
+peak = lambda: resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
+before = peak()
 start = time.perf_counter()
 xlrd.open_workbook(sys.argv[1])
 elapsed = (time.perf_counter() - start) * 1000
-print("%.0f %.0f" % (elapsed, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024))
+print("%.0f %.0f growth %.0f" % (elapsed, peak(), peak() - before))
 PY
 )
   fi
-  echo "round $round: ours ${ms% * *} ms (peak growth / kept: ${ms##* }), peer ${xl% *} ms (peak ${xl#* } MB)"
-  ours+=("${ms%% *}")
-  peer+=("${xl% *}")
+  read -r ours_ms ours_peak ours_ratio <<<"$ms"
+  read -r peer_ms peer_peak peer_growth <<<"$xl"
+  echo "round $round: ours $ours_ms ms (peak growth $ours_peak MB, peak / kept $ours_ratio)," \
+       "peer $peer_ms ms (peak $peer_peak MB${peer_growth:+, $peer_growth MB})"
+  ours+=("$ours_ms")
+  peer+=("$peer_ms")
 done
 median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
 o=$(median "${ours[@]}")

@@ -118,12 +118,12 @@ std::uint8_t SharedUses(Spreadsheet::Datasheet& sheet, const Spreadsheet::Shared
     return static_cast<std::uint8_t>(count);
 }
 
-void AppendFormula(CContext& context, Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell, CSubstream& out)
+void AppendFormula(CContext& context, Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell, CRecordSink& out)
 {
     const std::int32_t row = cell.RowIndex(), column = cell.ColumnIndex();
     const auto* book = static_cast<const WbLib::CBookImpl*>(sheet.GetBook()->Cast(WbLib::CBookImpl::TypeId()));
-    auto* formula = new Records::CFormula;
-    Records::Ptr held(formula);
+    Records::CFormula held;
+    Records::CFormula* formula = &held;
     formula->cell = {static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column), Ixfe(cell.StyleIndex())};
     CachedValue(cell.Value(), formula->value);
     const _st_origin origin(static_cast<std::uint16_t>(sheet.SheetIndex()), row, column);
@@ -160,17 +160,17 @@ void AppendFormula(CContext& context, Spreadsheet::Datasheet& sheet, const Sprea
         throw CAssertException(u"The formula of cell " + CellName(row, column) + u" cannot be saved: " +
                                failed.Message());
     }
-    out.Append(held);
+    out.Put(held);
     if (anchor)
-        out.Append(anchor);
+        out.Put(*anchor);
     if (cell.Value().IsString()) {
-        auto* text = new Records::CString;
-        text->value = CXlString::FromText(cell.Value().GetString(), 0xFFFF);
-        out.Append(Records::Ptr(text));
+        Records::CString text;
+        text.value = CXlString::FromText(cell.Value().GetString(), 0xFFFF);
+        out.Put(text);
     }
 }
 
-void AppendSingle(CContext& context, Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell, CSubstream& out)
+void AppendSingle(CContext& context, Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell, CRecordSink& out)
 {
     const auto row = static_cast<std::uint16_t>(cell.RowIndex());
     const auto column = static_cast<std::uint16_t>(cell.ColumnIndex());
@@ -185,44 +185,44 @@ void AppendSingle(CContext& context, Spreadsheet::Datasheet& sheet, const Spread
     case VariantType::Date: {
         std::uint32_t rk = 0;
         if (RkEncode(value.ToDouble(), rk)) {
-            auto* record = new Records::CRK;
-            record->rw = row;
-            record->col = column;
-            record->rkrec = {at.ixfe, rk};
-            out.Append(Records::Ptr(record));
+            Records::CRK record;
+            record.rw = row;
+            record.col = column;
+            record.rkrec = {at.ixfe, rk};
+            out.Put(record);
         } else {
-            auto* record = new Records::CNumber;
-            record->cell = at;
-            record->num = value.ToDouble();
-            out.Append(Records::Ptr(record));
+            Records::CNumber record;
+            record.cell = at;
+            record.num = value.ToDouble();
+            out.Put(record);
         }
         break;
     }
     case VariantType::Boolean:
     case VariantType::Error: {
-        auto* record = new Records::CBoolErr;
-        record->cell = at;
-        record->fError = value.IsError() ? 1 : 0;
-        record->bBoolErr = value.IsError() ? static_cast<std::uint8_t>(value.GetError()) : (value.ToBool() ? 1 : 0);
-        out.Append(Records::Ptr(record));
+        Records::CBoolErr record;
+        record.cell = at;
+        record.fError = value.IsError() ? 1 : 0;
+        record.bBoolErr = value.IsError() ? static_cast<std::uint8_t>(value.GetError()) : (value.ToBool() ? 1 : 0);
+        out.Put(record);
         break;
     }
     case VariantType::String: {
-        auto* record = new Records::CLabelSst;
-        record->cell = at;
+        Records::CLabelSst record;
+        record.cell = at;
         const std::uint32_t index = context.strings.Index(cell);
         if (index == CStringTable::NoIndex)
             throw CAssertException(u"The text of cell " + CellName(cell.RowIndex(), cell.ColumnIndex()) +
                                    u" was not collected.");
-        record->isst = index;
-        out.Append(Records::Ptr(record));
+        record.isst = index;
+        out.Put(record);
         break;
     }
     case VariantType::Empty:
         if (cell.StyleIndex() != NoFormat) {
-            auto* record = new Records::CBlank;
-            record->cell = at;
-            out.Append(Records::Ptr(record));
+            Records::CBlank record;
+            record.cell = at;
+            out.Put(record);
         }
         break;
     default: break;
@@ -260,7 +260,7 @@ std::uint16_t HeightToTwips(std::int32_t height)
 }
 
 bool AppendRow(const Spreadsheet::Datasheet& sheet, std::int32_t row, bool blockHasRow, bool lastOfBlock,
-               CSubstream& out)
+               CRecordSink& out)
 {
     auto& datasheet = const_cast<Spreadsheet::Datasheet&>(sheet);
     const Spreadsheet::Row* object = sheet.FindRow(row);
@@ -270,7 +270,8 @@ bool AppendRow(const Spreadsheet::Datasheet& sheet, std::int32_t row, bool block
     const bool formatted = object && object->StyleIndex() != NoFormat;
     if (!formatted && !hidden && height == sheet.StandardHeight() && (blockHasRow || !lastOfBlock))
         return false;
-    auto* record = new Records::CRow;
+    Records::CRow held;
+    Records::CRow* record = &held;
     record->rw = static_cast<std::uint32_t>(row);
     if (object) {
         record->flags = static_cast<std::uint8_t>(object->OutlineLevel() & Records::CRow::OutLevelMask);
@@ -295,11 +296,11 @@ bool AppendRow(const Spreadsheet::Datasheet& sheet, std::int32_t row, bool block
     if (hidden)
         record->flags |= Records::CRow::DyZero;
     record->reserved3 = 1;
-    out.Append(Records::Ptr(record));
+    out.Put(held);
     return true;
 }
 
-void AppendCells(CContext& context, Spreadsheet::Datasheet& sheet, std::int32_t row, CSubstream& out)
+void AppendCells(CContext& context, Spreadsheet::Datasheet& sheet, std::int32_t row, CRecordSink& out)
 {
     const Spreadsheet::Row* object = sheet.FindRow(row);
     if (!object)
@@ -327,24 +328,24 @@ void AppendCells(CContext& context, Spreadsheet::Datasheet& sheet, std::int32_t 
             }
             if (end > c) {
                 if (blank) {
-                    auto* record = new Records::CMulBlank;
-                    record->rw = static_cast<std::uint16_t>(row);
-                    record->colFirst = static_cast<std::uint16_t>(c);
-                    record->colLast = static_cast<std::uint16_t>(end);
+                    Records::CMulBlank record;
+                    record.rw = static_cast<std::uint16_t>(row);
+                    record.colFirst = static_cast<std::uint16_t>(c);
+                    record.colLast = static_cast<std::uint16_t>(end);
                     for (std::int32_t k = c; k <= end; ++k)
-                        record->rgixfe.push_back(Ixfe(sheet.FindCell(object, k)->StyleIndex()));
-                    out.Append(Records::Ptr(record));
+                        record.rgixfe.push_back(Ixfe(sheet.FindCell(object, k)->StyleIndex()));
+                    out.Put(record);
                 } else {
-                    auto* record = new Records::CMulRk;
-                    record->rw = static_cast<std::uint16_t>(row);
-                    record->colFirst = static_cast<std::uint16_t>(c);
-                    record->colLast = static_cast<std::uint16_t>(end);
+                    Records::CMulRk record;
+                    record.rw = static_cast<std::uint16_t>(row);
+                    record.colFirst = static_cast<std::uint16_t>(c);
+                    record.colLast = static_cast<std::uint16_t>(end);
                     for (std::int32_t k = c; k <= end; ++k) {
                         const Spreadsheet::Cell* member = sheet.FindCell(object, k);
                         RkEncode(member->Value().ToDouble(), nextRk);
-                        record->rgrkrec.push_back({Ixfe(member->StyleIndex()), nextRk});
+                        record.rgrkrec.push_back({Ixfe(member->StyleIndex()), nextRk});
                     }
-                    out.Append(Records::Ptr(record));
+                    out.Put(record);
                 }
                 c = end;
                 continue;

@@ -89,8 +89,16 @@ std::vector<std::uint8_t> CStreamWithContinueRecord::ReadCharacters(std::uint16_
         bool wide;
         std::vector<std::uint8_t> bytes;
     };
-    std::vector<Part> parts;
     bool wide = (flags & CXlString::WideFlag) != 0;
+    // Nearly every string lies whole in the segment it starts in: its bytes
+    // are read at once.
+    if (const std::uint32_t whole = std::uint32_t{count} * (wide ? 2 : 1); count > 0 && whole <= m_left) {
+        std::vector<std::uint8_t> bytes = m_stream.ReadBytes(whole);
+        m_left -= whole;
+        m_consumed += whole;
+        return bytes;
+    }
+    std::vector<Part> parts;
     std::uint32_t remaining = count;
     while (remaining > 0) {
         if (m_left == 0) {

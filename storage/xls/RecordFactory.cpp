@@ -62,11 +62,10 @@ Ptr Create(std::uint16_t id)
 
 std::u16string CSharedString::Text() const
 {
-    CXlString string;
-    string.count = count;
-    string.flags = flags;
-    string.characters = characters;
-    return string.Text();
+    // As CXlString::Text(), without a copy of the characters.
+    std::u16string text;
+    AppendXlText(text, characters.data(), characters.size(), (flags & WideFlag) != 0);
+    return text;
 }
 
 } // namespace Xls::Records

@@ -123,6 +123,7 @@ void CRecordLoader::Visit(Records::CSST& record)
     if (record.cstUnique > streamLeft / SmallestSharedString)
         throw Exceptions::CUnexpectedEndOfData();
     CStreamWithContinueRecord in(m_stream, record.size - 8u);
+    record.strings.reserve(record.cstUnique);
     for (std::uint32_t i = 0; i < record.cstUnique; ++i)
         record.strings.push_back(ReadSharedString(in));
     // Some writers leave both counts 0 and write the strings all the same:

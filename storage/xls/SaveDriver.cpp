@@ -26,11 +26,11 @@ namespace Xls::Save {
 
 namespace {
 
-std::vector<std::uint8_t> ReadSource(const std::u16string& source, const std::u16string& target)
+Platform::BulkBytes ReadSource(const std::u16string& source, const std::u16string& target, std::size_t& size)
 {
     // One read of the whole file: the book's source may be tens of megabytes.
-    std::vector<std::uint8_t> bytes;
-    if (!Platform::ReadWholeFile(Utils::ToUtf8(source), bytes))
+    Platform::BulkBytes bytes;
+    if (!Platform::ReadWholeFile(Utils::ToUtf8(source), bytes, size))
         throw Spreadsheet::Exception(u"File '" + target + u"' is not accessible");
     return bytes;
 }
@@ -172,9 +172,10 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     // is nothing to write, and reporting success would lose the book.
     if (source.empty())
         throw Spreadsheet::Exception(u"File '' doesn't exist.");
-    const std::vector<std::uint8_t> bytes = ReadSource(source, path);
+    std::size_t size = 0;
+    const Platform::BulkBytes bytes = ReadSource(source, path, size);
     const Platform::CompoundFile file =
-        Platform::CompoundFile::FromBytes(bytes.data(), bytes.size(), Platform::CompoundAccess::ReadWrite);
+        Platform::CompoundFile::FromBytes(bytes.get(), size, Platform::CompoundAccess::ReadWrite);
     const ComUtils::Storage root = file.Root();
     std::optional<Platform::CompoundStream> stream;
     stream.emplace(root.OpenStream(u"Workbook", Platform::CompoundAccess::ReadWrite));

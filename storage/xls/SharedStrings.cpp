@@ -19,23 +19,36 @@ void CStringTable::Collect(Spreadsheet::Book* book)
     m_walk.clear();
     m_next = 0;
     m_total = 0;
+    std::vector<CSeenText> seen(SeenSlots);
     SpreadsheetExtractors::ForEachStringCell(*book, [&](const Spreadsheet::Cell& cell) {
-        const auto [at, added] =
-            m_numbers.try_emplace(cell.Value().GetString(), static_cast<std::uint32_t>(m_texts.size()));
-        if (added)
-            m_texts.push_back(at->first);
-        m_walk.emplace_back(&cell, at->second);
+        m_walk.push_back(Number(cell.Value().GetString(), seen));
         ++m_total;
     });
 }
 
+std::uint32_t CStringTable::Number(std::u16string_view text, std::vector<CSeenText>& seen)
+{
+    // The same characters at the same place are the same text while the
+    // cells do not change, as they do not during a save.
+    CSeenText& slot = seen[(reinterpret_cast<std::uintptr_t>(text.data()) >> 4) & (SeenSlots - 1)];
+    if (slot.data == text.data() && slot.size == text.size() && text.data())
+        return slot.number;
+    const auto [at, added] = m_numbers.try_emplace(text, static_cast<std::uint32_t>(m_texts.size()));
+    if (added)
+        m_texts.push_back(at->first);
+    // No text in a book comes near 4 G characters.
+    slot = {text.data(), static_cast<std::uint32_t>(text.size()), at->second};
+    return at->second;
+}
+
 std::uint32_t CStringTable::Index(const Spreadsheet::Cell& cell) const
 {
-    if (m_next < m_walk.size() && m_walk[m_next].first == &cell)
-        return m_walk[m_next++].second;
     if (!cell.Value().IsString())
         return NoIndex;
-    const auto found = m_numbers.find(cell.Value().GetString());
+    const std::u16string_view text = cell.Value().GetString();
+    if (m_next < m_walk.size() && m_texts[m_walk[m_next]] == text)
+        return m_walk[m_next++];
+    const auto found = m_numbers.find(text);
     return found == m_numbers.end() ? NoIndex : found->second;
 }
 

@@ -28,7 +28,8 @@ public:
     void Collect(Spreadsheet::Book* book);
     // The number of the cell's text, or NoIndex for a text not collected.
     // Asked in the order the cells were collected, each answer comes from
-    // that walk; any other cell is looked up by its text.
+    // that walk once the texts compare equal; any other cell is looked up
+    // by its text.
     std::uint32_t Index(const Spreadsheet::Cell& cell) const;
 
     const std::vector<std::u16string_view>& Texts() const noexcept { return m_texts; }
@@ -36,10 +37,23 @@ public:
     std::uint32_t UniqueCount() const noexcept { return static_cast<std::uint32_t>(m_texts.size()); }
 
 private:
+    // The number of a text met before, found by where its characters lie:
+    // the cells a load filled from one shared string share those characters,
+    // so most cells are numbered without hashing their text. A slot holds
+    // the last text seen at its place; a text not found there is looked up
+    // by its characters.
+    struct CSeenText {
+        const char16_t* data = nullptr;
+        std::uint32_t size = 0;
+        std::uint32_t number = 0;
+    };
+    static constexpr std::size_t SeenSlots = std::size_t{1} << 15;
+    std::uint32_t Number(std::u16string_view text, std::vector<CSeenText>& seen);
+
     std::vector<std::u16string_view> m_texts;
     std::unordered_map<std::u16string_view, std::uint32_t> m_numbers;
-    // The string cells in the order collected, with their numbers.
-    std::vector<std::pair<const Spreadsheet::Cell*, std::uint32_t>> m_walk;
+    // The numbers of the string cells in the order collected.
+    std::vector<std::uint32_t> m_walk;
     mutable std::size_t m_next = 0;
     std::uint32_t m_total = 0;
 };

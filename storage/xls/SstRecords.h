@@ -4,6 +4,8 @@
 #include "storage/xls/BookRecords.h"
 #include "storage/xls/Record.h"
 
+#include "foundation/BulkAllocator.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -65,7 +67,9 @@ public:
     CSST() : CRecordOf(Ids::SST) {}
     std::uint32_t cstTotal = 0;
     std::uint32_t cstUnique = 0;
-    std::vector<CSharedString> strings;
+    // A book may hold hundreds of thousands: in huge pages once they fill a
+    // megabyte, which the load touches a few times instead of thousands.
+    Utils::BulkVector<CSharedString> strings;
     // The ExtSST the writer fills while writing the SST; null after a load.
     Ptr extSst;
 };

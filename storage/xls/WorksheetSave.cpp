@@ -94,12 +94,73 @@ std::vector<Records::Ptr> MergeRecords(const Spreadsheet::Datasheet& sheet)
     return records;
 }
 
+constexpr std::size_t CellTableBlockRows = 32;
+
+// Writes each record of a block as it comes, noting where the block's first
+// Row record and each row's first cell record start.
+class CBlockWriter : public CRecordSink {
+public:
+    explicit CBlockWriter(CComStreamWrapper& stream) : m_stream(stream) {}
+    void Put(const Records::CRecord& record) override
+    {
+        const std::uint32_t position = m_stream.Tell();
+        if (record.id == Ids::Row) {
+            if (m_firstRowAt == 0)
+                m_firstRowAt = position;
+        } else if (m_rowStarts) {
+            m_firstCells.push_back(static_cast<std::uint16_t>(position));
+            m_rowStarts = false;
+        }
+        WriteRecord(m_stream, record);
+    }
+    // The next cell record put is the first of its row.
+    void StartRow() { m_rowStarts = true; }
+    // The block's DBCell: the offset back to its first Row record and the
+    // steps from one row's first cell to the next.
+    void EndBlock(std::vector<std::uint32_t>& dbCells)
+    {
+        m_rowStarts = false;
+        const std::uint32_t position = m_stream.Tell();
+        dbCells.push_back(position);
+        Records::CDBCell dbCell;
+        dbCell.dbRtrw = position - m_firstRowAt;
+        for (std::size_t k = 0; k < m_firstCells.size(); ++k)
+            dbCell.rgdb.push_back(static_cast<std::uint16_t>(
+                k == 0 ? m_firstCells[0] - (m_firstRowAt + 20) : m_firstCells[k] - m_firstCells[k - 1]));
+        WriteRecord(m_stream, dbCell);
+        m_firstRowAt = 0;
+        m_firstCells.clear();
+    }
+
+private:
+    CComStreamWrapper& m_stream;
+    std::uint32_t m_firstRowAt = 0;
+    std::vector<std::uint16_t> m_firstCells;
+    bool m_rowStarts = false;
+};
+
+void WriteCellTable(CContext& context, Spreadsheet::Datasheet& sheet, const std::vector<std::int32_t>& rows,
+                    std::vector<std::uint32_t>& dbCells)
+{
+    CBlockWriter writer(*context.stream);
+    for (std::size_t first = 0; first < rows.size(); first += CellTableBlockRows) {
+        const std::size_t last = std::min(rows.size(), first + CellTableBlockRows);
+        bool blockHasRow = false;
+        for (std::size_t k = first; k < last; ++k)
+            blockHasRow = AppendRow(sheet, rows[k], blockHasRow, k + 1 == last, writer) || blockHasRow;
+        for (std::size_t k = first; k < last; ++k) {
+            writer.StartRow();
+            AppendCells(context, sheet, rows[k], writer);
+        }
+        writer.EndBlock(dbCells);
+    }
+}
+
 } // namespace
 
-std::vector<const Records::CRecord*> BuildWorksheet(CContext& context, CSubstream& out, const CSubstream& in,
-                                                    std::uint16_t sheetIndex)
+CCellTablePlan BuildWorksheet(CContext& context, CSubstream& out, const CSubstream& in, std::uint16_t sheetIndex)
 {
-    std::vector<const Records::CRecord*> firstCells;
+    CCellTablePlan table;
     Spreadsheet::Sheet* found = nullptr;
     const Spreadsheet::Sheets& sheets = context.book->GetSheets();
     for (std::uint32_t i = 0; i < sheets.Count(); ++i)
@@ -107,6 +168,7 @@ std::vector<const Records::CRecord*> BuildWorksheet(CContext& context, CSubstrea
             found = sheets.Item(i);
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(found);
     Utils::Assert(sheet != nullptr, u"Worksheet: Invalid sheet");
+    table.sheet = sheet;
 
     // Everything before Dimensions goes over unchanged.
     std::uint32_t cursor = 0;
@@ -158,35 +220,16 @@ std::vector<const Records::CRecord*> BuildWorksheet(CContext& context, CSubstrea
             break;
     }
 
-    // The cell table in blocks of up to 32 rows that need something.
-    std::uint32_t blocks = 0;
+    // The cell table in blocks of up to 32 rows that need something,
+    // written when the writer comes here.
+    table.at = out.Size();
     if (hasCells) {
-        const Spreadsheet::Rows& rows = sheet->GetRows();
-        auto needsRow = [&](std::int32_t r) {
-            return sheet->FindRow(r) || const_cast<Spreadsheet::Rows&>(rows).IsHidden(r) ||
-                   const_cast<Spreadsheet::Rows&>(rows).Height(r) != sheet->StandardHeight();
-        };
-        std::int32_t next = used.range.first.row;
-        while (next <= used.range.last.row) {
-            std::vector<std::int32_t> block;
-            for (; next <= used.range.last.row && block.size() < 32; ++next)
-                if (needsRow(next))
-                    block.push_back(next);
-            if (block.empty())
-                break;
-            bool blockHasRow = false;
-            for (std::size_t k = 0; k < block.size(); ++k)
-                blockHasRow = AppendRow(*sheet, block[k], blockHasRow, k + 1 == block.size(), out) || blockHasRow;
-            for (const std::int32_t r : block) {
-                const std::uint32_t before = out.Size();
-                AppendCells(context, *sheet, r, out);
-                if (out.Size() > before)
-                    firstCells.push_back(out.Item(before));
-            }
-            out.Append(Records::Ptr(new Records::CDBCell));
-            ++blocks;
-        }
+        Spreadsheet::Rows& rows = sheet->GetRows();
+        for (std::int32_t r = used.range.first.row; r <= used.range.last.row; ++r)
+            if (sheet->FindRow(r) || rows.IsHidden(r) || rows.Height(r) != sheet->StandardHeight())
+                table.rows.push_back(r);
     }
+    const auto blocks = static_cast<std::uint32_t>((table.rows.size() + CellTableBlockRows - 1) / CellTableBlockRows);
 
     // The rest in order; old MergeCells and CodeName dropped, new ones
     // placed after the window section and before the sheet's last records.
@@ -233,23 +276,22 @@ std::vector<const Records::CRecord*> BuildWorksheet(CContext& context, CSubstrea
             out.Append(rest[i]);
     }
     index->rgibRw.assign(blocks, 0);
-    return firstCells;
+    return table;
 }
 
-void WriteWorksheet(CContext& context, const CSubstream& records, const std::vector<const Records::CRecord*>& firstCellList)
+void WriteWorksheet(CContext& context, const CSubstream& records, const CCellTablePlan& table)
 {
-    // The first cells come in record order: each is met when the cursor's
-    // record is written.
-    std::size_t nextFirstCell = 0;
     CComStreamWrapper& stream = *context.stream;
     auto* index = const_cast<Records::CIndex*>(Records::Cast<Records::CIndex>(records.Item(records.Find(Ids::Index))));
     std::uint32_t indexAt = 0;
     std::vector<std::uint32_t> dbCells;
     std::uint32_t defColWidthAt = 0;
-    std::uint32_t firstRowAt = 0;
-    std::vector<std::uint16_t> firstCells;
     int depth = 0;
-    for (std::uint32_t i = 0; i < records.Size(); ++i) {
+    for (std::uint32_t i = 0; i <= records.Size(); ++i) {
+        if (i == table.at && table.sheet)
+            WriteCellTable(context, *table.sheet, table.rows, dbCells);
+        if (i == records.Size())
+            break;
         Records::CRecord* record = records.Item(i);
         const std::uint32_t position = stream.Tell();
         if (record->id == BofId && i > 0)
@@ -261,21 +303,6 @@ void WriteWorksheet(CContext& context, const CSubstream& records, const std::vec
                 indexAt = position;
             else if (record->id == Ids::DefColWidth)
                 defColWidthAt = position;
-            else if (record->id == Ids::Row && firstRowAt == 0)
-                firstRowAt = position;
-            else if (nextFirstCell < firstCellList.size() && record == firstCellList[nextFirstCell]) {
-                firstCells.push_back(static_cast<std::uint16_t>(position));
-                ++nextFirstCell;
-            } else if (auto* dbCell = record->id == Ids::DBCell ? Records::Cast<Records::CDBCell>(record) : nullptr) {
-                dbCells.push_back(position);
-                dbCell->dbRtrw = position - firstRowAt;
-                dbCell->rgdb.clear();
-                for (std::size_t k = 0; k < firstCells.size(); ++k)
-                    dbCell->rgdb.push_back(static_cast<std::uint16_t>(
-                        k == 0 ? firstCells[0] - (firstRowAt + 20) : firstCells[k] - firstCells[k - 1]));
-                firstRowAt = 0;
-                firstCells.clear();
-            }
         }
         WriteRecord(stream, *record);
     }
@@ -291,8 +318,8 @@ void WriteWorksheet(CContext& context, const CSubstream& records, const std::vec
 
 void Worksheet(CContext& context, CSubstream& out, const CSubstream& in, std::uint16_t sheetIndex)
 {
-    const auto firstCells = BuildWorksheet(context, out, in, sheetIndex);
-    WriteWorksheet(context, out, firstCells);
+    const CCellTablePlan table = BuildWorksheet(context, out, in, sheetIndex);
+    WriteWorksheet(context, out, table);
 }
 
 } // namespace Xls::Save

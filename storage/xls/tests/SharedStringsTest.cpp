@@ -207,6 +207,42 @@ TEST_F(CSstBookFixture, StringTableNumbersTextsInCellOrder)
     EXPECT_EQ(strings.Index(*sheet->FindCell(2, 0)), 0u) << "asked again, out of order";
 }
 
+// A load gives every cell of one shared string the same characters; a text
+// typed again has its own. Both copies are one string, and a cell asked out
+// of the collected order still gets its own text's number.
+TEST_F(CSstBookFixture, StringTableNumbersSharedAndSeparateCopiesAlike)
+{
+    auto book = BookWith({});
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+    const _st_variant shared(std::u16string_view(u"same"));
+    constexpr int Rows = 300;
+    const auto numbered = [](int n) {
+        const std::string digits = "t" + std::to_string(n);
+        return std::u16string(digits.begin(), digits.end());
+    };
+    for (int r = 0; r < Rows; ++r) {
+        sheet->GetCell(r, 0, true)->SetValue(shared);
+        sheet->GetCell(r, 1, true)->SetValue(_st_variant(std::u16string_view(u"same")));
+        const std::u16string distinct = numbered(r % 100);
+        sheet->GetCell(r, 2, true)->SetValue(_st_variant(std::u16string_view(distinct)));
+    }
+    Save::CStringTable strings;
+    strings.Collect(book.Get());
+    ASSERT_EQ(strings.UniqueCount(), 101u);
+    EXPECT_EQ(strings.TotalCount(), 3u * Rows);
+    const auto expected = [](int column, int row) { return column < 2 ? 0u : 1u + static_cast<std::uint32_t>(row % 100); };
+    // Out of order first (the last row's cells, then the first row's), then
+    // in the order collected.
+    for (const int row : {Rows - 1, 0})
+        for (int c = 2; c >= 0; --c)
+            EXPECT_EQ(strings.Index(*sheet->FindCell(row, c)), expected(c, row)) << row << "," << c;
+    for (int r = 0; r < Rows; ++r)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(strings.Index(*sheet->FindCell(r, c)), expected(c, r)) << r << "," << c;
+    for (std::uint32_t n = 1; n <= 100; ++n)
+        EXPECT_EQ(strings.Texts()[n], numbered(static_cast<int>(n) - 1));
+}
+
 TEST_F(CSstBookFixture, StringStartsWhereItsCountFits)
 {
     // 8 body bytes of counts, then strings of 8-bit text: the first string
