@@ -264,13 +264,16 @@ TEST_F(XlsRealBookPeers, NamesSpelledLikeWideCellsStayNames)
 }
 
 // The shapes of defined names xlrd's own tests read: built-in names (print
-// area and titles, sheet titles), names of one sheet, unicode names, names
-// that name names. gnumeric writes the book from one openpyxl writes; our
-// load gives the names and formulas xlrd reads, and our save keeps them.
+// area and titles, sheet titles), names of one sheet, hidden and unicode
+// names, names that name names. gnumeric writes the book from one openpyxl
+// writes (its hidden flag is set in the file afterwards: gnumeric keeps
+// none); our load gives the names and formulas xlrd reads, and our save
+// keeps them.
 TEST_F(XlsRealBookPeers, DefinedNamesOfEveryShapeMatchXlrd)
 {
-    if (!HasModules() || std::string(XLS_PEER_SSCONVERT).empty())
-        BRINDLE_PEER_MISSING("python3-xlrd, python3-openpyxl and gnumeric");
+    const std::string more = std::string(XLS_PEER_PYTHON) + " -c 'import openpyxl, olefile' > /dev/null 2>&1";
+    if (!HasModules() || std::string(XLS_PEER_SSCONVERT).empty() || std::system(more.c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-openpyxl, python3-olefile and gnumeric");
     const std::string written = folder + "/names.xlsx", source = folder + "/names.xls",
                       saved = folder + "/names-ours.xls";
     ASSERT_TRUE(Python(R"(
@@ -287,7 +290,7 @@ for sheet in (alpha, beta, gamma):
             sheet.cell(r, c, r * c)
 for name, text, scope in [('Rate', 'Alpha!$A$1', None), ('Grid', "'Beta Sheet'!$A$1:$C$4", None),
                           ('Gr\u00f6\u00dfe', 'Alpha!$C$3', None), ('Twice', 'Rate*2', None),
-                          ('Local', "'Beta Sheet'!$B$1", 1)]:
+                          ('Local', "'Beta Sheet'!$B$1", 1), ('Hidden_One', 'Gamma!$B$2', None)]:
     wb.defined_names.append(DefinedName(name, attr_text=text, localSheetId=scope))
 alpha.print_area = 'A1:C4'
 gamma.print_title_rows = '1:1'
@@ -299,6 +302,23 @@ wb.save(sys.argv[1])
 )", written));
     ASSERT_EQ(std::system((std::string(XLS_PEER_SSCONVERT) + " " + written + " " + source + " > /dev/null 2>&1").c_str()),
               0);
+    ASSERT_TRUE(Python(R"(
+import sys, struct, olefile
+ole = olefile.OleFileIO(sys.argv[1], write_mode=True)
+data = bytearray(ole.openstream('Workbook').read())
+at = 0
+while at + 4 <= len(data):
+    kind, size = struct.unpack_from('<HH', data, at)
+    body = at + 4
+    if kind == 0x18:
+        wide = data[body + 14] & 1
+        text = bytes(data[body + 15:body + 15 + data[body + 3] * (2 if wide else 1)])
+        if text.decode('utf-16-le' if wide else 'latin-1') == 'Hidden_One':
+            data[body] |= 1
+    at = body + size
+ole.write_stream('Workbook', bytes(data))
+ole.close()
+)", source));
     // Our load's names beside xlrd's: the same names, scopes and formulas
     // (xlrd writes numbers with a decimal point, texts quoted, and areas
     // with a relative part in its own notation, "RC1:RC256").
@@ -307,7 +327,7 @@ wb.save(sys.argv[1])
     std::ofstream ours(folder + "/ours.txt");
     const auto dump = [&](const Spreadsheet::Names& names, int scope) {
         for (const auto& [id, name] : names.Items())
-            ours << Utils::ToUtf8(name->Name()) << '\t' << scope << '\t'
+            ours << Utils::ToUtf8(name->Name()) << '\t' << scope << '\t' << int(name->hidden) << '\t'
                  << Utils::ToUtf8(book->NameFormulaText(*name)) << '\n';
     };
     dump(book->GetNames(), -1);
@@ -320,25 +340,26 @@ book = xlrd.open_workbook(sys.argv[1])
 def plain(text):
     text = re.sub(r'(\d)\.0\b', r'\1', text)
     return text[1:-1] if text.startswith('"') and text.endswith('"') and text.count('"') == 2 and '#' in text else text
-theirs = sorted((n.name, n.scope, plain(n.result.text if n.result is not None else n.formula_text))
+theirs = sorted((n.name, n.scope, n.hidden, plain(n.result.text if n.result is not None else n.formula_text))
                 for n in book.name_obj_list)
 ours = []
 for line in open(sys.argv[2], encoding='utf-8'):
-    name, scope, text = line.rstrip('\n').split('\t')
-    ours.append((name, int(scope), text[1:] if text.startswith('=') else text))
+    name, scope, hidden, text = line.rstrip('\n').split('\t')
+    ours.append((name, int(scope), int(hidden), text[1:] if text.startswith('=') else text))
 ours.sort()
-relative = [i for i, entry in enumerate(theirs) if 'RC' in entry[2]]
+relative = [i for i, entry in enumerate(theirs) if 'RC' in entry[3]]
 for i in relative:
-    theirs[i] = theirs[i][:2]
+    theirs[i] = theirs[i][:3]
     if i < len(ours):
-        ours[i] = ours[i][:2]
+        ours[i] = ours[i][:3]
 text = lambda entries: '\n'.join(' '.join(str(part) for part in entry) for entry in entries)
 print(text(theirs))
 print('same' if ours == theirs else 'ours:\n' + text(ours))
 )", source + " " + folder + "/ours.txt");
     ASSERT_TRUE(compared);
     EXPECT_NE(compared->find("\nsame\n"), std::string::npos) << *compared;
-    EXPECT_NE(compared->find("Print_Titles 2\n"), std::string::npos) << *compared;
+    EXPECT_NE(compared->find("Print_Titles 2 0\n"), std::string::npos) << *compared;
+    EXPECT_NE(compared->find("Hidden_One -1 1 Gamma!$B$2\n"), std::string::npos) << *compared;
     const auto before = Python(kXlsNamesAndValues, source);
     ASSERT_TRUE(before);
     ASSERT_NE(before->find("Alpha 0 [1.0, 2.0, 3.0, '', 10.0]\n"), std::string::npos) << *before;
