@@ -130,7 +130,12 @@ private:
         const bool external = ref.book != _st_ref::ThisBook;
         switch (ref.Kind()) {
         case _st_ref::KindName:
-            m_emit.Byte(0x15);
+            // A name of another workbook carries its link's position.
+            m_emit.Byte(external ? 0x55 : 0x15);
+            if (external) {
+                m_emit.Byte(0x01);
+                m_emit.Byte(ref.book);
+            }
             m_emit.U16(ref.sheet);
             return true;
         case _st_ref::KindTable:
@@ -335,9 +340,12 @@ private:
     {
         const uint8_t extra = (header & 0x40) ? Byte() : 0;
         if (header & 0x10) {
-            if (header != 0x15)
+            if (header != 0x15 && (header != 0x55 || extra != 0x01))
                 throw CDamaged{u"bad name reference"};
-            return _st_ref::MakeName(U16());
+            const uint8_t book = header == 0x55 ? Byte() : _st_ref::ThisBook;
+            _st_ref name = _st_ref::MakeName(U16());
+            name.book = book;
+            return name;
         }
         if (extra & 0x02) {
             if (header != 0x45 || extra != 0x02)

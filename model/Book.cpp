@@ -242,6 +242,11 @@ std::u16string Book::ExternalReferenceText(const _st_ref& reference, bool r1c1) 
     if (!source)
         return u"#REF!";
     std::u16string text = ExternalLinks::Links::ReferencePrefix(reference.book);
+    if (reference.IsName()) {
+        if (reference.sheet >= source->names.size() || !source->names[reference.sheet])
+            return u"#REF!";
+        return text + u'!' + source->names[reference.sheet]->name;
+    }
     if (reference.IsArea()) {
         if (reference.sheet < source->sheetNames.size()) {
             AppendSheetName(text, source->sheetNames[reference.sheet]);

@@ -99,8 +99,15 @@ bool Cell::SameValue(const _st_variant& a, const _st_variant& b)
     return a.IsExactlyEqual(b);
 }
 
+void Cell::DropUnreadFormula()
+{
+    if (HasExtra())
+        FindExtra()->unreadFormula.clear();
+}
+
 void Cell::SetValue(const _st_variant& value)
 {
+    DropUnreadFormula();
     BookServices* owner = OwnerOf(*this);
     // Numeric text typed under a number format is stored as its number.
     if (value.IsString() && owner && StyleWord() != NoIndex && owner->StyleNumberFormatKind(StyleWord()) == 1 &&
@@ -113,6 +120,7 @@ void Cell::SetValue(const _st_variant& value)
 
 void Cell::TakeValue(_st_variant&& value)
 {
+    DropUnreadFormula();
     BookServices* owner = OwnerOf(*this);
     if (value.IsString() && owner && StyleWord() != NoIndex && owner->StyleNumberFormatKind(StyleWord()) == 1 &&
         Utils::IsNumber(value.GetString())) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace Spreadsheet {
 
@@ -39,6 +40,10 @@ public:
         SharedPtr<Object> richText;
         int32_t conditionalFormat = 0;
         int32_t mergedIndex = -1;
+        // A formula read from a file that the book cannot compile, as the
+        // file wrote it (without "="): the cell keeps the file's value and
+        // a save writes the text back. A new formula or value drops it.
+        std::u16string unreadFormula;
     };
 
     Cell();
@@ -116,11 +121,20 @@ public:
     _st_ref MergeArea() const;
     // "=" and the formula, or empty when the cell has none.
     std::u16string FormulaText() const;
+    // The formula text a file gave that could not be compiled, or empty.
+    std::u16string_view UnreadFormula() const
+    {
+        const ExtraData* extra = ExtraIfAny();
+        return extra ? std::u16string_view(extra->unreadFormula) : std::u16string_view();
+    }
 
 protected:
     // For the workbook layer: the identifier of the cell's own compiled
     // formula (flag 0x10 and 0x01 clear), or NoIndex.
     void SetOwnFormulaIndex(uint16_t index) { FormulaWord() = index; }
+    // A value or formula given to the cell replaces the formula text a file
+    // gave.
+    void DropUnreadFormula();
 
 private:
     friend class Datasheet;

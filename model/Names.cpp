@@ -38,7 +38,7 @@ bool ReadNumber(std::u16string_view text, size_t& at, std::int64_t limit, bool o
     return at == start ? optional : value >= 1;
 }
 
-bool ReadsAsA1(std::u16string_view text)
+bool ReadsAsA1(std::u16string_view text, std::int64_t columns = 16384, std::int64_t rows = 1048576)
 {
     size_t at = 0;
     if (at < text.size() && text[at] == u'$')
@@ -47,27 +47,27 @@ bool ReadsAsA1(std::u16string_view text)
     const size_t letters = at;
     while (at < text.size() && IsLetter(text[at]) && at - letters < 3)
         column = column * 26 + (Upper(text[at++]) - u'A' + 1);
-    if (at == letters || column > 16384)
+    if (at == letters || column > columns)
         return false;
     if (at < text.size() && text[at] == u'$')
         ++at;
-    return at < text.size() && ReadNumber(text, at, 1048576, false) && at == text.size();
+    return at < text.size() && ReadNumber(text, at, rows, false) && at == text.size();
 }
 
-bool ReadsAsR1C1(std::u16string_view text)
+bool ReadsAsR1C1(std::u16string_view text, std::int64_t columns = 16384, std::int64_t rows = 1048576)
 {
     size_t at = 0;
     bool any = false;
     if (at < text.size() && Upper(text[at]) == u'R') {
         ++at;
         any = true;
-        if (!ReadNumber(text, at, 1048576, true))
+        if (!ReadNumber(text, at, rows, true))
             return false;
     }
     if (at < text.size() && Upper(text[at]) == u'C') {
         ++at;
         any = true;
-        if (!ReadNumber(text, at, 16384, true))
+        if (!ReadNumber(text, at, columns, true))
             return false;
     }
     return any && at == text.size();
@@ -76,6 +76,11 @@ bool ReadsAsR1C1(std::u16string_view text)
 } // namespace
 
 bool ReadsAsCellReference(std::u16string_view text) { return ReadsAsA1(text) || ReadsAsR1C1(text); }
+
+bool ReadsAsCellOfSmallGrid(std::u16string_view text)
+{
+    return ReadsAsA1(text, 256, 65536) || ReadsAsR1C1(text, 256, 65536);
+}
 
 std::u16string DefinedNameProblem(std::u16string_view text)
 {

@@ -76,6 +76,9 @@ private:
 // "XFD1048576", or "R", "C", "R1", "C1", "R1C1" with numbers on the sheet;
 // letter case and "$" marks aside.
 bool ReadsAsCellReference(std::u16string_view text);
+// The same within the 256 columns and 65536 rows of .xls books, whose
+// names may be spelled like cells beyond them ("TAX1", "ABC2013").
+bool ReadsAsCellOfSmallGrid(std::u16string_view text);
 // Why the text cannot be a defined name (it is empty, reads as a cell
 // reference, or starts like an error value); empty when it can.
 std::u16string DefinedNameProblem(std::u16string_view text);

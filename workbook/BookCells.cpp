@@ -255,6 +255,7 @@ std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
     // cell, compiles to the same items: filling a sheet with copies of a
     // formula compiles it once.
     const bool keyed = makeRelative && origin.IsValid() && origin.row >= 0 && origin.column >= 0 &&
+                       !(m_parser && m_parser->HasCellLikeNames()) &&
                        book_cells_detail::FormulaShapeKey(text, origin, nullptr, m_shapeKey);
     if (keyed) {
         if (const auto found = m_compiledShapes.find(m_shapeKey); found != m_compiledShapes.end()) {

@@ -29,6 +29,9 @@ std::u16string CBookImpl::FormulaTextOf(const CFormula& formula, bool forFile) c
 
 std::u16string CBookImpl::ReferenceTextOf(const _st_ref& reference, unsigned flags) const
 {
+    // A name of another workbook is written with its link's number.
+    if (reference.book != _st_ref::ThisBook)
+        return m_book.Spreadsheet::Book::ReferenceText(reference, flags);
     if (reference.IsName()) {
         if (const Spreadsheet::DefinedName* name = m_book.GetNames().ItemById(reference.sheet))
             return name->Name();

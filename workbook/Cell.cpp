@@ -201,6 +201,7 @@ void CCell::RefuseArrayMember() const
 
 void CCell::AttachCompiled(uint16_t identifier, uint16_t flags)
 {
+    DropUnreadFormula();
     const bool had = HasFormula();
     CBookImpl* impl = CBookImpl::Of(GetBook());
     if (GetFlags() & UsesSharedFormula)

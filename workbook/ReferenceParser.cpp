@@ -125,6 +125,25 @@ std::u16string SheetKey(std::u16string_view text)
     return Utils::ToUpper(name);
 }
 
+// A defined name of the other workbook at book level ("[1]!Rate"): a name
+// reference whose book byte is the link's position and whose identifier is
+// the name's position in the link's list.
+std::optional<_st_ref> ExternalName(const Spreadsheet::ExternalLinks::Book* link, std::u16string_view text,
+                                    uint8_t book)
+{
+    if (!link)
+        return std::nullopt;
+    for (std::size_t i = 0; i < link->names.size() && i < 0xFFFF; ++i) {
+        const Spreadsheet::ExternalLinks::DocName* name = link->names[i].Get();
+        if (name && name->sheetId == 0xFFFF && Utils::EqualsNoCase(name->name, text)) {
+            _st_ref ref = _st_ref::MakeName(static_cast<uint16_t>(i));
+            ref.book = book;
+            return ref;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace reference_parser_detail
 
 
@@ -296,8 +315,10 @@ std::optional<_st_ref> CReferenceParser::ReadPlainCell(std::u16string_view text,
 
 std::optional<_st_ref> CReferenceParser::ReadName(std::u16string_view word, const _st_ref& working, bool followNames) const
 {
-    // A cell reference is never a name, whatever names a file brought.
-    if (Spreadsheet::ReadsAsCellReference(word))
+    // A cell reference is never a name, whatever names a file brought; but
+    // an .xls book may name "TAX1" (no cell of its 256 columns), and its
+    // formulas mean that name. Only such books bring names so spelled.
+    if (Spreadsheet::ReadsAsCellOfSmallGrid(word))
         return std::nullopt;
     const std::u16string key = reference_parser_detail::Upper(word);
     auto found = m_names.find({key, working.sheet});
@@ -352,10 +373,13 @@ std::optional<_st_ref> CReferenceParser::ReadExternal(Cursor& cursor, _st_ref wo
     ++cursor.at;
     if (cursor.AtEnd())
         throw CException(u"Only workbook name provided");
+    const auto* link = dynamic_cast<const Spreadsheet::ExternalLinks::Book*>(links.Item(n - 1).Get());
+    if (cursor.Is(Token::Bang) && cursor.Is(Token::Word, 1) && cursor.tokens.size() == cursor.at + 2)
+        if (const auto name = reference_parser_detail::ExternalName(link, cursor.Peek(1)->text, working.book))
+            return name;
     if (!cursor.AtSheetQualifier())
         return working;
     const std::u16string_view sheetName = cursor.Peek()->text;
-    const auto* link = dynamic_cast<const Spreadsheet::ExternalLinks::Book*>(links.Item(n - 1).Get());
     std::size_t position = 0;
     if (link)
         while (position < link->sheetNames.size() && !Utils::EqualsNoCase(link->sheetNames[position], sheetName))
@@ -596,6 +620,8 @@ void CReferenceParser::AddName(Spreadsheet::DefinedName& name)
                                : _st_ref::NoSheet;
     RemoveName(name);
     m_names[{reference_parser_detail::Upper(name.Name()), scope}] = &name;
+    if (Spreadsheet::ReadsAsCellReference(name.Name()))
+        m_cellLikeNames = true;
 }
 
 void CReferenceParser::RemoveName(const Spreadsheet::DefinedName& name)

@@ -70,6 +70,10 @@ public:
     _st_ref Parse(std::u16string_view text, const _st_ref& defaultReference, unsigned options = FollowNames) const;
     // Book scope first, then the sheet's; a name reference or none.
     _st_ref FindName(std::u16string_view text, std::uint16_t sheet) const;
+    // Whether a name filed since the parser was made reads as a cell of the
+    // wide grid (an .xls book's "TAX1"): such a word may mean the name, so
+    // formula texts cannot be told apart by their shape alone.
+    bool HasCellLikeNames() const { return m_cellLikeNames; }
     // The message of the failure that made the last Parse answer none.
     const std::u16string& LastError() const noexcept { return m_lastError; }
 
@@ -99,6 +103,7 @@ private:
     Spreadsheet::Book& m_book;
     std::map<std::u16string, std::uint16_t> m_sheets;
     std::map<Key, Spreadsheet::DefinedName*> m_names;
+    bool m_cellLikeNames = false;
     mutable std::u16string m_lastError;
 };
 

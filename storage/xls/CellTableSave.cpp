@@ -5,6 +5,7 @@
 #include "storage/xls/WorksheetRecords.h"
 
 #include "foundation/Assert.h"
+#include "foundation/Console.h"
 #include "foundation/Units.h"
 #include "model/ArrayFormulas.h"
 #include "model/Book.h"
@@ -179,6 +180,12 @@ void AppendSingle(CContext& context, Spreadsheet::Datasheet& sheet, const Spread
         AppendFormula(context, sheet, cell, out);
         return;
     }
+    // A formula text the book could not read has no tokens to write: the
+    // cell keeps the value the file gave it, and the console says so.
+    if (const std::u16string_view unread = cell.UnreadFormula(); !unread.empty() && context.book)
+        context.book->GetConsole().WriteLine(u"The formula of cell " + CellName(row, column) +
+                                             u" could not be read and is saved as its value: =" +
+                                             std::u16string(unread));
     const _st_variant& value = cell.Value();
     switch (value.Type()) {
     case VariantType::Number:

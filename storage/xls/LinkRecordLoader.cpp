@@ -16,7 +16,7 @@ namespace Records {
 namespace {
 constexpr std::array<std::u16string_view, 14> kBuiltInNames = {
     u"Consolidate_Area", u"Auto_Open", u"Auto_Close",    u"Extract",         u"Database",
-    u"Criteria",         u"Print_Area", u"Print_Title",  u"Recorder",        u"Data_Form",
+    u"Criteria",         u"Print_Area", u"Print_Titles", u"Recorder",        u"Data_Form",
     u"Auto_Activate",    u"Auto_Deactivate", u"Sheet_Title", u"_FilterDatabase",
 };
 } // namespace

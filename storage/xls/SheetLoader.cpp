@@ -634,11 +634,14 @@ void CCellLoader::ApplyArrayFormula(const Records::CRefU& r, const Formulas::CFo
 }
 
 // A formula the model refuses (part of an array, say) leaves the cell with
-// its cached value; the console says why.
+// its cached value; the console says why. A text the book cannot compile
+// stays with the cell (the compiler said why).
 void CCellLoader::SetFormula(Spreadsheet::Cell& cell, const std::u16string& text)
 {
     try {
         cell.SetFormula(text);
+        if (!cell.HasFormula() && !text.empty())
+            cell.Extra().unreadFormula = text;
     } catch (const Spreadsheet::Exception& refused) {
         m_context.book.GetConsole().WriteLine(refused.Message());
     }
@@ -646,8 +649,14 @@ void CCellLoader::SetFormula(Spreadsheet::Cell& cell, const std::u16string& text
 
 void CCellLoader::Visit(Records::CString& record)
 {
-    if (m_lastFormulaCell)
-        m_lastFormulaCell->SetValue(_st_variant(record.value.Text()));
+    if (!m_lastFormulaCell)
+        return;
+    // The cached text of the formula before it: a value the cell keeps
+    // with the formula's text, not one that replaces it.
+    std::u16string unread(m_lastFormulaCell->UnreadFormula());
+    m_lastFormulaCell->SetValue(_st_variant(record.value.Text()));
+    if (!unread.empty())
+        m_lastFormulaCell->Extra().unreadFormula = std::move(unread);
 }
 
 void CSheetLoader::Visit(Spreadsheet::Sheet& sheet)

@@ -349,17 +349,21 @@ private:
             if (index < m_book.Styles().Count() && !IsDefault(index))
                 make()->SetStyle(index, false);
         }
+        std::u16string unread;
         for (size_t tag = cellTag + 1; tag < child.tags.size() && child.tags[tag].depth > 1; ++tag) {
             if (child.tags[tag].depth != 2)
                 continue;
             const std::string_view name = LocalOf(TagName(child, tag));
             if (name == "f")
-                Formula(child, tag, cellTag, *make(), row, column);
+                unread = Formula(child, tag, cellTag, *make(), row, column);
             else if (name == "v")
                 Value(TagContent(child, tag), type, cell, make);
             else if (name == "is" && Xml::EqualsNoCase(type, "inlineStr"))
                 InlineString(child, tag, cellTag, *make());
         }
+        // Kept once the cached value is in: the value's setters drop it.
+        if (!unread.empty() && cell && !cell->HasFormula())
+            cell->Extra().unreadFormula = std::move(unread);
     }
 
     // The namespace of a prefix at a tag of the row, its cell or the
@@ -497,12 +501,14 @@ private:
         cell.Extra().richText = rich;
     }
 
-    void Formula(const Load::SheetDataChild& child, size_t tag, size_t cellTag, Spreadsheet::Cell& cell, int32_t row,
-                 int32_t column)
+    // The text of a cell formula the book could not compile (the compiler
+    // said why on the console), to be kept with the cell; else empty.
+    std::u16string Formula(const Load::SheetDataChild& child, size_t tag, size_t cellTag, Spreadsheet::Cell& cell,
+                           int32_t row, int32_t column)
     {
         std::string text = TagContent(child, tag);
         if (text.size() >= kFormulaLimit)
-            return;
+            return {};
         if (!text.empty() && text[0] == '=')
             text.erase(0, 1);
         const std::u16string formula = Xml::Wide(text);
@@ -511,10 +517,10 @@ private:
         try {
             if (Xml::EqualsNoCase(kind, "array")) {
                 if (!reference)
-                    return;
+                    return {};
                 const _st_range range = _st_range::FromText(*reference);
                 if (!range.IsValid() || formula.empty())
-                    return;
+                    return {};
                 auto created = Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>::Adopt(
                     Spreadsheet::Factory::Current().CreateArrayFormula(_st_ref(m_sheet.SheetIndex(), range)));
                 m_sheet.GetArrayFormulas().Add(created);
@@ -527,7 +533,9 @@ private:
         } catch (const Spreadsheet::Exception& refused) {
             // "Can't change part of the array": the cell keeps its value.
             m_book.GetConsole().WriteLine(refused.Message());
+            return {};
         }
+        return cell.HasFormula() ? std::u16string() : formula;
     }
 
     // A shared formula's text is written relative to the cell that carries

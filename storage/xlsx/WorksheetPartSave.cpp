@@ -126,9 +126,12 @@ private:
         const int32_t lastUsed = object ? object->LastUsedColumn() : -1;
         const bool styled = style != Spreadsheet::Cell::NoIndex;
         // Rows that carry only a height, hidden flag, style or outline level
-        // are written too: dropping them would lose those settings.
-        if (nonEmpty == 0 && !customHeight && !hidden && !styled && level == 0)
+        // are written too: dropping them would lose those settings. A row
+        // without values may still hold formulas not calculated yet.
+        const bool settings = customHeight || hidden || styled || level != 0;
+        if (nonEmpty == 0 && lastUsed < 0 && !settings)
             return;
+        const size_t start = m_out.size();
         m_out += "<row r=\"";
         m_out += std::to_string(index + 1);
         m_out += '"';
@@ -156,6 +159,10 @@ private:
         if (level != 0)
             m_out += " outlineLevel=\"" + std::to_string(level) + "\"";
         if (cells.empty()) {
+            if (!settings) {
+                m_out.resize(start);
+                return;
+            }
             m_out += "/>";
             return;
         }
@@ -169,7 +176,7 @@ private:
     {
         const _st_variant& value = cell.Value();
         const bool styled = cell.StyleIndex() != Spreadsheet::Cell::NoIndex;
-        const bool formula = cell.HasFormula();
+        const bool formula = cell.HasFormula() || !cell.UnreadFormula().empty();
         if (!styled && value.IsEmpty() && !formula && !(cell.GetFlags() & Spreadsheet::Cell::ArrayMember))
             return false;
         std::string f = Formula(cell);
@@ -282,8 +289,9 @@ private:
             const std::string text = Body(m_impl->CellFormulaTextOf(cell, true));
             return text.empty() ? std::string() : "<f>" + text + "</f>";
         }
+        // A formula the book could not read goes back as the file had it.
         if (!cell.HasFormula())
-            return {};
+            return cell.UnreadFormula().empty() ? std::string() : "<f>" + Body(cell.UnreadFormula()) + "</f>";
         const std::string text = Body(m_impl->CellFormulaTextOf(cell, true));
         return text.empty() ? std::string() : "<f>" + text + "</f>";
     }

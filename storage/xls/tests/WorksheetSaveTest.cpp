@@ -4,6 +4,7 @@
 
 #include "storage/xls/tests/XlsLoadSupport.h"
 
+#include "foundation/Console.h"
 #include "foundation/Utf.h"
 #include "model/Cell.h"
 #include "model/Factory.h"
@@ -222,6 +223,26 @@ TEST_F(XlsWorksheetSave, CellRecordsAndTheirOffsets)
             ++i;
         blockStart = i + 1;
     }
+}
+
+// A formula text the book could not read has no tokens: the cell is saved
+// with the value the file gave it, and the console names the cell.
+TEST_F(XlsWorksheetSave, UnreadFormulasSaveTheirValues)
+{
+    const auto records = SaveFirstSheet([](Spreadsheet::Datasheet& sheet) {
+        Spreadsheet::Cell& cell = *sheet.GetCell(20, 3, true);
+        cell.SetValue(_st_variant(42.0));
+        cell.Extra().unreadFormula = u"SUM(1,";
+    });
+    bool number = false;
+    for (const CSavedRecord& record : records) {
+        EXPECT_FALSE(record.id == 0x0006 && record.U16(0) == 20 && record.U16(2) == 3) << "no Formula record";
+        number = number || (record.id == 0x027E && record.U16(0) == 20 && record.U16(2) == 3);
+    }
+    EXPECT_TRUE(number) << "the value as an RK record";
+    EXPECT_NE(book->GetConsole().Text().find(u"The formula of cell $D$21 could not be read and is saved as its value: =SUM(1,"),
+              std::u16string::npos)
+        << Utils::ToUtf8(book->GetConsole().Text());
 }
 
 TEST_F(XlsWorksheetSave, MergesAndCodeName)

@@ -8,6 +8,10 @@
 #include "foundation/Utf.h"
 #include "model/Application.h"
 #include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Names.h"
+#include "model/Sheets.h"
 #include "workbook/Factory.h"
 #include "platform/tests/PeerTool.h"
 
@@ -18,6 +22,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -72,9 +77,59 @@ protected:
         return {};
     }
 
+    // The book as our storage loads it, recalculated; null (and a failure)
+    // when the load fails.
+    Spreadsheet::SharedPtr<Spreadsheet::Book> LoadCalculated(const std::string& source) const
+    {
+        auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+        try {
+            Xls::CStorage().Load(Utils::DecodeUtf8(source), *book);
+        } catch (const Serialization::CException& error) {
+            ADD_FAILURE() << Utils::ToUtf8(error.Message());
+            return {};
+        }
+        book->SetFullPath(Utils::DecodeUtf8(source));
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        return book;
+    }
+
+    static std::u16string SaveTo(Spreadsheet::Book& book, const std::string& target)
+    {
+        try {
+            Xls::CStorage().Save(Utils::DecodeUtf8(target), book);
+        } catch (const Serialization::CException& error) {
+            return error.Message();
+        }
+        return {};
+    }
+
+    static std::u16string CellFormula(Spreadsheet::Book& book, std::uint32_t sheet, std::int32_t row, std::int32_t column)
+    {
+        auto* data = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(sheet));
+        const Spreadsheet::Cell* cell = data ? data->FindCell(row, column) : nullptr;
+        return cell ? cell->FormulaText() : u"<no cell>";
+    }
+
     Spreadsheet::Application* app;
     std::string folder;
 };
+
+// The defined names of a book as xlrd reads them: name, scope (-1 for the
+// book), hidden flag and formula text, sorted; then each sheet's cell
+// values.
+const char* const kXlsNamesAndValues = R"(
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+names = []
+for name in book.name_obj_list:
+    text = name.result.text if name.result is not None else name.formula_text
+    names.append((name.name, name.scope, name.hidden, text))
+for entry in sorted(names):
+    print('name', *entry)
+for sheet in book.sheets():
+    for r in range(sheet.nrows):
+        print(sheet.name, r, sheet.row_values(r))
+)";
 
 // Each cell's value, font (bold, colour), fill and border colours as xlrd
 // reads them, colours as RGB through the book's palette.
@@ -155,6 +210,161 @@ book.save(sys.argv[1])
     ASSERT_TRUE(before);
     ASSERT_EQ(LoadAndSave(source, saved), u"");
     EXPECT_EQ(Python(kXlsCellFormats, saved), before);
+}
+
+// An .xls book may name "On2", "TAX1" or "ABC2013": no cells of its 256
+// columns, though cells of the wider grid. Its formulas mean the names, and
+// the save writes them as names. gnumeric writes the book from a sheet of
+// the .xls grid, where these are names too.
+TEST_F(XlsRealBookPeers, NamesSpelledLikeWideCellsStayNames)
+{
+    if (!HasModules() || std::string(XLS_PEER_SSCONVERT).empty())
+        BRINDLE_PEER_MISSING("python3-xlrd and gnumeric");
+    const std::string gnumeric = folder + "/names.gnumeric", source = folder + "/names.xls",
+                      saved = folder + "/names-ours.xls";
+    std::ofstream(gnumeric) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd">
+  <gnm:SheetNameIndex><gnm:SheetName gnm:Cols="256" gnm:Rows="65536">Data</gnm:SheetName></gnm:SheetNameIndex>
+  <gnm:Names>
+    <gnm:Name><gnm:name>On2</gnm:name><gnm:value>Data!$A$1</gnm:value><gnm:position>A1</gnm:position></gnm:Name>
+    <gnm:Name><gnm:name>TAX1</gnm:name><gnm:value>Data!$B$1</gnm:value><gnm:position>A1</gnm:position></gnm:Name>
+    <gnm:Name><gnm:name>ABC2013</gnm:name><gnm:value>Data!$C$1</gnm:value><gnm:position>A1</gnm:position></gnm:Name>
+    <gnm:Name><gnm:name>TAY2</gnm:name><gnm:value>Data!$A$1</gnm:value><gnm:position>A1</gnm:position></gnm:Name>
+  </gnm:Names>
+  <gnm:Sheets><gnm:Sheet><gnm:Name>Data</gnm:Name><gnm:MaxCol>3</gnm:MaxCol><gnm:MaxRow>3</gnm:MaxRow><gnm:Cells>
+    <gnm:Cell Row="0" Col="0" ValueType="40">10</gnm:Cell>
+    <gnm:Cell Row="0" Col="1" ValueType="40">20</gnm:Cell>
+    <gnm:Cell Row="0" Col="2" ValueType="40">30</gnm:Cell>
+    <gnm:Cell Row="1" Col="0">=On2*2</gnm:Cell>
+    <gnm:Cell Row="1" Col="1">=TAX1+1</gnm:Cell>
+    <gnm:Cell Row="1" Col="2">=ABC2013+On2</gnm:Cell>
+    <gnm:Cell Row="2" Col="2">=TAY2+1</gnm:Cell>
+  </gnm:Cells></gnm:Sheet></gnm:Sheets>
+</gnm:Workbook>
+)";
+    ASSERT_EQ(std::system((std::string(XLS_PEER_SSCONVERT) + " " + gnumeric + " " + source + " > /dev/null 2>&1").c_str()),
+              0);
+    const auto before = Python(kXlsNamesAndValues, source);
+    ASSERT_TRUE(before);
+    ASSERT_NE(before->find("Data 1 [20.0, 21.0, 40.0]\nData 2 ['', '', 11.0]\n"), std::string::npos) << *before;
+    auto book = LoadCalculated(source);
+    ASSERT_TRUE(book);
+    EXPECT_EQ(CellFormula(*book, 0, 1, 0), u"=On2*2");
+    EXPECT_EQ(CellFormula(*book, 0, 1, 1), u"=TAX1+1");
+    EXPECT_EQ(CellFormula(*book, 0, 1, 2), u"=ABC2013+On2");
+    // The same shape one row and column on: another name, not a copy.
+    EXPECT_EQ(CellFormula(*book, 0, 2, 2), u"=TAY2+1");
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+    for (const auto& [row, column, value] : {std::tuple{1, 0, 20.0}, {1, 1, 21.0}, {1, 2, 40.0}, {2, 2, 11.0}}) {
+        ASSERT_NE(sheet->FindCell(row, column), nullptr);
+        EXPECT_EQ(sheet->FindCell(row, column)->Value(), _st_variant(value)) << row << "," << column;
+    }
+    ASSERT_EQ(SaveTo(*book, saved), u"");
+    EXPECT_EQ(Python(kXlsNamesAndValues, saved), before);
+}
+
+// The shapes of defined names xlrd's own tests read: built-in names (print
+// area and titles, sheet titles), names of one sheet, hidden and unicode
+// names, names that name names. gnumeric writes the book from one openpyxl
+// writes (its hidden flag is set in the file afterwards: gnumeric keeps
+// none); our load gives the names and formulas xlrd reads, and our save
+// keeps them.
+TEST_F(XlsRealBookPeers, DefinedNamesOfEveryShapeMatchXlrd)
+{
+    const std::string more = std::string(XLS_PEER_PYTHON) + " -c 'import openpyxl, olefile' > /dev/null 2>&1";
+    if (!HasModules() || std::string(XLS_PEER_SSCONVERT).empty() || std::system(more.c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-openpyxl, python3-olefile and gnumeric");
+    const std::string written = folder + "/names.xlsx", source = folder + "/names.xls",
+                      saved = folder + "/names-ours.xls";
+    ASSERT_TRUE(Python(R"(
+import sys, openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+wb = openpyxl.Workbook()
+alpha = wb.active
+alpha.title = 'Alpha'
+beta = wb.create_sheet('Beta Sheet')
+gamma = wb.create_sheet('Gamma')
+for sheet in (alpha, beta, gamma):
+    for r in range(1, 5):
+        for c in range(1, 4):
+            sheet.cell(r, c, r * c)
+for name, text, scope in [('Rate', 'Alpha!$A$1', None), ('Grid', "'Beta Sheet'!$A$1:$C$4", None),
+                          ('Gr\u00f6\u00dfe', 'Alpha!$C$3', None), ('Twice', 'Rate*2', None),
+                          ('Local', "'Beta Sheet'!$B$1", 1), ('Hidden_One', 'Gamma!$B$2', None)]:
+    wb.defined_names.append(DefinedName(name, attr_text=text, localSheetId=scope))
+alpha.print_area = 'A1:C4'
+gamma.print_title_rows = '1:1'
+alpha['E1'] = '=Rate*10'
+alpha['E2'] = '=SUM(Grid)'
+alpha['E3'] = '=Gr\u00f6\u00dfe*2'
+beta['E1'] = '=Local*3'
+wb.save(sys.argv[1])
+)", written));
+    ASSERT_EQ(std::system((std::string(XLS_PEER_SSCONVERT) + " " + written + " " + source + " > /dev/null 2>&1").c_str()),
+              0);
+    ASSERT_TRUE(Python(R"(
+import sys, struct, olefile
+ole = olefile.OleFileIO(sys.argv[1], write_mode=True)
+data = bytearray(ole.openstream('Workbook').read())
+at = 0
+while at + 4 <= len(data):
+    kind, size = struct.unpack_from('<HH', data, at)
+    body = at + 4
+    if kind == 0x18:
+        wide = data[body + 14] & 1
+        text = bytes(data[body + 15:body + 15 + data[body + 3] * (2 if wide else 1)])
+        if text.decode('utf-16-le' if wide else 'latin-1') == 'Hidden_One':
+            data[body] |= 1
+    at = body + size
+ole.write_stream('Workbook', bytes(data))
+ole.close()
+)", source));
+    // Our load's names beside xlrd's: the same names, scopes and formulas
+    // (xlrd writes numbers with a decimal point, texts quoted, and areas
+    // with a relative part in its own notation, "RC1:RC256").
+    auto book = LoadCalculated(source);
+    ASSERT_TRUE(book);
+    std::ofstream ours(folder + "/ours.txt");
+    const auto dump = [&](const Spreadsheet::Names& names, int scope) {
+        for (const auto& [id, name] : names.Items())
+            ours << Utils::ToUtf8(name->Name()) << '\t' << scope << '\t' << int(name->hidden) << '\t'
+                 << Utils::ToUtf8(book->NameFormulaText(*name)) << '\n';
+    };
+    dump(book->GetNames(), -1);
+    for (std::uint32_t i = 0; i < book->GetSheets().Count(); ++i)
+        dump(book->GetSheets().Item(i)->GetNames(), static_cast<int>(i));
+    ours.close();
+    const auto compared = Python(R"(
+import re, sys, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+def plain(text):
+    text = re.sub(r'(\d)\.0\b', r'\1', text)
+    return text[1:-1] if text.startswith('"') and text.endswith('"') and text.count('"') == 2 and '#' in text else text
+theirs = sorted((n.name, n.scope, n.hidden, plain(n.result.text if n.result is not None else n.formula_text))
+                for n in book.name_obj_list)
+ours = []
+for line in open(sys.argv[2], encoding='utf-8'):
+    name, scope, hidden, text = line.rstrip('\n').split('\t')
+    ours.append((name, int(scope), int(hidden), text[1:] if text.startswith('=') else text))
+ours.sort()
+relative = [i for i, entry in enumerate(theirs) if 'RC' in entry[3]]
+for i in relative:
+    theirs[i] = theirs[i][:3]
+    if i < len(ours):
+        ours[i] = ours[i][:3]
+text = lambda entries: '\n'.join(' '.join(str(part) for part in entry) for entry in entries)
+print(text(theirs))
+print('same' if ours == theirs else 'ours:\n' + text(ours))
+)", source + " " + folder + "/ours.txt");
+    ASSERT_TRUE(compared);
+    EXPECT_NE(compared->find("\nsame\n"), std::string::npos) << *compared;
+    EXPECT_NE(compared->find("Print_Titles 2 0\n"), std::string::npos) << *compared;
+    EXPECT_NE(compared->find("Hidden_One -1 1 Gamma!$B$2\n"), std::string::npos) << *compared;
+    const auto before = Python(kXlsNamesAndValues, source);
+    ASSERT_TRUE(before);
+    ASSERT_NE(before->find("Alpha 0 [1.0, 2.0, 3.0, '', 10.0]\n"), std::string::npos) << *before;
+    ASSERT_EQ(SaveTo(*book, saved), u"");
+    EXPECT_EQ(Python(kXlsNamesAndValues, saved), before);
 }
 
 } // namespace

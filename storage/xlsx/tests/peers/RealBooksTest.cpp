@@ -200,6 +200,143 @@ wb.save(sys.argv[1])
     EXPECT_NE(read->find("Main A2 '=ROUND(2.5,"), std::string::npos) << *read;
 }
 
+// A formula text the book cannot compile stays with the cell as the file
+// wrote it, beside the file's value, and the save writes it back; a value
+// given to the cell replaces it.
+TEST_F(XlsxRealBooks, UnreadableFormulasAreKeptAsText)
+{
+    if (!RealBookHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    // openpyxl writes any text as a formula, with no value; values are
+    // added to its worksheet part as the producers of such files leave them.
+    // A2 keeps none: the save must write a formula row without values.
+    const std::string source = folder + "/unread.xlsx";
+    ASSERT_TRUE(RealBookPython(folder, R"(
+import sys, zipfile, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Sheet1'
+ws['A1'] = '=SUM(1,2'
+ws['A2'] = '=(1+2'
+ws['A3'] = '=SUM(1,2)'
+ws['A4'] = '=IF(1,"nine"'
+wb.save(sys.argv[1])
+with zipfile.ZipFile(sys.argv[1]) as z:
+    parts = {name: z.read(name) for name in z.namelist()}
+sheet = parts['xl/worksheets/sheet1.xml'].replace(b'<c r="A4">', b'<c r="A4" t="str">')
+for cell, value in ((b'A1', b'3'), (b'A3', b'3'), (b'A4', b'nine')):
+    at = sheet.index(b'<c r="' + cell + b'"')
+    at = sheet.index(b'<v></v>', at)
+    sheet = sheet[:at] + b'<v>' + value + b'</v>' + sheet[at + 7:]
+parts['xl/worksheets/sheet1.xml'] = sheet
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    for name, data in parts.items():
+        z.writestr(name, data)
+)", source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_NE(ConsoleOf(*book).find(u"SUM(1,2"), std::u16string::npos) << "the compiler says which text it refused";
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    const struct {
+        int32_t row;
+        const char16_t* unread;
+        _st_variant value;
+    } cells[] = {{0, u"SUM(1,2", _st_variant(3.0)},
+                 {1, u"(1+2", _st_variant()},
+                 {2, u"", _st_variant(3.0)},
+                 {3, u"IF(1,\"nine\"", _st_variant(u"nine")}};
+    for (const auto& cell : cells) {
+        const Spreadsheet::Cell* found = sheet->FindCell(cell.row, 0);
+        ASSERT_NE(found, nullptr) << cell.row;
+        EXPECT_EQ(found->UnreadFormula(), cell.unread) << cell.row;
+        EXPECT_EQ(found->Value(), cell.value) << cell.row;
+    }
+    const char* const kFormulasAndValues = R"(
+import sys, openpyxl
+formulas = openpyxl.load_workbook(sys.argv[1])['Sheet1']
+values = openpyxl.load_workbook(sys.argv[1], data_only=True)['Sheet1']
+for row in range(1, 5):
+    print(row, repr(formulas.cell(row, 1).value), repr(values.cell(row, 1).value))
+)";
+    const std::u16string target = PathOf("unread-ours.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(RealBookPython(folder, kFormulasAndValues, Utils::ToUtf8(target)),
+              "1 '=SUM(1,2' 3\n2 '=(1+2' None\n3 '=SUM(1,2)' 3\n4 '=IF(1,\"nine\"' 'nine'\n");
+
+    // A value typed over it, or a formula that compiles, replaces the text.
+    sheet->GetCell(0, 0, true)->SetFormula(u"");
+    sheet->GetCell(0, 0, true)->SetValue(_st_variant(7.0));
+    sheet->GetCell(1, 0, true)->SetFormula(u"=1+2");
+    EXPECT_EQ(sheet->FindCell(0, 0)->UnreadFormula(), u"");
+    EXPECT_EQ(sheet->FindCell(1, 0)->UnreadFormula(), u"");
+    const std::u16string edited = PathOf("unread-edited.xlsx");
+    ASSERT_EQ(Save(*book, edited), u"");
+    EXPECT_EQ(RealBookPython(folder, kFormulasAndValues, Utils::ToUtf8(edited)),
+              "1 7 7\n2 '=1+2' 3\n3 '=SUM(1,2)' 3\n4 '=IF(1,\"nine\"' 'nine'\n");
+}
+
+// A defined name of another workbook ("[1]!Rate") is that link's name: the
+// formula keeps its text, is not calculated here (its value is the file's)
+// and saves back as it was.
+TEST_F(XlsxRealBooks, NamesOfOtherWorkbooksKeepTheirFormulas)
+{
+    if (!RealBookHasOpenpyxl())
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/external.xlsx";
+    ASSERT_TRUE(RealBookPython(folder, R"(
+import sys, zipfile, openpyxl
+from openpyxl.workbook.external_link.external import ExternalLink, ExternalBook, ExternalDefinedName, ExternalSheetNames
+from openpyxl.packaging.relationship import Relationship
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Main'
+book = ExternalBook(sheetNames=ExternalSheetNames(sheetName=['Rates']),
+                    definedNames=[ExternalDefinedName(name='Other', refersTo='=Rates!$A$1'),
+                                  ExternalDefinedName(name='Rate', refersTo='=Rates!$B$2')], id='rId1')
+link = ExternalLink(externalBook=book)
+link.file_link = Relationship(type='externalLinkPath', Target='Prices.xlsx', TargetMode='External')
+wb._external_links.append(link)
+ws['A1'] = '=[1]!Rate*2'
+ws['A2'] = '=[1]Rates!B2+1'
+ws['A3'] = '=SUM([1]!rate,1)'
+wb.save(sys.argv[1])
+with zipfile.ZipFile(sys.argv[1]) as z:
+    parts = {name: z.read(name) for name in z.namelist()}
+sheet = parts['xl/worksheets/sheet1.xml']
+for value in (b'8', b'5', b'5'):
+    sheet = sheet.replace(b'<v></v>', b'<v>' + value + b'</v>', 1)
+parts['xl/worksheets/sheet1.xml'] = sheet
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    for name, data in parts.items():
+        z.writestr(name, data)
+)", source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    book->Calculate(true, Spreadsheet::Book::NoSheet);
+    const struct {
+        int32_t row;
+        const char16_t* formula;
+        double value;
+    } cells[] = {{0, u"=[1]!Rate*2", 8}, {1, u"=[1]Rates!B2+1", 5}, {2, u"=SUM([1]!Rate,1)", 5}};
+    for (const auto& cell : cells) {
+        EXPECT_EQ(RealBookFormula(*book, 0, cell.row, 0), cell.formula) << cell.row;
+        EXPECT_EQ(RealBookNumber(*book, 0, cell.row, 0), cell.value) << cell.row;
+    }
+    const std::u16string target = PathOf("external-ours.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(RealBookPython(folder, R"(
+import sys, openpyxl
+formulas = openpyxl.load_workbook(sys.argv[1])
+values = openpyxl.load_workbook(sys.argv[1], data_only=True)['Main']
+for row in range(1, 4):
+    print(row, repr(formulas['Main'].cell(row, 1).value), repr(values.cell(row, 1).value))
+for link in formulas._external_links:
+    print(link.file_link.Target, [name.name for name in link.externalBook.definedNames])
+)", Utils::ToUtf8(target)),
+              "1 '=[1]!Rate*2' 8\n2 '=[1]Rates!B2+1' 5\n3 '=SUM([1]!Rate,1)' 5\nPrices.xlsx ['Other', 'Rate']\n");
+}
+
 // XML allows a raw '>' in element text; some writers leave it in formulas.
 TEST_F(XlsxRealBooks, RawGreaterThanInElementTextIsRead)
 {

@@ -1,0 +1,126 @@
+// Every .xls fixture of the storage's tests loaded, saved and loaded again:
+// the reloaded book has the same cells, formula texts, names, merges and
+// colours, and xlrd reads each saved copy with the same sheets, cells,
+// merges, names and cell colours as the source.
+
+#include "storage/xls/Storage.h"
+
+#include "workbook/tests/BookDigest.h"
+
+#include "foundation/SerializationError.h"
+#include "foundation/Utf.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "workbook/Factory.h"
+#include "platform/tests/PeerTool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class XlsRoundTrips : public ::testing::Test {
+protected:
+    XlsRoundTrips()
+    {
+        app = new Spreadsheet::Application;
+        Spreadsheet::Application::SetInstance(app);
+        app->Release();
+        app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
+        folder = ::testing::TempDir() + "xls-round-trips";
+        std::filesystem::create_directories(folder);
+    }
+    ~XlsRoundTrips() override { Spreadsheet::Application::SetInstance(nullptr); }
+
+    // The book loaded through our storage; null (and a failure) when the
+    // load fails.
+    Spreadsheet::SharedPtr<Spreadsheet::Book> Load(const std::string& path) const
+    {
+        auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+        try {
+            Xls::CStorage().Load(Utils::DecodeUtf8(path), *book);
+        } catch (const Serialization::CException& error) {
+            ADD_FAILURE() << Utils::ToUtf8(error.Message());
+            return {};
+        }
+        book->SetFullPath(Utils::DecodeUtf8(path));
+        return book;
+    }
+
+    Spreadsheet::Application* app;
+    std::string folder;
+};
+
+TEST_F(XlsRoundTrips, FixturesSurviveLoadAndSave)
+{
+    std::vector<std::string> sources;
+    for (const auto& entry : std::filesystem::directory_iterator(XLS_ROUND_TRIP_BOOKS))
+        if (entry.path().extension() == ".xls")
+            sources.push_back(entry.path().string());
+    std::sort(sources.begin(), sources.end());
+    ASSERT_GE(sources.size(), 5u);
+    std::string pairs;
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        auto book = Load(source);
+        ASSERT_TRUE(book);
+        const std::string saved = folder + "/" + std::filesystem::path(source).filename().string();
+        try {
+            Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book);
+        } catch (const Serialization::CException& error) {
+            FAIL() << Utils::ToUtf8(error.Message());
+        }
+        auto again = Load(saved);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(BookDigest::Differences(*book, *again), std::vector<std::string>{});
+        pairs += " " + source + " " + saved;
+    }
+    const std::string probe = std::string(XLS_PEER_PYTHON) + " -c 'import xlrd' > /dev/null 2>&1";
+    if (std::string(XLS_PEER_PYTHON).empty() || std::system(probe.c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-xlrd");
+    // Sheets, cells, merges, names and each cell's colours as xlrd reads
+    // the source and our copy.
+    const std::string script = folder + "/round-trip.py", output = folder + "/round-trip.out";
+    std::ofstream(script) << R"(
+import sys, xlrd
+def describe(path):
+    book = xlrd.open_workbook(path, formatting_info=True)
+    rgb = lambda index: book.colour_map.get(index)
+    lines = [repr(sorted((n.name, n.scope, n.result.text if n.result is not None else '') for n in book.name_obj_list))]
+    for sheet in book.sheets():
+        lines.append('%s %d %r' % (sheet.name, sheet.visibility, sorted(sheet.merged_cells)))
+        for r in range(sheet.nrows):
+            for c in range(sheet.ncols):
+                cell = sheet.cell(r, c)
+                if cell.ctype == xlrd.XL_CELL_EMPTY:
+                    continue
+                xf = book.xf_list[cell.xf_index]
+                b, fill = xf.border, xf.background
+                # A colour counts where it is drawn: a fill with a pattern,
+                # an edge with a line.
+                lines.append('%d %d %r %r %s %s %s %s' % (r, c, cell.value, cell.ctype,
+                             rgb(book.font_list[xf.font_index].colour_index),
+                             fill.fill_pattern and rgb(fill.pattern_colour_index),
+                             b.left_line_style and rgb(b.left_colour_index),
+                             b.bottom_line_style and rgb(b.bottom_colour_index)))
+    return lines
+arguments = sys.argv[1:]
+for source, saved in zip(arguments[::2], arguments[1::2]):
+    theirs, ours = describe(source), describe(saved)
+    if theirs != ours:
+        print(source, [line for line in ours if line not in theirs], [line for line in theirs if line not in ours])
+print('done')
+)";
+    const int status = std::system((std::string(XLS_PEER_PYTHON) + " " + script + pairs + " > " + output + " 2>&1").c_str());
+    std::stringstream read;
+    read << std::ifstream(output).rdbuf();
+    EXPECT_EQ(status, 0) << read.str();
+    EXPECT_EQ(read.str(), "done\n");
+}
+
+} // namespace
