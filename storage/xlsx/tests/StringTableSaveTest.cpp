@@ -79,7 +79,7 @@ TEST_F(XlsxStringTableSave, EachTextIsWrittenOnceInLinearWork)
             }
             std::exit(saved ? 0 : 1);
         };
-        EXPECT_EXIT(save(), ::testing::ExitedWithCode(0), "");
+        ASSERT_EXIT(save(), ::testing::ExitedWithCode(0), "");
 
         const auto entries = ReadPackageEntries(ReadFile(target));
         const std::string& table = entries.at("xl/sharedStrings.xml");
