@@ -77,7 +77,8 @@ void Save::Book(const std::u16string& target, Spreadsheet::Book& book)
     Load::ReadPackage(book.FullPath(), root);
     DefinedNames(root, book);
     Styles(root, book);
-    const std::vector<std::u16string> sourceStrings = SourceStrings(root);
+    const std::vector<std::u16string> sourceStrings =
+        LeavesWorksheets(root, book) ? SourceStrings(root) : std::vector<std::u16string>();
     SpreadsheetExtractors::CSharedStrings strings;
     SharedStrings(root, strings, book);
     Sheets(root, strings, book, &sourceStrings);

@@ -150,12 +150,11 @@ void Save::SharedStringTable(CRoot& root, const SpreadsheetExtractors::CSharedSt
         const std::string si = "<" + prefix + "si><" + prefix + "t";
         const std::string end = "</" + prefix + "t></" + prefix + "si>";
         std::string out;
-        for (const auto& entry : strings.Strings()) {
-            const std::u16string& plain = entry.first;
+        for (const std::u16string_view plain : strings.Strings()) {
             out += si;
             // Readers drop white space at the ends of a text without it.
             if (!plain.empty() && (plain.front() == u' ' || plain.back() == u' ' || plain.front() == u'\t' ||
-                                   plain.back() == u'\t' || plain.find(u'\n') != std::u16string::npos))
+                                   plain.back() == u'\t' || plain.find(u'\n') != std::u16string_view::npos))
                 out += " xml:space=\"preserve\"";
             out += '>';
             Xml::AppendEscaped(out, Xml::Narrow(plain));

@@ -97,10 +97,14 @@ void Save::DefinedNames(CRoot& root, Spreadsheet::Book& book)
     part.Document()->Text();  // commits every edit
 }
 
-void Save::Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Book& book,
-                  const std::vector<std::u16string>* sourceStrings)
+namespace {
+
+// Each worksheet part the workbook's sheets name, with the book's sheet of
+// that place (null when the book no longer has it).
+template <class Visit>
+void XlsxEachWorksheetPart(CRoot& root, Spreadsheet::Book& book, Visit&& visit)
 {
-    const std::u16string path = WorkbookPath(root);
+    const std::u16string path = Save::WorkbookPath(root);
     CDataFile& part = XlsxWorkbookPart(root, path);
     CRelationsFile* relations = part.Relations();
     if (!relations)
@@ -117,15 +121,32 @@ void Save::Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& stri
         const std::u16string& type = found->second.type;
         if (!Xml::EqualsNoCase(Xml::Narrow(type.substr(type.rfind(u'/') + 1)), "worksheet"))
             continue;
-        CDataFile* sheetPart =
-            AsDataFile(Utils::FindItem(root, ResolveTarget(path, found->second.target)));
+        CDataFile* sheetPart = AsDataFile(Utils::FindItem(root, ResolveTarget(path, found->second.target)));
         auto* sheet = indexes[i] == 0 ? nullptr
                                       : dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(indexes[i]));
-        if (sheet && sheetPart)
-            Worksheet(*sheetPart, strings, *sheet);
-        else if (!sheet && sheetPart && sourceStrings)
-            LeftWorksheet(*sheetPart, *sourceStrings);
+        if (sheetPart)
+            visit(*sheetPart, sheet);
     }
+}
+
+} // namespace
+
+bool Save::LeavesWorksheets(CRoot& root, Spreadsheet::Book& book)
+{
+    bool leaves = false;
+    XlsxEachWorksheetPart(root, book, [&](CDataFile&, Spreadsheet::Datasheet* sheet) { leaves = leaves || !sheet; });
+    return leaves;
+}
+
+void Save::Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Book& book,
+                  const std::vector<std::u16string>* sourceStrings)
+{
+    XlsxEachWorksheetPart(root, book, [&](CDataFile& sheetPart, Spreadsheet::Datasheet* sheet) {
+        if (sheet)
+            Worksheet(sheetPart, strings, *sheet);
+        else if (sourceStrings)
+            LeftWorksheet(sheetPart, *sourceStrings);
+    });
 }
 
 } // namespace Xlsm
