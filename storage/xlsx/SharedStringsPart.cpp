@@ -137,14 +137,22 @@ void Save::SharedStringTable(CRoot& root, const SpreadsheetExtractors::CSharedSt
     // The entries are spliced in as the package is written, a piece at a
     // time: appended one by one through the document they would cost a
     // move of the text grown so far each, and the table would never be
-    // held whole. The emptied root is now an empty-element tag.
+    // held whole. The emptied root is an empty-element tag, or holds the
+    // white space a part parsed with its layout had before the first entry.
     using namespace XmlLib::Parser;
     size_t at = std::string_view(text).starts_with("\xEF\xBB\xBF") ? 3 : 0;
     at = SkipPrologue(text, at);
     const StartTag tag = ScanStartTag(text, at + 1);
-    ::Utils::Assert(tag.empty, u"Save::SharedStringTable: the table was not emptied.");
-    std::string head = text.substr(0, tag.attributesEnd) + ">";
-    std::string tail = "</" + name + ">" + text.substr(tag.end);
+    std::string head, tail;
+    if (tag.empty) {
+        head = text.substr(0, tag.attributesEnd) + ">";
+        tail = "</" + name + ">" + text.substr(tag.end);
+    } else {
+        const size_t close = text.find("</", tag.end);
+        ::Utils::Assert(close != std::string::npos, u"Save::SharedStringTable: the table has no end tag.");
+        head = text.substr(0, close);
+        tail = text.substr(close);
+    }
     const std::string prefix = name.substr(0, name.find(':') == std::string::npos ? 0 : name.find(':') + 1);
     auto entries = [&strings, prefix](const CXmlFile::PieceSink& sink) {
         const std::string si = "<" + prefix + "si><" + prefix + "t";

@@ -113,4 +113,31 @@ TEST_F(XlsxStringTableSave, EachTextIsWrittenOnceInLinearWork)
     }
 }
 
+// A table laid out with line breaks and indents, as some producers write
+// it: the white space before the first entry is the root's own text, and
+// the new entries follow it.
+TEST_F(XlsxStringTableSave, LaidOutTableTakesTheNewEntries)
+{
+    Entries entries = OneSheetBook("<sheetData/>");
+    for (auto& [name, text] : entries)
+        if (name == "xl/sharedStrings.xml")
+            text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sst xmlns=\"http://schemas.openxmlformats.org/"
+                   "spreadsheetml/2006/main\" count=\"1\" uniqueCount=\"1\">\n  <si>\n    <t>old</t>\n  </si>\n</sst>\n";
+    auto book = LoadEntries(entries);
+    auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+    sheet.GetCell(0, 0, true)->SetValue(_st_variant(u"new"));
+    sheet.GetCell(1, 0, true)->SetValue(_st_variant(u" spaced "));
+    const std::u16string target = PathOf("laid-out.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    const std::string table = ReadPackageEntries(ReadFile(target)).at("xl/sharedStrings.xml");
+    EXPECT_NE(table.find("count=\"2\" uniqueCount=\"2\">\n  <si><t xml:space=\"preserve\"> spaced </t></si>"
+                         "<si><t>new</t></si></sst>\n"),
+              std::string::npos)
+        << table;
+    auto loaded = LoadFile(target);
+    const auto& again = dynamic_cast<const Spreadsheet::Datasheet&>(*loaded->GetSheets().Item(uint32_t{0}));
+    EXPECT_EQ(again.FindCell(0, 0)->Value().GetString(), u"new");
+    EXPECT_EQ(again.FindCell(1, 0)->Value().GetString(), u" spaced ");
+}
+
 } // namespace XlsxTest
