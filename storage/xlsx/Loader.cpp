@@ -118,7 +118,10 @@ void CXlsmStgLoader::RunSteps()
     strings.clear();
     richStrings.clear();
     RunDeferredFormulas();
-    LoadVbaProject();
+    // Beside the workbook part where no relationship names it, as a save
+    // puts it.
+    LoadVbaProject(RelatedPart(workbookPart, bookRelations, u"vbaProject",
+                               workbookPart.substr(0, workbookPart.rfind(u'/') + 1) + u"vbaProject.bin"));
     m_zip.reset();
 }
 
@@ -409,9 +412,9 @@ void CXlsmStgLoader::RunDeferredFormulas()
     deferred.clear();
 }
 
-void CXlsmStgLoader::LoadVbaProject()
+void CXlsmStgLoader::LoadVbaProject(std::u16string_view part)
 {
-    const auto bytes = ReadPart(u"xl/vbaProject.bin");
+    const auto bytes = ReadPart(part);
     if (!bytes || bytes->empty())
         return;
     try {

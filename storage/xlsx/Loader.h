@@ -121,7 +121,7 @@ private:
     void LoadSheets();
     void LoadSheet(const SheetEntry& entry, Spreadsheet::Sheet& sheet);
     void RunDeferredFormulas();
-    void LoadVbaProject();
+    void LoadVbaProject(std::u16string_view part);
 
     std::optional<Platform::ZipReader> m_zip;
     Platform::ZipLimits m_limits;

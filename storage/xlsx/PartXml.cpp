@@ -310,6 +310,23 @@ void XlsxWalkMarkup(const std::string& text, OnText&& onText, OnMarkup&& onMarku
 
 } // namespace
 
+void AppendEscaped(std::string& out, std::string_view text)
+{
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\r': out += "&#13;"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n')
+                break;
+            out += c;
+        }
+    }
+}
+
 bool HasTextGreater(const std::string& text)
 {
     bool found = false;

@@ -107,6 +107,12 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 std::u16string Wide(std::string_view utf8);
 std::string Narrow(std::u16string_view wide);
 
+// The UTF-8 text escaped for element or attribute text, appended to out: a
+// carriage return as a character reference (read raw it would become a line
+// feed), control characters other than tab and line feed left out (XML has
+// no form for them).
+void AppendEscaped(std::string& out, std::string_view text);
+
 // XML allows a raw '>' in element text and some writers leave one there
 // (IF(A1>3,...)); the document model takes it only written "&gt;". Whether
 // the part's text has one, and the text with each written so.

@@ -1,7 +1,9 @@
 #include "storage/xlsx/SaveDriver.h"
 
 #include "storage/xlsx/Package.h"
+#include "storage/xlsx/PartPaths.h"
 #include "storage/xlsx/PartSteps.h"
+#include "storage/xlsx/Targets.h"
 #include "storage/xlsx/WorkbookPart.h"
 #include "storage/xlsx/WorksheetPart.h"
 #include "storage/vbaproject/ProjectStorage.h"
@@ -59,6 +61,14 @@ void XlsxEachOverride(CRoot& root, std::u16string_view partName, Edit&& edit)
     types->Document()->Text();
 }
 
+// The VBA project part: where the workbook's relationships put it, else
+// beside the workbook part.
+std::u16string XlsxVbaProjectPath(const CRoot& root)
+{
+    const std::u16string workbook = Save::WorkbookPath(root);
+    return Save::BookPartPath(root, u"vbaProject", workbook.substr(0, workbook.rfind(u'/') + 1) + u"vbaProject.bin");
+}
+
 } // namespace
 
 void Save::Book(const std::u16string& target, Spreadsheet::Book& book)
@@ -67,7 +77,8 @@ void Save::Book(const std::u16string& target, Spreadsheet::Book& book)
     Load::ReadPackage(book.FullPath(), root);
     DefinedNames(root, book);
     Styles(root, book);
-    const std::vector<std::u16string> sourceStrings = SourceStrings(root);
+    const std::vector<std::u16string> sourceStrings =
+        LeavesWorksheets(root, book) ? SourceStrings(root) : std::vector<std::u16string>();
     SpreadsheetExtractors::CSharedStrings strings;
     SharedStrings(root, strings, book);
     Sheets(root, strings, book, &sourceStrings);
@@ -83,8 +94,8 @@ void Save::Book(const std::u16string& target, Spreadsheet::Book& book)
 
 void Save::RemoveCalcChain(CRoot& root)
 {
-    XlsxRemoveItem(root, u"xl/calcChain.xml");
-    CDataFile* workbook = AsDataFile(Utils::FindItem(root, u"xl/workbook.xml"));
+    XlsxRemoveItem(root, BookPartPath(root, u"calcChain", u"xl/calcChain.xml"));
+    CDataFile* workbook = AsDataFile(Utils::FindItem(root, WorkbookPath(root)));
     if (!workbook)
         throw Spreadsheet::Exception(u"File not found: workbook.xml");
     CRelationsFile* relations = workbook->Relations();
@@ -101,13 +112,17 @@ void Save::RemoveCalcChain(CRoot& root)
 
 void Save::VbaProject(CRoot& root, Spreadsheet::Book& book)
 {
-    CBinaryFile* project = AsBinaryFile(Utils::FindItem(root, u"xl/vbaProject.bin"));
-    CFolder* xl = AsFolder(root.Find(u"xl"));
-    if (!project && xl) {
+    const std::u16string workbookPath = WorkbookPath(root);
+    const std::u16string projectPath = XlsxVbaProjectPath(root);
+    CBinaryFile* project = AsBinaryFile(Utils::FindItem(root, projectPath));
+    const size_t slash = projectPath.rfind(u'/');
+    CFolder* folder = slash == std::u16string::npos ? &root
+                                                     : AsFolder(Utils::FindItem(root, projectPath.substr(0, slash)));
+    if (!project && folder) {
         auto created = std::make_shared<CBinaryFile>();
-        created->SetName(u"vbaProject.bin");
+        created->SetName(projectPath.substr(slash + 1));
         project = created.get();
-        xl->Append(std::move(created));
+        folder->Append(std::move(created));
     }
     if (project) {
         std::optional<Platform::CompoundFile> file;
@@ -132,7 +147,7 @@ void Save::VbaProject(CRoot& root, Spreadsheet::Book& book)
         }
     }
 
-    CDataFile* workbook = AsDataFile(Utils::FindItem(root, u"xl/workbook.xml"));
+    CDataFile* workbook = AsDataFile(Utils::FindItem(root, workbookPath));
     if (!workbook)
         throw Spreadsheet::Exception(u"VBA: File not found: workbook.xml");
     if (workbook->Document()) {
@@ -147,9 +162,10 @@ void Save::VbaProject(CRoot& root, Spreadsheet::Book& book)
         throw Spreadsheet::Exception(u"VBA: File not found: workbook.xml.rels");
     bool linked = false;
     for (const auto& [id, relation] : relations->Map())
-        linked = linked || Xml::EqualsNoCase(Xml::Narrow(relation.target), "vbaProject.bin");
+        linked = linked || Xml::EqualsNoCase(Xml::Narrow(ResolveTarget(workbookPath, relation.target)),
+                                             Xml::Narrow(projectPath));
     if (!linked)
-        relations->Add(VbaProjectType, u"vbaProject.bin");
+        relations->Add(VbaProjectType, projectPath.substr(workbookPath.rfind(u'/') + 1));
 
     CDataFile* types = XlsxXmlPart(root, u"[Content_Types].xml");
     if (!types)
@@ -170,28 +186,29 @@ void Save::VbaProject(CRoot& root, Spreadsheet::Book& book)
 
 void Save::DropVbaProject(CRoot& root)
 {
-    if (!Utils::FindItem(root, u"xl/vbaProject.bin"))
+    const std::u16string workbookPath = WorkbookPath(root);
+    const std::u16string projectPath = XlsxVbaProjectPath(root);
+    if (!Utils::FindItem(root, projectPath))
         return;
-    XlsxRemoveItem(root, u"xl/vbaProject.bin");
-    XlsxRemoveItem(root, u"xl/_rels/vbaProject.bin.rels");
-    if (CDataFile* workbook = AsDataFile(Utils::FindItem(root, u"xl/workbook.xml"))) {
+    XlsxRemoveItem(root, projectPath);
+    XlsxRemoveItem(root, Load::RelsPath(projectPath));
+    if (CDataFile* workbook = AsDataFile(Utils::FindItem(root, workbookPath))) {
         if (CRelationsFile* relations = workbook->Relations()) {
             std::vector<std::u16string> ids;
             for (const auto& [id, relation] : relations->Map())
-                if (Xml::EqualsNoCase(Xml::Narrow(relation.target), "vbaProject.bin") ||
-                    Xml::EqualsNoCase(Xml::Narrow(relation.target), "/xl/vbaProject.bin"))
+                if (Xml::EqualsNoCase(Xml::Narrow(ResolveTarget(workbookPath, relation.target)), Xml::Narrow(projectPath)))
                     ids.push_back(id);
             for (const auto& id : ids)
                 relations->Remove(id);
         }
     }
-    XlsxEachOverride(root, u"/xl/vbaProject.bin", [](const NodePtr& node) { node->Parent()->RemoveChild(node); });
+    XlsxEachOverride(root, u"/" + projectPath, [](const NodePtr& node) { node->Parent()->RemoveChild(node); });
 }
 
 void Save::WorkbookContentType(CRoot& root, bool macroEnabled)
 {
     const std::u16string type(macroEnabled ? kMacroContentType : kMainContentType);
-    XlsxEachOverride(root, u"/xl/workbook.xml", [&](const NodePtr& node) {
+    XlsxEachOverride(root, u"/" + WorkbookPath(root), [&](const NodePtr& node) {
         node->SetAttributeText("ContentType", type);
         node->Commit();
     });

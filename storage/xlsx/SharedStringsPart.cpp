@@ -4,10 +4,12 @@
 
 #include "storage/xlsx/Loader.h"
 #include "storage/xlsx/Package.h"
+#include "storage/xlsx/PartPaths.h"
 #include "storage/xlsx/PartSteps.h"
 #include "storage/xlsx/SheetDataStream.h"
 #include "storage/xlsx/StylesPart.h"
 
+#include "foundation/Assert.h"
 #include "model/Exception.h"
 #include "model/RichText.h"
 #include "workbook/extractors/SharedStrings.h"
@@ -15,6 +17,16 @@
 namespace Xlsm {
 
 namespace {
+
+// The table's entries are handed to the package writer in pieces of about
+// this size.
+constexpr size_t kXlsxSharedStringsPiece = size_t{64} << 10;
+
+// The shared-strings part the workbook's relationships name.
+std::u16string XlsxSharedStringsPath(const CRoot& root)
+{
+    return Save::BookPartPath(root, u"sharedStrings", u"xl/sharedStrings.xml");
+}
 
 void XlsxSharedString(CXlsmStgLoader& loader, const Xml::CElement& entry, size_t index)
 {
@@ -88,7 +100,7 @@ void Save::SharedStrings(CRoot& root, SpreadsheetExtractors::CSharedStrings& str
 {
     // A package without the part keeps none: its worksheets then write
     // their texts in the cells (t="str"), which every reader takes.
-    CDataFile* part = AsDataFile(Utils::FindItem(root, u"xl/sharedStrings.xml"));
+    CDataFile* part = AsDataFile(Utils::FindItem(root, XlsxSharedStringsPath(root)));
     if (!part || !part->Document())
         return;
     strings.Collect(&book);
@@ -97,31 +109,72 @@ void Save::SharedStrings(CRoot& root, SpreadsheetExtractors::CSharedStrings& str
 
 void Save::SharedStringTable(CRoot& root, const SpreadsheetExtractors::CSharedStrings& strings)
 {
-    CDataFile* part = AsDataFile(Utils::FindItem(root, u"xl/sharedStrings.xml"));
+    CDataFile* part = AsDataFile(Utils::FindItem(root, XlsxSharedStringsPath(root)));
     const bool any = strings.TotalCount() != 0;
     if (!part || !part->Document()) {
         if (any)
             throw Spreadsheet::Exception(u"File not found: sharedStrings.xml");
         return;
     }
-    const Xml::CPart parsed(part->Document());
-    const Xml::CElement table = parsed.Root(Xml::MainNs, "sst");
-    if (!table)
-        return;
-    const std::string prefix(table.Prefix());
-    const std::string si = prefix.empty() ? "si" : prefix + ":si";
-    const std::string t = prefix.empty() ? "t" : prefix + ":t";
-    XmlLib::Parser::NodePtr node = Xml::NodeOf(table);
-    node->RemoveChildren();
-    if (prefix.empty())
-        node->SetAttributeText("xmlns", Xml::Wide(Xml::MainNs));
-    node->SetAttributeText("count", Xml::Wide(std::to_string(strings.TotalCount())));
-    node->SetAttributeText("uniqueCount", Xml::Wide(std::to_string(strings.UniqueCount())));
+    std::string name;
+    {
+        const Xml::CPart parsed(part->Document());
+        const Xml::CElement table = parsed.Root(Xml::MainNs, "sst");
+        if (!table)
+            return;
+        name = table.QualifiedName();
+        XmlLib::Parser::NodePtr node = Xml::NodeOf(table);
+        node->RemoveChildren();
+        if (table.Prefix().empty())
+            node->SetAttributeText("xmlns", Xml::Wide(Xml::MainNs));
+        node->SetAttributeText("count", Xml::Wide(std::to_string(strings.TotalCount())));
+        node->SetAttributeText("uniqueCount", Xml::Wide(std::to_string(strings.UniqueCount())));
+        node->Commit();
+    }
+    const std::string& text = part->Document()->Text();
     if (!any)
         return;
-    for (const auto& entry : strings.Strings())
-        node->AppendChild(si)->AppendChild(t)->SetValue(_st_variant(entry.first));
-    part->Document()->Text();
+    // The entries are spliced in as the package is written, a piece at a
+    // time: appended one by one through the document they would cost a
+    // move of the text grown so far each, and the table would never be
+    // held whole. The emptied root is an empty-element tag, or holds the
+    // white space a part parsed with its layout had before the first entry.
+    using namespace XmlLib::Parser;
+    size_t at = std::string_view(text).starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    at = SkipPrologue(text, at);
+    const StartTag tag = ScanStartTag(text, at + 1);
+    std::string head, tail;
+    if (tag.empty) {
+        head = text.substr(0, tag.attributesEnd) + ">";
+        tail = "</" + name + ">" + text.substr(tag.end);
+    } else {
+        const size_t close = text.find("</", tag.end);
+        ::Utils::Assert(close != std::string::npos, u"Save::SharedStringTable: the table has no end tag.");
+        head = text.substr(0, close);
+        tail = text.substr(close);
+    }
+    const std::string prefix = name.substr(0, name.find(':') == std::string::npos ? 0 : name.find(':') + 1);
+    auto entries = [&strings, prefix](const CXmlFile::PieceSink& sink) {
+        const std::string si = "<" + prefix + "si><" + prefix + "t";
+        const std::string end = "</" + prefix + "t></" + prefix + "si>";
+        std::string out;
+        for (const std::u16string_view plain : strings.Strings()) {
+            out += si;
+            // Readers drop white space at the ends of a text without it.
+            if (!plain.empty() && (plain.front() == u' ' || plain.back() == u' ' || plain.front() == u'\t' ||
+                                   plain.back() == u'\t' || plain.find(u'\n') != std::u16string_view::npos))
+                out += " xml:space=\"preserve\"";
+            out += '>';
+            Xml::AppendEscaped(out, Xml::Narrow(plain));
+            out += end;
+            if (out.size() >= kXlsxSharedStringsPiece) {
+                sink(out);
+                out.clear();
+            }
+        }
+        sink(out);
+    };
+    part->SetFinalPieces(std::move(head), std::move(entries), std::move(tail));
 }
 
 } // namespace Xlsm

@@ -4,6 +4,7 @@
 // rest of the part stay as the source had them.
 
 #include "storage/xlsx/Package.h"
+#include "storage/xlsx/PartPaths.h"
 #include "storage/xlsx/PartSteps.h"
 #include "storage/xlsx/StylesPart.h"
 
@@ -374,13 +375,14 @@ void Save::StylesDocument(CDataFile& part, Spreadsheet::Book& book)
 
 void Save::Styles(CRoot& root, Spreadsheet::Book& book)
 {
-    CDataFile* part = AsDataFile(Utils::FindItem(root, u"xl/styles.xml"));
+    const std::u16string path = BookPartPath(root, u"styles", u"xl/styles.xml");
+    CDataFile* part = AsDataFile(Utils::FindItem(root, path));
     // A package may come without a style sheet; its cells then refer to
     // none, and refusing the save would leave the book unsaveable.
     if (!part)
         return;
     if (!part->Document())
-        throw Spreadsheet::Exception(u"'xl/styles.xml' is not well-formed XML: " + Xml::Wide(part->Failure()));
+        throw Spreadsheet::Exception(u"'" + path + u"' is not well-formed XML: " + Xml::Wide(part->Failure()));
     StylesDocument(*part, book);
 }
 

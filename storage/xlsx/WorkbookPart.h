@@ -45,6 +45,9 @@ void DefinedNames(CRoot& root, Spreadsheet::Book& book);
 // source's table) inline, as the rewritten table no longer holds them.
 void Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Book& book,
             const std::vector<std::u16string>* sourceStrings = nullptr);
+// Whether the package has worksheet parts whose sheet the book no longer
+// has: only then is the source's table read for them.
+bool LeavesWorksheets(CRoot& root, Spreadsheet::Book& book);
 } // namespace Save
 
 } // namespace Xlsm

@@ -1,4 +1,5 @@
 #include "storage/xlsx/Package.h"
+#include "storage/xlsx/PartPaths.h"
 #include "storage/xlsx/PartSteps.h"
 #include "storage/xlsx/WorksheetPart.h"
 #include "storage/xlsx/Targets.h"
@@ -23,13 +24,13 @@ namespace {
 
 // The workbook part with its document; throws the save's message when the
 // package has none, or a part that does not parse.
-CDataFile& XlsxWorkbookPart(CRoot& root, const std::u16string& prefix = {})
+CDataFile& XlsxWorkbookPart(CRoot& root, const std::u16string& path)
 {
-    CDataFile* part = AsDataFile(Utils::FindItem(root, u"xl/workbook.xml"));
+    CDataFile* part = AsDataFile(Utils::FindItem(root, path));
     if (!part)
-        throw Spreadsheet::Exception(prefix + u"File not found: workbook.xml");
+        throw Spreadsheet::Exception(u"File not found: workbook.xml");
     if (!part->Document())
-        throw Spreadsheet::Exception(u"'xl/workbook.xml' is not well-formed XML: " + Xml::Wide(part->Failure()));
+        throw Spreadsheet::Exception(u"'" + path + u"' is not well-formed XML: " + Xml::Wide(part->Failure()));
     return *part;
 }
 
@@ -71,7 +72,7 @@ void XlsxWriteName(Spreadsheet::Book& book, const NodePtr& definedNames, const s
 
 void Save::DefinedNames(CRoot& root, Spreadsheet::Book& book)
 {
-    CDataFile& part = XlsxWorkbookPart(root);
+    CDataFile& part = XlsxWorkbookPart(root, WorkbookPath(root));
     const Xml::CPart parsed(part.Document());
     const CElement workbook = parsed.Root(MainNs, "workbook");
     if (!workbook)
@@ -96,10 +97,15 @@ void Save::DefinedNames(CRoot& root, Spreadsheet::Book& book)
     part.Document()->Text();  // commits every edit
 }
 
-void Save::Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Book& book,
-                  const std::vector<std::u16string>* sourceStrings)
+namespace {
+
+// Each worksheet part the workbook's sheets name, with the book's sheet of
+// that place (null when the book no longer has it).
+template <class Visit>
+void XlsxEachWorksheetPart(CRoot& root, Spreadsheet::Book& book, Visit&& visit)
 {
-    CDataFile& part = XlsxWorkbookPart(root);
+    const std::u16string path = Save::WorkbookPath(root);
+    CDataFile& part = XlsxWorkbookPart(root, path);
     CRelationsFile* relations = part.Relations();
     if (!relations)
         return;
@@ -115,15 +121,32 @@ void Save::Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& stri
         const std::u16string& type = found->second.type;
         if (!Xml::EqualsNoCase(Xml::Narrow(type.substr(type.rfind(u'/') + 1)), "worksheet"))
             continue;
-        CDataFile* sheetPart =
-            AsDataFile(Utils::FindItem(root, ResolveTarget(u"xl/workbook.xml", found->second.target)));
+        CDataFile* sheetPart = AsDataFile(Utils::FindItem(root, ResolveTarget(path, found->second.target)));
         auto* sheet = indexes[i] == 0 ? nullptr
                                       : dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(indexes[i]));
-        if (sheet && sheetPart)
-            Worksheet(*sheetPart, strings, *sheet);
-        else if (!sheet && sheetPart && sourceStrings)
-            LeftWorksheet(*sheetPart, *sourceStrings);
+        if (sheetPart)
+            visit(*sheetPart, sheet);
     }
+}
+
+} // namespace
+
+bool Save::LeavesWorksheets(CRoot& root, Spreadsheet::Book& book)
+{
+    bool leaves = false;
+    XlsxEachWorksheetPart(root, book, [&](CDataFile&, Spreadsheet::Datasheet* sheet) { leaves = leaves || !sheet; });
+    return leaves;
+}
+
+void Save::Sheets(CRoot& root, const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Book& book,
+                  const std::vector<std::u16string>* sourceStrings)
+{
+    XlsxEachWorksheetPart(root, book, [&](CDataFile& sheetPart, Spreadsheet::Datasheet* sheet) {
+        if (sheet)
+            Worksheet(sheetPart, strings, *sheet);
+        else if (sourceStrings)
+            LeftWorksheet(sheetPart, *sourceStrings);
+    });
 }
 
 } // namespace Xlsm

@@ -3,6 +3,7 @@
 // data is made as one text and spliced in, so a large sheet costs one pass.
 
 #include "storage/xlsx/Package.h"
+#include "storage/xlsx/PartPaths.h"
 #include "storage/xlsx/PartSteps.h"
 #include "storage/xlsx/WorksheetPart.h"
 
@@ -48,23 +49,7 @@ int32_t XlsxHeightOfPoints(double points)
     return std::isfinite(value) && std::fabs(value) < 2e9 ? static_cast<int32_t>(value) : 0;
 }
 
-void AppendEscaped(std::string& out, std::string_view text)
-{
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\r': out += "&#13;"; break;
-        default:
-            // Control characters other than tab and line feed are not XML.
-            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n')
-                break;
-            out += c;
-        }
-    }
-}
+using Xml::AppendEscaped;
 
 std::string XlsxA1(const _st_range& range) { return Xml::Narrow(range.ToString()); }
 
@@ -184,15 +169,17 @@ private:
         std::string v;
         if (!value.IsEmpty()) {
             if (value.IsString()) {
-                const std::string text = Xml::Narrow(value.GetString());
+                // Converted only when written here: a long text shared by
+                // many cells is in the table once, and each cell only
+                // names its index.
                 if (formula || !f.empty()) {
                     type = "str";
-                    AppendEscaped(v, text);
+                    AppendEscaped(v, Xml::Narrow(value.GetString()));
                 } else {
                     const uint32_t index = m_strings.Index(&cell);
                     if (index == SpreadsheetExtractors::CSharedStrings::NoIndex) {
                         type = "str";
-                        AppendEscaped(v, text);
+                        AppendEscaped(v, Xml::Narrow(value.GetString()));
                     } else {
                         type = "s";
                         v = std::to_string(index);
@@ -437,7 +424,7 @@ std::string Save::RowHeightText(int32_t height)
 std::vector<std::u16string> Save::SourceStrings(CRoot& root)
 {
     std::vector<std::u16string> texts;
-    CDataFile* part = AsDataFile(Utils::FindItem(root, u"xl/sharedStrings.xml"));
+    CDataFile* part = AsDataFile(Utils::FindItem(root, BookPartPath(root, u"sharedStrings", u"xl/sharedStrings.xml")));
     if (!part || !part->Document())
         return texts;
     const Xml::CPart parsed(part->Document());

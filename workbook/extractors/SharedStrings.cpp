@@ -3,38 +3,127 @@
 #include "foundation/Assert.h"
 #include "workbook/extractors/StringCells.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
 namespace SpreadsheetExtractors {
+
+namespace {
+
+std::size_t SharedStringsProbe(const char16_t* key, std::size_t mask)
+{
+    // Blocks are at least 8-byte aligned: the low bits say nothing.
+    const auto bits = reinterpret_cast<std::uintptr_t>(key) >> 3;
+    return static_cast<std::size_t>(bits * 0x9E3779B97F4A7C15ull >> 16) & mask;
+}
+
+struct SharedStringsItem {
+    std::uint64_t head;  // four code units of the text, from a depth on
+    std::u16string_view text;
+};
+
+// The code units from `depth` to `depth` + 4, packed so that numbers order
+// as the units do; past the end counts as 0.
+std::uint64_t SharedStringsHead(std::u16string_view text, std::size_t depth)
+{
+    std::uint64_t head = 0;
+    for (std::size_t unit = depth; unit < depth + 4; ++unit)
+        head = head << 16 | (unit < text.size() ? text[unit] : 0u);
+    return head;
+}
+
+// Orders texts whose first `depth` units are equal by four units at a time,
+// compared as numbers, so that a comparison seldom reaches the texts'
+// memory; a run still equal after 64 units, or whose texts all end within
+// the four, is ordered by the texts themselves.
+void SharedStringsSort(SharedStringsItem* first, SharedStringsItem* last, std::size_t depth)
+{
+    std::sort(first, last, [](const SharedStringsItem& a, const SharedStringsItem& b) { return a.head < b.head; });
+    for (SharedStringsItem* run = first; run != last;) {
+        SharedStringsItem* end = run + 1;
+        bool longer = run->text.size() > depth + 4;
+        while (end != last && end->head == run->head) {
+            longer = longer || end->text.size() > depth + 4;
+            ++end;
+        }
+        if (end - run > 1) {
+            if (longer && depth < 64) {
+                for (SharedStringsItem* item = run; item != end; ++item)
+                    item->head = SharedStringsHead(item->text, depth + 4);
+                SharedStringsSort(run, end, depth + 4);
+            } else {
+                std::sort(run, end, [](const SharedStringsItem& a, const SharedStringsItem& b) { return a.text < b.text; });
+            }
+        }
+        run = end;
+    }
+}
+
+} // namespace
+
+CSharedStrings::Slot& CSharedStrings::SlotOf(const char16_t* key)
+{
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = SharedStringsProbe(key, mask);; at = (at + 1) & mask)
+        if (m_slots[at].key == key || m_slots[at].key == nullptr)
+            return m_slots[at];
+}
+
+const CSharedStrings::Slot* CSharedStrings::FindSlot(const char16_t* key) const
+{
+    if (m_slots.empty())
+        return nullptr;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = SharedStringsProbe(key, mask);; at = (at + 1) & mask) {
+        if (m_slots[at].key == key)
+            return &m_slots[at];
+        if (m_slots[at].key == nullptr)
+            return nullptr;
+    }
+}
 
 void CSharedStrings::Collect(Spreadsheet::Book* book)
 {
     Utils::Assert(book != nullptr, u"Collect: Book is NULL");
-    m_strings.clear();
-    m_indexes.clear();
+    m_texts.clear();
+    m_slots.assign(1024, Slot());
     m_total = 0;
-    // Grouped by a view of each cell's own text first: a million string
-    // cells hold far fewer distinct texts, and only those are copied and
-    // sorted.
-    std::unordered_map<std::u16string_view, std::vector<const Spreadsheet::Cell*>> byText;
+    // Cells loaded from one table entry share one text block: they are
+    // grouped by the block first, so a long text shown by thousands of
+    // cells is looked at once, not once per cell; only the distinct blocks
+    // are sorted by their text. The table grows at half full.
+    std::vector<SharedStringsItem> items;
     ForEachStringCell(*book, [&](const Spreadsheet::Cell& cell) {
-        byText[cell.Value().GetString()].push_back(&cell);
         ++m_total;
+        const std::u16string_view text = cell.Value().GetString();
+        Slot& slot = SlotOf(text.data());
+        if (slot.key)
+            return;
+        slot.key = text.data();
+        items.push_back({SharedStringsHead(text, 0), text});
+        if (items.size() * 2 <= m_slots.size())
+            return;
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (const Slot& kept : old)
+            if (kept.key)
+                SlotOf(kept.key) = kept;
     });
-    for (auto& [text, cells] : byText)
-        m_strings.emplace(std::u16string(text), std::move(cells));
-    m_unique = static_cast<std::uint32_t>(m_strings.size());
-    m_indexes.reserve(m_total);
-    std::uint32_t number = 0;
-    for (const auto& [text, cells] : m_strings) {
-        for (const Spreadsheet::Cell* cell : cells)
-            m_indexes[cell] = number;
-        ++number;
+    SharedStringsSort(items.data(), items.data() + items.size(), 0);
+    for (const SharedStringsItem& item : items) {
+        if (m_texts.empty() || m_texts.back() != item.text)
+            m_texts.push_back(item.text);
+        SlotOf(item.text.data()).number = static_cast<std::uint32_t>(m_texts.size() - 1);
     }
 }
 
 std::uint32_t CSharedStrings::Index(const Spreadsheet::Cell* cell) const
 {
-    const auto found = m_indexes.find(cell);
-    return found == m_indexes.end() ? NoIndex : found->second;
+    if (!cell || cell->HasFormula() || !cell->Value().IsString())
+        return NoIndex;
+    const Slot* slot = FindSlot(cell->Value().GetString().data());
+    return slot ? slot->number : NoIndex;
 }
 
 } // namespace SpreadsheetExtractors

@@ -4,9 +4,7 @@
 // units.
 
 #include <cstdint>
-#include <map>
-#include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace Spreadsheet {
@@ -22,19 +20,31 @@ public:
 
     // Throws CAssertException for a missing book. Collecting again starts over.
     void Collect(Spreadsheet::Book* book);
-    // The number of the cell's string, or NoIndex for a cell not collected.
+    // The number of the cell's string, or NoIndex for a cell that holds no
+    // string or has a formula.
     std::uint32_t Index(const Spreadsheet::Cell* cell) const;
 
-    const std::map<std::u16string, std::vector<const Spreadsheet::Cell*>>& Strings() const noexcept { return m_strings; }
+    // The distinct texts in their numbers' order: views of the cells' own
+    // texts, valid while those cells keep their values (through a save).
+    const std::vector<std::u16string_view>& Strings() const noexcept { return m_texts; }
     std::uint32_t TotalCount() const noexcept { return m_total; }
-    std::uint32_t UniqueCount() const noexcept { return m_unique; }
+    std::uint32_t UniqueCount() const noexcept { return static_cast<std::uint32_t>(m_texts.size()); }
 
 private:
-    std::map<std::u16string, std::vector<const Spreadsheet::Cell*>> m_strings;
-    // Asked once per string cell while a sheet is written.
-    std::unordered_map<const Spreadsheet::Cell*, std::uint32_t> m_indexes;
+    // The number of the text that starts at the key (a text block the
+    // cells share), by open addressing: a million distinct texts cost one
+    // probe each, where a node per text would cost an allocation and cache
+    // misses.
+    struct Slot {
+        const char16_t* key = nullptr;
+        std::uint32_t number = 0;
+    };
+    Slot& SlotOf(const char16_t* key);
+    const Slot* FindSlot(const char16_t* key) const;
+
+    std::vector<std::u16string_view> m_texts;
+    std::vector<Slot> m_slots;
     std::uint32_t m_total = 0;
-    std::uint32_t m_unique = 0;
 };
 
 } // namespace SpreadsheetExtractors

@@ -193,4 +193,49 @@ TEST_F(XlsxSave, ProjectSurvivesLoadSaveLoad)
     EXPECT_NE(found->Code().find(u"MsgBox \"Hi\""), std::u16string::npos);
 }
 
+// A package whose workbook lies in another folder: the calculation chain,
+// the VBA project and the workbook's content type are found there, and the
+// project is made beside the workbook, where a load looks for it. Written by
+// hand: no tool that writes VBA projects puts the workbook elsewhere.
+TEST_F(XlsxSave, PartsBesideAWorkbookInAnotherFolder)
+{
+    Entries entries = XlsxTwoSheets("", "<fileVersion appName=\"xl\"/>");
+    for (auto& [name, text] : entries) {
+        if (name.rfind("xl/", 0) == 0)
+            name = "wb/" + name.substr(3);
+        for (size_t at = text.find("xl/workbook.xml"); at != std::string::npos; at = text.find("xl/workbook.xml", at))
+            text.replace(at, 2, "wb");
+    }
+    auto book = LoadEntries(entries);
+    ASSERT_EQ(book->GetSheets().Count(), 2u);
+    auto module = Spreadsheet::SharedPtr<Spreadsheet::Vba::Module>::Adopt(
+        Spreadsheet::Factory::Current().CreateCodeModule());
+    module->SetName(u"Module1");
+    module->Attributes().Insert(Spreadsheet::MakeShared<Spreadsheet::Vba::ModuleAttribute>(u"VB_Name", u"\"Module1\""));
+    module->SetCode(u"Sub Main()\r\nEnd Sub\r\n");
+    book->GetProject().Modules().Insert(module);
+
+    auto saved = SaveAndRead(*book, "moved.xlsm");
+    for (const char* gone : {"xl/workbook.xml", "xl/vbaProject.bin", "wb/calcChain.xml"})
+        EXPECT_EQ(saved.count(gone), 0u) << gone;
+    EXPECT_EQ(saved.count("wb/vbaProject.bin"), 1u);
+    const std::string& rels = saved.at("wb/_rels/workbook.xml.rels");
+    EXPECT_EQ(rels.find("calcChain"), std::string::npos);
+    EXPECT_NE(rels.find("relationships/vbaProject\" Target=\"vbaProject.bin\""), std::string::npos) << rels;
+    EXPECT_NE(saved.at("[Content_Types].xml").find("PartName=\"/wb/workbook.xml\" "
+                                                    "ContentType=\"application/vnd.ms-excel.sheet.macroEnabled.main+xml\""),
+              std::string::npos)
+        << saved.at("[Content_Types].xml");
+    EXPECT_NE(saved.at("wb/workbook.xml").find("codeName="), std::string::npos);
+
+    auto loaded = LoadFile(PathOf("moved.xlsm"));
+    bool found = false;
+    for (unsigned i = 0; i < loaded->GetProject().Modules().Count(); ++i)
+        found = found || loaded->GetProject().Modules().Item(i)->Name() == u"Module1";
+    EXPECT_TRUE(found);
+    auto plain = SaveAndRead(*loaded, "moved.xlsx");
+    EXPECT_EQ(plain.count("wb/vbaProject.bin"), 0u);
+    EXPECT_EQ(plain.at("wb/_rels/workbook.xml.rels").find("vbaProject"), std::string::npos);
+}
+
 } // namespace XlsxTest

@@ -85,7 +85,9 @@ void StylesReadTree(const Entries& entries, Xlsm::CRoot& root)
 
 std::string StylesPartText(Xlsm::CRoot& root, std::u16string_view path)
 {
-    return Xlsm::AsDataFile(Xlsm::Utils::FindItem(root, path))->Document()->Text();
+    // The part's text as the package writer takes it: a part written in
+    // pieces has no document left.
+    return Xlsm::AsDataFile(Xlsm::Utils::FindItem(root, path))->Text();
 }
 
 // The xml text between the start of `from` and the end of `to`.

@@ -1,0 +1,243 @@
+// Books whose parts a save rewrites, judged by other programs: the texts
+// of a large shared-string table that python3-xlsxwriter writes come back in
+// python3-openpyxl as that tool reads an equally edited book of its own; a
+// package whose parts have other names than the usual ones saves into its
+// own parts, edits included. A missing tool skips its test, and fails it
+// under CI.
+
+#include "storage/xlsx/tests/XlsxTestSupport.h"
+
+#include "foundation/Utf.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+#include "model/Style.h"
+#include "platform/tests/PeerTool.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace XlsxTest {
+
+namespace {
+
+bool SavedPartsHavePeers()
+{
+    const std::string command =
+        std::string(XLSX_PEER_PYTHON) + " -c 'import openpyxl, xlsxwriter' > /dev/null 2>&1";
+    return std::string(XLSX_PEER_PYTHON).size() > 0 && std::system(command.c_str()) == 0;
+}
+
+// The script's standard output, or nullopt (with a failure) when it failed.
+std::optional<std::string> SavedPartsPython(const std::string& folder, const std::string& script,
+                                            const std::string& arguments)
+{
+    const std::string scriptPath = folder + "/parts.py", outputPath = folder + "/parts.out";
+    std::ofstream(scriptPath) << script;
+    const std::string command =
+        std::string(XLSX_PEER_PYTHON) + " " + scriptPath + " " + arguments + " > " + outputPath + " 2>&1";
+    const int status = std::system(command.c_str());
+    std::stringstream output;
+    output << std::ifstream(outputPath).rdbuf();
+    if (status != 0) {
+        ADD_FAILURE() << "python failed: " << output.str();
+        return std::nullopt;
+    }
+    return output.str();
+}
+
+// The source book and, beside it, the same book with the edits the test
+// makes, both written by xlsxwriter, which keeps each distinct text once in
+// the table: the long text (as long as a cell's text may be) is one entry
+// for all the cells that show it.
+const char* const kSavedPartsWriteStrings = R"(
+import sys, xlsxwriter
+source, expected, rows = sys.argv[1], sys.argv[2], int(sys.argv[3])
+long_text = ''.join('&' if i % 97 == 0 else chr(97 + i % 26) for i in range(32767))
+def write(name, edited):
+    book = xlsxwriter.Workbook(name)
+    texts = book.add_worksheet('Texts')
+    for r in range(rows):
+        texts.write_string(r, 0, 'row %d & <b>' % r)
+        texts.write_string(r, 1, ' padded %d ' % r if r % 2 else 'two\nlines %d' % r)
+    shared = book.add_worksheet('Long')
+    for r in range(1000):
+        shared.write_string(r, 0, long_text)
+    if edited:
+        texts.write_string(0, 0, 'changed')
+        texts.write_string(rows, 2, 'added')
+    book.close()
+write(source, False)
+write(expected, True)
+)";
+
+// Each sheet's cell count and a digest of its cells' coordinates and values
+// as openpyxl reads them (a long text by its length and digest).
+const char* const kSavedPartsDescribeStrings = R"(
+import sys, hashlib, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+for ws in wb.worksheets:
+    digest, count, seen = hashlib.sha256(), 0, {}
+    for row in ws.iter_rows():
+        for cell in row:
+            if cell.value is None:
+                continue
+            count += 1
+            value = cell.value
+            if isinstance(value, str) and len(value) > 1000:
+                if id(value) not in seen:
+                    seen[id(value)] = hashlib.sha256(value.encode()).hexdigest()
+                value = (len(value), seen[id(value)])
+            digest.update(('%s=%r\n' % (cell.coordinate, value)).encode())
+    print(ws.title, count, digest.hexdigest())
+)";
+
+// xlsxwriter writes the book; no tool writes a package whose parts have
+// other names, so it is rewritten by hand as producers that do lay it out:
+// the workbook, shared strings, styles, theme and sheets in another folder
+// under other names, the relationships and content types naming them, and
+// the moved entries' names written with backslashes.
+const char* const kSavedPartsWriteRenamed = R"py(
+import sys, zipfile, posixpath, re, xlsxwriter
+source, target = sys.argv[1], sys.argv[2]
+book = xlsxwriter.Workbook(source)
+data = book.add_worksheet('Data')
+data.write_string('A1', 'label')
+data.write_number('B1', 2.5)
+data.write_string('A2', 'keep')
+data.write_number('B2', 0.25)
+book.add_worksheet('Other').write_string('A1', 'x')
+book.close()
+moves = {'xl/workbook.xml': 'book/main.xml', 'xl/_rels/workbook.xml.rels': 'book/_rels/main.xml.rels',
+         'xl/sharedStrings.xml': 'book/text/strings.xml', 'xl/styles.xml': 'book/look.xml',
+         'xl/theme/theme1.xml': 'book/theme/colours.xml',
+         'xl/worksheets/sheet1.xml': 'book/sheets/s1.xml', 'xl/worksheets/sheet2.xml': 'book/sheets/s2.xml'}
+with zipfile.ZipFile(source) as z:
+    parts = {n: z.read(n) for n in z.namelist()}
+def part_name(target, base):
+    if target.startswith('/'):
+        return target[1:]
+    return posixpath.normpath(posixpath.join(posixpath.dirname(base), target))
+def retarget(rels, base, new_base):
+    def one(m):
+        old = part_name(m.group(1), base)
+        return 'Target="%s"' % posixpath.relpath(moves.get(old, old), posixpath.dirname(new_base) or '.')
+    return re.sub(r'Target="([^"]*)"', one, rels.decode()).encode()
+parts['_rels/.rels'] = retarget(parts['_rels/.rels'], '', '')
+parts['xl/_rels/workbook.xml.rels'] = retarget(parts['xl/_rels/workbook.xml.rels'], 'xl/workbook.xml', 'book/main.xml')
+types = parts['[Content_Types].xml'].decode()
+for old, new in moves.items():
+    types = types.replace('PartName="/%s"' % old, 'PartName="/%s"' % new)
+parts['[Content_Types].xml'] = types.encode()
+with zipfile.ZipFile(target, 'w', zipfile.ZIP_DEFLATED) as z:
+    for name, content in parts.items():
+        z.writestr(moves[name].replace('/', '\\') if name in moves else name, content)
+)py";
+
+// The cells of each sheet as openpyxl reads them.
+const char* const kSavedPartsDescribeCells = R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+for ws in wb.worksheets:
+    for row in ws.iter_rows():
+        for cell in row:
+            if cell.value is not None:
+                print(ws.title, cell.coordinate, repr(cell.value))
+)";
+
+// The number format of a cell, read with Python's own XML reader from the
+// style sheet the workbook's relationships name (openpyxl reads only a
+// style sheet at the usual name).
+const char* const kSavedPartsCellFormat = R"(
+import sys, zipfile, posixpath
+import xml.etree.ElementTree as ET
+R = '{http://schemas.openxmlformats.org/package/2006/relationships}'
+M = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'
+z = zipfile.ZipFile(sys.argv[1])
+def target(part, kind):
+    rels = posixpath.join(posixpath.dirname(part), '_rels', posixpath.basename(part) + '.rels')
+    for rel in ET.fromstring(z.read(rels)).iter(R + 'Relationship'):
+        if rel.get('Type').endswith('/' + kind):
+            return posixpath.normpath(posixpath.join(posixpath.dirname(part), rel.get('Target')))
+book = target('', 'officeDocument')
+sheet = target(book, 'worksheet')
+styles = ET.fromstring(z.read(target(book, 'styles')))
+cell = [c for c in ET.fromstring(z.read(sheet)).iter(M + 'c') if c.get('r') == sys.argv[2]][0]
+xf = styles.find(M + 'cellXfs').findall(M + 'xf')[int(cell.get('s', '0'))]
+print(sys.argv[2], 'numFmtId', xf.get('numFmtId'))
+)";
+
+} // namespace
+
+class XlsxSavedPartsPeers : public CXlsxFixture {};
+
+TEST_F(XlsxSavedPartsPeers, LargeStringTablesReadBackAsTheirWriterReadsThem)
+{
+    if (!SavedPartsHavePeers())
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlsxwriter");
+    const int rows = 10'000;
+    const std::string source = folder + "/texts.xlsx", expected = folder + "/expected.xlsx";
+    ASSERT_TRUE(SavedPartsPython(folder, kSavedPartsWriteStrings, source + " " + expected + " " + std::to_string(rows)));
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(book);
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    auto& texts = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+    EXPECT_EQ(texts.FindCell(1, 1)->Value().GetString(), u" padded 1 ");
+    EXPECT_EQ(texts.FindCell(2, 1)->Value().GetString(), u"two\nlines 2");
+    texts.FindCell(0, 0)->SetValue(_st_variant(u"changed"));
+    texts.GetCell(rows, 2, true)->SetValue(_st_variant(u"added"));
+    const std::u16string target = PathOf("ours.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+
+    const auto theirs = SavedPartsPython(folder, kSavedPartsDescribeStrings, expected);
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(SavedPartsPython(folder, kSavedPartsDescribeStrings, Utils::ToUtf8(target)), theirs);
+    // The long text shown by a thousand cells is in the table once.
+    const std::string table = ReadPackageEntries(ReadFile(target)).at("xl/sharedStrings.xml");
+    EXPECT_NE(table.find("uniqueCount=\"" + std::to_string(2 * rows + 2) + "\""), std::string::npos)
+        << table.substr(0, 300);
+    EXPECT_LT(table.size(), size_t{1} << 20);
+}
+
+TEST_F(XlsxSavedPartsPeers, PartsUnderOtherNamesSaveIntoThemselves)
+{
+    if (!SavedPartsHavePeers())
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlsxwriter");
+    const std::string source = folder + "/renamed.xlsx";
+    ASSERT_TRUE(SavedPartsPython(folder, kSavedPartsWriteRenamed, folder + "/plain.xlsx " + source));
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(book);
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    ASSERT_EQ(book->GetSheets().Count(), 2u);
+    auto& data = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+    ASSERT_TRUE(data.FindCell(0, 0));
+    EXPECT_EQ(data.FindCell(0, 0)->Value().GetString(), u"label");
+
+    // A text the table did not hold, a changed number.
+    data.FindCell(0, 0)->SetValue(_st_variant(u"edited"));
+    data.FindCell(0, 1)->SetValue(_st_variant(7.0));
+    const std::u16string edited = PathOf("edited.xlsx");
+    ASSERT_EQ(Save(*book, edited), u"");
+    EXPECT_EQ(SavedPartsPython(folder, kSavedPartsDescribeCells, Utils::ToUtf8(edited)),
+              "Data A1 'edited'\nData B1 7\nData A2 'keep'\nData B2 0.25\nOther A1 'x'\n");
+    const auto entries = ReadPackageEntries(ReadFile(edited));
+    for (const char* usual : {"xl/workbook.xml", "xl/styles.xml", "xl/sharedStrings.xml"})
+        EXPECT_EQ(entries.count(usual), 0u) << usual;
+    EXPECT_NE(entries.at("book/text/strings.xml").find(">edited<"), std::string::npos);
+
+    // A new number format goes into the style sheet the book came with.
+    Spreadsheet::Style percent;
+    if (const Spreadsheet::Style* current = book->Styles().Item(data.FindCell(1, 1)->StyleIndex()))
+        percent = *current;
+    percent.SetNumberFormat(10);
+    data.FindCell(1, 1)->SetStyle(book->Styles().FindOrAdd(percent), false);
+    const std::u16string styled = PathOf("styled.xlsx");
+    ASSERT_EQ(Save(*book, styled), u"");
+    EXPECT_EQ(SavedPartsPython(folder, kSavedPartsCellFormat, Utils::ToUtf8(styled) + " B2"), "B2 numFmtId 10\n");
+}
+
+} // namespace XlsxTest
