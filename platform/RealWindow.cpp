@@ -240,12 +240,24 @@ private:
     static gboolean OnCloseDue(gpointer self);
     static gboolean OnFocusOutSettled(gpointer self);
 
+    // The handler reads this event's keys and clock, whatever provider was
+    // installed since the display opened (a headless window's clock, made
+    // and dropped beside real windows, would otherwise answer for them).
     void WithModifiers(guint state, const std::function<void()>& call)
     {
-        const guint saved = Input().modifiers;
+        struct Restore {
+            guint modifiers;
+            const InputState* provider;
+            ~Restore()
+            {
+                Input().modifiers = modifiers;
+                if (&Platform::Input() == &Input())
+                    SetInput(provider);
+            }
+        } restore{Input().modifiers, &Platform::Input()};
         Input().modifiers = state;
+        SetInput(&Input());
         call();
-        Input().modifiers = saved;
     }
     void RemoveSources();
     void ArmHover();

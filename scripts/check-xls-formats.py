@@ -68,12 +68,17 @@ def peer(path):
     return formats
 
 
-def ours(tool, path):
-    formats = json.loads(subprocess.run([tool, path], check=True, capture_output=True, text=True).stdout)
-    for entry in formats:
-        if entry["numFmt"][0] < 164:
-            entry["numFmt"][1] = None
-    return formats
+def ours(tool, paths):
+    """Our cell formats of each file, from one run of the dump tool (one line each)."""
+    out = subprocess.run([tool, *paths], check=True, capture_output=True, text=True).stdout
+    books = [json.loads(line) for line in out.splitlines()]
+    if len(books) != len(paths):
+        sys.exit("the dump tool printed %d books for %d files" % (len(books), len(paths)))
+    for formats in books:
+        for entry in formats:
+            if entry["numFmt"][0] < 164:
+                entry["numFmt"][1] = None
+    return books
 
 
 def gnumeric_view(path, directory):
@@ -93,13 +98,18 @@ def gnumeric_view(path, directory):
         return styles, f.read()
 
 
-def check_saved(tool, save_tool, directory, fixture):
-    saved = os.path.join(directory, os.path.basename(fixture))
-    subprocess.run([save_tool, fixture, saved], check=True)
+def save_all(save_tool, directory, fixtures):
+    """The saved copy of each fixture, all saved by one run of the save tool."""
+    saved = [os.path.join(directory, os.path.basename(fixture)) for fixture in fixtures]
+    subprocess.run([save_tool, *[path for pair in zip(fixtures, saved) for path in pair]], check=True)
+    return saved
+
+
+def check_saved(loaded, directory, fixture, saved):
     problems = []
     if peer(saved) != peer(fixture):
         problems.append("xlrd reads other cell formats from the saved copy")
-    if ours(tool, saved) != peer(saved):
+    if loaded != peer(saved):
         problems.append("our load of the saved copy differs from xlrd's")
     original_dir = os.path.join(directory, "original")
     os.makedirs(original_dir, exist_ok=True)
@@ -116,13 +126,15 @@ def main():
         save_tool, directory, fixtures = fixtures[1], fixtures[2], fixtures[3:]
         os.makedirs(directory, exist_ok=True)
     failures = 0
-    for fixture in fixtures:
-        if directory:
-            problems = check_saved(tool, save_tool, directory, fixture)
+    if directory:
+        saved = save_all(save_tool, directory, fixtures)
+        for fixture, copy, loaded in zip(fixtures, saved, ours(tool, saved)):
+            problems = check_saved(loaded, directory, fixture, copy)
             failures += bool(problems)
             print("%s: %s" % (fixture, "; ".join(problems) if problems else "saved copy reads alike"))
-            continue
-        expected, loaded = peer(fixture), ours(tool, fixture)
+        return 1 if failures else 0
+    for fixture, loaded in zip(fixtures, ours(tool, fixtures)):
+        expected = peer(fixture)
         if expected == loaded:
             print("%s: %d cell formats alike" % (fixture, len(expected)))
             continue

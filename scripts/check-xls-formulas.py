@@ -116,9 +116,17 @@ def same_value(mine, cell):
     return mine is None
 
 
-def check_file(tool, path, work):
+def ours_formulas(tool, paths):
+    """Each file's formulas and names, from one run of the dump tool (one line each)."""
+    out = subprocess.run([tool, "--formulas", *paths], check=True, capture_output=True, text=True).stdout
+    books = [json.loads(line) for line in out.splitlines()]
+    if len(books) != len(paths):
+        sys.exit("the dump tool printed %d books for %d files" % (len(books), len(paths)))
+    return books
+
+
+def check_file(mine, path, work):
     problems = []
-    mine = ours(tool, "--formulas", path)
     book = xlrd.open_workbook(path)
     texts = gnumeric_formulas(path, work) if shutil.which("ssconvert") else None
     compared = 0
@@ -158,8 +166,9 @@ def main():
         problems = []
         with tempfile.TemporaryDirectory() as work:
             os.environ.setdefault("HOME", work)
-            for path in sys.argv[2:]:
-                problems += check_file(tool, path, work)
+            paths = sys.argv[2:]
+            for path, mine in zip(paths, ours_formulas(tool, paths)):
+                problems += check_file(mine, path, work)
     for problem in problems:
         print(problem)
     print("%d problems" % len(problems))

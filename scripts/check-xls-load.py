@@ -46,22 +46,28 @@ def peer(path):
     return sheets
 
 
-def ours(tool, path):
-    out = subprocess.run([tool, path], check=True, capture_output=True, text=True).stdout
-    sheets = []
-    for sheet in json.loads(out):
-        cells = {(r, c): (kind, value, xf) for r, c, (kind, value), xf in sheet["cells"]}
-        cells = {k: v for k, v in cells.items() if v[:2] != ("s", "")}
-        merges = sorted(tuple(m) for m in sheet["merges"])
-        sheets.append((sheet["name"], sheet["visibility"], cells, merges))
-    return sheets
+def ours(tool, paths):
+    """Our load of each file, from one run of the dump tool (one line each)."""
+    out = subprocess.run([tool, *paths], check=True, capture_output=True, text=True).stdout
+    books = []
+    for line in out.splitlines():
+        sheets = []
+        for sheet in json.loads(line):
+            cells = {(r, c): (kind, value, xf) for r, c, (kind, value), xf in sheet["cells"]}
+            cells = {k: v for k, v in cells.items() if v[:2] != ("s", "")}
+            merges = sorted(tuple(m) for m in sheet["merges"])
+            sheets.append((sheet["name"], sheet["visibility"], cells, merges))
+        books.append(sheets)
+    if len(books) != len(paths):
+        sys.exit("the dump tool printed %d books for %d files" % (len(books), len(paths)))
+    return books
 
 
 def main():
     tool, fixtures = sys.argv[1], sys.argv[2:]
     failures = 0
-    for fixture in fixtures:
-        expected, loaded = peer(fixture), ours(tool, fixture)
+    for fixture, loaded in zip(fixtures, ours(tool, fixtures)):
+        expected = peer(fixture)
         if expected == loaded:
             count = sum(len(cells) for _, _, cells, _ in expected)
             print("%s: %d sheets, %d cells alike" % (fixture, len(expected), count))

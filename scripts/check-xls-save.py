@@ -115,6 +115,11 @@ def sheet_records(path):
     return substreams[1:]
 
 
+def same_bytes(a, b):
+    with open(a, "rb") as first, open(b, "rb") as second:
+        return first.read() == second.read()
+
+
 def added_module(path):
     """What differs between the edited copy's project and the module the edit added."""
     if not shutil.which("gsf-vba-dump"):
@@ -145,17 +150,27 @@ def main():
     os.makedirs(work, exist_ok=True)
     problems = []
     copies = []
-    for fixture in fixtures:
-        base = os.path.basename(fixture)
-        plain = os.path.join(work, base)
-        edited = os.path.join(work, "edited-" + base)
-        subprocess.run([save_tool, fixture, plain], check=True)
-        subprocess.run([save_tool, "--change", fixture, edited], check=True)
-        # Saved over itself: the copy of a copy.
-        again = os.path.join(work, "again-" + base)
+    # The save tool saves many books per run: first the unchanged and the
+    # edited copy of each fixture, then the unchanged copy saved over itself
+    # (the copy of a copy) and the edited copy saved again unchanged.
+    names = [os.path.basename(fixture) for fixture in fixtures]
+    plains = [os.path.join(work, base) for base in names]
+    editeds = [os.path.join(work, "edited-" + base) for base in names]
+    agains = [os.path.join(work, "again-" + base) for base in names]
+    keeps = [os.path.join(work, "kept-" + base) for base in names]
+    first, second = [], []
+    for fixture, plain, edited, again, kept in zip(fixtures, plains, editeds, agains, keeps):
+        first += [fixture, plain, "--change", fixture, edited]
+        second += [again, again, edited, kept]
+    subprocess.run([save_tool, *first], check=True)
+    for plain, again in zip(plains, agains):
         shutil.copyfile(plain, again)
-        subprocess.run([save_tool, again, again], check=True)
-        copies += [plain, edited, again]
+    subprocess.run([save_tool, *second], check=True)
+
+    for fixture, base, plain, edited, again, kept in zip(fixtures, names, plains, editeds, agains, keeps):
+        # A copy with the same bytes as another reads the same: each is
+        # loaded and converted once.
+        copies += [plain, edited] + ([] if same_bytes(again, plain) else [again])
 
         if content(plain) != content(fixture):
             problems.append(f"{base}: the unchanged copy reads differently in xlrd")
@@ -176,8 +191,6 @@ def main():
             problems.append(f"{base}: the long 16-bit result reads {sheet.cell_value(13, 19)[:40]!r} in xlrd")
         problems += [f"{base}: {problem}" for problem in added_module(edited)]
         # Saved again unchanged: the project is not written anew.
-        kept = os.path.join(work, "kept-" + base)
-        subprocess.run([save_tool, edited, kept], check=True)
         if streams(kept) != streams(edited):
             problems.append(f"{base}: an unchanged save of the edited copy changed its other streams")
         if (10, 12, 19, 21) not in sheet.merged_cells:

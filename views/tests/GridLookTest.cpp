@@ -171,6 +171,15 @@ TEST_F(GridLook, MergedTextLooksTheSameAfterScrolling)
     grid.OnVerticalScroll(2);
     ASSERT_EQ(grid.topRow, 2);
     EXPECT_EQ(PixelsIn(Paint(), grid.RangeToRect(Cell("B6:D7"))), before);
+    // Its first row scrolled out above the pane: the lower row, where the
+    // bottom-aligned text stands, still shows the same text in the same
+    // place (the header's edge now borders it, so the ink is compared).
+    grid.OnVerticalScroll(0);
+    const Block lower = InkOf(PixelsIn(Paint(), grid.RangeToRect(Cell("B7:D7"))));
+    ASSERT_GT(lower.width, 0) << "the merged text is drawn";
+    grid.OnVerticalScroll(6);
+    ASSERT_EQ(grid.topRow, 6);
+    EXPECT_EQ(InkOf(PixelsIn(Paint(), grid.RangeToRect(Cell("B7:D7")))), lower);
 }
 
 TEST(GridLookRows, RowLabelsNameTheRowsShownAfterHiddenRows)

@@ -1,5 +1,6 @@
-// Loads an .xls file through the storage and prints what the book holds as
-// JSON: each sheet's name, visibility, non-empty cells and merged ranges.
+// Loads .xls files through the storage and prints what each book holds as
+// one line of JSON: each sheet's name, visibility, non-empty cells and
+// merged ranges.
 // The peer check compares it with what another reader finds in the file.
 // With --formulas it prints, after a full calculation, each formula cell's
 // text and value and the defined names; with --functions the BIFF8
@@ -147,9 +148,10 @@ int main(int argc, char** argv)
         DumpFunctions(std::cout);
         return 0;
     }
-    const bool formulas = argc == 3 && std::string(argv[1]) == "--formulas";
-    if (argc != 2 && !formulas) {
-        std::cerr << "usage: xls_dump_book [--formulas] <file.xls> | --functions\n";
+    const bool formulas = argc >= 3 && std::string(argv[1]) == "--formulas";
+    const int firstFile = formulas ? 2 : 1;
+    if (argc <= firstFile) {
+        std::cerr << "usage: xls_dump_book [--formulas] <file.xls>... | --functions\n";
         return 2;
     }
     Spreadsheet::Application* app = new Spreadsheet::Application;
@@ -157,15 +159,17 @@ int main(int argc, char** argv)
     app->Release();
     app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
     int status = 0;
-    {
+    // One line per file, in the order given: the peer checks start the tool
+    // once for all their files. The first file that fails to load ends the
+    // run, so no line stands for another file.
+    for (int file = firstFile; file < argc && status == 0; ++file) {
         auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
         try {
             Xls::CStorage storage;
-            storage.Load(Utils::DecodeUtf8(argv[argc - 1]), *book);
+            storage.Load(Utils::DecodeUtf8(argv[file]), *book);
             if (formulas) {
                 DumpFormulas(*book, std::cout);
-                Spreadsheet::Application::SetInstance(nullptr);
-                return 0;
+                continue;
             }
             std::cout << "[";
             const Spreadsheet::Sheets& sheets = book->GetSheets();
@@ -175,7 +179,7 @@ int main(int argc, char** argv)
             }
             std::cout << "]\n";
         } catch (const Serialization::CException& error) {
-            std::cerr << error.what() << "\n";
+            std::cerr << argv[file] << ": " << error.what() << "\n";
             status = 1;
         }
     }

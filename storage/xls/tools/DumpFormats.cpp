@@ -83,8 +83,8 @@ void DumpFormats(Spreadsheet::Book& book, std::ostream& out)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: xls_dump_formats <file.xls>\n";
+    if (argc < 2) {
+        std::cerr << "usage: xls_dump_formats <file.xls>...\n";
         return 2;
     }
     Spreadsheet::Application* app = new Spreadsheet::Application;
@@ -92,14 +92,15 @@ int main(int argc, char** argv)
     app->Release();
     app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
     int status = 0;
-    {
+    // One line per file, in the order given; the first failure ends the run.
+    for (int file = 1; file < argc && status == 0; ++file) {
         auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
         try {
             Xls::CStorage storage;
-            storage.Load(Utils::DecodeUtf8(argv[1]), *book);
+            storage.Load(Utils::DecodeUtf8(argv[file]), *book);
             DumpFormats(*book, std::cout);
         } catch (const Serialization::CException& error) {
-            std::cerr << error.what() << "\n";
+            std::cerr << argv[file] << ": " << error.what() << "\n";
             status = 1;
         }
     }

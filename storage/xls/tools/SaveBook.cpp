@@ -1,4 +1,4 @@
-// Loads an .xls file through our storage and saves it to another path, for
+// Loads .xls files through our storage and saves each to another path, for
 // the peer checks of the save (scripts/check-xls-save.py). With --change it
 // first edits the book as a user would: values, formulas, a merge.
 
@@ -20,6 +20,7 @@
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,9 +61,27 @@ void Change(Spreadsheet::Book& book)
 
 int main(int argc, char** argv)
 {
-    const bool change = argc == 4 && std::string(argv[1]) == "--change";
-    if (argc != 3 && !change) {
-        std::cerr << "usage: xls_save_book [--change] <source.xls> <target.xls>\n";
+    // Pairs of files, each one saved to the other; --change before a pair
+    // edits that book first. The peer checks start the tool once for many.
+    struct Job {
+        bool change;
+        const char* source;
+        const char* target;
+    };
+    std::vector<Job> jobs;
+    for (int i = 1; i < argc;) {
+        const bool change = std::string(argv[i]) == "--change";
+        if (change)
+            ++i;
+        if (i + 1 >= argc) {
+            jobs.clear();
+            break;
+        }
+        jobs.push_back({change, argv[i], argv[i + 1]});
+        i += 2;
+    }
+    if (jobs.empty()) {
+        std::cerr << "usage: xls_save_book [--change] <source.xls> <target.xls> [[--change] <source> <target>]...\n";
         return 2;
     }
     Spreadsheet::Application* app = new Spreadsheet::Application;
@@ -70,21 +89,21 @@ int main(int argc, char** argv)
     app->Release();
     app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
     int status = 0;
-    {
+    for (const Job& job : jobs) {
         auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
         try {
-            const std::u16string source = Utils::DecodeUtf8(argv[argc - 2]);
+            const std::u16string source = Utils::DecodeUtf8(job.source);
             Xls::CStorage storage;
             storage.Load(source, *book);
             book->SetFullPath(source);
-            if (change)
+            if (job.change)
                 Change(*book);
-            storage.Save(Utils::DecodeUtf8(argv[argc - 1]), *book);
+            storage.Save(Utils::DecodeUtf8(job.target), *book);
         } catch (const Serialization::CException& error) {
-            std::cerr << error.what() << "\n";
+            std::cerr << job.source << ": " << error.what() << "\n";
             status = 1;
         } catch (const CAssertException& error) {
-            std::cerr << error.what() << "\n";
+            std::cerr << job.source << ": " << error.what() << "\n";
             status = 1;
         }
     }

@@ -48,9 +48,12 @@ void XlsxMutateText(std::string& text, std::mt19937& random)
 
 } // namespace
 
+// Two suites, run side by side: damage to the archive's bytes, and damage to
+// the parts' texts inside a sound archive.
 class XlsxMutations : public CXlsxFixture {};
+class XlsxTextMutations : public CXlsxFixture {};
 
-TEST_F(XlsxMutations, SeedsAndMutationsLoadOrFailWithAMessage)
+TEST_F(XlsxMutations, SeedsAndDamagedArchivesLoadOrFailWithAMessage)
 {
     const auto seeds = XlsxSeeds();
     ASSERT_GE(seeds.size(), 2u);
@@ -73,6 +76,15 @@ TEST_F(XlsxMutations, SeedsAndMutationsLoadOrFailWithAMessage)
             }
             XlsxFuzzPackage(bytes.data(), bytes.size());
         }
+    }
+}
+
+TEST_F(XlsxTextMutations, DamagedPartsInASoundArchiveLoadOrFailWithAMessage)
+{
+    const auto seeds = XlsxSeeds();
+    ASSERT_GE(seeds.size(), 2u);
+    std::mt19937 random(91);
+    for (const auto& seed : seeds) {
         auto entries = ReadPackageEntries(seed);
         for (int round = 0; round < 150; ++round) {
             Entries mutated(entries.begin(), entries.end());

@@ -50,6 +50,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 namespace XlsxTest {
@@ -83,10 +84,14 @@ int XlsxPeerSsconvert(const std::string& options, const std::string& from, const
     return std::system(command.c_str());
 }
 
-bool XlsxPeerHasModule(const char* module)
+// Asked once per module: each start of Python costs more than the test's own work.
+bool XlsxPeerHasModule(const std::string& module)
 {
+    static std::map<std::string, bool> known;
+    if (const auto found = known.find(module); found != known.end())
+        return found->second;
     const std::string command = std::string(XLSX_PEER_PYTHON) + " -c 'import " + module + "' > /dev/null 2>&1";
-    return std::string(XLSX_PEER_PYTHON).size() > 0 && std::system(command.c_str()) == 0;
+    return known[module] = std::string(XLSX_PEER_PYTHON).size() > 0 && std::system(command.c_str()) == 0;
 }
 
 // The sheets (name and state) and names (name, scope and text) of a book,
@@ -195,6 +200,9 @@ for ws in wb.worksheets:
 } // namespace
 
 class XlsxPeers : public CXlsxFixture {};
+// Rules, tables, comments, charts and page breaks: a suite of their own, so
+// that the peer checks run as two tests of reasonable length.
+class XlsxPartPeers : public CXlsxFixture {};
 
 TEST_F(XlsxPeers, OpenpyxlBooksSurviveOurLoadAndSave)
 {
@@ -831,7 +839,7 @@ std::string XlsxPeerDescribeRules(Spreadsheet::Book& book)
 
 } // namespace
 
-TEST_F(XlsxPeers, OpenpyxlRulesTablesAndCommentsLoadAsItReadsThem)
+TEST_F(XlsxPartPeers, OpenpyxlRulesTablesAndCommentsLoadAsItReadsThem)
 {
     if (!XlsxPeerHasModule("openpyxl"))
         BRINDLE_PEER_MISSING("python3-openpyxl");
@@ -967,7 +975,7 @@ std::string XlsxPeerDescribeNotes(Spreadsheet::Book& book)
     return text;
 }
 
-TEST_F(XlsxPeers, OpenpyxlCommentsLoadWithTheirNotes)
+TEST_F(XlsxPartPeers, OpenpyxlCommentsLoadWithTheirNotes)
 {
     if (!XlsxPeerHasModule("openpyxl"))
         BRINDLE_PEER_MISSING("python3-openpyxl");
@@ -1029,7 +1037,7 @@ for anchor in ET.fromstring(z.read(name)):
     print('%s|%s|%d|%s|%d|%s|%s' % (kind, where[0], hi(where[1]), where[2], hi(where[3]), props.get('id'), props.get('name')))
 )";
 
-TEST_F(XlsxPeers, OpenpyxlChartFramesLoadWhereItPlacesThem)
+TEST_F(XlsxPartPeers, OpenpyxlChartFramesLoadWhereItPlacesThem)
 {
     if (!XlsxPeerHasModule("openpyxl"))
         BRINDLE_PEER_MISSING("python3-openpyxl");
@@ -1211,7 +1219,7 @@ std::string XlsxPeerDescribeCharts(Spreadsheet::Book& book)
 // openpyxl's charts load with the kinds, axis bindings, series references
 // and titles openpyxl reads; our save keeps them so that it reads the same
 // charts again.
-TEST_F(XlsxPeers, OpenpyxlChartsLoadAsItReadsThemAndSurviveOurSave)
+TEST_F(XlsxPartPeers, OpenpyxlChartsLoadAsItReadsThemAndSurviveOurSave)
 {
     if (!XlsxPeerHasModule("openpyxl"))
         BRINDLE_PEER_MISSING("python3-openpyxl");
@@ -1285,7 +1293,7 @@ std::string XlsxPeerBreaksLine(Spreadsheet::Sheet& sheet)
 
 // Manual page breaks and the page order load as openpyxl reads them; the
 // breaks openpyxl marks automatic are not the book's.
-TEST_F(XlsxPeers, OpenpyxlPageBreaksAndPageOrderLoadAsItReadsThem)
+TEST_F(XlsxPartPeers, OpenpyxlPageBreaksAndPageOrderLoadAsItReadsThem)
 {
     if (!XlsxPeerHasModule("openpyxl"))
         BRINDLE_PEER_MISSING("python3-openpyxl");

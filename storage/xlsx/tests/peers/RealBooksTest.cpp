@@ -25,10 +25,14 @@ namespace XlsxTest {
 
 namespace {
 
+// Asked once: each start of Python costs more than the test's own work.
 bool RealBookHasOpenpyxl()
 {
-    const std::string command = std::string(XLSX_PEER_PYTHON) + " -c 'import openpyxl' > /dev/null 2>&1";
-    return std::string(XLSX_PEER_PYTHON).size() > 0 && std::system(command.c_str()) == 0;
+    static const bool found = [] {
+        const std::string command = std::string(XLSX_PEER_PYTHON) + " -c 'import openpyxl' > /dev/null 2>&1";
+        return std::string(XLSX_PEER_PYTHON).size() > 0 && std::system(command.c_str()) == 0;
+    }();
+    return found;
 }
 
 // The script's standard output, or nullopt (with a failure) when it failed.
