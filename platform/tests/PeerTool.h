@@ -8,6 +8,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
 
 namespace PeerTool {
 
@@ -15,6 +19,26 @@ inline bool UnderCi()
 {
     const char* ci = std::getenv("CI");
     return ci && std::strcmp(ci, "true") == 0;
+}
+
+// Writes the script into folder as name.py and runs it with python and the
+// arguments (given to the shell as they stand). Its standard output and
+// errors, or nullopt with a test failure that shows them when it failed.
+inline std::optional<std::string> RunPython(const std::string& python, const std::string& folder,
+                                            const std::string& name, const std::string& script,
+                                            const std::string& arguments)
+{
+    const std::string scriptPath = folder + "/" + name + ".py", outputPath = folder + "/" + name + ".out";
+    std::ofstream(scriptPath) << script;
+    const std::string command = python + " '" + scriptPath + "' " + arguments + " > '" + outputPath + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::stringstream output;
+    output << std::ifstream(outputPath).rdbuf();
+    if (status != 0) {
+        ADD_FAILURE() << "python failed: " << output.str();
+        return std::nullopt;
+    }
+    return output.str();
 }
 
 } // namespace PeerTool

@@ -63,17 +63,7 @@ protected:
 
     std::optional<std::string> Python(const std::string& script, const std::string& arguments) const
     {
-        const std::string scriptPath = folder + "/dates.py", outputPath = folder + "/dates.out";
-        std::ofstream(scriptPath) << script;
-        const int status = std::system(
-            (std::string(XLS_PEER_PYTHON) + " " + scriptPath + " " + arguments + " > " + outputPath + " 2>&1").c_str());
-        std::stringstream output;
-        output << std::ifstream(outputPath).rdbuf();
-        if (status != 0) {
-            ADD_FAILURE() << "python failed: " << output.str();
-            return std::nullopt;
-        }
-        return output.str();
+        return PeerTool::RunPython(XLS_PEER_PYTHON, folder, "dates", script, arguments);
     }
 
     Spreadsheet::SharedPtr<Spreadsheet::Book> Load(const std::string& path)

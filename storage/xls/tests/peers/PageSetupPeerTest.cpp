@@ -30,19 +30,7 @@ bool XlsPeerHasModule(const char* module)
 std::optional<std::string> XlsPeerPython(const std::filesystem::path& folder, const char* script,
                                          const std::string& argument)
 {
-    const std::filesystem::path file = folder / "peer.py";
-    const std::filesystem::path output = folder / "peer.out";
-    std::ofstream(file) << script;
-    const std::string command = std::string(XLS_PEER_PYTHON) + " '" + file.string() + "' '" + argument + "' > '" +
-                                output.string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    std::stringstream text;
-    text << std::ifstream(output).rdbuf();
-    if (status != 0) {
-        ADD_FAILURE() << "python failed: " << text.str();
-        return std::nullopt;
-    }
-    return text.str();
+    return PeerTool::RunPython(XLS_PEER_PYTHON, folder.string(), "peer", script, "'" + argument + "'");
 }
 
 // Two sheets with manual breaks (xlwt's entries are the first row or

@@ -48,17 +48,7 @@ protected:
     // The script's standard output; nullopt (and a failure) when it failed.
     std::optional<std::string> Python(const std::string& script, const std::string& arguments) const
     {
-        const std::string scriptPath = folder + "/peer.py", outputPath = folder + "/peer.out";
-        std::ofstream(scriptPath) << script;
-        const int status = std::system(
-            (std::string(XLS_PEER_PYTHON) + " " + scriptPath + " " + arguments + " > " + outputPath + " 2>&1").c_str());
-        std::stringstream output;
-        output << std::ifstream(outputPath).rdbuf();
-        if (status != 0) {
-            ADD_FAILURE() << "python failed: " << output.str();
-            return std::nullopt;
-        }
-        return output.str();
+        return PeerTool::RunPython(XLS_PEER_PYTHON, folder, "peer", script, arguments);
     }
 
     // Loads the file through our storage and saves it to target; the

@@ -39,18 +39,7 @@ bool RealBookHasOpenpyxl()
 std::optional<std::string> RealBookPython(const std::string& folder, const std::string& script,
                                           const std::string& arguments)
 {
-    const std::string scriptPath = folder + "/real.py", outputPath = folder + "/real.out";
-    std::ofstream(scriptPath) << script;
-    const std::string command =
-        std::string(XLSX_PEER_PYTHON) + " " + scriptPath + " " + arguments + " > " + outputPath + " 2>&1";
-    const int status = std::system(command.c_str());
-    std::stringstream output;
-    output << std::ifstream(outputPath).rdbuf();
-    if (status != 0) {
-        ADD_FAILURE() << "python failed: " << output.str();
-        return std::nullopt;
-    }
-    return output.str();
+    return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "real", script, arguments);
 }
 
 // Every cell's value (a formula as its text) and each sheet's code name,

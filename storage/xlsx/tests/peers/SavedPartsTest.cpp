@@ -34,18 +34,7 @@ bool SavedPartsHavePeers()
 std::optional<std::string> SavedPartsPython(const std::string& folder, const std::string& script,
                                             const std::string& arguments)
 {
-    const std::string scriptPath = folder + "/parts.py", outputPath = folder + "/parts.out";
-    std::ofstream(scriptPath) << script;
-    const std::string command =
-        std::string(XLSX_PEER_PYTHON) + " " + scriptPath + " " + arguments + " > " + outputPath + " 2>&1";
-    const int status = std::system(command.c_str());
-    std::stringstream output;
-    output << std::ifstream(outputPath).rdbuf();
-    if (status != 0) {
-        ADD_FAILURE() << "python failed: " << output.str();
-        return std::nullopt;
-    }
-    return output.str();
+    return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "parts", script, arguments);
 }
 
 // The source book and, beside it, the same book with the edits the test
