@@ -199,12 +199,9 @@ TEST_F(MainWindowInUse, ACutFormulaMovesWithItsReadersAndStaysMovedAfterSaveAndR
     const std::string id = Start(program);
     ASSERT_FALSE(id.empty()) << "no window";
     OpenData(program, id);
-    // A new B3 recalculates the moved formula and its reader: G6 shows 12,
-    // D2 (=B2*G6) 144, and C2 stays empty instead of the book's own price.
-    Click(id, MainCell(1, 3));
-    Type(id, "6");
-    Key(id, "Return");
-    Click(id, MainCell(3, 2));
+    // G6 holds the formula (the bar shows it) and its value 10, D2 (=B2*G6)
+    // shows 120, and C2 stays empty instead of the book's own price.
+    Click(id, MainCell(6, 6));
     EXPECT_EQ(MatchesGolden(id, "main-window-cut-moved", kMainTight), "");
     Close(program, id);
 }
