@@ -177,7 +177,11 @@ TEST_F(MainWindowInUse, TheFillPickerColoursTheCellAndTheCellMenusCopyFillsTheCl
     Close(program, id);
 }
 
-TEST_F(MainWindowInUse, ACutFormulaMovesWithItsReadersAndStaysMovedAfterSaveAndRestart)
+// The tests that save a data file and open it again, apart: each starts the
+// program more than once or reloads its book.
+class MainWindowDataFile : public MainWindowInUse {};
+
+TEST_F(MainWindowDataFile, ACutFormulaMovesWithItsReadersAndStaysMovedAfterSaveAndRestart)
 {
     {
         CRunningProgram program(BRINDLE_PROGRAM);
@@ -222,7 +226,7 @@ TEST_F(MainWindowInUse, TheFrameStaysDrawnUnderAMacrosMessageBox)
     Close(program, id);
 }
 
-TEST_F(MainWindowInUse, TheBooksButtonsWorkAfterOpenReloadedIt)
+TEST_F(MainWindowDataFile, TheBooksButtonsWorkAfterOpenReloadedIt)
 {
     CRunningProgram program(BRINDLE_PROGRAM);
     const std::string id = Start(program);
