@@ -106,6 +106,9 @@ bool CQuillanApp::InitInstance()
         main->Show();
         main->FocusMainView();
     }
+    m_desktopClipboard = Platform::NewDesktopClipboard();
+    if (m_desktopClipboard)
+        Platform::SetClipboard(m_desktopClipboard.get());
     CreateCommandBars();
     Spreadsheet::Menu::BuildContextBars(application->GetCommandBars(), application->GetFactory());
     Subscribe(&application->GetCommandBars());
@@ -132,6 +135,8 @@ int CQuillanApp::ExitInstance()
     // Frames first: their controls hold the books' windows and sheets.
     CFrames::Clear();
     VBE::ReleaseOpenBooks();
+    Platform::SetClipboard(nullptr);
+    m_desktopClipboard.reset();
     VirtualControls::CProxyFactory::SetInstance(CstSharedPtr<VirtualControls::CProxyFactory>());
     Tools::UninstallGoalSeek();
     Spreadsheet::Application::SetInstance(nullptr);

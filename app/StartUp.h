@@ -5,6 +5,7 @@
 // bars), the guarded main loop and the order of shut-down; and the About box.
 
 #include "foundation/EventReceiver.h"
+#include "platform/Clipboard.h"
 
 #include <array>
 #include <memory>
@@ -51,6 +52,9 @@ private:
     std::string m_programPath;
     // Runs the macros of the opened book's sheet shapes.
     std::vector<std::unique_ptr<CShapeMacros>> m_shapeMacros;
+    // The desktop's clipboard while the program runs, so that what the user
+    // copies reaches other programs and theirs can be pasted.
+    std::unique_ptr<Platform::IClipboard> m_desktopClipboard;
 };
 
 // The About box's texts: the product line, description, copyright, company

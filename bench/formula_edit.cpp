@@ -1,7 +1,8 @@
-// One character typed at the end of a 2,000-character formula with 200
-// references while the cell is edited: the in-place editor and the bar
-// editor each cut the text into lexems and lay it out again, and the grid's
-// reference frames are renewed. Goal: under 16 ms.
+// One character typed at the end of a 10,000-character formula with about
+// 800 references while the cell is edited: the in-place editor cuts the text
+// into lexems, the bar editor takes them, both measure only the lexems the
+// key changed and wrap the lines again, and the grid's reference frames are
+// renewed. Goal: under 16 ms.
 
 #include "views/DatasheetView.h"
 #include "views/FormulaBarSite.h"
@@ -22,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -43,11 +45,11 @@ std::u16string ColumnName(int column)
     return name;
 }
 
-// 200 distinct references, each in "(X12 * 2) + ": about 2,100 characters.
+// Distinct references, each in "(X12 * 2) + ", up to 10,000 characters.
 std::u16string LongFormula()
 {
     std::u16string text = u"=";
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; text.size() < 10000; ++i) {
         const std::string row = std::to_string(i / 10 + 1);
         text += u"(" + ColumnName(i % 10 + 2) + std::u16string(row.begin(), row.end()) + u" * 2) + ";
     }
@@ -137,12 +139,13 @@ void FormulaEditTypeOneCharacter(benchmark::State& state)
 {
     EditScene scene;
     VirtualControls::CFormulaEditor* editor = scene.site.InplaceView();
-    if (!scene.site.IsEditing() || !editor || editor->Text() != scene.formula || editor->references.size() != 200) {
+    const auto terms = static_cast<std::size_t>(std::count(scene.formula.begin(), scene.formula.end(), u'('));
+    if (!scene.site.IsEditing() || !editor || editor->Text() != scene.formula || editor->references.size() != terms) {
         state.SkipWithError("editing did not start on the long formula");
         return;
     }
     for (auto _ : state) {
-        // The typed digit joins the last number; the references stay 200.
+        // The typed digit joins the last number; the references stay as many.
         scene.window.Char(u'1');
         scene.site.ShowReferenceHighlights();
         benchmark::DoNotOptimize(scene.barView->lines.size());

@@ -9,7 +9,7 @@ packages=(
   libgtk-3-dev libcairo2-dev libpango1.0-dev libfontconfig-dev libgdk-pixbuf-2.0-dev
   librsvg2-common libcups2-dev zlib1g-dev libminizip-dev libgsf-1-dev libffi-dev
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core
-  xvfb xauth xdotool imagemagick x11-apps poppler-utils xclip
+  xvfb xauth xdotool imagemagick x11-apps x11-utils poppler-utils xclip
   libgsf-bin python3 python3-olefile python3-xlrd python3-openpyxl python3-xlwt python3-xlsxwriter gnumeric
 )
 

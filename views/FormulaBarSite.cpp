@@ -781,8 +781,10 @@ void CFormulaBarSite::OnEventFired(const EventService::CEvent& event)
             ShowReferenceHighlights();
         if (control && control == m_activeEditor) {
             CFormulaEditor* other = m_activeEditor == m_barEditor ? m_inplaceView : m_barEditor;
-            if (other && other->Editor())
+            if (other && other->Editor()) {
+                other->TakeLexemsOf(*m_activeEditor);
                 other->Editor()->SetText(m_activeEditor->Text());
+            }
         }
     } else if (id == T::Window_SheetActivate) {
         if (IsEditing()) {

@@ -112,43 +112,134 @@ void CFormulaEditor::MeasureLineHeight()
 {
     if (m_lineHeight > 0)
         return;
+    // A new font or cell may draw every lexem at another width.
+    m_widthsValid = false;
     m_font.SetFont(m_editor ? m_editor->GetFont() : nullptr);
     MeasureOnScreen([&](DrawingLib::IDeviceContext& dc) { m_lineHeight = m_font.GetTextExtent(dc, u"AA").cy; });
+}
+
+void CFormulaEditor::TakeLexemsOf(const CFormulaEditor& source)
+{
+    m_offered = source.m_cut;
 }
 
 void CFormulaEditor::LayoutText()
 {
     MeasureLineHeight();
     lines.clear();
-    references.clear();
     const std::u16string& text = Text();
-    if (text.empty()) {
-        m_caret = m_selStart = m_selEnd = 0;
-    } else if (m_editor && m_editor->GetBook()) {
-        std::vector<FormulaEditor::CLexem> lexems;
-        FormulaEditor::Compile(m_editor->GetBook(), text, m_editor->Reference(), references, lexems);
-        const int limit = GetWidth() - 2 * kEditorMargin;
-        MeasureOnScreen([&](DrawingLib::IDeviceContext& dc) {
-            DrawingLib::CFontSelector select(dc, m_font.GetFont(dc));
-            int x = kEditorMargin;
-            for (FormulaEditor::CLexem& lexem : lexems) {
-                const int w = dc.GetTextExtent(text.data() + lexem.start, static_cast<int>(lexem.length)).cx;
-                if (lines.empty()) {
-                    lines.emplace_back();
-                    x = kEditorMargin;
-                } else if (x + w > limit && !lines.back().empty()) {
-                    lines.emplace_back();
-                    x = kEditorMargin;
-                }
-                lexem.width = w;
-                lines.back().push_back(lexem);
-                x += w;
-                if (text[lexem.start] == u'\r')
-                    x = limit;
-            }
-        });
+    const Spreadsheet::Book* book = m_editor ? m_editor->GetBook() : nullptr;
+    if (text.empty() || !book) {
+        references.clear();
+        m_cut.reset();
+        m_widths.clear();
+        if (text.empty())
+            m_caret = m_selStart = m_selEnd = 0;
+    } else {
+        CutIntoLexems(text);
+        MeasureNewLexems();
+        WrapLexems();
     }
+    m_offered.reset();
     OnTextLaidOut();
+}
+
+void CFormulaEditor::CutIntoLexems(const std::u16string& text)
+{
+    const Spreadsheet::Book* book = m_editor->GetBook();
+    const _st_ref origin = m_editor->Reference();
+    if (m_cut && m_cut->Matches(text, origin, book))
+        return;
+    std::shared_ptr<const CCutText> cut;
+    if (m_offered && m_offered->Matches(text, origin, book)) {
+        cut = m_offered;
+    } else {
+        auto fresh = std::make_shared<CCutText>();
+        fresh->text = text;
+        fresh->origin = origin;
+        fresh->book = book;
+        FormulaEditor::Compile(book, text, origin, fresh->references, fresh->lexems);
+        cut = std::move(fresh);
+    }
+    // Lexems outside the changed middle keep their widths: those in the
+    // common start stand where they stood, those in the common end moved by
+    // the change in length.
+    static const std::u16string none;
+    const std::u16string& before = m_cut ? m_cut->text : none;
+    const std::size_t shorter = std::min(before.size(), text.size());
+    std::size_t head = 0;
+    while (head < shorter && before[head] == text[head])
+        ++head;
+    std::size_t tail = 0;
+    while (tail < shorter - head && before[before.size() - 1 - tail] == text[text.size() - 1 - tail])
+        ++tail;
+    const auto shift = static_cast<std::int64_t>(before.size()) - static_cast<std::int64_t>(text.size());
+    std::vector<std::int32_t> widths(cut->lexems.size(), FormulaEditor::CLexem::Unmeasured);
+    if (m_cut && m_widthsValid) {
+        const std::vector<FormulaEditor::CLexem>& old = m_cut->lexems;
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            const FormulaEditor::CLexem& lexem = cut->lexems[i];
+            std::int64_t was = -1;
+            if (lexem.End() <= head)
+                was = lexem.start;
+            else if (lexem.start >= text.size() - tail)
+                was = lexem.start + shift;
+            if (was < 0)
+                continue;
+            while (k < old.size() && old[k].start < was)
+                ++k;
+            if (k < old.size() && old[k].start == was && old[k].length == lexem.length)
+                widths[i] = m_widths[k];
+        }
+    }
+    m_widths = std::move(widths);
+    m_widthsValid = true;
+    m_cut = std::move(cut);
+    references = m_cut->references;
+}
+
+void CFormulaEditor::MeasureNewLexems()
+{
+    if (!m_widthsValid)
+        std::fill(m_widths.begin(), m_widths.end(), FormulaEditor::CLexem::Unmeasured);
+    m_widthsValid = true;
+    if (std::find(m_widths.begin(), m_widths.end(), FormulaEditor::CLexem::Unmeasured) == m_widths.end())
+        return;
+    const std::u16string& text = m_cut->text;
+    const std::vector<FormulaEditor::CLexem>& lexems = m_cut->lexems;
+    MeasureOnScreen([&](DrawingLib::IDeviceContext& dc) {
+        DrawingLib::CFontSelector select(dc, m_font.GetFont(dc));
+        for (std::size_t i = 0; i < lexems.size(); ++i) {
+            if (m_widths[i] != FormulaEditor::CLexem::Unmeasured)
+                continue;
+            const FormulaEditor::CLexem& lexem = lexems[i];
+            m_widths[i] = dc.GetTextExtent(text.data() + lexem.start, static_cast<int>(lexem.length)).cx;
+            m_measuredCharacters += lexem.length;
+        }
+    });
+}
+
+void CFormulaEditor::WrapLexems()
+{
+    const std::u16string& text = m_cut->text;
+    const int limit = GetWidth() - 2 * kEditorMargin;
+    int x = kEditorMargin;
+    for (std::size_t i = 0; i < m_cut->lexems.size(); ++i) {
+        FormulaEditor::CLexem lexem = m_cut->lexems[i];
+        lexem.width = m_widths[i];
+        if (lines.empty()) {
+            lines.emplace_back();
+            x = kEditorMargin;
+        } else if (x + lexem.width > limit && !lines.back().empty()) {
+            lines.emplace_back();
+            x = kEditorMargin;
+        }
+        lines.back().push_back(lexem);
+        x += lexem.width;
+        if (text[lexem.start] == u'\r')
+            x = limit;
+    }
 }
 
 void CFormulaEditor::OnTextLaidOut()

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,9 +79,17 @@ public:
     bool CaretPhase() const { return m_caretPhase; }
     bool CaretDrawn() const { return m_caretDrawn; }
 
-    // Layout.
+    // Layout. Only lexems that a change made are measured: the others keep
+    // the widths of the last layout, so a key costs the same however long
+    // the text already is.
     void MeasureLineHeight();
     void LayoutText();
+    // The next layout of the same text for the same cell takes the source's
+    // lexems instead of cutting the text again (the site keeps two editors
+    // showing one text).
+    void TakeLexemsOf(const CFormulaEditor& source);
+    // Characters measured on screen so far; lets tests bound a key's work.
+    std::uint64_t MeasuredCharacters() const { return m_measuredCharacters; }
     virtual void OnTextLaidOut();
     void ScrollToLine(std::uint32_t line);
     // (line, offset in the line) of a text position; (0, 0) without lines.
@@ -121,6 +130,9 @@ public:
 
 private:
     void SetModelText(const std::u16string& text);
+    void CutIntoLexems(const std::u16string& text);
+    void MeasureNewLexems();
+    void WrapLexems();
     void ClampPositions();
     std::uint32_t SkipLineFeedsForward(std::uint32_t q) const;
     std::uint32_t SkipLineFeedsBackward(std::uint32_t q) const;
@@ -140,6 +152,27 @@ private:
     std::uint32_t m_selStart = 0;
     std::uint32_t m_selEnd = 0;
     TextDrawingUtils::CTextFont m_font;
+
+    // A text cut into lexems for one cell of one book; shared by the two
+    // editors the site keeps showing one text.
+    struct CCutText {
+        std::u16string text;
+        _st_ref origin;
+        const Spreadsheet::Book* book = nullptr;
+        std::vector<FormulaEditor::CLexem> lexems;
+        std::deque<_st_ref> references;
+
+        bool Matches(const std::u16string& t, const _st_ref& o, const Spreadsheet::Book* b) const
+        {
+            return book && book == b && origin == o && text == t;
+        }
+    };
+    std::shared_ptr<const CCutText> m_cut;
+    std::shared_ptr<const CCutText> m_offered;
+    // The width of each lexem of the cut in this editor's font.
+    std::vector<std::int32_t> m_widths;
+    bool m_widthsValid = false;
+    std::uint64_t m_measuredCharacters = 0;
 };
 
 } // namespace VirtualControls

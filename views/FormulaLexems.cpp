@@ -1,11 +1,13 @@
 #include "views/FormulaLexems.h"
 
 #include "formula/Parser.h"
+#include "foundation/Console.h"
 #include "foundation/StringRef.h"
 #include "model/Book.h"
 #include "workbook/BookImpl.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace {
@@ -139,6 +141,25 @@ const FormulaParser::IParserBook* ParserBookOf(const Spreadsheet::Book* book)
     return static_cast<const WbLib::CBookImpl*>(book->Cast(WbLib::CBookImpl::TypeId()));
 }
 
+// The book's references, with a console of its own: a formula being typed is
+// incomplete at most keys, and its syntax errors would fill the book's
+// console (which takes no more once full) and crowd out the diagnostics
+// written there later, the reason a committed formula is refused among them.
+class CLexemParserBook : public FormulaParser::IParserBook {
+public:
+    explicit CLexemParserBook(const FormulaParser::IParserBook* book) : m_book(book) {}
+    _st_ref ReferenceFromText(Utils::CStringRef text, uint16_t defaultSheet) const override
+    {
+        return m_book->ReferenceFromText(text, defaultSheet);
+    }
+    _st_ref ReferenceFromText(Utils::CStringRef text) const override { return m_book->ReferenceFromText(text); }
+    Spreadsheet::Console* GetConsole() const override { return &m_console; }
+
+private:
+    const FormulaParser::IParserBook* m_book;
+    mutable Spreadsheet::Console m_console;
+};
+
 // Keeps the lexems in text order without overlaps, whatever order the
 // hooks reported them in: a lexem starting inside the previous one is dropped.
 void OrderLexems(std::vector<FormulaEditor::CLexem>& lexems, std::size_t from)
@@ -185,7 +206,11 @@ void FormulaEditor::Compile(const Spreadsheet::Book* book, std::u16string_view t
                                                                     length - 1) -
                                                    utf8.characterAt.begin())
                                              : utf8.bytes.size();
-        CLexemParser parser(ParserBookOf(book), utf8, text, references, lexems);
+        const FormulaParser::IParserBook* parserBook = ParserBookOf(book);
+        std::optional<CLexemParserBook> quiet;
+        if (parserBook)
+            quiet.emplace(parserBook);
+        CLexemParser parser(quiet ? &*quiet : nullptr, utf8, text, references, lexems);
         if (parsedEnd > from && parsedEnd - from <= 0x7FFFFFFF) {
             const std::string_view parsed(utf8.bytes.data() + from, parsedEnd - from);
             parser.ProcessFormula(Utils::CStringRef(parsed), _st_origin(origin));

@@ -19,6 +19,7 @@ namespace FormulaEditor {
 
 struct CLexem {
     static constexpr std::uint32_t NoReference = 0xFFFFFFFF;
+    static constexpr std::int32_t Unmeasured = -1;
 
     std::uint32_t start = 0;  // character index into the text
     std::uint32_t length = 0; // characters
@@ -33,7 +34,7 @@ struct CLexem {
 // Appends the lexems of the text, in text order, and its distinct references.
 // A text that is no formula is one plain lexem; text the parser could not
 // read (after a syntax error) is one plain lexem at the end. Reports nothing:
-// the parser writes syntax errors to the book's console.
+// syntax errors never reach the book's console.
 void Compile(const Spreadsheet::Book* book, std::u16string_view text, const _st_ref& origin,
              std::deque<_st_ref>& references, std::vector<CLexem>& lexems);
 

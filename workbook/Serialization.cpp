@@ -145,10 +145,17 @@ bool CDispatch::Import(Spreadsheet::Book& book, const std::u16string& requested)
     try {
         const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
         const SpreadsheetExtractors::CEnableEventsLock events;
-        const SpreadsheetExtractors::CCalculationLock calculation(&book);
         const bool wasModified = book.IsModified();
-        if (!storage->LoadData(path, book))
-            throw CException(u"Can't import file '" + path + u"'");
+        {
+            const SpreadsheetExtractors::CCalculationLock calculation(&book);
+            if (!storage->LoadData(path, book))
+                throw CException(u"Can't import file '" + path + u"'");
+        }
+        // The data's formulas join the book's in an order of its own (a cell
+        // the file writes late may be read by one it wrote early): they are
+        // calculated once all are in, as the book's mode asks.
+        if (book.GetCalculationProperties().Calculation() == Spreadsheet::CalculationProperties::Automatic)
+            book.Calculate(true, Spreadsheet::Book::NoSheet);
         book.SetDataFilePath(path);
         if (!wasModified)
             book.SetModified(false, false);

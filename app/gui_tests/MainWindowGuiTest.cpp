@@ -41,6 +41,13 @@ constexpr CMainSpot kMainFileTab{110, 11};
 constexpr CMainSpot kMainOpenButton{26, 50};
 constexpr CMainSpot kMainSaveButton{76, 50};
 constexpr CMainSpot kMainFontSizeArrow{314, 38};
+constexpr CMainSpot kMainFillArrow{292, 68};
+// The red of the picker's standard colours, which opens below the fill button.
+constexpr CMainSpot kMainPickerRed{262, 203};
+// Copy in the Cell menu, from the point the menu opened at.
+constexpr CMainSpot kMainCellMenuCopy{38, 33};
+constexpr CMainSpot kMainHelloButton{100, 290};
+constexpr CMainSpot kMainNoteButton{268, 290};
 
 class MainWindowInUse : public ::testing::Test {
 protected:
@@ -134,6 +141,128 @@ TEST_F(MainWindowInUse, TheSizeListAndTheCellMenuOpenAndAct)
     ASSERT_FALSE(program.WaitForOtherWindow(id, 5000).empty()) << "no Cell menu";
     KeyToPopup("Escape");
     EXPECT_TRUE(program.WaitForOnly(id, 5000)) << "Escape left the menu open";
+    Close(program, id);
+}
+
+TEST_F(MainWindowInUse, TheFillPickerColoursTheCellAndTheCellMenusCopyFillsTheClipboard)
+{
+    CRunningProgram program(BRINDLE_PROGRAM);
+    const std::string id = Start(program);
+    ASSERT_FALSE(id.empty()) << "no window";
+
+    // The picker opens below its button; a click on red fills G10 and
+    // closes it.
+    Click(id, MainCell(6, 10));
+    Click(id, kMainFillArrow);
+    ASSERT_FALSE(program.WaitForOtherWindow(id, 5000).empty()) << "the fill picker did not open";
+    Click(id, kMainPickerRed);
+    EXPECT_TRUE(program.WaitForOnly(id, 5000)) << "the picker stays open";
+    Click(id, MainCell(0, 1));
+    EXPECT_EQ(MatchesGolden(id, "main-window-filled-red", kMainTight), "");
+
+    // Copy in the Cell menu of B2 puts its value on the desktop's clipboard,
+    // where other programs read it.
+    Shell("printf before | xclip -loops 1 -selection clipboard -i");
+    const CMainSpot b2 = MainCell(1, 2);
+    Click(id, b2, 3);
+    ASSERT_FALSE(program.WaitForOtherWindow(id, 5000).empty()) << "no Cell menu";
+    Click(id, {b2.x + kMainCellMenuCopy.x, b2.y + kMainCellMenuCopy.y});
+    EXPECT_TRUE(program.WaitForOnly(id, 5000)) << "the menu stays open";
+    std::string copied;
+    for (int waited = 0; waited < 5000 && copied.find("12") == std::string::npos; waited += 250) {
+        copied = Output("timeout 5 xclip -o -selection clipboard");
+        Pause(250);
+    }
+    EXPECT_EQ(copied.substr(0, copied.find_last_not_of("\r\n") + 1), "12");
+    Close(program, id);
+}
+
+// The tests that save a data file and open it again, apart: each starts the
+// program more than once or reloads its book.
+class MainWindowDataFile : public MainWindowInUse {};
+
+TEST_F(MainWindowDataFile, ACutFormulaMovesWithItsReadersAndStaysMovedAfterSaveAndRestart)
+{
+    {
+        CRunningProgram program(BRINDLE_PROGRAM);
+        const std::string id = Start(program);
+        ASSERT_FALSE(id.empty()) << "no window";
+        // C2 (a price the book carries) takes a formula; D2 reads C2.
+        Click(id, MainCell(2, 2));
+        Type(id, "=B3*2");
+        Key(id, "Return");
+        // Cut C2, paste at G6.
+        Click(id, MainCell(2, 2));
+        Key(id, "ctrl+x");
+        Click(id, MainCell(6, 6));
+        Key(id, "ctrl+v");
+        SaveData(program, id);
+        Close(program, id);
+    }
+    CRunningProgram program(BRINDLE_PROGRAM);
+    const std::string id = Start(program);
+    ASSERT_FALSE(id.empty()) << "no window";
+    OpenData(program, id);
+    // G6 holds the formula (the bar shows it) and its value 10, D2 (=B2*G6)
+    // shows 120, and C2 stays empty instead of the book's own price.
+    Click(id, MainCell(6, 6));
+    EXPECT_EQ(MatchesGolden(id, "main-window-cut-moved", kMainTight), "");
+    Close(program, id);
+}
+
+TEST_F(MainWindowInUse, TheFrameStaysDrawnUnderAMacrosMessageBox)
+{
+    CRunningProgram program(BRINDLE_PROGRAM);
+    const std::string id = Start(program);
+    ASSERT_FALSE(id.empty()) << "no window";
+    Click(id, kMainHelloButton);
+    const std::string message = program.WaitForOtherWindow(id, 10000);
+    ASSERT_FALSE(message.empty()) << "no message from the button's macro";
+    Shell("xdotool windowmove --sync " + message + " 420 300");
+    // The grid and the ribbon beside the box, as they were before it opened.
+    EXPECT_EQ(MatchesGolden(id, "main-window-under-message", kMainTight), "");
+    Key(message, "Return");
+    EXPECT_TRUE(program.WaitForOnly(id, 10000)) << "the message stays";
+    Close(program, id);
+}
+
+TEST_F(MainWindowDataFile, TheBooksButtonsWorkAfterOpenReloadedIt)
+{
+    CRunningProgram program(BRINDLE_PROGRAM);
+    const std::string id = Start(program);
+    ASSERT_FALSE(id.empty()) << "no window";
+    Click(id, MainCell(5, 8));
+    Type(id, "Saved");
+    Key(id, "Return");
+    SaveData(program, id);
+    // A change, then File > Open of the data file: the changed book is
+    // closed without saving and the book the program carries is loaded
+    // again with the data file.
+    Click(id, MainCell(5, 9));
+    Type(id, "Dropped");
+    Key(id, "Return");
+    Click(id, kMainFileTab);
+    Click(id, kMainOpenButton);
+    const std::string chooser = program.WaitForOtherWindow(id, 10000);
+    ASSERT_FALSE(chooser.empty()) << "no file chooser";
+    ChoosePath(chooser, dataFile);
+    const std::string question = program.WaitForOtherWindow(id, 10000);
+    ASSERT_FALSE(question.empty()) << "no save question for the changed book";
+    Key(question, "alt+n");
+    ASSERT_TRUE(program.WaitForOnly(id, 10000));
+    Click(id, {46, 11});
+
+    // Both buttons run their macros: the message, then the form.
+    Click(id, kMainHelloButton);
+    const std::string message = program.WaitForOtherWindow(id, 10000);
+    ASSERT_FALSE(message.empty()) << "the hello button runs nothing after the reload";
+    Key(message, "Return");
+    ASSERT_TRUE(program.WaitForOnly(id, 10000)) << "the message stays";
+    Click(id, kMainNoteButton);
+    const std::string form = program.WaitForOtherWindow(id, 10000);
+    ASSERT_FALSE(form.empty()) << "the note button runs nothing after the reload";
+    Click(form, {220, 75}); // its OK
+    EXPECT_TRUE(program.WaitForOnly(id, 10000)) << "the form stays";
     Close(program, id);
 }
 

@@ -38,17 +38,30 @@ inline bool Shell(const std::string& command) { return std::system((command + " 
 
 inline void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Whether a window is still shown.
+inline bool Viewable(const std::string& window)
+{
+    return Output("xwininfo -id " + window).find("IsViewable") != std::string::npos;
+}
+
 // Types a path into the program's file chooser and accepts it; the location
-// entry is opened first, which an open chooser needs.
+// entry is opened first, which an open chooser needs. A chooser still
+// listing its folder may lose the first keys: while it stays open, the path
+// is typed again.
 inline void ChoosePath(const std::string& chooser, const std::string& path)
 {
-    Shell("xdotool windowfocus --sync " + chooser);
-    Shell("xdotool key --window " + chooser + " ctrl+l");
-    Pause(200);
-    Shell("xdotool key --window " + chooser + " ctrl+a");
-    Shell("xdotool type --window " + chooser + " --delay 20 " + path);
-    Pause(200);
-    Shell("xdotool key --window " + chooser + " Return");
+    for (int attempt = 0; attempt < 3 && Viewable(chooser); ++attempt) {
+        Pause(500);
+        Shell("xdotool windowfocus --sync " + chooser);
+        Shell("xdotool key --window " + chooser + " ctrl+l");
+        Pause(300);
+        Shell("xdotool key --window " + chooser + " ctrl+a");
+        Shell("xdotool type --window " + chooser + " --delay 20 " + path);
+        Pause(300);
+        Shell("xdotool key --window " + chooser + " Return");
+        for (int waited = 0; waited < 5000 && Viewable(chooser); waited += 100)
+            Pause(100);
+    }
 }
 
 // A file of the path with something in it, within ten seconds.

@@ -5,6 +5,7 @@
 
 #include "views/FormulaBarSite.h"
 
+#include "foundation/Console.h"
 #include "model/Cell.h"
 #include "model/Columns.h"
 #include "model/Datasheet.h"
@@ -315,6 +316,40 @@ TEST_F(FormulaBarSite, ALongTextGrowsTheInplaceEditorACellAtATimeAndLineBreaksOp
     EXPECT_EQ(site.InplaceRange().first, Cell("C3").first);
     EXPECT_EQ(site.InplaceRange().last.column, view->GetVisibleRange().last.column);
     window.KeyDown(VkEscape);
+}
+
+TEST_F(FormulaBarSite, TypingALongFormulaMeasuresOnlyEachKeysLexemsInBothEditors)
+{
+    Start();
+    // Distinct references, one per term: every key changes the last lexems,
+    // and most keys leave the formula incomplete.
+    std::u16string formula = u"=";
+    int terms = 0;
+    while (formula.size() < 2000) {
+        const std::string row = std::to_string(++terms);
+        formula += u"$B$" + std::u16string(row.begin(), row.end()) + u"+";
+    }
+    formula += u"1";
+    TypeKeys(formula);
+    ASSERT_TRUE(site.IsEditing());
+    VirtualControls::CFormulaEditor* inplace = site.InplaceView();
+    ASSERT_NE(inplace, nullptr);
+    EXPECT_EQ(InplaceText(), formula);
+    EXPECT_EQ(BarText(), formula);
+    EXPECT_EQ(inplace->references.size(), static_cast<std::size_t>(terms));
+    EXPECT_EQ(bar->references, inplace->references);
+    // Measuring the whole text on every key would come to about two million
+    // characters per editor here.
+    EXPECT_LT(inplace->MeasuredCharacters(), 20 * formula.size());
+    EXPECT_LT(bar->MeasuredCharacters(), 20 * formula.size());
+    // The incomplete formulas of the keys in between are no diagnostics of
+    // the book: its console stays free for the ones that are.
+    EXPECT_EQ(book->GetConsole().Text(), u"");
+    window.KeyDown(VkEnter);
+    EXPECT_FALSE(site.IsEditing());
+    const Spreadsheet::Cell* cell = sheet->FindCell(0, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->HasFormula());
 }
 
 TEST_F(FormulaBarSite, TheInplaceEditorFollowsTheGridWhenItScrolls)

@@ -3,10 +3,12 @@
 #include "EditTestSupport.h"
 
 #include "foundation/Clipboard.h"
+#include "model/vba/Font.h"
 #include "model/vba/ScrollControls.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <iterator>
 #include <random>
 
@@ -212,6 +214,61 @@ TEST_F(FormulaEditorInput, TypingInsertsAtTheCaretAndShiftMovesExtendFromTheAnch
     // Typing replaces the selection.
     Type(u"x");
     EXPECT_EQ(e.Text(), u"=x");
+}
+
+// Each laid-out lexem as (line, start, length, width).
+std::vector<std::array<std::int64_t, 4>> LaidLexems(const VirtualControls::CFormulaEditor& e)
+{
+    std::vector<std::array<std::int64_t, 4>> out;
+    for (std::size_t i = 0; i < e.lines.size(); ++i)
+        for (const CLexem& l : e.lines[i])
+            out.push_back({static_cast<std::int64_t>(i), l.start, l.length, l.width});
+    return out;
+}
+
+TEST_F(FormulaEditorInput, AnEditMeasuresOnlyTheLexemsItMadeAndLaysOutAsAFullMeasureWould)
+{
+    std::u16string base = u"=SUM(A1:B2)+\"some text\"*C3";
+    for (int row = 1; row <= 30; ++row)
+        base += u"+D" + std::u16string(1, static_cast<char16_t>(u'0' + row % 10)) + u"*2";
+    auto& e = Focused(base, 0);
+    struct Edit {
+        const char* what;
+        std::uint32_t from, to; // the selection the pasted text replaces
+        std::u16string pasted;  // empty: Backspace
+    };
+    const auto end = static_cast<std::uint32_t>(base.size());
+    const Edit edits[] = {
+        {"added at the end", end, end, u"+E5"},
+        {"added at the start", 1, 1, u"1+"},
+        {"a digit into a range", 10, 10, u"0"},
+        {"a string deleted", 11, 23, u""},
+        {"a line break in the middle", 12, 12, u"\r\n"},
+        {"everything replaced", 0, end, u"=A1"},
+    };
+    Spreadsheet::Vba::Font* font = barModel->GetFont();
+    ASSERT_NE(font, nullptr);
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        barModel->SetText(base);
+        e.SetCaret(edit.to, edit.from, edit.to);
+        const std::uint64_t before = e.MeasuredCharacters();
+        if (edit.pasted.empty()) {
+            Key(VkBack);
+        } else {
+            Utils::SetClipboardText(edit.pasted);
+            Key('V', kCtrl);
+        }
+        ASSERT_NE(e.Text(), base);
+        EXPECT_LE(e.MeasuredCharacters() - before, edit.pasted.size() + 12);
+        const auto kept = LaidLexems(e);
+        // A new font measures every lexem afresh.
+        const std::uint64_t beforeFont = e.MeasuredCharacters();
+        font->SetWeight(700);
+        font->SetWeight(400);
+        ASSERT_GE(e.MeasuredCharacters() - beforeFont, 2 * e.Text().size());
+        EXPECT_EQ(LaidLexems(e), kept);
+    }
 }
 
 TEST_F(FormulaEditorInput, ClipboardKeysCutWithCtrlDeleteOnlyAndALockedEditorStillAnswersThem)

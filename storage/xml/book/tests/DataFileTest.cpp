@@ -13,6 +13,7 @@
 #include "model/vba/Project.h"
 #include "workbook/FormulaOwners.h"
 #include "workbook/BookImpl.h"
+#include "workbook/Clipboard.h"
 #include "workbook/PackedFormulaTable.h"
 
 #include <cerrno>
@@ -216,6 +217,49 @@ TEST_F(XmlDataFile, RemovedValuesAndFormulasOfBookCellsStayRemoved)
     EXPECT_EQ(reopened.FindCell(1, 3)->Value(), _st_variant(6.0));
     EXPECT_EQ(fresh->CellFormulaText(*reopened.FindCell(4, 4)), u"=D2*10");
     EXPECT_EQ(reopened.FindCell(4, 4)->Value(), _st_variant(60.0));
+}
+
+// A formula moved by cut and paste, and its reader that followed it: opening
+// the data file over a fresh copy of the book shows their values at once, as
+// they were when saved.
+TEST_F(XmlDataFile, AMovedFormulaAndItsReaderShowTheirValuesAfterTheImport)
+{
+    std::string original;
+    {
+        auto book = LoadText(DemoBook);
+        auto& sheet = static_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(1u));
+        const double quantities[] = {12, 5, 8};
+        const double prices[] = {0.45, 2.8, 1.25};
+        for (int row = 1; row <= 3; ++row) {
+            sheet.GetCell(row, 1, true)->SetValue(quantities[row - 1]);
+            sheet.GetCell(row, 2, true)->SetValue(prices[row - 1]);
+            const std::u16string r(1, static_cast<char16_t>(u'1' + row));
+            sheet.GetCell(row, 3, true)->SetFormula(u"=B" + r + u"*C" + r);
+        }
+        sheet.GetCell(4, 1, true)->SetFormula(u"=SUM(B2:B4)");
+        sheet.GetCell(4, 3, true)->SetFormula(u"=SUM(D2:D4)");
+        sheet.GetCell(5, 3, true)->SetFormula(u"=D5*TaxRate");
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        original = SavedText(*book);
+    }
+    auto book = LoadText(original);
+    auto& sheet = static_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(1u));
+    sheet.GetCell(1, 2, true)->SetFormula(u"=B3*2");
+    ClipboardLib::CopyRange(sheet, _st_range({1, 2}, {1, 2}), _st_ref(sheet.SheetIndex(), 5, 6), true);
+    ASSERT_EQ(book->CellFormulaText(*sheet.FindCell(1, 3)), u"=B2*G6");
+    ASSERT_EQ(sheet.FindCell(1, 3)->Value(), _st_variant(120.0));
+    const std::u16string path = PathOf("moved.xml");
+    ASSERT_TRUE(book->Export(path));
+
+    auto fresh = LoadText(original);
+    ASSERT_TRUE(fresh->Import(path));
+    auto& reopened = static_cast<Spreadsheet::Datasheet&>(*fresh->GetSheets().Item(1u));
+    EXPECT_TRUE(reopened.FindCell(1, 2)->Value().IsEmpty());
+    EXPECT_EQ(fresh->CellFormulaText(*reopened.FindCell(5, 6)), u"=B3*2");
+    EXPECT_EQ(reopened.FindCell(5, 6)->Value(), _st_variant(10.0));
+    EXPECT_EQ(fresh->CellFormulaText(*reopened.FindCell(1, 3)), u"=B2*G6");
+    EXPECT_EQ(reopened.FindCell(1, 3)->Value(), _st_variant(120.0));
+    EXPECT_EQ(reopened.FindCell(4, 3)->Value(), _st_variant(120.0 + 14 + 10));
 }
 
 // A data file that does not say which book wrote it could be anyone's.
