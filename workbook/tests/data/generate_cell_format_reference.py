@@ -7,8 +7,9 @@ The book is written by openpyxl, the one tool here that gives cells number
 formats, alignments, protection and column widths; gnumeric's ssconvert
 --recalc and headless LibreOffice compute it. Run by hand when the cases
 change (/usr/bin/python3 with python3-openpyxl, gnumeric and
-libreoffice-calc-nogui); the tests only read the generated file, and
-CellFormatKindsTest.cpp builds the same cells (CELLS below).
+libreoffice-calc-nogui); the tests only read the generated file.
+CellFormatKindsTest.cpp builds the same cells (CELLS below) in a book of its
+own, and the xlsx peer test loads the book write_book writes.
 
 Where the engines disagree, the case line carries both answers and the
 expected value is the empty text: formulas do not tell what the engines
