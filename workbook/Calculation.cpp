@@ -228,7 +228,8 @@ bool CBookImpl::CellLookAt(const _st_address& address, FunctionFactory::CCellLoo
     if (look.numberFormat.empty())
         look.numberFormat = FormatProcessor::BuiltInFormatCode(id);
     using Horizontal = FunctionFactory::CCellLook::Horizontal;
-    switch (Spreadsheet::Alignment::Horizontal(format ? format->EffectiveAlignment() : Spreadsheet::Alignment::Default)) {
+    const std::uint32_t alignment = format ? format->EffectiveAlignment() : Spreadsheet::Alignment::Default;
+    switch (Spreadsheet::Alignment::Horizontal(alignment)) {
     case Spreadsheet::Alignment::General: look.horizontal = Horizontal::General; break;
     case Spreadsheet::Alignment::Left: look.horizontal = Horizontal::Left; break;
     case Spreadsheet::Alignment::Center: look.horizontal = Horizontal::Center; break;

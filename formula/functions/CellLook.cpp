@@ -54,7 +54,8 @@ std::u16string Placeholders(std::u16string_view section)
         const char16_t c = section[i];
         if (c == u'"') {
             const size_t close = section.find(u'"', i + 1);
-            const std::u16string_view literal = section.substr(i + 1, close == std::u16string_view::npos ? close : close - i - 1);
+            const size_t length = close == std::u16string_view::npos ? close : close - i - 1;
+            const std::u16string_view literal = section.substr(i + 1, length);
             for (const char16_t l : literal)
                 if (IsCurrencySign(l))
                     return {};

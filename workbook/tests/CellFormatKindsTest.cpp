@@ -99,8 +99,10 @@ protected:
             Put(r, 0, numbers[r].first, format);
         }
         using namespace Spreadsheet::Alignment;
+        // The book has no fill alignment: "fill" stays General, as it loads.
         const std::pair<_st_variant, std::uint32_t> aligned[] = {
-            {u"left", Left}, {u"centre", Center}, {u"right", Right}, {u"fill", 0}, {u"plain", 0}, {7.0, Right}, {7.0, 0},
+            {u"left", Left}, {u"centre", Center}, {u"right", Right}, {u"fill", 0},
+            {u"plain", 0},   {7.0, Right},       {7.0, 0},
         };
         for (int32_t r = 0; r < 7; ++r) {
             Spreadsheet::Style format;
