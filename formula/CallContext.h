@@ -14,6 +14,15 @@
 
 namespace FunctionFactory {
 
+// How a cell is shown, as CELL describes it.
+struct CCellLook {
+    enum class Horizontal : uint8_t { General, Left, Center, Right, Other };
+    std::u16string numberFormat;  // the code; "General" for the general format
+    Horizontal horizontal = Horizontal::General;
+    bool locked = true;
+    int32_t width = -1;  // in whole characters; -1 where the sheet's standard width applies
+};
+
 // What argument access needs of the book; the workbook layer implements it.
 class IBookValues {
 public:
@@ -29,6 +38,8 @@ public:
     virtual std::u16string SourcePath() const { return {}; }
     // The book counts its dates from 1904 (see Utils::DateSystemOffset).
     virtual bool UsesDate1904() const { return false; }
+    // How the cell at an address is shown; false when the book cannot tell.
+    virtual bool CellLookAt(const _st_address& /*address*/, CCellLook& /*look*/) const { return false; }
 };
 
 // Why a reference is offered to the precedent rule.

@@ -229,6 +229,7 @@ public:
     CalculationEngine::CIterationSettings Iteration() const override;
     std::u16string SourcePath() const override;
     bool UsesDate1904() const override;
+    bool CellLookAt(const _st_address& address, FunctionFactory::CCellLook& look) const override;
 
     // ---- ISheetCells and ILookupStamp.
     _st_range UsedRange(uint16_t sheet) const override;

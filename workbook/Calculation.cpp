@@ -8,17 +8,22 @@
 #include "workbook/ConditionalFormatEngine.h"
 #include "workbook/Engine.h"
 #include "workbook/Guards.h"
+#include "workbook/extractors/Styles.h"
+#include "workbook/formats/FormatCode.h"
 
 #include "foundation/CollectionEvents.h"
 #include "foundation/EventSender.h"
 #include "foundation/ObjectEvent.h"
+#include "foundation/Units.h"
 #include "model/Book.h"
 #include "model/BookEvents.h"
 #include "model/Columns.h"
 #include "model/Datasheet.h"
 #include "model/ModelEventTypes.h"
 #include "model/Rows.h"
+#include "model/NumberFormats.h"
 #include "model/Sheets.h"
+#include "model/Style.h"
 
 #include <algorithm>
 
@@ -211,5 +216,32 @@ uint64_t CBookImpl::LookupStamp() const { return (m_edits << 16) | m_engine->Pas
 
 std::u16string CBookImpl::SourcePath() const { return m_book.FullPath(); }
 bool CBookImpl::UsesDate1904() const { return m_book.UsesDate1904(); }
+
+bool CBookImpl::CellLookAt(const _st_address& address, FunctionFactory::CCellLook& look) const
+{
+    auto* sheet = const_cast<Spreadsheet::Datasheet*>(calculation_detail::DatasheetOf(m_book, address.sheet));
+    if (!sheet)
+        return false;
+    const Spreadsheet::Style* format = SpreadsheetExtractors::CellStyleAt(&m_book, address);
+    const std::uint16_t id = format && format->numFmt != Spreadsheet::Style::None ? format->numFmt : 0;
+    look.numberFormat = m_book.GetNumberFormats().Text(id);
+    if (look.numberFormat.empty())
+        look.numberFormat = FormatProcessor::BuiltInFormatCode(id);
+    using Horizontal = FunctionFactory::CCellLook::Horizontal;
+    const std::uint32_t alignment = format ? format->EffectiveAlignment() : Spreadsheet::Alignment::Default;
+    switch (Spreadsheet::Alignment::Horizontal(alignment)) {
+    case Spreadsheet::Alignment::General: look.horizontal = Horizontal::General; break;
+    case Spreadsheet::Alignment::Left: look.horizontal = Horizontal::Left; break;
+    case Spreadsheet::Alignment::Center: look.horizontal = Horizontal::Center; break;
+    case Spreadsheet::Alignment::Right: look.horizontal = Horizontal::Right; break;
+    default: look.horizontal = Horizontal::Other; break;
+    }
+    look.locked = SpreadsheetExtractors::IsLocked(*sheet, address.point.row, address.point.column);
+    // Whole characters of the standard font's 7-pixel digits, past the
+    // column's 5 pixels of margin, as the column header shows the width.
+    const std::int32_t width = sheet->GetColumns().Width(address.point.column);
+    look.width = width == sheet->StandardWidth() ? -1 : std::max(0, (Utils::ThousandthsToPixels(width, 96) - 5) / 7);
+    return true;
+}
 
 } // namespace WbLib

@@ -11,6 +11,7 @@
 #include "formula/functions/HandlerResult.h"
 #include "formula/functions/LookupIndex.h"
 #include "formula/functions/ArgumentLists.h"
+#include "formula/functions/CellLook.h"
 #include "formula/functions/Criteria.h"
 #include "formula/functions/Gather.h"
 #include "formula/functions/Handlers.h"
@@ -106,10 +107,10 @@ uint8_t Cell(CCallContext& c)
         return SetNumber(c, (info == u"ROW" ? ref.range.first.row : ref.range.first.column) + 1.0);
     } else if (info == u"CONTENTS") {
         *c.result = c.CellValueAt(ref.GetFirstCell());
-    } else if (info == u"COLOR" || info == u"FORMAT" || info == u"PARENTHESES" || info == u"PREFIX" ||
-               info == u"PROTECT" || info == u"WIDTH") {
-        // Known kinds of information about the cell's format, not given here.
-        *c.result = u"";
+    } else if (IsCellLookInfo(info)) {
+        CCellLook look;
+        const bool known = c.book && c.book->CellLookAt(ref.GetFirstCell(), look);
+        *c.result = CellLookInfo(info, known ? &look : nullptr, c.CellValueAt(ref.GetFirstCell()));
     } else {
         return ErrorResult(c, ErrorValue);
     }

@@ -41,8 +41,6 @@ const char* const kNegativeWithPositiveStep =
     "a negative number with a positive significance rounds toward zero (CEILING) or away from it (FLOOR)";
 const char* const kStepIsNoDate = "a significance must be a number, not a date text";
 const char* const kGeneralTenDigits = "General in TEXT shows at most ten digits, as a General cell does";
-const char* const kCellFormatUnknown =
-    "formulas do not read cell formats: CELL gives empty text for the kinds that describe them";
 const char* const kErrorCriteria = "an error criteria matches the cells holding that error";
 
 const CFamilyDeparture kFamilyDepartures[] = {
@@ -71,10 +69,7 @@ const CFamilyDeparture kFamilyDepartures[] = {
     {"=AVERAGEIF(H1:H5,#N/A,B1:B5)", "n:6", kErrorCriteria},
     {"=COUNTIFS(H1:H5,#N/A,B1:B5,\">2\")", "n:1", kErrorCriteria},
     {"=DATE(9999,13,1)", "e:#NUM!", "years end with 9999, also when the month runs past December"},
-    {"=CELL(\"prefix\",A3)", "s:", kCellFormatUnknown},
-    {"=CELL(\"protect\",A1)", "s:", kCellFormatUnknown},
-    {"=CELL(\"parentheses\",A1)", "s:", kCellFormatUnknown},
-    {"=CELL(\"format\",B1)", "s:", kCellFormatUnknown},
+    {"=CELL(\"format\",B1)", "s:", "the engines disagree on General (G or F0): the text is empty"},
     {"=IRR({-100,200,-50},0.5)", "n:0.70710678118654746", "the rate to the last digit (it is the square root of 0.5)"},
     {"=XIRR({100,110},{43831,44197})", "e:#NUM!", "cash flows of one sign have no rate: #NUM!, as IRR gives"},
 };
