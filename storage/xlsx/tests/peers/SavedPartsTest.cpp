@@ -205,8 +205,17 @@ with zipfile.ZipFile(plain) as z, zipfile.ZipFile(source, 'w', zipfile.ZIP_DEFLA
 
 // Each cell of each sheet as openpyxl reads it (with its cached value when
 // it holds a formula, and whether its font is bold), then the defined names.
+// openpyxl reads styles and names by local name alone, so Python's own XML
+// reader lists first any element of the package that is in no namespace.
 const char* const kSavedPartsDescribeFormatted = R"(
-import sys, openpyxl
+import sys, zipfile, openpyxl
+import xml.etree.ElementTree as ET
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for part in z.namelist():
+        if part.endswith('.xml') or part.endswith('.rels'):
+            tags = {e.tag for e in ET.fromstring(z.read(part)).iter() if not e.tag.startswith('{')}
+            for tag in sorted(tags):
+                print('no namespace', part, tag)
 wb = openpyxl.load_workbook(sys.argv[1])
 values = openpyxl.load_workbook(sys.argv[1], data_only=True)
 for ws in wb.worksheets:
