@@ -56,11 +56,17 @@ std::string XlsxA1(const _st_range& range) { return Xml::Narrow(range.ToString()
 class XlsxSheetDataWriter {
 public:
     // The rows are appended to out; flush is called whenever out holds a
-    // piece worth handing on (it takes out's text and empties it).
+    // piece worth handing on (it takes out's text and empties it). The
+    // elements take the prefix ("x:", or none) the part binds to the main
+    // namespace on its sheet data: without it a reader that minds
+    // namespaces would find no cells in a part that prefixes its elements.
     XlsxSheetDataWriter(const SpreadsheetExtractors::CSharedStrings& strings, Spreadsheet::Datasheet& sheet,
-                        std::string& out, std::function<void()> flush = {})
+                        std::string& out, std::function<void()> flush, const std::string& prefix)
         : m_strings(strings), m_sheet(sheet), m_impl(WbLib::CBookImpl::Of(sheet.GetBook())), m_out(out),
-          m_flush(std::move(flush))
+          m_flush(std::move(flush)), m_row("<" + prefix + "row"), m_rowEnd("</" + prefix + "row>"),
+          m_cell("<" + prefix + "c"), m_cellEnd("</" + prefix + "c>"), m_value("<" + prefix + "v>"),
+          m_valueEnd("</" + prefix + "v>"), m_formula("<" + prefix + "f"), m_formulaEnd("</" + prefix + "f>"),
+          m_emptyText("<" + prefix + "is><" + prefix + "t></" + prefix + "t></" + prefix + "is>")
     {
     }
 
@@ -117,7 +123,8 @@ private:
         if (nonEmpty == 0 && lastUsed < 0 && !settings)
             return;
         const size_t start = m_out.size();
-        m_out += "<row r=\"";
+        m_out += m_row;
+        m_out += " r=\"";
         m_out += std::to_string(index + 1);
         m_out += '"';
         std::string cells;
@@ -153,7 +160,7 @@ private:
         }
         m_out += '>';
         m_out += cells;
-        m_out += "</row>";
+        m_out += m_rowEnd;
     }
 
     // Whether anything was written.
@@ -211,7 +218,8 @@ private:
             type = "inlineStr";
         if (!styled && f.empty() && v.empty() && !emptyText)
             return false;
-        out += "<c r=\"";
+        out += m_cell;
+        out += " r=\"";
         Spreadsheet::Cell* mutableCell = const_cast<Spreadsheet::Cell*>(&cell);
         out += Xml::Narrow(_st_range::ColumnName(mutableCell->ColumnIndex()));
         out += std::to_string(mutableCell->RowIndex() + 1);
@@ -227,11 +235,16 @@ private:
         out += '>';
         out += f;
         if (emptyText)
-            out += "<is><t></t></is>";
+            out += m_emptyText;
         else if (!v.empty())
-            out += "<v>" + v + "</v>";
-        out += "</c>";
+            out += m_value + v + m_valueEnd;
+        out += m_cellEnd;
         return true;
+    }
+
+    std::string FormulaElement(const std::string& attributes, const std::string& text) const
+    {
+        return m_formula + attributes + ">" + text + m_formulaEnd;
     }
 
     static std::string Body(std::u16string_view text)
@@ -256,7 +269,7 @@ private:
             const std::string text = Body(m_impl->ArrayFormulaTextOf(*array, true));
             if (text.empty())
                 return {};
-            return "<f t=\"array\" ref=\"" + XlsxA1(array->Range()) + "\">" + text + "</f>";
+            return FormulaElement(" t=\"array\" ref=\"" + XlsxA1(array->Range()) + "\"", text);
         }
         const uint16_t shared = cell.SharedFormulaIndex();
         if (shared != Spreadsheet::Cell::NoIndex) {
@@ -266,21 +279,21 @@ private:
             const _st_range& range = formula->Range();
             if (range.first.row == row && range.first.column == column) {
                 const std::string text = Body(m_impl->CellFormulaTextOf(cell, true));
-                return "<f t=\"shared\" ref=\"" + XlsxA1(range) + "\" si=\"" + std::to_string(shared) + "\">" + text +
-                       "</f>";
+                return FormulaElement(" t=\"shared\" ref=\"" + XlsxA1(range) + "\" si=\"" + std::to_string(shared) + "\"",
+                                      text);
             }
             // Members refer to the first cell's text; where that cell was
             // given a value or another formula, each member writes its own.
             if (AnchorHolds(shared, range))
-                return "<f t=\"shared\" si=\"" + std::to_string(shared) + "\"/>";
+                return m_formula + " t=\"shared\" si=\"" + std::to_string(shared) + "\"/>";
             const std::string text = Body(m_impl->CellFormulaTextOf(cell, true));
-            return text.empty() ? std::string() : "<f>" + text + "</f>";
+            return text.empty() ? std::string() : FormulaElement({}, text);
         }
         // A formula the book could not read goes back as the file had it.
         if (!cell.HasFormula())
-            return cell.UnreadFormula().empty() ? std::string() : "<f>" + Body(cell.UnreadFormula()) + "</f>";
+            return cell.UnreadFormula().empty() ? std::string() : FormulaElement({}, Body(cell.UnreadFormula()));
         const std::string text = Body(m_impl->CellFormulaTextOf(cell, true));
-        return text.empty() ? std::string() : "<f>" + text + "</f>";
+        return text.empty() ? std::string() : FormulaElement({}, text);
     }
 
     // Whether the first cell of the shared formula's range still uses it,
@@ -303,6 +316,7 @@ private:
     int32_t m_firstColumn = 0;
     std::string& m_out;
     std::function<void()> m_flush;
+    const std::string m_row, m_rowEnd, m_cell, m_cellEnd, m_value, m_valueEnd, m_formula, m_formulaEnd, m_emptyText;
 };
 
 std::string XlsxChildName(const CElement& parent, std::string_view local)
@@ -542,7 +556,9 @@ void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedString
     }
     // The rows are made while the package is written, a piece at a time,
     // so a large sheet's new text is never held whole.
-    auto rows = [&strings, &sheet, name](const CXmlFile::PieceSink& sink) {
+    const size_t colon = name.find(':');
+    const std::string prefix = colon == std::string::npos ? std::string() : name.substr(0, colon + 1);
+    auto rows = [&strings, &sheet, name, prefix](const CXmlFile::PieceSink& sink) {
         std::string out;
         bool opened = false;
         const auto flush = [&] {
@@ -552,7 +568,7 @@ void Save::Worksheet(CDataFile& part, const SpreadsheetExtractors::CSharedString
             sink(out);
             out.clear();
         };
-        XlsxSheetDataWriter(strings, sheet, out, flush).Write();
+        XlsxSheetDataWriter(strings, sheet, out, flush, prefix).Write();
         if (!opened && out.empty()) {
             sink("/>");
             return;

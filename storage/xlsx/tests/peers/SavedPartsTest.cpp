@@ -2,14 +2,16 @@
 // of a large shared-string table that python3-xlsxwriter writes come back in
 // python3-openpyxl as that tool reads an equally edited book of its own; a
 // package whose parts have other names than the usual ones saves into its
-// own parts, edits included. A missing tool skips its test, and fails it
-// under CI.
+// own parts, edits included; a package whose parts prefix the main
+// namespace keeps the prefix on the save's edits. A missing tool skips its
+// test, and fails it under CI.
 
 #include "storage/xlsx/tests/XlsxTestSupport.h"
 
 #include "foundation/Utf.h"
 #include "model/Cell.h"
 #include "model/Datasheet.h"
+#include "model/Font.h"
 #include "model/Sheets.h"
 #include "model/Style.h"
 #include "platform/tests/PeerTool.h"
@@ -158,6 +160,71 @@ xf = styles.find(M + 'cellXfs').findall(M + 'xf')[int(cell.get('s', '0'))]
 print(sys.argv[2], 'numFmtId', xf.get('numFmtId'))
 )";
 
+// xlsxwriter writes the book (with a shared-string table); the peers here
+// write the main namespace as the default one only, so the parts a save
+// rewrites (sheet, shared strings, workbook, styles) are written again with
+// Python's own XML writer under an "x:" prefix, as other producers lay them
+// out.
+const char* const kSavedPartsWritePrefixed = R"py(
+import sys, zipfile, xlsxwriter
+import xml.etree.ElementTree as ET
+plain, source = sys.argv[1], sys.argv[2]
+book = xlsxwriter.Workbook(plain)
+data = book.add_worksheet('Data')
+data.write_string('A1', 'label')
+data.write_number('B1', 2.5)
+data.write_string('A2', 'keep')
+data.write_number('B2', 0.25)
+data.write_formula('C2', '=B2*2', None, 0.5)
+data.write_string('A3', 'old')
+book.define_name('Rate', '=Data!$B$1')
+book.close()
+MAIN = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
+ET.register_namespace('x', MAIN)
+ET.register_namespace('r', 'http://schemas.openxmlformats.org/officeDocument/2006/relationships')
+prefixed = ['xl/worksheets/sheet1.xml', 'xl/sharedStrings.xml', 'xl/workbook.xml', 'xl/styles.xml']
+with zipfile.ZipFile(plain) as z, zipfile.ZipFile(source, 'w', zipfile.ZIP_DEFLATED) as out:
+    for name in z.namelist():
+        data = z.read(name)
+        if name in prefixed:
+            data = ET.tostring(ET.fromstring(data), encoding='UTF-8', xml_declaration=True)
+            assert b'<x:' in data and b'xmlns="' not in data, name
+        out.writestr(name, data)
+)py";
+
+// Each cell of each sheet as openpyxl reads it (with its cached value when
+// it holds a formula, and whether its font is bold), then the defined names.
+// openpyxl reads styles and names by local name alone, so Python's own XML
+// reader lists first any element of the package that is in no namespace.
+const char* const kSavedPartsDescribeFormatted = R"(
+import sys, zipfile, openpyxl
+import xml.etree.ElementTree as ET
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for part in z.namelist():
+        if part.endswith('.xml') or part.endswith('.rels'):
+            tags = {e.tag for e in ET.fromstring(z.read(part)).iter() if not e.tag.startswith('{')}
+            for tag in sorted(tags):
+                print('no namespace', part, tag)
+wb = openpyxl.load_workbook(sys.argv[1])
+values = openpyxl.load_workbook(sys.argv[1], data_only=True)
+for ws in wb.worksheets:
+    for row in ws.iter_rows():
+        for cell in row:
+            if cell.value is None:
+                continue
+            line = '%s %s %r' % (ws.title, cell.coordinate, cell.value)
+            if cell.data_type == 'f':
+                line += ' = %r' % values[ws.title][cell.coordinate].value
+            if cell.font is not None and cell.font.b:
+                line += ' bold'
+            print(line)
+names = getattr(wb.defined_names, 'definedName', None)
+pairs = [(n.name, n.attr_text) for n in names] if names is not None else \
+        [(k, v.attr_text) for k, v in wb.defined_names.items()]
+for name, text in sorted(pairs):
+    print('name', name, text)
+)";
+
 } // namespace
 
 class XlsxSavedPartsPeers : public CXlsxFixture {};
@@ -227,6 +294,44 @@ TEST_F(XlsxSavedPartsPeers, PartsUnderOtherNamesSaveIntoThemselves)
     const std::u16string styled = PathOf("styled.xlsx");
     ASSERT_EQ(Save(*book, styled), u"");
     EXPECT_EQ(SavedPartsPython(folder, kSavedPartsCellFormat, Utils::ToUtf8(styled) + " B2"), "B2 numFmtId 10\n");
+}
+
+// A package that binds the main namespace to a prefix keeps it on what the
+// save writes into its parts: rows, cells, values, formulas, strings, fonts
+// and names written without it would be in no namespace, and a reader that
+// minds namespaces would see an empty book.
+TEST_F(XlsxSavedPartsPeers, PrefixedPartsKeepTheirNamespaceOnSave)
+{
+    if (!SavedPartsHavePeers())
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlsxwriter");
+    const std::string source = folder + "/prefixed.xlsx";
+    ASSERT_TRUE(SavedPartsPython(folder, kSavedPartsWritePrefixed, folder + "/plain.xlsx " + source));
+    // The rewritten source is a book openpyxl itself reads.
+    EXPECT_EQ(SavedPartsPython(folder, kSavedPartsDescribeFormatted, source),
+              "Data A1 'label'\nData B1 2.5\nData A2 'keep'\nData B2 0.25\nData C2 '=B2*2' = 0.5\n"
+              "Data A3 'old'\nname Rate Data!$B$1\n");
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(book);
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    auto& data = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+    ASSERT_TRUE(data.FindCell(0, 0));
+    EXPECT_EQ(data.FindCell(0, 0)->Value().GetString(), u"label");
+
+    // A text the table did not hold, a number, a formula and a bold font.
+    data.FindCell(0, 0)->SetValue(_st_variant(u"edited"));
+    data.FindCell(0, 1)->SetValue(_st_variant(7.0));
+    data.GetCell(0, 2, true)->SetFormula(u"=B1+B2");
+    Spreadsheet::Font bold;
+    bold.b = true;
+    Spreadsheet::Style format;
+    format.SetFont(book->Fonts().FindOrAdd(bold));
+    data.FindCell(2, 0)->SetStyle(book->Styles().FindOrAdd(format), false);
+    const std::u16string saved = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, saved), u"");
+    EXPECT_EQ(SavedPartsPython(folder, kSavedPartsDescribeFormatted, Utils::ToUtf8(saved)),
+              "Data A1 'edited'\nData B1 7\nData C1 '=B1+B2' = 7.25\nData A2 'keep'\nData B2 0.25\n"
+              "Data C2 '=B2*2' = 0.5\nData A3 'old' bold\nname Rate Data!$B$1\n");
 }
 
 } // namespace XlsxTest
