@@ -1,7 +1,8 @@
 // Packages that ask for much more than they hold, loaded through the xlsx
 // storage's load driver: one merged range over the whole grid; books of
 // 1,250 to 10,000 one-cell sheets, whose time per sheet stays flat when
-// adding a sheet costs the same whatever the count; and a shared-string
+// adding a sheet costs the same whatever the count, and whose memory per
+// sheet is a few kilobytes; and a shared-string
 // table past the load's budget, refused before it is built.
 
 #include "storage/xlsx/Loader.h"
@@ -17,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
 #include <string>
 #include <utility>
@@ -125,28 +127,45 @@ void BM_WholeSheetMerge(benchmark::State& state)
 }
 BENCHMARK(BM_WholeSheetMerge)->Unit(benchmark::kMillisecond);
 
-void BM_OneCellSheets(benchmark::State& state)
+// The heap in use, in bytes: unlike the resident size it counts what was
+// allocated whether or not its pages were touched yet.
+double HeapInUse()
+{
+    return double(::mallinfo2().uordblks);
+}
+
+// Books of one-cell (or empty) sheets: the time per sheet, and what a sheet
+// costs on the heap and in resident memory.
+void SheetsBench(benchmark::State& state, bool withCell)
 {
     const auto count = static_cast<size_t>(state.range(0));
     std::vector<std::string> worksheets;
     for (size_t i = 1; i <= count; ++i)
-        worksheets.push_back(Worksheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>" + std::to_string(i) +
-                                       "</v></c></row></sheetData>"));
+        worksheets.push_back(withCell ? Worksheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>" + std::to_string(i) +
+                                                  "</v></c></row></sheetData>")
+                                      : Worksheet("<sheetData/>"));
     const std::vector<uint8_t> package = Package(worksheets);
     worksheets = {};
-    double bytes = 0;
+    double resident = 0, heap = 0;
     for (auto _ : state) {
-        const double before = Resident();
+        const double residentBefore = Resident(), heapBefore = HeapInUse();
         auto book = LoadBook(package);
-        bytes = Resident() - before;
+        resident = Resident() - residentBefore;
+        heap = HeapInUse() - heapBefore;
         benchmark::DoNotOptimize(book.Get());
     }
-    state.counters["KB/sheet"] = bytes / 1024.0 / double(count);
+    state.counters["KB/sheet"] = resident / 1024.0 / double(count);
+    state.counters["heap KB/sheet"] = heap / 1024.0 / double(count);
     // Flat across the counts when the load is linear in the sheets.
     state.counters["sheets/s"] = benchmark::Counter(double(count) * double(state.iterations()),
                                                     benchmark::Counter::kIsRate);
 }
+
+void BM_OneCellSheets(benchmark::State& state) { SheetsBench(state, true); }
 BENCHMARK(BM_OneCellSheets)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_EmptySheets(benchmark::State& state) { SheetsBench(state, false); }
+BENCHMARK(BM_EmptySheets)->Arg(2500)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Ten million one-letter shared strings, past the eight-million budget: the
 // table is counted on its text and refused before its elements are built.

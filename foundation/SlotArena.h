@@ -41,9 +41,10 @@ public:
     // The heap blocks hold this many bytes (for a slot size dividing
     // kFirstHeapBytes) before chunks take over: a few dozen kilobytes, since
     // fresh small pages cost the system several times what a huge page
-    // costs per byte.
-    static constexpr std::size_t kFirstHeapBytes = 16 * 1024;
-    static constexpr std::size_t kHeapBlocks = 2;
+    // costs per byte. The first is small, since a book holds an arena per
+    // sheet for each kind of object and most sheets hold few of them.
+    static constexpr std::size_t kFirstHeapBytes = 1024;
+    static constexpr std::size_t kHeapBlocks = 6;
     static constexpr std::size_t kHeapStageBytes = kFirstHeapBytes * ((std::size_t{1} << kHeapBlocks) - 1);
 
     template <typename F>

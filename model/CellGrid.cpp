@@ -10,12 +10,12 @@ CellGrid::~CellGrid() = default;
 
 Cell* CellGrid::Find(int32_t row, int32_t column) const
 {
-    if (!InRange(row, column) || !m_top)
+    if (!InRange(row, column) || TopRow(row) >= m_topRows)
         return nullptr;
-    const MiddleBlock* middle = m_top[TopIndex(row, column)].get();
-    if (!middle)
+    const MiddleBlock& middle = m_top[TopIndex(row, column)];
+    if (MiddleRow(row) >= middle.rows)
         return nullptr;
-    const LeafBlock* leaf = middle->leaves[MiddleIndex(row, column)];
+    const LeafBlock* leaf = middle.leaves[MiddleIndex(row, column)];
     if (!leaf)
         return nullptr;
     const Strip* strip = leaf->strips[StripIndex(column)];
@@ -24,16 +24,28 @@ Cell* CellGrid::Find(int32_t row, int32_t column) const
 
 Cell*& CellGrid::Slot(int32_t row, int32_t column)
 {
-    m_rowExtent = std::max(m_rowExtent, row + 1);
-    m_columnExtent = std::max(m_columnExtent, column + 1);
-    if (!m_top)
-        m_top = std::make_unique<std::unique_ptr<MiddleBlock>[]>(kTopWidth * kTopHeight);
-    std::unique_ptr<MiddleBlock>& middle = m_top[TopIndex(row, column)];
-    if (!middle) {
-        middle = std::make_unique<MiddleBlock>();
-        ++m_middleBlocks;
+    if (TopRow(row) >= m_topRows) {
+        // Moves the middle blocks' handles, never their leaves.
+        const int32_t rows = TopRow(row) + 1;
+        auto top = std::make_unique<MiddleBlock[]>(size_t(kTopWidth) * size_t(rows));
+        std::move(m_top.get(), m_top.get() + size_t(kTopWidth) * size_t(m_topRows), top.get());
+        m_top = std::move(top);
+        m_topRows = rows;
     }
-    LeafBlock*& leaf = middle->leaves[MiddleIndex(row, column)];
+    MiddleBlock& middle = m_top[TopIndex(row, column)];
+    if (MiddleRow(row) >= middle.rows) {
+        // Doubling, so that a band filled from the top copies its table a
+        // few times, not once a row of leaves.
+        if (middle.rows == 0)
+            ++m_middleBlocks;
+        const int32_t rows = std::min(kMiddleHeight, std::max(MiddleRow(row) + 1, middle.rows * 2));
+        auto leaves = std::make_unique<LeafBlock*[]>(size_t(kMiddleWidth) * size_t(rows));
+        std::copy_n(middle.leaves.get(), size_t(kMiddleWidth) * size_t(middle.rows), leaves.get());
+        m_middleBytes += sizeof(LeafBlock*) * size_t(kMiddleWidth) * size_t(rows - middle.rows);
+        middle.leaves = std::move(leaves);
+        middle.rows = rows;
+    }
+    LeafBlock*& leaf = middle.leaves[MiddleIndex(row, column)];
     if (!leaf) {
         leaf = static_cast<LeafBlock*>(m_leafArena.Take());
         ++m_leafBlocks;
@@ -43,6 +55,10 @@ Cell*& CellGrid::Slot(int32_t row, int32_t column)
         strip = static_cast<Strip*>(m_stripArena.Take());
         ++m_strips;
     }
+    // Past every allocation above, so that the walks never meet an extent
+    // without its table when one of them throws.
+    m_rowExtent = std::max(m_rowExtent, row + 1);
+    m_columnExtent = std::max(m_columnExtent, column + 1);
     return strip->cells[StripRow(row)];
 }
 
@@ -58,8 +74,7 @@ Cell* CellGrid::Take(int32_t row, int32_t column)
 
 size_t CellGrid::BlockBytes() const
 {
-    return sizeof(std::unique_ptr<MiddleBlock>) * kTopWidth * kTopHeight + m_middleBlocks * sizeof(MiddleBlock) +
-           m_leafBlocks * sizeof(LeafBlock) + m_strips * sizeof(Strip);
+    return sizeof(MiddleBlock) * size_t(kTopWidth) * size_t(m_topRows) + m_middleBytes + m_leafBlocks * sizeof(LeafBlock) + m_strips * sizeof(Strip);
 }
 
 } // namespace Spreadsheet

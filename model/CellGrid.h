@@ -5,7 +5,10 @@
 // moves once placed. Blocks are created only where cells exist; the grid owns
 // its blocks, never the cells. A leaf covers a block of columns and rows but
 // holds its columns as separate strips, each made when its first cell comes:
-// a sheet of one or a few columns pays only for the columns it fills.
+// a sheet of one or a few columns pays only for the columns it fills. The
+// top table and each middle block grow by bands of rows as cells come
+// further down, so that a sheet of a few cells costs a few hundred bytes of
+// table, not the whole width and height of both levels.
 
 #include "foundation/SlotArena.h"
 
@@ -70,8 +73,11 @@ private:
     struct LeafBlock {
         Strip* strips[kLeafWidth];
     };
+    // The leaves of a band of the sheet, made row by row of leaves: only
+    // rows below `rows` exist.
     struct MiddleBlock {
-        LeafBlock* leaves[kMiddleWidth * kMiddleHeight] = {};
+        std::unique_ptr<LeafBlock*[]> leaves;
+        int32_t rows = 0;
     };
 
     // Indexes in range are never negative: unsigned, the divisions are plain
@@ -85,13 +91,18 @@ private:
         return static_cast<int32_t>(kMiddleWidth * ((U(r) / U(kLeafHeight)) % U(kMiddleHeight)) +
                                     (U(c) / U(kLeafWidth)) % U(kMiddleWidth));
     }
+    static int32_t TopRow(int32_t r) { return static_cast<int32_t>(U(r) / U(kLeafHeight * kMiddleHeight)); }
+    static int32_t MiddleRow(int32_t r) { return static_cast<int32_t>((U(r) / U(kLeafHeight)) % U(kMiddleHeight)); }
     static int32_t StripIndex(int32_t c) { return static_cast<int32_t>(U(c) % U(kLeafWidth)); }
     static int32_t StripRow(int32_t r) { return static_cast<int32_t>(U(r) % U(kLeafHeight)); }
     static uint32_t U(int32_t v) { return static_cast<uint32_t>(v); }
 
-    // Made with the first cell: a book's many empty sheets cost no table.
-    // The walks below reach it only past a placed cell's extent.
-    std::unique_ptr<std::unique_ptr<MiddleBlock>[]> m_top;
+    // Rows of kTopWidth middle blocks, made down to the lowest band with a
+    // cell: a book's many empty sheets cost no table. The walks below reach
+    // it only within a placed cell's extent.
+    std::unique_ptr<MiddleBlock[]> m_top;
+    int32_t m_topRows = 0;
+    size_t m_middleBytes = 0;
     Utils::CSlotArena m_leafArena{sizeof(LeafBlock)};
     Utils::CSlotArena m_stripArena{sizeof(Strip)};
     size_t m_leafBlocks = 0;
@@ -105,7 +116,8 @@ private:
 template <typename F>
 void CellGrid::ForEachInRow(int32_t row, F&& f) const
 {
-    if (row < 0 || row >= kRowCapacity)
+    // Rows past the lowest one ever placed hold nothing, and have no table.
+    if (row < 0 || row >= m_rowExtent)
         return;
     const int32_t r0 = row / (kLeafHeight * kMiddleHeight);
     const int32_t r1 = (row / kLeafHeight) % kMiddleHeight;
@@ -114,11 +126,11 @@ void CellGrid::ForEachInRow(int32_t row, F&& f) const
     // walks its few columns, not the whole width.
     const int32_t limit = m_columnExtent;
     for (int32_t c0 = 0; c0 * kLeafWidth * kMiddleWidth < limit; ++c0) {
-        const MiddleBlock* middle = m_top[kTopWidth * r0 + c0].get();
-        if (!middle)
+        const MiddleBlock& middle = m_top[kTopWidth * r0 + c0];
+        if (r1 >= middle.rows)
             continue;
         for (int32_t c1 = 0; c1 < kMiddleWidth && (c0 * kMiddleWidth + c1) * kLeafWidth < limit; ++c1) {
-            const LeafBlock* leaf = middle->leaves[kMiddleWidth * r1 + c1];
+            const LeafBlock* leaf = middle.leaves[kMiddleWidth * r1 + c1];
             if (!leaf)
                 continue;
             const int32_t first = (c0 * kMiddleWidth + c1) * kLeafWidth;
@@ -144,11 +156,9 @@ void CellGrid::ForEachInColumn(int32_t column, F&& f) const
     const int32_t c2 = column % kLeafWidth;
     const int32_t limit = m_rowExtent;
     for (int32_t r0 = 0; r0 * kLeafHeight * kMiddleHeight < limit; ++r0) {
-        const MiddleBlock* middle = m_top[kTopWidth * r0 + c0].get();
-        if (!middle)
-            continue;
-        for (int32_t r1 = 0; r1 < kMiddleHeight && (r0 * kMiddleHeight + r1) * kLeafHeight < limit; ++r1) {
-            const LeafBlock* leaf = middle->leaves[kMiddleWidth * r1 + c1];
+        const MiddleBlock& middle = m_top[kTopWidth * r0 + c0];
+        for (int32_t r1 = 0; r1 < middle.rows && (r0 * kMiddleHeight + r1) * kLeafHeight < limit; ++r1) {
+            const LeafBlock* leaf = middle.leaves[kMiddleWidth * r1 + c1];
             if (!leaf || !leaf->strips[c2])
                 continue;
             const Strip& strip = *leaf->strips[c2];

@@ -72,8 +72,8 @@ TEST(CellGrid, ColumnsOfALeafAreMadeOnlyWhereFilled)
     // 1,000 rows of one column: eight leaves, one column each.
     EXPECT_EQ(grid.LeafBlockCount(), 8u);
     EXPECT_EQ(grid.StripCount(), 8u);
-    // One middle block of 32 KB and 8 KB of columns, where whole leaves
-    // would take 64 KB more.
+    // Part of a middle block and 8 KB of columns, where whole leaves would
+    // take 64 KB more.
     EXPECT_LT(grid.BlockBytes() - CellGrid().BlockBytes(), 48u * 1024);
     EXPECT_EQ(grid.Find(999, 3), Fake(1000));
     EXPECT_EQ(grid.Find(999, 2), nullptr) << "a neighbour column of the same leaf stays empty";
@@ -122,4 +122,41 @@ TEST(CellGrid, WalksReachTheLastRowAndColumn)
     std::vector<int32_t> inLastRow;
     grid.ForEachInRow(lastRow, [&](Cell*, int32_t c) { inLastRow.push_back(c); });
     EXPECT_EQ(inLastRow, (std::vector<int32_t>{0, lastColumn}));
+}
+
+// The tables above the leaves grow with the rows that hold cells: a few
+// cells cost a few hundred bytes of them, where tables for the whole sheet
+// take 64 KB; cells far down and across still land in place.
+TEST(CellGrid, TablesGrowWithTheCellsNotTheSheet)
+{
+    CellGrid grid;
+    EXPECT_EQ(grid.BlockBytes(), 0u);
+    grid.Slot(2, 2) = Fake(1);
+    grid.Slot(100, 7) = Fake(2);
+    EXPECT_EQ(grid.StripCount(), 2u);
+    EXPECT_LT(grid.BlockBytes() - grid.StripCount() * CellGrid::kLeafHeight * sizeof(Cell*), 2048u);
+
+    // Far down, then back up in a band made short: each band grows to the
+    // rows asked for, and what was placed before stays found.
+    grid.Slot(900000, 3) = Fake(3);
+    grid.Slot(8191, 2) = Fake(4);
+    grid.Slot(8191 - 128, 600) = Fake(5);
+    EXPECT_EQ(grid.Find(2, 2), Fake(1));
+    EXPECT_EQ(grid.Find(100, 7), Fake(2));
+    EXPECT_EQ(grid.Find(900000, 3), Fake(3));
+    EXPECT_EQ(grid.Find(8191, 2), Fake(4));
+    EXPECT_EQ(grid.Find(8191 - 128, 600), Fake(5));
+    EXPECT_EQ(grid.Find(899999, 3), nullptr);
+    EXPECT_EQ(grid.Find(1000000, 3), nullptr) << "below every band made";
+    EXPECT_EQ(grid.Find(8192 + 300, 600), nullptr) << "a band not made";
+
+    std::vector<std::pair<Cell*, int32_t>> seen;
+    grid.ForEachInColumn(2, [&](Cell* cell, int32_t row) { seen.push_back({cell, row}); });
+    EXPECT_EQ(seen, (std::vector<std::pair<Cell*, int32_t>>{{Fake(1), 2}, {Fake(4), 8191}}));
+    seen.clear();
+    grid.ForEachInRow(1000000, [&](Cell* cell, int32_t column) { seen.push_back({cell, column}); });
+    grid.ForEachInRow(8191 + 128 * 3, [&](Cell* cell, int32_t column) { seen.push_back({cell, column}); });
+    EXPECT_TRUE(seen.empty());
+    grid.ForEachInRow(8191 - 128, [&](Cell* cell, int32_t column) { seen.push_back({cell, column}); });
+    EXPECT_EQ(seen, (std::vector<std::pair<Cell*, int32_t>>{{Fake(5), 600}}));
 }

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <malloc.h>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -33,6 +34,22 @@ size_t XlsxHostileResident()
     }
     return static_cast<size_t>(resident) * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
 }
+
+// The heap in use, in bytes, counted when allocated, whether or not its
+// pages were touched (the sanitizer run-time keeps its own count).
+#if defined(__SANITIZE_ADDRESS__)
+#define XLSX_HOSTILE_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define XLSX_HOSTILE_SANITIZER_HEAP 1
+#endif
+#endif
+#ifdef XLSX_HOSTILE_SANITIZER_HEAP
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+size_t XlsxHostileHeap() { return __sanitizer_get_current_allocated_bytes(); }
+#else
+size_t XlsxHostileHeap() { return ::mallinfo2().uordblks; }
+#endif
 
 // What a load took: seconds and bytes of resident memory gained.
 struct XlsxHostileCost {
@@ -187,6 +204,38 @@ TEST_F(XlsxHostileSizes, CellsPastTheGridAreCountedInANote)
               std::string::npos)
         << Utils::ToUtf8(ConsoleOf(*book));
     EXPECT_EQ(Utils::ToUtf8(ConsoleOf(*book)).find("Sheet 'Sheet2'"), std::string::npos);
+}
+
+// A book of a thousand sheets of one cell each: a sheet's own tables grow
+// with its cells, so each costs a few dozen kilobytes of heap, where tables
+// sized for a whole sheet up front cost well over a hundred.
+TEST_F(XlsxHostileSizes, ASheetOfOneCellCostsLittleHeap)
+{
+    constexpr int kSheets = 1000;
+    std::string sheets, relationships;
+    for (int n = 1; n <= kSheets; ++n) {
+        const std::string id = "rId" + std::to_string(n);
+        sheets += "<sheet name=\"Sheet" + std::to_string(n) + "\" sheetId=\"" + std::to_string(n) + "\" r:id=\"" + id +
+                  "\"/>";
+        relationships += WorksheetRel(n, id);
+    }
+    Entries entries = BookEntries(WorkbookXml("<sheets>" + sheets + "</sheets>"), RelsXml(relationships));
+    int filled = 0;
+    for (auto& [name, content] : entries)
+        if (name.starts_with("xl/worksheets/sheet")) {
+            content = "<worksheet" + kSheetNs + "><sheetData><row r=\"3\"><c r=\"C3\"><v>" + std::to_string(++filled) +
+                      "</v></c></row></sheetData></worksheet>";
+        }
+    ASSERT_EQ(filled, kSheets);
+    const std::u16string path = WriteFile("sheets.xlsx", MakePackage(entries));
+
+    const size_t before = XlsxHostileHeap();
+    auto book = LoadFile(path);
+    const size_t after = XlsxHostileHeap();
+    ASSERT_EQ(book->GetSheets().Count(), unsigned{kSheets});
+    EXPECT_EQ(Data(*book, kSheets - 1)->FindCell(2, 2)->Value().ToDouble(), double(kSheets));
+    const size_t perSheet = (after > before ? after - before : 0) / kSheets;
+    EXPECT_LT(perSheet, size_t{72} << 10) << perSheet << " bytes a sheet";
 }
 
 // A save killed between writing its temporary file and renaming it leaves
