@@ -281,6 +281,10 @@ bool CCalculationEngine::EvaluateOffset(CFormula& formula, int32_t rows, int32_t
 
 bool CCalculationEngine::Calculate(uint16_t options, uint16_t sheet)
 {
+    // Formulas added before any order was built are held as they came: a
+    // name read by an earlier name would be calculated after its reader.
+    if (!m_ordered && !m_formulas.empty())
+        Rebuild();
     m_busy = true;
     m_changed = false;
     m_resolveCount = 0;

@@ -147,7 +147,8 @@ def check_file(mine, path, work):
     if texts is not None and compared == 0 and any(s["cells"] for s in mine["sheets"]):
         problems.append("%s: no formula text compared" % path)
     my_names = sorted((scope, name) for scope, name, _ in mine["names"])
-    peer_names = sorted((n.scope, n.name) for n in book.name_obj_list)
+    # The book names built-in names with the prefix xlrd leaves out.
+    peer_names = sorted((n.scope, "_xlnm." + n.name if n.builtin else n.name) for n in book.name_obj_list)
     if my_names != peer_names:
         problems.append("%s: names %r, xlrd %r" % (path, my_names, peer_names))
     return problems

@@ -2,6 +2,7 @@
 // built-in names.
 
 #include "foundation/Assert.h"
+#include "foundation/CharCase.h"
 #include "storage/xls/FormulaReader.h"
 #include "storage/xls/LinkRecords.h"
 #include "storage/xls/RecordLoader.h"
@@ -19,17 +20,24 @@ constexpr std::array<std::u16string_view, 14> kBuiltInNames = {
     u"Criteria",         u"Print_Area", u"Print_Titles", u"Recorder",        u"Data_Form",
     u"Auto_Activate",    u"Auto_Deactivate", u"Sheet_Title", u"_FilterDatabase",
 };
+// The book names built-in names as the other formats do, with this prefix;
+// the file holds only the code.
+constexpr std::u16string_view kBuiltInNamePrefix = u"_xlnm.";
 } // namespace
 
 std::u16string BuiltInNameText(std::uint32_t code)
 {
-    return code < kBuiltInNames.size() ? std::u16string(kBuiltInNames[code]) : std::u16string();
+    return code < kBuiltInNames.size() ? std::u16string(kBuiltInNamePrefix) + std::u16string(kBuiltInNames[code])
+                                       : std::u16string();
 }
 
 int BuiltInNameCode(std::u16string_view text)
 {
+    if (text.size() > kBuiltInNamePrefix.size() &&
+        Utils::EqualsNoCase(text.substr(0, kBuiltInNamePrefix.size()), kBuiltInNamePrefix))
+        text.remove_prefix(kBuiltInNamePrefix.size());
     for (std::size_t i = 0; i < kBuiltInNames.size(); ++i)
-        if (kBuiltInNames[i] == text)
+        if (Utils::EqualsNoCase(kBuiltInNames[i], text))
             return static_cast<int>(i);
     return -1;
 }

@@ -108,10 +108,11 @@ public:
     std::vector<std::uint8_t> rest;
 };
 
-// The text of a built-in name's code (0 "Consolidate_Area" ... 13
-// "_FilterDatabase"); empty above 13.
+// The book's name for a built-in name's code (0 "_xlnm.Consolidate_Area"
+// ... 13 "_xlnm._FilterDatabase"); empty above 13.
 std::u16string BuiltInNameText(std::uint32_t code);
-// The code of a built-in name's text, or -1.
+// The code of a built-in name's text, with or without the "_xlnm." prefix
+// and in any case, or -1.
 int BuiltInNameCode(std::u16string_view text);
 
 } // namespace Xls::Records

@@ -57,7 +57,7 @@ TEST_F(XlsFormulaLoad, FixtureFormulasBecomeText)
     const Spreadsheet::DefinedName* total = book->GetNames().Find(u"Total");
     ASSERT_NE(total, nullptr);
     const Spreadsheet::DefinedName* printArea =
-        book->GetSheets().Item(std::uint32_t{1})->GetNames().Find(u"Print_Area");
+        book->GetSheets().Item(std::uint32_t{1})->GetNames().Find(u"_xlnm.Print_Area");
     ASSERT_NE(printArea, nullptr);
     EXPECT_TRUE(printArea->builtIn);
 }

@@ -102,7 +102,7 @@ TEST_F(XlsNamesLinksLoad, NamesTakeTheirScopeFlagsAndFormulas)
     }));
     Spreadsheet::Sheet* data1 = book->GetSheets().Item(std::uint32_t{1});
     ASSERT_EQ(data1->Name(), u"Data 1");
-    const Spreadsheet::DefinedName* printArea = data1->GetNames().Find(u"Print_Area");
+    const Spreadsheet::DefinedName* printArea = data1->GetNames().Find(u"_xlnm.Print_Area");
     ASSERT_NE(printArea, nullptr);
     EXPECT_TRUE(printArea->builtIn);
     EXPECT_EQ(printArea->Identifier(), 1);

@@ -23,6 +23,7 @@
 #include <optional>
 #include <sstream>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -335,6 +336,8 @@ theirs = sorted((n.name, n.scope, n.hidden, plain(n.result.text if n.result is n
 ours = []
 for line in open(sys.argv[2], encoding='utf-8'):
     name, scope, hidden, text = line.rstrip('\n').split('\t')
+    # xlrd names built-in names without the prefix the book gives them.
+    name = name[len('_xlnm.'):] if name.startswith('_xlnm.') else name
     ours.append((name, int(scope), int(hidden), text[1:] if text.startswith('=') else text))
 ours.sort()
 relative = [i for i, entry in enumerate(theirs) if 'RC' in entry[3]]
@@ -355,6 +358,114 @@ print('same' if ours == theirs else 'ours:\n' + text(ours))
     ASSERT_NE(before->find("Alpha 0 [1.0, 2.0, 3.0, '', 10.0]\n"), std::string::npos) << *before;
     ASSERT_EQ(SaveTo(*book, saved), u"");
     EXPECT_EQ(Python(kXlsNamesAndValues, saved), before);
+}
+
+// Names that read names written after them in the file (gnumeric's .xls
+// keeps openpyxl's order: Twice, Again, Rate): the values gnumeric's own
+// recalculation gives, at once after the load and after a full calculation.
+TEST_F(XlsRealBookPeers, NamesReadingLaterNamesCalculateAsSsconvertDoes)
+{
+    const std::string more = std::string(XLS_PEER_PYTHON) + " -c 'import openpyxl' > /dev/null 2>&1";
+    if (!HasModules() || std::string(XLS_PEER_SSCONVERT).empty() || std::system(more.c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-openpyxl and gnumeric");
+    const std::string written = folder + "/chain.xlsx", source = folder + "/chain.xls", csv = folder + "/chain.csv";
+    ASSERT_TRUE(Python(R"(
+import sys, openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Data'
+ws['A1'] = '=Twice'
+ws['A2'] = '=Twice+Rate'
+ws['A3'] = '=Again*10'
+for name, text in (('Twice', 'Rate*2'), ('Again', 'Twice+1'), ('Rate', '0.05')):
+    wb.defined_names.append(DefinedName(name, attr_text=text))
+wb.save(sys.argv[1])
+)", written));
+    const std::string ssconvert = std::string(XLS_PEER_SSCONVERT);
+    ASSERT_EQ(std::system((ssconvert + " " + written + " " + source + " > /dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system((ssconvert + " --recalc " + source + " " + csv + " > /dev/null 2>&1").c_str()), 0);
+    std::vector<double> expected;
+    std::ifstream lines(csv);
+    for (double value; lines >> value;)
+        expected.push_back(value);
+    ASSERT_EQ(expected.size(), 3u);
+    EXPECT_DOUBLE_EQ(expected[2], 11.0);
+
+    // The application's open (which calculates the book) and the storage's
+    // load alone (the cached values stand until a calculation).
+    Xls::Register(*app);
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "opened" : "loaded");
+        auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+        if (open)
+            ASSERT_TRUE(book->LoadFromPath(Utils::DecodeUtf8(source)));
+        else
+            ASSERT_NO_THROW(Xls::CStorage().Load(Utils::DecodeUtf8(source), *book));
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+        ASSERT_NE(sheet, nullptr);
+        const auto check = [&](const char* when) {
+            for (std::int32_t row = 0; row < 3; ++row) {
+                const Spreadsheet::Cell* cell = sheet->FindCell(row, 0);
+                ASSERT_NE(cell, nullptr) << when;
+                EXPECT_DOUBLE_EQ(cell->Value().ToDouble(), expected[static_cast<std::size_t>(row)])
+                    << when << " A" << row + 1;
+            }
+        };
+        check("after the load");
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        check("after a full calculation");
+    }
+}
+
+// A print area and print titles gnumeric writes into an .xls book: they load
+// under the names printing and the page setup look up, and our save keeps
+// them as the built-in names xlrd reads.
+TEST_F(XlsRealBookPeers, PrintAreaAndTitlesLoadAsTheBooksBuiltInNames)
+{
+    const std::string more = std::string(XLS_PEER_PYTHON) + " -c 'import openpyxl' > /dev/null 2>&1";
+    if (!HasModules() || std::string(XLS_PEER_SSCONVERT).empty() || std::system(more.c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-xlrd, python3-openpyxl and gnumeric");
+    const std::string written = folder + "/print.xlsx", source = folder + "/print.xls",
+                      saved = folder + "/print-ours.xls";
+    ASSERT_TRUE(Python(R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Ledger'
+for r in range(1, 31):
+    for c in range(1, 7):
+        ws.cell(r, c, r * c)
+ws.print_area = 'B2:D10'
+ws.print_title_rows = '1:1'
+wb.save(sys.argv[1])
+)", written));
+    ASSERT_EQ(std::system((std::string(XLS_PEER_SSCONVERT) + " " + written + " " + source + " > /dev/null 2>&1").c_str()),
+              0);
+    const char* const builtInNames = R"(
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+for name in sorted(book.name_obj_list, key=lambda n: (n.name, n.scope)):
+    if name.builtin:
+        print(name.name, name.scope, name.result.text if name.result is not None else name.formula_text)
+)";
+    const auto before = Python(builtInNames, source);
+    ASSERT_TRUE(before);
+    ASSERT_NE(before->find("Print_Area 0 Ledger!$B$2:$D$10\n"), std::string::npos) << *before;
+
+    auto book = LoadCalculated(source);
+    ASSERT_TRUE(book);
+    Spreadsheet::Names& names = book->GetSheets().Item(std::uint32_t{0})->GetNames();
+    const Spreadsheet::DefinedName* area = names.Find(u"_xlnm.Print_Area");
+    ASSERT_NE(area, nullptr);
+    const _st_ref* reference = area->Value().GetRef();
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->range, _st_range::FromText("B2:D10"));
+    const Spreadsheet::DefinedName* titles = names.Find(u"_xlnm.Print_Titles");
+    EXPECT_NE(titles, nullptr);
+
+    ASSERT_EQ(SaveTo(*book, saved), u"");
+    EXPECT_EQ(Python(builtInNames, saved), before);
 }
 
 } // namespace

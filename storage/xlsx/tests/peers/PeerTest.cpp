@@ -1304,4 +1304,61 @@ TEST_F(XlsxPartPeers, OpenpyxlPageBreaksAndPageOrderLoadAsItReadsThem)
     EXPECT_EQ(ledger.FitToPagesTall(), 0);
 }
 
+// A name that reads a name defined after it in the file: gnumeric's
+// recalculation of the same book is the judge of the values.
+TEST_F(XlsxPeers, NamesReadingLaterNamesCalculateAsSsconvertDoes)
+{
+    if (std::string(XLSX_PEER_SSCONVERT).empty() || !XlsxPeerHasModule("openpyxl"))
+        BRINDLE_PEER_MISSING("gnumeric and python3-openpyxl");
+    const std::string source = folder + "/chain.xlsx", csv = folder + "/chain.csv";
+    ASSERT_TRUE(XlsxPeerPython(folder, R"(
+import sys, openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Data'
+ws['A1'] = '=Twice'
+ws['A2'] = '=Twice+Rate'
+ws['A3'] = '=Again*10'
+for name, text in (('Again', 'Twice+1'), ('Twice', 'Rate*2'), ('Rate', '0.05')):
+    entry = DefinedName(name, attr_text=text)
+    if hasattr(wb.defined_names, 'append'):
+        wb.defined_names.append(entry)
+    else:
+        wb.defined_names.add(entry)
+wb.save(sys.argv[1])
+)", source));
+    ASSERT_EQ(XlsxPeerSsconvert("--recalc", source, csv), 0);
+    std::stringstream expected;
+    expected << std::ifstream(csv).rdbuf();
+    ASSERT_EQ(expected.str(), "0.1\n0.15\n11\n");
+
+    // The application's open (which calculates the book) and the storage's
+    // load alone (nothing cached: the values come with a calculation).
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "opened" : "loaded");
+        Spreadsheet::SharedPtr<Spreadsheet::Book> book = NewBook();
+        if (open)
+            ASSERT_TRUE(book->LoadFromPath(Utils::DecodeUtf8(source)));
+        else
+            ASSERT_TRUE(CXlsmFormatStorage().Load(Utils::DecodeUtf8(source), *book));
+        ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+        auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+        const auto values = [&sheet] {
+            std::string text;
+            for (int32_t row = 0; row < 3; ++row) {
+                const Spreadsheet::Cell* cell = sheet.FindCell(row, 0);
+                char number[32];
+                std::snprintf(number, sizeof number, "%.15g\n", cell ? cell->Value().ToDouble() : -1.0);
+                text += number;
+            }
+            return text;
+        };
+        if (open)
+            EXPECT_EQ(values(), expected.str()) << "after the load";
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        EXPECT_EQ(values(), expected.str()) << "after a full calculation";
+    }
+}
+
 } // namespace XlsxTest
