@@ -241,7 +241,11 @@ void Mid(const CArguments& arguments, _st_variant& result)
 {
     if (arguments.Count() < 2 || arguments.Count() > 3)
         return Fail(u"Mid: wrong number of arguments");
-    const std::u16string text = Text(arguments.Value(0));
+    // A text argument is read where it stands: Mid runs in loops over long texts.
+    const _st_variant* source = arguments.Value(0);
+    std::u16string converted;
+    const std::u16string_view text =
+        source && source->IsString() ? source->GetString() : std::u16string_view(converted = Text(source));
     const std::int32_t start = Whole(arguments.Value(1), 0);
     if (start < 1 || static_cast<std::size_t>(start) > text.size())
         return Fail(u"Mid: Invalid start position");
