@@ -100,6 +100,13 @@ void Chr(const CArguments& arguments, _st_variant& result)
 void CStr(const CArguments& arguments, _st_variant& result)
 {
     static const std::vector<std::u16string> names{u"expression"};
+    // The usual call, one positional argument, needs no mapping by name:
+    // CStr runs in the innermost loops of text building.
+    const CArguments::Entry* only = arguments.Count() == 1 ? &arguments.At(0) : nullptr;
+    if (only && (!only->name || only->name->empty())) {
+        result = Text(only->value);
+        return;
+    }
     result = Text(Map(arguments, names)[0]);
 }
 

@@ -12,6 +12,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cctype>
 #include <cstdlib>
 #include <limits>
@@ -177,8 +178,13 @@ std::u16string VbaNumberText(double value)
     // Fifteen significant digits without trailing zeros, the exponent form
     // below 1E-4 and from 1E15 on, with at least two exponent digits.
     char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15).ptr;
+    // Whole numbers under 1E15 read the same as integers; integer conversion
+    // is several times cheaper, and counters are what loops turn to text.
+    const bool whole = std::fabs(value) < 1e15 && std::trunc(value) == value;
+    const auto end = whole ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(value)).ptr
+                           : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15).ptr;
     std::u16string text;
+    text.reserve(static_cast<std::size_t>(end - buffer));
     for (const char* c = buffer; c != end; ++c)
         text += static_cast<char16_t>(*c == 'e' ? 'E' : *c);
     return text;

@@ -58,6 +58,8 @@ TEST(VbaBuiltins, TextConversionAndArrays)
         {"InStr(string1:=\"abc\", string2:=\"c\"), InStrRev(\"abcabc\", \"c\", 5)", "3 3"},
         {"IIf(0, \"a\", \"b\"), Len(12345), Len(Empty), \"[\" & Str(7.9) & \"]\"", "b 5 0 [ 7.9]"},
         {"CInt(2.5), CInt(3.5), CInt(-2.5), CInt(\"12\"), CInt(-32768)", "2 4 -2 12 -32768"},
+        {"CStr(999999999999999), CStr(1E15), CStr(-123456), CStr(2.5), CStr(-0.0001), CStr(1E-5)",
+         "999999999999999 1E+15 -123456 2.5 -0.0001 1E-05"},
         {"StrComp(\"abc\", \"ABD\", 1), StrComp(string1:=\"b\", string2:=\"a\")", "-1 1"},
     });
 }
