@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -220,7 +221,11 @@ TEST_F(MainWindowInUse, TheFrameStaysDrawnUnderAMacrosMessageBox)
     ASSERT_FALSE(message.empty()) << "no message from the button's macro";
     Shell("xdotool windowmove --sync " + message + " 420 300");
     // The grid and the ribbon beside the box, as they were before it opened.
-    EXPECT_EQ(MatchesGolden(id, "main-window-under-message", kMainTight), "");
+    // Whether the clicked button painted its focus (and the grid its loss)
+    // before the macro held the screen depends on timing: those spots are
+    // left out.
+    const std::vector<Platform::IntRect> focusSpots{{0, 130, 110, 180}, {34, 268, 170, 312}};
+    EXPECT_EQ(MatchesGolden(id, "main-window-under-message", kMainTight, focusSpots), "");
     Key(message, "Return");
     EXPECT_TRUE(program.WaitForOnly(id, 10000)) << "the message stays";
     Close(program, id);

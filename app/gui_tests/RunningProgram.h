@@ -2,6 +2,7 @@
 // The program itself under a display server, for the tests that drive it:
 // start it, find its windows through xdotool, wait for it to end.
 
+#include "platform/Canvas.h"
 #include "platform/GoldenImage.h"
 #include "platform/Surfaces.h"
 
@@ -88,14 +89,23 @@ inline std::optional<Platform::ImageSurface> WindowShot(const std::string& id)
 
 // The window matches its reference within a few seconds; else the last
 // difference. Repaints come when they come, so it looks again until then.
+// Areas listed in `ignored` are painted white in every picture taken (and so
+// in a reference taken anew): for parts whose look depends on timing the
+// test cannot control, such as which control last painted its focus.
 inline std::string MatchesGolden(const std::string& window, const std::string& name,
-                                 const Platform::GoldenTolerance tolerance = Platform::RenderTolerance())
+                                 const Platform::GoldenTolerance tolerance = Platform::RenderTolerance(),
+                                 const std::vector<Platform::IntRect>& ignored = {})
 {
     if (std::getenv("BRINDLE_UPDATE_GOLDENS"))
         Pause(1500); // a reference is taken once, of the settled window
     std::string why = "no image of the window";
     for (int tries = 0; tries < 30; ++tries) {
-        if (const auto shot = WindowShot(window)) {
+        if (auto shot = WindowShot(window)) {
+            if (!ignored.empty()) {
+                const auto canvas = Platform::Canvas::ForImage(*shot);
+                for (const Platform::IntRect& area : ignored)
+                    canvas->FillRect(area, 0xFFFFFF);
+            }
             why = Platform::CompareWithGolden(*shot, BRINDLE_GOLDEN_DIR, name, tolerance);
             if (why.empty())
                 return why;
