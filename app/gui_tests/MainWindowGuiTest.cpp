@@ -18,12 +18,18 @@
 
 namespace {
 
+using program_gui::CellSpot;
 using program_gui::ChoosePath;
+using program_gui::Click;
+using program_gui::CScreenSpot;
 using program_gui::CRunningProgram;
 using program_gui::MatchesGolden;
 using program_gui::Output;
+using program_gui::Key;
 using program_gui::Pause;
 using program_gui::Shell;
+using program_gui::StartSized;
+using program_gui::Type;
 using program_gui::WaitForFile;
 using program_gui::WindowShot;
 
@@ -31,56 +37,25 @@ using program_gui::WindowShot;
 // of the same program on the same virtual display.
 constexpr Platform::GoldenTolerance kMainTight{8, 0.002};
 
-// Where things are in the 800 x 500 window: cells are 64 x 17 pixels from
-// A1's top-left at (38, 155); the ribbon's boxes and arrows on its Home tab.
-struct CMainSpot {
-    int x;
-    int y;
-};
-CMainSpot MainCell(int column, int row) { return {70 + 64 * column, 163 + 17 * (row - 1)}; }
-constexpr CMainSpot kMainFileTab{110, 11};
-constexpr CMainSpot kMainOpenButton{26, 50};
-constexpr CMainSpot kMainSaveButton{76, 50};
-constexpr CMainSpot kMainFontSizeArrow{314, 38};
-constexpr CMainSpot kMainFillArrow{292, 68};
+// Where things are in the 800 x 500 window: the ribbon's boxes and arrows
+// on its Home tab.
+constexpr CScreenSpot kMainFileTab{110, 11};
+constexpr CScreenSpot kMainOpenButton{26, 50};
+constexpr CScreenSpot kMainSaveButton{76, 50};
+constexpr CScreenSpot kMainFontSizeArrow{314, 38};
+constexpr CScreenSpot kMainFillArrow{292, 68};
 // The red of the picker's standard colours, which opens below the fill button.
-constexpr CMainSpot kMainPickerRed{262, 203};
+constexpr CScreenSpot kMainPickerRed{262, 203};
 // Copy in the Cell menu, from the point the menu opened at.
-constexpr CMainSpot kMainCellMenuCopy{38, 33};
-constexpr CMainSpot kMainHelloButton{100, 290};
-constexpr CMainSpot kMainNoteButton{268, 290};
+constexpr CScreenSpot kMainCellMenuCopy{38, 33};
+constexpr CScreenSpot kMainHelloButton{100, 290};
+constexpr CScreenSpot kMainNoteButton{268, 290};
 
 class MainWindowInUse : public ::testing::Test {
 protected:
     void SetUp() override { BRINDLE_REQUIRE_DISPLAY(); }
     void TearDown() override { std::filesystem::remove(dataFile); }
 
-    static std::string Start(CRunningProgram& program)
-    {
-        if (!program.Started())
-            return {};
-        const std::string id = program.WaitForWindow(15000);
-        if (id.empty())
-            return {};
-        Shell("xdotool windowsize --sync " + id + " 800 500");
-        Shell("xdotool windowmove --sync " + id + " 0 0");
-        return id;
-    }
-    static void Click(const std::string& window, CMainSpot spot, int button = 1)
-    {
-        Shell("xdotool mousemove --sync --window " + window + " " + std::to_string(spot.x) + " " +
-              std::to_string(spot.y) + " click " + std::to_string(button));
-    }
-    static void Type(const std::string& window, const std::string& text)
-    {
-        Shell("xdotool windowfocus --sync " + window);
-        Shell("xdotool type --delay 20 '" + text + "'");
-    }
-    static void Key(const std::string& window, const std::string& keys)
-    {
-        Shell("xdotool windowfocus --sync " + window);
-        Shell("xdotool key --delay 50 " + keys);
-    }
     // Pop-ups take no focus: keys go to the main window, which hands them on.
     static void KeyToPopup(const std::string& keys) { Shell("xdotool key --delay 50 " + keys); }
     // Saves the data file through File > Save and its chooser.
@@ -120,11 +95,11 @@ protected:
 TEST_F(MainWindowInUse, TheSizeListAndTheCellMenuOpenAndAct)
 {
     CRunningProgram program(BRINDLE_PROGRAM);
-    const std::string id = Start(program);
+    const std::string id = StartSized(program);
     ASSERT_FALSE(id.empty()) << "no window";
 
     // The size list opens; Down to 14 and Enter set it on A1 and close it.
-    Click(id, MainCell(0, 1));
+    Click(id, CellSpot(0, 1));
     Click(id, kMainFontSizeArrow);
     ASSERT_FALSE(program.WaitForOtherWindow(id, 5000).empty()) << "the size list did not open";
     KeyToPopup("Down Down Down Return");
@@ -138,7 +113,7 @@ TEST_F(MainWindowInUse, TheSizeListAndTheCellMenuOpenAndAct)
     EXPECT_TRUE(program.WaitForOnly(id, 5000)) << "Escape left the size list open";
 
     // A right-click on B2 opens the Cell menu; Escape closes it.
-    Click(id, MainCell(1, 2), 3);
+    Click(id, CellSpot(1, 2), 3);
     ASSERT_FALSE(program.WaitForOtherWindow(id, 5000).empty()) << "no Cell menu";
     KeyToPopup("Escape");
     EXPECT_TRUE(program.WaitForOnly(id, 5000)) << "Escape left the menu open";
@@ -148,23 +123,23 @@ TEST_F(MainWindowInUse, TheSizeListAndTheCellMenuOpenAndAct)
 TEST_F(MainWindowInUse, TheFillPickerColoursTheCellAndTheCellMenusCopyFillsTheClipboard)
 {
     CRunningProgram program(BRINDLE_PROGRAM);
-    const std::string id = Start(program);
+    const std::string id = StartSized(program);
     ASSERT_FALSE(id.empty()) << "no window";
 
     // The picker opens below its button; a click on red fills G10 and
     // closes it.
-    Click(id, MainCell(6, 10));
+    Click(id, CellSpot(6, 10));
     Click(id, kMainFillArrow);
     ASSERT_FALSE(program.WaitForOtherWindow(id, 5000).empty()) << "the fill picker did not open";
     Click(id, kMainPickerRed);
     EXPECT_TRUE(program.WaitForOnly(id, 5000)) << "the picker stays open";
-    Click(id, MainCell(0, 1));
+    Click(id, CellSpot(0, 1));
     EXPECT_EQ(MatchesGolden(id, "main-window-filled-red", kMainTight), "");
 
     // Copy in the Cell menu of B2 puts its value on the desktop's clipboard,
     // where other programs read it.
     Shell("printf before | xclip -loops 1 -selection clipboard -i");
-    const CMainSpot b2 = MainCell(1, 2);
+    const CScreenSpot b2 = CellSpot(1, 2);
     Click(id, b2, 3);
     ASSERT_FALSE(program.WaitForOtherWindow(id, 5000).empty()) << "no Cell menu";
     Click(id, {b2.x + kMainCellMenuCopy.x, b2.y + kMainCellMenuCopy.y});
@@ -186,27 +161,27 @@ TEST_F(MainWindowDataFile, ACutFormulaMovesWithItsReadersAndStaysMovedAfterSaveA
 {
     {
         CRunningProgram program(BRINDLE_PROGRAM);
-        const std::string id = Start(program);
+        const std::string id = StartSized(program);
         ASSERT_FALSE(id.empty()) << "no window";
         // C2 (a price the book carries) takes a formula; D2 reads C2.
-        Click(id, MainCell(2, 2));
+        Click(id, CellSpot(2, 2));
         Type(id, "=B3*2");
         Key(id, "Return");
         // Cut C2, paste at G6.
-        Click(id, MainCell(2, 2));
+        Click(id, CellSpot(2, 2));
         Key(id, "ctrl+x");
-        Click(id, MainCell(6, 6));
+        Click(id, CellSpot(6, 6));
         Key(id, "ctrl+v");
         SaveData(program, id);
         Close(program, id);
     }
     CRunningProgram program(BRINDLE_PROGRAM);
-    const std::string id = Start(program);
+    const std::string id = StartSized(program);
     ASSERT_FALSE(id.empty()) << "no window";
     OpenData(program, id);
     // G6 holds the formula (the bar shows it) and its value 10, D2 (=B2*G6)
     // shows 120, and C2 stays empty instead of the book's own price.
-    Click(id, MainCell(6, 6));
+    Click(id, CellSpot(6, 6));
     EXPECT_EQ(MatchesGolden(id, "main-window-cut-moved", kMainTight), "");
     Close(program, id);
 }
@@ -214,7 +189,7 @@ TEST_F(MainWindowDataFile, ACutFormulaMovesWithItsReadersAndStaysMovedAfterSaveA
 TEST_F(MainWindowInUse, TheFrameStaysDrawnUnderAMacrosMessageBox)
 {
     CRunningProgram program(BRINDLE_PROGRAM);
-    const std::string id = Start(program);
+    const std::string id = StartSized(program);
     ASSERT_FALSE(id.empty()) << "no window";
     Click(id, kMainHelloButton);
     const std::string message = program.WaitForOtherWindow(id, 10000);
@@ -234,16 +209,16 @@ TEST_F(MainWindowInUse, TheFrameStaysDrawnUnderAMacrosMessageBox)
 TEST_F(MainWindowDataFile, TheBooksButtonsWorkAfterOpenReloadedIt)
 {
     CRunningProgram program(BRINDLE_PROGRAM);
-    const std::string id = Start(program);
+    const std::string id = StartSized(program);
     ASSERT_FALSE(id.empty()) << "no window";
-    Click(id, MainCell(5, 8));
+    Click(id, CellSpot(5, 8));
     Type(id, "Saved");
     Key(id, "Return");
     SaveData(program, id);
     // A change, then File > Open of the data file: the changed book is
     // closed without saving and the book the program carries is loaded
     // again with the data file.
-    Click(id, MainCell(5, 9));
+    Click(id, CellSpot(5, 9));
     Type(id, "Dropped");
     Key(id, "Return");
     Click(id, kMainFileTab);

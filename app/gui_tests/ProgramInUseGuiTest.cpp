@@ -20,21 +20,22 @@
 
 namespace {
 
+using program_gui::CellSpot;
 using program_gui::ChoosePath;
+using program_gui::Click;
 using program_gui::CRunningProgram;
+using program_gui::CScreenSpot;
+using program_gui::Key;
 using program_gui::MatchesGolden;
 using program_gui::Pause;
 using program_gui::Shell;
+using program_gui::StartSized;
+using program_gui::Type;
 using program_gui::WaitForFile;
 using program_gui::WindowShot;
 
-// Where things are in the 800 x 500 window: cells are 64 x 17 pixels from
-// A1's top-left at (38, 155); the File tab's buttons sit below its caption.
-struct CScreenSpot {
-    int x;
-    int y;
-};
-CScreenSpot CellSpot(int column, int row) { return {70 + 64 * column, 163 + 17 * (row - 1)}; }
+// Where things are in the 800 x 500 window: the File tab's buttons sit below
+// its caption.
 constexpr CScreenSpot kFileTab{110, 11};
 constexpr CScreenSpot kSecondSheetTab{102, 482};
 constexpr CScreenSpot kOpenButton{26, 50};
@@ -56,41 +57,13 @@ protected:
     void SetUp() override { BRINDLE_REQUIRE_DISPLAY(); }
     void TearDown() override { std::filesystem::remove(dataFile); }
 
-    // Starts the program and gives its window the size the spots assume.
-    std::string Start(CRunningProgram& program)
-    {
-        if (!program.Started())
-            return {};
-        const std::string id = program.WaitForWindow(15000);
-        if (id.empty())
-            return {};
-        Shell("xdotool windowsize --sync " + id + " 800 500");
-        Shell("xdotool windowmove --sync " + id + " 0 0");
-        return id;
-    }
-    static void Click(const std::string& window, CScreenSpot spot)
-    {
-        Shell("xdotool mousemove --sync --window " + window + " " + std::to_string(spot.x) + " " +
-              std::to_string(spot.y) + " click 1");
-    }
-    static void Type(const std::string& window, const std::string& text)
-    {
-        Shell("xdotool windowfocus --sync " + window);
-        Shell("xdotool type --delay 20 '" + text + "'");
-    }
-    static void Key(const std::string& window, const std::string& key)
-    {
-        Shell("xdotool windowfocus --sync " + window);
-        Shell("xdotool key " + key);
-    }
-
     const std::string dataFile = "/tmp/brindle-in-use-" + std::to_string(getpid()) + ".xml";
 };
 
 TEST_F(ProgramInUse, AFormulaTheSampleButtonsAndTheToolKeys)
 {
     CRunningProgram program(BRINDLE_PROGRAM);
-    const std::string id = Start(program);
+    const std::string id = StartSized(program);
     ASSERT_FALSE(id.empty()) << "no window";
 
     // F6 takes =B5*2: twice the quantities' sum of 25.
@@ -145,7 +118,7 @@ TEST_F(ProgramInUse, ASavedValueIsBackAfterARestartAndOpen)
 {
     {
         CRunningProgram program(BRINDLE_PROGRAM);
-        const std::string id = Start(program);
+        const std::string id = StartSized(program);
         ASSERT_FALSE(id.empty()) << "no window";
         Click(id, CellSpot(6, 2));
         Type(id, "Kept 42");
@@ -164,7 +137,7 @@ TEST_F(ProgramInUse, ASavedValueIsBackAfterARestartAndOpen)
     EXPECT_NE(ReadText(dataFile).find("Kept 42"), std::string::npos);
 
     CRunningProgram program(BRINDLE_PROGRAM);
-    const std::string id = Start(program);
+    const std::string id = StartSized(program);
     ASSERT_FALSE(id.empty()) << "no window";
     Click(id, kFileTab);
     Click(id, kOpenButton);
@@ -180,7 +153,7 @@ TEST_F(ProgramInUse, ASavedValueIsBackAfterARestartAndOpen)
 TEST_F(ProgramInUse, YesToTheSaveQuestionOnClosingSavesTheBook)
 {
     CRunningProgram program(BRINDLE_PROGRAM);
-    const std::string id = Start(program);
+    const std::string id = StartSized(program);
     ASSERT_FALSE(id.empty()) << "no window";
     Click(id, CellSpot(6, 3));
     Type(id, "Saved on close");

@@ -194,4 +194,44 @@ private:
     std::optional<int> m_status;
 };
 
+// Places in the program's window once `StartSized` has made it 800 x 500:
+// cells are 64 x 17 pixels from A1's top-left at (38, 155).
+struct CScreenSpot {
+    int x;
+    int y;
+};
+inline CScreenSpot CellSpot(int column, int row) { return {70 + 64 * column, 163 + 17 * (row - 1)}; }
+
+// Starts the program and gives its window the size and place the spots
+// assume; empty when no window came.
+inline std::string StartSized(CRunningProgram& program)
+{
+    if (!program.Started())
+        return {};
+    const std::string id = program.WaitForWindow(15000);
+    if (id.empty())
+        return {};
+    Shell("xdotool windowsize --sync " + id + " 800 500");
+    Shell("xdotool windowmove --sync " + id + " 0 0");
+    return id;
+}
+
+inline void Click(const std::string& window, CScreenSpot spot, int button = 1)
+{
+    Shell("xdotool mousemove --sync --window " + window + " " + std::to_string(spot.x) + " " +
+          std::to_string(spot.y) + " click " + std::to_string(button));
+}
+
+inline void Type(const std::string& window, const std::string& text)
+{
+    Shell("xdotool windowfocus --sync " + window);
+    Shell("xdotool type --delay 20 '" + text + "'");
+}
+
+inline void Key(const std::string& window, const std::string& keys)
+{
+    Shell("xdotool windowfocus --sync " + window);
+    Shell("xdotool key --delay 50 " + keys);
+}
+
 } // namespace program_gui
