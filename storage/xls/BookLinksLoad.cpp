@@ -47,7 +47,10 @@ void ExternalLinks(CContext& context, const CSubstream& globals)
                 link->sheetNames.push_back(sheet.Text());
             for (const Records::CExternName* name : supBook->externNames) {
                 auto docName = Spreadsheet::MakeShared<Spreadsheet::ExternalLinks::DocName>();
-                docName->sheetId = name->itab;
+                // The file counts the other book's sheets from 1, 0 for a
+                // name of the whole book; the link counts from 0, 0xFFFF for
+                // the whole book.
+                docName->sheetId = name->itab == 0 ? 0xFFFFu : name->itab - 1u;
                 docName->name = name->name.Text();
                 link->names.push_back(docName);
             }

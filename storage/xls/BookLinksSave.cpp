@@ -86,6 +86,7 @@ void CExtLinkProcessor::Visit(Spreadsheet::ExternalLinks::Book& book)
     for (const Spreadsheet::SharedPtr<Spreadsheet::ExternalLinks::DocName>& docName : book.names) {
         auto* name = new Records::CExternName;
         name->name = CXlString::FromText(docName->name, 255);
+        name->itab = docName->sheetId < 0xFFFF ? static_cast<std::uint16_t>(docName->sheetId + 1) : 0;
         name->token = DefinitionToken(docName->reference);
         externNames.push_back(Records::Ptr(name));
     }

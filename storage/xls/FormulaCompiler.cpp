@@ -326,6 +326,10 @@ private:
             return;
         }
         Utils::Assert(!ref.IsTable(), u"A formula with a table reference cannot be saved in this file format.");
+        if (ref.IsName() && ref.book != _st_ref::ThisBook) {
+            AddExternalName(ref);
+            return;
+        }
         if (ref.IsName()) {
             const auto it = m_context.lblByName.find(ref.sheet);
             Add<Tok::Name>(tokens, 0x23)->index = it != m_context.lblByName.end() ? it->second : ref.sheet;
@@ -381,6 +385,26 @@ private:
             token->ixti = xti;
             token->area = area;
         }
+    }
+
+    // A name of another workbook: the name's position in its link's list,
+    // counted from 1, through the XTI entry of the link's SupBook (the
+    // link at position k made SupBook k + 1). A name the save wrote no
+    // record for is a reference error.
+    void AddExternalName(const _st_ref& ref)
+    {
+        const std::uint16_t index = static_cast<std::uint16_t>(ref.book + 1);
+        const auto* supBook =
+            index < m_context.supBooks.size() ? Records::Cast<Records::CSupBook>(m_context.supBooks[index].Get()) : nullptr;
+        const auto xti = m_context.xtiBySupBook.find(index);
+        if (!supBook || supBook->IsAddin() || ref.sheet >= supBook->externNames.size() ||
+            xti == m_context.xtiBySupBook.end()) {
+            Add<Tok::Err>(tokens, 0x1C)->value = 0x17;
+            return;
+        }
+        auto* token = Add<Tok::NameX>(tokens, 0x39);
+        token->ixti = xti->second;
+        token->index = std::uint32_t{ref.sheet} + 1;
     }
 
     // A call of a function the table lacks: the name token that stands for

@@ -14,6 +14,7 @@
 #include "storage/xls/LoadContext.h"
 #include "storage/xls/VirtualPath.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -165,6 +166,10 @@ private:
         std::size_t argument = first;
         if (name) {
             m_scratch += *name;
+        } else if (const CExternalName* called = ExternalNameAt(start, End(argument))) {
+            // A function of another workbook is called by its path.
+            m_scratch += called->called;
+            ++argument;
         } else {
             m_scratch.append(m_text, start, End(argument) - start);
             ++argument;
@@ -359,6 +364,25 @@ private:
     }
     void NameX(std::uint16_t ixti, std::uint32_t index);
 
+    // A name of another workbook pushed as "[1]!Rate": where its text
+    // starts, that text, and the text a call of it takes instead.
+    struct CExternalName {
+        std::uint32_t start;
+        std::u16string shown;
+        std::u16string called;
+    };
+    // The external name whose text still stands alone from start to end.
+    const CExternalName* ExternalNameAt(std::uint32_t start, std::uint32_t end) const
+    {
+        const auto name = std::lower_bound(m_externalNames.begin(), m_externalNames.end(), start,
+                                           [](const CExternalName& n, std::uint32_t at) { return n.start < at; });
+        if (name == m_externalNames.end() || name->start != start || end - start != name->shown.size() ||
+            std::u16string_view(m_text).substr(start, end - start) != name->shown)
+            return nullptr;
+        return &*name;
+    }
+    // Those pushed and not yet overwritten, in order of their starts.
+    std::vector<CExternalName> m_externalNames;
     std::u16string& m_text;
     std::vector<std::uint32_t>& m_starts;
     std::u16string& m_scratch;
@@ -518,14 +542,33 @@ void CTokenTextBuilder::NameX(std::uint16_t ixti, std::uint32_t index)
     }
     const std::size_t position = std::size_t{index} - 1;
     Utils::Assert(index != 0 && position < supBook->externNames.size(), u"Ptg::NameX: ExternName record is missed");
-    const std::u16string path = VirtualPath::Decode(supBook->virtPath.Text(), m_context.path);
-    std::u16string& out = Push();
+    const Records::CExternName& externName = *supBook->externNames[position];
+    const std::u16string raw = supBook->virtPath.Text();
+    const std::u16string path = VirtualPath::Decode(raw, m_context.path);
+    std::u16string called;
     if (!path.empty()) {
-        out += u'\'';
-        out += path;
-        out += u"'!";
+        called += u'\'';
+        called += path;
+        called += u"'!";
     }
-    out += supBook->externNames[position]->name.Text();
+    called += externName.name.Text();
+    // A book-level name of another workbook reads as the book writes it,
+    // through the link made from the SupBook ("[1]!Rate"), so the formula
+    // finds it among the link's names; a call of it keeps the path form.
+    const std::uint16_t iSupBook = externSheet->rgXTI[ixti].iSupBook;
+    const int link = iSupBook < m_context.supBookLinks.size() ? m_context.supBookLinks[iSupBook] : -1;
+    if (externName.addin || externName.itab != 0 || link < 0 || link > 0xFE || VirtualPath::IsDdeOrOle(raw)) {
+        Push() += called;
+        return;
+    }
+    const auto start = static_cast<std::uint32_t>(m_text.size());
+    while (!m_externalNames.empty() && m_externalNames.back().start >= start)
+        m_externalNames.pop_back();
+    std::u16string shown = Spreadsheet::ExternalLinks::Links::ReferencePrefix(static_cast<std::uint8_t>(link));
+    shown += u'!';
+    shown += externName.name.Text();
+    Push() += shown;
+    m_externalNames.push_back({start, std::move(shown), std::move(called)});
 }
 
 } // namespace

@@ -43,12 +43,12 @@ class XlsFormulaCompile : public CXlsBookFixture {
 protected:
     // A book of the sheets One, Two and Three (ids 1-3), an add-in link
     // holding MYFUNC when asked, and the save's XTI table made from it.
-    void Open(bool addin = false)
+    void Open(bool addin = false, const Bytes& links = {})
     {
         CBookParts parts;
         parts.sheets = Join({BoundSheet("One"), BoundSheet("Two"), BoundSheet("Three"), CompilerSupBook(3),
                              addin ? Join({Record(430, Words({0, 0x3A01})), CompilerAddinName("MYFUNC")}) : Bytes{},
-                             CompilerExternSheet()});
+                             links, CompilerExternSheet()});
         ASSERT_EQ(Load(parts.Globals(), book), u"");
         context = {};
         context.book = book.Get();
@@ -143,6 +143,37 @@ TEST_F(XlsFormulaCompile, UserFunctionsCallThroughTheirName)
     // The add-in link's XTI (after the three sheets) and its first name.
     EXPECT_EQ(Tokens(u"=myfunc(1,2)"),
               (Bytes{0x39, 3, 0, 1, 0, 0, 0, 0x1E, 1, 0, 0x1E, 2, 0, 0x42, 3, 0xFF, 0}));
+}
+
+// Prices.xls with the sheet Rates and the names Other (of the book), Local
+// (of Rates) and Rate (of the book).
+Bytes CompilerPricesLink()
+{
+    const std::string path = "\x01Prices.xls";
+    Bytes supBook = Words({1, static_cast<std::uint16_t>(path.size())});
+    supBook.push_back(0);
+    supBook.insert(supBook.end(), path.begin(), path.end());
+    supBook.insert(supBook.end(), {5, 0, 0, 'R', 'a', 't', 'e', 's'});
+    Bytes all = Record(430, supBook);
+    for (const auto& [itab, name] : {std::pair<std::uint16_t, std::string>{0, "Other"}, {1, "Local"}, {0, "Rate"}}) {
+        Bytes body = Words({0, itab, 0});
+        body.push_back(static_cast<std::uint8_t>(name.size()));
+        body.push_back(0);
+        body.insert(body.end(), name.begin(), name.end());
+        body.insert(body.end(), {2, 0, 0x1C, 0x17});
+        all = Join({all, Record(35, body)});
+    }
+    return all;
+}
+
+// A name of another workbook is its link's ExternName, counted from 1,
+// through the XTI entry of the link's SupBook (the one after the sheets').
+TEST_F(XlsFormulaCompile, NamesOfOtherWorkbooksBecomeTheirNameX)
+{
+    Open(false, CompilerPricesLink());
+    EXPECT_EQ(Tokens(u"=[1]!Rate*2"), (Bytes{0x59, 3, 0, 3, 0, 0, 0, 0x1E, 2, 0, 0x05}));
+    EXPECT_EQ(Tokens(u"=SUM([1]!rate,1)"), (Bytes{0x39, 3, 0, 3, 0, 0, 0, 0x1E, 1, 0, 0x42, 2, 4, 0}));
+    EXPECT_EQ(Tokens(u"=[1]!Other"), (Bytes{0x59, 3, 0, 1, 0, 0, 0}));
 }
 
 TEST_F(XlsFormulaCompile, ArrayConstantsKeepTheirElementsInRowOrder)

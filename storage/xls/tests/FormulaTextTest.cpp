@@ -49,6 +49,13 @@ protected:
         other->cch = other->virtPath.count;
         other->ctab = 2;
         other->rgst = {Xls::CXlString::FromText(u"S1", 255), Xls::CXlString::FromText(u"S2", 255)};
+        // Names of other.xls: Rate of the whole book, Local of its sheet S2.
+        auto* rate = new Xls::Records::CExternName;
+        rate->name = Xls::CXlString::FromText(u"Rate", 255);
+        auto* local = new Xls::Records::CExternName;
+        local->name = Xls::CXlString::FromText(u"Local", 255);
+        local->itab = 2;
+        other->externNames = {rate, local};
         auto* addin = new Xls::Records::CSupBook;
         addin->cch = Xls::Records::CSupBook::Addin;
         auto* myfunc = new Xls::Records::CExternName;
@@ -59,7 +66,7 @@ protected:
         externSheet->rgXTI = {XTI{0, 0, 0}, XTI{0, 1, 1}, XTI{1, 1, 1}, XTI{0, 0xFFFF, 0xFFFF},
                               XTI{2, 0xFFFE, 0xFFFE}, XTI{1, 0xFFFE, 0xFFFE}};
         for (Xls::Records::CRecord* record :
-             std::initializer_list<Xls::Records::CRecord*>{self, other, addin, myfunc, externSheet})
+             std::initializer_list<Xls::Records::CRecord*>{self, other, rate, local, addin, myfunc, externSheet})
             globals.Append(Xls::Records::Ptr(record));
         context.rrTabId = rrTabId;
         context.externSheet = externSheet;
@@ -139,6 +146,15 @@ TEST_F(XlsFormulaText, TokensGiveTheirText)
         {{0x23, 1, 0, 0, 0}, u"Total"},
         {{0x39, 4, 0, 0xFF, 0xFF, 0xFF, 0xFF}, u"#NAME?"},
         {Cat({{0x39, 4, 0, 1, 0, 0, 0}, kA1, kB1, {0x42, 3, 0xFF, 0}}), u"MYFUNC(A1,B1)"},
+        // A name of another workbook reads through its link; one of a sheet
+        // of that book, or one called as a function, by the book's path.
+        {{0x39, 5, 0, 1, 0, 0, 0}, u"[1]!Rate"},
+        {Cat({{0x39, 5, 0, 1, 0, 0, 0}, {0x1E, 2, 0}, {0x05}}), u"[1]!Rate*2"},
+        {Cat({{0x39, 5, 0, 1, 0, 0, 0}, {0x1E, 1, 0}, {0x42, 2, 4, 0}}), u"SUM([1]!Rate,1)"},
+        {{0x39, 5, 0, 2, 0, 0, 0}, u"'/data/other.xls'!Local"},
+        {Cat({{0x39, 5, 0, 1, 0, 0, 0}, kA1, {0x42, 2, 0xFF, 0}}), u"'/data/other.xls'!Rate(A1)"},
+        {Cat({{0x39, 5, 0, 1, 0, 0, 0}, {0x39, 5, 0, 1, 0, 0, 0}, {0x42, 2, 0xFF, 0}}),
+         u"'/data/other.xls'!Rate([1]!Rate)"},
         {{0x17, 3, 0, '5', '"', 'x'}, u"\"5\"\"x\""},
         {{0x1C, 0x07}, u"#div/0!"},
         {{0x1D, 1}, u"TRUE"},
@@ -199,7 +215,7 @@ TEST_F(XlsFormulaText, ArraysOfUntypedElementsReadAlikeOnBothPaths)
 
 TEST_F(XlsFormulaText, ExternalNameFaultsFailWithTheirMessages)
 {
-    EXPECT_EQ(Failure({0x39, 5, 0, 1, 0, 0, 0}), u"Ptg::NameX: ExternName record is missed");
+    EXPECT_EQ(Failure({0x39, 5, 0, 3, 0, 0, 0}), u"Ptg::NameX: ExternName record is missed");
     EXPECT_EQ(Failure(Cat({{0x39, 4, 0, 1, 0, 0, 0}, {0x42, 0, 0xFF, 0}})),
               u"FuncVar: Invalid number of parameters in the User Defined item");
     context.externSheet = nullptr;

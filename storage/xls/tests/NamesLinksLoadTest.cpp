@@ -63,6 +63,18 @@ Bytes AddinName(const std::string& name)
     return Record(35, body);
 }
 
+// A defined name of another workbook: of its sheet itab (from 1), or of
+// the whole book for 0; its formula the #REF! error.
+Bytes ExternDocName(std::uint16_t itab, const std::string& name)
+{
+    Bytes body = Words({0, itab, 0});
+    body.push_back(static_cast<std::uint8_t>(name.size()));
+    body.push_back(0);
+    body.insert(body.end(), name.begin(), name.end());
+    body.insert(body.end(), {2, 0, 0x1C, 0x17});
+    return Record(35, body);
+}
+
 Bytes ExternSheet(std::initializer_list<std::array<std::uint16_t, 3>> entries)
 {
     Bytes body = Words({static_cast<std::uint16_t>(entries.size())});
@@ -152,6 +164,31 @@ TEST_F(XlsNamesLinksLoad, SupBooksBecomeLinks)
     const auto* addin = dynamic_cast<const Spreadsheet::ExternalLinks::Addin*>(links.Item(2).Get());
     ASSERT_NE(addin, nullptr);
     EXPECT_EQ(addin->names, (std::vector<std::u16string>{u"MYFUNC", u"OTHER"}));
+}
+
+// Names of another workbook keep their scope (the file counts that book's
+// sheets from 1, the link from 0); a name's formula that names one reads
+// it through the link, as cell formulas do.
+TEST_F(XlsNamesLinksLoad, NamesOfOtherWorkbooksReadThroughTheirLink)
+{
+    auto book = LoadWith(Join({
+        SupBookSelf(3),
+        SupBookPath(u"\x01Prices.xls", {"Rates", "Old"}),
+        ExternDocName(0, "Other"),
+        ExternDocName(2, "Local"),
+        ExternDocName(0, "Rate"),
+        ExternSheet({{0, 0, 0}, {1, 0xFFFE, 0xFFFE}}),
+        Lbl(0x0000, 0, "Doubled", {0x39, 1, 0, 3, 0, 0, 0, 0x1E, 2, 0, 0x05}),
+    }));
+    const auto* link = dynamic_cast<const Spreadsheet::ExternalLinks::Book*>(book->GetExternalLinks().Item(0).Get());
+    ASSERT_NE(link, nullptr);
+    ASSERT_EQ(link->names.size(), 3u);
+    const std::pair<std::u16string, std::uint32_t> names[] = {{u"Other", 0xFFFF}, {u"Local", 1}, {u"Rate", 0xFFFF}};
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(std::pair(link->names[i]->name, link->names[i]->sheetId), names[i]) << i;
+    const Spreadsheet::DefinedName* doubled = book->GetNames().Find(u"Doubled");
+    ASSERT_NE(doubled, nullptr);
+    EXPECT_EQ(book->NameFormulaText(*doubled), u"=[1]!Rate*2");
 }
 
 // SupBook, ExternName (add-in and document names, one with a formula this
@@ -247,6 +284,29 @@ TEST_F(XlsNamesLinksSave, LinksBecomeSupBooksExternNamesAndTheXtiTable)
     const Bytes myfunc = {0, 0, 0, 0, 0, 0, 6, 0, 'M', 'Y', 'F', 'U', 'N', 'C', 0, 0};
     EXPECT_EQ(written[2], Record(35, myfunc));
     EXPECT_EQ(written[4], ExternSheet({{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {1, 0xFFFE, 0xFFFE}}));
+}
+
+// The names of another workbook are written back with their scope, and a
+// defined name's formula naming one is its PtgNameX again.
+TEST_F(XlsNamesLinksSave, NamesOfOtherWorkbooksWriteBackTheirRecords)
+{
+    // The name's operand of "*" is written in value class.
+    const Bytes doubled = {0x59, 3, 0, 3, 0, 0, 0, 0x1E, 2, 0, 0x05};
+    auto book = LoadThree(Join({SupBookSelf(3), SupBookPath(u"\x01Prices.xls", {"Rates", "Old"}),
+                                ExternDocName(0, "Other"), ExternDocName(2, "Local"), ExternDocName(0, "Rate"),
+                                ExternSheet({{0, 0, 0}, {1, 0xFFFE, 0xFFFE}}),
+                                Lbl(0x0000, 0, "Doubled", {0x39, 1, 0, 3, 0, 0, 0, 0x1E, 2, 0, 0x05})}));
+    Save(*book, [](Xls::Save::CContext& c, Xls::CSubstream& o) {
+        Xls::Save::AppendExternalReferences(c, o);
+        Xls::Save::AppendNames(c, o);
+    });
+    ASSERT_EQ(written.size(), 7u);
+    EXPECT_EQ(written[1], SupBookPath(u"\x01Prices.xls", {"Rates", "Old"}));
+    EXPECT_EQ(written[2], ExternDocName(0, "Other"));
+    EXPECT_EQ(written[3], ExternDocName(2, "Local"));
+    EXPECT_EQ(written[4], ExternDocName(0, "Rate"));
+    EXPECT_EQ(written[5], ExternSheet({{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {1, 0xFFFE, 0xFFFE}}));
+    EXPECT_EQ(written[6], Lbl(0x0000, 0, "Doubled", doubled));
 }
 
 TEST_F(XlsNamesLinksSave, NamesBecomeLblRecordsInIdentifierOrder)

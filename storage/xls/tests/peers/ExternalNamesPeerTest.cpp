@@ -1,0 +1,193 @@
+// Formulas that name a defined name of another workbook, in a book python3-xlwt
+// writes with the other workbook's SupBook and ExternName records put in by
+// hand (xlwt writes none): our load gives them their text and the file's
+// values, and our save writes them so that xlrd and gnumeric read our copy
+// as they read the original.
+
+#include "storage/xls/Storage.h"
+
+#include "foundation/SerializationError.h"
+#include "foundation/Utf.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/HyperlinkExternalLinks.h"
+#include "model/Sheets.h"
+#include "workbook/Factory.h"
+#include "platform/tests/PeerTool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace {
+
+// The book: on sheet Main, A1 "=[1]!Rate*2" (cached 8), A2
+// "=SUM([1]!Rate,1)" (cached 5) and A3 a text. The other workbook,
+// Prices.xls, has the sheet Rates and the names Other (of the book), Local
+// (of Rates) and Rate (of the book), in that order.
+const char* const kExternalNamesBook = R"py(
+import sys, struct, xlwt
+from xlwt import Cell
+
+def record(rid, body):
+    return struct.pack('<HH', rid, len(body)) + body
+
+def short_text(text):
+    return struct.pack('<BB', len(text), 0) + text.encode('latin-1')
+
+path = b'\x01Prices.xls'
+names = b''.join(record(0x0023, struct.pack('<HHH', 0, itab, 0) + short_text(name) + struct.pack('<HBB', 2, 0x1C, 0x17))
+                 for itab, name in ((0, 'Other'), (1, 'Local'), (0, 'Rate')))
+links = (record(0x01AE, struct.pack('<HH', 1, 0x0401))
+         + record(0x01AE, struct.pack('<HHB', 1, len(path), 0) + path + struct.pack('<HB', 5, 0) + b'Rates')
+         + names
+         + record(0x0017, struct.pack('<H3H3H', 2, 0, 0, 0, 1, 0xFFFE, 0xFFFE)))
+
+# PtgNameX: the XTI entry of Prices.xls, Rate (its third name).
+rate = struct.pack('<BHI', 0x39, 1, 3)
+formulas = {
+    '1+1': (rate + struct.pack('<BHB', 0x1E, 2, 0x05), 8.0),
+    '1+2': (rate + struct.pack('<BH', 0x1E, 1) + struct.pack('<BBH', 0x22, 2, 4), 5.0),
+}
+write_formula = Cell.FormulaCell.get_biff_data
+def external_formula(cell):
+    if cell.frmla.text() not in formulas:
+        return write_formula(cell)
+    tokens, value = formulas[cell.frmla.text()]
+    body = struct.pack('<3HdHI', cell.rowx, cell.colx, cell.xf_idx, value, 0, 0) + struct.pack('<H', len(tokens)) + tokens
+    return record(0x0006, body)
+Cell.FormulaCell.get_biff_data = external_formula
+
+book = xlwt.Workbook()
+book._Workbook__all_links_rec = lambda: links
+sheet = book.add_sheet('Main')
+sheet.write(0, 0, xlwt.Formula('1+1'))
+sheet.write(1, 0, xlwt.Formula('1+2'))
+sheet.write(2, 0, 'plain')
+book.save(sys.argv[1])
+)py";
+
+// Column A of the first sheet as xlrd reads it, then each cell's content as
+// gnumeric shows it (formulas as text).
+const char* const kExternalNamesDescribe = R"py(
+import sys, gzip, re, subprocess, xlrd
+path, ssconvert, converted = sys.argv[1:4]
+sheet = xlrd.open_workbook(path).sheet_by_index(0)
+for r in range(sheet.nrows):
+    print('xlrd', r, repr(sheet.cell(r, 0).value))
+subprocess.run([ssconvert, path, converted], check=True, capture_output=True)
+with open(converted, 'rb') as f:
+    data = f.read()
+if data[:2] == b'\x1f\x8b':
+    data = gzip.decompress(data)
+for row, column, content in re.findall(r'<gnm:Cell Row="(\d+)" Col="(\d+)"[^>]*>([^<]*)</gnm:Cell>', data.decode()):
+    print('gnumeric', row, column, content)
+)py";
+
+class XlsExternalNamePeers : public ::testing::Test {
+protected:
+    XlsExternalNamePeers()
+    {
+        app = new Spreadsheet::Application;
+        Spreadsheet::Application::SetInstance(app);
+        app->Release();
+        app->SetFactory(Spreadsheet::MakeShared<WbLib::CFactory>());
+        folder = ::testing::TempDir() + "xls-external-names";
+        std::filesystem::create_directories(folder);
+    }
+    ~XlsExternalNamePeers() override { Spreadsheet::Application::SetInstance(nullptr); }
+
+    std::optional<std::string> Python(const std::string& name, const std::string& script,
+                                      const std::string& arguments) const
+    {
+        return PeerTool::RunPython(XLS_PEER_PYTHON, folder, name, script, arguments);
+    }
+
+    // The book as our storage loads it, calculated; null (and a failure)
+    // when the load fails.
+    Spreadsheet::SharedPtr<Spreadsheet::Book> LoadCalculated(const std::string& source) const
+    {
+        auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+        try {
+            Xls::CStorage().Load(Utils::DecodeUtf8(source), *book);
+        } catch (const Serialization::CException& error) {
+            ADD_FAILURE() << Utils::ToUtf8(error.Message());
+            return {};
+        }
+        book->SetFullPath(Utils::DecodeUtf8(source));
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        return book;
+    }
+
+    // Column A's formulas and values, and the names of the first link.
+    static void ExpectExternalNames(Spreadsheet::Book& book)
+    {
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(std::uint32_t{0}));
+        ASSERT_NE(sheet, nullptr);
+        const struct {
+            std::int32_t row;
+            const char16_t* formula;
+            double value;
+        } cells[] = {{0, u"=[1]!Rate*2", 8}, {1, u"=SUM([1]!Rate,1)", 5}};
+        for (const auto& expected : cells) {
+            const Spreadsheet::Cell* cell = sheet->FindCell(expected.row, 0);
+            ASSERT_NE(cell, nullptr) << expected.row;
+            EXPECT_EQ(cell->FormulaText(), expected.formula) << expected.row;
+            EXPECT_EQ(cell->Value(), _st_variant(expected.value)) << expected.row;
+        }
+        const auto* link =
+            dynamic_cast<const Spreadsheet::ExternalLinks::Book*>(book.GetExternalLinks().Item(0).Get());
+        ASSERT_NE(link, nullptr);
+        ASSERT_EQ(link->names.size(), 3u);
+        const struct {
+            const char16_t* name;
+            std::uint32_t sheetId;
+        } names[] = {{u"Other", 0xFFFF}, {u"Local", 0}, {u"Rate", 0xFFFF}};
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(link->names[i]->name, names[i].name);
+            EXPECT_EQ(link->names[i]->sheetId, names[i].sheetId) << i;
+        }
+    }
+
+    Spreadsheet::Application* app;
+    std::string folder;
+};
+
+TEST_F(XlsExternalNamePeers, NamesOfOtherWorkbooksLoadAndSaveAsTheFileHadThem)
+{
+    const std::string probe = std::string(XLS_PEER_PYTHON) + " -c 'import xlwt, xlrd' > /dev/null 2>&1";
+    if (std::string(XLS_PEER_PYTHON).empty() || std::system(probe.c_str()) != 0 ||
+        std::string(XLS_PEER_SSCONVERT).empty())
+        BRINDLE_PEER_MISSING("python3-xlwt, python3-xlrd and gnumeric");
+    const std::string source = folder + "/external.xls", saved = folder + "/external-ours.xls";
+    ASSERT_TRUE(Python("make", kExternalNamesBook, source));
+    const auto before = Python("describe", kExternalNamesDescribe,
+                               source + " " + XLS_PEER_SSCONVERT + " " + folder + "/external.gnumeric");
+    ASSERT_TRUE(before);
+    // The hand-made book is one xlrd and gnumeric read, with its cached
+    // values (gnumeric keeps no names of other workbooks).
+    ASSERT_EQ(*before, "xlrd 0 8.0\nxlrd 1 5.0\nxlrd 2 'plain'\ngnumeric 0 0 =#REF!*2\n"
+                       "gnumeric 1 0 =sum(#REF!,1)\ngnumeric 2 0 plain\n");
+
+    auto book = LoadCalculated(source);
+    ASSERT_TRUE(book);
+    ExpectExternalNames(*book);
+    try {
+        Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book);
+    } catch (const Serialization::CException& error) {
+        FAIL() << Utils::ToUtf8(error.Message());
+    }
+    auto again = LoadCalculated(saved);
+    ASSERT_TRUE(again);
+    ExpectExternalNames(*again);
+    EXPECT_EQ(Python("describe", kExternalNamesDescribe,
+                     saved + " " + XLS_PEER_SSCONVERT + " " + folder + "/external-ours.gnumeric"),
+              before);
+}
+
+} // namespace
