@@ -394,8 +394,9 @@ private:
     void AddExternalName(const _st_ref& ref)
     {
         const std::uint16_t index = static_cast<std::uint16_t>(ref.book + 1);
-        const auto* supBook =
-            index < m_context.supBooks.size() ? Records::Cast<Records::CSupBook>(m_context.supBooks[index].Get()) : nullptr;
+        const auto* supBook = index < m_context.supBooks.size()
+                                  ? Records::Cast<Records::CSupBook>(m_context.supBooks[index].Get())
+                                  : nullptr;
         const auto xti = m_context.xtiBySupBook.find(index);
         if (!supBook || supBook->IsAddin() || ref.sheet >= supBook->externNames.size() ||
             xti == m_context.xtiBySupBook.end()) {

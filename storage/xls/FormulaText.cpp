@@ -381,8 +381,7 @@ private:
             return nullptr;
         return &*name;
     }
-    // Those pushed and not yet overwritten, in order of their starts.
-    std::vector<CExternalName> m_externalNames;
+
     std::u16string& m_text;
     std::vector<std::uint32_t>& m_starts;
     std::u16string& m_scratch;
@@ -390,6 +389,9 @@ private:
     const std::uint8_t* m_extrasEnd;
     const CContext& m_context;
     const _st_ref& m_origin;
+    // The external names pushed and not yet overwritten, in order of their
+    // starts.
+    std::vector<CExternalName> m_externalNames;
 };
 
 void CTokenTextBuilder::Token(const std::uint8_t* p)

@@ -59,7 +59,7 @@ def external_formula(cell):
     if cell.frmla.text() not in formulas:
         return write_formula(cell)
     tokens, value = formulas[cell.frmla.text()]
-    body = struct.pack('<3HdHI', cell.rowx, cell.colx, cell.xf_idx, value, 0, 0) + struct.pack('<H', len(tokens)) + tokens
+    body = struct.pack('<3HdHIH', cell.rowx, cell.colx, cell.xf_idx, value, 0, 0, len(tokens)) + tokens
     return record(0x0006, body)
 Cell.FormulaCell.get_biff_data = external_formula
 
