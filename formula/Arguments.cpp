@@ -15,10 +15,6 @@ namespace FunctionFactory {
 
 namespace {
 
-// Names that only name other names are followed this far, so that a name
-// defined through itself cannot loop.
-constexpr int kMaxNameHops = 16;
-
 const CReferenceInfo kNameOffer{0xFFFF, 0, 0x100};
 const CReferenceInfo kCellOffer{0xFFFF, 0, 0};
 

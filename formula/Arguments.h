@@ -10,6 +10,10 @@
 
 namespace FunctionFactory {
 
+// Names that only name other names are followed this far, so that a name
+// defined through itself cannot loop.
+constexpr int kMaxNameHops = 16;
+
 // The argument at position i, or the empty value when it is missing.
 const _st_variant& ArgumentAt(const CCallContext& c, uint32_t i);
 

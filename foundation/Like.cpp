@@ -7,7 +7,7 @@
 namespace Utils {
 namespace {
 
-constexpr size_t kNone = std::u16string_view::npos;
+constexpr size_t kNotFound = std::u16string_view::npos;
 
 struct Token {
     enum Kind { Literal, AnyChar, Digit, AnyRun, List };
@@ -32,10 +32,10 @@ std::vector<Token> Tokenize(std::u16string_view pattern)
                 ++begin;
             }
             const size_t close = pattern.find(u']', begin);
-            const size_t end = close == kNone ? pattern.size() : close;
+            const size_t end = close == kNotFound ? pattern.size() : close;
             list.items = pattern.substr(begin, end - begin);
             tokens.push_back(list);
-            i = close == kNone ? end : end + 1;
+            i = close == kNotFound ? end : end + 1;
             continue;
         }
         switch (c) {
@@ -83,13 +83,13 @@ bool Like(std::u16string_view text, std::u16string_view pattern, bool ignoreCase
 {
     if (trimSpaces) {
         const size_t first = text.find_first_not_of(u' ');
-        text = first == kNone ? std::u16string_view() : text.substr(first, text.find_last_not_of(u' ') - first + 1);
+        text = first == kNotFound ? std::u16string_view() : text.substr(first, text.find_last_not_of(u' ') - first + 1);
     }
     const std::vector<Token> tokens = Tokenize(pattern);
     // Every token but "*" takes exactly one character, so on a mismatch it is
     // enough to let the latest "*" take one more character and retry.
     size_t t = 0, k = 0;
-    size_t lastRun = kNone, runEnd = 0;
+    size_t lastRun = kNotFound, runEnd = 0;
     while (t < text.size()) {
         if (k < tokens.size() && tokens[k].kind == Token::AnyRun) {
             lastRun = k++;
@@ -97,7 +97,7 @@ bool Like(std::u16string_view text, std::u16string_view pattern, bool ignoreCase
         } else if (k < tokens.size() && MatchesOne(tokens[k], text[t], ignoreCase)) {
             ++t;
             ++k;
-        } else if (lastRun != kNone) {
+        } else if (lastRun != kNotFound) {
             k = lastRun + 1;
             t = ++runEnd;
         } else {

@@ -3,18 +3,13 @@
 #include "platform/CodePage.h"
 
 #include "platform/RealWindow.h"
+#include "platform/Utf8Text.h"
 
 #include <cups/cups.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
 
 namespace Platform {
-
-namespace {
-
-std::u16string FromUtf8(const char* text) { return text ? DecodeCodePage(text, kUtf8CodePage) : std::u16string(); }
-
-} // namespace
 
 std::vector<PrinterEntry> ListPrinters()
 {

@@ -13,9 +13,6 @@ namespace FunctionFactory {
 
 namespace {
 
-// Names defined through names are followed this far.
-constexpr int kMaxNameHops = 16;
-
 bool WalkArea(CCallContext& c, const _st_ref& area, ValueFilter filter)
 {
     const auto* sheetCells = dynamic_cast<const ISheetCells*>(c.book);

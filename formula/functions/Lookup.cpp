@@ -58,11 +58,11 @@ void OfferResult(CCallContext& c, const _st_ref& ref, uint16_t functionId)
 }
 
 // Arrays built from areas stay below this many elements.
-constexpr uint64_t kMaxElements = uint64_t{1} << 24;
+constexpr uint64_t kMaxAreaArrayElements = uint64_t{1} << 24;
 
 bool TooLarge(const _st_range& r)
 {
-    return uint64_t(r.last.row - r.first.row + 1) * uint64_t(r.last.column - r.first.column + 1) > kMaxElements;
+    return uint64_t(r.last.row - r.first.row + 1) * uint64_t(r.last.column - r.first.column + 1) > kMaxAreaArrayElements;
 }
 
 int32_t Rows(const _st_range& r) { return r.last.row - r.first.row + 1; }

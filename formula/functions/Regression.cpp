@@ -29,13 +29,13 @@ constexpr uint64_t kMaxValues = uint64_t{1} << 22;
 constexpr size_t kMaxVariables = 64;
 
 // A grid of values from an array or an area, with its shape.
-struct CGrid {
+struct CValueGrid {
     uint32_t rows = 0, columns = 0;
     std::vector<double> values;  // row by row
     double At(uint32_t r, uint32_t col) const { return values[static_cast<size_t>(r) * columns + col]; }
 };
 
-bool GetGrid(CCallContext& c, const _st_variant& argument, CGrid& grid)
+bool GetGrid(CCallContext& c, const _st_variant& argument, CValueGrid& grid)
 {
     _st_ref area;
     if (ArgumentArea(c, argument, kAnyFunction, 0, area)) {
@@ -83,7 +83,7 @@ struct CRegression {
 
 bool GetObservations(CCallContext& c, CRegression& reg)
 {
-    CGrid known;
+    CValueGrid known;
     if (c.ArgumentCount() < 1 || !GetGrid(c, ArgumentAt(c, 0), known) || known.values.size() < 1) {
         c.SetError(ErrorNA);
         return false;
@@ -91,7 +91,7 @@ bool GetObservations(CCallContext& c, CRegression& reg)
     reg.y = known.values;
     reg.byColumns = known.rows == 1 && known.columns > 1;
     const size_t n = reg.y.size();
-    CGrid xs;
+    CValueGrid xs;
     if (c.ArgumentCount() < 2 || ArgumentAt(c, 1).IsEmpty()) {
         reg.variables = 1;
         reg.x.resize(n);
@@ -248,7 +248,7 @@ uint8_t Trend(CCallContext& c)
         return ErrorResult(c, ErrorNA);
     // New points, variables by point like the observations; the known x
     // when none are given.
-    CGrid fresh;
+    CValueGrid fresh;
     const std::vector<double>* points = &reg.x;
     if (c.ArgumentCount() > 2 && !ArgumentAt(c, 2).IsEmpty()) {
         if (!GetGrid(c, ArgumentAt(c, 2), fresh) || fresh.values.size() % reg.variables != 0)

@@ -18,14 +18,6 @@ using namespace Spreadsheet::Vba::EventTypes;
 
 namespace {
 
-Spreadsheet::SharedPtr<Scrollbar> NewBar()
-{
-    auto control = Spreadsheet::SharedPtr<Control>::Adopt(Factory().CreateControl(47));
-    auto* bar = control ? static_cast<Scrollbar*>(control->Cast(Scrollbar::TypeId())) : nullptr;
-    Utils::Assert(bar != nullptr, u"Control: the factory made no scroll bar");
-    return Spreadsheet::SharedPtr<Scrollbar>(bar);
-}
-
 void UseDefaultFont(Control& control)
 {
     if (Font* font = control.GetFont()) {
@@ -458,8 +450,8 @@ _st_variant Slider::Value() const
 
 PrintPreview::PrintPreview()
     : Control(1020)
-    , m_horizontal(NewBar())
-    , m_vertical(NewBar())
+    , m_horizontal(NewScrollbar())
+    , m_vertical(NewScrollbar())
 {
     m_horizontal->SetVertical(false);
 }
@@ -527,7 +519,7 @@ void FormulaEditor::Prepare()
 {
     for (std::uint32_t colour : {0xED8C5Fu, 0x605EEBu, 0xC2618Du, 0x39962Du, 0x914CBFu, 0x2282E3u, 0x9E7F37u})
         m_colours.push_back(Spreadsheet::Color::FromRgb(colour));
-    m_scrollbar = NewBar();
+    m_scrollbar = NewScrollbar();
     Subscribe(&m_scrollbar->Sender());
     m_scrollbar->SetVertical(true);
     m_scrollbar->SetBorderStyle(0);

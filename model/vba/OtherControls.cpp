@@ -35,6 +35,8 @@ bool UnsignedOf(const _st_variant& value, std::uint32_t& result)
     return true;
 }
 
+} // namespace
+
 Spreadsheet::SharedPtr<Scrollbar> NewScrollbar()
 {
     auto control = Spreadsheet::SharedPtr<Control>::Adopt(Factory().CreateControl(47));
@@ -42,8 +44,6 @@ Spreadsheet::SharedPtr<Scrollbar> NewScrollbar()
     Utils::Assert(bar != nullptr, u"Control: the factory made no scroll bar");
     return Spreadsheet::SharedPtr<Scrollbar>(bar);
 }
-
-} // namespace
 
 // --- Label ---
 

@@ -62,6 +62,9 @@ public:
     _st_variant Value() const override;
 };
 
+// A scroll bar made through the control factory, for the controls that carry one.
+Spreadsheet::SharedPtr<Scrollbar> NewScrollbar();
+
 // Editable text with its own vertical scroll bar (kind 23).
 class TextBox : public Control, public ControlWithAlignment {
 public:
@@ -328,7 +331,6 @@ public:
 
 private:
     std::vector<std::uint8_t> m_data;
-    std::uint8_t m_value = 0; // carried and copied; nothing reads it
     ActiveXClassInfo m_classInfo;
 };
 

@@ -47,14 +47,6 @@ std::uint32_t Contribution(std::uint8_t state)
     return state == 1 ? 2u : state == 2 ? 1u : 0u;
 }
 
-Spreadsheet::SharedPtr<Scrollbar> NewScrollbar()
-{
-    auto control = Spreadsheet::SharedPtr<Control>::Adopt(Factory().CreateControl(47));
-    auto* bar = control ? static_cast<Scrollbar*>(control->Cast(Scrollbar::TypeId())) : nullptr;
-    Utils::Assert(bar != nullptr, u"Tree: the factory made no scroll bar");
-    return Spreadsheet::SharedPtr<Scrollbar>(bar);
-}
-
 } // namespace
 
 // ---- TreeItem
