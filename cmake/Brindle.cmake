@@ -28,11 +28,15 @@ if(BRINDLE_SANITIZE OR BRINDLE_FUZZ)
 endif()
 
 # Unity builds compile a target's sources in batches, which cuts the cost of
-# the shared headers every file includes; the batch stays small so touching
-# one file rebuilds only its batch. Precompiled headers do the same for the
-# standard library and GoogleTest.
+# the shared headers every file includes. A library is one batch of all its
+# files: its headers' inline code is then compiled and instrumented once, not
+# once per batch (half the sanitizer build's library time), and a file-local
+# name that two of its files share fails at once, whatever the files.
+# Test files declare their fixtures freely and stay in small batches.
+# Precompiled headers do the same for the standard library and GoogleTest.
 option(BRINDLE_UNITY "Compile targets in unity batches" OFF)
-set(BRINDLE_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+set(BRINDLE_UNITY_BATCH 0 CACHE STRING "Sources per unity batch of a library (0: all)")
+set(BRINDLE_UNITY_TEST_BATCH 8 CACHE STRING "Sources per unity batch of a test binary (0: all)")
 option(BRINDLE_PCH "Precompile the common standard and GoogleTest headers" OFF)
 # Test code runs briefly but is expensive to optimise (assertion macros under
 # the sanitizers); the libraries it calls keep the build's optimisation.
@@ -45,7 +49,11 @@ set(BRINDLE_PCH_HEADERS <algorithm> <cstdint> <cstring> <functional> <map> <memo
 # precompiled header of libraries or of test binaries.
 function(brindle_speed_up target kind)
   if(BRINDLE_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRINDLE_UNITY_BATCH})
+    set(batch ${BRINDLE_UNITY_BATCH})
+    if(kind STREQUAL "TESTS")
+      set(batch ${BRINDLE_UNITY_TEST_BATCH})
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
     # A unity batch includes its sources, so test fixtures in anonymous
     # namespaces would warn as if they were declared in a header.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Compiles every library once more in unity batches of another size,
+# Compiles every library once more in unity batches of another size (0: all
+# of a library's files in one batch, which shows every pair that could clash),
 # checking syntax and names only (no code is generated, nothing is linked). A file-local name that clashes with one of another file shows
 # here as soon as it is written, not when a later change happens to put the
 # two files in one batch of the main build.
@@ -19,5 +20,5 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release 
 # The static libraries, by target name.
 targets=$(ninja -C "$build" -t targets all | sed -n 's/^.*\/lib\([^/]*\)\.a: CXX_STATIC_LIBRARY_LINKER.*/\1/p')
 # shellcheck disable=SC2086
-ninja -C "$build" -k 0 -j "$(nproc)" $targets
+ninja -C "$build" -k 0 -j "${UNITY_CHECK_JOBS:-$(nproc)}" $targets
 echo "unity batches of $batch: every library compiles"

@@ -14,7 +14,9 @@ jobs=$(nproc)
 
 # -O1 without debug information keeps the sanitizer build quick to compile
 # (stack traces still name functions); unity batches and precompiled headers
-# cut the cost of the shared headers; test code itself is not optimised. Benchmarks build in scripts/bench.sh.
+# cut the cost of the shared headers; test code itself is not optimised.
+# Each library compiles as one batch of all its files, so a file-local name
+# two of its files share fails this build whatever the batching elsewhere. Benchmarks build in scripts/bench.sh.
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -60,25 +62,8 @@ if command -v Xvfb >/dev/null; then
 fi
 export GSETTINGS_BACKEND=memory
 
-# Under CI the libraries are also compiled in unity batches of another size
-# (syntax only), at low priority beside the tests: a file-local name that
-# would clash once files move between batches fails the run now.
-unity_pid=""
-if [ "${CI:-}" = "true" ]; then
-  nice -n 19 bash scripts/check-unity.sh 12 >"$build/unity-check.log" 2>&1 &
-  unity_pid=$!
-fi
-
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 || status=$?
-
-if [ -n "$unity_pid" ]; then
-  if ! wait "$unity_pid"; then
-    echo "the libraries do not compile in unity batches of another size:" >&2
-    grep -E -A12 '^FAILED' "$build/unity-check.log" >&2 || tail -n 40 "$build/unity-check.log" >&2
-    status=1
-  fi
-fi
 exit "$status"
