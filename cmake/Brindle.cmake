@@ -32,11 +32,12 @@ endif()
 # files: its headers' inline code is then compiled and instrumented once, not
 # once per batch (half the sanitizer build's library time), and a file-local
 # name that two of its files share fails at once, whatever the files.
-# Test files declare their fixtures freely and stay in small batches.
+# A test binary is one batch too, unless its files declare fixtures of the
+# same name (UNITY_BATCH in brindle_tests keeps those in smaller batches).
 # Precompiled headers do the same for the standard library and GoogleTest.
 option(BRINDLE_UNITY "Compile targets in unity batches" OFF)
 set(BRINDLE_UNITY_BATCH 0 CACHE STRING "Sources per unity batch of a library (0: all)")
-set(BRINDLE_UNITY_TEST_BATCH 8 CACHE STRING "Sources per unity batch of a test binary (0: all)")
+set(BRINDLE_UNITY_TEST_BATCH 0 CACHE STRING "Sources per unity batch of a test binary (0: all)")
 option(BRINDLE_PCH "Precompile the common standard and GoogleTest headers" OFF)
 # Test code runs briefly but is expensive to optimise (assertion macros under
 # the sanitizers); the libraries it calls keep the build's optimisation.
@@ -130,14 +131,15 @@ function(brindle_library name)
   brindle_speed_up(${name} LIBRARY)
 endfunction()
 
-# brindle_tests(<library> [DEPS <targets>...] [DIR <folder>] [TIMEOUT <seconds>])
+# brindle_tests(<library> [DEPS <targets>...] [DIR <folder>] [TIMEOUT <seconds>]
+#               [UNITY_BATCH <sources per batch>])
 # Every .cpp in the library's tests/ folder makes one GoogleTest binary.
 # TIMEOUT bounds each test case: a hang fails the test instead of the run.
 function(brindle_tests lib)
   if(NOT BRINDLE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "DIR;TIMEOUT" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;TIMEOUT;UNITY_BATCH" "DEPS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
@@ -152,6 +154,9 @@ function(brindle_tests lib)
     target_compile_options(${lib}_tests PRIVATE -O0)
   endif()
   brindle_speed_up(${lib}_tests TESTS)
+  if(BRINDLE_UNITY AND ARG_UNITY_BATCH)
+    set_target_properties(${lib}_tests PROPERTIES UNITY_BUILD_BATCH_SIZE ${ARG_UNITY_BATCH})
+  endif()
   set(timeout)
   if(ARG_TIMEOUT)
     set(timeout TIMEOUT ${ARG_TIMEOUT})

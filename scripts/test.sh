@@ -64,6 +64,15 @@ export GSETTINGS_BACKEND=memory
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# A fresh build has no record of how long each test takes, so ctest would
+# start them in file order and a long one started last would run alone at
+# the end; the committed record (from a two-core run) starts the long ones
+# first. A record of the build's own earlier runs takes precedence.
+costs="$build/Testing/Temporary/CTestCostData.txt"
+if [ ! -e "$costs" ]; then
+  mkdir -p "$(dirname "$costs")"
+  cp scripts/test-costs.txt "$costs"
+fi
 status=0
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 || status=$?
 exit "$status"

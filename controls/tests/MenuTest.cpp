@@ -201,24 +201,13 @@ TEST_F(MenuFixture, SubmenusOpenBesideTheItemAndGoBack)
     EXPECT_EQ(events.backs, 1);
 }
 
-class CColourLogContext : public paint_log::CPainterLogContext {
-public:
-    using CPainterLogContext::CPainterLogContext;
-    std::uint32_t SetTextColor(std::uint32_t colour) override
-    {
-        textColours.push_back(colour);
-        return CPainterLogContext::SetTextColor(colour);
-    }
-    std::vector<std::uint32_t> textColours;
-};
-
 TEST_F(MenuFixture, PaintGreysDisabledCommandsAndChecksStatedOnes)
 {
     Show(*popup);
     menu->OnMouseMove(Middle(0));
     Platform::ImageSurface image(300, 300);
     auto canvas = Platform::Canvas::ForImage(image);
-    CColourLogContext dc(canvas.get(), 1.0);
+    paint_log::CColourLogContext dc(canvas.get(), 1.0);
     menu->Paint(dc);
     // Cut, Copy, Check, More in order.
     EXPECT_EQ(dc.textColours, (std::vector<std::uint32_t>{0, 0xA5A3A1, 0, 0}));

@@ -71,6 +71,18 @@ public:
     std::vector<CstSharedPtr<DrawingLib::GraphicShape::CShape>> shapes;
 };
 
+// Also records the text colours asked for.
+class CColourLogContext : public CPainterLogContext {
+public:
+    using CPainterLogContext::CPainterLogContext;
+    std::uint32_t SetTextColor(std::uint32_t colour) override
+    {
+        textColours.push_back(colour);
+        return CPainterLogContext::SetTextColor(colour);
+    }
+    std::vector<std::uint32_t> textColours;
+};
+
 struct PainterTarget {
     Platform::ImageSurface image;
     std::unique_ptr<Platform::Canvas> canvas;

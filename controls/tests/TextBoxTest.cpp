@@ -235,22 +235,10 @@ TEST(TextBox, FocusSelectsAllUnlessRightAligned)
 
 namespace {
 
-// Also records the text colours asked for.
-class CColourLogContext : public paint_log::CPainterLogContext {
-public:
-    using CPainterLogContext::CPainterLogContext;
-    std::uint32_t SetTextColor(std::uint32_t colour) override
-    {
-        colours.push_back(colour);
-        return CPainterLogContext::SetTextColor(colour);
-    }
-    std::vector<std::uint32_t> colours;
-};
-
 struct CColourTarget {
     Platform::ImageSurface image{200, 60};
     std::unique_ptr<Platform::Canvas> canvas{Platform::Canvas::ForImage(image)};
-    CColourLogContext dc{canvas.get(), 1.0};
+    paint_log::CColourLogContext dc{canvas.get(), 1.0};
 };
 
 } // namespace
@@ -263,8 +251,8 @@ TEST(TextBox, CueTextShowsGreyUntilACharacterIsTyped)
     {
         CColourTarget t;
         host.View().Paint(t.dc);
-        ASSERT_FALSE(t.dc.colours.empty());
-        EXPECT_EQ(t.dc.colours.back(), 0xA5A3A1u);
+        ASSERT_FALSE(t.dc.textColours.empty());
+        EXPECT_EQ(t.dc.textColours.back(), 0xA5A3A1u);
         int texts = 0;
         for (const auto& call : t.dc.calls)
             texts += call.what == "text" && call.width == 6;
@@ -273,7 +261,7 @@ TEST(TextBox, CueTextShowsGreyUntilACharacterIsTyped)
     host.Type(u"q");
     CColourTarget t;
     host.View().Paint(t.dc);
-    for (std::uint32_t colour : t.dc.colours)
+    for (std::uint32_t colour : t.dc.textColours)
         EXPECT_NE(colour, 0xA5A3A1u);
 }
 

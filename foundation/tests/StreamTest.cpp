@@ -12,16 +12,16 @@ namespace {
 
 // A stream over bytes in memory, answering for its read part as a concrete
 // stream must.
-class MemoryStream : public Stream, public ReadableStream {
+class MemoryStream : public Spreadsheet::Stream, public ReadableStream {
 public:
-    MemoryStream(std::u16string name, std::string bytes) : Stream(std::move(name)), m_bytes(std::move(bytes)) {}
+    MemoryStream(std::u16string name, std::string bytes) : Spreadsheet::Stream(std::move(name)), m_bytes(std::move(bytes)) {}
     const void* Cast(unsigned id) const override
     {
-        return id == ReadableStream::TypeId() ? static_cast<const ReadableStream*>(this) : Stream::Cast(id);
+        return id == ReadableStream::TypeId() ? static_cast<const ReadableStream*>(this) : Spreadsheet::Stream::Cast(id);
     }
     void* Cast(unsigned id) override
     {
-        return id == ReadableStream::TypeId() ? static_cast<ReadableStream*>(this) : Stream::Cast(id);
+        return id == ReadableStream::TypeId() ? static_cast<ReadableStream*>(this) : Spreadsheet::Stream::Cast(id);
     }
     std::size_t Read(std::size_t size, void* buffer) override
     {
@@ -41,9 +41,9 @@ private:
 TEST(Stream, ReadPartIsFoundThroughCast)
 {
     MemoryStream memory(u"PackedData", "abcdefg");
-    Stream* stream = &memory;
+    Spreadsheet::Stream* stream = &memory;
     EXPECT_EQ(stream->Name(), u"PackedData");
-    EXPECT_EQ(Cast::To<Stream>(stream), stream);
+    EXPECT_EQ(Cast::To<Spreadsheet::Stream>(stream), stream);
 
     ReadableStream* reader = Cast::To<ReadableStream>(stream);
     ASSERT_EQ(reader, static_cast<ReadableStream*>(&memory));
@@ -54,7 +54,7 @@ TEST(Stream, ReadPartIsFoundThroughCast)
     EXPECT_EQ(read, "abcdefg");
 
     // A stream without a read part reads as nothing; the base reads nothing.
-    Stream bare(u"bare");
+    Spreadsheet::Stream bare(u"bare");
     EXPECT_EQ(Cast::To<ReadableStream>(&bare), nullptr);
     ReadableStream base;
     EXPECT_EQ(base.Read(sizeof buffer, buffer), 0u);

@@ -10,7 +10,7 @@ using Spreadsheet::ErrorCode;
 
 namespace {
 
-std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+std::string AsciiOf(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
 _st_variant Date(double serial) { return _st_variant(serial, VariantType::Date); }
 
@@ -39,11 +39,11 @@ TEST(Variant, ErrorCodesAndTexts)
         {29, "#NAME?"}, {36, "#NUM!"}, {42, "#N/A"},    {43, "#DATA!"},
     };
     for (auto [code, text] : errors) {
-        EXPECT_EQ(Narrow(_st_variant::Error(code).ToString()), text);
+        EXPECT_EQ(AsciiOf(_st_variant::Error(code).ToString()), text);
         if (code != 43) {
             EXPECT_EQ(Spreadsheet::ParseErrorLiteral(text), code) << text;
             std::u16string lower(Spreadsheet::ErrorTextLower(code));
-            EXPECT_EQ(Spreadsheet::ParseErrorLiteral(Narrow(lower)), code);
+            EXPECT_EQ(Spreadsheet::ParseErrorLiteral(AsciiOf(lower)), code);
         }
     }
     EXPECT_EQ(Spreadsheet::ErrorTextLower(43), u"");
@@ -111,8 +111,8 @@ TEST(Variant, Conversions)
         {_st_variant(Spreadsheet::ErrorValue), 0, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.value.ToDouble(), c.number) << Narrow(c.value.ToString());
-        EXPECT_EQ(c.value.ToBool(), c.truth) << Narrow(c.value.ToString());
+        EXPECT_EQ(c.value.ToDouble(), c.number) << AsciiOf(c.value.ToString());
+        EXPECT_EQ(c.value.ToBool(), c.truth) << AsciiOf(c.value.ToString());
     }
 }
 
@@ -131,7 +131,7 @@ TEST(Variant, Text)
         {_st_variant(), ""},
     };
     for (const auto& [value, text] : cases)
-        EXPECT_EQ(Narrow(value.ToString()), text);
+        EXPECT_EQ(AsciiOf(value.ToString()), text);
     std::u16string r1c1;
     _st_variant(_st_ref(0, 2, 1)).AppendTo(r1c1, true);
     EXPECT_EQ(r1c1, u"R3C2");
