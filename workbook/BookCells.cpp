@@ -389,8 +389,18 @@ const _st_variant* CBookImpl::CellValueAt(const _st_address& address) const
 
 CalculationEngine::ICell* CBookImpl::CellAt(uint16_t sheet, int32_t row, int32_t column) const
 {
-    Spreadsheet::Datasheet* datasheet = book_cells_detail::DatasheetAt(m_book, sheet);
-    return datasheet ? book_cells_detail::AsWorkbookCell(datasheet->FindCell(row, column)) : nullptr;
+    const Spreadsheet::Sheet* found = m_book.GetSheets().Item(sheet);
+    if (sheet != m_cellSheet.index || found != m_cellSheet.sheet) {
+        Spreadsheet::Datasheet* datasheet = book_cells_detail::DatasheetAt(m_book, sheet);
+        m_cellSheet = {sheet, found, datasheet, dynamic_cast<CWorkbookCells*>(datasheet) != nullptr};
+    }
+    Spreadsheet::Datasheet* datasheet = m_cellSheet.datasheet;
+    if (!datasheet)
+        return nullptr;
+    Spreadsheet::Cell* cell = datasheet->FindCell(row, column);
+    if (m_cellSheet.ownCells)
+        return static_cast<CCell*>(cell);
+    return book_cells_detail::AsWorkbookCell(cell);
 }
 
 void CBookImpl::ForEachCellIn(const _st_ref& area, const std::function<void(CalculationEngine::ICell&)>& visit) const

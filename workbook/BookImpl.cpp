@@ -72,6 +72,8 @@ public:
     {
         namespace Types = Spreadsheet::EventTypes;
         const EventService::EventId id = event.GetId();
+        if (id == Types::Sheets_SheetAdded || id == Types::Sheets_SheetRemoved || id == Types::Sheets_OrderChanged)
+            m_book.ForgetCellSheet();
         if (id == Types::Sheets_SheetAdded) {
             if (auto* sheet = static_cast<const Spreadsheet::Object_Event<Spreadsheet::Sheet>&>(event).Sender())
                 Watch(*sheet);

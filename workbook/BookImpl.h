@@ -38,6 +38,7 @@ class ArrayFormula;
 class Book;
 class Cell;
 class Condition;
+class Datasheet;
 class DefinedName;
 class Sheet;
 } // namespace Spreadsheet
@@ -270,6 +271,21 @@ private:
     std::unique_ptr<CEngine> m_engine;
     std::unique_ptr<CReferenceParser> m_parser;
     std::unique_ptr<CFormulaWatcher> m_watcher;
+    // The datasheet CellAt read last: formulas read cells of one sheet
+    // after another, and finding the sheet and casting every cell cost more
+    // than the cell's own lookup. Forgotten whenever a sheet comes, goes or moves;
+    // the sheet at the index is compared besides, so a stale entry is never
+    // read. ownCells: the datasheet is this layer's, whose every cell is a
+    // CCell.
+    struct CCellSheet {
+        std::uint16_t index = 0xFFFF;
+        const Spreadsheet::Sheet* sheet = nullptr;
+        Spreadsheet::Datasheet* datasheet = nullptr;
+        bool ownCells = false;
+    };
+    mutable CCellSheet m_cellSheet;
+    // A sheet came, went or moved: CellAt finds its sheet afresh.
+    void ForgetCellSheet() noexcept { m_cellSheet = {}; }
     // While set, the compiler's unknown words define no names.
     bool m_noNewNames = false;
     // Compiled formulas by the shape of their text (see CompileFormula).

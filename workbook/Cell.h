@@ -143,12 +143,20 @@ private:
     uint32_t m_dependentList = 0xFFFFFFFF;
 };
 
+// What every datasheet of this layer is besides the model's datasheet it
+// extends: the maker of its cells, each of them a CCell.
+class CWorkbookCells {
+protected:
+    CWorkbookCells() = default;
+    ~CWorkbookCells() = default;
+};
+
 // The datasheet layer: cells are made in an arena of workbook cells, each
 // when first needed; a cell whose row or column goes is destroyed (its
 // formula object back to its pool) and its slot serves the next new cell.
 // Those left are destroyed with the datasheet.
 template <class T>
-class CDatasheet : public T {
+class CDatasheet : public T, public CWorkbookCells {
 public:
     using T::T;
 

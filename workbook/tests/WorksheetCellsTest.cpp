@@ -65,6 +65,33 @@ TEST_F(WorksheetCells, DroppingASheetDestroysItsCellsAndTheirFormulas)
     EXPECT_EQ(sheet.CellCount(), 1u);
 }
 
+TEST_F(WorksheetCells, FormulasReadTheSheetNowHoldingTheIndexTheyRead)
+{
+    // Formulas find cells by sheet index; after a sheet goes, the sheet
+    // added in its place is the one read (the sanitizer build tells a read
+    // of the sheet gone).
+    auto& gone = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Gone"));
+    const std::uint16_t index = gone.SheetIndex();
+    gone.GetCell(0, 0, true)->SetValue(5.0);
+    At(0, 0).SetFormula(u"=Gone!A1");
+    Calculate();
+    ASSERT_EQ(At(0, 0).Value(), _st_variant(5.0));
+    book->GetSheets().Remove(&gone);
+
+    auto& next = static_cast<Spreadsheet::Datasheet&>(AddSheet(u"Next"));
+    ASSERT_EQ(next.SheetIndex(), index);
+    next.GetCell(0, 0, true)->SetValue(7.0);
+    next.GetCell(1, 0, true)->SetFormula(u"=A1*3");
+    At(1, 0).SetFormula(u"=Next!A1+Next!A2");
+    Calculate();
+    EXPECT_EQ(At(1, 0).Value(), _st_variant(28.0));
+    EXPECT_EQ(At(0, 0).Value(), _st_variant(Spreadsheet::ErrorRef)) << "the reference to the sheet gone is broken";
+    // The sheet read last goes too: nothing is read from it after.
+    book->GetSheets().Remove(&next);
+    Calculate();
+    EXPECT_EQ(At(1, 0).Value(), _st_variant(Spreadsheet::ErrorRef));
+}
+
 TEST_F(WorksheetCells, ARangeFormulaIsOneSharedFormula)
 {
     for (std::int32_t i = 0; i < 4; ++i)
