@@ -3,7 +3,7 @@
 # keeps the sanitizers' start-up cost from dominating the run while a failing
 # test still names its suite. Set by the including file:
 #   BRINDLE_SUITE_BINARY, BRINDLE_SUITE_WORKDIR, BRINDLE_SUITE_TIMEOUT,
-#   BRINDLE_SUITE_LABELS, BRINDLE_SUITE_SERIAL, BRINDLE_SUITE_ENVIRONMENT
+#   BRINDLE_SUITE_LABELS, BRINDLE_SUITE_DISPLAY, BRINDLE_SUITE_ENVIRONMENT
 get_filename_component(brindle_suite_target "${BRINDLE_SUITE_BINARY}" NAME)
 if(NOT EXISTS "${BRINDLE_SUITE_BINARY}")
   add_test("${brindle_suite_target}_NOT_BUILT" "${BRINDLE_SUITE_BINARY}")
@@ -34,8 +34,8 @@ foreach(brindle_suite_line IN LISTS brindle_suite_lines)
     if(BRINDLE_SUITE_LABELS)
       set_tests_properties("${brindle_suite_name}" PROPERTIES LABELS "${BRINDLE_SUITE_LABELS}")
     endif()
-    if(BRINDLE_SUITE_SERIAL)
-      set_tests_properties("${brindle_suite_name}" PROPERTIES RUN_SERIAL TRUE)
+    if(BRINDLE_SUITE_DISPLAY)
+      set_tests_properties("${brindle_suite_name}" PROPERTIES RESOURCE_LOCK test_display)
     endif()
   endif()
 endforeach()

@@ -166,15 +166,17 @@ function(brindle_tests lib)
 endfunction()
 
 # brindle_test_suites(<test binary> [TIMEOUT <seconds>] [LABELS <labels>...]
-#                     [RUN_SERIAL] [ENVIRONMENT <VAR=value>...])
+#                     [SHARES_DISPLAY] [ENVIRONMENT <VAR=value>...])
 # One CTest test per GoogleTest suite of the binary, found when ctest runs
 # (cmake/AddTestSuites.cmake). TIMEOUT bounds each suite: a hang fails the
-# suite instead of the run.
+# suite instead of the run. SHARES_DISPLAY: the suites open real windows on
+# the one test display, whose pointer and focus they move, so they run one at
+# a time among such suites (and beside any other test).
 function(brindle_test_suites target)
-  cmake_parse_arguments(ARG "RUN_SERIAL" "TIMEOUT" "LABELS;ENVIRONMENT" ${ARGN})
-  set(serial FALSE)
-  if(ARG_RUN_SERIAL)
-    set(serial TRUE)
+  cmake_parse_arguments(ARG "SHARES_DISPLAY" "TIMEOUT" "LABELS;ENVIRONMENT" ${ARGN})
+  set(display FALSE)
+  if(ARG_SHARES_DISPLAY)
+    set(display TRUE)
   endif()
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
@@ -182,7 +184,7 @@ function(brindle_test_suites target)
 set(BRINDLE_SUITE_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(BRINDLE_SUITE_TIMEOUT [==[${ARG_TIMEOUT}]==])
 set(BRINDLE_SUITE_LABELS [==[${ARG_LABELS}]==])
-set(BRINDLE_SUITE_SERIAL ${serial})
+set(BRINDLE_SUITE_DISPLAY ${display})
 set(BRINDLE_SUITE_ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/AddTestSuites.cmake]==])
 ")

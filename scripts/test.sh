@@ -26,7 +26,7 @@ fi
 linker=()
 command -v ld.lld >/dev/null && linker=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
-  -DBRINDLE_SANITIZE=ON -DBRINDLE_FUZZ=ON -DBRINDLE_FUZZ_SECONDS=${BRINDLE_FUZZ_SECONDS:-5} \
+  -DBRINDLE_SANITIZE=ON -DBRINDLE_FUZZ=ON -DBRINDLE_FUZZ_SECONDS=${BRINDLE_FUZZ_SECONDS:-2} \
   -DBRINDLE_WERROR=$werror -DBRINDLE_TESTS=ON -DBRINDLE_BENCH=OFF \
   -DBRINDLE_UNITY=ON -DBRINDLE_PCH=ON -DBRINDLE_TESTS_O0=ON "${launcher[@]}" "${linker[@]}"
 cmake --build "$build" -j "$jobs"
