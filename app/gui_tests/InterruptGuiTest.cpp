@@ -98,7 +98,7 @@ protected:
     // sheet starts at (39, 155), 96 pixels an inch.
     static void ClickButton(const std::string& window, int n)
     {
-        Shell("xdotool mousemove --sync --window " + window + " 100 " + std::to_string(180 + 38 * n) + " click 1");
+        Shell(program_gui::PointerTo(window, 100, 180 + 38 * n) + " click 1");
     }
     // Typed through the server's test extension, as a keyboard types: the
     // program ignores keys sent straight to a window.
@@ -155,7 +155,7 @@ TEST_F(InterruptGui, EscapeStopsAnEndlessMacroAndTheProgramWorksOn)
     ASSERT_TRUE(running.WaitForOnly(id, 10000)) << "the error window stays";
 
     // F2 of the 800 x 500 window, then the second button.
-    Shell("xdotool mousemove --sync --window " + id + " 390 180 click 1");
+    Shell(program_gui::PointerTo(id, 390, 180) + " click 1");
     Shell("timeout 5 xdotool windowfocus --sync " + id);
     Shell("xdotool type --delay 20 '=6*7'");
     Key(id, "Return");

@@ -83,7 +83,7 @@ protected:
     static void Close(CRunningProgram& program, const std::string& id)
     {
         ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));
-        const std::string question = program.WaitForOtherWindow(id, 3000);
+        const std::string question = program.WaitForQuestionOrExit(id, 3000);
         if (!question.empty())
             Key(question, "alt+n");
         EXPECT_EQ(program.WaitForExit(10000), std::optional<int>(0));

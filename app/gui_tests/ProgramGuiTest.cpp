@@ -70,7 +70,7 @@ TEST_F(ProgramGui, ShowsTheSampleSwitchesSheetsAndEndsWhenClosed)
     EXPECT_EQ(MatchesGolden(id, "sample-first-sheet"), "");
 
     // The second tab sits right of the first at the bottom-left.
-    Shell("xdotool mousemove --sync --window " + id + " 102 482 click 1");
+    Shell(program_gui::PointerTo(id, 102, 482) + " click 1");
     EXPECT_EQ(MatchesGolden(id, "sample-second-sheet"), "");
 
     ASSERT_TRUE(Platform::SendCloseRequest(std::stoul(id)));

@@ -175,21 +175,38 @@ public:
         }
         return false;
     }
+    // After a close request: the window the program asks its question in,
+    // or empty once it has ended without asking. Waiting for whichever comes
+    // first spares a close that asks nothing the whole wait for a question.
+    std::string WaitForQuestionOrExit(const std::string& main, int timeoutMs)
+    {
+        for (int waited = 0; waited < timeoutMs && !Ended(); waited += 100) {
+            for (const std::string& id : Windows())
+                if (id != main)
+                    return id;
+            Pause(100);
+        }
+        return {};
+    }
     // The exit status, once the program has ended within the time.
     std::optional<int> WaitForExit(int timeoutMs)
     {
-        for (int waited = 0; waited < timeoutMs && !m_status; waited += 50) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid)
-                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            else
-                Pause(50);
-        }
+        for (int waited = 0; waited < timeoutMs && !Ended(); waited += 50)
+            Pause(50);
         return m_status;
     }
     bool Started() const { return m_pid > 0; }
 
 private:
+    // Whether the program has ended; its status is kept once it has.
+    bool Ended()
+    {
+        int status = 0;
+        if (!m_status && m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid)
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return m_status.has_value();
+    }
+
     pid_t m_pid = -1;
     std::optional<int> m_status;
 };
@@ -216,10 +233,20 @@ inline std::string StartSized(CRunningProgram& program)
     return id;
 }
 
+// An xdotool command that puts the pointer on a spot of the window and waits
+// until it is there. Its --sync waits for the pointer to leave where it was,
+// so a move onto the spot it already rests on waits out xdotool's whole
+// timeout (some 15 s): a hop one pixel aside first makes every move one that
+// ends at once.
+inline std::string PointerTo(const std::string& window, int x, int y)
+{
+    return "xdotool mousemove --window " + window + " " + std::to_string(x + 1) + " " + std::to_string(y) +
+           " mousemove --sync --window " + window + " " + std::to_string(x) + " " + std::to_string(y);
+}
+
 inline void Click(const std::string& window, CScreenSpot spot, int button = 1)
 {
-    Shell("xdotool mousemove --sync --window " + window + " " + std::to_string(spot.x) + " " +
-          std::to_string(spot.y) + " click " + std::to_string(button));
+    Shell(PointerTo(window, spot.x, spot.y) + " click " + std::to_string(button));
 }
 
 inline void Type(const std::string& window, const std::string& text)

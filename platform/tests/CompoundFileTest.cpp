@@ -305,27 +305,6 @@ TEST_F(TempFolder, BigStreamsReadBackWhole)
 
 // A storage wider than any nesting limit: the sibling tree of its elements is
 // no measure of depth, and each of them is found by name.
-TEST(CompoundFile, ManyStreamsInOneStorageReopenEqual)
-{
-    CompoundFile file = CompoundFile::Create();
-    CompoundStorage wide = file.Root().CreateStorage(u"Wide");
-    constexpr int kStreams = 16000;
-    for (int i = 0; i < kStreams; ++i) {
-        const std::string name = "s" + std::to_string(i);
-        const uint8_t byte = static_cast<uint8_t>(i);
-        wide.CreateStream(std::u16string(name.begin(), name.end())).Write(&byte, 1);
-    }
-    const std::vector<uint8_t> bytes = file.SaveToBytes();
-    const CompoundFile copy = CompoundFile::FromBytes(bytes.data(), bytes.size(), CompoundAccess::Read);
-    const CompoundStorage reread = copy.Root().OpenStorage(u"WIDE", CompoundAccess::Read);
-    ASSERT_EQ(reread.Elements().size(), static_cast<size_t>(kStreams));
-    for (int i = 0; i < kStreams; ++i) {
-        const std::string name = "S" + std::to_string(i);
-        ASSERT_EQ(Get(reread, std::u16string(name.begin(), name.end())), std::vector<uint8_t>{static_cast<uint8_t>(i)})
-            << name;
-    }
-}
-
 TEST(CompoundFile, LastSectorCutShortReadsAsPadded)
 {
     const std::vector<uint8_t> bytes = MakeSample().SaveToBytes();
@@ -358,15 +337,26 @@ TEST(CompoundFile, SaveRefusesWhatTheReaderWouldRefuse)
         }
     };
 
+    // The widest tree, its streams each a byte of their own, opens again
+    // equal, found by names of any case. Saving this many streams is costly,
+    // so the one tree serves both the round trip and the limit.
     CompoundFile wide = CompoundFile::Create();
     CompoundStorage folder = wide.Root().CreateStorage(u"Wide");
-    for (int i = 0; i < 16384 - 2; ++i) {  // with the root and the storage: the limit
+    constexpr int kStreams = 16384 - 2;  // with the root and the storage: the limit
+    for (int i = 0; i < kStreams; ++i) {
         const std::string name = "s" + std::to_string(i);
-        folder.CreateStream(std::u16string(name.begin(), name.end()));
+        const uint8_t byte = static_cast<uint8_t>(i);
+        folder.CreateStream(std::u16string(name.begin(), name.end())).Write(&byte, 1);
     }
     const std::vector<uint8_t> bytes = wide.SaveToBytes();
     const CompoundFile copy = CompoundFile::FromBytes(bytes.data(), bytes.size(), CompoundAccess::Read);
-    EXPECT_EQ(copy.Root().OpenStorage(u"Wide", CompoundAccess::Read).Elements().size(), size_t{16384 - 2});
+    const CompoundStorage wideCopy = copy.Root().OpenStorage(u"WIDE", CompoundAccess::Read);
+    ASSERT_EQ(wideCopy.Elements().size(), static_cast<size_t>(kStreams));
+    for (int i = 0; i < kStreams; ++i) {
+        const std::string name = "S" + std::to_string(i);
+        ASSERT_EQ(Get(wideCopy, std::u16string(name.begin(), name.end())), std::vector<uint8_t>{static_cast<uint8_t>(i)})
+            << name;
+    }
     folder.CreateStream(u"one more");
     expectTooLarge(wide);
 
