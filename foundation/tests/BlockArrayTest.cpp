@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -93,6 +94,66 @@ TEST(BlockArray, LookupsOfMissingIndexesGiveTheEmptyValue)
     EXPECT_EQ(table.log.size(), 1u);
 }
 
+// Every table starts from the same empty nodes: a store must make nodes of
+// its own, never write through to another table or to a table made later.
+TEST(BlockArray, StoresStayInTheirOwnTable)
+{
+    const unsigned indexes[] = {0, 63, 64, 4095, 4096, 0x12345678, 0xFFFFFFFF};
+    Table first, second;
+    for (unsigned index : indexes)
+        first.Set(index, V(1), false);
+    for (unsigned index : indexes)
+        second.Set(index, V(2), false);
+    Table fresh;
+    unsigned found = 0;
+    EXPECT_FALSE(fresh.FindNext(0, found));
+    EXPECT_FALSE(fresh.FindPrevious(0xFFFFFFFF, found));
+    EXPECT_TRUE(fresh.Walk().empty());
+    for (unsigned index : indexes) {
+        EXPECT_EQ(first.Item(index), V(1)) << index;
+        EXPECT_EQ(second.Item(index), V(2)) << index;
+        EXPECT_EQ(fresh.Item(index), nullptr) << index;
+    }
+    second.Set(0x12345678, nullptr, false);
+    EXPECT_EQ(first.Item(0x12345678), V(1));
+}
+
+// A table is only as tall as its highest index needs: indexes past that
+// reach must read empty and bound the searches, not wrap round onto the
+// entries it holds.
+TEST(BlockArray, IndexesPastASmallTablesReachAreEmpty)
+{
+    struct Case {
+        std::vector<unsigned> stored;
+        unsigned probe;
+        bool next;              // a match at or after the probe
+        unsigned nextFound;
+        bool previous;          // a match at or before the probe
+        unsigned previousFound;
+    };
+    const Case cases[] = {
+        {{3}, 64 + 3, false, 0, true, 3},
+        {{3, 70}, 4096 + 3, false, 0, true, 70},
+        {{3, 70}, 4096 + 1, false, 0, true, 70},
+        {{3, 5000}, 262144 + 3, false, 0, true, 5000},
+        {{3, 5000}, 0xFFFFFFFF, false, 0, true, 5000},
+        {{3, 5000}, 4, true, 5000, true, 3},
+    };
+    for (const Case& c : cases) {
+        Table table;
+        for (unsigned index : c.stored)
+            table.Set(index, V(1), false);
+        EXPECT_EQ(table.Item(c.probe), nullptr) << c.probe;
+        unsigned found = 0;
+        EXPECT_EQ(table.FindNext(c.probe, found), c.next) << c.probe;
+        if (c.next)
+            EXPECT_EQ(found, c.nextFound);
+        EXPECT_EQ(table.FindPrevious(c.probe, found), c.previous) << c.probe;
+        if (c.previous)
+            EXPECT_EQ(found, c.previousFound);
+    }
+}
+
 TEST(BlockArray, InsertRangeMovesTheHighestFirst)
 {
     Table table;
@@ -172,6 +233,14 @@ TEST(BlockArray, MatchesAMapUnderRandomEdits)
         }
         ASSERT_EQ(table.Entries(), model) << "step " << step;
         ASSERT_EQ(table.Walk(), (std::vector<std::pair<unsigned, int*>>(model.begin(), model.end()))) << "step " << step;
+        const unsigned probe = pick();
+        const auto stored = model.find(probe);
+        ASSERT_EQ(table.Item(probe), stored == model.end() ? nullptr : stored->second) << "step " << step;
+        const auto after = model.upper_bound(probe);
+        unsigned previous = 0;
+        ASSERT_EQ(table.FindPrevious(probe, previous), after != model.begin()) << "step " << step;
+        if (after != model.begin())
+            ASSERT_EQ(previous, std::prev(after)->first) << "step " << step;
         table.log.clear();
     }
 }
