@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -20,15 +21,17 @@ constexpr unsigned kMask = kFanOut - 1;
 // Six levels of six bits reach every 32-bit index.
 constexpr unsigned kMaxLevels = 6;
 
-// count is the non-empty entries of a leaf, or the children made under an
-// inner node; lowest and highest bound them (both 0 when count is 0), so
-// that walks over sparse nodes skip the empty ends.
+// The entries come first, so that a pointer to a node is a pointer to its
+// entries and a lookup steps from array to array. count is the non-empty
+// entries of a leaf, or the children made under an inner node; lowest and
+// highest bound them (both 0 when count is 0), so that walks over sparse
+// nodes skip the empty ends.
 template <class E>
 struct Node {
+    E entries[kFanOut]{};
     std::uint16_t count = 0;
     std::uint8_t lowest = 0;
     std::uint8_t highest = 0;
-    E entries[kFanOut]{};
 };
 
 // An inner node's children are inner nodes or, one level above the leaves,
@@ -67,24 +70,29 @@ class CBlockArray {
     using Empty = BlockArrayDetail::EmptyNodes<T>;
     static constexpr unsigned kBits = BlockArrayDetail::kBits;
     static constexpr unsigned kMask = BlockArrayDetail::kMask;
+    // Level-2 nodes in a wide near window: 256 of them reach 2^20 indexes,
+    // the rows of a sheet.
+    static constexpr unsigned kWideWindow = (1u << 20) >> (2 * kBits);
 
 public:
     static constexpr unsigned LastIndex = 0xFFFFFFFFu;
 
-    CBlockArray() = default;
+    CBlockArray() { UpdateNearWindow(); }
     CBlockArray(const CBlockArray&) = delete;
     CBlockArray& operator=(const CBlockArray&) = delete;
     virtual ~CBlockArray() { Free(m_root, m_levels); }
 
     // The stored value, or the empty value T{} when nothing is stored there.
+    // Rows and columns of a sheet fall in the near window: three fixed steps
+    // without a test of the tree's height.
     T Item(unsigned index) const noexcept
     {
-        if (index > m_last)
-            return T{};
-        const void* node = m_root;
-        for (unsigned shift = m_topShift; shift != 0; shift -= kBits)
-            node = static_cast<const Inner*>(node)->entries[(index >> shift) & kMask];
-        return static_cast<const Leaf*>(node)->entries[index & kMask];
+        if (index < m_nearLimit) {
+            const auto* level2 = static_cast<const void* const*>(m_near[index >> (2 * kBits)]);
+            const auto* leaf = static_cast<const T*>(level2[(index >> kBits) & kMask]);
+            return leaf[index & kMask];
+        }
+        return FarItem(index);
     }
 
     // Stores a value, creating the nodes on its path. With notify, emptying a
@@ -203,20 +211,12 @@ protected:
     {
         if (IsEmpty(value) && IsEmpty(Item(index)))
             return; // nothing to empty; do not grow nodes for it
-        while (index > m_last)
-            AddLevel();
-        if (m_root == Empty::at[m_levels])
-            m_root = NewNode(m_levels);
-        const void* node = m_root;
-        for (unsigned level = m_levels; level > 1; --level) {
-            Inner& inner = Writable<Inner>(node);
-            const unsigned slot = (index >> ((level - 1) * kBits)) & kMask;
-            const void*& child = inner.entries[slot];
-            if (child == Empty::at[level - 1]) {
-                child = NewNode(level - 1);
-                NoteFilled(inner, slot);
-            }
-            node = child;
+        const void* node = nullptr;
+        try {
+            node = PathTo(index);
+        } catch (...) {
+            UpdateNearWindow(); // for the levels and nodes made before the throw
+            throw;
         }
         Leaf& leaf = Writable<Leaf>(node);
         const unsigned slot = index & kMask;
@@ -230,6 +230,115 @@ protected:
 
 private:
     static bool IsEmpty(const T& value) noexcept { return value == T{}; }
+
+    // Past the near window: a walk down the tree's height, or empty past its
+    // reach.
+    T FarItem(unsigned index) const noexcept
+    {
+        if (index > m_last)
+            return T{};
+        // A jump to the tree's height, then one step a level: no loop to unroll.
+        const void* node = m_root;
+        switch (m_levels) {
+        case 6:
+            node = Child(node, index, 5 * kBits);
+            [[fallthrough]];
+        case 5:
+            node = Child(node, index, 4 * kBits);
+            [[fallthrough]];
+        case 4:
+            node = Child(node, index, 3 * kBits);
+            [[fallthrough]];
+        case 3:
+            node = Child(node, index, 2 * kBits);
+            [[fallthrough]];
+        case 2:
+            node = Child(node, index, kBits);
+            [[fallthrough]];
+        default:
+            break;
+        }
+        return static_cast<const Leaf*>(node)->entries[index & kMask];
+    }
+
+    static const void* Child(const void* node, unsigned index, unsigned shift) noexcept
+    {
+        return static_cast<const Inner*>(node)->entries[(index >> shift) & kMask];
+    }
+
+    // The near window holds the level-2 nodes over the lowest indexes, the
+    // rows of a whole sheet. A tree of fewer than three levels has no level
+    // above them: one-entry stand-ins lead to its root, and the window ends
+    // at the tree's reach. In a tree of three, the window is its root; in a
+    // taller one, a table of its own, filled from the tree.
+    void UpdateNearWindow() noexcept
+    {
+        if (m_levels == 1) {
+            m_level2Stand[0] = m_root;
+            m_level3Stand[0] = m_level2Stand;
+        } else if (m_levels == 2) {
+            m_level3Stand[0] = m_root;
+        }
+        if (m_levels < 3) {
+            m_near = m_level3Stand;
+            m_nearLimit = m_last + 1;
+        } else if (m_levels == 3) {
+            m_near = static_cast<const Inner*>(m_root)->entries;
+            m_nearLimit = m_last + 1;
+        } else {
+            for (unsigned i = 0; i < kWideWindow; ++i)
+                m_wideWindow[i] = Level2Over(i << (2 * kBits));
+            m_near = m_wideWindow.get();
+            m_nearLimit = kWideWindow << (2 * kBits);
+        }
+    }
+
+    // The level-2 node (or the shared empty one) over index, in a tree of
+    // three levels or more.
+    const void* Level2Over(unsigned index) const noexcept
+    {
+        const void* node = m_root;
+        for (unsigned level = m_levels; level > 2; --level)
+            node = Child(node, index, (level - 1) * kBits);
+        return node;
+    }
+
+    // The leaf for index, growing the tree and making the nodes on the way
+    // where it has only the shared empty ones.
+    const void* PathTo(unsigned index)
+    {
+        bool grew = false;
+        while (index > m_last) {
+            AddLevel();
+            grew = true;
+        }
+        bool made = grew;
+        if (m_root == Empty::at[m_levels]) {
+            m_root = NewNode(m_levels);
+            made = true;
+        }
+        const void* node = m_root;
+        const void* level2 = nullptr;
+        for (unsigned level = m_levels; level > 1; --level) {
+            if (level == 2)
+                level2 = node;
+            Inner& inner = Writable<Inner>(node);
+            const unsigned slot = (index >> ((level - 1) * kBits)) & kMask;
+            const void*& child = inner.entries[slot];
+            if (child == Empty::at[level - 1]) {
+                child = NewNode(level - 1);
+                NoteFilled(inner, slot);
+                made = true;
+            }
+            node = child;
+        }
+        // Only the entry over this index can have changed in a wide window.
+        if (made && !grew && m_levels > 3 && index < m_nearLimit)
+            m_wideWindow[index >> (2 * kBits)] = level2;
+        else if (made)
+            UpdateNearWindow();
+        return node;
+    }
 
     // A node of this table: never one of the shared empty nodes, which are
     // constant and must not be written.
@@ -251,6 +360,8 @@ private:
     // old tree becomes the new top's first child.
     void AddLevel()
     {
+        if (m_levels == 3 && !m_wideWindow)
+            m_wideWindow = std::make_unique<const void*[]>(kWideWindow);
         const void* top = Empty::at[m_levels + 1];
         if (m_root != Empty::at[m_levels]) {
             Inner* made = new Inner(*static_cast<const Inner*>(top));
@@ -260,7 +371,6 @@ private:
         }
         m_root = top;
         ++m_levels;
-        m_topShift += kBits;
         m_last = m_levels * kBits >= 32 ? LastIndex : (1u << (m_levels * kBits)) - 1;
     }
 
@@ -412,8 +522,12 @@ private:
     // whenever a store goes past m_last, the highest index it reaches.
     const void* m_root = &Empty::leaf;
     unsigned m_levels = 1;
-    unsigned m_topShift = 0;
     unsigned m_last = kMask;
+    const void* const* m_near = nullptr;
+    unsigned m_nearLimit = 0;
+    const void* m_level2Stand[1] = {};
+    const void* m_level3Stand[1] = {};
+    std::unique_ptr<const void*[]> m_wideWindow;
 };
 
 } // namespace Common

@@ -98,7 +98,7 @@ TEST(BlockArray, LookupsOfMissingIndexesGiveTheEmptyValue)
 // its own, never write through to another table or to a table made later.
 TEST(BlockArray, StoresStayInTheirOwnTable)
 {
-    const unsigned indexes[] = {0, 63, 64, 4095, 4096, 0x12345678, 0xFFFFFFFF};
+    const unsigned indexes[] = {0, 31, 32, 63, 64, 1023, 1024, 4095, 4096, 32767, 32768, 262143, 262144, 1048575, 1048576, 0x12345678, 0xFFFFFFFF};
     Table first, second;
     for (unsigned index : indexes)
         first.Set(index, V(1), false);
@@ -120,37 +120,34 @@ TEST(BlockArray, StoresStayInTheirOwnTable)
 
 // A table is only as tall as its highest index needs: indexes past that
 // reach must read empty and bound the searches, not wrap round onto the
-// entries it holds.
+// entries it holds. The probes sit at an entry's offset past every power of
+// two a table's reach may be.
 TEST(BlockArray, IndexesPastASmallTablesReachAreEmpty)
 {
-    struct Case {
-        std::vector<unsigned> stored;
-        unsigned probe;
-        bool next;              // a match at or after the probe
-        unsigned nextFound;
-        bool previous;          // a match at or before the probe
-        unsigned previousFound;
-    };
-    const Case cases[] = {
-        {{3}, 64 + 3, false, 0, true, 3},
-        {{3, 70}, 4096 + 3, false, 0, true, 70},
-        {{3, 70}, 4096 + 1, false, 0, true, 70},
-        {{3, 5000}, 262144 + 3, false, 0, true, 5000},
-        {{3, 5000}, 0xFFFFFFFF, false, 0, true, 5000},
-        {{3, 5000}, 4, true, 5000, true, 3},
-    };
-    for (const Case& c : cases) {
+    const std::vector<std::vector<unsigned>> tables = {{3}, {3, 40}, {3, 5000}, {3, 70000}, {3, 1048575}};
+    for (const auto& stored : tables) {
         Table table;
-        for (unsigned index : c.stored)
+        std::map<unsigned, int*> model;
+        for (unsigned index : stored) {
             table.Set(index, V(1), false);
-        EXPECT_EQ(table.Item(c.probe), nullptr) << c.probe;
-        unsigned found = 0;
-        EXPECT_EQ(table.FindNext(c.probe, found), c.next) << c.probe;
-        if (c.next)
-            EXPECT_EQ(found, c.nextFound);
-        EXPECT_EQ(table.FindPrevious(c.probe, found), c.previous) << c.probe;
-        if (c.previous)
-            EXPECT_EQ(found, c.previousFound);
+            model[index] = V(1);
+        }
+        std::vector<unsigned> probes = {0xFFFFFFFF};
+        for (unsigned reach = 32; reach != 0; reach <<= 1)
+            for (unsigned index : stored)
+                probes.push_back(reach + index);
+        for (unsigned probe : probes) {
+            EXPECT_EQ(table.Item(probe), model.count(probe) ? V(1) : nullptr) << probe;
+            const auto next = model.lower_bound(probe);
+            unsigned found = 0;
+            ASSERT_EQ(table.FindNext(probe, found), next != model.end()) << probe;
+            if (next != model.end())
+                EXPECT_EQ(found, next->first) << probe;
+            const auto after = model.upper_bound(probe);
+            ASSERT_EQ(table.FindPrevious(probe, found), after != model.begin()) << probe;
+            if (after != model.begin())
+                EXPECT_EQ(found, std::prev(after)->first) << probe;
+        }
     }
 }
 
