@@ -1,12 +1,13 @@
 #pragma once
-// Sparse table from a 32-bit index to a value (a pointer), built as four
-// levels of 256-entry nodes, so that a sheet of a million rows costs memory
-// only for the rows that exist and inserting or deleting rows moves pointers.
-
-#include "foundation/CstSharedPtr.h"
+// Sparse table from a 32-bit index to a value (a pointer), built as a tree of
+// 64-entry nodes that is only as tall as its highest index needs: a sheet of
+// a million rows costs memory only for the rows that exist, a table of a few
+// low indexes costs one small node, and inserting or deleting rows moves
+// pointers.
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -14,15 +15,50 @@ namespace Common {
 
 namespace BlockArrayDetail {
 
-// lowest and highest bound the non-empty entries (both 0 when count is 0), so
-// that walks over sparse nodes skip the empty ends.
+constexpr unsigned kBits = 6;
+constexpr unsigned kFanOut = 1u << kBits;
+constexpr unsigned kMask = kFanOut - 1;
+// Six levels of six bits reach every 32-bit index.
+constexpr unsigned kMaxLevels = 6;
+
+// The entries come first, so that a pointer to a node is a pointer to its
+// entries and a lookup steps from array to array. count is the non-empty
+// entries of a leaf, or the children made under an inner node; lowest and
+// highest bound them (both 0 when count is 0), so that walks over sparse
+// nodes skip the empty ends.
 template <class E>
 struct Node {
-    using Entry = E;
+    E entries[kFanOut]{};
     std::uint16_t count = 0;
-    E entries[256]{};
     std::uint8_t lowest = 0;
     std::uint8_t highest = 0;
+};
+
+// An inner node's children are inner nodes or, one level above the leaves,
+// leaves.
+using Inner = Node<const void*>;
+
+constexpr Inner FilledWith(const void* child)
+{
+    Inner node{};
+    for (const void*& entry : node.entries)
+        entry = child;
+    return node;
+}
+
+// One empty node for each level, shared by every table of T and never
+// written or freed: a missing child is the empty node of its level, so a
+// lookup walks the levels without a test. A store copies an empty node on
+// its path before writing.
+template <class T>
+struct EmptyNodes {
+    static constexpr Node<T> leaf{};
+    static constexpr Inner level2 = FilledWith(&leaf);
+    static constexpr Inner level3 = FilledWith(&level2);
+    static constexpr Inner level4 = FilledWith(&level3);
+    static constexpr Inner level5 = FilledWith(&level4);
+    static constexpr Inner level6 = FilledWith(&level5);
+    static constexpr const void* at[kMaxLevels + 1] = {nullptr, &leaf, &level2, &level3, &level4, &level5, &level6};
 };
 
 } // namespace BlockArrayDetail
@@ -30,31 +66,33 @@ struct Node {
 template <class T>
 class CBlockArray {
     using Leaf = BlockArrayDetail::Node<T>;
-    using Level3 = BlockArrayDetail::Node<CstSharedPtr<Leaf>>;
-    using Level2 = BlockArrayDetail::Node<CstSharedPtr<Level3>>;
-    using Level1 = BlockArrayDetail::Node<CstSharedPtr<Level2>>;
+    using Inner = BlockArrayDetail::Inner;
+    using Empty = BlockArrayDetail::EmptyNodes<T>;
+    static constexpr unsigned kBits = BlockArrayDetail::kBits;
+    static constexpr unsigned kMask = BlockArrayDetail::kMask;
+    // Level-2 nodes in a wide near window: 256 of them reach 2^20 indexes,
+    // the rows of a sheet.
+    static constexpr unsigned kWideWindow = (1u << 20) >> (2 * kBits);
 
 public:
     static constexpr unsigned LastIndex = 0xFFFFFFFFu;
 
-    CBlockArray()
-        : m_emptyLeaf(new Leaf)
-        , m_empty3(NewNode<Level3>(m_emptyLeaf))
-        , m_empty2(NewNode<Level2>(m_empty3))
-    {
-        std::fill(std::begin(m_root.entries), std::end(m_root.entries), m_empty2);
-    }
+    CBlockArray() { UpdateNearWindow(); }
     CBlockArray(const CBlockArray&) = delete;
     CBlockArray& operator=(const CBlockArray&) = delete;
-    virtual ~CBlockArray() = default;
+    virtual ~CBlockArray() { Free(m_root, m_levels); }
 
     // The stored value, or the empty value T{} when nothing is stored there.
+    // Rows and columns of a sheet fall in the near window: three fixed steps
+    // without a test of the tree's height.
     T Item(unsigned index) const noexcept
     {
-        const Level2& n2 = *m_root.entries[index >> 24];
-        const Level3& n3 = *n2.entries[(index >> 16) & 0xFF];
-        const Leaf& leaf = *n3.entries[(index >> 8) & 0xFF];
-        return leaf.entries[index & 0xFF];
+        if (index < m_nearLimit) {
+            const auto* level2 = static_cast<const void* const*>(m_near[index >> (2 * kBits)]);
+            const auto* leaf = static_cast<const T*>(level2[(index >> kBits) & kMask]);
+            return leaf[index & kMask];
+        }
+        return FarItem(index);
     }
 
     // Stores a value, creating the nodes on its path. With notify, emptying a
@@ -119,16 +157,22 @@ public:
     }
 
     // The lowest non-empty index at or after from.
-    bool FindNext(unsigned from, unsigned& found) const noexcept { return Next(m_root, 24, 0, from, true, found); }
+    bool FindNext(unsigned from, unsigned& found) const noexcept
+    {
+        return from <= m_last && Next(m_root, m_levels, 0, from, true, found);
+    }
     // The highest non-empty index at or before to.
-    bool FindPrevious(unsigned to, unsigned& found) const noexcept { return Previous(m_root, 24, 0, to, true, found); }
+    bool FindPrevious(unsigned to, unsigned& found) const noexcept
+    {
+        return Previous(m_root, m_levels, 0, std::min(to, m_last), true, found);
+    }
 
     // Calls f(index, value) for every non-empty entry, lowest index first, in
     // one walk of the nodes; f must not store into the table.
     template <class F>
     void ForEach(F&& f) const
     {
-        Visit(m_root, 24, 0, f);
+        Visit(m_root, m_levels, 0, f);
     }
 
     // Removes every entry. The base empties them without notification; an
@@ -167,10 +211,15 @@ protected:
     {
         if (IsEmpty(value) && IsEmpty(Item(index)))
             return; // nothing to empty; do not grow nodes for it
-        Level2& n2 = Child(m_root, index >> 24, m_empty2, m_empty3);
-        Level3& n3 = Child(n2, (index >> 16) & 0xFF, m_empty3, m_emptyLeaf);
-        Leaf& leaf = Child(n3, (index >> 8) & 0xFF, m_emptyLeaf, T{});
-        const unsigned slot = index & 0xFF;
+        const void* node = nullptr;
+        try {
+            node = PathTo(index);
+        } catch (...) {
+            UpdateNearWindow(); // for the levels and nodes made before the throw
+            throw;
+        }
+        Leaf& leaf = Writable<Leaf>(node);
+        const unsigned slot = index & kMask;
         const bool wasEmpty = IsEmpty(leaf.entries[slot]);
         leaf.entries[slot] = value;
         if (wasEmpty && !IsEmpty(value))
@@ -182,24 +231,162 @@ protected:
 private:
     static bool IsEmpty(const T& value) noexcept { return value == T{}; }
 
-    template <class N, class E>
-    static CstSharedPtr<N> NewNode(const E& fill)
+    // Past the near window: a walk down the tree's height, or empty past its
+    // reach.
+    T FarItem(unsigned index) const noexcept
     {
-        CstSharedPtr<N> node(new N);
-        std::fill(std::begin(node->entries), std::end(node->entries), fill);
+        if (index > m_last)
+            return T{};
+        // A jump to the tree's height, then one step a level: no loop to unroll.
+        const void* node = m_root;
+        switch (m_levels) {
+        case 6:
+            node = Child(node, index, 5 * kBits);
+            [[fallthrough]];
+        case 5:
+            node = Child(node, index, 4 * kBits);
+            [[fallthrough]];
+        case 4:
+            node = Child(node, index, 3 * kBits);
+            [[fallthrough]];
+        case 3:
+            node = Child(node, index, 2 * kBits);
+            [[fallthrough]];
+        case 2:
+            node = Child(node, index, kBits);
+            [[fallthrough]];
+        default:
+            break;
+        }
+        return static_cast<const Leaf*>(node)->entries[index & kMask];
+    }
+
+    static const void* Child(const void* node, unsigned index, unsigned shift) noexcept
+    {
+        return static_cast<const Inner*>(node)->entries[(index >> shift) & kMask];
+    }
+
+    // The near window holds the level-2 nodes over the lowest indexes, the
+    // rows of a whole sheet. A tree of fewer than three levels has no level
+    // above them: one-entry stand-ins lead to its root, and the window ends
+    // at the tree's reach. In a tree of three, the window is its root; in a
+    // taller one, a table of its own, filled from the tree.
+    void UpdateNearWindow() noexcept
+    {
+        if (m_levels == 1) {
+            m_level2Stand[0] = m_root;
+            m_level3Stand[0] = m_level2Stand;
+        } else if (m_levels == 2) {
+            m_level3Stand[0] = m_root;
+        }
+        if (m_levels < 3) {
+            m_near = m_level3Stand;
+            m_nearLimit = m_last + 1;
+        } else if (m_levels == 3) {
+            m_near = static_cast<const Inner*>(m_root)->entries;
+            m_nearLimit = m_last + 1;
+        } else {
+            for (unsigned i = 0; i < kWideWindow; ++i)
+                m_wideWindow[i] = Level2Over(i << (2 * kBits));
+            m_near = m_wideWindow.get();
+            m_nearLimit = kWideWindow << (2 * kBits);
+        }
+    }
+
+    // The level-2 node (or the shared empty one) over index, in a tree of
+    // three levels or more.
+    const void* Level2Over(unsigned index) const noexcept
+    {
+        const void* node = m_root;
+        for (unsigned level = m_levels; level > 2; --level)
+            node = Child(node, index, (level - 1) * kBits);
         return node;
     }
 
-    // The child at slot, replacing the shared empty node by a new one.
-    template <class N, class C, class E>
-    static C& Child(N& node, unsigned slot, const CstSharedPtr<C>& empty, const E& grandchildFill)
+    // The leaf for index, growing the tree and making the nodes on the way
+    // where it has only the shared empty ones.
+    const void* PathTo(unsigned index)
     {
-        CstSharedPtr<C>& child = node.entries[slot];
-        if (child == empty) {
-            child = NewNode<C>(grandchildFill);
-            NoteFilled(node, slot);
+        bool grew = false;
+        while (index > m_last) {
+            AddLevel();
+            grew = true;
         }
-        return *child;
+        bool made = grew;
+        if (m_root == Empty::at[m_levels]) {
+            m_root = NewNode(m_levels);
+            made = true;
+        }
+        const void* node = m_root;
+        const void* level2 = nullptr;
+        for (unsigned level = m_levels; level > 1; --level) {
+            if (level == 2)
+                level2 = node;
+            Inner& inner = Writable<Inner>(node);
+            const unsigned slot = (index >> ((level - 1) * kBits)) & kMask;
+            const void*& child = inner.entries[slot];
+            if (child == Empty::at[level - 1]) {
+                child = NewNode(level - 1);
+                NoteFilled(inner, slot);
+                made = true;
+            }
+            node = child;
+        }
+        // Only the entry over this index can have changed in a wide window.
+        if (made && !grew && m_levels > 3 && index < m_nearLimit)
+            m_wideWindow[index >> (2 * kBits)] = level2;
+        else if (made)
+            UpdateNearWindow();
+        return node;
+    }
+
+    // A node of this table: never one of the shared empty nodes, which are
+    // constant and must not be written.
+    template <class N>
+    static N& Writable(const void* node) noexcept
+    {
+        return *const_cast<N*>(static_cast<const N*>(node));
+    }
+
+    // A node of its own for a level, as empty as the shared one it replaces.
+    static const void* NewNode(unsigned level)
+    {
+        if (level == 1)
+            return new Leaf(Empty::leaf);
+        return new Inner(*static_cast<const Inner*>(Empty::at[level]));
+    }
+
+    // Puts a level on top, so that the table reaches 64 times further; the
+    // old tree becomes the new top's first child.
+    void AddLevel()
+    {
+        if (m_levels == 3 && !m_wideWindow)
+            m_wideWindow = std::make_unique<const void*[]>(kWideWindow);
+        const void* top = Empty::at[m_levels + 1];
+        if (m_root != Empty::at[m_levels]) {
+            Inner* made = new Inner(*static_cast<const Inner*>(top));
+            made->entries[0] = m_root;
+            NoteFilled(*made, 0);
+            top = made;
+        }
+        m_root = top;
+        ++m_levels;
+        m_last = m_levels * kBits >= 32 ? LastIndex : (1u << (m_levels * kBits)) - 1;
+    }
+
+    static void Free(const void* node, unsigned level) noexcept
+    {
+        if (node == Empty::at[level])
+            return;
+        if (level == 1) {
+            delete static_cast<const Leaf*>(node);
+            return;
+        }
+        const Inner* inner = static_cast<const Inner*>(node);
+        if (inner->count != 0)
+            for (unsigned i = inner->lowest; i <= inner->highest; ++i)
+                Free(inner->entries[i], level - 1);
+        delete inner;
     }
 
     template <class N>
@@ -234,14 +421,39 @@ private:
         }
     }
 
+    // The walks below go level by level; a level-1 node is a leaf.
+    static bool Next(const void* node, unsigned level, unsigned prefix, unsigned from, bool bounded, unsigned& found) noexcept
+    {
+        if (level == 1)
+            return NextIn(*static_cast<const Leaf*>(node), 1, prefix, from, bounded, found);
+        return NextIn(*static_cast<const Inner*>(node), level, prefix, from, bounded, found);
+    }
+
+    static bool Previous(const void* node, unsigned level, unsigned prefix, unsigned to, bool bounded, unsigned& found) noexcept
+    {
+        if (level == 1)
+            return PreviousIn(*static_cast<const Leaf*>(node), 1, prefix, to, bounded, found);
+        return PreviousIn(*static_cast<const Inner*>(node), level, prefix, to, bounded, found);
+    }
+
+    template <class F>
+    static void Visit(const void* node, unsigned level, unsigned prefix, F& f)
+    {
+        if (level == 1)
+            VisitIn(*static_cast<const Leaf*>(node), 1, prefix, f);
+        else
+            VisitIn(*static_cast<const Inner*>(node), level, prefix, f);
+    }
+
     // Walks only between each node's lowest and highest entry, clipped to
-    // the bound's byte on the boundary path.
+    // the bound's digit on the boundary path.
     template <class N>
-    static bool Next(const N& node, unsigned shift, unsigned prefix, unsigned from, bool bounded, unsigned& found) noexcept
+    static bool NextIn(const N& node, unsigned level, unsigned prefix, unsigned from, bool bounded, unsigned& found) noexcept
     {
         if (node.count == 0)
             return false;
-        const unsigned bound = (from >> shift) & 0xFF;
+        const unsigned shift = (level - 1) * kBits;
+        const unsigned bound = (from >> shift) & kMask;
         unsigned start = node.lowest;
         if (bounded) {
             if (bound > node.highest)
@@ -255,7 +467,7 @@ private:
                     found = index;
                     return true;
                 }
-            } else if (Next(*node.entries[i], shift - 8, index, from, bounded && i == bound, found)) {
+            } else if (Next(node.entries[i], level - 1, index, from, bounded && i == bound, found)) {
                 return true;
             }
         }
@@ -263,27 +475,29 @@ private:
     }
 
     template <class N, class F>
-    static void Visit(const N& node, unsigned shift, unsigned prefix, F& f)
+    static void VisitIn(const N& node, unsigned level, unsigned prefix, F& f)
     {
         if (node.count == 0)
             return;
+        const unsigned shift = (level - 1) * kBits;
         for (unsigned i = node.lowest; i <= node.highest; ++i) {
             const unsigned index = prefix | (i << shift);
             if constexpr (std::is_same_v<N, Leaf>) {
                 if (!IsEmpty(node.entries[i]))
                     f(index, node.entries[i]);
             } else {
-                Visit(*node.entries[i], shift - 8, index, f);
+                Visit(node.entries[i], level - 1, index, f);
             }
         }
     }
 
     template <class N>
-    static bool Previous(const N& node, unsigned shift, unsigned prefix, unsigned to, bool bounded, unsigned& found) noexcept
+    static bool PreviousIn(const N& node, unsigned level, unsigned prefix, unsigned to, bool bounded, unsigned& found) noexcept
     {
         if (node.count == 0)
             return false;
-        const unsigned bound = (to >> shift) & 0xFF;
+        const unsigned shift = (level - 1) * kBits;
+        const unsigned bound = (to >> shift) & kMask;
         unsigned start = node.highest;
         if (bounded) {
             if (bound < node.lowest)
@@ -297,19 +511,23 @@ private:
                     found = index;
                     return true;
                 }
-            } else if (Previous(*node.entries[i], shift - 8, index, to, bounded && i == bound, found)) {
+            } else if (Previous(node.entries[i], level - 1, index, to, bounded && i == bound, found)) {
                 return true;
             }
         }
         return false;
     }
 
-    // Shared empty nodes stand in for every missing child, so a lookup is
-    // four array steps without a test.
-    CstSharedPtr<Leaf> m_emptyLeaf;
-    CstSharedPtr<Level3> m_empty3;
-    CstSharedPtr<Level2> m_empty2;
-    Level1 m_root;
+    // The tree starts as the shared empty leaf and grows a level on top
+    // whenever a store goes past m_last, the highest index it reaches.
+    const void* m_root = &Empty::leaf;
+    unsigned m_levels = 1;
+    unsigned m_last = kMask;
+    const void* const* m_near = nullptr;
+    unsigned m_nearLimit = 0;
+    const void* m_level2Stand[1] = {};
+    const void* m_level3Stand[1] = {};
+    std::unique_ptr<const void*[]> m_wideWindow;
 };
 
 } // namespace Common

@@ -42,9 +42,10 @@ public:
     // kFirstHeapBytes) before chunks take over: a few dozen kilobytes, since
     // fresh small pages cost the system several times what a huge page
     // costs per byte. The first is small, since a book holds an arena per
-    // sheet for each kind of object and most sheets hold few of them.
-    static constexpr std::size_t kFirstHeapBytes = 1024;
-    static constexpr std::size_t kHeapBlocks = 6;
+    // sheet for each kind of object and most sheets hold few of them; the
+    // doubling still reaches 32 KB blocks before the chunks.
+    static constexpr std::size_t kFirstHeapBytes = 256;
+    static constexpr std::size_t kHeapBlocks = 8;
     static constexpr std::size_t kHeapStageBytes = kFirstHeapBytes * ((std::size_t{1} << kHeapBlocks) - 1);
 
     template <typename F>

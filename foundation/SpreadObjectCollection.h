@@ -18,11 +18,7 @@ public:
     T* GetOrCreate(unsigned index)
     {
         T* item = this->Item(index);
-        if (!item) {
-            item = CreateItem(index);
-            this->Set(index, item, true);
-        }
-        return item;
+        return item ? item : Create(index);
     }
 
     void Clear() override
@@ -34,6 +30,16 @@ public:
                 break;
             cursor = index + 1;
         }
+    }
+
+private:
+    // Apart from the lookup, which stays small enough to inline where rows
+    // and columns are looked up cell by cell.
+    T* Create(unsigned index)
+    {
+        T* item = CreateItem(index);
+        this->Set(index, item, true);
+        return item;
     }
 
 protected:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -93,6 +94,63 @@ TEST(BlockArray, LookupsOfMissingIndexesGiveTheEmptyValue)
     EXPECT_EQ(table.log.size(), 1u);
 }
 
+// Every table starts from the same empty nodes: a store must make nodes of
+// its own, never write through to another table or to a table made later.
+TEST(BlockArray, StoresStayInTheirOwnTable)
+{
+    const unsigned indexes[] = {0, 31, 32, 63, 64, 1023, 1024, 4095, 4096, 32767, 32768, 262143, 262144, 1048575, 1048576, 0x12345678, 0xFFFFFFFF};
+    Table first, second;
+    for (unsigned index : indexes)
+        first.Set(index, V(1), false);
+    for (unsigned index : indexes)
+        second.Set(index, V(2), false);
+    Table fresh;
+    unsigned found = 0;
+    EXPECT_FALSE(fresh.FindNext(0, found));
+    EXPECT_FALSE(fresh.FindPrevious(0xFFFFFFFF, found));
+    EXPECT_TRUE(fresh.Walk().empty());
+    for (unsigned index : indexes) {
+        EXPECT_EQ(first.Item(index), V(1)) << index;
+        EXPECT_EQ(second.Item(index), V(2)) << index;
+        EXPECT_EQ(fresh.Item(index), nullptr) << index;
+    }
+    second.Set(0x12345678, nullptr, false);
+    EXPECT_EQ(first.Item(0x12345678), V(1));
+}
+
+// A table is only as tall as its highest index needs: indexes past that
+// reach must read empty and bound the searches, not wrap round onto the
+// entries it holds. The probes sit at an entry's offset past every power of
+// two a table's reach may be.
+TEST(BlockArray, IndexesPastASmallTablesReachAreEmpty)
+{
+    const std::vector<std::vector<unsigned>> tables = {{3}, {3, 40}, {3, 5000}, {3, 70000}, {3, 1048575}};
+    for (const auto& stored : tables) {
+        Table table;
+        std::map<unsigned, int*> model;
+        for (unsigned index : stored) {
+            table.Set(index, V(1), false);
+            model[index] = V(1);
+        }
+        std::vector<unsigned> probes = {0xFFFFFFFF};
+        for (unsigned reach = 32; reach != 0; reach <<= 1)
+            for (unsigned index : stored)
+                probes.push_back(reach + index);
+        for (unsigned probe : probes) {
+            EXPECT_EQ(table.Item(probe), model.count(probe) ? V(1) : nullptr) << probe;
+            const auto next = model.lower_bound(probe);
+            unsigned found = 0;
+            ASSERT_EQ(table.FindNext(probe, found), next != model.end()) << probe;
+            if (next != model.end())
+                EXPECT_EQ(found, next->first) << probe;
+            const auto after = model.upper_bound(probe);
+            ASSERT_EQ(table.FindPrevious(probe, found), after != model.begin()) << probe;
+            if (after != model.begin())
+                EXPECT_EQ(found, std::prev(after)->first) << probe;
+        }
+    }
+}
+
 TEST(BlockArray, InsertRangeMovesTheHighestFirst)
 {
     Table table;
@@ -172,6 +230,14 @@ TEST(BlockArray, MatchesAMapUnderRandomEdits)
         }
         ASSERT_EQ(table.Entries(), model) << "step " << step;
         ASSERT_EQ(table.Walk(), (std::vector<std::pair<unsigned, int*>>(model.begin(), model.end()))) << "step " << step;
+        const unsigned probe = pick();
+        const auto stored = model.find(probe);
+        ASSERT_EQ(table.Item(probe), stored == model.end() ? nullptr : stored->second) << "step " << step;
+        const auto after = model.upper_bound(probe);
+        unsigned previous = 0;
+        ASSERT_EQ(table.FindPrevious(probe, previous), after != model.begin()) << "step " << step;
+        if (after != model.begin())
+            ASSERT_EQ(previous, std::prev(after)->first) << "step " << step;
         table.log.clear();
     }
 }

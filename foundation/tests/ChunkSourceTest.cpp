@@ -14,8 +14,8 @@ namespace {
 using Utils::CChunkSource;
 using Utils::CSlotArena;
 
-// An arena of this many slots of this size has filled its heap blocks (1 to
-// 32 KB, doubling) and the given number of chunks, exactly where the size
+// An arena of this many slots of this size has filled its heap blocks (256
+// bytes to 32 KB, doubling) and the given number of chunks, exactly where the size
 // divides 16 KB.
 std::size_t SlotsIntoChunks(std::size_t size, std::size_t chunks)
 {

@@ -13,7 +13,7 @@ using namespace Spreadsheet;
 
 TEST(StyleTest, DefaultsAndMaskBits)
 {
-    Style s;
+    Spreadsheet::Style s;
     EXPECT_EQ(s.mask, 0x100u);
     EXPECT_EQ(s.align, 576u);
     EXPECT_TRUE(s.Locked());
@@ -29,14 +29,14 @@ TEST(StyleTest, DefaultsAndMaskBits)
 
     s.SetRotation(45);
     EXPECT_EQ(s.mask, 0x320u);
-    const Style afterFirst = s;
+    const Spreadsheet::Style afterFirst = s;
     s.mask &= ~0x200u; // so that a second raise would show
     s.SetRotation(45);
     EXPECT_EQ(s.mask, 0x120u);
     s.mask |= 0x200u;
     EXPECT_TRUE(s == afterFirst);
 
-    Style t;
+    Spreadsheet::Style t;
     t.SetRotation(0); // unchanged value: no bit
     EXPECT_EQ(t.mask, 0x100u);
     t.SetFont(3);
@@ -53,14 +53,14 @@ TEST(StyleTest, DefaultsAndMaskBits)
 
 TEST(StyleTest, AlignmentPartsKeepOtherBits)
 {
-    Style s;
+    Spreadsheet::Style s;
     s.align = 0xF000 | Alignment::Default;
     s.SetHorizontalAlignment(Alignment::Right);
     EXPECT_EQ(s.align, 0xF000u | Alignment::Default | Alignment::Right);
     s.SetVerticalAlignment(Alignment::Middle);
     EXPECT_EQ(s.align, 0xF000u | Alignment::General | Alignment::Right | Alignment::Middle);
 
-    Style bare;
+    Spreadsheet::Style bare;
     bare.mask = 0;
     bare.align = Alignment::Left;
     EXPECT_EQ(bare.EffectiveAlignment(), 576u);
@@ -76,9 +76,9 @@ TEST(StyleTest, AlignmentPartsKeepOtherBits)
 // Locked and unlocked records must stay apart in the format table.
 TEST(StyleTest, FindOrAddKeepsProtectionAndUsageCountsApart)
 {
-    DynamicArray<Style> table;
-    Style locked;
-    Style unlocked;
+    DynamicArray<Spreadsheet::Style> table;
+    Spreadsheet::Style locked;
+    Spreadsheet::Style unlocked;
     unlocked.SetLocked(false);
     EXPECT_EQ(table.FindOrAdd(locked), 0);
     EXPECT_EQ(table.FindOrAdd(unlocked), 1);
@@ -86,7 +86,7 @@ TEST(StyleTest, FindOrAddKeepsProtectionAndUsageCountsApart)
     EXPECT_EQ(table.FindOrAdd(locked), 0);
 
     table.Item(0)->usage.Increment();
-    Style copy(*table.Item(0));
+    Spreadsheet::Style copy(*table.Item(0));
     EXPECT_EQ(copy.usage.Count(), 0u);
     EXPECT_TRUE(copy == *table.Item(0));
     EXPECT_THROW(copy.usage.Release(), CAssertException);
@@ -97,34 +97,34 @@ TEST(StyleTest, FindOrAddKeepsProtectionAndUsageCountsApart)
 
 TEST(StyleTest, FontEqualityAndAssignmentCoverEveryField)
 {
-    Font a;
+    Spreadsheet::Font a;
     a.SetName(u"Sans Face");
     a.height = 10;
-    Font b = a;
+    Spreadsheet::Font b = a;
     EXPECT_TRUE(a == b);
     b.SetName(u"SANS FACE"); // case alone is no change
     EXPECT_EQ(b.Name(), u"Sans Face");
 
     struct Case {
         const char* what;
-        void (*edit)(Font&);
+        void (*edit)(Spreadsheet::Font&);
     };
     const Case cases[] = {
-        {"charset", [](Font& f) { f.cs = 204; }},
-        {"family", [](Font& f) { f.fam = 2; }},
-        {"script", [](Font& f) { f.sc = Font::Superscript; }},
-        {"underline style", [](Font& f) { f.us = Font::UnderlineDouble; }},
-        {"bold", [](Font& f) { f.b = true; }},
+        {"charset", [](Spreadsheet::Font& f) { f.cs = 204; }},
+        {"family", [](Spreadsheet::Font& f) { f.fam = 2; }},
+        {"script", [](Spreadsheet::Font& f) { f.sc = Spreadsheet::Font::Superscript; }},
+        {"underline style", [](Spreadsheet::Font& f) { f.us = Spreadsheet::Font::UnderlineDouble; }},
+        {"bold", [](Spreadsheet::Font& f) { f.b = true; }},
     };
     for (const Case& c : cases) {
-        Font edited = a;
+        Spreadsheet::Font edited = a;
         c.edit(edited);
         EXPECT_FALSE(edited == a) << c.what;
-        Font target;
+        Spreadsheet::Font target;
         target = edited;
         EXPECT_TRUE(target == edited) << c.what;
 
-        DynamicArray<Font> fonts;
+        DynamicArray<Spreadsheet::Font> fonts;
         fonts.FindOrAdd(a);
         EXPECT_EQ(fonts.FindOrAdd(edited), 1) << c.what;
         EXPECT_TRUE(*fonts.Item(1) == edited) << c.what;
@@ -184,7 +184,7 @@ TEST(StyleTest, IncrementalStyleCopiesDeeply)
     EXPECT_EQ(fresh.align, 576);
 
     IncrementalStyle source;
-    source.font = MakeShared<Font>();
+    source.font = MakeShared<Spreadsheet::Font>();
     source.font->b = true;
     IncrementalStyle copy(source);
     ASSERT_TRUE(copy.font);
@@ -227,7 +227,7 @@ TEST(StyleTest, CellStyleEqualityIgnoresDefinedFlag)
 
 TEST(StyleTest, HorizontalReplacementKeepsGeneralAsFallback)
 {
-    Style s;
+    Spreadsheet::Style s;
     s.SetHorizontalAlignment(Alignment::Justify);
     EXPECT_EQ(Alignment::Horizontal(s.align), Alignment::Justify);
     s.SetHorizontalAlignment(Alignment::Left);

@@ -21,7 +21,7 @@ struct CountingTable : Table {
     void OnFilterChanged() override { ++filterChanges; }
 };
 
-struct CountingColumn : Column {
+struct CountingColumn : Tables::Column {
     int tableChanges = 0;
     void OnTableChanged() override { ++tableChanges; }
 };
@@ -38,7 +38,7 @@ TEST(TableTest, NewTable)
     EXPECT_EQ(table.GetStyle().showColumnStripes, 0);
     EXPECT_EQ(table.GetStyleSet().header, 0xFFFF);
     EXPECT_EQ(table.GetBook(), nullptr);
-    Column column;
+    Tables::Column column;
     EXPECT_EQ(column.id, -1);
     EXPECT_EQ(column.GetFilter().buttonVisible, 1);
 }
@@ -74,7 +74,7 @@ TEST(TableTest, NameEventsOnlyOnChange)
     table.SetName(u"Sales");
     table.SetName(u"Sales");
     table.SetRange(u"A1:C9");
-    EXPECT_EQ(log.ids, std::vector<EventService::EventId>{EventTypes::Table_NameChanged});
+    EXPECT_EQ(log.ids, std::vector<EventService::EventId>{Spreadsheet::EventTypes::Table_NameChanged});
     EXPECT_EQ(table.Range(), u"A1:C9");
 }
 

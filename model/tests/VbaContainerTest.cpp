@@ -92,7 +92,7 @@ TEST_F(VbaContainerTest, RemovalNoticesSeeTheParentBeforeAndNoneAfter)
         {
             Recorder::OnEventFired(event);
             if (event.GetId() == ControlContainer_ControlDetaching || event.GetId() == ControlContainer_ControlRemoved)
-                parents.push_back(static_cast<const Events::Base&>(event).Sender()->Parent());
+                parents.push_back(static_cast<const Spreadsheet::Vba::Events::Base&>(event).Sender()->Parent());
         }
     } watch;
     watch.Subscribe(&frame->Sender());

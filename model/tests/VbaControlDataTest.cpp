@@ -139,8 +139,8 @@ TEST_F(ControlDataTest, FontChangesReachTheControlsReceivers)
     EXPECT_EQ(recorder.Ids(), std::vector<EventService::EventId>{Control_FontChanged});
 
     // An equal but distinct font: no event of its own; the old one is cut off.
-    Spreadsheet::SharedPtr<Font> old(control->GetFont());
-    auto replacement = Spreadsheet::SharedPtr<Font>::Adopt(new Font(*old));
+    Spreadsheet::SharedPtr<Spreadsheet::Vba::Font> old(control->GetFont());
+    auto replacement = Spreadsheet::SharedPtr<Spreadsheet::Vba::Font>::Adopt(new Spreadsheet::Vba::Font(*old));
     EXPECT_TRUE(*replacement == *old);
     recorder.log.clear();
     control->SetFont(replacement.Get());
@@ -150,7 +150,7 @@ TEST_F(ControlDataTest, FontChangesReachTheControlsReceivers)
 
 TEST_F(ControlDataTest, FontFaceNamesCompareIgnoringCase)
 {
-    Font& font = *control->GetFont();
+    Spreadsheet::Vba::Font& font = *control->GetFont();
     font.SetName(u"Arial");
     recorder.log.clear();
     font.SetName(u"ARIAL");

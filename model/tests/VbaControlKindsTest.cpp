@@ -19,7 +19,7 @@ namespace {
 
 Spreadsheet::SharedPtr<Control> Create(std::int32_t kind)
 {
-    return Spreadsheet::SharedPtr<Control>::Adopt(Factory().CreateControl(kind));
+    return Spreadsheet::SharedPtr<Control>::Adopt(Spreadsheet::Vba::Factory().CreateControl(kind));
 }
 
 template <class T>

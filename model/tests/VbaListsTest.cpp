@@ -15,7 +15,7 @@ namespace Ev = Spreadsheet::Vba::EventTypes;
 
 namespace {
 
-SharedPtr<ListItems> Rows(std::initializer_list<const char16_t*> texts)
+SharedPtr<ListItems> ListRows(std::initializer_list<const char16_t*> texts)
 {
     auto rows = MakeShared<ListItems>();
     for (const char16_t* text : texts)
@@ -88,7 +88,7 @@ TEST(VbaListsTest, RemovingRowsKeepsTheSelectionOnItsRow)
         {ListItems::None, 0, ListItems::None, 0},
     };
     for (const Case& c : cases) {
-        auto rows = Rows({u"a", u"b", u"c"});
+        auto rows = ListRows({u"a", u"b", u"c"});
         rows->SetListIndex(c.selected);
         Ids log;
         log.Subscribe(&rows->Sender());
@@ -98,7 +98,7 @@ TEST(VbaListsTest, RemovingRowsKeepsTheSelectionOnItsRow)
         EXPECT_EQ(log.Count(Ev::ListItems_ItemRemoved), 1);
     }
 
-    auto single = Rows({u"a"});
+    auto single = ListRows({u"a"});
     single->SetListIndex(0);
     single->RemoveAt(0);
     EXPECT_EQ(single->ListIndex(), ListItems::None);
@@ -106,7 +106,7 @@ TEST(VbaListsTest, RemovingRowsKeepsTheSelectionOnItsRow)
 
 TEST(VbaListsTest, ChangingTheSelectedRowAnnouncesTheSelectionFirst)
 {
-    auto rows = Rows({u"a", u"b"});
+    auto rows = ListRows({u"a", u"b"});
     rows->SetListIndex(1);
     Ids log;
     log.Subscribe(&rows->Sender());
@@ -135,13 +135,13 @@ TEST(VbaListsTest, TextColumnIsTheFirstColumnWiderThanZero)
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {{-1, 0, 40}, Columns::None, 2},
-        {{-1, 0, -1}, Columns::None, 0},
-        {{}, Columns::None, 0},
+        {{-1, 0, 40}, Vba::Controls::Columns::None, 2},
+        {{-1, 0, -1}, Vba::Controls::Columns::None, 0},
+        {{}, Vba::Controls::Columns::None, 0},
         {{-1, 0, 40}, 2, 1},
     };
     for (const Case& c : cases) {
-        Columns columns;
+        Vba::Controls::Columns columns;
         for (std::int32_t width : c.widths) {
             auto column = MakeShared<Vba::Controls::Column>();
             column->SetWidth(width);

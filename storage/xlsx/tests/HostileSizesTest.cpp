@@ -207,8 +207,8 @@ TEST_F(XlsxHostileSizes, CellsPastTheGridAreCountedInANote)
 }
 
 // A book of a thousand sheets of one cell each: a sheet's own tables grow
-// with its cells, so each costs a few dozen kilobytes of heap, where tables
-// sized for a whole sheet up front cost well over a hundred.
+// with its cells, so each costs about ten kilobytes of heap, where row and
+// column tables with nodes of their own made up front cost four times that.
 TEST_F(XlsxHostileSizes, ASheetOfOneCellCostsLittleHeap)
 {
     constexpr int kSheets = 1000;
@@ -235,7 +235,7 @@ TEST_F(XlsxHostileSizes, ASheetOfOneCellCostsLittleHeap)
     ASSERT_EQ(book->GetSheets().Count(), unsigned{kSheets});
     EXPECT_EQ(Data(*book, kSheets - 1)->FindCell(2, 2)->Value().ToDouble(), double(kSheets));
     const size_t perSheet = (after > before ? after - before : 0) / kSheets;
-    EXPECT_LT(perSheet, size_t{72} << 10) << perSheet << " bytes a sheet";
+    EXPECT_LT(perSheet, size_t{16} << 10) << perSheet << " bytes a sheet";
 }
 
 // A save killed between writing its temporary file and renaming it leaves
