@@ -81,12 +81,15 @@ bool CComStreamWrapper::Fill()
         m_windowStart = 0;
         return m_position < m_windowSize;
     }
-    m_buffer.resize(WindowSize);
+    // The buffer keeps its size: near the end of a stream being written,
+    // each record's size check refills a few bytes, and growing the buffer
+    // back every time would clear 64 KB each.
+    if (m_buffer.size() < WindowSize)
+        m_buffer.resize(WindowSize);
     const size_t read = ThroughComErrors([&] {
         m_stream.Seek(m_position);
         return m_stream.Read(m_buffer.data(), WindowSize);
     });
-    m_buffer.resize(read);
     m_window = m_buffer.data();
     m_windowSize = static_cast<std::uint32_t>(read);
     m_windowStart = m_position;
