@@ -191,13 +191,14 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     // Every record the save keeps is read: the stream is written anew from
     // its start, through a wrapper that holds nothing of the old bytes.
     stream->SetSize(0);
-    CComStreamWrapper writer(*stream);
+    CComStreamWrapper writer(*stream, true);
     CContext context;
     context.stream = &writer;
     context.book = &book;
     context.strings.Collect(&book);
     context.hasVbaProject = root.HasElement(u"_VBA_PROJECT_CUR") || book.GetProject().Changed();
     WriteWorkbook(context, globals, sheets);
+    writer.Flush();
     stream->SetSize(writer.Tell());
     stream->Commit();
 

@@ -20,6 +20,14 @@ public:
     static constexpr std::uint32_t NoLimit = 0xFFFFFFFFu;
 
     explicit CComStreamWrapper(Platform::CompoundStream& stream);
+    // With holdWrites, writes gather in the read window (up to its size)
+    // and reach the stream when the window moves on or at Flush: the many
+    // small field writes of a record then cost no call into the compound
+    // layer each. The writer flushes before it uses the stream itself.
+    CComStreamWrapper(Platform::CompoundStream& stream, bool holdWrites);
+    ~CComStreamWrapper();
+    CComStreamWrapper(const CComStreamWrapper&) = delete;
+    CComStreamWrapper& operator=(const CComStreamWrapper&) = delete;
 
     // Reads exactly n bytes; fewer throw CUnexpectedEndOfData.
     void Read(void* buffer, std::uint32_t n);
@@ -62,6 +70,8 @@ public:
     std::uint32_t Size() const;
 
     void Write(const void* buffer, std::uint32_t n);
+    // Puts held writes into the stream.
+    void Flush();
     void WriteU8(std::uint8_t value) { Write(&value, 1); }
     void WriteU16(std::uint16_t value);
     void WriteU32(std::uint32_t value);
@@ -92,6 +102,9 @@ private:
     std::uint32_t m_windowSize = 0;
     std::uint32_t m_windowStart = 0;
     std::vector<std::uint8_t> m_buffer;
+    bool m_holdWrites = false;
+    // The window holds writes the stream has not had yet.
+    bool m_dirty = false;
     // The stream's size, read again after a write.
     mutable std::uint32_t m_size = 0;
     mutable bool m_sizeKnown = false;
