@@ -172,7 +172,7 @@ std::vector<std::uint8_t> CComStreamWrapper::ReadBytes(std::uint32_t n)
     return bytes;
 }
 
-void CComStreamWrapper::Write(const void* buffer, std::uint32_t n)
+void CComStreamWrapper::WriteSlow(const void* buffer, std::uint32_t n)
 {
     if (n == 0)
         return;
@@ -217,19 +217,6 @@ void CComStreamWrapper::Write(const void* buffer, std::uint32_t n)
     }
     m_sizeKnown = false;
     m_position += n;
-}
-
-void CComStreamWrapper::WriteU16(std::uint16_t value)
-{
-    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
-    Write(bytes, 2);
-}
-
-void CComStreamWrapper::WriteU32(std::uint32_t value)
-{
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-    Write(bytes, 4);
 }
 
 } // namespace Xls

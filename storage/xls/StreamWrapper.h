@@ -11,6 +11,7 @@
 #include "platform/CompoundFile.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace Xls {
@@ -69,12 +70,34 @@ public:
     std::uint32_t Tell() const { return m_position; }
     std::uint32_t Size() const;
 
-    void Write(const void* buffer, std::uint32_t n);
+    void Write(const void* buffer, std::uint32_t n)
+    {
+        // A held write running on from the window's end, the common case of
+        // a record's fields, stays inline.
+        if (n == 0)
+            return;
+        if (m_dirty && m_position == m_windowStart + m_windowSize && n <= WindowSize - m_windowSize) {
+            std::memcpy(m_buffer.data() + m_windowSize, buffer, n);
+            m_windowSize += n;
+            m_position += n;
+            return;
+        }
+        WriteSlow(buffer, n);
+    }
     // Puts held writes into the stream.
     void Flush();
     void WriteU8(std::uint8_t value) { Write(&value, 1); }
-    void WriteU16(std::uint16_t value);
-    void WriteU32(std::uint32_t value);
+    void WriteU16(std::uint16_t value)
+    {
+        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+        Write(bytes, 2);
+    }
+    void WriteU32(std::uint32_t value)
+    {
+        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                       static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+        Write(bytes, 4);
+    }
 
     // The absolute position reads may not pass, or NoLimit.
     std::uint32_t Limit() const { return m_limit; }
@@ -82,6 +105,7 @@ public:
 
 private:
     std::uint16_t ReadU16Slow();
+    void WriteSlow(const void* buffer, std::uint32_t n);
     // Refills the window from the position; false when nothing is left.
     bool Fill();
 
