@@ -30,4 +30,34 @@ struct BulkDeleter {
 };
 using BulkBytes = std::unique_ptr<std::uint8_t[], BulkDeleter>;
 
+// For a container that may grow to megabytes (a document's stream): arrays
+// of a bulk block or more come from AllocateBulk, so that writing them
+// touches huge pages; smaller ones from the heap.
+template <class T>
+struct BulkAllocator {
+    using value_type = T;
+    BulkAllocator() noexcept = default;
+    template <class U>
+    BulkAllocator(const BulkAllocator<U>&) noexcept
+    {
+    }
+    static bool IsBulk(std::size_t count) { return count >= kBulkBlockBytes / sizeof(T); }
+    T* allocate(std::size_t count)
+    {
+        return IsBulk(count) ? static_cast<T*>(AllocateBulk(count * sizeof(T))) : std::allocator<T>().allocate(count);
+    }
+    void deallocate(T* memory, std::size_t count) noexcept
+    {
+        if (IsBulk(count))
+            FreeBulk(memory, count * sizeof(T));
+        else
+            std::allocator<T>().deallocate(memory, count);
+    }
+    template <class U>
+    bool operator==(const BulkAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
 } // namespace Platform

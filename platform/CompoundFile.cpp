@@ -65,13 +65,18 @@ Node& LiveNode(Node& node)
     return node;
 }
 
-Node& WritableNode(Node& node, bool writable, Document& document)
+// A stream that pointed into the document's bytes takes its own copy of
+// them, up to keep bytes.
+Node& WritableNode(Node& node, bool writable, Document& document, uint64_t keep = UINT64_MAX)
 {
     LiveNode(node);
     if (!writable)
         Fail(CompoundErrorCode::AccessDenied, "'" + Utf8(node.name) + "' is open for reading only");
     if (node.lent) {
-        node.bytes.assign(node.lent, node.lent + node.lentSize);
+        // A stream cut to be written again from its start is likely to
+        // grow back to about its old length: room for that is taken once.
+        node.bytes.reserve(node.lentSize);
+        node.bytes.assign(node.lent, node.lent + std::min<uint64_t>(keep, node.lentSize));
         node.lent = nullptr;
         node.lentSize = 0;
     }
@@ -138,7 +143,7 @@ void CompoundStream::Write(const void* data, size_t count)
 void CompoundStream::SetSize(uint64_t size)
 {
     CheckSize(size);
-    Writable().bytes.resize(size);
+    WritableNode(*m_node, m_writable, *m_document, size).bytes.resize(size);
 }
 
 void CompoundStream::Commit() { Live(); }
@@ -263,6 +268,17 @@ CompoundFile CompoundFile::FromBytes(const uint8_t* data, size_t size, CompoundA
     document->root->name = u"Root Entry";
     document->root->key = CompoundDetail::UpperName(document->root->name);
     document->writable = access == CompoundAccess::ReadWrite;
+    return CompoundFile(std::move(document));
+}
+
+CompoundFile CompoundFile::FromBytes(BulkBytes bytes, size_t size, CompoundAccess access)
+{
+    auto document = std::make_shared<Document>();
+    document->root = CompoundDetail::ReadCompoundBytes(bytes.get(), size, true);
+    document->root->name = u"Root Entry";
+    document->root->key = CompoundDetail::UpperName(document->root->name);
+    document->writable = access == CompoundAccess::ReadWrite;
+    document->source = std::move(bytes);
     return CompoundFile(std::move(document));
 }
 

@@ -6,6 +6,7 @@
 // Element names are compared ignoring letter case. Streams that nothing
 // changed are written back with the same bytes.
 
+#include "platform/BulkMemory.h"
 #include "platform/Error.h"
 
 #include <array>
@@ -136,6 +137,10 @@ public:
     // Reads the whole file; with ReadWrite, the root's Commit writes it back.
     static CompoundFile Open(const std::string& path, CompoundAccess access);
     static CompoundFile FromBytes(const uint8_t* data, size_t size, CompoundAccess access);
+    // The same over bytes the document takes over: its streams point into
+    // them until one is written, and a stream cut shorter first (a rewrite
+    // from its start) copies only what it keeps.
+    static CompoundFile FromBytes(BulkBytes bytes, size_t size, CompoundAccess access);
 
     CompoundStorage Root() const;
 

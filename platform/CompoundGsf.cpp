@@ -52,7 +52,7 @@ void ReadStream(GsfInput* input, Node& node, const uint8_t* lendFrom, const uint
         }
         return;
     }
-    std::vector<uint8_t>& bytes = node.bytes;
+    auto& bytes = node.bytes;
     bytes.clear();
     bytes.reserve(size);
     while (bytes.size() < size) {

@@ -14,7 +14,7 @@ struct Node {
     std::u16string key; // the upper-cased name: children sort and are found by it
     bool isStorage = false;
     Clsid clsid{};
-    std::vector<uint8_t> bytes;                  // a stream's contents, unless lent:
+    std::vector<uint8_t, BulkAllocator<uint8_t>> bytes; // a stream's contents, unless lent:
     // a stream of a document read from a file for reading only may point
     // into the file's bytes, which the document keeps.
     const uint8_t* lent = nullptr;

@@ -1,3 +1,4 @@
+#include "platform/BulkMemory.h"
 #include "platform/CompoundFile.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,42 @@ TEST(CompoundFile, StreamIsTruncatedAndRewritten)
     uint8_t buffer[4];
     stream.Seek(100);
     EXPECT_EQ(stream.Read(buffer, sizeof buffer), 0u);
+}
+
+TEST(CompoundFile, TakenBytesServeStreamsUntilWritten)
+{
+    // A document over bytes it takes over: streams read from them, a stream
+    // cut and written anew keeps what it kept, the others save as read,
+    // and a stream of megabytes grows in place.
+    CompoundFile made = MakeSample();
+    Put(made.Root(), u"Big", Pattern(size_t{3} << 20, 9));
+    const std::vector<uint8_t> source = made.SaveToBytes();
+    struct Cut {
+        uint64_t size;
+        size_t written;  // bytes written from the cut on
+    };
+    const Cut cuts[] = {{0, 0}, {0, 5000}, {7, 3}, {70000, 0}, {70000, 4}, {70010, 1}, {0, size_t{5} << 20}};
+    for (const Cut& cut : cuts) {
+        BulkBytes taken(static_cast<uint8_t*>(AllocateBulk(source.size())), BulkDeleter{source.size()});
+        std::copy(source.begin(), source.end(), taken.get());
+        const CompoundFile file = CompoundFile::FromBytes(std::move(taken), source.size(), CompoundAccess::ReadWrite);
+        EXPECT_EQ(Get(file.Root(), u"Workbook"), Pattern(70000, 1));
+        CompoundStream stream = file.Root().OpenStream(u"Workbook", CompoundAccess::ReadWrite);
+        stream.SetSize(cut.size);
+        stream.Seek(cut.size);
+        const std::vector<uint8_t> added = Pattern(cut.written, 11);
+        stream.Write(added.data(), added.size());
+
+        std::vector<uint8_t> expected = Pattern(70000, 1);
+        expected.resize(cut.size);
+        expected.insert(expected.end(), added.begin(), added.end());
+        const std::vector<uint8_t> saved = file.SaveToBytes();
+        const CompoundFile copy = CompoundFile::FromBytes(saved.data(), saved.size(), CompoundAccess::Read);
+        EXPECT_EQ(Get(copy.Root(), u"Workbook"), expected) << cut.size << " " << cut.written;
+        EXPECT_EQ(Get(copy.Root(), u"Big"), Pattern(size_t{3} << 20, 9));
+        EXPECT_EQ(Get(copy.Root().OpenStorage(u"_VBA_PROJECT_CUR", CompoundAccess::Read), u"PROJECT"),
+                  Pattern(4095, 3));
+    }
 }
 
 TEST(CompoundFile, DestroyAndAccessRules)

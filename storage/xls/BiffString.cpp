@@ -31,8 +31,23 @@ std::u16string CXlString::Text() const
     return text;
 }
 
+namespace {
+
+// Characters every code page writes as themselves.
+bool XlsPlainAscii(std::u16string_view text)
+{
+    for (const char16_t c : text)
+        if (c > 0x7F || c == 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool FitsEightBit(std::u16string_view text)
 {
+    if (XlsPlainAscii(text))
+        return true;
     for (const char16_t c : text)
         if (c > 0xFF || c == 0)
             return false;
@@ -57,6 +72,11 @@ CXlString CXlString::FromText(std::u16string_view text, std::uint16_t maxCount, 
         return string;
     }
     string.flags &= static_cast<std::uint8_t>(~WideFlag);
+    // Most texts are plain ASCII: their bytes need no code page.
+    if (XlsPlainAscii(text)) {
+        string.characters.assign(text.begin(), text.end());
+        return string;
+    }
     const std::string bytes = Utils::WideToAnsi(text);
     string.characters.assign(bytes.begin(), bytes.end());
     return string;

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace Xls::Save {
 
@@ -173,9 +174,11 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     if (source.empty())
         throw Spreadsheet::Exception(u"File '' doesn't exist.");
     std::size_t size = 0;
-    const Platform::BulkBytes bytes = ReadSource(source, path, size);
+    Platform::BulkBytes bytes = ReadSource(source, path, size);
+    // The document keeps the file's bytes: streams the save leaves alone
+    // are written from them, never copied first.
     const Platform::CompoundFile file =
-        Platform::CompoundFile::FromBytes(bytes.get(), size, Platform::CompoundAccess::ReadWrite);
+        Platform::CompoundFile::FromBytes(std::move(bytes), size, Platform::CompoundAccess::ReadWrite);
     const ComUtils::Storage root = file.Root();
     std::optional<Platform::CompoundStream> stream;
     stream.emplace(root.OpenStream(u"Workbook", Platform::CompoundAccess::ReadWrite));
@@ -185,13 +188,18 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     Load::ReadGlobals(wrapper, globals);
     std::vector<CSheetSubstream> sheets = ReadSheets(wrapper, globals);
 
+    // Every record the save keeps is read: the stream is written anew from
+    // its start, through a wrapper that holds nothing of the old bytes.
+    stream->SetSize(0);
+    CComStreamWrapper writer(*stream, true);
     CContext context;
-    context.stream = &wrapper;
+    context.stream = &writer;
     context.book = &book;
     context.strings.Collect(&book);
     context.hasVbaProject = root.HasElement(u"_VBA_PROJECT_CUR") || book.GetProject().Changed();
     WriteWorkbook(context, globals, sheets);
-    stream->SetSize(wrapper.Tell());
+    writer.Flush();
+    stream->SetSize(writer.Tell());
     stream->Commit();
 
     if (book.GetProject().Changed())

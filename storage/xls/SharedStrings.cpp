@@ -11,6 +11,17 @@
 
 namespace Xls::Save {
 
+namespace {
+
+std::size_t XlsSeenProbe(const char16_t* data, std::size_t mask)
+{
+    // Texts are at least 8-byte aligned: the low bits say nothing.
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(data) >> 3) * 0x9E3779B97F4A7C15ull >> 16) &
+           mask;
+}
+
+} // namespace
+
 void CStringTable::Collect(Spreadsheet::Book* book)
 {
     Utils::Assert(book != nullptr, u"Collect: Book is NULL");
@@ -19,25 +30,48 @@ void CStringTable::Collect(Spreadsheet::Book* book)
     m_walk.clear();
     m_next = 0;
     m_total = 0;
-    std::vector<CSeenText> seen(SeenSlots);
+    m_seen.assign(1024, CSeenText());
+    m_seenCount = 0;
     SpreadsheetExtractors::ForEachStringCell(*book, [&](const Spreadsheet::Cell& cell) {
-        m_walk.push_back(Number(cell.Value().GetString(), seen));
+        m_walk.push_back(Number(cell.Value().GetString()));
         ++m_total;
     });
+    m_seen = {};
 }
 
-std::uint32_t CStringTable::Number(std::u16string_view text, std::vector<CSeenText>& seen)
+CStringTable::CSeenText& CStringTable::SeenSlot(const char16_t* data, std::uint32_t size)
+{
+    const std::size_t mask = m_seen.size() - 1;
+    for (std::size_t at = XlsSeenProbe(data, mask);; at = (at + 1) & mask) {
+        CSeenText& slot = m_seen[at];
+        if (!slot.data || (slot.data == data && slot.size == size))
+            return slot;
+    }
+}
+
+std::uint32_t CStringTable::Number(std::u16string_view text)
 {
     // The same characters at the same place are the same text while the
-    // cells do not change, as they do not during a save.
-    CSeenText& slot = seen[(reinterpret_cast<std::uintptr_t>(text.data()) >> 4) & (SeenSlots - 1)];
-    if (slot.data == text.data() && slot.size == text.size() && text.data())
-        return slot.number;
+    // cells do not change, as they do not during a save. No text in a book
+    // comes near 4 G characters.
+    const auto size = static_cast<std::uint32_t>(text.size());
+    if (text.data()) {
+        if (const CSeenText& slot = SeenSlot(text.data(), size); slot.data)
+            return slot.number;
+    }
     const auto [at, added] = m_numbers.try_emplace(text, static_cast<std::uint32_t>(m_texts.size()));
     if (added)
         m_texts.push_back(at->first);
-    // No text in a book comes near 4 G characters.
-    slot = {text.data(), static_cast<std::uint32_t>(text.size()), at->second};
+    if (!text.data())
+        return at->second;
+    if (++m_seenCount * 2 > m_seen.size()) {
+        std::vector<CSeenText> old(m_seen.size() * 2);
+        old.swap(m_seen);
+        for (const CSeenText& kept : old)
+            if (kept.data)
+                SeenSlot(kept.data, kept.size) = kept;
+    }
+    SeenSlot(text.data(), size) = {text.data(), size, at->second};
     return at->second;
 }
 

@@ -39,17 +39,19 @@ public:
 private:
     // The number of a text met before, found by where its characters lie:
     // the cells a load filled from one shared string share those characters,
-    // so most cells are numbered without hashing their text. A slot holds
-    // the last text seen at its place; a text not found there is looked up
-    // by its characters.
+    // so each cell costs one probe of a table of the distinct places, and
+    // only a place not met before has its text hashed. The table is open
+    // addressed and grows at half full.
     struct CSeenText {
         const char16_t* data = nullptr;
         std::uint32_t size = 0;
         std::uint32_t number = 0;
     };
-    static constexpr std::size_t SeenSlots = std::size_t{1} << 15;
-    std::uint32_t Number(std::u16string_view text, std::vector<CSeenText>& seen);
+    std::uint32_t Number(std::u16string_view text);
+    CSeenText& SeenSlot(const char16_t* data, std::uint32_t size);
 
+    std::vector<CSeenText> m_seen;
+    std::size_t m_seenCount = 0;
     std::vector<std::u16string_view> m_texts;
     std::unordered_map<std::u16string_view, std::uint32_t> m_numbers;
     // The numbers of the string cells in the order collected.

@@ -28,13 +28,42 @@ CComStreamWrapper::CComStreamWrapper(Platform::CompoundStream& stream)
 {
 }
 
+CComStreamWrapper::CComStreamWrapper(Platform::CompoundStream& stream, bool holdWrites) : CComStreamWrapper(stream)
+{
+    m_holdWrites = holdWrites;
+}
+
+CComStreamWrapper::~CComStreamWrapper()
+{
+    // A writer that failed before its Flush is reporting that failure
+    // already; one that did not fail has flushed.
+    try {
+        Flush();
+    } catch (...) {
+    }
+}
+
+void CComStreamWrapper::Flush()
+{
+    if (!m_dirty)
+        return;
+    ThroughComErrors([&] {
+        m_stream.Seek(m_windowStart);
+        m_stream.Write(m_buffer.data(), m_windowSize);
+        return 0;
+    });
+    m_dirty = false;
+    m_sizeKnown = false;
+}
+
 std::uint32_t CComStreamWrapper::Size() const
 {
     if (!m_sizeKnown) {
         m_size = ThroughComErrors([&] { return static_cast<std::uint32_t>(m_stream.Size()); });
         m_sizeKnown = true;
     }
-    return m_size;
+    // Held writes may reach past the stream's end.
+    return m_dirty ? std::max(m_size, m_windowStart + m_windowSize) : m_size;
 }
 
 std::uint32_t CComStreamWrapper::Available() const
@@ -56,6 +85,7 @@ void CComStreamWrapper::Read(void* buffer, std::uint32_t n)
     Require(n);
     if (!InWindow(n)) {
         if (n >= WindowSize) {
+            Flush();
             const size_t read = ThroughComErrors([&] {
                 m_stream.Seek(m_position);
                 return m_stream.Read(buffer, n);
@@ -75,18 +105,22 @@ void CComStreamWrapper::Read(void* buffer, std::uint32_t n)
 
 bool CComStreamWrapper::Fill()
 {
+    Flush();
     if (const std::uint8_t* bytes = ThroughComErrors([&] { return m_stream.ReadOnlyBytes(); })) {
         m_window = bytes;
         m_windowSize = Size();
         m_windowStart = 0;
         return m_position < m_windowSize;
     }
-    m_buffer.resize(WindowSize);
+    // The buffer keeps its size: near the end of a stream being written,
+    // each record's size check refills a few bytes, and growing the buffer
+    // back every time would clear 64 KB each.
+    if (m_buffer.size() < WindowSize)
+        m_buffer.resize(WindowSize);
     const size_t read = ThroughComErrors([&] {
         m_stream.Seek(m_position);
         return m_stream.Read(m_buffer.data(), WindowSize);
     });
-    m_buffer.resize(read);
     m_window = m_buffer.data();
     m_windowSize = static_cast<std::uint32_t>(read);
     m_windowStart = m_position;
@@ -138,10 +172,32 @@ std::vector<std::uint8_t> CComStreamWrapper::ReadBytes(std::uint32_t n)
     return bytes;
 }
 
-void CComStreamWrapper::Write(const void* buffer, std::uint32_t n)
+void CComStreamWrapper::WriteSlow(const void* buffer, std::uint32_t n)
 {
     if (n == 0)
         return;
+    if (m_holdWrites && n <= WindowSize) {
+        // Into the window when the write lies in it or runs on from its
+        // end and fits; else the window starts afresh here.
+        const bool held = m_window == m_buffer.data() && m_buffer.size() >= WindowSize &&
+                          m_position >= m_windowStart && m_position <= m_windowStart + std::uint64_t{m_windowSize} &&
+                          m_position - m_windowStart + std::uint64_t{n} <= WindowSize;
+        if (!held) {
+            Flush();
+            if (m_buffer.size() < WindowSize)
+                m_buffer.resize(WindowSize);
+            m_window = m_buffer.data();
+            m_windowStart = m_position;
+            m_windowSize = 0;
+        }
+        const std::uint32_t at = m_position - m_windowStart;
+        std::memcpy(m_buffer.data() + at, buffer, n);
+        m_windowSize = std::max(m_windowSize, at + n);
+        m_dirty = true;
+        m_position += n;
+        return;
+    }
+    Flush();
     ThroughComErrors([&] {
         m_stream.Seek(m_position);
         m_stream.Write(buffer, n);
@@ -161,19 +217,6 @@ void CComStreamWrapper::Write(const void* buffer, std::uint32_t n)
     }
     m_sizeKnown = false;
     m_position += n;
-}
-
-void CComStreamWrapper::WriteU16(std::uint16_t value)
-{
-    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
-    Write(bytes, 2);
-}
-
-void CComStreamWrapper::WriteU32(std::uint32_t value)
-{
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-    Write(bytes, 4);
 }
 
 } // namespace Xls

@@ -11,6 +11,7 @@
 #include "platform/CompoundFile.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace Xls {
@@ -20,6 +21,14 @@ public:
     static constexpr std::uint32_t NoLimit = 0xFFFFFFFFu;
 
     explicit CComStreamWrapper(Platform::CompoundStream& stream);
+    // With holdWrites, writes gather in the read window (up to its size)
+    // and reach the stream when the window moves on or at Flush: the many
+    // small field writes of a record then cost no call into the compound
+    // layer each. The writer flushes before it uses the stream itself.
+    CComStreamWrapper(Platform::CompoundStream& stream, bool holdWrites);
+    ~CComStreamWrapper();
+    CComStreamWrapper(const CComStreamWrapper&) = delete;
+    CComStreamWrapper& operator=(const CComStreamWrapper&) = delete;
 
     // Reads exactly n bytes; fewer throw CUnexpectedEndOfData.
     void Read(void* buffer, std::uint32_t n);
@@ -61,10 +70,34 @@ public:
     std::uint32_t Tell() const { return m_position; }
     std::uint32_t Size() const;
 
-    void Write(const void* buffer, std::uint32_t n);
+    void Write(const void* buffer, std::uint32_t n)
+    {
+        // A held write running on from the window's end, the common case of
+        // a record's fields, stays inline.
+        if (n == 0)
+            return;
+        if (m_dirty && m_position == m_windowStart + m_windowSize && n <= WindowSize - m_windowSize) {
+            std::memcpy(m_buffer.data() + m_windowSize, buffer, n);
+            m_windowSize += n;
+            m_position += n;
+            return;
+        }
+        WriteSlow(buffer, n);
+    }
+    // Puts held writes into the stream.
+    void Flush();
     void WriteU8(std::uint8_t value) { Write(&value, 1); }
-    void WriteU16(std::uint16_t value);
-    void WriteU32(std::uint32_t value);
+    void WriteU16(std::uint16_t value)
+    {
+        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+        Write(bytes, 2);
+    }
+    void WriteU32(std::uint32_t value)
+    {
+        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                       static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+        Write(bytes, 4);
+    }
 
     // The absolute position reads may not pass, or NoLimit.
     std::uint32_t Limit() const { return m_limit; }
@@ -72,6 +105,7 @@ public:
 
 private:
     std::uint16_t ReadU16Slow();
+    void WriteSlow(const void* buffer, std::uint32_t n);
     // Refills the window from the position; false when nothing is left.
     bool Fill();
 
@@ -92,6 +126,9 @@ private:
     std::uint32_t m_windowSize = 0;
     std::uint32_t m_windowStart = 0;
     std::vector<std::uint8_t> m_buffer;
+    bool m_holdWrites = false;
+    // The window holds writes the stream has not had yet.
+    bool m_dirty = false;
     // The stream's size, read again after a write.
     mutable std::uint32_t m_size = 0;
     mutable bool m_sizeKnown = false;

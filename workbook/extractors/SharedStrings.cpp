@@ -21,7 +21,11 @@ std::size_t SharedStringsProbe(const char16_t* key, std::size_t mask)
 struct SharedStringsItem {
     std::uint64_t head;  // four code units of the text, from a depth on
     std::u16string_view text;
+    std::uint32_t block;  // its place among the distinct text blocks
 };
+
+// How many cells ahead the table is probed.
+constexpr std::size_t kSharedStringsAhead = 16;
 
 // The code units from `depth` to `depth` + 4, packed so that numbers order
 // as the units do; past the end counts as 0.
@@ -83,43 +87,83 @@ const CSharedStrings::Slot* CSharedStrings::FindSlot(const char16_t* key) const
     }
 }
 
+void CSharedStrings::Grow()
+{
+    std::vector<Slot> old(m_slots.size() * 2);
+    old.swap(m_slots);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = 0; at < old.size(); ++at) {
+        if (at + kSharedStringsAhead < old.size() && old[at + kSharedStringsAhead].key)
+            __builtin_prefetch(&m_slots[SharedStringsProbe(old[at + kSharedStringsAhead].key, mask)], 1);
+        if (old[at].key)
+            SlotOf(old[at].key) = old[at];
+    }
+}
+
 void CSharedStrings::Collect(Spreadsheet::Book* book)
 {
     Utils::Assert(book != nullptr, u"Collect: Book is NULL");
     m_texts.clear();
+    m_walk.clear();
+    m_next = 0;
     m_slots.assign(1024, Slot());
-    m_total = 0;
+    // The cells first, in walk order: the table is then probed a few
+    // cells ahead of its use, so that a million distinct texts do not wait
+    // for memory one after another.
+    std::vector<std::u16string_view> walked;
+    ForEachStringCell(*book, [&](const Spreadsheet::Cell& cell) {
+        m_walk.push_back({&cell, 0});
+        walked.push_back(cell.Value().GetString());
+    });
+    Utils::Assert(walked.size() <= NoIndex, u"Collect: too many cells");
+    m_total = static_cast<std::uint32_t>(walked.size());
     // Cells loaded from one table entry share one text block: they are
     // grouped by the block first, so a long text shown by thousands of
     // cells is looked at once, not once per cell; only the distinct blocks
-    // are sorted by their text. The table grows at half full.
+    // are sorted by their text. The table grows at half full. Until the
+    // texts are numbered, a slot and a walked cell hold their block's place
+    // among the distinct blocks.
     std::vector<SharedStringsItem> items;
-    ForEachStringCell(*book, [&](const Spreadsheet::Cell& cell) {
-        ++m_total;
-        const std::u16string_view text = cell.Value().GetString();
-        Slot& slot = SlotOf(text.data());
-        if (slot.key)
-            return;
-        slot.key = text.data();
-        items.push_back({SharedStringsHead(text, 0), text});
-        if (items.size() * 2 <= m_slots.size())
-            return;
-        std::vector<Slot> old(m_slots.size() * 2);
-        old.swap(m_slots);
-        for (const Slot& kept : old)
-            if (kept.key)
-                SlotOf(kept.key) = kept;
-    });
+    // Room for every cell's own text: pages never reached cost nothing,
+    // and a table of distinct texts is never moved as it grows.
+    items.reserve(walked.size());
+    for (std::size_t i = 0; i < walked.size(); ++i) {
+        if (i + kSharedStringsAhead < walked.size())
+            __builtin_prefetch(&m_slots[SharedStringsProbe(walked[i + kSharedStringsAhead].data(), m_slots.size() - 1)]);
+        const std::u16string_view text = walked[i];
+        Slot* slot = &SlotOf(text.data());
+        if (!slot->key) {
+            if ((items.size() + 1) * 2 > m_slots.size()) {
+                Grow();
+                slot = &SlotOf(text.data());
+            }
+            slot->key = text.data();
+            slot->number = static_cast<std::uint32_t>(items.size());
+            items.push_back({SharedStringsHead(text, 0), text, slot->number});
+        }
+        m_walk[i].number = slot->number;
+    }
+    walked = {};
     SharedStringsSort(items.data(), items.data() + items.size(), 0);
+    std::vector<std::uint32_t> numbers(items.size());
     for (const SharedStringsItem& item : items) {
         if (m_texts.empty() || m_texts.back() != item.text)
             m_texts.push_back(item.text);
-        SlotOf(item.text.data()).number = static_cast<std::uint32_t>(m_texts.size() - 1);
+        numbers[item.block] = static_cast<std::uint32_t>(m_texts.size() - 1);
     }
+    for (Slot& slot : m_slots)
+        if (slot.key)
+            slot.number = numbers[slot.number];
+    for (Walked& cell : m_walk)
+        cell.number = numbers[cell.number];
 }
 
 std::uint32_t CSharedStrings::Index(const Spreadsheet::Cell* cell) const
 {
+    // Writers ask for the cells in the order they were collected: the next
+    // walked cell answers without a look into the table.
+    if (m_next < m_walk.size() && m_walk[m_next].cell == cell && cell)
+        return m_walk[m_next++].number;
     if (!cell || cell->HasFormula() || !cell->Value().IsString())
         return NoIndex;
     const Slot* slot = FindSlot(cell->Value().GetString().data());

@@ -3,6 +3,7 @@
 // cell without a formula, numbered in ascending order of its UTF-16 code
 // units.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,9 @@ public:
     // Throws CAssertException for a missing book. Collecting again starts over.
     void Collect(Spreadsheet::Book* book);
     // The number of the cell's string, or NoIndex for a cell that holds no
-    // string or has a formula.
+    // string or has a formula. Cheapest when asked in the order the cells
+    // were collected (sheet by sheet, row by row); not for use from more
+    // than one thread at a time.
     std::uint32_t Index(const Spreadsheet::Cell* cell) const;
 
     // The distinct texts in their numbers' order: views of the cells' own
@@ -41,9 +44,19 @@ private:
     };
     Slot& SlotOf(const char16_t* key);
     const Slot* FindSlot(const char16_t* key) const;
+    void Grow();
+
+    // The collected cells in walk order with their numbers: a writer that
+    // asks in that order is answered without a probe into the table.
+    struct Walked {
+        const Spreadsheet::Cell* cell = nullptr;
+        std::uint32_t number = 0;
+    };
 
     std::vector<std::u16string_view> m_texts;
     std::vector<Slot> m_slots;
+    std::vector<Walked> m_walk;
+    mutable std::size_t m_next = 0;
     std::uint32_t m_total = 0;
 };
 

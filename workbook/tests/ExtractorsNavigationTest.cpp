@@ -29,6 +29,8 @@
 #include "model/vba/SheetViews.h"
 
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -136,6 +138,31 @@ TEST_F(ExtractorsNavigationTest, SharedStringsCountAndOrder)
     EXPECT_EQ(strings.Index(sheet.FindCell(3, 0)), SE::CSharedStrings::NoIndex);
     EXPECT_EQ(strings.Index(sheet.FindCell(4, 0)), SE::CSharedStrings::NoIndex);
     EXPECT_THROW(strings.Collect(nullptr), CAssertException);
+}
+
+TEST_F(ExtractorsNavigationTest, SharedStringsAnswerAlikeInAnyOrder)
+{
+    // Writers ask in walk order, skip cells, or ask again after a new
+    // collection: each answer is the cell's own number.
+    sheet.GetCell(0, 0, true)->SetValue(_st_variant(u"x"));
+    sheet.GetCell(0, 1, true)->SetValue(_st_variant(u"a"));
+    sheet.GetCell(1, 0, true)->SetValue(_st_variant(u"x"));
+    sheet.GetCell(2, 0, true)->SetValue(_st_variant(u"B"));
+    const std::pair<int, int> walk[] = {{0, 0}, {0, 1}, {1, 0}, {2, 0}};
+    const std::uint32_t numbers[] = {2, 1, 2, 0};
+    const std::vector<std::vector<int>> orders = {{0, 1, 2, 3}, {0, 2, 3}, {3, 0, 1, 2}, {1, 0, 1, 2, 3, 0}};
+    SE::CSharedStrings strings;
+    for (const auto& order : orders) {
+        strings.Collect(book.Get());
+        for (const int i : order)
+            EXPECT_EQ(strings.Index(sheet.FindCell(walk[i].first, walk[i].second)), numbers[i]) << i;
+    }
+    // A second collection after the texts changed numbers them afresh.
+    sheet.GetCell(0, 0, true)->SetValue(_st_variant(u"A"));
+    strings.Collect(book.Get());
+    EXPECT_EQ(strings.Index(sheet.FindCell(0, 0)), 0u);
+    EXPECT_EQ(strings.Index(sheet.FindCell(0, 1)), 2u);
+    EXPECT_EQ(strings.Index(sheet.FindCell(1, 0)), 3u);
 }
 
 TEST_F(ExtractorsNavigationTest, ResolveReferenceFollowsNamesAndTableItems)

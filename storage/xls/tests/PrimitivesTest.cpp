@@ -136,3 +136,59 @@ TEST(XlsPrimitives, EmptyUnknownWritesItsHeaderOnly)
     Save::WriteRecord(out.Wrapper(), Records::CUnknown(193));
     EXPECT_EQ(out.Contents(), (Bytes{193, 0, 0, 0}));
 }
+
+TEST(XlsPrimitives, HeldWritesReadAndLandAsWritesThrough)
+{
+    // The same run of writes, patches, reads, gaps and records through a
+    // wrapper that holds its writes and one that does not: every read, size
+    // and position agrees, and so do the streams once flushed.
+    Platform::CompoundStorage root = Platform::CompoundFile::Create().Root();
+    Platform::CompoundStream throughStream = root.CreateStream(u"Through");
+    Platform::CompoundStream heldStream = root.CreateStream(u"Held");
+    CComStreamWrapper through(throughStream);
+    CComStreamWrapper held(heldStream, true);
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        // Mostly small writes and records; now and then one past the window.
+        const std::uint32_t kind = next(16);
+        if (kind <= 5 || kind == 15) {
+            Bytes bytes(kind <= 5 ? 1 + next(9) : 60000 + next(20000));
+            for (std::uint8_t& b : bytes)
+                b = static_cast<std::uint8_t>(next(256));
+            through.Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+            held.Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        } else if (kind <= 7) {
+            const std::uint32_t to = next(through.Size() + 1);
+            through.Seek(to);
+            held.Seek(to);
+        } else if (kind <= 9) {
+            ASSERT_EQ(through.Available(), held.Available()) << step;
+            if (through.Available() >= 2)
+                ASSERT_EQ(through.ReadU16(), held.ReadU16()) << step;
+        } else if (kind == 10) {
+            const std::uint32_t gap = next(3);
+            through.Seek(through.Size() + gap);
+            held.Seek(held.Size() + gap);
+        } else {
+            Records::CUnknown record(static_cast<std::uint16_t>(next(500)));
+            record.body.resize(next(40));
+            for (std::uint8_t& b : record.body)
+                b = static_cast<std::uint8_t>(next(256));
+            ASSERT_EQ(Save::WriteRecord(through, record), Save::WriteRecord(held, record)) << step;
+        }
+        ASSERT_EQ(through.Tell(), held.Tell()) << step;
+        ASSERT_EQ(through.Size(), held.Size()) << step;
+    }
+    held.Flush();
+    Bytes a(throughStream.Size()), b(heldStream.Size());
+    throughStream.Seek(0);
+    heldStream.Seek(0);
+    throughStream.Read(a.data(), a.size());
+    heldStream.Read(b.data(), b.size());
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_TRUE(a == b);
+}
