@@ -5,6 +5,7 @@
 // as they read the original.
 
 #include "storage/xls/Storage.h"
+#include "storage/xls/tests/peers/XlsPeerBooks.h"
 
 #include "foundation/SerializationError.h"
 #include "foundation/Utf.h"
@@ -108,22 +109,6 @@ protected:
         return PeerTool::RunPython(XLS_PEER_PYTHON, folder, name, script, arguments);
     }
 
-    // The book as our storage loads it, calculated; null (and a failure)
-    // when the load fails.
-    Spreadsheet::SharedPtr<Spreadsheet::Book> LoadCalculated(const std::string& source) const
-    {
-        auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
-        try {
-            Xls::CStorage().Load(Utils::DecodeUtf8(source), *book);
-        } catch (const Serialization::CException& error) {
-            ADD_FAILURE() << Utils::ToUtf8(error.Message());
-            return {};
-        }
-        book->SetFullPath(Utils::DecodeUtf8(source));
-        book->Calculate(true, Spreadsheet::Book::NoSheet);
-        return book;
-    }
-
     // Column A's formulas and values, and the names of the first link.
     static void ExpectExternalNames(Spreadsheet::Book& book)
     {
@@ -174,7 +159,7 @@ TEST_F(XlsExternalNamePeers, NamesOfOtherWorkbooksLoadAndSaveAsTheFileHadThem)
     ASSERT_EQ(*before, "xlrd 0 8.0\nxlrd 1 5.0\nxlrd 2 'plain'\ngnumeric 0 0 =#REF!*2\n"
                        "gnumeric 1 0 =sum(#REF!,1)\ngnumeric 2 0 plain\n");
 
-    auto book = LoadCalculated(source);
+    auto book = XlsPeers::LoadCalculated(*app, source);
     ASSERT_TRUE(book);
     ExpectExternalNames(*book);
     try {
@@ -182,7 +167,7 @@ TEST_F(XlsExternalNamePeers, NamesOfOtherWorkbooksLoadAndSaveAsTheFileHadThem)
     } catch (const Serialization::CException& error) {
         FAIL() << Utils::ToUtf8(error.Message());
     }
-    auto again = LoadCalculated(saved);
+    auto again = XlsPeers::LoadCalculated(*app, saved);
     ASSERT_TRUE(again);
     ExpectExternalNames(*again);
     EXPECT_EQ(Python("describe", kExternalNamesDescribe,

@@ -3,6 +3,7 @@
 // as from the original. A missing tool skips the test.
 
 #include "storage/xls/Storage.h"
+#include "storage/xls/tests/peers/XlsPeerBooks.h"
 
 #include "foundation/SerializationError.h"
 #include "foundation/Utf.h"
@@ -66,22 +67,6 @@ protected:
             return error.Message();
         }
         return {};
-    }
-
-    // The book as our storage loads it, recalculated; null (and a failure)
-    // when the load fails.
-    Spreadsheet::SharedPtr<Spreadsheet::Book> LoadCalculated(const std::string& source) const
-    {
-        auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
-        try {
-            Xls::CStorage().Load(Utils::DecodeUtf8(source), *book);
-        } catch (const Serialization::CException& error) {
-            ADD_FAILURE() << Utils::ToUtf8(error.Message());
-            return {};
-        }
-        book->SetFullPath(Utils::DecodeUtf8(source));
-        book->Calculate(true, Spreadsheet::Book::NoSheet);
-        return book;
     }
 
     static std::u16string SaveTo(Spreadsheet::Book& book, const std::string& target)
@@ -238,7 +223,7 @@ TEST_F(XlsRealBookPeers, NamesSpelledLikeWideCellsStayNames)
     const auto before = Python(kXlsNamesAndValues, source);
     ASSERT_TRUE(before);
     ASSERT_NE(before->find("Data 1 [20.0, 21.0, 40.0]\nData 2 ['', '', 11.0]\n"), std::string::npos) << *before;
-    auto book = LoadCalculated(source);
+    auto book = XlsPeers::LoadCalculated(*app, source);
     ASSERT_TRUE(book);
     EXPECT_EQ(CellFormula(*book, 0, 1, 0), u"=On2*2");
     EXPECT_EQ(CellFormula(*book, 0, 1, 1), u"=TAX1+1");
@@ -313,7 +298,7 @@ ole.close()
     // Our load's names beside xlrd's: the same names, scopes and formulas
     // (xlrd writes numbers with a decimal point, texts quoted, and areas
     // with a relative part in its own notation, "RC1:RC256").
-    auto book = LoadCalculated(source);
+    auto book = XlsPeers::LoadCalculated(*app, source);
     ASSERT_TRUE(book);
     std::ofstream ours(folder + "/ours.txt");
     const auto dump = [&](const Spreadsheet::Names& names, int scope) {
@@ -453,7 +438,7 @@ for name in sorted(book.name_obj_list, key=lambda n: (n.name, n.scope)):
     ASSERT_TRUE(before);
     ASSERT_NE(before->find("Print_Area 0 Ledger!$B$2:$D$10\n"), std::string::npos) << *before;
 
-    auto book = LoadCalculated(source);
+    auto book = XlsPeers::LoadCalculated(*app, source);
     ASSERT_TRUE(book);
     Spreadsheet::Names& names = book->GetSheets().Item(std::uint32_t{0})->GetNames();
     const Spreadsheet::DefinedName* area = names.Find(u"_xlnm.Print_Area");
