@@ -422,10 +422,11 @@ std::shared_ptr<CItem> Load::CreateItem(const std::shared_ptr<Platform::ZipReade
             return item;
         }
         auto& file = static_cast<CXmlFile&>(*item);
-        // A worksheet's rows stay in the archive: a save writes new ones.
+        // A worksheet's rows and a shared-string table's entries stay in the
+        // archive: a save writes new ones.
         if (AsDataFile(item.get()) && !Xml::EqualsNoCase(extension, ".vml")) {
             CXlsxPackagePieces pieces(zip.Open(entry));
-            if (auto split = Load::SplitAroundSheetData(pieces, size_t{64} << 10, true)) {
+            if (auto split = Load::SplitAroundHeldContent(pieces, size_t{64} << 10, true)) {
                 file.HoldRows(split->outside->Document(),
                               {shared, entry, split->contentStart, split->contentEnd,
                                static_cast<size_t>(split->contentStart) - split->skipped});

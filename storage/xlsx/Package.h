@@ -144,6 +144,9 @@ public:
     void HoldRows(XmlLib::Parser::DocumentPtr outside, HeldRows rows);
     // The caller writes new rows: the held ones are forgotten.
     void DropHeldRows() { m_held.reset(); }
+    // The document as it is held: without held rows, which are not read
+    // (for a step that looks only outside them before dropping them).
+    const XmlLib::Parser::DocumentPtr& HeldDocument() const { return m_document; }
 
 protected:
     virtual void AfterParse() {}

@@ -101,7 +101,7 @@ void Save::SharedStrings(CRoot& root, SpreadsheetExtractors::CSharedStrings& str
     // A package without the part keeps none: its worksheets then write
     // their texts in the cells (t="str"), which every reader takes.
     CDataFile* part = AsDataFile(Utils::FindItem(root, XlsxSharedStringsPath(root)));
-    if (!part || !part->Document())
+    if (!part || !part->HeldDocument())
         return;
     strings.Collect(&book);
     SharedStringTable(root, strings);
@@ -111,17 +111,20 @@ void Save::SharedStringTable(CRoot& root, const SpreadsheetExtractors::CSharedSt
 {
     CDataFile* part = AsDataFile(Utils::FindItem(root, XlsxSharedStringsPath(root)));
     const bool any = strings.TotalCount() != 0;
-    if (!part || !part->Document()) {
+    if (!part || !part->HeldDocument()) {
         if (any)
             throw Spreadsheet::Exception(u"File not found: sharedStrings.xml");
         return;
     }
     std::string name;
     {
-        const Xml::CPart parsed(part->Document());
+        // The old entries, left in the source package when it was read, are
+        // never read: the table is emptied.
+        const Xml::CPart parsed(part->HeldDocument());
         const Xml::CElement table = parsed.Root(Xml::MainNs, "sst");
         if (!table)
             return;
+        part->DropHeldRows();
         name = table.QualifiedName();
         XmlLib::Parser::NodePtr node = Xml::NodeOf(table);
         node->RemoveChildren();

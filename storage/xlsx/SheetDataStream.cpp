@@ -75,9 +75,15 @@ void CSheetDataScanner::AppendRest(std::string& into)
         }
 }
 
-std::optional<SheetDataSplit> SplitAroundSheetData(CPartPieces& pieces, size_t pieceSize, bool preserve)
+namespace {
+
+// The element whose content is held: a worksheet's sheetData, or, where
+// tables are taken, a shared-string table's root itself.
+std::optional<SheetDataSplit> SplitAroundHeldElement(CPartPieces& pieces, size_t pieceSize, bool preserve,
+                                                     bool tables)
 {
     using namespace XmlLib::Parser;
+    bool table = false;
     pieceSize = std::max<size_t>(pieceSize, 1);
     // The text up to sheetData's start tag, found by its name after a "<"
     // (the parse below confirms it is the element and not text in a comment).
@@ -123,10 +129,11 @@ std::optional<SheetDataSplit> SplitAroundSheetData(CPartPieces& pieces, size_t p
             // read to their end for nothing.
             if (!rootSeen && !name.empty() && name[0] != '?' && name[0] != '!' && name[0] != '/') {
                 rootSeen = true;
-                if (!Xml::EqualsNoCase(name, "worksheet"))
+                table = tables && Xml::EqualsNoCase(name, "sst");
+                if (!table && !Xml::EqualsNoCase(name, "worksheet"))
                     return std::nullopt;
             }
-            if (Xml::EqualsNoCase(name, "sheetData")) {
+            if (Xml::EqualsNoCase(name, table ? "sst" : "sheetData")) {
                 try {
                     tag = ScanStartTag(outside, at + 1);
                     lessThan = at;
@@ -146,13 +153,23 @@ std::optional<SheetDataSplit> SplitAroundSheetData(CPartPieces& pieces, size_t p
             return std::nullopt;
         readMore();
     }
-    if (tag.empty || std::memchr(outside.data(), 0, outside.size()))
+    if (tag.empty)
+        return std::nullopt;
+    size_t contentStart = tag.end;
+    // A table keeps the white space before its first entry, as its parsed
+    // document does: a laid-out table keeps its layout around new entries.
+    while (table) {
+        contentStart = SkipSpaces(outside, contentStart);
+        if (contentStart < outside.size() || ended || !readMore())
+            break;
+    }
+    if (std::memchr(outside.data(), 0, outside.size()))
         return std::nullopt;
 
     SheetDataSplit split;
-    split.contentStart = tag.end;
-    CSheetDataScanner scanner(pieces, tag.end, pieceSize, outside.substr(tag.end));
-    outside.resize(tag.end);
+    split.contentStart = contentStart;
+    CSheetDataScanner scanner(pieces, contentStart, pieceSize, outside.substr(contentStart));
+    outside.resize(contentStart);
     if (!scanner.Run([](const SheetDataChild&) {}))
         return std::nullopt;
     split.contentEnd = scanner.ContentEnd();
@@ -166,13 +183,25 @@ std::optional<SheetDataSplit> SplitAroundSheetData(CPartPieces& pieces, size_t p
     } catch (const XmlLib::CExceptionInvalidFormat&) {
         return std::nullopt;
     }
-    const Xml::CElement root = split.outside->Root(Xml::MainNs, "worksheet");
-    const Xml::CElement data = root ? root.Child(Xml::MainNs, "sheetData") : Xml::CElement();
+    const Xml::CElement root = split.outside->Root(Xml::MainNs, table ? "sst" : "worksheet");
+    const Xml::CElement data = !root ? Xml::CElement() : table ? root : root.Child(Xml::MainNs, "sheetData");
     if (!data || split.outside->Document()->EntryOffset(data.Entry()) + bom != lessThan + 1)
         return std::nullopt;
     split.dataEntry = data.Entry();
     split.skipped = bom;
     return split;
+}
+
+} // namespace
+
+std::optional<SheetDataSplit> SplitAroundSheetData(CPartPieces& pieces, size_t pieceSize, bool preserve)
+{
+    return SplitAroundHeldElement(pieces, pieceSize, preserve, false);
+}
+
+std::optional<SheetDataSplit> SplitAroundHeldContent(CPartPieces& pieces, size_t pieceSize, bool preserve)
+{
+    return SplitAroundHeldElement(pieces, pieceSize, preserve, true);
 }
 
 } // namespace Xlsm::Load

@@ -101,6 +101,10 @@ struct SheetDataSplit {
 // the part's first element is no worksheet. preserve as the document
 // model's parse takes it.
 std::optional<SheetDataSplit> SplitAroundSheetData(CPartPieces& pieces, size_t pieceSize, bool preserve = false);
+// The same, and also a shared-string table split around its entries (the
+// root's content; dataEntry is then the root), for a save that writes a new
+// table and has no use for the old entries.
+std::optional<SheetDataSplit> SplitAroundHeldContent(CPartPieces& pieces, size_t pieceSize, bool preserve);
 
 template <class OnChild>
 bool CSheetDataScanner::Run(OnChild&& onChild)
