@@ -9,9 +9,20 @@ if(NOT EXISTS "${BRINDLE_SUITE_BINARY}")
   add_test("${brindle_suite_target}_NOT_BUILT" "${BRINDLE_SUITE_BINARY}")
   return()
 endif()
-execute_process(COMMAND "${BRINDLE_SUITE_BINARY}" --gtest_list_tests
-  WORKING_DIRECTORY "${BRINDLE_SUITE_WORKDIR}"
-  OUTPUT_VARIABLE brindle_suite_listing RESULT_VARIABLE brindle_suite_status TIMEOUT 120)
+# The listing is kept beside the binary until the binary changes: every ctest
+# call reads this file, and a sanitizer build's binary takes a while to start.
+set(brindle_suite_cache "${BRINDLE_SUITE_BINARY}.suites")
+if(EXISTS "${brindle_suite_cache}" AND NOT "${BRINDLE_SUITE_BINARY}" IS_NEWER_THAN "${brindle_suite_cache}")
+  file(READ "${brindle_suite_cache}" brindle_suite_listing)
+  set(brindle_suite_status 0)
+else()
+  execute_process(COMMAND "${BRINDLE_SUITE_BINARY}" --gtest_list_tests
+    WORKING_DIRECTORY "${BRINDLE_SUITE_WORKDIR}"
+    OUTPUT_VARIABLE brindle_suite_listing RESULT_VARIABLE brindle_suite_status TIMEOUT 120)
+  if(brindle_suite_status EQUAL 0)
+    file(WRITE "${brindle_suite_cache}" "${brindle_suite_listing}")
+  endif()
+endif()
 if(NOT brindle_suite_status EQUAL 0)
   # The binary cannot even list its cases: one test that runs it shows why.
   add_test("${brindle_suite_target}_LIST_FAILED" "${BRINDLE_SUITE_BINARY}" --gtest_list_tests)
