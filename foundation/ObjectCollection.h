@@ -5,6 +5,8 @@
 #include "foundation/Collection.h"
 #include "foundation/SharedPtr.h"
 
+#include <algorithm>
+
 namespace Spreadsheet {
 
 template <class T, class P = SharedPtr<T>>
@@ -43,10 +45,12 @@ public:
 
     // Ignored when the item is absent, already at newIndex, or newIndex is
     // past the last element.
-    void Move(const T* item, unsigned newIndex)
+    void Move(const T* item, unsigned newIndex) { MoveFrom(IndexOf(item), newIndex); }
+
+    // Move for a caller that knows where the item stands, sparing the search.
+    void MoveFrom(unsigned from, unsigned newIndex)
     {
-        const unsigned from = IndexOf(item);
-        if (from == Utils::Invalid<unsigned> || from == newIndex || newIndex >= m_items.size())
+        if (from >= m_items.size() || from == newIndex || newIndex >= m_items.size())
             return;
         const P held = m_items[from];
         OnBeforeMove(held, newIndex);
@@ -84,6 +88,15 @@ protected:
     virtual void OnRemoved(const P& /*item*/, unsigned /*index*/) {}
     virtual void OnBeforeMove(const P& /*item*/, unsigned /*newIndex*/) {}
     virtual void OnBeforeRemove(const P& /*item*/, unsigned /*index*/) {}
+
+    // Reorders the elements, equal ones as they stood, announcing nothing:
+    // for a collection that keeps its own order and sorts once after many
+    // changes.
+    template <class Less>
+    void SortStably(Less less)
+    {
+        std::stable_sort(m_items.begin(), m_items.end(), less);
+    }
 
 private:
     std::vector<P> m_items;

@@ -161,11 +161,8 @@ void Book::SetCodeName(const std::u16string& codeName)
     Vba::ObjectModule* module = Module();
     const bool rename = module && !codeName.empty() && !Utils::EqualsNoCase(module->Name(), codeName);
     if (rename) {
-        if (const Vba::Project* project = module->Project()) {
-            for (const SharedPtr<Vba::Module>& other : project->Modules())
-                if (other && other.Get() != module && Utils::EqualsNoCase(other->Name(), codeName))
-                    throw Exception(u"Another module is already named " + codeName);
-        }
+        if (const Vba::Project* project = module->Project(); project && project->Modules().Named(codeName, module))
+            throw Exception(u"Another module is already named " + codeName);
     }
     m_codeName = codeName;
     if (rename)

@@ -142,11 +142,8 @@ void Sheet::SetCodeName(const std::u16string& codeName)
     Vba::ObjectModule* module = Module();
     const bool rename = module && !moduleName.empty() && !Utils::EqualsNoCase(module->Name(), moduleName);
     if (rename) {
-        if (const Vba::Project* project = module->Project()) {
-            for (const SharedPtr<Vba::Module>& other : project->Modules())
-                if (other && other.Get() != module && Utils::EqualsNoCase(other->Name(), moduleName))
-                    throw Exception(u"Another module is already named " + moduleName);
-        }
+        if (const Vba::Project* project = module->Project(); project && project->Modules().Named(moduleName, module))
+            throw Exception(u"Another module is already named " + moduleName);
     }
     m_codeName = codeName;
     if (rename)

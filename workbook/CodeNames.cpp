@@ -15,12 +15,7 @@ namespace {
 bool CodeNameTaken(const Spreadsheet::Vba::ObjectModule* own, const std::u16string& name)
 {
     const Spreadsheet::Vba::Project* project = own ? own->Project() : nullptr;
-    if (!project)
-        return false;
-    for (const Spreadsheet::SharedPtr<Spreadsheet::Vba::Module>& other : project->Modules())
-        if (other && other.Get() != own && Utils::EqualsNoCase(other->Name(), name))
-            return true;
-    return false;
+    return project && project->Modules().Named(name, own);
 }
 
 std::u16string NumberText(size_t number)
@@ -29,10 +24,38 @@ std::u16string NumberText(size_t number)
     return std::u16string(digits.begin(), digits.end());
 }
 
+// Holds the order of a project's modules while a book's code names are
+// applied, so that they are sorted once rather than moved at each rename.
+class CodeNameOrderHold {
+public:
+    explicit CodeNameOrderHold(const std::vector<std::pair<Spreadsheet::Sheet*, std::u16string>>& codeNames)
+    {
+        for (const auto& entry : codeNames) {
+            const Spreadsheet::Vba::ObjectModule* module = entry.first->Module();
+            if (Spreadsheet::Vba::Project* project = module ? module->Project() : nullptr) {
+                m_modules = &project->Modules();
+                m_modules->HoldOrder();
+                return;
+            }
+        }
+    }
+    ~CodeNameOrderHold()
+    {
+        if (m_modules)
+            m_modules->ReleaseOrder();
+    }
+    CodeNameOrderHold(const CodeNameOrderHold&) = delete;
+    CodeNameOrderHold& operator=(const CodeNameOrderHold&) = delete;
+
+private:
+    Spreadsheet::Vba::Modules* m_modules = nullptr;
+};
+
 } // namespace
 
 void ApplyCodeNames(const std::vector<std::pair<Spreadsheet::Sheet*, std::u16string>>& codeNames)
 {
+    const CodeNameOrderHold hold(codeNames);
     // Every module steps aside first, to a name no file can give (module
     // names are identifiers), so that no final name is held for a moment by
     // a module about to take another.
@@ -42,6 +65,7 @@ void ApplyCodeNames(const std::vector<std::pair<Spreadsheet::Sheet*, std::u16str
     for (const auto& [sheet, codeName] : codeNames)
         if (!codeName.empty())
             sheet->SetCodeName(codeName);
+    size_t nextFree = 1;
     for (const auto& [sheet, codeName] : codeNames) {
         if (!codeName.empty())
             continue;
@@ -50,9 +74,11 @@ void ApplyCodeNames(const std::vector<std::pair<Spreadsheet::Sheet*, std::u16str
             sheet->SetCodeName(u"");
             continue;
         }
+        // Names only join the taken ones here, so the search for a free
+        // number goes on from where the last one ended.
         std::u16string free;
-        for (size_t n = 1; free.empty() || CodeNameTaken(module, free); ++n)
-            free = u"Sheet" + NumberText(n);
+        for (; free.empty() || CodeNameTaken(module, free); ++nextFree)
+            free = u"Sheet" + NumberText(nextFree);
         sheet->SetCodeName(free);
     }
 }

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -138,6 +141,33 @@ TEST(ModuleName, ACaseOnlyRenameIsDroppedAndARenameIsAnnounced)
     EXPECT_TRUE(recorder.log.empty());
     module->SetName(u"Helpers");
     EXPECT_EQ(recorder.Ids(), std::vector<EventService::EventId>{Module_NameChanged});
+}
+
+TEST(ModuleName, TheProjectFindsANameIgnoringCaseThroughRenamesAndRemovals)
+{
+    VbaTest::FakeBook book;
+    auto project = Make<Project>(&book);
+    Modules& modules = project->Modules();
+    auto first = Make<CodeModule>();
+    first->SetName(u"\u00C9t\u00E9"); // named before it joins
+    modules.Insert(first);
+    auto second = Make<CodeModule>();
+    modules.Insert(second);
+    second->SetName(u"Helpers"); // named after
+
+    EXPECT_EQ(modules.Named(u"\u00E9T\u00C9"), first.Get()); // letters past A-Z fold too
+    EXPECT_EQ(modules.Named(u"\u00C9T\u00C9", first.Get()), nullptr); // its own name is no clash
+    EXPECT_EQ(modules.Named(u"HELPERS", first.Get()), second.Get());
+    EXPECT_EQ(modules.Named(u"Helper"), nullptr);
+
+    second->SetName(u"Tools");
+    EXPECT_EQ(modules.Named(u"Helpers"), nullptr);
+    EXPECT_EQ(modules.Named(u"tools"), second.Get());
+
+    modules.RemoveAt(modules.IndexOf(second.Get()));
+    EXPECT_EQ(modules.Named(u"Tools"), nullptr);
+    second->SetName(u"\u00E9t\u00E9"); // outside the project now
+    EXPECT_EQ(modules.Named(u"\u00C9T\u00C9", first.Get()), nullptr);
 }
 
 // Stand-ins for the owners the workbook gives its document modules; the
@@ -280,6 +310,101 @@ TEST(ModuleOrder, AModuleOutlivingItsFormSortsAsUnowned)
         form.SetModule(shortLived.Get());
     }
     EXPECT_EQ(form.Module(), nullptr);
+}
+
+// Renames while the order is held leave the modules where they stand; the
+// last release puts them where placing each rename would have.
+TEST(ModuleOrder, RenamesWhileHeldAreSortedOnTheLastRelease)
+{
+    VbaTest::FakeBook book;
+    auto placed = Make<Project>(&book);
+    auto held = Make<Project>(&book);
+    std::vector<SheetOwner> sheets(6);
+    BookOwner workbooks[2];
+    std::vector<Spreadsheet::SharedPtr<Module>> modules[2];
+    Project* projects[2] = {placed.Get(), held.Get()};
+    for (int p = 0; p < 2; ++p) {
+        for (const char16_t* name : {u"Sheet1", u"Sheet2", u"Sheet3"}) {
+            auto module = Make<ObjectModule>();
+            module->SetName(name);
+            sheets[size_t(p * 3) + modules[p].size()].SetModule(module.Get());
+            projects[p]->Modules().Insert(module);
+            modules[p].push_back(module);
+        }
+        auto workbook = Make<ObjectModule>();
+        workbook->SetName(u"ThisWorkbook");
+        workbooks[p].SetModule(workbook.Get());
+        projects[p]->Modules().Insert(workbook);
+        auto code = Make<CodeModule>();
+        code->SetName(u"Module1");
+        projects[p]->Modules().Insert(code);
+    }
+    const std::vector<std::u16string> before = ModuleNames(*held);
+
+    held->Modules().HoldOrder();
+    held->Modules().HoldOrder();
+    for (int p = 0; p < 2; ++p) {
+        // A permutation through names of their own, then one that sorts
+        // among the other groups' names.
+        for (size_t i = 0; i < 3; ++i)
+            modules[p][i]->SetName(u"\x01" + std::u16string(1, char16_t(u'0' + i)));
+        modules[p][0]->SetName(u"Sheet2");
+        modules[p][1]->SetName(u"Zebra");
+        modules[p][2]->SetName(u"sheet1");
+    }
+    EXPECT_EQ(ModuleNames(*held), (std::vector<std::u16string>{u"Sheet2", u"Zebra", u"sheet1", u"ThisWorkbook",
+                                                               u"Module1"}));
+    held->Modules().ReleaseOrder();
+    EXPECT_NE(ModuleNames(*held), ModuleNames(*placed)); // one hold remains
+    held->Modules().ReleaseOrder();
+    EXPECT_EQ(ModuleNames(*placed), (std::vector<std::u16string>{u"sheet1", u"Sheet2", u"Zebra", u"ThisWorkbook",
+                                                                 u"Module1"}));
+    EXPECT_EQ(ModuleNames(*held), ModuleNames(*placed));
+    EXPECT_NE(before, ModuleNames(*held));
+}
+
+// Renaming every module of a big project, each checked for a clash first as
+// a book's code names are, is linear: a scan of the project per check, or a
+// search and a move per rename, would make this quadratic in the modules and
+// miss the alarm by far.
+TEST(ModuleOrder, RenamingEveryModuleOfABigProjectIsLinear)
+{
+    constexpr int kModules = 50'000;
+    const auto run = [] {
+        alarm(60);
+        VbaTest::FakeBook book;
+        auto project = Make<Project>(&book);
+        Modules& modules = project->Modules();
+        std::vector<SheetOwner> sheets(kModules);
+        std::vector<Spreadsheet::SharedPtr<Module>> added;
+        added.reserve(kModules);
+        const auto numbered = [](const char16_t* stem, int number) {
+            const std::string digits = std::to_string(number);
+            return stem + std::u16string(digits.begin(), digits.end());
+        };
+        for (int i = 0; i < kModules; ++i) {
+            auto module = Make<ObjectModule>();
+            module->SetName(numbered(u"Sheet", 100'000 + i)); // each in its place when added
+            sheets[size_t(i)].SetModule(module.Get());
+            modules.Insert(module);
+            added.push_back(module);
+        }
+        bool clash = false;
+        modules.HoldOrder();
+        for (int i = 0; i < kModules; ++i)
+            added[size_t(i)]->SetName(numbered(u"\x01", i));
+        for (int i = 0; i < kModules; ++i) {
+            // Numbered down, so that the last sorts first.
+            const std::u16string name = numbered(u"Page", 300'000 - i);
+            clash = clash || modules.Named(name, added[size_t(i)].Get()) != nullptr;
+            added[size_t(i)]->SetName(name);
+        }
+        modules.ReleaseOrder();
+        const bool ordered = modules.Item(0) == added.back() && modules.Item(kModules - 1) == added.front() &&
+                             modules.Named(u"PAGE300000") == added.front().Get();
+        std::exit(!clash && ordered ? 0 : 1);
+    };
+    ASSERT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "model/vba/Modules.h"
 
+#include "foundation/CharCase.h"
 #include "foundation/ObjectEvent.h"
 #include "model/vba/Project.h"
 #include "model/vba/TextCompare.h"
@@ -64,12 +65,71 @@ unsigned Modules::Insert(Spreadsheet::SharedPtr<Module> module, unsigned positio
     return ObjectCollection::Insert(std::move(module), position);
 }
 
-void Modules::Place(const Module& module)
+const Module* Modules::Named(std::u16string_view name, const Module* except) const
+{
+    const auto [first, last] = m_byName.equal_range(Utils::ToUpper(name));
+    for (auto it = first; it != last; ++it)
+        if (it->second != except)
+            return it->second;
+    return nullptr;
+}
+
+void Modules::IndexName(const Module& module)
+{
+    NameKey& entry = m_nameKeys[&module];
+    if (entry.copies++ > 0)
+        return;
+    entry.key = Utils::ToUpper(module.Name());
+    m_byName.emplace(entry.key, &module);
+}
+
+void Modules::UnindexName(const Module& module)
+{
+    const auto found = m_nameKeys.find(&module);
+    if (found == m_nameKeys.end())
+        return;
+    const auto [first, last] = m_byName.equal_range(found->second.key);
+    for (auto it = first; it != last; ++it)
+        if (it->second == &module) {
+            m_byName.erase(it);
+            break;
+        }
+    m_nameKeys.erase(found);
+}
+
+void Modules::ReleaseOrder()
+{
+    if (m_orderHolds == 0 || --m_orderHolds > 0 || !m_orderStale)
+        return;
+    m_orderStale = false;
+    std::unordered_map<const Module*, unsigned> ranks;
+    for (const Spreadsheet::SharedPtr<Module>& module : *this)
+        if (module)
+            ranks.emplace(module.Get(), ModuleRank(*module));
+    // The order Place keeps, with an empty slot first as its search leaves it.
+    SortStably([&](const Spreadsheet::SharedPtr<Module>& a, const Spreadsheet::SharedPtr<Module>& b) {
+        if (!a || !b)
+            return !a && b;
+        const unsigned rankA = ranks[a.Get()];
+        const unsigned rankB = ranks[b.Get()];
+        if (rankA != rankB)
+            return rankA < rankB;
+        return CompareNoCase(a->Name(), b->Name()) < 0;
+    });
+}
+
+void Modules::Place(const Module& module, unsigned from)
 {
     // Every change of a module's rank or name places that module again, so
     // the others stand in order and a binary search finds its place: adding
     // a sheet costs a search and one move, never a sort of the project.
-    const unsigned from = IndexOf(&module);
+    if (m_orderHolds > 0) {
+        m_orderStale = true;
+        return;
+    }
+    const Spreadsheet::SharedPtr<Module> at = Item(from);
+    if (at.Get() != &module)
+        from = IndexOf(&module);
     if (from == Utils::Invalid<unsigned>)
         return;
     const unsigned rank = ModuleRank(module);
@@ -91,16 +151,17 @@ void Modules::Place(const Module& module)
             low = middle + 1;
     }
     // This collection has no move hooks, so the move announces nothing.
-    Move(&module, low);
+    MoveFrom(from, low);
 }
 
-void Modules::OnInserted(const Spreadsheet::SharedPtr<Module>& inserted, unsigned /*index*/)
+void Modules::OnInserted(const Spreadsheet::SharedPtr<Module>& inserted, unsigned index)
 {
     // The argument names a place in the collection, which sorting reorders.
     const Spreadsheet::SharedPtr<Module> module = inserted;
     if (!module)
         return;
-    Place(*module);
+    IndexName(*module);
+    Place(*module, index);
     Subscribe(module.Get());
     Spreadsheet::Object_Event<Module> event(module.Get(), Modules_ModuleAdded);
     FireEvent(event);
@@ -110,6 +171,8 @@ void Modules::OnRemoved(const Spreadsheet::SharedPtr<Module>& module, unsigned /
 {
     if (!module)
         return;
+    if (const auto found = m_nameKeys.find(module.Get()); found != m_nameKeys.end() && --found->second.copies == 0)
+        UnindexName(*module);
     Unsubscribe(module.Get());
     Events::ModuleRemoved event(GetBook(), module.Get());
     FireEvent(event);
@@ -120,8 +183,18 @@ void Modules::OnRemoved(const Spreadsheet::SharedPtr<Module>& module, unsigned /
 
 void Modules::OnEventFired(const EventService::CEvent& event)
 {
-    if (event.GetId() == Module_NameChanged || event.GetId() == Module_OwnerChanged)
-        Place(*static_cast<const Spreadsheet::Object_Event<Module>&>(event).Sender());
+    if (event.GetId() != Module_NameChanged && event.GetId() != Module_OwnerChanged)
+        return;
+    const Module& module = *static_cast<const Spreadsheet::Object_Event<Module>&>(event).Sender();
+    if (event.GetId() == Module_NameChanged) {
+        if (const auto found = m_nameKeys.find(&module); found != m_nameKeys.end()) {
+            const unsigned copies = found->second.copies;
+            UnindexName(module);
+            IndexName(module);
+            m_nameKeys[&module].copies = copies;
+        }
+    }
+    Place(module);
 }
 
 } // namespace Spreadsheet::Vba

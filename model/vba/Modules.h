@@ -5,6 +5,10 @@
 
 #include "model/vba/Module.h"
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 namespace Spreadsheet::Vba {
 
 class Project;
@@ -27,15 +31,37 @@ public:
 
     void OnEventFired(const EventService::CEvent& event) override;
 
+    // A module other than `except` whose name is `name` ignoring letter case
+    // (as code names compare), or null; found without a scan of the project.
+    const Module* Named(std::u16string_view name, const Module* except = nullptr) const;
+
+    // While held, renames and new owners leave the modules where they stand
+    // and the last release sorts them once: renaming every module in a row
+    // then costs one sort instead of a search and a move each.
+    void HoldOrder() { ++m_orderHolds; }
+    void ReleaseOrder();
+
 protected:
     void OnInserted(const Spreadsheet::SharedPtr<Module>& module, unsigned index) override;
     void OnRemoved(const Spreadsheet::SharedPtr<Module>& module, unsigned index) override;
 
 private:
-    // Moves a module to its place among the others, which are in order.
-    void Place(const Module& module);
+    // Moves a module to its place among the others, which are in order;
+    // `from` is where it stands, when the caller knows.
+    void Place(const Module& module, unsigned from = Utils::Invalid<unsigned>);
+    void IndexName(const Module& module);
+    void UnindexName(const Module& module);
 
     Vba::Project* m_project;
+    // Each module's upper-cased name, and the modules under each such name.
+    struct NameKey {
+        std::u16string key;
+        unsigned copies = 0; // times the collection holds the module
+    };
+    std::unordered_map<const Module*, NameKey> m_nameKeys;
+    std::unordered_multimap<std::u16string, const Module*> m_byName;
+    unsigned m_orderHolds = 0;
+    bool m_orderStale = false;
 };
 
 // The group a module sorts in: 0 a sheet's, 1 the book's, 2 a user form's,
