@@ -91,6 +91,8 @@ void Sheet::SetName(const std::u16string& name)
             throw Exception(u"Another sheet is already named " + name);
     }
     m_name = name;
+    if (m_sheets)
+        m_sheets->OnSheetRenamed(*this);
     if (m_codeName.empty()) {
         // A tab name may be anything: when another module has it, the code
         // name stays empty and the module keeps its name.

@@ -24,6 +24,7 @@ class BookServices;
 class OleObjects;
 class ShapeList;
 class SheetHeaders;
+class Sheets;
 namespace Protection {
 class Options;
 }
@@ -119,7 +120,11 @@ protected:
     EventService::CSender m_sender;
 
 private:
+    friend class Sheets;
+
     BookServices* m_book;
+    // The collection that finds this sheet by name, told of renames.
+    Sheets* m_sheets = nullptr;
     uint8_t m_modified = 0;
     std::u16string m_codeName;
     SharedPtr<SheetHeaders> m_headers;

@@ -17,7 +17,13 @@ Sheets::Sheets(BookServices* book) : m_book(book)
     m_tabOrder.reserve(100);
 }
 
-Sheets::~Sheets() = default;
+Sheets::~Sheets()
+{
+    // A sheet held elsewhere may outlive its book's collection.
+    for (Sheet* sheet : m_tabOrder)
+        if (sheet->m_sheets == this)
+            sheet->m_sheets = nullptr;
+}
 
 void Sheets::Add(Sheet* sheet)
 {
@@ -27,8 +33,10 @@ void Sheets::Add(Sheet* sheet)
     if (m_byIndex.size() < index + 1)
         m_byIndex.resize(index + 1);
     Utils::Assert(!m_byIndex[index] || m_byIndex[index] == sheet, u"Add: Sheet index is taken");
-    if (IndexOf(sheet) == Utils::Invalid<uint32_t>)
+    if (IndexOf(sheet) == Utils::Invalid<uint32_t>) {
         m_tabOrder.push_back(sheet);
+        IndexName(*sheet);
+    }
     m_byIndex[index] = SharedPtr<Sheet>(sheet);
     m_sender.FireEvent(Object_Event<Sheet>(sheet, EventTypes::Sheets_SheetAdded));
 }
@@ -47,6 +55,7 @@ void Sheets::Remove(Sheet* sheet)
     m_sender.FireEvent(Object_Event<Sheet>(sheet, EventTypes::Sheets_SheetRemoved));
     m_byIndex[sheet->SheetIndex()] = nullptr;
     m_tabOrder.erase(m_tabOrder.begin() + position);
+    UnindexName(*sheet);
     m_sender.FireEvent(Object_Event<Sheet>(sheet, EventTypes::Sheets_OrderChanged));
 }
 
@@ -59,11 +68,52 @@ Sheet* Sheets::Item(uint32_t position) const { return position < m_tabOrder.size
 
 Sheet* Sheets::Item(std::u16string_view name) const
 {
-    for (Sheet* sheet : m_tabOrder) {
-        if (Utils::EqualsNoCase(sheet->Name(), name))
-            return sheet;
+    const auto [first, last] = m_byName.equal_range(Utils::ToUpper(name));
+    if (first == last)
+        return nullptr;
+    if (std::next(first) == last)
+        return first->second;
+    // Sheets added under one name before any was renamed: the first by tab.
+    Sheet* found = nullptr;
+    uint32_t foundAt = Utils::Invalid<uint32_t>;
+    for (auto it = first; it != last; ++it) {
+        const uint32_t at = IndexOf(it->second);
+        if (at < foundAt) {
+            found = it->second;
+            foundAt = at;
+        }
     }
-    return nullptr;
+    return found;
+}
+
+void Sheets::OnSheetRenamed(Sheet& sheet)
+{
+    UnindexName(sheet);
+    IndexName(sheet);
+}
+
+void Sheets::IndexName(Sheet& sheet)
+{
+    std::u16string key = Utils::ToUpper(sheet.Name());
+    m_byName.emplace(key, &sheet);
+    m_nameKeys[&sheet] = std::move(key);
+    sheet.m_sheets = this;
+}
+
+void Sheets::UnindexName(Sheet& sheet)
+{
+    const auto found = m_nameKeys.find(&sheet);
+    if (found == m_nameKeys.end())
+        return;
+    const auto [first, last] = m_byName.equal_range(found->second);
+    for (auto it = first; it != last; ++it)
+        if (it->second == &sheet) {
+            m_byName.erase(it);
+            break;
+        }
+    m_nameKeys.erase(found);
+    if (sheet.m_sheets == this)
+        sheet.m_sheets = nullptr;
 }
 
 uint32_t Sheets::IndexOf(const Sheet* sheet) const

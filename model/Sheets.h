@@ -8,7 +8,9 @@
 #include "model/Sheet.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Spreadsheet {
@@ -43,6 +45,17 @@ private:
     BookServices* m_book;
     std::vector<SharedPtr<Sheet>> m_byIndex;
     std::vector<Sheet*> m_tabOrder;
+    // Tab names in upper case, as compared without case, and the key each
+    // sheet is filed under.
+    std::unordered_multimap<std::u16string, Sheet*> m_byName;
+    std::unordered_map<const Sheet*, std::u16string> m_nameKeys;
+
+    friend class Sheet;
+    // Finding a sheet by name stays one look-up however many sheets the
+    // book has: a sheet whose tab name changes calls this.
+    void OnSheetRenamed(Sheet& sheet);
+    void IndexName(Sheet& sheet);
+    void UnindexName(Sheet& sheet);
 };
 
 } // namespace Spreadsheet

@@ -87,6 +87,28 @@ TEST_F(ThreeSheets, FindsByIndexPositionAndName)
     EXPECT_EQ(book.sheets.NextFreeIndex(), 4);
 }
 
+// Finding by name follows renames and removals, ignoring case beyond A-Z;
+// a removed sheet's later renames leave the collection alone.
+TEST_F(ThreeSheets, FindsByNameThroughRenamesAndRemovals)
+{
+    At(2)->SetName(u"Überschuss");
+    EXPECT_EQ(book.sheets.Item(u"übERSCHUSS"), At(2));
+    EXPECT_EQ(book.sheets.Item(u"Two"), nullptr);
+    At(1)->SetName(u"Two");
+    EXPECT_EQ(book.sheets.Item(u"TWO"), At(1));
+    EXPECT_THROW(At(3)->SetName(u"ÜBERSCHUSS"), Spreadsheet::Exception);
+
+    Sheet* gone = At(2);
+    gone->AddRef();
+    book.sheets.Remove(gone);
+    EXPECT_EQ(book.sheets.Item(u"Überschuss"), nullptr);
+    gone->SetName(u"Spare"); // no longer in the book: not found by it
+    EXPECT_EQ(book.sheets.Item(u"spare"), nullptr);
+    At(3)->SetName(u"Überschuss"); // the removed sheet's name is free again
+    EXPECT_EQ(book.sheets.Item(u"Überschuss"), At(3));
+    gone->Release();
+}
+
 TEST_F(ThreeSheets, RemovingASheetFreesItsIndex)
 {
     Sheet* two = At(2);
