@@ -66,6 +66,10 @@ struct CContext {
     const _st_variant& DecodeSharedText(std::size_t i);
     std::vector<_st_variant> sharedTexts;
     std::vector<std::uint8_t> sharedDecoded;
+    // The characters of the text being decoded: one buffer for them all, so
+    // that a table of many distinct texts costs one allocation each (its
+    // value), not two.
+    std::u16string sharedScratch;
 
     // The SupBook at index i, or null past the end.
     const Records::CRecord* SupBook(std::size_t i) const { return i < supBooks.size() ? supBooks[i] : nullptr; }

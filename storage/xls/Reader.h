@@ -37,8 +37,8 @@ public:
     virtual bool Begin(const CSubstream& before) = 0;
     // A Row or cell record of the table (Formula, Array, ShrFmla, String).
     virtual void Apply(Records::CRecord& record) = 0;
-    // The body of a Formula, Array or ShrFmla record, applied without a
-    // record object; false (before anything is applied) has the record read
+    // The body of a Formula, Array, ShrFmla, MulRk or MulBlank record,
+    // applied without a record object; false (before anything is applied) has the record read
     // the ordinary way and given to Apply.
     virtual bool ApplyBody(std::uint16_t, const std::uint8_t*, std::uint16_t) { return false; }
     // A Row or value cell record whose body has the size FixedBodySize

@@ -1,5 +1,6 @@
 #include "storage/xls/SheetLoader.h"
 
+#include "storage/xls/BiffString.h"
 #include "storage/xls/BookRecords.h"
 #include "storage/xls/FormulaText.h"
 #include "storage/xls/SstRecords.h"
@@ -348,7 +349,11 @@ const _st_variant& CContext::DecodeSharedText(std::size_t i)
         sharedDecoded.assign(sst->strings.size(), 0);
     }
     if (!sharedDecoded[i]) {
-        sharedTexts[i] = _st_variant(sst->strings[i].Text());
+        const Records::CSharedString& text = sst->strings[i];
+        sharedScratch.clear();
+        AppendXlText(sharedScratch, text.characters.data(), text.characters.size(),
+                     (text.flags & Records::CSharedString::WideFlag) != 0);
+        sharedTexts[i] = _st_variant(std::u16string_view(sharedScratch));
         sharedDecoded[i] = 1;
     }
     return sharedTexts[i];
@@ -522,6 +527,8 @@ Records::CRefU BodyRange(const std::uint8_t* p)
 
 bool CCellLoader::Body(std::uint16_t id, const std::uint8_t* body, std::uint16_t size)
 {
+    if (id == Records::Ids::MulRk || id == Records::Ids::MulBlank)
+        return Multiple(id, body, size);
     // Where the parsed formula starts: after the cell, the cached value,
     // grbit and chn; after the range, grbit and chn; after the range,
     // the reserved byte and cUse.
@@ -535,6 +542,34 @@ bool CCellLoader::Body(std::uint16_t id, const std::uint8_t* body, std::uint16_t
         ApplyArrayFormula(BodyRange(body), formula);
     else
         ApplySharedFormula(BodyRange(body), formula);
+    return true;
+}
+
+bool CCellLoader::Multiple(std::uint16_t id, const std::uint8_t* body, std::uint16_t size)
+{
+    // rw, colFirst, the items, colLast. A body the items do not fill
+    // exactly is read the ordinary way, which reports what is wrong.
+    const std::uint16_t item = id == Records::Ids::MulRk ? 6 : 2;
+    if (size < 6 || (size - 6) % item != 0)
+        return false;
+    const std::uint16_t rw = BodyU16(body), colFirst = BodyU16(body + 2);
+    const std::uint16_t count = static_cast<std::uint16_t>((size - 6) / item);
+    const std::uint8_t* items = body + 4;
+    if (id == Records::Ids::MulRk) {
+        for (std::uint16_t i = 0; i < count && colFirst + i <= LastLoadedColumn; ++i, items += 6) {
+            const std::uint32_t rk = BodyU16(items + 2) | static_cast<std::uint32_t>(BodyU16(items + 4)) << 16;
+            Number(rw, static_cast<std::uint16_t>(colFirst + i), BodyU16(items), Records::DecodeRk(rk));
+        }
+        return true;
+    }
+    const std::uint16_t colLast = BodyU16(body + size - 2);
+    const std::uint16_t span = colLast >= colFirst ? static_cast<std::uint16_t>(colLast - colFirst + 1u) : 0;
+    for (std::uint16_t i = 0; i < std::min(count, span); ++i, items += 2) {
+        const std::uint16_t ixfe = BodyU16(items);
+        if (ixfe == 0xFFFF || SpreadsheetExtractors::IsDefaultStyle(m_datasheet.GetBook(), ixfe))
+            continue;
+        Cell(rw, static_cast<std::uint16_t>(colFirst + i), ixfe);
+    }
     return true;
 }
 

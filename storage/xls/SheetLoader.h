@@ -55,8 +55,8 @@ public:
     void Visit(Records::CString& record) override;
     void Visit(Records::CShrFmla& record) override;
     void Visit(Records::CArray& record) override;
-    // A Formula, Array or ShrFmla record's body; false, with nothing
-    // applied, when it is not one the token reader reads without a fault.
+    // A Formula, Array, ShrFmla, MulRk or MulBlank record's body; false,
+    // with nothing applied, when it is not one read here without a fault.
     bool Body(std::uint16_t id, const std::uint8_t* body, std::uint16_t size);
     // The value cells, whether from a record or straight from its body.
     void Blank(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe) { Cell(rw, col, ixfe); }
@@ -65,6 +65,8 @@ public:
     void BoolErr(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, std::uint8_t value, bool error);
 
 private:
+    // A MulRk or MulBlank body: its cells as the records give them.
+    bool Multiple(std::uint16_t id, const std::uint8_t* body, std::uint16_t size);
     void ApplyFormula(const Records::CCellRef& cell, const std::uint8_t* value, std::uint16_t grbit,
                  const Formulas::CFormulaBytes& formula);
     void ApplySharedFormula(const Records::CRefU& range, const Formulas::CFormulaBytes& formula);

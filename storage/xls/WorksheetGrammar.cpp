@@ -197,8 +197,8 @@ void StreamRecord(CReader& reader, CCellConsumer& cells)
     cells.Apply(record);
 }
 
-// A formula record straight from the stream's window when the consumer
-// takes its body, else read into a record object.
+// A formula, MulRk or MulBlank record straight from the stream's window
+// when the consumer takes its body, else read into a record object.
 template <class Kind>
 void StreamFormulaRecord(CReader& reader, CCellConsumer& cells, std::uint16_t id)
 {
@@ -278,10 +278,10 @@ bool StreamCell(CReader& reader, CCellConsumer& cells)
     switch (reader.PeekId()) {
     case Number: StreamRecord<Records::CNumber>(reader, cells); return true;
     case RK: StreamRecord<Records::CRK>(reader, cells); return true;
-    case MulRk: StreamRecord<Records::CMulRk>(reader, cells); return true;
+    case MulRk: StreamFormulaRecord<Records::CMulRk>(reader, cells, MulRk); return true;
     case LabelSst: StreamRecord<Records::CLabelSst>(reader, cells); return true;
     case Blank: StreamRecord<Records::CBlank>(reader, cells); return true;
-    case MulBlank: StreamRecord<Records::CMulBlank>(reader, cells); return true;
+    case MulBlank: StreamFormulaRecord<Records::CMulBlank>(reader, cells, MulBlank); return true;
     case BoolErr: StreamRecord<Records::CBoolErr>(reader, cells); return true;
     default: return StreamFormulaGroup(reader, cells);
     }

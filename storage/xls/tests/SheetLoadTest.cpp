@@ -18,6 +18,7 @@
 #include "model/Window.h"
 #include "model/Windows.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace XlsTesting;
@@ -290,6 +291,63 @@ TEST_F(XlsSheetLoad, RowBlocksWithAndWithoutDBCell)
 // bytes: in place from a document that cannot change, through 64 KB window
 // copies from one that can. A table twice the window's size, records of
 // every such kind straddling its edges, loads alike either way.
+// Runs of numbers and formatted blanks read straight from the table: the
+// column count their items give, bounded by colLast for blanks, and bodies
+// their items do not fill exactly read as before.
+TEST_F(XlsSheetLoad, MulRkAndMulBlankRunsGiveTheirCells)
+{
+    const auto rkRun = [](std::uint16_t row, std::uint16_t first, std::initializer_list<std::uint32_t> numbers,
+                          std::uint16_t last, bool strayByte) {
+        Bytes body = Words({row, first});
+        for (const std::uint32_t n : numbers) {
+            PutU16(body, 21);
+            PutU32(body, n << 2 | 2); // the integer n
+        }
+        PutU16(body, last);
+        if (strayByte)
+            body.push_back(0);
+        return Record(0x00BD, body);
+    };
+    const Bytes cells = Join({
+        rkRun(10, 3, {1, 2, 3}, 5, false),
+        // colLast short of the items: blanks stop at colLast.
+        Record(0x00BE, Words({11, 0, 21, 21, 21, 1})),
+        // A body one byte longer than its items.
+        rkRun(12, 0, {7}, 0, true),
+        // colLast before colFirst: no blanks.
+        Record(0x00BE, Words({13, 4, 21, 21, 3})),
+        rkRun(14, 0, {}, 0, false),
+    });
+    // XF 21 of the book an unlocked one, a format a blank shows.
+    const Bytes globals = CBookParts().Globals();
+    const Bytes xf = Record(224, Bytes(20));
+    const auto firstXf = std::search(globals.begin(), globals.end(), xf.begin(), xf.end());
+    Bytes withFormats(globals.begin(), firstXf);
+    for (int i = 0; i < 22; ++i)
+        withFormats = Join({withFormats, xf});
+    withFormats.insert(withFormats.end(), firstXf + static_cast<std::ptrdiff_t>(xf.size()), globals.end());
+    ASSERT_EQ(Load(Join({withFormats, Worksheet(cells)}), book), u"");
+    Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+    const struct {
+        std::int32_t row, column;
+        bool exists;
+        _st_variant value;
+    } cases[] = {
+        {10, 2, false, {}},  {10, 3, true, 1.0},  {10, 4, true, 2.0}, {10, 5, true, 3.0}, {10, 6, false, {}},
+        {11, 0, true, {}},   {11, 1, true, {}},   {11, 2, false, {}}, {12, 0, true, 7.0}, {13, 4, false, {}},
+        {13, 5, false, {}},  {14, 0, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.column);
+        const Spreadsheet::Cell* cell = sheet.FindCell(c.row, c.column);
+        ASSERT_EQ(cell != nullptr, c.exists);
+        if (!cell)
+            continue;
+        EXPECT_EQ(cell->Value(), c.value);
+        EXPECT_EQ(cell->StyleIndex(), 21u);
+    }
+}
+
 TEST_F(XlsSheetLoad, LargeTablesLoadAlikeInPlaceAndThroughWindowCopies)
 {
     constexpr std::uint16_t rows = 1500;
