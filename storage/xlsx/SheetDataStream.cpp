@@ -109,17 +109,13 @@ bool CSheetDataScanner::FindEnd()
                 end += close.size();
             } else {
                 // A tag: to its ">", which may stand in a quoted value.
-                char quote = 0;
-                for (end = at + 1; end < text.size(); ++end) {
-                    const char c = text[end];
-                    if (quote != 0)
-                        quote = c == quote ? 0 : quote;
-                    else if (c == '"' || c == '\'')
-                        quote = c;
-                    else if (c == '>')
-                        break;
+                for (end = at + 1; end < text.size() && text[end] != '>'; ++end) {
+                    if (text[end] != '"' && text[end] != '\'')
+                        continue;
+                    const void* closing = std::memchr(text.data() + end + 1, text[end], text.size() - end - 1);
+                    end = closing ? static_cast<size_t>(static_cast<const char*>(closing) - text.data()) : text.size() - 1;
                 }
-                if (end == text.size())
+                if (end >= text.size())
                     break;
                 if (text[at + 1] == '/') {
                     if (depth == 0) {
