@@ -82,6 +82,19 @@ std::optional<size_t> XlsxCountSharedStrings(const std::string& text)
 void XlsxAppendEscapedText(std::string& out, std::u16string_view text)
 {
     for (size_t i = 0; i < text.size(); ++i) {
+        // A run of characters written as they are goes in at once.
+        size_t run = i;
+        while (run < text.size() && text[run] >= 0x20 && text[run] < 0x80 && text[run] != u'&' && text[run] != u'<' &&
+               text[run] != u'>' && text[run] != u'"')
+            ++run;
+        if (run != i) {
+            const size_t at = out.size();
+            out.resize(at + (run - i));
+            for (char* to = out.data() + at; i < run; ++i)
+                *to++ = static_cast<char>(text[i]);
+            if (i == text.size())
+                break;
+        }
         const char32_t unit = text[i];
         if (unit < 0x80) {
             switch (unit) {
