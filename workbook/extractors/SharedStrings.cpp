@@ -43,10 +43,7 @@ std::uint64_t SharedStringsHead(std::u16string_view text, std::size_t depth)
 // the four, is ordered by the texts themselves.
 void SharedStringsSort(SharedStringsItem* first, SharedStringsItem* last, std::size_t depth)
 {
-    // Texts that all begin alike ("Item 1", "Item 2", ...) are in order
-    // by these units already: only the next ones need sorting.
-    if (std::any_of(first, last, [first](const SharedStringsItem& item) { return item.head != first->head; }))
-        std::sort(first, last, [](const SharedStringsItem& a, const SharedStringsItem& b) { return a.head < b.head; });
+    std::sort(first, last, [](const SharedStringsItem& a, const SharedStringsItem& b) { return a.head < b.head; });
     for (SharedStringsItem* run = first; run != last;) {
         SharedStringsItem* end = run + 1;
         bool longer = run->text.size() > depth + 4;
