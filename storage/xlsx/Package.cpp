@@ -190,8 +190,9 @@ void CXmlFile::StreamHeldRows(const PieceSink& sink) const
         Platform::ZipEntryStream stream = m_held->zip->Open(m_held->entry);
         std::string piece;
         uint64_t position = 0;
-        while (position < m_held->end) {
-            piece.resize(static_cast<size_t>(std::min<uint64_t>(64 << 10, m_held->end - position)));
+        const uint64_t end = m_held->restUnread ? UINT64_MAX : m_held->end;
+        while (position < end) {
+            piece.resize(static_cast<size_t>(std::min<uint64_t>(64 << 10, end - position)));
             const size_t got = stream.Read(piece.data(), piece.size());
             if (got == 0)
                 break;
@@ -201,7 +202,7 @@ void CXmlFile::StreamHeldRows(const PieceSink& sink) const
                                                     static_cast<size_t>(position + got - from)));
             position += got;
         }
-        if (position < m_held->end)
+        if (!m_held->restUnread && position < end)
             throw Platform::ZipError(Platform::ZipErrorCode::Corrupt, "the entry ended early");
     } catch (const Platform::ZipError& error) {
         throw Spreadsheet::Exception(u"Error occured during on extracting '" + Name() + u"': " + Xml::Wide(error.what()));
@@ -213,14 +214,33 @@ void CXmlFile::RestoreHeldRows() const
     const std::string& outside = m_document->Text();
     std::string text(outside, 0, m_held->at);
     StreamHeldRows([&text](std::string_view piece) { text.append(piece); });
-    text.append(outside, m_held->at);
+    if (!m_held->restUnread)
+        text.append(outside, m_held->at);
+    const HeldRows held = std::move(*m_held);
     m_held.reset();
     try {
         m_document = XmlLib::Parser::ParseOwned(std::move(text), true);
-    } catch (const XmlLib::CExceptionInvalidFormat& error) {
-        // The same bytes parsed when they were read; they changed since.
+        return;
+    } catch (const XmlLib::CExceptionInvalidFormat&) {
+    }
+    // The held content was not checked when the part was read: the part
+    // is taken as one read whole is, and one that does not parse keeps its
+    // bytes.
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = held.zip->ReadAll(held.entry);
+    } catch (const Platform::ZipError& error) {
         throw Spreadsheet::Exception(u"Error occured during on extracting '" + Name() + u"': " + Xml::Wide(error.what()));
     }
+    std::string whole(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    try {
+        m_document = XmlLib::Parser::ParseOwned(Xml::HasTextGreater(whole) ? Xml::EscapeTextGreater(whole) : whole, true);
+        return;
+    } catch (const XmlLib::CExceptionInvalidFormat& error) {
+        m_document.Reset();
+        m_failure = error.what();
+    }
+    m_unparsed = std::move(whole);
 }
 
 void CXmlFile::WritePieces(const PieceSink& sink) const
@@ -229,7 +249,8 @@ void CXmlFile::WritePieces(const PieceSink& sink) const
         const std::string& outside = m_document->Text();
         sink(std::string_view(outside).substr(0, m_held->at));
         StreamHeldRows(sink);
-        sink(std::string_view(outside).substr(m_held->at));
+        if (!m_held->restUnread)
+            sink(std::string_view(outside).substr(m_held->at));
         return;
     }
     if (!m_rows) {
@@ -429,7 +450,7 @@ std::shared_ptr<CItem> Load::CreateItem(const std::shared_ptr<Platform::ZipReade
             if (auto split = Load::SplitAroundHeldContent(pieces, size_t{64} << 10, true)) {
                 file.HoldRows(split->outside->Document(),
                               {shared, entry, split->contentStart, split->contentEnd,
-                               static_cast<size_t>(split->contentStart) - split->skipped});
+                               static_cast<size_t>(split->contentStart) - split->skipped, split->restUnread});
                 return item;
             }
         }

@@ -140,6 +140,9 @@ public:
         uint64_t start = 0;  // sheetData's content in the entry's bytes
         uint64_t end = 0;
         size_t at = 0;       // where that content goes in outside's text
+        // The content runs to the entry's end, and outside's text past at
+        // (its closing tag) was made, not read.
+        bool restUnread = false;
     };
     void HoldRows(XmlLib::Parser::DocumentPtr outside, HeldRows rows);
     // The caller writes new rows: the held ones are forgotten.
@@ -159,7 +162,7 @@ private:
     mutable std::unique_ptr<HeldRows> m_held;
     // With pieces: the head; Text makes the whole text here once.
     mutable std::string m_unparsed;
-    std::string m_failure;
+    mutable std::string m_failure;
     mutable PieceWriter m_rows;
     std::string m_tail;
 };

@@ -75,6 +75,59 @@ std::optional<size_t> XlsxCountSharedStrings(const std::string& text)
     }
 }
 
+// A cell's text as the element text of an entry, in UTF-8: the characters
+// markup takes escaped, and control characters XML cannot hold left out;
+// an unpaired surrogate is written as U+FFFD. Written straight into the
+// piece, without a converted copy of each text.
+void XlsxAppendEscapedText(std::string& out, std::u16string_view text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        // A run of characters written as they are goes in at once.
+        size_t run = i;
+        while (run < text.size() && text[run] >= 0x20 && text[run] < 0x80 && text[run] != u'&' && text[run] != u'<' &&
+               text[run] != u'>' && text[run] != u'"')
+            ++run;
+        if (run != i) {
+            const size_t at = out.size();
+            out.resize(at + (run - i));
+            for (char* to = out.data() + at; i < run; ++i)
+                *to++ = static_cast<char>(text[i]);
+            if (i == text.size())
+                break;
+        }
+        const char32_t unit = text[i];
+        if (unit < 0x80) {
+            switch (unit) {
+            case u'&': out += "&amp;"; break;
+            case u'<': out += "&lt;"; break;
+            case u'>': out += "&gt;"; break;
+            case u'"': out += "&quot;"; break;
+            case u'\r': out += "&#13;"; break;
+            default:
+                if (unit >= 0x20 || unit == u'\t' || unit == u'\n')
+                    out += static_cast<char>(unit);
+            }
+            continue;
+        }
+        char32_t point = unit;
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            point = 0x10000 + ((unit - 0xD800) << 10) + (char32_t(text[++i]) - 0xDC00);
+        else if (unit >= 0xD800 && unit <= 0xDFFF)
+            point = 0xFFFD;
+        if (point < 0x800) {
+            out += static_cast<char>(0xC0 | point >> 6);
+        } else if (point < 0x10000) {
+            out += static_cast<char>(0xE0 | point >> 12);
+            out += static_cast<char>(0x80 | (point >> 6 & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | point >> 18);
+            out += static_cast<char>(0x80 | (point >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (point >> 6 & 0x3F));
+        }
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    }
+}
+
 } // namespace
 
 void Load::SharedStrings(CXlsmStgLoader& loader, const std::string& text)
@@ -100,8 +153,7 @@ void Save::SharedStrings(CRoot& root, SpreadsheetExtractors::CSharedStrings& str
 {
     // A package without the part keeps none: its worksheets then write
     // their texts in the cells (t="str"), which every reader takes.
-    CDataFile* part = AsDataFile(Utils::FindItem(root, XlsxSharedStringsPath(root)));
-    if (!part || !part->HeldDocument())
+    if (!AsDataFile(Utils::FindItem(root, XlsxSharedStringsPath(root))))
         return;
     strings.Collect(&book);
     SharedStringTable(root, strings);
@@ -110,51 +162,61 @@ void Save::SharedStrings(CRoot& root, SpreadsheetExtractors::CSharedStrings& str
 void Save::SharedStringTable(CRoot& root, const SpreadsheetExtractors::CSharedStrings& strings)
 {
     CDataFile* part = AsDataFile(Utils::FindItem(root, XlsxSharedStringsPath(root)));
-    const bool any = strings.TotalCount() != 0;
-    if (!part || !part->HeldDocument()) {
-        if (any)
+    if (!part) {
+        if (strings.TotalCount() != 0)
             throw Spreadsheet::Exception(u"File not found: sharedStrings.xml");
         return;
     }
-    std::string name;
-    {
+    const std::string counts = " count=\"" + std::to_string(strings.TotalCount()) + "\" uniqueCount=\"" +
+                               std::to_string(strings.UniqueCount()) + "\"";
+    std::string head, tail, name;
+    if (part->HeldDocument() && Xml::CPart(part->HeldDocument()).Root(Xml::MainNs, "sst")) {
         // The old entries, left in the source package when it was read, are
         // never read: the table is emptied.
-        const Xml::CPart parsed(part->HeldDocument());
-        const Xml::CElement table = parsed.Root(Xml::MainNs, "sst");
-        if (!table)
+        {
+            const Xml::CPart parsed(part->HeldDocument());
+            const Xml::CElement table = parsed.Root(Xml::MainNs, "sst");
+            part->DropHeldRows();
+            name = table.QualifiedName();
+            XmlLib::Parser::NodePtr node = Xml::NodeOf(table);
+            node->RemoveChildren();
+            if (table.Prefix().empty())
+                node->SetAttributeText("xmlns", Xml::Wide(Xml::MainNs));
+            node->SetAttributeText("count", Xml::Wide(std::to_string(strings.TotalCount())));
+            node->SetAttributeText("uniqueCount", Xml::Wide(std::to_string(strings.UniqueCount())));
+            node->Commit();
+        }
+        const std::string& text = part->Document()->Text();
+        if (strings.TotalCount() == 0)
             return;
-        part->DropHeldRows();
-        name = table.QualifiedName();
-        XmlLib::Parser::NodePtr node = Xml::NodeOf(table);
-        node->RemoveChildren();
-        if (table.Prefix().empty())
-            node->SetAttributeText("xmlns", Xml::Wide(Xml::MainNs));
-        node->SetAttributeText("count", Xml::Wide(std::to_string(strings.TotalCount())));
-        node->SetAttributeText("uniqueCount", Xml::Wide(std::to_string(strings.UniqueCount())));
-        node->Commit();
-    }
-    const std::string& text = part->Document()->Text();
-    if (!any)
-        return;
-    // The entries are spliced in as the package is written, a piece at a
-    // time: appended one by one through the document they would cost a
-    // move of the text grown so far each, and the table would never be
-    // held whole. The emptied root is an empty-element tag, or holds the
-    // white space a part parsed with its layout had before the first entry.
-    using namespace XmlLib::Parser;
-    size_t at = std::string_view(text).starts_with("\xEF\xBB\xBF") ? 3 : 0;
-    at = SkipPrologue(text, at);
-    const StartTag tag = ScanStartTag(text, at + 1);
-    std::string head, tail;
-    if (tag.empty) {
-        head = text.substr(0, tag.attributesEnd) + ">";
-        tail = "</" + name + ">" + text.substr(tag.end);
+        // The entries are spliced in as the package is written, a piece at
+        // a time: appended one by one through the document they would cost
+        // a move of the text grown so far each, and the table would never
+        // be held whole. The emptied root is an empty-element tag, or holds
+        // the white space a part parsed with its layout had before the
+        // first entry.
+        using namespace XmlLib::Parser;
+        size_t at = std::string_view(text).starts_with("\xEF\xBB\xBF") ? 3 : 0;
+        at = SkipPrologue(text, at);
+        const StartTag tag = ScanStartTag(text, at + 1);
+        if (tag.empty) {
+            head = text.substr(0, tag.attributesEnd) + ">";
+            tail = "</" + name + ">" + text.substr(tag.end);
+        } else {
+            const size_t close = text.find("</", tag.end);
+            ::Utils::Assert(close != std::string::npos, u"Save::SharedStringTable: the table has no end tag.");
+            head = text.substr(0, close);
+            tail = text.substr(close);
+        }
     } else {
-        const size_t close = text.find("</", tag.end);
-        ::Utils::Assert(close != std::string::npos, u"Save::SharedStringTable: the table has no end tag.");
-        head = text.substr(0, close);
-        tail = text.substr(close);
+        // The source's part holds no table a reader would take (cut off,
+        // under another root or namespace): the whole part is written anew,
+        // since the cells name entries of this table.
+        part->DropHeldRows();
+        name = "sst";
+        head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" +
+               std::string(Xml::MainNs) + "\"" + counts + ">";
+        tail = "</sst>";
     }
     const std::string prefix = name.substr(0, name.find(':') == std::string::npos ? 0 : name.find(':') + 1);
     auto entries = [&strings, prefix](const CXmlFile::PieceSink& sink) {
@@ -168,7 +230,7 @@ void Save::SharedStringTable(CRoot& root, const SpreadsheetExtractors::CSharedSt
                                    plain.back() == u'\t' || plain.find(u'\n') != std::u16string_view::npos))
                 out += " xml:space=\"preserve\"";
             out += '>';
-            Xml::AppendEscaped(out, Xml::Narrow(plain));
+            XlsxAppendEscapedText(out, plain);
             out += end;
             if (out.size() >= kXlsxSharedStringsPiece) {
                 sink(out);

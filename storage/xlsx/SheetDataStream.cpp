@@ -75,13 +75,77 @@ void CSheetDataScanner::AppendRest(std::string& into)
         }
 }
 
+bool CSheetDataScanner::FindEnd()
+{
+    size_t pos = m_start;
+    size_t depth = 0;
+    for (;;) {
+        const std::string_view text = View();
+        for (;;) {
+            const void* found = pos < text.size() ? std::memchr(text.data() + pos, '<', text.size() - pos) : nullptr;
+            if (!found) {
+                pos = text.size();
+                break;
+            }
+            const size_t at = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+            // Long enough for the longest opener below, or read more.
+            if (text.size() - at < 9 && !m_ended)
+                break;
+            std::string_view close;
+            const std::string_view rest = text.substr(at);
+            if (rest.starts_with("<!--"))
+                close = "-->";
+            else if (rest.starts_with("<![CDATA["))
+                close = "]]>";
+            else if (rest.starts_with("<?"))
+                close = "?>";
+            else if (rest.starts_with("<!"))
+                return false;
+            size_t end;
+            if (!close.empty()) {
+                end = text.find(close, at + 2);
+                if (end == std::string_view::npos)
+                    break;
+                end += close.size();
+            } else {
+                // A tag: to its ">", which may stand in a quoted value.
+                for (end = at + 1; end < text.size() && text[end] != '>'; ++end) {
+                    if (text[end] != '"' && text[end] != '\'')
+                        continue;
+                    const void* closing = std::memchr(text.data() + end + 1, text[end], text.size() - end - 1);
+                    end = closing ? static_cast<size_t>(static_cast<const char*>(closing) - text.data()) : text.size() - 1;
+                }
+                if (end >= text.size())
+                    break;
+                if (text[at + 1] == '/') {
+                    if (depth == 0) {
+                        m_contentEnd = m_base + at;
+                        m_restFrom = at;
+                        return true;
+                    }
+                    --depth;
+                } else if (text[end - 1] != '/') {
+                    ++depth;
+                }
+                ++end;
+            }
+            pos = end;
+        }
+        // What is left from pos is cut off: read on and step from it again.
+        if (!More(std::min(pos, text.size())))
+            return false;
+        pos = 0;
+    }
+}
+
 namespace {
 
 // The element whose content is held: a worksheet's sheetData, or, where
 // tables are taken, a shared-string table's root itself.
 std::optional<SheetDataSplit> SplitAroundHeldElement(CPartPieces& pieces, size_t pieceSize, bool preserve,
-                                                     bool tables)
+                                                     bool forSave)
 {
+    const bool tables = forSave;
     using namespace XmlLib::Parser;
     bool table = false;
     pieceSize = std::max<size_t>(pieceSize, 1);
@@ -168,14 +232,22 @@ std::optional<SheetDataSplit> SplitAroundHeldElement(CPartPieces& pieces, size_t
 
     SheetDataSplit split;
     split.contentStart = contentStart;
-    CSheetDataScanner scanner(pieces, contentStart, pieceSize, outside.substr(contentStart));
-    outside.resize(contentStart);
-    if (!scanner.Run([](const SheetDataChild&) {}))
-        return std::nullopt;
-    split.contentEnd = scanner.ContentEnd();
-    scanner.AppendRest(outside);
-    if (scanner.SawNul())
-        return std::nullopt;
+    if (table) {
+        // The entries are not read now: a save writes a new table, and a
+        // table read again is read whole from its first entry.
+        outside.resize(contentStart);
+        outside += "</" + outside.substr(lessThan + 1, tag.nameEnd - lessThan - 1) + ">";
+        split.restUnread = true;
+    } else {
+        CSheetDataScanner scanner(pieces, contentStart, pieceSize, outside.substr(contentStart));
+        outside.resize(contentStart);
+        if (!(forSave ? scanner.FindEnd() : scanner.Run([](const SheetDataChild&) {})))
+            return std::nullopt;
+        split.contentEnd = scanner.ContentEnd();
+        scanner.AppendRest(outside);
+        if (scanner.SawNul())
+            return std::nullopt;
+    }
 
     const size_t bom = outside.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 ? kByteOrderMark.size() : 0;
     try {

@@ -57,6 +57,12 @@ public:
     template <class OnChild>
     bool Run(OnChild&& onChild);
 
+    // Only finds the end tag that closes the content: each piece of markup
+    // is stepped over by its delimiters and nesting is counted, but names
+    // and attributes are not checked. For content that is dropped unread
+    // or parsed whole before use. False where the text ends first.
+    bool FindEnd();
+
     // After a successful run: where sheetData's end tag begins.
     uint64_t ContentEnd() const noexcept { return m_contentEnd; }
     // Whether a NUL byte was read (the document model ends a text there).
@@ -92,6 +98,9 @@ struct SheetDataSplit {
     uint64_t contentStart = 0;    // in the part's bytes
     uint64_t contentEnd = 0;
     size_t skipped = 0;           // a byte-order mark the parse dropped
+    // A shared-string table's entries run to the end of the part, which is
+    // not read: outside closes the root right after its start tag.
+    bool restUnread = false;
 };
 
 // nullopt when the part is to be read whole as before: no non-empty
@@ -101,9 +110,12 @@ struct SheetDataSplit {
 // the part's first element is no worksheet. preserve as the document
 // model's parse takes it.
 std::optional<SheetDataSplit> SplitAroundSheetData(CPartPieces& pieces, size_t pieceSize, bool preserve = false);
-// The same, and also a shared-string table split around its entries (the
-// root's content; dataEntry is then the root), for a save that writes a new
-// table and has no use for the old entries.
+// The same for a save, which writes new rows and a new shared-string
+// table and seldom reads the old ones: a shared-string table is split
+// around its entries (the root's content; dataEntry is then the root), read
+// no further than the root's start tag, and a worksheet's rows are only
+// stepped over to their end (CSheetDataScanner::FindEnd), not checked. Rows
+// and entries read again are parsed whole then.
 std::optional<SheetDataSplit> SplitAroundHeldContent(CPartPieces& pieces, size_t pieceSize, bool preserve);
 
 template <class OnChild>

@@ -221,13 +221,16 @@ private:
         out += m_cell;
         out += " r=\"";
         Spreadsheet::Cell* mutableCell = const_cast<Spreadsheet::Cell*>(&cell);
-        out += Xml::Narrow(_st_range::ColumnName(mutableCell->ColumnIndex()));
+        out += ColumnLetters(mutableCell->ColumnIndex());
         out += std::to_string(mutableCell->RowIndex() + 1);
         out += '"';
         if (styled)
             out += " s=\"" + std::to_string(cell.StyleIndex()) + "\"";
-        if (!type.empty())
-            out += " t=\"" + type + "\"";
+        if (!type.empty()) {
+            out += " t=\"";
+            out += type;
+            out += '"';
+        }
         if (f.empty() && v.empty() && !emptyText) {
             out += "/>";
             return true;
@@ -236,10 +239,28 @@ private:
         out += f;
         if (emptyText)
             out += m_emptyText;
-        else if (!v.empty())
-            out += m_value + v + m_valueEnd;
+        else if (!v.empty()) {
+            out += m_value;
+            out += v;
+            out += m_valueEnd;
+        }
         out += m_cellEnd;
         return true;
+    }
+
+    // A column's letters, made once per column of the sheet.
+    const std::string& ColumnLetters(int32_t column)
+    {
+        if (column < 0 || column > kLastColumn) {
+            m_otherLetters = Xml::Narrow(_st_range::ColumnName(column));
+            return m_otherLetters;
+        }
+        if (static_cast<size_t>(column) >= m_columnLetters.size())
+            m_columnLetters.resize(static_cast<size_t>(column) + 1);
+        std::string& letters = m_columnLetters[static_cast<size_t>(column)];
+        if (letters.empty())
+            letters = Xml::Narrow(_st_range::ColumnName(column));
+        return letters;
     }
 
     std::string FormulaElement(const std::string& attributes, const std::string& text) const
@@ -317,6 +338,8 @@ private:
     std::string& m_out;
     std::function<void()> m_flush;
     const std::string m_row, m_rowEnd, m_cell, m_cellEnd, m_value, m_valueEnd, m_formula, m_formulaEnd, m_emptyText;
+    std::vector<std::string> m_columnLetters;
+    std::string m_otherLetters;
 };
 
 std::string XlsxChildName(const CElement& parent, std::string_view local)

@@ -29,6 +29,9 @@
 #include "model/vba/SheetViews.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -138,6 +141,32 @@ TEST_F(ExtractorsNavigationTest, SharedStringsCountAndOrder)
     EXPECT_EQ(strings.Index(sheet.FindCell(3, 0)), SE::CSharedStrings::NoIndex);
     EXPECT_EQ(strings.Index(sheet.FindCell(4, 0)), SE::CSharedStrings::NoIndex);
     EXPECT_THROW(strings.Collect(nullptr), CAssertException);
+}
+
+// Texts that begin alike, for four units or past the sixty-four compared
+// as numbers, of every length around those bounds: numbered in the order
+// of their code units, as a plain sort of the texts gives it.
+TEST_F(ExtractorsNavigationTest, SharedStringsOrderTextsThatBeginAlike)
+{
+    const std::u16string longPrefix(70, u'p');
+    std::vector<std::u16string> texts;
+    for (const std::u16string& prefix : {std::u16string(u"Item"), std::u16string(u"Item "), longPrefix})
+        for (const std::u16string& rest : {u"", u"1", u"10", u"9", u"100", u"\uffff", u"a", u"A", u"1 "})
+            texts.push_back(prefix + rest);
+    texts.push_back(std::u16string(u"Ite\0m", 5));
+    for (size_t i = 0; i < texts.size(); ++i)
+        sheet.GetCell(static_cast<int>(i), 0, true)->SetValue(_st_variant(texts[i]));
+    std::vector<std::u16string> sorted = texts;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+
+    SE::CSharedStrings strings;
+    strings.Collect(book.Get());
+    ASSERT_EQ(strings.UniqueCount(), sorted.size());
+    for (size_t i = 0; i < sorted.size(); ++i)
+        EXPECT_EQ(strings.Strings()[i], sorted[i]) << i;
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(sorted[strings.Index(sheet.FindCell(static_cast<int>(i), 0))], texts[i]) << i;
 }
 
 TEST_F(ExtractorsNavigationTest, SharedStringsAnswerAlikeInAnyOrder)

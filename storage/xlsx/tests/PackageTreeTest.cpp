@@ -8,6 +8,7 @@
 #include "storage/xlsx/Targets.h"
 #include "storage/xlsx/WorkbookPart.h"
 
+#include "foundation/Utf.h"
 #include "platform/Zip.h"
 
 #include <filesystem>
@@ -67,6 +68,57 @@ TEST(XlsxPackageTree, WorksheetRowsStayInTheArchiveUntilNeeded)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].Child(Xlsm::Xml::MainNs, "c").Child(Xlsm::Xml::MainNs, "v").Text(), "<x>");
     EXPECT_EQ(part->Text(), sheet);
+}
+
+// A save's read steps over a worksheet's rows and leaves a string table's
+// entries unread: whatever they hold, they are written back as read, and a
+// part asked for is read whole, as a part without held content is: one
+// that does not parse keeps its bytes and says why.
+TEST(XlsxPackageTree, HeldContentIsCheckedOnlyWhenAskedFor)
+{
+    const std::string main = " xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    struct HeldCase {
+        const char* name;
+        const char* path;
+        std::string text;
+        size_t children;  // of the held element once read whole; 0: does not parse
+    };
+    const HeldCase cases[] = {
+        {"rows with a raw > and an end tag in a comment and a value", "xl/worksheets/sheet1.xml",
+         "<worksheet" + main + "><sheetData><row r=\"1\"><c r=\"A1\" t=\"str\" x=\"</sheetData>\"><v>a>b</v></c></row>"
+         "<!-- </sheetData> --><row r=\"2\"/></sheetData><mergeCells/></worksheet>", 2},
+        {"rows with a broken end tag", "xl/worksheets/sheet1.xml",
+         "<worksheet" + main + "><sheetData><row r=\"1\"><c r=\"A1\"/></row</sheetData><mergeCells/></worksheet>", 0},
+        {"table entries with a comment after the root", "xl/sharedStrings.xml",
+         "<?xml version=\"1.0\"?>\n<sst" + main + ">\n <si><t>a</t></si><si><r><t>b</t></r></si></sst><!-- end -->", 2},
+        {"table cut off", "xl/sharedStrings.xml", "<sst" + main + "><si><t>a</t></si><si><t>b", 0},
+    };
+    for (const HeldCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::u16string path = Utils::DecodeUtf8(test.path);
+        Xlsm::CRoot untouched;
+        XlsxReadTree({{test.path, test.text}}, untouched);
+        EXPECT_EQ(ReadPackageEntries(Xlsm::Save::PackageBytes(untouched)).at(test.path), test.text);
+
+        Xlsm::CRoot asked;
+        XlsxReadTree({{test.path, test.text}}, asked);
+        auto* part = Xlsm::AsDataFile(Xlsm::Utils::FindItem(asked, path));
+        ASSERT_NE(part, nullptr);
+        if (test.children == 0) {
+            EXPECT_FALSE(part->Document());
+            EXPECT_FALSE(part->Failure().empty());
+            EXPECT_EQ(ReadPackageEntries(Xlsm::Save::PackageBytes(asked)).at(test.path), test.text);
+            continue;
+        }
+        ASSERT_TRUE(part->Document());
+        const Xlsm::Xml::CPart parsed(part->Document());
+        const Xlsm::Xml::CElement sheet = parsed.Root(Xlsm::Xml::MainNs, "worksheet");
+        const Xlsm::Xml::CElement held =
+            sheet ? sheet.Child(Xlsm::Xml::MainNs, "sheetData") : parsed.Root(Xlsm::Xml::MainNs, "sst");
+        EXPECT_EQ(held.Children().size(), test.children);
+        if (sheet)
+            EXPECT_TRUE(sheet.Child(Xlsm::Xml::MainNs, "mergeCells"));
+    }
 }
 
 TEST(XlsxPackageTree, UntouchedPartsAreWrittenAsRead)

@@ -131,13 +131,39 @@ TEST_F(XlsxStringTableSave, LaidOutTableTakesTheNewEntries)
     ASSERT_EQ(Save(*book, target), u"");
     const std::string table = ReadPackageEntries(ReadFile(target)).at("xl/sharedStrings.xml");
     EXPECT_NE(table.find("count=\"2\" uniqueCount=\"2\">\n  <si><t xml:space=\"preserve\"> spaced </t></si>"
-                         "<si><t>new</t></si></sst>\n"),
+                         "<si><t>new</t></si></sst>"),
               std::string::npos)
         << table;
     auto loaded = LoadFile(target);
     const auto& again = dynamic_cast<const Spreadsheet::Datasheet&>(*loaded->GetSheets().Item(uint32_t{0}));
     EXPECT_EQ(again.FindCell(0, 0)->Value().GetString(), u"new");
     EXPECT_EQ(again.FindCell(1, 0)->Value().GetString(), u" spaced ");
+}
+
+// Each entry's text in UTF-8 with the characters markup needs escaped:
+// characters past U+FFFF from their surrogate pairs, an unpaired surrogate
+// as U+FFFD, and control characters XML cannot hold left out.
+TEST_F(XlsxStringTableSave, EntriesAreEscapedUtf8)
+{
+    const std::pair<std::u16string, std::string> cases[] = {
+        {u"\u00e9\u20ac", "\xC3\xA9\xE2\x82\xAC"},
+        {u"\U0001F600!", "\xF0\x9F\x98\x80!"},
+        {std::u16string(u"a") + char16_t(0xD800) + u"b", "a\xEF\xBF\xBD" "b"},
+        {std::u16string(u"z") + char16_t(0xDC00), "z\xEF\xBF\xBD"},
+        {u"\x01x\x1f", "x"},
+        {u"a\rb", "a&#13;b"},
+        {u"q\"<&>'", "q&quot;&lt;&amp;&gt;'"},
+    };
+    auto book = LoadEntries(OneSheetBook("<sheetData/>"));
+    auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+    int row = 0;
+    for (const auto& test : cases)
+        sheet.GetCell(row++, 0, true)->SetValue(_st_variant(test.first));
+    const std::u16string target = PathOf("escaped.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    const std::string table = ReadPackageEntries(ReadFile(target)).at("xl/sharedStrings.xml");
+    for (const auto& test : cases)
+        EXPECT_NE(table.find("<si><t>" + test.second + "</t></si>"), std::string::npos) << test.second << "\n" << table;
 }
 
 } // namespace XlsxTest

@@ -14,6 +14,7 @@
 #include "model/Font.h"
 #include "model/Sheets.h"
 #include "model/Style.h"
+#include "platform/FileSystem.h"
 #include "platform/tests/PeerTool.h"
 
 #include <cstdlib>
@@ -225,6 +226,44 @@ for name, text in sorted(pairs):
     print('name', name, text)
 )";
 
+// xlsxwriter writes the book; each odd shared-string table a source may
+// hold by the time it is saved (no tool writes these, so the part is
+// rewritten by hand) goes into a copy of it named after the case.
+const char* const kSavedPartsWriteOddTables = R"py(
+import sys, zipfile, xlsxwriter
+folder = sys.argv[1]
+source = folder + '/odd.xlsx'
+book = xlsxwriter.Workbook(source)
+data = book.add_worksheet('Data')
+data.write_string('A1', 'label')
+data.write_string('A2', ' spaced ')
+data.write_string('A3', 'keep & <b>')
+book.close()
+MAIN = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
+with zipfile.ZipFile(source) as z:
+    parts = {n: z.read(n) for n in z.namelist()}
+table = parts['xl/sharedStrings.xml']
+head = b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+tables = {
+    'truncated': table[:len(table) // 2],
+    'empty': b'',
+    'wrong-root': head + b'<table xmlns="' + MAIN.encode() + b'"><si><t>x</t></si><si><t>y</t></si></table>',
+    'other-namespace': head + b'<sst xmlns="urn:example:other"><si><t>x</t></si><si><t>y</t></si></sst>',
+    'rich-runs': head + b'<sst xmlns="' + MAIN.encode() + b'"><si><r><rPr><b/></rPr><t>ri</t></r><r><t>ch</t></r></si></sst>',
+    'phonetic-runs': head + b'<sst xmlns="' + MAIN.encode() + b'"><si><t>x</t><rPh sb="0" eb="1"><t>ph</t></rPh>'
+                     b'<phoneticPr fontId="0"/></si></sst>',
+    'prefixed': head + b'<x:sst xmlns:x="' + MAIN.encode() + b'" count="1"><x:si><x:t>x</x:t></x:si></x:sst>',
+    'strict': head + b'<sst xmlns="http://purl.oclc.org/ooxml/spreadsheetml/main"><si><t>x</t></si></sst>',
+    'end-tag-in-comment-and-cdata': head + b'<sst xmlns="' + MAIN.encode() + b'"><!-- </sst> --><si><t><![CDATA[</sst>]]>'
+                                    b'</t></si></sst><!-- after -->',
+    'empty-root': head + b'<sst xmlns="' + MAIN.encode() + b'"/>',
+}
+for case, text in tables.items():
+    with zipfile.ZipFile(folder + '/' + case + '.xlsx', 'w', zipfile.ZIP_DEFLATED) as out:
+        for name, content in parts.items():
+            out.writestr(name, text if name == 'xl/sharedStrings.xml' else content)
+)py";
+
 } // namespace
 
 class XlsxSavedPartsPeers : public CXlsxFixture {};
@@ -332,6 +371,33 @@ TEST_F(XlsxSavedPartsPeers, PrefixedPartsKeepTheirNamespaceOnSave)
     EXPECT_EQ(SavedPartsPython(folder, kSavedPartsDescribeFormatted, Utils::ToUtf8(saved)),
               "Data A1 'edited'\nData B1 7\nData C1 '=B1+B2' = 7.25\nData A2 'keep'\nData B2 0.25\n"
               "Data C2 '=B2*2' = 0.5\nData A3 'old' bold\nname Rate Data!$B$1\n");
+}
+
+// The save reads its source again for the parts it keeps: a source whose
+// string table is cut off, empty, under another root or namespace, or laid
+// out in ways the table's writers do, still saves a table that openpyxl
+// reads with the book's texts.
+TEST_F(XlsxSavedPartsPeers, OddSourceStringTablesSaveTheBooksTexts)
+{
+    if (!SavedPartsHavePeers())
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlsxwriter");
+    ASSERT_TRUE(SavedPartsPython(folder, kSavedPartsWriteOddTables, folder));
+    const std::string source = folder + "/odd.xlsx";
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(book);
+    auto& data = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+    data.FindCell(0, 0)->SetValue(_st_variant(u"edited"));
+    data.GetCell(0, 1, true)->SetValue(_st_variant(u"new"));
+    const std::string expected = "Data A1 'edited'\nData B1 'new'\nData A2 ' spaced '\nData A3 'keep & <b>'\n";
+    for (const char* odd : {"truncated", "empty", "wrong-root", "other-namespace", "rich-runs", "phonetic-runs",
+                            "prefixed", "strict", "end-tag-in-comment-and-cdata", "empty-root"}) {
+        SCOPED_TRACE(odd);
+        const std::vector<uint8_t> bytes = ReadFile(Utils::DecodeUtf8(folder + "/" + odd + ".xlsx"));
+        ASSERT_EQ(Platform::ReplaceFile(source, bytes.data(), bytes.size()), 0);
+        const std::u16string target = PathOf(std::string(odd) + "-saved.xlsx");
+        ASSERT_EQ(Save(*book, target), u"");
+        EXPECT_EQ(SavedPartsPython(folder, kSavedPartsDescribeCells, Utils::ToUtf8(target)), expected);
+    }
 }
 
 } // namespace XlsxTest
