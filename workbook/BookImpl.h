@@ -228,6 +228,7 @@ public:
     uint16_t RegisterFunctionName(std::string_view name) override;
     std::string FunctionName(uint16_t index) const override;
     CalculationEngine::CIterationSettings Iteration() const override;
+    Packed::CArray CompiledItems(std::uint16_t identifier) const override { return m_formulas.Lookup(identifier); }
     std::u16string SourcePath() const override;
     bool UsesDate1904() const override;
     bool CellLookAt(const _st_address& address, FunctionFactory::CCellLook& look) const override;

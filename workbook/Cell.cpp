@@ -73,6 +73,13 @@ Packed::CArray CFormulaImpl::PackedItems() const
     return CBookImpl::PackedItemsOf(m_cell.GetBook(), m_cell.FormulaIndex());
 }
 
+Packed::CArray CFormulaImpl::PackedItemsIn(const CalculationEngine::IBookLogic& book) const
+{
+    if (m_cell.GetFlags() & (Spreadsheet::Cell::UsesSharedFormula | Spreadsheet::Cell::ArrayMember))
+        return PackedItems();
+    return book.CompiledItems(m_cell.FormulaIndex());
+}
+
 bool CFormulaImpl::IsShared() const { return (m_cell.GetFlags() & Spreadsheet::Cell::UsesSharedFormula) != 0; }
 
 _st_variant CFormulaImpl::CurrentValue() const { return m_cell.Spreadsheet::Cell::Value(); }

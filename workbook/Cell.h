@@ -32,6 +32,9 @@ public:
     // A shared-formula member's shared formula, else the cell's own entry of
     // the packed-formula table (none for an array-formula member).
     Packed::CArray PackedItems() const override;
+    // The book's engine hands over its book: a cell's own formula is read
+    // from its table at once.
+    Packed::CArray PackedItemsIn(const CalculationEngine::IBookLogic& book) const override;
     bool IsShared() const override;
     _st_origin Origin() const override { return _st_origin(m_sheet, m_row, m_column); }
     _st_variant CurrentValue() const override;
