@@ -175,21 +175,19 @@ inline bool IsWordCharacter(char16_t c) { return IsLetter(c) || IsDigit(c) || c 
 // are fixed differently is refused too: copied elsewhere its corners may
 // change places, and the compiled area with them. Without a registry the
 // function names go in unchecked: a key made so only finds shapes stored
-// under a key made with it, whose names were checked then.
+// under a key made with it, whose names were checked then. The key is made
+// at the start of the buffer, which only grows.
 bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, const FunctionFactory::CRegistry* functions,
-                     std::string& key)
+                     std::string& buffer, std::string_view& key)
 {
     // A cell of at least two characters becomes ten bytes (a tag and a
     // fixed-width number for each part), a function name and its bracket a
     // tag more, anything else one byte per character: with the sheet's two
-    // bytes the key never outgrows this. A short formula's key is made on
-    // the stack, sparing the string's filling of room it gives back.
+    // bytes the key never outgrows this.
     const size_t n = text.size();
-    char local[512];
-    const size_t room = 2 + 5 * n;
-    if (room > sizeof local)
-        key.resize(room);
-    char* const begin = room > sizeof local ? key.data() : local;
+    if (buffer.size() < 2 + 5 * n)
+        buffer.resize(2 + 5 * n);
+    char* const begin = buffer.data();
     char* out = begin;
     *out++ = static_cast<char>(origin.sheet & 0xFF);
     *out++ = static_cast<char>(origin.sheet >> 8);
@@ -266,10 +264,7 @@ bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, const F
             return false;
         i = k;
     }
-    if (begin == local)
-        key.assign(local, static_cast<size_t>(out - local));
-    else
-        key.resize(static_cast<size_t>(out - begin));
+    key = std::string_view(begin, static_cast<size_t>(out - begin));
     return true;
 }
 
@@ -281,11 +276,13 @@ std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
     // A formula of the same shape as one compiled before, relative to its own
     // cell, compiles to the same items: filling a sheet with copies of a
     // formula compiles it once.
+    std::string_view key;
     const bool keyed = makeRelative && origin.IsValid() && origin.row >= 0 && origin.column >= 0 &&
                        !(m_parser && m_parser->HasCellLikeNames()) &&
-                       book_cells_detail::FormulaShapeKey(text, origin, nullptr, m_shapeKey);
+                       book_cells_detail::FormulaShapeKey(text, origin, nullptr, m_shapeKey, key);
+    const std::size_t hash = keyed ? std::hash<std::string_view>{}(key) : 0;
     if (keyed) {
-        if (const auto found = m_compiledShapes.find(m_shapeKey); found != m_compiledShapes.end()) {
+        if (const auto found = m_compiledShapes.find(hash); found != m_compiledShapes.end() && found->second.key == key) {
             const CCompiledShape& shape = found->second;
             // The entry may have been freed (and its identifier reused)
             // since: then the text is compiled again.
@@ -307,11 +304,14 @@ std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
     const std::uint16_t identifier = m_formulas.Intern(out.data, out.length);
     // Stored only once its function names are known to be built in (the
     // same key comes out when they are).
-    if (keyed && book_cells_detail::FormulaShapeKey(text, origin, &Registry(), m_shapeKey)) {
+    if (keyed && book_cells_detail::FormulaShapeKey(text, origin, &Registry(), m_shapeKey, key) &&
+        std::hash<std::string_view>{}(key) == hash) {
         // Bounded: a sheet of many different formulas gains nothing here.
         if (m_compiledShapes.size() >= 4096)
             m_compiledShapes.clear();
-        m_compiledShapes.insert_or_assign(m_shapeKey, CCompiledShape{identifier, flags, m_formulas.Generation(identifier)});
+        // A shape of the same hash gives way: the table only spares compiling.
+        m_compiledShapes.insert_or_assign(hash,
+                                          CCompiledShape{std::string(key), identifier, flags, m_formulas.Generation(identifier)});
     }
     return identifier;
 }

@@ -165,7 +165,7 @@ void CCell::SetFormula(const std::u16string& text)
     uint16_t flags = 0;
     if (impl && !text.empty())
         identifier = impl->CompileFormula(FormulaObjectOnDemand().Origin(), text, true, flags);
-    AttachCompiled(identifier, flags);
+    AttachCompiled(impl, identifier, flags);
 }
 
 bool CCell::SetCompiledFormula(std::uint16_t identifier, std::uint16_t flags, std::uint32_t generation)
@@ -180,7 +180,7 @@ bool CCell::SetCompiledFormula(std::uint16_t identifier, std::uint16_t flags, st
     if (table.Users(identifier) == 0 || table.Generation(identifier) != generation)
         return false;
     table.Retain(identifier); // this cell is one more user
-    AttachCompiled(identifier, static_cast<uint16_t>(flags & CFormula::CompilerFlags));
+    AttachCompiled(impl, identifier, static_cast<uint16_t>(flags & CFormula::CompilerFlags));
     return true;
 }
 
@@ -206,11 +206,10 @@ void CCell::RefuseArrayMember() const
     throw Spreadsheet::Exception(message);
 }
 
-void CCell::AttachCompiled(uint16_t identifier, uint16_t flags)
+void CCell::AttachCompiled(CBookImpl* impl, uint16_t identifier, uint16_t flags)
 {
     DropUnreadFormula();
     const bool had = HasFormula();
-    CBookImpl* impl = CBookImpl::Of(GetBook());
     if (GetFlags() & UsesSharedFormula)
         SetSharedFormula(NoIndex);
     if (impl) {

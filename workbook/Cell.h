@@ -135,8 +135,9 @@ private:
     CFormulaImpl& FormulaObjectOnDemand();
     // Throws Spreadsheet::Exception on a member of an array formula.
     void RefuseArrayMember() const;
-    // The compiled formula (or none) replaces the cell's formula.
-    void AttachCompiled(uint16_t identifier, uint16_t flags);
+    // The compiled formula (or none) replaces the cell's formula; the book's
+    // layer (null for a cell of no book) comes from the caller, who has it.
+    void AttachCompiled(CBookImpl* impl, uint16_t identifier, uint16_t flags);
     // Makes the formula read its compiled items afresh.
     void Rejoin(CFormula& formula);
 
