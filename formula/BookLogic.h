@@ -5,6 +5,7 @@
 // settings. The workbook layer implements it over its book.
 
 #include "formula/CallContext.h"
+#include "formula/Packed.h"
 #include "formula/ParserBook.h"
 
 #include "foundation/CellReference.h"
@@ -73,6 +74,11 @@ public:
     virtual std::string FunctionName(uint16_t index) const = 0;
 
     virtual CIterationSettings Iteration() const { return {}; }
+
+    // The items of an entry of the book's table of compiled formulas, for a
+    // formula that keeps an identifier of that table; none where the book
+    // keeps no such table.
+    virtual Packed::CArray CompiledItems(uint16_t /*identifier*/) const { return {}; }
 
 protected:
     ~IBookLogic() = default;

@@ -47,7 +47,7 @@ void CCalculationEngine::MarkCalculated(CFormula& formula, uint16_t pass)
 
 void CCalculationEngine::AddFormula(CFormula& formula)
 {
-    if (formula.PackedItems().length == 0 || formula.HasFlag(CFormula::OtherBook))
+    if (formula.PackedItemsIn(m_book).length == 0 || formula.HasFlag(CFormula::OtherBook))
         return;
     if (!m_ordered) {
         InvalidateDependents();
@@ -139,7 +139,7 @@ void CCalculationEngine::RemoveFormulas(const _st_ref& area)
 CUnpacked CCalculationEngine::UnpackChecked(const CFormula& formula, const _st_origin& origin) const
 {
     const CUnpacked unpacked =
-        Unpack(formula.PackedItems(), origin, {m_registry, 0xFFFFFFFF, m_book.GetConsole()});
+        Unpack(formula.PackedItemsIn(m_book), origin, {m_registry, 0xFFFFFFFF, m_book.GetConsole()});
     ResolveRelativeReferences(unpacked.items, unpacked.count, origin);
     return unpacked;
 }
@@ -149,7 +149,7 @@ bool CCalculationEngine::RunPlainFormula(CFormula& formula, bool resolving, CCal
     double plain = 0;
     if (m_registry == nullptr || formula.IsArray() || formula.ResultMayStayReference() ||
         formula.HasFlag(CFormula::ReferenceResult) ||
-        !m_plainPrograms.Evaluate(formula.PackedItems(), formula.Origin(), *m_registry, !resolving, context, plain))
+        !m_plainPrograms.Evaluate(formula.PackedItemsIn(m_book), formula.Origin(), *m_registry, !resolving, context, plain))
         return false;
     changed = formula.Store(_st_variant(plain));
     return true;

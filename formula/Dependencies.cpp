@@ -92,7 +92,7 @@ CCalculationEngine::ArgumentsOf(const _st_origin& origin, const Packed::CArray& 
 void CCalculationEngine::CollectArguments(CFormula& formula, std::vector<_st_ref>& references, bool skipIfBranches)
 {
     references.clear();
-    const Packed::CArray packed = formula.PackedItems();
+    const Packed::CArray packed = formula.PackedItemsIn(m_book);
     if (packed.length == 0) {
         std::u16string message = u"CollectArguments: Invalid formula object\nFormula: " + CellText(formula.Origin());
         if (formula.IsArray())

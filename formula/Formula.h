@@ -14,6 +14,10 @@
 
 class _st_variant;
 
+namespace CalculationEngine {
+class IBookLogic;
+}
+
 class CFormula {
 public:
     // The state word: the calculation state in the low four bits, then the
@@ -37,6 +41,10 @@ public:
     CFormula& operator=(const CFormula&) = delete;
 
     virtual Packed::CArray PackedItems() const = 0;
+    // The same items, read by the engine of the book the formula belongs
+    // to: an owner keeping an identifier of that book's table reads it there
+    // at once, without looking for its book first.
+    virtual Packed::CArray PackedItemsIn(const CalculationEngine::IBookLogic& /*book*/) const { return PackedItems(); }
     virtual bool IsArray() const { return false; }
     // A defined name or expression whose value is a reference.
     virtual bool ResultMayStayReference() const { return false; }

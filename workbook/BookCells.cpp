@@ -91,12 +91,14 @@ private:
 
 namespace book_cells_detail {
 
-bool IsLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+// One test each, on the character as an unsigned number: the key is made
+// for every formula a sheet is filled with.
+inline bool IsLetter(char16_t c) { return static_cast<unsigned>((c | 0x20) - u'a') < 26; }
+inline bool IsDigit(char16_t c) { return static_cast<unsigned>(c - u'0') < 10; }
 
 // Four bytes as they lie in memory: a key is only ever compared with keys
 // made by the same process.
-char* PutWord(char* out, int32_t value)
+inline char* PutWord(char* out, int32_t value)
 {
     std::memcpy(out, &value, sizeof value);
     return out + sizeof value;
@@ -113,33 +115,48 @@ struct ShapeCell {
     size_t end = 0;
 };
 
-bool ReadShapeCell(std::u16string_view text, size_t at, ShapeCell& cell)
+inline bool ReadShapeCell(std::u16string_view text, size_t at, ShapeCell& cell)
 {
-    const size_t n = text.size();
-    cell.columnFixed = at < n && text[at] == u'$';
-    size_t k = cell.columnFixed ? at + 1 : at;
-    cell.column = 0;
-    size_t letters = 0;
-    for (; k < n && IsLetter(text[k]) && letters < 4; ++k, ++letters)
-        cell.column = cell.column * 26 + ((text[k] | 0x20) - u'a' + 1);
-    cell.rowFixed = k < n && text[k] == u'$';
-    if (cell.rowFixed)
-        ++k;
-    cell.row = 0;
-    size_t digits = 0;
-    for (; k < n && IsDigit(text[k]) && digits < 8; ++k, ++digits)
-        cell.row = cell.row * 10 + (text[k] - u'0');
-    if (letters == 0 || letters > 3 || digits == 0 || digits >= 8 || cell.column > 0x4000 || cell.row == 0 ||
-        cell.row > 0x100000)
+    const char16_t* const begin = text.data();
+    const char16_t* const end = begin + text.size();
+    const char16_t* p = begin + at;
+    cell.columnFixed = p < end && *p == u'$';
+    p += cell.columnFixed ? 1 : 0;
+    // At most four letters read: a fourth makes no cell.
+    const char16_t* const letters = p;
+    int32_t column = 0;
+    for (; p < end && p - letters < 4; ++p) {
+        const unsigned letter = static_cast<unsigned>((*p | 0x20) - u'a');
+        if (letter >= 26)
+            break;
+        column = column * 26 + static_cast<int32_t>(letter) + 1;
+    }
+    const ptrdiff_t letterCount = p - letters;
+    cell.rowFixed = p < end && *p == u'$';
+    p += cell.rowFixed ? 1 : 0;
+    // At most eight digits read: an eighth makes no cell.
+    const char16_t* const digits = p;
+    int32_t row = 0;
+    for (; p < end && p - digits < 8; ++p) {
+        const unsigned digit = static_cast<unsigned>(*p - u'0');
+        if (digit >= 10)
+            break;
+        row = row * 10 + static_cast<int32_t>(digit);
+    }
+    const ptrdiff_t digitCount = p - digits;
+    if (letterCount == 0 || letterCount > 3 || digitCount == 0 || digitCount >= 8 || column > 0x4000 || row == 0 ||
+        row > 0x100000)
         return false;
     // A word that goes on.
-    if (k < n && (IsLetter(text[k]) || text[k] == u'$' || text[k] == u'_' || text[k] == u'.'))
+    if (p < end && (IsLetter(*p) || *p == u'$' || *p == u'_' || *p == u'.'))
         return false;
-    cell.end = k;
+    cell.column = column;
+    cell.row = row;
+    cell.end = static_cast<size_t>(p - begin);
     return true;
 }
 
-char* PutShapeCell(char* out, const ShapeCell& cell, const _st_origin& origin)
+inline char* PutShapeCell(char* out, const ShapeCell& cell, const _st_origin& origin)
 {
     *out++ = cell.columnFixed ? 'C' : 'c';
     out = PutWord(out, cell.columnFixed ? cell.column : cell.column - 1 - origin.column);
@@ -147,7 +164,7 @@ char* PutShapeCell(char* out, const ShapeCell& cell, const _st_origin& origin)
     return PutWord(out, cell.rowFixed ? cell.row : cell.row - 1 - origin.row);
 }
 
-bool IsWordCharacter(char16_t c) { return IsLetter(c) || IsDigit(c) || c == u'.' || c == u'_'; }
+inline bool IsWordCharacter(char16_t c) { return IsLetter(c) || IsDigit(c) || c == u'.' || c == u'_'; }
 
 // The text of a formula made only of cells, areas of two cells, plain
 // numbers, operators, built-in functions, brackets, commas and spaces, with
@@ -158,17 +175,19 @@ bool IsWordCharacter(char16_t c) { return IsLetter(c) || IsDigit(c) || c == u'.'
 // are fixed differently is refused too: copied elsewhere its corners may
 // change places, and the compiled area with them. Without a registry the
 // function names go in unchecked: a key made so only finds shapes stored
-// under a key made with it, whose names were checked then.
+// under a key made with it, whose names were checked then. The key is made
+// at the start of the buffer, which only grows.
 bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, const FunctionFactory::CRegistry* functions,
-                     std::string& key)
+                     std::string& buffer, std::string_view& key)
 {
     // A cell of at least two characters becomes ten bytes (a tag and a
     // fixed-width number for each part), a function name and its bracket a
     // tag more, anything else one byte per character: with the sheet's two
     // bytes the key never outgrows this.
     const size_t n = text.size();
-    key.resize(2 + 5 * n);
-    char* const begin = key.data();
+    if (buffer.size() < 2 + 5 * n)
+        buffer.resize(2 + 5 * n);
+    char* const begin = buffer.data();
     char* out = begin;
     *out++ = static_cast<char>(origin.sheet & 0xFF);
     *out++ = static_cast<char>(origin.sheet >> 8);
@@ -176,73 +195,76 @@ bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, const F
     while (i < n) {
         const char16_t c = text[i];
         if (IsDigit(c) || c == u'.') {
-            const size_t start = i;
-            while (i < n && (IsDigit(text[i]) || text[i] == u'.'))
-                ++i;
+            do
+                *out++ = static_cast<char>(text[i++]);
+            while (i < n && (IsDigit(text[i]) || text[i] == u'.'));
             if (i < n && (IsLetter(text[i]) || text[i] == u'$'))
                 return false;  // an exponent, or digits running into letters
-            for (size_t k = start; k < i; ++k)
-                *out++ = static_cast<char>(text[k]);
             continue;
+        }
+        const bool letter = IsLetter(c);
+        if (!letter && c != u'$') {
+            switch (c) {
+            case u'=': case u'+': case u'-': case u'*': case u'/': case u'^': case u'&':
+            case u'<': case u'>': case u'(': case u')': case u' ': case u',':
+                *out++ = static_cast<char>(c);
+                ++i;
+                continue;
+            default:
+                return false;
+            }
         }
         // Most words are cells: one read decides, and only a cell followed
         // by a bracket (LOG10, say) may be a function's name after all. A
         // cell's letters and digits end where its word does, unless a "$"
         // splits them, and then no bracket follows the word.
         ShapeCell first;
-        const bool isCell = (IsLetter(c) || c == u'$') && ReadShapeCell(text, i, first);
-        if (IsLetter(c) && (!isCell || (first.end < n && text[first.end] == u'('))) {
+        const bool isCell = ReadShapeCell(text, i, first);
+        if (letter && (!isCell || (first.end < n && text[first.end] == u'('))) {
             // A built-in function's name: it means the same function
             // everywhere. A name the registry lacks (a macro's, say) may not.
             size_t k = i;
             while (k < n && IsWordCharacter(text[k]))
                 ++k;
             if (k < n && text[k] == u'(') {
-                std::string name(text.begin() + static_cast<std::ptrdiff_t>(i),
-                                 text.begin() + static_cast<std::ptrdiff_t>(k));
-                if (!functions || functions->FindFunctionID(name) != Utils::Invalid<uint16_t>) {
+                bool builtIn = true;
+                if (functions) {
+                    const std::string name(text.begin() + static_cast<std::ptrdiff_t>(i),
+                                           text.begin() + static_cast<std::ptrdiff_t>(k));
+                    builtIn = functions->FindFunctionID(name) != Utils::Invalid<uint16_t>;
+                }
+                if (builtIn) {
                     *out++ = 'F';
-                    out = std::copy(name.begin(), name.end(), out);
+                    for (; i < k; ++i)
+                        *out++ = static_cast<char>(text[i]);
                     *out++ = '(';
-                    i = k + 1;
+                    ++i;
                     continue;
                 }
             }
         }
-        if (IsLetter(c) || c == u'$') {
-            if (!isCell)
-                return false;
-            size_t k = first.end;
-            out = PutShapeCell(out, first, origin);
-            if (k < n && text[k] == u':') {
-                ShapeCell last;
-                if (!ReadShapeCell(text, k + 1, last) || last.columnFixed != first.columnFixed ||
-                    last.rowFixed != first.rowFixed)
-                    return false;
-                *out++ = ':';
-                out = PutShapeCell(out, last, origin);
-                k = last.end;
-            }
-            size_t next = k;
-            while (next < n && text[next] == u' ')
-                ++next;
-            // A function's name, a sheet, or a third corner.
-            if (next < n && (text[next] == u'(' || text[next] == u'!' || text[next] == u':'))
-                return false;
-            i = k;
-            continue;
-        }
-        switch (c) {
-        case u'=': case u'+': case u'-': case u'*': case u'/': case u'^': case u'&':
-        case u'<': case u'>': case u'(': case u')': case u' ': case u',':
-            *out++ = static_cast<char>(c);
-            ++i;
-            continue;
-        default:
+        if (!isCell)
             return false;
+        size_t k = first.end;
+        out = PutShapeCell(out, first, origin);
+        if (k < n && text[k] == u':') {
+            ShapeCell last;
+            if (!ReadShapeCell(text, k + 1, last) || last.columnFixed != first.columnFixed ||
+                last.rowFixed != first.rowFixed)
+                return false;
+            *out++ = ':';
+            out = PutShapeCell(out, last, origin);
+            k = last.end;
         }
+        size_t next = k;
+        while (next < n && text[next] == u' ')
+            ++next;
+        // A function's name, a sheet, or a third corner.
+        if (next < n && (text[next] == u'(' || text[next] == u'!' || text[next] == u':'))
+            return false;
+        i = k;
     }
-    key.resize(static_cast<size_t>(out - begin));
+    key = std::string_view(begin, static_cast<size_t>(out - begin));
     return true;
 }
 
@@ -254,11 +276,13 @@ std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
     // A formula of the same shape as one compiled before, relative to its own
     // cell, compiles to the same items: filling a sheet with copies of a
     // formula compiles it once.
+    std::string_view key;
     const bool keyed = makeRelative && origin.IsValid() && origin.row >= 0 && origin.column >= 0 &&
                        !(m_parser && m_parser->HasCellLikeNames()) &&
-                       book_cells_detail::FormulaShapeKey(text, origin, nullptr, m_shapeKey);
+                       book_cells_detail::FormulaShapeKey(text, origin, nullptr, m_shapeKey, key);
+    const std::size_t hash = keyed ? std::hash<std::string_view>{}(key) : 0;
     if (keyed) {
-        if (const auto found = m_compiledShapes.find(m_shapeKey); found != m_compiledShapes.end()) {
+        if (const auto found = m_compiledShapes.find(hash); found != m_compiledShapes.end() && found->second.key == key) {
             const CCompiledShape& shape = found->second;
             // The entry may have been freed (and its identifier reused)
             // since: then the text is compiled again.
@@ -280,11 +304,14 @@ std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
     const std::uint16_t identifier = m_formulas.Intern(out.data, out.length);
     // Stored only once its function names are known to be built in (the
     // same key comes out when they are).
-    if (keyed && book_cells_detail::FormulaShapeKey(text, origin, &Registry(), m_shapeKey)) {
+    if (keyed && book_cells_detail::FormulaShapeKey(text, origin, &Registry(), m_shapeKey, key) &&
+        std::hash<std::string_view>{}(key) == hash) {
         // Bounded: a sheet of many different formulas gains nothing here.
         if (m_compiledShapes.size() >= 4096)
             m_compiledShapes.clear();
-        m_compiledShapes.insert_or_assign(m_shapeKey, CCompiledShape{identifier, flags, m_formulas.Generation(identifier)});
+        // A shape of the same hash gives way: the table only spares compiling.
+        m_compiledShapes.insert_or_assign(hash,
+                                          CCompiledShape{std::string(key), identifier, flags, m_formulas.Generation(identifier)});
     }
     return identifier;
 }

@@ -228,6 +228,7 @@ public:
     uint16_t RegisterFunctionName(std::string_view name) override;
     std::string FunctionName(uint16_t index) const override;
     CalculationEngine::CIterationSettings Iteration() const override;
+    Packed::CArray CompiledItems(std::uint16_t identifier) const override { return m_formulas.Lookup(identifier); }
     std::u16string SourcePath() const override;
     bool UsesDate1904() const override;
     bool CellLookAt(const _st_address& address, FunctionFactory::CCellLook& look) const override;
@@ -291,12 +292,17 @@ private:
     // Compiled formulas by the shape of their text (see CompileFormula).
     // An entry holds no use of its identifier: the generation tells whether
     // the identifier still names the bytes.
+    // Kept by the hash of the key, and the key checked once found: a key is
+    // hashed once, where a table of strings searched by a view of one
+    // compares it with every entry of a small table.
     struct CCompiledShape {
+        std::string key;
         std::uint16_t identifier = 0xFFFF;
         std::uint16_t flags = 0;
         std::uint32_t generation = 0;
     };
-    std::unordered_map<std::string, CCompiledShape> m_compiledShapes;
+    std::unordered_map<std::size_t, CCompiledShape> m_compiledShapes;
+    // Where keys are made: it only grows, and a key is a view of its start.
     std::string m_shapeKey;
     std::unique_ptr<CConditionFormattingEngine> m_conditionFormats;
     std::uint64_t m_edits = 0;

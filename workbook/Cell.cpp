@@ -73,6 +73,13 @@ Packed::CArray CFormulaImpl::PackedItems() const
     return CBookImpl::PackedItemsOf(m_cell.GetBook(), m_cell.FormulaIndex());
 }
 
+Packed::CArray CFormulaImpl::PackedItemsIn(const CalculationEngine::IBookLogic& book) const
+{
+    if (m_cell.GetFlags() & (Spreadsheet::Cell::UsesSharedFormula | Spreadsheet::Cell::ArrayMember))
+        return PackedItems();
+    return book.CompiledItems(m_cell.FormulaIndex());
+}
+
 bool CFormulaImpl::IsShared() const { return (m_cell.GetFlags() & Spreadsheet::Cell::UsesSharedFormula) != 0; }
 
 _st_variant CFormulaImpl::CurrentValue() const { return m_cell.Spreadsheet::Cell::Value(); }
@@ -158,7 +165,7 @@ void CCell::SetFormula(const std::u16string& text)
     uint16_t flags = 0;
     if (impl && !text.empty())
         identifier = impl->CompileFormula(FormulaObjectOnDemand().Origin(), text, true, flags);
-    AttachCompiled(identifier, flags);
+    AttachCompiled(impl, identifier, flags);
 }
 
 bool CCell::SetCompiledFormula(std::uint16_t identifier, std::uint16_t flags, std::uint32_t generation)
@@ -173,7 +180,7 @@ bool CCell::SetCompiledFormula(std::uint16_t identifier, std::uint16_t flags, st
     if (table.Users(identifier) == 0 || table.Generation(identifier) != generation)
         return false;
     table.Retain(identifier); // this cell is one more user
-    AttachCompiled(identifier, static_cast<uint16_t>(flags & CFormula::CompilerFlags));
+    AttachCompiled(impl, identifier, static_cast<uint16_t>(flags & CFormula::CompilerFlags));
     return true;
 }
 
@@ -199,11 +206,10 @@ void CCell::RefuseArrayMember() const
     throw Spreadsheet::Exception(message);
 }
 
-void CCell::AttachCompiled(uint16_t identifier, uint16_t flags)
+void CCell::AttachCompiled(CBookImpl* impl, uint16_t identifier, uint16_t flags)
 {
     DropUnreadFormula();
     const bool had = HasFormula();
-    CBookImpl* impl = CBookImpl::Of(GetBook());
     if (GetFlags() & UsesSharedFormula)
         SetSharedFormula(NoIndex);
     if (impl) {

@@ -32,6 +32,9 @@ public:
     // A shared-formula member's shared formula, else the cell's own entry of
     // the packed-formula table (none for an array-formula member).
     Packed::CArray PackedItems() const override;
+    // The book's engine hands over its book: a cell's own formula is read
+    // from its table at once.
+    Packed::CArray PackedItemsIn(const CalculationEngine::IBookLogic& book) const override;
     bool IsShared() const override;
     _st_origin Origin() const override { return _st_origin(m_sheet, m_row, m_column); }
     _st_variant CurrentValue() const override;
@@ -132,8 +135,9 @@ private:
     CFormulaImpl& FormulaObjectOnDemand();
     // Throws Spreadsheet::Exception on a member of an array formula.
     void RefuseArrayMember() const;
-    // The compiled formula (or none) replaces the cell's formula.
-    void AttachCompiled(uint16_t identifier, uint16_t flags);
+    // The compiled formula (or none) replaces the cell's formula; the book's
+    // layer (null for a cell of no book) comes from the caller, who has it.
+    void AttachCompiled(CBookImpl* impl, uint16_t identifier, uint16_t flags);
     // Makes the formula read its compiled items afresh.
     void Rejoin(CFormula& formula);
 

@@ -62,13 +62,6 @@ void CPackedFormulaTable::Release(std::uint16_t identifier) noexcept
     m_free.push_back(identifier); // within the room Intern reserved
 }
 
-Packed::CArray CPackedFormulaTable::Lookup(std::uint16_t identifier) const
-{
-    if (identifier >= m_entries.size() || !m_entries[identifier].bytes)
-        return {};
-    return {m_entries[identifier].bytes.get(), m_entries[identifier].length};
-}
-
 std::uint32_t CPackedFormulaTable::Users(std::uint16_t identifier) const noexcept
 {
     return identifier < m_entries.size() ? m_entries[identifier].users : 0;

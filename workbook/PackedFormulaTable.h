@@ -47,7 +47,13 @@ public:
     // One user fewer; the last one frees the entry.
     void Release(std::uint16_t identifier) noexcept;
     // The bytes of a live identifier; the empty entry for any other.
-    Packed::CArray Lookup(std::uint16_t identifier) const;
+    // Inline: the engine reads every formula's bytes here.
+    Packed::CArray Lookup(std::uint16_t identifier) const
+    {
+        if (identifier >= m_entries.size() || !m_entries[identifier].bytes)
+            return {};
+        return {m_entries[identifier].bytes.get(), m_entries[identifier].length};
+    }
     // Live entries.
     std::uint32_t Count() const noexcept { return m_live; }
     std::uint32_t Users(std::uint16_t identifier) const noexcept;

@@ -117,6 +117,120 @@ TEST_F(CellLayer, CopiesOfAFormulaReadTheirOwnCells)
     }
 }
 
+// A text whose shape the book has compiled before takes the stored items:
+// they must be what the text compiles to on its own, in a book that has
+// compiled nothing yet. Each pattern is written at several places, so that
+// copies find one another's shapes, and near misses (fixed and relative
+// parts, areas, numbers running into cells, a third corner) sit beside them
+// in the same book. (Texts that define names are left out: a name's index
+// depends on the names the book made before.)
+TEST_F(CellLayer, FormulasFromStoredShapesCompileAsTheirTextAlone)
+{
+    // {rK} is the row number K rows from the formula's cell, {cK} the
+    // column letters K columns from it.
+    const std::u16string patterns[] = {
+        u"={c-1}{r0}*2+1",        u"={c-1}{r0}*2+10",          u"={c-1}{r0}+{c-2}{r0}",     u"=$A$1+{c-1}{r0}",
+        u"=A${r0}+${c-1}{r0} * 3", u"=A$1+$A{r0}",              u"=SUM({c-1}{r0}:{c-1}{r1})",
+        u"=SUM($A$1:$B$2)-{c-1}{r0}", u"=SUM(${c-1}{r0}:{c-1}$3)", u"=LOG10({c-1}{r0})+1",
+        u"={c-1}{r0}  -  1.5",      u"=.5+{c-1}{r0}",            u"={c-1}{r0}<>{c-2}{r1}",
+        u"=IF({c-1}{r0}>1,{c-1}{r0},ROUND({c-2}{r0}/4,1))",     u"={c-1}{r0}&{c-1}{r1}",
+        u"=-{c-1}{r0}^2",          u"=1E3+{c-1}{r0}",           u"=1{c-1}{r0}",
+        u"={c-1}{r0}:{c-1}{r1}:{c-2}{r0}", u"=SUM({c-1}{r0} :{c-1}{r1})", u"=XFD{r0}+{c-1}{r0}",
+        u"={c-1}{r0}+{c-1}1048576", u"={c-1}{r0}%",              u"=LOG10 ({c-1}{r0})",
+    };
+    const _st_point places[] = {{4, 3}, {5, 3}, {4, 4}, {40, 9}, {1, 2}, {900, 3}};
+    const auto columnLetters = [](int32_t column) {
+        std::u16string letters;
+        for (int32_t n = column + 1; n > 0; n = (n - 1) / 26)
+            letters.insert(letters.begin(), char16_t(u'A' + (n - 1) % 26));
+        return letters;
+    };
+    const auto textAt = [&](const std::u16string& pattern, _st_point place) {
+        std::u16string text;
+        for (size_t i = 0; i < pattern.size(); ++i) {
+            if (pattern[i] != u'{') {
+                text += pattern[i];
+                continue;
+            }
+            const size_t close = pattern.find(u'}', i);
+            const int32_t offset = std::stoi(Utils::ToUtf8(pattern.substr(i + 2, close - i - 2)));
+            text += pattern[i + 1] == u'r' ? Utils::DecodeUtf8(std::to_string(place.row + offset + 1))
+                                           : columnLetters(place.column + offset);
+            i = close;
+        }
+        return text;
+    };
+    const auto placeOf = [](_st_point place, size_t pattern) {
+        return _st_point(place.row, place.column + int32_t(pattern) * 3);
+    };
+    for (const _st_point place : places)
+        for (size_t k = 0; k < std::size(patterns); ++k) {
+            const _st_point at = placeOf(place, k);
+            At(sheet1, at.row, at.column).SetFormula(textAt(patterns[k], at));
+        }
+
+    for (const _st_point place : places)
+        for (size_t k = 0; k < std::size(patterns); ++k) {
+            const _st_point at = placeOf(place, k);
+            const std::u16string text = textAt(patterns[k], at);
+            auto alone = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+            auto first = Spreadsheet::SharedPtr<Spreadsheet::Datasheet>::Adopt(
+                app->GetFactory().CreateDatasheet(alone.Get(), 1));
+            first->SetName(u"Sheet1");
+            alone->GetSheets().Add(first.Get());
+            WbLib::CCell& reference = At(*first, at.row, at.column);
+            reference.SetFormula(text);
+
+            const Packed::CArray expected = reference.PackedFormula();
+            const Packed::CArray got = At(sheet1, at.row, at.column).PackedFormula();
+            EXPECT_EQ(std::vector<std::uint8_t>(got.data, got.data + got.length),
+                      std::vector<std::uint8_t>(expected.data, expected.data + expected.length))
+                << Utils::ToUtf8(text) << " at row " << at.row << ", column " << at.column;
+        }
+}
+
+// The engine reads a cell's own formula straight from its book's table;
+// members of shared and array formulas go their owners' way. Both ways
+// must give every formula the engine holds the same items.
+TEST_F(CellLayer, TheEngineReadsEveryFormulaAsItsOwnerHoldsIt)
+{
+    // Own formulas first: the shared formula's entry of the table is then
+    // not the one its index on the sheet names.
+    At(sheet1, 0, 2).SetFormula(u"=A1+B1");
+    At(sheet2, 0, 0).SetFormula(u"=Sheet1!C1*3");
+    WbLib::CCell& model = At(sheet1, 5, 5);
+    model.SetFormula(u"=G6*2");
+    const Packed::CArray packed = model.PackedFormula();
+    const std::vector<std::uint8_t> bytes(packed.data, packed.data + packed.length);
+    auto shared = Spreadsheet::SharedPtr<Spreadsheet::SharedFormula>::Adopt(app->GetFactory().CreateSharedFormula());
+    sheet1.GetSharedFormulas().Add(shared);
+    shared->SetRange(_st_range({0, 0}, {3, 0}));
+    dynamic_cast<WbLib::CSharedFormula<Spreadsheet::SharedFormula>&>(*shared).SetPackedFormula(bytes.data(),
+                                                                                               uint32_t(bytes.size()));
+    At(sheet1, 3, 0).SetSharedFormula(Spreadsheet::Cell::NoIndex); // keeps the shared items as its own
+    for (int32_t row = 0; row < 4; ++row)
+        At(sheet1, row, 1).SetValue(double(row + 1));
+    const std::uint16_t array = sheet1.GetArrayFormulas().Add(_st_range({0, 4}, {1, 4}));
+    sheet1.GetArrayFormulas().Item(array)->SetFormula(u"=B1:B2*10");
+    Calculate();
+
+    int shown = 0;
+    for (const CFormula* formula : impl.Engine().Formulas()) {
+        const Packed::CArray owner = formula->PackedItems();
+        const Packed::CArray engine = formula->PackedItemsIn(impl);
+        ASSERT_GT(owner.length, 0u);
+        EXPECT_EQ(std::vector<std::uint8_t>(engine.data, engine.data + engine.length),
+                  std::vector<std::uint8_t>(owner.data, owner.data + owner.length))
+            << "formula at row " << formula->Origin().row << ", column " << formula->Origin().column;
+        ++shown;
+    }
+    EXPECT_GE(shown, 7);
+    EXPECT_EQ(At(sheet1, 2, 0).Value(), _st_variant(6.0));
+    EXPECT_EQ(At(sheet1, 3, 0).Value(), _st_variant(8.0));
+    EXPECT_EQ(At(sheet2, 0, 0).Value(), _st_variant(9.0));
+    EXPECT_EQ(At(sheet1, 1, 4).Value(), _st_variant(20.0));
+}
+
 // Letters and digits too long for a cell make a name, however many letters:
 // the copy lookup must not take them for a cell nor overflow adding them up.
 TEST_F(CellLayer, ALongWordEndingInDigitsIsANameNotACell)
