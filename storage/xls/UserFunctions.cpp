@@ -4,11 +4,13 @@
 #include "model/Datasheet.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
+#include "storage/xls/CellTableSave.h"
 #include "storage/xls/FunctionTables.h"
 #include "storage/xls/GlobalsRewrite.h"
 #include "storage/xls/LinkRecords.h"
 #include "workbook/BookImpl.h"
 
+#include <algorithm>
 #include <set>
 
 namespace Xls::Save {
@@ -115,12 +117,13 @@ std::vector<std::u16string> UnresolvedUserFunctions(const CContext& context)
         const _st_ref& used = datasheet->UsedRange();
         if (!used.IsArea() || !used.range.IsValid())
             continue;
+        const CRowCells cells(*datasheet);
         for (std::int32_t r = used.range.first.row; r <= used.range.last.row; ++r) {
             const Spreadsheet::Row* row = datasheet->FindRow(r);
             if (!row)
                 continue;
-            for (std::int32_t c = used.range.first.column; c <= row->LastUsedColumn(); ++c) {
-                const Spreadsheet::Cell* cell = datasheet->FindCell(row, c);
+            for (std::int32_t c = cells.FirstColumn(); c <= std::min(row->LastUsedColumn(), cells.LastColumn()); ++c) {
+                const Spreadsheet::Cell* cell = cells.Find(*row, c);
                 if (cell && cell->HasFormula())
                     ScanUserFunctionCalls(bookImpl ? bookImpl->CellFormulaTextOf(*cell, true) : cell->FormulaText(), seen, found);
             }
