@@ -6,14 +6,12 @@
 
 #include "storage/xls/Record.h"
 
+#include "model/Datasheet.h"
+#include "model/Row.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <vector>
-
-namespace Spreadsheet {
-class Cell;
-class Datasheet;
-class Row;
-}
 
 namespace Xls::Save {
 
@@ -57,6 +55,26 @@ private:
     // column has none (and so no cells).
     std::vector<std::int32_t> m_columnSlots;
 };
+
+// Calls visit(cell) for every cell of the sheet's used range, row by row up
+// to each row's last used column, in the order the cell table is written.
+template <class Visit>
+void ForEachUsedCell(Spreadsheet::Datasheet& sheet, Visit&& visit)
+{
+    const _st_ref& used = sheet.UsedRange();
+    if (!used.IsArea() || !used.range.IsValid())
+        return;
+    const CRowCells cells(sheet);
+    for (std::int32_t r = used.range.first.row; r <= used.range.last.row; ++r) {
+        const Spreadsheet::Row* row = sheet.FindRow(r);
+        if (!row)
+            continue;
+        const std::int32_t last = std::min(row->LastUsedColumn(), cells.LastColumn());
+        for (std::int32_t c = cells.FirstColumn(); c <= last; ++c)
+            if (const Spreadsheet::Cell* cell = cells.Find(*row, c))
+                visit(*cell);
+    }
+}
 
 // Puts the Row record of row, or nothing when the row has default
 // attributes and the block already has one or this is not its last row.

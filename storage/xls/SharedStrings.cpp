@@ -1,11 +1,13 @@
 #include "storage/xls/SharedStrings.h"
 
 #include "storage/xls/BiffString.h"
+#include "storage/xls/CellTableSave.h"
 #include "storage/xls/SstRecords.h"
 
 #include "foundation/Assert.h"
+#include "model/Book.h"
 #include "model/Cell.h"
-#include "workbook/extractors/StringCells.h"
+#include "model/Sheets.h"
 
 #include <algorithm>
 #include <utility>
@@ -33,10 +35,17 @@ void CStringTable::Collect(Spreadsheet::Book* book)
     m_total = 0;
     m_seen.assign(1024, CSeenText());
     m_seenCount = 0;
-    SpreadsheetExtractors::ForEachStringCell(*book, [&](const Spreadsheet::Cell& cell) {
-        m_walk.push_back(Number(cell.Value().GetString()));
-        ++m_total;
-    });
+    // Every cell of each worksheet that holds a string and no formula, in
+    // the order the cell tables are written.
+    const Spreadsheet::Sheets& sheets = book->GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i)
+        if (auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i)))
+            ForEachUsedCell(*sheet, [&](const Spreadsheet::Cell& cell) {
+                if (!cell.HasFormula() && cell.Value().IsString()) {
+                    m_walk.push_back(Number(cell.Value().GetString()));
+                    ++m_total;
+                }
+            });
     m_seen = {};
 }
 

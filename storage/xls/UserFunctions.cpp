@@ -10,7 +10,6 @@
 #include "storage/xls/LinkRecords.h"
 #include "workbook/BookImpl.h"
 
-#include <algorithm>
 #include <set>
 
 namespace Xls::Save {
@@ -114,20 +113,10 @@ std::vector<std::u16string> UnresolvedUserFunctions(const CContext& context)
                 if (const Spreadsheet::ArrayFormula* array = arrays.Item(a))
                     ScanUserFunctionCalls(bookImpl->ArrayFormulaTextOf(*array, true), seen, found);
         }
-        const _st_ref& used = datasheet->UsedRange();
-        if (!used.IsArea() || !used.range.IsValid())
-            continue;
-        const CRowCells cells(*datasheet);
-        for (std::int32_t r = used.range.first.row; r <= used.range.last.row; ++r) {
-            const Spreadsheet::Row* row = datasheet->FindRow(r);
-            if (!row)
-                continue;
-            for (std::int32_t c = cells.FirstColumn(); c <= std::min(row->LastUsedColumn(), cells.LastColumn()); ++c) {
-                const Spreadsheet::Cell* cell = cells.Find(*row, c);
-                if (cell && cell->HasFormula())
-                    ScanUserFunctionCalls(bookImpl ? bookImpl->CellFormulaTextOf(*cell, true) : cell->FormulaText(), seen, found);
-            }
-        }
+        ForEachUsedCell(*datasheet, [&](const Spreadsheet::Cell& cell) {
+            if (cell.HasFormula())
+                ScanUserFunctionCalls(bookImpl ? bookImpl->CellFormulaTextOf(cell, true) : cell.FormulaText(), seen, found);
+        });
     }
 
     // What a defined name or an external name already answers stays with it.
