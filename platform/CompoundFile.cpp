@@ -288,9 +288,10 @@ std::vector<uint8_t> CompoundFile::SaveToBytes() const { return CompoundDetail::
 
 void CompoundFile::SaveToFile(const std::string& path) const
 {
-    int error = 0;
-    CompoundDetail::WriteCompound(*m_document->root, [&](const uint8_t* bytes, size_t size) {
-        error = ReplaceFile(path, bytes, size);
+    // The sectors go from the tree to the new file as they are laid out.
+    const int error = ReplaceFileWith(path, [this](int descriptor) {
+        CompoundDetail::WriteCompoundTo(*m_document->root, descriptor);
+        return 0;
     });
     if (error)
         Fail(CompoundErrorCode::FileError, "Cannot write '" + path + "': " + std::strerror(error));

@@ -5,6 +5,8 @@
 #include "platform/CompoundTree.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <gsf/gsf-infile-msole.h>
@@ -14,8 +16,10 @@
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-output.h>
 #include <gsf/gsf-utils.h>
+#include <unistd.h>
 
 namespace Platform::CompoundDetail {
 namespace {
@@ -181,6 +185,37 @@ void WriteCompound(const Node& root, const std::function<void(const uint8_t*, si
     }
     const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.get()));
     take(bytes, static_cast<size_t>(gsf_output_size(sink.get())));
+}
+
+void WriteCompoundTo(const Node& root, int descriptor)
+{
+    CheckTreeLimits(root);
+    EnsureGsf();
+    const auto fail = [] { throw CompoundError(CompoundErrorCode::FileError, "Cannot write the compound file"); };
+    // Our own stream over a copy of the descriptor: libgsf drops the result
+    // of some of its writes, so the stream's error flag is what tells
+    // whether every byte got there.
+    const int copy = ::dup(descriptor);
+    std::unique_ptr<FILE, int (*)(FILE*)> file(copy >= 0 ? ::fdopen(copy, "wb") : nullptr, &std::fclose);
+    if (!file) {
+        if (copy >= 0)
+            ::close(copy);
+        fail();
+    }
+    {
+        GObjectPtr<GsfOutput> sink(gsf_output_stdio_new_FILE("compound file", file.get(), TRUE));
+        if (!sink)
+            fail();
+        GObjectPtr<GsfOutfile> outfile(gsf_outfile_msole_new(sink.get()));
+        gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(outfile.get()), root.clsid.data());
+        WriteChildren(outfile.get(), root);
+        // Closing the root closes its sink as well.
+        if (!gsf_output_close(GSF_OUTPUT(outfile.get())))
+            fail();
+    }
+    const bool written = std::ferror(file.get()) == 0 && std::fflush(file.get()) == 0;
+    if (std::fclose(file.release()) != 0 || !written)
+        fail();
 }
 
 std::vector<uint8_t> WriteCompoundBytes(const Node& root)

@@ -71,6 +71,9 @@ std::vector<uint8_t> WriteCompoundBytes(const Node& root);
 // The same bytes handed to take while the writer still holds them, for a
 // caller that writes them on without a copy.
 void WriteCompound(const Node& root, const std::function<void(const uint8_t*, size_t)>& take);
+// The compound file written straight into an open file from its start, with
+// no copy of the whole in memory. Throws CompoundError when a write fails.
+void WriteCompoundTo(const Node& root, int descriptor);
 
 [[noreturn]] void ThrowCorrupt(const std::string& what);
 

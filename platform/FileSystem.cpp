@@ -281,7 +281,24 @@ void RemoveStaleReplaceTemps(const std::string& path, const struct timespec& sta
 
 } // namespace
 
-int ReplaceFile(const std::string& givenPath, const uint8_t* data, size_t size)
+int ReplaceFile(const std::string& path, const uint8_t* data, size_t size)
+{
+    return ReplaceFileWith(path, [data, size](int descriptor) mutable {
+        while (size > 0) {
+            const ssize_t count = ::write(descriptor, data, size);
+            if (count < 0) {
+                if (errno != EINTR)
+                    return errno;
+                continue;
+            }
+            data += count;
+            size -= static_cast<size_t>(count);
+        }
+        return 0;
+    });
+}
+
+int ReplaceFileWith(const std::string& givenPath, const std::function<int(int descriptor)>& write)
 {
     // The coarse clock is the one file times are stamped with, so a file
     // made after this point never looks older than it.
@@ -307,15 +324,11 @@ int ReplaceFile(const std::string& givenPath, const uint8_t* data, size_t size)
         mode = 0666 & ~mask;
     }
     int error = 0;
-    while (size > 0 && error == 0) {
-        const ssize_t count = ::write(file.Get(), data, size);
-        if (count < 0) {
-            if (errno != EINTR)
-                error = errno;
-            continue;
-        }
-        data += count;
-        size -= static_cast<size_t>(count);
+    try {
+        error = write(file.Get());
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
     }
     if (error == 0 && (::fchmod(file.Get(), mode) != 0 || ::fsync(file.Get()) != 0))
         error = errno;

@@ -4,6 +4,7 @@
 #include "platform/BulkMemory.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,11 @@ bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size);
 // removes the temporary files of that target that a killed save left,
 // those older than this one's start.
 int ReplaceFile(const std::string& path, const uint8_t* data, size_t size);
+// The same replace with the new file's contents written by write into the
+// open temporary file (its descriptor, at offset 0): a writer that makes the
+// bytes as it goes writes them there with no copy in memory first. write
+// answers 0 or an errno; a throw leaves no temporary file behind and goes on.
+int ReplaceFileWith(const std::string& path, const std::function<int(int descriptor)>& write);
 
 bool IsDirectory(const std::string& path);
 

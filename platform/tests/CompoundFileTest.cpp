@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Platform;
@@ -297,6 +299,36 @@ TEST_F(TempFolder, FailedSaveLeavesTheTargetAlone)
     EXPECT_TRUE(fs::is_directory(m_folder / "taken" / "inner"));
     EXPECT_EQ(FileCount(), 1u);
     EXPECT_NO_THROW(file.SaveToBytes()); // the document is still whole
+}
+
+// The sectors go straight into the new file: a write failing part way (the
+// file-size limit here, as a full disk would) fails the save, the old file
+// stays whole and no partial copy is left beside it.
+TEST_F(TempFolder, AWriteFailingPartWayFailsTheSave)
+{
+    const std::string path = Path("book.xls");
+    MakeSample().SaveToFile(path);
+    const std::uintmax_t before = fs::file_size(path);
+    CompoundFile file = CompoundFile::Create();
+    Put(file.Root(), u"Workbook", Pattern(1u << 20, 3));
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool failed = false;
+    try {
+        file.SaveToFile(path);
+    } catch (const CompoundError&) {
+        failed = true;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(fs::file_size(path), before);
+    EXPECT_EQ(FileCount(), 1u);
+    EXPECT_TRUE(CompoundFile::Open(path, CompoundAccess::Read).Root().HasElement(u"Workbook"));
 }
 
 TEST_F(TempFolder, UnreadableOrForeignFilesGiveClearErrors)

@@ -10,6 +10,7 @@
 #include "model/ArrayFormulas.h"
 #include "model/Book.h"
 #include "model/Cell.h"
+#include "model/Column.h"
 #include "model/Datasheet.h"
 #include "model/Row.h"
 #include "model/Rows.h"
@@ -46,6 +47,50 @@ std::u16string CellName(std::int32_t row, std::int32_t column)
 {
     return _st_ref(0, row, column).ToString();
 }
+
+// One plain cell record assembled in its file form and put whole. The
+// longest is a MulRk over all 256 columns.
+class CCellRecordBytes {
+public:
+    explicit CCellRecordBytes(std::uint16_t id)
+    {
+        U16(id);
+        U16(0);
+    }
+    void U8(std::uint8_t value) { m_bytes[m_size++] = value; }
+    void U16(std::uint16_t value)
+    {
+        m_bytes[m_size++] = static_cast<std::uint8_t>(value);
+        m_bytes[m_size++] = static_cast<std::uint8_t>(value >> 8);
+    }
+    void U32(std::uint32_t value)
+    {
+        U16(static_cast<std::uint16_t>(value));
+        U16(static_cast<std::uint16_t>(value >> 16));
+    }
+    void Cell(std::uint16_t row, std::uint16_t column, std::uint16_t ixfe)
+    {
+        U16(row);
+        U16(column);
+        U16(ixfe);
+    }
+    void Double(double value)
+    {
+        std::memcpy(m_bytes + m_size, &value, 8);
+        m_size += 8;
+    }
+    void Put(CRecordSink& out)
+    {
+        const std::uint32_t body = m_size - 4;
+        m_bytes[2] = static_cast<std::uint8_t>(body);
+        m_bytes[3] = static_cast<std::uint8_t>(body >> 8);
+        out.PutBytes(m_bytes, m_size);
+    }
+
+private:
+    std::uint8_t m_bytes[4 + 6 + 6 * 256];
+    std::uint32_t m_size = 0;
+};
 
 // The cached result of a formula cell (FormulaValue).
 void CachedValue(const _st_variant& value, std::uint8_t (&out)[8])
@@ -192,44 +237,43 @@ void AppendSingle(CContext& context, Spreadsheet::Datasheet& sheet, const Spread
     case VariantType::Date: {
         std::uint32_t rk = 0;
         if (RkEncode(value.ToDouble(), rk)) {
-            Records::CRK record;
-            record.rw = row;
-            record.col = column;
-            record.rkrec = {at.ixfe, rk};
-            out.Put(record);
+            CCellRecordBytes record(Records::Ids::RK);
+            record.Cell(row, column, at.ixfe);
+            record.U32(rk);
+            record.Put(out);
         } else {
-            Records::CNumber record;
-            record.cell = at;
-            record.num = value.ToDouble();
-            out.Put(record);
+            CCellRecordBytes record(Records::Ids::Number);
+            record.Cell(row, column, at.ixfe);
+            record.Double(value.ToDouble());
+            record.Put(out);
         }
         break;
     }
     case VariantType::Boolean:
     case VariantType::Error: {
-        Records::CBoolErr record;
-        record.cell = at;
-        record.fError = value.IsError() ? 1 : 0;
-        record.bBoolErr = value.IsError() ? static_cast<std::uint8_t>(value.GetError()) : (value.ToBool() ? 1 : 0);
-        out.Put(record);
+        CCellRecordBytes record(Records::Ids::BoolErr);
+        record.Cell(row, column, at.ixfe);
+        record.U8(value.IsError() ? static_cast<std::uint8_t>(value.GetError()) : (value.ToBool() ? 1 : 0));
+        record.U8(value.IsError() ? 1 : 0);
+        record.Put(out);
         break;
     }
     case VariantType::String: {
-        Records::CLabelSst record;
-        record.cell = at;
         const std::uint32_t index = context.strings.Index(cell);
         if (index == CStringTable::NoIndex)
             throw CAssertException(u"The text of cell " + CellName(cell.RowIndex(), cell.ColumnIndex()) +
                                    u" was not collected.");
-        record.isst = index;
-        out.Put(record);
+        CCellRecordBytes record(Records::Ids::LabelSst);
+        record.Cell(row, column, at.ixfe);
+        record.U32(index);
+        record.Put(out);
         break;
     }
     case VariantType::Empty:
         if (cell.StyleIndex() != NoFormat) {
-            Records::CBlank record;
-            record.cell = at;
-            out.Put(record);
+            CCellRecordBytes record(Records::Ids::Blank);
+            record.Cell(row, column, at.ixfe);
+            record.Put(out);
         }
         break;
     default: break;
@@ -266,12 +310,30 @@ std::uint16_t HeightToTwips(std::int32_t height)
     return static_cast<std::uint16_t>(static_cast<std::int64_t>(pixels) * 1440 / dpi);
 }
 
-bool AppendRow(const Spreadsheet::Datasheet& sheet, std::int32_t row, bool blockHasRow, bool lastOfBlock,
-               CRecordSink& out)
+CRowCells::CRowCells(Spreadsheet::Datasheet& sheet) : m_sheet(sheet)
 {
-    auto& datasheet = const_cast<Spreadsheet::Datasheet&>(sheet);
+    const _st_ref& used = sheet.UsedRange();
+    if (!used.IsValid())
+        return;
+    m_first = std::max(used.range.first.column, 0);
+    m_last = used.range.last.column;
+    for (std::int32_t c = m_first; c <= m_last; ++c) {
+        const Spreadsheet::Column* column = sheet.FindColumn(c);
+        m_columnSlots.push_back(column ? column->StorageIndex() : -1);
+    }
+}
+
+const Spreadsheet::Cell* CRowCells::Find(const Spreadsheet::Row& row, std::int32_t column) const
+{
+    const std::int32_t slot = m_columnSlots[static_cast<std::size_t>(column - m_first)];
+    return slot < 0 ? nullptr : m_sheet.Grid().Find(row.StorageIndex(), slot);
+}
+
+bool AppendRow(const CRowCells& cells, std::int32_t row, bool blockHasRow, bool lastOfBlock, CRecordSink& out)
+{
+    Spreadsheet::Datasheet& sheet = cells.Sheet();
     const Spreadsheet::Row* object = sheet.FindRow(row);
-    Spreadsheet::Rows& rows = datasheet.GetRows();
+    Spreadsheet::Rows& rows = sheet.GetRows();
     const bool hidden = rows.IsHidden(row);
     const std::int32_t height = rows.Height(row);
     const bool formatted = object && object->StyleIndex() != NoFormat;
@@ -287,8 +349,8 @@ bool AppendRow(const Spreadsheet::Datasheet& sheet, std::int32_t row, bool block
             record->format = static_cast<std::uint16_t>(object->StyleIndex() & 0x0FFF);
         }
         std::int32_t first = -1, last = -1;
-        for (std::int32_t c = 0; c <= std::min(sheet.UsedRange().range.last.column, 0xFF); ++c)
-            if (sheet.FindCell(object, c)) {
+        for (std::int32_t c = cells.FirstColumn(); c <= std::min(cells.LastColumn(), 0xFF); ++c)
+            if (cells.Find(*object, c)) {
                 if (first < 0)
                     first = c;
                 last = c;
@@ -307,53 +369,47 @@ bool AppendRow(const Spreadsheet::Datasheet& sheet, std::int32_t row, bool block
     return true;
 }
 
-void AppendCells(CContext& context, Spreadsheet::Datasheet& sheet, std::int32_t row, CRecordSink& out)
+void AppendCells(CContext& context, const CRowCells& cells, std::int32_t row, CRecordSink& out)
 {
+    Spreadsheet::Datasheet& sheet = cells.Sheet();
     const Spreadsheet::Row* object = sheet.FindRow(row);
     if (!object)
         return;
-    const _st_range& used = sheet.UsedRange().range;
-    const std::int32_t lastColumn = used.last.column;
-    for (std::int32_t c = std::max(used.first.column, 0); c <= lastColumn; ++c) {
-        const Spreadsheet::Cell* cell = sheet.FindCell(object, c);
+    const std::int32_t lastColumn = cells.LastColumn();
+    for (std::int32_t c = cells.FirstColumn(); c <= lastColumn; ++c) {
+        const Spreadsheet::Cell* cell = cells.Find(*object, c);
         if (!cell)
             continue;
         if (c > 0xFF || row > 0xFFFF)
             throw CAssertException(u"Cell " + CellName(row, c) + u" lies past row 65536 or column IV and cannot be saved.");
-        // Runs of blank cells and of RK numbers in adjacent columns.
+        // Runs of blank cells and of RK numbers in adjacent columns, each
+        // member's field taken as the run is found.
         std::uint32_t rk = 0;
         const bool blank = IsBlank(*cell);
         const bool number = !blank && IsRkNumber(*cell, rk);
         if (blank || number) {
+            const auto at = static_cast<std::uint16_t>(c);
+            CCellRecordBytes record(blank ? Records::Ids::MulBlank : Records::Ids::MulRk);
+            record.U16(static_cast<std::uint16_t>(row));
+            record.U16(at);
+            const auto addMember = [&](const Spreadsheet::Cell& member, std::uint32_t memberRk) {
+                record.U16(Ixfe(member.StyleIndex()));
+                if (!blank)
+                    record.U32(memberRk);
+            };
+            addMember(*cell, rk);
             std::int32_t end = c;
-            std::uint32_t nextRk = 0;
             while (end + 1 <= std::min(lastColumn, 0xFF)) {
-                const Spreadsheet::Cell* next = sheet.FindCell(object, end + 1);
+                const Spreadsheet::Cell* next = cells.Find(*object, end + 1);
+                std::uint32_t nextRk = 0;
                 if (!next || (blank ? !IsBlank(*next) : !IsRkNumber(*next, nextRk)))
                     break;
+                addMember(*next, nextRk);
                 ++end;
             }
             if (end > c) {
-                if (blank) {
-                    Records::CMulBlank record;
-                    record.rw = static_cast<std::uint16_t>(row);
-                    record.colFirst = static_cast<std::uint16_t>(c);
-                    record.colLast = static_cast<std::uint16_t>(end);
-                    for (std::int32_t k = c; k <= end; ++k)
-                        record.rgixfe.push_back(Ixfe(sheet.FindCell(object, k)->StyleIndex()));
-                    out.Put(record);
-                } else {
-                    Records::CMulRk record;
-                    record.rw = static_cast<std::uint16_t>(row);
-                    record.colFirst = static_cast<std::uint16_t>(c);
-                    record.colLast = static_cast<std::uint16_t>(end);
-                    for (std::int32_t k = c; k <= end; ++k) {
-                        const Spreadsheet::Cell* member = sheet.FindCell(object, k);
-                        RkEncode(member->Value().ToDouble(), nextRk);
-                        record.rgrkrec.push_back({Ixfe(member->StyleIndex()), nextRk});
-                    }
-                    out.Put(record);
-                }
+                record.U16(static_cast<std::uint16_t>(end));
+                record.Put(out);
                 c = end;
                 continue;
             }

@@ -1,13 +1,16 @@
 #include "storage/xls/SharedStrings.h"
 
 #include "storage/xls/BiffString.h"
+#include "storage/xls/CellTableSave.h"
 #include "storage/xls/SstRecords.h"
 
 #include "foundation/Assert.h"
+#include "model/Book.h"
 #include "model/Cell.h"
-#include "workbook/extractors/StringCells.h"
+#include "model/Sheets.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Xls::Save {
 
@@ -26,16 +29,23 @@ void CStringTable::Collect(Spreadsheet::Book* book)
 {
     Utils::Assert(book != nullptr, u"Collect: Book is NULL");
     m_texts.clear();
-    m_numbers.clear();
+    m_byText.assign(1024, CTextSlot());
     m_walk.clear();
     m_next = 0;
     m_total = 0;
     m_seen.assign(1024, CSeenText());
     m_seenCount = 0;
-    SpreadsheetExtractors::ForEachStringCell(*book, [&](const Spreadsheet::Cell& cell) {
-        m_walk.push_back(Number(cell.Value().GetString()));
-        ++m_total;
-    });
+    // Every cell of each worksheet that holds a string and no formula, in
+    // the order the cell tables are written.
+    const Spreadsheet::Sheets& sheets = book->GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i)
+        if (auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i)))
+            ForEachUsedCell(*sheet, [&](const Spreadsheet::Cell& cell) {
+                if (!cell.HasFormula() && cell.Value().IsString()) {
+                    m_walk.push_back(Number(cell.Value().GetString()));
+                    ++m_total;
+                }
+            });
     m_seen = {};
 }
 
@@ -59,11 +69,27 @@ std::uint32_t CStringTable::Number(std::u16string_view text)
         if (const CSeenText& slot = SeenSlot(text.data(), size); slot.data)
             return slot.number;
     }
-    const auto [at, added] = m_numbers.try_emplace(text, static_cast<std::uint32_t>(m_texts.size()));
-    if (added)
-        m_texts.push_back(at->first);
+    if ((m_texts.size() + 1) * 2 > m_byText.size()) {
+        std::vector<CTextSlot> old(std::max<std::size_t>(m_byText.size() * 2, 1024));
+        old.swap(m_byText);
+        const std::size_t mask = m_byText.size() - 1;
+        for (const CTextSlot& kept : old)
+            if (kept.numberPlusOne != 0) {
+                std::size_t at = kept.hash & mask;
+                while (m_byText[at].numberPlusOne != 0)
+                    at = (at + 1) & mask;
+                m_byText[at] = kept;
+            }
+    }
+    const std::size_t hash = std::hash<std::u16string_view>{}(text);
+    CTextSlot& found = m_byText[TextSlot(text, hash)];
+    if (found.numberPlusOne == 0) {
+        found = {hash, static_cast<std::uint32_t>(m_texts.size() + 1)};
+        m_texts.push_back(text);
+    }
+    const std::uint32_t number = found.numberPlusOne - 1;
     if (!text.data())
-        return at->second;
+        return number;
     if (++m_seenCount * 2 > m_seen.size()) {
         std::vector<CSeenText> old(m_seen.size() * 2);
         old.swap(m_seen);
@@ -71,8 +97,18 @@ std::uint32_t CStringTable::Number(std::u16string_view text)
             if (kept.data)
                 SeenSlot(kept.data, kept.size) = kept;
     }
-    SeenSlot(text.data(), size) = {text.data(), size, at->second};
-    return at->second;
+    SeenSlot(text.data(), size) = {text.data(), size, number};
+    return number;
+}
+
+std::size_t CStringTable::TextSlot(std::u16string_view text, std::size_t hash) const
+{
+    const std::size_t mask = m_byText.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const CTextSlot& slot = m_byText[at];
+        if (slot.numberPlusOne == 0 || (slot.hash == hash && m_texts[slot.numberPlusOne - 1] == text))
+            return at;
+    }
 }
 
 std::uint32_t CStringTable::Index(const Spreadsheet::Cell& cell) const
@@ -82,8 +118,10 @@ std::uint32_t CStringTable::Index(const Spreadsheet::Cell& cell) const
     const std::u16string_view text = cell.Value().GetString();
     if (m_next < m_walk.size() && m_texts[m_walk[m_next]] == text)
         return m_walk[m_next++];
-    const auto found = m_numbers.find(text);
-    return found == m_numbers.end() ? NoIndex : found->second;
+    if (m_byText.empty())
+        return NoIndex;
+    const CTextSlot& found = m_byText[TextSlot(text, std::hash<std::u16string_view>{}(text))];
+    return found.numberPlusOne == 0 ? NoIndex : found.numberPlusOne - 1;
 }
 
 std::uint16_t StringsPerBucket(std::uint32_t uniqueCount)
@@ -101,11 +139,11 @@ void BuildSst(const CStringTable& strings, CSubstream& globals)
     sst->cstUnique = strings.UniqueCount();
     sst->strings.reserve(strings.Texts().size());
     for (const std::u16string_view entry : strings.Texts()) {
-        const CXlString text = CXlString::FromText(entry, 0xFFFF);
+        CXlString text = CXlString::FromText(entry, 0xFFFF);
         Records::CSharedString item;
         item.count = text.count;
         item.flags = text.flags;
-        item.characters = text.characters;
+        item.characters = std::move(text.characters);
         sst->strings.push_back(std::move(item));
     }
     sst->cstUnique = static_cast<std::uint32_t>(sst->strings.size());

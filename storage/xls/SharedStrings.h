@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -49,11 +48,20 @@ private:
     };
     std::uint32_t Number(std::u16string_view text);
     CSeenText& SeenSlot(const char16_t* data, std::uint32_t size);
+    // The distinct texts by their characters, open addressed as well: a
+    // slot holds the text's hash and its number plus one (0: empty). No
+    // node is allocated per text, as a table of 100,000 texts would be.
+    struct CTextSlot {
+        std::size_t hash = 0;
+        std::uint32_t numberPlusOne = 0;
+    };
+    // The slot holding the text, or the empty one where it belongs.
+    std::size_t TextSlot(std::u16string_view text, std::size_t hash) const;
 
     std::vector<CSeenText> m_seen;
     std::size_t m_seenCount = 0;
     std::vector<std::u16string_view> m_texts;
-    std::unordered_map<std::u16string_view, std::uint32_t> m_numbers;
+    std::vector<CTextSlot> m_byText;
     // The numbers of the string cells in the order collected.
     std::vector<std::uint32_t> m_walk;
     mutable std::size_t m_next = 0;

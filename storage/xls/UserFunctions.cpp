@@ -4,6 +4,7 @@
 #include "model/Datasheet.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
+#include "storage/xls/CellTableSave.h"
 #include "storage/xls/FunctionTables.h"
 #include "storage/xls/GlobalsRewrite.h"
 #include "storage/xls/LinkRecords.h"
@@ -112,19 +113,10 @@ std::vector<std::u16string> UnresolvedUserFunctions(const CContext& context)
                 if (const Spreadsheet::ArrayFormula* array = arrays.Item(a))
                     ScanUserFunctionCalls(bookImpl->ArrayFormulaTextOf(*array, true), seen, found);
         }
-        const _st_ref& used = datasheet->UsedRange();
-        if (!used.IsArea() || !used.range.IsValid())
-            continue;
-        for (std::int32_t r = used.range.first.row; r <= used.range.last.row; ++r) {
-            const Spreadsheet::Row* row = datasheet->FindRow(r);
-            if (!row)
-                continue;
-            for (std::int32_t c = used.range.first.column; c <= row->LastUsedColumn(); ++c) {
-                const Spreadsheet::Cell* cell = datasheet->FindCell(row, c);
-                if (cell && cell->HasFormula())
-                    ScanUserFunctionCalls(bookImpl ? bookImpl->CellFormulaTextOf(*cell, true) : cell->FormulaText(), seen, found);
-            }
-        }
+        ForEachUsedCell(*datasheet, [&](const Spreadsheet::Cell& cell) {
+            if (cell.HasFormula())
+                ScanUserFunctionCalls(bookImpl ? bookImpl->CellFormulaTextOf(cell, true) : cell.FormulaText(), seen, found);
+        });
     }
 
     // What a defined name or an external name already answers stays with it.

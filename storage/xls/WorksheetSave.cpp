@@ -103,15 +103,13 @@ public:
     explicit CBlockWriter(CComStreamWrapper& stream) : m_stream(stream) {}
     void Put(const Records::CRecord& record) override
     {
-        const std::uint32_t position = m_stream.Tell();
-        if (record.id == Ids::Row) {
-            if (m_firstRowAt == 0)
-                m_firstRowAt = position;
-        } else if (m_rowStarts) {
-            m_firstCells.push_back(static_cast<std::uint16_t>(position));
-            m_rowStarts = false;
-        }
+        Note(record.id);
         WriteRecord(m_stream, record);
+    }
+    void PutBytes(const std::uint8_t* record, std::uint32_t size) override
+    {
+        Note(static_cast<std::uint16_t>(record[0] | record[1] << 8));
+        m_stream.Write(record, size);
     }
     // The next cell record put is the first of its row.
     void StartRow() { m_rowStarts = true; }
@@ -133,6 +131,18 @@ public:
     }
 
 private:
+    void Note(std::uint16_t id)
+    {
+        const std::uint32_t position = m_stream.Tell();
+        if (id == Ids::Row) {
+            if (m_firstRowAt == 0)
+                m_firstRowAt = position;
+        } else if (m_rowStarts) {
+            m_firstCells.push_back(static_cast<std::uint16_t>(position));
+            m_rowStarts = false;
+        }
+    }
+
     CComStreamWrapper& m_stream;
     std::uint32_t m_firstRowAt = 0;
     std::vector<std::uint16_t> m_firstCells;
@@ -143,14 +153,15 @@ void WriteCellTable(CContext& context, Spreadsheet::Datasheet& sheet, const std:
                     std::vector<std::uint32_t>& dbCells)
 {
     CBlockWriter writer(*context.stream);
+    const CRowCells cells(sheet);
     for (std::size_t first = 0; first < rows.size(); first += CellTableBlockRows) {
         const std::size_t last = std::min(rows.size(), first + CellTableBlockRows);
         bool blockHasRow = false;
         for (std::size_t k = first; k < last; ++k)
-            blockHasRow = AppendRow(sheet, rows[k], blockHasRow, k + 1 == last, writer) || blockHasRow;
+            blockHasRow = AppendRow(cells, rows[k], blockHasRow, k + 1 == last, writer) || blockHasRow;
         for (std::size_t k = first; k < last; ++k) {
             writer.StartRow();
-            AppendCells(context, sheet, rows[k], writer);
+            AppendCells(context, cells, rows[k], writer);
         }
         writer.EndBlock(dbCells);
     }

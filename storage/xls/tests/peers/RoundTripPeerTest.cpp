@@ -123,4 +123,83 @@ print('done')
     EXPECT_EQ(read.str(), "done\n");
 }
 
+// A cell table of many row blocks written by xlwt: runs of numbers and of
+// formatted blanks (one across all 256 columns), lone and non-RK numbers,
+// booleans, errors, repeated and long texts. Our save writes each record
+// as it walks the rows; xlrd reads the copy's cells and formats as the
+// source's, and our reload holds the same book.
+TEST_F(XlsRoundTrips, CellTablesOfManyBlocksAndFullRows)
+{
+    const std::string probe = std::string(XLS_PEER_PYTHON) + " -c 'import xlrd, xlwt' > /dev/null 2>&1";
+    if (std::string(XLS_PEER_PYTHON).empty() || std::system(probe.c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-xlrd and python3-xlwt");
+    const std::string source = folder + "/blocks.xls", saved = folder + "/blocks-saved.xls";
+    const std::string script = folder + "/blocks.py", output = folder + "/blocks.out";
+    std::ofstream(script) << R"(
+import sys, xlrd, xlwt
+def write(path):
+    book = xlwt.Workbook()
+    sheet = book.add_sheet('blocks')
+    money = xlwt.easyxf(num_format_str='#,##0.00')
+    shaded = xlwt.easyxf('pattern: pattern solid, fore_colour light_yellow')
+    for r in range(0, 150):
+        if r % 7 == 3:
+            continue  # rows without cells between the blocks
+        sheet.write(r, 0, r)                      # a run of RK numbers ...
+        sheet.write(r, 1, r * 100 + 0.25, money)  # ... with a format
+        sheet.write(r, 2, r / 3.0)                # not an RK number
+        sheet.write(r, 3, 'text %d' % (r % 11))
+        sheet.write(r, 4, r % 2 == 0)
+        sheet.write(r, 5, None, shaded)
+        sheet.write(r, 6, None, shaded)
+        sheet.write(r, 8, r * 7)                  # a lone RK number
+        sheet.write(r, 9, 'x' * (300 if r == 40 else 1))
+        if r % 5 == 0:
+            sheet.row(r).set_cell_error(7, '#DIV/0!')
+    for c in range(256):
+        sheet.write(151, c, c * 2 + 1)
+        sheet.write(152, c, None, shaded)
+    sheet.write(153, 255, -12345.5)
+    book.save(path)
+def describe(path):
+    book = xlrd.open_workbook(path, formatting_info=True)
+    lines = []
+    for sheet in book.sheets():
+        lines.append('%s %d %d' % (sheet.name, sheet.nrows, sheet.ncols))
+        for r in range(sheet.nrows):
+            for c in range(sheet.ncols):
+                cell = sheet.cell(r, c)
+                if cell.ctype != xlrd.XL_CELL_EMPTY:
+                    xf = book.xf_list[cell.xf_index]
+                    lines.append('%d %d %r %r %s %d' % (r, c, cell.value, cell.ctype,
+                                 book.format_map[xf.format_key].format_str, xf.background.fill_pattern))
+    return lines
+if sys.argv[1] == 'write':
+    write(sys.argv[2])
+else:
+    theirs, ours = describe(sys.argv[2]), describe(sys.argv[3])
+    if theirs != ours:
+        print([line for line in ours if line not in theirs][:10], [line for line in theirs if line not in ours][:10])
+    print('done %d' % len(theirs))
+)";
+    ASSERT_EQ(std::system((std::string(XLS_PEER_PYTHON) + " " + script + " write " + source).c_str()), 0);
+    auto book = Load(source);
+    ASSERT_TRUE(book);
+    try {
+        Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book);
+    } catch (const Serialization::CException& error) {
+        FAIL() << Utils::ToUtf8(error.Message());
+    }
+    auto again = Load(saved);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(BookDigest::Differences(*book, *again), std::vector<std::string>{});
+    const int status = std::system(
+        (std::string(XLS_PEER_PYTHON) + " " + script + " compare " + source + " " + saved + " > " + output + " 2>&1").c_str());
+    std::stringstream read;
+    read << std::ifstream(output).rdbuf();
+    EXPECT_EQ(status, 0) << read.str();
+    // The sheet line, 129 rows of 9 cells and 26 errors, two full rows and one more cell.
+    EXPECT_EQ(read.str(), "done " + std::to_string(1 + 129 * 9 + 26 + 2 * 256 + 1) + "\n");
+}
+
 } // namespace
