@@ -57,12 +57,6 @@ public:
         // Marks the formula pending when it is not calculated in this pass.
         bool CheckReady(CFormula* formula);
 
-    private:
-        // The number of a cell read through the reader's precedents; false
-        // when no precedent is known to be that cell.
-        bool PrecedentNumberAt(uint16_t sheet, int32_t row, int32_t column, double& out, bool& empty, bool& ready);
-    public:
-
         std::vector<_st_ref> collected;
         bool collectionOverflow = false;  // more references than the bound
         CFormula* formula = nullptr;
@@ -73,6 +67,11 @@ public:
         uint32_t pendingRank = Utils::Invalid<uint32_t>;
 
     private:
+        // The number of a cell read through the reader's precedents, with
+        // ready false for a formula not calculated in this pass; false when
+        // no precedent is known to be that cell.
+        bool PrecedentNumberAt(uint16_t sheet, int32_t row, int32_t column, double& out, bool& empty, bool& ready);
+
         CCalculationEngine& m_engine;
     };
 

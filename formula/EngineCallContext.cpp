@@ -134,10 +134,12 @@ bool CCalculationEngine::CCallContext::PrecedentNumberAt(uint16_t sheet, int32_t
         if (p.position != position)
             continue;
         // Each is confirmed at the address: a precedent left from before a
-        // cell moved or lost its formula is read the general way.
+        // cell moved, lost its formula or joined an array is read the
+        // general way.
         if (p.kind == CalculationEngine::CPrecedent::KindFormula) {
             const CFormula& read = *p.formula;
-            if (read.IsArray() || read.Origin() != _st_origin(sheet, row, column))
+            if (read.rank == Utils::Invalid<uint32_t> || read.IsArray() ||
+                read.Origin() != _st_origin(sheet, row, column))
                 return false;
             if (!m_engine.IsReady(read)) {
                 ready = false;
