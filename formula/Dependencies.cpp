@@ -229,8 +229,8 @@ void CCalculationEngine::CollectCellPrecedents(CFormula& formula, const CArgumen
         // Resolved as _st_ref::Resolve does it: a cell moved off the sheet
         // is #REF! and reads nothing.
         const _st_point at = written.range.first;
-        const int64_t row = written.IsFirstRowAbsolute() ? int64_t{at.row} : int64_t{at.row} + origin.row;
-        const int64_t column = written.IsFirstColumnAbsolute() ? int64_t{at.column} : int64_t{at.column} + origin.column;
+        const int64_t row = int64_t{at.row} + (written.IsFirstRowAbsolute() ? 0 : origin.row);
+        const int64_t column = int64_t{at.column} + (written.IsFirstColumnAbsolute() ? 0 : origin.column);
         const bool moved = !written.IsFirstRowAbsolute() || !written.IsFirstColumnAbsolute();
         if (moved && (row < 0 || row > _st_range::LastRow || column < 0 || column > _st_range::LastColumn))
             continue;

@@ -212,7 +212,8 @@ TEST_F(LiveEdits, ArithmeticReadersFollowEveryChangeOfTheCellsTheyName)
         for (size_t k = 0; k < std::size(formulas); ++k) {
             const _st_point at = _st_range::FromText(formulas[k].cell).first;
             const Spreadsheet::Cell* found = sheet.GetCell(at.row + inserted, at.column, false);
-            EXPECT_EQ(found ? found->Value() : _st_variant(), _st_variant(values[k])) << step << ": " << formulas[k].cell;
+            EXPECT_EQ(found ? found->Value() : _st_variant(), _st_variant(values[k]))
+                << step << ": " << formulas[k].cell;
         }
     };
     expect(2, 3, 0, 0, "typed");
