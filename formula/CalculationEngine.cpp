@@ -148,8 +148,13 @@ bool CCalculationEngine::RunPlainFormula(CFormula& formula, bool resolving, CCal
 {
     double plain = 0;
     if (m_registry == nullptr || formula.IsArray() || formula.ResultMayStayReference() ||
-        formula.HasFlag(CFormula::ReferenceResult) ||
-        !m_plainPrograms.Evaluate(formula.PackedItemsIn(m_book), formula.Origin(), *m_registry, !resolving, context, plain))
+        formula.HasFlag(CFormula::ReferenceResult))
+        return false;
+    context.plainReader = &formula;
+    const bool evaluated =
+        m_plainPrograms.Evaluate(formula.PackedItemsIn(m_book), formula.Origin(), *m_registry, !resolving, context, plain);
+    context.plainReader = nullptr;
+    if (!evaluated)
         return false;
     changed = formula.Store(_st_variant(plain));
     return true;

@@ -50,6 +50,9 @@ public:
         // A plain number for the arithmetic fast path; false for anything
         // the interpreter must read itself (a formula not ready included).
         bool NumberAt(uint16_t sheet, int32_t row, int32_t column, double& out, bool& empty) override;
+        // The formula the arithmetic fast path runs: its precedents hold the
+        // cells it reads, found without looking them up again.
+        const CFormula* plainReader = nullptr;
 
         // Marks the formula pending when it is not calculated in this pass.
         bool CheckReady(CFormula* formula);
@@ -64,6 +67,11 @@ public:
         uint32_t pendingRank = Utils::Invalid<uint32_t>;
 
     private:
+        // The number of a cell read through the reader's precedents, with
+        // ready false for a formula not calculated in this pass; false when
+        // no precedent is known to be that cell.
+        bool PrecedentNumberAt(uint16_t sheet, int32_t row, int32_t column, double& out, bool& empty, bool& ready);
+
         CCalculationEngine& m_engine;
     };
 
@@ -253,13 +261,32 @@ private:
         bool skipIfBranches = false;
         bool used = false;
         std::vector<CArgument> arguments;
+        // Every argument a single cell of this book as written, with
+        // whether it counts as a precedent: most formulas read only such
+        // cells, and their precedents are found without the general path.
+        bool onlyCells = false;
+        std::vector<std::pair<_st_ref, bool>> cells;
     };
     static constexpr size_t ArgumentShapeSlots = 256;
     // The arguments of a formula's bytes read at its origin, unpacked and listed when no
     // slot holds them yet.
     const std::vector<CArgument>& ArgumentsOf(const _st_origin& origin, const Packed::CArray& packed, bool skipIfBranches);
+    // The slot holding them; null for damaged bytes, whose arguments are
+    // listed afresh in m_uncachedArguments.
+    const CArgumentShape* ShapeOf(const _st_origin& origin, const Packed::CArray& packed, bool skipIfBranches);
     void ListArguments(const CalculationTree::CItem* items, uint16_t count, bool skipIfBranches,
                        std::vector<CArgument>& arguments);
+    // The arguments of a cell formula without its IF branches, with the
+    // slot holding them (null for damaged bytes); null when the general path
+    // collects them (names, expressions, no bytes).
+    const std::vector<CArgument>* CellFormulaArguments(const CFormula& formula, const CArgumentShape*& shape);
+    // The precedents of a formula whose arguments are all single cells.
+    void CollectCellPrecedents(CFormula& formula, const CArgumentShape& shape);
+    // The arguments made absolute against the origin, admitted, sorted and
+    // without duplicates.
+    void ResolveArguments(CFormula& formula, const _st_origin& origin, const std::vector<CArgument>& arguments,
+                          std::vector<_st_ref>& references);
+    static void ListCellArguments(CArgumentShape& shape);
     std::vector<CArgumentShape> m_argumentShapes;
     std::vector<CArgument> m_uncachedArguments;
 

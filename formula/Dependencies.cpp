@@ -55,6 +55,13 @@ void CCalculationEngine::ListArguments(const CItem* items, uint16_t count, bool 
 const std::vector<CCalculationEngine::CArgument>&
 CCalculationEngine::ArgumentsOf(const _st_origin& origin, const Packed::CArray& packed, bool skipIfBranches)
 {
+    const CArgumentShape* shape = ShapeOf(origin, packed, skipIfBranches);
+    return shape != nullptr ? shape->arguments : m_uncachedArguments;
+}
+
+const CCalculationEngine::CArgumentShape*
+CCalculationEngine::ShapeOf(const _st_origin& origin, const Packed::CArray& packed, bool skipIfBranches)
+{
     // Unpacking reads references of the home sheet against the origin's
     // (a name's origin has none).
     const bool homeSheet = origin.IsValid();
@@ -66,7 +73,7 @@ CCalculationEngine::ArgumentsOf(const _st_origin& origin, const Packed::CArray& 
     if (slot.used && slot.sheet == origin.sheet && slot.homeSheet == homeSheet && slot.skipIfBranches == skipIfBranches &&
         slot.registry == m_registry && slot.bytes.size() == packed.length &&
         std::memcmp(slot.bytes.data(), packed.data, packed.length) == 0)
-        return slot.arguments;
+        return &slot;
 
     // Unpacked as written: only the relative parts of references depend on
     // the formula's cell, and the caller resolves those.
@@ -74,17 +81,18 @@ CCalculationEngine::ArgumentsOf(const _st_origin& origin, const Packed::CArray& 
     if (!unpacked.valid) {
         // Damaged bytes are never kept: each use unpacks (and reports) them.
         ListArguments(unpacked.items, unpacked.count, skipIfBranches, m_uncachedArguments);
-        return m_uncachedArguments;
+        return nullptr;
     }
     slot.used = false;
     ListArguments(unpacked.items, unpacked.count, skipIfBranches, slot.arguments);
+    ListCellArguments(slot);
     slot.bytes.assign(packed.data, packed.data + packed.length);
     slot.registry = m_registry;
     slot.sheet = origin.sheet;
     slot.homeSheet = homeSheet;
     slot.skipIfBranches = skipIfBranches;
     slot.used = true;
-    return slot.arguments;
+    return &slot;
 }
 
 // As above into a vector, sorted and without duplicates: no node per
@@ -114,7 +122,14 @@ void CCalculationEngine::CollectArguments(CFormula& formula, std::vector<_st_ref
     } else {
         arguments = &ArgumentsOf(origin, packed, skipIfBranches);
     }
-    for (const CArgument& argument : *arguments) {
+    ResolveArguments(formula, origin, *arguments, references);
+}
+
+void CCalculationEngine::ResolveArguments(CFormula& formula, const _st_origin& origin,
+                                          const std::vector<CArgument>& arguments, std::vector<_st_ref>& references)
+{
+    references.clear();
+    for (const CArgument& argument : arguments) {
         // Made absolute against the cell, as a calculation reads it.
         _st_ref reference = argument.reference.IsArea() ? argument.reference.Resolve(origin) : argument.reference;
         if (reference.IsTable())
@@ -167,11 +182,86 @@ CPrecedent CCalculationEngine::ToPrecedent(const _st_ref& reference, CFormula& f
     return CPrecedent::Range(index);
 }
 
+void CCalculationEngine::ListCellArguments(CArgumentShape& shape)
+{
+    shape.cells.clear();
+    shape.onlyCells = true;
+    for (const CArgument& argument : shape.arguments) {
+        const _st_ref& r = argument.reference;
+        // One corner: the first and last parts agree in place and anchoring.
+        const bool single = r.IsArea() && r.book == _st_ref::ThisBook && r.sheet != _st_ref::NoSheet &&
+                            r.range.IsSingleCell() && r.IsFirstRowAbsolute() == r.IsLastRowAbsolute() &&
+                            r.IsFirstColumnAbsolute() == r.IsLastColumnAbsolute();
+        if (!single) {
+            shape.onlyCells = false;
+            shape.cells.clear();
+            return;
+        }
+        // Admitting a single cell depends on the call and position alone.
+        _st_ref admitted = r;
+        shape.cells.emplace_back(r, CalculationEngine::AdmitPrecedent(argument.call, argument.position, admitted));
+    }
+}
+
+const std::vector<CCalculationEngine::CArgument>*
+CCalculationEngine::CellFormulaArguments(const CFormula& formula, const CArgumentShape*& shape)
+{
+    shape = nullptr;
+    if (formula.ResultMayStayReference())
+        return nullptr;
+    const _st_origin origin = formula.Origin();
+    if (!origin.IsValid() || origin.row < 0 || origin.column < 0)
+        return nullptr;
+    const Packed::CArray packed = formula.PackedItemsIn(m_book);
+    if (packed.length == 0)
+        return nullptr;
+    shape = ShapeOf(origin, packed, true);
+    return shape != nullptr ? &shape->arguments : &m_uncachedArguments;
+}
+
+void CCalculationEngine::CollectCellPrecedents(CFormula& formula, const CArgumentShape& shape)
+{
+    const _st_origin origin = formula.Origin();
+    formula.staticPrecedents.Reserve(static_cast<uint16_t>(std::min<size_t>(shape.cells.size(), 0xFFFF)));
+    for (const auto& [written, admitted] : shape.cells) {
+        if (!admitted)
+            continue;
+        // Resolved as _st_ref::Resolve does it: a cell moved off the sheet
+        // is #REF! and reads nothing.
+        const _st_point at = written.range.first;
+        const int64_t row = int64_t{at.row} + (written.IsFirstRowAbsolute() ? 0 : origin.row);
+        const int64_t column = int64_t{at.column} + (written.IsFirstColumnAbsolute() ? 0 : origin.column);
+        const bool moved = !written.IsFirstRowAbsolute() || !written.IsFirstColumnAbsolute();
+        if (moved && (row < 0 || row > _st_range::LastRow || column < 0 || column > _st_range::LastColumn))
+            continue;
+        const int32_t r = static_cast<int32_t>(row), c = static_cast<int32_t>(column);
+        CalculationEngine::ICell* cell = m_book.CellAt(written.sheet, r, c);
+        if (cell == nullptr) {
+            _st_ref resolved = written;
+            resolved.range = _st_range(_st_point(r, c));
+            formula.staticPrecedents.Insert(ToPrecedent(resolved, formula));
+        } else if (CFormula* owner = cell->Formula()) {
+            formula.staticPrecedents.Insert(CPrecedent::Formula(*owner));
+        } else {
+            formula.staticPrecedents.Insert(CPrecedent::Cell(*cell, {written.sheet, {r, c}}));
+        }
+    }
+}
+
 void CCalculationEngine::CollectPrecedents(CFormula& formula)
 {
     formula.staticPrecedents.Clear();
     std::vector<_st_ref>& references = m_collecting;
-    CollectArguments(formula, references, true);
+    const CArgumentShape* shape = nullptr;
+    if (const std::vector<CArgument>* arguments = CellFormulaArguments(formula, shape)) {
+        if (shape != nullptr && shape->onlyCells) {
+            CollectCellPrecedents(formula, *shape);
+            return;
+        }
+        ResolveArguments(formula, formula.Origin(), *arguments, references);
+    } else {
+        CollectArguments(formula, references, true);
+    }
     formula.staticPrecedents.Reserve(static_cast<uint16_t>(std::min<size_t>(references.size(), 0xFFFF)));
     for (const _st_ref& reference : references)
         if (!reference.IsRefError())

@@ -106,23 +106,73 @@ _st_variant CCalculationEngine::CCallContext::ReferenceValue(const _st_ref& refe
     return FunctionFactory::CCallContext::ReferenceValue(reference);
 }
 
-bool CCalculationEngine::CCallContext::NumberAt(uint16_t sheet, int32_t row, int32_t column, double& out, bool& empty)
+namespace {
+
+// A number or an empty cell as the fast path takes them; false for anything else.
+bool TakePlainNumber(const _st_variant& value, double& out, bool& empty)
 {
-    out = 0;
-    empty = true;
-    const CalculationEngine::ICell* cell = m_engine.m_book.CellAt(sheet, row, column);
-    if (cell == nullptr)
-        return true;
-    const CFormula* read = cell->Formula();
-    if (read != nullptr && !m_engine.IsReady(*read))
-        return false;
-    const _st_variant& value = cell->Value();
     if (value.Type() == VariantType::Number) {
         out = value.ToDouble();
         empty = false;
         return true;
     }
     return value.IsEmpty();
+}
+
+} // namespace
+
+bool CCalculationEngine::CCallContext::PrecedentNumberAt(uint16_t sheet, int32_t row, int32_t column, double& out,
+                                                          bool& empty, bool& ready)
+{
+    // CPrecedent::Position of a cell on the grid, which the fast path's
+    // cells always are.
+    if (row < 0 || row > _st_range::LastRow || column < 0 || column > _st_range::LastColumn)
+        return false;
+    const uint64_t position =
+        (uint64_t{sheet} << 38) | (static_cast<uint64_t>(row + 1) << 17) | static_cast<uint64_t>(column + 1);
+    for (const CalculationEngine::CPrecedent& p : plainReader->staticPrecedents) {
+        if (p.position != position)
+            continue;
+        // Each is confirmed at the address: a precedent left from before a
+        // cell moved, lost its formula or joined an array is read the
+        // general way.
+        if (p.kind == CalculationEngine::CPrecedent::KindFormula) {
+            const CFormula& read = *p.formula;
+            if (read.rank == Utils::Invalid<uint32_t> || read.IsArray() ||
+                read.Origin() != _st_origin(sheet, row, column))
+                return false;
+            if (!m_engine.IsReady(read)) {
+                ready = false;
+                return true;
+            }
+            ready = TakePlainNumber(read.CurrentValue(), out, empty);
+            return true;
+        }
+        if (p.kind == CalculationEngine::CPrecedent::KindCell) {
+            const CalculationEngine::ICell& cell = *p.cell;
+            if (cell.Formula() != nullptr || cell.Address() != _st_address(sheet, _st_point(row, column)))
+                return false;
+            ready = TakePlainNumber(cell.Value(), out, empty);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CCalculationEngine::CCallContext::NumberAt(uint16_t sheet, int32_t row, int32_t column, double& out, bool& empty)
+{
+    out = 0;
+    empty = true;
+    bool ready = true;
+    if (plainReader != nullptr && PrecedentNumberAt(sheet, row, column, out, empty, ready))
+        return ready;
+    const CalculationEngine::ICell* cell = m_engine.m_book.CellAt(sheet, row, column);
+    if (cell == nullptr)
+        return true;
+    const CFormula* read = cell->Formula();
+    if (read != nullptr && !m_engine.IsReady(*read))
+        return false;
+    return TakePlainNumber(cell->Value(), out, empty);
 }
 
 _st_variant CCalculationEngine::CCallContext::CellValueAt(const _st_address& address)

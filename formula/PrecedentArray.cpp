@@ -23,6 +23,15 @@ CPrecedent CPrecedent::Cell(ICell& cell)
     return p;
 }
 
+CPrecedent CPrecedent::Cell(ICell& cell, const _st_address& address)
+{
+    CPrecedent p;
+    p.kind = KindCell;
+    p.position = Position(address.sheet, address.point.row, address.point.column);
+    p.cell = &cell;
+    return p;
+}
+
 CPrecedent CPrecedent::Formula(CFormula& formula)
 {
     CPrecedent p;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CFormula;
+struct _st_address;
 
 namespace CalculationEngine {
 
@@ -27,6 +28,8 @@ struct CPrecedent {
 
     CPrecedent() : kind(0), position(0), cell(nullptr) {}
     static CPrecedent Cell(ICell& cell);
+    // A cell whose address the caller just found it at.
+    static CPrecedent Cell(ICell& cell, const _st_address& address);
     static CPrecedent Formula(CFormula& formula);
     static CPrecedent Range(uint32_t index);
     // The packed sort key of a position.

@@ -185,6 +185,88 @@ TEST_F(LiveEdits, ACellThatGainsOrLosesAFormulaKeepsItsReaders)
     EXPECT_EQ(ValueAt("H1"), _st_variant(8.0));
 }
 
+// Plain arithmetic reads the cells it names through what the order knows
+// of them; every way a cell can change under a reader must still show.
+TEST_F(LiveEdits, ArithmeticReadersFollowEveryChangeOfTheCellsTheyName)
+{
+    const struct {
+        const char* cell;
+        const char16_t* text;
+    } formulas[] = {
+        {"C1", u"=A1*B1+$A$1-B$1"},  // mixed anchoring
+        {"C2", u"=A1+A1-A$1*$B1"},   // one cell named twice
+        {"C3", u"=C1*2+C2"},         // formulas reading formulas
+        {"C4", u"=B2-A2"},           // empty cells
+        {"C5", u"=ROWS(A1)+A1"},     // a cell that is only an argument of ROWS
+    };
+    Type("A1", u"2");
+    Type("B1", u"3");
+    for (const auto& f : formulas)
+        Type(f.cell, f.text);
+    // The values each formula shows for A1, B1, A2, B2, with rows inserted
+    // above them.
+    int32_t inserted = 0;
+    const auto expect = [&](double a1, double b1, double a2, double b2, const char* step) {
+        const double c1 = a1 * b1 + a1 - b1, c2 = a1 + a1 - a1 * b1;
+        const double values[] = {c1, c2, c1 * 2 + c2, b2 - a2, 1 + a1};
+        for (size_t k = 0; k < std::size(formulas); ++k) {
+            const _st_point at = _st_range::FromText(formulas[k].cell).first;
+            const Spreadsheet::Cell* found = sheet.GetCell(at.row + inserted, at.column, false);
+            EXPECT_EQ(found ? found->Value() : _st_variant(), _st_variant(values[k]))
+                << step << ": " << formulas[k].cell;
+        }
+    };
+    expect(2, 3, 0, 0, "typed");
+    Type("A1", u"5");
+    expect(5, 3, 0, 0, "A1 edited");
+    Type("A2", u"4");
+    Type("B2", u"10");
+    expect(5, 3, 4, 10, "empty cells filled");
+    // B1 gains a formula reading a cell below its readers, then loses it.
+    Type("B1", u"=D9*2");
+    Type("D9", u"6");
+    expect(5, 12, 4, 10, "B1 a formula");
+    Type("B1", u"7");
+    Type("D9", u"1");
+    expect(5, 7, 4, 10, "B1 a value again");
+
+    // A formula read before it is calculated in the order: B8 gains its
+    // formula after its reader A8 joined.
+    Type("B8", u"3");
+    Type("A8", u"=B8*2");
+    Type("B8", u"=E8+1");
+    Type("E8", u"10");
+    EXPECT_EQ(ValueAt("A8"), _st_variant(22.0));
+    // A full calculation meets the reader first in the order: B8 is
+    // calculated before A8 reads it.
+    live.GetCalculationProperties().SetCalculation(Spreadsheet::CalculationProperties::Manual);
+    Type("E8", u"20");
+    live.Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(ValueAt("A8"), _st_variant(42.0));
+    Type("E8", u"10");
+    live.GetCalculationProperties().SetCalculation(Spreadsheet::CalculationProperties::Automatic);
+    live.Calculate(false, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(ValueAt("A8"), _st_variant(22.0));
+
+    // Cells move under their readers.
+    sheet.GetRows().InsertRange(0, 2);
+    inserted = 2;
+    Type("A3", u"6");
+    expect(6, 7, 4, 10, "after rows inserted");  // read at their new places
+    Type("B10", u"=E10+2");                     // the old B8, now two rows down
+    Type("E10", u"1");
+    EXPECT_EQ(ValueAt("A10"), _st_variant(6.0));
+    sheet.GetRows().RemoveRange(0, 2);
+    inserted = 0;
+    Type("B1", u"8");
+    expect(6, 8, 4, 10, "after rows removed");
+    // Rows 1 and 2 swap (A1 6 and A2 4): C4 reads B2 where it is now.
+    SpreadsheetExtractors::Sort::SortRange({0}, sheet, {true, 0, 1});
+    EXPECT_EQ(ValueAt("C4"), _st_variant(2.0));
+    Type("A2", u"9");
+    EXPECT_EQ(ValueAt("C4"), _st_variant(-1.0));
+}
+
 // Structured references read the table where its rows and columns are now.
 TEST_F(LiveEdits, TablesFollowInsertedAndRemovedRowsAndColumns)
 {
