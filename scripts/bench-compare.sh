@@ -20,7 +20,7 @@
 #   COUNT_UNDER  CPU ms of a whole first run under which instructions are
 #                counted (1000)
 #   WALL         regex of the benchmarks compared by wall time
-#                (RunPython|Ssconvert|FirstPaint: peers run as processes,
+#                (RunPython|Ssconvert|ToFirstPaint: peers run as processes,
 #                and the program spawned to its first paint)
 #   BENCH_DATA   folder of the .xls books bench_xls reads, made there by
 #                scripts/bench-xls.sh when missing (a temporary folder)
@@ -34,7 +34,7 @@ shift 2
 runs=${RUNS:-1}
 threshold=${THRESHOLD:-2}
 count_under=${COUNT_UNDER:-1000}
-wall=${WALL:-RunPython|Ssconvert|FirstPaint}
+wall=${WALL:-RunPython|Ssconvert|ToFirstPaint}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
