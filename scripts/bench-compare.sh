@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Every benchmark of two release bench builds (scripts/bench.sh) compared,
 # each alone in a fresh process, as few iterations as the benchmark library
-# allows, the builds alternating. A benchmark whose first native run takes
-# under COUNT_UNDER ms of CPU is compared by the instructions its timed loop
-# retires per iteration, counted under callgrind by a small preloaded library
-# that follows the benchmark library's run start, pause, resume and finish
-# (untimed setup runs uninstrumented and does not count; a loaded machine
-# does not move the count). Longer ones are compared by CPU time per
+# allows, the builds alternating. A benchmark whose first native run (the
+# whole process, setup included) takes at most COUNT_UNDER ms is compared by
+# the instructions its timed loop retires per iteration, counted under
+# callgrind by a small preloaded library that follows the benchmark
+# library's run start, pause, resume and finish (untimed setup runs
+# uninstrumented and does not count; a loaded machine does not move the
+# count). Longer ones are compared by CPU time per
 # iteration, and those that time other processes by their own wall time.
 # Prints binary, benchmark, measure, base, new and new/base, flags SLOWER
 # where new is more than THRESHOLD % above base, and lists benchmarks found
@@ -17,8 +18,8 @@
 #                medians are compared and the largest spread of one
 #                benchmark's runs in one build is shown as noise
 #   THRESHOLD    percent above base flagged SLOWER (2)
-#   COUNT_UNDER  CPU ms of a whole first run under which instructions are
-#                counted (1000)
+#   COUNT_UNDER  ms of a benchmark's first native process up to which its
+#                instructions are counted (1000)
 #   WALL         regex of the benchmarks compared by wall time
 #                (RunPython|Ssconvert|ToFirstPaint: peers run as processes,
 #                and the program spawned to its first paint)
@@ -131,14 +132,15 @@ if [[ " ${binaries[*]} " == *" bench_xls "* ]]; then
   export BRINDLE_XLS_MIXED_BENCH_FILE=$data/mixed-100000-rows.xls
 fi
 
-# One native run of one benchmark: "real-ms cpu-ms" per iteration, or "skip
-# <message>".
+# One native run of one benchmark: "real-ms cpu-ms" per iteration and the
+# whole process's ms, or "skip <message>".
 native() {
-  local json=$work/run.json
+  local json=$work/run.json began
   rm -f "$json"
+  began=$(date +%s%N)
   "$1" --benchmark_filter="$2" --benchmark_min_time=0.000001 \
     --benchmark_out="$json" --benchmark_out_format=json >/dev/null 2>&1 || true
-  /usr/bin/python3 - "$json" <<'PY'
+  /usr/bin/python3 - "$json" "$(( ($(date +%s%N) - began) / 1000000 ))" <<'PY'
 import json, sys
 try:
     run = json.load(open(sys.argv[1]))["benchmarks"][-1]
@@ -147,7 +149,7 @@ except (OSError, ValueError, IndexError, KeyError):
 if run.get("error_occurred"):
     print("skip " + run.get("error_message", "")); sys.exit()
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}[run["time_unit"]]
-print("%.6f %.6f %d" % (run["real_time"] * scale, run["cpu_time"] * scale, run["iterations"]))
+print("%.6f %.6f %s" % (run["real_time"] * scale, run["cpu_time"] * scale, sys.argv[2]))
 PY
 }
 
@@ -192,11 +194,10 @@ for name in "${binaries[@]}"; do
       printf '%s\tnew\t%s\t-\t%s\n' "$name" "$bench" "$first_new" >>"$results"
       continue
     fi
-    read -r _ base_cpu base_iterations <<<"$first_base"
+    read -r _ _ base_process <<<"$first_base"
     if [[ "$bench" =~ $wall ]]; then
       unit=wall-ms column=1
-    elif /usr/bin/python3 -c "import sys; sys.exit(not float(sys.argv[1]) * int(sys.argv[2]) > float(sys.argv[3]))" \
-         "$base_cpu" "$base_iterations" "$count_under"; then
+    elif [ "$base_process" -gt "$count_under" ]; then
       unit=cpu-ms column=2
     else
       unit=instructions column=0
