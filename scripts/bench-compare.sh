@@ -23,12 +23,13 @@
 #   WALL         regex of the benchmarks compared by wall time
 #                (RunPython|Ssconvert|ToFirstPaint: peers run as processes,
 #                and the program spawned to its first paint)
+#   FILTER       regex of the benchmarks to run (all)
 #   BENCH_DATA   folder of the .xls books bench_xls reads, made there by
 #                scripts/bench-xls.sh when missing (a temporary folder)
 #   OUT          also write the table here, tab-separated
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ $# -ge 2 ] || { sed -n '2,28p' "$0" >&2; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,29p' "$0" >&2; exit 2; }
 base=$(realpath "$1")
 new=$(realpath "$2")
 shift 2
@@ -36,6 +37,7 @@ runs=${RUNS:-1}
 threshold=${THRESHOLD:-2}
 count_under=${COUNT_UNDER:-1000}
 wall=${WALL:-RunPython|Ssconvert|ToFirstPaint}
+only=${FILTER:-.}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -184,6 +186,7 @@ for name in "${binaries[@]}"; do
   comm -23 "$work/base.list" "$work/new.list" | sed "s|^|$name\tbase only\t|" >>"$results"
   comm -13 "$work/base.list" "$work/new.list" | sed "s|^|$name\tnew only\t|" >>"$results"
   while read -r bench; do
+    [[ "$bench" =~ $only ]] || continue
     echo "$name $bench" >&2
     filter="^$(sed 's/[][\.*^$(){}?+|]/\\&/g' <<<"$bench")\$"
     # A first native run of each build chooses how the benchmark is measured.
