@@ -7,11 +7,12 @@
 # callgrind by a small preloaded library that follows the benchmark
 # library's run start, pause, resume and finish (untimed setup runs
 # uninstrumented and does not count; a loaded machine does not move the
-# count). Longer ones are compared by CPU time per
-# iteration, and those that time other processes by their own wall time.
-# Prints binary, benchmark, measure, base, new and new/base, flags SLOWER
-# where new is more than THRESHOLD % above base, and lists benchmarks found
-# in one build only.
+# count). Longer ones are compared by CPU time per iteration, and those that
+# time other processes by their own wall time. Prints binary, benchmark,
+# measure, base, new and new/base, flags SLOWER where new is more than
+# THRESHOLD % above base, and lists benchmarks found in one build only.
+# Build both with the same options: unity batches of another size alone move
+# counts by a few percent.
 #   usage: scripts/bench-compare.sh BASE_BUILD NEW_BUILD [binary...]
 #          (binary: bench_engine or engine; all bench_* of both when none)
 #   RUNS         runs of each benchmark in each build (1); with more, the
@@ -29,7 +30,7 @@
 #   OUT          also write the table here, tab-separated
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ $# -ge 2 ] || { sed -n '2,29p' "$0" >&2; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,30p' "$0" >&2; exit 2; }
 base=$(realpath "$1")
 new=$(realpath "$2")
 shift 2
