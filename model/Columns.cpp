@@ -101,9 +101,15 @@ void Columns::OnEntryEmptied(Column* column)
 
 void Columns::OnAfterInsert(unsigned first, unsigned count)
 {
+    // The walk goes on from each removed entry: the emptied nodes behind it
+    // stay in the table, and a walk from the sheet's end each time would
+    // cross them all again.
     unsigned index = 0;
-    while (FindNext(LastColumn + 1, index))
+    for (unsigned cursor = LastColumn + 1; FindNext(cursor, index); cursor = index + 1) {
         Set(index, nullptr, true);
+        if (index == LastIndex)
+            break;
+    }
     m_widths.Insert(static_cast<int32_t>(first), static_cast<int32_t>(count));
     m_hidden.Insert(static_cast<int32_t>(first), static_cast<int32_t>(count));
     m_formats.Insert(static_cast<int32_t>(first), static_cast<int32_t>(count));

@@ -106,9 +106,15 @@ void Rows::OnEntryEmptied(Row* row)
 void Rows::OnAfterInsert(unsigned first, unsigned count)
 {
     // Rows pushed past the last row of the sheet are gone.
+    // The walk goes on from each removed entry: the emptied nodes behind it
+    // stay in the table, and a walk from the sheet's end each time would
+    // cross them all again.
     unsigned index = 0;
-    while (FindNext(LastRow + 1, index))
+    for (unsigned cursor = LastRow + 1; FindNext(cursor, index); cursor = index + 1) {
         Set(index, nullptr, true);
+        if (index == LastIndex)
+            break;
+    }
     m_heights.Insert(static_cast<int32_t>(first), static_cast<int32_t>(count));
     m_hidden.Insert(static_cast<int32_t>(first), static_cast<int32_t>(count));
     Fire(EventTypes::Rows_Inserted, first, count);

@@ -173,8 +173,7 @@ public:
             const size_t got = m_inner->Read(m_in, sizeof m_in);
             if (got == 0)
                 return 0;
-            for (size_t i = 0; i < got; ++i)
-                Take(m_in[i]);
+            TakeAll(std::string_view(m_in, got));
         }
         const size_t taken = std::min(count, m_out.size() - m_at);
         std::copy_n(m_out.data() + m_at, taken, into);
@@ -184,6 +183,55 @@ public:
 
 private:
     enum class State { Text, Open, Tag, Quoted, Comment, Data, Instruction };
+
+    // Element text, tags and quoted values are scanned without copying and
+    // written in runs between the escapes: a worksheet part is millions of
+    // such characters, and writing them one at a time cost more than the
+    // parse. Comments, data sections and instructions, from the '!' or '?'
+    // that opens them, go through Take, whose checks read only characters it
+    // took.
+    void TakeAll(std::string_view in)
+    {
+        size_t from = 0; // the start of what is read and not yet written
+        for (size_t i = 0; i < in.size(); ++i) {
+            const char c = in[i];
+            switch (m_state) {
+            case State::Text:
+                if (c == '>') {
+                    m_out.append(in.data() + from, i - from);
+                    m_out += "&gt;";
+                    from = i + 1;
+                } else if (c == '<') {
+                    m_state = State::Open;
+                    m_opening.clear();
+                }
+                break;
+            case State::Open:
+                // A tag's name or its '/': only '!' and '?' open other markup.
+                if (!m_opening.empty() || c == '!' || c == '?') {
+                    m_out.append(in.data() + from, i - from);
+                    Take(c);
+                    from = i + 1;
+                } else {
+                    InTag(c);
+                }
+                break;
+            case State::Tag:
+                InTag(c);
+                break;
+            case State::Quoted:
+                if (c == m_quote)
+                    m_state = State::Tag;
+                break;
+            default:
+                m_out.append(in.data() + from, i - from);
+                Take(c);
+                from = i + 1;
+                break;
+            }
+        }
+        m_out.append(in.data() + from, in.size() - from);
+    }
 
     void Take(char c)
     {
