@@ -52,6 +52,20 @@ protected:
         return book;
     }
 
+    // Saves the book to the path and loads it again: the reload must hold
+    // what the book held.
+    void SaveAndReload(Spreadsheet::Book& book, const std::string& saved) const
+    {
+        try {
+            Xls::CStorage().Save(Utils::DecodeUtf8(saved), book);
+        } catch (const Serialization::CException& error) {
+            FAIL() << Utils::ToUtf8(error.Message());
+        }
+        auto again = Load(saved);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(BookDigest::Differences(book, *again), std::vector<std::string>{});
+    }
+
     Spreadsheet::Application* app;
     std::string folder;
 };
@@ -70,14 +84,9 @@ TEST_F(XlsRoundTrips, FixturesSurviveLoadAndSave)
         auto book = Load(source);
         ASSERT_TRUE(book);
         const std::string saved = folder + "/" + std::filesystem::path(source).filename().string();
-        try {
-            Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book);
-        } catch (const Serialization::CException& error) {
-            FAIL() << Utils::ToUtf8(error.Message());
-        }
-        auto again = Load(saved);
-        ASSERT_TRUE(again);
-        EXPECT_EQ(BookDigest::Differences(*book, *again), std::vector<std::string>{});
+        SaveAndReload(*book, saved);
+        if (HasFatalFailure())
+            return;
         pairs += " " + source + " " + saved;
     }
     const std::string probe = std::string(XLS_PEER_PYTHON) + " -c 'import xlrd' > /dev/null 2>&1";
@@ -185,14 +194,9 @@ else:
     ASSERT_EQ(std::system((std::string(XLS_PEER_PYTHON) + " " + script + " write " + source).c_str()), 0);
     auto book = Load(source);
     ASSERT_TRUE(book);
-    try {
-        Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book);
-    } catch (const Serialization::CException& error) {
-        FAIL() << Utils::ToUtf8(error.Message());
-    }
-    auto again = Load(saved);
-    ASSERT_TRUE(again);
-    EXPECT_EQ(BookDigest::Differences(*book, *again), std::vector<std::string>{});
+    SaveAndReload(*book, saved);
+    if (HasFatalFailure())
+        return;
     const int status = std::system(
         (std::string(XLS_PEER_PYTHON) + " " + script + " compare " + source + " " + saved + " > " + output + " 2>&1").c_str());
     std::stringstream read;
