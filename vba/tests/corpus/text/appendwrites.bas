@@ -1,5 +1,6 @@
 ' Appends whose pieces change the text being built, every way a piece can:
-' the join is made from the text as it was before the pieces ran.
+' the join is made from the text as it was before the pieces ran. A piece
+' that reads the text through another name reads it before the append.
 Dim kept As String
 
 Sub Main()
@@ -25,6 +26,9 @@ Sub Main()
     s = "g"
     s = s & s & Chr(72) & LCase(s & "Q") & (Len(s) > 0)
     Out.Log s
+    kept = "h"
+    Twice kept, kept
+    Out.Log kept
 End Sub
 
 Function Mark(ByRef t)
@@ -44,4 +48,9 @@ End Function
 
 Sub AppendTo(ByRef t)
     t = t & Touch() & t
+End Sub
+
+Sub Twice(ByRef a, ByRef b)
+    a = a & b
+    a = a & "-" & b
 End Sub
