@@ -1467,26 +1467,31 @@ bool IsPureBuiltin(std::uint16_t id)
     return id < pure.size() && pure[id];
 }
 
-// True when evaluating the expression cannot change any variable: literals,
-// plain variables holding no object (an object's default member may be a
-// procedure), operators and pure built-ins of such. Calls of procedures,
+// True when evaluating the expression runs no code of the program, so
+// cannot change any variable, provided the variables whose slots it adds
+// hold no object (an object's default member may be a procedure): literals,
+// variables, operators and pure built-ins of such. Calls of procedures,
 // properties and methods, named arguments and anything else answer false.
-bool CannotWriteVariables(const CNode& expression)
+bool RunsNoCode(const CNode& expression, std::vector<std::uint32_t>& slots)
 {
     switch (expression.Kind()) {
     case NodeKind::Value:
         return expression.Value().Type() != VariantType::Object;
     case NodeKind::Object: {
         const auto& path = static_cast<const CObject&>(expression);
-        if (const _st_variant* local = PlainLocal(path))
-            return local->Type() != VariantType::Object;
         if (path.ChildCount() != 1 || path.startsWithDot || !path.Child(0) || path.Child(0)->Kind() != NodeKind::Call)
             return false;
         const auto& call = static_cast<const CCall&>(*path.Child(0));
-        if (call.variableIndex != InvalidIndex || call.target || !IsPureBuiltin(call.builtin))
+        if (call.target || call.enumField || call.enumType)
+            return false;
+        if (path.plainVariable != InvalidIndex || (call.variableIndex != InvalidIndex && call.ChildCount() == 0)) {
+            slots.push_back(path.plainVariable != InvalidIndex ? path.plainVariable : call.variableIndex);
+            return true;
+        }
+        if (call.variableIndex != InvalidIndex || !IsPureBuiltin(call.builtin))
             return false;
         for (std::size_t i = 0; i < call.ChildCount(); ++i)
-            if (!call.Child(i) || !CannotWriteVariables(*call.Child(i)))
+            if (!call.Child(i) || !RunsNoCode(*call.Child(i), slots))
                 return false;
         return true;
     }
@@ -1496,12 +1501,33 @@ bool CannotWriteVariables(const CNode& expression)
     case NodeKind::LogicalOperator:
     case NodeKind::Not:
         for (std::size_t i = 0; i < expression.ChildCount(); ++i)
-            if (!expression.Child(i) || !CannotWriteVariables(*expression.Child(i)))
+            if (!expression.Child(i) || !RunsNoCode(*expression.Child(i), slots))
                 return false;
         return true;
     default:
         return false;
     }
+}
+
+// Whether the pieces of the chain run no code now; what the chain's nodes
+// say is worked out once, the variables' values are looked at each time.
+bool PiecesRunNoCode(const CBinOpr& chain, const CBinOpr* const* joins, std::size_t count)
+{
+    if (!chain.appendPieces) {
+        auto pieces = std::make_shared<CBinOpr::AppendPieces>();
+        pieces->runNoCode = true;
+        for (std::size_t i = 0; i < count && pieces->runNoCode; ++i)
+            pieces->runNoCode = RunsNoCode(*joins[i]->Child(1), pieces->slots);
+        chain.appendPieces = std::move(pieces);
+    }
+    const CBinOpr::AppendPieces& pieces = *chain.appendPieces;
+    if (!pieces.runNoCode)
+        return false;
+    const CCallContext& context = Context();
+    for (std::uint32_t slot : pieces.slots)
+        if (slot >= context.locals.size() || context.locals[slot].Type() == VariantType::Object)
+            return false;
+    return true;
 }
 
 // s = s & x [& y ...], with s a plain text variable: the text grows in place
@@ -1561,9 +1587,7 @@ bool AppendInPlace(const CObject& target, const CNode& expression, const CNode& 
     const CNode* join = &expression;
     for (std::size_t i = count; i-- > 0; join = join->Child(0))
         joins[i] = static_cast<const CBinOpr*>(join);
-    bool pure = true;
-    for (std::size_t i = 0; i < count && pure; ++i)
-        pure = CannotWriteVariables(*joins[i]->Child(1));
+    const bool pure = PiecesRunNoCode(static_cast<const CBinOpr&>(expression), joins, count);
     // Shares the text's block: the block cannot be reused while held.
     _st_variant held;
     if (!pure)

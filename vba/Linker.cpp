@@ -164,6 +164,11 @@ void LinkNamesOnce(CModuleImpl& module, CFunction* procedure, CVariableContainer
             continue;
         for (const auto& child : node->Children())
             pending.push_back(child.get());
+        // What an append's pieces are depends on the meanings given here.
+        if (const auto* join = NodeAs<CBinOpr>(node)) {
+            join->appendPieces.reset();
+            continue;
+        }
         // The file statements keep their operands beside the children.
         if (const auto* open = NodeAs<COpen>(node)) {
             pending.insert(pending.end(), {open->path.get(), open->mode.get(), open->recordLength.get()});
