@@ -22,6 +22,7 @@
 #include "model/Datasheet.h"
 #include "model/Window.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <exception>
@@ -1442,12 +1443,99 @@ void RunDim(const CDim& dim, _st_variant& storage)
     }
 }
 
+// Built-ins that only compute a value from their arguments: they run no
+// code of the program and write no variable.
+bool IsPureBuiltin(std::uint16_t id)
+{
+    static const std::vector<bool> pure = [] {
+        const CBuiltinFunctions& table = CBuiltinFunctions::Instance();
+        std::vector<CBuiltinFunctions::Handler> handlers;
+        for (const char16_t* name :
+             {u"ABS", u"ATN", u"COS", u"EXP", u"LOG", u"SIN", u"SQR", u"TAN", u"FIX", u"INT", u"SGN", u"ASC",
+              u"CHR", u"CSTR", u"CINT", u"CLNG", u"SPACE", u"INSTR", u"INSTRREV", u"LCASE", u"UCASE", u"LEFT",
+              u"RIGHT", u"MID", u"LEN", u"LTRIM", u"RTRIM", u"TRIM", u"REPLACE", u"STR", u"STRCOMP", u"STRING",
+              u"VAL"})
+            if (const auto handler = table.HandlerOf(table.FindFunctionID(name)))
+                handlers.push_back(handler);
+        // Aliases (Chr$, ChrW) share their function's handler.
+        std::vector<bool> result(table.Count());
+        for (std::size_t i = 0; i < result.size(); ++i)
+            result[i] = std::find(handlers.begin(), handlers.end(), table.HandlerOf(static_cast<std::uint16_t>(i))) !=
+                        handlers.end();
+        return result;
+    }();
+    return id < pure.size() && pure[id];
+}
+
+// True when evaluating the expression runs no code of the program, so
+// cannot change any variable, provided the variables whose slots it adds
+// hold no object (an object's default member may be a procedure): literals,
+// variables, operators and pure built-ins of such. Calls of procedures,
+// properties and methods, named arguments and anything else answer false.
+bool RunsNoCode(const CNode& expression, std::vector<std::uint32_t>& slots)
+{
+    switch (expression.Kind()) {
+    case NodeKind::Value:
+        return expression.Value().Type() != VariantType::Object;
+    case NodeKind::Object: {
+        const auto& path = static_cast<const CObject&>(expression);
+        if (path.ChildCount() != 1 || path.startsWithDot || !path.Child(0) || path.Child(0)->Kind() != NodeKind::Call)
+            return false;
+        const auto& call = static_cast<const CCall&>(*path.Child(0));
+        if (call.target || call.enumField || call.enumType)
+            return false;
+        if (path.plainVariable != InvalidIndex || (call.variableIndex != InvalidIndex && call.ChildCount() == 0)) {
+            slots.push_back(path.plainVariable != InvalidIndex ? path.plainVariable : call.variableIndex);
+            return true;
+        }
+        if (call.variableIndex != InvalidIndex || !IsPureBuiltin(call.builtin))
+            return false;
+        for (std::size_t i = 0; i < call.ChildCount(); ++i)
+            if (!call.Child(i) || !RunsNoCode(*call.Child(i), slots))
+                return false;
+        return true;
+    }
+    case NodeKind::BinaryOperator:
+    case NodeKind::UnaryOperator:
+    case NodeKind::Comparison:
+    case NodeKind::LogicalOperator:
+    case NodeKind::Not:
+        for (std::size_t i = 0; i < expression.ChildCount(); ++i)
+            if (!expression.Child(i) || !RunsNoCode(*expression.Child(i), slots))
+                return false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the pieces of the chain run no code now; what the chain's nodes
+// say is worked out once, the variables' values are looked at each time.
+bool PiecesRunNoCode(const CBinOpr& chain, const CBinOpr* const* joins, std::size_t count)
+{
+    if (!chain.appendPieces) {
+        auto pieces = std::make_shared<CBinOpr::AppendPieces>();
+        pieces->runNoCode = true;
+        for (std::size_t i = 0; i < count && pieces->runNoCode; ++i)
+            pieces->runNoCode = RunsNoCode(*joins[i]->Child(1), pieces->slots);
+        chain.appendPieces = std::move(pieces);
+    }
+    const CBinOpr::AppendPieces& pieces = *chain.appendPieces;
+    if (!pieces.runNoCode)
+        return false;
+    const CCallContext& context = Context();
+    for (std::uint32_t slot : pieces.slots)
+        if (slot >= context.locals.size() || context.locals[slot].Type() == VariantType::Object)
+            return false;
+    return true;
+}
+
 // s = s & x [& y ...], with s a plain text variable: the text grows in place
 // instead of being copied whole on every pass, whatever the pieces are. The
-// pieces run first, left to right, while the text s had is held; when they
-// changed s (a procedure writing it) or a piece is an error, the join is
-// made as the operators make it, from that held text. False when the
-// statement has another form.
+// pieces run first, left to right. When a piece may run code of the program
+// the text s had is held while they run; when they changed s (a procedure
+// writing it) or a piece is an error, the join is made as the operators make
+// it, from the text s had. False when the statement has another form.
 bool AppendInPlace(const CObject& target, const CNode& expression, const CNode& statement)
 {
     // The chain of joins down to the one whose left operand is s.
@@ -1468,6 +1556,25 @@ bool AppendInPlace(const CObject& target, const CNode& expression, const CNode& 
     const CVariable* variable = VariableOf(static_cast<const CCall&>(*target.Child(0)));
     if (!variable || variable->isConstant || (variable->typeCode != TypeVariant && variable->typeCode != TypeString))
         return false;
+    // One literal or plain variable appended: nothing runs, and a piece that
+    // is s itself moves with the text as it grows.
+    if (count == 1) {
+        const CNode& right = *expression.Child(1);
+        const _st_variant* piece = nullptr;
+        if (right.Kind() == NodeKind::Value)
+            piece = &right.Value();
+        else if (right.Kind() == NodeKind::Object)
+            piece = PlainLocal(static_cast<const CObject&>(right));
+        if (piece && piece->IsString() && storage->GetString().size() + piece->GetString().size() <=
+                                              CEngine::Instance().maxStringLength) {
+            try {
+                storage->AppendText(piece->GetString());
+            } catch (const std::bad_alloc&) {
+                Raise(OutOfStringSpace, &expression, 14);
+            }
+            return true;
+        }
+    }
     // Short chains, the common ones, allocate nothing of their own.
     constexpr std::size_t FewJoins = 8;
     std::array<const CBinOpr*, FewJoins> fewJoins;
@@ -1480,9 +1587,12 @@ bool AppendInPlace(const CObject& target, const CNode& expression, const CNode& 
     const CNode* join = &expression;
     for (std::size_t i = count; i-- > 0; join = join->Child(0))
         joins[i] = static_cast<const CBinOpr*>(join);
+    const bool pure = PiecesRunNoCode(static_cast<const CBinOpr&>(expression), joins, count);
     // Shares the text's block: the block cannot be reused while held.
-    _st_variant held(*storage);
-    std::size_t length = held.GetString().size();
+    _st_variant held;
+    if (!pure)
+        held = *storage;
+    std::size_t length = storage->GetString().size();
     std::size_t evaluated = 0;
     bool plain = true;
     while (evaluated < count) {
@@ -1498,11 +1608,13 @@ bool AppendInPlace(const CObject& target, const CNode& expression, const CNode& 
             piece = _st_variant(std::u16string_view(ConcatText(piece)));
         length += piece.GetString().size();
     }
-    storage = PlainLocal(target);
-    plain = plain && storage && storage->IsString() && storage->GetString().data() == held.GetString().data() &&
-            length <= CEngine::Instance().maxStringLength;
+    if (!pure) {
+        storage = PlainLocal(target);
+        plain = plain && storage && storage->IsString() && storage->GetString().data() == held.GetString().data();
+    }
+    plain = plain && length <= CEngine::Instance().maxStringLength;
     if (!plain) {
-        _st_variant joined = held;
+        _st_variant joined = pure ? *storage : held;
         held.Clear();
         for (std::size_t i = 0; i < count; ++i)
             joined = ApplyOperator(u"&", joined, i < evaluated ? pieces[i] : EvaluateValue(*joins[i]->Child(1)),

@@ -69,16 +69,41 @@ Spreadsheet::Object* ModuleObjectOf(const CModuleImpl& module, Spreadsheet::Book
 
 CFunction* FindProcedureNear(CModuleImpl& module, const std::u16string& name);
 
-void DeclareGlobals(CModuleImpl& module, CVariableContainer& scope)
+// Whether a name of the procedure (its body or its parameters) is the given
+// one, in any case.
+bool ProcedureUsesName(const CFunction& procedure, const std::u16string& name)
+{
+    std::vector<const CNode*> pending{&procedure};
+    for (const auto& parameter : procedure.parameters)
+        pending.push_back(parameter.get());
+    while (!pending.empty()) {
+        const CNode* node = pending.back();
+        pending.pop_back();
+        if (!node)
+            continue;
+        if (const auto* call = NodeAs<CCall>(node); call && Utils::EqualsNoCase(call->name, name))
+            return true;
+        for (const auto& child : node->Children())
+            pending.push_back(child.get());
+    }
+    return false;
+}
+
+// The names every scope of the module sees. A procedure's scope is given
+// for `procedure`, the module's own scope for null.
+void DeclareGlobals(CModuleImpl& module, CVariableContainer& scope, const CFunction* procedure)
 {
     CEngine::Instance().Host().DeclareGlobals(module, scope, module.Book());
     for (CModuleImpl* other : ModulesOf(module)) {
         Spreadsheet::Object* object = ModuleObjectOf(*other, module.Book());
         if (other == &module) {
             // A standard module may name itself (Module1.Proc inside
-            // Module1), unless a procedure goes by the module's name.
+            // Module1), unless a procedure goes by the module's name. Every
+            // call of a procedure aliases each shared name of its scope, so
+            // a procedure gets this one only when its code says it.
             if (!object || !Spreadsheet::Cast::To<Spreadsheet::Vba::CodeModule>(object) ||
-                FindProcedureNear(module, Utils::ToUpper(module.ModuleName())))
+                FindProcedureNear(module, Utils::ToUpper(module.ModuleName())) ||
+                (procedure && !ProcedureUsesName(*procedure, module.ModuleName())))
                 continue;
         } else {
             DeclareModuleVariables(*other, scope, true);
@@ -139,6 +164,11 @@ void LinkNamesOnce(CModuleImpl& module, CFunction* procedure, CVariableContainer
             continue;
         for (const auto& child : node->Children())
             pending.push_back(child.get());
+        // What an append's pieces are depends on the meanings given here.
+        if (const auto* join = NodeAs<CBinOpr>(node)) {
+            join->appendPieces.reset();
+            continue;
+        }
         // The file statements keep their operands beside the children.
         if (const auto* open = NodeAs<COpen>(node)) {
             pending.insert(pending.end(), {open->path.get(), open->mode.get(), open->recordLength.get()});
@@ -266,7 +296,7 @@ void Link(CModuleImpl& module, Nodes::CFunction& procedure)
         procedure.scope = std::make_shared<CVariableContainer>();
     CVariableContainer& scope = *procedure.scope;
     scope.Clear();
-    DeclareGlobals(module, scope);
+    DeclareGlobals(module, scope, &procedure);
     procedure.parameterIndexes.clear();
     procedure.resultIndex = InvalidIndex;
     if (!procedure.isSub) {
@@ -297,7 +327,7 @@ void LinkModule(CModuleImpl& module, Spreadsheet::Book* book)
     CVariableContainer& scope = module.Scope();
     scope.Clear();
     try {
-        DeclareGlobals(module, scope);
+        DeclareGlobals(module, scope, nullptr);
     } catch (const Spreadsheet::Vba::Error& error) {
         WriteToConsole(book, error.message);
     }

@@ -226,6 +226,17 @@ public:
     // The operator when it is + - or *, else 0: read on every step of
     // numeric code.
     const char16_t arithmetic;
+
+    // For a chain of "&" that appends to a text variable: whether its pieces
+    // run no code of the program (literals, variables, operators and pure
+    // built-ins of such), and the slots of the variables among them, which
+    // must hold no object when it runs (a default member may be a
+    // procedure). Worked out on the first append; linking forgets it.
+    struct AppendPieces {
+        bool runNoCode = false;
+        std::vector<std::uint32_t> slots;
+    };
+    mutable std::shared_ptr<const AppendPieces> appendPieces;
 };
 
 // Unary minus: the operand.
