@@ -544,7 +544,8 @@ private:
     }
 
     // Walks only between each node's lowest and highest entry, clipped to
-    // the bound's digit on the boundary path.
+    // the bound's digit on the boundary path; a sparse node's shared empty
+    // children are passed over without a call.
     template <class N>
     static bool NextIn(const N& node, unsigned level, unsigned prefix, unsigned from, bool bounded, unsigned& found) noexcept
     {
@@ -565,7 +566,7 @@ private:
                     found = index;
                     return true;
                 }
-            } else if (Next(node.entries[i], level - 1, index, from, bounded && i == bound, found)) {
+            } else if (node.entries[i] != Empty::at[level - 1] && Next(node.entries[i], level - 1, index, from, bounded && i == bound, found)) {
                 return true;
             }
         }
@@ -609,7 +610,7 @@ private:
                     found = index;
                     return true;
                 }
-            } else if (Previous(node.entries[i], level - 1, index, to, bounded && i == bound, found)) {
+            } else if (node.entries[i] != Empty::at[level - 1] && Previous(node.entries[i], level - 1, index, to, bounded && i == bound, found)) {
                 return true;
             }
         }
