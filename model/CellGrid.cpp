@@ -25,7 +25,7 @@ Cell* CellGrid::Find(int32_t row, int32_t column) const
 
 Cell*& CellGrid::Slot(int32_t row, int32_t column)
 {
-    if (TopRow(row) >= m_topRows) {
+    if (U(row) >= m_rowReach) {
         // Moves the middle blocks' handles, never their leaves.
         const int32_t rows = TopRow(row) + 1;
         auto top = std::make_unique<MiddleBlock[]>(size_t(kTopWidth) * size_t(rows));
@@ -35,7 +35,8 @@ Cell*& CellGrid::Slot(int32_t row, int32_t column)
         m_rowReach = U(rows) * U(kLeafHeight * kMiddleHeight);
     }
     MiddleBlock& middle = m_top[TopIndex(row, column)];
-    if (MiddleRow(row) >= middle.rows) {
+    const uint32_t entry = U(MiddleIndex(row, column));
+    if (entry >= middle.entries) {
         // Doubling, so that a band filled from the top copies its table a
         // few times, not once a row of leaves.
         if (middle.rows == 0)
@@ -48,7 +49,7 @@ Cell*& CellGrid::Slot(int32_t row, int32_t column)
         middle.rows = rows;
         middle.entries = U(kMiddleWidth) * U(rows);
     }
-    LeafBlock*& leaf = middle.leaves[MiddleIndex(row, column)];
+    LeafBlock*& leaf = middle.leaves[entry];
     if (!leaf) {
         leaf = static_cast<LeafBlock*>(m_leafArena.Take());
         ++m_leafBlocks;
