@@ -113,20 +113,19 @@ public:
     void InsertRange(unsigned first, unsigned count)
     {
         OnBeforeInsert(first, count);
-        unsigned index = 0;
-        for (unsigned cursor = LastIndex; count != 0 && FindPrevious(cursor, index) && index >= first;) {
-            const T value = Item(index);
+        Finger finger;
+        for (bool more = count != 0 && FindPrevious(LastIndex, finger.index) && Place(finger) && finger.index >= first;
+             more; more = StepPrevious(finger) && finger.index >= first) {
+            const unsigned index = finger.index;
+            const T value = finger.Entry();
             const std::uint64_t target = std::uint64_t{index} + count;
             if (target > LastIndex) {
                 Set(index, T{}, true);
             } else {
-                Store(index, T{});
-                Store(static_cast<unsigned>(target), value);
+                EmptyAt(finger);
+                StoreNear(finger, static_cast<unsigned>(target), value);
                 OnEntryMoved(value, static_cast<unsigned>(target));
             }
-            if (index == 0)
-                break;
-            cursor = index - 1;
         }
         OnAfterInsert(first, count);
     }
@@ -146,12 +145,14 @@ public:
                 break;
             cursor = index + 1;
         }
-        for (std::uint64_t cursor = end; count != 0 && cursor <= LastIndex && FindNext(static_cast<unsigned>(cursor), index);) {
-            const T value = Item(index);
-            Store(index, T{});
-            Store(index - count, value);
-            OnEntryMoved(value, index - count);
-            cursor = std::uint64_t{index} + 1;
+        Finger finger;
+        for (bool more = count != 0 && end <= LastIndex && FindNext(static_cast<unsigned>(end), finger.index) && Place(finger); more;
+             more = StepNext(finger)) {
+            const T value = finger.Entry();
+            const unsigned target = finger.index - count;
+            EmptyAt(finger);
+            StoreNear(finger, target, value);
+            OnEntryMoved(value, target);
         }
         OnAfterRemove(first, count);
     }
@@ -218,8 +219,106 @@ protected:
             UpdateNearWindow(); // for the levels and nodes made before the throw
             throw;
         }
-        Leaf& leaf = Writable<Leaf>(node);
-        const unsigned slot = index & kMask;
+        Put(Writable<Leaf>(node), index & kMask, value);
+    }
+
+private:
+    // The nodes over one stored index, a level each (nodes[1] its leaf), as
+    // far up as the tree was tall when it was placed. Nodes live as long as
+    // the table, so a finger stays good across stores: a walk from entry to
+    // entry climbs only as far as the next one needs, instead of searching
+    // down from the root at every step.
+    struct Finger {
+        unsigned index = 0;
+        unsigned levels = 0;
+        const void* nodes[BlockArrayDetail::kMaxLevels + 1] = {};
+
+        Leaf& leaf() const noexcept { return Writable<Leaf>(nodes[1]); }
+        T Entry() const noexcept { return leaf().entries[index & kMask]; }
+    };
+
+    // Fills the finger's nodes down from the root to its index.
+    bool Place(Finger& finger) const noexcept
+    {
+        finger.levels = m_levels;
+        finger.nodes[m_levels] = m_root;
+        Descend(finger, m_levels);
+        return true;
+    }
+
+    // Fills the finger's nodes below level from the one at level.
+    static void Descend(Finger& finger, unsigned level) noexcept
+    {
+        for (; level > 1; --level)
+            finger.nodes[level - 1] = Child(finger.nodes[level], finger.index, (level - 1) * kBits);
+    }
+
+    // Moves the finger to the highest non-empty index below its own: first
+    // in its leaf, then in each node further up, below the slot it came by.
+    static bool StepPrevious(Finger& finger) noexcept
+    {
+        for (unsigned level = 1; level <= finger.levels; ++level) {
+            const unsigned shift = (level - 1) * kBits;
+            if (((finger.index >> shift) & kMask) == 0)
+                continue;
+            const unsigned to = ((finger.index >> shift) << shift) - 1;
+            unsigned found = 0;
+            if (Previous(finger.nodes[level], level, NodeStart(finger.index, level), to, true, found)) {
+                finger.index = found;
+                Descend(finger, level);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Moves the finger to the lowest non-empty index above its own.
+    static bool StepNext(Finger& finger) noexcept
+    {
+        for (unsigned level = 1; level <= finger.levels; ++level) {
+            const unsigned shift = (level - 1) * kBits;
+            const std::uint64_t from = ((std::uint64_t{finger.index} >> shift) + 1) << shift;
+            if (from > LastIndex)
+                return false;
+            // Past the node at this level: climb on.
+            if ((from >> (level * kBits)) != (std::uint64_t{finger.index} >> (level * kBits)))
+                continue;
+            unsigned found = 0;
+            if (Next(finger.nodes[level], level, NodeStart(finger.index, level), static_cast<unsigned>(from), true, found)) {
+                finger.index = found;
+                Descend(finger, level);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The lowest index under the node at level over index.
+    static unsigned NodeStart(unsigned index, unsigned level) noexcept
+    {
+        const unsigned bits = level * kBits;
+        return bits >= 32 ? 0 : (index >> bits) << bits;
+    }
+
+    // Empties the finger's own, non-empty entry.
+    static void EmptyAt(const Finger& finger) noexcept
+    {
+        Leaf& leaf = finger.leaf();
+        leaf.entries[finger.index & kMask] = T{};
+        NoteEmptied(leaf, finger.index & kMask);
+    }
+
+    // Stores a value, straight into the finger's leaf when index falls in it.
+    void StoreNear(const Finger& finger, unsigned index, T value)
+    {
+        if ((index >> kBits) == (finger.index >> kBits))
+            Put(finger.leaf(), index & kMask, value);
+        else
+            Store(index, value);
+    }
+
+    static void Put(Leaf& leaf, unsigned slot, T value) noexcept
+    {
         const bool wasEmpty = IsEmpty(leaf.entries[slot]);
         leaf.entries[slot] = value;
         if (wasEmpty && !IsEmpty(value))
@@ -228,7 +327,6 @@ protected:
             NoteEmptied(leaf, slot);
     }
 
-private:
     static bool IsEmpty(const T& value) noexcept { return value == T{}; }
 
     // Past the near window: a walk down the tree's height, or empty past its
@@ -446,7 +544,8 @@ private:
     }
 
     // Walks only between each node's lowest and highest entry, clipped to
-    // the bound's digit on the boundary path.
+    // the bound's digit on the boundary path; a sparse node's shared empty
+    // children are passed over without a call.
     template <class N>
     static bool NextIn(const N& node, unsigned level, unsigned prefix, unsigned from, bool bounded, unsigned& found) noexcept
     {
@@ -467,7 +566,7 @@ private:
                     found = index;
                     return true;
                 }
-            } else if (Next(node.entries[i], level - 1, index, from, bounded && i == bound, found)) {
+            } else if (node.entries[i] != Empty::at[level - 1] && Next(node.entries[i], level - 1, index, from, bounded && i == bound, found)) {
                 return true;
             }
         }
@@ -511,7 +610,7 @@ private:
                     found = index;
                     return true;
                 }
-            } else if (Previous(node.entries[i], level - 1, index, to, bounded && i == bound, found)) {
+            } else if (node.entries[i] != Empty::at[level - 1] && Previous(node.entries[i], level - 1, index, to, bounded && i == bound, found)) {
                 return true;
             }
         }

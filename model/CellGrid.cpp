@@ -10,12 +10,13 @@ CellGrid::~CellGrid() = default;
 
 Cell* CellGrid::Find(int32_t row, int32_t column) const
 {
-    if (!InRange(row, column) || TopRow(row) >= m_topRows)
+    if (U(row) >= m_rowReach || U(column) >= U(kColumnCapacity))
         return nullptr;
     const MiddleBlock& middle = m_top[TopIndex(row, column)];
-    if (MiddleRow(row) >= middle.rows)
+    const uint32_t entry = U(MiddleIndex(row, column));
+    if (entry >= middle.entries)
         return nullptr;
-    const LeafBlock* leaf = middle.leaves[MiddleIndex(row, column)];
+    const LeafBlock* leaf = middle.leaves[entry];
     if (!leaf)
         return nullptr;
     const Strip* strip = leaf->strips[StripIndex(column)];
@@ -24,16 +25,18 @@ Cell* CellGrid::Find(int32_t row, int32_t column) const
 
 Cell*& CellGrid::Slot(int32_t row, int32_t column)
 {
-    if (TopRow(row) >= m_topRows) {
+    if (U(row) >= m_rowReach) {
         // Moves the middle blocks' handles, never their leaves.
         const int32_t rows = TopRow(row) + 1;
         auto top = std::make_unique<MiddleBlock[]>(size_t(kTopWidth) * size_t(rows));
         std::move(m_top.get(), m_top.get() + size_t(kTopWidth) * size_t(m_topRows), top.get());
         m_top = std::move(top);
         m_topRows = rows;
+        m_rowReach = U(rows) * U(kLeafHeight * kMiddleHeight);
     }
     MiddleBlock& middle = m_top[TopIndex(row, column)];
-    if (MiddleRow(row) >= middle.rows) {
+    const uint32_t entry = U(MiddleIndex(row, column));
+    if (entry >= middle.entries) {
         // Doubling, so that a band filled from the top copies its table a
         // few times, not once a row of leaves.
         if (middle.rows == 0)
@@ -44,8 +47,9 @@ Cell*& CellGrid::Slot(int32_t row, int32_t column)
         m_middleBytes += sizeof(LeafBlock*) * size_t(kMiddleWidth) * size_t(rows - middle.rows);
         middle.leaves = std::move(leaves);
         middle.rows = rows;
+        middle.entries = U(kMiddleWidth) * U(rows);
     }
-    LeafBlock*& leaf = middle.leaves[MiddleIndex(row, column)];
+    LeafBlock*& leaf = middle.leaves[entry];
     if (!leaf) {
         leaf = static_cast<LeafBlock*>(m_leafArena.Take());
         ++m_leafBlocks;

@@ -74,10 +74,12 @@ private:
         Strip* strips[kLeafWidth];
     };
     // The leaves of a band of the sheet, made row by row of leaves: only
-    // rows below `rows` exist.
+    // rows below `rows` exist, the `entries` = kMiddleWidth * rows first
+    // entries of `leaves` (a lookup tests its entry's place against them).
     struct MiddleBlock {
         std::unique_ptr<LeafBlock*[]> leaves;
         int32_t rows = 0;
+        uint32_t entries = 0;
     };
 
     // Indexes in range are never negative: unsigned, the divisions are plain
@@ -102,6 +104,10 @@ private:
     // it only within a placed cell's extent.
     std::unique_ptr<MiddleBlock[]> m_top;
     int32_t m_topRows = 0;
+    // The rows the top table reaches, kLeafHeight * kMiddleHeight * m_topRows
+    // (never past kRowCapacity): one unsigned comparison with it also turns
+    // away negative rows.
+    uint32_t m_rowReach = 0;
     size_t m_middleBytes = 0;
     Utils::CSlotArena m_leafArena{sizeof(LeafBlock)};
     Utils::CSlotArena m_stripArena{sizeof(Strip)};

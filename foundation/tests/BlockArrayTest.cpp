@@ -188,6 +188,51 @@ TEST(BlockArray, RangesAtTheTopOfTheIndexSpaceDoNotWrap)
     EXPECT_EQ(table.log, (Strings{"before-remove 4294967280 32", "emptied 1", "after-remove 4294967280 32"}));
 }
 
+// A small table grows taller while an insert moves its highest entries past
+// its reach; the lower entries must still be found and moved, in order, and
+// a removal must bring them back.
+TEST(BlockArray, InsertRangeThatGrowsTheTreeMovesEveryEntry)
+{
+    struct Case {
+        std::vector<unsigned> indexes;
+        unsigned first, count;
+    };
+    const Case cases[] = {
+        {{1, 40, 63}, 0, 5000},                // one leaf, grows to three levels
+        {{1, 70, 4000}, 0, 1u << 20},          // two levels, grows to four
+        {{0, 64, 4095, 4096}, 64, 0xFFFFF000}, // grows to the top; the highest passes the last index
+    };
+    for (const Case& test : cases) {
+        Table table;
+        std::map<unsigned, int*> moved;
+        Strings expected{"before-insert " + std::to_string(test.first) + " " + std::to_string(test.count)};
+        for (size_t i = 0; i < test.indexes.size(); ++i)
+            table.Set(test.indexes[i], V(static_cast<int>(i)), false);
+        for (size_t i = test.indexes.size(); i-- > 0;) {
+            const unsigned at = test.indexes[i];
+            const std::uint64_t to = at >= test.first ? std::uint64_t{at} + test.count : at;
+            if (to > 0xFFFFFFFF) {
+                expected.push_back("emptied " + std::to_string(i));
+                continue;
+            }
+            moved[static_cast<unsigned>(to)] = V(static_cast<int>(i));
+            if (at >= test.first)
+                expected.push_back("moved " + std::to_string(i) + " to " + std::to_string(to));
+        }
+        expected.push_back("after-insert " + std::to_string(test.first) + " " + std::to_string(test.count));
+        table.InsertRange(test.first, test.count);
+        EXPECT_EQ(table.Entries(), moved) << test.count;
+        EXPECT_EQ(table.log, expected) << test.count;
+
+        table.RemoveRange(test.first, test.count);
+        std::map<unsigned, int*> back;
+        for (size_t i = 0; i < test.indexes.size(); ++i)
+            if (std::uint64_t{test.indexes[i]} + (test.indexes[i] >= test.first ? test.count : 0) <= 0xFFFFFFFF)
+                back[test.indexes[i]] = V(static_cast<int>(i));
+        EXPECT_EQ(table.Entries(), back) << test.count;
+    }
+}
+
 // Random stores, inserts and removals against a plain map: catches any slip in
 // the node bounds that the searches and the whole-table walk rely on.
 TEST(BlockArray, MatchesAMapUnderRandomEdits)

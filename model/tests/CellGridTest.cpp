@@ -149,6 +149,8 @@ TEST(CellGrid, TablesGrowWithTheCellsNotTheSheet)
     EXPECT_EQ(grid.Find(899999, 3), nullptr);
     EXPECT_EQ(grid.Find(1000000, 3), nullptr) << "below every band made";
     EXPECT_EQ(grid.Find(8192 + 300, 600), nullptr) << "a band not made";
+    EXPECT_EQ(grid.Find(8191, 600), nullptr) << "past the rows of a band made short";
+    EXPECT_EQ(grid.Find(-8192, 3), nullptr);
 
     std::vector<std::pair<Cell*, int32_t>> seen;
     grid.ForEachInColumn(2, [&](Cell* cell, int32_t row) { seen.push_back({cell, row}); });
