@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <iterator>
 
@@ -209,13 +208,16 @@ private:
     static constexpr std::string_view kComment = "!--";
     static constexpr std::string_view kData = "![CDATA[";
 
-    // The characters that can change the state of element text, tags and
-    // quoted values; the others are stepped over eight at a time.
-    static constexpr std::array<bool, 256> kMarks = [] {
-        std::array<bool, 256> marks{};
-        for (const char c : {'<', '>', '"', '\''})
-            marks[static_cast<unsigned char>(c)] = true;
-        return marks;
+    // The characters that end a run in element text ('<', '>') and in a
+    // tag outside quotes (a quote, '>').
+    enum : uint8_t { EndsText = 1, EndsTag = 2 };
+    static constexpr std::array<uint8_t, 256> kRunEnds = [] {
+        std::array<uint8_t, 256> ends{};
+        ends['<'] = EndsText;
+        ends['>'] = EndsText | EndsTag;
+        ends['"'] = EndsTag;
+        ends['\''] = EndsTag;
+        return ends;
     }();
 
     size_t WriteEscape(char* into, size_t count)
@@ -226,32 +228,7 @@ private:
         return n;
     }
 
-    // The high bit of each byte of word that equals c; a byte above a match
-    // may be marked too, so only the lowest mark counts.
-    static uint64_t BytesEqual(uint64_t word, char c)
-    {
-        constexpr uint64_t ones = 0x0101010101010101u;
-        const uint64_t x = word ^ (ones * static_cast<unsigned char>(c));
-        return (x - ones) & ~x & (ones << 7);
-    }
-
-    // The first of kMarks in text[from, size), else size.
-    static size_t NextMark(const char* text, size_t from, size_t size)
-    {
-        if constexpr (std::endian::native == std::endian::little) {
-            for (; from + 8 <= size; from += 8) {
-                uint64_t word;
-                std::memcpy(&word, text + from, 8);
-                const uint64_t marks =
-                    BytesEqual(word, '<') | BytesEqual(word, '>') | BytesEqual(word, '"') | BytesEqual(word, '\'');
-                if (marks != 0)
-                    return from + static_cast<size_t>(std::countr_zero(marks) / 8);
-            }
-        }
-        while (from < size && !kMarks[static_cast<unsigned char>(text[from])])
-            ++from;
-        return from;
-    }
+    static bool Ends(char c, uint8_t what) { return (kRunEnds[static_cast<unsigned char>(c)] & what) != 0; }
 
     // Advances the state over text[0, size): where a '>' of element text
     // is (the state stops before it), else size.
@@ -259,36 +236,38 @@ private:
     {
         size_t i = 0;
         while (i < size) {
-            if (m_state == State::Open) {
+            switch (m_state) {
+            case State::Text:
+                while (i < size && !Ends(text[i], EndsText))
+                    ++i;
+                if (i == size)
+                    return size;
+                if (text[i] == '>')
+                    return i;
+                m_state = State::Open;
+                m_opening.clear();
+                ++i;
+                break;
+            case State::Tag:
+                while (i < size && !Ends(text[i], EndsTag))
+                    ++i;
+                if (i < size)
+                    InTag(text[i++]);
+                break;
+            case State::Quoted: {
+                const void* close = std::memchr(text + i, m_quote, size - i);
+                if (!close)
+                    return size;
+                i = static_cast<size_t>(static_cast<const char*>(close) - text) + 1;
+                m_state = State::Tag;
+                break;
+            }
+            case State::Open:
                 Open(text[i++]);
-                continue;
-            }
-            if (m_state != State::Text && m_state != State::Tag && m_state != State::Quoted) {
+                break;
+            default:
                 Closing(text[i++]);
-                continue;
-            }
-            const size_t at = NextMark(text, i, size);
-            if (at == size)
-                return size;
-            const char c = text[at];
-            i = at + 1;
-            if (m_state == State::Quoted) {
-                if (c == m_quote)
-                    m_state = State::Tag;
-            } else if (m_state == State::Tag) {
-                if (c != '<')
-                    InTag(c);
-            } else if (c == '>') {
-                return at;
-            } else if (c == '<') {
-                // A tag goes on being scanned by marks; '!' and '?' open
-                // markup read a character at a time.
-                if (i < size && text[i] != '!' && text[i] != '?') {
-                    m_state = State::Tag;
-                } else {
-                    m_state = State::Open;
-                    m_opening.clear();
-                }
+                break;
             }
         }
         return size;
