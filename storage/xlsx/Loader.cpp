@@ -17,6 +17,8 @@
 #include "platform/CompoundFile.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -165,121 +167,144 @@ class CXlsxTextGreaterPieces : public Xlsm::Load::CPartPieces {
 public:
     explicit CXlsxTextGreaterPieces(std::unique_ptr<Xlsm::Load::CPartPieces> inner) : m_inner(std::move(inner)) {}
 
+    // Each piece is read straight into the reader's buffer and scanned
+    // there: a worksheet part is millions of characters and a raw '>' in
+    // its text is rare, so the piece is handed on up to that '>' and what
+    // follows it waits for the next read behind the escape.
     size_t Read(char* into, size_t count) override
     {
-        while (m_at == m_out.size()) {
-            m_out.clear();
-            m_at = 0;
-            const size_t got = m_inner->Read(m_in, sizeof m_in);
+        if (count == 0)
+            return 0;
+        if (m_escapeLeft > 0)
+            return WriteEscape(into, count);
+        size_t got;
+        const bool held = m_heldAt < m_held.size();
+        if (held) {
+            got = std::min(count, m_held.size() - m_heldAt);
+            std::copy_n(m_held.data() + m_heldAt, got, into);
+            m_heldAt += got;
+        } else {
+            got = m_inner->Read(into, count);
             if (got == 0)
                 return 0;
-            TakeAll(std::string_view(m_in, got));
         }
-        const size_t taken = std::min(count, m_out.size() - m_at);
-        std::copy_n(m_out.data() + m_at, taken, into);
-        m_at += taken;
-        return taken;
+        const size_t greater = Scan(into, got);
+        if (greater == got)
+            return got;
+        // What follows the '>' is handed on after its escape.
+        if (held) {
+            m_heldAt -= got - greater - 1;
+        } else {
+            m_held.assign(into + greater + 1, got - greater - 1);
+            m_heldAt = 0;
+        }
+        m_escapeLeft = kEscape.size();
+        return greater + WriteEscape(into + greater, count - greater);
     }
 
 private:
     enum class State { Text, Open, Tag, Quoted, Comment, Data, Instruction };
+    static constexpr std::string_view kEscape = "&gt;";
+    static constexpr std::string_view kComment = "!--";
+    static constexpr std::string_view kData = "![CDATA[";
 
-    // Element text, tags and quoted values are scanned without copying and
-    // written in runs between the escapes: a worksheet part is millions of
-    // such characters, and writing them one at a time cost more than the
-    // parse. Comments, data sections and instructions, from the '!' or '?'
-    // that opens them, go through Take, whose checks read only characters it
-    // took.
-    void TakeAll(std::string_view in)
+    // The characters that end a run in element text ('<', '>') and in a
+    // tag outside quotes (a quote, '>').
+    enum : uint8_t { EndsText = 1, EndsTag = 2 };
+    static constexpr std::array<uint8_t, 256> kRunEnds = [] {
+        std::array<uint8_t, 256> ends{};
+        ends['<'] = EndsText;
+        ends['>'] = EndsText | EndsTag;
+        ends['"'] = EndsTag;
+        ends['\''] = EndsTag;
+        return ends;
+    }();
+
+    size_t WriteEscape(char* into, size_t count)
     {
-        size_t from = 0; // the start of what is read and not yet written
-        for (size_t i = 0; i < in.size(); ++i) {
-            const char c = in[i];
-            switch (m_state) {
-            case State::Text:
-                if (c == '>') {
-                    m_out.append(in.data() + from, i - from);
-                    m_out += "&gt;";
-                    from = i + 1;
-                } else if (c == '<') {
-                    m_state = State::Open;
-                    m_opening.clear();
-                }
-                break;
-            case State::Open:
-                // A tag's name or its '/': only '!' and '?' open other markup.
-                if (!m_opening.empty() || c == '!' || c == '?') {
-                    m_out.append(in.data() + from, i - from);
-                    Take(c);
-                    from = i + 1;
-                } else {
-                    InTag(c);
-                }
-                break;
-            case State::Tag:
-                InTag(c);
-                break;
-            case State::Quoted:
-                if (c == m_quote)
-                    m_state = State::Tag;
-                break;
-            default:
-                m_out.append(in.data() + from, i - from);
-                Take(c);
-                from = i + 1;
-                break;
-            }
-        }
-        m_out.append(in.data() + from, in.size() - from);
+        const size_t n = std::min(count, m_escapeLeft);
+        kEscape.copy(into, n, kEscape.size() - m_escapeLeft);
+        m_escapeLeft -= n;
+        return n;
     }
 
-    void Take(char c)
+    static bool Ends(char c, uint8_t what) { return (kRunEnds[static_cast<unsigned char>(c)] & what) != 0; }
+
+    // Advances the state over text[0, size): where a '>' of element text
+    // is (the state stops before it), else size.
+    size_t Scan(const char* text, size_t size)
     {
-        if (m_last.size() == 3)
-            m_last.erase(0, 1);
-        m_last += c;
-        switch (m_state) {
-        case State::Text:
-            if (c == '<') {
+        size_t i = 0;
+        while (i < size) {
+            switch (m_state) {
+            case State::Text:
+                while (i < size && !Ends(text[i], EndsText))
+                    ++i;
+                if (i == size)
+                    return size;
+                if (text[i] == '>')
+                    return i;
                 m_state = State::Open;
                 m_opening.clear();
+                ++i;
+                break;
+            case State::Tag:
+                while (i < size && !Ends(text[i], EndsTag))
+                    ++i;
+                if (i < size)
+                    InTag(text[i++]);
+                break;
+            case State::Quoted: {
+                const void* close = std::memchr(text + i, m_quote, size - i);
+                if (!close)
+                    return size;
+                i = static_cast<size_t>(static_cast<const char*>(close) - text) + 1;
+                m_state = State::Tag;
+                break;
             }
-            if (c == '>')
-                m_out += "&gt;";
-            else
-                m_out += c;
-            return;
-        case State::Open:
-            m_out += c;
-            m_opening += c;
-            if (m_opening == "!--")
-                m_state = State::Comment;
-            else if (m_opening == "![CDATA[")
-                m_state = State::Data;
-            else if (m_opening == "?")
-                m_state = State::Instruction;
-            else if (!std::string_view("!--").starts_with(m_opening) &&
-                     !std::string_view("![CDATA[").starts_with(m_opening))
-                InTag(c);
-            return;
-        case State::Tag:
-            m_out += c;
+            case State::Open:
+                Open(text[i++]);
+                break;
+            default:
+                Closing(text[i++]);
+                break;
+            }
+        }
+        return size;
+    }
+
+    // A character after '<': only '!' and '?' open other markup than a tag.
+    void Open(char c)
+    {
+        if (m_opening.empty() && c != '!' && c != '?') {
             InTag(c);
             return;
-        case State::Quoted:
-            m_out += c;
-            if (c == m_quote)
-                m_state = State::Tag;
-            return;
-        case State::Comment:
-        case State::Data:
-        case State::Instruction:
-            m_out += c;
-            if ((m_state == State::Comment && m_last == "-->") || (m_state == State::Data && m_last == "]]>") ||
-                (m_state == State::Instruction && m_last.ends_with("?>")))
-                m_state = State::Text;
-            return;
         }
+        m_opening += c;
+        m_closeRun = 0;
+        if (m_opening == kComment)
+            m_state = State::Comment;
+        else if (m_opening == kData)
+            m_state = State::Data;
+        else if (m_opening == "?")
+            m_state = State::Instruction;
+        else if (!kComment.starts_with(m_opening) && !kData.starts_with(m_opening))
+            InTag(c);
+    }
+
+    // Inside a comment, data section or instruction: counts the run of '-',
+    // ']' or '?' before a '>' that closes it ("-->", "]]>", "?>"), counting
+    // only what follows the opening.
+    void Closing(char c)
+    {
+        const char mark = m_state == State::Comment ? '-' : m_state == State::Data ? ']' : '?';
+        const size_t need = m_state == State::Instruction ? 1 : 2;
+        if (c == '>' && m_closeRun >= need)
+            m_state = State::Text;
+        else if (c == mark)
+            m_closeRun = std::min(m_closeRun + 1, need);
+        else
+            m_closeRun = 0;
     }
 
     void InTag(char c)
@@ -294,12 +319,12 @@ private:
     }
 
     std::unique_ptr<Xlsm::Load::CPartPieces> m_inner;
-    char m_in[16384];
-    std::string m_out;
-    size_t m_at = 0;
+    std::string m_held;     // read and scanned, waiting behind an escape
+    size_t m_heldAt = 0;
+    size_t m_escapeLeft = 0; // the characters of "&gt;" not yet handed on
     State m_state = State::Text;
-    std::string m_opening;  // what follows '<' until the kind of markup is known
-    std::string m_last;     // the last three characters
+    std::string m_opening;   // what follows '<' until the kind of markup is known
+    size_t m_closeRun = 0;
     char m_quote = 0;
 };
 
