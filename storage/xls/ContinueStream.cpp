@@ -61,6 +61,34 @@ void CStreamWithContinueRecord::Read(void* buffer, std::uint32_t n)
     }
 }
 
+void CStreamWithContinueRecord::Skip(std::uint32_t n)
+{
+    while (n > 0) {
+        if (m_left == 0)
+            NextSegment();
+        const std::uint32_t take = std::min(n, m_left);
+        m_stream.Require(take);
+        m_stream.Seek(m_stream.Tell() + take);
+        n -= take;
+        m_left -= take;
+        m_consumed += take;
+    }
+}
+
+const std::uint8_t* CStreamWithContinueRecord::TakeCharactersInPlace(std::uint16_t count, bool wide)
+{
+    const std::uint32_t whole = std::uint32_t{count} * (wide ? 2 : 1);
+    if (count == 0 || whole > m_left)
+        return nullptr;
+    const std::uint8_t* bytes = m_stream.Peek(whole);
+    if (!bytes)
+        return nullptr;
+    m_stream.Seek(m_stream.Tell() + whole);
+    m_left -= whole;
+    m_consumed += whole;
+    return bytes;
+}
+
 std::uint8_t CStreamWithContinueRecord::ReadU8()
 {
     std::uint8_t value = 0;

@@ -31,6 +31,12 @@ public:
     // follows; when the width changes, the characters come back as 16-bit
     // units and flags gets the 16-bit bit.
     std::vector<std::uint8_t> ReadCharacters(std::uint16_t count, std::uint8_t& flags);
+    // The bytes of count characters of that width in place, taken, when they
+    // lie whole in the current segment and in the stream's read window; null
+    // otherwise, with nothing taken (ReadCharacters then reads them).
+    const std::uint8_t* TakeCharactersInPlace(std::uint16_t count, bool wide);
+    // Passes over n bytes of plain data, across boundaries.
+    void Skip(std::uint32_t n);
     // Whether the data ends here: the current record is used up and no
     // accepted record follows it.
     bool AtEnd();

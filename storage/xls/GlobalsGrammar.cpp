@@ -204,9 +204,10 @@ void Globals(CReader& reader)
     Tail(reader);
 }
 
-void ReadGlobals(CComStreamWrapper& stream, CSubstream& globals)
+void ReadGlobals(CComStreamWrapper& stream, CSubstream& globals, CSharedTexts* sharedTexts)
 {
     CReader reader(globals, stream);
+    reader.SetSharedTexts(sharedTexts);
     reader.TakeTyped(Bof);
     Globals(reader);
 }

@@ -12,8 +12,9 @@ namespace Xls::Load {
 // The records after BOF; stops after the EOF record or at the stream's end.
 void Globals(CReader& reader);
 
-// BOF and then the grammar, into the substream.
-void ReadGlobals(CComStreamWrapper& stream, CSubstream& globals);
+// BOF and then the grammar, into the substream. With sharedTexts, the SST's
+// strings go there and the record keeps none.
+void ReadGlobals(CComStreamWrapper& stream, CSubstream& globals, CSharedTexts* sharedTexts = nullptr);
 
 // The sheet identifiers of the BoundSheet8 records, in order: RRTabId's
 // when it gives each record one, none zero and none twice; otherwise (an

@@ -2,6 +2,7 @@
 // What one .xls load hands to the worksheet, formula and style loaders.
 
 #include "storage/xls/Record.h"
+#include "storage/xls/SharedTexts.h"
 
 #include "foundation/Variant.h"
 #include "workbook/LoadBudget.h"
@@ -37,7 +38,6 @@ struct CContext {
     Spreadsheet::Book& book;
     // The cells and shared strings the load has made, against the budget.
     WbLib::CLoadBudget budget;
-    const Records::CSST* sst = nullptr;
     // The BoundSheet8 records taken for sheets, in record order.
     std::vector<const Records::CBoundSheet8*> boundSheets;
     const Records::CRRTabId* rrTabId = nullptr;
@@ -55,21 +55,8 @@ struct CContext {
     // every substream is read.
     std::map<const Spreadsheet::Sheet*, std::u16string> codeNames;
 
-    // Shared string i (within the table) as a cell value, decoded once, so
-    // that each cell copies the value made for its text.
-    const _st_variant& SharedText(std::size_t i)
-    {
-        if (i < sharedDecoded.size() && sharedDecoded[i])
-            return sharedTexts[i];
-        return DecodeSharedText(i);
-    }
-    const _st_variant& DecodeSharedText(std::size_t i);
-    std::vector<_st_variant> sharedTexts;
-    std::vector<std::uint8_t> sharedDecoded;
-    // The characters of the text being decoded: one buffer for them all, so
-    // that a table of many distinct texts costs one allocation each (its
-    // value), not two.
-    std::u16string sharedScratch;
+    // The shared strings as cell values, decoded while the SST was read.
+    CSharedTexts sharedTexts;
 
     // The SupBook at index i, or null past the end.
     const Records::CRecord* SupBook(std::size_t i) const { return i < supBooks.size() ? supBooks[i] : nullptr; }

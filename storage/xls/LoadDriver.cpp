@@ -202,22 +202,18 @@ void Book(const Platform::CompoundFile& file, const std::u16string& path, Spread
     std::optional<Platform::CompoundStream> stream;
     stream.emplace(root.OpenStream(streamName, Platform::CompoundAccess::Read));
     CComStreamWrapper wrapper(*stream);
+    CContext context(book);
     CSubstream globals(u"Globals");
-    ReadGlobals(wrapper, globals);
+    ReadGlobals(wrapper, globals, &context.sharedTexts);
     if (const auto* bof = Records::Cast<Records::CBof>(globals.Item(0)); bof && bof->vers < 0x0600)
         throw Serialization::CException(OlderFormatMessage(path));
     if (globals.Find(FilePass) != CSubstream::None)
         throw Serialization::CException(PasswordMessage(path));
 
-    CContext context(book);
     context.path = path;
-    context.sst = Records::Cast<Records::CSST>(globals.Item(globals.Find(SST)));
-    if (context.sst) {
-        context.budget.SpendItems(context.sst->strings.size());
-        std::uint64_t textBytes = 0;
-        for (const auto& string : context.sst->strings)
-            textBytes += std::uint64_t{string.count} * sizeof(char16_t);
-        context.budget.SpendText(textBytes);
+    if (context.sharedTexts.Read()) {
+        context.budget.SpendItems(context.sharedTexts.Size());
+        context.budget.SpendText(context.sharedTexts.TextBytes());
     }
     context.rrTabId = UsableRRTabId(globals);
     context.externSheet = globals.Item(globals.Find(ExternSheetId));

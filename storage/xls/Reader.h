@@ -19,6 +19,8 @@ Ptr Create(std::uint16_t id);
 
 namespace Xls::Load {
 
+class CSharedTexts;
+
 // Repetition bounds; a maximum of Unbounded means none.
 struct CBounds {
     static constexpr std::int32_t Unbounded = -1;
@@ -119,6 +121,10 @@ public:
     void SetPassCellTable(bool pass) { m_passCellTable = pass; }
     CCellConsumer* CellConsumer() const { return m_cells; }
     void SetCellConsumer(CCellConsumer* cells) { m_cells = cells; }
+    // Where the SST's strings go instead of the record (the load); null
+    // keeps them in the record.
+    CSharedTexts* SharedTexts() const { return m_sharedTexts; }
+    void SetSharedTexts(CSharedTexts* texts) { m_sharedTexts = texts; }
     // Takes every record up to the one with that id (not taken); meeting
     // EOF (or id 0) first throws CRecordNotFound.
     void SkipUntil(std::uint16_t id);
@@ -145,6 +151,7 @@ private:
     Records::CSST* m_sst = nullptr;
     bool m_passCellTable = false;
     CCellConsumer* m_cells = nullptr;
+    CSharedTexts* m_sharedTexts = nullptr;
     // The id of the last record read, for the message of a missing one.
     std::uint16_t m_lastId = 0xFFFF;
 };

@@ -3,6 +3,7 @@
 #include "storage/xls/BookRecords.h"
 #include "storage/xls/ContinueStream.h"
 #include "storage/xls/Exceptions.h"
+#include "storage/xls/SharedTexts.h"
 #include "storage/xls/SstRecords.h"
 
 namespace Xls::Load {
@@ -66,12 +67,11 @@ namespace {
 // The smallest string is its count and flags byte.
 constexpr std::uint32_t SmallestSharedString = 3;
 
-Records::CSharedString ReadSharedString(CStreamWithContinueRecord& in)
+// What follows a string's count and flags: its characters, runs and
+// phonetic block.
+void ReadSharedStringBody(CStreamWithContinueRecord& in, Records::CSharedString& item)
 {
     using Records::CSharedString;
-    CSharedString item;
-    item.count = in.ReadU16();
-    item.flags = in.ReadU8();
     std::uint16_t runCount = 0;
     if (item.flags & CSharedString::RunsFlag)
         runCount = in.ReadU16();
@@ -108,7 +108,42 @@ Records::CSharedString ReadSharedString(CStreamWithContinueRecord& in)
         while (in.Consumed() - mark < phonetic.size)
             in.ReadU8();
     }
+}
+
+Records::CSharedString ReadSharedString(CStreamWithContinueRecord& in)
+{
+    Records::CSharedString item;
+    item.count = in.ReadU16();
+    item.flags = in.ReadU8();
+    ReadSharedStringBody(in, item);
     return item;
+}
+
+// One string straight into the load's texts: the cells keep plain text, so
+// the formatting runs are passed over. A string with a phonetic block, which
+// is rare, is read whole the ordinary way.
+void ReadSharedText(CStreamWithContinueRecord& in, Load::CSharedTexts& texts)
+{
+    using Records::CSharedString;
+    const std::uint16_t count = in.ReadU16();
+    std::uint8_t flags = in.ReadU8();
+    if (flags & CSharedString::PhoneticFlag) {
+        CSharedString item;
+        item.count = count;
+        item.flags = flags;
+        ReadSharedStringBody(in, item);
+        texts.Add(item.characters.data(), item.characters.size(), (item.flags & CSharedString::WideFlag) != 0, count);
+        return;
+    }
+    const std::uint16_t runCount = flags & CSharedString::RunsFlag ? in.ReadU16() : 0;
+    const bool wide = (flags & CSharedString::WideFlag) != 0;
+    if (const std::uint8_t* bytes = in.TakeCharactersInPlace(count, wide)) {
+        texts.Add(bytes, std::size_t{count} * (wide ? 2 : 1), wide, count);
+    } else {
+        const std::vector<std::uint8_t> characters = in.ReadCharacters(count, flags);
+        texts.Add(characters.data(), characters.size(), (flags & CSharedString::WideFlag) != 0, count);
+    }
+    in.Skip(std::uint32_t{runCount} * 4);
 }
 
 } // namespace
@@ -123,6 +158,19 @@ void CRecordLoader::Visit(Records::CSST& record)
     if (record.cstUnique > streamLeft / SmallestSharedString)
         throw Exceptions::CUnexpectedEndOfData();
     CStreamWithContinueRecord in(m_stream, record.size - 8u);
+    if (Load::CSharedTexts* texts = m_reader.SharedTexts()) {
+        texts->SetRead();
+        texts->Reserve(record.cstUnique);
+        for (std::uint32_t i = 0; i < record.cstUnique; ++i)
+            ReadSharedText(in, *texts);
+        if (record.cstUnique == 0) {
+            while (!in.AtEnd())
+                ReadSharedText(in, *texts);
+            record.cstUnique = static_cast<std::uint32_t>(texts->Size());
+        }
+        m_reader.SetCurrentSst(&record);
+        return;
+    }
     record.strings.reserve(record.cstUnique);
     for (std::uint32_t i = 0; i < record.cstUnique; ++i)
         record.strings.push_back(ReadSharedString(in));

@@ -342,23 +342,6 @@ void CCellTableApplier::ApplyFixed(std::uint16_t id, const std::uint8_t* body)
     }
 }
 
-const _st_variant& CContext::DecodeSharedText(std::size_t i)
-{
-    if (sharedTexts.size() != sst->strings.size()) {
-        sharedTexts.assign(sst->strings.size(), {});
-        sharedDecoded.assign(sst->strings.size(), 0);
-    }
-    if (!sharedDecoded[i]) {
-        const Records::CSharedString& text = sst->strings[i];
-        sharedScratch.clear();
-        AppendXlText(sharedScratch, text.characters.data(), text.characters.size(),
-                     (text.flags & Records::CSharedString::WideFlag) != 0);
-        sharedTexts[i] = _st_variant(std::u16string_view(sharedScratch));
-        sharedDecoded[i] = 1;
-    }
-    return sharedTexts[i];
-}
-
 std::int32_t TwipsToHeight(std::uint32_t twips)
 {
     const int dpi = Utils::GetScreenDpi(false);
@@ -424,15 +407,16 @@ void CCellLoader::SharedString(std::uint16_t rw, std::uint16_t col, std::uint16_
     Spreadsheet::Cell* cell = Place(rw, col);
     if (!cell)
         return;
-    if (!m_context.sst) {
+    const CSharedTexts& texts = m_context.sharedTexts;
+    if (!texts.Read()) {
         cell->SetStyle(ixfe, false);
         throw Serialization::CException(u"CCellLoader::Cell: Invalid Shared Strings record");
     }
-    if (isst >= m_context.sst->strings.size() || m_context.sst->strings[isst].count == 0) {
+    if (isst >= texts.Size() || texts.Value(isst).IsEmpty()) {
         cell->SetStyle(ixfe, false);
         return;
     }
-    cell->Load(ixfe, m_context.SharedText(isst));
+    cell->Load(ixfe, texts.Value(isst));
 }
 
 void CCellLoader::BoolErr(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, std::uint8_t value, bool error)

@@ -1,0 +1,170 @@
+// The shared strings as a load reads them: each shape of string, and the
+// data running on into CONTINUE records, gives its cells the text it holds,
+// and the next string is read from where the last one ended.
+
+#include "storage/xls/tests/XlsLoadSupport.h"
+
+#include "model/Cell.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace XlsTesting {
+
+namespace {
+
+Bytes SstCounts(std::uint32_t total, std::uint32_t unique)
+{
+    Bytes bytes;
+    PutU32(bytes, total);
+    PutU32(bytes, unique);
+    return bytes;
+}
+
+Bytes Narrow(const std::string& text)
+{
+    Bytes bytes = Words({static_cast<std::uint16_t>(text.size())});
+    bytes.push_back(0);
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    return bytes;
+}
+
+Bytes Wide(const std::u16string& text)
+{
+    Bytes bytes = Words({static_cast<std::uint16_t>(text.size())});
+    bytes.push_back(1);
+    for (const char16_t unit : text)
+        PutU16(bytes, unit);
+    return bytes;
+}
+
+// Two formatting runs after the characters.
+Bytes Rich(const std::string& text)
+{
+    Bytes bytes = Words({static_cast<std::uint16_t>(text.size())});
+    bytes.push_back(0x08);
+    PutU16(bytes, 2);
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    for (const std::uint16_t v : {0, 5, 1, 6})
+        PutU16(bytes, v);
+    return bytes;
+}
+
+// A phonetic block whose size covers padding after its fields.
+Bytes Phonetic(const std::string& text)
+{
+    Bytes bytes = Words({static_cast<std::uint16_t>(text.size())});
+    bytes.push_back(0x04);
+    PutU32(bytes, 22);
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    for (const std::uint16_t v : {1, 18, 0, 0, 0, 1, 1, 0x30A2, 0, 0})
+        PutU16(bytes, v);
+    return bytes;
+}
+
+struct CSstShape {
+    const char* name;
+    Bytes records; // the SST and its CONTINUE records
+    std::vector<std::optional<std::u16string>> texts; // by index; nullopt: no value
+};
+
+std::vector<CSstShape> SstShapes()
+{
+    const Bytes empty{0, 0, 0};
+    return {
+        {"narrow, wide and empty",
+         Record(252, Join({SstCounts(3, 3), Narrow("hello"), Wide(u"\u03a9\u00e9"), empty})),
+         {u"hello", u"\u03a9\u00e9", std::nullopt}},
+        {"runs, then the next string", Record(252, Join({SstCounts(2, 2), Rich("abc"), Narrow("next")})),
+         {u"abc", u"next"}},
+        {"a phonetic block, then the next string",
+         Record(252, Join({SstCounts(2, 2), Phonetic("abc"), Narrow("next")})),
+         {u"abc", u"next"}},
+        // The continuation starts with a width byte that widens the rest.
+        {"characters running on wider",
+         Join({Record(252, Join({SstCounts(2, 2), Words({4}), Bytes{0, 'a', 'b'}})),
+               Record(60, Join({Bytes{1}, Words({0x03A9, 'd'}), Narrow("z")}))}),
+         {u"ab\u03a9d", u"z"}},
+        {"characters wholly in the continuation",
+         Join({Record(252, Join({SstCounts(2, 2), Words({2}), Bytes{0}})),
+               Record(60, Join({Bytes{0, 'o', 'k'}, Narrow("z")}))}),
+         {u"ok", u"z"}},
+        // Runs are plain data: no width byte where they are cut.
+        {"runs cut by the record's end",
+         Join({Record(252, Join({SstCounts(2, 2), Words({2}), Bytes{0x08}, Words({1}), Bytes{'x', 'y', 0, 0}})),
+               Record(60, Join({Bytes{3, 0}, Narrow("after")}))}),
+         {u"xy", u"after"}},
+        {"counts left 0 by the writer", Record(252, Join({SstCounts(0, 0), Narrow("one"), Narrow("two")})),
+         {u"one", u"two"}},
+    };
+}
+
+// One LabelSst cell per string, row i holding string i.
+Bytes CellsOfStrings(std::size_t count)
+{
+    Bytes cells;
+    for (std::uint16_t i = 0; i < count; ++i)
+        cells = Join({cells, Record(0x00FD, Join({Words({i, 0, 15}), Words({i, 0})}))});
+    return cells;
+}
+
+class XlsSharedTextLoad : public CXlsBookFixture {
+protected:
+    std::u16string LoadWithSst(const Bytes& sst, std::size_t cells, Spreadsheet::SharedPtr<Spreadsheet::Book>& book)
+    {
+        CBookParts parts;
+        parts.sstBytes = sst;
+        return Load(Join({parts.Globals(), Worksheet(CellsOfStrings(cells))}), book);
+    }
+};
+
+} // namespace
+
+TEST_F(XlsSharedTextLoad, EachShapeGivesItsCellsTheText)
+{
+    for (const CSstShape& shape : SstShapes()) {
+        SCOPED_TRACE(shape.name);
+        Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+        ASSERT_EQ(LoadWithSst(shape.records, shape.texts.size() + 1, book), u"");
+        Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+        for (std::size_t i = 0; i < shape.texts.size(); ++i) {
+            const Spreadsheet::Cell* cell = sheet.GetCell(static_cast<std::int32_t>(i), 0, false);
+            ASSERT_NE(cell, nullptr) << "row " << i;
+            if (shape.texts[i]) {
+                EXPECT_TRUE(cell->Value().IsString()) << "row " << i;
+                EXPECT_EQ(cell->Value().GetString(), *shape.texts[i]) << "row " << i;
+            } else {
+                EXPECT_TRUE(cell->Value().IsEmpty()) << "row " << i;
+            }
+        }
+        // An index past the table leaves its cell without a value.
+        const Spreadsheet::Cell* past = sheet.GetCell(static_cast<std::int32_t>(shape.texts.size()), 0, false);
+        ASSERT_NE(past, nullptr);
+        EXPECT_TRUE(past->Value().IsEmpty());
+    }
+}
+
+// Data that claims more bytes than the records hold fails the load with a
+// message; nothing is read past the records.
+TEST_F(XlsSharedTextLoad, StringsRunningPastTheRecordsFailTheLoad)
+{
+    const struct {
+        const char* name;
+        Bytes records;
+    } cases[] = {
+        {"characters", Record(252, Join({SstCounts(1, 1), Words({40}), Bytes{0, 'a', 'b'}}))},
+        {"runs", Record(252, Join({SstCounts(1, 1), Words({1}), Bytes{0x08}, Words({500}), Bytes{'a', 0, 0}}))},
+        {"a phonetic block", Record(252, Join({SstCounts(1, 1), Words({1}), Bytes{0x04, 0xFF, 0x7F, 0, 0, 'a'}}))},
+        {"a wide character cut in two", Join({Record(252, Join({SstCounts(1, 1), Words({2}), Bytes{1, 'a'}})),
+                                              Record(60, Bytes{1, 0, 'b', 0})})},
+        {"more strings than the data", Record(252, Join({SstCounts(3, 3), Narrow("one")}))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+        EXPECT_NE(LoadWithSst(c.records, 1, book), u"");
+    }
+}
+
+} // namespace XlsTesting
