@@ -56,9 +56,10 @@ Bytes Phonetic(const std::string& text)
 {
     Bytes bytes = Words({static_cast<std::uint16_t>(text.size())});
     bytes.push_back(0x04);
-    PutU32(bytes, 22);
+    PutU32(bytes, 20);
     bytes.insert(bytes.end(), text.begin(), text.end());
-    for (const std::uint16_t v : {1, 18, 0, 0, 0, 1, 1, 0x30A2, 0, 0})
+    // reserved, size, font, type, runs, characters, text count, text, padding
+    for (const std::uint16_t v : {1, 16, 0, 0, 0, 1, 1, 0x30A2, 0, 0})
         PutU16(bytes, v);
     return bytes;
 }

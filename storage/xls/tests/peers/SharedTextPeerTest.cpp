@@ -1,0 +1,108 @@
+// The shared strings of a book python3-xlwt writes, as python3-xlrd reads
+// them: many distinct texts (the table runs on into CONTINUE records), wide
+// ones, texts longer than a record and a rich text. A missing module skips.
+
+#include "storage/xls/tests/XlsLoadSupport.h"
+
+#include "model/Cell.h"
+#include "platform/tests/PeerTool.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace XlsTesting {
+
+namespace {
+
+bool SharedTextPeerHas(const char* module)
+{
+    const std::string command = std::string(XLS_PEER_PYTHON) + " -c 'import " + module + "' > /dev/null 2>&1";
+    return std::string(XLS_PEER_PYTHON).size() > 0 && std::system(command.c_str()) == 0;
+}
+
+const char* const kSharedTextWriter = R"(
+import sys, xlwt
+book = xlwt.Workbook()
+sheet = book.add_sheet('Texts')
+bold = xlwt.easyfont('bold true')
+for r in range(3000):
+    sheet.write(r, 0, 'item %d' % r)
+    sheet.write(r, 1, u'\u03a9 %d \u00e9' % (r % 700))
+sheet.write(0, 2, 'x' * 9000)
+sheet.write(1, 2, u'\u0416' * 5000)
+sheet.write(2, 2, 'abc' * 3000 + u'\u20ac')
+sheet.write_rich_text(3, 2, ('plain ', ('bold', bold), ' tail'))
+sheet.write(4, 2, 'after the rich one')
+book.save(sys.argv[1])
+)";
+
+// Each text cell: its row, its column and its UTF-16 units in hex.
+const char* const kSharedTextReader = R"(
+import sys, xlrd
+sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
+for r in range(sheet.nrows):
+    for c in range(sheet.ncols):
+        cell = sheet.cell(r, c)
+        if cell.ctype == xlrd.XL_CELL_TEXT and cell.value:
+            units = cell.value.encode('utf-16-le')
+            print(r, c, ''.join('%02x%02x' % (units[i + 1], units[i]) for i in range(0, len(units), 2)))
+)";
+
+std::string SharedTextLines(Spreadsheet::Datasheet& sheet)
+{
+    std::string lines;
+    for (std::int32_t r = 0; r < 3000; ++r)
+        for (std::int32_t c = 0; c < 3; ++c) {
+            const Spreadsheet::Cell* cell = sheet.GetCell(r, c, false);
+            if (!cell || !cell->Value().IsString() || cell->Value().GetString().empty())
+                continue;
+            lines += std::to_string(r) + " " + std::to_string(c) + " ";
+            for (const char16_t unit : cell->Value().GetString()) {
+                char hex[5];
+                std::snprintf(hex, sizeof hex, "%04x", static_cast<unsigned>(unit));
+                lines += hex;
+            }
+            lines += "\n";
+        }
+    return lines;
+}
+
+class XlsSharedTextPeers : public CXlsBookFixture {
+protected:
+    XlsSharedTextPeers()
+        : folder(std::filesystem::temp_directory_path() / ("brindle-xls-texts-" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(folder);
+    }
+    ~XlsSharedTextPeers() override { std::filesystem::remove_all(folder); }
+    std::filesystem::path folder;
+};
+
+} // namespace
+
+TEST_F(XlsSharedTextPeers, XlwtTextsLoadAsXlrdReadsThem)
+{
+    if (!SharedTextPeerHas("xlwt") || !SharedTextPeerHas("xlrd"))
+        BRINDLE_PEER_MISSING("python3-xlwt and python3-xlrd");
+    const std::string file = (folder / "texts.xls").string();
+    ASSERT_TRUE(PeerTool::RunPython(XLS_PEER_PYTHON, folder.string(), "write", kSharedTextWriter, "'" + file + "'"));
+    const auto expected = PeerTool::RunPython(XLS_PEER_PYTHON, folder.string(), "read", kSharedTextReader,
+                                              "'" + file + "'");
+    ASSERT_TRUE(expected);
+    // 6,000 texts in the first two columns and five in the third.
+    ASSERT_EQ(std::count(expected->begin(), expected->end(), '\n'), 6005);
+
+    std::ifstream in(file, std::ios::binary);
+    const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto book = NewBook();
+    Xls::CStorage::LoadBytes(bytes, u"texts.xls", *book);
+    EXPECT_EQ(SharedTextLines(FirstSheet(*book)), *expected);
+}
+
+} // namespace XlsTesting
