@@ -56,7 +56,7 @@ struct CContext {
     std::map<const Spreadsheet::Sheet*, std::u16string> codeNames;
 
     // The shared strings as cell values, decoded while the SST was read.
-    CSharedTexts sharedTexts;
+    CSharedTexts sharedTexts{budget};
 
     // The SupBook at index i, or null past the end.
     const Records::CRecord* SupBook(std::size_t i) const { return i < supBooks.size() ? supBooks[i] : nullptr; }

@@ -211,10 +211,6 @@ void Book(const Platform::CompoundFile& file, const std::u16string& path, Spread
         throw Serialization::CException(PasswordMessage(path));
 
     context.path = path;
-    if (context.sharedTexts.Read()) {
-        context.budget.SpendItems(context.sharedTexts.Size());
-        context.budget.SpendText(context.sharedTexts.TextBytes());
-    }
     context.rrTabId = UsableRRTabId(globals);
     context.externSheet = globals.Item(globals.Find(ExternSheetId));
     for (const Records::Ptr& record : globals.All())

@@ -6,7 +6,8 @@ namespace Xls::Load {
 
 void CSharedTexts::Add(const std::uint8_t* characters, std::size_t bytes, bool wide, std::uint16_t count)
 {
-    m_textBytes += std::uint64_t{count} * sizeof(char16_t);
+    m_budget.SpendItems(1);
+    m_budget.SpendText(std::uint64_t{count} * sizeof(char16_t));
     if (count == 0) {
         m_values.emplace_back();
         return;

@@ -4,7 +4,9 @@
 // the value of its text (copies share the characters).
 
 #include "foundation/Variant.h"
+#include "workbook/LoadBudget.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,10 +16,17 @@ namespace Xls::Load {
 
 class CSharedTexts {
 public:
+    // Each string is spent against the budget before it is kept, so that a
+    // table of millions of strings is refused before it is held.
+    explicit CSharedTexts(WbLib::CLoadBudget& budget) : m_budget(budget) {}
+
     // One string of the table: its characters as the record holds them
-    // (8-bit, or 16-bit units with wide) and its character count.
+    // (8-bit, or 16-bit units with wide) and its character count. Throws
+    // Serialization::CException past the budget.
     void Add(const std::uint8_t* characters, std::size_t bytes, bool wide, std::uint16_t count);
-    void Reserve(std::size_t count) { m_values.reserve(count); }
+    // Room for the count a table gives, up to a million: the count is the
+    // file's word, the budget is spent string by string.
+    void Reserve(std::size_t count) { m_values.reserve(std::min<std::size_t>(count, std::size_t{1} << 20)); }
 
     // Whether an SST was read.
     bool Read() const noexcept { return m_read; }
@@ -26,13 +35,11 @@ public:
     // The value of string i; Empty for a string of no characters, whose cells
     // keep only their format.
     const _st_variant& Value(std::size_t i) const noexcept { return m_values[i]; }
-    // Two bytes for each character the strings' counts give, for the budget.
-    std::uint64_t TextBytes() const noexcept { return m_textBytes; }
 
 private:
+    WbLib::CLoadBudget& m_budget;
     std::vector<_st_variant> m_values;
     std::u16string m_scratch;
-    std::uint64_t m_textBytes = 0;
     bool m_read = false;
 };
 
