@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace Platform {
 
@@ -115,6 +118,9 @@ size_t CompoundStream::Read(void* buffer, size_t count)
     const Node& node = Live();
     if (m_position >= node.Length())
         return 0;
+    if (m_position < node.released)
+        Fail(CompoundErrorCode::Removed, "The stream's bytes before " + std::to_string(node.released) +
+                                             " were released by its reader");
     const size_t n = std::min<uint64_t>(count, node.Length() - m_position);
     std::memcpy(buffer, node.Data() + m_position, n);
     m_position += n;
@@ -125,6 +131,24 @@ const uint8_t* CompoundStream::ReadOnlyBytes() const
 {
     const Node& node = Live();
     return m_document->writable || node.Length() == 0 ? nullptr : node.Data();
+}
+
+void CompoundStream::ReleaseBefore(uint64_t position)
+{
+    Node& node = Live();
+    if (m_document->writable || !node.lent)
+        return;
+    position = std::min<uint64_t>(position, node.lentSize);
+    if (position <= node.released)
+        return;
+    // Whole pages only: the bytes around the stream's ends may be another's.
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto base = reinterpret_cast<uintptr_t>(node.lent);
+    const uintptr_t first = std::max((base + node.released) & ~(page - 1), (base + page - 1) & ~(page - 1));
+    const uintptr_t last = (base + position) & ~(page - 1);
+    node.released = static_cast<size_t>(position);
+    if (first < last)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 void CompoundStream::Write(const void* data, size_t count)

@@ -62,6 +62,13 @@ public:
     // nothing can change them while the handle lives. Null for a document
     // that may change, or an empty stream.
     const uint8_t* ReadOnlyBytes() const;
+    // For a stream whose ReadOnlyBytes lie in the file's bytes the document
+    // keeps: the reader is done with the bytes before position, and the
+    // memory pages wholly among them go back to the system, so that reading
+    // a large stream once does not hold all of it. Reading those bytes
+    // afterwards fails (Read throws; ReadOnlyBytes must not be read there).
+    // Does nothing for any other stream.
+    void ReleaseBefore(uint64_t position);
     void Write(const void* data, size_t count);
     // Cuts the stream or extends it with zeros.
     void SetSize(uint64_t size);

@@ -19,6 +19,9 @@ struct Node {
     // into the file's bytes, which the document keeps.
     const uint8_t* lent = nullptr;
     size_t lentSize = 0;
+    // The bytes at the start of a lent stream its reader gave back: reads
+    // there fail.
+    size_t released = 0;
     const uint8_t* Data() const { return lent ? lent : bytes.data(); }
     size_t Length() const { return lent ? lentSize : bytes.size(); }
     std::vector<std::shared_ptr<Node>> children; // a storage's, in directory order

@@ -372,6 +372,41 @@ TEST_F(TempFolder, BigStreamsReadBackWhole)
     ExpectSameTree(file.Root(), CompoundFile::FromBytes(again.data(), again.size(), CompoundAccess::Read).Root());
 }
 
+// A reader done with the start of a big stream lent in place gives it back:
+// what follows still reads as written, the given-back bytes are refused, and
+// the other streams are untouched. Documents that may change keep every byte.
+TEST_F(TempFolder, ReleasedStartOfALentStreamIsRefusedAndTheRestReads)
+{
+    CompoundFile file = CompoundFile::Create();
+    const std::vector<uint8_t> big = Pattern((5u << 19) + 3, 9);
+    Put(file.Root(), u"Workbook", big);
+    Put(file.Root(), u"Small", Pattern(5000, 8));
+    const std::string path = Path("released.xls");
+    file.SaveToFile(path);
+    const CompoundFile reread = CompoundFile::Open(path, CompoundAccess::Read);
+    CompoundStream stream = reread.Root().OpenStream(u"Workbook", CompoundAccess::Read);
+    ASSERT_NE(stream.ReadOnlyBytes(), nullptr);
+    // Inside a page, twice: each time the pages before the cut go back.
+    for (const size_t cut : {(size_t{1} << 20) + 77, (size_t{2} << 20) + 4095}) {
+        stream.ReleaseBefore(cut);
+        EXPECT_TRUE(std::equal(big.begin() + static_cast<std::ptrdiff_t>(cut), big.end(), stream.ReadOnlyBytes() + cut));
+        std::vector<uint8_t> tail(big.size() - cut);
+        stream.Seek(cut);
+        ASSERT_EQ(stream.Read(tail.data(), tail.size()), tail.size());
+        EXPECT_TRUE(std::equal(tail.begin(), tail.end(), big.begin() + static_cast<std::ptrdiff_t>(cut)));
+        uint8_t one = 0;
+        stream.Seek(cut - 1);
+        EXPECT_THROW(stream.Read(&one, 1), CompoundError);
+    }
+    EXPECT_EQ(Get(reread.Root(), u"Small"), Pattern(5000, 8));
+
+    for (const CompoundFile& other : {CompoundFile::Open(path, CompoundAccess::ReadWrite), file}) {
+        CompoundStream kept = other.Root().OpenStream(u"Workbook", CompoundAccess::Read);
+        kept.ReleaseBefore(big.size());
+        EXPECT_EQ(Get(other.Root(), u"Workbook"), big);
+    }
+}
+
 // A storage wider than any nesting limit: the sibling tree of its elements is
 // no measure of depth, and each of them is found by name.
 TEST(CompoundFile, LastSectorCutShortReadsAsPadded)

@@ -202,6 +202,8 @@ void Book(const Platform::CompoundFile& file, const std::u16string& path, Spread
     std::optional<Platform::CompoundStream> stream;
     stream.emplace(root.OpenStream(streamName, Platform::CompoundAccess::Read));
     CComStreamWrapper wrapper(*stream);
+    // The stream is read once, start to end: the bytes passed go back.
+    wrapper.SetReleasesPassed(true);
     CContext context(book);
     CSubstream globals(u"Globals");
     ReadGlobals(wrapper, globals, &context.sharedTexts);

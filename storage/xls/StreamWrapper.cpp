@@ -107,10 +107,11 @@ bool CComStreamWrapper::Fill()
 {
     Flush();
     if (const std::uint8_t* bytes = ThroughComErrors([&] { return m_stream.ReadOnlyBytes(); })) {
-        m_window = bytes;
-        m_windowSize = Size();
-        m_windowStart = 0;
-        return m_position < m_windowSize;
+        const std::uint32_t size = Size();
+        m_windowStart = std::min(m_released, size);
+        m_window = bytes + m_windowStart;
+        m_windowSize = size - m_windowStart;
+        return m_position >= m_windowStart && m_position < size;
     }
     // The buffer keeps its size: near the end of a stream being written,
     // each record's size check refills a few bytes, and growing the buffer
@@ -127,8 +128,26 @@ bool CComStreamWrapper::Fill()
     return read > 0;
 }
 
+void CComStreamWrapper::ReleasePassed()
+{
+    ThroughComErrors([&] {
+        m_stream.ReleaseBefore(m_position);
+        return 0;
+    });
+    m_released = m_position;
+    // The window moves past the bytes given back, so that nothing reads them.
+    if (m_window && m_window != m_buffer.data() && m_windowStart < m_released) {
+        const std::uint32_t passed = std::min(m_released - m_windowStart, m_windowSize);
+        m_window += passed;
+        m_windowSize -= passed;
+        m_windowStart += passed;
+    }
+}
+
 const std::uint8_t* CComStreamWrapper::Run(std::uint32_t want, std::uint32_t* available)
 {
+    if (m_releasesPassed && !m_holdWrites && m_position >= m_released + std::uint64_t{ReleaseStep})
+        ReleasePassed();
     const std::uint32_t left = Available();
     *available = 0;
     if (left == 0)

@@ -99,6 +99,13 @@ public:
         Write(bytes, 4);
     }
 
+    // With releasing on, a stream read in place gives the bytes before the
+    // position back to the system, a megabyte or more at a time, whenever a
+    // run of records is asked for (Run): for a reader that takes the stream
+    // once from start to end and never goes back, the load. Reading before
+    // the released position then fails.
+    void SetReleasesPassed(bool releases) { m_releasesPassed = releases; }
+
     // The absolute position reads may not pass, or NoLimit.
     std::uint32_t Limit() const { return m_limit; }
     void SetLimit(std::uint32_t limit) { m_limit = limit; }
@@ -108,12 +115,15 @@ private:
     void WriteSlow(const void* buffer, std::uint32_t n);
     // Refills the window from the position; false when nothing is left.
     bool Fill();
+    // Gives the bytes before the position back (SetReleasesPassed).
+    void ReleasePassed();
 
     // Reads go through a window of the stream's bytes, so that the many
     // small field reads of a record do not each reach the compound layer:
     // the whole stream in place when its document cannot change, else a
     // copy of the next bytes in m_buffer.
     static constexpr std::uint32_t WindowSize = 64 * 1024;
+    static constexpr std::uint32_t ReleaseStep = 1024 * 1024;
     bool InWindow(std::uint32_t n) const
     {
         return m_position >= m_windowStart && m_position - m_windowStart + std::uint64_t{n} <= m_windowSize;
@@ -129,6 +139,10 @@ private:
     bool m_holdWrites = false;
     // The window holds writes the stream has not had yet.
     bool m_dirty = false;
+    bool m_releasesPassed = false;
+    // The stream's bytes before this were given back: the in-place window
+    // starts here.
+    std::uint32_t m_released = 0;
     // The stream's size, read again after a write.
     mutable std::uint32_t m_size = 0;
     mutable bool m_sizeKnown = false;

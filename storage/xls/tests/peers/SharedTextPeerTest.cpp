@@ -1,9 +1,12 @@
-// The shared strings of a book python3-xlwt writes, as python3-xlrd reads
-// them: many distinct texts (the table runs on into CONTINUE records), wide
-// ones, texts longer than a record and a rich text. A missing module skips.
+// Books python3-xlwt writes, as python3-xlrd reads them: the shared strings
+// (many distinct texts, so that the table runs on into CONTINUE records,
+// wide ones, texts longer than a record and a rich text), and a book of
+// megabytes loaded from its file, whose passed bytes the load gives back as
+// it goes. A missing module skips.
 
 #include "storage/xls/tests/XlsLoadSupport.h"
 
+#include "foundation/Utf.h"
 #include "model/Cell.h"
 #include "platform/tests/PeerTool.h"
 
@@ -54,6 +57,59 @@ for r in range(sheet.nrows):
             print(r, c, ''.join('%02x%02x' % (units[i + 1], units[i]) for i in range(0, len(units), 2)))
 )";
 
+// 40,000 rows of an integer, a distinct text, a fraction and a Boolean:
+// a workbook stream of about two and a half megabytes.
+const char* const kLargeBookWriter = R"(
+import sys, xlwt
+book = xlwt.Workbook()
+sheet = book.add_sheet('Rows')
+for r in range(40000):
+    sheet.write(r, 0, r * 7)
+    sheet.write(r, 1, 'row %d' % r)
+    sheet.write(r, 2, r + 0.25)
+    sheet.write(r, 3, r % 3 == 0)
+book.save(sys.argv[1])
+)";
+
+// Each cell: its row, its column, and its number (Booleans as 0 or 1) or
+// its text.
+const char* const kLargeBookReader = R"(
+import sys, xlrd
+sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
+out = []
+for r in range(sheet.nrows):
+    for c in range(sheet.ncols):
+        cell = sheet.cell(r, c)
+        if cell.ctype == xlrd.XL_CELL_TEXT:
+            out.append('%d %d %s' % (r, c, cell.value))
+        elif cell.ctype in (xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_BOOLEAN):
+            out.append('%d %d %.17g' % (r, c, cell.value))
+sys.stdout.write('\n'.join(out) + '\n')
+)";
+
+std::string LargeBookLines(Spreadsheet::Datasheet& sheet)
+{
+    std::string lines;
+    for (std::int32_t r = 0; r < 40000; ++r)
+        for (std::int32_t c = 0; c < 4; ++c) {
+            const Spreadsheet::Cell* cell = sheet.GetCell(r, c, false);
+            if (!cell)
+                continue;
+            const _st_variant& value = cell->Value();
+            lines += std::to_string(r) + " " + std::to_string(c) + " ";
+            if (value.IsString()) {
+                for (const char16_t unit : value.GetString())
+                    lines += static_cast<char>(unit);
+            } else {
+                char number[32];
+                std::snprintf(number, sizeof number, "%.17g", value.ToDouble());
+                lines += number;
+            }
+            lines += "\n";
+        }
+    return lines;
+}
+
 std::string SharedTextLines(Spreadsheet::Datasheet& sheet)
 {
     std::string lines;
@@ -103,6 +159,26 @@ TEST_F(XlsSharedTextPeers, XlwtTextsLoadAsXlrdReadsThem)
     auto book = NewBook();
     Xls::CStorage::LoadBytes(bytes, u"texts.xls", *book);
     EXPECT_EQ(SharedTextLines(FirstSheet(*book)), *expected);
+}
+
+// Loaded from its path, the file's bytes are the document's own and lent to
+// the workbook stream in place: every value still comes from the bytes the
+// file holds.
+TEST_F(XlsSharedTextPeers, BookOfMegabytesLoadsFromItsFileAsXlrdReadsIt)
+{
+    if (!SharedTextPeerHas("xlwt") || !SharedTextPeerHas("xlrd"))
+        BRINDLE_PEER_MISSING("python3-xlwt and python3-xlrd");
+    const std::string file = (folder / "rows.xls").string();
+    ASSERT_TRUE(PeerTool::RunPython(XLS_PEER_PYTHON, folder.string(), "write", kLargeBookWriter, "'" + file + "'"));
+    ASSERT_GT(std::filesystem::file_size(file), 2'000'000u);
+    const auto expected = PeerTool::RunPython(XLS_PEER_PYTHON, folder.string(), "read", kLargeBookReader,
+                                              "'" + file + "'");
+    ASSERT_TRUE(expected);
+    ASSERT_EQ(std::count(expected->begin(), expected->end(), '\n'), 160000);
+
+    auto book = NewBook();
+    ASSERT_NO_THROW(Xls::CStorage().Load(Utils::DecodeUtf8(file), *book));
+    EXPECT_EQ(LargeBookLines(FirstSheet(*book)), *expected);
 }
 
 } // namespace XlsTesting
