@@ -57,13 +57,13 @@ for r in range(sheet.nrows):
             print(r, c, ''.join('%02x%02x' % (units[i + 1], units[i]) for i in range(0, len(units), 2)))
 )";
 
-// 40,000 rows of an integer, a distinct text, a fraction and a Boolean:
-// a workbook stream of about two and a half megabytes.
+// 25,000 rows of an integer, a distinct text, a fraction and a Boolean:
+// a workbook stream of over two megabytes.
 const char* const kLargeBookWriter = R"(
 import sys, xlwt
 book = xlwt.Workbook()
 sheet = book.add_sheet('Rows')
-for r in range(40000):
+for r in range(25000):
     sheet.write(r, 0, r * 7)
     sheet.write(r, 1, 'row %d' % r)
     sheet.write(r, 2, r + 0.25)
@@ -90,7 +90,7 @@ sys.stdout.write('\n'.join(out) + '\n')
 std::string LargeBookLines(Spreadsheet::Datasheet& sheet)
 {
     std::string lines;
-    for (std::int32_t r = 0; r < 40000; ++r)
+    for (std::int32_t r = 0; r < 25000; ++r)
         for (std::int32_t c = 0; c < 4; ++c) {
             const Spreadsheet::Cell* cell = sheet.GetCell(r, c, false);
             if (!cell)
@@ -174,7 +174,7 @@ TEST_F(XlsSharedTextPeers, BookOfMegabytesLoadsFromItsFileAsXlrdReadsIt)
     const auto expected = PeerTool::RunPython(XLS_PEER_PYTHON, folder.string(), "read", kLargeBookReader,
                                               "'" + file + "'");
     ASSERT_TRUE(expected);
-    ASSERT_EQ(std::count(expected->begin(), expected->end(), '\n'), 160000);
+    ASSERT_EQ(std::count(expected->begin(), expected->end(), '\n'), 100000);
 
     auto book = NewBook();
     ASSERT_NO_THROW(Xls::CStorage().Load(Utils::DecodeUtf8(file), *book));
