@@ -142,7 +142,9 @@ void CompoundStream::ReleaseBefore(uint64_t position)
     if (position <= node.released)
         return;
     // Whole pages only: the bytes around the stream's ends may be another's.
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    // The file's bytes lie in bulk blocks that may be huge pages: a block
+    // goes back whole, not split into small pages.
+    const auto page = std::max<uintptr_t>(static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)), kBulkBlockBytes);
     const auto base = reinterpret_cast<uintptr_t>(node.lent);
     const uintptr_t first = std::max((base + node.released) & ~(page - 1), (base + page - 1) & ~(page - 1));
     const uintptr_t last = (base + position) & ~(page - 1);

@@ -64,7 +64,7 @@ public:
     const uint8_t* ReadOnlyBytes() const;
     // For a stream whose ReadOnlyBytes lie in the file's bytes the document
     // keeps: the reader is done with the bytes before position, and the
-    // memory pages wholly among them go back to the system, so that reading
+    // memory blocks wholly among them go back to the system, so that reading
     // a large stream once does not hold all of it. Reading those bytes
     // afterwards fails (Read throws; ReadOnlyBytes must not be read there).
     // Does nothing for any other stream.

@@ -378,7 +378,7 @@ TEST_F(TempFolder, BigStreamsReadBackWhole)
 TEST_F(TempFolder, ReleasedStartOfALentStreamIsRefusedAndTheRestReads)
 {
     CompoundFile file = CompoundFile::Create();
-    const std::vector<uint8_t> big = Pattern((5u << 19) + 3, 9);
+    const std::vector<uint8_t> big = Pattern((5u << 20) + 3, 9);
     Put(file.Root(), u"Workbook", big);
     Put(file.Root(), u"Small", Pattern(5000, 8));
     const std::string path = Path("released.xls");
@@ -386,8 +386,9 @@ TEST_F(TempFolder, ReleasedStartOfALentStreamIsRefusedAndTheRestReads)
     const CompoundFile reread = CompoundFile::Open(path, CompoundAccess::Read);
     CompoundStream stream = reread.Root().OpenStream(u"Workbook", CompoundAccess::Read);
     ASSERT_NE(stream.ReadOnlyBytes(), nullptr);
-    // Inside a page, twice: each time the pages before the cut go back.
-    for (const size_t cut : {(size_t{1} << 20) + 77, (size_t{2} << 20) + 4095}) {
+    // Cuts inside pages: the first gives back no whole block of the file's
+    // bytes yet, the second the blocks before it.
+    for (const size_t cut : {(size_t{1} << 20) + 77, (size_t{4} << 20) + 4095}) {
         stream.ReleaseBefore(cut);
         EXPECT_TRUE(std::equal(big.begin() + static_cast<std::ptrdiff_t>(cut), big.end(), stream.ReadOnlyBytes() + cut));
         std::vector<uint8_t> tail(big.size() - cut);

@@ -100,7 +100,7 @@ public:
     }
 
     // With releasing on, a stream read in place gives the bytes before the
-    // position back to the system, a megabyte or more at a time, whenever a
+    // position back to the system, two megabytes or more at a time, whenever a
     // run of records is asked for (Run): for a reader that takes the stream
     // once from start to end and never goes back, the load. Reading before
     // the released position then fails.
@@ -123,7 +123,7 @@ private:
     // the whole stream in place when its document cannot change, else a
     // copy of the next bytes in m_buffer.
     static constexpr std::uint32_t WindowSize = 64 * 1024;
-    static constexpr std::uint32_t ReleaseStep = 1024 * 1024;
+    static constexpr std::uint32_t ReleaseStep = 2 * 1024 * 1024;
     bool InWindow(std::uint32_t n) const
     {
         return m_position >= m_windowStart && m_position - m_windowStart + std::uint64_t{n} <= m_windowSize;

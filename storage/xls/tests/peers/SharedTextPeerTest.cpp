@@ -57,22 +57,24 @@ for r in range(sheet.nrows):
             print(r, c, ''.join('%02x%02x' % (units[i + 1], units[i]) for i in range(0, len(units), 2)))
 )";
 
-// 25,000 rows of an integer, a distinct text, a fraction and a Boolean:
-// a workbook stream of over two megabytes.
+// 25,000 rows of an integer, a text, a fraction and a Boolean; the texts
+// are 3,000 distinct ones of 1,500 characters, so that the workbook stream
+// holds four and a half megabytes of strings before the cells: the load
+// gives back whole blocks of it while it reads them.
 const char* const kLargeBookWriter = R"(
 import sys, xlwt
 book = xlwt.Workbook()
 sheet = book.add_sheet('Rows')
 for r in range(25000):
     sheet.write(r, 0, r * 7)
-    sheet.write(r, 1, 'row %d' % r)
+    sheet.write(r, 1, ('text %d ' % (r % 3000)) + 'x' * 1500)
     sheet.write(r, 2, r + 0.25)
     sheet.write(r, 3, r % 3 == 0)
 book.save(sys.argv[1])
 )";
 
 // Each cell: its row, its column, and its number (Booleans as 0 or 1) or
-// its text.
+// its text's length and first characters.
 const char* const kLargeBookReader = R"(
 import sys, xlrd
 sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
@@ -81,7 +83,7 @@ for r in range(sheet.nrows):
     for c in range(sheet.ncols):
         cell = sheet.cell(r, c)
         if cell.ctype == xlrd.XL_CELL_TEXT:
-            out.append('%d %d %s' % (r, c, cell.value))
+            out.append('%d %d %d %s' % (r, c, len(cell.value), cell.value[:12]))
         elif cell.ctype in (xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_BOOLEAN):
             out.append('%d %d %.17g' % (r, c, cell.value))
 sys.stdout.write('\n'.join(out) + '\n')
@@ -98,7 +100,9 @@ std::string LargeBookLines(Spreadsheet::Datasheet& sheet)
             const _st_variant& value = cell->Value();
             lines += std::to_string(r) + " " + std::to_string(c) + " ";
             if (value.IsString()) {
-                for (const char16_t unit : value.GetString())
+                const std::u16string_view text = value.GetString();
+                lines += std::to_string(text.size()) + " ";
+                for (const char16_t unit : text.substr(0, 12))
                     lines += static_cast<char>(unit);
             } else {
                 char number[32];
@@ -170,7 +174,7 @@ TEST_F(XlsSharedTextPeers, BookOfMegabytesLoadsFromItsFileAsXlrdReadsIt)
         BRINDLE_PEER_MISSING("python3-xlwt and python3-xlrd");
     const std::string file = (folder / "rows.xls").string();
     ASSERT_TRUE(PeerTool::RunPython(XLS_PEER_PYTHON, folder.string(), "write", kLargeBookWriter, "'" + file + "'"));
-    ASSERT_GT(std::filesystem::file_size(file), 2'000'000u);
+    ASSERT_GT(std::filesystem::file_size(file), 6'000'000u);
     const auto expected = PeerTool::RunPython(XLS_PEER_PYTHON, folder.string(), "read", kLargeBookReader,
                                               "'" + file + "'");
     ASSERT_TRUE(expected);
