@@ -156,7 +156,7 @@ bool CCalculationEngine::RunPlainFormula(CFormula& formula, bool resolving, CCal
     context.plainReader = nullptr;
     if (!evaluated)
         return false;
-    changed = formula.Store(_st_variant(plain));
+    changed = formula.StoreNumber(plain);
     return true;
 }
 
