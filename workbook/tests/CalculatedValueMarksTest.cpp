@@ -136,13 +136,16 @@ TEST_F(CalculatedValueMarks, EditsMarkTheBookAfterItsMarksWereCleared)
     EXPECT_TRUE(live.IsModified());
 
     // Only the book's own mark goes: the row and sheet of A2 stay marked.
+    // With events off the book hears of a new value only through the
+    // marks (no change event marks it on the way).
     live.SetModified(false, false);
     ASSERT_FALSE(live.IsModified());
     ASSERT_TRUE(CellAt("A2")->GetRow()->IsModified());
-    Type("A1", u"3");
-    EXPECT_TRUE(CellAt("A1")->IsModified());
+    app->SetEnableEvents(false);
+    Type("B2", u"3");
+    app->SetEnableEvents(true);
+    EXPECT_TRUE(CellAt("B2")->IsModified());
     EXPECT_TRUE(live.IsModified()) << "a cell of a marked row still marks its book";
-    EXPECT_EQ(ValueAt("B1"), _st_variant(6.0));
 }
 
 } // namespace WorkbookTest
