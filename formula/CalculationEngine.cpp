@@ -23,16 +23,9 @@ void CCalculationEngine::CallUserFunction(const CItem&, FunctionFactory::CCallCo
     *context.result = Spreadsheet::ErrorName;
 }
 
-bool CCalculationEngine::IsFiltered(const CFormula& formula) const
-{
-    return m_sheetFilter != Utils::Invalid<uint16_t> && formula.Origin().sheet != m_sheetFilter;
-}
-
-bool CCalculationEngine::IsReady(const CFormula& formula) const
+bool CCalculationEngine::IsReadyOtherwise(const CFormula& formula) const
 {
     if (formula.rank == Utils::Invalid<uint32_t> || !m_checkPending || m_pass == 0 || IsFiltered(formula))
-        return true;
-    if (formula.IsCalculatedIn(m_pass))
         return true;
     // The marked walk passes over unmarked formulas: those before the
     // cursor are as good as calculated.
@@ -142,22 +135,6 @@ CUnpacked CCalculationEngine::UnpackChecked(const CFormula& formula, const _st_o
         Unpack(formula.PackedItemsIn(m_book), origin, {m_registry, 0xFFFFFFFF, m_book.GetConsole()});
     ResolveRelativeReferences(unpacked.items, unpacked.count, origin);
     return unpacked;
-}
-
-bool CCalculationEngine::RunPlainFormula(CFormula& formula, bool resolving, CCallContext& context, bool& changed)
-{
-    double plain = 0;
-    if (m_registry == nullptr || formula.IsArray() || formula.ResultMayStayReference() ||
-        formula.HasFlag(CFormula::ReferenceResult))
-        return false;
-    context.plainReader = &formula;
-    const bool evaluated =
-        m_plainPrograms.Evaluate(formula.PackedItemsIn(m_book), formula.Origin(), *m_registry, !resolving, context, plain);
-    context.plainReader = nullptr;
-    if (!evaluated)
-        return false;
-    changed = formula.Store(_st_variant(plain));
-    return true;
 }
 
 bool CCalculationEngine::RunFormula(CFormula& formula, CCallContext& context)

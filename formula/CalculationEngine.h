@@ -50,6 +50,8 @@ public:
         // A plain number for the arithmetic fast path; false for anything
         // the interpreter must read itself (a formula not ready included).
         bool NumberAt(uint16_t sheet, int32_t row, int32_t column, double& out, bool& empty) override;
+        // NumberAt, for the engine's own calculation pass to inline.
+        bool ReadPlainNumber(uint16_t sheet, int32_t row, int32_t column, double& out, bool& empty);
         // The formula the arithmetic fast path runs: its precedents hold the
         // cells it reads, found without looking them up again.
         const CFormula* plainReader = nullptr;
@@ -138,8 +140,14 @@ private:
     };
     enum : uint8_t { IfError = 0x01, IfUsable = 0x02, IfFalse = 0x04 };
 
-    bool IsFiltered(const CFormula& formula) const;
-    bool IsReady(const CFormula& formula) const;
+    bool IsFiltered(const CFormula& formula) const
+    {
+        return m_sheetFilter != Utils::Invalid<uint16_t> && formula.Origin().sheet != m_sheetFilter;
+    }
+    // A formula calculated in this pass is ready whatever else holds: that
+    // test, made for every precedent a formula reads, comes first.
+    bool IsReady(const CFormula& formula) const { return formula.IsCalculatedIn(m_pass) || IsReadyOtherwise(formula); }
+    bool IsReadyOtherwise(const CFormula& formula) const;
     bool NeedsCalculation(const CFormula& formula, const CalculationEngine::CPrecedentArray& precedents) const;
     void MarkCalculated(CFormula& formula, uint16_t pass);
     // Plain arithmetic straight from the packed bytes; false when the

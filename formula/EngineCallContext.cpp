@@ -121,8 +121,8 @@ bool TakePlainNumber(const _st_variant& value, double& out, bool& empty)
 
 } // namespace
 
-bool CCalculationEngine::CCallContext::PrecedentNumberAt(uint16_t sheet, int32_t row, int32_t column, double& out,
-                                                          bool& empty, bool& ready)
+inline bool CCalculationEngine::CCallContext::PrecedentNumberAt(uint16_t sheet, int32_t row, int32_t column,
+                                                                 double& out, bool& empty, bool& ready)
 {
     // CPrecedent::Position of a cell on the grid, which the fast path's
     // cells always are.
@@ -161,6 +161,12 @@ bool CCalculationEngine::CCallContext::PrecedentNumberAt(uint16_t sheet, int32_t
 
 bool CCalculationEngine::CCallContext::NumberAt(uint16_t sheet, int32_t row, int32_t column, double& out, bool& empty)
 {
+    return ReadPlainNumber(sheet, row, column, out, empty);
+}
+
+inline bool CCalculationEngine::CCallContext::ReadPlainNumber(uint16_t sheet, int32_t row, int32_t column, double& out,
+                                                               bool& empty)
+{
     out = 0;
     empty = true;
     bool ready = true;
@@ -173,6 +179,34 @@ bool CCalculationEngine::CCallContext::NumberAt(uint16_t sheet, int32_t row, int
     if (read != nullptr && !m_engine.IsReady(*read))
         return false;
     return TakePlainNumber(cell->Value(), out, empty);
+}
+
+// Here beside the reads of the call context: its programs read their cells
+// through them without a virtual call each.
+bool CCalculationEngine::RunPlainFormula(CFormula& formula, bool resolving, CCallContext& context, bool& changed)
+{
+    double plain = 0;
+    if (m_registry == nullptr || formula.IsArray() || formula.ResultMayStayReference() ||
+        formula.HasFlag(CFormula::ReferenceResult))
+        return false;
+    const CalculationEngine::CPlainProgram* program = m_plainPrograms.Find(formula.PackedItemsIn(m_book), *m_registry);
+    if (program == nullptr)
+        return false;
+    // The program's reads, inlined.
+    struct CDirectCells {
+        CCallContext& context;
+        bool NumberAt(uint16_t sheet, int32_t row, int32_t column, double& out, bool& empty)
+        {
+            return context.ReadPlainNumber(sheet, row, column, out, empty);
+        }
+    } cells{context};
+    context.plainReader = &formula;
+    const bool evaluated = program->Run(formula.Origin(), !resolving, cells, plain);
+    context.plainReader = nullptr;
+    if (!evaluated)
+        return false;
+    changed = formula.StoreNumber(plain);
+    return true;
 }
 
 _st_variant CCalculationEngine::CCallContext::CellValueAt(const _st_address& address)

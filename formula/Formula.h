@@ -55,6 +55,8 @@ public:
     virtual _st_variant CurrentValue() const = 0;
     // Stores a newly calculated value; true when the stored value changed.
     virtual bool Store(const _st_variant& value) = 0;
+    // Store of a number, which an owner may take on a shorter way.
+    virtual bool StoreNumber(double value);
 
     bool IsCalculatedIn(uint16_t currentPass) const
     {

@@ -12,8 +12,7 @@ namespace CalculationEngine {
 
 namespace {
 
-// Deeper formulas are rare enough to leave to the interpreter.
-constexpr int kMaxDepth = 16;
+using plain_detail::kMaxDepth;
 
 class CPlainReader {
 public:
@@ -95,44 +94,6 @@ bool ReadNumber(CPlainReader& reader, uint8_t header, double& out)
     default: return false;
     }
     out = (header & 0x80) ? -double(magnitude) : double(magnitude);
-    return true;
-}
-
-struct COperand {
-    double value;
-    bool empty;  // an empty cell: no number for a short-circuit to see
-};
-
-// The operators' own rules for single numbers: a result that is not finite
-// or a division by zero is an error, which the interpreter gives. A product
-// whose last factor is a zero that short-circuits is that zero, sign and all.
-// The operator and the depth were checked when the bytes were read.
-bool Apply(uint16_t id, uint16_t count, bool zeroLastFactor, COperand* stack, int& depth)
-{
-    using FunctionFactory::OpDivide, FunctionFactory::OpMinus, FunctionFactory::OpMultiply, FunctionFactory::OpPlus;
-    if (count == 1) {
-        if (id == OpMinus)
-            stack[depth - 1].value = -stack[depth - 1].value;
-        // A prefix plus hands its operand on unchanged.
-        stack[depth - 1].empty = stack[depth - 1].empty && id == OpPlus;
-        return true;
-    }
-    const double a = stack[depth - 2].value, b = stack[depth - 1].value;
-    double v = 0;
-    switch (id) {
-    case OpPlus: v = a + b; break;
-    case OpMinus: v = a - b; break;
-    case OpMultiply: v = zeroLastFactor ? b : a * b; break;
-    default:  // OpDivide
-        if (b == 0)
-            return false;
-        v = a / b;
-        break;
-    }
-    if (!std::isfinite(v))
-        return false;
-    --depth;
-    stack[depth - 1] = {v, false};
     return true;
 }
 
@@ -239,52 +200,6 @@ bool CPlainProgram::Read(const Packed::CArray& packed, const FunctionFactory::CR
     return false;
 }
 
-bool CPlainProgram::Run(const _st_origin& origin, bool shortCircuits, IPlainCells& cells, double& result) const
-{
-    if (m_steps.empty() || !origin.IsValid() || origin.row < 0 || origin.column < 0)
-        return false;
-    COperand stack[kMaxDepth];
-    int depth = 0;
-    uint32_t zeroCallIndex = 0;  // the call a zero factor ends, when one does
-    for (uint32_t index = 0; index < m_steps.size(); ++index) {
-        const CPlainStep& step = m_steps[index];
-        switch (step.kind) {
-        case CPlainStep::Number: stack[depth++] = {step.number, false}; break;
-        case CPlainStep::Cell: {
-            // The relative parts moved to the origin; a cell moved off the
-            // sheet is no number.
-            const uint16_t sheet = step.homeSheet ? origin.sheet : step.sheet;
-            if (sheet == _st_ref::NoSheet)
-                return false;
-            const int64_t r = step.rowAbsolute ? int64_t{step.row} : int64_t{step.row} + origin.row;
-            const int64_t c = step.columnAbsolute ? int64_t{step.column} : int64_t{step.column} + origin.column;
-            if (r < 0 || r > _st_range::LastRow || c < 0 || c > _st_range::LastColumn)
-                return false;
-            COperand& operand = stack[depth++];
-            operand = {0, false};
-            if (!cells.NumberAt(sheet, static_cast<int32_t>(r), static_cast<int32_t>(c), operand.value, operand.empty))
-                return false;
-            break;
-        }
-        case CPlainStep::Call: {
-            const bool zeroLastFactor = zeroCallIndex != 0 && zeroCallIndex == index;
-            if (!Apply(step.id, step.count, zeroLastFactor, stack, depth))
-                return false;
-            break;
-        }
-        default:  // ZeroShortCircuit
-            // Only the last factor of a product can end it early (see Apply);
-            // a zero before it leaves the product to run.
-            if (shortCircuits && step.position == 1 && depth >= 2 && !stack[depth - 1].empty &&
-                stack[depth - 1].value == 0)
-                zeroCallIndex = step.target - 1u;
-            break;
-        }
-    }
-    result = stack[0].value;
-    return true;
-}
-
 bool EvaluatePlainArithmetic(const Packed::CArray& packed, const _st_origin& origin,
                              const FunctionFactory::CRegistry& registry, bool shortCircuits, IPlainCells& cells,
                              double& result)
@@ -297,8 +212,14 @@ bool CPlainPrograms::Evaluate(const Packed::CArray& packed, const _st_origin& or
                               const FunctionFactory::CRegistry& registry, bool shortCircuits, IPlainCells& cells,
                               double& result)
 {
+    const CPlainProgram* program = Find(packed, registry);
+    return program != nullptr && program->Run(origin, shortCircuits, cells, result);
+}
+
+const CPlainProgram* CPlainPrograms::Find(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry)
+{
     if (packed.data == nullptr || packed.length == 0)
-        return false;
+        return nullptr;
     if (m_slots.empty())
         m_slots.resize(kSlots);
     const uintptr_t key = reinterpret_cast<uintptr_t>(packed.data) ^ packed.length;
@@ -313,7 +234,7 @@ bool CPlainPrograms::Evaluate(const Packed::CArray& packed, const _st_origin& or
         slot.registry = &registry;
         slot.used = true;
     }
-    return slot.plain && slot.program.Run(origin, shortCircuits, cells, result);
+    return slot.plain ? &slot.program : nullptr;
 }
 
 } // namespace CalculationEngine

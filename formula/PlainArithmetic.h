@@ -7,16 +7,14 @@
 // formula as always: the fast path only ever gives a value the interpreter
 // would give.
 
+#include "formula/FunctionRegistry.h"
 #include "formula/Packed.h"
 
 #include "foundation/CellReference.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
-
-namespace FunctionFactory {
-class CRegistry;
-}
 
 namespace CalculationEngine {
 
@@ -64,16 +62,115 @@ struct CPlainStep {
     double number = 0;
 };
 
+namespace plain_detail {
+
+// Deeper formulas are rare enough to leave to the interpreter.
+constexpr int kMaxDepth = 16;
+
+struct COperand {
+    double value;
+    bool empty;  // an empty cell: no number for a short-circuit to see
+};
+
+// The operators' own rules for single numbers: a result that is not finite
+// or a division by zero is an error, which the interpreter gives. A product
+// whose last factor is a zero that short-circuits is that zero, sign and all.
+// The operator and the depth were checked when the bytes were read.
+inline bool Apply(uint16_t id, uint16_t count, bool zeroLastFactor, COperand* stack, int& depth)
+{
+    using FunctionFactory::OpDivide, FunctionFactory::OpMinus, FunctionFactory::OpMultiply, FunctionFactory::OpPlus;
+    if (count == 1) {
+        if (id == OpMinus)
+            stack[depth - 1].value = -stack[depth - 1].value;
+        // A prefix plus hands its operand on unchanged.
+        stack[depth - 1].empty = stack[depth - 1].empty && id == OpPlus;
+        return true;
+    }
+    const double a = stack[depth - 2].value, b = stack[depth - 1].value;
+    double v = 0;
+    switch (id) {
+    case OpPlus: v = a + b; break;
+    case OpMinus: v = a - b; break;
+    case OpMultiply: v = zeroLastFactor ? b : a * b; break;
+    default:  // OpDivide
+        if (b == 0)
+            return false;
+        v = a / b;
+        break;
+    }
+    if (!std::isfinite(v))
+        return false;
+    --depth;
+    stack[depth - 1] = {v, false};
+    return true;
+}
+
+} // namespace plain_detail
+
 class CPlainProgram {
 public:
     // False when the bytes are no plain arithmetic.
     bool Read(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry);
     // The value for a formula at origin; false as EvaluatePlainArithmetic.
-    bool Run(const _st_origin& origin, bool shortCircuits, IPlainCells& cells, double& result) const;
+    // Cells: IPlainCells, or a final class of it whose reads the caller's
+    // unit sees, so that a calculation pass reads its cells without a
+    // virtual call each.
+    template <class Cells>
+    bool Run(const _st_origin& origin, bool shortCircuits, Cells& cells, double& result) const;
 
 private:
     std::vector<CPlainStep> m_steps;
 };
+
+template <class Cells>
+bool CPlainProgram::Run(const _st_origin& origin, bool shortCircuits, Cells& cells, double& result) const
+{
+    using plain_detail::COperand;
+    if (m_steps.empty() || !origin.IsValid() || origin.row < 0 || origin.column < 0)
+        return false;
+    COperand stack[plain_detail::kMaxDepth];
+    int depth = 0;
+    uint32_t zeroCallIndex = 0;  // the call a zero factor ends, when one does
+    const CPlainStep* const steps = m_steps.data();
+    const uint32_t count = static_cast<uint32_t>(m_steps.size());
+    for (uint32_t index = 0; index < count; ++index) {
+        const CPlainStep& step = steps[index];
+        switch (step.kind) {
+        case CPlainStep::Number: stack[depth++] = {step.number, false}; break;
+        case CPlainStep::Cell: {
+            // The relative parts moved to the origin; a cell moved off the
+            // sheet is no number.
+            const uint16_t sheet = step.homeSheet ? origin.sheet : step.sheet;
+            if (sheet == _st_ref::NoSheet)
+                return false;
+            const int64_t r = step.rowAbsolute ? int64_t{step.row} : int64_t{step.row} + origin.row;
+            const int64_t c = step.columnAbsolute ? int64_t{step.column} : int64_t{step.column} + origin.column;
+            if (r < 0 || r > _st_range::LastRow || c < 0 || c > _st_range::LastColumn)
+                return false;
+            COperand& operand = stack[depth++];
+            operand = {0, false};
+            if (!cells.NumberAt(sheet, static_cast<int32_t>(r), static_cast<int32_t>(c), operand.value, operand.empty))
+                return false;
+            break;
+        }
+        case CPlainStep::Call: {
+            const bool zeroLastFactor = zeroCallIndex != 0 && zeroCallIndex == index;
+            if (!plain_detail::Apply(step.id, step.count, zeroLastFactor, stack, depth))
+                return false;
+            break;
+        }
+        default:  // ZeroShortCircuit
+            // Only the last factor of a product can end it early (see Apply);
+            // a zero before it leaves the product to run.
+            if (shortCircuits && step.position == 1 && depth >= 2 && !stack[depth - 1].empty &&
+                stack[depth - 1].value == 0)
+                zeroCallIndex = step.target - 1u;
+            break;
+        }
+    }
+    result = stack[0].value;
+    return true;
+}
 
 // The programs of the formula bytes met lately, in a few slots by their
 // place in memory; a slot holding other bytes reads the new ones.
@@ -81,6 +178,9 @@ class CPlainPrograms {
 public:
     bool Evaluate(const Packed::CArray& packed, const _st_origin& origin, const FunctionFactory::CRegistry& registry,
                   bool shortCircuits, IPlainCells& cells, double& result);
+    // The program of the bytes, read when its slot held other bytes; null
+    // when they are no plain arithmetic.
+    const CPlainProgram* Find(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry);
 
 private:
     static constexpr size_t kSlots = 256;

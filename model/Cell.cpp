@@ -133,6 +133,22 @@ void Cell::TakeValue(_st_variant&& value)
     EndStore(owner);
 }
 
+bool Cell::StoreNumber(double value)
+{
+    if (m_value.Type() == VariantType::Number && m_value.ToDouble() == value)
+        return false;
+    DropUnreadFormula();
+    if (m_value.IsEmpty()) {
+        if (m_column)
+            ++m_column->m_nonEmptyCells;
+        if (m_row)
+            ++m_row->m_nonEmptyCells;
+    }
+    m_value = value;
+    EndStore(OwnerOf(*this));
+    return true;
+}
+
 void Cell::StoreValue(const _st_variant& stored, BookServices* owner)
 {
     if (!BeginStore(stored))
@@ -150,33 +166,24 @@ void Cell::Load(uint16_t style, const _st_variant& value)
         StyleWord() = style;
         if (owner && style != NoIndex)
             owner->AddStyleReference(style);
-        MarkLoadedModified();
+        SetModified(true);
     }
     if (!BeginStore(value))
         return;
     m_value = value;
     DropRichText();
     if (!HasFormula())
-        MarkLoadedModified();
+        SetModified(true);
     if (owner)
         owner->OnCellChanged(*this);
 }
 
-void Cell::MarkLoadedModified()
+bool Cell::RowSheetAndBookMarked() const
 {
-    if (IsModified())
-        return;
-    // A table fills a row cell by cell: after its first cell the row, the
-    // sheet and the book are marked, and walking up to them again for every
-    // cell would only find that.
     const Datasheet* sheet = m_row && m_row->IsModified() ? m_row->GetDatasheet() : nullptr;
     const BookServices* owner = sheet && sheet->Modified() ? sheet->Owner() : nullptr;
     const Book* book = owner ? owner->AsBook() : nullptr;
-    if (book && book->IsModified()) {
-        FlagBits() |= Modified;
-        return;
-    }
-    SetModified(true);
+    return book && book->IsModified();
 }
 
 bool Cell::BeginStore(const _st_variant& stored)
@@ -264,6 +271,11 @@ void Cell::SetModified(bool modified)
     if (modified == IsModified())
         return;
     FlagBits() = modified ? (FlagBits() | Modified) : (FlagBits() & static_cast<uint8_t>(~Modified));
+    // A sheet is filled cell by cell: after its first cell of a row the
+    // row, the sheet and the book are marked, and walking up to them again
+    // for every cell would only find that.
+    if (modified && RowSheetAndBookMarked())
+        return;
     OnModifiedNotice();
 }
 

@@ -77,6 +77,11 @@ public:
     // SetValue with the value moved into the cell: a long text read from a
     // file is kept in the block it was decoded into, not copied again.
     void TakeValue(_st_variant&& value);
+    // SetValue of a number, on the short way a calculation takes for every
+    // formula it runs: the same store, marks and notice. False, with
+    // nothing done, when the cell holds that number already (as a number,
+    // compared as SetValue compares).
+    bool StoreNumber(double value);
     // A cell read from a file: its format and its value in one step. The
     // value is kept as the file holds it (numeric text stays text under a
     // number format; only typed input becomes a number). The cell, its row,
@@ -159,9 +164,9 @@ private:
     // value is the cell's already.
     bool BeginStore(const _st_variant& stored);
     void EndStore(BookServices* owner);
-    // SetModified(true) that skips the row's notice when the row, its sheet
-    // and the book are all marked already (the notice would change nothing).
-    void MarkLoadedModified();
+    // Whether the row, its sheet and the book are all marked modified
+    // already: the row's notice would change nothing then.
+    bool RowSheetAndBookMarked() const;
     // The rarely used data of a cell whose extra flag is set.
     ExtraData* FindExtra() const;
     void DropExtra();

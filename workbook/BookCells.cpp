@@ -441,11 +441,17 @@ void CBookImpl::ForEachCellIn(const _st_ref& area, const std::function<void(Calc
     // Only the rows there are, each up to its last used column: a used
     // range reaching the sheet's far corner must not mean a walk over
     // every position.
+    // A filled area has most of its rows: the next row is looked up where
+    // it would be, and only a gap is searched past.
     Spreadsheet::Rows& rows = sheet->GetRows();
-    unsigned number = 0;
-    for (unsigned cursor = static_cast<unsigned>(range.first.row);
-         rows.FindNext(cursor, number) && number <= static_cast<unsigned>(range.last.row); cursor = number + 1) {
+    const unsigned lastRow = static_cast<unsigned>(range.last.row);
+    for (unsigned number = static_cast<unsigned>(range.first.row); number <= lastRow; ++number) {
         const Spreadsheet::Row* rowObject = rows.Item(number);
+        if (!rowObject) {
+            if (!rows.FindNext(number, number) || number > lastRow)
+                break;
+            rowObject = rows.Item(number);
+        }
         const int32_t last = std::min(range.last.column, rowObject->LastUsedColumn());
         for (int32_t column = range.first.column; column <= last; ++column)
             if (CCell* cell = book_cells_detail::AsWorkbookCell(sheet->FindCell(rowObject, column)))

@@ -92,6 +92,8 @@ bool CFormulaImpl::Store(const _st_variant& value)
     return true;
 }
 
+bool CFormulaImpl::StoreNumber(double value) { return m_cell.StoreNumber(value); }
+
 // ---- CCell.
 
 unsigned CCell::TypeId() noexcept { return Spreadsheet::Cast::TypeIdOf<CCell>(); }

@@ -39,6 +39,7 @@ public:
     _st_origin Origin() const override { return _st_origin(m_sheet, m_row, m_column); }
     _st_variant CurrentValue() const override;
     bool Store(const _st_variant& value) override;
+    bool StoreNumber(double value) override;
 
     CCell& Cell() const noexcept { return m_cell; }
     // The cell moved: its formula is read from its new place.

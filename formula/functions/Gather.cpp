@@ -116,9 +116,13 @@ bool ForEachPosition(CCallContext& c, const _st_ref& area, CFunctionRef<bool(int
         std::vector<_st_point> stored;
         bookLogic->ForEachCellIn(_st_ref(area.sheet, r),
                                  [&](CalculationEngine::ICell& cell) { stored.push_back(cell.Address().point); });
-        std::sort(stored.begin(), stored.end(), [](const _st_point& a, const _st_point& b) {
+        // A book that walks its cells row by row hands them over in order
+        // already: one look spares sorting a large area's cells again.
+        const auto byPosition = [](const _st_point& a, const _st_point& b) {
             return a.row != b.row ? a.row < b.row : a.column < b.column;
-        });
+        };
+        if (!std::is_sorted(stored.begin(), stored.end(), byPosition))
+            std::sort(stored.begin(), stored.end(), byPosition);
         for (const _st_point& p : stored)
             if (!visit(p.row, p.column))
                 return false;

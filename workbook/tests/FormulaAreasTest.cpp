@@ -77,6 +77,26 @@ TEST_F(FormulaAreas, WholeRowsAndColumnsWithAndWithoutASheet)
     EXPECT_EQ(reader.Value(), _st_variant(208.0));
 }
 
+// Areas too large to walk position by position go over the rows there
+// are: an area may begin or end in a gap, hold nothing but a gap, or reach
+// the sheet's last row.
+TEST_F(FormulaAreas, LargeAreasWalkTheRowsThereAre)
+{
+    data.GetCell(69999, 0, true)->SetValue(100.0);
+    data.GetCell(_st_range::LastRow, 0, true)->SetValue(1000.0);
+    const std::pair<const char16_t*, double> cases[] = {
+        {u"=SUM(Data!A:A)", 1 + 2 + 3 + 7 + 100 + 1000},
+        {u"=COUNT(Data!A:A)", 6},
+        {u"=SUM(Data!A4:A1048576)", 7 + 100 + 1000},
+        {u"=SUM(Data!A6:A69999)", 0},
+        {u"=SUM(Data!A2:A70000)", 2 + 3 + 7 + 100},
+        {u"=SUM(Data!A70001:A1048576)", 1000},
+        {u"=SUM(Data!A1:D69999)", 1 + 2 + 3 + 7 + 10 + 20 + 30 + 8},
+    };
+    for (const auto& [formula, expected] : cases)
+        EXPECT_EQ(Result(formula), _st_variant(expected)) << Utils::ToUtf8(formula);
+}
+
 TEST_F(FormulaAreas, ANamedUnionIsWalkedAreaByArea)
 {
     auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
