@@ -157,9 +157,15 @@ public:
         OnAfterRemove(first, count);
     }
 
-    // The lowest non-empty index at or after from.
+    // The lowest non-empty index at or after from. A walk over a dense table
+    // mostly asks for an index that is stored: one lookup answers it, with no
+    // search down from the root.
     bool FindNext(unsigned from, unsigned& found) const noexcept
     {
+        if (!IsEmpty(Item(from))) {
+            found = from;
+            return true;
+        }
         return from <= m_last && Next(m_root, m_levels, 0, from, true, found);
     }
     // The highest non-empty index at or before to.

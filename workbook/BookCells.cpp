@@ -419,7 +419,7 @@ CalculationEngine::ICell* CBookImpl::CellAt(uint16_t sheet, int32_t row, int32_t
     const Spreadsheet::Sheet* found = m_book.GetSheets().Item(sheet);
     if (sheet != m_cellSheet.index || found != m_cellSheet.sheet) {
         Spreadsheet::Datasheet* datasheet = book_cells_detail::DatasheetAt(m_book, sheet);
-        m_cellSheet = {sheet, found, datasheet, dynamic_cast<CWorkbookCells*>(datasheet) != nullptr};
+        m_cellSheet = {sheet, found, datasheet, datasheet && datasheet->Cast(CWorkbookCells::TypeId()) != nullptr};
     }
     Spreadsheet::Datasheet* datasheet = m_cellSheet.datasheet;
     if (!datasheet)

@@ -149,11 +149,14 @@ private:
 };
 
 // What every datasheet of this layer is besides the model's datasheet it
-// extends: the maker of its cells, each of them a CCell.
+// extends: the maker of its cells, each of them a CCell. The datasheet
+// answers for it through Cast rather than as a second base, which would make
+// every dynamic_cast to the sheet walk a multiple-inheritance hierarchy.
 class CWorkbookCells {
-protected:
-    CWorkbookCells() = default;
-    ~CWorkbookCells() = default;
+public:
+    static unsigned TypeId() noexcept { return Spreadsheet::Cast::TypeIdOf<CWorkbookCells>(); }
+
+    CWorkbookCells() = delete;
 };
 
 // The datasheet layer: cells are made in an arena of workbook cells, each
@@ -161,9 +164,18 @@ protected:
 // formula object back to its pool) and its slot serves the next new cell.
 // Those left are destroyed with the datasheet.
 template <class T>
-class CDatasheet : public T, public CWorkbookCells {
+class CDatasheet : public T {
 public:
     using T::T;
+
+    const void* Cast(unsigned typeId) const override
+    {
+        return typeId == CWorkbookCells::TypeId() ? this : T::Cast(typeId);
+    }
+    void* Cast(unsigned typeId) override
+    {
+        return typeId == CWorkbookCells::TypeId() ? this : T::Cast(typeId);
+    }
 
     Spreadsheet::Cell* CreateCell(int32_t /*row*/, int32_t /*column*/) override { return m_cells.Make(); }
     void RecycleCell(Spreadsheet::Cell* cell) override { m_cells.Destroy(static_cast<CCell*>(cell)); }

@@ -26,6 +26,7 @@ TEST_F(ProgramStacks, SheetsAndConditionalFormatsCarryTheWorkbookLayer)
     Spreadsheet::Sheet* sheet = application.GetBooks().Item(0u)->GetSheets().Item(0u);
     auto* pooled = dynamic_cast<WbLib::CDatasheet<VBE::CDatasheet<Spreadsheet::Datasheet>>*>(sheet);
     ASSERT_NE(pooled, nullptr);
+    EXPECT_EQ(sheet->Cast(WbLib::CWorkbookCells::TypeId()), pooled) << "its cells are read as workbook cells";
     Spreadsheet::Cell* cell = pooled->GetCell(3, 2, true);
     ASSERT_NE(cell, nullptr);
     EXPECT_NE(cell->Cast(WbLib::CCell::TypeId()), nullptr);

@@ -278,6 +278,11 @@ TEST(BlockArray, MatchesAMapUnderRandomEdits)
         const unsigned probe = pick();
         const auto stored = model.find(probe);
         ASSERT_EQ(table.Item(probe), stored == model.end() ? nullptr : stored->second) << "step " << step;
+        const auto next = model.lower_bound(probe);
+        unsigned following = 0;
+        ASSERT_EQ(table.FindNext(probe, following), next != model.end()) << "step " << step;
+        if (next != model.end())
+            ASSERT_EQ(following, next->first) << "step " << step;
         const auto after = model.upper_bound(probe);
         unsigned previous = 0;
         ASSERT_EQ(table.FindPrevious(probe, previous), after != model.begin()) << "step " << step;

@@ -8,11 +8,14 @@
 
 #include "model/Book.h"
 #include "model/Datasheet.h"
+#include "model/Factory.h"
 #include "model/Rows.h"
 #include "model/SharedFormulas.h"
 #include "model/Sheets.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -45,6 +48,21 @@ TEST_F(WorksheetCells, CellsKeepTheirAddressesWhileManyMoreComeAndRowsGo)
     Calculate();
     EXPECT_EQ(below->Value(), _st_variant(2.0));
     EXPECT_GE(pooled.CellSlotCount(), 250002u);
+}
+
+TEST_F(WorksheetCells, OnlyTheLayersDatasheetsAnswerAsMakersOfWorkbookCells)
+{
+    // Reading a formula's cells takes them unchecked as workbook cells on a
+    // sheet that answers so; a model datasheet's own cells are not.
+    const unsigned workbookCells = WbLib::CWorkbookCells::TypeId();
+    EXPECT_EQ(sheet.Cast(workbookCells), &sheet);
+    EXPECT_EQ(std::as_const(sheet).Cast(workbookCells), &sheet);
+    EXPECT_EQ(Spreadsheet::Cast::To<Spreadsheet::Datasheet>(&sheet), &sheet) << "other questions go on to the model";
+
+    auto modelFactory = Spreadsheet::MakeShared<Spreadsheet::Factory>();
+    auto plain = Spreadsheet::SharedPtr<Spreadsheet::Datasheet>::Adopt(modelFactory->CreateDatasheet(book.Get(), 7));
+    EXPECT_EQ(plain->Cast(workbookCells), nullptr);
+    EXPECT_EQ(Spreadsheet::Cast::To<Spreadsheet::Datasheet>(plain.Get()), plain.Get());
 }
 
 TEST_F(WorksheetCells, DroppingASheetDestroysItsCellsAndTheirFormulas)
