@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 using namespace CalculationTree;
 using CalculationEngine::CPrecedent;
@@ -230,7 +231,8 @@ void CCalculationEngine::CollectCellPrecedents(CFormula& formula, const CArgumen
     int32_t rows[kFew];
     int32_t columns[kFew];
     CalculationEngine::ICell* cells[kFew];
-    CPrecedent found[kFew];
+    // Room only: each precedent is made in place below.
+    alignas(CPrecedent) unsigned char room[sizeof(CPrecedent) * kFew];
     size_t placed = 0;
     const _st_origin origin = formula.Origin();
     if (count > kFew)
@@ -268,8 +270,9 @@ void CCalculationEngine::CollectCellPrecedents(CFormula& formula, const CArgumen
         else
             m_book.CellsInRow(sheet, rows[k], columns + k, next - k, cells + k);
     }
+    CPrecedent* found = reinterpret_cast<CPrecedent*>(room);
     for (size_t k = 0; k < placed; ++k)
-        found[k] = CellPrecedent(formula, *written[k], rows[k], columns[k], cells[k]);
+        new (found + k) CPrecedent(CellPrecedent(formula, *written[k], rows[k], columns[k], cells[k]));
     formula.staticPrecedents.Assign(found, placed);
 }
 

@@ -64,8 +64,8 @@ void CCalculationEngine::BuildDependents()
     // kept in the order the second pass walks the precedents: dynamic ones
     // first, as NoteDynamicPrecedents runs before NoteStaticPrecedents.
     constexpr uint32_t kNoList = Utils::Invalid<uint32_t>;
-    std::vector<uint32_t> lists;
-    lists.reserve(precedents);
+    std::vector<uint32_t> lists(precedents);
+    uint32_t* next = lists.data();
     for (CFormula* formula : m_formulas)
         for (const CalculationEngine::CPrecedentArray* array : {&formula->dynamicPrecedents, &formula->staticPrecedents})
             for (const CPrecedent& p : *array) {
@@ -76,7 +76,7 @@ void CCalculationEngine::BuildDependents()
                     list = m_dependents.Count(*cell);
                 else if (p.kind == CPrecedent::KindFormula)
                     list = m_dependents.Count(*p.formula);
-                lists.push_back(list);
+                *next++ = list;
             }
     m_dependents.Reserve();
     // The readers placed as NoteDynamicPrecedents and NoteStaticPrecedents
