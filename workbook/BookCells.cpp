@@ -414,18 +414,17 @@ const _st_variant* CBookImpl::CellValueAt(const _st_address& address) const
     return cell ? &cell->Value() : nullptr;
 }
 
-void CBookImpl::KeepCellSheet(uint16_t sheet) const
+void CBookImpl::KeepCellSheet(uint16_t sheet, const Spreadsheet::Sheet* found) const
 {
-    const Spreadsheet::Sheet* found = m_book.GetSheets().Item(sheet);
-    if (sheet != m_cellSheet.index || found != m_cellSheet.sheet) {
-        Spreadsheet::Datasheet* datasheet = book_cells_detail::DatasheetAt(m_book, sheet);
-        m_cellSheet = {sheet, found, datasheet, dynamic_cast<CWorkbookCells*>(datasheet) != nullptr};
-    }
+    Spreadsheet::Datasheet* datasheet = book_cells_detail::DatasheetAt(m_book, sheet);
+    m_cellSheet = {sheet, found, datasheet, dynamic_cast<CWorkbookCells*>(datasheet) != nullptr};
 }
 
 CalculationEngine::ICell* CBookImpl::CellAt(uint16_t sheet, int32_t row, int32_t column) const
 {
-    KeepCellSheet(sheet);
+    const Spreadsheet::Sheet* found = m_book.GetSheets().Item(sheet);
+    if (sheet != m_cellSheet.index || found != m_cellSheet.sheet)
+        KeepCellSheet(sheet, found);
     Spreadsheet::Datasheet* datasheet = m_cellSheet.datasheet;
     if (!datasheet)
         return nullptr;
@@ -438,7 +437,9 @@ CalculationEngine::ICell* CBookImpl::CellAt(uint16_t sheet, int32_t row, int32_t
 void CBookImpl::CellsInRow(uint16_t sheet, int32_t row, const int32_t* columns, size_t count,
                            CalculationEngine::ICell** cells) const
 {
-    KeepCellSheet(sheet);
+    const Spreadsheet::Sheet* found = m_book.GetSheets().Item(sheet);
+    if (sheet != m_cellSheet.index || found != m_cellSheet.sheet)
+        KeepCellSheet(sheet, found);
     Spreadsheet::Datasheet* datasheet = m_cellSheet.datasheet;
     const Spreadsheet::Row* rowObject = datasheet ? datasheet->FindRow(row) : nullptr;
     const bool ownCells = m_cellSheet.ownCells;

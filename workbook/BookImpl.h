@@ -287,8 +287,8 @@ private:
         bool ownCells = false;
     };
     mutable CCellSheet m_cellSheet;
-    // The entry made the sheet's, found afresh when it names another.
-    void KeepCellSheet(uint16_t sheet) const;
+    // The entry made afresh for the sheet, found at its index.
+    void KeepCellSheet(uint16_t sheet, const Spreadsheet::Sheet* found) const;
     // A sheet came, went or moved: CellAt finds its sheet afresh.
     void ForgetCellSheet() noexcept { m_cellSheet = {}; }
     // While set, the compiler's unknown words define no names.
