@@ -311,6 +311,12 @@ TEST_F(LiveEdits, ReadersOfSeveralCellsOfOneRowReadEachCell)
         {"H7", u"=D5+C5*2+B5*3+A5*4+A9*7+B9",
          [&] { return in("D5") + in("C5") * 2 + in("B5") * 3 + in("A5") * 4 + in("A9") * 7 + in("B9"); }},
         {"H8", u"=A5+A5+C5-D5*2+$C$5", [&] { return in("A5") * 2 + in("C5") * 2 - in("D5") * 2; }},
+        // More cells than are found a row at a time.
+        {"H9", u"=A5+B5*2+C5*3+D5*4+A9*5+B9*6+Other!A5*7+Other!C5*8+A5*9+$D$5*10",
+         [&] {
+             return in("A5") * 10 + in("B5") * 2 + in("C5") * 3 + in("D5") * 14 + in("A9") * 5 + in("B9") * 6 +
+                    in("Other!A5") * 7 + in("Other!C5") * 8;
+         }},
     };
     const auto expect = [&](const char* step) {
         for (const auto& reader : readers) {
