@@ -282,19 +282,12 @@ TEST_F(LiveEdits, ReadersOfSeveralCellsOfOneRowReadEachCell)
     // by the columns inserted before B.
     std::map<std::string, double> inputs;
     int32_t insertedColumns = 0;
+    bool typed = false;
     const auto moved = [&](const std::string& cell) {
         _st_point at = _st_range::FromText(cell.c_str()).first;
         if (at.column >= 1)
             at.column += insertedColumns;
         return at;
-    };
-    const auto set = [&](const std::string& cell, double value) {
-        const bool onOther = cell.rfind("Other!", 0) == 0;
-        const _st_point at = onOther ? _st_range::FromText(cell.c_str() + 6).first : moved(cell);
-        const uint16_t index = onOther ? other.SheetIndex() : sheet.SheetIndex();
-        const std::u16string text = Utils::DecodeUtf8(std::to_string(value));
-        ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(index, at), live, text)) << cell;
-        inputs[cell] = value;
     };
     const auto in = [&](const std::string& cell) {
         const auto found = inputs.find(cell);
@@ -326,6 +319,17 @@ TEST_F(LiveEdits, ReadersOfSeveralCellsOfOneRowReadEachCell)
                 << step << ": " << reader.cell;
         }
     };
+    const auto set = [&](const std::string& cell, double value) {
+        const bool onOther = cell.rfind("Other!", 0) == 0;
+        const _st_point at = onOther ? _st_range::FromText(cell.c_str() + 6).first : moved(cell);
+        const uint16_t index = onOther ? other.SheetIndex() : sheet.SheetIndex();
+        const std::u16string text = Utils::DecodeUtf8(std::to_string(value));
+        ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(index, at), live, text)) << cell;
+        inputs[cell] = value;
+        // Each edit alone: a reader that misses one cell's change shows it.
+        if (typed)
+            expect(("after " + cell).c_str());
+    };
     set("A5", 1);
     set("C5", 3);
     set("D5", 4);
@@ -333,11 +337,13 @@ TEST_F(LiveEdits, ReadersOfSeveralCellsOfOneRowReadEachCell)
     set("Other!C5", 30);
     for (const auto& reader : readers)
         Type(reader.cell, reader.text);
+    typed = true;
     expect("typed");
     set("B5", 2);  // a cell where none was
     set("A9", 5);  // in a row that was not there
     expect("cells added");
     set("C5", 6);
+    set("A5", 2);
     set("Other!A5", 20);
     set("B9", 8);
     expect("cells edited");
