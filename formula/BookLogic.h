@@ -10,6 +10,7 @@
 
 #include "foundation/CellReference.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,15 +29,22 @@ public:
     virtual CFormula* Formula() const = 0;
     virtual _st_address Address() const = 0;
     // The changed mark that lives for one calculation.
-    virtual bool IsChangedMarked() const = 0;
-    virtual void SetChangedMark(bool on) = 0;
+    bool IsChangedMarked() const { return m_changedMark; }
+    void SetChangedMark(bool on) { m_changedMark = on; }
     // Engine bookkeeping: where the formulas reading the cell are listed.
     // Starts as Utils::Invalid<uint32_t>; any value is safe to keep.
-    virtual uint32_t DependentList() const = 0;
-    virtual void SetDependentList(uint32_t list) = 0;
+    uint32_t DependentList() const { return m_dependentList; }
+    void SetDependentList(uint32_t list) { m_dependentList = list; }
 
 protected:
     ~ICell() = default;
+
+private:
+    // Kept here rather than behind virtual calls: reader lists of a whole
+    // book are built through them. Together they fill the room after the
+    // interface's table pointer.
+    uint32_t m_dependentList = 0xFFFFFFFF;
+    bool m_changedMark = false;
 };
 
 struct CIterationSettings {
@@ -51,6 +59,13 @@ class IBookLogic : public FormulaParser::IParserBook, public FunctionFactory::IB
 public:
     // The stored cell at a position; null when the cell does not exist.
     virtual ICell* CellAt(uint16_t sheet, int32_t row, int32_t column) const = 0;
+    // The stored cells of one row at the columns, null where none: a
+    // formula reading several cells of a row finds the row once.
+    virtual void CellsInRow(uint16_t sheet, int32_t row, const int32_t* columns, size_t count, ICell** cells) const
+    {
+        for (size_t k = 0; k < count; ++k)
+            cells[k] = CellAt(sheet, row, columns[k]);
+    }
     // Every stored cell inside the area (bounded by the sheet's used range).
     virtual void ForEachCellIn(const _st_ref& area, const std::function<void(ICell&)>& visit) const = 0;
     // Every defined name that has a formula: book-level names, then sheet names.

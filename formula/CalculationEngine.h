@@ -206,6 +206,9 @@ private:
     void QueueRangeDependents(uint32_t range);
     void NoteValueChanged(CFormula& formula);
     void NoteDynamicPrecedents(CFormula& formula);
+    // The reader joins the range's readers; with once, not when it is the
+    // last reader already. False when it did not join.
+    bool AddRangeReader(uint32_t range, CFormula& reader, bool once);
     bool NeedsAnotherRound() const;
     // The text of a formula's cell for messages, with its sheet.
     std::u16string CellText(const _st_origin& origin) const;
@@ -290,6 +293,10 @@ private:
     const std::vector<CArgument>* CellFormulaArguments(const CFormula& formula, const CArgumentShape*& shape);
     // The precedents of a formula whose arguments are all single cells.
     void CollectCellPrecedents(CFormula& formula, const CArgumentShape& shape);
+    // The precedent of a single cell argument resolved to the row and
+    // column, with the cell found there (null when none).
+    CalculationEngine::CPrecedent CellPrecedent(CFormula& formula, const _st_ref& written, int32_t row, int32_t column,
+                                                CalculationEngine::ICell* cell);
     // The arguments made absolute against the origin, admitted, sorted and
     // without duplicates.
     void ResolveArguments(CFormula& formula, const _st_origin& origin, const std::vector<CArgument>& arguments,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 using namespace CalculationTree;
 using CalculationEngine::CPrecedent;
@@ -221,31 +222,71 @@ CCalculationEngine::CellFormulaArguments(const CFormula& formula, const CArgumen
 
 void CCalculationEngine::CollectCellPrecedents(CFormula& formula, const CArgumentShape& shape)
 {
+    // Most formulas read a few cells: those are resolved first, so that the
+    // cells read in one row (as =C2*B2-A2 reads them) are found with one
+    // look-up of the row, and their precedents placed at once.
+    constexpr size_t kFew = 8;
+    const size_t count = shape.cells.size();
+    const _st_ref* written[kFew];
+    int32_t rows[kFew];
+    int32_t columns[kFew];
+    CalculationEngine::ICell* cells[kFew];
+    // Room only: each precedent is made in place below.
+    alignas(CPrecedent) unsigned char room[sizeof(CPrecedent) * kFew];
+    size_t placed = 0;
     const _st_origin origin = formula.Origin();
-    formula.staticPrecedents.Reserve(static_cast<uint16_t>(std::min<size_t>(shape.cells.size(), 0xFFFF)));
-    for (const auto& [written, admitted] : shape.cells) {
+    if (count > kFew)
+        formula.staticPrecedents.Reserve(static_cast<uint16_t>(std::min<size_t>(count, 0xFFFF)));
+    for (const auto& [reference, admitted] : shape.cells) {
         if (!admitted)
             continue;
         // Resolved as _st_ref::Resolve does it: a cell moved off the sheet
         // is #REF! and reads nothing.
-        const _st_point at = written.range.first;
-        const int64_t row = int64_t{at.row} + (written.IsFirstRowAbsolute() ? 0 : origin.row);
-        const int64_t column = int64_t{at.column} + (written.IsFirstColumnAbsolute() ? 0 : origin.column);
-        const bool moved = !written.IsFirstRowAbsolute() || !written.IsFirstColumnAbsolute();
+        const _st_point at = reference.range.first;
+        const int64_t row = int64_t{at.row} + (reference.IsFirstRowAbsolute() ? 0 : origin.row);
+        const int64_t column = int64_t{at.column} + (reference.IsFirstColumnAbsolute() ? 0 : origin.column);
+        const bool moved = !reference.IsFirstRowAbsolute() || !reference.IsFirstColumnAbsolute();
         if (moved && (row < 0 || row > _st_range::LastRow || column < 0 || column > _st_range::LastColumn))
             continue;
         const int32_t r = static_cast<int32_t>(row), c = static_cast<int32_t>(column);
-        CalculationEngine::ICell* cell = m_book.CellAt(written.sheet, r, c);
-        if (cell == nullptr) {
-            _st_ref resolved = written;
-            resolved.range = _st_range(_st_point(r, c));
-            formula.staticPrecedents.Insert(ToPrecedent(resolved, formula));
-        } else if (CFormula* owner = cell->Formula()) {
-            formula.staticPrecedents.Insert(CPrecedent::Formula(*owner));
-        } else {
-            formula.staticPrecedents.Insert(CPrecedent::Cell(*cell, {written.sheet, {r, c}}));
+        if (count > kFew) {
+            formula.staticPrecedents.Insert(CellPrecedent(formula, reference, r, c, m_book.CellAt(reference.sheet, r, c)));
+            continue;
         }
+        written[placed] = &reference;
+        rows[placed] = r;
+        columns[placed] = c;
+        ++placed;
     }
+    if (count > kFew)
+        return;
+    for (size_t k = 0, next = 0; k < placed; k = next) {
+        const uint16_t sheet = written[k]->sheet;
+        next = k + 1;
+        while (next < placed && written[next]->sheet == sheet && rows[next] == rows[k])
+            ++next;
+        if (next == k + 1)
+            cells[k] = m_book.CellAt(sheet, rows[k], columns[k]);
+        else
+            m_book.CellsInRow(sheet, rows[k], columns + k, next - k, cells + k);
+    }
+    CPrecedent* found = reinterpret_cast<CPrecedent*>(room);
+    for (size_t k = 0; k < placed; ++k)
+        new (found + k) CPrecedent(CellPrecedent(formula, *written[k], rows[k], columns[k], cells[k]));
+    formula.staticPrecedents.Assign(found, placed);
+}
+
+CPrecedent CCalculationEngine::CellPrecedent(CFormula& formula, const _st_ref& written, int32_t row, int32_t column,
+                                             CalculationEngine::ICell* cell)
+{
+    if (cell == nullptr) {
+        _st_ref resolved = written;
+        resolved.range = _st_range(_st_point(row, column));
+        return ToPrecedent(resolved, formula);
+    }
+    if (CFormula* owner = cell->Formula())
+        return CPrecedent::Formula(*owner);
+    return CPrecedent::Cell(*cell, {written.sheet, {row, column}});
 }
 
 void CCalculationEngine::CollectPrecedents(CFormula& formula)

@@ -22,20 +22,22 @@ uint32_t CDependentMap::ListOf(const void* owner, uint32_t& field)
     return field;
 }
 
-void CDependentMap::Count(ICell& cell)
+uint32_t CDependentMap::Count(ICell& cell)
 {
     uint32_t field = cell.DependentList();
     List& list = m_lists[ListOf(&cell, field)];
     if (list.first == kUnplaced)
         ++list.size;
     cell.SetDependentList(field);
+    return field;
 }
 
-void CDependentMap::Count(CFormula& formula)
+uint32_t CDependentMap::Count(CFormula& formula)
 {
     List& list = m_lists[ListOf(&formula, formula.dependentList)];
     if (list.first == kUnplaced)
         ++list.size;
+    return formula.dependentList;
 }
 
 void CDependentMap::Reserve()
@@ -54,6 +56,18 @@ void CDependentMap::Reserve()
         m_entries[at] = Mark(k);
         at += list.size;
         list.size = 0;
+    }
+}
+
+void CDependentMap::Seal()
+{
+    for (uint32_t k = 0; k < m_lists.size(); ++k) {
+        const List& list = m_lists[k];
+        if (list.first == kUnplaced)
+            continue;
+        const size_t after = size_t{list.first} + list.size;
+        if (after < m_entries.size() && m_entries[after] == nullptr)
+            m_entries[after] = Mark(k);
     }
 }
 

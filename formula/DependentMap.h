@@ -36,9 +36,10 @@ public:
     // in place, without copying itself as it fills.
     void ReserveLists(size_t count) { m_lists.reserve(count); }
 
-    // The first pass of a build: one more reader of the key.
-    void Count(ICell& cell);
-    void Count(CFormula& formula);
+    // The first pass of a build: one more reader of the key. Answers the
+    // key's list, which names it until the next Clear.
+    uint32_t Count(ICell& cell);
+    uint32_t Count(CFormula& formula);
     // Between the passes: every counted list gets its room. A list that
     // already has its room counts no further: its later readers are added
     // as any reader added later is.
@@ -47,6 +48,22 @@ public:
     // is full moves to the end of the array with room to grow).
     void Add(ICell& cell, CFormula* reader);
     void Add(CFormula& formula, CFormula* reader);
+    // The second pass of a build through the lists Count answered: no key's
+    // list is found again, and no room checked, as the count made it. At
+    // most as many readers as counted; Seal ends the pass.
+    void Place(uint32_t index, CFormula* reader)
+    {
+        List& list = m_lists[index];
+        m_entries[size_t{list.first} + list.size++] = reader;
+    }
+    // After Place: a list with room left marks it, as Add keeps it.
+    void Seal();
+    // Whether the reader is the last one added to the list.
+    bool EndsWith(uint32_t list, const CFormula* reader) const
+    {
+        const CList readers = View(m_lists[list]);
+        return !readers.empty() && readers.back() == reader;
+    }
 
     CList Find(const ICell& cell) const;
     CList Find(const CFormula& formula) const;

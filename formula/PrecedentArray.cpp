@@ -7,8 +7,8 @@
 #include "foundation/BlockPool.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
-#include <tuple>
 #include <type_traits>
 
 namespace CalculationEngine {
@@ -65,22 +65,29 @@ uint64_t CPrecedent::Position(uint16_t sheet, int32_t row, int32_t column)
     return (uint64_t{sheet} << 38) | (field(row, 21) << 17) | field(column, 17);
 }
 
-static auto Key(const CPrecedent& p)
+// The kind, then the position, in one word: the kind's 8 bits above the
+// position's 56.
+static uint64_t Place(const CPrecedent& p)
 {
-    // Two objects at one position (a name and a cell formula never share
-    // one, but stay apart by pointer all the same) differ by their pointer.
-    const uintptr_t object = p.kind == CPrecedent::KindRange ? p.range : reinterpret_cast<uintptr_t>(p.cell);
-    return std::make_tuple(static_cast<uint8_t>(p.kind), static_cast<uint64_t>(p.position), object);
+    return (static_cast<uint64_t>(p.kind) << 56) | static_cast<uint64_t>(p.position);
+}
+
+// Two objects at one position (a name and a cell formula never share one,
+// but stay apart by pointer all the same) differ by their pointer.
+static uintptr_t Object(const CPrecedent& p)
+{
+    return p.kind == CPrecedent::KindRange ? p.range : reinterpret_cast<uintptr_t>(p.cell);
 }
 
 bool operator<(const CPrecedent& a, const CPrecedent& b)
 {
-    return Key(a) < Key(b);
+    const uint64_t x = Place(a), y = Place(b);
+    return x != y ? x < y : Object(a) < Object(b);
 }
 
 bool operator==(const CPrecedent& a, const CPrecedent& b)
 {
-    return Key(a) == Key(b);
+    return Place(a) == Place(b) && Object(a) == Object(b);
 }
 
 uint16_t CPrecedentArray::Grown(uint16_t capacity)
@@ -172,6 +179,36 @@ bool CPrecedentArray::Insert(const CPrecedent& element)
     first[at] = element;
     ++m_count;
     return true;
+}
+
+void CPrecedentArray::Assign(const CPrecedent* elements, size_t count)
+{
+    m_count = 0;
+    if (count > 0xFFFF) {
+        for (size_t k = 0; k < count; ++k)
+            Insert(elements[k]);
+        return;
+    }
+    if (count > m_capacity) {
+        // Nothing held is kept: the room is taken afresh, not copied.
+        GiveRoom(m_elements, m_capacity);
+        m_elements = nullptr;
+        m_capacity = 0;
+        m_elements = static_cast<CPrecedent*>(TakeRoom(static_cast<uint16_t>(count)));
+        m_capacity = static_cast<uint16_t>(count);
+    }
+    CPrecedent* first = m_elements;
+    std::uninitialized_copy_n(elements, count, first);
+    // A formula reads few cells: sorted by insertion, as std::sort sorts so
+    // few, without its set-up for long ranges.
+    if (count <= 16) {
+        for (size_t i = 1; i < count; ++i)
+            for (size_t k = i; k > 0 && first[k] < first[k - 1]; --k)
+                std::swap(first[k], first[k - 1]);
+    } else {
+        std::sort(first, first + count);
+    }
+    m_count = static_cast<uint16_t>(std::unique(first, first + count) - first);
 }
 
 bool CPrecedentArray::Remove(const CPrecedent& element)

@@ -2,6 +2,7 @@
 // The precedents of one formula: what it reads, kept as a small sorted array
 // without duplicates that grows in steps instead of a node-based set.
 
+#include <cstddef>
 #include <cstdint>
 
 class CFormula;
@@ -51,6 +52,9 @@ public:
 
     // False when the element is already held.
     bool Insert(const CPrecedent& element);
+    // The elements replaced by these, sorted and without duplicates: one
+    // step for a formula's precedents found all at once.
+    void Assign(const CPrecedent* elements, size_t count);
     // False when the element is not held.
     bool Remove(const CPrecedent& element);
     bool Contains(const CPrecedent& element) const;

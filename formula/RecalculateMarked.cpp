@@ -60,25 +60,72 @@ void CCalculationEngine::BuildDependents()
     for (const CFormula* formula : m_formulas)
         precedents += formula->staticPrecedents.Count() + formula->dynamicPrecedents.Count();
     m_dependents.ReserveLists(precedents);
+    // The list of each precedent's key is found once, with the count, and
+    // kept in the order the second pass walks the precedents: dynamic ones
+    // first, as NoteDynamicPrecedents runs before NoteStaticPrecedents.
+    constexpr uint32_t kNoList = Utils::Invalid<uint32_t>;
+    std::vector<uint32_t> lists(precedents);
+    uint32_t* next = lists.data();
     for (CFormula* formula : m_formulas)
-        for (const CalculationEngine::CPrecedentArray* array : {&formula->staticPrecedents, &formula->dynamicPrecedents})
+        for (const CalculationEngine::CPrecedentArray* array : {&formula->dynamicPrecedents, &formula->staticPrecedents})
             for (const CPrecedent& p : *array) {
+                uint32_t list = kNoList;
                 if (p.kind == CPrecedent::KindCell)
-                    m_dependents.Count(*p.cell);
+                    list = m_dependents.Count(*p.cell);
                 else if (CalculationEngine::ICell* cell = DroppedFormulaCell(p))
-                    m_dependents.Count(*cell);
+                    list = m_dependents.Count(*cell);
                 else if (p.kind == CPrecedent::KindFormula)
-                    m_dependents.Count(*p.formula);
+                    list = m_dependents.Count(*p.formula);
+                *next++ = list;
             }
     m_dependents.Reserve();
+    // The readers placed as NoteDynamicPrecedents and NoteStaticPrecedents
+    // place them, without finding the lists again.
+    const uint32_t* list = lists.data();
     for (CFormula* formula : m_formulas) {
-        NoteDynamicPrecedents(*formula);
-        NoteStaticPrecedents(*formula);
+        for (const CPrecedent& p : formula->dynamicPrecedents) {
+            const uint32_t at = *list++;
+            if (p.kind == CPrecedent::KindRange) {
+                if (!AddRangeReader(p.range, *formula, true))
+                    continue;
+            } else if (at != kNoList) {
+                if (m_dependents.EndsWith(at, formula))
+                    continue;
+                m_dependents.Place(at, formula);
+            } else {
+                continue;
+            }
+            ++m_dependentsAdded;
+        }
+        if (formula->HasFlag(CFormula::Volatile))
+            m_volatile.push_back(formula);
+        for (const CPrecedent& p : formula->staticPrecedents) {
+            const uint32_t at = *list++;
+            if (p.kind == CPrecedent::KindRange)
+                AddRangeReader(p.range, *formula, false);
+            else if (at != kNoList)
+                m_dependents.Place(at, formula);
+            else
+                continue;
+            ++m_dependentsAdded;
+        }
     }
+    m_dependents.Seal();
     m_dependentCount = m_dependentsAdded;
     m_dependentsAdded = 0;
     // Sized here, with the build, so that the first change does not pay.
     m_queued.assign(m_formulas.size(), 0);
+}
+
+bool CCalculationEngine::AddRangeReader(uint32_t range, CFormula& reader, bool once)
+{
+    if (range >= m_rangeDependents.size())
+        m_rangeDependents.resize(range + 1u);
+    std::vector<CFormula*>& readers = m_rangeDependents[range];
+    if (once && !readers.empty() && readers.back() == &reader)
+        return false;
+    readers.push_back(&reader);
+    return true;
 }
 
 void CCalculationEngine::NoteStaticPrecedents(CFormula& formula)
@@ -87,9 +134,7 @@ void CCalculationEngine::NoteStaticPrecedents(CFormula& formula)
         m_volatile.push_back(&formula);
     for (const CPrecedent& p : formula.staticPrecedents) {
         if (p.kind == CPrecedent::KindRange) {
-            if (p.range >= m_rangeDependents.size())
-                m_rangeDependents.resize(p.range + 1u);
-            m_rangeDependents[p.range].push_back(&formula);
+            AddRangeReader(p.range, formula, false);
         } else if (p.kind == CPrecedent::KindCell) {
             m_dependents.Add(*p.cell, &formula);
         } else if (CalculationEngine::ICell* cell = DroppedFormulaCell(p)) {
@@ -179,12 +224,8 @@ void CCalculationEngine::NoteDynamicPrecedents(CFormula& formula)
         return;
     for (const CPrecedent& p : formula.dynamicPrecedents) {
         if (p.kind == CPrecedent::KindRange) {
-            if (p.range >= m_rangeDependents.size())
-                m_rangeDependents.resize(p.range + 1u);
-            std::vector<CFormula*>& list = m_rangeDependents[p.range];
-            if (!list.empty() && list.back() == &formula)
+            if (!AddRangeReader(p.range, formula, true))
                 continue;
-            list.push_back(&formula);
         } else if (p.kind == CPrecedent::KindCell || DroppedFormulaCell(p)) {
             CalculationEngine::ICell& cell = p.kind == CPrecedent::KindCell ? *p.cell : *DroppedFormulaCell(p);
             const CalculationEngine::CDependentMap::CList list = m_dependents.Find(cell);

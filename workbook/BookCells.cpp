@@ -414,13 +414,17 @@ const _st_variant* CBookImpl::CellValueAt(const _st_address& address) const
     return cell ? &cell->Value() : nullptr;
 }
 
+void CBookImpl::KeepCellSheet(uint16_t sheet, const Spreadsheet::Sheet* found) const
+{
+    Spreadsheet::Datasheet* datasheet = book_cells_detail::DatasheetAt(m_book, sheet);
+    m_cellSheet = {sheet, found, datasheet, datasheet && datasheet->Cast(CWorkbookCells::TypeId()) != nullptr};
+}
+
 CalculationEngine::ICell* CBookImpl::CellAt(uint16_t sheet, int32_t row, int32_t column) const
 {
     const Spreadsheet::Sheet* found = m_book.GetSheets().Item(sheet);
-    if (sheet != m_cellSheet.index || found != m_cellSheet.sheet) {
-        Spreadsheet::Datasheet* datasheet = book_cells_detail::DatasheetAt(m_book, sheet);
-        m_cellSheet = {sheet, found, datasheet, datasheet && datasheet->Cast(CWorkbookCells::TypeId()) != nullptr};
-    }
+    if (sheet != m_cellSheet.index || found != m_cellSheet.sheet)
+        KeepCellSheet(sheet, found);
     Spreadsheet::Datasheet* datasheet = m_cellSheet.datasheet;
     if (!datasheet)
         return nullptr;
@@ -428,6 +432,21 @@ CalculationEngine::ICell* CBookImpl::CellAt(uint16_t sheet, int32_t row, int32_t
     if (m_cellSheet.ownCells)
         return static_cast<CCell*>(cell);
     return book_cells_detail::AsWorkbookCell(cell);
+}
+
+void CBookImpl::CellsInRow(uint16_t sheet, int32_t row, const int32_t* columns, size_t count,
+                           CalculationEngine::ICell** cells) const
+{
+    const Spreadsheet::Sheet* found = m_book.GetSheets().Item(sheet);
+    if (sheet != m_cellSheet.index || found != m_cellSheet.sheet)
+        KeepCellSheet(sheet, found);
+    Spreadsheet::Datasheet* datasheet = m_cellSheet.datasheet;
+    const Spreadsheet::Row* rowObject = datasheet ? datasheet->FindRow(row) : nullptr;
+    const bool ownCells = m_cellSheet.ownCells;
+    for (size_t k = 0; k < count; ++k) {
+        Spreadsheet::Cell* cell = rowObject ? datasheet->FindCell(rowObject, columns[k]) : nullptr;
+        cells[k] = ownCells ? static_cast<CCell*>(cell) : book_cells_detail::AsWorkbookCell(cell);
+    }
 }
 
 void CBookImpl::ForEachCellIn(const _st_ref& area, const std::function<void(CalculationEngine::ICell&)>& visit) const

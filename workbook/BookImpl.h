@@ -219,6 +219,8 @@ public:
     _st_variant NameValue(uint16_t nameIndex) const override;
     _st_ref ResolveReference(const _st_ref& ref, const _st_ref& home) const override;
     CalculationEngine::ICell* CellAt(uint16_t sheet, int32_t row, int32_t column) const override;
+    void CellsInRow(uint16_t sheet, int32_t row, const int32_t* columns, size_t count,
+                    CalculationEngine::ICell** cells) const override;
     void ForEachCellIn(const _st_ref& area, const std::function<void(CalculationEngine::ICell&)>& visit) const override;
     void ForEachNameFormula(const std::function<void(CFormula&)>& visit) const override;
     CFormula* NameFormula(uint16_t nameIndex) const override;
@@ -285,6 +287,8 @@ private:
         bool ownCells = false;
     };
     mutable CCellSheet m_cellSheet;
+    // The entry made afresh for the sheet, found at its index.
+    void KeepCellSheet(uint16_t sheet, const Spreadsheet::Sheet* found) const;
     // A sheet came, went or moved: CellAt finds its sheet afresh.
     void ForgetCellSheet() noexcept { m_cellSheet = {}; }
     // While set, the compiler's unknown words define no names.

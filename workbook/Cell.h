@@ -127,10 +127,6 @@ public:
     const _st_variant& Value() const override { return Spreadsheet::Cell::Value(); }
     CFormula* Formula() const override;
     _st_address Address() const override { return Spreadsheet::Cell::Address(); }
-    bool IsChangedMarked() const override { return m_changedMark; }
-    void SetChangedMark(bool on) override { m_changedMark = on; }
-    uint32_t DependentList() const override { return m_dependentList; }
-    void SetDependentList(uint32_t list) override { m_dependentList = list; }
 
 private:
     CFormulaImpl& FormulaObjectOnDemand();
@@ -143,9 +139,6 @@ private:
     void Rejoin(CFormula& formula);
 
     std::unique_ptr<CFormulaImpl> m_formula;
-    bool m_changedMark = false;
-    // Fits beside the mark: the cell stays the same size.
-    uint32_t m_dependentList = 0xFFFFFFFF;
 };
 
 // What every datasheet of this layer is besides the model's datasheet it

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <set>
+#include <vector>
 
 using EngineTest::CTestBook;
 
@@ -70,6 +73,38 @@ TEST(DependencyTest, PrecedentArrayStaysSortedAndGrowsInSteps)
     const std::vector<std::pair<uint16_t, uint16_t>> steps = {{9, 10}, {19, 24}, {20, 30}, {50, 100}, {100, 200}};
     for (const auto& [from, to] : steps)
         EXPECT_EQ(CalculationEngine::CPrecedentArray::Grown(from), to);
+}
+
+// Assigning a formula's precedents at once gives what inserting them one by
+// one gives: sorted by kind, position and object, each held once, also when
+// the array's room is taken again for more or fewer.
+TEST(DependencyTest, AssignedPrecedentsMatchInsertedOnes)
+{
+    using CalculationEngine::CPrecedent;
+    std::vector<EngineTest::CTestCell> cells(6);
+    std::mt19937 random(11);
+    const auto pick = [&](unsigned n) { return random() % n; };
+    CalculationEngine::CPrecedentArray assigned;
+    for (int round = 0; round < 200; ++round) {
+        std::vector<CPrecedent> made;
+        for (unsigned n = pick(round < 100 ? 6 : 40); n > 0; --n) {
+            if (pick(3) == 0) {
+                made.push_back(CPrecedent::Range(pick(5)));
+            } else {
+                // Few places and cells: repeats, and two cells at one place.
+                const int32_t row = static_cast<int32_t>(pick(3));
+                made.push_back(CPrecedent::Cell(cells[pick(6)], {static_cast<uint16_t>(pick(2)), {row, 1}}));
+            }
+        }
+        CalculationEngine::CPrecedentArray inserted;
+        for (const CPrecedent& p : made)
+            inserted.Insert(p);
+        assigned.Assign(made.data(), made.size());
+        ASSERT_EQ(assigned.Count(), inserted.Count()) << "round " << round;
+        EXPECT_TRUE(std::equal(assigned.begin(), assigned.end(), inserted.begin())) << "round " << round;
+        EXPECT_TRUE(std::is_sorted(assigned.begin(), assigned.end())) << "round " << round;
+        EXPECT_EQ(std::adjacent_find(assigned.begin(), assigned.end()), assigned.end()) << "round " << round;
+    }
 }
 
 TEST(DependencyTest, PackedPositionsKeepTheGridOrder)

@@ -54,18 +54,30 @@ TEST(DependentMapTest, KeepsEveryListAcrossBuildsAndLaterReaders)
         for (int n = pick(30); n > 0; --n) {
             const int key = pick(kCells + kFormulas);
             planned.emplace_back(key, &formulas[size_t(pick(kFormulas))]);
-            if (key < kCells)
-                map.Count(cells[size_t(key)]);
-            else
-                map.Count(formulas[size_t(key - kCells)]);
         }
+        std::vector<uint32_t> lists;
+        for (const auto& [key, reader] : planned)
+            lists.push_back(key < kCells ? map.Count(cells[size_t(key)]) : map.Count(formulas[size_t(key - kCells)]));
         for (int key = 0; key < kCells + kFormulas; ++key)
             EXPECT_TRUE((key < kCells ? map.Find(cells[size_t(key)]) : map.Find(formulas[size_t(key - kCells)])).empty());
         map.Reserve();
+        // Every other round the lists Count answered place the readers, as a
+        // build of the engine places them.
+        const bool byList = round % 2 == 1;
         // Some counted readers never come, as when a reader is already listed.
-        for (const auto& [key, reader] : planned)
-            if (pick(4) != 0)
+        for (size_t k = 0; k < planned.size(); ++k) {
+            if (pick(4) == 0)
+                continue;
+            const auto& [key, reader] = planned[k];
+            if (byList) {
+                map.Place(lists[k], reader);
+                expected[key].push_back(reader);
+            } else {
                 add(key, reader);
+            }
+        }
+        if (byList)
+            map.Seal();
         check();
         for (int n = pick(40); n > 0; --n)
             add(pick(kCells + kFormulas), &formulas[size_t(pick(kFormulas))]);
@@ -97,4 +109,42 @@ TEST(DependentMapTest, UsesCountedRoomBeforeGrowing)
     map.Add(a, &r1);
     EXPECT_EQ(Readers(map.Find(a)), (std::vector<CFormula*>{&r1, &r2, &r3, &r1}));
     EXPECT_EQ(Readers(map.Find(b)), (std::vector<CFormula*>{&r1, &r2}));
+}
+
+// Readers placed through the counted lists leave the room they did not use
+// marked: later readers fill it in place, as after readers added by key.
+TEST(DependentMapTest, PlacedListsKeepTheirRoomForLaterReaders)
+{
+    CTestCell a, b;
+    CTestFormula r1, r2, r3;
+    CDependentMap map;
+    const uint32_t listA = map.Count(a);
+    EXPECT_EQ(map.Count(a), listA);
+    map.Count(a);
+    const uint32_t listB = map.Count(b);
+    EXPECT_NE(listA, listB);
+    map.Reserve();
+    map.Place(listB, &r1);
+    map.Place(listA, &r1);
+    EXPECT_TRUE(map.EndsWith(listA, &r1));
+    EXPECT_FALSE(map.EndsWith(listA, &r2));
+    map.Seal();
+    EXPECT_EQ(map.Entries(), 4u);
+    map.Add(a, &r2);
+    map.Add(a, &r3);
+    EXPECT_EQ(map.Entries(), 4u);
+    EXPECT_EQ(Readers(map.Find(a)), (std::vector<CFormula*>{&r1, &r2, &r3}));
+    EXPECT_EQ(Readers(map.Find(b)), (std::vector<CFormula*>{&r1}));
+    // A counted list none was placed in takes its first reader in place.
+    CTestCell c;
+    map.Clear();
+    map.Count(c);
+    map.Count(a);
+    map.Reserve();
+    map.Place(a.DependentList(), &r2);
+    map.Seal();
+    map.Add(c, &r3);
+    EXPECT_EQ(map.Entries(), 2u);
+    EXPECT_EQ(Readers(map.Find(c)), (std::vector<CFormula*>{&r3}));
+    EXPECT_EQ(Readers(map.Find(a)), (std::vector<CFormula*>{&r2}));
 }

@@ -28,16 +28,10 @@ public:
     const _st_variant& Value() const override { return value; }
     CFormula* Formula() const override { return formula; }
     _st_address Address() const override { return address; }
-    bool IsChangedMarked() const override { return changed; }
-    void SetChangedMark(bool on) override { changed = on; }
-    uint32_t DependentList() const override { return dependentList; }
-    void SetDependentList(uint32_t list) override { dependentList = list; }
 
     _st_variant value;
     CFormula* formula = nullptr;
     _st_address address;
-    bool changed = false;
-    uint32_t dependentList = 0xFFFFFFFF;
 };
 
 class CTestFormula : public CFormula {

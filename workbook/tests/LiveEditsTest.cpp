@@ -13,6 +13,10 @@
 #include "model/Sheets.h"
 #include "model/Table.h"
 
+#include <functional>
+#include <map>
+#include <string>
+
 namespace WorkbookTest {
 
 class LiveEdits : public CWorkbookFixture {
@@ -265,6 +269,103 @@ TEST_F(LiveEdits, ArithmeticReadersFollowEveryChangeOfTheCellsTheyName)
     EXPECT_EQ(ValueAt("C4"), _st_variant(2.0));
     Type("A2", u"9");
     EXPECT_EQ(ValueAt("C4"), _st_variant(-1.0));
+}
+
+// A formula reading several cells of one row finds them with one look-up of
+// the row: each must still read the cell it names, with gaps between them,
+// cells of another sheet in between, cells and rows that come later, and
+// columns inserted before them.
+TEST_F(LiveEdits, ReadersOfSeveralCellsOfOneRowReadEachCell)
+{
+    Spreadsheet::Datasheet& other = AddLiveSheet(u"Other");
+    // Inputs by the names they had when typed; columns from B on move right
+    // by the columns inserted before B.
+    std::map<std::string, double> inputs;
+    int32_t insertedColumns = 0;
+    bool typed = false;
+    const auto moved = [&](const std::string& cell) {
+        _st_point at = _st_range::FromText(cell.c_str()).first;
+        if (at.column >= 1)
+            at.column += insertedColumns;
+        return at;
+    };
+    const auto in = [&](const std::string& cell) {
+        const auto found = inputs.find(cell);
+        return found == inputs.end() ? 0.0 : found->second;
+    };
+    const struct {
+        const char* cell;
+        const char16_t* text;
+        std::function<double()> expected;
+    } readers[] = {
+        {"H5", u"=A5+B5*10+C5*100+D5*1000", [&] { return in("A5") + in("B5") * 10 + in("C5") * 100 + in("D5") * 1000; }},
+        {"H6", u"=A5*2+Other!A5+C5+Other!C5*3",
+         [&] { return in("A5") * 2 + in("Other!A5") + in("C5") + in("Other!C5") * 3; }},
+        {"H7", u"=D5+C5*2+B5*3+A5*4+A9*7+B9",
+         [&] { return in("D5") + in("C5") * 2 + in("B5") * 3 + in("A5") * 4 + in("A9") * 7 + in("B9"); }},
+        {"H8", u"=A5+A5+C5-D5*2+$C$5", [&] { return in("A5") * 2 + in("C5") * 2 - in("D5") * 2; }},
+        // More cells than are found a row at a time.
+        {"H9", u"=A5+B5*2+C5*3+D5*4+A9*5+B9*6+Other!A5*7+Other!C5*8+A5*9+$D$5*10",
+         [&] {
+             return in("A5") * 10 + in("B5") * 2 + in("C5") * 3 + in("D5") * 14 + in("A9") * 5 + in("B9") * 6 +
+                    in("Other!A5") * 7 + in("Other!C5") * 8;
+         }},
+    };
+    const auto expect = [&](const char* step) {
+        for (const auto& reader : readers) {
+            const _st_point at = moved(reader.cell);
+            const Spreadsheet::Cell* found = sheet.GetCell(at.row, at.column, false);
+            EXPECT_EQ(found ? found->Value() : _st_variant(), _st_variant(reader.expected()))
+                << step << ": " << reader.cell;
+        }
+    };
+    const auto set = [&](const std::string& cell, double value) {
+        const bool onOther = cell.rfind("Other!", 0) == 0;
+        const _st_point at = onOther ? _st_range::FromText(cell.c_str() + 6).first : moved(cell);
+        const uint16_t index = onOther ? other.SheetIndex() : sheet.SheetIndex();
+        const std::u16string text = Utils::DecodeUtf8(std::to_string(value));
+        ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(index, at), live, text)) << cell;
+        inputs[cell] = value;
+        // Each edit alone: a reader that misses one cell's change shows it.
+        if (typed)
+            expect(("after " + cell).c_str());
+    };
+    set("A5", 1);
+    set("C5", 3);
+    set("D5", 4);
+    set("Other!A5", 10);
+    set("Other!C5", 30);
+    for (const auto& reader : readers)
+        Type(reader.cell, reader.text);
+    typed = true;
+    expect("typed");
+    set("B5", 2);  // a cell where none was
+    set("A9", 5);  // in a row that was not there
+    expect("cells added");
+    set("C5", 6);
+    set("A5", 2);
+    set("Other!A5", 20);
+    set("B9", 8);
+    expect("cells edited");
+
+    // Built afresh by a full calculation, then edited through the reader
+    // lists that calculation made.
+    live.Calculate(true, Spreadsheet::Book::NoSheet);
+    expect("full calculation");
+    set("D5", 9);
+    set("Other!C5", 1);
+    expect("edited after the full calculation");
+
+    sheet.GetColumns().InsertRange(1, 2);
+    insertedColumns = 2;
+    expect("columns inserted");
+    set("B5", 7);
+    set("C5", 11);
+    set("A9", 3);
+    expect("edited after columns inserted");
+    live.Calculate(true, Spreadsheet::Book::NoSheet);
+    set("D5", 13);
+    expect("edited after another full calculation");
 }
 
 // Structured references read the table where its rows and columns are now.
