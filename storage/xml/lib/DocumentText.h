@@ -132,11 +132,15 @@ size_t ScanElementTags(std::string_view text, size_t lessThan, uint32_t depth, O
                 ++pos;
                 continue;
             }
-            // Comments, instructions and character data are content too.
-            const size_t past = SkipMarkup(text, pos);
-            if (past != std::string_view::npos) {
-                pos = past;
-                continue;
+            // Comments, instructions and character data are content too;
+            // only "<!" and "<?" open them, so the tags (nearly every "<")
+            // are not looked up.
+            if (pos + 1 < text.size() && (text[pos + 1] == '!' || text[pos + 1] == '?')) {
+                const size_t past = SkipMarkup(text, pos);
+                if (past != std::string_view::npos) {
+                    pos = past;
+                    continue;
+                }
             }
             if (pos + 1 < text.size() && text[pos + 1] == '/') {
                 // "</?>" would be taken for the end of an instruction when
