@@ -17,8 +17,6 @@
 #include "platform/CompoundFile.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <iterator>
 
 namespace {
@@ -159,175 +157,6 @@ private:
     std::u16string m_entry;
 };
 
-// A part's text with each raw '>' of element text written "&gt;", as the
-// whole-part parse takes it (see Xml::EscapeTextGreater), for the readers
-// that take a part in pieces. Markup passes as it stands; the state carries
-// over from one piece to the next.
-class CXlsxTextGreaterPieces : public Xlsm::Load::CPartPieces {
-public:
-    explicit CXlsxTextGreaterPieces(std::unique_ptr<Xlsm::Load::CPartPieces> inner) : m_inner(std::move(inner)) {}
-
-    // Each piece is read straight into the reader's buffer and scanned
-    // there: a worksheet part is millions of characters and a raw '>' in
-    // its text is rare, so the piece is handed on up to that '>' and what
-    // follows it waits for the next read behind the escape.
-    size_t Read(char* into, size_t count) override
-    {
-        if (count == 0)
-            return 0;
-        if (m_escapeLeft > 0)
-            return WriteEscape(into, count);
-        size_t got;
-        const bool held = m_heldAt < m_held.size();
-        if (held) {
-            got = std::min(count, m_held.size() - m_heldAt);
-            std::copy_n(m_held.data() + m_heldAt, got, into);
-            m_heldAt += got;
-        } else {
-            got = m_inner->Read(into, count);
-            if (got == 0)
-                return 0;
-        }
-        const size_t greater = Scan(into, got);
-        if (greater == got)
-            return got;
-        // What follows the '>' is handed on after its escape.
-        if (held) {
-            m_heldAt -= got - greater - 1;
-        } else {
-            m_held.assign(into + greater + 1, got - greater - 1);
-            m_heldAt = 0;
-        }
-        m_escapeLeft = kEscape.size();
-        return greater + WriteEscape(into + greater, count - greater);
-    }
-
-private:
-    enum class State { Text, Open, Tag, Quoted, Comment, Data, Instruction };
-    static constexpr std::string_view kEscape = "&gt;";
-    static constexpr std::string_view kComment = "!--";
-    static constexpr std::string_view kData = "![CDATA[";
-
-    // The characters that end a run in element text ('<', '>') and in a
-    // tag outside quotes (a quote, '>').
-    enum : uint8_t { EndsText = 1, EndsTag = 2 };
-    static constexpr std::array<uint8_t, 256> kRunEnds = [] {
-        std::array<uint8_t, 256> ends{};
-        ends['<'] = EndsText;
-        ends['>'] = EndsText | EndsTag;
-        ends['"'] = EndsTag;
-        ends['\''] = EndsTag;
-        return ends;
-    }();
-
-    size_t WriteEscape(char* into, size_t count)
-    {
-        const size_t n = std::min(count, m_escapeLeft);
-        kEscape.copy(into, n, kEscape.size() - m_escapeLeft);
-        m_escapeLeft -= n;
-        return n;
-    }
-
-    static bool Ends(char c, uint8_t what) { return (kRunEnds[static_cast<unsigned char>(c)] & what) != 0; }
-
-    // Advances the state over text[0, size): where a '>' of element text
-    // is (the state stops before it), else size.
-    size_t Scan(const char* text, size_t size)
-    {
-        size_t i = 0;
-        while (i < size) {
-            switch (m_state) {
-            case State::Text:
-                while (i < size && !Ends(text[i], EndsText))
-                    ++i;
-                if (i == size)
-                    return size;
-                if (text[i] == '>')
-                    return i;
-                m_state = State::Open;
-                m_opening.clear();
-                ++i;
-                break;
-            case State::Tag:
-                while (i < size && !Ends(text[i], EndsTag))
-                    ++i;
-                if (i < size)
-                    InTag(text[i++]);
-                break;
-            case State::Quoted: {
-                const void* close = std::memchr(text + i, m_quote, size - i);
-                if (!close)
-                    return size;
-                i = static_cast<size_t>(static_cast<const char*>(close) - text) + 1;
-                m_state = State::Tag;
-                break;
-            }
-            case State::Open:
-                Open(text[i++]);
-                break;
-            default:
-                Closing(text[i++]);
-                break;
-            }
-        }
-        return size;
-    }
-
-    // A character after '<': only '!' and '?' open other markup than a tag.
-    void Open(char c)
-    {
-        if (m_opening.empty() && c != '!' && c != '?') {
-            InTag(c);
-            return;
-        }
-        m_opening += c;
-        m_closeRun = 0;
-        if (m_opening == kComment)
-            m_state = State::Comment;
-        else if (m_opening == kData)
-            m_state = State::Data;
-        else if (m_opening == "?")
-            m_state = State::Instruction;
-        else if (!kComment.starts_with(m_opening) && !kData.starts_with(m_opening))
-            InTag(c);
-    }
-
-    // Inside a comment, data section or instruction: counts the run of '-',
-    // ']' or '?' before a '>' that closes it ("-->", "]]>", "?>"), counting
-    // only what follows the opening.
-    void Closing(char c)
-    {
-        const char mark = m_state == State::Comment ? '-' : m_state == State::Data ? ']' : '?';
-        const size_t need = m_state == State::Instruction ? 1 : 2;
-        if (c == '>' && m_closeRun >= need)
-            m_state = State::Text;
-        else if (c == mark)
-            m_closeRun = std::min(m_closeRun + 1, need);
-        else
-            m_closeRun = 0;
-    }
-
-    void InTag(char c)
-    {
-        m_state = State::Tag;
-        if (c == '"' || c == '\'') {
-            m_quote = c;
-            m_state = State::Quoted;
-        } else if (c == '>') {
-            m_state = State::Text;
-        }
-    }
-
-    std::unique_ptr<Xlsm::Load::CPartPieces> m_inner;
-    std::string m_held;     // read and scanned, waiting behind an escape
-    size_t m_heldAt = 0;
-    size_t m_escapeLeft = 0; // the characters of "&gt;" not yet handed on
-    State m_state = State::Text;
-    std::string m_opening;   // what follows '<' until the kind of markup is known
-    size_t m_closeRun = 0;
-    char m_quote = 0;
-};
-
 } // namespace
 
 std::optional<std::string> CXlsmStgLoader::ReadPart(std::u16string_view entry)
@@ -355,8 +184,7 @@ std::unique_ptr<Xlsm::Load::CPartPieces> CXlsmStgLoader::OpenPart(std::u16string
     if (!index || m_zip->Entry(*index).isDirectory)
         return nullptr;
     try {
-        return std::make_unique<CXlsxTextGreaterPieces>(
-            std::make_unique<CXlsxZipPieces>(m_zip->OpenInPieces(*index), std::u16string(entry)));
+        return std::make_unique<CXlsxZipPieces>(m_zip->OpenInPieces(*index), std::u16string(entry));
     } catch (const Platform::ZipError& error) {
         XlsxPartNotLoaded(entry, error);
     }

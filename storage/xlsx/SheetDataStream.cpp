@@ -241,7 +241,7 @@ std::optional<SheetDataSplit> SplitAroundHeldElement(CPartPieces& pieces, size_t
     } else {
         CSheetDataScanner scanner(pieces, contentStart, pieceSize, outside.substr(contentStart));
         outside.resize(contentStart);
-        if (!(forSave ? scanner.FindEnd() : scanner.Run([](const SheetDataChild&) {})))
+        if (!(forSave ? scanner.FindEnd() : scanner.Check()))
             return std::nullopt;
         split.contentEnd = scanner.ContentEnd();
         scanner.AppendRest(outside);
@@ -249,6 +249,14 @@ std::optional<SheetDataSplit> SplitAroundHeldElement(CPartPieces& pieces, size_t
             return std::nullopt;
     }
 
+    // A part read for a load is read raw: the text around the rows is taken
+    // as the whole-part read takes it, each raw '>' of element text written
+    // "&gt;" (a save's split keeps its bytes and reads such a part whole).
+    size_t dataAt = lessThan;
+    if (!forSave && Xml::HasTextGreater(outside)) {
+        dataAt = Xml::EscapeTextGreater(outside.substr(0, lessThan)).size();
+        outside = Xml::EscapeTextGreater(outside);
+    }
     const size_t bom = outside.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 ? kByteOrderMark.size() : 0;
     try {
         split.outside = std::make_unique<Xml::CPart>(ParseOwned(std::move(outside), preserve));
@@ -257,7 +265,7 @@ std::optional<SheetDataSplit> SplitAroundHeldElement(CPartPieces& pieces, size_t
     }
     const Xml::CElement root = split.outside->Root(Xml::MainNs, table ? "sst" : "worksheet");
     const Xml::CElement data = !root ? Xml::CElement() : table ? root : root.Child(Xml::MainNs, "sheetData");
-    if (!data || split.outside->Document()->EntryOffset(data.Entry()) + bom != lessThan + 1)
+    if (!data || split.outside->Document()->EntryOffset(data.Entry()) + bom != dataAt + 1)
         return std::nullopt;
     split.dataEntry = data.Entry();
     split.skipped = bom;

@@ -47,7 +47,9 @@ public:
     // Over a text in memory.
     CSheetDataScanner(std::string_view text, size_t contentStart);
     // Over a part read in pieces of about pieceSize bytes, from its start:
-    // the bytes before contentStart are read and dropped.
+    // the bytes before contentStart are read and dropped. The pieces are
+    // the part's own bytes: a raw '>' in element text is taken as the
+    // whole-part read takes it once escaped.
     CSheetDataScanner(CPartPieces& pieces, uint64_t contentStart, size_t pieceSize);
     // The same over pieces read up to contentStart plus the bytes in first.
     CSheetDataScanner(CPartPieces& pieces, uint64_t contentStart, size_t pieceSize, std::string first);
@@ -55,7 +57,10 @@ public:
     // Calls onChild(const SheetDataChild&) for each child element in order.
     // False where the structure breaks, also when the text ends first.
     template <class OnChild>
-    bool Run(OnChild&& onChild);
+    bool Run(OnChild&& onChild) { return Walk<true>(onChild); }
+    // The same checks as Run where the children are not read: their tags
+    // are not kept.
+    bool Check() { return Walk<false>([](const SheetDataChild&) {}); }
 
     // Only finds the end tag that closes the content: each piece of markup
     // is stepped over by its delimiters and nesting is counted, but names
@@ -72,7 +77,20 @@ public:
     void AppendRest(std::string& into);
 
 private:
+    template <bool KeepTags, class OnChild>
+    bool Walk(OnChild&& onChild);
     std::string_view View() const { return m_pieces ? std::string_view(m_buffer) : m_memory; }
+    // Keeps each start tag of the child that begins at lessThan in
+    // m_child.tags, relative to the child's text.
+    auto TagRecorder(size_t lessThan)
+    {
+        return [this, lessThan](size_t afterLessThan, uint32_t depth, XmlLib::Parser::StartTag tag) {
+            tag.nameEnd -= lessThan;
+            tag.attributesEnd -= lessThan;
+            tag.end -= lessThan;
+            m_child.tags.push_back({static_cast<uint32_t>(afterLessThan - lessThan), depth, tag});
+        };
+    }
     // Drops the text before keepFrom and reads more; false at the end.
     bool More(size_t keepFrom);
     size_t ReadPiece(std::string& into, size_t count);
@@ -88,6 +106,7 @@ private:
     bool m_sawNul = false;
     uint64_t m_contentEnd = 0;
     SheetDataChild m_child;
+    std::string m_escaped;  // a child with a raw '>' in its text, escaped
 };
 
 // A worksheet part split around sheetData's content after a pass over the
@@ -118,17 +137,20 @@ std::optional<SheetDataSplit> SplitAroundSheetData(CPartPieces& pieces, size_t p
 // and entries read again are parsed whole then.
 std::optional<SheetDataSplit> SplitAroundHeldContent(CPartPieces& pieces, size_t pieceSize, bool preserve);
 
-template <class OnChild>
-bool CSheetDataScanner::Run(OnChild&& onChild)
+template <bool KeepTags, class OnChild>
+bool CSheetDataScanner::Walk(OnChild&& onChild)
 {
     using namespace XmlLib::Parser;
     size_t pos = m_start;
     for (;;) {
         const std::string_view text = View();
         size_t at = pos;
-        while (at < text.size() && text[at] != '<' && text[at] != '>')
+        // Between children a raw '>' read from the pieces is text, as the
+        // whole-part read takes it once escaped.
+        while (at < text.size() && text[at] != '<' && (text[at] != '>' || m_pieces))
             ++at;
         size_t childEnd = 0;
+        size_t rawGreater = 0;
         if (at < text.size()) {
             if (text[at] == '>')
                 return false;
@@ -150,13 +172,12 @@ bool CSheetDataScanner::Run(OnChild&& onChild)
                         return true;
                     }
                 } else {
+                    size_t* const raw = m_pieces ? &rawGreater : nullptr;
                     m_child.tags.clear();
-                    childEnd = ScanElementTags(text, at, 0, [&](size_t afterLessThan, uint32_t depth, StartTag tag) {
-                        tag.nameEnd -= at;
-                        tag.attributesEnd -= at;
-                        tag.end -= at;
-                        m_child.tags.push_back({static_cast<uint32_t>(afterLessThan - at), depth, tag});
-                    });
+                    if constexpr (KeepTags)
+                        childEnd = ScanElementTags(text, at, 0, TagRecorder(at), raw);
+                    else
+                        childEnd = ScanElementTags(text, at, 0, [](size_t, uint32_t, const StartTag&) {}, raw);
                 }
             } catch (const XmlLib::CExceptionInvalidFormat&) {
                 childEnd = 0;
@@ -164,6 +185,19 @@ bool CSheetDataScanner::Run(OnChild&& onChild)
         }
         if (childEnd != 0) {
             m_child.text = text.substr(at, childEnd - at);
+            // The child is handed on as the whole-part read takes it, each
+            // raw '>' of its text written "&gt;".
+            if (rawGreater != 0) {
+                m_escaped = Xml::EscapeTextGreater(std::string(m_child.text));
+                m_child.tags.clear();
+                try {
+                    if (ScanElementTags(m_escaped, 0, 0, TagRecorder(0)) != m_escaped.size())
+                        return false;
+                } catch (const XmlLib::CExceptionInvalidFormat&) {
+                    return false;
+                }
+                m_child.text = m_escaped;
+            }
             onChild(static_cast<const SheetDataChild&>(m_child));
             pos = childEnd;
             continue;

@@ -194,6 +194,8 @@ TEST_F(XlsxSheetStream, DamagedPartsFailAsTheWholeParseSays)
         "<sheetData><row></row</sheetData></worksheet>",
         "<sheetData><row><!DOCTYPE x></row></sheetData></worksheet>",
         "<sheetData><row><c r=\"A1><v>1</v></c></row></sheetData></worksheet>",
+        // Nesting sound, a tag broken: only a scan of each tag finds it.
+        "<sheetData><row r=\"1\"><c r=\"A1\" t><v>1</v></c></row></sheetData></worksheet>",
         "<sheetData><row>" + std::string(1, '\0') + "<c/></row></sheetData></worksheet>",
         "<sheetData><row/></sheetData><pageMargins left=\"0.7\" </worksheet>",
         "<cols><col min=\"1\" max></cols><sheetData><row/></sheetData></worksheet>",

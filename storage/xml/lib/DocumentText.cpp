@@ -5,6 +5,8 @@
 #include "foundation/NumberText.h"
 #include "foundation/Utf.h"
 
+#include <array>
+
 namespace XmlLib {
 
 CExceptionInvalidFormat::CExceptionInvalidFormat(std::string description, size_t offset)
@@ -24,10 +26,15 @@ size_t SkipSpaces(std::string_view text, size_t pos)
     return pos;
 }
 
-static bool IsDocumentNameEnd(char c)
-{
-    return IsDocumentSpace(c) || c == '/' || c == '>' || c == '=' || c == '<' || c == '?' || c == '\0';
-}
+// Looked up, not compared: names are most of what a large part's tags hold.
+static constexpr auto kDocumentNameEnds = [] {
+    std::array<bool, 256> ends{};
+    for (const char c : {' ', '\t', '\n', '\r', '/', '>', '=', '<', '?', '\0'})
+        ends[static_cast<unsigned char>(c)] = true;
+    return ends;
+}();
+
+static bool IsDocumentNameEnd(char c) { return kDocumentNameEnds[static_cast<unsigned char>(c)]; }
 
 size_t SkipName(std::string_view text, size_t pos)
 {

@@ -96,9 +96,11 @@ void ForEachAttribute(std::string_view text, const StartTag& tag, Visit&& visit)
 // given one. End tags
 // close the innermost open element whatever their names. Throws
 // CExceptionInvalidFormat where the structure breaks, also when the text
-// ends before the element does.
+// ends before the element does. A raw '>' in element text breaks it too,
+// unless rawGreater is given: it then counts them.
 template <class OnStartTag>
-size_t ScanElementTags(std::string_view text, size_t lessThan, uint32_t depth, OnStartTag&& onStartTag)
+size_t ScanElementTags(std::string_view text, size_t lessThan, uint32_t depth, OnStartTag&& onStartTag,
+                       size_t* rawGreater = nullptr)
 {
     size_t pos = lessThan;
     uint32_t open = 0;
@@ -123,13 +125,22 @@ size_t ScanElementTags(std::string_view text, size_t lessThan, uint32_t depth, O
                 ++pos;
             if (pos >= text.size())
                 throw CExceptionInvalidFormat("element not closed", pos);
-            if (text[pos] == '>')
-                throw CExceptionInvalidFormat("'>' in element text", pos);
-            // Comments, instructions and character data are content too.
-            const size_t past = SkipMarkup(text, pos);
-            if (past != std::string_view::npos) {
-                pos = past;
+            if (text[pos] == '>') {
+                if (!rawGreater)
+                    throw CExceptionInvalidFormat("'>' in element text", pos);
+                ++*rawGreater;
+                ++pos;
                 continue;
+            }
+            // Comments, instructions and character data are content too;
+            // only "<!" and "<?" open them, so the tags (nearly every "<")
+            // are not looked up.
+            if (pos + 1 < text.size() && (text[pos + 1] == '!' || text[pos + 1] == '?')) {
+                const size_t past = SkipMarkup(text, pos);
+                if (past != std::string_view::npos) {
+                    pos = past;
+                    continue;
+                }
             }
             if (pos + 1 < text.size() && text[pos + 1] == '/') {
                 // "</?>" would be taken for the end of an instruction when

@@ -27,7 +27,8 @@ namespace {
 
 // Sheets whose rows follow a comment of 3,000, 16,300 and 16,350 bytes, so
 // that the rows also straddle the cuts of large pieces; every sheet part is
-// larger than the entry limit the load is given.
+// larger than the entry limit the load is given. A raw '>' also stands in
+// text between the rows and in an element before them.
 const char* const kWriteRawGreaterBook = R"(
 import sys, zipfile
 M = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
@@ -41,7 +42,7 @@ rows = ('<row r="1" o:x="p>q">'
         '<c r="D1" t="str"><v><![CDATA[<p>&gt;]]>></v></c>'
         '<c r="E1" t="str"><v>--></v></c>'
         '<c r="F1" t="str"><v>?></v></c>'
-        '</row><row r="2"><c r="A2"><v>2</v></c></row>')
+        '</row> > <row r="2"><c r="A2"><v>2</v></c></row>')
 z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)
 z.writestr('[Content_Types].xml',
     '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
@@ -64,7 +65,7 @@ for i, pad in enumerate(pads):
     z.writestr('xl/worksheets/sheet%d.xml' % (i + 1),
         '<?xml version="1.0"?>\n<worksheet xmlns="%s" xmlns:o="urn:other">' % M
         + '<!--%s-->' % ('>' * pad)
-        + '<sheetData>' + rows + '</sheetData>'
+        + '<o:before>m>n</o:before><sheetData>' + rows + '</sheetData>'
         + '<dataValidations count="1"><dataValidation type="whole" operator="greaterThan" sqref="H1">'
           '<formula1>IF(A2>1,A2,0)</formula1></dataValidation></dataValidations></worksheet>')
 z.close()
