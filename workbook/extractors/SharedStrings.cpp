@@ -20,11 +20,8 @@ std::size_t SharedStringsProbe(const char16_t* key, std::size_t mask)
 
 struct SharedStringsItem {
     std::uint64_t head;  // four code units of the text, from a depth on
-    const char16_t* data;
-    std::uint32_t size;
+    std::u16string_view text;
     std::uint32_t block;  // its place among the distinct text blocks
-
-    std::u16string_view Text() const { return {data, size}; }
 };
 
 // How many cells ahead the table is probed.
@@ -53,19 +50,18 @@ void SharedStringsSort(SharedStringsItem* first, SharedStringsItem* last, std::s
         std::sort(first, last, [](const SharedStringsItem& a, const SharedStringsItem& b) { return a.head < b.head; });
     for (SharedStringsItem* run = first; run != last;) {
         SharedStringsItem* end = run + 1;
-        bool longer = run->size > depth + 4;
+        bool longer = run->text.size() > depth + 4;
         while (end != last && end->head == run->head) {
-            longer = longer || end->size > depth + 4;
+            longer = longer || end->text.size() > depth + 4;
             ++end;
         }
         if (end - run > 1) {
             if (longer && depth < 64) {
                 for (SharedStringsItem* item = run; item != end; ++item)
-                    item->head = SharedStringsHead(item->Text(), depth + 4);
+                    item->head = SharedStringsHead(item->text, depth + 4);
                 SharedStringsSort(run, end, depth + 4);
             } else {
-                std::sort(run, end,
-                          [](const SharedStringsItem& a, const SharedStringsItem& b) { return a.Text() < b.Text(); });
+                std::sort(run, end, [](const SharedStringsItem& a, const SharedStringsItem& b) { return a.text < b.text; });
             }
         }
         run = end;
@@ -169,7 +165,7 @@ void CSharedStrings::Collect(Spreadsheet::Book* book)
         const auto block = static_cast<std::uint32_t>(items.size());
         if (m_walk[i].number == kOwnBlock) {
             m_everyCellHashed = false;
-            items.push_back({SharedStringsHead(text, 0), text.data(), static_cast<std::uint32_t>(text.size()), block});
+            items.push_back({SharedStringsHead(text, 0), text, block});
             m_walk[i].number = block;
             continue;
         }
@@ -182,7 +178,7 @@ void CSharedStrings::Collect(Spreadsheet::Book* book)
             slot->key = text.data();
             slot->number = block;
             ++used;
-            items.push_back({SharedStringsHead(text, 0), text.data(), static_cast<std::uint32_t>(text.size()), block});
+            items.push_back({SharedStringsHead(text, 0), text, block});
         }
         m_walk[i].number = slot->number;
     }
@@ -190,8 +186,8 @@ void CSharedStrings::Collect(Spreadsheet::Book* book)
     SharedStringsSort(items.data(), items.data() + items.size(), 0);
     std::vector<std::uint32_t> numbers(items.size());
     for (const SharedStringsItem& item : items) {
-        if (m_texts.empty() || m_texts.back() != item.Text())
-            m_texts.push_back(item.Text());
+        if (m_texts.empty() || m_texts.back() != item.text)
+            m_texts.push_back(item.text);
         numbers[item.block] = static_cast<std::uint32_t>(m_texts.size() - 1);
     }
     for (Slot& slot : m_slots)
