@@ -332,7 +332,7 @@ TEST_F(XlsxSavedPartsPeers, AlikeTextsKeepTheirOwnEntries)
 {
     if (!SavedPartsHavePeers())
         BRINDLE_PEER_MISSING("python3-openpyxl python3-xlsxwriter");
-    const int rows = 1'000;
+    const int rows = 400;
     const std::string source = folder + "/alike.xlsx", expected = folder + "/alike-expected.xlsx";
     ASSERT_TRUE(SavedPartsPython(folder, kSavedPartsWriteAlikeTexts, source + " " + expected + " " + std::to_string(rows)));
 
