@@ -431,6 +431,14 @@ std::u16string_view _st_variant::GetString() const noexcept
     return {v.m_payload.string->Text(), v.m_payload.string->length};
 }
 
+bool _st_variant::IsTextShared() const noexcept
+{
+    const _st_variant& v = Target();
+    if (v.m_type != VariantType::String)
+        return false;
+    return v.m_payload.string == &StringBlock::kEmpty.header || v.m_payload.string->Shared();
+}
+
 const _st_ref* _st_variant::GetRef() const noexcept
 {
     const _st_variant& v = Target();

@@ -161,6 +161,10 @@ public:
     // The text of a string value (zero-terminated), empty for other values.
     // Valid until the value changes.
     std::u16string_view GetString() const noexcept;
+    // Whether the text of a string value may be held by another value too
+    // (a copy, or the empty text all values share); false for a text only
+    // this value holds, and for other values.
+    bool IsTextShared() const noexcept;
     // The typed payloads; null, or Invalid for the error code, when the value
     // holds something else.
     const _st_ref* GetRef() const noexcept;

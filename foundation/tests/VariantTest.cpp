@@ -191,6 +191,31 @@ TEST(Variant, AppendTextGrowsInPlaceAndKeepsCopiesApart)
     EXPECT_THROW(number.AppendText(u"x"), CAssertException);
 }
 
+// Whether another value holds a text too: copies do until one of them
+// changes or goes, the empty text is always shared, and a value that
+// holds no string shares nothing.
+TEST(Variant, TextSharedWhileCopiesHoldIt)
+{
+    _st_variant own(u"own");
+    EXPECT_FALSE(own.IsTextShared());
+    auto copy = std::make_unique<_st_variant>(own);
+    _st_variant alias;
+    alias.SetIndirect(*copy);
+    EXPECT_TRUE(own.IsTextShared());
+    EXPECT_TRUE(alias.IsTextShared());
+    copy->AppendText(u"!");
+    EXPECT_FALSE(own.IsTextShared());
+    EXPECT_FALSE(alias.IsTextShared());
+    _st_variant again = own;
+    EXPECT_TRUE(own.IsTextShared());
+    copy.reset();
+    again = 2.0;
+    EXPECT_FALSE(own.IsTextShared());
+    EXPECT_TRUE(_st_variant(u"").IsTextShared());
+    EXPECT_FALSE(_st_variant(1.0).IsTextShared());
+    EXPECT_FALSE(_st_variant().IsTextShared());
+}
+
 TEST(Variant, HostBytesStayWithTheValueObject)
 {
     _st_variant held(u"first");

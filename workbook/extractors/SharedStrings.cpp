@@ -43,7 +43,11 @@ std::uint64_t SharedStringsHead(std::u16string_view text, std::size_t depth)
 // the four, is ordered by the texts themselves.
 void SharedStringsSort(SharedStringsItem* first, SharedStringsItem* last, std::size_t depth)
 {
-    std::sort(first, last, [](const SharedStringsItem& a, const SharedStringsItem& b) { return a.head < b.head; });
+    // Texts that all start alike (one prefix before their numbers) have
+    // nothing to sort at this depth: one pass says so, where a sort of a
+    // million equal keys would still compare them all.
+    if (std::any_of(first, last, [first](const SharedStringsItem& item) { return item.head != first->head; }))
+        std::sort(first, last, [](const SharedStringsItem& a, const SharedStringsItem& b) { return a.head < b.head; });
     for (SharedStringsItem* run = first; run != last;) {
         SharedStringsItem* end = run + 1;
         bool longer = run->text.size() > depth + 4;
@@ -66,7 +70,7 @@ void SharedStringsSort(SharedStringsItem* first, SharedStringsItem* last, std::s
 
 } // namespace
 
-CSharedStrings::Slot& CSharedStrings::SlotOf(const char16_t* key)
+CSharedStrings::Slot& CSharedStrings::SlotOf(const char16_t* key) const
 {
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t at = SharedStringsProbe(key, mask);; at = (at + 1) & mask)
@@ -87,7 +91,7 @@ const CSharedStrings::Slot* CSharedStrings::FindSlot(const char16_t* key) const
     }
 }
 
-void CSharedStrings::Grow()
+void CSharedStrings::Grow() const
 {
     std::vector<Slot> old(m_slots.size() * 2);
     old.swap(m_slots);
@@ -100,6 +104,26 @@ void CSharedStrings::Grow()
     }
 }
 
+void CSharedStrings::HashEveryCell() const
+{
+    m_everyCellHashed = true;
+    std::size_t used = 0;
+    for (const Slot& slot : m_slots)
+        used += slot.key != nullptr;
+    for (const Walked& cell : m_walk) {
+        const char16_t* key = cell.cell->Value().GetString().data();
+        Slot* slot = &SlotOf(key);
+        if (slot->key)
+            continue;
+        if ((used + 1) * 2 > m_slots.size()) {
+            Grow();
+            slot = &SlotOf(key);
+        }
+        *slot = {key, cell.number};
+        ++used;
+    }
+}
+
 void CSharedStrings::Collect(Spreadsheet::Book* book)
 {
     Utils::Assert(book != nullptr, u"Collect: Book is NULL");
@@ -107,12 +131,16 @@ void CSharedStrings::Collect(Spreadsheet::Book* book)
     m_walk.clear();
     m_next = 0;
     m_slots.assign(1024, Slot());
+    m_everyCellHashed = true;
     // The cells first, in walk order: the table is then probed a few
-    // cells ahead of its use, so that a million distinct texts do not wait
-    // for memory one after another.
+    // cells ahead of its use, so that many texts do not wait for memory
+    // one after another. A walked cell's number says for now whether its
+    // text block is shared: only shared blocks go through the table.
+    constexpr std::uint32_t kOwnBlock = 0;
+    constexpr std::uint32_t kSharedBlock = 1;
     std::vector<std::u16string_view> walked;
     ForEachStringCell(*book, [&](const Spreadsheet::Cell& cell) {
-        m_walk.push_back({&cell, 0});
+        m_walk.push_back({&cell, cell.Value().IsTextShared() ? kSharedBlock : kOwnBlock});
         walked.push_back(cell.Value().GetString());
     });
     Utils::Assert(walked.size() <= NoIndex, u"Collect: too many cells");
@@ -120,26 +148,37 @@ void CSharedStrings::Collect(Spreadsheet::Book* book)
     // Cells loaded from one table entry share one text block: they are
     // grouped by the block first, so a long text shown by thousands of
     // cells is looked at once, not once per cell; only the distinct blocks
-    // are sorted by their text. The table grows at half full. Until the
+    // are sorted by their text. A block only its own cell holds is distinct
+    // already and skips the table (equal texts in different blocks become
+    // one entry after the sort). The table grows at half full. Until the
     // texts are numbered, a slot and a walked cell hold their block's place
     // among the distinct blocks.
     std::vector<SharedStringsItem> items;
     // Room for every cell's own text: pages never reached cost nothing,
     // and a table of distinct texts is never moved as it grows.
     items.reserve(walked.size());
+    std::size_t used = 0;
     for (std::size_t i = 0; i < walked.size(); ++i) {
-        if (i + kSharedStringsAhead < walked.size())
+        if (i + kSharedStringsAhead < walked.size() && m_walk[i + kSharedStringsAhead].number == kSharedBlock)
             __builtin_prefetch(&m_slots[SharedStringsProbe(walked[i + kSharedStringsAhead].data(), m_slots.size() - 1)]);
         const std::u16string_view text = walked[i];
+        const auto block = static_cast<std::uint32_t>(items.size());
+        if (m_walk[i].number == kOwnBlock) {
+            m_everyCellHashed = false;
+            items.push_back({SharedStringsHead(text, 0), text, block});
+            m_walk[i].number = block;
+            continue;
+        }
         Slot* slot = &SlotOf(text.data());
         if (!slot->key) {
-            if ((items.size() + 1) * 2 > m_slots.size()) {
+            if ((used + 1) * 2 > m_slots.size()) {
                 Grow();
                 slot = &SlotOf(text.data());
             }
             slot->key = text.data();
-            slot->number = static_cast<std::uint32_t>(items.size());
-            items.push_back({SharedStringsHead(text, 0), text, slot->number});
+            slot->number = block;
+            ++used;
+            items.push_back({SharedStringsHead(text, 0), text, block});
         }
         m_walk[i].number = slot->number;
     }
@@ -166,7 +205,12 @@ std::uint32_t CSharedStrings::Index(const Spreadsheet::Cell* cell) const
         return m_walk[m_next++].number;
     if (!cell || cell->HasFormula() || !cell->Value().IsString())
         return NoIndex;
-    const Slot* slot = FindSlot(cell->Value().GetString().data());
+    const char16_t* key = cell->Value().GetString().data();
+    const Slot* slot = FindSlot(key);
+    if (!slot && !m_everyCellHashed) {
+        HashEveryCell();
+        slot = FindSlot(key);
+    }
     return slot ? slot->number : NoIndex;
 }
 

@@ -42,9 +42,13 @@ private:
         const char16_t* key = nullptr;
         std::uint32_t number = 0;
     };
-    Slot& SlotOf(const char16_t* key);
+    Slot& SlotOf(const char16_t* key) const;
     const Slot* FindSlot(const char16_t* key) const;
-    void Grow();
+    void Grow() const;
+    // Puts every collected cell's text in the table: a text only one cell
+    // holds is numbered without it, and is looked up there only when a
+    // writer asks out of walk order.
+    void HashEveryCell() const;
 
     // The collected cells in walk order with their numbers: a writer that
     // asks in that order is answered without a probe into the table.
@@ -54,9 +58,10 @@ private:
     };
 
     std::vector<std::u16string_view> m_texts;
-    std::vector<Slot> m_slots;
+    mutable std::vector<Slot> m_slots;
     std::vector<Walked> m_walk;
     mutable std::size_t m_next = 0;
+    mutable bool m_everyCellHashed = true;
     std::uint32_t m_total = 0;
 };
 

@@ -194,6 +194,64 @@ TEST_F(ExtractorsNavigationTest, SharedStringsAnswerAlikeInAnyOrder)
     EXPECT_EQ(strings.Index(sheet.FindCell(1, 0)), 3u);
 }
 
+// One text reaches the collector as a block many cells share (a loaded
+// table entry, a copied value) and as blocks of its own (typed cells):
+// every cell showing it takes one number, whichever way it came and in
+// whatever order it is asked for.
+TEST_F(ExtractorsNavigationTest, SharedStringsNumberATextOnceHoweverItsCellsHoldIt)
+{
+    const std::u16string longText(40'000, u'q');
+    const _st_variant same(u"same");
+    const _st_variant sameLong(longText);
+    // A text with no shared value is typed into its cell: its block is the
+    // cell's own.
+    struct Case {
+        std::u16string text;
+        const _st_variant* sharedValue;
+    };
+    const std::vector<Case> cases = {
+        {u"same", &same},
+        {u"same", nullptr},
+        {u"Same", nullptr},
+        {u"", nullptr},
+        {u"same", &same},
+        {longText, nullptr},
+        {longText, &sameLong},
+        {longText + u"r", nullptr},
+        {u"", nullptr},
+        {longText.substr(1) + u"p", nullptr},
+        {u"same", nullptr},
+        {longText, &sameLong},
+        {u"Same", nullptr},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        Spreadsheet::Cell* cell = sheet.GetCell(static_cast<int>(i), 0, true);
+        cell->SetValue(cases[i].sharedValue ? *cases[i].sharedValue : _st_variant(cases[i].text));
+        EXPECT_EQ(cell->Value().IsTextShared(), cases[i].sharedValue || cases[i].text.empty()) << i;
+    }
+    std::vector<std::u16string> sorted;
+    for (const Case& c : cases)
+        sorted.push_back(c.text);
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    ASSERT_EQ(sorted.size(), 6u);
+
+    SE::CSharedStrings strings;
+    for (const bool walkOrder : {true, false}) {
+        strings.Collect(book.Get());
+        EXPECT_EQ(strings.TotalCount(), cases.size());
+        ASSERT_EQ(strings.UniqueCount(), sorted.size());
+        for (size_t i = 0; i < sorted.size(); ++i)
+            EXPECT_EQ(strings.Strings()[i], sorted[i]) << i;
+        for (size_t n = 0; n < cases.size(); ++n) {
+            const size_t i = walkOrder ? n : cases.size() - 1 - n;
+            const std::uint32_t index = strings.Index(sheet.FindCell(static_cast<int>(i), 0));
+            ASSERT_LT(index, sorted.size()) << i;
+            EXPECT_EQ(sorted[index], cases[i].text) << i << (walkOrder ? " in walk order" : " backwards");
+        }
+    }
+}
+
 TEST_F(ExtractorsNavigationTest, ResolveReferenceFollowsNamesAndTableItems)
 {
     auto table = Spreadsheet::SharedPtr<Spreadsheet::Tables::Table>::Adopt(app->GetFactory().CreateTable());

@@ -17,6 +17,7 @@
 #include "platform/FileSystem.h"
 #include "platform/tests/PeerTool.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -60,6 +61,33 @@ def write(name, edited):
     if edited:
         texts.write_string(0, 0, 'changed')
         texts.write_string(rows, 2, 'added')
+    book.close()
+write(source, False)
+write(expected, True)
+)";
+
+// Texts that come back from the table as blocks many cells share and as
+// blocks of one cell each, alike but for their case, their last characters
+// or after a long common start, some of them rich; the expected book has
+// column D filled as the test fills it, with texts the others hold and new
+// ones.
+const char* const kSavedPartsWriteAlikeTexts = R"(
+import sys, xlsxwriter
+source, expected, rows = sys.argv[1], sys.argv[2], int(sys.argv[3])
+def write(name, edited):
+    book = xlsxwriter.Workbook(name)
+    bold = book.add_format({'bold': True})
+    ws = book.add_worksheet('Alike')
+    for r in range(rows):
+        ws.write_string(r, 0, 'name %05d' % r)
+        ws.write_string(r, 1, 'group %d' % (r % 7))
+        if r % 50 == 0:
+            ws.write_rich_string(r, 2, bold, 'rich ', 'text %d' % (r % 3))
+        else:
+            ws.write_string(r, 2, ('Case' if r % 2 else 'case') + ' late' + 'x' * (r % 5))
+        ws.write_string(r, 4, 'p' * 70 + str(r % 11))
+        if edited:
+            ws.write_string(r, 3, ['group %d' % (r % 7), 'name %05d' % (rows - 1 - r), 'Group %d' % (r % 7)][r % 3])
     book.close()
 write(source, False)
 write(expected, True)
@@ -295,6 +323,45 @@ TEST_F(XlsxSavedPartsPeers, LargeStringTablesReadBackAsTheirWriterReadsThem)
     EXPECT_NE(table.find("uniqueCount=\"" + std::to_string(2 * rows + 2) + "\""), std::string::npos)
         << table.substr(0, 300);
     EXPECT_LT(table.size(), size_t{1} << 20);
+}
+
+// Typed texts equal to loaded ones, loaded texts every cell has alone and
+// texts many cells share all become one entry each, and every cell reads
+// back its own text.
+TEST_F(XlsxSavedPartsPeers, AlikeTextsKeepTheirOwnEntries)
+{
+    if (!SavedPartsHavePeers())
+        BRINDLE_PEER_MISSING("python3-openpyxl python3-xlsxwriter");
+    const int rows = 400;
+    const std::string source = folder + "/alike.xlsx", expected = folder + "/alike-expected.xlsx";
+    ASSERT_TRUE(SavedPartsPython(folder, kSavedPartsWriteAlikeTexts, source + " " + expected + " " + std::to_string(rows)));
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(book);
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    auto& sheet = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint32_t{0}));
+    auto number = [](int value, int width) {
+        std::string digits = std::to_string(value);
+        return std::string(size_t(std::max(0, width - int(digits.size()))), '0') + digits;
+    };
+    for (int r = 0; r < rows; ++r) {
+        const std::string text = r % 3 == 0   ? "group " + std::to_string(r % 7)
+                                 : r % 3 == 1 ? "name " + number(rows - 1 - r, 5)
+                                              : "Group " + std::to_string(r % 7);
+        sheet.GetCell(r, 3, true)->SetValue(_st_variant(Utils::DecodeUtf8(text)));
+    }
+    const std::u16string target = PathOf("alike-ours.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+
+    const auto theirs = SavedPartsPython(folder, kSavedPartsDescribeStrings, expected);
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(SavedPartsPython(folder, kSavedPartsDescribeStrings, Utils::ToUtf8(target)), theirs);
+    // The names, seven groups in two cases, three rich texts, ten late
+    // differences and eleven long starts.
+    const std::string table = ReadPackageEntries(ReadFile(target)).at("xl/sharedStrings.xml");
+    const std::string counts =
+        "count=\"" + std::to_string(5 * rows) + "\" uniqueCount=\"" + std::to_string(rows + 7 * 2 + 3 + 10 + 11) + "\"";
+    EXPECT_NE(table.find(counts), std::string::npos) << table.substr(0, 300);
 }
 
 TEST_F(XlsxSavedPartsPeers, PartsUnderOtherNamesSaveIntoThemselves)
