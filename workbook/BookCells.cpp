@@ -25,6 +25,8 @@
 #include "model/Table.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -136,8 +138,9 @@ inline bool ReadShapeCell(std::u16string_view text, size_t at, ShapeCell& cell)
     p += cell.rowFixed ? 1 : 0;
     // At most eight digits read: an eighth makes no cell.
     const char16_t* const digits = p;
+    const char16_t* const digitsEnd = end - p > 8 ? p + 8 : end;
     int32_t row = 0;
-    for (; p < end && p - digits < 8; ++p) {
+    for (; p < digitsEnd; ++p) {
         const unsigned digit = static_cast<unsigned>(*p - u'0');
         if (digit >= 10)
             break;
@@ -166,6 +169,55 @@ inline char* PutShapeCell(char* out, const ShapeCell& cell, const _st_origin& or
 
 inline bool IsWordCharacter(char16_t c) { return IsLetter(c) || IsDigit(c) || c == u'.' || c == u'_'; }
 
+// What a character of a formula's text does to its shape key, read from one
+// table: the key is made for every formula a sheet is filled with.
+enum ShapeCharacter : std::uint8_t { kShapeRefused, kShapeOperator, kShapeNumber, kShapeWord };
+
+constexpr std::array<std::uint8_t, 128> kShapeCharacters = [] {
+    std::array<std::uint8_t, 128> kinds{};
+    for (const char c : std::string_view("=+-*/^&<>(), "))
+        kinds[static_cast<unsigned char>(c)] = kShapeOperator;
+    for (char c = '0'; c <= '9'; ++c)
+        kinds[static_cast<unsigned char>(c)] = kShapeNumber;
+    kinds['.'] = kShapeNumber;
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        kinds[static_cast<unsigned char>(c)] = kShapeWord;
+        kinds[static_cast<unsigned char>(c + ('a' - 'A'))] = kShapeWord;
+    }
+    kinds['$'] = kShapeWord;
+    return kinds;
+}();
+
+inline std::uint8_t ShapeCharacterOf(char16_t c) { return c < 128 ? kShapeCharacters[c] : kShapeRefused; }
+
+// The key's hash, eight bytes at a time. The buffer holds eight bytes past
+// the key, so the last word is read whole and the bytes past the key masked.
+inline std::size_t ShapeKeyHash(const char* key, std::size_t length)
+{
+    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = length * multiplier;
+    std::size_t at = 0;
+    for (; at + 8 <= length; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, key + at, sizeof word);
+        hash = (hash ^ word) * multiplier;
+        hash ^= hash >> 31;
+    }
+    if (at < length) {
+        std::uint64_t word;
+        std::memcpy(&word, key + at, sizeof word);
+        const unsigned kept = static_cast<unsigned>(length - at) * 8;
+        if constexpr (std::endian::native == std::endian::little)
+            word &= ~std::uint64_t{0} >> (64 - kept);
+        else
+            word &= ~std::uint64_t{0} << (64 - kept);
+        hash = (hash ^ word) * multiplier;
+        hash ^= hash >> 31;
+    }
+    hash *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::size_t>(hash ^ (hash >> 29));
+}
+
 // The text of a formula made only of cells, areas of two cells, plain
 // numbers, operators, built-in functions, brackets, commas and spaces, with
 // each cell written as its distance from the origin (or its own position
@@ -176,17 +228,17 @@ inline bool IsWordCharacter(char16_t c) { return IsLetter(c) || IsDigit(c) || c 
 // change places, and the compiled area with them. Without a registry the
 // function names go in unchecked: a key made so only finds shapes stored
 // under a key made with it, whose names were checked then. The key is made
-// at the start of the buffer, which only grows.
+// at the start of the buffer, which only grows; its hash comes with it.
 bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, const FunctionFactory::CRegistry* functions,
-                     std::string& buffer, std::string_view& key)
+                     std::string& buffer, std::string_view& key, std::size_t& hash)
 {
     // A cell of at least two characters becomes ten bytes (a tag and a
     // fixed-width number for each part), a function name and its bracket a
     // tag more, anything else one byte per character: with the sheet's two
-    // bytes the key never outgrows this.
+    // bytes and the hash's last word the key never outgrows this.
     const size_t n = text.size();
-    if (buffer.size() < 2 + 5 * n)
-        buffer.resize(2 + 5 * n);
+    if (buffer.size() < 10 + 5 * n)
+        buffer.resize(10 + 5 * n);
     char* const begin = buffer.data();
     char* out = begin;
     *out++ = static_cast<char>(origin.sheet & 0xFF);
@@ -194,26 +246,23 @@ bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, const F
     size_t i = 0;
     while (i < n) {
         const char16_t c = text[i];
-        if (IsDigit(c) || c == u'.') {
+        const std::uint8_t kind = ShapeCharacterOf(c);
+        if (kind == kShapeOperator) {
+            *out++ = static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        if (kind == kShapeNumber) {
             do
                 *out++ = static_cast<char>(text[i++]);
-            while (i < n && (IsDigit(text[i]) || text[i] == u'.'));
-            if (i < n && (IsLetter(text[i]) || text[i] == u'$'))
+            while (i < n && ShapeCharacterOf(text[i]) == kShapeNumber);
+            if (i < n && ShapeCharacterOf(text[i]) == kShapeWord)
                 return false;  // an exponent, or digits running into letters
             continue;
         }
-        const bool letter = IsLetter(c);
-        if (!letter && c != u'$') {
-            switch (c) {
-            case u'=': case u'+': case u'-': case u'*': case u'/': case u'^': case u'&':
-            case u'<': case u'>': case u'(': case u')': case u' ': case u',':
-                *out++ = static_cast<char>(c);
-                ++i;
-                continue;
-            default:
-                return false;
-            }
-        }
+        if (kind != kShapeWord)
+            return false;
+        const bool letter = c != u'$';
         // Most words are cells: one read decides, and only a cell followed
         // by a bracket (LOG10, say) may be a function's name after all. A
         // cell's letters and digits end where its word does, unless a "$"
@@ -265,6 +314,7 @@ bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, const F
         i = k;
     }
     key = std::string_view(begin, static_cast<size_t>(out - begin));
+    hash = ShapeKeyHash(begin, key.size());
     return true;
 }
 
@@ -277,10 +327,10 @@ std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
     // cell, compiles to the same items: filling a sheet with copies of a
     // formula compiles it once.
     std::string_view key;
+    std::size_t hash = 0;
     const bool keyed = makeRelative && origin.IsValid() && origin.row >= 0 && origin.column >= 0 &&
                        !(m_parser && m_parser->HasCellLikeNames()) &&
-                       book_cells_detail::FormulaShapeKey(text, origin, nullptr, m_shapeKey, key);
-    const std::size_t hash = keyed ? std::hash<std::string_view>{}(key) : 0;
+                       book_cells_detail::FormulaShapeKey(text, origin, nullptr, m_shapeKey, key, hash);
     if (keyed) {
         if (const auto found = m_compiledShapes.find(hash); found != m_compiledShapes.end() && found->second.key == key) {
             const CCompiledShape& shape = found->second;
@@ -304,8 +354,9 @@ std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
     const std::uint16_t identifier = m_formulas.Intern(out.data, out.length);
     // Stored only once its function names are known to be built in (the
     // same key comes out when they are).
-    if (keyed && book_cells_detail::FormulaShapeKey(text, origin, &Registry(), m_shapeKey, key) &&
-        std::hash<std::string_view>{}(key) == hash) {
+    std::size_t checkedHash = 0;
+    if (keyed && book_cells_detail::FormulaShapeKey(text, origin, &Registry(), m_shapeKey, key, checkedHash) &&
+        checkedHash == hash) {
         // Bounded: a sheet of many different formulas gains nothing here.
         if (m_compiledShapes.size() >= 4096)
             m_compiledShapes.clear();
