@@ -218,6 +218,33 @@ inline std::size_t ShapeKeyHash(const char* key, std::size_t length)
     return static_cast<std::size_t>(hash ^ (hash >> 29));
 }
 
+// A built-in function's name and its bracket at text[i], put as a tag, the
+// name and the bracket: it means the same function everywhere. A name the
+// registry lacks (a macro's, say) may not. Out of line: most words are cells,
+// and the name's look-up would weigh on the loop that reads them.
+[[gnu::noinline]] bool PutShapeFunction(std::u16string_view text, size_t& i, const FunctionFactory::CRegistry* functions,
+                                        char*& out)
+{
+    const size_t n = text.size();
+    size_t k = i;
+    while (k < n && IsWordCharacter(text[k]))
+        ++k;
+    if (k >= n || text[k] != u'(')
+        return false;
+    if (functions) {
+        const std::string name(text.begin() + static_cast<std::ptrdiff_t>(i),
+                               text.begin() + static_cast<std::ptrdiff_t>(k));
+        if (functions->FindFunctionID(name) == Utils::Invalid<uint16_t>)
+            return false;
+    }
+    *out++ = 'F';
+    for (; i < k; ++i)
+        *out++ = static_cast<char>(text[i]);
+    *out++ = '(';
+    ++i;
+    return true;
+}
+
 // The text of a formula made only of cells, areas of two cells, plain
 // numbers, operators, built-in functions, brackets, commas and spaces, with
 // each cell written as its distance from the origin (or its own position
@@ -269,29 +296,9 @@ bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, const F
         // splits them, and then no bracket follows the word.
         ShapeCell first;
         const bool isCell = ReadShapeCell(text, i, first);
-        if (letter && (!isCell || (first.end < n && text[first.end] == u'('))) {
-            // A built-in function's name: it means the same function
-            // everywhere. A name the registry lacks (a macro's, say) may not.
-            size_t k = i;
-            while (k < n && IsWordCharacter(text[k]))
-                ++k;
-            if (k < n && text[k] == u'(') {
-                bool builtIn = true;
-                if (functions) {
-                    const std::string name(text.begin() + static_cast<std::ptrdiff_t>(i),
-                                           text.begin() + static_cast<std::ptrdiff_t>(k));
-                    builtIn = functions->FindFunctionID(name) != Utils::Invalid<uint16_t>;
-                }
-                if (builtIn) {
-                    *out++ = 'F';
-                    for (; i < k; ++i)
-                        *out++ = static_cast<char>(text[i]);
-                    *out++ = '(';
-                    ++i;
-                    continue;
-                }
-            }
-        }
+        if (letter && (!isCell || (first.end < n && text[first.end] == u'(')) &&
+            PutShapeFunction(text, i, functions, out))
+            continue;
         if (!isCell)
             return false;
         size_t k = first.end;

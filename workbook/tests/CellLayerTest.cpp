@@ -137,6 +137,8 @@ TEST_F(CellLayer, FormulasFromStoredShapesCompileAsTheirTextAlone)
         u"=-{c-1}{r0}^2",          u"=1E3+{c-1}{r0}",           u"=1{c-1}{r0}",
         u"={c-1}{r0}:{c-1}{r1}:{c-2}{r0}", u"=SUM({c-1}{r0} :{c-1}{r1})", u"=XFD{r0}+{c-1}{r0}",
         u"={c-1}{r0}+{c-1}1048576", u"={c-1}{r0}%",              u"=LOG10 ({c-1}{r0})",
+        u"={c-1}0{r0}+1",          u"={c-1}000000{r0}+1",       u"=a$1+sum({c-1}{r0}:{c-1}{r1})",
+        u"=123456789+{c-1}{r0}",   u"=0.{c-1}{r0}",             u"=1E{r0}+{c-1}{r0}",
     };
     const _st_point places[] = {{4, 3}, {5, 3}, {4, 4}, {40, 9}, {1, 2}, {900, 3}};
     const auto columnLetters = [](int32_t column) {
