@@ -160,9 +160,15 @@ void CompoundStream::Write(const void* data, size_t count)
     if (m_position > kMaxStreamSize || count > kMaxStreamSize - m_position)
         CheckSize(kMaxStreamSize + 1);
     auto& bytes = Writable().bytes;
-    if (bytes.size() < m_position + count)
-        bytes.resize(m_position + count);
-    std::memcpy(bytes.data() + m_position, data, count);
+    // A write past the end appends without clearing the new bytes first:
+    // a stream written anew from its start runs to megabytes.
+    if (bytes.size() < m_position)
+        bytes.resize(m_position);
+    const auto* from = static_cast<const uint8_t*>(data);
+    const size_t over = std::min<uint64_t>(count, bytes.size() - m_position);
+    if (over != 0)
+        std::memcpy(bytes.data() + m_position, from, over);
+    bytes.insert(bytes.end(), from + over, from + count);
     m_position += count;
 }
 

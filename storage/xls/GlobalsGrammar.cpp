@@ -173,6 +173,9 @@ void Tail(CReader& reader)
     }
     if (reader.Peek(SST)) {
         reader.TakeTyped(SST);
+        if (reader.PassesSharedStrings())
+            while (reader.Peek(Continue))
+                reader.Pass();
         reader.Repeat(Continue, AnyCount);
         reader.TakeTyped(ExtSST, Optional);
     }
@@ -204,10 +207,11 @@ void Globals(CReader& reader)
     Tail(reader);
 }
 
-void ReadGlobals(CComStreamWrapper& stream, CSubstream& globals, CSharedTexts* sharedTexts)
+void ReadGlobals(CComStreamWrapper& stream, CSubstream& globals, CSharedTexts* sharedTexts, bool passSharedStrings)
 {
     CReader reader(globals, stream);
     reader.SetSharedTexts(sharedTexts);
+    reader.SetPassSharedStrings(passSharedStrings);
     reader.TakeTyped(Bof);
     Globals(reader);
 }

@@ -13,8 +13,10 @@ namespace Xls::Load {
 void Globals(CReader& reader);
 
 // BOF and then the grammar, into the substream. With sharedTexts, the SST's
-// strings go there and the record keeps none.
-void ReadGlobals(CComStreamWrapper& stream, CSubstream& globals, CSharedTexts* sharedTexts = nullptr);
+// strings go there and the record keeps none; with passSharedStrings they
+// are passed over unread (the record keeps its counts only).
+void ReadGlobals(CComStreamWrapper& stream, CSubstream& globals, CSharedTexts* sharedTexts = nullptr,
+                 bool passSharedStrings = false);
 
 // The sheet identifiers of the BoundSheet8 records, in order: RRTabId's
 // when it gives each record one, none zero and none twice; otherwise (an

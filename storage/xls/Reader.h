@@ -119,6 +119,10 @@ public:
     // the save's re-read, which writes the table new from the book.
     bool PassesCellTable() const { return m_passCellTable; }
     void SetPassCellTable(bool pass) { m_passCellTable = pass; }
+    // Whether the SST's strings are passed over, its counts read: the save's
+    // re-read, which writes the table new from the book's cells.
+    bool PassesSharedStrings() const { return m_passSharedStrings; }
+    void SetPassSharedStrings(bool pass) { m_passSharedStrings = pass; }
     CCellConsumer* CellConsumer() const { return m_cells; }
     void SetCellConsumer(CCellConsumer* cells) { m_cells = cells; }
     // Where the SST's strings go instead of the record (the load); null
@@ -150,6 +154,7 @@ private:
     CComStreamWrapper& m_stream;
     Records::CSST* m_sst = nullptr;
     bool m_passCellTable = false;
+    bool m_passSharedStrings = false;
     CCellConsumer* m_cells = nullptr;
     CSharedTexts* m_sharedTexts = nullptr;
     // The id of the last record read, for the message of a missing one.

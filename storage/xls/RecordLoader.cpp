@@ -157,6 +157,10 @@ void CRecordLoader::Visit(Records::CSST& record)
     const std::uint32_t streamLeft = m_stream.Size() - m_stream.Tell();
     if (record.cstUnique > streamLeft / SmallestSharedString)
         throw Exceptions::CUnexpectedEndOfData();
+    if (m_reader.PassesSharedStrings()) {
+        m_reader.SetCurrentSst(&record);
+        return;
+    }
     CStreamWithContinueRecord in(m_stream, record.size - 8u);
     if (Load::CSharedTexts* texts = m_reader.SharedTexts()) {
         texts->SetRead();

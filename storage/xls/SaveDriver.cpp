@@ -5,6 +5,7 @@
 #include "storage/xls/GlobalsRewrite.h"
 #include "storage/xls/WorksheetGrammar.h"
 #include "storage/xls/RecordSaver.h"
+#include "storage/xls/SstRecords.h"
 #include "storage/xls/WorksheetSave.h"
 #include "storage/vbaproject/ProjectStorage.h"
 
@@ -185,7 +186,9 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     CComStreamWrapper wrapper(*stream);
 
     CSubstream globals(u"Globals");
-    Load::ReadGlobals(wrapper, globals);
+    // The strings of the old table are not needed: the save writes the
+    // table new from the cells.
+    Load::ReadGlobals(wrapper, globals, nullptr, true);
     std::vector<CSheetSubstream> sheets = ReadSheets(wrapper, globals);
 
     // Every record the save keeps is read: the stream is written anew from
@@ -195,7 +198,8 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     CContext context;
     context.stream = &writer;
     context.book = &book;
-    context.strings.Collect(&book);
+    const auto* oldSst = Records::Cast<Records::CSST>(globals.Item(globals.Find(Records::Ids::SST)));
+    context.strings.Collect(&book, oldSst ? oldSst->cstUnique : 0, oldSst ? oldSst->cstTotal : 0);
     context.hasVbaProject = root.HasElement(u"_VBA_PROJECT_CUR") || book.GetProject().Changed();
     WriteWorkbook(context, globals, sheets);
     writer.Flush();

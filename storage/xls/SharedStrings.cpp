@@ -23,30 +23,60 @@ std::size_t XlsSeenProbe(const char16_t* data, std::size_t mask)
            mask;
 }
 
+// Slots for that many texts at most half full: a power of two, at least
+// 1,024. The file's count is only a hint (a hostile one may claim millions),
+// so past a quarter million texts the table grows as it fills.
+std::size_t XlsTextSlots(std::uint32_t expected)
+{
+    std::size_t slots = 1024;
+    while (slots < 2 * (std::size_t{std::min<std::uint32_t>(expected, 1u << 18)} + 1))
+        slots *= 2;
+    return slots;
+}
+
 } // namespace
 
-void CStringTable::Collect(Spreadsheet::Book* book)
+void CStringTable::Collect(Spreadsheet::Book* book, std::uint32_t expectedTexts, std::uint32_t expectedCells)
 {
     Utils::Assert(book != nullptr, u"Collect: Book is NULL");
+    const std::size_t slots = XlsTextSlots(expectedTexts);
     m_texts.clear();
-    m_byText.assign(1024, CTextSlot());
+    m_texts.reserve(slots / 2);
+    m_byText.assign(slots, CTextSlot());
     m_walk.clear();
+    // Reserved room is only mapped, not touched: a hint past the cells
+    // there are costs nothing but address space.
+    m_walk.reserve(std::min<std::uint32_t>(expectedCells, 1u << 23));
     m_next = 0;
     m_total = 0;
     m_seen.assign(1024, CSeenText());
     m_seenCount = 0;
+    m_formulaCells.clear();
     // Every cell of each worksheet that holds a string and no formula, in
-    // the order the cell tables are written.
+    // the order the cell tables are written; the formula cells noted on
+    // the way.
     const Spreadsheet::Sheets& sheets = book->GetSheets();
     for (std::uint32_t i = 0; i < sheets.Count(); ++i)
-        if (auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i)))
+        if (auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i))) {
+            auto& formulas = m_formulaCells.emplace_back(sheet, Utils::BulkVector<const Spreadsheet::Cell*>()).second;
             ForEachUsedCell(*sheet, [&](const Spreadsheet::Cell& cell) {
-                if (!cell.HasFormula() && cell.Value().IsString()) {
-                    m_walk.push_back(Number(cell.Value().GetString()));
+                if (cell.HasFormula()) {
+                    formulas.push_back(&cell);
+                } else if (const _st_variant& value = cell.Value(); value.IsString()) {
+                    m_walk.push_back(Number(value.GetString(), value.IsTextShared()));
                     ++m_total;
                 }
             });
+        }
     m_seen = {};
+}
+
+const Utils::BulkVector<const Spreadsheet::Cell*>* CStringTable::FormulaCells(const Spreadsheet::Datasheet& sheet) const
+{
+    for (const auto& [walked, cells] : m_formulaCells)
+        if (walked == &sheet)
+            return &cells;
+    return nullptr;
 }
 
 CStringTable::CSeenText& CStringTable::SeenSlot(const char16_t* data, std::uint32_t size)
@@ -59,18 +89,20 @@ CStringTable::CSeenText& CStringTable::SeenSlot(const char16_t* data, std::uint3
     }
 }
 
-std::uint32_t CStringTable::Number(std::u16string_view text)
+std::uint32_t CStringTable::Number(std::u16string_view text, bool shared)
 {
     // The same characters at the same place are the same text while the
     // cells do not change, as they do not during a save. No text in a book
     // comes near 4 G characters.
     const auto size = static_cast<std::uint32_t>(text.size());
-    if (text.data()) {
+    if (!text.data())
+        shared = false;
+    if (shared) {
         if (const CSeenText& slot = SeenSlot(text.data(), size); slot.data)
             return slot.number;
     }
     if ((m_texts.size() + 1) * 2 > m_byText.size()) {
-        std::vector<CTextSlot> old(std::max<std::size_t>(m_byText.size() * 2, 1024));
+        Utils::BulkVector<CTextSlot> old(std::max<std::size_t>(m_byText.size() * 2, 1024));
         old.swap(m_byText);
         const std::size_t mask = m_byText.size() - 1;
         for (const CTextSlot& kept : old)
@@ -88,10 +120,10 @@ std::uint32_t CStringTable::Number(std::u16string_view text)
         m_texts.push_back(text);
     }
     const std::uint32_t number = found.numberPlusOne - 1;
-    if (!text.data())
+    if (!shared)
         return number;
     if (++m_seenCount * 2 > m_seen.size()) {
-        std::vector<CSeenText> old(m_seen.size() * 2);
+        Utils::BulkVector<CSeenText> old(m_seen.size() * 2);
         old.swap(m_seen);
         for (const CSeenText& kept : old)
             if (kept.data)

@@ -4,6 +4,8 @@
 
 #include "storage/xls/Substream.h"
 
+#include "foundation/BulkAllocator.h"
+
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -12,6 +14,7 @@
 namespace Spreadsheet {
 class Book;
 class Cell;
+class Datasheet;
 } // namespace Spreadsheet
 
 namespace Xls::Save {
@@ -23,8 +26,11 @@ class CStringTable {
 public:
     static constexpr std::uint32_t NoIndex = 0xFFFFFFFFu;
 
-    // Throws CAssertException for a missing book. Collecting again starts over.
-    void Collect(Spreadsheet::Book* book);
+    // Throws CAssertException for a missing book. Collecting again starts
+    // over. The counts of the file's own table, when known, size the tables
+    // once instead of growing them text by text (a hint only: a table is
+    // never sized past a few million entries for it).
+    void Collect(Spreadsheet::Book* book, std::uint32_t expectedTexts = 0, std::uint32_t expectedCells = 0);
     // The number of the cell's text, or NoIndex for a text not collected.
     // Asked in the order the cells were collected, each answer comes from
     // that walk once the texts compare equal; any other cell is looked up
@@ -34,19 +40,24 @@ public:
     const std::vector<std::u16string_view>& Texts() const noexcept { return m_texts; }
     std::uint32_t TotalCount() const noexcept { return m_total; }
     std::uint32_t UniqueCount() const noexcept { return static_cast<std::uint32_t>(m_texts.size()); }
+    // The formula cells of a worksheet the walk met, in its order, or null
+    // for a sheet it did not walk: the save's other passes over formulas
+    // take them from here instead of walking every cell again.
+    const Utils::BulkVector<const Spreadsheet::Cell*>* FormulaCells(const Spreadsheet::Datasheet& sheet) const;
 
 private:
     // The number of a text met before, found by where its characters lie:
     // the cells a load filled from one shared string share those characters,
     // so each cell costs one probe of a table of the distinct places, and
-    // only a place not met before has its text hashed. The table is open
-    // addressed and grows at half full.
+    // only a place not met before has its text hashed. A text no other value
+    // holds cannot be met at its place again and stays out of the table.
+    // The table is open addressed and grows at half full.
     struct CSeenText {
         const char16_t* data = nullptr;
         std::uint32_t size = 0;
         std::uint32_t number = 0;
     };
-    std::uint32_t Number(std::u16string_view text);
+    std::uint32_t Number(std::u16string_view text, bool shared);
     CSeenText& SeenSlot(const char16_t* data, std::uint32_t size);
     // The distinct texts by their characters, open addressed as well: a
     // slot holds the text's hash and its number plus one (0: empty). No
@@ -58,14 +69,18 @@ private:
     // The slot holding the text, or the empty one where it belongs.
     std::size_t TextSlot(std::u16string_view text, std::size_t hash) const;
 
-    std::vector<CSeenText> m_seen;
+    // The tables reach megabytes for a book of many texts: a save fills
+    // them fresh each time, and whole huge pages are much cheaper to take
+    // from the system than many small ones.
+    Utils::BulkVector<CSeenText> m_seen;
     std::size_t m_seenCount = 0;
     std::vector<std::u16string_view> m_texts;
-    std::vector<CTextSlot> m_byText;
+    Utils::BulkVector<CTextSlot> m_byText;
     // The numbers of the string cells in the order collected.
-    std::vector<std::uint32_t> m_walk;
+    Utils::BulkVector<std::uint32_t> m_walk;
     mutable std::size_t m_next = 0;
     std::uint32_t m_total = 0;
+    std::vector<std::pair<const Spreadsheet::Datasheet*, Utils::BulkVector<const Spreadsheet::Cell*>>> m_formulaCells;
 };
 
 // Appends a new SST holding the collected strings as plain text (runs and

@@ -113,10 +113,15 @@ std::vector<std::u16string> UnresolvedUserFunctions(const CContext& context)
                 if (const Spreadsheet::ArrayFormula* array = arrays.Item(a))
                     ScanUserFunctionCalls(bookImpl->ArrayFormulaTextOf(*array, true), seen, found);
         }
-        ForEachUsedCell(*datasheet, [&](const Spreadsheet::Cell& cell) {
+        const auto scan = [&](const Spreadsheet::Cell& cell) {
             if (cell.HasFormula())
                 ScanUserFunctionCalls(bookImpl ? bookImpl->CellFormulaTextOf(cell, true) : cell.FormulaText(), seen, found);
-        });
+        };
+        if (const auto* formulas = context.strings.FormulaCells(*datasheet))
+            for (const Spreadsheet::Cell* cell : *formulas)
+                scan(*cell);
+        else
+            ForEachUsedCell(*datasheet, scan);
     }
 
     // What a defined name or an external name already answers stays with it.
