@@ -56,30 +56,37 @@ bool FitsEightBit(std::u16string_view text)
 
 CXlString CXlString::FromText(std::u16string_view text, std::uint16_t maxCount, bool forceWide, std::uint8_t flags)
 {
-    text = text.substr(0, maxCount);
     CXlString string;
-    string.flags = flags;
-    string.count = static_cast<std::uint16_t>(text.size());
+    string.Assign(text, maxCount, forceWide, flags);
+    return string;
+}
+
+void CXlString::Assign(std::u16string_view text, std::uint16_t maxCount, bool forceWide, std::uint8_t flagsGiven)
+{
+    text = text.substr(0, maxCount);
+    flags = flagsGiven;
+    count = static_cast<std::uint16_t>(text.size());
+    characters.clear();
     if (text.empty())
-        return string;
+        return;
     if (forceWide || !FitsEightBit(text)) {
-        string.flags |= WideFlag;
-        string.characters.reserve(text.size() * 2);
+        flags |= WideFlag;
+        characters.resize(text.size() * 2);
+        std::uint8_t* out = characters.data();
         for (const char16_t c : text) {
-            string.characters.push_back(static_cast<std::uint8_t>(c));
-            string.characters.push_back(static_cast<std::uint8_t>(c >> 8));
+            *out++ = static_cast<std::uint8_t>(c);
+            *out++ = static_cast<std::uint8_t>(c >> 8);
         }
-        return string;
+        return;
     }
-    string.flags &= static_cast<std::uint8_t>(~WideFlag);
+    flags &= static_cast<std::uint8_t>(~WideFlag);
     // Most texts are plain ASCII: their bytes need no code page.
     if (XlsPlainAscii(text)) {
-        string.characters.assign(text.begin(), text.end());
-        return string;
+        characters.assign(text.begin(), text.end());
+        return;
     }
     const std::string bytes = Utils::WideToAnsi(text);
-    string.characters.assign(bytes.begin(), bytes.end());
-    return string;
+    characters.assign(bytes.begin(), bytes.end());
 }
 
 std::vector<std::uint8_t> ReadCharacters(CComStreamWrapper& stream, std::uint16_t count, std::uint8_t flags)

@@ -31,6 +31,9 @@ struct CXlString {
     // characters and leaves the flags as given.
     static CXlString FromText(std::u16string_view text, std::uint16_t maxCount, bool forceWide = false,
                               std::uint8_t flags = 0);
+    // The same into this string, reusing its buffer: for a writer that
+    // encodes texts by the hundred thousand one after another.
+    void Assign(std::u16string_view text, std::uint16_t maxCount, bool forceWide = false, std::uint8_t flags = 0);
     bool operator==(const CXlString&) const = default;
 };
 

@@ -75,8 +75,18 @@ void CRecordSaver::Visit(const Records::CSST& record)
     m_stream.WriteU32(record.cstUnique);
     CContinueWriter out(m_stream, 8);
     Records::CExtSST* ext = Records::Cast<Records::CExtSST>(record.extSst.Get());
-    for (std::uint32_t k = 0; k < record.strings.size(); ++k) {
-        const CSharedString& item = record.strings[k];
+    const std::size_t count = record.texts ? record.texts->size() : record.strings.size();
+    CXlString encoded;
+    CSharedString plain;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        if (record.texts) {
+            // The buffers go back and forth between the two and keep their room.
+            encoded.Assign((*record.texts)[k], 0xFFFF);
+            plain.count = encoded.count;
+            plain.flags = encoded.flags;
+            plain.characters.swap(encoded.characters);
+        }
+        const CSharedString& item = record.texts ? plain : record.strings[k];
         // A string's header (count, flags and, for a rich string, its run
         // count and phonetic size) stays together in one record.
         const std::uint16_t header = static_cast<std::uint16_t>(

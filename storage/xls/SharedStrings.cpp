@@ -169,16 +169,7 @@ void BuildSst(const CStringTable& strings, CSubstream& globals)
     Records::Ptr sstRecord(sst);
     sst->cstTotal = strings.TotalCount();
     sst->cstUnique = strings.UniqueCount();
-    sst->strings.reserve(strings.Texts().size());
-    for (const std::u16string_view entry : strings.Texts()) {
-        CXlString text = CXlString::FromText(entry, 0xFFFF);
-        Records::CSharedString item;
-        item.count = text.count;
-        item.flags = text.flags;
-        item.characters = std::move(text.characters);
-        sst->strings.push_back(std::move(item));
-    }
-    sst->cstUnique = static_cast<std::uint32_t>(sst->strings.size());
+    sst->texts = &strings.Texts();
 
     auto* ext = new Records::CExtSST;
     ext->dsst = StringsPerBucket(sst->cstUnique);

@@ -83,9 +83,10 @@ private:
     std::vector<std::pair<const Spreadsheet::Datasheet*, Utils::BulkVector<const Spreadsheet::Cell*>>> m_formulaCells;
 };
 
-// Appends a new SST holding the collected strings as plain text (runs and
-// phonetic data of loaded strings are not written back) and the ExtSST that
-// indexes it, filled while the SST is written.
+// Appends a new SST that writes the collected strings as plain text (runs
+// and phonetic data of loaded strings are not written back) and the ExtSST
+// that indexes it, filled while the SST is written. The SST points to the
+// table's texts: the table must outlive the write.
 void BuildSst(const CStringTable& strings, CSubstream& globals);
 
 // Strings per ExtSST bucket for a table of that many strings.

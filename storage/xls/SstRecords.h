@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Xls::Records {
@@ -70,6 +71,10 @@ public:
     // A book may hold hundreds of thousands: in huge pages once they fill a
     // megabyte, which the load touches a few times instead of thousands.
     Utils::BulkVector<CSharedString> strings;
+    // For a save, the texts written as plain strings in place of strings,
+    // each encoded as it is written: no string object is made for the
+    // hundreds of thousands. Owned by the caller, which outlives the write.
+    const std::vector<std::u16string_view>* texts = nullptr;
     // The ExtSST the writer fills while writing the SST; null after a load.
     Ptr extSst;
 };
