@@ -82,6 +82,26 @@ void CReader::Pass()
     m_stream.Seek(m_stream.Tell() + size);
 }
 
+void CReader::PassWhile(bool (*keep)(std::uint16_t id))
+{
+    const std::uint32_t size = m_stream.Size();
+    for (;;) {
+        if (const std::uint8_t* header = m_stream.Peek(4)) {
+            if (!keep(static_cast<std::uint16_t>(header[0] | header[1] << 8)))
+                return;
+            const std::uint64_t end = std::uint64_t{m_stream.Tell()} + 4 + (header[2] | header[3] << 8);
+            if (end > size)
+                throw Exceptions::CUnexpectedEndOfData();
+            m_stream.Seek(static_cast<std::uint32_t>(end));
+            continue;
+        }
+        // Near the window's edge or the stream's end: the ordinary way.
+        if (!keep(PeekId()))
+            return;
+        Pass();
+    }
+}
+
 bool CReader::Take(std::uint16_t id, bool optional)
 {
     const std::uint32_t position = m_stream.Tell();

@@ -115,6 +115,10 @@ public:
     std::uint32_t Repeat(const std::function<bool()>& group, CBounds bounds);
     // Reads past the next record without keeping it.
     void Pass();
+    // Passes over records while keep(id) holds, their headers read in place
+    // where the read window holds them: a cell table of a million records
+    // passed over costs a few instructions a record.
+    void PassWhile(bool (*keep)(std::uint16_t id));
     // Whether the grammar passes over the cell table instead of taking it:
     // the save's re-read, which writes the table new from the book.
     bool PassesCellTable() const { return m_passCellTable; }

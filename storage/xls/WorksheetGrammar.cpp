@@ -313,8 +313,7 @@ void StreamCellTable(CReader& reader, CCellConsumer& cells)
 void CellTable(CReader& reader)
 {
     if (reader.PassesCellTable()) {
-        while (InCellTable(reader.PeekId()))
-            reader.Pass();
+        reader.PassWhile(InCellTable);
         return;
     }
     if (CCellConsumer* cells = reader.CellConsumer(); cells && cells->Begin(reader.Substream())) {
