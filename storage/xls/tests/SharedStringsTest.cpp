@@ -14,6 +14,8 @@
 #include "storage/xls/SstRecords.h"
 #include "model/Cell.h"
 
+#include <memory>
+
 using namespace XlsTesting;
 using namespace Xls;
 
@@ -58,12 +60,14 @@ protected:
         return book;
     }
 
-    // The SST and ExtSST built from the book, written; the records read back.
+    // The SST and ExtSST built from the book and written; the SST as its
+    // bytes read back, the ExtSST as the write filled it.
     struct Written {
         Bytes bytes;
-        Records::CSST* sst;
-        Records::CExtSST* ext;
+        const Records::CSST* sst = nullptr;
+        Records::CExtSST* ext = nullptr;
         CSubstream globals{u"Globals"};
+        std::unique_ptr<CSstRead> read;
     };
     static void Write(const std::vector<std::u16string>& texts, Written& written)
     {
@@ -71,12 +75,14 @@ protected:
         auto book = BookWith(texts);
         strings.Collect(book.Get());
         Save::BuildSst(strings, written.globals);
-        written.sst = Records::Cast<Records::CSST>(written.globals.Item(0));
         written.ext = Records::Cast<Records::CExtSST>(written.globals.Item(1));
         CMemoryStream out;
-        Save::WriteRecord(out.Wrapper(), *written.sst);
+        Save::WriteRecord(out.Wrapper(), *written.globals.Item(0));
         Save::WriteRecord(out.Wrapper(), *written.ext);
         written.bytes = out.Contents();
+        written.read = std::make_unique<CSstRead>(written.bytes);
+        written.sst = written.read->reader.TakeTyped<Records::CSST>(252);
+        ASSERT_NE(written.sst, nullptr);
     }
 };
 

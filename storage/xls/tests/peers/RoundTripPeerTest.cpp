@@ -11,6 +11,9 @@
 #include "foundation/Utf.h"
 #include "model/Application.h"
 #include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
 #include "workbook/Factory.h"
 #include "platform/tests/PeerTool.h"
 
@@ -206,4 +209,75 @@ else:
     EXPECT_EQ(read.str(), "done " + std::to_string(1 + 129 * 9 + 26 + 2 * 256 + 1) + "\n");
 }
 
+// A book of three sheets (one empty) whose shared strings run on through
+// many CONTINUE records: 8-bit, wide and long texts, some longer than a
+// record, written by xlwt. Two of its cells are changed, so that the saved
+// table is not the file's: xlrd reads every cell of our copy as it reads
+// the source, bar those two.
+TEST_F(XlsRoundTrips, ChangedTextsOfAManyRecordTableSaveAsXlrdReadsThem)
+{
+    const std::string probe = std::string(XLS_PEER_PYTHON) + " -c 'import xlrd, xlwt' > /dev/null 2>&1";
+    if (std::string(XLS_PEER_PYTHON).empty() || std::system(probe.c_str()) != 0)
+        BRINDLE_PEER_MISSING("python3-xlrd and python3-xlwt");
+    const std::string source = folder + "/texts.xls", saved = folder + "/texts-saved.xls";
+    const std::string script = folder + "/texts.py", output = folder + "/texts.out";
+    std::ofstream(script) << R"(
+import sys, xlrd, xlwt
+def write(path):
+    book = xlwt.Workbook()
+    sheet = book.add_sheet('texts')
+    for r in range(3000):
+        sheet.write(r, 0, 'entry %d caf\u00e9' % r if r % 3 == 0 else 'entry %d' % r)
+        sheet.write(r, 1, '\u03a9 wide %d' % (r % 700))
+        if r % 400 == 7:
+            sheet.write(r, 2, ('long %d ' % r) * 1200)
+        sheet.write(r, 3, r * 0.5)
+    book.add_sheet('empty')
+    more = book.add_sheet('more')
+    for r in range(0, 200, 3):
+        more.write(r, 1, 'entry %d' % r)
+    book.save(path)
+def describe(path, changed):
+    book = xlrd.open_workbook(path)
+    cells = {}
+    for sheet in book.sheets():
+        cells[(sheet.name, -1, -1)] = (sheet.nrows, sheet.ncols)
+        for r in range(sheet.nrows):
+            for c in range(sheet.ncols):
+                cell = sheet.cell(r, c)
+                if cell.ctype != xlrd.XL_CELL_EMPTY:
+                    cells[(sheet.name, r, c)] = cell.value
+    if changed:
+        cells[('texts', 0, 0)] = 'changed \u03a9 text'
+        cells[('texts', 5, 1)] = 12.5
+    return cells
+if sys.argv[1] == 'write':
+    write(sys.argv[2])
+else:
+    theirs, ours = describe(sys.argv[2], True), describe(sys.argv[3], False)
+    wrong = sorted(k for k in set(theirs) | set(ours) if theirs.get(k) != ours.get(k))
+    for k in wrong[:10]:
+        print(k, repr(theirs.get(k))[:60], repr(ours.get(k))[:60])
+    print('done %d' % len(theirs))
+)";
+    ASSERT_EQ(std::system((std::string(XLS_PEER_PYTHON) + " " + script + " write " + source).c_str()), 0);
+    auto book = Load(source);
+    ASSERT_TRUE(book);
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+    ASSERT_NE(sheet, nullptr);
+    sheet->GetCell(0, 0, true)->SetValue(_st_variant(std::u16string_view(u"changed \u03a9 text")));
+    sheet->GetCell(5, 1, true)->SetValue(_st_variant(12.5));
+    SaveAndReload(*book, saved);
+    if (HasFatalFailure())
+        return;
+    const int status = std::system(
+        (std::string(XLS_PEER_PYTHON) + " " + script + " compare " + source + " " + saved + " > " + output + " 2>&1").c_str());
+    std::stringstream read;
+    read << std::ifstream(output).rdbuf();
+    EXPECT_EQ(status, 0) << read.str();
+    // Three sheet lines, 3,000 rows of 3 cells, 8 long texts and 67 more.
+    EXPECT_EQ(read.str(), "done " + std::to_string(3 + 3000 * 3 + 8 + 67) + "\n");
+}
+
 } // namespace
+
