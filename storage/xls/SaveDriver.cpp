@@ -199,7 +199,7 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     context.stream = &writer;
     context.book = &book;
     const auto* oldSst = Records::Cast<Records::CSST>(globals.Item(globals.Find(Records::Ids::SST)));
-    context.strings.Collect(&book, oldSst ? oldSst->cstUnique : 0, oldSst ? oldSst->cstTotal : 0);
+    context.strings.Collect(&book, oldSst ? oldSst->cstUnique : 0);
     context.hasVbaProject = root.HasElement(u"_VBA_PROJECT_CUR") || book.GetProject().Changed();
     WriteWorkbook(context, globals, sheets);
     writer.Flush();

@@ -36,26 +36,37 @@ std::size_t XlsTextSlots(std::uint32_t expected)
 
 } // namespace
 
-void CStringTable::Collect(Spreadsheet::Book* book, std::uint32_t expectedTexts, std::uint32_t expectedCells)
+void CStringTable::Collect(Spreadsheet::Book* book, std::uint32_t expectedTexts)
 {
     Utils::Assert(book != nullptr, u"Collect: Book is NULL");
     const std::size_t slots = XlsTextSlots(expectedTexts);
     m_texts.clear();
     m_texts.reserve(slots / 2);
     m_byText.assign(slots, CTextSlot());
-    m_walk.clear();
-    // Reserved room is only mapped, not touched: a hint past the cells
-    // there are costs nothing but address space.
-    m_walk.reserve(std::min<std::uint32_t>(expectedCells, 1u << 23));
+    // Most texts of a loaded book lie at shared places, but a table of
+    // distinct texts may have few: a megabyte at most is cleared up front.
+    m_seen.assign(std::min<std::size_t>(slots, std::size_t{1} << 16), CSeenText());
+    m_seenCount = 0;
     m_next = 0;
     m_total = 0;
-    m_seen.assign(1024, CSeenText());
-    m_seenCount = 0;
     m_formulaCells.clear();
+    const Spreadsheet::Sheets& sheets = book->GetSheets();
+    // Room for a number per cell of the used ranges: reserved room is only
+    // mapped, not touched, so a range of few string cells costs nothing.
+    std::uint64_t area = 0;
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i)
+        if (auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i))) {
+            const _st_ref& used = sheet->UsedRange();
+            if (used.IsArea() && used.range.IsValid() && used.range.last.row >= used.range.first.row &&
+                used.range.last.column >= used.range.first.column)
+                area += std::uint64_t(used.range.last.row - used.range.first.row + 1) *
+                        std::uint64_t(used.range.last.column - used.range.first.column + 1);
+        }
+    m_walk.clear();
+    m_walk.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(area, std::uint64_t{1} << 23)));
     // Every cell of each worksheet that holds a string and no formula, in
     // the order the cell tables are written; the formula cells noted on
     // the way.
-    const Spreadsheet::Sheets& sheets = book->GetSheets();
     for (std::uint32_t i = 0; i < sheets.Count(); ++i)
         if (auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i))) {
             auto& formulas = m_formulaCells.emplace_back(sheet, Utils::BulkVector<const Spreadsheet::Cell*>()).second;

@@ -27,10 +27,10 @@ public:
     static constexpr std::uint32_t NoIndex = 0xFFFFFFFFu;
 
     // Throws CAssertException for a missing book. Collecting again starts
-    // over. The counts of the file's own table, when known, size the tables
-    // once instead of growing them text by text (a hint only: a table is
-    // never sized past a few million entries for it).
-    void Collect(Spreadsheet::Book* book, std::uint32_t expectedTexts = 0, std::uint32_t expectedCells = 0);
+    // over. The number of distinct texts, when known (the file's own table
+    // gives it), sizes the tables once instead of growing them text by text;
+    // it is a hint only, never followed past a quarter million.
+    void Collect(Spreadsheet::Book* book, std::uint32_t expectedTexts = 0);
     // The number of the cell's text, or NoIndex for a text not collected.
     // Asked in the order the cells were collected, each answer comes from
     // that walk once the texts compare equal; any other cell is looked up
