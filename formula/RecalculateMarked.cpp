@@ -7,6 +7,7 @@
 #include "formula/CalculationEngine.h"
 
 #include <algorithm>
+#include <memory>
 
 using CalculationEngine::CPrecedent;
 
@@ -64,8 +65,10 @@ void CCalculationEngine::BuildDependents()
     // kept in the order the second pass walks the precedents: dynamic ones
     // first, as NoteDynamicPrecedents runs before NoteStaticPrecedents.
     constexpr uint32_t kNoList = Utils::Invalid<uint32_t>;
-    std::vector<uint32_t> lists(precedents);
-    uint32_t* next = lists.data();
+    // Every slot is written by the first pass before the second reads it:
+    // no fill of the whole array first.
+    const std::unique_ptr<uint32_t[]> lists(new uint32_t[precedents]);
+    uint32_t* next = lists.get();
     for (CFormula* formula : m_formulas)
         for (const CalculationEngine::CPrecedentArray* array : {&formula->dynamicPrecedents, &formula->staticPrecedents})
             for (const CPrecedent& p : *array) {
@@ -81,7 +84,7 @@ void CCalculationEngine::BuildDependents()
     m_dependents.Reserve();
     // The readers placed as NoteDynamicPrecedents and NoteStaticPrecedents
     // place them, without finding the lists again.
-    const uint32_t* list = lists.data();
+    const uint32_t* list = lists.get();
     for (CFormula* formula : m_formulas) {
         for (const CPrecedent& p : formula->dynamicPrecedents) {
             const uint32_t at = *list++;
