@@ -368,6 +368,11 @@ bool CCalculationEngine::MarkReferenceChanged(const _st_ref& reference)
 
 void CCalculationEngine::MarkCellDependents(const _st_origin& origin)
 {
+    // Only ranges of the table are in the index: a book whose formulas read
+    // single cells only (most of a large one) has nothing to look up for
+    // each new value.
+    if (m_ranges.Size() == 0)
+        return;
     const _st_ref cell = origin.IsValid() ? _st_ref(origin.sheet, origin.row, origin.column)
                                           : _st_ref::MakeName(static_cast<uint16_t>(origin.column));
     m_index->Find(cell, [&](uint32_t index) {

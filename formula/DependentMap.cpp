@@ -11,6 +11,7 @@ void CDependentMap::Clear()
 {
     m_lists.clear();
     m_entries.clear();
+    m_unplaced = 0;
 }
 
 uint32_t CDependentMap::ListOf(const void* owner, uint32_t& field)
@@ -47,6 +48,7 @@ void CDependentMap::Reserve()
         if (list.first == kUnplaced)
             total += list.size;
     size_t at = m_entries.size();
+    m_unplaced += total - at;
     m_entries.resize(total, nullptr);
     for (uint32_t k = 0; k < m_lists.size(); ++k) {
         List& list = m_lists[k];
@@ -61,6 +63,8 @@ void CDependentMap::Reserve()
 
 void CDependentMap::Seal()
 {
+    if (m_unplaced == 0)
+        return;
     for (uint32_t k = 0; k < m_lists.size(); ++k) {
         const List& list = m_lists[k];
         if (list.first == kUnplaced)
@@ -69,6 +73,7 @@ void CDependentMap::Seal()
         if (after < m_entries.size() && m_entries[after] == nullptr)
             m_entries[after] = Mark(k);
     }
+    m_unplaced = 0;
 }
 
 void CDependentMap::Append(uint32_t index, CFormula* reader)

@@ -55,6 +55,7 @@ public:
     {
         List& list = m_lists[index];
         m_entries[size_t{list.first} + list.size++] = reader;
+        --m_unplaced;
     }
     // After Place: a list with room left marks it, as Add keeps it.
     void Seal();
@@ -100,6 +101,9 @@ private:
 
     Utils::BulkVector<List> m_lists;
     Utils::BulkVector<CFormula*> m_entries;
+    // Room reserved since the last Seal and not yet taken by Place: none
+    // left means every counted list is full, and Seal has nothing to mark.
+    size_t m_unplaced = 0;
 };
 
 } // namespace CalculationEngine

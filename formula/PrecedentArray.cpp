@@ -191,7 +191,8 @@ void CPrecedentArray::Assign(const CPrecedent* elements, size_t count)
     }
     if (count > m_capacity) {
         // Nothing held is kept: the room is taken afresh, not copied.
-        GiveRoom(m_elements, m_capacity);
+        if (m_capacity != 0)
+            GiveRoom(m_elements, m_capacity);
         m_elements = nullptr;
         m_capacity = 0;
         m_elements = static_cast<CPrecedent*>(TakeRoom(static_cast<uint16_t>(count)));

@@ -60,31 +60,36 @@ void CCalculationEngine::BuildDependents()
     for (const CFormula* formula : m_formulas)
         precedents += formula->staticPrecedents.Count() + formula->dynamicPrecedents.Count();
     m_dependents.ReserveLists(precedents);
-    // The list of each precedent's key is found once, with the count, and
-    // kept in the order the second pass walks the precedents: dynamic ones
-    // first, as NoteDynamicPrecedents runs before NoteStaticPrecedents.
+    // Each precedent's key is counted first. The second pass finds the
+    // key's list again through the key's own field, which the count set:
+    // no array of a list per precedent, as big as the book, is kept
+    // between the passes.
     constexpr uint32_t kNoList = Utils::Invalid<uint32_t>;
-    std::vector<uint32_t> lists(precedents);
-    uint32_t* next = lists.data();
     for (CFormula* formula : m_formulas)
         for (const CalculationEngine::CPrecedentArray* array : {&formula->dynamicPrecedents, &formula->staticPrecedents})
             for (const CPrecedent& p : *array) {
-                uint32_t list = kNoList;
                 if (p.kind == CPrecedent::KindCell)
-                    list = m_dependents.Count(*p.cell);
+                    m_dependents.Count(*p.cell);
                 else if (CalculationEngine::ICell* cell = DroppedFormulaCell(p))
-                    list = m_dependents.Count(*cell);
+                    m_dependents.Count(*cell);
                 else if (p.kind == CPrecedent::KindFormula)
-                    list = m_dependents.Count(*p.formula);
-                *next++ = list;
+                    m_dependents.Count(*p.formula);
             }
     m_dependents.Reserve();
+    const auto countedList = [this](const CPrecedent& p) {
+        if (p.kind == CPrecedent::KindCell)
+            return p.cell->DependentList();
+        if (p.kind != CPrecedent::KindFormula)
+            return kNoList;
+        if (CalculationEngine::ICell* cell = DroppedFormulaCell(p))
+            return cell->DependentList();
+        return p.formula->dependentList;
+    };
     // The readers placed as NoteDynamicPrecedents and NoteStaticPrecedents
-    // place them, without finding the lists again.
-    const uint32_t* list = lists.data();
+    // place them: dynamic ones first.
     for (CFormula* formula : m_formulas) {
         for (const CPrecedent& p : formula->dynamicPrecedents) {
-            const uint32_t at = *list++;
+            const uint32_t at = countedList(p);
             if (p.kind == CPrecedent::KindRange) {
                 if (!AddRangeReader(p.range, *formula, true))
                     continue;
@@ -100,7 +105,7 @@ void CCalculationEngine::BuildDependents()
         if (formula->HasFlag(CFormula::Volatile))
             m_volatile.push_back(formula);
         for (const CPrecedent& p : formula->staticPrecedents) {
-            const uint32_t at = *list++;
+            const uint32_t at = countedList(p);
             if (p.kind == CPrecedent::KindRange)
                 AddRangeReader(p.range, *formula, false);
             else if (at != kNoList)
