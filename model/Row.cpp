@@ -11,7 +11,12 @@
 #include "model/ModelEventTypes.h"
 #include "model/Rows.h"
 
+#include <algorithm>
+
 namespace Spreadsheet {
+
+// A sheet holds one per used row.
+static_assert(sizeof(Row) == 40);
 
 Row::Row(Datasheet* datasheet, int32_t number) : m_number(number), m_datasheet(datasheet) {}
 
@@ -103,6 +108,7 @@ Row* Row::Parent() const
 
 void Row::SetOutlineLevel(uint32_t level)
 {
+    level = std::min(level, kMaxOutlineLevel);
     if (level == m_outlineLevel)
         return;
     m_outlineLevel = level;
