@@ -205,13 +205,7 @@ void Cell::EndStore(BookServices* owner)
         owner->OnCellChanged(*this);
 }
 
-void Cell::Attach(Row* row, const Column& column)
-{
-    const auto address = reinterpret_cast<uintptr_t>(row);
-    const auto storage = static_cast<uintptr_t>(column.StorageIndex());
-    Utils::Assert(address <= kRowBits && storage < CellGrid::kColumnCapacity, u"Cell::Attach: Place out of range");
-    m_place = address | storage << kColumnShift;
-}
+void Cell::RefuseRowAddress() { throw CAssertException(u"Cell::Attach: Row address out of range"); }
 
 Column* Cell::GetColumn() const
 {
@@ -220,21 +214,23 @@ Column* Cell::GetColumn() const
     return sheet ? sheet->ColumnAtStorage(ColumnStorageIndex()) : nullptr;
 }
 
+Column& Cell::AttachedColumn(const Row& row) const { return row.GetDatasheet()->GetColumns().OfAttachedCell(ColumnStorageIndex()); }
+
 void Cell::CountNonEmpty(int16_t change)
 {
-    if (Row* row = GetRow())
-        row->m_nonEmptyCells = static_cast<int16_t>(row->m_nonEmptyCells + change);
-    if (Column* column = GetColumn())
-        column->m_nonEmptyCells += change;
+    Row* row = GetRow();
+    if (!row)
+        return;
+    row->m_nonEmptyCells = static_cast<int16_t>(row->m_nonEmptyCells + change);
+    AttachedColumn(*row).m_nonEmptyCells += change;
 }
 
 _st_address Cell::Address() const
 {
     const Row* row = GetRow();
-    const Column* column = GetColumn();
-    if (!column)
+    if (!row)
         return {};
-    return _st_address(row->GetDatasheet()->SheetIndex(), _st_point(row->Index(), column->Index()));
+    return _st_address(row->GetDatasheet()->SheetIndex(), _st_point(row->Index(), AttachedColumn(*row).Index()));
 }
 
 int32_t Cell::RowIndex() const
@@ -245,8 +241,8 @@ int32_t Cell::RowIndex() const
 
 int32_t Cell::ColumnIndex() const
 {
-    const Column* column = GetColumn();
-    return column ? column->Index() : -1;
+    const Row* row = GetRow();
+    return row ? AttachedColumn(*row).Index() : -1;
 }
 
 Datasheet* Cell::GetDatasheet() const
@@ -318,8 +314,7 @@ void Cell::SetArrayFormula(uint16_t arrayFormulaIndex)
 _st_ref Cell::MergeArea() const
 {
     const Row* row = GetRow();
-    const Column* column = GetColumn();
-    if (!column)
+    if (!row)
         return {};
     const Datasheet* sheet = row->GetDatasheet();
     const uint16_t sheetIndex = sheet->SheetIndex();
@@ -328,7 +323,7 @@ _st_ref Cell::MergeArea() const
         if (merged && merged->IsValid())
             return _st_ref(sheetIndex, *merged);
     }
-    return _st_ref(sheetIndex, row->Index(), column->Index());
+    return _st_ref(sheetIndex, row->Index(), AttachedColumn(*row).Index());
 }
 
 std::u16string Cell::FormulaText() const

@@ -147,8 +147,14 @@ protected:
 private:
     friend class Datasheet;
 
-    // Called by the grid.
-    void Attach(Row* row, const Column& column);
+    // Called by the grid, with a column storage index in the grid's range.
+    void Attach(Row* row, int32_t columnStorageIndex)
+    {
+        const auto address = reinterpret_cast<uintptr_t>(row);
+        if (address > kRowBits) [[unlikely]]
+            RefuseRowAddress();
+        m_place = address | static_cast<uintptr_t>(columnStorageIndex) << kColumnShift;
+    }
     // Clears everything and forgets the row and column.
     void Detach();
     void SetMergedIndex(int32_t index)
@@ -166,6 +172,9 @@ private:
     // Whether the row, its sheet and the book are all marked modified
     // already: the row's notice would change nothing then.
     bool RowSheetAndBookMarked() const;
+    [[noreturn]] static void RefuseRowAddress();
+    // The column of a cell attached to the row.
+    Column& AttachedColumn(const Row& row) const;
     // Adds to the non-empty counts of the row and the column.
     void CountNonEmpty(int16_t change);
     // The rarely used data of a cell whose extra flag is set.

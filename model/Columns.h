@@ -43,6 +43,9 @@ public:
     {
         return static_cast<size_t>(storageIndex) < m_byStorage.size() ? m_byStorage[static_cast<size_t>(storageIndex)] : nullptr;
     }
+    // The same for the storage index of an attached cell, whose column
+    // lives as long as the cell stays attached: no test on the way.
+    Column& OfAttachedCell(int32_t storageIndex) const { return *m_byStorage[static_cast<size_t>(storageIndex)]; }
 
     void OnEventFired(const EventService::CEvent& event) override;
 
