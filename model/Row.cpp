@@ -11,12 +11,7 @@
 #include "model/ModelEventTypes.h"
 #include "model/Rows.h"
 
-#include <algorithm>
-
 namespace Spreadsheet {
-
-// A sheet holds one per used row.
-static_assert(sizeof(Row) == 40);
 
 Row::Row(Datasheet* datasheet, int32_t number) : m_number(number), m_datasheet(datasheet) {}
 
@@ -108,7 +103,6 @@ Row* Row::Parent() const
 
 void Row::SetOutlineLevel(uint32_t level)
 {
-    level = std::min(level, kMaxOutlineLevel);
     if (level == m_outlineLevel)
         return;
     m_outlineLevel = level;

@@ -37,9 +37,7 @@ public:
     // Renumbers the row and tells its cells that they moved.
     void SetIndex(int32_t number);
     // Levels of 2 and more find their outline parent in the rows above.
-    // Levels past kMaxOutlineLevel are kept as that level.
     void SetOutlineLevel(uint32_t level);
-    static constexpr uint32_t kMaxOutlineLevel = 0xFF;
 
     int32_t Index() const { return m_number; }
     int32_t StorageIndex() const { return m_storageIndex; }
@@ -70,14 +68,12 @@ private:
     friend class Rows;
 
     // The sender fits beside the reference word, the narrow fields before
-    // the pointers, 40 bytes in all: a sheet holds one per used row. A row
-    // holds at most 16,384 cells, so its counts fit 16 bits; a storage index
-    // stays below 2^20 (or -1) and an outline level below 8 in any file, so
-    // the two share a word.
+    // the pointers. A row holds at most 16,384 cells, so its counts fit 16
+    // bits.
     EventService::CSender m_sender;
-    int32_t m_storageIndex : 24 = -1;
-    uint32_t m_outlineLevel : 8 = 0;
+    int32_t m_storageIndex = -1;
     int32_t m_number;
+    uint32_t m_outlineLevel = 0;
     int16_t m_nonEmptyCells = 0;
     int16_t m_lastUsedColumn = -1;
     uint16_t m_incrementalStyleIndex = 0xFFFF;
