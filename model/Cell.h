@@ -3,8 +3,8 @@
 // Not a model object: no reference word, no sender. It knows its row through
 // the row's object and its column through the column's storage index, which
 // names the column object however columns are renumbered, so renumbering rows
-// and columns changes what it reports without touching it. The workbook layer derives its working cell
-// from this class and creates cells from pools.
+// and columns changes what it reports without touching it. The workbook layer
+// derives its working cell from this class and creates cells from pools.
 
 #include "foundation/CellReference.h"
 #include "foundation/SharedPtr.h"
