@@ -218,6 +218,17 @@ protected:
     {
         if (IsEmpty(value) && IsEmpty(Item(index)))
             return; // nothing to empty; do not grow nodes for it
+        // A leaf that exists already is found through the near window, as
+        // Item finds it: rows made one after another land in the same leaf
+        // 64 times in a row.
+        if (index < m_nearLimit) {
+            const auto* level2 = static_cast<const void* const*>(m_near[index >> (2 * kBits)]);
+            const void* leaf = level2[(index >> kBits) & kMask];
+            if (leaf != &Empty::leaf) {
+                Put(Writable<Leaf>(leaf), index & kMask, value);
+                return;
+            }
+        }
         const void* node = nullptr;
         try {
             node = PathTo(index);

@@ -1,5 +1,6 @@
 #include "model/Cell.h"
 
+#include "foundation/Assert.h"
 #include "foundation/NumberText.h"
 #include "model/Book.h"
 #include "model/BookServices.h"
@@ -78,8 +79,8 @@ void Cell::SetSharedFormula(uint16_t sharedFormulaIndex)
 
 void Cell::OnModifiedNotice()
 {
-    if ((FlagBits() & Modified) && m_row)
-        m_row->Object::SetModified(true);
+    if (Row* row = GetRow(); row && (FlagBits() & Modified))
+        row->Object::SetModified(true);
 }
 
 void Cell::DropRichText()
@@ -138,12 +139,8 @@ bool Cell::StoreNumber(double value)
     if (m_value.Type() == VariantType::Number && m_value.ToDouble() == value)
         return false;
     DropUnreadFormula();
-    if (m_value.IsEmpty()) {
-        if (m_column)
-            ++m_column->m_nonEmptyCells;
-        if (m_row)
-            ++m_row->m_nonEmptyCells;
-    }
+    if (m_value.IsEmpty())
+        CountNonEmpty(1);
     m_value = value;
     EndStore(OwnerOf(*this));
     return true;
@@ -180,7 +177,8 @@ void Cell::Load(uint16_t style, const _st_variant& value)
 
 bool Cell::RowSheetAndBookMarked() const
 {
-    const Datasheet* sheet = m_row && m_row->IsModified() ? m_row->GetDatasheet() : nullptr;
+    const Row* row = GetRow();
+    const Datasheet* sheet = row && row->IsModified() ? row->GetDatasheet() : nullptr;
     const BookServices* owner = sheet && sheet->Modified() ? sheet->Owner() : nullptr;
     const Book* book = owner ? owner->AsBook() : nullptr;
     return book && book->IsModified();
@@ -191,20 +189,10 @@ bool Cell::BeginStore(const _st_variant& stored)
     if (SameValue(stored, m_value))
         return false;
 
-    const bool wasEmpty = m_value.IsEmpty();
-    const bool becomesEmpty = stored.IsEmpty();
-    if (m_column) {
-        if (wasEmpty)
-            ++m_column->m_nonEmptyCells;
-        else if (becomesEmpty)
-            --m_column->m_nonEmptyCells;
-    }
-    if (m_row) {
-        if (wasEmpty)
-            ++m_row->m_nonEmptyCells;
-        else if (becomesEmpty)
-            --m_row->m_nonEmptyCells;
-    }
+    if (m_value.IsEmpty())
+        CountNonEmpty(1);
+    else if (stored.IsEmpty())
+        CountNonEmpty(-1);
     return true;
 }
 
@@ -217,19 +205,51 @@ void Cell::EndStore(BookServices* owner)
         owner->OnCellChanged(*this);
 }
 
-_st_address Cell::Address() const
+void Cell::RefuseRowAddress() { throw CAssertException(u"Cell::Attach: Row address out of range"); }
+
+Column* Cell::GetColumn() const
 {
-    if (!m_row || !m_column)
-        return {};
-    const Datasheet* sheet = m_row->GetDatasheet();
-    return _st_address(sheet ? sheet->SheetIndex() : _st_address::NoSheet, _st_point(m_row->Index(), m_column->Index()));
+    const Row* row = GetRow();
+    const Datasheet* sheet = row ? row->GetDatasheet() : nullptr;
+    return sheet ? sheet->ColumnAtStorage(ColumnStorageIndex()) : nullptr;
 }
 
-int32_t Cell::RowIndex() const { return m_row ? m_row->Index() : -1; }
+Column& Cell::AttachedColumn(const Row& row) const { return row.GetDatasheet()->GetColumns().OfAttachedCell(ColumnStorageIndex()); }
 
-int32_t Cell::ColumnIndex() const { return m_column ? m_column->Index() : -1; }
+void Cell::CountNonEmpty(int16_t change)
+{
+    Row* row = GetRow();
+    if (!row)
+        return;
+    row->m_nonEmptyCells = static_cast<int16_t>(row->m_nonEmptyCells + change);
+    AttachedColumn(*row).m_nonEmptyCells += change;
+}
 
-Datasheet* Cell::GetDatasheet() const { return m_row ? m_row->GetDatasheet() : nullptr; }
+_st_address Cell::Address() const
+{
+    const Row* row = GetRow();
+    if (!row)
+        return {};
+    return _st_address(row->GetDatasheet()->SheetIndex(), _st_point(row->Index(), AttachedColumn(*row).Index()));
+}
+
+int32_t Cell::RowIndex() const
+{
+    const Row* row = GetRow();
+    return row ? row->Index() : -1;
+}
+
+int32_t Cell::ColumnIndex() const
+{
+    const Row* row = GetRow();
+    return row ? AttachedColumn(*row).Index() : -1;
+}
+
+Datasheet* Cell::GetDatasheet() const
+{
+    const Row* row = GetRow();
+    return row ? row->GetDatasheet() : nullptr;
+}
 
 void Cell::SetStyle(uint16_t index, bool notify)
 {
@@ -293,16 +313,17 @@ void Cell::SetArrayFormula(uint16_t arrayFormulaIndex)
 
 _st_ref Cell::MergeArea() const
 {
-    if (!m_row || !m_column)
+    const Row* row = GetRow();
+    if (!row)
         return {};
-    const Datasheet* sheet = m_row->GetDatasheet();
-    const uint16_t sheetIndex = sheet ? sheet->SheetIndex() : _st_address::NoSheet;
+    const Datasheet* sheet = row->GetDatasheet();
+    const uint16_t sheetIndex = sheet->SheetIndex();
     if (sheet && IsMerged()) {
         const _st_range* merged = sheet->MergedRange(MergedIndex());
         if (merged && merged->IsValid())
             return _st_ref(sheetIndex, *merged);
     }
-    return _st_ref(sheetIndex, m_row->Index(), m_column->Index());
+    return _st_ref(sheetIndex, row->Index(), AttachedColumn(*row).Index());
 }
 
 std::u16string Cell::FormulaText() const
@@ -315,10 +336,7 @@ void Cell::Detach()
 {
     OnDetached();
     if (!m_value.IsEmpty()) {
-        if (m_row)
-            --m_row->m_nonEmptyCells;
-        if (m_column)
-            --m_column->m_nonEmptyCells;
+        CountNonEmpty(-1);
         m_value.Clear();
     }
     if (StyleWord() != NoIndex) {
@@ -330,8 +348,7 @@ void Cell::Detach()
     FlagBits() = 0;
     FormulaWord() = NoIndex;
     IncrementalWord() = NoIndex;
-    m_row = nullptr;
-    m_column = nullptr;
+    m_place = 0;
 }
 
 } // namespace Spreadsheet

@@ -1,9 +1,10 @@
 #pragma once
 // The record of one cell: its value, formats, formula binding and a few flags.
-// Not a model object: no reference word, no sender. It knows its row and
-// column through their objects, so renumbering rows and columns changes what
-// it reports without touching it. The workbook layer derives its working cell
-// from this class and creates cells from pools.
+// Not a model object: no reference word, no sender. It knows its row through
+// the row's object and its column through the column's storage index, which
+// names the column object however columns are renumbered, so renumbering rows
+// and columns changes what it reports without touching it. The workbook layer
+// derives its working cell from this class and creates cells from pools.
 
 #include "foundation/CellReference.h"
 #include "foundation/SharedPtr.h"
@@ -97,8 +98,10 @@ public:
     _st_address Address() const;
     int32_t RowIndex() const;
     int32_t ColumnIndex() const;
-    Row* GetRow() const { return m_row; }
-    Column* GetColumn() const { return m_column; }
+    Row* GetRow() const { return reinterpret_cast<Row*>(m_place & kRowBits); }
+    // The column object, found through the row's sheet; null for a detached
+    // cell.
+    Column* GetColumn() const;
     Datasheet* GetDatasheet() const;
 
     uint16_t StyleIndex() const { return StyleWord(); }
@@ -144,11 +147,13 @@ protected:
 private:
     friend class Datasheet;
 
-    // Called by the grid.
-    void Attach(Row* row, Column* column)
+    // Called by the grid, with a column storage index in the grid's range.
+    void Attach(Row* row, int32_t columnStorageIndex)
     {
-        m_row = row;
-        m_column = column;
+        const auto address = reinterpret_cast<uintptr_t>(row);
+        if (address > kRowBits) [[unlikely]]
+            RefuseRowAddress();
+        m_place = address | static_cast<uintptr_t>(columnStorageIndex) << kColumnShift;
     }
     // Clears everything and forgets the row and column.
     void Detach();
@@ -167,6 +172,11 @@ private:
     // Whether the row, its sheet and the book are all marked modified
     // already: the row's notice would change nothing then.
     bool RowSheetAndBookMarked() const;
+    [[noreturn]] static void RefuseRowAddress();
+    // The column of a cell attached to the row.
+    Column& AttachedColumn(const Row& row) const;
+    // Adds to the non-empty counts of the row and the column.
+    void CountNonEmpty(int16_t change);
     // The rarely used data of a cell whose extra flag is set.
     ExtraData* FindExtra() const;
     void DropExtra();
@@ -175,8 +185,9 @@ private:
     static constexpr uint8_t kExtraFlag = 0x08;
 
     // The narrow fields live in the value object's host bytes, beside its
-    // tag: the record is three pointers and the value, 40 bytes with the
-    // table pointer, and a book holds one per cell.
+    // tag, and the column's storage index in the row pointer's unused high
+    // bits: the record is one word, the value and the table pointer, 32
+    // bytes, and a book holds one per cell.
     uint8_t& FlagBits() noexcept { return m_value.HostByte(); }
     uint8_t FlagBits() const noexcept { return m_value.HostByte(); }
     uint16_t& StyleWord() noexcept { return m_value.HostWord(0); }
@@ -186,8 +197,14 @@ private:
     uint16_t& IncrementalWord() noexcept { return m_value.HostWord(2); }
     uint16_t IncrementalWord() const noexcept { return m_value.HostWord(2); }
 
-    Column* m_column = nullptr;
-    Row* m_row = nullptr;
+    // User-space addresses stay below 2^48 on the systems the program runs
+    // on; a column storage index (below 2^14) takes the bits above.
+    static constexpr unsigned kColumnShift = 48;
+    static constexpr uintptr_t kRowBits = (uintptr_t{1} << kColumnShift) - 1;
+    int32_t ColumnStorageIndex() const { return static_cast<int32_t>(m_place >> kColumnShift); }
+
+    // The row object and the column storage index; zero when detached.
+    uintptr_t m_place = 0;
     _st_variant m_value;
 };
 

@@ -69,6 +69,12 @@ Column* Columns::CreateItem(unsigned index)
 {
     Column* column = Factory::Current().CreateColumn(m_datasheet, static_cast<int32_t>(index));
     column->m_storageIndex = m_storage.Take();
+    if (column->m_storageIndex >= 0) {
+        const auto storage = static_cast<size_t>(column->m_storageIndex);
+        if (storage >= m_byStorage.size())
+            m_byStorage.resize(storage + 1);
+        m_byStorage[storage] = column;
+    }
     return column;
 }
 
@@ -94,6 +100,9 @@ void Columns::OnEntryEmptied(Column* column)
 {
     if (m_datasheet)
         m_datasheet->DropColumnCells(*column);
+    // The cells dropped above found their column here.
+    if (static_cast<size_t>(column->m_storageIndex) < m_byStorage.size())
+        m_byStorage[static_cast<size_t>(column->m_storageIndex)] = nullptr;
     m_storage.Give(column->m_storageIndex);
     column->m_storageIndex = -1;
     SpreadObjectCollection<Column>::OnEntryEmptied(column);

@@ -10,6 +10,9 @@
 #include "model/IntervalValues.h"
 #include "model/StorageIndexes.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace Spreadsheet {
 
 class Columns : public Object, public SpreadObjectCollection<Column>, public EventService::CReceiver {
@@ -35,6 +38,14 @@ public:
     IntervalValues<uint16_t>& Formats() { return m_formats; }
     Datasheet* GetDatasheet() const { return m_datasheet; }
     const EventService::CSender& Sender() const { return m_sender; }
+    // The column object holding a storage index; null when none does.
+    Column* AtStorage(int32_t storageIndex) const
+    {
+        return static_cast<size_t>(storageIndex) < m_byStorage.size() ? m_byStorage[static_cast<size_t>(storageIndex)] : nullptr;
+    }
+    // The same for the storage index of an attached cell, whose column
+    // lives as long as the cell stays attached: no test on the way.
+    Column& OfAttachedCell(int32_t storageIndex) const { return *m_byStorage[static_cast<size_t>(storageIndex)]; }
 
     void OnEventFired(const EventService::CEvent& event) override;
 
@@ -53,6 +64,8 @@ private:
     EventService::CSender m_sender;
     Datasheet* m_datasheet;
     StorageIndexes m_storage;
+    // The column objects by storage index: cells name their column by it.
+    std::vector<Column*> m_byStorage;
     IntervalValues<int32_t> m_widths;
     IntervalValues<bool> m_hidden;
     IntervalValues<uint16_t> m_formats;

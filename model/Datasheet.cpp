@@ -150,7 +150,7 @@ Cell* Datasheet::GetCell(Row& row, Column& column)
     Cell* cell = CreateCell(rowNumber, columnNumber);
     Utils::Assert(cell != nullptr, u"GetCell: No cell was created");
     ++m_cellCount;
-    cell->Attach(&row, &column);
+    cell->Attach(&row, column.StorageIndex());
     slot = cell;
     if (!m_mergedByBand.empty())
         if (const int32_t merged = MergedSlotAt(rowNumber, columnNumber); merged >= 0)

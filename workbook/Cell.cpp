@@ -52,6 +52,8 @@ void CFormulaImpl::operator delete(void* object, std::size_t size) noexcept
 
 static_assert(Spreadsheet::Datasheet::LastColumn <= INT16_MAX);
 static_assert(sizeof(CFormulaImpl) == 64);
+// A book holds one per cell.
+static_assert(sizeof(CCell) == 56);
 
 void CFormulaImpl::UpdateOrigin()
 {

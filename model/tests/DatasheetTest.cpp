@@ -131,6 +131,35 @@ TEST_F(SheetFixture, StorageIndexesAreReused)
     EXPECT_EQ(sheet->Grid().LeafBlockCount(), before);
 }
 
+// A cell finds its column through the column's storage index: the index of
+// a removed column, taken again by a new one, must lead to the new column,
+// and the cells of columns that moved must still find theirs.
+TEST_F(SheetFixture, CellsFindTheirColumnAfterRemovalAndReuse)
+{
+    Cell* moved = sheet->GetCell(0, 4, true);
+    moved->SetValue(_st_variant(1.0));
+    sheet->GetCell(0, 2, true)->SetValue(_st_variant(2.0));
+    sheet->GetColumns().RemoveRange(2, 1); // frees column C's storage index
+    Cell* fresh = sheet->GetCell(3, 9, true); // column J takes it
+    fresh->SetValue(_st_variant(3.0));
+    sheet->GetColumns().InsertRange(0, 2);
+
+    struct Case {
+        Cell* cell;
+        int32_t row;
+        int32_t column;
+    };
+    for (const Case& c : {Case{moved, 0, 5}, Case{fresh, 3, 11}}) {
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(c.cell->ColumnIndex(), c.column);
+        EXPECT_EQ(c.cell->Address(), _st_address(1, {c.row, c.column}));
+        EXPECT_EQ(c.cell->MergeArea(), _st_ref(1, c.row, c.column));
+        ASSERT_EQ(c.cell->GetColumn(), sheet->FindColumn(c.column));
+        EXPECT_EQ(c.cell->GetColumn()->NonEmptyCells(), 1);
+        EXPECT_EQ(sheet->FindCell(c.row, c.column), c.cell);
+    }
+}
+
 TEST_F(SheetFixture, ArrayFormulasRefuseBeingCut)
 {
     sheet->GetArrayFormulas().Add(Range(2, 1, 4, 2)); // B3:C5
