@@ -98,6 +98,12 @@ size_t AsciiRun(const char* in, size_t size)
         if (word & kHighBits)
             break;
     }
+    if (i < size && size >= 8 && size - i < 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in + size - 8, sizeof word);
+        if (!(word & kHighBits))
+            return size;
+    }
     while (i < size && static_cast<unsigned char>(in[i]) < 0x80)
         ++i;
     return i;
