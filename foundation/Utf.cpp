@@ -147,11 +147,16 @@ inline size_t DecodeUnits(std::string_view bytes, char16_t* out)
     return static_cast<size_t>(o - out);
 }
 
-// Into `out` made as long as the text can decode to, cut to what it decoded
-// to: one allocation.
+// A text of plain bytes only, widened as the string is made: one
+// allocation, no filling first.
+inline bool IsAscii(std::string_view bytes) { return AsciiRun(bytes.data(), bytes.size()) == bytes.size(); }
+
+// Any other text is decoded into a string as long as it can decode to, cut
+// to what it decoded to.
 template <bool Strict>
 bool DecodeToString(std::string_view bytes, std::u16string& out)
 {
+    out.resize(bytes.size());
     const size_t length = DecodeUnits<Strict>(bytes, out.data());
     if (length == kMalformed)
         return false;
@@ -163,7 +168,9 @@ bool DecodeToString(std::string_view bytes, std::u16string& out)
 
 std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes)
 {
-    std::u16string out(bytes.size(), u'\0');
+    if (IsAscii(bytes))
+        return std::u16string(bytes.begin(), bytes.end());
+    std::u16string out;
     if (!DecodeToString<true>(bytes, out))
         return std::nullopt;
     return out;
@@ -171,7 +178,9 @@ std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes)
 
 std::u16string DecodeUtf8(std::string_view bytes)
 {
-    std::u16string out(bytes.size(), u'\0');
+    if (IsAscii(bytes))
+        return std::u16string(bytes.begin(), bytes.end());
+    std::u16string out;
     DecodeToString<false>(bytes, out);
     return out;
 }

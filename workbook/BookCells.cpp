@@ -366,7 +366,7 @@ std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
                        !(m_parser && m_parser->HasCellLikeNames()) &&
                        book_cells_detail::FormulaShapeKey(text, origin, nullptr, m_shapeKey, key, hash);
     if (keyed && !m_compiledShapes.empty()) {
-        CCompiledShape& shape = m_compiledShapes[hash & (kCompiledShapeSlots - 1)];
+        CCompiledShape& shape = m_compiledShapes[hash & (m_compiledShapes.size() - 1)];
         if (shape.hash == hash && shape.key == key) {
             // The entry may have been freed (and its identifier reused)
             // since: then the text is compiled again.
@@ -391,10 +391,7 @@ std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
     std::size_t checkedHash = 0;
     if (keyed && book_cells_detail::FormulaShapeKey(text, origin, &Registry(), m_shapeKey, key, checkedHash) &&
         checkedHash == hash) {
-        if (m_compiledShapes.empty())
-            m_compiledShapes.resize(kCompiledShapeSlots);
-        // The shape in the slot before gives way.
-        CCompiledShape& shape = m_compiledShapes[hash & (kCompiledShapeSlots - 1)];
+        CCompiledShape& shape = ShapeSlotFor(hash);
         shape.key.assign(key);
         shape.hash = hash;
         shape.identifier = identifier;
@@ -402,6 +399,22 @@ std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
         shape.generation = m_formulas.Generation(identifier);
     }
     return identifier;
+}
+
+CBookImpl::CCompiledShape& CBookImpl::ShapeSlotFor(std::size_t hash)
+{
+    if (m_compiledShapes.empty())
+        m_compiledShapes.resize(kFirstShapeSlots);
+    const CCompiledShape& taken = m_compiledShapes[hash & (m_compiledShapes.size() - 1)];
+    if (!taken.key.empty() && taken.hash != hash && m_compiledShapes.size() < kMostShapeSlots) {
+        std::vector<CCompiledShape> grown(m_compiledShapes.size() * 2);
+        for (CCompiledShape& shape : m_compiledShapes)
+            if (!shape.key.empty())
+                grown[shape.hash & (grown.size() - 1)] = std::move(shape);
+        m_compiledShapes.swap(grown);
+    }
+    // The shape in the slot before gives way.
+    return m_compiledShapes[hash & (m_compiledShapes.size() - 1)];
 }
 
 void CBookImpl::EvaluateFormulaAt(CFormula& formula, const _st_origin& origin, _st_point offset,

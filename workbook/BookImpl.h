@@ -299,7 +299,9 @@ private:
     // Kept in the slot the key's hash picks, and the key checked once found:
     // a key is hashed once and found without a division or a chain. A shape
     // whose slot another takes is compiled again when next met (the table
-    // only spares compiling); the slots are made at the first shape kept.
+    // only spares compiling). The slots are made at the first shape kept,
+    // few, and doubled when a new shape meets another in its slot, up to a
+    // bound: a sheet of many different formulas gains nothing here.
     struct CCompiledShape {
         std::string key; // empty in a slot never filled
         std::size_t hash = 0;
@@ -307,8 +309,11 @@ private:
         std::uint16_t flags = 0;
         std::uint32_t generation = 0;
     };
-    static constexpr std::size_t kCompiledShapeSlots = 4096;
+    static constexpr std::size_t kFirstShapeSlots = 64;
+    static constexpr std::size_t kMostShapeSlots = 4096;
     std::vector<CCompiledShape> m_compiledShapes;
+    // The slot the hash picks, the table made or grown for a new shape.
+    CCompiledShape& ShapeSlotFor(std::size_t hash);
     // Where keys are made: it only grows, and a key is a view of its start.
     std::string m_shapeKey;
     std::unique_ptr<CConditionFormattingEngine> m_conditionFormats;
