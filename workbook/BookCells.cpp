@@ -98,13 +98,25 @@ namespace book_cells_detail {
 inline bool IsLetter(char16_t c) { return static_cast<unsigned>((c | 0x20) - u'a') < 26; }
 inline bool IsDigit(char16_t c) { return static_cast<unsigned>(c - u'0') < 10; }
 
-// Four bytes as they lie in memory: a key is only ever compared with keys
-// made by the same process.
-inline char* PutWord(char* out, int32_t value)
-{
-    std::memcpy(out, &value, sizeof value);
-    return out + sizeof value;
-}
+// What may follow a cell's text: a letter, digit, "$", "_" or "." goes on
+// with its word, so the text is no cell; ":", "(", "!" or a space asks what
+// comes next; anything else (an operator, the end) simply ends the cell.
+enum CellFollower : std::uint8_t { kCellEnds, kCellGoesOn, kCellAsksMore };
+
+constexpr std::array<std::uint8_t, 128> kCellFollowers = [] {
+    std::array<std::uint8_t, 128> kinds{};
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        kinds[static_cast<unsigned char>(c)] = kCellGoesOn;
+        kinds[static_cast<unsigned char>(c + ('a' - 'A'))] = kCellGoesOn;
+    }
+    for (char c = '0'; c <= '9'; ++c)
+        kinds[static_cast<unsigned char>(c)] = kCellGoesOn;
+    for (const char c : std::string_view("$_."))
+        kinds[static_cast<unsigned char>(c)] = kCellGoesOn;
+    for (const char c : std::string_view(":(! "))
+        kinds[static_cast<unsigned char>(c)] = kCellAsksMore;
+    return kinds;
+}();
 
 // A cell written as A1, $A$1, A$1 or $A1 at text[at]: its column and row
 // (from 1) and which of them "$" fixes. False when the letters and digits
@@ -114,6 +126,7 @@ struct ShapeCell {
     int32_t row = 0;
     bool columnFixed = false;
     bool rowFixed = false;
+    std::uint8_t follower = kCellEnds;
     size_t end = 0;
 };
 
@@ -147,11 +160,13 @@ inline bool ReadShapeCell(std::u16string_view text, size_t at, ShapeCell& cell)
         row = row * 10 + static_cast<int32_t>(digit);
     }
     const ptrdiff_t digitCount = p - digits;
-    if (letterCount == 0 || letterCount > 3 || digitCount == 0 || digitCount >= 8 || column > 0x4000 || row == 0 ||
-        row > 0x100000)
+    // One to three letters, one to seven digits, a column and a row of the
+    // sheet: one unsigned comparison each.
+    if (static_cast<size_t>(letterCount - 1) >= 3 || static_cast<size_t>(digitCount - 1) >= 7 ||
+        static_cast<std::uint32_t>(column - 1) >= 0x4000 || static_cast<std::uint32_t>(row - 1) >= 0x100000)
         return false;
-    // A word that goes on.
-    if (p < end && (IsLetter(*p) || *p == u'$' || *p == u'_' || *p == u'.'))
+    cell.follower = p == end ? kCellEnds : *p < 128 ? kCellFollowers[*p] : kCellEnds;
+    if (cell.follower == kCellGoesOn)
         return false;
     cell.column = column;
     cell.row = row;
@@ -159,12 +174,18 @@ inline bool ReadShapeCell(std::u16string_view text, size_t at, ShapeCell& cell)
     return true;
 }
 
+// A tag telling which parts "$" fixes, the column in two bytes and the row
+// in four, stored as one word of which the eighth byte is spare (the buffer
+// has room past the key). The bytes lie as the machine orders them: a key is
+// only ever compared with keys made by the same process.
 inline char* PutShapeCell(char* out, const ShapeCell& cell, const _st_origin& origin)
 {
-    *out++ = cell.columnFixed ? 'C' : 'c';
-    out = PutWord(out, cell.columnFixed ? cell.column : cell.column - 1 - origin.column);
-    *out++ = cell.rowFixed ? 'R' : 'r';
-    return PutWord(out, cell.rowFixed ? cell.row : cell.row - 1 - origin.row);
+    const std::uint64_t tag = 'p' + (cell.columnFixed ? 1u : 0u) + (cell.rowFixed ? 2u : 0u);
+    const auto column = static_cast<std::uint16_t>(cell.columnFixed ? cell.column : cell.column - 1 - origin.column);
+    const auto row = static_cast<std::uint32_t>(cell.rowFixed ? cell.row : cell.row - 1 - origin.row);
+    const std::uint64_t word = tag | std::uint64_t{column} << 8 | std::uint64_t{row} << 24;
+    std::memcpy(out, &word, sizeof word);
+    return out + 7;
 }
 
 inline bool IsWordCharacter(char16_t c) { return IsLetter(c) || IsDigit(c) || c == u'.' || c == u'_'; }
@@ -259,10 +280,10 @@ inline std::size_t ShapeKeyHash(const char* key, std::size_t length)
 bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, const FunctionFactory::CRegistry* functions,
                      std::string& buffer, std::string_view& key, std::size_t& hash)
 {
-    // A cell of at least two characters becomes ten bytes (a tag and a
-    // fixed-width number for each part), a function name and its bracket a
-    // tag more, anything else one byte per character: with the sheet's two
-    // bytes and the hash's last word the key never outgrows this.
+    // A cell of at least two characters becomes seven bytes and a spare one
+    // (a tag and a fixed-width number for each part), a function name and
+    // its bracket a tag more, anything else one byte per character: with the
+    // sheet's two bytes and the hash's last word the key never outgrows this.
     const size_t n = text.size();
     if (buffer.size() < 10 + 5 * n)
         buffer.resize(10 + 5 * n);
@@ -296,6 +317,12 @@ bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, const F
         // splits them, and then no bracket follows the word.
         ShapeCell first;
         const bool isCell = ReadShapeCell(text, i, first);
+        // Most cells end at an operator or the end of the text.
+        if (isCell && first.follower == kCellEnds) {
+            out = PutShapeCell(out, first, origin);
+            i = first.end;
+            continue;
+        }
         if (letter && (!isCell || (first.end < n && text[first.end] == u'(')) &&
             PutShapeFunction(text, i, functions, out))
             continue;
@@ -338,9 +365,9 @@ std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
     const bool keyed = makeRelative && origin.IsValid() && origin.row >= 0 && origin.column >= 0 &&
                        !(m_parser && m_parser->HasCellLikeNames()) &&
                        book_cells_detail::FormulaShapeKey(text, origin, nullptr, m_shapeKey, key, hash);
-    if (keyed) {
-        if (const auto found = m_compiledShapes.find(hash); found != m_compiledShapes.end() && found->second.key == key) {
-            const CCompiledShape& shape = found->second;
+    if (keyed && !m_compiledShapes.empty()) {
+        CCompiledShape& shape = m_compiledShapes[hash & (m_compiledShapes.size() - 1)];
+        if (shape.hash == hash && shape.key == key) {
             // The entry may have been freed (and its identifier reused)
             // since: then the text is compiled again.
             if (m_formulas.Generation(shape.identifier) == shape.generation &&
@@ -349,7 +376,7 @@ std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
                 flags = shape.flags;
                 return shape.identifier;
             }
-            m_compiledShapes.erase(found);
+            shape.key.clear();
         }
     }
     const std::string utf8 = Utils::ToUtf8(text);
@@ -364,14 +391,30 @@ std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
     std::size_t checkedHash = 0;
     if (keyed && book_cells_detail::FormulaShapeKey(text, origin, &Registry(), m_shapeKey, key, checkedHash) &&
         checkedHash == hash) {
-        // Bounded: a sheet of many different formulas gains nothing here.
-        if (m_compiledShapes.size() >= 4096)
-            m_compiledShapes.clear();
-        // A shape of the same hash gives way: the table only spares compiling.
-        m_compiledShapes.insert_or_assign(hash,
-                                          CCompiledShape{std::string(key), identifier, flags, m_formulas.Generation(identifier)});
+        CCompiledShape& shape = ShapeSlotFor(hash);
+        shape.key.assign(key);
+        shape.hash = hash;
+        shape.identifier = identifier;
+        shape.flags = flags;
+        shape.generation = m_formulas.Generation(identifier);
     }
     return identifier;
+}
+
+CBookImpl::CCompiledShape& CBookImpl::ShapeSlotFor(std::size_t hash)
+{
+    if (m_compiledShapes.empty())
+        m_compiledShapes.resize(kFirstShapeSlots);
+    const CCompiledShape& taken = m_compiledShapes[hash & (m_compiledShapes.size() - 1)];
+    if (!taken.key.empty() && taken.hash != hash && m_compiledShapes.size() < kMostShapeSlots) {
+        std::vector<CCompiledShape> grown(m_compiledShapes.size() * 2);
+        for (CCompiledShape& shape : m_compiledShapes)
+            if (!shape.key.empty())
+                grown[shape.hash & (grown.size() - 1)] = std::move(shape);
+        m_compiledShapes.swap(grown);
+    }
+    // The shape in the slot before gives way.
+    return m_compiledShapes[hash & (m_compiledShapes.size() - 1)];
 }
 
 void CBookImpl::EvaluateFormulaAt(CFormula& formula, const _st_origin& origin, _st_point offset,

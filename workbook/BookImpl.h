@@ -296,16 +296,24 @@ private:
     // Compiled formulas by the shape of their text (see CompileFormula).
     // An entry holds no use of its identifier: the generation tells whether
     // the identifier still names the bytes.
-    // Kept by the hash of the key, and the key checked once found: a key is
-    // hashed once, where a table of strings searched by a view of one
-    // compares it with every entry of a small table.
+    // Kept in the slot the key's hash picks, and the key checked once found:
+    // a key is hashed once and found without a division or a chain. A shape
+    // whose slot another takes is compiled again when next met (the table
+    // only spares compiling). The slots are made at the first shape kept,
+    // few, and doubled when a new shape meets another in its slot, up to a
+    // bound: a sheet of many different formulas gains nothing here.
     struct CCompiledShape {
-        std::string key;
+        std::string key; // empty in a slot never filled
+        std::size_t hash = 0;
         std::uint16_t identifier = 0xFFFF;
         std::uint16_t flags = 0;
         std::uint32_t generation = 0;
     };
-    std::unordered_map<std::size_t, CCompiledShape> m_compiledShapes;
+    static constexpr std::size_t kFirstShapeSlots = 64;
+    static constexpr std::size_t kMostShapeSlots = 4096;
+    std::vector<CCompiledShape> m_compiledShapes;
+    // The slot the hash picks, the table made or grown for a new shape.
+    CCompiledShape& ShapeSlotFor(std::size_t hash);
     // Where keys are made: it only grows, and a key is a view of its start.
     std::string m_shapeKey;
     std::unique_ptr<CConditionFormattingEngine> m_conditionFormats;

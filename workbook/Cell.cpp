@@ -228,8 +228,9 @@ void CCell::AttachCompiled(CBookImpl* impl, uint16_t identifier, uint16_t flags)
             formula.state = static_cast<uint16_t>((formula.state & CFormula::StateMask) | flags);
             impl->Engine().AddFormula(formula);
         }
-        // The cell's readers learn of its new value, as they do of a typed one.
-        if (had || identifier != CPackedFormulaTable::NoFormula)
+        // The cell's readers learn of its new value, as they do of a typed
+        // one; a book still being filled has none to tell.
+        if ((had || identifier != CPackedFormulaTable::NoFormula) && impl->IsReady())
             impl->RecalculateRange(_st_ref(Address()), false);
     }
     SetModified(true);

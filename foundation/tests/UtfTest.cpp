@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace Utils;
 
 TEST(Utf, RoundTripsBmpAndSupplementaryText)
@@ -70,6 +72,78 @@ TEST(Utf, TextOpeningWithPlainBytesDecodesAsAWhole)
         EXPECT_EQ(strict.has_value(), c.strictOk);
         if (strict) {
             EXPECT_EQ(*strict, c.lenient);
+        }
+    }
+}
+
+// Texts strung together from pieces whose decoding is known on its own:
+// ASCII runs of every length around the eight-byte steps, well-formed
+// sequences (non-characters among them), and malformed ones that give one
+// U+FFFD per byte. Strung together, the text decodes as its pieces do, by
+// each of the four ways in, and strict decoding refuses it when a piece is
+// malformed.
+TEST(Utf, TextOfMixedPiecesDecodesPieceByPiece)
+{
+    struct Piece {
+        std::string bytes;
+        std::u16string units;
+    };
+    const Piece wellFormed[] = {
+        {"\xC3\xA9", u"\u00e9"},          {"\xDF\xBF", u"\u07FF"},          {"\xE0\xA0\x80", u"\u0800"},
+        {"\xE2\x82\xAC", u"\u20ac"},      {"\xED\x9F\xBF", u"\uD7FF"},      {"\xEE\x80\x80", u"\uE000"},
+        {"\xEF\xB7\x90", u"\uFDD0"},      {"\xEF\xBF\xBF", u"\uFFFF"},      {"\xF0\x90\x80\x80", u"\U00010000"},
+        {"\xF0\x9F\x98\x80", u"\U0001F600"}, {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+    };
+    // Each byte of these is one U+FFFD.
+    const std::string malformed[] = {
+        "\x80", "\xBF", "\xFE", "\xFF", "\xC0\xAF", "\xC1\xBF", "\xE0\x80\xAF", "\xF0\x80\x80\xAF", "\xED\xA0\x80",
+        "\xED\xBF\xBF", "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80",
+    };
+    // Also one U+FFFD a byte, but only when no continuation byte follows:
+    // an ASCII piece always does.
+    const std::string truncated[] = {"\xC3", "\xE2\x82", "\xF0\x9F\x98"};
+
+    std::mt19937 random(20261214);
+    const auto pick = [&](size_t count) { return static_cast<size_t>(random() % count); };
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes;
+        std::u16string expected;
+        bool wellFormedOnly = true;
+        bool asciiNext = false;
+        const size_t pieces = pick(10);
+        for (size_t p = 0; p < pieces || asciiNext; ++p) {
+            const size_t kind = asciiNext ? 0 : pick(4);
+            asciiNext = false;
+            if (kind == 0) {
+                const size_t length = 1 + pick(20);
+                for (size_t k = 0; k < length; ++k) {
+                    const char c = static_cast<char>(pick(128));
+                    bytes += c;
+                    expected += static_cast<char16_t>(c);
+                }
+            } else if (kind == 1) {
+                const Piece& piece = wellFormed[pick(std::size(wellFormed))];
+                bytes += piece.bytes;
+                expected += piece.units;
+            } else {
+                const std::string& piece =
+                    kind == 2 ? malformed[pick(std::size(malformed))] : truncated[pick(std::size(truncated))];
+                bytes += piece;
+                expected.append(piece.size(), u'\uFFFD');
+                wellFormedOnly = false;
+                asciiNext = kind == 3;
+            }
+        }
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        ASSERT_EQ(DecodeUtf8(bytes), expected);
+        ASSERT_EQ(DecodedUtf8Length(bytes), expected.size());
+        std::u16string into(expected.size(), u'?');
+        DecodeUtf8Into(bytes, into.data());
+        ASSERT_EQ(into, expected);
+        const auto strict = DecodeUtf8Strict(bytes);
+        ASSERT_EQ(strict.has_value(), wellFormedOnly);
+        if (strict) {
+            ASSERT_EQ(*strict, expected);
         }
     }
 }

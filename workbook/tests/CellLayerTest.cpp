@@ -139,6 +139,8 @@ TEST_F(CellLayer, FormulasFromStoredShapesCompileAsTheirTextAlone)
         u"={c-1}{r0}+{c-1}1048576", u"={c-1}{r0}%",              u"=LOG10 ({c-1}{r0})",
         u"={c-1}0{r0}+1",          u"={c-1}000000{r0}+1",       u"=a$1+sum({c-1}{r0}:{c-1}{r1})",
         u"=123456789+{c-1}{r0}",   u"=0.{c-1}{r0}",             u"=1E{r0}+{c-1}{r0}",
+        // A fixed part and a relative one of the same number.
+        u"={c-1}$2*2",             u"={c-1}{r2}*2",             u"=$C{r0}+1",                u"={c3}{r0}+1",
     };
     const _st_point places[] = {{4, 3}, {5, 3}, {4, 4}, {40, 9}, {1, 2}, {900, 3}};
     const auto columnLetters = [](int32_t column) {
