@@ -60,11 +60,12 @@ inline void WidenEight(const char* in, char16_t* out)
 #endif
 }
 
-// Widens the run of ASCII bytes at in[0...] (at most `size`) into out and
-// returns its length, eight bytes at a time: names, numbers and formulas are
-// mostly nothing else. A run that reaches the end takes its last bytes as
-// one more eight, overlapping the ones before.
-inline size_t WidenAsciiRun(const char* in, size_t size, char16_t* out)
+// The length of the run of ASCII bytes at in[0...] (at most `size`), read
+// eight bytes at a time: names, numbers and formulas are mostly nothing else.
+// A run that reaches the end takes its last bytes as one more eight,
+// overlapping the ones before. Widened into out as it is read when asked.
+template <bool Widen>
+inline size_t ScanAsciiRun(const char* in, size_t size, char16_t* out)
 {
     size_t i = 0;
     for (; i + 8 <= size; i += 8) {
@@ -72,42 +73,28 @@ inline size_t WidenAsciiRun(const char* in, size_t size, char16_t* out)
         std::memcpy(&word, in + i, sizeof word);
         if (word & kHighBits)
             break;
-        WidenEight(in + i, out + i);
+        if constexpr (Widen)
+            WidenEight(in + i, out + i);
     }
     // Fewer than eight left, after at least eight: the last eight overlap.
     if (i < size && size >= 8 && size - i < 8) {
         std::uint64_t word;
         std::memcpy(&word, in + size - 8, sizeof word);
         if (!(word & kHighBits)) {
-            WidenEight(in + size - 8, out + size - 8);
+            if constexpr (Widen)
+                WidenEight(in + size - 8, out + size - 8);
             return size;
         }
     }
-    for (; i < size && static_cast<unsigned char>(in[i]) < 0x80; ++i)
-        out[i] = static_cast<unsigned char>(in[i]);
+    for (; i < size && static_cast<unsigned char>(in[i]) < 0x80; ++i) {
+        if constexpr (Widen)
+            out[i] = static_cast<unsigned char>(in[i]);
+    }
     return i;
 }
 
-// The length of the run of ASCII bytes at in[0...], as WidenAsciiRun reads it.
-size_t AsciiRun(const char* in, size_t size)
-{
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, in + i, sizeof word);
-        if (word & kHighBits)
-            break;
-    }
-    if (i < size && size >= 8 && size - i < 8) {
-        std::uint64_t word;
-        std::memcpy(&word, in + size - 8, sizeof word);
-        if (!(word & kHighBits))
-            return size;
-    }
-    while (i < size && static_cast<unsigned char>(in[i]) < 0x80)
-        ++i;
-    return i;
-}
+inline size_t WidenAsciiRun(const char* in, size_t size, char16_t* out) { return ScanAsciiRun<true>(in, size, out); }
+size_t AsciiRun(const char* in, size_t size) { return ScanAsciiRun<false>(in, size, nullptr); }
 
 constexpr size_t kMalformed = static_cast<size_t>(-1);
 

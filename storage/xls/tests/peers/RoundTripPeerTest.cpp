@@ -69,6 +69,13 @@ protected:
         EXPECT_EQ(BookDigest::Differences(book, *again), std::vector<std::string>{});
     }
 
+    // Whether the system Python imports the modules (e.g. "xlrd, xlwt").
+    static bool PythonImports(const std::string& modules)
+    {
+        const std::string probe = std::string(XLS_PEER_PYTHON) + " -c 'import " + modules + "' > /dev/null 2>&1";
+        return !std::string(XLS_PEER_PYTHON).empty() && std::system(probe.c_str()) == 0;
+    }
+
     Spreadsheet::Application* app;
     std::string folder;
 };
@@ -92,8 +99,7 @@ TEST_F(XlsRoundTrips, FixturesSurviveLoadAndSave)
             return;
         pairs += " " + source + " " + saved;
     }
-    const std::string probe = std::string(XLS_PEER_PYTHON) + " -c 'import xlrd' > /dev/null 2>&1";
-    if (std::string(XLS_PEER_PYTHON).empty() || std::system(probe.c_str()) != 0)
+    if (!PythonImports("xlrd"))
         BRINDLE_PEER_MISSING("python3-xlrd");
     // Sheets, cells, merges, names and each cell's colours as xlrd reads
     // the source and our copy.
@@ -142,8 +148,7 @@ print('done')
 // source's, and our reload holds the same book.
 TEST_F(XlsRoundTrips, CellTablesOfManyBlocksAndFullRows)
 {
-    const std::string probe = std::string(XLS_PEER_PYTHON) + " -c 'import xlrd, xlwt' > /dev/null 2>&1";
-    if (std::string(XLS_PEER_PYTHON).empty() || std::system(probe.c_str()) != 0)
+    if (!PythonImports("xlrd, xlwt"))
         BRINDLE_PEER_MISSING("python3-xlrd and python3-xlwt");
     const std::string source = folder + "/blocks.xls", saved = folder + "/blocks-saved.xls";
     const std::string script = folder + "/blocks.py", output = folder + "/blocks.out";
@@ -216,8 +221,7 @@ else:
 // the source, bar those two.
 TEST_F(XlsRoundTrips, ChangedTextsOfAManyRecordTableSaveAsXlrdReadsThem)
 {
-    const std::string probe = std::string(XLS_PEER_PYTHON) + " -c 'import xlrd, xlwt' > /dev/null 2>&1";
-    if (std::string(XLS_PEER_PYTHON).empty() || std::system(probe.c_str()) != 0)
+    if (!PythonImports("xlrd, xlwt"))
         BRINDLE_PEER_MISSING("python3-xlrd and python3-xlwt");
     const std::string source = folder + "/texts.xls", saved = folder + "/texts-saved.xls";
     const std::string script = folder + "/texts.py", output = folder + "/texts.out";
