@@ -21,30 +21,37 @@ class _st_variant;
 
 namespace CalculationEngine {
 
-// A stored cell of the grid, as the engine reads it.
+// A stored cell of the grid, as the engine reads it. It has no table of
+// virtual functions, since a book holds one per cell: its value, formula and
+// address come from the book (IBookLogic::CellValue and the like), which
+// knows the cells it hands out.
 class ICell {
 public:
-    virtual const _st_variant& Value() const = 0;
-    // Its own formula, or the shared formula it belongs to; null when none.
-    virtual CFormula* Formula() const = 0;
-    virtual _st_address Address() const = 0;
     // The changed mark that lives for one calculation.
-    bool IsChangedMarked() const { return m_changedMark; }
-    void SetChangedMark(bool on) { m_changedMark = on; }
+    bool IsChangedMarked() const { return (m_ownerWord & kChangedMark) != 0; }
+    void SetChangedMark(bool on) { m_ownerWord = on ? m_ownerWord | kChangedMark : m_ownerWord & ~kChangedMark; }
     // Engine bookkeeping: where the formulas reading the cell are listed.
     // Starts as Utils::Invalid<uint32_t>; any value is safe to keep.
     uint32_t DependentList() const { return m_dependentList; }
     void SetDependentList(uint32_t list) { m_dependentList = list; }
 
 protected:
+    ICell() = default;
     ~ICell() = default;
+    ICell(const ICell&) = delete;
+    ICell& operator=(const ICell&) = delete;
+
+    // The 31 bits of the changed mark's word that are the owner's to use
+    // (the workbook keeps its formula object's handle there); the engine
+    // never reads them.
+    static constexpr uint32_t kOwnerBitsMax = 0x7FFFFFFF;
+    uint32_t OwnerBits() const { return m_ownerWord & kOwnerBitsMax; }
+    void SetOwnerBits(uint32_t bits) { m_ownerWord = (m_ownerWord & kChangedMark) | (bits & kOwnerBitsMax); }
 
 private:
-    // Kept here rather than behind virtual calls: reader lists of a whole
-    // book are built through them. Together they fill the room after the
-    // interface's table pointer.
+    static constexpr uint32_t kChangedMark = 0x80000000;
     uint32_t m_dependentList = 0xFFFFFFFF;
-    bool m_changedMark = false;
+    uint32_t m_ownerWord = 0;
 };
 
 struct CIterationSettings {
@@ -57,6 +64,12 @@ struct CIterationSettings {
 // the call context's book interface.
 class IBookLogic : public FormulaParser::IParserBook, public FunctionFactory::IBookValues {
 public:
+    // What a stored cell the book handed out holds: its value, its own
+    // formula or the shared or array formula it belongs to (null when
+    // none), and its position.
+    virtual const _st_variant& CellValue(const ICell& cell) const = 0;
+    virtual CFormula* CellFormula(const ICell& cell) const = 0;
+    virtual _st_address CellAddress(const ICell& cell) const = 0;
     // The stored cell at a position; null when the cell does not exist.
     virtual ICell* CellAt(uint16_t sheet, int32_t row, int32_t column) const = 0;
     // The stored cells of one row at the columns, null where none: a

@@ -172,9 +172,9 @@ CPrecedent CCalculationEngine::ToPrecedent(const _st_ref& reference, CFormula& f
     } else if (reference.IsSingleCell()) {
         const _st_address a = reference.GetFirstCell();
         if (CalculationEngine::ICell* cell = m_book.CellAt(a.sheet, a.point.row, a.point.column)) {
-            if (CFormula* owner = cell->Formula())
+            if (CFormula* owner = m_book.CellFormula(*cell))
                 return CPrecedent::Formula(*owner);
-            return CPrecedent::Cell(*cell);
+            return CPrecedent::Cell(*cell, a);
         }
     }
     const auto [index, added] = m_ranges.Add(reference);
@@ -284,7 +284,7 @@ CPrecedent CCalculationEngine::CellPrecedent(CFormula& formula, const _st_ref& w
         resolved.range = _st_range(_st_point(row, column));
         return ToPrecedent(resolved, formula);
     }
-    if (CFormula* owner = cell->Formula())
+    if (CFormula* owner = m_book.CellFormula(*cell))
         return CPrecedent::Formula(*owner);
     return CPrecedent::Cell(*cell, {written.sheet, {row, column}});
 }
@@ -357,7 +357,7 @@ bool CCalculationEngine::MarkReferenceChanged(const _st_ref& reference)
             m_changedCells.push_back(&cell);
             if (m_walkingMarked) {
                 QueueDependentsOf(cell);
-                if (CFormula* own = cell.Formula())
+                if (CFormula* own = m_book.CellFormula(cell))
                     QueueDependentsOf(*own);
             }
             marked = true;
@@ -402,7 +402,7 @@ void CCalculationEngine::ForEachFormulaIn(const _st_ref& area, const std::functi
 {
     if (!area.IsArea() || !area.range.IsValid()) {
         m_book.ForEachCellIn(area, [&](CalculationEngine::ICell& cell) {
-            if (CFormula* inside = cell.Formula())
+            if (CFormula* inside = m_book.CellFormula(cell))
                 visit(*inside);
         });
         return;
@@ -413,12 +413,12 @@ void CCalculationEngine::ForEachFormulaIn(const _st_ref& area, const std::functi
         area,
         [&](int32_t row, int32_t column, CFormula* candidate) {
             const CalculationEngine::ICell* cell = m_book.CellAt(area.sheet, row, column);
-            if (cell != nullptr && cell->Formula() == candidate)
+            if (cell != nullptr && m_book.CellFormula(*cell) == candidate)
                 visit(*candidate);
         },
         [&](CFormula* candidate, const _st_ref& overlap) {
             m_book.ForEachCellIn(overlap, [&](CalculationEngine::ICell& cell) {
-                if (cell.Formula() == candidate)
+                if (m_book.CellFormula(cell) == candidate)
                     visit(*candidate);
             });
         });

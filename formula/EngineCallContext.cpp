@@ -150,9 +150,10 @@ inline bool CCalculationEngine::CCallContext::PrecedentNumberAt(uint16_t sheet, 
         }
         if (p.kind == CalculationEngine::CPrecedent::KindCell) {
             const CalculationEngine::ICell& cell = *p.cell;
-            if (cell.Formula() != nullptr || cell.Address() != _st_address(sheet, _st_point(row, column)))
+            const CalculationEngine::IBookLogic& book = m_engine.m_book;
+            if (book.CellFormula(cell) != nullptr || book.CellAddress(cell) != _st_address(sheet, _st_point(row, column)))
                 return false;
-            ready = TakePlainNumber(cell.Value(), out, empty);
+            ready = TakePlainNumber(book.CellValue(cell), out, empty);
             return true;
         }
     }
@@ -175,10 +176,10 @@ inline bool CCalculationEngine::CCallContext::ReadPlainNumber(uint16_t sheet, in
     const CalculationEngine::ICell* cell = m_engine.m_book.CellAt(sheet, row, column);
     if (cell == nullptr)
         return true;
-    const CFormula* read = cell->Formula();
+    const CFormula* read = m_engine.m_book.CellFormula(*cell);
     if (read != nullptr && !m_engine.IsReady(*read))
         return false;
-    return TakePlainNumber(cell->Value(), out, empty);
+    return TakePlainNumber(m_engine.m_book.CellValue(*cell), out, empty);
 }
 
 // Here beside the reads of the call context: its programs read their cells
@@ -215,6 +216,6 @@ _st_variant CCalculationEngine::CCallContext::CellValueAt(const _st_address& add
     if (cell == nullptr)
         return {};
     if (formula != nullptr)
-        CheckReady(cell->Formula());
-    return cell->Value();
+        CheckReady(m_engine.m_book.CellFormula(*cell));
+    return m_engine.m_book.CellValue(*cell);
 }

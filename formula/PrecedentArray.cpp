@@ -13,16 +13,6 @@
 
 namespace CalculationEngine {
 
-CPrecedent CPrecedent::Cell(ICell& cell)
-{
-    CPrecedent p;
-    p.kind = KindCell;
-    const _st_address a = cell.Address();
-    p.position = Position(a.sheet, a.point.row, a.point.column);
-    p.cell = &cell;
-    return p;
-}
-
 CPrecedent CPrecedent::Cell(ICell& cell, const _st_address& address)
 {
     CPrecedent p;

@@ -28,8 +28,7 @@ struct CPrecedent {
     };
 
     CPrecedent() : kind(0), position(0), cell(nullptr) {}
-    static CPrecedent Cell(ICell& cell);
-    // A cell whose address the caller just found it at.
+    // A cell at its address (the book tells a cell's address).
     static CPrecedent Cell(ICell& cell, const _st_address& address);
     static CPrecedent Formula(CFormula& formula);
     static CPrecedent Range(uint32_t index);

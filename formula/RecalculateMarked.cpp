@@ -165,12 +165,12 @@ void CCalculationEngine::TakeOverCellReaders(CFormula& formula, bool withReaderL
     const CPrecedent taken = CPrecedent::Formula(formula);
     const _st_ref extent = formula.Extent();
     const auto takeOver = [&](CalculationEngine::ICell& cell) {
-        if (cell.Formula() != &formula)
+        if (m_book.CellFormula(cell) != &formula)
             return;
         const CalculationEngine::CDependentMap::CList list = m_dependents.Find(cell);
         if (list.empty())
             return;
-        const CPrecedent named = CPrecedent::Cell(cell);
+        const CPrecedent named = CPrecedent::Cell(cell, m_book.CellAddress(cell));
         // The map grows while readers are added to it: the list is copied.
         const std::vector<CFormula*> readers(list.begin(), list.end());
         for (CFormula* reader : readers) {
@@ -210,11 +210,11 @@ void CCalculationEngine::SettleCellReaders()
             std::vector<CPrecedent> taken;
             for (const CPrecedent& p : *array)
                 if (p.kind == CPrecedent::KindCell)
-                    if (CFormula* owner = p.cell->Formula(); owner && owner != reader &&
+                    if (CFormula* owner = m_book.CellFormula(*p.cell); owner && owner != reader &&
                                                            owner->rank != Utils::Invalid<uint32_t>)
                         taken.push_back(p);
             for (const CPrecedent& p : taken) {
-                CFormula& owner = *p.cell->Formula();
+                CFormula& owner = *m_book.CellFormula(*p.cell);
                 array->Remove(p);
                 array->Insert(CPrecedent::Formula(owner));
             }
@@ -316,7 +316,7 @@ void CCalculationEngine::RecalculateMarked()
         Queue(*formula);
     for (CalculationEngine::ICell* cell : m_changedCells) {
         QueueDependentsOf(*cell);
-        if (CFormula* own = cell->Formula())
+        if (CFormula* own = m_book.CellFormula(*cell))
             QueueDependentsOf(*own);  // a formula the engine does not hold is judged by its cell
     }
     for (uint32_t range : m_ranges.Marked())

@@ -521,6 +521,21 @@ void CBookImpl::KeepCellSheet(uint16_t sheet, const Spreadsheet::Sheet* found) c
     m_cellSheet = {sheet, found, datasheet, datasheet && datasheet->Cast(CWorkbookCells::TypeId()) != nullptr};
 }
 
+const _st_variant& CBookImpl::CellValue(const CalculationEngine::ICell& cell) const
+{
+    return static_cast<const CCell&>(cell).Value();
+}
+
+CFormula* CBookImpl::CellFormula(const CalculationEngine::ICell& cell) const
+{
+    return static_cast<const CCell&>(cell).Formula();
+}
+
+_st_address CBookImpl::CellAddress(const CalculationEngine::ICell& cell) const
+{
+    return static_cast<const CCell&>(cell).Address();
+}
+
 CalculationEngine::ICell* CBookImpl::CellAt(uint16_t sheet, int32_t row, int32_t column) const
 {
     const Spreadsheet::Sheet* found = m_book.GetSheets().Item(sheet);

@@ -218,6 +218,10 @@ public:
     const _st_variant* CellValueAt(const _st_address& address) const override;
     _st_variant NameValue(uint16_t nameIndex) const override;
     _st_ref ResolveReference(const _st_ref& ref, const _st_ref& home) const override;
+    // Every cell handed out is a workbook cell (CCell).
+    const _st_variant& CellValue(const CalculationEngine::ICell& cell) const override;
+    CFormula* CellFormula(const CalculationEngine::ICell& cell) const override;
+    _st_address CellAddress(const CalculationEngine::ICell& cell) const override;
     CalculationEngine::ICell* CellAt(uint16_t sheet, int32_t row, int32_t column) const override;
     void CellsInRow(uint16_t sheet, int32_t row, const int32_t* columns, size_t count,
                     CalculationEngine::ICell** cells) const override;

@@ -6,7 +6,6 @@
 #include "workbook/PackedFormulaTable.h"
 #include "workbook/Serialization.h"
 
-#include "foundation/BlockPool.h"
 #include "foundation/Cast.h"
 #include "model/ArrayFormulas.h"
 #include "model/Book.h"
@@ -14,7 +13,8 @@
 #include "model/Exception.h"
 #include "model/SharedFormulas.h"
 
-#include <memory>
+#include <cstddef>
+#include <new>
 #include <vector>
 
 namespace WbLib {
@@ -43,17 +43,12 @@ unsigned CFormulaImpl::TypeId() noexcept { return Spreadsheet::Cast::TypeIdOf<CF
 
 CFormulaImpl::CFormulaImpl(CCell& cell) : m_cell(cell) { UpdateOrigin(); }
 
-void* CFormulaImpl::operator new(std::size_t size) { return Utils::TakeFromPool<CFormulaImpl>(size); }
-
-void CFormulaImpl::operator delete(void* object, std::size_t size) noexcept
-{
-    Utils::GiveToPool<CFormulaImpl>(object, size);
-}
-
 static_assert(Spreadsheet::Datasheet::LastColumn <= INT16_MAX);
 static_assert(sizeof(CFormulaImpl) == 64);
+static_assert(sizeof(CFormulaImpl) <= CFormulaObjectSlots::kSlotBytes &&
+              alignof(CFormulaImpl) <= alignof(std::max_align_t));
 // A book holds one per cell.
-static_assert(sizeof(CCell) == 56);
+static_assert(sizeof(CCell) == 40);
 
 void CFormulaImpl::UpdateOrigin()
 {
@@ -102,16 +97,23 @@ unsigned CCell::TypeId() noexcept { return Spreadsheet::Cast::TypeIdOf<CCell>();
 
 CCell::CCell() = default;
 
-CCell::~CCell() = default;
+CCell::~CCell()
+{
+    if (CFormulaImpl* formula = FormulaObject()) {
+        formula->~CFormulaImpl();
+        CFormulaObjectSlots::Give(OwnerBits());
+        SetOwnerBits(CFormulaObjectSlots::NoHandle);
+    }
+}
 
 const void* CCell::Cast(unsigned typeId) const
 {
     if (typeId == TypeId())
         return this;
     if (typeId == CFormula::TypeId())
-        return static_cast<const CFormula*>(m_formula.get());
+        return static_cast<const CFormula*>(FormulaObject());
     if (typeId == CFormulaImpl::TypeId())
-        return m_formula.get();
+        return FormulaObject();
     return nullptr;
 }
 
@@ -122,9 +124,18 @@ void* CCell::Cast(unsigned typeId)
 
 CFormulaImpl& CCell::FormulaObjectOnDemand()
 {
-    if (!m_formula)
-        m_formula = std::make_unique<CFormulaImpl>(*this);
-    return *m_formula;
+    if (CFormulaImpl* formula = FormulaObject())
+        return *formula;
+    const std::uint32_t handle = CFormulaObjectSlots::Take();
+    CFormulaImpl* formula = nullptr;
+    try {
+        formula = ::new (CFormulaObjectSlots::At(handle)) CFormulaImpl(*this);
+    } catch (...) {
+        CFormulaObjectSlots::Give(handle);
+        throw;
+    }
+    SetOwnerBits(handle);
+    return *formula;
 }
 
 void CCell::Rejoin(CFormula& formula)
@@ -151,13 +162,17 @@ void CCell::ReleaseOwnFormula(CBookImpl& book)
     book.FormulaTable().Release(own);
 }
 
-bool CCell::UsesSubtotal() const { return m_formula && m_formula->HasFlag(CFormula::Subtotal); }
+bool CCell::UsesSubtotal() const
+{
+    const CFormulaImpl* formula = FormulaObject();
+    return formula && formula->HasFlag(CFormula::Subtotal);
+}
 
 CFormula* CCell::Formula() const
 {
     if (GetFlags() & ArrayMember)
         return dynamic_cast<CFormula*>(cell_layer_detail::ArrayFormulaOf(*this));
-    return m_formula && FormulaIndex() != NoIndex ? m_formula.get() : nullptr;
+    return FormulaIndex() != NoIndex ? FormulaObject() : nullptr;
 }
 
 void CCell::SetFormula(const std::u16string& text)
@@ -196,7 +211,8 @@ std::uint32_t CCell::FormulaGeneration() const
 
 std::uint16_t CCell::CompilerFlags() const
 {
-    return m_formula ? static_cast<std::uint16_t>(m_formula->state & CFormula::CompilerFlags) : 0;
+    const CFormulaImpl* formula = FormulaObject();
+    return formula ? static_cast<std::uint16_t>(formula->state & CFormula::CompilerFlags) : 0;
 }
 
 void CCell::RefuseArrayMember() const
@@ -218,8 +234,8 @@ void CCell::AttachCompiled(CBookImpl* impl, uint16_t identifier, uint16_t flags)
         SetSharedFormula(NoIndex);
     if (impl) {
         if (had) {
-            if (m_formula)
-                impl->Engine().RemoveFormula(*m_formula);
+            if (CFormulaImpl* formula = FormulaObject())
+                impl->Engine().RemoveFormula(*formula);
             ReleaseOwnFormula(*impl);
         }
         if (identifier != CPackedFormulaTable::NoFormula) {
@@ -247,8 +263,8 @@ void CCell::SetPackedFormula(const std::uint8_t* bytes, std::uint32_t length)
     } catch (const Spreadsheet::Exception& full) {
         throw Serialization::CException(full.Message());
     }
-    if (HasFormula() && m_formula)
-        impl->Engine().RemoveFormula(*m_formula);
+    if (CFormulaImpl* formula = FormulaObject(); formula && HasFormula())
+        impl->Engine().RemoveFormula(*formula);
     ReplaceFormulaIndex(identifier);
     impl->Engine().AddFormula(FormulaObjectOnDemand());
 }
@@ -264,7 +280,11 @@ void CCell::ReplaceFormulaIndex(std::uint16_t identifier)
         impl->FormulaTable().Release(previous);
 }
 
-Packed::CArray CCell::PackedFormula() const { return m_formula ? m_formula->PackedItems() : Packed::CArray{}; }
+Packed::CArray CCell::PackedFormula() const
+{
+    const CFormulaImpl* formula = FormulaObject();
+    return formula ? formula->PackedItems() : Packed::CArray{};
+}
 
 void CCell::SetSharedFormula(uint16_t sharedFormulaIndex)
 {
@@ -304,16 +324,24 @@ void CCell::SetSharedFormula(uint16_t sharedFormulaIndex)
 
 void CCell::SetFormulaFlags(std::uint16_t flags) { FormulaObjectOnDemand().state = flags; }
 
-std::uint16_t CCell::FormulaFlags() const { return m_formula ? m_formula->state : 0; }
+std::uint16_t CCell::FormulaFlags() const
+{
+    const CFormulaImpl* formula = FormulaObject();
+    return formula ? formula->state : 0;
+}
 
 void CCell::SetCalcRank(std::uint32_t rank) { FormulaObjectOnDemand().rank = rank; }
 
-std::uint32_t CCell::CalcRank() const { return m_formula ? m_formula->rank : Utils::Invalid<std::uint32_t>; }
+std::uint32_t CCell::CalcRank() const
+{
+    const CFormulaImpl* formula = FormulaObject();
+    return formula ? formula->rank : Utils::Invalid<std::uint32_t>;
+}
 
 void CCell::UpdateOrigin()
 {
-    if (m_formula)
-        m_formula->UpdateOrigin();
+    if (CFormulaImpl* formula = FormulaObject())
+        formula->UpdateOrigin();
 }
 
 void CCell::OnDetached()

@@ -2,10 +2,13 @@
 // The cell of the running program: the model's cell with a formula attached.
 // Its formula object, made the first time the cell gets a formula, a
 // shared-formula link, a flag word or a rank, is how the calculation engine
-// sees the cell's formula. Cells come from the pools of the datasheet layer.
+// sees the cell's formula. Cells come from the pools of the datasheet layer;
+// the formula object lives among the formula object slots, found by the
+// handle the cell keeps in the word the engine leaves it.
 
 #include "formula/BookLogic.h"
 #include "formula/Formula.h"
+#include "workbook/FormulaObjectSlots.h"
 
 #include "foundation/ObjectArena.h"
 #include "model/Cell.h"
@@ -45,11 +48,6 @@ public:
     // The cell moved: its formula is read from its new place.
     void UpdateOrigin();
 
-    // A book holds one per formula cell: they come from blocks, and freed
-    // ones are handed out again, sparing a heap call per formula.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* object, std::size_t size) noexcept;
-
 private:
     CCell& m_cell;
     // The origin in eight bytes (a column fits 16 bits), so that the object
@@ -65,6 +63,8 @@ public:
 
     CCell();
     ~CCell() override;
+    CCell(const CCell&) = delete;
+    CCell& operator=(const CCell&) = delete;
 
     // CFormula and CFormulaImpl give the formula object (null when none);
     // CCell the cell itself.
@@ -121,12 +121,16 @@ public:
     // The cell's row or column went: its compiled formula is given back.
     void OnDetached() override;
 
-    CFormulaImpl* FormulaObject() const noexcept { return m_formula.get(); }
+    CFormulaImpl* FormulaObject() const noexcept
+    {
+        const std::uint32_t handle = OwnerBits();
+        return handle != CFormulaObjectSlots::NoHandle ? static_cast<CFormulaImpl*>(CFormulaObjectSlots::At(handle))
+                                                       : nullptr;
+    }
 
-    // ICell.
-    const _st_variant& Value() const override { return Spreadsheet::Cell::Value(); }
-    CFormula* Formula() const override;
-    _st_address Address() const override { return Spreadsheet::Cell::Address(); }
+    // Its own formula, or the shared or array formula it belongs to; null
+    // when none. The engine reads it through its book.
+    CFormula* Formula() const;
 
 private:
     CFormulaImpl& FormulaObjectOnDemand();
@@ -137,8 +141,6 @@ private:
     void AttachCompiled(CBookImpl* impl, uint16_t identifier, uint16_t flags);
     // Makes the formula read its compiled items afresh.
     void Rejoin(CFormula& formula);
-
-    std::unique_ptr<CFormulaImpl> m_formula;
 };
 
 // What every datasheet of this layer is besides the model's datasheet it
@@ -154,7 +156,7 @@ public:
 
 // The datasheet layer: cells are made in an arena of workbook cells, each
 // when first needed; a cell whose row or column goes is destroyed (its
-// formula object back to its pool) and its slot serves the next new cell.
+// formula object back to its slots) and its slot serves the next new cell.
 // Those left are destroyed with the datasheet.
 template <class T>
 class CDatasheet : public T {

@@ -45,8 +45,8 @@ void CEngine::CallUserFunction(const CalculationTree::CItem& call, FunctionFacto
         // The procedure reads the cells through the Range: formulas among
         // them are calculated first, and a pending one stops this call.
         m_bookImpl.ForEachCellIn(*reference, [&](CalculationEngine::ICell& cell) {
-            if (cell.Formula() && context.CanContinue())
-                context.CellValueAt(cell.Address());
+            if (m_bookImpl.CellFormula(cell) && context.CanContinue())
+                context.CellValueAt(m_bookImpl.CellAddress(cell));
         });
         if (!context.CanContinue())
             return;

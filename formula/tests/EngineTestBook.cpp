@@ -149,7 +149,7 @@ _st_variant CTestBook::Value(uint16_t sheet, int32_t row, int32_t column) const
 CTestFormula* CTestBook::FormulaAt(uint16_t sheet, int32_t row, int32_t column) const
 {
     const CalculationEngine::ICell* cell = CellAt(sheet, row, column);
-    return cell == nullptr ? nullptr : static_cast<CTestFormula*>(cell->Formula());
+    return cell == nullptr ? nullptr : static_cast<CTestFormula*>(CellFormula(*cell));
 }
 
 std::u16string CTestBook::FormulaText(uint16_t sheet, int32_t row, int32_t column) const
@@ -208,7 +208,7 @@ _st_ref CTestBook::ReferenceFromText(Utils::CStringRef text) const
 const _st_variant* CTestBook::CellValueAt(const _st_address& address) const
 {
     const CalculationEngine::ICell* cell = CellAt(address.sheet, address.point.row, address.point.column);
-    return cell == nullptr ? nullptr : &cell->Value();
+    return cell == nullptr ? nullptr : &CellValue(*cell);
 }
 
 _st_variant CTestBook::NameValue(uint16_t nameIndex) const

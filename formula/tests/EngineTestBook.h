@@ -25,10 +25,6 @@ class CTestBook;
 
 class CTestCell final : public CalculationEngine::ICell {
 public:
-    const _st_variant& Value() const override { return value; }
-    CFormula* Formula() const override { return formula; }
-    _st_address Address() const override { return address; }
-
     _st_variant value;
     CFormula* formula = nullptr;
     _st_address address;
@@ -92,6 +88,18 @@ public:
     const _st_variant* CellValueAt(const _st_address& address) const override;
     _st_variant NameValue(uint16_t nameIndex) const override;
     _st_ref ResolveReference(const _st_ref& ref, const _st_ref& home) const override;
+    const _st_variant& CellValue(const CalculationEngine::ICell& cell) const override
+    {
+        return static_cast<const CTestCell&>(cell).value;
+    }
+    CFormula* CellFormula(const CalculationEngine::ICell& cell) const override
+    {
+        return static_cast<const CTestCell&>(cell).formula;
+    }
+    _st_address CellAddress(const CalculationEngine::ICell& cell) const override
+    {
+        return static_cast<const CTestCell&>(cell).address;
+    }
     CalculationEngine::ICell* CellAt(uint16_t sheet, int32_t row, int32_t column) const override;
     void ForEachCellIn(const _st_ref& area, const std::function<void(CalculationEngine::ICell&)>& visit) const override;
     void ForEachNameFormula(const std::function<void(CFormula&)>& visit) const override;

@@ -13,6 +13,9 @@
 #include "model/Rows.h"
 #include "model/Sheets.h"
 
+#include <set>
+#include <string>
+
 namespace WorkbookTest {
 
 class CellLayer : public CWorkbookFixture {
@@ -446,6 +449,56 @@ TEST_F(CellLayer, FormulasOfRemovedRowsAndColumnsLeaveTheEngine)
         EXPECT_EQ(at(0, 2).Value(), _st_variant(35.0)) << Utils::ToUtf8(name);
         EXPECT_EQ(impl.CellEditText(at(0, 2)), rows ? u"=SUM(B2:B3)" : u"=SUM(B2:C2)");
     }
+}
+
+// A cell's formula object is found from a handle the cell keeps; objects of
+// cells that went, in this book or in another one closed meanwhile, serve
+// the formulas made later. Enough of them to fill more than one block of
+// objects, so that handles past the first block are read too.
+TEST_F(CellLayer, FormulaObjectsOfGoneCellsServeLaterFormulas)
+{
+    constexpr int32_t rows = 5000;
+    constexpr int32_t kept = 100;
+    auto other = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+    auto otherSheet = Spreadsheet::SharedPtr<Spreadsheet::Datasheet>::Adopt(
+        app->GetFactory().CreateDatasheet(other.Get(), 0));
+    otherSheet->SetName(u"Other");
+    other->GetSheets().Add(otherSheet.Get());
+    for (int32_t row = 0; row < rows; ++row) {
+        const std::u16string number = Utils::DecodeUtf8(std::to_string(row + 1));
+        At(sheet1, row, 0).SetValue(double(row));
+        At(sheet1, row, 1).SetFormula(u"=A" + number + u"*2");
+        At(*otherSheet, row, 0).SetValue(double(row));
+        At(*otherSheet, row, 1).SetFormula(u"=A" + number + u"+1");
+    }
+    Calculate();
+    other->Calculate(true, Spreadsheet::Book::NoSheet);
+    ASSERT_EQ(At(*otherSheet, rows - 1, 1).Value(), _st_variant(double(rows)));
+
+    // The other book closes while this one stays open, and this one loses
+    // most of its formula rows.
+    otherSheet = nullptr;
+    other = nullptr;
+    sheet1.GetRows().RemoveRange(kept, rows - kept);
+    // New formulas read the old ones, which keep their readers.
+    for (int32_t row = 0; row < rows; ++row) {
+        const std::u16string number = Utils::DecodeUtf8(std::to_string(row % kept + 1));
+        At(sheet1, row, 2).SetFormula(u"=B" + number + u"+1");
+    }
+    At(sheet1, 0, 0).SetValue(1000.0);
+    Calculate();
+
+    std::set<const CFormula*> objects;
+    for (int32_t row = 0; row < rows; ++row) {
+        const WbLib::CCell& cell = At(sheet1, row, 2);
+        objects.insert(cell.FormulaObject());
+        const double read = row % kept == 0 ? 1000.0 : double(row % kept);
+        ASSERT_EQ(cell.Value(), _st_variant(read * 2 + 1)) << row;
+        ASSERT_EQ(impl.CellEditText(cell), u"=B" + Utils::DecodeUtf8(std::to_string(row % kept + 1)) + u"+1") << row;
+    }
+    for (int32_t row = 0; row < kept; ++row)
+        objects.insert(At(sheet1, row, 1).FormulaObject());
+    EXPECT_EQ(objects.size(), std::size_t(rows + kept));
 }
 
 } // namespace WorkbookTest

@@ -1,0 +1,58 @@
+#include "workbook/FormulaObjectSlots.h"
+
+#include "foundation/AsanPoison.h"
+#include "foundation/ChunkSource.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace WbLib {
+
+static_assert(Utils::CChunkSource::kChunkBytes == (std::size_t{1} << CFormulaObjectSlots::kBlockBits) *
+                                                      CFormulaObjectSlots::kSlotBytes);
+
+std::uint32_t CFormulaObjectSlots::Take()
+{
+    if (s_freed != NoHandle) {
+        const std::uint32_t handle = s_freed;
+        void* slot = At(handle);
+        Utils::UnpoisonMemory(slot, kSlotBytes);
+        std::memcpy(&s_freed, slot, sizeof s_freed);
+        return handle;
+    }
+    if (s_fresh > MaxHandle)
+        throw std::bad_alloc();
+    const std::uint32_t handle = s_fresh;
+    if ((handle >> kBlockBits) == s_blockCount) {
+        if (s_blockCount == s_blockCapacity) {
+            const std::uint32_t capacity = std::max<std::uint32_t>(16, s_blockCapacity * 2);
+            auto** blocks = new unsigned char*[capacity];
+            std::copy(s_blocks, s_blocks + s_blockCount, blocks);
+            // The old table goes only once the new one is in place.
+            delete[] std::exchange(s_blocks, blocks);
+            s_blockCapacity = capacity;
+        }
+        auto* block = static_cast<unsigned char*>(Utils::CChunkSource::Shared().Take());
+        // Slots not handed out yet are out of bounds.
+        Utils::PoisonMemory(block, Utils::CChunkSource::kChunkBytes);
+        s_blocks[s_blockCount++] = block;
+    }
+    ++s_fresh;
+    Utils::UnpoisonMemory(At(handle), kSlotBytes);
+    return handle;
+}
+
+void CFormulaObjectSlots::Give(std::uint32_t handle) noexcept
+{
+    if (handle == NoHandle)
+        return;
+    void* slot = At(handle);
+    std::memcpy(slot, &s_freed, sizeof s_freed);
+    s_freed = handle;
+    // A freed object is out of bounds until handed out again.
+    Utils::PoisonMemory(slot, kSlotBytes);
+}
+
+} // namespace WbLib

@@ -1,0 +1,50 @@
+#pragma once
+// Where the formula objects of the running program's cells live. A cell
+// keeps a 31-bit handle in place of a pointer, which saves eight bytes in
+// every cell of a book; the handle finds its object in two loads. Objects
+// sit in blocks that never move nor go back, so a handle stays good as long
+// as its object lives. A cell owns its formula object alone: a freed
+// object's handle is handed out again only after that cell let go of it.
+// One thread only, like the model.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace WbLib {
+
+class CFormulaObjectSlots {
+public:
+    // The handle of no object.
+    static constexpr std::uint32_t NoHandle = 0;
+    // The largest handle a cell can keep.
+    static constexpr std::uint32_t MaxHandle = 0x7FFFFFFF;
+    static constexpr std::size_t kSlotBytes = 64;
+
+    // Room for one object, never NoHandle; throws std::bad_alloc when no
+    // handle or memory is left.
+    static std::uint32_t Take();
+    // The object at the handle was destroyed: its room serves the next Take.
+    static void Give(std::uint32_t handle) noexcept;
+
+    static void* At(std::uint32_t handle) noexcept
+    {
+        return s_blocks[handle >> kBlockBits] + std::size_t(handle & kBlockMask) * kSlotBytes;
+    }
+
+    // Blocks of this many slots, one chunk of the shared chunk source each.
+    static constexpr unsigned kBlockBits = 12;
+
+private:
+    static constexpr std::uint32_t kBlockMask = (std::uint32_t{1} << kBlockBits) - 1;
+
+    // Plain pointers and counts, never destroyed: cells destroyed during
+    // static destruction still give their objects back.
+    static constinit inline unsigned char** s_blocks = nullptr;
+    static constinit inline std::uint32_t s_blockCount = 0;
+    static constinit inline std::uint32_t s_blockCapacity = 0;
+    // The next handle never handed out, and the first of the freed ones.
+    static constinit inline std::uint32_t s_fresh = 1;
+    static constinit inline std::uint32_t s_freed = NoHandle;
+};
+
+} // namespace WbLib
