@@ -173,13 +173,15 @@ inline bool CCalculationEngine::CCallContext::ReadPlainNumber(uint16_t sheet, in
     bool ready = true;
     if (plainReader != nullptr && PrecedentNumberAt(sheet, row, column, out, empty, ready))
         return ready;
-    const CalculationEngine::ICell* cell = m_engine.m_book.CellAt(sheet, row, column);
+    // Read once: across the calls below the compiler would fetch it anew.
+    const CalculationEngine::IBookLogic& book = m_engine.m_book;
+    const CalculationEngine::ICell* cell = book.CellAt(sheet, row, column);
     if (cell == nullptr)
         return true;
-    const CFormula* read = m_engine.m_book.CellFormula(*cell);
+    const CFormula* read = book.CellFormula(*cell);
     if (read != nullptr && !m_engine.IsReady(*read))
         return false;
-    return TakePlainNumber(m_engine.m_book.CellValue(*cell), out, empty);
+    return TakePlainNumber(book.CellValue(*cell), out, empty);
 }
 
 // Here beside the reads of the call context: its programs read their cells
@@ -212,10 +214,11 @@ bool CCalculationEngine::RunPlainFormula(CFormula& formula, bool resolving, CCal
 
 _st_variant CCalculationEngine::CCallContext::CellValueAt(const _st_address& address)
 {
-    const CalculationEngine::ICell* cell = m_engine.m_book.CellAt(address.sheet, address.point.row, address.point.column);
+    const CalculationEngine::IBookLogic& book = m_engine.m_book;
+    const CalculationEngine::ICell* cell = book.CellAt(address.sheet, address.point.row, address.point.column);
     if (cell == nullptr)
         return {};
     if (formula != nullptr)
-        CheckReady(m_engine.m_book.CellFormula(*cell));
-    return m_engine.m_book.CellValue(*cell);
+        CheckReady(book.CellFormula(*cell));
+    return book.CellValue(*cell);
 }

@@ -35,6 +35,13 @@ Spreadsheet::ArrayFormula* ArrayFormulaOf(const Spreadsheet::Cell& cell)
     return sheet->GetArrayFormulas().Item(cell.FormulaIndex());
 }
 
+// Kept apart, so that the plain cells' way through CCell::Formula, which
+// the engine takes for every cell it reads, stays short.
+[[gnu::noinline]] CFormula* ArrayFormulaObjectOf(const Spreadsheet::Cell& cell)
+{
+    return dynamic_cast<CFormula*>(ArrayFormulaOf(cell));
+}
+
 } // namespace cell_layer_detail
 
 // ---- CFormulaImpl.
@@ -126,6 +133,11 @@ CFormulaImpl& CCell::FormulaObjectOnDemand()
 {
     if (CFormulaImpl* formula = FormulaObject())
         return *formula;
+    return MakeFormulaObject();
+}
+
+CFormulaImpl& CCell::MakeFormulaObject()
+{
     const std::uint32_t handle = CFormulaObjectSlots::Take();
     CFormulaImpl* formula = nullptr;
     try {
@@ -170,8 +182,8 @@ bool CCell::UsesSubtotal() const
 
 CFormula* CCell::Formula() const
 {
-    if (GetFlags() & ArrayMember)
-        return dynamic_cast<CFormula*>(cell_layer_detail::ArrayFormulaOf(*this));
+    if (GetFlags() & ArrayMember) [[unlikely]]
+        return cell_layer_detail::ArrayFormulaObjectOf(*this);
     return FormulaIndex() != NoIndex ? FormulaObject() : nullptr;
 }
 

@@ -134,6 +134,8 @@ public:
 
 private:
     CFormulaImpl& FormulaObjectOnDemand();
+    // Apart from FormulaObjectOnDemand, which mostly finds the object made.
+    [[gnu::noinline]] CFormulaImpl& MakeFormulaObject();
     // Throws Spreadsheet::Exception on a member of an array formula.
     void RefuseArrayMember() const;
     // The compiled formula (or none) replaces the cell's formula; the book's

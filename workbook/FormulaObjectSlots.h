@@ -26,7 +26,7 @@ public:
     // The object at the handle was destroyed: its room serves the next Take.
     static void Give(std::uint32_t handle) noexcept;
 
-    static void* At(std::uint32_t handle) noexcept
+    [[gnu::returns_nonnull]] static void* At(std::uint32_t handle) noexcept
     {
         return s_blocks[handle >> kBlockBits] + std::size_t(handle & kBlockMask) * kSlotBytes;
     }

@@ -115,7 +115,7 @@ bool ForEachPosition(CCallContext& c, const _st_ref& area, CFunctionRef<bool(int
     if (Positions(r) > kPlainWalk && bookLogic != nullptr) {
         std::vector<_st_point> stored;
         bookLogic->ForEachCellIn(_st_ref(area.sheet, r),
-                                 [&](CalculationEngine::ICell& cell) { stored.push_back(bookLogic->CellAddress(cell).point); });
+                                 [&stored, bookLogic](CalculationEngine::ICell& cell) { stored.push_back(bookLogic->CellAddress(cell).point); });
         // A book that walks its cells row by row hands them over in order
         // already: one look spares sorting a large area's cells again.
         const auto byPosition = [](const _st_point& a, const _st_point& b) {

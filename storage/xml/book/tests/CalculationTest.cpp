@@ -314,7 +314,8 @@ TEST_F(XmlBookCalculation, DeletedRowsLeaveTheEngineBeforeTheRestIsAdjusted)
     ASSERT_EQ(engine.Formulas().size(), 2u);
     for (const CFormula* formula : engine.Formulas()) {
         const _st_origin origin = formula->Origin();
-        EXPECT_EQ(engine.Book().CellAt(origin.sheet, origin.row, origin.column)->Formula(), formula);
+        const CalculationEngine::IBookLogic& cells = engine.Book();
+        EXPECT_EQ(cells.CellFormula(*cells.CellAt(origin.sheet, origin.row, origin.column)), formula);
     }
     EXPECT_EQ(Text(*book, "A8"), u"=#REF!*10");
     EXPECT_EQ(Text(*book, "A9"), u"=SUM(A1:A8)");
