@@ -34,7 +34,7 @@ public:
             throw std::bad_array_new_length();
         const std::size_t bytes = count * sizeof(T);
         if (bytes >= kBulkFrom)
-            return static_cast<T*>(Platform::AllocateBulk(bytes, std::min(kBulkFrom, Platform::kHugeFromBytes)));
+            return static_cast<T*>(Platform::AllocateBulk(bytes));
         return static_cast<T*>(::operator new(bytes));
     }
     void deallocate(T* memory, std::size_t count) noexcept
@@ -63,11 +63,11 @@ template <class T>
 using BulkVector = std::vector<T, CBulkAllocator<T>>;
 
 // For the arrays a book's calculation fills at once, an entry per formula:
-// the first touch of each small page is a trap into the system costing a
-// tenth of a huge page's or more, for a 512th of its room, so from 64 KB on
-// they are huge pages.
+// the first touch of each small page is a trap into the system costing about
+// a tenth of a huge page's, for a 512th of its room, so from a quarter
+// megabyte on (where AllocateBulk gives huge pages) they are mapped.
 template <class T>
-using HugeVector = std::vector<T, CBulkAllocator<T, Platform::kBulkBlockBytes / 32>>;
+using HugeVector = std::vector<T, CBulkAllocator<T, Platform::kHugeFromBytes>>;
 
 // Room for one more entry at the end: an array that is mapped grows to the
 // end of its last huge page, which is its own already, instead of doubling

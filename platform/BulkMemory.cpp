@@ -8,13 +8,17 @@
 namespace Platform {
 
 namespace {
+// Measured: a fresh huge page costs as much as some 64 to 300 small ones,
+// depending on whether the system has the memory at hand.
+constexpr std::size_t kSmallTailBytes = kHugeFromBytes;
+
 std::size_t WholeBlocks(std::size_t bytes)
 {
     return (bytes + kBulkBlockBytes - 1) / kBulkBlockBytes * kBulkBlockBytes;
 }
 } // namespace
 
-void* AllocateBulk(std::size_t bytes, std::size_t hugeFrom)
+void* AllocateBulk(std::size_t bytes)
 {
     // One block more than asked, then the parts outside an aligned run go
     // back: only aligned blocks can be huge pages.
@@ -37,10 +41,8 @@ void* AllocateBulk(std::size_t bytes, std::size_t hugeFrom)
     // The system clears a huge page in full on its first touch, and a small
     // page costs a trap of its own: a short tail past the filled blocks
     // stays in small pages, a longer one is cheaper as one more huge page.
-    // Measured: a fresh huge page costs as much as some 10 to 300 small
-    // ones, depending on whether the system has the memory at hand.
     std::size_t huge = bytes / kBulkBlockBytes * kBulkBlockBytes;
-    if (bytes - huge >= hugeFrom)
+    if (bytes - huge >= kSmallTailBytes)
         huge = size;
     if (huge)
         madvise(memory, huge, MADV_HUGEPAGE);  // advice only: small pages work as well

@@ -19,10 +19,10 @@ constexpr std::size_t kBulkBlockBytes = std::size_t{2} << 20;
 void* AllocateBulkBlock();
 void FreeBulkBlock(void* block) noexcept;
 // The same for any size, for the big arrays of a book's calculation: the
-// blocks it fills are huge pages, a rest of its last block shorter than
-// hugeFrom small ones.
+// blocks it fills are huge pages, a short rest of its last block small ones.
+// From kHugeFromBytes on, a rest takes a huge page of its own.
 constexpr std::size_t kHugeFromBytes = kBulkBlockBytes / 8;
-void* AllocateBulk(std::size_t bytes, std::size_t hugeFrom = kHugeFromBytes);
+void* AllocateBulk(std::size_t bytes);
 void FreeBulk(void* memory, std::size_t bytes) noexcept;
 
 // Owns what AllocateBulk gave for `bytes`.
