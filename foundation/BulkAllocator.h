@@ -65,7 +65,9 @@ using BulkVector = std::vector<T, CBulkAllocator<T>>;
 // For the arrays a book's calculation fills at once, an entry per formula:
 // the first touch of each small page is a trap into the system costing about
 // a tenth of a huge page's, for a 512th of its room, so from a quarter
-// megabyte on (where AllocateBulk gives huge pages) they are mapped.
+// megabyte on (where AllocateBulk gives huge pages) they are mapped. Smaller
+// ones stay on the heap, which often hands back room touched before, where
+// a fresh huge page would be cleared in full.
 template <class T>
 using HugeVector = std::vector<T, CBulkAllocator<T, Platform::kHugeFromBytes>>;
 
