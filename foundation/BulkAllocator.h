@@ -1,8 +1,8 @@
 #pragma once
 // An allocator for the big arrays of a book's calculation (one entry per
-// formula or per precedent): arrays of a megabyte and more (or of BulkFrom
-// bytes) are mapped in whole huge pages from the system, smaller ones come
-// from the heap.
+// formula or per precedent): arrays of BulkFrom bytes and more (a megabyte
+// unless told) are mapped in whole huge pages from the system, smaller ones
+// come from the heap.
 
 #include "platform/BulkMemory.h"
 
@@ -84,9 +84,8 @@ void ReserveOneMore(std::vector<T, CBulkAllocator<T, BulkFrom>>& array)
         array.reserve(doubled);
         return;
     }
-    const std::size_t bytes = doubled * sizeof(T);
-    const std::size_t whole = (bytes + Platform::kBulkBlockBytes - 1) / Platform::kBulkBlockBytes * Platform::kBulkBlockBytes;
-    array.reserve(whole / sizeof(T));
+    const std::size_t blocks = (doubled * sizeof(T) + Platform::kBulkBlockBytes - 1) / Platform::kBulkBlockBytes;
+    array.reserve(blocks * Platform::kBulkBlockBytes / sizeof(T));
 }
 
 } // namespace Utils
