@@ -44,6 +44,7 @@ void CCalculationEngine::AddFormula(CFormula& formula)
         return;
     if (!m_ordered) {
         InvalidateDependents();
+        Utils::ReserveOneMore(m_formulas);
         m_formulas.push_back(&formula);
         return;
     }
@@ -57,6 +58,7 @@ void CCalculationEngine::AddFormula(CFormula& formula)
         formula.dynamicPrecedents.Clear();
     } else {
         formula.rank = static_cast<uint32_t>(m_formulas.size());
+        Utils::ReserveOneMore(m_formulas);
         m_formulas.push_back(&formula);
         if (m_positionsBuilt)
             m_positions.Add(formula);

@@ -124,7 +124,7 @@ public:
     void MarkCellDependents(const _st_origin& origin);
     uint32_t ComputeLevel(CFormula& formula);
 
-    const Utils::BulkVector<CFormula*>& Formulas() const { return m_formulas; }
+    const Utils::HugeVector<CFormula*>& Formulas() const { return m_formulas; }
     uint16_t Pass() const { return m_pass; }
     bool IsOrdered() const { return m_ordered; }
     bool IsBusy() const { return m_busy; }
@@ -185,7 +185,7 @@ private:
     void RebuildPositions();
     void Renumber();
     // True when it moved a formula.
-    static bool SortByLevel(Utils::BulkVector<CFormula*>& formulas, Utils::BulkVector<CFormula*>& scratch);
+    static bool SortByLevel(Utils::HugeVector<CFormula*>& formulas, Utils::HugeVector<CFormula*>& scratch);
     // The walk over the marked formulas only, in rank order; see
     // RecalculateMarked.cpp.
     bool CanWalkMarked() const;
@@ -218,9 +218,9 @@ private:
     std::shared_ptr<CalculationEngine::CDependencyIndex> m_index;
     CalculationEngine::IBookLogic& m_book;
     const FunctionFactory::CRegistry* m_registry = nullptr;
-    Utils::BulkVector<CFormula*> m_formulas;
+    Utils::HugeVector<CFormula*> m_formulas;
     // Room for a new order while the formulas are ordered again.
-    Utils::BulkVector<CFormula*> m_orderScratch;
+    Utils::HugeVector<CFormula*> m_orderScratch;
     uint16_t m_pass = 0;
     bool m_ordered = false;
     bool m_busy = false;
@@ -240,7 +240,7 @@ private:
     };
     std::vector<std::unique_ptr<CInterpretFrame>> m_frames;
     size_t m_interpretDepth = 0;
-    std::vector<uint8_t> m_onStack;
+    Utils::HugeVector<uint8_t> m_onStack;
 
     CalculationEngine::CRangeTable m_ranges;
     CalculationEngine::CPlainPrograms m_plainPrograms;
@@ -331,5 +331,5 @@ private:
     // queued mark by rank.
     bool m_walkingMarked = false;
     std::vector<CFormula*> m_queue;
-    Utils::BulkVector<uint8_t> m_queued;
+    Utils::HugeVector<uint8_t> m_queued;
 };

@@ -99,8 +99,8 @@ private:
         return {m_entries.data() + list.first, list.size};
     }
 
-    Utils::BulkVector<List> m_lists;
-    Utils::BulkVector<CFormula*> m_entries;
+    Utils::HugeVector<List> m_lists;
+    Utils::HugeVector<CFormula*> m_entries;
     // Room reserved since the last Seal and not yet taken by Place: none
     // left means every counted list is full, and Seal has nothing to mark.
     size_t m_unplaced = 0;

@@ -269,7 +269,7 @@ void CCalculationEngine::Rebuild()
     if (!m_ordered || !byLevel)
         reordered = SortByLevel(m_formulas, m_orderScratch) || reordered;
     // The scratch array held the order before; a big book keeps no copy.
-    Utils::BulkVector<CFormula*>().swap(m_orderScratch);
+    Utils::HugeVector<CFormula*>().swap(m_orderScratch);
     if (reordered)
         Renumber();
     m_ordered = true;
@@ -287,7 +287,7 @@ void CCalculationEngine::Rebuild()
 
 // Stable, by level ascending. Levels are small numbers (at most the number
 // of formulas), so a counting sort does it in linear time.
-bool CCalculationEngine::SortByLevel(Utils::BulkVector<CFormula*>& formulas, Utils::BulkVector<CFormula*>& scratch)
+bool CCalculationEngine::SortByLevel(Utils::HugeVector<CFormula*>& formulas, Utils::HugeVector<CFormula*>& scratch)
 {
     const auto byLevel = [](const CFormula* a, const CFormula* b) { return a->level < b->level; };
     if (std::is_sorted(formulas.begin(), formulas.end(), byLevel))
@@ -355,7 +355,7 @@ void CCalculationEngine::BuildInitialOrder()
     std::vector<uint8_t> state(n, Unvisited);
     // Built in the scratch array, which keeps the old order's room for the
     // sort by level that follows.
-    Utils::BulkVector<CFormula*>& order = m_orderScratch;
+    Utils::HugeVector<CFormula*>& order = m_orderScratch;
     order.clear();
     order.reserve(n);
     std::vector<uint32_t> needs;

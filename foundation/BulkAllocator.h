@@ -1,24 +1,30 @@
 #pragma once
 // An allocator for the big arrays of a book's calculation (one entry per
-// formula or per precedent): arrays of a megabyte and more are mapped in
-// whole huge pages from the system, smaller ones come from the heap.
+// formula or per precedent): arrays of BulkFrom bytes and more (a megabyte
+// unless told) are mapped in whole huge pages from the system, smaller ones
+// come from the heap.
 
 #include "platform/BulkMemory.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
 #include <vector>
 
 namespace Utils {
 
-template <class T>
+template <class T, std::size_t BulkFrom = std::size_t{1} << 20>
 class CBulkAllocator {
 public:
     using value_type = T;
+    template <class U>
+    struct rebind {
+        using other = CBulkAllocator<U, BulkFrom>;
+    };
 
     CBulkAllocator() noexcept = default;
     template <class U>
-    CBulkAllocator(const CBulkAllocator<U>&) noexcept
+    CBulkAllocator(const CBulkAllocator<U, BulkFrom>&) noexcept
     {
     }
 
@@ -41,16 +47,45 @@ public:
     }
 
     template <class U>
-    bool operator==(const CBulkAllocator<U>&) const noexcept
+    bool operator==(const CBulkAllocator<U, BulkFrom>&) const noexcept
     {
         return true;
     }
 
+    // Whether an array of this many entries is mapped from the system.
+    static bool IsBulk(std::size_t count) { return count * sizeof(T) >= kBulkFrom; }
+
 private:
-    static constexpr std::size_t kBulkFrom = std::size_t{1} << 20;
+    static constexpr std::size_t kBulkFrom = BulkFrom;
 };
 
 template <class T>
 using BulkVector = std::vector<T, CBulkAllocator<T>>;
+
+// For the arrays a book's calculation fills at once, an entry per formula:
+// the first touch of each small page is a trap into the system costing about
+// a tenth of a huge page's, for a 512th of its room, so from a quarter
+// megabyte on (where AllocateBulk gives huge pages) they are mapped. Smaller
+// ones stay on the heap, which often hands back room touched before, where
+// a fresh huge page would be cleared in full.
+template <class T>
+using HugeVector = std::vector<T, CBulkAllocator<T, Platform::kHugeFromBytes>>;
+
+// Room for one more entry at the end: an array that is mapped grows to the
+// end of its last huge page, which is its own already, instead of doubling
+// into a fresh mapping and copying itself there once more.
+template <class T, std::size_t BulkFrom>
+void ReserveOneMore(std::vector<T, CBulkAllocator<T, BulkFrom>>& array)
+{
+    if (array.size() < array.capacity())
+        return;
+    const std::size_t doubled = std::max<std::size_t>(array.size() * 2, 16);
+    if (!CBulkAllocator<T, BulkFrom>::IsBulk(doubled)) {
+        array.reserve(doubled);
+        return;
+    }
+    const std::size_t blocks = (doubled * sizeof(T) + Platform::kBulkBlockBytes - 1) / Platform::kBulkBlockBytes;
+    array.reserve(blocks * Platform::kBulkBlockBytes / sizeof(T));
+}
 
 } // namespace Utils

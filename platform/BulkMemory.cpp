@@ -10,7 +10,7 @@ namespace Platform {
 namespace {
 // Measured: a fresh huge page costs as much as some 64 to 300 small ones,
 // depending on whether the system has the memory at hand.
-constexpr std::size_t kSmallTailBytes = kBulkBlockBytes / 8;
+constexpr std::size_t kSmallTailBytes = kHugeFromBytes;
 
 std::size_t WholeBlocks(std::size_t bytes)
 {

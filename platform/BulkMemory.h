@@ -20,6 +20,8 @@ void* AllocateBulkBlock();
 void FreeBulkBlock(void* block) noexcept;
 // The same for any size, for the big arrays of a book's calculation: the
 // blocks it fills are huge pages, a short rest of its last block small ones.
+// From kHugeFromBytes on, a rest takes a huge page of its own.
+constexpr std::size_t kHugeFromBytes = kBulkBlockBytes / 8;
 void* AllocateBulk(std::size_t bytes);
 void FreeBulk(void* memory, std::size_t bytes) noexcept;
 

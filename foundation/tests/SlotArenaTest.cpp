@@ -71,6 +71,23 @@ TEST(SlotArenaTest, BulkVectorKeepsItsEntriesAcrossTheMappedSize)
         ASSERT_EQ(values[k + 1], k * 7);
 }
 
+// A calculation array grown entry by entry, as a book's formulas are added:
+// from a quarter megabyte on it is mapped in whole huge pages and fills
+// each to its end before it moves again, keeping what it holds.
+TEST(SlotArenaTest, HugeVectorIsMappedFromAQuarterMegabyteAndFillsItsHugePages)
+{
+    Utils::HugeVector<std::uint64_t> values;
+    for (std::uint64_t k = 0; k < 300'000; ++k) {
+        Utils::ReserveOneMore(values);
+        values.push_back(k * 3);
+        if (values.size() * sizeof(std::uint64_t) <= Platform::kHugeFromBytes)
+            continue;
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(values.data()) % Platform::kBulkBlockBytes, 0u) << k;
+        ASSERT_EQ(values.capacity() * sizeof(std::uint64_t) % Platform::kBulkBlockBytes, 0u) << k;
+    }
+    for (std::uint64_t k = 0; k < values.size(); ++k)
+        ASSERT_EQ(values[k], k * 3);
+}
 
 // Under the address sanitizer, memory an arena or pool holds but has not
 // handed out reads as out of bounds, as a freed heap block would.
