@@ -144,13 +144,22 @@ void CompoundStream::ReleaseBefore(uint64_t position)
     // Whole pages only: the bytes around the stream's ends may be another's.
     // The file's bytes lie in bulk blocks that may be huge pages: a block
     // goes back whole, not split into small pages.
-    const auto page = std::max<uintptr_t>(static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)), kBulkBlockBytes);
+    const auto small = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto block = std::max<uintptr_t>(small, kBulkBlockBytes);
     const auto base = reinterpret_cast<uintptr_t>(node.lent);
-    const uintptr_t first = std::max((base + node.released) & ~(page - 1), (base + page - 1) & ~(page - 1));
-    const uintptr_t last = (base + position) & ~(page - 1);
+    const uintptr_t firstBlock = (base + block - 1) & ~(block - 1);
+    const uintptr_t first = std::max((base + node.released) & ~(block - 1), firstBlock);
+    const uintptr_t last = (base + position) & ~(block - 1);
+    const bool passesHead = base + node.released < firstBlock && firstBlock <= base + position;
     node.released = static_cast<size_t>(position);
     if (first < last)
         madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    // The block the stream starts in also holds the file's header and
+    // perhaps other streams: once the reader is past it, its small pages
+    // within the stream go back (the system splits that one huge page).
+    const uintptr_t headFirst = (base + small - 1) & ~(small - 1);
+    if (passesHead && headFirst < firstBlock)
+        madvise(reinterpret_cast<void*>(headFirst), firstBlock - headFirst, MADV_DONTNEED);
 }
 
 void CompoundStream::Write(const void* data, size_t count)
