@@ -13,7 +13,6 @@
 // each sheet are freed once the sheet is loaded).
 
 #include "storage/xls/Storage.h"
-#include "foundation/ChunkSource.h"
 
 #include "model/Application.h"
 #include "model/Book.h"
@@ -66,12 +65,6 @@ void LoadMillionCells(benchmark::State& state, const char* variable, double cell
         const long peakBefore = PeakKb();
         auto book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
         Xls::CStorage().Load(widePath, *book);
-        if (first && std::getenv("XLS_SMAPS")) {
-            std::ifstream in("/proc/self/smaps");
-            std::ofstream out(std::getenv("XLS_SMAPS"));
-            out << in.rdbuf();
-            std::fprintf(stderr, "chunks out %zu blocks held %zu\n", Utils::CChunkSource::Shared().ChunksOut(), Utils::CChunkSource::Shared().BlocksHeld());
-        }
         if (first) {
             const double kept = double(ResidentKb() - residentBefore);
             const double peak = double(PeakKb() - std::max(peakBefore, residentBefore));
