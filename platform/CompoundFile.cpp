@@ -151,15 +151,23 @@ void CompoundStream::ReleaseBefore(uint64_t position)
     const uintptr_t first = std::max((base + node.released) & ~(block - 1), firstBlock);
     const uintptr_t last = (base + position) & ~(block - 1);
     const bool passesHead = base + node.released < firstBlock && firstBlock <= base + position;
+    const uintptr_t before = (base + node.released) & ~(small - 1);
     node.released = static_cast<size_t>(position);
     if (first < last)
         madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-    // The block the stream starts in also holds the file's header and
-    // perhaps other streams: once the reader is past it, its small pages
-    // within the stream go back (the system splits that one huge page).
+    // The blocks the stream starts and ends in also hold the file's header,
+    // its tables or other streams. The first goes back in small pages once
+    // the reader is past it; in the last, the small pages behind the reader
+    // go back as it goes, so that the end of a big load does not hold a
+    // block of bytes already read. The system splits those two huge pages.
     const uintptr_t headFirst = (base + small - 1) & ~(small - 1);
     if (passesHead && headFirst < firstBlock)
         madvise(reinterpret_cast<void*>(headFirst), firstBlock - headFirst, MADV_DONTNEED);
+    const uintptr_t tailBlock = (base + node.lentSize - 1) & ~(block - 1);
+    const uintptr_t tailFirst = std::max(tailBlock, before);
+    const uintptr_t tailLast = (base + position) & ~(small - 1);
+    if (firstBlock <= tailBlock && tailFirst < tailLast)
+        madvise(reinterpret_cast<void*>(tailFirst), tailLast - tailFirst, MADV_DONTNEED);
 }
 
 void CompoundStream::Write(const void* data, size_t count)
