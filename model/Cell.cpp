@@ -210,11 +210,7 @@ void Cell::EndStore(BookServices* owner)
         owner->OnCellChanged(*this);
 }
 
-void Cell::CheckRowAddress(const Row* row)
-{
-    if (reinterpret_cast<uintptr_t>(row) > kRowBits)
-        throw CAssertException(u"Cell::Attach: Row address out of range");
-}
+void Cell::RefuseRowAddress() { throw CAssertException(u"Cell::Attach: Row address out of range"); }
 
 Column* Cell::GetColumn() const
 {

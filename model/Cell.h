@@ -97,7 +97,11 @@ public:
     // Throws when the row's address does not fit the word a cell keeps its
     // row and column in: a row checks itself once when made, so that placing
     // a cell costs no test.
-    static void CheckRowAddress(const Row* row);
+    static void CheckRowAddress(const Row* row)
+    {
+        if (reinterpret_cast<uintptr_t>(row) > kRowBits) [[unlikely]]
+            RefuseRowAddress();
+    }
 
     const _st_variant& Value() const { return m_value; }
     _st_address Address() const;
@@ -160,6 +164,7 @@ private:
     }
     // Clears everything and forgets the row and column.
     void Detach();
+    [[noreturn]] static void RefuseRowAddress();
     void SetMergedIndex(int32_t index)
     {
         if (index != -1 || HasExtra())
