@@ -142,8 +142,9 @@ void CompoundStream::ReleaseBefore(uint64_t position)
     if (position <= node.released)
         return;
     // Whole pages only: the bytes around the stream's ends may be another's.
-    // The file's bytes lie in bulk blocks that may be huge pages: a block
-    // goes back whole, not split into small pages.
+    // The file's bytes lie in bulk blocks that may be huge pages: between
+    // the stream's first and last blocks, a block goes back whole, not split
+    // into small pages.
     const auto small = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto block = std::max<uintptr_t>(small, kBulkBlockBytes);
     const auto base = reinterpret_cast<uintptr_t>(node.lent);
