@@ -116,7 +116,12 @@ void Cell::SetValue(const _st_variant& value)
         StoreValue(_st_variant(Utils::ParseNumber(value.GetString())), owner);
         return;
     }
-    StoreValue(value, owner);
+    // The store spelled out rather than called: a sheet is filled through
+    // here cell by cell.
+    if (!BeginStore(value))
+        return;
+    m_value = value;
+    EndStore(owner);
 }
 
 void Cell::TakeValue(_st_variant&& value)

@@ -94,6 +94,15 @@ public:
     // compiled formula and its precedents here.
     virtual void OnDetached() {}
 
+    // Throws when the row's address does not fit the word a cell keeps its
+    // row and column in: a row checks itself once when made, so that placing
+    // a cell costs no test.
+    static void CheckRowAddress(const Row* row)
+    {
+        if (reinterpret_cast<uintptr_t>(row) > kRowBits) [[unlikely]]
+            RefuseRowAddress();
+    }
+
     const _st_variant& Value() const { return m_value; }
     _st_address Address() const;
     int32_t RowIndex() const;
@@ -147,16 +156,15 @@ protected:
 private:
     friend class Datasheet;
 
-    // Called by the grid, with a column storage index in the grid's range.
+    // Called by the grid, with a column storage index in the grid's range
+    // and a row that passed CheckRowAddress when it was made.
     void Attach(Row* row, int32_t columnStorageIndex)
     {
-        const auto address = reinterpret_cast<uintptr_t>(row);
-        if (address > kRowBits) [[unlikely]]
-            RefuseRowAddress();
-        m_place = address | static_cast<uintptr_t>(columnStorageIndex) << kColumnShift;
+        m_place = reinterpret_cast<uintptr_t>(row) | static_cast<uintptr_t>(columnStorageIndex) << kColumnShift;
     }
     // Clears everything and forgets the row and column.
     void Detach();
+    [[noreturn]] static void RefuseRowAddress();
     void SetMergedIndex(int32_t index)
     {
         if (index != -1 || HasExtra())
@@ -172,7 +180,6 @@ private:
     // Whether the row, its sheet and the book are all marked modified
     // already: the row's notice would change nothing then.
     bool RowSheetAndBookMarked() const;
-    [[noreturn]] static void RefuseRowAddress();
     // The column of a cell attached to the row.
     Column& AttachedColumn(const Row& row) const;
     // Adds to the non-empty counts of the row and the column.

@@ -58,11 +58,13 @@ Cell*& CellGrid::Slot(int32_t row, int32_t column)
     if (!strip) {
         strip = static_cast<Strip*>(m_stripArena.Take());
         ++m_strips;
+        // The extents grow by whole strips, so that a slot of a strip made
+        // already costs no test. Past every allocation above, so that the
+        // walks never meet an extent without its table when one of them
+        // throws.
+        m_rowExtent = std::max(m_rowExtent, row - StripRow(row) + kLeafHeight);
+        m_columnExtent = std::max(m_columnExtent, column + 1);
     }
-    // Past every allocation above, so that the walks never meet an extent
-    // without its table when one of them throws.
-    m_rowExtent = std::max(m_rowExtent, row + 1);
-    m_columnExtent = std::max(m_columnExtent, column + 1);
     return strip->cells[StripRow(row)];
 }
 

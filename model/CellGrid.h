@@ -113,7 +113,8 @@ private:
     Utils::CSlotArena m_stripArena{sizeof(Strip)};
     size_t m_leafBlocks = 0;
     size_t m_strips = 0;
-    // One past the highest row and column storage index ever placed.
+    // One past the highest column storage index ever placed, and one past
+    // the last row of the lowest strip ever made.
     int32_t m_rowExtent = 0;
     int32_t m_columnExtent = 0;
     size_t m_middleBlocks = 0;

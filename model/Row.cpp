@@ -13,7 +13,7 @@
 
 namespace Spreadsheet {
 
-Row::Row(Datasheet* datasheet, int32_t number) : m_number(number), m_datasheet(datasheet) {}
+Row::Row(Datasheet* datasheet, int32_t number) : m_number(number), m_datasheet(datasheet) { Cell::CheckRowAddress(this); }
 
 Row::~Row() = default;
 

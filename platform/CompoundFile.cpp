@@ -142,15 +142,33 @@ void CompoundStream::ReleaseBefore(uint64_t position)
     if (position <= node.released)
         return;
     // Whole pages only: the bytes around the stream's ends may be another's.
-    // The file's bytes lie in bulk blocks that may be huge pages: a block
-    // goes back whole, not split into small pages.
-    const auto page = std::max<uintptr_t>(static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)), kBulkBlockBytes);
+    // The file's bytes lie in bulk blocks that may be huge pages: between
+    // the stream's first and last blocks, a block goes back whole, not split
+    // into small pages.
+    const auto small = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto block = std::max<uintptr_t>(small, kBulkBlockBytes);
     const auto base = reinterpret_cast<uintptr_t>(node.lent);
-    const uintptr_t first = std::max((base + node.released) & ~(page - 1), (base + page - 1) & ~(page - 1));
-    const uintptr_t last = (base + position) & ~(page - 1);
+    const uintptr_t firstBlock = (base + block - 1) & ~(block - 1);
+    const uintptr_t first = std::max((base + node.released) & ~(block - 1), firstBlock);
+    const uintptr_t last = (base + position) & ~(block - 1);
+    const bool passesHead = base + node.released < firstBlock && firstBlock <= base + position;
+    const uintptr_t before = (base + node.released) & ~(small - 1);
     node.released = static_cast<size_t>(position);
     if (first < last)
         madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    // The blocks the stream starts and ends in also hold the file's header,
+    // its tables or other streams. The first goes back in small pages once
+    // the reader is past it; in the last, the small pages behind the reader
+    // go back as it goes, so that the end of a big load does not hold a
+    // block of bytes already read. The system splits those two huge pages.
+    const uintptr_t headFirst = (base + small - 1) & ~(small - 1);
+    if (passesHead && headFirst < firstBlock)
+        madvise(reinterpret_cast<void*>(headFirst), firstBlock - headFirst, MADV_DONTNEED);
+    const uintptr_t tailBlock = (base + node.lentSize - 1) & ~(block - 1);
+    const uintptr_t tailFirst = std::max(tailBlock, before);
+    const uintptr_t tailLast = (base + position) & ~(small - 1);
+    if (firstBlock <= tailBlock && tailFirst < tailLast)
+        madvise(reinterpret_cast<void*>(tailFirst), tailLast - tailFirst, MADV_DONTNEED);
 }
 
 void CompoundStream::Write(const void* data, size_t count)

@@ -64,8 +64,9 @@ public:
     const uint8_t* ReadOnlyBytes() const;
     // For a stream whose ReadOnlyBytes lie in the file's bytes the document
     // keeps: the reader is done with the bytes before position, and the
-    // memory blocks wholly among them go back to the system, so that reading
-    // a large stream once does not hold all of it. Reading those bytes
+    // memory blocks wholly among them go back to the system (in the blocks
+    // the stream starts and ends in, its pages), so that reading a large
+    // stream once does not hold all of it. Reading those bytes
     // afterwards fails (Read throws; ReadOnlyBytes must not be read there).
     // Does nothing for any other stream.
     void ReleaseBefore(uint64_t position);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -405,6 +406,47 @@ TEST_F(TempFolder, ReleasedStartOfALentStreamIsRefusedAndTheRestReads)
         CompoundStream kept = other.Root().OpenStream(u"Workbook", CompoundAccess::Read);
         kept.ReleaseBefore(big.size());
         EXPECT_EQ(Get(other.Root(), u"Workbook"), big);
+    }
+}
+
+// A lent stream's first and last blocks of the file's bytes also hold the
+// file's header and the streams stored before and after it. Past the first
+// block the stream's own pages there go back, and in the last block the
+// pages behind the reader, but never the bytes beside the stream.
+TEST_F(TempFolder, ALentStreamGivesBackOnlyItsOwnPagesAtItsEnds)
+{
+    CompoundFile file = CompoundFile::Create();
+    const std::vector<uint8_t> big = Pattern((3u << 20) + 5, 7);
+    Put(file.Root(), u"Before", Pattern(70000, 3));
+    Put(file.Root(), u"Workbook", big);
+    Put(file.Root(), u"After", Pattern(70000, 4));
+    const std::string path = Path("ends.xls");
+    file.SaveToFile(path);
+    const CompoundFile reread = CompoundFile::Open(path, CompoundAccess::Read);
+    CompoundStream stream = reread.Root().OpenStream(u"Workbook", CompoundAccess::Read);
+    const uint8_t* bytes = stream.ReadOnlyBytes();
+    ASSERT_NE(bytes, nullptr);
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto base = reinterpret_cast<uintptr_t>(bytes);
+    const uintptr_t block = kBulkBlockBytes;
+    const uintptr_t headEnd = (base + block - 1) & ~(block - 1);
+    const uintptr_t tailBlock = (base + big.size() - 1) & ~(block - 1);
+    const uintptr_t ownFirst = (base + page - 1) & ~(page - 1);
+    ASSERT_LT(ownFirst, headEnd) << "the stream starts on a block boundary";
+    ASSERT_EQ(headEnd, tailBlock) << "the stream is meant to span two blocks";
+
+    // Past the first block, then near the end, inside the last one.
+    for (const size_t cut : {size_t(headEnd - base + 1), big.size() - 5000}) {
+        stream.ReleaseBefore(cut);
+        // mincore tells which pages are resident: none of the stream's own
+        // before the cut.
+        const uintptr_t ownLast = (base + cut) & ~(page - 1);
+        std::vector<unsigned char> resident((ownLast - ownFirst) / page);
+        ASSERT_EQ(mincore(reinterpret_cast<void*>(ownFirst), ownLast - ownFirst, resident.data()), 0);
+        EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char p) { return p & 1; }), 0) << cut;
+        EXPECT_TRUE(std::equal(big.begin() + static_cast<std::ptrdiff_t>(cut), big.end(), bytes + cut)) << cut;
+        EXPECT_EQ(Get(reread.Root(), u"Before"), Pattern(70000, 3));
+        EXPECT_EQ(Get(reread.Root(), u"After"), Pattern(70000, 4));
     }
 }
 

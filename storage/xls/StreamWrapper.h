@@ -123,7 +123,9 @@ private:
     // the whole stream in place when its document cannot change, else a
     // copy of the next bytes in m_buffer.
     static constexpr std::uint32_t WindowSize = 64 * 1024;
-    static constexpr std::uint32_t ReleaseStep = 2 * 1024 * 1024;
+    // Often enough that the bytes held behind the reader stay near the one
+    // block the file gives back at a time; each step is a few tests.
+    static constexpr std::uint32_t ReleaseStep = 256 * 1024;
     bool InWindow(std::uint32_t n) const
     {
         return m_position >= m_windowStart && m_position - m_windowStart + std::uint64_t{n} <= m_windowSize;
