@@ -113,7 +113,7 @@ Spreadsheet::SharedPtr<Spreadsheet::Book> GeneratedBook()
     const char16_t* formulas[] = {u"=A1*2+B1", u"=SUM(A1:D1)", u"=IF(C1>D1,H1,I1)"};
     std::vector<std::vector<std::uint8_t>> packed;
     for (int column = 0; column < 3; ++column) {
-        auto* cell = dynamic_cast<WbLib::CCell*>(sheet.GetCell(0, 7 + column, true));
+        auto* cell = WbLib::CCell::Of(sheet.GetCell(0, 7 + column, true));
         cell->SetFormula(formulas[column]);
         const Packed::CArray items = cell->PackedFormula();
         packed.emplace_back(items.data, items.data + items.length);
@@ -127,7 +127,7 @@ Spreadsheet::SharedPtr<Spreadsheet::Book> GeneratedBook()
         if (row == 0)
             continue;
         for (int column = 0; column < 3; ++column)
-            dynamic_cast<WbLib::CCell*>(sheet.GetCell(row, 7 + column, true))
+            WbLib::CCell::Of(sheet.GetCell(row, 7 + column, true))
                 ->SetPackedFormula(packed[column].data(), static_cast<std::uint32_t>(packed[column].size()));
     }
     return book;

@@ -22,6 +22,9 @@ BookServices* OwnerOf(const Cell& cell)
 }
 } // namespace
 
+// A book holds one per cell.
+static_assert(sizeof(Cell) == 24);
+
 Cell::Cell()
 {
     StyleWord() = NoIndex;
@@ -64,7 +67,7 @@ Book* Cell::GetBook()
     return book ? book->AsBook() : nullptr;
 }
 
-void Cell::SetSharedFormula(uint16_t sharedFormulaIndex)
+void Cell::StoreSharedFormulaIndex(uint16_t sharedFormulaIndex)
 {
     if (sharedFormulaIndex == NoIndex) {
         if (FlagBits() & UsesSharedFormula) {
@@ -313,7 +316,6 @@ void Cell::SetArrayFormula(uint16_t arrayFormulaIndex)
         FlagBits() |= ArrayMember;
         FormulaWord() = arrayFormulaIndex;
     }
-    OnArrayMembershipChanged();
 }
 
 _st_ref Cell::MergeArea() const
@@ -350,7 +352,7 @@ void Cell::Detach()
         StyleWord() = NoIndex;
     }
     DropExtra();
-    FlagBits() = 0;
+    FlagBits() &= kLayerFlag;
     FormulaWord() = NoIndex;
     IncrementalWord() = NoIndex;
     m_place = 0;

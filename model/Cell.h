@@ -47,34 +47,62 @@ public:
         std::u16string unreadFormula;
     };
 
+    // What the cells of the workbook layer do besides the model's: they
+    // carry a compiled formula. The layer's cells are marked by a flag bit
+    // and reach their behaviour through one table for the program, so that
+    // a cell holds no pointer to a table of its own and a plain model cell
+    // pays a test of a byte it has at hand, not a call.
+    struct LayerHooks {
+        const void* (*cast)(const Cell& cell, unsigned typeId);
+        void (*setSharedFormula)(Cell& cell, uint16_t sharedFormulaIndex);
+        void (*setFormula)(Cell& cell, const std::u16string& text);
+        void (*moved)(Cell& cell);
+        void (*detached)(Cell& cell);
+    };
+
     Cell();
-    virtual ~Cell();
+    // Not virtual: each pool destroys the cells of its own class.
+    ~Cell();
     Cell(const Cell&) = delete;
     Cell& operator=(const Cell&) = delete;
 
+    // Whether the cell is one of the workbook layer's.
+    bool IsLayerCell() const { return (FlagBits() & kLayerFlag) != 0; }
+
     // The book of the cell's datasheet; null for a detached cell.
-    virtual const Book* GetBook() const;
-    virtual Book* GetBook();
-    virtual const void* Cast(unsigned /*typeId*/) const { return nullptr; }
-    virtual void* Cast(unsigned /*typeId*/) { return nullptr; }
-    // A shared formula's index sets flag 0x10; NoIndex clears it.
-    virtual void SetSharedFormula(uint16_t sharedFormulaIndex);
-    virtual void SetFormula(const std::u16string& /*text*/) {}
-    virtual void SetLayerValue(int32_t /*value*/) {}
-    virtual int32_t LayerValue() const { return 0; }
-    virtual bool HasFormula() const { return false; }
-    virtual bool IsFormulaReady() const { return true; }
+    const Book* GetBook() const;
+    Book* GetBook();
+    // The layer answers for its cells; a plain cell answers for nothing.
+    const void* Cast(unsigned typeId) const { return IsLayerCell() ? s_layerHooks->cast(*this, typeId) : nullptr; }
+    void* Cast(unsigned typeId) { return const_cast<void*>(static_cast<const Cell*>(this)->Cast(typeId)); }
+    // A shared formula's index sets flag 0x10; NoIndex clears it. A cell of
+    // the layer also joins or leaves the shared formula's calculation.
+    void SetSharedFormula(uint16_t sharedFormulaIndex)
+    {
+        if (IsLayerCell())
+            s_layerHooks->setSharedFormula(*this, sharedFormulaIndex);
+        else
+            StoreSharedFormulaIndex(sharedFormulaIndex);
+    }
+    // Compiles and attaches a formula in a cell of the layer; a plain cell
+    // keeps none.
+    void SetFormula(const std::u16string& text)
+    {
+        if (IsLayerCell())
+            s_layerHooks->setFormula(*this, text);
+    }
+    bool HasFormula() const
+    {
+        return IsLayerCell() && (FormulaWord() != NoIndex || (FlagBits() & ArrayMember));
+    }
     // Marks the row modified while the cell's modified flag is set.
-    virtual void OnModifiedNotice();
-    virtual void OnColumnMoved() {}
-    virtual void OnRowMoved() {}
-    virtual void OnArrayMembershipChanged() {}
-    virtual void DropRichText();
-    virtual void SetLayerLink(uint32_t /*link*/) {}
-    virtual uint32_t LayerLink() const { return 0xFFFFFFFF; }
+    void OnModifiedNotice();
+    void OnColumnMoved() { OnMoved(); }
+    void OnRowMoved() { OnMoved(); }
+    void DropRichText();
     // Stores the value (numeric text typed under a number format becomes a
     // number) and tells the book; an equal value changes nothing.
-    virtual void SetValue(const _st_variant& value);
+    void SetValue(const _st_variant& value);
     // SetValue with the value moved into the cell: a long text read from a
     // file is kept in the block it was decoded into, not copied again.
     void TakeValue(_st_variant&& value);
@@ -92,7 +120,11 @@ public:
     void Load(uint16_t style, const _st_variant& value);
     // The cell's row or column was removed: the workbook layer drops the
     // compiled formula and its precedents here.
-    virtual void OnDetached() {}
+    void OnDetached()
+    {
+        if (IsLayerCell())
+            s_layerHooks->detached(*this);
+    }
 
     // Throws when the row's address does not fit the word a cell keeps its
     // row and column in: a row checks itself once when made, so that placing
@@ -123,7 +155,7 @@ public:
     // The rarely used data without creating it; null when never written.
     const ExtraData* ExtraIfAny() const { return HasExtra() ? FindExtra() : nullptr; }
 
-    uint8_t GetFlags() const { return FlagBits() & static_cast<uint8_t>(~kExtraFlag); }
+    uint8_t GetFlags() const { return FlagBits() & static_cast<uint8_t>(~(kExtraFlag | kLayerFlag)); }
     bool IsModified() const { return (FlagBits() & Modified) != 0; }
     void SetModified(bool modified);
     uint16_t FormulaIndex() const { return FormulaWord(); }
@@ -146,6 +178,15 @@ public:
     }
 
 protected:
+    // A cell of the workbook layer, whose hooks stay valid for the program's
+    // life.
+    explicit Cell(const LayerHooks& hooks) : Cell()
+    {
+        s_layerHooks = &hooks;
+        FlagBits() |= kLayerFlag;
+    }
+    // The model's part of SetSharedFormula: flag 0x10 and the index.
+    void StoreSharedFormulaIndex(uint16_t sharedFormulaIndex);
     // For the workbook layer: the identifier of the cell's own compiled
     // formula (flag 0x10 and 0x01 clear), or NoIndex.
     void SetOwnFormulaIndex(uint16_t index) { FormulaWord() = index; }
@@ -190,11 +231,21 @@ private:
 
     // Set while the cell has rarely used data in the side table.
     static constexpr uint8_t kExtraFlag = 0x08;
+    // Set for life in a cell of the workbook layer.
+    static constexpr uint8_t kLayerFlag = 0x20;
+    // The workbook layer's hooks, set by its first cell.
+    static inline const LayerHooks* s_layerHooks = nullptr;
+
+    void OnMoved()
+    {
+        if (IsLayerCell())
+            s_layerHooks->moved(*this);
+    }
 
     // The narrow fields live in the value object's host bytes, beside its
     // tag, and the column's storage index in the row pointer's unused high
-    // bits: the record is one word, the value and the table pointer, 32
-    // bytes, and a book holds one per cell.
+    // bits: the record is one word and the value, 24 bytes, and a book
+    // holds one per cell.
     uint8_t& FlagBits() noexcept { return m_value.HostByte(); }
     uint8_t FlagBits() const noexcept { return m_value.HostByte(); }
     uint16_t& StyleWord() noexcept { return m_value.HostWord(0); }

@@ -44,8 +44,9 @@ Spreadsheet::Datasheet* DatasheetAt(const Spreadsheet::Book& book, uint16_t shee
 
 CCell* AsWorkbookCell(Spreadsheet::Cell* cell)
 {
-    // The identifier read in place: every formula's cells come through here.
-    return cell ? static_cast<CCell*>(cell->Cast(Spreadsheet::Cast::TypeIdOf<CCell>())) : nullptr;
+    // The cell's own flag read in place: every formula's cells come through
+    // here.
+    return CCell::Of(cell);
 }
 
 // The shortest text that reads back as exactly the number.

@@ -202,7 +202,7 @@ private:
         if (!datasheet)
             return;
         datasheet->ForEachCell([&](Spreadsheet::Cell& cell) {
-            if (auto* layered = static_cast<CCell*>(cell.Cast(CCell::TypeId())))
+            if (auto* layered = CCell::Of(&cell))
                 layered->ReleaseOwnFormula(m_book);
         });
         Spreadsheet::ArrayFormulas& arrays = datasheet->GetArrayFormulas();

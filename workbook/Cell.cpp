@@ -55,7 +55,7 @@ static_assert(sizeof(CFormulaImpl) == 64);
 static_assert(sizeof(CFormulaImpl) <= CFormulaObjectSlots::kSlotBytes &&
               alignof(CFormulaImpl) <= alignof(std::max_align_t));
 // A book holds one per cell.
-static_assert(sizeof(CCell) == 40);
+static_assert(sizeof(CCell) == 32);
 
 void CFormulaImpl::UpdateOrigin()
 {
@@ -102,7 +102,19 @@ bool CFormulaImpl::StoreNumber(double value) { return m_cell.StoreNumber(value);
 
 unsigned CCell::TypeId() noexcept { return Spreadsheet::Cast::TypeIdOf<CCell>(); }
 
-CCell::CCell() = default;
+namespace cell_layer_detail {
+
+const Spreadsheet::Cell::LayerHooks kCellHooks{
+    [](const Spreadsheet::Cell& cell, unsigned typeId) { return static_cast<const CCell&>(cell).Cast(typeId); },
+    [](Spreadsheet::Cell& cell, uint16_t index) { static_cast<CCell&>(cell).SetSharedFormula(index); },
+    [](Spreadsheet::Cell& cell, const std::u16string& text) { static_cast<CCell&>(cell).SetFormula(text); },
+    [](Spreadsheet::Cell& cell) { static_cast<CCell&>(cell).UpdateOrigin(); },
+    [](Spreadsheet::Cell& cell) { static_cast<CCell&>(cell).OnDetached(); },
+};
+
+} // namespace cell_layer_detail
+
+CCell::CCell() : Spreadsheet::Cell(cell_layer_detail::kCellHooks) {}
 
 CCell::~CCell()
 {
@@ -157,8 +169,6 @@ void CCell::Rejoin(CFormula& formula)
         impl->Engine().AddFormula(formula);
     }
 }
-
-bool CCell::HasFormula() const { return FormulaIndex() != NoIndex || (GetFlags() & ArrayMember); }
 
 std::uint16_t CCell::OwnFormulaIndex() const
 {
@@ -286,7 +296,7 @@ void CCell::ReplaceFormulaIndex(std::uint16_t identifier)
     CBookImpl* impl = CBookImpl::Of(GetBook());
     const std::uint16_t previous = OwnFormulaIndex();
     if (GetFlags() & UsesSharedFormula)
-        Spreadsheet::Cell::SetSharedFormula(NoIndex);
+        StoreSharedFormulaIndex(NoIndex);
     SetOwnFormulaIndex(identifier);
     if (impl)
         impl->FormulaTable().Release(previous);
@@ -305,7 +315,7 @@ void CCell::SetSharedFormula(uint16_t sharedFormulaIndex)
         return;
     CBookImpl* impl = CBookImpl::Of(GetBook());
     if (!impl) {
-        Spreadsheet::Cell::SetSharedFormula(sharedFormulaIndex);
+        StoreSharedFormulaIndex(sharedFormulaIndex);
         return;
     }
     const bool had = HasFormula();
@@ -315,12 +325,12 @@ void CCell::SetSharedFormula(uint16_t sharedFormulaIndex)
     const std::uint16_t own = sharedFormulaIndex != NoIndex ? OwnFormulaIndex() : NoIndex;
     CFormulaImpl& formula = FormulaObjectOnDemand();
     if (sharedFormulaIndex != NoIndex) {
-        Spreadsheet::Cell::SetSharedFormula(sharedFormulaIndex);
+        StoreSharedFormulaIndex(sharedFormulaIndex);
         const auto* shared = dynamic_cast<const CFormula*>(cell_layer_detail::SharedFormulaAt(*this, sharedFormulaIndex));
         const uint16_t flags = shared ? static_cast<uint16_t>(shared->state & CFormula::CompilerFlags) : 0;
         formula.state = static_cast<uint16_t>((formula.state & CFormula::StateMask) | flags);
     } else {
-        Spreadsheet::Cell::SetSharedFormula(NoIndex);
+        StoreSharedFormulaIndex(NoIndex);
         // The cell keeps the shared formula's items as its own: one more user.
         if (previous) {
             impl->FormulaTable().Retain(previous->FormulaIndex());

@@ -62,23 +62,34 @@ public:
     static unsigned TypeId() noexcept;
 
     CCell();
-    ~CCell() override;
+    ~CCell();
     CCell(const CCell&) = delete;
     CCell& operator=(const CCell&) = delete;
 
+    // The cell as one of this layer, or null for a plain model cell (and
+    // for null).
+    static CCell* Of(Spreadsheet::Cell* cell) noexcept
+    {
+        return cell && cell->IsLayerCell() ? static_cast<CCell*>(cell) : nullptr;
+    }
+    static const CCell* Of(const Spreadsheet::Cell* cell) noexcept
+    {
+        return cell && cell->IsLayerCell() ? static_cast<const CCell*>(cell) : nullptr;
+    }
+
     // CFormula and CFormulaImpl give the formula object (null when none);
     // CCell the cell itself.
-    const void* Cast(unsigned typeId) const override;
-    void* Cast(unsigned typeId) override;
+    const void* Cast(unsigned typeId) const;
+    void* Cast(unsigned typeId);
 
     // Links the cell to the shared formula of its datasheet at the index, or
     // unlinks it (NoIndex): the cell then keeps the shared formula's compiled
     // formula as its own.
-    void SetSharedFormula(uint16_t sharedFormulaIndex) override;
+    void SetSharedFormula(uint16_t sharedFormulaIndex);
     // Compiles and attaches a formula; empty text removes the formula and
     // keeps the value. Throws Spreadsheet::Exception on a member of an array
     // formula, leaving the cell unchanged.
-    void SetFormula(const std::u16string& text) override;
+    void SetFormula(const std::u16string& text);
     // Attaches the compiled formula another cell got from SetFormula (its
     // formula index, CompilerFlags and FormulaGeneration) without compiling
     // a text again: for a loader whose formulas it knows to be copies of one
@@ -96,7 +107,6 @@ public:
     // A rewritten compiled formula becomes the cell's own, also for a member
     // of a shared formula; the engine keeps the formula object.
     void ReplaceFormulaIndex(std::uint16_t identifier);
-    bool HasFormula() const override;
     // The identifier of the cell's own compiled formula: none for a member
     // of a shared or an array formula.
     std::uint16_t OwnFormulaIndex() const;
@@ -110,16 +120,15 @@ public:
     void SetCalcRank(std::uint32_t rank);
     std::uint32_t CalcRank() const;
     // The model's layer hooks: the flag word and the rank.
-    void SetLayerValue(int32_t value) override { SetFormulaFlags(static_cast<std::uint16_t>(value)); }
-    int32_t LayerValue() const override { return FormulaFlags(); }
-    void SetLayerLink(uint32_t link) override { SetCalcRank(link); }
-    uint32_t LayerLink() const override { return CalcRank(); }
+    void SetLayerValue(int32_t value) { SetFormulaFlags(static_cast<std::uint16_t>(value)); }
+    int32_t LayerValue() const { return FormulaFlags(); }
+    void SetLayerLink(uint32_t link) { SetCalcRank(link); }
+    uint32_t LayerLink() const { return CalcRank(); }
 
-    void OnColumnMoved() override { UpdateOrigin(); }
-    void OnRowMoved() override { UpdateOrigin(); }
+    // The cell moved: its formula object learns its new place.
     void UpdateOrigin();
     // The cell's row or column went: its compiled formula is given back.
-    void OnDetached() override;
+    void OnDetached();
 
     CFormulaImpl* FormulaObject() const noexcept
     {

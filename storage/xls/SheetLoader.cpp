@@ -576,7 +576,7 @@ void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* 
         m_lastFormulaCell->SetValue(_st_variant(number));
     }
     if (!formula.cut) {
-        auto* compiled = static_cast<WbLib::CCell*>(m_lastFormulaCell->Cast(WbLib::CCell::TypeId()));
+        auto* compiled = WbLib::CCell::Of(m_lastFormulaCell);
         const bool keyed = compiled && !compiled->HasFormula() &&
                            Formulas::ShapeKey(formula, at.rw, at.col, m_shapeKey);
         if (keyed) {

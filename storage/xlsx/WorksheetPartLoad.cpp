@@ -546,7 +546,7 @@ private:
                        const std::u16string& formula, const std::optional<std::string>& reference, _st_point at)
     {
         const auto si = Xml::ToInteger(PlainAttribute(child, tag, {tag, cellTag, 0}, "si").value_or(std::string()));
-        auto* compiled = static_cast<WbLib::CCell*>(cell.Cast(WbLib::CCell::TypeId()));
+        auto* compiled = WbLib::CCell::Of(&cell);
         if (!formula.empty()) {
             cell.SetFormula(formula);
             // A copy that repeats the text is its own carrier, not the si's.

@@ -72,8 +72,8 @@ void Cell(Spreadsheet::Cell* target, Spreadsheet::Cell* source)
         Spreadsheet::ArrayFormulas& arrays = sheet->GetArrayFormulas();
         arrays.Item(arrays.Add(copy))->SetFormula(array->FormulaText());
     } else if (source->HasFormula()) {
-        auto* from = dynamic_cast<WbLib::CCell*>(source);
-        auto* to = dynamic_cast<WbLib::CCell*>(target);
+        auto* from = WbLib::CCell::Of(source);
+        auto* to = WbLib::CCell::Of(target);
         if (from && to) {
             to->SetFormulaFlags(from->FormulaFlags());
             const Packed::CArray packed = from->PackedFormula();

@@ -219,7 +219,7 @@ void SortRange(const std::vector<std::int32_t>& keys, Spreadsheet::Datasheet& sh
         for (const CEntry& entry : entries) {
             order.push_back(entry.row);
             sheet.Grid().ForEachInRow(entry.row->StorageIndex(), [&](Spreadsheet::Cell* cell, std::int32_t) {
-                auto* own = dynamic_cast<WbLib::CCell*>(cell);
+                auto* own = WbLib::CCell::Of(cell);
                 if (own && !(cell->GetFlags() & Spreadsheet::Cell::ArrayMember))
                     if (CFormula* formula = own->Formula())
                         formulas.push_back(formula);

@@ -420,25 +420,25 @@ TEST_F(FormulaOwners, AReusedIdentifierLeavesOtherFormulasAlone)
 {
     for (int32_t row = 0; row < 8; ++row)
         CellAt(row, 1).SetValue(static_cast<double>(row + 1) * 10);
-    auto& a1 = dynamic_cast<WbLib::CCell&>(CellAt(0, 0));
-    auto& a2 = dynamic_cast<WbLib::CCell&>(CellAt(1, 0));
+    auto& a1 = *WbLib::CCell::Of(&CellAt(0, 0));
+    auto& a2 = *WbLib::CCell::Of(&CellAt(1, 0));
     a1.SetFormula(u"=B1*2");
     a2.SetFormula(u"=B2*2"); // the same items as A1's
     ASSERT_EQ(a1.OwnFormulaIndex(), a2.OwnFormulaIndex());
     const std::uint16_t shared = a2.OwnFormulaIndex();
     a1.SetFormula(u"");
-    auto& c1 = dynamic_cast<WbLib::CCell&>(CellAt(0, 2));
+    auto& c1 = *WbLib::CCell::Of(&CellAt(0, 2));
     c1.SetFormula(u"=B1+100");
     EXPECT_NE(c1.OwnFormulaIndex(), shared);
 
-    auto& a3 = dynamic_cast<WbLib::CCell&>(CellAt(2, 0));
+    auto& a3 = *WbLib::CCell::Of(&CellAt(2, 0));
     a3.SetFormula(u"=B3-3");
     const std::uint16_t freed = a3.OwnFormulaIndex();
     a3.SetFormula(u"");
-    auto& c2 = dynamic_cast<WbLib::CCell&>(CellAt(1, 2));
+    auto& c2 = *WbLib::CCell::Of(&CellAt(1, 2));
     c2.SetFormula(u"=B2/4+0.5");
     ASSERT_EQ(c2.OwnFormulaIndex(), freed);
-    auto& a7 = dynamic_cast<WbLib::CCell&>(CellAt(6, 0));
+    auto& a7 = *WbLib::CCell::Of(&CellAt(6, 0));
     a7.SetFormula(u"=B7-3");
     Calculate();
 

@@ -76,7 +76,7 @@ public:
 private:
     void Apply(Utils::CStringRef name, Utils::CStringRef value)
     {
-        auto* cell = dynamic_cast<WbLib::CCell*>(m_cell);
+        auto* cell = WbLib::CCell::Of(m_cell);
         m_sawValue = m_sawValue || IsExactly(name, "e") || IsExactly(name, "s") || name.EqualsNoCase("v");
         m_sawFormula = m_sawFormula || IsExactly(name, "f") || name.EqualsNoCase("sf");
         if (IsExactly(name, "e")) {

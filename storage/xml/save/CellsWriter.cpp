@@ -45,7 +45,7 @@ void WriteCell(Writer& writer, CContext& context, const Spreadsheet::Cell& cell,
             writer.WriteAttribute("v", XmlLib::VariantText(value));
             break;
         }
-        const auto* owner = dynamic_cast<const WbLib::CCell*>(&cell);
+        const auto* owner = WbLib::CCell::Of(&cell);
         if (!owner || !cell.HasFormula() || (cell.GetFlags() & Spreadsheet::Cell::ArrayMember))
             return;
         if (cell.SharedFormulaIndex() != Spreadsheet::Cell::NoIndex)

@@ -541,7 +541,7 @@ TEST_F(XmlBookCalculation, SharedFormulaMembersReadWhatIndependentCopiesWould)
     for (int32_t row = 0; row < 6; ++row)
         sheet.GetCell(row, 0, true)->SetValue(_st_variant(double(row + 1)));
     // B1:B5 share "=A1*2"; the rows at and after row 2 move down by one.
-    auto* first = dynamic_cast<WbLib::CCell*>(sheet.GetCell(0, 1, true));
+    auto* first = WbLib::CCell::Of(sheet.GetCell(0, 1, true));
     first->SetFormula(u"=A1*2");
     const Packed::CArray items = first->PackedFormula();
     const std::vector<uint8_t> bytes(items.data, items.data + items.length);

@@ -65,7 +65,7 @@ protected:
         At(*book, 4, 0).SetStyle(0, false);
         At(*book, 0, 1).SetFormula(u"=A1*2");
         // A shared block over C1:C3 computing its row's A cell times 2.
-        auto* first = dynamic_cast<WbLib::CCell*>(&At(*book, 0, 2));
+        auto* first = WbLib::CCell::Of(&At(*book, 0, 2));
         first->SetFormula(u"=A1*2");
         const Packed::CArray items = first->PackedFormula();
         const std::vector<uint8_t> bytes(items.data, items.data + items.length);

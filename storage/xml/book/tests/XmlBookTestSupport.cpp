@@ -153,8 +153,8 @@ public:
             Compare(what + " merged", x.MergedIndex(), y->MergedIndex());
             Compare(what + " formula text", x.FormulaText(), y->FormulaText());
             Compare(what + " rich text", RichTextXml(x), RichTextXml(*y));
-            const auto* cx = dynamic_cast<const WbLib::CCell*>(&x);
-            const auto* cy = dynamic_cast<const WbLib::CCell*>(y);
+            const auto* cx = WbLib::CCell::Of(&x);
+            const auto* cy = WbLib::CCell::Of(y);
             // Ranks are not compared: opening a book calculates it afresh.
             if (cx && cy)
                 Compare(what + " formula", Bytes(cx->PackedFormula()), Bytes(cy->PackedFormula()));
