@@ -65,6 +65,38 @@ TEST_F(WorksheetCells, OnlyTheLayersDatasheetsAnswerAsMakersOfWorkbookCells)
     EXPECT_EQ(Spreadsheet::Cast::To<Spreadsheet::Datasheet>(plain.Get()), plain.Get());
 }
 
+TEST_F(WorksheetCells, AModelDatasheetsCellsStayPlainBesideWorkbookCells)
+{
+    // Each cell's own kind picks its behaviour, not whether the program has
+    // made workbook cells: a model cell takes no formula and goes back to
+    // the model's pool as the smaller record it is (the sanitizer build
+    // tells a model cell handled as a workbook cell).
+    At(0, 0).SetFormula(u"=20+22");
+    auto modelFactory = Spreadsheet::MakeShared<Spreadsheet::Factory>();
+    auto plain = Spreadsheet::SharedPtr<Spreadsheet::Datasheet>::Adopt(modelFactory->CreateDatasheet(book.Get(), 7));
+    for (std::int32_t row = 0; row < 3; ++row) {
+        Spreadsheet::Cell& cell = *plain->GetCell(row, 0, true);
+        cell.SetFormula(u"=1+1");
+        cell.SetSharedFormula(static_cast<std::uint16_t>(row));
+        EXPECT_EQ(cell.SharedFormulaIndex(), row);
+        EXPECT_FALSE(cell.HasFormula());
+        EXPECT_EQ(cell.FormulaText(), u"");
+        EXPECT_EQ(cell.Cast(WbLib::CCell::TypeId()), nullptr);
+        EXPECT_EQ(WbLib::CCell::Of(&cell), nullptr);
+    }
+    plain->GetRows().RemoveRange(0, 2);
+    plain->GetCell(5, 0, true)->SetSharedFormula(Spreadsheet::Cell::NoIndex);
+    plain = nullptr;
+
+    Spreadsheet::Cell& own = At(0, 0);
+    EXPECT_TRUE(own.HasFormula());
+    EXPECT_EQ(own.Cast(WbLib::CCell::TypeId()), &own);
+    EXPECT_EQ(WbLib::CCell::Of(&own), &own);
+    Calculate();
+    EXPECT_EQ(own.Value(), _st_variant(42.0));
+    EXPECT_EQ(own.FormulaText(), u"=20+22");
+}
+
 TEST_F(WorksheetCells, DroppingASheetDestroysItsCellsAndTheirFormulas)
 {
     // The sanitizer build tells a cell destroyed twice, or a formula object
