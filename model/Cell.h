@@ -233,7 +233,7 @@ private:
     static constexpr uint8_t kExtraFlag = 0x08;
     // Set for life in a cell of the workbook layer.
     static constexpr uint8_t kLayerFlag = 0x20;
-    // The workbook layer's hooks, set by its first cell.
+    // The workbook layer's hooks, set by each of its cells when made.
     static inline const LayerHooks* s_layerHooks = nullptr;
 
     void OnMoved()
