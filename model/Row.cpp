@@ -11,6 +11,8 @@
 #include "model/ModelEventTypes.h"
 #include "model/Rows.h"
 
+#include <algorithm>
+
 namespace Spreadsheet {
 
 Row::Row(Datasheet* datasheet, int32_t number) : m_number(number), m_datasheet(datasheet) { Cell::CheckRowAddress(this); }
@@ -103,6 +105,8 @@ Row* Row::Parent() const
 
 void Row::SetOutlineLevel(uint32_t level)
 {
+    // The files give 0 to 7; the field holds a byte.
+    level = std::min<uint32_t>(level, 0xFF);
     if (level == m_outlineLevel)
         return;
     m_outlineLevel = level;

@@ -68,12 +68,17 @@ private:
     friend class Rows;
 
     // The sender fits beside the reference word, the narrow fields before
-    // the pointers. A row holds at most 16,384 cells, so its counts fit 16
-    // bits.
+    // the pointers: a sheet holds a row object per used row, and 40 bytes
+    // a row instead of 48 is a sixth less of them to clear and fill. A row
+    // holds at most 16,384 cells, so its counts fit 16 bits; its number,
+    // even pushed past the sheet's end by an insert just before it goes,
+    // stays below 2^21 and shares its word with the outline level (0 to 7
+    // in the files), the level in the low byte so that reading the number
+    // is a load and a shift.
     EventService::CSender m_sender;
     int32_t m_storageIndex = -1;
-    int32_t m_number;
-    uint32_t m_outlineLevel = 0;
+    uint32_t m_outlineLevel : 8 = 0;
+    int32_t m_number : 24;
     int16_t m_nonEmptyCells = 0;
     int16_t m_lastUsedColumn = -1;
     uint16_t m_incrementalStyleIndex = 0xFFFF;
@@ -81,5 +86,7 @@ private:
     // The outline parent is kept by the datasheet's rows: few rows have one.
     Datasheet* m_datasheet;
 };
+
+static_assert(sizeof(Row) <= 40, "a sheet holds a row object per used row");
 
 } // namespace Spreadsheet

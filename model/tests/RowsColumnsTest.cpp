@@ -112,6 +112,27 @@ TEST_F(RowsFixture, RowsPushedPastTheLastRowAreDropped)
     EXPECT_EQ(sheet->GetRows().Heights().GetRuns().rbegin()->first.last, Datasheet::LastRow);
 }
 
+// A row's number and outline level share a word: each keeps its full range
+// while the other changes.
+TEST_F(RowsFixture, NumberAndOutlineLevelKeepTheirRanges)
+{
+    Row* low = sheet->GetRow(Datasheet::LastRow - 3, true);
+    low->SetOutlineLevel(7);
+    Row* last = sheet->GetRow(Datasheet::LastRow, true);
+    last->SetOutlineLevel(7);
+    last->SetOutlineLevel(6);
+    EXPECT_EQ(last->Index(), Datasheet::LastRow);
+    EXPECT_EQ(last->OutlineLevel(), 6u);
+    sheet->GetRows().InsertRange(0, 3);
+    EXPECT_EQ(sheet->FindRow(Datasheet::LastRow), low);
+    EXPECT_EQ(low->Index(), Datasheet::LastRow);
+    EXPECT_EQ(low->OutlineLevel(), 7u);
+    EXPECT_EQ(low->GetCell(2)->RowIndex(), Datasheet::LastRow);
+    sheet->GetRows().RemoveRange(0, Datasheet::LastRow);
+    EXPECT_EQ(low->Index(), 0);
+    EXPECT_EQ(low->OutlineLevel(), 7u);
+}
+
 TEST_F(RowsFixture, OutlineParents)
 {
     sheet->GetRow(1, true)->SetOutlineLevel(2);
