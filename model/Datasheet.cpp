@@ -85,7 +85,16 @@ void Datasheet::MarkModified(bool modified)
         return;
     for (uint32_t i = 0; i < m_arrayFormulas->Count(); ++i)
         m_arrayFormulas->Item(i)->Object::SetModified(false);
-    m_rows->ForEach([](unsigned, Row* row) { row->Object::SetModified(false); });
+    // A cleared row clears its cells (Row::OnModified) only while changes
+    // are tracked. Here every cell goes: one pass over the grid, then the
+    // rows' own marks, instead of a walk down the grid for each row.
+    if (!Object::ChangeTracking())
+        return;
+    m_grid.ForEachCell([](Cell* cell) {
+        if (cell->IsModified())
+            cell->SetModified(false);
+    });
+    m_rows->ForEach([](unsigned, Row* row) { row->ClearModifiedMark(); });
 }
 
 Cell* Datasheet::CreateCell(int32_t /*row*/, int32_t /*column*/) { return m_cells.Make(); }
