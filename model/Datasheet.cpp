@@ -81,8 +81,14 @@ void Datasheet::Accept(Visitors::Sheet& visitor) const
 void Datasheet::MarkModified(bool modified)
 {
     Sheet::MarkModified(modified);
-    if (modified)
-        return;
+    if (!modified)
+        ClearModifiedMarks();
+}
+
+// Apart, so that marking, which comes with the first change of every row,
+// does not pay for the walk's registers.
+void Datasheet::ClearModifiedMarks()
+{
     for (uint32_t i = 0; i < m_arrayFormulas->Count(); ++i)
         m_arrayFormulas->Item(i)->Object::SetModified(false);
     // A cleared row clears its cells (Row::OnModified) only while changes
