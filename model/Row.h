@@ -43,7 +43,9 @@ public:
     int32_t StorageIndex() const { return m_storageIndex; }
     int32_t NonEmptyCells() const { return m_nonEmptyCells; }
     int32_t LastUsedColumn() const { return m_lastUsedColumn; }
-    uint32_t OutlineLevel() const { return m_outlineLevel; }
+    // Kept by the datasheet's rows, as few rows have one: 0 for a row
+    // without datasheet or once removed from it.
+    uint32_t OutlineLevel() const;
     Row* Parent() const;
     Datasheet* GetDatasheet() const { return m_datasheet; }
     uint16_t StyleIndex() const { return m_styleIndex; }
@@ -68,22 +70,16 @@ private:
     friend class Rows;
 
     // The sender fits beside the reference word, the narrow fields before
-    // the pointers: a sheet holds a row object per used row, and 40 bytes
-    // a row instead of 48 is a sixth less of them to clear and fill. A row
-    // holds at most 16,384 cells, so its counts fit 16 bits; its number,
-    // even pushed past the sheet's end by an insert just before it goes,
-    // stays below 2^21 and shares its word with the outline level (0 to 7
-    // in the files), the level in the low byte so that reading the number
-    // is a load and a shift.
+    // the pointers: a sheet holds a row object per used row, so the outline
+    // level, which few rows have, is kept by the datasheet's rows. A row
+    // holds at most 16,384 cells, so its counts fit 16 bits.
     EventService::CSender m_sender;
     int32_t m_storageIndex = -1;
-    uint32_t m_outlineLevel : 8 = 0;
-    int32_t m_number : 24;
+    int32_t m_number;
     int16_t m_nonEmptyCells = 0;
     int16_t m_lastUsedColumn = -1;
     uint16_t m_incrementalStyleIndex = 0xFFFF;
     uint16_t m_styleIndex = 0xFFFF;
-    // The outline parent is kept by the datasheet's rows: few rows have one.
     Datasheet* m_datasheet;
 };
 
