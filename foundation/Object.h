@@ -58,6 +58,10 @@ public:
     // For the book loader only: a sheet read from the book itself is not new.
     void ClearNewObjectMark() noexcept { m_word &= ~NewObjectBit; }
 
+    // The modified flag alone, without OnModified: for an owner that has
+    // done what OnModified would do for many objects at once.
+    void ClearModifiedMark() noexcept { m_word &= ~ModifiedBit; }
+
     // The application's change-tracking switch; SetModified does nothing while
     // it is off.
     static void SetChangeTracking(bool on) noexcept { s_changeTracking = on; }

@@ -53,6 +53,12 @@ public:
     template <typename F>
     void ForEachInColumn(int32_t column, F&& f) const;
 
+    // Calls f(cell) for every cell, strip by strip in no order of rows or
+    // columns: for work on all cells, one pass over the strips instead of a
+    // walk from the top table for every row.
+    template <typename F>
+    void ForEachCell(F&& f) const;
+
     size_t LeafBlockCount() const { return m_leafBlocks; }
     size_t MiddleBlockCount() const { return m_middleBlocks; }
     size_t StripCount() const { return m_strips; }
@@ -148,6 +154,27 @@ void CellGrid::ForEachInRow(int32_t row, F&& f) const
                     continue;
                 if (Cell* cell = strip->cells[r2])
                     f(cell, first + c2);
+            }
+        }
+    }
+}
+
+template <typename F>
+void CellGrid::ForEachCell(F&& f) const
+{
+    const size_t middles = size_t(kTopWidth) * size_t(m_topRows);
+    for (size_t m = 0; m < middles; ++m) {
+        const MiddleBlock& middle = m_top[m];
+        for (uint32_t entry = 0; entry < middle.entries; ++entry) {
+            const LeafBlock* leaf = middle.leaves[entry];
+            if (!leaf)
+                continue;
+            for (const Strip* strip : leaf->strips) {
+                if (!strip)
+                    continue;
+                for (Cell* cell : strip->cells)
+                    if (cell)
+                        f(cell);
             }
         }
     }

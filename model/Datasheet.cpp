@@ -81,11 +81,26 @@ void Datasheet::Accept(Visitors::Sheet& visitor) const
 void Datasheet::MarkModified(bool modified)
 {
     Sheet::MarkModified(modified);
-    if (modified)
-        return;
+    if (!modified)
+        ClearModifiedMarks();
+}
+
+// Apart, so that marking, which comes with the first change of every row,
+// does not pay for the walk's registers.
+void Datasheet::ClearModifiedMarks()
+{
     for (uint32_t i = 0; i < m_arrayFormulas->Count(); ++i)
         m_arrayFormulas->Item(i)->Object::SetModified(false);
-    m_rows->ForEach([](unsigned, Row* row) { row->Object::SetModified(false); });
+    // A cleared row clears its cells (Row::OnModified) only while changes
+    // are tracked. Here every cell goes: one pass over the grid, then the
+    // rows' own marks, instead of a walk down the grid for each row.
+    if (!Object::ChangeTracking())
+        return;
+    m_grid.ForEachCell([](Cell* cell) {
+        if (cell->IsModified())
+            cell->SetModified(false);
+    });
+    m_rows->ForEach([](unsigned, Row* row) { row->ClearModifiedMark(); });
 }
 
 Cell* Datasheet::CreateCell(int32_t /*row*/, int32_t /*column*/) { return m_cells.Make(); }

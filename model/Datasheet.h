@@ -149,6 +149,9 @@ public:
     void DropColumnCells(Column& column);
 
 private:
+    // The deep clear of MarkModified(false): the sheet's array formulas,
+    // rows and cells.
+    [[gnu::noinline]] void ClearModifiedMarks();
     void ExtendUsedRange(const _st_range& range);
     // Calls f(cell) for the cells inside the range that exist.
     template <typename F>

@@ -11,6 +11,8 @@
 #include "model/ModelEventTypes.h"
 #include "model/Rows.h"
 
+#include <algorithm>
+
 namespace Spreadsheet {
 
 Row::Row(Datasheet* datasheet, int32_t number) : m_number(number), m_datasheet(datasheet) { Cell::CheckRowAddress(this); }
@@ -92,9 +94,20 @@ void Row::SetIndex(int32_t number)
     m_sender.FireEvent(Object_Event<Row>(this, EventTypes::Row_IndexChanged));
 }
 
+uint32_t Row::OutlineLevel() const
+{
+    if (!m_datasheet)
+        return 0;
+    const auto& levels = m_datasheet->GetRows().m_outlineLevels;
+    if (levels.empty())
+        return 0;
+    const auto it = levels.find(this);
+    return it != levels.end() ? it->second : 0;
+}
+
 Row* Row::Parent() const
 {
-    if (m_outlineLevel < 2 || !m_datasheet)
+    if (OutlineLevel() < 2)
         return nullptr;
     const auto& parents = m_datasheet->GetRows().m_outlineParents;
     const auto it = parents.find(this);
@@ -103,12 +116,16 @@ Row* Row::Parent() const
 
 void Row::SetOutlineLevel(uint32_t level)
 {
-    if (level == m_outlineLevel)
+    // The files give 0 to 7; a level is kept in a byte.
+    level = std::min<uint32_t>(level, 0xFF);
+    if (level == OutlineLevel() || !m_datasheet)
         return;
-    m_outlineLevel = level;
-    if (!m_datasheet)
-        return;
-    auto& parents = m_datasheet->GetRows().m_outlineParents;
+    Rows& rows = m_datasheet->GetRows();
+    if (level)
+        rows.m_outlineLevels[this] = static_cast<uint8_t>(level);
+    else
+        rows.m_outlineLevels.erase(this);
+    auto& parents = rows.m_outlineParents;
     parents.erase(this);
     if (level < 2)
         return;
@@ -116,7 +133,7 @@ void Row::SetOutlineLevel(uint32_t level)
     // A row without an object is at level 0 and ends the walk.
     for (int32_t number = m_number - 1; number >= 0; --number) {
         Row* above = m_datasheet->FindRow(number);
-        const uint32_t aboveLevel = above ? above->m_outlineLevel : 0;
+        const uint32_t aboveLevel = above ? above->OutlineLevel() : 0;
         if (aboveLevel == level - 1) {
             parent = above;
             break;

@@ -43,7 +43,9 @@ public:
     int32_t StorageIndex() const { return m_storageIndex; }
     int32_t NonEmptyCells() const { return m_nonEmptyCells; }
     int32_t LastUsedColumn() const { return m_lastUsedColumn; }
-    uint32_t OutlineLevel() const { return m_outlineLevel; }
+    // Kept by the datasheet's rows, as few rows have one: 0 for a row
+    // without datasheet or once removed from it.
+    uint32_t OutlineLevel() const;
     Row* Parent() const;
     Datasheet* GetDatasheet() const { return m_datasheet; }
     uint16_t StyleIndex() const { return m_styleIndex; }
@@ -68,18 +70,19 @@ private:
     friend class Rows;
 
     // The sender fits beside the reference word, the narrow fields before
-    // the pointers. A row holds at most 16,384 cells, so its counts fit 16
-    // bits.
+    // the pointers: a sheet holds a row object per used row, so the outline
+    // level, which few rows have, is kept by the datasheet's rows. A row
+    // holds at most 16,384 cells, so its counts fit 16 bits.
     EventService::CSender m_sender;
     int32_t m_storageIndex = -1;
     int32_t m_number;
-    uint32_t m_outlineLevel = 0;
     int16_t m_nonEmptyCells = 0;
     int16_t m_lastUsedColumn = -1;
     uint16_t m_incrementalStyleIndex = 0xFFFF;
     uint16_t m_styleIndex = 0xFFFF;
-    // The outline parent is kept by the datasheet's rows: few rows have one.
     Datasheet* m_datasheet;
 };
+
+static_assert(sizeof(Row) <= 40, "a sheet holds a row object per used row");
 
 } // namespace Spreadsheet

@@ -98,7 +98,9 @@ void Rows::OnEntryEmptied(Row* row)
         m_datasheet->DropRowCells(*row);
     m_storage.Give(row->m_storageIndex);
     row->m_storageIndex = -1;
-    if (row->m_outlineLevel >= 2)
+    // Row objects are reused: a removed row's level must not pass to the
+    // next one made at its address.
+    if (!m_outlineLevels.empty() && m_outlineLevels.erase(row))
         m_outlineParents.erase(row);
     SpreadObjectCollection<Row>::OnEntryEmptied(row);
 }

@@ -68,6 +68,8 @@ private:
     // The outline parents of rows at level 2 and more, kept here rather than
     // in every row object.
     std::unordered_map<const Row*, Row*> m_outlineParents;
+    // The outline levels of the rows that have one (1 to 7 in the files).
+    std::unordered_map<const Row*, uint8_t> m_outlineLevels;
     StorageIndexes m_storage;
     IntervalValues<int32_t> m_heights;
     IntervalValues<bool> m_hidden;

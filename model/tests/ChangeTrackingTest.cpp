@@ -70,6 +70,31 @@ TEST_F(ChangeTrackingFixture, EditsMarkTheBookModified)
     EXPECT_EQ(app->prompts.size(), 1u);
 }
 
+// A deep clear unmarks every cell and row, wherever the grid keeps them:
+// the grid is keyed by the order rows and columns were first used, so the
+// cells fill more than one band of rows and of columns. A later edit of any
+// of them marks the book again.
+TEST_F(ChangeTrackingFixture, DeepClearReachesEveryCellAndRow)
+{
+    constexpr int32_t kRows = 8300, kColumns = 600;
+    for (int32_t row = 0; row < kRows; ++row)
+        sheet->GetCell(row, 0, true)->SetValue(_st_variant(1.0));
+    for (int32_t column = 1; column < kColumns; ++column)
+        sheet->GetCell(kRows - 1, column, true)->SetValue(_st_variant(1.0));
+    book->SetModified(false, true);
+    EXPECT_FALSE(book->IsModified());
+    int cells = 0, marked = 0;
+    sheet->ForEachCell([&](const Cell& cell) {
+        ++cells;
+        marked += cell.IsModified() || cell.GetRow()->IsModified();
+    });
+    EXPECT_EQ(cells, kRows + kColumns - 1);
+    EXPECT_EQ(marked, 0);
+    sheet->FindCell(kRows - 1, kColumns - 1)->SetValue(_st_variant(2.0));
+    EXPECT_TRUE(sheet->FindCell(kRows - 1, kColumns - 1)->IsModified());
+    EXPECT_TRUE(book->IsModified());
+}
+
 // A cell loaded in one step ends as one given its format and then its value:
 // the same marks on the cell, its row, the sheet and the book, the same
 // format usage and counts. A shallow clear of the book leaves the row and

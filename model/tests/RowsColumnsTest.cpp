@@ -112,6 +112,34 @@ TEST_F(RowsFixture, RowsPushedPastTheLastRowAreDropped)
     EXPECT_EQ(sheet->GetRows().Heights().GetRuns().rbegin()->first.last, Datasheet::LastRow);
 }
 
+// Outline levels are kept beside the row objects: a level moves with its
+// row, and a removed row's level does not pass to the row made next, which
+// may reuse its memory.
+TEST_F(RowsFixture, OutlineLevelsStayWithTheirRows)
+{
+    Row* low = sheet->GetRow(Datasheet::LastRow - 3, true);
+    low->SetOutlineLevel(7);
+    Row* last = sheet->GetRow(Datasheet::LastRow, true);
+    last->SetOutlineLevel(7);
+    last->SetOutlineLevel(6);
+    EXPECT_EQ(last->OutlineLevel(), 6u);
+    sheet->GetRows().InsertRange(0, 3);
+    EXPECT_EQ(sheet->FindRow(Datasheet::LastRow), low);
+    EXPECT_EQ(low->Index(), Datasheet::LastRow);
+    EXPECT_EQ(low->OutlineLevel(), 7u);
+    EXPECT_EQ(low->GetCell(2)->RowIndex(), Datasheet::LastRow);
+
+    Row* outlined = sheet->GetRow(5, true);
+    outlined->SetOutlineLevel(3);
+    sheet->GetRows().RemoveRange(5, 1);
+    for (int32_t number = 5; number < 8; ++number)
+        EXPECT_EQ(sheet->GetRow(number, true)->OutlineLevel(), 0u) << number;
+    ASSERT_EQ(low->Index(), Datasheet::LastRow - 1);
+    sheet->GetRows().RemoveRange(0, Datasheet::LastRow - 1);
+    EXPECT_EQ(low->Index(), 0);
+    EXPECT_EQ(low->OutlineLevel(), 7u);
+}
+
 TEST_F(RowsFixture, OutlineParents)
 {
     sheet->GetRow(1, true)->SetOutlineLevel(2);
