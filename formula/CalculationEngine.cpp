@@ -18,6 +18,52 @@ CCalculationEngine::CCalculationEngine(CalculationEngine::IBookLogic& book)
 
 CCalculationEngine::~CCalculationEngine() = default;
 
+const CalculationEngine::CPrecedentArray CCalculationEngine::s_noPrecedents;
+
+uint32_t CCalculationEngine::HeldDynamicSlot(const CFormula& formula) const
+{
+    const uint32_t slot = formula.dynamicPrecedentSlot;
+    return slot < m_dynamicPrecedents.size() && m_dynamicPrecedents[slot].owner == &formula ? slot
+                                                                                           : Utils::Invalid<uint32_t>;
+}
+
+CalculationEngine::CPrecedentArray& CCalculationEngine::RefillDynamicPrecedents(CFormula& formula)
+{
+    if (CalculationEngine::CPrecedentArray* held = MutableDynamicPrecedents(formula)) {
+        held->Clear();
+        return *held;
+    }
+    uint32_t slot = 0;
+    if (!m_freeDynamicSlots.empty()) {
+        slot = m_freeDynamicSlots.back();
+        m_freeDynamicSlots.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(m_dynamicPrecedents.size());
+        m_dynamicPrecedents.emplace_back();
+    }
+    CDynamicPrecedents& entry = m_dynamicPrecedents[slot];
+    entry.owner = &formula;
+    entry.precedents.Clear();
+    formula.dynamicPrecedentSlot = slot;
+    return entry.precedents;
+}
+
+void CCalculationEngine::ClearDynamicPrecedents(CFormula& formula)
+{
+    if (CalculationEngine::CPrecedentArray* held = MutableDynamicPrecedents(formula))
+        held->Clear();
+}
+
+void CCalculationEngine::DropDynamicPrecedents(CFormula& formula)
+{
+    if (MutableDynamicPrecedents(formula)) {
+        // Emptied when the slot serves again.
+        m_dynamicPrecedents[formula.dynamicPrecedentSlot].owner = nullptr;
+        m_freeDynamicSlots.push_back(formula.dynamicPrecedentSlot);
+    }
+    formula.dynamicPrecedentSlot = Utils::Invalid<uint32_t>;
+}
+
 void CCalculationEngine::CallUserFunction(const CItem&, FunctionFactory::CCallContext& context)
 {
     *context.result = Spreadsheet::ErrorName;
@@ -55,7 +101,7 @@ void CCalculationEngine::AddFormula(CFormula& formula)
     if (!keepDependents)
         InvalidateDependents();
     if (formula.rank != Utils::Invalid<uint32_t>) {
-        formula.dynamicPrecedents.Clear();
+        ClearDynamicPrecedents(formula);
     } else {
         formula.rank = static_cast<uint32_t>(m_formulas.size());
         Utils::ReserveOneMore(m_formulas);
@@ -107,7 +153,7 @@ void CCalculationEngine::RemoveFormula(CFormula& formula)
         if (m_formulas[k]->rank != Utils::Invalid<uint32_t>)
             m_formulas[k]->rank = static_cast<uint32_t>(k);
     formula.rank = Utils::Invalid<uint32_t>;
-    formula.dynamicPrecedents.Clear();
+    DropDynamicPrecedents(formula);
 }
 
 void CCalculationEngine::RemoveFormulas(const _st_ref& area)
@@ -121,7 +167,7 @@ void CCalculationEngine::RemoveFormulas(const _st_ref& area)
             if (m_positionsBuilt)
                 m_positions.Remove(*formula);
             formula->rank = Utils::Invalid<uint32_t>;
-            formula->dynamicPrecedents.Clear();
+            DropDynamicPrecedents(*formula);
             continue;
         }
         if (formula->rank != Utils::Invalid<uint32_t>)
@@ -175,13 +221,17 @@ bool CCalculationEngine::CalculateFormula(CCallContext& context, CFormula& formu
         formula.state &= static_cast<uint16_t>(~CFormula::ValueChanged);
     MarkCalculated(formula, m_pass);
     if (!plain && formula.HasFlag(CFormula::ReferenceResult)) {
-        formula.dynamicPrecedents.Clear();
-        for (const _st_ref& reference : context.collected) {
-            if (reference.IsRefError())
-                continue;
-            const CPrecedent p = ToPrecedent(reference, formula);
-            if (!formula.staticPrecedents.Contains(p))
-                formula.dynamicPrecedents.Insert(p);
+        if (context.collected.empty()) {
+            ClearDynamicPrecedents(formula);
+        } else {
+            CalculationEngine::CPrecedentArray& dynamic = RefillDynamicPrecedents(formula);
+            for (const _st_ref& reference : context.collected) {
+                if (reference.IsRefError())
+                    continue;
+                const CPrecedent p = ToPrecedent(reference, formula);
+                if (!formula.staticPrecedents.Contains(p))
+                    dynamic.Insert(p);
+            }
         }
     }
     const bool overflow = !plain && context.collectionOverflow;
@@ -246,7 +296,7 @@ bool CCalculationEngine::NeedsAnotherRound() const
     if (m_lateMarks.empty())
         return false;
     for (const CFormula* formula : m_formulas)
-        for (const auto* precedents : {&formula->staticPrecedents, &formula->dynamicPrecedents})
+        for (const auto* precedents : {&formula->staticPrecedents, &DynamicPrecedents(*formula)})
             for (const CPrecedent& p : *precedents) {
                 if (p.kind != CPrecedent::KindRange)
                     continue;

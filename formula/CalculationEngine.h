@@ -19,6 +19,7 @@
 #include "foundation/Invalid.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <set>
@@ -124,6 +125,17 @@ public:
     void MarkCellDependents(const _st_origin& origin);
     uint32_t ComputeLevel(CFormula& formula);
 
+    // The precedents the formula's last calculation found beyond those it
+    // names (INDIRECT, OFFSET, a name's reference): empty for most formulas.
+    const CalculationEngine::CPrecedentArray& DynamicPrecedents(const CFormula& formula) const
+    {
+        // The first test settles it for most formulas, in the loops over all.
+        if (formula.dynamicPrecedentSlot == Utils::Invalid<uint32_t>)
+            return s_noPrecedents;
+        const uint32_t slot = HeldDynamicSlot(formula);
+        return slot != Utils::Invalid<uint32_t> ? m_dynamicPrecedents[slot].precedents : s_noPrecedents;
+    }
+
     const Utils::HugeVector<CFormula*>& Formulas() const { return m_formulas; }
     uint16_t Pass() const { return m_pass; }
     bool IsOrdered() const { return m_ordered; }
@@ -170,7 +182,7 @@ private:
     template <class Visit>
     void ForEachPrecedentFormula(const CFormula& formula, Visit&& visit)
     {
-        for (const CalculationEngine::CPrecedentArray* array : {&formula.staticPrecedents, &formula.dynamicPrecedents})
+        for (const CalculationEngine::CPrecedentArray* array : {&formula.staticPrecedents, &DynamicPrecedents(formula)})
             for (const CalculationEngine::CPrecedent& p : *array) {
                 if (p.kind == CalculationEngine::CPrecedent::KindFormula)
                     visit(*p.formula);
@@ -214,6 +226,34 @@ private:
     std::u16string CellText(const _st_origin& origin) const;
     void AdvancePass();
     static constexpr int MaxExtraRounds = 4;
+
+    // The formula's dynamic precedents to fill, emptied.
+    CalculationEngine::CPrecedentArray& RefillDynamicPrecedents(CFormula& formula);
+    // The formula's slot when it owns it, else Invalid.
+    uint32_t HeldDynamicSlot(const CFormula& formula) const;
+    // Null when the formula has none.
+    CalculationEngine::CPrecedentArray* MutableDynamicPrecedents(const CFormula& formula)
+    {
+        if (formula.dynamicPrecedentSlot == Utils::Invalid<uint32_t>)
+            return nullptr;
+        const uint32_t slot = HeldDynamicSlot(formula);
+        return slot != Utils::Invalid<uint32_t> ? &m_dynamicPrecedents[slot].precedents : nullptr;
+    }
+    void ClearDynamicPrecedents(CFormula& formula);
+    // The formula leaves the engine, and may be destroyed: its slot serves
+    // the next formula that needs one.
+    void DropDynamicPrecedents(CFormula& formula);
+    // The dynamic precedents by slot, each with the formula it belongs to:
+    // a slot is trusted only for its owner, so that a formula destroyed
+    // without leaving the engine, whose slot stays taken, misleads no new
+    // formula at its address. A deque: the arrays never move.
+    struct CDynamicPrecedents {
+        const CFormula* owner = nullptr;
+        CalculationEngine::CPrecedentArray precedents;
+    };
+    std::deque<CDynamicPrecedents> m_dynamicPrecedents;
+    std::vector<uint32_t> m_freeDynamicSlots;
+    static const CalculationEngine::CPrecedentArray s_noPrecedents;
 
     std::shared_ptr<CalculationEngine::CDependencyIndex> m_index;
     CalculationEngine::IBookLogic& m_book;
