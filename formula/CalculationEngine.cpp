@@ -221,17 +221,19 @@ bool CCalculationEngine::CalculateFormula(CCallContext& context, CFormula& formu
         formula.state &= static_cast<uint16_t>(~CFormula::ValueChanged);
     MarkCalculated(formula, m_pass);
     if (!plain && formula.HasFlag(CFormula::ReferenceResult)) {
-        if (context.collected.empty()) {
-            ClearDynamicPrecedents(formula);
-        } else {
-            CalculationEngine::CPrecedentArray& dynamic = RefillDynamicPrecedents(formula);
-            for (const _st_ref& reference : context.collected) {
-                if (reference.IsRefError())
-                    continue;
-                const CPrecedent p = ToPrecedent(reference, formula);
-                if (!formula.staticPrecedents.Contains(p))
-                    dynamic.Insert(p);
-            }
+        // A formula whose references are all among its static precedents
+        // (a lookup in a fixed range, say) takes no slot.
+        ClearDynamicPrecedents(formula);
+        CalculationEngine::CPrecedentArray* dynamic = nullptr;
+        for (const _st_ref& reference : context.collected) {
+            if (reference.IsRefError())
+                continue;
+            const CPrecedent p = ToPrecedent(reference, formula);
+            if (formula.staticPrecedents.Contains(p))
+                continue;
+            if (!dynamic)
+                dynamic = &RefillDynamicPrecedents(formula);
+            dynamic->Insert(p);
         }
     }
     const bool overflow = !plain && context.collectionOverflow;
