@@ -20,29 +20,20 @@ CCalculationEngine::~CCalculationEngine() = default;
 
 const CalculationEngine::CPrecedentArray CCalculationEngine::s_noPrecedents;
 
-uint32_t CCalculationEngine::HeldDynamicSlot(const CFormula& formula) const
+CalculationEngine::CPrecedentArray& CCalculationEngine::NewDynamicPrecedents(CFormula& formula)
 {
-    const uint32_t slot = formula.dynamicPrecedentSlot;
-    return slot < m_dynamicPrecedents.size() && m_dynamicPrecedents[slot].owner == &formula ? slot
-                                                                                           : Utils::Invalid<uint32_t>;
-}
-
-CalculationEngine::CPrecedentArray& CCalculationEngine::RefillDynamicPrecedents(CFormula& formula)
-{
-    if (CalculationEngine::CPrecedentArray* held = MutableDynamicPrecedents(formula)) {
-        held->Clear();
-        return *held;
-    }
     uint32_t slot = 0;
     if (!m_freeDynamicSlots.empty()) {
         slot = m_freeDynamicSlots.back();
         m_freeDynamicSlots.pop_back();
     } else {
-        slot = static_cast<uint32_t>(m_dynamicPrecedents.size());
-        m_dynamicPrecedents.emplace_back();
+        if ((m_dynamicSlots & kDynamicSlotMask) == 0)
+            m_dynamicBlocks.push_back(std::make_unique<CDynamicPrecedents[]>(kDynamicSlotMask + 1));
+        slot = m_dynamicSlots++;
     }
-    CDynamicPrecedents& entry = m_dynamicPrecedents[slot];
+    CDynamicPrecedents& entry = DynamicEntry(slot);
     entry.owner = &formula;
+    // A slot given back still holds what its last formula found.
     entry.precedents.Clear();
     formula.dynamicPrecedentSlot = slot;
     return entry.precedents;
@@ -56,10 +47,11 @@ void CCalculationEngine::ClearDynamicPrecedents(CFormula& formula)
 
 void CCalculationEngine::DropDynamicPrecedents(CFormula& formula)
 {
-    if (MutableDynamicPrecedents(formula)) {
+    if (HeldDynamic(formula)) {
+        const uint32_t slot = formula.dynamicPrecedentSlot;
         // Emptied when the slot serves again.
-        m_dynamicPrecedents[formula.dynamicPrecedentSlot].owner = nullptr;
-        m_freeDynamicSlots.push_back(formula.dynamicPrecedentSlot);
+        DynamicEntry(slot).owner = nullptr;
+        m_freeDynamicSlots.push_back(slot);
     }
     formula.dynamicPrecedentSlot = Utils::Invalid<uint32_t>;
 }
@@ -223,8 +215,9 @@ bool CCalculationEngine::CalculateFormula(CCallContext& context, CFormula& formu
     if (!plain && formula.HasFlag(CFormula::ReferenceResult)) {
         // A formula whose references are all among its static precedents
         // (a lookup in a fixed range, say) takes no slot.
-        ClearDynamicPrecedents(formula);
-        CalculationEngine::CPrecedentArray* dynamic = nullptr;
+        CalculationEngine::CPrecedentArray* dynamic = MutableDynamicPrecedents(formula);
+        if (dynamic)
+            dynamic->Clear();
         for (const _st_ref& reference : context.collected) {
             if (reference.IsRefError())
                 continue;
@@ -232,7 +225,7 @@ bool CCalculationEngine::CalculateFormula(CCallContext& context, CFormula& formu
             if (formula.staticPrecedents.Contains(p))
                 continue;
             if (!dynamic)
-                dynamic = &RefillDynamicPrecedents(formula);
+                dynamic = &NewDynamicPrecedents(formula);
             dynamic->Insert(p);
         }
     }
