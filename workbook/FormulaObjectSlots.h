@@ -31,10 +31,10 @@ public:
         return s_blocks[handle >> kBlockBits] + std::size_t(handle & kBlockMask) * kSlotBytes;
     }
 
-    // A handle is a block's number above kBlockBits bits of a slot's place
-    // in it. A block is one chunk of the shared chunk source, filled with as
-    // many slots as it holds, so that a place may pass the slots a block
-    // holds: such handles are skipped, never handed out.
+    // A handle is a block's number above kBlockBits bits of a place in the
+    // block. A block is one chunk of the shared chunk source, holding as many
+    // slots as fit, fewer than its places: the handles of places past its
+    // last slot are never handed out.
     static constexpr unsigned kBlockBits = 13;
 
 private:
