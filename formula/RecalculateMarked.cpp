@@ -57,25 +57,32 @@ void CCalculationEngine::BuildDependents()
     // after, so that the lists share one array. There are at most as many
     // lists as precedents.
     size_t precedents = 0;
-    for (const CFormula* formula : m_formulas)
-        precedents += formula->staticPrecedents.Count() + DynamicPrecedents(*formula).Count();
+    for (const CFormula* formula : m_formulas) {
+        precedents += formula->staticPrecedents.Count();
+        if (const CDynamicPrecedents* held = HeldDynamic(*formula))
+            precedents += held->precedents.Count();
+    }
     m_dependents.ReserveLists(precedents);
     // Each precedent's key is counted first. The second pass finds the
     // key's list again through the key's own field, which the count set:
     // no array of a list per precedent, as big as the book, is kept
     // between the passes.
     constexpr uint32_t kNoList = Utils::Invalid<uint32_t>;
-    using CalculationEngine::CPrecedentArray;
-    for (const CFormula* formula : m_formulas)
-        for (const CPrecedentArray* array : {&DynamicPrecedents(*formula), &formula->staticPrecedents})
-            for (const CPrecedent& p : *array) {
-                if (p.kind == CPrecedent::KindCell)
-                    m_dependents.Count(*p.cell);
-                else if (CalculationEngine::ICell* cell = DroppedFormulaCell(p))
-                    m_dependents.Count(*cell);
-                else if (p.kind == CPrecedent::KindFormula)
-                    m_dependents.Count(*p.formula);
-            }
+    const auto countReaders = [this](const CalculationEngine::CPrecedentArray& array) {
+        for (const CPrecedent& p : array) {
+            if (p.kind == CPrecedent::KindCell)
+                m_dependents.Count(*p.cell);
+            else if (CalculationEngine::ICell* cell = DroppedFormulaCell(p))
+                m_dependents.Count(*cell);
+            else if (p.kind == CPrecedent::KindFormula)
+                m_dependents.Count(*p.formula);
+        }
+    };
+    for (const CFormula* formula : m_formulas) {
+        if (const CDynamicPrecedents* held = HeldDynamic(*formula))
+            countReaders(held->precedents);
+        countReaders(formula->staticPrecedents);
+    }
     m_dependents.Reserve();
     const auto countedList = [this](const CPrecedent& p) {
         if (p.kind == CPrecedent::KindCell)
