@@ -18,6 +18,44 @@ CCalculationEngine::CCalculationEngine(CalculationEngine::IBookLogic& book)
 
 CCalculationEngine::~CCalculationEngine() = default;
 
+const CalculationEngine::CPrecedentArray CCalculationEngine::s_noPrecedents;
+
+CalculationEngine::CPrecedentArray& CCalculationEngine::NewDynamicPrecedents(CFormula& formula)
+{
+    uint32_t slot = 0;
+    if (!m_freeDynamicSlots.empty()) {
+        slot = m_freeDynamicSlots.back();
+        m_freeDynamicSlots.pop_back();
+    } else {
+        if ((m_dynamicSlots & kDynamicSlotMask) == 0)
+            m_dynamicBlocks.push_back(std::make_unique<CDynamicPrecedents[]>(kDynamicSlotMask + 1));
+        slot = m_dynamicSlots++;
+    }
+    CDynamicPrecedents& entry = DynamicEntry(slot);
+    entry.owner = &formula;
+    // A slot given back still holds what its last formula found.
+    entry.precedents.Clear();
+    formula.dynamicPrecedentSlot = slot;
+    return entry.precedents;
+}
+
+void CCalculationEngine::ClearDynamicPrecedents(CFormula& formula)
+{
+    if (CalculationEngine::CPrecedentArray* held = MutableDynamicPrecedents(formula))
+        held->Clear();
+}
+
+void CCalculationEngine::DropDynamicPrecedents(CFormula& formula)
+{
+    if (HeldDynamic(formula)) {
+        const uint32_t slot = formula.dynamicPrecedentSlot;
+        // Emptied when the slot serves again.
+        DynamicEntry(slot).owner = nullptr;
+        m_freeDynamicSlots.push_back(slot);
+    }
+    formula.dynamicPrecedentSlot = Utils::Invalid<uint32_t>;
+}
+
 void CCalculationEngine::CallUserFunction(const CItem&, FunctionFactory::CCallContext& context)
 {
     *context.result = Spreadsheet::ErrorName;
@@ -55,7 +93,7 @@ void CCalculationEngine::AddFormula(CFormula& formula)
     if (!keepDependents)
         InvalidateDependents();
     if (formula.rank != Utils::Invalid<uint32_t>) {
-        formula.dynamicPrecedents.Clear();
+        ClearDynamicPrecedents(formula);
     } else {
         formula.rank = static_cast<uint32_t>(m_formulas.size());
         Utils::ReserveOneMore(m_formulas);
@@ -107,7 +145,7 @@ void CCalculationEngine::RemoveFormula(CFormula& formula)
         if (m_formulas[k]->rank != Utils::Invalid<uint32_t>)
             m_formulas[k]->rank = static_cast<uint32_t>(k);
     formula.rank = Utils::Invalid<uint32_t>;
-    formula.dynamicPrecedents.Clear();
+    DropDynamicPrecedents(formula);
 }
 
 void CCalculationEngine::RemoveFormulas(const _st_ref& area)
@@ -121,7 +159,7 @@ void CCalculationEngine::RemoveFormulas(const _st_ref& area)
             if (m_positionsBuilt)
                 m_positions.Remove(*formula);
             formula->rank = Utils::Invalid<uint32_t>;
-            formula->dynamicPrecedents.Clear();
+            DropDynamicPrecedents(*formula);
             continue;
         }
         if (formula->rank != Utils::Invalid<uint32_t>)
@@ -175,13 +213,20 @@ bool CCalculationEngine::CalculateFormula(CCallContext& context, CFormula& formu
         formula.state &= static_cast<uint16_t>(~CFormula::ValueChanged);
     MarkCalculated(formula, m_pass);
     if (!plain && formula.HasFlag(CFormula::ReferenceResult)) {
-        formula.dynamicPrecedents.Clear();
+        // A formula whose references are all among its static precedents
+        // (a lookup in a fixed range, say) takes no slot.
+        CalculationEngine::CPrecedentArray* dynamic = MutableDynamicPrecedents(formula);
+        if (dynamic)
+            dynamic->Clear();
         for (const _st_ref& reference : context.collected) {
             if (reference.IsRefError())
                 continue;
             const CPrecedent p = ToPrecedent(reference, formula);
-            if (!formula.staticPrecedents.Contains(p))
-                formula.dynamicPrecedents.Insert(p);
+            if (formula.staticPrecedents.Contains(p))
+                continue;
+            if (!dynamic)
+                dynamic = &NewDynamicPrecedents(formula);
+            dynamic->Insert(p);
         }
     }
     const bool overflow = !plain && context.collectionOverflow;
@@ -246,7 +291,7 @@ bool CCalculationEngine::NeedsAnotherRound() const
     if (m_lateMarks.empty())
         return false;
     for (const CFormula* formula : m_formulas)
-        for (const auto* precedents : {&formula->staticPrecedents, &formula->dynamicPrecedents})
+        for (const auto* precedents : {&formula->staticPrecedents, &DynamicPrecedents(*formula)})
             for (const CPrecedent& p : *precedents) {
                 if (p.kind != CPrecedent::KindRange)
                     continue;

@@ -124,6 +124,14 @@ public:
     void MarkCellDependents(const _st_origin& origin);
     uint32_t ComputeLevel(CFormula& formula);
 
+    // The precedents the formula's last calculation found beyond those it
+    // names (INDIRECT, OFFSET, a name's reference): empty for most formulas.
+    const CalculationEngine::CPrecedentArray& DynamicPrecedents(const CFormula& formula) const
+    {
+        const CDynamicPrecedents* held = HeldDynamic(formula);
+        return held ? held->precedents : s_noPrecedents;
+    }
+
     const Utils::HugeVector<CFormula*>& Formulas() const { return m_formulas; }
     uint16_t Pass() const { return m_pass; }
     bool IsOrdered() const { return m_ordered; }
@@ -170,7 +178,7 @@ private:
     template <class Visit>
     void ForEachPrecedentFormula(const CFormula& formula, Visit&& visit)
     {
-        for (const CalculationEngine::CPrecedentArray* array : {&formula.staticPrecedents, &formula.dynamicPrecedents})
+        for (const CalculationEngine::CPrecedentArray* array : {&formula.staticPrecedents, &DynamicPrecedents(formula)})
             for (const CalculationEngine::CPrecedent& p : *array) {
                 if (p.kind == CalculationEngine::CPrecedent::KindFormula)
                     visit(*p.formula);
@@ -214,6 +222,53 @@ private:
     std::u16string CellText(const _st_origin& origin) const;
     void AdvancePass();
     static constexpr int MaxExtraRounds = 4;
+
+    // The dynamic precedents by slot, each with the formula it belongs to:
+    // a slot is trusted only for its owner, so that a formula destroyed
+    // without leaving the engine, whose slot stays taken, misleads no new
+    // formula at its address. In blocks that never move, so that an array
+    // stays where it is while others are added.
+    struct CDynamicPrecedents {
+        const CFormula* owner = nullptr;
+        CalculationEngine::CPrecedentArray precedents;
+    };
+    static constexpr unsigned kDynamicBlockBits = 8;
+    static constexpr uint32_t kDynamicSlotMask = (1u << kDynamicBlockBits) - 1;
+    CDynamicPrecedents& DynamicEntry(uint32_t slot)
+    {
+        return m_dynamicBlocks[slot >> kDynamicBlockBits][slot & kDynamicSlotMask];
+    }
+    const CDynamicPrecedents& DynamicEntry(uint32_t slot) const
+    {
+        return m_dynamicBlocks[slot >> kDynamicBlockBits][slot & kDynamicSlotMask];
+    }
+    // The formula's entry when it holds one, else null: inline, as the
+    // loops over every formula ask it of each, and most hold none (their
+    // slot is Invalid, beyond any slot handed out).
+    const CDynamicPrecedents* HeldDynamic(const CFormula& formula) const
+    {
+        const uint32_t slot = formula.dynamicPrecedentSlot;
+        if (slot >= m_dynamicSlots)
+            return nullptr;
+        const CDynamicPrecedents& entry = DynamicEntry(slot);
+        return entry.owner == &formula ? &entry : nullptr;
+    }
+    // Null when the formula has none.
+    CalculationEngine::CPrecedentArray* MutableDynamicPrecedents(const CFormula& formula)
+    {
+        return HeldDynamic(formula) ? &DynamicEntry(formula.dynamicPrecedentSlot).precedents : nullptr;
+    }
+    // An empty array in a slot of its own, for a formula that holds none.
+    CalculationEngine::CPrecedentArray& NewDynamicPrecedents(CFormula& formula);
+    void ClearDynamicPrecedents(CFormula& formula);
+    // The formula leaves the engine, and may be destroyed: its slot serves
+    // the next formula that needs one.
+    void DropDynamicPrecedents(CFormula& formula);
+    std::vector<std::unique_ptr<CDynamicPrecedents[]>> m_dynamicBlocks;
+    // Slots handed out so far, and those given back.
+    uint32_t m_dynamicSlots = 0;
+    std::vector<uint32_t> m_freeDynamicSlots;
+    static const CalculationEngine::CPrecedentArray s_noPrecedents;
 
     std::shared_ptr<CalculationEngine::CDependencyIndex> m_index;
     CalculationEngine::IBookLogic& m_book;

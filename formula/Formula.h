@@ -69,7 +69,10 @@ public:
     uint16_t pass = 0;
     uint32_t rank = Utils::Invalid<uint32_t>;
     CalculationEngine::CPrecedentArray staticPrecedents;
-    CalculationEngine::CPrecedentArray dynamicPrecedents;
+    // Engine bookkeeping: where the precedents a calculation found beyond
+    // those the formula names (INDIRECT, OFFSET, IF's branches) are kept.
+    // Many formulas have none, so they live with the engine, not here.
+    uint32_t dynamicPrecedentSlot = Utils::Invalid<uint32_t>;
     uint32_t level = Utils::Invalid<uint32_t>;
     // Engine bookkeeping: where the formulas reading this one are listed.
     uint32_t dependentList = Utils::Invalid<uint32_t>;

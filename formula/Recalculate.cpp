@@ -40,7 +40,7 @@ void CCalculationEngine::Recalculate(uint32_t lastRank)
             continue;
         const bool needed = full || formula.HasFlag(CFormula::Volatile) ||
                             NeedsCalculation(formula, formula.staticPrecedents) ||
-                            NeedsCalculation(formula, formula.dynamicPrecedents);
+                            NeedsCalculation(formula, DynamicPrecedents(formula));
         if (!needed) {
             // A value that changed when the formula was added still counts
             // as a change for the formulas after it in this pass.
@@ -276,7 +276,7 @@ void CCalculationEngine::Rebuild()
     if (m_changed) {
         for (CFormula* formula : m_formulas) {
             if (formula->HasFlag(CFormula::Volatile) || PrecedentsChanged(formula->staticPrecedents) ||
-                PrecedentsChanged(formula->dynamicPrecedents))
+                PrecedentsChanged(DynamicPrecedents(*formula)))
                 CalculateFormula(context, *formula, false, pending);
             MarkCalculated(*formula, m_pass);
         }

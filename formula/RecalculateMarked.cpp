@@ -57,24 +57,32 @@ void CCalculationEngine::BuildDependents()
     // after, so that the lists share one array. There are at most as many
     // lists as precedents.
     size_t precedents = 0;
-    for (const CFormula* formula : m_formulas)
-        precedents += formula->staticPrecedents.Count() + formula->dynamicPrecedents.Count();
+    for (const CFormula* formula : m_formulas) {
+        precedents += formula->staticPrecedents.Count();
+        if (const CDynamicPrecedents* held = HeldDynamic(*formula))
+            precedents += held->precedents.Count();
+    }
     m_dependents.ReserveLists(precedents);
     // Each precedent's key is counted first. The second pass finds the
     // key's list again through the key's own field, which the count set:
     // no array of a list per precedent, as big as the book, is kept
     // between the passes.
     constexpr uint32_t kNoList = Utils::Invalid<uint32_t>;
-    for (CFormula* formula : m_formulas)
-        for (const CalculationEngine::CPrecedentArray* array : {&formula->dynamicPrecedents, &formula->staticPrecedents})
-            for (const CPrecedent& p : *array) {
-                if (p.kind == CPrecedent::KindCell)
-                    m_dependents.Count(*p.cell);
-                else if (CalculationEngine::ICell* cell = DroppedFormulaCell(p))
-                    m_dependents.Count(*cell);
-                else if (p.kind == CPrecedent::KindFormula)
-                    m_dependents.Count(*p.formula);
-            }
+    const auto countReaders = [this](const CalculationEngine::CPrecedentArray& array) {
+        for (const CPrecedent& p : array) {
+            if (p.kind == CPrecedent::KindCell)
+                m_dependents.Count(*p.cell);
+            else if (CalculationEngine::ICell* cell = DroppedFormulaCell(p))
+                m_dependents.Count(*cell);
+            else if (p.kind == CPrecedent::KindFormula)
+                m_dependents.Count(*p.formula);
+        }
+    };
+    for (const CFormula* formula : m_formulas) {
+        if (const CDynamicPrecedents* held = HeldDynamic(*formula))
+            countReaders(held->precedents);
+        countReaders(formula->staticPrecedents);
+    }
     m_dependents.Reserve();
     const auto countedList = [this](const CPrecedent& p) {
         if (p.kind == CPrecedent::KindCell)
@@ -88,7 +96,7 @@ void CCalculationEngine::BuildDependents()
     // The readers placed as NoteDynamicPrecedents and NoteStaticPrecedents
     // place them: dynamic ones first.
     for (CFormula* formula : m_formulas) {
-        for (const CPrecedent& p : formula->dynamicPrecedents) {
+        for (const CPrecedent& p : DynamicPrecedents(*formula)) {
             const uint32_t at = countedList(p);
             if (p.kind == CPrecedent::KindRange) {
                 if (!AddRangeReader(p.range, *formula, true))
@@ -175,14 +183,15 @@ void CCalculationEngine::TakeOverCellReaders(CFormula& formula, bool withReaderL
         const std::vector<CFormula*> readers(list.begin(), list.end());
         for (CFormula* reader : readers) {
             bool moved = false;
-            for (CalculationEngine::CPrecedentArray* array : {&reader->staticPrecedents, &reader->dynamicPrecedents})
-                if (array->Remove(named)) {
+            for (CalculationEngine::CPrecedentArray* array :
+                 {&reader->staticPrecedents, MutableDynamicPrecedents(*reader)})
+                if (array && array->Remove(named)) {
                     array->Insert(taken);
                     moved = true;
                 }
             // A reader of the cell's earlier formula, listed under the cell
             // while the formula was away, follows the formula again too.
-            moved = moved || reader->staticPrecedents.Contains(taken) || reader->dynamicPrecedents.Contains(taken);
+            moved = moved || reader->staticPrecedents.Contains(taken) || DynamicPrecedents(*reader).Contains(taken);
             if (moved && m_dependentsState == Dependents::Valid) {
                 m_dependents.Add(formula, reader);
                 ++m_dependentsAdded;
@@ -206,7 +215,10 @@ void CCalculationEngine::SettleCellReaders()
         return;
     m_cellReadersUnsettled = false;
     for (CFormula* reader : m_formulas)
-        for (CalculationEngine::CPrecedentArray* array : {&reader->staticPrecedents, &reader->dynamicPrecedents}) {
+        for (CalculationEngine::CPrecedentArray* array :
+             {&reader->staticPrecedents, MutableDynamicPrecedents(*reader)}) {
+            if (!array)
+                continue;
             std::vector<CPrecedent> taken;
             for (const CPrecedent& p : *array)
                 if (p.kind == CPrecedent::KindCell)
@@ -227,7 +239,7 @@ void CCalculationEngine::NoteDynamicPrecedents(CFormula& formula)
 {
     if (m_dependentsState != Dependents::Valid)
         return;
-    for (const CPrecedent& p : formula.dynamicPrecedents) {
+    for (const CPrecedent& p : DynamicPrecedents(formula)) {
         if (p.kind == CPrecedent::KindRange) {
             if (!AddRangeReader(p.range, formula, true))
                 continue;
@@ -330,7 +342,7 @@ void CCalculationEngine::RecalculateMarked()
         if (formula.IsCalculatedIn(m_pass))
             continue;
         const bool needed = formula.HasFlag(CFormula::Volatile) || NeedsCalculation(formula, formula.staticPrecedents) ||
-                            NeedsCalculation(formula, formula.dynamicPrecedents);
+                            NeedsCalculation(formula, DynamicPrecedents(formula));
         if (!needed) {
             if ((formula.pass & 1) == 0)
                 formula.state &= static_cast<uint16_t>(~CFormula::ValueChanged);

@@ -159,7 +159,7 @@ private:
         const CalculationEngine::CPrecedent held = CalculationEngine::CPrecedent::Formula(gone);
         std::vector<CFormula*> readers;
         const auto collect = [&](CFormula& formula) {
-            if (formula.staticPrecedents.Contains(held) || formula.dynamicPrecedents.Contains(held))
+            if (formula.staticPrecedents.Contains(held) || m_engine.DynamicPrecedents(formula).Contains(held))
                 readers.push_back(&formula);
         };
         for (CFormula* formula : m_engine.Formulas())

@@ -51,7 +51,7 @@ unsigned CFormulaImpl::TypeId() noexcept { return Spreadsheet::Cast::TypeIdOf<CF
 CFormulaImpl::CFormulaImpl(CCell& cell) : m_cell(cell) { UpdateOrigin(); }
 
 static_assert(Spreadsheet::Datasheet::LastColumn <= INT16_MAX);
-static_assert(sizeof(CFormulaImpl) == 64);
+static_assert(sizeof(CFormulaImpl) == 56);
 static_assert(sizeof(CFormulaImpl) <= CFormulaObjectSlots::kSlotBytes &&
               alignof(CFormulaImpl) <= alignof(std::max_align_t));
 // A book holds one per cell.

@@ -51,7 +51,7 @@ public:
 private:
     CCell& m_cell;
     // The origin in eight bytes (a column fits 16 bits), so that the object
-    // takes 64 bytes: a book holds one per formula cell.
+    // takes 56 bytes: a book holds one per formula cell.
     int32_t m_row = _st_point::None;
     int16_t m_column = _st_point::None;
     uint16_t m_sheet = _st_origin::NoSheet;

@@ -10,8 +10,15 @@
 
 namespace WbLib {
 
-static_assert(Utils::CChunkSource::kChunkBytes == (std::size_t{1} << CFormulaObjectSlots::kBlockBits) *
-                                                      CFormulaObjectSlots::kSlotBytes);
+namespace {
+
+constexpr std::uint32_t kSlotsPerBlock =
+    static_cast<std::uint32_t>(Utils::CChunkSource::kChunkBytes / CFormulaObjectSlots::kSlotBytes);
+// Every place in a block has a handle, and few handles are skipped.
+static_assert(kSlotsPerBlock <= (std::uint32_t{1} << CFormulaObjectSlots::kBlockBits) &&
+              2 * kSlotsPerBlock > (std::uint32_t{1} << CFormulaObjectSlots::kBlockBits));
+
+} // namespace
 
 std::uint32_t CFormulaObjectSlots::Take()
 {
@@ -22,6 +29,9 @@ std::uint32_t CFormulaObjectSlots::Take()
         std::memcpy(&s_freed, slot, sizeof s_freed);
         return handle;
     }
+    // The places a block has no room for are passed over.
+    if ((s_fresh & kBlockMask) >= kSlotsPerBlock)
+        s_fresh = (s_fresh | kBlockMask) + 1;
     if (s_fresh > MaxHandle)
         throw std::bad_alloc();
     const std::uint32_t handle = s_fresh;

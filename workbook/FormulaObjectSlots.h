@@ -18,7 +18,7 @@ public:
     static constexpr std::uint32_t NoHandle = 0;
     // The largest handle a cell can keep.
     static constexpr std::uint32_t MaxHandle = 0x7FFFFFFF;
-    static constexpr std::size_t kSlotBytes = 64;
+    static constexpr std::size_t kSlotBytes = 56;
 
     // Room for one object, never NoHandle; throws std::bad_alloc when no
     // handle or memory is left.
@@ -31,8 +31,11 @@ public:
         return s_blocks[handle >> kBlockBits] + std::size_t(handle & kBlockMask) * kSlotBytes;
     }
 
-    // Blocks of this many slots, one chunk of the shared chunk source each.
-    static constexpr unsigned kBlockBits = 12;
+    // A handle is a block's number above kBlockBits bits of a place in the
+    // block. A block is one chunk of the shared chunk source, holding as many
+    // slots as fit, fewer than its places: the handles of places past its
+    // last slot are never handed out.
+    static constexpr unsigned kBlockBits = 13;
 
 private:
     static constexpr std::uint32_t kBlockMask = (std::uint32_t{1} << kBlockBits) - 1;

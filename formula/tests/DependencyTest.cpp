@@ -166,8 +166,9 @@ TEST(DependencyTest, IfBranchesAreDynamicPrecedents)
     EXPECT_EQ(formula.staticPrecedents.Count(), 1u);  // A1 only
     book.engine->Calculate();
     EXPECT_EQ(book.Value(0, 1, 0).ToDouble(), 10);
-    ASSERT_EQ(formula.dynamicPrecedents.Count(), 1u);
-    EXPECT_EQ(formula.dynamicPrecedents.begin()->position, CalculationEngine::CPrecedent::Position(0, 0, 1));  // B1
+    const CalculationEngine::CPrecedentArray& dynamic = book.engine->DynamicPrecedents(formula);
+    ASSERT_EQ(dynamic.Count(), 1u);
+    EXPECT_EQ(dynamic.begin()->position, CalculationEngine::CPrecedent::Position(0, 0, 1));  // B1
     book.SetValue(0, 0, 1, 11.0);
     book.engine->Calculate();
     EXPECT_EQ(book.Value(0, 1, 0).ToDouble(), 11);
@@ -175,4 +176,39 @@ TEST(DependencyTest, IfBranchesAreDynamicPrecedents)
     book.SetValue(0, 0, 2, 21.0);  // the branch not taken
     book.engine->Calculate();
     EXPECT_EQ(static_cast<EngineTest::CTestFormula&>(formula).evaluations, before);
+}
+
+// A formula that leaves the engine gives up the precedents its calculation
+// found; the next formula that finds some holds its own only.
+TEST(DependencyTest, DynamicPrecedentsLeaveWithTheirFormula)
+{
+    CTestBook book;
+    book.engine->Rebuild();
+    book.SetValue(0, 0, 0, true);   // A1
+    book.SetValue(0, 0, 1, 10.0);   // B1
+    book.SetValue(0, 0, 2, 20.0);   // C1
+    book.SetValue(0, 0, 3, false);  // D1
+    ASSERT_TRUE(book.SetFormula(0, 1, 0, "=IF(A1,B1,C1)"));
+    CFormula& gone = *book.FormulaAt(0, 1, 0);
+    book.engine->Calculate();
+    ASSERT_EQ(book.engine->DynamicPrecedents(gone).Count(), 1u);  // B1
+
+    ASSERT_TRUE(book.SetFormula(0, 1, 0, "=1+1"));
+    ASSERT_TRUE(book.SetFormula(0, 2, 0, "=IF(D1,B1,C1)"));
+    auto& next = *book.FormulaAt(0, 2, 0);
+    book.engine->Calculate();
+    EXPECT_EQ(book.Value(0, 2, 0).ToDouble(), 20);
+    EXPECT_TRUE(book.engine->DynamicPrecedents(gone).IsEmpty());
+    const CalculationEngine::CPrecedentArray& found = book.engine->DynamicPrecedents(next);
+    ASSERT_EQ(found.Count(), 1u);
+    EXPECT_EQ(found.begin()->position, CalculationEngine::CPrecedent::Position(0, 0, 2));  // C1
+
+    const uint32_t before = next.evaluations;
+    book.SetValue(0, 0, 1, 12.0);  // B1: read by the formula that left only
+    book.engine->Calculate();
+    EXPECT_EQ(next.evaluations, before);
+    book.SetValue(0, 0, 2, 25.0);  // C1
+    book.engine->Calculate();
+    EXPECT_EQ(book.Value(0, 2, 0).ToDouble(), 25);
+    EXPECT_EQ(book.Value(0, 1, 0).ToDouble(), 2);
 }
