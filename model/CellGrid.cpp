@@ -8,21 +8,6 @@ CellGrid::CellGrid() = default;
 
 CellGrid::~CellGrid() = default;
 
-Cell* CellGrid::Find(int32_t row, int32_t column) const
-{
-    if (U(row) >= m_rowReach || U(column) >= U(kColumnCapacity))
-        return nullptr;
-    const MiddleBlock& middle = m_top[TopIndex(row, column)];
-    const uint32_t entry = U(MiddleIndex(row, column));
-    if (entry >= middle.entries)
-        return nullptr;
-    const LeafBlock* leaf = middle.leaves[entry];
-    if (!leaf)
-        return nullptr;
-    const Strip* strip = leaf->strips[StripIndex(column)];
-    return strip ? strip->cells[StripRow(row)] : nullptr;
-}
-
 Cell*& CellGrid::Slot(int32_t row, int32_t column)
 {
     if (U(row) >= m_rowReach) {
