@@ -29,6 +29,11 @@ bool IsOneOf(const char* set, char c)
     return false;
 }
 
+// The throws of the small checks every lexem passes, kept out of line: the
+// message text built in place would keep those checks from being inlined.
+[[noreturn, gnu::noinline]] void ThrowSyntaxError(const char16_t* message) { throw CException(message); }
+[[noreturn, gnu::noinline]] void ThrowSyntaxError() { throw CException(); }
+
 // Keeps the recursion of one formula bounded, so that deep nesting gives a
 // syntax error rather than exhausting the stack.
 class CDepth {
@@ -36,7 +41,7 @@ public:
     explicit CDepth(uint32_t& depth) : m_depth(depth)
     {
         if (++m_depth > CalculationTree::MaxNesting)
-            throw CException(u"Formula is nested too deeply");
+            ThrowSyntaxError(u"Formula is nested too deeply");
     }
     ~CDepth() { --m_depth; }
     CDepth(const CDepth&) = delete;
@@ -178,7 +183,7 @@ void CParser::Advance()
 {
     ++m_current;
     if (!HasCurrent())
-        throw CException();
+        ThrowSyntaxError();
 }
 
 void CParser::MovePast()
@@ -201,7 +206,7 @@ std::string_view CParser::SkipSpaces()
 uint16_t CParser::CountUp(uint32_t count) const
 {
     if (count > CalculationTree::MaxItems)
-        throw CException(u"Too many operands");
+        ThrowSyntaxError(u"Too many operands");
     return static_cast<uint16_t>(count);
 }
 
@@ -444,6 +449,21 @@ _st_variant CParser::ConstantValue(const CLexem& lexem) const
     }
 }
 
+// Spaces alone stand for an omitted argument too: "ROUND(2.5, )". Moves to
+// the last of the spaces after the current lexem when a ')' or a list
+// separator follows them.
+bool CParser::SkipSpacesOfOmittedArgument()
+{
+    uint32_t past = m_current + 1;
+    while (past < m_lexems.size() && m_lexems[past].kind == LexSpace)
+        ++past;
+    if (past == m_lexems.size() || m_lexems[past].kind != LexPunctuation ||
+        !(m_lexems[past].Is(')') || m_lexems[past].Is(m_listSeparator)))
+        return false;
+    m_current = past - 1;
+    return true;
+}
+
 void CParser::FunctionCall()
 {
     CDepth depth(m_depth);
@@ -454,13 +474,6 @@ void CParser::FunctionCall()
     uint16_t count = 0, index = 0;
     bool separator = false;
     for (;;) {
-        // Spaces alone stand for an omitted argument too: "ROUND(2.5, )".
-        uint32_t past = m_current + 1;
-        while (past < m_lexems.size() && m_lexems[past].kind == LexSpace)
-            ++past;
-        if (past != m_current + 1 && past < m_lexems.size() && m_lexems[past].kind == LexPunctuation &&
-            (m_lexems[past].Is(')') || m_lexems[past].Is(m_listSeparator)))
-            m_current = past - 1;
         const CLexem* next = Peek();
         if (next == nullptr)
             throw CException();
@@ -481,6 +494,8 @@ void CParser::FunctionCall()
             index = CountUp(index + 1u);
             continue;
         }
+        if (next->kind == LexSpace && SkipSpacesOfOmittedArgument())
+            continue;
         Expression(true);
         Argument(name, index);
         count = CountUp(index + 1u);

@@ -112,6 +112,7 @@ private:
     void Postfix();
     void Primary();
     void FunctionCall();
+    bool SkipSpacesOfOmittedArgument();
     void IdentifierOperand();
     void ArrayConstantTerm();
     _st_variant ArrayElement();

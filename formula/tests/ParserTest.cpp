@@ -90,6 +90,11 @@ TEST_F(ParserTest, HookTraces)
         {"=F()", "reset call(F,0)"},
         {"=F(1,)", "reset 1 empty call(F,2)"},
         {"=F(,)", "reset empty empty call(F,2)"},
+        // Spaces alone are an omitted argument as well.
+        {"=ROUND(2.5, )", "reset 2.5 empty call(ROUND,2)"},
+        {"=F( )", "reset call(F,0)"},
+        {"=F(  ,1)", "reset empty 1 call(F,2)"},
+        {"=F(1, ,2)", "reset 1 empty 2 call(F,3)"},
         {"=(A1,B1)", "reset ref(A1@0) ref(B1@0) bin(,,2) close"},
         {"=SUM(A1,B1)", "reset ref(A1@0) ref(B1@0) call(SUM,2)"},
         {"=SUM((A1,B1))", "reset ref(A1@0) ref(B1@0) bin(,,2) close call(SUM,1)"},

@@ -314,6 +314,27 @@ int ExponentFor(const CNumberFormat& format, double x, int& integerDigits)
     return magnitude - (integerDigits - 1);
 }
 
+// The integer part of a code with literals among its digits ("00-00"): the
+// zeros to fill, then the significant digits; the literals keep their
+// places from the right, and those left of every digit shown stand before
+// the first. Kept out of the common digit loop.
+[[gnu::noinline]] void AppendDigitsAmongLiterals(std::u16string& number, const CNumberFormat& format,
+                                                 const char* significantDigits, int zeros, int significant)
+{
+    const int digitCount = zeros + significant;
+    for (const auto& literal : format.innerLiterals)
+        if (literal.placesRight >= digitCount)
+            number += literal.text;
+    for (int i = 0; i < digitCount; ++i) {
+        if (format.thousandsSeparator != 0 && i > 0 && (digitCount - i) % 3 == 0)
+            number += format.thousandsSeparator;
+        for (const auto& literal : format.innerLiterals)
+            if (i > 0 && literal.placesRight == digitCount - i)
+                number += literal.text;
+        number += i < zeros ? u'0' : static_cast<char16_t>(significantDigits[i - zeros]);
+    }
+}
+
 void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_variant& value, bool showMinus)
 {
     if (!value.IsNumber()) {
@@ -410,18 +431,16 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
     for (; pad < spaces; ++pad)
         number += u' ';
     const int digitCount = zeros + significant;
-    // Literals among the integer placeholders keep their places from the
-    // right; those left of every digit shown stand before the first.
-    for (const auto& literal : format.innerLiterals)
-        if (literal.placesRight >= digitCount)
-            number += literal.text;
-    for (int i = 0; i < digitCount; ++i) {
-        if (format.thousandsSeparator != 0 && i > 0 && (digitCount - i) % 3 == 0)
-            number += format.thousandsSeparator;
-        for (const auto& literal : format.innerLiterals)
-            if (i > 0 && literal.placesRight == digitCount - i)
-                number += literal.text;
-        number += i < zeros ? u'0' : static_cast<char16_t>(digits.integer[start + i - zeros]);
+    if (format.innerLiterals.empty()) {
+        // Most codes have no literals among their digits: their loop looks
+        // for none.
+        for (int i = 0; i < digitCount; ++i) {
+            if (format.thousandsSeparator != 0 && i > 0 && (digitCount - i) % 3 == 0)
+                number += format.thousandsSeparator;
+            number += i < zeros ? u'0' : static_cast<char16_t>(digits.integer[start + i - zeros]);
+        }
+    } else {
+        AppendDigitsAmongLiterals(number, format, digits.integer + start, zeros, significant);
     }
     // A fraction with no whole part and no fraction still shows its zero.
     if (format.fraction && format.decimalPoint && decimalText.empty() && digitCount == 0)
@@ -479,8 +498,8 @@ std::u16string GeneralFormatText(const _st_variant& value, double offset)
 
 class CApplyFormat final : public Visitors::CFormat {
 public:
-    CApplyFormat(FormattedValue& out, const _st_variant& value, bool showMinus, double dateOffset)
-        : m_out(out), m_value(value), m_showMinus(showMinus), m_dateOffset(dateOffset)
+    CApplyFormat(FormattedValue& out, const _st_variant& value, bool showMinus, bool date1904)
+        : m_out(out), m_value(value), m_showMinus(showMinus), m_date1904(date1904)
     {
     }
     using Visitors::CFormat::Visit;
@@ -493,21 +512,22 @@ public:
         // A section chosen for negative numbers shows the magnitude.
         if (!m_showMinus && m_value.IsNumber() && m_value.ToDouble() < 0)
             m_out.trailing.push_back(
-                {GeneralFormatText(_st_variant(-m_value.ToDouble(), m_value.Type()), m_dateOffset), false});
+                {GeneralFormatText(_st_variant(-m_value.ToDouble(), m_value.Type()), DateOffset()), false});
         else
-            m_out.trailing.push_back({GeneralFormatText(m_value, m_dateOffset), false});
+            m_out.trailing.push_back({GeneralFormatText(m_value, DateOffset()), false});
         for (const CRun& run : format.suffix)
             m_out.trailing.push_back({run.text, run.spacing});
     }
     void Visit(const CDateFormat& format) override
     {
         const double serial = m_value.ToDouble();
-        if (!InCalendar(serial, m_dateOffset)) {
+        const double offset = DateOffset();
+        if (!InCalendar(serial, offset)) {
             // Outside the calendar a date code has nothing to show.
             m_out.trailing.push_back({m_value.ToString(), false});
             return;
         }
-        const CDateParts parts = SplitSerial(serial, m_dateOffset);
+        const CDateParts parts = SplitSerial(serial, offset);
         for (const auto& item : format.items) {
             std::u16string text;
             CFormatDateItem visitor(parts, format, text);
@@ -517,10 +537,13 @@ public:
     }
 
 private:
+    // The offset is found only by the date and General visits that use it.
+    double DateOffset() const { return Utils::DateSystemOffset(m_date1904); }
+
     FormattedValue& m_out;
     const _st_variant& m_value;
     bool m_showMinus;
-    double m_dateOffset;
+    bool m_date1904;
 };
 
 bool ConditionHolds(const CSection& section, const _st_variant& value, const IConditionEvaluator* evaluator)
@@ -591,7 +614,7 @@ void ApplyFormat(Spreadsheet::FormattedValue& out, const CParsedFormat& format, 
     const CSection* section = ChooseSection(*format, value, evaluator, showMinus);
     if (!section)
         return;
-    CApplyFormat visitor(out, value, showMinus, Utils::DateSystemOffset(date1904));
+    CApplyFormat visitor(out, value, showMinus, date1904);
     std::as_const(*section->format).Accept(static_cast<Visitors::CFormat&>(visitor));
     for (const CRun& run : section->preFill)
         out.leading.push_back({run.text, run.spacing});

@@ -101,6 +101,18 @@ void ChangeSection(std::u16string_view section, bool increase, std::u16string& o
         out += u".0";
 }
 
+// Fills out with the text as its one trailing run, as a FormattedValue made
+// of the text would: out keeps its runs' room, since a caller formats value
+// after value into one result.
+void ShowOwnText(Spreadsheet::FormattedValue& out, std::u16string text)
+{
+    out.color = Spreadsheet::Color();
+    out.leading.clear();
+    out.fill.clear();
+    out.trailing.clear();
+    out.trailing.push_back({std::move(text), false});
+}
+
 } // namespace format_table_detail
 
 std::u16string_view FormatKindName(std::uint8_t kind)
@@ -196,32 +208,32 @@ CParsedFormat CFormatCache::Find(Id id) const
 void CFormatCache::FormatById(Spreadsheet::FormattedValue& out, Id id, const _st_variant& value) const
 {
     if (value.IsError() || value.IsString()) {
-        out = Spreadsheet::FormattedValue(value.ToString());
+        format_table_detail::ShowOwnText(out, value.ToString());
         return;
     }
     if (value.IsEmpty()) {
         out = Spreadsheet::FormattedValue();
         return;
     }
-    const bool date1904 = UsesDate1904();
     if (const CEntry* entry = Cached(id)) {
-        ApplyFormat(out, entry->parsed, value, evaluator, date1904);
+        ApplyFormat(out, entry->parsed, value, evaluator, UsesDate1904());
         return;
     }
     if (id < kFirstInternalFormat) {
         if (const CParsedFormat parsed = Find(id)) {
-            ApplyFormat(out, parsed, value, evaluator, date1904);
+            ApplyFormat(out, parsed, value, evaluator, UsesDate1904());
             return;
         }
-        out = Spreadsheet::FormattedValue(GeneralDisplayText(value));
+        format_table_detail::ShowOwnText(out, GeneralDisplayText(value));
         return;
     }
-    ApplyInternalFormat(out, id, value, date1904);
+    ApplyInternalFormat(out, id, value, UsesDate1904());
 }
 
 bool CFormatCache::UsesDate1904() const
 {
-    const Spreadsheet::Book* book = m_table.GetBook();
+    // The table's own accessor, called directly: every formatted value asks.
+    const Spreadsheet::Book* book = m_table.Spreadsheet::NumberFormats::GetBook();
     return book && book->UsesDate1904();
 }
 

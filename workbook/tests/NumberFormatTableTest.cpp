@@ -175,3 +175,31 @@ TEST(NumberFormatTable, ConditionsGoToTheBookOnceBound)
     EXPECT_EQ(out.Text(), u"named");
     EXPECT_EQ(book.asked, (std::vector<std::u16string>{u">100", u"=A1"}));
 }
+
+// A grid formats value after value into one result: each value must come
+// out as if formatted into a fresh one, whatever colour, fill and runs the
+// value before it left there.
+TEST(NumberFormatTable, ReusedResultKeepsNothingOfTheValueBefore)
+{
+    auto table = Spreadsheet::MakeShared<Table>();
+    const auto colouredFill = table->Add(u"[Red]\"<\"* 0.0_)");
+    const std::pair<Spreadsheet::NumberFormats::Id, _st_variant> cases[] = {
+        {0, _st_variant(u"text")},
+        {colouredFill, _st_variant(Spreadsheet::ErrorNum)},
+        {0, _st_variant(1.25)},
+        {colouredFill, _st_variant()},
+        {14, _st_variant(45000.5)},
+    };
+    for (const auto& [id, value] : cases) {
+        Spreadsheet::FormattedValue reused, fresh;
+        table->FormatById(reused, colouredFill, _st_variant(-3.0));
+        ASSERT_FALSE(reused.leading.empty());
+        ASSERT_FALSE(reused.fill.empty());
+        table->FormatById(reused, id, value);
+        table->FormatById(fresh, id, value);
+        EXPECT_EQ(reused.color, fresh.color) << id;
+        EXPECT_EQ(reused.leading, fresh.leading) << id;
+        EXPECT_EQ(reused.fill, fresh.fill) << id;
+        EXPECT_EQ(reused.trailing, fresh.trailing) << id;
+    }
+}
