@@ -332,6 +332,26 @@ CompoundFile CompoundFile::FromBytes(BulkBytes bytes, size_t size, CompoundAcces
     return CompoundFile(std::move(document));
 }
 
+void CompoundFile::ReleaseTakenBytes() const
+{
+    Document& document = *m_document;
+    if (!document.source)
+        return;
+    std::vector<Node*> pending{document.root.get()};
+    while (!pending.empty()) {
+        Node& node = *pending.back();
+        pending.pop_back();
+        for (const auto& child : node.children)
+            pending.push_back(child.get());
+        if (node.lent) {
+            node.bytes.assign(node.lent, node.lent + node.lentSize);
+            node.lent = nullptr;
+            node.lentSize = 0;
+        }
+    }
+    document.source.reset();
+}
+
 CompoundStorage CompoundFile::Root() const { return CompoundStorage(m_document, m_document->root, m_document->writable); }
 
 std::vector<uint8_t> CompoundFile::SaveToBytes() const { return CompoundDetail::WriteCompoundBytes(*m_document->root); }

@@ -152,6 +152,14 @@ public:
 
     CompoundStorage Root() const;
 
+    // For a document over bytes it took over: each stream that still points
+    // into them takes a copy of its own, and the bytes go back to the system
+    // at once. A save that has read what it needs from the old file then
+    // writes the new one into memory just given back instead of fresh
+    // memory (cut the rewritten stream first, so that it is not copied).
+    // Pointers ReadOnlyBytes gave before are no longer valid.
+    void ReleaseTakenBytes() const;
+
     std::vector<uint8_t> SaveToBytes() const;
     // Writes a complete new file beside the target and then puts it in the
     // target's place, so a failed save leaves the old file as it was.

@@ -183,6 +183,9 @@ TEST(CompoundFile, TakenBytesServeStreamsUntilWritten)
         size_t written;  // bytes written from the cut on
     };
     const Cut cuts[] = {{0, 0}, {0, 5000}, {7, 3}, {70000, 0}, {70000, 4}, {70010, 1}, {0, size_t{5} << 20}};
+    // Released once the stream is cut, the taken bytes are gone and every
+    // stream still reads and saves from copies of its own.
+    for (const bool release : {false, true})
     for (const Cut& cut : cuts) {
         BulkBytes taken(static_cast<uint8_t*>(AllocateBulk(source.size())), BulkDeleter{source.size()});
         std::copy(source.begin(), source.end(), taken.get());
@@ -190,6 +193,10 @@ TEST(CompoundFile, TakenBytesServeStreamsUntilWritten)
         EXPECT_EQ(Get(file.Root(), u"Workbook"), Pattern(70000, 1));
         CompoundStream stream = file.Root().OpenStream(u"Workbook", CompoundAccess::ReadWrite);
         stream.SetSize(cut.size);
+        if (release) {
+            file.ReleaseTakenBytes();
+            EXPECT_EQ(Get(file.Root(), u"Big"), Pattern(size_t{3} << 20, 9));
+        }
         stream.Seek(cut.size);
         const std::vector<uint8_t> added = Pattern(cut.written, 11);
         stream.Write(added.data(), added.size());
@@ -199,7 +206,7 @@ TEST(CompoundFile, TakenBytesServeStreamsUntilWritten)
         expected.insert(expected.end(), added.begin(), added.end());
         const std::vector<uint8_t> saved = file.SaveToBytes();
         const CompoundFile copy = CompoundFile::FromBytes(saved.data(), saved.size(), CompoundAccess::Read);
-        EXPECT_EQ(Get(copy.Root(), u"Workbook"), expected) << cut.size << " " << cut.written;
+        EXPECT_EQ(Get(copy.Root(), u"Workbook"), expected) << cut.size << " " << cut.written << " " << release;
         EXPECT_EQ(Get(copy.Root(), u"Big"), Pattern(size_t{3} << 20, 9));
         EXPECT_EQ(Get(copy.Root().OpenStorage(u"_VBA_PROJECT_CUR", CompoundAccess::Read), u"PROJECT"),
                   Pattern(4095, 3));

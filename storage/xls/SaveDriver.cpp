@@ -194,6 +194,9 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     // Every record the save keeps is read: the stream is written anew from
     // its start, through a wrapper that holds nothing of the old bytes.
     stream->SetSize(0);
+    // The old file's bytes are done with: the new stream and the tables of
+    // the save take their memory.
+    file.ReleaseTakenBytes();
     CComStreamWrapper writer(*stream, true);
     CContext context;
     context.stream = &writer;
