@@ -105,7 +105,7 @@ CompoundStream::CompoundStream(std::shared_ptr<Document> document, std::shared_p
 Node& CompoundStream::Live() const { return LiveNode(*m_node); }
 Node& CompoundStream::Writable() const { return WritableNode(*m_node, m_writable, *m_document); }
 
-uint64_t CompoundStream::Size() const { return Live().Length(); }
+uint64_t CompoundStream::Size() const { return m_outlet ? m_outlet->Size() : Live().Length(); }
 
 void CompoundStream::Seek(uint64_t position)
 {
@@ -115,6 +115,11 @@ void CompoundStream::Seek(uint64_t position)
 
 size_t CompoundStream::Read(void* buffer, size_t count)
 {
+    if (m_outlet) {
+        const size_t n = m_outlet->Read(m_position, static_cast<uint8_t*>(buffer), count);
+        m_position += n;
+        return n;
+    }
     const Node& node = Live();
     if (m_position >= node.Length())
         return 0;
@@ -130,13 +135,13 @@ size_t CompoundStream::Read(void* buffer, size_t count)
 const uint8_t* CompoundStream::ReadOnlyBytes() const
 {
     const Node& node = Live();
-    return m_document->writable || node.Length() == 0 ? nullptr : node.Data();
+    return m_document->writable || m_outlet || node.Length() == 0 ? nullptr : node.Data();
 }
 
 void CompoundStream::ReleaseBefore(uint64_t position)
 {
     Node& node = Live();
-    if (m_document->writable || !node.lent)
+    if (m_document->writable || m_outlet || !node.lent)
         return;
     position = std::min<uint64_t>(position, node.lentSize);
     if (position <= node.released)
@@ -177,6 +182,11 @@ void CompoundStream::Write(const void* data, size_t count)
         return;
     if (m_position > kMaxStreamSize || count > kMaxStreamSize - m_position)
         CheckSize(kMaxStreamSize + 1);
+    if (m_outlet) {
+        m_outlet->Write(m_position, static_cast<const uint8_t*>(data), count);
+        m_position += count;
+        return;
+    }
     auto& bytes = Writable().bytes;
     // A write past the end appends without clearing the new bytes first:
     // a stream written anew from its start runs to megabytes.
@@ -193,6 +203,14 @@ void CompoundStream::Write(const void* data, size_t count)
 void CompoundStream::SetSize(uint64_t size)
 {
     CheckSize(size);
+    if (m_outlet) {
+        // Bytes already in the file cannot be taken back.
+        if (size < m_outlet->Size())
+            Fail(CompoundErrorCode::AccessDenied, "A stream written as its file is written cannot be cut");
+        if (size > m_outlet->Size())
+            m_outlet->Write(size, nullptr, 0);
+        return;
+    }
     WritableNode(*m_node, m_writable, *m_document, size).bytes.resize(size);
 }
 
@@ -332,9 +350,48 @@ CompoundFile CompoundFile::FromBytes(BulkBytes bytes, size_t size, CompoundAcces
     return CompoundFile(std::move(document));
 }
 
+void CompoundFile::ReleaseTakenBytes() const
+{
+    Document& document = *m_document;
+    if (!document.source)
+        return;
+    std::vector<Node*> pending{document.root.get()};
+    while (!pending.empty()) {
+        Node& node = *pending.back();
+        pending.pop_back();
+        for (const auto& child : node.children)
+            pending.push_back(child.get());
+        if (node.lent) {
+            node.bytes.assign(node.lent, node.lent + node.lentSize);
+            node.lent = nullptr;
+            node.lentSize = 0;
+        }
+    }
+    document.source.reset();
+}
+
 CompoundStorage CompoundFile::Root() const { return CompoundStorage(m_document, m_document->root, m_document->writable); }
 
 std::vector<uint8_t> CompoundFile::SaveToBytes() const { return CompoundDetail::WriteCompoundBytes(*m_document->root); }
+
+void CompoundFile::SaveToFileMaking(const std::string& path, std::u16string_view name,
+                                    const std::function<void(CompoundStream&)>& make) const
+{
+    const auto node = CompoundDetail::FindChildNode(*m_document->root, name);
+    if (!node || node->isStorage)
+        Fail(CompoundErrorCode::NotFound, "No stream named '" + Utf8(name) + "'");
+    const int error = ReplaceFileWith(path, [&](int descriptor) {
+        CompoundDetail::WriteCompoundTo(*m_document->root, descriptor, node.get(),
+                                        [&](CompoundDetail::StreamOutlet& outlet) {
+                                            CompoundStream stream(m_document, node, true);
+                                            stream.m_outlet = &outlet;
+                                            make(stream);
+                                        });
+        return 0;
+    });
+    if (error)
+        Fail(CompoundErrorCode::FileError, "Cannot write '" + path + "': " + std::strerror(error));
+}
 
 void CompoundFile::SaveToFile(const std::string& path) const
 {

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +44,7 @@ private:
 namespace CompoundDetail {
 struct Document;
 struct Node;
+class StreamOutlet;
 } // namespace CompoundDetail
 
 enum class CompoundAccess { Read, ReadWrite };
@@ -78,6 +80,7 @@ public:
 
 private:
     friend class CompoundStorage;
+    friend class CompoundFile;
     CompoundStream(std::shared_ptr<CompoundDetail::Document> document,
                    std::shared_ptr<CompoundDetail::Node> node, bool writable);
     CompoundDetail::Node& Live() const;
@@ -85,6 +88,9 @@ private:
 
     std::shared_ptr<CompoundDetail::Document> m_document;
     std::shared_ptr<CompoundDetail::Node> m_node;
+    // For the stream a save makes as it writes the file: its bytes go
+    // there, not to the node.
+    CompoundDetail::StreamOutlet* m_outlet = nullptr;
     uint64_t m_position = 0;
     bool m_writable;
 };
@@ -152,10 +158,27 @@ public:
 
     CompoundStorage Root() const;
 
+    // For a document over bytes it took over: each stream that still points
+    // into them takes a copy of its own, and the bytes go back to the system
+    // at once. A save that has read what it needs from the old file then
+    // writes the new one into memory just given back instead of fresh
+    // memory (cut the rewritten stream first, so that it is not copied).
+    // Pointers ReadOnlyBytes gave before are no longer valid.
+    void ReleaseTakenBytes() const;
+
     std::vector<uint8_t> SaveToBytes() const;
     // Writes a complete new file beside the target and then puts it in the
     // target's place, so a failed save leaves the old file as it was.
     void SaveToFile(const std::string& path) const;
+    // The same, with the bytes of the root's stream `name` made by make as
+    // the file is written: make writes them through the handle it is given
+    // (valid while make runs), which puts them in the file as they come
+    // (bytes written before may be written again or read back; the stream
+    // cannot be cut), so that a stream of megabytes is never held whole in
+    // memory. The stream must exist; the document keeps its old bytes. A
+    // throw from make fails the save and leaves the target alone.
+    void SaveToFileMaking(const std::string& path, std::u16string_view name,
+                          const std::function<void(CompoundStream&)>& make) const;
 
 private:
     friend class CompoundStorage;

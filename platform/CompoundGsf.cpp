@@ -90,7 +90,105 @@ void ReadStorage(GsfInfile* infile, Node& storage, const uint8_t* lendFrom, cons
     SortChildren(storage);
 }
 
-void WriteChildren(GsfOutfile* outfile, const Node& storage)
+// A stream made as the file is written, through libgsf's output for it.
+// libgsf holds a stream's first bytes until it passes the size of the
+// small streams, then writes them and all that follow to one run of the
+// file from where the file stood: from then on the file has every byte, and
+// reads take them from there. Before that, the outlet's own copy answers.
+class CGsfOutlet final : public StreamOutlet {
+public:
+    CGsfOutlet(GsfOutput* output, GsfOutput* sink, FILE* file, int descriptor)
+        : m_output(output), m_sink(sink), m_file(file), m_descriptor(descriptor)
+    {
+    }
+    uint64_t Size() const override { return m_size; }
+
+    void Write(uint64_t position, const uint8_t* data, size_t count) override
+    {
+        static const uint8_t zeros[4096] = {};
+        while (position > m_size) {
+            // A write past the end fills the gap with zeros first.
+            const size_t gap = static_cast<size_t>(std::min<uint64_t>(position - m_size, sizeof zeros));
+            Write(m_size, zeros, gap);
+        }
+        if (count == 0)
+            return;
+        const uint64_t end = position + count;
+        if (!m_inFile) {
+            if (end < kSmallStreamBytes) {
+                if (m_head.size() < end)
+                    m_head.resize(static_cast<size_t>(end));
+                std::copy(data, data + count, m_head.begin() + static_cast<std::ptrdiff_t>(position));
+            } else {
+                // This write moves the stream into the file, at the
+                // file's present end.
+                m_start = static_cast<uint64_t>(gsf_output_tell(m_sink));
+                m_inFile = true;
+                m_head = {};
+            }
+        }
+        if (position != static_cast<uint64_t>(gsf_output_tell(m_output)))
+            Seek(position);
+        if (!gsf_output_write(m_output, count, data))
+            Fail();
+        m_size = std::max(m_size, end);
+    }
+
+    size_t Read(uint64_t position, uint8_t* buffer, size_t count) override
+    {
+        if (position >= m_size)
+            return 0;
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(count, m_size - position));
+        if (!m_inFile) {
+            std::copy(m_head.begin() + static_cast<std::ptrdiff_t>(position),
+                      m_head.begin() + static_cast<std::ptrdiff_t>(position + n), buffer);
+            return n;
+        }
+        if (std::fflush(m_file) != 0)
+            Fail();
+        for (size_t done = 0; done < n;) {
+            const ssize_t got = ::pread(m_descriptor, buffer + done, n - done,
+                                        static_cast<off_t>(m_start + position + done));
+            if (got <= 0)
+                Fail();
+            done += static_cast<size_t>(got);
+        }
+        return n;
+    }
+
+private:
+    // Streams shorter than this go to the file's small-sector stream.
+    static constexpr uint64_t kSmallStreamBytes = 4096;
+    [[noreturn]] static void Fail()
+    {
+        throw CompoundError(CompoundErrorCode::FileError, "Cannot write the compound file");
+    }
+    void Seek(uint64_t position)
+    {
+        if (!gsf_output_seek(m_output, static_cast<gsf_off_t>(position), G_SEEK_SET))
+            Fail();
+    }
+
+    GsfOutput* m_output;
+    GsfOutput* m_sink;
+    FILE* m_file;
+    int m_descriptor;
+    uint64_t m_size = 0;
+    bool m_inFile = false;
+    uint64_t m_start = 0;
+    std::vector<uint8_t> m_head;
+};
+
+// The stream made as the file is written, when there is one.
+struct CMadeStream {
+    const Node* node = nullptr;
+    const std::function<void(StreamOutlet&)>* make = nullptr;
+    GsfOutput* sink = nullptr;
+    FILE* file = nullptr;
+    int descriptor = -1;
+};
+
+void WriteChildren(GsfOutfile* outfile, const Node& storage, const CMadeStream& made = {})
 {
     for (const auto& child : storage.children) {
         const std::string name = EncodeCodePage(child->name, kUtf8CodePage);
@@ -99,7 +197,10 @@ void WriteChildren(GsfOutfile* outfile, const Node& storage)
             throw CompoundError(CompoundErrorCode::FileError, "Cannot write the element '" + name + "'");
         if (child->isStorage) {
             gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(output.get()), child->clsid.data());
-            WriteChildren(GSF_OUTFILE(output.get()), *child);
+            WriteChildren(GSF_OUTFILE(output.get()), *child, made);
+        } else if (child.get() == made.node) {
+            CGsfOutlet outlet(output.get(), made.sink, made.file, made.descriptor);
+            (*made.make)(outlet);
         } else if (child->Length() != 0 && !gsf_output_write(output.get(), child->Length(), child->Data())) {
             throw CompoundError(CompoundErrorCode::FileError, "Cannot write the stream '" + name + "'");
         }
@@ -187,7 +288,8 @@ void WriteCompound(const Node& root, const std::function<void(const uint8_t*, si
     take(bytes, static_cast<size_t>(gsf_output_size(sink.get())));
 }
 
-void WriteCompoundTo(const Node& root, int descriptor)
+void WriteCompoundTo(const Node& root, int descriptor, const Node* made,
+                     const std::function<void(StreamOutlet&)>& make)
 {
     CheckTreeLimits(root);
     EnsureGsf();
@@ -208,7 +310,7 @@ void WriteCompoundTo(const Node& root, int descriptor)
             fail();
         GObjectPtr<GsfOutfile> outfile(gsf_outfile_msole_new(sink.get()));
         gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(outfile.get()), root.clsid.data());
-        WriteChildren(outfile.get(), root);
+        WriteChildren(outfile.get(), root, {made, made ? &make : nullptr, sink.get(), file.get(), descriptor});
         // Closing the root closes its sink as well.
         if (!gsf_output_close(GSF_OUTPUT(outfile.get())))
             fail();

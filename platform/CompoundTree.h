@@ -74,9 +74,23 @@ std::vector<uint8_t> WriteCompoundBytes(const Node& root);
 // The same bytes handed to take while the writer still holds them, for a
 // caller that writes them on without a copy.
 void WriteCompound(const Node& root, const std::function<void(const uint8_t*, size_t)>& take);
+// Where the bytes of a stream made while the file is written go: appended
+// to the file as they come; a write over bytes written before goes to their
+// place, and a read takes them back. Throws CompoundError when a write fails.
+class StreamOutlet {
+public:
+    virtual ~StreamOutlet() = default;
+    virtual uint64_t Size() const = 0;
+    virtual void Write(uint64_t position, const uint8_t* data, size_t count) = 0;
+    virtual size_t Read(uint64_t position, uint8_t* buffer, size_t count) = 0;
+};
+
 // The compound file written straight into an open file from its start, with
-// no copy of the whole in memory. Throws CompoundError when a write fails.
-void WriteCompoundTo(const Node& root, int descriptor);
+// no copy of the whole in memory. The stream made, when given, is a stream of
+// the tree whose bytes make writes to the outlet it is given instead of
+// coming from the tree. Throws CompoundError when a write fails.
+void WriteCompoundTo(const Node& root, int descriptor, const Node* made = nullptr,
+                     const std::function<void(StreamOutlet&)>& make = {});
 
 [[noreturn]] void ThrowCorrupt(const std::string& what);
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -183,6 +184,9 @@ TEST(CompoundFile, TakenBytesServeStreamsUntilWritten)
         size_t written;  // bytes written from the cut on
     };
     const Cut cuts[] = {{0, 0}, {0, 5000}, {7, 3}, {70000, 0}, {70000, 4}, {70010, 1}, {0, size_t{5} << 20}};
+    // Released once the stream is cut, the taken bytes are gone and every
+    // stream still reads and saves from copies of its own.
+    for (const bool release : {false, true})
     for (const Cut& cut : cuts) {
         BulkBytes taken(static_cast<uint8_t*>(AllocateBulk(source.size())), BulkDeleter{source.size()});
         std::copy(source.begin(), source.end(), taken.get());
@@ -190,6 +194,10 @@ TEST(CompoundFile, TakenBytesServeStreamsUntilWritten)
         EXPECT_EQ(Get(file.Root(), u"Workbook"), Pattern(70000, 1));
         CompoundStream stream = file.Root().OpenStream(u"Workbook", CompoundAccess::ReadWrite);
         stream.SetSize(cut.size);
+        if (release) {
+            file.ReleaseTakenBytes();
+            EXPECT_EQ(Get(file.Root(), u"Big"), Pattern(size_t{3} << 20, 9));
+        }
         stream.Seek(cut.size);
         const std::vector<uint8_t> added = Pattern(cut.written, 11);
         stream.Write(added.data(), added.size());
@@ -199,7 +207,7 @@ TEST(CompoundFile, TakenBytesServeStreamsUntilWritten)
         expected.insert(expected.end(), added.begin(), added.end());
         const std::vector<uint8_t> saved = file.SaveToBytes();
         const CompoundFile copy = CompoundFile::FromBytes(saved.data(), saved.size(), CompoundAccess::Read);
-        EXPECT_EQ(Get(copy.Root(), u"Workbook"), expected) << cut.size << " " << cut.written;
+        EXPECT_EQ(Get(copy.Root(), u"Workbook"), expected) << cut.size << " " << cut.written << " " << release;
         EXPECT_EQ(Get(copy.Root(), u"Big"), Pattern(size_t{3} << 20, 9));
         EXPECT_EQ(Get(copy.Root().OpenStorage(u"_VBA_PROJECT_CUR", CompoundAccess::Read), u"PROJECT"),
                   Pattern(4095, 3));
@@ -349,6 +357,73 @@ TEST_F(TempFolder, UnreadableOrForeignFilesGiveClearErrors)
 
 // Streams past the reader's piece size (1 MB) come back whole from a file,
 // whether read into copies or pointing into the file's bytes.
+TEST_F(TempFolder, AStreamMadeAsTheFileIsWrittenReadsBackWhole)
+{
+    // Sizes around the small-stream limit and past the allocation sectors
+    // the file's header lists (109 of 128 sectors each).
+    const size_t sizes[] = {0, 300, 4095, 4096, 5000, 70000, 7'400'000};
+    for (const size_t size : sizes) {
+        const CompoundFile file = MakeSample();
+        std::vector<uint8_t> expected = Pattern(size, 40);
+        file.SaveToFileMaking(Path("made.xls"), u"Workbook", [&](CompoundStream& out) {
+            // Appended in pieces of uneven sizes, as a record writer does.
+            for (size_t at = 0, piece = 1; at < size; at += piece, piece = piece * 7 % 70001 + 1)
+                out.Write(expected.data() + at, std::min(piece, size - at));
+            EXPECT_EQ(out.Size(), size);
+            // Bytes written before are read back and written again in place:
+            // a record's length, a position learnt later.
+            for (const size_t at : {size_t{0}, size / 2, size - 1}) {
+                if (at >= size)
+                    continue;
+                uint8_t byte = 0;
+                out.Seek(at);
+                ASSERT_EQ(out.Read(&byte, 1), 1u);
+                EXPECT_EQ(byte, expected[at]) << size << " " << at;
+                expected[at] = static_cast<uint8_t>(~byte);
+                out.Seek(at);
+                out.Write(&expected[at], 1);
+            }
+            // A write past the end fills the gap with zeros.
+            const uint8_t last = 0x5A;
+            out.Seek(size + 10);
+            out.Write(&last, 1);
+            expected.resize(size + 10);
+            expected.push_back(last);
+            std::vector<uint8_t> whole(expected.size() + 5);
+            out.Seek(0);
+            EXPECT_EQ(out.Read(whole.data(), whole.size()), expected.size());
+            whole.resize(expected.size());
+            EXPECT_TRUE(whole == expected) << size;
+            EXPECT_THROW(out.SetSize(1), CompoundError);
+        });
+        const CompoundFile saved = CompoundFile::Open(Path("made.xls"), CompoundAccess::Read);
+        EXPECT_TRUE(Get(saved.Root(), u"Workbook") == expected) << size;
+        const CompoundStorage vba = saved.Root().OpenStorage(u"_VBA_PROJECT_CUR", CompoundAccess::Read);
+        EXPECT_EQ(Get(saved.Root(), u"\x05SummaryInformation"), Pattern(300, 2));
+        EXPECT_EQ(Get(vba, u"PROJECTwm"), Pattern(4096, 4));
+        EXPECT_EQ(Get(vba.OpenStorage(u"VBA", CompoundAccess::Read), u"Module\u00E91"), Pattern(9000, 6));
+        // The document keeps the stream it had.
+        EXPECT_EQ(Get(file.Root(), u"Workbook"), Pattern(70000, 1));
+    }
+
+    // A maker that fails leaves the target as it was and no copy behind.
+    const std::vector<uint8_t> before = [&] {
+        std::ifstream in(Path("made.xls"), std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }();
+    EXPECT_THROW(MakeSample().SaveToFileMaking(Path("made.xls"), u"Workbook",
+                                               [](CompoundStream& out) {
+                                                   const std::vector<uint8_t> some = Pattern(100000, 1);
+                                                   out.Write(some.data(), some.size());
+                                                   throw std::runtime_error("the maker failed");
+                                               }),
+                 std::runtime_error);
+    std::ifstream after(Path("made.xls"), std::ios::binary);
+    EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(after), {}), before);
+    EXPECT_EQ(FileCount(), 1u);
+    EXPECT_THROW(MakeSample().SaveToFileMaking(Path("other.xls"), u"Missing", [](CompoundStream&) {}), CompoundError);
+}
+
 TEST_F(TempFolder, BigStreamsReadBackWhole)
 {
     CompoundFile file = CompoundFile::Create();

@@ -216,10 +216,11 @@ void AppendFormula(CContext& context, Spreadsheet::Datasheet& sheet, const Sprea
     }
 }
 
-void AppendSingle(CContext& context, Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell, CRecordSink& out)
+// The caller knows where the cell is: asking the cell costs a walk to its
+// row and column objects for each of a million cells.
+void AppendSingle(CContext& context, Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell, std::uint16_t row,
+                  std::uint16_t column, CRecordSink& out)
 {
-    const auto row = static_cast<std::uint16_t>(cell.RowIndex());
-    const auto column = static_cast<std::uint16_t>(cell.ColumnIndex());
     const Records::CCellRef at{row, column, Ixfe(cell.StyleIndex())};
     if (cell.HasFormula()) {
         AppendFormula(context, sheet, cell, out);
@@ -261,7 +262,7 @@ void AppendSingle(CContext& context, Spreadsheet::Datasheet& sheet, const Spread
     case VariantType::String: {
         const std::uint32_t index = context.strings.Index(cell);
         if (index == CStringTable::NoIndex)
-            throw CAssertException(u"The text of cell " + CellName(cell.RowIndex(), cell.ColumnIndex()) +
+            throw CAssertException(u"The text of cell " + CellName(row, column) +
                                    u" was not collected.");
         CCellRecordBytes record(Records::Ids::LabelSst);
         record.Cell(row, column, at.ixfe);
@@ -414,7 +415,7 @@ void AppendCells(CContext& context, const CRowCells& cells, std::int32_t row, CR
                 continue;
             }
         }
-        AppendSingle(context, sheet, *cell, out);
+        AppendSingle(context, sheet, *cell, static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(c), out);
     }
 }
 

@@ -191,25 +191,28 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     Load::ReadGlobals(wrapper, globals, nullptr, true);
     std::vector<CSheetSubstream> sheets = ReadSheets(wrapper, globals);
 
-    // Every record the save keeps is read: the stream is written anew from
-    // its start, through a wrapper that holds nothing of the old bytes.
+    // Every record the save keeps is read: the stream is written anew,
+    // straight into the new file as its records are made.
     stream->SetSize(0);
-    CComStreamWrapper writer(*stream, true);
+    // The old file's bytes are done with: the tables of the save and the
+    // new file take their memory.
+    file.ReleaseTakenBytes();
     CContext context;
-    context.stream = &writer;
     context.book = &book;
     const auto* oldSst = Records::Cast<Records::CSST>(globals.Item(globals.Find(Records::Ids::SST)));
     context.strings.Collect(&book, oldSst ? oldSst->cstUnique : 0);
     context.hasVbaProject = root.HasElement(u"_VBA_PROJECT_CUR") || book.GetProject().Changed();
-    WriteWorkbook(context, globals, sheets);
-    writer.Flush();
-    stream->SetSize(writer.Tell());
-    stream->Commit();
 
     if (book.GetProject().Changed())
         VbStg::Save::Project(ComUtils::OpenOrCreateStorage(root, u"_VBA_PROJECT_CUR"), book);
     root.Commit();
-    file.SaveToFile(Utils::ToUtf8(path));
+    file.SaveToFileMaking(Utils::ToUtf8(path), u"Workbook", [&](Platform::CompoundStream& out) {
+        CComStreamWrapper writer(out, true);
+        context.stream = &writer;
+        WriteWorkbook(context, globals, sheets);
+        writer.Flush();
+        context.stream = nullptr;
+    });
 }
 
 } // namespace Xls::Save

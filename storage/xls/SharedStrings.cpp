@@ -159,8 +159,13 @@ std::uint32_t CStringTable::Index(const Spreadsheet::Cell& cell) const
     if (!cell.Value().IsString())
         return NoIndex;
     const std::u16string_view text = cell.Value().GetString();
-    if (m_next < m_walk.size() && m_texts[m_walk[m_next]] == text)
-        return m_walk[m_next++];
+    if (m_next < m_walk.size()) {
+        // Cells that share a text share its characters: the same place
+        // needs no comparing.
+        const std::u16string_view walked = m_texts[m_walk[m_next]];
+        if ((walked.data() == text.data() && walked.size() == text.size()) || walked == text)
+            return m_walk[m_next++];
+    }
     if (m_byText.empty())
         return NoIndex;
     const CTextSlot& found = m_byText[TextSlot(text, std::hash<std::u16string_view>{}(text))];

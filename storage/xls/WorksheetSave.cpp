@@ -205,7 +205,9 @@ CCellTablePlan BuildWorksheet(CContext& context, CSubstream& out, const CSubstre
 
     const _st_ref& used = sheet->UsedRange();
     const bool hasCells = used.IsValid();
+    // Held at once: a sheet the file cannot hold throws below.
     auto* dimensions = new Records::CDimensions;
+    const Records::Ptr dimensionsHeld(dimensions);
     if (hasCells) {
         const _st_range& r = used.range;
         Utils::Assert(r.last.row <= 0xFFFF && r.last.column <= 0xFF,
@@ -219,7 +221,7 @@ CCellTablePlan BuildWorksheet(CContext& context, CSubstream& out, const CSubstre
     } else {
         index->rwMic = index->rwMac = 0;
     }
-    out.Append(Records::Ptr(dimensions));
+    out.Append(dimensionsHeld);
 
     // The old cell table is dropped; sheet settings that some producers put
     // between Dimensions and their cells stay before the new table.

@@ -7,6 +7,7 @@
 #include "model/Cell.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <stdlib.h>
@@ -92,6 +93,33 @@ TEST_F(XlsSaveFrame, ALoadedBookSavesAFileThatLoadsAlike)
     ASSERT_EQ(again->GetSheets().Count(), book->GetSheets().Count());
     EXPECT_EQ(again->GetSheets().Item(std::uint32_t{0})->Name(), book->GetSheets().Item(std::uint32_t{0})->Name());
     EXPECT_EQ(Read(sourcePath), source); // the source is untouched
+}
+
+// The workbook stream goes into the new file as it is made: a sheet the
+// format cannot hold, met after tens of kilobytes are in the file, still
+// fails the save with its reason, and the target and its folder are left as
+// they were.
+TEST_F(XlsSaveFrame, ASheetTheFileCannotHoldFailsTheSaveMidWay)
+{
+    const std::u16string sourcePath = Write("two-sheets.xls", CompoundWith(FixtureWorkbook("two-sheets.xls")));
+    auto book = NewBook();
+    Xls::CStorage().Load(sourcePath, *book);
+    book->SetFullPath(sourcePath);
+    Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+    for (std::int32_t r = 100; r < 3100; ++r)
+        sheet.GetCell(r, 2, true)->SetValue(_st_variant(r * 0.1 + 1e-9));
+    auto& second = *dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{1}));
+    second.GetCell(10, 300, true)->SetValue(_st_variant(1.0));
+    const Bytes old = {'o', 'l', 'd'};
+    const std::u16string target = Write("target.xls", old);
+
+    EXPECT_EQ(Save(*book, target), u"The sheet '" + second.Name() + u"' holds cells past row 65536 or column IV.");
+    EXPECT_EQ(Read(target), old);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"target.xls", "two-sheets.xls"}));
 }
 
 // A record of a whole "Workbook" stream, with its place.
