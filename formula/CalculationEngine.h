@@ -192,8 +192,8 @@ private:
     void ForEachFormulaIn(const _st_ref& area, const std::function<void(CFormula&)>& visit);
     void RebuildPositions();
     void Renumber();
-    // True when it moved a formula.
-    static bool SortByLevel(Utils::HugeVector<CFormula*>& formulas, Utils::HugeVector<CFormula*>& scratch);
+    // True when it moved a formula; the ranks then follow the new order.
+    static bool SortByLevel(Utils::HugeVector<CFormula*>& formulas);
     // The walk over the marked formulas only, in rank order; see
     // RecalculateMarked.cpp.
     bool CanWalkMarked() const;
@@ -295,7 +295,9 @@ private:
     };
     std::vector<std::unique_ptr<CInterpretFrame>> m_frames;
     size_t m_interpretDepth = 0;
-    Utils::HugeVector<uint8_t> m_onStack;
+    // A byte per formula: below a bulk block, on the heap in small pages, as
+    // a huge page of its own would be cleared in full for a fraction used.
+    std::vector<uint8_t> m_onStack;
 
     CalculationEngine::CRangeTable m_ranges;
     CalculationEngine::CPlainPrograms m_plainPrograms;
@@ -386,5 +388,6 @@ private:
     // queued mark by rank.
     bool m_walkingMarked = false;
     std::vector<CFormula*> m_queue;
-    Utils::HugeVector<uint8_t> m_queued;
+    // On the heap, as m_onStack.
+    std::vector<uint8_t> m_queued;
 };
