@@ -192,8 +192,8 @@ private:
     void ForEachFormulaIn(const _st_ref& area, const std::function<void(CFormula&)>& visit);
     void RebuildPositions();
     void Renumber();
-    // True when it moved a formula; the ranks then follow the new order.
-    static bool SortByLevel(Utils::HugeVector<CFormula*>& formulas);
+    // True when it moved a formula.
+    static bool SortByLevel(Utils::HugeVector<CFormula*>& formulas, Utils::HugeVector<CFormula*>& scratch);
     // The walk over the marked formulas only, in rank order; see
     // RecalculateMarked.cpp.
     bool CanWalkMarked() const;

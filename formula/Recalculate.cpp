@@ -266,10 +266,10 @@ void CCalculationEngine::Rebuild()
             ComputeLevel(*formula);
         reordered = true;
     }
+    if (!m_ordered || !byLevel)
+        reordered = SortByLevel(m_formulas, m_orderScratch) || reordered;
     // The scratch array held the order before; a big book keeps no copy.
     Utils::HugeVector<CFormula*>().swap(m_orderScratch);
-    if ((!m_ordered || !byLevel) && SortByLevel(m_formulas))
-        reordered = false;  // renumbered by the sort
     if (reordered)
         Renumber();
     m_ordered = true;
@@ -285,22 +285,18 @@ void CCalculationEngine::Rebuild()
     m_busy = false;
 }
 
-// Stable, by level ascending, leaving each formula's rank at its place.
-// Levels are small numbers (at most the number of formulas), so a counting
-// sort does it in linear time.
-bool CCalculationEngine::SortByLevel(Utils::HugeVector<CFormula*>& formulas)
+// Stable, by level ascending. Levels are small numbers (at most the number
+// of formulas), so a counting sort does it in linear time.
+bool CCalculationEngine::SortByLevel(Utils::HugeVector<CFormula*>& formulas, Utils::HugeVector<CFormula*>& scratch)
 {
     const auto byLevel = [](const CFormula* a, const CFormula* b) { return a->level < b->level; };
     if (std::is_sorted(formulas.begin(), formulas.end(), byLevel))
         return false;
-    const size_t n = formulas.size();
     uint32_t highest = 0;
     for (const CFormula* formula : formulas)
         highest = std::max(highest, formula->level);
-    if (highest >= n) {
+    if (highest >= formulas.size()) {
         std::stable_sort(formulas.begin(), formulas.end(), byLevel);
-        for (uint32_t k = 0; k < n; ++k)
-            formulas[k]->rank = k;
         return true;
     }
     std::vector<uint32_t> start(size_t{highest} + 2, 0);
@@ -308,14 +304,10 @@ bool CCalculationEngine::SortByLevel(Utils::HugeVector<CFormula*>& formulas)
         ++start[formula->level + 1];
     for (size_t k = 1; k < start.size(); ++k)
         start[k] += start[k - 1];
-    // Each formula's place goes in its rank, then the formulas move to
-    // their places in cycles: no second array as big as the book's is
-    // touched for the sort.
+    scratch.assign(formulas.size(), nullptr);
     for (CFormula* formula : formulas)
-        formula->rank = start[formula->level]++;
-    for (uint32_t k = 0; k < n; ++k)
-        while (formulas[k]->rank != k)
-            std::swap(formulas[k], formulas[formulas[k]->rank]);
+        scratch[start[formula->level]++] = formula;
+    formulas.swap(scratch);
     return true;
 }
 
@@ -361,7 +353,8 @@ void CCalculationEngine::BuildInitialOrder()
 {
     const size_t n = m_formulas.size();
     std::vector<uint8_t> state(n, Unvisited);
-    // Built in the scratch array, given back once the order is settled.
+    // Built in the scratch array, which keeps the old order's room for the
+    // sort by level that follows.
     Utils::HugeVector<CFormula*>& order = m_orderScratch;
     order.clear();
     order.reserve(n);
