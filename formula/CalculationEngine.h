@@ -295,7 +295,10 @@ private:
     };
     std::vector<std::unique_ptr<CInterpretFrame>> m_frames;
     size_t m_interpretDepth = 0;
-    Utils::HugeVector<uint8_t> m_onStack;
+    // A byte per formula: on the heap below a whole bulk block, as a huge
+    // page of its own would be cleared in full for a fraction used.
+    using CFormulaMarks = std::vector<uint8_t, Utils::CBulkAllocator<uint8_t, Platform::kBulkBlockBytes>>;
+    CFormulaMarks m_onStack;
 
     CalculationEngine::CRangeTable m_ranges;
     CalculationEngine::CPlainPrograms m_plainPrograms;
@@ -386,5 +389,5 @@ private:
     // queued mark by rank.
     bool m_walkingMarked = false;
     std::vector<CFormula*> m_queue;
-    Utils::HugeVector<uint8_t> m_queued;
+    CFormulaMarks m_queued;
 };
