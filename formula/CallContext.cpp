@@ -1,6 +1,13 @@
 #include "formula/CallContext.h"
 
+#include "formula/functions/LookupIndex.h"
+#include "formula/functions/SheetCells.h"
+
 namespace FunctionFactory {
+
+const ISheetCells* IBookValues::AsSheetCells() const { return dynamic_cast<const ISheetCells*>(this); }
+
+const ILookupStamp* IBookValues::AsLookupStamp() const { return dynamic_cast<const ILookupStamp*>(this); }
 
 _st_variant CCallContext::ReferenceValue(const _st_ref& reference)
 {
