@@ -26,6 +26,14 @@ struct CCellLook {
 class ILookupStamp;
 class ISheetCells;
 
+} // namespace FunctionFactory
+
+namespace FormulaParser {
+class IParserBook;
+} // namespace FormulaParser
+
+namespace FunctionFactory {
+
 // What argument access needs of the book; the workbook layer implements it.
 class IBookValues {
 public:
@@ -49,6 +57,8 @@ public:
     // hierarchy, so a book that offers them answers with itself.
     virtual const ISheetCells* AsSheetCells() const;
     virtual const ILookupStamp* AsLookupStamp() const;
+    // The book's reader of reference text (INDIRECT), else null; likewise.
+    virtual const FormulaParser::IParserBook* AsParserBook() const;
 };
 
 // Why a reference is offered to the precedent rule.

@@ -240,6 +240,7 @@ public:
     bool CellLookAt(const _st_address& address, FunctionFactory::CCellLook& look) const override;
     const FunctionFactory::ISheetCells* AsSheetCells() const override { return this; }
     const FunctionFactory::ILookupStamp* AsLookupStamp() const override { return this; }
+    const FormulaParser::IParserBook* AsParserBook() const override { return this; }
 
     // ---- ISheetCells and ILookupStamp.
     _st_range UsedRange(uint16_t sheet) const override;
