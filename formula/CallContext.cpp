@@ -1,6 +1,19 @@
 #include "formula/CallContext.h"
 
+#include "formula/ParserBook.h"
+#include "formula/functions/LookupIndex.h"
+#include "formula/functions/SheetCells.h"
+
 namespace FunctionFactory {
+
+const ISheetCells* IBookValues::AsSheetCells() const { return dynamic_cast<const ISheetCells*>(this); }
+
+const ILookupStamp* IBookValues::AsLookupStamp() const { return dynamic_cast<const ILookupStamp*>(this); }
+
+const FormulaParser::IParserBook* IBookValues::AsParserBook() const
+{
+    return dynamic_cast<const FormulaParser::IParserBook*>(this);
+}
 
 _st_variant CCallContext::ReferenceValue(const _st_ref& reference)
 {

@@ -23,6 +23,17 @@ struct CCellLook {
     int32_t width = -1;  // in whole characters; -1 where the sheet's standard width applies
 };
 
+class ILookupStamp;
+class ISheetCells;
+
+} // namespace FunctionFactory
+
+namespace FormulaParser {
+class IParserBook;
+} // namespace FormulaParser
+
+namespace FunctionFactory {
+
 // What argument access needs of the book; the workbook layer implements it.
 class IBookValues {
 public:
@@ -40,6 +51,14 @@ public:
     virtual bool UsesDate1904() const { return false; }
     // How the cell at an address is shown; false when the book cannot tell.
     virtual bool CellLookAt(const _st_address& /*address*/, CCellLook& /*look*/) const { return false; }
+    // The book's used ranges and its lookup indexes when it offers them,
+    // else null. Lookups and conditional functions ask on every call; the
+    // defaults cross-cast, which walks the type names of the book's whole
+    // hierarchy, so a book that offers them answers with itself.
+    virtual const ISheetCells* AsSheetCells() const;
+    virtual const ILookupStamp* AsLookupStamp() const;
+    // The book's reader of reference text (INDIRECT), else null; likewise.
+    virtual const FormulaParser::IParserBook* AsParserBook() const;
 };
 
 // Why a reference is offered to the precedent rule.
@@ -76,6 +95,9 @@ public:
     bool ResultIsError() const { return result->IsError(); }
     // What the book's serials need added to be serials of the 1900 calendar.
     double DateOffset() const { return Utils::DateSystemOffset(book && book->UsesDate1904()); }
+    // The book's used ranges and lookup indexes; null when it offers none.
+    const ISheetCells* BookSheetCells() const { return book ? book->AsSheetCells() : nullptr; }
+    const ILookupStamp* BookLookupStamp() const { return book ? book->AsLookupStamp() : nullptr; }
 
     uint8_t arrayMode = 0;  // element by element instead of implicit intersection
     // The caller keeps only the result's first value: the call gives a cell

@@ -51,6 +51,18 @@ public:
     Datasheet(BookServices* book, uint32_t sheetIndex);
     ~Datasheet() override;
 
+    // The sheet as a datasheet, or null for another kind of sheet (and for
+    // null). Asks the sheet's kind: dynamic_cast compares type names through
+    // the hierarchy, and macros reach a sheet this way for every cell.
+    static Datasheet* Of(Sheet* sheet) noexcept
+    {
+        return sheet && sheet->SheetKind() == DatasheetKind ? static_cast<Datasheet*>(sheet) : nullptr;
+    }
+    static const Datasheet* Of(const Sheet* sheet) noexcept
+    {
+        return sheet && sheet->SheetKind() == DatasheetKind ? static_cast<const Datasheet*>(sheet) : nullptr;
+    }
+
     const void* Cast(unsigned typeId) const override;
     void* Cast(unsigned typeId) override;
     void Accept(Visitors::Sheet& visitor) override;

@@ -238,6 +238,9 @@ public:
     std::u16string SourcePath() const override;
     bool UsesDate1904() const override;
     bool CellLookAt(const _st_address& address, FunctionFactory::CCellLook& look) const override;
+    const FunctionFactory::ISheetCells* AsSheetCells() const override { return this; }
+    const FunctionFactory::ILookupStamp* AsLookupStamp() const override { return this; }
+    const FormulaParser::IParserBook* AsParserBook() const override { return this; }
 
     // ---- ISheetCells and ILookupStamp.
     _st_range UsedRange(uint16_t sheet) const override;

@@ -122,7 +122,7 @@ void CConditionFormattingEngine::AddPrecedents(Item& item, std::uint16_t sheet)
         if (!rule)
             continue;
         for (Spreadsheet::Expression* expression : cf_engine_detail::PrecedentFormulas(*rule)) {
-            auto* compiled = dynamic_cast<CExpression<Spreadsheet::Expression>*>(expression);
+            auto* compiled = CExpression<Spreadsheet::Expression>::Of(expression);
             if (!compiled)
                 continue;
             if (compiled->FormulaIndex() == Spreadsheet::Expression::NoFormula && !compiled->FormulaText().empty()) {

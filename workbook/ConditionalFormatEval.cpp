@@ -77,7 +77,7 @@ int CompareValues(const _st_variant& a, const _st_variant& b)
 // cell, where the anchor is the position itself.
 _st_variant EvaluateAt(Spreadsheet::Expression* expression, const _st_address& position, _st_point anchor)
 {
-    auto* compiled = dynamic_cast<CExpression<Spreadsheet::Expression>*>(expression);
+    auto* compiled = CExpression<Spreadsheet::Expression>::Of(expression);
     if (!compiled)
         return expression ? expression->Value() : _st_variant();
     if (compiled->FormulaIndex() == Spreadsheet::Expression::NoFormula && !compiled->FormulaText().empty()) {

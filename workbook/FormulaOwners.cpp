@@ -323,6 +323,11 @@ void SetSharedFormula(Spreadsheet::Datasheet& sheet, const _st_range& range, con
 
 // ---- Expressions.
 
+unsigned CExpression<Spreadsheet::Expression>::TypeId() noexcept
+{
+    return Spreadsheet::Cast::TypeIdOf<CExpression<Spreadsheet::Expression>>();
+}
+
 Packed::CArray CExpression<Spreadsheet::Expression>::PackedItems() const
 {
     return CBookImpl::PackedItemsOf(Owner(), FormulaIndex());

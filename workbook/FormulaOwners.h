@@ -131,6 +131,26 @@ class CExpression;
 template <>
 class CExpression<Spreadsheet::Expression> : public Spreadsheet::Expression, public CFormula {
 public:
+    static unsigned TypeId() noexcept;
+
+    // The expression as one of this layer, or null for a plain model
+    // expression (and for null). Cheaper than dynamic_cast, which compares
+    // type names through the whole hierarchy: rule texts take this path for
+    // every item whenever rows or columns move.
+    static CExpression* Of(Spreadsheet::Expression* expression) noexcept
+    {
+        return expression ? static_cast<CExpression*>(expression->Cast(TypeId())) : nullptr;
+    }
+    static const CExpression* Of(const Spreadsheet::Expression* expression) noexcept
+    {
+        return expression ? static_cast<const CExpression*>(expression->Cast(TypeId())) : nullptr;
+    }
+    const void* Cast(unsigned typeId) const override
+    {
+        return typeId == TypeId() ? this : Spreadsheet::Expression::Cast(typeId);
+    }
+    void* Cast(unsigned typeId) override { return typeId == TypeId() ? this : Spreadsheet::Expression::Cast(typeId); }
+
     // The sheet the expression's references belong to; none by default.
     std::uint16_t Sheet() const noexcept { return m_sheet; }
     void SetSheet(std::uint16_t sheet) noexcept { m_sheet = sheet; }

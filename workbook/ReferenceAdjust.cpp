@@ -403,7 +403,7 @@ public:
         static const CEntry none;
         if (!expression || expression->FormulaText().empty())
             return none;
-        auto* compiled = dynamic_cast<CExpression<Spreadsheet::Expression>*>(expression);
+        auto* compiled = CExpression<Spreadsheet::Expression>::Of(expression);
         const bool wasCompiled = compiled && compiled->FormulaIndex() != Spreadsheet::Expression::NoFormula;
         m_key.clear();
         m_key += static_cast<char16_t>(sheet);

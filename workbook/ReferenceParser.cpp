@@ -573,7 +573,7 @@ Spreadsheet::Tables::Table* CReferenceParser::TableById(std::uint16_t id) const
 {
     Spreadsheet::Sheets& sheets = m_book.GetSheets();
     for (uint32_t i = 0; i < sheets.Count(); ++i)
-        if (const auto* datasheet = dynamic_cast<const Spreadsheet::Datasheet*>(sheets.Item(i)))
+        if (const auto* datasheet = Spreadsheet::Datasheet::Of(sheets.Item(i)))
             for (const auto& table : datasheet->GetTables())
                 if (table && table->id == id)
                     return table.Get();
@@ -586,7 +586,7 @@ Spreadsheet::Tables::Table* CReferenceParser::TableByName(std::u16string_view na
         return nullptr;
     Spreadsheet::Sheets& sheets = m_book.GetSheets();
     for (uint32_t i = 0; i < sheets.Count(); ++i)
-        if (const auto* datasheet = dynamic_cast<const Spreadsheet::Datasheet*>(sheets.Item(i)))
+        if (const auto* datasheet = Spreadsheet::Datasheet::Of(sheets.Item(i)))
             for (const auto& table : datasheet->GetTables())
                 if (table && Utils::EqualsNoCase(table->Name(), name))
                     return table.Get();

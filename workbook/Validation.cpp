@@ -29,7 +29,7 @@ bool IsDateOrNumber(const _st_variant& value) { return value.IsNumber(); }
 double ExpressionValue(Spreadsheet::Expression* expression, const Spreadsheet::Validation::Rule& rule,
                        const _st_address& cell)
 {
-    auto* compiled = dynamic_cast<CExpression<Spreadsheet::Expression>*>(expression);
+    auto* compiled = CExpression<Spreadsheet::Expression>::Of(expression);
     _st_variant result;
     if (!compiled) {
         result = expression->Value();

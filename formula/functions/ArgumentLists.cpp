@@ -131,7 +131,7 @@ bool PairedNumbersOf(CCallContext& c, uint32_t first, uint32_t second, std::vect
 
 bool ClipToUsedRange(CCallContext& c, _st_ref& area)
 {
-    const auto* sheetCells = dynamic_cast<const ISheetCells*>(c.book);
+    const auto* sheetCells = c.BookSheetCells();
     if (sheetCells == nullptr)
         return true;
     const _st_range used = sheetCells->UsedRange(area.sheet);

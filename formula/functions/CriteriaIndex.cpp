@@ -239,7 +239,7 @@ namespace {
 CCriteriaAnswer* CriteriaAnswerOf(CCallContext& c, const _st_ref& area, const CCriteria& criteria, EIndexAnswer& why)
 {
     why = EIndexAnswer::Unavailable;
-    const auto* stamped = dynamic_cast<const ILookupStamp*>(c.book);
+    const auto* stamped = c.BookLookupStamp();
     if (stamped == nullptr || !criteria.IsPlainEquality() || !area.range.IsValid() || area.range.first.row < 0 ||
         area.range.first.column < 0 || AreaPositions(area.range) < kIndexedPositionsFrom)
         return nullptr;

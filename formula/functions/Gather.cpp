@@ -15,7 +15,7 @@ namespace {
 
 bool WalkArea(CCallContext& c, const _st_ref& area, ValueFilter filter)
 {
-    const auto* sheetCells = dynamic_cast<const ISheetCells*>(c.book);
+    const auto* sheetCells = c.BookSheetCells();
     const auto* subtotal = dynamic_cast<const CSubtotalContext*>(&c);
     const bool skipHidden = subtotal != nullptr && subtotal->skipHidden && sheetCells != nullptr;
     const bool skipSubtotals = subtotal != nullptr && sheetCells != nullptr;
@@ -100,7 +100,7 @@ uint64_t Positions(const _st_range& r)
 bool ForEachPosition(CCallContext& c, const _st_ref& area, CFunctionRef<bool(int32_t row, int32_t column)> visit)
 {
     _st_range r = area.range;
-    if (const auto* sheetCells = dynamic_cast<const ISheetCells*>(c.book)) {
+    if (const auto* sheetCells = c.BookSheetCells()) {
         const _st_range used = sheetCells->UsedRange(area.sheet);
         if (!used.IsValid())
             return true;

@@ -366,7 +366,7 @@ uint8_t Indirect(CCallContext& c)
     text = value.GetString();
     // Reading reference text is the book's; the workbook layer's book
     // offers it beside the cell values.
-    const auto* book = dynamic_cast<const FormulaParser::IParserBook*>(c.book);
+    const FormulaParser::IParserBook* book = c.book ? c.book->AsParserBook() : nullptr;
     if (book == nullptr)
         return ErrorResult(c, ErrorRef);
     bool a1 = true;

@@ -153,7 +153,7 @@ bool Search(CCallContext& c, const CKeyLine& line, const CIndex& index, const _s
 
 bool FindExact(CCallContext& c, const CKeyLine& line, const _st_variant& value, int32_t& hit)
 {
-    const auto* stamped = dynamic_cast<const ILookupStamp*>(c.book);
+    const auto* stamped = c.BookLookupStamp();
     // Zero, blank and Boolean values equal keys of other kinds (0 equals
     // FALSE and an empty cell); they are searched key by key.
     const bool indexable =

@@ -12,6 +12,7 @@
 #include "model/ConditionalFormatItems.h"
 #include "model/ConditionalFormatRule.h"
 #include "model/CustomIcons.h"
+#include "model/Datasheet.h"
 #include "model/Factory.h"
 #include "model/Hyperlink.h"
 #include "model/OleObject.h"
@@ -107,6 +108,12 @@ TEST_F(FactoryFixture, ChartParts)
     const auto chartsheet = Own(factory.CreateChartsheet(&book, 2));
     EXPECT_EQ(chartsheet->SheetKind(), Chartsheet::ChartsheetKind);
     EXPECT_EQ(chartsheet->SheetIndex(), 2);
+    // Only a datasheet is taken for one.
+    const auto datasheet = Own<Sheet>(factory.CreateDatasheet(&book, 3));
+    EXPECT_EQ(Datasheet::Of(chartsheet.Get()), nullptr);
+    EXPECT_EQ(Datasheet::Of(static_cast<const Sheet*>(chartsheet.Get())), nullptr);
+    EXPECT_EQ(Datasheet::Of(datasheet.Get()), static_cast<Datasheet*>(datasheet.Get()));
+    EXPECT_EQ(Datasheet::Of(static_cast<Sheet*>(nullptr)), nullptr);
 }
 
 TEST_F(FactoryFixture, SheetAndApplicationParts)

@@ -98,7 +98,7 @@ Spreadsheet::Book* CRange::Book() const
 Spreadsheet::Datasheet* CRange::Sheet() const
 {
     Spreadsheet::Book* book = Book();
-    return book ? dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(m_areas.sheet)) : nullptr;
+    return book ? Spreadsheet::Datasheet::Of(book->GetSheets().Item(m_areas.sheet)) : nullptr;
 }
 
 _st_ref CRange::FirstArea() const

@@ -730,6 +730,34 @@ TEST_F(ConditionalFormatFixture, ItemsAndTheCellsTheirRulesReadFollowRowChanges)
     EXPECT_EQ(absoluteRule.GetFormula()->FormulaText(), u"=$E$601>0");
 }
 
+// Only the workbook layer's expressions compile; a plain model expression
+// beside them (as another factory makes them) keeps its text alone, moved
+// with the rows, and is never taken for a compiled one.
+TEST_F(ConditionalFormatFixture, PlainModelExpressionsFollowRowChangesUncompiled)
+{
+    using Compiled = WbLib::CExpression<Spreadsheet::Expression>;
+    auto plain = SharedPtr<Spreadsheet::Expression>::Adopt(new Spreadsheet::Expression);
+    plain->SetFormula(u"=$E$3>0");
+    Spreadsheet::Expression* layered = Expr(u"=$E$3>0");
+    EXPECT_EQ(Compiled::Of(plain.Get()), nullptr);
+    EXPECT_EQ(Compiled::Of(static_cast<const Spreadsheet::Expression*>(plain.Get())), nullptr);
+    EXPECT_EQ(Compiled::Of(layered), static_cast<Compiled*>(layered));
+    EXPECT_EQ(Compiled::Of(static_cast<Spreadsheet::Expression*>(nullptr)), nullptr);
+
+    CF::Item& item = NewItem({_st_range({0, 0}, {1, 0})}); // A1:A2
+    AddRule(item, app->GetFactory().CreateFormula(), 1, 1).SetFormula(layered);
+    AddRule(item, app->GetFactory().CreateFormula(), 2, 2).SetFormula(plain.Get());
+    impl.RefreshConditionalFormats();
+    sheet.GetRows().InsertRange(0, 1);
+    EXPECT_EQ(layered->FormulaText(), u"=$E$4>0");
+    EXPECT_EQ(plain->FormulaText(), u"=$E$4>0");
+    EXPECT_EQ(plain->FormulaIndex(), Spreadsheet::Expression::NoFormula);
+    Set(3, 4, 1.0);
+    impl.RangeChanged(_st_ref(sheet.SheetIndex(), 3, 4));
+    EXPECT_EQ(Overlay(1, 0), 1);
+    EXPECT_EQ(Overlay(2, 0), 1);
+}
+
 // A rule's text names cells as the first cell of its range reads them
 // (files store it so): "=D5>0" on C5:C6 asks about the cell to the right of
 // each cell. Rows and columns inserted or removed around the item keep the
