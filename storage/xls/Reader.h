@@ -43,9 +43,13 @@ public:
     // applied without a record object; false (before anything is applied) has the record read
     // the ordinary way and given to Apply.
     virtual bool ApplyBody(std::uint16_t, const std::uint8_t*, std::uint16_t) { return false; }
-    // A Row or value cell record whose body has the size FixedBodySize
-    // gives its id, taken straight from the stream's window.
-    virtual void ApplyFixed(std::uint16_t id, const std::uint8_t* body) = 0;
+    // The Row and value cell records at the start of records (bytes of the
+    // stream's window), applied in order up to the first of another kind,
+    // one the bytes do not hold whole, or one ApplyBody or the size
+    // FixedBodySize gives would refuse: one call for the run, not one a
+    // record. Answers the bytes applied and, when there are any, the last
+    // one's id.
+    virtual std::uint32_t ApplyRun(const std::uint8_t* records, std::uint32_t bytes, std::uint16_t& lastId) = 0;
 };
 
 // The body size of the records most of a cell table is made of (Row,

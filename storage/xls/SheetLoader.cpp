@@ -309,7 +309,7 @@ std::uint32_t FixedU32(const std::uint8_t* p)
 
 // The bodies read field by field as CRecordLoader reads them; each starts
 // with the row, the column and (but for Row) the format index.
-void CCellTableApplier::ApplyFixed(std::uint16_t id, const std::uint8_t* body)
+inline void CCellTableApplier::ApplyFixed(std::uint16_t id, const std::uint8_t* body)
 {
     const std::uint16_t rw = FixedU16(body), col = FixedU16(body + 2), ixfe = FixedU16(body + 4);
     switch (id) {
@@ -340,6 +340,30 @@ void CCellTableApplier::ApplyFixed(std::uint16_t id, const std::uint8_t* body)
     }
     default: break;
     }
+}
+
+std::uint32_t CCellTableApplier::ApplyRun(const std::uint8_t* records, std::uint32_t bytes, std::uint16_t& lastId)
+{
+    const std::uint8_t* p = records;
+    const std::uint8_t* const end = records + bytes;
+    while (end - p >= 4) {
+        const std::uint16_t id = FixedU16(p);
+        const std::uint16_t size = FixedU16(p + 2);
+        if (end - p - 4 < size)
+            break;
+        if (const std::uint16_t fixed = FixedBodySize(id); fixed != 0) {
+            if (size != fixed)
+                break;
+            ApplyFixed(id, p + 4);
+        } else if (id != MulRk && id != MulBlank) {
+            break;
+        } else if (!m_cells.Body(id, p + 4, size)) {
+            break; // read the ordinary way, which says what is wrong
+        }
+        lastId = id;
+        p += 4 + size;
+    }
+    return static_cast<std::uint32_t>(p - records);
 }
 
 std::int32_t TwipsToHeight(std::uint32_t twips)
@@ -378,6 +402,14 @@ Spreadsheet::Cell* CCellLoader::Place(std::uint16_t rw, std::uint16_t col)
     if (col > LastLoadedColumn)
         return nullptr;
     m_context.budget.SpendItems(1);
+    if (m_row && m_row->Index() == rw && col < m_columns.size())
+        if (Spreadsheet::Column* column = m_columns[col])
+            return m_datasheet.GetCell(*m_row, *column);
+    return PlaceInNewRowOrColumn(rw, col);
+}
+
+Spreadsheet::Cell* CCellLoader::PlaceInNewRowOrColumn(std::uint16_t rw, std::uint16_t col)
+{
     if (!m_row || m_row->Index() != rw)
         m_row = m_datasheet.GetRow(rw, true);
     if (col >= m_columns.size())

@@ -74,6 +74,9 @@ private:
     void SetFormula(Spreadsheet::Cell& cell, const std::u16string& text);
     // The cell at (rw, col), or null past the last column.
     Spreadsheet::Cell* Place(std::uint16_t rw, std::uint16_t col);
+    // Place's way when the row or the column is not at hand: kept apart so
+    // that the common way stays short.
+    [[gnu::noinline]] Spreadsheet::Cell* PlaceInNewRowOrColumn(std::uint16_t rw, std::uint16_t col);
     // The same with its format.
     Spreadsheet::Cell* Cell(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe);
 
@@ -117,10 +120,12 @@ public:
     {
         return m_cells.Body(id, body, size);
     }
-    void ApplyFixed(std::uint16_t id, const std::uint8_t* body) override;
+    std::uint32_t ApplyRun(const std::uint8_t* records, std::uint32_t bytes, std::uint16_t& lastId) override;
     bool Began() const { return m_began; }
 
 private:
+    void ApplyFixed(std::uint16_t id, const std::uint8_t* body);
+
     Spreadsheet::Datasheet& m_datasheet;
     CCellLoader m_cells;
     bool m_began = false;

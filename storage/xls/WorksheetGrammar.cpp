@@ -243,33 +243,22 @@ bool StreamFormulaGroup(CReader& reader, CCellConsumer& cells)
     return true;
 }
 
-// The records of fixed body size that make up most of a table, taken
-// straight from the stream's window while they come whole: no record
-// objects and one position update for the run. A record of another size,
-// or one the window does not hold whole, ends the run; StreamCell reads it.
-bool StreamFixedRun(CReader& reader, CCellConsumer& cells)
+// The value records that make up most of a table, taken straight from the
+// stream's window while they come whole: no record objects and one position
+// update for the run. A record of another kind or size, or one the window
+// does not hold whole, ends the run; StreamCell reads it.
+bool StreamRun(CReader& reader, CCellConsumer& cells)
 {
     constexpr std::uint32_t LargestFixedRecord = 4 + 16;
     std::uint32_t available = 0;
     const std::uint8_t* const start = reader.Run(LargestFixedRecord, &available);
     if (!start)
         return false;
-    const std::uint8_t* p = start;
-    const std::uint8_t* const end = start + available;
     std::uint16_t lastId = 0;
-    while (end - p >= 4) {
-        const auto id = static_cast<std::uint16_t>(p[0] | p[1] << 8);
-        const auto size = static_cast<std::uint16_t>(p[2] | p[3] << 8);
-        const std::uint16_t fixed = Load::FixedBodySize(id);
-        if (fixed == 0 || size != fixed || end - p - 4 < size)
-            break;
-        cells.ApplyFixed(id, p + 4);
-        lastId = id;
-        p += 4 + size;
-    }
-    if (p == start)
+    const std::uint32_t applied = cells.ApplyRun(start, available, lastId);
+    if (applied == 0)
         return false;
-    reader.TakeRun(static_cast<std::uint32_t>(p - start), lastId);
+    reader.TakeRun(applied, lastId);
     return true;
 }
 
@@ -295,7 +284,7 @@ void StreamCellTable(CReader& reader, CCellConsumer& cells)
         // Row and cell records interleave freely in the runs: a block is
         // any of them up to its DBCell records, in the order they come.
         for (;;) {
-            if (StreamFixedRun(reader, cells))
+            if (StreamRun(reader, cells))
                 continue;
             if (reader.Peek(Row))
                 StreamRecord<Records::CRow>(reader, cells);
