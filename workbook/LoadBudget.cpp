@@ -26,12 +26,10 @@ void SetLoadTextBudget(std::uint64_t bytes) { g_loadTextBudget = bytes; }
 
 CLoadBudget::CLoadBudget() : m_itemLimit(g_loadItemBudget), m_textLimit(g_loadTextBudget) {}
 
-void CLoadBudget::SpendItems(std::uint64_t items)
+void CLoadBudget::RefuseItems() const
 {
-    m_items += items;
-    if (m_items > m_itemLimit)
-        throw Serialization::CException(u"The book makes more than " + LoadBudgetNumber(m_itemLimit) +
-                                        u" cells and shared strings; it was not loaded.");
+    throw Serialization::CException(u"The book makes more than " + LoadBudgetNumber(m_itemLimit) +
+                                    u" cells and shared strings; it was not loaded.");
 }
 
 void CLoadBudget::SpendText(std::uint64_t bytes)

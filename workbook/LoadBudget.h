@@ -22,11 +22,19 @@ void SetLoadTextBudget(std::uint64_t bytes);
 class CLoadBudget {
 public:
     CLoadBudget();
-    void SpendItems(std::uint64_t items);
+    // Inline: a load spends one item a cell.
+    void SpendItems(std::uint64_t items)
+    {
+        m_items += items;
+        if (m_items > m_itemLimit) [[unlikely]]
+            RefuseItems();
+    }
     void SpendText(std::uint64_t bytes);
     std::uint64_t Items() const noexcept { return m_items; }
 
 private:
+    [[noreturn]] void RefuseItems() const;
+
     std::uint64_t m_itemLimit;
     std::uint64_t m_textLimit;
     std::uint64_t m_items = 0;
