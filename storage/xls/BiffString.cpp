@@ -20,8 +20,12 @@ void AppendXlText(std::u16string& out, const std::uint8_t* characters, std::size
     }
     // An 8-bit character is a 16-bit one whose high byte is zero, whatever
     // the code page: 0x80 is U+0080, not the code page's character.
+    // Widened in place: appending the byte range would build a temporary
+    // string for every text.
     const std::uint8_t* end = std::find(characters, characters + bytes, std::uint8_t{0});
-    out.append(characters, end);
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(end - characters));
+    std::copy(characters, end, out.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 std::u16string CXlString::Text() const

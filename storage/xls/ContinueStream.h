@@ -47,6 +47,9 @@ public:
 
 private:
     void NextSegment();
+    // The next n bytes, taken, when they lie in the current segment and the
+    // stream's read window; null otherwise, with nothing taken.
+    const std::uint8_t* TakeInSegment(std::uint32_t n);
 
     CComStreamWrapper& m_stream;
     std::uint32_t m_left;
