@@ -173,9 +173,16 @@ void Cell::Load(uint16_t style, const _st_variant& value)
             owner->AddStyleReference(style);
         SetModified(true);
     }
-    if (!BeginStore(value))
+    // A load fills empty cells, mostly with numbers: that store stays
+    // inline.
+    if (m_value.IsEmpty() && !value.IsEmpty())
+        CountNonEmpty(1);
+    else if (!BeginStore(value))
         return;
-    m_value = value;
+    if (value.Type() == VariantType::Number)
+        m_value = value.ToDouble();
+    else
+        m_value = value;
     DropRichText();
     if (!HasFormula())
         SetModified(true);
