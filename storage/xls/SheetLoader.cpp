@@ -397,7 +397,9 @@ void Datasheet(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubs
     ApplyWindows(context.book, datasheet, substream);
 }
 
-Spreadsheet::Cell* CCellLoader::Place(std::uint16_t rw, std::uint16_t col)
+// Place, Number and SharedString are inline: the run above calls them for
+// every cell.
+inline Spreadsheet::Cell* CCellLoader::Place(std::uint16_t rw, std::uint16_t col)
 {
     if (col > LastLoadedColumn)
         return nullptr;
@@ -428,13 +430,13 @@ Spreadsheet::Cell* CCellLoader::Cell(std::uint16_t rw, std::uint16_t col, std::u
     return cell;
 }
 
-void CCellLoader::Number(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, double value)
+inline void CCellLoader::Number(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, double value)
 {
     if (Spreadsheet::Cell* cell = Place(rw, col))
         cell->Load(ixfe, _st_variant(value));
 }
 
-void CCellLoader::SharedString(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, std::uint32_t isst)
+inline void CCellLoader::SharedString(std::uint16_t rw, std::uint16_t col, std::uint16_t ixfe, std::uint32_t isst)
 {
     Spreadsheet::Cell* cell = Place(rw, col);
     if (!cell)
