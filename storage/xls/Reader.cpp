@@ -84,17 +84,30 @@ void CReader::Pass()
 
 void CReader::PassWhile(bool (*keep)(std::uint16_t id))
 {
-    const std::uint32_t size = m_stream.Size();
+    const std::uint64_t size = m_stream.Size();
     for (;;) {
-        if (const std::uint8_t* header = m_stream.Peek(4)) {
-            if (!keep(static_cast<std::uint16_t>(header[0] | header[1] << 8)))
-                return;
-            const std::uint64_t end = std::uint64_t{m_stream.Tell()} + 4 + (header[2] | header[3] << 8);
-            if (end > size)
+        // The headers the read window holds are walked in place, with one
+        // seek for the run.
+        std::uint32_t available = 0;
+        const std::uint8_t* const start = m_stream.Run(4, &available);
+        const std::uint64_t at = m_stream.Tell();
+        std::uint64_t passed = 0;
+        bool kept = true;
+        while (start && passed + 4 <= available) {
+            const std::uint8_t* header = start + passed;
+            kept = keep(static_cast<std::uint16_t>(header[0] | header[1] << 8));
+            if (!kept)
+                break;
+            const std::uint64_t next = passed + 4 + (header[2] | header[3] << 8);
+            if (at + next > size)
                 throw Exceptions::CUnexpectedEndOfData();
-            m_stream.Seek(static_cast<std::uint32_t>(end));
-            continue;
+            passed = next;
         }
+        m_stream.Seek(static_cast<std::uint32_t>(at + passed));
+        if (!kept)
+            return;
+        if (passed != 0)
+            continue;
         // Near the window's edge or the stream's end: the ordinary way.
         if (!keep(PeekId()))
             return;
