@@ -75,37 +75,20 @@ void CStreamWithContinueRecord::Skip(std::uint32_t n)
     }
 }
 
-const std::uint8_t* CStreamWithContinueRecord::TakeInSegment(std::uint32_t n)
-{
-    if (n > m_left)
-        return nullptr;
-    const std::uint8_t* bytes = m_stream.Peek(n);
-    if (!bytes)
-        return nullptr;
-    m_stream.Seek(m_stream.Tell() + n);
-    m_left -= n;
-    m_consumed += n;
-    return bytes;
-}
-
 const std::uint8_t* CStreamWithContinueRecord::TakeCharactersInPlace(std::uint16_t count, bool wide)
 {
     return count == 0 ? nullptr : TakeInSegment(std::uint32_t{count} * (wide ? 2 : 1));
 }
 
-std::uint8_t CStreamWithContinueRecord::ReadU8()
+std::uint8_t CStreamWithContinueRecord::ReadU8Across()
 {
-    if (const std::uint8_t* p = TakeInSegment(1))
-        return *p;
     std::uint8_t value = 0;
     Read(&value, 1);
     return value;
 }
 
-std::uint16_t CStreamWithContinueRecord::ReadU16()
+std::uint16_t CStreamWithContinueRecord::ReadU16Across()
 {
-    if (const std::uint8_t* p = TakeInSegment(2))
-        return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
     std::uint8_t bytes[2] = {};
     Read(bytes, 2);
     return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));

@@ -23,8 +23,20 @@ public:
 
     // n bytes of plain data, across boundaries.
     void Read(void* buffer, std::uint32_t n);
-    std::uint8_t ReadU8();
-    std::uint16_t ReadU16();
+    // Inline while the field lies in the current segment and the read
+    // window: a shared-string table reads two fields a string.
+    std::uint8_t ReadU8()
+    {
+        if (const std::uint8_t* p = TakeInSegment(1))
+            return *p;
+        return ReadU8Across();
+    }
+    std::uint16_t ReadU16()
+    {
+        if (const std::uint8_t* p = TakeInSegment(2))
+            return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+        return ReadU16Across();
+    }
     std::uint32_t ReadU32();
     // count characters starting at the width that flags gives. Each boundary
     // inside them starts with a width byte that sets the width of what
@@ -49,7 +61,21 @@ private:
     void NextSegment();
     // The next n bytes, taken, when they lie in the current segment and the
     // stream's read window; null otherwise, with nothing taken.
-    const std::uint8_t* TakeInSegment(std::uint32_t n);
+    const std::uint8_t* TakeInSegment(std::uint32_t n)
+    {
+        if (n > m_left)
+            return nullptr;
+        const std::uint8_t* bytes = m_stream.Peek(n);
+        if (!bytes)
+            return nullptr;
+        m_stream.Seek(m_stream.Tell() + n);
+        m_left -= n;
+        m_consumed += n;
+        return bytes;
+    }
+    // The fields read across a boundary.
+    std::uint8_t ReadU8Across();
+    std::uint16_t ReadU16Across();
 
     CComStreamWrapper& m_stream;
     std::uint32_t m_left;
