@@ -4,6 +4,7 @@
 #include "storage/xls/Exceptions.h"
 #include "storage/xls/WorksheetRecords.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -250,12 +251,16 @@ bool StreamFormulaGroup(CReader& reader, CCellConsumer& cells)
 bool StreamRun(CReader& reader, CCellConsumer& cells)
 {
     constexpr std::uint32_t LargestFixedRecord = 4 + 16;
+    // A run ends after this many bytes: between runs the stream gives back
+    // the bytes read (Run), and a table read in place in one run would keep
+    // them all to its end.
+    constexpr std::uint32_t LongestRun = 64 * 1024;
     std::uint32_t available = 0;
     const std::uint8_t* const start = reader.Run(LargestFixedRecord, &available);
     if (!start)
         return false;
     std::uint16_t lastId = 0;
-    const std::uint32_t applied = cells.ApplyRun(start, available, lastId);
+    const std::uint32_t applied = cells.ApplyRun(start, std::min(available, LongestRun), lastId);
     if (applied == 0)
         return false;
     reader.TakeRun(applied, lastId);
