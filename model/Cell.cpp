@@ -186,10 +186,7 @@ void Cell::Load(uint16_t style, const _st_variant& value)
 bool Cell::RowSheetAndBookMarked() const
 {
     const Row* row = GetRow();
-    const Datasheet* sheet = row && row->IsModified() ? row->GetDatasheet() : nullptr;
-    const BookServices* owner = sheet && sheet->Modified() ? sheet->Owner() : nullptr;
-    const Book* book = owner ? owner->AsBook() : nullptr;
-    return book && book->IsModified();
+    return row && row->IsModified() && row->SheetAndBookMarked();
 }
 
 bool Cell::BeginStore(const _st_variant& stored)
