@@ -192,6 +192,8 @@ void Cell::Load(uint16_t style, const _st_variant& value)
 
 bool Cell::RowSheetAndBookMarked() const
 {
+    // Walked here rather than through the row's own test, which a load of
+    // every cell would pay a call for.
     const Row* row = GetRow();
     const Datasheet* sheet = row && row->IsModified() ? row->GetDatasheet() : nullptr;
     const BookServices* owner = sheet && sheet->Modified() ? sheet->Owner() : nullptr;

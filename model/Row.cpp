@@ -44,13 +44,22 @@ void Row::OnModified()
     if (!m_datasheet)
         return;
     if (IsModified()) {
-        m_datasheet->MarkModified(true);
+        // Rows made one after another find their sheet and book marked.
+        if (!SheetAndBookMarked())
+            m_datasheet->MarkModified(true);
         return;
     }
     m_datasheet->Grid().ForEachInRow(m_storageIndex, [](Cell* cell, int32_t) {
         if (cell->IsModified())
             cell->SetModified(false);
     });
+}
+
+bool Row::SheetAndBookMarked() const
+{
+    const BookServices* owner = m_datasheet && m_datasheet->Modified() ? m_datasheet->Owner() : nullptr;
+    const Book* book = owner ? owner->AsBook() : nullptr;
+    return book && book->IsModified();
 }
 
 Cell* Row::FindCell(int32_t column) const { return m_datasheet ? m_datasheet->FindCell(this, column) : nullptr; }

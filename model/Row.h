@@ -29,6 +29,9 @@ public:
     // Set: marks the datasheet modified. Cleared: clears the modified flag of
     // the row's cells.
     void OnModified() override;
+    // Whether the row's sheet and the sheet's book are both marked modified:
+    // marking the row again would change nothing above it then.
+    bool SheetAndBookMarked() const;
     virtual void OnCellValueChanged(Cell& /*cell*/) {}
 
     Cell* FindCell(int32_t column) const;

@@ -223,8 +223,6 @@ private:
     std::map<const Spreadsheet::Sheet*, std::unique_ptr<CSheetWatcher>> m_sheets;
 };
 
-unsigned CBookImpl::TypeId() noexcept { return Spreadsheet::Cast::TypeIdOf<CBookImpl>(); }
-
 CBookImpl::CBookImpl(Spreadsheet::Book& book)
     : m_book(book)
     , m_registry(&FunctionFactory::CRegistry::BuiltIns())

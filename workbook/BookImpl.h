@@ -10,6 +10,7 @@
 #include "formula/functions/SheetCells.h"
 #include "workbook/PackedFormulaTable.h"
 
+#include "foundation/Cast.h"
 #include "foundation/CellReference.h"
 #include "foundation/Variant.h"
 
@@ -72,7 +73,8 @@ class CBookImpl : public CalculationEngine::IBookLogic,
                   public FunctionFactory::ISheetCells,
                   public FunctionFactory::ILookupStamp {
 public:
-    static unsigned TypeId() noexcept;
+    // Inline: every cell that finds its book's layer asks for it.
+    static unsigned TypeId() noexcept { return Spreadsheet::Cast::TypeIdOf<CBookImpl>(); }
 
     // The book must outlive this part.
     explicit CBookImpl(Spreadsheet::Book& book);

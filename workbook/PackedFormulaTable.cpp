@@ -41,12 +41,6 @@ std::uint16_t CPackedFormulaTable::Intern(const std::uint8_t* bytes, std::uint32
     return identifier;
 }
 
-void CPackedFormulaTable::Retain(std::uint16_t identifier) noexcept
-{
-    if (identifier < m_entries.size() && m_entries[identifier].bytes)
-        ++m_entries[identifier].users;
-}
-
 void CPackedFormulaTable::Release(std::uint16_t identifier) noexcept
 {
     if (identifier >= m_entries.size())
@@ -60,16 +54,6 @@ void CPackedFormulaTable::Release(std::uint16_t identifier) noexcept
     ++entry.generation;
     --m_live;
     m_free.push_back(identifier); // within the room Intern reserved
-}
-
-std::uint32_t CPackedFormulaTable::Users(std::uint16_t identifier) const noexcept
-{
-    return identifier < m_entries.size() ? m_entries[identifier].users : 0;
-}
-
-std::uint32_t CPackedFormulaTable::Generation(std::uint16_t identifier) const noexcept
-{
-    return identifier < m_entries.size() ? m_entries[identifier].generation : 0;
 }
 
 } // namespace WbLib

@@ -42,8 +42,13 @@ public:
         return m_byBytes.count(std::string_view(reinterpret_cast<const char*>(bytes), length)) != 0;
     }
     // One more user of a live entry; NoFormula and free identifiers are
-    // passed over.
-    void Retain(std::uint16_t identifier) noexcept;
+    // passed over. Inline, as the two below: every formula of a sheet
+    // filled with copies of one shape comes by them.
+    void Retain(std::uint16_t identifier) noexcept
+    {
+        if (identifier < m_entries.size() && m_entries[identifier].bytes)
+            ++m_entries[identifier].users;
+    }
     // One user fewer; the last one frees the entry.
     void Release(std::uint16_t identifier) noexcept;
     // The bytes of a live identifier; the empty entry for any other.
@@ -56,10 +61,16 @@ public:
     }
     // Live entries.
     std::uint32_t Count() const noexcept { return m_live; }
-    std::uint32_t Users(std::uint16_t identifier) const noexcept;
+    std::uint32_t Users(std::uint16_t identifier) const noexcept
+    {
+        return identifier < m_entries.size() ? m_entries[identifier].users : 0;
+    }
     // Moves each time the identifier's entry is freed: a cache that keeps
     // an identifier without using it checks that it still names the bytes.
-    std::uint32_t Generation(std::uint16_t identifier) const noexcept;
+    std::uint32_t Generation(std::uint16_t identifier) const noexcept
+    {
+        return identifier < m_entries.size() ? m_entries[identifier].generation : 0;
+    }
 
 private:
     struct CEntry {

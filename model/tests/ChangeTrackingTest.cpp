@@ -95,6 +95,22 @@ TEST_F(ChangeTrackingFixture, DeepClearReachesEveryCellAndRow)
     EXPECT_TRUE(book->IsModified());
 }
 
+// A sheet cleared on its own while the book stays marked: an edit in a row
+// of the sheet, one made before or a new one, marks the sheet again, though
+// the book has its mark already.
+TEST_F(ChangeTrackingFixture, EditsMarkTheirSheetWhileTheBookIsMarked)
+{
+    sheet->GetCell(0, 0, true)->SetValue(_st_variant(1.0));
+    for (const int32_t row : {0, 7}) {
+        sheet->MarkModified(false);
+        ASSERT_TRUE(book->IsModified());
+        ASSERT_FALSE(sheet->Modified());
+        sheet->GetCell(row, 1, true)->SetValue(_st_variant(double(row + 2)));
+        EXPECT_TRUE(sheet->Modified()) << "row " << row;
+        EXPECT_TRUE(sheet->FindRow(row)->IsModified()) << "row " << row;
+    }
+}
+
 // A cell loaded in one step ends as one given its format and then its value:
 // the same marks on the cell, its row, the sheet and the book, the same
 // format usage and counts. A shallow clear of the book leaves the row and
