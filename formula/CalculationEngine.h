@@ -172,7 +172,9 @@ private:
     void SettleCycle(std::vector<uint32_t>& stack, size_t from);
     void Reorder(uint32_t& cursor, const std::vector<uint32_t>& visited);
     void BuildInitialOrder();
-    bool LevelIfOrdered();
+    // The level of the formula at rank k when it comes after every formula
+    // it reads; see Recalculate.cpp.
+    inline bool LevelIfOrdered(uint32_t k);
     // The formulas among the precedents, and those inside range precedents.
     // A template: it runs for every formula when the order is built.
     template <class Visit>
@@ -192,8 +194,10 @@ private:
     void ForEachFormulaIn(const _st_ref& area, const std::function<void(CFormula&)>& visit);
     void RebuildPositions();
     void Renumber();
-    // True when it moved a formula.
-    static bool SortByLevel(Utils::HugeVector<CFormula*>& formulas, Utils::HugeVector<CFormula*>& scratch);
+    // True when it moved a formula. highest: the highest level, Invalid
+    // when not known.
+    static bool SortByLevel(Utils::HugeVector<CFormula*>& formulas, Utils::HugeVector<CFormula*>& scratch,
+                            uint32_t highest);
     // The walk over the marked formulas only, in rank order; see
     // RecalculateMarked.cpp.
     bool CanWalkMarked() const;

@@ -16,8 +16,8 @@ void CDependentMap::Clear()
 
 uint32_t CDependentMap::ListOf(const void* owner, uint32_t& field)
 {
-    if (field >= m_lists.size() || m_lists[field].owner != owner) {
-        m_lists.push_back({owner});
+    if (field >= m_lists.size() || !m_lists[field].Owns(owner)) {
+        m_lists.emplace_back(owner);
         field = static_cast<uint32_t>(m_lists.size() - 1);
     }
     return field;
@@ -27,8 +27,8 @@ uint32_t CDependentMap::Count(ICell& cell)
 {
     uint32_t field = cell.DependentList();
     List& list = m_lists[ListOf(&cell, field)];
-    if (list.first == kUnplaced)
-        ++list.size;
+    if (list.Unplaced())
+        ++list.room.size;
     cell.SetDependentList(field);
     return field;
 }
@@ -36,8 +36,8 @@ uint32_t CDependentMap::Count(ICell& cell)
 uint32_t CDependentMap::Count(CFormula& formula)
 {
     List& list = m_lists[ListOf(&formula, formula.dependentList)];
-    if (list.first == kUnplaced)
-        ++list.size;
+    if (list.Unplaced())
+        ++list.room.size;
     return formula.dependentList;
 }
 
@@ -45,19 +45,24 @@ void CDependentMap::Reserve()
 {
     size_t total = m_entries.size();
     for (const List& list : m_lists)
-        if (list.first == kUnplaced)
-            total += list.size;
+        if (list.Unplaced() && list.room.size > 1)
+            total += list.room.size;
     size_t at = m_entries.size();
     m_unplaced += total - at;
     m_entries.resize(total, nullptr);
     for (uint32_t k = 0; k < m_lists.size(); ++k) {
         List& list = m_lists[k];
-        if (list.first != kUnplaced || list.size == 0)
+        if (!list.Unplaced() || list.room.size == 0)
             continue;
-        list.first = static_cast<uint32_t>(at);
+        if (list.room.size == 1) {
+            list.owner |= 1;
+            list.reader = nullptr;
+            continue;
+        }
+        list.room.first = static_cast<uint32_t>(at);
         m_entries[at] = Mark(k);
-        at += list.size;
-        list.size = 0;
+        at += list.room.size;
+        list.room.size = 0;
     }
 }
 
@@ -67,9 +72,9 @@ void CDependentMap::Seal()
         return;
     for (uint32_t k = 0; k < m_lists.size(); ++k) {
         const List& list = m_lists[k];
-        if (list.first == kUnplaced)
+        if (list.Single() || list.room.first == kUnplaced)
             continue;
-        const size_t after = size_t{list.first} + list.size;
+        const size_t after = size_t{list.room.first} + list.room.size;
         if (after < m_entries.size() && m_entries[after] == nullptr)
             m_entries[after] = Mark(k);
     }
@@ -79,28 +84,47 @@ void CDependentMap::Seal()
 void CDependentMap::Append(uint32_t index, CFormula* reader)
 {
     List& list = m_lists[index];
-    if (list.first == kUnplaced) {
+    if (list.Single()) {
+        if (list.reader == nullptr) {
+            list.reader = reader;
+            return;
+        }
+        // A second reader: both move to room at the end of the array.
+        CFormula* const first = list.reader;
+        list.owner &= ~uintptr_t{1};
+        const size_t at = m_entries.size();
+        list.room = {static_cast<uint32_t>(at), 1};
+        m_entries.resize(at + 4, nullptr);
+        m_entries[at] = first;
+        m_entries[at + 1] = Mark(index);
+    } else if (list.room.first == kUnplaced) {
+        if (list.room.size == 0) {
+            // Never counted: held in place while it is the only one.
+            list.owner |= 1;
+            list.reader = reader;
+            return;
+        }
         // Counted but never placed: its readers come from here on.
-        list.first = static_cast<uint32_t>(m_entries.size());
-        list.size = 0;
+        list.room = {static_cast<uint32_t>(m_entries.size()), 0};
     }
-    const size_t next = size_t{list.first} + list.size;
+    const size_t next = size_t{list.room.first} + list.room.size;
     const bool last = next == m_entries.size();
     const bool full = last || m_entries[next] != Mark(index);
     if (full) {
-        const uint32_t room = std::max<uint32_t>(list.size * 2, 4);
+        const uint32_t room = std::max<uint32_t>(list.room.size * 2, 4);
         if (last) {
             // The last list grows in place.
-            m_entries.resize(size_t{list.first} + room, nullptr);
+            m_entries.resize(size_t{list.room.first} + room, nullptr);
         } else {
             const size_t first = m_entries.size();
             m_entries.resize(first + room, nullptr);
-            std::copy_n(m_entries.begin() + list.first, list.size, m_entries.begin() + static_cast<ptrdiff_t>(first));
-            list.first = static_cast<uint32_t>(first);
+            std::copy_n(m_entries.begin() + list.room.first, list.room.size,
+                        m_entries.begin() + static_cast<ptrdiff_t>(first));
+            list.room.first = static_cast<uint32_t>(first);
         }
     }
-    m_entries[size_t{list.first} + list.size++] = reader;
-    const size_t after = size_t{list.first} + list.size;
+    m_entries[size_t{list.room.first} + list.room.size++] = reader;
+    const size_t after = size_t{list.room.first} + list.room.size;
     if (after < m_entries.size() && m_entries[after] == nullptr)
         m_entries[after] = Mark(index);
 }
@@ -119,7 +143,7 @@ void CDependentMap::Add(CFormula& formula, CFormula* reader)
 
 CDependentMap::CList CDependentMap::Find(const void* owner, uint32_t field) const
 {
-    if (field >= m_lists.size() || m_lists[field].owner != owner)
+    if (field >= m_lists.size() || !m_lists[field].Owns(owner))
         return {};
     return View(m_lists[field]);
 }

@@ -54,7 +54,11 @@ public:
     void Place(uint32_t index, CFormula* reader)
     {
         List& list = m_lists[index];
-        m_entries[size_t{list.first} + list.size++] = reader;
+        if (list.Single()) {
+            list.reader = reader;
+            return;
+        }
+        m_entries[size_t{list.room.first} + list.room.size++] = reader;
         --m_unplaced;
     }
     // After Place: a list with room left marks it, as Add keeps it.
@@ -75,12 +79,26 @@ private:
     // A list keeps no room field, so that a book's lists take 16 bytes
     // each: the free slot after a list's last reader holds the list's mark
     // while the list has room. A list not yet placed counts its readers in
-    // size.
+    // size. A key with one reader (most keys of a book) holds it in the
+    // list itself, without room in the array, until a second one comes.
     struct List {
-        const void* owner;
-        uint32_t first = kUnplaced;
-        uint32_t size = 0;
+        explicit List(const void* key) : owner(reinterpret_cast<uintptr_t>(key)), room{kUnplaced, 0} {}
+        // The key's address; its lowest bit, free in an object's address,
+        // tells that the list holds its reader in place of a room.
+        uintptr_t owner;
+        union {
+            struct {
+                uint32_t first;
+                uint32_t size;
+            } room;
+            CFormula* reader;  // null until the one reader comes
+        };
+        bool Single() const { return (owner & 1) != 0; }
+        bool Owns(const void* key) const { return (owner & ~uintptr_t{1}) == reinterpret_cast<uintptr_t>(key); }
+        // Counted, with no room or reader yet.
+        bool Unplaced() const { return !Single() && room.first == kUnplaced; }
     };
+    static_assert(sizeof(List) == 16);
     static constexpr uint32_t kUnplaced = 0xFFFFFFFF;
     // Never a reader's address: readers are aligned objects.
     static CFormula* Mark(uint32_t list)
@@ -94,9 +112,11 @@ private:
     void Append(uint32_t index, CFormula* reader);
     CList View(const List& list) const
     {
-        if (list.first == kUnplaced)
+        if (list.Single())
+            return list.reader != nullptr ? CList{&list.reader, 1} : CList{};
+        if (list.room.first == kUnplaced)
             return {};
-        return {m_entries.data() + list.first, list.size};
+        return {m_entries.data() + list.room.first, list.room.size};
     }
 
     Utils::HugeVector<List> m_lists;

@@ -212,6 +212,33 @@ void CCalculationEngine::Reorder(uint32_t& cursor, const std::vector<uint32_t>& 
     cursor = static_cast<uint32_t>(cursor + taken.size() - 1);
 }
 
+// Formulas that already follow the formulas they read (a book filled row by
+// row usually does) keep their order, which the ordering walk would give
+// back unchanged; their levels are taken on the way, in one visit of the
+// precedents, once those before them have theirs. False, with the level
+// untouched, for a formula that reads one after it.
+inline bool CCalculationEngine::LevelIfOrdered(uint32_t k)
+{
+    const size_t n = m_formulas.size();
+    CFormula& formula = *m_formulas[k];
+    bool ordered = true;
+    uint32_t level = 0;
+    ForEachPrecedentFormula(formula, [&](CFormula& precedent) {
+        if (&precedent == &formula)
+            return;
+        if (precedent.rank < n && m_formulas[precedent.rank] == &precedent && precedent.rank > k)
+            ordered = false;
+        // As ComputeLevel counts it.
+        if (precedent.rank != Utils::Invalid<uint32_t> && precedent.rank < formula.rank &&
+            precedent.level != Utils::Invalid<uint32_t>)
+            level = std::max(level, precedent.level + 1);
+    });
+    if (!ordered)
+        return false;
+    formula.level = level;
+    return true;
+}
+
 void CCalculationEngine::Rebuild()
 {
     m_busy = true;
@@ -234,11 +261,16 @@ void CCalculationEngine::Rebuild()
     // fall along the order, so neither sorting nor renumbering is needed.
     bool byLevel = true;
     uint32_t lastLevel = 0;
-    const auto takeLevel = [&](CFormula& formula) {
-        const uint32_t level = ComputeLevel(formula);
+    uint32_t highest = 0;
+    const auto noteLevel = [&](uint32_t level) {
         byLevel = byLevel && level >= lastLevel;
         lastLevel = level;
+        highest = std::max(highest, level);
     };
+    const auto takeLevel = [&](CFormula& formula) { noteLevel(ComputeLevel(formula)); };
+    // Formulas not yet ordered keep the order they came in while each
+    // follows the formulas it reads, and take their levels on the way.
+    bool inGivenOrder = !m_ordered;
     for (uint32_t k = 0; k < m_formulas.size(); ++k) {
         CFormula* formula = m_formulas[k];
         if (formula->rank != k) {
@@ -251,23 +283,28 @@ void CCalculationEngine::Rebuild()
         MarkCalculated(*formula, m_pass);
         if (m_ordered)
             takeLevel(*formula);
+        else if (inGivenOrder && (inGivenOrder = LevelIfOrdered(k)))
+            noteLevel(formula->level);
     }
     if (m_ordered && !ranked) {
         // A rank was off: levels taken with it are taken again.
         byLevel = true;
         lastLevel = 0;
+        highest = 0;
         for (CFormula* formula : m_formulas)
             takeLevel(*formula);
     }
     bool reordered = false;
-    if (!m_ordered && !LevelIfOrdered()) {
+    const bool levelsTaken = m_ordered || inGivenOrder;
+    if (!levelsTaken) {
         BuildInitialOrder();
         for (CFormula* formula : m_formulas)
             ComputeLevel(*formula);
         reordered = true;
     }
-    if (!m_ordered || !byLevel)
-        reordered = SortByLevel(m_formulas, m_orderScratch) || reordered;
+    if (!levelsTaken || !byLevel)
+        reordered = SortByLevel(m_formulas, m_orderScratch, levelsTaken ? highest : Utils::Invalid<uint32_t>) ||
+                    reordered;
     // The scratch array held the order before; a big book keeps no copy.
     Utils::HugeVector<CFormula*>().swap(m_orderScratch);
     if (reordered)
@@ -287,14 +324,17 @@ void CCalculationEngine::Rebuild()
 
 // Stable, by level ascending. Levels are small numbers (at most the number
 // of formulas), so a counting sort does it in linear time.
-bool CCalculationEngine::SortByLevel(Utils::HugeVector<CFormula*>& formulas, Utils::HugeVector<CFormula*>& scratch)
+bool CCalculationEngine::SortByLevel(Utils::HugeVector<CFormula*>& formulas, Utils::HugeVector<CFormula*>& scratch,
+                                     uint32_t highest)
 {
     const auto byLevel = [](const CFormula* a, const CFormula* b) { return a->level < b->level; };
     if (std::is_sorted(formulas.begin(), formulas.end(), byLevel))
         return false;
-    uint32_t highest = 0;
-    for (const CFormula* formula : formulas)
-        highest = std::max(highest, formula->level);
+    if (highest == Utils::Invalid<uint32_t>) {
+        highest = 0;
+        for (const CFormula* formula : formulas)
+            highest = std::max(highest, formula->level);
+    }
     if (highest >= formulas.size()) {
         std::stable_sort(formulas.begin(), formulas.end(), byLevel);
         return true;
@@ -315,35 +355,6 @@ void CCalculationEngine::Renumber()
 {
     for (uint32_t k = 0; k < m_formulas.size(); ++k)
         m_formulas[k]->rank = k;
-}
-
-// Formulas that already follow the formulas they read (a book filled row by
-// row usually does) keep their order, which the ordering walk would give
-// back unchanged; their levels are taken on the way, in one visit of the
-// precedents. False, with the order untouched, at the first formula that
-// reads one after it.
-bool CCalculationEngine::LevelIfOrdered()
-{
-    const size_t n = m_formulas.size();
-    for (uint32_t k = 0; k < n; ++k) {
-        CFormula& formula = *m_formulas[k];
-        bool ordered = true;
-        uint32_t level = 0;
-        ForEachPrecedentFormula(formula, [&](CFormula& precedent) {
-            if (&precedent == &formula)
-                return;
-            if (precedent.rank < n && m_formulas[precedent.rank] == &precedent && precedent.rank > k)
-                ordered = false;
-            // As ComputeLevel counts it.
-            if (precedent.rank != Utils::Invalid<uint32_t> && precedent.rank < formula.rank &&
-                precedent.level != Utils::Invalid<uint32_t>)
-                level = std::max(level, precedent.level + 1);
-        });
-        if (!ordered)
-            return false;
-        formula.level = level;
-    }
-    return true;
 }
 
 // Orders the formulas so that each comes after the formulas it needs: a

@@ -95,14 +95,15 @@ TEST(DependentMapTest, UsesCountedRoomBeforeGrowing)
     map.Count(a);
     map.Count(b);
     map.Reserve();
-    EXPECT_EQ(map.Entries(), 4u);
+    // A key counted once holds its reader in its list: room for a's three.
+    EXPECT_EQ(map.Entries(), 3u);
     map.Add(b, &r1);
     map.Add(a, &r1);
-    EXPECT_EQ(map.Entries(), 4u);
+    EXPECT_EQ(map.Entries(), 3u);
     // Room left from the build takes later readers in place.
     map.Add(a, &r2);
     map.Add(a, &r3);
-    EXPECT_EQ(map.Entries(), 4u);
+    EXPECT_EQ(map.Entries(), 3u);
     EXPECT_EQ(Readers(map.Find(a)), (std::vector<CFormula*>{&r1, &r2, &r3}));
     // The last list grows in place, a full one before it moves.
     map.Add(b, &r2);
@@ -129,10 +130,10 @@ TEST(DependentMapTest, PlacedListsKeepTheirRoomForLaterReaders)
     EXPECT_TRUE(map.EndsWith(listA, &r1));
     EXPECT_FALSE(map.EndsWith(listA, &r2));
     map.Seal();
-    EXPECT_EQ(map.Entries(), 4u);
+    EXPECT_EQ(map.Entries(), 3u);
     map.Add(a, &r2);
     map.Add(a, &r3);
-    EXPECT_EQ(map.Entries(), 4u);
+    EXPECT_EQ(map.Entries(), 3u);
     EXPECT_EQ(Readers(map.Find(a)), (std::vector<CFormula*>{&r1, &r2, &r3}));
     EXPECT_EQ(Readers(map.Find(b)), (std::vector<CFormula*>{&r1}));
     // A counted list none was placed in takes its first reader in place.
@@ -144,7 +145,7 @@ TEST(DependentMapTest, PlacedListsKeepTheirRoomForLaterReaders)
     map.Place(a.DependentList(), &r2);
     map.Seal();
     map.Add(c, &r3);
-    EXPECT_EQ(map.Entries(), 2u);
+    EXPECT_EQ(map.Entries(), 0u);
     EXPECT_EQ(Readers(map.Find(c)), (std::vector<CFormula*>{&r3}));
     EXPECT_EQ(Readers(map.Find(a)), (std::vector<CFormula*>{&r2}));
 }

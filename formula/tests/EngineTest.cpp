@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 using EngineTest::CTestBook;
 
 namespace {
@@ -328,4 +331,40 @@ TEST_F(EngineFixture, RebuildKeepsTheOrderAndMendsRanksOffTheirPlace)
     }
     book.engine->Calculate();
     EXPECT_EQ(Number(book, 0, 0), 3);
+}
+
+// The first build of the order: formulas that came after what they read
+// keep their order and take their levels on the way; one that reads a
+// formula after it has the order built by a walk. Either way the order
+// ends sorted by level, precedents first.
+TEST(EngineOrderTest, FirstBuildOrdersByLevelWithPrecedentsFirst)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, const char*>> formulas;  // column in row 1, text; in the order added
+        std::vector<int32_t> order;                            // columns, as ordered
+        std::vector<uint32_t> levels;                          // of the ordered formulas
+    };
+    const Case cases[] = {
+        {"each after what it reads", {{1, "=1"}, {2, "=B1+1"}, {3, "=2"}}, {1, 3, 2}, {0, 0, 1}},
+        {"one reads a formula after it", {{0, "=C1+1"}, {2, "=2"}, {1, "=7"}}, {2, 1, 0}, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        CTestBook book;
+        for (const auto& [column, text] : c.formulas)
+            ASSERT_TRUE(book.SetFormula(0, 0, column, text)) << c.name;
+        ASSERT_FALSE(book.engine->IsOrdered()) << c.name;
+        book.engine->Rebuild();
+        std::vector<CFormula*> expected;
+        for (int32_t column : c.order)
+            expected.push_back(book.FormulaAt(0, 0, column));
+        EXPECT_EQ(std::vector<CFormula*>(book.engine->Formulas().begin(), book.engine->Formulas().end()), expected)
+            << c.name;
+        for (size_t k = 0; k < expected.size(); ++k) {
+            EXPECT_EQ(expected[k]->rank, k) << c.name;
+            EXPECT_EQ(expected[k]->level, c.levels[k]) << c.name << ", formula " << k;
+        }
+        book.engine->Calculate();
+        EXPECT_EQ(book.engine->ResolveCount(), 0u) << c.name;
+    }
 }
