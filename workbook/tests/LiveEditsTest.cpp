@@ -190,7 +190,7 @@ TEST_F(LiveEdits, ACellThatGainsOrLosesAFormulaKeepsItsReaders)
 }
 
 // An array entered over cells that others read: the readers see the array's
-// values at once and follow what the array reads.
+// values at once, follow what the array reads, and see it go when cleared.
 TEST_F(LiveEdits, ArraysEnteredOverReadCellsReachTheirReaders)
 {
     const auto enter = [&](const char* area, const std::u16string& text) {
@@ -212,6 +212,14 @@ TEST_F(LiveEdits, ArraysEnteredOverReadCellsReachTheirReaders)
     enter("H1:H3", u"=J5");
     EXPECT_EQ(ValueAt("I1"), _st_variant(6.0)) << "a larger array over it";
     EXPECT_EQ(sheet.GetArrayFormulas().Count(), 1u);
+
+    // A one-cell array, then its cell cleared.
+    enter("M1", u"=J5*3");
+    Type("N1", u"=M1+1");
+    enter("M1", u"=J5*5");
+    EXPECT_EQ(ValueAt("N1"), _st_variant(26.0));
+    Type("M1", u"");
+    EXPECT_EQ(ValueAt("N1"), _st_variant(1.0)) << "the array cleared";
 
     // Cells that held values.
     Type("K1", u"2");
