@@ -107,11 +107,7 @@ Spreadsheet::Datasheet* CRange::Sheet() const
     return m_sheet && sheet != m_sheet.Get() ? nullptr : Spreadsheet::Datasheet::Of(sheet);
 }
 
-bool CRange::SheetRemoved() const
-{
-    const Spreadsheet::Book* book = Book();
-    return m_sheet && book && book->GetSheets().Item(m_areas.sheet) != m_sheet.Get();
-}
+bool CRange::SheetRemoved() const { return m_sheet && !m_sheet->IsInBook() && Book(); }
 
 _st_ref CRange::FirstArea() const
 {

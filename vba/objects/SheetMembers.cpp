@@ -41,8 +41,7 @@ void RaiseSheetError(const Spreadsheet::Sheet& sheet, const std::u16string& mess
 // index may name a sheet added since.
 bool RefuseDeletedSheet(const Spreadsheet::Sheet& sheet)
 {
-    const Spreadsheet::Book* book = sheet.GetBook();
-    if (!book || book->GetSheets().Item(sheet.SheetIndex()) == &sheet)
+    if (sheet.IsInBook())
         return false;
     RaiseSheetError(sheet, u"The sheet has been deleted");
     return true;
