@@ -95,8 +95,10 @@ void ArrayFormulas::Remove(ArrayFormula* formula)
     if (position == m_items.size())
         return;
     const SharedPtr<ArrayFormula> held = m_items[position];
-    FireEvent(Object_Event<ArrayFormula>(formula, EventTypes::ArrayFormulas_Removed));
+    // Unbound first: receivers see the member cells as plain cells, so that
+    // what read the array through them reads the cells from now on.
     formula->SetIndex(ArrayFormula::NoIndex);
+    FireEvent(Object_Event<ArrayFormula>(formula, EventTypes::ArrayFormulas_Removed));
     m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(position));
     for (std::size_t i = position; i < m_items.size(); ++i)
         m_items[i]->SetIndex(static_cast<std::uint16_t>(i));

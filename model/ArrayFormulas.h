@@ -76,7 +76,7 @@ public:
     std::uint16_t Add(SharedPtr<ArrayFormula> formula);
     // Makes an array formula over the range through the factory and adds it.
     std::uint16_t Add(const _st_range& range);
-    // Sends ArrayFormulas_Removed, unbinds the cells and renumbers the later
+    // Unbinds the cells, sends ArrayFormulas_Removed and renumbers the later
     // formulas.
     void Remove(ArrayFormula* formula);
     ArrayFormula* Item(std::uint32_t index) const { return index < m_items.size() ? m_items[index].Get() : nullptr; }

@@ -20,7 +20,11 @@ Columns::Columns(Datasheet* datasheet, int32_t standardWidth)
     Subscribe(&AppSwitches::Current().Sender());
 }
 
-Columns::~Columns() = default;
+// A column still held elsewhere outlives the sheet: it must not reach it.
+Columns::~Columns()
+{
+    ForEach([](unsigned, Column* column) { column->m_datasheet = nullptr; });
+}
 
 bool Columns::SetWidth(int32_t first, int32_t last, int32_t width)
 {
@@ -105,6 +109,7 @@ void Columns::OnEntryEmptied(Column* column)
         m_byStorage[static_cast<size_t>(column->m_storageIndex)] = nullptr;
     m_storage.Give(column->m_storageIndex);
     column->m_storageIndex = -1;
+    column->m_datasheet = nullptr;
     SpreadObjectCollection<Column>::OnEntryEmptied(column);
 }
 

@@ -20,7 +20,11 @@ Rows::Rows(Datasheet* datasheet, int32_t standardHeight)
     Subscribe(&AppSwitches::Current().Sender());
 }
 
-Rows::~Rows() = default;
+// A row still held elsewhere outlives the sheet: it must not reach it.
+Rows::~Rows()
+{
+    ForEach([](unsigned, Row* row) { row->m_datasheet = nullptr; });
+}
 
 bool Rows::SetHeight(int32_t first, int32_t last, int32_t height)
 {
@@ -102,6 +106,8 @@ void Rows::OnEntryEmptied(Row* row)
     // next one made at its address.
     if (!m_outlineLevels.empty() && m_outlineLevels.erase(row))
         m_outlineParents.erase(row);
+    // A holder keeps a row of no sheet: its old number names another row.
+    row->m_datasheet = nullptr;
     SpreadObjectCollection<Row>::OnEntryEmptied(row);
 }
 

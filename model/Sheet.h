@@ -83,6 +83,8 @@ public:
     void SetCodeName(const std::u16string& codeName);
     // The tab position in the book, all ones when in none.
     uint32_t Index() const;
+    // Whether a book's sheets hold the sheet: false once it is removed.
+    bool IsInBook() const { return m_sheets != nullptr; }
     // 0 shows the sheet, any other value hides it. Answers true when refused:
     // the last visible sheet of an opened book stays visible.
     bool SetVisibility(uint8_t visibility);

@@ -95,6 +95,9 @@ public:
                 if (auto* formula = dynamic_cast<CArrayFormula<Spreadsheet::ArrayFormula>*>(array)) {
                     m_engine.RemoveFormula(*formula);
                     formula->ReplaceFormulaIndex(CPackedFormulaTable::NoFormula);
+                    // The object goes with the removal: its readers read
+                    // the member cells, which hold its last values, instead.
+                    Rejoin(ReadersOf(*formula));
                 }
         }
     }
@@ -156,6 +159,20 @@ private:
     // anew); any reader still holding the object joins the engine afresh.
     void ForgetName(CName<Spreadsheet::DefinedName>& gone, const Spreadsheet::DefinedName& name)
     {
+        if (ReadersOf(gone).empty())
+            return;
+        if (!gone.IsPlaceholder() && m_book.IsReady()) {
+            const std::uint16_t placeholder = m_book.DefineUnknownName(name.Name());
+            if (placeholder != Utils::Invalid<uint16_t> && placeholder != name.Identifier())
+                m_book.BindPlaceholderReaders(name.Identifier(), placeholder, _st_ref::NoSheet);
+        }
+        Rejoin(ReadersOf(gone));
+    }
+
+    // The formulas, in the engine or of names, that hold the formula among
+    // their precedents.
+    std::vector<CFormula*> ReadersOf(CFormula& gone)
+    {
         const CalculationEngine::CPrecedent held = CalculationEngine::CPrecedent::Formula(gone);
         std::vector<CFormula*> readers;
         const auto collect = [&](CFormula& formula) {
@@ -168,20 +185,12 @@ private:
             if (formula.rank == Utils::Invalid<uint32_t>)
                 collect(formula);
         });
-        if (readers.empty())
-            return;
-        if (!gone.IsPlaceholder() && m_book.IsReady()) {
-            const std::uint16_t placeholder = m_book.DefineUnknownName(name.Name());
-            if (placeholder != Utils::Invalid<uint16_t> && placeholder != name.Identifier())
-                m_book.BindPlaceholderReaders(name.Identifier(), placeholder, _st_ref::NoSheet);
-        }
-        readers.clear();
-        for (CFormula* formula : m_engine.Formulas())
-            collect(*formula);
-        m_book.ForEachNameFormula([&](CFormula& formula) {
-            if (formula.rank == Utils::Invalid<uint32_t>)
-                collect(formula);
-        });
+        return readers;
+    }
+
+    // The readers join the engine afresh, finding their precedents again.
+    void Rejoin(const std::vector<CFormula*>& readers)
+    {
         for (CFormula* reader : readers) {
             m_engine.RemoveFormula(*reader);
             m_engine.AddFormula(*reader);

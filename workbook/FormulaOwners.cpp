@@ -145,6 +145,10 @@ void CArrayFormula<Spreadsheet::ArrayFormula>::SetFormula(const std::u16string& 
             impl->Engine().RemoveFormula(*this);
             ReplaceFormulaIndex(NoIndex);
         }
+        // Storing the result marked the member cells changed; their readers
+        // are calculated with them now, as a cell's are when it is edited.
+        if (impl->IsReady())
+            impl->RequestCalculation();
     }
     SetModified(true);
 }

@@ -2,6 +2,7 @@
 #include "foundation/CollectionEvents.h"
 #include "foundation/EventReceiver.h"
 #include "model/AppSwitches.h"
+#include "model/Column.h"
 #include "model/Datasheet.h"
 #include "model/Row.h"
 #include "foundation/AsanPoison.h"
@@ -204,6 +205,42 @@ TEST_F(RowsFixture, ChangesOutsideTheSheetAreRefused)
     EXPECT_THROW(sheet->GetRows().RemoveRange(0, 0xFFFFFFFFu), CAssertException);
     EXPECT_THROW(sheet->GetColumns().InsertRange(0, Datasheet::LastColumn + 2), CAssertException);
     EXPECT_EQ(sheet->FindCell(3, 3), cell);
+}
+
+// A row or column kept by a holder after it left its sheet, or after the
+// sheet went, belongs to no sheet: it finds and makes no cells and names no
+// book, rather than reaching a sheet through a stale number or a freed one.
+TEST_F(RowsFixture, RowsAndColumnsHeldPastTheirSheetBelongToNone)
+{
+    sheet->GetCell(3, 1, true)->SetValue(_st_variant(2.0));
+    SharedPtr<Row> removed(sheet->GetRow(3, false));
+    SharedPtr<Column> removedColumn(sheet->GetColumn(1, false));
+    sheet->GetRows().RemoveRange(3, 1);
+    sheet->GetColumns().RemoveRange(1, 1);
+    EXPECT_EQ(removed->GetDatasheet(), nullptr);
+    EXPECT_EQ(removedColumn->GetDatasheet(), nullptr);
+    EXPECT_EQ(removed->GetCell(1), nullptr);
+    EXPECT_EQ(sheet->FindRow(3), nullptr) << "a removed row made a row of the sheet";
+    EXPECT_EQ(sheet->CellCount(), 0u);
+
+    auto* gone = new Datasheet(&book, 2);
+    gone->GetCell(4, 2, true)->SetValue(_st_variant(1.0));
+    SharedPtr<Row> row(gone->GetRow(4, false));
+    SharedPtr<Column> column(gone->GetColumn(2, false));
+    gone->Release();
+    EXPECT_EQ(row->GetDatasheet(), nullptr);
+    EXPECT_EQ(column->GetDatasheet(), nullptr);
+    EXPECT_EQ(row->FindCell(2), nullptr);
+    EXPECT_EQ(row->GetCell(2), nullptr);
+    EXPECT_EQ(row->OutlineLevel(), 0u);
+    EXPECT_THROW(row->GetBook(), CAssertException);
+    EXPECT_EQ(column->GetBook(), nullptr);
+    row->SetStyle(3);
+    const bool tracking = Object::ChangeTracking();
+    Object::SetChangeTracking(true);
+    row->SetModified(true);
+    column->SetModified(true);
+    Object::SetChangeTracking(tracking);
 }
 
 // Rows come from a pool of our own; under the address sanitizer a row that

@@ -30,6 +30,8 @@ Spreadsheet::RangeList ListOf(Spreadsheet::Book* book, const _st_ref& given)
     return list;
 }
 
+void RaiseSheetRemoved() { RaiseMemberError(u"Range: Its worksheet has been deleted"); }
+
 } // namespace range_detail
 
 void RaiseMemberError(const std::u16string& message) { CEngine::Instance().RaiseError(message, nullptr, 95); }
@@ -45,6 +47,8 @@ CRange::CRange(Spreadsheet::Datasheet& sheet, const _st_ref& reference) : m_book
 {
     SetAreas(range_detail::ListOf(m_book, reference));
 }
+
+CRange::~CRange() = default;
 
 const void* CRange::Cast(unsigned typeId) const
 {
@@ -73,6 +77,7 @@ void CRange::SetAreas(Spreadsheet::RangeList areas)
                r.last.column > _st_range::LastColumn;
     });
     m_areas = std::move(areas);
+    m_sheet = Spreadsheet::SharedPtr<Spreadsheet::Sheet>(m_book ? m_book->GetSheets().Item(m_areas.sheet) : nullptr);
     m_counts.clear();
     std::uint64_t total = 0;
     for (const _st_range& r : m_areas.ranges) {
@@ -98,8 +103,11 @@ Spreadsheet::Book* CRange::Book() const
 Spreadsheet::Datasheet* CRange::Sheet() const
 {
     Spreadsheet::Book* book = Book();
-    return book ? Spreadsheet::Datasheet::Of(book->GetSheets().Item(m_areas.sheet)) : nullptr;
+    Spreadsheet::Sheet* sheet = book ? book->GetSheets().Item(m_areas.sheet) : nullptr;
+    return m_sheet && sheet != m_sheet.Get() ? nullptr : Spreadsheet::Datasheet::Of(sheet);
 }
+
+bool CRange::SheetRemoved() const { return m_sheet && !m_sheet->IsInBook() && Book(); }
 
 _st_ref CRange::FirstArea() const
 {
@@ -137,6 +145,8 @@ _st_variant CRange::NewRange(Spreadsheet::RangeList areas) const
 bool CRange::Invoke(const std::u16string& name, const CArguments& arguments, _st_variant& result)
 {
     result.Clear();
+    if (SheetRemoved())
+        return range_detail::RaiseSheetRemoved(), true;
     try {
         return InvokeMember(name, arguments, result);
     } catch (const Spreadsheet::Exception& refusal) {
@@ -147,6 +157,8 @@ bool CRange::Invoke(const std::u16string& name, const CArguments& arguments, _st
 
 bool CRange::GetProperty(const std::u16string& name, _st_variant& result)
 {
+    if (SheetRemoved())
+        return range_detail::RaiseSheetRemoved(), true;
     try {
         return GetMember(name, result);
     } catch (const Spreadsheet::Exception& refusal) {
@@ -157,6 +169,8 @@ bool CRange::GetProperty(const std::u16string& name, _st_variant& result)
 
 bool CRange::SetProperty(const std::u16string& name, const _st_variant& value)
 {
+    if (SheetRemoved())
+        return range_detail::RaiseSheetRemoved(), true;
     try {
         return SetMember(name, value);
     } catch (const Spreadsheet::Exception& refusal) {

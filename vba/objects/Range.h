@@ -19,6 +19,7 @@ namespace Spreadsheet {
 class Book;
 class Cell;
 class Datasheet;
+class Sheet;
 } // namespace Spreadsheet
 
 namespace VBE {
@@ -30,6 +31,7 @@ public:
     CRange(Spreadsheet::Book* book, const _st_ref& reference);
     CRange(Spreadsheet::Book* book, Spreadsheet::RangeList areas);
     CRange(Spreadsheet::Datasheet& sheet, const _st_ref& reference);
+    ~CRange() override;
 
     static unsigned TypeId() { return Spreadsheet::Cast::TypeIdOf<CRange>(); }
     const void* Cast(unsigned typeId) const override;
@@ -44,8 +46,11 @@ public:
     Spreadsheet::Book* Book() const;
     const Spreadsheet::RangeList& Areas() const { return m_areas; }
     // The worksheet at the areas' sheet index, or null (no book, no sheet,
-    // a chart sheet).
+    // a chart sheet, or not the sheet the range was made on).
     Spreadsheet::Datasheet* Sheet() const;
+    // The sheet the range was made on has left its open book: every member
+    // then raises a run-time error.
+    bool SheetRemoved() const;
     // The first area as a reference on the range's sheet; the none
     // reference without areas.
     _st_ref FirstArea() const;
@@ -76,6 +81,9 @@ private:
     void SetAreas(Spreadsheet::RangeList areas);
 
     Spreadsheet::Book* m_book;
+    // Held, so that a sheet later made at a deleted one's index is told
+    // apart from it.
+    Spreadsheet::SharedPtr<Spreadsheet::Sheet> m_sheet;
     std::vector<std::uint32_t> m_counts;
     Spreadsheet::RangeList m_areas;
 };

@@ -37,9 +37,21 @@ void RaiseSheetError(const Spreadsheet::Sheet& sheet, const std::u16string& mess
     RaiseMemberError(u"[Sheet '" + sheet.Name() + u"']: " + message);
 }
 
+// A sheet object kept after its sheet was deleted makes no ranges: its
+// index may name a sheet added since.
+bool RefuseDeletedSheet(const Spreadsheet::Sheet& sheet)
+{
+    if (sheet.IsInBook())
+        return false;
+    RaiseSheetError(sheet, u"The sheet has been deleted");
+    return true;
+}
+
 _st_variant NewSheetRange(Spreadsheet::Sheet& sheet, const _st_ref& reference)
 {
     _st_variant value;
+    if (RefuseDeletedSheet(sheet))
+        return value;
     value.SetObject(new CRange(sheet.GetBook(), _st_ref(sheet.SheetIndex(), reference.range)), false);
     return value;
 }
@@ -103,6 +115,8 @@ void SheetLines(Spreadsheet::Datasheet& sheet, const CArguments& arguments, bool
     const _st_range& range = reference.range;
     const _st_ref span = rows ? _st_ref::EntireRows(sheet.SheetIndex(), range.first.row, range.last.row)
                               : _st_ref::EntireColumns(sheet.SheetIndex(), range.first.column, range.last.column);
+    if (RefuseDeletedSheet(sheet))
+        return;
     if (rows)
         result.SetObject(new CRangeRows(sheet.GetBook(), span), false);
     else

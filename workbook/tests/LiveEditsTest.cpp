@@ -189,6 +189,51 @@ TEST_F(LiveEdits, ACellThatGainsOrLosesAFormulaKeepsItsReaders)
     EXPECT_EQ(ValueAt("H1"), _st_variant(8.0));
 }
 
+// An array entered over cells that others read: the readers see the array's
+// values at once, follow what the array reads, and see it go when cleared.
+TEST_F(LiveEdits, ArraysEnteredOverReadCellsReachTheirReaders)
+{
+    const auto enter = [&](const char* area, const std::u16string& text) {
+        SpreadsheetExtractors::SetArrayFormula(_st_ref(sheet.SheetIndex(), _st_range::FromText(area)), live, text);
+    };
+    Type("J5", u"4");
+    Type("H1", u"=J5*2");
+    Type("I1", u"=H1+1");
+    Type("I2", u"=H2+1");
+    EXPECT_EQ(ValueAt("I1"), _st_variant(9.0));
+    enter("H1:H2", u"=J5*3");
+    EXPECT_EQ(ValueAt("I1"), _st_variant(13.0)) << "a cell that held a formula";
+    EXPECT_EQ(ValueAt("I2"), _st_variant(13.0)) << "a cell that held nothing";
+    Type("J5", u"5");
+    EXPECT_EQ(ValueAt("I1"), _st_variant(16.0));
+    EXPECT_EQ(ValueAt("I2"), _st_variant(16.0));
+    enter("H1:H2", u"=J5*4");
+    EXPECT_EQ(ValueAt("I1"), _st_variant(21.0)) << "the same array entered again";
+    enter("H1:H3", u"=J5");
+    EXPECT_EQ(ValueAt("I1"), _st_variant(6.0)) << "a larger array over it";
+    EXPECT_EQ(sheet.GetArrayFormulas().Count(), 1u);
+
+    // A one-cell array, then its cell cleared.
+    enter("M1", u"=J5*3");
+    Type("N1", u"=M1+1");
+    enter("M1", u"=J5*5");
+    EXPECT_EQ(ValueAt("N1"), _st_variant(26.0));
+    Type("M1", u"");
+    EXPECT_EQ(ValueAt("N1"), _st_variant(1.0)) << "the array cleared";
+
+    // Cells that held values.
+    Type("K1", u"2");
+    Type("K2", u"3");
+    Type("L1", u"=K1+1");
+    Type("L2", u"=SUM(K1:K2)");
+    enter("K1:K2", u"=J5*3");
+    EXPECT_EQ(ValueAt("L1"), _st_variant(16.0));
+    EXPECT_EQ(ValueAt("L2"), _st_variant(30.0));
+    Type("J5", u"1");
+    EXPECT_EQ(ValueAt("L1"), _st_variant(4.0));
+    EXPECT_EQ(ValueAt("L2"), _st_variant(6.0));
+}
+
 // Plain arithmetic reads the cells it names through what the order knows
 // of them; every way a cell can change under a reader must still show.
 TEST_F(LiveEdits, ArithmeticReadersFollowEveryChangeOfTheCellsTheyName)

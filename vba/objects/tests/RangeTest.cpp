@@ -102,6 +102,45 @@ TEST_F(VbaRange, RowsAndColumnsCountHideAndInsert)
     EXPECT_FALSE(Sheet1().GetRows().IsHidden(3));
 }
 
+// Rows, columns and cells kept after their worksheet is deleted answer
+// with a run-time error, and reach no sheet that later takes its place.
+TEST_F(VbaRange, RowsColumnsAndCellsOfADeletedSheetRaiseErrors)
+{
+    Load("Sub Main()\n"
+         "    Worksheets(2).Range(\"A3\").Value = 5\n"
+         "    Set r = Worksheets(2).Rows(3)\n"
+         "    Set c = Worksheets(2).Columns(2)\n"
+         "    Set k = Worksheets(2).Range(\"A3\")\n"
+         "    Set l = Worksheets(2).Range(\"A3:C4\").Rows\n"
+         "    Set w = Worksheets(2)\n"
+         "    Out.Log r.Cells(1, 1).Value, r.Hidden, c.Count, l.Count\n"
+         "    Worksheets(2).Delete\n"
+         "    On Error Resume Next\n"
+         "    Out.Log r.Hidden, Err.Number, Err.Description: Err.Clear\n"
+         "    r.Hidden = True: Out.Log Err.Description: Err.Clear\n"
+         "    Set x = r.Cells(1, 1): Out.Log Err.Description: Err.Clear\n"
+         "    c.Hidden = True: Out.Log Err.Description: Err.Clear\n"
+         "    r.Insert: Out.Log Err.Description: Err.Clear\n"
+         "    Out.Log l.Count, Err.Description: Err.Clear\n"
+         "    Out.Log k.Value, Err.Description: Err.Clear\n"
+         "    Worksheets.Add\n"
+         "    k.Value = 9: Out.Log Err.Description: Err.Clear\n"
+         "    r.Hidden = True: Out.Log Err.Description: Err.Clear\n"
+         "    Set x = w.Range(\"A3\"): Out.Log Err.Description: Err.Clear\n"
+         "    Set x = w.Rows(3): Out.Log Err.Description: Err.Clear\n"
+         "    w.Cells(3, 1).Value = 9: w.Rows(3).Hidden = True: Err.Clear\n"
+         "    Out.Log Worksheets(2).Range(\"A3\").Value, Worksheets(2).Rows(3).Hidden\n"
+         "End Sub\n");
+    const std::uint16_t index = book->GetSheets().Item(1u)->SheetIndex();
+    const std::string deleted = "Range: Its worksheet has been deleted\n";
+    const std::string gone = "[Sheet 'Data']: The sheet has been deleted\n";
+    EXPECT_EQ(Run("Main"), "5 False 1 2\n"
+                           "Empty 95 " + deleted + deleted + deleted + deleted + deleted + "Empty " + deleted +
+                               "Empty " + deleted + deleted + deleted + gone + gone + "Empty False\n");
+    ASSERT_NE(book->GetSheets().Item(index), nullptr);
+    EXPECT_EQ(Utils::ToUtf8(book->GetSheets().Item(index)->Name()), "Sheet2") << "the new sheet took the index";
+}
+
 TEST_F(VbaRange, ValuesReadAsOneBasedArraysAndWriteBack)
 {
     Load("Sub Main()\n"
