@@ -87,7 +87,7 @@ public:
     // without a test of the tree's height.
     T Item(unsigned index) const noexcept
     {
-        if (index < m_nearLimit) [[likely]] {
+        if (index < m_nearLimit) {
             const auto* level2 = static_cast<const void* const*>(m_near[index >> (2 * kBits)]);
             const auto* leaf = static_cast<const T*>(level2[(index >> kBits) & kMask]);
             return leaf[index & kMask];
@@ -347,8 +347,8 @@ private:
     static bool IsEmpty(const T& value) noexcept { return value == T{}; }
 
     // Past the near window: a walk down the tree's height, or empty past its
-    // reach. Out of line, so that Item stays small enough to inline.
-    [[gnu::noinline]] T FarItem(unsigned index) const noexcept
+    // reach.
+    T FarItem(unsigned index) const noexcept
     {
         if (index > m_last)
             return T{};
