@@ -17,6 +17,8 @@
 #include "model/Sheets.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace BenchBooks {
 
@@ -59,8 +61,12 @@ public:
     }
     bool SetFormula(int32_t row, int32_t column, const std::string& text)
     {
+        return SetFormula(row, column, Utils::DecodeUtf8(text));
+    }
+    bool SetFormula(int32_t row, int32_t column, const std::u16string& text)
+    {
         Spreadsheet::Cell* cell = m_sheet->GetCell(row, column, true);
-        cell->SetFormula(Utils::DecodeUtf8(text));
+        cell->SetFormula(text);
         return cell->HasFormula();
     }
     _st_variant Value(int32_t row, int32_t column) const
@@ -82,24 +88,64 @@ private:
     Spreadsheet::Datasheet* m_sheet = nullptr;
 };
 
+// The cells of a workload made ahead of a measurement, as the peer's script
+// makes its rows before it starts its timer: a number or a formula text each,
+// the text already in the program's own form.
+class CContents {
+public:
+    void Value(int32_t row, int32_t column, double value) { m_cells.push_back({row, column, value, false}); }
+    void Formula(int32_t row, int32_t column, const std::string& text)
+    {
+        m_cells.push_back({row, column, 0, true});
+        m_formulas.push_back(Utils::DecodeUtf8(text));
+    }
+    // In the order they were made: by row, then by column.
+    void FillInto(CRealBook& book) const
+    {
+        size_t formula = 0;
+        for (const CContent& cell : m_cells) {
+            if (cell.isFormula)
+                book.SetFormula(cell.row, cell.column, m_formulas[formula++]);
+            else
+                book.SetValue(cell.row, cell.column, cell.value);
+        }
+    }
+
+private:
+    struct CContent {
+        int32_t row;
+        int32_t column;
+        double value;
+        bool isFormula;
+    };
+    std::vector<CContent> m_cells;
+    std::vector<std::u16string> m_formulas;
+};
+
 // A1 = 1, A(n) = A(n-1)+1.
-inline void BuildChain(CRealBook& book, int32_t rows)
+inline CContents ChainContents(int32_t rows)
 {
-    book.SetValue(0, 0, 1.0);
+    CContents cells;
+    cells.Value(0, 0, 1.0);
     for (int32_t row = 1; row < rows; ++row)
-        book.SetFormula(row, 0, "=A" + std::to_string(row) + "+1");
+        cells.Formula(row, 0, "=A" + std::to_string(row) + "+1");
+    return cells;
 }
 
 // A = n, B = A*2+1, C = B+A, D = C*B-A.
-inline void BuildGrid(CRealBook& book, int32_t rows)
+inline CContents GridContents(int32_t rows)
 {
+    CContents cells;
     for (int32_t row = 0; row < rows; ++row) {
         const std::string n = std::to_string(row + 1);
-        book.SetValue(row, 0, double(row + 1));
-        book.SetFormula(row, 1, "=A" + n + "*2+1");
-        book.SetFormula(row, 2, "=B" + n + "+A" + n);
-        book.SetFormula(row, 3, "=C" + n + "*B" + n + "-A" + n);
+        cells.Value(row, 0, double(row + 1));
+        cells.Formula(row, 1, "=A" + n + "*2+1");
+        cells.Formula(row, 2, "=B" + n + "+A" + n);
+        cells.Formula(row, 3, "=C" + n + "*B" + n + "-A" + n);
     }
+    return cells;
 }
+
+inline void BuildGrid(CRealBook& book, int32_t rows) { GridContents(rows).FillInto(book); }
 
 } // namespace BenchBooks

@@ -6,7 +6,8 @@
 // the cost grows linearly. Every benchmark checks the values it computed.
 // The books are the program's own: filled through their cells, opened as the
 // application opens them, and edited through a cell, which recalculates at
-// once as in automatic mode.
+// once as in automatic mode. Their numbers and formula texts are made before
+// the timer starts, as the peer's script makes its rows before its own.
 
 #include "bench/RealBook.h"
 
@@ -24,8 +25,8 @@
 
 namespace {
 
-using BenchBooks::BuildChain;
 using BenchBooks::BuildGrid;
+using BenchBooks::CContents;
 
 // An edit is the user's: it recalculates what depends on the cell at once.
 class CBenchBook : public BenchBooks::CRealBook {
@@ -37,7 +38,7 @@ struct CWorkload {
     const char* name;
     // Formulas built for a size argument.
     int64_t (*formulas)(int32_t size);
-    void (*build)(CBenchBook& book, int32_t size);
+    CContents (*contents)(int32_t size);
     // The cell the change edits; true when the book holds the values
     // expected after the build (changed false) or after the edit.
     std::pair<int32_t, int32_t> changedCell;
@@ -63,43 +64,47 @@ int32_t RowLookingUpSix()
 }
 
 // A = n mod 100, B = n; C(n <= 2000) = SUMIF(A$1:A$10000, n mod 100, B$1:B$10000).
-void BuildSumif(CBenchBook& book)
+CContents SumifContents()
 {
+    CContents cells;
     for (int32_t n = 1; n <= 10000; ++n) {
-        book.SetValue(n - 1, 0, double(n % 100));
-        book.SetValue(n - 1, 1, double(n));
+        cells.Value(n - 1, 0, double(n % 100));
+        cells.Value(n - 1, 1, double(n));
         if (n <= 2000)
-            book.SetFormula(n - 1, 2, "=SUMIF(A$1:A$10000," + std::to_string(n % 100) + ",B$1:B$10000)");
+            cells.Formula(n - 1, 2, "=SUMIF(A$1:A$10000," + std::to_string(n % 100) + ",B$1:B$10000)");
     }
+    return cells;
+}
+
+// A = n*7919 mod 10007, B = n; C = VLOOKUP(n*31 mod 10007, A$1:B$10000, 2, FALSE).
+CContents VlookupContents()
+{
+    CContents cells;
+    for (int32_t n = 1; n <= kLookupRows; ++n) {
+        cells.Value(n - 1, 0, LookupKey(n));
+        cells.Value(n - 1, 1, double(n));
+        cells.Formula(n - 1, 2, "=VLOOKUP(" + std::to_string((int64_t{n} * 31) % 10007) + ",A$1:B$10000,2,FALSE)");
+    }
+    return cells;
 }
 
 const CWorkload kWorkloads[] = {
     {"Chain", [](int32_t size) { return int64_t{size} - 1; },
-     [](CBenchBook& book, int32_t size) { BuildChain(book, size); }, {0, 0},
+     BenchBooks::ChainContents, {0, 0},
      [](const CBenchBook& book, int32_t size, bool changed, double value) {
          return Is(book, size - 1, 0, changed ? size - 1 + value : size);
      }},
     {"Grid", [](int32_t size) { return int64_t{size} * 3; },
-     [](CBenchBook& book, int32_t size) { BuildGrid(book, size); }, {0, 0},
+     BenchBooks::GridContents, {0, 0},
      [](const CBenchBook& book, int32_t size, bool changed, double value) {
          const auto d = [](double a) { return ((2 * a + 1) + a) * (2 * a + 1) - a; };
          return Is(book, size - 1, 3, d(size)) && Is(book, 0, 3, d(changed ? value : 1));
      }},
-    {"Sumif", [](int32_t) { return int64_t{2000}; }, [](CBenchBook& book, int32_t) { BuildSumif(book); },
-     {0, 1},
+    {"Sumif", [](int32_t) { return int64_t{2000}; }, [](int32_t) { return SumifContents(); }, {0, 1},
      [](const CBenchBook& book, int32_t, bool changed, double value) {
          return Is(book, 0, 2, changed ? 495100 - 1 + value : 495100) && Is(book, 1, 2, 495200);
      }},
-    // A = n*7919 mod 10007, B = n; C = VLOOKUP(n*31 mod 10007, A$1:B$10000, 2, FALSE).
-    {"Vlookup", [](int32_t) { return int64_t{kLookupRows}; },
-     [](CBenchBook& book, int32_t) {
-         for (int32_t n = 1; n <= kLookupRows; ++n) {
-             book.SetValue(n - 1, 0, LookupKey(n));
-             book.SetValue(n - 1, 1, double(n));
-             book.SetFormula(n - 1, 2,
-                             "=VLOOKUP(" + std::to_string((int64_t{n} * 31) % 10007) + ",A$1:B$10000,2,FALSE)");
-         }
-     },
+    {"Vlookup", [](int32_t) { return int64_t{kLookupRows}; }, [](int32_t) { return VlookupContents(); },
      {5, 1},
      [](const CBenchBook& book, int32_t, bool changed, double value) {
          static const int32_t six = RowLookingUpSix();
@@ -124,9 +129,11 @@ void BuildAndCalculate(benchmark::State& state, const CWorkload& workload)
 {
     const int32_t size = static_cast<int32_t>(state.range(0));
     std::unique_ptr<CBenchBook>& kept = BookOf(workload, size);
+    // The texts are made before the timer, as the peer's are.
+    const CContents contents = workload.contents(size);
     for (auto _ : state) {
         auto book = std::make_unique<CBenchBook>();
-        workload.build(*book, size);
+        contents.FillInto(*book);
         book->Open();
         kept = std::move(book);
     }
@@ -142,7 +149,7 @@ CBenchBook& Prepared(benchmark::State& state, const CWorkload& workload, int32_t
     if (!kept) {
         state.PauseTiming();
         kept = std::make_unique<CBenchBook>();
-        workload.build(*kept, size);
+        workload.contents(size).FillInto(*kept);
         kept->Open();
         state.ResumeTiming();
     }
@@ -233,7 +240,7 @@ void SumifEdits(benchmark::State& state)
     const bool keyColumn = state.range(0) == 0;
     const bool indexed = state.range(1) != 0;
     CBenchBook book;
-    BuildSumif(book);
+    SumifContents().FillInto(book);
     WbLib::CBookImpl::Of(&book.Book())->CriteriaCache().SetEnabled(indexed);
     book.Open();
     double value = 1;
