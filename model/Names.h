@@ -111,6 +111,8 @@ public:
 
     std::uint32_t SheetIndex() const noexcept { return m_sheetIndex; }
     std::size_t Count() const noexcept { return m_names.size(); }
+    // The book is going while this collection is still held.
+    void LeaveBook() noexcept { m_book = nullptr; }
     const std::map<std::uint16_t, SharedPtr<DefinedName>>& Items() const noexcept { return m_names; }
 
 private:

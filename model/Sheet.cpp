@@ -49,6 +49,12 @@ Sheet::Sheet(BookServices* book, uint32_t sheetIndex)
 
 Sheet::~Sheet() = default;
 
+void Sheet::LeaveBook()
+{
+    m_book = nullptr;
+    m_names->LeaveBook();
+}
+
 const Book* Sheet::GetBook() const { return m_book ? m_book->AsBook() : nullptr; }
 
 Book* Sheet::GetBook() { return m_book ? m_book->AsBook() : nullptr; }

@@ -123,6 +123,7 @@ protected:
 
 private:
     friend class Sheets;
+    void LeaveBook();
 
     BookServices* m_book;
     // The collection that finds this sheet by name, told of renames.

@@ -19,10 +19,15 @@ Sheets::Sheets(BookServices* book) : m_book(book)
 
 Sheets::~Sheets()
 {
-    // A sheet held elsewhere may outlive its book's collection.
-    for (Sheet* sheet : m_tabOrder)
+    // A sheet held elsewhere (a macro's variable) may outlive its book's
+    // collection and the book itself: it then belongs to no book, and its
+    // members answer as for a sheet without one.
+    for (Sheet* sheet : m_tabOrder) {
         if (sheet->m_sheets == this)
             sheet->m_sheets = nullptr;
+        if (sheet->m_book == m_book)
+            sheet->LeaveBook();
+    }
 }
 
 void Sheets::Add(Sheet* sheet)

@@ -226,7 +226,8 @@ bool InvokeSheetMember(Spreadsheet::Sheet& sheet, const std::u16string& name, co
     result.Clear();
     try {
         if (SheetMemberIs(name, u"Activate") || SheetMemberIs(name, u"Select")) {
-            sheet.Activate();
+            if (!RefuseDeletedSheet(sheet))
+                sheet.Activate();
         } else if (SheetMemberIs(name, u"Calculate")) {
             if (Spreadsheet::Book* book = sheet.GetBook())
                 book->Calculate(false, sheet.SheetIndex());

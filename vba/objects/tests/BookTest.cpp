@@ -123,4 +123,40 @@ TEST_F(VbaBookOpen, AnOpenedFileRunsNoneOfItsCodeAndOpensOnce)
             app->GetBooks().Item(i)->Close();
 }
 
+// A macro's variable may keep a sheet of a book the user closes later: the
+// sheet then belongs to no book, and its members answer or refuse without
+// reaching the book that is gone.
+TEST_F(VbaBookOpen, ASheetHeldPastItsBooksCloseBelongsToNoBook)
+{
+    const std::string path = WriteBookFile("brindle-vba-closed-held.xml");
+    Load("Dim w\nDim r\n"
+         "Sub Hold()\n"
+         "    Set b = Workbooks.Open(\"" + path + "\")\n"
+         "    Set w = b.Sheets(1)\n"
+         "    Set r = w.Range(\"A1\")\n"
+         "End Sub\n"
+         "Sub Later()\n"
+         "    On Error Resume Next\n"
+         "    Out.Log w.Name, w.Index\n"
+         "    Out.Log r.Value, Err.Number: Err.Clear\n"
+         "    w.Activate: Out.Log Err.Description: Err.Clear\n"
+         "    Set x = w.Range(\"A1\"): Out.Log Err.Description: Err.Clear\n"
+         "    w.Name = \"X\": Out.Log Err.Description: Err.Clear\n"
+         "    w.Calculate: w.Delete: Out.Log Err.Number, w.Name\n"
+         "    Set w = Nothing: Set r = Nothing\n"
+         "End Sub\n");
+    EXPECT_EQ(Run("Hold"), "");
+    for (unsigned i = app->GetBooks().Count(); i-- > 0;)
+        if (app->GetBooks().Item(i).Get() != book.Get())
+            app->GetBooks().Item(i)->Close();
+    ASSERT_EQ(app->GetBooks().Count(), 1u);
+    const std::string gone = "[Sheet 'Sheet1']: The sheet has been deleted\n";
+    EXPECT_EQ(Run("Later"), "Sheet1 0\n"
+                            "Empty 0\n" +
+                                gone +
+                                "[Sheet 'Sheet1']: Range: Invalid argument\n"
+                                "SetProperty(sheet): Invalid book\n"
+                                "0 Sheet1\n");
+}
+
 } // namespace VbaObjectsTest
