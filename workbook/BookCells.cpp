@@ -220,8 +220,20 @@ constexpr std::array<std::uint8_t, 128> kShapeCharacters = [] {
 
 inline std::uint8_t ShapeCharacterOf(char16_t c) { return c < 128 ? kShapeCharacters[c] : kShapeRefused; }
 
-// The key's hash, eight bytes at a time. The buffer holds eight bytes past
-// the key, so the last word is read whole and the bytes past the key masked.
+// The key's last word, of fewer than eight bytes: read whole (the buffer
+// holds eight bytes past the key) and the bytes past the key masked.
+inline std::uint64_t ShapeKeyTail(const char* at, std::size_t bytes)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    const unsigned kept = static_cast<unsigned>(bytes) * 8;
+    if constexpr (std::endian::native == std::endian::little)
+        return word & ~std::uint64_t{0} >> (64 - kept);
+    else
+        return word & ~std::uint64_t{0} << (64 - kept);
+}
+
+// The key's hash, eight bytes at a time.
 inline std::size_t ShapeKeyHash(const char* key, std::size_t length)
 {
     constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
@@ -234,14 +246,7 @@ inline std::size_t ShapeKeyHash(const char* key, std::size_t length)
         hash ^= hash >> 31;
     }
     if (at < length) {
-        std::uint64_t word;
-        std::memcpy(&word, key + at, sizeof word);
-        const unsigned kept = static_cast<unsigned>(length - at) * 8;
-        if constexpr (std::endian::native == std::endian::little)
-            word &= ~std::uint64_t{0} >> (64 - kept);
-        else
-            word &= ~std::uint64_t{0} << (64 - kept);
-        hash = (hash ^ word) * multiplier;
+        hash = (hash ^ ShapeKeyTail(key + at, length - at)) * multiplier;
         hash ^= hash >> 31;
     }
     hash *= 0xBF58476D1CE4E5B9ull;
@@ -390,16 +395,9 @@ inline bool SameShapeKey(std::string_view made, const std::string& kept, std::ui
     }
     if (at == length)
         return true;
-    std::uint64_t x;
     std::uint64_t y;
-    std::memcpy(&x, a + at, sizeof x);
     std::memcpy(&y, b + at, sizeof y);
-    const unsigned bits = static_cast<unsigned>(length - at) * 8;
-    if constexpr (std::endian::native == std::endian::little)
-        x &= ~std::uint64_t{0} >> (64 - bits);
-    else
-        x &= ~std::uint64_t{0} << (64 - bits);
-    return x == y;
+    return ShapeKeyTail(a + at, length - at) == y;
 }
 
 } // namespace book_cells_detail
