@@ -220,33 +220,16 @@ constexpr std::array<std::uint8_t, 128> kShapeCharacters = [] {
 
 inline std::uint8_t ShapeCharacterOf(char16_t c) { return c < 128 ? kShapeCharacters[c] : kShapeRefused; }
 
-// The key's last word, of fewer than eight bytes: read whole (the buffer
-// holds eight bytes past the key) and the bytes past the key masked.
-inline std::uint64_t ShapeKeyTail(const char* at, std::size_t bytes)
-{
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    const unsigned kept = static_cast<unsigned>(bytes) * 8;
-    if constexpr (std::endian::native == std::endian::little)
-        return word & ~std::uint64_t{0} >> (64 - kept);
-    else
-        return word & ~std::uint64_t{0} << (64 - kept);
-}
-
-// The key's hash, eight bytes at a time.
+// The key's hash, eight bytes at a time: the key is followed by zeros up to
+// its last whole word.
 inline std::size_t ShapeKeyHash(const char* key, std::size_t length)
 {
     constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
     std::uint64_t hash = length * multiplier;
-    std::size_t at = 0;
-    for (; at + 8 <= length; at += 8) {
+    for (std::size_t at = 0; at < length; at += 8) {
         std::uint64_t word;
         std::memcpy(&word, key + at, sizeof word);
         hash = (hash ^ word) * multiplier;
-        hash ^= hash >> 31;
-    }
-    if (at < length) {
-        hash = (hash ^ ShapeKeyTail(key + at, length - at)) * multiplier;
         hash ^= hash >> 31;
     }
     hash *= 0xBF58476D1CE4E5B9ull;
@@ -365,6 +348,9 @@ bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, const F
             return false;
         p = k;
     }
+    // Zeros up to the last whole word, which the hash and the comparison
+    // read whole.
+    std::memset(out, 0, 8);
     key = std::string_view(begin, static_cast<size_t>(out - begin));
     hash = ShapeKeyHash(begin, key.size());
     return true;
@@ -375,29 +361,20 @@ bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, const F
 namespace book_cells_detail {
 
 // A key made by FormulaShapeKey against one kept in a shape, both read a
-// word at a time: the made key has eight bytes of room past its end, whose
-// stray bytes are masked; the kept one has zeros there.
+// word at a time: each is followed by zeros up to its last whole word.
 inline bool SameShapeKey(std::string_view made, const std::string& kept, std::uint32_t keptLength)
 {
     if (made.size() != keptLength)
         return false;
-    const char* const a = made.data();
-    const char* const b = kept.data();
-    const std::size_t length = made.size();
-    std::size_t at = 0;
-    for (; at + 8 <= length; at += 8) {
+    for (std::size_t at = 0; at < made.size(); at += 8) {
         std::uint64_t x;
         std::uint64_t y;
-        std::memcpy(&x, a + at, sizeof x);
-        std::memcpy(&y, b + at, sizeof y);
+        std::memcpy(&x, made.data() + at, sizeof x);
+        std::memcpy(&y, kept.data() + at, sizeof y);
         if (x != y)
             return false;
     }
-    if (at == length)
-        return true;
-    std::uint64_t y;
-    std::memcpy(&y, b + at, sizeof y);
-    return ShapeKeyTail(a + at, length - at) == y;
+    return true;
 }
 
 } // namespace book_cells_detail
