@@ -395,9 +395,7 @@ std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
         if (shape.hash == hash && book_cells_detail::SameShapeKey(key, shape.key, shape.keyLength)) {
             // The entry may have been freed (and its identifier reused)
             // since: then the text is compiled again.
-            if (m_formulas.Generation(shape.identifier) == shape.generation &&
-                m_formulas.Users(shape.identifier) > 0) {
-                m_formulas.Retain(shape.identifier);
+            if (m_formulas.RetainKept(shape.identifier, shape.generation)) {
                 flags = shape.flags;
                 return shape.identifier;
             }
