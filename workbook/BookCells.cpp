@@ -119,74 +119,82 @@ constexpr std::array<std::uint8_t, 128> kCellFollowers = [] {
     return kinds;
 }();
 
-// A cell written as A1, $A$1, A$1 or $A1 at text[at]: its column and row
-// (from 1) and which of them "$" fixes. False when the letters and digits
-// there make no cell.
+// A cell written as A1, $A$1, A$1 or $A1, read straight into the seven
+// bytes its key takes: a tag telling which parts "$" fixes, the column in
+// two bytes and the row in four, each its distance from the origin unless
+// fixed. The bytes lie as the machine orders them: a key is only ever
+// compared with keys made by the same process.
 struct ShapeCell {
-    int32_t column = 0;
-    int32_t row = 0;
-    bool columnFixed = false;
-    bool rowFixed = false;
+    std::uint64_t word = 0;
+    const char16_t* end = nullptr;
     std::uint8_t follower = kCellEnds;
-    size_t end = 0;
 };
 
-inline bool ReadShapeCell(std::u16string_view text, size_t at, ShapeCell& cell)
+constexpr std::uint64_t kShapeCellTag = 'p';
+constexpr std::uint64_t kColumnFixedTag = 1;
+constexpr std::uint64_t kRowFixedTag = 2;
+
+// The cell at p (before end); false when the letters and digits there make
+// no cell: one to three letters and one to seven digits.
+inline bool ReadShapeCell(const char16_t* p, const char16_t* end, const _st_origin& origin, ShapeCell& cell)
 {
-    const char16_t* const begin = text.data();
-    const char16_t* const end = begin + text.size();
-    const char16_t* p = begin + at;
-    cell.columnFixed = p < end && *p == u'$';
-    p += cell.columnFixed ? 1 : 0;
-    // At most four letters read: a fourth makes no cell.
+    std::uint64_t tag = kShapeCellTag;
+    if (*p == u'$') {
+        tag |= kColumnFixedTag;
+        ++p;
+    }
+    // Each run is read to its end and its length checked once: a column
+    // or row of a run too long is never used.
     const char16_t* const letters = p;
-    int32_t column = 0;
-    for (; p < end && p - letters < 4; ++p) {
+    std::uint32_t column = 0;
+    for (; p < end; ++p) {
         const unsigned letter = static_cast<unsigned>((*p | 0x20) - u'a');
         if (letter >= 26)
             break;
-        column = column * 26 + static_cast<int32_t>(letter) + 1;
+        column = column * 26 + letter + 1;
     }
-    const ptrdiff_t letterCount = p - letters;
-    cell.rowFixed = p < end && *p == u'$';
-    p += cell.rowFixed ? 1 : 0;
-    // At most eight digits read: an eighth makes no cell.
+    if (p - letters > 3)
+        return false;
+    if (p < end && *p == u'$') {
+        tag |= kRowFixedTag;
+        ++p;
+    }
     const char16_t* const digits = p;
-    const char16_t* const digitsEnd = end - p > 8 ? p + 8 : end;
-    int32_t row = 0;
-    for (; p < digitsEnd; ++p) {
+    std::uint32_t row = 0;
+    for (; p < end; ++p) {
         const unsigned digit = static_cast<unsigned>(*p - u'0');
         if (digit >= 10)
             break;
-        row = row * 10 + static_cast<int32_t>(digit);
+        row = row * 10 + digit;
     }
-    const ptrdiff_t digitCount = p - digits;
-    // One to three letters, one to seven digits, a column and a row of the
-    // sheet: one unsigned comparison each.
-    if (static_cast<size_t>(letterCount - 1) >= 3 || static_cast<size_t>(digitCount - 1) >= 7 ||
-        static_cast<std::uint32_t>(column - 1) >= 0x4000 || static_cast<std::uint32_t>(row - 1) >= 0x100000)
+    if (p - digits > 7)
         return false;
-    cell.follower = p == end ? kCellEnds : *p < 128 ? kCellFollowers[*p] : kCellEnds;
-    if (cell.follower == kCellGoesOn)
+    const std::uint8_t follower = p == end ? kCellEnds : *p < 128 ? kCellFollowers[*p] : kCellEnds;
+    // No letters or no digits leave a part at 0: one unsigned comparison
+    // each refuses it and any part past the sheet.
+    if (column - 1 >= 0x4000 || row - 1 >= 0x100000 || follower == kCellGoesOn)
         return false;
-    cell.column = column;
-    cell.row = row;
-    cell.end = static_cast<size_t>(p - begin);
+    const auto columnPart =
+        static_cast<std::uint16_t>(tag & kColumnFixedTag ? column : column - 1 - static_cast<std::uint32_t>(origin.column));
+    const auto rowPart =
+        static_cast<std::uint32_t>(tag & kRowFixedTag ? row : row - 1 - static_cast<std::uint32_t>(origin.row));
+    cell.word = tag | std::uint64_t{columnPart} << 8 | std::uint64_t{rowPart} << 24;
+    cell.end = p;
+    cell.follower = follower;
     return true;
 }
 
-// A tag telling which parts "$" fixes, the column in two bytes and the row
-// in four, stored as one word of which the eighth byte is spare (the buffer
-// has room past the key). The bytes lie as the machine orders them: a key is
-// only ever compared with keys made by the same process.
-inline char* PutShapeCell(char* out, const ShapeCell& cell, const _st_origin& origin)
+// Seven bytes of the word; the eighth is spare (the buffer has room past the
+// key).
+inline char* PutShapeCell(char* out, const ShapeCell& cell)
 {
-    const std::uint64_t tag = 'p' + (cell.columnFixed ? 1u : 0u) + (cell.rowFixed ? 2u : 0u);
-    const auto column = static_cast<std::uint16_t>(cell.columnFixed ? cell.column : cell.column - 1 - origin.column);
-    const auto row = static_cast<std::uint32_t>(cell.rowFixed ? cell.row : cell.row - 1 - origin.row);
-    const std::uint64_t word = tag | std::uint64_t{column} << 8 | std::uint64_t{row} << 24;
-    std::memcpy(out, &word, sizeof word);
+    std::memcpy(out, &cell.word, sizeof cell.word);
     return out + 7;
+}
+
+inline bool SameFixedParts(const ShapeCell& first, const ShapeCell& last)
+{
+    return ((first.word ^ last.word) & (kColumnFixedTag | kRowFixedTag)) == 0;
 }
 
 inline bool IsWordCharacter(char16_t c) { return IsLetter(c) || IsDigit(c) || c == u'.' || c == u'_'; }
@@ -212,27 +220,15 @@ constexpr std::array<std::uint8_t, 128> kShapeCharacters = [] {
 
 inline std::uint8_t ShapeCharacterOf(char16_t c) { return c < 128 ? kShapeCharacters[c] : kShapeRefused; }
 
-// The key's hash, eight bytes at a time. The buffer holds eight bytes past
-// the key, so the last word is read whole and the bytes past the key masked.
+// The key's hash, eight bytes at a time: the key is followed by zeros up to
+// its last whole word.
 inline std::size_t ShapeKeyHash(const char* key, std::size_t length)
 {
     constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
     std::uint64_t hash = length * multiplier;
-    std::size_t at = 0;
-    for (; at + 8 <= length; at += 8) {
+    for (std::size_t at = 0; at < length; at += 8) {
         std::uint64_t word;
         std::memcpy(&word, key + at, sizeof word);
-        hash = (hash ^ word) * multiplier;
-        hash ^= hash >> 31;
-    }
-    if (at < length) {
-        std::uint64_t word;
-        std::memcpy(&word, key + at, sizeof word);
-        const unsigned kept = static_cast<unsigned>(length - at) * 8;
-        if constexpr (std::endian::native == std::endian::little)
-            word &= ~std::uint64_t{0} >> (64 - kept);
-        else
-            word &= ~std::uint64_t{0} << (64 - kept);
         hash = (hash ^ word) * multiplier;
         hash ^= hash >> 31;
     }
@@ -240,31 +236,30 @@ inline std::size_t ShapeKeyHash(const char* key, std::size_t length)
     return static_cast<std::size_t>(hash ^ (hash >> 29));
 }
 
-// A built-in function's name and its bracket at text[i], put as a tag, the
-// name and the bracket: it means the same function everywhere. A name the
-// registry lacks (a macro's, say) may not. Out of line: most words are cells,
-// and the name's look-up would weigh on the loop that reads them.
-[[gnu::noinline]] bool PutShapeFunction(std::u16string_view text, size_t& i, const FunctionFactory::CRegistry* functions,
-                                        char*& out)
+// A built-in function's name and its bracket at p, put as a tag, the name
+// and the bracket: it means the same function everywhere. A name the
+// registry lacks (a macro's, say) may not. The key's new end, or null when
+// no function's name and bracket are there. Out of line, and the key's end
+// passed by value: most words are cells, and neither the name's look-up nor
+// an end kept in memory should weigh on the loop that reads them.
+[[gnu::noinline]] char* PutShapeFunction(const char16_t* p, const char16_t* end,
+                                         const FunctionFactory::CRegistry* functions, char* out)
 {
-    const size_t n = text.size();
-    size_t k = i;
-    while (k < n && IsWordCharacter(text[k]))
+    const char16_t* k = p;
+    while (k < end && IsWordCharacter(*k))
         ++k;
-    if (k >= n || text[k] != u'(')
-        return false;
+    if (k >= end || *k != u'(')
+        return nullptr;
     if (functions) {
-        const std::string name(text.begin() + static_cast<std::ptrdiff_t>(i),
-                               text.begin() + static_cast<std::ptrdiff_t>(k));
+        const std::string name(p, k);
         if (functions->FindFunctionID(name) == Utils::Invalid<uint16_t>)
-            return false;
+            return nullptr;
     }
     *out++ = 'F';
-    for (; i < k; ++i)
-        *out++ = static_cast<char>(text[i]);
+    for (; p < k; ++p)
+        *out++ = static_cast<char>(*p);
     *out++ = '(';
-    ++i;
-    return true;
+    return out;
 }
 
 // The text of a formula made only of cells, areas of two cells, plain
@@ -292,64 +287,93 @@ bool FormulaShapeKey(std::u16string_view text, const _st_origin& origin, const F
     char* out = begin;
     *out++ = static_cast<char>(origin.sheet & 0xFF);
     *out++ = static_cast<char>(origin.sheet >> 8);
-    size_t i = 0;
-    while (i < n) {
-        const char16_t c = text[i];
+    const char16_t* const textBegin = text.data();
+    const char16_t* const end = textBegin + n;
+    const char16_t* p = textBegin;
+    while (p < end) {
+        const char16_t c = *p;
         const std::uint8_t kind = ShapeCharacterOf(c);
         if (kind == kShapeOperator) {
             *out++ = static_cast<char>(c);
-            ++i;
+            ++p;
             continue;
         }
         if (kind == kShapeNumber) {
             do
-                *out++ = static_cast<char>(text[i++]);
-            while (i < n && ShapeCharacterOf(text[i]) == kShapeNumber);
-            if (i < n && ShapeCharacterOf(text[i]) == kShapeWord)
+                *out++ = static_cast<char>(*p++);
+            while (p < end && ShapeCharacterOf(*p) == kShapeNumber);
+            if (p < end && ShapeCharacterOf(*p) == kShapeWord)
                 return false;  // an exponent, or digits running into letters
             continue;
         }
         if (kind != kShapeWord)
             return false;
-        const bool letter = c != u'$';
         // Most words are cells: one read decides, and only a cell followed
         // by a bracket (LOG10, say) may be a function's name after all. A
         // cell's letters and digits end where its word does, unless a "$"
         // splits them, and then no bracket follows the word.
         ShapeCell first;
-        const bool isCell = ReadShapeCell(text, i, first);
+        const bool isCell = ReadShapeCell(p, end, origin, first);
         // Most cells end at an operator or the end of the text.
         if (isCell && first.follower == kCellEnds) {
-            out = PutShapeCell(out, first, origin);
-            i = first.end;
+            out = PutShapeCell(out, first);
+            p = first.end;
             continue;
         }
-        if (letter && (!isCell || (first.end < n && text[first.end] == u'(')) &&
-            PutShapeFunction(text, i, functions, out))
-            continue;
+        if (c != u'$' && (!isCell || (first.end < end && *first.end == u'('))) {
+            if (char* const after = PutShapeFunction(p, end, functions, out)) {
+                // The name went in a byte a character, after its tag.
+                p += (after - out) - 1;
+                out = after;
+                continue;
+            }
+        }
         if (!isCell)
             return false;
-        size_t k = first.end;
-        out = PutShapeCell(out, first, origin);
-        if (k < n && text[k] == u':') {
+        const char16_t* k = first.end;
+        out = PutShapeCell(out, first);
+        if (k < end && *k == u':') {
             ShapeCell last;
-            if (!ReadShapeCell(text, k + 1, last) || last.columnFixed != first.columnFixed ||
-                last.rowFixed != first.rowFixed)
+            if (k + 1 == end || !ReadShapeCell(k + 1, end, origin, last) || !SameFixedParts(first, last))
                 return false;
             *out++ = ':';
-            out = PutShapeCell(out, last, origin);
+            out = PutShapeCell(out, last);
             k = last.end;
         }
-        size_t next = k;
-        while (next < n && text[next] == u' ')
+        const char16_t* next = k;
+        while (next < end && *next == u' ')
             ++next;
         // A function's name, a sheet, or a third corner.
-        if (next < n && (text[next] == u'(' || text[next] == u'!' || text[next] == u':'))
+        if (next < end && (*next == u'(' || *next == u'!' || *next == u':'))
             return false;
-        i = k;
+        p = k;
     }
+    // Zeros up to the last whole word, which the hash and the comparison
+    // read whole.
+    std::memset(out, 0, 8);
     key = std::string_view(begin, static_cast<size_t>(out - begin));
     hash = ShapeKeyHash(begin, key.size());
+    return true;
+}
+
+} // namespace book_cells_detail
+
+namespace book_cells_detail {
+
+// A key made by FormulaShapeKey against one kept in a shape, both read a
+// word at a time: each is followed by zeros up to its last whole word.
+inline bool SameShapeKey(std::string_view made, const std::string& kept, std::uint32_t keptLength)
+{
+    if (made.size() != keptLength)
+        return false;
+    for (std::size_t at = 0; at < made.size(); at += 8) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, made.data() + at, sizeof x);
+        std::memcpy(&y, kept.data() + at, sizeof y);
+        if (x != y)
+            return false;
+    }
     return true;
 }
 
@@ -368,18 +392,23 @@ std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
                        book_cells_detail::FormulaShapeKey(text, origin, nullptr, m_shapeKey, key, hash);
     if (keyed && !m_compiledShapes.empty()) {
         CCompiledShape& shape = m_compiledShapes[hash & (m_compiledShapes.size() - 1)];
-        if (shape.hash == hash && shape.key == key) {
+        if (shape.hash == hash && book_cells_detail::SameShapeKey(key, shape.key, shape.keyLength)) {
             // The entry may have been freed (and its identifier reused)
             // since: then the text is compiled again.
-            if (m_formulas.Generation(shape.identifier) == shape.generation &&
-                m_formulas.Users(shape.identifier) > 0) {
-                m_formulas.Retain(shape.identifier);
+            if (m_formulas.RetainKept(shape.identifier, shape.generation)) {
                 flags = shape.flags;
                 return shape.identifier;
             }
             shape.key.clear();
+            shape.keyLength = 0;
         }
     }
+    return CompileFormulaText(origin, text, makeRelative, keyed, hash, flags);
+}
+
+std::uint16_t CBookImpl::CompileFormulaText(const _st_origin& origin, std::u16string_view text, bool makeRelative,
+                                            bool keyed, std::size_t hash, std::uint16_t& flags)
+{
     const std::string utf8 = Utils::ToUtf8(text);
     FormulaCompiler::CCompiled out;
     m_compiler->Compile(origin, Utils::CStringRef(utf8), out, makeRelative);
@@ -389,11 +418,14 @@ std::uint16_t CBookImpl::CompileFormula(const _st_origin& origin, std::u16string
     const std::uint16_t identifier = m_formulas.Intern(out.data, out.length);
     // Stored only once its function names are known to be built in (the
     // same key comes out when they are).
+    std::string_view key;
     std::size_t checkedHash = 0;
     if (keyed && book_cells_detail::FormulaShapeKey(text, origin, &Registry(), m_shapeKey, key, checkedHash) &&
         checkedHash == hash) {
         CCompiledShape& shape = ShapeSlotFor(hash);
         shape.key.assign(key);
+        shape.key.resize((key.size() + 7) & ~std::size_t{7}, '\0');
+        shape.keyLength = static_cast<std::uint32_t>(key.size());
         shape.hash = hash;
         shape.identifier = identifier;
         shape.flags = flags;

@@ -311,18 +311,25 @@ private:
     // only spares compiling). The slots are made at the first shape kept,
     // few, and doubled when a new shape meets another in its slot, up to a
     // bound: a sheet of many different formulas gains nothing here.
+    // The key is kept with zeros up to a whole number of eight-byte words,
+    // so that it is compared a word at a time; keyLength is its own length.
     struct CCompiledShape {
         std::string key; // empty in a slot never filled
         std::size_t hash = 0;
         std::uint16_t identifier = 0xFFFF;
         std::uint16_t flags = 0;
         std::uint32_t generation = 0;
+        std::uint32_t keyLength = 0;
     };
     static constexpr std::size_t kFirstShapeSlots = 64;
     static constexpr std::size_t kMostShapeSlots = 4096;
     std::vector<CCompiledShape> m_compiledShapes;
     // The slot the hash picks, the table made or grown for a new shape.
     CCompiledShape& ShapeSlotFor(std::size_t hash);
+    // CompileFormula for a text of no shape compiled before: apart, so that
+    // the way of the many copies of one shape stays short.
+    [[gnu::noinline]] std::uint16_t CompileFormulaText(const _st_origin& origin, std::u16string_view text, bool makeRelative,
+                                     bool keyed, std::size_t hash, std::uint16_t& flags);
     // Where keys are made: it only grows, and a key is a view of its start.
     std::string m_shapeKey;
     std::unique_ptr<CConditionFormattingEngine> m_conditionFormats;

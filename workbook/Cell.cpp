@@ -216,11 +216,9 @@ bool CCell::SetCompiledFormula(std::uint16_t identifier, std::uint16_t flags, st
     if (!impl)
         return false;
     // The other cell may have let go of the entry since, and the identifier
-    // may name other bytes now.
-    CPackedFormulaTable& table = impl->FormulaTable();
-    if (table.Users(identifier) == 0 || table.Generation(identifier) != generation)
+    // may name other bytes now; else this cell is one more user.
+    if (!impl->FormulaTable().RetainKept(identifier, generation))
         return false;
-    table.Retain(identifier); // this cell is one more user
     AttachCompiled(impl, identifier, static_cast<uint16_t>(flags & CFormula::CompilerFlags));
     return true;
 }

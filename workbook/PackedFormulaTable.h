@@ -71,6 +71,19 @@ public:
     {
         return identifier < m_entries.size() ? m_entries[identifier].generation : 0;
     }
+    // One more user of the entry a cache kept with its generation, when the
+    // identifier still names those bytes; false, and nothing changes, when
+    // not. Inline: every copy of a shape compiled before comes by here.
+    bool RetainKept(std::uint16_t identifier, std::uint32_t generation) noexcept
+    {
+        if (identifier >= m_entries.size())
+            return false;
+        CEntry& entry = m_entries[identifier];
+        if (entry.users == 0 || entry.generation != generation)
+            return false;
+        ++entry.users;
+        return true;
+    }
 
 private:
     struct CEntry {

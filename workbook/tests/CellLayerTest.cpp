@@ -132,7 +132,7 @@ TEST_F(CellLayer, FormulasFromStoredShapesCompileAsTheirTextAlone)
     // {rK} is the row number K rows from the formula's cell, {cK} the
     // column letters K columns from it.
     const std::u16string patterns[] = {
-        u"={c-1}{r0}*2+1",        u"={c-1}{r0}*2+10",          u"={c-1}{r0}+{c-2}{r0}",     u"=$A$1+{c-1}{r0}",
+        u"={c-1}{r0}*2+1",        u"={c-1}{r0}*2+10",          u"={c-1}{r0}*2+3",          u"={c-1}{r0}+{c-2}{r0}",     u"=$A$1+{c-1}{r0}",
         u"=A${r0}+${c-1}{r0} * 3", u"=A$1+$A{r0}",              u"=SUM({c-1}{r0}:{c-1}{r1})",
         u"=SUM($A$1:$B$2)-{c-1}{r0}", u"=SUM(${c-1}{r0}:{c-1}$3)", u"=LOG10({c-1}{r0})+1",
         u"={c-1}{r0}  -  1.5",      u"=.5+{c-1}{r0}",            u"={c-1}{r0}<>{c-2}{r1}",
@@ -144,6 +144,9 @@ TEST_F(CellLayer, FormulasFromStoredShapesCompileAsTheirTextAlone)
         u"=123456789+{c-1}{r0}",   u"=0.{c-1}{r0}",             u"=1E{r0}+{c-1}{r0}",
         // A fixed part and a relative one of the same number.
         u"={c-1}$2*2",             u"={c-1}{r2}*2",             u"=$C{r0}+1",                u"={c3}{r0}+1",
+        // Text, sheets, words and errors beside cells; spaces in other places.
+        u"=\"{c-1}{r0}\"&{c-1}{r0}", u"=Sheet1!{c-1}{r0}+1",    u"=TRUE+{c-1}{r0}",          u"=#N/A",
+        u"= {c-1}{r0} +1",         u"=SUM( {c-1}{r0} ,1)",      u"=${c-1}${r0}*{c-1}{r0}",
     };
     const _st_point places[] = {{4, 3}, {5, 3}, {4, 4}, {40, 9}, {1, 2}, {900, 3}};
     const auto columnLetters = [](int32_t column) {
