@@ -25,13 +25,6 @@ BookServices* OwnerOf(const Cell& cell)
 // A book holds one per cell.
 static_assert(sizeof(Cell) == 24);
 
-Cell::Cell()
-{
-    StyleWord() = NoIndex;
-    FormulaWord() = NoIndex;
-    IncrementalWord() = NoIndex;
-}
-
 namespace {
 // The rarely used data of every cell that has some, keyed by the cell. Never
 // destroyed: cells that outlive static destruction still leave it. One

@@ -51,7 +51,7 @@ void Row::OnModified()
     }
     m_datasheet->Grid().ForEachInRow(m_storageIndex, [](Cell* cell, int32_t) {
         if (cell->IsModified())
-            cell->SetModified(false);
+            cell->ClearModifiedMark();
     });
 }
 
