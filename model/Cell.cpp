@@ -190,8 +190,7 @@ bool Cell::RowSheetAndBookMarked() const
     const Row* row = GetRow();
     const Datasheet* sheet = row && row->IsModified() ? row->GetDatasheet() : nullptr;
     const BookServices* owner = sheet && sheet->Modified() ? sheet->Owner() : nullptr;
-    const Book* book = owner ? owner->AsBook() : nullptr;
-    return book && book->IsModified();
+    return owner && owner->IsMarkedModified();
 }
 
 bool Cell::BeginStore(const _st_variant& stored)

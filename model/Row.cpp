@@ -58,8 +58,7 @@ void Row::OnModified()
 bool Row::SheetAndBookMarked() const
 {
     const BookServices* owner = m_datasheet && m_datasheet->Modified() ? m_datasheet->Owner() : nullptr;
-    const Book* book = owner ? owner->AsBook() : nullptr;
-    return book && book->IsModified();
+    return owner && owner->IsMarkedModified();
 }
 
 Cell* Row::FindCell(int32_t column) const { return m_datasheet ? m_datasheet->FindCell(this, column) : nullptr; }
