@@ -540,6 +540,20 @@ void Datasheet::ShiftShapes(const RangeShift& change)
 void Datasheet::ShiftFollowers(const RangeShift& change)
 {
     ShiftShapes(change);
+    if (!change.rows) {
+        // A row's last used column bounds the walks over its cells (the
+        // saves write up to it): it follows the columns that move. Inside a
+        // removed span it closes on the columns before it; pushed past the
+        // end, the sheet's last column bounds the cells left.
+        m_rows->ForEach([&](unsigned, Row* row) {
+            const int32_t last = row->m_lastUsedColumn;
+            if (last < change.position)
+                return;
+            const int32_t moved = change.ApplyTo(last);
+            row->m_lastUsedColumn =
+                static_cast<int16_t>(moved >= 0 ? moved : change.removal ? change.position - 1 : change.Limit());
+        });
+    }
     for (const SharedPtr<Validation::Rule>& rule : *m_validationRules) {
         if (!rule)
             continue;
