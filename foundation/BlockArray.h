@@ -92,7 +92,7 @@ public:
             const auto* leaf = static_cast<const T*>(level2[(index >> kBits) & kMask]);
             return leaf[index & kMask];
         }
-        return FarItem(index);
+        return index > m_last ? T{} : FarItem(index);
     }
 
     // Stores a value, creating the nodes on its path. With notify, emptying a
@@ -213,14 +213,11 @@ protected:
     virtual void OnAfterRebuild(const std::vector<unsigned>& /*sources*/) {}
     virtual void OnAfterReorder(const std::vector<unsigned>& /*order*/) {}
 
-    // Stores without calling any hook.
+    // Stores without calling any hook. A leaf that exists already is found
+    // inline through the near window, as Item finds it: rows made one after
+    // another land in the same leaf 64 times in a row.
     void Store(unsigned index, T value)
     {
-        if (IsEmpty(value) && IsEmpty(Item(index)))
-            return; // nothing to empty; do not grow nodes for it
-        // A leaf that exists already is found through the near window, as
-        // Item finds it: rows made one after another land in the same leaf
-        // 64 times in a row.
         if (index < m_nearLimit) {
             const auto* level2 = static_cast<const void* const*>(m_near[index >> (2 * kBits)]);
             const void* leaf = level2[(index >> kBits) & kMask];
@@ -229,6 +226,16 @@ protected:
                 return;
             }
         }
+        StoreOnNewPath(index, value);
+    }
+
+private:
+    // Store where the leaf is still the shared empty one or past the near
+    // window: grows the tree and makes the nodes on the way.
+    [[gnu::noinline]] void StoreOnNewPath(unsigned index, T value)
+    {
+        if (IsEmpty(value) && IsEmpty(Item(index)))
+            return; // nothing to empty; do not grow nodes for it
         const void* node = nullptr;
         try {
             node = PathTo(index);
@@ -239,7 +246,6 @@ protected:
         Put(Writable<Leaf>(node), index & kMask, value);
     }
 
-private:
     // The nodes over one stored index, a level each (nodes[1] its leaf), as
     // far up as the tree was tall when it was placed. Nodes live as long as
     // the table, so a finger stays good across stores: a walk from entry to
@@ -346,12 +352,10 @@ private:
 
     static bool IsEmpty(const T& value) noexcept { return value == T{}; }
 
-    // Past the near window: a walk down the tree's height, or empty past its
-    // reach.
-    T FarItem(unsigned index) const noexcept
+    // Past the near window and within the tree's reach: a walk down its
+    // height, apart from Item, which stays small enough to inline.
+    [[gnu::noinline]] T FarItem(unsigned index) const noexcept
     {
-        if (index > m_last)
-            return T{};
         // A jump to the tree's height, then one step a level: no loop to unroll.
         const void* node = m_root;
         switch (m_levels) {

@@ -13,22 +13,6 @@ bool operator<(const _st_range& a, const _st_range& b)
     return a.last.column < b.last.column;
 }
 
-void _st_range::Extend(const _st_range& other)
-{
-    // The invalid range has no cells; taking its -1 corners would grow the
-    // box to row and column -1.
-    if (other.IsNone())
-        return;
-    if (IsNone()) {
-        *this = other;
-        return;
-    }
-    first.row = std::min(first.row, other.first.row);
-    first.column = std::min(first.column, other.first.column);
-    last.row = std::max(last.row, other.last.row);
-    last.column = std::max(last.column, other.last.column);
-}
-
 _st_range _st_range::Intersection(const _st_range& other) const
 {
     if (IsNone())

@@ -2,6 +2,7 @@
 // Cell positions and rectangular ranges of a sheet. Rows and columns are
 // 0-based; -1 stands for "none". Plain values, copied and compared by field.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -69,7 +70,22 @@ struct _st_range {
     }
 
     // Grows to the bounding box of both; the invalid range adds nothing.
-    void Extend(const _st_range& other);
+    // Inline: a sheet widens its used range with every new row.
+    constexpr void Extend(const _st_range& other)
+    {
+        // The invalid range has no cells; taking its -1 corners would grow
+        // the box to row and column -1.
+        if (other.IsNone())
+            return;
+        if (IsNone()) {
+            *this = other;
+            return;
+        }
+        first.row = std::min(first.row, other.first.row);
+        first.column = std::min(first.column, other.first.column);
+        last.row = std::max(last.row, other.last.row);
+        last.column = std::max(last.column, other.last.column);
+    }
     // The overlap; may come out inverted (check IsValid). The invalid range
     // intersected with another gives the other.
     _st_range Intersection(const _st_range& other) const;

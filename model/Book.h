@@ -367,7 +367,6 @@ private:
     CalculationProperties m_calculation;
     std::u16string m_dataFilePath;
     ProductInfo m_product;
-    std::uint8_t m_modified = 0;
     std::uint8_t m_opened = 0;
     bool m_closing = false;
     std::vector<ChangedRanges> m_changedRanges;

@@ -45,6 +45,15 @@ public:
     // Moves one reference onto or off a cell format record.
     virtual void AddStyleReference(uint16_t styleIndex) = 0;
     virtual void ReleaseStyleReference(uint16_t styleIndex) = 0;
+
+    // Whether the book is marked modified. Every cell that an edit or a load
+    // marks asks whether its book is marked already: read here, without a
+    // call to reach the book.
+    bool IsMarkedModified() const noexcept { return m_modified != 0; }
+
+protected:
+    // The book's modified mark, kept by the book.
+    std::uint8_t m_modified = 0;
 };
 
 } // namespace Spreadsheet

@@ -25,13 +25,6 @@ BookServices* OwnerOf(const Cell& cell)
 // A book holds one per cell.
 static_assert(sizeof(Cell) == 24);
 
-Cell::Cell()
-{
-    StyleWord() = NoIndex;
-    FormulaWord() = NoIndex;
-    IncrementalWord() = NoIndex;
-}
-
 namespace {
 // The rarely used data of every cell that has some, keyed by the cell. Never
 // destroyed: cells that outlive static destruction still leave it. One
@@ -197,8 +190,7 @@ bool Cell::RowSheetAndBookMarked() const
     const Row* row = GetRow();
     const Datasheet* sheet = row && row->IsModified() ? row->GetDatasheet() : nullptr;
     const BookServices* owner = sheet && sheet->Modified() ? sheet->Owner() : nullptr;
-    const Book* book = owner ? owner->AsBook() : nullptr;
-    return book && book->IsModified();
+    return owner && owner->IsMarkedModified();
 }
 
 bool Cell::BeginStore(const _st_variant& stored)

@@ -60,7 +60,13 @@ public:
         void (*detached)(Cell& cell);
     };
 
-    Cell();
+    // Inline: a sheet makes one for every cell it fills.
+    Cell()
+    {
+        StyleWord() = NoIndex;
+        FormulaWord() = NoIndex;
+        IncrementalWord() = NoIndex;
+    }
     // Not virtual: each pool destroys the cells of its own class.
     ~Cell();
     Cell(const Cell&) = delete;
@@ -158,6 +164,10 @@ public:
     uint8_t GetFlags() const { return FlagBits() & static_cast<uint8_t>(~(kExtraFlag | kLayerFlag)); }
     bool IsModified() const { return (FlagBits() & Modified) != 0; }
     void SetModified(bool modified);
+    // The modified flag alone, without the row's notice: for a sheet or row
+    // clearing the marks of all its cells at once (clearing notifies
+    // nothing anyway).
+    void ClearModifiedMark() { FlagBits() &= static_cast<uint8_t>(~Modified); }
     uint16_t FormulaIndex() const { return FormulaWord(); }
     // Array-formula membership (flag 0x01 and the array formula's index).
     void SetArrayFormula(uint16_t arrayFormulaIndex);

@@ -8,7 +8,7 @@ CellGrid::CellGrid() = default;
 
 CellGrid::~CellGrid() = default;
 
-Cell*& CellGrid::Slot(int32_t row, int32_t column)
+Cell*& CellGrid::MakeSlot(int32_t row, int32_t column)
 {
     if (U(row) >= m_rowReach) {
         // Moves the middle blocks' handles, never their leaves.

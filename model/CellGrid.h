@@ -39,7 +39,9 @@ public:
     // The cell at the storage indexes, null when none (or out of range).
     Cell* Find(int32_t row, int32_t column) const;
     // The entry at the storage indexes, creating the blocks on the way; the
-    // indexes must be in range.
+    // indexes must be in range. Inline up to an existing strip: a sheet is
+    // filled through here cell by cell, and most cells land in a strip
+    // made for a cell above them.
     Cell*& Slot(int32_t row, int32_t column);
     // Empties the entry and answers what it held.
     Cell* Take(int32_t row, int32_t column);
@@ -105,6 +107,9 @@ private:
     static int32_t StripRow(int32_t r) { return static_cast<int32_t>(U(r) % U(kLeafHeight)); }
     static uint32_t U(int32_t v) { return static_cast<uint32_t>(v); }
 
+    // Slot where a block or the strip is still to be made.
+    [[gnu::noinline]] Cell*& MakeSlot(int32_t row, int32_t column);
+
     // Rows of kTopWidth middle blocks, made down to the lowest band with a
     // cell: a book's many empty sheets cost no table. The walks below reach
     // it only within a placed cell's extent.
@@ -140,6 +145,19 @@ inline Cell* CellGrid::Find(int32_t row, int32_t column) const
         return nullptr;
     const Strip* strip = leaf->strips[StripIndex(column)];
     return strip ? strip->cells[StripRow(row)] : nullptr;
+}
+
+inline Cell*& CellGrid::Slot(int32_t row, int32_t column)
+{
+    if (U(row) < m_rowReach) {
+        const MiddleBlock& middle = m_top[TopIndex(row, column)];
+        const uint32_t entry = U(MiddleIndex(row, column));
+        if (entry < middle.entries)
+            if (const LeafBlock* leaf = middle.leaves[entry])
+                if (Strip* strip = leaf->strips[StripIndex(column)])
+                    return strip->cells[StripRow(row)];
+    }
+    return MakeSlot(row, column);
 }
 
 template <typename F>

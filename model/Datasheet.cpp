@@ -5,6 +5,7 @@
 #include "model/Shape.h"
 #include "model/ShapeList.h"
 
+#include "foundation/Assert.h"
 #include "foundation/CollectionEvents.h"
 #include "foundation/ObjectEvent.h"
 #include "model/AppSwitches.h"
@@ -98,7 +99,7 @@ void Datasheet::ClearModifiedMarks()
         return;
     m_grid.ForEachCell([](Cell* cell) {
         if (cell->IsModified())
-            cell->SetModified(false);
+            cell->ClearModifiedMark();
     });
     m_rows->ForEach([](unsigned, Row* row) { row->ClearModifiedMark(); });
 }
@@ -163,7 +164,8 @@ Cell* Datasheet::GetCell(Row& row, Column& column)
     const int32_t rowNumber = row.Index();
     const int32_t columnNumber = column.Index();
     Cell* cell = CreateCell(rowNumber, columnNumber);
-    Utils::Assert(cell != nullptr, u"GetCell: No cell was created");
+    if (!cell) [[unlikely]]
+        RefuseMissingCell();
     ++m_cellCount;
     cell->Attach(&row, column.StorageIndex());
     slot = cell;
@@ -173,20 +175,15 @@ Cell* Datasheet::GetCell(Row& row, Column& column)
     if (row.m_lastUsedColumn < columnNumber)
         row.m_lastUsedColumn = static_cast<int16_t>(columnNumber);
     // Most new cells land inside the used range already (a load fills a row
-    // left to right): only the first of each row widens it.
+    // left to right): only the first of each row widens it. A point of the
+    // sheet inside the range means the range is valid.
     const _st_point point(rowNumber, columnNumber);
-    if (!m_usedRange.IsArea() || !m_usedRange.range.IsValid() || !m_usedRange.range.Contains(point))
+    if (!m_usedRange.range.Contains(point) || !m_usedRange.IsArea())
         ExtendUsedRange(_st_range(point));
     return cell;
 }
 
-void Datasheet::ExtendUsedRange(const _st_range& range)
-{
-    if (!m_usedRange.IsArea() || !m_usedRange.range.IsValid())
-        m_usedRange = _st_ref(SheetIndex(), range);
-    else
-        m_usedRange.range.Extend(range);
-}
+void Datasheet::RefuseMissingCell() { throw CAssertException(u"GetCell: No cell was created"); }
 
 void Datasheet::SetStandardWidth(int32_t width)
 {
@@ -543,6 +540,20 @@ void Datasheet::ShiftShapes(const RangeShift& change)
 void Datasheet::ShiftFollowers(const RangeShift& change)
 {
     ShiftShapes(change);
+    if (!change.rows) {
+        // A row's last used column bounds the walks over its cells (the
+        // saves write up to it): it follows the columns that move. Inside a
+        // removed span it closes on the columns before it; pushed past the
+        // end, the sheet's last column bounds the cells left.
+        m_rows->ForEach([&](unsigned, Row* row) {
+            const int32_t last = row->m_lastUsedColumn;
+            if (last < change.position)
+                return;
+            const int32_t moved = change.ApplyTo(last);
+            row->m_lastUsedColumn =
+                static_cast<int16_t>(moved >= 0 ? moved : change.removal ? change.position - 1 : change.Limit());
+        });
+    }
     for (const SharedPtr<Validation::Rule>& rule : *m_validationRules) {
         if (!rule)
             continue;

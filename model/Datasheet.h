@@ -164,7 +164,15 @@ private:
     // The deep clear of MarkModified(false): the sheet's array formulas,
     // rows and cells.
     [[gnu::noinline]] void ClearModifiedMarks();
-    void ExtendUsedRange(const _st_range& range);
+    // Inline: a new row's first cell widens the range.
+    void ExtendUsedRange(const _st_range& range)
+    {
+        if (!m_usedRange.IsArea() || !m_usedRange.range.IsValid())
+            m_usedRange = _st_ref(SheetIndex(), range);
+        else
+            m_usedRange.range.Extend(range);
+    }
+    [[noreturn, gnu::noinline]] static void RefuseMissingCell();
     // Calls f(cell) for the cells inside the range that exist.
     template <typename F>
     void ForEachCellIn(const _st_range& range, F&& f) const;

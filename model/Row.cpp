@@ -51,15 +51,14 @@ void Row::OnModified()
     }
     m_datasheet->Grid().ForEachInRow(m_storageIndex, [](Cell* cell, int32_t) {
         if (cell->IsModified())
-            cell->SetModified(false);
+            cell->ClearModifiedMark();
     });
 }
 
 bool Row::SheetAndBookMarked() const
 {
     const BookServices* owner = m_datasheet && m_datasheet->Modified() ? m_datasheet->Owner() : nullptr;
-    const Book* book = owner ? owner->AsBook() : nullptr;
-    return book && book->IsModified();
+    return owner && owner->IsMarkedModified();
 }
 
 Cell* Row::FindCell(int32_t column) const { return m_datasheet ? m_datasheet->FindCell(this, column) : nullptr; }

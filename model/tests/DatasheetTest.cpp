@@ -82,6 +82,31 @@ TEST_F(SheetFixture, CellsFollowRowAndColumnInserts)
     EXPECT_EQ(sheet->FindCell(11, 3), cell);
 }
 
+// A row's last used column bounds the walks over its cells (the saves write
+// each row up to it): columns inserted or removed before it move it with
+// its cells, and a removed last column closes it on the columns before.
+TEST_F(SheetFixture, LastUsedColumnFollowsColumnInsertsAndRemovals)
+{
+    sheet->GetCell(2, 1, true);
+    sheet->GetCell(2, 4, true);
+    const Row* row = sheet->FindRow(2);
+    struct Step {
+        const char* what;
+        bool insert;
+        int32_t position, count, last;
+    };
+    for (const Step& step : {Step{"insert before", true, 0, 3, 7}, Step{"remove before", false, 0, 2, 5},
+                             Step{"insert after", true, 6, 1, 5}, Step{"remove the last", false, 5, 1, 4}}) {
+        if (step.insert)
+            sheet->GetColumns().InsertRange(static_cast<unsigned>(step.position), static_cast<unsigned>(step.count));
+        else
+            sheet->GetColumns().RemoveRange(static_cast<unsigned>(step.position), static_cast<unsigned>(step.count));
+        EXPECT_EQ(row->LastUsedColumn(), step.last) << step.what;
+        sheet->ForEachCell([&](const Cell& cell) { EXPECT_LE(cell.ColumnIndex(), row->LastUsedColumn()) << step.what; });
+    }
+    EXPECT_NE(sheet->FindCell(2, 2), nullptr);
+}
+
 // A removed row's or column's cells give back what they hold and are
 // destroyed; their memory serves the next new cells.
 TEST_F(SheetFixture, RemovedRowsGiveBackTheirCells)

@@ -302,6 +302,25 @@ TEST_F(XlsxWorksheet, SaveRewritesColumnsDimensionAndCellData)
     EXPECT_EQ(second["xl/sharedStrings.xml"], entries["xl/sharedStrings.xml"]);
 }
 
+// Columns inserted before a row's cells move the row's end with them: the
+// save writes every cell of the row, none is left past its old end.
+TEST_F(XlsxWorksheet, CellsMovedRightByInsertedColumnsAreSaved)
+{
+    auto book = LoadSheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"C1\"><v>3</v></c></row>"
+                          "</sheetData>");
+    ASSERT_TRUE(book);
+    FirstSheet(*book).GetColumns().InsertRange(0, 2);
+    EXPECT_EQ(Save(*book, PathOf("moved.xlsx")), u"");
+    auto saved = LoadFile(PathOf("moved.xlsx"));
+    ASSERT_TRUE(saved);
+    const Spreadsheet::Datasheet& sheet = FirstSheet(*saved);
+    for (const auto& [column, value] : {std::pair{2, 1.0}, std::pair{4, 3.0}}) {
+        const Spreadsheet::Cell* cell = sheet.FindCell(0, column);
+        ASSERT_NE(cell, nullptr) << "column " << column;
+        EXPECT_EQ(cell->Value().ToDouble(), value);
+    }
+}
+
 TEST_F(XlsxWorksheet, EmptySheetWritesDimensionA1)
 {
     // A text of the part that looks like the writer's own mark changes nothing.
