@@ -155,11 +155,10 @@ inline bool CCalculationEngine::CCallContext::PrecedentNumberAt(uint16_t sheet, 
             return true;
         }
         if (p.kind == CalculationEngine::CPrecedent::KindCell) {
-            const CalculationEngine::ICell& cell = *p.cell;
-            const CalculationEngine::IBookLogic& book = m_engine.m_book;
-            if (book.CellFormula(cell) != nullptr || book.CellAddress(cell) != _st_address(sheet, _st_point(row, column)))
+            const _st_variant* value = m_engine.m_book.PlainValueAt(*p.cell, _st_address(sheet, _st_point(row, column)));
+            if (value == nullptr)
                 return false;
-            ready = TakePlainNumber(book.CellValue(cell), out, empty);
+            ready = TakePlainNumber(*value, out, empty);
             return true;
         }
     }
