@@ -70,6 +70,13 @@ public:
     virtual const _st_variant& CellValue(const ICell& cell) const = 0;
     virtual CFormula* CellFormula(const ICell& cell) const = 0;
     virtual _st_address CellAddress(const ICell& cell) const = 0;
+    // The value of a stored cell that holds no formula and stands at the
+    // address, else null: the three questions above in one call, as a
+    // calculation asks them of every cell a formula reads.
+    virtual const _st_variant* PlainValueAt(const ICell& cell, const _st_address& address) const
+    {
+        return CellFormula(cell) == nullptr && CellAddress(cell) == address ? &CellValue(cell) : nullptr;
+    }
     // The stored cell at a position; null when the cell does not exist.
     virtual ICell* CellAt(uint16_t sheet, int32_t row, int32_t column) const = 0;
     // The stored cells of one row at the columns, null where none: a

@@ -237,7 +237,10 @@ bool CCalculationEngine::CalculateFormula(CCallContext& context, CFormula& formu
     if (changed) {
         m_changed = true;
         NoteValueChanged(formula);
-        MarkCellDependents(formula.Origin());
+        // Only ranges are found by a cell: without any the origin is not
+        // even asked for.
+        if (m_ranges.Size() != 0)
+            MarkCellDependents(formula.Origin());
     }
     return true;
 }

@@ -50,8 +50,9 @@ public:
         // A plain number for the arithmetic fast path; false for anything
         // the interpreter must read itself (a formula not ready included).
         bool NumberAt(uint16_t sheet, int32_t row, int32_t column, double& out, bool& empty) override;
-        // NumberAt, for the engine's own calculation pass to inline.
-        bool ReadPlainNumber(uint16_t sheet, int32_t row, int32_t column, double& out, bool& empty);
+        // NumberAt, inlined into the engine's own calculation pass.
+        [[gnu::always_inline]] bool ReadPlainNumber(uint16_t sheet, int32_t row, int32_t column, double& out,
+                                                    bool& empty);
         // The formula the arithmetic fast path runs: its precedents hold the
         // cells it reads, found without looking them up again.
         const CFormula* plainReader = nullptr;
@@ -72,7 +73,11 @@ public:
         // The number of a cell read through the reader's precedents, with
         // ready false for a formula not calculated in this pass; false when
         // no precedent is known to be that cell.
-        bool PrecedentNumberAt(uint16_t sheet, int32_t row, int32_t column, double& out, bool& empty, bool& ready);
+        [[gnu::always_inline]] bool PrecedentNumberAt(uint16_t sheet, int32_t row, int32_t column, double& out,
+                                                      bool& empty, bool& ready);
+        // The number of the cell at the place looked up in the book, as
+        // ReadPlainNumber gives it: the way of a cell no precedent holds.
+        bool LookedUpNumberAt(uint16_t sheet, int32_t row, int32_t column, double& out, bool& empty);
 
         CCalculationEngine& m_engine;
     };

@@ -138,31 +138,31 @@ inline bool CCalculationEngine::CCallContext::PrecedentNumberAt(uint16_t sheet, 
         // general way.
         if (p.kind == CalculationEngine::CPrecedent::KindFormula) {
             const CFormula& read = *p.formula;
-            if (read.rank == Utils::Invalid<uint32_t> || read.IsArray() ||
-                read.Origin() != _st_origin(sheet, row, column))
+            if (read.rank == Utils::Invalid<uint32_t> || read.IsArray())
+                return false;
+            // A cell's formula lends its value in place, with the place
+            // confirmed in the same call.
+            const _st_origin at(sheet, row, column);
+            const _st_variant* value = read.ValueAt(at);
+            if (value == nullptr && read.Origin() != at)
                 return false;
             if (!m_engine.IsReady(read)) {
                 ready = false;
                 return true;
             }
-            ready = TakePlainNumber(read.CurrentValue(), out, empty);
+            ready = value != nullptr ? TakePlainNumber(*value, out, empty)
+                                     : TakePlainNumber(read.CurrentValue(), out, empty);
             return true;
         }
         if (p.kind == CalculationEngine::CPrecedent::KindCell) {
-            const CalculationEngine::ICell& cell = *p.cell;
-            const CalculationEngine::IBookLogic& book = m_engine.m_book;
-            if (book.CellFormula(cell) != nullptr || book.CellAddress(cell) != _st_address(sheet, _st_point(row, column)))
+            const _st_variant* value = m_engine.m_book.PlainValueAt(*p.cell, _st_address(sheet, _st_point(row, column)));
+            if (value == nullptr)
                 return false;
-            ready = TakePlainNumber(book.CellValue(cell), out, empty);
+            ready = TakePlainNumber(*value, out, empty);
             return true;
         }
     }
     return false;
-}
-
-bool CCalculationEngine::CCallContext::NumberAt(uint16_t sheet, int32_t row, int32_t column, double& out, bool& empty)
-{
-    return ReadPlainNumber(sheet, row, column, out, empty);
 }
 
 inline bool CCalculationEngine::CCallContext::ReadPlainNumber(uint16_t sheet, int32_t row, int32_t column, double& out,
@@ -173,6 +173,17 @@ inline bool CCalculationEngine::CCallContext::ReadPlainNumber(uint16_t sheet, in
     bool ready = true;
     if (plainReader != nullptr && PrecedentNumberAt(sheet, row, column, out, empty, ready))
         return ready;
+    return LookedUpNumberAt(sheet, row, column, out, empty);
+}
+
+bool CCalculationEngine::CCallContext::NumberAt(uint16_t sheet, int32_t row, int32_t column, double& out, bool& empty)
+{
+    return ReadPlainNumber(sheet, row, column, out, empty);
+}
+
+bool CCalculationEngine::CCallContext::LookedUpNumberAt(uint16_t sheet, int32_t row, int32_t column, double& out,
+                                                        bool& empty)
+{
     // Read once: across the calls below the compiler would fetch it anew.
     const CalculationEngine::IBookLogic& book = m_engine.m_book;
     const CalculationEngine::ICell* cell = book.CellAt(sheet, row, column);

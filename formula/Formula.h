@@ -53,6 +53,10 @@ public:
     // The cells the formula stands for; a shared formula gives its whole range.
     virtual _st_ref Extent() const { return _st_ref(Origin()); }
     virtual _st_variant CurrentValue() const = 0;
+    // The value the formula keeps at the origin, read in place; null when it
+    // stands elsewhere or keeps no value of its own to lend (then Origin and
+    // CurrentValue tell).
+    virtual const _st_variant* ValueAt(const _st_origin& /*origin*/) const { return nullptr; }
     // Stores a newly calculated value; true when the stored value changed.
     virtual bool Store(const _st_variant& value) = 0;
     // Store of a number, which an owner may take on a shorter way.

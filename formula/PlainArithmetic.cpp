@@ -216,24 +216,18 @@ bool CPlainPrograms::Evaluate(const Packed::CArray& packed, const _st_origin& or
     return program != nullptr && program->Run(origin, shortCircuits, cells, result);
 }
 
-const CPlainProgram* CPlainPrograms::Find(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry)
+const CPlainProgram* CPlainPrograms::ReadSlot(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry)
 {
     if (packed.data == nullptr || packed.length == 0)
         return nullptr;
     if (m_slots.empty())
         m_slots.resize(kSlots);
-    const uintptr_t key = reinterpret_cast<uintptr_t>(packed.data) ^ packed.length;
-    CSlot& slot = m_slots[(key ^ (key >> 9) ^ (key >> 17)) % kSlots];
-    // The bytes are compared, not only their place: a freed formula's room
-    // may hold another formula since.
-    if (!slot.used || slot.registry != &registry || slot.bytes.size() != packed.length ||
-        std::memcmp(slot.bytes.data(), packed.data, packed.length) != 0) {
-        slot.used = false;
-        slot.plain = slot.program.Read(packed, registry);
-        slot.bytes.assign(packed.data, packed.data + packed.length);
-        slot.registry = &registry;
-        slot.used = true;
-    }
+    CSlot& slot = m_slots[SlotIndex(packed)];
+    slot.used = false;
+    slot.plain = slot.program.Read(packed, registry);
+    slot.bytes.assign(packed.data, packed.data + packed.length);
+    slot.registry = &registry;
+    slot.used = true;
     return slot.plain ? &slot.program : nullptr;
 }
 

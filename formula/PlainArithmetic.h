@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace CalculationEngine {
@@ -179,8 +180,20 @@ public:
     bool Evaluate(const Packed::CArray& packed, const _st_origin& origin, const FunctionFactory::CRegistry& registry,
                   bool shortCircuits, IPlainCells& cells, double& result);
     // The program of the bytes, read when its slot held other bytes; null
-    // when they are no plain arithmetic.
-    const CPlainProgram* Find(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry);
+    // when they are no plain arithmetic. The slot that holds them is found
+    // inline: a calculation pass asks for every formula.
+    const CPlainProgram* Find(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry)
+    {
+        if (packed.data != nullptr && packed.length != 0 && !m_slots.empty()) {
+            const CSlot& slot = m_slots[SlotIndex(packed)];
+            // The bytes are compared, not only their place: a freed formula's
+            // room may hold another formula since.
+            if (slot.used && slot.registry == &registry && slot.bytes.size() == packed.length &&
+                SameBytes(slot.bytes.data(), packed.data, packed.length))
+                return slot.plain ? &slot.program : nullptr;
+        }
+        return ReadSlot(packed, registry);
+    }
 
 private:
     static constexpr size_t kSlots = 256;
@@ -191,6 +204,30 @@ private:
         bool plain = false;
         CPlainProgram program;
     };
+    static size_t SlotIndex(const Packed::CArray& packed)
+    {
+        const uintptr_t key = reinterpret_cast<uintptr_t>(packed.data) ^ packed.length;
+        return (key ^ (key >> 9) ^ (key >> 17)) % kSlots;
+    }
+    // Formula bytes are few: eight at a time, the last eight overlapping,
+    // cost less than a call of the library's compare.
+    static bool SameBytes(const uint8_t* a, const uint8_t* b, size_t length)
+    {
+        if (length < 8)
+            return std::memcmp(a, b, length) == 0;
+        uint64_t x = 0, y = 0;
+        for (size_t k = 0; k + 8 <= length; k += 8) {
+            std::memcpy(&x, a + k, 8);
+            std::memcpy(&y, b + k, 8);
+            if (x != y)
+                return false;
+        }
+        std::memcpy(&x, a + length - 8, 8);
+        std::memcpy(&y, b + length - 8, 8);
+        return x == y;
+    }
+    // The slot of the bytes read afresh; null as Find.
+    const CPlainProgram* ReadSlot(const Packed::CArray& packed, const FunctionFactory::CRegistry& registry);
     std::vector<CSlot> m_slots;
 };
 

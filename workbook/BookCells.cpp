@@ -569,6 +569,12 @@ _st_address CBookImpl::CellAddress(const CalculationEngine::ICell& cell) const
     return static_cast<const CCell&>(cell).Address();
 }
 
+const _st_variant* CBookImpl::PlainValueAt(const CalculationEngine::ICell& cell, const _st_address& address) const
+{
+    const CCell& own = static_cast<const CCell&>(cell);
+    return own.Formula() == nullptr && own.Address() == address ? &own.Value() : nullptr;
+}
+
 CalculationEngine::ICell* CBookImpl::CellAt(uint16_t sheet, int32_t row, int32_t column) const
 {
     const Spreadsheet::Sheet* found = m_book.GetSheets().Item(sheet);

@@ -224,6 +224,7 @@ public:
     const _st_variant& CellValue(const CalculationEngine::ICell& cell) const override;
     CFormula* CellFormula(const CalculationEngine::ICell& cell) const override;
     _st_address CellAddress(const CalculationEngine::ICell& cell) const override;
+    const _st_variant* PlainValueAt(const CalculationEngine::ICell& cell, const _st_address& address) const override;
     CalculationEngine::ICell* CellAt(uint16_t sheet, int32_t row, int32_t column) const override;
     void CellsInRow(uint16_t sheet, int32_t row, const int32_t* columns, size_t count,
                     CalculationEngine::ICell** cells) const override;

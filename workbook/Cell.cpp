@@ -88,6 +88,13 @@ bool CFormulaImpl::IsShared() const { return (m_cell.GetFlags() & Spreadsheet::C
 
 _st_variant CFormulaImpl::CurrentValue() const { return m_cell.Spreadsheet::Cell::Value(); }
 
+const _st_variant* CFormulaImpl::ValueAt(const _st_origin& origin) const
+{
+    // The fields themselves: a call of Origin would be a virtual one.
+    const bool here = origin.sheet == m_sheet && origin.row == m_row && origin.column == m_column;
+    return here ? &m_cell.Spreadsheet::Cell::Value() : nullptr;
+}
+
 bool CFormulaImpl::Store(const _st_variant& value)
 {
     if (SameFormulaValue(value, m_cell.Spreadsheet::Cell::Value()))
@@ -96,7 +103,15 @@ bool CFormulaImpl::Store(const _st_variant& value)
     return true;
 }
 
-bool CFormulaImpl::StoreNumber(double value) { return m_cell.StoreNumber(value); }
+bool CFormulaImpl::StoreNumber(double value)
+{
+    // Most results of a repeated calculation are what the cell holds: they
+    // end here, without a call into the model.
+    const _st_variant& held = m_cell.Spreadsheet::Cell::Value();
+    if (held.Type() == VariantType::Number && held.ToDouble() == value)
+        return false;
+    return m_cell.StoreNumber(value);
+}
 
 // ---- CCell.
 

@@ -41,6 +41,7 @@ public:
     bool IsShared() const override;
     _st_origin Origin() const override { return _st_origin(m_sheet, m_row, m_column); }
     _st_variant CurrentValue() const override;
+    const _st_variant* ValueAt(const _st_origin& origin) const override;
     bool Store(const _st_variant& value) override;
     bool StoreNumber(double value) override;
 
