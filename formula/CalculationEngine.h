@@ -177,23 +177,16 @@ private:
     inline bool LevelIfOrdered(uint32_t k);
     // The formulas among the precedents, and those inside range precedents.
     // A template: it runs for every formula when the order is built.
-    // Most formulas hold no dynamic precedents: their array is not walked.
     template <class Visit>
     void ForEachPrecedentFormula(const CFormula& formula, Visit&& visit)
     {
-        ForEachFormulaAmong(formula.staticPrecedents, visit);
-        if (const CDynamicPrecedents* held = HeldDynamic(formula))
-            ForEachFormulaAmong(held->precedents, visit);
-    }
-    template <class Visit>
-    void ForEachFormulaAmong(const CalculationEngine::CPrecedentArray& precedents, Visit& visit)
-    {
-        for (const CalculationEngine::CPrecedent& p : precedents) {
-            if (p.kind == CalculationEngine::CPrecedent::KindFormula)
-                visit(*p.formula);
-            else if (p.kind == CalculationEngine::CPrecedent::KindRange)
-                ForEachFormulaInRange(p.range, visit);
-        }
+        for (const CalculationEngine::CPrecedentArray* array : {&formula.staticPrecedents, &DynamicPrecedents(formula)})
+            for (const CalculationEngine::CPrecedent& p : *array) {
+                if (p.kind == CalculationEngine::CPrecedent::KindFormula)
+                    visit(*p.formula);
+                else if (p.kind == CalculationEngine::CPrecedent::KindRange)
+                    ForEachFormulaInRange(p.range, visit);
+            }
     }
     // The name's formula, or the held formulas inside the area.
     void ForEachFormulaInRange(uint32_t range, const std::function<void(CFormula&)>& visit);
