@@ -14,33 +14,6 @@ void CDependentMap::Clear()
     m_unplaced = 0;
 }
 
-uint32_t CDependentMap::ListOf(const void* owner, uint32_t& field)
-{
-    if (field >= m_lists.size() || !m_lists[field].Owns(owner)) {
-        m_lists.emplace_back(owner);
-        field = static_cast<uint32_t>(m_lists.size() - 1);
-    }
-    return field;
-}
-
-uint32_t CDependentMap::Count(ICell& cell)
-{
-    uint32_t field = cell.DependentList();
-    List& list = m_lists[ListOf(&cell, field)];
-    if (list.Unplaced())
-        ++list.room.size;
-    cell.SetDependentList(field);
-    return field;
-}
-
-uint32_t CDependentMap::Count(CFormula& formula)
-{
-    List& list = m_lists[ListOf(&formula, formula.dependentList)];
-    if (list.Unplaced())
-        ++list.room.size;
-    return formula.dependentList;
-}
-
 void CDependentMap::Reserve()
 {
     size_t total = m_entries.size();

@@ -7,6 +7,9 @@
 // and then placing them, so that building it for a whole book allocates a
 // few large blocks instead of one per cell.
 
+#include "formula/BookLogic.h"
+#include "formula/Formula.h"
+
 #include "foundation/BulkAllocator.h"
 
 #include <cstddef>
@@ -38,8 +41,19 @@ public:
 
     // The first pass of a build: one more reader of the key. Answers the
     // key's list, which names it until the next Clear.
-    uint32_t Count(ICell& cell);
-    uint32_t Count(CFormula& formula);
+    // Inline: a build counts once for every precedent of the book.
+    uint32_t Count(ICell& cell)
+    {
+        uint32_t field = cell.DependentList();
+        CountIn(ListOf(&cell, field));
+        cell.SetDependentList(field);
+        return field;
+    }
+    uint32_t Count(CFormula& formula)
+    {
+        CountIn(ListOf(&formula, formula.dependentList));
+        return formula.dependentList;
+    }
     // Between the passes: every counted list gets its room. A list that
     // already has its room counts no further: its later readers are added
     // as any reader added later is.
@@ -107,7 +121,20 @@ private:
     }
 
     // The list the field names when it belongs to the owner, else a new one.
-    uint32_t ListOf(const void* owner, uint32_t& field);
+    uint32_t ListOf(const void* owner, uint32_t& field)
+    {
+        if (field >= m_lists.size() || !m_lists[field].Owns(owner)) {
+            m_lists.emplace_back(owner);
+            field = static_cast<uint32_t>(m_lists.size() - 1);
+        }
+        return field;
+    }
+    void CountIn(uint32_t index)
+    {
+        List& list = m_lists[index];
+        if (list.Unplaced())
+            ++list.room.size;
+    }
     CList Find(const void* owner, uint32_t field) const;
     void Append(uint32_t index, CFormula* reader);
     CList View(const List& list) const

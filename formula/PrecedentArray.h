@@ -18,16 +18,17 @@ struct CPrecedent {
     // The sort key after the kind: cells and formulas by sheet, row and
     // column (or name index), packed so that the packed key keeps their
     // order; ranges by their index in the range table (the object below).
-    // Sixteen bytes in all, as a book holds one or more per formula.
-    uint64_t kind : 8;
+    // Sixteen bytes in all, as a book holds one or more per formula. The
+    // kind in the word's top bits: the word then reads as the sort key.
     uint64_t position : 56;
+    uint64_t kind : 8;
     union {
         ICell* cell;
         CFormula* formula;
         uint32_t range;
     };
 
-    CPrecedent() : kind(0), position(0), cell(nullptr) {}
+    CPrecedent() : position(0), kind(0), cell(nullptr) {}
     // A cell at its address (the book tells a cell's address).
     static CPrecedent Cell(ICell& cell, const _st_address& address);
     static CPrecedent Formula(CFormula& formula);
