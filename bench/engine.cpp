@@ -125,15 +125,25 @@ std::unique_ptr<CBenchBook>& BookOf(const CWorkload& workload, int32_t size)
     return Books()[{&workload, size}];
 }
 
+// The cells a build filled its book from, released with the book.
+std::unique_ptr<const CContents>& ContentsOf(const CWorkload& workload, int32_t size)
+{
+    static std::map<std::pair<const CWorkload*, int32_t>, std::unique_ptr<const CContents>> contents;
+    return contents[{&workload, size}];
+}
+
 void BuildAndCalculate(benchmark::State& state, const CWorkload& workload)
 {
     const int32_t size = static_cast<int32_t>(state.range(0));
     std::unique_ptr<CBenchBook>& kept = BookOf(workload, size);
-    // The texts are made before the timer, as the peer's are.
-    const CContents contents = workload.contents(size);
+    // The texts are made before the timer, as the peer's are, and kept with
+    // the book as the peer keeps its rows: freed in between, they would hand
+    // the first change a trimmed heap that no user's edit meets.
+    std::unique_ptr<const CContents>& contents = ContentsOf(workload, size);
+    contents = std::make_unique<const CContents>(workload.contents(size));
     for (auto _ : state) {
         auto book = std::make_unique<CBenchBook>();
-        contents.FillInto(*book);
+        contents->FillInto(*book);
         book->Open();
         kept = std::move(book);
     }
@@ -195,6 +205,7 @@ void LaterChange(benchmark::State& state, const CWorkload& workload)
     if (!workload.check(*BookOf(workload, size), size, true, value))
         state.SkipWithError("wrong values after later changes");
     BookOf(workload, size).reset();  // after the timed loop
+    ContentsOf(workload, size).reset();
 }
 
 // One row inserted at the top of the grid: every formula moves and is
