@@ -92,7 +92,7 @@ public:
             const auto* leaf = static_cast<const T*>(level2[(index >> kBits) & kMask]);
             return leaf[index & kMask];
         }
-        return index > m_last ? T{} : FarItem(index);
+        return FarItem(index);
     }
 
     // Stores a value, creating the nodes on its path. With notify, emptying a
@@ -352,10 +352,12 @@ private:
 
     static bool IsEmpty(const T& value) noexcept { return value == T{}; }
 
-    // Past the near window and within the tree's reach: a walk down its
-    // height, apart from Item, which stays small enough to inline.
-    [[gnu::noinline]] T FarItem(unsigned index) const noexcept
+    // Past the near window: a walk down the tree's height, or empty past its
+    // reach.
+    T FarItem(unsigned index) const noexcept
     {
+        if (index > m_last)
+            return T{};
         // A jump to the tree's height, then one step a level: no loop to unroll.
         const void* node = m_root;
         switch (m_levels) {
