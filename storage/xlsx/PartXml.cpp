@@ -234,14 +234,16 @@ NodePtr NodeOf(const CElement& element)
     return NodePtr();
 }
 
-bool ToBool(std::string_view text, bool otherwise)
+std::optional<bool> ToBoolean(std::string_view text)
 {
     if (text == "1" || EqualsNoCase(text, "true"))
         return true;
     if (text == "0" || EqualsNoCase(text, "false"))
         return false;
-    return otherwise;
+    return std::nullopt;
 }
+
+bool ToBool(std::string_view text, bool otherwise) { return ToBoolean(text).value_or(otherwise); }
 
 std::optional<int64_t> ToInteger(std::string_view text)
 {

@@ -96,7 +96,10 @@ private:
 XmlLib::Parser::NodePtr NodeOf(const CElement& element);
 
 // Converters of attribute texts. A Boolean is true for "1" and "true" and
-// false for "0" and "false" (any letter case); other texts give the default.
+// false for "0" and "false" (any letter case), the two spellings XML Schema
+// gives it; other texts are none of them (nullopt) or give the default.
+// Every Boolean of every part is read through these.
+std::optional<bool> ToBoolean(std::string_view text);
 bool ToBool(std::string_view text, bool otherwise);
 // Decimal digits with an optional sign; nullopt for anything else or out
 // of range.

@@ -1,0 +1,130 @@
+// Books as other writers write them, loaded and saved through the real
+// storages and read back by python3-openpyxl: Booleans spelled true/false
+// (as LibreOffice writes them; one book it saved is committed beside the
+// script that made it), style sheets, array formulas and code names of
+// other producers, and packages no reader should take. A missing tool skips
+// its test, and fails it under CI.
+
+#include "storage/xlsx/tests/XlsxTestSupport.h"
+
+#include "foundation/Utf.h"
+#include "model/Cell.h"
+#include "model/Columns.h"
+#include "model/Datasheet.h"
+#include "model/Rows.h"
+#include "model/Sheets.h"
+#include "model/Style.h"
+#include "platform/tests/PeerTool.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace XlsxTest {
+
+namespace {
+
+bool OtherWritersHave(const std::string& modules)
+{
+    const std::string python = XLSX_PEER_PYTHON;
+    return !python.empty() &&
+           std::system((python + " -c 'import " + modules + "' > /dev/null 2>&1").c_str()) == 0;
+}
+
+std::optional<std::string> OtherWritersPython(const std::string& folder, const std::string& script,
+                                              const std::string& arguments)
+{
+    return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "writers", script, arguments);
+}
+
+Spreadsheet::Datasheet& OtherWritersSheet(Spreadsheet::Book& book, uint32_t index = 0)
+{
+    return dynamic_cast<Spreadsheet::Datasheet&>(*book.GetSheets().Item(index));
+}
+
+// openpyxl writes its Booleans 1/0; the sheet and style parts are then
+// spelled as LibreOffice spells them, true/false, attribute by attribute.
+const char* const kOtherWritersTrueFalseFlags = R"py(
+import re, sys, zipfile, openpyxl
+from openpyxl.styles import Alignment, Font, Protection
+plain, source = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Flags'
+ws['A1'] = 'locked'
+ws['A1'].protection = Protection(locked=True, hidden=False)
+ws['B1'] = 'unlocked'
+ws['B1'].protection = Protection(locked=False)
+ws['C1'] = 'a long text that wraps in its cell'
+ws['C1'].alignment = Alignment(wrap_text=True)
+ws['A2'] = 'hidden row'
+ws['A3'] = 'bold heading'
+ws['A3'].font = Font(bold=True)
+ws['D1'] = 'hidden column'
+ws.row_dimensions[2].hidden = True
+ws.column_dimensions['D'].hidden = True
+ws.protection.sheet = True
+wb.save(plain)
+flag = re.compile(r'\b(hidden|locked|wrapText|customWidth|customHeight|apply[A-Za-z]+|sheet|val)="([01])"')
+spelled = lambda m: '%s="%s"' % (m.group(1), 'true' if m.group(2) == '1' else 'false')
+with zipfile.ZipFile(plain) as z, zipfile.ZipFile(source, 'w', zipfile.ZIP_DEFLATED) as out:
+    for name in z.namelist():
+        data = z.read(name)
+        if name in ('xl/styles.xml', 'xl/worksheets/sheet1.xml'):
+            data = flag.sub(spelled, data.decode()).encode()
+            assert '"true"' in data.decode(), name
+        out.writestr(name, data)
+)py";
+
+// What openpyxl reads of the flags of the book above.
+const char* const kOtherWritersDescribeFlags = R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print('row 2 hidden', ws.row_dimensions[2].hidden)
+print('column D hidden', ws.column_dimensions['D'].hidden)
+print('C1 wrap', ws['C1'].alignment.wrap_text)
+print('A1 locked', ws['A1'].protection.locked)
+print('B1 locked', ws['B1'].protection.locked)
+print('A3 bold', ws['A3'].font.b)
+print('protected', ws.protection.sheet)
+)py";
+
+} // namespace
+
+class XlsxOtherWritersPeers : public CXlsxFixture {};
+
+TEST_F(XlsxOtherWritersPeers, TrueFalseFlagsHideLockAndWrapAsOnesAndZerosDo)
+{
+    if (!OtherWritersHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string spelled = folder + "/spelled.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersTrueFalseFlags, folder + "/plain.xlsx " + spelled));
+    const std::string expected = "row 2 hidden True\ncolumn D hidden True\nC1 wrap True\nA1 locked True\n"
+                                 "B1 locked False\nA3 bold True\nprotected True\n";
+    ASSERT_EQ(OtherWritersPython(folder, kOtherWritersDescribeFlags, spelled).value_or(""), expected);
+
+    for (const std::string& source : {spelled, std::string(XLSX_OTHER_WRITERS_DATA) + "/libreoffice_flags.xlsx"}) {
+        SCOPED_TRACE(source);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+        auto& sheet = OtherWritersSheet(*book);
+        EXPECT_TRUE(sheet.GetRows().IsHidden(1));
+        EXPECT_FALSE(sheet.GetRows().IsHidden(2));
+        EXPECT_TRUE(sheet.GetColumns().IsHidden(3));
+        EXPECT_FALSE(sheet.GetColumns().IsHidden(2));
+        // A cell without a format of its own is locked and does not wrap.
+        const auto flags = [&](int32_t row, int32_t column) {
+            const Spreadsheet::Style* style = book->Styles().Item(sheet.FindCell(row, column)->StyleIndex());
+            return std::string(!style || style->Locked() ? "locked" : "unlocked") + (style && style->wrap ? " wrap" : "");
+        };
+        EXPECT_EQ(flags(0, 0), "locked");
+        EXPECT_EQ(flags(0, 1), "unlocked");
+        EXPECT_EQ(flags(0, 2), "locked wrap");
+
+        const std::u16string target = PathOf("saved.xlsx");
+        ASSERT_EQ(Save(*book, target), u"");
+        EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeFlags, Utils::ToUtf8(target)).value_or(""), expected);
+    }
+}
+
+} // namespace XlsxTest
