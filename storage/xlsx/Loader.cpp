@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 
 namespace {
 
@@ -44,6 +45,26 @@ void XlsxRefuseEncrypted(const std::u16string& where, OpenCompound&& open)
     if (encrypted)
         throw Serialization::CException(u"The file '" + where +
                                         u"' is password-protected; password-protected workbooks cannot be opened.");
+}
+
+// Two entries of one name (letter case and '\\' for '/' aside, as parts
+// are found) show one part here and the other in programs that take the
+// last: the user would edit what others never show, and a save would keep
+// both. Such a package is refused.
+void XlsxRefuseDuplicateEntries(const Platform::ZipReader& zip)
+{
+    std::set<std::string> seen;
+    for (size_t i = 0; i < zip.EntryCount(); ++i) {
+        const Platform::ZipEntryInfo& entry = zip.Entry(i);
+        if (entry.isDirectory)
+            continue;
+        std::string key = entry.name;
+        for (char& c : key)
+            c = c == '\\' ? '/' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (!seen.insert(std::move(key)).second)
+            throw Serialization::CException(u"The package holds two entries named '" + Xlsm::Xml::Wide(entry.name) +
+                                            u"'; other programs could show the other one, so it is not opened.");
+    }
 }
 
 } // namespace
@@ -98,6 +119,7 @@ void CXlsmStgLoader::RunSteps()
     // The parts are where the package's relationships say; most producers
     // put them at the usual names, which stand in when a relationship is
     // missing.
+    XlsxRefuseDuplicateEntries(*m_zip);
     std::map<std::u16string, XlsmRelation> packageRelations;
     ReadRelations(u"", packageRelations);
     const std::u16string workbookPart = RelatedPart(u"", packageRelations, u"officeDocument", u"xl/workbook.xml");

@@ -89,6 +89,29 @@ print('A3 bold', ws['A3'].font.b)
 print('protected', ws.protection.sheet)
 )py";
 
+// openpyxl writes the book; a second copy of the sheet part, with another
+// value in A1, is appended under the same name and under the name in
+// capitals (Python's zipfile writes both, and reads the last of a name).
+const char* const kOtherWritersDuplicateEntries = R"py(
+import sys, warnings, zipfile, openpyxl
+folder = sys.argv[1]
+wb = openpyxl.Workbook()
+wb.active['A1'] = 1
+wb.save(folder + '/plain.xlsx')
+with zipfile.ZipFile(folder + '/plain.xlsx') as z:
+    parts = [(n, z.read(n)) for n in z.namelist()]
+sheet = dict(parts)['xl/worksheets/sheet1.xml']
+other = sheet.replace(b'<v>1</v>', b'<v>2</v>')
+assert other != sheet
+warnings.simplefilter('ignore')
+for case, name in (('same', 'xl/worksheets/sheet1.xml'), ('capitals', 'XL/Worksheets/Sheet1.xml')):
+    with zipfile.ZipFile(folder + '/' + case + '.xlsx', 'w', zipfile.ZIP_DEFLATED) as out:
+        for n, data in parts:
+            out.writestr(n, data)
+        out.writestr(name, other)
+print(openpyxl.load_workbook(folder + '/same.xlsx').active['A1'].value)
+)py";
+
 } // namespace
 
 class XlsxOtherWritersPeers : public CXlsxFixture {};
@@ -124,6 +147,24 @@ TEST_F(XlsxOtherWritersPeers, TrueFalseFlagsHideLockAndWrapAsOnesAndZerosDo)
         const std::u16string target = PathOf("saved.xlsx");
         ASSERT_EQ(Save(*book, target), u"");
         EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeFlags, Utils::ToUtf8(target)).value_or(""), expected);
+    }
+}
+
+
+TEST_F(XlsxOtherWritersPeers, PackageWithTwoEntriesOfOneNameIsRefused)
+{
+    if (!OtherWritersHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    // openpyxl shows the last copy; this reader would find the first.
+    ASSERT_EQ(OtherWritersPython(folder, kOtherWritersDuplicateEntries, folder).value_or(""), "2\n");
+    for (const char* name : {"same.xlsx", "capitals.xlsx"}) {
+        SCOPED_TRACE(name);
+        messages->clear();
+        auto book = LoadFile(PathOf(name));
+        ASSERT_EQ(messages->size(), 1u);
+        EXPECT_NE(messages->front().find(u"two entries named"), std::u16string::npos) << Utils::ToUtf8(messages->front());
+        EXPECT_NE(messages->front().find(u"heet1.xml'"), std::u16string::npos);
+        EXPECT_EQ(book->GetSheets().Count(), 0u);
     }
 }
 
