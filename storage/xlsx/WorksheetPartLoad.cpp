@@ -361,7 +361,7 @@ private:
                 InlineString(child, tag, cellTag, *make());
         }
         // Kept once the cached value is in: the value's setters drop it.
-        if (!unread.empty() && cell && !cell->HasFormula())
+        if (!unread.empty() && cell && (!cell->HasFormula() || (cell->GetFlags() & Spreadsheet::Cell::ArrayMember)))
             cell->Extra().unreadFormula = std::move(unread);
     }
 
@@ -524,6 +524,9 @@ private:
                     Spreadsheet::Factory::Current().CreateArrayFormula(_st_ref(m_sheet.SheetIndex(), range)));
                 m_sheet.GetArrayFormulas().Add(created);
                 created->SetFormula(formula);
+                // Refused, it stays an array of the file's values over
+                // its range, its text kept with its first cell.
+                return created->FormulaIndex() == Spreadsheet::ArrayFormula::NoIndex ? formula : std::u16string();
             } else if (Xml::EqualsNoCase(kind, "shared")) {
                 SharedFormula(child, tag, cellTag, cell, formula, reference, _st_point{row, column});
             } else if (!formula.empty()) {

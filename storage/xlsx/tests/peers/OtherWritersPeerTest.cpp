@@ -112,6 +112,40 @@ for case, name in (('same', 'xl/worksheets/sheet1.xml'), ('capitals', 'XL/Worksh
 print(openpyxl.load_workbook(folder + '/same.xlsx').active['A1'].value)
 )py";
 
+// xlsxwriter writes array formulas the compiler refuses (a LAMBDA called
+// in place) over one cell and over two, with their values, beside one it
+// takes.
+const char* const kOtherWritersRefusedArrays = R"py(
+import sys, xlsxwriter
+book = xlsxwriter.Workbook(sys.argv[1])
+ws = book.add_worksheet('Arrays')
+ws.write_array_formula('A1:A1', '{=_xlfn.LAMBDA(_xlpm.x, _xlpm.x+1)(5)}', None, 6)
+ws.write_array_formula('B1:B2', '{=_xlfn.LAMBDA(_xlpm.x, _xlpm.x*2)(C1:C2)}', None, 8)
+ws.write_number('C1', 4)
+ws.write_number('C2', 5)
+ws.write_array_formula('D1:D2', '{=C1:C2*3}', None, 12)
+book.close()
+)py";
+
+// Each formula cell as openpyxl reads it: array formulas with their range
+// and text, and the values the file keeps.
+const char* const kOtherWritersDescribeArrays = R"py(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+values = openpyxl.load_workbook(sys.argv[1], data_only=True)
+for ws in wb.worksheets:
+    arrays = getattr(ws, 'formula_attributes', {})
+    for row in ws.iter_rows():
+        for cell in row:
+            value = cell.value
+            if hasattr(value, 'ref') and hasattr(value, 'text'):
+                value = 'array %s %s' % (value.ref, value.text)
+            elif cell.coordinate in arrays and arrays[cell.coordinate].get('t') == 'array':
+                value = 'array %s %s' % (arrays[cell.coordinate]['ref'], value.lstrip('='))
+            if value is not None:
+                print(cell.coordinate, value, values[ws.title][cell.coordinate].value)
+)py";
+
 } // namespace
 
 class XlsxOtherWritersPeers : public CXlsxFixture {};
@@ -166,6 +200,30 @@ TEST_F(XlsxOtherWritersPeers, PackageWithTwoEntriesOfOneNameIsRefused)
         EXPECT_NE(messages->front().find(u"heet1.xml'"), std::u16string::npos);
         EXPECT_EQ(book->GetSheets().Count(), 0u);
     }
+}
+
+TEST_F(XlsxOtherWritersPeers, RefusedArrayFormulasAreKeptAsPlainRefusedFormulasAre)
+{
+    if (!OtherWritersHave("openpyxl, xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
+    const std::string source = folder + "/arrays.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersRefusedArrays, source));
+    const auto before = OtherWritersPython(folder, kOtherWritersDescribeArrays, source);
+    ASSERT_TRUE(before);
+    ASSERT_NE(before->find("A1 array A1 _xlfn.LAMBDA(_xlpm.x, _xlpm.x+1)(5) 6"), std::string::npos) << *before;
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    auto& sheet = OtherWritersSheet(*book);
+    EXPECT_EQ(sheet.FindCell(0, 0)->Value().ToDouble(), 6.0);
+    EXPECT_EQ(sheet.FindCell(0, 1)->Value().ToDouble(), 8.0);
+    EXPECT_EQ(sheet.FindCell(0, 3)->FormulaText(), u"=C1:C2*3");
+    const std::u16string target = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    // The array the book takes is calculated; xlsxwriter wrote 0 for D2.
+    std::string expected = *before;
+    expected.replace(expected.find("D2 0 0"), 6, "D2 15 15");
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeArrays, Utils::ToUtf8(target)).value_or(""), expected);
 }
 
 } // namespace XlsxTest
