@@ -146,6 +146,48 @@ for ws in wb.worksheets:
                 print(cell.coordinate, value, values[ws.title][cell.coordinate].value)
 )py";
 
+// openpyxl writes a conditional format whose differential format names
+// General by its id 0, as several producers do, and a named cell style.
+const char* const kOtherWritersGeneralFormat = R"py(
+import re, sys, zipfile, openpyxl
+from openpyxl.formatting.rule import Rule
+from openpyxl.styles import Font, NamedStyle
+from openpyxl.styles.differential import DifferentialStyle
+from openpyxl.styles.numbers import NumberFormat
+wb = openpyxl.Workbook()
+ws = wb.active
+ws['A1'] = 5
+ws['B1'] = 0.25
+ws['B1'].number_format = '0.0%'
+ws['C1'] = 'styled'
+ws['C1'].style = NamedStyle(name='Heading', font=Font(bold=True))
+general = DifferentialStyle(font=Font(bold=True), numFmt=NumberFormat(numFmtId=0, formatCode='General'))
+ws.conditional_formatting.add('A1', Rule(type='cellIs', operator='greaterThan', formula=['1'], dxf=general))
+wb.save(sys.argv[1])
+# A copy whose named style lacks its format index, as hand-made parts do.
+with zipfile.ZipFile(sys.argv[1]) as z, zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as out:
+    for name in z.namelist():
+        data = z.read(name)
+        if name == 'xl/styles.xml':
+            data, count = re.subn(rb'(<cellStyle name="Heading"[^>]*?) xfId="[0-9]+"', rb'\1', data)
+            assert count == 1
+        out.writestr(name, data)
+)py";
+
+// The style sheet's number formats and cell styles as openpyxl reads them,
+// and the cells' formats: openpyxl refuses a numFmt without its id.
+const char* const kOtherWritersDescribeFormats = R"py(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.active
+for name in ('A1', 'B1', 'C1'):
+    print(name, ws[name].value, ws[name].number_format, ws[name].font.b)
+for cf in ws.conditional_formatting:
+    for rule in cf.rules:
+        print('rule', rule.dxf.font.b, rule.dxf.numFmt.numFmtId if rule.dxf.numFmt else None)
+print('styles', sorted(wb.named_styles))
+)py";
+
 } // namespace
 
 class XlsxOtherWritersPeers : public CXlsxFixture {};
@@ -224,6 +266,26 @@ TEST_F(XlsxOtherWritersPeers, RefusedArrayFormulasAreKeptAsPlainRefusedFormulasA
     std::string expected = *before;
     expected.replace(expected.find("D2 0 0"), 6, "D2 15 15");
     EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeArrays, Utils::ToUtf8(target)).value_or(""), expected);
+}
+
+TEST_F(XlsxOtherWritersPeers, SavedStyleSheetWritesEveryRequiredAttribute)
+{
+    if (!OtherWritersHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/general.xlsx", unnamed = folder + "/unnamed.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersGeneralFormat, source + " " + unnamed));
+    const auto before = OtherWritersPython(folder, kOtherWritersDescribeFormats, source);
+    ASSERT_TRUE(before);
+    ASSERT_NE(before->find("rule True 0"), std::string::npos) << *before;
+
+    for (const std::string& book : {source, unnamed}) {
+        SCOPED_TRACE(book);
+        auto loaded = LoadFile(Utils::DecodeUtf8(book));
+        ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+        const std::u16string target = PathOf("saved.xlsx");
+        ASSERT_EQ(Save(*loaded, target), u"");
+        EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeFormats, Utils::ToUtf8(target)).value_or(""), *before);
+    }
 }
 
 } // namespace XlsxTest
