@@ -7,6 +7,7 @@
 #include "model/Book.h"
 #include "model/Chartsheet.h"
 #include "model/Datasheet.h"
+#include "model/Exception.h"
 #include "model/Factory.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
@@ -54,8 +55,10 @@ void Load::Workbook(CXlsmStgLoader& loader, const std::string& text)
     if (!workbook)
         return;
     // The date system comes first: the sheets' ISO dates become serials of it.
-    if (const CElement properties = workbook.Child(MainNs, "workbookPr"))
+    if (const CElement properties = workbook.Child(MainNs, "workbookPr")) {
         loader.book.SetDate1904(Xml::ToBool(properties.AttributeOr(NoNs, "date1904"), false));
+        CodeName(loader.book, Xml::Wide(properties.AttributeOr(NoNs, "codeName")));
+    }
     ExternalReferences(loader, workbook);
     const std::vector<CElement> sheets = workbook.Child(MainNs, "sheets").Children(MainNs, "sheet");
     const std::vector<uint16_t> indexes = SheetIndexes(sheets);
@@ -66,6 +69,17 @@ void Load::Workbook(CXlsmStgLoader& loader, const std::string& text)
         WorkbookView(loader.book, view);
     for (const CElement& calcPr : workbook.Children(MainNs, "calcPr"))
         CalcPr(loader.book, calcPr);
+}
+
+void Load::CodeName(Spreadsheet::Book& book, const std::u16string& codeName)
+{
+    if (codeName.empty() || codeName == book.CodeName())
+        return;
+    try {
+        book.SetCodeName(codeName);
+    } catch (const Spreadsheet::Exception& refused) {
+        book.GetConsole().WriteLine(u"The workbook's code name '" + codeName + u"' is not used: " + refused.Message());
+    }
 }
 
 void Load::Sheet(CXlsmStgLoader& loader, const CElement& element, uint16_t index)

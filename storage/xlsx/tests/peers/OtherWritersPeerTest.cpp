@@ -14,6 +14,9 @@
 #include "model/Rows.h"
 #include "model/Sheets.h"
 #include "model/Style.h"
+#include "model/vba/Module.h"
+#include "model/vba/Modules.h"
+#include "model/vba/Project.h"
 #include "platform/tests/PeerTool.h"
 
 #include <cstdlib>
@@ -188,6 +191,35 @@ for cf in ws.conditional_formatting:
 print('styles', sorted(wb.named_styles))
 )py";
 
+// xlsxwriter writes a macro book whose code name is the workbook module's
+// localized name, with a project made from a book the test renamed so:
+// sys.argv[2] holds the project; without it, a plain book.
+const char* const kOtherWritersCodeName = R"py(
+import sys, zipfile, xlsxwriter
+target = sys.argv[1]
+book = xlsxwriter.Workbook(target)
+sheet = book.add_worksheet('Data')
+sheet.write('A1', 1)
+if len(sys.argv) > 2:
+    sheet.set_vba_name('Data')
+    with zipfile.ZipFile(sys.argv[2]) as z:
+        open(target + '.bin', 'wb').write(z.read('xl/vbaProject.bin'))
+    book.add_vba_project(target + '.bin')
+    book.set_vba_name('DieseArbeitsmappe')
+book.close()
+)py";
+
+// The book's code name as openpyxl reads it and the module lines of the
+// saved project's PROJECT stream as olefile reads them.
+const char* const kOtherWritersDescribeCodeName = R"py(
+import io, sys, zipfile, olefile, openpyxl
+print('code name', openpyxl.load_workbook(sys.argv[1], keep_vba=True).code_name)
+ole = olefile.OleFileIO(io.BytesIO(zipfile.ZipFile(sys.argv[1]).read('xl/vbaProject.bin')))
+for line in ole.openstream('PROJECT').read().decode('latin-1').split('\r\n'):
+    if line.split('=')[0] in ('Document', 'Module', 'Class'):
+        print(line)
+)py";
+
 } // namespace
 
 class XlsxOtherWritersPeers : public CXlsxFixture {};
@@ -286,6 +318,36 @@ TEST_F(XlsxOtherWritersPeers, SavedStyleSheetWritesEveryRequiredAttribute)
         ASSERT_EQ(Save(*loaded, target), u"");
         EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeFormats, Utils::ToUtf8(target)).value_or(""), *before);
     }
+}
+
+TEST_F(XlsxOtherWritersPeers, WorkbookCodeNameNamesTheBooksDocumentModule)
+{
+    if (!OtherWritersHave("openpyxl, xlsxwriter, olefile"))
+        BRINDLE_PEER_MISSING("python3-openpyxl, python3-xlsxwriter and python3-olefile");
+    // The project: a book whose workbook module is renamed, with its event.
+    const std::string plain = folder + "/plain.xlsx", project = folder + "/project.xlsm";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersCodeName, plain));
+    {
+        auto book = LoadFile(Utils::DecodeUtf8(plain));
+        book->SetCodeName(u"DieseArbeitsmappe");
+        book->Module()->SetCode(u"Private Sub Workbook_Open()\r\nEnd Sub\r\n");
+        ASSERT_EQ(Save(*book, Utils::DecodeUtf8(project)), u"");
+    }
+    const std::string source = folder + "/localized.xlsm";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersCodeName, source + " " + project));
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_EQ(book->CodeName(), u"DieseArbeitsmappe");
+    ASSERT_NE(book->Module(), nullptr);
+    EXPECT_EQ(book->Module()->Name(), u"DieseArbeitsmappe");
+    EXPECT_NE(book->Module()->Code().find(u"Workbook_Open"), std::u16string::npos);
+    EXPECT_EQ(book->GetProject().Modules().Named(u"ThisWorkbook"), nullptr);
+
+    const std::u16string target = PathOf("saved.xlsm");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeCodeName, Utils::ToUtf8(target)).value_or(""),
+              "code name DieseArbeitsmappe\nDocument=DieseArbeitsmappe/&H00000000\nDocument=Data/&H00000000\n");
 }
 
 } // namespace XlsxTest
