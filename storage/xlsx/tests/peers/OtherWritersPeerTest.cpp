@@ -11,6 +11,7 @@
 #include "model/Cell.h"
 #include "model/Columns.h"
 #include "model/Datasheet.h"
+#include "model/Font.h"
 #include "model/Rows.h"
 #include "model/Sheets.h"
 #include "model/Style.h"
@@ -220,6 +221,30 @@ for line in ole.openstream('PROJECT').read().decode('latin-1').split('\r\n'):
         print(line)
 )py";
 
+// openpyxl writes a bold heading whose fill has a colour but no pattern
+// (an empty fill), and the format is marked as applying it.
+const char* const kOtherWritersEmptyFill = R"py(
+import re, sys, zipfile, openpyxl
+from openpyxl.styles import Font, PatternFill
+plain, source = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+ws = wb.active
+ws['A1'] = 'Heading'
+ws['A1'].font = Font(bold=True)
+ws['A1'].fill = PatternFill(fill_type=None, start_color='FFFF00')
+ws['A2'] = 'plain'
+wb.save(plain)
+with zipfile.ZipFile(plain) as z, zipfile.ZipFile(source, 'w', zipfile.ZIP_DEFLATED) as out:
+    for name in z.namelist():
+        data = z.read(name)
+        if name == 'xl/styles.xml':
+            data, count = re.subn(rb'<xf numFmtId="0" fontId="1" fillId="2"', rb'\g<0> applyFont="1" applyFill="1"', data)
+            assert count == 1
+        out.writestr(name, data)
+ws = openpyxl.load_workbook(source).active
+print(ws['A1'].font.b, ws['A1'].fill.fill_type, ws['A2'].font.b)
+)py";
+
 } // namespace
 
 class XlsxOtherWritersPeers : public CXlsxFixture {};
@@ -348,6 +373,28 @@ TEST_F(XlsxOtherWritersPeers, WorkbookCodeNameNamesTheBooksDocumentModule)
     ASSERT_EQ(Save(*book, target), u"");
     EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeCodeName, Utils::ToUtf8(target)).value_or(""),
               "code name DieseArbeitsmappe\nDocument=DieseArbeitsmappe/&H00000000\nDocument=Data/&H00000000\n");
+}
+
+TEST_F(XlsxOtherWritersPeers, FormatWithAnEmptyFillKeepsItsFont)
+{
+    if (!OtherWritersHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/fill.xlsx";
+    ASSERT_EQ(OtherWritersPython(folder, kOtherWritersEmptyFill, folder + "/plain.xlsx " + source).value_or(""),
+              "True None False\n");
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    const Spreadsheet::Style* heading = book->Styles().Item(OtherWritersSheet(*book).FindCell(0, 0)->StyleIndex());
+    const Spreadsheet::Font* font = heading ? book->Fonts().Item(heading->font) : nullptr;
+    EXPECT_TRUE(font && font->b);
+    const std::u16string target = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print(ws['A1'].value, ws['A1'].font.b, ws['A2'].value, ws['A2'].font.b)
+)py", Utils::ToUtf8(target)).value_or(""), "Heading True plain False\n");
 }
 
 } // namespace XlsxTest
