@@ -21,6 +21,7 @@
 #include "platform/tests/PeerTool.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -395,6 +396,28 @@ import sys, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1]).active
 print(ws['A1'].value, ws['A1'].font.b, ws['A2'].value, ws['A2'].font.b)
 )py", Utils::ToUtf8(target)).value_or(""), "Heading True plain False\n");
+}
+
+TEST_F(XlsxOtherWritersPeers, BookLoadedFromABareFileNameSaves)
+{
+    if (!OtherWritersHave("openpyxl, xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersCodeName, folder + "/bare.xlsx"));
+    // Opened by its name alone from the folder it is in, as from a shell.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    auto book = LoadFile(u"bare.xlsx");
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_EQ(book->Name(), u"bare.xlsx");
+    OtherWritersSheet(*book).FindCell(0, 0)->SetValue(_st_variant(2.0));
+    const std::u16string target = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print(ws.title, ws['A1'].value)
+)py", Utils::ToUtf8(target)).value_or(""), "Data 2\n");
 }
 
 } // namespace XlsxTest
