@@ -165,10 +165,19 @@ public:
         : m_stream(std::move(stream)), m_entry(std::move(entry))
     {
     }
+    // The part's text with its line ends as XML reads them, as a whole
+    // part is parsed.
     size_t Read(char* into, size_t count) override
     {
         try {
-            return m_stream.Read(into, count);
+            for (;;) {
+                const size_t read = m_stream.Read(into, count);
+                if (read == 0)
+                    return 0;
+                // A piece of only the LF of a CR LF gives nothing: read on.
+                if (const size_t kept = Xlsm::Xml::NormaliseLineEnds(into, read, m_afterCr))
+                    return kept;
+            }
         } catch (const Platform::ZipError& error) {
             XlsxPartNotLoaded(m_entry, error);
         }
@@ -177,6 +186,7 @@ public:
 private:
     Platform::ZipEntryStream m_stream;
     std::u16string m_entry;
+    bool m_afterCr = false;
 };
 
 } // namespace
@@ -215,6 +225,7 @@ std::unique_ptr<Xlsm::Load::CPartPieces> CXlsmStgLoader::OpenPart(std::u16string
 std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ParsePart(std::u16string_view entry, std::string text)
 {
     try {
+        Xlsm::Xml::NormaliseLineEnds(text);
         if (Xlsm::Xml::HasTextGreater(text))
             text = Xlsm::Xml::EscapeTextGreater(text);
         return std::make_unique<Xlsm::Xml::CPart>(XmlLib::Parser::ParseOwned(std::move(text)));
@@ -228,6 +239,11 @@ std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ParsePart(std::u16string_view 
 std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ParseVmlPart(std::u16string_view entry, const std::string& text)
 {
     try {
+        if (text.find('\r') != std::string::npos) {
+            std::string normalised = text;
+            Xlsm::Xml::NormaliseLineEnds(normalised);
+            return std::make_unique<Xlsm::Xml::CPart>(XmlLib::Parser::ParseHtmlBreaks(normalised));
+        }
         return std::make_unique<Xlsm::Xml::CPart>(XmlLib::Parser::ParseHtmlBreaks(text));
     } catch (const XmlLib::CExceptionInvalidFormat& error) {
         throw Serialization::CException(u"'" + std::u16string(entry) + u"' is not well-formed XML at offset " +

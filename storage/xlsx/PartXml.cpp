@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace Xlsm::Xml {
 
@@ -327,6 +328,29 @@ void AppendEscaped(std::string& out, std::string_view text)
             out += c;
         }
     }
+}
+
+size_t NormaliseLineEnds(char* text, size_t size, bool& afterCr)
+{
+    if (size == 0 || (!afterCr && !std::memchr(text, '\r', size)))
+        return size;
+    size_t out = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const char c = text[i];
+        if (afterCr && c == '\n') {
+            afterCr = false;
+            continue;
+        }
+        afterCr = c == '\r';
+        text[out++] = afterCr ? '\n' : c;
+    }
+    return out;
+}
+
+void NormaliseLineEnds(std::string& text)
+{
+    bool afterCr = false;
+    text.resize(NormaliseLineEnds(text.data(), text.size(), afterCr));
 }
 
 bool HasTextGreater(const std::string& text)

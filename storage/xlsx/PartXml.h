@@ -116,6 +116,14 @@ std::string Narrow(std::u16string_view wide);
 // no form for them).
 void AppendEscaped(std::string& out, std::string_view text);
 
+// XML reads each raw CR LF, and each CR alone, as one LF before it parses
+// anything (a CR written "&#13;" stays); the text is changed so in place.
+// For a text read in pieces, afterCr carries a CR that ended the previous
+// piece (a LF that opens the next one is then dropped); the piece's new
+// length is answered.
+size_t NormaliseLineEnds(char* text, size_t size, bool& afterCr);
+void NormaliseLineEnds(std::string& text);
+
 // XML allows a raw '>' in element text and some writers leave one there
 // (IF(A1>3,...)); the document model takes it only written "&gt;". Whether
 // the part's text has one, and the text with each written so.

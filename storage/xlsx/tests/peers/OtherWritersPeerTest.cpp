@@ -246,6 +246,35 @@ ws = openpyxl.load_workbook(source).active
 print(ws['A1'].font.b, ws['A1'].fill.fill_type, ws['A2'].font.b)
 )py";
 
+// openpyxl writes three texts; the sheet part then holds two of them with
+// raw line ends, as some writers leave them (CR LF, and a CR alone), beside
+// openpyxl's own CR written "&#13;", which is a CR that stays.
+const char* const kOtherWritersLineEnds = R"py(
+import sys, zipfile, openpyxl
+plain, source = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+ws = wb.active
+ws['A1'] = 'one\r\ntwo'
+ws['A2'] = 'crlf'
+ws['A3'] = 'cr'
+wb.save(plain)
+with zipfile.ZipFile(plain) as z, zipfile.ZipFile(source, 'w', zipfile.ZIP_DEFLATED) as out:
+    for name in z.namelist():
+        data = z.read(name)
+        if name == 'xl/worksheets/sheet1.xml':
+            assert b'one&#13;' in data
+            data = data.replace(b'>crlf<', b'>three\r\nfour<').replace(b'>cr<', b'>five\rsix<')
+        out.writestr(name, data)
+)py";
+
+const char* const kOtherWritersDescribeTexts = R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+for row in ws.iter_rows():
+    for cell in row:
+        print(cell.coordinate, repr(cell.value))
+)py";
+
 } // namespace
 
 class XlsxOtherWritersPeers : public CXlsxFixture {};
@@ -418,6 +447,26 @@ import sys, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1]).active
 print(ws.title, ws['A1'].value)
 )py", Utils::ToUtf8(target)).value_or(""), "Data 2\n");
+}
+
+TEST_F(XlsxOtherWritersPeers, RawLineEndsReadAsXmlReadsThem)
+{
+    if (!OtherWritersHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/lines.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersLineEnds, folder + "/plain.xlsx " + source));
+    const std::string expected = "A1 'one\\r\\ntwo'\nA2 'three\\nfour'\nA3 'five\\nsix'\n";
+    ASSERT_EQ(OtherWritersPython(folder, kOtherWritersDescribeTexts, source).value_or(""), expected);
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    auto& sheet = OtherWritersSheet(*book);
+    EXPECT_EQ(sheet.FindCell(0, 0)->Value().GetString(), u"one\r\ntwo");
+    EXPECT_EQ(sheet.FindCell(1, 0)->Value().GetString(), u"three\nfour");
+    EXPECT_EQ(sheet.FindCell(2, 0)->Value().GetString(), u"five\nsix");
+    const std::u16string target = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeTexts, Utils::ToUtf8(target)).value_or(""), expected);
 }
 
 } // namespace XlsxTest
