@@ -275,6 +275,20 @@ for row in ws.iter_rows():
         print(cell.coordinate, repr(cell.value))
 )py";
 
+// xlsxwriter writes the book; its parts are then put in the main namespace
+// of the 2006 drafts, as books of the pre-standard format have it.
+const char* const kOtherWritersDraftNamespace = R"py(
+import sys, zipfile, xlsxwriter
+plain, source = sys.argv[1], sys.argv[2]
+book = xlsxwriter.Workbook(plain)
+book.add_worksheet('Data').write('A1', 'draft')
+book.close()
+main = b'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
+with zipfile.ZipFile(plain) as z, zipfile.ZipFile(source, 'w', zipfile.ZIP_DEFLATED) as out:
+    for name in z.namelist():
+        out.writestr(name, z.read(name).replace(main, b'http://schemas.openxmlformats.org/spreadsheetml/2006/5/main'))
+)py";
+
 } // namespace
 
 class XlsxOtherWritersPeers : public CXlsxFixture {};
@@ -467,6 +481,18 @@ TEST_F(XlsxOtherWritersPeers, RawLineEndsReadAsXmlReadsThem)
     const std::u16string target = PathOf("saved.xlsx");
     ASSERT_EQ(Save(*book, target), u"");
     EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeTexts, Utils::ToUtf8(target)).value_or(""), expected);
+}
+
+TEST_F(XlsxOtherWritersPeers, PreStandardBookIsRefusedNamingItsFormat)
+{
+    if (!OtherWritersHave("xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-xlsxwriter");
+    const std::string source = folder + "/draft.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersDraftNamespace, folder + "/plain.xlsx " + source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_EQ(messages->size(), 1u);
+    EXPECT_NE(messages->front().find(u"pre-standard 2006 format"), std::u16string::npos) << Utils::ToUtf8(messages->front());
+    EXPECT_NE(messages->front().find(u"spreadsheetml/2006/5/main"), std::u16string::npos);
 }
 
 } // namespace XlsxTest
