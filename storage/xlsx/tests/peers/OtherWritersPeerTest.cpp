@@ -36,10 +36,20 @@ bool OtherWritersHave(const std::string& modules)
            std::system((python + " -c 'import " + modules + "' > /dev/null 2>&1").c_str()) == 0;
 }
 
+// Every script may copy a package with some of its parts changed, as
+// producers other than the two tools lay them out.
+const char* const kOtherWritersRewrite = R"py(
+import zipfile
+def rewrite(plain, source, change):
+    with zipfile.ZipFile(plain) as z, zipfile.ZipFile(source, 'w', zipfile.ZIP_DEFLATED) as out:
+        for name in z.namelist():
+            out.writestr(name, change(name, z.read(name)))
+)py";
+
 std::optional<std::string> OtherWritersPython(const std::string& folder, const std::string& script,
                                               const std::string& arguments)
 {
-    return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "writers", script, arguments);
+    return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "writers", kOtherWritersRewrite + script, arguments);
 }
 
 Spreadsheet::Datasheet& OtherWritersSheet(Spreadsheet::Book& book, uint32_t index = 0)
@@ -47,38 +57,26 @@ Spreadsheet::Datasheet& OtherWritersSheet(Spreadsheet::Book& book, uint32_t inde
     return dynamic_cast<Spreadsheet::Datasheet&>(*book.GetSheets().Item(index));
 }
 
-// openpyxl writes its Booleans 1/0; the sheet and style parts are then
-// spelled as LibreOffice spells them, true/false, attribute by attribute.
+// openpyxl writes the book the committed LibreOffice reference was made
+// from (its script is beside it), with its Booleans 1/0; the sheet and
+// style parts are then spelled as LibreOffice spells them, true/false,
+// attribute by attribute.
 const char* const kOtherWritersTrueFalseFlags = R"py(
-import re, sys, zipfile, openpyxl
-from openpyxl.styles import Alignment, Font, Protection
+import re, sys
+sys.dont_write_bytecode = True
+sys.path.insert(0, sys.argv[3])
+import generate_libreoffice_flags
 plain, source = sys.argv[1], sys.argv[2]
-wb = openpyxl.Workbook()
-ws = wb.active
-ws.title = 'Flags'
-ws['A1'] = 'locked'
-ws['A1'].protection = Protection(locked=True, hidden=False)
-ws['B1'] = 'unlocked'
-ws['B1'].protection = Protection(locked=False)
-ws['C1'] = 'a long text that wraps in its cell'
-ws['C1'].alignment = Alignment(wrap_text=True)
-ws['A2'] = 'hidden row'
-ws['A3'] = 'bold heading'
-ws['A3'].font = Font(bold=True)
-ws['D1'] = 'hidden column'
-ws.row_dimensions[2].hidden = True
-ws.column_dimensions['D'].hidden = True
-ws.protection.sheet = True
-wb.save(plain)
-flag = re.compile(r'\b(hidden|locked|wrapText|customWidth|customHeight|apply[A-Za-z]+|sheet|val)="([01])"')
-spelled = lambda m: '%s="%s"' % (m.group(1), 'true' if m.group(2) == '1' else 'false')
-with zipfile.ZipFile(plain) as z, zipfile.ZipFile(source, 'w', zipfile.ZIP_DEFLATED) as out:
-    for name in z.namelist():
-        data = z.read(name)
-        if name in ('xl/styles.xml', 'xl/worksheets/sheet1.xml'):
-            data = flag.sub(spelled, data.decode()).encode()
-            assert '"true"' in data.decode(), name
-        out.writestr(name, data)
+generate_libreoffice_flags.write_book(plain)
+flag = re.compile(rb'\b(hidden|locked|wrapText|customWidth|customHeight|apply[A-Za-z]+|sheet|val)="([01])"')
+spelled = lambda m: m.group(1) + (b'="true"' if m.group(2) == b'1' else b'="false"')
+def change(name, data):
+    if name not in ('xl/styles.xml', 'xl/worksheets/sheet1.xml'):
+        return data
+    data = flag.sub(spelled, data)
+    assert b'"true"' in data, name
+    return data
+rewrite(plain, source, change)
 )py";
 
 // What openpyxl reads of the flags of the book above.
@@ -154,7 +152,7 @@ for ws in wb.worksheets:
 // openpyxl writes a conditional format whose differential format names
 // General by its id 0, as several producers do, and a named cell style.
 const char* const kOtherWritersGeneralFormat = R"py(
-import re, sys, zipfile, openpyxl
+import re, sys, openpyxl
 from openpyxl.formatting.rule import Rule
 from openpyxl.styles import Font, NamedStyle
 from openpyxl.styles.differential import DifferentialStyle
@@ -170,13 +168,12 @@ general = DifferentialStyle(font=Font(bold=True), numFmt=NumberFormat(numFmtId=0
 ws.conditional_formatting.add('A1', Rule(type='cellIs', operator='greaterThan', formula=['1'], dxf=general))
 wb.save(sys.argv[1])
 # A copy whose named style lacks its format index, as hand-made parts do.
-with zipfile.ZipFile(sys.argv[1]) as z, zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as out:
-    for name in z.namelist():
-        data = z.read(name)
-        if name == 'xl/styles.xml':
-            data, count = re.subn(rb'(<cellStyle name="Heading"[^>]*?) xfId="[0-9]+"', rb'\1', data)
-            assert count == 1
-        out.writestr(name, data)
+def change(name, data):
+    if name == 'xl/styles.xml':
+        data, count = re.subn(rb'(<cellStyle name="Heading"[^>]*?) xfId="[0-9]+"', rb'\1', data)
+        assert count == 1
+    return data
+rewrite(sys.argv[1], sys.argv[2], change)
 )py";
 
 // The style sheet's number formats and cell styles as openpyxl reads them,
@@ -225,7 +222,7 @@ for line in ole.openstream('PROJECT').read().decode('latin-1').split('\r\n'):
 // openpyxl writes a bold heading whose fill has a colour but no pattern
 // (an empty fill), and the format is marked as applying it.
 const char* const kOtherWritersEmptyFill = R"py(
-import re, sys, zipfile, openpyxl
+import re, sys, openpyxl
 from openpyxl.styles import Font, PatternFill
 plain, source = sys.argv[1], sys.argv[2]
 wb = openpyxl.Workbook()
@@ -235,13 +232,12 @@ ws['A1'].font = Font(bold=True)
 ws['A1'].fill = PatternFill(fill_type=None, start_color='FFFF00')
 ws['A2'] = 'plain'
 wb.save(plain)
-with zipfile.ZipFile(plain) as z, zipfile.ZipFile(source, 'w', zipfile.ZIP_DEFLATED) as out:
-    for name in z.namelist():
-        data = z.read(name)
-        if name == 'xl/styles.xml':
-            data, count = re.subn(rb'<xf numFmtId="0" fontId="1" fillId="2"', rb'\g<0> applyFont="1" applyFill="1"', data)
-            assert count == 1
-        out.writestr(name, data)
+def change(name, data):
+    if name == 'xl/styles.xml':
+        data, count = re.subn(rb'<xf numFmtId="0" fontId="1" fillId="2"', rb'\g<0> applyFont="1" applyFill="1"', data)
+        assert count == 1
+    return data
+rewrite(plain, source, change)
 ws = openpyxl.load_workbook(source).active
 print(ws['A1'].font.b, ws['A1'].fill.fill_type, ws['A2'].font.b)
 )py";
@@ -250,7 +246,7 @@ print(ws['A1'].font.b, ws['A1'].fill.fill_type, ws['A2'].font.b)
 // raw line ends, as some writers leave them (CR LF, and a CR alone), beside
 // openpyxl's own CR written "&#13;", which is a CR that stays.
 const char* const kOtherWritersLineEnds = R"py(
-import sys, zipfile, openpyxl
+import sys, openpyxl
 plain, source = sys.argv[1], sys.argv[2]
 wb = openpyxl.Workbook()
 ws = wb.active
@@ -258,13 +254,12 @@ ws['A1'] = 'one\r\ntwo'
 ws['A2'] = 'crlf'
 ws['A3'] = 'cr'
 wb.save(plain)
-with zipfile.ZipFile(plain) as z, zipfile.ZipFile(source, 'w', zipfile.ZIP_DEFLATED) as out:
-    for name in z.namelist():
-        data = z.read(name)
-        if name == 'xl/worksheets/sheet1.xml':
-            assert b'one&#13;' in data
-            data = data.replace(b'>crlf<', b'>three\r\nfour<').replace(b'>cr<', b'>five\rsix<')
-        out.writestr(name, data)
+def change(name, data):
+    if name == 'xl/worksheets/sheet1.xml':
+        assert b'one&#13;' in data
+        data = data.replace(b'>crlf<', b'>three\r\nfour<').replace(b'>cr<', b'>five\rsix<')
+    return data
+rewrite(plain, source, change)
 )py";
 
 const char* const kOtherWritersDescribeTexts = R"py(
@@ -278,15 +273,13 @@ for row in ws.iter_rows():
 // xlsxwriter writes the book; its parts are then put in the main namespace
 // of the 2006 drafts, as books of the pre-standard format have it.
 const char* const kOtherWritersDraftNamespace = R"py(
-import sys, zipfile, xlsxwriter
+import sys, xlsxwriter
 plain, source = sys.argv[1], sys.argv[2]
 book = xlsxwriter.Workbook(plain)
 book.add_worksheet('Data').write('A1', 'draft')
 book.close()
 main = b'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
-with zipfile.ZipFile(plain) as z, zipfile.ZipFile(source, 'w', zipfile.ZIP_DEFLATED) as out:
-    for name in z.namelist():
-        out.writestr(name, z.read(name).replace(main, b'http://schemas.openxmlformats.org/spreadsheetml/2006/5/main'))
+rewrite(plain, source, lambda name, data: data.replace(main, b'http://schemas.openxmlformats.org/spreadsheetml/2006/5/main'))
 )py";
 
 } // namespace
@@ -298,12 +291,13 @@ TEST_F(XlsxOtherWritersPeers, TrueFalseFlagsHideLockAndWrapAsOnesAndZerosDo)
     if (!OtherWritersHave("openpyxl"))
         BRINDLE_PEER_MISSING("python3-openpyxl");
     const std::string spelled = folder + "/spelled.xlsx";
-    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersTrueFalseFlags, folder + "/plain.xlsx " + spelled));
+    const std::string data = XLSX_OTHER_WRITERS_DATA;
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersTrueFalseFlags, folder + "/plain.xlsx " + spelled + " " + data));
     const std::string expected = "row 2 hidden True\ncolumn D hidden True\nC1 wrap True\nA1 locked True\n"
                                  "B1 locked False\nA3 bold True\nprotected True\n";
     ASSERT_EQ(OtherWritersPython(folder, kOtherWritersDescribeFlags, spelled).value_or(""), expected);
 
-    for (const std::string& source : {spelled, std::string(XLSX_OTHER_WRITERS_DATA) + "/libreoffice_flags.xlsx"}) {
+    for (const std::string& source : {spelled, data + "/libreoffice_flags.xlsx"}) {
         SCOPED_TRACE(source);
         auto book = LoadFile(Utils::DecodeUtf8(source));
         ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
