@@ -374,6 +374,13 @@ std::string CanonicalPath(const std::string& path)
     return error ? path : resolved.string();
 }
 
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), error);
+    return error ? path : absolute.string();
+}
+
 bool IsRunningExecutable(const std::string& path)
 {
     std::error_code error;

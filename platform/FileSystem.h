@@ -77,6 +77,9 @@ bool MakeDirectory(const std::string& path);
 
 // The path with links and dots resolved as far as it exists, else unchanged.
 std::string CanonicalPath(const std::string& path);
+// A relative path put after the current folder, links and dots left as they
+// are; an absolute path, or one when the current folder is unknown, unchanged.
+std::string AbsolutePath(const std::string& path);
 
 // Whether the path names the running program's own file, under any name a
 // link, a hard link or a bind mount gives it.

@@ -9,6 +9,7 @@
 #include "model/Application.h"
 #include "model/BookEvents.h"
 #include "model/Exception.h"
+#include "platform/FileSystem.h"
 
 #include <optional>
 
@@ -84,11 +85,14 @@ bool CDispatch::Load(Spreadsheet::Book& book, const std::u16string& path)
         events.reset(); // the open sequence runs with events on
         book.Load();
         book.BuildBuiltinCellStyles();
-        // A bare file name names the book as it stands.
-        if (path.find(u'/') == std::u16string::npos)
+        // A bare file name names the book as it stands; the book keeps the
+        // file's full path, which a save reads the source from again.
+        if (path.find(u'/') == std::u16string::npos) {
+            book.SetFullPath(Utils::DecodeUtf8(Platform::AbsolutePath(Utils::ToUtf8(path))));
             book.SetName(path);
-        else
+        } else {
             SetSourcePath(book, path);
+        }
         book.Open();
         return true;
     } catch (const CException& failure) {

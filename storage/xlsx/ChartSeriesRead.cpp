@@ -314,7 +314,7 @@ void XlsxAxisChild(CXlsmStgLoader& loader, const CElement& child, C::Axis& axis)
     } else if (child.Is(ChartNs, "numFmt")) {
         axis.SetNumberFormat(Xml::Wide(child.AttributeOr(Xml::NoNs, "formatCode")));
         if (const auto linked = child.Attribute(Xml::NoNs, "sourceLinked"))
-            axis.sourceLinked = !linked->empty() && (*linked)[0] == '1';
+            axis.sourceLinked = Xml::ToBool(*linked, false);
     } else if (child.Is(ChartNs, "majorGridlines")) {
         auto style = Spreadsheet::MakeShared<SStyle::Style>();
         if (const CElement properties = child.Child(ChartNs, "spPr"))

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 
 namespace {
 
@@ -44,6 +45,26 @@ void XlsxRefuseEncrypted(const std::u16string& where, OpenCompound&& open)
     if (encrypted)
         throw Serialization::CException(u"The file '" + where +
                                         u"' is password-protected; password-protected workbooks cannot be opened.");
+}
+
+// Two entries of one name (letter case and '\\' for '/' aside, as parts
+// are found) show one part here and the other in programs that take the
+// last: the user would edit what others never show, and a save would keep
+// both. Such a package is refused.
+void XlsxRefuseDuplicateEntries(const Platform::ZipReader& zip)
+{
+    std::set<std::string> seen;
+    for (size_t i = 0; i < zip.EntryCount(); ++i) {
+        const Platform::ZipEntryInfo& entry = zip.Entry(i);
+        if (entry.isDirectory)
+            continue;
+        std::string key = entry.name;
+        for (char& c : key)
+            c = c == '\\' ? '/' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (!seen.insert(std::move(key)).second)
+            throw Serialization::CException(u"The package holds two entries named '" + Xlsm::Xml::Wide(entry.name) +
+                                            u"'; other programs could show the other one, so it is not opened.");
+    }
 }
 
 } // namespace
@@ -98,6 +119,7 @@ void CXlsmStgLoader::RunSteps()
     // The parts are where the package's relationships say; most producers
     // put them at the usual names, which stand in when a relationship is
     // missing.
+    XlsxRefuseDuplicateEntries(*m_zip);
     std::map<std::u16string, XlsmRelation> packageRelations;
     ReadRelations(u"", packageRelations);
     const std::u16string workbookPart = RelatedPart(u"", packageRelations, u"officeDocument", u"xl/workbook.xml");
@@ -143,10 +165,19 @@ public:
         : m_stream(std::move(stream)), m_entry(std::move(entry))
     {
     }
+    // The part's text with its line ends as XML reads them, as a whole
+    // part is parsed.
     size_t Read(char* into, size_t count) override
     {
         try {
-            return m_stream.Read(into, count);
+            for (;;) {
+                const size_t read = m_stream.Read(into, count);
+                if (read == 0)
+                    return 0;
+                // A piece of only the LF of a CR LF gives nothing: read on.
+                if (const size_t kept = Xlsm::Xml::NormaliseLineEnds(into, read, m_afterCr))
+                    return kept;
+            }
         } catch (const Platform::ZipError& error) {
             XlsxPartNotLoaded(m_entry, error);
         }
@@ -155,6 +186,7 @@ public:
 private:
     Platform::ZipEntryStream m_stream;
     std::u16string m_entry;
+    bool m_afterCr = false;
 };
 
 } // namespace
@@ -193,6 +225,7 @@ std::unique_ptr<Xlsm::Load::CPartPieces> CXlsmStgLoader::OpenPart(std::u16string
 std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ParsePart(std::u16string_view entry, std::string text)
 {
     try {
+        Xlsm::Xml::NormaliseLineEnds(text);
         if (Xlsm::Xml::HasTextGreater(text))
             text = Xlsm::Xml::EscapeTextGreater(text);
         return std::make_unique<Xlsm::Xml::CPart>(XmlLib::Parser::ParseOwned(std::move(text)));
@@ -206,6 +239,11 @@ std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ParsePart(std::u16string_view 
 std::unique_ptr<Xlsm::Xml::CPart> CXlsmStgLoader::ParseVmlPart(std::u16string_view entry, const std::string& text)
 {
     try {
+        if (text.find('\r') != std::string::npos) {
+            std::string normalised = text;
+            Xlsm::Xml::NormaliseLineEnds(normalised);
+            return std::make_unique<Xlsm::Xml::CPart>(XmlLib::Parser::ParseHtmlBreaks(normalised));
+        }
         return std::make_unique<Xlsm::Xml::CPart>(XmlLib::Parser::ParseHtmlBreaks(text));
     } catch (const XmlLib::CExceptionInvalidFormat& error) {
         throw Serialization::CException(u"'" + std::u16string(entry) + u"' is not well-formed XML at offset " +

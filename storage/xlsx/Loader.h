@@ -59,8 +59,8 @@ public:
         if (auto text = ReadPart(entry))
             load(*this, *text);
     }
-    // Parses a part's text; a text that is no XML throws naming the part and
-    // the offset where it broke.
+    // Parses a part's text, its line ends read as XML reads them; a text
+    // that is no XML throws naming the part and the offset where it broke.
     static std::unique_ptr<Xlsm::Xml::CPart> ParsePart(std::u16string_view entry, std::string text);
     // The same for a VML part, whose text boxes hold unclosed "<br>" tags.
     static std::unique_ptr<Xlsm::Xml::CPart> ParseVmlPart(std::u16string_view entry, const std::string& text);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace Xlsm::Xml {
 
@@ -234,14 +235,16 @@ NodePtr NodeOf(const CElement& element)
     return NodePtr();
 }
 
-bool ToBool(std::string_view text, bool otherwise)
+std::optional<bool> ToBoolean(std::string_view text)
 {
     if (text == "1" || EqualsNoCase(text, "true"))
         return true;
     if (text == "0" || EqualsNoCase(text, "false"))
         return false;
-    return otherwise;
+    return std::nullopt;
 }
+
+bool ToBool(std::string_view text, bool otherwise) { return ToBoolean(text).value_or(otherwise); }
 
 std::optional<int64_t> ToInteger(std::string_view text)
 {
@@ -325,6 +328,29 @@ void AppendEscaped(std::string& out, std::string_view text)
             out += c;
         }
     }
+}
+
+size_t NormaliseLineEnds(char* text, size_t size, bool& afterCr)
+{
+    if (size == 0 || (!afterCr && !std::memchr(text, '\r', size)))
+        return size;
+    size_t out = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const char c = text[i];
+        if (afterCr && c == '\n') {
+            afterCr = false;
+            continue;
+        }
+        afterCr = c == '\r';
+        text[out++] = afterCr ? '\n' : c;
+    }
+    return out;
+}
+
+void NormaliseLineEnds(std::string& text)
+{
+    bool afterCr = false;
+    text.resize(NormaliseLineEnds(text.data(), text.size(), afterCr));
 }
 
 bool HasTextGreater(const std::string& text)

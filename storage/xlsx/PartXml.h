@@ -96,7 +96,10 @@ private:
 XmlLib::Parser::NodePtr NodeOf(const CElement& element);
 
 // Converters of attribute texts. A Boolean is true for "1" and "true" and
-// false for "0" and "false" (any letter case); other texts give the default.
+// false for "0" and "false" (any letter case), the two spellings XML Schema
+// gives it; other texts are none of them (nullopt) or give the default.
+// Every Boolean of every part is read through these.
+std::optional<bool> ToBoolean(std::string_view text);
 bool ToBool(std::string_view text, bool otherwise);
 // Decimal digits with an optional sign; nullopt for anything else or out
 // of range.
@@ -112,6 +115,14 @@ std::string Narrow(std::u16string_view wide);
 // feed), control characters other than tab and line feed left out (XML has
 // no form for them).
 void AppendEscaped(std::string& out, std::string_view text);
+
+// XML reads each raw CR LF, and each CR alone, as one LF before it parses
+// anything (a CR written "&#13;" stays); the text is changed so in place.
+// For a text read in pieces, afterCr carries a CR that ended the previous
+// piece (a LF that opens the next one is then dropped); the piece's new
+// length is answered.
+size_t NormaliseLineEnds(char* text, size_t size, bool& afterCr);
+void NormaliseLineEnds(std::string& text);
 
 // XML allows a raw '>' in element text and some writers leave one there
 // (IF(A1>3,...)); the document model takes it only written "&gt;". Whether

@@ -135,13 +135,13 @@ void Text::Run(const Xml::CElement& run, RT::Item& item, std::string_view ns)
         // SpreadsheetML's <b val="0"/> turns bold off, as its schema says.
         const Xml::CElement boldChild = properties.Child(ns, "b");
         if ((boldChild && Xml::ToBool(boldChild.AttributeOr(Xml::NoNs, "val"), true)) ||
-            Xml::ToInteger(properties.AttributeOr(Xml::NoNs, "b")) == 1) {
+            Xml::ToBool(properties.AttributeOr(Xml::NoNs, "b"), false)) {
             style.fontBold = true;
             style.mask |= RT::Style::MaskBold;
         }
         const Xml::CElement underlineChild = properties.Child(ns, "u");
         if ((underlineChild && !Xml::EqualsNoCase(underlineChild.AttributeOr(Xml::NoNs, "val"), "none")) ||
-            Xml::ToInteger(properties.AttributeOr(Xml::NoNs, "u")) == 1) {
+            Xml::ToBool(properties.AttributeOr(Xml::NoNs, "u"), false)) {
             style.fontUnderline = true;
             style.mask |= RT::Style::MaskUnderline;
         }

@@ -229,10 +229,8 @@ void Load::ReadHeaderFooter(const CElement& root, Spreadsheet::Sheet& sheet)
     if (!element)
         return;
     Spreadsheet::SheetHeaders& headers = sheet.GetHeaders();
-    headers.alignWithMargins = Xml::ToInteger(element.AttributeOr(NoNs, "alignWithMargins")).value_or(0) == 1 ||
-                               element.AttributeOr(NoNs, "alignWithMargins") == "true";
-    headers.differentFirst = Xml::ToInteger(element.AttributeOr(NoNs, "differentFirst")).value_or(0) == 1 ||
-                             element.AttributeOr(NoNs, "differentFirst") == "true";
+    headers.alignWithMargins = Xml::ToBool(element.AttributeOr(NoNs, "alignWithMargins"), false);
+    headers.differentFirst = Xml::ToBool(element.AttributeOr(NoNs, "differentFirst"), false);
     const auto parse = [&](std::string_view name) {
         const CElement child = element.Child(MainNs, name);
         return child ? ParseHeaderText(Xml::Wide(child.Text())) : Spreadsheet::SheetHeaders::HeaderPtr();
@@ -275,7 +273,7 @@ void Load::ReadSheetProtection(const CElement& root, Spreadsheet::Sheet& sheet)
     };
     for (const auto& [name, bit] : kBits) {
         const std::string value = element.AttributeOr(NoNs, name);
-        const bool on = value == "true" || Xml::ToInteger(value).value_or(0) != 0;
+        const bool on = Xml::ToBool(value, Xml::ToInteger(value).value_or(0) != 0);
         options->SetFlag(bit, on);
     }
     sheet.SetProtection(options);

@@ -42,15 +42,15 @@ std::optional<uint16_t> XlsxIndexAttribute(const CElement& element, std::string_
     return static_cast<uint16_t>(*value);
 }
 
-// An apply attribute: set unless its number is 0.
+// An apply attribute: set unless it says false.
 bool XlsxApplies(const CElement& xf, std::string_view name)
 {
-    return Xml::ToInteger(xf.AttributeOr(NoNs, name)) != 0;
+    return Xml::ToBool(xf.AttributeOr(NoNs, name), true);
 }
 
-bool XlsxIsOne(const CElement& element, std::string_view name)
+bool XlsxFlag(const CElement& element, std::string_view name)
 {
-    return Xml::ToInteger(element.AttributeOr(NoNs, name)) == 1;
+    return Xml::ToBool(element.AttributeOr(NoNs, name), false);
 }
 
 // A collection's entries; more than a 16-bit index reaches fail the load.
@@ -92,7 +92,7 @@ std::optional<uint16_t> XlsxFormatIndex(const CElement& xf, std::string_view id,
 {
     const std::optional<uint16_t> index = XlsxIndexAttribute(xf, id);
     const std::optional<std::string> applies = xf.Attribute(NoNs, apply);
-    if (!index || (applies && Xml::ToInteger(*applies) == 0) || (!applies && *index == 0))
+    if (!index || (applies && !Xml::ToBool(*applies, true)) || (!applies && *index == 0))
         return std::nullopt;
     return index;
 }
@@ -277,18 +277,18 @@ void Xf(const CElement& xf, Spreadsheet::DynamicArray<Spreadsheet::Style>& table
         if (const auto vertical = alignment.Attribute(NoNs, "vertical"))
             style.SetVerticalAlignment(VerticalAlignment(*vertical, book));
         if (alignment.Attribute(NoNs, "wrapText"))
-            style.SetWrap(XlsxIsOne(alignment, "wrapText"));
+            style.SetWrap(XlsxFlag(alignment, "wrapText"));
         if (const auto rotation = Xml::ToInteger(alignment.AttributeOr(NoNs, "textRotation")))
             style.SetRotation(static_cast<int32_t>(std::clamp<int64_t>(*rotation, -0xFFFF, 0xFFFF)));
     }
 
     if (const CElement protection = xf.Child(MainNs, "protection")) {
         if (protection.Attribute(NoNs, "hidden"))
-            style.SetHidden(XlsxIsOne(protection, "hidden"));
+            style.SetHidden(XlsxFlag(protection, "hidden"));
         if (protection.Attribute(NoNs, "locked"))
-            style.SetLocked(XlsxIsOne(protection, "locked"));
-    } else if (const auto apply = Xml::ToInteger(xf.AttributeOr(NoNs, "applyProtection")); apply == 0 || apply == 1) {
-        style.SetLocked(*apply == 1);
+            style.SetLocked(XlsxFlag(protection, "locked"));
+    } else if (const auto apply = Xml::ToBoolean(xf.AttributeOr(NoNs, "applyProtection"))) {
+        style.SetLocked(*apply);
     }
 }
 
@@ -300,7 +300,7 @@ void CellStyle(const CElement& element, Spreadsheet::Book& book)
     const auto builtin = Xml::ToInteger(element.AttributeOr(NoNs, "builtinId"));
     style.bid = builtin && *builtin >= 0 && *builtin <= 0xFFFF ? static_cast<int32_t>(*builtin)
                                                                  : Spreadsheet::CellStyle::UserStyle;
-    style.cust = XlsxIsOne(element, "customBuiltin");
+    style.cust = XlsxFlag(element, "customBuiltin");
     style.defined = true;
 }
 
@@ -328,8 +328,8 @@ void TableStyle(const CElement& element, Spreadsheet::Book& book)
 {
     auto descriptor = Spreadsheet::MakeShared<Spreadsheet::Tables::StyleDescriptor>();
     descriptor->name = Xml::Wide(element.AttributeOr(NoNs, "name"));
-    descriptor->pivot = Xml::ToInteger(element.AttributeOr(NoNs, "pivot")).value_or(1) == 1 ? 1 : 0;
-    descriptor->table = Xml::ToInteger(element.AttributeOr(NoNs, "table")).value_or(1) == 1 ? 1 : 0;
+    descriptor->pivot = Xml::ToBool(element.AttributeOr(NoNs, "pivot"), true) ? 1 : 0;
+    descriptor->table = Xml::ToBool(element.AttributeOr(NoNs, "table"), true) ? 1 : 0;
     static constexpr std::pair<std::string_view, int32_t> kKinds[] = {
         {"wholeTable", 1}, {"headerRow", 2}, {"totalRow", 3}, {"firstRowStripe", 4}, {"firstColumnStripe", 5}};
     for (const CElement& child : element.Children()) {

@@ -334,11 +334,11 @@ void Save::StylesDocument(CDataFile& part, Spreadsheet::Book& book)
     if (const size_t n = book.GetNumberFormats().Count()) {
         NodePtr formats = w.Collection("numFmts", n);
         for (const auto& [id, text] : book.GetNumberFormats().Entries()) {
+            // Both are required: a reader refuses the style sheet without
+            // either, General's id 0 included.
             NodePtr format = w.Append(formats, "numFmt");
-            if (id != 0)
-                format->SetAttributeText("numFmtId", XlsxNumber(id));
-            if (!text.empty())
-                format->SetAttributeText("formatCode", text);
+            format->SetAttributeText("numFmtId", XlsxNumber(id));
+            format->SetAttributeText("formatCode", text);
         }
     }
     if (const unsigned n = book.Styles().Count()) {
@@ -362,8 +362,8 @@ void Save::StylesDocument(CDataFile& part, Spreadsheet::Book& book)
             NodePtr node = w.Append(styles, "cellStyle");
             if (!style->name.empty())
                 node->SetAttributeText("name", style->name);
-            if (style->xf != Spreadsheet::Style::None)
-                node->SetAttributeText("xfId", XlsxNumber(style->xf));
+            // Required: a style without one stands on the first format.
+            node->SetAttributeText("xfId", XlsxNumber(style->xf == Spreadsheet::Style::None ? 0 : style->xf));
             if (style->bid >= 0)
                 node->SetAttributeText("builtinId", XlsxNumber(style->bid));
             if (style->cust)

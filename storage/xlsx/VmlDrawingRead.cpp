@@ -86,6 +86,12 @@ std::optional<int64_t> XlsxVmlInteger(std::string_view text)
     return XlsxVmlLeadingInteger(text, at);
 }
 
+// VML spells its Booleans t and f besides XML Schema's true/false and 1/0.
+bool XlsxVmlFlag(std::string_view text)
+{
+    return text == "t" || Xml::ToBool(text, false);
+}
+
 uint32_t XlsxVmlUnsigned(std::string_view text)
 {
     return static_cast<uint32_t>(XlsxVmlInteger(text).value_or(0));
@@ -239,12 +245,12 @@ public:
         if (Load::Impl::ColorName(element.AttributeOr(NoNs, "fillcolor"), colour))
             style.SetFill(Spreadsheet::MakeShared<SShapes::Style::FillSolid>(colour));
         if (const auto filled = element.Attribute(NoNs, "filled"))
-            shape->SetFilled(*filled == "t");
+            shape->SetFilled(XlsxVmlFlag(*filled));
         colour = {};
         if (Load::Impl::ColorName(element.AttributeOr(NoNs, "strokecolor"), colour))
             style.GetLine()->SetColor(colour);
         if (const auto stroked = element.Attribute(NoNs, "stroked"))
-            shape->SetStroked(*stroked == "t");
+            shape->SetStroked(XlsxVmlFlag(*stroked));
     }
 
 private:
@@ -339,7 +345,7 @@ private:
         } else if (child.Is(VmlExcelNs, "Page")) {
             XlsxVmlPage(shape, XlsxVmlUnsigned(text));
         } else if (child.Is(VmlExcelNs, "MapOCX")) {
-            shape.SetActiveX(text.empty() || text[0] == '1');
+            shape.SetActiveX(Xml::ToBool(text, text.empty()));
         } else if (child.Is(VmlExcelNs, "TextHAlign")) {
             m_align &= ~0x200;
             if (Xml::EqualsNoCase(text, "left"))

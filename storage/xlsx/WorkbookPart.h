@@ -36,6 +36,10 @@ void DefinedNames(CXlsmStgLoader& loader, const Xml::CElement& definedNames);
 void DefinedName(CXlsmStgLoader& loader, const Xml::CElement& definedName);
 void WorkbookView(Spreadsheet::Book& book, const Xml::CElement& workbookView);
 void CalcPr(Spreadsheet::Book& book, const Xml::CElement& calcPr);
+// The workbook's code name (workbookPr's codeName, as localized programs
+// write it) names the book's document module, so the project's module of
+// that name loads as the book's; empty keeps "ThisWorkbook".
+void CodeName(Spreadsheet::Book& book, const std::u16string& codeName);
 } // namespace Load
 
 namespace Save {

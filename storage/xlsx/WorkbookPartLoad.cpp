@@ -3,10 +3,12 @@
 #include "storage/xlsx/Targets.h"
 #include "storage/xlsx/WorkbookPart.h"
 
+#include "foundation/SerializationError.h"
 #include "foundation/Utf.h"
 #include "model/Book.h"
 #include "model/Chartsheet.h"
 #include "model/Datasheet.h"
+#include "model/Exception.h"
 #include "model/Factory.h"
 #include "model/Names.h"
 #include "model/Sheets.h"
@@ -47,15 +49,41 @@ std::vector<uint16_t> SheetIndexes(const std::vector<CElement>& sheetElements)
     return indexes;
 }
 
+// A workbook element in a namespace of its own is a book of another
+// vocabulary: the drafts of 2006 named the same parts with other URIs, and
+// their books would open empty.
+static void RefuseOtherVocabulary(const Xml::CPart& part)
+{
+    if (!part.Document() || part.Document()->EntryCount() == 0)
+        return;
+    CElement root(&part, 0);
+    if (root.QualifiedName() == "?xml") {
+        const std::vector<CElement> children = root.Children();
+        root = children.empty() ? CElement() : children.front();
+    }
+    if (!root || !Xml::EqualsNoCase(root.LocalName(), "workbook"))
+        return;
+    const std::string ns = root.Namespace();
+    const bool draft = ns.find("/2006/") != std::string::npos;
+    throw Serialization::CException(u"The workbook is written in " +
+                                    std::u16string(draft ? u"the pre-standard 2006 format" : u"an unknown format") +
+                                    u" (namespace '" + Xml::Wide(ns) +
+                                    u"'); only books in the standard Office Open XML format can be opened.");
+}
+
 void Load::Workbook(CXlsmStgLoader& loader, const std::string& text)
 {
     const auto part = loader.ParsePart(u"xl/workbook.xml", text);
     const CElement workbook = part->Root(MainNs, "workbook");
-    if (!workbook)
+    if (!workbook) {
+        RefuseOtherVocabulary(*part);
         return;
+    }
     // The date system comes first: the sheets' ISO dates become serials of it.
-    if (const CElement properties = workbook.Child(MainNs, "workbookPr"))
+    if (const CElement properties = workbook.Child(MainNs, "workbookPr")) {
         loader.book.SetDate1904(Xml::ToBool(properties.AttributeOr(NoNs, "date1904"), false));
+        CodeName(loader.book, Xml::Wide(properties.AttributeOr(NoNs, "codeName")));
+    }
     ExternalReferences(loader, workbook);
     const std::vector<CElement> sheets = workbook.Child(MainNs, "sheets").Children(MainNs, "sheet");
     const std::vector<uint16_t> indexes = SheetIndexes(sheets);
@@ -66,6 +94,17 @@ void Load::Workbook(CXlsmStgLoader& loader, const std::string& text)
         WorkbookView(loader.book, view);
     for (const CElement& calcPr : workbook.Children(MainNs, "calcPr"))
         CalcPr(loader.book, calcPr);
+}
+
+void Load::CodeName(Spreadsheet::Book& book, const std::u16string& codeName)
+{
+    if (codeName.empty() || codeName == book.CodeName())
+        return;
+    try {
+        book.SetCodeName(codeName);
+    } catch (const Spreadsheet::Exception& refused) {
+        book.GetConsole().WriteLine(u"The workbook's code name '" + codeName + u"' is not used: " + refused.Message());
+    }
 }
 
 void Load::Sheet(CXlsmStgLoader& loader, const CElement& element, uint16_t index)

@@ -66,10 +66,9 @@ std::optional<int64_t> SheetInteger(const CElement& element, std::string_view na
     return text ? Xml::ToInteger(*text) : std::nullopt;
 }
 
-bool StartsWithOne(const CElement& element, std::string_view name)
+bool SheetFlag(const CElement& element, std::string_view name)
 {
-    const auto text = element.Attribute(NoNs, name);
-    return text && !text->empty() && (*text)[0] == '1';
+    return Xml::ToBool(element.AttributeOr(NoNs, name), false);
 }
 
 // A height in points as thousandths of an inch, truncated toward zero.
@@ -198,7 +197,7 @@ private:
                 columns.SetWidth(from, to, converted);
             if (const auto style = SheetInteger(col, "style"); style && *style >= 0 && *style <= 0xFFFF)
                 columns.SetStyleIndex(from, to, static_cast<uint16_t>(*style));
-            if (col.AttributeOr(NoNs, "hidden") == "1")
+            if (SheetFlag(col, "hidden"))
                 columns.SetHidden(from, to, true);
         }
     }
@@ -300,7 +299,7 @@ private:
         m_nextRow = index;
         if (const auto height = ht ? Xml::ToDouble(*ht) : std::nullopt)
             m_sheet.GetRows().SetHeight(index, index, PointsToHeight(*height));
-        if (hidden && !hidden->empty() && (*hidden)[0] == '1')
+        if (hidden && Xml::ToBool(*hidden, false))
             m_sheet.GetRows().SetHidden(index, index, true);
         if (const auto level = outline ? Xml::ToInteger(*outline) : std::nullopt; level && *level >= 0 && *level <= 7)
             m_sheet.GetRow(index, true)->SetOutlineLevel(static_cast<uint32_t>(*level));
@@ -362,7 +361,7 @@ private:
                 InlineString(child, tag, cellTag, *make());
         }
         // Kept once the cached value is in: the value's setters drop it.
-        if (!unread.empty() && cell && !cell->HasFormula())
+        if (!unread.empty() && cell && (!cell->HasFormula() || (cell->GetFlags() & Spreadsheet::Cell::ArrayMember)))
             cell->Extra().unreadFormula = std::move(unread);
     }
 
@@ -525,6 +524,9 @@ private:
                     Spreadsheet::Factory::Current().CreateArrayFormula(_st_ref(m_sheet.SheetIndex(), range)));
                 m_sheet.GetArrayFormulas().Add(created);
                 created->SetFormula(formula);
+                // Refused, it stays an array of the file's values over
+                // its range, its text kept with its first cell.
+                return created->FormulaIndex() == Spreadsheet::ArrayFormula::NoIndex ? formula : std::u16string();
             } else if (Xml::EqualsNoCase(kind, "shared")) {
                 SharedFormula(child, tag, cellTag, cell, formula, reference, _st_point{row, column});
             } else if (!formula.empty()) {
@@ -611,11 +613,11 @@ private:
         if (!data)
             return;
         if (first.Attribute(NoNs, "showGridLines"))
-            data->SetDisplayGridlines(StartsWithOne(first, "showGridLines"));
+            data->SetDisplayGridlines(SheetFlag(first, "showGridLines"));
         if (first.Attribute(NoNs, "showRowColHeaders"))
-            data->SetDisplayHeadings(StartsWithOne(first, "showRowColHeaders"));
+            data->SetDisplayHeadings(SheetFlag(first, "showRowColHeaders"));
         if (first.Attribute(NoNs, "showZeros"))
-            data->zeros = StartsWithOne(first, "showZeros");
+            data->zeros = SheetFlag(first, "showZeros");
         if (const auto zoom = SheetNumber(first, "zoomScale"); zoom && *zoom > 0 && *zoom <= 400)
             data->SetZoom(*zoom / 100.0);
         using Spreadsheet::Vba::Controls::DatasheetLayout;

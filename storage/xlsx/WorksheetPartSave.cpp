@@ -287,7 +287,10 @@ private:
             const Spreadsheet::ArrayFormula* array = m_sheet.GetArrayFormulas().Item(cell.FormulaIndex());
             if (!array || array->Range().first.row != row || array->Range().first.column != column)
                 return {};
-            const std::string text = Body(m_impl->ArrayFormulaTextOf(*array, true));
+            // An array formula the book could not read keeps the file's text.
+            std::string text = Body(m_impl->ArrayFormulaTextOf(*array, true));
+            if (text.empty())
+                text = Body(cell.UnreadFormula());
             if (text.empty())
                 return {};
             return FormulaElement(" t=\"array\" ref=\"" + XlsxA1(array->Range()) + "\"", text);

@@ -274,7 +274,8 @@ bool IsBlankCell(const Spreadsheet::Cell* cell)
 }
 
 // Locked, not hidden, general bottom alignment without wrap or indent, and
-// no rotation, border, number format, font or patterned fill of its own.
+// no rotation, border, number format, font or patterned fill of its own. A
+// fill without pattern draws nothing, but the font beside it still shows.
 bool IsDefaultStyle(Spreadsheet::Book* book, std::uint16_t index)
 {
     const Spreadsheet::Style* format = Style(book, index);
@@ -287,7 +288,9 @@ bool IsDefaultStyle(Spreadsheet::Book* book, std::uint16_t index)
     // later takes it, and a cell with a value always shows it.
     if (format->wrap || format->indent != 0 || format->EffectiveAlignment() != Spreadsheet::Alignment::Default)
         return false;
-    if (format->fill == NoIndex && format->font == NoIndex)
+    if (format->font != NoIndex)
+        return false;
+    if (format->fill == NoIndex)
         return true;
     const Spreadsheet::Fill* fill = Fill(book, format->fill);
     return fill && fill->GetPattern() == Spreadsheet::Fill::PatternNone;

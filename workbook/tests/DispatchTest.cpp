@@ -1,11 +1,14 @@
 #include "workbook/tests/WorkbookTestSupport.h"
 
 #include "foundation/EventReceiver.h"
+#include "foundation/Utf.h"
 #include "model/BookEvents.h"
 #include "model/Factory.h"
 #include "model/Names.h"
 #include "model/Sheet.h"
 #include "model/vba/Project.h"
+
+#include <filesystem>
 
 namespace WorkbookTest {
 
@@ -122,7 +125,8 @@ TEST_F(BookDispatch, PathLoadNamesTheBook)
     Register(u".xml");
     ASSERT_TRUE(book->LoadFromPath(u"Book.xml"));
     EXPECT_EQ(book->Name(), u"Book.xml");
-    EXPECT_TRUE(book->FullPath().empty());
+    // The full path is kept for the save, which reads the source again.
+    EXPECT_EQ(book->FullPath(), Utils::DecodeUtf8((std::filesystem::current_path() / "Book.xml").string()));
 
     auto second = NewBook();
     ASSERT_TRUE(second->LoadFromPath(u"/home/user/Book.xml"));

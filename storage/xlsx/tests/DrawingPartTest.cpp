@@ -584,8 +584,9 @@ TEST_F(XlsxDrawings, LegacyNotesAndControls)
     EXPECT_EQ(note.Column(), 1);
     EXPECT_EQ(note.Identifier(), 1025);
     EXPECT_FALSE(note.Visible());
+    // VML spells its Booleans t/f and true/false alike.
     EXPECT_TRUE(note.Filled());
-    EXPECT_FALSE(note.Stroked());
+    EXPECT_TRUE(note.Stroked());
     // The shadow's black is replaced by the stroke colour read after it.
     EXPECT_EQ(note.GetStyle().GetLine()->GetColor(), Spreadsheet::Color::FromRgb(0x0000FF));
     auto* fill = dynamic_cast<SStyle::FillSolid*>(note.GetStyle().GetFill());
@@ -611,7 +612,7 @@ TEST_F(XlsxDrawings, LegacyNotesAndControls)
 
     auto& first = dynamic_cast<SS::RadioButton&>(ShapeAt(*book, 1));
     EXPECT_TRUE(first.Visible());
-    EXPECT_FALSE(first.Filled());
+    EXPECT_TRUE(first.Filled());
     EXPECT_EQ(first.Members().size(), 3u);
     EXPECT_EQ(first.TextAlign(), 0x12);
     auto* leftOnly = dynamic_cast<TwoCells*>(first.GetAnchor());

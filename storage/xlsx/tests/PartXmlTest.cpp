@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace XlsxTest {
 
 using namespace Xlsm::Xml;
@@ -39,6 +43,30 @@ TEST(XlsxPartXml, StrictNamespacesNameTheSameElements)
         "</sheets></workbook>"));
     EXPECT_EQ(part.Root(MainNs, "workbook").Child(MainNs, "sheets").Child(MainNs, "sheet").AttributeOr(RelNs, "id"),
               "rId4");
+}
+
+// A text read in pieces: a CR that ends one piece and the LF that opens the
+// next are one line end.
+TEST(XlsxPartXml, LineEndsNormaliseAcrossPieces)
+{
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"a\r\nb\rc&#13;"}, "a\nb\nc&#13;"},
+        {{"a\r", "\nb"}, "a\nb"},
+        {{"a\r", "\r\n", "b\r"}, "a\n\nb\n"},
+        {{"\r", "\n", "\n"}, "\n\n"},
+    };
+    for (const auto& [pieces, expected] : cases) {
+        std::string whole, joined;
+        bool afterCr = false;
+        for (std::string piece : pieces) {
+            whole += piece;
+            piece.resize(NormaliseLineEnds(piece.data(), piece.size(), afterCr));
+            joined += piece;
+        }
+        EXPECT_EQ(joined, expected);
+        NormaliseLineEnds(whole);
+        EXPECT_EQ(whole, expected);
+    }
 }
 
 TEST(XlsxPartXml, ConvertersReadOnlyWhatTheyUnderstand)

@@ -1,0 +1,492 @@
+// Books as other writers write them, loaded and saved through the real
+// storages and read back by python3-openpyxl: Booleans spelled true/false
+// (as LibreOffice writes them; one book it saved is committed beside the
+// script that made it), style sheets, array formulas and code names of
+// other producers, and packages no reader should take. A missing tool skips
+// its test, and fails it under CI.
+
+#include "storage/xlsx/tests/XlsxTestSupport.h"
+
+#include "foundation/Utf.h"
+#include "model/Cell.h"
+#include "model/Columns.h"
+#include "model/Datasheet.h"
+#include "model/Font.h"
+#include "model/Rows.h"
+#include "model/Sheets.h"
+#include "model/Style.h"
+#include "model/vba/Module.h"
+#include "model/vba/Modules.h"
+#include "model/vba/Project.h"
+#include "platform/tests/PeerTool.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace XlsxTest {
+
+namespace {
+
+bool OtherWritersHave(const std::string& modules)
+{
+    const std::string python = XLSX_PEER_PYTHON;
+    return !python.empty() &&
+           std::system((python + " -c 'import " + modules + "' > /dev/null 2>&1").c_str()) == 0;
+}
+
+// Every script may copy a package with some of its parts changed, as
+// producers other than the two tools lay them out.
+const char* const kOtherWritersRewrite = R"py(
+import zipfile
+def rewrite(plain, source, change):
+    with zipfile.ZipFile(plain) as z, zipfile.ZipFile(source, 'w', zipfile.ZIP_DEFLATED) as out:
+        for name in z.namelist():
+            out.writestr(name, change(name, z.read(name)))
+)py";
+
+std::optional<std::string> OtherWritersPython(const std::string& folder, const std::string& script,
+                                              const std::string& arguments)
+{
+    return PeerTool::RunPython(XLSX_PEER_PYTHON, folder, "writers", kOtherWritersRewrite + script, arguments);
+}
+
+Spreadsheet::Datasheet& OtherWritersSheet(Spreadsheet::Book& book, uint32_t index = 0)
+{
+    return dynamic_cast<Spreadsheet::Datasheet&>(*book.GetSheets().Item(index));
+}
+
+// openpyxl writes the book the committed LibreOffice reference was made
+// from (its script is beside it), with its Booleans 1/0; the sheet and
+// style parts are then spelled as LibreOffice spells them, true/false,
+// attribute by attribute.
+const char* const kOtherWritersTrueFalseFlags = R"py(
+import re, sys
+sys.dont_write_bytecode = True
+sys.path.insert(0, sys.argv[3])
+import generate_libreoffice_flags
+plain, source = sys.argv[1], sys.argv[2]
+generate_libreoffice_flags.write_book(plain)
+flag = re.compile(rb'\b(hidden|locked|wrapText|customWidth|customHeight|apply[A-Za-z]+|sheet|val)="([01])"')
+spelled = lambda m: m.group(1) + (b'="true"' if m.group(2) == b'1' else b'="false"')
+def change(name, data):
+    if name not in ('xl/styles.xml', 'xl/worksheets/sheet1.xml'):
+        return data
+    data = flag.sub(spelled, data)
+    assert b'"true"' in data, name
+    return data
+rewrite(plain, source, change)
+)py";
+
+// What openpyxl reads of the flags of the book above.
+const char* const kOtherWritersDescribeFlags = R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print('row 2 hidden', ws.row_dimensions[2].hidden)
+print('column D hidden', ws.column_dimensions['D'].hidden)
+print('C1 wrap', ws['C1'].alignment.wrap_text)
+print('A1 locked', ws['A1'].protection.locked)
+print('B1 locked', ws['B1'].protection.locked)
+print('A3 bold', ws['A3'].font.b)
+print('protected', ws.protection.sheet)
+)py";
+
+// openpyxl writes the book; a second copy of the sheet part, with another
+// value in A1, is appended under the same name and under the name in
+// capitals (Python's zipfile writes both, and reads the last of a name).
+const char* const kOtherWritersDuplicateEntries = R"py(
+import sys, warnings, zipfile, openpyxl
+folder = sys.argv[1]
+wb = openpyxl.Workbook()
+wb.active['A1'] = 1
+wb.save(folder + '/plain.xlsx')
+with zipfile.ZipFile(folder + '/plain.xlsx') as z:
+    parts = [(n, z.read(n)) for n in z.namelist()]
+sheet = dict(parts)['xl/worksheets/sheet1.xml']
+other = sheet.replace(b'<v>1</v>', b'<v>2</v>')
+assert other != sheet
+warnings.simplefilter('ignore')
+for case, name in (('same', 'xl/worksheets/sheet1.xml'), ('capitals', 'XL/Worksheets/Sheet1.xml')):
+    with zipfile.ZipFile(folder + '/' + case + '.xlsx', 'w', zipfile.ZIP_DEFLATED) as out:
+        for n, data in parts:
+            out.writestr(n, data)
+        out.writestr(name, other)
+print(openpyxl.load_workbook(folder + '/same.xlsx').active['A1'].value)
+)py";
+
+// xlsxwriter writes array formulas the compiler refuses (a LAMBDA called
+// in place) over one cell and over two, with their values, beside one it
+// takes.
+const char* const kOtherWritersRefusedArrays = R"py(
+import sys, xlsxwriter
+book = xlsxwriter.Workbook(sys.argv[1])
+ws = book.add_worksheet('Arrays')
+ws.write_array_formula('A1:A1', '{=_xlfn.LAMBDA(_xlpm.x, _xlpm.x+1)(5)}', None, 6)
+ws.write_array_formula('B1:B2', '{=_xlfn.LAMBDA(_xlpm.x, _xlpm.x*2)(C1:C2)}', None, 8)
+ws.write_number('C1', 4)
+ws.write_number('C2', 5)
+ws.write_array_formula('D1:D2', '{=C1:C2*3}', None, 12)
+book.close()
+)py";
+
+// Each formula cell as openpyxl reads it: array formulas with their range
+// and text, and the values the file keeps.
+const char* const kOtherWritersDescribeArrays = R"py(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+values = openpyxl.load_workbook(sys.argv[1], data_only=True)
+for ws in wb.worksheets:
+    arrays = getattr(ws, 'formula_attributes', {})
+    for row in ws.iter_rows():
+        for cell in row:
+            value = cell.value
+            if hasattr(value, 'ref') and hasattr(value, 'text'):
+                value = 'array %s %s' % (value.ref, value.text)
+            elif cell.coordinate in arrays and arrays[cell.coordinate].get('t') == 'array':
+                value = 'array %s %s' % (arrays[cell.coordinate]['ref'], value.lstrip('='))
+            if value is not None:
+                print(cell.coordinate, value, values[ws.title][cell.coordinate].value)
+)py";
+
+// openpyxl writes a conditional format whose differential format names
+// General by its id 0, as several producers do, and a named cell style.
+const char* const kOtherWritersGeneralFormat = R"py(
+import re, sys, openpyxl
+from openpyxl.formatting.rule import Rule
+from openpyxl.styles import Font, NamedStyle
+from openpyxl.styles.differential import DifferentialStyle
+from openpyxl.styles.numbers import NumberFormat
+wb = openpyxl.Workbook()
+ws = wb.active
+ws['A1'] = 5
+ws['B1'] = 0.25
+ws['B1'].number_format = '0.0%'
+ws['C1'] = 'styled'
+ws['C1'].style = NamedStyle(name='Heading', font=Font(bold=True))
+general = DifferentialStyle(font=Font(bold=True), numFmt=NumberFormat(numFmtId=0, formatCode='General'))
+ws.conditional_formatting.add('A1', Rule(type='cellIs', operator='greaterThan', formula=['1'], dxf=general))
+wb.save(sys.argv[1])
+# A copy whose named style lacks its format index, as hand-made parts do.
+def change(name, data):
+    if name == 'xl/styles.xml':
+        data, count = re.subn(rb'(<cellStyle name="Heading"[^>]*?) xfId="[0-9]+"', rb'\1', data)
+        assert count == 1
+    return data
+rewrite(sys.argv[1], sys.argv[2], change)
+)py";
+
+// The style sheet's number formats and cell styles as openpyxl reads them,
+// and the cells' formats: openpyxl refuses a numFmt without its id.
+const char* const kOtherWritersDescribeFormats = R"py(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.active
+for name in ('A1', 'B1', 'C1'):
+    print(name, ws[name].value, ws[name].number_format, ws[name].font.b)
+for cf in ws.conditional_formatting:
+    for rule in cf.rules:
+        print('rule', rule.dxf.font.b, rule.dxf.numFmt.numFmtId if rule.dxf.numFmt else None)
+print('styles', sorted(wb.named_styles))
+)py";
+
+// xlsxwriter writes a macro book whose code name is the workbook module's
+// localized name, with a project made from a book the test renamed so:
+// sys.argv[2] holds the project; without it, a plain book.
+const char* const kOtherWritersCodeName = R"py(
+import sys, zipfile, xlsxwriter
+target = sys.argv[1]
+book = xlsxwriter.Workbook(target)
+sheet = book.add_worksheet('Data')
+sheet.write('A1', 1)
+if len(sys.argv) > 2:
+    sheet.set_vba_name('Data')
+    with zipfile.ZipFile(sys.argv[2]) as z:
+        open(target + '.bin', 'wb').write(z.read('xl/vbaProject.bin'))
+    book.add_vba_project(target + '.bin')
+    book.set_vba_name('DieseArbeitsmappe')
+book.close()
+)py";
+
+// The book's code name as openpyxl reads it and the module lines of the
+// saved project's PROJECT stream as olefile reads them.
+const char* const kOtherWritersDescribeCodeName = R"py(
+import io, sys, zipfile, olefile, openpyxl
+print('code name', openpyxl.load_workbook(sys.argv[1], keep_vba=True).code_name)
+ole = olefile.OleFileIO(io.BytesIO(zipfile.ZipFile(sys.argv[1]).read('xl/vbaProject.bin')))
+for line in ole.openstream('PROJECT').read().decode('latin-1').split('\r\n'):
+    if line.split('=')[0] in ('Document', 'Module', 'Class'):
+        print(line)
+)py";
+
+// openpyxl writes a bold heading whose fill has a colour but no pattern
+// (an empty fill), and the format is marked as applying it.
+const char* const kOtherWritersEmptyFill = R"py(
+import re, sys, openpyxl
+from openpyxl.styles import Font, PatternFill
+plain, source = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+ws = wb.active
+ws['A1'] = 'Heading'
+ws['A1'].font = Font(bold=True)
+ws['A1'].fill = PatternFill(fill_type=None, start_color='FFFF00')
+ws['A2'] = 'plain'
+wb.save(plain)
+def change(name, data):
+    if name == 'xl/styles.xml':
+        data, count = re.subn(rb'<xf numFmtId="0" fontId="1" fillId="2"', rb'\g<0> applyFont="1" applyFill="1"', data)
+        assert count == 1
+    return data
+rewrite(plain, source, change)
+ws = openpyxl.load_workbook(source).active
+print(ws['A1'].font.b, ws['A1'].fill.fill_type, ws['A2'].font.b)
+)py";
+
+// openpyxl writes three texts; the sheet part then holds two of them with
+// raw line ends, as some writers leave them (CR LF, and a CR alone), beside
+// openpyxl's own CR written "&#13;", which is a CR that stays.
+const char* const kOtherWritersLineEnds = R"py(
+import sys, openpyxl
+plain, source = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+ws = wb.active
+ws['A1'] = 'one\r\ntwo'
+ws['A2'] = 'crlf'
+ws['A3'] = 'cr'
+wb.save(plain)
+def change(name, data):
+    if name == 'xl/worksheets/sheet1.xml':
+        assert b'one&#13;' in data
+        data = data.replace(b'>crlf<', b'>three\r\nfour<').replace(b'>cr<', b'>five\rsix<')
+    return data
+rewrite(plain, source, change)
+)py";
+
+const char* const kOtherWritersDescribeTexts = R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+for row in ws.iter_rows():
+    for cell in row:
+        print(cell.coordinate, repr(cell.value))
+)py";
+
+// xlsxwriter writes the book; its parts are then put in the main namespace
+// of the 2006 drafts, as books of the pre-standard format have it.
+const char* const kOtherWritersDraftNamespace = R"py(
+import sys, xlsxwriter
+plain, source = sys.argv[1], sys.argv[2]
+book = xlsxwriter.Workbook(plain)
+book.add_worksheet('Data').write('A1', 'draft')
+book.close()
+main = b'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
+rewrite(plain, source, lambda name, data: data.replace(main, b'http://schemas.openxmlformats.org/spreadsheetml/2006/5/main'))
+)py";
+
+} // namespace
+
+class XlsxOtherWritersPeers : public CXlsxFixture {};
+
+TEST_F(XlsxOtherWritersPeers, TrueFalseFlagsHideLockAndWrapAsOnesAndZerosDo)
+{
+    if (!OtherWritersHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string spelled = folder + "/spelled.xlsx";
+    const std::string data = XLSX_OTHER_WRITERS_DATA;
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersTrueFalseFlags, folder + "/plain.xlsx " + spelled + " " + data));
+    const std::string expected = "row 2 hidden True\ncolumn D hidden True\nC1 wrap True\nA1 locked True\n"
+                                 "B1 locked False\nA3 bold True\nprotected True\n";
+    ASSERT_EQ(OtherWritersPython(folder, kOtherWritersDescribeFlags, spelled).value_or(""), expected);
+
+    for (const std::string& source : {spelled, data + "/libreoffice_flags.xlsx"}) {
+        SCOPED_TRACE(source);
+        auto book = LoadFile(Utils::DecodeUtf8(source));
+        ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+        auto& sheet = OtherWritersSheet(*book);
+        EXPECT_TRUE(sheet.GetRows().IsHidden(1));
+        EXPECT_FALSE(sheet.GetRows().IsHidden(2));
+        EXPECT_TRUE(sheet.GetColumns().IsHidden(3));
+        EXPECT_FALSE(sheet.GetColumns().IsHidden(2));
+        // A cell without a format of its own is locked and does not wrap.
+        const auto flags = [&](int32_t row, int32_t column) {
+            const Spreadsheet::Style* style = book->Styles().Item(sheet.FindCell(row, column)->StyleIndex());
+            return std::string(!style || style->Locked() ? "locked" : "unlocked") + (style && style->wrap ? " wrap" : "");
+        };
+        EXPECT_EQ(flags(0, 0), "locked");
+        EXPECT_EQ(flags(0, 1), "unlocked");
+        EXPECT_EQ(flags(0, 2), "locked wrap");
+
+        const std::u16string target = PathOf("saved.xlsx");
+        ASSERT_EQ(Save(*book, target), u"");
+        EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeFlags, Utils::ToUtf8(target)).value_or(""), expected);
+    }
+}
+
+
+TEST_F(XlsxOtherWritersPeers, PackageWithTwoEntriesOfOneNameIsRefused)
+{
+    if (!OtherWritersHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    // openpyxl shows the last copy; this reader would find the first.
+    ASSERT_EQ(OtherWritersPython(folder, kOtherWritersDuplicateEntries, folder).value_or(""), "2\n");
+    for (const char* name : {"same.xlsx", "capitals.xlsx"}) {
+        SCOPED_TRACE(name);
+        messages->clear();
+        auto book = LoadFile(PathOf(name));
+        ASSERT_EQ(messages->size(), 1u);
+        EXPECT_NE(messages->front().find(u"two entries named"), std::u16string::npos) << Utils::ToUtf8(messages->front());
+        EXPECT_NE(messages->front().find(u"heet1.xml'"), std::u16string::npos);
+        EXPECT_EQ(book->GetSheets().Count(), 0u);
+    }
+}
+
+TEST_F(XlsxOtherWritersPeers, RefusedArrayFormulasAreKeptAsPlainRefusedFormulasAre)
+{
+    if (!OtherWritersHave("openpyxl, xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
+    const std::string source = folder + "/arrays.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersRefusedArrays, source));
+    const auto before = OtherWritersPython(folder, kOtherWritersDescribeArrays, source);
+    ASSERT_TRUE(before);
+    ASSERT_NE(before->find("A1 array A1 _xlfn.LAMBDA(_xlpm.x, _xlpm.x+1)(5) 6"), std::string::npos) << *before;
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    auto& sheet = OtherWritersSheet(*book);
+    EXPECT_EQ(sheet.FindCell(0, 0)->Value().ToDouble(), 6.0);
+    EXPECT_EQ(sheet.FindCell(0, 1)->Value().ToDouble(), 8.0);
+    EXPECT_EQ(sheet.FindCell(0, 3)->FormulaText(), u"=C1:C2*3");
+    const std::u16string target = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    // The array the book takes is calculated; xlsxwriter wrote 0 for D2.
+    std::string expected = *before;
+    expected.replace(expected.find("D2 0 0"), 6, "D2 15 15");
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeArrays, Utils::ToUtf8(target)).value_or(""), expected);
+}
+
+TEST_F(XlsxOtherWritersPeers, SavedStyleSheetWritesEveryRequiredAttribute)
+{
+    if (!OtherWritersHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/general.xlsx", unnamed = folder + "/unnamed.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersGeneralFormat, source + " " + unnamed));
+    const auto before = OtherWritersPython(folder, kOtherWritersDescribeFormats, source);
+    ASSERT_TRUE(before);
+    ASSERT_NE(before->find("rule True 0"), std::string::npos) << *before;
+
+    for (const std::string& book : {source, unnamed}) {
+        SCOPED_TRACE(book);
+        auto loaded = LoadFile(Utils::DecodeUtf8(book));
+        ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+        const std::u16string target = PathOf("saved.xlsx");
+        ASSERT_EQ(Save(*loaded, target), u"");
+        EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeFormats, Utils::ToUtf8(target)).value_or(""), *before);
+    }
+}
+
+TEST_F(XlsxOtherWritersPeers, WorkbookCodeNameNamesTheBooksDocumentModule)
+{
+    if (!OtherWritersHave("openpyxl, xlsxwriter, olefile"))
+        BRINDLE_PEER_MISSING("python3-openpyxl, python3-xlsxwriter and python3-olefile");
+    // The project: a book whose workbook module is renamed, with its event.
+    const std::string plain = folder + "/plain.xlsx", project = folder + "/project.xlsm";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersCodeName, plain));
+    {
+        auto book = LoadFile(Utils::DecodeUtf8(plain));
+        book->SetCodeName(u"DieseArbeitsmappe");
+        book->Module()->SetCode(u"Private Sub Workbook_Open()\r\nEnd Sub\r\n");
+        ASSERT_EQ(Save(*book, Utils::DecodeUtf8(project)), u"");
+    }
+    const std::string source = folder + "/localized.xlsm";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersCodeName, source + " " + project));
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_EQ(book->CodeName(), u"DieseArbeitsmappe");
+    ASSERT_NE(book->Module(), nullptr);
+    EXPECT_EQ(book->Module()->Name(), u"DieseArbeitsmappe");
+    EXPECT_NE(book->Module()->Code().find(u"Workbook_Open"), std::u16string::npos);
+    EXPECT_EQ(book->GetProject().Modules().Named(u"ThisWorkbook"), nullptr);
+
+    const std::u16string target = PathOf("saved.xlsm");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeCodeName, Utils::ToUtf8(target)).value_or(""),
+              "code name DieseArbeitsmappe\nDocument=DieseArbeitsmappe/&H00000000\nDocument=Data/&H00000000\n");
+}
+
+TEST_F(XlsxOtherWritersPeers, FormatWithAnEmptyFillKeepsItsFont)
+{
+    if (!OtherWritersHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/fill.xlsx";
+    ASSERT_EQ(OtherWritersPython(folder, kOtherWritersEmptyFill, folder + "/plain.xlsx " + source).value_or(""),
+              "True None False\n");
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    const Spreadsheet::Style* heading = book->Styles().Item(OtherWritersSheet(*book).FindCell(0, 0)->StyleIndex());
+    const Spreadsheet::Font* font = heading ? book->Fonts().Item(heading->font) : nullptr;
+    EXPECT_TRUE(font && font->b);
+    const std::u16string target = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print(ws['A1'].value, ws['A1'].font.b, ws['A2'].value, ws['A2'].font.b)
+)py", Utils::ToUtf8(target)).value_or(""), "Heading True plain False\n");
+}
+
+TEST_F(XlsxOtherWritersPeers, BookLoadedFromABareFileNameSaves)
+{
+    if (!OtherWritersHave("openpyxl, xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-openpyxl and python3-xlsxwriter");
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersCodeName, folder + "/bare.xlsx"));
+    // Opened by its name alone from the folder it is in, as from a shell.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    auto book = LoadFile(u"bare.xlsx");
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    EXPECT_EQ(book->Name(), u"bare.xlsx");
+    OtherWritersSheet(*book).FindCell(0, 0)->SetValue(_st_variant(2.0));
+    const std::u16string target = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print(ws.title, ws['A1'].value)
+)py", Utils::ToUtf8(target)).value_or(""), "Data 2\n");
+}
+
+TEST_F(XlsxOtherWritersPeers, RawLineEndsReadAsXmlReadsThem)
+{
+    if (!OtherWritersHave("openpyxl"))
+        BRINDLE_PEER_MISSING("python3-openpyxl");
+    const std::string source = folder + "/lines.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersLineEnds, folder + "/plain.xlsx " + source));
+    const std::string expected = "A1 'one\\r\\ntwo'\nA2 'three\\nfour'\nA3 'five\\nsix'\n";
+    ASSERT_EQ(OtherWritersPython(folder, kOtherWritersDescribeTexts, source).value_or(""), expected);
+
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    auto& sheet = OtherWritersSheet(*book);
+    EXPECT_EQ(sheet.FindCell(0, 0)->Value().GetString(), u"one\r\ntwo");
+    EXPECT_EQ(sheet.FindCell(1, 0)->Value().GetString(), u"three\nfour");
+    EXPECT_EQ(sheet.FindCell(2, 0)->Value().GetString(), u"five\nsix");
+    const std::u16string target = PathOf("saved.xlsx");
+    ASSERT_EQ(Save(*book, target), u"");
+    EXPECT_EQ(OtherWritersPython(folder, kOtherWritersDescribeTexts, Utils::ToUtf8(target)).value_or(""), expected);
+}
+
+TEST_F(XlsxOtherWritersPeers, PreStandardBookIsRefusedNamingItsFormat)
+{
+    if (!OtherWritersHave("xlsxwriter"))
+        BRINDLE_PEER_MISSING("python3-xlsxwriter");
+    const std::string source = folder + "/draft.xlsx";
+    ASSERT_TRUE(OtherWritersPython(folder, kOtherWritersDraftNamespace, folder + "/plain.xlsx " + source));
+    auto book = LoadFile(Utils::DecodeUtf8(source));
+    ASSERT_EQ(messages->size(), 1u);
+    EXPECT_NE(messages->front().find(u"pre-standard 2006 format"), std::u16string::npos) << Utils::ToUtf8(messages->front());
+    EXPECT_NE(messages->front().find(u"spreadsheetml/2006/5/main"), std::u16string::npos);
+}
+
+} // namespace XlsxTest
