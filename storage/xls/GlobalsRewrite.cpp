@@ -20,8 +20,10 @@ using namespace Records::Ids;
 // grammar met it, so the new substream holds each of them once.
 const IdSet& Regenerated()
 {
-    static const IdSet ids{BoundSheet8, RRTabId, CodeName, ObProj, ObNoMacros, Palette,   Lbl,    NameCmt,
-                           NameFnGrp12, NamePublish, SupBook, ExternName, XCT, CRN, ExternSheet, SST, ExtSST};
+    static const IdSet ids{BoundSheet8, RRTabId,     CodeName, ObProj,     ObNoMacros, Palette, Lbl,
+                           NameCmt,     NameFnGrp12, NamePublish, SupBook, ExternName, XCT,     CRN,
+                           ExternSheet, SST,         ExtSST,   Font,       Format,     XF,      XFCRC,
+                           XFExt};
     return ids;
 }
 

@@ -181,8 +181,11 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     const Platform::CompoundFile file =
         Platform::CompoundFile::FromBytes(std::move(bytes), size, Platform::CompoundAccess::ReadWrite);
     const ComUtils::Storage root = file.Root();
+    // Some writers name a BIFF8 book's stream "Book", as the older formats
+    // do; the save rewrites the stream the book came from.
+    const char16_t* const streamName = root.HasElement(u"Workbook") ? u"Workbook" : u"Book";
     std::optional<Platform::CompoundStream> stream;
-    stream.emplace(root.OpenStream(u"Workbook", Platform::CompoundAccess::ReadWrite));
+    stream.emplace(root.OpenStream(streamName, Platform::CompoundAccess::ReadWrite));
     CComStreamWrapper wrapper(*stream);
 
     CSubstream globals(u"Globals");
@@ -206,7 +209,7 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     if (book.GetProject().Changed())
         VbStg::Save::Project(ComUtils::OpenOrCreateStorage(root, u"_VBA_PROJECT_CUR"), book);
     root.Commit();
-    file.SaveToFileMaking(Utils::ToUtf8(path), u"Workbook", [&](Platform::CompoundStream& out) {
+    file.SaveToFileMaking(Utils::ToUtf8(path), streamName, [&](Platform::CompoundStream& out) {
         CComStreamWrapper writer(out, true);
         context.stream = &writer;
         WriteWorkbook(context, globals, sheets);

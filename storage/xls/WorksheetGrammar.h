@@ -17,6 +17,10 @@ bool ChartSubstream(Load::CReader& reader);
 // printing, page setup, protection) that may stand before or after Dimensions.
 bool IsSettingsRecord(std::uint16_t id);
 
+// Whether a record of that id is one that stands before the cell table:
+// the settings, the columns, sort and filter, Dimensions.
+bool StandsBeforeCellTable(std::uint16_t id);
+
 // Whether a record of that id belongs to the cell table.
 bool IsCellRecord(std::uint16_t id);
 

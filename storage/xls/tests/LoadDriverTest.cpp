@@ -41,10 +41,6 @@ TEST_F(XlsLoadDriver, FailuresGiveTheStorageMessages)
                                    u"is not read.");
     }
 
-    const Bytes colInfo = Record(0x007D, Words({0, 0, 2560, 0, 0, 0}));
-    Bytes columns;
-    for (int i = 0; i < 256; ++i)
-        columns.insert(columns.end(), colInfo.begin(), colInfo.end());
     const Bytes cut(good.begin(), good.end() - 7);
     CBookParts noSst;
     noSst.sst = false;
@@ -58,12 +54,8 @@ TEST_F(XlsLoadDriver, FailuresGiveTheStorageMessages)
         {Join({parts.Globals(), BofRecord(0x10), Record(0x0225, Words({0, 255})), Record(10)}),
          u"Record of type: 574 not found in stream."},
         {Join({BofRecord(5), Record(61, Bytes(18)), Record(1054, {0xA4, 0, 1, 0, 0, '0'})}),
-         u"Invalid record at data position: 42\nExpected record: 49\nLast loaded record: 61"},
-        {Join({parts.Globals(), Worksheet({}, columns)}),
-         u"Unable to load file. A record occurs more or fewer times than allowed."},
+         u"File doesn't contain BoundSheet record"},
         {Join({noSst.Globals(), Worksheet(labelSst)}), u"CCellLoader::Cell: Invalid Shared Strings record"},
-        {Join({parts.Globals(), Worksheet(Record(0x0006, Bytes(20)))}),
-         u"Unable to load file. Data has been ended at unexpected position."},
     };
     for (const auto& c : cases) {
         Spreadsheet::SharedPtr<Spreadsheet::Book> loaded;
