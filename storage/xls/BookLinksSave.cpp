@@ -1,5 +1,7 @@
 #include "storage/xls/BookLinksSave.h"
 
+#include "foundation/Assert.h"
+
 #include "model/Book.h"
 #include "model/Names.h"
 #include "model/Sheet.h"
@@ -219,7 +221,9 @@ void AppendNames(CContext& context, CSubstream& out)
     const auto* bookImpl = static_cast<const WbLib::CBookImpl*>(book.Cast(WbLib::CBookImpl::TypeId()));
     for (const auto& [id, entry] : names) {
         const Spreadsheet::DefinedName& name = *entry.name;
+        // Held at once: a formula that cannot be written throws below.
         auto* lbl = new Records::CLbl;
+        const Records::Ptr held(lbl);
         lbl->grbit = NameFlags(name);
         lbl->itab = entry.itab;
         const int code = name.builtIn ? Records::BuiltInNameCode(name.Name()) : -1;
@@ -230,9 +234,14 @@ void AppendNames(CContext& context, CSubstream& out)
         lbl->cch = static_cast<std::uint8_t>(lbl->name.count);
         if (bookImpl) {
             const _st_origin origin(_st_origin::NoSheet, _st_point::None, id);
-            CompileFormula(bookImpl->NameFormulaText(name, true), context, origin, lbl->formula, false, true);
+            try {
+                CompileFormula(bookImpl->NameFormulaText(name, true), context, origin, lbl->formula, false, true);
+            } catch (const CAssertException& failed) {
+                throw CAssertException(u"The formula of the name '" + name.Name() +
+                                       u"' cannot be saved in this format: " + failed.Message());
+            }
         }
-        out.Append(Records::Ptr(lbl));
+        out.Append(held);
     }
 }
 

@@ -164,6 +164,44 @@ std::uint8_t SharedUses(Spreadsheet::Datasheet& sheet, const Spreadsheet::Shared
     return static_cast<std::uint8_t>(count);
 }
 
+// The formula's value as the one constant token of a formula: what a cell
+// whose formula this format cannot hold is saved as. A text result longer
+// than a constant holds comes whole with the String record after it.
+Structures::Rgce::Rgce ValueTokens(const _st_variant& value)
+{
+    namespace Tok = Structures::Ptg;
+    Structures::Rgce::Rgce tokens;
+    switch (value.Type()) {
+    case VariantType::Number:
+    case VariantType::Date: {
+        auto* number = new Tok::Num(0x1F);
+        number->value = value.ToDouble();
+        tokens.emplace_back(number);
+        break;
+    }
+    case VariantType::Boolean: {
+        auto* boolean = new Tok::Bool(0x1D);
+        boolean->value = value.ToBool() ? 1 : 0;
+        tokens.emplace_back(boolean);
+        break;
+    }
+    case VariantType::Error: {
+        auto* error = new Tok::Err(0x1C);
+        error->value = static_cast<std::uint8_t>(value.GetError());
+        tokens.emplace_back(error);
+        break;
+    }
+    default: {
+        auto* text = new Tok::Str(0x17);
+        const std::u16string_view string = value.IsString() ? value.GetString() : std::u16string_view();
+        text->value = CXlString::FromText(string.substr(0, 255), 255);
+        tokens.emplace_back(text);
+        break;
+    }
+    }
+    return tokens;
+}
+
 void AppendFormula(CContext& context, Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell, CRecordSink& out)
 {
     const std::int32_t row = cell.RowIndex(), column = cell.ColumnIndex();
@@ -203,8 +241,18 @@ void AppendFormula(CContext& context, Spreadsheet::Datasheet& sheet, const Sprea
             CompileFormula(book ? book->CellFormulaTextOf(cell, true) : cell.FormulaText(), context, origin, formula->formula, false, false);
         }
     } catch (const CAssertException& failed) {
-        throw CAssertException(u"The formula of cell " + CellName(row, column) + u" cannot be saved: " +
-                               failed.Message());
+        // A formula of its own cell is saved as its value, as a formula the
+        // book could not read is; array and shared formulas, which other
+        // cells point at, refuse the save.
+        if (anchor || !formula->formula.rgce.empty())
+            throw CAssertException(u"The formula of cell " + CellName(row, column) + u" cannot be saved: " +
+                                   failed.Message());
+        if (context.book)
+            context.book->GetConsole().WriteLine(u"The formula of cell " + CellName(row, column) +
+                                                 u" cannot be written in this format and is saved as its value: " +
+                                                 failed.Message());
+        formula->formula.rgce = ValueTokens(cell.Value());
+        formula->formula.rgcb.clear();
     }
     out.Put(held);
     if (anchor)
