@@ -232,4 +232,34 @@ TEST_F(XlsRecordOrderPeers, EachShapeLoadsTheCellsXlrdReads)
     }
 }
 
+// A formula whose tokens the reader cannot size (an old natural-language
+// label token, ptg 0x18, without the extra data it would own) keeps the
+// file's cached value; the rest of the book loads, and our save gives xlrd
+// the same values.
+TEST_F(XlsRecordOrderPeers, AFormulaTheReaderCannotSizeKeepsItsValueThroughTheSave)
+{
+    if (!HasXlrd())
+        BRINDLE_PEER_MISSING("python3-xlrd");
+    Bytes formula = Words({2, 0, 0});
+    const double seven = 7;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&seven);
+    formula.insert(formula.end(), bytes, bytes + 8);
+    formula = Join({formula, Words({0, 0, 0}), Words({11}), Bytes{0x18, 0x01, 0, 0, 0, 0, 0x44, 1, 0, 1, 0}});
+    const std::string source = folder + "/label-token.xls", saved = folder + "/label-token-ours.xls";
+    const Bytes file =
+        CompoundWith(OneSheetBook(CBookParts().Globals(), SheetOf({Dimensions(), kCells, Record(0x0006, formula), kWindow2})));
+    std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                  static_cast<std::streamsize>(file.size()));
+    auto book = NewBook();
+    ASSERT_NO_THROW(Xls::CStorage().Load(Utils::DecodeUtf8(source), *book));
+    book->SetFullPath(Utils::DecodeUtf8(source));
+    ASSERT_NO_THROW(Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book));
+    const auto before = PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + source + "'");
+    const auto after = PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + saved + "'");
+    ASSERT_TRUE(before.has_value() && after.has_value());
+    EXPECT_NE(before->find("0 2 0 n 7"), std::string::npos) << *before;
+    EXPECT_EQ(*after, *before);
+    EXPECT_EQ(OurCells(*book), *before);
+}
+
 } // namespace
