@@ -14,11 +14,13 @@
 #include "model/Names.h"
 #include "model/Sheets.h"
 #include "workbook/Factory.h"
+#include "platform/CompoundFile.h"
 #include "platform/tests/PeerTool.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -154,6 +156,75 @@ book.save(sys.argv[1])
 )", source));
     const auto before = Python(kXlsCellFormats, source);
     ASSERT_TRUE(before);
+    ASSERT_EQ(LoadAndSave(source, saved), u"");
+    EXPECT_EQ(Python(kXlsCellFormats, saved), before);
+}
+
+// A fill and a font in the theme's first colour (the window colour: white
+// as the program draws it), given by an XFExt record over a palette white:
+// our save writes white, as xlrd reads from the source, not black.
+TEST_F(XlsRealBookPeers, ThemeWindowColoursSaveAsTheProgramDrawsThem)
+{
+    if (!HasModules())
+        BRINDLE_PEER_MISSING("python3-xlwt and python3-xlrd");
+    const std::string written = folder + "/white.xls", source = folder + "/theme-white.xls",
+                      saved = folder + "/theme-white-ours.xls";
+    const auto xf = Python(R"(
+import sys, xlwt, xlrd
+book = xlwt.Workbook()
+sheet = book.add_sheet('Theme')
+sheet.write(0, 0, 'white on white', xlwt.easyxf('pattern: pattern solid, fore_colour white; font: colour white'))
+sheet.write(1, 0, 'plain')
+book.save(sys.argv[1])
+print(xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0).cell(0, 0).xf_index)
+)", written);
+    ASSERT_TRUE(xf);
+    // The XFExt record after the last XF: FgColor (4) and TextColor (13),
+    // each a theme colour (type 3) of index 0.
+    std::vector<std::uint8_t> xfExt;
+    const auto put16 = [&xfExt](unsigned v) {
+        xfExt.push_back(static_cast<std::uint8_t>(v));
+        xfExt.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    put16(0x087D);
+    put16(0);
+    for (unsigned v : {0x087Du, 0u, 0u, 0u, 0u, 0u, 0u, static_cast<unsigned>(std::stoi(*xf)), 0u, 2u})
+        put16(v);
+    for (unsigned type : {4u, 13u}) {
+        put16(type);
+        put16(20);
+        for (unsigned v : {3u, 0u, 0u, 0u, 0u, 0u, 0u, 0u})
+            put16(v);
+    }
+    xfExt[2] = static_cast<std::uint8_t>(xfExt.size() - 4);
+    {
+        Platform::CompoundFile file = Platform::CompoundFile::Open(written, Platform::CompoundAccess::Read);
+        Platform::CompoundStream stream = file.Root().OpenStream(u"Workbook", Platform::CompoundAccess::Read);
+        std::vector<std::uint8_t> bytes(stream.Size());
+        stream.Read(bytes.data(), bytes.size());
+        std::size_t afterXfs = 0, at = 0;
+        for (; at + 4 <= bytes.size() && !(bytes[at] == 0x0A && bytes[at + 1] == 0); at += 4 + (bytes[at + 2] | bytes[at + 3] << 8))
+            if (bytes[at] == 0xE0 && bytes[at + 1] == 0)
+                afterXfs = at + 4 + (bytes[at + 2] | bytes[at + 3] << 8);
+        ASSERT_NE(afterXfs, 0u);
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(afterXfs), xfExt.begin(), xfExt.end());
+        // The sheets' BoundSheet8 positions move by the record's size.
+        for (at = 0; at + 4 <= bytes.size() && !(bytes[at] == 0x0A && bytes[at + 1] == 0);
+             at += 4 + (bytes[at + 2] | bytes[at + 3] << 8))
+            if (bytes[at] == 0x85 && bytes[at + 1] == 0) {
+                std::uint32_t position = 0;
+                std::memcpy(&position, bytes.data() + at + 4, 4);
+                position += static_cast<std::uint32_t>(xfExt.size());
+                std::memcpy(bytes.data() + at + 4, &position, 4);
+            }
+        const Platform::CompoundFile out = Platform::CompoundFile::Create();
+        Platform::CompoundStream made = out.Root().CreateStream(u"Workbook");
+        made.Write(bytes.data(), bytes.size());
+        out.SaveToFile(source);
+    }
+    const auto before = Python(kXlsCellFormats, source);
+    ASSERT_TRUE(before);
+    EXPECT_NE(before->find("(255, 255, 255) fill 1 (255, 255, 255)"), std::string::npos) << *before;
     ASSERT_EQ(LoadAndSave(source, saved), u"");
     EXPECT_EQ(Python(kXlsCellFormats, saved), before);
 }
