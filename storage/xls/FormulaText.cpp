@@ -77,8 +77,13 @@ void AppendQuoted(std::u16string& out, std::u16string_view text)
     out += u'"';
 }
 
-const Spreadsheet::DefinedName* NameByIdentifier(Spreadsheet::Book& book, std::uint32_t index)
+// The defined name of that identifier, and the sheet it belongs to (null
+// for a name of the book).
+const Spreadsheet::DefinedName* NameByIdentifier(Spreadsheet::Book& book, std::uint32_t index,
+                                                 const Spreadsheet::Sheet** owner = nullptr)
 {
+    if (owner)
+        *owner = nullptr;
     if (index == 0 || index > 0xFFFF)
         return nullptr;
     const auto id = static_cast<std::uint16_t>(index);
@@ -86,8 +91,11 @@ const Spreadsheet::DefinedName* NameByIdentifier(Spreadsheet::Book& book, std::u
         return name;
     const Spreadsheet::Sheets& sheets = book.GetSheets();
     for (std::uint32_t i = 0; i < sheets.Count(); ++i)
-        if (const Spreadsheet::DefinedName* name = sheets.Item(i)->GetNames().ItemById(id))
+        if (const Spreadsheet::DefinedName* name = sheets.Item(i)->GetNames().ItemById(id)) {
+            if (owner)
+                *owner = sheets.Item(i);
             return name;
+        }
     return nullptr;
 }
 
@@ -325,6 +333,34 @@ private:
         return {};
     }
 
+    // A defined name of the book by its Lbl number, of the sheet scope
+    // names when given. One that belongs to another sheet than the
+    // formula's (or than the name's whose formula this is) is written with
+    // that sheet, as "Other!Rate": the name alone would mean the book's name
+    // of that spelling.
+    void AppendName(std::uint32_t index, const Spreadsheet::Sheet* scope = nullptr)
+    {
+        const Spreadsheet::Sheet* owner = nullptr;
+        const Spreadsheet::DefinedName* name = NameByIdentifier(m_context.book, index, &owner);
+        if (scope)
+            owner = scope;
+        std::u16string& out = Push();
+        if (!name)
+            return;
+        if (owner) {
+            const Spreadsheet::Sheet* formulaSheet = nullptr;
+            if (m_origin.IsName())
+                NameByIdentifier(m_context.book, m_origin.sheet, &formulaSheet);
+            else if (m_origin.sheet != _st_ref::NoSheet)
+                formulaSheet = m_context.book.GetSheets().Item(m_origin.sheet);
+            if (owner != formulaSheet) {
+                Spreadsheet::AppendSheetName(out, owner->Name());
+                out += u'!';
+            }
+        }
+        out += name->Name();
+    }
+
     void AppendRef(const _st_ref& ref)
     {
         std::u16string& out = Push();
@@ -452,13 +488,7 @@ void CTokenTextBuilder::Token(const std::uint8_t* p)
         return;
     }
     case 0x22: FunctionVar(p); return;
-    case 0x23: {
-        const Spreadsheet::DefinedName* name = NameByIdentifier(m_context.book, TokenU32(p + 1));
-        std::u16string& out = Push();
-        if (name)
-            out += name->Name();
-        return;
-    }
+    case 0x23: AppendName(TokenU32(p + 1)); return;
     case 0x24: AppendRef(Local(OneCellCorners(p + 1), false)); return;
     case 0x25: AppendRef(Local(AreaCorners(p + 1), false)); return;
     case 0x26: case 0x27: case 0x28: case 0x29:
@@ -536,10 +566,10 @@ void CTokenTextBuilder::NameX(std::uint16_t ixti, std::uint32_t index)
         return;
     }
     if (supBook->IsSelf()) {
-        const Spreadsheet::DefinedName* name = NameByIdentifier(m_context.book, index);
-        std::u16string& out = Push();
-        if (name)
-            out += name->Name();
+        // A name of the book through a sheet's entry: the name of that
+        // sheet, spelled as the Lbl record the index gives.
+        const std::uint16_t own = OwnSheetIndex(externSheet->rgXTI[ixti].itabFirst);
+        AppendName(index, own == _st_ref::NoSheet ? nullptr : m_context.book.GetSheets().Item(own));
         return;
     }
     const std::size_t position = std::size_t{index} - 1;

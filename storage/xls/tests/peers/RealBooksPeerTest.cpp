@@ -310,6 +310,68 @@ TEST_F(XlsRealBookPeers, NamesSpelledLikeWideCellsStayNames)
     EXPECT_EQ(Python(kXlsNamesAndValues, saved), before);
 }
 
+// A formula naming another sheet's local name keeps the sheet: Other's
+// On2 is 7, the book's On2 is 10. gnumeric writes the reference to Other's
+// name through Other's entry of the sheet table (PtgNameX, with the index
+// of the book's name of that spelling, and the book's value cached); our
+// load reads Other's name, our save writes it as that name (PtgName), and
+// xlrd and our load read the saved book alike.
+TEST_F(XlsRealBookPeers, NamesOfOtherSheetsKeepTheirSheet)
+{
+    if (!HasModules() || std::string(XLS_PEER_SSCONVERT).empty())
+        BRINDLE_PEER_MISSING("python3-xlrd and gnumeric");
+    const std::string gnumeric = folder + "/scoped.gnumeric", source = folder + "/scoped.xls",
+                      saved = folder + "/scoped-ours.xls";
+    std::ofstream(gnumeric) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd">
+  <gnm:SheetNameIndex>
+    <gnm:SheetName gnm:Cols="256" gnm:Rows="65536">Uses</gnm:SheetName>
+    <gnm:SheetName gnm:Cols="256" gnm:Rows="65536">Other</gnm:SheetName>
+  </gnm:SheetNameIndex>
+  <gnm:Names>
+    <gnm:Name><gnm:name>On2</gnm:name><gnm:value>Uses!$C$1</gnm:value><gnm:position>A1</gnm:position></gnm:Name>
+  </gnm:Names>
+  <gnm:Sheets>
+    <gnm:Sheet><gnm:Name>Uses</gnm:Name><gnm:MaxCol>3</gnm:MaxCol><gnm:MaxRow>2</gnm:MaxRow><gnm:Cells>
+      <gnm:Cell Row="0" Col="0">=Other!On2*3</gnm:Cell>
+      <gnm:Cell Row="1" Col="0">=On2*3</gnm:Cell>
+      <gnm:Cell Row="0" Col="2" ValueType="40">10</gnm:Cell>
+    </gnm:Cells></gnm:Sheet>
+    <gnm:Sheet><gnm:Name>Other</gnm:Name><gnm:MaxCol>1</gnm:MaxCol><gnm:MaxRow>2</gnm:MaxRow>
+      <gnm:Names>
+        <gnm:Name><gnm:name>On2</gnm:name><gnm:value>Other!$A$1</gnm:value><gnm:position>A1</gnm:position></gnm:Name>
+      </gnm:Names>
+      <gnm:Cells>
+        <gnm:Cell Row="0" Col="0" ValueType="40">7</gnm:Cell>
+        <gnm:Cell Row="1" Col="0">=On2+1</gnm:Cell>
+      </gnm:Cells></gnm:Sheet>
+  </gnm:Sheets>
+</gnm:Workbook>
+)";
+    ASSERT_EQ(std::system((std::string(XLS_PEER_SSCONVERT) + " " + gnumeric + " " + source + " > /dev/null 2>&1").c_str()),
+              0);
+    auto book = XlsPeers::LoadCalculated(*app, source);
+    ASSERT_TRUE(book);
+    EXPECT_EQ(CellFormula(*book, 0, 0, 0), u"=Other!On2*3");
+    EXPECT_EQ(CellFormula(*book, 0, 1, 0), u"=On2*3");
+    EXPECT_EQ(CellFormula(*book, 1, 1, 0), u"=On2+1");
+    auto* uses = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+    ASSERT_NE(uses->FindCell(0, 0), nullptr);
+    EXPECT_EQ(uses->FindCell(0, 0)->Value(), _st_variant(21.0));
+    EXPECT_EQ(book->GetNames().Items().size(), 1u) << "no book-level name added";
+    ASSERT_EQ(SaveTo(*book, saved), u"");
+    const auto after = Python(kXlsNamesAndValues, saved);
+    ASSERT_TRUE(after);
+    EXPECT_NE(after->find("name On2 -1 0 Uses!$C$1\nname On2 1 0 Other!$A$1\n"), std::string::npos) << *after;
+    EXPECT_NE(after->find("Uses 0 [21.0, '', 10.0]\nUses 1 [30.0, '', '']\n"), std::string::npos) << *after;
+    auto again = XlsPeers::LoadCalculated(*app, saved);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(CellFormula(*again, 0, 0, 0), u"=Other!On2*3");
+    auto* reloaded = dynamic_cast<Spreadsheet::Datasheet*>(again->GetSheets().Item(std::uint32_t{0}));
+    EXPECT_EQ(reloaded->FindCell(0, 0)->Value(), _st_variant(21.0));
+    EXPECT_EQ(reloaded->FindCell(1, 0)->Value(), _st_variant(30.0));
+}
+
 // The shapes of defined names xlrd's own tests read: built-in names (print
 // area and titles, sheet titles), names of one sheet, hidden and unicode
 // names, names that name names. gnumeric writes the book from one openpyxl
