@@ -37,8 +37,7 @@ TEST_F(XlsLoadDriver, FailuresGiveTheStorageMessages)
         Xls::CStorage::LoadBytes(CompoundWith(older, u"Book"), u"old.xls", *book);
         FAIL();
     } catch (const Serialization::CException& error) {
-        EXPECT_EQ(error.Message(), u"The file 'old.xls' is in a format older than BIFF8 (BIFF5 or before), which "
-                                   u"is not read.");
+        EXPECT_EQ(error.Message(), u"The book is in an older .xls format (BIFF5) that is not supported");
     }
 
     const Bytes cut(good.begin(), good.end() - 7);
@@ -116,18 +115,41 @@ TEST_F(XlsLoadDriver, BookRecordsReachTheBook)
     EXPECT_TRUE(window.DisplayWorkbookTabs());
 }
 
-TEST_F(XlsLoadDriver, EncryptedFilesAreRefused)
+// The password and the older format are told before any body is read:
+// after FilePass the bodies are noise, and an older book's records have
+// other layouts.
+TEST_F(XlsLoadDriver, EncryptedAndOlderBooksSaySoFirst)
 {
     Spreadsheet::SharedPtr<Spreadsheet::Book> book;
-    // FilePass stands before Window1 in the grammar's header.
     CBookParts encrypted;
     const Bytes globals = encrypted.Globals();
     Bytes withFilePass(globals.begin(), globals.begin() + 20);
-    const Bytes filePass = Record(47, {0, 0});
+    const Bytes filePass = Record(47, {1, 0, 1, 0, 1, 0});
     withFilePass.insert(withFilePass.end(), filePass.begin(), filePass.end());
-    withFilePass.insert(withFilePass.end(), globals.begin() + 20, globals.end());
-    EXPECT_EQ(Load(Join({withFilePass, Worksheet({})}), book),
-              u"The file 'book.xls' is password-protected; password-protected workbooks cannot be opened.");
+    Bytes noise(globals.begin() + 20, globals.end());
+    // Encrypted bodies: every byte after each header scrambled.
+    for (std::size_t at = 0; at + 4 <= noise.size();) {
+        const std::size_t size = noise[at + 2] | noise[at + 3] << 8;
+        for (std::size_t k = 0; k < size; ++k)
+            noise[at + 4 + k] = static_cast<std::uint8_t>(0xA5 ^ (k * 37));
+        at += 4 + size;
+    }
+    withFilePass.insert(withFilePass.end(), noise.begin(), noise.end());
+    EXPECT_EQ(Load(Join({withFilePass, Worksheet({})}), book), u"The book is protected by a password");
+
+    // A BIFF5 book: its BoundSheet names are byte strings without the
+    // flags byte, read wrongly as BIFF8.
+    CBookParts older;
+    older.sheets = Record(133, {0, 0, 0, 0, 0, 0, 6, 'S', 'h', 'e', 'e', 't', '1'});
+    Bytes biff5 = Join({older.Globals(), Worksheet({})});
+    biff5[5] = 0x05;
+    book = NewBook();
+    try {
+        Xls::CStorage::LoadBytes(CompoundWith(biff5, u"Book"), u"old.xls", *book);
+        ADD_FAILURE() << "loaded";
+    } catch (const Serialization::CException& error) {
+        EXPECT_EQ(error.Message(), u"The book is in an older .xls format (BIFF5) that is not supported");
+    }
 }
 
 } // namespace
