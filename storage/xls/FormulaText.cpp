@@ -395,8 +395,48 @@ private:
     void AppendRef3d(const CCorners& corners, std::uint16_t ixti)
     {
         _st_ref ref = Local(corners, false);
+        if (AppendSheetRange(ixti)) {
+            ref.AppendTo(m_text);
+            return;
+        }
         Make3d(ref, ixti);
         AppendRef(ref);
+    }
+
+    // A reference through an entry of several of the book's sheets
+    // ("Sheet1:Sheet3!A1"): pushes the sheets' part, marks the formula as
+    // one the book does not compile (it would take the first sheet alone)
+    // and answers true; false for any other entry.
+    bool AppendSheetRange(std::uint16_t ixti)
+    {
+        const Records::CExternSheet* externSheet = ExternSheet();
+        if (!externSheet || ixti >= externSheet->rgXTI.size())
+            return false;
+        const Xls::Structures::XTI& xti = externSheet->rgXTI[ixti];
+        const Records::CSupBook* supBook = SupBook(xti.iSupBook);
+        if (!supBook || !supBook->IsSelf() || xti.itabFirst == xti.itabLast)
+            return false;
+        const std::uint16_t first = OwnSheetIndex(xti.itabFirst), last = OwnSheetIndex(xti.itabLast);
+        const Spreadsheet::Sheet* firstSheet = first == _st_ref::NoSheet ? nullptr : m_context.book.GetSheets().Item(first);
+        const Spreadsheet::Sheet* lastSheet = last == _st_ref::NoSheet ? nullptr : m_context.book.GetSheets().Item(last);
+        if (!firstSheet || !lastSheet)
+            return false;
+        acrossSheets = true;
+        const std::u16string sheets = firstSheet->Name() + u":" + lastSheet->Name();
+        std::u16string& out = Push();
+        if (Spreadsheet::SheetNameNeedsQuotes(firstSheet->Name()) || Spreadsheet::SheetNameNeedsQuotes(lastSheet->Name())) {
+            out += u'\'';
+            for (const char16_t c : sheets) {
+                out += c;
+                if (c == u'\'')
+                    out += u'\'';
+            }
+            out += u'\'';
+        } else {
+            out += sheets;
+        }
+        out += u'!';
+        return true;
     }
     void NameX(std::uint16_t ixti, std::uint32_t index);
 
@@ -428,6 +468,10 @@ private:
     // The external names pushed and not yet overwritten, in order of their
     // starts.
     std::vector<CExternalName> m_externalNames;
+
+public:
+    // Whether a reference spans several sheets of the book.
+    bool acrossSheets = false;
 };
 
 void CTokenTextBuilder::Token(const std::uint8_t* p)
@@ -515,6 +559,10 @@ void CTokenTextBuilder::Token(const std::uint8_t* p)
         return;
     }
     case 0x3D: {
+        if (AppendSheetRange(TokenU16(p + 1))) {
+            m_text += u"#REF!";
+            return;
+        }
         _st_ref ref;
         Make3d(ref, TokenU16(p + 1));
         AppendRef(ref);
@@ -617,6 +665,12 @@ const std::u16string* CTextWriter::Write(const CFormulaBytes& formula, const _st
     m_text.clear();
     m_starts.clear();
     CTokenTextBuilder builder(m_text, m_starts, m_scratch, formula, context, origin);
+    m_acrossSheets = false;
+    struct CNoteAcross {
+        CTokenTextBuilder& builder;
+        bool& across;
+        ~CNoteAcross() { across = builder.acrossSheets; }
+    } note{builder, m_acrossSheets};
     const std::uint8_t* p = formula.tokens;
     const std::uint8_t* end = p + formula.tokenBytes;
     try {

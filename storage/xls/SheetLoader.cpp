@@ -628,6 +628,13 @@ void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* 
         }
         if (const std::u16string* text =
                 m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), at.rw, at.col), m_context)) {
+            // A reference across several sheets the book would narrow to
+            // the first: the cell keeps the file's value and the text, as a
+            // formula the book cannot compile does.
+            if (m_texts.AcrossSheets()) {
+                m_lastFormulaCell->Extra().unreadFormula = *text;
+                return;
+            }
             SetFormula(*m_lastFormulaCell, *text);
             if (keyed && compiled->HasFormula() && compiled->SharedFormulaIndex() == Spreadsheet::Cell::NoIndex) {
                 // Bounded: a sheet of many different formulas gains nothing here.
@@ -663,7 +670,7 @@ void CCellLoader::ApplySharedFormula(const Records::CRefU& r, const Formulas::CF
         return;
     const std::u16string* text =
         m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), r.rwFirst, r.colFirst), m_context);
-    if (!text)
+    if (!text || m_texts.AcrossSheets())
         return;
     try {
         WbLib::SetSharedFormula(m_datasheet, _st_range({r.rwFirst, r.colFirst}, {r.rwLast, r.colLast}), *text);
@@ -678,7 +685,7 @@ void CCellLoader::ApplyArrayFormula(const Records::CRefU& r, const Formulas::CFo
         return;
     const std::u16string* text =
         m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), r.rwFirst, r.colFirst), m_context);
-    if (!text)
+    if (!text || m_texts.AcrossSheets())
         return;
     try {
         auto created = Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>::Adopt(

@@ -372,6 +372,49 @@ TEST_F(XlsRealBookPeers, NamesOfOtherSheetsKeepTheirSheet)
     EXPECT_EQ(reloaded->FindCell(1, 0)->Value(), _st_variant(30.0));
 }
 
+// A reference across several sheets (=SUM(Sheet1:Sheet3!A1)) is one the
+// book cannot compile: the cell keeps the file's value (66, not the first
+// sheet's 11), and xlrd reads the same value from our save.
+TEST_F(XlsRealBookPeers, ReferencesAcrossSheetsKeepTheFilesValue)
+{
+    if (!HasModules() || std::string(XLS_PEER_SSCONVERT).empty())
+        BRINDLE_PEER_MISSING("python3-xlrd and gnumeric");
+    const std::string gnumeric = folder + "/across.gnumeric", source = folder + "/across.xls",
+                      saved = folder + "/across-ours.xls";
+    std::ofstream out(gnumeric);
+    out << R"(<?xml version="1.0" encoding="UTF-8"?>
+<gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd"><gnm:SheetNameIndex>)";
+    for (const char* name : {"Sheet1", "Sheet2", "Sheet3", "Total"})
+        out << R"(<gnm:SheetName gnm:Cols="256" gnm:Rows="65536">)" << name << "</gnm:SheetName>";
+    out << "</gnm:SheetNameIndex><gnm:Sheets>";
+    for (int k = 1; k <= 3; ++k)
+        out << "<gnm:Sheet><gnm:Name>Sheet" << k << R"(</gnm:Name><gnm:MaxCol>1</gnm:MaxCol><gnm:MaxRow>1</gnm:MaxRow>)"
+            << R"(<gnm:Cells><gnm:Cell Row="0" Col="0" ValueType="40">)" << 11 * k << "</gnm:Cell></gnm:Cells></gnm:Sheet>";
+    out << R"(<gnm:Sheet><gnm:Name>Total</gnm:Name><gnm:MaxCol>1</gnm:MaxCol><gnm:MaxRow>2</gnm:MaxRow><gnm:Cells>
+      <gnm:Cell Row="0" Col="0">=SUM(Sheet1:Sheet3!A1)</gnm:Cell>
+      <gnm:Cell Row="1" Col="0">=Sheet2!A1*2</gnm:Cell>
+    </gnm:Cells></gnm:Sheet></gnm:Sheets></gnm:Workbook>
+)";
+    out.close();
+    ASSERT_EQ(std::system((std::string(XLS_PEER_SSCONVERT) + " " + gnumeric + " " + source + " > /dev/null 2>&1").c_str()),
+              0);
+    const auto before = Python(kXlsNamesAndValues, source);
+    ASSERT_TRUE(before);
+    ASSERT_NE(before->find("Total 0 [66.0]\nTotal 1 [44.0]\n"), std::string::npos) << *before;
+    auto book = XlsPeers::LoadCalculated(*app, source);
+    ASSERT_TRUE(book);
+    auto* total = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{3}));
+    ASSERT_NE(total, nullptr);
+    const Spreadsheet::Cell* across = total->FindCell(0, 0);
+    ASSERT_NE(across, nullptr);
+    EXPECT_FALSE(across->HasFormula());
+    EXPECT_EQ(across->UnreadFormula(), u"SUM(Sheet1:Sheet3!A1)");
+    EXPECT_EQ(across->Value(), _st_variant(66.0));
+    EXPECT_EQ(CellFormula(*book, 3, 1, 0), u"=Sheet2!A1*2");
+    ASSERT_EQ(SaveTo(*book, saved), u"");
+    EXPECT_EQ(Python(kXlsNamesAndValues, saved), before);
+}
+
 // The shapes of defined names xlrd's own tests read: built-in names (print
 // area and titles, sheet titles), names of one sheet, hidden and unicode
 // names, names that name names. gnumeric writes the book from one openpyxl
