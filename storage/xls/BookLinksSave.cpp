@@ -166,6 +166,19 @@ void AppendExternalReferences(CContext& context, CSubstream& out)
         }
     }
 
+    // Entries for the ranges of several sheets that formulas written back
+    // as the file had them refer to, after the others.
+    std::vector<std::pair<std::pair<std::uint16_t, std::uint16_t>, Structures::XTI>> ranges;
+    for (const auto& [firstTab, lastTab] : context.sheetRanges) {
+        std::size_t first = sheets, last = sheets;
+        for (std::size_t i = 0; i < sheets; ++i) {
+            first = rrTabId->sheetIds[i] == firstTab ? i : first;
+            last = rrTabId->sheetIds[i] == lastTab ? i : last;
+        }
+        if (first < last && last < sheets)
+            ranges.push_back({{firstTab, lastTab},
+                              {0, static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last)}});
+    }
     auto* externSheet = new Records::CExternSheet;
     Records::Ptr externSheetHeld(externSheet);
     externSheet->rgXTI.resize(sheets + written.size());
@@ -183,6 +196,10 @@ void AppendExternalReferences(CContext& context, CSubstream& out)
         const std::size_t entry = sheets + k;
         externSheet->rgXTI[entry] = {index, 0xFFFE, 0xFFFE};
         context.xtiBySupBook[index] = static_cast<std::uint16_t>(entry);
+    }
+    for (const auto& [tabs, xti] : ranges) {
+        context.xtiBySheetRange[tabs] = static_cast<std::uint16_t>(externSheet->rgXTI.size());
+        externSheet->rgXTI.push_back(xti);
     }
     out.Append(externSheetHeld);
     context.externSheet = externSheetHeld;

@@ -2,6 +2,7 @@
 
 #include "storage/xls/FormulaCompiler.h"
 #include "storage/xls/GlobalsRewrite.h"
+#include "storage/xls/KeptFormulas.h"
 #include "storage/xls/WorksheetRecords.h"
 
 #include "foundation/Assert.h"
@@ -264,6 +265,37 @@ void AppendFormula(CContext& context, Spreadsheet::Datasheet& sheet, const Sprea
     }
 }
 
+// A formula the book could not compile, written back with the tokens the
+// source file gave it and the cell's value; false when the file's record
+// is not at hand or its tokens name what the new file does not hold.
+bool AppendKeptFormula(CContext& context, Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell,
+                       std::uint16_t row, std::uint16_t column, CRecordSink& out)
+{
+    const std::vector<std::uint8_t>* kept =
+        context.keptFormulas
+            ? context.keptFormulas->Find(static_cast<std::uint16_t>(sheet.SheetIndex()), row, column)
+            : nullptr;
+    if (!kept)
+        return false;
+    Records::CUnknown record(Records::Ids::Formula);
+    record.body = *kept;
+    if (!context.keptFormulas->Rewrite(record.body, context))
+        return false;
+    const std::uint16_t ixfe = Ixfe(cell.StyleIndex());
+    record.body[4] = static_cast<std::uint8_t>(ixfe);
+    record.body[5] = static_cast<std::uint8_t>(ixfe >> 8);
+    std::uint8_t value[8];
+    CachedValue(cell.Value(), value);
+    std::memcpy(record.body.data() + 6, value, 8);
+    out.Put(record);
+    if (cell.Value().IsString()) {
+        Records::CString text;
+        text.value = CXlString::FromText(cell.Value().GetString(), 0xFFFF);
+        out.Put(text);
+    }
+    return true;
+}
+
 // The caller knows where the cell is: asking the cell costs a walk to its
 // row and column objects for each of a million cells.
 void AppendSingle(CContext& context, Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell, std::uint16_t row,
@@ -274,12 +306,16 @@ void AppendSingle(CContext& context, Spreadsheet::Datasheet& sheet, const Spread
         AppendFormula(context, sheet, cell, out);
         return;
     }
-    // A formula text the book could not read has no tokens to write: the
-    // cell keeps the value the file gave it, and the console says so.
-    if (const std::u16string_view unread = cell.UnreadFormula(); !unread.empty() && context.book)
+    // A formula text the book could not read is written back with the
+    // file's tokens; without them the cell keeps the value the file gave
+    // it, and the console says so.
+    if (const std::u16string_view unread = cell.UnreadFormula(); !unread.empty() && context.book) {
+        if (AppendKeptFormula(context, sheet, cell, row, column, out))
+            return;
         context.book->GetConsole().WriteLine(u"The formula of cell " + CellName(row, column) +
                                              u" could not be read and is saved as its value: =" +
                                              std::u16string(unread));
+    }
     const _st_variant& value = cell.Value();
     switch (value.Type()) {
     case VariantType::Number:

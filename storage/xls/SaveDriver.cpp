@@ -3,6 +3,7 @@
 #include "storage/xls/BookRecords.h"
 #include "storage/xls/GlobalsGrammar.h"
 #include "storage/xls/GlobalsRewrite.h"
+#include "storage/xls/KeptFormulas.h"
 #include "storage/xls/WorksheetGrammar.h"
 #include "storage/xls/RecordSaver.h"
 #include "storage/xls/SstRecords.h"
@@ -52,7 +53,8 @@ std::uint8_t SheetType(const CSheetSubstream& substream)
 
 // The sheet substreams that follow the globals: one per RRTabId entry, or
 // one per BoundSheet8 record when the file has no RRTabId.
-std::vector<CSheetSubstream> ReadSheets(CComStreamWrapper& stream, const CSubstream& globals)
+std::vector<CSheetSubstream> ReadSheets(CComStreamWrapper& stream, const CSubstream& globals,
+                                        CKeptFormulas* kept = nullptr)
 {
     std::vector<std::uint16_t> tabIds;
     std::vector<Records::Ptr> boundSheets;
@@ -65,11 +67,14 @@ std::vector<CSheetSubstream> ReadSheets(CComStreamWrapper& stream, const CSubstr
         sheets[j].tabId = tabIds[j];
         if (j < boundSheets.size())
             sheets[j].boundSheet = boundSheets[j];
+        if (kept)
+            kept->SetSheet(tabIds[j]);
         if (IsKeptSheetType(SheetType(sheets[j])))
             Load::ReadWholeSubstream(stream, sheets[j].records);
         else
-            // The old cells are written new from the book: not kept.
-            Load::ReadWorksheet(stream, sheets[j].records, true);
+            // The old cells are written new from the book: not kept, but
+            // for the formulas the book could not compile.
+            Load::ReadWorksheet(stream, sheets[j].records, true, nullptr, kept && !kept->Empty() ? kept : nullptr);
     }
     return sheets;
 }
@@ -107,6 +112,8 @@ void WriteWorkbook(CContext& context, const CSubstream& globals, std::vector<CSh
     // A book stream without sheets is no book any reader opens.
     if (context.sheetList.empty())
         throw Serialization::CException(u"A workbook without sheets cannot be saved.");
+    if (context.keptFormulas)
+        context.sheetRanges = context.keptFormulas->SheetRanges();
     CSubstream newGlobals(u"Globals");
     Globals(context, globals, newGlobals);
     CComStreamWrapper& stream = *context.stream;
@@ -192,7 +199,10 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     // The strings of the old table are not needed: the save writes the
     // table new from the cells.
     Load::ReadGlobals(wrapper, globals, nullptr, true);
-    std::vector<CSheetSubstream> sheets = ReadSheets(wrapper, globals);
+    CKeptFormulas kept;
+    kept.WantUnreadCells(book);
+    kept.ReadOldLinks(globals);
+    std::vector<CSheetSubstream> sheets = ReadSheets(wrapper, globals, &kept);
 
     // Every record the save keeps is read: the stream is written anew,
     // straight into the new file as its records are made.
@@ -202,6 +212,7 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     file.ReleaseTakenBytes();
     CContext context;
     context.book = &book;
+    context.keptFormulas = &kept;
     const auto* oldSst = Records::Cast<Records::CSST>(globals.Item(globals.Find(Records::Ids::SST)));
     context.strings.Collect(&book, oldSst ? oldSst->cstUnique : 0);
     context.hasVbaProject = root.HasElement(u"_VBA_PROJECT_CUR") || book.GetProject().Changed();

@@ -15,6 +15,7 @@ namespace {
 using namespace Records::Ids;
 using Load::CBounds;
 using Load::CCellConsumer;
+using Load::CPassedFormulas;
 using Load::CReader;
 constexpr bool Optional = true;
 constexpr bool Typed = true;
@@ -337,10 +338,30 @@ void StreamCellTable(CReader& reader, CCellConsumer& cells)
     reader.Repeat(EntExU2, AnyCount);
 }
 
+// Passes over the next record; a Formula record's body is shown to the
+// reader's watcher first.
+void PassShowingFormulas(CReader& reader, CPassedFormulas& formulas)
+{
+    const std::uint16_t id = reader.PeekId();
+    if (!IsFormulaId(id)) {
+        reader.Pass();
+        return;
+    }
+    CComStreamWrapper& stream = reader.Stream();
+    stream.ReadU16();
+    const std::uint16_t size = stream.ReadU16();
+    const std::vector<std::uint8_t> body = stream.ReadBytes(size);
+    formulas.Passed(body.data(), size);
+}
+
 void CellTable(CReader& reader)
 {
     if (reader.PassesCellTable()) {
-        reader.PassWhile(InCellTable);
+        if (CPassedFormulas* formulas = reader.PassedFormulas())
+            while (InCellTable(reader.PeekId()))
+                PassShowingFormulas(reader, *formulas);
+        else
+            reader.PassWhile(InCellTable);
         return;
     }
     if (CCellConsumer* cells = reader.CellConsumer(); cells && cells->Begin(reader.Substream())) {
@@ -479,7 +500,10 @@ void StrayCell(CReader& reader)
 {
     if (reader.PassesCellTable()) {
         const bool text = reader.Peek(String);
-        reader.Pass();
+        if (CPassedFormulas* formulas = reader.PassedFormulas())
+            PassShowingFormulas(reader, *formulas);
+        else
+            reader.Pass();
         while (text && reader.Peek(Records::Ids::Continue))
             reader.Pass();
         return;
@@ -578,11 +602,13 @@ void Worksheet(CReader& reader)
 
 namespace Xls::Load {
 
-void ReadWorksheet(CComStreamWrapper& stream, CSubstream& worksheet, bool passCellTable, CCellConsumer* cells)
+void ReadWorksheet(CComStreamWrapper& stream, CSubstream& worksheet, bool passCellTable, CCellConsumer* cells,
+                   CPassedFormulas* passedFormulas)
 {
     CReader reader(worksheet, stream);
     reader.SetPassCellTable(passCellTable);
     reader.SetCellConsumer(cells);
+    reader.SetPassedFormulas(passedFormulas);
     reader.TakeTyped(Records::Ids::Bof);
     Grammar::Worksheet(reader);
 }

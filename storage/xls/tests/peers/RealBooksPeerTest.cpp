@@ -5,6 +5,7 @@
 #include "storage/xls/Storage.h"
 #include "storage/xls/tests/peers/XlsPeerBooks.h"
 
+#include "foundation/Console.h"
 #include "foundation/SerializationError.h"
 #include "foundation/Utf.h"
 #include "model/Application.h"
@@ -374,7 +375,9 @@ TEST_F(XlsRealBookPeers, NamesOfOtherSheetsKeepTheirSheet)
 
 // A reference across several sheets (=SUM(Sheet1:Sheet3!A1)) is one the
 // book cannot compile: the cell keeps the file's value (66, not the first
-// sheet's 11), and xlrd reads the same value from our save.
+// sheet's 11), our save writes its tokens back (through an entry of the
+// new sheet table for the three sheets), and xlrd reads the same values
+// from our save.
 TEST_F(XlsRealBookPeers, ReferencesAcrossSheetsKeepTheFilesValue)
 {
     if (!HasModules() || std::string(XLS_PEER_SSCONVERT).empty())
@@ -413,6 +416,14 @@ TEST_F(XlsRealBookPeers, ReferencesAcrossSheetsKeepTheFilesValue)
     EXPECT_EQ(CellFormula(*book, 3, 1, 0), u"=Sheet2!A1*2");
     ASSERT_EQ(SaveTo(*book, saved), u"");
     EXPECT_EQ(Python(kXlsNamesAndValues, saved), before);
+    EXPECT_EQ(book->GetConsole().Text().find(u"saved as its value"), std::u16string::npos)
+        << Utils::ToUtf8(book->GetConsole().Text());
+    auto again = XlsPeers::LoadCalculated(*app, saved);
+    ASSERT_TRUE(again);
+    auto* reloaded = dynamic_cast<Spreadsheet::Datasheet*>(again->GetSheets().Item(std::uint32_t{3}));
+    ASSERT_NE(reloaded->FindCell(0, 0), nullptr);
+    EXPECT_EQ(reloaded->FindCell(0, 0)->UnreadFormula(), u"SUM(Sheet1:Sheet3!A1)");
+    EXPECT_EQ(reloaded->FindCell(0, 0)->Value(), _st_variant(66.0));
 }
 
 // The shapes of defined names xlrd's own tests read: built-in names (print
