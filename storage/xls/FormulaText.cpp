@@ -65,16 +65,16 @@ void AppendDecimal(std::u16string& out, std::uint32_t value)
     out.append(buffer, result.ptr);
 }
 
-// A string's text in double quotes, each quote inside doubled.
-void AppendQuoted(std::u16string& out, std::u16string_view text)
+// A text in quotes (double quotes unless told), each quote inside doubled.
+void AppendQuoted(std::u16string& out, std::u16string_view text, char16_t quote = u'"')
 {
-    out += u'"';
+    out += quote;
     for (const char16_t c : text) {
         out += c;
-        if (c == u'"')
-            out += u'"';
+        if (c == quote)
+            out += quote;
     }
-    out += u'"';
+    out += quote;
 }
 
 // The defined name of that identifier, and the sheet it belongs to (null
@@ -417,24 +417,18 @@ private:
         if (!supBook || !supBook->IsSelf() || xti.itabFirst == xti.itabLast)
             return false;
         const std::uint16_t first = OwnSheetIndex(xti.itabFirst), last = OwnSheetIndex(xti.itabLast);
-        const Spreadsheet::Sheet* firstSheet = first == _st_ref::NoSheet ? nullptr : m_context.book.GetSheets().Item(first);
-        const Spreadsheet::Sheet* lastSheet = last == _st_ref::NoSheet ? nullptr : m_context.book.GetSheets().Item(last);
+        const Spreadsheet::Sheets& book = m_context.book.GetSheets();
+        const Spreadsheet::Sheet* firstSheet = first == _st_ref::NoSheet ? nullptr : book.Item(first);
+        const Spreadsheet::Sheet* lastSheet = last == _st_ref::NoSheet ? nullptr : book.Item(last);
         if (!firstSheet || !lastSheet)
             return false;
         acrossSheets = true;
         const std::u16string sheets = firstSheet->Name() + u":" + lastSheet->Name();
         std::u16string& out = Push();
-        if (Spreadsheet::SheetNameNeedsQuotes(firstSheet->Name()) || Spreadsheet::SheetNameNeedsQuotes(lastSheet->Name())) {
-            out += u'\'';
-            for (const char16_t c : sheets) {
-                out += c;
-                if (c == u'\'')
-                    out += u'\'';
-            }
-            out += u'\'';
-        } else {
+        if (Spreadsheet::SheetNameNeedsQuotes(firstSheet->Name()) || Spreadsheet::SheetNameNeedsQuotes(lastSheet->Name()))
+            AppendQuoted(out, sheets, u'\'');
+        else
             out += sheets;
-        }
         out += u'!';
         return true;
     }
