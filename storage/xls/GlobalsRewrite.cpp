@@ -138,7 +138,9 @@ void Globals(CContext& context, const CSubstream& old, CSubstream& out)
     }
 
     // Through Window1 and BookBool; the names there are written new below.
-    cursor.RecordsUntil({Font}, Regenerated());
+    // The formatting block starts at its first record, whichever comes
+    // first (a book may have no Font or Format record before the others).
+    cursor.RecordsUntil({Font, Format, XF, XFCRC, XFExt, Style, Palette, BoundSheet8}, Regenerated());
     // The differential formats stay in place with the table styles naming them.
     cursor.SkipWhileIn({Font, Format, XF, XFCRC, XFExt});
     AppendFormatting(context, out);

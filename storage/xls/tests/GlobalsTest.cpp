@@ -160,7 +160,9 @@ TEST_F(CGlobalsRewriteFixture, OtherWritersOrdersAreTakenAndRewrittenOnce)
     paletteAmongFonts.beforeSheets = Record(352, {1, 0});
     CGlobalsParts unknownRecord;
     unknownRecord.bookBool = Join({unknownRecord.bookBool, Record(0x1234, {1})});
-    for (const CGlobalsParts* parts : {&noWindow, &noFormat, &paletteAmongFonts, &unknownRecord}) {
+    CGlobalsParts noFont;
+    noFont.fonts.clear();
+    for (const CGlobalsParts* parts : {&noWindow, &noFormat, &paletteAmongFonts, &unknownRecord, &noFont}) {
         CSubstream old(u"Globals");
         ASSERT_NO_THROW(ReadInto(parts->All(), old));
         EXPECT_EQ(old.Item(old.Size() - 1)->id, 10);
@@ -168,7 +170,10 @@ TEST_F(CGlobalsRewriteFixture, OtherWritersOrdersAreTakenAndRewrittenOnce)
         CSubstream out(u"Globals");
         Rewrite(*book, old, out);
         ExpectEachOldRecordOnce(old, out);
-        // No old Font, Format, XF or Palette is copied, wherever it stood.
+        // The cell styles before the sheet list, EOF last; no old Font,
+        // Format, XF or Palette copied, wherever it stood.
+        EXPECT_LT(out.Find(659), out.Find(133));
+        EXPECT_EQ(out.Item(out.Size() - 1)->id, 10);
         for (const Records::Ptr& record : old.All())
             if (record->id == 49 || record->id == 1054 || record->id == 224 || record->id == 146)
                 for (const Records::Ptr& written : out.All())
