@@ -94,30 +94,6 @@ private:
 };
 
 // The cached result of a formula cell (FormulaValue).
-void CachedValue(const _st_variant& value, std::uint8_t (&out)[8])
-{
-    std::memset(out, 0, sizeof out);
-    auto special = [&out](std::uint8_t kind, std::uint8_t data) {
-        out[0] = kind;
-        out[2] = data;
-        out[6] = 0xFF;
-        out[7] = 0xFF;
-    };
-    switch (value.Type()) {
-    case VariantType::Boolean: special(1, value.ToBool() ? 1 : 0); break;
-    case VariantType::Error: special(2, static_cast<std::uint8_t>(value.GetError())); break;
-    case VariantType::String: special(value.GetString().empty() ? 3 : 0, 0); break;
-    case VariantType::Empty: special(3, 0); break;
-    case VariantType::Number:
-    case VariantType::Date: {
-        const double number = value.ToDouble();
-        std::memcpy(out, &number, 8);
-        break;
-    }
-    default: break;
-    }
-}
-
 Structures::Ptg::Ptr ExpToken(std::int32_t row, std::int32_t column)
 {
     auto* exp = new Structures::Ptg::Exp(0x01);
@@ -309,12 +285,19 @@ void AppendSingle(CContext& context, Spreadsheet::Datasheet& sheet, const Spread
     // A formula text the book could not read is written back with the
     // file's tokens; without them the cell keeps the value the file gave
     // it, and the console says so.
-    if (const std::u16string_view unread = cell.UnreadFormula(); !unread.empty() && context.book) {
+    const std::u16string_view unread = cell.UnreadFormula();
+    if (!unread.empty() && context.book) {
         if (AppendKeptFormula(context, sheet, cell, row, column, out))
             return;
         context.book->GetConsole().WriteLine(u"The formula of cell " + CellName(row, column) +
                                              u" could not be read and is saved as its value: =" +
                                              std::u16string(unread));
+    } else if (unread.empty() && context.keptFormulas && context.keptFormulas->KeepsUnreadable() &&
+               AppendKeptFormula(context, sheet, cell, row, column, out)) {
+        // A formula the load could not read (its tokens or their extra
+        // data run past its record) left the cell its value: the file's
+        // record goes back with it.
+        return;
     }
     const _st_variant& value = cell.Value();
     switch (value.Type()) {
@@ -366,6 +349,30 @@ void AppendSingle(CContext& context, Spreadsheet::Datasheet& sheet, const Spread
 }
 
 } // namespace
+
+void CachedValue(const _st_variant& value, std::uint8_t (&out)[8])
+{
+    std::memset(out, 0, sizeof out);
+    auto special = [&out](std::uint8_t kind, std::uint8_t data) {
+        out[0] = kind;
+        out[2] = data;
+        out[6] = 0xFF;
+        out[7] = 0xFF;
+    };
+    switch (value.Type()) {
+    case VariantType::Boolean: special(1, value.ToBool() ? 1 : 0); break;
+    case VariantType::Error: special(2, static_cast<std::uint8_t>(value.GetError())); break;
+    case VariantType::String: special(value.GetString().empty() ? 3 : 0, 0); break;
+    case VariantType::Empty: special(3, 0); break;
+    case VariantType::Number:
+    case VariantType::Date: {
+        const double number = value.ToDouble();
+        std::memcpy(out, &number, 8);
+        break;
+    }
+    default: break;
+    }
+}
 
 bool RkEncode(double x, std::uint32_t& rk)
 {

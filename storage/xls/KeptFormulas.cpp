@@ -12,6 +12,8 @@
 #include "model/Datasheet.h"
 #include "model/Sheets.h"
 
+#include <cstring>
+
 namespace Xls::Save {
 
 namespace {
@@ -53,6 +55,7 @@ std::uint8_t BaseOf(std::uint8_t ptg)
 
 void CKeptFormulas::WantUnreadCells(Spreadsheet::Book& book)
 {
+    m_book = &book;
     const Spreadsheet::Sheets& sheets = book.GetSheets();
     for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
         auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i));
@@ -68,13 +71,48 @@ void CKeptFormulas::WantUnreadCells(Spreadsheet::Book& book)
     }
 }
 
+void CKeptFormulas::SetSheet(std::uint16_t tabId)
+{
+    m_tabId = tabId;
+    m_sheet = nullptr;
+    if (!m_book)
+        return;
+    const Spreadsheet::Sheets& sheets = m_book->GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count() && !m_sheet; ++i)
+        if (sheets.Item(i)->SheetIndex() == tabId)
+            m_sheet = dynamic_cast<const Spreadsheet::Datasheet*>(sheets.Item(i));
+}
+
+bool CKeptFormulas::HoldsUnreadable(const Spreadsheet::Datasheet& sheet, const std::uint8_t* body,
+                                    std::uint16_t size) const
+{
+    Load::Formulas::CFormulaBytes formula;
+    if (Load::Formulas::ScanWithCce(body + TokensAt - 2, body + size, formula) && !formula.cut)
+        return false;
+    const Spreadsheet::Cell* cell = sheet.FindCell(U16(body), U16(body + 2));
+    if (!cell || cell->HasFormula() || !cell->UnreadFormula().empty())
+        return false;
+    // The value the load gave the cell, not one entered since.
+    std::uint8_t value[8];
+    CachedValue(cell->Value(), value);
+    const std::uint8_t* file = body + 6;
+    const bool special = file[6] == 0xFF && file[7] == 0xFF;
+    if (!special || value[6] != 0xFF || value[7] != 0xFF)
+        return std::memcmp(value, file, 8) == 0;
+    const std::uint8_t kind = file[0] == 1 || file[0] == 2 ? file[0] : 0;
+    const std::uint8_t ours = value[0] == 1 || value[0] == 2 ? value[0] : 0;
+    return kind == ours && (kind == 0 || value[2] == file[2]);
+}
+
 void CKeptFormulas::Passed(const std::uint8_t* body, std::uint16_t size)
 {
     if (size <= TokensAt)
         return;
     const std::uint64_t key = Key(m_tabId, U16(body), U16(body + 2));
-    if (m_wanted.count(key))
+    if (m_wanted.count(key) || (m_sheet && HoldsUnreadable(*m_sheet, body, size))) {
         m_kept[key].assign(body, body + size);
+        m_keepsUnreadable = m_keepsUnreadable || !m_wanted.count(key);
+    }
 }
 
 void CKeptFormulas::ReadOldLinks(const CSubstream& globals)

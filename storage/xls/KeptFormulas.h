@@ -16,6 +16,7 @@
 
 namespace Spreadsheet {
 class Book;
+class Datasheet;
 }
 
 namespace Xls::Save {
@@ -24,11 +25,14 @@ struct CContext;
 
 class CKeptFormulas : public Load::CPassedFormulas {
 public:
-    // The cells of the book's worksheets whose formula it could not read.
+    // The cells of the book's worksheets whose formula text it could not
+    // compile; the book is asked, too, for the cells of formulas the load
+    // could not read at all (which kept only their value).
     void WantUnreadCells(Spreadsheet::Book& book);
-    bool Empty() const { return m_wanted.empty(); }
     // The sheet whose substream is re-read next.
-    void SetSheet(std::uint16_t tabId) { m_tabId = tabId; }
+    void SetSheet(std::uint16_t tabId);
+    // Whether records of formulas the load could not read are kept.
+    bool KeepsUnreadable() const { return m_keepsUnreadable; }
     void Passed(const std::uint8_t* body, std::uint16_t size) override;
     // The old file's sheet-table entries, from its re-read globals.
     void ReadOldLinks(const CSubstream& globals);
@@ -58,6 +62,13 @@ private:
     }
     bool NewEntry(std::uint16_t ixti, const CContext& context, std::uint16_t& entry) const;
 
+    // Whether the cell, which has no formula, is the one the load left the
+    // value of the unreadable formula of this body.
+    bool HoldsUnreadable(const Spreadsheet::Datasheet& sheet, const std::uint8_t* body, std::uint16_t size) const;
+
+    Spreadsheet::Book* m_book = nullptr;
+    const Spreadsheet::Datasheet* m_sheet = nullptr;
+    bool m_keepsUnreadable = false;
     std::set<std::uint64_t> m_wanted;
     std::map<std::uint64_t, std::vector<std::uint8_t>> m_kept;
     std::vector<COldEntry> m_oldEntries;

@@ -73,8 +73,8 @@ std::vector<CSheetSubstream> ReadSheets(CComStreamWrapper& stream, const CSubstr
             Load::ReadWholeSubstream(stream, sheets[j].records);
         else
             // The old cells are written new from the book: not kept, but
-            // for the formulas the book could not compile.
-            Load::ReadWorksheet(stream, sheets[j].records, true, nullptr, kept && !kept->Empty() ? kept : nullptr);
+            // for the formulas the book could not read or compile.
+            Load::ReadWorksheet(stream, sheets[j].records, true, nullptr, kept);
     }
     return sheets;
 }

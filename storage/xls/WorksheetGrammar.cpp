@@ -347,21 +347,30 @@ void PassShowingFormulas(CReader& reader, CPassedFormulas& formulas)
         reader.Pass();
         return;
     }
+    std::uint16_t size = 0;
+    if (const std::uint8_t* body = reader.TakeBody(id, &size)) {
+        formulas.Passed(body, size);
+        return;
+    }
     CComStreamWrapper& stream = reader.Stream();
     stream.ReadU16();
-    const std::uint16_t size = stream.ReadU16();
+    size = stream.ReadU16();
     const std::vector<std::uint8_t> body = stream.ReadBytes(size);
     formulas.Passed(body.data(), size);
+}
+
+bool InCellTableButFormula(std::uint16_t id)
+{
+    return InCellTable(id) && !IsFormulaId(id);
 }
 
 void CellTable(CReader& reader)
 {
     if (reader.PassesCellTable()) {
-        if (CPassedFormulas* formulas = reader.PassedFormulas())
-            while (InCellTable(reader.PeekId()))
-                PassShowingFormulas(reader, *formulas);
-        else
-            reader.PassWhile(InCellTable);
+        CPassedFormulas* formulas = reader.PassedFormulas();
+        for (reader.PassWhile(formulas ? InCellTableButFormula : InCellTable); formulas && IsFormulaId(reader.PeekId());
+             reader.PassWhile(InCellTableButFormula))
+            PassShowingFormulas(reader, *formulas);
         return;
     }
     if (CCellConsumer* cells = reader.CellConsumer(); cells && cells->Begin(reader.Substream())) {

@@ -234,8 +234,8 @@ TEST_F(XlsRecordOrderPeers, EachShapeLoadsTheCellsXlrdReads)
 
 // A formula whose tokens the reader cannot size (an old natural-language
 // label token, ptg 0x18, without the extra data it would own) keeps the
-// file's cached value; the rest of the book loads, and our save gives xlrd
-// the same values.
+// file's cached value; the rest of the book loads, our save writes the
+// record back with it, and xlrd reads the same values from our save.
 TEST_F(XlsRecordOrderPeers, AFormulaTheReaderCannotSizeKeepsItsValueThroughTheSave)
 {
     if (!HasXlrd())
@@ -260,6 +260,20 @@ TEST_F(XlsRecordOrderPeers, AFormulaTheReaderCannotSizeKeepsItsValueThroughTheSa
     EXPECT_NE(before->find("0 2 0 n 7"), std::string::npos) << *before;
     EXPECT_EQ(*after, *before);
     EXPECT_EQ(OurCells(*book), *before);
+    // The record goes back with the value: its tokens as the file had them.
+    const Platform::CompoundFile copy = Platform::CompoundFile::Open(saved, Platform::CompoundAccess::Read);
+    Platform::CompoundStream stream = copy.Root().OpenStream(u"Workbook", Platform::CompoundAccess::Read);
+    Bytes written(stream.Size());
+    stream.Read(written.data(), written.size());
+    bool found = false;
+    for (std::size_t at = 0; at + 4 <= written.size(); at += 4 + (written[at + 2] | written[at + 3] << 8))
+        if (written[at] == 0x06 && written[at + 1] == 0 && written[at + 4] == 2 && written[at + 6] == 0) {
+            const Bytes body(written.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                             written.begin() + static_cast<std::ptrdiff_t>(at + 4 + (written[at + 2] | written[at + 3] << 8)));
+            EXPECT_EQ(Bytes(body.begin() + 20, body.end()), Bytes(formula.begin() + 20, formula.end()));
+            found = true;
+        }
+    EXPECT_TRUE(found) << "no Formula record for A3";
 }
 
 } // namespace
