@@ -171,8 +171,8 @@ bool IsFormulaId(std::uint16_t id)
 void TakeFormula(CReader& reader)
 {
     const std::uint16_t id = reader.PeekId();
-    if (id == Formula) {
-        reader.TakeTyped(Formula);
+    if (!IsFormulaId(id) || id == Formula) {
+        reader.TakeTyped(Formula); // another record is refused here
         return;
     }
     Records::Ptr record(new Records::CFormula);
