@@ -403,14 +403,15 @@ private:
         AppendRef(ref);
     }
 
-    // A reference through an entry of several of the book's sheets
-    // ("Sheet1:Sheet3!A1"): pushes the sheets' part, marks the formula as
-    // one the book does not compile (it would take the first sheet alone)
-    // and answers true; false for any other entry.
+    // A reference of a cell's formula through an entry of several of the
+    // book's sheets ("Sheet1:Sheet3!A1"): pushes the sheets' part, marks the
+    // formula as one the book does not compile (it would take the first
+    // sheet alone) and answers true; false for any other entry. A defined
+    // name, which has no value to keep, takes the first sheet as before.
     bool AppendSheetRange(std::uint16_t ixti)
     {
         const Records::CExternSheet* externSheet = ExternSheet();
-        if (!externSheet || ixti >= externSheet->rgXTI.size())
+        if (m_origin.IsName() || !externSheet || ixti >= externSheet->rgXTI.size())
             return false;
         const Xls::Structures::XTI& xti = externSheet->rgXTI[ixti];
         const Records::CSupBook* supBook = SupBook(xti.iSupBook);
