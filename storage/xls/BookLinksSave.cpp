@@ -1,5 +1,7 @@
 #include "storage/xls/BookLinksSave.h"
 
+#include "foundation/Assert.h"
+
 #include "model/Book.h"
 #include "model/Names.h"
 #include "model/Sheet.h"
@@ -164,6 +166,19 @@ void AppendExternalReferences(CContext& context, CSubstream& out)
         }
     }
 
+    // Entries for the ranges of several sheets that formulas written back
+    // as the file had them refer to, after the others.
+    std::vector<std::pair<std::pair<std::uint16_t, std::uint16_t>, Structures::XTI>> ranges;
+    for (const auto& [firstTab, lastTab] : context.sheetRanges) {
+        std::size_t first = sheets, last = sheets;
+        for (std::size_t i = 0; i < sheets; ++i) {
+            first = rrTabId->sheetIds[i] == firstTab ? i : first;
+            last = rrTabId->sheetIds[i] == lastTab ? i : last;
+        }
+        if (first < last && last < sheets)
+            ranges.push_back({{firstTab, lastTab},
+                              {0, static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last)}});
+    }
     auto* externSheet = new Records::CExternSheet;
     Records::Ptr externSheetHeld(externSheet);
     externSheet->rgXTI.resize(sheets + written.size());
@@ -181,6 +196,10 @@ void AppendExternalReferences(CContext& context, CSubstream& out)
         const std::size_t entry = sheets + k;
         externSheet->rgXTI[entry] = {index, 0xFFFE, 0xFFFE};
         context.xtiBySupBook[index] = static_cast<std::uint16_t>(entry);
+    }
+    for (const auto& [tabs, xti] : ranges) {
+        context.xtiBySheetRange[tabs] = static_cast<std::uint16_t>(externSheet->rgXTI.size());
+        externSheet->rgXTI.push_back(xti);
     }
     out.Append(externSheetHeld);
     context.externSheet = externSheetHeld;
@@ -219,7 +238,9 @@ void AppendNames(CContext& context, CSubstream& out)
     const auto* bookImpl = static_cast<const WbLib::CBookImpl*>(book.Cast(WbLib::CBookImpl::TypeId()));
     for (const auto& [id, entry] : names) {
         const Spreadsheet::DefinedName& name = *entry.name;
+        // Held at once: a formula that cannot be written throws below.
         auto* lbl = new Records::CLbl;
+        const Records::Ptr held(lbl);
         lbl->grbit = NameFlags(name);
         lbl->itab = entry.itab;
         const int code = name.builtIn ? Records::BuiltInNameCode(name.Name()) : -1;
@@ -230,9 +251,14 @@ void AppendNames(CContext& context, CSubstream& out)
         lbl->cch = static_cast<std::uint8_t>(lbl->name.count);
         if (bookImpl) {
             const _st_origin origin(_st_origin::NoSheet, _st_point::None, id);
-            CompileFormula(bookImpl->NameFormulaText(name, true), context, origin, lbl->formula, false, true);
+            try {
+                CompileFormula(bookImpl->NameFormulaText(name, true), context, origin, lbl->formula, false, true);
+            } catch (const CAssertException& failed) {
+                throw CAssertException(u"The formula of the name '" + name.Name() +
+                                       u"' cannot be saved in this format: " + failed.Message());
+            }
         }
-        out.Append(Records::Ptr(lbl));
+        out.Append(held);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "storage/xls/FormulaCompiler.h"
 #include "storage/xls/GlobalsRewrite.h"
+#include "storage/xls/KeptFormulas.h"
 #include "storage/xls/WorksheetRecords.h"
 
 #include "foundation/Assert.h"
@@ -93,30 +94,6 @@ private:
 };
 
 // The cached result of a formula cell (FormulaValue).
-void CachedValue(const _st_variant& value, std::uint8_t (&out)[8])
-{
-    std::memset(out, 0, sizeof out);
-    auto special = [&out](std::uint8_t kind, std::uint8_t data) {
-        out[0] = kind;
-        out[2] = data;
-        out[6] = 0xFF;
-        out[7] = 0xFF;
-    };
-    switch (value.Type()) {
-    case VariantType::Boolean: special(1, value.ToBool() ? 1 : 0); break;
-    case VariantType::Error: special(2, static_cast<std::uint8_t>(value.GetError())); break;
-    case VariantType::String: special(value.GetString().empty() ? 3 : 0, 0); break;
-    case VariantType::Empty: special(3, 0); break;
-    case VariantType::Number:
-    case VariantType::Date: {
-        const double number = value.ToDouble();
-        std::memcpy(out, &number, 8);
-        break;
-    }
-    default: break;
-    }
-}
-
 Structures::Ptg::Ptr ExpToken(std::int32_t row, std::int32_t column)
 {
     auto* exp = new Structures::Ptg::Exp(0x01);
@@ -164,6 +141,44 @@ std::uint8_t SharedUses(Spreadsheet::Datasheet& sheet, const Spreadsheet::Shared
     return static_cast<std::uint8_t>(count);
 }
 
+// The formula's value as the one constant token of a formula: what a cell
+// whose formula this format cannot hold is saved as. A text result longer
+// than a constant holds comes whole with the String record after it.
+Structures::Rgce::Rgce ValueTokens(const _st_variant& value)
+{
+    namespace Tok = Structures::Ptg;
+    Structures::Rgce::Rgce tokens;
+    switch (value.Type()) {
+    case VariantType::Number:
+    case VariantType::Date: {
+        auto* number = new Tok::Num(0x1F);
+        number->value = value.ToDouble();
+        tokens.emplace_back(number);
+        break;
+    }
+    case VariantType::Boolean: {
+        auto* boolean = new Tok::Bool(0x1D);
+        boolean->value = value.ToBool() ? 1 : 0;
+        tokens.emplace_back(boolean);
+        break;
+    }
+    case VariantType::Error: {
+        auto* error = new Tok::Err(0x1C);
+        error->value = static_cast<std::uint8_t>(value.GetError());
+        tokens.emplace_back(error);
+        break;
+    }
+    default: {
+        auto* text = new Tok::Str(0x17);
+        const std::u16string_view string = value.IsString() ? value.GetString() : std::u16string_view();
+        text->value = CXlString::FromText(string.substr(0, 255), 255);
+        tokens.emplace_back(text);
+        break;
+    }
+    }
+    return tokens;
+}
+
 void AppendFormula(CContext& context, Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell, CRecordSink& out)
 {
     const std::int32_t row = cell.RowIndex(), column = cell.ColumnIndex();
@@ -203,8 +218,18 @@ void AppendFormula(CContext& context, Spreadsheet::Datasheet& sheet, const Sprea
             CompileFormula(book ? book->CellFormulaTextOf(cell, true) : cell.FormulaText(), context, origin, formula->formula, false, false);
         }
     } catch (const CAssertException& failed) {
-        throw CAssertException(u"The formula of cell " + CellName(row, column) + u" cannot be saved: " +
-                               failed.Message());
+        // A formula of its own cell is saved as its value, as a formula the
+        // book could not read is; array and shared formulas, which other
+        // cells point at, refuse the save.
+        if (anchor || !formula->formula.rgce.empty())
+            throw CAssertException(u"The formula of cell " + CellName(row, column) + u" cannot be saved: " +
+                                   failed.Message());
+        if (context.book)
+            context.book->GetConsole().WriteLine(u"The formula of cell " + CellName(row, column) +
+                                                 u" cannot be written in this format and is saved as its value: " +
+                                                 failed.Message());
+        formula->formula.rgce = ValueTokens(cell.Value());
+        formula->formula.rgcb.clear();
     }
     out.Put(held);
     if (anchor)
@@ -214,6 +239,37 @@ void AppendFormula(CContext& context, Spreadsheet::Datasheet& sheet, const Sprea
         text.value = CXlString::FromText(cell.Value().GetString(), 0xFFFF);
         out.Put(text);
     }
+}
+
+// A formula the book could not compile, written back with the tokens the
+// source file gave it and the cell's value; false when the file's record
+// is not at hand or its tokens name what the new file does not hold.
+bool AppendKeptFormula(CContext& context, Spreadsheet::Datasheet& sheet, const Spreadsheet::Cell& cell,
+                       std::uint16_t row, std::uint16_t column, CRecordSink& out)
+{
+    const std::vector<std::uint8_t>* kept =
+        context.keptFormulas
+            ? context.keptFormulas->Find(static_cast<std::uint16_t>(sheet.SheetIndex()), row, column)
+            : nullptr;
+    if (!kept)
+        return false;
+    Records::CUnknown record(Records::Ids::Formula);
+    record.body = *kept;
+    if (!context.keptFormulas->Rewrite(record.body, context))
+        return false;
+    const std::uint16_t ixfe = Ixfe(cell.StyleIndex());
+    record.body[4] = static_cast<std::uint8_t>(ixfe);
+    record.body[5] = static_cast<std::uint8_t>(ixfe >> 8);
+    std::uint8_t value[8];
+    CachedValue(cell.Value(), value);
+    std::memcpy(record.body.data() + 6, value, 8);
+    out.Put(record);
+    if (cell.Value().IsString()) {
+        Records::CString text;
+        text.value = CXlString::FromText(cell.Value().GetString(), 0xFFFF);
+        out.Put(text);
+    }
+    return true;
 }
 
 // The caller knows where the cell is: asking the cell costs a walk to its
@@ -226,12 +282,23 @@ void AppendSingle(CContext& context, Spreadsheet::Datasheet& sheet, const Spread
         AppendFormula(context, sheet, cell, out);
         return;
     }
-    // A formula text the book could not read has no tokens to write: the
-    // cell keeps the value the file gave it, and the console says so.
-    if (const std::u16string_view unread = cell.UnreadFormula(); !unread.empty() && context.book)
+    // A formula text the book could not read is written back with the
+    // file's tokens; without them the cell keeps the value the file gave
+    // it, and the console says so.
+    const std::u16string_view unread = cell.UnreadFormula();
+    if (!unread.empty() && context.book) {
+        if (AppendKeptFormula(context, sheet, cell, row, column, out))
+            return;
         context.book->GetConsole().WriteLine(u"The formula of cell " + CellName(row, column) +
                                              u" could not be read and is saved as its value: =" +
                                              std::u16string(unread));
+    } else if (unread.empty() && context.keptFormulas && context.keptFormulas->KeepsUnreadable() &&
+               AppendKeptFormula(context, sheet, cell, row, column, out)) {
+        // A formula the load could not read (its tokens or their extra
+        // data run past its record) left the cell its value: the file's
+        // record goes back with it.
+        return;
+    }
     const _st_variant& value = cell.Value();
     switch (value.Type()) {
     case VariantType::Number:
@@ -282,6 +349,30 @@ void AppendSingle(CContext& context, Spreadsheet::Datasheet& sheet, const Spread
 }
 
 } // namespace
+
+void CachedValue(const _st_variant& value, std::uint8_t (&out)[8])
+{
+    std::memset(out, 0, sizeof out);
+    auto special = [&out](std::uint8_t kind, std::uint8_t data) {
+        out[0] = kind;
+        out[2] = data;
+        out[6] = 0xFF;
+        out[7] = 0xFF;
+    };
+    switch (value.Type()) {
+    case VariantType::Boolean: special(1, value.ToBool() ? 1 : 0); break;
+    case VariantType::Error: special(2, static_cast<std::uint8_t>(value.GetError())); break;
+    case VariantType::String: special(value.GetString().empty() ? 3 : 0, 0); break;
+    case VariantType::Empty: special(3, 0); break;
+    case VariantType::Number:
+    case VariantType::Date: {
+        const double number = value.ToDouble();
+        std::memcpy(out, &number, 8);
+        break;
+    }
+    default: break;
+    }
+}
 
 bool RkEncode(double x, std::uint32_t& rk)
 {

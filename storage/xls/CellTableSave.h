@@ -20,6 +20,9 @@ struct CContext;
 // The RK form of x, when it has one.
 bool RkEncode(double x, std::uint32_t& rk);
 
+// The 8-byte cached result of a Formula record for a cell's value.
+void CachedValue(const _st_variant& value, std::uint8_t (&out)[8]);
+
 // A row height of the model in twips as the screen shows it.
 std::uint16_t HeightToTwips(std::int32_t height);
 

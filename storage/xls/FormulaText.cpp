@@ -65,20 +65,25 @@ void AppendDecimal(std::u16string& out, std::uint32_t value)
     out.append(buffer, result.ptr);
 }
 
-// A string's text in double quotes, each quote inside doubled.
-void AppendQuoted(std::u16string& out, std::u16string_view text)
+// A text in quotes (double quotes unless told), each quote inside doubled.
+void AppendQuoted(std::u16string& out, std::u16string_view text, char16_t quote = u'"')
 {
-    out += u'"';
+    out += quote;
     for (const char16_t c : text) {
         out += c;
-        if (c == u'"')
-            out += u'"';
+        if (c == quote)
+            out += quote;
     }
-    out += u'"';
+    out += quote;
 }
 
-const Spreadsheet::DefinedName* NameByIdentifier(Spreadsheet::Book& book, std::uint32_t index)
+// The defined name of that identifier, and the sheet it belongs to (null
+// for a name of the book).
+const Spreadsheet::DefinedName* NameByIdentifier(Spreadsheet::Book& book, std::uint32_t index,
+                                                 const Spreadsheet::Sheet** owner = nullptr)
 {
+    if (owner)
+        *owner = nullptr;
     if (index == 0 || index > 0xFFFF)
         return nullptr;
     const auto id = static_cast<std::uint16_t>(index);
@@ -86,8 +91,11 @@ const Spreadsheet::DefinedName* NameByIdentifier(Spreadsheet::Book& book, std::u
         return name;
     const Spreadsheet::Sheets& sheets = book.GetSheets();
     for (std::uint32_t i = 0; i < sheets.Count(); ++i)
-        if (const Spreadsheet::DefinedName* name = sheets.Item(i)->GetNames().ItemById(id))
+        if (const Spreadsheet::DefinedName* name = sheets.Item(i)->GetNames().ItemById(id)) {
+            if (owner)
+                *owner = sheets.Item(i);
             return name;
+        }
     return nullptr;
 }
 
@@ -325,6 +333,34 @@ private:
         return {};
     }
 
+    // A defined name of the book by its Lbl number, of the sheet scope
+    // names when given. One that belongs to another sheet than the
+    // formula's (or than the name's whose formula this is) is written with
+    // that sheet, as "Other!Rate": the name alone would mean the book's name
+    // of that spelling.
+    void AppendName(std::uint32_t index, const Spreadsheet::Sheet* scope = nullptr)
+    {
+        const Spreadsheet::Sheet* owner = nullptr;
+        const Spreadsheet::DefinedName* name = NameByIdentifier(m_context.book, index, &owner);
+        if (scope)
+            owner = scope;
+        std::u16string& out = Push();
+        if (!name)
+            return;
+        if (owner) {
+            const Spreadsheet::Sheet* formulaSheet = nullptr;
+            if (m_origin.IsName())
+                NameByIdentifier(m_context.book, m_origin.sheet, &formulaSheet);
+            else if (m_origin.sheet != _st_ref::NoSheet)
+                formulaSheet = m_context.book.GetSheets().Item(m_origin.sheet);
+            if (owner != formulaSheet) {
+                Spreadsheet::AppendSheetName(out, owner->Name());
+                out += u'!';
+            }
+        }
+        out += name->Name();
+    }
+
     void AppendRef(const _st_ref& ref)
     {
         std::u16string& out = Push();
@@ -359,8 +395,43 @@ private:
     void AppendRef3d(const CCorners& corners, std::uint16_t ixti)
     {
         _st_ref ref = Local(corners, false);
+        if (AppendSheetRange(ixti)) {
+            ref.AppendTo(m_text);
+            return;
+        }
         Make3d(ref, ixti);
         AppendRef(ref);
+    }
+
+    // A reference of a cell's formula through an entry of several of the
+    // book's sheets ("Sheet1:Sheet3!A1"): pushes the sheets' part, marks the
+    // formula as one the book does not compile (it would take the first
+    // sheet alone) and answers true; false for any other entry. A defined
+    // name, which has no value to keep, takes the first sheet as before.
+    bool AppendSheetRange(std::uint16_t ixti)
+    {
+        const Records::CExternSheet* externSheet = ExternSheet();
+        if (m_origin.IsName() || !externSheet || ixti >= externSheet->rgXTI.size())
+            return false;
+        const Xls::Structures::XTI& xti = externSheet->rgXTI[ixti];
+        const Records::CSupBook* supBook = SupBook(xti.iSupBook);
+        if (!supBook || !supBook->IsSelf() || xti.itabFirst == xti.itabLast)
+            return false;
+        const std::uint16_t first = OwnSheetIndex(xti.itabFirst), last = OwnSheetIndex(xti.itabLast);
+        const Spreadsheet::Sheets& book = m_context.book.GetSheets();
+        const Spreadsheet::Sheet* firstSheet = first == _st_ref::NoSheet ? nullptr : book.Item(first);
+        const Spreadsheet::Sheet* lastSheet = last == _st_ref::NoSheet ? nullptr : book.Item(last);
+        if (!firstSheet || !lastSheet)
+            return false;
+        acrossSheets = true;
+        const std::u16string sheets = firstSheet->Name() + u":" + lastSheet->Name();
+        std::u16string& out = Push();
+        if (Spreadsheet::SheetNameNeedsQuotes(firstSheet->Name()) || Spreadsheet::SheetNameNeedsQuotes(lastSheet->Name()))
+            AppendQuoted(out, sheets, u'\'');
+        else
+            out += sheets;
+        out += u'!';
+        return true;
     }
     void NameX(std::uint16_t ixti, std::uint32_t index);
 
@@ -392,6 +463,10 @@ private:
     // The external names pushed and not yet overwritten, in order of their
     // starts.
     std::vector<CExternalName> m_externalNames;
+
+public:
+    // Whether a reference spans several sheets of the book.
+    bool acrossSheets = false;
 };
 
 void CTokenTextBuilder::Token(const std::uint8_t* p)
@@ -452,13 +527,7 @@ void CTokenTextBuilder::Token(const std::uint8_t* p)
         return;
     }
     case 0x22: FunctionVar(p); return;
-    case 0x23: {
-        const Spreadsheet::DefinedName* name = NameByIdentifier(m_context.book, TokenU32(p + 1));
-        std::u16string& out = Push();
-        if (name)
-            out += name->Name();
-        return;
-    }
+    case 0x23: AppendName(TokenU32(p + 1)); return;
     case 0x24: AppendRef(Local(OneCellCorners(p + 1), false)); return;
     case 0x25: AppendRef(Local(AreaCorners(p + 1), false)); return;
     case 0x26: case 0x27: case 0x28: case 0x29:
@@ -485,6 +554,10 @@ void CTokenTextBuilder::Token(const std::uint8_t* p)
         return;
     }
     case 0x3D: {
+        if (AppendSheetRange(TokenU16(p + 1))) {
+            m_text += u"#REF!";
+            return;
+        }
         _st_ref ref;
         Make3d(ref, TokenU16(p + 1));
         AppendRef(ref);
@@ -536,10 +609,10 @@ void CTokenTextBuilder::NameX(std::uint16_t ixti, std::uint32_t index)
         return;
     }
     if (supBook->IsSelf()) {
-        const Spreadsheet::DefinedName* name = NameByIdentifier(m_context.book, index);
-        std::u16string& out = Push();
-        if (name)
-            out += name->Name();
+        // A name of the book through a sheet's entry: the name of that
+        // sheet, spelled as the Lbl record the index gives.
+        const std::uint16_t own = OwnSheetIndex(externSheet->rgXTI[ixti].itabFirst);
+        AppendName(index, own == _st_ref::NoSheet ? nullptr : m_context.book.GetSheets().Item(own));
         return;
     }
     const std::size_t position = std::size_t{index} - 1;
@@ -587,6 +660,12 @@ const std::u16string* CTextWriter::Write(const CFormulaBytes& formula, const _st
     m_text.clear();
     m_starts.clear();
     CTokenTextBuilder builder(m_text, m_starts, m_scratch, formula, context, origin);
+    m_acrossSheets = false;
+    struct CNoteAcross {
+        CTokenTextBuilder& builder;
+        bool& across;
+        ~CNoteAcross() { across = builder.acrossSheets; }
+    } note{builder, m_acrossSheets};
     const std::uint8_t* p = formula.tokens;
     const std::uint8_t* end = p + formula.tokenBytes;
     try {

@@ -20,8 +20,10 @@ using namespace Records::Ids;
 // grammar met it, so the new substream holds each of them once.
 const IdSet& Regenerated()
 {
-    static const IdSet ids{BoundSheet8, RRTabId, CodeName, ObProj, ObNoMacros, Palette,   Lbl,    NameCmt,
-                           NameFnGrp12, NamePublish, SupBook, ExternName, XCT, CRN, ExternSheet, SST, ExtSST};
+    static const IdSet ids{BoundSheet8, RRTabId,     CodeName, ObProj,     ObNoMacros, Palette, Lbl,
+                           NameCmt,     NameFnGrp12, NamePublish, SupBook, ExternName, XCT,     CRN,
+                           ExternSheet, SST,         ExtSST,   Font,       Format,     XF,      XFCRC,
+                           XFExt};
     return ids;
 }
 
@@ -136,7 +138,9 @@ void Globals(CContext& context, const CSubstream& old, CSubstream& out)
     }
 
     // Through Window1 and BookBool; the names there are written new below.
-    cursor.RecordsUntil({Font}, Regenerated());
+    // The formatting block starts at its first record, whichever comes
+    // first (a book may have no Font or Format record before the others).
+    cursor.RecordsUntil({Font, Format, XF, XFCRC, XFExt, Style, Palette, BoundSheet8}, Regenerated());
     // The differential formats stay in place with the table styles naming them.
     cursor.SkipWhileIn({Font, Format, XF, XFCRC, XFExt});
     AppendFormatting(context, out);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct CSheetEntry {
 
 // What one save hands to the globals rewrite, the sheet writers and the
 // formula compiler.
+class CKeptFormulas;
+
 struct CContext {
     CComStreamWrapper* stream = nullptr;
     Spreadsheet::Book* book = nullptr;
@@ -54,6 +57,12 @@ struct CContext {
     std::map<std::uint16_t, std::uint16_t> lblByName;
     // The new SupBook records in the order written, the book's own first.
     std::vector<Records::Ptr> supBooks;
+    // Formulas written back as the source file wrote them, null for none;
+    // the ranges of several sheets (first and last tab identifier) their
+    // tokens name, and the new sheet-table entry of each.
+    const CKeptFormulas* keptFormulas = nullptr;
+    std::set<std::pair<std::uint16_t, std::uint16_t>> sheetRanges;
+    std::map<std::pair<std::uint16_t, std::uint16_t>, std::uint16_t> xtiBySheetRange;
     // Whether the saved file keeps a VBA project: its ObProj record stays.
     bool hasVbaProject = false;
 };

@@ -1,7 +1,6 @@
 // Bodies of SupBook, ExternName, ExternSheet and Lbl, and the texts of the
 // built-in names.
 
-#include "foundation/Assert.h"
 #include "foundation/CharCase.h"
 #include "storage/xls/FormulaReader.h"
 #include "storage/xls/LinkRecords.h"
@@ -74,11 +73,16 @@ void CRecordLoader::Visit(Records::CSupBook& record)
 
 void CRecordLoader::Visit(Records::CExternName& record)
 {
-    record.flags = m_stream.ReadU16();
     Records::CSupBook* supBook = nullptr;
     for (std::uint32_t i = m_substream.Size(); i-- > 0 && !supBook;)
         supBook = Records::Cast<Records::CSupBook>(m_substream.Item(i));
-    Utils::Assert(supBook != nullptr, u"ExternName: Missed SupBook record.");
+    // A name without a book to belong to names nothing; one whose fields
+    // stop early (the reader stops at the record's end) still counts in its
+    // book's list, which formulas index.
+    if (!supBook)
+        return;
+    supBook->externNames.push_back(&record);
+    record.flags = m_stream.ReadU16();
     if (supBook->IsAddin()) {
         record.addin = true;
         record.reserved = m_stream.ReadU32();
@@ -98,7 +102,6 @@ void CRecordLoader::Visit(Records::CExternName& record)
         }
     }
     record.rest = m_stream.ReadBytes(m_stream.Available());
-    supBook->externNames.push_back(&record);
 }
 
 void CRecordLoader::Visit(Records::CExternSheet& record)

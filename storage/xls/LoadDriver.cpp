@@ -164,6 +164,33 @@ void LoadSubstream(CContext& context, CComStreamWrapper& stream, Spreadsheet::Sh
     sheet->Accept(loader);
 }
 
+// An older book's records have other layouts, and the bodies after an
+// encrypted book's FilePass record are noise: the BOF's version and the
+// globals' record headers say so before any body is read.
+void RefuseUnreadable(CComStreamWrapper& stream)
+{
+    const std::uint32_t start = stream.Tell();
+    const auto fits = [&stream](std::uint64_t n) { return stream.Tell() + n <= stream.Size(); };
+    if (!fits(6) || stream.ReadU16() != Bof) {
+        stream.Seek(start);
+        return;
+    }
+    const std::uint16_t size = stream.ReadU16();
+    if (size >= 2 && stream.ReadU16() < 0x0600)
+        throw Serialization::CException(OlderFormatMessage(u"BIFF5"));
+    stream.Seek(start + 4 + size);
+    while (fits(4)) {
+        const std::uint16_t id = stream.ReadU16();
+        const std::uint16_t bytes = stream.ReadU16();
+        if (id == FilePass)
+            throw Serialization::CException(PasswordMessage());
+        if (id == Eof || !fits(bytes))
+            break;
+        stream.Seek(stream.Tell() + bytes);
+    }
+    stream.Seek(start);
+}
+
 void LoadVbaProject(const Platform::CompoundFile& file, Spreadsheet::Book& book)
 {
     std::optional<ComUtils::Storage> project;
@@ -177,14 +204,14 @@ void LoadVbaProject(const Platform::CompoundFile& file, Spreadsheet::Book& book)
 
 } // namespace
 
-std::u16string PasswordMessage(const std::u16string& path)
+std::u16string PasswordMessage()
 {
-    return u"The file '" + path + u"' is password-protected; password-protected workbooks cannot be opened.";
+    return u"The book is protected by a password";
 }
 
-std::u16string OlderFormatMessage(const std::u16string& path)
+std::u16string OlderFormatMessage(const char16_t* format)
 {
-    return u"The file '" + path + u"' is in a format older than BIFF8 (BIFF5 or before), which is not read.";
+    return u"The book is in an older .xls format (" + std::u16string(format) + u") that is not supported";
 }
 
 void Book(const Platform::CompoundFile& file, const std::u16string& path, Spreadsheet::Book& book)
@@ -196,7 +223,7 @@ void Book(const Platform::CompoundFile& file, const std::u16string& path, Spread
                                                                   : nullptr;
     if (!streamName) {
         if (root.HasElement(u"EncryptedPackage"))
-            throw Serialization::CException(PasswordMessage(path));
+            throw Serialization::CException(PasswordMessage());
         throw Serialization::CException(u"The file '" + path + u"' holds no workbook stream.");
     }
     std::optional<Platform::CompoundStream> stream;
@@ -204,13 +231,10 @@ void Book(const Platform::CompoundFile& file, const std::u16string& path, Spread
     CComStreamWrapper wrapper(*stream);
     // The stream is read once, start to end: the bytes passed go back.
     wrapper.SetReleasesPassed(true);
+    RefuseUnreadable(wrapper);
     CContext context(book);
     CSubstream globals(u"Globals");
     ReadGlobals(wrapper, globals, &context.sharedTexts);
-    if (const auto* bof = Records::Cast<Records::CBof>(globals.Item(0)); bof && bof->vers < 0x0600)
-        throw Serialization::CException(OlderFormatMessage(path));
-    if (globals.Find(FilePass) != CSubstream::None)
-        throw Serialization::CException(PasswordMessage(path));
 
     context.path = path;
     context.rrTabId = UsableRRTabId(globals);

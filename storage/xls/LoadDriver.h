@@ -17,7 +17,8 @@ namespace Xls::Load {
 void Book(const Platform::CompoundFile& file, const std::u16string& path, Spreadsheet::Book& book);
 
 // The refusals of books this load does not read.
-std::u16string PasswordMessage(const std::u16string& path);
-std::u16string OlderFormatMessage(const std::u16string& path);
+std::u16string PasswordMessage();
+// format: the older format's name, as "BIFF5".
+std::u16string OlderFormatMessage(const char16_t* format);
 
 } // namespace Xls::Load

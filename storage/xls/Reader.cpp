@@ -35,7 +35,17 @@ void CReader::ReadBody(Records::CRecord& record)
     {
         CReadLimit bound(m_stream, m_stream.Limit());
         CRecordLoader loader(*this, m_stream, m_substream);
-        record.Accept(loader);
+        try {
+            record.Accept(loader);
+        } catch (const Exceptions::CUnexpectedEndOfData&) {
+            // A field that would run past the end of a body the stream holds
+            // whole: writers leave out trailing fields, or count them
+            // otherwise. The reader stops at the record's end with the
+            // fields it read, as other readers do.
+            const std::uint64_t bodyEnd = std::uint64_t{start} + 2 + record.size;
+            if (m_stream.Tell() < start + 2 || bodyEnd > m_stream.Size() || m_stream.Tell() > bodyEnd)
+                throw;
+        }
     }
     // Bytes after the interpreted fields are dropped (a record that ran on
     // into CONTINUE records is past its body already).

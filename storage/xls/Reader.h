@@ -52,6 +52,15 @@ public:
     virtual std::uint32_t ApplyRun(const std::uint8_t* records, std::uint32_t bytes, std::uint16_t& lastId) = 0;
 };
 
+// Sees the Formula records of a cell table the grammar passes over (the
+// save's re-read, which keeps some of them).
+class CPassedFormulas {
+public:
+    virtual ~CPassedFormulas() = default;
+    // A Formula record's body (whatever id the writer gave it).
+    virtual void Passed(const std::uint8_t* body, std::uint16_t size) = 0;
+};
+
 // The body size of the records most of a cell table is made of (Row,
 // Number, RK, LabelSst, Blank, BoolErr); 0 for every other id.
 constexpr std::uint16_t FixedBodySize(std::uint16_t id)
@@ -131,6 +140,8 @@ public:
     // re-read, which writes the table new from the book's cells.
     bool PassesSharedStrings() const { return m_passSharedStrings; }
     void SetPassSharedStrings(bool pass) { m_passSharedStrings = pass; }
+    CPassedFormulas* PassedFormulas() const { return m_passedFormulas; }
+    void SetPassedFormulas(CPassedFormulas* formulas) { m_passedFormulas = formulas; }
     CCellConsumer* CellConsumer() const { return m_cells; }
     void SetCellConsumer(CCellConsumer* cells) { m_cells = cells; }
     // Where the SST's strings go instead of the record (the load); null
@@ -164,6 +175,7 @@ private:
     bool m_passCellTable = false;
     bool m_passSharedStrings = false;
     CCellConsumer* m_cells = nullptr;
+    CPassedFormulas* m_passedFormulas = nullptr;
     CSharedTexts* m_sharedTexts = nullptr;
     // The id of the last record read, for the message of a missing one.
     std::uint16_t m_lastId = 0xFFFF;

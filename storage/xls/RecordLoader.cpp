@@ -6,6 +6,8 @@
 #include "storage/xls/SharedTexts.h"
 #include "storage/xls/SstRecords.h"
 
+#include <algorithm>
+
 namespace Xls::Load {
 
 void CRecordLoader::Visit(Records::CRecord& record)
@@ -67,6 +69,44 @@ namespace {
 // The smallest string is its count and flags byte.
 constexpr std::uint32_t SmallestSharedString = 3;
 
+// The phonetic block takes the bytes its size gives, whatever it holds:
+// some writers leave its reserved field out. A block whose fields need more
+// bytes than it has is passed over and the string keeps none.
+void ReadPhonetic(CStreamWithContinueRecord& in, Records::CSharedString& item)
+{
+    using Records::CSharedString;
+    constexpr std::uint32_t FixedPart = 14;
+    const std::uint32_t size = item.phoneticSize;
+    std::uint16_t fields[7] = {};
+    if (size >= FixedPart)
+        for (std::uint16_t& field : fields)
+            field = in.ReadU16();
+    const std::uint64_t filled = FixedPart + std::uint64_t{fields[6]} * 2 + std::uint64_t{fields[4]} * 6;
+    if (size < FixedPart || filled > size) {
+        in.Skip(size - (size >= FixedPart ? FixedPart : 0));
+        item.flags = static_cast<std::uint8_t>(item.flags & ~CSharedString::PhoneticFlag);
+        item.phoneticSize = 0;
+        return;
+    }
+    CSharedString::Phonetic& phonetic = item.phonetic;
+    phonetic.reserved = fields[0];
+    phonetic.size = fields[1];
+    phonetic.font = fields[2];
+    phonetic.typeAndAlignment = fields[3];
+    phonetic.runCount = fields[4];
+    phonetic.charCount = fields[5];
+    for (std::uint16_t i = 0; i < fields[6]; ++i)
+        phonetic.text.push_back(static_cast<char16_t>(in.ReadU16()));
+    for (std::uint16_t i = 0; i < phonetic.runCount; ++i) {
+        CSharedString::PhoneticRun run;
+        run.firstChar = in.ReadU16();
+        run.baseFirstChar = in.ReadU16();
+        run.baseCount = in.ReadU16();
+        phonetic.runs.push_back(run);
+    }
+    in.Skip(static_cast<std::uint32_t>(size - filled)); // padding the size covers
+}
+
 // What follows a string's count and flags: its characters, runs and
 // phonetic block.
 void ReadSharedStringBody(CStreamWithContinueRecord& in, Records::CSharedString& item)
@@ -84,30 +124,8 @@ void ReadSharedStringBody(CStreamWithContinueRecord& in, Records::CSharedString&
         run.font = in.ReadU16();
         item.runs.push_back(run);
     }
-    if (item.flags & CSharedString::PhoneticFlag) {
-        CSharedString::Phonetic& phonetic = item.phonetic;
-        phonetic.reserved = in.ReadU16();
-        phonetic.size = in.ReadU16();
-        const std::uint32_t mark = in.Consumed();
-        phonetic.font = in.ReadU16();
-        phonetic.typeAndAlignment = in.ReadU16();
-        phonetic.runCount = in.ReadU16();
-        phonetic.charCount = in.ReadU16();
-        const std::uint16_t textCount = in.ReadU16();
-        std::uint8_t textFlags = CSharedString::WideFlag;
-        const std::vector<std::uint8_t> units = in.ReadCharacters(textCount, textFlags);
-        for (size_t i = 0; i + 1 < units.size(); i += 2)
-            phonetic.text.push_back(static_cast<char16_t>(units[i] | (units[i + 1] << 8)));
-        for (std::uint16_t i = 0; i < phonetic.runCount; ++i) {
-            CSharedString::PhoneticRun run;
-            run.firstChar = in.ReadU16();
-            run.baseFirstChar = in.ReadU16();
-            run.baseCount = in.ReadU16();
-            phonetic.runs.push_back(run);
-        }
-        while (in.Consumed() - mark < phonetic.size)
-            in.ReadU8();
-    }
+    if (item.flags & CSharedString::PhoneticFlag)
+        ReadPhonetic(in, item);
 }
 
 Records::CSharedString ReadSharedString(CStreamWithContinueRecord& in)
@@ -153,39 +171,31 @@ void CRecordLoader::Visit(Records::CSST& record)
     record.cstTotal = m_stream.ReadU32();
     record.cstUnique = m_stream.ReadU32();
     // Every string takes bytes of the stream: a count the rest of the stream
-    // cannot hold fails before anything is read or allocated.
+    // cannot hold is no promise of that many strings. The strings are read
+    // while the table's data lasts, up to the count (some writers leave the
+    // counts 0 and write the strings all the same): the reading ends, and
+    // nothing is allocated for strings that are not there.
     const std::uint32_t streamLeft = m_stream.Size() - m_stream.Tell();
-    if (record.cstUnique > streamLeft / SmallestSharedString)
-        throw Exceptions::CUnexpectedEndOfData();
+    const std::uint32_t most = std::min(record.cstUnique == 0 ? 0xFFFFFFFFu : record.cstUnique,
+                                        streamLeft / SmallestSharedString);
     if (m_reader.PassesSharedStrings()) {
+        record.cstUnique = std::min(record.cstUnique, most);
         m_reader.SetCurrentSst(&record);
         return;
     }
     CStreamWithContinueRecord in(m_stream, record.size - 8u);
+    std::uint32_t read = 0;
     if (Load::CSharedTexts* texts = m_reader.SharedTexts()) {
         texts->SetRead();
-        texts->Reserve(record.cstUnique);
-        for (std::uint32_t i = 0; i < record.cstUnique; ++i)
+        texts->Reserve(std::min(most, record.cstUnique));
+        for (; read < most && !in.AtEnd(); ++read)
             ReadSharedText(in, *texts);
-        if (record.cstUnique == 0) {
-            while (!in.AtEnd())
-                ReadSharedText(in, *texts);
-            record.cstUnique = static_cast<std::uint32_t>(texts->Size());
-        }
-        m_reader.SetCurrentSst(&record);
-        return;
-    }
-    record.strings.reserve(record.cstUnique);
-    for (std::uint32_t i = 0; i < record.cstUnique; ++i)
-        record.strings.push_back(ReadSharedString(in));
-    // Some writers leave both counts 0 and write the strings all the same:
-    // the record's data says how many there are. Each takes bytes, so the
-    // reading ends.
-    if (record.cstUnique == 0) {
-        while (!in.AtEnd())
+    } else {
+        record.strings.reserve(std::min(most, record.cstUnique));
+        for (; read < most && !in.AtEnd(); ++read)
             record.strings.push_back(ReadSharedString(in));
-        record.cstUnique = static_cast<std::uint32_t>(record.strings.size());
     }
+    record.cstUnique = read;
     m_reader.SetCurrentSst(&record);
 }
 
@@ -195,8 +205,10 @@ void CRecordLoader::Visit(Records::CExtSST& record)
     const Records::CSST* sst = m_reader.CurrentSst();
     if (!sst || record.dsst == 0)
         return;
-    const std::uint32_t count = sst->cstUnique / record.dsst + (sst->cstUnique % record.dsst ? 1 : 0);
-    m_stream.Require(static_cast<std::uint64_t>(count) * 8);
+    // The index is only a help to readers: some writers give fewer buckets
+    // than the table's strings call for, and the reader takes what is there.
+    const std::uint32_t count = std::min(sst->cstUnique / record.dsst + (sst->cstUnique % record.dsst ? 1 : 0),
+                                         m_stream.Available() / 8);
     record.buckets.resize(count);
     for (Records::CExtSST::Bucket& bucket : record.buckets) {
         bucket.ib = m_stream.ReadU32();

@@ -3,6 +3,7 @@
 #include "storage/xls/BookRecords.h"
 #include "storage/xls/GlobalsGrammar.h"
 #include "storage/xls/GlobalsRewrite.h"
+#include "storage/xls/KeptFormulas.h"
 #include "storage/xls/WorksheetGrammar.h"
 #include "storage/xls/RecordSaver.h"
 #include "storage/xls/SstRecords.h"
@@ -52,7 +53,8 @@ std::uint8_t SheetType(const CSheetSubstream& substream)
 
 // The sheet substreams that follow the globals: one per RRTabId entry, or
 // one per BoundSheet8 record when the file has no RRTabId.
-std::vector<CSheetSubstream> ReadSheets(CComStreamWrapper& stream, const CSubstream& globals)
+std::vector<CSheetSubstream> ReadSheets(CComStreamWrapper& stream, const CSubstream& globals,
+                                        CKeptFormulas* kept = nullptr)
 {
     std::vector<std::uint16_t> tabIds;
     std::vector<Records::Ptr> boundSheets;
@@ -65,11 +67,14 @@ std::vector<CSheetSubstream> ReadSheets(CComStreamWrapper& stream, const CSubstr
         sheets[j].tabId = tabIds[j];
         if (j < boundSheets.size())
             sheets[j].boundSheet = boundSheets[j];
+        if (kept)
+            kept->SetSheet(tabIds[j]);
         if (IsKeptSheetType(SheetType(sheets[j])))
             Load::ReadWholeSubstream(stream, sheets[j].records);
         else
-            // The old cells are written new from the book: not kept.
-            Load::ReadWorksheet(stream, sheets[j].records, true);
+            // The old cells are written new from the book: not kept, but
+            // for the formulas the book could not read or compile.
+            Load::ReadWorksheet(stream, sheets[j].records, true, nullptr, kept);
     }
     return sheets;
 }
@@ -107,6 +112,8 @@ void WriteWorkbook(CContext& context, const CSubstream& globals, std::vector<CSh
     // A book stream without sheets is no book any reader opens.
     if (context.sheetList.empty())
         throw Serialization::CException(u"A workbook without sheets cannot be saved.");
+    if (context.keptFormulas)
+        context.sheetRanges = context.keptFormulas->SheetRanges();
     CSubstream newGlobals(u"Globals");
     Globals(context, globals, newGlobals);
     CComStreamWrapper& stream = *context.stream;
@@ -181,15 +188,21 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     const Platform::CompoundFile file =
         Platform::CompoundFile::FromBytes(std::move(bytes), size, Platform::CompoundAccess::ReadWrite);
     const ComUtils::Storage root = file.Root();
+    // Some writers name a BIFF8 book's stream "Book", as the older formats
+    // do; the save rewrites the stream the book came from.
+    const char16_t* const streamName = root.HasElement(u"Workbook") ? u"Workbook" : u"Book";
     std::optional<Platform::CompoundStream> stream;
-    stream.emplace(root.OpenStream(u"Workbook", Platform::CompoundAccess::ReadWrite));
+    stream.emplace(root.OpenStream(streamName, Platform::CompoundAccess::ReadWrite));
     CComStreamWrapper wrapper(*stream);
 
     CSubstream globals(u"Globals");
     // The strings of the old table are not needed: the save writes the
     // table new from the cells.
     Load::ReadGlobals(wrapper, globals, nullptr, true);
-    std::vector<CSheetSubstream> sheets = ReadSheets(wrapper, globals);
+    CKeptFormulas kept;
+    kept.WantUnreadCells(book);
+    kept.ReadOldLinks(globals);
+    std::vector<CSheetSubstream> sheets = ReadSheets(wrapper, globals, &kept);
 
     // Every record the save keeps is read: the stream is written anew,
     // straight into the new file as its records are made.
@@ -199,6 +212,7 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     file.ReleaseTakenBytes();
     CContext context;
     context.book = &book;
+    context.keptFormulas = &kept;
     const auto* oldSst = Records::Cast<Records::CSST>(globals.Item(globals.Find(Records::Ids::SST)));
     context.strings.Collect(&book, oldSst ? oldSst->cstUnique : 0);
     context.hasVbaProject = root.HasElement(u"_VBA_PROJECT_CUR") || book.GetProject().Changed();
@@ -206,7 +220,7 @@ void Book(const std::u16string& path, Spreadsheet::Book& book)
     if (book.GetProject().Changed())
         VbStg::Save::Project(ComUtils::OpenOrCreateStorage(root, u"_VBA_PROJECT_CUR"), book);
     root.Commit();
-    file.SaveToFileMaking(Utils::ToUtf8(path), u"Workbook", [&](Platform::CompoundStream& out) {
+    file.SaveToFileMaking(Utils::ToUtf8(path), streamName, [&](Platform::CompoundStream& out) {
         CComStreamWrapper writer(out, true);
         context.stream = &writer;
         WriteWorkbook(context, globals, sheets);

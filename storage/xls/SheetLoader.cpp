@@ -128,25 +128,28 @@ std::uint32_t ApplyCellTable(CContext& context, Spreadsheet::Datasheet& datashee
     return index;
 }
 
-// A Row or cell record the grammar did not place in the cell table would be
-// lost without a word: the load says so instead. Records of embedded chart
-// substreams (BOF ... EOF) are the charts' own.
-void CheckNoStrayCells(const CSubstream& substream, std::uint32_t tableStart, std::uint32_t tableEnd)
+// Row and cell records outside the cell table are read as readers read
+// them. Records of embedded chart substreams (BOF ... EOF) are the charts'
+// own.
+void ApplyStrayCells(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubstream& substream,
+                     std::uint32_t tableStart, std::uint32_t tableEnd)
 {
+    CCellLoader cells(datasheet, context);
     int depth = 0;
     for (std::uint32_t i = 1; i < substream.Size(); ++i) {
         if (i == tableStart && tableEnd > i) {
             i = tableEnd - 1;
             continue;
         }
-        const Records::CRecord* record = substream.Item(i);
+        Records::CRecord* record = substream.Item(i);
         if (record->id == Bof)
             ++depth;
         else if (record->id == Eof && depth > 0)
             --depth;
-        else if (depth == 0 && IsRowOrCell(record->id))
-            throw Serialization::CException(u"The sheet holds a Row or cell record outside its cell table (record " +
-                                            DecimalText(i) + u")");
+        else if (depth == 0 && record->id == Row && Records::Cast<Records::CRow>(record))
+            ApplyRow(datasheet, *Records::Cast<Records::CRow>(record));
+        else if (depth == 0 && Grammar::IsCellRecord(record->id))
+            record->Accept(cells);
     }
 }
 
@@ -278,8 +281,8 @@ void ApplyPageSetup(Spreadsheet::Datasheet& datasheet, const CSubstream& substre
 
 bool CCellTableApplier::Begin(const CSubstream& before)
 {
-    if (FindDimensions(before) == CSubstream::None)
-        return false;
+    if (m_began)
+        return true;
     ApplyColumnsAndHeight(m_datasheet, before);
     m_began = true;
     return true;
@@ -380,18 +383,20 @@ std::int32_t ColumnWidth(std::uint16_t coldx)
 
 void Datasheet(CContext& context, Spreadsheet::Datasheet& datasheet, const CSubstream& substream, bool cellsApplied)
 {
-    if (!cellsApplied)
-        ApplyColumnsAndHeight(datasheet, substream);
-    const std::uint32_t dimensions = FindDimensions(substream);
-    Utils::Assert(dimensions != CSubstream::None, u"Load::Datasheet: Dimensions record is absent");
-    std::uint32_t tableStart = dimensions + 1;
-    std::uint32_t tableEnd = tableStart;
     if (!cellsApplied) {
+        ApplyColumnsAndHeight(datasheet, substream);
+        // Readers need no Dimensions record: without one the table starts
+        // at the first Row or cell record.
+        const std::uint32_t dimensions = FindDimensions(substream);
+        std::uint32_t tableStart = dimensions != CSubstream::None ? dimensions + 1 : 1;
         while (tableStart < substream.Size() && Grammar::IsSettingsRecord(substream.Item(tableStart)->id))
             ++tableStart;
-        tableEnd = ApplyCellTable(context, datasheet, substream, tableStart);
+        if (dimensions == CSubstream::None)
+            while (tableStart < substream.Size() && !IsRowOrCell(substream.Item(tableStart)->id))
+                ++tableStart;
+        const std::uint32_t tableEnd = ApplyCellTable(context, datasheet, substream, tableStart);
+        ApplyStrayCells(context, datasheet, substream, tableStart, tableEnd);
     }
-    CheckNoStrayCells(substream, tableStart, tableEnd);
     ApplyMerges(datasheet, substream);
     ApplyPageSetup(datasheet, substream);
     ApplyWindows(context.book, datasheet, substream);
@@ -623,6 +628,13 @@ void CCellLoader::ApplyFormula(const Records::CCellRef& at, const std::uint8_t* 
         }
         if (const std::u16string* text =
                 m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), at.rw, at.col), m_context)) {
+            // A reference across several sheets the book would narrow to
+            // the first: the cell keeps the file's value and the text, as a
+            // formula the book cannot compile does.
+            if (m_texts.AcrossSheets()) {
+                m_lastFormulaCell->Extra().unreadFormula = *text;
+                return;
+            }
             SetFormula(*m_lastFormulaCell, *text);
             if (keyed && compiled->HasFormula() && compiled->SharedFormulaIndex() == Spreadsheet::Cell::NoIndex) {
                 // Bounded: a sheet of many different formulas gains nothing here.
@@ -658,7 +670,7 @@ void CCellLoader::ApplySharedFormula(const Records::CRefU& r, const Formulas::CF
         return;
     const std::u16string* text =
         m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), r.rwFirst, r.colFirst), m_context);
-    if (!text)
+    if (!text || m_texts.AcrossSheets())
         return;
     try {
         WbLib::SetSharedFormula(m_datasheet, _st_range({r.rwFirst, r.colFirst}, {r.rwLast, r.colLast}), *text);
@@ -673,7 +685,7 @@ void CCellLoader::ApplyArrayFormula(const Records::CRefU& r, const Formulas::CFo
         return;
     const std::u16string* text =
         m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), r.rwFirst, r.colFirst), m_context);
-    if (!text)
+    if (!text || m_texts.AcrossSheets())
         return;
     try {
         auto created = Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>::Adopt(

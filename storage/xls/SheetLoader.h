@@ -106,8 +106,8 @@ private:
 
 // Applies a datasheet's cell table while the grammar reads it, once the
 // columns and the default row height before it are applied (rows compare
-// their height with the default). A substream without Dimensions before the
-// table keeps its records, and Datasheet() refuses it as before.
+// their height with the default). Row and cell records outside the table
+// come to it too: it begins once, at the first of them.
 class CCellTableApplier : public CCellConsumer {
 public:
     CCellTableApplier(CContext& context, Spreadsheet::Datasheet& datasheet)

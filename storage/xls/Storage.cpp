@@ -62,13 +62,17 @@ void Guarded(const std::u16string& path, const char16_t* verb, Operation&& opera
 
 // Books of the formats before BIFF8 are a bare record stream, not a
 // compound file: the first record is their BOF.
-void RefuseOldBiff(const std::uint8_t* bytes, std::size_t size, const std::u16string& path)
+void RefuseOldBiff(const std::uint8_t* bytes, std::size_t size)
 {
     if (size < 4)
         return;
-    const unsigned id = bytes[0] | bytes[1] << 8;
-    if (id == 0x0009 || id == 0x0209 || id == 0x0409 || id == 0x0809)
-        throw Serialization::CException(Load::OlderFormatMessage(path));
+    switch (bytes[0] | bytes[1] << 8) {
+    case 0x0009: throw Serialization::CException(Load::OlderFormatMessage(u"BIFF2"));
+    case 0x0209: throw Serialization::CException(Load::OlderFormatMessage(u"BIFF3"));
+    case 0x0409: throw Serialization::CException(Load::OlderFormatMessage(u"BIFF4"));
+    case 0x0809: throw Serialization::CException(Load::OlderFormatMessage(u"BIFF5"));
+    default: break;
+    }
 }
 
 bool Exists(const std::u16string& path)
@@ -87,7 +91,7 @@ bool CStorage::Load(const std::u16string& path, Spreadsheet::Book& book)
         std::uint8_t head[4] = {};
         std::ifstream file(std::filesystem::u8path(Utils::ToUtf8(path)), std::ios::binary);
         file.read(reinterpret_cast<char*>(head), sizeof head);
-        RefuseOldBiff(head, static_cast<std::size_t>(file.gcount()), path);
+        RefuseOldBiff(head, static_cast<std::size_t>(file.gcount()));
     }
     Guarded(path, u"loading", [&] {
         const Platform::CompoundFile file =
@@ -99,7 +103,7 @@ bool CStorage::Load(const std::u16string& path, Spreadsheet::Book& book)
 
 void CStorage::LoadBytes(const std::vector<std::uint8_t>& bytes, const std::u16string& where, Spreadsheet::Book& book)
 {
-    RefuseOldBiff(bytes.data(), bytes.size(), where);
+    RefuseOldBiff(bytes.data(), bytes.size());
     Guarded(where, u"loading", [&] {
         const Platform::CompoundFile file =
             Platform::CompoundFile::FromBytes(bytes.data(), bytes.size(), Platform::CompoundAccess::Read);

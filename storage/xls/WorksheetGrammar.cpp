@@ -15,6 +15,7 @@ namespace {
 using namespace Records::Ids;
 using Load::CBounds;
 using Load::CCellConsumer;
+using Load::CPassedFormulas;
 using Load::CReader;
 constexpr bool Optional = true;
 constexpr bool Typed = true;
@@ -94,10 +95,8 @@ void AutoFilterGroup(CReader& reader)
     reader.Repeat([&] { return SortData12(reader); }, AnyCount);
 }
 
-// The sheet settings before the columns: the GLOBALS, PAGESETUP and
-// PROTECTION records, HeaderFooter and the background picture. Writers
-// differ in the order they give them, and each record means the same
-// wherever it stands in this part, so they are taken in any order.
+// The sheet settings: the GLOBALS, PAGESETUP and PROTECTION records,
+// HeaderFooter and the background picture.
 bool IsSettingsId(std::uint16_t id)
 {
     switch (id) {
@@ -122,42 +121,74 @@ bool IsSettingsRecord(std::uint16_t id)
 
 namespace {
 
-void Settings(CReader& reader)
+// Whether a record of that id stands before the cell table: the sheet
+// settings, the columns, the scenarios, sort and filter, and Dimensions.
+bool IsBeforeTable(std::uint16_t id)
 {
-    for (std::uint16_t id = reader.PeekId(); IsSettingsId(id); id = reader.PeekId()) {
-        if (id == DefaultRowHeight)
-            reader.TakeTyped(id);
-        else if (id == Pls || id == BkHim)
-            TakeContinued(reader, id);
-        else
-            reader.Take(id);
+    switch (id) {
+    case Uncalced: case Index: case BigName: case ContinueBigName: case DefColWidth: case ColInfo: case ScenMan:
+    case Scenario: case Sort: case SortData: case ContinueFrt12: case FilterMode: case DropDownObjIds:
+    case AutoFilterInfo: case AutoFilter: case AutoFilter12: case Dimensions: case Records::Ids::Continue:
+    // Some writers put empty records of id 0 among the settings.
+    case 0:
+        return true;
+    default:
+        return IsSettingsId(id);
     }
 }
 
-void Columns(CReader& reader)
+// The records before the cell table, in the order the writer gave them:
+// writers differ (the autofilter before the columns, the columns after the
+// margins, settings after Dimensions), and each means the same wherever it
+// stands here.
+void BeforeCellTable(CReader& reader)
 {
-    reader.TakeTyped(DefColWidth, Optional);
-    reader.Repeat(ColInfo, {0, 255}, Typed);
-    // Some writers put DefColWidth after the column records.
-    if (reader.TakeTyped(DefColWidth, Optional))
-        reader.Repeat(ColInfo, {0, 255}, Typed);
+    for (std::uint16_t id = reader.PeekId(); IsBeforeTable(id); id = reader.PeekId()) {
+        switch (id) {
+        // A sheet of 256 columns may have a ColInfo record for each, as
+        // writers give them: the count is not bounded.
+        case Uncalced: case Index: case DefColWidth: case ColInfo: case Dimensions: case DefaultRowHeight:
+            reader.TakeTyped(id);
+            break;
+        case Pls: case BkHim: case Scenario: TakeContinued(reader, id); break;
+        case AutoFilterInfo: AutoFilterGroup(reader); break;
+        case SortData: SortData12(reader); break;
+        default: reader.Take(id); break;
+        }
+    }
 }
 
-void SortAndFilter(CReader& reader)
+// Some writers give a formula the record id of the formats before BIFF8;
+// readers take it as a formula, whose body it is.
+constexpr std::uint16_t OlderFormula2 = 0x0206, OlderFormula4 = 0x0406;
+
+bool IsFormulaId(std::uint16_t id)
 {
-    reader.Take(Sort, Optional);
-    SortData12(reader);
-    TakeEach(reader, {FilterMode, DropDownObjIds});
-    AutoFilterGroup(reader);
+    return id == Formula || id == OlderFormula2 || id == OlderFormula4;
+}
+
+// A Formula record, typed, whatever its id.
+void TakeFormula(CReader& reader)
+{
+    const std::uint16_t id = reader.PeekId();
+    if (!IsFormulaId(id) || id == Formula) {
+        reader.TakeTyped(Formula); // another record is refused here
+        return;
+    }
+    Records::Ptr record(new Records::CFormula);
+    record->id = id;
+    Records::CRecord* taken = record.Get();
+    reader.TakeInto(*taken);
+    reader.Substream().Append(record);
 }
 
 bool FormulaGroup(CReader& reader)
 {
     const std::uint16_t next = reader.PeekId();
-    if (next != Uncalced && next != Formula)
+    if (next != Uncalced && !IsFormulaId(next))
         return false;
     reader.TakeTyped(Uncalced, Optional);
-    reader.TakeTyped(Formula);
+    TakeFormula(reader);
     if (!reader.TakeTyped(Array, Optional) && !reader.Take(Table, Optional))
         reader.TakeTyped(ShrFmla, Optional);
     if (reader.TakeTyped(String, Optional))
@@ -177,7 +208,7 @@ bool Cell(CReader& reader)
 
 bool StartsCellTable(std::uint16_t id)
 {
-    return id == Row || id == Uncalced || id == Formula || id == Number || id == RK || id == MulRk ||
+    return id == Row || id == Uncalced || IsFormulaId(id) || id == Number || id == RK || id == MulRk ||
            id == LabelSst || id == Blank || id == MulBlank || id == BoolErr;
 }
 
@@ -191,9 +222,11 @@ bool InCellTable(std::uint16_t id)
 // One record of the table read into a record of its kind on the stack and
 // handed to the consumer.
 template <class Kind>
-void StreamRecord(CReader& reader, CCellConsumer& cells)
+void StreamRecord(CReader& reader, CCellConsumer& cells, std::uint16_t id = 0)
 {
     Kind record;
+    if (id != 0)
+        record.id = id;
     reader.TakeInto(record);
     cells.Apply(record);
 }
@@ -201,16 +234,16 @@ void StreamRecord(CReader& reader, CCellConsumer& cells)
 // A formula, MulRk or MulBlank record straight from the stream's window
 // when the consumer takes its body, else read into a record object.
 template <class Kind>
-void StreamFormulaRecord(CReader& reader, CCellConsumer& cells, std::uint16_t id)
+void StreamFormulaRecord(CReader& reader, CCellConsumer& cells, std::uint16_t id, std::uint16_t kindId)
 {
     const std::uint32_t at = reader.Stream().Tell();
     std::uint16_t size = 0;
     if (const std::uint8_t* body = reader.TakeBody(id, &size)) {
-        if (cells.ApplyBody(id, body, size))
+        if (cells.ApplyBody(kindId, body, size))
             return;
         reader.Stream().Seek(at);
     }
-    StreamRecord<Kind>(reader, cells);
+    StreamRecord<Kind>(reader, cells, id);
 }
 
 // The formula group of Cell() with its records streamed. Uncalced and Table
@@ -218,21 +251,22 @@ void StreamFormulaRecord(CReader& reader, CCellConsumer& cells, std::uint16_t id
 bool StreamFormulaGroup(CReader& reader, CCellConsumer& cells)
 {
     const std::uint16_t next = reader.PeekId();
-    if (next != Uncalced && next != Formula)
+    if (next != Uncalced && !IsFormulaId(next))
         return false;
     if (next == Uncalced) {
         Records::CUncalced uncalced;
         reader.TakeInto(uncalced);
     }
-    StreamFormulaRecord<Records::CFormula>(reader, cells, Formula);
+    const std::uint16_t formulaId = IsFormulaId(reader.PeekId()) ? reader.PeekId() : Formula;
+    StreamFormulaRecord<Records::CFormula>(reader, cells, formulaId, Formula);
     const std::uint16_t after = reader.PeekId();
     if (after == Array) {
-        StreamFormulaRecord<Records::CArray>(reader, cells, Array);
+        StreamFormulaRecord<Records::CArray>(reader, cells, Array, Array);
     } else if (after == Table) {
         Records::CUnknown table(Table);
         reader.TakeInto(table);
     } else if (after == ShrFmla) {
-        StreamFormulaRecord<Records::CShrFmla>(reader, cells, ShrFmla);
+        StreamFormulaRecord<Records::CShrFmla>(reader, cells, ShrFmla, ShrFmla);
     }
     if (reader.Peek(String)) {
         StreamRecord<Records::CString>(reader, cells);
@@ -272,10 +306,10 @@ bool StreamCell(CReader& reader, CCellConsumer& cells)
     switch (reader.PeekId()) {
     case Number: StreamRecord<Records::CNumber>(reader, cells); return true;
     case RK: StreamRecord<Records::CRK>(reader, cells); return true;
-    case MulRk: StreamFormulaRecord<Records::CMulRk>(reader, cells, MulRk); return true;
+    case MulRk: StreamFormulaRecord<Records::CMulRk>(reader, cells, MulRk, MulRk); return true;
     case LabelSst: StreamRecord<Records::CLabelSst>(reader, cells); return true;
     case Blank: StreamRecord<Records::CBlank>(reader, cells); return true;
-    case MulBlank: StreamFormulaRecord<Records::CMulBlank>(reader, cells, MulBlank); return true;
+    case MulBlank: StreamFormulaRecord<Records::CMulBlank>(reader, cells, MulBlank, MulBlank); return true;
     case BoolErr: StreamRecord<Records::CBoolErr>(reader, cells); return true;
     default: return StreamFormulaGroup(reader, cells);
     }
@@ -304,10 +338,39 @@ void StreamCellTable(CReader& reader, CCellConsumer& cells)
     reader.Repeat(EntExU2, AnyCount);
 }
 
+// Passes over the next record; a Formula record's body is shown to the
+// reader's watcher first.
+void PassShowingFormulas(CReader& reader, CPassedFormulas& formulas)
+{
+    const std::uint16_t id = reader.PeekId();
+    if (!IsFormulaId(id)) {
+        reader.Pass();
+        return;
+    }
+    std::uint16_t size = 0;
+    if (const std::uint8_t* body = reader.TakeBody(id, &size)) {
+        formulas.Passed(body, size);
+        return;
+    }
+    CComStreamWrapper& stream = reader.Stream();
+    stream.ReadU16();
+    size = stream.ReadU16();
+    const std::vector<std::uint8_t> body = stream.ReadBytes(size);
+    formulas.Passed(body.data(), size);
+}
+
+bool InCellTableButFormula(std::uint16_t id)
+{
+    return InCellTable(id) && !IsFormulaId(id);
+}
+
 void CellTable(CReader& reader)
 {
     if (reader.PassesCellTable()) {
-        reader.PassWhile(InCellTable);
+        CPassedFormulas* formulas = reader.PassedFormulas();
+        for (reader.PassWhile(formulas ? InCellTableButFormula : InCellTable); formulas && IsFormulaId(reader.PeekId());
+             reader.PassWhile(InCellTableButFormula))
+            PassShowingFormulas(reader, *formulas);
         return;
     }
     if (CCellConsumer* cells = reader.CellConsumer(); cells && cells->Begin(reader.Substream())) {
@@ -438,19 +501,55 @@ void Tail(CReader& reader)
     reader.Repeat(HeaderFooter, AnyCount);
 }
 
+// A Row or cell record outside the cell table (some writers put cells
+// after the drawing records or among the sheet's last records): read as
+// readers read it, into the cells the load makes; the save's re-read passes
+// over it, since the save writes every cell from the book.
+void StrayCell(CReader& reader)
+{
+    if (reader.PassesCellTable()) {
+        const bool text = reader.Peek(String);
+        if (CPassedFormulas* formulas = reader.PassedFormulas())
+            PassShowingFormulas(reader, *formulas);
+        else
+            reader.Pass();
+        while (text && reader.Peek(Records::Ids::Continue))
+            reader.Pass();
+        return;
+    }
+    CCellConsumer* cells = reader.CellConsumer();
+    if (!cells || !cells->Begin(reader.Substream())) {
+        reader.TakeTyped(reader.PeekId());
+        return;
+    }
+    if (reader.Peek(Row))
+        StreamRecord<Records::CRow>(reader, *cells);
+    else if (!StreamCell(reader, *cells))
+        StreamRecord<Records::CString>(reader, *cells); // a String record on its own
+}
+
+bool IsRowOrCell(std::uint16_t id)
+{
+    return id == Row || IsCellRecord(id);
+}
+
 // Every record up to Window2 (not taken), whole and untyped: what stands
-// out of place is kept, but not read as cells or rows. MergeCells is the
-// exception: some writers put it here, and its meaning does not depend on
-// its place.
+// out of place is kept, but not read as cells or rows; Row and cell records
+// are read as cells. MergeCells is typed: some writers put it here, and its
+// meaning does not depend on its place.
 void SkipUntilWindow2(CReader& reader)
 {
     for (;;) {
+        if (reader.AtEnd())
+            throw Exceptions::CRecordNotFound(Window2);
         const std::uint16_t next = reader.PeekId();
         if (next == Window2)
             return;
-        if (next == 0 || next == Records::Ids::Eof)
+        if (next == Records::Ids::Eof)
             throw Exceptions::CRecordNotFound(Window2);
-        if (next == MergeCells)
+        if (IsRowOrCell(next))
+            StrayCell(reader);
+        else if (next == MergeCells)
             reader.TakeTyped(next);
         else
             reader.Take(next);
@@ -458,6 +557,11 @@ void SkipUntilWindow2(CReader& reader)
 }
 
 } // namespace
+
+bool StandsBeforeCellTable(std::uint16_t id)
+{
+    return IsBeforeTable(id);
+}
 
 bool IsCellRecord(std::uint16_t id)
 {
@@ -479,25 +583,7 @@ bool ChartSubstream(CReader& reader)
 
 void Worksheet(CReader& reader)
 {
-    reader.TakeTyped(Uncalced, Optional);
-    reader.TakeTyped(Index, Optional);
-    Settings(reader);
-    reader.Repeat(
-        [&] {
-            if (!reader.Take(BigName, Optional))
-                return false;
-            reader.Repeat(ContinueBigName, AnyCount);
-            return true;
-        },
-        AnyCount);
-    Settings(reader);
-    Columns(reader);
-    if (reader.Take(ScenMan, Optional))
-        reader.Repeat([&] { return TakeContinued(reader, Scenario); }, AnyCount);
-    SortAndFilter(reader);
-    reader.TakeTyped(Dimensions, Optional);
-    // Some writers give the sheet settings after Dimensions.
-    Settings(reader);
+    BeforeCellTable(reader);
     CellTable(reader);
     Objects(reader);
     reader.Repeat(HFPicture, AnyCount);
@@ -514,7 +600,10 @@ void Worksheet(CReader& reader)
             reader.Take(id);
             break;
         }
-        reader.TakeAny();
+        if (IsRowOrCell(id))
+            StrayCell(reader);
+        else
+            reader.TakeAny();
     }
 }
 
@@ -522,11 +611,13 @@ void Worksheet(CReader& reader)
 
 namespace Xls::Load {
 
-void ReadWorksheet(CComStreamWrapper& stream, CSubstream& worksheet, bool passCellTable, CCellConsumer* cells)
+void ReadWorksheet(CComStreamWrapper& stream, CSubstream& worksheet, bool passCellTable, CCellConsumer* cells,
+                   CPassedFormulas* passedFormulas)
 {
     CReader reader(worksheet, stream);
     reader.SetPassCellTable(passCellTable);
     reader.SetCellConsumer(cells);
+    reader.SetPassedFormulas(passedFormulas);
     reader.TakeTyped(Records::Ids::Bof);
     Grammar::Worksheet(reader);
 }

@@ -17,6 +17,10 @@ bool ChartSubstream(Load::CReader& reader);
 // printing, page setup, protection) that may stand before or after Dimensions.
 bool IsSettingsRecord(std::uint16_t id);
 
+// Whether a record of that id is one that stands before the cell table:
+// the settings, the columns, sort and filter, Dimensions.
+bool StandsBeforeCellTable(std::uint16_t id);
+
 // Whether a record of that id belongs to the cell table.
 bool IsCellRecord(std::uint16_t id);
 
@@ -25,9 +29,10 @@ bool IsCellRecord(std::uint16_t id);
 namespace Xls::Load {
 // BOF and then the worksheet grammar, into the substream; with
 // passCellTable the cell table is read past and not kept, with cells its
-// records go to that consumer as they are read (when it begins them).
+// records go to that consumer as they are read (when it begins them); a
+// passed-over table shows its Formula records to passedFormulas.
 void ReadWorksheet(CComStreamWrapper& stream, CSubstream& worksheet, bool passCellTable = false,
-                   CCellConsumer* cells = nullptr);
+                   CCellConsumer* cells = nullptr, CPassedFormulas* passedFormulas = nullptr);
 // A substream that is only copied (macro sheets, VBA module sheets): BOF and
 // every record up to its own EOF, embedded BOF ... EOF pairs included, none
 // of them typed, so each writes back the bytes read.

@@ -5,6 +5,7 @@
 #include "storage/xls/ContinueStream.h"
 #include "storage/xls/FormulaReader.h"
 #include "storage/xls/RecordLoader.h"
+#include "storage/xls/Exceptions.h"
 #include "storage/xls/WorksheetRecords.h"
 
 #include <cstring>
@@ -39,8 +40,17 @@ template <class Formula>
 void ReadFormulaOf(CComStreamWrapper& stream, Formula& formula, Records::CFormulaRest& tail)
 {
     const std::uint32_t start = stream.Tell();
-    ReadParsedFormula(stream, formula, &tail.truncated);
-    if (tail.truncated)
+    try {
+        ReadParsedFormula(stream, formula, &tail.truncated);
+    } catch (const Exceptions::CUnexpectedEndOfData&) {
+        // Tokens or extra data that would run past the body (a token the
+        // reader cannot size, a count that claims more): the formula cannot
+        // be read, and its cell keeps the cached value; the load goes on.
+        formula.rgce.clear();
+        formula.rgcb.clear();
+        tail.truncated = true;
+    }
+    if (tail.truncated && std::uint64_t{start} + 2 <= stream.Limit())
         stream.Seek(start + 2);
     tail.rest = stream.ReadBytes(stream.Available());
 }

@@ -181,10 +181,15 @@ CCellTablePlan BuildWorksheet(CContext& context, CSubstream& out, const CSubstre
     Utils::Assert(sheet != nullptr, u"Worksheet: Invalid sheet");
     table.sheet = sheet;
 
-    // Everything before Dimensions goes over unchanged.
+    // Everything before Dimensions goes over unchanged. A sheet without one
+    // (readers need none) gets it after the records that stand before the
+    // cell table.
     std::uint32_t cursor = 0;
-    const std::uint32_t dimensionsAt = in.Find(Ids::Dimensions);
-    Utils::Assert(dimensionsAt < in.Size(), u"Xls::Save: worksheet stream has no Dimensions record");
+    std::uint32_t dimensionsAt = in.Find(Ids::Dimensions);
+    const bool hadDimensions = dimensionsAt < in.Size();
+    if (!hadDimensions)
+        for (dimensionsAt = 1; dimensionsAt < in.Size() && Grammar::StandsBeforeCellTable(in.Item(dimensionsAt)->id);)
+            ++dimensionsAt;
     for (; cursor < dimensionsAt; ++cursor)
         out.Append(in.Shared(cursor));
 
@@ -225,7 +230,7 @@ CCellTablePlan BuildWorksheet(CContext& context, CSubstream& out, const CSubstre
 
     // The old cell table is dropped; sheet settings that some producers put
     // between Dimensions and their cells stay before the new table.
-    for (++cursor; cursor < in.Size(); ++cursor) {
+    for (cursor += hadDimensions ? 1 : 0; cursor < in.Size(); ++cursor) {
         const std::uint16_t id = in.Item(cursor)->id;
         if (Grammar::IsSettingsRecord(id))
             out.Append(in.Shared(cursor));

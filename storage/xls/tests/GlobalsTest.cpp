@@ -147,25 +147,37 @@ TEST(XlsGlobalsGrammar, ReadsTheRecordsInFileOrder)
     EXPECT_EQ(Records::Cast<Records::CExtSST>(globals.Item(16))->buckets.size(), 1u);
 }
 
-TEST(XlsGlobalsGrammar, RefusesMissingAndStrayRecords)
+// Writers order the book's records their own ways; each record is taken
+// where it stands, and the rewrite writes the formatting block once.
+TEST_F(CGlobalsRewriteFixture, OtherWritersOrdersAreTakenAndRewrittenOnce)
 {
     CGlobalsParts noWindow;
     noWindow.window.clear();
     CGlobalsParts noFormat;
     noFormat.formats.clear();
-    for (const CGlobalsParts* parts : {&noWindow, &noFormat}) {
-        CSubstream globals(u"Globals");
-        EXPECT_THROW(ReadInto(parts->All(), globals), Exceptions::CInvalidRepetition);
-    }
-    CGlobalsParts stray;
-    stray.bookBool = Join({stray.bookBool, Record(0x1234, {1})});
-    CSubstream globals(u"Globals");
-    try {
-        ReadInto(stray.All(), globals);
-        ADD_FAILURE() << "no exception";
-    } catch (const Exceptions::CInvalidRecord& error) {
-        EXPECT_EQ(error.ExpectedId(), 49);
-        EXPECT_EQ(error.LastId(), 218);
+    CGlobalsParts paletteAmongFonts;
+    paletteAmongFonts.fonts = Join({paletteAmongFonts.fonts, Record(146, Bytes(2 + 4 * 56))});
+    paletteAmongFonts.beforeSheets = Record(352, {1, 0});
+    CGlobalsParts unknownRecord;
+    unknownRecord.bookBool = Join({unknownRecord.bookBool, Record(0x1234, {1})});
+    CGlobalsParts noFont;
+    noFont.fonts.clear();
+    for (const CGlobalsParts* parts : {&noWindow, &noFormat, &paletteAmongFonts, &unknownRecord, &noFont}) {
+        CSubstream old(u"Globals");
+        ASSERT_NO_THROW(ReadInto(parts->All(), old));
+        EXPECT_EQ(old.Item(old.Size() - 1)->id, 10);
+        auto book = NewBook({u"Sheet1"});
+        CSubstream out(u"Globals");
+        Rewrite(*book, old, out);
+        ExpectEachOldRecordOnce(old, out);
+        // The cell styles before the sheet list, EOF last; no old Font,
+        // Format, XF or Palette copied, wherever it stood.
+        EXPECT_LT(out.Find(659), out.Find(133));
+        EXPECT_EQ(out.Item(out.Size() - 1)->id, 10);
+        for (const Records::Ptr& record : old.All())
+            if (record->id == 49 || record->id == 1054 || record->id == 224 || record->id == 146)
+                for (const Records::Ptr& written : out.All())
+                    EXPECT_NE(written.Get(), record.Get()) << "old record " << record->id << " copied";
     }
 }
 

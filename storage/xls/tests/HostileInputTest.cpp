@@ -5,6 +5,7 @@
 #include "WorkbookCopy.h"
 #include "XlsTestSupport.h"
 #include "storage/xls/Exceptions.h"
+#include "storage/xls/SstRecords.h"
 
 #include <cstddef>
 #include <random>
@@ -90,7 +91,7 @@ TEST(XlsHostileInput, MutationsReadOrThrow)
     }
 }
 
-TEST(XlsHostileInput, HugeCountsFailBeforeAllocating)
+TEST(XlsHostileInput, HugeCountsAllocateNothingBeyondTheBytes)
 {
     // An SST claiming 0xFFFFFFFF strings in a 20-byte body.
     Bytes body;
@@ -101,7 +102,9 @@ TEST(XlsHostileInput, HugeCountsFailBeforeAllocating)
                                Record(1054, Bytes(6)), Record(224, Bytes(20)), Record(659, {0x10, 0x80, 0, 0xFF}),
                                Record(133, {0, 0, 0, 0, 0, 0, 1, 0, 'A'}), Record(252, body), Record(10)});
     Xls::CSubstream globals(u"Globals");
-    EXPECT_THROW(CopyWorkbook(stream, globals), Xls::Exceptions::CUnexpectedEndOfData);
-    EXPECT_EQ(globals.Item(globals.Size() - 1)->id, 133);
+    ASSERT_NO_THROW(CopyWorkbook(stream, globals));
+    const auto* sst = Xls::Records::Cast<Xls::Records::CSST>(globals.Item(globals.Find(252)));
+    ASSERT_NE(sst, nullptr);
+    EXPECT_LE(sst->strings.size(), 4u);
     ReadHostile(stream);
 }

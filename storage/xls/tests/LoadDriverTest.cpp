@@ -37,14 +37,9 @@ TEST_F(XlsLoadDriver, FailuresGiveTheStorageMessages)
         Xls::CStorage::LoadBytes(CompoundWith(older, u"Book"), u"old.xls", *book);
         FAIL();
     } catch (const Serialization::CException& error) {
-        EXPECT_EQ(error.Message(), u"The file 'old.xls' is in a format older than BIFF8 (BIFF5 or before), which "
-                                   u"is not read.");
+        EXPECT_EQ(error.Message(), u"The book is in an older .xls format (BIFF5) that is not supported");
     }
 
-    const Bytes colInfo = Record(0x007D, Words({0, 0, 2560, 0, 0, 0}));
-    Bytes columns;
-    for (int i = 0; i < 256; ++i)
-        columns.insert(columns.end(), colInfo.begin(), colInfo.end());
     const Bytes cut(good.begin(), good.end() - 7);
     CBookParts noSst;
     noSst.sst = false;
@@ -58,12 +53,8 @@ TEST_F(XlsLoadDriver, FailuresGiveTheStorageMessages)
         {Join({parts.Globals(), BofRecord(0x10), Record(0x0225, Words({0, 255})), Record(10)}),
          u"Record of type: 574 not found in stream."},
         {Join({BofRecord(5), Record(61, Bytes(18)), Record(1054, {0xA4, 0, 1, 0, 0, '0'})}),
-         u"Invalid record at data position: 42\nExpected record: 49\nLast loaded record: 61"},
-        {Join({parts.Globals(), Worksheet({}, columns)}),
-         u"Unable to load file. A record occurs more or fewer times than allowed."},
+         u"File doesn't contain BoundSheet record"},
         {Join({noSst.Globals(), Worksheet(labelSst)}), u"CCellLoader::Cell: Invalid Shared Strings record"},
-        {Join({parts.Globals(), Worksheet(Record(0x0006, Bytes(20)))}),
-         u"Unable to load file. Data has been ended at unexpected position."},
     };
     for (const auto& c : cases) {
         Spreadsheet::SharedPtr<Spreadsheet::Book> loaded;
@@ -124,18 +115,41 @@ TEST_F(XlsLoadDriver, BookRecordsReachTheBook)
     EXPECT_TRUE(window.DisplayWorkbookTabs());
 }
 
-TEST_F(XlsLoadDriver, EncryptedFilesAreRefused)
+// The password and the older format are told before any body is read:
+// after FilePass the bodies are noise, and an older book's records have
+// other layouts.
+TEST_F(XlsLoadDriver, EncryptedAndOlderBooksSaySoFirst)
 {
     Spreadsheet::SharedPtr<Spreadsheet::Book> book;
-    // FilePass stands before Window1 in the grammar's header.
     CBookParts encrypted;
     const Bytes globals = encrypted.Globals();
     Bytes withFilePass(globals.begin(), globals.begin() + 20);
-    const Bytes filePass = Record(47, {0, 0});
+    const Bytes filePass = Record(47, {1, 0, 1, 0, 1, 0});
     withFilePass.insert(withFilePass.end(), filePass.begin(), filePass.end());
-    withFilePass.insert(withFilePass.end(), globals.begin() + 20, globals.end());
-    EXPECT_EQ(Load(Join({withFilePass, Worksheet({})}), book),
-              u"The file 'book.xls' is password-protected; password-protected workbooks cannot be opened.");
+    Bytes noise(globals.begin() + 20, globals.end());
+    // Encrypted bodies: every byte after each header scrambled.
+    for (std::size_t at = 0; at + 4 <= noise.size();) {
+        const std::size_t size = noise[at + 2] | noise[at + 3] << 8;
+        for (std::size_t k = 0; k < size; ++k)
+            noise[at + 4 + k] = static_cast<std::uint8_t>(0xA5 ^ (k * 37));
+        at += 4 + size;
+    }
+    withFilePass.insert(withFilePass.end(), noise.begin(), noise.end());
+    EXPECT_EQ(Load(Join({withFilePass, Worksheet({})}), book), u"The book is protected by a password");
+
+    // A BIFF5 book: its BoundSheet names are byte strings without the
+    // flags byte, read wrongly as BIFF8.
+    CBookParts older;
+    older.sheets = Record(133, {0, 0, 0, 0, 0, 0, 6, 'S', 'h', 'e', 'e', 't', '1'});
+    Bytes biff5 = Join({older.Globals(), Worksheet({})});
+    biff5[5] = 0x05;
+    book = NewBook();
+    try {
+        Xls::CStorage::LoadBytes(CompoundWith(biff5, u"Book"), u"old.xls", *book);
+        ADD_FAILURE() << "loaded";
+    } catch (const Serialization::CException& error) {
+        EXPECT_EQ(error.Message(), u"The book is in an older .xls format (BIFF5) that is not supported");
+    }
 }
 
 } // namespace

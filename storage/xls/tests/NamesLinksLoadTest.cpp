@@ -219,18 +219,14 @@ TEST_F(XlsNamesLinksLoad, LinkAndNameRecordsWriteBackTheBytesRead)
     EXPECT_GE(typed, 9u);
 }
 
-TEST_F(XlsNamesLinksLoad, ExternNameBeforeAnySupBookFails)
+TEST_F(XlsNamesLinksLoad, ExternNameBeforeAnySupBookNamesNothing)
 {
     Bytes bytes = AddinName("MYFUNC");
     CMemoryStream memory(bytes);
     Xls::CSubstream substream(u"Globals");
     Xls::Load::CReader reader(substream, memory.Wrapper());
-    try {
-        reader.TakeTyped(35);
-        FAIL() << "no failure";
-    } catch (const CAssertException& failed) {
-        EXPECT_EQ(failed.Message(), u"ExternName: Missed SupBook record.");
-    }
+    ASSERT_NE(reader.TakeTyped(35), nullptr);
+    EXPECT_EQ(memory.Wrapper().Tell(), bytes.size());
 }
 
 // The save's records for links and names.

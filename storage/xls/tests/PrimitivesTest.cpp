@@ -101,10 +101,15 @@ TEST(XlsPrimitives, SkipUntilTakesOthersAndStopsAtEof)
 
 TEST(XlsPrimitives, RecordsStayInsideTheirBodies)
 {
-    // A Window1 of 4 bytes has too few for its nine fields; a body running
-    // past the stream's end is refused before it is read.
-    CPrimitivesFixture shortBody(Join({Record(61, Bytes(4)), Record(10)}));
-    EXPECT_THROW(shortBody.reader.TakeTyped(61), Exceptions::CUnexpectedEndOfData);
+    // A Window1 of 4 bytes has too few for its nine fields: the reader stops
+    // at its end with the fields it read. A body running past the stream's
+    // end is refused before it is read.
+    CPrimitivesFixture shortBody(Join({Record(61, {7, 0, 9, 0}), Record(10)}));
+    const auto* window = shortBody.reader.TakeTyped<Records::CWindow1>(61);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->yWn, 9);
+    EXPECT_EQ(window->dxWn, 0);
+    EXPECT_TRUE(shortBody.reader.Peek(10));
     Bytes truncated = Record(92, Bytes(20));
     truncated.resize(10);
     CPrimitivesFixture pastEnd(truncated);
@@ -112,7 +117,8 @@ TEST(XlsPrimitives, RecordsStayInsideTheirBodies)
     // A BoundSheet8 whose name count runs past the body.
     Bytes sheet{0, 0, 0, 0, 0, 0, 200, 0, 'A'};
     CPrimitivesFixture longName(Join({Record(133, sheet), Record(10, Bytes(300))}));
-    EXPECT_THROW(longName.reader.TakeTyped(133), Exceptions::CUnexpectedEndOfData);
+    EXPECT_NO_THROW(longName.reader.TakeTyped(133));
+    EXPECT_TRUE(longName.reader.Peek(10));
 }
 
 TEST(XlsPrimitives, TypedRecordDropsBytesAfterItsFields)

@@ -105,9 +105,8 @@ TEST_F(XlsRealBooks, RefusalsSayWhatTheFileIs)
         Bytes file;
         std::u16string message;
     } cases[] = {
-        {encrypted.SaveToBytes(),
-         u"The file 'book.xls' is password-protected; password-protected workbooks cannot be opened."},
-        {biff4, u"The file 'book.xls' is in a format older than BIFF8 (BIFF5 or before), which is not read."},
+        {encrypted.SaveToBytes(), u"The book is protected by a password"},
+        {biff4, u"The book is in an older .xls format (BIFF4) that is not supported"},
         {damaged, u"Error when loading file 'book.xls'. The file is damaged: "},
     };
     for (const auto& c : cases) {

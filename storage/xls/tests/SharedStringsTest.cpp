@@ -128,23 +128,31 @@ TEST(XlsSst, RunsAndPhoneticBlockAreRead)
     EXPECT_TRUE(read.reader.Peek(10));
 }
 
-TEST(XlsSst, CountsBeyondTheBytesFailAtOnce)
+TEST(XlsSst, CountsBeyondTheBytesReadTheStringsThatAreThere)
 {
-    // 0xFFFFFFFF strings claimed in a 20-byte body.
+    // 0xFFFFFFFF strings claimed in a 20-byte body: the four empty strings
+    // of its 12 bytes are read, nothing is allocated for the rest.
     CSstRead huge(Join({Record(252, Join({Counts(0xFFFFFFFF, 0xFFFFFFFF), Bytes(12)})), Record(10)}));
-    EXPECT_THROW(huge.reader.TakeTyped(252), Exceptions::CUnexpectedEndOfData);
+    auto* sst = huge.reader.TakeTyped<Records::CSST>(252);
+    ASSERT_NE(sst, nullptr);
+    EXPECT_EQ(sst->strings.size(), 4u);
+    EXPECT_EQ(sst->cstUnique, 4u);
+    EXPECT_TRUE(huge.reader.Peek(10));
     // Strings that run past the body with no CONTINUE after it.
     CSstRead missing(Join({Record(252, Join({Counts(1, 1), Bytes{9, 0, 0, 'a'}})), Record(10)}));
     EXPECT_THROW(missing.reader.TakeTyped(252), Exceptions::CMissedContinueRecord);
 }
 
-TEST(XlsSst, ExtSstBucketsMustFitItsBody)
+TEST(XlsSst, ExtSstKeepsTheBucketsItsBodyHolds)
 {
-    // 3 strings at one per bucket need 3 entries; the body holds one.
+    // 3 strings at one per bucket call for 3 entries; the body holds one.
     CSstRead read(Join({Record(252, Join({Counts(3, 3), Bytes{1, 0, 0, 'a', 1, 0, 0, 'b', 1, 0, 0, 'c'}})),
                         Record(255, {1, 0, 12, 0, 0, 0, 12, 0, 0, 0}), Record(10)}));
     read.reader.TakeTyped(252);
-    EXPECT_THROW(read.reader.TakeTyped(255), Exceptions::CUnexpectedEndOfData);
+    auto* ext = read.reader.TakeTyped<Records::CExtSST>(255);
+    ASSERT_NE(ext, nullptr);
+    EXPECT_EQ(ext->buckets.size(), 1u);
+    EXPECT_TRUE(read.reader.Peek(10));
 }
 
 TEST(XlsSst, ExtSstWithoutStringsPerBucketReadsNoBuckets)
@@ -312,9 +320,9 @@ TEST(XlsSst, RichStringHeaderStaysInOneRecord)
     rich.flags = Records::CSharedString::RunsFlag | Records::CSharedString::PhoneticFlag;
     rich.characters = {'x', 'y'};
     rich.runs = {{1, 6}};
-    rich.phonetic.size = 10;
+    rich.phonetic.size = 12;
     rich.phonetic.text = {0x30A2};
-    rich.phoneticSize = 4 + 10;
+    rich.phoneticSize = 4 + 12;
     sst.strings = {filler, rich};
     sst.cstTotal = sst.cstUnique = 2;
     CMemoryStream out;

@@ -98,6 +98,15 @@ std::vector<CSstShape> SstShapes()
          {u"xy", u"after"}},
         {"counts left 0 by the writer", Record(252, Join({SstCounts(0, 0), Narrow("one"), Narrow("two")})),
          {u"one", u"two"}},
+        // Readers take the strings that are there.
+        {"more strings counted than the data holds", Record(252, Join({SstCounts(3, 3), Narrow("one")})),
+         {u"one"}},
+        // Some writers leave the phonetic block's reserved field out: its
+        // 12 bytes are passed over whole.
+        {"a phonetic block without its reserved field, then the next string",
+         Record(252, Join({SstCounts(2, 2), Words({3}), Bytes{0x04}, Words({12, 0}), Bytes{'a', 'b', 'c'},
+                           Words({12, 8, 0x37, 0, 0, 0}), Narrow("next")})),
+         {u"abc", u"next"}},
     };
 }
 
@@ -157,9 +166,6 @@ TEST_F(XlsSharedTextLoad, StringsRunningPastTheRecordsFailTheLoad)
         {"characters", Record(252, Join({SstCounts(1, 1), Words({40}), Bytes{0, 'a', 'b'}}))},
         {"runs", Record(252, Join({SstCounts(1, 1), Words({1}), Bytes{0x08}, Words({500}), Bytes{'a', 0, 0}}))},
         {"a phonetic block", Record(252, Join({SstCounts(1, 1), Words({1}), Bytes{0x04, 0xFF, 0x7F, 0, 0, 'a'}}))},
-        {"a wide character cut in two", Join({Record(252, Join({SstCounts(1, 1), Words({2}), Bytes{1, 'a'}})),
-                                              Record(60, Bytes{1, 0, 'b', 0})})},
-        {"more strings than the data", Record(252, Join({SstCounts(3, 3), Narrow("one")}))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -255,7 +255,9 @@ TEST_F(XlsSheetLoad, CopiesOfAFormulaReadTheirOwnCells)
 
 // Formula records are laid out straight from the stream; one that the
 // token reader refuses is read the ordinary way and fails the load as before.
-TEST_F(XlsSheetLoad, FormulaRecordsTheReaderRefusesFailTheLoad)
+// A formula the reader cannot read whole keeps the file's cached value, and
+// the rest of the sheet loads.
+TEST_F(XlsSheetLoad, FormulaRecordsTheReaderCannotReadKeepTheirValues)
 {
     const Bytes fixedFields = Join({Words({0, 0, 15}), Double(7), Words({0, 0, 0})});
     const Bytes cases[] = {
@@ -264,11 +266,17 @@ TEST_F(XlsSheetLoad, FormulaRecordsTheReaderRefusesFailTheLoad)
         // An array constant of two elements with none after its size.
         Record(0x0006, Join({fixedFields, Words({8}), Bytes{0x40, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}})),
         Record(0x0006, Bytes(fixedFields.begin(), fixedFields.end() - 2)),               // fixed fields cut
+        // An old natural-language label token (ptg 0x18), whose extra data
+        // the record does not hold, before a reference.
+        Record(0x0006, Join({fixedFields, Words({11}), Bytes{0x18, 0x01, 0, 0, 0, 0, 0x44, 1, 0, 1, 0}})),
     };
     for (const Bytes& formula : cases) {
         Spreadsheet::SharedPtr<Spreadsheet::Book> loaded;
-        EXPECT_EQ(Load(Join({CBookParts().Globals(), Worksheet(formula)}), loaded),
-                  u"Unable to load file. Data has been ended at unexpected position.");
+        ASSERT_EQ(Load(Join({CBookParts().Globals(), Worksheet(Join({formula, NumberAt(1, 0, 8)}))}), loaded), u"");
+        Spreadsheet::Datasheet& sheet = FirstSheet(*loaded);
+        EXPECT_EQ(sheet.FindCell(0, 0)->Value(), _st_variant(7.0));
+        EXPECT_FALSE(sheet.FindCell(0, 0)->HasFormula());
+        EXPECT_EQ(sheet.FindCell(1, 0)->Value(), _st_variant(8.0));
     }
 }
 
@@ -446,14 +454,10 @@ TEST_F(XlsSheetLoad, ZoomOutsideItsRangeIsIgnored)
 
 TEST_F(XlsSheetLoad, GrammarEdges)
 {
-    // An unknown record between the columns and Dimensions leaves the cell
-    // table unrecognised.
     Spreadsheet::SharedPtr<Spreadsheet::Book> loaded;
-    const Bytes stray = Join({Record(0x007D, Words({0, 0, 2560, 0, 0, 0})), Record(0x1234, {1, 2})});
-    EXPECT_EQ(Load(Join({CBookParts().Globals(), Worksheet(NumberAt(0, 0, 1), stray)}), loaded),
-              u"Load::Datasheet: Dimensions record is absent");
+    // A ColInfo record for each of the 256 columns.
     Bytes columns;
-    for (int i = 0; i < 255; ++i)
+    for (int i = 0; i < 256; ++i)
         columns = Join({columns, Record(0x007D, Words({0, 0, 2560, 0, 0, 0}))});
     EXPECT_EQ(Load(Join({CBookParts().Globals(), Worksheet({}, columns)}), loaded), u"");
     // An Obj with an embedded chart keeps the chart's own Number records
@@ -462,8 +466,6 @@ TEST_F(XlsSheetLoad, GrammarEdges)
     const Bytes late = Join({Record(0x1001, {1}), Record(0x1002, {2})});
     EXPECT_EQ(Load(Join({CBookParts().Globals(), Worksheet(chart, {}, late)}), loaded), u"");
     EXPECT_EQ(FirstSheet(*loaded).FindCell(0, 0), nullptr);
-    // A Row record after the sheet's window is refused with a message.
-    EXPECT_NE(Load(Join({CBookParts().Globals(), Worksheet({}, {}, RowRecord(1, 300, 0x40))}), loaded), u"");
 }
 
 TEST_F(XlsSheetLoad, PageBreaksAndThePageOrderAreReadWithinTheirRecords)

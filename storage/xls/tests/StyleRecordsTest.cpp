@@ -199,12 +199,14 @@ TEST(XlsStyleRecords, HostileBodiesStayInsideTheirBounds)
         Record(49, {0xC8, 0, 0, 0, 10, 0, 0xBC, 2, 0, 0, 1, 2, 0, 0, 9, 0, 'A'}),
     };
     for (const Bytes& record : cases) {
-        // A record after the hostile one must never be read into it.
+        // A record after the hostile one must never be read into it: the
+        // reader stops at the hostile record's end with what it read.
         const Bytes stream = Join({record, Record(10)});
         CMemoryStream in(stream);
         CSubstream substream(u"Globals");
         Load::CReader reader(substream, in.Wrapper());
-        EXPECT_THROW(reader.TakeAny(), Exceptions::CUnexpectedEndOfData) << "record " << (record[0] | record[1] << 8);
+        EXPECT_NO_THROW(reader.TakeAny()) << "record " << (record[0] | record[1] << 8);
+        EXPECT_EQ(in.Wrapper().Tell(), record.size()) << "record " << (record[0] | record[1] << 8);
     }
 }
 

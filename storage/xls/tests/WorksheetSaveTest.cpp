@@ -8,6 +8,7 @@
 #include "foundation/Utf.h"
 #include "model/Cell.h"
 #include "model/Factory.h"
+#include "model/Names.h"
 #include "workbook/FormulaOwners.h"
 #include "storage/xls/GlobalsRewrite.h"
 #include "storage/xls/WorksheetGrammar.h"
@@ -243,6 +244,46 @@ TEST_F(XlsWorksheetSave, UnreadFormulasSaveTheirValues)
     EXPECT_NE(book->GetConsole().Text().find(u"The formula of cell $D$21 could not be read and is saved as its value: =SUM(1,"),
               std::u16string::npos)
         << Utils::ToUtf8(book->GetConsole().Text());
+}
+
+// A formula this format cannot hold (a text constant past 255 characters):
+// a cell's is saved as its value, and the console says so; a name's
+// refuses the save with a message naming it. Neither leaks.
+TEST_F(XlsWorksheetSave, FormulasThisFormatCannotHoldSaveTheirValueOrRefuse)
+{
+    const std::u16string longText(300, u'a');
+    const auto records = SaveFirstSheet([&](Spreadsheet::Datasheet& sheet) {
+        sheet.GetCell(20, 3, true)->SetFormula(u"=LEN(\"" + longText + u"\")");
+        sheet.GetBook()->Calculate(true, 0xFFFF);
+    });
+    bool saved = false;
+    for (const CSavedRecord& record : records)
+        if (record.id == 0x0006 && record.U16(0) == 20 && record.U16(2) == 3) {
+            double value = 0;
+            std::memcpy(&value, record.body.data() + 6, 8);
+            EXPECT_EQ(value, 300.0);
+            EXPECT_EQ(record.body.at(22), 0x1F) << "the value as the formula's one constant";
+            saved = true;
+        }
+    EXPECT_TRUE(saved);
+    EXPECT_NE(book->GetConsole().Text().find(u"The formula of cell $D$21 cannot be written in this format and is saved "
+                                             u"as its value"),
+              std::u16string::npos)
+        << Utils::ToUtf8(book->GetConsole().Text());
+
+    try {
+        SaveFirstSheet([&](Spreadsheet::Datasheet& sheet) {
+            auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+                app->GetFactory().CreateDefinedName(900));
+            name->SetName(u"Long");
+            sheet.GetBook()->GetNames().Add(name);
+            name->SetFormula(u"=\"" + longText + u"\"");
+        });
+        ADD_FAILURE() << "the save went through";
+    } catch (const Serialization::CException& error) {
+        EXPECT_EQ(error.Message().rfind(u"The formula of the name 'Long' cannot be saved in this format: ", 0), 0u)
+            << Utils::ToUtf8(error.Message());
+    }
 }
 
 TEST_F(XlsWorksheetSave, MergesAndCodeName)

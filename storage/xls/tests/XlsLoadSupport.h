@@ -46,6 +46,7 @@ inline Bytes Words(std::initializer_list<std::uint16_t> words)
 // A globals substream: the header records (with rrTabId and codeName when
 // given), Window1, the least formatting block, the sheet list and an SST.
 struct CBookParts {
+    Bytes afterBof;
     Bytes beforeWindow;
     std::uint16_t windowGrbit = 0x0038;
     Bytes sheets = BoundSheet("Sheet1");
@@ -53,16 +54,18 @@ struct CBookParts {
     // When not empty, the SST (with its CONTINUE records) in place of the
     // one of "hello" and "".
     Bytes sstBytes;
+    // The fonts, formats, cell formats and styles.
+    Bytes formatting = Join({Record(49, Bytes(16)), Record(1054, {0xA4, 0, 1, 0, 0, '0'}), Record(224, Bytes(20)),
+                             Record(659, {0x10, 0x80, 0, 0xFF})});
 
     Bytes Globals() const
     {
         const Bytes sstRecord = !sstBytes.empty()
                                     ? sstBytes
                                     : Record(252, {2, 0, 0, 0, 2, 0, 0, 0, 5, 0, 0, 'h', 'e', 'l', 'l', 'o', 0, 0, 0});
-        return Join({BofRecord(5), Record(66, {0xE4, 0x04}), beforeWindow,
-                     Record(61, Words({0, 0, 100, 100, windowGrbit, 0, 0, 1, 600})), Record(49, Bytes(16)),
-                     Record(1054, {0xA4, 0, 1, 0, 0, '0'}), Record(224, Bytes(20)), Record(659, {0x10, 0x80, 0, 0xFF}),
-                     sheets, sst ? sstRecord : Bytes{}, Record(10)});
+        return Join({BofRecord(5), afterBof, Record(66, {0xE4, 0x04}), beforeWindow,
+                     Record(61, Words({0, 0, 100, 100, windowGrbit, 0, 0, 1, 600})), formatting, sheets,
+                     sst ? sstRecord : Bytes{}, Record(10)});
     }
 };
 

@@ -5,6 +5,7 @@
 #include "storage/xls/Storage.h"
 #include "storage/xls/tests/peers/XlsPeerBooks.h"
 
+#include "foundation/Console.h"
 #include "foundation/SerializationError.h"
 #include "foundation/Utf.h"
 #include "model/Application.h"
@@ -14,11 +15,13 @@
 #include "model/Names.h"
 #include "model/Sheets.h"
 #include "workbook/Factory.h"
+#include "platform/CompoundFile.h"
 #include "platform/tests/PeerTool.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -158,6 +161,75 @@ book.save(sys.argv[1])
     EXPECT_EQ(Python(kXlsCellFormats, saved), before);
 }
 
+// A fill and a font in the theme's first colour (the window colour: white
+// as the program draws it), given by an XFExt record over a palette white:
+// our save writes white, as xlrd reads from the source, not black.
+TEST_F(XlsRealBookPeers, ThemeWindowColoursSaveAsTheProgramDrawsThem)
+{
+    if (!HasModules())
+        BRINDLE_PEER_MISSING("python3-xlwt and python3-xlrd");
+    const std::string written = folder + "/white.xls", source = folder + "/theme-white.xls",
+                      saved = folder + "/theme-white-ours.xls";
+    const auto xf = Python(R"(
+import sys, xlwt, xlrd
+book = xlwt.Workbook()
+sheet = book.add_sheet('Theme')
+sheet.write(0, 0, 'white on white', xlwt.easyxf('pattern: pattern solid, fore_colour white; font: colour white'))
+sheet.write(1, 0, 'plain')
+book.save(sys.argv[1])
+print(xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0).cell(0, 0).xf_index)
+)", written);
+    ASSERT_TRUE(xf);
+    // The XFExt record after the last XF: FgColor (4) and TextColor (13),
+    // each a theme colour (type 3) of index 0.
+    std::vector<std::uint8_t> xfExt;
+    const auto put16 = [&xfExt](unsigned v) {
+        xfExt.push_back(static_cast<std::uint8_t>(v));
+        xfExt.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    put16(0x087D);
+    put16(0);
+    for (unsigned v : {0x087Du, 0u, 0u, 0u, 0u, 0u, 0u, static_cast<unsigned>(std::stoi(*xf)), 0u, 2u})
+        put16(v);
+    for (unsigned type : {4u, 13u}) {
+        put16(type);
+        put16(20);
+        for (unsigned v : {3u, 0u, 0u, 0u, 0u, 0u, 0u, 0u})
+            put16(v);
+    }
+    xfExt[2] = static_cast<std::uint8_t>(xfExt.size() - 4);
+    {
+        Platform::CompoundFile file = Platform::CompoundFile::Open(written, Platform::CompoundAccess::Read);
+        Platform::CompoundStream stream = file.Root().OpenStream(u"Workbook", Platform::CompoundAccess::Read);
+        std::vector<std::uint8_t> bytes(stream.Size());
+        stream.Read(bytes.data(), bytes.size());
+        std::size_t afterXfs = 0, at = 0;
+        for (; at + 4 <= bytes.size() && !(bytes[at] == 0x0A && bytes[at + 1] == 0); at += 4 + (bytes[at + 2] | bytes[at + 3] << 8))
+            if (bytes[at] == 0xE0 && bytes[at + 1] == 0)
+                afterXfs = at + 4 + (bytes[at + 2] | bytes[at + 3] << 8);
+        ASSERT_NE(afterXfs, 0u);
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(afterXfs), xfExt.begin(), xfExt.end());
+        // The sheets' BoundSheet8 positions move by the record's size.
+        for (at = 0; at + 4 <= bytes.size() && !(bytes[at] == 0x0A && bytes[at + 1] == 0);
+             at += 4 + (bytes[at + 2] | bytes[at + 3] << 8))
+            if (bytes[at] == 0x85 && bytes[at + 1] == 0) {
+                std::uint32_t position = 0;
+                std::memcpy(&position, bytes.data() + at + 4, 4);
+                position += static_cast<std::uint32_t>(xfExt.size());
+                std::memcpy(bytes.data() + at + 4, &position, 4);
+            }
+        const Platform::CompoundFile out = Platform::CompoundFile::Create();
+        Platform::CompoundStream made = out.Root().CreateStream(u"Workbook");
+        made.Write(bytes.data(), bytes.size());
+        out.SaveToFile(source);
+    }
+    const auto before = Python(kXlsCellFormats, source);
+    ASSERT_TRUE(before);
+    EXPECT_NE(before->find("(255, 255, 255) fill 1 (255, 255, 255)"), std::string::npos) << *before;
+    ASSERT_EQ(LoadAndSave(source, saved), u"");
+    EXPECT_EQ(Python(kXlsCellFormats, saved), before);
+}
+
 // gnumeric writes its own palette: fills, fonts and borders in colours
 // that are not the default entries.
 TEST_F(XlsRealBookPeers, SsconvertPalettesSurviveOurSave)
@@ -237,6 +309,121 @@ TEST_F(XlsRealBookPeers, NamesSpelledLikeWideCellsStayNames)
     }
     ASSERT_EQ(SaveTo(*book, saved), u"");
     EXPECT_EQ(Python(kXlsNamesAndValues, saved), before);
+}
+
+// A formula naming another sheet's local name keeps the sheet: Other's
+// On2 is 7, the book's On2 is 10. gnumeric writes the reference to Other's
+// name through Other's entry of the sheet table (PtgNameX, with the index
+// of the book's name of that spelling, and the book's value cached); our
+// load reads Other's name, our save writes it as that name (PtgName), and
+// xlrd and our load read the saved book alike.
+TEST_F(XlsRealBookPeers, NamesOfOtherSheetsKeepTheirSheet)
+{
+    if (!HasModules() || std::string(XLS_PEER_SSCONVERT).empty())
+        BRINDLE_PEER_MISSING("python3-xlrd and gnumeric");
+    const std::string gnumeric = folder + "/scoped.gnumeric", source = folder + "/scoped.xls",
+                      saved = folder + "/scoped-ours.xls";
+    std::ofstream(gnumeric) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd">
+  <gnm:SheetNameIndex>
+    <gnm:SheetName gnm:Cols="256" gnm:Rows="65536">Uses</gnm:SheetName>
+    <gnm:SheetName gnm:Cols="256" gnm:Rows="65536">Other</gnm:SheetName>
+  </gnm:SheetNameIndex>
+  <gnm:Names>
+    <gnm:Name><gnm:name>On2</gnm:name><gnm:value>Uses!$C$1</gnm:value><gnm:position>A1</gnm:position></gnm:Name>
+  </gnm:Names>
+  <gnm:Sheets>
+    <gnm:Sheet><gnm:Name>Uses</gnm:Name><gnm:MaxCol>3</gnm:MaxCol><gnm:MaxRow>2</gnm:MaxRow><gnm:Cells>
+      <gnm:Cell Row="0" Col="0">=Other!On2*3</gnm:Cell>
+      <gnm:Cell Row="1" Col="0">=On2*3</gnm:Cell>
+      <gnm:Cell Row="0" Col="2" ValueType="40">10</gnm:Cell>
+    </gnm:Cells></gnm:Sheet>
+    <gnm:Sheet><gnm:Name>Other</gnm:Name><gnm:MaxCol>1</gnm:MaxCol><gnm:MaxRow>2</gnm:MaxRow>
+      <gnm:Names>
+        <gnm:Name><gnm:name>On2</gnm:name><gnm:value>Other!$A$1</gnm:value><gnm:position>A1</gnm:position></gnm:Name>
+      </gnm:Names>
+      <gnm:Cells>
+        <gnm:Cell Row="0" Col="0" ValueType="40">7</gnm:Cell>
+        <gnm:Cell Row="1" Col="0">=On2+1</gnm:Cell>
+      </gnm:Cells></gnm:Sheet>
+  </gnm:Sheets>
+</gnm:Workbook>
+)";
+    ASSERT_EQ(std::system((std::string(XLS_PEER_SSCONVERT) + " " + gnumeric + " " + source + " > /dev/null 2>&1").c_str()),
+              0);
+    auto book = XlsPeers::LoadCalculated(*app, source);
+    ASSERT_TRUE(book);
+    EXPECT_EQ(CellFormula(*book, 0, 0, 0), u"=Other!On2*3");
+    EXPECT_EQ(CellFormula(*book, 0, 1, 0), u"=On2*3");
+    EXPECT_EQ(CellFormula(*book, 1, 1, 0), u"=On2+1");
+    auto* uses = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0}));
+    ASSERT_NE(uses->FindCell(0, 0), nullptr);
+    EXPECT_EQ(uses->FindCell(0, 0)->Value(), _st_variant(21.0));
+    EXPECT_EQ(book->GetNames().Items().size(), 1u) << "no book-level name added";
+    ASSERT_EQ(SaveTo(*book, saved), u"");
+    const auto after = Python(kXlsNamesAndValues, saved);
+    ASSERT_TRUE(after);
+    EXPECT_NE(after->find("name On2 -1 0 Uses!$C$1\nname On2 1 0 Other!$A$1\n"), std::string::npos) << *after;
+    EXPECT_NE(after->find("Uses 0 [21.0, '', 10.0]\nUses 1 [30.0, '', '']\n"), std::string::npos) << *after;
+    auto again = XlsPeers::LoadCalculated(*app, saved);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(CellFormula(*again, 0, 0, 0), u"=Other!On2*3");
+    auto* reloaded = dynamic_cast<Spreadsheet::Datasheet*>(again->GetSheets().Item(std::uint32_t{0}));
+    EXPECT_EQ(reloaded->FindCell(0, 0)->Value(), _st_variant(21.0));
+    EXPECT_EQ(reloaded->FindCell(1, 0)->Value(), _st_variant(30.0));
+}
+
+// A reference across several sheets (=SUM(Sheet1:Sheet3!A1)) is one the
+// book cannot compile: the cell keeps the file's value (66, not the first
+// sheet's 11), our save writes its tokens back (through an entry of the
+// new sheet table for the three sheets), and xlrd reads the same values
+// from our save.
+TEST_F(XlsRealBookPeers, ReferencesAcrossSheetsKeepTheFilesValue)
+{
+    if (!HasModules() || std::string(XLS_PEER_SSCONVERT).empty())
+        BRINDLE_PEER_MISSING("python3-xlrd and gnumeric");
+    const std::string gnumeric = folder + "/across.gnumeric", source = folder + "/across.xls",
+                      saved = folder + "/across-ours.xls";
+    std::ofstream out(gnumeric);
+    out << R"(<?xml version="1.0" encoding="UTF-8"?>
+<gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd"><gnm:SheetNameIndex>)";
+    for (const char* name : {"Sheet1", "Sheet2", "Sheet3", "Total"})
+        out << R"(<gnm:SheetName gnm:Cols="256" gnm:Rows="65536">)" << name << "</gnm:SheetName>";
+    out << "</gnm:SheetNameIndex><gnm:Sheets>";
+    for (int k = 1; k <= 3; ++k)
+        out << "<gnm:Sheet><gnm:Name>Sheet" << k << R"(</gnm:Name><gnm:MaxCol>1</gnm:MaxCol><gnm:MaxRow>1</gnm:MaxRow>)"
+            << R"(<gnm:Cells><gnm:Cell Row="0" Col="0" ValueType="40">)" << 11 * k << "</gnm:Cell></gnm:Cells></gnm:Sheet>";
+    out << R"(<gnm:Sheet><gnm:Name>Total</gnm:Name><gnm:MaxCol>1</gnm:MaxCol><gnm:MaxRow>2</gnm:MaxRow><gnm:Cells>
+      <gnm:Cell Row="0" Col="0">=SUM(Sheet1:Sheet3!A1)</gnm:Cell>
+      <gnm:Cell Row="1" Col="0">=Sheet2!A1*2</gnm:Cell>
+    </gnm:Cells></gnm:Sheet></gnm:Sheets></gnm:Workbook>
+)";
+    out.close();
+    ASSERT_EQ(std::system((std::string(XLS_PEER_SSCONVERT) + " " + gnumeric + " " + source + " > /dev/null 2>&1").c_str()),
+              0);
+    const auto before = Python(kXlsNamesAndValues, source);
+    ASSERT_TRUE(before);
+    ASSERT_NE(before->find("Total 0 [66.0]\nTotal 1 [44.0]\n"), std::string::npos) << *before;
+    auto book = XlsPeers::LoadCalculated(*app, source);
+    ASSERT_TRUE(book);
+    auto* total = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{3}));
+    ASSERT_NE(total, nullptr);
+    const Spreadsheet::Cell* across = total->FindCell(0, 0);
+    ASSERT_NE(across, nullptr);
+    EXPECT_FALSE(across->HasFormula());
+    EXPECT_EQ(across->UnreadFormula(), u"SUM(Sheet1:Sheet3!A1)");
+    EXPECT_EQ(across->Value(), _st_variant(66.0));
+    EXPECT_EQ(CellFormula(*book, 3, 1, 0), u"=Sheet2!A1*2");
+    ASSERT_EQ(SaveTo(*book, saved), u"");
+    EXPECT_EQ(Python(kXlsNamesAndValues, saved), before);
+    EXPECT_EQ(book->GetConsole().Text().find(u"saved as its value"), std::u16string::npos)
+        << Utils::ToUtf8(book->GetConsole().Text());
+    auto again = XlsPeers::LoadCalculated(*app, saved);
+    ASSERT_TRUE(again);
+    auto* reloaded = dynamic_cast<Spreadsheet::Datasheet*>(again->GetSheets().Item(std::uint32_t{3}));
+    ASSERT_NE(reloaded->FindCell(0, 0), nullptr);
+    EXPECT_EQ(reloaded->FindCell(0, 0)->UnreadFormula(), u"SUM(Sheet1:Sheet3!A1)");
+    EXPECT_EQ(reloaded->FindCell(0, 0)->Value(), _st_variant(66.0));
 }
 
 // The shapes of defined names xlrd's own tests read: built-in names (print

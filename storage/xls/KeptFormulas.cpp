@@ -1,0 +1,249 @@
+#include "storage/xls/KeptFormulas.h"
+
+#include "storage/xls/BookRecords.h"
+#include "storage/xls/CellTableSave.h"
+#include "storage/xls/FormulaBytes.h"
+#include "storage/xls/GlobalsGrammar.h"
+#include "storage/xls/GlobalsRewrite.h"
+#include "storage/xls/LinkRecords.h"
+
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+
+#include <cstring>
+
+namespace Xls::Save {
+
+namespace {
+
+// A Formula record's body: the cell (6 bytes), the cached value (8), grbit
+// (2), chn (4), then cce and the tokens.
+constexpr std::size_t TokensAt = 22;
+constexpr std::uint16_t SharedFlag = 0x0008;
+
+std::uint16_t U16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+void PutU16(std::uint8_t* p, std::uint16_t value)
+{
+    p[0] = static_cast<std::uint8_t>(value);
+    p[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+std::uint32_t U32(const std::uint8_t* p)
+{
+    return U16(p) | static_cast<std::uint32_t>(U16(p + 2)) << 16;
+}
+
+void PutU32(std::uint8_t* p, std::uint32_t value)
+{
+    PutU16(p, static_cast<std::uint16_t>(value));
+    PutU16(p + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+// A token's first byte in its reference-class form (0x3A for 0x5A and 0x7A).
+std::uint8_t BaseOf(std::uint8_t ptg)
+{
+    return ptg >= 0x20 ? static_cast<std::uint8_t>((ptg & 0x1F) | 0x20) : ptg;
+}
+
+} // namespace
+
+void CKeptFormulas::WantUnreadCells(Spreadsheet::Book& book)
+{
+    m_book = &book;
+    const Spreadsheet::Sheets& sheets = book.GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count(); ++i) {
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(sheets.Item(i));
+        if (!sheet)
+            continue;
+        const auto tabId = static_cast<std::uint16_t>(sheet->SheetIndex());
+        ForEachUsedCell(*sheet, [&](const Spreadsheet::Cell& cell) {
+            if (cell.HasExtra() && !cell.UnreadFormula().empty() && cell.RowIndex() <= 0xFFFF &&
+                cell.ColumnIndex() <= 0xFF)
+                m_wanted.insert(Key(tabId, static_cast<std::uint16_t>(cell.RowIndex()),
+                                    static_cast<std::uint16_t>(cell.ColumnIndex())));
+        });
+    }
+}
+
+void CKeptFormulas::SetSheet(std::uint16_t tabId)
+{
+    m_tabId = tabId;
+    m_sheet = nullptr;
+    if (!m_book)
+        return;
+    const Spreadsheet::Sheets& sheets = m_book->GetSheets();
+    for (std::uint32_t i = 0; i < sheets.Count() && !m_sheet; ++i)
+        if (sheets.Item(i)->SheetIndex() == tabId)
+            m_sheet = dynamic_cast<const Spreadsheet::Datasheet*>(sheets.Item(i));
+}
+
+bool CKeptFormulas::HoldsUnreadable(const Spreadsheet::Datasheet& sheet, const std::uint8_t* body,
+                                    std::uint16_t size) const
+{
+    Load::Formulas::CFormulaBytes formula;
+    if (Load::Formulas::ScanWithCce(body + TokensAt - 2, body + size, formula) && !formula.cut)
+        return false;
+    const Spreadsheet::Cell* cell = sheet.FindCell(U16(body), U16(body + 2));
+    if (!cell || cell->HasFormula() || !cell->UnreadFormula().empty())
+        return false;
+    // The value the load gave the cell, not one entered since.
+    std::uint8_t value[8];
+    CachedValue(cell->Value(), value);
+    const std::uint8_t* file = body + 6;
+    const bool special = file[6] == 0xFF && file[7] == 0xFF;
+    if (!special || value[6] != 0xFF || value[7] != 0xFF)
+        return std::memcmp(value, file, 8) == 0;
+    const std::uint8_t kind = file[0] == 1 || file[0] == 2 ? file[0] : 0;
+    const std::uint8_t ours = value[0] == 1 || value[0] == 2 ? value[0] : 0;
+    return kind == ours && (kind == 0 || value[2] == file[2]);
+}
+
+void CKeptFormulas::Passed(const std::uint8_t* body, std::uint16_t size)
+{
+    if (size <= TokensAt)
+        return;
+    const std::uint64_t key = Key(m_tabId, U16(body), U16(body + 2));
+    if (m_wanted.count(key) || (m_sheet && HoldsUnreadable(*m_sheet, body, size))) {
+        m_kept[key].assign(body, body + size);
+        m_keepsUnreadable = m_keepsUnreadable || !m_wanted.count(key);
+    }
+}
+
+void CKeptFormulas::ReadOldLinks(const CSubstream& globals)
+{
+    m_oldTabs = Load::SheetTabIds(globals);
+    std::vector<const Records::CSupBook*> supBooks;
+    const Records::CExternSheet* externSheet = nullptr;
+    for (const Records::Ptr& record : globals.All()) {
+        if (const auto* supBook = Records::Cast<Records::CSupBook>(record.Get()))
+            supBooks.push_back(supBook);
+        else if (const auto* table = Records::Cast<Records::CExternSheet>(record.Get()); table && !externSheet)
+            externSheet = table;
+    }
+    if (!externSheet)
+        return;
+    for (const Structures::XTI& xti : externSheet->rgXTI) {
+        COldEntry entry;
+        const bool own = xti.iSupBook < supBooks.size() && supBooks[xti.iSupBook]->IsSelf();
+        if (own && xti.itabFirst <= xti.itabLast && xti.itabLast < m_oldTabs.size()) {
+            entry.ownSheets = true;
+            entry.firstItab = xti.itabFirst;
+            entry.lastItab = xti.itabLast;
+        }
+        m_oldEntries.push_back(entry);
+    }
+}
+
+std::set<std::pair<std::uint16_t, std::uint16_t>> CKeptFormulas::SheetRanges() const
+{
+    std::set<std::pair<std::uint16_t, std::uint16_t>> ranges;
+    for (const auto& [key, body] : m_kept) {
+        const std::uint8_t* p = body.data() + TokensAt;
+        const std::uint8_t* end = p + std::min<std::size_t>(U16(body.data() + TokensAt - 2), body.size() - TokensAt);
+        while (p < end) {
+            const std::int32_t size = Load::Formulas::TokenSize(p, end);
+            if (size <= 0)
+                break;
+            const std::uint8_t base = BaseOf(*p);
+            if (base >= 0x3A && base <= 0x3D) {
+                const std::uint16_t ixti = U16(p + 1);
+                if (ixti < m_oldEntries.size() && m_oldEntries[ixti].ownSheets &&
+                    m_oldEntries[ixti].firstItab != m_oldEntries[ixti].lastItab)
+                    ranges.insert({m_oldTabs[m_oldEntries[ixti].firstItab], m_oldTabs[m_oldEntries[ixti].lastItab]});
+            }
+            p += size;
+        }
+    }
+    return ranges;
+}
+
+const std::vector<std::uint8_t>* CKeptFormulas::Find(std::uint16_t tabId, std::uint16_t row, std::uint16_t column) const
+{
+    const auto found = m_kept.find(Key(tabId, row, column));
+    return found == m_kept.end() ? nullptr : &found->second;
+}
+
+bool CKeptFormulas::NewEntry(std::uint16_t ixti, const CContext& context, std::uint16_t& entry) const
+{
+    if (ixti >= m_oldEntries.size() || !m_oldEntries[ixti].ownSheets)
+        return false;
+    const COldEntry& old = m_oldEntries[ixti];
+    const std::uint16_t firstTab = m_oldTabs[old.firstItab], lastTab = m_oldTabs[old.lastItab];
+    if (firstTab == lastTab) {
+        const auto found = context.xtiBySheet.find(firstTab);
+        if (found == context.xtiBySheet.end())
+            return false;
+        entry = found->second;
+        return true;
+    }
+    // The sheets between the two must be the same ones, in the same order.
+    const auto found = context.xtiBySheetRange.find({firstTab, lastTab});
+    const auto* rrTabId = Records::Cast<Records::CRRTabId>(context.rrTabId.Get());
+    if (found == context.xtiBySheetRange.end() || !rrTabId)
+        return false;
+    std::size_t at = 0;
+    while (at < rrTabId->sheetIds.size() && rrTabId->sheetIds[at] != firstTab)
+        ++at;
+    for (std::uint16_t itab = old.firstItab; itab <= old.lastItab; ++itab, ++at)
+        if (at >= rrTabId->sheetIds.size() || rrTabId->sheetIds[at] != m_oldTabs[itab])
+            return false;
+    entry = found->second;
+    return true;
+}
+
+bool CKeptFormulas::Rewrite(std::vector<std::uint8_t>& body, const CContext& context) const
+{
+    if (body.size() <= TokensAt || (U16(body.data() + 14) & SharedFlag))
+        return false;
+    std::uint8_t* p = body.data() + TokensAt;
+    std::uint8_t* const end = p + U16(body.data() + TokensAt - 2);
+    if (end > body.data() + body.size())
+        return false;
+    while (p < end) {
+        const std::int32_t size = Load::Formulas::TokenSize(p, end);
+        if (size <= 0)
+            return false;
+        switch (BaseOf(*p)) {
+        case 0x01: case 0x02: // a member of a shared or array formula, or a table
+            return false;
+        case 0x23: {
+            const std::uint32_t old = U32(p + 1);
+            const auto found = old <= 0xFFFF ? context.lblByName.find(static_cast<std::uint16_t>(old))
+                                             : context.lblByName.end();
+            if (found == context.lblByName.end())
+                return false;
+            PutU32(p + 1, found->second);
+            break;
+        }
+        case 0x39: {
+            const std::uint32_t old = U32(p + 3);
+            const auto found = old <= 0xFFFF ? context.lblByName.find(static_cast<std::uint16_t>(old))
+                                             : context.lblByName.end();
+            std::uint16_t entry = 0;
+            if (found == context.lblByName.end() || !NewEntry(U16(p + 1), context, entry))
+                return false;
+            PutU16(p + 1, entry);
+            PutU32(p + 3, found->second);
+            break;
+        }
+        case 0x3A: case 0x3B: case 0x3C: case 0x3D: {
+            std::uint16_t entry = 0;
+            if (!NewEntry(U16(p + 1), context, entry))
+                return false;
+            PutU16(p + 1, entry);
+            break;
+        }
+        default: break;
+        }
+        p += size;
+    }
+    return true;
+}
+
+} // namespace Xls::Save

@@ -1,0 +1,80 @@
+#pragma once
+// Formulas a save writes back as the source file wrote them: those of cells
+// whose formula the book could not compile (a reference across several
+// sheets, say), which keep the file's value. The save's re-read of the
+// source keeps their Formula records; the save writes their tokens back with
+// the sheet-table entries and name numbers of the new file.
+
+#include "storage/xls/Reader.h"
+#include "storage/xls/Substream.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace Spreadsheet {
+class Book;
+class Datasheet;
+}
+
+namespace Xls::Save {
+
+struct CContext;
+
+class CKeptFormulas : public Load::CPassedFormulas {
+public:
+    // The cells of the book's worksheets whose formula text it could not
+    // compile; the book is asked, too, for the cells of formulas the load
+    // could not read at all (which kept only their value).
+    void WantUnreadCells(Spreadsheet::Book& book);
+    // The sheet whose substream is re-read next.
+    void SetSheet(std::uint16_t tabId);
+    // Whether records of formulas the load could not read are kept.
+    bool KeepsUnreadable() const { return m_keepsUnreadable; }
+    void Passed(const std::uint8_t* body, std::uint16_t size) override;
+    // The old file's sheet-table entries, from its re-read globals.
+    void ReadOldLinks(const CSubstream& globals);
+    // The ranges of several sheets (first and last tab identifier) the kept
+    // tokens refer to: the new sheet table gets an entry for each.
+    std::set<std::pair<std::uint16_t, std::uint16_t>> SheetRanges() const;
+
+    // The kept Formula record body of a cell, null when there is none.
+    const std::vector<std::uint8_t>* Find(std::uint16_t tabId, std::uint16_t row, std::uint16_t column) const;
+    // Rewrites the tokens of a kept body for the new file: false when a
+    // token names what the new file does not hold in the same way (another
+    // workbook, a name no longer there, sheets in another order) or the
+    // formula is part of a shared or array formula.
+    bool Rewrite(std::vector<std::uint8_t>& body, const CContext& context) const;
+
+private:
+    // An entry of the old sheet table: the book's own sheets from one place
+    // of the old sheet list to another, or anything else.
+    struct COldEntry {
+        bool ownSheets = false;
+        std::uint16_t firstItab = 0;
+        std::uint16_t lastItab = 0;
+    };
+    static std::uint64_t Key(std::uint16_t tabId, std::uint16_t row, std::uint16_t column)
+    {
+        return std::uint64_t{tabId} << 32 | std::uint32_t{row} << 16 | column;
+    }
+    bool NewEntry(std::uint16_t ixti, const CContext& context, std::uint16_t& entry) const;
+
+    // Whether the cell, which has no formula, is the one the load left the
+    // value of the unreadable formula of this body.
+    bool HoldsUnreadable(const Spreadsheet::Datasheet& sheet, const std::uint8_t* body, std::uint16_t size) const;
+
+    Spreadsheet::Book* m_book = nullptr;
+    const Spreadsheet::Datasheet* m_sheet = nullptr;
+    bool m_keepsUnreadable = false;
+    std::set<std::uint64_t> m_wanted;
+    std::map<std::uint64_t, std::vector<std::uint8_t>> m_kept;
+    std::vector<COldEntry> m_oldEntries;
+    // The old file's sheets, by their place in its sheet list.
+    std::vector<std::uint16_t> m_oldTabs;
+    std::uint16_t m_tabId = 0;
+};
+
+} // namespace Xls::Save

@@ -1,0 +1,279 @@
+// Books whose records stand in the orders and shapes other writers give
+// them, assembled record by record: our load finds the same cells in each
+// as python3-xlrd does. A missing tool skips the test.
+
+#include "storage/xls/tests/XlsLoadSupport.h"
+#include "storage/xls/tests/peers/XlsPeerBooks.h"
+
+#include "foundation/Utf.h"
+#include "model/Cell.h"
+#include "platform/tests/PeerTool.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace XlsTesting;
+
+// Each non-empty cell of every sheet as xlrd reads it, one line each.
+const char* const kXlrdCells = R"(
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+for s, sheet in enumerate(book.sheets()):
+    for r in range(sheet.nrows):
+        for c in range(sheet.ncols):
+            cell = sheet.cell(r, c)
+            if cell.ctype in (xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE):
+                print(s, r, c, 'n', '%.17g' % cell.value)
+            elif cell.ctype == xlrd.XL_CELL_TEXT and cell.value != '':
+                print(s, r, c, 's', cell.value)
+            elif cell.ctype == xlrd.XL_CELL_BOOLEAN:
+                print(s, r, c, 'b', int(cell.value))
+)";
+
+class XlsRecordOrderPeers : public CXlsBookFixture {
+protected:
+    XlsRecordOrderPeers()
+    {
+        folder = ::testing::TempDir() + "xls-record-orders";
+        std::filesystem::create_directories(folder);
+    }
+
+    static bool HasXlrd()
+    {
+        const std::string command = std::string(XLS_PEER_PYTHON) + " -c 'import xlrd' > /dev/null 2>&1";
+        return std::string(XLS_PEER_PYTHON).size() > 0 && std::system(command.c_str()) == 0;
+    }
+
+    // Our cells, in the lines the script prints.
+    static std::string OurCells(Spreadsheet::Book& book)
+    {
+        std::ostringstream out;
+        for (std::uint32_t s = 0; s < book.GetSheets().Count(); ++s) {
+            auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(s));
+            for (std::int32_t r = 0; sheet && r < 16; ++r)
+                for (std::int32_t c = 0; c < 8; ++c) {
+                    const Spreadsheet::Cell* cell = sheet->FindCell(r, c);
+                    if (!cell)
+                        continue;
+                    const _st_variant& value = cell->Value();
+                    char number[40];
+                    if (value.IsString() && !value.GetString().empty()) {
+                        out << s << ' ' << r << ' ' << c << " s " << Utils::ToUtf8(value.GetString()) << '\n';
+                    } else if (value.Type() == VariantType::Number) {
+                        std::snprintf(number, sizeof number, "%.17g", value.ToDouble());
+                        out << s << ' ' << r << ' ' << c << " n " << number << '\n';
+                    } else if (value.Type() == VariantType::Boolean) {
+                        out << s << ' ' << r << ' ' << c << " b " << (value.ToBool() ? 1 : 0) << '\n';
+                    }
+                }
+        }
+        return out.str();
+    }
+
+    std::string folder;
+};
+
+// The book stream with its one sheet's BoundSheet8 pointing at the sheet.
+Bytes OneSheetBook(const Bytes& globals, const Bytes& sheet)
+{
+    Bytes book = Join({globals, sheet});
+    for (std::size_t at = 0; at + 4 <= globals.size();) {
+        const unsigned id = book[at] | book[at + 1] << 8, size = book[at + 2] | book[at + 3] << 8;
+        if (id == 133) {
+            const auto position = static_cast<std::uint32_t>(globals.size());
+            for (int k = 0; k < 4; ++k)
+                book[at + 4 + k] = static_cast<std::uint8_t>(position >> (8 * k));
+        }
+        at += 4 + size;
+    }
+    return book;
+}
+
+Bytes NumberRecord(std::uint16_t row, std::uint16_t column, double value)
+{
+    Bytes body = Words({row, column, 0});
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+    body.insert(body.end(), bytes, bytes + 8);
+    return Record(0x0203, body);
+}
+
+Bytes LabelRecord(std::uint16_t row, std::uint16_t column, std::uint32_t index)
+{
+    Bytes body = Words({row, column, 0});
+    PutU32(body, index);
+    return Record(0x00FD, body);
+}
+
+Bytes Dimensions()
+{
+    Bytes body;
+    PutU32(body, 0);
+    PutU32(body, 10);
+    for (const std::uint16_t v : {0, 5, 0})
+        PutU16(body, v);
+    return Record(0x0200, body);
+}
+
+const Bytes kWindow2 = Record(0x023E, Words({0x06B6, 0, 0, 64, 0, 0, 0, 0, 0}));
+const Bytes kMargins = Join({Record(0x0026, Bytes(8)), Record(0x0027, Bytes(8))});
+const Bytes kCells = Join({LabelRecord(0, 0, 0), NumberRecord(1, 1, 2.5)});
+
+// A sheet of the given records between BOF and EOF.
+Bytes SheetOf(std::initializer_list<Bytes> parts)
+{
+    return Join({BofRecord(0x10), Join(parts), Record(10)});
+}
+
+struct CShape {
+    const char* name;
+    CBookParts globals;
+    Bytes sheet;
+    const char16_t* stream = u"Workbook";
+};
+
+std::vector<CShape> Shapes()
+{
+    const Bytes plainSheet = SheetOf({kMargins, Dimensions(), kCells, kWindow2});
+    std::vector<CShape> shapes;
+    {
+        CShape shape{"WriteAccess after RefreshAll, before Window1", {}, plainSheet};
+        shape.globals.beforeWindow = Join({Record(439, {0, 0}), Record(92, Bytes(112, ' '))});
+        shapes.push_back(shape);
+    }
+    {
+        CShape shape{"Country, UsesELFs and RecalcId before Window1", {}, plainSheet};
+        shape.globals.beforeWindow =
+            Join({Record(140, {1, 0, 1, 0}), Record(352, {0, 0}), Record(449, {0xC1, 1, 0, 0, 1, 0, 0, 0})});
+        shapes.push_back(shape);
+    }
+    {
+        CShape shape{"WriteProtect after RRTabId", {}, plainSheet};
+        shape.globals.beforeWindow = Join({Record(317, {1, 0}), Record(0x0086)});
+        shapes.push_back(shape);
+    }
+    {
+        CShape shape{"InterfaceEnd, Mms, InterfaceEnd after BOF", {}, plainSheet};
+        shape.globals.afterBof = Join({Record(226), Record(193, {0, 0}), Record(226)});
+        shapes.push_back(shape);
+    }
+    {
+        CShape shape{"Palette among the fonts, no Format record", {}, plainSheet};
+        shape.globals.formatting = Join({Record(49, Bytes(16)), Record(146, Join({Words({56}), Bytes(4 * 56)})),
+                                         Record(224, Bytes(20)), Record(659, {0x10, 0x80, 0, 0xFF})});
+        shapes.push_back(shape);
+    }
+    {
+        // A phonetic block of 12 bytes without its reserved field, and an
+        // ExtSST with fewer buckets than its strings call for.
+        CShape shape{"phonetic block without its reserved field, short ExtSST", {}, plainSheet};
+        shape.globals.sstBytes = Join({Record(252, Join({Words({2, 0, 2, 0}), Words({3}), Bytes{0x04}, Words({12, 0}),
+                                                        Bytes{'a', 'b', 'c'}, Words({12, 8, 0x37, 0, 0, 0}),
+                                                        Words({4}), Bytes{0, 'n', 'e', 'x', 't'}})),
+                                       Record(255, Words({1, 12, 0, 0, 0}))});
+        shapes.push_back(shape);
+    }
+    shapes.push_back({"no Dimensions record", {}, SheetOf({kMargins, kCells, kWindow2})});
+    shapes.push_back({"empty records of id 0 between the margins", {},
+                      SheetOf({Record(0x0026, Bytes(8)), Record(0), Record(0), Record(0x0027, Bytes(8)), Dimensions(),
+                               kCells, kWindow2})});
+    shapes.push_back({"AutoFilterInfo before DefColWidth and ColInfo", {},
+                      SheetOf({Record(0x009D, {1, 0}), Record(0x0055, {8, 0}),
+                               Record(0x007D, Words({0, 0, 2560, 0, 0, 0})), Dimensions(), kCells, kWindow2})});
+    shapes.push_back({"Row and cell records after the window", {},
+                      SheetOf({Dimensions(), LabelRecord(0, 0, 0), kWindow2, Record(0x0208, Words({1, 0, 2, 255, 0, 0, 0x100, 0xF})),
+                               NumberRecord(1, 1, 2.5)})});
+    {
+        Bytes columns;
+        for (std::uint16_t c = 0; c < 256; ++c)
+            columns = Join({columns, Record(0x007D, Words({c, c, 2560, 0, 0, 0}))});
+        shapes.push_back({"a ColInfo record for each of 256 columns", {}, SheetOf({columns, Dimensions(), kCells, kWindow2})});
+    }
+    {
+        // A formula record with the id of the formats before BIFF8, its
+        // cached value 3.
+        Bytes formula = Words({2, 0, 0});
+        const double three = 3;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&three);
+        formula.insert(formula.end(), bytes, bytes + 8);
+        formula = Join({formula, Words({0, 0, 0}), Words({3}), Bytes{0x1E, 3, 0}});
+        shapes.push_back({"a formula record of id 0x0406", {},
+                          SheetOf({Dimensions(), kCells, Record(0x0406, formula), kWindow2})});
+    }
+    shapes.push_back({"a BIFF8 stream named Book", {}, plainSheet, u"Book"});
+    return shapes;
+}
+
+TEST_F(XlsRecordOrderPeers, EachShapeLoadsTheCellsXlrdReads)
+{
+    if (!HasXlrd())
+        BRINDLE_PEER_MISSING("python3-xlrd");
+    int index = 0;
+    for (const CShape& shape : Shapes()) {
+        SCOPED_TRACE(shape.name);
+        const std::string path = folder + "/shape" + std::to_string(index++) + ".xls";
+        const Bytes file = CompoundWith(OneSheetBook(shape.globals.Globals(), shape.sheet), shape.stream);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                    static_cast<std::streamsize>(file.size()));
+        const auto expected = PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + path + "'");
+        ASSERT_TRUE(expected.has_value());
+        auto book = NewBook();
+        try {
+            Xls::CStorage().Load(Utils::DecodeUtf8(path), *book);
+        } catch (const Serialization::CException& error) {
+            ADD_FAILURE() << Utils::ToUtf8(error.Message());
+            continue;
+        }
+        EXPECT_EQ(OurCells(*book), *expected);
+        EXPECT_NE(expected->find("2.5"), std::string::npos);
+    }
+}
+
+// A formula whose tokens the reader cannot size (an old natural-language
+// label token, ptg 0x18, without the extra data it would own) keeps the
+// file's cached value; the rest of the book loads, our save writes the
+// record back with it, and xlrd reads the same values from our save.
+TEST_F(XlsRecordOrderPeers, AFormulaTheReaderCannotSizeKeepsItsValueThroughTheSave)
+{
+    if (!HasXlrd())
+        BRINDLE_PEER_MISSING("python3-xlrd");
+    Bytes formula = Words({2, 0, 0});
+    const double seven = 7;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&seven);
+    formula.insert(formula.end(), bytes, bytes + 8);
+    formula = Join({formula, Words({0, 0, 0}), Words({11}), Bytes{0x18, 0x01, 0, 0, 0, 0, 0x44, 1, 0, 1, 0}});
+    const std::string source = folder + "/label-token.xls", saved = folder + "/label-token-ours.xls";
+    const Bytes file =
+        CompoundWith(OneSheetBook(CBookParts().Globals(), SheetOf({Dimensions(), kCells, Record(0x0006, formula), kWindow2})));
+    std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                  static_cast<std::streamsize>(file.size()));
+    auto book = NewBook();
+    ASSERT_NO_THROW(Xls::CStorage().Load(Utils::DecodeUtf8(source), *book));
+    book->SetFullPath(Utils::DecodeUtf8(source));
+    ASSERT_NO_THROW(Xls::CStorage().Save(Utils::DecodeUtf8(saved), *book));
+    const auto before = PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + source + "'");
+    const auto after = PeerTool::RunPython(XLS_PEER_PYTHON, folder, "cells", kXlrdCells, "'" + saved + "'");
+    ASSERT_TRUE(before.has_value() && after.has_value());
+    EXPECT_NE(before->find("0 2 0 n 7"), std::string::npos) << *before;
+    EXPECT_EQ(*after, *before);
+    EXPECT_EQ(OurCells(*book), *before);
+    // The record goes back with the value: its tokens as the file had them.
+    const Platform::CompoundFile copy = Platform::CompoundFile::Open(saved, Platform::CompoundAccess::Read);
+    Platform::CompoundStream stream = copy.Root().OpenStream(u"Workbook", Platform::CompoundAccess::Read);
+    Bytes written(stream.Size());
+    stream.Read(written.data(), written.size());
+    bool found = false;
+    for (std::size_t at = 0; at + 4 <= written.size(); at += 4 + (written[at + 2] | written[at + 3] << 8))
+        if (written[at] == 0x06 && written[at + 1] == 0 && written[at + 4] == 2 && written[at + 6] == 0) {
+            const Bytes body(written.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                             written.begin() + static_cast<std::ptrdiff_t>(at + 4 + (written[at + 2] | written[at + 3] << 8)));
+            EXPECT_EQ(Bytes(body.begin() + 20, body.end()), Bytes(formula.begin() + 20, formula.end()));
+            found = true;
+        }
+    EXPECT_TRUE(found) << "no Formula record for A3";
+}
+
+} // namespace
