@@ -410,6 +410,14 @@ public:
                 m_token.assign(1, c);
             } else if (c == u'a' && AmPm(text, low, i)) {
                 continue;
+            } else if (c == u'.' && i + 1 < low.size() && low[i + 1] == u'0' && SecondsJustBefore()) {
+                // Up to three places of the second: "ss.000" shows 37.638.
+                size_t places = 0;
+                while (places < 3 && i + 1 + places < low.size() && low[i + 1 + places] == u'0')
+                    ++places;
+                FlushToken();
+                Add(new Date::CItemValue(false, Date::KindSecondTenths + static_cast<std::int32_t>(places) - 1));
+                i += places;
             } else {
                 if (c == u':')
                     m_minutes = true;
@@ -455,6 +463,14 @@ private:
     }
 
     void Add(Date::CItem* item) { m_format.items.push_back(CstSharedPtr<Date::CItem>(item)); }
+
+    // Seconds stand right before: the pending token or the last item, with no text between.
+    bool SecondsJustBefore() const
+    {
+        if (m_tokenLetter != 0)
+            return m_tokenLetter == u's';
+        return m_literal.empty() && !m_format.items.empty() && IsSecondItem(*m_format.items.back());
+    }
 
     std::int32_t TokenKind() const
     {

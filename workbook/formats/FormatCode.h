@@ -184,6 +184,10 @@ enum ValueKind : std::int32_t {
     KindSecond = 14,
     KindDayShort = 15,
     KindDayLong = 16,
+    // Fractions of a second after the seconds: "ss.0", "ss.00", "ss.000".
+    KindSecondTenths = 17,
+    KindSecondHundredths = 18,
+    KindSecondThousandths = 19,
 };
 
 class CItemValue final : public CItemKind<CItemValue> {

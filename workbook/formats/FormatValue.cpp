@@ -93,6 +93,9 @@ struct CDateParts {
     int64_t weekday = 0;  // 0 Sunday
     int64_t wholeDays = 0; // after a time that rounded up to midnight
     double serial = 0;
+    // The fraction of the second in units of the places shown (0 to 3).
+    int64_t secondFraction = 0;
+    int fractionPlaces = 0;
 };
 
 // Whether a serial of a book names a day of its calendar; offset is the
@@ -101,12 +104,27 @@ bool InCalendar(double serial, double offset) { return serial >= 0 && serial + o
 
 // The clock and calendar parts of a serial; elapsed times count the book's
 // own days, the calendar counts from the book's first day.
-CDateParts SplitSerial(double serial, double offset)
+CDateParts SplitSerial(double serial, double offset, int fractionPlaces)
 {
     CDateParts parts;
     parts.serial = serial;
-    Utils::SerialToTime(serial, parts.hours, parts.minutes, parts.seconds);
     double whole = std::trunc(serial);
+    if (fractionPlaces > 0) {
+        // The time is rounded to the places of the second shown, not to the second.
+        const int64_t perSecond = fractionPlaces == 1 ? 10 : fractionPlaces == 2 ? 100 : 1000;
+        const int64_t perDay = 86400 * perSecond;
+        const int64_t units = static_cast<int64_t>(std::llround((serial - whole) * static_cast<double>(perDay)));
+        whole += static_cast<double>(units / perDay);
+        const int64_t inDay = units % perDay;
+        const int64_t secondsOfDay = inDay / perSecond;
+        parts.secondFraction = inDay % perSecond;
+        parts.fractionPlaces = fractionPlaces;
+        parts.hours = static_cast<int>(secondsOfDay / 3600);
+        parts.minutes = static_cast<int>(secondsOfDay / 60 % 60);
+        parts.seconds = static_cast<int>(secondsOfDay % 60);
+    } else {
+        Utils::SerialToTime(serial, parts.hours, parts.minutes, parts.seconds);
+    }
     // A time that rounds up to midnight belongs to the next day.
     if (parts.hours == 24) {
         parts.hours = 0;
@@ -158,6 +176,9 @@ public:
         case Date::KindSecond2: AppendInt(m_out, p.seconds, 2); break;
         case Date::KindDayShort: m_out += DayName(p.weekday, true); break;
         case Date::KindDayLong: m_out += DayName(p.weekday, false); break;
+        case Date::KindSecondTenths:
+        case Date::KindSecondHundredths:
+        case Date::KindSecondThousandths: AppendSecondFraction(item.kind - Date::KindSecondTenths + 1); break;
         default: break;
         }
     }
@@ -180,6 +201,14 @@ public:
     }
 
 private:
+    // ".638": the first places of the fraction the serial was rounded to.
+    void AppendSecondFraction(int places)
+    {
+        std::u16string digits;
+        AppendInt(digits, m_parts.secondFraction, m_parts.fractionPlaces);
+        m_out += u'.';
+        m_out += std::u16string_view(digits).substr(0, static_cast<size_t>(places));
+    }
     int64_t RoundedSeconds() const
     {
         return m_parts.wholeDays * 86400 + (int64_t{m_parts.hours} * 60 + m_parts.minutes) * 60 + m_parts.seconds;
@@ -461,7 +490,13 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
     if (format.percent)
         number += u'%';
 
-    if (showMinus && negative)
+    // A negative number the format rounds to zero shows no minus: -0.0001 is "0".
+    bool shownZero = true;
+    for (int i = start; i < digits.integerLength; ++i)
+        shownZero = shownZero && digits.integer[i] == '0';
+    for (char16_t ch : std::u16string_view(decimalText).substr(0, decimalText.find(u'/')))
+        shownZero = shownZero && !(ch >= u'1' && ch <= u'9');
+    if (showMinus && negative && !shownZero)
         out.trailing.push_back({u"-", false});
     for (const CRun& run : format.prefix)
         out.trailing.push_back({run.text, run.spacing});
@@ -527,7 +562,12 @@ public:
             m_out.trailing.push_back({m_value.ToString(), false});
             return;
         }
-        const CDateParts parts = SplitSerial(serial, offset);
+        int fractionPlaces = 0;
+        for (const auto& item : format.items)
+            if (const auto* value = dynamic_cast<const Date::CItemValue*>(item.Get());
+                value != nullptr && value->kind >= Date::KindSecondTenths && value->kind <= Date::KindSecondThousandths)
+                fractionPlaces = std::max(fractionPlaces, value->kind - Date::KindSecondTenths + 1);
+        const CDateParts parts = SplitSerial(serial, offset, fractionPlaces);
         for (const auto& item : format.items) {
             std::u16string text;
             CFormatDateItem visitor(parts, format, text);
@@ -640,7 +680,7 @@ void ApplyInternalFormat(Spreadsheet::FormattedValue& out, std::uint16_t id, con
     }
     const double serial = value.ToDouble();
     const double offset = Utils::DateSystemOffset(date1904);
-    const CDateParts parts = InCalendar(serial, offset) ? SplitSerial(serial, offset) : CDateParts();
+    const CDateParts parts = InCalendar(serial, offset) ? SplitSerial(serial, offset, 0) : CDateParts();
     const int hour12 = parts.hours > 12 ? parts.hours - 12 : parts.hours;
     const std::u16string_view marker = parts.hours >= 12 ? u"PM" : u"AM";
     switch (id) {
