@@ -39,7 +39,9 @@ struct CFamilyDeparture {
 
 const char* const kNegativeWithPositiveStep =
     "a negative number with a positive significance rounds toward zero (CEILING) or away from it (FLOOR)";
-const char* const kStepIsNoDate = "a significance must be a number, not a date text";
+const char* const kDirectText =
+    "a number written as text given directly counts as its number, as the cached values of the books have it";
+const char* const kBlankFlow = "a blank or a Boolean cell among the cash flows leaves the lists unequal: #NUM!";
 const char* const kGeneralTenDigits = "General in TEXT shows at most ten digits, as a General cell does";
 const char* const kErrorCriteria = "an error criteria matches the cells holding that error";
 
@@ -51,9 +53,6 @@ const CFamilyDeparture kFamilyDepartures[] = {
     {"=FLOOR(-2.5,2)", "n:-4", kNegativeWithPositiveStep},
     {"=FLOOR(-4,2)", "n:-4", kNegativeWithPositiveStep},
     {"=FLOOR(7,A5)", "e:#DIV/0!", "an empty significance is 0, by which FLOOR divides"},
-    {"=CEILING(1.5,\"1/2/2000\")", "e:#VALUE!", kStepIsNoDate},
-    {"=FLOOR(1.5,\"1/2/2000\")", "e:#VALUE!", kStepIsNoDate},
-    {"=CEILING.MATH(1.5,\"1/2/2000\")", "e:#VALUE!", kStepIsNoDate},
     {"=TEXT(1/3,\"General\")", "s:0.333333333", kGeneralTenDigits},
     {"=TEXT(2/3,\"General\")", "s:0.666666667", kGeneralTenDigits},
     {"=TEXT(-1/3,\"General\")", "s:-0.333333333", kGeneralTenDigits},
@@ -72,6 +71,27 @@ const CFamilyDeparture kFamilyDepartures[] = {
     {"=CELL(\"format\",B1)", "s:", "the engines disagree on General (G or F0): the text is empty"},
     {"=IRR({-100,200,-50},0.5)", "n:0.70710678118654746", "the rate to the last digit (it is the square root of 0.5)"},
     {"=XIRR({100,110},{43831,44197})", "e:#NUM!", "cash flows of one sign have no rate: #NUM!, as IRR gives"},
+    {"=ROUND(\"1899-12-31\",9)", "e:#VALUE!", "a date before 1900 is text"},
+    {"=ROUND(\"1900-02-29\",9)", "n:60", "the calendar keeps 29 February 1900, serial 60"},
+    {"=ROUND(\"TRUE\",9)", "e:#VALUE!", "TRUE is a Boolean word, not number text"},
+    {"=SUM(\"7\")", "n:7", kDirectText},
+    {"=SUM(\"1\",\"1.1\",\"2.99999\")", "n:5.09999", kDirectText},
+    {"=AVERAGE(\"4\",2)", "n:3", kDirectText},
+    {"=MAX(\"9\",1)", "n:9", kDirectText},
+    {"=MIN(\"-9\",1)", "n:-9", kDirectText},
+    {"=PRODUCT(\"3\",2)", "n:6", kDirectText},
+    {"=SUM(\"2024-01-31\")", "n:45322", kDirectText},
+    {"=SUMSQ(\"3\")", "n:9", kDirectText},
+    {"=MEDIAN(\"1\",\"5\",3)", "n:3", kDirectText},
+    {"=SUM(\"$1,000\")", "n:1000", kDirectText},
+    {"=SUM(\"50%\")", "n:0.5", kDirectText},
+    {"=SUM(A3:A4,\"1\")", "n:1", kDirectText},
+    {"=STDEV(\"1\",\"3\")", "n:1.4142135623730951", kDirectText},
+    {"=VAR(\"1\",\"3\")", "n:2", kDirectText},
+    {"=MAXA(\"9\",1)", "n:9", kDirectText},
+    {"=XNPV(0.1,C3:C4,B1:B2)", "e:#NUM!", kBlankFlow},
+    {"=XNPV(0.1,A4:A5,B1:B2)", "e:#NUM!", kBlankFlow},
+    {"=IRR({-100,TRUE,60,60})", "n:0.13066238629180746", "IRR passes over Booleans among its values, as in cells"},
 };
 
 const CFamilyDeparture* FindDeparture(const std::string& formula)
@@ -212,6 +232,17 @@ TEST_F(FunctionFamilies, NumberSystemsCharactersDatesAndCashFlows)
     CheckFamily("NumberSystemsCharactersDatesAndCashFlows");
 }
 TEST_F(FunctionFamilies, CellsAndPositions) { CheckFamily("CellsAndPositions"); }
+TEST_F(FunctionFamilies, TextOfSmallNegativesAndFractionalSeconds)
+{
+    CheckFamily("TextOfSmallNegativesAndFractionalSeconds");
+}
+TEST_F(FunctionFamilies, TextReadAsNumbersInRoundingToMultiples)
+{
+    CheckFamily("TextReadAsNumbersInRoundingToMultiples");
+}
+TEST_F(FunctionFamilies, CharactersOfTheCodePage) { CheckFamily("CharactersOfTheCodePage"); }
+TEST_F(FunctionFamilies, NumbersWrittenAsTextArguments) { CheckFamily("NumbersWrittenAsTextArguments"); }
+TEST_F(FunctionFamilies, CashFlowsWithLogicalsAndBlanks) { CheckFamily("CashFlowsWithLogicalsAndBlanks"); }
 
 // The newer functions are called in files by prefixed names; the formula
 // text people read and type never shows the prefix, typed or loaded.
