@@ -97,7 +97,7 @@ uint8_t ExtremeA(CCallContext& c, uint16_t id, bool largest)
             }
             if (value.IsNumber() || value.Type() == VariantType::Boolean)
                 x = value.ToDouble();
-            else if (value.IsString() && origin == EValueOrigin::Direct && !Utils::ReadNumberText(value.GetString(), x)) {
+            else if (value.IsString() && origin == EValueOrigin::Direct && !Utils::ReadNumberText(value.GetString(), x, c.DateOffset())) {
                 c.SetError(Error::ErrorValue);
                 failed = true;
                 return false;

@@ -86,11 +86,11 @@ uint8_t Pi(CCallContext& c)
 }
 
 // Square root, element by element in array mode.
-_st_variant SqrtOf(const _st_variant& value)
+_st_variant SqrtOf(const _st_variant& value, double dateOffset)
 {
     double x = 0;
     _st_variant error;
-    if (!ElementNumber(value, x, error))
+    if (!ElementNumber(value, dateOffset, x, error))
         return error;
     return x < 0 ? _st_variant::Error(Error::ErrorNum) : _st_variant(std::sqrt(x));
 }
@@ -100,13 +100,13 @@ uint8_t Sqrt(CCallContext& c)
     if (!ArgumentCountIn(c, 1, 1))
         return 0;
     if (ElementwiseApplies(c, 1)) {
-        EvaluateArgumentsElementwise(c, 1, [](const _st_variant* e) { return SqrtOf(e[0]); });
+        EvaluateArgumentsElementwise(c, 1, [&c](const _st_variant* e) { return SqrtOf(e[0], c.DateOffset()); });
         return 0;
     }
     double x = 0;
     if (!GetNumber(0, c, x))
         return 0;
-    *c.result = SqrtOf(x);
+    *c.result = SqrtOf(x, c.DateOffset());
     return 0;
 }
 

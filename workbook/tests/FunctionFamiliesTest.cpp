@@ -244,6 +244,49 @@ TEST_F(FunctionFamilies, CharactersOfTheCodePage) { CheckFamily("CharactersOfThe
 TEST_F(FunctionFamilies, NumbersWrittenAsTextArguments) { CheckFamily("NumbersWrittenAsTextArguments"); }
 TEST_F(FunctionFamilies, CashFlowsWithLogicalsAndBlanks) { CheckFamily("CashFlowsWithLogicalsAndBlanks"); }
 
+// A book of the 1904 date system reads every date written as text in that
+// system: criteria operands, text cells a criteria meets, array elements
+// and arguments. G2:G4 hold 31 Dec 2019, 15 Jan 2020 and 1 Feb 2020 beside
+// 1, 2, 3 in H2:H4 and the same dates as text in I2:I4; J1:J2 is a
+// criteria range. The expected values are those gnumeric and LibreOffice
+// give for the same book written by openpyxl in the 1904 system.
+TEST_F(FunctionFamilies, DatesWrittenAsTextReadInThe1904System)
+{
+    book->SetDate1904(true);
+    const double dates[] = {42368, 42383, 42400};  // 1904 serials
+    const char16_t* texts[] = {u"2019-12-31", u"2020-01-15", u"2020-02-01"};
+    Set(0, 6, u"When");
+    Set(0, 7, u"Amount");
+    for (int32_t r = 0; r < 3; ++r) {
+        Set(r + 1, 6, dates[r]);
+        Set(r + 1, 7, r + 1.0);
+        Set(r + 1, 8, texts[r]);
+    }
+    Set(0, 9, u"When");
+    Set(1, 9, u">=2020-01-01");
+    const CFamilyCase cases[] = {
+        {"=COUNTIF(G2:G4,\">=2020-01-01\")", "n:2"},
+        {"=COUNTIF(G2:G4,\"2020-01-15\")", "n:1"},
+        {"=COUNTIFS(G2:G4,\"<1/1/2020\")", "n:1"},
+        {"=SUMIF(G2:G4,\">=2020-01-01\",H2:H4)", "n:5"},
+        {"=AVERAGEIF(G2:G4,\"<=Jan 15, 2020\",H2:H4)", "n:1.5"},
+        {"=COUNTIF(G2:G4,\"<\"&\"2020-02-01\")", "n:2"},
+        {"=COUNTIF(I2:I4,DATE(2020,1,15))", "n:1"},
+        {"=DAVERAGE(G1:H4,\"Amount\",J1:J2)", "n:2.5"},
+        {"=SUMPRODUCT({\"2020-01-15\"}+0)", "n:42383"},
+        {"=SQRT(\"1904-01-05\")", "n:2"},
+        {"=SUM(\"2020-01-15\")", "n:42383"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        data.GetCell(static_cast<int32_t>(i) + 100, 25, true)->SetFormula(Utils::DecodeUtf8(cases[i].formula));
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string actual = DescribeResult(data.GetCell(static_cast<int32_t>(i) + 100, 25, true)->Value());
+        EXPECT_TRUE(SameResult(cases[i].expected, actual))
+            << cases[i].formula << "\n  expected " << cases[i].expected << "\n  actual   " << actual;
+    }
+}
+
 // The newer functions are called in files by prefixed names; the formula
 // text people read and type never shows the prefix, typed or loaded.
 TEST_F(FunctionFamilies, NewerFunctionsShowWithoutTheFilePrefix)
