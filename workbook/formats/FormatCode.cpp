@@ -206,11 +206,21 @@ public:
             case u'/':
                 if (m_integer && !m_exponent && !m_format.innerLiterals.empty())
                     SplitOffNumerator();
+                else if (m_integer && !m_exponent && !m_format.decimalPoint && !m_integerPlaceholders.empty())
+                    TakeIntegerAsNumerator();
                 if (m_integer || m_exponent) {
                     Literal(u"/", false);
                 } else {
                     m_format.fraction = true;
+                    m_format.numeratorZeros = m_format.decimalZeros;
+                    m_format.numeratorQuestions = m_format.decimalQuestions;
                     m_format.decimalZeros = m_format.decimalQuestions = m_format.decimalHashes = 0;
+                    // A denominator written out: "?/8", "0/100".
+                    int32_t denominator = 0;
+                    while (i + 1 < body.size() && body[i + 1] >= u'0' && body[i + 1] <= u'9' &&
+                           (denominator > 0 || body[i + 1] != u'0') && denominator < 100000)
+                        denominator = denominator * 10 + (body[++i] - u'0');
+                    m_format.fixedDenominator = denominator;
                 }
                 break;
             case u'0':
@@ -319,6 +329,20 @@ private:
         }
         m_format.decimalSeparator = std::move(separator.text);
         m_format.decimalPoint = true;
+        m_integer = false;
+    }
+
+    // "?/8": a fraction without a whole part; every integer placeholder
+    // belongs to the numerator.
+    void TakeIntegerAsNumerator()
+    {
+        m_format.integerZeros = m_format.integerQuestions = m_format.integerHashes = 0;
+        for (char16_t placeholder : m_integerPlaceholders)
+            Count(placeholder, false);
+        m_integerPlaceholders.clear();
+        m_format.decimalSeparator.clear();
+        m_format.decimalPoint = true;
+        m_format.fractionWithoutWhole = true;
         m_integer = false;
     }
 
@@ -610,7 +634,12 @@ CSection ParseSection(std::u16string_view piece)
         }
     }
 
-    if (IsDateBody(piece, !section.unknownGroups.empty())) {
+    // An elapsed time group ("[ss].00") makes a time code whatever follows it.
+    const bool elapsed = std::any_of(section.unknownGroups.begin(), section.unknownGroups.end(), [](const std::u16string& group) {
+        const std::u16string low = Utils::ToLower(group);
+        return low == u"h" || low == u"hh" || low == u"m" || low == u"mm" || low == u"s" || low == u"ss";
+    });
+    if (elapsed || IsDateBody(piece, !section.unknownGroups.empty())) {
         auto* date = new CDateFormat;
         section.format = CstSharedPtr<CValueFormat>(date);
         for (const std::u16string& group : section.unknownGroups) {

@@ -323,6 +323,53 @@ void ClosestFraction(double f, int64_t m, int64_t& numerator, int64_t& denominat
     }
 }
 
+// A fraction with a denominator written in the code, or without a whole
+// part (the whole number joins the numerator): "3/8", "11/8", " 6/16".
+// digits keeps the whole part, or becomes zero when the code has none.
+void FormatFraction(const CNumberFormat& format, double x, CDigits& digits, std::u16string& text)
+{
+    // Beyond 2^53 no fraction is left to show, and a numerator would overflow.
+    if (!(x * (format.fixedDenominator > 0 ? format.fixedDenominator : 10000) < 9e15)) {
+        digits.Read(std::round(x));
+        return;
+    }
+    const double whole = format.fractionWithoutWhole ? 0 : std::floor(x);
+    int64_t numerator = 0, denominator = format.fixedDenominator;
+    if (denominator > 0) {
+        numerator = std::llround((x - whole) * static_cast<double>(denominator));
+    } else {
+        const int n = std::min(format.decimalZeros + format.decimalQuestions + format.decimalHashes, 4);
+        int64_t m = 1;
+        for (int i = 0; i < n; ++i)
+            m *= 10;
+        const double f = x - std::floor(x);
+        ClosestFraction(f, std::max<int64_t>(m, 3), numerator, denominator);
+        if (denominator == 0)
+            denominator = 1, numerator = std::llround(f);
+        numerator += static_cast<int64_t>(std::floor(x)) * denominator;
+    }
+    if (format.fractionWithoutWhole) {
+        digits.Read(0);
+    } else {
+        digits.Read(whole);
+        if (numerator >= denominator) {
+            // A fraction that rounds to a whole carries into the integer.
+            digits.IncrementInteger();
+            return;
+        }
+        if (numerator == 0)
+            return;
+    }
+    std::u16string number;
+    AppendInt(number, numerator);
+    while (static_cast<int32_t>(number.size()) < format.numeratorZeros)
+        number.insert(number.begin(), u'0');
+    while (static_cast<int32_t>(number.size()) < format.numeratorZeros + format.numeratorQuestions)
+        number.insert(number.begin(), u' ');
+    text = number + u'/';
+    AppendInt(text, denominator);
+}
+
 // The exponent step of a scientific code: engineering codes ("##0.0E+0")
 // keep the exponent a multiple of their integer placeholders.
 int ExponentFor(const CNumberFormat& format, double x, int& integerDigits)
@@ -411,7 +458,9 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
     }
 
     std::u16string decimalText;
-    if (format.decimalPoint && format.fraction) {
+    if (format.decimalPoint && format.fraction && (format.fixedDenominator > 0 || format.fractionWithoutWhole)) {
+        FormatFraction(format, x, digits, decimalText);
+    } else if (format.decimalPoint && format.fraction) {
         const int n = std::min(decimalsWanted, 4);  // bounded search: denominators below 10000
         if (n == 0) {
             AppendAscii(decimalText, digits.decimals, static_cast<size_t>(digits.decimalLength));
@@ -555,8 +604,14 @@ public:
     }
     void Visit(const CDateFormat& format) override
     {
-        const double serial = m_value.ToDouble();
+        double serial = m_value.ToDouble();
         const double offset = DateOffset();
+        // An elapsed time ("[h]:mm:ss") below zero shows its magnitude after a minus: -36:30:00.
+        if (serial < 0 && ShowsElapsedTime(format)) {
+            if (m_showMinus)
+                m_out.trailing.push_back({u"-", false});
+            serial = -serial;
+        }
         if (!InCalendar(serial, offset)) {
             // Outside the calendar a date code has nothing to show.
             m_out.trailing.push_back({m_value.ToString(), false});
@@ -577,6 +632,16 @@ public:
     }
 
 private:
+    static bool ShowsElapsedTime(const CDateFormat& format)
+    {
+        for (const auto& item : format.items)
+            if (dynamic_cast<const Date::CItemTimeInHours*>(item.Get()) != nullptr ||
+                dynamic_cast<const Date::CItemTimeInMinutes*>(item.Get()) != nullptr ||
+                dynamic_cast<const Date::CItemTimeInSeconds*>(item.Get()) != nullptr)
+                return true;
+        return false;
+    }
+
     // The offset is found only by the date and General visits that use it.
     double DateOffset() const { return Utils::DateSystemOffset(m_date1904); }
 
