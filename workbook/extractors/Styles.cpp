@@ -551,6 +551,13 @@ void ApplyFormatChange(const _st_range& range, Spreadsheet::Datasheet& sheet, co
     Utils::Assert(book != nullptr, u"Impl::SetFont: Workbook object is NULL");
     if (!range.IsValid())
         return;
+    // CELL("format") and its kin read the format: their formulas follow a
+    // format change as they follow a value's.
+    struct CAnnounceFormats {
+        ~CAnnounceFormats() { book.OnChangedRange(changed); }
+        Spreadsheet::Book& book;
+        _st_ref changed;
+    } announce{*book, _st_ref(sheet.SheetIndex(), range)};
     CScreenUpdatingLock screen;
     const _st_ref& used = sheet.UsedRange();
     const bool rows = range.IsEntireRow();
