@@ -236,9 +236,9 @@ TEST_F(FunctionFamilies, TextOfSmallNegativesAndFractionalSeconds)
 {
     CheckFamily("TextOfSmallNegativesAndFractionalSeconds");
 }
-TEST_F(FunctionFamilies, TextReadAsNumbersInRoundingToMultiples)
+TEST_F(FunctionFamilies, RoundingFunctionsReadTextAsNumbers)
 {
-    CheckFamily("TextReadAsNumbersInRoundingToMultiples");
+    CheckFamily("RoundingFunctionsReadTextAsNumbers");
 }
 TEST_F(FunctionFamilies, CharactersOfTheCodePage) { CheckFamily("CharactersOfTheCodePage"); }
 TEST_F(FunctionFamilies, NumbersWrittenAsTextArguments) { CheckFamily("NumbersWrittenAsTextArguments"); }
