@@ -551,13 +551,17 @@ void ApplyFormatChange(const _st_range& range, Spreadsheet::Datasheet& sheet, co
     Utils::Assert(book != nullptr, u"Impl::SetFont: Workbook object is NULL");
     if (!range.IsValid())
         return;
-    // CELL("format") and its kin read the format: their formulas follow a
-    // format change as they follow a value's.
-    struct CAnnounceFormats {
-        ~CAnnounceFormats() { book.OnChangedRange(changed); }
+    // CELL("format") and its kin read the format, which no value dependency
+    // follows: they are calculated at every calculation, and in automatic
+    // mode a format change calculates the book as a value change would.
+    struct CCalculateAfterwards {
+        ~CCalculateAfterwards()
+        {
+            if (book.GetCalculationProperties().Calculation() == Spreadsheet::CalculationProperties::Automatic)
+                book.Calculate(false, Spreadsheet::Book::NoSheet);
+        }
         Spreadsheet::Book& book;
-        _st_ref changed;
-    } announce{*book, _st_ref(sheet.SheetIndex(), range)};
+    } calculate{*book};
     CScreenUpdatingLock screen;
     const _st_ref& used = sheet.UsedRange();
     const bool rows = range.IsEntireRow();
