@@ -427,6 +427,9 @@ void WrapText(const Spreadsheet::Cell& cell, DrawingLib::IDeviceContext& dc, con
             const std::u16string& text = runs.front().text;
             std::optional<std::u16string> shorter =
                 IsPlainDecimal(text) ? ShortenDecimal(text, fits) : ShortenExponent(text, fits);
+            // Decimals rounded away to zero hide the number: the exponent form shows it (1E-07).
+            if (shorter && cell.Value().ToDouble() != 0 && shorter->find_first_of(u"123456789") == std::u16string::npos)
+                shorter.reset();
             if (!shorter || !(measure(*shorter) < cellSpan))
                 shorter = ScientificToFit(cell.Value().ToDouble(), [&](const std::u16string& candidate) {
                     return measure(candidate) < cellSpan;

@@ -47,7 +47,9 @@ uint16_t NameFlags(std::string_view name)
             return FlagReferenceResult;
     if (EqualsNoCase(name, "subtotal"))
         return FlagSubtotal;
-    for (const char* n : {"rand", "randbetween", "now", "today"})
+    // CELL reads the look of a cell (its format, protection, alignment),
+    // which no value dependency follows: it is calculated every time.
+    for (const char* n : {"rand", "randbetween", "now", "today", "cell"})
         if (EqualsNoCase(name, n))
             return FlagVolatile;
     return 0;

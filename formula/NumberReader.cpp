@@ -95,18 +95,30 @@ ENumberRead PlainNumber(std::u16string_view text, double& value)
         ++i;
     }
     takeCurrency();
+    bool hasSign = false;
     if (!parenthesised && i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
         negative = text[i] == u'-';
+        hasSign = true;
         ++i;
+        while (i < text.size() && text[i] == u' ')  // "- 5"
+            ++i;
     }
     takeCurrency();
     std::string ascii;
     if (!Mantissa(text, i, ascii))
         return ENumberRead::NotNumber;
-    bool percent = false;
-    if (i < text.size() && text[i] == u'%') {
-        percent = true;
+    // A minus may also follow the number: "5-".
+    if (!hasSign && !parenthesised && i + 1 == text.size() && text[i] == u'-') {
+        negative = true;
         ++i;
+    }
+    bool percent = false;
+    size_t beforePercent = i;
+    while (beforePercent < text.size() && text[beforePercent] == u' ')  // "5 %"
+        ++beforePercent;
+    if (beforePercent < text.size() && text[beforePercent] == u'%') {
+        percent = true;
+        i = beforePercent + 1;
     }
     if (parenthesised) {
         if (i >= text.size() || text[i] != u')')
@@ -227,6 +239,7 @@ bool DateOf(const std::vector<CToken>& t, size_t count, double& serial)
 {
     std::vector<const CToken*> parts;
     char16_t separator = 0;
+    bool spaced = false;
     for (size_t k = 0; k < count; ++k) {
         if (t[k].kind == CToken::Separator) {
             const char16_t s = t[k].text[0];
@@ -236,6 +249,8 @@ bool DateOf(const std::vector<CToken>& t, size_t count, double& serial)
                 return false;
             if (s == u'/' || s == u'-')
                 separator = s;
+            else
+                spaced = true;
             continue;
         }
         if (k > 0 && t[k - 1].kind != CToken::Separator)
@@ -247,8 +262,8 @@ bool DateOf(const std::vector<CToken>& t, size_t count, double& serial)
     if (n < 2 || n > 3)
         return false;
     if (isNumber(0) && isNumber(1)) {
-        // Only the separators '/' and '-' join numeric dates.
-        if (separator == 0)
+        // Only the separators '/' and '-' join numeric dates ("1 1/0" is none).
+        if (separator == 0 || spaced)
             return false;
         const int a = static_cast<int>(parts[0]->number), b = static_cast<int>(parts[1]->number);
         if (n == 3) {

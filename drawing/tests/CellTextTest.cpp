@@ -213,6 +213,8 @@ TEST_F(CellTextTest, GeneralNumbersLoseDigitsWithRoundingOrShowHashes)
         {1.2345, u"1.2345", TextChars(4) + 8, u"1.23"},
         {9.99e5, u"9.99E+05", TextChars(7) + 8, u"1.0E+06"},
         {1e15, u"1E+15", TextChars(4) + 8, u"####"},
+        {1e-7, u"0.0000001", TextChars(8) + 8, u"1E-07"},
+        {-1.5e-8, u"-0.000000015", TextChars(8) + 8, u"-1.5E-08"},
         {123456, u"123456.00", TextChars(4) + 8, u"####", 2},
         {123456, u"123456.00", TextChars(1) - 8, u"", 2},
     };

@@ -31,21 +31,19 @@ enum AggregateFunctionIds : uint16_t {
     IdSumProduct = 240, IdSumSq = 241, IdSubtotal = 244, IdMMult = 247,
 };
 
-// Visits the numbers of every argument: numbers from cells, array elements
-// and direct arguments; text, Booleans and empty values are passed over;
-// an error ends the visit as the result.
+// Visits the numbers of every argument as CollectNumbers gathers them,
+// without a list; an error or refused text ends the visit as the result.
 bool VisitNumbers(CCallContext& c, uint16_t id, CFunctionRef<void(double)> take)
 {
     for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
         bool failed = false;
-        VisitArgument(c, i, id, [&](const _st_variant& value, EValueOrigin) {
-            if (value.IsError()) {
-                *c.result = value;
-                failed = true;
-                return false;
+        VisitArgument(c, i, id, [&](const _st_variant& value, EValueOrigin origin) {
+            double x = 0;
+            switch (ListNumber(c, value, origin, x)) {
+            case EListNumber::Number: take(x); return true;
+            case EListNumber::PassedOver: return true;
+            case EListNumber::Refused: failed = true; return false;
             }
-            if (value.IsNumber())
-                take(value.ToDouble());
             return true;
         });
         if (failed || c.ResultIsError() || !c.CanContinue())
@@ -99,7 +97,7 @@ uint8_t ExtremeA(CCallContext& c, uint16_t id, bool largest)
             }
             if (value.IsNumber() || value.Type() == VariantType::Boolean)
                 x = value.ToDouble();
-            else if (value.IsString() && origin == EValueOrigin::Direct && !Utils::ReadNumberText(value.GetString(), x)) {
+            else if (value.IsString() && origin == EValueOrigin::Direct && !Utils::ReadNumberText(value.GetString(), x, c.DateOffset())) {
                 c.SetError(Error::ErrorValue);
                 failed = true;
                 return false;

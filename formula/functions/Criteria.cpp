@@ -87,11 +87,6 @@ size_t FindWildcardPiece(std::u16string_view text, size_t from, const CWildcardP
     return std::u16string_view::npos;
 }
 
-// A text cell that reads as a number matches a numeric operand by equality.
-bool TextAsNumber(std::u16string_view text, double& number)
-{
-    return Utils::ReadNumberText(text, number);
-}
 
 } // namespace
 
@@ -140,9 +135,10 @@ size_t WildcardFind(std::u16string_view text, std::u16string_view pattern, size_
     return first;
 }
 
-CCriteria CCriteria::FromText(std::u16string_view text)
+CCriteria CCriteria::FromText(std::u16string_view text, double dateOffset)
 {
     CCriteria criteria;
+    criteria.m_dateOffset = dateOffset;
     static const struct {
         std::u16string_view prefix;
         EOperator op;
@@ -161,10 +157,10 @@ CCriteria CCriteria::FromText(std::u16string_view text)
         // ("> 3", ">2024-01-01"); otherwise as a typed value.
         double number = 0;
         uint16_t format = 0xFFFF;
-        if (Utils::ReadNumberText(rest, number))
+        if (Utils::ReadNumberText(rest, number, dateOffset))
             criteria.m_operand = number;
         else
-            Utils::ParseValue(criteria.m_operand, rest, format);
+            Utils::ParseValue(criteria.m_operand, rest, format, dateOffset);
         if (criteria.m_operand.IsString() && rest.front() == u'#') {
             const std::string narrow(rest.begin(), rest.end());
             const uint32_t error = Spreadsheet::ParseErrorLiteral(narrow);
@@ -192,17 +188,18 @@ bool CriteriaOfValue(CCallContext& c, const _st_variant& value, CCriteria& crite
     if (c.ResultIsError())
         return false;
     if (value.IsString())
-        criteria = CCriteria::FromText(value.GetString());
+        criteria = CCriteria::FromText(value.GetString(), c.DateOffset());
     else
-        criteria = CCriteria::FromValue(value.IsEmpty() ? _st_variant(0.0) : value);
+        criteria = CCriteria::FromValue(value.IsEmpty() ? _st_variant(0.0) : value, c.DateOffset());
     return true;
 }
 
-CCriteria CCriteria::FromValue(const _st_variant& value)
+CCriteria CCriteria::FromValue(const _st_variant& value, double dateOffset)
 {
     if (value.IsString())
-        return FromText(value.GetString());
+        return FromText(value.GetString(), dateOffset);
     CCriteria criteria;
+    criteria.m_dateOffset = dateOffset;
     if (value.IsNumber() || value.Type() == VariantType::Boolean || value.IsError())
         criteria.m_operand = value;
     return criteria;
@@ -217,7 +214,8 @@ bool CCriteria::Equals(const _st_variant& value) const
         double number = 0;
         if (value.IsNumber())
             return Utils::AreEqual(value.ToDouble(), m_operand.ToDouble());
-        return m_operator == Equal && value.IsString() && TextAsNumber(value.GetString(), number) &&
+        // A text cell that reads as a number matches a numeric operand by equality.
+        return m_operator == Equal && value.IsString() && Utils::ReadNumberText(value.GetString(), number, m_dateOffset) &&
                Utils::AreEqual(number, m_operand.ToDouble());
     }
     case VariantType::Boolean: return value.Type() == VariantType::Boolean && value.ToBool() == m_operand.ToBool();

@@ -16,10 +16,12 @@ class CCriteria {
 public:
     enum EOperator : uint8_t { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
 
-    // From the text of a criteria argument or cell.
-    static CCriteria FromText(std::u16string_view text);
+    // From the text of a criteria argument or cell. A date in it, and in
+    // text cells it is matched against, counts in the book's date system
+    // (dateOffset as CCallContext::DateOffset gives it).
+    static CCriteria FromText(std::u16string_view text, double dateOffset = 0);
     // From a criteria argument that is not text: equality with the value.
-    static CCriteria FromValue(const _st_variant& value);
+    static CCriteria FromValue(const _st_variant& value, double dateOffset = 0);
 
     // Whether a cell value meets the criteria; errors never do.
     bool Matches(const _st_variant& value) const;
@@ -41,6 +43,7 @@ private:
     std::u16string m_pattern;  // the operand text in lower case
     bool m_wildcards = false;
     bool m_blankOnly = false;  // "=": blanks, not the empty text
+    double m_dateOffset = 0;
 };
 
 class CCallContext;

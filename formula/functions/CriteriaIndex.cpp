@@ -95,7 +95,7 @@ std::unique_ptr<CCriteriaAreaIndex> BuildCriteriaIndex(CCallContext& c, const _s
             index->texts[Utils::ToLower(text)].push_back(ordinal);
             // Such text meets a number criterion by equality.
             double number = 0;
-            if (Utils::ReadNumberText(text, number))
+            if (Utils::ReadNumberText(text, number, c.DateOffset()))
                 AddNumberKey(*index, number, ordinal);
             break;
         }

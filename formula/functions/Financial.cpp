@@ -274,6 +274,50 @@ uint8_t Fv(CCallContext& c)
     return SetNumber(c, -(payments + f * present));
 }
 
+// The values and dates of XIRR and XNPV, paired position by position.
+// Every position must hold a number: text, or a Boolean written in an
+// array, is #VALUE!; a blank or a Boolean cell leaves the lists of unequal
+// length, #NUM!, as lists of different sizes are.
+bool DatedFlows(CCallContext& c, uint32_t valuesAt, std::vector<double>& values, std::vector<double>& dates)
+{
+    CPositionList lists[2];
+    for (uint32_t k = 0; k < 2; ++k)
+        if (!PositionsOf(c, valuesAt + k, kAnyFunction, lists[k]))
+            return false;
+    if (lists[0].Count() != lists[1].Count()) {
+        c.SetError(ErrorNum);
+        return false;
+    }
+    // Past the stored positions of both lists every position is blank.
+    const uint64_t stored = std::max(lists[0].values.size(), lists[1].values.size());
+    uint32_t error = 0;
+    for (uint64_t i = 0; i < stored && error == 0; ++i) {
+        for (uint32_t k = 0; k < 2; ++k) {
+            const _st_variant& v = lists[k].At(i);
+            if (v.IsError()) {
+                *c.result = v;
+                return false;
+            }
+            const bool inArray = ArgumentAt(c, valuesAt + k).GetArray() != nullptr;
+            if (v.IsString() || (inArray && v.Type() == VariantType::Boolean))
+                error = ErrorValue;
+            else if (!v.IsNumber())
+                error = ErrorNum;
+        }
+        if (error == 0) {
+            values.push_back(lists[0].At(i).ToDouble());
+            dates.push_back(lists[1].At(i).ToDouble());
+        }
+    }
+    if (error == 0 && stored < lists[0].Count())
+        error = ErrorNum;
+    if (error != 0) {
+        c.SetError(error);
+        return false;
+    }
+    return true;
+}
+
 uint8_t Xirr(CCallContext& c)
 {
     double guess = 0.1;
@@ -282,7 +326,7 @@ uint8_t Xirr(CCallContext& c)
     if (!GetNumber(2, c, guess, true))
         return 0;
     std::vector<double> values, dates;
-    if (!PairedNumbersOf(c, 0, 1, values, dates, ErrorNum))
+    if (!DatedFlows(c, 0, values, dates))
         return 0;
     for (double& d : dates)
         d = std::trunc(d);
@@ -298,7 +342,7 @@ uint8_t Xnpv(CCallContext& c)
     if (!GetNumber(0, c, rate))
         return 0;
     std::vector<double> values, dates;
-    if (!PairedNumbersOf(c, 1, 2, values, dates, ErrorNum))
+    if (!DatedFlows(c, 1, values, dates))
         return 0;
     if (values.empty())
         return ErrorResult(c, ErrorNum);

@@ -3,6 +3,7 @@
 #include "formula/AreaList.h"
 #include "formula/Arguments.h"
 #include "formula/BookLogic.h"
+#include "formula/NumberReader.h"
 #include "formula/functions/SheetCells.h"
 
 #include "foundation/VariantArray.h"
@@ -186,18 +187,41 @@ bool VisitArgument(CCallContext& c, uint32_t index, uint16_t functionId, ValueFi
     return filter(argument, EValueOrigin::Direct);
 }
 
+EListNumber ListNumber(CCallContext& c, const _st_variant& value, EValueOrigin origin, double& x)
+{
+    if (value.IsError()) {
+        *c.result = value;
+        return EListNumber::Refused;
+    }
+    if (value.IsNumber()) {
+        x = value.ToDouble();
+        return EListNumber::Number;
+    }
+    if (origin != EValueOrigin::Direct)
+        return EListNumber::PassedOver;
+    switch (value.Type()) {
+    case VariantType::Boolean: x = value.ToBool() ? 1 : 0; return EListNumber::Number;
+    case VariantType::Empty: x = 0; return EListNumber::Number;
+    case VariantType::String:
+        if (Utils::ReadNumberText(value.GetString(), x, c.DateOffset()))
+            return EListNumber::Number;
+        c.SetError(Spreadsheet::ErrorValue);
+        return EListNumber::Refused;
+    default: return EListNumber::PassedOver;
+    }
+}
+
 bool CollectNumbers(CCallContext& c, uint16_t functionId, std::vector<double>& numbers)
 {
     for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
         bool failed = false;
-        VisitArgument(c, i, functionId, [&](const _st_variant& value, EValueOrigin) {
-            if (value.IsError()) {
-                *c.result = value;
-                failed = true;
-                return false;
+        VisitArgument(c, i, functionId, [&](const _st_variant& value, EValueOrigin origin) {
+            double x = 0;
+            switch (ListNumber(c, value, origin, x)) {
+            case EListNumber::Number: numbers.push_back(x); return true;
+            case EListNumber::PassedOver: return true;
+            case EListNumber::Refused: failed = true; return false;
             }
-            if (value.IsNumber())
-                numbers.push_back(value.ToDouble());
             return true;
         });
         if (failed || c.ResultIsError() || !c.CanContinue())

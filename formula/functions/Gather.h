@@ -53,9 +53,17 @@ bool ForEachPosition(CCallContext& c, const _st_ref& area, CFunctionRef<bool(int
 // when the filter stopped the visit or the calculation must stop.
 bool VisitArgument(CCallContext& c, uint32_t index, uint16_t functionId, ValueFilter filter);
 
-// The numbers of every argument: number and date cells and elements and
-// direct numbers; text, Booleans and empty values are dropped. An error,
-// wherever it stands, becomes the result and gives false.
+// One value of the number lists of SUM, AVERAGE, MAX, COUNT and their kin.
+// Numbers and dates count wherever they stand; text, Booleans and blanks in
+// cells and arrays are passed over. A value given directly as an argument
+// counts as the number it stands for: a Boolean as 1 or 0, an omitted
+// argument as 0, and text that reads as a number, a date or a time as that
+// number; other text there is #VALUE!.
+enum class EListNumber : uint8_t { Number, PassedOver, Refused };
+EListNumber ListNumber(CCallContext& c, const _st_variant& value, EValueOrigin origin, double& x);
+
+// The numbers of every argument by ListNumber. An error, wherever it
+// stands, or refused text becomes the result and gives false.
 bool CollectNumbers(CCallContext& c, uint16_t functionId, std::vector<double>& numbers);
 
 } // namespace FunctionFactory

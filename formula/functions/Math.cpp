@@ -86,11 +86,11 @@ uint8_t Pi(CCallContext& c)
 }
 
 // Square root, element by element in array mode.
-_st_variant SqrtOf(const _st_variant& value)
+_st_variant SqrtOf(const _st_variant& value, double dateOffset)
 {
     double x = 0;
     _st_variant error;
-    if (!ElementNumber(value, x, error))
+    if (!ElementNumber(value, dateOffset, x, error))
         return error;
     return x < 0 ? _st_variant::Error(Error::ErrorNum) : _st_variant(std::sqrt(x));
 }
@@ -100,13 +100,13 @@ uint8_t Sqrt(CCallContext& c)
     if (!ArgumentCountIn(c, 1, 1))
         return 0;
     if (ElementwiseApplies(c, 1)) {
-        EvaluateArgumentsElementwise(c, 1, [](const _st_variant* e) { return SqrtOf(e[0]); });
+        EvaluateArgumentsElementwise(c, 1, [&c](const _st_variant* e) { return SqrtOf(e[0], c.DateOffset()); });
         return 0;
     }
     double x = 0;
     if (!GetNumber(0, c, x))
         return 0;
-    *c.result = SqrtOf(x);
+    *c.result = SqrtOf(x, c.DateOffset());
     return 0;
 }
 
@@ -134,21 +134,6 @@ void WriteMultiple(CCallContext& c, double x, double step, bool up)
     Write(c, (up ? std::ceil(q) : std::floor(q)) * step);
 }
 
-// The significance (second argument, default 1). It must be a number: text
-// that reads as a date or a time is no significance.
-bool GetSignificance(CCallContext& c, double& s)
-{
-    if (c.arguments.size() > 1 && c.arguments[1] != nullptr) {
-        const _st_variant value = GetValue(1, c);
-        double date = 0;
-        if (!c.ResultIsError() && value.IsString() && Utils::ReadDateTimeText(value.GetString(), date)) {
-            c.SetError(Error::ErrorValue);
-            return false;
-        }
-    }
-    return GetNumber(1, c, s, true);
-}
-
 // CEILING and FLOOR round toward plus and minus infinity to a multiple of a
 // significance of the number's sign (a negative number may also take a
 // positive one); a positive number with a negative significance is #NUM!.
@@ -160,7 +145,7 @@ uint8_t Multiple(CCallContext& c, bool up)
 {
     double x = 0, s = 1;
     int32_t mode = 0;
-    if (!ArgumentCountIn(c, 1, 3) || !GetNumber(0, c, x) || !GetSignificance(c, s) || !OptionalInteger(2, c, mode))
+    if (!ArgumentCountIn(c, 1, 3) || !GetNumber(0, c, x) || !GetNumber(1, c, s, true) || !OptionalInteger(2, c, mode))
         return 0;
     if (x == 0) {
         *c.result = 0.0;
@@ -193,7 +178,7 @@ uint8_t MultipleMath(CCallContext& c, bool up)
 {
     double x = 0, s = 1;
     int32_t mode = 0;
-    if (!ArgumentCountIn(c, 1, 3) || !GetNumber(0, c, x) || !GetSignificance(c, s) || !OptionalInteger(2, c, mode))
+    if (!ArgumentCountIn(c, 1, 3) || !GetNumber(0, c, x) || !GetNumber(1, c, s, true) || !OptionalInteger(2, c, mode))
         return 0;
     const double b = std::fabs(s);
     if (b == 0 || x == 0) {
@@ -308,10 +293,11 @@ uint8_t Mod(CCallContext& c)
     return 0;
 }
 
+// An omitted number or multiple (=MROUND(10,)) is 0.
 uint8_t MRound(CCallContext& c)
 {
     double x = 0, m = 0;
-    if (!ArgumentCountIn(c, 2, 2) || !GetNumber(0, c, x) || !GetNumber(1, c, m))
+    if (!ArgumentCountIn(c, 2, 2) || !GetNumber(0, c, x, true) || !GetNumber(1, c, m, true))
         return 0;
     if (m == 0 || x == 0) {
         *c.result = 0.0;

@@ -48,7 +48,7 @@ _st_variant NumberResult(double x)
     return _st_variant(x);
 }
 
-bool ElementNumber(const _st_variant& element, double& out, _st_variant& error)
+bool ElementNumber(const _st_variant& element, double dateOffset, double& out, _st_variant& error)
 {
     switch (element.Type()) {
     case VariantType::Number:
@@ -57,7 +57,7 @@ bool ElementNumber(const _st_variant& element, double& out, _st_variant& error)
     case VariantType::Empty: out = 0; return true;
     case VariantType::Error: error = element; return false;
     case VariantType::String:
-        if (Utils::ReadNumberText(element.GetString(), out))
+        if (Utils::ReadNumberText(element.GetString(), out, dateOffset))
             return true;
         [[fallthrough]];
     default: error = _st_variant::Error(Spreadsheet::ErrorValue); return false;

@@ -20,7 +20,8 @@ double RoundDigits(double x, int32_t digits, ERounding mode);
 _st_variant NumberResult(double x);
 
 // An element of an array operand as a number: numbers, Booleans, empty 0,
-// text that reads as a number; other text gives #VALUE!, an error itself.
-bool ElementNumber(const _st_variant& element, double& out, _st_variant& error);
+// text that reads as a number (dates in the book's date system, dateOffset
+// as CCallContext::DateOffset gives it); other text gives #VALUE!, an error itself.
+bool ElementNumber(const _st_variant& element, double dateOffset, double& out, _st_variant& error);
 
 } // namespace FunctionFactory

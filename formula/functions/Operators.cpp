@@ -61,7 +61,7 @@ void FoldElementwise(CCallContext& c, Rule rule, bool negateSingle)
         EvaluateElementwise(c, &operand, 1, [&](const _st_variant* e) {
             double x = 0;
             _st_variant error;
-            if (!ElementNumber(e[0], x, error))
+            if (!ElementNumber(e[0], c.DateOffset(), x, error))
                 return error;
             return _st_variant(negateSingle ? -x : x);
         });
@@ -73,7 +73,7 @@ void FoldElementwise(CCallContext& c, Rule rule, bool negateSingle)
         EvaluateElementwise(c, operands, 2, [&](const _st_variant* e) {
             double a = 0, b = 0;
             _st_variant error;
-            if (!ElementNumber(e[0], a, error) || !ElementNumber(e[1], b, error))
+            if (!ElementNumber(e[0], c.DateOffset(), a, error) || !ElementNumber(e[1], c.DateOffset(), b, error))
                 return error;
             return rule(a, b);
         });

@@ -3,6 +3,7 @@
 
 #include "formula/AreaList.h"
 #include "formula/Arguments.h"
+#include "formula/NumberReader.h"
 #include "formula/functions/FunctionTable.h"
 #include "formula/functions/HandlerResult.h"
 #include "formula/functions/ArgumentLists.h"
@@ -29,39 +30,10 @@ using Spreadsheet::ErrorNum;
 using Spreadsheet::ErrorValue;
 
 
-// The numbers of every argument from the given one on.
-bool AllNumbers(CCallContext& c, std::vector<double>& out, uint32_t from = 0)
-{
-    for (uint32_t i = from; i < c.ArgumentCount(); ++i)
-        if (!NumbersOf(c, i, kAnyFunction, out))
-            return false;
-    return true;
-}
-
-// Numbers and dates of every argument by an argument visit: an error,
-// given directly or inside a range, ends the function with it.
-bool VisitNumbers(CCallContext& c, std::vector<double>& out)
-{
-    for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
-        const bool go = VisitArgument(c, i, kAnyFunction, [&](const _st_variant& v, EValueOrigin) {
-            if (v.IsError()) {
-                *c.result = v;
-                return false;
-            }
-            if (v.IsNumber())
-                out.push_back(v.ToDouble());
-            return true;
-        });
-        if (!go || c.ResultIsError())
-            return false;
-    }
-    return true;
-}
-
 uint8_t Average(CCallContext& c)
 {
     std::vector<double> numbers;
-    if (!AllNumbers(c, numbers))
+    if (!CollectNumbers(c, kAnyFunction, numbers))
         return 0;
     if (numbers.empty())
         return ErrorResult(c, ErrorDiv0);
@@ -336,13 +308,24 @@ uint8_t AverageIfs(CCallContext& c)
     return AveragePaired(c, pairs, averaged);
 }
 
+// COUNT counts what SUM adds; text SUM would refuse is passed over.
+bool CountsAsNumber(CCallContext& c, const _st_variant& v, EValueOrigin origin)
+{
+    double x = 0;
+    if (v.IsError())
+        return false;
+    if (v.IsString())
+        return origin == EValueOrigin::Direct && Utils::ReadNumberText(v.GetString(), x, c.DateOffset());
+    return ListNumber(c, v, origin, x) == EListNumber::Number;
+}
+
 uint8_t CountBy(CCallContext& c, bool anyValue)
 {
     uint32_t count = 0;
     for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
-        const bool go = VisitArgument(c, i, kAnyFunction, [&](const _st_variant& v, EValueOrigin) {
+        const bool go = VisitArgument(c, i, kAnyFunction, [&](const _st_variant& v, EValueOrigin origin) {
             // COUNTA counts the empty text a formula gives; only blanks are passed over.
-            if (anyValue ? !v.IsEmpty() : v.IsNumber())
+            if (anyValue ? !v.IsEmpty() : CountsAsNumber(c, v, origin))
                 ++count;
             return true;
         });
@@ -520,7 +503,7 @@ uint8_t Small(CCallContext& c) { return OrderStatistic(c, false); }
 uint8_t Median(CCallContext& c)
 {
     std::vector<double> numbers;
-    if (!AllNumbers(c, numbers))
+    if (!CollectNumbers(c, kAnyFunction, numbers))
         return 0;
     if (numbers.empty())
         return ErrorResult(c, ErrorNum);
@@ -587,7 +570,7 @@ uint8_t PercentRank(CCallContext& c)
 uint8_t Spread(CCallContext& c, bool sample, bool root)
 {
     std::vector<double> v;
-    if (!VisitNumbers(c, v))
+    if (!CollectNumbers(c, kAnyFunction, v))
         return 0;
     if (v.size() < (sample ? 2u : 1u))
         return ErrorResult(c, ErrorDiv0);
@@ -612,7 +595,7 @@ uint8_t VarP(CCallContext& c) { return Spread(c, false, false); }
 bool Modes(CCallContext& c, std::vector<double>& modes)
 {
     std::vector<double> v;
-    if (!VisitNumbers(c, v))
+    if (!CollectNumbers(c, kAnyFunction, v))
         return false;
     std::map<double, uint32_t> counts;
     uint32_t best = 1;

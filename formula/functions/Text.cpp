@@ -12,6 +12,7 @@
 #include "formula/functions/TextFormat.h"
 
 #include "foundation/CharCase.h"
+#include "foundation/CodePages.h"
 #include "foundation/NumberText.h"
 
 #include <cmath>
@@ -51,7 +52,9 @@ uint8_t Char(CCallContext& c)
         c.SetError(Error::ErrorValue);
         return 0;
     }
-    *c.result = std::u16string(1, static_cast<char16_t>(code));
+    // Codes are bytes of the book's code page, Windows-1252: 128 is the euro sign.
+    const char byte = static_cast<char>(static_cast<unsigned char>(code));
+    *c.result = Utils::AnsiToWide(std::string_view(&byte, 1));
     return 0;
 }
 
@@ -64,7 +67,9 @@ uint8_t Code(CCallContext& c)
         c.SetError(Error::ErrorValue);
         return 0;
     }
-    *c.result = static_cast<double>(text[0]);
+    // The byte of the first character in the code page CHAR reads ("?" when it has none).
+    const std::string byte = Utils::WideToAnsi(std::u16string_view(text).substr(0, 1));
+    *c.result = static_cast<double>(byte.empty() ? 0 : static_cast<unsigned char>(byte[0]));
     return 0;
 }
 

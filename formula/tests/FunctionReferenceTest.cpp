@@ -94,6 +94,9 @@ const std::map<std::string, std::pair<std::string, const char*>> kOwnResults = {
     {"=IFERROR({1,#N/A},0)", {"a1x2:n:1|n:0", "the reference engine cannot index an IFERROR array"}},
     {"=ISNUMBER(C1:C3)", {"a3x1:b:TRUE|b:FALSE|b:TRUE", "the reference engine cannot index an ISNUMBER array"}},
     {"=LEN(REPT(\"x\",40000))", {"e:#VALUE!", "texts are limited to 32767 characters"}},
+    {"=SUM(\"3\",1)", {"n:4", "a number written as text given directly counts as its number"}},
+    {"=MAX(\"3\",2)", {"n:3", "a number written as text given directly counts as its number"}},
+    {"=PRODUCT(\"2\",3)", {"n:6", "a number written as text given directly counts as its number"}},
 };
 
 // Numbers agree to 12 significant digits (the reference computes in long double).
@@ -101,6 +104,9 @@ bool SameDescription(const std::string& expected, const std::string& actual)
 {
     if (expected == actual)
         return true;
+    // The engine that names argument errors "Err:5xx" agrees with #NUM! and #VALUE!.
+    if (expected.rfind("e:Err:5", 0) == 0)
+        return actual == "e:#NUM!" || actual == "e:#VALUE!";
     std::vector<std::string> a, b;
     std::stringstream sa(expected), sb(actual);
     std::string part;

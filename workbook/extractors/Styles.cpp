@@ -554,6 +554,17 @@ void ApplyFormatChange(const _st_range& range, Spreadsheet::Datasheet& sheet, co
     Utils::Assert(book != nullptr, u"Impl::SetFont: Workbook object is NULL");
     if (!range.IsValid())
         return;
+    // CELL("format") and its kin read the format, which no value dependency
+    // follows: they are calculated at every calculation, and in automatic
+    // mode a format change calculates the book as a value change would.
+    struct CCalculateAfterwards {
+        ~CCalculateAfterwards()
+        {
+            if (book.GetCalculationProperties().Calculation() == Spreadsheet::CalculationProperties::Automatic)
+                book.Calculate(false, Spreadsheet::Book::NoSheet);
+        }
+        Spreadsheet::Book& book;
+    } calculate{*book};
     CScreenUpdatingLock screen;
     const _st_ref& used = sheet.UsedRange();
     const bool rows = range.IsEntireRow();

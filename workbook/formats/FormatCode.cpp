@@ -206,11 +206,21 @@ public:
             case u'/':
                 if (m_integer && !m_exponent && !m_format.innerLiterals.empty())
                     SplitOffNumerator();
+                else if (m_integer && !m_exponent && !m_format.decimalPoint && !m_integerPlaceholders.empty())
+                    TakeIntegerAsNumerator();
                 if (m_integer || m_exponent) {
                     Literal(u"/", false);
                 } else {
                     m_format.fraction = true;
+                    m_format.numeratorZeros = m_format.decimalZeros;
+                    m_format.numeratorQuestions = m_format.decimalQuestions;
                     m_format.decimalZeros = m_format.decimalQuestions = m_format.decimalHashes = 0;
+                    // A denominator written out: "?/8", "0/100".
+                    int32_t denominator = 0;
+                    while (i + 1 < body.size() && body[i + 1] >= u'0' && body[i + 1] <= u'9' &&
+                           (denominator > 0 || body[i + 1] != u'0') && denominator < 100000)
+                        denominator = denominator * 10 + (body[++i] - u'0');
+                    m_format.fixedDenominator = denominator;
                 }
                 break;
             case u'0':
@@ -322,6 +332,20 @@ private:
         m_integer = false;
     }
 
+    // "?/8": a fraction without a whole part; every integer placeholder
+    // belongs to the numerator.
+    void TakeIntegerAsNumerator()
+    {
+        m_format.integerZeros = m_format.integerQuestions = m_format.integerHashes = 0;
+        for (char16_t placeholder : m_integerPlaceholders)
+            Count(placeholder, false);
+        m_integerPlaceholders.clear();
+        m_format.decimalSeparator.clear();
+        m_format.decimalPoint = true;
+        m_format.fractionWithoutWhole = true;
+        m_integer = false;
+    }
+
     // Commas right after the last digit placeholder divide by 1000 each.
     void ScaleByPendingCommas()
     {
@@ -410,6 +434,14 @@ public:
                 m_token.assign(1, c);
             } else if (c == u'a' && AmPm(text, low, i)) {
                 continue;
+            } else if (c == u'.' && i + 1 < low.size() && low[i + 1] == u'0' && SecondsJustBefore()) {
+                // Up to three places of the second: "ss.000" shows 37.638.
+                size_t places = 0;
+                while (places < 3 && i + 1 + places < low.size() && low[i + 1 + places] == u'0')
+                    ++places;
+                FlushToken();
+                Add(new Date::CItemValue(false, Date::KindSecondTenths + static_cast<std::int32_t>(places) - 1));
+                i += places;
             } else {
                 if (c == u':')
                     m_minutes = true;
@@ -455,6 +487,14 @@ private:
     }
 
     void Add(Date::CItem* item) { m_format.items.push_back(CstSharedPtr<Date::CItem>(item)); }
+
+    // Seconds stand right before: the pending token or the last item, with no text between.
+    bool SecondsJustBefore() const
+    {
+        if (m_tokenLetter != 0)
+            return m_tokenLetter == u's';
+        return m_literal.empty() && !m_format.items.empty() && IsSecondItem(*m_format.items.back());
+    }
 
     std::int32_t TokenKind() const
     {
@@ -594,7 +634,12 @@ CSection ParseSection(std::u16string_view piece)
         }
     }
 
-    if (IsDateBody(piece, !section.unknownGroups.empty())) {
+    // An elapsed time group ("[ss].00") makes a time code whatever follows it.
+    const bool elapsed = std::any_of(section.unknownGroups.begin(), section.unknownGroups.end(), [](const std::u16string& group) {
+        const std::u16string low = Utils::ToLower(group);
+        return low == u"h" || low == u"hh" || low == u"m" || low == u"mm" || low == u"s" || low == u"ss";
+    });
+    if (elapsed || IsDateBody(piece, !section.unknownGroups.empty())) {
         auto* date = new CDateFormat;
         section.format = CstSharedPtr<CValueFormat>(date);
         for (const std::u16string& group : section.unknownGroups) {

@@ -122,6 +122,14 @@ public:
     std::int32_t integerHashes = 0;
     std::u16string decimalSeparator = u".";
     char16_t thousandsSeparator = 0;
+    // Fractions: a denominator written in the code ("?/8"), 0 when the
+    // closest one is sought; a code without a whole part ("?/8") puts the
+    // whole number in the numerator; the numerator's '0' and '?'
+    // placeholders pad it with zeros and spaces.
+    std::int32_t fixedDenominator = 0;
+    bool fractionWithoutWhole = false;
+    std::int32_t numeratorZeros = 0;
+    std::int32_t numeratorQuestions = 0;
     // Scientific form ("0.00E+00"): the exponent's digit placeholders, 0 when
     // the code has no exponent; the letter as written; whether "+" shows.
     std::int32_t exponentDigits = 0;
@@ -184,6 +192,10 @@ enum ValueKind : std::int32_t {
     KindSecond = 14,
     KindDayShort = 15,
     KindDayLong = 16,
+    // Fractions of a second after the seconds: "ss.0", "ss.00", "ss.000".
+    KindSecondTenths = 17,
+    KindSecondHundredths = 18,
+    KindSecondThousandths = 19,
 };
 
 class CItemValue final : public CItemKind<CItemValue> {

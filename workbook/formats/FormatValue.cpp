@@ -93,6 +93,9 @@ struct CDateParts {
     int64_t weekday = 0;  // 0 Sunday
     int64_t wholeDays = 0; // after a time that rounded up to midnight
     double serial = 0;
+    // The fraction of the second in units of the places shown (0 to 3).
+    int64_t secondFraction = 0;
+    int fractionPlaces = 0;
 };
 
 // Whether a serial of a book names a day of its calendar; offset is the
@@ -101,12 +104,27 @@ bool InCalendar(double serial, double offset) { return serial >= 0 && serial + o
 
 // The clock and calendar parts of a serial; elapsed times count the book's
 // own days, the calendar counts from the book's first day.
-CDateParts SplitSerial(double serial, double offset)
+CDateParts SplitSerial(double serial, double offset, int fractionPlaces)
 {
     CDateParts parts;
     parts.serial = serial;
-    Utils::SerialToTime(serial, parts.hours, parts.minutes, parts.seconds);
     double whole = std::trunc(serial);
+    if (fractionPlaces > 0) {
+        // The time is rounded to the places of the second shown, not to the second.
+        const int64_t perSecond = fractionPlaces == 1 ? 10 : fractionPlaces == 2 ? 100 : 1000;
+        const int64_t perDay = 86400 * perSecond;
+        const int64_t units = static_cast<int64_t>(std::llround((serial - whole) * static_cast<double>(perDay)));
+        whole += static_cast<double>(units / perDay);
+        const int64_t inDay = units % perDay;
+        const int64_t secondsOfDay = inDay / perSecond;
+        parts.secondFraction = inDay % perSecond;
+        parts.fractionPlaces = fractionPlaces;
+        parts.hours = static_cast<int>(secondsOfDay / 3600);
+        parts.minutes = static_cast<int>(secondsOfDay / 60 % 60);
+        parts.seconds = static_cast<int>(secondsOfDay % 60);
+    } else {
+        Utils::SerialToTime(serial, parts.hours, parts.minutes, parts.seconds);
+    }
     // A time that rounds up to midnight belongs to the next day.
     if (parts.hours == 24) {
         parts.hours = 0;
@@ -158,6 +176,9 @@ public:
         case Date::KindSecond2: AppendInt(m_out, p.seconds, 2); break;
         case Date::KindDayShort: m_out += DayName(p.weekday, true); break;
         case Date::KindDayLong: m_out += DayName(p.weekday, false); break;
+        case Date::KindSecondTenths:
+        case Date::KindSecondHundredths:
+        case Date::KindSecondThousandths: AppendSecondFraction(item.kind - Date::KindSecondTenths + 1); break;
         default: break;
         }
     }
@@ -180,6 +201,14 @@ public:
     }
 
 private:
+    // ".638": the first places of the fraction the serial was rounded to.
+    void AppendSecondFraction(int places)
+    {
+        std::u16string digits;
+        AppendInt(digits, m_parts.secondFraction, m_parts.fractionPlaces);
+        m_out += u'.';
+        m_out += std::u16string_view(digits).substr(0, static_cast<size_t>(places));
+    }
     int64_t RoundedSeconds() const
     {
         return m_parts.wholeDays * 86400 + (int64_t{m_parts.hours} * 60 + m_parts.minutes) * 60 + m_parts.seconds;
@@ -294,6 +323,53 @@ void ClosestFraction(double f, int64_t m, int64_t& numerator, int64_t& denominat
     }
 }
 
+// A fraction with a denominator written in the code, or without a whole
+// part (the whole number joins the numerator): "3/8", "11/8", " 6/16".
+// digits keeps the whole part, or becomes zero when the code has none.
+void FormatFraction(const CNumberFormat& format, double x, CDigits& digits, std::u16string& text)
+{
+    // Beyond 2^53 no fraction is left to show, and a numerator would overflow.
+    if (!(x * (format.fixedDenominator > 0 ? format.fixedDenominator : 10000) < 9e15)) {
+        digits.Read(std::round(x));
+        return;
+    }
+    const double whole = format.fractionWithoutWhole ? 0 : std::floor(x);
+    int64_t numerator = 0, denominator = format.fixedDenominator;
+    if (denominator > 0) {
+        numerator = std::llround((x - whole) * static_cast<double>(denominator));
+    } else {
+        const int n = std::min(format.decimalZeros + format.decimalQuestions + format.decimalHashes, 4);
+        int64_t m = 1;
+        for (int i = 0; i < n; ++i)
+            m *= 10;
+        const double f = x - std::floor(x);
+        ClosestFraction(f, std::max<int64_t>(m, 3), numerator, denominator);
+        if (denominator == 0)
+            denominator = 1, numerator = std::llround(f);
+        numerator += static_cast<int64_t>(std::floor(x)) * denominator;
+    }
+    if (format.fractionWithoutWhole) {
+        digits.Read(0);
+    } else {
+        digits.Read(whole);
+        if (numerator >= denominator) {
+            // A fraction that rounds to a whole carries into the integer.
+            digits.IncrementInteger();
+            return;
+        }
+        if (numerator == 0)
+            return;
+    }
+    std::u16string number;
+    AppendInt(number, numerator);
+    while (static_cast<int32_t>(number.size()) < format.numeratorZeros)
+        number.insert(number.begin(), u'0');
+    while (static_cast<int32_t>(number.size()) < format.numeratorZeros + format.numeratorQuestions)
+        number.insert(number.begin(), u' ');
+    text = number + u'/';
+    AppendInt(text, denominator);
+}
+
 // The exponent step of a scientific code: engineering codes ("##0.0E+0")
 // keep the exponent a multiple of their integer placeholders.
 int ExponentFor(const CNumberFormat& format, double x, int& integerDigits)
@@ -382,7 +458,9 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
     }
 
     std::u16string decimalText;
-    if (format.decimalPoint && format.fraction) {
+    if (format.decimalPoint && format.fraction && (format.fixedDenominator > 0 || format.fractionWithoutWhole)) {
+        FormatFraction(format, x, digits, decimalText);
+    } else if (format.decimalPoint && format.fraction) {
         const int n = std::min(decimalsWanted, 4);  // bounded search: denominators below 10000
         if (n == 0) {
             AppendAscii(decimalText, digits.decimals, static_cast<size_t>(digits.decimalLength));
@@ -461,7 +539,13 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
     if (format.percent)
         number += u'%';
 
-    if (showMinus && negative)
+    // A negative number the format rounds to zero shows no minus: -0.0001 is "0".
+    bool shownZero = true;
+    for (int i = start; i < digits.integerLength; ++i)
+        shownZero = shownZero && digits.integer[i] == '0';
+    for (char16_t ch : std::u16string_view(decimalText).substr(0, decimalText.find(u'/')))
+        shownZero = shownZero && !(ch >= u'1' && ch <= u'9');
+    if (showMinus && negative && !shownZero)
         out.trailing.push_back({u"-", false});
     for (const CRun& run : format.prefix)
         out.trailing.push_back({run.text, run.spacing});
@@ -520,14 +604,25 @@ public:
     }
     void Visit(const CDateFormat& format) override
     {
-        const double serial = m_value.ToDouble();
+        double serial = m_value.ToDouble();
         const double offset = DateOffset();
+        // An elapsed time ("[h]:mm:ss") below zero shows its magnitude after a minus: -36:30:00.
+        if (serial < 0 && ShowsElapsedTime(format)) {
+            if (m_showMinus)
+                m_out.trailing.push_back({u"-", false});
+            serial = -serial;
+        }
         if (!InCalendar(serial, offset)) {
             // Outside the calendar a date code has nothing to show.
             m_out.trailing.push_back({m_value.ToString(), false});
             return;
         }
-        const CDateParts parts = SplitSerial(serial, offset);
+        int fractionPlaces = 0;
+        for (const auto& item : format.items)
+            if (const auto* value = dynamic_cast<const Date::CItemValue*>(item.Get());
+                value != nullptr && value->kind >= Date::KindSecondTenths && value->kind <= Date::KindSecondThousandths)
+                fractionPlaces = std::max(fractionPlaces, value->kind - Date::KindSecondTenths + 1);
+        const CDateParts parts = SplitSerial(serial, offset, fractionPlaces);
         for (const auto& item : format.items) {
             std::u16string text;
             CFormatDateItem visitor(parts, format, text);
@@ -537,6 +632,16 @@ public:
     }
 
 private:
+    static bool ShowsElapsedTime(const CDateFormat& format)
+    {
+        for (const auto& item : format.items)
+            if (dynamic_cast<const Date::CItemTimeInHours*>(item.Get()) != nullptr ||
+                dynamic_cast<const Date::CItemTimeInMinutes*>(item.Get()) != nullptr ||
+                dynamic_cast<const Date::CItemTimeInSeconds*>(item.Get()) != nullptr)
+                return true;
+        return false;
+    }
+
     // The offset is found only by the date and General visits that use it.
     double DateOffset() const { return Utils::DateSystemOffset(m_date1904); }
 
@@ -640,7 +745,7 @@ void ApplyInternalFormat(Spreadsheet::FormattedValue& out, std::uint16_t id, con
     }
     const double serial = value.ToDouble();
     const double offset = Utils::DateSystemOffset(date1904);
-    const CDateParts parts = InCalendar(serial, offset) ? SplitSerial(serial, offset) : CDateParts();
+    const CDateParts parts = InCalendar(serial, offset) ? SplitSerial(serial, offset, 0) : CDateParts();
     const int hour12 = parts.hours > 12 ? parts.hours - 12 : parts.hours;
     const std::u16string_view marker = parts.hours >= 12 ? u"PM" : u"AM";
     switch (id) {

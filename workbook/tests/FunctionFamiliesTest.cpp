@@ -39,7 +39,9 @@ struct CFamilyDeparture {
 
 const char* const kNegativeWithPositiveStep =
     "a negative number with a positive significance rounds toward zero (CEILING) or away from it (FLOOR)";
-const char* const kStepIsNoDate = "a significance must be a number, not a date text";
+const char* const kDirectText =
+    "a number written as text given directly counts as its number, as the cached values of the books have it";
+const char* const kBlankFlow = "a blank or a Boolean cell among the cash flows leaves the lists unequal: #NUM!";
 const char* const kGeneralTenDigits = "General in TEXT shows at most ten digits, as a General cell does";
 const char* const kErrorCriteria = "an error criteria matches the cells holding that error";
 
@@ -51,9 +53,6 @@ const CFamilyDeparture kFamilyDepartures[] = {
     {"=FLOOR(-2.5,2)", "n:-4", kNegativeWithPositiveStep},
     {"=FLOOR(-4,2)", "n:-4", kNegativeWithPositiveStep},
     {"=FLOOR(7,A5)", "e:#DIV/0!", "an empty significance is 0, by which FLOOR divides"},
-    {"=CEILING(1.5,\"1/2/2000\")", "e:#VALUE!", kStepIsNoDate},
-    {"=FLOOR(1.5,\"1/2/2000\")", "e:#VALUE!", kStepIsNoDate},
-    {"=CEILING.MATH(1.5,\"1/2/2000\")", "e:#VALUE!", kStepIsNoDate},
     {"=TEXT(1/3,\"General\")", "s:0.333333333", kGeneralTenDigits},
     {"=TEXT(2/3,\"General\")", "s:0.666666667", kGeneralTenDigits},
     {"=TEXT(-1/3,\"General\")", "s:-0.333333333", kGeneralTenDigits},
@@ -72,6 +71,27 @@ const CFamilyDeparture kFamilyDepartures[] = {
     {"=CELL(\"format\",B1)", "s:", "the engines disagree on General (G or F0): the text is empty"},
     {"=IRR({-100,200,-50},0.5)", "n:0.70710678118654746", "the rate to the last digit (it is the square root of 0.5)"},
     {"=XIRR({100,110},{43831,44197})", "e:#NUM!", "cash flows of one sign have no rate: #NUM!, as IRR gives"},
+    {"=ROUND(\"1899-12-31\",9)", "e:#VALUE!", "a date before 1900 is text"},
+    {"=ROUND(\"1900-02-29\",9)", "n:60", "the calendar keeps 29 February 1900, serial 60"},
+    {"=ROUND(\"TRUE\",9)", "e:#VALUE!", "TRUE is a Boolean word, not number text"},
+    {"=SUM(\"7\")", "n:7", kDirectText},
+    {"=SUM(\"1\",\"1.1\",\"2.99999\")", "n:5.09999", kDirectText},
+    {"=AVERAGE(\"4\",2)", "n:3", kDirectText},
+    {"=MAX(\"9\",1)", "n:9", kDirectText},
+    {"=MIN(\"-9\",1)", "n:-9", kDirectText},
+    {"=PRODUCT(\"3\",2)", "n:6", kDirectText},
+    {"=SUM(\"2024-01-31\")", "n:45322", kDirectText},
+    {"=SUMSQ(\"3\")", "n:9", kDirectText},
+    {"=MEDIAN(\"1\",\"5\",3)", "n:3", kDirectText},
+    {"=SUM(\"$1,000\")", "n:1000", kDirectText},
+    {"=SUM(\"50%\")", "n:0.5", kDirectText},
+    {"=SUM(A3:A4,\"1\")", "n:1", kDirectText},
+    {"=STDEV(\"1\",\"3\")", "n:1.4142135623730951", kDirectText},
+    {"=VAR(\"1\",\"3\")", "n:2", kDirectText},
+    {"=MAXA(\"9\",1)", "n:9", kDirectText},
+    {"=XNPV(0.1,C3:C4,B1:B2)", "e:#NUM!", kBlankFlow},
+    {"=XNPV(0.1,A4:A5,B1:B2)", "e:#NUM!", kBlankFlow},
+    {"=IRR({-100,TRUE,60,60})", "n:0.13066238629180746", "IRR passes over Booleans among its values, as in cells"},
 };
 
 const CFamilyDeparture* FindDeparture(const std::string& formula)
@@ -212,6 +232,60 @@ TEST_F(FunctionFamilies, NumberSystemsCharactersDatesAndCashFlows)
     CheckFamily("NumberSystemsCharactersDatesAndCashFlows");
 }
 TEST_F(FunctionFamilies, CellsAndPositions) { CheckFamily("CellsAndPositions"); }
+TEST_F(FunctionFamilies, TextOfSmallNegativesAndFractionalSeconds)
+{
+    CheckFamily("TextOfSmallNegativesAndFractionalSeconds");
+}
+TEST_F(FunctionFamilies, RoundingFunctionsReadTextAsNumbers)
+{
+    CheckFamily("RoundingFunctionsReadTextAsNumbers");
+}
+TEST_F(FunctionFamilies, CharactersOfTheCodePage) { CheckFamily("CharactersOfTheCodePage"); }
+TEST_F(FunctionFamilies, NumbersWrittenAsTextArguments) { CheckFamily("NumbersWrittenAsTextArguments"); }
+TEST_F(FunctionFamilies, CashFlowsWithLogicalsAndBlanks) { CheckFamily("CashFlowsWithLogicalsAndBlanks"); }
+
+// A book of the 1904 date system reads every date written as text in that
+// system: criteria operands, text cells a criteria meets, array elements
+// and arguments. G2:G4 hold 31 Dec 2019, 15 Jan 2020 and 1 Feb 2020 beside
+// 1, 2, 3 in H2:H4 and the same dates as text in I2:I4; J1:J2 is a
+// criteria range. The expected values are those gnumeric and LibreOffice
+// give for the same book written by openpyxl in the 1904 system.
+TEST_F(FunctionFamilies, DatesWrittenAsTextReadInThe1904System)
+{
+    book->SetDate1904(true);
+    const double dates[] = {42368, 42383, 42400};  // 1904 serials
+    const char16_t* texts[] = {u"2019-12-31", u"2020-01-15", u"2020-02-01"};
+    Set(0, 6, u"When");
+    Set(0, 7, u"Amount");
+    for (int32_t r = 0; r < 3; ++r) {
+        Set(r + 1, 6, dates[r]);
+        Set(r + 1, 7, r + 1.0);
+        Set(r + 1, 8, texts[r]);
+    }
+    Set(0, 9, u"When");
+    Set(1, 9, u">=2020-01-01");
+    const CFamilyCase cases[] = {
+        {"=COUNTIF(G2:G4,\">=2020-01-01\")", "n:2"},
+        {"=COUNTIF(G2:G4,\"2020-01-15\")", "n:1"},
+        {"=COUNTIFS(G2:G4,\"<1/1/2020\")", "n:1"},
+        {"=SUMIF(G2:G4,\">=2020-01-01\",H2:H4)", "n:5"},
+        {"=AVERAGEIF(G2:G4,\"<=Jan 15, 2020\",H2:H4)", "n:1.5"},
+        {"=COUNTIF(G2:G4,\"<\"&\"2020-02-01\")", "n:2"},
+        {"=COUNTIF(I2:I4,DATE(2020,1,15))", "n:1"},
+        {"=DAVERAGE(G1:H4,\"Amount\",J1:J2)", "n:2.5"},
+        {"=SUMPRODUCT({\"2020-01-15\"}+0)", "n:42383"},
+        {"=SQRT(\"1904-01-05\")", "n:2"},
+        {"=SUM(\"2020-01-15\")", "n:42383"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        data.GetCell(static_cast<int32_t>(i) + 100, 25, true)->SetFormula(Utils::DecodeUtf8(cases[i].formula));
+    book->Calculate(false, Spreadsheet::Book::NoSheet);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string actual = DescribeResult(data.GetCell(static_cast<int32_t>(i) + 100, 25, true)->Value());
+        EXPECT_TRUE(SameResult(cases[i].expected, actual))
+            << cases[i].formula << "\n  expected " << cases[i].expected << "\n  actual   " << actual;
+    }
+}
 
 // The newer functions are called in files by prefixed names; the formula
 // text people read and type never shows the prefix, typed or loaded.

@@ -5,6 +5,7 @@
 
 #include "workbook/extractors/Editing.h"
 #include "workbook/extractors/Filter.h"
+#include "workbook/extractors/Styles.h"
 
 #include "model/Columns.h"
 #include "model/Datasheet.h"
@@ -582,6 +583,19 @@ TEST_F(LiveEdits, FunctionsAnswerAsTheReferenceEnginesInALiveBook)
     Type("B6", u"3");  // the last key above 4 is now B5
     EXPECT_EQ(ValueAt("D1"), _st_variant(10.0));
     EXPECT_EQ(ValueAt("D3"), _st_variant(14.0));
+}
+
+// CELL("format") reads the cell's number format: a change of the format
+// alone recalculates it, as a change of the value would.
+TEST_F(LiveEdits, CellFormatFollowsAFormatChangeAlone)
+{
+    Type("B2", u"3");
+    Type("Z1", u"=CELL(\"format\",B2)");
+    EXPECT_EQ(ValueAt("Z1"), _st_variant(u""));
+    SpreadsheetExtractors::ApplyNumberFormat(_st_range::FromText("B2"), sheet, 2);  // 0.00
+    EXPECT_EQ(ValueAt("Z1").ToString(), u"F2");
+    SpreadsheetExtractors::ApplyNumberFormat(_st_range::FromText("A1:C9"), sheet, 9);  // 0%
+    EXPECT_EQ(ValueAt("Z1").ToString(), u"P0");
 }
 
 } // namespace WorkbookTest

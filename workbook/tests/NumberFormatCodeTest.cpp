@@ -59,7 +59,8 @@ public:
     void Visit(const Date::CItemValue& item) override
     {
         static const char* const kNames[] = {"d",  "dd", "m",  "mm", "mmm", "mmmm", "y",  "yy",  "yyyy",
-                                             "h",  "hh", "MM", "ss", "M",   "s",    "ddd", "dddd"};
+                                             "h",  "hh", "MM", "ss", "M",   "s",    "ddd", "dddd",
+                                             ".0", ".00", ".000"};
         names.push_back(item.kind < 0 ? "?" : kNames[item.kind]);
     }
     void Visit(const Date::CItemText& item) override { names.push_back(std::string(item.text.begin(), item.text.end())); }

@@ -37,7 +37,6 @@ struct CKept {
 const char* const kFractionPadding =
     "fraction codes show no alignment spaces after whole numbers, and keep the literal space before a fraction "
     "whose integer part is empty";
-const char* const kNegativeZero = "a negative value that rounds to zero keeps its minus sign";
 const char* const kHashZero = "an integer part of '#' placeholders alone shows no digit for zero";
 const char* const kDayZero = "serial 0 is day 0 of January 1900 in the 1900 date system, not 31 December 1899";
 const char* const kLeapDay = "the 1900 leap day: serial 60 is 29 February 1900, and weekdays before it follow it";
@@ -49,11 +48,6 @@ const char* const kGeneralDigits =
 const CKept kKept[] = {
     {"*", "# ?/?", kFractionPadding},
     {"*", "# ?\?/?\?", kFractionPadding},
-    {"-1", "#,##0,", kNegativeZero},
-    {"-5", "#,##0,", kNegativeZero},
-    {"-1", "0.0,,", kNegativeZero},
-    {"-5", "0.0,,", kNegativeZero},
-    {"-1234.5", "0.0,,", kNegativeZero},
     {"0.96", "General", kGeneralDigits},
     {"0", "#", kHashZero},
     {"0.125", "#", kHashZero},
@@ -71,7 +65,6 @@ const CKept kKept[] = {
     {"1.5", "dddd", kLeapDay},
     {"1.5", "dddd mmmm d", kLeapDay},
     {"*", "d/m/yyyy h:mm am/pm", "a lower-case am/pm marker keeps its case"},
-    {"*", "mm:ss.0", "tenths of a second are not shown: \".0\" after seconds is literal text"},
     {"0.00000578697916", "h:mm:ss", "time rounds up from 0.49999 of a second"},
     {"\"abc\"", "0;0;0;@\" x\"", "text sections are not used for strings, which show as they are"},
     {"1E-13", "General", kGeneralDigits},

@@ -52,6 +52,9 @@ HIDDEN_ROWS = [23]
 CHOICES = {
     '=SUBTOTAL(109,E20:E24)': ("gnumeric", "hidden rows reach only the gnumeric book"),
 }
+DIRECT = "a Boolean given directly counts; text there that is no number is #VALUE!"
+for formula in ('=MAX("x",2)', '=MAX(TRUE,0)', '=SUM(TRUE,1)', '=SUM("x")'):
+    CHOICES[formula] = ("libreoffice", DIRECT)
 
 # Formulas evaluated on the sheet "Data" (cell references are to it).
 # An entry (formula, rows, columns) has an array result of that size.

@@ -31,6 +31,16 @@ DATA = [
     ("H5", "e", "#N/A", "=NA()"),
 ]
 
+# Texts read as numbers, dates and times by every function that takes a
+# number (ROUND shows the number read).
+NUMBER_TEXTS = [
+    ".5", "5.", "+5", "- 5", "5-", "1,000,00", "1,2,3", "$-5", "-$5", "5 %", "%5", "0x10", "1e", "12:70",
+    "25:00", "1:2:3:4", "1 000", "1.5.2", "Jan 2024", "2024-02-30", "30-Feb-2024", "1e5%", "((5))", "(-5)",
+    "1 1/0", "1/0", "0 3/4", "12:30:45.5", "1:30 PM", "13:00 PM", "2024-01-10T10:00", "Monday", "$", "-", ".",
+    "1,5", "12,345.6", "1.2e+3", "9999-12-31", "10000-01-01", "1899-12-31", "1900-01-01", "1900-02-29",
+    "1900-02-28", "TRUE",
+]
+
 FAMILIES = [
     ("RoundingToMultiples", [
         "=CEILING(9999999999999,0.21)", "=CEILING(9999999999999,7)", "=FLOOR(9999999999999,0.21)",
@@ -97,6 +107,56 @@ FAMILIES = [
         "=XNPV(0.1,{-100,110},{43831,44197})", "=XNPV(-0.5,{-100,110},{43831,44197})",
         "=XNPV(0.1,{-100,110},{43831,43000})", "=XNPV(0.1,{-100,110,5},{43831,44197,44000})",
     ]),
+    ("TextOfSmallNegativesAndFractionalSeconds", [
+        "=TEXT(-0.0001,\"0\")", "=TEXT(-0.0001,\"00-00-00-00\")", "=TEXT(-0.004,\"0.00\")",
+        "=TEXT(-0.0001,\"0%\")", "=TEXT(-0.00001,\"0.0%\")", "=TEXT(-0.0001,\"#,##0\")",
+        "=TEXT(-0.0001,\"0;(0)\")", "=TEXT(-0.0001,\"0.0E+0\")", "=TEXT(-0.6,\"0\")", "=TEXT(-0.04,\"0.0\")",
+        "=TEXT(277.638/86400,\"hh:mm:ss.000\")", "=TEXT(277.638/86400,\"hh:mm:ss.0\")",
+        "=TEXT(277.638/86400,\"mm:ss.00\")", "=TEXT(277.638/86400,\"hh:mm:ss\")",
+        "=TEXT(45300.5+1.25/86400,\"yyyy-mm-dd hh:mm:ss.0\")", "=TEXT(277.9996/86400,\"hh:mm:ss.000\")",
+        "=TEXT(0.5+0.05/86400,\"h:mm:ss.00 AM/PM\")",
+    ]),
+    ("RoundingFunctionsReadTextAsNumbers", [
+        *["=ROUND(\"%s\",9)" % text for text in NUMBER_TEXTS],
+        "=CEILING(10,\"2024-01-10\")", "=CEILING(1.5,\"0.5\")", "=CEILING(1.5,\"1/2/2000\")",
+        "=CEILING(\"2024-01-10\",7)", "=FLOOR(\"2024-01-10 18:00\",1)", "=CEILING(\"12:30\",1/24)",
+        "=FLOOR(\"$1,000.5\",1)", "=CEILING(\"50%\",0.3)", "=CEILING(\"1 1/2\",1)", "=CEILING(\" 2.5 \",1)",
+        "=CEILING(\"1e1\",3)", "=CEILING(\"\",1)", "=CEILING(\"x\",1)", "=FLOOR(2.5,\"\")",
+        "=CEILING(2.5,\"1,5\")", "=CEILING(2.5,\"--1\")", "=CEILING(\"2024-13-01\",1)", "=CEILING(\"6 PM\",0.25)",
+        "=CEILING(TRUE,1)", "=CEILING(2.5,TRUE)", "=FLOOR(\"7\",F1)",
+        "=CEILING.MATH(\"2024-01-10\",7)", "=CEILING.MATH(2.5,\"0.5\")", "=CEILING.MATH(2.5,\"x\")",
+        "=CEILING.MATH(2.5,2,\"1\")", "=CEILING.MATH(-2.5,2,\"x\")", "=FLOOR.MATH(\"2.5\")",
+        "=FLOOR.MATH(2.5,\"1/2/2000\")", "=FLOOR.MATH(\"Jan 5, 2024\",7)",
+        "=MROUND(10,)", "=MROUND(,3)", "=MROUND(10,3)", "=MROUND(\"10\",\"3\")", "=MROUND(10,\"2024-01-10\")",
+        "=MROUND(-10,3)", "=MROUND(7.5,\"x\")", "=ROUND(\"2.567\",2)", "=INT(\"2024-01-10 18:00\")",
+    ]),
+    ("CharactersOfTheCodePage", [
+        "=CHAR(127)", "=CHAR(128)", "=CHAR(130)", "=CHAR(133)", "=CHAR(145)", "=CHAR(150)", "=CHAR(153)",
+        "=CHAR(156)", "=CHAR(159)", "=CHAR(160)", "=CHAR(169)", "=CHAR(200)", "=CHAR(233)", "=CHAR(255)",
+        "=CODE(CHAR(128))", "=CODE(CHAR(153))", "=CODE(CHAR(233))", "=CODE(CHAR(255))",
+    ]),
+    ("NumbersWrittenAsTextArguments", [
+        "=SUM(\"7\")", "=SUM(\"1\",\"1.1\",\"2.99999\")", "=COUNT(\"23\")", "=SUM(F1)", "=COUNT(F1:F3)",
+        "=SUM(\"x\",1)", "=COUNT(\"x\",1)", "=COUNTA(\"x\",1)", "=AVERAGE(\"4\",2)", "=MAX(\"9\",1)",
+        "=MIN(\"-9\",1)", "=PRODUCT(\"3\",2)", "=SUM(\"2024-01-31\")", "=COUNT(\"2024-01-31\")",
+        "=SUM(\"TRUE\",1)", "=COUNT(TRUE,1)", "=SUM(TRUE,1)", "=AVERAGE(TRUE,2)", "=MAX(TRUE,0)", "=SUM(\"\")",
+        "=SUMSQ(\"3\")", "=MEDIAN(\"1\",\"5\",3)", "=AVERAGE(\"x\",2)", "=MAX(\"x\",1)", "=SUM({\"7\",1})",
+        "=COUNT({\"7\",1})", "=MAXA(\"9\",1)", "=SUM(\"$1,000\")", "=SUM(\"50%\")", "=COUNT(\"12:30\")",
+        "=SUM(A3:A4,\"1\")", "=COUNT(A1:A4,\"1\",\"a\")", "=STDEV(\"1\",\"3\")", "=VAR(\"1\",\"3\")",
+        "=LARGE({\"5\",1},1)",
+    ]),
+    ("CashFlowsWithLogicalsAndBlanks", [
+        "=XIRR({-100,TRUE,110},{43831,44000,44197})", "=XNPV(0.1,{-100,TRUE,110},{43831,44000,44197})",
+        "=XIRR(B1:B3,A1:A3)", "=XNPV(0.1,A1:A2,B1:B2)", "=XNPV(0.1,A1:A5,B1:B5)", "=XNPV(0.1,C3:C4,B1:B2)",
+        "=XNPV(0.1,A4:A5,B1:B2)", "=XIRR(A1:A5,B1:B5)", "=XNPV(0.1,B1:B3,{43831,44000,44197})",
+        "=NPV(0.1,TRUE,2)", "=NPV(0.1,A1:A5)", "=NPV(0.1,\"5\",2)", "=NPV(0.1,\"x\",2)", "=NPV(0.1,,2)",
+        "=IRR({-100,TRUE,60,60})", "=FV(0.05,10,-100,,)", "=FV(0.05,10,,-100)", "=FV(\"0.05\",10,-100)",
+        "=FV(0.05,10,-100,0,\"1\")", "=FV(0.05,10,-100,0,TRUE)", "=FV(0.05,10.7,-100)",
+        "=EFFECT(0.1,\"4\")", "=EFFECT(0.1,TRUE)", "=EFFECT(0.1,1)", "=EFFECT(0.1,0.9)", "=EFFECT(\"10%\",4)",
+        "=XIRR({-1000,200,300,400,500},{39448,39630,39813,39995,40179})",
+        "=XIRR({-10000,2750,4250,3250,2750},{39448,39508,39751,39859,39904})",
+        "=XIRR({-100,110},{43831,44197},0.5)",
+    ]),
     ("CellsAndPositions", [
         "=CELL(\"address\",A2)", "=CELL(\"address\",$B$3:C9)", "=CELL(\"col\",C5)", "=CELL(\"row\",C5)",
         "=CELL(\"contents\",B2)", "=CELL(\"contents\",A3)", "=CELL(\"type\",A3)", "=CELL(\"type\",A5)",
@@ -147,8 +207,49 @@ CHOICES = {
     '=CELL("prefix",B1)': (GN, "a number has no prefix"),
     '=CELL("format",B1)': (GN, "the General format is G"),
 }
+CHOICES.update({
+    '=TEXT(277.638/86400,"hh:mm:ss")': (GN, "without places for them the seconds are rounded"),
+    '=TEXT(277.9996/86400,"hh:mm:ss.000")': (GN, "the seconds are rounded to the places shown"),
+    '=ROUND("1.5.2",9)': (LO, "points do not separate the parts of a date"),
+    '=ROUND("1899-12-31",9)': (GN, "not reviewed: the test departs from both"),
+    '=ROUND("2024-01-10T10:00",9)': (GN, "a date and a time are separated by a space"),
+    '=ROUND("10000-01-01",9)': (GN, "years end with 9999"),
+    '=ROUND("1e5%",9)': (GN, "a number with an exponent may carry a percent sign"),
+    '=ROUND("1900-01-01",9)': (GN, "serial 1 is 1 January 1900"),
+    '=ROUND("1900-02-28",9)': (GN, "serial 1 is 1 January 1900"),
+    '=MROUND(10,)': (GN, "an omitted argument is 0"), '=MROUND(,3)': (GN, "an omitted argument is 0"),
+    '=MROUND(-10,3)': (GN, "a number and a multiple of opposite signs have no multiple"),
+})
+CP1252 = "CHAR gives the character of the book's code page, Windows-1252"
+for code in (128, 130, 133, 145, 150, 153, 156, 159, 160, 169, 200, 233, 255):
+    CHOICES["=CHAR(%d)" % code] = (GN, CP1252)
+    CHOICES["=CODE(CHAR(%d))" % code] = (GN, CP1252)
+DIRECT_TEXT = "a number written as text or a Boolean given directly counts; other text there is #VALUE!"
+for f in ['=COUNT("23")', '=SUM("x",1)', '=COUNT("2024-01-31")', '=SUM("TRUE",1)', '=COUNT(TRUE,1)', '=SUM(TRUE,1)',
+          '=AVERAGE(TRUE,2)', '=MAX(TRUE,0)', '=SUM("")', '=AVERAGE("x",2)', '=MAX("x",1)', '=COUNT("12:30")',
+          '=COUNT(A1:A4,"1","a")']:
+    CHOICES[f] = (LO, DIRECT_TEXT)
+for f in ['=SUM({"7",1})', '=COUNT({"7",1})', '=LARGE({"5",1},1)']:
+    CHOICES[f] = (LO, "text inside an array is passed over, as in cells")
+for f in ['=SUM("7")', '=SUM("1","1.1","2.99999")', '=AVERAGE("4",2)', '=MAX("9",1)', '=MIN("-9",1)',
+          '=PRODUCT("3",2)', '=SUM("2024-01-31")', '=SUMSQ("3")', '=MEDIAN("1","5",3)', '=SUM("$1,000")',
+          '=SUM("50%")', '=SUM(A3:A4,"1")', '=STDEV("1","3")', '=VAR("1","3")']:
+    CHOICES[f] = (LO, "not reviewed: the test departs from both")
+LOGICAL_FLOW = "a Boolean among the cash flows is #VALUE!"
+for f in ['=XIRR({-100,TRUE,110},{43831,44000,44197})', '=XNPV(0.1,{-100,TRUE,110},{43831,44000,44197})',
+          '=IRR({-100,TRUE,60,60})']:
+    CHOICES[f] = (GN, LOGICAL_FLOW)
+CHOICES['=IRR({-100,TRUE,60,60})'] = (GN, "not reviewed: the test departs from both")
+CHOICES['=XNPV(0.1,A1:A5,B1:B5)'] = (GN, "text among the cash flows is #VALUE!")
+for f in ['=XNPV(0.1,C3:C4,B1:B2)', '=XNPV(0.1,A4:A5,B1:B2)']:
+    CHOICES[f] = (GN, "not reviewed: the test departs from both")
+CHOICES['=NPV(0.1,TRUE,2)'] = (GN, "Booleans given directly are dropped, as texts are")
+CHOICES['=NPV(0.1,"x",2)'] = (GN, "texts given directly are dropped, as for every number list")
+CHOICES['=NPV(0.1,,2)'] = (GN, "an omitted value is dropped")
 for f in ["2.5)", "2.5,-2)", "-2.5,2)", "-2.5,-2)", "-2.5,2,1)", "-2.5,-2,-1)", "-2.5,2,0)", "2.5,0)",
-          "9999999999999,7)", "9999999999999,0.21)", "-4,2,1)", '1.5,"1/2/2000")', "-2.5)"]:
+          "9999999999999,7)", "9999999999999,0.21)", "-4,2,1)", '1.5,"1/2/2000")', "-2.5)",
+          '"2024-01-10",7)', '2.5,"0.5")', '2.5,"x")', '2.5,2,"1")', '-2.5,2,"x")', '"2.5")', '2.5,"1/2/2000")',
+          '"Jan 5, 2024",7)']:
     CHOICES["=CEILING.MATH(" + f] = (LO, LO_NAMES)
     CHOICES["=FLOOR.MATH(" + f] = (LO, LO_NAMES)
 
