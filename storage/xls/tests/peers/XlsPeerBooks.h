@@ -7,6 +7,7 @@
 #include "foundation/Utf.h"
 #include "model/Application.h"
 #include "model/Book.h"
+#include "model/Factory.h"
 
 #include <gtest/gtest.h>
 
