@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -59,6 +60,58 @@ int ClosedAnswer(const std::vector<Button>& buttons)
     return buttons.size() == 1 ? buttons.front().answer : 2;
 }
 
+// A box shows at most this many lines of this many characters, and this
+// many characters in all: a formula of ten thousand characters or a list of
+// thousands of lines would otherwise make a box larger than any screen,
+// with its buttons out of reach. What is cut ends in an ellipsis.
+constexpr std::size_t kShownLineLength = 300;
+constexpr std::size_t kShownLines = 30;
+constexpr std::size_t kShownCharacters = 2400;
+// The width the text wraps at, in characters.
+constexpr int kWrapWidthChars = 80;
+
+std::u16string ShownText(const std::u16string& text)
+{
+    std::u16string shown;
+    std::size_t lines = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = text.find(u'\n', start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        if (lines == kShownLines || shown.size() >= kShownCharacters) {
+            shown += u'\u2026';
+            break;
+        }
+        const std::size_t room = std::min(kShownLineLength, kShownCharacters - shown.size());
+        if (lines > 0)
+            shown += u'\n';
+        const std::size_t length = end - start;
+        shown.append(text, start, std::min(length, room));
+        if (length > room)
+            shown += u'\u2026';
+        ++lines;
+        start = end + 1;
+    }
+    return shown;
+}
+
+// The texts of the dialog's message area wrap anywhere in a word, not only
+// between words, and at a width that fits a screen.
+void WrapMessageLabels(GtkWidget* dialog)
+{
+    GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+    for (GList* child = children; child; child = child->next) {
+        if (!GTK_IS_LABEL(child->data))
+            continue;
+        GtkLabel* label = GTK_LABEL(child->data);
+        gtk_label_set_line_wrap(label, TRUE);
+        gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD_CHAR);
+        gtk_label_set_max_width_chars(label, kWrapWidthChars);
+    }
+    g_list_free(children);
+}
+
 } // namespace message_dialog_detail
 
 void SetMessageScript(MessageScript script) { message_dialog_detail::Script() = std::move(script); }
@@ -83,7 +136,8 @@ int ShowMessageDialog(const MessageRequest& request, const Window* owner)
     }
     const std::vector<Button> buttons = Buttons(request.flags);
     GtkWidget* dialog = gtk_message_dialog_new(ToplevelOf(owner), GTK_DIALOG_MODAL, Icon(request.flags),
-                                               GTK_BUTTONS_NONE, "%s", Platform::ToUtf8(request.text).c_str());
+                                               GTK_BUTTONS_NONE, "%s", Platform::ToUtf8(ShownText(request.text)).c_str());
+    WrapMessageLabels(dialog);
     gtk_window_set_title(GTK_WINDOW(dialog), Platform::ToUtf8(request.title).c_str());
     for (const Button& button : buttons)
         gtk_dialog_add_button(GTK_DIALOG(dialog), button.label, button.answer);

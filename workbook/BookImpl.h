@@ -8,6 +8,7 @@
 #include "formula/BookLogic.h"
 #include "formula/functions/LookupIndex.h"
 #include "formula/functions/SheetCells.h"
+#include "workbook/LoadNotes.h"
 #include "workbook/PackedFormulaTable.h"
 
 #include "foundation/Cast.h"
@@ -257,6 +258,10 @@ public:
     // The defined name with the identifier, at book scope or on any sheet.
     Spreadsheet::DefinedName* NameById(std::uint16_t identifier) const;
 
+    // What the load running on this book left out or changed, until the
+    // book's load tells the user.
+    CLoadNotes& LoadNotes() noexcept { return m_loadNotes; }
+
 private:
     class CFormulaWatcher;
 
@@ -303,6 +308,7 @@ private:
     void ForgetCellSheet() noexcept { m_cellSheet = {}; }
     // While set, the compiler's unknown words define no names.
     bool m_noNewNames = false;
+    CLoadNotes m_loadNotes;
     // Compiled formulas by the shape of their text (see CompileFormula).
     // An entry holds no use of its identifier: the generation tells whether
     // the identifier still names the bytes.

@@ -1,6 +1,7 @@
 #include "workbook/Serialization.h"
 
 #include "workbook/Guards.h"
+#include "workbook/LoadNotes.h"
 
 #include "foundation/Assert.h"
 #include "foundation/ObjectEvent.h"
@@ -51,6 +52,25 @@ Spreadsheet::Storage* StorageForPath(std::u16string_view path)
     return extension.empty() ? nullptr : FindStorage(extension);
 }
 
+// Forgets what an earlier or failed load noted, so that a message lists
+// only this load's losses.
+void ForgetLoadNotes(Spreadsheet::Book& book)
+{
+    if (WbLib::CLoadNotes* notes = WbLib::LoadNotesOf(book))
+        notes->Clear();
+}
+
+// The end of an open: what the load left out or changed, in one message.
+void TellLoadNotes(Spreadsheet::Book& book)
+{
+    WbLib::CLoadNotes* notes = WbLib::LoadNotesOf(book);
+    if (!notes || notes->Empty())
+        return;
+    const std::u16string message = notes->Message();
+    notes->Clear();
+    Application::Instance().MsgBox(message, 48, u"");
+}
+
 } // namespace serialization_detail
 
 std::int32_t FindStorageIndex(std::u16string_view key)
@@ -78,6 +98,7 @@ bool CDispatch::Load(Spreadsheet::Book& book, const std::u16string& path)
         return false;
     const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
     std::optional<SpreadsheetExtractors::CEnableEventsLock> events(std::in_place);
+    serialization_detail::ForgetLoadNotes(book);
     try {
         // A storage that answers false has loaded nothing the book can show.
         if (!storage->Load(path, book))
@@ -94,12 +115,14 @@ bool CDispatch::Load(Spreadsheet::Book& book, const std::u16string& path)
             SetSourcePath(book, path);
         }
         book.Open();
+        serialization_detail::TellLoadNotes(book);
         return true;
     } catch (const CException& failure) {
         serialization_detail::Report(failure.Message());
     } catch (const CAssertException& failure) {
         serialization_detail::Report(failure.Message());
     }
+    serialization_detail::ForgetLoadNotes(book);
     return false;
 }
 
@@ -110,6 +133,7 @@ bool CDispatch::Load(Spreadsheet::Book& book, Spreadsheet::Stream& stream, const
     auto* readable = static_cast<Spreadsheet::ReadableStream*>(stream.Cast(Spreadsheet::ReadableStream::TypeId()));
     if (!storage || !readable)
         return false;
+    serialization_detail::ForgetLoadNotes(book);
     try {
         {
             const SpreadsheetExtractors::CScreenUpdatingLock screen(false);
@@ -124,10 +148,12 @@ bool CDispatch::Load(Spreadsheet::Book& book, Spreadsheet::Stream& stream, const
         book.BuildBuiltinCellStyles();
         book.SetName(name);
         book.Open();
+        serialization_detail::TellLoadNotes(book);
         return true;
     } catch (const CException& failure) {
         serialization_detail::Report(failure.Message());
     }
+    serialization_detail::ForgetLoadNotes(book);
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include "storage/xls/FormulaText.h"
 #include "storage/xls/LinkRecords.h"
 #include "storage/xls/LoadContext.h"
+#include "workbook/LoadNotes.h"
 
 namespace Xls::Load {
 
@@ -115,6 +116,7 @@ void DefinedNames(CContext& context, const CSubstream& globals)
             entry.name->SetFormula(text);
         } catch (const Spreadsheet::Exception& refused) {
             book.GetConsole().WriteLine(refused.Message());
+            WbLib::NoteLoadLoss(book, u"Formulas of names the book refused, left out", entry.name->Name());
         }
     }
 }

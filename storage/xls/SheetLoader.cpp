@@ -27,6 +27,7 @@
 #include "workbook/Cell.h"
 #include "workbook/FormulaOwners.h"
 #include "workbook/extractors/Styles.h"
+#include "workbook/LoadNotes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -676,6 +677,7 @@ void CCellLoader::ApplySharedFormula(const Records::CRefU& r, const Formulas::CF
         WbLib::SetSharedFormula(m_datasheet, _st_range({r.rwFirst, r.colFirst}, {r.rwLast, r.colLast}), *text);
     } catch (const Spreadsheet::Exception& refused) {
         m_context.book.GetConsole().WriteLine(refused.Message());
+        NoteRefusedFormula(r.rwFirst, r.colFirst);
     }
 }
 
@@ -695,7 +697,13 @@ void CCellLoader::ApplyArrayFormula(const Records::CRefU& r, const Formulas::CFo
         created->SetFormula(*text);
     } catch (const Spreadsheet::Exception& refused) {
         m_context.book.GetConsole().WriteLine(refused.Message());
+        NoteRefusedFormula(r.rwFirst, r.colFirst);
     }
+}
+
+void CCellLoader::NoteRefusedFormula(std::int32_t row, std::int32_t column)
+{
+    WbLib::NoteLoadLoss(m_context.book, WbLib::RefusedFormulaNote, WbLib::LoadNotePlace(m_datasheet.Name(), row, column));
 }
 
 // A formula the model refuses (part of an array, say) leaves the cell with
@@ -705,10 +713,14 @@ void CCellLoader::SetFormula(Spreadsheet::Cell& cell, const std::u16string& text
 {
     try {
         cell.SetFormula(text);
-        if (!cell.HasFormula() && !text.empty())
+        if (!cell.HasFormula() && !text.empty()) {
             cell.Extra().unreadFormula = text;
+            WbLib::NoteLoadLoss(m_context.book, WbLib::UncompiledFormulaNote,
+                                WbLib::LoadNotePlace(m_datasheet.Name(), cell.RowIndex(), cell.ColumnIndex()));
+        }
     } catch (const Spreadsheet::Exception& refused) {
         m_context.book.GetConsole().WriteLine(refused.Message());
+        NoteRefusedFormula(cell.RowIndex(), cell.ColumnIndex());
     }
 }
 

@@ -72,6 +72,8 @@ private:
     void ApplySharedFormula(const Records::CRefU& range, const Formulas::CFormulaBytes& formula);
     void ApplyArrayFormula(const Records::CRefU& range, const Formulas::CFormulaBytes& formula);
     void SetFormula(Spreadsheet::Cell& cell, const std::u16string& text);
+    // The book refused a formula: the load's notes say where.
+    void NoteRefusedFormula(std::int32_t row, std::int32_t column);
     // The cell at (rw, col), or null past the last column.
     Spreadsheet::Cell* Place(std::uint16_t rw, std::uint16_t col);
     // Place's way when the row or the column is not at hand: kept apart so

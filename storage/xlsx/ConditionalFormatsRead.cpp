@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <limits>
+#include "workbook/LoadNotes.h"
 
 namespace Xlsm {
 
@@ -265,6 +266,8 @@ private:
         } else {
             m_book.GetConsole().WriteLine(u"Unsupported type of Conditional Formatting Rule: '" + Xml::Wide(type) +
                                           u"'");
+            WbLib::NoteLoadLoss(m_book, u"Conditional format rules of kinds this program does not know, left out",
+                                Xml::Wide(type));
             return rule;
         }
         Common(element, *rule);

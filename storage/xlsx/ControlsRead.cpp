@@ -26,6 +26,7 @@
 #include <span>
 #include <string>
 #include <vector>
+#include "workbook/LoadNotes.h"
 
 namespace Xlsm {
 
@@ -99,8 +100,11 @@ Spreadsheet::SharedPtr<SShapes::Shape> XlsxActiveXShape(CXlsmStgLoader& loader, 
             known = true;
         }
     }
-    if (!known)
+    if (!known) {
         loader.book.GetConsole().WriteLine(u"Unsupported ActiveX control: " + Xml::Wide(classId));
+        WbLib::NoteLoadLoss(loader.book, u"ActiveX controls this program does not run, shown as placeholders",
+                            Xml::Wide(classId));
+    }
     auto shape = Spreadsheet::SharedPtr<SShapes::Shape>::Adopt(Spreadsheet::Factory::Current().CreateShape(kind));
     if (!shape)
         return {};

@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include "workbook/LoadNotes.h"
 
 namespace Xlsm {
 
@@ -239,8 +240,10 @@ void Load::Shapes::Impl::Style(CXlsmStgLoader& loader, const CElement& propertie
         const std::string name = preset.AttributeOr(NoNs, "prst");
         const int32_t kind = PresetGeometry(name);
         style.SetGeometry(kind);
-        if (kind == 4096 && book)
+        if (kind == 4096 && book) {
             book->GetConsole().WriteLine(u"Unsupported shape geometry: '" + Xml::Wide(name) + u"'");
+            WbLib::NoteLoadLoss(*book, u"Shape outlines this program does not know", Xml::Wide(name));
+        }
     }
     if (properties.Child(DrawingNs, "noFill"))
         style.SetFill(Spreadsheet::MakeShared<SStyle::FillNoFill>());

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include "workbook/LoadNotes.h"
 
 namespace Xlsm::Load {
 
@@ -237,8 +238,10 @@ uint32_t HorizontalAlignment(std::string_view text, Spreadsheet::Book& book)
     // general is the default and no cause for a message.
     if (Xml::EqualsNoCase(text, "justify") || Xml::EqualsNoCase(text, "distributed"))
         return A::Justify;
-    if (!text.empty() && !Xml::EqualsNoCase(text, "general"))
+    if (!text.empty() && !Xml::EqualsNoCase(text, "general")) {
         book.GetConsole().WriteLine(u"Unsupported horizontal alignment '" + Xml::Wide(text) + u"'");
+        WbLib::NoteLoadLoss(book, u"Alignments this program does not know, shown as general", Xml::Wide(text));
+    }
     return A::General;
 }
 
@@ -249,8 +252,10 @@ uint32_t VerticalAlignment(std::string_view text, Spreadsheet::Book& book)
         return A::Top;
     if (Xml::EqualsNoCase(text, "center") || Xml::EqualsNoCase(text, "middle"))
         return A::Middle;
-    if (!text.empty() && !Xml::EqualsNoCase(text, "bottom"))
+    if (!text.empty() && !Xml::EqualsNoCase(text, "bottom")) {
         book.GetConsole().WriteLine(u"Unsupported vertical alignment '" + Xml::Wide(text) + u"'");
+        WbLib::NoteLoadLoss(book, u"Alignments this program does not know, shown as bottom", Xml::Wide(text));
+    }
     return A::Bottom;
 }
 

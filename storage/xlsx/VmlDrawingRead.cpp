@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include "workbook/LoadNotes.h"
 
 namespace Xlsm {
 
@@ -282,6 +283,7 @@ private:
             shape = Spreadsheet::SharedPtr<SShapes::Shape>::Adopt(Spreadsheet::Factory::Current().CreateShape(kind));
         if (!shape) {
             m_loader.book.GetConsole().WriteLine(u"Unsupported type Shape: '" + Xml::Wide(type) + u"'");
+            WbLib::NoteLoadLoss(m_loader.book, u"Shapes of kinds this program does not draw, left out", Xml::Wide(type));
             return shape;
         }
         shape->SetVisible(visible);

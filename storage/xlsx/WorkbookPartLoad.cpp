@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <set>
+#include "workbook/LoadNotes.h"
 
 namespace Xlsm {
 
@@ -119,6 +120,7 @@ void Load::Sheet(CXlsmStgLoader& loader, const CElement& element, uint16_t index
 
     if (index == 0) {
         book.GetConsole().WriteLine(u"Sheet '" + name + u"' is not loaded: every sheet index is taken");
+        WbLib::NoteLoadLoss(book, u"Sheets left out: every sheet a book can hold is taken", name);
         return;
     }
     Spreadsheet::Factory& factory = Spreadsheet::Factory::Current();
@@ -130,6 +132,7 @@ void Load::Sheet(CXlsmStgLoader& loader, const CElement& element, uint16_t index
         sheet = Spreadsheet::SharedPtr<Spreadsheet::Sheet>::Adopt(factory.CreateChartsheet(&book, index));
     if (!sheet) {
         book.GetConsole().WriteLine(u"Unsupported sheet type: " + type + u" name='" + name + u"'");
+        WbLib::NoteLoadLoss(book, u"Sheets of a kind this program does not open, left out", name);
         return;
     }
     const std::string sheetId = element.AttributeOr(NoNs, "sheetId");
@@ -170,6 +173,7 @@ void Load::DefinedName(CXlsmStgLoader& loader, const CElement& element)
     // A name that reads as a cell reference would take the reference's place.
     if (const std::u16string problem = Spreadsheet::DefinedNameProblem(name); !problem.empty()) {
         book.GetConsole().WriteLine(problem);
+        WbLib::NoteLoadLoss(book, u"Names that cannot be defined, left out", name);
         return;
     }
     // A name whose reference was deleted is kept (a save would otherwise

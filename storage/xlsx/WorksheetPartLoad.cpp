@@ -34,6 +34,7 @@
 #include "workbook/Cell.h"
 #include "workbook/FormulaOwners.h"
 #include "workbook/extractors/Styles.h"
+#include "workbook/LoadNotes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,10 +159,13 @@ public:
             SheetData(data);
             JoinSharedFormulas();
         }
-        if (m_leftOut != 0)
+        if (m_leftOut != 0) {
             m_book.GetConsole().WriteLine(u"Sheet '" + m_sheet.Name() + u"': " +
                                           Xml::Wide(std::to_string(m_leftOut)) +
                                           u" cells past the last row or column of the grid were left out.");
+            WbLib::NoteLoadLoss(m_book, u"Cells past the last row or column of the grid, left out", m_sheet.Name(),
+                                m_leftOut);
+        }
         View(root.Child(MainNs, "sheetViews"));
         Merges(root.Child(MainNs, "mergeCells"));
         Load::ReadHeaderFooter(root, m_sheet);
@@ -500,14 +504,21 @@ private:
         cell.Extra().richText = rich;
     }
 
+    void NoteRefusedFormula(int32_t row, int32_t column)
+    {
+        WbLib::NoteLoadLoss(m_book, WbLib::RefusedFormulaNote, WbLib::LoadNotePlace(m_sheet.Name(), row, column));
+    }
+
     // The text of a cell formula the book could not compile (the compiler
     // said why on the console), to be kept with the cell; else empty.
     std::u16string Formula(const Load::SheetDataChild& child, size_t tag, size_t cellTag, Spreadsheet::Cell& cell,
                            int32_t row, int32_t column)
     {
         std::string text = TagContent(child, tag);
-        if (text.size() >= kFormulaLimit)
+        if (text.size() >= kFormulaLimit) {
+            NoteRefusedFormula(row, column);
             return {};
+        }
         if (!text.empty() && text[0] == '=')
             text.erase(0, 1);
         const std::u16string formula = Xml::Wide(text);
@@ -535,9 +546,14 @@ private:
         } catch (const Spreadsheet::Exception& refused) {
             // "Can't change part of the array": the cell keeps its value.
             m_book.GetConsole().WriteLine(refused.Message());
+            NoteRefusedFormula(row, column);
             return {};
         }
-        return cell.HasFormula() ? std::u16string() : formula;
+        if (cell.HasFormula())
+            return {};
+        if (!formula.empty())
+            WbLib::NoteLoadLoss(m_book, WbLib::UncompiledFormulaNote, WbLib::LoadNotePlace(m_sheet.Name(), row, column));
+        return formula;
     }
 
     // A shared formula's text is written relative to the cell that carries
@@ -595,6 +611,7 @@ private:
                 WbLib::SetSharedFormula(m_sheet, range, shared.text);
             } catch (const Spreadsheet::Exception& refused) {
                 m_book.GetConsole().WriteLine(refused.Message());
+                NoteRefusedFormula(range.first.row, range.first.column);
             }
         }
         m_shared.clear();

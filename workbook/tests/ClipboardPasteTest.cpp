@@ -177,9 +177,9 @@ TEST_F(ClipboardPasteTest, CutThenPasteMovesAndEndsTheSource)
 
 // Cut and paste moves: formulas keep reading the same cells, references
 // wholly inside the cut block follow it (a range reaching out of it stays),
-// and a block moved over itself arrives whole. Copy and paste keeps its
-// relative adjustment. Every cell the paste writes is marked changed, which
-// is what the data file keeps.
+// and a block moved over itself, down, up, right or left, arrives whole.
+// Copy and paste keeps its relative adjustment. Every cell the paste writes
+// is marked changed, which is what the data file keeps.
 TEST_F(ClipboardPasteTest, CutAndPasteMovesCellsAndTheReferencesToThem)
 {
     struct CCase {
@@ -203,6 +203,15 @@ TEST_F(ClipboardPasteTest, CutAndPasteMovesCellsAndTheReferencesToThem)
         {"a row one row up over the first", {{1, 0}, {1, 1}}, 0, 0, true,
          {{0, 0, u"4"}, {0, 1, u"=A1"}, {0, 2, u"=SUM(B1:B2)"}, {0, 4, u"=B1+A1"}, {1, 0, u""}, {1, 1, u""}},
          {{0, 4}}},
+        // Sideways over itself, each cell read before it is written: B1
+        // and B2 arrive in C1 and C2 as they were, not as A1 and A2.
+        {"a block one column right over itself", {{0, 0}, {1, 1}}, 0, 1, true,
+         {{0, 1, u"3"}, {1, 1, u"4"}, {0, 2, u"=B1*2"}, {1, 2, u"=B2"}, {0, 3, u"=$C$1+1"}, {0, 4, u"=C1+B2"},
+          {0, 0, u""}, {1, 0, u""}},
+         {{0, 3}, {0, 4}}},
+        {"a row of two one column left over the first", {{0, 3}, {0, 4}}, 0, 2, true,
+         {{0, 2, u"=$B$1+1"}, {0, 3, u"=B1+A2"}, {0, 4, u""}},
+         {}},
         {"copy keeps relative references", {{0, 1}, {0, 1}}, 4, 1, false,
          {{4, 1, u"=A5*2"}, {0, 1, u"=A1*2"}, {0, 3, u"=$B$1+1"}},
          {}},

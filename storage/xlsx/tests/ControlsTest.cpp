@@ -135,7 +135,7 @@ protected:
         Entries entries = OneSheetBook(worksheet, rels);
         entries.insert(entries.end(), extra.begin(), extra.end());
         auto book = LoadEntries(entries);
-        EXPECT_TRUE(messages->empty()) << Xlsm::Xml::Narrow(messages->back());
+        EXPECT_TRUE(Failures().empty()) << Xlsm::Xml::Narrow(messages->back());
         return book;
     }
 
@@ -274,7 +274,7 @@ namespace XlsxTest {
 TEST_F(XlsxControls, TheControlSeedReachesEveryControlReader)
 {
     auto book = LoadFile(Utils::DecodeUtf8(std::string(XLSX_FUZZ_CORPUS) + "/activex-controls-ole.xlsx"));
-    ASSERT_TRUE(messages->empty()) << Xlsm::Xml::Narrow(messages->front());
+    ASSERT_TRUE(Failures().empty()) << Xlsm::Xml::Narrow(messages->front());
     std::vector<std::u16string> names;
     for (const auto& shape : Shapes(*book))
         if (shape->ActiveX() && shape->Kind() != SS::Image::KindCode)

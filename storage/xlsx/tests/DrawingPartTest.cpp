@@ -156,7 +156,7 @@ protected:
         entries.push_back({"xl/media/image1.png", kPng2x2});
         entries.insert(entries.end(), extra.begin(), extra.end());
         auto book = LoadEntries(entries);
-        EXPECT_TRUE(messages->empty()) << Xlsm::Xml::Narrow(messages->back());
+        EXPECT_TRUE(Failures().empty()) << Xlsm::Xml::Narrow(messages->back());
         return book;
     }
 
@@ -734,7 +734,7 @@ namespace XlsxTest {
 TEST_F(XlsxDrawings, TheDrawingSeedReachesEveryDrawingPart)
 {
     auto book = LoadFile(Utils::DecodeUtf8(std::string(XLSX_FUZZ_CORPUS) + "/drawings-notes-controls.xlsx"));
-    ASSERT_TRUE(messages->empty()) << Xlsm::Xml::Narrow(messages->front());
+    ASSERT_TRUE(Failures().empty()) << Xlsm::Xml::Narrow(messages->front());
     Spreadsheet::Sheet& sheet = *book->GetSheets().Item(uint32_t{0});
     unsigned kinds = 0;
     for (const auto& shape : sheet.GetShapes())

@@ -12,6 +12,7 @@
 #include "model/vba/Module.h"
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
+#include "workbook/extractors/Editing.h"
 
 namespace XlsxTest {
 
@@ -236,6 +237,27 @@ TEST_F(XlsxSave, PartsBesideAWorkbookInAnotherFolder)
     auto plain = SaveAndRead(*loaded, "moved.xlsx");
     EXPECT_EQ(plain.count("wb/vbaProject.bin"), 0u);
     EXPECT_EQ(plain.at("wb/_rels/workbook.xml.rels").find("vbaProject"), std::string::npos);
+}
+
+// A cell whose formula did not compile keeps the formula's text, which a
+// save writes back; a value typed over it replaces formula and text alike.
+TEST_F(XlsxSave, AValueTypedOverAFormulaThatDidNotCompileIsSavedAsTheValue)
+{
+    auto book = LoadEntries(OneSheetBook("<sheetData><row r=\"1\"><c r=\"A1\"><f>SUM(1,</f><v>7</v></c>"
+                                         "<c r=\"B1\"><f>SUM(2,</f><v>8</v></c></row></sheetData>"));
+    auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->FindCell(0, 0)->UnreadFormula(), u"SUM(1,");
+    ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(sheet->SheetIndex(), {0, 0}), *book, u"5"));
+    EXPECT_TRUE(sheet->FindCell(0, 0)->UnreadFormula().empty());
+
+    const std::string part = SaveAndRead(*book, "typed.xlsx")["xl/worksheets/sheet1.xml"];
+    const std::size_t typed = part.find("<c r=\"A1\"");
+    ASSERT_NE(typed, std::string::npos) << part;
+    const std::string cell = part.substr(typed, part.find("</c>", typed) - typed);
+    EXPECT_NE(cell.find("<v>5</v>"), std::string::npos) << cell;
+    EXPECT_EQ(cell.find("<f>"), std::string::npos) << cell;
+    EXPECT_NE(part.find("<f>SUM(2,</f>"), std::string::npos) << part;
 }
 
 } // namespace XlsxTest

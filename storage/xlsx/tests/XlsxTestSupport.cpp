@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Zip.h"
 #include "workbook/Factory.h"
+#include "workbook/LoadNotes.h"
 
 #include <filesystem>
 #include <stdlib.h>
@@ -197,5 +198,14 @@ std::u16string CXlsxFixture::Save(Spreadsheet::Book& book, const std::u16string&
 }
 
 std::u16string CXlsxFixture::ConsoleOf(Spreadsheet::Book& book) { return book.GetConsole().Text(); }
+
+std::vector<std::u16string> CXlsxFixture::Failures() const
+{
+    std::vector<std::u16string> failures;
+    for (const std::u16string& message : *messages)
+        if (!message.starts_with(WbLib::LoadNotesHeading))
+            failures.push_back(message);
+    return failures;
+}
 
 } // namespace XlsxTest

@@ -60,6 +60,8 @@ protected:
     // load-only storages alone); the failure text, empty on success.
     std::u16string Save(Spreadsheet::Book& book, const std::u16string& target);
     std::u16string ConsoleOf(Spreadsheet::Book& book);
+    // The messages but the list of what an open left out of a book.
+    std::vector<std::u16string> Failures() const;
 
     class CMessages;
     Spreadsheet::Application* app;

@@ -58,8 +58,8 @@ enum class Level {
     Other
 };
 
-// Merged and array areas create every cell they cover; a file may not ask
-// for more than this many at once.
+// An array area creates every cell it covers; a file may not ask for more
+// than this many at once.
 constexpr std::int64_t MaxAreaCells = 4'000'000;
 
 // A chart series' data points take slots up to this many; a file may not
@@ -154,8 +154,12 @@ public:
         case Level::Area:
             if (name.EqualsNoCase("ref")) {
                 const _st_range range = _st_range::FromText(value.View());
-                if (range.IsValid())
-                    CheckArea(range.first.row, range.first.column, range.last.row, range.last.column, true);
+                if (range.IsValid()) {
+                    CheckArea(range.first.row, range.first.column, range.last.row, range.last.column, false);
+                    // A merge makes no cells of its own, whatever it covers:
+                    // at most its top-left one.
+                    Spend(1);
+                }
             }
             break;
         case Level::ArrayFormula:

@@ -13,7 +13,7 @@ namespace XmlStorage {
 // How many cells, chart points and data-point slots one document may make,
 // counted over the whole document (a book, or a data file on import): a
 // small file must not be able to ask for gigabytes through a few large
-// merged areas or sparse point indexes. Process-wide; tests lower it.
+// array areas or sparse point indexes. Process-wide; tests lower it.
 std::uint64_t CreationBudget();
 void SetCreationBudget(std::uint64_t budget);
 inline constexpr std::uint64_t DefaultCreationBudget = 8'000'000;

@@ -52,6 +52,24 @@ void CheckThenApply(const std::uint8_t* data, std::size_t size, XmlLib::Stream::
     }
 }
 
+// The load's check over what a save is about to write: a document the
+// check refuses is not written, so a save never leaves a file that cannot
+// be opened again.
+void CheckReopens(const std::vector<std::uint8_t>& bytes, const Spreadsheet::Book& book, bool dataFile,
+                  const std::u16string& path)
+{
+    const std::u16string refused = u"Can't save file '" + path + u"': it could not be opened again: ";
+    try {
+        XmlLib::Stream::Read::CMemory source(bytes.data(), bytes.size());
+        Load::Parser parser(source);
+        CheckDocument(parser, book, dataFile);
+    } catch (const XmlLib::Stream::Exceptions::CReaderException& failure) {
+        throw Serialization::CException(refused + Utils::DecodeUtf8(failure.Description()));
+    } catch (const Serialization::CException& failure) {
+        throw Serialization::CException(refused + failure.Message());
+    }
+}
+
 } // namespace storage_detail
 
 bool CFileLayer::Read(const std::string& path, Platform::FileBytes& bytes)
@@ -97,6 +115,7 @@ void CStorage::LoadFile(const std::u16string& path, Spreadsheet::Book& book, boo
 void CStorage::SaveFile(const std::u16string& path, Spreadsheet::Book& book, bool dataFile)
 {
     const std::vector<std::uint8_t> bytes = Write(book, dataFile);
+    storage_detail::CheckReopens(bytes, book, dataFile, path);
     if (const int error = m_files->Replace(Utils::ToUtf8(path), bytes.data(), bytes.size()))
         throw Serialization::CException(u"Can't save file '" + path + u"': " + Utils::DecodeUtf8(std::strerror(error)));
 }

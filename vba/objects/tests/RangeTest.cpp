@@ -187,6 +187,25 @@ TEST_F(VbaRange, WritingAValueReplacesAFormulaAndAnArrayPartRefuses)
     EXPECT_EQ(Formula("G1"), "");
 }
 
+// A cell loaded with a formula the book could not compile keeps its text
+// for the save; a value a macro writes over it replaces formula and text.
+TEST_F(VbaRange, WritingOverAFormulaThatDidNotCompileDropsItsKeptText)
+{
+    Load("Sub Main()\n"
+         "    Range(\"A1\").Value = 5\n"
+         "    Range(\"A2\").Formula = \"6\"\n"
+         "End Sub\n");
+    for (const std::int32_t row : {0, 1}) {
+        Spreadsheet::Cell* cell = Sheet1().GetCell(row, 0, true);
+        cell->SetValue(_st_variant(7.0));
+        cell->Extra().unreadFormula = u"SUM(1,";
+    }
+    EXPECT_EQ(Run("Main"), "");
+    EXPECT_EQ(Text("A1") + Text("A2"), "56");
+    for (const std::int32_t row : {0, 1})
+        EXPECT_TRUE(Sheet1().FindCell(row, 0)->UnreadFormula().empty()) << "row " << row;
+}
+
 // VBA's dates are 1900-system serials; a book of the 1904 system stores
 // them as its own serials, whichever way they are written.
 TEST_F(VbaRange, DatesWrittenIntoA1904BookTakeItsSerials)

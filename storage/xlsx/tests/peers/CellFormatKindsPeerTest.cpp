@@ -60,7 +60,7 @@ TEST_F(XlsxCellFormatKindsPeers, OpenpyxlBookAnswersAsTheReferenceEnginesAgreed)
     ASSERT_EQ(std::system(write.c_str()), 0);
 
     auto book = LoadFile(Utils::DecodeUtf8(source));
-    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(messages->front());
     book->Calculate(true, Spreadsheet::Book::NoSheet);
     auto& sheet = static_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(std::uint32_t{0}));
 

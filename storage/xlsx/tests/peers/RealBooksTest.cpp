@@ -227,7 +227,10 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
         z.writestr(name, data)
 )", source));
     auto book = LoadFile(Utils::DecodeUtf8(source));
-    ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+    // The open says which cells it cannot calculate.
+    ASSERT_EQ(*messages, std::vector<std::u16string>{u"Not everything in this file could be opened:\n"
+                                                     u"- Formulas this program cannot calculate: their cells keep the "
+                                                     u"file's values (3): Sheet1!A1, Sheet1!A2, Sheet1!A4"});
     EXPECT_NE(ConsoleOf(*book).find(u"SUM(1,2"), std::u16string::npos) << "the compiler says which text it refused";
     book->Calculate(true, Spreadsheet::Book::NoSheet);
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(uint32_t{0}));

@@ -42,11 +42,11 @@ TEST_F(XlsxRoundTrips, CommittedBooksSurviveLoadAndSave)
     for (const std::string& source : sources) {
         SCOPED_TRACE(source);
         auto book = LoadFile(Utils::DecodeUtf8(source));
-        ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+        ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(messages->front());
         const std::string saved = folder + "/" + std::filesystem::path(source).filename().string();
         ASSERT_EQ(Save(*book, Utils::DecodeUtf8(saved)), u"");
         auto again = LoadFile(Utils::DecodeUtf8(saved));
-        ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+        ASSERT_TRUE(Failures().empty()) << Utils::ToUtf8(messages->front());
         EXPECT_EQ(BookDigest::Differences(*book, *again), std::vector<std::string>{});
         pairs += " " + source + " " + saved;
     }

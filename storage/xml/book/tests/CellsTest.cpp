@@ -241,7 +241,6 @@ TEST_F(XmlBookCells, CoordinatesErrorCodesAndAreaSizesOutOfBoundsFailTheLoad)
         "<Cells><c c=\"0\" r=\"1048576\" /></Cells>",
         "<Cells><c c=\"-1\" r=\"0\" /></Cells>",
         "<Cells><c c=\"0\" r=\"0\" e=\"5\" /></Cells>",
-        "<MergedCells><Area ref=\"A:Z\" /></MergedCells>",
         "<ArrayFormulas><Formula c0=\"0\" c1=\"100\" r0=\"0\" r1=\"1000000\" r=\"-1\" /></ArrayFormulas>",
         "<ArrayFormulas><Formula c0=\"3\" c1=\"1\" r0=\"0\" r1=\"0\" /></ArrayFormulas>",
         "<SharedFormulas><Formula l=\"0\" t=\"0\" r=\"0\" b=\"-4\" /></SharedFormulas>",

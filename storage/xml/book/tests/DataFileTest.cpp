@@ -490,19 +490,20 @@ TEST_F(XmlDataFile, SheetNamesTakenTwiceAreRefusedWithTheName)
 
 TEST_F(XmlDataFile, WhatADocumentMakesIsBoundedOverTheWholeDocument)
 {
-    // Four merged areas, each within the bound of one area, and a thousand
+    // Four array formulas, each within the bound of one area, and a thousand
     // series whose one data point opens the last slot of its list.
-    std::string merged = "<MergedCells>";
+    std::string arrays = "<ArrayFormulas>";
     for (int area = 0; area < 4; ++area)
-        merged += "<Area ref=\"A" + std::to_string(area * 4000 + 1) + ":ALL" + std::to_string(area * 4000 + 4000) + "\" />";
-    merged += "</MergedCells>";
+        arrays += "<Formula c0=\"0\" c1=\"999\" r0=\"" + std::to_string(area * 4000) + "\" r1=\"" +
+                  std::to_string(area * 4000 + 3999) + "\" />";
+    arrays += "</ArrayFormulas>";
     std::string series = "<Shapes><ChartArea id=\"1\"><Plot><Charts><Bar><Series>";
     for (int serie = 0; serie < 1000; ++serie)
         series += "<Serie index=\"" + std::to_string(serie) + "\"><DataPoints><Pt index=\"65535\" /></DataPoints></Serie>";
     series += "</Series></Bar></Charts></Plot></ChartArea></Shapes>";
-    ASSERT_LT(DemoWithSheet1(merged).size(), 1000u);
+    ASSERT_LT(DemoWithSheet1(arrays).size(), 1000u);
     const char16_t* const refusal = u"the document makes more than 8000000 cells, chart points and point slots";
-    for (const std::string& children : {merged, series}) {
+    for (const std::string& children : {arrays, series}) {
         const std::u16string path = PathOf("large.xml");
         WriteText(path, DemoWithSheet1(children));
         app->messages.clear();
@@ -523,9 +524,9 @@ TEST_F(XmlDataFile, WhatADocumentMakesIsBoundedOverTheWholeDocument)
     const std::string area = "<MergedCells><Area ref=\"B1:C2\" /></MergedCells>";
     struct Case {
         std::string children;
-        std::uint64_t spent;  // two cells; three slots and three points; four cells
+        std::uint64_t spent;  // two cells; three slots and three points; a merge, one
     };
-    const std::vector<Case> cases = {{cells, 2}, {points, 6}, {cells + area, 6}, {points + cells + area, 12}};
+    const std::vector<Case> cases = {{cells, 2}, {points, 6}, {cells + area, 3}, {points + cells + area, 9}};
     const std::u16string path = PathOf("budget.xml");
     // Put back for the other tests however this one ends.
     const std::unique_ptr<void, void (*)(void*)> restore(
@@ -720,6 +721,81 @@ TEST_F(XmlDataFile, LoadSaveLoadGivesEqualBooksAndIdenticalBytes)
     ASSERT_TRUE(again->LoadFromPath(second));
     EXPECT_EQ(BookDifferences(*book, *again), std::vector<std::string>{});
     EXPECT_EQ(XmlStorage::CStorage::Write(*again, false), XmlStorage::CStorage::Write(*book, false));
+    EXPECT_TRUE(app->messages.empty());
+}
+
+} // namespace XmlBookTest
+
+namespace XmlBookTest {
+
+// A save writes nothing the load would refuse: what the book holds past a
+// limit of the load refuses the save with a message and leaves the file as
+// it was; merges, which make no cells, reopen whatever they cover.
+class XmlSaveReopens : public XmlDataFile {
+protected:
+    ~XmlSaveReopens() override { XmlStorage::SetCreationBudget(XmlStorage::DefaultCreationBudget); }
+};
+
+TEST_F(XmlSaveReopens, MergesOfWholeColumnsSaveAndOpenAgain)
+{
+    auto book = DemoWithAddedSheet();
+    auto& added = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint16_t{3}));
+    added.GetCell(0, 0, true)->SetValue(_st_variant(u"OK"));
+    const _st_range columns({0, 0}, {Spreadsheet::Datasheet::LastRow, 3});
+    added.Merge(columns);
+    auto& first = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint16_t{1}));
+    first.Merge(_st_range({0, 0}, {Spreadsheet::Datasheet::LastRow, 25}));
+    const std::u16string data = PathOf("data.xml"), whole = PathOf("whole.xml");
+    ASSERT_TRUE(book->Export(data));
+    book->SetModified(true, false);
+    ASSERT_TRUE(book->SaveAs(whole));
+    ASSERT_TRUE(app->messages.empty()) << Utils::ToUtf8(app->messages.front());
+
+    auto reopened = NewBook();
+    ASSERT_TRUE(reopened->LoadFromPath(whole)) << Utils::ToUtf8(app->messages.front());
+    auto fresh = LoadText(DemoBook);
+    ASSERT_TRUE(fresh->Import(data)) << Utils::ToUtf8(app->messages.front());
+    for (Book* opened : {reopened.Get(), fresh.Get()}) {
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(opened->GetSheets().Item(uint16_t{3}));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->MergedRanges().size(), 1u);
+        EXPECT_EQ(sheet->MergedRanges()[0].second, columns);
+        EXPECT_EQ(sheet->FindCell(0, 0)->Value().ToString(), u"OK");
+    }
+}
+
+TEST_F(XmlSaveReopens, ABookPastTheLoadsBudgetIsNotSaved)
+{
+    auto book = DemoWithAddedSheet();
+    auto& added = dynamic_cast<Spreadsheet::Datasheet&>(*book->GetSheets().Item(uint16_t{3}));
+    for (int32_t row = 0; row < 3; ++row)
+        added.GetCell(row, 0, true)->SetValue(_st_variant(double(row)));
+    const std::u16string data = PathOf("data.xml"), whole = PathOf("whole.xml");
+    WriteText(data, "old data");
+    WriteText(whole, "old book");
+    XmlStorage::SetCreationBudget(2);
+    struct Case {
+        std::u16string path;
+        bool dataFile;
+    };
+    for (const Case& c : {Case{data, true}, Case{whole, false}}) {
+        app->messages.clear();
+        EXPECT_FALSE(c.dataFile ? book->Export(c.path) : book->SaveAs(c.path));
+        ASSERT_EQ(app->messages.size(), 1u);
+        EXPECT_EQ(app->messages[0], u"Can't save file '" + c.path +
+                                        u"': it could not be opened again: the document makes more than 2 cells, "
+                                        u"chart points and point slots");
+        EXPECT_TRUE(book->IsModified());
+    }
+    EXPECT_EQ(ReadText(data), "old data");
+    EXPECT_EQ(ReadText(whole), "old book");
+    EXPECT_EQ(book->FullPath(), u"");
+
+    // Within the budget the same book saves and opens again.
+    XmlStorage::SetCreationBudget(3);
+    app->messages.clear();
+    ASSERT_TRUE(book->SaveAs(whole));
+    ASSERT_TRUE(NewBook()->LoadFromPath(whole));
     EXPECT_TRUE(app->messages.empty());
 }
 

@@ -1,0 +1,58 @@
+#pragma once
+// What a load left out of a book or changed in it (sheets past the last
+// index, cells past the grid, rules of unknown kinds...). The loaders note
+// each loss as it happens; the book's load tells the user in one message at
+// the end of the open, each kind of loss once with how often it happened
+// and where it happened first, so that nothing is lost silently.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Spreadsheet {
+class Book;
+}
+
+namespace WbLib {
+
+class CLoadNotes {
+public:
+    // count losses of one kind; kind says what was lost and why, detail
+    // where (a sheet, a cell, a type); both are kept short.
+    void Add(std::u16string_view kind, std::u16string_view detail, std::uint64_t count = 1);
+    bool Empty() const noexcept { return m_kinds.empty(); }
+    // The message for the user; empty when nothing was noted.
+    std::u16string Message() const;
+    void Clear() noexcept { m_kinds.clear(); }
+
+private:
+    struct CKind {
+        std::u16string kind;
+        std::uint64_t count = 0;
+        std::uint64_t places = 0;  // the notes that added to count
+        std::vector<std::u16string> details;  // the first few
+    };
+    std::vector<CKind> m_kinds;
+};
+
+// The first line of the message.
+inline constexpr std::u16string_view LoadNotesHeading = u"Not everything in this file could be opened:";
+
+// The kinds both book loaders note.
+inline constexpr std::u16string_view UncompiledFormulaNote =
+    u"Formulas this program cannot calculate: their cells keep the file's values";
+inline constexpr std::u16string_view RefusedFormulaNote =
+    u"Formulas the book refused, left out: their cells keep the file's values";
+
+// A cell's place in a note: the sheet's name, "!" and the cell.
+std::u16string LoadNotePlace(const std::u16string& sheet, std::int32_t row, std::int32_t column);
+
+// Notes a loss in the book's notes (kept by its workbook layer; a book
+// without one has nowhere to keep them).
+void NoteLoadLoss(Spreadsheet::Book& book, std::u16string_view kind, std::u16string_view detail,
+                  std::uint64_t count = 1);
+// The book's notes; null for a book without a workbook layer.
+CLoadNotes* LoadNotesOf(Spreadsheet::Book& book);
+
+} // namespace WbLib
