@@ -346,6 +346,21 @@ bool Book::Close()
     return true;
 }
 
+void Book::Discard()
+{
+    if (m_closing)
+        return;
+    const SharedPtr<Book> hold(this);
+    m_closing = true;
+    FireSimple(EventTypes::Book_Close);
+    for (unsigned i = m_windows->Count(); i-- > 0;)
+        if (SharedPtr<Window> window = m_windows->Item(i))
+            window->CloseUnasked();
+    if (Application* application = Application::Existing())
+        application->RemoveBook(this);
+    m_closing = false;
+}
+
 void Book::Activate()
 {
     if (Application* application = Application::Existing())
