@@ -19,6 +19,8 @@ public:
 
     // The first window of the first book creates the main frame; a window
     // made while the main frame shows one gets a frame of its own.
+    // The program's book type (Quillan::CBook).
+    Spreadsheet::Book* CreateBook() override;
     Spreadsheet::SharedPtr<Spreadsheet::Window> CreateWindow(Spreadsheet::WindowServices& book) override;
     // Commands (1), popups (3) and separators (5); every other kind is null.
     Spreadsheet::SharedPtr<Spreadsheet::Menu::Control> CreateMenuControl(std::int32_t kind) override;
