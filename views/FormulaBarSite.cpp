@@ -895,6 +895,11 @@ bool CFormulaBarSite::OnKeyQuery(VirtualControls::CControl* c, unsigned k)
         return false;
     if (ctrl)
         return false;
+    // Tab moves in the grid, which keeps the keyboard: typing goes on there.
+    if (k == kSiteTab) {
+        MoveSideways(shift);
+        return true;
+    }
     if (k == kSiteF2 && shift)
         return false;
     if (k != kSiteF2 && SiteIsNonEditingKey(k))

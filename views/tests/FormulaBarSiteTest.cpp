@@ -177,6 +177,22 @@ TEST_F(FormulaBarSite, TabCommitsAndMovesRightShiftTabLeft)
     EXPECT_EQ(Selected(), Cell("B1"));
 }
 
+// Tab in the idle grid keeps the keyboard there: it moves the active cell,
+// and what is typed next goes into that cell, not into another control.
+TEST_F(FormulaBarSite, TabInTheIdleGridMovesTheActiveCellAndTypingGoesOnThere)
+{
+    Start();
+    ClickCell("B2");
+    window.KeyDown(VkTab);
+    EXPECT_EQ(Selected(), Cell("C2"));
+    TypeKeys(u"77");
+    window.KeyDown(VkEnter);
+    EXPECT_EQ(CellText("C2"), u"77");
+    EXPECT_TRUE(view->IsFocused());
+    window.KeyDown(VkTab, kShift);
+    EXPECT_EQ(Selected(), Cell("B3"));
+}
+
 TEST_F(FormulaBarSite, F2PutsTheCaretAfterTheTextAndAnUnchangedEnterWritesNothing)
 {
     Start();
