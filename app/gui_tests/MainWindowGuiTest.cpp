@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -150,6 +152,28 @@ TEST_F(MainWindowInUse, TheFillPickerColoursTheCellAndTheCellMenusCopyFillsTheCl
         Pause(250);
     }
     EXPECT_EQ(copied.substr(0, copied.find_last_not_of("\r\n") + 1), "12");
+    Close(program, id);
+}
+
+// Tab keeps the keyboard in the grid: the active cell moves right, the
+// digits typed go into it, and Return enters them instead of pressing a
+// ribbon button (Cut would put F8 on the desktop's clipboard).
+TEST_F(MainWindowInUse, TabMovesTheActiveCellAndTheTypedNumberGoesIntoIt)
+{
+    Shell("printf before | xclip -loops 1 -selection clipboard -i");
+    CRunningProgram program(BRINDLE_PROGRAM);
+    const std::string id = StartSized(program);
+    ASSERT_FALSE(id.empty()) << "no window";
+    Click(id, CellSpot(5, 8));
+    Key(id, "Tab");
+    Type(id, "77");
+    Key(id, "Return");
+    SaveData(program, id);
+    std::ifstream in(dataFile);
+    const std::string saved{std::istreambuf_iterator<char>(in), {}};
+    // G8: column 6, row 7 counted from 0.
+    EXPECT_NE(saved.find("<c c=\"6\" r=\"7\" v=\"77\""), std::string::npos) << saved;
+    EXPECT_EQ(Output("timeout 5 xclip -o -selection clipboard"), "before");
     Close(program, id);
 }
 
