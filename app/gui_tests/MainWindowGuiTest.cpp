@@ -15,6 +15,7 @@
 #include "model/Window.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageDialog.h"
+#include "platform/Timeouts.h"
 #include "platform/RealWindow.h"
 #include "platform/Surfaces.h"
 #include "platform/tests/gui/RealDisplay.h"
@@ -382,6 +383,36 @@ TEST_F(MainWindowDataFile, YesInOpensQuestionSavesTheDataFileThatOpenReadsBack)
     EXPECT_FALSE(program.Application().ActiveBook()->IsModified());
     EXPECT_EQ(Quillan::CFrames::Count(), 1u);
     EXPECT_EQ(Quillan::CFrames::Main()->AttachedWindow()->GetBook(), program.Application().ActiveBook());
+}
+
+// A book that fails to load after its window was made (an .xls whose first
+// sheet is refused) leaves no second window, and the main window keeps its
+// book and grid.
+TEST_F(MainWindowDataFile, ABookThatFailsLateLeavesNoWindowBehind)
+{
+    CDataFileProgram program;
+    ASSERT_TRUE(program.started);
+    std::ifstream in(std::string(BRINDLE_GOLDEN_DIR) + "/../../../storage/xls/tests/data/fixtures/xlwt.xls",
+                     std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    // The first sheet's Delta record becomes a cell record ahead of the
+    // sheet's Dimensions.
+    const std::string delta("\x10\x00\x08\x00\xfc\xa9\xf1\xd2\x4d\x62\x50\x3f", 12);
+    const std::size_t at = bytes.find(delta);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, delta.size(), std::string("\x05\x02\x08\x00\x00\x00\x00\x00\x0f\x00\x01\x00", 12));
+    const std::string path = dataFile + ".xls";
+    std::ofstream(path, std::ios::binary) << bytes;
+    Spreadsheet::Book* own = program.Application().ActiveBook();
+    EXPECT_EQ(program.Application().OpenBook(Utils::DecodeUtf8(path)), nullptr);
+    for (int turn = 0; turn < 10; ++turn)
+        Platform::HandlePendingEvents();
+    std::filesystem::remove(path);
+    EXPECT_EQ(program.questions.size(), 1u); // the load's refusal
+    EXPECT_EQ(Quillan::CFrames::Count(), 1u);
+    EXPECT_EQ(program.Application().ActiveBook(), own);
+    ASSERT_NE(Quillan::CFrames::Main()->AttachedWindow(), nullptr);
+    EXPECT_EQ(Quillan::CFrames::Main()->AttachedWindow()->GetBook(), own);
 }
 
 } // namespace
