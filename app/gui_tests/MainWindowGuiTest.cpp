@@ -5,6 +5,7 @@
 #include "app/Application.h"
 #include "app/Frame.h"
 #include "app/StartUp.h"
+#include "app/tests/LateFailingXls.h"
 #include "app/tests/PackedTestSupport.h"
 
 #include "foundation/Utf.h"
@@ -385,22 +386,15 @@ TEST_F(MainWindowDataFile, YesInOpensQuestionSavesTheDataFileThatOpenReadsBack)
     EXPECT_EQ(Quillan::CFrames::Main()->AttachedWindow()->GetBook(), program.Application().ActiveBook());
 }
 
-// A book that fails to load after its window was made (an .xls whose first
-// sheet is refused) leaves no second window, and the main window keeps its
+// A book that fails to load after its window was made leaves no second window, and the main window keeps its
 // book and grid.
 TEST_F(MainWindowDataFile, ABookThatFailsLateLeavesNoWindowBehind)
 {
     CDataFileProgram program;
     ASSERT_TRUE(program.started);
-    std::ifstream in(std::string(BRINDLE_GOLDEN_DIR) + "/../../../storage/xls/tests/data/fixtures/xlwt.xls",
-                     std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    // The first sheet's Delta record becomes a cell record ahead of the
-    // sheet's Dimensions.
-    const std::string delta("\x10\x00\x08\x00\xfc\xa9\xf1\xd2\x4d\x62\x50\x3f", 12);
-    const std::size_t at = bytes.find(delta);
-    ASSERT_NE(at, std::string::npos);
-    bytes.replace(at, delta.size(), std::string("\x05\x02\x08\x00\x00\x00\x00\x00\x0f\x00\x01\x00", 12));
+    const std::string bytes = AppTest::LateFailingXls(std::string(BRINDLE_GOLDEN_DIR) +
+                                                      "/../../../storage/xls/tests/data/fixtures/xlwt.xls");
+    ASSERT_FALSE(bytes.empty());
     const std::string path = dataFile + ".xls";
     std::ofstream(path, std::ios::binary) << bytes;
     Spreadsheet::Book* own = program.Application().ActiveBook();
