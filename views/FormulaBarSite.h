@@ -89,6 +89,10 @@ private:
     bool ShowsWorksheet() const;
     void Deactivate(VirtualControls::CFormulaEditor* editor);
     void SelectInGrid(const _st_ref& reference);
+    // What the bar shows and an entry goes to: the grid's selection, whose
+    // first cell takes the entry; or the active cell Tab walked to inside
+    // it, away from its first cell.
+    _st_ref EditedRef() const;
     void ResetCarets();
     void OnEditorFocusGained(VirtualControls::CControl* control);
     void OnFocusLost(VirtualControls::CControl* lost, VirtualControls::CControl* gained);
