@@ -21,8 +21,8 @@
 namespace AppTest {
 namespace {
 
-constexpr int kAnswerYes = 6, kAnswerCancel = 2;
-constexpr const char16_t* kQuestion = u"File 'Price list' was changed. Do you want to save the changes?";
+constexpr int kOpenDataYes = 6, kOpenDataCancel = 2;
+constexpr const char16_t* kOpenDataQuestion = u"File 'Price list' was changed. Do you want to save the changes?";
 
 // The test book with a title, as the packer's books have.
 std::string TitledBook()
@@ -80,7 +80,7 @@ protected:
     std::string Path(const char* name) const { return (folder / name).string(); }
 
     std::filesystem::path folder;
-    int answer = kAnswerCancel;
+    int answer = kOpenDataCancel;
     std::string opened, savedAs;
     std::vector<std::u16string> proposed;
 };
@@ -95,7 +95,7 @@ TEST_F(OpenDataQuestion, CancelKeepsTheChangedBookAndOpensNothing)
     ASSERT_TRUE(book.IsModified());
 
     Program().ExecuteShellCommand(u"OpenData");
-    EXPECT_EQ(messages, std::vector<std::u16string>{kQuestion});
+    EXPECT_EQ(messages, std::vector<std::u16string>{kOpenDataQuestion});
     ASSERT_EQ(Program().GetBooks().Count(), 1u);
     EXPECT_EQ(Program().ActiveBook(), &book);
     EXPECT_TRUE(book.IsModified());
@@ -107,7 +107,7 @@ TEST_F(OpenDataQuestion, CancelKeepsTheChangedBookAndOpensNothing)
     // Quitting still asks.
     messages.clear();
     EXPECT_FALSE(Quillan::CFrames::Main()->RequestClose());
-    EXPECT_EQ(messages, std::vector<std::u16string>{kQuestion});
+    EXPECT_EQ(messages, std::vector<std::u16string>{kOpenDataQuestion});
 }
 
 TEST_F(OpenDataQuestion, YesSavesTheDataFileTheBookWasOpenedFromAndOpenReadsItBack)
@@ -119,9 +119,9 @@ TEST_F(OpenDataQuestion, YesSavesTheDataFileTheBookWasOpenedFromAndOpenReadsItBa
     ASSERT_EQ(A1(*Program().ActiveBook()), u"first");
 
     Change(u"second");
-    answer = kAnswerYes;
+    answer = kOpenDataYes;
     Program().ExecuteShellCommand(u"OpenData");
-    EXPECT_EQ(messages, std::vector<std::u16string>{kQuestion});
+    EXPECT_EQ(messages, std::vector<std::u16string>{kOpenDataQuestion});
     Spreadsheet::Book& reopened = *Program().ActiveBook();
     EXPECT_EQ(A1(reopened), u"second");
     EXPECT_EQ(reopened.DataFilePath(), Utils::DecodeUtf8(opened));
@@ -137,9 +137,9 @@ TEST_F(OpenDataQuestion, YesSavesANewDataFileChosenInTheDialog)
     ASSERT_TRUE(book.ExportData(Utils::DecodeUtf8(opened)));
     book.SetDataFilePath(u"");
     Change(u"new");
-    answer = kAnswerYes;
+    answer = kOpenDataYes;
     Program().ExecuteShellCommand(u"OpenData");
-    EXPECT_EQ(messages, std::vector<std::u16string>{kQuestion});
+    EXPECT_EQ(messages, std::vector<std::u16string>{kOpenDataQuestion});
     EXPECT_EQ(A1(*Program().ActiveBook()), u"old");
     // The chooser proposes a data file named after the book, not the
     // program file's folder.
