@@ -15,7 +15,6 @@ class CBook : public Serialization::CBook<FormatProcessor::CBook<WbLib::CBook<VB
 public:
     // Marks the book the program carries (opened from the program file).
     void SetCarried() noexcept { m_carried = true; }
-    bool IsCarried() const noexcept { return m_carried; }
 
     // The carried book's data file, or a new one the user chooses; any
     // other book's own file.
