@@ -17,10 +17,10 @@ public:
     const void* Cast(unsigned) const override { return nullptr; }
     void* Cast(unsigned) override { return nullptr; }
 
-    // The first window of the first book creates the main frame; a window
-    // made while the main frame shows one gets a frame of its own.
     // The program's book type (Quillan::CBook).
     Spreadsheet::Book* CreateBook() override;
+    // The first window of the first book creates the main frame; a window
+    // made while the main frame shows one gets a frame of its own.
     Spreadsheet::SharedPtr<Spreadsheet::Window> CreateWindow(Spreadsheet::WindowServices& book) override;
     // Commands (1), popups (3) and separators (5); every other kind is null.
     Spreadsheet::SharedPtr<Spreadsheet::Menu::Control> CreateMenuControl(std::int32_t kind) override;

@@ -331,7 +331,8 @@ _st_ref CFormulaBarSite::EditedRef() const
 
 void CFormulaBarSite::SelectInGrid(const _st_ref& reference)
 {
-    // The cell Tab walked to inside a selection: the selection stays.
+    // The active cell inside a selection (Tab walked there): the selection
+    // stays.
     if (m_gridView && reference.IsArea()) {
         const _st_ref edited = EditedRef();
         if (edited.sheet == reference.sheet && edited.range == reference.range &&
