@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/Book.h"
 #include "app/ComBridge.h"
 #include "app/Factory.h"
 #include "app/Frame.h"
@@ -235,12 +236,15 @@ void CApplication::OpenBook(Spreadsheet::Stream& stream, const std::u16string& f
     for (unsigned i = 0; i < GetBooks().Count(); ++i)
         before.push_back(GetBooks().Item(i).Get());
     Spreadsheet::Application::OpenBook(stream, formatName, fileName);
-    if (!bookOpened)
-        return;
-    for (unsigned i = 0; i < GetBooks().Count(); ++i)
-        if (Spreadsheet::Book* book = GetBooks().Item(i).Get();
-            book && std::find(before.begin(), before.end(), book) == before.end())
+    for (unsigned i = 0; i < GetBooks().Count(); ++i) {
+        Spreadsheet::Book* book = GetBooks().Item(i).Get();
+        if (!book || std::find(before.begin(), before.end(), book) != before.end())
+            continue;
+        if (auto* carried = dynamic_cast<CBook*>(book))
+            carried->SetCarried();
+        if (bookOpened)
             bookOpened(*book);
+    }
 }
 
 void CApplication::FollowHyperlink(const std::u16string& address)
@@ -359,10 +363,21 @@ void CApplication::ExecuteShellCommand(const std::u16string& name)
         const std::u16string path(chosen.GetString());
         CScreenUpdatingHeld held(*this, false);
         if (book && (!book->DataFilePath().empty() || book->IsModified())) {
+            // Asked while the book still shows: Cancel keeps it, changed,
+            // and opens nothing; Yes saves its data file.
+            if (!book->AskSave())
+                return;
             // The data always goes into a fresh copy of the workbook.
-            if (CFrame* main = CFrames::Main())
+            CFrame* main = CFrames::Main();
+            const Spreadsheet::SharedPtr<CWindow> shown(main ? main->AttachedWindow() : nullptr);
+            if (main)
                 main->AttachWindow(nullptr);
-            book->Close();
+            if (!book->Close()) {
+                // Its close procedure kept it.
+                if (main)
+                    main->AttachWindow(shown.Get());
+                return;
+            }
             if (programPath.empty())
                 OpenPackedBook();
             else

@@ -78,6 +78,7 @@ public:
     // whenever it is opened again), so that its sheets get what the
     // program gives every sheet, such as the macros behind their shapes.
     std::function<void(Spreadsheet::Book&)> bookOpened;
+    // A book a stream opened is the book the program carries (CBook).
     void OpenBook(Spreadsheet::Stream& stream, const std::u16string& formatName,
                   const std::u16string& fileName) override;
 

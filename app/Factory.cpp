@@ -1,6 +1,7 @@
 #include "app/Factory.h"
 #include "app/OleObject.h"
 
+#include "app/Book.h"
 #include "app/Form.h"
 #include "app/Frame.h"
 #include "app/Theme.h"
@@ -17,6 +18,8 @@
 #include "views/CellLinks.h"
 
 namespace Quillan {
+
+Spreadsheet::Book* CFactory::CreateBook() { return new CBook; }
 
 Spreadsheet::SharedPtr<Spreadsheet::Window> CFactory::CreateWindow(Spreadsheet::WindowServices& book)
 {

@@ -17,6 +17,8 @@ public:
     const void* Cast(unsigned) const override { return nullptr; }
     void* Cast(unsigned) override { return nullptr; }
 
+    // The program's book type (Quillan::CBook).
+    Spreadsheet::Book* CreateBook() override;
     // The first window of the first book creates the main frame; a window
     // made while the main frame shows one gets a frame of its own.
     Spreadsheet::SharedPtr<Spreadsheet::Window> CreateWindow(Spreadsheet::WindowServices& book) override;

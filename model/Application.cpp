@@ -239,9 +239,7 @@ Book* Application::OpenBook(const std::u16string& path)
     m_books->Insert(book);
     if (book->LoadFromPath(path))
         return book.Get();
-    const unsigned index = m_books->IndexOf(book.Get());
-    if (index != Utils::Invalid<unsigned>)
-        m_books->RemoveAt(index);
+    book->Discard();
     return nullptr;
 }
 
@@ -249,11 +247,8 @@ void Application::OpenBook(Stream& stream, const std::u16string& formatName, con
 {
     const SharedPtr<Book> book = CreateBook();
     m_books->Insert(book);
-    if (book->LoadFromStream(stream, formatName, fileName))
-        return;
-    const unsigned index = m_books->IndexOf(book.Get());
-    if (index != Utils::Invalid<unsigned>)
-        m_books->RemoveAt(index);
+    if (!book->LoadFromStream(stream, formatName, fileName))
+        book->Discard();
 }
 
 _st_variant Application::GetOpenFilename(const std::u16string&, unsigned, const std::u16string&,

@@ -283,8 +283,12 @@ bool Book::AskSave()
         return true;
     // Without an application nobody can be asked: the close is cancelled.
     Application* application = Application::Existing();
+    // The book as the user knows it: its title, else its name; a name that
+    // is a path (the program's own book) by its last part.
+    const std::u16string& name = Name();
+    const std::u16string shown = name.substr(name.find_last_of(u'/') + 1);
     const int answer = !application ? Application::AnswerCancel : application->MsgBox(
-        u"File '" + m_name + u"' was changed. Do you want to save the changes?", 35, u"");
+        u"File '" + shown + u"' was changed. Do you want to save the changes?", 35, u"");
     if (answer == Application::AnswerYes) {
         // Only a save that worked lets the caller go on and close.
         if (!SaveCommand())
@@ -344,6 +348,21 @@ bool Book::Close()
         application->RemoveBook(this);
     m_closing = false;
     return true;
+}
+
+void Book::Discard()
+{
+    if (m_closing)
+        return;
+    const SharedPtr<Book> hold(this);
+    m_closing = true;
+    FireSimple(EventTypes::Book_Close);
+    for (unsigned i = m_windows->Count(); i-- > 0;)
+        if (SharedPtr<Window> window = m_windows->Item(i))
+            window->CloseUnasked();
+    if (Application* application = Application::Existing())
+        application->RemoveBook(this);
+    m_closing = false;
 }
 
 void Book::Activate()

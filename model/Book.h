@@ -178,6 +178,10 @@ public:
     virtual void OnOpened();
     // False when the close was stopped.
     virtual bool Close();
+    // Lets go of a book whose load failed: nothing of it was shown, so it
+    // asks nothing and runs no close procedure, but its windows close (their
+    // frames let go of them) and it leaves the books.
+    void Discard();
     // Makes the book the application's active book.
     void Activate() override;
     virtual void OnActivation(bool /*active*/) {}

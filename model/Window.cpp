@@ -163,6 +163,11 @@ void Window::Close()
         if (!m_book->AskSave())
             return;
     }
+    CloseUnasked();
+}
+
+void Window::CloseUnasked()
+{
     const SharedPtr<Window> hold(this); // the book may hold the last reference
     FireSimple(EventTypes::Window_BeforeClose);
     FireSimple(EventTypes::Window_Close);

@@ -43,6 +43,9 @@ public:
     virtual void Activate();
     // Asks the book's close questions when this is its last window.
     virtual void Close();
+    // Closes with no question and no close procedure (a book whose load
+    // failed): its frame still hears that it closed.
+    void CloseUnasked();
     // A window on the same book with copies of this one's views and flags.
     virtual SharedPtr<Window> NewWindow();
     virtual void OnActivate(bool active);

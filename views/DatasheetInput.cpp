@@ -482,6 +482,41 @@ void CDatasheetView::MoveActiveCell(unsigned key, unsigned repeat, bool control)
     Select(_st_range(a), _st_range(b), 3);
 }
 
+void CDatasheetView::TabActiveCell(bool back)
+{
+    auto* layout = Layout();
+    if (!layout || !worksheet || !layout->activeCell.IsValid())
+        return;
+    const auto& ranges = layout->Selection().ranges;
+    const _st_range area = ranges.size() == 1 ? ranges.front() : _st_range();
+    const _st_range* merged = area.IsValid() ? worksheet->MergedRangeAt(area.first.row, area.first.column) : nullptr;
+    const bool oneCell = area.first == area.last || (merged && *merged == area);
+    if (!area.IsValid() || oneCell || !area.Contains(layout->activeCell)) {
+        MoveActiveCell(back ? gi::KeyLeft : gi::KeyRight, 1, false);
+        return;
+    }
+    // Cells a merged cell covers are passed over; a selection of merged
+    // cells alone ends the walk where it started.
+    _st_point p = layout->activeCell.first;
+    constexpr int kLongestWalk = 1 << 16;
+    for (int step = 0; step < kLongestWalk; ++step) {
+        if (!back && ++p.column > area.last.column) {
+            p.column = area.first.column;
+            p.row = p.row < area.last.row ? p.row + 1 : area.first.row;
+        } else if (back && --p.column < area.first.column) {
+            p.column = area.last.column;
+            p.row = p.row > area.first.row ? p.row - 1 : area.last.row;
+        }
+        if (!gi::IsCovered(*worksheet, p.row, p.column))
+            break;
+    }
+    const _st_range* cell = worksheet->MergedRangeAt(p.row, p.column);
+    layout->activeCell = cell ? *cell : _st_range(p);
+    ScrollIntoView(layout->activeCell);
+    SendSelectionChanged();
+    Invalidate();
+}
+
 void CDatasheetView::ExtendSelection(unsigned key, unsigned repeat, bool control)
 {
     auto* layout = Layout();

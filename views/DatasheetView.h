@@ -276,6 +276,10 @@ public:
     void Select(const _st_range& active, const _st_range& focus, std::uint32_t flags);
     void MouseSelect(CPoint point, unsigned message);
     void MoveActiveCell(unsigned key, unsigned repeat, bool control);
+    // Tab and Shift+Tab: the next cell to the right or left; inside a
+    // selection of several cells, its next cell row by row (from its end
+    // round to its start), the selection kept.
+    void TabActiveCell(bool back);
     void ExtendSelection(unsigned key, unsigned repeat, bool control);
     void CopyToClipboard(bool cut);
     void Paste();

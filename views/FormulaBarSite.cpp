@@ -241,7 +241,7 @@ void CFormulaBarSite::RefreshCell()
         return;
     m_barEditor->Editor()->SetReference(Spreadsheet::Clipboard::EmptyReference());
     if (ShowsWorksheet())
-        m_barEditor->Editor()->SetReference(m_gridView->GetSelectionRef());
+        m_barEditor->Editor()->SetReference(EditedRef());
     UpdateEditorText();
 }
 
@@ -317,8 +317,28 @@ void CFormulaBarSite::ResetCarets()
         m_inplaceView->SetCaret(0, 0, 0);
 }
 
+_st_ref CFormulaBarSite::EditedRef() const
+{
+    const _st_ref selection = m_gridView->GetSelectionRef();
+    const auto* layout = m_gridView->Layout();
+    if (!layout || !selection.IsArea())
+        return selection;
+    const _st_range& active = layout->activeCell;
+    if (!active.IsValid() || active.first == selection.range.first || !selection.range.Contains(active))
+        return selection;
+    return _st_ref(selection.sheet, active);
+}
+
 void CFormulaBarSite::SelectInGrid(const _st_ref& reference)
 {
+    // The active cell inside a selection (Tab walked there): the selection
+    // stays.
+    if (m_gridView && reference.IsArea()) {
+        const _st_ref edited = EditedRef();
+        if (edited.sheet == reference.sheet && edited.range == reference.range &&
+            edited.range != m_gridView->GetSelectionRef().range)
+            return;
+    }
     if (m_window)
         SpreadsheetExtractors::SelectInWindow(*m_window, reference);
     // The grid follows the window; without one (or when the window shows
@@ -451,7 +471,7 @@ void CFormulaBarSite::DisplayInplaceEditor()
 {
     if (!m_barEditor || !m_barEditor->IsEnabled() || m_barEditor->IsLocked() || !m_inplaceView || !m_gridView)
         return;
-    const _st_ref r = m_gridView->GetSelectionRef();
+    const _st_ref r = EditedRef();
     const std::u16string text = GetEditText(r, true);
     std::int32_t lines = 1;
     for (std::size_t at = text.find(u'\r'); at != std::u16string::npos; at = text.find(u'\r', at + 2))
@@ -723,7 +743,7 @@ void CFormulaBarSite::OnSelectionChanged()
 {
     Utils::Assert(m_gridView, u"FormulaBar:OnSelectionChanged: Invalid View");
     Utils::Assert(m_gridView->worksheet, u"FormulaBar:OnSelectionChanged: Invalid Sheet");
-    _st_ref r = m_gridView->GetSelectionRef();
+    _st_ref r = m_pointMode ? m_gridView->GetSelectionRef() : EditedRef();
     r.flags = static_cast<std::uint8_t>(r.flags & ~_st_ref::AllAbsolute);
     if (m_pointMode) {
         InsertReference(r);
@@ -803,7 +823,7 @@ void CFormulaBarSite::OnEventFired(const EventService::CEvent& event)
     } else if (id == T::Book_RangeChanged) {
         if (IsEditing())
             return;
-        const _st_ref r = m_gridView->GetSelectionRef();
+        const _st_ref r = EditedRef();
         const auto& changed = static_cast<const Spreadsheet::Events::Book::RangeChanged&>(event);
         for (const Spreadsheet::ChangedRanges& list : changed.Lists())
             if (list.sheet == r.sheet)
@@ -817,7 +837,7 @@ void CFormulaBarSite::OnEventFired(const EventService::CEvent& event)
             return;
         const auto* cellEvent = dynamic_cast<const Spreadsheet::Object_Event<Spreadsheet::Cell>*>(&event);
         const Spreadsheet::Cell* cell = cellEvent ? cellEvent->Sender() : nullptr;
-        if (cell && _st_ref(cell->Address()) == m_gridView->GetSelectionRef())
+        if (cell && _st_ref(cell->Address()) == EditedRef())
             UpdateEditorText();
     }
 }
@@ -895,6 +915,11 @@ bool CFormulaBarSite::OnKeyQuery(VirtualControls::CControl* c, unsigned k)
         return false;
     if (ctrl)
         return false;
+    // Tab moves in the grid, which keeps the keyboard: typing goes on there.
+    if (k == kSiteTab) {
+        MoveSideways(shift);
+        return true;
+    }
     if (k == kSiteF2 && shift)
         return false;
     if (k != kSiteF2 && SiteIsNonEditingKey(k))
@@ -920,7 +945,7 @@ void CFormulaBarSite::MoveSideways(bool left)
     if (!m_gridView)
         return;
     m_gridView->RequestFocus();
-    m_gridView->MoveActiveCell(left ? 0x25 : 0x27, 1, false);
+    m_gridView->TabActiveCell(left);
 }
 
 bool CFormulaBarSite::OnMouseQuery(VirtualControls::CControl* c)

@@ -89,6 +89,10 @@ private:
     bool ShowsWorksheet() const;
     void Deactivate(VirtualControls::CFormulaEditor* editor);
     void SelectInGrid(const _st_ref& reference);
+    // What the bar shows and an entry goes to: the grid's selection, whose
+    // first cell takes the entry; or, when the active cell stands inside the
+    // selection away from its first cell (Tab walked there), that cell.
+    _st_ref EditedRef() const;
     void ResetCarets();
     void OnEditorFocusGained(VirtualControls::CControl* control);
     void OnFocusLost(VirtualControls::CControl* lost, VirtualControls::CControl* gained);

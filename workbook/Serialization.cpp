@@ -204,9 +204,15 @@ bool CDispatch::Export(Spreadsheet::Book& book, const std::u16string& requested)
     Spreadsheet::Application& application = Spreadsheet::Application::Instance();
     Spreadsheet::Storages& storages = serialization_detail::Registry();
     std::u16string path = requested;
-    if (path.empty())
+    if (path.empty()) {
+        // The data file it has, else the book's name: never the folder of a
+        // book whose name is a path (the program's own).
+        const std::u16string proposed = book.DataFilePath().empty()
+                                            ? serialization_detail::FileTitle(book.Name()) + u".xml"
+                                            : book.DataFilePath();
         path = serialization_detail::DialogPath(
-            application.GetSaveAsFilename(book.Name(), storages.FileFilter(false, u".xml"), 1, u"", u""));
+            application.GetSaveAsFilename(proposed, storages.FileFilter(false, u".xml"), 1, u"", u""));
+    }
     if (path.empty())
         return false;
     Spreadsheet::Storage* storage = serialization_detail::StorageForPath(path);

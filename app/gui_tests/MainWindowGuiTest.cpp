@@ -2,6 +2,21 @@
 // drop-downs and colour picker, the grid's context menu, cut and paste that
 // survives saving and starting again, a macro's message box over the frame,
 // and the sample's buttons after the book was opened again.
+#include "app/Application.h"
+#include "app/Frame.h"
+#include "app/StartUp.h"
+#include "app/tests/LateFailingXls.h"
+#include "app/tests/PackedTestSupport.h"
+
+#include "foundation/Utf.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+#include "model/Window.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageDialog.h"
+#include "platform/Timeouts.h"
 #include "platform/RealWindow.h"
 #include "platform/Surfaces.h"
 #include "platform/tests/gui/RealDisplay.h"
@@ -12,6 +27,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -153,6 +170,28 @@ TEST_F(MainWindowInUse, TheFillPickerColoursTheCellAndTheCellMenusCopyFillsTheCl
     Close(program, id);
 }
 
+// Tab keeps the keyboard in the grid: the active cell moves right, the
+// digits typed go into it, and Return enters them instead of pressing a
+// ribbon button (Cut would put F8 on the desktop's clipboard).
+TEST_F(MainWindowInUse, TabMovesTheActiveCellAndTheTypedNumberGoesIntoIt)
+{
+    Shell("printf before | xclip -loops 1 -selection clipboard -i");
+    CRunningProgram program(BRINDLE_PROGRAM);
+    const std::string id = StartSized(program);
+    ASSERT_FALSE(id.empty()) << "no window";
+    Click(id, CellSpot(5, 8));
+    Key(id, "Tab");
+    Type(id, "77");
+    Key(id, "Return");
+    SaveData(program, id);
+    std::ifstream in(dataFile);
+    const std::string saved{std::istreambuf_iterator<char>(in), {}};
+    // G8: column 6, row 7 counted from 0.
+    EXPECT_NE(saved.find("<c c=\"6\" r=\"7\" v=\"77\""), std::string::npos) << saved;
+    EXPECT_EQ(Output("timeout 5 xclip -o -selection clipboard"), "before");
+    Close(program, id);
+}
+
 // The tests that save a data file and open it again, apart: each starts the
 // program more than once or reloads its book.
 class MainWindowDataFile : public MainWindowInUse {};
@@ -244,6 +283,130 @@ TEST_F(MainWindowDataFile, TheBooksButtonsWorkAfterOpenReloadedIt)
     Click(form, {220, 75}); // its OK
     EXPECT_TRUE(program.WaitForOnly(id, 10000)) << "the form stays";
     Close(program, id);
+}
+
+// File > Open over a changed book, in this process with the program's real
+// windows: its question and file choosers are answered by scripts.
+class CDataFileProgram {
+public:
+    CDataFileProgram()
+    {
+        const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Book docID=\"gui-data-0001\" "
+                          "title=\"Price list\" serial=\"5A\"><Contents><Sheets><Datasheet id=\"1\" "
+                          "name=\"Sheet1\" /></Sheets></Contents><Sheets><Datasheet id=\"1\" name=\"Sheet1\" "
+                          "visibility=\"521061C061D563\" /></Sheets></Book>";
+        const AppTest::Bytes archive = AppTest::MakeArchive({{"book.xml", xml}});
+        const AppTest::Bytes file = AppTest::AddResources(AppTest::MinimalElf(), AppTest::WithTrailer(archive)).bytes;
+        std::ofstream(m_programPath, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                              static_cast<std::streamsize>(file.size()));
+        Platform::SetMessageScript([this](const Platform::MessageRequest& request) {
+            questions.push_back(request.text);
+            return answer;
+        });
+        Platform::SetFileDialogScript([this](const Platform::FileDialogRequest& request) {
+            return std::optional(Utils::DecodeUtf8(request.save ? savedAs : opened));
+        });
+        m_app.SetProgramPath(m_programPath);
+        started = m_app.InitInstance();
+    }
+    ~CDataFileProgram()
+    {
+        m_app.ExitInstance();
+        Platform::SetFileDialogScript({});
+        Platform::SetMessageScript({});
+        std::filesystem::remove(m_programPath);
+    }
+    static Quillan::CApplication& Application()
+    {
+        return static_cast<Quillan::CApplication&>(Spreadsheet::Application::Instance());
+    }
+    static Spreadsheet::Datasheet& Sheet1()
+    {
+        return dynamic_cast<Spreadsheet::Datasheet&>(*Application().ActiveBook()->GetSheets().Item(std::uint32_t{0}));
+    }
+    static void TypeIntoA1(const char16_t* text) { Sheet1().GetCell(0, 0, true)->SetValue(_st_variant(text)); }
+    static std::u16string A1()
+    {
+        const Spreadsheet::Cell* cell = Sheet1().FindCell(0, 0);
+        return cell ? std::u16string(cell->Value().ToString()) : std::u16string();
+    }
+    // The ribbon's Open button of the main window.
+    static void PressOpen() { Quillan::CFrames::Main()->OnControlCommand(u"RB.Open"); }
+
+    bool started = false;
+    int answer = 2;
+    std::string opened, savedAs;
+    std::vector<std::u16string> questions;
+    static constexpr const char16_t* kQuestion = u"File 'Price list' was changed. Do you want to save the changes?";
+
+private:
+    const std::string m_programPath = "/tmp/brindle-data-program-" + std::to_string(getpid());
+    Quillan::CQuillanApp m_app;
+};
+
+TEST_F(MainWindowDataFile, CancelInOpensQuestionKeepsTheChangedBookInItsWindow)
+{
+    CDataFileProgram program;
+    ASSERT_TRUE(program.started);
+    Spreadsheet::Book* book = program.Application().ActiveBook();
+    program.TypeIntoA1(u"kept");
+    ASSERT_TRUE(book->ExportData(Utils::DecodeUtf8(dataFile)));
+    program.opened = dataFile;
+    program.TypeIntoA1(u"typed");
+    program.PressOpen();
+    EXPECT_EQ(program.questions, std::vector<std::u16string>{program.kQuestion});
+    EXPECT_EQ(program.Application().ActiveBook(), book);
+    EXPECT_TRUE(book->IsModified());
+    EXPECT_EQ(program.A1(), u"typed");
+    EXPECT_EQ(Quillan::CFrames::Count(), 1u);
+    ASSERT_NE(Quillan::CFrames::Main()->AttachedWindow(), nullptr);
+    EXPECT_EQ(Quillan::CFrames::Main()->AttachedWindow()->GetBook(), book);
+    // Closing the window asks again.
+    program.questions.clear();
+    EXPECT_FALSE(Quillan::CFrames::Main()->RequestClose());
+    EXPECT_EQ(program.questions, std::vector<std::u16string>{program.kQuestion});
+}
+
+TEST_F(MainWindowDataFile, YesInOpensQuestionSavesTheDataFileThatOpenReadsBack)
+{
+    CDataFileProgram program;
+    ASSERT_TRUE(program.started);
+    program.TypeIntoA1(u"first");
+    ASSERT_TRUE(program.Application().ActiveBook()->ExportData(Utils::DecodeUtf8(dataFile)));
+    program.opened = dataFile;
+    program.PressOpen();
+    ASSERT_EQ(program.A1(), u"first");
+    program.TypeIntoA1(u"second");
+    program.answer = 6;
+    program.PressOpen();
+    EXPECT_EQ(program.questions, std::vector<std::u16string>{program.kQuestion});
+    EXPECT_EQ(program.A1(), u"second");
+    EXPECT_FALSE(program.Application().ActiveBook()->IsModified());
+    EXPECT_EQ(Quillan::CFrames::Count(), 1u);
+    EXPECT_EQ(Quillan::CFrames::Main()->AttachedWindow()->GetBook(), program.Application().ActiveBook());
+}
+
+// A book that fails to load after its window was made leaves no second window, and the main window keeps its
+// book and grid.
+TEST_F(MainWindowDataFile, ABookThatFailsLateLeavesNoWindowBehind)
+{
+    CDataFileProgram program;
+    ASSERT_TRUE(program.started);
+    const std::string bytes = AppTest::LateFailingXls(std::string(BRINDLE_GOLDEN_DIR) +
+                                                      "/../../../storage/xls/tests/data/fixtures/xlwt.xls");
+    ASSERT_FALSE(bytes.empty());
+    const std::string path = dataFile + ".xls";
+    std::ofstream(path, std::ios::binary) << bytes;
+    Spreadsheet::Book* own = program.Application().ActiveBook();
+    EXPECT_EQ(program.Application().OpenBook(Utils::DecodeUtf8(path)), nullptr);
+    for (int turn = 0; turn < 10; ++turn)
+        Platform::HandlePendingEvents();
+    std::filesystem::remove(path);
+    EXPECT_EQ(program.questions.size(), 1u); // the load's refusal
+    EXPECT_EQ(Quillan::CFrames::Count(), 1u);
+    EXPECT_EQ(program.Application().ActiveBook(), own);
+    ASSERT_NE(Quillan::CFrames::Main()->AttachedWindow(), nullptr);
+    EXPECT_EQ(Quillan::CFrames::Main()->AttachedWindow()->GetBook(), own);
 }
 
 } // namespace

@@ -177,6 +177,54 @@ TEST_F(FormulaBarSite, TabCommitsAndMovesRightShiftTabLeft)
     EXPECT_EQ(Selected(), Cell("B1"));
 }
 
+// Tab in the idle grid keeps the keyboard there: it moves the active cell,
+// and what is typed next goes into that cell, not into another control.
+TEST_F(FormulaBarSite, TabInTheIdleGridMovesTheActiveCellAndTypingGoesOnThere)
+{
+    Start();
+    ClickCell("B2");
+    window.KeyDown(VkTab);
+    EXPECT_EQ(Selected(), Cell("C2"));
+    TypeKeys(u"77");
+    window.KeyDown(VkEnter);
+    EXPECT_EQ(CellText("C2"), u"77");
+    EXPECT_TRUE(view->IsFocused());
+    window.KeyDown(VkTab, kShift);
+    EXPECT_EQ(Selected(), Cell("B3"));
+}
+
+// Inside a selection of several cells Tab walks it row by row and round,
+// Shift+Tab back; the selection stays, the bar shows the active cell and an
+// entry lands there.
+TEST_F(FormulaBarSite, TabWalksTheActiveCellThroughASelection)
+{
+    Put("C3", _st_variant(8.0));
+    Start();
+    ClickCell("B2");
+    window.KeyDown(VkRight, kShift);
+    window.KeyDown(VkDown, kShift);
+    ASSERT_EQ(Selected(), Cell("B2:C3"));
+    const char* const forward[] = {"C2", "B3", "C3", "B2"};
+    for (const char* expected : forward) {
+        window.KeyDown(VkTab);
+        EXPECT_EQ(Layout().activeCell, Cell(expected)) << expected;
+        EXPECT_EQ(Selected(), Cell("B2:C3"));
+    }
+    window.KeyDown(VkTab, kShift);
+    EXPECT_EQ(Layout().activeCell, Cell("C3"));
+    EXPECT_EQ(BarText(), u"8");
+    TypeKeys(u"5");
+    window.KeyDown(VkTab);
+    EXPECT_EQ(CellText("C3"), u"5");
+    EXPECT_EQ(CellText("B2"), u"");
+    EXPECT_EQ(Layout().activeCell, Cell("B2"));
+    EXPECT_EQ(Selected(), Cell("B2:C3"));
+    window.KeyDown(VkTab, kShift);
+    TypeKeys(u"6");
+    window.KeyDown(VkEnter);
+    EXPECT_EQ(CellText("C3"), u"6");
+}
+
 TEST_F(FormulaBarSite, F2PutsTheCaretAfterTheTextAndAnUnchangedEnterWritesNothing)
 {
     Start();

@@ -1,0 +1,156 @@
+// File > Open of a data file over a changed book: the save question names
+// the book by its title; Cancel keeps the changed book and opens nothing;
+// Yes saves the book's data file (or a new one the user chooses), which
+// File > Open then reads back.
+
+#include "AppTestSupport.h"
+
+#include "app/Application.h"
+
+#include "foundation/Utf.h"
+#include "model/Application.h"
+#include "model/Book.h"
+#include "model/Cell.h"
+#include "model/Datasheet.h"
+#include "model/Sheets.h"
+#include "model/Window.h"
+#include "platform/FileDialog.h"
+
+#include <filesystem>
+
+namespace AppTest {
+namespace {
+
+constexpr int kOpenDataYes = 6, kOpenDataCancel = 2;
+constexpr const char16_t* kOpenDataQuestion = u"File 'Price list' was changed. Do you want to save the changes?";
+
+// The test book with a title, as the packer's books have.
+std::string TitledBook()
+{
+    std::string xml = kBookXml;
+    xml.replace(xml.find("serial="), 0, "title=\"Price list\" ");
+    return xml;
+}
+
+class OpenDataQuestion : public CStartedProgram {
+protected:
+    void SetUp() override
+    {
+        CStartedProgram::SetUp();
+        folder = std::filesystem::temp_directory_path() / ("brindle-open-data-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        Platform::SetMessageScript([this](const Platform::MessageRequest& request) {
+            messages.push_back(request.text);
+            return answer;
+        });
+        Platform::SetFileDialogScript([this](const Platform::FileDialogRequest& request) {
+            if (request.save)
+                proposed.push_back(request.initialName);
+            return std::optional(Utils::DecodeUtf8(request.save ? savedAs : opened));
+        });
+        ASSERT_TRUE(Start(MakeArchive({{"book.xml", TitledBook()}})));
+    }
+    void TearDown() override
+    {
+        Platform::SetFileDialogScript({});
+        CStartedProgram::TearDown();
+        std::filesystem::remove_all(folder);
+    }
+    static Quillan::CApplication& Program()
+    {
+        return static_cast<Quillan::CApplication&>(Spreadsheet::Application::Instance());
+    }
+    static Spreadsheet::Datasheet& FirstSheet(Spreadsheet::Book& book)
+    {
+        return dynamic_cast<Spreadsheet::Datasheet&>(*book.GetSheets().Item(std::uint32_t{0}));
+    }
+    static std::u16string A1(Spreadsheet::Book& book)
+    {
+        const Spreadsheet::Cell* cell = FirstSheet(book).FindCell(0, 0);
+        return cell ? std::u16string(cell->Value().ToString()) : std::u16string();
+    }
+    // Types into A1 of the active book.
+    static Spreadsheet::Book& Change(const char16_t* text)
+    {
+        Spreadsheet::Book& book = *Program().ActiveBook();
+        FirstSheet(book).GetCell(0, 0, true)->SetValue(_st_variant(text));
+        EXPECT_TRUE(book.IsModified());
+        return book;
+    }
+    std::string Path(const char* name) const { return (folder / name).string(); }
+
+    std::filesystem::path folder;
+    int answer = kOpenDataCancel;
+    std::string opened, savedAs;
+    std::vector<std::u16string> proposed;
+};
+
+TEST_F(OpenDataQuestion, CancelKeepsTheChangedBookAndOpensNothing)
+{
+    // A data file to open.
+    opened = Path("data.xml");
+    Spreadsheet::Book& book = Change(u"kept");
+    ASSERT_TRUE(book.ExportData(Utils::DecodeUtf8(opened)));
+    FirstSheet(book).GetCell(0, 0, true)->SetValue(_st_variant(u"typed"));
+    ASSERT_TRUE(book.IsModified());
+
+    Program().ExecuteShellCommand(u"OpenData");
+    EXPECT_EQ(messages, std::vector<std::u16string>{kOpenDataQuestion});
+    ASSERT_EQ(Program().GetBooks().Count(), 1u);
+    EXPECT_EQ(Program().ActiveBook(), &book);
+    EXPECT_TRUE(book.IsModified());
+    EXPECT_EQ(A1(book), u"typed");
+    ASSERT_NE(Quillan::CFrames::Main(), nullptr);
+    ASSERT_NE(Quillan::CFrames::Main()->AttachedWindow(), nullptr);
+    EXPECT_EQ(Quillan::CFrames::Main()->AttachedWindow()->GetBook(), &book);
+
+    // Quitting still asks.
+    messages.clear();
+    EXPECT_FALSE(Quillan::CFrames::Main()->RequestClose());
+    EXPECT_EQ(messages, std::vector<std::u16string>{kOpenDataQuestion});
+}
+
+TEST_F(OpenDataQuestion, YesSavesTheDataFileTheBookWasOpenedFromAndOpenReadsItBack)
+{
+    opened = Path("data.xml");
+    Spreadsheet::Book& first = Change(u"first");
+    ASSERT_TRUE(first.ExportData(Utils::DecodeUtf8(opened)));
+    Program().ExecuteShellCommand(u"OpenData");
+    ASSERT_EQ(A1(*Program().ActiveBook()), u"first");
+
+    Change(u"second");
+    answer = kOpenDataYes;
+    Program().ExecuteShellCommand(u"OpenData");
+    EXPECT_EQ(messages, std::vector<std::u16string>{kOpenDataQuestion});
+    Spreadsheet::Book& reopened = *Program().ActiveBook();
+    EXPECT_EQ(A1(reopened), u"second");
+    EXPECT_EQ(reopened.DataFilePath(), Utils::DecodeUtf8(opened));
+    EXPECT_FALSE(reopened.IsModified());
+    EXPECT_EQ(Program().GetBooks().Count(), 1u);
+}
+
+TEST_F(OpenDataQuestion, YesSavesANewDataFileChosenInTheDialog)
+{
+    opened = Path("data.xml");
+    savedAs = Path("new.xml");
+    Spreadsheet::Book& book = Change(u"old");
+    ASSERT_TRUE(book.ExportData(Utils::DecodeUtf8(opened)));
+    book.SetDataFilePath(u"");
+    Change(u"new");
+    answer = kOpenDataYes;
+    Program().ExecuteShellCommand(u"OpenData");
+    EXPECT_EQ(messages, std::vector<std::u16string>{kOpenDataQuestion});
+    EXPECT_EQ(A1(*Program().ActiveBook()), u"old");
+    // The chooser proposes a data file named after the book, not the
+    // program file's folder.
+    EXPECT_EQ(proposed, std::vector<std::u16string>{u"Price list.xml"});
+
+    // The file the question saved opens as a data file with the change.
+    opened = savedAs;
+    Program().ExecuteShellCommand(u"OpenData");
+    EXPECT_EQ(A1(*Program().ActiveBook()), u"new");
+    EXPECT_EQ(messages.size(), 1u) << Utils::ToUtf8(messages.back());
+}
+
+} // namespace
+} // namespace AppTest
