@@ -3,6 +3,7 @@
 
 #include "print/Area.h"
 
+#include "controls/ShapeAnchors.h"
 #include "drawing/CellText.h"
 #include "drawing/DeviceContext.h"
 #include "drawing/ModelColour.h"
@@ -12,11 +13,13 @@
 #include "model/Book.h"
 #include "model/Border.h"
 #include "model/Cell.h"
+#include "model/Columns.h"
 #include "model/Datasheet.h"
 #include "model/Fill.h"
 #include "model/FormattedValue.h"
 #include "model/IncrementalStyle.h"
 #include "model/Names.h"
+#include "model/Rows.h"
 #include "model/Shape.h"
 #include "model/ShapeList.h"
 #include "model/ShapeStyle.h"
@@ -26,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace PrintLib {
 
@@ -56,11 +60,46 @@ const Spreadsheet::Fill* FormatFill(Spreadsheet::Book& book, std::uint16_t index
     return format ? SpreadsheetExtractors::Fill(&book, format->fill) : nullptr;
 }
 
-// Widens the range by the cells a shape is anchored to.
+// The last of the items from first on that a length starting offset into
+// item first reaches; hidden items take no room. The walk stops at the
+// sheet's last item.
+std::int32_t ReachedItem(std::int32_t first, std::int64_t offset, std::int64_t length, std::int32_t lastItem,
+                         const std::function<int(std::int32_t)>& size)
+{
+    std::int64_t end = offset + length;
+    std::int32_t item = first;
+    while (item < lastItem) {
+        const int taken = size(item);
+        if (end <= taken)
+            break;
+        end -= taken;
+        ++item;
+    }
+    return item;
+}
+
+// Widens the range by the cells a shape covers: from the cell it is
+// anchored to, through the cell its far corner lies in.
 class CAnchorCells : public Spreadsheet::Visitors::Anchors::Anchor {
 public:
-    explicit CAnchorCells(_st_range& range) : m_range(range) {}
-    void Visit(const Spreadsheet::Anchors::OneCell& a) override { Take(a.top, a.left); }
+    CAnchorCells(_st_range& range, Spreadsheet::Datasheet& sheet) : m_range(range), m_sheet(sheet) {}
+    // The size a one-cell anchor gives its shape, in units.
+    void SetExtent(CSize extent) { m_extent = extent; }
+    void Visit(const Spreadsheet::Anchors::OneCell& a) override
+    {
+        Take(a.top, a.left);
+        if (a.top < 0 || a.left < 0)
+            return;
+        const Spreadsheet::Columns& columns = m_sheet.GetColumns();
+        const Spreadsheet::Rows& rows = m_sheet.GetRows();
+        const std::int32_t right =
+            ReachedItem(a.left, a.leftOffset, m_extent.cx, _st_range::LastColumn,
+                        [&](std::int32_t c) { return columns.IsHidden(c) ? 0 : columns.Width(c); });
+        const std::int32_t bottom =
+            ReachedItem(a.top, a.topOffset, m_extent.cy, _st_range::LastRow,
+                        [&](std::int32_t r) { return rows.IsHidden(r) ? 0 : rows.Height(r); });
+        Take(bottom, right);
+    }
     void Visit(const Spreadsheet::Anchors::TwoCells& a) override
     {
         Take(a.top, a.left);
@@ -76,7 +115,18 @@ private:
         m_range.last.column = std::max(m_range.last.column, column);
     }
     _st_range& m_range;
+    Spreadsheet::Datasheet& m_sheet;
+    CSize m_extent;
 };
+
+// The size a one-cell anchor gives its shape: the shape's extent, as the
+// grid reads it.
+CSize OneCellExtent(const Spreadsheet::Shapes::Shape& shape)
+{
+    const Spreadsheet::Shapes::Transformation& t = shape.GetTransformation();
+    return {VirtualControls::DatasheetViewUtils::EmuToUnits(t.extentWidth),
+            VirtualControls::DatasheetViewUtils::EmuToUnits(t.extentHeight)};
+}
 
 // Sizes packed greedily into bands no longer than the limit; a band also
 // ends before each item listed in starts (ascending), a manual break. A
@@ -228,11 +278,13 @@ void CAreaDatasheet::CalculatePrintedRange()
     if (!hasPrintArea) {
         // Everything from A1, and the cells shapes are anchored to.
         printed.first = {0, 0};
-        ad::CAnchorCells widen(printed);
+        ad::CAnchorCells widen(printed, sheet);
         Spreadsheet::ShapeList& shapes = sheet.GetShapes();
         for (unsigned i = 0; i < shapes.Count(); ++i)
-            if (const Spreadsheet::Shapes::Shape* shape = shapes.Item(i).Get(); shape && shape->GetAnchor())
+            if (const Spreadsheet::Shapes::Shape* shape = shapes.Item(i).Get(); shape && shape->GetAnchor()) {
+                widen.SetExtent(ad::OneCellExtent(*shape));
                 static_cast<const Spreadsheet::Anchors::Anchor*>(shape->GetAnchor())->Accept(widen);
+            }
     }
     m_printed = _st_ref(used.sheet, printed);
 }
@@ -468,7 +520,8 @@ CRect CAreaDatasheet::GetShapeRect(const Spreadsheet::Shapes::Shape& shape)
         // The offsets and the size shrink with the cells they sit on.
         const int left = cell.left + Scaled(one->leftOffset);
         const int top = cell.top - Scaled(one->topOffset);
-        return {left, top, left + Scaled(shape.Width()), top - Scaled(shape.Height())};
+        const CSize extent = ad::OneCellExtent(shape);
+        return {left, top, left + Scaled(extent.cx), top - Scaled(extent.cy)};
     }
     if (const auto* two = Spreadsheet::Cast::To<Spreadsheet::Anchors::TwoCells>(anchor)) {
         const CRect from = RangeRect(_st_range(_st_point(two->top, two->left)));
