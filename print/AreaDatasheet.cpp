@@ -4,6 +4,7 @@
 #include "print/Area.h"
 
 #include "controls/ShapeAnchors.h"
+#include "drawing/CellLooks.h"
 #include "drawing/CellText.h"
 #include "drawing/DeviceContext.h"
 #include "drawing/ModelColour.h"
@@ -41,7 +42,8 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr int kFallbackColumn = 667;
 constexpr int kFallbackRow = 177;
 
-// The distance of a double border's two lines: the grid's two pixels.
+// The distance of a double border's two lines, and the inset of a data
+// bar: the grid's two pixels.
 int DoubleLineGap() { return ::Utils::PixelsToHiEnglishX(2) + 1; }
 
 // A solid fill's colour, or white for no fill.
@@ -468,6 +470,12 @@ void CAreaDatasheet::DrawCells(CCmdRecordingDC& dc)
             const std::uint32_t fillColour = ad::FillColour(book, fill);
             if (fillColour != ad::kWhite)
                 dc.FillRect(rect, fillColour);
+
+            // The looks of conditional formats, under the text as on the grid.
+            DrawingLib::DrawCellDataBar(dc, book, *cell, rect, ad::DoubleLineGap());
+            if (const std::int32_t icon = DrawingLib::CellIcon(book, *cell); icon != Spreadsheet::IncrementalStyle::NoIcon)
+                dc.DrawIcon({rect.left + 40, rect.top, rect.right + 40, rect.bottom}, static_cast<std::uint32_t>(icon),
+                            0x21);
 
             Spreadsheet::FormattedValue value;
             book.FormatValue(value, SpreadsheetExtractors::NumberFormatId(cell), cell->Value());

@@ -116,6 +116,13 @@ void CCmdRecordingDC::DrawShape(const CstSharedPtr<DrawingLib::GraphicShape::CSh
     page.commands->Add(CommandPtr(new Commands::CShape(shape, rd::Relative(r, page))));
 }
 
+void CCmdRecordingDC::DrawIcon(const CRect& rect, std::uint32_t imageId, std::uint32_t flags)
+{
+    const CRect r{rect.left + m_origin.x, rect.top + m_origin.y, rect.right + m_origin.x, rect.bottom + m_origin.y};
+    CPage& page = PageOf({r.left, r.top});
+    page.commands->Add(CommandPtr(new Commands::CIcon(rd::Relative(r, page), imageId, flags)));
+}
+
 bool CCmdRecordingDC::TextOut(int x, int y, const std::u16string& text)
 {
     return text.empty() ? true : TextOut(x, y, text.data(), static_cast<int>(text.size()));

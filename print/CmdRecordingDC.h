@@ -2,8 +2,9 @@
 // The device context a printable area is drawn on. It measures text at the
 // screen's resolution, cuts fills, lines and texts at the edges of the
 // area's pages and keeps, per page, the commands that draw them again in
-// page coordinates. Frames, hatches, focus frames, icons and 8-bit text are
-// not part of a printout: they reach the measuring canvas only.
+// page coordinates. Frames, hatches, focus frames, icons at a point and
+// 8-bit text are not part of a printout: they reach the measuring canvas
+// only.
 
 #include "drawing/DeviceContext.h"
 #include "print/Commands.h"
@@ -44,6 +45,9 @@ public:
     bool TextOut(int x, int y, const char16_t* chars, int length) override;
     bool TextOut(int x, int y, const std::u16string& text) override;
     void DrawShape(const CstSharedPtr<DrawingLib::GraphicShape::CShape>& shape, const CRect& rect) override;
+    // A cell's icon, on the page of the rectangle's top-left corner.
+    void DrawIcon(const CRect& rect, std::uint32_t imageId, std::uint32_t flags) override;
+    using DrawingLib::CDeviceContext::DrawIcon;
     CPoint GetOrigin() override { return m_origin; }
     void SetOrigin(CPoint origin) override { m_origin = origin; }
     void SelectFont(Platform::Font* font) override;

@@ -51,6 +51,8 @@ void CImage::Play(DrawingLib::IDeviceContext& dc) const { dc.DrawPicture(rect, b
 
 void CPicture::Play(DrawingLib::IDeviceContext& dc) const { dc.DrawImage(image, rect); }
 
+void CIcon::Play(DrawingLib::IDeviceContext& dc) const { dc.DrawIcon(rect, imageId, flags); }
+
 void CShape::Play(DrawingLib::IDeviceContext& dc) const { dc.DrawShape(shape, rect); }
 
 void CText::Play(DrawingLib::IDeviceContext& dc) const

@@ -91,6 +91,19 @@ public:
     Spreadsheet::SharedPtr<DrawingLib::Image::CContext> image;
 };
 
+// A built-in icon placed in the rectangle by the flags of DrawIcon.
+class CIcon : public CCommand {
+public:
+    CIcon(const CRect& rect, std::uint32_t imageId, std::uint32_t flags)
+        : CCommand(PictureKind), rect(rect), imageId(imageId), flags(flags)
+    {
+    }
+    void Play(DrawingLib::IDeviceContext& dc) const override;
+    CRect rect;
+    std::uint32_t imageId;
+    std::uint32_t flags;
+};
+
 class CShape : public CCommand {
 public:
     CShape(CstSharedPtr<DrawingLib::GraphicShape::CShape> shape, const CRect& rect)

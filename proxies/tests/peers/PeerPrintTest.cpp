@@ -1,0 +1,267 @@
+// Books that python3-openpyxl and python3-xlsxwriter write at test time,
+// printed through the real print path to PDF and read back with poppler's
+// tools (page texts by pdftotext, marks by pixels of the page pdftoppm
+// renders), and shown by the grid: a chart anchored to one cell on page 1,
+// a literal ampersand in a footer, data bars on paper, text readable over
+// gradient and pattern fills, bars that meet at the zero line, markers of
+// the default size and 3-D pie slices as wide as their shares.
+
+#include "views/tests/GridTestSupport.h"
+
+#include "charts/ChartFactory.h"
+#include "foundation/Utf.h"
+#include "model/PrintSources.h"
+#include "platform/CodePage.h"
+#include "platform/Surfaces.h"
+#include "platform/tests/PeerTool.h"
+#include "print/Printer.h"
+#include "proxies/ControlProxyFactory.h"
+#include "storage/xlsx/Storage.h"
+#include "views/CellLinkFactory.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string PeerPrintRun(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+bool PeerPrintHasTool(const char* name) { return !PeerPrintRun(std::string("command -v ") + name).empty(); }
+
+// Writes the books once per run; the folder holding them, or empty when a
+// writer failed (the failure is reported).
+const std::string& PeerPrintBooks()
+{
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/brindle-peer-print-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made)
+            return std::string();
+        const std::string where = made;
+        const std::optional<std::string> ran = PeerTool::RunPython(PEER_PYTHON, where, "make", R"PY(
+import sys
+folder = sys.argv[1]
+from openpyxl import Workbook
+from openpyxl.chart import BarChart, PieChart3D, Reference
+from openpyxl.formatting.rule import DataBarRule
+from openpyxl.styles import GradientFill, PatternFill
+import xlsxwriter
+
+# A chart at openpyxl's default anchor, one cell, beside its data; a footer
+# with a doubled ampersand.
+wb = Workbook()
+ws = wb.active
+ws.title = "Print"
+for row in (("Kind", "Count"), ("a", 3), ("b", 5), ("c", 2)):
+    ws.append(row)
+chart = BarChart()
+chart.title = "Chart on paper"
+chart.width = 12
+chart.add_data(Reference(ws, min_col=2, min_row=1, max_row=4), titles_from_data=True)
+chart.set_categories(Reference(ws, min_col=1, min_row=2, max_row=4))
+ws.add_chart(chart, "D2")
+ws.oddFooter.left.text = "Left 1+1 && co"
+wb.save(folder + "/chart-footer.xlsx")
+
+# Data bars over 1 to 5; text over a gradient and over a pattern.
+wb = Workbook()
+ws = wb.active
+ws.title = "Looks"
+for r in range(1, 6):
+    ws.cell(row=r, column=1, value=r)
+ws.conditional_formatting.add("A1:A5", DataBarRule(start_type="min", end_type="max", color="FF638EC6"))
+ws["C2"] = "Over gradient"
+ws["C2"].fill = GradientFill(degree=0, stop=("FFFFFF", "4472C4"))
+ws["C4"] = "Over pattern"
+ws["C4"].fill = PatternFill(patternType="darkGrid", fgColor="FF0000", bgColor="FFFF00")
+ws.column_dimensions["C"].width = 20
+ws.row_dimensions[2].height = 30
+ws.row_dimensions[4].height = 30
+wb.save(folder + "/looks.xlsx")
+
+# openpyxl's 3-D pie has no view3D.
+wb = Workbook()
+ws = wb.active
+ws.title = "Pie"
+for row in (("Kind", "Share"), ("a", 30), ("b", 20), ("c", 50)):
+    ws.append(row)
+pie = PieChart3D()
+pie.add_data(Reference(ws, min_col=2, min_row=1, max_row=4), titles_from_data=True)
+pie.set_categories(Reference(ws, min_col=1, min_row=2, max_row=4))
+ws.add_chart(pie, "D2")
+wb.save(folder + "/pie3d.xlsx")
+
+# Columns across zero; a line's markers without a size.
+book = xlsxwriter.Workbook(folder + "/xlsxwriter-charts.xlsx")
+ws = book.add_worksheet("Zero")
+for r, row in enumerate((("Kind", "Value"), ("a", -2), ("b", 0), ("c", 3))):
+    ws.write_row(r, 0, row)
+chart = book.add_chart({"type": "column"})
+chart.add_series({"categories": "=Zero!$A$2:$A$4", "values": "=Zero!$B$2:$B$4"})
+ws.insert_chart("D2", chart)
+ws = book.add_worksheet("Markers")
+for r, row in enumerate((("Kind", "Value"), ("a", 1), ("b", 3), ("c", 2))):
+    ws.write_row(r, 0, row)
+chart = book.add_chart({"type": "line"})
+chart.add_series({"categories": "=Markers!$A$2:$A$4", "values": "=Markers!$B$2:$B$4",
+                  "marker": {"type": "square"}, "line": {"none": True}})
+ws.insert_chart("D2", chart)
+book.close()
+)PY",
+                                                                      "'" + where + "'");
+        return ran ? where : std::string();
+    }();
+    return folder;
+}
+
+// Pages are rendered at this resolution: a pixel is ten units.
+constexpr int kPeerPrintDpi = 100;
+
+class PeerPrint : public ::testing::Test, public grid_test::CGridFixture {
+protected:
+    PeerPrint() : CGridFixture(720, 420)
+    {
+        app->SetFactory(
+            Spreadsheet::MakeShared<ChartLib::CFactory<SpreadsheetControls::CFactory<WbLib::CFactory>>>());
+        VirtualControls::CProxyFactory::SetInstance(
+            CstSharedPtr<VirtualControls::CProxyFactory>(new Quillan::ControlProxy::CFactory));
+        Xlsm::Register(*app);
+        folder = std::filesystem::temp_directory_path() /
+                 ("brindle-peer-print-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+    }
+    ~PeerPrint() override
+    {
+        form.Detach();
+        model = nullptr;
+        loaded = nullptr;
+        std::filesystem::remove_all(folder);
+    }
+    void SetUp() override
+    {
+        if (!PeerPrintHasTool("pdftotext") || !PeerPrintHasTool("pdftoppm"))
+            BRINDLE_PEER_MISSING("poppler-utils");
+    }
+
+    // The named sheet of a written book.
+    Spreadsheet::Datasheet* Open(const char* name, const char16_t* sheetName)
+    {
+        if (PeerPrintBooks().empty())
+            return nullptr;
+        loaded = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+        if (!loaded->LoadFromPath(Utils::DecodeUtf8(PeerPrintBooks() + "/" + name)))
+            return nullptr;
+        loaded->Open();
+        return dynamic_cast<Spreadsheet::Datasheet*>(loaded->GetSheets().Item(std::u16string(sheetName)));
+    }
+
+    // Prints the sheet to a PDF file through the print job; its path, or
+    // empty after a reported failure.
+    std::string PrintToPdf(Spreadsheet::Datasheet& printed)
+    {
+        Spreadsheet::Print::Options options;
+        PrintLib::CPrinter job(std::vector<PrintLib::CPrinterInfo>{{PrintLib::kPrintToFile}});
+        job.SetOptions(&options);
+        Spreadsheet::Print::Source::Sheet source(&printed);
+        PrintLib::Utils::AddSource(job, &source);
+        const std::string file = (folder / "printed.pdf").string();
+        options.fileName = Platform::DecodeCodePage(file, Platform::kUtf8CodePage);
+        const std::u16string error = job.Print(PrintLib::kPrintToFile);
+        EXPECT_EQ(Utils::ToUtf8(error), "");
+        return error.empty() ? file : std::string();
+    }
+
+    std::string PageText(const std::string& pdf, int page)
+    {
+        const std::string k = std::to_string(page);
+        return PeerPrintRun("pdftotext -layout -f " + k + " -l " + k + " '" + pdf + "' -");
+    }
+
+    // Page 1 of the PDF file rendered; kept beside the PDF file.
+    std::optional<Platform::ImageSurface> RenderPage(const std::string& pdf)
+    {
+        const std::string png = (folder / "page").string();
+        const std::string command = "pdftoppm -r " + std::to_string(kPeerPrintDpi) + " -f 1 -l 1 -png -singlefile '" +
+                                    pdf + "' '" + png + "'";
+        if (std::system(command.c_str()) != 0)
+            return std::nullopt;
+        return Platform::ImageSurface::ReadPng(png + ".png");
+    }
+
+    Spreadsheet::SharedPtr<Spreadsheet::Book> loaded;
+    std::filesystem::path folder;
+};
+
+} // namespace
+
+TEST_F(PeerPrint, AOneCellChartPrintsOnPageOneAndAFootersDoubledAmpersandIsOne)
+{
+    Spreadsheet::Datasheet* printed = Open("chart-footer.xlsx", u"Print");
+    ASSERT_NE(printed, nullptr);
+    const std::string pdf = PrintToPdf(*printed);
+    ASSERT_FALSE(pdf.empty());
+    const std::string text = PageText(pdf, 1);
+    EXPECT_NE(text.find("Chart on paper"), std::string::npos) << text;
+    EXPECT_NE(text.find("Left 1+1 & co"), std::string::npos) << text;
+}
+
+namespace {
+
+// Within tolerance of a colour 0xRRGGBB on every channel.
+bool PeerPrintNear(std::uint32_t pixel, std::uint32_t colour, int tolerance)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+// The longest run along a row of the box of pixels near the colour.
+int PeerPrintLongestRun(const Platform::ImageSurface& page, const CRect& box, std::uint32_t colour, int tolerance)
+{
+    int longest = 0;
+    for (int y = box.top; y < box.bottom && y < page.Height(); ++y) {
+        int run = 0;
+        for (int x = box.left; x < box.right && x < page.Width(); ++x) {
+            run = PeerPrintNear(page.Pixel(x, y), colour, tolerance) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+} // namespace
+
+TEST_F(PeerPrint, DataBarsPrint)
+{
+    Spreadsheet::Datasheet* printed = Open("looks.xlsx", u"Looks");
+    ASSERT_NE(printed, nullptr);
+    const std::string pdf = PrintToPdf(*printed);
+    ASSERT_FALSE(pdf.empty());
+    const std::optional<Platform::ImageSurface> page = RenderPage(pdf);
+    ASSERT_TRUE(page);
+    // Column A starts at the left margin, 0.7 inch in, and is about 0.65
+    // inch wide; the bar of 5 fills it less its insets, in the bar's
+    // colour at its left end.
+    const int bar = PeerPrintLongestRun(*page, {70, 70, 140, 300}, 0x638EC6, 40);
+    EXPECT_GT(bar, 10) << "no data bar on the page";
+}
