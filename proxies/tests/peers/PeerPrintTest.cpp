@@ -29,6 +29,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -264,4 +265,53 @@ TEST_F(PeerPrint, DataBarsPrint)
     // colour at its left end.
     const int bar = PeerPrintLongestRun(*page, {70, 70, 140, 300}, 0x638EC6, 40);
     EXPECT_GT(bar, 10) << "no data bar on the page";
+}
+
+TEST_F(PeerPrint, BarsAcrossZeroMeetAtTheZeroLine)
+{
+    Spreadsheet::Datasheet* printed = Open("xlsxwriter-charts.xlsx", u"Zero");
+    ASSERT_NE(printed, nullptr);
+    const std::string pdf = PrintToPdf(*printed);
+    ASSERT_FALSE(pdf.empty());
+    const std::optional<Platform::ImageSurface> page = RenderPage(pdf);
+    ASSERT_TRUE(page);
+    // The columns of -2, 0 and 3 in the series' colour, left to right: each
+    // a run of page columns with the rows its colour covers.
+    struct Column {
+        int left, right, top, bottom;
+    };
+    std::vector<Column> columns;
+    const std::uint32_t colour = 0x4F81BD;
+    for (int x = 0; x < page->Width(); ++x) {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < page->Height(); ++y)
+            if (PeerPrintNear(page->Pixel(x, y), colour, 24)) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        if (top < 0)
+            continue;
+        if (!columns.empty() && columns.back().right == x - 1) {
+            Column& c = columns.back();
+            c = {c.left, x, std::min(c.top, top), std::max(c.bottom, bottom)};
+        } else {
+            columns.push_back({x, x, top, bottom});
+        }
+    }
+    // The legend's key is a small square of the colour; the bars are wide.
+    std::erase_if(columns, [](const Column& c) { return c.right - c.left < 20; });
+    ASSERT_EQ(columns.size(), 2u) << "a bar of 0 has no height";
+    const Column& negative = columns[0];
+    const Column& positive = columns[1];
+    EXPECT_LE(std::abs(positive.bottom - negative.top), 2) << "the bars meet at zero";
+    // The zero line runs under the empty place of 0, between the bars.
+    const int middle = (negative.right + positive.left) / 2;
+    const int zero = (positive.bottom + negative.top) / 2;
+    int line = -1;
+    for (int y = zero - 6; y <= zero + 6; ++y)
+        if ((page->Pixel(middle, y) & 0xFF) < 200)
+            line = y;
+    EXPECT_GE(line, 0) << "no zero line near the bars' meeting at y " << zero;
+    // Three units below zero take the positive bar's height two thirds.
+    EXPECT_NEAR((negative.bottom - negative.top) * 3.0 / 2, positive.bottom - positive.top, 2.5);
 }
