@@ -315,3 +315,31 @@ TEST_F(PeerPrint, BarsAcrossZeroMeetAtTheZeroLine)
     // Three units below zero take the positive bar's height two thirds.
     EXPECT_NEAR((negative.bottom - negative.top) * 3.0 / 2, positive.bottom - positive.top, 2.5);
 }
+
+TEST_F(PeerPrint, MarkersWithoutASizeAreDrawnAtFivePoints)
+{
+    Spreadsheet::Datasheet* printed = Open("xlsxwriter-charts.xlsx", u"Markers");
+    ASSERT_NE(printed, nullptr);
+    const std::string pdf = PrintToPdf(*printed);
+    ASSERT_FALSE(pdf.empty());
+    const std::optional<Platform::ImageSurface> page = RenderPage(pdf);
+    ASSERT_TRUE(page);
+    // The markers are squares in the first automatic colour; the line
+    // between them is switched off. Runs of page columns holding it.
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < page->Width(); ++x) {
+        int count = 0;
+        for (int y = 0; y < page->Height(); ++y)
+            count += PeerPrintNear(page->Pixel(x, y), 0x4F81BD, 40);
+        if (count == 0)
+            continue;
+        if (!runs.empty() && runs.back().second == x - 1)
+            runs.back().second = x;
+        else
+            runs.emplace_back(x, x);
+    }
+    // The legend's key comes last, at its right.
+    ASSERT_GE(runs.size(), 3u) << "no markers";
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(runs[i].second - runs[i].first + 1, 5 * kPeerPrintDpi / 72.0, 2.5) << "five points wide";
+}
