@@ -1,8 +1,9 @@
 #pragma once
 // What a cell shows besides its text and borders, drawn the same way by the
-// grid and on printed pages: the data bar and the icon its conditional
-// formats give it.
+// grid and on printed pages: a fill of a pattern or a gradient, and the data
+// bar and the icon its conditional formats give it.
 
+#include "foundation/CstSharedPtr.h"
 #include "foundation/Geometry.h"
 
 #include <cstdint>
@@ -10,11 +11,20 @@
 namespace Spreadsheet {
 class Book;
 class Cell;
+class Fill;
 } // namespace Spreadsheet
 
 namespace DrawingLib {
 
 class IDeviceContext;
+namespace Fill {
+class CFill;
+}
+
+// The fill that paints a cell fill of a pattern or a gradient from its two
+// colours; null for no fill and for a solid fill, which is a plain
+// rectangle of its colour.
+CstSharedPtr<Fill::CFill> CellPatternFill(const Spreadsheet::Book& book, const Spreadsheet::Fill& fill);
 
 // The cell's data bar, when a conditional format gives it one, in the cell
 // rectangle less the inset on every side.

@@ -109,4 +109,28 @@ cairo_pattern_t* HatchPattern(Hatch hatch)
     return pattern;
 }
 
+cairo_pattern_t* HatchSource(Hatch hatch, std::uint32_t argb)
+{
+    const unsigned char* rows = HatchRows(hatch);
+    const std::uint32_t alpha = argb >> 24;
+    const auto premultiplied = [alpha](std::uint32_t channel) { return (channel * alpha + 127) / 255; };
+    const std::uint32_t pixel = alpha << 24 | premultiplied((argb >> 16) & 0xFF) << 16 |
+                                premultiplied((argb >> 8) & 0xFF) << 8 | premultiplied(argb & 0xFF);
+    cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    cairo_surface_flush(tile);
+    unsigned char* data = cairo_image_surface_get_data(tile);
+    const int stride = cairo_image_surface_get_stride(tile);
+    for (int y = 0; y < 8; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+        for (int x = 0; x < 8; ++x)
+            row[x] = (rows[y] & (0x80 >> x)) ? pixel : 0;
+    }
+    cairo_surface_mark_dirty(tile);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
+    cairo_surface_destroy(tile);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    return pattern;
+}
+
 } // namespace Platform

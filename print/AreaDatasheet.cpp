@@ -54,6 +54,21 @@ std::uint32_t FillColour(Spreadsheet::Book& book, const Spreadsheet::Fill* fill)
     return DrawingLib::ResolveModelColour(book, fill->Foreground()) & 0xFFFFFF;
 }
 
+// A solid fill as a plain rectangle, a pattern or a gradient from its two
+// colours; nothing for no fill.
+void DrawFill(CCmdRecordingDC& dc, Spreadsheet::Book& book, const Spreadsheet::Fill* fill, const CRect& rect)
+{
+    if (!fill)
+        return;
+    if (fill->GetPattern() == Spreadsheet::Fill::PatternSolid) {
+        const std::uint32_t colour = FillColour(book, fill);
+        if (colour != kWhite)
+            dc.FillRect(rect, colour);
+        return;
+    }
+    dc.FillRectWith(rect, DrawingLib::CellPatternFill(book, *fill));
+}
+
 const Spreadsheet::Fill* FormatFill(Spreadsheet::Book& book, std::uint16_t index)
 {
     if (index == Spreadsheet::Cell::NoIndex)
@@ -425,9 +440,8 @@ void CAreaDatasheet::DrawRowFills(CCmdRecordingDC& dc)
         const Span& span = m_rows[static_cast<std::size_t>(row - r.first.row)];
         if (!object || span.size == 0)
             continue;
-        const std::uint32_t colour = ad::FillColour(book, ad::FormatFill(book, object->StyleIndex()));
-        if (colour != ad::kWhite)
-            dc.FillRect({left, span.start, left + width, span.start - span.size}, colour);
+        ad::DrawFill(dc, book, ad::FormatFill(book, object->StyleIndex()),
+                     {left, span.start, left + width, span.start - span.size});
     }
 }
 
@@ -467,9 +481,7 @@ void CAreaDatasheet::DrawCells(CCmdRecordingDC& dc)
                     fill = partial->fill.Get();
             if (!fill)
                 fill = ad::FormatFill(book, cell->StyleIndex());
-            const std::uint32_t fillColour = ad::FillColour(book, fill);
-            if (fillColour != ad::kWhite)
-                dc.FillRect(rect, fillColour);
+            ad::DrawFill(dc, book, fill, rect);
 
             // The looks of conditional formats, under the text as on the grid.
             DrawingLib::DrawCellDataBar(dc, book, *cell, rect, ad::DoubleLineGap());

@@ -9,6 +9,7 @@
 #include "drawing/DeviceContext.h"
 #include "print/Commands.h"
 
+#include <functional>
 #include <memory>
 
 namespace Platform {
@@ -38,6 +39,9 @@ public:
     void DrawLine(CPoint p1, CPoint p2, int width, std::uint32_t colour, int penStyle) override;
     void FrameRect(const CRect&, int, std::uint32_t) override {}
     void FillRect(const CRect& rect, std::uint32_t colour) override;
+    // A rectangle painted by a fill of a pattern or a gradient, cut at the
+    // page edges and played among the fills.
+    void FillRectWith(const CRect& rect, const CstSharedPtr<DrawingLib::Fill::CFill>& fill);
     void DrawImage(const Spreadsheet::SharedPtr<DrawingLib::Image::CContext>& image, const CRect& rect) override;
     void DrawPicture(const CRect& rect, std::span<const std::uint8_t> bytes, int fitMode,
                      const DrawingLib::Image::Crop& crop) override;
@@ -58,7 +62,9 @@ public:
 
 private:
     CPage& PageOf(CPoint point);
-    void RecordFill(CRect rect, std::uint32_t colour);
+    // The command is made for each piece of the rectangle on a page, in
+    // page coordinates.
+    void RecordFill(CRect rect, const std::function<CommandPtr(const CRect&)>& command);
     void RecordLine(CPoint from, CPoint to, int width, std::uint32_t colour);
 
     CArea& m_area;

@@ -52,6 +52,18 @@ public:
     std::uint32_t colour;
 };
 
+// A rectangle of a pattern or a gradient, played among the plain fills.
+class CFilledRect : public CCommand {
+public:
+    CFilledRect(const CRect& rect, CstSharedPtr<DrawingLib::Fill::CFill> fill)
+        : CCommand(FillRectKind), rect(rect), fill(std::move(fill))
+    {
+    }
+    void Play(DrawingLib::IDeviceContext& dc) const override;
+    CRect rect;
+    CstSharedPtr<DrawingLib::Fill::CFill> fill;
+};
+
 class CLine : public CCommand {
 public:
     CLine(CPoint from, CPoint to, int width, std::uint32_t colour)

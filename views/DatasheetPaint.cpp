@@ -181,6 +181,15 @@ void CDatasheetView::DrawCellBackground(DrawingLib::IDeviceContext& dc, const CD
         if (IsSelected(*info))
             colour |= 0x32000000;
         dc.FillRect(info->cellRect, colour);
+    } else if (info->fill && book) {
+        if (auto fill = DrawingLib::CellPatternFill(*book, *info->fill)) {
+            CstSharedPtr<DrawingLib::GraphicShape::CShape> shape(new DrawingLib::GraphicShape::CRectShape);
+            shape->SetFill(fill);
+            dc.DrawShape(shape, info->cellRect);
+            // A selected cell is shaded over its fill, as a solid one is.
+            if (IsSelected(*info))
+                dc.FillRect(info->cellRect, pd::kSelectionFill | 0xB4000000);
+        }
     }
     if (info->cell && (info->cell->GetFlags() & Spreadsheet::Cell::HasComment)) {
         const CRect& c = info->cellRect;

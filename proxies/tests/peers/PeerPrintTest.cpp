@@ -343,3 +343,51 @@ TEST_F(PeerPrint, MarkersWithoutASizeAreDrawnAtFivePoints)
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_NEAR(runs[i].second - runs[i].first + 1, 5 * kPeerPrintDpi / 72.0, 2.5) << "five points wide";
 }
+
+TEST_F(PeerPrint, TextIsReadableOverGradientAndPatternFills)
+{
+    Spreadsheet::Datasheet* printed = Open("looks.xlsx", u"Looks");
+    ASSERT_NE(printed, nullptr);
+    const std::string pdf = PrintToPdf(*printed);
+    ASSERT_FALSE(pdf.empty());
+    const std::optional<Platform::ImageSurface> page = RenderPage(pdf);
+    ASSERT_TRUE(page);
+    Show(printed);
+    window.Paint();
+    ASSERT_NE(window.LastPaint(), nullptr);
+    // On paper and on screen: the gradient runs from white at its left to
+    // its blue at its right, where the text (black) stands on white; the
+    // pattern's red checks lie over its yellow.
+    const struct {
+        const char* where;
+        const Platform::ImageSurface& image;
+    } drawn[] = {{"paper", *page}, {"screen", *window.LastPaint()}};
+    for (const auto& d : drawn) {
+        SCOPED_TRACE(d.where);
+        const Platform::ImageSurface& image = d.image;
+        int top = -1, bottom = -1, right = -1, red = 0, yellow = 0;
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x) {
+                const std::uint32_t pixel = image.Pixel(x, y);
+                if (PeerPrintNear(pixel, 0x4472C4, 24)) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                    right = std::max(right, x);
+                }
+                red += PeerPrintNear(pixel, 0xFF0000, 40);
+                yellow += PeerPrintNear(pixel, 0xFFFF00, 40);
+            }
+        EXPECT_GT(red, 50) << "the pattern's marks";
+        EXPECT_GT(yellow, 50) << "the pattern's background";
+        ASSERT_GE(top, 0) << "no gradient";
+        // The cell is 20 characters wide, about 1.4 inch: its left end is
+        // white, and the text at the left is dark on it.
+        const int left = right - 130;
+        EXPECT_TRUE(PeerPrintNear(image.Pixel(left, top + 2), 0xFFFFFF, 40)) << std::hex << image.Pixel(left, top + 2);
+        int dark = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x < left + 60; ++x)
+                dark += PeerPrintNear(image.Pixel(x, y), 0x000000, 90);
+        EXPECT_GT(dark, 10) << "no text";
+    }
+}
