@@ -105,6 +105,7 @@ ws.title = "Pie"
 for row in (("Kind", "Share"), ("a", 30), ("b", 20), ("c", 50)):
     ws.append(row)
 pie = PieChart3D()
+pie.width = 12
 pie.add_data(Reference(ws, min_col=2, min_row=1, max_row=4), titles_from_data=True)
 pie.set_categories(Reference(ws, min_col=1, min_row=2, max_row=4))
 ws.add_chart(pie, "D2")
@@ -197,11 +198,16 @@ protected:
         return PeerPrintRun("pdftotext -layout -f " + k + " -l " + k + " '" + pdf + "' -");
     }
 
-    // Page 1 of the PDF file rendered; kept beside the PDF file.
-    std::optional<Platform::ImageSurface> RenderPage(const std::string& pdf)
+    // Page 1 of the PDF file rendered, or only its top when a height in
+    // inches is given; kept beside the PDF file.
+    std::optional<Platform::ImageSurface> RenderPage(const std::string& pdf, int dpi = kPeerPrintDpi,
+                                                     double topInches = 0)
     {
         const std::string png = (folder / "page").string();
-        const std::string command = "pdftoppm -r " + std::to_string(kPeerPrintDpi) + " -f 1 -l 1 -png -singlefile '" +
+        const std::string top =
+            topInches > 0 ? " -x 0 -y 0 -W " + std::to_string(9 * dpi) + " -H " + std::to_string(int(topInches * dpi))
+                          : std::string();
+        const std::string command = "pdftoppm -r " + std::to_string(dpi) + top + " -f 1 -l 1 -png -singlefile '" +
                                     pdf + "' '" + png + "'";
         if (std::system(command.c_str()) != 0)
             return std::nullopt;
@@ -390,4 +396,86 @@ TEST_F(PeerPrint, TextIsReadableOverGradientAndPatternFills)
                 dark += PeerPrintNear(image.Pixel(x, y), 0x000000, 90);
         EXPECT_GT(dark, 10) << "no text";
     }
+}
+
+TEST_F(PeerPrint, ThreeDPieSlicesAreAsWideAsTheirShares)
+{
+    Spreadsheet::Datasheet* printed = Open("pie3d.xlsx", u"Pie");
+    ASSERT_NE(printed, nullptr);
+    const std::string pdf = PrintToPdf(*printed);
+    ASSERT_FALSE(pdf.empty());
+    // Finer than the other pages, so that the edges between the slices
+    // give their angles to a degree or two.
+    const std::optional<Platform::ImageSurface> page = RenderPage(pdf, 2 * kPeerPrintDpi, 4.5);
+    ASSERT_TRUE(page);
+    // The top faces of the slices a, b and c in the first three automatic
+    // colours; the walls below are darker. The faces together are the
+    // ellipse the pie's circle is seen as.
+    const std::uint32_t faces[] = {0x4F81BD, 0xC0504D, 0x9BBB59};
+    const auto face = [&](int x, int y) {
+        if (x < 0 || x >= page->Width())
+            return false;
+        for (const std::uint32_t colour : faces)
+            if (PeerPrintNear(page->Pixel(x, y), colour, 16))
+                return true;
+        return false;
+    };
+    // The legend's keys in the same colours are too narrow to have a face
+    // pixel a dozen pixels away on the same row.
+    int left = page->Width(), right = -1, top = page->Height(), bottom = -1;
+    for (int y = 0; y < page->Height(); ++y)
+        for (int x = 0; x < page->Width(); ++x)
+            if (face(x, y) && (face(x - 24, y) || face(x + 24, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(right, left);
+    const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+    const double rx = (right - left) / 2.0, ry = (bottom - top) / 2.0;
+    EXPECT_NEAR(ry / rx, 0.5, 0.2) << "a pie seen from 30 degrees above is flattened";
+    // Each slice's angles on the circle: from twelve o'clock clockwise, a
+    // takes 30 % of the turn, b the next 20 % and c the rest.
+    const double shares[] = {108, 72, 180};
+    double start = -90;
+    for (int k = 0; k < 3; ++k) {
+        double low = 1e9, high = -1e9;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) {
+                const double u = (x - cx) / rx, v = (y - cy) / ry;
+                const double radius = std::hypot(u, v);
+                if (radius < 0.4 || radius > 0.9 || !PeerPrintNear(page->Pixel(x, y), faces[k], 16))
+                    continue;
+                double angle = std::atan2(v, u) * 180 / 3.14159265358979;
+                while (angle < start - 45)
+                    angle += 360;
+                low = std::min(low, angle);
+                high = std::max(high, angle);
+            }
+        SCOPED_TRACE(k);
+        SCOPED_TRACE(std::to_string(low) + " to " + std::to_string(high));
+        EXPECT_NEAR(low, start, 5);
+        EXPECT_NEAR(high - low, shares[k], 5);
+        start += shares[k];
+    }
+    // Under c's face its side wall, a darker green, then white down to the
+    // chart's frame: the whole pie is inside the plot.
+    const int x = static_cast<int>(cx) - 20;
+    const auto darkGreen = [&](int at) {
+        const std::uint32_t pixel = page->Pixel(x, at);
+        const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        return g > r && g > b && g < 0x90;
+    };
+    int y = static_cast<int>(cy);
+    while (y < page->Height() && !darkGreen(y))
+        ++y;
+    int wall = 0;
+    for (; y < page->Height() && darkGreen(y); ++y)
+        ++wall;
+    EXPECT_GT(wall, 10) << "no side wall under the faces";
+    int white = 0;
+    for (int below = y; below < y + 40 && below < page->Height(); ++below)
+        white += PeerPrintNear(page->Pixel(x, below), 0xFFFFFF, 8);
+    EXPECT_GT(white, 10) << "the wall runs into the chart's frame";
 }
