@@ -79,13 +79,16 @@ const Spreadsheet::Fill* FormatFill(Spreadsheet::Book& book, std::uint16_t index
 
 // The last of the items from first on that a length starting offset into
 // item first reaches; hidden items take no room. The walk stops at the
-// sheet's last item.
+// sheet's last item, and after a thousand items, as the grid's walks do: a
+// sheet of hidden rows would otherwise be walked whole for every shape.
 std::int32_t ReachedItem(std::int32_t first, std::int64_t offset, std::int64_t length, std::int32_t lastItem,
                          const std::function<int(std::int32_t)>& size)
 {
+    constexpr std::int32_t kWalkLimit = 1000;
     std::int64_t end = offset + length;
     std::int32_t item = first;
-    while (item < lastItem) {
+    const std::int32_t stop = first + std::min(kWalkLimit, lastItem - first);
+    while (item < stop) {
         const int taken = size(item);
         if (end <= taken)
             break;

@@ -33,19 +33,10 @@
 
 namespace {
 
-std::string PeerPrintRun(const std::string& command)
+bool PeerPrintHasTool(const char* name)
 {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
+    return !PeerTool::CommandOutput(std::string("command -v ") + name).empty();
 }
-
-bool PeerPrintHasTool(const char* name) { return !PeerPrintRun(std::string("command -v ") + name).empty(); }
 
 // Writes the books once per run; the folder holding them, or empty when a
 // writer failed (the failure is reported).
@@ -195,7 +186,7 @@ protected:
     std::string PageText(const std::string& pdf, int page)
     {
         const std::string k = std::to_string(page);
-        return PeerPrintRun("pdftotext -layout -f " + k + " -l " + k + " '" + pdf + "' -");
+        return PeerTool::CommandOutput("pdftotext -layout -f " + k + " -l " + k + " '" + pdf + "' -");
     }
 
     // Page 1 of the PDF file rendered, or only its top when a height in
@@ -214,7 +205,26 @@ protected:
         return Platform::ImageSurface::ReadPng(png + ".png");
     }
 
+    // The named sheet of a written book, printed and page 1 rendered;
+    // nothing after a reported failure. The sheet stays in printed.
+    std::optional<Platform::ImageSurface> PrintedPage(const char* name, const char16_t* sheetName,
+                                                      int dpi = kPeerPrintDpi, double topInches = 0)
+    {
+        printed = Open(name, sheetName);
+        if (!printed) {
+            ADD_FAILURE() << name << " did not open";
+            return std::nullopt;
+        }
+        const std::string pdf = PrintToPdf(*printed);
+        std::optional<Platform::ImageSurface> page;
+        if (!pdf.empty())
+            page = RenderPage(pdf, dpi, topInches);
+        EXPECT_TRUE(page) << "no page rendered";
+        return page;
+    }
+
     Spreadsheet::SharedPtr<Spreadsheet::Book> loaded;
+    Spreadsheet::Datasheet* printed = nullptr;
     std::filesystem::path folder;
 };
 
@@ -222,7 +232,7 @@ protected:
 
 TEST_F(PeerPrint, AOneCellChartPrintsOnPageOneAndAFootersDoubledAmpersandIsOne)
 {
-    Spreadsheet::Datasheet* printed = Open("chart-footer.xlsx", u"Print");
+    printed = Open("chart-footer.xlsx", u"Print");
     ASSERT_NE(printed, nullptr);
     const std::string pdf = PrintToPdf(*printed);
     ASSERT_FALSE(pdf.empty());
@@ -260,11 +270,7 @@ int PeerPrintLongestRun(const Platform::ImageSurface& page, const CRect& box, st
 
 TEST_F(PeerPrint, DataBarsPrint)
 {
-    Spreadsheet::Datasheet* printed = Open("looks.xlsx", u"Looks");
-    ASSERT_NE(printed, nullptr);
-    const std::string pdf = PrintToPdf(*printed);
-    ASSERT_FALSE(pdf.empty());
-    const std::optional<Platform::ImageSurface> page = RenderPage(pdf);
+    const std::optional<Platform::ImageSurface> page = PrintedPage("looks.xlsx", u"Looks");
     ASSERT_TRUE(page);
     // Column A starts at the left margin, 0.7 inch in, and is about 0.65
     // inch wide; the bar of 5 fills it less its insets, in the bar's
@@ -275,11 +281,7 @@ TEST_F(PeerPrint, DataBarsPrint)
 
 TEST_F(PeerPrint, BarsAcrossZeroMeetAtTheZeroLine)
 {
-    Spreadsheet::Datasheet* printed = Open("xlsxwriter-charts.xlsx", u"Zero");
-    ASSERT_NE(printed, nullptr);
-    const std::string pdf = PrintToPdf(*printed);
-    ASSERT_FALSE(pdf.empty());
-    const std::optional<Platform::ImageSurface> page = RenderPage(pdf);
+    const std::optional<Platform::ImageSurface> page = PrintedPage("xlsxwriter-charts.xlsx", u"Zero");
     ASSERT_TRUE(page);
     // The columns of -2, 0 and 3 in the series' colour, left to right: each
     // a run of page columns with the rows its colour covers.
@@ -324,11 +326,7 @@ TEST_F(PeerPrint, BarsAcrossZeroMeetAtTheZeroLine)
 
 TEST_F(PeerPrint, MarkersWithoutASizeAreDrawnAtFivePoints)
 {
-    Spreadsheet::Datasheet* printed = Open("xlsxwriter-charts.xlsx", u"Markers");
-    ASSERT_NE(printed, nullptr);
-    const std::string pdf = PrintToPdf(*printed);
-    ASSERT_FALSE(pdf.empty());
-    const std::optional<Platform::ImageSurface> page = RenderPage(pdf);
+    const std::optional<Platform::ImageSurface> page = PrintedPage("xlsxwriter-charts.xlsx", u"Markers");
     ASSERT_TRUE(page);
     // The markers are squares in the first automatic colour; the line
     // between them is switched off. Runs of page columns holding it.
@@ -352,11 +350,7 @@ TEST_F(PeerPrint, MarkersWithoutASizeAreDrawnAtFivePoints)
 
 TEST_F(PeerPrint, TextIsReadableOverGradientAndPatternFills)
 {
-    Spreadsheet::Datasheet* printed = Open("looks.xlsx", u"Looks");
-    ASSERT_NE(printed, nullptr);
-    const std::string pdf = PrintToPdf(*printed);
-    ASSERT_FALSE(pdf.empty());
-    const std::optional<Platform::ImageSurface> page = RenderPage(pdf);
+    const std::optional<Platform::ImageSurface> page = PrintedPage("looks.xlsx", u"Looks");
     ASSERT_TRUE(page);
     Show(printed);
     window.Paint();
@@ -400,13 +394,9 @@ TEST_F(PeerPrint, TextIsReadableOverGradientAndPatternFills)
 
 TEST_F(PeerPrint, ThreeDPieSlicesAreAsWideAsTheirShares)
 {
-    Spreadsheet::Datasheet* printed = Open("pie3d.xlsx", u"Pie");
-    ASSERT_NE(printed, nullptr);
-    const std::string pdf = PrintToPdf(*printed);
-    ASSERT_FALSE(pdf.empty());
     // Finer than the other pages, so that the edges between the slices
     // give their angles to a degree or two.
-    const std::optional<Platform::ImageSurface> page = RenderPage(pdf, 2 * kPeerPrintDpi, 4.5);
+    const std::optional<Platform::ImageSurface> page = PrintedPage("pie3d.xlsx", u"Pie", 2 * kPeerPrintDpi, 4.5);
     ASSERT_TRUE(page);
     // The top faces of the slices a, b and c in the first three automatic
     // colours; the walls below are darker. The faces together are the
