@@ -169,12 +169,12 @@ protected:
 
     // Prints the sheet to a PDF file through the print job; its path, or
     // empty after a reported failure.
-    std::string PrintToPdf(Spreadsheet::Datasheet& printed)
+    std::string PrintToPdf(Spreadsheet::Datasheet& target)
     {
         Spreadsheet::Print::Options options;
         PrintLib::CPrinter job(std::vector<PrintLib::CPrinterInfo>{{PrintLib::kPrintToFile}});
         job.SetOptions(&options);
-        Spreadsheet::Print::Source::Sheet source(&printed);
+        Spreadsheet::Print::Source::Sheet source(&target);
         PrintLib::Utils::AddSource(job, &source);
         const std::string file = (folder / "printed.pdf").string();
         options.fileName = Platform::DecodeCodePage(file, Platform::kUtf8CodePage);
