@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace ChartUI {
 
@@ -54,8 +55,15 @@ const C::View3D* View3DOf(const C::Chart* group)
     return area ? area->GetView3D().Get() : nullptr;
 }
 
+// A chart without a view of its own is seen as the file format's default
+// view: tilted by 30 degrees, not turned.
+constexpr double kDefaultRotX = 30.0;
+
 // |rotX| held to a quarter turn: beyond it the pie would turn over.
-double RotX(const C::View3D& view) { return std::min(90.0, std::fabs(static_cast<double>(view.rotX))); }
+double RotX(const C::View3D* view)
+{
+    return view ? std::min(90.0, std::fabs(static_cast<double>(view->rotX))) : kDefaultRotX;
+}
 
 double SliceExplosion(const PieSlice& slice)
 {
@@ -96,6 +104,19 @@ CRect Shrink(const CRect& r, double f)
     const int dx = Truncated((static_cast<double>(r.right) - r.left) * f * 0.5);
     const int dy = Truncated((static_cast<double>(r.top) - r.bottom) * f * 0.5);
     return {r.left + dx, r.top - dy, r.right - dx, r.bottom + dy};
+}
+
+double FlattenedAngle(const CRect& r, double a)
+{
+    const double rx = (static_cast<double>(r.right) - r.left) * 0.5;
+    const double ry = (static_cast<double>(r.top) - r.bottom) * 0.5;
+    if (!(rx > 0) || !(ry > 0) || !std::isfinite(a))
+        return a;
+    const double radians = a * std::numbers::pi / 180;
+    // The flattened turn lies within a quarter turn of a.
+    double difference = std::atan2(ry * std::sin(radians), rx * std::cos(radians)) * 180 / std::numbers::pi - a;
+    difference = std::remainder(difference, 360.0);
+    return a + difference;
 }
 
 } // namespace PieMath
@@ -248,8 +269,8 @@ void CPieChart::Layout()
                     if (e != 0) {
                         const int hw = Truncated((m_pieRect.right - m_pieRect.left) * e / 100) / 2;
                         const int hh = Truncated((m_pieRect.top - m_pieRect.bottom) * e / 100) / 2;
-                        const CPoint p =
-                            PieMath::EllipsePoint({centre.x - hw, centre.y + hh, centre.x + hw, centre.y - hh}, mid);
+                        const CRect pushed{centre.x - hw, centre.y + hh, centre.x + hw, centre.y - hh};
+                        const CPoint p = PieMath::EllipsePoint(pushed, DrawnAngle(pushed, mid));
                         const int dx = p.x - centre.x, dy = p.y - centre.y;
                         slice.rect = {slice.rect.left + dx, slice.rect.top + dy, slice.rect.right + dx,
                                       slice.rect.bottom + dy};
@@ -271,7 +292,7 @@ void CPieChart::Layout()
                         continue;
                     slice.labelText = text;
                     const double a = mid > 180 ? mid - 360 : mid;
-                    const CPoint E = PieMath::EllipsePoint(slice.rect, a);
+                    const CPoint E = PieMath::EllipsePoint(slice.rect, DrawnAngle(slice.rect, a));
                     const CPoint Cc{
                         static_cast<int>((static_cast<std::int64_t>(slice.rect.left) + slice.rect.right) / 2),
                         static_cast<int>((static_cast<std::int64_t>(slice.rect.top) + slice.rect.bottom) / 2)};
@@ -355,7 +376,11 @@ void CPieChart::Layout()
 void CPieChart::BuildShapes(std::vector<ShapePtr>& shapes)
 {
     for (const PieSlice& slice : m_slices) {
-        ShapePtr shape(new GS::CPie(slice.rect, slice.start, slice.sweep));
+        const double start = DrawnAngle(slice.rect, slice.start);
+        // A whole turn stays one.
+        const double sweep = std::fabs(slice.sweep) >= 360 ? slice.sweep
+                                                            : DrawnAngle(slice.rect, slice.start + slice.sweep) - start;
+        ShapePtr shape(new GS::CPie(slice.rect, start, sweep));
         if (slice.fill)
             shape->SetFill(slice.fill);
         if (slice.outline)
@@ -396,22 +421,25 @@ CRect CPie3DChart::MakePieRect()
         r = PieMath::Shrink(r, m_largestExplosion / 100.0);
     if (m_outsideLabels)
         r = PieMath::Shrink(r, 0.15);
-    if (const C::View3D* view = View3DOf(Group())) {
-        const int c = static_cast<int>((static_cast<std::int64_t>(r.top) + r.bottom) / 2);
-        const int b = Truncated(std::sin(RotX(*view) * RotPi / 180) * (static_cast<double>(r.top) - r.bottom) * 0.5);
-        r.top = c + b;
-        r.bottom = c - b;
-    }
+    const double height = static_cast<double>(r.top) - r.bottom;
+    const int c = static_cast<int>((static_cast<std::int64_t>(r.top) + r.bottom) / 2);
+    // The top face and the side wall under it stay within the rectangle,
+    // the whole pie centred in it.
+    const int depth = std::min(m_depth, Truncated(height));
+    const int b = std::min(Truncated(std::sin(RotX(View3DOf(Group())) * RotPi / 180) * height * 0.5),
+                           Truncated((height - depth) * 0.5));
+    r.top = c + b + depth / 2;
+    r.bottom = c - b + depth / 2;
     return r;
 }
 
 void CPie3DChart::Layout()
 {
-    m_depth = (m_rect.top - m_rect.bottom) / 10;
-    if (const C::View3D* view = View3DOf(Group()))
-        m_depth = Truncated(m_depth * std::cos(RotX(*view) * RotPi / 180));
+    m_depth = Truncated((m_rect.top - m_rect.bottom) / 10 * std::cos(RotX(View3DOf(Group())) * RotPi / 180));
     CPieChart::Layout();
 }
+
+double CPie3DChart::DrawnAngle(const CRect& rect, double angle) const { return PieMath::FlattenedAngle(rect, angle); }
 
 FillPtr CPie3DChart::MakeDarkFill(const DrawingLib::Fill::CFill* fill)
 {
@@ -448,9 +476,10 @@ void CPie3DChart::BuildShapes(std::vector<ShapePtr>& shapes)
             return shape;
         };
         const auto band = [&](double a, double b) {
+            const double from = DrawnAngle(slice.rect, a), to = DrawnAngle(slice.rect, a + b);
             auto* path = new GS::CPath;
-            path->AddItem(CstSharedPtr<GS::CPath::CItem>(new GS::CPath::CArc(a, slice.rect, b)));
-            path->AddItem(CstSharedPtr<GS::CPath::CItem>(new GS::CPath::CArc(a + b, down(slice.rect), -b)));
+            path->AddItem(CstSharedPtr<GS::CPath::CItem>(new GS::CPath::CArc(from, slice.rect, to - from)));
+            path->AddItem(CstSharedPtr<GS::CPath::CItem>(new GS::CPath::CArc(to, down(slice.rect), from - to)));
             walls.push_back({a, dress(ShapePtr(path))});
         };
         const double s = slice.start, e = slice.end, sw = slice.sweep;
@@ -472,7 +501,7 @@ void CPie3DChart::BuildShapes(std::vector<ShapePtr>& shapes)
             const auto face = [&](double a) {
                 const CPoint c{static_cast<int>((static_cast<std::int64_t>(slice.rect.left) + slice.rect.right) / 2),
                                static_cast<int>((static_cast<std::int64_t>(slice.rect.top) + slice.rect.bottom) / 2)};
-                const CPoint p = PieMath::EllipsePoint(slice.rect, a);
+                const CPoint p = PieMath::EllipsePoint(slice.rect, DrawnAngle(slice.rect, a));
                 const CPoint p2{p.x, p.y - m_depth}, c2{c.x, c.y - m_depth};
                 auto* path = new GS::CPath;
                 for (const auto& [from, to] : {std::pair{c, p}, std::pair{p, p2}, std::pair{p2, c2}, std::pair{c2, c}})

@@ -27,6 +27,10 @@ namespace PieMath {
 CPoint EllipsePoint(const CRect& r, double a);
 // Each dimension loses the fraction f of itself, half on each side.
 CRect Shrink(const CRect& r, double f);
+// The angle on the ellipse bounded by r at which the circle it flattens
+// shows angle a: the turn stays in the same quadrant, and a stays a
+// around a circle.
+double FlattenedAngle(const CRect& r, double a);
 } // namespace PieMath
 
 struct PieSlice {
@@ -65,6 +69,9 @@ protected:
     virtual void BuildShapes(std::vector<ShapePtr>& shapes);
     virtual CRect MakePieRect();
     virtual void Layout();
+    // Where a slice's angle (its share of the turn) is drawn on the pie's
+    // rectangle: the same angle on a round pie.
+    virtual double DrawnAngle(const CRect& /*rect*/, double angle) const { return angle; }
 
     bool HasRect() const { return m_rect.right > m_rect.left && m_rect.top > m_rect.bottom; }
 
@@ -90,6 +97,9 @@ protected:
     void BuildShapes(std::vector<ShapePtr>& shapes) override;
     CRect MakePieRect() override;
     void Layout() override;
+    // The pie lies flattened: a slice keeps its share of the circle it is
+    // seen as.
+    double DrawnAngle(const CRect& rect, double angle) const override;
 
 private:
     static FillPtr MakeDarkFill(const DrawingLib::Fill::CFill* fill);

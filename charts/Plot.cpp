@@ -105,19 +105,24 @@ void CPlot::PlaceCrossingAxis(CAxis2D& value, CAxis2D& crossing)
         return;
     const double first = value.intervals.front().startValue;
     const double last = value.intervals.back().startValue;
-    const CRect v = value.axisRect;
     CRect c = crossing.axisRect;
-    const bool tall = v.top - v.bottom > v.right - v.left;
-    // Limits near the ends of the doubles give an infinite span: no place.
-    const double share = last != first ? last / (last - first) : 0.0;
+    // The stops run up a vertical axis and to the right along another.
+    const bool tall = value.IsVertical();
+    // Zero lies where the bars put it: between the positions of the first
+    // and the last stop, as far along as its value. Limits near the ends of
+    // the doubles give an infinite span: no place.
+    const double share = last != first ? -first / (last - first) : 0.0;
     if (first <= 0 && 0 <= last && last != first && std::isfinite(share)) {
+        const double from = value.intervals.front().start;
+        const double to = value.intervals.back().start;
+        const int zero = static_cast<int>(std::clamp(from + (to - from) * share, -1e9, 1e9));
         if (tall) {
             const int height = c.top - c.bottom;
-            c.top = v.top + static_cast<int>((v.bottom - v.top) * share);
+            c.top = zero;
             c.bottom = c.top - height;
         } else {
             const int width = c.right - c.left;
-            c.right = v.right - static_cast<int>((v.right - v.left) * share);
+            c.right = zero;
             c.left = c.right - width;
         }
     } else if (last < 0) {

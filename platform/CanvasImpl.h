@@ -155,6 +155,10 @@ void SetCairoColor(cairo_t* cr, std::uint32_t colorref, double alpha = 1.0);
 void SetCairoArgb(cairo_t* cr, std::uint32_t argb);
 // A repeating 8 x 8 mask of the hatch, for use in device space.
 cairo_pattern_t* HatchPattern(Hatch hatch);
+// The hatch's marks in the colour (0xAARRGGBB), clear between them, as a
+// repeating source: unlike a repeating mask, a PDF file keeps it as a
+// tiling pattern.
+cairo_pattern_t* HatchSource(Hatch hatch, std::uint32_t argb);
 
 class Picture;
 struct PictureArea {

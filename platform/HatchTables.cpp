@@ -1,6 +1,7 @@
 #include "platform/CanvasImpl.h"
 
 #include <array>
+#include <cstdint>
 
 namespace Platform {
 namespace hatch_tables {
@@ -91,22 +92,47 @@ const unsigned char* HatchRows(Hatch hatch)
     return hatch_tables::kTables[index >= 0 && index < kHatchCount ? index : static_cast<int>(Hatch::Cross)].data();
 }
 
-cairo_pattern_t* HatchPattern(Hatch hatch)
+namespace hatch_tables {
+
+// An 8 x 8 tile of the format, each pixel set through the writer from
+// whether the hatch marks it, repeating pixel for pixel.
+template <class Pixel, class Write>
+cairo_pattern_t* RepeatingTile(Hatch hatch, cairo_format_t format, Write write)
 {
     const unsigned char* rows = HatchRows(hatch);
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, 8, 8);
-    cairo_surface_flush(mask);
-    unsigned char* data = cairo_image_surface_get_data(mask);
-    const int stride = cairo_image_surface_get_stride(mask);
-    for (int y = 0; y < 8; ++y)
+    cairo_surface_t* tile = cairo_image_surface_create(format, 8, 8);
+    cairo_surface_flush(tile);
+    unsigned char* data = cairo_image_surface_get_data(tile);
+    const int stride = cairo_image_surface_get_stride(tile);
+    for (int y = 0; y < 8; ++y) {
+        auto* row = reinterpret_cast<Pixel*>(data + y * stride);
         for (int x = 0; x < 8; ++x)
-            data[y * stride + x] = (rows[y] & (0x80 >> x)) ? 0xFF : 0;
-    cairo_surface_mark_dirty(mask);
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask);
-    cairo_surface_destroy(mask);
+            row[x] = write((rows[y] & (0x80 >> x)) != 0);
+    }
+    cairo_surface_mark_dirty(tile);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
+    cairo_surface_destroy(tile);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
     return pattern;
+}
+
+} // namespace hatch_tables
+
+cairo_pattern_t* HatchPattern(Hatch hatch)
+{
+    return hatch_tables::RepeatingTile<unsigned char>(hatch, CAIRO_FORMAT_A8,
+                                                      [](bool mark) -> unsigned char { return mark ? 0xFF : 0; });
+}
+
+cairo_pattern_t* HatchSource(Hatch hatch, std::uint32_t argb)
+{
+    const std::uint32_t alpha = argb >> 24;
+    const auto premultiplied = [alpha](std::uint32_t channel) { return (channel * alpha + 127) / 255; };
+    const std::uint32_t pixel = alpha << 24 | premultiplied((argb >> 16) & 0xFF) << 16 |
+                                premultiplied((argb >> 8) & 0xFF) << 8 | premultiplied(argb & 0xFF);
+    return hatch_tables::RepeatingTile<std::uint32_t>(hatch, CAIRO_FORMAT_ARGB32,
+                                                      [pixel](bool mark) { return mark ? pixel : 0u; });
 }
 
 } // namespace Platform

@@ -304,10 +304,10 @@ void VectorPainter::FillPath(const VectorPath& path, const Brush& brush)
         }
         // The cells sit on the device's pixels, wherever the figure is.
         impl.ApplyDeviceMatrix();
-        SetCairoArgb(cr, brush.color);
-        cairo_pattern_t* mask = HatchPattern(brush.hatch);
-        cairo_mask(cr, mask);
-        cairo_pattern_destroy(mask);
+        cairo_pattern_t* marks = HatchSource(brush.hatch, brush.color);
+        cairo_set_source(cr, marks);
+        cairo_paint(cr);
+        cairo_pattern_destroy(marks);
         break;
     }
     }

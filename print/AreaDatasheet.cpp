@@ -3,6 +3,8 @@
 
 #include "print/Area.h"
 
+#include "controls/ShapeAnchors.h"
+#include "drawing/CellLooks.h"
 #include "drawing/CellText.h"
 #include "drawing/DeviceContext.h"
 #include "drawing/ModelColour.h"
@@ -12,11 +14,13 @@
 #include "model/Book.h"
 #include "model/Border.h"
 #include "model/Cell.h"
+#include "model/Columns.h"
 #include "model/Datasheet.h"
 #include "model/Fill.h"
 #include "model/FormattedValue.h"
 #include "model/IncrementalStyle.h"
 #include "model/Names.h"
+#include "model/Rows.h"
 #include "model/Shape.h"
 #include "model/ShapeList.h"
 #include "model/ShapeStyle.h"
@@ -26,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace PrintLib {
 
@@ -37,7 +42,8 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr int kFallbackColumn = 667;
 constexpr int kFallbackRow = 177;
 
-// The distance of a double border's two lines: the grid's two pixels.
+// The distance of a double border's two lines, and the inset of a data
+// bar: the grid's two pixels.
 int DoubleLineGap() { return ::Utils::PixelsToHiEnglishX(2) + 1; }
 
 // A solid fill's colour, or white for no fill.
@@ -48,6 +54,21 @@ std::uint32_t FillColour(Spreadsheet::Book& book, const Spreadsheet::Fill* fill)
     return DrawingLib::ResolveModelColour(book, fill->Foreground()) & 0xFFFFFF;
 }
 
+// A solid fill as a plain rectangle, a pattern or a gradient from its two
+// colours; nothing for no fill.
+void DrawFill(CCmdRecordingDC& dc, Spreadsheet::Book& book, const Spreadsheet::Fill* fill, const CRect& rect)
+{
+    if (!fill)
+        return;
+    if (fill->GetPattern() == Spreadsheet::Fill::PatternSolid) {
+        const std::uint32_t colour = FillColour(book, fill);
+        if (colour != kWhite)
+            dc.FillRect(rect, colour);
+        return;
+    }
+    dc.FillRectWith(rect, DrawingLib::CellPatternFill(book, *fill));
+}
+
 const Spreadsheet::Fill* FormatFill(Spreadsheet::Book& book, std::uint16_t index)
 {
     if (index == Spreadsheet::Cell::NoIndex)
@@ -56,11 +77,49 @@ const Spreadsheet::Fill* FormatFill(Spreadsheet::Book& book, std::uint16_t index
     return format ? SpreadsheetExtractors::Fill(&book, format->fill) : nullptr;
 }
 
-// Widens the range by the cells a shape is anchored to.
+// The last of the items from first on that a length starting offset into
+// item first reaches; hidden items take no room. The walk stops at the
+// sheet's last item, and after a thousand items, as the grid's walks do: a
+// sheet of hidden rows would otherwise be walked whole for every shape.
+std::int32_t ReachedItem(std::int32_t first, std::int64_t offset, std::int64_t length, std::int32_t lastItem,
+                         const std::function<int(std::int32_t)>& size)
+{
+    constexpr std::int32_t kWalkLimit = 1000;
+    std::int64_t end = offset + length;
+    std::int32_t item = first;
+    const std::int32_t stop = first + std::min(kWalkLimit, lastItem - first);
+    while (item < stop) {
+        const int taken = size(item);
+        if (end <= taken)
+            break;
+        end -= taken;
+        ++item;
+    }
+    return item;
+}
+
+// Widens the range by the cells a shape covers: from the cell it is
+// anchored to, through the cell its far corner lies in.
 class CAnchorCells : public Spreadsheet::Visitors::Anchors::Anchor {
 public:
-    explicit CAnchorCells(_st_range& range) : m_range(range) {}
-    void Visit(const Spreadsheet::Anchors::OneCell& a) override { Take(a.top, a.left); }
+    CAnchorCells(_st_range& range, Spreadsheet::Datasheet& sheet) : m_range(range), m_sheet(sheet) {}
+    // The size a one-cell anchor gives its shape, in units.
+    void SetExtent(CSize extent) { m_extent = extent; }
+    void Visit(const Spreadsheet::Anchors::OneCell& a) override
+    {
+        Take(a.top, a.left);
+        if (a.top < 0 || a.left < 0)
+            return;
+        const Spreadsheet::Columns& columns = m_sheet.GetColumns();
+        const Spreadsheet::Rows& rows = m_sheet.GetRows();
+        const std::int32_t right =
+            ReachedItem(a.left, a.leftOffset, m_extent.cx, _st_range::LastColumn,
+                        [&](std::int32_t c) { return columns.IsHidden(c) ? 0 : columns.Width(c); });
+        const std::int32_t bottom =
+            ReachedItem(a.top, a.topOffset, m_extent.cy, _st_range::LastRow,
+                        [&](std::int32_t r) { return rows.IsHidden(r) ? 0 : rows.Height(r); });
+        Take(bottom, right);
+    }
     void Visit(const Spreadsheet::Anchors::TwoCells& a) override
     {
         Take(a.top, a.left);
@@ -76,7 +135,18 @@ private:
         m_range.last.column = std::max(m_range.last.column, column);
     }
     _st_range& m_range;
+    Spreadsheet::Datasheet& m_sheet;
+    CSize m_extent;
 };
+
+// The size a one-cell anchor gives its shape: the shape's extent, as the
+// grid reads it.
+CSize OneCellExtent(const Spreadsheet::Shapes::Shape& shape)
+{
+    const Spreadsheet::Shapes::Transformation& t = shape.GetTransformation();
+    return {VirtualControls::DatasheetViewUtils::EmuToUnits(t.extentWidth),
+            VirtualControls::DatasheetViewUtils::EmuToUnits(t.extentHeight)};
+}
 
 // Sizes packed greedily into bands no longer than the limit; a band also
 // ends before each item listed in starts (ascending), a manual break. A
@@ -228,11 +298,13 @@ void CAreaDatasheet::CalculatePrintedRange()
     if (!hasPrintArea) {
         // Everything from A1, and the cells shapes are anchored to.
         printed.first = {0, 0};
-        ad::CAnchorCells widen(printed);
+        ad::CAnchorCells widen(printed, sheet);
         Spreadsheet::ShapeList& shapes = sheet.GetShapes();
         for (unsigned i = 0; i < shapes.Count(); ++i)
-            if (const Spreadsheet::Shapes::Shape* shape = shapes.Item(i).Get(); shape && shape->GetAnchor())
+            if (const Spreadsheet::Shapes::Shape* shape = shapes.Item(i).Get(); shape && shape->GetAnchor()) {
+                widen.SetExtent(ad::OneCellExtent(*shape));
                 static_cast<const Spreadsheet::Anchors::Anchor*>(shape->GetAnchor())->Accept(widen);
+            }
     }
     m_printed = _st_ref(used.sheet, printed);
 }
@@ -371,9 +443,8 @@ void CAreaDatasheet::DrawRowFills(CCmdRecordingDC& dc)
         const Span& span = m_rows[static_cast<std::size_t>(row - r.first.row)];
         if (!object || span.size == 0)
             continue;
-        const std::uint32_t colour = ad::FillColour(book, ad::FormatFill(book, object->StyleIndex()));
-        if (colour != ad::kWhite)
-            dc.FillRect({left, span.start, left + width, span.start - span.size}, colour);
+        ad::DrawFill(dc, book, ad::FormatFill(book, object->StyleIndex()),
+                     {left, span.start, left + width, span.start - span.size});
     }
 }
 
@@ -413,9 +484,13 @@ void CAreaDatasheet::DrawCells(CCmdRecordingDC& dc)
                     fill = partial->fill.Get();
             if (!fill)
                 fill = ad::FormatFill(book, cell->StyleIndex());
-            const std::uint32_t fillColour = ad::FillColour(book, fill);
-            if (fillColour != ad::kWhite)
-                dc.FillRect(rect, fillColour);
+            ad::DrawFill(dc, book, fill, rect);
+
+            // The looks of conditional formats, under the text as on the grid.
+            DrawingLib::DrawCellDataBar(dc, book, *cell, rect, ad::DoubleLineGap());
+            if (const std::int32_t icon = DrawingLib::CellIcon(book, *cell); icon != Spreadsheet::IncrementalStyle::NoIcon)
+                dc.DrawIcon({rect.left + 40, rect.top, rect.right + 40, rect.bottom}, static_cast<std::uint32_t>(icon),
+                            0x21);
 
             Spreadsheet::FormattedValue value;
             book.FormatValue(value, SpreadsheetExtractors::NumberFormatId(cell), cell->Value());
@@ -468,7 +543,8 @@ CRect CAreaDatasheet::GetShapeRect(const Spreadsheet::Shapes::Shape& shape)
         // The offsets and the size shrink with the cells they sit on.
         const int left = cell.left + Scaled(one->leftOffset);
         const int top = cell.top - Scaled(one->topOffset);
-        return {left, top, left + Scaled(shape.Width()), top - Scaled(shape.Height())};
+        const CSize extent = ad::OneCellExtent(shape);
+        return {left, top, left + Scaled(extent.cx), top - Scaled(extent.cy)};
     }
     if (const auto* two = Spreadsheet::Cast::To<Spreadsheet::Anchors::TwoCells>(anchor)) {
         const CRect from = RangeRect(_st_range(_st_point(two->top, two->left)));

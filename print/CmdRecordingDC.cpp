@@ -9,6 +9,7 @@
 #include "print/Area.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace PrintLib {
 
@@ -48,28 +49,38 @@ CPage& CCmdRecordingDC::PageOf(CPoint point)
     return *page;
 }
 
-void CCmdRecordingDC::FillRect(const CRect& rect, std::uint32_t colour) { RecordFill(rect, colour); }
-
-void CCmdRecordingDC::RecordFill(CRect rect, std::uint32_t colour)
+void CCmdRecordingDC::FillRect(const CRect& rect, std::uint32_t colour)
 {
     if (colour == 0xFFFFFF)
         return;
+    RecordFill(rect, [colour](const CRect& piece) { return CommandPtr(new Commands::CFillRect(piece, colour)); });
+}
+
+void CCmdRecordingDC::FillRectWith(const CRect& rect, const CstSharedPtr<DrawingLib::Fill::CFill>& fill)
+{
+    if (!fill)
+        return;
+    RecordFill(rect, [&fill](const CRect& piece) { return CommandPtr(new Commands::CFilledRect(piece, fill)); });
+}
+
+void CCmdRecordingDC::RecordFill(CRect rect, const std::function<CommandPtr(const CRect&)>& command)
+{
     const CRect r{rect.left + m_origin.x, rect.top + m_origin.y, rect.right + m_origin.x, rect.bottom + m_origin.y};
     CPage& page = PageOf({r.left, r.top});
     const int right = std::min(r.right, page.rect.right);
     const int bottom = std::max(r.bottom, page.rect.bottom);
-    page.commands->Add(CommandPtr(new Commands::CFillRect(rd::Relative({r.left, r.top, right, bottom}, page), colour)));
+    page.commands->Add(command(rd::Relative({r.left, r.top, right, bottom}, page)));
     // The pieces past the edges go back through the origin and land one
     // unit inside the neighbouring pages.
     const bool pastRight = r.right > page.rect.right;
     const bool pastBottom = r.bottom < page.rect.bottom;
     const CPoint o = m_origin;
     if (pastRight)
-        RecordFill({right + 1 - o.x, r.top - o.y, r.right - o.x, bottom - o.y}, colour);
+        RecordFill({right + 1 - o.x, r.top - o.y, r.right - o.x, bottom - o.y}, command);
     if (pastBottom)
-        RecordFill({r.left - o.x, bottom - 1 - o.y, right - o.x, r.bottom - o.y}, colour);
+        RecordFill({r.left - o.x, bottom - 1 - o.y, right - o.x, r.bottom - o.y}, command);
     if (pastRight && pastBottom)
-        RecordFill({right + 1 - o.x, bottom - 1 - o.y, r.right - o.x, r.bottom - o.y}, colour);
+        RecordFill({right + 1 - o.x, bottom - 1 - o.y, r.right - o.x, r.bottom - o.y}, command);
 }
 
 void CCmdRecordingDC::DrawLine(CPoint p1, CPoint p2, int width, std::uint32_t colour, int /*penStyle*/)
@@ -114,6 +125,13 @@ void CCmdRecordingDC::DrawShape(const CstSharedPtr<DrawingLib::GraphicShape::CSh
     if (shape)
         shape->OffsetShape(m_origin);
     page.commands->Add(CommandPtr(new Commands::CShape(shape, rd::Relative(r, page))));
+}
+
+void CCmdRecordingDC::DrawIcon(const CRect& rect, std::uint32_t imageId, std::uint32_t flags)
+{
+    const CRect r{rect.left + m_origin.x, rect.top + m_origin.y, rect.right + m_origin.x, rect.bottom + m_origin.y};
+    CPage& page = PageOf({r.left, r.top});
+    page.commands->Add(CommandPtr(new Commands::CIcon(rd::Relative(r, page), imageId, flags)));
 }
 
 bool CCmdRecordingDC::TextOut(int x, int y, const std::u16string& text)

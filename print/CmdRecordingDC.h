@@ -2,12 +2,14 @@
 // The device context a printable area is drawn on. It measures text at the
 // screen's resolution, cuts fills, lines and texts at the edges of the
 // area's pages and keeps, per page, the commands that draw them again in
-// page coordinates. Frames, hatches, focus frames, icons and 8-bit text are
-// not part of a printout: they reach the measuring canvas only.
+// page coordinates. Frames, hatches, focus frames, icons at a point and
+// 8-bit text are not part of a printout: they reach the measuring canvas
+// only.
 
 #include "drawing/DeviceContext.h"
 #include "print/Commands.h"
 
+#include <functional>
 #include <memory>
 
 namespace Platform {
@@ -37,6 +39,9 @@ public:
     void DrawLine(CPoint p1, CPoint p2, int width, std::uint32_t colour, int penStyle) override;
     void FrameRect(const CRect&, int, std::uint32_t) override {}
     void FillRect(const CRect& rect, std::uint32_t colour) override;
+    // A rectangle painted by a fill of a pattern or a gradient, cut at the
+    // page edges and played among the fills.
+    void FillRectWith(const CRect& rect, const CstSharedPtr<DrawingLib::Fill::CFill>& fill);
     void DrawImage(const Spreadsheet::SharedPtr<DrawingLib::Image::CContext>& image, const CRect& rect) override;
     void DrawPicture(const CRect& rect, std::span<const std::uint8_t> bytes, int fitMode,
                      const DrawingLib::Image::Crop& crop) override;
@@ -44,6 +49,9 @@ public:
     bool TextOut(int x, int y, const char16_t* chars, int length) override;
     bool TextOut(int x, int y, const std::u16string& text) override;
     void DrawShape(const CstSharedPtr<DrawingLib::GraphicShape::CShape>& shape, const CRect& rect) override;
+    // A cell's icon, on the page of the rectangle's top-left corner.
+    void DrawIcon(const CRect& rect, std::uint32_t imageId, std::uint32_t flags) override;
+    using DrawingLib::CDeviceContext::DrawIcon;
     CPoint GetOrigin() override { return m_origin; }
     void SetOrigin(CPoint origin) override { m_origin = origin; }
     void SelectFont(Platform::Font* font) override;
@@ -54,7 +62,9 @@ public:
 
 private:
     CPage& PageOf(CPoint point);
-    void RecordFill(CRect rect, std::uint32_t colour);
+    // The command is made for each piece of the rectangle on a page, in
+    // page coordinates.
+    void RecordFill(CRect rect, const std::function<CommandPtr(const CRect&)>& command);
     void RecordLine(CPoint from, CPoint to, int width, std::uint32_t colour);
 
     CArea& m_area;

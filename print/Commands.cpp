@@ -45,11 +45,20 @@ namespace Commands {
 
 void CFillRect::Play(DrawingLib::IDeviceContext& dc) const { dc.FillRect(rect, colour); }
 
+void CFilledRect::Play(DrawingLib::IDeviceContext& dc) const
+{
+    CstSharedPtr<DrawingLib::GraphicShape::CShape> shape(new DrawingLib::GraphicShape::CRectShape);
+    shape->SetFill(fill);
+    dc.DrawShape(shape, rect);
+}
+
 void CLine::Play(DrawingLib::IDeviceContext& dc) const { dc.DrawLine(from, to, width, colour, 0); }
 
 void CImage::Play(DrawingLib::IDeviceContext& dc) const { dc.DrawPicture(rect, bytes, fitMode, crop); }
 
 void CPicture::Play(DrawingLib::IDeviceContext& dc) const { dc.DrawImage(image, rect); }
+
+void CIcon::Play(DrawingLib::IDeviceContext& dc) const { dc.DrawIcon(rect, imageId, flags); }
 
 void CShape::Play(DrawingLib::IDeviceContext& dc) const { dc.DrawShape(shape, rect); }
 

@@ -52,6 +52,18 @@ public:
     std::uint32_t colour;
 };
 
+// A rectangle of a pattern or a gradient, played among the plain fills.
+class CFilledRect : public CCommand {
+public:
+    CFilledRect(const CRect& rect, CstSharedPtr<DrawingLib::Fill::CFill> fill)
+        : CCommand(FillRectKind), rect(rect), fill(std::move(fill))
+    {
+    }
+    void Play(DrawingLib::IDeviceContext& dc) const override;
+    CRect rect;
+    CstSharedPtr<DrawingLib::Fill::CFill> fill;
+};
+
 class CLine : public CCommand {
 public:
     CLine(CPoint from, CPoint to, int width, std::uint32_t colour)
@@ -89,6 +101,19 @@ public:
     void Play(DrawingLib::IDeviceContext& dc) const override;
     CRect rect;
     Spreadsheet::SharedPtr<DrawingLib::Image::CContext> image;
+};
+
+// A built-in icon placed in the rectangle by the flags of DrawIcon.
+class CIcon : public CCommand {
+public:
+    CIcon(const CRect& rect, std::uint32_t imageId, std::uint32_t flags)
+        : CCommand(PictureKind), rect(rect), imageId(imageId), flags(flags)
+    {
+    }
+    void Play(DrawingLib::IDeviceContext& dc) const override;
+    CRect rect;
+    std::uint32_t imageId;
+    std::uint32_t flags;
 };
 
 class CShape : public CCommand {

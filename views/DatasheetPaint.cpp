@@ -5,6 +5,7 @@
 
 #include "views/DatasheetView.h"
 
+#include "drawing/CellLooks.h"
 #include "drawing/CellText.h"
 #include "drawing/DeviceContext.h"
 #include "drawing/Fill.h"
@@ -21,8 +22,6 @@
 #include "model/Book.h"
 #include "model/Cell.h"
 #include "model/ClipboardModel.h"
-#include "model/ConditionalFormatItems.h"
-#include "model/ConditionalFormatRule.h"
 #include "model/Datasheet.h"
 #include "model/Fill.h"
 #include "model/Font.h"
@@ -51,30 +50,6 @@ constexpr std::uint32_t kCommentMark = 0x0000FF;
 
 // A rectangle that reaches into the client from the top-left corner.
 bool Visible(const CRect& r) { return r.bottom < 0 && r.right > 0; }
-
-// The data-bar rule a cell's side record names, or null.
-const Spreadsheet::ConditionalFormatting::Rules::DataBar* DataBarOf(const Spreadsheet::Cell& cell)
-{
-    const Spreadsheet::Cell::ExtraData* extra = cell.ExtraIfAny();
-    if (!extra || extra->conditionalFormat == 0)
-        return nullptr;
-    const Spreadsheet::Datasheet* sheet = cell.GetDatasheet();
-    if (!sheet)
-        return nullptr;
-    const auto slot = static_cast<std::uint32_t>(extra->conditionalFormat);
-    const unsigned itemIndex = (slot >> 16) & 0x7FFFu;
-    const unsigned ruleIndex = slot & 0xFFFFu;
-    auto& items = sheet->GetConditionalFormats();
-    if (itemIndex >= items.Count() || ruleIndex == 0)
-        return nullptr;
-    auto item = items.Item(itemIndex);
-    if (!item)
-        return nullptr;
-    auto& rules = item->GetRules();
-    if (ruleIndex - 1 >= rules.Count())
-        return nullptr;
-    return dynamic_cast<const Spreadsheet::ConditionalFormatting::Rules::DataBar*>(rules.Item(ruleIndex - 1).Get());
-}
 
 } // namespace datasheet_paint_detail
 
@@ -206,6 +181,15 @@ void CDatasheetView::DrawCellBackground(DrawingLib::IDeviceContext& dc, const CD
         if (IsSelected(*info))
             colour |= 0x32000000;
         dc.FillRect(info->cellRect, colour);
+    } else if (info->fill && book) {
+        if (auto fill = DrawingLib::CellPatternFill(*book, *info->fill)) {
+            CstSharedPtr<DrawingLib::GraphicShape::CShape> shape(new DrawingLib::GraphicShape::CRectShape);
+            shape->SetFill(fill);
+            dc.DrawShape(shape, info->cellRect);
+            // A selected cell is shaded over its fill, as a solid one is.
+            if (IsSelected(*info))
+                dc.FillRect(info->cellRect, pd::kSelectionFill | 0xB4000000);
+        }
     }
     if (info->cell && (info->cell->GetFlags() & Spreadsheet::Cell::HasComment)) {
         const CRect& c = info->cellRect;
@@ -306,23 +290,8 @@ void CDatasheetView::DrawHighlights(DrawingLib::IDeviceContext& dc)
 
 void CDatasheetView::DrawDataBar(DrawingLib::IDeviceContext& dc, const CDrawInfo& info)
 {
-    const auto* rule = info.cell ? pd::DataBarOf(*info.cell) : nullptr;
-    if (!rule || !(rule->upperBound > rule->lowerBound) || !info.cell->Value().IsNumber())
-        return;
-    double f = (info.cell->Value().ToDouble() - rule->lowerBound) / (rule->upperBound - rule->lowerBound);
-    if (!(f > 0))
-        return;
-    // A value past the maximum fills its own cell, never the neighbours.
-    f = std::min(f, 1.0);
-    const int two = TwoPixels();
-    CRect bar{info.cellRect.left + two, info.cellRect.top - two, info.cellRect.right - two,
-              info.cellRect.bottom + two};
-    bar.right = bar.left + static_cast<int>((bar.right - bar.left) * f);
-    const std::uint32_t colour = book ? DrawingLib::ResolveModelColour(*book, rule->color) : 0;
-    CstSharedPtr<DrawingLib::GraphicShape::CShape> shape(new DrawingLib::GraphicShape::CRectShape);
-    shape->SetFill(CstSharedPtr<DrawingLib::Fill::CFill>(new DrawingLib::Fill::CGradient(colour, 0xFFFFFF, 0)));
-    shape->SetOutline(CstSharedPtr<DrawingLib::GraphicShape::COutline>(new DrawingLib::GraphicShape::COutline(colour, 0)));
-    dc.DrawShape(shape, bar);
+    if (info.cell && book)
+        DrawingLib::DrawCellDataBar(dc, *book, *info.cell, info.cellRect, TwoPixels());
 }
 
 void CDatasheetView::DrawContent(DrawingLib::IDeviceContext& dc, CDrawInfo& info)
@@ -330,10 +299,9 @@ void CDatasheetView::DrawContent(DrawingLib::IDeviceContext& dc, CDrawInfo& info
     BeforeDrawContent(dc, info);
     const CRect content{info.cellRect.left + 40, info.cellRect.top, info.cellRect.right + 40, info.cellRect.bottom};
     DrawDataBar(dc, info);
-    if (info.cell && book && info.cell->IncrementalStyleIndex() != Spreadsheet::Cell::NoIndex)
-        if (const auto* partial = book->IncrementalStyles().Item(info.cell->IncrementalStyleIndex());
-            partial && partial->icon != Spreadsheet::IncrementalStyle::NoIcon)
-            dc.DrawIcon(content, static_cast<std::uint32_t>(partial->icon), 0x21);
+    if (info.cell && book)
+        if (const std::int32_t icon = DrawingLib::CellIcon(*book, *info.cell); icon != Spreadsheet::IncrementalStyle::NoIcon)
+            dc.DrawIcon(content, static_cast<std::uint32_t>(icon), 0x21);
     if (info.richText && info.richText->GetLines() && !info.richText->GetLines()->empty()) {
         // The text rectangle is where the first run lies; the layout's
         // box starts that far above and to the left of it.

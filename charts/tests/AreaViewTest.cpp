@@ -245,7 +245,7 @@ TEST_F(CAreaView, ASeriesTheGroupLetsGoStaysDrawableUntilTheNextBuild)
 
 TEST_F(CAreaView, AValueAxisCrossingZeroCarriesItsCategoryAxis)
 {
-    C::Area& area = AddChart();
+    C::Area& area = AddChart("line");
     C::AxisDynamic& value = ValueAxis(area);
     value.SetLayoutMode(3);
     value.Scaling().SetMin(-20);
@@ -259,7 +259,11 @@ TEST_F(CAreaView, AValueAxisCrossingZeroCarriesItsCategoryAxis)
     valueView->Layout();
     categoryView->SetRect(CRect{300, 0, 3000, -200});
     CPlot::PlaceCrossingAxis(*valueView, *categoryView);
-    EXPECT_EQ(categoryView->axisRect, (CRect{300, 200, 3000, 0}));
+    // Ten steps of 10 from -20, 90 units apart: 0 is the third stop, where
+    // the bars start.
+    ASSERT_EQ(valueView->intervals.at(2).startValue, 0.0);
+    EXPECT_EQ(valueView->intervals.at(2).start, 180);
+    EXPECT_EQ(categoryView->axisRect, (CRect{300, 180, 3000, -20}));
 }
 
 TEST_F(CAreaView, AHugeChartFromAFileIsHeldToAThousandInches)

@@ -102,6 +102,34 @@ TEST_F(CPieGroups, TheThreeDViewTurnsTiltsAndDeepensThePie)
     EXPECT_EQ(dynamic_cast<CPie3DChart&>(PieView(View(beyond))).Depth(), 0);
 }
 
+TEST_F(CPieGroups, AThreeDPieWithoutAViewIsTiltedAsTheFileFormatsDefaultAndDrawnByShares)
+{
+    C::Area& area = Pie({{30, 20, 50}}, true);
+    book->Open();
+    auto& pie = dynamic_cast<CPie3DChart&>(PieView(View(area)));
+    const CRect group = pie.Rect();
+    const CRect top = pie.PieRect();
+    // Tilted by 30 degrees: the face half as tall as the rectangle, the
+    // side wall under it, all of it inside the rectangle.
+    EXPECT_NEAR(Height(top), Height(group) / 2, 2);
+    EXPECT_EQ(pie.Depth(), static_cast<int>((Height(group) / 10) * std::cos(30 * 3.14159265 / 180)));
+    EXPECT_LE(top.top, group.top);
+    EXPECT_GE(top.bottom - pie.Depth(), group.bottom);
+    // The slices keep their shares of the turn; drawn on the flattened
+    // face, each covers the angles of the circle it is seen as.
+    ASSERT_EQ(pie.Slices().size(), 3u);
+    EXPECT_DOUBLE_EQ(pie.Slices()[0].sweep, 108);
+    const double rx = Width(top) / 2.0, ry = Height(top) / 2.0;
+    const auto onCircle = [&](double drawn) {
+        const double a = drawn * 3.14159265358979 / 180;
+        return std::atan2(std::sin(a) / ry, std::cos(a) / rx) * 180 / 3.14159265358979;
+    };
+    EXPECT_NEAR(PieMath::FlattenedAngle(top, -90), -90, 1e-9);
+    EXPECT_NEAR(onCircle(PieMath::FlattenedAngle(top, 18)), 18, 1e-6);
+    EXPECT_NEAR(onCircle(PieMath::FlattenedAngle(top, 250)) + 360, 250, 1e-6);
+    EXPECT_NEAR(PieMath::FlattenedAngle({0, 100, 100, 0}, 37), 37, 1e-9) << "a round pie draws its angles";
+}
+
 TEST_F(CPieGroups, AnExplodedSliceShrinksThePieAndMovesOut)
 {
     C::Area& plain = Pie({{1, 1, 2}}, true);

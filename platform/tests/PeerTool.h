@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -39,6 +40,20 @@ inline std::optional<std::string> RunPython(const std::string& python, const std
         return std::nullopt;
     }
     return output.str();
+}
+
+// What a shell command writes to its standard output; empty when it
+// cannot run.
+inline std::string CommandOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
 }
 
 } // namespace PeerTool

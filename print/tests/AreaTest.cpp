@@ -58,7 +58,7 @@ TEST_F(AreaTest, LetterWithDefaultMarginsPrints7100By9500)
     EXPECT_EQ(turned.PrintableSize(), (CSize{9600, 7000}));
 }
 
-TEST_F(AreaTest, ThePrintedRangeStartsAtA1AndTakesInAnchoredShapes)
+TEST_F(AreaTest, ThePrintedRangeStartsAtA1AndTakesInTheCellsShapesCover)
 {
     EXPECT_EQ(Text(Compiled()->PrintedRange()), "#REF!") << "an empty sheet prints nothing";
     EXPECT_EQ(Compiled()->PageCount(), 0u);
@@ -66,8 +66,10 @@ TEST_F(AreaTest, ThePrintedRangeStartsAtA1AndTakesInAnchoredShapes)
     Put("B2", 1.0);
     Put("C3", 2.0);
     EXPECT_EQ(Text(Compiled()->PrintedRange()), "A1:C3");
+    // Half an inch from E8 reaches into the third row of the standard
+    // height, within column E.
     AddShapeAt(*sheet, "E8", 500, 500);
-    EXPECT_EQ(Text(Compiled()->PrintedRange()), "A1:E8");
+    EXPECT_EQ(Text(Compiled()->PrintedRange()), "A1:E10");
 }
 
 TEST_F(AreaTest, APrintAreaPrintsFromItsOwnFirstCell)
@@ -330,9 +332,9 @@ TEST_F(AreaTest, AGroupsMembersAreDrawnWhereItsChildSpacePutsThem)
     Put("A1", 1.0);
     auto group = Spreadsheet::SharedPtr<Spreadsheet::Shapes::Group>::Adopt(new Spreadsheet::Shapes::Group);
     group->SetAnchor(Spreadsheet::MakeShared<Spreadsheet::Anchors::OneCell>(2, 0, 2, 0)); // C3
-    group->SetWidth(2000);
-    group->SetHeight(1000);
     auto& t = group->GetTransformation();
+    t.extentWidth = 2000 * 9144 / 10;
+    t.extentHeight = 1000 * 9144 / 10;
     t.childOffsetX = 100;
     t.childOffsetY = 100;
     t.childExtentWidth = 4000; // half scale

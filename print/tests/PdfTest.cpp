@@ -24,17 +24,7 @@ namespace print_test {
 
 namespace {
 
-std::string RunTool(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
+std::string RunTool(const std::string& command) { return PeerTool::CommandOutput(command); }
 
 bool HasTool(const char* name) { return !RunTool(std::string("command -v ") + name).empty(); }
 

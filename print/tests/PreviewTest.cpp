@@ -221,16 +221,7 @@ TEST_F(PreviewTest, ThePreviewShowsThePagesTheJobPrints)
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("brindle-preview-job-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    auto run = [](const std::string& command) {
-        std::string out;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char buffer[512];
-            while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
-                out.append(buffer, n);
-            pclose(pipe);
-        }
-        return out;
-    };
+    const auto run = PeerTool::CommandOutput;
     // With the breaks, then fitted one page wide.
     for (const bool fitted : {false, true}) {
         SCOPED_TRACE(fitted ? "fitted" : "with breaks");

@@ -264,8 +264,9 @@ inline Spreadsheet::Shapes::Shape& AddShapeAt(Spreadsheet::Sheet& sheet, const c
     const _st_range cell = _st_range::FromText(a1);
     auto shape = Spreadsheet::SharedPtr<Spreadsheet::Shapes::Shape>::Adopt(new Spreadsheet::Shapes::Text);
     shape->SetAnchor(Spreadsheet::MakeShared<Spreadsheet::Anchors::OneCell>(cell.first.row, 0, cell.first.column, 0));
-    shape->SetWidth(width);
-    shape->SetHeight(height);
+    // A one-cell anchor's shape takes its size from its extent, in EMU.
+    shape->GetTransformation().extentWidth = width * 9144 / 10;
+    shape->GetTransformation().extentHeight = height * 9144 / 10;
     sheet.GetShapes().Add(shape);
     return *shape;
 }

@@ -131,17 +131,25 @@ TEST_F(RecordingTest, ATextAfterAFontPopReplaysWithoutAFontOfItsOwn)
     EXPECT_TRUE(target.fonts.empty());
 }
 
-TEST_F(RecordingTest, FramesHatchesFocusFramesIconsAndNarrowTextAreNotRecorded)
+TEST_F(RecordingTest, FramesHatchesFocusFramesIconsAtAPointAndNarrowTextAreNotRecorded)
 {
     dc.FrameRect({10, -10, 200, -200}, 10, 0);
     dc.FillRectDarkUpwardDiagonal({10, -10, 200, -200}, 0);
     dc.FillRectBackwardDiagonal({10, -10, 200, -200}, 0);
     dc.DrawFocusRect({10, -10, 200, -200}, 0);
-    dc.DrawIcon(CRect{10, -10, 200, -200}, 1, 0);
     dc.DrawIcon(CPoint{10, -10}, 1);
     dc.TextOut(10, -10, "narrow", 0);
     EXPECT_EQ(area.PageCount(), 0u);
     EXPECT_FALSE(dc.GetStateFlag());
+
+    // A cell's icon is placed in its rectangle, and printed there.
+    dc.DrawIcon(CRect{1010, -10, 1200, -200}, 1, 0x21);
+    ASSERT_EQ(area.PageCount(), 1u);
+    ASSERT_EQ(area.GetPage(0).commands->Items().size(), 1u);
+    const auto* icon = dynamic_cast<const PrintLib::Commands::CIcon*>(area.GetPage(0).commands->Items()[0].Get());
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->rect, (CRect{10, -10, 200, -200})) << "relative to its page";
+    EXPECT_EQ(icon->flags, 0x21u);
 }
 
 TEST(Recording, APointWithoutAPageFailsTheCheck)

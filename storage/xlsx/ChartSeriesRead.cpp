@@ -22,6 +22,7 @@
 #include "model/Factory.h"
 #include "model/ShapeStyle.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -97,11 +98,16 @@ SharedPtr<C::DataSet> XlsxDataSet(const CElement& element)
 
 SharedPtr<C::Marker> XlsxMarker(CXlsmStgLoader& loader, const CElement& element)
 {
+    // A marker's size is its width in points, 5 when the file gives none;
+    // the model keeps half the width in thousandths of an inch.
+    const auto halfWidth = [](std::int64_t points) {
+        return static_cast<std::int32_t>((std::clamp<std::int64_t>(points, 0, 72) * 1000 + 72) / 144);
+    };
     auto marker = Spreadsheet::MakeShared<C::Marker>();
+    marker->size = halfWidth(5);
     for (const CElement& child : element.Children()) {
         if (child.Is(ChartNs, "size")) {
-            // Marker sizes are screen pixels.
-            marker->size = Utils::PixelsToHiEnglishX(Load::Charts::Value(child));
+            marker->size = halfWidth(Load::Charts::Value(child));
         } else if (child.Is(ChartNs, "symbol")) {
             static const std::pair<const char*, int32_t> symbols[] = {
                 {"circle", 2}, {"diamond", 3}, {"square", 1}, {"triangle", 4}, {"x", 5}};

@@ -174,6 +174,10 @@ Spreadsheet::SharedPtr<Header::Header> Load::ParseHeaderText(std::u16string_view
             break;
         const char16_t code = text[i];
         switch (code) {
+        case u'&': // a doubled ampersand is the ampersand itself
+            literal += u'&';
+            ++i;
+            break;
         case u'L': section = &header->Left(); ++i; break;
         case u'C': section = &header->Centre(); ++i; break;
         case u'R': section = &header->Right(); ++i; break;

@@ -73,6 +73,11 @@ inline constexpr std::string_view kBorderStyleNames[] = {
     "none",   "thin",         "medium",        "dashed",           "dotted",          "thick",
     "double", "hair",         "mediumDashed",  "dashDot",          "mediumDashDot",   "dashDotDot",
     "mediumDashDotDot",       "slantDashDot"};
+// The pattern kinds of a cell fill, by their code in the model (0 to 18).
+inline constexpr std::string_view kFillPatternNames[] = {
+    "none",     "solid",      "mediumGray",     "darkGray",      "lightGray",  "darkHorizontal", "darkVertical",
+    "darkDown", "darkUp",     "darkGrid",       "darkTrellis",   "lightHorizontal", "lightVertical", "lightDown",
+    "lightUp",  "lightGrid",  "lightTrellis",   "gray125",       "gray0625"};
 void StylesDocument(Spreadsheet::Book& book, const Xml::CPart& part);
 uint16_t NumFmt(const Xml::CElement& numFmt, Spreadsheet::Book& book);
 Spreadsheet::SharedPtr<Spreadsheet::Font> Font(const Xml::CElement& font);

@@ -104,6 +104,33 @@ void XlsxAppend(Spreadsheet::DynamicArray<T>& table, const Spreadsheet::SharedPt
     *table.Item(table.Add()) = *record;
 }
 
+// A gradient from its first stop's colour to its last stop's: along its
+// degree, or from the centre out for a path gradient.
+void XlsxGradientFill(const CElement& gradient, Spreadsheet::Fill& fill)
+{
+    const bool path = Xml::EqualsNoCase(gradient.AttributeOr(NoNs, "type"), "path");
+    fill.SetPattern(path ? Spreadsheet::Fill::PatternPathGradient : Spreadsheet::Fill::PatternLinearGradient);
+    const std::optional<double> degree = Xml::ToDouble(gradient.AttributeOr(NoNs, "degree"));
+    if (!path && degree && std::isfinite(*degree)) {
+        const double turned = std::fmod(std::round(*degree), 360.0);
+        fill.SetGradientDegree(static_cast<std::int32_t>(turned < 0 ? turned + 360 : turned));
+    }
+    Spreadsheet::Color first = Spreadsheet::Color::FromRgb(0xFFFFFF);
+    Spreadsheet::Color last = first;
+    bool any = false;
+    for (const CElement& stop : gradient.Children(MainNs, "stop")) {
+        Spreadsheet::Color colour;
+        if (!Impl::ReadColor(stop.Child(MainNs, "color"), MainNs, colour))
+            continue;
+        if (!any)
+            first = colour;
+        last = colour;
+        any = true;
+    }
+    fill.SetBackground(first);
+    fill.SetForeground(last);
+}
+
 } // namespace
 
 uint16_t NumFmt(const CElement& numFmt, Spreadsheet::Book& book)
@@ -167,6 +194,10 @@ Spreadsheet::SharedPtr<Spreadsheet::Fill> Fill(const CElement& element, bool dif
     if (children.empty())
         return none(); // keeps its place, so the fills after it keep theirs
     const CElement pattern = children.front();
+    if (pattern.Is(MainNs, "gradientFill")) {
+        XlsxGradientFill(pattern, *fill);
+        return fill;
+    }
     const std::string type = pattern.AttributeOr(NoNs, "patternType");
     // A cell fill's pattern without a type is no fill, as the schema's
     // default says (producers write the empty fill so); only a differential
@@ -188,6 +219,18 @@ Spreadsheet::SharedPtr<Spreadsheet::Fill> Fill(const CElement& element, bool dif
             (foreground.Type == Color::Indexed && foreground.Val == Color::IndexWindowText))
             foreground = background;
         fill->SetPattern(Spreadsheet::Fill::PatternSolid);
+        fill->SetBackground(background);
+        fill->SetForeground(foreground);
+    } else if (const auto* name = std::find_if(std::begin(kFillPatternNames), std::end(kFillPatternNames),
+                                               [&type](std::string_view n) { return Xml::EqualsNoCase(type, n); });
+               name != std::end(kFillPatternNames)) {
+        // The marks in the foreground colour over the background colour;
+        // automatic colours stay automatic (window text over window).
+        Color background;
+        Color foreground;
+        Impl::ReadColor(pattern.Child(MainNs, "bgColor"), MainNs, background);
+        Impl::ReadColor(pattern.Child(MainNs, "fgColor"), MainNs, foreground);
+        fill->SetPattern(static_cast<std::int32_t>(name - std::begin(kFillPatternNames)));
         fill->SetBackground(background);
         fill->SetForeground(foreground);
     }

@@ -147,10 +147,40 @@ void XlsxWriteFont(const XlsxStyleWriter& w, const NodePtr& fonts, const Spreads
         w.Append(node, "scheme")->SetAttributeText("val", font.sch == 1 ? u"major" : u"minor");
 }
 
+// A gradient from the fill's first colour to its second.
+void XlsxWriteGradient(const XlsxStyleWriter& w, const NodePtr& parent, const Spreadsheet::Fill& fill)
+{
+    NodePtr gradient = w.Append(parent, "gradientFill");
+    if (fill.GetPattern() == Spreadsheet::Fill::PatternPathGradient) {
+        gradient->SetAttributeText("type", u"path");
+        for (const char* edge : {"left", "right", "top", "bottom"})
+            gradient->SetAttributeText(edge, u"0.5");
+    } else {
+        gradient->SetAttributeText("degree", Xml::Wide(std::to_string(fill.GradientDegree())));
+    }
+    const Spreadsheet::Color* colours[] = {&fill.Background(), &fill.Foreground()};
+    for (int i = 0; i < 2; ++i) {
+        NodePtr stop = w.Append(gradient, "stop");
+        stop->SetAttributeText("position", i == 0 ? u"0" : u"1");
+        Save::Color(*colours[i], stop, w.Name("color"));
+    }
+}
+
 void XlsxWriteFill(const XlsxStyleWriter& w, const NodePtr& fills, const Spreadsheet::Fill& fill, bool gray125)
 {
+    const std::int32_t kind = fill.GetPattern();
+    if (kind == Spreadsheet::Fill::PatternLinearGradient || kind == Spreadsheet::Fill::PatternPathGradient) {
+        XlsxWriteGradient(w, w.Append(fills, "fill"), fill);
+        return;
+    }
     NodePtr pattern = w.Append(w.Append(fills, "fill"), "patternFill");
-    if (fill.GetPattern() != Spreadsheet::Fill::PatternSolid) {
+    if (kind > Spreadsheet::Fill::PatternSolid && kind < static_cast<std::int32_t>(std::size(Load::kFillPatternNames))) {
+        pattern->SetAttributeText("patternType", Xml::Wide(Load::kFillPatternNames[kind]));
+        Save::Color(fill.Foreground(), pattern, w.Name("fgColor"));
+        Save::Color(fill.Background(), pattern, w.Name("bgColor"));
+        return;
+    }
+    if (kind != Spreadsheet::Fill::PatternSolid) {
         pattern->SetAttributeText("patternType", u"none");
         return;
     }

@@ -367,7 +367,7 @@ TEST_F(XlsxCharts, MarkersLabelsAndPoints)
     EXPECT_EQ(first.Labels()->range, u"Sheet1!$D$2:$D$5");
     ASSERT_NE(first.GetMarker(), nullptr);
     EXPECT_EQ(first.GetMarker()->symbol, 0);
-    EXPECT_EQ(first.GetMarker()->size, 73);  // seven pixels at 96 per inch
+    EXPECT_EQ(first.GetMarker()->size, 49);  // half of seven points
     EXPECT_NE(first.GetMarker()->style, nullptr);
     // A point at index 3 of none: four slots, three empty.
     ASSERT_EQ(first.Points().Count(), 4u);
@@ -391,12 +391,15 @@ TEST_F(XlsxCharts, MarkersLabelsAndPoints)
     EXPECT_EQ(series.Item(2u)->Labels()->range, u"Sheet1!$E$2");
     EXPECT_EQ(series.Item(2u)->Labels()->flags, 0u);
 
-    // Marker sizes and default axis lines follow the screen's resolution.
+    // Default axis lines follow the screen's resolution; marker sizes are
+    // points, 5 when the marker gives none.
     static const XlsxChartDisplay120 display;
     Platform::SetDisplay(&display);
-    C::Area& wide = LoadArea(ChartSpace(BarPlot("<c:ser><c:marker><c:size val=\"7\"/></c:marker></c:ser>")));
+    C::Area& wide = LoadArea(ChartSpace(BarPlot("<c:ser><c:marker><c:size val=\"7\"/></c:marker></c:ser>"
+                                                "<c:ser><c:marker><c:symbol val=\"square\"/></c:marker></c:ser>")));
     Platform::SetDisplay(nullptr);
-    EXPECT_EQ(wide.GetPlot().Item(0u)->GetSeries().Item(0u)->GetMarker()->size, 58);
+    EXPECT_EQ(wide.GetPlot().Item(0u)->GetSeries().Item(0u)->GetMarker()->size, 49);
+    EXPECT_EQ(wide.GetPlot().Item(0u)->GetSeries().Item(1u)->GetMarker()->size, 35);
     EXPECT_EQ(wide.GetPlot().ValueAxes().Item(0u)->ShapeStyle().GetLine()->width, 9);
 }
 

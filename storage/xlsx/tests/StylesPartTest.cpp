@@ -139,7 +139,12 @@ TEST_F(XlsxStyles, FontsFillsAndBordersLoadInDocumentOrder)
     const Color silver = Color::FromRgb(0xC0C0C0);
     EXPECT_EQ(*book->Fills().Item(1), Spreadsheet::Fill(Spreadsheet::Fill::PatternSolid, silver, silver));
     EXPECT_EQ(book->Fills().Item(2)->GetPattern(), Spreadsheet::Fill::PatternNone);
-    EXPECT_EQ(*book->Fills().Item(3), Spreadsheet::Fill()) << "lightGrid is solid white";
+    // A pattern keeps its kind and its colours: red marks over the
+    // automatic (window) colour.
+    const Spreadsheet::Fill& grid = *book->Fills().Item(3);
+    EXPECT_EQ(grid.GetPattern(), Spreadsheet::Fill::PatternLightGrid);
+    EXPECT_EQ(grid.Foreground(), Color::FromRgb(MakeColorRef(255, 0, 0)));
+    EXPECT_EQ(grid.Background(), Color());
     const Spreadsheet::Fill& solid = *book->Fills().Item(4);
     EXPECT_EQ(solid.Background(), Color(Color::Indexed, 64));
     EXPECT_EQ(solid.Foreground(), Color::FromRgb(MakeColorRef(0, 255, 0)));
@@ -295,6 +300,10 @@ TEST_F(XlsxStyles, SaveWritesTheTablesBack)
     // (The model cannot tell it from the loaded gray125 pattern, which
     // find-or-add would return.)
     *book->Fills().Item(book->Fills().Add()) = Spreadsheet::Fill(silver);
+    Spreadsheet::Fill gradient(Spreadsheet::Fill::PatternLinearGradient, Color::FromRgb(0xFFFFFF),
+                               Color::FromTheme(4, 0));
+    gradient.SetGradientDegree(90);
+    *book->Fills().Item(book->Fills().Add()) = gradient;
     Style wrapOnly;
     wrapOnly.SetWrap(true);
     book->Styles().FindOrAdd(wrapOnly);
@@ -308,13 +317,16 @@ TEST_F(XlsxStyles, SaveWritesTheTablesBack)
     const CElement sheet = part->Root(MainNs, "styleSheet");
 
     const std::vector<CElement> fills = sheet.Child(MainNs, "fills").Children();
-    ASSERT_EQ(fills.size(), 8u);
+    ASSERT_EQ(fills.size(), 9u);
     const auto pattern = [&fills](size_t i) { return fills[i].Child(MainNs, "patternFill").AttributeOr(NoNs, "patternType"); };
     EXPECT_EQ(pattern(0), "none");
     EXPECT_EQ(pattern(1), "gray125");
     EXPECT_EQ(pattern(2), "none");
     EXPECT_EQ(pattern(7), "solid") << "a user's silver fill stays solid";
     EXPECT_EQ(fills[7].Child(MainNs, "patternFill").Child(MainNs, "fgColor").AttributeOr(NoNs, "rgb"), "FFC0C0C0");
+    // Patterns and gradients go back as they came.
+    EXPECT_EQ(pattern(3), "lightGrid");
+    EXPECT_EQ(fills[8].Child(MainNs, "gradientFill").AttributeOr(NoNs, "degree"), "90");
 
     const CElement font = sheet.Child(MainNs, "fonts").Children().at(0);
     EXPECT_TRUE(font.Child(MainNs, "strike"));

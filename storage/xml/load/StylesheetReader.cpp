@@ -77,6 +77,8 @@ public:
     {
         if (name.EqualsNoCase("s"))
             m_fill.SetPattern(value.ToInt());
+        else if (name.EqualsNoCase("d"))
+            m_fill.SetGradientDegree(value.ToInt());
     }
     void OnChild(Utils::CStringRef name) override
     {

@@ -51,7 +51,12 @@ void WriteBorder(Writer& writer, const Spreadsheet::Border& border)
 void WriteFill(Writer& writer, const Spreadsheet::Fill& fill)
 {
     writer.WriteElement(
-        "Fill", [&] { writer.WriteAttribute("s", fill.GetPattern()); },
+        "Fill",
+        [&] {
+            writer.WriteAttribute("s", fill.GetPattern());
+            if (fill.GradientDegree() != 0)
+                writer.WriteAttribute("d", fill.GradientDegree());
+        },
         [&] {
             WriteColor(writer, "bg", fill.Background());
             WriteColor(writer, "fg", fill.Foreground());

@@ -97,6 +97,18 @@ TEST_F(XmlBookStyles, NewRecordsAndEmptyTablesTakeTheirShortestForms)
                                       "</Fill></Fills>");
     for (const char* absent : {"<NumFmts", "<DXFs", "<TableSDs"})
         EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+
+    // A gradient keeps its degree, written only when it has one.
+    Spreadsheet::Fill gradient(Spreadsheet::Fill::PatternLinearGradient, Spreadsheet::Color::FromRgb(0),
+                               Spreadsheet::Color::FromRgb(0xFF));
+    gradient.SetGradientDegree(90);
+    *book->Fills().Item(book->Fills().Add()) = gradient;
+    const std::string withGradient = Save(*book);
+    EXPECT_NE(withGradient.find("<Fill s=\"19\" d=\"90\">"), std::string::npos) << Element(withGradient, "Fills");
+    auto again = NewBook();
+    ReadInto(*again, Element(withGradient, "Stylesheet"));
+    ASSERT_EQ(again->Fills().Count(), 3u);
+    EXPECT_EQ(*again->Fills().Item(2), gradient);
 }
 
 TEST_F(XmlBookStyles, CellFormatAttributesRebuildTheSetMask)

@@ -1,0 +1,471 @@
+// Books that python3-openpyxl and python3-xlsxwriter write at test time,
+// printed through the real print path to PDF and read back with poppler's
+// tools (page texts by pdftotext, marks by pixels of the page pdftoppm
+// renders), and shown by the grid: a chart anchored to one cell on page 1,
+// a literal ampersand in a footer, data bars on paper, text readable over
+// gradient and pattern fills, bars that meet at the zero line, markers of
+// the default size and 3-D pie slices as wide as their shares.
+
+#include "views/tests/GridTestSupport.h"
+
+#include "charts/ChartFactory.h"
+#include "foundation/Utf.h"
+#include "model/PrintSources.h"
+#include "platform/CodePage.h"
+#include "platform/Surfaces.h"
+#include "platform/tests/PeerTool.h"
+#include "print/Printer.h"
+#include "proxies/ControlProxyFactory.h"
+#include "storage/xlsx/Storage.h"
+#include "views/CellLinkFactory.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool PeerPrintHasTool(const char* name)
+{
+    return !PeerTool::CommandOutput(std::string("command -v ") + name).empty();
+}
+
+// Writes the books once per run; the folder holding them, or empty when a
+// writer failed (the failure is reported).
+const std::string& PeerPrintBooks()
+{
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/brindle-peer-print-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made)
+            return std::string();
+        const std::string where = made;
+        const std::optional<std::string> ran = PeerTool::RunPython(PEER_PYTHON, where, "make", R"PY(
+import sys
+folder = sys.argv[1]
+from openpyxl import Workbook
+from openpyxl.chart import BarChart, PieChart3D, Reference
+from openpyxl.formatting.rule import DataBarRule
+from openpyxl.styles import GradientFill, PatternFill
+import xlsxwriter
+
+# A chart at openpyxl's default anchor, one cell, beside its data; a footer
+# with a doubled ampersand.
+wb = Workbook()
+ws = wb.active
+ws.title = "Print"
+for row in (("Kind", "Count"), ("a", 3), ("b", 5), ("c", 2)):
+    ws.append(row)
+chart = BarChart()
+chart.title = "Chart on paper"
+chart.width = 12
+chart.add_data(Reference(ws, min_col=2, min_row=1, max_row=4), titles_from_data=True)
+chart.set_categories(Reference(ws, min_col=1, min_row=2, max_row=4))
+ws.add_chart(chart, "D2")
+ws.oddFooter.left.text = "Left 1+1 && co"
+wb.save(folder + "/chart-footer.xlsx")
+
+# Data bars over 1 to 5; text over a gradient and over a pattern.
+wb = Workbook()
+ws = wb.active
+ws.title = "Looks"
+for r in range(1, 6):
+    ws.cell(row=r, column=1, value=r)
+ws.conditional_formatting.add("A1:A5", DataBarRule(start_type="min", end_type="max", color="FF638EC6"))
+ws["C2"] = "Over gradient"
+ws["C2"].fill = GradientFill(degree=0, stop=("FFFFFF", "4472C4"))
+ws["C4"] = "Over pattern"
+ws["C4"].fill = PatternFill(patternType="darkGrid", fgColor="FF0000", bgColor="FFFF00")
+ws.column_dimensions["C"].width = 20
+ws.row_dimensions[2].height = 30
+ws.row_dimensions[4].height = 30
+wb.save(folder + "/looks.xlsx")
+
+# openpyxl's 3-D pie has no view3D.
+wb = Workbook()
+ws = wb.active
+ws.title = "Pie"
+for row in (("Kind", "Share"), ("a", 30), ("b", 20), ("c", 50)):
+    ws.append(row)
+pie = PieChart3D()
+pie.width = 12
+pie.add_data(Reference(ws, min_col=2, min_row=1, max_row=4), titles_from_data=True)
+pie.set_categories(Reference(ws, min_col=1, min_row=2, max_row=4))
+ws.add_chart(pie, "D2")
+wb.save(folder + "/pie3d.xlsx")
+
+# Columns across zero; a line's markers without a size.
+book = xlsxwriter.Workbook(folder + "/xlsxwriter-charts.xlsx")
+ws = book.add_worksheet("Zero")
+for r, row in enumerate((("Kind", "Value"), ("a", -2), ("b", 0), ("c", 3))):
+    ws.write_row(r, 0, row)
+chart = book.add_chart({"type": "column"})
+chart.add_series({"categories": "=Zero!$A$2:$A$4", "values": "=Zero!$B$2:$B$4"})
+ws.insert_chart("D2", chart)
+ws = book.add_worksheet("Markers")
+for r, row in enumerate((("Kind", "Value"), ("a", 1), ("b", 3), ("c", 2))):
+    ws.write_row(r, 0, row)
+chart = book.add_chart({"type": "line"})
+chart.add_series({"categories": "=Markers!$A$2:$A$4", "values": "=Markers!$B$2:$B$4",
+                  "marker": {"type": "square"}, "line": {"none": True}})
+ws.insert_chart("D2", chart)
+book.close()
+)PY",
+                                                                      "'" + where + "'");
+        return ran ? where : std::string();
+    }();
+    return folder;
+}
+
+// Pages are rendered at this resolution: a pixel is ten units.
+constexpr int kPeerPrintDpi = 100;
+
+class PeerPrint : public ::testing::Test, public grid_test::CGridFixture {
+protected:
+    PeerPrint() : CGridFixture(720, 420)
+    {
+        app->SetFactory(
+            Spreadsheet::MakeShared<ChartLib::CFactory<SpreadsheetControls::CFactory<WbLib::CFactory>>>());
+        VirtualControls::CProxyFactory::SetInstance(
+            CstSharedPtr<VirtualControls::CProxyFactory>(new Quillan::ControlProxy::CFactory));
+        Xlsm::Register(*app);
+        folder = std::filesystem::temp_directory_path() /
+                 ("brindle-peer-print-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+    }
+    ~PeerPrint() override
+    {
+        form.Detach();
+        model = nullptr;
+        loaded = nullptr;
+        std::filesystem::remove_all(folder);
+    }
+    void SetUp() override
+    {
+        if (!PeerPrintHasTool("pdftotext") || !PeerPrintHasTool("pdftoppm"))
+            BRINDLE_PEER_MISSING("poppler-utils");
+    }
+
+    // The named sheet of a written book.
+    Spreadsheet::Datasheet* Open(const char* name, const char16_t* sheetName)
+    {
+        if (PeerPrintBooks().empty())
+            return nullptr;
+        loaded = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+        if (!loaded->LoadFromPath(Utils::DecodeUtf8(PeerPrintBooks() + "/" + name)))
+            return nullptr;
+        loaded->Open();
+        return dynamic_cast<Spreadsheet::Datasheet*>(loaded->GetSheets().Item(std::u16string(sheetName)));
+    }
+
+    // Prints the sheet to a PDF file through the print job; its path, or
+    // empty after a reported failure.
+    std::string PrintToPdf(Spreadsheet::Datasheet& target)
+    {
+        Spreadsheet::Print::Options options;
+        PrintLib::CPrinter job(std::vector<PrintLib::CPrinterInfo>{{PrintLib::kPrintToFile}});
+        job.SetOptions(&options);
+        Spreadsheet::Print::Source::Sheet source(&target);
+        PrintLib::Utils::AddSource(job, &source);
+        const std::string file = (folder / "printed.pdf").string();
+        options.fileName = Platform::DecodeCodePage(file, Platform::kUtf8CodePage);
+        const std::u16string error = job.Print(PrintLib::kPrintToFile);
+        EXPECT_EQ(Utils::ToUtf8(error), "");
+        return error.empty() ? file : std::string();
+    }
+
+    std::string PageText(const std::string& pdf, int page)
+    {
+        const std::string k = std::to_string(page);
+        return PeerTool::CommandOutput("pdftotext -layout -f " + k + " -l " + k + " '" + pdf + "' -");
+    }
+
+    // Page 1 of the PDF file rendered, or only its top when a height in
+    // inches is given; kept beside the PDF file.
+    std::optional<Platform::ImageSurface> RenderPage(const std::string& pdf, int dpi = kPeerPrintDpi,
+                                                     double topInches = 0)
+    {
+        const std::string png = (folder / "page").string();
+        const std::string top =
+            topInches > 0 ? " -x 0 -y 0 -W " + std::to_string(9 * dpi) + " -H " + std::to_string(int(topInches * dpi))
+                          : std::string();
+        const std::string command = "pdftoppm -r " + std::to_string(dpi) + top + " -f 1 -l 1 -png -singlefile '" +
+                                    pdf + "' '" + png + "'";
+        if (std::system(command.c_str()) != 0)
+            return std::nullopt;
+        return Platform::ImageSurface::ReadPng(png + ".png");
+    }
+
+    // The named sheet of a written book, printed and page 1 rendered;
+    // nothing after a reported failure. The sheet stays in printed.
+    std::optional<Platform::ImageSurface> PrintedPage(const char* name, const char16_t* sheetName,
+                                                      int dpi = kPeerPrintDpi, double topInches = 0)
+    {
+        printed = Open(name, sheetName);
+        if (!printed) {
+            ADD_FAILURE() << name << " did not open";
+            return std::nullopt;
+        }
+        const std::string pdf = PrintToPdf(*printed);
+        std::optional<Platform::ImageSurface> page;
+        if (!pdf.empty())
+            page = RenderPage(pdf, dpi, topInches);
+        EXPECT_TRUE(page) << "no page rendered";
+        return page;
+    }
+
+    Spreadsheet::SharedPtr<Spreadsheet::Book> loaded;
+    Spreadsheet::Datasheet* printed = nullptr;
+    std::filesystem::path folder;
+};
+
+} // namespace
+
+TEST_F(PeerPrint, AOneCellChartPrintsOnPageOneAndAFootersDoubledAmpersandIsOne)
+{
+    printed = Open("chart-footer.xlsx", u"Print");
+    ASSERT_NE(printed, nullptr);
+    const std::string pdf = PrintToPdf(*printed);
+    ASSERT_FALSE(pdf.empty());
+    const std::string text = PageText(pdf, 1);
+    EXPECT_NE(text.find("Chart on paper"), std::string::npos) << text;
+    EXPECT_NE(text.find("Left 1+1 & co"), std::string::npos) << text;
+}
+
+namespace {
+
+// Within tolerance of a colour 0xRRGGBB on every channel.
+bool PeerPrintNear(std::uint32_t pixel, std::uint32_t colour, int tolerance)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+// The longest run along a row of the box of pixels near the colour.
+int PeerPrintLongestRun(const Platform::ImageSurface& page, const CRect& box, std::uint32_t colour, int tolerance)
+{
+    int longest = 0;
+    for (int y = box.top; y < box.bottom && y < page.Height(); ++y) {
+        int run = 0;
+        for (int x = box.left; x < box.right && x < page.Width(); ++x) {
+            run = PeerPrintNear(page.Pixel(x, y), colour, tolerance) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+} // namespace
+
+TEST_F(PeerPrint, DataBarsPrint)
+{
+    const std::optional<Platform::ImageSurface> page = PrintedPage("looks.xlsx", u"Looks");
+    ASSERT_TRUE(page);
+    // Column A starts at the left margin, 0.7 inch in, and is about 0.65
+    // inch wide; the bar of 5 fills it less its insets, in the bar's
+    // colour at its left end.
+    const int bar = PeerPrintLongestRun(*page, {70, 70, 140, 300}, 0x638EC6, 40);
+    EXPECT_GT(bar, 10) << "no data bar on the page";
+}
+
+TEST_F(PeerPrint, BarsAcrossZeroMeetAtTheZeroLine)
+{
+    const std::optional<Platform::ImageSurface> page = PrintedPage("xlsxwriter-charts.xlsx", u"Zero");
+    ASSERT_TRUE(page);
+    // The columns of -2, 0 and 3 in the series' colour, left to right: each
+    // a run of page columns with the rows its colour covers.
+    struct Column {
+        int left, right, top, bottom;
+    };
+    std::vector<Column> columns;
+    const std::uint32_t colour = 0x4F81BD;
+    for (int x = 0; x < page->Width(); ++x) {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < page->Height(); ++y)
+            if (PeerPrintNear(page->Pixel(x, y), colour, 24)) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        if (top < 0)
+            continue;
+        if (!columns.empty() && columns.back().right == x - 1) {
+            Column& c = columns.back();
+            c = {c.left, x, std::min(c.top, top), std::max(c.bottom, bottom)};
+        } else {
+            columns.push_back({x, x, top, bottom});
+        }
+    }
+    // The legend's key is a small square of the colour; the bars are wide.
+    std::erase_if(columns, [](const Column& c) { return c.right - c.left < 20; });
+    ASSERT_EQ(columns.size(), 2u) << "a bar of 0 has no height";
+    const Column& negative = columns[0];
+    const Column& positive = columns[1];
+    EXPECT_LE(std::abs(positive.bottom - negative.top), 2) << "the bars meet at zero";
+    // The zero line runs under the empty place of 0, between the bars.
+    const int middle = (negative.right + positive.left) / 2;
+    const int zero = (positive.bottom + negative.top) / 2;
+    int line = -1;
+    for (int y = zero - 6; y <= zero + 6; ++y)
+        if ((page->Pixel(middle, y) & 0xFF) < 200)
+            line = y;
+    EXPECT_GE(line, 0) << "no zero line near the bars' meeting at y " << zero;
+    // Three units below zero take the positive bar's height two thirds.
+    EXPECT_NEAR((negative.bottom - negative.top) * 3.0 / 2, positive.bottom - positive.top, 2.5);
+}
+
+TEST_F(PeerPrint, MarkersWithoutASizeAreDrawnAtFivePoints)
+{
+    const std::optional<Platform::ImageSurface> page = PrintedPage("xlsxwriter-charts.xlsx", u"Markers");
+    ASSERT_TRUE(page);
+    // The markers are squares in the first automatic colour; the line
+    // between them is switched off. Runs of page columns holding it.
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < page->Width(); ++x) {
+        int count = 0;
+        for (int y = 0; y < page->Height(); ++y)
+            count += PeerPrintNear(page->Pixel(x, y), 0x4F81BD, 40);
+        if (count == 0)
+            continue;
+        if (!runs.empty() && runs.back().second == x - 1)
+            runs.back().second = x;
+        else
+            runs.emplace_back(x, x);
+    }
+    // The legend's key comes last, at its right.
+    ASSERT_GE(runs.size(), 3u) << "no markers";
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(runs[i].second - runs[i].first + 1, 5 * kPeerPrintDpi / 72.0, 2.5) << "five points wide";
+}
+
+TEST_F(PeerPrint, TextIsReadableOverGradientAndPatternFills)
+{
+    const std::optional<Platform::ImageSurface> page = PrintedPage("looks.xlsx", u"Looks");
+    ASSERT_TRUE(page);
+    Show(printed);
+    window.Paint();
+    ASSERT_NE(window.LastPaint(), nullptr);
+    // On paper and on screen: the gradient runs from white at its left to
+    // its blue at its right, where the text (black) stands on white; the
+    // pattern's red checks lie over its yellow.
+    const struct {
+        const char* where;
+        const Platform::ImageSurface& image;
+    } drawn[] = {{"paper", *page}, {"screen", *window.LastPaint()}};
+    for (const auto& d : drawn) {
+        SCOPED_TRACE(d.where);
+        const Platform::ImageSurface& image = d.image;
+        int top = -1, bottom = -1, right = -1, red = 0, yellow = 0;
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x) {
+                const std::uint32_t pixel = image.Pixel(x, y);
+                if (PeerPrintNear(pixel, 0x4472C4, 24)) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                    right = std::max(right, x);
+                }
+                red += PeerPrintNear(pixel, 0xFF0000, 40);
+                yellow += PeerPrintNear(pixel, 0xFFFF00, 40);
+            }
+        EXPECT_GT(red, 50) << "the pattern's marks";
+        EXPECT_GT(yellow, 50) << "the pattern's background";
+        ASSERT_GE(top, 0) << "no gradient";
+        // The cell is 20 characters wide, about 1.4 inch: its left end is
+        // white, and the text at the left is dark on it.
+        const int left = right - 130;
+        EXPECT_TRUE(PeerPrintNear(image.Pixel(left, top + 2), 0xFFFFFF, 40)) << std::hex << image.Pixel(left, top + 2);
+        int dark = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x < left + 60; ++x)
+                dark += PeerPrintNear(image.Pixel(x, y), 0x000000, 90);
+        EXPECT_GT(dark, 10) << "no text";
+    }
+}
+
+TEST_F(PeerPrint, ThreeDPieSlicesAreAsWideAsTheirShares)
+{
+    // Finer than the other pages, so that the edges between the slices
+    // give their angles to a degree or two.
+    const std::optional<Platform::ImageSurface> page = PrintedPage("pie3d.xlsx", u"Pie", 2 * kPeerPrintDpi, 4.5);
+    ASSERT_TRUE(page);
+    // The top faces of the slices a, b and c in the first three automatic
+    // colours; the walls below are darker. The faces together are the
+    // ellipse the pie's circle is seen as.
+    const std::uint32_t faces[] = {0x4F81BD, 0xC0504D, 0x9BBB59};
+    const auto face = [&](int x, int y) {
+        if (x < 0 || x >= page->Width())
+            return false;
+        for (const std::uint32_t colour : faces)
+            if (PeerPrintNear(page->Pixel(x, y), colour, 16))
+                return true;
+        return false;
+    };
+    // The legend's keys in the same colours are too narrow to have a face
+    // pixel a dozen pixels away on the same row.
+    int left = page->Width(), right = -1, top = page->Height(), bottom = -1;
+    for (int y = 0; y < page->Height(); ++y)
+        for (int x = 0; x < page->Width(); ++x)
+            if (face(x, y) && (face(x - 24, y) || face(x + 24, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(right, left);
+    const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+    const double rx = (right - left) / 2.0, ry = (bottom - top) / 2.0;
+    EXPECT_NEAR(ry / rx, 0.5, 0.2) << "a pie seen from 30 degrees above is flattened";
+    // Each slice's angles on the circle: from twelve o'clock clockwise, a
+    // takes 30 % of the turn, b the next 20 % and c the rest.
+    const double shares[] = {108, 72, 180};
+    double start = -90;
+    for (int k = 0; k < 3; ++k) {
+        double low = 1e9, high = -1e9;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) {
+                const double u = (x - cx) / rx, v = (y - cy) / ry;
+                const double radius = std::hypot(u, v);
+                if (radius < 0.4 || radius > 0.9 || !PeerPrintNear(page->Pixel(x, y), faces[k], 16))
+                    continue;
+                double angle = std::atan2(v, u) * 180 / 3.14159265358979;
+                while (angle < start - 45)
+                    angle += 360;
+                low = std::min(low, angle);
+                high = std::max(high, angle);
+            }
+        SCOPED_TRACE(k);
+        SCOPED_TRACE(std::to_string(low) + " to " + std::to_string(high));
+        EXPECT_NEAR(low, start, 5);
+        EXPECT_NEAR(high - low, shares[k], 5);
+        start += shares[k];
+    }
+    // Under c's face its side wall, a darker green, then white down to the
+    // chart's frame: the whole pie is inside the plot.
+    const int x = static_cast<int>(cx) - 20;
+    const auto darkGreen = [&](int at) {
+        const std::uint32_t pixel = page->Pixel(x, at);
+        const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        return g > r && g > b && g < 0x90;
+    };
+    int y = static_cast<int>(cy);
+    while (y < page->Height() && !darkGreen(y))
+        ++y;
+    int wall = 0;
+    for (; y < page->Height() && darkGreen(y); ++y)
+        ++wall;
+    EXPECT_GT(wall, 10) << "no side wall under the faces";
+    int white = 0;
+    for (int below = y; below < y + 40 && below < page->Height(); ++below)
+        white += PeerPrintNear(page->Pixel(x, below), 0xFFFFFF, 8);
+    EXPECT_GT(white, 10) << "the wall runs into the chart's frame";
+}
