@@ -1,7 +1,7 @@
 #pragma once
 // An .xls book the load refuses only after it made the book's window: the
-// xlwt-written fixture with its first sheet's Delta record turned into a
-// cell record ahead of the sheet's Dimensions.
+// xlwt-written fixture with its first sheet's Delta record claiming more
+// bytes than the rest of the stream holds.
 
 #include <fstream>
 #include <iterator>
@@ -18,7 +18,8 @@ inline std::string LateFailingXls(const std::string& xlwtFixture)
     const std::size_t at = bytes.find(delta);
     if (at == std::string::npos)
         return {};
-    bytes.replace(at, delta.size(), std::string("\x05\x02\x08\x00\x00\x00\x00\x00\x0f\x00\x01\x00", 12));
+    bytes[at + 2] = '\x00';
+    bytes[at + 3] = '\x20';
     return bytes;
 }
 
