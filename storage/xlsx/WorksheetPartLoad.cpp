@@ -521,6 +521,7 @@ private:
                 const _st_range range = _st_range::FromText(*reference);
                 if (!range.IsValid() || formula.empty())
                     return {};
+                m_loader.budget.SpendRange(range);
                 auto created = Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>::Adopt(
                     Spreadsheet::Factory::Current().CreateArrayFormula(_st_ref(m_sheet.SheetIndex(), range)));
                 m_sheet.GetArrayFormulas().Add(created);

@@ -123,6 +123,59 @@ TEST_F(XlsxHostileSizes, AMergeOverTheWholeSheetCostsItsCellsNotItsArea)
     EXPECT_EQ(sheet->MergedRangeAt(700000, 12000), nullptr);
 }
 
+// Parts of a few kilobytes whose ranges name (nearly) the whole sheet: a
+// conditional format, array formulas, and thousands of whole columns merged
+// one by one. Each loads in a bounded time and size, making only the cells
+// it holds, or is refused by the load budget's message.
+TEST_F(XlsxHostileSizes, WholeSheetRangesLoadBoundedOrAreRefusedByTheBudget)
+{
+    std::string columns;
+    for (int column = 1; column <= 2000; ++column) {
+        std::string name;
+        for (int rest = column; rest > 0; rest = (rest - 1) / 26)
+            name.insert(name.begin(), char('A' + (rest - 1) % 26));
+        columns += "<mergeCell ref=\"" + name + "1:" + name + "1048576\"/>";
+    }
+    const std::string one = "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>";
+    const std::string array = "<sheetData><row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"";
+    const std::string refused = "The book makes more than 8000000 cells and shared strings; it was not loaded.";
+    const struct {
+        const char* shape;
+        std::string worksheet;
+        std::string refusal;  // empty: the load succeeds
+        uint32_t cellsAtMost;
+    } cases[] = {
+        {"conditional format over A1:XFC1048575",
+         one + "<conditionalFormatting sqref=\"A1:XFC1048575\"><cfRule type=\"cellIs\" priority=\"1\" "
+               "operator=\"greaterThan\"><formula>-1</formula></cfRule></conditionalFormatting>",
+         "", 1},
+        {"array over the whole sheet", array + "A1:XFD1048576\">1</f><v>1</v></c></row></sheetData>", refused, 0},
+        {"array of ten million cells", array + "A1:J1000000\">1</f><v>1</v></c></row></sheetData>", refused, 0},
+        {"array of ten thousand cells", array + "A1:J1000\">1</f><v>1</v></c></row></sheetData>", "", 10000},
+        {"2,000 whole columns merged", one + "<mergeCells>" + columns + "</mergeCells>", "", 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        messages->clear();
+        XlsxHostileCost cost;
+        auto book = Measured(OneSheetBook(c.worksheet), cost);
+        EXPECT_LT(cost.seconds, 10.0);
+        EXPECT_LT(cost.bytes, size_t{256} << 20);
+        if (!c.refusal.empty()) {
+            ASSERT_EQ(messages->size(), 1u);
+            EXPECT_NE(Utils::ToUtf8(messages->front()).find(c.refusal), std::string::npos)
+                << Utils::ToUtf8(messages->front());
+            continue;
+        }
+        ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+        Spreadsheet::Datasheet* sheet = Data(*book, 0);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_LE(sheet->CellCount(), c.cellsAtMost);
+        if (std::string(c.shape).starts_with("array"))
+            EXPECT_NE(sheet->FindCell(999, 9), nullptr) << "the array's last cell";
+    }
+}
+
 // Ten cells and five shared strings (38 bytes of text): a budget one short
 // of either refuses the load and names the budget.
 TEST_F(XlsxHostileSizes, CellsAndSharedStringsPastTheBudgetAreRefusedByName)
