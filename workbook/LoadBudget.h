@@ -40,11 +40,20 @@ public:
             SpendItems(std::uint64_t(range.last.row - range.first.row + 1) *
                        std::uint64_t(range.last.column - range.first.column + 1));
     }
+    // Hyperlinks, comments, shapes and validations: one item each, spent
+    // before the object is made, from the same budget as the cells.
+    void SpendObjects(std::uint64_t items)
+    {
+        m_items += items;
+        if (m_items > m_itemLimit) [[unlikely]]
+            RefuseObjects();
+    }
     void SpendText(std::uint64_t bytes);
     std::uint64_t Items() const noexcept { return m_items; }
 
 private:
     [[noreturn]] void RefuseItems() const;
+    [[noreturn]] void RefuseObjects() const;
 
     std::uint64_t m_itemLimit;
     std::uint64_t m_textLimit;

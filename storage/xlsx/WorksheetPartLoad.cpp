@@ -668,6 +668,7 @@ private:
     {
         if (!m_impl)
             return;
+        m_loader.budget.SpendObjects(1);
         const _st_ref reference = m_impl->ParseReference(Xml::Wide(link.AttributeOr(NoNs, "ref")),
                                                          static_cast<uint16_t>(m_sheet.SheetIndex()));
         if (!reference.IsArea() || !reference.range.IsValid())

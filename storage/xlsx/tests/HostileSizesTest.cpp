@@ -212,6 +212,65 @@ TEST_F(XlsxHostileSizes, CellsAndSharedStringsPastTheBudgetAreRefusedByName)
     }
 }
 
+// Hyperlinks, validations and comments count against the load's budget as
+// cells do: four cells, the five shared strings of the book and six objects
+// fit a budget of fifteen, a seventh is refused with a message that names
+// them.
+TEST_F(XlsxHostileSizes, HyperlinksValidationsAndCommentsCountAgainstTheBudget)
+{
+    const std::string cells = "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c>"
+                              "<c r=\"C1\"><v>3</v></c><c r=\"D1\"><v>4</v></c></row></sheetData>";
+    const auto repeated = [](int count, const std::string& head, const std::string& tail) {
+        std::string text;
+        for (int row = 1; row <= count; ++row)
+            text += head + "F" + std::to_string(row) + tail;
+        return text;
+    };
+    const auto links = [&](int count) {
+        return OneSheetBook(cells + "<hyperlinks>" + repeated(count, "<hyperlink ref=\"", "\" location=\"A1\"/>") +
+                            "</hyperlinks>");
+    };
+    const auto validations = [&](int count) {
+        return OneSheetBook(cells + "<dataValidations>" +
+                            repeated(count, "<dataValidation type=\"whole\" sqref=\"",
+                                     "\"><formula1>1</formula1></dataValidation>") +
+                            "</dataValidations>");
+    };
+    const auto comments = [&](int count) {
+        Entries entries = OneSheetBook(
+            cells, "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                   "relationships/comments\" Target=\"../comments1.xml\"/>");
+        entries.push_back({"xl/comments1.xml", "<comments" + kSheetNs + "><authors><author>A</author></authors>"
+                                               "<commentList>" +
+                                                   repeated(count, "<comment ref=\"", "\" authorId=\"0\"/>") +
+                                                   "</commentList></comments>"});
+        return entries;
+    };
+    const std::string refused = "The book makes more than 15 cells, shared strings, hyperlinks, comments, shapes and "
+                                "validations; it was not loaded.";
+    const struct {
+        const char* shape;
+        Entries entries;
+        bool loads;
+    } cases[] = {
+        {"six hyperlinks", links(6), true},         {"seven hyperlinks", links(7), false},
+        {"six validations", validations(6), true},  {"seven validations", validations(7), false},
+        {"six comments", comments(6), true},        {"seven comments", comments(7), false},
+    };
+    WbLib::SetLoadItemBudget(15);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        messages->clear();
+        auto book = LoadEntries(c.entries);
+        if (c.loads) {
+            EXPECT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+            continue;
+        }
+        ASSERT_EQ(messages->size(), 1u);
+        EXPECT_NE(Utils::ToUtf8(messages->front()).find(refused), std::string::npos) << Utils::ToUtf8(messages->front());
+    }
+}
+
 // A worksheet part read in pieces is never held whole, so the limit on one
 // entry's size does not refuse it; the cells count against the budget.
 TEST_F(XlsxHostileSizes, AWorksheetPartPastTheEntryLimitLoadsInPieces)
