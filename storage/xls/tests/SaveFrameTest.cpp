@@ -8,9 +8,13 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 using namespace XlsTesting;
 
@@ -120,6 +124,34 @@ TEST_F(XlsSaveFrame, ASheetTheFileCannotHoldFailsTheSaveMidWay)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"target.xls", "two-sheets.xls"}));
+}
+
+// A disk that fills up part way through the save (the file-size limit here,
+// which fails the writes as a full disk would): the refusal says why in the
+// system's words, not by a code.
+TEST_F(XlsSaveFrame, AWriteThatFailsPartWaySaysWhy)
+{
+    const std::u16string sourcePath = Write("two-sheets.xls", CompoundWith(FixtureWorkbook("two-sheets.xls")));
+    auto book = NewBook();
+    Xls::CStorage().Load(sourcePath, *book);
+    book->SetFullPath(sourcePath);
+    Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+    for (std::int32_t r = 100; r < 20100; ++r)
+        sheet.GetCell(r, 2, true)->SetValue(_st_variant(r * 0.1 + 1e-9));
+    const std::u16string target = Utils::DecodeUtf8(folder + "/full.xls");
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const std::u16string message = Save(*book, target);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(message.rfind(u"Error when saving file '" + target + u"'. ", 0), 0u) << Utils::ToUtf8(message);
+    EXPECT_NE(message.find(Utils::DecodeUtf8(std::strerror(EFBIG))), std::u16string::npos) << Utils::ToUtf8(message);
+    EXPECT_EQ(message.find(u"Code:"), std::u16string::npos) << Utils::ToUtf8(message);
+    EXPECT_FALSE(std::filesystem::exists(Utils::ToUtf8(target)));
 }
 
 // A record of a whole "Workbook" stream, with its place.
