@@ -733,6 +733,9 @@ void Load::WorksheetDocument(CXlsmStgLoader& loader, Spreadsheet::Datasheet& she
 void Load::Worksheet(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet, const std::u16string& part)
 {
     std::optional<SheetDataSplit> split;
+    // The rows are found in a first pass and read in a second, or the part
+    // is read whole after the first: either way it is unpacked twice.
+    loader.RefusePassesPastTheLimit(part, 2);
     {
         auto pieces = loader.OpenPart(part);
         if (!pieces)

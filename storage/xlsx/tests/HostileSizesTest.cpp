@@ -300,6 +300,50 @@ TEST_F(XlsxHostileSizes, AWorksheetPartPastTheEntryLimitLoadsInPieces)
     }
 }
 
+// A worksheet part is unpacked twice (its rows found, then read): one that
+// two passes would take past the limit on the bytes unpacked from the
+// package is refused before it is read, by its size and the limit.
+TEST_F(XlsxHostileSizes, APartPastThePackageLimitIsRefusedByItsSize)
+{
+    std::string rows;
+    for (int r = 1; r <= 4000; ++r)
+        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) +
+                "</v></c></row>";
+    const Entries entries = OneSheetBook("<sheetData>" + rows + "</sheetData>");
+    size_t partSize = 0;
+    for (const auto& [name, content] : entries)
+        if (name == "xl/worksheets/sheet1.xml")
+            partSize = content.size();
+    ASSERT_GT(partSize, size_t{64} << 10);
+    const std::vector<uint8_t> package = MakePackage(entries);
+    const struct {
+        uint64_t total;
+        std::string refusal;  // empty: the load succeeds
+    } cases[] = {
+        {2 * partSize + (uint64_t{16} << 10), ""},
+        {partSize * 3 / 2, "'xl/worksheets/sheet1.xml' is " + std::to_string(partSize) +
+                               " bytes, too large to load: reading it takes more than the limit of " +
+                               std::to_string(partSize * 3 / 2) + " bytes unpacked from one package. The book was "
+                                                                  "not loaded."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.total);
+        Platform::ZipLimits limits;
+        limits.maxEntrySize = 64 << 10;
+        limits.maxTotalSize = c.total;
+        auto book = NewBook();
+        CXlsmStgLoader loader(*book, limits);
+        try {
+            loader.Load(package, u"limited.xlsx");
+            EXPECT_TRUE(c.refusal.empty()) << "loaded past the limit";
+            ASSERT_NE(Data(*book, 0), nullptr);
+            EXPECT_EQ(Data(*book, 0)->CellCount(), 4000u);
+        } catch (const Serialization::CException& error) {
+            EXPECT_EQ(Utils::ToUtf8(error.Message()), c.refusal);
+        }
+    }
+}
+
 // Rows past the last row of the grid, and cells past its last column, have no
 // place: the load says how many cells it left out.
 TEST_F(XlsxHostileSizes, CellsPastTheGridAreCountedInANote)
