@@ -6,15 +6,14 @@
 #include "foundation/Utf.h"
 #include "model/Cell.h"
 #include "platform/FileSystem.h"
+#include "platform/tests/FileSizeLimit.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <stdlib.h>
-#include <sys/resource.h>
 
 using namespace XlsTesting;
 
@@ -52,6 +51,19 @@ protected:
             return error.Message();
         }
         return {};
+    }
+    // The two-sheet fixture loaded from a file, with numbers in the given
+    // count of rows of its first sheet: tens of kilobytes of cells to save.
+    Spreadsheet::SharedPtr<Spreadsheet::Book> FilledTwoSheets(std::int32_t rows)
+    {
+        const std::u16string sourcePath = Write("two-sheets.xls", CompoundWith(FixtureWorkbook("two-sheets.xls")));
+        auto book = NewBook();
+        Xls::CStorage().Load(sourcePath, *book);
+        book->SetFullPath(sourcePath);
+        Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+        for (std::int32_t r = 100; r < 100 + rows; ++r)
+            sheet.GetCell(r, 2, true)->SetValue(_st_variant(r * 0.1 + 1e-9));
+        return book;
     }
     std::string folder;
 };
@@ -105,13 +117,7 @@ TEST_F(XlsSaveFrame, ALoadedBookSavesAFileThatLoadsAlike)
 // they were.
 TEST_F(XlsSaveFrame, ASheetTheFileCannotHoldFailsTheSaveMidWay)
 {
-    const std::u16string sourcePath = Write("two-sheets.xls", CompoundWith(FixtureWorkbook("two-sheets.xls")));
-    auto book = NewBook();
-    Xls::CStorage().Load(sourcePath, *book);
-    book->SetFullPath(sourcePath);
-    Spreadsheet::Datasheet& sheet = FirstSheet(*book);
-    for (std::int32_t r = 100; r < 3100; ++r)
-        sheet.GetCell(r, 2, true)->SetValue(_st_variant(r * 0.1 + 1e-9));
+    auto book = FilledTwoSheets(3000);
     auto& second = *dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{1}));
     second.GetCell(10, 300, true)->SetValue(_st_variant(1.0));
     const Bytes old = {'o', 'l', 'd'};
@@ -131,23 +137,14 @@ TEST_F(XlsSaveFrame, ASheetTheFileCannotHoldFailsTheSaveMidWay)
 // system's words, not by a code.
 TEST_F(XlsSaveFrame, AWriteThatFailsPartWaySaysWhy)
 {
-    const std::u16string sourcePath = Write("two-sheets.xls", CompoundWith(FixtureWorkbook("two-sheets.xls")));
-    auto book = NewBook();
-    Xls::CStorage().Load(sourcePath, *book);
-    book->SetFullPath(sourcePath);
-    Spreadsheet::Datasheet& sheet = FirstSheet(*book);
-    for (std::int32_t r = 100; r < 20100; ++r)
-        sheet.GetCell(r, 2, true)->SetValue(_st_variant(r * 0.1 + 1e-9));
+    auto book = FilledTwoSheets(20000);
     const std::u16string target = Utils::DecodeUtf8(folder + "/full.xls");
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 64 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const std::u16string message = Save(*book, target);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, handler);
+    std::u16string message;
+    {
+        const PlatformTesting::CFileSizeLimit limit(64 * 1024);
+        ASSERT_TRUE(limit.Set());
+        message = Save(*book, target);
+    }
     EXPECT_EQ(message.rfind(u"Error when saving file '" + target + u"'. ", 0), 0u) << Utils::ToUtf8(message);
     EXPECT_NE(message.find(Utils::DecodeUtf8(std::strerror(EFBIG))), std::u16string::npos) << Utils::ToUtf8(message);
     EXPECT_EQ(message.find(u"Code:"), std::u16string::npos) << Utils::ToUtf8(message);
