@@ -212,7 +212,7 @@ TEST_F(XlsxHostileSizes, CellsAndSharedStringsPastTheBudgetAreRefusedByName)
     }
 }
 
-// Hyperlinks, validations and comments count against the load's budget as
+// Hyperlinks, validations (x14 ones too) and comments count against the load's budget as
 // cells do: four cells, the five shared strings of the book and six objects
 // fit a budget of fifteen, a seventh is refused with a message that names
 // them.
@@ -236,6 +236,15 @@ TEST_F(XlsxHostileSizes, HyperlinksValidationsAndCommentsCountAgainstTheBudget)
                                      "\"><formula1>1</formula1></dataValidation>") +
                             "</dataValidations>");
     };
+    const auto x14Validations = [&](int count) {
+        return OneSheetBook(cells + "<extLst><ext uri=\"{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}\" "
+                                    "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\" "
+                                    "xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\">"
+                                    "<x14:dataValidations>" +
+                            repeated(count, "<x14:dataValidation type=\"whole\"><xm:sqref>",
+                                     "</xm:sqref></x14:dataValidation>") +
+                            "</x14:dataValidations></ext></extLst>");
+    };
     const auto comments = [&](int count) {
         Entries entries = OneSheetBook(
             cells, "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
@@ -256,6 +265,7 @@ TEST_F(XlsxHostileSizes, HyperlinksValidationsAndCommentsCountAgainstTheBudget)
         {"six hyperlinks", links(6), true},         {"seven hyperlinks", links(7), false},
         {"six validations", validations(6), true},  {"seven validations", validations(7), false},
         {"six comments", comments(6), true},        {"seven comments", comments(7), false},
+        {"six x14 validations", x14Validations(6), true}, {"seven x14 validations", x14Validations(7), false},
     };
     WbLib::SetLoadItemBudget(15);
     for (const auto& c : cases) {
