@@ -2,7 +2,6 @@
 
 #include "workbook/ConditionalFormatEngine.h"
 #include "workbook/FormulaOwners.h"
-#include "workbook/extractors/Editing.h"
 
 #include "foundation/AxisScale.h"
 #include "foundation/Invalid.h"
