@@ -2,8 +2,11 @@
 // storage's load driver: one merged range over the whole grid; books of
 // 1,250 to 10,000 one-cell sheets, whose time per sheet stays flat when
 // adding a sheet costs the same whatever the count, and whose memory per
-// sheet is a few kilobytes; and a shared-string
-// table past the load's budget, refused before it is built.
+// sheet is a few kilobytes; a shared-string
+// table past the load's budget, refused before it is built; and ranges that
+// name far more than the part holds (a conditional format, an array
+// formula, whole columns merged one by one, hyperlinks), each taken at n, 2n
+// and 4n so that the time per item shows whether the cost is linear.
 
 #include "storage/xlsx/Loader.h"
 #include "storage/xlsx/Storage.h"
@@ -11,8 +14,10 @@
 #include "foundation/SerializationError.h"
 #include "model/Application.h"
 #include "model/Book.h"
+#include "model/Datasheet.h"
 #include "model/Sheets.h"
 #include "platform/Zip.h"
+#include "workbook/BookImpl.h"
 #include "workbook/Factory.h"
 
 #include <benchmark/benchmark.h>
@@ -184,5 +189,106 @@ void BM_SharedStringsPastTheBudget(benchmark::State& state)
     state.counters["refused"] = loaded ? 0 : 1;
 }
 BENCHMARK(BM_SharedStringsPastTheBudget)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+
+// The column letters of a 1-based column number.
+std::string ColumnName(int64_t column)
+{
+    std::string name;
+    for (; column > 0; column = (column - 1) / 26)
+        name.insert(name.begin(), char('A' + (column - 1) % 26));
+    return name;
+}
+
+// Loads the package once per iteration; per-item time and whether it loaded.
+void LoadPerItem(benchmark::State& state, const std::vector<uint8_t>& package, int64_t items)
+{
+    bool loaded = false;
+    for (auto _ : state)
+        loaded = Load(package);
+    state.counters["loaded"] = loaded ? 1 : 0;
+    state.counters["items/s"] =
+        benchmark::Counter(double(items) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+const std::string kOneCell = "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>";
+
+// A conditional format over n positions (16 columns by n/16 rows) of a
+// sheet of one cell, loaded and then completed as an open completes a book
+// (its formats evaluated): the range costs nothing until cells inside it
+// exist.
+void BM_ConditionalFormatPositions(benchmark::State& state)
+{
+    const int64_t positions = state.range(0);
+    const std::string sqref = "A1:P" + std::to_string(positions / 16);
+    const std::vector<uint8_t> package =
+        Package({Worksheet(kOneCell + "<conditionalFormatting sqref=\"" + sqref +
+                           "\"><cfRule type=\"cellIs\" priority=\"1\" operator=\"equal\">"
+                           "<formula>1</formula></cfRule></conditionalFormatting>")});
+    double cells = 0;
+    for (auto _ : state) {
+        auto book = LoadBook(package);
+        if (book)
+            WbLib::CBookImpl::Of(book.Get())->CompleteLoad();
+        const auto* sheet = book ? dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{0})) : nullptr;
+        cells = sheet ? double(sheet->CellCount()) : 0;
+    }
+    state.counters["cells made"] = cells;
+    state.counters["items/s"] =
+        benchmark::Counter(double(positions) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ConditionalFormatPositions)->Arg(1 << 20)->Arg(1 << 21)->Arg(1 << 22)->Unit(benchmark::kMillisecond);
+
+// An array formula of n cells (ten columns by n/10 rows).
+void BM_ArrayFormulaCells(benchmark::State& state)
+{
+    const int64_t cells = state.range(0);
+    LoadPerItem(state,
+                Package({Worksheet("<sheetData><row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:J" +
+                                   std::to_string(cells / 10) + "\">1</f><v>1</v></c></row></sheetData>")}),
+                cells);
+}
+BENCHMARK(BM_ArrayFormulaCells)->Arg(100000)->Arg(200000)->Arg(400000)->Unit(benchmark::kMillisecond);
+
+// n whole columns, each merged on its own.
+void BM_WholeColumnMerges(benchmark::State& state)
+{
+    const int64_t merges = state.range(0);
+    std::string cells;
+    for (int64_t column = 1; column <= merges; ++column) {
+        const std::string name = ColumnName(column);
+        cells += "<mergeCell ref=\"" + name + "1:" + name + "1048576\"/>";
+    }
+    LoadPerItem(state, Package({Worksheet(kOneCell + "<mergeCells>" + cells + "</mergeCells>")}), merges);
+}
+BENCHMARK(BM_WholeColumnMerges)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// n hyperlinks to places in the book, one a cell of a sheet of n cells.
+void BM_Hyperlinks(benchmark::State& state)
+{
+    const int64_t links = state.range(0);
+    std::string rows, refs;
+    for (int64_t row = 1; row <= links; ++row) {
+        const std::string at = "A" + std::to_string(row);
+        rows += "<row r=\"" + std::to_string(row) + "\"><c r=\"" + at + "\"><v>1</v></c></row>";
+        refs += "<hyperlink ref=\"" + at + "\" location=\"S1!B1\"/>";
+    }
+    LoadPerItem(state,
+                Package({Worksheet("<sheetData>" + rows + "</sheetData><hyperlinks>" + refs + "</hyperlinks>")}),
+                links);
+}
+BENCHMARK(BM_Hyperlinks)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Cells past the last column of the grid, n of them in one row: skipped at
+// reading speed.
+void BM_CellsPastTheGrid(benchmark::State& state)
+{
+    const int64_t cells = state.range(0);
+    std::string row = "<row r=\"1\">";
+    for (int64_t i = 0; i < cells; ++i)
+        row += "<c r=\"XFE1\"><v>1</v></c>";
+    LoadPerItem(state, Package({Worksheet("<sheetData>" + row + "</row></sheetData>")}), cells);
+}
+BENCHMARK(BM_CellsPastTheGrid)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace xlsx_hostile_sizes_bench

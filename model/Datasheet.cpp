@@ -26,7 +26,6 @@ namespace Spreadsheet {
 
 namespace {
 constexpr uint32_t kNoSlot = 0xFFFFFFFF;
-constexpr int32_t kMergedBandShift = 6;
 } // namespace
 
 Datasheet::Datasheet(BookServices* book, uint32_t sheetIndex)
@@ -169,8 +168,8 @@ Cell* Datasheet::GetCell(Row& row, Column& column)
     ++m_cellCount;
     cell->Attach(&row, column.StorageIndex());
     slot = cell;
-    if (!m_mergedByBand.empty())
-        if (const int32_t merged = MergedSlotAt(rowNumber, columnNumber); merged >= 0)
+    if (!m_mergedIndex.Empty())
+        if (const int32_t merged = m_mergedIndex.At(rowNumber, columnNumber); merged >= 0)
             cell->SetMergedIndex(merged);
     if (row.m_lastUsedColumn < columnNumber)
         row.m_lastUsedColumn = static_cast<int16_t>(columnNumber);
@@ -238,7 +237,7 @@ void Datasheet::Merge(const _st_range& range)
     }
     if (!(allRows && allColumns && !usedValid))
         ExtendUsedRange(used);
-    IndexMerged(static_cast<int32_t>(slot), range);
+    m_mergedIndex.Store(static_cast<int32_t>(slot), range);
     MarkMerged(range, static_cast<int32_t>(slot));
     // The top-left cell carries the merged range's value and format.
     if (m_usedRange.range.Contains(range.first))
@@ -250,80 +249,25 @@ void Datasheet::MarkMerged(const _st_range& range, int32_t slot)
     ForEachCellIn(range.Intersection(m_usedRange.range), [&](Cell& cell) { cell.SetMergedIndex(slot); });
 }
 
-int32_t Datasheet::MergedSlotAt(int32_t row, int32_t column) const
-{
-    const auto band = m_mergedByBand.find(row >> kMergedBandShift);
-    if (band == m_mergedByBand.end())
-        return -1;
-    for (int32_t slot : band->second)
-        if (m_merged[static_cast<size_t>(slot)].Contains(_st_point(row, column)))
-            return slot;
-    return -1;
-}
-
 const _st_range* Datasheet::MergedRangeAt(int32_t row, int32_t column) const
 {
-    const int32_t slot = MergedSlotAt(row, column);
+    const int32_t slot = m_mergedIndex.At(row, column);
     return slot >= 0 ? &m_merged[static_cast<size_t>(slot)] : nullptr;
-}
-
-std::vector<int32_t> Datasheet::MergedSlotsMeeting(const _st_range& range) const
-{
-    std::vector<int32_t> slots;
-    const auto take = [&](const std::vector<int32_t>& band) {
-        for (int32_t slot : band)
-            if (m_merged[static_cast<size_t>(slot)].Intersects(range) &&
-                std::find(slots.begin(), slots.end(), slot) == slots.end())
-                slots.push_back(slot);
-    };
-    const int32_t firstBand = range.first.row >> kMergedBandShift;
-    const int32_t lastBand = range.last.row >> kMergedBandShift;
-    // Whichever is fewer: the bands the range spans, or the bands in use.
-    if (static_cast<size_t>(lastBand - firstBand + 1) <= m_mergedByBand.size()) {
-        for (int32_t b = firstBand; b <= lastBand; ++b)
-            if (const auto band = m_mergedByBand.find(b); band != m_mergedByBand.end())
-                take(band->second);
-    } else {
-        for (const auto& [b, band] : m_mergedByBand)
-            if (b >= firstBand && b <= lastBand)
-                take(band);
-    }
-    return slots;
-}
-
-void Datasheet::IndexMerged(int32_t slot, const _st_range& range)
-{
-    for (int32_t b = range.first.row >> kMergedBandShift; b <= range.last.row >> kMergedBandShift; ++b)
-        m_mergedByBand[b].push_back(slot);
-}
-
-void Datasheet::UnindexMerged(int32_t slot, const _st_range& range)
-{
-    if (!range.IsValid())
-        return;
-    for (int32_t b = range.first.row >> kMergedBandShift; b <= range.last.row >> kMergedBandShift; ++b) {
-        const auto band = m_mergedByBand.find(b);
-        if (band == m_mergedByBand.end())
-            continue;
-        std::erase(band->second, slot);
-        if (band->second.empty())
-            m_mergedByBand.erase(band);
-    }
 }
 
 void Datasheet::ReindexMerged()
 {
-    m_mergedByBand.clear();
+    m_mergedIndex.Clear();
     for (size_t slot = 0; slot < m_merged.size(); ++slot)
         if (m_merged[slot].IsValid())
-            IndexMerged(static_cast<int32_t>(slot), m_merged[slot]);
+            m_mergedIndex.Store(static_cast<int32_t>(slot), m_merged[slot]);
 }
 
 void Datasheet::Unmerge(const _st_range& range)
 {
     if (!range.IsValid())
         return;
-    for (int32_t slot : MergedSlotsMeeting(range))
+    for (int32_t slot : m_mergedIndex.Meeting(range))
         Dissolve(slot);
 }
 
@@ -336,7 +280,7 @@ void Datasheet::Dissolve(int32_t slot)
         if (cell.MergedIndex() == slot)
             cell.SetMergedIndex(-1);
     });
-    UnindexMerged(slot, range);
+    m_mergedIndex.Remove(slot, range);
     m_merged[slot] = _st_range();
     if (m_firstFreeMerged == kNoSlot || m_firstFreeMerged > static_cast<uint32_t>(slot))
         m_firstFreeMerged = static_cast<uint32_t>(slot);

@@ -12,6 +12,7 @@
 #include "model/Cell.h"
 #include "model/CellGrid.h"
 #include "model/Columns.h"
+#include "model/MergedAreaIndex.h"
 #include "model/Rows.h"
 #include "model/SharedFormulas.h"
 #include "model/RangeShift.h"
@@ -154,6 +155,10 @@ public:
     // Every cell in the grid, by row number and then column number.
     template <typename F>
     void ForEachCell(F&& f) const;
+    // Calls f(cell) for the cells inside the range that exist, row by row: the
+    // cost follows the rows and cells there are, never the range's area.
+    template <typename F>
+    void ForEachCellIn(const _st_range& range, F&& f) const;
 
     // Called by the row and column collections when an object is removed:
     // its cells leave the grid and are cleared.
@@ -173,9 +178,6 @@ private:
             m_usedRange.range.Extend(range);
     }
     [[noreturn, gnu::noinline]] static void RefuseMissingCell();
-    // Calls f(cell) for the cells inside the range that exist.
-    template <typename F>
-    void ForEachCellIn(const _st_range& range, F&& f) const;
     void Dissolve(int32_t slot);
     void CheckArrayFormulas(int32_t position, int32_t count, bool rows, bool removal) const;
     void ShiftForInsert(int32_t position, int32_t count, bool rows);
@@ -186,11 +188,6 @@ private:
     void ShiftShapes(const RangeShift& change);
     void ForgetCell(const Cell& cell);
     void MarkMerged(const _st_range& range, int32_t slot);
-    int32_t MergedSlotAt(int32_t row, int32_t column) const;
-    // The slots of the merged ranges that meet a range.
-    std::vector<int32_t> MergedSlotsMeeting(const _st_range& range) const;
-    void IndexMerged(int32_t slot, const _st_range& range);
-    void UnindexMerged(int32_t slot, const _st_range& range);
     void ReindexMerged();
 
     SharedPtr<ArrayFormulas> m_arrayFormulas;
@@ -207,10 +204,10 @@ private:
     int32_t m_standardHeight = 0;
     std::vector<_st_range> m_merged;
     uint32_t m_firstFreeMerged = 0xFFFFFFFF;
-    // Merged slots by band of rows, so that a merge costs what its height and
-    // the cells that exist cost, never its area: cells inside a merged range
-    // are made only when something is written to them.
-    std::unordered_map<int32_t, std::vector<int32_t>> m_mergedByBand;
+    // The merged slots by area, so that a merge costs a logarithm and the
+    // cells that exist, never its area or height: cells inside a merged
+    // range are made only when something is written to them.
+    MergedAreaIndex m_mergedIndex;
     SharedPtr<Rows> m_rows;
     _st_range m_scrollArea;
     _st_ref m_usedRange;

@@ -5,6 +5,8 @@
 #include "platform/CompoundTree.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -90,6 +92,14 @@ void ReadStorage(GsfInfile* infile, Node& storage, const uint8_t* lendFrom, cons
     SortChildren(storage);
 }
 
+// A write to the file failed: the system's reason goes with it when it gave
+// one, so that a full disk says "No space left on device".
+[[noreturn]] void FailWriting(const std::string& what)
+{
+    const int error = errno;
+    throw CompoundError(CompoundErrorCode::FileError, error != 0 ? what + ": " + std::strerror(error) : what);
+}
+
 // A stream made as the file is written, through libgsf's output for it.
 // libgsf holds a stream's first bytes until it passes the size of the
 // small streams, then writes them and all that follow to one run of the
@@ -159,10 +169,7 @@ public:
 private:
     // Streams shorter than this go to the file's small-sector stream.
     static constexpr uint64_t kSmallStreamBytes = 4096;
-    [[noreturn]] static void Fail()
-    {
-        throw CompoundError(CompoundErrorCode::FileError, "Cannot write the compound file");
-    }
+    [[noreturn]] static void Fail() { FailWriting("Cannot write the compound file"); }
     void Seek(uint64_t position)
     {
         if (!gsf_output_seek(m_output, static_cast<gsf_off_t>(position), G_SEEK_SET))
@@ -202,10 +209,10 @@ void WriteChildren(GsfOutfile* outfile, const Node& storage, const CMadeStream& 
             CGsfOutlet outlet(output.get(), made.sink, made.file, made.descriptor);
             (*made.make)(outlet);
         } else if (child->Length() != 0 && !gsf_output_write(output.get(), child->Length(), child->Data())) {
-            throw CompoundError(CompoundErrorCode::FileError, "Cannot write the stream '" + name + "'");
+            FailWriting("Cannot write the stream '" + name + "'");
         }
         if (!gsf_output_close(output.get()))
-            throw CompoundError(CompoundErrorCode::FileError, "Cannot write the element '" + name + "'");
+            FailWriting("Cannot write the element '" + name + "'");
     }
 }
 
@@ -293,7 +300,8 @@ void WriteCompoundTo(const Node& root, int descriptor, const Node* made,
 {
     CheckTreeLimits(root);
     EnsureGsf();
-    const auto fail = [] { throw CompoundError(CompoundErrorCode::FileError, "Cannot write the compound file"); };
+    const auto fail = [] { FailWriting("Cannot write the compound file"); };
+    errno = 0;
     // Our own stream over a copy of the descriptor: libgsf drops the result
     // of some of its writes, so the stream's error flag is what tells
     // whether every byte got there.

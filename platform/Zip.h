@@ -115,6 +115,9 @@ public:
     ZipEntryStream OpenInPieces(size_t index);
     // The whole entry, checked as Read checks it.
     std::vector<uint8_t> ReadAll(size_t index);
+    const ZipLimits& Limits() const;
+    // The bytes the limit on all entries opened still allows.
+    uint64_t BytesLeft() const;
 
 private:
     explicit ZipReader(std::shared_ptr<ZipDetail::Archive> archive) : m_archive(std::move(archive)) {}

@@ -225,8 +225,11 @@ ZipEntryStream ZipReader::Open(size_t index, bool whole)
                                                    std::to_string(archive.limits.maxEntrySize));
     if (entry.size > archive.limits.maxTotalSize - std::min(archive.totalOpened, archive.limits.maxTotalSize))
         throw ZipError(ZipErrorCode::TooLarge, "entry " + Quoted(name) +
-                                                   " would take the bytes read from the archive past the limit of " +
-                                                   std::to_string(archive.limits.maxTotalSize));
+                                                   " is " + std::to_string(entry.size) + " bytes, more than the " +
+                                                   std::to_string(archive.limits.maxTotalSize - std::min(archive.totalOpened, archive.limits.maxTotalSize)) +
+                                                   " bytes left of the limit of " +
+                                                   std::to_string(archive.limits.maxTotalSize) +
+                                                   " bytes unpacked from one archive");
     archive.CloseEntry();
     ++archive.generation;
     unz64_file_pos position = archive.positions[index];
@@ -235,6 +238,13 @@ ZipEntryStream ZipReader::Open(size_t index, bool whole)
     archive.entryOpen = true;
     archive.totalOpened += entry.size;
     return ZipEntryStream(m_archive, archive.generation, entry.size, name);
+}
+
+const ZipLimits& ZipReader::Limits() const { return m_archive->limits; }
+
+uint64_t ZipReader::BytesLeft() const
+{
+    return m_archive->limits.maxTotalSize - std::min(m_archive->totalOpened, m_archive->limits.maxTotalSize);
 }
 
 std::vector<uint8_t> ZipReader::ReadAll(size_t index)

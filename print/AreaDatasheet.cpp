@@ -15,6 +15,7 @@
 #include "model/Border.h"
 #include "model/Cell.h"
 #include "model/Columns.h"
+#include "model/ConditionalFormatItems.h"
 #include "model/Datasheet.h"
 #include "model/Fill.h"
 #include "model/FormattedValue.h"
@@ -26,6 +27,7 @@
 #include "model/ShapeStyle.h"
 #include "model/Style.h"
 #include "print/CmdRecordingDC.h"
+#include "workbook/ConditionalFormatEval.h"
 #include "workbook/extractors/Styles.h"
 
 #include <algorithm>
@@ -448,6 +450,23 @@ void CAreaDatasheet::DrawRowFills(CCmdRecordingDC& dc)
     }
 }
 
+// A conditional format gives an empty position its fill where it is drawn:
+// no cell is made for it (merged positions draw with their range).
+void CAreaDatasheet::PrintEmptyPositionFill(CCmdRecordingDC& dc, std::int32_t row, std::int32_t column)
+{
+    Spreadsheet::Datasheet& sheet = Datasheet();
+    if (sheet.GetConditionalFormats().Count() == 0 || sheet.MergedRangeAt(row, column))
+        return;
+    Spreadsheet::Book& book = *sheet.GetBook();
+    const auto* partial =
+        book.IncrementalStyles().Item(WbLib::ConditionalFormatting::EmptyPositionOverlay(sheet, {row, column}));
+    if (!partial || !partial->fill)
+        return;
+    const std::uint32_t fillColour = ad::FillColour(book, partial->fill.Get());
+    if (fillColour != ad::kWhite)
+        dc.FillRect(RangeRect(_st_range(_st_point(row, column))), fillColour);
+}
+
 void CAreaDatasheet::DrawCells(CCmdRecordingDC& dc)
 {
     Spreadsheet::Datasheet& sheet = Datasheet();
@@ -464,8 +483,10 @@ void CAreaDatasheet::DrawCells(CCmdRecordingDC& dc)
             if (sheet.GetColumns().IsHidden(column))
                 continue;
             Spreadsheet::Cell* cell = sheet.FindCell(rowObject, column);
-            if (!cell)
+            if (!cell) {
+                PrintEmptyPositionFill(dc, row, column);
                 continue;
+            }
             _st_range range(_st_point(row, column));
             if (cell->IsMerged()) {
                 const _st_range* merged = sheet.MergedRange(cell->MergedIndex());

@@ -12,6 +12,7 @@
 #include "model/Border.h"
 #include "model/Cell.h"
 #include "model/Columns.h"
+#include "model/ConditionalFormatItems.h"
 #include "model/Datasheet.h"
 #include "model/Fill.h"
 #include "model/Font.h"
@@ -22,6 +23,7 @@
 #include "model/Row.h"
 #include "model/Style.h"
 #include "model/vba/SheetViews.h"
+#include "workbook/ConditionalFormatEval.h"
 #include "workbook/extractors/Styles.h"
 
 #include <algorithm>
@@ -165,6 +167,8 @@ CstSharedPtr<CDatasheetView::CDrawInfo> CDatasheetView::BuildRecord(DrawingLib::
 
     if (!cell) {
         const Spreadsheet::Fill* fill = rd::PartialFill(book, rowPartial);
+        if (!fill && worksheet->GetConditionalFormats().Count() != 0)
+            fill = rd::PartialFill(book, WbLib::ConditionalFormatting::EmptyPositionOverlay(*worksheet, {row, column}));
         if (!fill)
             fill = rd::FormatFill(book, rowFormat);
         if (!fill)

@@ -2,7 +2,6 @@
 
 #include "workbook/ConditionalFormatEngine.h"
 #include "workbook/FormulaOwners.h"
-#include "workbook/extractors/Editing.h"
 
 #include "foundation/AxisScale.h"
 #include "foundation/Invalid.h"
@@ -149,6 +148,27 @@ bool ContainsTextMatches(R::ContainsText& rule, const _st_variant& v, const _st_
     }
 }
 
+// Whether a rule decided by the cell's own value holds at the position;
+// false for the other kinds.
+bool PlainRuleMatches(R::Rule& rule, const _st_variant& v, const _st_address& at, _st_point anchor)
+{
+    if (auto* cellIs = dynamic_cast<R::CellIs*>(&rule))
+        return CellIsMatches(*cellIs, v, at, anchor);
+    if (auto* formula = dynamic_cast<R::Formula*>(&rule))
+        return formula->GetFormula() && EvaluateAt(formula->GetFormula(), at, anchor).ToBool();
+    if (auto* text = dynamic_cast<R::ContainsText*>(&rule))
+        return ContainsTextMatches(*text, v, at, anchor);
+    if (dynamic_cast<R::ContainsBlanks*>(&rule))
+        return v.IsEmpty() || (v.IsString() && IsBlankText(v.GetString()));
+    if (dynamic_cast<R::NotContainsBlanks*>(&rule))
+        return !v.IsEmpty() && !(v.IsString() && IsBlankText(v.GetString()));
+    if (dynamic_cast<R::ContainsErrors*>(&rule))
+        return v.IsError();
+    if (dynamic_cast<R::NotContainsErrors*>(&rule))
+        return !v.IsError();
+    return false;
+}
+
 // Drawing's fixed system colours: window white, everything else black.
 std::uint32_t FixedSystemColor(std::uint32_t systemColor)
 {
@@ -174,60 +194,16 @@ std::uint16_t OverlayIndex(Spreadsheet::Book& book, const Spreadsheet::Increment
     return book.IncrementalStyles().FindOrAdd(overlay);
 }
 
-// The positions of the item's ranges that can hold a cell: inside the
-// sheet's used range, in rows that exist (hidden ones included), each row up
-// to its last used column, so that an item over entire columns costs no more
-// than the cells there are.
-template <class Visit>
-void ForEachUsedPosition(const CF::Item& item, Spreadsheet::Datasheet& sheet, Visit&& visit)
-{
-    for (const _st_range& range : item.Ranges())
-        SpreadsheetExtractors::ForEachUsedPosition(
-            sheet, range, [&](Spreadsheet::Row& row, std::int32_t column) { visit(_st_point(row.Index(), column)); });
-}
-
-// The walk that applies the rules, row by row, over every position of a
-// range, so that a rule formats empty cells too (a formula rule over a block
-// of empty cells is how files band rows); a range that reaches the sheet's
-// last row or column is cut to the used range so whole rows and columns do
-// not create a million cells.
-template <class Visit>
-void ForEachPosition(const CF::Item& item, const Spreadsheet::Datasheet& sheet, Visit&& visit)
-{
-    const _st_range used = sheet.UsedRange().range;
-    for (const _st_range& range : item.Ranges()) {
-        if (!range.IsValid() || range.first.row < 0 || range.first.column < 0)
-            continue;
-        _st_range walk = range;
-        if (range.last.row >= _st_range::LastRow || range.last.column >= _st_range::LastColumn) {
-            if (!used.IsValid() || !used.Intersects(range))
-                continue;
-            walk.first = {std::max(range.first.row, used.first.row), std::max(range.first.column, used.first.column)};
-            walk.last = {std::min(range.last.row, used.last.row), std::min(range.last.column, used.last.column)};
-        }
-        for (int32_t row = walk.first.row; row <= walk.last.row; ++row)
-            for (int32_t column = walk.first.column; column <= walk.last.column; ++column)
-                visit(_st_point(row, column));
-    }
-}
-
-// The existing cells of the ranges inside the used range.
+// The existing cells of the item's ranges. A range costs what its rows and
+// cells cost, never its area: an empty position gets its overlay where it
+// is drawn (EmptyPositionOverlay), so that a format over a whole sheet
+// makes no cell.
 template <class Visit>
 void ForEachUsedCell(const CF::Item& item, const Spreadsheet::Datasheet& sheet, Visit&& visit)
 {
-    const _st_range used = sheet.UsedRange().range;
-    if (!used.IsValid())
-        return;
-    for (const _st_range& range : item.Ranges()) {
-        if (!range.IsValid() || !used.Intersects(range))
-            continue;
-        const int32_t lastRow = std::min(range.last.row, used.last.row);
-        const int32_t lastColumn = std::min(range.last.column, used.last.column);
-        for (int32_t row = std::max(range.first.row, used.first.row); row <= lastRow; ++row)
-            for (int32_t column = std::max(range.first.column, used.first.column); column <= lastColumn; ++column)
-                if (Spreadsheet::Cell* cell = sheet.FindCell(row, column))
-                    visit(*cell);
-    }
+    for (const _st_range& range : item.Ranges())
+        if (range.IsValid() && range.first.row >= 0 && range.first.column >= 0)
+            sheet.ForEachCellIn(range, visit);
 }
 
 // A cell that stops holding a number loses the colour or icon a scale or an
@@ -470,11 +446,10 @@ CStatistics Collect(const Spreadsheet::ConditionalFormatting::Item& item)
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(item.Owner());
     if (!sheet)
         return statistics;
-    cf_eval_detail::ForEachUsedPosition(item, *sheet, [&](_st_point position) {
-        const Spreadsheet::Cell* cell = sheet->FindCell(position.row, position.column);
-        if (!cell || !cell->Value().IsNumber())
+    cf_eval_detail::ForEachUsedCell(item, *sheet, [&](const Spreadsheet::Cell& cell) {
+        if (!cell.Value().IsNumber())
             return;
-        const double v = cell->Value().ToDouble();
+        const double v = cell.Value().ToDouble();
         if (!statistics.any) {
             statistics = {true, v, v};
             return;
@@ -487,17 +462,15 @@ CStatistics Collect(const Spreadsheet::ConditionalFormatting::Item& item)
     return statistics;
 }
 
-void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& statistics, _st_point position)
+void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& statistics, Spreadsheet::Cell& target)
 {
     using namespace cf_eval_detail;
     auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(item.Owner());
     Spreadsheet::Book* book = sheet ? sheet->GetBook() : nullptr;
     if (!sheet || !book)
         return;
-    Spreadsheet::Cell* cell = sheet->GetCell(position.row, position.column, true);
-    if (!cell)
-        return;
-    const _st_address at(sheet->SheetIndex(), position);
+    Spreadsheet::Cell* cell = &target;
+    const _st_address at(sheet->SheetIndex(), _st_point(cell->RowIndex(), cell->ColumnIndex()));
     const _st_point anchor = AnchorOf(item);
     const _st_variant v = cell->Value();
     R::Rules& rules = item.GetRules();
@@ -511,22 +484,7 @@ void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& st
             continue;
         if (rule->dxf != NoFormat && cell->IncrementalStyleIndex() == rule->dxf)
             cell->SetIncrementalStyle(NoFormat);
-        bool match = false;
-        if (auto* cellIs = dynamic_cast<R::CellIs*>(rule)) {
-            match = CellIsMatches(*cellIs, v, at, anchor);
-        } else if (auto* formula = dynamic_cast<R::Formula*>(rule)) {
-            match = formula->GetFormula() && EvaluateAt(formula->GetFormula(), at, anchor).ToBool();
-        } else if (auto* text = dynamic_cast<R::ContainsText*>(rule)) {
-            match = ContainsTextMatches(*text, v, at, anchor);
-        } else if (dynamic_cast<R::ContainsBlanks*>(rule)) {
-            match = v.IsEmpty() || (v.IsString() && IsBlankText(v.GetString()));
-        } else if (dynamic_cast<R::NotContainsBlanks*>(rule)) {
-            match = !v.IsEmpty() && !(v.IsString() && IsBlankText(v.GetString()));
-        } else if (dynamic_cast<R::ContainsErrors*>(rule)) {
-            match = v.IsError();
-        } else if (dynamic_cast<R::NotContainsErrors*>(rule)) {
-            match = !v.IsError();
-        } else if (auto* scale = dynamic_cast<R::ColorScale*>(rule)) {
+        if (auto* scale = dynamic_cast<R::ColorScale*>(rule)) {
             const auto& colors = scale->Colors();
             if (!v.IsNumber() || colors.empty() || scale->Values().Count() == 0) {
                 ClearMadeOverlay(*book, *cell, rules, false);
@@ -577,9 +535,37 @@ void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& st
                 cell->Extra().conditionalFormat = 0; // no longer a number: no bar
             continue;
         }
-        if (match && rule->dxf != NoFormat)
+        if (rule->dxf != NoFormat && PlainRuleMatches(*rule, v, at, anchor))
             cell->SetIncrementalStyle(rule->dxf);
     }
+}
+
+std::uint16_t EmptyPositionOverlay(Spreadsheet::Datasheet& sheet, _st_point position)
+{
+    using namespace cf_eval_detail;
+    std::uint16_t overlay = NoFormat;
+    const _st_address at(sheet.SheetIndex(), position);
+    const _st_variant empty;
+    auto& items = sheet.GetConditionalFormats();
+    for (unsigned i = 0; i < items.Count(); ++i) {
+        CF::Item* item = items.Item(i).Get();
+        if (!item || std::none_of(item->Ranges().begin(), item->Ranges().end(),
+                                  [&](const _st_range& range) { return range.Contains(position); }))
+            continue;
+        // The walk of Apply over a cell that holds nothing: scales, icons and
+        // bars show nothing there, nor do the kinds decided over the range.
+        R::Rules& rules = item->GetRules();
+        for (unsigned index = 0; index < rules.Count(); ++index) {
+            R::Rule* rule = rules.Item(index).Get();
+            if (!rule || rule->dxf == NoFormat || IsWholeRangeKind(*rule) || Impl::DataRangeRequired(*rule))
+                continue;
+            if (overlay == rule->dxf)
+                overlay = NoFormat;
+            if (PlainRuleMatches(*rule, empty, at, AnchorOf(*item)))
+                overlay = rule->dxf;
+        }
+    }
+    return overlay;
 }
 
 void Refresh(Spreadsheet::ConditionalFormatting::Item& item, CStatistics& extremes)
@@ -631,7 +617,7 @@ void Refresh(Spreadsheet::ConditionalFormatting::Item& item, CStatistics& extrem
         perCell = perCell || !IsWholeRangeKind(*rule);
     }
     if (perCell)
-        ForEachPosition(item, *sheet, [&](_st_point position) { Apply(item, extremes, position); });
+        ForEachUsedCell(item, *sheet, [&](Spreadsheet::Cell& cell) { Apply(item, extremes, cell); });
 }
 
 void ApplyAll(Spreadsheet::ConditionalFormatting::Item& item)

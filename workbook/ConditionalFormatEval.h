@@ -9,6 +9,7 @@
 #include <limits>
 
 namespace Spreadsheet {
+class Cell;
 class Datasheet;
 namespace ConditionalFormatting {
 class Item;
@@ -56,8 +57,8 @@ CPosition ThresholdPosition(const Spreadsheet::ConditionalFormatting::Rules::Rul
 CPosition ScalePosition(const Spreadsheet::ConditionalFormatting::Rules::RuleVO& rule, double value,
                         const CStatistics& statistics);
 
-// Scans the ranges (inside the sheet's used range, hidden rows and columns
-// included) for numbers and dates.
+// Scans the existing cells of the ranges (hidden rows and columns included)
+// for numbers and dates.
 CStatistics Collect(const Spreadsheet::ConditionalFormatting::Item& item);
 
 // Evaluates the whole item over its ranges, in this order: the extremes of
@@ -69,8 +70,13 @@ void Refresh(Spreadsheet::ConditionalFormatting::Item& item, CStatistics& extrem
 // The item's own refresh for an item of the workbook layer, which keeps its
 // extremes; a refresh from no extremes for any other.
 void ApplyAll(Spreadsheet::ConditionalFormatting::Item& item);
-// Evaluates the item's cell-by-cell rules at one cell, creating it.
-void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& statistics, _st_point position);
+// Evaluates the item's cell-by-cell rules at one existing cell.
+void Apply(Spreadsheet::ConditionalFormatting::Item& item, const CStatistics& statistics, Spreadsheet::Cell& cell);
+// The partial format (0xFFFF for none) the sheet's cell-by-cell rules give
+// a position that holds no cell, as Apply would mark a cell there. A refresh
+// visits only the cells that exist; what draws an empty position asks this,
+// so that a format over a whole sheet costs what is shown, not its area.
+std::uint16_t EmptyPositionOverlay(Spreadsheet::Datasheet& sheet, _st_point position);
 
 // The side-record value that names a data-bar rule: the item's place in its
 // sheet's list and the rule's place in the item, plus one (0: no bar).

@@ -32,6 +32,13 @@ void CLoadBudget::RefuseItems() const
                                     u" cells and shared strings; it was not loaded.");
 }
 
+void CLoadBudget::RefuseObjects() const
+{
+    throw Serialization::CException(u"The book makes more than " + LoadBudgetNumber(m_itemLimit) +
+                                    u" cells, shared strings, hyperlinks, comments, shapes and validations; it was "
+                                    u"not loaded.");
+}
+
 void CLoadBudget::SpendText(std::uint64_t bytes)
 {
     m_text += bytes;

@@ -5,6 +5,8 @@
 // budget is refused with a message that names it. Process-wide, as the XML
 // book's budget is, with the same default count; tests lower them.
 
+#include "foundation/CellRange.h"
+
 #include <cstdint>
 
 namespace WbLib {
@@ -29,11 +31,29 @@ public:
         if (m_items > m_itemLimit) [[unlikely]]
             RefuseItems();
     }
+    // A range whose every cell the load makes (an array formula's): its
+    // area, spent before the cells are made, so that a range over the whole
+    // sheet is refused before it costs anything.
+    void SpendRange(const _st_range& range)
+    {
+        if (range.IsValid())
+            SpendItems(std::uint64_t(range.last.row - range.first.row + 1) *
+                       std::uint64_t(range.last.column - range.first.column + 1));
+    }
+    // Hyperlinks, comments, shapes and validations: one item each, spent
+    // before the object is made, from the same budget as the cells.
+    void SpendObjects(std::uint64_t items)
+    {
+        m_items += items;
+        if (m_items > m_itemLimit) [[unlikely]]
+            RefuseObjects();
+    }
     void SpendText(std::uint64_t bytes);
     std::uint64_t Items() const noexcept { return m_items; }
 
 private:
     [[noreturn]] void RefuseItems() const;
+    [[noreturn]] void RefuseObjects() const;
 
     std::uint64_t m_itemLimit;
     std::uint64_t m_textLimit;

@@ -271,6 +271,87 @@ TEST_F(SheetFixture, MergedRangesFollowRowChanges)
     EXPECT_EQ(sheet->MergedRangeAt(4, 0), nullptr);
 }
 
+// Look-ups at positions that hold no cell, for merges that start well below
+// the first rows, tall merges and whole columns: each position answers its own
+// range, and a cell made there later joins it.
+TEST_F(SheetFixture, MergedRangeLookUpsAtPositionsWithoutACell)
+{
+    const _st_range merges[] = {Range(100, 2, 101, 3), Range(63, 5, 64, 5), Range(200, 0, 5000, 1),
+                                _st_range::EntireColumns(9, 10), Range(130, 20, 130, 16383)};
+    for (const _st_range& range : merges)
+        sheet->Merge(range);
+    struct Case {
+        int32_t row, column;
+        int slot; // -1: none
+    };
+    const Case cases[] = {{100, 2, 0}, {101, 3, 0}, {99, 2, -1},   {102, 3, -1},  {100, 4, -1},  {63, 5, 1},
+                          {64, 5, 1},  {65, 5, -1}, {62, 5, -1},   {200, 0, 2},   {4321, 1, 2},  {5000, 1, 2},
+                          {5001, 1, -1}, {199, 0, -1}, {0, 9, 3},  {1048575, 10, 3}, {777, 11, -1}, {130, 20, 4},
+                          {130, 16383, 4}, {131, 20, -1}, {130, 19, -1}};
+    for (const Case& c : cases) {
+        const _st_range* found = sheet->MergedRangeAt(c.row, c.column);
+        if (c.slot < 0) {
+            EXPECT_EQ(found, nullptr) << c.row << "," << c.column;
+            continue;
+        }
+        ASSERT_NE(found, nullptr) << c.row << "," << c.column;
+        EXPECT_EQ(*found, merges[c.slot]) << c.row << "," << c.column;
+        EXPECT_EQ(sheet->GetCell(c.row, c.column, true)->MergedIndex(), c.slot) << c.row << "," << c.column;
+    }
+    // A merge over one of them replaces it, wherever it lies.
+    sheet->Merge(Range(4000, 1, 6000, 2));
+    EXPECT_EQ(sheet->MergedRangeAt(300, 0), nullptr);
+    EXPECT_EQ(*sheet->MergedRangeAt(5500, 2), Range(4000, 1, 6000, 2));
+    EXPECT_EQ(sheet->MergedRangeAt(0, 9), sheet->MergedRange(3));
+}
+
+// Rows and columns inserted or removed move merges across the 64-row blocks
+// of the grid and across columns: look-ups follow them where they now lie.
+TEST_F(SheetFixture, MergedRangeLookUpsFollowRowAndColumnChanges)
+{
+    struct Case {
+        const char* change;
+        bool rows, insert;
+        int32_t position, count;
+        _st_range after;
+    };
+    const _st_range merge = Range(60, 2, 62, 3);
+    const Case cases[] = {
+        {"insert 10 rows above", true, true, 0, 10, Range(70, 2, 72, 3)},
+        {"insert 64 rows above", true, true, 10, 64, Range(124, 2, 126, 3)},
+        {"insert a row inside", true, true, 61, 1, Range(60, 2, 63, 3)},
+        {"remove 40 rows above", true, false, 0, 40, Range(20, 2, 22, 3)},
+        {"insert 3 columns before", false, true, 0, 3, Range(60, 5, 62, 6)},
+        {"remove 2 columns before", false, false, 0, 2, Range(60, 0, 62, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        FakeBook fresh;
+        auto* moved = new Datasheet(&fresh, 1);
+        fresh.sheets.Add(moved);
+        moved->Release();
+        moved->Merge(merge);
+        if (c.rows && c.insert)
+            moved->GetRows().InsertRange(c.position, c.count);
+        else if (c.rows)
+            moved->GetRows().RemoveRange(c.position, c.count);
+        else if (c.insert)
+            moved->GetColumns().InsertRange(c.position, c.count);
+        else
+            moved->GetColumns().RemoveRange(c.position, c.count);
+        ASSERT_NE(moved->MergedRangeAt(c.after.first.row, c.after.first.column), nullptr);
+        EXPECT_EQ(*moved->MergedRangeAt(c.after.last.row, c.after.last.column), c.after);
+        EXPECT_EQ(moved->MergedRangeAt(c.after.last.row + 1, c.after.first.column), nullptr);
+        EXPECT_EQ(moved->MergedRangeAt(c.after.first.row, c.after.last.column + 1), nullptr);
+        if (!merge.Contains(c.after.first))
+            EXPECT_EQ(moved->MergedRangeAt(merge.first.row, merge.first.column), nullptr) << "where it was";
+        EXPECT_EQ(moved->GetCell(c.after.last.row, c.after.first.column, true)->MergedIndex(), 0);
+        // A merge made where it now lies replaces it.
+        moved->Merge(_st_range::EntireRows(c.after.last.row, c.after.last.row));
+        EXPECT_EQ(moved->MergedRangeAt(c.after.first.row, c.after.first.column), nullptr);
+    }
+}
+
 // A merge costs the cells that exist, never its area: positions without a
 // cell answer through the merged range, and a cell written later joins it.
 TEST_F(SheetFixture, MergeOverTheWholeSheetMakesNoCells)

@@ -1,16 +1,15 @@
 #include "platform/BulkMemory.h"
 #include "platform/CompoundFile.h"
+#include "platform/tests/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Platform;
@@ -320,20 +319,16 @@ TEST_F(TempFolder, AWriteFailingPartWayFailsTheSave)
     const std::uintmax_t before = fs::file_size(path);
     CompoundFile file = CompoundFile::Create();
     Put(file.Root(), u"Workbook", Pattern(1u << 20, 3));
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 64 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     bool failed = false;
-    try {
-        file.SaveToFile(path);
-    } catch (const CompoundError&) {
-        failed = true;
+    {
+        const PlatformTesting::CFileSizeLimit limit(64 * 1024);
+        ASSERT_TRUE(limit.Set());
+        try {
+            file.SaveToFile(path);
+        } catch (const CompoundError&) {
+            failed = true;
+        }
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, handler);
     EXPECT_TRUE(failed);
     EXPECT_EQ(fs::file_size(path), before);
     EXPECT_EQ(FileCount(), 1u);

@@ -5,9 +5,13 @@
 
 #include "foundation/Units.h"
 #include "model/Columns.h"
+#include "model/ConditionalFormatItems.h"
+#include "model/ConditionalFormatRule.h"
+#include "model/IncrementalStyle.h"
 #include "model/Names.h"
 #include "model/PrintSettings.h"
 #include "model/Rows.h"
+#include "workbook/ConditionalFormatEval.h"
 
 #include <algorithm>
 
@@ -294,6 +298,32 @@ TEST_F(AreaTest, ACellFillLiesOverItsRowFill)
     ASSERT_GE(dc.fills.size(), 2u);
     EXPECT_EQ(dc.fills.front().second, 0x0000FFu) << "the row first";
     EXPECT_EQ(dc.fills.back().second, 0x00FF00u);
+}
+
+// A format over nearly the whole sheet makes no cell: the empty positions
+// printed between the cells take its fill where they are printed.
+TEST_F(AreaTest, AnEmptyPositionPrintsTheFillItsConditionalFormatGivesIt)
+{
+    Put("A1", 1.0);
+    Put("D1", 2.0);
+    namespace CF = Spreadsheet::ConditionalFormatting;
+    auto item = Spreadsheet::SharedPtr<CF::Item>::Adopt(app->GetFactory().CreateItem());
+    item->Ranges() = {_st_range::FromText("A1:XFC1048575")};
+    sheet->GetConditionalFormats().Add(item);
+    Spreadsheet::IncrementalStyle partial;
+    partial.fill = Spreadsheet::MakeShared<Spreadsheet::Fill>(Spreadsheet::Color::FromRgb(0x00FF00));
+    CF::Rules::Rule* blanks = app->GetFactory().CreateContainsBlanks();
+    blanks->dxf = book->IncrementalStyles().FindOrAdd(partial);
+    item->GetRules().Add(Spreadsheet::SharedPtr<CF::Rules::Rule>::Adopt(blanks));
+    WbLib::ConditionalFormatting::ApplyAll(*item);
+    EXPECT_EQ(sheet->CellCount(), 2u);
+    auto area = Compiled();
+    ASSERT_EQ(area->PageCount(), 1u);
+    CKeepingContext dc;
+    area->PlayPage(dc, 0);
+    EXPECT_EQ(std::count_if(dc.fills.begin(), dc.fills.end(), [](const auto& fill) { return fill.second == 0x00FF00u; }),
+              2)
+        << "B1 and C1";
 }
 
 TEST_F(AreaTest, AShapeIsDrawnByItsViewAtItsAnchor)

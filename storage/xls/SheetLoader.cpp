@@ -689,6 +689,7 @@ void CCellLoader::ApplyArrayFormula(const Records::CRefU& r, const Formulas::CFo
         m_texts.Write(formula, _st_ref(m_datasheet.SheetIndex(), r.rwFirst, r.colFirst), m_context);
     if (!text || m_texts.AcrossSheets())
         return;
+    m_context.budget.SpendRange(_st_range({r.rwFirst, r.colFirst}, {r.rwLast, r.colLast}));
     try {
         auto created = Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>::Adopt(
             Spreadsheet::Factory::Current().CreateArrayFormula(

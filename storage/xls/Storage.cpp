@@ -45,8 +45,8 @@ void Guarded(const std::u16string& path, const char16_t* verb, Operation&& opera
     } catch (const Exceptions::CException&) {
         throw Serialization::CException(u"Unable to load file. The workbook stream is damaged.");
     } catch (const ComUtils::CError& error) {
-        throw Serialization::CException(u"Error when " + std::u16string(verb) + u" file '" + path +
-                                        u"'. Code: " + Load::DecimalText(error.Code()));
+        throw Serialization::CException(u"Error when " + std::u16string(verb) + u" file '" + path + u"'. " +
+                                        ComUtils::GetErrorText(error));
     } catch (const Platform::CompoundError& error) {
         const std::u16string why = Utils::DecodeUtf8(error.what());
         if (error.Code() == Platform::CompoundErrorCode::Corrupt)

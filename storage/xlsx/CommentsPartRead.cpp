@@ -31,7 +31,7 @@ constexpr int32_t kCommentColumns = 16384;
 
 } // namespace
 
-void Load::LoadCommentsPart(const Xml::CPart& part, Spreadsheet::Datasheet& sheet)
+void Load::LoadCommentsPart(const Xml::CPart& part, Spreadsheet::Datasheet& sheet, WbLib::CLoadBudget& budget)
 {
     const CElement root = part.Root(MainNs, "comments");
     const WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(sheet.GetBook());
@@ -50,6 +50,7 @@ void Load::LoadCommentsPart(const Xml::CPart& part, Spreadsheet::Datasheet& shee
         const _st_point at = reference.range.first;
         if (at.row < 0 || at.row >= kCommentRows || at.column < 0 || at.column >= kCommentColumns)
             continue;
+        budget.SpendObjects(1);
         Spreadsheet::Cell* cell = sheet.GetCell(at.row, at.column, true);
         if (!cell)
             continue;
@@ -74,7 +75,7 @@ void Load::LoadCommentsParts(CXlsmStgLoader& loader, Spreadsheet::Datasheet& she
         if (path.empty())
             continue;
         if (const auto part = loader.ReadFilledXmlPart(path))
-            LoadCommentsPart(*part, sheet);
+            LoadCommentsPart(*part, sheet, loader.budget);
     }
 }
 

@@ -287,7 +287,7 @@ void Load::ReadConditionalFormatting(const CElement& worksheet, Spreadsheet::Dat
         reader.Formatting(element);
 }
 
-void Load::ReadWorksheetExtensions(const CElement& worksheet, Spreadsheet::Datasheet& sheet)
+void Load::ReadWorksheetExtensions(const CElement& worksheet, Spreadsheet::Datasheet& sheet, WbLib::CLoadBudget& budget)
 {
     const CElement list = worksheet.Child(MainNs, "extLst");
     if (!list)
@@ -299,8 +299,10 @@ void Load::ReadWorksheetExtensions(const CElement& worksheet, Spreadsheet::Datas
                 for (const CElement& element : child.Children(Xml::X14Ns, "conditionalFormatting"))
                     reader.X14Formatting(element);
             } else if (child.Is(Xml::X14Ns, "dataValidations")) {
-                for (const CElement& element : child.Children(Xml::X14Ns, "dataValidation"))
+                for (const CElement& element : child.Children(Xml::X14Ns, "dataValidation")) {
+                    budget.SpendObjects(1);
                     ReadX14DataValidation(element, sheet);
+                }
             }
         }
 }
@@ -315,9 +317,9 @@ void Load::ConditionalFormats(CXlsmStgLoader&, const CElement& root, Spreadsheet
     ReadConditionalFormatting(root, sheet);
 }
 
-void Load::SheetExtensions(CXlsmStgLoader&, const CElement& root, Spreadsheet::Datasheet& sheet)
+void Load::SheetExtensions(CXlsmStgLoader& loader, const CElement& root, Spreadsheet::Datasheet& sheet)
 {
-    ReadWorksheetExtensions(root, sheet);
+    ReadWorksheetExtensions(root, sheet, loader.budget);
 }
 
 } // namespace Xlsm

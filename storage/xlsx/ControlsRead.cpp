@@ -127,15 +127,19 @@ public:
     void Controls(const CElement& controls)
     {
         for (const CElement& child : controls.Children())
-            if (const CElement control = XlsxChosen(child, MainNs, "control"))
+            if (const CElement control = XlsxChosen(child, MainNs, "control")) {
+                m_loader.budget.SpendObjects(1);
                 Control(control);
+            }
     }
 
     void OleObjects(const CElement& objects)
     {
         for (const CElement& child : objects.Children())
-            if (const CElement object = XlsxChosen(child, MainNs, "oleObject"))
+            if (const CElement object = XlsxChosen(child, MainNs, "oleObject")) {
+                m_loader.budget.SpendObjects(1);
                 OleObject(object);
+            }
     }
 
 private:

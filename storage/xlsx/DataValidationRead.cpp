@@ -150,10 +150,12 @@ void Load::ReadX14DataValidation(const CElement& element, Spreadsheet::Datasheet
     XlsxAddValidation(element, sheet, true);
 }
 
-void Load::DataValidations(CXlsmStgLoader&, const CElement& root, Spreadsheet::Datasheet& sheet)
+void Load::DataValidations(CXlsmStgLoader& loader, const CElement& root, Spreadsheet::Datasheet& sheet)
 {
-    for (const CElement& element : root.Child(MainNs, "dataValidations").Children(MainNs, "dataValidation"))
+    for (const CElement& element : root.Child(MainNs, "dataValidations").Children(MainNs, "dataValidation")) {
+        loader.budget.SpendObjects(1);
         ReadDataValidation(element, sheet);
+    }
 }
 
 } // namespace Xlsm

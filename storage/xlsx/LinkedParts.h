@@ -10,6 +10,10 @@
 
 class CXlsmStgLoader;
 
+namespace WbLib {
+class CLoadBudget;
+}
+
 namespace Spreadsheet {
 class Datasheet;
 namespace Tables {
@@ -27,7 +31,7 @@ void LoadTablePart(const Xml::CPart& part, Spreadsheet::Tables::Table& table);
 // Every comments relationship of the sheet (the loader's map holds the
 // sheet's relationships), in the map's order.
 void LoadCommentsParts(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet);
-void LoadCommentsPart(const Xml::CPart& part, Spreadsheet::Datasheet& sheet);
+void LoadCommentsPart(const Xml::CPart& part, Spreadsheet::Datasheet& sheet, WbLib::CLoadBudget& budget);
 
 // The externalReferences of the workbook element (the loader's map holds
 // the workbook's relationships). Each reference takes one place in the

@@ -210,6 +210,21 @@ std::optional<std::string> CXlsmStgLoader::ReadPart(std::u16string_view entry)
     }
 }
 
+void CXlsmStgLoader::RefusePassesPastTheLimit(std::u16string_view entry, unsigned passes)
+{
+    const std::optional<size_t> index = m_zip->FindIgnoringCase(Xlsm::Xml::Narrow(entry));
+    if (!index)
+        return;
+    const uint64_t size = m_zip->Entry(*index).size;
+    if (size <= m_zip->BytesLeft() / passes)
+        return;
+    const auto number = [](uint64_t value) { return Xlsm::Xml::Wide(std::to_string(value)); };
+    throw Serialization::CException(u"'" + std::u16string(entry) + u"' is " + number(size) +
+                                    u" bytes, too large to load: reading it takes more than the limit of " +
+                                    number(m_zip->Limits().maxTotalSize) +
+                                    u" bytes unpacked from one package. The book was not loaded.");
+}
+
 std::unique_ptr<Xlsm::Load::CPartPieces> CXlsmStgLoader::OpenPart(std::u16string_view entry)
 {
     const std::optional<size_t> index = m_zip->FindIgnoringCase(Xlsm::Xml::Narrow(entry));

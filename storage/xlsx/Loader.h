@@ -51,6 +51,10 @@ public:
     // Never held whole, so the entry-size limit does not apply; the total
     // does. Failures to read throw as ReadPart's do.
     std::unique_ptr<Xlsm::Load::CPartPieces> OpenPart(std::u16string_view entry);
+    // Refuses, before any of it is read, a part that the given number of
+    // passes over it would take past the limit on the bytes unpacked from
+    // the package, naming its size and the limit.
+    void RefusePassesPastTheLimit(std::u16string_view entry, unsigned passes);
     // Reads the entry and hands its text to the part loader, called as
     // load(loader, text); a missing entry calls nothing.
     template <class PartLoader>

@@ -3,12 +3,14 @@
 #include "storage/xlsx/SheetDataStream.h"
 
 #include "storage/xlsx/PartXml.h"
+#include "storage/xlsx/Targets.h"
 
 #include "foundation/Assert.h"
 #include "model/Exception.h"
 #include "platform/Zip.h"
 
 #include <algorithm>
+#include <set>
 
 namespace Xlsm {
 
@@ -508,10 +510,11 @@ public:
             Add(file, file.Text());
             return;
         }
-        if (file.Name().empty())
+        const std::string name = EntryName(file);
+        if (name.empty())
             return;
         try {
-            m_zip.AddPieces(Xml::Narrow(file.Path()), [&file](const Platform::ZipWriter::PieceSink& sink) {
+            m_zip.AddPieces(name, [&file](const Platform::ZipWriter::PieceSink& sink) {
                 file.WritePieces(sink);
             });
         } catch (const Platform::ZipError& error) {
@@ -527,17 +530,37 @@ public:
 private:
     void Add(const Xlsm::CItem& item, std::string_view data)
     {
-        if (data.empty() || item.Name().empty())
+        if (data.empty())
+            return;
+        const std::string name = EntryName(item);
+        if (name.empty())
             return;
         try {
-            m_zip.Add(Xml::Narrow(item.Path()), data);
+            m_zip.Add(name, data);
         } catch (const Platform::ZipError& error) {
             throw Spreadsheet::Exception(u"Error occured during on archiving '" + item.Name() + u"': " +
                                          Xml::Wide(error.what()));
         }
     }
 
+    // The item's entry name with "." and ".." steps resolved and backslashes
+    // taken for slashes, so that a name a hostile source package carried
+    // ("xl/../../x") never reaches the file; empty for a nameless item, one
+    // that climbs out of the package, or a name already written.
+    std::string EntryName(const Xlsm::CItem& item)
+    {
+        if (item.Name().empty())
+            return {};
+        std::u16string path = item.Path();
+        std::replace(path.begin(), path.end(), u'\\', u'/');
+        std::string name = Xml::Narrow(ResolveTarget(u"", path));
+        if (name.empty() || !m_written.insert(name).second)
+            return {};
+        return name;
+    }
+
     Platform::ZipWriter& m_zip;
+    std::set<std::string> m_written;
 };
 
 } // namespace

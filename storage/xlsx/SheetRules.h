@@ -19,13 +19,19 @@ class Rule;
 }
 } // namespace Spreadsheet
 
+namespace WbLib {
+class CLoadBudget;
+}
+
 namespace Xlsm::Load {
 
 // Every conditionalFormatting child of the worksheet element.
 void ReadConditionalFormatting(const Xml::CElement& worksheet, Spreadsheet::Datasheet& sheet);
 // The extLst of the worksheet element: x14 conditional formats and data
 // validations.
-void ReadWorksheetExtensions(const Xml::CElement& worksheet, Spreadsheet::Datasheet& sheet);
+// Each x14 validation is spent against the budget before it is made.
+void ReadWorksheetExtensions(const Xml::CElement& worksheet, Spreadsheet::Datasheet& sheet,
+                             WbLib::CLoadBudget& budget);
 // One x14:cfRule; null for a kind the extension form does not give.
 Spreadsheet::SharedPtr<Spreadsheet::ConditionalFormatting::Rules::Rule> ReadX14Rule(const Xml::CElement& rule,
                                                                                     Spreadsheet::Datasheet& sheet);

@@ -531,6 +531,7 @@ private:
                 const _st_range range = _st_range::FromText(*reference);
                 if (!range.IsValid() || formula.empty())
                     return {};
+                m_loader.budget.SpendRange(range);
                 auto created = Spreadsheet::SharedPtr<Spreadsheet::ArrayFormula>::Adopt(
                     Spreadsheet::Factory::Current().CreateArrayFormula(_st_ref(m_sheet.SheetIndex(), range)));
                 m_sheet.GetArrayFormulas().Add(created);
@@ -686,6 +687,7 @@ private:
     {
         if (!m_impl)
             return;
+        m_loader.budget.SpendObjects(1);
         const _st_ref reference = m_impl->ParseReference(Xml::Wide(link.AttributeOr(NoNs, "ref")),
                                                          static_cast<uint16_t>(m_sheet.SheetIndex()));
         if (!reference.IsArea() || !reference.range.IsValid())
@@ -750,6 +752,9 @@ void Load::WorksheetDocument(CXlsmStgLoader& loader, Spreadsheet::Datasheet& she
 void Load::Worksheet(CXlsmStgLoader& loader, Spreadsheet::Datasheet& sheet, const std::u16string& part)
 {
     std::optional<SheetDataSplit> split;
+    // The rows are found in a first pass and read in a second, or the part
+    // is read whole after the first: either way it is unpacked twice.
+    loader.RefusePassesPastTheLimit(part, 2);
     {
         auto pieces = loader.OpenPart(part);
         if (!pieces)

@@ -6,6 +6,9 @@
 #include "foundation/Utf.h"
 #include "model/Border.h"
 #include "model/Cell.h"
+#include "model/ConditionalFormatItems.h"
+#include "model/ConditionalFormatRule.h"
+#include "model/Factory.h"
 #include "model/DataView.h"
 #include "model/Fill.h"
 #include "model/Font.h"
@@ -15,6 +18,7 @@
 #include "model/Row.h"
 #include "drawing/RichText.h"
 #include "model/Style.h"
+#include "workbook/ConditionalFormatEval.h"
 
 #include <functional>
 
@@ -111,6 +115,29 @@ TEST(GridRecords, EachVisibleCellGetsTheRecordItsFormatsAndValueCallFor)
              ASSERT_NE(info, nullptr);
              ASSERT_NE(info->fill, nullptr);
              EXPECT_EQ(info->fill->Foreground(), Spreadsheet::Color::FromRgb(0xFF0000));
+         }},
+        {"an empty position deep inside a format over nearly the whole sheet shows its fill, and no cell is made",
+         [](F& f) {
+             f.Put("A1", 1.0);
+             namespace CF = Spreadsheet::ConditionalFormatting;
+             auto item = Spreadsheet::SharedPtr<CF::Item>::Adopt(Spreadsheet::Factory::Current().CreateItem());
+             item->Ranges() = {CGridFixture::Cell("A1:XFC1048575")};
+             f.sheet->GetConditionalFormats().Add(item);
+             Spreadsheet::IncrementalStyle partial;
+             partial.fill = Spreadsheet::MakeShared<Spreadsheet::Fill>(Spreadsheet::Color::FromRgb(0x00FFFF));
+             CF::Rules::Rule* blanks = Spreadsheet::Factory::Current().CreateContainsBlanks();
+             blanks->dxf = f.book->IncrementalStyles().FindOrAdd(partial);
+             item->GetRules().Add(Spreadsheet::SharedPtr<CF::Rules::Rule>::Adopt(blanks));
+             WbLib::ConditionalFormatting::ApplyAll(*item);
+         },
+         [](F& f) {
+             f.view->SetTopRow(500000);
+             const auto* info = f.RecordOf("C500002");
+             ASSERT_NE(info, nullptr);
+             EXPECT_EQ(info->cell, nullptr);
+             ASSERT_NE(info->fill, nullptr);
+             EXPECT_EQ(info->fill->Foreground(), Spreadsheet::Color::FromRgb(0x00FFFF));
+             EXPECT_EQ(f.sheet->CellCount(), 1u);
          }},
         {"a merge scrolled partly out is one record with the whole rectangle",
          [](F& f) {

@@ -51,8 +51,10 @@ protected:
     }
     std::uint16_t Overlay(int32_t row, int32_t column) const
     {
+        // An empty position makes no cell: it shows what drawing it asks.
         const Spreadsheet::Cell* cell = sheet.FindCell(row, column);
-        return cell ? cell->IncrementalStyleIndex() : None;
+        return cell ? cell->IncrementalStyleIndex()
+                    : WbLib::ConditionalFormatting::EmptyPositionOverlay(sheet, {row, column});
     }
     const Spreadsheet::IncrementalStyle& OverlayAt(int32_t row, int32_t column)
     {
@@ -573,6 +575,11 @@ TEST(ConditionalFormatAreaIndex, FindsExactlyTheAreasAQueryMeets)
 
 TEST_F(ConditionalFormatFixture, NotifyReappliesOnlyItemsTheChangeMeets)
 {
+    // Cells that exist keep what their last refresh gave them.
+    for (int32_t row = 0; row <= 2; ++row) {
+        Set(row, 0, u"a");
+        Set(row, 3, u"d");
+    }
     CF::Item& reader = NewItem({_st_range({0, 0}, {2, 0})});
     AddRule(reader, app->GetFactory().CreateFormula(), 1, 1).SetFormula(Expr(u"=$B$5>0"));
     CF::Item& other = NewItem({_st_range({0, 3}, {2, 3})});
@@ -602,6 +609,7 @@ TEST_F(ConditionalFormatFixture, NothingIsNotifiedWhileTheBookCalculates)
 {
     Register(u".xml");
     book->LoadFromPath(u"/data/Book.xml");
+    Set(0, 0, u"kept");
     CF::Item& item = NewItem({_st_range({0, 0}, {0, 0})});
     AddRule(item, app->GetFactory().CreateFormula(), 1, 1).SetFormula(Expr(u"=$B$5>0"));
     impl.RefreshConditionalFormats();
@@ -835,7 +843,10 @@ TEST_F(ConditionalFormatFixture, RulesReadFromTheirAnchorAcrossRowAndColumnChang
             const auto expectAt = [&](int32_t row, bool marked) {
                 const int32_t column = c.range.first.column;
                 const Spreadsheet::Cell* cell = fresh.FindCell(row, column);
-                EXPECT_EQ(cell ? cell->IncrementalStyleIndex() : None, marked ? 7 : None) << "format, row " << row;
+                EXPECT_EQ(cell ? cell->IncrementalStyleIndex()
+                               : WbLib::ConditionalFormatting::EmptyPositionOverlay(fresh, {row, column}),
+                          marked ? 7 : None)
+                    << "format, row " << row;
                 const _st_address at(fresh.SheetIndex(), _st_point(row, column));
                 EXPECT_EQ(WbLib::Validation::RuleAt(fresh, at)->Test(at, _st_variant(0.0)), marked)
                     << "validation, row " << row;

@@ -93,4 +93,74 @@ TEST_F(XlsHostileSizes, CellsAndSharedStringsPastTheBudgetAreRefusedByName)
     }
 }
 
+// An RK number cell at row, column.
+Bytes XlsHostileNumber(std::uint16_t row, std::uint16_t column, std::uint32_t value)
+{
+    Bytes body = Words({row, column, 15});
+    PutU32(body, (value << 2) | 2u);
+    return Record(0x027E, body);
+}
+
+// A Formula record at row, column that points at the array entered there,
+// then the Array record of rows and columns whose formula is =1.
+Bytes XlsHostileArray(std::uint16_t lastRow, std::uint8_t lastColumn)
+{
+    Bytes formula = Words({0, 0, 15});
+    formula.resize(formula.size() + 8);  // the cached value
+    formula = Join({formula, Words({0, 0, 0, 5}), Bytes{0x01, 0, 0, 0, 0}});  // grbit, chn, cce 5: PtgExp A1
+    Bytes array = Words({0, lastRow});
+    array = Join({array, Bytes{0, lastColumn}, Words({0, 0, 0, 3}), Bytes{0x1E, 1, 0}});  // cce 3: PtgInt 1
+    return Join({Record(0x0006, formula), Record(0x0221, array)});
+}
+
+// A CondFmt over the whole sheet with one "cell value equals 1" rule.
+Bytes XlsHostileConditionalFormat()
+{
+    const Bytes header = Words({1, 0, 0, 65535, 0, 255, 1, 0, 65535, 0, 255});
+    Bytes rule{1, 3};
+    rule = Join({rule, Words({3, 0}), Bytes{0, 0, 0, 0, 0, 0}, Bytes{0x1E, 1, 0}});
+    return Join({Record(0x01B0, header), Record(0x01B1, rule)});
+}
+
+// Records of a few dozen bytes that name the whole sheet, and many whole
+// columns merged one by one: each loads in a bounded time and size, or is
+// refused by the load budget's message.
+TEST_F(XlsHostileSizes, WholeSheetRecordsLoadBoundedOrAreRefusedByTheBudget)
+{
+    Bytes columns;
+    for (std::uint16_t column = 0; column < 256; ++column)
+        columns = Join({columns, XlsHostileMerge(0, 65535, column, column)});
+    const std::u16string refused = u"The book makes more than 8000000 cells and shared strings; it was not loaded.";
+    const struct {
+        const char* shape;
+        Bytes cells, afterWindow;
+        std::u16string message;
+        std::uint32_t cellsAtMost;
+    } cases[] = {
+        {"conditional format over the whole sheet", XlsHostileNumber(0, 0, 1), XlsHostileConditionalFormat(), u"", 1},
+        {"array over the whole sheet", XlsHostileArray(65535, 255), {}, refused, 0},
+        {"array of ten columns by a thousand rows", XlsHostileArray(999, 9), {}, u"", 10000},
+        {"256 whole columns merged", XlsHostileNumber(7, 3, 1), columns, u"", 257},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Load(Join({CBookParts().Globals(), Worksheet(c.cells, {}, c.afterWindow)}), book), c.message);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+        if (!c.message.empty())
+            continue;
+        Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+        EXPECT_LE(sheet.CellCount(), c.cellsAtMost);
+        if (std::string(c.shape).starts_with("array"))
+            EXPECT_NE(sheet.FindCell(999, 9), nullptr) << "the array's last cell";
+        if (std::string(c.shape).starts_with("256")) {
+            EXPECT_EQ(sheet.MergedRanges().size(), 256u);
+            ASSERT_NE(sheet.MergedRangeAt(60000, 200), nullptr);
+            EXPECT_EQ(*sheet.MergedRangeAt(60000, 200), _st_range::EntireColumns(200));
+            EXPECT_EQ(sheet.FindCell(7, 3)->MergeArea().range, _st_range::EntireColumns(3));
+        }
+    }
+}
+
 } // namespace

@@ -6,8 +6,11 @@
 #include "foundation/Utf.h"
 #include "model/Cell.h"
 #include "platform/FileSystem.h"
+#include "platform/tests/FileSizeLimit.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <stdlib.h>
@@ -48,6 +51,19 @@ protected:
             return error.Message();
         }
         return {};
+    }
+    // The two-sheet fixture loaded from a file, with numbers in the given
+    // count of rows of its first sheet: tens of kilobytes of cells to save.
+    Spreadsheet::SharedPtr<Spreadsheet::Book> FilledTwoSheets(std::int32_t rows)
+    {
+        const std::u16string sourcePath = Write("two-sheets.xls", CompoundWith(FixtureWorkbook("two-sheets.xls")));
+        auto book = NewBook();
+        Xls::CStorage().Load(sourcePath, *book);
+        book->SetFullPath(sourcePath);
+        Spreadsheet::Datasheet& sheet = FirstSheet(*book);
+        for (std::int32_t r = 100; r < 100 + rows; ++r)
+            sheet.GetCell(r, 2, true)->SetValue(_st_variant(r * 0.1 + 1e-9));
+        return book;
     }
     std::string folder;
 };
@@ -101,13 +117,7 @@ TEST_F(XlsSaveFrame, ALoadedBookSavesAFileThatLoadsAlike)
 // they were.
 TEST_F(XlsSaveFrame, ASheetTheFileCannotHoldFailsTheSaveMidWay)
 {
-    const std::u16string sourcePath = Write("two-sheets.xls", CompoundWith(FixtureWorkbook("two-sheets.xls")));
-    auto book = NewBook();
-    Xls::CStorage().Load(sourcePath, *book);
-    book->SetFullPath(sourcePath);
-    Spreadsheet::Datasheet& sheet = FirstSheet(*book);
-    for (std::int32_t r = 100; r < 3100; ++r)
-        sheet.GetCell(r, 2, true)->SetValue(_st_variant(r * 0.1 + 1e-9));
+    auto book = FilledTwoSheets(3000);
     auto& second = *dynamic_cast<Spreadsheet::Datasheet*>(book->GetSheets().Item(std::uint32_t{1}));
     second.GetCell(10, 300, true)->SetValue(_st_variant(1.0));
     const Bytes old = {'o', 'l', 'd'};
@@ -120,6 +130,25 @@ TEST_F(XlsSaveFrame, ASheetTheFileCannotHoldFailsTheSaveMidWay)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"target.xls", "two-sheets.xls"}));
+}
+
+// A disk that fills up part way through the save (the file-size limit here,
+// which fails the writes as a full disk would): the refusal says why in the
+// system's words, not by a code.
+TEST_F(XlsSaveFrame, AWriteThatFailsPartWaySaysWhy)
+{
+    auto book = FilledTwoSheets(20000);
+    const std::u16string target = Utils::DecodeUtf8(folder + "/full.xls");
+    std::u16string message;
+    {
+        const PlatformTesting::CFileSizeLimit limit(64 * 1024);
+        ASSERT_TRUE(limit.Set());
+        message = Save(*book, target);
+    }
+    EXPECT_EQ(message.rfind(u"Error when saving file '" + target + u"'. ", 0), 0u) << Utils::ToUtf8(message);
+    EXPECT_NE(message.find(Utils::DecodeUtf8(std::strerror(EFBIG))), std::u16string::npos) << Utils::ToUtf8(message);
+    EXPECT_EQ(message.find(u"Code:"), std::u16string::npos) << Utils::ToUtf8(message);
+    EXPECT_FALSE(std::filesystem::exists(Utils::ToUtf8(target)));
 }
 
 // A record of a whole "Workbook" stream, with its place.

@@ -123,6 +123,59 @@ TEST_F(XlsxHostileSizes, AMergeOverTheWholeSheetCostsItsCellsNotItsArea)
     EXPECT_EQ(sheet->MergedRangeAt(700000, 12000), nullptr);
 }
 
+// Parts of a few kilobytes whose ranges name (nearly) the whole sheet: a
+// conditional format, array formulas, and thousands of whole columns merged
+// one by one. Each loads in a bounded time and size, making only the cells
+// it holds, or is refused by the load budget's message.
+TEST_F(XlsxHostileSizes, WholeSheetRangesLoadBoundedOrAreRefusedByTheBudget)
+{
+    std::string columns;
+    for (int column = 1; column <= 2000; ++column) {
+        std::string name;
+        for (int rest = column; rest > 0; rest = (rest - 1) / 26)
+            name.insert(name.begin(), char('A' + (rest - 1) % 26));
+        columns += "<mergeCell ref=\"" + name + "1:" + name + "1048576\"/>";
+    }
+    const std::string one = "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>";
+    const std::string array = "<sheetData><row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"";
+    const std::string refused = "The book makes more than 8000000 cells and shared strings; it was not loaded.";
+    const struct {
+        const char* shape;
+        std::string worksheet;
+        std::string refusal;  // empty: the load succeeds
+        uint32_t cellsAtMost;
+    } cases[] = {
+        {"conditional format over A1:XFC1048575",
+         one + "<conditionalFormatting sqref=\"A1:XFC1048575\"><cfRule type=\"cellIs\" priority=\"1\" "
+               "operator=\"greaterThan\"><formula>-1</formula></cfRule></conditionalFormatting>",
+         "", 1},
+        {"array over the whole sheet", array + "A1:XFD1048576\">1</f><v>1</v></c></row></sheetData>", refused, 0},
+        {"array of ten million cells", array + "A1:J1000000\">1</f><v>1</v></c></row></sheetData>", refused, 0},
+        {"array of ten thousand cells", array + "A1:J1000\">1</f><v>1</v></c></row></sheetData>", "", 10000},
+        {"2,000 whole columns merged", one + "<mergeCells>" + columns + "</mergeCells>", "", 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        messages->clear();
+        XlsxHostileCost cost;
+        auto book = Measured(OneSheetBook(c.worksheet), cost);
+        EXPECT_LT(cost.seconds, 10.0);
+        EXPECT_LT(cost.bytes, size_t{256} << 20);
+        if (!c.refusal.empty()) {
+            ASSERT_EQ(messages->size(), 1u);
+            EXPECT_NE(Utils::ToUtf8(messages->front()).find(c.refusal), std::string::npos)
+                << Utils::ToUtf8(messages->front());
+            continue;
+        }
+        ASSERT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+        Spreadsheet::Datasheet* sheet = Data(*book, 0);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_LE(sheet->CellCount(), c.cellsAtMost);
+        if (std::string(c.shape).starts_with("array"))
+            EXPECT_NE(sheet->FindCell(999, 9), nullptr) << "the array's last cell";
+    }
+}
+
 // Ten cells and five shared strings (38 bytes of text): a budget one short
 // of either refuses the load and names the budget.
 TEST_F(XlsxHostileSizes, CellsAndSharedStringsPastTheBudgetAreRefusedByName)
@@ -159,6 +212,75 @@ TEST_F(XlsxHostileSizes, CellsAndSharedStringsPastTheBudgetAreRefusedByName)
     }
 }
 
+// Hyperlinks, validations (x14 ones too) and comments count against the load's budget as
+// cells do: four cells, the five shared strings of the book and six objects
+// fit a budget of fifteen, a seventh is refused with a message that names
+// them.
+TEST_F(XlsxHostileSizes, HyperlinksValidationsAndCommentsCountAgainstTheBudget)
+{
+    const std::string cells = "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c>"
+                              "<c r=\"C1\"><v>3</v></c><c r=\"D1\"><v>4</v></c></row></sheetData>";
+    const auto repeated = [](int count, const std::string& head, const std::string& tail) {
+        std::string text;
+        for (int row = 1; row <= count; ++row)
+            text += head + "F" + std::to_string(row) + tail;
+        return text;
+    };
+    const auto links = [&](int count) {
+        return OneSheetBook(cells + "<hyperlinks>" + repeated(count, "<hyperlink ref=\"", "\" location=\"A1\"/>") +
+                            "</hyperlinks>");
+    };
+    const auto validations = [&](int count) {
+        return OneSheetBook(cells + "<dataValidations>" +
+                            repeated(count, "<dataValidation type=\"whole\" sqref=\"",
+                                     "\"><formula1>1</formula1></dataValidation>") +
+                            "</dataValidations>");
+    };
+    const auto x14Validations = [&](int count) {
+        return OneSheetBook(cells + "<extLst><ext uri=\"{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}\" "
+                                    "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\" "
+                                    "xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\">"
+                                    "<x14:dataValidations>" +
+                            repeated(count, "<x14:dataValidation type=\"whole\"><xm:sqref>",
+                                     "</xm:sqref></x14:dataValidation>") +
+                            "</x14:dataValidations></ext></extLst>");
+    };
+    const auto comments = [&](int count) {
+        Entries entries = OneSheetBook(
+            cells, "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                   "relationships/comments\" Target=\"../comments1.xml\"/>");
+        entries.push_back({"xl/comments1.xml", "<comments" + kSheetNs + "><authors><author>A</author></authors>"
+                                               "<commentList>" +
+                                                   repeated(count, "<comment ref=\"", "\" authorId=\"0\"/>") +
+                                                   "</commentList></comments>"});
+        return entries;
+    };
+    const std::string refused = "The book makes more than 15 cells, shared strings, hyperlinks, comments, shapes and "
+                                "validations; it was not loaded.";
+    const struct {
+        const char* shape;
+        Entries entries;
+        bool loads;
+    } cases[] = {
+        {"six hyperlinks", links(6), true},         {"seven hyperlinks", links(7), false},
+        {"six validations", validations(6), true},  {"seven validations", validations(7), false},
+        {"six comments", comments(6), true},        {"seven comments", comments(7), false},
+        {"six x14 validations", x14Validations(6), true}, {"seven x14 validations", x14Validations(7), false},
+    };
+    WbLib::SetLoadItemBudget(15);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        messages->clear();
+        auto book = LoadEntries(c.entries);
+        if (c.loads) {
+            EXPECT_TRUE(messages->empty()) << Utils::ToUtf8(messages->front());
+            continue;
+        }
+        ASSERT_EQ(messages->size(), 1u);
+        EXPECT_NE(Utils::ToUtf8(messages->front()).find(refused), std::string::npos) << Utils::ToUtf8(messages->front());
+    }
+}
+
 // A worksheet part read in pieces is never held whole, so the limit on one
 // entry's size does not refuse it; the cells count against the budget.
 TEST_F(XlsxHostileSizes, AWorksheetPartPastTheEntryLimitLoadsInPieces)
@@ -185,6 +307,50 @@ TEST_F(XlsxHostileSizes, AWorksheetPartPastTheEntryLimitLoadsInPieces)
         ADD_FAILURE() << "loaded past the budget";
     } catch (const Serialization::CException& error) {
         EXPECT_EQ(error.Message(), u"The book makes more than 3000 cells and shared strings; it was not loaded.");
+    }
+}
+
+// A worksheet part is unpacked twice (its rows found, then read): one that
+// two passes would take past the limit on the bytes unpacked from the
+// package is refused before it is read, by its size and the limit.
+TEST_F(XlsxHostileSizes, APartPastThePackageLimitIsRefusedByItsSize)
+{
+    std::string rows;
+    for (int r = 1; r <= 4000; ++r)
+        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) +
+                "</v></c></row>";
+    const Entries entries = OneSheetBook("<sheetData>" + rows + "</sheetData>");
+    size_t partSize = 0;
+    for (const auto& [name, content] : entries)
+        if (name == "xl/worksheets/sheet1.xml")
+            partSize = content.size();
+    ASSERT_GT(partSize, size_t{64} << 10);
+    const std::vector<uint8_t> package = MakePackage(entries);
+    const struct {
+        uint64_t total;
+        std::string refusal;  // empty: the load succeeds
+    } cases[] = {
+        {2 * partSize + (uint64_t{16} << 10), ""},
+        {partSize * 3 / 2, "'xl/worksheets/sheet1.xml' is " + std::to_string(partSize) +
+                               " bytes, too large to load: reading it takes more than the limit of " +
+                               std::to_string(partSize * 3 / 2) + " bytes unpacked from one package. The book was "
+                                                                  "not loaded."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.total);
+        Platform::ZipLimits limits;
+        limits.maxEntrySize = 64 << 10;
+        limits.maxTotalSize = c.total;
+        auto book = NewBook();
+        CXlsmStgLoader loader(*book, limits);
+        try {
+            loader.Load(package, u"limited.xlsx");
+            EXPECT_TRUE(c.refusal.empty()) << "loaded past the limit";
+            ASSERT_NE(Data(*book, 0), nullptr);
+            EXPECT_EQ(Data(*book, 0)->CellCount(), 4000u);
+        } catch (const Serialization::CException& error) {
+            EXPECT_EQ(Utils::ToUtf8(error.Message()), c.refusal);
+        }
     }
 }
 

@@ -193,15 +193,30 @@ TEST(XlsxPackageTree, TargetsResolveRelativeUpwardAndAbsolute)
 
 // Entry names are names, never paths on this machine: a package naming
 // entries above its root or at absolute places is read and written in
-// memory only.
+// memory only, and its save writes no name that climbs out of the package.
 TEST(XlsxPackageTree, EntryNamesNeverReachTheFileSystem)
 {
     const std::string outside = "xlsx-tree-escape-" + std::to_string(::getpid()) + ".xml";
     Xlsm::CRoot root;
-    XlsxReadTree({{"../" + outside, "<a/>"}, {"/tmp/" + outside, "<b/>"}, {"xl/workbook.xml", "<workbook/>"}}, root);
+    XlsxReadTree({{"../" + outside, "<a/>"},
+                  {"/tmp/" + outside, "<b/>"},
+                  {"xl/workbook.xml", "<workbook/>"},
+                  {"xl/media/../../../up.bin", "c"},
+                  {"xl/./media/../image9.png", "d"},
+                  {"xl\\..\\..\\back.bin", "e"},
+                  {"customXml/item1.xml", "<f/>"}},
+                 root);
+    // Saved, only names inside the package are written, each normalised.
+    const std::vector<std::string> names = EntryNames(Xlsm::Save::PackageBytes(root));
     const auto written = ReadPackageEntries(Xlsm::Save::PackageBytes(root));
+    for (const std::string& name : names)
+        EXPECT_TRUE(name.find("..") == std::string::npos && name.find('\\') == std::string::npos &&
+                    name.find("./") == std::string::npos && !name.starts_with('/'))
+            << name;
     EXPECT_EQ(written.count("xl/workbook.xml"), 1u);
-    EXPECT_EQ(written.at("../" + outside), "<a/>");
+    EXPECT_EQ(written.count("customXml/item1.xml"), 1u);
+    EXPECT_EQ(written.count("xl/image9.png"), 1u);
+    EXPECT_EQ(written.count("../" + outside), 0u);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path().parent_path() / outside));
     EXPECT_FALSE(std::filesystem::exists("/tmp/" + outside));
 }

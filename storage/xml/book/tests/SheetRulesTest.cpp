@@ -360,9 +360,11 @@ TEST_F(XmlBookSheetRules, RelativeRuleReadsItsNeighboursAfterAnInsertAndAReload)
                                                 "</Item></ConditionalFormatting>"));
     Spreadsheet::Datasheet& sheet = SheetOf(*book);
     CF::Item& item = *sheet.GetConditionalFormats().Item(0);
+    // C5:C6 hold no cells: they show what drawing them asks.
     const auto marked = [&](Spreadsheet::Datasheet& on, int32_t row) {
         const Spreadsheet::Cell* cell = on.FindCell(row, 2);
-        return cell && cell->IncrementalStyleIndex() == 1;
+        return (cell ? cell->IncrementalStyleIndex() : WbLib::ConditionalFormatting::EmptyPositionOverlay(on, {row, 2})) ==
+               1;
     };
     WbLib::ConditionalFormatting::ApplyAll(item);
     EXPECT_TRUE(marked(sheet, 4));
