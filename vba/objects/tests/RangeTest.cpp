@@ -4,6 +4,7 @@
 #include "ObjectsFixture.h"
 
 #include "formula/SerialDate.h"
+#include "foundation/Utf.h"
 
 #include "model/Book.h"
 #include "model/Cell.h"
@@ -13,6 +14,7 @@
 #include "model/Fill.h"
 #include "model/Row.h"
 #include "model/Rows.h"
+#include "model/Sheets.h"
 #include "model/Style.h"
 #include "workbook/extractors/Editing.h"
 
