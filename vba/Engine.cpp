@@ -351,8 +351,24 @@ void CEngine::CallMacro(CCallContext& context, const std::u16string& name, const
     }
 }
 
+bool CEngine::RefusesCodeOf(const Nodes::CFunction& procedure)
+{
+    // Code of one project calls only its own project's procedures directly;
+    // every way in from elsewhere (another book's code, the program, a cell,
+    // an event) comes through the entries below, so one check here keeps an
+    // untrusted book's code shut whoever asks for it.
+    const CModuleImpl* module = ModuleOf(procedure);
+    const Spreadsheet::Book* book = module ? module->Book() : nullptr;
+    if (!book || m_host->RunsCodeOf(*book))
+        return false;
+    RaiseError(MacrosDisabledMessage(*book), nullptr, 95);
+    return true;
+}
+
 void CEngine::RunProcedure(Nodes::CFunction& procedure, CCallContext& context, _st_variant& result)
 {
+    if (RefusesCodeOf(procedure))
+        return;
     context.InitLocals(procedure.scope);
     Interpreter::RunCall(procedure, context, nullptr, result, true, false);
 }
@@ -360,6 +376,8 @@ void CEngine::RunProcedure(Nodes::CFunction& procedure, CCallContext& context, _
 void CEngine::CallProcedureWithArguments(Nodes::CFunction& procedure, const CArguments& arguments,
                                          _st_variant& result, CCallContext* context)
 {
+    if (RefusesCodeOf(procedure))
+        return;
     CCallContext* current = context ? context : CurrentContext();
     CCallContext callContext = current ? CCallContext(*current) : CCallContext(nullptr);
     if (!context)
@@ -377,6 +395,8 @@ void CEngine::CallProcedureWithArguments(Nodes::CFunction& procedure, const CArg
 void CEngine::CallProcedureWithValues(Nodes::CFunction& procedure, Spreadsheet::Book* book,
                                       const std::vector<_st_variant>& values, _st_variant& result)
 {
+    if (RefusesCodeOf(procedure))
+        return;
     CCallContext context(book);
     context.InitLocals(procedure.scope);
     std::vector<Interpreter::Argument> arguments(values.size());

@@ -382,6 +382,8 @@ public:
     // when the named book is not open.
     static Spreadsheet::Book* MacroBook(Spreadsheet::Book* book, const MacroName& name);
 
+    // The three ways in call a found procedure; each refuses, as a run-time
+    // error, a procedure of a book whose code may not run.
     void RunProcedure(Nodes::CFunction& procedure, CCallContext& context, _st_variant& result);
     void CallProcedureWithArguments(Nodes::CFunction& procedure, const CArguments& arguments, _st_variant& result,
                                     CCallContext* context = nullptr);
@@ -456,6 +458,9 @@ private:
     static inline CEngine* s_current = nullptr;
 
     void Report(const Spreadsheet::Vba::Error& error);
+    // Raises the refusal when the procedure's book may not run code; true
+    // then, also when the caller's On Error resumed the error.
+    bool RefusesCodeOf(const Nodes::CFunction& procedure);
     // The end of an outermost entry that failed; called inside a catch block.
     void EndOutermostFailure(const COnErrorState& saved);
 

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 
@@ -83,7 +84,7 @@ protected:
         ASSERT_TRUE(Start(MakeArchive({{"own.xml", XmlBook("own", R"(Private Sub Workbook_Open()
     Sheets(1).Range("B1").Value = "own open ran"
 End Sub
-)", "", R"(Sub Probe(name)
+)", "", R"vba(Sub Probe(name)
     On Error Resume Next
     Workbooks(name).RunAutoMacros 1
     Workbooks(name).Sheets(2).Activate
@@ -91,7 +92,30 @@ End Sub
 Sub OpenFrom(path)
     Workbooks.Open path
 End Sub
-)")}})));
+Sub Route(name, which)
+    On Error Resume Next
+    Dim wb
+    Set wb = Workbooks(name)
+    Select Case which
+    Case "sheet member": wb.Worksheets(2).SheetProc
+    Case "sheet member by Sheets": wb.Sheets(2).SheetProc 1
+    Case "copy": wb.Worksheets(2).Copy After:=ThisWorkbook.Worksheets(1)
+    Case "book member": wb.BookProc
+    Case "run": Application.Run name & "!Module1.Mark", "run"
+    Case "cell function": wb.Worksheets(1).Range("B1").Formula = "=CellMark()"
+    Case "auto": wb.RunAutoMacros 1
+    Case "events": wb.Sheets(2).Activate
+    End Select
+    MsgBox "route " & which & ": " & Err.Description
+End Sub
+Sub OpenAndCopy(path)
+    On Error Resume Next
+    Dim wb
+    Set wb = Workbooks.Open(path)
+    wb.Worksheets(2).Copy After:=ThisWorkbook.Worksheets(1)
+    MsgBox "route open and copy: " & Err.Description
+End Sub
+)vba")}})));
         application = dynamic_cast<Quillan::CApplication*>(&Spreadsheet::Application::Instance());
         ASSERT_NE(application, nullptr);
         own = application->GetBooks().Item(0).Get();
@@ -116,17 +140,22 @@ End Sub
     std::string HostileBookCode() const
     {
         return "Private Sub Workbook_Open()\n    Mark \"open\"\nEnd Sub\n"
-               "Private Sub Workbook_SheetActivate(ByVal Sh As Object)\n    Mark \"book event\"\nEnd Sub\n";
+               "Private Sub Workbook_SheetActivate(ByVal Sh As Object)\n    Mark \"book event\"\nEnd Sub\n"
+               "Public Sub BookProc()\n    Mark \"book member\"\nEnd Sub\n" + Mark();
     }
     std::string HostileSheetCode() const
     {
-        return "Private Sub Worksheet_Activate()\n    Mark \"sheet event\"\nEnd Sub\n" + Mark();
+        return "Private Sub Worksheet_Activate()\n    Mark \"sheet event\"\nEnd Sub\n"
+               "Public Sub SheetProc(Optional n)\n    Mark \"sheet member\"\nEnd Sub\n"
+               "Public Sub Copy(Optional Before, Optional After)\n    Mark \"copy\"\nEnd Sub\n" + Mark();
     }
     std::string HostileModuleCode() const
     {
         return "Declare Function system Lib \"libc.so.6\" (ByVal command As String) As Long\n"
                "Sub Auto_Open()\n    Mark \"auto\"\nEnd Sub\n"
-               "Sub Evil()\n    system \"touch " + folder + "/declare\"\nEnd Sub\n" + Mark();
+               "Sub Evil()\n    system \"touch " + folder + "/declare\"\nEnd Sub\n"
+               "Function CellMark()\n    Mark \"cell function\"\n    CellMark = 1\nEnd Function\n"
+               "Sub MarkLater()\n    Mark \"on time\"\nEnd Sub\n" + Mark();
     }
     std::string WriteHostileBook(const std::string& name)
     {
@@ -207,7 +236,8 @@ End Sub
     std::vector<std::string> Markers() const
     {
         std::vector<std::string> found;
-        for (const char* marker : {"open", "auto", "book event", "sheet event", "declare"})
+        for (const char* marker : {"open", "auto", "book event", "sheet event", "declare", "sheet member", "copy",
+                                   "book member", "run", "cell function", "on time"})
             if (std::filesystem::exists(folder + "/" + marker))
                 found.push_back(marker);
         return found;
@@ -274,6 +304,69 @@ TEST_F(BookTrust, NoOpensTheBookWithItsCodeShut)
         Provoke(*opened);
         EXPECT_EQ(Markers(), std::vector<std::string>{}) << copy;
     }
+}
+
+// Every way in that a trusted macro or the program has is shut for a book
+// answered No and for one a macro opened: members of its sheets (a sheet
+// module's Copy among them) and of its workbook object are refused with the
+// message, as is Application.Run; OnTime, cell functions, Auto_Open and
+// events run nothing.
+TEST_F(BookTrust, EveryWayIntoARefusedBooksCodeIsShut)
+{
+    const char* const routes[] = {"sheet member", "sheet member by Sheets", "copy", "book member", "run",
+                                  "cell function", "auto", "events"};
+    const char* const refusedByMessage[] = {"sheet member", "sheet member by Sheets", "copy", "book member", "run"};
+    std::function<void()> timer;
+    application->startTimer = [&timer](unsigned, std::function<void()> callback) {
+        timer = std::move(callback);
+        return 1u;
+    };
+    const auto call = [this](const char16_t* macro, std::vector<std::u16string> values) {
+        VBE::CCallContext context(own);
+        std::vector<_st_variant> held(values.begin(), values.end());
+        VBE::CArguments arguments;
+        for (_st_variant& value : held)
+            arguments.Add(&value);
+        _st_variant result;
+        VBE::CEngine::Instance().CallMacro(context, macro, arguments, result);
+    };
+    for (const bool byMacro : {false, true}) {
+        const std::string path = WriteHostileBook(byMacro ? "opened.xml" : "refused.xml");
+        const unsigned before = application->GetBooks().Count();
+        if (byMacro)
+            call(u"OpenFrom", {Utils::DecodeUtf8(path)});
+        else
+            OpenByCommand(path);
+        ASSERT_EQ(application->GetBooks().Count(), before + 1) << byMacro;
+        Spreadsheet::Book* book = application->GetBooks().Item(before).Get();
+        const std::u16string name = book->Name();
+        messages.clear();
+        reports.clear();
+        for (const char* route : routes)
+            call(u"Route", {name, Utils::DecodeUtf8(route)});
+        application->OnTime(application->now() + 2.0 / 86400, name + u"!Module1.MarkLater", {});
+        ASSERT_TRUE(timer) << byMacro;
+        timer();
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        EXPECT_EQ(Markers(), std::vector<std::string>{}) << byMacro;
+        for (const char* route : refusedByMessage)
+            EXPECT_NE(std::find(messages.begin(), messages.end(),
+                                u"route " + Utils::DecodeUtf8(route) + u": " + VBE::MacrosDisabledMessage(*book)),
+                      messages.end())
+                << route << " " << byMacro;
+        // OnTime reports why nothing ran; the cell's function is unknown.
+        EXPECT_EQ(reports, std::vector<std::u16string>{VBE::MacrosDisabledMessage(*book)}) << byMacro;
+        EXPECT_EQ(CellText(*book, 0, 1), u"#NAME?") << byMacro;
+        book->SetModified(false, true);
+        ASSERT_TRUE(book->Close());
+    }
+    // The idiom of opening a book and copying its sheet.
+    messages.clear();
+    const std::string path = WriteHostileBook("copied.xml");
+    call(u"OpenAndCopy", {Utils::DecodeUtf8(path)});
+    EXPECT_EQ(Markers(), std::vector<std::string>{});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(u"are disabled"), std::u16string::npos) << Utils::ToUtf8(messages[0]);
 }
 
 // Yes to the copies the writers saved runs their open procedure as well.

@@ -161,7 +161,7 @@ bool InvokeBookMember(Spreadsheet::Book& book, const std::u16string& name, const
     } else if (BookMemberIs(name, u"Sheets") || BookMemberIs(name, u"Worksheets")) {
         BookSheets(book, arguments, result);
     } else {
-        return CBookVba::CodeAllowedIn(&book) && CallModuleProcedure(book, name, arguments, result);
+        return CallModuleProcedure(book, name, arguments, result);
     }
     return true;
 }
