@@ -25,7 +25,6 @@
 #include "vba/objects/ObjectHost.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <vector>
 #include <unistd.h>
@@ -83,25 +82,18 @@ Spreadsheet::Book* FindOpenBook(Spreadsheet::Application& application, const std
     return nullptr;
 }
 
-// Asked by the engine every few thousand steps of running code: about ten
-// times a second the windows repaint and the stop keys are read, so a long
-// macro neither freezes the window nor keeps the user from stopping it.
+// Asked by the engine every few tens of milliseconds of running code: the
+// windows repaint and follow size changes and the stop keys are read, so a
+// long macro neither freezes the window nor keeps the user from stopping it.
 bool UserStopsRunningCode()
 {
-    using Clock = std::chrono::steady_clock;
-    static Clock::time_point last;
     static bool handling = false;
-    const Clock::time_point now = Clock::now();
     // Code run by a repaint asks again from inside; it waits for the next turn.
-    if (handling || now - last < std::chrono::milliseconds(100))
+    if (handling)
         return false;
     struct Handling {
         Handling() { handling = true; }
-        ~Handling()
-        {
-            handling = false;
-            last = Clock::now();
-        }
+        ~Handling() { handling = false; }
     } scope;
     return Platform::HandlePendingEventsWatchingForStop();
 }
@@ -168,7 +160,9 @@ Spreadsheet::Book* CApplication::OpenBook(const std::u16string& path)
 void CApplication::DoEvents()
 {
     CScreenUpdatingHeld held(*this, true);
-    Platform::HandlePendingEvents();
+    // The stop keys stop the code that let the window have its events.
+    if (Platform::HandlePendingEventsTakingStop())
+        VBE::CEngine::Instance().RequestStop();
 }
 
 std::u16string CApplication::UserName() const

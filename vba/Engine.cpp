@@ -1,5 +1,7 @@
 #include "vba/Engine.h"
 
+#include "vba/CheckPacer.h"
+
 #include "vba/Files.h"
 #include "vba/Interpreter.h"
 #include "vba/Operators.h"
@@ -253,18 +255,62 @@ std::u16string MacrosDisabledMessage(const Spreadsheet::Book& book)
 
 std::uint64_t CEngine::NextCheck() const
 {
-    const std::uint64_t next = m_steps + StepsBetweenChecks;
-    return m_stepBudget != 0 && m_stepBudget < next ? std::max(m_stepBudget + 1, m_steps + 1) : next;
+    if (m_stopRequested)
+        return 0;
+    return m_stepBudget != 0 ? std::max(m_stepBudget + 1, m_steps + 1) : UINT64_MAX;
 }
 
 void CEngine::CheckSteps()
 {
     if (m_stepBudget != 0 && m_steps > m_stepBudget)
         throw CInterrupt();
-    m_nextCheck = NextCheck();
-    if (m_interruptCheck && m_interruptCheck())
-        RaiseError(u"User interrupt occurred", m_top ? m_top->currentStatement : nullptr, 18);
+    // The pacer may set the due step again meanwhile: a tick is lost at most.
+    m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
+    if (!m_stopRequested && m_interruptCheck && m_interruptCheck())
+        RequestStop();
+    // Asked for again at every step until the run ends: code that catches
+    // everything (a terminating class, a cell function) cannot keep it going.
+    if (m_stopRequested)
+        throw CInterrupt();
 }
+
+void CEngine::RequestStop()
+{
+    m_stopRequested = true;
+    m_nextCheck.store(0, std::memory_order_relaxed);
+}
+
+void CEngine::BeginOutermostRun()
+{
+    m_stopRequested = false;
+    m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
+    if (!m_interruptCheck)
+        return;
+    if (!m_pacer)
+        m_pacer = std::make_unique<CCheckPacer>(m_nextCheck, CheckInterval);
+    m_pacer->Began();
+}
+
+// Around each way into code: the outermost one paces the checks while it runs.
+class COutermostRun {
+public:
+    explicit COutermostRun(CEngine& engine) : m_engine(engine), m_outermost(!engine.CurrentContext())
+    {
+        if (m_outermost)
+            engine.BeginOutermostRun();
+    }
+    ~COutermostRun()
+    {
+        if (m_outermost && m_engine.m_pacer)
+            m_engine.m_pacer->Ended();
+    }
+    COutermostRun(const COutermostRun&) = delete;
+    COutermostRun& operator=(const COutermostRun&) = delete;
+
+private:
+    CEngine& m_engine;
+    bool m_outermost;
+};
 
 void CEngine::Report(const Spreadsheet::Vba::Error& error) { Spreadsheet::Application::Instance().ReportError(error); }
 
@@ -278,6 +324,10 @@ void CEngine::EndOutermostFailure(const COnErrorState& saved)
         if (saved.mode != 0)
             Report(error);
     } catch (const CInterrupt&) {
+        // Code still running around this entry (an event's) stops too and
+        // reports it once, when the outermost run ends.
+        if (CurrentContext())
+            return;
         Spreadsheet::Vba::Error error;
         error.message = u"User interrupt occurred";
         error.number = 18;
@@ -369,6 +419,7 @@ void CEngine::RunProcedure(Nodes::CFunction& procedure, CCallContext& context, _
 {
     if (RefusesCodeOf(procedure))
         return;
+    const COutermostRun run(*this);
     context.InitLocals(procedure.scope);
     Interpreter::RunCall(procedure, context, nullptr, result, true, false);
 }
@@ -378,6 +429,7 @@ void CEngine::CallProcedureWithArguments(Nodes::CFunction& procedure, const CArg
 {
     if (RefusesCodeOf(procedure))
         return;
+    const COutermostRun run(*this);
     CCallContext* current = context ? context : CurrentContext();
     CCallContext callContext = current ? CCallContext(*current) : CCallContext(nullptr);
     if (!context)
@@ -397,6 +449,7 @@ void CEngine::CallProcedureWithValues(Nodes::CFunction& procedure, Spreadsheet::
 {
     if (RefusesCodeOf(procedure))
         return;
+    const COutermostRun run(*this);
     CCallContext context(book);
     context.InitLocals(procedure.scope);
     std::vector<Interpreter::Argument> arguments(values.size());

@@ -12,6 +12,8 @@
 #include "foundation/SharedPtr.h"
 #include "model/vba/VbaError.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -32,6 +34,7 @@ class Project;
 
 namespace VBE {
 
+class CCheckPacer;
 class CFile;
 
 std::u16string NumberText(std::uint32_t number);
@@ -120,7 +123,8 @@ struct CResumeException {
     bool next = false;
 };
 
-// Runaway code stopped by the step budget; no On Error catches it.
+// Running code stopped by the step budget or by the user; no On Error
+// catches it.
 struct CInterrupt {};
 
 // The variables of one call, by scope index: either held by the context
@@ -398,16 +402,21 @@ public:
         m_steps = 0;
         m_nextCheck = NextCheck();
     }
-    // Asked every few thousand steps while code runs (the program repaints
-    // there and reads the stop keys); true stops the running code with 18
-    // "User interrupt occurred", a run-time error that On Error handles.
+    // Asked about every CheckInterval while code runs (the program repaints
+    // there and reads the stop keys); true stops the running code.
     void SetInterruptCheck(std::function<bool()> check) { m_interruptCheck = std::move(check); }
+    // The user asked to stop (a stop key read while DoEvents let the window
+    // have its events): the running code ends at its next step, whatever
+    // its error handling, and is reported as 18 "User interrupt occurred".
+    // The dialect has no way for code to handle the user's stop.
+    void RequestStop();
     // Loop passes, jumps and calls: one count and one comparison each.
     void Step()
     {
-        if (++m_steps >= m_nextCheck)
+        if (++m_steps >= m_nextCheck.load(std::memory_order_relaxed))
             CheckSteps();
     }
+    static constexpr std::chrono::milliseconds CheckInterval{50};
 
     CFrameStack& Frames() { return m_frames; }
 
@@ -475,11 +484,18 @@ private:
     std::shared_ptr<Spreadsheet::Vba::Error> m_lastError;
     void CheckSteps();
     std::uint64_t NextCheck() const;
-    static constexpr std::uint64_t StepsBetweenChecks = 1024;
+    // An outermost run begins (no code was running): a stop asked for an
+    // earlier run is forgotten and the checks are paced from now.
+    void BeginOutermostRun();
+    friend class COutermostRun;
     std::uint64_t m_stepBudget = 0;
     std::uint64_t m_steps = 0;
-    std::uint64_t m_nextCheck = StepsBetweenChecks;
+    // The step at which running code is checked next: the step budget's
+    // end, or 0 when the pacer's interval has passed or a stop is asked.
+    std::atomic<std::uint64_t> m_nextCheck{UINT64_MAX};
+    bool m_stopRequested = false;
     std::function<bool()> m_interruptCheck;
+    std::unique_ptr<CCheckPacer> m_pacer;
     std::deque<std::unique_ptr<CFile>> m_files;
     CFrameStack m_frames;
     CCallContext& MakeLevelContext(unsigned level);
