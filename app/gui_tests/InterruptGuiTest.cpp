@@ -167,4 +167,52 @@ TEST_F(InterruptGui, EscapeStopsAnEndlessMacroAndTheProgramWorksOn)
     Key(message, "Return");
 }
 
+// Every kind of endless macro stops on the user's stop key within a second,
+// whatever its error handling: a plain loop, one under Resume Next, a
+// handler resuming its failing statement, a loop of DoEvents (the key
+// reaches the window there) and one whose passes each take a while.
+TEST_F(InterruptGui, EscapeAndCtrlBreakStopEveryKindOfEndlessMacro)
+{
+    const std::vector<std::pair<std::string, std::string>> bodies = {
+        {"Plain", "Do: Loop"},
+        {"ResumeNext", "On Error Resume Next\n    Do: Loop"},
+        {"Resuming", "On Error GoTo Failed\n    x = 1 / 0\n    Exit Sub\nFailed:\n    Resume"},
+        {"Events", "Do: DoEvents: Loop"},
+        {"Slow", "Do\n        i = i + 1\n        Range(\"A1:T500\").Value = i\n    Loop"},
+    };
+    std::string code;
+    std::vector<std::pair<std::string, std::string>> buttons;
+    for (const auto& [name, body] : bodies) {
+        code += "Sub " + name + "()\n    " + body + "\nEnd Sub\n";
+        buttons.emplace_back(name, name);
+    }
+    const std::string program = PackProgram(BookXml("", code, buttons));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    CRunningProgram running(program);
+    const std::string id = Start(running);
+    ASSERT_FALSE(id.empty()) << "no window";
+
+    for (const char* key : {"Escape", "ctrl+Break"}) {
+        for (std::size_t n = 0; n < bodies.size(); ++n) {
+            const std::string what = bodies[n].first + " " + key;
+            // A loaded machine may miss a click while the window settles.
+            std::string error;
+            std::chrono::steady_clock::duration waited{};
+            for (int attempt = 0; attempt < 2 && error.empty(); ++attempt) {
+                ClickButton(id, static_cast<int>(n));
+                Pause(600);
+                EXPECT_TRUE(WaitForTitle("Error", 100).empty()) << what << ": the macro ended on its own";
+                const auto pressed = std::chrono::steady_clock::now();
+                Key(id, key);
+                error = WaitForTitle("Error", 3000);
+                waited = std::chrono::steady_clock::now() - pressed;
+            }
+            ASSERT_FALSE(error.empty()) << what << " did not stop the macro";
+            EXPECT_LT(waited, std::chrono::milliseconds(1000)) << what;
+            Key(error, "Escape");
+            ASSERT_TRUE(running.WaitForOnly(id, 10000)) << what << ": the error window stays";
+        }
+    }
+}
+
 } // namespace
