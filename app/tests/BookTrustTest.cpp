@@ -25,6 +25,8 @@
 #include "model/vba/VbaError.h"
 #include "platform/FileDialog.h"
 #include "model/Storage.h"
+#include "model/Window.h"
+#include "model/Windows.h"
 #include "workbook/Serialization.h"
 #include "vba/Engine.h"
 
@@ -367,6 +369,33 @@ TEST_F(BookTrust, EveryWayIntoARefusedBooksCodeIsShut)
     EXPECT_EQ(Markers(), std::vector<std::string>{});
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find(u"are disabled"), std::u16string::npos) << Utils::ToUtf8(messages[0]);
+}
+
+// Workbook_BeforeClose sees its locals, the module's variables and its
+// Cancel when the program closes the book outside any macro: Cancel = True
+// keeps the book open; the last window's close runs it once as well.
+TEST_F(BookTrust, BeforeCloseRunsWithItsVariablesWhenTheProgramClosesTheBook)
+{
+    const std::string path = folder + "/closing.xml";
+    std::ofstream(path) << XmlBook("data", "Dim N\n"
+                                           "Private Sub Workbook_BeforeClose(Cancel As Boolean)\n"
+                                           "    Dim L\n    L = 10\n    N = N + 1\n"
+                                           "    MsgBox \"closing \" & (L + N)\n    Cancel = (N = 1)\nEnd Sub\n",
+                                   "", "");
+    answer = 6;
+    Spreadsheet::Book* book = OpenByCommand(path);
+    ASSERT_NE(book, nullptr);
+    const unsigned open = application->GetBooks().Count();
+    messages.clear();
+    EXPECT_FALSE(book->Close());
+    EXPECT_EQ(reports, std::vector<std::u16string>{});
+    EXPECT_EQ(messages, std::vector<std::u16string>{u"closing 11"});
+    ASSERT_EQ(application->GetBooks().Count(), open) << "Cancel = True keeps the book open";
+    ASSERT_EQ(book->GetWindows().Count(), 1u);
+    book->GetWindows().Item(0u)->Close();
+    EXPECT_EQ(reports, std::vector<std::u16string>{});
+    EXPECT_EQ(messages, (std::vector<std::u16string>{u"closing 11", u"closing 12"}));
+    EXPECT_EQ(application->GetBooks().Count(), open - 1);
 }
 
 // Yes to the copies the writers saved runs their open procedure as well.
