@@ -151,8 +151,7 @@ Spreadsheet::Book* CApplication::OpenBook(const std::u16string& path)
     // The question lets events run: the book may have been closed meanwhile.
     if (answer != AnswerYes || GetBooks().IndexOf(book.Get()) == Utils::Invalid<unsigned>)
         return book.Get();
-    if (auto* layer = Spreadsheet::Cast::To<VBE::CBookVba>(book.Get()))
-        layer->AllowCode();
+    VBE::CBookVba::AllowCodeOf(*book);
     book->RunOpenProcedure();
     return book.Get();
 }

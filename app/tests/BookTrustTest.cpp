@@ -28,6 +28,7 @@
 #include "model/Window.h"
 #include "model/Windows.h"
 #include "workbook/Serialization.h"
+#include "workbook/extractors/Editing.h"
 #include "vba/Engine.h"
 
 #include <algorithm>
@@ -157,7 +158,8 @@ End Sub
                "Sub Auto_Open()\n    Mark \"auto\"\nEnd Sub\n"
                "Sub Evil()\n    system \"touch " + folder + "/declare\"\nEnd Sub\n"
                "Function CellMark()\n    Mark \"cell function\"\n    CellMark = 1\nEnd Function\n"
-               "Sub MarkLater()\n    Mark \"on time\"\nEnd Sub\n" + Mark();
+               "Sub MarkLater()\n    Mark \"on time\"\nEnd Sub\n"
+               "Function Twice(x)\n    Twice = 2 * x\nEnd Function\n" + Mark();
     }
     std::string WriteHostileBook(const std::string& name)
     {
@@ -413,6 +415,32 @@ TEST_F(BookTrust, YesRunsTheOpenProcedureOfTheSavedCopies)
         EXPECT_EQ(Markers(), std::vector<std::string>{"open"}) << copy;
         ASSERT_TRUE(opened->Close());
     }
+}
+
+// A cell calling the book's own function shows #NAME? while the code is
+// shut; Yes calculates it with the function.
+TEST_F(BookTrust, YesCalculatesTheCellsCallingTheBooksFunctions)
+{
+    Spreadsheet::Book* shut = OpenByCommand(WriteHostileBook("plain.xml"));
+    ASSERT_NE(shut, nullptr);
+    const std::uint16_t first = shut->GetSheets().Item(std::uint32_t{0})->SheetIndex();
+    ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(first, _st_point(0, 1)), *shut, u"=Twice(21)"));
+    shut->Calculate(true, Spreadsheet::Book::NoSheet);
+    const auto valueAt = [](Spreadsheet::Book& book) {
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(std::uint32_t{0}));
+        const Spreadsheet::Cell* cell = sheet ? sheet->FindCell(0, 1) : nullptr;
+        return cell ? cell->Value() : _st_variant();
+    };
+    EXPECT_EQ(valueAt(*shut), _st_variant::Error(Spreadsheet::ErrorName));
+    const std::string path = folder + "/formula.xml";
+    ASSERT_TRUE(SaveWithWriter(*shut, path));
+    shut->SetModified(false, true);
+    ASSERT_TRUE(shut->Close());
+
+    answer = 6;
+    Spreadsheet::Book* book = OpenByCommand(path);
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(valueAt(*book), _st_variant(42.0));
 }
 
 // Without a display and without a script the question answers No.

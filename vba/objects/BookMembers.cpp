@@ -18,6 +18,8 @@
 #include "model/Sheets.h"
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
+#include "workbook/BookImpl.h"
+#include "workbook/Engine.h"
 #include "workbook/extractors/Lookups.h"
 
 #include <cmath>
@@ -105,6 +107,16 @@ bool CBookVba::CodeAllowedIn(const Spreadsheet::Book* book)
 {
     const CBookVba* layer = book ? Spreadsheet::Cast::To<CBookVba>(book) : nullptr;
     return !layer || layer->CodeAllowed();
+}
+
+void CBookVba::AllowCodeOf(Spreadsheet::Book& book)
+{
+    auto* layer = Spreadsheet::Cast::To<CBookVba>(&book);
+    if (!layer || layer->m_codeAllowed)
+        return;
+    layer->m_codeAllowed = true;
+    if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(&book); impl && impl->Engine().ForgetUserFunctions())
+        book.Calculate(true, Spreadsheet::Book::NoSheet);
 }
 
 CUntrustedOpen::CUntrustedOpen() : m_events(CEngine::Instance().eventsEnabled)
