@@ -253,6 +253,15 @@ std::u16string MacrosDisabledMessage(const Spreadsheet::Book& book)
     return u"The macros of '" + book.Name() + u"' are disabled: it was opened without letting its code run.";
 }
 
+std::u16string CEngine::MissingMacroMessage(Spreadsheet::Book* book, const std::u16string& name) const
+{
+    // A book whose code may not run keeps its macros: say why none runs.
+    const Spreadsheet::Book* owner = MacroBook(book, SplitMacroName(name));
+    if (owner && !m_host->RunsCodeOf(*owner))
+        return MacrosDisabledMessage(*owner);
+    return u"Macro '" + name + u"' not found.";
+}
+
 std::uint64_t CEngine::NextCheck() const
 {
     if (m_stopRequested)
@@ -371,12 +380,7 @@ void CEngine::RunMacroInContext(const std::u16string& name, CCallContext& contex
             _st_variant result;
             RunProcedure(*procedure, context, result);
         } else if (!quiet) {
-            // A book whose code may not run keeps its macros: say why none runs.
-            const Spreadsheet::Book* owner = MacroBook(context.book, SplitMacroName(name));
-            if (owner && !m_host->RunsCodeOf(*owner))
-                RaiseError(MacrosDisabledMessage(*owner), nullptr, 95);
-            else
-                RaiseError(u"Macro '" + name + u"' not found.", nullptr, 95);
+            RaiseError(MissingMacroMessage(context.book, name), nullptr, 95);
         }
     } catch (...) {
         EndOutermostFailure(saved);

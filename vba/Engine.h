@@ -382,6 +382,9 @@ public:
     void CallMacro(CCallContext& context, const std::u16string& name, const CArguments& arguments,
                    _st_variant& result);
     Nodes::CFunction* FindProcedure(Spreadsheet::Book* book, std::u16string_view qualifiedName) const;
+    // Why a run by name of a macro FindProcedure does not find runs nothing:
+    // its book's macros are disabled, or there is no such macro.
+    std::u16string MissingMacroMessage(Spreadsheet::Book* book, const std::u16string& name) const;
     // The open book a macro reference names, else the given book; null
     // when the named book is not open.
     static Spreadsheet::Book* MacroBook(Spreadsheet::Book* book, const MacroName& name);
