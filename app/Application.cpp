@@ -201,6 +201,8 @@ _st_variant CApplication::GetSaveAsFilename(const std::u16string& initialName, c
 std::u16string CApplication::InputBox(const std::u16string& prompt, const std::u16string& title,
                                       const std::u16string& defaultText, int, int)
 {
+    // Macros run with screen updating off; the dialog draws regardless.
+    CScreenUpdatingHeld held(*this, true);
     WinLib::CInputBoxDlg dialog;
     if (!prompt.empty())
         dialog.SetPrompt(prompt);
@@ -324,6 +326,7 @@ void CApplication::ReportError(const Spreadsheet::Vba::Error& error)
     if (showErrorReport) {
         showErrorReport(error);
     } else {
+        CScreenUpdatingHeld held(*this, true);
         WinLib::CVbaErrorDlg dialog(error);
         dialog.DoModal();
     }

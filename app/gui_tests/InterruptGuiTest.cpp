@@ -1,7 +1,7 @@
 // A macro that never ends, started by a button of the running program under
 // a display server, stops on Escape with the interrupt error, after which
-// the program works on. The test packs its own book into a copy of the
-// program.
+// the program works on; the input box a running macro opens is drawn. The
+// test packs its own book into a copy of the program.
 #include "platform/tests/gui/RealDisplay.h"
 
 #include "RunningProgram.h"
@@ -213,6 +213,29 @@ TEST_F(InterruptGui, EscapeAndCtrlBreakStopEveryKindOfEndlessMacro)
             ASSERT_TRUE(running.WaitForOnly(id, 10000)) << what << ": the error window stays";
         }
     }
+}
+
+// Macros run with screen updating off: the input box one opens still shows
+// its prompt, text and buttons, and Return answers with the text.
+TEST_F(InterruptGui, AnInputBoxOfARunningMacroIsDrawn)
+{
+    const std::string program = PackProgram(BookXml(
+        "", "Sub Ask()\n    r = InputBox(\"Your name?\", \"Question\", \"Ada\")\n"
+            "    MsgBox \"got\", 0, \"Answer \" & r\nEnd Sub\n",
+        {{"Ask", "Ask"}}));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    CRunningProgram running(program);
+    const std::string id = Start(running);
+    ASSERT_FALSE(id.empty()) << "no window";
+    std::string box;
+    for (int attempt = 0; attempt < 2 && box.empty(); ++attempt) {
+        ClickButton(id, 0);
+        box = WaitForTitle("Question", 5000);
+    }
+    ASSERT_FALSE(box.empty()) << "no input box";
+    EXPECT_EQ(program_gui::MatchesGolden(box, "input-box-of-a-running-macro"), "");
+    Key(box, "Return");
+    EXPECT_FALSE(WaitForTitle("Answer Ada", 5000).empty()) << "Return did not answer with the text";
 }
 
 } // namespace
