@@ -93,6 +93,10 @@ protected:
         XmlStorage::Register(*app);
         VBE::CEngine::SetInstance(std::make_shared<VBE::CEngine>());
         VBE::InstallWorkbookEngine();
+        LoadBook();
+    }
+    void LoadBook()
+    {
         book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
         app->GetBooks().Insert(book);
         Spreadsheet::BytesStream stream(MacroBookXml(), u"book.xml");
@@ -163,13 +167,8 @@ TEST_F(ShapeMacros, AButtonOfABookWhoseMacrosAreDisabledSaysSo)
     app->GetBooks().RemoveAt(app->GetBooks().IndexOf(book.Get()));
     {
         const VBE::CUntrustedOpen untrusted;
-        book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
-        app->GetBooks().Insert(book);
-        Spreadsheet::BytesStream stream(MacroBookXml(), u"book.xml");
-        ASSERT_TRUE(book->LoadFromStream(stream, u".xml", u"Packed"));
-        book->Open();
+        LoadBook();
     }
-    sheet = Spreadsheet::Cast::To<Spreadsheet::Datasheet>(book->GetSheets().Item(0u));
     Show();
     window->Click(40, 20);
     EXPECT_EQ(app->messages, std::vector<std::u16string>{VBE::MacrosDisabledMessage(*book)});
