@@ -13,6 +13,7 @@
 #include "model/vba/Project.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace VBE {
 
@@ -264,7 +265,7 @@ std::u16string CEngine::MissingMacroMessage(Spreadsheet::Book* book, const std::
 
 std::uint64_t CEngine::NextCheck() const
 {
-    if (m_stopRequested)
+    if (m_stopRequested || m_shutBook)
         return 0;
     return m_stepBudget != 0 ? std::max(m_stepBudget + 1, m_steps + 1) : UINT64_MAX;
 }
@@ -275,6 +276,14 @@ void CEngine::CheckSteps()
         throw CInterrupt();
     // The pacer may set the due step again meanwhile: a tick is lost at most.
     m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
+    if (m_shutBook) {
+        // Thrown whatever the On Error state: the call must not happen.
+        Spreadsheet::Vba::Error error;
+        error.message = MacrosDisabledMessage(*m_shutBook);
+        error.number = 95;
+        SetLastError(&error);
+        throw error;
+    }
     if (!m_stopRequested && m_interruptCheck && m_interruptCheck())
         RequestStop();
     // Asked for again at every step until the run ends: code that catches
@@ -287,6 +296,13 @@ void CEngine::RequestStop()
 {
     m_stopRequested = true;
     m_nextCheck.store(0, std::memory_order_relaxed);
+}
+
+const Spreadsheet::Book* CEngine::ShutCodeOf(const Spreadsheet::Book* book)
+{
+    const Spreadsheet::Book* previous = std::exchange(m_shutBook, book);
+    m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
+    return previous;
 }
 
 void CEngine::BeginOutermostRun()

@@ -241,7 +241,7 @@ End Sub
     {
         std::vector<std::string> found;
         for (const char* marker : {"open", "auto", "book event", "sheet event", "declare", "sheet member", "copy",
-                                   "book member", "run", "cell function", "on time"})
+                                   "book member", "run", "cell function", "on time", "declaration"})
             if (std::filesystem::exists(folder + "/" + marker))
                 found.push_back(marker);
         return found;
@@ -441,6 +441,22 @@ TEST_F(BookTrust, YesCalculatesTheCellsCallingTheBooksFunctions)
     Spreadsheet::Book* book = OpenByCommand(path);
     ASSERT_NE(book, nullptr);
     EXPECT_EQ(valueAt(*book), _st_variant(42.0));
+}
+
+// A module-level declaration whose bounds or value call the module's own
+// function runs none of it while the book is set up: the code is shut from
+// the load on, not only once the book is open.
+TEST_F(BookTrust, DeclarationsOfARefusedBookCallNoneOfItsFunctions)
+{
+    const std::string path = folder + "/declarations.xml";
+    const std::string writes = "    Open \"" + folder + "/declaration\" For Output As #1\n    Print #1, 1\n    Close #1\n";
+    std::ofstream(path) << XmlBook("data", "", "",
+                                   "Dim Sizes(Size())\nConst Limit = Size()\nFunction Size()\n" + writes +
+                                       "    Size = 1\nEnd Function\n");
+    Spreadsheet::Book* book = OpenByCommand(path);
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(Markers(), std::vector<std::string>{});
+    EXPECT_NE(book->GetConsole().Text().find(VBE::MacrosDisabledMessage(*book)), std::u16string::npos);
 }
 
 // Without a display and without a script the question answers No.
