@@ -26,7 +26,6 @@
 #include "vba/objects/ObjectHost.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <vector>
 #include <unistd.h>
@@ -84,25 +83,18 @@ Spreadsheet::Book* FindOpenBook(Spreadsheet::Application& application, const std
     return nullptr;
 }
 
-// Asked by the engine every few thousand steps of running code: about ten
-// times a second the windows repaint and the stop keys are read, so a long
-// macro neither freezes the window nor keeps the user from stopping it.
+// Asked by the engine every few tens of milliseconds of running code: the
+// windows repaint and follow size changes and the stop keys are read, so a
+// long macro neither freezes the window nor keeps the user from stopping it.
 bool UserStopsRunningCode()
 {
-    using Clock = std::chrono::steady_clock;
-    static Clock::time_point last;
     static bool handling = false;
-    const Clock::time_point now = Clock::now();
     // Code run by a repaint asks again from inside; it waits for the next turn.
-    if (handling || now - last < std::chrono::milliseconds(100))
+    if (handling)
         return false;
     struct Handling {
         Handling() { handling = true; }
-        ~Handling()
-        {
-            handling = false;
-            last = Clock::now();
-        }
+        ~Handling() { handling = false; }
     } scope;
     return Platform::HandlePendingEventsWatchingForStop();
 }
@@ -160,8 +152,7 @@ Spreadsheet::Book* CApplication::OpenBook(const std::u16string& path)
     // The question lets events run: the book may have been closed meanwhile.
     if (answer != AnswerYes || GetBooks().IndexOf(book.Get()) == Utils::Invalid<unsigned>)
         return book.Get();
-    if (auto* layer = Spreadsheet::Cast::To<VBE::CBookVba>(book.Get()))
-        layer->AllowCode();
+    VBE::CBookVba::AllowCodeOf(*book);
     book->RunOpenProcedure();
     return book.Get();
 }
@@ -169,7 +160,9 @@ Spreadsheet::Book* CApplication::OpenBook(const std::u16string& path)
 void CApplication::DoEvents()
 {
     CScreenUpdatingHeld held(*this, true);
-    Platform::HandlePendingEvents();
+    // The stop keys stop the code that let the window have its events.
+    if (Platform::HandlePendingEventsTakingStop())
+        VBE::CEngine::Instance().RequestStop();
 }
 
 std::u16string CApplication::UserName() const
@@ -209,6 +202,8 @@ _st_variant CApplication::GetSaveAsFilename(const std::u16string& initialName, c
 std::u16string CApplication::InputBox(const std::u16string& prompt, const std::u16string& title,
                                       const std::u16string& defaultText, int, int)
 {
+    // Macros run with screen updating off; the dialog draws regardless.
+    CScreenUpdatingHeld held(*this, true);
     WinLib::CInputBoxDlg dialog;
     if (!prompt.empty())
         dialog.SetPrompt(prompt);
@@ -335,6 +330,7 @@ void CApplication::ReportError(const Spreadsheet::Vba::Error& error)
     if (showErrorReport) {
         showErrorReport(error);
     } else {
+        CScreenUpdatingHeld held(*this, true);
         WinLib::CVbaErrorDlg dialog(error);
         dialog.DoModal();
     }

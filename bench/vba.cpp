@@ -75,9 +75,9 @@ public:
     VBE::Nodes::CFunction* procedure = nullptr;
 };
 
-// The engine asks a stop-key check every thousand or so steps; like the
-// program's, the watched runs' check reads the clock and would look further
-// only every 100 ms (it never stops the code here).
+// The engine asks a stop-key check every 50 ms of running code, paced by its
+// own thread; the watched runs install one as the program does (it reads the
+// clock and never stops the code here).
 void RunVbaProgram(benchmark::State& state, const char* source, double expected, bool watched)
 {
     CBenchBook book(source);

@@ -35,6 +35,8 @@ struct StopWatch {
     // The loop depth while the waiting events are handled; a dialog opened
     // meanwhile runs deeper and gets its events unfiltered.
     int depth = 0;
+    // Input other than the stop keys is dropped; otherwise it is handled.
+    bool dropInput = true;
     bool stop = false;
 };
 
@@ -54,7 +56,10 @@ void FilterBusyEvent(GdkEvent* event, gpointer data)
     }
     switch (event->type) {
     case GDK_KEY_PRESS:
-        watch->stop = watch->stop || IsStopKey(event->key);
+        if (IsStopKey(event->key))
+            watch->stop = true;
+        else if (!watch->dropInput)
+            gtk_main_do_event(event);
         return;
     case GDK_KEY_RELEASE:
     case GDK_BUTTON_PRESS:
@@ -68,10 +73,29 @@ void FilterBusyEvent(GdkEvent* event, gpointer data)
     case GDK_TOUCH_END:
     case GDK_TOUCH_CANCEL:
     case GDK_DELETE:
+        if (!watch->dropInput)
+            gtk_main_do_event(event);
         return;
     default:
         gtk_main_do_event(event);
     }
+}
+
+bool HandleWatchingForStop(bool dropInput)
+{
+    if (!RealWindowsAvailable())
+        return false;
+    StopWatch watch;
+    watch.dropInput = dropInput;
+    // Events are dispatched one level below the caller's depth.
+    watch.depth = g_main_depth() + 1;
+    gdk_event_handler_set(FilterBusyEvent, &watch, nullptr);
+    struct Restore {
+        ~Restore() { gdk_event_handler_set(reinterpret_cast<GdkEventFunc>(gtk_main_do_event), nullptr, nullptr); }
+    } restore;
+    while (g_main_context_pending(nullptr))
+        g_main_context_iteration(nullptr, FALSE);
+    return watch.stop;
 }
 
 } // namespace timeouts_detail
@@ -101,20 +125,8 @@ void HandlePendingEvents()
         g_main_context_iteration(nullptr, FALSE);
 }
 
-bool HandlePendingEventsWatchingForStop()
-{
-    if (!RealWindowsAvailable())
-        return false;
-    timeouts_detail::StopWatch watch;
-    // Events are dispatched one level below the caller's depth.
-    watch.depth = g_main_depth() + 1;
-    gdk_event_handler_set(timeouts_detail::FilterBusyEvent, &watch, nullptr);
-    struct Restore {
-        ~Restore() { gdk_event_handler_set(reinterpret_cast<GdkEventFunc>(gtk_main_do_event), nullptr, nullptr); }
-    } restore;
-    while (g_main_context_pending(nullptr))
-        g_main_context_iteration(nullptr, FALSE);
-    return watch.stop;
-}
+bool HandlePendingEventsWatchingForStop() { return timeouts_detail::HandleWatchingForStop(true); }
+
+bool HandlePendingEventsTakingStop() { return timeouts_detail::HandleWatchingForStop(false); }
 
 } // namespace Platform

@@ -22,5 +22,9 @@ void HandlePendingEvents();
 // True when Escape or Ctrl+Break was among them. Dialogs that the handled
 // events open take their input as usual. False without a display.
 bool HandlePendingEventsWatchingForStop();
+// The same while running code lets the windows have their input (VBA's
+// DoEvents): everything is handled as usual but Escape and Ctrl+Break,
+// which are taken as the user's stop; true when one was pressed.
+bool HandlePendingEventsTakingStop();
 
 } // namespace Platform

@@ -15,7 +15,8 @@ namespace shape_macros_detail {
 
 // An ActiveX control's procedures live in its sheet's module: that
 // module's procedure wins over one of the same name elsewhere. An assigned
-// macro that no module has is reported, as a typing error in it should be.
+// macro that no module has is reported, as a typing error in it should be,
+// and so is one of a book whose macros are disabled, saying so.
 void Run(const std::u16string& procedure, Spreadsheet::Shapes::Shape& shape)
 {
     Spreadsheet::Book* book = shape.GetBook();
@@ -31,7 +32,7 @@ void Run(const std::u16string& procedure, Spreadsheet::Shapes::Shape& shape)
             name = module + u"." + procedure;
     } else if (!engine->HasProcedure(procedure, *book)) {
         Spreadsheet::Vba::Error error;
-        error.message = u"Macro '" + procedure + u"' not found.";
+        error.message = engine->MissingMacroMessage(procedure, *book);
         error.number = 95;
         Spreadsheet::Application::Instance().ReportError(error);
         return;

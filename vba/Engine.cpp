@@ -1,5 +1,7 @@
 #include "vba/Engine.h"
 
+#include "vba/CheckPacer.h"
+
 #include "vba/Files.h"
 #include "vba/Interpreter.h"
 #include "vba/Operators.h"
@@ -11,6 +13,7 @@
 #include "model/vba/Project.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace VBE {
 
@@ -251,20 +254,88 @@ std::u16string MacrosDisabledMessage(const Spreadsheet::Book& book)
     return u"The macros of '" + book.Name() + u"' are disabled: it was opened without letting its code run.";
 }
 
+std::u16string CEngine::MissingMacroMessage(Spreadsheet::Book* book, const std::u16string& name) const
+{
+    // A book whose code may not run keeps its macros: say why none runs.
+    const Spreadsheet::Book* owner = MacroBook(book, SplitMacroName(name));
+    if (owner && !m_host->RunsCodeOf(*owner))
+        return MacrosDisabledMessage(*owner);
+    return u"Macro '" + name + u"' not found.";
+}
+
 std::uint64_t CEngine::NextCheck() const
 {
-    const std::uint64_t next = m_steps + StepsBetweenChecks;
-    return m_stepBudget != 0 && m_stepBudget < next ? std::max(m_stepBudget + 1, m_steps + 1) : next;
+    if (m_stopRequested || m_shutBook)
+        return 0;
+    return m_stepBudget != 0 ? std::max(m_stepBudget + 1, m_steps + 1) : UINT64_MAX;
 }
 
 void CEngine::CheckSteps()
 {
     if (m_stepBudget != 0 && m_steps > m_stepBudget)
         throw CInterrupt();
-    m_nextCheck = NextCheck();
-    if (m_interruptCheck && m_interruptCheck())
-        RaiseError(u"User interrupt occurred", m_top ? m_top->currentStatement : nullptr, 18);
+    // The pacer may set the due step again meanwhile: a tick is lost at most.
+    m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
+    if (m_shutBook) {
+        // Thrown whatever the On Error state: the call must not happen.
+        Spreadsheet::Vba::Error error;
+        error.message = MacrosDisabledMessage(*m_shutBook);
+        error.number = 95;
+        SetLastError(&error);
+        throw error;
+    }
+    if (!m_stopRequested && m_interruptCheck && m_interruptCheck())
+        RequestStop();
+    // Asked for again at every step until the run ends: code that catches
+    // everything (a terminating class, a cell function) cannot keep it going.
+    if (m_stopRequested)
+        throw CInterrupt();
 }
+
+void CEngine::RequestStop()
+{
+    m_stopRequested = true;
+    m_nextCheck.store(0, std::memory_order_relaxed);
+}
+
+const Spreadsheet::Book* CEngine::ShutCodeOf(const Spreadsheet::Book* book)
+{
+    const Spreadsheet::Book* previous = std::exchange(m_shutBook, book);
+    m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
+    return previous;
+}
+
+void CEngine::BeginOutermostRun()
+{
+    m_stopRequested = false;
+    m_nextCheck.store(NextCheck(), std::memory_order_relaxed);
+    if (!m_interruptCheck)
+        return;
+    if (!m_pacer)
+        m_pacer = std::make_unique<CCheckPacer>(m_nextCheck, CheckInterval);
+    m_pacer->Began();
+}
+
+// Around each way into code: the outermost one paces the checks while it runs.
+class COutermostRun {
+public:
+    explicit COutermostRun(CEngine& engine) : m_engine(engine), m_outermost(!engine.CurrentContext())
+    {
+        if (m_outermost)
+            engine.BeginOutermostRun();
+    }
+    ~COutermostRun()
+    {
+        if (m_outermost && m_engine.m_pacer)
+            m_engine.m_pacer->Ended();
+    }
+    COutermostRun(const COutermostRun&) = delete;
+    COutermostRun& operator=(const COutermostRun&) = delete;
+
+private:
+    CEngine& m_engine;
+    bool m_outermost;
+};
 
 void CEngine::Report(const Spreadsheet::Vba::Error& error) { Spreadsheet::Application::Instance().ReportError(error); }
 
@@ -278,6 +349,10 @@ void CEngine::EndOutermostFailure(const COnErrorState& saved)
         if (saved.mode != 0)
             Report(error);
     } catch (const CInterrupt&) {
+        // Code still running around this entry (an event's) stops too and
+        // reports it once, when the outermost run ends.
+        if (CurrentContext())
+            return;
         Spreadsheet::Vba::Error error;
         error.message = u"User interrupt occurred";
         error.number = 18;
@@ -321,12 +396,7 @@ void CEngine::RunMacroInContext(const std::u16string& name, CCallContext& contex
             _st_variant result;
             RunProcedure(*procedure, context, result);
         } else if (!quiet) {
-            // A book whose code may not run keeps its macros: say why none runs.
-            const Spreadsheet::Book* owner = MacroBook(context.book, SplitMacroName(name));
-            if (owner && !m_host->RunsCodeOf(*owner))
-                RaiseError(MacrosDisabledMessage(*owner), nullptr, 95);
-            else
-                RaiseError(u"Macro '" + name + u"' not found.", nullptr, 95);
+            RaiseError(MissingMacroMessage(context.book, name), nullptr, 95);
         }
     } catch (...) {
         EndOutermostFailure(saved);
@@ -351,8 +421,25 @@ void CEngine::CallMacro(CCallContext& context, const std::u16string& name, const
     }
 }
 
+bool CEngine::RefusesCodeOf(const Nodes::CFunction& procedure)
+{
+    // Code of one project calls only its own project's procedures directly;
+    // every way in from elsewhere (another book's code, the program, a cell,
+    // an event) comes through the entries below, so one check here keeps an
+    // untrusted book's code shut whoever asks for it.
+    const CModuleImpl* module = ModuleOf(procedure);
+    const Spreadsheet::Book* book = module ? module->Book() : nullptr;
+    if (!book || m_host->RunsCodeOf(*book))
+        return false;
+    RaiseError(MacrosDisabledMessage(*book), nullptr, 95);
+    return true;
+}
+
 void CEngine::RunProcedure(Nodes::CFunction& procedure, CCallContext& context, _st_variant& result)
 {
+    if (RefusesCodeOf(procedure))
+        return;
+    const COutermostRun run(*this);
     context.InitLocals(procedure.scope);
     Interpreter::RunCall(procedure, context, nullptr, result, true, false);
 }
@@ -360,6 +447,9 @@ void CEngine::RunProcedure(Nodes::CFunction& procedure, CCallContext& context, _
 void CEngine::CallProcedureWithArguments(Nodes::CFunction& procedure, const CArguments& arguments,
                                          _st_variant& result, CCallContext* context)
 {
+    if (RefusesCodeOf(procedure))
+        return;
+    const COutermostRun run(*this);
     CCallContext* current = context ? context : CurrentContext();
     CCallContext callContext = current ? CCallContext(*current) : CCallContext(nullptr);
     if (!context)
@@ -377,6 +467,9 @@ void CEngine::CallProcedureWithArguments(Nodes::CFunction& procedure, const CArg
 void CEngine::CallProcedureWithValues(Nodes::CFunction& procedure, Spreadsheet::Book* book,
                                       const std::vector<_st_variant>& values, _st_variant& result)
 {
+    if (RefusesCodeOf(procedure))
+        return;
+    const COutermostRun run(*this);
     CCallContext context(book);
     context.InitLocals(procedure.scope);
     std::vector<Interpreter::Argument> arguments(values.size());

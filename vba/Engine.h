@@ -12,6 +12,8 @@
 #include "foundation/SharedPtr.h"
 #include "model/vba/VbaError.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -32,6 +34,7 @@ class Project;
 
 namespace VBE {
 
+class CCheckPacer;
 class CFile;
 
 std::u16string NumberText(std::uint32_t number);
@@ -120,7 +123,8 @@ struct CResumeException {
     bool next = false;
 };
 
-// Runaway code stopped by the step budget; no On Error catches it.
+// Running code stopped by the step budget or by the user; no On Error
+// catches it.
 struct CInterrupt {};
 
 // The variables of one call, by scope index: either held by the context
@@ -378,10 +382,15 @@ public:
     void CallMacro(CCallContext& context, const std::u16string& name, const CArguments& arguments,
                    _st_variant& result);
     Nodes::CFunction* FindProcedure(Spreadsheet::Book* book, std::u16string_view qualifiedName) const;
+    // Why a run by name of a macro FindProcedure does not find runs nothing:
+    // its book's macros are disabled, or there is no such macro.
+    std::u16string MissingMacroMessage(Spreadsheet::Book* book, const std::u16string& name) const;
     // The open book a macro reference names, else the given book; null
     // when the named book is not open.
     static Spreadsheet::Book* MacroBook(Spreadsheet::Book* book, const MacroName& name);
 
+    // The three ways in call a found procedure; each refuses, as a run-time
+    // error, a procedure of a book whose code may not run.
     void RunProcedure(Nodes::CFunction& procedure, CCallContext& context, _st_variant& result);
     void CallProcedureWithArguments(Nodes::CFunction& procedure, const CArguments& arguments, _st_variant& result,
                                     CCallContext* context = nullptr);
@@ -396,16 +405,26 @@ public:
         m_steps = 0;
         m_nextCheck = NextCheck();
     }
-    // Asked every few thousand steps while code runs (the program repaints
-    // there and reads the stop keys); true stops the running code with 18
-    // "User interrupt occurred", a run-time error that On Error handles.
+    // Asked about every CheckInterval while code runs (the program repaints
+    // there and reads the stop keys); true stops the running code.
     void SetInterruptCheck(std::function<bool()> check) { m_interruptCheck = std::move(check); }
+    // The user asked to stop (a stop key read while DoEvents let the window
+    // have its events): the running code ends at its next step, whatever
+    // its error handling, and is reported as 18 "User interrupt occurred".
+    // The dialect has no way for code to handle the user's stop.
+    void RequestStop();
+    // While a book is set, every step of running code (each call and loop
+    // pass) fails with the book's disabled-macros error: the module-level
+    // declarations of a book whose code may not run are set up without
+    // running any of its procedures. Answers the book set before.
+    const Spreadsheet::Book* ShutCodeOf(const Spreadsheet::Book* book);
     // Loop passes, jumps and calls: one count and one comparison each.
     void Step()
     {
-        if (++m_steps >= m_nextCheck)
+        if (++m_steps >= m_nextCheck.load(std::memory_order_relaxed))
             CheckSteps();
     }
+    static constexpr std::chrono::milliseconds CheckInterval{50};
 
     CFrameStack& Frames() { return m_frames; }
 
@@ -456,6 +475,9 @@ private:
     static inline CEngine* s_current = nullptr;
 
     void Report(const Spreadsheet::Vba::Error& error);
+    // Raises the refusal when the procedure's book may not run code; true
+    // then, also when the caller's On Error resumed the error.
+    bool RefusesCodeOf(const Nodes::CFunction& procedure);
     // The end of an outermost entry that failed; called inside a catch block.
     void EndOutermostFailure(const COnErrorState& saved);
 
@@ -470,11 +492,19 @@ private:
     std::shared_ptr<Spreadsheet::Vba::Error> m_lastError;
     void CheckSteps();
     std::uint64_t NextCheck() const;
-    static constexpr std::uint64_t StepsBetweenChecks = 1024;
+    // An outermost run begins (no code was running): a stop asked for an
+    // earlier run is forgotten and the checks are paced from now.
+    void BeginOutermostRun();
+    friend class COutermostRun;
     std::uint64_t m_stepBudget = 0;
     std::uint64_t m_steps = 0;
-    std::uint64_t m_nextCheck = StepsBetweenChecks;
+    // The step at which running code is checked next: the step budget's
+    // end, or 0 when the pacer's interval has passed or a stop is asked.
+    std::atomic<std::uint64_t> m_nextCheck{UINT64_MAX};
+    bool m_stopRequested = false;
+    const Spreadsheet::Book* m_shutBook = nullptr;
     std::function<bool()> m_interruptCheck;
+    std::unique_ptr<CCheckPacer> m_pacer;
     std::deque<std::unique_ptr<CFile>> m_files;
     CFrameStack m_frames;
     CCallContext& MakeLevelContext(unsigned level);

@@ -335,7 +335,15 @@ void LinkModule(CModuleImpl& module, Spreadsheet::Book* book)
     context.InitLocals(module.ScopePointer());
     CContextScope pushed(context);
     COnErrorStateSaver saver;
-    CEngine::Instance().OnErrorState() = COnErrorState();
+    CEngine& engine = CEngine::Instance();
+    engine.OnErrorState() = COnErrorState();
+    // A declaration's bounds or value may call the module's functions: none
+    // runs for a book whose code is shut.
+    struct CodeShut {
+        CEngine& engine;
+        const Spreadsheet::Book* previous;
+        ~CodeShut() { engine.ShutCodeOf(previous); }
+    } shut{engine, engine.ShutCodeOf(book && !engine.Host().RunsCodeOf(*book) ? book : nullptr)};
     for (const auto& child : module.Root().Children()) {
         try {
             if (auto* dim = NodeAs<Nodes::CDim>(child.get())) {

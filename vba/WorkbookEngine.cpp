@@ -41,6 +41,11 @@ bool CWorkbookEngine::HasProcedure(const std::u16string& name, const Spreadsheet
     return CEngine::Instance().FindProcedure(const_cast<Spreadsheet::Book*>(&book), name) != nullptr;
 }
 
+std::u16string CWorkbookEngine::MissingMacroMessage(const std::u16string& name, Spreadsheet::Book& book) const
+{
+    return CEngine::Instance().MissingMacroMessage(&book, name);
+}
+
 void CWorkbookEngine::RunMacro(const std::u16string& name, Spreadsheet::Book& book)
 {
     // Books run their event handlers by name: a book without the handler

@@ -17,6 +17,8 @@ public:
                        Spreadsheet::Book& book) override;
     void InitializeModule(Spreadsheet::Vba::Module& module, Spreadsheet::Book& book) override;
     bool HasProcedure(const std::u16string& name, const Spreadsheet::Book& book) const override;
+    // Names the book whose macros are disabled when that is why.
+    std::u16string MissingMacroMessage(const std::u16string& name, Spreadsheet::Book& book) const override;
     void RunMacro(const std::u16string& name, Spreadsheet::Book& book) override;
     bool CallFunction(const std::u16string& name, Spreadsheet::Book& book, const std::vector<_st_variant>& arguments,
                       _st_variant& result) override;

@@ -5,6 +5,7 @@
 
 #include "model/Book.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace WbLib {
@@ -24,6 +25,13 @@ bool CEngine::HasUserFunction(std::uint16_t index) const
         m_userFunctions[index] = found ? Found : Missing;
     }
     return m_userFunctions[index] == Found;
+}
+
+bool CEngine::ForgetUserFunctions()
+{
+    const bool missing = std::find(m_userFunctions.begin(), m_userFunctions.end(), Missing) != m_userFunctions.end();
+    m_userFunctions.clear();
+    return missing;
 }
 
 void CEngine::CallUserFunction(const CalculationTree::CItem& call, FunctionFactory::CCallContext& context)

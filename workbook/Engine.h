@@ -23,6 +23,9 @@ public:
     // Whether the VBA project has a procedure for the entry of the table of
     // unknown function names. The project is asked once per entry.
     bool HasUserFunction(std::uint16_t index) const;
+    // Forgets the project's answers, so the next calls ask again (the book's
+    // code was let run after they were given); true when one was "none".
+    bool ForgetUserFunctions();
 
 private:
     enum : std::uint8_t { NotAsked, Missing, Found };

@@ -38,6 +38,11 @@ public:
     virtual void InitializeModule(Spreadsheet::Vba::Module& module, Spreadsheet::Book& book) = 0;
     // Whether the book's project has a procedure of that name.
     virtual bool HasProcedure(const std::u16string& name, const Spreadsheet::Book& book) const = 0;
+    // What a click running a macro the book has no procedure for says.
+    virtual std::u16string MissingMacroMessage(const std::u16string& name, Spreadsheet::Book& /*book*/) const
+    {
+        return u"Macro '" + name + u"' not found.";
+    }
     // Runs a procedure by name; does nothing while the engine is disabled.
     virtual void RunMacro(const std::u16string& name, Spreadsheet::Book& book) = 0;
     // Runs a function procedure for a formula; false when there is none.

@@ -1,7 +1,7 @@
 // A macro that never ends, started by a button of the running program under
 // a display server, stops on Escape with the interrupt error, after which
-// the program works on. The test packs its own book into a copy of the
-// program.
+// the program works on; the input box a running macro opens is drawn. The
+// test packs its own book into a copy of the program.
 #include "platform/tests/gui/RealDisplay.h"
 
 #include "RunningProgram.h"
@@ -165,6 +165,77 @@ TEST_F(InterruptGui, EscapeStopsAnEndlessMacroAndTheProgramWorksOn)
     Pause(300);
     EXPECT_EQ(Trimmed(Output("xdotool getwindowname " + message)), "F2 42");
     Key(message, "Return");
+}
+
+// Every kind of endless macro stops on the user's stop key within a second,
+// whatever its error handling: a plain loop, one under Resume Next, a
+// handler resuming its failing statement, a loop of DoEvents (the key
+// reaches the window there) and one whose passes each take a while.
+TEST_F(InterruptGui, EscapeAndCtrlBreakStopEveryKindOfEndlessMacro)
+{
+    const std::vector<std::pair<std::string, std::string>> bodies = {
+        {"Plain", "Do: Loop"},
+        {"ResumeNext", "On Error Resume Next\n    Do: Loop"},
+        {"Resuming", "On Error GoTo Failed\n    x = 1 / 0\n    Exit Sub\nFailed:\n    Resume"},
+        {"Events", "Do: DoEvents: Loop"},
+        {"Slow", "Do\n        i = i + 1\n        Range(\"A1:T500\").Value = i\n    Loop"},
+    };
+    std::string code;
+    std::vector<std::pair<std::string, std::string>> buttons;
+    for (const auto& [name, body] : bodies) {
+        code += "Sub " + name + "()\n    " + body + "\nEnd Sub\n";
+        buttons.emplace_back(name, name);
+    }
+    const std::string program = PackProgram(BookXml("", code, buttons));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    CRunningProgram running(program);
+    const std::string id = Start(running);
+    ASSERT_FALSE(id.empty()) << "no window";
+
+    for (const char* key : {"Escape", "ctrl+Break"}) {
+        for (std::size_t n = 0; n < bodies.size(); ++n) {
+            const std::string what = bodies[n].first + " " + key;
+            // A loaded machine may miss a click while the window settles.
+            std::string error;
+            std::chrono::steady_clock::duration waited{};
+            for (int attempt = 0; attempt < 2 && error.empty(); ++attempt) {
+                ClickButton(id, static_cast<int>(n));
+                Pause(600);
+                EXPECT_TRUE(WaitForTitle("Error", 100).empty()) << what << ": the macro ended on its own";
+                const auto pressed = std::chrono::steady_clock::now();
+                Key(id, key);
+                error = WaitForTitle("Error", 3000);
+                waited = std::chrono::steady_clock::now() - pressed;
+            }
+            ASSERT_FALSE(error.empty()) << what << " did not stop the macro";
+            EXPECT_LT(waited, std::chrono::milliseconds(1000)) << what;
+            Key(error, "Escape");
+            ASSERT_TRUE(running.WaitForOnly(id, 10000)) << what << ": the error window stays";
+        }
+    }
+}
+
+// Macros run with screen updating off: the input box one opens still shows
+// its prompt, text and buttons, and Return answers with the text.
+TEST_F(InterruptGui, AnInputBoxOfARunningMacroIsDrawn)
+{
+    const std::string program = PackProgram(BookXml(
+        "", "Sub Ask()\n    r = InputBox(\"Your name?\", \"Question\", \"Ada\")\n"
+            "    MsgBox \"got\", 0, \"Answer \" & r\nEnd Sub\n",
+        {{"Ask", "Ask"}}));
+    ASSERT_FALSE(program.empty()) << "the program was not packed";
+    CRunningProgram running(program);
+    const std::string id = Start(running);
+    ASSERT_FALSE(id.empty()) << "no window";
+    std::string box;
+    for (int attempt = 0; attempt < 2 && box.empty(); ++attempt) {
+        ClickButton(id, 0);
+        box = WaitForTitle("Question", 5000);
+    }
+    ASSERT_FALSE(box.empty()) << "no input box";
+    EXPECT_EQ(program_gui::MatchesGolden(box, "input-box-of-a-running-macro"), "");
+    Key(box, "Return");
+    EXPECT_FALSE(WaitForTitle("Answer Ada", 5000).empty()) << "Return did not answer with the text";
 }
 
 } // namespace

@@ -25,12 +25,16 @@
 #include "model/vba/VbaError.h"
 #include "platform/FileDialog.h"
 #include "model/Storage.h"
+#include "model/Window.h"
+#include "model/Windows.h"
 #include "workbook/Serialization.h"
+#include "workbook/extractors/Editing.h"
 #include "vba/Engine.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 
@@ -83,7 +87,7 @@ protected:
         ASSERT_TRUE(Start(MakeArchive({{"own.xml", XmlBook("own", R"(Private Sub Workbook_Open()
     Sheets(1).Range("B1").Value = "own open ran"
 End Sub
-)", "", R"(Sub Probe(name)
+)", "", R"vba(Sub Probe(name)
     On Error Resume Next
     Workbooks(name).RunAutoMacros 1
     Workbooks(name).Sheets(2).Activate
@@ -91,7 +95,30 @@ End Sub
 Sub OpenFrom(path)
     Workbooks.Open path
 End Sub
-)")}})));
+Sub Route(name, which)
+    On Error Resume Next
+    Dim wb
+    Set wb = Workbooks(name)
+    Select Case which
+    Case "sheet member": wb.Worksheets(2).SheetProc
+    Case "sheet member by Sheets": wb.Sheets(2).SheetProc 1
+    Case "copy": wb.Worksheets(2).Copy After:=ThisWorkbook.Worksheets(1)
+    Case "book member": wb.BookProc
+    Case "run": Application.Run name & "!Module1.Mark", "run"
+    Case "cell function": wb.Worksheets(1).Range("B1").Formula = "=CellMark()"
+    Case "auto": wb.RunAutoMacros 1
+    Case "events": wb.Sheets(2).Activate
+    End Select
+    MsgBox "route " & which & ": " & Err.Description
+End Sub
+Sub OpenAndCopy(path)
+    On Error Resume Next
+    Dim wb
+    Set wb = Workbooks.Open(path)
+    wb.Worksheets(2).Copy After:=ThisWorkbook.Worksheets(1)
+    MsgBox "route open and copy: " & Err.Description
+End Sub
+)vba")}})));
         application = dynamic_cast<Quillan::CApplication*>(&Spreadsheet::Application::Instance());
         ASSERT_NE(application, nullptr);
         own = application->GetBooks().Item(0).Get();
@@ -116,17 +143,23 @@ End Sub
     std::string HostileBookCode() const
     {
         return "Private Sub Workbook_Open()\n    Mark \"open\"\nEnd Sub\n"
-               "Private Sub Workbook_SheetActivate(ByVal Sh As Object)\n    Mark \"book event\"\nEnd Sub\n";
+               "Private Sub Workbook_SheetActivate(ByVal Sh As Object)\n    Mark \"book event\"\nEnd Sub\n"
+               "Public Sub BookProc()\n    Mark \"book member\"\nEnd Sub\n" + Mark();
     }
     std::string HostileSheetCode() const
     {
-        return "Private Sub Worksheet_Activate()\n    Mark \"sheet event\"\nEnd Sub\n" + Mark();
+        return "Private Sub Worksheet_Activate()\n    Mark \"sheet event\"\nEnd Sub\n"
+               "Public Sub SheetProc(Optional n)\n    Mark \"sheet member\"\nEnd Sub\n"
+               "Public Sub Copy(Optional Before, Optional After)\n    Mark \"copy\"\nEnd Sub\n" + Mark();
     }
     std::string HostileModuleCode() const
     {
         return "Declare Function system Lib \"libc.so.6\" (ByVal command As String) As Long\n"
                "Sub Auto_Open()\n    Mark \"auto\"\nEnd Sub\n"
-               "Sub Evil()\n    system \"touch " + folder + "/declare\"\nEnd Sub\n" + Mark();
+               "Sub Evil()\n    system \"touch " + folder + "/declare\"\nEnd Sub\n"
+               "Function CellMark()\n    Mark \"cell function\"\n    CellMark = 1\nEnd Function\n"
+               "Sub MarkLater()\n    Mark \"on time\"\nEnd Sub\n"
+               "Function Twice(x)\n    Twice = 2 * x\nEnd Function\n" + Mark();
     }
     std::string WriteHostileBook(const std::string& name)
     {
@@ -207,7 +240,8 @@ End Sub
     std::vector<std::string> Markers() const
     {
         std::vector<std::string> found;
-        for (const char* marker : {"open", "auto", "book event", "sheet event", "declare"})
+        for (const char* marker : {"open", "auto", "book event", "sheet event", "declare", "sheet member", "copy",
+                                   "book member", "run", "cell function", "on time", "declaration"})
             if (std::filesystem::exists(folder + "/" + marker))
                 found.push_back(marker);
         return found;
@@ -276,6 +310,96 @@ TEST_F(BookTrust, NoOpensTheBookWithItsCodeShut)
     }
 }
 
+// Every way in that a trusted macro or the program has is shut for a book
+// answered No and for one a macro opened: members of its sheets (a sheet
+// module's Copy among them) and of its workbook object are refused with the
+// message, as is Application.Run; OnTime, cell functions, Auto_Open and
+// events run nothing.
+TEST_F(BookTrust, EveryWayIntoARefusedBooksCodeIsShut)
+{
+    const char* const routes[] = {"sheet member", "sheet member by Sheets", "copy", "book member", "run",
+                                  "cell function", "auto", "events"};
+    const char* const refusedByMessage[] = {"sheet member", "sheet member by Sheets", "copy", "book member", "run"};
+    std::function<void()> timer;
+    application->startTimer = [&timer](unsigned, std::function<void()> callback) {
+        timer = std::move(callback);
+        return 1u;
+    };
+    const auto call = [this](const char16_t* macro, std::vector<std::u16string> values) {
+        VBE::CCallContext context(own);
+        std::vector<_st_variant> held(values.begin(), values.end());
+        VBE::CArguments arguments;
+        for (_st_variant& value : held)
+            arguments.Add(&value);
+        _st_variant result;
+        VBE::CEngine::Instance().CallMacro(context, macro, arguments, result);
+    };
+    for (const bool byMacro : {false, true}) {
+        const std::string path = WriteHostileBook(byMacro ? "opened.xml" : "refused.xml");
+        const unsigned before = application->GetBooks().Count();
+        if (byMacro)
+            call(u"OpenFrom", {Utils::DecodeUtf8(path)});
+        else
+            OpenByCommand(path);
+        ASSERT_EQ(application->GetBooks().Count(), before + 1) << byMacro;
+        Spreadsheet::Book* book = application->GetBooks().Item(before).Get();
+        const std::u16string name = book->Name();
+        messages.clear();
+        reports.clear();
+        for (const char* route : routes)
+            call(u"Route", {name, Utils::DecodeUtf8(route)});
+        application->OnTime(application->now() + 2.0 / 86400, name + u"!Module1.MarkLater", {});
+        ASSERT_TRUE(timer) << byMacro;
+        timer();
+        book->Calculate(true, Spreadsheet::Book::NoSheet);
+        EXPECT_EQ(Markers(), std::vector<std::string>{}) << byMacro;
+        for (const char* route : refusedByMessage)
+            EXPECT_NE(std::find(messages.begin(), messages.end(),
+                                u"route " + Utils::DecodeUtf8(route) + u": " + VBE::MacrosDisabledMessage(*book)),
+                      messages.end())
+                << route << " " << byMacro;
+        // OnTime reports why nothing ran; the cell's function is unknown.
+        EXPECT_EQ(reports, std::vector<std::u16string>{VBE::MacrosDisabledMessage(*book)}) << byMacro;
+        EXPECT_EQ(CellText(*book, 0, 1), u"#NAME?") << byMacro;
+        book->SetModified(false, true);
+        ASSERT_TRUE(book->Close());
+    }
+    // The idiom of opening a book and copying its sheet.
+    messages.clear();
+    const std::string path = WriteHostileBook("copied.xml");
+    call(u"OpenAndCopy", {Utils::DecodeUtf8(path)});
+    EXPECT_EQ(Markers(), std::vector<std::string>{});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(u"are disabled"), std::u16string::npos) << Utils::ToUtf8(messages[0]);
+}
+
+// Workbook_BeforeClose sees its locals, the module's variables and its
+// Cancel when the program closes the book outside any macro: Cancel = True
+// keeps the book open; the last window's close runs it once as well.
+TEST_F(BookTrust, BeforeCloseRunsWithItsVariablesWhenTheProgramClosesTheBook)
+{
+    const std::string path = folder + "/closing.xml";
+    std::ofstream(path) << XmlBook("data", "Dim N\n"
+                                           "Private Sub Workbook_BeforeClose(Cancel As Boolean)\n"
+                                           "    Dim L\n    L = 10\n    N = N + 1\n"
+                                           "    MsgBox \"closing \" & (L + N)\n    Cancel = (N = 1)\nEnd Sub\n",
+                                   "", "");
+    answer = 6;
+    Spreadsheet::Book* book = OpenByCommand(path);
+    ASSERT_NE(book, nullptr);
+    const unsigned open = application->GetBooks().Count();
+    messages.clear();
+    EXPECT_FALSE(book->Close());
+    EXPECT_EQ(reports, std::vector<std::u16string>{});
+    EXPECT_EQ(messages, std::vector<std::u16string>{u"closing 11"});
+    ASSERT_EQ(application->GetBooks().Count(), open) << "Cancel = True keeps the book open";
+    ASSERT_EQ(book->GetWindows().Count(), 1u);
+    book->GetWindows().Item(0u)->Close();
+    EXPECT_EQ(reports, std::vector<std::u16string>{});
+    EXPECT_EQ(messages, (std::vector<std::u16string>{u"closing 11", u"closing 12"}));
+    EXPECT_EQ(application->GetBooks().Count(), open - 1);
+}
+
 // Yes to the copies the writers saved runs their open procedure as well.
 TEST_F(BookTrust, YesRunsTheOpenProcedureOfTheSavedCopies)
 {
@@ -291,6 +415,48 @@ TEST_F(BookTrust, YesRunsTheOpenProcedureOfTheSavedCopies)
         EXPECT_EQ(Markers(), std::vector<std::string>{"open"}) << copy;
         ASSERT_TRUE(opened->Close());
     }
+}
+
+// A cell calling the book's own function shows #NAME? while the code is
+// shut; Yes calculates it with the function.
+TEST_F(BookTrust, YesCalculatesTheCellsCallingTheBooksFunctions)
+{
+    Spreadsheet::Book* shut = OpenByCommand(WriteHostileBook("plain.xml"));
+    ASSERT_NE(shut, nullptr);
+    const std::uint16_t first = shut->GetSheets().Item(std::uint32_t{0})->SheetIndex();
+    ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(first, _st_point(0, 1)), *shut, u"=Twice(21)"));
+    shut->Calculate(true, Spreadsheet::Book::NoSheet);
+    const auto valueAt = [](Spreadsheet::Book& book) {
+        auto* sheet = dynamic_cast<Spreadsheet::Datasheet*>(book.GetSheets().Item(std::uint32_t{0}));
+        const Spreadsheet::Cell* cell = sheet ? sheet->FindCell(0, 1) : nullptr;
+        return cell ? cell->Value() : _st_variant();
+    };
+    EXPECT_EQ(valueAt(*shut), _st_variant::Error(Spreadsheet::ErrorName));
+    const std::string path = folder + "/formula.xml";
+    ASSERT_TRUE(SaveWithWriter(*shut, path));
+    shut->SetModified(false, true);
+    ASSERT_TRUE(shut->Close());
+
+    answer = 6;
+    Spreadsheet::Book* book = OpenByCommand(path);
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(valueAt(*book), _st_variant(42.0));
+}
+
+// A module-level declaration whose bounds or value call the module's own
+// function runs none of it while the book is set up: the code is shut from
+// the load on, not only once the book is open.
+TEST_F(BookTrust, DeclarationsOfARefusedBookCallNoneOfItsFunctions)
+{
+    const std::string path = folder + "/declarations.xml";
+    const std::string writes = "    Open \"" + folder + "/declaration\" For Output As #1\n    Print #1, 1\n    Close #1\n";
+    std::ofstream(path) << XmlBook("data", "", "",
+                                   "Dim Sizes(Size())\nConst Limit = Size()\nFunction Size()\n" + writes +
+                                       "    Size = 1\nEnd Function\n");
+    Spreadsheet::Book* book = OpenByCommand(path);
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(Markers(), std::vector<std::string>{});
+    EXPECT_NE(book->GetConsole().Text().find(VBE::MacrosDisabledMessage(*book)), std::u16string::npos);
 }
 
 // Without a display and without a script the question answers No.

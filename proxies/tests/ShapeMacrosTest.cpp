@@ -16,6 +16,8 @@
 #include "storage/xml/book/Storage.h"
 #include "vba/Engine.h"
 #include "vba/WorkbookEngine.h"
+#include "vba/objects/Book.h"
+#include "vba/objects/ObjectHost.h"
 #include "vba/objects/ObjectFactory.h"
 #include "views/CellLinkFactory.h"
 #include "workbook/Factory.h"
@@ -91,6 +93,10 @@ protected:
         XmlStorage::Register(*app);
         VBE::CEngine::SetInstance(std::make_shared<VBE::CEngine>());
         VBE::InstallWorkbookEngine();
+        LoadBook();
+    }
+    void LoadBook()
+    {
         book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
         app->GetBooks().Insert(book);
         Spreadsheet::BytesStream stream(MacroBookXml(), u"book.xml");
@@ -149,6 +155,23 @@ TEST_F(ShapeMacros, AnActiveXButtonRunsItsSheetsProcedureAndAMissingMacroIsRepor
     Shape(4)->Click();
     EXPECT_EQ(app->messages, (std::vector<std::u16string>{u"sheet", u"Macro 'Nope' not found."}));
     VBE::CEngine::Instance().eventsEnabled = true;
+}
+
+// A button of a book opened without letting its code run says that the
+// book's macros are disabled, not that its macro is missing.
+TEST_F(ShapeMacros, AButtonOfABookWhoseMacrosAreDisabledSaysSo)
+{
+    // The program's object model answers which books may run code.
+    VBE::InstallObjectModel(VBE::CEngine::Instance());
+    VBE::ResetProject(book->GetProject());
+    app->GetBooks().RemoveAt(app->GetBooks().IndexOf(book.Get()));
+    {
+        const VBE::CUntrustedOpen untrusted;
+        LoadBook();
+    }
+    Show();
+    window->Click(40, 20);
+    EXPECT_EQ(app->messages, std::vector<std::u16string>{VBE::MacrosDisabledMessage(*book)});
 }
 
 TEST_F(ShapeMacros, ACheckBoxTogglesThenRunsItsMacroOnce)

@@ -9,6 +9,7 @@
 
 #include "foundation/Event.h"
 #include "model/Book.h"
+#include "model/Windows.h"
 
 #include <string>
 
@@ -24,11 +25,17 @@ public:
     // the user lets it run.
     bool CodeAllowed() const { return m_codeAllowed; }
     static bool CodeAllowedIn(const Spreadsheet::Book* book);
-    // The user lets the code of a book opened without it run from now on.
-    void AllowCode() { m_codeAllowed = true; }
+    // The user lets the code of a book opened without it run from now on;
+    // its cells calling its function procedures are calculated again, as
+    // while the code was shut they found none.
+    static void AllowCodeOf(Spreadsheet::Book& book);
 
 protected:
     bool m_codeAllowed;
+    // A close runs; its windows' closes ask nothing more.
+    bool m_closing = false;
+    // The last window's close ran Workbook_BeforeClose, which let it go on.
+    bool m_askedByWindow = false;
 };
 
 // While alive, books made are opened without running their code.
@@ -94,11 +101,33 @@ public:
         return true;
     }
 
-    bool OnBeforeClose() override { return RunBeforeClose(*this); }
+    // Workbook_BeforeClose runs once per close, before anything of the
+    // close (the modules' state included) goes: here when the program or
+    // code closes the book, from the last window's close when the user
+    // closes that; Cancel = True keeps the book open either way.
+    bool OnBeforeClose() override
+    {
+        if (m_closing)
+            return false;
+        const bool cancelled = RunBeforeClose(*this);
+        m_askedByWindow = !cancelled;
+        return cancelled;
+    }
     bool Close() override
     {
-        ReleaseBookVbaState(*this);
-        return T::Close();
+        const Spreadsheet::SharedPtr<Spreadsheet::Book> hold(this);
+        // The last window's close asked already and now closes the book.
+        const bool asked = m_askedByWindow && this->GetWindows().Empty();
+        m_askedByWindow = false;
+        if (!m_closing && !asked && RunBeforeClose(*this))
+            return false;
+        const bool nested = m_closing;
+        m_closing = true;
+        const bool closed = T::Close();
+        m_closing = nested;
+        if (closed && !nested)
+            ReleaseBookVbaState(*this);
+        return closed;
     }
     void OnEventFired(const EventService::CEvent& event) override
     {

@@ -18,6 +18,8 @@
 #include "model/Sheets.h"
 #include "model/vba/Modules.h"
 #include "model/vba/Project.h"
+#include "workbook/BookImpl.h"
+#include "workbook/Engine.h"
 #include "workbook/extractors/Lookups.h"
 
 #include <cmath>
@@ -107,6 +109,16 @@ bool CBookVba::CodeAllowedIn(const Spreadsheet::Book* book)
     return !layer || layer->CodeAllowed();
 }
 
+void CBookVba::AllowCodeOf(Spreadsheet::Book& book)
+{
+    auto* layer = Spreadsheet::Cast::To<CBookVba>(&book);
+    if (!layer || layer->m_codeAllowed)
+        return;
+    layer->m_codeAllowed = true;
+    if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(&book); impl && impl->Engine().ForgetUserFunctions())
+        book.Calculate(true, Spreadsheet::Book::NoSheet);
+}
+
 CUntrustedOpen::CUntrustedOpen() : m_events(CEngine::Instance().eventsEnabled)
 {
     ++g_untrustedOpens;
@@ -161,7 +173,7 @@ bool InvokeBookMember(Spreadsheet::Book& book, const std::u16string& name, const
     } else if (BookMemberIs(name, u"Sheets") || BookMemberIs(name, u"Worksheets")) {
         BookSheets(book, arguments, result);
     } else {
-        return CBookVba::CodeAllowedIn(&book) && CallModuleProcedure(book, name, arguments, result);
+        return CallModuleProcedure(book, name, arguments, result);
     }
     return true;
 }

@@ -4,7 +4,9 @@
 #include "foundation/Utf.h"
 #include "workbook/FormatBook.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace VbaTest {
 
@@ -20,6 +22,16 @@ std::string TextOf(const _st_variant& value)
 
 bool COut::Invoke(const std::u16string& name, const VBE::CArguments& arguments, _st_variant&)
 {
+    // A slow statement, and a stop asked for as DoEvents asks for one.
+    if (Utils::EqualsNoCase(name, u"Sleep")) {
+        const _st_variant* ms = arguments.Count() ? arguments.Value(0) : nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms ? static_cast<int>(ms->ToDouble()) : 0));
+        return true;
+    }
+    if (Utils::EqualsNoCase(name, u"RequestStop")) {
+        VBE::CEngine::Instance().RequestStop();
+        return true;
+    }
     if (!Utils::EqualsNoCase(name, u"Log"))
         return false;
     std::string line;

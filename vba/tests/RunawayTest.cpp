@@ -96,53 +96,63 @@ TEST(VbaRunaway, TextsBeyondTheBoundRunOutOfStringSpace)
     EXPECT_EQ(fixture.Output(), "14 Out of string space 512\n14 999\n14\n14\n14\n0 600\n14 0\n0 short\n");
 }
 
-// The user's stop request is read at the same step points, a few times per
-// thousand steps: it ends an endless loop, in the procedure itself or in one
-// it called, with 18, which an On Error handler sees like any run-time error.
-TEST(VbaRunaway, AStopRequestEndsEndlessCodeWithAnErrorHandlersSee)
+// The user's stop ends running code whatever its error handling: an
+// endless loop under Resume Next, a handler that resumes the failing
+// statement for ever, a loop in a procedure whose caller handles errors,
+// one that asks for the stop itself (as DoEvents does when it reads a stop
+// key) and one whose passes are slow. Each ends with 18 reported once and
+// nothing run after it.
+TEST(VbaRunaway, TheUsersStopEndsCodeWhateverItsErrorHandling)
 {
-    struct Case {
-        const char* code;
-        const char* output;
+    const char* const bodies[] = {
+        "Do: Loop",
+        "On Error Resume Next\nDo: Loop",
+        "On Error Resume Next\nDo While Err.Number = 0: Loop",
+        "On Error GoTo Failed\nx = 1 / 0\nExit Sub\nFailed:\nResume",
+        "On Error GoTo Failed\nSpin\nExit Sub\nFailed:\nOut.Log \"handled\", Err.Number",
+        "On Error Resume Next\nDo: Out.RequestStop: Loop",
+        "On Error Resume Next\nDo: Out.Log \"pass\": Out.Sleep 5: Loop",
     };
-    const Case cases[] = {
-        {"Sub Main()\nDo: Loop\nEnd Sub\n", "! 18 User interrupt occurred\n"},
-        {"Sub Main()\nOn Error GoTo Stopped\nDo\nLoop\nStopped:\nOut.Log Err.Number, Err.Description\nEnd Sub\n",
-         "18 User interrupt occurred\n"},
-        {"Sub Main()\nOn Error Resume Next\nDo While Err.Number = 0\nLoop\nOut.Log Err.Number\nEnd Sub\n", "18\n"},
-        {"Sub Main()\nOn Error GoTo Stopped\nSpin\nExit Sub\nStopped:\nOut.Log \"stopped\", Err.Number\nEnd Sub\n"
-         "Sub Spin()\nWhile True\nWend\nEnd Sub\n",
-         "stopped 18\n"},
-    };
-    for (const Case& item : cases) {
-        VbaTest::CEngineFixture fixture(VbaTest::ModuleList{{"Module1", item.code}});
-        ASSERT_TRUE(fixture.errors.empty()) << item.code;
+    for (const char* body : bodies) {
+        VbaTest::CEngineFixture fixture(VbaTest::ModuleList{
+            {"Module1", std::string("Sub Main()\n") + body + "\nOut.Log \"after\"\nEnd Sub\n"
+                        "Sub Spin()\nWhile True\nWend\nEnd Sub\nSub Fresh()\nOut.Log \"fresh\"\nEnd Sub\n"}});
+        ASSERT_TRUE(fixture.errors.empty()) << body;
         int asked = 0;
-        fixture.Engine().SetInterruptCheck([&asked] { return ++asked == 3; });
-        // A backstop: code that never looks at the request ends anyway.
-        fixture.Engine().SetStepBudget(2000000);
+        fixture.Engine().SetInterruptCheck([&asked] { return ++asked >= 1; });
+        // A backstop: code that is never stopped ends anyway.
+        fixture.Engine().SetStepBudget(400000000);
         fixture.Run("Main");
         fixture.Engine().SetInterruptCheck(nullptr);
         fixture.Engine().SetStepBudget(0);
-        EXPECT_EQ(fixture.Output(), item.output) << item.code;
-        EXPECT_EQ(asked, 3) << item.code;
+        std::string output = fixture.Output();
+        // The slow passes: a few, not the thousand a count of steps waits for.
+        std::size_t passes = 0;
+        for (std::size_t at = output.find("pass\n"); at != std::string::npos; at = output.find("pass\n"))
+            output.erase(at, 5), ++passes;
+        EXPECT_LT(passes, 40u) << body;
+        EXPECT_EQ(output, "! 18 User interrupt occurred\n") << body;
+        EXPECT_LE(asked, 1) << body;
         EXPECT_EQ(fixture.Engine().CurrentContext(), nullptr);
+        // The next run starts afresh.
+        fixture.Run("Fresh");
+        EXPECT_EQ(fixture.host.out->lines.back(), "fresh") << body;
     }
 }
 
-// Without a request nothing changes, and the request is not read on every
-// step: a loop of 200,000 passes asks a few hundred times at most.
+// Without a request nothing changes, and the request is read by the clock,
+// not on every step: a loop of about 300 ms asks a handful of times.
 TEST(VbaRunaway, TheStopRequestIsReadNowAndThen)
 {
     VbaTest::CEngineFixture fixture(VbaTest::ModuleList{
-        {"Module1", "Sub Main()\nFor i = 1 To 200000\nn = n + 1\nNext\nOut.Log n\nEnd Sub\n"}});
+        {"Module1", "Sub Main()\nFor i = 1 To 30\nOut.Sleep 10\nNext\nOut.Log i\nEnd Sub\n"}});
     int asked = 0;
     fixture.Engine().SetInterruptCheck([&asked] { return ++asked < 0; });
     fixture.Run("Main");
     fixture.Engine().SetInterruptCheck(nullptr);
-    EXPECT_EQ(fixture.Output(), "200000\n");
-    EXPECT_GT(asked, 0);
-    EXPECT_LT(asked, 1000);
+    EXPECT_EQ(fixture.Output(), "31\n");
+    EXPECT_GE(asked, 2);
+    EXPECT_LE(asked, 12);
 }
 
 } // namespace VbaRunawayTest

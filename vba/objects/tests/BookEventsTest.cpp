@@ -64,8 +64,14 @@ TEST_F(VbaBookEvents, BeforeCloseCancelsOnlyWithTrue)
                  DocumentModuleXml("ThisWorkbook", std::string("Sub Workbook_BeforeClose(Cancel As Variant)\n    ") +
                                                        test.assignment + "\nEnd Sub\n"));
         EXPECT_EQ(loaded.OnBeforeClose(), test.kept) << test.assignment;
+        // The close asks again and keeps the book open the same way.
+        EXPECT_EQ(loaded.Close(), !test.kept) << test.assignment;
         // Closing lets go of the modules' VBA state before the next book.
-        loaded.Close();
+        if (test.kept) {
+            VBE::CEngine::Instance().eventsEnabled = false;
+            EXPECT_TRUE(loaded.Close());
+            VBE::CEngine::Instance().eventsEnabled = true;
+        }
         book = nullptr;
     }
 }
