@@ -31,7 +31,7 @@ TEST(VbaTextBuilding, AppendsOfComputedPiecesTakeLinearTime)
         // Linear work takes seconds under the sanitizers, quadratic work
         // many minutes.
         alarm(90);
-        VbaTest::CEngineFixture fixture({{"Module1", Appends}});
+        VbaTest::CEngineFixture fixture(VbaTest::ModuleList{{"Module1", Appends}});
         fixture.Run("Main");
         const std::string output = fixture.Output();
         std::fputs(output.c_str(), stderr);
