@@ -46,7 +46,8 @@ void Axis(CXlsmStgLoader& loader, const Xml::CElement& element, Spreadsheet::Cha
 
 // The val attribute read as a 32-bit integer the lenient way.
 int32_t Value(const Xml::CElement& element);
-// The val attribute as a Boolean: true for "1" and "true".
+// The val attribute as a Boolean: true for "1" and "true", and true when
+// the element has no val.
 bool Flag(const Xml::CElement& element);
 // The val attribute equals the text, ignoring case.
 bool ValueIs(const Xml::CElement& element, std::string_view text);

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -261,7 +263,10 @@ int32_t Load::Charts::Value(const CElement& element)
 
 bool Load::Charts::Flag(const CElement& element)
 {
-    return Xml::ToBool(element.AttributeOr(Xml::NoNs, "val"), false);
+    // A chart Boolean element without val means true: writers leave the
+    // attribute out to switch the flag on, as in <c:varyColors/>.
+    const std::optional<std::string> value = element.Attribute(Xml::NoNs, "val");
+    return !value || Xml::ToBool(*value, false);
 }
 
 bool Load::Charts::ValueIs(const CElement& element, std::string_view text)

@@ -635,4 +635,70 @@ TEST_F(XlsxCharts, TheChartSeedReachesEveryChartReader)
     EXPECT_EQ(pie.GetSeries().Item(0u)->Points().Item(2u)->explosion, 10);
 }
 
+// A chart Boolean element without val is true, as openpyxl reads it; an
+// explicit val keeps its meaning. The chart seed is edited byte for byte.
+TEST_F(XlsxCharts, FlagElementsWithoutValAreTrue)
+{
+    auto source = ReadPackageEntries(ReadFile(Utils::DecodeUtf8(std::string(XLSX_FUZZ_CORPUS) + "/openpyxl-charts.xlsx")));
+    auto edit = [&source](const std::string& part, const std::string& from, const std::string& to) {
+        std::string& text = source[part];
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << part << " " << from;
+        text.replace(at, from.size(), to);
+    };
+    edit("xl/charts/chart3.xml", "<varyColors val=\"1\"/>", "<varyColors/>");
+    edit("xl/charts/chart3.xml", "<showPercent val=\"1\"/>", "<showPercent/>");
+    edit("xl/charts/chart3.xml", "<c15:showDataLabelsRange val=\"1\"/>", "<c15:showDataLabelsRange/>");
+    edit("xl/charts/chart4.xml", "<rAngAx val=\"1\"/>", "<rAngAx/>");
+    edit("xl/charts/chart4.xml", "<varyColors val=\"1\"/>", "<varyColors val=\"false\"/>");
+    auto book = LoadEntries(Entries(source.begin(), source.end()));
+    ASSERT_TRUE(book && messages->empty());
+    Spreadsheet::ShapeList& shapes = book->GetSheets().Item(uint32_t{0})->GetShapes();
+    ASSERT_EQ(shapes.Count(), 5u);
+
+    auto& pieArea = dynamic_cast<C::Area&>(*shapes.Item(2u));
+    const C::Chart& pie = *pieArea.GetPlot().Item(0u);
+    EXPECT_TRUE(pie.varyColors);
+    ASSERT_EQ(pie.GetSeries().Count(), 2u);
+    ASSERT_NE(pie.GetSeries().Item(1u)->Labels(), nullptr);
+    EXPECT_EQ(pie.GetSeries().Item(1u)->Labels()->flags, 16u | 4u | 0x80u);
+
+    auto& pie3DArea = dynamic_cast<C::Area&>(*shapes.Item(3u));
+    EXPECT_FALSE(pie3DArea.GetPlot().Item(0u)->varyColors);
+    EXPECT_FALSE(pie3DArea.roundedCorners);
+    ASSERT_NE(pie3DArea.GetView3D(), nullptr);
+    EXPECT_TRUE(pie3DArea.GetView3D()->rightAngleAxes);
+
+    // Every flag the chart reader takes, empty and then with each spelling.
+    for (const auto& spelling : std::vector<std::pair<std::string, bool>>{
+             {"", true}, {" val=\"0\"", false}, {" val=\"1\"", true}, {" val=\"false\"", false},
+             {" val=\"true\"", true}}) {
+        const std::string& val = spelling.first;
+        const bool expected = spelling.second;
+        SCOPED_TRACE(val);
+        auto flag = [&val](const std::string& name, const std::string& prefix = "c") {
+            return "<" + prefix + ":" + name + val + "/>";
+        };
+        C::Area& area = LoadArea(ChartSpace(
+            "<c:title>" + flag("overlay") + "</c:title><c:legend>" + flag("overlay") + "</c:legend>" +
+                BarPlot("<c:ser><c:idx val=\"0\"/><c:dLbls>" + flag("showVal") + flag("showLegendKey") +
+                            "<c:extLst><c:ext uri=\"x\">" + flag("showDataLabelsRange", "c15") +
+                            "</c:ext></c:extLst></c:dLbls></c:ser>" + flag("varyColors"),
+                        flag("delete")) +
+                "<c:view3D>" + flag("rAngAx") + "</c:view3D>",
+            flag("roundedCorners")));
+        EXPECT_EQ(area.GetTitle().overlay, expected);
+        EXPECT_EQ(area.GetLegend().overlay, expected);
+        EXPECT_EQ(area.roundedCorners, expected);
+        ASSERT_NE(area.GetView3D(), nullptr);
+        EXPECT_EQ(area.GetView3D()->rightAngleAxes, expected);
+        const C::Chart& group = *area.GetPlot().Item(0u);
+        EXPECT_EQ(group.varyColors, expected);
+        EXPECT_EQ(group.CategoryAxis()->deleted, expected);
+        EXPECT_FALSE(group.ValueAxis()->deleted);
+        ASSERT_NE(group.GetSeries().Item(0u)->Labels(), nullptr);
+        EXPECT_EQ(group.GetSeries().Item(0u)->Labels()->flags, expected ? 64u | 8u | 0x80u : 0u);
+    }
+}
+
 } // namespace XlsxTest
