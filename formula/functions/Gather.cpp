@@ -136,7 +136,7 @@ bool ForEachPosition(CCallContext& c, const _st_ref& area, CFunctionRef<bool(int
     return true;
 }
 
-bool VisitArgument(CCallContext& c, uint32_t index, uint16_t functionId, ValueFilter filter)
+bool VisitArgument(CCallContext& c, uint32_t index, uint16_t functionId, ValueFilter filter, bool offerDirectErrors)
 {
     const _st_variant& argument = ArgumentAt(c, index);
     // Several areas (a union, or a name standing for one) area by area.
@@ -167,7 +167,8 @@ bool VisitArgument(CCallContext& c, uint32_t index, uint16_t functionId, ValueFi
                 if (c.ResultIsError())
                     return false;
                 if (value.GetRef() == nullptr && value.GetArray() == nullptr)
-                    return value.IsError() ? (*c.result = value, false) : filter(value, EValueOrigin::Direct);
+                    return value.IsError() && !offerDirectErrors ? (*c.result = value, false)
+                                                                 : filter(value, EValueOrigin::Direct);
             }
             c.SetError(Spreadsheet::ErrorRef);
             return false;
@@ -180,7 +181,7 @@ bool VisitArgument(CCallContext& c, uint32_t index, uint16_t functionId, ValueFi
                 return false;
         return true;
     }
-    if (argument.IsError()) {
+    if (argument.IsError() && !offerDirectErrors) {
         *c.result = argument;
         return false;
     }

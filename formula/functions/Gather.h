@@ -49,9 +49,12 @@ bool ForEachPosition(CCallContext& c, const _st_ref& area, CFunctionRef<bool(int
 // Offers every value the argument holds: the non-empty cells of an area row
 // by row (hidden rows and columns and SUBTOTAL cells passed over inside
 // SUBTOTAL), array elements row by row, or the value itself. An error given
-// directly becomes the result and ends the visit with false. Returns false
-// when the filter stopped the visit or the calculation must stop.
-bool VisitArgument(CCallContext& c, uint32_t index, uint16_t functionId, ValueFilter filter);
+// directly (or by a name standing for it) becomes the result and ends the
+// visit with false, unless offerDirectErrors hands it to the filter as any
+// other value. Returns false when the filter stopped the visit or the
+// calculation must stop.
+bool VisitArgument(CCallContext& c, uint32_t index, uint16_t functionId, ValueFilter filter,
+                   bool offerDirectErrors = false);
 
 // One value of the number lists of SUM, AVERAGE, MAX, COUNT and their kin.
 // Numbers and dates count wherever they stand; text, Booleans and blanks in

@@ -319,16 +319,21 @@ bool CountsAsNumber(CCallContext& c, const _st_variant& v, EValueOrigin origin)
     return ListNumber(c, v, origin, x) == EListNumber::Number;
 }
 
+// An error given directly is no failure of the count: COUNT passes over it
+// and COUNTA counts it, as they do an error in a cell.
 uint8_t CountBy(CCallContext& c, bool anyValue)
 {
     uint32_t count = 0;
     for (uint32_t i = 0; i < c.ArgumentCount(); ++i) {
-        const bool go = VisitArgument(c, i, kAnyFunction, [&](const _st_variant& v, EValueOrigin origin) {
-            // COUNTA counts the empty text a formula gives; only blanks are passed over.
-            if (anyValue ? !v.IsEmpty() : CountsAsNumber(c, v, origin))
-                ++count;
-            return true;
-        });
+        const bool go = VisitArgument(
+            c, i, kAnyFunction,
+            [&](const _st_variant& v, EValueOrigin origin) {
+                // COUNTA counts the empty text a formula gives; only blanks are passed over.
+                if (anyValue ? !v.IsEmpty() : CountsAsNumber(c, v, origin))
+                    ++count;
+                return true;
+            },
+            true);
         if (!go || c.ResultIsError())
             return 0;
     }

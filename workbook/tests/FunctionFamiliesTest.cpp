@@ -10,6 +10,8 @@
 #include "foundation/ErrorCode.h"
 #include "foundation/Utf.h"
 #include "model/Datasheet.h"
+#include "model/Factory.h"
+#include "model/Names.h"
 
 #include <cmath>
 #include <cstdio>
@@ -201,7 +203,11 @@ protected:
     {
         const auto found = ReferenceFamilies().find(family);
         ASSERT_NE(found, ReferenceFamilies().end()) << family << ": not in the reference fixture";
-        const std::vector<CFamilyCase>& cases = found->second;
+        CheckCases(found->second);
+    }
+
+    void CheckCases(const std::vector<CFamilyCase>& cases)
+    {
         for (size_t i = 0; i < cases.size(); ++i)
             data.GetCell(static_cast<int32_t>(i) + 100, 25, true)->SetFormula(Utils::DecodeUtf8(cases[i].formula));
         book->Calculate(false, Spreadsheet::Book::NoSheet);
@@ -242,6 +248,19 @@ TEST_F(FunctionFamilies, RoundingFunctionsReadTextAsNumbers)
 }
 TEST_F(FunctionFamilies, CharactersOfTheCodePage) { CheckFamily("CharactersOfTheCodePage"); }
 TEST_F(FunctionFamilies, NumbersWrittenAsTextArguments) { CheckFamily("NumbersWrittenAsTextArguments"); }
+TEST_F(FunctionFamilies, ErrorsGivenDirectlyToCounts) { CheckFamily("ErrorsGivenDirectlyToCounts"); }
+// A name standing for an error is given directly as well; gnumeric and
+// LibreOffice give these for a book with the name Bad defined as #N/A.
+TEST_F(FunctionFamilies, ErrorNamesGivenToCounts)
+{
+    auto name = Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(
+        app->GetFactory().CreateDefinedName(book->NewNameId()));
+    name->SetName(u"Bad");
+    book->GetNames().Add(name);
+    name->SetFormula(u"=#N/A");
+    CheckCases(
+        {{"=COUNT(Bad,1)", "n:1"}, {"=COUNT(Bad)", "n:0"}, {"=COUNTA(Bad,1)", "n:2"}, {"=SUM(Bad,1)", "e:#N/A"}});
+}
 TEST_F(FunctionFamilies, CashFlowsWithLogicalsAndBlanks) { CheckFamily("CashFlowsWithLogicalsAndBlanks"); }
 
 // A book of the 1904 date system reads every date written as text in that

@@ -145,6 +145,13 @@ FAMILIES = [
         "=SUM(A3:A4,\"1\")", "=COUNT(A1:A4,\"1\",\"a\")", "=STDEV(\"1\",\"3\")", "=VAR(\"1\",\"3\")",
         "=LARGE({\"5\",1},1)",
     ]),
+    ("ErrorsGivenDirectlyToCounts", [
+        "=COUNT(#N/A,1)", "=COUNT(1,#N/A)", "=COUNT(1/0,1,2)", "=COUNT(NA())", "=COUNT(#N/A,#DIV/0!)",
+        "=COUNT(H1:H5,#DIV/0!)", "=COUNT(A6,1)", "=COUNT(IF(TRUE,#N/A),1)", "=COUNTA(#N/A,1)", "=COUNTA(1/0,1)",
+        "=COUNTA(NA())", "=COUNTA(#VALUE!,\"\",TRUE)", "=COUNTA(A6,#N/A)", "=COUNTA(H1:H5,#REF!)",
+        "=SUM(#N/A,1)", "=SUM(A1:A2,1/0)", "=AVERAGEA(#N/A,1)", "=MAX(#N/A,1)", "=MIN(#N/A,1)",
+        "=STDEV(#N/A,1,2)", "=AND(#N/A,TRUE)", "=COUNTIF(#N/A,1)",
+    ]),
     ("CashFlowsWithLogicalsAndBlanks", [
         "=XIRR({-100,TRUE,110},{43831,44000,44197})", "=XNPV(0.1,{-100,TRUE,110},{43831,44000,44197})",
         "=XIRR(B1:B3,A1:A3)", "=XNPV(0.1,A1:A2,B1:B2)", "=XNPV(0.1,A1:A5,B1:B5)", "=XNPV(0.1,C3:C4,B1:B2)",
