@@ -159,7 +159,7 @@ void LoadSubstream(CContext& context, CComStreamWrapper& stream, Spreadsheet::Sh
         return;
     }
     CCellTableApplier cells(context, *datasheet);
-    ReadWorksheet(stream, worksheet, false, &cells);
+    ReadWorksheet(stream, worksheet, false, &cells, nullptr, &context.budget);
     CSheetLoader loader(context, worksheet, cells.Began());
     sheet->Accept(loader);
 }

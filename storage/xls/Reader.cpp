@@ -4,6 +4,8 @@
 #include "storage/xls/Exceptions.h"
 #include "storage/xls/RecordLoader.h"
 
+#include "workbook/LoadBudget.h"
+
 namespace Xls::Load {
 
 std::uint16_t CReader::PeekIdSlow()
@@ -21,6 +23,18 @@ bool CReader::Peek(std::uint16_t id)
 void CReader::ThrowInvalid(std::uint16_t expected, std::uint32_t position) const
 {
     throw Exceptions::CInvalidRecord(m_lastId, expected, position);
+}
+
+namespace {
+// The records of a sheet's hyperlinks, notes, drawing objects and
+// validations.
+constexpr std::uint16_t HLinkId = 0x01B8, NoteId = 0x001C, ObjId = 0x005D, DvId = 0x01BE;
+} // namespace
+
+void CReader::SpendObject(std::uint16_t id)
+{
+    if (m_objectBudget && (id == HLinkId || id == NoteId || id == ObjId || id == DvId))
+        m_objectBudget->SpendObjects(1);
 }
 
 void CReader::Load(const Records::Ptr& record)
@@ -134,6 +148,7 @@ bool CReader::Take(std::uint16_t id, bool optional)
             return false;
         ThrowInvalid(id, position);
     }
+    SpendObject(id);
     Load(Records::Ptr(new Records::CUnknown(id)));
     return true;
 }
@@ -147,6 +162,7 @@ Records::CRecord* CReader::TakeTyped(std::uint16_t id, bool optional)
             return nullptr;
         ThrowInvalid(id, position);
     }
+    SpendObject(id);
     Records::Ptr record = Records::Create(id);
     if (!record)
         record = Records::Ptr(new Records::CUnknown(id));

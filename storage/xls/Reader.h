@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <functional>
 
+namespace WbLib {
+class CLoadBudget;
+}
+
 namespace Xls::Records {
 class CSST;
 // A new object of the class that interprets records of this id, or null when
@@ -148,6 +152,10 @@ public:
     // keeps them in the record.
     CSharedTexts* SharedTexts() const { return m_sharedTexts; }
     void SetSharedTexts(CSharedTexts* texts) { m_sharedTexts = texts; }
+    // Where the sheet's hyperlinks, notes, drawing objects and validations
+    // are spent, one item each before its record is made (the load); null
+    // spends nothing.
+    void SetObjectBudget(WbLib::CLoadBudget* budget) { m_objectBudget = budget; }
     // Takes every record up to the one with that id (not taken); meeting
     // EOF (or id 0) first throws CRecordNotFound.
     void SkipUntil(std::uint16_t id);
@@ -164,6 +172,9 @@ private:
     // Reads the record's size and body, keeps the bytes after the fields it
     // interprets out, and appends it.
     void Load(const Records::Ptr& record);
+    // Spends the record about to be made when it is one of the sheet's
+    // objects.
+    void SpendObject(std::uint16_t id);
     // Reads the size and body into record (Load without keeping it).
     void ReadBody(Records::CRecord& record);
     [[noreturn]] void ThrowInvalid(std::uint16_t expected, std::uint32_t position) const;
@@ -177,6 +188,7 @@ private:
     CCellConsumer* m_cells = nullptr;
     CPassedFormulas* m_passedFormulas = nullptr;
     CSharedTexts* m_sharedTexts = nullptr;
+    WbLib::CLoadBudget* m_objectBudget = nullptr;
     // The id of the last record read, for the message of a missing one.
     std::uint16_t m_lastId = 0xFFFF;
 };

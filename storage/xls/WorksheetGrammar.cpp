@@ -612,12 +612,13 @@ void Worksheet(CReader& reader)
 namespace Xls::Load {
 
 void ReadWorksheet(CComStreamWrapper& stream, CSubstream& worksheet, bool passCellTable, CCellConsumer* cells,
-                   CPassedFormulas* passedFormulas)
+                   CPassedFormulas* passedFormulas, WbLib::CLoadBudget* objects)
 {
     CReader reader(worksheet, stream);
     reader.SetPassCellTable(passCellTable);
     reader.SetCellConsumer(cells);
     reader.SetPassedFormulas(passedFormulas);
+    reader.SetObjectBudget(objects);
     reader.TakeTyped(Records::Ids::Bof);
     Grammar::Worksheet(reader);
 }

@@ -30,9 +30,11 @@ namespace Xls::Load {
 // BOF and then the worksheet grammar, into the substream; with
 // passCellTable the cell table is read past and not kept, with cells its
 // records go to that consumer as they are read (when it begins them); a
-// passed-over table shows its Formula records to passedFormulas.
+// passed-over table shows its Formula records to passedFormulas; the
+// sheet's objects are spent against objects when it is given.
 void ReadWorksheet(CComStreamWrapper& stream, CSubstream& worksheet, bool passCellTable = false,
-                   CCellConsumer* cells = nullptr, CPassedFormulas* passedFormulas = nullptr);
+                   CCellConsumer* cells = nullptr, CPassedFormulas* passedFormulas = nullptr,
+                   WbLib::CLoadBudget* objects = nullptr);
 // A substream that is only copied (macro sheets, VBA module sheets): BOF and
 // every record up to its own EOF, embedded BOF ... EOF pairs included, none
 // of them typed, so each writes back the bytes read.

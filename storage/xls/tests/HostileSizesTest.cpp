@@ -163,4 +163,47 @@ TEST_F(XlsHostileSizes, WholeSheetRecordsLoadBoundedOrAreRefusedByTheBudget)
     }
 }
 
+// count records of that id, each with a few bytes of body (kept as read).
+Bytes XlsHostileRepeated(std::uint16_t id, int count)
+{
+    Bytes records;
+    for (int i = 0; i < count; ++i)
+        records = Join({records, Record(id, Words({0, 0, 0, 0}))});
+    return records;
+}
+
+// Hyperlinks, notes, drawing objects and validations are spent from the
+// cells' budget as their records are read: one number and the table's two
+// strings leave six of them under a budget of nine.
+TEST_F(XlsHostileSizes, HyperlinksNotesObjectsAndValidationsCountAgainstTheBudget)
+{
+    const Bytes number = XlsHostileNumber(0, 0, 1);
+    const auto links = [&](int count) { return Worksheet(number, {}, XlsHostileRepeated(0x01B8, count)); };
+    const auto notes = [&](int count) { return Worksheet(Join({number, XlsHostileRepeated(0x001C, count)})); };
+    const auto objects = [&](int count) { return Worksheet(Join({number, XlsHostileRepeated(0x005D, count)})); };
+    const auto validations = [&](int count) {
+        return Worksheet(number, {}, Join({Record(0x01B2, Bytes(18)), XlsHostileRepeated(0x01BE, count)}));
+    };
+    const std::u16string refused = u"The book makes more than 9 cells, shared strings, hyperlinks, comments, shapes "
+                                   u"and validations; it was not loaded.";
+    const struct {
+        const char* shape;
+        Bytes sheet;
+        std::u16string message;
+    } cases[] = {
+        {"six hyperlinks", links(6), u""},           {"seven hyperlinks", links(7), refused},
+        {"six notes", notes(6), u""},                {"seven notes", notes(7), refused},
+        {"six drawing objects", objects(6), u""},    {"seven drawing objects", objects(7), refused},
+        {"six validations", validations(6), u""},    {"seven validations", validations(7), refused},
+    };
+    WbLib::SetLoadItemBudget(9);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        Spreadsheet::SharedPtr<Spreadsheet::Book> book;
+        EXPECT_EQ(Load(Join({CBookParts().Globals(), c.sheet}), book), c.message);
+        if (c.message.empty())
+            EXPECT_EQ(FirstSheet(*book).FindCell(0, 0)->Value().ToString(), u"1");
+    }
+}
+
 } // namespace
