@@ -372,6 +372,73 @@ TEST_F(XlsxHostileSizes, CellsPastTheGridAreCountedInANote)
     EXPECT_EQ(Utils::ToUtf8(ConsoleOf(*book)).find("Sheet 'Sheet2'"), std::string::npos);
 }
 
+// Cells off the grid are left out as their row is read, and only they: the
+// row's cells on the grid load with their values, a cell without a reference
+// after one off the grid is off it too, and the load notes say how many
+// were left out.
+TEST_F(XlsxHostileSizes, CellsOffTheGridAreLeftOutAndTheRowsOtherCellsLoad)
+{
+    // Cells past the last column, as many as the grid has columns and more.
+    const auto past = [](int count) {
+        std::string cells;
+        for (int i = 0; i < count; ++i)
+            cells += "<c r=\"XFE1\"><v>9</v></c>";
+        return cells;
+    };
+    const struct {
+        const char* shape;
+        std::string rows;
+        std::vector<std::pair<std::string, std::string>> cells;  // reference, value
+        uint64_t leftOut;
+    } cases[] = {
+        {"cells past the last column among cells on the grid",
+         "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"XFE1\"><f>1+1</f><v>9</v></c>"
+         "<c r=\"B1\" t=\"inlineStr\"><is><t>two</t></is></c><c r=\"XFD1\"><v>3</v></c><c><v>9</v></c>"
+         "<c t=\"s\"><v>0</v></c><c r=\"C1\"><f>A1+1</f><v>2</v></c><c><v>4</v></c></row>",
+         {{"A1", "1"}, {"B1", "two"}, {"XFD1", "3"}, {"C1", "2"}, {"D1", "4"}},
+         3},
+        {"references in lower case, without letters or empty",
+         "<row r=\"2\"><c r=\"xfe2\"><v>9</v></c><c r=\"2\"><v>9</v></c><c r=\"\"><v>9</v></c>"
+         "<c r=\"$E2\"><v>5</v></c></row>",
+         {{"E2", "5"}},
+         3},
+        {"rows past the last row, with and without r",
+         "<row r=\"1048576\"><c r=\"A1048576\"><v>6</v></c></row><row><c r=\"A1\"><v>9</v></c><c><v>9</v></c></row>"
+         "<row r=\"1048577\"><c r=\"A1\"><v>9</v></c></row><row r=\"3\"><c r=\"A3\"><v>7</v></c></row>",
+         {{"A1048576", "6"}, {"A3", "7"}},
+         3},
+        {"16,384 cells past the last column, then cells with and without references",
+         "<row r=\"1\">" + past(16384) + "<c><v>9</v></c><c r=\"B1\"><v>2</v></c><c><v>3</v></c></row>",
+         {{"B1", "2"}, {"C1", "3"}},
+         16385},
+        {"20,000 cells past the last column, then cells with and without references",
+         "<row r=\"1\">" + past(20000) + "<c><v>9</v></c><c r=\"B1\"><v>2</v></c><c><v>3</v></c></row>",
+         {{"B1", "2"}, {"C1", "3"}},
+         20001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        messages->clear();
+        auto book = LoadEntries(OneSheetBook("<sheetData>" + c.rows + "</sheetData>"));
+        // The load's one message is its notes.
+        ASSERT_EQ(messages->size(), 1u);
+        EXPECT_NE(Utils::ToUtf8(messages->front())
+                      .find("Cells past the last row or column of the grid, left out (" + std::to_string(c.leftOut) +
+                            "): Sheet1"),
+                  std::string::npos)
+            << Utils::ToUtf8(messages->front());
+        Spreadsheet::Datasheet* sheet = Data(*book, 0);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->CellCount(), c.cells.size());
+        for (const auto& [reference, value] : c.cells) {
+            const _st_range at = _st_range::FromText(reference);
+            const Spreadsheet::Cell* cell = sheet->FindCell(at.first.row, at.first.column);
+            ASSERT_NE(cell, nullptr) << reference;
+            EXPECT_EQ(Utils::ToUtf8(cell->Value().ToString()), value) << reference;
+        }
+    }
+}
+
 // A book of a thousand sheets of one cell each: a sheet's own tables grow
 // with its cells, so each costs about ten kilobytes of heap, where row and
 // column tables with nodes of their own made up front cost four times that.
