@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace PrintLib {
@@ -137,19 +138,20 @@ int CArea::PageRowOf(int y)
     return base + static_cast<int>((top - 1 - y) / height);
 }
 
-CPage* CArea::PageAt(CPoint point)
+CPage* CArea::PageAt(CPoint point) { return &GridPage(PageColumnOf(point.x), PageRowOf(point.y)); }
+
+CPage& CArea::GridPage(int column, int row)
 {
-    const std::pair<int, int> key{PageColumnOf(point.x), PageRowOf(point.y)};
+    const std::pair<int, int> key{column, row};
     auto found = m_pages.find(key);
     if (found != m_pages.end())
-        return found->second.Get();
-    const int left = PageColumnStart(key.first);
-    const int top = PageRowStart(key.second);
-    CstSharedPtr<CPage> page(
-        new CPage({left, top, left + PageColumnWidth(key.first), top - PageRowHeight(key.second)}));
+        return *found->second;
+    const int left = PageColumnStart(column);
+    const int top = PageRowStart(row);
+    CstSharedPtr<CPage> page(new CPage({left, top, left + PageColumnWidth(column), top - PageRowHeight(row)}));
     m_pages.emplace(key, page);
     m_pageList.push_back(key);
-    return page.Get();
+    return *page;
 }
 
 void CArea::OrderPages(bool acrossFirst)
@@ -248,8 +250,11 @@ void CArea::CompileShapes(CCmdRecordingDC& dc, Spreadsheet::ShapeList& shapes, d
         }
         const CPoint origin = dc.GetOrigin();
         dc.SetOrigin({origin.x + rect.left, origin.y + rect.top});
-        view->Paint(dc);
+        const CstSharedPtr<CCommands> drawn = dc.RecordWhole([&] { view->Paint(dc); });
         dc.SetOrigin(origin);
+        if (drawn->Count() > 0)
+            PlaceShape({rect.left + origin.x, rect.top + origin.y, rect.right + origin.x, rect.bottom + origin.y},
+                       drawn);
         if (part && part->zoom != zoom) {
             part->zoom = zoom;
             part->OnZoomChanged();
@@ -259,6 +264,43 @@ void CArea::CompileShapes(CCmdRecordingDC& dc, Spreadsheet::ShapeList& shapes, d
     for (unsigned i = 0; i < shapes.Count(); ++i)
         if (auto* group = Spreadsheet::Cast::To<Spreadsheet::Shapes::Group>(shapes.Item(i).Get()))
             CompileShapes(dc, group->Members(), scale);
+}
+
+void CArea::PlaceShape(const CRect& rect, const CstSharedPtr<CCommands>& drawn)
+{
+    const int left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
+    const int top = std::max(rect.top, rect.bottom), bottom = std::min(rect.top, rect.bottom);
+    CRect part{left, top, right, bottom};
+    if (const std::optional<CRect> bounds = ShapePagesBounds())
+        part = {std::max(left, bounds->left), std::min(top, bounds->top), std::min(right, bounds->right),
+                std::max(bottom, bounds->bottom)};
+    // A shape wholly outside the bounds stays on the page of its corner. A
+    // rectangle starting exactly on a cut lies on the page after it.
+    int firstColumn = PageColumnOf(left), lastColumn = firstColumn;
+    int firstRow = PageRowOf(top), lastRow = firstRow;
+    if (part.left <= part.right && part.bottom <= part.top) {
+        firstColumn = PageColumnOf(part.right > part.left ? part.left + 1 : part.left);
+        lastColumn = std::max(firstColumn, PageColumnOf(part.right));
+        firstRow = PageRowOf(part.top > part.bottom ? part.top - 1 : part.top);
+        lastRow = std::max(firstRow, PageRowOf(part.bottom));
+    }
+    // No real shape spans dozens of pages; an absurd extent from a file
+    // must not make millions.
+    constexpr int kMostPagesAcross = 64;
+    lastColumn = std::min(lastColumn, firstColumn + kMostPagesAcross - 1);
+    lastRow = std::min(lastRow, firstRow + kMostPagesAcross - 1);
+    // Each page clips at the cuts to the other pages the shape covers;
+    // beyond its outer edges it draws as far as the paper goes, as before.
+    const CSize paper = PaperSize();
+    for (int column = firstColumn; column <= lastColumn; ++column)
+        for (int row = firstRow; row <= lastRow; ++row) {
+            CPage& page = GridPage(column, row);
+            const int width = page.rect.right - page.rect.left, height = page.rect.top - page.rect.bottom;
+            const CRect clip{column > firstColumn ? 0 : -paper.cx, row > firstRow ? 0 : paper.cy,
+                             column < lastColumn ? width : width + paper.cx,
+                             row < lastRow ? -height : -height - paper.cy};
+            page.commands->Add(CommandPtr(new Commands::CClipped(clip, {-page.rect.left, -page.rect.top}, drawn)));
+        }
 }
 
 unsigned CAreaSheet::TypeId() { return Spreadsheet::Cast::TypeIdOf<CAreaSheet>(); }

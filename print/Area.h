@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -83,8 +84,14 @@ protected:
     void OrderPages(bool acrossFirst);
     // The visible shapes of the list drawn by their views, groups after.
     void CompileShapes(CCmdRecordingDC& dc, Spreadsheet::ShapeList& shapes, double scale);
+    // The rectangle whose pages a shape crossing page cuts is spread over;
+    // none: every page the shape covers.
+    virtual std::optional<CRect> ShapePagesBounds() { return std::nullopt; }
 
 private:
+    CPage& GridPage(int column, int row);
+    // What a shape drew, played by every page its rectangle covers.
+    void PlaceShape(const CRect& rect, const CstSharedPtr<CCommands>& drawn);
     const std::vector<long long>& ColumnEnds();
     const std::vector<long long>& RowEnds();
 
@@ -136,6 +143,7 @@ public:
     CRect GetShapeRect(const Spreadsheet::Shapes::Shape& shape) override;
     int ExplicitPageColumns() const override { return static_cast<int>(m_pageColumns.size()); }
     int ExplicitPageRows() const override { return static_cast<int>(m_pageRows.size()); }
+    std::optional<CRect> ShapePagesBounds() override;
     void CompilePageHeaders(std::size_t firstJobPage, std::size_t jobPageCount) override;
 
     // The #REF! reference while nothing is printed.

@@ -412,6 +412,15 @@ CRect CAreaDatasheet::RangeRect(const _st_range& range) const
             RowY(range.last.row) - height(range.last.row)};
 }
 
+// The printed cells: a shape is printed in pieces on the pages they fill,
+// and not on pages past a print area.
+std::optional<CRect> CAreaDatasheet::ShapePagesBounds()
+{
+    if (!m_printed.IsValid())
+        return std::nullopt;
+    return RangeRect(m_printed.range);
+}
+
 void CAreaDatasheet::Compile()
 {
     CArea::Compile();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace PrintLib {
 
@@ -63,9 +64,37 @@ void CCmdRecordingDC::FillRectWith(const CRect& rect, const CstSharedPtr<Drawing
     RecordFill(rect, [&fill](const CRect& piece) { return CommandPtr(new Commands::CFilledRect(piece, fill)); });
 }
 
+CstSharedPtr<CCommands> CCmdRecordingDC::RecordWhole(const std::function<void()>& draw)
+{
+    CstSharedPtr<CCommands> kept(new CCommands);
+    CstSharedPtr<CCommands> outer = std::exchange(m_whole, kept);
+    struct Restorer {
+        CstSharedPtr<CCommands>& whole;
+        CstSharedPtr<CCommands> outer;
+        ~Restorer() { whole = std::move(outer); }
+    } restore{m_whole, std::move(outer)};
+    draw();
+    return kept;
+}
+
+void CCmdRecordingDC::Record(const CRect& rect, const std::function<CommandPtr(const CRect&)>& command)
+{
+    const CRect r{rect.left + m_origin.x, rect.top + m_origin.y, rect.right + m_origin.x, rect.bottom + m_origin.y};
+    if (m_whole) {
+        m_whole->Add(command(r));
+        return;
+    }
+    CPage& page = PageOf({r.left, r.top});
+    page.commands->Add(command(rd::Relative(r, page)));
+}
+
 void CCmdRecordingDC::RecordFill(CRect rect, const std::function<CommandPtr(const CRect&)>& command)
 {
     const CRect r{rect.left + m_origin.x, rect.top + m_origin.y, rect.right + m_origin.x, rect.bottom + m_origin.y};
+    if (m_whole) {
+        m_whole->Add(command(r));
+        return;
+    }
     CPage& page = PageOf({r.left, r.top});
     const int right = std::min(r.right, page.rect.right);
     const int bottom = std::max(r.bottom, page.rect.bottom);
@@ -92,6 +121,10 @@ void CCmdRecordingDC::RecordLine(CPoint from, CPoint to, int width, std::uint32_
 {
     const CPoint a{from.x + m_origin.x, from.y + m_origin.y};
     const CPoint b{to.x + m_origin.x, to.y + m_origin.y};
+    if (m_whole) {
+        m_whole->Add(CommandPtr(new Commands::CLine(a, b, width, colour)));
+        return;
+    }
     CPage& page = PageOf(a);
     if (b.x < a.x || b.y > a.y) {
         page.commands->Add(CommandPtr(new Commands::CLine(rd::Relative(a, page), rd::Relative(b, page), width, colour)));
@@ -105,33 +138,25 @@ void CCmdRecordingDC::RecordLine(CPoint from, CPoint to, int width, std::uint32_
 
 void CCmdRecordingDC::DrawImage(const Spreadsheet::SharedPtr<DrawingLib::Image::CContext>& image, const CRect& rect)
 {
-    const CRect r{rect.left + m_origin.x, rect.top + m_origin.y, rect.right + m_origin.x, rect.bottom + m_origin.y};
-    CPage& page = PageOf({r.left, r.top});
-    page.commands->Add(CommandPtr(new Commands::CPicture(rd::Relative(r, page), image)));
+    Record(rect, [&image](const CRect& at) { return CommandPtr(new Commands::CPicture(at, image)); });
 }
 
 void CCmdRecordingDC::DrawPicture(const CRect& rect, std::span<const std::uint8_t> bytes, int fitMode,
                                   const DrawingLib::Image::Crop& crop)
 {
-    const CRect r{rect.left + m_origin.x, rect.top + m_origin.y, rect.right + m_origin.x, rect.bottom + m_origin.y};
-    CPage& page = PageOf({r.left, r.top});
-    page.commands->Add(CommandPtr(new Commands::CImage(bytes, rd::Relative(r, page), fitMode, crop)));
+    Record(rect, [&](const CRect& at) { return CommandPtr(new Commands::CImage(bytes, at, fitMode, crop)); });
 }
 
 void CCmdRecordingDC::DrawShape(const CstSharedPtr<DrawingLib::GraphicShape::CShape>& shape, const CRect& rect)
 {
-    const CRect r{rect.left + m_origin.x, rect.top + m_origin.y, rect.right + m_origin.x, rect.bottom + m_origin.y};
-    CPage& page = PageOf({r.left, r.top});
     if (shape)
         shape->OffsetShape(m_origin);
-    page.commands->Add(CommandPtr(new Commands::CShape(shape, rd::Relative(r, page))));
+    Record(rect, [&shape](const CRect& at) { return CommandPtr(new Commands::CShape(shape, at)); });
 }
 
 void CCmdRecordingDC::DrawIcon(const CRect& rect, std::uint32_t imageId, std::uint32_t flags)
 {
-    const CRect r{rect.left + m_origin.x, rect.top + m_origin.y, rect.right + m_origin.x, rect.bottom + m_origin.y};
-    CPage& page = PageOf({r.left, r.top});
-    page.commands->Add(CommandPtr(new Commands::CIcon(rd::Relative(r, page), imageId, flags)));
+    Record(rect, [&](const CRect& at) { return CommandPtr(new Commands::CIcon(at, imageId, flags)); });
 }
 
 bool CCmdRecordingDC::TextOut(int x, int y, const std::u16string& text)
@@ -145,6 +170,11 @@ bool CCmdRecordingDC::TextOut(int x, int y, const char16_t* chars, int length)
         return false;
     if (length == 0)
         length = static_cast<int>(std::char_traits<char16_t>::length(chars));
+    if (m_whole) {
+        m_whole->Add(CommandPtr(new Commands::CText(std::u16string(chars, static_cast<std::size_t>(length)),
+                                                    {x + m_origin.x, y + m_origin.y}, m_textColour, m_font)));
+        return true;
+    }
     // Cut at page columns only: a text runs along one line.
     int i = 0;
     int atX = x;

@@ -2,9 +2,10 @@
 // The device context a printable area is drawn on. It measures text at the
 // screen's resolution, cuts fills, lines and texts at the edges of the
 // area's pages and keeps, per page, the commands that draw them again in
-// page coordinates. Frames, hatches, focus frames, icons at a point and
-// 8-bit text are not part of a printout: they reach the measuring canvas
-// only.
+// page coordinates; a shape's commands are kept whole instead, for every
+// page it covers to play its part. Frames, hatches, focus frames, icons at
+// a point and 8-bit text are not part of a printout: they reach the
+// measuring canvas only.
 
 #include "drawing/DeviceContext.h"
 #include "print/Commands.h"
@@ -60,14 +61,24 @@ public:
 
     const FontRecord& CurrentFont() const { return m_font; }
 
+    // What draw draws, kept whole in the area's coordinates instead of cut
+    // at the page edges: a shape is drawn once, and every page it covers
+    // plays its part of it.
+    CstSharedPtr<CCommands> RecordWhole(const std::function<void()>& draw);
+
 private:
     CPage& PageOf(CPoint point);
+    // The command made for the rectangle, moved by the origin, on the page
+    // of its top-left corner in page coordinates; or kept whole.
+    void Record(const CRect& rect, const std::function<CommandPtr(const CRect&)>& command);
     // The command is made for each piece of the rectangle on a page, in
     // page coordinates.
     void RecordFill(CRect rect, const std::function<CommandPtr(const CRect&)>& command);
     void RecordLine(CPoint from, CPoint to, int width, std::uint32_t colour);
 
     CArea& m_area;
+    // Where RecordWhole keeps what is drawn; null while drawing is cut.
+    CstSharedPtr<CCommands> m_whole;
     CPoint m_origin;
     FontRecord m_font;
     std::uint32_t m_textColour = 0;

@@ -3,9 +3,11 @@
 #include "drawing/DeviceContext.h"
 #include "drawing/GraphicShape.h"
 #include "drawing/TextFont.h"
+#include "platform/Canvas.h"
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -80,6 +82,28 @@ void CText::Play(DrawingLib::IDeviceContext& dc) const
     Platform::Font made(logFont);
     DrawingLib::CFontSelector selected(dc, &made);
     dc.TextOut(at.x, at.y, text);
+}
+
+void CClipped::Play(DrawingLib::IDeviceContext& dc) const
+{
+    const CPoint origin = dc.GetOrigin();
+    // A target without a canvas plays the commands unclipped.
+    auto* device = dynamic_cast<DrawingLib::CDeviceContext*>(&dc);
+    Platform::Canvas* canvas = device ? device->GetDC() : nullptr;
+    std::optional<Platform::CanvasStateScope> clipped;
+    if (canvas) {
+        clipped.emplace(*canvas);
+        const CRect r = device->ConvertRectExact(
+            {clip.left + origin.x, clip.top + origin.y, clip.right + origin.x, clip.bottom + origin.y});
+        canvas->IntersectClipRect({r.left, r.top, r.right, r.bottom});
+    }
+    struct OriginRestorer {
+        DrawingLib::IDeviceContext& dc;
+        CPoint origin;
+        ~OriginRestorer() { dc.SetOrigin(origin); }
+    } restore{dc, origin};
+    dc.SetOrigin({origin.x + shift.x, origin.y + shift.y});
+    commands->Play(dc);
 }
 
 } // namespace Commands

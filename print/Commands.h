@@ -161,6 +161,26 @@ private:
     std::vector<CommandPtr> m_items;
 };
 
+namespace Commands {
+
+// A shape on one of the pages it covers. The shape is recorded once, whole,
+// in the area's coordinates; each page plays it moved by the shift onto the
+// page and clipped to the clip rectangle, so that a shape crossing page
+// cuts shows on every page the part that falls within the page's cells.
+class CClipped : public CCommand {
+public:
+    CClipped(const CRect& clip, CPoint shift, CstSharedPtr<CCommands> commands)
+        : CCommand(ShapeKind), clip(clip), shift(shift), commands(std::move(commands))
+    {
+    }
+    void Play(DrawingLib::IDeviceContext& dc) const override;
+    CRect clip;
+    CPoint shift;
+    CstSharedPtr<CCommands> commands;
+};
+
+} // namespace Commands
+
 // One printed page of an area: its rectangle in the area's coordinates.
 class CPage {
 public:

@@ -384,3 +384,50 @@ TEST_F(AreaTest, AGroupsMembersAreDrawnWhereItsChildSpacePutsThem)
 }
 
 } // namespace print_test
+
+namespace print_test {
+
+// Seven 1000-wide columns fill the first page column (7100 printable) and
+// 47 rows of 200 the first page row (9500): the cuts fall before H and
+// before row 48. A shape is played by every page its rectangle covers
+// within the printed cells, and by no other.
+TEST_F(AreaTest, AShapeIsPlayedByEveryPageItCoversWithinThePrintedCells)
+{
+    CShapeViews views;
+    const struct {
+        const char* anchor;
+        int width, height;
+        const char* printArea;
+        std::size_t pages, pieces;
+    } cases[] = {
+        {"F1", 3000, 300, nullptr, 2, 2},     // over the column cut
+        {"A47", 500, 400, nullptr, 2, 2},     // over the row cut
+        {"F46", 3000, 600, nullptr, 4, 4},    // over both
+        {"H1", 500, 300, nullptr, 2, 1},      // from the column cut on: the page after it only
+        {"F1", 3000, 300, "A1:G10", 1, 1},    // no page past the print area
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.anchor) + (c.printArea ? " in a print area" : ""));
+        book = Spreadsheet::SharedPtr<Spreadsheet::Book>::Adopt(app->GetFactory().CreateBook());
+        sheet = AddSheet(u"Sheet1");
+        sheet->GetColumns().SetWidth(0, 20, 1000);
+        sheet->GetRows().SetHeight(0, 100, 200);
+        Put("A1", 1.0);
+        Put("G10", 2.0);
+        if (c.printArea)
+            SetPrintArea(c.printArea);
+        AddShapeAt(*sheet, c.anchor, c.width, c.height);
+        auto area = Compiled();
+        ASSERT_EQ(area->PageCount(), c.pages);
+        std::size_t pieces = 0;
+        for (std::size_t k = 0; k < area->PageCount(); ++k) {
+            CKeepingContext dc;
+            area->PlayPage(dc, k);
+            pieces += std::count_if(dc.fills.begin(), dc.fills.end(),
+                                    [](const auto& fill) { return fill.second == CFilledShapeView::kColour; });
+        }
+        EXPECT_EQ(pieces, c.pieces);
+    }
+}
+
+} // namespace print_test

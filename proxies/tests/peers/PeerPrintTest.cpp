@@ -4,16 +4,22 @@
 // renders), and shown by the grid: a chart anchored to one cell on page 1,
 // a literal ampersand in a footer, data bars on paper, text readable over
 // gradient and pattern fills, bars that meet at the zero line, markers of
-// the default size and 3-D pie slices as wide as their shares.
+// the default size, 3-D pie slices as wide as their shares, and a chart
+// across page cuts in pieces on every page it covers, on paper and in the
+// preview.
 
 #include "views/tests/GridTestSupport.h"
 
 #include "charts/ChartFactory.h"
+#include "foundation/Units.h"
 #include "foundation/Utf.h"
+#include "model/vba/BarControls.h"
 #include "model/PrintSources.h"
 #include "platform/CodePage.h"
 #include "platform/Surfaces.h"
 #include "platform/tests/PeerTool.h"
+#include "print/Area.h"
+#include "print/PreviewControl.h"
 #include "print/Printer.h"
 #include "proxies/ControlProxyFactory.h"
 #include "storage/xlsx/Storage.h"
@@ -26,6 +32,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -101,6 +109,21 @@ pie.add_data(Reference(ws, min_col=2, min_row=1, max_row=4), titles_from_data=Tr
 pie.set_categories(Reference(ws, min_col=1, min_row=2, max_row=4))
 ws.add_chart(pie, "D2")
 wb.save(folder + "/pie3d.xlsx")
+
+# openpyxl's default 15 x 7.5 cm chart low and right enough to cross the
+# first page cut each way; one wide bar (a is 0) in a colour of its own.
+wb = Workbook()
+ws = wb.active
+ws.title = "Wide"
+for row in (("Kind", "Count"), ("a", 0), ("b", 4)):
+    ws.append(row)
+chart = BarChart()
+chart.legend = None
+chart.gapWidth = 10
+chart.add_data(Reference(ws, min_col=2, min_row=1, max_row=3), titles_from_data=True)
+chart.series[0].graphicalProperties.solidFill = "D02090"
+ws.add_chart(chart, "D40")
+wb.save(folder + "/wide-chart.xlsx")
 
 # Columns across zero; a line's markers without a size.
 book = xlsxwriter.Workbook(folder + "/xlsxwriter-charts.xlsx")
@@ -189,17 +212,18 @@ protected:
         return PeerTool::CommandOutput("pdftotext -layout -f " + k + " -l " + k + " '" + pdf + "' -");
     }
 
-    // Page 1 of the PDF file rendered, or only its top when a height in
+    // A page of the PDF file rendered, or only its top when a height in
     // inches is given; kept beside the PDF file.
     std::optional<Platform::ImageSurface> RenderPage(const std::string& pdf, int dpi = kPeerPrintDpi,
-                                                     double topInches = 0)
+                                                     double topInches = 0, int number = 1)
     {
         const std::string png = (folder / "page").string();
         const std::string top =
             topInches > 0 ? " -x 0 -y 0 -W " + std::to_string(9 * dpi) + " -H " + std::to_string(int(topInches * dpi))
                           : std::string();
-        const std::string command = "pdftoppm -r " + std::to_string(dpi) + top + " -f 1 -l 1 -png -singlefile '" +
-                                    pdf + "' '" + png + "'";
+        const std::string k = std::to_string(number);
+        const std::string command = "pdftoppm -r " + std::to_string(dpi) + top + " -f " + k + " -l " + k +
+                                    " -png -singlefile '" + pdf + "' '" + png + "'";
         if (std::system(command.c_str()) != 0)
             return std::nullopt;
         return Platform::ImageSurface::ReadPng(png + ".png");
@@ -468,4 +492,90 @@ TEST_F(PeerPrint, ThreeDPieSlicesAreAsWideAsTheirShares)
     for (int below = y; below < y + 40 && below < page->Height(); ++below)
         white += PeerPrintNear(page->Pixel(x, below), 0xFFFFFF, 8);
     EXPECT_GT(white, 10) << "the wall runs into the chart's frame";
+}
+
+namespace {
+
+// The box of the page's pixels near the colour, its right and bottom one
+// past; empty (right -1) when there are none.
+CRect PeerPrintBoxOf(const Platform::ImageSurface& page, std::uint32_t colour, int tolerance)
+{
+    CRect box{page.Width(), page.Height(), -1, -1};
+    for (int y = 0; y < page.Height(); ++y)
+        for (int x = 0; x < page.Width(); ++x)
+            if (PeerPrintNear(page.Pixel(x, y), colour, tolerance))
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                       std::max(box.bottom, y + 1)};
+    return box;
+}
+
+} // namespace
+
+TEST_F(PeerPrint, AChartAcrossPageCutsIsDrawnInPiecesOnEveryPageItCovers)
+{
+    printed = Open("wide-chart.xlsx", u"Wide");
+    ASSERT_NE(printed, nullptr);
+    const std::string pdf = PrintToPdf(*printed);
+    ASSERT_FALSE(pdf.empty());
+    // Where the first page column and the first page row end on paper.
+    PrintLib::CAreaDatasheet area(*printed);
+    area.Compile();
+    ASSERT_FALSE(area.PageColumns().empty());
+    ASSERT_FALSE(area.PageRows().empty());
+    const Spreadsheet::Print::Margins margins = printed->GetPageSettings().margins;
+    const int cutX = margins.left + area.PageColumns()[0].size, cutY = margins.top + area.PageRows()[0].size;
+    // The bar on each page, down then over: the pieces left of the column
+    // cut above and below the row cut, then those right of it. Each piece
+    // ends at a cut and its neighbour goes on from the page's margin, in
+    // line with it.
+    const auto expectPieces = [&](const std::vector<CRect>& pieces, const std::function<double(int)>& toPixels) {
+        ASSERT_EQ(pieces.size(), 4u);
+        for (std::size_t k = 0; k < 4; ++k)
+            ASSERT_GE(pieces[k].right, 0) << "no piece of the bar on page " << k + 1;
+        const CRect &upperLeft = pieces[0], &lowerLeft = pieces[1], &upperRight = pieces[2], &lowerRight = pieces[3];
+        for (const CRect* p : {&upperLeft, &lowerLeft})
+            EXPECT_NEAR(p->right, toPixels(cutX), 1.5) << "cut at the last column of the page";
+        for (const CRect* p : {&upperRight, &lowerRight})
+            EXPECT_NEAR(p->left, toPixels(margins.left), 1.5) << "goes on at the first column of the page";
+        for (const CRect* p : {&upperLeft, &upperRight})
+            EXPECT_NEAR(p->bottom, toPixels(cutY), 1.5) << "cut at the last row of the page";
+        for (const CRect* p : {&lowerLeft, &lowerRight})
+            EXPECT_NEAR(p->top, toPixels(margins.top), 1.5) << "goes on at the first row of the page";
+        EXPECT_EQ(upperLeft.left, lowerLeft.left);
+        EXPECT_EQ(upperRight.right, lowerRight.right);
+        EXPECT_EQ(upperLeft.top, upperRight.top);
+        EXPECT_EQ(lowerLeft.bottom, lowerRight.bottom);
+    };
+    const std::uint32_t bar = 0xD02090;
+    {
+        SCOPED_TRACE("on paper");
+        std::vector<CRect> pieces;
+        for (int k = 1; k <= 4; ++k) {
+            const std::optional<Platform::ImageSurface> page = RenderPage(pdf, kPeerPrintDpi, 0, k);
+            ASSERT_TRUE(page) << "no page " << k;
+            pieces.push_back(PeerPrintBoxOf(*page, bar, 24));
+        }
+        expectPieces(pieces, [](int units) { return units * kPeerPrintDpi / 1000.0; });
+    }
+    {
+        SCOPED_TRACE("in the preview");
+        Spreadsheet::Print::Options options;
+        Spreadsheet::Print::Source::Sheet source(printed);
+        auto preview = Spreadsheet::MakeShared<Spreadsheet::Vba::Controls::PrintPreview>();
+        preview->SetOptions(&options);
+        preview->SetSize(12000, 14000);
+        preview->SetSource(&source);
+        PrintLib::CPreviewControl shown(preview.Get(), CstSharedPtr<PrintLib::CPrinter>(new PrintLib::CPrinter(
+                                                           std::vector<PrintLib::CPrinterInfo>{})));
+        shown.OnAttach();
+        ASSERT_EQ(shown.PageCount(), 4u);
+        std::vector<CRect> pieces;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::unique_ptr<Platform::ImageSurface> page = shown.RenderPage(k);
+            ASSERT_TRUE(page);
+            pieces.push_back(PeerPrintBoxOf(*page, bar, 24));
+        }
+        // The preview draws at the screen's resolution.
+        expectPieces(pieces, [](int units) { return ::Utils::HiEnglishToPixelsX(units); });
+    }
 }
