@@ -7,6 +7,7 @@
 #include "model/Book.h"
 #include "model/Cell.h"
 #include "model/ChartArea.h"
+#include "model/ChartGroup.h"
 #include "model/Datasheet.h"
 #include "model/Sheets.h"
 #include "workbook/BookImpl.h"
@@ -162,6 +163,23 @@ C::AxisVal* ValueAxisOf(C::Chart2D& group) { return Spreadsheet::Cast::To<C::Axi
 bool GivenMinimum(const C::AxisVal& axis) { return axis.Scaling().Min().has_value() || (axis.Flags() & 0x01); }
 bool GivenMaximum(const C::AxisVal& axis) { return axis.Scaling().Max().has_value() || (axis.Flags() & 0x02); }
 
+// Bars grow from zero, so a bar group's automatic range reaches 0 unless its
+// values lie close together (their spread no more than a sixth of the end
+// farthest from 0), as the file format's charts draw them. Equal values
+// reach 0 too: a range of no length would leave the axis one stop and the
+// bars no height.
+void ExtendAutomaticRange(const C::Chart2D& group, C::AxisVal& axis, double low, double high)
+{
+    if (dynamic_cast<const C::Bar*>(&group)) {
+        if (low > 0 && (low == high || (high - low) / high > 1.0 / 6))
+            low = 0;
+        else if (high < 0 && (low == high || (high - low) / -low > 1.0 / 6))
+            high = 0;
+    }
+    ExtendMinimum(axis, low);
+    ExtendMaximum(axis, high);
+}
+
 } // namespace
 
 C::DataSetRef* AsReference(C::DataSet* data)
@@ -308,8 +326,7 @@ void RangeStandard(C::Chart2D& group, const C::Data2D& data)
                 high = number;
             }
         }
-    ExtendMinimum(*axis, low);
-    ExtendMaximum(*axis, high);
+    ExtendAutomaticRange(group, *axis, low, high);
 }
 
 void RangeStacked(C::Chart2D& group, const C::Data2D& data)
@@ -341,8 +358,7 @@ void RangeStacked(C::Chart2D& group, const C::Data2D& data)
     double high = 0.0;
     for (double maximum : maxima)
         high += maximum;
-    ExtendMinimum(*axis, low);
-    ExtendMaximum(*axis, high);
+    ExtendAutomaticRange(group, *axis, low, high);
 }
 
 void RangePercentStacked(C::Chart2D& group, const C::Data2D& data)
@@ -365,8 +381,7 @@ void RangePercentStacked(C::Chart2D& group, const C::Data2D& data)
         if (ratio < low)
             low = ratio;
     }
-    ExtendMinimum(*axis, low);
-    ExtendMaximum(*axis, 1.0);
+    ExtendAutomaticRange(group, *axis, low, 1.0);
 }
 
 double SnapDate(double serial, std::int32_t majorUnitType, const Spreadsheet::Object* owner)

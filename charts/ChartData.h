@@ -65,7 +65,8 @@ void RebuildGroupData(Spreadsheet::Charts::Chart2D& group);
 // The automatic value range of a group by its grouping: standard and
 // clustered span the values, stacked reaches the sum of each series'
 // largest value, percent stacked spans the smallest first-series share up
-// to 1. A group whose value axis is no value axis gets none.
+// to 1. A bar group's range also reaches 0 unless its values lie close
+// together. A group whose value axis is no value axis gets none.
 void RangeStandard(Spreadsheet::Charts::Chart2D& group, const Spreadsheet::Charts::Data2D& data);
 void RangeStacked(Spreadsheet::Charts::Chart2D& group, const Spreadsheet::Charts::Data2D& data);
 void RangePercentStacked(Spreadsheet::Charts::Chart2D& group, const Spreadsheet::Charts::Data2D& data);

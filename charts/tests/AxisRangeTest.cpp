@@ -1,5 +1,6 @@
-// The automatic value ranges of chart groups by grouping, the bounds a date
-// axis keeps, and which cell changes rebuild a chart.
+// The automatic value ranges of chart groups by grouping and of bars, which
+// reach zero, the bounds a date axis keeps, and which cell changes rebuild
+// a chart.
 
 #include "charts/tests/ChartTestSupport.h"
 
@@ -27,7 +28,7 @@ public:
 
 } // namespace
 
-TEST_F(CAxisRanges, EachGroupingSpansItsOwnRange)
+TEST_F(CAxisRanges, EachGroupingSpansItsOwnRangeAndBarsReachZero)
 {
     Put("E1", 3.0);
     Put("F1", -2.0);
@@ -42,23 +43,41 @@ TEST_F(CAxisRanges, EachGroupingSpansItsOwnRange)
     Put("F7", 2.0);
     Put("E8", 3.0);
     Put("F8", 2.0);
+    const double pairs[][2] = {{3, 4}, {5, 6}, {100, 101}, {-4, -3}, {-6, -5}, {0, 0}};
+    for (std::size_t r = 0; r < std::size(pairs); ++r)
+        for (std::int32_t c = 0; c < 2; ++c)
+            sheet->GetCell(static_cast<std::int32_t>(r), c, true)->SetValue(pairs[r][c]);
     struct Case {
         const char* what;
+        const char* kind;
         std::int32_t grouping;
         std::vector<std::u16string> series;
         double low;
         double high;
     } cases[] = {
-        {"standard", -1, {u"Sheet1!E1:G1"}, -2.0, 7.0},
-        {"clustered, texts only", 0, {u"Sheet1!E3:F3"}, 0.0, 0.0},
+        {"standard", "bar", -1, {u"Sheet1!E1:G1"}, -2.0, 7.0},
+        {"clustered, texts only", "bar", 0, {u"Sheet1!E3:F3"}, 0.0, 0.0},
+        // Line groups span their values' own range; bars reach 0 (below).
         // The sum of each series' largest value, not the largest stack (6).
-        {"stacked", 1, {u"Sheet1!E5:F5", u"Sheet1!E6:F6"}, 1.0, 9.0},
-        {"percent stacked", 2, {u"Sheet1!E7:F7", u"Sheet1!E8:F8"}, 0.25, 1.0},
+        {"stacked", "line", 1, {u"Sheet1!E5:F5", u"Sheet1!E6:F6"}, 1.0, 9.0},
+        {"percent stacked", "line", 2, {u"Sheet1!E7:F7", u"Sheet1!E8:F8"}, 0.25, 1.0},
         // One series: every category holds one value and is left out.
-        {"percent stacked, one series", 2, {u"Sheet1!E7:F7"}, 1.0, 1.0},
+        {"percent stacked, one series", "line", 2, {u"Sheet1!E7:F7"}, 1.0, 1.0},
+        {"line, spread a quarter of the maximum", "line", 0, {u"Sheet1!A1:B1"}, 3.0, 4.0},
+        {"line, one value", "line", 0, {u"Sheet1!B2"}, 6.0, 6.0},
+        {"bars, spread a quarter of the maximum", "bar", 0, {u"Sheet1!A1:B1"}, 0.0, 4.0},
+        // A spread of a sixth or less keeps the values' own range.
+        {"bars, spread a sixth", "bar", 0, {u"Sheet1!A2:B2"}, 5.0, 6.0},
+        {"bars close together", "bar", 0, {u"Sheet1!A3:B3"}, 100.0, 101.0},
+        {"negative bars", "bar", 0, {u"Sheet1!A4:B4"}, -4.0, 0.0},
+        {"negative bars, spread a sixth", "bar", 0, {u"Sheet1!A5:B5"}, -6.0, -5.0},
+        {"bars of one value", "bar", 0, {u"Sheet1!B2"}, 0.0, 6.0},
+        {"bars of one negative value", "bar", 0, {u"Sheet1!A4"}, -4.0, 0.0},
+        {"bars of zeros", "bar", 0, {u"Sheet1!A6:B6"}, 0.0, 0.0},
+        {"stacked bars", "bar", 1, {u"Sheet1!A1", u"Sheet1!B1"}, 0.0, 7.0},
     };
     for (const Case& c : cases) {
-        C::Area& area = AddChart();
+        C::Area& area = AddChart(c.kind);
         Group2D(area).grouping = c.grouping;
         for (const std::u16string& values : c.series)
             AddSerie(GroupOf(area), values);
@@ -83,9 +102,9 @@ TEST_F(CAxisRanges, AGivenMaximumStaysAndGroupsOnOneAxisOnlyWiden)
     ValueAxis(given).Scaling().SetMax(100.0);
     AddSerie(GroupOf(given), u"Sheet1!A1:C1");
 
-    C::Area& shared = AddChart();
+    C::Area& shared = AddChart("line");
     AddSerie(GroupOf(shared), u"Sheet1!A2");
-    auto second = SharedPtr<C::Chart>::Adopt(Factory().CreateChartBar());
+    auto second = SharedPtr<C::Chart>::Adopt(Factory().CreateLine());
     shared.GetPlot().Insert(second);
     second->SetCategoryAxis(1);
     second->SetValueAxis(2);

@@ -160,8 +160,9 @@ TEST_F(CChartData, GroupingsSetTheValueRange)
         // A grouping no file should hold is drawn as standard.
         {3, 1.0, 4.0},
     };
+    // Line groups: their automatic range is the values' own (bars reach 0).
     for (const Case& c : cases) {
-        C::Area& area = AddChart();
+        C::Area& area = AddChart("line");
         Group2D(area).grouping = c.grouping;
         AddSerie(GroupOf(area), u"Sheet1!A5:B5");
         AddSerie(GroupOf(area), u"Sheet1!A6:B6");

@@ -3,8 +3,9 @@
 // tools (page texts by pdftotext, marks by pixels of the page pdftoppm
 // renders), and shown by the grid: a chart anchored to one cell on page 1,
 // a literal ampersand in a footer, data bars on paper, text readable over
-// gradient and pattern fills, bars that meet at the zero line, markers of
-// the default size, 3-D pie slices as wide as their shares, and a chart
+// gradient and pattern fills, bars that meet at the zero line, bars of
+// values close together or of one value standing on zero, markers of the
+// default size, 3-D pie slices as wide as their shares, and a chart
 // across page cuts in pieces on every page it covers, on paper and in the
 // preview.
 
@@ -140,6 +141,16 @@ chart = book.add_chart({"type": "line"})
 chart.add_series({"categories": "=Markers!$A$2:$A$4", "values": "=Markers!$B$2:$B$4",
                   "marker": {"type": "square"}, "line": {"none": True}})
 ws.insert_chart("D2", chart)
+# Columns and bars of values close together, and of one value.
+for sheet, kind, values in (("Close", "column", (3, 4)), ("One", "column", (5,)),
+                            ("CloseBars", "bar", (3, 4)), ("OneBar", "bar", (5,))):
+    ws = book.add_worksheet(sheet)
+    ws.write_column(0, 0, "ab"[:len(values)])
+    ws.write_column(0, 1, values)
+    chart = book.add_chart({"type": kind})
+    end = len(values)
+    chart.add_series({"categories": "=%s!$A$1:$A$%d" % (sheet, end), "values": "=%s!$B$1:$B$%d" % (sheet, end)})
+    ws.insert_chart("C2", chart)
 book.close()
 )PY",
                                                                       "'" + where + "'");
@@ -303,38 +314,58 @@ TEST_F(PeerPrint, DataBarsPrint)
     EXPECT_GT(bar, 10) << "no data bar on the page";
 }
 
+namespace {
+
+struct PeerPrintBar {
+    int left, right, top, bottom;
+};
+
+// The bars in xlsxwriter's first series colour, each a run of neighbouring
+// page columns (page rows for horizontal bars) that hold the colour, with
+// the box the colour covers there; left to right, or top to bottom. The
+// legend's key, a small square, is left out.
+std::vector<PeerPrintBar> PeerPrintBars(const Platform::ImageSurface& page, bool horizontal)
+{
+    const int across = horizontal ? page.Height() : page.Width();
+    const int along = horizontal ? page.Width() : page.Height();
+    std::vector<PeerPrintBar> bars;
+    int previous = -2;
+    for (int k = 0; k < across; ++k) {
+        int from = -1, to = -1;
+        for (int v = 0; v < along; ++v)
+            if (PeerPrintNear(horizontal ? page.Pixel(v, k) : page.Pixel(k, v), 0x4F81BD, 24)) {
+                from = from < 0 ? v : from;
+                to = v;
+            }
+        if (from < 0)
+            continue;
+        const PeerPrintBar line = horizontal ? PeerPrintBar{from, to, k, k} : PeerPrintBar{k, k, from, to};
+        if (previous == k - 1) {
+            PeerPrintBar& b = bars.back();
+            b = {std::min(b.left, line.left), std::max(b.right, line.right), std::min(b.top, line.top),
+                 std::max(b.bottom, line.bottom)};
+        } else {
+            bars.push_back(line);
+        }
+        previous = k;
+    }
+    std::erase_if(bars, [horizontal](const PeerPrintBar& b) {
+        return (horizontal ? b.bottom - b.top : b.right - b.left) < 20;
+    });
+    return bars;
+}
+
+} // namespace
+
 TEST_F(PeerPrint, BarsAcrossZeroMeetAtTheZeroLine)
 {
     const std::optional<Platform::ImageSurface> page = PrintedPage("xlsxwriter-charts.xlsx", u"Zero");
     ASSERT_TRUE(page);
-    // The columns of -2, 0 and 3 in the series' colour, left to right: each
-    // a run of page columns with the rows its colour covers.
-    struct Column {
-        int left, right, top, bottom;
-    };
-    std::vector<Column> columns;
-    const std::uint32_t colour = 0x4F81BD;
-    for (int x = 0; x < page->Width(); ++x) {
-        int top = -1, bottom = -1;
-        for (int y = 0; y < page->Height(); ++y)
-            if (PeerPrintNear(page->Pixel(x, y), colour, 24)) {
-                top = top < 0 ? y : top;
-                bottom = y;
-            }
-        if (top < 0)
-            continue;
-        if (!columns.empty() && columns.back().right == x - 1) {
-            Column& c = columns.back();
-            c = {c.left, x, std::min(c.top, top), std::max(c.bottom, bottom)};
-        } else {
-            columns.push_back({x, x, top, bottom});
-        }
-    }
-    // The legend's key is a small square of the colour; the bars are wide.
-    std::erase_if(columns, [](const Column& c) { return c.right - c.left < 20; });
+    // The columns of -2, 0 and 3 in the series' colour, left to right.
+    const std::vector<PeerPrintBar> columns = PeerPrintBars(*page, false);
     ASSERT_EQ(columns.size(), 2u) << "a bar of 0 has no height";
-    const Column& negative = columns[0];
-    const Column& positive = columns[1];
+    const PeerPrintBar& negative = columns[0];
+    const PeerPrintBar& positive = columns[1];
     EXPECT_LE(std::abs(positive.bottom - negative.top), 2) << "the bars meet at zero";
     // The zero line runs under the empty place of 0, between the bars.
     const int middle = (negative.right + positive.left) / 2;
@@ -346,6 +377,45 @@ TEST_F(PeerPrint, BarsAcrossZeroMeetAtTheZeroLine)
     EXPECT_GE(line, 0) << "no zero line near the bars' meeting at y " << zero;
     // Three units below zero take the positive bar's height two thirds.
     EXPECT_NEAR((negative.bottom - negative.top) * 3.0 / 2, positive.bottom - positive.top, 2.5);
+}
+
+TEST_F(PeerPrint, BarsOfValuesCloseTogetherOrOfOneValueStandOnZero)
+{
+    const struct {
+        const char16_t* sheet;
+        bool horizontal;
+        std::size_t values;
+    } cases[] = {{u"Close", false, 2}, {u"One", false, 1}, {u"CloseBars", true, 2}, {u"OneBar", true, 1}};
+    for (const auto& c : cases) [&] {
+        SCOPED_TRACE(Utils::ToUtf8(c.sheet));
+        printed = Open("xlsxwriter-charts.xlsx", c.sheet);
+        ASSERT_NE(printed, nullptr);
+        const std::string pdf = PrintToPdf(*printed);
+        ASSERT_FALSE(pdf.empty());
+        // The value axis has a stop at 0, not only the values' own.
+        std::istringstream words(PageText(pdf, 1));
+        bool zero = false;
+        for (std::string word; words >> word;)
+            zero = zero || word == "0";
+        EXPECT_TRUE(zero) << "no 0 on the value axis";
+        const std::optional<Platform::ImageSurface> page = RenderPage(pdf);
+        ASSERT_TRUE(page);
+        const std::vector<PeerPrintBar> bars = PeerPrintBars(*page, c.horizontal);
+        ASSERT_EQ(bars.size(), c.values) << "a bar for each value";
+        const auto length = [&c](const PeerPrintBar& b) { return c.horizontal ? b.right - b.left : b.bottom - b.top; };
+        // A bar of 5 on an axis from 0 to 5 and one interval more.
+        EXPECT_GT(length(bars[0]), 100);
+        if (c.values == 2) {
+            // Bars of 3 and 4 from one base, as long as their values.
+            const double shorter = std::min(length(bars[0]), length(bars[1]));
+            const double longer = std::max(length(bars[0]), length(bars[1]));
+            EXPECT_NEAR(shorter / longer, 0.75, 0.03);
+            if (c.horizontal)
+                EXPECT_LE(std::abs(bars[0].left - bars[1].left), 1);
+            else
+                EXPECT_LE(std::abs(bars[0].bottom - bars[1].bottom), 1);
+        }
+    }();
 }
 
 TEST_F(PeerPrint, MarkersWithoutASizeAreDrawnAtFivePoints)
