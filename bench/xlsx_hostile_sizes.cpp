@@ -279,15 +279,45 @@ void BM_Hyperlinks(benchmark::State& state)
 }
 BENCHMARK(BM_Hyperlinks)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The peak resident size of the process since the last reset, in bytes;
+// the reset (the kernel's clear_refs) lets a benchmark see its own peak.
+void ResetPeakResident()
+{
+    if (std::FILE* file = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", file);
+        std::fclose(file);
+    }
+}
+
+double PeakResident()
+{
+    double kilobytes = 0;
+    if (std::FILE* file = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, file))
+            if (std::sscanf(line, "VmHWM: %lf", &kilobytes) == 1)
+                break;
+        std::fclose(file);
+    }
+    return kilobytes * 1024;
+}
+
 // Cells past the last column of the grid, n of them in one row: skipped at
-// reading speed.
+// reading speed, the row read a piece at a time (the peak memory of the
+// load stays flat).
 void BM_CellsPastTheGrid(benchmark::State& state)
 {
     const int64_t cells = state.range(0);
     std::string row = "<row r=\"1\">";
     for (int64_t i = 0; i < cells; ++i)
         row += "<c r=\"XFE1\"><v>1</v></c>";
-    LoadPerItem(state, Package({Worksheet("<sheetData>" + row + "</row></sheetData>")}), cells);
+    const std::vector<uint8_t> package = Package({Worksheet("<sheetData>" + row + "</row></sheetData>")});
+    row = std::string();
+    ::malloc_trim(0);
+    const double before = Resident();
+    ResetPeakResident();
+    LoadPerItem(state, package, cells);
+    state.counters["peak growth MB"] = (PeakResident() - before) / 1e6;
 }
 BENCHMARK(BM_CellsPastTheGrid)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

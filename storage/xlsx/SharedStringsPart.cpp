@@ -67,7 +67,7 @@ std::optional<size_t> XlsxCountSharedStrings(const std::string& text)
         if (root.empty)
             return 0;
         size_t count = 0;
-        if (!Load::CSheetDataScanner(text, root.end).Run([&](const Load::SheetDataChild&) { ++count; }))
+        if (!Load::CSheetDataScanner(text, root.end).Run([&](const Load::SheetDataChild& entry) { count += entry.first; }))
             return std::nullopt;
         return count;
     } catch (const XmlLib::CExceptionInvalidFormat&) {

@@ -66,6 +66,190 @@ bool CSheetDataScanner::More(size_t keepFrom)
     return ReadPiece(m_buffer, std::max(m_pieceSize, m_buffer.size())) > 0;
 }
 
+bool CSheetDataScanner::Walk(bool keepTags, const void* handler, void (*onChild)(const void*, const SheetDataChild&))
+{
+    using namespace XmlLib::Parser;
+    constexpr size_t none = std::string_view::npos;
+    const auto unkept = [](size_t, uint32_t, const StartTag&) {};
+    size_t pos = m_start;
+    for (;;) {
+        const std::string_view text = View();
+        size_t cutAt = none;      // where the text read so far breaks off
+        size_t pieceFrom = none;  // the first whole element of the piece gathered
+        size_t pieceEnd = 0;
+        m_child.tags.clear();
+        const auto handOn = [&](std::string_view elements, bool last) {
+            m_child.text = elements;
+            m_child.first = !m_headHanded;
+            m_child.last = last;
+            m_headHanded = true;
+            onChild(handler, m_child);
+            pieceFrom = none;
+            m_child.tags.clear();
+        };
+        const auto gathered = [&] {
+            return pieceFrom == none ? std::string_view() : text.substr(pieceFrom, pieceEnd - pieceFrom);
+        };
+        while (cutAt == none) {
+            if (!m_open) {
+                // Between children a raw '>' read from the pieces is text, as
+                // the whole-part read takes it once escaped.
+                size_t at = pos;
+                while (at < text.size() && text[at] != '<' && (text[at] != '>' || m_pieces))
+                    ++at;
+                if (at >= text.size()) {
+                    cutAt = text.size();
+                    break;
+                }
+                if (text[at] == '>')
+                    return false;
+                // A cut-off piece of markup throws or runs into the end of
+                // the view: both mean "read more, then scan it again".
+                try {
+                    if (const size_t past = SkipMarkup(text, at); past != none) {
+                        pos = past;
+                        continue;
+                    }
+                    if (at + 1 < text.size() && text[at + 1] == '/') {
+                        const size_t close = SkipSpaces(text, SkipName(text, at + 2));
+                        if (close >= text.size()) {
+                            cutAt = at;
+                            break;
+                        }
+                        if (text[close] != '>')
+                            return false;
+                        m_contentEnd = m_base + at;
+                        m_restFrom = at;
+                        return true;
+                    }
+                    // A child the text read holds whole is one piece, scanned
+                    // in one go; one that runs past it (or has a raw '>' of
+                    // text) is read an element at a time below.
+                    size_t rawGreater = 0;
+                    size_t* const raw = m_pieces ? &rawGreater : nullptr;
+                    try {
+                        const size_t end = keepTags ? ScanElementTags(text, at, 0, ChildRecorder(at), raw)
+                                                    : ScanElementTags(text, at, 0, unkept, raw);
+                        if (rawGreater == 0) {
+                            if (keepTags)
+                                m_child.head = text.substr(at, m_child.headTag.end);
+                            m_headHanded = false;
+                            pos = end;
+                            handOn(text.substr(at, end - at), true);
+                            continue;
+                        }
+                    } catch (const XmlLib::CExceptionInvalidFormat&) {
+                    }
+                    m_child.tags.clear();
+                    StartTag tag = ScanStartTag(text, at + 1);
+                    const std::string_view name = text.substr(at + 1, tag.nameEnd - (at + 1));
+                    if (name.ends_with("]]") || name.ends_with("--"))
+                        return false;
+                    m_child.head = text.substr(at, tag.end - at);
+                    tag.nameEnd -= at;
+                    tag.attributesEnd -= at;
+                    tag.end -= at;
+                    m_child.headTag = tag;
+                    m_headHanded = false;
+                    pos = at + tag.end;
+                    if (tag.empty)
+                        handOn({}, true);
+                    else
+                        m_open = true;
+                } catch (const XmlLib::CExceptionInvalidFormat&) {
+                    cutAt = at;
+                }
+                continue;
+            }
+            // Inside a child: its text, markup and elements up to its end
+            // tag, under the rules of a whole element's scan.
+            while (pos < text.size() && text[pos] != '<' && text[pos] != '>')
+                ++pos;
+            if (pos >= text.size()) {
+                cutAt = text.size();
+                break;
+            }
+            if (text[pos] == '>') {
+                if (!m_pieces)
+                    return false;
+                ++pos;
+                continue;
+            }
+            const size_t at = pos;
+            if (at + 1 >= text.size()) {
+                cutAt = at;
+                break;
+            }
+            const size_t tagsBefore = m_child.tags.size();
+            try {
+                if (text[at + 1] == '!' || text[at + 1] == '?') {
+                    if (const size_t past = SkipMarkup(text, at); past != none) {
+                        pos = past;
+                        continue;
+                    }
+                }
+                if (text[at + 1] == '/') {
+                    // The child's end tag, whatever its name.
+                    if (at + 2 < text.size() && text[at + 2] == '?')
+                        return false;
+                    const size_t close = SkipSpaces(text, SkipName(text, at + 2));
+                    if (close >= text.size()) {
+                        cutAt = at;
+                        break;
+                    }
+                    const std::string_view tail = text.substr(close - 2, 3);
+                    if (text[close] != '>' || tail == "]]>" || tail == "-->")
+                        return false;
+                    pos = close + 1;
+                    m_open = false;
+                    handOn(gathered(), true);
+                    continue;
+                }
+                size_t rawGreater = 0;
+                size_t* const raw = m_pieces ? &rawGreater : nullptr;
+                const size_t from = pieceFrom == none ? at : pieceFrom;
+                const size_t end = keepTags ? ScanElementTags(text, at, 1, TagRecorder(from), raw)
+                                            : ScanElementTags(text, at, 1, unkept, raw);
+                pos = end;
+                if (rawGreater != 0 && keepTags) {
+                    // Handed on alone as the whole-part read takes it, each
+                    // raw '>' of its text written "&gt;".
+                    m_child.tags.resize(tagsBefore);
+                    if (pieceFrom != none)
+                        handOn(gathered(), false);
+                    m_escaped = Xml::EscapeTextGreater(std::string(text.substr(at, end - at)));
+                    try {
+                        if (ScanElementTags(m_escaped, 0, 1, TagRecorder(0)) != m_escaped.size())
+                            return false;
+                    } catch (const XmlLib::CExceptionInvalidFormat&) {
+                        return false;
+                    }
+                    handOn(m_escaped, false);
+                    continue;
+                }
+                pieceFrom = from;
+                pieceEnd = end;
+            } catch (const XmlLib::CExceptionInvalidFormat&) {
+                m_child.tags.resize(tagsBefore);
+                cutAt = at;
+            }
+        }
+        // What is whole is handed on; the rest is scanned again once more
+        // text is read, the open child's start tag kept apart.
+        if (m_open) {
+            if (pieceFrom != none)
+                handOn(gathered(), false);
+            if (m_child.head.data() != m_head.data()) {
+                m_head.assign(m_child.head);
+                m_child.head = m_head;
+            }
+        }
+        if (!More(cutAt))
+            return false;
+        pos = 0;
+    }
+}
+
 void CSheetDataScanner::AppendRest(std::string& into)
 {
     const std::string_view view = View();

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace Xlsm::Load {
@@ -27,17 +28,24 @@ public:
     virtual size_t Read(char* into, size_t count) = 0;
 };
 
-// One child element of sheetData: its text from "<" to past its end, and
-// each start tag in it (the byte after its "<", relative to text) with its
-// depth below sheetData's content (0 for the child itself).
+// A piece of one child element of sheetData: the child's start tag, and the
+// elements inside it that the text read so far holds whole. A child that
+// fits the text read at a time comes in one piece; a longer one (a row of
+// very many cells) comes in several, so none is ever held whole.
 struct SheetDataChild {
-    std::string_view text;
+    std::string_view head;             // the child's start tag, from its "<"
+    XmlLib::Parser::StartTag headTag;  // relative to head
+    std::string_view text;             // holds the elements of tags whole
+    // Each start tag in text (the byte after its "<", relative to text) with
+    // its depth below sheetData's content: 1 for the child's own children.
     struct Tag {
         uint32_t offset;
         uint32_t depth;
         XmlLib::Parser::StartTag scanned;  // relative to text, as offset
     };
     std::vector<Tag> tags;
+    bool first = true;  // the child's first piece
+    bool last = true;   // and its last
 };
 
 // Walks sheetData's content, from the byte after its start tag to its end
@@ -54,13 +62,23 @@ public:
     // The same over pieces read up to contentStart plus the bytes in first.
     CSheetDataScanner(CPartPieces& pieces, uint64_t contentStart, size_t pieceSize, std::string first);
 
-    // Calls onChild(const SheetDataChild&) for each child element in order.
-    // False where the structure breaks, also when the text ends first.
+    // Calls onChild(const SheetDataChild&) for each piece of each child
+    // element in order. False where the structure breaks, also when the text
+    // ends first.
     template <class OnChild>
-    bool Run(OnChild&& onChild) { return Walk<true>(onChild); }
+    bool Run(OnChild&& onChild)
+    {
+        using Handler = std::remove_reference_t<OnChild>;
+        return Walk(true, &onChild, [](const void* handler, const SheetDataChild& child) {
+            (*const_cast<Handler*>(static_cast<const Handler*>(handler)))(child);
+        });
+    }
     // The same checks as Run where the children are not read: their tags
     // are not kept.
-    bool Check() { return Walk<false>([](const SheetDataChild&) {}); }
+    bool Check()
+    {
+        return Walk(false, nullptr, [](const void*, const SheetDataChild&) {});
+    }
 
     // Only finds the end tag that closes the content: each piece of markup
     // is stepped over by its delimiters and nesting is counted, but names
@@ -77,11 +95,10 @@ public:
     void AppendRest(std::string& into);
 
 private:
-    template <bool KeepTags, class OnChild>
-    bool Walk(OnChild&& onChild);
+    bool Walk(bool keepTags, const void* handler, void (*onChild)(const void*, const SheetDataChild&));
     std::string_view View() const { return m_pieces ? std::string_view(m_buffer) : m_memory; }
-    // Keeps each start tag of the child that begins at lessThan in
-    // m_child.tags, relative to the child's text.
+    // Keeps each start tag of the piece whose text begins at lessThan in
+    // m_child.tags, relative to that text.
     auto TagRecorder(size_t lessThan)
     {
         return [this, lessThan](size_t afterLessThan, uint32_t depth, XmlLib::Parser::StartTag tag) {
@@ -89,6 +106,20 @@ private:
             tag.attributesEnd -= lessThan;
             tag.end -= lessThan;
             m_child.tags.push_back({static_cast<uint32_t>(afterLessThan - lessThan), depth, tag});
+        };
+    }
+    // The same for a whole child that begins at lessThan: its own start
+    // tag is kept as the piece's head tag.
+    auto ChildRecorder(size_t lessThan)
+    {
+        return [this, lessThan](size_t afterLessThan, uint32_t depth, XmlLib::Parser::StartTag tag) {
+            tag.nameEnd -= lessThan;
+            tag.attributesEnd -= lessThan;
+            tag.end -= lessThan;
+            if (depth == 0)
+                m_child.headTag = tag;
+            else
+                m_child.tags.push_back({static_cast<uint32_t>(afterLessThan - lessThan), depth, tag});
         };
     }
     // Drops the text before keepFrom and reads more; false at the end.
@@ -106,7 +137,10 @@ private:
     bool m_sawNul = false;
     uint64_t m_contentEnd = 0;
     SheetDataChild m_child;
-    std::string m_escaped;  // a child with a raw '>' in its text, escaped
+    bool m_open = false;        // inside a child: its start tag read, not its end tag
+    bool m_headHanded = false;  // a piece of the open child handed on
+    std::string m_head;         // the open child's start tag once its text is dropped
+    std::string m_escaped;      // an element with a raw '>' in its text, escaped
 };
 
 // A worksheet part split around sheetData's content after a pass over the
@@ -136,76 +170,5 @@ std::optional<SheetDataSplit> SplitAroundSheetData(CPartPieces& pieces, size_t p
 // stepped over to their end (CSheetDataScanner::FindEnd), not checked. Rows
 // and entries read again are parsed whole then.
 std::optional<SheetDataSplit> SplitAroundHeldContent(CPartPieces& pieces, size_t pieceSize, bool preserve);
-
-template <bool KeepTags, class OnChild>
-bool CSheetDataScanner::Walk(OnChild&& onChild)
-{
-    using namespace XmlLib::Parser;
-    size_t pos = m_start;
-    for (;;) {
-        const std::string_view text = View();
-        size_t at = pos;
-        // Between children a raw '>' read from the pieces is text, as the
-        // whole-part read takes it once escaped.
-        while (at < text.size() && text[at] != '<' && (text[at] != '>' || m_pieces))
-            ++at;
-        size_t childEnd = 0;
-        size_t rawGreater = 0;
-        if (at < text.size()) {
-            if (text[at] == '>')
-                return false;
-            // A cut-off piece of markup throws or runs into the end of the
-            // view: both mean "read more, then scan it again".
-            try {
-                const size_t past = SkipMarkup(text, at);
-                if (past != std::string_view::npos) {
-                    pos = past;
-                    continue;
-                }
-                if (at + 1 < text.size() && text[at + 1] == '/') {
-                    const size_t close = SkipSpaces(text, SkipName(text, at + 2));
-                    if (close < text.size()) {
-                        if (text[close] != '>')
-                            return false;
-                        m_contentEnd = m_base + at;
-                        m_restFrom = at;
-                        return true;
-                    }
-                } else {
-                    size_t* const raw = m_pieces ? &rawGreater : nullptr;
-                    m_child.tags.clear();
-                    if constexpr (KeepTags)
-                        childEnd = ScanElementTags(text, at, 0, TagRecorder(at), raw);
-                    else
-                        childEnd = ScanElementTags(text, at, 0, [](size_t, uint32_t, const StartTag&) {}, raw);
-                }
-            } catch (const XmlLib::CExceptionInvalidFormat&) {
-                childEnd = 0;
-            }
-        }
-        if (childEnd != 0) {
-            m_child.text = text.substr(at, childEnd - at);
-            // The child is handed on as the whole-part read takes it, each
-            // raw '>' of its text written "&gt;".
-            if (rawGreater != 0) {
-                m_escaped = Xml::EscapeTextGreater(std::string(m_child.text));
-                m_child.tags.clear();
-                try {
-                    if (ScanElementTags(m_escaped, 0, 0, TagRecorder(0)) != m_escaped.size())
-                        return false;
-                } catch (const XmlLib::CExceptionInvalidFormat&) {
-                    return false;
-                }
-                m_child.text = m_escaped;
-            }
-            onChild(static_cast<const SheetDataChild&>(m_child));
-            pos = childEnd;
-            continue;
-        }
-        if (!More(pos))
-            return false;
-        pos = 0;
-    }
-}
 
 } // namespace Xlsm::Load

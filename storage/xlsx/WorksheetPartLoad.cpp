@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 
@@ -251,8 +252,13 @@ private:
             Load::CSheetDataScanner(text, tag.end).Run(onChild);
     }
 
+    // A tag of a piece by its index in tags, or the child's own start tag.
+    static constexpr size_t kHead = SIZE_MAX;
+
     static std::string_view TagName(const Load::SheetDataChild& child, size_t tag)
     {
+        if (tag == kHead)
+            return child.head.substr(1, child.headTag.nameEnd - 1);
         const Load::SheetDataChild::Tag& at = child.tags[tag];
         return child.text.substr(at.offset, at.scanned.nameEnd - at.offset);
     }
@@ -260,7 +266,10 @@ private:
     template <class Visit>
     static void ForEachTagAttribute(const Load::SheetDataChild& child, size_t tag, Visit&& visit)
     {
-        XmlLib::Parser::ForEachAttribute(child.text, child.tags[tag].scanned, visit);
+        if (tag == kHead)
+            XmlLib::Parser::ForEachAttribute(child.head, child.headTag, visit);
+        else
+            XmlLib::Parser::ForEachAttribute(child.text, child.tags[tag].scanned, visit);
     }
 
     // The decoded character data of an element, as the document model
@@ -271,12 +280,58 @@ private:
         return start.empty ? std::string() : XmlLib::Parser::ElementContent(child.text, start.end);
     }
 
+    // A row comes in pieces: its start tag with the first, its cells in
+    // order across them, so a row of any length is read a piece at a time.
     void Row(const Load::SheetDataChild& child)
     {
-        if (child.tags.empty() || LocalOf(TagName(child, 0)) != "row")
+        if (child.first)
+            RowStart(child);
+        if (!m_inRow)
+            return;
+        for (size_t tag = 0; tag < child.tags.size(); ++tag) {
+            if (child.tags[tag].depth != 1 || LocalOf(TagName(child, tag)) != "c")
+                continue;
+            // A row with no place on the grid is skipped with its cells,
+            // which the load then counts in a note.
+            if (m_rowIndex < 0) {
+                ++m_leftOut;
+                continue;
+            }
+            std::string_view reference, type, cellStyle;
+            bool hasReference = false, hasStyle = false;
+            ForEachTagAttribute(child, tag, [&](std::string_view name, std::string_view value) {
+                if (name == "r") {
+                    reference = value;
+                    hasReference = true;
+                } else if (name == "t") {
+                    type = value;
+                } else if (name == "s") {
+                    cellStyle = value;
+                    hasStyle = true;
+                }
+            });
+            m_column = hasReference ? ColumnOfReference(reference) : m_column + 1;  // no r: the next column
+            if (m_column < 0 || m_column >= kSheetColumns) {
+                m_column = kSheetColumns;
+                ++m_leftOut;
+                continue;
+            }
+            m_loader.budget.SpendItems(1);
+            Cell(child, tag, m_rowIndex, m_column, std::string(type),
+                 hasStyle ? std::optional<std::string_view>(cellStyle) : std::nullopt);
+        }
+    }
+
+    // The row's own attributes, from its start tag.
+    void RowStart(const Load::SheetDataChild& child)
+    {
+        m_inRow = LocalOf(TagName(child, kHead)) == "row";
+        m_rowIndex = -1;
+        m_column = -1;
+        if (!m_inRow)
             return;
         std::optional<std::string_view> r, ht, hidden, outline, style;
-        ForEachTagAttribute(child, 0, [&](std::string_view name, std::string_view value) {
+        ForEachTagAttribute(child, kHead, [&](std::string_view name, std::string_view value) {
             if (name == "r")
                 r = value;
             else if (name == "ht")
@@ -291,16 +346,10 @@ private:
         int64_t number = int64_t{m_nextRow} + 2;  // no r: the next row
         if (r)
             number = Load::LooseInteger(*r);
-        if (number < 1 || number > kSheetRows) {
-            // No place for it on the grid: skipped with its cells, which
-            // the load then counts in a note.
-            for (size_t tag = 1; tag < child.tags.size(); ++tag)
-                if (child.tags[tag].depth == 1 && LocalOf(TagName(child, tag)) == "c")
-                    ++m_leftOut;
+        if (number < 1 || number > kSheetRows)
             return;
-        }
         const auto index = static_cast<int32_t>(number - 1);
-        m_nextRow = index;
+        m_rowIndex = m_nextRow = index;
         if (const auto height = ht ? Xml::ToDouble(*ht) : std::nullopt)
             m_sheet.GetRows().SetHeight(index, index, PointsToHeight(*height));
         if (hidden && Xml::ToBool(*hidden, false))
@@ -309,33 +358,6 @@ private:
             m_sheet.GetRow(index, true)->SetOutlineLevel(static_cast<uint32_t>(*level));
         if (const auto index16 = style ? Xml::ToInteger(*style) : std::nullopt; index16 && *index16 >= 0 && *index16 <= 0xFFFF)
             m_sheet.GetRow(index, true)->SetStyle(static_cast<uint16_t>(*index16));
-        int32_t column = -1;
-        for (size_t tag = 1; tag < child.tags.size(); ++tag) {
-            if (child.tags[tag].depth != 1 || LocalOf(TagName(child, tag)) != "c")
-                continue;
-            std::string_view reference, type, cellStyle;
-            bool hasReference = false, hasStyle = false;
-            ForEachTagAttribute(child, tag, [&](std::string_view name, std::string_view value) {
-                if (name == "r") {
-                    reference = value;
-                    hasReference = true;
-                } else if (name == "t") {
-                    type = value;
-                } else if (name == "s") {
-                    cellStyle = value;
-                    hasStyle = true;
-                }
-            });
-            column = hasReference ? ColumnOfReference(reference) : column + 1;  // no r: the next column
-            if (column < 0 || column >= kSheetColumns) {
-                column = kSheetColumns;
-                ++m_leftOut;
-                continue;
-            }
-            m_loader.budget.SpendItems(1);
-            Cell(child, tag, index, column, std::string(type),
-                 hasStyle ? std::optional<std::string_view>(cellStyle) : std::nullopt);
-        }
     }
 
     void Cell(const Load::SheetDataChild& child, size_t cellTag, int32_t row, int32_t column, const std::string& type,
@@ -438,7 +460,7 @@ private:
         const size_t to =
             XmlLib::Parser::ScanElementTags(child.text, from, 0, [](size_t, uint32_t, const XmlLib::Parser::StartTag&) {});
         std::string text = m_inlineScope;
-        text.append(startTag(0)).append(startTag(cellTag)).append(child.text.substr(from, to - from));
+        text.append(child.head).append(startTag(cellTag)).append(child.text.substr(from, to - from));
         text += "</c></row></scope>";
         try {
             const CPart part(XmlLib::Parser::ParseOwned(std::move(text)));
@@ -522,8 +544,8 @@ private:
         if (!text.empty() && text[0] == '=')
             text.erase(0, 1);
         const std::u16string formula = Xml::Wide(text);
-        const std::string kind = PlainAttribute(child, tag, {tag, cellTag, 0}, "t").value_or(std::string());
-        const auto reference = PlainAttribute(child, tag, {tag, cellTag, 0}, "ref");
+        const std::string kind = PlainAttribute(child, tag, {tag, cellTag, kHead}, "t").value_or(std::string());
+        const auto reference = PlainAttribute(child, tag, {tag, cellTag, kHead}, "ref");
         try {
             if (Xml::EqualsNoCase(kind, "array")) {
                 if (!reference)
@@ -564,7 +586,7 @@ private:
     void SharedFormula(const Load::SheetDataChild& child, size_t tag, size_t cellTag, Spreadsheet::Cell& cell,
                        const std::u16string& formula, const std::optional<std::string>& reference, _st_point at)
     {
-        const auto si = Xml::ToInteger(PlainAttribute(child, tag, {tag, cellTag, 0}, "si").value_or(std::string()));
+        const auto si = Xml::ToInteger(PlainAttribute(child, tag, {tag, cellTag, kHead}, "si").value_or(std::string()));
         auto* compiled = WbLib::CCell::Of(&cell);
         if (!formula.empty()) {
             cell.SetFormula(formula);
@@ -735,6 +757,11 @@ private:
     };
     std::map<int64_t, CSharedText> m_shared;
     int32_t m_nextRow = -1;
+    // The row being read: whether the child is a row, its index (-1 when it
+    // has no place on the grid) and the column of its last cell.
+    bool m_inRow = false;
+    int32_t m_rowIndex = -1;
+    int32_t m_column = -1;
     uint64_t m_leftOut = 0;  // cells with no place on the grid
     std::vector<uint8_t> m_defaultStyles;  // 0 not asked, 1 default, 2 not
 };

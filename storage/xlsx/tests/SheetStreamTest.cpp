@@ -43,6 +43,40 @@ private:
     size_t m_at = 0;
 };
 
+// sheetData's content with a first row of count cells past the grid and a
+// second row of one cell, made as it is read and never held whole.
+class CLongRowPieces : public Xlsm::Load::CPartPieces {
+public:
+    explicit CLongRowPieces(size_t count) : m_left(count) {}
+    size_t Read(char* into, size_t count) override
+    {
+        size_t n = 0;
+        while (n < count) {
+            if (m_at == m_chunk.size()) {
+                if (m_done)
+                    break;
+                m_chunk = m_left == 0 ? std::string("</row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row></sheetData>")
+                                      : std::string("<c r=\"XFE1\"><v>1</v></c>");
+                m_done = m_left == 0;
+                if (m_left != 0)
+                    --m_left;
+                m_at = 0;
+            }
+            const size_t step = std::min(count - n, m_chunk.size() - m_at);
+            m_chunk.copy(into + n, step, m_at);
+            m_at += step;
+            n += step;
+        }
+        return n;
+    }
+
+private:
+    size_t m_left;
+    std::string m_chunk = "<row r=\"1\">";
+    size_t m_at = 0;
+    bool m_done = false;
+};
+
 const std::string kStreamPart = "sheet1.xml";
 
 // Sheet1 of OneSheetBook with the whole worksheet part given.
@@ -159,6 +193,33 @@ TEST_F(XlsxSheetStream, BooksAreTheSameWhateverThePieceSize)
             std::erase(differences, "serial differs");
             EXPECT_TRUE(differences.empty()) << pieceSize << ": " << ::testing::PrintToString(differences);
         }
+}
+
+// A row longer than the text read at a time is handed on in pieces, its
+// start tag with each: its cells are never held all at once, however many.
+TEST_F(XlsxSheetStream, ALongRowIsHandedOnInPiecesOfBoundedSize)
+{
+    constexpr size_t cells = 100000;
+    constexpr size_t pieceSize = 4096;
+    CLongRowPieces pieces(cells);
+    Xlsm::Load::CSheetDataScanner scanner(pieces, 0, pieceSize);
+    std::vector<std::string> heads;
+    size_t seen = 0, longest = 0, handed = 0, lasts = 0;
+    ASSERT_TRUE(scanner.Run([&](const Xlsm::Load::SheetDataChild& piece) {
+        ++handed;
+        if (piece.first)
+            heads.emplace_back(piece.head);
+        EXPECT_EQ(piece.head, heads.back());
+        lasts += piece.last;
+        longest = std::max(longest, piece.text.size());
+        for (const auto& tag : piece.tags)
+            seen += tag.depth == 1 && piece.text.substr(tag.offset, 1) == "c";
+    }));
+    EXPECT_EQ(heads, (std::vector<std::string>{"<row r=\"1\">", "<row r=\"2\">"}));
+    EXPECT_EQ(lasts, 2u);
+    EXPECT_EQ(seen, cells + 1);
+    EXPECT_GT(handed, cells * 25 / (2 * pieceSize));
+    EXPECT_LE(longest, 2 * pieceSize);
 }
 
 // A raw '>' of element text reads whatever the pieces cut, while the '>'
