@@ -106,6 +106,10 @@ const std::string kStreamWorksheet =
     "<x:c r=\"C4\"><x:f t=\"array\" ref=\"C4:C5\">1+1</x:f></x:c></x:row>"
     // t in another namespace is not the formula's kind: a plain formula.
     "<x:row r=\"6\"><x:c r=\"A6\"><x:f o:t=\"array\" ref=\"A6:A7\">1+2</x:f></x:c></x:row>\n"
+    // Text, comments and instructions between a row's cells, and an element
+    // that is no cell, however the pieces cut them.
+    "<x:row r=\"8\" spans=\"1:2\">text<!-- <x:c r=\"C8\"> --><x:c r=\"A8\"><x:v>8</x:v></x:c><?pi x?> more "
+    "<x:c r=\"B8\"><x:v>9</x:v></x:c><x:extLst><x:ext uri=\"u\"><x:c r=\"D8\"/></x:ext></x:extLst></x:row><x:row r=\"9\"/>\n"
     "</x:sheetData><x:mergeCells count=\"1\"><x:mergeCell ref=\"E1:F2\"/></x:mergeCells>"
     "<x:pageMargins left=\"0.5\" right=\"0.5\" top=\"1\" bottom=\"1\" header=\"0.3\" footer=\"0.3\"/>"
     "</x:worksheet>";
@@ -183,6 +187,9 @@ TEST_F(XlsxSheetStream, BooksAreTheSameWhateverThePieceSize)
     EXPECT_TRUE(sheet.FindCell(5, 0)->HasFormula());
     EXPECT_EQ(sheet.FindCell(6, 0), nullptr);
     EXPECT_EQ(sheet.FindCell(8, 0), nullptr);
+    EXPECT_EQ(sheet.FindCell(7, 1)->Value(), _st_variant(9.0));
+    EXPECT_EQ(sheet.FindCell(7, 2), nullptr);
+    EXPECT_EQ(sheet.FindCell(7, 3), nullptr);
     EXPECT_TRUE(const_cast<Spreadsheet::Datasheet&>(sheet).GetRows().IsHidden(3));
     for (const std::string& part : {kStreamWorksheet, whole})
         for (const size_t pieceSize : {size_t{2}, size_t{3}, size_t{7}, size_t{64}, size_t{64} << 10}) {
