@@ -128,7 +128,7 @@ bool CSheetDataScanner::Walk(bool keepTags, const void* handler, void (*onChild)
                     size_t rawGreater = 0;
                     size_t* const raw = m_pieces ? &rawGreater : nullptr;
                     try {
-                        const size_t end = keepTags ? ScanElementTags(text, at, 0, ChildRecorder(at), raw)
+                        const size_t end = keepTags ? ScanElementTags(text, at, 0, TagRecorder(at), raw)
                                                     : ScanElementTags(text, at, 0, unkept, raw);
                         if (rawGreater == 0) {
                             if (keepTags)

@@ -98,19 +98,9 @@ private:
     bool Walk(bool keepTags, const void* handler, void (*onChild)(const void*, const SheetDataChild&));
     std::string_view View() const { return m_pieces ? std::string_view(m_buffer) : m_memory; }
     // Keeps each start tag of the piece whose text begins at lessThan in
-    // m_child.tags, relative to that text.
+    // m_child.tags, relative to that text; a whole child's own start tag
+    // (depth 0) as the piece's head tag.
     auto TagRecorder(size_t lessThan)
-    {
-        return [this, lessThan](size_t afterLessThan, uint32_t depth, XmlLib::Parser::StartTag tag) {
-            tag.nameEnd -= lessThan;
-            tag.attributesEnd -= lessThan;
-            tag.end -= lessThan;
-            m_child.tags.push_back({static_cast<uint32_t>(afterLessThan - lessThan), depth, tag});
-        };
-    }
-    // The same for a whole child that begins at lessThan: its own start
-    // tag is kept as the piece's head tag.
-    auto ChildRecorder(size_t lessThan)
     {
         return [this, lessThan](size_t afterLessThan, uint32_t depth, XmlLib::Parser::StartTag tag) {
             tag.nameEnd -= lessThan;
