@@ -9,47 +9,17 @@
 #include "model/Datasheet.h"
 #include "model/Sheets.h"
 #include "foundation/SerializationError.h"
+#include "platform/tests/TestBound.h"
 #include "storage/xlsx/Loader.h"
 #include "workbook/LoadBudget.h"
 
 #include <chrono>
-#include <cstdio>
-#include <malloc.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace XlsxTest {
 
 namespace {
-
-// The resident memory of the process, in bytes.
-size_t XlsxHostileResident()
-{
-    long pages = 0, resident = 0;
-    if (std::FILE* file = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(file);
-    }
-    return static_cast<size_t>(resident) * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-}
-
-// The heap in use, in bytes, counted when allocated, whether or not its
-// pages were touched (the sanitizer run-time keeps its own count).
-#if defined(__SANITIZE_ADDRESS__)
-#define XLSX_HOSTILE_SANITIZER_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define XLSX_HOSTILE_SANITIZER_HEAP 1
-#endif
-#endif
-#ifdef XLSX_HOSTILE_SANITIZER_HEAP
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-size_t XlsxHostileHeap() { return __sanitizer_get_current_allocated_bytes(); }
-#else
-size_t XlsxHostileHeap() { return ::mallinfo2().uordblks; }
-#endif
 
 // What a load took: seconds and bytes of resident memory gained.
 struct XlsxHostileCost {
@@ -68,11 +38,15 @@ protected:
     Spreadsheet::SharedPtr<Spreadsheet::Book> Measured(const Entries& entries, XlsxHostileCost& cost)
     {
         const std::u16string path = WriteFile("hostile.xlsx", MakePackage(entries));
-        const size_t before = XlsxHostileResident();
+        const size_t before = TestBound::Resident();
         const auto start = std::chrono::steady_clock::now();
+        // Far past what the checks below allow, far below what a request
+        // granted whole would cost: a lost refusal fails here, not by the
+        // out-of-memory killer.
+        const TestBound::CBound bound("loading hostile.xlsx", std::chrono::seconds(60), size_t{1} << 30);
         auto book = LoadFile(path);
         cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const size_t after = XlsxHostileResident();
+        const size_t after = TestBound::Resident();
         cost.bytes = after > before ? after - before : 0;
         return book;
     }
@@ -462,9 +436,9 @@ TEST_F(XlsxHostileSizes, ASheetOfOneCellCostsLittleHeap)
     ASSERT_EQ(filled, kSheets);
     const std::u16string path = WriteFile("sheets.xlsx", MakePackage(entries));
 
-    const size_t before = XlsxHostileHeap();
+    const size_t before = TestBound::HeapInUse();
     auto book = LoadFile(path);
-    const size_t after = XlsxHostileHeap();
+    const size_t after = TestBound::HeapInUse();
     ASSERT_EQ(book->GetSheets().Count(), unsigned{kSheets});
     EXPECT_EQ(Data(*book, kSheets - 1)->FindCell(2, 2)->Value().ToDouble(), double(kSheets));
     const size_t perSheet = (after > before ? after - before : 0) / kSheets;
