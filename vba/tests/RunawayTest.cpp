@@ -4,8 +4,11 @@
 
 #include "EngineFixture.h"
 
+#include "platform/tests/TestBound.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -120,9 +123,14 @@ TEST(VbaRunaway, TheUsersStopEndsCodeWhateverItsErrorHandling)
         ASSERT_TRUE(fixture.errors.empty()) << body;
         int asked = 0;
         fixture.Engine().SetInterruptCheck([&asked] { return ++asked >= 1; });
-        // A backstop: code that is never stopped ends anyway.
+        // A backstop: code that is never stopped ends anyway; the step
+        // budget does not bound a loop that sleeps, this bound does.
         fixture.Engine().SetStepBudget(400000000);
-        fixture.Run("Main");
+        {
+            const TestBound::CBound bound(std::string("the stopped run of: ") + body, std::chrono::seconds(60),
+                                          size_t{512} << 20);
+            fixture.Run("Main");
+        }
         fixture.Engine().SetInterruptCheck(nullptr);
         fixture.Engine().SetStepBudget(0);
         std::string output = fixture.Output();
