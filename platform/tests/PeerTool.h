@@ -9,12 +9,39 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace PeerTool {
+
+// A folder of the system's temporary space that lives as long as this object:
+// held in a function-local static, it serves a whole run and is removed when
+// the test binary exits. path() is empty when it could not be made.
+class CRunFolder {
+public:
+    explicit CRunFolder(const std::string& prefix)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        if (::mkdtemp(pattern.data()))
+            m_path = pattern;
+    }
+    ~CRunFolder()
+    {
+        std::error_code ignored;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ignored);
+    }
+    CRunFolder(const CRunFolder&) = delete;
+    CRunFolder& operator=(const CRunFolder&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
 
 inline bool UnderCi()
 {

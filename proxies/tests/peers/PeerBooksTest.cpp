@@ -21,6 +21,7 @@
 #include "model/ChartArea.h"
 #include "model/ShapeList.h"
 #include "platform/GoldenImage.h"
+#include "platform/tests/PeerTool.h"
 #include "proxies/ControlProxyFactory.h"
 #include "storage/xlsx/Storage.h"
 #include "views/CellLinkFactory.h"
@@ -39,12 +40,11 @@ namespace {
 // writer failed (the failure is reported).
 const std::string& PeerBooksFolder()
 {
+    static const PeerTool::CRunFolder made("brindle-peer-books");
     static const std::string folder = [] {
-        char pattern[] = "/tmp/brindle-peer-books-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made)
+        if (made.path().empty())
             return std::string();
-        const std::string where = made;
+        const std::string& where = made.path();
         std::ofstream(where + "/make.py") << R"PY(
 import sys
 folder = sys.argv[1]

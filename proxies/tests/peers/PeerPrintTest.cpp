@@ -51,12 +51,11 @@ bool PeerPrintHasTool(const char* name)
 // writer failed (the failure is reported).
 const std::string& PeerPrintBooks()
 {
+    static const PeerTool::CRunFolder made("brindle-peer-print");
     static const std::string folder = [] {
-        char pattern[] = "/tmp/brindle-peer-print-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made)
+        if (made.path().empty())
             return std::string();
-        const std::string where = made;
+        const std::string& where = made.path();
         const std::optional<std::string> ran = PeerTool::RunPython(PEER_PYTHON, where, "make", R"PY(
 import sys
 folder = sys.argv[1]

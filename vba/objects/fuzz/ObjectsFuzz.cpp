@@ -20,6 +20,8 @@
 #include "model/vba/Project.h"
 #include "foundation/BytesStream.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -46,10 +48,17 @@ struct CSetUp {
         XmlStorage::Register(*application);
         VBE::CEngine::SetInstance(std::make_shared<VBE::CEngine>());
         VBE::InstallObjectModel(VBE::CEngine::Instance());
-        folder = std::filesystem::temp_directory_path() / "brindle-vba-objects-fuzz";
+        // The files a macro writes land in a folder of this process, removed
+        // when it exits.
+        folder = std::filesystem::temp_directory_path() / ("brindle-vba-objects-fuzz-" + std::to_string(::getpid()));
         std::error_code ignored;
         std::filesystem::create_directories(folder, ignored);
         VBE::CEngine::Instance().currentFolder = Utils::DecodeUtf8(folder.string());
+    }
+    ~CSetUp()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
     }
     std::filesystem::path folder;
 };
