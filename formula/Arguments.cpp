@@ -18,30 +18,6 @@ namespace {
 const CReferenceInfo kNameOffer{0xFFFF, 0, 0x100};
 const CReferenceInfo kCellOffer{0xFFFF, 0, 0};
 
-// The plain area a reference value stands for (names and table references
-// followed); false for anything else.
-bool AreaOf(CCallContext& c, const _st_variant& value, _st_ref& area)
-{
-    _st_variant current = value;
-    for (int hop = 0; hop < kMaxNameHops; ++hop) {
-        const _st_ref* ref = current.GetRef();
-        if (ref == nullptr)
-            return false;
-        if (ref->IsArea()) {
-            area = *ref;
-            return ref->IsValid();
-        }
-        if (ref->IsTable()) {
-            area = c.book != nullptr ? c.book->ResolveReference(*ref, c.home) : _st_ref();
-            return area.IsArea() && area.IsValid();
-        }
-        if (!ref->IsName())
-            return false;
-        current = c.ReferenceValue(*ref);
-    }
-    return false;
-}
-
 // The cell of an area that implicit intersection picks for the home cell.
 bool Intersection(const _st_ref& area, const _st_ref& home, _st_address& cell)
 {
@@ -123,6 +99,30 @@ bool Missing(CCallContext& c, bool optional)
 }
 
 } // namespace
+
+bool AreaOf(CCallContext& c, const _st_variant& value, _st_ref& area, const CReferenceInfo* offerNamed)
+{
+    _st_variant current = value;
+    for (int hop = 0; hop < kMaxNameHops; ++hop) {
+        const _st_ref* ref = current.GetRef();
+        if (ref == nullptr)
+            return false;
+        if (ref->IsArea()) {
+            area = *ref;
+            return ref->IsValid();
+        }
+        if (ref->IsTable()) {
+            area = c.book != nullptr ? c.book->ResolveReference(*ref, c.home) : _st_ref();
+            return area.IsArea() && area.IsValid();
+        }
+        if (!ref->IsName())
+            return false;
+        current = c.ReferenceValue(*ref);
+        if (const _st_ref* named = current.GetRef(); offerNamed != nullptr && named != nullptr && named->IsArea())
+            c.OfferReference(*named, *offerNamed);
+    }
+    return false;
+}
 
 const _st_variant& ArgumentAt(const CCallContext& c, uint32_t i)
 {

@@ -14,6 +14,12 @@ namespace FunctionFactory {
 // defined through itself cannot loop.
 constexpr int kMaxNameHops = 16;
 
+// The plain area a reference value stands for (names followed, at most
+// kMaxNameHops of them, and table references resolved); false for anything
+// else. With offerNamed, each area a name leads to is offered to the
+// precedent rule under that tag.
+bool AreaOf(CCallContext& c, const _st_variant& value, _st_ref& area, const CReferenceInfo* offerNamed = nullptr);
+
 // The argument at position i, or the empty value when it is missing.
 const _st_variant& ArgumentAt(const CCallContext& c, uint32_t i);
 

@@ -62,26 +62,8 @@ bool CSubtotalContext::CanContinue() { return m_outer.CanContinue(); }
 
 bool ArgumentArea(CCallContext& c, const _st_variant& argument, uint16_t functionId, uint8_t index, _st_ref& area)
 {
-    _st_variant current = argument;
-    for (int hop = 0; hop < kMaxNameHops; ++hop) {
-        const _st_ref* ref = current.GetRef();
-        if (ref == nullptr)
-            return false;
-        if (ref->IsArea()) {
-            area = *ref;
-            return ref->IsValid();
-        }
-        if (ref->IsTable()) {
-            area = c.book != nullptr ? c.book->ResolveReference(*ref, c.home) : _st_ref();
-            return area.IsArea() && area.IsValid();
-        }
-        if (!ref->IsName())
-            return false;
-        current = c.ReferenceValue(*ref);
-        if (const _st_ref* named = current.GetRef(); named != nullptr && named->IsArea())
-            c.OfferReference(*named, {functionId, index, 1});
-    }
-    return false;
+    const CReferenceInfo offer{functionId, index, 1};
+    return AreaOf(c, argument, area, &offer);
 }
 
 namespace {

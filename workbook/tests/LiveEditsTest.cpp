@@ -510,6 +510,37 @@ TEST_F(LiveEdits, NamesDefinedLaterOrChangedReachTheirReaders)
     EXPECT_EQ(ValueAt("C1"), _st_variant(1.5));
 }
 
+// A name whose area a function works out (INDEX's own area is no
+// precedent) reaches the readers of each cell of that area, whichever
+// function reads it.
+TEST_F(LiveEdits, ANameWhoseAreaIsWorkedOutReachesItsReadersOnEveryCell)
+{
+    auto name =
+        Spreadsheet::SharedPtr<Spreadsheet::DefinedName>::Adopt(app->GetFactory().CreateDefinedName(live.NewNameId()));
+    name->SetName(u"Data");
+    live.GetNames().Add(name);
+    name->SetFormula(u"=Sheet1!$A$1:INDEX(Sheet1!$A:$A,3)");
+    Type("A1", u"1");
+    Type("A2", u"2");
+    const struct {
+        const char* cell;
+        const char16_t* formula;
+        _st_variant before, after;  // before and after A3 is set to 9
+    } cases[] = {
+        {"C1", u"=SUM(Data)", _st_variant(3.0), _st_variant(12.0)},
+        {"C2", u"=COUNTBLANK(Data)", _st_variant(1.0), _st_variant(0.0)},
+        {"C3", u"=IFERROR(MATCH(9,Data,0),0)", _st_variant(0.0), _st_variant(3.0)},
+        {"C4", u"=SUMIF(Data,\">1\")", _st_variant(2.0), _st_variant(11.0)},
+    };
+    for (const auto& c : cases) {
+        Type(c.cell, c.formula);
+        EXPECT_EQ(ValueAt(c.cell), c.before) << c.cell;
+    }
+    Type("A3", u"9");
+    for (const auto& c : cases)
+        EXPECT_EQ(ValueAt(c.cell), c.after) << c.cell;
+}
+
 // A deleted name goes with its formula object: its readers, cells and names
 // alike, read #NAME? from then on rather than the object that is gone, keep
 // the name's text, and follow the name once it is defined again.
