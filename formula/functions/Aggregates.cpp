@@ -90,19 +90,17 @@ uint8_t ExtremeA(CCallContext& c, uint16_t id, bool largest)
         bool failed = false;
         VisitArgument(c, i, id, [&](const _st_variant& value, EValueOrigin origin) {
             double x = 0;
-            if (value.IsError()) {
-                *c.result = value;
-                failed = true;
-                return false;
-            }
-            if (value.IsNumber() || value.Type() == VariantType::Boolean)
-                x = value.ToDouble();
-            else if (value.IsString() && origin == EValueOrigin::Direct && !Utils::ReadNumberText(value.GetString(), x, c.DateOffset())) {
-                c.SetError(Error::ErrorValue);
-                failed = true;
-                return false;
-            } else if (!value.IsString()) {
+            if (origin != EValueOrigin::Direct && (value.IsString() || value.Type() == VariantType::Boolean)) {
+                // What sets MAXA apart from MAX: cells' text and Booleans count.
+                x = value.IsString() ? 0 : value.ToDouble();
+            } else if (value.IsEmpty()) {
                 return true;
+            } else {
+                switch (ListNumber(c, value, origin, x)) {
+                case EListNumber::Number: break;
+                case EListNumber::PassedOver: return true;
+                case EListNumber::Refused: failed = true; return false;
+                }
             }
             if (!found || (largest ? x > best : x < best))
                 best = x;

@@ -170,12 +170,10 @@ bool VisitArgument(CCallContext& c, uint32_t index, uint16_t functionId, ValueFi
     return filter(argument, EValueOrigin::Direct);
 }
 
-EListNumber ListNumber(CCallContext& c, const _st_variant& value, EValueOrigin origin, double& x)
+EListNumber ReadListNumber(const CCallContext& c, const _st_variant& value, EValueOrigin origin, double& x)
 {
-    if (value.IsError()) {
-        *c.result = value;
+    if (value.IsError())
         return EListNumber::Refused;
-    }
     if (value.IsNumber()) {
         x = value.ToDouble();
         return EListNumber::Number;
@@ -186,12 +184,22 @@ EListNumber ListNumber(CCallContext& c, const _st_variant& value, EValueOrigin o
     case VariantType::Boolean: x = value.ToBool() ? 1 : 0; return EListNumber::Number;
     case VariantType::Empty: x = 0; return EListNumber::Number;
     case VariantType::String:
-        if (Utils::ReadNumberText(value.GetString(), x, c.DateOffset()))
-            return EListNumber::Number;
-        c.SetError(Spreadsheet::ErrorValue);
-        return EListNumber::Refused;
+        return Utils::ReadNumberText(value.GetString(), x, c.DateOffset()) ? EListNumber::Number
+                                                                           : EListNumber::Refused;
     default: return EListNumber::PassedOver;
     }
+}
+
+EListNumber ListNumber(CCallContext& c, const _st_variant& value, EValueOrigin origin, double& x)
+{
+    const EListNumber kind = ReadListNumber(c, value, origin, x);
+    if (kind == EListNumber::Refused) {
+        if (value.IsError())
+            *c.result = value;
+        else
+            c.SetError(Spreadsheet::ErrorValue);
+    }
+    return kind;
 }
 
 bool CollectNumbers(CCallContext& c, uint16_t functionId, std::vector<double>& numbers)

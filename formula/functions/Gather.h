@@ -63,6 +63,11 @@ bool VisitArgument(CCallContext& c, uint32_t index, uint16_t functionId, ValueFi
 // argument as 0, and text that reads as a number, a date or a time as that
 // number; other text there is #VALUE!.
 enum class EListNumber : uint8_t { Number, PassedOver, Refused };
+// Only classifies: a refused value leaves the result as it was (COUNT passes
+// over what SUM refuses).
+EListNumber ReadListNumber(const CCallContext& c, const _st_variant& value, EValueOrigin origin, double& x);
+// Classifies and, for a refused value, makes its error (the error itself, or
+// #VALUE! for text) the result.
 EListNumber ListNumber(CCallContext& c, const _st_variant& value, EValueOrigin origin, double& x);
 
 // The numbers of every argument by ListNumber. An error, wherever it

@@ -312,11 +312,7 @@ uint8_t AverageIfs(CCallContext& c)
 bool CountsAsNumber(CCallContext& c, const _st_variant& v, EValueOrigin origin)
 {
     double x = 0;
-    if (v.IsError())
-        return false;
-    if (v.IsString())
-        return origin == EValueOrigin::Direct && Utils::ReadNumberText(v.GetString(), x, c.DateOffset());
-    return ListNumber(c, v, origin, x) == EListNumber::Number;
+    return ReadListNumber(c, v, origin, x) == EListNumber::Number;
 }
 
 // An error given directly is no failure of the count: COUNT passes over it
