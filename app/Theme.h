@@ -13,10 +13,6 @@ namespace WinLib {
 class CTheme : public Spreadsheet::Theme::Theme {
 public:
     std::uint32_t ResolveColor(const Spreadsheet::Color& color) const override;
-
-    // The platform's colour for a system-colour key of the model (1 info
-    // background ... 9 window text); 0 for any other key.
-    static std::uint32_t SystemColor(std::uint32_t key);
 };
 
 } // namespace WinLib

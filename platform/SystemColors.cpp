@@ -1,5 +1,7 @@
 #include "platform/SystemColors.h"
 
+#include <iterator>
+
 namespace Platform {
 
 std::uint32_t GetSystemColor(int index)
@@ -18,6 +20,16 @@ std::uint32_t GetSystemColor(int index)
     case kColorHotLight: return 0xCC6600;
     default: return 0x000000;
     }
+}
+
+std::uint32_t BookSystemColor(std::uint32_t number)
+{
+    static constexpr int kByNumber[] = {kColorInfoBackground, kColorInfoBackground, kColorButtonFace,
+                                        kColorWindowFrame,    kColorMenu,           kColorHighlight,
+                                        kColorHighlightText,  kColorWindow,         kColorWindowText};
+    if (number < 1 || number > std::size(kByNumber))
+        return 0;
+    return GetSystemColor(kByNumber[number - 1]);
 }
 
 } // namespace Platform

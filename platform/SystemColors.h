@@ -26,4 +26,10 @@ enum SystemColor : int {
 // 0x00BBGGRR; indexes outside the table answer 0 (black).
 std::uint32_t GetSystemColor(int index);
 
+// The colour of a book's system-colour number (1 info background, 2 info
+// background, 3 button face, 4 window frame, 5 menu, 6 highlight, 7
+// highlight text, 8 window, 9 window text), as the program draws it;
+// 0 (black) for any other number.
+std::uint32_t BookSystemColor(std::uint32_t number);
+
 } // namespace Platform

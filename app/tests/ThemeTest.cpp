@@ -47,7 +47,7 @@ TEST(ScreenTheme, ResolvesPaletteThemeAndSystemColours)
                         Platform::kColorHighlightText,  Platform::kColorWindow,         Platform::kColorWindowText};
     for (std::uint32_t key = 1; key <= 9; ++key)
         EXPECT_EQ(theme.ResolveColor(Color(Color::System, key)), Platform::GetSystemColor(keys[key - 1])) << key;
-    EXPECT_NE(WinLib::CTheme::SystemColor(1), 0u); // the info background is no black
+    EXPECT_NE(Platform::BookSystemColor(1), 0u); // the info background is no black
 }
 
 } // namespace

@@ -32,25 +32,15 @@ using ExtItems = std::vector<std::unique_ptr<Structures::ExtProps::Prop>>;
 constexpr unsigned AutomaticFore = 64;
 constexpr unsigned AutomaticBack = 65;
 
-// The system colours (1 info background ... 9 window text) as the program
-// draws them: the theme's window and window-text entries and the palette's
-// automatic entries stand for them. Without them those colours resolve to
-// black, and a save would write black where the program draws white.
-std::uint32_t DrawnSystemColor(std::uint32_t key)
-{
-    static constexpr int kSystemColors[] = {
-        Platform::kColorInfoBackground, Platform::kColorInfoBackground, Platform::kColorButtonFace,
-        Platform::kColorWindowFrame,    Platform::kColorMenu,           Platform::kColorHighlight,
-        Platform::kColorHighlightText,  Platform::kColorWindow,         Platform::kColorWindowText};
-    if (key < 1 || key > std::size(kSystemColors))
-        return 0;
-    return Platform::GetSystemColor(kSystemColors[key - 1]);
-}
-
+// System colours resolve as the program draws them: the theme's window
+// and window-text entries and the palette's automatic entries stand for
+// them. Without them those colours resolve to black, and a save would write
+// black where the program draws white.
 std::uint32_t Resolved(const Spreadsheet::Book& book, const Color& color)
 {
     const Spreadsheet::Theme::Theme* theme = book.GetTheme();
-    return theme ? Spreadsheet::Theme::ResolveColorRef(*theme, color, &DrawnSystemColor) & 0x00FFFFFFu : color.Clr;
+    return theme ? Spreadsheet::Theme::ResolveColorRef(*theme, color, &Platform::BookSystemColor) & 0x00FFFFFFu
+                 : color.Clr;
 }
 
 // The palette index a colour is written with: its own when indexed, else

@@ -223,6 +223,29 @@ TEST_F(CXlsStyleExport, CustomPaletteIsWritten)
     EXPECT_EQ(Bytes(palettes[0]->colors.end() - 4, palettes[0]->colors.end()), (Bytes{4, 5, 6, 0}));
 }
 
+// System colours are written as the palette entries of the colours the
+// program draws for them: the window white, its text black.
+TEST_F(CXlsStyleExport, SystemColoursAreWrittenAsDrawn)
+{
+    auto book = NewBook();
+    Load::EmptyStyleTables(*book);
+    book->Fonts().Add();
+    const struct {
+        std::uint32_t system;
+        unsigned palette;
+    } cases[] = {{8, 1}, {9, 0}};
+    for (const auto& c : cases) {
+        Spreadsheet::Style* s = book->Styles().Item(book->Styles().Add());
+        s->SetFont(0);
+        s->SetFill(book->Fills().FindOrAdd(Spreadsheet::Fill(Color(Color::System, c.system))));
+    }
+    const CSubstream out = Rewrite(*book);
+    const auto xfs = All<Records::CXF>(out);
+    ASSERT_EQ(xfs.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(xfs[i]->cell.IcvFore(), cases[i].palette) << "system colour " << cases[i].system;
+}
+
 namespace {
 
 // What a cell format shows, through its indexes.
