@@ -71,11 +71,6 @@ uint8_t XlsxIconSet(std::string_view text)
     return static_cast<uint8_t>(XlsxCfLookup(kSets, text, 1));
 }
 
-bool XlsxCfBool(const CElement& element, std::string_view name, bool otherwise)
-{
-    return Xml::ToBool(element.AttributeOr(NoNs, name), otherwise);
-}
-
 // A 32-bit integer attribute; values outside the range are held at its ends.
 int32_t XlsxCfInteger(const CElement& element, std::string_view name, int32_t otherwise)
 {
@@ -181,14 +176,14 @@ private:
     {
         rule.priority = XlsxCfInteger(element, "priority", 0);
         rule.dxf = Load::IndexOrNone(element, "dxfId");
-        rule.stopIfTrue = XlsxCfBool(element, "stopIfTrue", false) ? 1 : 0;
+        rule.stopIfTrue = element.BoolAttribute("stopIfTrue", false) ? 1 : 0;
     }
 
     void Values(const CElement& parent, R::RuleVO& rule)
     {
         for (const CElement& cfvo : parent.Children(MainNs, "cfvo")) {
             auto value = Spreadsheet::MakeShared<ValueObject>();
-            value->value32 = XlsxCfBool(cfvo, "gte", true) ? 1 : 0;
+            value->value32 = cfvo.BoolAttribute("gte", true) ? 1 : 0;
             value->type = XlsxValueType(cfvo.AttributeOr(NoNs, "type"));
             if (const auto val = cfvo.Attribute(NoNs, "val"))
                 value->formula = Expression(*val);
@@ -203,7 +198,7 @@ private:
         Spreadsheet::SharedPtr<R::Rule> rule;
         auto formula = [&]() { return Expression(element.Child(MainNs, "formula").Text()); };
         if (Xml::EqualsNoCase(type, "aboveAverage")) {
-            Adopt(rule, factory.CreateAboveAverage())->above = XlsxCfBool(element, "aboveAverage", true) ? 1 : 0;
+            Adopt(rule, factory.CreateAboveAverage())->above = element.BoolAttribute("aboveAverage", true) ? 1 : 0;
         } else if (Xml::EqualsNoCase(type, "expression")) {
             Adopt(rule, factory.CreateFormula())->SetFormula(formula());
         } else if (Xml::EqualsNoCase(type, "cellIs")) {
@@ -260,8 +255,8 @@ private:
             Adopt(rule, factory.CreateDuplicateValues());
         } else if (Xml::EqualsNoCase(type, "top10")) {
             auto* made = Adopt(rule, factory.CreateTop10());
-            made->bottom = XlsxCfBool(element, "bottom", false) ? 1 : 0;
-            made->percent = XlsxCfBool(element, "percent", false) ? 1 : 0;
+            made->bottom = element.BoolAttribute("bottom", false) ? 1 : 0;
+            made->percent = element.BoolAttribute("percent", false) ? 1 : 0;
             made->rank = XlsxCfInteger(element, "rank", 10);
         } else {
             m_book.GetConsole().WriteLine(u"Unsupported type of Conditional Formatting Rule: '" + Xml::Wide(type) +

@@ -207,6 +207,12 @@ std::string CElement::AttributeOr(std::string_view ns, std::string_view local, s
     return value ? *value : std::string(otherwise);
 }
 
+bool CElement::BoolAttribute(std::string_view local, bool otherwise) const
+{
+    const auto value = Attribute(NoNs, local);
+    return value ? ToBool(*value, otherwise) : otherwise;
+}
+
 std::vector<std::pair<std::string, std::string>> CElement::Attributes() const
 {
     std::vector<std::pair<std::string, std::string>> attributes;

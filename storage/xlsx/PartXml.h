@@ -52,6 +52,9 @@ public:
     // no namespace (pass NoNs).
     std::optional<std::string> Attribute(std::string_view ns, std::string_view local) const;
     std::string AttributeOr(std::string_view ns, std::string_view local, std::string_view otherwise = {}) const;
+    // A Boolean attribute without a prefix, read by ToBoolean; otherwise
+    // when it is missing or says neither.
+    bool BoolAttribute(std::string_view local, bool otherwise) const;
     // Every attribute: qualified name and decoded value.
     std::vector<std::pair<std::string, std::string>> Attributes() const;
     // The element's own character data, decoded.

@@ -43,17 +43,6 @@ std::optional<uint16_t> XlsxIndexAttribute(const CElement& element, std::string_
     return static_cast<uint16_t>(*value);
 }
 
-// An apply attribute: set unless it says false.
-bool XlsxApplies(const CElement& xf, std::string_view name)
-{
-    return Xml::ToBool(xf.AttributeOr(NoNs, name), true);
-}
-
-bool XlsxFlag(const CElement& element, std::string_view name)
-{
-    return Xml::ToBool(element.AttributeOr(NoNs, name), false);
-}
-
 // A collection's entries; more than a 16-bit index reaches fail the load.
 std::vector<CElement> XlsxEntries(const CElement& styleSheet, std::string_view collection)
 {
@@ -319,22 +308,22 @@ void Xf(const CElement& xf, Spreadsheet::DynamicArray<Spreadsheet::Style>& table
     style.xfId = XlsxIndexAttribute(xf, "xfId").value_or(Spreadsheet::Style::None);
 
     const CElement alignment = xf.Child(MainNs, "alignment");
-    if (alignment && XlsxApplies(xf, "applyAlignment")) {
+    if (alignment && xf.BoolAttribute("applyAlignment", true)) {
         if (const auto horizontal = alignment.Attribute(NoNs, "horizontal"))
             style.SetHorizontalAlignment(HorizontalAlignment(*horizontal, book));
         if (const auto vertical = alignment.Attribute(NoNs, "vertical"))
             style.SetVerticalAlignment(VerticalAlignment(*vertical, book));
         if (alignment.Attribute(NoNs, "wrapText"))
-            style.SetWrap(XlsxFlag(alignment, "wrapText"));
+            style.SetWrap(alignment.BoolAttribute("wrapText", false));
         if (const auto rotation = Xml::ToInteger(alignment.AttributeOr(NoNs, "textRotation")))
             style.SetRotation(static_cast<int32_t>(std::clamp<int64_t>(*rotation, -0xFFFF, 0xFFFF)));
     }
 
     if (const CElement protection = xf.Child(MainNs, "protection")) {
         if (protection.Attribute(NoNs, "hidden"))
-            style.SetHidden(XlsxFlag(protection, "hidden"));
+            style.SetHidden(protection.BoolAttribute("hidden", false));
         if (protection.Attribute(NoNs, "locked"))
-            style.SetLocked(XlsxFlag(protection, "locked"));
+            style.SetLocked(protection.BoolAttribute("locked", false));
     } else if (const auto apply = Xml::ToBoolean(xf.AttributeOr(NoNs, "applyProtection"))) {
         style.SetLocked(*apply);
     }
@@ -348,7 +337,7 @@ void CellStyle(const CElement& element, Spreadsheet::Book& book)
     const auto builtin = Xml::ToInteger(element.AttributeOr(NoNs, "builtinId"));
     style.bid = builtin && *builtin >= 0 && *builtin <= 0xFFFF ? static_cast<int32_t>(*builtin)
                                                                  : Spreadsheet::CellStyle::UserStyle;
-    style.cust = XlsxFlag(element, "customBuiltin");
+    style.cust = element.BoolAttribute("customBuiltin", false);
     style.defined = true;
 }
 

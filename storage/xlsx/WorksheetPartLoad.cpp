@@ -68,11 +68,6 @@ std::optional<int64_t> SheetInteger(const CElement& element, std::string_view na
     return text ? Xml::ToInteger(*text) : std::nullopt;
 }
 
-bool SheetFlag(const CElement& element, std::string_view name)
-{
-    return Xml::ToBool(element.AttributeOr(NoNs, name), false);
-}
-
 // A height in points as thousandths of an inch, truncated toward zero.
 int32_t PointsToHeight(double points)
 {
@@ -202,7 +197,7 @@ private:
                 columns.SetWidth(from, to, converted);
             if (const auto style = SheetInteger(col, "style"); style && *style >= 0 && *style <= 0xFFFF)
                 columns.SetStyleIndex(from, to, static_cast<uint16_t>(*style));
-            if (SheetFlag(col, "hidden"))
+            if (col.BoolAttribute("hidden", false))
                 columns.SetHidden(from, to, true);
         }
     }
@@ -653,11 +648,11 @@ private:
         if (!data)
             return;
         if (first.Attribute(NoNs, "showGridLines"))
-            data->SetDisplayGridlines(SheetFlag(first, "showGridLines"));
+            data->SetDisplayGridlines(first.BoolAttribute("showGridLines", false));
         if (first.Attribute(NoNs, "showRowColHeaders"))
-            data->SetDisplayHeadings(SheetFlag(first, "showRowColHeaders"));
+            data->SetDisplayHeadings(first.BoolAttribute("showRowColHeaders", false));
         if (first.Attribute(NoNs, "showZeros"))
-            data->zeros = SheetFlag(first, "showZeros");
+            data->zeros = first.BoolAttribute("showZeros", false);
         if (const auto zoom = SheetNumber(first, "zoomScale"); zoom && *zoom > 0 && *zoom <= 400)
             data->SetZoom(*zoom / 100.0);
         using Spreadsheet::Vba::Controls::DatasheetLayout;
