@@ -182,7 +182,7 @@ bool CriteriaOfValue(CCallContext& c, const _st_variant& value, CCriteria& crite
 {
     if (value.IsError()) {
         *c.result = _st_variant();
-        criteria = CCriteria::FromValue(value);
+        criteria = CCriteria::FromValue(value, c.DateOffset());
         return true;
     }
     if (c.ResultIsError())

@@ -19,9 +19,9 @@ public:
     // From the text of a criteria argument or cell. A date in it, and in
     // text cells it is matched against, counts in the book's date system
     // (dateOffset as CCallContext::DateOffset gives it).
-    static CCriteria FromText(std::u16string_view text, double dateOffset = 0);
+    static CCriteria FromText(std::u16string_view text, double dateOffset);
     // From a criteria argument that is not text: equality with the value.
-    static CCriteria FromValue(const _st_variant& value, double dateOffset = 0);
+    static CCriteria FromValue(const _st_variant& value, double dateOffset);
 
     // Whether a cell value meets the criteria; errors never do.
     bool Matches(const _st_variant& value) const;

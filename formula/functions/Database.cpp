@@ -90,7 +90,7 @@ uint8_t DAverage(CCallContext& c)
                 const _st_variant cell = c.CellValueAt({criteria.sheet, {i, j}});
                 if (column < 0 || cell.IsEmpty())
                     continue;
-                row.push_back({column, cell.IsString() ? CCriteria::FromText(cell.GetString(), c.DateOffset()) : CCriteria::FromValue(cell)});
+                row.push_back({column, CCriteria::FromValue(cell, c.DateOffset())});
             }
             alternatives.push_back(std::move(row));
         }

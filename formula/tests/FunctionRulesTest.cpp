@@ -134,18 +134,18 @@ TEST(FunctionRules, CriteriaMatchTextAgainstNumbersOnlyByEquality)
 {
     using FunctionFactory::CCriteria;
     const _st_variant ten(10.0), textTen(u"10"), text(u"abc"), none, blank(u""), no(false), zero(0.0);
-    EXPECT_TRUE(CCriteria::FromText(u"10").Matches(textTen));
-    EXPECT_FALSE(CCriteria::FromText(u">=10").Matches(textTen));
-    EXPECT_FALSE(CCriteria::FromText(u">=10").Matches(text));
-    EXPECT_TRUE(CCriteria::FromText(u">a").Matches(text));
-    EXPECT_FALSE(CCriteria::FromText(u">a").Matches(ten));
-    EXPECT_TRUE(CCriteria::FromText(u"<>x").Matches(none));
-    EXPECT_TRUE(CCriteria::FromText(u"").Matches(blank));
-    EXPECT_FALSE(CCriteria::FromText(u"").Matches(zero));
-    EXPECT_FALSE(CCriteria::FromText(u"0").Matches(no));
-    EXPECT_TRUE(CCriteria::FromValue(no).Matches(no));
-    EXPECT_TRUE(CCriteria::FromText(u"#N/A").Matches(_st_variant::Error(Spreadsheet::ErrorNA)));
-    EXPECT_FALSE(CCriteria::FromText(u"<>x").Matches(_st_variant::Error(Spreadsheet::ErrorNA)));
+    EXPECT_TRUE(CCriteria::FromText(u"10", 0).Matches(textTen));
+    EXPECT_FALSE(CCriteria::FromText(u">=10", 0).Matches(textTen));
+    EXPECT_FALSE(CCriteria::FromText(u">=10", 0).Matches(text));
+    EXPECT_TRUE(CCriteria::FromText(u">a", 0).Matches(text));
+    EXPECT_FALSE(CCriteria::FromText(u">a", 0).Matches(ten));
+    EXPECT_TRUE(CCriteria::FromText(u"<>x", 0).Matches(none));
+    EXPECT_TRUE(CCriteria::FromText(u"", 0).Matches(blank));
+    EXPECT_FALSE(CCriteria::FromText(u"", 0).Matches(zero));
+    EXPECT_FALSE(CCriteria::FromText(u"0", 0).Matches(no));
+    EXPECT_TRUE(CCriteria::FromValue(no, 0).Matches(no));
+    EXPECT_TRUE(CCriteria::FromText(u"#N/A", 0).Matches(_st_variant::Error(Spreadsheet::ErrorNA)));
+    EXPECT_FALSE(CCriteria::FromText(u"<>x", 0).Matches(_st_variant::Error(Spreadsheet::ErrorNA)));
 }
 
 TEST(FunctionRules, ValueComparisonsOfTheLookups)

@@ -283,6 +283,10 @@ TEST_F(FunctionFamilies, DatesWrittenAsTextReadInThe1904System)
     }
     Set(0, 9, u"When");
     Set(1, 9, u">=2020-01-01");
+    // A database criterion that is a date's number, met by dates written as text.
+    Set(0, 8, u"Said");
+    Set(0, 10, u"Said");
+    Set(1, 10, dates[1]);
     const CFamilyCase cases[] = {
         {"=COUNTIF(G2:G4,\">=2020-01-01\")", "n:2"},
         {"=COUNTIF(G2:G4,\"2020-01-15\")", "n:1"},
@@ -292,6 +296,7 @@ TEST_F(FunctionFamilies, DatesWrittenAsTextReadInThe1904System)
         {"=COUNTIF(G2:G4,\"<\"&\"2020-02-01\")", "n:2"},
         {"=COUNTIF(I2:I4,DATE(2020,1,15))", "n:1"},
         {"=DAVERAGE(G1:H4,\"Amount\",J1:J2)", "n:2.5"},
+        {"=DAVERAGE(G1:I4,\"Amount\",K1:K2)", "n:2"},
         {"=SUMPRODUCT({\"2020-01-15\"}+0)", "n:42383"},
         {"=SQRT(\"1904-01-05\")", "n:2"},
         {"=SUM(\"2020-01-15\")", "n:42383"},
