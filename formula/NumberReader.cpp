@@ -445,7 +445,10 @@ bool ReadDateTimeText(std::u16string_view text, double& value)
     return true;
 }
 
-bool ReadNumberText(std::u16string_view text, double& value)
+namespace {
+
+// ReadNumberText in the 1900 date system.
+bool ReadNumberText1900(std::u16string_view text, double& value)
 {
     using namespace number_reader_detail;
     text = Trimmed(text);
@@ -464,11 +467,13 @@ bool ReadNumberText(std::u16string_view text, double& value)
     return false;
 }
 
+} // namespace
+
 bool ReadNumberText(std::u16string_view text, double& value, double dateOffset)
 {
     using namespace number_reader_detail;
     double number = 0;
-    if (!ReadNumberText(text, number))
+    if (!ReadNumberText1900(text, number))
         return false;
     // A time alone is a fraction of a day in either system; a date moves.
     double dateTime = 0;

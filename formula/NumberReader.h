@@ -22,11 +22,10 @@ ENumberRead ReadDecimal(std::string_view text, double& value);
 // for a negative number; a whole number and a fraction ("1 1/2"); a date
 // (2024-01-31, 1/31/2024, 31-Jan-2024, Jan 31 2024), a time (14:30,
 // 2:30 PM, 1:02:03.5) or a date and a time. The empty text and anything
-// else are no number.
-bool ReadNumberText(std::u16string_view text, double& value);
-// Same in a book whose serials lie dateOffset days below the 1900 system's
-// (Utils::DateSystemOffset): a date counts in the book's date system, and a
-// date before its first day is no number.
+// else are no number. Dates count in a date system whose serials lie
+// dateOffset days below the 1900 system's (Utils::DateSystemOffset, from the
+// book's date system; VBA's own dates are the 1900 system's), and a date
+// before its first day is no number.
 bool ReadNumberText(std::u16string_view text, double& value, double dateOffset);
 
 // The date and time forms of ReadNumberText alone.

@@ -202,7 +202,10 @@ bool ParseDate(_st_variant& value, std::u16string_view text, uint16_t& format)
     return true;
 }
 
-void ParseValue(_st_variant& value, std::u16string_view text, uint16_t& format)
+namespace {
+
+// ParseValue in the 1900 date system.
+void ParseValue1900(_st_variant& value, std::u16string_view text, uint16_t& format)
 {
     if (ParseDate(value, text, format))
         return;
@@ -220,9 +223,11 @@ void ParseValue(_st_variant& value, std::u16string_view text, uint16_t& format)
         value = text;
 }
 
+} // namespace
+
 void ParseValue(_st_variant& value, std::u16string_view text, uint16_t& format, double dateOffset)
 {
-    ParseValue(value, text, format);
+    ParseValue1900(value, text, format);
     if (dateOffset == 0 || value.Type() != VariantType::Date)
         return;
     const double serial = value.ToDouble() - dateOffset;

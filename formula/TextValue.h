@@ -21,11 +21,10 @@ enum DateFormatId : uint16_t {
 };
 
 // Sets value and format from typed text; text that is nothing else stays a
-// string. Never fails.
-void ParseValue(_st_variant& value, std::u16string_view text, uint16_t& format);
-// Same in a book whose serials lie dateOffset days below the 1900 system's
-// (Utils::DateSystemOffset): a date becomes the book's serial, and a date
-// before the book's first day stays text.
+// string. Never fails. Dates count in a date system whose serials lie
+// dateOffset days below the 1900 system's (Utils::DateSystemOffset, from the
+// book's date system; VBA's own dates are the 1900 system's): a date becomes
+// that system's serial, and a date before its first day stays text.
 void ParseValue(_st_variant& value, std::u16string_view text, uint16_t& format, double dateOffset);
 // The date step of ParseValue: false, value unchanged, when not a date.
 bool ParseDate(_st_variant& value, std::u16string_view text, uint16_t& format);

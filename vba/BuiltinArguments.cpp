@@ -32,7 +32,7 @@ double Number(const _st_variant* value, double fallback)
     case VariantType::Boolean: return plain->ToBool() ? -1.0 : 0.0;
     case VariantType::String: {
         double read = 0;
-        return Utils::ReadNumberText(plain->GetString(), read) ? read : fallback;
+        return Utils::ReadNumberText(plain->GetString(), read, kVbaDateOffset) ? read : fallback;
     }
     default: return fallback;
     }

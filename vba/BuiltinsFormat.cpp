@@ -94,7 +94,8 @@ std::u16string FormattedText(const _st_variant& value, std::u16string_view code)
     if (table)
         table->FormatByText(formatted, std::u16string(code), value);
     else
-        FormatProcessor::FormatByCode(formatted, id ? FormatProcessor::BuiltInFormatCode(*id) : code, value);
+        FormatProcessor::FormatByCode(formatted, id ? FormatProcessor::BuiltInFormatCode(*id) : code, value, nullptr,
+                                      kVbaDateOffset != 0);
     return FormatProcessor::PlainText(formatted);
 }
 
@@ -108,7 +109,7 @@ _st_variant ReadNumber(const _st_variant& value)
         return _st_variant(value.ToBool() ? -1.0 : 0.0);
     if (value.IsEmpty())
         return _st_variant(0.0);
-    if (double read = 0; value.IsString() && Utils::ReadNumberText(value.GetString(), read))
+    if (double read = 0; value.IsString() && Utils::ReadNumberText(value.GetString(), read, kVbaDateOffset))
         return _st_variant(read);
     return value;
 }

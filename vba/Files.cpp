@@ -3,6 +3,7 @@
 #include "vba/Engine.h"
 #include "vba/Interpreter.h"
 #include "vba/Operators.h"
+#include "vba/ValueReaders.h"
 
 #include "foundation/CharCase.h"
 #include "foundation/CodePages.h"
@@ -147,7 +148,7 @@ _st_variant TypedValue(const std::u16string& line)
         return _st_variant(std::u16string_view(line).substr(1, line.size() - 2));
     _st_variant value;
     std::uint16_t format = 0;
-    Utils::ParseValue(value, line, format);
+    Utils::ParseValue(value, line, format, kVbaDateOffset);
     return value;
 }
 

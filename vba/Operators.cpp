@@ -2,6 +2,7 @@
 
 #include "vba/Engine.h"
 #include "vba/Nodes.h"
+#include "vba/ValueReaders.h"
 #include "vba/Variables.h"
 
 #include "foundation/CharCase.h"
@@ -366,9 +367,9 @@ bool ConvertForStore(std::int32_t typeCode, const _st_variant& value, _st_varian
         } else if (value.IsString()) {
             _st_variant parsed;
             std::uint16_t format = 0;
-            Utils::ParseValue(parsed, value.GetString(), format);
+            Utils::ParseValue(parsed, value.GetString(), format, kVbaDateOffset);
             // The cell-text conversion misses some number forms ("1e3").
-            if (double read = 0; parsed.IsString() && Utils::ReadNumberText(value.GetString(), read))
+            if (double read = 0; parsed.IsString() && Utils::ReadNumberText(value.GetString(), read, kVbaDateOffset))
                 parsed = read;
             const bool fits = parsed.IsNumber() || (typeCode != TypeDate && parsed.Type() == VariantType::Boolean);
             if (!fits) {

@@ -12,6 +12,10 @@
 
 namespace VBE {
 
+// VBA's own dates count as the 1900 date system's, whatever the book's: the
+// date offset (Utils::DateSystemOffset) its conversions of text pass.
+inline constexpr double kVbaDateOffset = 0;
+
 namespace Readers {
 // The value a reader looks at: references resolved (names followed to their
 // definition, an area to its first existing cell) and objects replaced by

@@ -40,7 +40,7 @@ struct CGrid {
 // Fields end at a tab, rows at CR LF, LF or CR; empty fields still count.
 // Dates become serials of the target book's date system (dateOffset is its
 // Utils::DateSystemOffset).
-CGrid ParseText(std::u16string_view text, double dateOffset = 0);
+CGrid ParseText(std::u16string_view text, double dateOffset);
 // The text of the visible existing cells of the area: tabs between columns,
 // CR LF between rows, values (never formulas or display texts); locked cells
 // of a sheet protected with bit 0x4 are left out. Empty for anything but an

@@ -198,28 +198,28 @@ TEST(TextValue, TypedTextBecomesAValueWithItsFormat)
 {
     _st_variant value;
     uint16_t format = 0;
-    Utils::ParseValue(value, u"3/15/2020", format);
+    Utils::ParseValue(value, u"3/15/2020", format, 0);
     EXPECT_EQ(value.Type(), VariantType::Date);
     EXPECT_EQ(value.ToDouble(), Utils::DateToSerial(3, 2020, 15));
     EXPECT_EQ(format, 0xFFFE);
-    Utils::ParseValue(value, u"15/3/2020", format);
+    Utils::ParseValue(value, u"15/3/2020", format, 0);
     EXPECT_EQ(format, 0xFFF6);
     EXPECT_EQ(value.ToDouble(), Utils::DateToSerial(3, 2020, 15));
-    Utils::ParseValue(value, u"3/2020", format);
+    Utils::ParseValue(value, u"3/2020", format, 0);
     EXPECT_EQ(format, 0xFFFB);
     EXPECT_EQ(value.ToDouble(), Utils::DateToSerial(3, 2020, 1));
 
-    Utils::ParseValue(value, u"50%", format);
+    Utils::ParseValue(value, u"50%", format, 0);
     EXPECT_EQ(value.Type(), VariantType::Number);
     EXPECT_EQ(value.ToDouble(), 0.5);
     EXPECT_EQ(format, 0xFFFF);
-    Utils::ParseValue(value, u"1-2", format);
+    Utils::ParseValue(value, u"1-2", format, 0);
     EXPECT_EQ(value.Type(), VariantType::String);
     EXPECT_EQ(value.GetString(), u"1-2");
-    Utils::ParseValue(value, u"true", format);
+    Utils::ParseValue(value, u"true", format, 0);
     EXPECT_EQ(value.Type(), VariantType::Boolean);
     EXPECT_TRUE(value.ToBool());
-    Utils::ParseValue(value, u"", format);
+    Utils::ParseValue(value, u"", format, 0);
     EXPECT_TRUE(value.IsEmpty());
     // A failed date step leaves the value as it was.
     value = 7.0;

@@ -8,6 +8,7 @@
 #include "storage/xlsx/Loader.h"
 #include "storage/xlsx/StylesPart.h"
 
+#include "formula/SerialDate.h"
 #include "formula/TextValue.h"
 #include "foundation/Console.h"
 #include "foundation/SharedPtr.h"
@@ -71,7 +72,7 @@ C::NumberFormat XlsxChartNumberFormat(const CElement& element)
 
 // The formula of a reference (the cells give the values, so the cache is
 // not read), or the points of a literal in document order.
-SharedPtr<C::DataSet> XlsxDataSet(const CElement& element)
+SharedPtr<C::DataSet> XlsxDataSet(const CElement& element, const Spreadsheet::Book& book)
 {
     SharedPtr<C::DataSet> result;
     for (const CElement& child : element.Children()) {
@@ -84,7 +85,8 @@ SharedPtr<C::DataSet> XlsxDataSet(const CElement& element)
                 if (item.Is(ChartNs, "pt")) {
                     _st_variant value;
                     uint16_t format = 0xFFFF;
-                    Utils::ParseValue(value, Xml::Wide(item.Child(ChartNs, "v").Text()), format);
+                    Utils::ParseValue(value, Xml::Wide(item.Child(ChartNs, "v").Text()), format,
+                                      Utils::DateSystemOffset(book.UsesDate1904()));
                     literal->Values().Insert(value);
                 } else if (item.Is(ChartNs, "formatCode")) {
                     literal->formatCode = Xml::Wide(item.Text());
@@ -362,12 +364,12 @@ void Load::Charts::Serie(CXlsmStgLoader& loader, const CElement& element, C::Cha
         } else if (child.Is(ChartNs, "order")) {
             serie->order = Value(child);
         } else if (child.Is(ChartNs, "cat") || child.Is(ChartNs, "xVal")) {
-            if (SharedPtr<C::DataSet> data = XlsxDataSet(child)) {
+            if (SharedPtr<C::DataSet> data = XlsxDataSet(child, loader.book)) {
                 serie->SetCategories(data);
                 serie->BindCategories();
             }
         } else if (child.Is(ChartNs, "val") || child.Is(ChartNs, "yVal")) {
-            if (SharedPtr<C::DataSet> data = XlsxDataSet(child)) {
+            if (SharedPtr<C::DataSet> data = XlsxDataSet(child, loader.book)) {
                 serie->SetValues(data);
                 serie->BindValues();
             }

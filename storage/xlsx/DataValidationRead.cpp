@@ -7,6 +7,7 @@
 #include "storage/xlsx/SheetRules.h"
 
 #include "foundation/Variant.h"
+#include "formula/SerialDate.h"
 #include "formula/TextValue.h"
 #include "model/Book.h"
 #include "model/Datasheet.h"
@@ -52,7 +53,7 @@ std::optional<int32_t> XlsxValidationOperator(std::string_view text)
 
 // A quoted list: the text between its first and last character, each piece
 // between commas read as a typed value.
-void XlsxLiteralList(Spreadsheet::Validation::RuleList& rule, std::u16string_view text)
+void XlsxLiteralList(Spreadsheet::Validation::RuleList& rule, std::u16string_view text, double dateOffset)
 {
     if (text.size() < 2)
         return;
@@ -65,7 +66,7 @@ void XlsxLiteralList(Spreadsheet::Validation::RuleList& rule, std::u16string_vie
         const std::u16string_view piece = inner.substr(start, comma == std::u16string_view::npos ? inner.npos : comma - start);
         _st_variant value;
         uint16_t format = 0xFFFF;
-        ::Utils::ParseValue(value, piece, format);
+        ::Utils::ParseValue(value, piece, format, dateOffset);
         rule.Values().Insert(value);
         if (comma == std::u16string_view::npos)
             break;
@@ -127,7 +128,7 @@ void Load::ReadValidationBody(const CElement& element, Rule& rule, Spreadsheet::
         if (text.front() != u'"')
             list->SetDataRange(text);
         else
-            XlsxLiteralList(*list, text);
+            XlsxLiteralList(*list, text, ::Utils::DateSystemOffset(book.UsesDate1904()));
     } else if (auto* range = dynamic_cast<Spreadsheet::Validation::RuleRange*>(&rule)) {
         range->SetFormula1(NewSheetExpression(book, sheet.SheetIndex(), first));
         if (const std::string second = formula("formula2"); !second.empty()) {

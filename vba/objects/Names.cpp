@@ -4,6 +4,7 @@
 
 #include "vba/ValueReaders.h"
 
+#include "formula/SerialDate.h"
 #include "formula/TextValue.h"
 #include "foundation/CharCase.h"
 #include "model/Application.h"
@@ -171,8 +172,11 @@ bool CName::SetProperty(const std::u16string& name, const _st_variant& value)
         // A constant replaces the formula: else RefersTo would go on reading it.
         if (!formula && m_name->FormulaIndex() != Spreadsheet::DefinedName::NoFormula)
             m_name->SetFormula(std::u16string());
+        const Spreadsheet::Book* book = m_name->GetBook();
+        const double dateOffset = Utils::DateSystemOffset(book && book->UsesDate1904());
         if (!read.IsString()) {
-            m_name->SetValue(read);
+            // A VBA date becomes a serial of the book's date system, as in a cell.
+            m_name->SetValue(read.Type() == VariantType::Date ? _st_variant(read.ToDouble() - dateOffset) : read);
             return true;
         }
         const std::u16string text(read.GetString());
@@ -184,7 +188,7 @@ bool CName::SetProperty(const std::u16string& name, const _st_variant& value)
         }
         _st_variant typed;
         std::uint16_t format = 0xFFFF;
-        Utils::ParseValue(typed, text, format);
+        Utils::ParseValue(typed, text, format, dateOffset);
         m_name->SetValue(typed);
         return true;
     }

@@ -34,11 +34,11 @@ constexpr std::uint16_t kFirstInternalFormat = 0xFFCB;
 // Fills `out` (which is cleared first) with the value formatted by `format`.
 // In a book of the 1904 date system, date codes show serials of that system.
 void ApplyFormat(Spreadsheet::FormattedValue& out, const CParsedFormat& format, const _st_variant& value,
-                 const IConditionEvaluator* evaluator = nullptr, bool date1904 = false);
+                 const IConditionEvaluator* evaluator, bool date1904);
 
 // The internal formats 0xFFCB..0xFFFF.
 void ApplyInternalFormat(Spreadsheet::FormattedValue& out, std::uint16_t id, const _st_variant& value,
-                         bool date1904 = false);
+                         bool date1904);
 
 // The General display of a value: its own text, except that a number other
 // than zero never shows as "0" nor with more than 15 characters; those take
@@ -49,7 +49,7 @@ std::u16string GeneralDisplayText(const _st_variant& value);
 // a string value give the value's own text; anything else is parsed and
 // applied.
 void FormatByCode(Spreadsheet::FormattedValue& out, std::u16string_view code, const _st_variant& value,
-                  const IConditionEvaluator* evaluator = nullptr, bool date1904 = false);
+                  const IConditionEvaluator* evaluator, bool date1904);
 
 // The text of a formatted value as TEXT() returns it: spacing runs become
 // spaces as wide as their text, the fill character is left out.

@@ -108,7 +108,7 @@ TEST_F(ClipboardPasteTest, TextSplitsAtTabsAndLineEndsOnly)
         {u"\tx\t\ty", {{0, 1, _st_variant(u"x")}, {0, 3, _st_variant(u"y")}}},
     };
     for (const Case& c : cases) {
-        const CL::CGrid grid = CL::ParseText(c.text);
+        const CL::CGrid grid = CL::ParseText(c.text, 0);
         std::size_t count = 0;
         for (const auto& [row, cells] : grid.rows)
             count += cells.size();

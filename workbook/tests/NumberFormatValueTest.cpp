@@ -30,7 +30,7 @@ std::string Utf8(std::u16string_view text)
 std::u16string ByCode(const _st_variant& value, std::u16string_view code)
 {
     Spreadsheet::FormattedValue out;
-    FormatByCode(out, code, value);
+    FormatByCode(out, code, value, nullptr, false);
     return out.Text();
 }
 
@@ -95,22 +95,22 @@ TEST(NumberFormatValue, NumbersByCode)
 TEST(NumberFormatValue, RunsColourAndFill)
 {
     Spreadsheet::FormattedValue out;
-    FormatByCode(out, u"#,##0;[Red](#,##0)", -5);
+    FormatByCode(out, u"#,##0;[Red](#,##0)", -5, nullptr, false);
     EXPECT_EQ(Runs(out), (std::vector<std::u16string>{u"(", u"5", u")"}));
     EXPECT_EQ(out.color, Spreadsheet::Color::FromRgb(Spreadsheet::MakeColorRef(255, 0, 0)));
 
-    FormatByCode(out, u"#,##0", -5);
+    FormatByCode(out, u"#,##0", -5, nullptr, false);
     EXPECT_EQ(Runs(out), (std::vector<std::u16string>{u"-", u"5"}));
     EXPECT_EQ(out.color.Type, Spreadsheet::Color::Automatic);
 
-    FormatByCode(out, u"_($* #,##0.00_)", 1234.5);
+    FormatByCode(out, u"_($* #,##0.00_)", 1234.5, nullptr, false);
     ASSERT_EQ(out.leading.size(), 2u);
     EXPECT_TRUE(out.leading[0].skip);
     EXPECT_EQ(out.fill, u" ");
     EXPECT_EQ(out.Text(), u"$1,234.50");
     EXPECT_EQ(PlainText(out), u" $1,234.50 ");
 
-    FormatByCode(out, u"h:mm AM/PM", 0.75);
+    FormatByCode(out, u"h:mm AM/PM", 0.75, nullptr, false);
     EXPECT_EQ(Runs(out), (std::vector<std::u16string>{u"6", u":", u"00", u" ", u"PM"}));
 }
 
@@ -228,8 +228,8 @@ TEST(NumberFormatValue, ArbitraryCodesNeverFail)
             code += alphabet[(state >> 16) % alphabet.size()];
         }
         for (double value : values)
-            FormatByCode(out, code, value);
-        FormatByCode(out, code, true);
+            FormatByCode(out, code, value, nullptr, false);
+        FormatByCode(out, code, true, nullptr, false);
         ChangeDecimals(code, n % 2 == 0);
     }
     SUCCEED();

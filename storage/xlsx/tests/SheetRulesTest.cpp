@@ -321,6 +321,28 @@ TEST_F(XlsxSheetRules, ValidationRulesByKind)
     EXPECT_EQ(extension.Ranges(), std::vector<_st_range>{_st_range({1, 4}, {4, 4})});
 }
 
+// A date among a list's items becomes a serial of the book's date system,
+// as the cells it is checked against are.
+TEST_F(XlsxSheetRules, ListItemsThatAreDatesCountInTheBooksDateSystem)
+{
+    for (const bool date1904 : {false, true}) {
+        SCOPED_TRACE(date1904 ? "1904" : "1900");
+        const std::string properties = date1904 ? "<workbookPr date1904=\"1\"/>" : "";
+        auto book = LoadEntries(OneSheetBook("<sheetData/><dataValidations count=\"1\"><dataValidation type=\"list\" "
+                                             "sqref=\"A1\"><formula1>\"1/15/2020,7\"</formula1></dataValidation>"
+                                             "</dataValidations>",
+                                             "", "<sheetData/>", properties));
+        ASSERT_TRUE(book);
+        ASSERT_EQ(book->UsesDate1904(), date1904);
+        const V::Rules& rules = RulesSheet(*book).GetValidationRules();
+        ASSERT_EQ(rules.Count(), 1u);
+        const auto& list = dynamic_cast<const V::RuleList&>(*rules.Item(0));
+        ASSERT_EQ(list.Values().Count(), 2u);
+        EXPECT_EQ(list.Values().Item(0).ToDouble(), date1904 ? 42383.0 : 43845.0);
+        EXPECT_EQ(list.Values().Item(1), _st_variant(7.0));
+    }
+}
+
 TEST_F(XlsxSheetRules, LoadedRulesRefuseEntriesTheyDoNotAllow)
 {
     auto book = LoadRules("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\" t=\"s\">"

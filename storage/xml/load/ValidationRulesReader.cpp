@@ -2,7 +2,9 @@
 
 #include "storage/xml/load/SheetExpression.h"
 
+#include "formula/SerialDate.h"
 #include "formula/TextValue.h"
+#include "model/Book.h"
 #include "model/Datasheet.h"
 #include "model/Factory.h"
 #include "model/ValidationRules.h"
@@ -34,7 +36,7 @@ private:
 
 // A literal list: a double quote, then items up to the next comma or double
 // quote, each read as typed text.
-void ReadLiteralList(Spreadsheet::Validation::RuleList& rule, std::u16string_view text)
+void ReadLiteralList(Spreadsheet::Validation::RuleList& rule, std::u16string_view text, double dateOffset)
 {
     std::size_t start = 1;
     while (start < text.size()) {
@@ -43,7 +45,7 @@ void ReadLiteralList(Spreadsheet::Validation::RuleList& rule, std::u16string_vie
             end = text.size();
         _st_variant value;
         std::uint16_t format = 0xFFFF;
-        Utils::ParseValue(value, text.substr(start, end - start), format);
+        Utils::ParseValue(value, text.substr(start, end - start), format, dateOffset);
         rule.Values().Insert(value);
         start = end + 1;
     }
@@ -71,7 +73,7 @@ public:
                 return;
             const std::u16string text = value.ToWide();
             if (text.front() == u'"')
-                ReadLiteralList(*list, text);
+                ReadLiteralList(*list, text, Utils::DateSystemOffset(m_context.book.UsesDate1904()));
             else
                 list->SetDataRange(text);
         }

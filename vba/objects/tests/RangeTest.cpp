@@ -214,6 +214,10 @@ TEST_F(VbaRange, DatesWrittenIntoA1904BookTakeItsSerials)
          "    Range(\"A1\").Value = Date\n"
          "    Range(\"A2:B2\").Value = Array(Date, 7)\n"
          "    Range(\"B1\").Formula = \"3/15/2020\"\n"
+         "    ThisWorkbook.Names.Add \"Typed\", \"=0\"\n"
+         "    ThisWorkbook.Names(\"Typed\").Value = \"3/15/2020\"\n"
+         "    ThisWorkbook.Names.Add \"Dated\", \"=0\"\n"
+         "    ThisWorkbook.Names(\"Dated\").Value = Date\n"
          "End Sub\n");
     book->SetDate1904(true);
     const double today = Utils::CurrentSerialDate(false);
@@ -224,6 +228,12 @@ TEST_F(VbaRange, DatesWrittenIntoA1904BookTakeItsSerials)
     EXPECT_EQ(Cell("A2").ToDouble(), today - 1462);
     EXPECT_EQ(Cell("B2").ToDouble(), 7.0) << "a number is no date";
     EXPECT_EQ(Cell("B1").ToDouble(), 43905.0 - 1462);
+    const std::pair<const char16_t*, double> names[] = {{u"Typed", 43905.0 - 1462}, {u"Dated", today - 1462}};
+    for (const auto& [name, serial] : names) {
+        const Spreadsheet::DefinedName* defined = book->GetNames().Find(name);
+        ASSERT_NE(defined, nullptr);
+        EXPECT_EQ(defined->Value().ToDouble(), serial) << Utils::ToUtf8(name);
+    }
 }
 
 TEST_F(VbaRange, ClearDeleteCopyPrintAndSpecialCells)
