@@ -24,7 +24,11 @@ TEST(VbaRunaway, EveryCallIsAStepOfTheBudget)
             {"Module1", std::string("Sub Main()\nTwice 40\nEnd Sub\nSub Twice(n)\n") + label +
                             "If n > 0 Then\nTwice n - 1\nTwice n - 1\nEnd If\nEnd Sub\n"}});
         fixture.Engine().SetStepBudget(1000);
-        fixture.Run("Main");
+        {
+            // Two to the fortieth calls if calls were no steps.
+            const TestBound::CBound bound("the doubling recursion", std::chrono::seconds(60), size_t{512} << 20);
+            fixture.Run("Main");
+        }
         EXPECT_EQ(fixture.Output(), "! 18 User interrupt occurred\n") << label;
         EXPECT_EQ(fixture.Engine().callDepth, 0u);
     }
@@ -93,7 +97,11 @@ TEST(VbaRunaway, TextsBeyondTheBoundRunOutOfStringSpace)
                     "Err.Clear: Line Input #1, u\nOut.Log Err.Number, u\nClose #1\nEnd Sub\n"}});
     const std::size_t bound = fixture.Engine().maxStringLength;
     fixture.Engine().maxStringLength = 1000;
-    fixture.Run("Main");
+    {
+        // The doubling loop ends only by the bound on texts.
+        const TestBound::CBound bound("the doubling text", std::chrono::seconds(60), size_t{512} << 20);
+        fixture.Run("Main");
+    }
     fixture.Engine().maxStringLength = bound;
     std::filesystem::remove(file);
     EXPECT_EQ(fixture.Output(), "14 Out of string space 512\n14 999\n14\n14\n14\n0 600\n14 0\n0 short\n");
