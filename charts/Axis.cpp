@@ -280,7 +280,7 @@ std::u16string CAxis2D::FormatLabel(const _st_variant& value) const
     if (code.empty())
         book->FormatValue(formatted, 0, value);
     else
-        book->GetNumberFormats().FormatByText(formatted, code, value);
+        book->GetNumberFormats().FormatByText(formatted, code, value, book->UsesDate1904());
     return formatted.Text();
 }
 

@@ -285,7 +285,7 @@ void CPieChart::Layout()
                         Spreadsheet::FormattedValue formatted;
                         if (book)
                             const_cast<Spreadsheet::Book*>(book)->GetNumberFormats().FormatByText(
-                                formatted, u"0%", _st_variant(slice.value / total));
+                                formatted, u"0%", _st_variant(slice.value / total), book->UsesDate1904());
                         text += formatted.Text();
                     }
                     if (text.empty())

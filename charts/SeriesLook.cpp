@@ -529,7 +529,7 @@ std::u16string ValuePart(const C::Serie& serie, const C::DataLabels::Labels& lab
         }
         book->FormatValue(formatted, format == Utils::Invalid<std::uint16_t> ? 0 : format, value);
     } else {
-        book->GetNumberFormats().FormatByText(formatted, labels.numberFormat.code, value);
+        book->GetNumberFormats().FormatByText(formatted, labels.numberFormat.code, value, book->UsesDate1904());
     }
     return formatted.Text();
 }

@@ -42,7 +42,7 @@ void NumberFormats::Clear() noexcept
 }
 
 void NumberFormats::OnFormatAdded(Id) {}
-void NumberFormats::FormatByText(FormattedValue& out, const std::u16string&, const _st_variant&) const
+void NumberFormats::FormatByText(FormattedValue& out, const std::u16string&, const _st_variant&, bool) const
 {
     out = FormattedValue();
 }

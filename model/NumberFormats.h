@@ -47,7 +47,10 @@ public:
 
     // Hooks of the number-format layer; the model's bodies do nothing.
     virtual void OnFormatAdded(Id id);
-    virtual void FormatByText(FormattedValue& out, const std::u16string& format, const _st_variant& value) const;
+    // date1904: the date system the value's serials count in (the book's for
+    // its own values, the 1900 system for VBA's).
+    virtual void FormatByText(FormattedValue& out, const std::u16string& format, const _st_variant& value,
+                              bool date1904) const;
     virtual void FormatById(FormattedValue& out, Id id, const _st_variant& value) const;
     virtual std::uint8_t FormatKind(Id id) const;
     virtual void AttachBook();

@@ -92,7 +92,7 @@ std::u16string FormattedText(const _st_variant& value, std::u16string_view code)
     }
     Spreadsheet::FormattedValue formatted;
     if (table)
-        table->FormatByText(formatted, std::u16string(code), value);
+        table->FormatByText(formatted, std::u16string(code), value, kVbaDateOffset != 0);
     else
         FormatProcessor::FormatByCode(formatted, id ? FormatProcessor::BuiltInFormatCode(*id) : code, value, nullptr,
                                       kVbaDateOffset != 0);

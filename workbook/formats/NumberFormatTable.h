@@ -117,9 +117,10 @@ public:
     }
 
     void OnFormatAdded(Id id) override { m_cache->Added(id); }
-    void FormatByText(Spreadsheet::FormattedValue& out, const std::u16string& code, const _st_variant& value) const override
+    void FormatByText(Spreadsheet::FormattedValue& out, const std::u16string& code, const _st_variant& value,
+                      bool date1904) const override
     {
-        FormatByCode(out, code, value, m_cache->evaluator, m_cache->UsesDate1904());
+        FormatByCode(out, code, value, m_cache->evaluator, date1904);
     }
     void FormatById(Spreadsheet::FormattedValue& out, Id id, const _st_variant& value) const override
     {

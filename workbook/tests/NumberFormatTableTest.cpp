@@ -131,7 +131,7 @@ TEST(NumberFormatTable, EditTextOfAPercentCell)
     Spreadsheet::FormattedValue out;
     table->FormatById(out, table->Add(u"0%"), 0.5);
     EXPECT_EQ(out.Text(), u"50%");
-    table->FormatByText(out, u"0%", 0.5);
+    table->FormatByText(out, u"0%", 0.5, false);
     EXPECT_EQ(out.Text(), u"50%");
 }
 

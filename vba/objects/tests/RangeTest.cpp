@@ -236,6 +236,20 @@ TEST_F(VbaRange, DatesWrittenIntoA1904BookTakeItsSerials)
     }
 }
 
+// VBA's Format shows VBA's dates, which count as the 1900 system's, alike in
+// a book of either date system.
+TEST_F(VbaRange, FormatShowsVbaDatesAlikeInEitherDateSystem)
+{
+    Load("Sub Main()\n"
+         "    Out.Log Format(DateSerial(2020, 3, 15), \"yyyy-mm-dd\"), Format(43905, \"d mmm yyyy\"), "
+         "Format(1234.5, \"0.00\"), Format(DateSerial(2020, 3, 15), \"Short Date\")\n"
+         "End Sub\n");
+    for (const bool date1904 : {false, true}) {
+        book->SetDate1904(date1904);
+        EXPECT_EQ(Run("Main"), "2020-03-15 15 Mar 2020 1234.50 3/15/2020\n") << (date1904 ? "1904" : "1900");
+    }
+}
+
 TEST_F(VbaRange, ClearDeleteCopyPrintAndSpecialCells)
 {
     Load("Sub Main()\n"
