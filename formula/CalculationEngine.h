@@ -59,6 +59,13 @@ public:
 
         // Marks the formula pending when it is not calculated in this pass.
         bool CheckReady(CFormula* formula);
+        // Whether the formula read is calculated in this pass; a read of
+        // one being calculated (itself, or a name that reads itself) closes
+        // a cycle and is noted in readsRunning, with the value the formula
+        // had before this calculation.
+        bool Ready(const CFormula& read);
+        bool readsRunning = false;
+        _st_variant valueBeforeCycle;
 
         std::vector<_st_ref> collected;
         bool collectionOverflow = false;  // more references than the bound
@@ -175,6 +182,9 @@ private:
     static const _st_variant& Top(const std::vector<CalculationTree::CItem*>& stack);
     void ResolvePending(CCallContext& context, uint32_t& cursor, uint32_t firstPending);
     void SettleCycle(std::vector<uint32_t>& stack, size_t from);
+    // Iterates the members of a cycle when the book asks for it, else gives
+    // each 0 and tells the user once per formula.
+    void SettleCycleMembers(const std::vector<CFormula*>& members);
     void Reorder(uint32_t& cursor, const std::vector<uint32_t>& visited);
     void BuildInitialOrder();
     // The level of the formula at rank k when it comes after every formula
@@ -293,6 +303,8 @@ private:
     bool m_changed = false;
     // Whether reads check that the formula read is calculated in this pass.
     bool m_checkPending = false;
+    // While a cycle iterates its members read their own current values.
+    bool m_iterating = false;
     uint32_t m_cursor = Utils::Invalid<uint32_t>;
     uint32_t m_resolveCount = 0;
 
