@@ -11,6 +11,7 @@
 #include "formula/DependentMap.h"
 #include "formula/Formula.h"
 #include "formula/FormulaPositions.h"
+#include "formula/LazyArguments.h"
 #include "formula/PlainArithmetic.h"
 #include "formula/PostfixTree.h"
 #include "formula/RangeTable.h"
@@ -313,6 +314,7 @@ private:
     struct CInterpretFrame {
         std::vector<CalculationTree::CItem*> stack;
         std::vector<IfEntry> ifStack;
+        CLazyArguments lazy;
     };
     std::vector<std::unique_ptr<CInterpretFrame>> m_frames;
     size_t m_interpretDepth = 0;
