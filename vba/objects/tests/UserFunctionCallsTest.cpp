@@ -4,6 +4,9 @@
 
 #include "ObjectsFixture.h"
 
+#include "foundation/Utf.h"
+
+#include <cstring>
 #include <string>
 
 namespace VbaObjectsTest {
@@ -53,6 +56,38 @@ TEST_F(VbaUserFunctionCalls, OnlyTheArgumentACallNeedsRuns)
     }
     Load(kUserFunctionTrace + main + "End Sub\n", "<c c=\"0\" r=\"0\" v=\"3\" /><c c=\"0\" r=\"1\" v=\"4\" />");
     EXPECT_EQ(Run("Main"), expected);
+}
+
+TEST_F(VbaUserFunctionCalls, DefinedNamesArriveAsRangesOrTheirValues)
+{
+    Load("Function Kind(r)\n    Kind = TypeName(r)\nEnd Function\n"
+         "Function Total(r)\n    Dim c\n    For Each c In r\n        Total = Total + c.Value\n    Next\nEnd Function\n"
+         "Function Hello(r)\n    Hello = \"Hello \" & r\nEnd Function\n"
+         "Sub Check(formula)\n    Range(\"C1\").Formula = formula\n"
+         "    Out.Log formula & \" \" & CStr(Range(\"C1\").Value)\nEnd Sub\n"
+         "Sub Main()\n"
+         "    ThisWorkbook.Names.Add \"sumArea\", \"=Sheet1!$A$1:$A$2\"\n"
+         "    ThisWorkbook.Names.Add \"nameArea\", \"=Sheet1!$A$3\"\n"
+         "    ThisWorkbook.Names.Add \"Rate\", \"=5\"\n"
+         "    Check \"=Kind(sumArea)\"\n"
+         "    Check \"=Total(sumArea)\"\n"
+         "    Check \"=SUM(sumArea)\"\n"
+         "    Check \"=Hello(nameArea)\"\n"
+         "    Check \"=Kind(Rate)\"\n"
+         "    Check \"=Total(Sheet1!A1:A2)\"\n"
+         "    Range(\"A2\").Value = 20\n"
+         "    Out.Log CStr(Range(\"C1\").Value)\n"
+         // The function follows the cells its name refers to.
+         "    Check \"=Total(sumArea)\"\n"
+         "    Range(\"A1\").Value = 10\n"
+         "    Out.Log CStr(Range(\"C1\").Value)\n"
+         "    Check \"=SUM(sumArea)\"\n"
+         "    Range(\"A1\").Value = 11\n"
+         "    Out.Log CStr(Range(\"C1\").Value)\n"
+         "End Sub\n",
+         "<c c=\"0\" r=\"0\" v=\"3\" /><c c=\"0\" r=\"1\" v=\"4\" /><c c=\"0\" r=\"2\" v=\"World\" />");
+    EXPECT_EQ(Run("Main"), "=Kind(sumArea) Object\n=Total(sumArea) 7\n=SUM(sumArea) 7\n=Hello(nameArea) Hello World\n"
+                           "=Kind(Rate) Number\n=Total(Sheet1!A1:A2) 7\n23\n=Total(sumArea) 23\n30\n=SUM(sumArea) 30\n31\n");
 }
 
 } // namespace VbaObjectsTest
