@@ -275,8 +275,8 @@ uint8_t Fv(CCallContext& c)
 }
 
 // The values and dates of XIRR and XNPV, paired position by position.
-// Every position must hold a number: text, or a Boolean written in an
-// array, is #VALUE!; a blank or a Boolean cell leaves the lists of unequal
+// Every position must hold a number: text or a Boolean, in a cell or
+// written in an array, is #VALUE!; a blank cell leaves the lists of unequal
 // length, #NUM!, as lists of different sizes are.
 bool DatedFlows(CCallContext& c, uint32_t valuesAt, std::vector<double>& values, std::vector<double>& dates)
 {
@@ -298,8 +298,7 @@ bool DatedFlows(CCallContext& c, uint32_t valuesAt, std::vector<double>& values,
                 *c.result = v;
                 return false;
             }
-            const bool inArray = ArgumentAt(c, valuesAt + k).GetArray() != nullptr;
-            if (v.IsString() || (inArray && v.Type() == VariantType::Boolean))
+            if (v.IsString() || v.Type() == VariantType::Boolean)
                 error = ErrorValue;
             else if (!v.IsNumber())
                 error = ErrorNum;

@@ -43,7 +43,7 @@ const char* const kNegativeWithPositiveStep =
     "a negative number with a positive significance rounds toward zero (CEILING) or away from it (FLOOR)";
 const char* const kDirectText =
     "a number written as text given directly counts as its number, as the cached values of the books have it";
-const char* const kBlankFlow = "a blank or a Boolean cell among the cash flows leaves the lists unequal: #NUM!";
+const char* const kBlankFlow = "a blank cell among the cash flows leaves the lists unequal: #NUM!";
 const char* const kGeneralTenDigits = "General in TEXT shows at most ten digits, as a General cell does";
 const char* const kErrorCriteria = "an error criteria matches the cells holding that error";
 
@@ -92,7 +92,6 @@ const CFamilyDeparture kFamilyDepartures[] = {
     {"=VAR(\"1\",\"3\")", "n:2", kDirectText},
     {"=MAXA(\"9\",1)", "n:9", kDirectText},
     {"=XNPV(0.1,C3:C4,B1:B2)", "e:#NUM!", kBlankFlow},
-    {"=XNPV(0.1,A4:A5,B1:B2)", "e:#NUM!", kBlankFlow},
     {"=IRR({-100,TRUE,60,60})", "n:0.13066238629180746", "IRR passes over Booleans among its values, as in cells"},
 };
 
@@ -261,7 +260,19 @@ TEST_F(FunctionFamilies, ErrorNamesGivenToCounts)
     CheckCases(
         {{"=COUNT(Bad,1)", "n:1"}, {"=COUNT(Bad)", "n:0"}, {"=COUNTA(Bad,1)", "n:2"}, {"=SUM(Bad,1)", "e:#N/A"}});
 }
-TEST_F(FunctionFamilies, CashFlowsWithLogicalsAndBlanks) { CheckFamily("CashFlowsWithLogicalsAndBlanks"); }
+TEST_F(FunctionFamilies, CashFlowsWithLogicalsAndBlanks)
+{
+    CheckFamily("CashFlowsWithLogicalsAndBlanks");
+    // A Boolean cell among the flows of XIRR and XNPV, as gnumeric's
+    // ssconvert --recalc answers for the same cells written by openpyxl.
+    const _st_variant flows[] = {-100.0, true, 110.0};
+    for (int32_t r = 0; r < 3; ++r) {
+        Set(r, 10, flows[r]);
+        Set(r, 11, 43831.0 + 183 * r);
+    }
+    CheckCases({{"=XIRR(K1:K3,L1:L3)", "e:#VALUE!"}, {"=XNPV(0.1,K1:K3,L1:L3)", "e:#VALUE!"},
+                {"=XIRR(L1:L3,K1:K3)", "e:#VALUE!"}});
+}
 
 // A book of the 1904 date system reads every date written as text in that
 // system: criteria operands, text cells a criteria meets, array elements
