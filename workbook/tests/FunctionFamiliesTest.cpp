@@ -244,6 +244,23 @@ TEST_F(FunctionFamilies, TextOfSmallNegativesAndFractionalSeconds)
 TEST_F(FunctionFamilies, RoundingFunctionsReadTextAsNumbers)
 {
     CheckFamily("RoundingFunctionsReadTextAsNumbers");
+    // Blanks may stand around a number written as text, not around a date:
+    // the cached values of the public books FLOOR_CEILING.xlsx and
+    // MROUND_TRUNC_INT.xlsx (ironcalc's calc tests) for text cells M1:M3.
+    Set(0, 12, u" 10 ");
+    Set(1, 12, u"2024-01-10");
+    Set(2, 12, u" 2024-01-10 ");
+    CheckCases({{"=INT(M1)", "n:10"},
+                {"=INT(M2)", "n:45301"},
+                {"=INT(M3)", "e:#VALUE!"},
+                {"=TRUNC(M3,0)", "e:#VALUE!"},
+                {"=MROUND(M3,2)", "e:#VALUE!"},
+                {"=CEILING(10,M1)", "n:10"},
+                {"=CEILING(10,M2)", "n:45301"},
+                {"=CEILING(10,M3)", "e:#VALUE!"},
+                {"=FLOOR(10,M3)", "e:#VALUE!"},
+                {"=_xlfn.CEILING.MATH(10,M3)", "e:#VALUE!"},
+                {"=_xlfn.FLOOR.MATH(10,M3)", "e:#VALUE!"}});
 }
 TEST_F(FunctionFamilies, CharactersOfTheCodePage) { CheckFamily("CharactersOfTheCodePage"); }
 TEST_F(FunctionFamilies, NumbersWrittenAsTextArguments) { CheckFamily("NumbersWrittenAsTextArguments"); }
