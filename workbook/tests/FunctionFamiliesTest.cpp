@@ -229,7 +229,22 @@ protected:
     Spreadsheet::Datasheet& data;
 };
 
-TEST_F(FunctionFamilies, RoundingToMultiples) { CheckFamily("RoundingToMultiples"); }
+TEST_F(FunctionFamilies, RoundingToMultiples)
+{
+    CheckFamily("RoundingToMultiples");
+    // The cached values of the public book FLOOR_CEILING.xlsx (ironcalc's
+    // calc tests): a fractional mode counts by its sign, and a significance
+    // too small to count the multiples of the number is #NUM! (one that
+    // can, last, as gnumeric's ssconvert --recalc gives it).
+    CheckCases({{"=_xlfn.FLOOR.MATH(-10,0.21,0.01)", "n:-9.87"},
+                {"=_xlfn.FLOOR.MATH(-10,7,0.01)", "n:-7"},
+                {"=_xlfn.FLOOR.MATH(-7.1,1,0.01)", "n:-7"},
+                {"=_xlfn.CEILING.MATH(9999999999999,-1E-307)", "e:#NUM!"},
+                {"=_xlfn.CEILING.MATH(709,1E-307)", "e:#NUM!"},
+                {"=_xlfn.FLOOR.MATH(45301,1E-307)", "e:#NUM!"},
+                {"=CEILING(9999999999999,1E-307)", "e:#NUM!"},
+                {"=FLOOR(1E-12,1E-307)", "n:1E-12"}});
+}
 TEST_F(FunctionFamilies, TextPlacesLiteralsAndGeneral) { CheckFamily("TextPlacesLiteralsAndGeneral"); }
 TEST_F(FunctionFamilies, CriteriaOfConditionalFunctions) { CheckFamily("CriteriaOfConditionalFunctions"); }
 TEST_F(FunctionFamilies, NumberSystemsCharactersDatesAndCashFlows)
