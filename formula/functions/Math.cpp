@@ -298,11 +298,23 @@ uint8_t Mod(CCallContext& c)
     return 0;
 }
 
-// An omitted number or multiple (=MROUND(10,)) is 0.
+// An omitted number or multiple (=MROUND(10,)) is #N/A, and a Boolean, in
+// a cell or written, is #VALUE!, as the cached values of the books have it.
 uint8_t MRound(CCallContext& c)
 {
     double x = 0, m = 0;
-    if (!ArgumentCountIn(c, 2, 2) || !GetNumber(0, c, x, true) || !GetNumber(1, c, m, true))
+    if (!ArgumentCountIn(c, 2, 2))
+        return 0;
+    for (uint32_t k = 0; k < 2; ++k) {
+        if (ArgumentAt(c, k).IsEmpty())
+            return c.SetError(Error::ErrorNA), 0;
+        const _st_variant value = GetValue(k, c);
+        if (c.ResultIsError())
+            return 0;
+        if (value.Type() == VariantType::Boolean)
+            return c.SetError(Error::ErrorValue), 0;
+    }
+    if (!GetNumber(0, c, x) || !GetNumber(1, c, m))
         return 0;
     if (m == 0 || x == 0) {
         *c.result = 0.0;

@@ -46,6 +46,7 @@ const char* const kDirectText =
 const char* const kBlankFlow = "a blank cell among the cash flows leaves the lists unequal: #NUM!";
 const char* const kGeneralTenDigits = "General in TEXT shows at most ten digits, as a General cell does";
 const char* const kErrorCriteria = "an error criteria matches the cells holding that error";
+const char* const kOmittedMultiple = "an omitted argument of MROUND is #N/A, as the cached values of the books have it";
 
 const CFamilyDeparture kFamilyDepartures[] = {
     {"=CEILING(-2.5,1)", "n:-2", kNegativeWithPositiveStep},
@@ -69,6 +70,8 @@ const CFamilyDeparture kFamilyDepartures[] = {
     {"=SUMIF(H1:H5,#N/A,B1:B5)", "n:12", kErrorCriteria},
     {"=AVERAGEIF(H1:H5,#N/A,B1:B5)", "n:6", kErrorCriteria},
     {"=COUNTIFS(H1:H5,#N/A,B1:B5,\">2\")", "n:1", kErrorCriteria},
+    {"=MROUND(10,)", "e:#N/A", kOmittedMultiple},
+    {"=MROUND(,3)", "e:#N/A", kOmittedMultiple},
     {"=DATE(9999,13,1)", "e:#NUM!", "years end with 9999, also when the month runs past December"},
     {"=CELL(\"format\",B1)", "s:", "the engines disagree on General (G or F0): the text is empty"},
     {"=IRR({-100,200,-50},0.5)", "n:0.70710678118654746", "the rate to the last digit (it is the square root of 0.5)"},
@@ -244,6 +247,18 @@ TEST_F(FunctionFamilies, RoundingToMultiples)
                 {"=_xlfn.FLOOR.MATH(45301,1E-307)", "e:#NUM!"},
                 {"=CEILING(9999999999999,1E-307)", "e:#NUM!"},
                 {"=FLOOR(1E-12,1E-307)", "n:1E-12"}});
+    // MROUND_TRUNC_INT.xlsx and GAMMALN_GAMMALNPRECISE.xlsx: MROUND takes no
+    // Boolean; GAMMALN reads a cell's Boolean, text or blank as a number.
+    // A4 is TRUE, A5 blank; N1:N2 hold "4" and " 4 ".
+    Set(0, 13, u"4");
+    Set(1, 13, u" 4 ");
+    CheckCases({{"=MROUND(A4,2)", "e:#VALUE!"},
+                {"=MROUND(2,A4)", "e:#VALUE!"},
+                {"=MROUND(A4,A4)", "e:#VALUE!"},
+                {"=GAMMALN(A4)", "n:0"},
+                {"=GAMMALN(A5)", "e:#NUM!"},
+                {"=GAMMALN(N1)", "n:1.791759469228055"},
+                {"=GAMMALN(N2)", "n:1.791759469228055"}});
 }
 TEST_F(FunctionFamilies, TextPlacesLiteralsAndGeneral) { CheckFamily("TextPlacesLiteralsAndGeneral"); }
 TEST_F(FunctionFamilies, CriteriaOfConditionalFunctions) { CheckFamily("CriteriaOfConditionalFunctions"); }
