@@ -46,6 +46,8 @@ const char* const kDirectText =
 const char* const kBlankFlow = "a blank cell among the cash flows leaves the lists unequal: #NUM!";
 const char* const kGeneralTenDigits = "General in TEXT shows at most ten digits, as a General cell does";
 const char* const kErrorCriteria = "an error criteria matches the cells holding that error";
+const char* const kXnpvCells = "XNPV takes text or a Boolean cell among its flows as #NUM!, as the cached values of "
+                               "the books have it";
 const char* const kOmittedMultiple = "an omitted argument of MROUND is #N/A, as the cached values of the books have it";
 
 const CFamilyDeparture kFamilyDepartures[] = {
@@ -95,6 +97,9 @@ const CFamilyDeparture kFamilyDepartures[] = {
     {"=VAR(\"1\",\"3\")", "n:2", kDirectText},
     {"=MAXA(\"9\",1)", "n:9", kDirectText},
     {"=XNPV(0.1,C3:C4,B1:B2)", "e:#NUM!", kBlankFlow},
+    {"=XNPV(0.1,A4:A5,B1:B2)", "e:#NUM!", kXnpvCells},
+    {"=XNPV(0.1,A1:A5,B1:B5)", "e:#NUM!", kXnpvCells},
+    {"=XNPV(-0.5,{-100,110},{43831,44197})", "e:#NUM!", "a negative rate has no present value, as the cached values of the books have it"},
     {"=IRR({-100,TRUE,60,60})", "n:0.13066238629180746", "IRR passes over Booleans among its values, as in cells"},
 };
 
@@ -310,15 +315,22 @@ TEST_F(FunctionFamilies, ErrorNamesGivenToCounts)
 TEST_F(FunctionFamilies, CashFlowsWithLogicalsAndBlanks)
 {
     CheckFamily("CashFlowsWithLogicalsAndBlanks");
-    // A Boolean cell among the flows of XIRR and XNPV, as gnumeric's
-    // ssconvert --recalc answers for the same cells written by openpyxl.
-    const _st_variant flows[] = {-100.0, true, 110.0};
-    for (int32_t r = 0; r < 3; ++r) {
+    // Cells among the flows, as the cached values of the public books
+    // XIRR.xlsx and XNPV.xlsx (ironcalc's calc tests) have them: a Boolean
+    // is #VALUE! for XIRR (gnumeric agrees) and #NUM! for XNPV; XIRR passes
+    // over a pair with a blank; a date before the first day is #NUM!.
+    const _st_variant flows[] = {-100.0, true, 110.0, -100.0, _st_variant(), 110.0};
+    for (int32_t r = 0; r < 6; ++r) {
         Set(r, 10, flows[r]);
-        Set(r, 11, 43831.0 + 183 * r);
+        Set(r, 11, 43831.0 + 183 * (r % 3));
+        Set(r, 13, -100.0 + r);
     }
-    CheckCases({{"=XIRR(K1:K3,L1:L3)", "e:#VALUE!"}, {"=XNPV(0.1,K1:K3,L1:L3)", "e:#VALUE!"},
-                {"=XIRR(L1:L3,K1:K3)", "e:#VALUE!"}});
+    CheckCases({{"=XIRR(K1:K3,L1:L3)", "e:#VALUE!"},
+                {"=XNPV(0.1,K1:K3,L1:L3)", "e:#NUM!"},
+                {"=XIRR(K4:K6,L4:L6)", "n:0.099713585934141241282"},
+                {"=XNPV(0.1,K4:K6,L4:L6)", "e:#NUM!"},
+                {"=XIRR(K4:K6,N4:N6)", "e:#NUM!"},
+                {"=XNPV(0.1,K1:K3,N1:N3)", "e:#NUM!"}});
 }
 
 // A book of the 1904 date system reads every date written as text in that
