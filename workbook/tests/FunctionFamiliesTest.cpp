@@ -265,7 +265,16 @@ TEST_F(FunctionFamilies, RoundingToMultiples)
                 {"=GAMMALN(N1)", "n:1.791759469228055"},
                 {"=GAMMALN(N2)", "n:1.791759469228055"}});
 }
-TEST_F(FunctionFamilies, TextPlacesLiteralsAndGeneral) { CheckFamily("TextPlacesLiteralsAndGeneral"); }
+TEST_F(FunctionFamilies, TextPlacesLiteralsAndGeneral)
+{
+    CheckFamily("TextPlacesLiteralsAndGeneral");
+    // Long and short date letters, as the cached values of the public book
+    // TEXT.xlsx (ironcalc's calc tests) show them.
+    CheckCases({{"=TEXT(41181,\"ddddd/mmmmm/yyyyy\")", "s:Saturday/S/2012"},
+                {"=TEXT(41181,\"ddd--/--mmm--/++yyy\")", "s:Sat--/--Sep--/++2012"},
+                {"=TEXT(41181,\"dddd/mmmm/yyyyy\")", "s:Saturday/September/2012"},
+                {"=TEXT(100,\"m/d/y\")", "s:4/9/00"}});
+}
 TEST_F(FunctionFamilies, CriteriaOfConditionalFunctions) { CheckFamily("CriteriaOfConditionalFunctions"); }
 TEST_F(FunctionFamilies, NumberSystemsCharactersDatesAndCashFlows)
 {
