@@ -273,7 +273,12 @@ TEST_F(FunctionFamilies, TextPlacesLiteralsAndGeneral)
     CheckCases({{"=TEXT(41181,\"ddddd/mmmmm/yyyyy\")", "s:Saturday/S/2012"},
                 {"=TEXT(41181,\"ddd--/--mmm--/++yyy\")", "s:Sat--/--Sep--/++2012"},
                 {"=TEXT(41181,\"dddd/mmmm/yyyyy\")", "s:Saturday/September/2012"},
-                {"=TEXT(100,\"m/d/y\")", "s:4/9/00"}});
+                {"=TEXT(100,\"m/d/y\")", "s:4/9/00"},
+                // A number outside the calendar has no text in a date code.
+                {"=TEXT(2958466,\"m/d/y\")", "e:#VALUE!"},
+                {"=TEXT(-1,\"ddddd/mmmmm/yyyyy\")", "e:#VALUE!"},
+                {"=TEXT(2958465,\"yyyy\")", "s:9999"},
+                {"=TEXT(-1,\"0.0;(0.0)\")", "s:(1.0)"}});
 }
 TEST_F(FunctionFamilies, CriteriaOfConditionalFunctions) { CheckFamily("CriteriaOfConditionalFunctions"); }
 TEST_F(FunctionFamilies, NumberSystemsCharactersDatesAndCashFlows)
