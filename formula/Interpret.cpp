@@ -233,9 +233,13 @@ bool CCalculationEngine::Interpret(CFormula& formula, CItem* items, uint16_t cou
             const uint16_t call = lazy.CallDecidedAt(i);
             if (call != CLazyArguments::None && !stack.empty() && CLazyArguments::IsSingleValue(Top(stack))) {
                 // As the call tests it: an error of the dereferencing counts.
-                _st_variant probe;
-                context.result = &probe;
+                // Reads further on (an IF's condition) may still write an
+                // error through the result, so it points at the frame's
+                // scratch value, never at one that ends with this block.
+                context.result = &scratch;
+                scratch.Clear();
                 const _st_variant first = FunctionFactory::Dereference(Top(stack), context, true);
+                const _st_variant probe = scratch;
                 if (!context.CanContinue())
                     return false;
                 const uint16_t needed = CLazyArguments::ArgumentNeeded(items[call], probe.IsError() ? probe : first);

@@ -27,7 +27,8 @@ bool CyclePeerHasOpenpyxl()
 }
 
 // G7 reads itself, the name Loop refers to itself, A1 and B1 read each
-// other, C1 reads the cycle of A1 and B1. The second argument, when given,
+// other, C1 reads the cycle of A1 and B1; K1 and K2 read themselves in the
+// condition of an IF inside a call that evaluates only the argument it needs. The second argument, when given,
 // is the iteration count the book asks for.
 const char* const kWriteCycleBook = R"(
 import sys, openpyxl
@@ -48,6 +49,8 @@ wb.defined_names.append(DefinedName('PairB', attr_text='PairA+1'))
 wb.defined_names.append(DefinedName('Around', attr_text='Loops!$J$1+1'))
 ws['I1'] = '=PairA'
 ws['J1'] = '=Around' 
+ws['K1'] = '=CHOOSE(1,IF(K1,10,20),30)'
+ws['K2'] = '=IFERROR(1/0,IF(K2,10,20))'
 if len(sys.argv) > 2:
     wb.calculation = CalcProperties(iterate=True, iterateCount=int(sys.argv[2]), iterateDelta=0.0)
 wb.save(sys.argv[1])
@@ -93,6 +96,8 @@ TEST_F(XlsxCyclesPeers, CycleGetsZeroThatStaysAndIsToldOnce)
         EXPECT_EQ(CycleNumber(*book, "A1"), 0);
         EXPECT_EQ(CycleNumber(*book, "B1"), 0);
         EXPECT_EQ(CycleNumber(*book, "C1"), 5);
+        EXPECT_EQ(CycleNumber(*book, "K1"), 0);
+        EXPECT_EQ(CycleNumber(*book, "K2"), 0);
     };
     book->Calculate(true, Spreadsheet::Book::NoSheet);
     expectSettled("G7", "loaded");
