@@ -484,8 +484,30 @@ MacroName SplitMacroName(std::u16string_view text)
 {
     MacroName name;
     std::u16string_view rest = text;
-    if (const auto bang = text.find(u'!'); bang != std::u16string_view::npos) {
+    // A quoted book name may hold a '!' of its own.
+    size_t bang = 0;
+    if (!text.empty() && text.front() == u'\'') {
+        while ((bang = text.find(u'\'', bang + 1)) != std::u16string_view::npos && bang + 1 < text.size() &&
+               text[bang + 1] == u'\'')
+            ++bang;
+        bang = bang != std::u16string_view::npos && bang + 1 < text.size() && text[bang + 1] == u'!'
+                   ? bang + 1
+                   : text.find(u'!');
+    } else {
+        bang = text.find(u'!');
+    }
+    if (bang != std::u16string_view::npos) {
         std::u16string_view book = text.substr(0, bang);
+        // 'My Book.xlsm'!Proc: a quote inside is written twice.
+        std::u16string unquoted;
+        if (book.size() >= 2 && book.front() == u'\'' && book.back() == u'\'') {
+            for (size_t k = 1; k + 1 < book.size(); ++k) {
+                unquoted += book[k];
+                if (book[k] == u'\'' && book[k + 1] == u'\'')
+                    ++k;
+            }
+            book = unquoted;
+        }
         if (!book.empty() && book.front() == u'[')
             book.remove_prefix(1);
         if (!book.empty() && book.back() == u']')
@@ -552,11 +574,18 @@ Spreadsheet::Book* CEngine::MacroBook(Spreadsheet::Book* book, const MacroName& 
         auto candidate = books.Item(i);
         if (!candidate)
             continue;
-        const std::u16string& bookName = candidate->PlainName();
-        const auto dot = bookName.rfind(u'.');
-        if (Utils::EqualsNoCase(bookName, name.book) ||
-            (dot != std::u16string::npos && Utils::EqualsNoCase(bookName.substr(0, dot), name.book)))
-            return candidate.Get();
+        // The name the book shows (Workbook.Name, the title of the
+        // program's own book) or the name of its file, with or without the
+        // extension.
+        const auto wantedDot = name.book.rfind(u'.');
+        const std::u16string_view wantedStem =
+            std::u16string_view(name.book).substr(0, wantedDot == std::u16string::npos ? name.book.size() : wantedDot);
+        for (const std::u16string* bookName : {&candidate->Name(), &candidate->PlainName()}) {
+            const auto dot = bookName->rfind(u'.');
+            if (Utils::EqualsNoCase(*bookName, name.book) || Utils::EqualsNoCase(*bookName, wantedStem) ||
+                (dot != std::u16string::npos && Utils::EqualsNoCase(bookName->substr(0, dot), name.book)))
+                return candidate.Get();
+        }
     }
     return nullptr;
 }

@@ -443,6 +443,26 @@ TEST_F(BookTrust, YesCalculatesTheCellsCallingTheBooksFunctions)
     EXPECT_EQ(valueAt(*book), _st_variant(42.0));
 }
 
+// A cell of another book that called the book's function before the book
+// was let run shows #NAME?; Yes calculates it too, and formulas entered
+// afterwards find the function.
+TEST_F(BookTrust, YesCalculatesOtherBooksCellsThatLookedForItsFunctions)
+{
+    const std::string path = WriteHostileBook("lender.xml");
+    const std::uint16_t first = own->GetSheets().Item(std::uint32_t{0})->SheetIndex();
+    ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(first, _st_point(4, 1)), *own, u"='lender.xml'!Twice(21)"));
+    own->Calculate(true, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(CellText(*own, 4, 1), u"#NAME?");
+
+    answer = 6;
+    Spreadsheet::Book* lender = OpenByCommand(path);
+    ASSERT_NE(lender, nullptr);
+    EXPECT_EQ(CellText(*own, 4, 1), u"42") << Utils::ToUtf8(own->GetConsole().Text());
+    ASSERT_TRUE(SpreadsheetExtractors::SetCellText(_st_address(first, _st_point(5, 1)), *own, u"='lender.xml'!Twice(5)"));
+    own->Calculate(false, Spreadsheet::Book::NoSheet);
+    EXPECT_EQ(CellText(*own, 5, 1), u"10");
+}
+
 // A module-level declaration whose bounds or value call the module's own
 // function runs none of it while the book is set up: the code is shut from
 // the load on, not only once the book is open.

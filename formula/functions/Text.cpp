@@ -274,8 +274,10 @@ uint8_t Text(CCallContext& c)
     }
     std::u16string out;
     if (const TextFormatter formatter = InstalledTextFormatter()) {
-        formatter(value.IsNumber() ? value : _st_variant(number), format, c.DateOffset() != 0, out);
-        *c.result = out;
+        if (!formatter(value.IsNumber() ? value : _st_variant(number), format, c.DateOffset() != 0, out))
+            c.SetError(Error::ErrorValue);
+        else
+            *c.result = out;
         return 0;
     }
     if (!FormatNumberText(number, format, out)) {

@@ -22,7 +22,9 @@
 #include "workbook/Engine.h"
 #include "workbook/extractors/Lookups.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace VBE {
 
@@ -115,8 +117,17 @@ void CBookVba::AllowCodeOf(Spreadsheet::Book& book)
     if (!layer || layer->m_codeAllowed)
         return;
     layer->m_codeAllowed = true;
-    if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(&book); impl && impl->Engine().ForgetUserFunctions())
-        book.Calculate(true, Spreadsheet::Book::NoSheet);
+    // Any open book may have looked for one of its functions while its code
+    // was shut: each forgets its answers and calculates what they held back.
+    const Spreadsheet::Books& books = Spreadsheet::Application::Instance().GetBooks();
+    std::vector<Spreadsheet::SharedPtr<Spreadsheet::Book>> open;
+    for (unsigned i = 0; i < books.Count(); ++i)
+        open.push_back(books.Item(i));
+    if (std::none_of(open.begin(), open.end(), [&](const auto& each) { return each.Get() == &book; }))
+        open.push_back(Spreadsheet::SharedPtr<Spreadsheet::Book>(&book));
+    for (const auto& each : open)
+        if (WbLib::CBookImpl* impl = WbLib::CBookImpl::Of(each.Get()); impl && impl->Engine().ForgetUserFunctions())
+            each->Calculate(true, Spreadsheet::Book::NoSheet);
 }
 
 CUntrustedOpen::CUntrustedOpen() : m_events(CEngine::Instance().eventsEnabled)

@@ -38,6 +38,10 @@ TEST(VbaEngine, SplitMacroNames)
         {u"Sheet1.Worksheet_Activate", u"", u"Sheet1", u"Worksheet_Activate"},
         {u"Book2.xlsm!Main", u"Book2.xlsm", u"", u"Main"},
         {u"0!Main", u"0", u"", u"Main"},
+        {u"'My Book.xlsm'!Main", u"My Book.xlsm", u"", u"Main"},
+        {u"'It''s here!.xlsm'!Module1.Main", u"It's here!.xlsm", u"Module1", u"Main"},
+        {u"'[Book 1.xlsm]'!Main", u"Book 1.xlsm", u"", u"Main"},
+        {u"'Open", u"", u"", u"'Open"},
     };
     for (const auto& c : cases) {
         const VBE::MacroName name = VBE::SplitMacroName(c.text);

@@ -500,14 +500,16 @@ private:
     {
         const size_t n = m_token.size();
         switch (m_tokenLetter) {
+        // "ddddd" is the day's name as "dddd"; "mmmmm" the month's first
+        // letter; "y" two digits as "yy", and three or more four as "yyyy".
         case u'd':
-            return n == 1 ? Date::KindDay : n == 2 ? Date::KindDay2 : n == 3 ? Date::KindDayShort : n == 4 ? Date::KindDayLong : Date::KindInvalid;
+            return n == 1 ? Date::KindDay : n == 2 ? Date::KindDay2 : n == 3 ? Date::KindDayShort : Date::KindDayLong;
         case u'm':
-            return n == 1 ? Date::KindMonth : n == 2 ? Date::KindMonth2 : n == 3 ? Date::KindMonthShort : n == 4 ? Date::KindMonthLong : Date::KindInvalid;
+            return n == 1 ? Date::KindMonth : n == 2 ? Date::KindMonth2 : n == 3 ? Date::KindMonthShort : n == 4 ? Date::KindMonthLong : n == 5 ? Date::KindMonthLetter : Date::KindInvalid;
         case u'n':
             return n == 2 ? (m_minutes ? Date::KindMinute2 : Date::KindMonth2) : Date::KindInvalid;
         case u'y':
-            return n == 1 ? Date::KindYear : n == 2 ? Date::KindYear2 : n == 4 ? Date::KindYear4 : Date::KindInvalid;
+            return n <= 2 ? Date::KindYear2 : Date::KindYear4;
         case u'h':
             return n == 1 ? Date::KindHour : n == 2 ? Date::KindHour2 : Date::KindInvalid;
         case u's':

@@ -196,6 +196,8 @@ enum ValueKind : std::int32_t {
     KindSecondTenths = 17,
     KindSecondHundredths = 18,
     KindSecondThousandths = 19,
+    // The month's first letter: "mmmmm".
+    KindMonthLetter = 20,
 };
 
 class CItemValue final : public CItemKind<CItemValue> {

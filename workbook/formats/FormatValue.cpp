@@ -165,6 +165,7 @@ public:
         case Date::KindMonth2: AppendInt(m_out, p.month, 2); break;
         case Date::KindMonthShort: m_out += Utils::MonthName(p.month, true); break;
         case Date::KindMonthLong: m_out += Utils::MonthName(p.month, false); break;
+        case Date::KindMonthLetter: m_out += Utils::MonthName(p.month, false).substr(0, 1); break;
         case Date::KindYear: AppendInt(m_out, p.year % 100); break;
         case Date::KindYear2: AppendInt(m_out, p.year % 100, 2); break;
         case Date::KindYear4: AppendInt(m_out, p.year); break;
