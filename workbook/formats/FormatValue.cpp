@@ -5,8 +5,10 @@
 #include "model/Expressions.h"
 #include "model/FormattedValue.h"
 
-#include <utility>
+#include <algorithm>
 #include <charconv>
+#include <string>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 
@@ -226,30 +228,28 @@ private:
     std::u16string& m_out;
 };
 
-// Decimal digits of a magnitude, worked on as characters.
+// Decimal digits of a magnitude, worked on as characters. Both parts grow
+// as a code asks: a code may want more decimal or integer places than any
+// fixed buffer holds.
 struct CDigits {
-    char integer[340];
-    int integerLength = 0;
-    char decimals[20];
-    int decimalLength = 0;
+    std::string integer;
+    std::string decimals;
+
+    int IntegerLength() const { return static_cast<int>(integer.size()); }
+    int DecimalLength() const { return static_cast<int>(decimals.size()); }
 
     bool Read(double x)
     {
         if (!std::isfinite(x))
             return false;
+        // Fourteen decimals of the largest double take about 325 characters.
         char buffer[400];
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 14);
         if (result.ec != std::errc())
             return false;
-        const char* point = buffer;
-        while (point < result.ptr && *point != '.')
-            ++point;
-        integerLength = static_cast<int>(point - buffer);
-        if (integerLength > static_cast<int>(sizeof integer))
-            return false;
-        std::copy(static_cast<const char*>(buffer), point, integer);
-        decimalLength = point < result.ptr ? static_cast<int>(result.ptr - point - 1) : 0;
-        std::copy(point + 1, point + 1 + decimalLength, decimals);
+        const char* point = std::find(static_cast<const char*>(buffer), static_cast<const char*>(result.ptr), '.');
+        integer.assign(static_cast<const char*>(buffer), point);
+        decimals.assign(point < result.ptr ? point + 1 : point, static_cast<const char*>(result.ptr));
         return true;
     }
 
@@ -257,25 +257,23 @@ struct CDigits {
     // front puts a "1" there.
     void IncrementInteger()
     {
-        for (int i = integerLength - 1; i >= 0; --i) {
+        for (size_t i = integer.size(); i-- > 0;) {
             if (integer[i] != '9') {
                 ++integer[i];
                 return;
             }
             integer[i] = '0';
         }
-        std::copy_backward(integer, integer + integerLength, integer + integerLength + 1);
-        integer[0] = '1';
-        ++integerLength;
+        integer.insert(integer.begin(), '1');
     }
 
     // Keeps n decimals, rounding half up on the first digit cut off.
     void RoundDecimals(int n)
     {
-        if (decimalLength <= n)
+        if (n < 0 || DecimalLength() <= n)
             return;
-        const bool up = decimals[n] >= '5';
-        decimalLength = n;
+        const bool up = decimals[static_cast<size_t>(n)] >= '5';
+        decimals.resize(static_cast<size_t>(n));
         if (!up)
             return;
         for (int i = n - 1; i >= 0; --i) {
@@ -292,7 +290,7 @@ struct CDigits {
     int SignificantIntegerStart() const
     {
         int start = 0;
-        while (start < integerLength && integer[start] == '0')
+        while (start < IntegerLength() && integer[static_cast<size_t>(start)] == '0')
             ++start;
         return start;
     }
@@ -442,7 +440,7 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
             if (format.decimalPoint && !format.fraction)
                 digits.RoundDecimals(decimalsWanted);
             // Rounding may carry into one digit more than the exponent allows.
-            const int significant = digits.integerLength - digits.SignificantIntegerStart();
+            const int significant = digits.IntegerLength() - digits.SignificantIntegerStart();
             if (significant <= integerDigits || x == 0)
                 break;
             exponent += format.integerHashes > 0 && integerDigits > 1 ? integerDigits : 1;
@@ -463,7 +461,7 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
     } else if (format.decimalPoint && format.fraction) {
         const int n = std::min(decimalsWanted, 4);  // bounded search: denominators below 10000
         if (n == 0) {
-            AppendAscii(decimalText, digits.decimals, static_cast<size_t>(digits.decimalLength));
+            AppendAscii(decimalText, digits.decimals.data(), digits.decimals.size());
         } else {
             int64_t m = 1;
             for (int i = 0; i < n; ++i)
@@ -484,13 +482,14 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
         }
     } else if (format.decimalPoint) {
         digits.RoundDecimals(decimalsWanted);
-        int length = digits.decimalLength;
-        while (length < format.decimalZeros)
-            digits.decimals[length++] = '0';
+        std::string& places = digits.decimals;
+        const size_t zerosWanted = static_cast<size_t>(std::max(format.decimalZeros, 0));
+        if (places.size() < zerosWanted)
+            places.resize(zerosWanted, '0');
         // Optional places ('#', '?') drop their trailing zeros.
-        while (length > format.decimalZeros && digits.decimals[length - 1] == '0')
-            --length;
-        AppendAscii(decimalText, digits.decimals, static_cast<size_t>(length));
+        while (places.size() > zerosWanted && places.back() == '0')
+            places.pop_back();
+        AppendAscii(decimalText, places.data(), places.size());
         while (static_cast<int>(decimalText.size()) < format.decimalZeros + format.decimalQuestions)
             decimalText += u' ';
     }
@@ -500,7 +499,7 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
                           !format.fraction && format.exponentDigits == 0 && !format.percent;
     std::u16string number;
     const int start = digits.SignificantIntegerStart();
-    const int significant = digits.integerLength - start;
+    const int significant = digits.IntegerLength() - start;
     int pad = 0;
     const int zerosWanted = std::min(format.integerZeros, 20);
     const int widthWanted = std::min(format.integerZeros + format.integerQuestions, 20);
@@ -515,10 +514,10 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
         for (int i = 0; i < digitCount; ++i) {
             if (format.thousandsSeparator != 0 && i > 0 && (digitCount - i) % 3 == 0)
                 number += format.thousandsSeparator;
-            number += i < zeros ? u'0' : static_cast<char16_t>(digits.integer[start + i - zeros]);
+            number += i < zeros ? u'0' : static_cast<char16_t>(digits.integer[static_cast<size_t>(start + i - zeros)]);
         }
     } else {
-        AppendDigitsAmongLiterals(number, format, digits.integer + start, zeros, significant);
+        AppendDigitsAmongLiterals(number, format, digits.integer.data() + start, zeros, significant);
     }
     // A fraction with no whole part and no fraction still shows its zero.
     if (format.fraction && format.decimalPoint && decimalText.empty() && digitCount == 0)
@@ -541,8 +540,8 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
 
     // A negative number the format rounds to zero shows no minus: -0.0001 is "0".
     bool shownZero = true;
-    for (int i = start; i < digits.integerLength; ++i)
-        shownZero = shownZero && digits.integer[i] == '0';
+    for (int i = start; i < digits.IntegerLength(); ++i)
+        shownZero = shownZero && digits.integer[static_cast<size_t>(i)] == '0';
     for (char16_t ch : std::u16string_view(decimalText).substr(0, decimalText.find(u'/')))
         shownZero = shownZero && !(ch >= u'1' && ch <= u'9');
     if (showMinus && negative && !shownZero)

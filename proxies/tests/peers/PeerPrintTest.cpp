@@ -152,6 +152,45 @@ for sheet, kind, values in (("Close", "column", (3, 4)), ("One", "column", (5,))
     chart.add_series({"categories": "=%s!$A$1:$A$%d" % (sheet, end), "values": "=%s!$B$1:$B$%d" % (sheet, end)})
     ws.insert_chart("C2", chart)
 book.close()
+
+# Number formats of 2000 decimal places by every route a file gives them,
+# each in a book of its own (a book calculates all its formulas at open): a
+# cell's own format, TEXT calculated at open, a conditional format's
+# differential format, a chart's value axis and its data labels.
+from openpyxl.chart.label import DataLabelList
+from openpyxl.formatting.rule import CellIsRule
+from openpyxl.styles import Font
+from openpyxl.styles.numbers import NumberFormat
+long_code = "0." + "0" * 2000
+def long_book(route):
+    wb = Workbook()
+    ws = wb.active
+    ws.title = route
+    return wb, ws
+wb, ws = long_book("Cell")
+ws["A1"] = 1.5
+ws["A1"].number_format = long_code
+wb.save(folder + "/long-Cell.xlsx")
+wb, ws = long_book("Text")
+ws["A1"] = '=TEXT(1.5,"0."&REPT("0",2000))'
+wb.save(folder + "/long-Text.xlsx")
+wb, ws = long_book("Rule")
+ws["A1"] = 1.5
+ws.conditional_formatting.add("A1", CellIsRule(operator="greaterThan", formula=["0"], font=Font(bold=True)))
+ws.conditional_formatting["A1"][0].dxf.numFmt = NumberFormat(numFmtId=200, formatCode=long_code)
+wb.save(folder + "/long-Rule.xlsx")
+wb, ws = long_book("Chart")
+for r, v in enumerate((3, 5, 2), start=1):
+    ws.cell(row=r, column=1, value=v)
+chart = BarChart()
+chart.add_data(Reference(ws, min_col=1, min_row=1, max_row=3))
+chart.y_axis.number_format = long_code
+chart.y_axis.delete = False
+chart.dataLabels = DataLabelList()
+chart.dataLabels.showVal = True
+chart.dataLabels.numFmt = long_code
+ws.add_chart(chart, "C2")
+wb.save(folder + "/long-Chart.xlsx")
 )PY",
                                                                       "'" + where + "'");
         return ran ? where : std::string();
@@ -648,4 +687,33 @@ TEST_F(PeerPrint, AChartAcrossPageCutsIsDrawnInPiecesOnEveryPageItCovers)
         // The preview draws at the screen's resolution.
         expectPieces(pieces, [](int units) { return ::Utils::HiEnglishToPixelsX(units); });
     }
+}
+
+TEST_F(PeerPrint, FormatsOfThousandsOfPlacesShowEveryPlaceByEveryRoute)
+{
+    // Each route drawn on screen and printed; under the sanitizers a fixed
+    // buffer of digits overflows at once on any of them. A number too wide
+    // for its column shows as "#" marks, a text runs on.
+    const struct {
+        const char16_t* sheet;
+        const char* onPaper;
+    } routes[] = {{u"Cell", "####"}, {u"Text", "1.5000000000"}, {u"Rule", "####"}, {u"Chart", "5.0000000000"}};
+    for (const auto& route : routes) [&] {
+        SCOPED_TRACE(Utils::ToUtf8(route.sheet));
+        form.Detach();
+        form.roots.clear();
+        const std::string name = "long-" + Utils::ToUtf8(route.sheet) + ".xlsx";
+        printed = Open(name.c_str(), route.sheet);
+        ASSERT_NE(printed, nullptr);
+        if (const Spreadsheet::Cell* cell = printed->FindCell(0, 0); cell && cell->Value().IsString())
+            EXPECT_EQ(Utils::ToUtf8(cell->Value().ToString()), "1.5" + std::string(1999, '0'))
+                << "TEXT calculated at open";
+        Show(printed);
+        window.Paint();
+        EXPECT_NE(window.LastPaint(), nullptr);
+        const std::string pdf = PrintToPdf(*printed);
+        ASSERT_FALSE(pdf.empty());
+        const std::string text = PageText(pdf, 1);
+        EXPECT_NE(text.find(route.onPaper), std::string::npos) << text.substr(0, 600);
+    }();
 }
