@@ -191,6 +191,23 @@ chart.dataLabels.showVal = True
 chart.dataLabels.numFmt = long_code
 ws.add_chart(chart, "C2")
 wb.save(folder + "/long-Chart.xlsx")
+
+# Underlined (single, double, accounting), struck-out and linked text in
+# blue, each over a row of plain text.
+from openpyxl.styles import Font
+wb = Workbook()
+ws = wb.active
+ws.title = "Lines"
+for r, (underline, strike) in enumerate((("single", False), ("double", False), ("singleAccounting", False),
+                                          ("doubleAccounting", False), (None, True), ("single", True)), start=1):
+    cell = ws.cell(row=2 * r - 1, column=1, value="Decorated %d" % r)
+    cell.font = Font(underline=underline, strike=strike, color="0000FF")
+    ws.cell(row=2 * r, column=1, value="Below %d" % r)
+ws["A13"] = "Linked"
+ws["A13"].hyperlink = "https://example.com/"
+ws["A13"].style = "Hyperlink"
+ws["A14"] = "Below link"
+wb.save(folder + "/lines.xlsx")
 )PY",
                                                                       "'" + where + "'");
         return ran ? where : std::string();
@@ -716,4 +733,31 @@ TEST_F(PeerPrint, FormatsOfThousandsOfPlacesShowEveryPlaceByEveryRoute)
         const std::string text = PageText(pdf, 1);
         EXPECT_NE(text.find(route.onPaper), std::string::npos) << text.substr(0, 600);
     }();
+}
+
+TEST_F(PeerPrint, UnderlinesAndStrikesPrintAsThinLinesThatHideNoRow)
+{
+    const std::optional<Platform::ImageSurface> page = PrintedPage("lines.xlsx", u"Lines");
+    ASSERT_TRUE(page);
+    // Every row below a decorated one prints.
+    std::string text = PageText(PrintToPdf(*printed), 1);
+    for (const char* below : {"Below 1", "Below 2", "Below 3", "Below 4", "Below 5", "Below 6", "Below link"})
+        EXPECT_NE(text.find(below), std::string::npos) << below << " is hidden:\n" << text;
+    // A line is a long horizontal run of the text's colour, a point or two
+    // thick: count the page rows that hold such a run, in bands of rows.
+    int rows = 0, bands = 0, thickest = 0, band = 0;
+    for (int y = 0; y < page->Height(); ++y) {
+        const bool line = PeerPrintLongestRun(*page, {0, y, page->Width() / 2, y + 1}, 0x0000FF, 90) > 30 ||
+                          PeerPrintLongestRun(*page, {0, y, page->Width() / 2, y + 1}, 0x0563C1, 60) > 30;
+        if (line) {
+            ++rows;
+            band = band + 1;
+            bands += band == 1;
+            thickest = std::max(thickest, band);
+        } else {
+            band = 0;
+        }
+    }
+    EXPECT_GE(bands, 7) << "a line under or through each decorated text";
+    EXPECT_LE(thickest, 3) << "a line a point thick is about one pixel at 100 dpi";
 }
