@@ -159,6 +159,7 @@ private:
     void BreakPages();
     void DrawRowFills(CCmdRecordingDC& dc);
     void DrawCells(CCmdRecordingDC& dc);
+    void DrawEmptyPositionFills(CCmdRecordingDC& dc);
     void PrintEmptyPositionFill(CCmdRecordingDC& dc, std::int32_t row, std::int32_t column);
     CRect MemberRect(const Spreadsheet::Shapes::Shape& shape, const CRect& group);
     // A length of the sheet at the printout's scale.

@@ -208,6 +208,22 @@ ws["A13"].hyperlink = "https://example.com/"
 ws["A13"].style = "Hyperlink"
 ws["A14"] = "Below link"
 wb.save(folder + "/lines.xlsx")
+
+# A rule for blanks over A1:D3 and one for cells equal to 0 over F1:G2, with
+# values only in A1, D3 and G3: ten empty positions green, four orange.
+from openpyxl.formatting.rule import Rule
+from openpyxl.styles.differential import DifferentialStyle
+wb = Workbook()
+ws = wb.active
+ws.title = "Blanks"
+ws["A1"] = "x"
+ws["D3"] = 4
+ws["G3"] = 5
+ws.conditional_formatting.add("A1:D3", Rule(type="containsBlanks", formula=["LEN(TRIM(A1))=0"],
+                              dxf=DifferentialStyle(fill=PatternFill(bgColor="00B050", fill_type="solid"))))
+ws.conditional_formatting.add("F1:G2", CellIsRule(operator="equal", formula=["0"],
+                              fill=PatternFill(bgColor="FFC000", fill_type="solid")))
+wb.save(folder + "/blanks.xlsx")
 )PY",
                                                                       "'" + where + "'");
         return ran ? where : std::string();
@@ -760,4 +776,34 @@ TEST_F(PeerPrint, UnderlinesAndStrikesPrintAsThinLinesThatHideNoRow)
     }
     EXPECT_GE(bands, 7) << "a line under or through each decorated text";
     EXPECT_LE(thickest, 3) << "a line a point thick is about one pixel at 100 dpi";
+}
+
+TEST_F(PeerPrint, ConditionalFillsOfEmptyPositionsPrintAsTheGridShowsThem)
+{
+    const std::optional<Platform::ImageSurface> page = PrintedPage("blanks.xlsx", u"Blanks");
+    ASSERT_TRUE(page);
+    Show(printed);
+    window.Paint();
+    ASSERT_NE(window.LastPaint(), nullptr);
+    // The positions a fill covers, as the share of its box they fill and
+    // the box's shape: ten of A1:D3's twelve, all four of F1:G2.
+    struct CCover {
+        double share, aspect;
+    };
+    const auto cover = [](const Platform::ImageSurface& image, std::uint32_t colour) {
+        const CRect box = PeerPrintBoxOf(image, colour, 40);
+        int count = 0;
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x)
+                count += PeerPrintNear(image.Pixel(x, y), colour, 40);
+        const double area = double(box.right - box.left) * (box.bottom - box.top);
+        return CCover{area > 0 ? count / area : 0, box.bottom > box.top ? double(box.right - box.left) / (box.bottom - box.top) : 0};
+    };
+    for (const auto& [colour, share] : {std::pair{0x00B050u, 10.0 / 12}, std::pair{0xFFC000u, 1.0}}) {
+        SCOPED_TRACE(colour);
+        const CCover paper = cover(*page, colour), screen = cover(*window.LastPaint(), colour);
+        EXPECT_NEAR(screen.share, share, 0.05) << "on screen";
+        EXPECT_NEAR(paper.share, share, 0.05) << "on paper";
+        EXPECT_NEAR(paper.aspect, screen.aspect, screen.aspect * 0.1) << "the same positions on paper as on screen";
+    }
 }
