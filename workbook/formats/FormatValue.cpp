@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <string>
 #include <utility>
 #include <cmath>
@@ -81,10 +82,11 @@ std::u16string ExponentForm(double value)
 }
 
 // A number's General text that hides a value other than zero, or is too
-// long for a cell, gives way to the exponent form.
+// long for a cell, gives way to the exponent form; so does a number below
+// 1E-04, whose decimals would show fewer digits than the exponent form.
 std::u16string GuardGeneral(std::u16string text, double value)
 {
-    if (value != 0 && std::isfinite(value) && (text == u"0" || text == u"-0" || text.size() > 15))
+    if (GeneralTakesExponent(value) || (value != 0 && std::isfinite(value) && (text == u"0" || text == u"-0" || text.size() > 15)))
         return ExponentForm(value);
     return text;
 }
@@ -100,9 +102,32 @@ struct CDateParts {
     int fractionPlaces = 0;
 };
 
+// The serial of 1 January of the year 1: days before the calendar's first
+// count back through the Gregorian calendar from 31 December 1899 (serial
+// 0, day 0 of January 1900), so that -1 is 30 December 1899.
+constexpr double kFirstSerial = -693593.0;
+
 // Whether a serial of a book names a day of its calendar; offset is the
 // book's Utils::DateSystemOffset.
-bool InCalendar(double serial, double offset) { return serial >= 0 && serial + offset < kLastSerial; }
+bool InCalendar(double serial, double offset)
+{
+    return serial + offset >= kFirstSerial && serial + offset < kLastSerial;
+}
+
+// The calendar date of a whole serial of the 1900 system, before its first
+// day too.
+void CalendarDate(double serial, int& year, int& month, int& day)
+{
+    if (serial >= 0) {
+        Utils::SerialToDate(serial, year, month, day);
+        return;
+    }
+    using namespace std::chrono;
+    const year_month_day date{sys_days{1899y / December / 31} + days{static_cast<int64_t>(serial)}};
+    year = static_cast<int>(date.year());
+    month = static_cast<int>(static_cast<unsigned>(date.month()));
+    day = static_cast<int>(static_cast<unsigned>(date.day()));
+}
 
 // The clock and calendar parts of a serial; elapsed times count the book's
 // own days, the calendar counts from the book's first day.
@@ -110,7 +135,8 @@ CDateParts SplitSerial(double serial, double offset, int fractionPlaces)
 {
     CDateParts parts;
     parts.serial = serial;
-    double whole = std::trunc(serial);
+    // The day a time belongs to starts at or before it: -0.25 is 18:00 of day -1.
+    double whole = std::floor(serial);
     if (fractionPlaces > 0) {
         // The time is rounded to the places of the second shown, not to the second.
         const int64_t perSecond = fractionPlaces == 1 ? 10 : fractionPlaces == 2 ? 100 : 1000;
@@ -125,14 +151,14 @@ CDateParts SplitSerial(double serial, double offset, int fractionPlaces)
         parts.minutes = static_cast<int>(secondsOfDay / 60 % 60);
         parts.seconds = static_cast<int>(secondsOfDay % 60);
     } else {
-        Utils::SerialToTime(serial, parts.hours, parts.minutes, parts.seconds);
+        Utils::SerialToTime(serial - whole, parts.hours, parts.minutes, parts.seconds);
     }
     // A time that rounds up to midnight belongs to the next day.
     if (parts.hours == 24) {
         parts.hours = 0;
         whole += 1;
     }
-    Utils::SerialToDate(whole + offset, parts.year, parts.month, parts.day);
+    CalendarDate(whole + offset, parts.year, parts.month, parts.day);
     // Serial 1 is a Sunday in this calendar (it keeps 29 February 1900).
     const int64_t days = static_cast<int64_t>(whole);
     parts.wholeDays = days;
@@ -298,11 +324,13 @@ struct CDigits {
 
 // Finds the closest fraction with denominators up to m - 1; the first pair
 // within 1e-6 wins at once, else the smallest error, the earlier on ties.
+// The whole 1/1 is the first candidate: a fraction that rounds to a whole
+// is one, not 2/2.
 void ClosestFraction(double f, int64_t m, int64_t& numerator, int64_t& denominator)
 {
     numerator = denominator = 0;
     double best = 1.0;
-    for (int64_t d = 2; d < m; ++d) {
+    for (int64_t d = 1; d < m; ++d) {
         const double scaled = f * static_cast<double>(d);
         int64_t n = static_cast<int64_t>(std::floor(scaled));
         if (scaled - static_cast<double>(n) > 0.5)
@@ -411,6 +439,13 @@ int ExponentFor(const CNumberFormat& format, double x, int& integerDigits)
 
 void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_variant& value, bool showMinus)
 {
+    if (value.IsString()) {
+        // A text section without "@" shows its literal text alone (";;;" hides the text).
+        for (const CRuns* runs : {&format.prefix, &format.suffix})
+            for (const CRun& run : *runs)
+                out.trailing.push_back({run.text, run.spacing});
+        return;
+    }
     if (!value.IsNumber()) {
         out.trailing.push_back({value.ToString(), false});
         return;
@@ -418,8 +453,7 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
     const double v = value.ToDouble();
     const bool negative = v < 0;
     double x = std::fabs(v);
-    if (format.percent)
-        x *= 100.0;
+    x *= format.percentScale;
     if (format.scale != 1.0)
         x /= format.scale;
 
@@ -535,8 +569,6 @@ void FormatNumber(FormattedValue& out, const CNumberFormat& format, const _st_va
             number += u'+';
         AppendInt(number, exponent < 0 ? -exponent : exponent, format.exponentDigits);
     }
-    if (format.percent)
-        number += u'%';
 
     // A negative number the format rounds to zero shows no minus: -0.0001 is "0".
     bool shownZero = true;
@@ -564,7 +596,7 @@ std::u16string GeneralFormatText(const _st_variant& value, double offset)
         if (!InCalendar(serial, offset))
             return GuardGeneral(SixDecimals(serial), serial);
         int year = 0, month = 0, day = 0;
-        Utils::SerialToDate(std::trunc(serial) + offset, year, month, day);
+        CalendarDate(std::floor(serial) + offset, year, month, day);
         std::u16string out;
         AppendInt(out, month);
         out += u'/';
@@ -652,9 +684,11 @@ private:
 
 bool ConditionHolds(const CSection& section, const _st_variant& value, const IConditionEvaluator* evaluator)
 {
-    if (evaluator && section.condition)
-        return evaluator->EvaluateCondition(*section.condition, value);
     const CConditionTest& test = section.conditionTest;
+    // A plain number is compared exactly: 1E-07 is not "[=0]", as a
+    // formula's comparison, which rounds, would have it.
+    if (evaluator && section.condition && !test.valid)
+        return evaluator->EvaluateCondition(*section.condition, value);
     if (!test.valid || !value.IsNumber())
         return false;
     const double v = value.ToDouble();
@@ -669,6 +703,18 @@ bool ConditionHolds(const CSection& section, const _st_variant& value, const ICo
     }
 }
 
+// A condition that no number of zero or above meets ("[<0]", "[<=-1]") is
+// the negative numbers' section: it shows their magnitude, as the second
+// section of a plain format does. Every other condition shows the sign.
+bool TakesOnlyNegatives(const CConditionTest& test)
+{
+    if (!test.valid)
+        return false;
+    return (test.op == CConditionTest::Less && test.operand <= 0) ||
+           (test.op == CConditionTest::LessEqual && test.operand < 0) ||
+           (test.op == CConditionTest::Equal && test.operand < 0);
+}
+
 const CSection* ChooseSection(const std::vector<CSection>& sections, const _st_variant& value,
                               const IConditionEvaluator* evaluator, bool& showMinus)
 {
@@ -680,7 +726,7 @@ const CSection* ChooseSection(const std::vector<CSection>& sections, const _st_v
         for (const CSection& section : sections) {
             const bool hasCondition = section.condition || section.conditionTest.op != CConditionTest::None;
             if (hasCondition && ConditionHolds(section, value, evaluator)) {
-                showMinus = false;
+                showMinus = !TakesOnlyNegatives(section.conditionTest);
                 return &section;
             }
             if (!hasCondition && !firstPlain)
@@ -702,6 +748,19 @@ const CSection* ChooseSection(const std::vector<CSection>& sections, const _st_v
     return &sections[wanted];
 }
 
+// The section a text is shown by: the fourth, or a section of text
+// ("@", "\"Name: \"@") among fewer; none when the code has neither, and the
+// text shows as it is.
+const CSection* TextSection(const std::vector<CSection>& sections)
+{
+    if (sections.size() >= 4)
+        return &sections[3];
+    for (const CSection& section : sections)
+        if (const auto* general = dynamic_cast<const CGeneralFormat*>(section.format.Get()); general && general->text)
+            return &section;
+    return nullptr;
+}
+
 } // namespace format_value_detail
 
 void ApplyFormat(Spreadsheet::FormattedValue& out, const CParsedFormat& format, const _st_variant& value,
@@ -715,9 +774,12 @@ void ApplyFormat(Spreadsheet::FormattedValue& out, const CParsedFormat& format, 
     if (!format || format->empty())
         return;
     bool showMinus = false;
-    const CSection* section = ChooseSection(*format, value, evaluator, showMinus);
-    if (!section)
+    const CSection* section = value.IsString() ? TextSection(*format) : ChooseSection(*format, value, evaluator, showMinus);
+    if (!section) {
+        if (value.IsString())
+            out.trailing.push_back({std::u16string(value.GetString()), false});
         return;
+    }
     CApplyFormat visitor(out, value, showMinus, date1904);
     std::as_const(*section->format).Accept(static_cast<Visitors::CFormat&>(visitor));
     for (const CRun& run : section->preFill)
@@ -734,7 +796,8 @@ void ApplyInternalFormat(Spreadsheet::FormattedValue& out, std::uint16_t id, con
     std::u16string text;
     if (id == 0xFFFF && value.Type() != VariantType::Date) {
         switch (value.Type()) {
-        case VariantType::Number: text = SixDecimals(value.ToDouble()); break;
+        // A cell without a format shows numbers as General does.
+        case VariantType::Number: text = GuardGeneral(SixDecimals(value.ToDouble()), value.ToDouble()); break;
         case VariantType::String: text = value.GetString(); break;
         case VariantType::Boolean: text = value.ToBool() ? u"TRUE" : u"FALSE"; break;
         default: break;
@@ -784,6 +847,11 @@ void ApplyInternalFormat(Spreadsheet::FormattedValue& out, std::uint16_t id, con
     out.trailing.push_back({std::move(text), false});
 }
 
+bool GeneralTakesExponent(double value)
+{
+    return value != 0 && std::fabs(value) < 1e-4;
+}
+
 std::u16string GeneralDisplayText(const _st_variant& value)
 {
     std::u16string text = value.ToString();
@@ -795,8 +863,8 @@ std::u16string GeneralDisplayText(const _st_variant& value)
 void FormatByCode(Spreadsheet::FormattedValue& out, std::u16string_view code, const _st_variant& value,
                   const IConditionEvaluator* evaluator, bool date1904)
 {
-    if (code.empty() || value.IsString()) {
-        out = Spreadsheet::FormattedValue(code.empty() ? GeneralDisplayText(value) : value.ToString());
+    if (code.empty()) {
+        out = Spreadsheet::FormattedValue(GeneralDisplayText(value));
         return;
     }
     ApplyFormat(out, ParseFormat(code), value, evaluator, date1904);

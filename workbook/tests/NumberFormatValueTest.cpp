@@ -144,7 +144,13 @@ TEST(NumberFormatValue, DatesAndTimes)
         {45000.25, u"m/d/yy h:mm", u"3/15/23 6:00"},
         {45000, u"yyyy\" year\"", u"2023 year"},
         {60, u"yyyy-mm-dd", u"1900-02-29"},
-        {-1, u"yyyy", u"-1"},
+        // Before the first day the calendar goes on backwards, and a time
+        // is the clock time of its day; before the year 1 nothing is left.
+        {-1, u"yyyy-mm-dd", u"1899-12-30"},
+        {-1.5, u"d-mmm-yy h:mm", u"29-Dec-99 12:00"},
+        {-0.25, u"h:mm", u"18:00"},
+        {-0.5, u"mm:ss", u"00:00"},
+        {-693594, u"yyyy", u"-693594"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Utf8(ByCode(c.value, c.code)), Utf8(c.text)) << Utf8(c.code) << " of " << c.value;

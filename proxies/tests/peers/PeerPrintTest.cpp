@@ -28,12 +28,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -224,6 +226,24 @@ ws.conditional_formatting.add("A1:D3", Rule(type="containsBlanks", formula=["LEN
 ws.conditional_formatting.add("F1:G2", CellIsRule(operator="equal", formula=["0"],
                               fill=PatternFill(bgColor="FFC000", fill_type="solid")))
 wb.save(folder + "/blanks.xlsx")
+
+# Values under codes that once hid a sign, a text or a value; the second
+# column is as wide as the first, the third narrow.
+wb = Workbook()
+ws = wb.active
+ws.title = "Codes"
+cases = ((-1234.5678, "[Red][<100]0;[Blue][>=100]0"), ("abc", '0;0;0;@" x"'), ("hidden", ";;;"),
+         ("also hidden", "0.0;;;"), (0.0000001, '[=0]"zero";General'), (0.0000015, "General"),
+         (1234.5, "#,##0.00 [$€-1]"), (0.999999999, "?/?"), (0.5, "0%%"), (-0.25, "h:mm"),
+         (0.97, "# ?/8"), (0.0000001, "General"))
+for r, (value, code) in enumerate(cases, start=1):
+    ws.cell(row=r, column=1, value=value).number_format = code
+    ws.cell(row=r, column=2, value="row %d" % r)
+ws.cell(row=len(cases) + 1, column=2, value="row %d" % (len(cases) + 1))
+ws.cell(row=len(cases) + 1, column=3, value=0.0000001)
+ws.column_dimensions["A"].width = 24
+ws.column_dimensions["C"].width = 7
+wb.save(folder + "/codes.xlsx")
 )PY",
                                                                       "'" + where + "'");
         return ran ? where : std::string();
@@ -396,7 +416,8 @@ struct PeerPrintBar {
 // page columns (page rows for horizontal bars) that hold the colour, with
 // the box the colour covers there; left to right, or top to bottom. The
 // legend's key, a small square, is left out.
-std::vector<PeerPrintBar> PeerPrintBars(const Platform::ImageSurface& page, bool horizontal)
+std::vector<PeerPrintBar> PeerPrintBars(const Platform::ImageSurface& page, bool horizontal,
+                                        std::uint32_t colour = 0x4F81BD)
 {
     const int across = horizontal ? page.Height() : page.Width();
     const int along = horizontal ? page.Width() : page.Height();
@@ -405,7 +426,7 @@ std::vector<PeerPrintBar> PeerPrintBars(const Platform::ImageSurface& page, bool
     for (int k = 0; k < across; ++k) {
         int from = -1, to = -1;
         for (int v = 0; v < along; ++v)
-            if (PeerPrintNear(horizontal ? page.Pixel(v, k) : page.Pixel(k, v), 0x4F81BD, 24)) {
+            if (PeerPrintNear(horizontal ? page.Pixel(v, k) : page.Pixel(k, v), colour, 24)) {
                 from = from < 0 ? v : from;
                 to = v;
             }
@@ -806,4 +827,35 @@ TEST_F(PeerPrint, ConditionalFillsOfEmptyPositionsPrintAsTheGridShowsThem)
         EXPECT_NEAR(paper.share, share, 0.05) << "on paper";
         EXPECT_NEAR(paper.aspect, screen.aspect, screen.aspect * 0.1) << "the same positions on paper as on screen";
     }
+}
+
+TEST_F(PeerPrint, NumberFormatsShowTheSignsTextsAndValuesThePeersShow)
+{
+    printed = Open("codes.xlsx", u"Codes");
+    ASSERT_NE(printed, nullptr);
+    const std::string pdf = PrintToPdf(*printed);
+    ASSERT_FALSE(pdf.empty());
+    // Each row's texts on paper before and after its label.
+    const auto trimmed = [](std::string text) {
+        const std::size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+        return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    };
+    std::istringstream lines(PageText(pdf, 1));
+    std::map<std::string, std::pair<std::string, std::string>> shown;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t label = line.find("row ");
+        if (label == std::string::npos)
+            continue;
+        const std::size_t end = std::min(line.find(' ', label + 4), line.size());
+        shown[line.substr(label, end - label)] = {trimmed(line.substr(0, label)), trimmed(line.substr(end))};
+    }
+    // As gnumeric shows them.
+    const std::pair<const char*, const char*> wide[] = {
+        {"row 1", "-1235"}, {"row 2", "abc x"},   {"row 3", ""},                 {"row 4", ""},
+        {"row 5", "1E-07"}, {"row 6", "1.5E-06"}, {"row 7", "1,234.50 \u20ac"}, {"row 8", "1/1"},
+        {"row 9", "5000%%"}, {"row 10", "18:00"}, {"row 11", "1"},              {"row 12", "1E-07"},
+    };
+    for (const auto& [row, text] : wide)
+        EXPECT_EQ(shown[row].first, text) << row;
+    EXPECT_EQ(shown["row 13"].second, "1E-07") << "a narrow column shows the exponent form, never 0";
 }
