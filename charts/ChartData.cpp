@@ -334,11 +334,13 @@ void RangeStacked(C::Chart2D& group, const C::Data2D& data)
     C::AxisVal* axis = ValueAxisOf(group);
     if (!axis)
         return;
-    // The sum of each series' largest value: the axis has room for any
-    // stack of them, not only the stacks the data holds.
-    std::vector<double> maxima;
+    // The sum of each series' largest value above zero, and of its smallest
+    // below zero: the axis has room for any stack of them, up and down,
+    // not only the stacks the data holds. Without negative values the
+    // lower end is the smallest value.
+    std::vector<double> maxima, minima;
     bool any = false;
-    double low = 0.0;
+    double smallest = 0.0;
     for (unsigned c = 0; c < data.Categories().Count(); ++c) {
         const C::Category2D& row = data.CategoryAt(c);
         for (unsigned j = 0; j < row.Count(); ++j) {
@@ -347,18 +349,20 @@ void RangeStacked(C::Chart2D& group, const C::Data2D& data)
             const double number = row.Item(j).ToDouble();
             if (maxima.size() < j + 1) {
                 maxima.resize(j + 1, 0.0);
-                maxima[j] = number;
-            } else if (number > maxima[j]) {
-                maxima[j] = number;
+                minima.resize(j + 1, 0.0);
             }
-            low = any ? std::min(low, number) : number;
+            maxima[j] = std::max(maxima[j], number);
+            minima[j] = std::min(minima[j], number);
+            smallest = any ? std::min(smallest, number) : number;
             any = true;
         }
     }
-    double high = 0.0;
-    for (double maximum : maxima)
-        high += maximum;
-    ExtendAutomaticRange(group, *axis, low, high);
+    double high = 0.0, low = 0.0;
+    for (std::size_t j = 0; j < maxima.size(); ++j) {
+        high += maxima[j];
+        low += minima[j];
+    }
+    ExtendAutomaticRange(group, *axis, smallest < 0 ? low : smallest, high);
 }
 
 void RangePercentStacked(C::Chart2D& group, const C::Data2D& data)
@@ -380,6 +384,17 @@ void RangePercentStacked(C::Chart2D& group, const C::Data2D& data)
         const double ratio = row.Item(0).ToDouble() / total;
         if (ratio < low)
             low = ratio;
+        // Bars stack their negative shares of the magnitudes below zero.
+        if (dynamic_cast<const C::Bar*>(&group)) {
+            double magnitude = 0.0, below = 0.0;
+            for (const _st_variant& value : row)
+                if (IsNumeric(value)) {
+                    magnitude += std::fabs(value.ToDouble());
+                    below += std::min(value.ToDouble(), 0.0);
+                }
+            if (magnitude > 0.0)
+                low = std::min(low, below / magnitude);
+        }
     }
     ExtendAutomaticRange(group, *axis, low, 1.0);
 }

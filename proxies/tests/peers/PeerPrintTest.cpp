@@ -153,6 +153,18 @@ for sheet, kind, values in (("Close", "column", (3, 4)), ("One", "column", (5,))
     end = len(values)
     chart.add_series({"categories": "=%s!$A$1:$A$%d" % (sheet, end), "values": "=%s!$B$1:$B$%d" % (sheet, end)})
     ws.insert_chart("C2", chart)
+# Stacks across zero: a, b and c of two series, stacked and percent stacked,
+# as columns and as bars.
+for sheet, kind, subtype in (("StackCol", "column", "stacked"), ("PctCol", "column", "percent_stacked"),
+                             ("StackBar", "bar", "stacked"), ("PctBar", "bar", "percent_stacked")):
+    ws = book.add_worksheet(sheet)
+    ws.write_column(0, 0, ["a", "b", "c"])
+    ws.write_column(0, 1, [3, -4, 2])
+    ws.write_column(0, 2, [2, -5, -1])
+    chart = book.add_chart({"type": kind, "subtype": subtype})
+    for column in "BC":
+        chart.add_series({"categories": "=%s!$A$1:$A$3" % sheet, "values": "=%s!$%s$1:$%s$3" % (sheet, column, column)})
+    ws.insert_chart("E2", chart)
 book.close()
 
 # Number formats of 2000 decimal places by every route a file gives them,
@@ -858,4 +870,39 @@ TEST_F(PeerPrint, NumberFormatsShowTheSignsTextsAndValuesThePeersShow)
     for (const auto& [row, text] : wide)
         EXPECT_EQ(shown[row].first, text) << row;
     EXPECT_EQ(shown["row 13"].second, "1E-07") << "a narrow column shows the exponent form, never 0";
+}
+
+TEST_F(PeerPrint, StacksGrowBothWaysFromZeroOnAnAxisThatHoldsThem)
+{
+    const std::pair<const char16_t*, bool> charts[] = {
+        {u"StackCol", false}, {u"PctCol", false}, {u"StackBar", true}, {u"PctBar", true}};
+    for (const auto& chart : charts) [&, sheet = chart.first, horizontal = chart.second] {
+        SCOPED_TRACE(Utils::ToUtf8(sheet));
+        const std::optional<Platform::ImageSurface> page = PrintedPage("xlsxwriter-charts.xlsx", sheet);
+        ASSERT_TRUE(page);
+        // The first series (3, -4, 2) and the second (2, -5, -1), category
+        // by category (bars from the bottom up).
+        std::vector<PeerPrintBar> first = PeerPrintBars(*page, horizontal);
+        std::vector<PeerPrintBar> second = PeerPrintBars(*page, horizontal, 0xC0504D);
+        ASSERT_EQ(first.size(), 3u);
+        ASSERT_EQ(second.size(), 3u);
+        if (horizontal) {
+            std::reverse(first.begin(), first.end());
+            std::reverse(second.begin(), second.end());
+        }
+        // Positions along the values, growing with them.
+        const auto low = [&](const PeerPrintBar& b) { return horizontal ? b.left : -b.bottom; };
+        const auto high = [&](const PeerPrintBar& b) { return horizontal ? b.right : -b.top; };
+        const auto length = [&](const PeerPrintBar& b) { return high(b) - low(b); };
+        const int zero = low(first[0]);
+        EXPECT_NEAR(high(first[1]), zero, 2) << "-4 hangs from zero";
+        EXPECT_NEAR(low(first[2]), zero, 2) << "2 stands on zero";
+        EXPECT_NEAR(low(second[0]), high(first[0]), 2) << "2 on 3";
+        EXPECT_NEAR(high(second[1]), low(first[1]), 2) << "-5 below -4";
+        EXPECT_NEAR(high(second[2]), zero, 2) << "-1 below zero beside 2 above it";
+        // -5 is five quarters of -4 and 3 half as long again as 2: the axis
+        // holds the stack of -9 and cuts none.
+        EXPECT_NEAR(double(length(second[1])) / length(first[1]), 5.0 / 4, 0.08);
+        EXPECT_NEAR(double(length(first[0])) / length(second[0]), 3.0 / 2, 0.1);
+    }();
 }
