@@ -165,6 +165,14 @@ for sheet, kind, subtype in (("StackCol", "column", "stacked"), ("PctCol", "colu
     for column in "BC":
         chart.add_series({"categories": "=%s!$A$1:$A$3" % sheet, "values": "=%s!$%s$1:$%s$3" % (sheet, column, column)})
     ws.insert_chart("E2", chart)
+# A fixed major unit far finer than the axis has room for.
+ws = book.add_worksheet("FineUnit")
+ws.write_column(0, 0, ["a", "b", "c"])
+ws.write_column(0, 1, [10, 500, 900])
+chart = book.add_chart({"type": "column"})
+chart.add_series({"categories": "=FineUnit!$A$1:$A$3", "values": "=FineUnit!$B$1:$B$3"})
+chart.set_y_axis({"major_unit": 1})
+ws.insert_chart("D2", chart)
 book.close()
 
 # Number formats of 2000 decimal places by every route a file gives them,
@@ -905,4 +913,16 @@ TEST_F(PeerPrint, StacksGrowBothWaysFromZeroOnAnAxisThatHoldsThem)
         EXPECT_NEAR(double(length(second[1])) / length(first[1]), 5.0 / 4, 0.08);
         EXPECT_NEAR(double(length(first[0])) / length(second[0]), 3.0 / 2, 0.1);
     }();
+}
+
+TEST_F(PeerPrint, AFixedMajorUnitFinerThanTheAxisHoldsKeepsTheDataOnTheAxis)
+{
+    const std::optional<Platform::ImageSurface> page = PrintedPage("xlsxwriter-charts.xlsx", u"FineUnit");
+    ASSERT_TRUE(page);
+    // Columns of 10, 500 and 900 as tall as their values.
+    const std::vector<PeerPrintBar> bars = PeerPrintBars(*page, false);
+    ASSERT_EQ(bars.size(), 3u);
+    const auto height = [](const PeerPrintBar& b) { return double(b.bottom - b.top); };
+    EXPECT_NEAR(height(bars[2]) / height(bars[1]), 900.0 / 500, 0.05);
+    EXPECT_LT(height(bars[0]), height(bars[2]) / 20);
 }
