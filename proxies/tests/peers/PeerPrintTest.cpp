@@ -173,6 +173,17 @@ chart = book.add_chart({"type": "column"})
 chart.add_series({"categories": "=FineUnit!$A$1:$A$3", "values": "=FineUnit!$B$1:$B$3"})
 chart.set_y_axis({"major_unit": 1})
 ws.insert_chart("D2", chart)
+# A picture of 20 x 10 red pixels anchored five times as large.
+import struct, zlib
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+rows = b"".join(b"\x00" + b"\xff\x00\x00" * 20 for _ in range(10))
+with open(folder + "/red.png", "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 20, 10, 8, 2, 0, 0, 0)) +
+            png_chunk(b"IDAT", zlib.compress(rows)) + png_chunk(b"IEND", b""))
+ws = book.add_worksheet("Picture")
+ws.write("A1", "over")
+ws.insert_image("B2", folder + "/red.png", {"x_scale": 5, "y_scale": 5})
 book.close()
 
 # Number formats of 2000 decimal places by every route a file gives them,
@@ -925,4 +936,25 @@ TEST_F(PeerPrint, AFixedMajorUnitFinerThanTheAxisHoldsKeepsTheDataOnTheAxis)
     const auto height = [](const PeerPrintBar& b) { return double(b.bottom - b.top); };
     EXPECT_NEAR(height(bars[2]) / height(bars[1]), 900.0 / 500, 0.05);
     EXPECT_LT(height(bars[0]), height(bars[2]) / 20);
+}
+
+TEST_F(PeerPrint, APictureIsDrawnAtTheSizeItsAnchorGives)
+{
+    const std::optional<Platform::ImageSurface> page = PrintedPage("xlsxwriter-charts.xlsx", u"Picture");
+    ASSERT_TRUE(page);
+    Show(printed);
+    window.Paint();
+    ASSERT_NE(window.LastPaint(), nullptr);
+    // 100 x 50 pixels of the sheet: on paper at 100 dpi and on the screen.
+    const struct {
+        const char* where;
+        const Platform::ImageSurface& image;
+        double scale;
+    } drawn[] = {{"paper", *page, kPeerPrintDpi / 96.0}, {"screen", *window.LastPaint(), 1.0}};
+    for (const auto& d : drawn) {
+        SCOPED_TRACE(d.where);
+        const CRect box = PeerPrintBoxOf(d.image, 0xFF0000, 40);
+        EXPECT_NEAR(box.right - box.left, 100 * d.scale, 3);
+        EXPECT_NEAR(box.bottom - box.top, 50 * d.scale, 3);
+    }
 }
