@@ -98,7 +98,10 @@ std::optional<_st_ref> AreaOf(Spreadsheet::Book& book, const _st_ref& ref)
 
 // Along the first row when the area spans several columns, else down the
 // first column.
-void ReadArea(Spreadsheet::Book& book, const _st_ref& area, std::vector<_st_variant>& values)
+// The values of an area's cells in order; with visibleOnly, those of hidden
+// rows and columns are left out, as a chart that plots visible cells only
+// reads them.
+void ReadArea(Spreadsheet::Book& book, const _st_ref& area, std::vector<_st_variant>& values, bool visibleOnly)
 {
     auto* sheet = Spreadsheet::Cast::To<Spreadsheet::Datasheet>(book.GetSheets().Item(area.sheet));
     if (!sheet)
@@ -113,6 +116,8 @@ void ReadArea(Spreadsheet::Book& book, const _st_ref& area, std::vector<_st_vari
     for (std::int32_t i = from; i <= to; ++i) {
         const std::int32_t row = alongRow ? area.range.first.row : i;
         const std::int32_t column = alongRow ? i : area.range.first.column;
+        if (visibleOnly && (sheet->GetRows().IsHidden(row) || sheet->GetColumns().IsHidden(column)))
+            continue;
         Spreadsheet::Cell* cell = SpreadsheetExtractors::MergeAnchor(sheet->FindCell(row, column));
         values.push_back(cell ? cell->Value() : _st_variant());
     }
@@ -208,11 +213,20 @@ C::Chart2D* As2D(C::Chart* group)
 
 const C::Chart2D* As2D(const C::Chart* group) { return As2D(const_cast<C::Chart*>(group)); }
 
-Spreadsheet::Sheet* ChartSheetOf(const C::DataSet& data)
+namespace {
+
+const C::Area* ChartAreaOfData(const C::DataSet& data)
 {
     const C::Serie* serie = data.GetSerie();
     const C::Chart* group = serie ? serie->GetGroup() : nullptr;
-    const C::Area* area = group ? AreaOfGroup(*group) : nullptr;
+    return group ? AreaOfGroup(*group) : nullptr;
+}
+
+} // namespace
+
+Spreadsheet::Sheet* ChartSheetOf(const C::DataSet& data)
+{
+    const C::Area* area = ChartAreaOfData(data);
     return area ? area->Owner() : nullptr;
 }
 
@@ -228,9 +242,11 @@ void RebuildReferenceData(C::DataSetRef& data)
     std::vector<_st_ref>& references = data.References();
     if (references.empty())
         references = ParseReferences(*book, data.Reference(), sheet->SheetIndex());
+    const C::Area* chart = ChartAreaOfData(data);
+    const bool visibleOnly = !chart || chart->plotVisibleOnly;
     for (const _st_ref& ref : references)
         if (const std::optional<_st_ref> area = AreaOf(*book, ref))
-            ReadArea(*book, *area, values);
+            ReadArea(*book, *area, values, visibleOnly);
 }
 
 double ChartNumber(const _st_variant& value)

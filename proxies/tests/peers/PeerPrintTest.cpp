@@ -275,6 +275,24 @@ ws.cell(row=len(cases) + 1, column=3, value=0.0000001)
 ws.column_dimensions["A"].width = 24
 ws.column_dimensions["C"].width = 7
 wb.save(folder + "/codes.xlsx")
+
+# A list of 3, 2, 1 and 100 whose last row is hidden, charted twice: as
+# every writer does by default, plotting visible cells only, and plotting
+# hidden cells too.
+wb = Workbook()
+for title, visible in (("Visible", True), ("Hidden", False)):
+    ws = wb.create_sheet(title)
+    for r, v in enumerate((3, 2, 1, 100), start=1):
+        ws.cell(row=r, column=1, value=v)
+    ws.row_dimensions[4].hidden = True
+    chart = BarChart()
+    chart.type = "col"
+    chart.legend = None
+    chart.add_data(Reference(ws, min_col=1, min_row=1, max_row=4))
+    chart.series[0].graphicalProperties.solidFill = "4F81BD"
+    chart.visible_cells_only = visible
+    ws.add_chart(chart, "C2")
+wb.save(folder + "/filtered.xlsx")
 )PY",
                                                                       "'" + where + "'");
         return ran ? where : std::string();
@@ -956,5 +974,20 @@ TEST_F(PeerPrint, APictureIsDrawnAtTheSizeItsAnchorGives)
         const CRect box = PeerPrintBoxOf(d.image, 0xFF0000, 40);
         EXPECT_NEAR(box.right - box.left, 100 * d.scale, 3);
         EXPECT_NEAR(box.bottom - box.top, 50 * d.scale, 3);
+    }
+}
+
+TEST_F(PeerPrint, AChartOfVisibleCellsLeavesOutWhatHiddenRowsHold)
+{
+    for (const auto& [sheet, columns] : {std::pair{u"Visible", 3u}, std::pair{u"Hidden", 4u}}) {
+        SCOPED_TRACE(Utils::ToUtf8(sheet));
+        const std::optional<Platform::ImageSurface> page = PrintedPage("filtered.xlsx", sheet);
+        ASSERT_TRUE(page);
+        const std::vector<PeerPrintBar> bars = PeerPrintBars(*page, false);
+        ASSERT_EQ(bars.size(), columns);
+        if (columns == 3u) {
+            // 3, 2 and 1 fill the axis: the hidden 100 does not set its range.
+            EXPECT_NEAR(double(bars[1].bottom - bars[1].top) / (bars[0].bottom - bars[0].top), 2.0 / 3, 0.05);
+        }
     }
 }
