@@ -4,6 +4,7 @@
 #include "print/Area.h"
 
 #include "controls/ShapeAnchors.h"
+#include "drawing/BorderPen.h"
 #include "drawing/CellLooks.h"
 #include "drawing/CellText.h"
 #include "drawing/DeviceContext.h"
@@ -586,8 +587,8 @@ void CAreaDatasheet::DrawCells(CCmdRecordingDC& dc)
                 if (!e || e->Style() == 0)
                     return;
                 const std::uint32_t colour = DrawingLib::ResolveModelColour(book, e->GetColor()) & 0xFFFFFF;
-                const int width = Spreadsheet::Defaults::LineWidth(e->Style());
-                dc.DrawLine(a, b, width, colour, 0);
+                const int width = DrawingLib::BorderLineWidth(*e);
+                dc.DrawLine(a, b, width, colour, DrawingLib::BorderPenStyle(*e));
                 if (e->Style() != Spreadsheet::BorderElement::Double)
                     return;
                 // Two thin lines two pixels apart, as the grid draws them.

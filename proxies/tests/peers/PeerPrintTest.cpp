@@ -293,6 +293,18 @@ for title, visible in (("Visible", True), ("Hidden", False)):
     chart.visible_cells_only = visible
     ws.add_chart(chart, "C2")
 wb.save(folder + "/filtered.xlsx")
+
+# Cells with a bottom border of each broken kind, and one solid, far apart;
+# their text is white, so that only the borders are dark on the page.
+from openpyxl.styles import Border, Side
+wb = Workbook()
+ws = wb.active
+ws.title = "Borders"
+for r, kind in enumerate(("dashed", "dotted", "dashDot", "mediumDashed", "thin"), start=1):
+    cell = ws.cell(row=3 * r, column=2, value=kind)
+    cell.border = Border(bottom=Side(style=kind, color="000000"))
+    cell.font = Font(color="FFFFFF")
+wb.save(folder + "/borders.xlsx")
 )PY",
                                                                       "'" + where + "'");
         return ran ? where : std::string();
@@ -990,4 +1002,39 @@ TEST_F(PeerPrint, AChartOfVisibleCellsLeavesOutWhatHiddenRowsHold)
             EXPECT_NEAR(double(bars[1].bottom - bars[1].top) / (bars[0].bottom - bars[0].top), 2.0 / 3, 0.05);
         }
     }
+}
+
+TEST_F(PeerPrint, BrokenBordersPrintBroken)
+{
+    const std::optional<Platform::ImageSurface> page = PrintedPage("borders.xlsx", u"Borders", 2 * kPeerPrintDpi);
+    ASSERT_TRUE(page);
+    // The page rows with dark pixels come in one band for each border, top
+    // to bottom; along the darkest row of a band, a broken line breaks
+    // again and again, a solid one not at all.
+    struct CBand {
+        int darkest = 0, breaks = 0;
+    };
+    std::vector<CBand> bands;
+    int previous = -2;
+    for (int y = 0; y < page->Height(); ++y) {
+        int count = 0, breaks = 0;
+        bool dark = false;
+        for (int x = 0; x < page->Width(); ++x) {
+            const bool now = PeerPrintNear(page->Pixel(x, y), 0x000000, 110);
+            count += now;
+            breaks += dark && !now;
+            dark = now;
+        }
+        if (count == 0)
+            continue;
+        if (previous != y - 1)
+            bands.emplace_back();
+        previous = y;
+        if (count > bands.back().darkest)
+            bands.back() = {count, breaks};
+    }
+    ASSERT_EQ(bands.size(), 5u) << "a band for each border";
+    for (std::size_t k = 0; k < 4; ++k)
+        EXPECT_GT(bands[k].breaks, 10) << "broken border " << k;
+    EXPECT_LE(bands[4].breaks, 1) << "the thin border is solid";
 }
