@@ -7,7 +7,11 @@
 // values close together or of one value standing on zero, markers of the
 // default size, 3-D pie slices as wide as their shares, and a chart
 // across page cuts in pieces on every page it covers, on paper and in the
-// preview.
+// preview; number formats of thousands of places by every route, thin
+// underlines and strikes, conditional fills of empty positions, the signs,
+// texts and values number formats show, stacks across zero, a fine fixed
+// major unit, pictures at their anchors' size, charts of visible cells and
+// broken borders.
 
 #include "views/tests/GridTestSupport.h"
 
@@ -411,6 +415,15 @@ protected:
         return page;
     }
 
+    // The printed sheet as the grid draws it; null, reported, when it drew nothing.
+    const Platform::ImageSurface* OnScreen()
+    {
+        Show(printed);
+        window.Paint();
+        EXPECT_NE(window.LastPaint(), nullptr) << "the grid drew nothing";
+        return window.LastPaint();
+    }
+
     Spreadsheet::SharedPtr<Spreadsheet::Book> loaded;
     Spreadsheet::Datasheet* printed = nullptr;
     std::filesystem::path folder;
@@ -600,16 +613,15 @@ TEST_F(PeerPrint, TextIsReadableOverGradientAndPatternFills)
 {
     const std::optional<Platform::ImageSurface> page = PrintedPage("looks.xlsx", u"Looks");
     ASSERT_TRUE(page);
-    Show(printed);
-    window.Paint();
-    ASSERT_NE(window.LastPaint(), nullptr);
+    const Platform::ImageSurface* screen = OnScreen();
+    ASSERT_NE(screen, nullptr);
     // On paper and on screen: the gradient runs from white at its left to
     // its blue at its right, where the text (black) stands on white; the
     // pattern's red checks lie over its yellow.
     const struct {
         const char* where;
         const Platform::ImageSurface& image;
-    } drawn[] = {{"paper", *page}, {"screen", *window.LastPaint()}};
+    } drawn[] = {{"paper", *page}, {"screen", *screen}};
     for (const auto& d : drawn) {
         SCOPED_TRACE(d.where);
         const Platform::ImageSurface& image = d.image;
@@ -823,9 +835,7 @@ TEST_F(PeerPrint, FormatsOfThousandsOfPlacesShowEveryPlaceByEveryRoute)
         if (const Spreadsheet::Cell* cell = printed->FindCell(0, 0); cell && cell->Value().IsString())
             EXPECT_EQ(Utils::ToUtf8(cell->Value().ToString()), "1.5" + std::string(1999, '0'))
                 << "TEXT calculated at open";
-        Show(printed);
-        window.Paint();
-        EXPECT_NE(window.LastPaint(), nullptr);
+        OnScreen();
         const std::string pdf = PrintToPdf(*printed);
         ASSERT_FALSE(pdf.empty());
         const std::string text = PageText(pdf, 1);
@@ -864,9 +874,8 @@ TEST_F(PeerPrint, ConditionalFillsOfEmptyPositionsPrintAsTheGridShowsThem)
 {
     const std::optional<Platform::ImageSurface> page = PrintedPage("blanks.xlsx", u"Blanks");
     ASSERT_TRUE(page);
-    Show(printed);
-    window.Paint();
-    ASSERT_NE(window.LastPaint(), nullptr);
+    const Platform::ImageSurface* screen = OnScreen();
+    ASSERT_NE(screen, nullptr);
     // The positions a fill covers, as the share of its box they fill and
     // the box's shape: ten of A1:D3's twelve, all four of F1:G2.
     struct CCover {
@@ -883,10 +892,10 @@ TEST_F(PeerPrint, ConditionalFillsOfEmptyPositionsPrintAsTheGridShowsThem)
     };
     for (const auto& [colour, share] : {std::pair{0x00B050u, 10.0 / 12}, std::pair{0xFFC000u, 1.0}}) {
         SCOPED_TRACE(colour);
-        const CCover paper = cover(*page, colour), screen = cover(*window.LastPaint(), colour);
-        EXPECT_NEAR(screen.share, share, 0.05) << "on screen";
+        const CCover paper = cover(*page, colour), shown = cover(*screen, colour);
+        EXPECT_NEAR(shown.share, share, 0.05) << "on screen";
         EXPECT_NEAR(paper.share, share, 0.05) << "on paper";
-        EXPECT_NEAR(paper.aspect, screen.aspect, screen.aspect * 0.1) << "the same positions on paper as on screen";
+        EXPECT_NEAR(paper.aspect, shown.aspect, shown.aspect * 0.1) << "the same positions on paper as on screen";
     }
 }
 
@@ -972,15 +981,14 @@ TEST_F(PeerPrint, APictureIsDrawnAtTheSizeItsAnchorGives)
 {
     const std::optional<Platform::ImageSurface> page = PrintedPage("xlsxwriter-charts.xlsx", u"Picture");
     ASSERT_TRUE(page);
-    Show(printed);
-    window.Paint();
-    ASSERT_NE(window.LastPaint(), nullptr);
+    const Platform::ImageSurface* screen = OnScreen();
+    ASSERT_NE(screen, nullptr);
     // 100 x 50 pixels of the sheet: on paper at 100 dpi and on the screen.
     const struct {
         const char* where;
         const Platform::ImageSurface& image;
         double scale;
-    } drawn[] = {{"paper", *page, kPeerPrintDpi / 96.0}, {"screen", *window.LastPaint(), 1.0}};
+    } drawn[] = {{"paper", *page, kPeerPrintDpi / 96.0}, {"screen", *screen, 1.0}};
     for (const auto& d : drawn) {
         SCOPED_TRACE(d.where);
         const CRect box = PeerPrintBoxOf(d.image, 0xFF0000, 40);
