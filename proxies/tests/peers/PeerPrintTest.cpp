@@ -185,6 +185,17 @@ rows = b"".join(b"\x00" + b"\xff\x00\x00" * 20 for _ in range(10))
 with open(folder + "/red.png", "wb") as f:
     f.write(b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 20, 10, 8, 2, 0, 0, 0)) +
             png_chunk(b"IDAT", zlib.compress(rows)) + png_chunk(b"IEND", b""))
+# Columns with a line over them: the line is the chart's second series.
+ws = book.add_worksheet("Combined")
+ws.write_column(0, 0, ["a", "b", "c"])
+ws.write_column(0, 1, [3, 4, 5])
+ws.write_column(0, 2, [2, 3, 4])
+chart = book.add_chart({"type": "column"})
+chart.add_series({"categories": "=Combined!$A$1:$A$3", "values": "=Combined!$B$1:$B$3"})
+line = book.add_chart({"type": "line"})
+line.add_series({"categories": "=Combined!$A$1:$A$3", "values": "=Combined!$C$1:$C$3"})
+chart.combine(line)
+ws.insert_chart("E2", chart)
 ws = book.add_worksheet("Picture")
 ws.write("A1", "over")
 ws.insert_image("B2", folder + "/red.png", {"x_scale": 5, "y_scale": 5})
@@ -1045,4 +1056,18 @@ TEST_F(PeerPrint, BrokenBordersPrintBroken)
     for (std::size_t k = 0; k < 4; ++k)
         EXPECT_GT(bands[k].breaks, 10) << "broken border " << k;
     EXPECT_LE(bands[4].breaks, 1) << "the thin border is solid";
+}
+
+TEST_F(PeerPrint, ALineOverColumnsTakesTheColourItsLegendGivesIt)
+{
+    const std::optional<Platform::ImageSurface> page = PrintedPage("xlsxwriter-charts.xlsx", u"Combined");
+    ASSERT_TRUE(page);
+    // The second automatic colour along the line across the plot, not only
+    // in the legend's key; the first colour in the columns alone.
+    int second = 0;
+    for (int y = 0; y < page->Height(); ++y)
+        for (int x = 0; x < page->Width(); ++x)
+            second += PeerPrintNear(page->Pixel(x, y), 0xC0504D, 40);
+    EXPECT_GT(second, 200) << "the line is drawn in the colour of its legend key";
+    EXPECT_EQ(PeerPrintBars(*page, false).size(), 3u) << "three columns in the first colour";
 }
