@@ -14,6 +14,7 @@
 #include "print/CmdRecordingDC.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -311,22 +312,49 @@ Spreadsheet::PageSetup* CAreaSheet::GetPageSetup() const { return &m_sheet->GetP
 
 CAreaChartsheet::CAreaChartsheet(Spreadsheet::Chartsheet& sheet) : CAreaSheet(sheet) {}
 
+namespace area_detail {
+
+const Spreadsheet::Anchors::Absolute* AbsoluteAnchorOf(const Spreadsheet::Shapes::Shape& shape)
+{
+    return Spreadsheet::Cast::To<Spreadsheet::Anchors::Absolute>(
+        static_cast<const Spreadsheet::Anchors::Anchor*>(shape.GetAnchor()));
+}
+
+} // namespace area_detail
+
 void CAreaChartsheet::Compile()
 {
     CArea::Compile();
     Spreadsheet::ShapeList& shapes = m_sheet->GetShapes();
     if (shapes.Count() == 0)
         return;
+    // The sheet's chart is one page: what reaches past the printable area
+    // is drawn smaller, as a whole, instead of being cut across pages.
+    const CSize printable = PrintableSize();
+    double right = 0, bottom = 0;
+    for (unsigned i = 0; i < shapes.Count(); ++i)
+        if (const Spreadsheet::Shapes::Shape* shape = shapes.Item(i).Get())
+            if (const auto* anchor = area_detail::AbsoluteAnchorOf(*shape)) {
+                right = std::max(right, double(anchor->x) + anchor->width);
+                bottom = std::max(bottom, double(anchor->y) + anchor->height);
+            }
+    m_scale = 1.0;
+    if (right > printable.cx && printable.cx > 0)
+        m_scale = std::min(m_scale, printable.cx / right);
+    if (bottom > printable.cy && printable.cy > 0)
+        m_scale = std::min(m_scale, printable.cy / bottom);
     CCmdRecordingDC dc(*this);
-    CompileShapes(dc, shapes, 1.0);
+    CompileShapes(dc, shapes, m_scale);
 }
 
 CRect CAreaChartsheet::GetShapeRect(const Spreadsheet::Shapes::Shape& shape)
 {
-    const auto* anchor = Spreadsheet::Cast::To<Spreadsheet::Anchors::Absolute>(static_cast<const Spreadsheet::Anchors::Anchor*>(shape.GetAnchor()));
+    const auto* anchor = area_detail::AbsoluteAnchorOf(shape);
     if (!anchor)
         return {};
-    return {anchor->x, -anchor->y, anchor->x + anchor->width, -(anchor->y + anchor->height)};
+    const auto scaled = [this](double length) { return static_cast<int>(std::floor(length * m_scale)); };
+    return {scaled(anchor->x), -scaled(anchor->y), scaled(double(anchor->x) + anchor->width),
+            -scaled(double(anchor->y) + anchor->height)};
 }
 
 } // namespace PrintLib

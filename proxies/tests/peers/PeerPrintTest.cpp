@@ -196,6 +196,14 @@ line = book.add_chart({"type": "line"})
 line.add_series({"categories": "=Combined!$A$1:$A$3", "values": "=Combined!$C$1:$C$3"})
 chart.combine(line)
 ws.insert_chart("E2", chart)
+# A chart sheet of xlsxwriter's, whose chart is larger than a letter page.
+ws = book.add_worksheet("ChartData")
+ws.write_column(0, 0, [3, 5, 4])
+chart = book.add_chart({"type": "column"})
+chart.add_series({"values": "=ChartData!$A$1:$A$3"})
+chart.set_legend({"none": True})
+sheet = book.add_chartsheet("ChartSheet")
+sheet.set_chart(chart)
 ws = book.add_worksheet("Picture")
 ws.write("A1", "over")
 ws.insert_image("B2", folder + "/red.png", {"x_scale": 5, "y_scale": 5})
@@ -371,7 +379,7 @@ protected:
 
     // Prints the sheet to a PDF file through the print job; its path, or
     // empty after a reported failure.
-    std::string PrintToPdf(Spreadsheet::Datasheet& target)
+    std::string PrintToPdf(Spreadsheet::Sheet& target)
     {
         Spreadsheet::Print::Options options;
         PrintLib::CPrinter job(std::vector<PrintLib::CPrinterInfo>{{PrintLib::kPrintToFile}});
@@ -1070,4 +1078,20 @@ TEST_F(PeerPrint, ALineOverColumnsTakesTheColourItsLegendGivesIt)
             second += PeerPrintNear(page->Pixel(x, y), 0xC0504D, 40);
     EXPECT_GT(second, 200) << "the line is drawn in the colour of its legend key";
     EXPECT_EQ(PeerPrintBars(*page, false).size(), 3u) << "three columns in the first colour";
+}
+
+TEST_F(PeerPrint, AChartSheetPrintsWholeOnOnePage)
+{
+    ASSERT_NE(Open("xlsxwriter-charts.xlsx", u"ChartData"), nullptr);
+    Spreadsheet::Sheet* chartSheet = loaded->GetSheets().Item(std::u16string(u"ChartSheet"));
+    ASSERT_NE(chartSheet, nullptr);
+    const std::string pdf = PrintToPdf(*chartSheet);
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_EQ(PeerTool::CommandOutput("pdfinfo '" + pdf + "' | grep -c '^Pages: *1$'"), "1\n") << "one page";
+    // All three columns on it, as tall as their values.
+    const std::optional<Platform::ImageSurface> page = RenderPage(pdf);
+    ASSERT_TRUE(page);
+    const std::vector<PeerPrintBar> bars = PeerPrintBars(*page, false);
+    ASSERT_EQ(bars.size(), 3u);
+    EXPECT_NEAR(double(bars[1].bottom - bars[1].top) / (bars[0].bottom - bars[0].top), 5.0 / 3, 0.05);
 }
